@@ -101,8 +101,11 @@ void SavePicture(const std::string& path, int slot) {
 // glTF is y-up and right-handed, the scene y-down: points, offsets and turns go through a half
 // turn about x, as the glTF reader turns them back (written as they stood, every model came out
 // upside-down).
-CVector FileAxes(const CVector& p) { return CVector{p.x, -p.y, -p.z}; }
-CQuaternion FileAxes(CQuaternion q) {
+// A skinned object stays in the axes of its skin, as the glTF reader keeps skins (turned, a
+// skin read back upside-down).
+CVector FileAxes(const CVector& p, bool turn) { return turn ? CVector{p.x, -p.y, -p.z} : p; }
+CQuaternion FileAxes(CQuaternion q, bool turn) {
+    if (!turn) return q;
     q.y = -q.y;
     q.z = -q.z;
     return q;
@@ -154,6 +157,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
 
     Bones bones;
     const bool skinned = tree && tree->Root && E > 0;
+    const bool turnAxes = !skinned;
     if (skinned && !bones.Walk(tree->Root)) {
         Refuse("Could not write " + given + ": the bone tree has more than 1024 nodes, or node ids outside 0 to 1023.");
         return false;
@@ -187,7 +191,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         const int V = (int)order.size();
         float lo[3] = {1000000, 1000000, 1000000}, hi[3] = {-1000000, -1000000, -1000000};
         for (int v : order) {
-            const CVector p = FileAxes(object->Vertices[v].Stok);
+            const CVector p = FileAxes(object->Vertices[v].Stok, turnAxes);
             const float c[3] = {p.x, p.y, p.z};
             for (int i = 0; i < 3; i++) lo[i] = std::min(lo[i], c[i]), hi[i] = std::max(hi[i], c[i]);
         }
@@ -197,7 +201,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         Add(acc, "\t\t\t\"max\": [ %5.16f, %5.16f, %5.16f ],\n", hi[0], hi[1], hi[2]);
         Add(acc, "\t\t\t\"type\": \"VEC3\"\n\t\t},\n");
         for (int v : order) {
-            const CVector p = FileAxes(object->Vertices[v].Stok);
+            const CVector p = FileAxes(object->Vertices[v].Stok, turnAxes);
             b.F(p.x), b.F(p.y), b.F(p.z);
         }
         Accessor(acc, 1, b.Size(), 5126, V, "VEC2", false);
@@ -233,7 +237,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         for (CNode* n : bones.nodes) {
             CMatrix m;
             m.Id();
-            const CVector at = FileAxes(n->Pivot);
+            const CVector at = FileAxes(n->Pivot, turnAxes);
             m.Translation(-at.x, -at.y, -at.z);
             for (int i = 0; i < 16; i++) b.F(m.m[i / 4][i % 4]);
         }
@@ -248,7 +252,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
                 const CVector parent = n->Father ? n->Father->Pivot : CVector{0, 0, 0};
                 Accessor(acc, 7, b.Size(), 5126, K + 1, "VEC3", false);
                 for (int m = 0; m <= K; m++) {
-                    const CVector t = FileAxes(vsub(vadd(n->Pivot, n->KeyTranslation[m]), parent));
+                    const CVector t = FileAxes(vsub(vadd(n->Pivot, n->KeyTranslation[m]), parent), turnAxes);
                     b.F(t.x), b.F(t.y), b.F(t.z);
                 }
                 Accessor(acc, 8, b.Size(), 5126, K + 1, "VEC4", false);
@@ -259,7 +263,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
                     r.Mq(n->KeyQuaternion[m]);
                     CQuaternion q;
                     q.From(r);
-                    q = FileAxes(q);
+                    q = FileAxes(q, turnAxes);
                     b.F(q.x), b.F(q.y), b.F(q.z), b.F(q.w);
                 }
                 Accessor(acc, 9, b.Size(), 5126, K + 1, "VEC3", i == N - 1);
@@ -320,7 +324,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
     // Nodes: the root turned by the object's rotation; the bones; one (or, skinned, two) per mesh.
     CQuaternion turn;
     turn.SetEuler(-object->Rot.x, -object->Rot.y, -object->Rot.z);
-    turn = FileAxes(turn);
+    turn = FileAxes(turn, turnAxes);
     std::vector<int> children;
     if (skinned) children.push_back(1);
     for (int k = 0; k < E; k++) children.push_back(skinned ? N + 1 + 2 * k : 1 + k);
@@ -346,7 +350,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
             d += "],\n";
         }
         const CVector parent = n->Father ? n->Father->Pivot : CVector{0, 0, 0};
-        const CVector offset = FileAxes(vsub(n->Pivot, parent));
+        const CVector offset = FileAxes(vsub(n->Pivot, parent), turnAxes);
         Add(d, "\t\t\t\"name\": \"bone%d\",\n\t\t\t\"translation\": [\n", i);
         Add(d, "\t\t\t%.9g,\n\t\t\t%.9g,\n\t\t\t%.9g\n\t\t\t],\n", offset.x, offset.y, offset.z);
         d += "\t\t\t\"rotation\": [\n\t\t\t0,\n\t\t\t0,\n\t\t\t0,\n\t\t\t1\n\t\t\t],\n";
@@ -360,7 +364,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         }
         CQuaternion q;
         q.SetEuler(object->Rot.x, object->Rot.y, object->Rot.z);
-        q = FileAxes(q);
+        q = FileAxes(q, turnAxes);
         Add(d, "\t\t{\n\t\t\t\"children\": [ %d ],\n\t\t\t\"name\": \"topo%d\",\n\t\t\t\"rotation\": [\n", N + 2 + 2 * k, k);
         Quaternion(d, q);
         d += "\t\t\t]\n\t\t},\n";

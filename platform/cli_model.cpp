@@ -14,6 +14,7 @@
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,31 @@ bool ImportGaveMesh() {
     for (BASIC3D_Mesh* m = Import.meshes.GetFirst(); m; m = Import.meshes.GetNext())
         if (m->object && !(m->flags & 16)) return true;
     return false;
+}
+
+// The first list entry whose mesh has a bone tree with a node, -1 when none.
+int SkinnedEntry() {
+    for (int i = 0; !MD2 && i < getNumberSub(); i++) {
+        const BASIC3D_Mesh* m = ListedMesh(Import, i);
+        if (m && m->object && m->tree && m->tree->Root) return i;
+    }
+    return -1;
+}
+
+// The last key slot that some node of the tree holds apart from the rest pose (0 when none).
+int LastKey(CTree* t) {
+    int last = 0;
+    for (int id = 0; id < t->NbNodes(); id++) {
+        const CNode* n = t->Node(id);
+        for (int k = 1; n && k < NODE_KEYS; k++) {
+            const CQuaternion& q = n->KeyQuaternion[k];
+            const CVector &e = n->KeyEuler[k], &p = n->KeyTranslation[k];
+            if (q.w != 1.0f || q.x != 0.0f || q.y != 0.0f || q.z != 0.0f || e.x != 0.0f || e.y != 0.0f ||
+                e.z != 0.0f || p.x != 0.0f || p.y != 0.0f || p.z != 0.0f)
+                last = std::max(last, k);
+        }
+    }
+    return last;
 }
 
 // The readers take a missing file or a folder for a model without a mesh: named here instead.
@@ -204,15 +230,23 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         // Formats of one object get the model as one merged object; so do the triangle
         // drawings, which frame it as `sound export` does (the new scene's camera sees nothing).
         const bool drawing = format == 5 || format == 6;
-        IMPORT_MERGEALL = record || drawing || format == 25 || format == 28 || format == 32;
+        // FBX and glTF carry a skin: the model's first mesh with a bone tree goes alone, unmerged,
+        // with its bones and keys (the skinless copies went, and the skeleton and animation with
+        // them).
+        const int skin = format == 28 || format == 29 ? SkinnedEntry() : -1;
+        IMPORT_MERGEALL = skin < 0 && (record || drawing || format == 25 || format == 28 || format == 32);
         // Every entry but the compiled wholes, which repeat the others' geometry.
         for (int i = 0; i < getNumberSub(); i++) {
             const BASIC3D_Mesh* m = MD2 ? nullptr : ListedMesh(Import, i);
-            selectSub(i, !(m && (m->flags & 16)));
+            selectSub(i, skin >= 0 ? i == skin : !(m && (m->flags & 16)));
         }
         ImportSubClassFile(in);
         Scene.WaitThreads();
         Scene.CurrentWorldObject = Scene.NbWorldObjects > 0 ? 0 : -1;
+        // The writers' animation runs over the keys up to the one the bone editor selects: all
+        // the keys the skeleton holds.
+        if (skin >= 0 && Scene.NbWorldObjects > 0 && Scene.WorldTrees && Scene.WorldTrees[0])
+            KEYFRAMER_KEYNUM = LastKey(Scene.WorldTrees[0]);
         TOGGLE_SELECTION = 0;
         std::printf("objects %d\n", Scene.NbWorldObjects);
         if (Scene.NbWorldObjects == 0) {

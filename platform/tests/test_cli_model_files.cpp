@@ -250,3 +250,47 @@ TEST(CliModelSkins, EveryJointOfASkinIsRead) {
     ASSERT_EQ(run({"model", "info", "chains.gltf"}, &out, &err), 0) << err;
     EXPECT_NE(out.find("\nbones " + std::to_string(joints) + "\n"), std::string::npos) << out;
 }
+
+namespace {
+
+// A count of assimp's info of a model ("Bones", "Animations"...); -1 when it is not said.
+int AssimpCount(const std::string& model, const char* what) {
+    FILE* p = popen(("assimp info '" + model + "' 2>/dev/null").c_str(), "r");
+    if (!p) return -1;
+    char line[512];
+    int n = -1;
+    const std::string pattern = std::string(" ") + what + ": %d";
+    while (std::fgets(line, sizeof line, p))
+        if (std::sscanf(line, pattern.c_str(), &n) == 1) break;
+    pclose(p);
+    return n;
+}
+
+}  // namespace
+
+// A skinned model converted to FBX or glTF keeps its skeleton and its animation, as assimp
+// reads them back (the skinless copy went alone: 0 bones, 0 animations).
+TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
+    const std::string models = "/usr/share/assimp/models/";
+    fs::remove_all("skins");
+    fs::create_directories("skins");
+    fs::copy(models + "glTF2/simple_skin", "skins/simple_skin", fs::copy_options::recursive);
+    fs::copy_file(models + "FBX/huesitos.fbx", "skins/huesitos.fbx");
+    fs::copy_file(models + "FBX/animation_with_skeleton.fbx", "skins/aws.fbx");
+    const struct {
+        std::string in, out, written;
+    } cases[] = {
+        {"skins/huesitos.fbx", "skins/huesitos_out.fbx", "skins/huesitos_out.fbx"},
+        {"skins/aws.fbx", "skins/aws_out.fbx", "skins/aws_out.fbx"},
+        {"skins/simple_skin/simple_skin.gltf", "skins/simple_out.gltf", "skins/simple_out/scene.gltf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        std::string out, err;
+        ASSERT_EQ(run({"model", "convert", c.in, c.out}, &out, &err), 0) << err;
+        const int bones = AssimpCount(c.in, "Bones");
+        ASSERT_GT(bones, 0);
+        EXPECT_EQ(AssimpCount(c.written, "Bones"), bones);
+        EXPECT_EQ(AssimpCount(c.written, "Animations"), AssimpCount(c.in, "Animations"));
+    }
+}
