@@ -1,6 +1,7 @@
 #include "editor/commands.h"
 
 #include "animation/keyframes.h"
+#include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -9,14 +10,18 @@
 #include "editor/hooks.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"
+#include "editor/modules.h"
 #include "gui/panel.h"
+#include "io/basic3d.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "modelling/booleans.h"
 #include "modelling/creation.h"
 #include "modelling/genparams.h"
 #include "modelling/orientedboxes.h"
 #include "platform/shell/events.h"
 #include "platform/shell/mouse.h"
+#include "platform/shell/userfolder.h"
 #include "scene/loadstate.h"
 #include "scene/scaling.h"
 #include "scene/zor.h"
@@ -207,6 +212,75 @@ void waitSplatSorting()
     }
 }
 
+constexpr int FIRST_ELEMENT = 1500, LAST_ELEMENT = 1531;
+
+// The mesh of the element file's first mesh, as a new object; null when the file cannot be read
+// or holds no mesh.
+CObject3D* elementMesh(const char* name)
+{
+    char path[1024];
+    const int n = std::snprintf(path, sizeof path, "%s/data/Elements/%s.3d", bundleurl, name);
+    if (n < 0 || (size_t)n >= sizeof path) return nullptr;
+    BASIC3D model;
+    if (!model.Load(path)) return nullptr;
+    CObject3D* copy = nullptr;
+    if (BASIC3D_Mesh* mesh = model.meshes.GetFirst())
+        if (mesh->object && mesh->object->nVertices > 0) copy = mesh->object->Duplicate2();
+    model.Free();
+    return copy;
+}
+
+// Scene element `id` (1500 to 1531, slot id - 1500) as a new world object at the generation
+// position; false when the command ends here (an empty slot, the added objects edited without
+// the one-shot request, a file that cannot be read, a full world array).
+bool createElement(int id)
+{
+    const int slot = id - FIRST_ELEMENT;
+    if (listelement[slot][0] == 0 || std::strcmp(listelement[slot], "<none>") == 0) {
+        frameMessage("The socket in \"data/elements/[item]\" is empty...");
+        return false;
+    }
+    if (TOGGLE_TEMPNOADDED == 0 && TOGGLE_ADDED) return false;
+    tooltip("CREATE ELEMENT");
+    TOGGLE_TEMPNOADDED = 0;
+    if (WorldObjectsFull()) return false;
+    // The file is read first: one that cannot be read leaves no undo record behind.
+    const char* name = slot < n_array_elements && array_elements[slot] ? array_elements[slot] : listelement[slot];
+    CObject3D* o = elementMesh(name);
+    if (!o) {
+        frameMessage("The element file can not be read.");
+        return false;
+    }
+    const CVector position = ProcessGenerateParameters();
+    backup_undo(id, 0);
+    for (int v = 0; v < o->nVertices; v++) {
+        o->Vertices[v].Stok.y = -o->Vertices[v].Stok.y;
+        o->Vertices[v].Stok.z = -o->Vertices[v].Stok.z;
+    }
+    o->InverseOrientation();
+    o->SetRefTexture();
+    o->Coo = position;
+    o->Status = 1;
+    if (PGEdit.style == 1) {
+        // A bevel that fails keeps the plain element.
+        CObject3D* plain = o->Duplicate2();
+        if (CObject3D* b = BevelledObject(o, 0.1f, 1)) {
+            ReleaseObject(plain);
+            o = b;
+        } else {
+            o = plain;
+        }
+        o->Coo = position;
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = 0;
+    }
+    AppendWorldObject(o);
+    o->CalculateNormals(-1);
+    o->Modified = 1;
+    Decalage = vmake(0, 0, 0);
+    if (Anim.nbFrames == 1) FLAG_NEWOBJECT = 888;
+    return true;
+}
+
 // Whether the undo history records the scene before the case: every ID but the morph expansion
 // (it records each of its steps itself), the toolbar toggles, and the deletion while lights or
 // plants are edited.
@@ -315,10 +389,11 @@ void runOnWorker(unsigned message, int id, int param)
     ChangeCursor(1);
     std::thread worker;
     try {
-        worker = std::thread(ThreadProc, &record);
+        worker = StartCommandWorker([](void* r) { ThreadProc(static_cast<WorkerRecord*>(r)); }, &record);
     } catch (...) {
         // No thread to be had: the command runs here, as an inline one.
         exitThreadProc.store(1, std::memory_order_release);
+        cancelAt = 0;
         ChangeCursor(0);
         ExecuteFunc(message, id, param);
         LastCommandCancelled = false;
@@ -360,6 +435,9 @@ void runOnWorker(unsigned message, int id, int param)
 }  // namespace
 
 bool (*CommandWaitEvents)() = pumpEscape;
+std::thread (*StartCommandWorker)(void (*entry)(void*), void* record) = [](void (*entry)(void*), void* record) {
+    return std::thread(entry, record);
+};
 
 bool isNeededMultiThreadFunc(int id)
 {
@@ -454,6 +532,9 @@ void ExecuteFunc(unsigned message, int id, int param)
     if (inRanges(NEW_OBJECT_888, id)) FLAG_NEWOBJECT = 888;
     if (inRanges(NEW_OBJECT_999, id)) FLAG_NEWOBJECT = 999;
     LOCAL_CREATE_OBJECT = CreationOffset(Decalage);
+    // 7: scene elements, which go on through the tail.
+    const bool element = id >= FIRST_ELEMENT && id <= LAST_ELEMENT;
+    if (element && !createElement(id)) return;
     // 8: the undo record, or the boolean operations, which end the command.
     if (IfBooleanFunctions(id, param)) {
         FUSIONMERGE_OPTION = TabKeys[329];
@@ -466,7 +547,7 @@ void ExecuteFunc(unsigned message, int id, int param)
             if (const char* line = script_log(index, "")) ADDSCRIPT_LINE(line);
         return;
     }
-    if (takesUndoRecord(id)) backup_undo(id, param);
+    if (!element && takesUndoRecord(id)) backup_undo(id, param);
     // 9: primitives, which end the command.
     if (CreateObjectWorldFunction(id, param)) {
         if (Anim.nbFrames == 1) FLAG_NEWOBJECT = 888;
@@ -478,7 +559,7 @@ void ExecuteFunc(unsigned message, int id, int param)
     // 12.
     if (row)
         row->run(id, param);
-    else
+    else if (!element)
         CommandNotBuilt(id);
     // A worker command cancelled inside its case ends here, without the tail.
     CommandCancelled();

@@ -26,6 +26,8 @@
 // rolled back: the undo record taken before the case holds the scene as it was.
 #pragma once
 
+#include <thread>
+
 void RunCommand(unsigned message, int id, int param);
 void ExecuteFunc(unsigned message, int id, int param);
 
@@ -47,6 +49,9 @@ extern int CancelAtProgressCall;
 // handing them to the engine (the worker reads the keys as they were when it was posted) and
 // returns whether Escape is held. Tests replace it.
 extern bool (*CommandWaitEvents)();
+// Starts the command worker running entry(record). A worker that cannot start (the thread is
+// refused, std::system_error) leaves the command to run inline; tests replace it.
+extern std::thread (*StartCommandWorker)(void (*entry)(void*), void* record);
 
 // The thread-aware progress functions (core/messages.h's hooks point here once the editor
 // starts): on the main thread with no worker running they drive the progress window at once

@@ -1,8 +1,12 @@
 // The stand-ins of editor/hooks.h.
 #include "editor/hooks.h"
 
+#include "collision/bspvolumic.h"
+#include "core/editorhooks.h"
+#include "core/files.h"
 #include "core/framestate.h"
 #include "core/matrix.h"
+#include "editor/commands.h"
 #include "editor/editmodes.h"
 #include "editor/macroanswers.h"
 #include "editor/picking.h"
@@ -10,6 +14,9 @@
 #include "editor/quickedit.h"
 #include "gui/panel.h"
 #include "platform/shell/events.h"
+#include "modelling/clouds.h"
+#include "modelling/creation.h"
+#include "modelling/genparams.h"
 #include "modelling/replicate.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -56,6 +63,7 @@ void ClearStandInLog() {
 // ---------------------------------------------------------------- messages and dialogs
 std::string ToolTipShown;
 int finish_loadsave = 0;
+char filename_load[1024] = "", filename_save[1024] = "";
 
 void DialogInfos(const char* text) {
     if (MacroShown)
@@ -70,28 +78,104 @@ void ToolTipC(const char* text) {
 void ToolTipC2(const char* text) { ToolTipC(text); }
 void KillToolTipC() { ToolTipShown.clear(); }
 
-// A file browser or parameter dialog: cancelled at once (a macro's answer is taken and logged).
-static void cancelledDialog(const char* name) {
-    std::string answer;
-    if (TakeMacroAnswer(&answer))
-        StandIn(name, answer);
-    else
-        StandIn(name);
+// A file browser: the answer's path chosen, else cancelled.
+static void browser(const char* name, char* chosen, bool save) {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn(name, a.text);
     finish_loadsave = -1;
+    if (a.kind != DialogAnswer::Values) return;
+    std::string path = a.text;
+    const char mark = path[0] == '+' || path[0] == '!' ? path[0] : 0;
+    if (mark) path.erase(0, 1);
+    if (path.empty() || path.size() >= sizeof filename_load) return;
+    if (save && mark == '!' && fexist(path.c_str())) return;
+    std::snprintf(chosen, sizeof filename_load, "%s", path.c_str());
+    finish_loadsave = 1;
 }
-void LoadANIMC() { cancelledDialog("LoadANIMC"); }
-void SaveANIMC() { cancelledDialog("SaveANIMC"); }
-void LoadTREEC() { cancelledDialog("LoadTREEC"); }
-void SaveTREEC() { cancelledDialog("SaveTREEC"); }
-void LoadTREEDAC() { cancelledDialog("LoadTREEDAC"); }
-void SaveTREEDAC() { cancelledDialog("SaveTREEDAC"); }
-void AnimInvertC() { cancelledDialog("AnimInvertC"); }
-void LightParamC(int light) { StandIn("LightParamC", std::to_string(light)); }
-void FactorParamC() { StandIn("FactorParamC"); }
+// A dialog that does not wait: its answer taken and logged with its arguments.
+static void parameterDialog(const char* name, const std::string& args = "") {
+    std::string answer;
+    const bool answered = TakeMacroAnswer(&answer);
+    StandIn(name, args.empty() ? answer : answered ? args + " " + answer : args);
+}
+void LoadANIMC() { browser("LoadANIMC", filename_load, false); }
+void SaveANIMC() { browser("SaveANIMC", filename_save, true); }
+void LoadTREEC() { browser("LoadTREEC", filename_load, false); }
+void SaveTREEC() { browser("SaveTREEC", filename_save, true); }
+void LoadTREEDAC() { browser("LoadTREEDAC", filename_load, false); }
+void SaveTREEDAC() { browser("SaveTREEDAC", filename_save, true); }
+void AnimInvertC() { parameterDialog("AnimInvertC"); }
+void LightParamC(int light) { parameterDialog("LightParamC", std::to_string(light)); }
+void FactorParamC() { parameterDialog("FactorParamC"); }
 void AttributesC(int added, int index) {
-    StandIn("AttributesC", std::to_string(added) + " " + std::to_string(index));
+    parameterDialog("AttributesC", std::to_string(added) + " " + std::to_string(index));
 }
-void TEXModifierC(int mode) { StandIn("TEXModifierC", std::to_string(mode)); }
+void TEXModifierC(int mode) { parameterDialog("TEXModifierC", std::to_string(mode)); }
+
+void GenerationDialog() {
+    PGEdit = PGActif;
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("GeneratedC", a.text);
+    RETURNOFTHEREVENANT = 1;  // OK and Cancel both end the wait
+    if (a.kind == DialogAnswer::Cancel) return;
+    int* numbers[6] = {&PGEdit.num, &PGEdit.dx, &PGEdit.dy, &PGEdit.dz, &PGEdit.p, &PGEdit.dq};
+    for (size_t k = 0; k < 6; k++) a.Int(k, numbers[k]);
+    int st[2] = {PGEdit.style == 0, PGEdit.style == 1}, ap[3] = {0, 0, 0}, ask = PGEdit.ask;
+    a.Int(6, &st[0]);
+    a.Int(7, &st[1]);
+    for (size_t k = 0; k < 3; k++) a.Int(8 + k, &ap[k]);
+    a.Int(11, &ask);
+    if (a.values.size() > 6) PGEdit.style = st[1] ? 1 : st[0] ? 0 : PGEdit.style;
+    for (int k = 0; k < 3; k++)
+        if (a.values.size() > (size_t)(8 + k) && ap[k]) {
+            PGEdit.application = k;
+            break;
+        }
+    PGEdit.ask = ask ? 1 : 0;
+    PGActif = PGEdit;
+}
+
+void CloudsDialog() {
+    static CloudsSettings settings;
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("CloudsC", a.text);
+    if (a.kind == DialogAnswer::Cancel) {
+        RETURNOFTHEREVENANT = 2;
+        return;
+    }
+    RETURNOFTHEREVENANT = 1;
+    if (a.kind == DialogAnswer::Ok) return;  // no field generated: no object
+    int* fields[7] = {&settings.width, &settings.height, &settings.min, &settings.max,
+                      &settings.seed, &settings.repeat, &settings.frame};
+    for (size_t k = 0; k < 7; k++) a.Int(k, fields[k]);
+    unsigned char* field = CloudsField(settings);
+    if (obj_generated) ReleaseObject(obj_generated);
+    obj_generated = CloudsMesh(settings, field);
+    std::free(field);
+    char line[160];
+    std::snprintf(line, sizeof line, "CLOUDS DIM %d %d %d %d PARAMS %d %d %d", settings.width, settings.height,
+                  settings.min, settings.max, settings.seed, settings.repeat, settings.frame);
+    ADDSCRIPT(line);
+}
+
+void TessBumpDialog() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("TessBumpC", a.text);
+    if (a.kind == DialogAnswer::Cancel) {
+        BumpIter = -1;
+        return;
+    }
+    a.Int(0, &BumpIter);
+    a.Int(1, &BumpScale);
+    a.Int(2, &BumpBorders);
+}
+
+void NavMeshTextureDialog() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("NavMeshTextureC", a.text);
+    TextureEvictNumber = -1;
+    if (a.kind == DialogAnswer::Values) a.Int(0, &TextureEvictNumber);
+}
 void SetLoadURLC(const char*) { StandIn("SetLoadURLC"); }
 void BaseInitProgressBar(const char* caption) { StandIn("BaseInitProgressBar", caption ? caption : ""); }
 void BaseSetValueProgressBar(float value) {

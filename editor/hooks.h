@@ -29,9 +29,14 @@ void ToolTipC(const char* text);
 void ToolTipC2(const char* text);
 void KillToolTipC();
 extern std::string ToolTipShown;
-// The file browsers and parameter dialogs the frame opens: each answers "cancelled"
-// (finish_loadsave -1 for the browsers).
+// The file browsers and parameter dialogs the frame opens. Each takes a macro's queued answer
+// first (TakeDialogAnswer, editor/macroanswers.h) and logs it with its name: a browser given a
+// path chooses it (filename_load for the Load browsers, filename_save for the Save ones;
+// finish_loadsave 1), a save browser given "!PATH" over an existing file is refused, "+PATH" may
+// overwrite; any other answer, or none, cancels (finish_loadsave -1). The parameter dialogs,
+// which do not wait, take and log theirs.
 extern int finish_loadsave;
+extern char filename_load[1024], filename_save[1024];
 void LoadANIMC();
 void SaveANIMC();
 void LoadTREEC();
@@ -44,6 +49,18 @@ void FactorParamC();
 void AttributesC(int added, int index);
 void TEXModifierC(int mode);
 void SetLoadURLC(const char* path);
+// The dialogs that commands wait for, until the dialog bridges land; each takes a queued answer
+// (none: Cancel). The generation dialog (GeneratedC, modelling/genparams.h): PGActif copied into
+// PGEdit; "ok" or values (num dx dy dz p dq st1 st2 ap1 ap2 ap3 ask) copy PGEdit into PGActif.
+// The clouds dialog (CloudsC, modelling/creation.h): "ok" without a field gives no object; values
+// (width height min max seed repeat frame, from the previous ones) generate the field and its
+// mesh into obj_generated and record "CLOUDS DIM W H MIN MAX PARAMS SEED REPEAT FRAME". The
+// relief tessellation (TessBumpC): values levels depth borders; a Cancel sets BumpIter -1. The
+// navigation-mesh texture (NavMeshTextureC): its texture number; a Cancel leaves -1.
+void GenerationDialog();
+void CloudsDialog();
+void TessBumpDialog();
+void NavMeshTextureDialog();
 // The progress window (the issue of the dialog bridges): opened with a caption at value 0, set
 // (0 to 1), closed; logged "BaseInitProgressBar CAPTION", "BaseSetValueProgressBar V" (%.3f) and
 // "BaseEndProgressBar". Main thread.

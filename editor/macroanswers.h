@@ -13,9 +13,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The oldest queued answer, removed from the queue; false when none is queued.
 bool TakeMacroAnswer(std::string* answer);
+
+// What a dialog makes of the answer it takes: Cancel (none queued, or "cancel"), OK with the
+// values the dialog shows ("ok"), or OK with values (any other text: its words in the order of
+// the dialog's fields, or a path; text holds the whole answer).
+struct DialogAnswer {
+    enum Kind { Cancel, Ok, Values } kind = Cancel;
+    std::string text;
+    std::vector<std::string> values;
+    // Value k read as an integer (the whole word; "on" 1, "off" 0) into *field when it is there
+    // and reads; the field keeps its value otherwise.
+    void Int(size_t k, int* field) const;
+};
+DialogAnswer TakeDialogAnswer();
 void QueueMacroAnswer(const std::string& answer);
 void ClearMacroAnswers();
 // Whether a macro run drives the editor (its dialogs then never wait for a user).

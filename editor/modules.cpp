@@ -28,6 +28,7 @@ MODULE ModulesApp[MODULES_APP];
 int nModulesApp = 0;
 char* array_elements[FOLDER_NAMES] = {};
 int n_array_elements = 0;
+char listelement[ELEMENT_SLOTS][512] = {};
 char* array_mesh_scripts[FOLDER_NAMES] = {};
 int n_array_mesh_scripts = 0;
 char current_path_before_zip[1024] = "";
@@ -295,6 +296,9 @@ void LoadElementsFolder() {
     char folder[NAME_SIZE];
     if (fits(folder, sizeof folder, "%s/%s", bundleurl, "data/Elements"))
         loadNames(array_elements, n_array_elements, folder, ".3d", true);
+    for (int slot = 0; slot < ELEMENT_SLOTS; slot++)
+        std::snprintf(listelement[slot], sizeof listelement[slot], "%.511s",
+                      slot < n_array_elements ? array_elements[slot] : "<none>");
     UpdateMainMenuC();
 }
 

@@ -24,6 +24,10 @@ extern int nModulesApp;
 // The element names (each a malloc'd block of 1,024 bytes) and the mesh-script names.
 extern char* array_elements[FOLDER_NAMES];
 extern int n_array_elements;
+// The labels of the 32 element slots of the menu ("<none>" for a slot without an element) and
+// the slots' names, both set by LoadElementsFolder.
+constexpr int ELEMENT_SLOTS = 32;
+extern char listelement[ELEMENT_SLOTS][512];
 extern char* array_mesh_scripts[FOLDER_NAMES];
 extern int n_array_mesh_scripts;
 // current_path before an archive was opened; empty while none is.
@@ -43,8 +47,8 @@ void ModuleExec(int index);
 // when the module is missing); the dialog opens again when the module stops.
 void DoBumpMap();
 void DoLeaves();
-// The elements (".3d" files, without their last extension) of the bundle's Elements folder, then
-// the menus' titles; the mesh scripts (".mesh" files, whole names) of its Scripts folder.
+// The elements (".3d" files, without their last extension) of the bundle's Elements folder and
+// the element slots' labels, then the menus' titles; the mesh scripts (".mesh" files, whole names) of its Scripts folder.
 void LoadElementsFolder();
 void LoadMeshScriptsFolder();
 

@@ -10,10 +10,11 @@
 #include "editor/messages.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
+#include "editor/hooks.h"
 #include "textures/cloudhooks.h"
 
 int TextureEvictNumber = 0;
-void (*NavMeshTextureC)() = nullptr;
+void (*NavMeshTextureC)() = NavMeshTextureDialog;
 
 namespace {
 

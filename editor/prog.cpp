@@ -343,6 +343,24 @@ void action(int code) {
     }
 }
 
+// The command a dialog posted as 1000000 + ID, the command COMMAND_CREATE_FUNCTION holds, then
+// the dialog action code of command_act.
+void runPostedActions() {
+    if (command_act >= 1000000 && recurs == 0) {
+        runGuarded(command_act - 1000000);
+        command_act = -1;
+    }
+    if (COMMAND_CREATE_FUNCTION >= 0) {
+        runGuarded(COMMAND_CREATE_FUNCTION);
+        COMMAND_CREATE_FUNCTION = -1;
+    }
+    if (command_act >= 0 && command_act < 1000000) {
+        const int code = command_act;
+        command_act = -1;
+        action(code);
+    }
+}
+
 }  // namespace
 
 bool RunCommandGuarded(int id, int param) {
@@ -363,19 +381,7 @@ int RunPostedWork() {
         if (DEFER.exchange(0, std::memory_order_acquire)) DialogInfos(str_Attention);
         if (do_ID >= 0 && recurs == 0) runGuarded(do_ID);
         do_ID = -1;
-        if (command_act >= 1000000 && recurs == 0) {
-            runGuarded(command_act - 1000000);
-            command_act = -1;
-        }
-        if (COMMAND_CREATE_FUNCTION >= 0) {
-            runGuarded(COMMAND_CREATE_FUNCTION);
-            COMMAND_CREATE_FUNCTION = -1;
-        }
-        if (command_act >= 0 && command_act < 1000000) {
-            const int code = command_act;
-            command_act = -1;
-            action(code);
-        }
+        runPostedActions();
         // A code with no action (-1975 and the like) is consumed as the frame consumes it.
         if (command_act < -1) command_act = -1;
     }
@@ -506,19 +512,7 @@ int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
     // 23.
     if (temp_str_tooltip_message_drawed > 0) temp_str_tooltip_message_drawed -= LEVELEDIT_TIME_DT;
     // 24-26: posted commands and actions.
-    if (command_act >= 1000000 && recurs == 0) {
-        runGuarded(command_act - 1000000);
-        command_act = -1;
-    }
-    if (COMMAND_CREATE_FUNCTION >= 0) {
-        runGuarded(COMMAND_CREATE_FUNCTION);
-        COMMAND_CREATE_FUNCTION = -1;
-    }
-    if (command_act >= 0 && command_act < 1000000) {
-        int code = command_act;
-        command_act = -1;
-        action(code);
-    }
+    runPostedActions();
     // 27: the mouse over the 3D view.
     if (WhereIsItTheMouse() == 1) {
         if ((TOGGLE_ARTIST_MESH == 1 && Bouton[0]) || TOGGLE_ARTIST_MESH == 2) {

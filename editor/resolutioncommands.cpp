@@ -27,7 +27,7 @@
 int BumpIter = -1;
 int BumpScale = 100;
 int BumpBorders = 0;
-void (*TessBumpC)() = nullptr;
+void (*TessBumpC)() = TessBumpDialog;
 
 namespace {
 

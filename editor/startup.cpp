@@ -21,6 +21,7 @@
 #include "editor/vertexbuffers.h"
 #include "fx/quickballdraw.h"
 #include "io/exportfile.h"
+#include "modelling/creation.h"
 #include "modelling/genparams.h"
 #include "modelling/randomtexture.h"
 #include "platform/shell/clock.h"
@@ -67,6 +68,8 @@ void EditorHooks() {
     SendMessage = EditorSendMessage;
     UpdateVertexBuffers = UpdateSceneVertexBuffers;
     ReadEventsBridge = [] { ReadEvents(); };
+    GeneratedC = GenerationDialog;
+    CloudsC = CloudsDialog;
     PlayScriptAnim = ScriptRunLoop;
     StartScriptAnim = ScriptRunStart;
     StopScriptAnim = ScriptRunStop;

@@ -41,6 +41,7 @@ void optimizeTexture(int, int)
     // On the command worker: the repacking posts its progress and its slot upload, and the
     // tooltip waits for the frame.
     OptimizeTexture(o);
+    CommandCancelled();  // a cancel that stopped the repacking ends the command here
     TooltipMessageEditor("OPTIMIZE TEXTURE FROM MAPPING");
 }
 

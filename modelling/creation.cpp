@@ -72,25 +72,7 @@ void dropCollapsedFaces(CObject3D* o)
     o->SetFaces();
 }
 
-// The bevelled, welded and simplified copy of o, which is released (o itself when the weld leaves
-// no face), with rotation zero and the given kind; null when the bevel fails.
-CObject3D* bevelled(CObject3D* o, int kind)
-{
-    CObject3D* b = o->ApplyBevel2(0.4f);
-    ReleaseObject(o);
-    CObject3D* w = b ? ConvertLinear(b) : nullptr;
-    if (w) {
-        o = w->OptimizeMeshBoolean();
-        ReleaseObject(w);
-        ReleaseObject(b);
-    } else {
-        o = b;  // the weld left no face: the bevelled copy stays as it is
-    }
-    if (!o) return nullptr;
-    o->Rot.Init(0, 0, 0);
-    o->Status = kind;
-    return o;
-}
+CObject3D* bevelled(CObject3D* o, int kind) { return BevelledObject(o, 0.4f, kind); }
 
 // The primitive of command id; a dome gets radius *domeRadius when given (built around the
 // selection), else 2 dx.
@@ -172,6 +154,25 @@ CObject3D* primitive(int id, const float* domeRadius)
 }  // namespace
 
 CObject3D* CreatePrimitiveObject(int id) { return primitive(id, nullptr); }
+
+CObject3D* BevelledObject(CObject3D* o, float width, int kind)
+{
+    CObject3D* b = o->ApplyBevel2(width);
+    ReleaseObject(o);
+    CObject3D* w = b ? ConvertLinear(b) : nullptr;
+    if (w) {
+        o = w->OptimizeMeshBoolean();
+        ReleaseObject(w);
+        ReleaseObject(b);
+    } else {
+        o = b;  // the weld left no face: the bevelled copy stays as it is
+    }
+    if (!o) return nullptr;
+    o->Rot.Init(0, 0, 0);
+    o->Status = kind;
+    return o;
+}
+
 
 CObject3D* obj_generated = nullptr;
 void (*CloudsC)() = nullptr;

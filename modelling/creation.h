@@ -24,6 +24,11 @@ void AppendWorldObject(CObject3D* o);
 // own ids; false for any other. Both mouse buttons are cleared on every call; param is unused.
 bool CreateObjectWorldFunction(int id, int param);
 
+// The bevelled (ApplyBevel2 of the width), welded and simplified copy of o, which is released
+// (o itself when the weld leaves no face), with rotation zero and the given kind; null when the
+// bevel fails.
+CObject3D* BevelledObject(CObject3D* o, float width, int kind);
+
 // Name given to new objects ("OBJ" at start; the name dialog replaces it).
 extern char ObjectBaseName[128];
 

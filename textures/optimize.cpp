@@ -162,6 +162,15 @@ void OptimizeTexture(CObject3D* object)
         return;
     }
     const int W = tex->width, H = tex->height;
+    // The face tags are the islands' work marks: every path that changes nothing puts them back.
+    std::vector<int> tags(object->nFaces);
+    for (int f = 0; f < object->nFaces; f++) tags[f] = object->Faces[f].tag;
+    auto unchanged = [&]() {
+        for (int f = 0; f < object->nFaces; f++) object->Faces[f].tag = tags[f];
+        EndProgressBar();
+    };
+    // A cancel of the command (Escape) ends the repacking here, as a failure.
+    auto cancelled = [] { return COMMAND_CANCEL.load(std::memory_order_acquire); };
     for (int f = 0; f < object->nFaces; f++) object->Faces[f].tag = 0;
     object->SetF012MapNear();
 
@@ -182,14 +191,14 @@ void OptimizeTexture(CObject3D* object)
             if (Degen(a, b, c)) face.tag = -1;
             else islands[i].push_back(f);
         }
-        if ((int)islands.size() > MAX_ISLAND_BODIES) break;
+        if ((int)islands.size() > MAX_ISLAND_BODIES || cancelled()) break;
     }
     const int N = (int)islands.size() - 1;
     size_t kept = 0;
     for (const auto& l : islands) kept += l.size();
     // Too many islands for the world, or only degenerate faces: nothing is changed.
-    if (N + 1 > MAX_ISLAND_BODIES || kept == 0) {
-        EndProgressBar();
+    if (N + 1 > MAX_ISLAND_BODIES || kept == 0 || cancelled()) {
+        unchanged();
         return;
     }
 
@@ -235,18 +244,22 @@ void OptimizeTexture(CObject3D* object)
     }
 
     const float dy = 0.5f / (float)H, dx = 0.5f / (float)W;
-    for (int r = 0; r < 8; r++) {
+    for (int r = 0; r < 8 && !cancelled(); r++) {
         SetValueProgressBar((float)(2 * r) / 16.0f);
         ExchangeSort(order, [](const Island& a, const Island& b) { return Bottom(a) < Bottom(b); });
-        for (size_t k = 0; k < order.size(); k++) Push(*world, order, k, 0.0f, -dy);
+        for (size_t k = 0; k < order.size() && !cancelled(); k++) Push(*world, order, k, 0.0f, -dy);
         SetValueProgressBar((float)(2 * r + 1) / 16.0f);
         ExchangeSort(order, [](const Island& a, const Island& b) { return Right(a) > Right(b); });
-        for (size_t k = 0; k < order.size(); k++) Push(*world, order, k, dx, 0.0f);
+        for (size_t k = 0; k < order.size() && !cancelled(); k++) Push(*world, order, k, dx, 0.0f);
+    }
+    if (cancelled()) {
+        unchanged();
+        return;
     }
     float top = 0.0f;
     for (const Island& i : order) top = std::max(top, Top(i));
     if (!order.empty() && top >= 1.0f) {
-        EndProgressBar();
+        unchanged();
         POK_INFO("Optimize Texture processing is not Efficient. Try to Invert Vertically.");
         return;
     }
@@ -262,7 +275,7 @@ void OptimizeTexture(CObject3D* object)
     char* composed = (char*)std::calloc((size_t)W * H, 4);
     if (!composed) {  // no memory: nothing changed
         Give(object, before);
-        EndProgressBar();
+        unchanged();
         return;
     }
     for (const Island& i : order) {
@@ -287,7 +300,7 @@ void OptimizeTexture(CObject3D* object)
     if (newHeight < 1) {  // nothing left above row 0: keep texture and mapping
         std::free(composed);
         Give(object, before);
-        EndProgressBar();
+        unchanged();
         return;
     }
     object->SetMappingVerticesFromFaces();

@@ -15,8 +15,9 @@ class CPhysicObject2D;
 // ones placed before it, 8 times; the texels follow, the rows above the packing are cut off and
 // the v coordinates stretched to the shorter texture. Faces whose mapping is collinear are left
 // out. Nothing changes when face 0 has no usable slot, every face is degenerate, there are more
-// than 16383 islands, or the packing still reaches the top ("Optimize Texture processing is not
-// Efficient. Try to Invert Vertically."). Runs on the command worker's thread: progress and the
+// than 16383 islands, the packing still reaches the top ("Optimize Texture processing is not
+// Efficient. Try to Invert Vertically.") or the command is cancelled (COMMAND_CANCEL) before the
+// texels move. Runs on the command worker's thread: progress and the
 // message go through the editor's bridges and the slot is uploaded on the next frame.
 void OptimizeTexture(CObject3D* object);
 // Copies the texels of triangle a, b, c (mapping coordinates, wrapped over the source) from

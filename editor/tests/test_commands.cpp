@@ -5,6 +5,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "editor/commands.h"
+#include "editor/macroanswers.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/tests/memoryscene.h"
@@ -483,13 +484,8 @@ TEST_F(ResolutionRows, TableRowsWaitForTheLoadAndMergeBumps) {
     Scene.CurrentWorldObject = 0;
     RunCommand(666, 57130, 0);
     EXPECT_EQ(Scene.WorldObjects[0], box);
-    TessBumpC = [] {
-        BumpIter = 1;
-        BumpScale = 100;
-        BumpBorders = 0;
-    };
+    QueueMacroAnswer("1 100 0");  // the dialog's levels, depth and borders
     RunCommand(666, 57130, 0);
-    TessBumpC = nullptr;
     EXPECT_NE(Scene.WorldObjects[0], box);
     EXPECT_GT(std::fabs(Scene.WorldObjects[0]->Vertices[0].Stok.x), std::fabs(x));
     const std::vector<std::string> log = EditorServiceLog();

@@ -14,12 +14,17 @@
 #include "editor/macroanswers.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"
+#include "editor/modules.h"
 #include "editor/prog.h"
 #include "editor/scriptcommand.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/savedhooks.h"
+#include "io/add2basic3d.h"
+#include "io/basic3d.h"
+#include "modelling/creation.h"
 #include "modelling/genparams.h"
 #include "modelling/scenehooks.h"
+#include "platform/shell/userfolder.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +41,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -482,6 +488,165 @@ TEST_F(Macro, BooleanSubtractionIsRecordedWhenItSucceeds)
     EXPECT_EQ(logLines(), std::vector<std::string>{"BOOLEAN SUB"});
 }
 
+// ------------------------------------------------------------------ scene elements
+TEST_F(Macro, SceneElementsFromTheElementsFolder)
+{
+    // A bundle with one element, a cube made with every face's selection mark set.
+    char kept[1024];
+    std::memcpy(kept, bundleurl, sizeof kept);
+    const std::string bundle = "/tmp/kestomar_elements_" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("rm -rf " + bundle + " && mkdir -p " + bundle + "/data/Elements").c_str()), 0);
+    CObject3D* source = Box(vmake(0, 0, 0));
+    for (int v = 0; v < source->nVertices; v++) source->Vertices[v].Stok.y += 0.5f;
+    {
+        BASIC3D model;
+        CMatrix identity;
+        identity.Id();
+        CObject3D* copy = source->Duplicate2();
+        ADD2BASIC3D(&model, 1, "cube", copy, identity);
+        FreeObject(copy);
+        ASSERT_TRUE(model.Save((bundle + "/data/Elements/cube.3d").c_str()));
+    }
+    std::snprintf(bundleurl, sizeof bundleurl, "%s", bundle.c_str());
+    LoadElementsFolder();
+    EXPECT_STREQ(listelement[0], "cube");
+    EXPECT_STREQ(listelement[1], "<none>");
+    struct Case {
+        const char* what;
+        int id, added, oneShot, style;
+        const char* message;  // null: none
+        int faces;            // of the new object; 0: nothing made
+    };
+    const Case cases[] = {
+        {"an empty slot", 1501, 0, 0, 0, "The socket in \"data/elements/[item]\" is empty...", 0},
+        {"added objects edited", 1500, 1, 0, 0, nullptr, 0},
+        {"the element", 1500, 0, 0, 0, nullptr, 12},
+        {"added objects edited, the one-shot request", 1500, 1, 1, 0, nullptr, 12},
+        {"bevelled", 1500, 0, 0, 1, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        backup_undo = [](int code, int param) {
+            EditorServiceLogLine("undo " + std::to_string(code) + " " + std::to_string(param));
+        };
+        TOGGLE_ADDED = c.added;
+        TOGGLE_TEMPNOADDED = c.oneShot;
+        PGEdit.style = c.style;
+        Decalage = vmake(0.37f, 0, 0);
+        tooltipmsgstr[0] = 0;
+        RunCommand(666, c.id, 0);
+        if (c.message)
+            EXPECT_EQ(shownMessages, std::vector<std::string>{std::string("message: ") + c.message}) << c.what;
+        else
+            EXPECT_TRUE(shownMessages.empty()) << c.what;
+        const std::vector<std::string> service = EditorServiceLog();
+        const bool made = c.faces != 0;
+        EXPECT_EQ(std::count(service.begin(), service.end(), "undo " + std::to_string(c.id) + " 0"), made ? 1 : 0)
+            << c.what;
+        EXPECT_FALSE(standIn("RunCommand " + std::to_string(c.id))) << c.what;
+        EXPECT_EQ(standIn("ANIM_Start"), made) << c.what;  // an element ends through the tail
+        ASSERT_EQ(Scene.NbWorldObjects, made ? 1 : 0) << c.what;
+        if (!made) continue;
+        const CObject3D* o = Scene.WorldObjects[0];
+        EXPECT_EQ(Scene.CurrentWorldObject, 0) << c.what;
+        EXPECT_EQ(o->Status, 1) << c.what;
+        EXPECT_STREQ(tooltipmsgstr, "CREATE ELEMENT") << c.what;
+        EXPECT_EQ(TOGGLE_TEMPNOADDED, 0) << c.what;
+        EXPECT_FLOAT_EQ(o->Coo.x, 0.3f) << c.what;  // the creation point, in tenths
+        EXPECT_EQ(Decalage.x, 0.0f) << c.what;
+        if (c.faces > 0) {
+            // The file's y and z turned over, the faces turned with them.
+            ASSERT_EQ(o->nFaces, c.faces) << c.what;
+            for (int v = 0; v < o->nVertices; v++) {
+                EXPECT_EQ(o->Vertices[v].Stok.y, -source->Vertices[v].Stok.y) << c.what;
+                EXPECT_EQ(o->Vertices[v].Stok.z, -source->Vertices[v].Stok.z) << c.what;
+            }
+            EXPECT_EQ(o->Faces[0].v1, source->Faces[0].v2) << c.what;
+        } else {
+            EXPECT_GT(o->nFaces, 12) << c.what;
+            for (int f = 0; f < o->nFaces; f++) EXPECT_EQ(o->Faces[f].tag2, 0) << c.what;
+        }
+    }
+    PGEdit.style = 0;
+    TOGGLE_ADDED = TOGGLE_TEMPNOADDED = 0;
+    FreeObject(source);
+    std::memcpy(bundleurl, kept, sizeof kept);
+    LoadElementsFolder();
+    std::system(("rm -rf " + bundle).c_str());
+}
+
+// ------------------------------------------------------------------ dialogs and browsers
+TEST_F(Macro, DialogsAndBrowsersTakeTheQueuedAnswerFirst)
+{
+    // The dialogs the editor's start-up sets.
+    GeneratedC = GenerationDialog;
+    CloudsC = CloudsDialog;
+    // The generation dialog, asked before a placement: its values become the active parameters.
+    PGEdit.ask = 1;
+    QueueMacroAnswer("6 2 3 5 8 2 0 1 0 1 0 0");
+    RunCommand(666, 40069, 0);
+    EXPECT_EQ(PGActif.num, 6);
+    EXPECT_EQ(PGActif.dx, 2);
+    EXPECT_EQ(PGActif.dz, 5);
+    EXPECT_EQ(PGActif.style, 1);
+    EXPECT_EQ(PGActif.application, 1);
+    EXPECT_EQ(PGActif.ask, 0);
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_GT(Scene.WorldObjects[0]->nFaces, 12);  // bevelled
+    // Cancelled (nothing queued): the parameters stay.
+    PGEdit.ask = 1;
+    RunCommand(666, 40069, 0);
+    EXPECT_EQ(PGActif.num, 6);
+    EXPECT_TRUE(standIn("GeneratedC"));
+    InitPG(&PGActif);
+    InitPG(&PGEdit);
+
+    // The clouds dialog: a cancel and an OK without a field add nothing; values make the field.
+    ClearStandInLog();
+    const int before = Scene.NbWorldObjects;
+    for (const char* answer : {"cancel", "ok"}) {
+        QueueMacroAnswer(answer);
+        RunCommand(666, 678, 0);
+        EXPECT_EQ(Scene.NbWorldObjects, before) << answer;
+    }
+    QueueMacroAnswer("64 64 70 130 666 0 1");
+    RunCommand(666, 678, 0);
+    ASSERT_EQ(Scene.NbWorldObjects, before + 1);
+    EXPECT_GT(Scene.WorldObjects[before]->nFaces, 0);
+    const std::vector<std::string> lines = logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "CLOUDS DIM 64 64 70 130 PARAMS 666 0 1"), lines.end());
+
+    // The browsers of the frame's actions: a path chosen; a save refused over a file with '!'.
+    const std::string existing = "/tmp/kestomar_browser_" + std::to_string(getpid()) + ".anim";
+    { std::ofstream(existing) << "x"; }
+    const struct {
+        int action;
+        const char* answer;  // null: none queued
+        int finished;
+        const char* chosen;
+    } browsers[] = {
+        {39, "/a/b.anim", 1, "/a/b.anim"}, {39, "cancel", -1, nullptr}, {39, nullptr, -1, nullptr},
+        {40, "+/a/c.anim", 1, "/a/c.anim"}, {9, "ok", -1, nullptr},
+    };
+    for (const auto& b : browsers) {
+        filename_load[0] = filename_save[0] = 0;
+        if (b.answer) QueueMacroAnswer(b.answer);
+        command_act = b.action;
+        RunPostedWork();
+        EXPECT_EQ(finish_loadsave, b.finished) << b.action << " " << (b.answer ? b.answer : "none");
+        if (b.chosen) EXPECT_STREQ(b.action == 40 ? filename_save : filename_load, b.chosen) << b.action;
+    }
+    QueueMacroAnswer("!" + existing);
+    command_act = 40;
+    RunPostedWork();
+    EXPECT_EQ(finish_loadsave, -1);
+    std::remove(existing.c_str());
+    EXPECT_TRUE(standIn("LoadANIMC /a/b.anim"));
+    EXPECT_FALSE(TakeMacroAnswer(nullptr));  // every answer was taken
+    GeneratedC = nullptr;
+    CloudsC = nullptr;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ the command worker
@@ -620,6 +785,108 @@ TEST_F(Dispatch, OtherMessagesInlineIdsAndLostPosts)
     EXPECT_EQ(do_ID, -1);
     EXPECT_FALSE(standIn("RunCommand 30001"));
     EXPECT_TRUE(standIn("RunCommand 16586"));
+}
+
+// A square of two faces on texture slot 1 whose mapping fills the texture's lower right quarter,
+// a 64 x 64 texture whose texels differ: the repacking cuts the texture to 32 rows.
+struct Repackable {
+    std::vector<unsigned char> pixels;
+    std::vector<CVector2> maps;
+    Repackable()
+    {
+        InfoTexture& t = Scene.Textures[1];
+        t.used = 1;
+        t.width = t.height = 64;
+        t.pixels = (unsigned char*)std::malloc(64 * 64 * 4);
+        for (int i = 0; i < 64 * 64; i++) {
+            t.pixels[4 * i] = (unsigned char)(i % 64);
+            t.pixels[4 * i + 1] = (unsigned char)(i / 64);
+            t.pixels[4 * i + 2] = (unsigned char)i;
+            t.pixels[4 * i + 3] = 255;
+        }
+        pixels.assign(t.pixels, t.pixels + 64 * 64 * 4);
+        CObject3D* o = new CObject3D;
+        o->Init(4, 2);
+        const float corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int c = 0; c < 4; c++) {
+            o->Vertices[c].Stok.Init(corner[c][0], corner[c][1], 0);
+            o->Vertices[c].Map.Init(0.5f + 0.5f * corner[c][0], 0.5f * corner[c][1]);
+            maps.push_back(o->Vertices[c].Map);
+        }
+        o->Faces[0].Init(0, 1, 2);
+        o->Faces[1].Init(0, 2, 3);
+        o->Faces[0].nT = o->Faces[1].nT = 1;
+        o->Faces[0].tag = o->Faces[1].tag = 7;
+        o->SetFaces();
+        o->SetMappingFacesFromVertices();
+        World(o);
+        Scene.CurrentWorldObject = 0;
+    }
+    ~Repackable()
+    {
+        InfoTexture& t = Scene.Textures[1];
+        std::free(t.pixels);
+        t.pixels = nullptr;
+        t.used = 0;
+        t.width = t.height = 0;
+    }
+    bool untouched() const
+    {
+        const InfoTexture& t = Scene.Textures[1];
+        const CObject3D* o = Scene.WorldObjects[0];
+        if (t.width != 64 || t.height != 64 || std::memcmp(t.pixels, pixels.data(), pixels.size()) != 0) return false;
+        for (int c = 0; c < 4; c++)
+            if (o->Vertices[c].Map.x != maps[c].x || o->Vertices[c].Map.y != maps[c].y) return false;
+        return o->Faces[0].tag == 7 && o->Faces[1].tag == 7;
+    }
+};
+
+// The repacking of 16634 polls the cancel and leaves by its failure path: the object and its
+// texture stay as they were, and the command ends without its tooltip.
+TEST_F(Dispatch, ACancelledRepackingLeavesTheSceneAsItWas)
+{
+    Repackable r;
+    tooltipmsgstr[0] = 0;
+    CancelAtProgressCall = 2;
+    RunCommand(666, 16634, 0);
+    EXPECT_TRUE(LastCommandCancelled);
+    EXPECT_TRUE(r.untouched());
+    EXPECT_STREQ(tooltipmsgstr, "");
+    EXPECT_FALSE(standIn("ANIM_Start"));
+    // Run whole, the same command packs.
+    RunCommand(666, 16634, 0);
+    EXPECT_FALSE(LastCommandCancelled);
+    EXPECT_EQ(Scene.Textures[1].height, 32);
+}
+
+// A worker that cannot start: the command runs on the calling thread, progress reaches the window
+// at once, and the frame's steps and tail run as for an inline command.
+TEST_F(Dispatch, AWorkerThatCannotStartRunsTheCommandInline)
+{
+    StartCommandWorker = [](void (*)(void*), void*) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    static std::thread::id ranOn;
+    work = [] {
+        ranOn = std::this_thread::get_id();
+        InitProgressBar("Inline");
+        SetValueProgressBar(0.5f);
+        EndProgressBar();
+    };
+    CancelAtProgressCall = 1;  // no worker: nothing to cancel
+    RunCommand(666, THREADED, 0);
+    StartCommandWorker = [](void (*entry)(void*), void* record) { return std::thread(entry, record); };
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(pumps, 0);
+    EXPECT_FALSE(LastCommandCancelled);
+    EXPECT_EQ(window(), (std::vector<std::string>{"BaseInitProgressBar Inline", "BaseSetValueProgressBar 0.500",
+                                                   "BaseEndProgressBar"}));
+    EXPECT_TRUE(standIn("ANIM_Start"));
+    EXPECT_EQ(exitThreadProc.load(), 1);
+    // The next worker command starts clear.
+    work = [] {};
+    RunCommand(666, THREADED, 0);
+    EXPECT_FALSE(LastCommandCancelled);
 }
 
 }  // namespace dispatch

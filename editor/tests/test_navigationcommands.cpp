@@ -3,6 +3,7 @@
 // selection.
 #include "core/framestate.h"
 #include "editor/commands.h"
+#include "editor/macroanswers.h"
 #include "editor/globals.h"
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
@@ -88,14 +89,13 @@ TEST_F(NavCommands, TextureNumberFromItsDialog)
 {
     World(Box(vmake(1, 0, 2)));
     Scene.CurrentWorldObject = 0;
-    RunCommand(666, 57006, 0);  // no dialog: a cancel
+    RunCommand(666, 57006, 0);  // no answer: a cancel
     EXPECT_EQ(Scene.NbAddedObjects, 0);
-    NavMeshTextureC = [] { TextureEvictNumber = -1; };  // cancelled
+    QueueMacroAnswer("cancel");
     RunCommand(666, 57006, 0);
     EXPECT_EQ(Scene.NbAddedObjects, 0);
-    NavMeshTextureC = [] { TextureEvictNumber = 0; };  // OK with 0: the walkable faces' box
+    QueueMacroAnswer("0");  // OK with 0: the walkable faces' box
     RunCommand(666, 57006, 0);
-    NavMeshTextureC = nullptr;
     ASSERT_EQ(Scene.NbAddedObjects, 1);
     EXPECT_STREQ(Scene.AddedObjects[0]->Name, "NAV0");
 }
