@@ -4,8 +4,8 @@
 //
 // Every stand-in that skips real work says so once on stderr ("kestomar: NAME is not built yet")
 // and appends one line to the stand-in log below, which tests read. The few that must answer
-// (LOAD_ZOR, the file dialogs, GetPanelByName) give the failing answer: a message, "cancelled",
-// no panel.
+// (LOAD_ZOR, the file dialogs, GetPanelByName) give the failing answer: a message, "cancelled"
+// (unless a macro answered the dialog), no panel.
 #pragma once
 
 #include <string>
