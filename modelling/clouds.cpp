@@ -95,6 +95,9 @@ CObject3D* CloudsMesh(const CloudsSettings& s, unsigned char* field)
         delete o;
         return nullptr;
     }
+    // Every field of the records starts at zero (the arrays come uncleared).
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
     auto h = [&v](int x, int y) { return (float)v(x, y) * (-1.0f / 32.0f); };
     int n = 0, f = 0;
     for (int x = 1; x < W; x++)
