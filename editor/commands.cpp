@@ -446,6 +446,8 @@ bool isNeededMultiThreadFunc(int id)
     return false;
 }
 
+bool OnCommandWorker() { return onCommandWorker; }
+
 bool CommandCancelled()
 {
     const bool pending = COMMAND_CANCEL.load(std::memory_order_acquire);

@@ -39,6 +39,8 @@ bool isNeededMultiThreadFunc(int id);
 // inside a lower library: call it from editor code only) when a cancel is pending, else false.
 // Elsewhere: whether a cancel is pending (helpers a command started leave by their own paths).
 bool CommandCancelled();
+// Whether the calling thread is the command worker.
+bool OnCommandWorker();
 // Whether the last worker command ended by a cancel (false for an inline command).
 extern bool LastCommandCancelled;
 // The next worker command is cancelled at its K-th progress call (InitProgressBar,

@@ -3,6 +3,7 @@
 #include "animation/keyframes.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "editor/commands.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/texturestrip.h"
@@ -67,8 +68,13 @@ void POK_CANNOTLINK() { attention("You can not link this bone twice."); }
 void POK_ERRORMESSAGE(const char* text) { attention(text); }
 void POK_INFO_Editor(const char* text) { attention(text); }
 
-void EditorPOK_WAIT() { ChangeCursor(1); }
-void POK_ENDWAIT() { ChangeCursor(0); }
+// On the command worker the cursor is the main thread's, which shows the busy one while it waits.
+void EditorPOK_WAIT() {
+    if (!OnCommandWorker()) ChangeCursor(1);
+}
+void POK_ENDWAIT() {
+    if (!OnCommandWorker()) ChangeCursor(0);
+}
 
 void TooltipMessageEditor(const char* text) {
     copyBounded(tooltipmsgstr, sizeof tooltipmsgstr, text);

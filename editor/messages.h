@@ -30,7 +30,8 @@ void POK_INFO_Editor(const char* text);
 // Marks the calling thread as the one that shows messages (the editor's start-up does).
 void SetMessagesThread();
 
-// The wait cursor on and off (the busy cursor hook of core/editorhooks.h is EditorPOK_WAIT).
+// The wait cursor on and off (the busy cursor hook of core/editorhooks.h is EditorPOK_WAIT);
+// nothing on the command worker, whose wait keeps the busy cursor on the main thread.
 void EditorPOK_WAIT();
 void POK_ENDWAIT();
 

@@ -51,7 +51,7 @@ namespace {
 constexpr int KEY_LEFT_SHIFT = 329;
 
 void nothingToDo() { POK_ERRORMESSAGE("There is nothing to do with your selection."); }
-void busy() { ChangeCursor(1); }
+void busy() { EditorPOK_WAIT(); }
 int shiftHeld() { return TabKeys[KEY_LEFT_SHIFT] ? 1 : 0; }
 
 // The object at index i of the active list, null when the index is not valid.

@@ -48,7 +48,7 @@ constexpr int LONG_FACES = 131072;  // re-applying a texture warns above this ma
 const char* NOTHING = "There is nothing to do with your selection.";
 
 void nothingToDo() { POK_ERRORMESSAGE(NOTHING); }
-void busy() { ChangeCursor(1); }
+void busy() { EditorPOK_WAIT(); }
 bool shiftHeld() { return TabKeys[KEY_LEFT_SHIFT] != 0; }
 
 // The decoding of a loaded scene's textures finished first: these rows read texture slots.
