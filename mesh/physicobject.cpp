@@ -191,7 +191,10 @@ bool CPhysicObject::InitRadius(float r)
 bool CPhysicObject::SetRestitution(float e)
 {
     if (!std::isfinite(e)) return refuse("SetRestitution: a restitution that is not a number refused", e);
-    Restitution = e;
+    // A body gives back at most the approach speed it meets another with: beyond 0 to 1 a
+    // collision would make or take energy it does not have.
+    Restitution = e < 0.0f ? 0.0f : (e > 1.0f ? 1.0f : e);
+    if (Restitution != e) return refuse("SetRestitution: a restitution outside 0 to 1 clamped", e);
     return true;
 }
 

@@ -161,7 +161,8 @@ public:
     // A mass of 0 or less makes the body immovable (InvMass 0); one that is not a number, of
     // magnitude above PHYSIC_MASS_MAX, or above 0 and below PHYSIC_MASS_MIN is refused.
     bool SetMass(float m);
-    // A restitution that is not a number is refused.
+    // A restitution that is not a number is refused; one outside 0 to 1 is clamped into it
+    // (and answers false).
     bool SetRestitution(float e);
     void SetEulerOrientation(float x, float y, float z);  // degrees
 

@@ -291,7 +291,8 @@ public:
     // Null (logged) when the table is full.
     CCollisionMesh* AddMesh(CObject3D* obj, float restitution, float friction, int depth);
     // The plane's number, or -1 (logged) when the table is full or the plane or its values are
-    // unusable: a normal of zero length, a value that is not a number.
+    // unusable: a normal of zero length, a value that is not a number. AddPlan's restitution is
+    // clamped to 0 to 1 (logged), AddMesh's to at most 1 (below 0 it marks water).
     int AddPlan(float a, float b, float c, float d, float response, float friction);
     int AddPlanWater(float a, float b, float c, float d, float value, float friction);
     void ResetScenePlanes() { nPlans = 0; }
@@ -489,6 +490,7 @@ private:
     // The bytes of Bits and BitsC set since they were last cleared: clearing them alone costs
     // what was set, not the megabyte of each set.
     std::vector<int> bitsSet, bitsCSet;
+    bool planeIsWater = false;  // AddPlan called by AddPlanWater
     // Node chains of emptied contact lists, per slot, taken again by NewContact.
     CElement<CContactPoint>* spareContacts[SLOTS] = {};
     // Empties Contacts[slot], keeping its nodes for NewContact.

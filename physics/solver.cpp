@@ -131,6 +131,8 @@ void CPhysic::SolveContacts()
             } else {
                 continue;
             }
+            // The fields are public: a restitution set beyond 0 to 1 still gives no energy.
+            k.e = k.e < 0.0f ? 0.0f : (k.e > 1.0f ? 1.0f : k.e);
             // A body that makes no tests against others is a wall to them.
             const bool bMoves = k.b >= 0 && bodies[(size_t)k.b].moves && k.other->NoCollide == 0;
             const SolverBody& sa = bodies[(size_t)a];
@@ -171,7 +173,12 @@ void CPhysic::SolveContacts()
                 if (!(k.massS > 0.0f)) k.spin = 0.0f;
             }
             // Restitution from the approach speed; slow approaches (resting) do not bounce.
-            k.bias = vn < -RESTITUTION_SPEED ? -k.e * vn : 0.0f;
+            // The rebound answers the speed the bodies met with, not that speed plus the force of
+            // the sub-step to come: a ball of restitution 1 then rises back to where it fell from.
+            CVector met = vadd(A->Velocity, vcross(A->Omega, k.rA));
+            if (k.other && !k.other->Sleeping) met = vsub(met, vadd(k.other->Velocity, vcross(k.other->Omega, k.rB)));
+            const float approach = vdot(met, k.n);
+            k.bias = approach < -RESTITUTION_SPEED ? -k.e * approach : 0.0f;
             k.Pn = k.Pt1 = k.Pt2 = k.Pp = k.Ps = 0.0f;
             k.slop = std::min(0.005f, 0.05f * std::min(A->Radius, k.other ? k.other->Radius : A->Radius));
             k.local = toLocal(A, k.rA);

@@ -196,6 +196,11 @@ CCollisionMesh* CPhysic::AddMesh(CObject3D* obj, float restitution, float fricti
     }
     obj->Calculate();
     CCollisionMesh* m = &Meshes[nMeshes];
+    // A negative restitution marks water; a solid mesh gives back at most the approach speed.
+    if (restitution > 1.0f) {
+        PH_Log("AddMesh: a restitution above 1 clamped", restitution);
+        restitution = 1.0f;
+    }
     m->Init(obj, restitution, friction, depth);
     for (int i = 0; i < obj->nFaces; i++) obj->Faces[i].tag = nMeshes * 16384;
     obj->Modified = 0;
@@ -224,13 +229,21 @@ int CPhysic::AddPlan(float a, float b, float c, float d, float response, float f
     Plans[nPlans].Init(a, b, c, d);
     Plans[nPlans].Normalise();
     PlanResponse[nPlans] = response;
+    if (!planeIsWater) {
+        // A solid plane gives back at most the approach speed it was met with.
+        if (response < 0.0f || response > 1.0f) PH_Log("AddPlan: a restitution outside 0 to 1 clamped", response);
+        PlanResponse[nPlans] = response < 0.0f ? 0.0f : (response > 1.0f ? 1.0f : response);
+    }
     PlanFriction[nPlans] = friction;
     return nPlans++;
 }
 
 int CPhysic::AddPlanWater(float a, float b, float c, float d, float value, float friction)
 {
-    return AddPlan(a, b, c, d, -value, friction);
+    planeIsWater = true;
+    const int k = AddPlan(a, b, c, d, -value, friction);
+    planeIsWater = false;
+    return k;
 }
 
 // ---------------------------------------------------------------------------------- pair sets

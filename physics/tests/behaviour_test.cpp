@@ -3,10 +3,13 @@
 #include "physics/physic.h"
 #include "physics/tests/physicstest.h"
 
+#include "mesh/vecops.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <tuple>
 
 using phys_test::TestWorld;
 using phys_test::V;
@@ -66,6 +69,60 @@ TEST(Behaviour, ReboundIsRestitutionTimesImpactSpeed)
         ASSERT_GT(impact, 5.0f);
         EXPECT_NEAR(rebound / impact, e, 0.03f) << e;
     }
+}
+
+// Restitutions beyond 0 to 1 are clamped into it wherever they are given, so no collision adds
+// energy: a ball dropped on a floor of restitution 1.5 (or onto a mesh of 2) rebounds no higher
+// than it fell from, and two bodies whose restitution field was set to 3 leave a head-on
+// collision with no more kinetic energy than they brought.
+TEST(Behaviour, RestitutionNeverAddsEnergy)
+{
+    TestWorld s;
+    CPhysicObject* probe = s.sphere(1, V(0, 0, 0));
+    for (auto [given, kept, accepted] : {std::tuple{3.0f, 1.0f, false}, {-1.0f, 0.0f, false}, {0.5f, 0.5f, true}}) {
+        EXPECT_EQ(probe->SetRestitution(given), accepted) << given;
+        EXPECT_EQ(probe->Restitution, kept) << given;
+    }
+    for (bool mesh : {false, true}) {
+        TestWorld t;
+        if (mesh) {
+            CCollisionMesh* m = t.floorMesh(20, 0, 2.0f);
+            EXPECT_EQ(m->Response, 1.0f);
+        } else {
+            floor(t, 1.5f);
+            EXPECT_EQ(t.w->PlanResponse[0], 1.0f);
+        }
+        CPhysicObject* b = t.sphere(0.5f, V(0, -5, 0));
+        b->Restitution = 0.0f;
+        TestWorld::dynamic(b);
+        float highest = 0.0f;
+        for (int k = 0; k < 600; k++) {
+            t.step();
+            if (k > 60) highest = std::fmin(highest, b->Position.y);  // after the first impact (up is -y)
+        }
+        EXPECT_GT(highest, -5.0f - 0.05f) << mesh;
+    }
+    TestWorld h;
+    h.w->SetGravity(0);
+    CPhysicObject* a = h.sphere(0.5f, V(-2, 0, 0));
+    CPhysicObject* b = h.box(0.5f, 0.5f, 0.5f, V(2, 0.2f, 0));
+    for (CPhysicObject* o : {a, b}) {
+        o->Restitution = 3.0f;
+        o->AwakeCount = 1;
+    }
+    a->Velocity = V(2, 0, 0);
+    b->Velocity = V(-2, 0, 0);
+    auto energy = [&] {
+        float e = 0.0f;
+        for (CPhysicObject* o : {a, b}) e += 0.5f * o->Mass * o->Velocity.Norme2() + 0.5f * vdot(o->Omega, vmulPoint(o->Omega, o->InertiaWorld));
+        return e;
+    };
+    const float before = energy();
+    for (int k = 0; k < 100; k++) {
+        h.step();
+        EXPECT_LE(energy(), before * 1.001f) << k;
+    }
+    EXPECT_LT(a->Velocity.x, 0.0f);  // they met and parted
 }
 
 TEST(Behaviour, HeadOnSpheresKeepTheirMomentum)

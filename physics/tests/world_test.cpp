@@ -104,8 +104,10 @@ TEST(World, PlanesAndWater)
     TestWorld t;
     EXPECT_EQ(t.w->AddPlanWater(0, -2, 0, 5, 2, 0.5f), 0);
     EXPECT_EQ(t.w->AddPlan(0, -2, 0, 5, 2, 0.5f), 1);
-    EXPECT_EQ(t.w->PlanResponse[0], -2.0f);
-    EXPECT_EQ(t.w->PlanResponse[1], 2.0f);
+    EXPECT_EQ(t.w->PlanResponse[0], -2.0f);  // water keeps its value
+    EXPECT_EQ(t.w->PlanResponse[1], 1.0f);   // a solid plane's restitution is at most 1
+    EXPECT_EQ(t.w->AddPlan(0, -1, 0, 0, -0.5f, 0.5f), 2);
+    EXPECT_EQ(t.w->PlanResponse[2], 0.0f);   // and at least 0: AddPlan makes no water
     EXPECT_EQ(t.w->PlanFriction[0], 0.5f);
     EXPECT_FLOAT_EQ(t.w->Plans[1].b, -1.0f);  // normalised
     EXPECT_FLOAT_EQ(t.w->Plans[1].d, 2.5f);
