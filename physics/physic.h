@@ -596,6 +596,7 @@ private:
     // The sweep of the bodies that moved more than half their inner size in the sub-step: each
     // is put back where its inner sphere first reaches into a body, a plane or a mesh face.
     void sweepFastBodies(int n);
+    std::vector<float> sweepFirst;  // each body's earliest hit of the sub-step (above 1: none)
     float sweepRadius(const CPhysicObject* b) const;
     bool sweepBody(const CVector& p, const CVector& d, float r, int o, float& t);
     void sleepIslands();

@@ -148,35 +148,43 @@ bool CPhysic::sweepBody(const CVector& p, const CVector& d, float r, int o, floa
 
 void CPhysic::sweepFastBodies(int n)
 {
+    // First every body's earliest hit, from the motions of the sub-step alone (no body is put
+    // back before all are swept), then every body put back to its earliest hit: a pair of fast
+    // bodies meeting head on is found in the motion of each relative to the other, and both go
+    // back to where they meet, whichever of them is swept first.
+    sweepFirst.assign((size_t)n, 2.0f);
+    auto moves = [&](const CPhysicObject* b) { return !b->Jointed && !b->Sleeping && b->InvMass > 0.0f; };
+    auto fast = [&](const CPhysicObject* b) {
+        const float r = sweepRadius(b);
+        return moves(b) && r > 0.0f && vdist2(b->Position, b->PrevPosition) > 0.25f * r * r;
+    };
     for (int i = 0; i < n; i++) {
         CPhysicObject* A = Objects[i];
-        if (A->Jointed || A->Sleeping || !(A->InvMass > 0.0f)) continue;
+        if (!fast(A)) continue;
         const float r = sweepRadius(A);
         const CVector p = A->PrevPosition;
         const CVector d = vsub(A->Position, p);
         const float travel2 = d.Norme2();
-        if (!(r > 0.0f) || !(travel2 > 0.25f * r * r)) continue;
         // The ball reaches a twentieth of its radius into what it meets, so that the contact is
         // found at once.
         const float reach = 0.95f * r;
-        float first = 1.0f;
-        bool hit = false;
-        auto take = [&](float t) {
-            if (t < first) {
-                first = t;
-                hit = true;
-            }
-        };
-        // Bodies, each in its own motion: the path relative to the other body's move.
+        float& first = sweepFirst[(size_t)i];
+        auto take = [&](float t) { first = std::fmin(first, t); };
+        // Bodies, each in its own motion: the path relative to the other body's move, against the
+        // other where it ends the sub-step. A fast other sweeps the pair too; the lower slot's
+        // sweep stands for both.
         if (A->NoCollide == 0)
             for (int o : nearBySlot[(size_t)i]) {
                 const CPhysicObject* O = Objects[o];
                 if (O->Jointed && A->Jointed && O->Group == A->Group) continue;
                 if (BitsC[i * MAX_STEPPED + o].load(std::memory_order_relaxed)) continue;
-                const CVector rel = vsub(d, vsub(O->Position, O->PrevPosition));
-                const CVector start = vsub(p, vsub(O->Position, O->PrevPosition));
+                const bool both = fast(O) && O->NoCollide == 0;
+                if (both && o < i) continue;
+                const CVector dO = vsub(O->Position, O->PrevPosition);
                 float t;
-                if (sweepBody(start, rel, reach, o, t)) take(t);
+                if (!sweepBody(vadd(p, dO), vsub(d, dO), reach, o, t)) continue;
+                take(t);
+                if (moves(O)) sweepFirst[(size_t)o] = std::fmin(sweepFirst[(size_t)o], t);
             }
         if (A->CollideStatic) {
             for (int k = 0; k < nPlans; k++) {
@@ -208,9 +216,13 @@ void CPhysic::sweepFastBodies(int n)
                 }
             }
         }
-        if (!hit) continue;
-        A->Position = vadd(p, vscale(d, first));
+    }
+    for (int i = 0; i < n; i++) {
+        const float t = sweepFirst[(size_t)i];
+        if (!(t <= 1.0f)) continue;
+        CPhysicObject* A = Objects[i];
+        A->Position = vadd(A->PrevPosition, vscale(vsub(A->Position, A->PrevPosition), t));
         A->Predicted = A->Position;
-        A->Displacement = vsub(A->Position, p);
+        A->Displacement = vsub(A->Position, A->PrevPosition);
     }
 }

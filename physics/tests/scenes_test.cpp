@@ -389,6 +389,29 @@ TEST(Scenes, FastSpheresDoNotPassThrough)
         }
 }
 
+TEST(Scenes, FastPairsDoNotPassThroughEachOther)
+{
+    // Two spheres meeting head on at 150 units/s each, from 16 start distances (every phase of a
+    // sub-step's travel): they meet and part, each on its own side, keeping their momentum.
+    for (float r : {0.2f, 0.05f})
+        for (int k = 0; k < 16; k += SANITIZED ? 5 : 1) {
+            SCOPED_TRACE(testing::Message() << "radius " << r << ", start " << k);
+            TestWorld t;
+            t.w->SetGravity(0);
+            CPhysicObject* a = t.sphere(r, V(0, -3.0f - 0.033f * (float)k, 0));
+            CPhysicObject* b = t.sphere(r, V(0.3f * r, 3.0f + 0.021f * (float)k, 0));
+            a->Velocity = V(0, 150, 0);
+            b->Velocity = V(0, -150, 0);
+            a->AwakeCount = b->AwakeCount = 1;
+            for (int step = 0; step < 10; step++) {
+                t.step();
+                ASSERT_LT(a->Position.y, b->Position.y) << step;
+            }
+            EXPECT_LT(a->Velocity.y, 0.0f);  // they met
+            EXPECT_NEAR(a->Velocity.y + b->Velocity.y, 0.0f, 1.0f);
+        }
+}
+
 TEST(Scenes, SphereTreesOverlapCheaplyAndStack)
 {
     // Two sphere-tree bodies overlapping by half: a bounded set of contacts, the deepest of each
