@@ -185,6 +185,7 @@ private:
     void deleteBody(CPhysicObject2D* b);
     bool addContact(float x, float y, float nx, float ny, int other, float depth);
     void solveJointSet(int s, float h);
+    std::vector<float> jointError;  // the anchors' separations at a joint solve's start
     // The contacts of a substep: every pair once (by the lower slot, or by the awake body),
     // solved by sequential impulses with friction, restitution and warm starting; then the
     // islands of touching bodies at rest are frozen together.

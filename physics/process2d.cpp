@@ -24,6 +24,17 @@ float len(float x, float y)
     return std::sqrt(x * x + y * y);
 }
 
+// A body's angular velocity: its angle moves by vw / mass per unit of time (see integrate).
+float omega(const CPhysicObject2D* b) { return b->mass > 0.0f ? b->vw / b->mass : 0.0f; }
+
+// The moment of inertia: a disc for a ball, the box of its bounds for an outline.
+float inertia(const CPhysicObject2D* b)
+{
+    if (b->shape == 1) return 0.5f * b->mass * b->R * b->R;
+    const float ex = b->xmax - b->xmin, ey = b->ymax - b->ymin;
+    return b->mass * (ex * ex + ey * ey) / 12.0f;
+}
+
 void freeze(CPhysicObject2D* b)
 {
     b->vx = b->vy = b->vw = 0.0f;
@@ -397,17 +408,19 @@ void CPhysic2D::solveJointSet(int s, float h)
         if (dynamics[i]->jointed) dynamics[i]->row = n++;
     const int m = nbJoints[s];
     const int N = 3 * n + 2 * m;
-    // [M -J^T; J 0]: the mass blocks (turn, x, y) of the velocity system, or the unit blocks
-    // (1 / momentum, 1, 1) of the position system.
-    auto build = [&](CMatrix_MxN& A, bool masses) {
+    // [M -J^T; J 0] with M the bodies' moments of inertia about their centres and their masses
+    // (turn, x, y): the velocity system solves for the new velocities, the position system for
+    // the smallest moves, weighted alike, that put the anchors back together.
+    auto build = [&](CMatrix_MxN& A) {
         A.Init(N, N);
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* b = dynamics[i];
             if (!b->jointed) continue;
             const int k = 3 * b->row;
-            A(k, k) = masses ? b->mass / b->momentum : 1.0f / b->momentum;
-            A(k + 1, k + 1) = masses ? b->mass : 1.0f;
-            A(k + 2, k + 2) = masses ? b->mass : 1.0f;
+            const float mass = b->mass > 0.0f ? b->mass : 1.0f, I = inertia(b);
+            A(k, k) = I > 0.0f ? I : mass;
+            A(k + 1, k + 1) = mass;
+            A(k + 2, k + 2) = mass;
         }
         for (int j = 0; j < m; j++) {
             CPhysicJoint2D& J = joints[s][j];
@@ -438,57 +451,107 @@ void CPhysic2D::solveJointSet(int s, float h)
         }
         return x;
     };
+    // A joint that holds its anchors together (a pin or a rigid joint), as against a spring or a
+    // pivot, whose rows constrain only the change of the bodies' motion.
+    auto rigid = [&](const CPhysicJoint2D& J) { return !J.spring && !J.pivot; };
+    // The anchors' separation of joint j (for a pin, from its point).
+    auto error = [&](const CPhysicJoint2D& J, float* ex, float* ey) {
+        float r1x, r1y;
+        turn(J.x1, J.y1, J.obj1->w, &r1x, &r1y);
+        *ex = J.obj1->x + r1x;
+        *ey = J.obj1->y + r1y;
+        if (J.fixe || !J.obj2) {
+            *ex -= J.x;
+            *ey -= J.y;
+        } else {
+            float r2x, r2y;
+            turn(J.x2, J.y2, J.obj2->w, &r2x, &r2y);
+            *ex -= J.obj2->x + r2x;
+            *ey -= J.obj2->y + r2y;
+        }
+    };
+    std::vector<float>& before = jointError;
+    before.assign((size_t)(2 * m), 0.0f);
+    for (int j = 0; j < m; j++) error(joints[s][j], &before[(size_t)(2 * j)], &before[(size_t)(2 * j + 1)]);
 
-    // Velocities.
+    // Velocities: momentum and the substep's accelerations in the body rows; a rigid joint's
+    // rows hold its anchors' relative speed at 0, the other joints' hold the relative speed the
+    // anchors have now (they constrain only what the substep changes).
     CMatrix_MxN A, b;
-    build(A, true);
+    build(A);
     b.Init(N, 1);
     for (int i = 0; i < nbDynamics; i++) {
         CPhysicObject2D* o = dynamics[i];
         if (!o->jointed) continue;
         const int k = 3 * o->row;
-        b(k, 0) = o->aw * h;
-        b(k + 1, 0) = o->ax * h;
-        b(k + 2, 0) = o->ay * h;
+        const float mass = o->mass > 0.0f ? o->mass : 1.0f;
+        b(k, 0) = A(k, k) * (omega(o) + o->aw * h / mass);
+        b(k + 1, 0) = mass * (o->vx + o->ax * h);
+        b(k + 2, 0) = mass * (o->vy + o->ay * h);
+    }
+    for (int j = 0; j < m; j++) {
+        const CPhysicJoint2D& J = joints[s][j];
+        if (rigid(J)) continue;
+        const int r = 3 * n + 2 * j;
+        for (int q = 0; q < 2; q++) {
+            float c = 0.0f;
+            for (int i = 0; i < nbDynamics; i++) {
+                const CPhysicObject2D* o = dynamics[i];
+                if (!o->jointed) continue;
+                const int k = 3 * o->row;
+                c += A(r + q, k) * omega(o) + A(r + q, k + 1) * o->vx + A(r + q, k + 2) * o->vy;
+            }
+            b(r + q, 0) = c;
+        }
     }
     std::unique_ptr<CMatrix_MxN> x(solve(A, b));
+    // Moved with the solved velocities: moving with those of before the solve (explicit Euler)
+    // fed energy into a swing, and moments of mass / 8 for every body made a pendulum's period
+    // depend on that figure rather than on its shape.
     for (int i = 0; i < nbDynamics; i++) {
         CPhysicObject2D* o = dynamics[i];
         if (!o->jointed) continue;
+        const int k = 3 * o->row;
+        const float mass = o->mass > 0.0f ? o->mass : 1.0f;
+        if (x) {
+            o->vw = mass * x->data[k];
+            o->vx = x->data[k + 1];
+            o->vy = x->data[k + 2];
+        } else {
+            o->vw += o->aw * h;
+            o->vx += o->ax * h;
+            o->vy += o->ay * h;
+        }
         o->x += o->vx * h;
         o->y += o->vy * h;
-        o->w += o->vw * h;
-        if (!x) continue;
-        const int k = 3 * o->row;
-        o->vw += o->mass * x->data[k];
-        o->vx += o->mass * x->data[k + 1];
-        o->vy += o->mass * x->data[k + 2];
+        o->w += omega(o) * h;
     }
 
-    // Positions.
-    CMatrix_MxN P, e;
-    build(P, false);
+    // Positions: the anchors back together, moving the bodies along the joints' directions of
+    // the substep's start. The part of the correction that undoes the drift this substep's
+    // motion made (along a circle about a pin, say) also turns the velocities with it, so a
+    // swing keeps its speed instead of losing what the straight step took off it.
+    CMatrix_MxN P, e, ev;
+    build(P);
+    for (int r = 0; r < 3 * n; r++)
+        for (int c = 3 * n; c < N; c++) P(r, c) = A(r, c);
     e.Init(N, 1);
+    ev.Init(N, 1);
     for (int j = 0; j < m; j++) {
         const CPhysicJoint2D& J = joints[s][j];
-        float r1x, r1y;
-        turn(J.x1, J.y1, J.obj1->w, &r1x, &r1y);
-        float ex = J.obj1->x + r1x, ey = J.obj1->y + r1y;
-        if (J.fixe || !J.obj2) {
-            ex -= J.x;
-            ey -= J.y;
-        } else {
-            float r2x, r2y;
-            turn(J.x2, J.y2, J.obj2->w, &r2x, &r2y);
-            ex -= J.obj2->x + r2x;
-            ey -= J.obj2->y + r2y;
-        }
+        float ex, ey;
+        error(J, &ex, &ey);
         float k = -1.0f;
         if (J.spring) k *= J.K * 0.049999997f / (float)iter;
         e(3 * n + 2 * j, 0) = k * ex;
         e(3 * n + 2 * j + 1, 0) = k * ey;
+        if (rigid(J)) {
+            ev(3 * n + 2 * j, 0) = before[(size_t)(2 * j)] - ex;
+            ev(3 * n + 2 * j + 1, 0) = before[(size_t)(2 * j + 1)] - ey;
+        }
     }
     std::unique_ptr<CMatrix_MxN> y(solve(P, e));
+    std::unique_ptr<CMatrix_MxN> yv(x && y ? solve(P, ev) : nullptr);
     if (y)
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* o = dynamics[i];
@@ -497,6 +560,11 @@ void CPhysic2D::solveJointSet(int s, float h)
             o->w += y->data[k];
             o->x += y->data[k + 1];
             o->y += y->data[k + 2];
+            if (!yv || !(h > 0.0f)) continue;
+            const float mass = o->mass > 0.0f ? o->mass : 1.0f;
+            o->vw += mass * yv->data[k] / h;
+            o->vx += yv->data[k + 1] / h;
+            o->vy += yv->data[k + 2] / h;
         }
 
     // Bend limits.
@@ -521,16 +589,6 @@ void CPhysic2D::solveJointSet(int s, float h)
 
 namespace {
 
-// A body's angular velocity: its angle moves by vw / mass per unit of time (see integrate).
-float omega(const CPhysicObject2D* b) { return b->mass > 0.0f ? b->vw / b->mass : 0.0f; }
-
-// The moment of inertia: a disc for a ball, the box of its bounds for an outline.
-float inertia(const CPhysicObject2D* b)
-{
-    if (b->shape == 1) return 0.5f * b->mass * b->R * b->R;
-    const float ex = b->xmax - b->xmin, ey = b->ymax - b->ymin;
-    return b->mass * (ex * ex + ey * ey) / 12.0f;
-}
 
 // The moment of an impulse (px, py) at offset (rx, ry), turning the way a positive angle does
 // (clockwise, y up): the point at r moves at w (ry, -rx).

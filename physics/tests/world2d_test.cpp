@@ -453,6 +453,48 @@ TEST(World2D, PinnedBodySwingsAboutItsPin)
     EXPECT_LT(lowest, -0.5f);  // it swung down
 }
 
+// A ball of radius 0.05 on a pin 1 away, swinging from 0.3 and from 1 rad for 25 s at 1/60 s in 8
+// substeps: it keeps its swing (a hundredth of it at most is lost) and swings at the period of a
+// pendulum of its moment about the pin, 4 sqrt(I / (m g L)) K(sin(a / 2)).
+TEST(World2D, PinPendulumKeepsItsSwingAndPeriod)
+{
+    for (float start : {0.3f, 1.0f}) {
+        SCOPED_TRACE(start);
+        auto w = world();
+        w->gravity = 9.8f;
+        w->iter = 8;
+        const float r = 0.05f, L = 1.0f;
+        CPhysicObject2D* b = w->addDynamicBall(r);
+        b->x = L * std::sin(start);
+        b->y = -L * std::cos(start);
+        ASSERT_EQ(w->addJointFixe(b, 0, 0), 0);
+        // K(k) by the arithmetic-geometric mean.
+        double a = 1.0, g = std::sqrt(1.0 - std::pow(std::sin(0.5 * start), 2.0));
+        for (int i = 0; i < 8; i++) {
+            const double m = 0.5 * (a + g);
+            g = std::sqrt(a * g);
+            a = m;
+        }
+        const double K = 3.14159265358979 / (2.0 * a);
+        const double period = 4.0 * std::sqrt((L * L + 0.5 * r * r) / (9.8 * L)) * K;
+        const int steps = 25 * 60;
+        std::vector<double> crossings;  // times x turns from negative to positive
+        float widest = 0.0f, px = b->x;
+        for (int s = 1; s <= steps; s++) {
+            w->process(1.0f / 60.0f);
+            if (px < 0.0f && b->x >= 0.0f) crossings.push_back(((double)s - 1.0 + px / (px - b->x)) / 60.0);
+            px = b->x;
+            if (s > steps - (int)(period * 60.0)) widest = std::fmax(widest, std::atan2(std::fabs(b->x), -b->y));
+            ASSERT_NEAR(std::hypot(b->x, b->y), L, 1e-3f) << s;  // on its pin
+        }
+        ASSERT_GE(crossings.size(), 5u);
+        const double measured = (crossings.back() - crossings.front()) / (double)(crossings.size() - 1);
+        EXPECT_NEAR(measured, period, 0.002 * period);
+        EXPECT_GT(widest, 0.99f * start);
+        EXPECT_LT(widest, 1.001f * start);
+    }
+}
+
 TEST(World2D, JointsSpringsAndBendLimits)
 {
     // Two bodies on a rigid joint keep their anchors together.
@@ -485,22 +527,26 @@ TEST(World2D, JointsSpringsAndBendLimits)
     EXPECT_TRUE(std::isfinite(p->x) && std::isfinite(q->x));
     EXPECT_EQ(p->ax, 0.0f);
 
-    // Bend limit: a bend of 90 degrees halves both turning speeds with lim 300, not with -1.
-    for (float lim : {300.0f, -1.0f}) {
+    // Bend limit: a bend of 90 degrees halves both turning speeds with lim 300 (against the same
+    // joint with lim -1, whose solve alone sets them).
+    float speeds[2][2];
+    for (int limited = 0; limited < 2; limited++) {
         auto u = world();
         u->iter = 1;
         CPhysicObject2D* m = u->addDynamicBall(0.1f);
         CPhysicObject2D* n = u->addDynamicBall(0.1f);
         n->x = 1;
         m->noGroupCollision = n->noGroupCollision = 1;
-        u->addJoint(m, n, 0.5f, 0, lim);
+        u->addJoint(m, n, 0.5f, 0, limited ? 300.0f : -1.0f);
         n->w = 1.5707964f;  // turn n's anchor out of line
         m->vw = 1;
         n->vw = 1;
         u->process(1e-6f);
-        if (lim > 0) EXPECT_LT(m->vw, 0.6f);
-        else EXPECT_GT(m->vw, 0.9f);
+        speeds[limited][0] = m->vw;
+        speeds[limited][1] = n->vw;
     }
+    EXPECT_GT(std::fabs(speeds[0][0]) + std::fabs(speeds[0][1]), 0.01f);
+    for (int k = 0; k < 2; k++) EXPECT_NEAR(speeds[1][k], 0.5f * speeds[0][k], 1e-6f) << k;
 }
 
 // A pile of balls and boxes (some jointed, some in groups) dropped into a bin, 200 steps: the
