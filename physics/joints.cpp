@@ -6,6 +6,7 @@
 #include "mesh/vecops.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -154,6 +155,10 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
             return;
         }
     CMatrix_MxN A, b;
+    bool startKept = false;
+    // Scratch of the solve, per thread: chains are solved on several workers at once.
+    thread_local std::vector<float> startColumns;
+    thread_local std::vector<CVector> startSeparation;
     // Each body's velocity before the sub-step: a body whose velocity changes is not at rest, even
     // when it is slow for a moment (a pendulum at the top of its swing).
     CVector before[CPhysicJoint::MAX_BODIES];
@@ -167,6 +172,16 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
         o->nContacts = 0;
         movable = movable || !immovable(o);
     }
+    // The anchors' separation of a record that holds them together (a spring only pulls): the
+    // position correction gives the velocities back the part of it that the sub-step's motion made.
+    auto holds = [](const CPhysicJoint* r) { return r->Type != JOINT_SPRING && r->Type != JOINT_FIXED_SPRING; };
+    auto separation = [](const CPhysicJoint* r) {
+        const CVector P1 = vadd(r->Obj1->Position, vmulPoint(r->Anchor1, r->Obj1->Orientation));
+        if (r->TwoBodies()) return vsub(vadd(r->Obj2->Position, vmulPoint(r->Anchor2, r->Obj2->Orientation)), P1);
+        return vsub(r->Point, P1);
+    };
+    startSeparation.clear();
+    for (CPhysicJoint* r = head; r; r = r->Next) startSeparation.push_back(separation(r));
     if (movable) {
         const int base = 6 * head->nObjs;
         const int N = head->nRows + base;
@@ -208,6 +223,11 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                 for (int c = 0; c < 6; c++) b(6 * k + c, 0) = v[c];
             }
             head->BigJacobianPatch(&A, base, -1);
+            // The joints' directions at the sub-step's start, for the position correction.
+            startColumns.resize((size_t)base * (size_t)(N - base));
+            for (int r = 0; r < base; r++)
+                for (int c = base; c < N; c++) startColumns[(size_t)r * (size_t)(N - base) + (size_t)(c - base)] = A(r, c);
+            startKept = true;
             bool singular = false;
             CMatrix_MxN* x = A.ResolveAXB(&b, &singular);
             const bool solved = x && !singular && finite(x);
@@ -257,6 +277,16 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
             PlaceBodyMatrices(o);
         }
         if (head->RelaxPositions == 0) {
+            CMatrix_MxN bv;
+            bv.Init(N, 1);
+            for (CPhysicJoint* r = head; r; r = r->Next) {
+                if (!holds(r)) continue;
+                const CVector drift = vsub(separation(r), startSeparation[(size_t)r->Index]);
+                const int row = base + head->RowStart[r->Index];
+                bv(row, 0) = drift.x;
+                bv(row + 1, 0) = drift.y;
+                bv(row + 2, 0) = drift.z;
+            }
             for (CPhysicJoint* r = head; r; r = r->Next) {
                 const CVector P1 = vadd(r->Obj1->Position, vmulPoint(r->Anchor1, r->Obj1->Orientation));
                 CVector e;
@@ -278,19 +308,40 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
             A.Zero();
             jointBodyBlocks(head, A);
             head->BigJacobianPatch(&A, base, -1);
+            // The bodies move along the joints' directions of the sub-step's start (their rows
+            // measure the error where the bodies are now): the part of the move that undoes the
+            // drift of the sub-step's straight step then turns the velocities with it, so that a
+            // body swinging or spinning about a joint keeps its speed (a hinged door kept 57 % of
+            // its spin after 200 s, the straight step shaving it at every sub-step).
+            if (startKept)
+                for (int r = 0; r < base; r++)
+                    for (int c = base; c < N; c++) A(r, c) = startColumns[(size_t)r * (size_t)(N - base) + (size_t)(c - base)];
             bool singular = false;
             CMatrix_MxN* x = A.ResolveAXB(&b, &singular);
+            CMatrix_MxN* xv = nullptr;
             if (!x || singular || !finite(x)) {
                 PH_Log("joint chain: singular position system, no correction this sub-step", i);
             } else {
+                if (startKept && dt > 0.0f) {
+                    bool vSingular = false;
+                    xv = A.ResolveAXB(&bv, &vSingular);
+                    if (xv && (vSingular || !finite(xv))) {
+                        delete xv;
+                        xv = nullptr;
+                    }
+                }
                 for (int k = 0; k < head->nObjs; k++) {
                     CPhysicObject* o = head->Objs[k];
                     if (immovable(o) || o->nContacts != 0) continue;
                     o->Position = vadd(o->Position, vmake(x->data[6 * k + 3], x->data[6 * k + 4], x->data[6 * k + 5]));
                     IntegrateOrientation(o->Q, vmake(x->data[6 * k], x->data[6 * k + 1], x->data[6 * k + 2]), 1.0f);
+                    if (!xv) continue;
+                    o->Velocity = vadd(o->Velocity, vscale(vmake(xv->data[6 * k + 3], xv->data[6 * k + 4], xv->data[6 * k + 5]), 1.0f / dt));
+                    o->Omega = vadd(o->Omega, vscale(vmake(xv->data[6 * k], xv->data[6 * k + 1], xv->data[6 * k + 2]), 1.0f / dt));
                 }
             }
             delete x;
+            delete xv;
         } else {
             // Relaxation toward the measured lengths; a record whose points coincide has no
             // direction and is skipped.

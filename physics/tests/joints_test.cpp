@@ -110,6 +110,45 @@ TEST(BaseJoints, PendulumKeepsItsLengthAndPeriod)
     }
 }
 
+// A door (1 x 2 x 0.1) on a hinge along its edge, the hinge's axis along gravity, turned at 2 rad/s
+// and left alone for 200 s: with no damping it keeps its angular momentum about the hinge to 1 %,
+// at the step scripts take (0.035 s in 10 sub-steps) and at 1/60 s in one.
+TEST(BaseJoints, FreeHingeKeepsItsSpin)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const float seconds = 40.0f;
+#else
+    const float seconds = 200.0f;
+#endif
+    for (bool oneSubStep : {false, true}) {
+        SCOPED_TRACE(oneSubStep ? "1/60 s" : "0.035 s in 10");
+        TestWorld t;
+        if (oneSubStep) {
+            t.w->SetIterations(1);
+            t.w->SetTimeInterval(1.0f / 60.0f);
+        }
+        CPhysicObject* door = t.box(0.5f, 1.0f, 0.05f, V(0.5f, -1.0f, 0));
+        t.w->AddBasePivotFixed(V(0, -1.0f, 0), door, V(-0.5f, 0, 0), V(0, 1, 0));
+        TestWorld::dynamic(door);
+        t.w->Init();
+        TestWorld::dynamic(door);
+        door->Omega = V(0, 2, 0);
+        door->Velocity = vcross(door->Omega, V(0.5f, 0, 0));
+        // About the hinge: the door's own spin and its centre's swing.
+        auto momentum = [&] {
+            const CVector r = vsub(door->Position, V(0, -1.0f, 0));
+            return vmulPoint(door->Omega, door->InertiaWorld).y + door->Mass * vcross(r, door->Velocity).y;
+        };
+        PlaceBodyMatrices(door);
+        const float start = momentum();
+        const int steps = (int)std::lround(seconds / t.w->TimeInterval);
+        for (int s = 0; s < steps; s++) t.step();
+        EXPECT_NEAR(momentum(), start, 0.01f * start);
+        EXPECT_NEAR(std::hypot(door->Position.x, door->Position.z), 0.5f, 0.01f);  // on its hinge
+        EXPECT_FALSE(door->Sleeping);
+    }
+}
+
 // Two bodies linked by a mobile joint swinging under a fixed pivot: their anchors stay together.
 TEST(BaseJoints, LinkedAnchorsStayTogether)
 {
