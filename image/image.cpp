@@ -92,9 +92,17 @@ void IMAGE_Log(int kind, const char* format, ...)
     fprintf(stderr, "image: %s\n", lastReport.text);
 }
 
+bool IMAGE_WRITE_REFUSES_LINKS = false;
+
 bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::function<bool(const char*)>& write)
 {
     IMAGE_ClearReport();
+    struct stat lst;
+    if (IMAGE_WRITE_REFUSES_LINKS && lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        IMAGE_Refuse(IMAGE_NOT_WRITTEN, "it is a symbolic link, which is not followed");
+        IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (%s): it is a symbolic link, which is not followed", path, what);
+        return false;
+    }
     // A device, pipe or other special file is written in place: there is nothing to replace.
     struct stat st;
     const bool exists = stat(path, &st) == 0;
@@ -108,7 +116,6 @@ bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::functi
     }
     // Through a symbolic link the file it names is replaced, not the link.
     std::string target = path;
-    struct stat lst;
     if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode)) {
         char* real = realpath(path, nullptr);
         if (real) {

@@ -60,6 +60,9 @@ void IMAGE_Log(int kind, const char* format, ...) __attribute__((format(printf, 
 bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::function<bool(const char* tmpPath)>& write);
 // The same for a file that is one block of bytes.
 bool IMAGE_WriteBytesAtomic(const char* path, const char* what, const void* data, size_t length);
+// When set, a path that is a symbolic link is refused instead of the file it names being
+// replaced (the command-line converter sets it: it never writes through a link).
+extern bool IMAGE_WRITE_REFUSES_LINKS;
 
 // In-place conversions of an RGBA record.
 void CNV_SQUARED(IMAGE_DATAS* image, int mode);

@@ -11,6 +11,7 @@
 #include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "image/image.h"
 #include "image/png.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
@@ -83,6 +84,10 @@ struct Bones {
 bool MakeFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) == 0) return true;
     struct stat st;
+    if (errno == EEXIST && IMAGE_WRITE_REFUSES_LINKS && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;  // a link is not followed
+        return false;
+    }
     return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/framestate.h"
+#include "image/image.h"
 #include "io/basic3d.h"
 #include "io/besidefiles.h"
 #include "io/exportfile.h"
@@ -218,6 +219,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
     POK_INFO = PrintMessage;
     int status = 1;
     IMPORT_TEXTURES = textures;  // the readers extract embedded pictures only for loading
+    IMAGE_WRITE_REFUSES_LINKS = true;  // what convert writes never goes through a link
     const bool read = PreLoadImport(in);
     if (read && !ImportGaveMesh())
         std::fprintf(stderr, "kestomar model convert: '%s': the file gave no mesh\n", in);
@@ -254,6 +256,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
             std::fprintf(stderr, "kestomar model convert: '%s': the file gave no mesh with faces\n", in);
             Scene.Clean();
             POK_INFO = shown;
+            IMAGE_WRITE_REFUSES_LINKS = false;
             Import.Free();
             RemoveImportScratch();
             Loaded = false;
@@ -291,6 +294,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         Scene.Clean();
     }
     POK_INFO = shown;
+    IMAGE_WRITE_REFUSES_LINKS = false;
     Import.Free();
     RemoveImportScratch();
     Loaded = false;

@@ -294,3 +294,29 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
         EXPECT_EQ(AssimpCount(c.written, "Animations"), AssimpCount(c.in, "Animations"));
     }
 }
+
+// model convert writes nothing through a symbolic link: not OUT, not the library or pictures
+// beside it, not a glTF folder (the file a link named was replaced).
+TEST(CliModelFiles, ConvertFollowsNoLink) {
+    fs::remove_all("links");
+    fs::create_directories("links/elsewhere");
+    fs::copy_file("/usr/share/assimp/models/OFF/Cube.off", "links/cube.off");
+    Write("links/elsewhere/target.txt", "not to be replaced\n");
+    fs::create_symlink("elsewhere/target.txt", "links/out.obj");
+    fs::create_symlink("elsewhere/target.txt", "links/second.mtl");
+    fs::create_symlink("elsewhere", "links/third");
+    // An OBJ whose library cannot be written is still written, as in the editor.
+    const struct {
+        const char* out;
+        int status;
+    } cases[] = {{"links/out.obj", 1}, {"links/second.obj", 0}, {"links/third.gltf", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::string out, err;
+        EXPECT_EQ(run({"model", "convert", "links/cube.off", c.out}, &out, &err), c.status);
+        EXPECT_NE(err.find("Could not write"), std::string::npos) << err;
+        EXPECT_EQ(Text("links/elsewhere/target.txt"), "not to be replaced\n");
+    }
+    EXPECT_TRUE(fs::is_symlink("links/out.obj"));
+    EXPECT_FALSE(fs::exists("links/elsewhere/scene.gltf"));
+}
