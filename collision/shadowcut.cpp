@@ -562,6 +562,14 @@ CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bo
                 delete g;
                 g = nullptr;
             }
+            if (!g && representable && w->nFaces > 0) {
+                // A refused re-triangulation keeps the cut faces as they are: falling back to the
+                // mesh before this tree lost the tree's shadow (the walls of a room behind a wall
+                // with a doorway stayed lit where the wall hides the light).
+                g = w;
+                w = nullptr;
+                TRIANGULARISATION_ERROR = true;
+            }
             if (!g) {
                 g = work->Duplicate2();
                 TRIANGULARISATION_ERROR = true;

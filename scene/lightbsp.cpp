@@ -49,6 +49,13 @@ private:
     std::unordered_map<uint64_t, std::vector<int>> faces;
 };
 
+// How far a portion's cap stands behind its faces' plane: well above the trees' plane tolerance
+// and the rounding of world positions at the point's distance from the origin.
+float CapClearance(CVector p) {
+    const float reach = std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z);
+    return 0.001f + 1e-6f * reach;
+}
+
 // Regions and portions of the generator's occluders (tag 0), each portion turned into one tree of
 // `trees` (none added when trees is null). Point lights give their position; the day light none.
 void BuildPortions(ZOR* z, CGenerator* g, CBSPLight* trees, bool point, CVector light) {
@@ -104,6 +111,16 @@ void BuildPortions(ZOR* z, CGenerator* g, CBSPLight* trees, bool point, CVector 
                     }
                 }
                 cap->flag = 0;
+                // The cap stands a clearance behind its faces' plane, away from the light: a point
+                // on the plane itself counts as lit. A lit face on that plane (the wall of the next
+                // room, which shares it with this one's back) lies inside the sides, and with the
+                // cap on the plane the whole of it fell on the shadow side.
+                if (normal) {
+                    CVector n = cap->N;
+                    n.Normalise();
+                    const float clearance = CapClearance(cap->P);
+                    cap->P = vadd(cap->P, vscale(n, clearance));
+                }
                 if (trees && normal) trees->Add(&list, point ? light : vmake(0, 0, 0));
             }
             z->PortionEdges.Free();

@@ -473,6 +473,96 @@ TEST_P(CliRenderCasters, JustOutsideTheViewCastIntoIt) {
 
 INSTANTIATE_TEST_SUITE_P(Lights, CliRenderCasters, testing::Values(false, true));
 
+// Two linked rooms touching along one wall plane, the normal way rooms meet, with and without a
+// doorway in it, under a light in the first room, and a panel (an added object) on the second
+// room's side of the wall, facing away from the light: the pixels where the ray cast finds the
+// light are lit and the others at the unlit level (the picture with the light out of reach), with
+// the stencil pass (the panel's volume starts on the lit wall's plane) and without it. The second
+// room's side of the wall, on the lit wall's own plane, shadowed that wall whole in the light's
+// trees; and behind the doorway the second room kept only one tree's shadow.
+TEST(CliRender, WallSharedWithTheNextRoomStaysLit) {
+    using namespace levels;
+    const CVector eye = vmake(1.5f, 5, 5), target = vmake(10, 5, 5.5f), light = vmake(4, 4, 6);
+    const int S = 96;
+    const viewrays::Camera cam(eye, target, S, S);
+    for (int door = 0; door < 2; door++) {
+        std::vector<Opening> a, b;
+        if (door) {
+            a.push_back({0, 1, 3, 10, 4, 6});
+            b.push_back({0, -1, 3, 10, 4, 6});
+        }
+        CObject3D* rooms[2] = {Room(vmake(0, 0, 0), vmake(10, 10, 10), a), Room(vmake(10, 0, 0), vmake(20, 10, 10), b)};
+        const char* files[2] = {"wall_a.rec", "wall_b.rec"};
+        for (int k = 0; k < 2; k++) {
+            CObject3D* o = rooms[k];
+            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vadd(o->Vertices[i].Stok, o->Coo);
+            o->Coo = vmake(0, 0, 0);
+            ASSERT_TRUE(cli_write_record(o, files[k]));
+            o->Free();
+            delete o;
+        }
+        std::vector<Tri> t;
+        Quad(t, vmake(10, 2, 7), vmake(10, 8, 7), vmake(10, 8, 9), vmake(10, 2, 9), vmake(1, 0, 0));
+        CObject3D* panel = Mesh(t, vmake(11, 5, 8), 1);  // placed in the second room
+        ASSERT_TRUE(cli_write_record(panel, "wall_panel.rec"));
+        panel->Free();
+        delete panel;
+        viewrays::Soup soup = viewrays::Load(files[0]);
+        for (const char* more : {files[1], "wall_panel.rec"}) {
+            const viewrays::Soup other = viewrays::Load(more, more == files[1] ? vmake(0, 0, 0) : vmake(11, 5, 8));
+            soup.corners.insert(soup.corners.end(), other.corners.begin(), other.corners.end());
+        }
+        struct Shot {
+            const char* file;
+            std::vector<std::string> more;
+        };
+        const Shot shots[] = {{"wall_unlit.png", {"--light", "5,-300,5,1"}},
+                              {"wall.png", {"--light", "4,4,6,40"}},
+                              {"wall_plain.png", {"--light", "4,4,6,40", "--no-shadows"}}};
+        for (const Shot& s : shots) {
+            std::vector<std::string> args = {"render", "scene", s.file, "room=wall_a.rec", "room=wall_b.rec",
+                                             "added=wall_panel.rec@11,5,8", "--eye", "1.5,5,5", "--target", "10,5,5.5",
+                                             "--size", "96,96"};
+            args.insert(args.end(), s.more.begin(), s.more.end());
+            std::string out, err;
+            ASSERT_EQ(run(args, &out, &err), 0) << err;
+            if (s.more.size() == 2) EXPECT_NE(out.find("light 0 shadowed 1\n"), std::string::npos) << out;
+        }
+        const Picture unlit(shots[0].file);
+        ASSERT_EQ(unlit.w, S);
+        for (int k = 1; k < 3; k++) {
+            SCOPED_TRACE(std::string(door ? "doorway, " : "closed, ") + shots[k].file);
+            const Picture p(shots[k].file);
+            ASSERT_EQ(p.w, S);
+            int lit = 0, shadowed = 0, litDark = 0, shadowedLit = 0, wall = 0, wallDark = 0;
+            for (int y = 0; y < S; y++)
+                for (int x = 0; x < S; x++) {
+                    const CVector d = cam.Ray(x, y);
+                    const float t = viewrays::Hit(soup, eye, d);
+                    if (t < 0) continue;
+                    const CVector q = vadd(eye, vscale(d, t));
+                    const bool dark = p.red(x, y) <= unlit.red(x, y) + 15;
+                    if (viewrays::Blocks(soup, light, q)) {
+                        shadowed++;
+                        shadowedLit += !dark;
+                        continue;
+                    }
+                    lit++;
+                    litDark += dark;
+                    if (std::fabs(q.x - 10) < 1e-3f) {
+                        wall++;
+                        wallDark += dark;
+                    }
+                }
+            EXPECT_GT(wall, 2000);
+            EXPECT_EQ(wallDark, 0) << wall;
+            // Outlines of the doorway's light on the second room's walls may fall either way.
+            EXPECT_LE(litDark, lit / 200) << lit;
+            EXPECT_LE(shadowedLit, shadowed / 20 + 2) << shadowed;
+        }
+    }
+}
+
 // `kestomar render scene`: an exterior floor (a record wound facing up, the system's -y) with a box
 // above it under the sun and one light: one shadowed pass per light (the light of the floor's
 // second slot before the day light of its first) and the picture written; refused options and

@@ -286,8 +286,8 @@ CObject3D* Ball(float r, int n, CVector at) {
 // pieces back, so any change to the cut, the weld or the re-triangulation shows here. Casters:
 // spheres (each one shadowing itself) and a box in a room holding the light; receivers: the
 // casters (turned back the right way round, as the buffer builder bakes them), the room, a flat
-// floor and three libcgal-demo meshes under the box (the curved elephant's pieces are refused by
-// the re-triangulation, so it comes back whole and lit).
+// floor and three libcgal-demo meshes under the box (the re-triangulation refuses the curved
+// elephant's pieces, which are kept as cut).
 TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
     auto floor = [] { return Recorded(Ground(1, 19, 1, 19, 9.5f, 4, 0)); };
     auto cgal = [](const char* name) {
@@ -311,11 +311,11 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         {"sphere of 8 bands on itself", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, false, 0xa3faf2a1f86f4731ull},
         {"sphere of 12 bands on itself", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 1, false, 0xfc96cce44c84485dull, true},
         {"sphere of 12 bands, second light", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 2, false, 0xd7ba6b6c620abe6dull, true},
-        {"sphere of 8 bands along a direction", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, true, 0x3fac5f970027ef4ull},
+        {"sphere of 8 bands along a direction", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, true, 0xf4237534696bb7d8ull},
         {"sphere of 12 bands on a floor", [] { return Ball(2, 12, vmake(10, 6, 10)); }, floor, 1, false, 0x3068a2c1ef7c6803ull, true},
-        {"box on itself", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, nullptr, 1, false, 0xbf2f3e199cb0bcffull},
+        {"box on itself", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, nullptr, 1, false, 0xc5abb9acd2937ac7ull},
         {"box on a floor", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, floor, 4, false, 0x3cd86f36b331abc1ull},
-        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0xfef7f36df6fb5e7dull},
+        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0xc3b86d47b130d9a5ull},
         {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0x8a6c0bcd2d3fa766ull},
         {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x35f9ca309067f812ull},
         {"sphere of 8 bands on the room", [] { return Ball(2, 8, vmake(10, 6, 10)); },
@@ -342,6 +342,21 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         CObject3D* baked = c.sun ? z->LightBSPs[0]->BspDirectionnalApply(receiver, c.bit, vdirection(vsub(vmake(10, 6, 10), L)))
                                  : z->LightBSPs[0]->BspApply(receiver, c.bit, L);
         ASSERT_NE(baked, nullptr) << c.what;
+        // Whatever the recorded fields, the faces turned to the light carry its bit where the
+        // trees light them (slivers along the outlines aside).
+        if (!c.sun) {
+            baked->Calculate();
+            double wrong = 0;
+            for (int f = 0; f < baked->nFaces; f++) {
+                const CFace& F = baked->Faces[f];
+                const CVector p0 = baked->Vertices[F.v0].Calc, p1 = baked->Vertices[F.v1].Calc, p2 = baked->Vertices[F.v2].Calc;
+                const CVector centre = vscale(vadd(vadd(p0, p1), p2), 1.0f / 3);
+                const CVector n = vcross(vsub(p2, p0), vsub(p1, p0));
+                if (vdot(n, vsub(L, centre)) > 0 && ((F.tag & c.bit) != 0) != z->LightBSPs[0]->Lighted(centre))
+                    wrong += 0.5 * std::sqrt(vdot(n, n));
+            }
+            EXPECT_LT(wrong, 0.01) << c.what;
+        }
         EXPECT_EQ(BakedHash(baked), c.hash) << c.what << ": " << baked->nVertices << " vertices, " << baked->nFaces
                                             << " faces, 0x" << std::hex << BakedHash(baked);
         DeleteSceneMesh(baked);

@@ -742,3 +742,73 @@ TEST_F(Buffers, WeldedObjectsKeepTheirCreases) {
         }
     }
 }
+
+// Two rooms joined along one wall plane, with and without a doorway in it, under a light in the
+// first: every face baked into either room carries the light's bit exactly when the segment from
+// its centre to the light meets neither room (the second room's back of the wall, on the first
+// room's lit wall's own plane, shadowed that wall whole; and with the doorway the second room's
+// walls kept only the first tree's shadow, the re-triangulation after the next being refused).
+TEST_F(Buffers, RoomsSharingAWallBakeTheRayCastsLight) {
+    const CVector light = vmake(4, 4, 6);
+    for (int door = 0; door < 2; door++) {
+        SCOPED_TRACE(door ? "doorway" : "closed");
+        z->Clean();
+        std::vector<Opening> a, b;
+        if (door) {
+            a.push_back({0, 1, 3, 10, 4, 6});
+            b.push_back({0, -1, 3, 10, 4, 6});
+        }
+        const int first = AddWorld(*z, Room(vmake(0, 0, 0), vmake(10, 10, 10), a));
+        AddWorld(*z, Room(vmake(10, 0, 0), vmake(20, 10, 10), b));
+        Light(0, light);
+        Prepare(*z);
+        z->Boxes(-1);
+        z->CalculeBSPLight(0);
+        // The triangles of both rooms in world positions.
+        std::vector<CVector> soup;
+        for (int i = first; i < first + 2; i++) {
+            CObject3D* o = z->WorldObjects[i];
+            for (int f = 0; f < o->nFaces; f++)
+                for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2}) soup.push_back(o->Vertices[v].Calc);
+        }
+        auto blocked = [&](CVector p) {
+            for (size_t k = 0; k < soup.size(); k += 3) {
+                const CVector d = vsub(light, p), e1 = vsub(soup[k + 1], soup[k]), e2 = vsub(soup[k + 2], soup[k]);
+                const CVector q = vcross(d, e2);
+                const float det = vdot(e1, q);
+                if (std::fabs(det) < 1e-9f) continue;
+                const CVector t = vsub(p, soup[k]);
+                const float u = vdot(t, q) / det;
+                const CVector r = vcross(t, e1);
+                const float v = vdot(d, r) / det, s = vdot(e2, r) / det;
+                if (u >= 0 && v >= 0 && u + v <= 1 && s > 1e-4f && s < 1 - 1e-4f) return true;
+            }
+            return false;
+        };
+        for (int i = first; i < first + 2; i++) {
+            SCOPED_TRACE(i);
+            z->WorldSmoothing[i] = 0;
+            z->CreateVertexBuffer(i, 1);
+            CObject3D* drawn = z->WorldParts[i];
+            ASSERT_NE(drawn, nullptr);
+            drawn->Calculate();
+            double litArea = 0, expectedArea = 0;
+            int wrong = 0;
+            for (int f = 0; f < drawn->nFaces; f++) {
+                const CFace& F = drawn->Faces[f];
+                const CVector p0 = drawn->Vertices[F.v0].Calc, p1 = drawn->Vertices[F.v1].Calc, p2 = drawn->Vertices[F.v2].Calc;
+                const CVector c = vscale(vadd(vadd(p0, p1), p2), 1.0f / 3);
+                const CVector n = vcross(vsub(p2, p0), vsub(p1, p0));
+                const double area = 0.5 * std::sqrt(vdot(n, n));
+                const bool lit = vdot(n, vsub(light, c)) > 0 && !blocked(c);
+                wrong += (F.tag & 1) != (lit ? 1 : 0);
+                litArea += (F.tag & 1) ? area : 0;
+                expectedArea += lit ? area : 0;
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_NEAR(litArea, expectedArea, 1e-3);
+            // The first room is lit whole: five walls and its side of the shared one.
+            if (i == first) EXPECT_NEAR(litArea, door ? 600 - 14 : 600, 1e-2);
+        }
+    }
+}
