@@ -5,6 +5,7 @@
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 
 float DIST_MIN_SHADOWMAPPING_DAYLIGHT = 16.0f;
@@ -63,9 +64,18 @@ bool ZOR::OcclusionShadowMap(CVector& c, float r) {
     const float Z = c.x * V.m[0][2] + c.y * V.m[1][2] + c.z * V.m[2][2] + V.m[3][2];
     if (Z < -r) return false;
     if (Z <= 0) return true;  // the sphere reaches the light's eye plane
-    // A margin of 1.2 on both ratios, whatever the light's projection.
     const float X = c.x * V.m[0][0] + c.y * V.m[1][0] + c.z * V.m[2][0] + V.m[3][0];
-    if ((X + r) / Z < -1.2f) return false;
     const float Y = c.x * V.m[0][1] + c.y * V.m[1][1] + c.z * V.m[2][1] + V.m[3][1];
-    return (X - r) / Z <= 1.2f && (Y + r) / Z >= -1.2f && (Y - r) / Z <= 1.2f;
+    // A margin of 1.2 on the ratios of the view's sides. A perspective map reaches as far as its
+    // own field: the four maps of a point light are 135 degrees wide (ratios of 2.4), and the ratio
+    // of 1.2 left out casters whose shadows the maps' edges receive (a cube's far tip was lost).
+    const CMatrix& P = RenderDevice->FrustumProjection;
+    float kx = 1.2f, ky = 1.2f;
+    if (P.m[2][3] != 0.0f && P.m[0][0] != 0.0f && P.m[1][1] != 0.0f) {
+        kx = std::max(kx, 1.2f / std::fabs(P.m[0][0]));
+        ky = std::max(ky, 1.2f / std::fabs(P.m[1][1]));
+    }
+    // The sphere against each side plane (X = k Z leans by the factor sqrt(1 + k^2)).
+    const float rx = r * std::sqrt(1.0f + kx * kx), ry = r * std::sqrt(1.0f + ky * ky);
+    return X + rx >= -kx * Z && X - rx <= kx * Z && Y + ry >= -ky * Z && Y - ry <= ky * Z;
 }

@@ -1846,7 +1846,8 @@ public:
     // unless the sphere is cut both across and along, 0 off screen.
     float DistanceFromView(CVector& v, float r);
     // Whether the sphere can appear in the light's view (the device's current view): not behind
-    // ShadowLightEye along ShadowLightDir, within 1.2 of the view's ratios, or across its eye plane.
+    // ShadowLightEye along ShadowLightDir, within 1.2 of the view's ratios (at least those of a
+    // perspective map's own field), or across its eye plane.
     bool OcclusionShadowMap(CVector& c, float r);
 
     // Casters and receivers of one object (shadowmapdraws.cpp). An object's own depth effect is

@@ -473,6 +473,71 @@ TEST_P(CliRenderCasters, JustOutsideTheViewCastIntoIt) {
 
 INSTANTIATE_TEST_SUITE_P(Lights, CliRenderCasters, testing::Values(false, true));
 
+// A cube whose origin is at its base (its vertices above its position), on a floor under a point
+// light, seen close: by every method the floor pixels darker than without shadows are those where
+// the ray cast of the cube puts its shadow, the far tip included (the maps of methods 1 to 3 ended
+// it short: their 135-degree views left out a caster whose sphere lay past a ratio of 1.2, and
+// the map that sees the cube's top from the side lost it). One method per test: each builds its
+// own effects.
+class CliRenderBaseOrigin : public testing::TestWithParam<int> {};
+
+TEST_P(CliRenderBaseOrigin, ShadowReachesItsFarTip) {
+    using namespace levels;
+    const int method = GetParam();
+    ASSERT_EQ(run({"mesh", "primitive", "Quad", "-10", "0", "10", "10", "0", "10", "10", "0", "-10", "-10", "0", "-10",
+                   "bfloor.rec"}),
+              0);
+    const CVector at = vmake(0.5f, 0, 0), lo = vmake(-1, -2, -1), hi = vmake(1, 0, 1);  // up is -y: the cube stands on its origin
+    CObject3D* cube = Solid(lo, hi);
+    for (int i = 0; i < cube->nVertices; i++) cube->Vertices[i].Stok = vadd(cube->Vertices[i].Stok, cube->Coo);
+    cube->Coo = vmake(0, 0, 0);
+    ASSERT_TRUE(cli_write_record(cube, "bcube.rec"));
+    cube->Free();
+    delete cube;
+    const CVector eye = vmake(0.5f, -3, 3.5f), target = vmake(0.5f, 0, 4), light = vmake(0.5f, -4, -4);
+    const int S = 96;
+    const char* files[2] = {"bshadow.png", "bplain.png"};
+    for (int k : {1, 0}) {
+        std::vector<std::string> args = {"render", "scene", files[k], "plain=bfloor.rec", "added=bcube.rec@0.5,0,0", "--light",
+                                         "0.5,-4,-4,40", "--eye", "0.5,-3,3.5", "--target", "0.5,0,4", "--size", "96,96",
+                                         "--method", std::to_string(method)};
+        if (k == 1) args.push_back("--no-shadows");
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+        if (k == 0) EXPECT_NE(out.find("light 0 shadowed 1\n"), std::string::npos) << out;
+    }
+    const Picture shadow(files[0]), plain(files[1]);
+    ASSERT_EQ(shadow.w, S);
+    const viewrays::Camera cam(eye, target, S, S);
+    int cast = 0, drawn = 0, missed = 0, extra = 0, farCast = 0, farMissed = 0;
+    for (int y = 0; y < S; y++)
+        for (int x = 0; x < S; x++) {
+            const CVector d = cam.Ray(x, y);
+            const float s = -eye.y / d.y;
+            const CVector q = vadd(eye, vscale(d, s));
+            if (!(s > 0 && std::fabs(q.x) < 10 && std::fabs(q.z) < 10)) continue;
+            if (SegmentHitsBox(eye, q, vadd(lo, at), vadd(hi, at))) continue;  // the cube hides the floor
+            const bool dark = SegmentHitsBox(q, light, vadd(lo, at), vadd(hi, at));
+            const bool darker = shadow.red(x, y) < plain.red(x, y) - 10;
+            cast += dark;
+            drawn += darker;
+            missed += dark && !darker;
+            extra += darker && !dark;
+            // The far half of the shadow, which ends 5 units behind the cube.
+            if (dark && q.z > 3.5f) {
+                farCast++;
+                farMissed += !darker;
+            }
+        }
+    EXPECT_GT(cast, 2000);
+    EXPECT_GT(farCast, 1000);
+    EXPECT_LE(farMissed, farCast / 50) << farCast;
+    EXPECT_LE(missed, cast / 25) << cast;
+    EXPECT_LE(extra, cast / 25) << cast;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, CliRenderBaseOrigin, testing::Values(0, 1, 2, 3));
+
 // Two linked rooms touching along one wall plane, the normal way rooms meet, with and without a
 // doorway in it, under a light in the first room, and a panel (an added object) on the second
 // room's side of the wall, facing away from the light: the pixels where the ray cast finds the
