@@ -1,5 +1,6 @@
 #include "scene/stream/lzcompress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -605,22 +606,50 @@ static char* unpack(const Inflate* rec, bool zlibFirst) {
     bool done = false;
     if (zlibFirst && rec->data && rec->packedLength >= 0) {
         uLongf destLen = raw;
-        done = uncompress(dec, &destLen, (const Bytef*)rec->data, (uLong)rec->packedLength + 2) == Z_OK;
+        // A stream shorter than the stated length is refused as a damaged one is.
+        done = uncompress(dec, &destLen, (const Bytef*)rec->data, (uLong)rec->packedLength + 2) == Z_OK &&
+               destLen == raw;
         if (!done) memset(dec, 0, raw);
     }
     if (!done && rec->data && rec->packedLength > 0) {
         LZCOMPRESS* lz = new LZCOMPRESS;
         lz->expectedLength = raw;
         lz->nodeCount = 0;
+        unsigned reached;
         if (zlibFirst) {
             lz->inputLength = (uint32_t)rec->packedLength + 2;
-            lz->DEFLATE_zlibBlock(rec->data, (char*)dec, 0);
+            reached = lz->DEFLATE_zlibBlock(rec->data, (char*)dec, 0);
         } else {
             lz->inputLength = (uint32_t)rec->packedLength;
-            lz->DEFLATE_block(rec->data, (char*)dec, 0);
+            reached = lz->DEFLATE_block(rec->data, (char*)dec, 0);
         }
         lz->LZ_Free_tree();
         delete lz;
+        // What zlib refused is taken only when it is what the stream says it is: the stated
+        // length, and the Adler-32 the stream ends with (its last four bytes, high byte first).
+        // Without this a damaged frame came back as other bytes and was written out as good.
+        if (zlibFirst) {
+            const int P = rec->packedLength;
+            bool checked = reached == raw && P >= 4;
+            if (checked) {
+                const unsigned char* end = (const unsigned char*)rec->data + 2 + P - 4;
+                const uint32_t stored = (uint32_t)end[0] << 24 | (uint32_t)end[1] << 16 | (uint32_t)end[2] << 8 | end[3];
+                uLong sum = adler32(0L, Z_NULL, 0);
+                for (uint32_t at = 0; at < raw;) {
+                    const uInt n = (uInt)std::min<uint32_t>(raw - at, 1u << 30);
+                    sum = adler32(sum, dec + at, n);
+                    at += n;
+                }
+                checked = (uint32_t)sum == stored;
+            }
+            if (!checked) {
+                free(dec);
+                return nullptr;
+            }
+        }
+    } else if (!done && zlibFirst) {
+        free(dec);
+        return nullptr;
     }
 
     if (rec->type == 1) {

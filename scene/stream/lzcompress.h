@@ -168,10 +168,12 @@ private:
 // Shared instance of the packers and of the "zzz" script reader; one user at a time.
 extern LZCOMPRESS TheClassForCompatibility;
 
-// Unpackers: a new buffer (malloc) of rec->rawLength bytes; bytes a damaged stream did not
-// produce are 0. Null only when the buffer cannot be allocated.
+// Unpackers: a new buffer (malloc) of rec->rawLength bytes, null when it cannot be allocated.
+// DeflateDatas: bytes a damaged stream did not produce are 0 (its streams carry no check value).
 char* DeflateDatas(const Inflate* rec);
-// rec->data holds the two zlib header bytes and then packedLength packed bytes.
+// rec->data holds the two zlib header bytes and then packedLength packed bytes: a zlib stream,
+// unpacked by zlib or, when zlib refuses it, by the own decoder. Null too when neither gives the
+// raw length of bytes whose Adler-32 is the one the stream ends with: the frame is damaged.
 char* DeflateDatasZLIB(const Inflate* rec);
 
 // Packers.

@@ -1246,6 +1246,45 @@ TEST(WorldRecords, DamagedRecordsAreRefusedWhole) {
 #endif
     const size_t tagged = packed.size() - (4 + 4 + 4 * SCENE_TEXTURES + 4 + 4 + 4);  // may end there
     for (size_t n = 360; n < tagged; n += step) EXPECT_FALSE(b.z->Load("cut", packed.data(), (int)n, 0)) << n;
+    // One bit flipped anywhere in the packed file either refuses it or leaves every mesh as it
+    // was: a flip in a frame's packed bytes is found by the frame's own check value.
+    ASSERT_TRUE(b.z->Load("good", packed.data(), (int)packed.size(), 0)) << b.z->loadError;
+    auto meshes = [](const ZOR& z) {
+        std::vector<float> v;
+        for (int i = 0; i < z.NbWorldObjects; i++)
+            for (const CObject3D* o : {z.WorldObjects[i], z.WorldParts[i]})
+                for (int k = 0; o && k < o->nVertices; k++)
+                    v.insert(v.end(), {o->Vertices[k].Stok.x, o->Vertices[k].Stok.y, o->Vertices[k].Stok.z,
+                                       o->Vertices[k].Map.x, o->Vertices[k].Map2.y});
+        return v;
+    };
+    const std::vector<float> kept = meshes(*b.z);
+    // The file's frames: where a frame reader takes the bytes as one.
+    std::vector<std::pair<size_t, size_t>> frames;
+    for (size_t at = 360; at + 8 < packed.size();) {
+        CDataReader r;
+        const int used = r.getLZ(packed.data() + at, (int)(packed.size() - at));
+        if (used > 8 && r.getSize() > 0) {
+            frames.push_back({at + 8, at + (size_t)used});
+            at += (size_t)used;
+        } else {
+            at++;
+        }
+    }
+    ASSERT_GE(frames.size(), 4u);  // the keyframes, the two copies and the two world objects at least
+    int refused = 0, flips = 0;
+    for (const auto& f : frames)
+        for (size_t at = f.first; at < f.second; at += 1 + (f.second - f.first) / 16) {
+            std::string s = packed;
+            s[at] ^= (char)(1 << (at % 8));
+            flips++;
+            if (!b.z->Load("flip", s.data(), (int)s.size(), 0)) {
+                refused++;
+                continue;
+            }
+            EXPECT_EQ(meshes(*b.z), kept) << "bit " << at % 8 << " of byte " << at;
+        }
+    EXPECT_GT(refused, flips * 9 / 10);
     ClearWorld(*a.z);
 }
 

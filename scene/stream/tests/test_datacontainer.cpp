@@ -300,6 +300,39 @@ TEST(DataContainer, EmptyAndHostileFrames) {
     fclose(fp);
 }
 
+// One bit flipped anywhere in a frame's packed bytes (compressed data or check value), or a raw
+// length that is not the stream's: the frame is refused, never read as other bytes (the own
+// decoder, which takes what zlib refuses, wrote out the corruption as good data).
+TEST(DataContainer, DamagedPackedFramesAreRefused) {
+    CDataContainer c;
+    fillRecord(c);
+    for (bool best : {false, true}) {
+        if (best) c.compress();
+        else c.compressFast();
+        const Bytes good = frame(c), plain = stream(c);
+        int refused = 0, flips = 0;
+        for (size_t byte = 8; byte < good.size(); byte += 3)
+            for (int bit = 0; bit < 8; bit += 3) {
+                Bytes f = good;
+                f[byte] ^= (unsigned char)(1 << bit);
+                CDataReader r;
+                flips++;
+                if (r.getLZ((const char*)f.data(), (int)f.size()) < 0) {
+                    refused++;
+                    continue;
+                }
+                ASSERT_EQ(Bytes(r.getData(), r.getData() + r.getSize()), plain) << "byte " << byte << " bit " << bit;
+            }
+        EXPECT_GT(refused, flips * 9 / 10);
+        for (int32_t raw : {(int32_t)plain.size() - 1, (int32_t)plain.size() + 1, (int32_t)plain.size() * 2}) {
+            Bytes f = good;
+            memcpy(&f[4], &raw, 4);
+            CDataReader r;
+            EXPECT_EQ(r.getLZ((const char*)f.data(), (int)f.size()), -1) << "raw length " << raw;
+        }
+    }
+}
+
 // Mutated frames through every reader path: never outside the buffers (sanitizer build), and a
 // record read from a damaged frame ends with eod or an overrun rather than a crash.
 TEST(DataContainer, MutatedFramesStayInBounds) {

@@ -195,9 +195,16 @@ TEST(LZCompress, ZlibPackersAndDeflateDatasZLIB) {
         memcpy(&buf[2], rec->data, rec->packedLength);
         framed.data = (char*)buf.data();
         EXPECT_EQ(unpacked(DeflateDatasZLIB(&framed), in.size()), in);
-        // a damaged checksum makes zlib refuse it; the own decoder gives the same bytes
+        // a damaged check value makes zlib refuse it, and the own decoder's result, which does
+        // not match it, is refused too; so is a stated length that is not the stream's
         buf[2 + rec->packedLength - 1] ^= 0x55;
-        EXPECT_EQ(unpacked(DeflateDatasZLIB(&framed), in.size()), in);
+        EXPECT_EQ(DeflateDatasZLIB(&framed), nullptr);
+        buf[2 + rec->packedLength - 1] ^= 0x55;
+        for (uint32_t raw : {(uint32_t)in.size() - 1, (uint32_t)in.size() + 1}) {
+            framed.rawLength = raw;
+            EXPECT_EQ(DeflateDatasZLIB(&framed), nullptr) << raw;
+        }
+        framed.rawLength = rec->rawLength;
         freeRecord(rec);
     }
     EXPECT_EQ(InflateDatas("abc", 3, 2), nullptr);
