@@ -2103,6 +2103,28 @@ TEST(SceneFile, LoadingOverALoadedSceneReplacesIt) {
     o.z->Clean();
 }
 
+// Every seed of the fuzz corpus is a good file, so fuzzing starts from inside each block; the
+// packed (form 1) embedded files are read (the seed's frames held zlib's own header and were
+// refused, so no fuzzing ever reached that reader).
+TEST(SceneFile, FuzzSeedsLoad) {
+    PlantHooks hooks;
+    const std::string dir = std::string(KESTOMAR_SOURCE_DIR) + "/scene/tests/fuzz/seeds/";
+    int seeds = 0;
+    for (const std::string& name : FilesIn(dir)) {
+        SCOPED_TRACE(name);
+        const std::string bytes = Slurp(dir + name);
+        Owned o;
+        ASSERT_TRUE(o.z->Load(name.c_str(), bytes.data(), (int)bytes.size(), 0x4 | 0x400)) << o.z->loadError;
+        if (name == "textures_raw.zor") {
+            EXPECT_EQ(SceneHeaderShort(bytes.data(), 356), 1);
+            EXPECT_EQ(o.z->InsideFiles.count, 2);
+        }
+        o.z->Clean();
+        seeds++;
+    }
+    EXPECT_GE(seeds, 9);
+}
+
 // The fields no record carries start at 0, whatever the heap held (glibc's perturbation switch
 // fills new blocks, as the sanitizer's allocator does): they were what the heap held, and a save
 // wrote them out (two saves of one scene differed, and held pointers and texts). An added
