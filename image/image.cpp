@@ -1,6 +1,8 @@
 #include "image/image.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +96,35 @@ void IMAGE_Log(int kind, const char* format, ...)
 
 bool IMAGE_WRITE_REFUSES_LINKS = false;
 
+// The temporary files of `target` (TARGET.PID.N.tmp) left by saves whose process is gone (killed
+// midway) are removed: no later save would, and each can be as large as the file. Those of live
+// processes (another save running, or a reused process id) are left alone.
+static void RemoveStaleTemporaries(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string base = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        if (strncmp(n, base.c_str(), base.size()) != 0) continue;
+        const char* p = n + base.size();
+        const char* pidStart = p;
+        while (*p >= '0' && *p <= '9') p++;
+        if (p == pidStart || p - pidStart > 9 || *p != '.') continue;
+        const char* serialStart = ++p;
+        while (*p >= '0' && *p <= '9') p++;
+        if (p == serialStart || strcmp(p, ".tmp") != 0) continue;
+        const pid_t pid = (pid_t)atol(pidStart);
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string stale = dir + "/" + n;
+        struct stat st;
+        if (lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(stale.c_str());
+    }
+    closedir(d);
+}
+
 bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::function<bool(const char*)>& write)
 {
     IMAGE_ClearReport();
@@ -126,6 +157,7 @@ bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::functi
     // A name of our own beside the target: the rename stays within one file system. O_EXCL
     // keeps two writers (threads or processes) from sharing a temporary file.
     static std::atomic<unsigned> serial{0};
+    RemoveStaleTemporaries(target);
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {

@@ -13,6 +13,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 
@@ -99,6 +103,30 @@ TEST(SaveAtomic, PermissionsAndSpecialFilesAreKept)
     SAVE_JPEG("no_such_folder/atomic.jpg", &im);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create a file beside it"), std::string::npos);
     EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_NOT_WRITTEN);
+}
+
+// A save killed midway leaves its temporary file (NAME.PID.N.tmp); a later save of the same
+// file removes those of processes that are gone (25 killed saves of a large scene left 1.7 GB),
+// and leaves those of live processes and of other files alone.
+TEST(SaveAtomic, StaleTemporaryFilesOfTheSameFileAreRemoved)
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);  // its process id now names no process
+    const std::string gone = std::to_string(child), live = std::to_string(getppid());
+    const std::vector<std::string> stale = {"stale.bin." + gone + ".0.tmp", "stale.bin." + gone + ".17.tmp"};
+    const std::vector<std::string> kept = {"stale.bin." + live + ".3.tmp", "other.bin." + gone + ".0.tmp",
+                                           "stale.bin." + gone + ".tmp", "stale.bin.x" + gone + ".0.tmp",
+                                           "stale.bin." + gone + ".0.tmp.keep"};
+    for (const auto& n : stale) ASSERT_TRUE(IMAGE_WriteBytesAtomic(n.c_str(), "test", "x", 1));
+    for (const auto& n : kept) ASSERT_TRUE(IMAGE_WriteBytesAtomic(n.c_str(), "test", "x", 1));
+    ASSERT_TRUE(IMAGE_WriteBytesAtomic("stale.bin", "test", "new", 3));
+    EXPECT_EQ(read_file("stale.bin").size(), 3u);
+    struct stat st;
+    for (const auto& n : stale) EXPECT_NE(stat(n.c_str(), &st), 0) << n;
+    for (const auto& n : kept) EXPECT_EQ(stat(n.c_str(), &st), 0) << n;
+    for (const auto& n : kept) std::remove(n.c_str());
 }
 
 }  // namespace
