@@ -3038,6 +3038,31 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
         b.used = 1;
     }
     for (InfoTexture& t : Textures) t.averageColor = SlotAverageColour(t);
+    // The 16-bit compact form cannot hold an object of more than 65,535 vertices or faces (its
+    // counts and corner indices are cut, and the file is unreadable): the whole file takes the
+    // 32-bit compact form then, and says so.
+    if ((options & SCENE_SAVE_PACK16) && !(options & SCENE_SAVE_PACK32) && !(options & SCENE_SAVE_TEXTURE_BANK)) {
+        const CObject3D* big = nullptr;
+        const char* kind = "";
+        auto look = [&](const CObject3D* o, const char* what) {
+            if (!big && o && (o->nVertices > 65535 || o->nFaces > 65535)) {
+                big = o;
+                kind = what;
+            }
+        };
+        for (int i = 0; i < NbWorldObjects; i++) {
+            look(WorldObjects[i], "world object");
+            if (lighting) look(TwoCopies ? WorldSecondParts[i] : WorldParts[i], "precalculated copy of world object");
+        }
+        for (int i = 0; i < NbAddedObjects; i++) look(AddedObjects[i], "added object");
+        if (big) {
+            fprintf(stderr,
+                    "scene: '%s': the %s '%.64s' has %d vertices and %d faces, more than the 16-bit compact form "
+                    "holds (65,535): saved in the 32-bit compact form\n",
+                    path, kind, big->Name, big->nVertices, big->nFaces);
+            options = (options & ~SCENE_SAVE_PACK16) | SCENE_SAVE_PACK32;
+        }
+    }
     FillHeader(lighting, textureForm, lightmapForm, options);
     const char* h = FileHeader;
     auto progress = [this](float v) {

@@ -1288,6 +1288,43 @@ TEST(WorldRecords, DamagedRecordsAreRefusedWhole) {
     ClearWorld(*a.z);
 }
 
+// An object of more than 65,535 faces or vertices asked for in the 16-bit compact form: the
+// counts and corner indices were cut, Save said true and the file could not be read back (the
+// whole scene lost). It is written in the 32-bit compact form, which says so.
+TEST(WorldRecords, CompactObjectsBeyondSixteenBitsTakeTheWideForm) {
+    for (bool added : {false, true}) {
+        SCOPED_TRACE(added ? "added" : "world");
+        Owned a, b;
+        Fill(*a.z, 0);
+        AddWorld(*a.z, 1);
+        CObject3D* big = WorldObject("scan", 70000, 1.0f);
+        if (added) {
+            for (int i = 0; i < big->nFaces; i++) big->Faces[i].tag = 0;
+            a.z->AddedObjects[a.z->NbAddedObjects++] = big;
+        } else {
+            a.z->WorldObjects[a.z->NbWorldObjects++] = big;
+        }
+        testing::internal::CaptureStderr();
+        const std::string file = SavedLit(*a.z, 0x40, "big.zor");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("'scan' has 70001 vertices and 70000 faces, more than the 16-bit compact form holds"),
+                  std::string::npos) << log;
+        EXPECT_EQ(SceneHeaderFlag(file.data(), 8), 4);
+        ASSERT_TRUE(b.z->Load("big", file.data(), (int)file.size(), 0x4 | 0x400)) << b.z->loadError;
+        const CObject3D* back = added ? b.z->AddedObjects[b.z->NbAddedObjects - 1] : b.z->WorldObjects[1];
+        ASSERT_EQ(back->nFaces, 70000);
+        ASSERT_EQ(back->nVertices, 70001);
+        EXPECT_EQ(back->Faces[69999].v2, 70000 % 70001);
+        EXPECT_EQ(back->Faces[69999].v1, 69999);
+        // A scene within the 16-bit form keeps it.
+        ClearWorld(*a.z);
+        AddWorld(*a.z, 1);
+        EXPECT_EQ(SceneHeaderFlag(SavedLit(*a.z, 0x40, "small.zor").data(), 8), 3);
+        ClearWorld(*a.z);
+        ClearWorld(*b.z);
+    }
+}
+
 TEST(WorldRecords, ImportMovesTextureNumbersPastUsedSlots) {
     Owned a, b;
     Fill(*a.z, 0);
