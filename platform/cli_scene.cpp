@@ -168,7 +168,10 @@ int scene_resave(const char* in, const char* out) {
         std::fprintf(stderr, "kestomar scene resave: the render device could not start\n");
         return 1;
     }
-    if (!load(*s.z, in, "resave")) return 1;
+    // Lightmaps computed for a file without them are made at the size the file's coordinates are
+    // stored for (16): at the real-time size (8) the load moves the precalculated copies'
+    // lightmap coordinates into its band, and the resave wrote them moved, again at each resave.
+    if (!load(*s.z, in, "resave", CLI_LOAD_OPTIONS | SCENE_LOAD_REALTIME16)) return 1;
     bool lighting, lightmapForm;
     int textureForm;
     const int options = save_options(s.z->FileHeader, lighting, textureForm, lightmapForm);

@@ -231,6 +231,41 @@ RecordForm FormOf(const char* h) {
     return f;
 }
 
+unsigned short Quantize(float c, float mn, float mx);
+float Unquantize(unsigned short q, float mn, float mx);
+
+// The maximum a compact record stores for coordinates from lo to hi: the least one from which the
+// reader's top word 65535 gives back hi or more. The reader's factor makes that word a little
+// less than 1, so a box of the coordinates' own extremes gave back a smaller box, and every
+// resave of an object whose kept box was gone (a rebuilt precalculated copy, a morph key) shrank
+// it by a quantum. From this maximum the coordinates read back give the same maximum again.
+float ReachingMax(float lo, float hi) {
+    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return hi;
+    float m = (float)((double)lo + ((double)hi - (double)lo) / (65535.0 * (double)QUANT_FACTOR));
+    if (!(m >= hi)) m = hi;
+    for (int k = 0; k < 64 && Unquantize(65535, lo, m) < hi; k++) m = std::nextafter(m, INFINITY);
+    for (int k = 0; k < 64; k++) {
+        const float down = std::nextafter(m, -INFINITY);
+        if (down < hi || Unquantize(65535, lo, down) < hi) break;
+        m = down;
+    }
+    return m;
+}
+
+// The box of n positions (at(i) the i-th), widened as ReachingMax says; the writer's starting
+// corners when n is 0.
+template <class At>
+void StoredBox(int n, At at, CVector& mn, CVector& mx) {
+    mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
+    mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
+    for (int i = 0; i < n; i++) {
+        const CVector p = at(i);
+        mn = vmake(std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z));
+        mx = vmake(std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z));
+    }
+    if (n > 0) mx = vmake(ReachingMax(mn.x, mx.x), ReachingMax(mn.y, mx.y), ReachingMax(mn.z, mx.z));
+}
+
 // The box a compact record stores: the kept one when it still holds every vertex, else the
 // vertices' own (an object without vertices stores the writer's starting corners).
 void RecordBox(const CObject3D& o, CVector& mn, CVector& mx) {
@@ -245,13 +280,7 @@ void RecordBox(const CObject3D& o, CVector& mn, CVector& mx) {
         }
         if (holds) return;
     }
-    mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
-    mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
-    for (int i = 0; i < o.nVertices; i++) {
-        const CVector& p = o.Vertices[i].Stok;
-        mn = vmake(std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z));
-        mx = vmake(std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z));
-    }
+    StoredBox(o.nVertices, [&o](int i) { return o.Vertices[i].Stok; }, mn, mx);
 }
 
 // Rounded against the reader's own factor, so that reading and writing again gives the same word.
@@ -434,15 +463,10 @@ uint32_t PackedColour(const CRGBA& c) {
     return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
 }
 
-// The box of one morph key's positions (the kept box when it still holds them).
+// The box of one morph key's positions.
 void KeyBox(const CObject3D& o, int k, CVector& mn, CVector& mx) {
-    mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
-    mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
-    for (int i = 0; i < o.nVertices; i++) {
-        const float* p = o.Keys[k] + 6 * i;
-        mn = vmake(std::min(mn.x, p[0]), std::min(mn.y, p[1]), std::min(mn.z, p[2]));
-        mx = vmake(std::max(mx.x, p[0]), std::max(mx.y, p[1]), std::max(mx.z, p[2]));
-    }
+    const float* key = o.Keys[k];
+    StoredBox(o.nVertices, [key](int i) { return vmake(key[6 * i], key[6 * i + 1], key[6 * i + 2]); }, mn, mx);
 }
 
 void StoreAddedRecord(CDataContainer& c, const CObject3D& o, AddedTransform* const* poses, const AddedForm& f) {

@@ -2,6 +2,7 @@
 #include "platform/tests/cli_test_util.h"
 
 #include "animation/bones/animclass.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "procedural/reliefmesh.h"
 #include "render/3d_api_base.h"
@@ -204,4 +205,34 @@ TEST(CliScene, DumpWritesTheEmbeddedFiles) {
     EXPECT_EQ(run({"scene", "dump", "files.zor", "missing-folder"}, &out, &err), 1);
     EXPECT_NE(err.find("'missing-folder' is not a folder"), std::string::npos) << err;
     EXPECT_EQ(run({"scene", "dump", "files.zor"}, &out, &err), 2);
+}
+
+// Scenes of libcgal-demo meshes saved lit in the compact forms (the precalculated copies stored
+// too) and resaved on a render device: from the first resave on every resave is the same file
+// (the copies' boxes lost a quantum at each resave, with no fixed point).
+TEST(CliScene, ResavesOfLitCompactScenesAreTheSame) {
+    for (const char* mesh : {"knot1", "elephant", "cactus"})
+        for (int options : {0x40, 0x80}) {
+            SCOPED_TRACE(testing::Message() << mesh << " options " << options);
+            CObject3D* o = cgalmesh::Load(mesh);
+            ASSERT_TRUE(o);
+            {
+                std::unique_ptr<ZOR> z(new ZOR);
+                std::snprintf(o->Name, sizeof o->Name, "%s", mesh);
+                z->WorldObjects[z->NbWorldObjects++] = o;
+                ASSERT_TRUE(z->Save("lit.zor", true, 0, false, options));
+                z->NbWorldObjects = 0;
+            }
+            cgalmesh::Release(o);
+            std::string out, err;
+            std::vector<std::vector<unsigned char>> saves;
+            for (int k = 0; k < 3; k++) {
+                const std::string from = k ? "lit" + std::to_string(k - 1) + ".zor" : "lit.zor";
+                const std::string to = "lit" + std::to_string(k) + ".zor";
+                ASSERT_EQ(run({"scene", "resave", from, to}, &out, &err), 0) << err;
+                saves.push_back(read_all(to));
+            }
+            EXPECT_TRUE(saves[1] == saves[0]);
+            EXPECT_TRUE(saves[2] == saves[1]);
+        }
 }

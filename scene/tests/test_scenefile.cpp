@@ -1364,10 +1364,9 @@ TEST(AddedRecords, SaveLoadSaveIsStableInEveryForm) {
             EXPECT_EQ(FirstDifference(second, first), -1);
         }
         // Compact morph keys quantize against each key's own box, which the reader does not
-        // keep: only their corners move, by a unit in the last place per resave.
-        if (!(options & 0xC0)) {
-            EXPECT_EQ(FirstDifference(third, second), -1);
-        }
+        // keep: the box stored is one the read positions give again (their corners moved by a
+        // unit in the last place per resave).
+        EXPECT_EQ(FirstDifference(third, second), -1);
         const CObject3D& plain = *b.z->AddedObjects[0];
         EXPECT_STREQ(plain.KeyNames, "TEXTURE COMPRESSED");
         EXPECT_EQ(plain.Status2, 18);
