@@ -2,6 +2,7 @@
 #include "platform/cli.h"
 
 #include "animation/bones/animclass.h"
+#include "animation/bones/tree.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "scene/insidefiles.h"
@@ -58,11 +59,14 @@ int scene_info(const char* path) {
     const ZOR& z = *s.z;
     long long vertices = 0, faces = 0;
     int trees = 0, bones = 0;
+    // Bones are the nodes of the trees, not of the node lists (which count nodes the objects'
+    // vertices are tied to).
     for (int i = 0; i < z.NbWorldObjects; i++) {
-        bones += z.NbNodes[i] > 0 ? z.NbNodes[i] : 0;
         vertices += z.WorldObjects[i]->nVertices;
         faces += z.WorldObjects[i]->nFaces;
-        trees += z.WorldTrees[i] != nullptr;
+        if (!z.WorldTrees[i]) continue;
+        trees++;
+        bones += z.WorldTrees[i]->NbNodes();
     }
     for (int i = 0; i < z.NbAddedObjects; i++) {
         vertices += z.AddedObjects[i]->nVertices;

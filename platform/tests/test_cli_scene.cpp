@@ -2,6 +2,7 @@
 #include "platform/tests/cli_test_util.h"
 
 #include "animation/bones/animclass.h"
+#include "animation/bones/tree.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "procedural/reliefmesh.h"
@@ -235,4 +236,39 @@ TEST(CliScene, ResavesOfLitCompactScenesAreTheSame) {
             EXPECT_TRUE(saves[1] == saves[0]);
             EXPECT_TRUE(saves[2] == saves[1]);
         }
+}
+
+// `trees` counts the world objects with a bone tree and `bones` the nodes of those trees, as
+// `model info` counts them; a node list (nodes an object's vertices are tied to) is no tree (the
+// line counted the node lists' nodes: a biped's tree gave bones 0).
+TEST(CliScene, InfoCountsTheNodesOfTheTrees) {
+    int biped = 0;
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        for (int k = 0; k < 2; k++) {
+            CObject3D* o = new CObject3D();
+            std::snprintf(o->Name, sizeof o->Name, "body%d", k);
+            o->Init(3, 1);
+            for (int v = 0; v < 3; v++) o->Vertices[v].Stok = vmake((float)v, (float)(v % 2), 0);
+            o->Faces[0].Init(0, 1, 2);
+            z->WorldObjects[z->NbWorldObjects++] = o;
+        }
+        CTree* t = new CTree;
+        t->MakeEmpty();
+        t->Biped();
+        biped = t->NbNodes();
+        z->WorldTrees[1] = t;
+        z->NbNodes[0] = 3;
+        for (int j = 0; j < 3; j++) z->Nodes[0][j] = new CNode(nullptr, j);
+        z->Nodes[0][0]->Add(z->Nodes[0][1]);
+        z->Nodes[0][0]->Add(z->Nodes[0][2]);
+        ASSERT_TRUE(z->Save("bones.zor", false, 0, false, 0));
+        z->Clean();
+    }
+    ASSERT_GT(biped, 3);
+    std::string out, err;
+    ASSERT_EQ(run({"scene", "info", "bones.zor"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("\ntrees 1\nbones " + std::to_string(biped) + "\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"model", "info", "bones.zor"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("\nbones " + std::to_string(biped) + "\n"), std::string::npos) << out;
 }
