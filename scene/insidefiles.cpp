@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -215,13 +216,21 @@ bool InsideFileNameSafe(const char* name) {
 
 int DumpInsideFiles(const ZOR& z, const char* folder, std::vector<std::string>* failures,
                     std::vector<const ZORFile*>* done) {
-    int written = 0;
+    int written = 0, index = 0;
+    // Names already taken by this dump, with the file that took each: a second file of the same
+    // name would replace the first.
+    std::map<std::string, int> taken;
     for (const CElement<ZORFile>* e = z.InsideFiles.first; e; e = e->next) {
         const char* name = TRUNK(e->data.name);
+        index++;
         std::string why;
         if (!InsideFileNameSafe(name)) {
             why = std::string("the embedded file name '") + name + "' cannot name a file in a folder";
+        } else if (taken.count(name)) {
+            why = "embedded files " + std::to_string(taken[name]) + " and " + std::to_string(index) +
+                  " are both named '" + name + "': the second is not written";
         } else {
+            taken[name] = index;
             const std::string path = std::string(folder) + "/" + name;
             if (IMAGE_WriteBytesAtomic(path.c_str(), "embedded file", e->data.data, (size_t)e->data.size)) {
                 written++;

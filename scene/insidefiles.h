@@ -42,6 +42,7 @@ void ReloadIZOR();
 bool InsideFileNameSafe(const char* name);
 // Writes every inside file of z into folder under its file-name part (through a temporary file
 // and a rename), in list order. Returns the count written (each in `written` when given); each
-// one refused or failed gets a sentence in failures.
+// one refused or failed gets a sentence in failures, and so does a file whose name an earlier
+// one took (it is not written over it).
 int DumpInsideFiles(const ZOR& z, const char* folder, std::vector<std::string>* failures,
                     std::vector<const ZORFile*>* written = nullptr);

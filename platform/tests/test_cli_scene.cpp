@@ -180,6 +180,10 @@ TEST(CliScene, DumpWritesTheEmbeddedFiles) {
         {"a name of dots", {{"..", "up"}, {"c.txt", "c"}}, 1, "c.txt 1\n1 files dumped.\n",
          "the embedded file name '..' cannot name a file in a folder"},
         {"no files", {}, 0, "0 files dumped.\n", ""},
+        // Names of two folders' files that clash once stored: the second was written over the
+        // first and both were counted.
+        {"a name twice", {{"a/dup.txt", "first"}, {"b/dup.txt", "second"}, {"c.txt", "c"}}, 1,
+         "dup.txt 5\nc.txt 1\n2 files dumped.\n", "embedded files 1 and 2 are both named 'dup.txt': the second is not written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +198,7 @@ TEST(CliScene, DumpWritesTheEmbeddedFiles) {
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
         for (const auto& f : c.files) {
             const std::string name = f.first.substr(f.first.rfind('/') + 1);
-            if (name == "..") continue;
+            if (name == ".." || f.first == "b/dup.txt") continue;
             EXPECT_EQ(read_all<char>(("out/" + name).c_str()), std::vector<char>(f.second.begin(), f.second.end()));
         }
         if (!c.files.empty()) {
