@@ -14,6 +14,9 @@ CVertexBuffer* _gen_vegetal_effect_tronc_blend = nullptr;
 CVertexBuffer* _gen_vegetal_effect_feuilles_blend = nullptr;
 
 void CreateVegetalEffects(C3DAPIBASE* device) {
+    // Without a started device there is nothing to compile them with (a scene read without one,
+    // as the command line reads it, generates its plants all the same): the first draw makes them.
+    if (!device || !TheClass3DAPI) return;
     struct {
         CVertexBuffer** effect;
         const char* name;

@@ -76,6 +76,9 @@ TEST(CliScene, CommandsFreeWhatTheFileBrought) {
     for (const char* seed : {"tree.zor", "objects.zor", "objects_compact.zor"}) {
         SCOPED_TRACE(seed);
         ASSERT_EQ(run({"scene", "info", seeds + seed}, &out, &err), 0) << err;
+        // Plants read without a render device, by design, say nothing (four lines a plant said
+        // their effects did not compile).
+        EXPECT_EQ(err, "");
         ASSERT_EQ(run({"scene", "resave", seeds + seed, "freed.zor"}, &out, &err), 0) << err;
     }
     ASSERT_EQ(run({"scene", "extract", seeds + "objects_compact.zor", "flag", "flag.rec"}, &out, &err), 0) << err;
