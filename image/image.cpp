@@ -85,13 +85,18 @@ bool IMAGE_Refuse(int kind, const char* format, ...)
     return false;
 }
 
+static thread_local const char* logName = "image";
+
+IMAGE_LogName::IMAGE_LogName(const char* who) : kept(logName) { logName = who; }
+IMAGE_LogName::~IMAGE_LogName() { logName = kept; }
+
 void IMAGE_Log(int kind, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     set_report(kind, format, args);
     va_end(args);
-    fprintf(stderr, "image: %s\n", lastReport.text);
+    fprintf(stderr, "%s: %s\n", logName, lastReport.text);
 }
 
 bool IMAGE_WRITE_REFUSES_LINKS = false;

@@ -49,8 +49,16 @@ const IMAGE_REPORT& IMAGE_LastReport();
 // so a reader can `return IMAGE_Refuse(...)`.
 bool IMAGE_Refuse(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Records the reason and writes it on stderr: for failed saves and cut reads, which callers
-// cannot tell from a success otherwise.
+// cannot tell from a success otherwise. The line starts with "image: ", or with the name an
+// IMAGE_LogName of this thread gives while it lives (a command naming itself).
 void IMAGE_Log(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+struct IMAGE_LogName {
+    explicit IMAGE_LogName(const char* who);
+    ~IMAGE_LogName();
+    IMAGE_LogName(const IMAGE_LogName&) = delete;
+    IMAGE_LogName& operator=(const IMAGE_LogName&) = delete;
+    const char* kept;
+};
 
 // Writes a file whole or not at all: `write` fills the temporary file it is given (a new, empty
 // file in the same folder as `path`), which then replaces `path` by a rename. On any failure (the

@@ -1,5 +1,6 @@
 #include "media/wav.h"
 
+#include "image/image.h"
 #include "media/modsong.h"
 #include "media/ogg.h"
 
@@ -41,12 +42,15 @@ void WriteWavHeader(FILE* f, int dataLength) {
 }
 
 int SaveSnd(const char* path, const void* data, int length) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return 0;
-    WriteWavHeader(f, length);
-    size_t put = length > 0 ? fwrite(data, 1, (size_t)length, f) : 0;
-    int ok = fclose(f) == 0 && put == (size_t)(length > 0 ? length : 0);
-    return ok;
+    // Whole or not at all: a full disk leaves the old file.
+    return IMAGE_WriteFileAtomic(path, "WAV", [&](const char* tmp) {
+        FILE* f = fopen(tmp, "wb");
+        if (!f) return false;
+        WriteWavHeader(f, length);
+        const size_t put = length > 0 ? fwrite(data, 1, (size_t)length, f) : 0;
+        const bool written = put == (size_t)(length > 0 ? length : 0) && !ferror(f);
+        return fclose(f) == 0 && written;
+    }) ? 1 : 0;
 }
 
 const char* WavReadLayout(const unsigned char* image, int length, WavLayout* layout) {

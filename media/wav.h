@@ -49,7 +49,8 @@ int16_t* DecodeWavMem(const unsigned char* image, int length, int* count, int* r
 // snd_size_after_rescale); null for an absurd size.
 int16_t* snd_rescale(const int16_t* samples, int count, int rate);
 
-// Writes the header with that data length, then the data; 0 when the file cannot be written.
+// Writes the header with that data length, then the data, through a temporary file and a
+// rename; 0 (the old file kept) when the file cannot be written.
 int SaveSnd(const char* path, const void* data, int length);
 // The 44-byte header at the file's position.
 void WriteWavHeader(FILE* f, int dataLength);

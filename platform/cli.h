@@ -89,11 +89,12 @@ CObject3D* cli_read_record(const char* path, const char* command);
 // A mesh file: an OFF or COFF mesh (.off, polygons cut into fans, at the origin) or an object
 // record as stored; null with "COMMAND: PATH: reason" on stderr.
 CObject3D* cli_read_mesh(const char* path, const char* command);
-// Writes the object as one object record; false with "kestomar mesh: cannot write" when it cannot.
-bool cli_write_record(CObject3D* o, const char* out);
-// The same through a temporary file beside out and a rename, so a failed write leaves no half
-// file; "COMMAND: cannot write" on stderr when it fails.
-bool cli_write_record_atomically(CObject3D* o, const char* out, const char* command);
+// Writes the object as one object record through a temporary file beside out and a rename, so a
+// failed write leaves any old file whole; false with "COMMAND: could not write 'OUT' ...: why"
+// on stderr when it cannot.
+bool cli_write_record(CObject3D* o, const char* out, const char* command);
+// Bytes as the file out, the same way; `what` names the kind of file in the message.
+bool cli_write_bytes(const char* out, const void* data, size_t length, const char* what, const char* command);
 // Four-byte pixels as a PNG file, through a temporary file and a rename.
 struct IMAGE_DATAS;
 // Reads an image by its extension; false with the reason on stderr ("kestomar image: ...").

@@ -1,6 +1,8 @@
 // `kestomar cloud`: point-cloud tools.
 #include "platform/cli.h"
 
+#include "image/image.h"
+
 #include "core/messages.h"
 
 #include "mesh/object3d.h"
@@ -211,7 +213,7 @@ int cloud_reconstruct(int argc, char** argv)
         std::fprintf(stderr, "The Point Cloud is not enough defined.\n");
         return 1;
     }
-    if (!cli_write_record(mesh.get(), out)) return 1;
+    if (!cli_write_record(mesh.get(), out, "kestomar cloud reconstruct")) return 1;
 
     float lo[3] = {3e38f, 3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};
     for (size_t i = 0; i < points.size(); i += 3)
@@ -279,21 +281,18 @@ int cloud_normals(int argc, char** argv)
     // Four passes, as the editor's remesh orientation commands run them.
     for (int k = 0; level && k < 4; k++) flipped += CalculateNormalsVerticesGen(cloud.get(), level);
 
-    const std::string tmp = std::string(out) + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    bool ok = f != nullptr;
-    for (int i = 0; ok && i < n; i++) {
-        const CVertex& v = cloud->Vertices[i];
-        ok = std::fprintf(f, "%.6f %.6f %.6f %.6f %.6f %.6f\n", v.Stok.x, v.Stok.y, v.Stok.z, v.Norm.x, v.Norm.y,
-                          v.Norm.z) > 0;
-    }
-    if (f && std::fclose(f) != 0) ok = false;
-    if (ok) ok = std::rename(tmp.c_str(), out) == 0;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "kestomar cloud normals: cannot write '%s'\n", out);
-        return 1;
-    }
+    IMAGE_LogName as("kestomar cloud normals");
+    const bool ok = IMAGE_WriteFileAtomic(out, "cloud", [&](const char* tmp) {
+        FILE* f = std::fopen(tmp, "w");
+        bool written = f != nullptr;
+        for (int i = 0; written && i < n; i++) {
+            const CVertex& v = cloud->Vertices[i];
+            written = std::fprintf(f, "%.6f %.6f %.6f %.6f %.6f %.6f\n", v.Stok.x, v.Stok.y, v.Stok.z, v.Norm.x,
+                                   v.Norm.y, v.Norm.z) > 0;
+        }
+        return f && std::fclose(f) == 0 && written;
+    });
+    if (!ok) return 1;
     std::printf("points %d\nflipped %d\n", n, flipped);
     if (!normals.empty()) {
         int same = 0;
@@ -348,12 +347,7 @@ int cloud_align(int argc, char** argv)
     bool ok = true;
     for (int k = 0; ok && k < n; k++) {
         const std::string out = std::string(prefix) + "-" + std::to_string(k) + ".rec";
-        const std::string tmp = out + ".tmp";
-        ok = cli_write_record(scans[(size_t)k], tmp.c_str()) && std::rename(tmp.c_str(), out.c_str()) == 0;
-        if (!ok) {
-            std::remove(tmp.c_str());
-            std::fprintf(stderr, "kestomar cloud align: cannot write '%s'\n", out.c_str());
-        }
+        ok = cli_write_record(scans[(size_t)k], out.c_str(), "kestomar cloud align");
     }
     if (ok) {
         for (int k = 0; k < n; k++) {

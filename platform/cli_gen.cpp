@@ -41,14 +41,14 @@ const char* const GEN_USAGE =
 constexpr int TERRAIN_SIDE = 4096, COLOURED_TERRAIN_SIDE = 1024;
 
 // Prints the counts of the built mesh and writes it to OUT; a mesh without faces is not written.
-int report(CObject3D* o, const char* out)
+int report(CObject3D* o, const char* out, const char* command)
 {
     std::printf("vertices %d\nfaces %d\nopen edges %d\n", o->nVertices, o->nFaces, o->nFaces ? cli_open_edges(o) : 0);
     if (o->nFaces == 0) {
         std::printf("empty (nothing written)\n");
         return 0;
     }
-    return cli_write_record(o, out) ? 0 : 1;
+    return cli_write_record(o, out, command) ? 0 : 1;
 }
 
 bool numbers(char** text, int n, float* out, const char* what)
@@ -141,7 +141,7 @@ int gen_metaballs(int argc, char** argv)
                 status = 1;
             } else {
                 std::printf("cells %d\n", cells);
-                status = report(&m->Object, out);
+                status = report(&m->Object, out, "kestomar gen metaballs");
             }
             m->Free();
         }
@@ -194,7 +194,7 @@ int gen_volume(char** argv)
     v.step = ls[1];
     v.Init();
     std::printf("cells %d\n", v.Calculate());
-    const int status = report(&v.Object, argv[5]);
+    const int status = report(&v.Object, argv[5], "kestomar gen volume");
     v.Free();
     return status;
 }
@@ -227,7 +227,7 @@ int gen_surface(char** argv)
         status = 1;
     } else {
         std::printf("cells %d\n", cells);
-        status = report(&s->Object, argv[4]);
+        status = report(&s->Object, argv[4], "kestomar gen surface");
     }
     s->Free();
     delete s;
@@ -257,7 +257,7 @@ int gen_outline(char** argv)
         std::printf("empty\n");
         return 0;
     }
-    const int status = report(o, argv[4]);
+    const int status = report(o, argv[4], "kestomar gen outline");
     o->Free();
     delete o;
     return status;
@@ -286,7 +286,7 @@ int gen_terrain(int argc, char** argv)
     g.image.X = im.X;
     g.image.Y = im.Y;
     CObject3D* o = coloured ? g.generate(0, 0, 0, 1) : g.generate(0, 1, 2, 0);
-    int status = report(o, argv[2]);
+    int status = report(o, argv[2], "kestomar gen terrain");
     if (coloured) {
         IMAGE_ClearReport();
         SAVE_PNG(argv[3], &g.colourmap, 2);
@@ -325,7 +325,7 @@ int gen_populate(char** argv)
     } else {
         CObject3D* r = Scene.AddedObjects[Scene.NbAddedObjects - 1];
         std::printf("copies %d\nfaces %d\n", r->nFaces / copy->nFaces, r->nFaces);
-        status = cli_write_record_atomically(r, argv[3], "kestomar gen populate") ? 0 : 1;
+        status = cli_write_record(r, argv[3], "kestomar gen populate") ? 0 : 1;
     }
     Scene.WorldObjects[0] = nullptr;
     Scene.NbWorldObjects = 0;
@@ -368,7 +368,7 @@ int gen_probe(int argc, char** argv)
             status = 1;
     }
     if (r == 1 && status == 0 && !panorama &&
-        !cli_write_record_atomically(Scene.WorldObjects[Scene.NbWorldObjects - 1], (out + ".rec").c_str(), "kestomar gen probe"))
+        !cli_write_record(Scene.WorldObjects[Scene.NbWorldObjects - 1], (out + ".rec").c_str(), "kestomar gen probe"))
         status = 1;
     Scene.Clean();
     return status;

@@ -96,46 +96,24 @@ int cli_open_edges(CObject3D* o) {
     return open;
 }
 
-bool cli_write_record(CObject3D* o, const char* out) {
+bool cli_write_bytes(const char* out, const void* data, size_t length, const char* what, const char* command) {
+    IMAGE_LogName as(command);
+    return IMAGE_WriteBytesAtomic(out, what, data, length);
+}
+
+bool cli_write_record(CObject3D* o, const char* out, const char* command) {
     CDataContainer c;
     c.setRaw();
     o->store(&c);
-    int n = c.getLength();
-    FILE* f = std::fopen(out, "wb");
-    bool ok = f && std::fwrite(c.getData(), 1, (size_t)n, f) == (size_t)n;
-    ok = ok && std::fflush(f) == 0;
-    const int error = errno;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "kestomar mesh: cannot write '%s': %s\n", out, std::strerror(error ? error : EIO));
-    return ok;
-}
-
-bool cli_write_record_atomically(CObject3D* o, const char* out, const char* command) {
-    const std::string tmp = std::string(out) + ".tmp";
-    if (!cli_write_record(o, tmp.c_str())) {
-        std::remove(tmp.c_str());  // a write cut short (a full disk, a file-size limit) leaves nothing
-        return false;
-    }
-    if (std::rename(tmp.c_str(), out) != 0) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "%s: cannot write '%s'\n", command, out);
-        return false;
-    }
-    return true;
+    return cli_write_bytes(out, c.getData(), (size_t)c.getLength(), "object record", command);
 }
 
 bool cli_write_png_atomically(const IMAGE_DATAS& image, const char* out, const char* command) {
-    const std::string tmp = std::string(out) + ".tmp";
     IMAGE_DATAS im = image;
+    IMAGE_LogName as(command);
     IMAGE_ClearReport();
-    SAVE_PNG(tmp.c_str(), &im, 0);
-    bool ok = IMAGE_LastReport().kind == IMAGE_FINE;
-    if (ok) ok = std::rename(tmp.c_str(), out) == 0;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "%s: cannot write '%s'\n", command, out);
-    }
-    return ok;
+    SAVE_PNG(out, &im, 0);  // whole or not at all, its failure said in the command's name
+    return IMAGE_LastReport().kind == IMAGE_FINE;
 }
 
 namespace {
@@ -168,7 +146,7 @@ int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out
         std::printf("empty\n");
         return 0;
     }
-    bool ok = cli_write_record(r, out);
+    bool ok = cli_write_record(r, out, "kestomar mesh boolean");
     ReleaseObject(r);
     return ok ? 0 : 1;
 }
@@ -247,7 +225,7 @@ int mesh_primitive(int argc, char** argv) {
     }
     CObject3D* o = new CObject3D;
     b->build(o, args);
-    bool ok = cli_write_record(o, out);
+    bool ok = cli_write_record(o, out, "kestomar mesh primitive");
     o->Free();
     delete o;
     return ok ? 0 : 1;
@@ -285,7 +263,7 @@ int mesh_generate(int argc, char** argv) {
             std::printf("empty\n");
         } else {
             CObject3D* r = gen.pResObjet();
-            ok = cli_write_record(r, out);
+            ok = cli_write_record(r, out, "kestomar mesh generate");
             if (ok) std::printf("vertices %d\nfaces %d\n", r->nVertices, r->nFaces);
             ReleaseObject(r);
         }
@@ -350,7 +328,7 @@ int mesh_map(const char* path, const char* mode, const char* out) {
         if (i == 0 || t.y < v0) v0 = t.y;
         if (i == 0 || t.y > v1) v1 = t.y;
     }
-    bool ok = cli_write_record(o, out);
+    bool ok = cli_write_record(o, out, "kestomar mesh map");
     if (ok) {
         std::printf("vertices %d -> %d\n", before, o->nVertices);
         std::printf("u %g %g\n", u0, u1);
@@ -376,7 +354,7 @@ int mesh_atlas(int argc, char** argv) {
     int patches = ButcherAtlas(o, six, &image);
     bool ok = patches >= 0;
     if (!ok) std::fprintf(stderr, "kestomar mesh atlas: '%s' has more than 32767 patches\n", argv[2]);
-    if (ok) ok = cli_write_record(o, argv[3]);
+    if (ok) ok = cli_write_record(o, argv[3], "kestomar mesh atlas");
     if (ok) {
         IMAGE_ClearReport();
         SAVE_PNG(argv[4], &image, 0);

@@ -41,7 +41,7 @@ int mesh_weld(int argc, char** argv)
     }
     std::printf("vertices %d -> %d\n", nv, r->nVertices);
     std::printf("faces %d -> %d\n", nf, r->nFaces);
-    const bool ok = cli_write_record(r, argv[5]);
+    const bool ok = cli_write_record(r, argv[5], "kestomar mesh weld");
     ReleaseObject(r);
     return ok ? 0 : 1;
 }
@@ -90,7 +90,7 @@ int mesh_clean(int argc, char** argv)
     CObject3D* w = cli_welded(r);
     std::printf("open edges %d\n", w ? cli_open_edges(w) : 0);
     if (w) ReleaseObject(w);
-    const bool ok = cli_write_record(r, argv[4]);
+    const bool ok = cli_write_record(r, argv[4], "kestomar mesh clean");
     ReleaseObject(r);
     return ok ? 0 : 1;
 }
@@ -141,7 +141,7 @@ int mesh_split(int argc, char** argv)
     b = weldedPart(b);
     print_part("A", a);
     print_part("B", b);
-    const bool ok = cli_write_record(a, argv[7]) && cli_write_record(b, argv[8]);
+    const bool ok = cli_write_record(a, argv[7], "kestomar mesh split") && cli_write_record(b, argv[8], "kestomar mesh split");
     ReleaseObject(a);
     ReleaseObject(b);
     return ok ? 0 : 1;
@@ -180,7 +180,7 @@ int mesh_fracture(int argc, char** argv)
         pieces[k] = weldedPart(pieces[k]);
         if (cli_open_edges(pieces[k]) == 0) closed++;
         std::snprintf(name.data(), name.size(), "%s-%04d.rec", argv[4], (int)k);
-        if (written) written = cli_write_record(pieces[k], name.data());
+        if (written) written = cli_write_record(pieces[k], name.data(), "kestomar mesh fracture");
         ReleaseObject(pieces[k]);
     }
     std::printf("workers %d\n", BrokenNBTH);

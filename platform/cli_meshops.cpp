@@ -57,7 +57,7 @@ int mesh_smooth(int argc, char** argv)
     ReleaseObject(o);
     std::printf("faces %d -> %d\n", nf, r->nFaces);
     std::printf("vertices %d -> %d\n", nv, r->nVertices);
-    const bool ok = cli_write_record(r, argv[4]);
+    const bool ok = cli_write_record(r, argv[4], "kestomar mesh smooth");
     ReleaseObject(r);
     return ok ? 0 : 1;
 }
@@ -97,7 +97,7 @@ int mesh_reduce(int argc, char** argv)
     }
     std::printf("faces %d -> %d\n", nf, r->nFaces);
     std::printf("open edges %d\n", open_edges_by_position(r));
-    const bool ok = cli_write_record(r, argv[4]);
+    const bool ok = cli_write_record(r, argv[4], "kestomar mesh reduce");
     ReleaseObject(r);
     return ok ? 0 : 1;
 }
@@ -126,7 +126,7 @@ int mesh_thicken(int argc, char** argv)
     }
     std::printf("faces %d -> %d\n", nf, o->nFaces);
     std::printf("open edges %d\n", open_edges_by_position(o));
-    const bool ok = cli_write_record(o, argv[4]);
+    const bool ok = cli_write_record(o, argv[4], "kestomar mesh thicken");
     ReleaseObject(o);
     return ok ? 0 : 1;
 }
@@ -190,7 +190,7 @@ int mesh_remesh(int argc, char** argv)
     const double rmsBack = o->nFaces ? PointsToMeshRMS(back, o) : -1.0;
     std::printf("rms back %.6f\n", rmsBack < 0 ? 0.0 : rmsBack);
     ReleaseObject(o);
-    const bool ok = cli_write_record(r, argv[3]);
+    const bool ok = cli_write_record(r, argv[3], "kestomar mesh remesh");
     ReleaseObject(r);
     return ok ? 0 : 1;
 }
@@ -243,7 +243,7 @@ static int mesh_bake(int argc, char** argv)
                 std::fprintf(stderr, "%s: no texture could be made for '%s'\n", command, argv[2]);
             } else {
                 const InfoTexture& a = Scene.Textures[slot];
-                if (cli_write_record_atomically(target, (out + ".rec").c_str(), command) &&
+                if (cli_write_record(target, (out + ".rec").c_str(), command) &&
                     cli_write_png_atomically(IMAGE_DATAS{a.pixels, a.width, a.height, 1, 0}, (out + ".png").c_str(), command)) {
                     std::printf("patches %d\n", COLORREF_PATCHES);
                     std::printf("atlas %d %d\n", a.width, a.height);

@@ -48,7 +48,7 @@ int mesh_seams(int argc, char** argv)
     const int groups = MappingCoordsSeams(o, x, false);
     bool ok = groups > 0 && slot >= 0 && Scene.Textures[slot].pixels;
     if (!ok) std::fprintf(stderr, "kestomar mesh seams: '%s' could not be mapped\n", argv[2]);
-    if (ok) ok = cli_write_record_atomically(o, argv[4], "kestomar mesh seams") &&
+    if (ok) ok = cli_write_record(o, argv[4], "kestomar mesh seams") &&
                  cli_write_png_atomically(IMAGE_DATAS{Scene.Textures[slot].pixels, Scene.Textures[slot].width, Scene.Textures[slot].height, 0, 0}, argv[5], "kestomar mesh seams");
     if (ok) {
         std::printf("groups %d\n", groups);
@@ -76,7 +76,7 @@ int mesh_trim(int argc, char** argv)
     }
     const int before = o->nFaces;
     CObject3D* r = TreatmentFacesOverlap(o, cutter);
-    const bool ok = cli_write_record_atomically(r, argv[4], "kestomar mesh trim");
+    const bool ok = cli_write_record(r, argv[4], "kestomar mesh trim");
     if (ok) std::printf("faces %d -> %d\n", before, r->nFaces);
     ReleaseObject(r);
     ReleaseObject(cutter);
@@ -117,7 +117,7 @@ int mesh_impostors(int argc, char** argv)
     const int made = build(o, argv[4][0] - '0');
     bool ok = made >= 0;
     if (!ok) std::fprintf(stderr, "%s: no impostors could be built on '%s'\n", command, argv[2]);
-    if (ok) ok = cli_write_record_atomically(Scene.AddedObjects[made], argv[5], command);
+    if (ok) ok = cli_write_record(Scene.AddedObjects[made], argv[5], command);
     if (ok) {
         std::printf("vertices %d\n", Scene.AddedObjects[made]->nVertices);
         std::printf("faces %d\n", Scene.AddedObjects[made]->nFaces);

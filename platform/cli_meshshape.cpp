@@ -36,7 +36,7 @@ int mesh_parts(int argc, char** argv)
         // Welded as split and fracture write their parts: corners shared, every tool counts the
         // same edges.
         CObject3D* w = cli_welded(parts[k]);
-        if (ok) ok = cli_write_record(w ? w : parts[k], path);
+        if (ok) ok = cli_write_record(w ? w : parts[k], path, "kestomar mesh parts");
         if (w) ReleaseObject(w);
         ReleaseObject(parts[k]);
     }
@@ -62,7 +62,7 @@ int mesh_exterior(int argc, char** argv)
         return 0;
     }
     for (int j = 0; j < r->nFaces; j++) r->Faces[j].tag = 0;
-    const bool ok = cli_write_record(r, argv[3]);
+    const bool ok = cli_write_record(r, argv[3], "kestomar mesh exterior");
     ReleaseObject(r);
     return ok ? 0 : 1;
 }
@@ -92,7 +92,7 @@ int mesh_close(int argc, char** argv)
     // would count other open edges than this command.
     CObject3D* w = cli_welded(o);
     std::printf("open edges %d\n", w ? cli_open_edges(w) : CountOpenEdges(o));
-    const bool ok = cli_write_record(w ? w : o, argv[3]);
+    const bool ok = cli_write_record(w ? w : o, argv[3], "kestomar mesh close");
     if (w) ReleaseObject(w);
     ReleaseObject(o);
     return ok ? 0 : 1;

@@ -281,7 +281,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
                 if (char* dot = std::strrchr(o->Name, '.')) *dot = 0;
             }
             if (!o) std::fprintf(stderr, "kestomar model convert: '%s': no mesh to write\n", out);
-            else if (cli_write_record_atomically(o, out, "kestomar model convert")) {
+            else if (cli_write_record(o, out, "kestomar model convert")) {
                 std::printf("wrote %s\n", out);
                 status = 0;
             }

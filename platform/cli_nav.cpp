@@ -106,7 +106,7 @@ int navBuild(int argc, char** argv)
     } else {
         std::printf("name %s\nvertices %d\nfaces %d\nopen edges %d\n", r->Name, r->nVertices, r->nFaces,
                     cli_open_edges(r));
-        status = cli_write_record_atomically(r, out, C) ? 0 : 1;
+        status = cli_write_record(r, out, C) ? 0 : 1;
     }
     Scene.Clean();
     return status;

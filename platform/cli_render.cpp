@@ -249,6 +249,7 @@ int render_ray(int argc, char** argv) {
     {
         RayShot scene(o);
         RAY_NBTH = threads;
+        IMAGE_LogName as("kestomar render");
         ok = MODES[mode].render(argv[3]);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

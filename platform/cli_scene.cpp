@@ -133,7 +133,7 @@ int scene_extract(const char* path, const char* name, const char* out) {
         std::fprintf(stderr, "kestomar scene extract: no object named %s\n", name);
         return 1;
     }
-    if (!cli_write_record(found, out)) return 1;
+    if (!cli_write_record(found, out, "kestomar scene extract")) return 1;
     std::printf("%s %d\n", where, index);
     std::printf("vertices %d\n", found->nVertices);
     std::printf("faces %d\n", found->nFaces);

@@ -105,19 +105,10 @@ static int cli_shader_statement(const char* path, bool vertex, const char* text)
     return 0;
 }
 
-// Writes a text to OUT_DIR/name; false with a message on stderr.
+// Writes a text to OUT_DIR/name, whole or not at all; false with a message on stderr.
 static bool cli_shader_write(const std::string& dir, const char* name, const char* text) {
-    std::string path = dir + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "kestomar shader: cannot write '%s'\n", path.c_str());
-        return false;
-    }
-    size_t n = std::strlen(text);
-    bool ok = std::fwrite(text, 1, n, f) == n;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "kestomar shader: cannot write '%s'\n", path.c_str());
-    return ok;
+    const std::string path = dir + "/" + name;
+    return cli_write_bytes(path.c_str(), text, std::strlen(text), "program text", "kestomar shader compile");
 }
 
 static int cli_lines_of(const char* text) {

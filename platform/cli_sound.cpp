@@ -4,6 +4,7 @@
 #include "media/modplayer.h"
 #include "media/modsong.h"
 #include "media/ogg.h"
+#include "image/image.h"
 #include "media/wav.h"
 
 #include <cmath>
@@ -102,9 +103,13 @@ static int cli_sound_render(const char* path, const char* out, const char* secon
         std::fprintf(stderr, "kestomar sound: '%s' is not a readable module (MOD, S3M, XM)\n", path);
         return 1;
     }
-    if (!SaveSnd(out, buffer, frames * 4)) {
+    int saved;
+    {
+        IMAGE_LogName as("kestomar sound render");
+        saved = SaveSnd(out, buffer, frames * 4);
+    }
+    if (!saved) {
         free(buffer);
-        std::fprintf(stderr, "kestomar sound: cannot write '%s'\n", out);
         return 1;
     }
     int peak = 0;

@@ -60,7 +60,7 @@ int texture_atlas(int argc, char** argv)
             status = 1;
         } else {
             const InfoTexture& a = Scene.Textures[slot];
-            if (!cli_write_record_atomically(o, (out + ".rec").c_str(), "kestomar texture atlas") ||
+            if (!cli_write_record(o, (out + ".rec").c_str(), "kestomar texture atlas") ||
                 !cli_write_png_atomically(IMAGE_DATAS{a.pixels, a.width, a.height, 1, 0}, (out + ".png").c_str(),
                                           "kestomar texture atlas"))
                 status = 1;
@@ -100,7 +100,7 @@ int texture_bake(char** argv)
         const InfoTexture& t = Scene.Textures[slot];
         const InfoTexture& b = Scene.Bumps[slot];
         const std::string out = argv[5];
-        if (cli_write_record_atomically(o, (out + ".rec").c_str(), command) &&
+        if (cli_write_record(o, (out + ".rec").c_str(), command) &&
             cli_write_png_atomically(IMAGE_DATAS{t.pixels, t.width, t.height, 1, 0}, (out + ".png").c_str(), command) &&
             cli_write_png_atomically(IMAGE_DATAS{b.pixels, b.width, b.height, 0, 1}, (out + "-bump.png").c_str(), command)) {
             std::printf("groups %d\natlas %d %d\n", groups, t.width, t.height);

@@ -191,11 +191,9 @@ void AllRows(int mode, int width, int height, uint8_t* samples, float scale, flo
 bool Save(const char* path, std::vector<uint8_t>& pixels, int w, int h, int filter) {
     if (!path || !*path) return false;
     IMAGE_DATAS image = {pixels.data(), w, h, 0, 0};
-    const std::string tmp = std::string(path) + ".tmp";
-    std::remove(tmp.c_str());
-    SAVE_PNG(tmp.c_str(), &image, filter);
-    if (!FichierExistant(tmp.c_str()) || std::rename(tmp.c_str(), path) != 0) {
-        std::remove(tmp.c_str());
+    IMAGE_ClearReport();
+    SAVE_PNG(path, &image, filter);  // whole or not at all
+    if (IMAGE_LastReport().kind == IMAGE_NOT_WRITTEN) {
         POK_INFO(("Cannot write " + std::string(path) + ".").c_str());
         return false;
     }

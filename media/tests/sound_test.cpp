@@ -1,3 +1,4 @@
+#include "core/tests/filesize.h"
 #include "core/tests/wait.h"
 #include "media/modplayer.h"
 #include "media/sound.h"
@@ -261,6 +262,17 @@ TEST(Wav, RescaleAndSave) {
     EXPECT_EQ(f[4] | f[5] << 8, 1036);
     EXPECT_EQ(f[40] | f[41] << 8, 1000);
     EXPECT_EQ(memcmp(f + 8, "WAVEfmt ", 8), 0);
+    free(f);
+    // A full disk leaves the old file whole (it was cut where the disk filled).
+    std::vector<unsigned char> more(20000, 9);
+    {
+        FileSizeLimit full(4096);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SaveSnd("out.wav", more.data(), (int)more.size()), 0);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("any old file is kept"), std::string::npos);
+    }
+    f = ReadWholeFile("out.wav", &len);
+    EXPECT_EQ(len, 1044);
     free(f);
 }
 

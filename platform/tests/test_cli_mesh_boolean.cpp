@@ -106,11 +106,11 @@ TEST(CliMeshBoolean, AnObjectWhoseFacesCrossIsRefused)
 {
     CObject3D* o = cgalmesh::Load("bones");
     ASSERT_NE(o, nullptr);
-    ASSERT_TRUE(cli_write_record(o, "bones_a.rec"));
+    ASSERT_TRUE(cli_write_record(o, "bones_a.rec", "test"));
     CVector mn, mx;
     StokBox(o, mn, mx);
     o->Coo.Init((mx.x - mn.x) / 7, (mx.y - mn.y) / 11, (mx.z - mn.z) / 9);
-    ASSERT_TRUE(cli_write_record(o, "bones_b.rec"));
+    ASSERT_TRUE(cli_write_record(o, "bones_b.rec", "test"));
     cgalmesh::Release(o);
     std::remove("bones_out.rec");
     std::string out, err;

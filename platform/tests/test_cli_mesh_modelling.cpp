@@ -123,7 +123,7 @@ bool writeCgal(const std::string& name, const std::string& path)
 {
     CObject3D* o = cgalmesh::Load(name);
     if (!o) return false;
-    const bool ok = cli_write_record(o, path.c_str());
+    const bool ok = cli_write_record(o, path.c_str(), "test");
     cgalmesh::Release(o);
     return ok;
 }

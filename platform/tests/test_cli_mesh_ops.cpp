@@ -21,7 +21,7 @@ bool writeCgal(const char* name, const char* path)
 {
     CObject3D* o = cgalmesh::Load(name);
     if (!o) return false;
-    const bool ok = cli_write_record(o, path);
+    const bool ok = cli_write_record(o, path, "test");
     cgalmesh::Release(o);
     return ok;
 }

@@ -40,7 +40,7 @@ TEST(CliMeshSeams, CubeAndScan)
 
     CObject3D* o = cgalmesh::Load("elephant");
     ASSERT_NE(o, nullptr);
-    ASSERT_TRUE(cli_write_record(o, "elephant.rec"));
+    ASSERT_TRUE(cli_write_record(o, "elephant.rec", "test"));
     cgalmesh::Release(o);
     ASSERT_EQ(run({"mesh", "seams", "elephant.rec", "0.9", "es.rec", "es.png"}, &out, &err), 0) << err;
     EXPECT_GT(std::atoi(out.c_str() + 7), 1) << out;

@@ -84,7 +84,7 @@ std::string writeFloor(const Floor& f, const std::string& name)
 {
     CObject3D* o = floorMesh(f);
     const std::string path = scratch(name + ".rec");
-    EXPECT_TRUE(cli_write_record_atomically(o, path.c_str(), "test"));
+    EXPECT_TRUE(cli_write_record(o, path.c_str(), "test"));
     ReleaseObject(o);
     return path;
 }

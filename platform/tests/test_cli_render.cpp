@@ -190,9 +190,9 @@ TEST(CliRender, PvsOfTwoRooms) {
         for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vadd(o->Vertices[i].Stok, o->Coo);
         o->Coo = vmake(0, 0, 0);
     }
-    ASSERT_TRUE(cli_write_record(a, "a.rec"));
-    ASSERT_TRUE(cli_write_record(b, "b.rec"));
-    ASSERT_TRUE(cli_write_record(c, "c.rec"));
+    ASSERT_TRUE(cli_write_record(a, "a.rec", "test"));
+    ASSERT_TRUE(cli_write_record(b, "b.rec", "test"));
+    ASSERT_TRUE(cli_write_record(c, "c.rec", "test"));
     for (CObject3D* o : {a, b, c}) {
         o->Free();
         delete o;
@@ -232,8 +232,8 @@ TEST(CliRender, LightmapsOfARoomWithABox) {
         for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vadd(o->Vertices[i].Stok, o->Coo);
         o->Coo = vmake(0, 0, 0);
     }
-    ASSERT_TRUE(cli_write_record(a, "lmroom.rec"));
-    ASSERT_TRUE(cli_write_record(b, "lmbox.rec"));
+    ASSERT_TRUE(cli_write_record(a, "lmroom.rec", "test"));
+    ASSERT_TRUE(cli_write_record(b, "lmbox.rec", "test"));
     for (CObject3D* o : {a, b}) {
         o->Free();
         delete o;
@@ -638,8 +638,8 @@ TEST(CliRender, SceneOfABoxOverAFloor) {
     Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, -1, 0));
     CObject3D* floor = Mesh(t, vmake(0, 0, 0), 2);
     CObject3D* box = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
-    ASSERT_TRUE(cli_write_record(floor, "floor.rec"));
-    ASSERT_TRUE(cli_write_record(box, "box.rec"));
+    ASSERT_TRUE(cli_write_record(floor, "floor.rec", "test"));
+    ASSERT_TRUE(cli_write_record(box, "box.rec", "test"));
     for (CObject3D* o : {floor, box}) {
         o->Free();
         delete o;
@@ -680,8 +680,8 @@ TEST(CliRender, SceneWithCarriedLights) {
     Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, -1, 0));
     CObject3D* floor = Mesh(t, vmake(0, 0, 0), 1);
     CObject3D* box = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
-    ASSERT_TRUE(cli_write_record(floor, "cfloor.rec"));
-    ASSERT_TRUE(cli_write_record(box, "cbox.rec"));
+    ASSERT_TRUE(cli_write_record(floor, "cfloor.rec", "test"));
+    ASSERT_TRUE(cli_write_record(box, "cbox.rec", "test"));
     for (CObject3D* o : {floor, box}) {
         o->Free();
         delete o;
@@ -746,8 +746,8 @@ TEST_P(CliRenderMethod, DrawsTheStencilFramesShadows) {
     Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, -1, 0));
     CObject3D* floor = Mesh(t, vmake(0, 0, 0), 2);
     CObject3D* box = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
-    ASSERT_TRUE(cli_write_record(floor, "mfloor.rec"));
-    ASSERT_TRUE(cli_write_record(box, "mbox.rec"));
+    ASSERT_TRUE(cli_write_record(floor, "mfloor.rec", "test"));
+    ASSERT_TRUE(cli_write_record(box, "mbox.rec", "test"));
     for (CObject3D* o : {floor, box}) {
         o->Free();
         delete o;
@@ -789,8 +789,8 @@ TEST(CliRender, CarriedLightsTakeTheMethodsShadows) {
     Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, -1, 0));
     CObject3D* floor = Mesh(t, vmake(0, 0, 0), 1);
     CObject3D* box = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
-    ASSERT_TRUE(cli_write_record(floor, "kfloor.rec"));
-    ASSERT_TRUE(cli_write_record(box, "kbox.rec"));
+    ASSERT_TRUE(cli_write_record(floor, "kfloor.rec", "test"));
+    ASSERT_TRUE(cli_write_record(box, "kbox.rec", "test"));
     for (CObject3D* o : {floor, box}) {
         o->Free();
         delete o;

@@ -166,7 +166,7 @@ std::string Record(const Mesh& m) {
     CObject3D* o = cgalmesh::Load(m.name);
     EXPECT_NE(o, nullptr) << m.name;
     if (o) {
-        EXPECT_TRUE(cli_write_record(o, file.c_str()));
+        EXPECT_TRUE(cli_write_record(o, file.c_str(), "test"));
         cgalmesh::Release(o);
     }
     return file;
@@ -416,8 +416,8 @@ TEST(CliRenderRay, RefusalsAndUsage) {
         {{"render", "soft", "missing.rec", "x.png"}, 1, "missing.rec"},
         {{"render", "soft", "u.rec"}, 2, "missing"},
         {{"render", "ray", "u.rec", "x.png", "color", "2", "extra"}, 2, "usage"},
-        {{"render", "soft", "u.rec", "no/such/folder/x.png"}, 1, "cannot write"},
-        {{"render", "ray", "u.rec", "no/such/folder/x.png", "flat", "1"}, 1, "cannot write"},
+        {{"render", "soft", "u.rec", "no/such/folder/x.png"}, 1, "kestomar render: could not write 'no/such/folder/x.png'"},
+        {{"render", "ray", "u.rec", "no/such/folder/x.png", "flat", "1"}, 1, "kestomar render: could not write 'no/such/folder/x.png'"},
     };
     for (const Case& c : cases) {
         std::string err;

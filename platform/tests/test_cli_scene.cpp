@@ -3,6 +3,7 @@
 
 #include "animation/bones/animclass.h"
 #include "animation/bones/tree.h"
+#include "core/tests/filesize.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "procedural/reliefmesh.h"
@@ -278,4 +279,39 @@ TEST(CliScene, InfoCountsTheNodesOfTheTrees) {
     EXPECT_NE(out.find("\ntrees 1\nbones " + std::to_string(biped) + "\n"), std::string::npos) << out;
     ASSERT_EQ(run({"model", "info", "bones.zor"}, &out, &err), 0) << err;
     EXPECT_NE(out.find("\nbones " + std::to_string(biped) + "\n"), std::string::npos) << out;
+}
+
+// Writers of the commands replace their file whole or not at all and name their own command: on
+// a full disk `scene extract` replaced a good record by a cut one and said "kestomar mesh: cannot
+// write"; the sound render wrote its file in place as well.
+TEST(CliScene, WritersOnAFullDiskKeepTheOldFile) {
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        CObject3D* o = new CObject3D();
+        std::snprintf(o->Name, sizeof o->Name, "grid");
+        o->Init(4000, 1);
+        for (int v = 0; v < 4000; v++) o->Vertices[v].Stok = vmake((float)(v % 63), (float)(v / 63), 0.5f);
+        o->Faces[0].Init(0, 1, 2);
+        z->WorldObjects[z->NbWorldObjects++] = o;
+        ASSERT_TRUE(z->Save("big.zor", false, 0, false, 0));
+        DeleteSceneMesh(z->WorldObjects[0]);
+        z->NbWorldObjects = 0;
+    }
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "1", "1", "1", "kept.rec"}, &out, &err), 0) << err;
+    const std::vector<unsigned char> kept = read_all("kept.rec");
+    ASSERT_FALSE(kept.empty());
+    int status;
+    {
+        FileSizeLimit full(8192);
+        status = run({"scene", "extract", "big.zor", "grid", "kept.rec"}, &out, &err);
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(read_all("kept.rec") == kept);
+    EXPECT_NE(err.find("kestomar scene extract: could not write 'kept.rec'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("kestomar mesh"), std::string::npos) << err;
+    ASSERT_EQ(run({"scene", "extract", "big.zor", "grid", "kept.rec"}, &out, &err), 0) << err;
+    EXPECT_GT(read_all("kept.rec").size(), kept.size());
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find("kept.rec."), std::string::npos) << e.path();
 }

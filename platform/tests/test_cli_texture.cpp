@@ -31,7 +31,7 @@ void WriteSquares(const std::vector<short>& numbers, const char* path)
         o->Faces[2 * t].nT = o->Faces[2 * t + 1].nT = numbers[t];
     }
     o->SetFaces();
-    ASSERT_TRUE(cli_write_record(o, path));
+    ASSERT_TRUE(cli_write_record(o, path, "test"));
     ReleaseObject(o);
 }
 
