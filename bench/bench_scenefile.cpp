@@ -423,6 +423,56 @@ void LoadTexturedMemory(benchmark::State& state) {
     state.counters["peak_ratio"] = scene > 0 ? peak / scene : 0;
 }
 
+// A scene holding one embedded file of 256 MB, loaded from its file (as `scene info` reads it)
+// and saved again: the peak resident size above the start during the load and during the save,
+// against the loaded scene's own resident size (the embedded file, read once, is most of it).
+void EmbeddedFileMemory(benchmark::State& state) {
+    const size_t bytes = (size_t)256 << 20;
+    const std::string path = OWN_FILE.path + ".embedded", again = OWN_FILE.path + ".again";
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        std::vector<char> data(bytes);
+        uint32_t x = 12345;
+        for (size_t i = 0; i < bytes; i += 4) {
+            x = x * 1664525u + 1013904223u;
+            memcpy(&data[i], &x, 4);
+        }
+        z->SavingInsideFile("big.bin", data.data(), (int)bytes);
+        if (!z->Save(path.c_str(), false, 0, false, 0)) state.SkipWithError("the scene could not be saved");
+        z->Clean();
+    }
+    malloc_trim(0);
+    auto restartPeak = [] {
+        FILE* reset = fopen("/proc/self/clear_refs", "w");  // "5" restarts the peak at the current size
+        if (reset) {
+            fputs("5", reset);
+            fclose(reset);
+        }
+    };
+    double scene = 0, loadPeak = 0, savePeak = 0;
+    for (auto _ : state) {
+        std::unique_ptr<ZOR> z(new ZOR);
+        const double start = StatusMB("VmRSS:");
+        restartPeak();
+        if (!z->Load(path.c_str(), 0x4 | 0x400)) state.SkipWithError(z->loadError.c_str());
+        loadPeak = StatusMB("VmHWM:") - start;
+        malloc_trim(0);
+        scene = StatusMB("VmRSS:") - start;
+        restartPeak();
+        const double before = StatusMB("VmRSS:");
+        if (!z->Save(again.c_str(), false, 0, false, 0)) state.SkipWithError("the scene could not be saved again");
+        savePeak = StatusMB("VmHWM:") - before + scene;
+        z->Clean();
+    }
+    unlink(path.c_str());
+    unlink(again.c_str());
+    state.counters["scene_MB"] = scene;
+    state.counters["load_peak_MB"] = loadPeak;
+    state.counters["save_peak_MB"] = savePeak;
+    state.counters["load_ratio"] = scene > 0 ? loadPeak / scene : 0;
+    state.counters["save_ratio"] = scene > 0 ? savePeak / scene : 0;
+}
+
 // Processor time of every thread of the process so far (user and system), in milliseconds.
 double ProcessCpuMs() {
     rusage u;
@@ -508,6 +558,7 @@ BENCHMARK(ZlibUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveTextured)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(LoadTextured)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(LoadTexturedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EmbeddedFileMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TextureStage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LibpngDecode64)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ProcessorCeiling)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -43,6 +43,9 @@
 #include <system_error>
 #include <thread>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 size_t (*SCENE_FILE_WRITE)(const void*, size_t, size_t, FILE*) = fwrite;
@@ -888,7 +891,14 @@ struct SlotIn {
 // One embedded file: its name as stored (a file-name part) and its bytes.
 struct FileIn {
     std::string name;
-    std::vector<char> data;
+    char* data = nullptr;  // malloc'ed, handed to the scene's record as it is
+    size_t size = 0;
+    FileIn() = default;
+    FileIn(FileIn&& o) noexcept : name(std::move(o.name)), data(o.data), size(o.size) { o.data = nullptr; }
+    FileIn(const FileIn&) = delete;
+    FileIn& operator=(const FileIn&) = delete;
+    FileIn& operator=(FileIn&&) = delete;
+    ~FileIn() { free(data); }
 };
 
 // The point-cloud values of one world object of the file: normal x, y, z and colour r, g, b, a
@@ -2491,7 +2501,20 @@ bool ReadPendingText(Parser& p, Staged& s) {
 }
 
 // One embedded-file record container: the name, its zero, the size and the bytes.
-bool ReadFileRecord(Parser& p, int at, const char* bytes, int n, Staged& s) {
+// The pages wholly inside [p, p + n) of a buffer whose bytes there are read for the last time
+// are handed back to the system: an embedded file copied out of the loader's input is not held
+// twice (a large one took the input's size again, on top of the copy).
+void ReleaseInputPages(const char* p, size_t n) {
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t start = ((uintptr_t)p + page - 1) & ~(page - 1), end = ((uintptr_t)p + n) & ~(page - 1);
+    if (end > start) madvise((void*)start, end - start, MADV_DONTNEED);
+}
+
+// An embedded file's record of n bytes at `bytes`: the name, the size and the data. The data
+// is copied out in pieces, each piece's input pages released as it is done, unless `owner`
+// holds the record (an unpacked frame), whose buffer then becomes the file's. An import keeps
+// nothing of it.
+bool ReadFileRecord(Parser& p, int at, const char* bytes, int n, Staged& s, CDataReader* owner = nullptr) {
     // An empty packed record unpacks to no bytes at all.
     const char* zero = bytes && n > 0 ? (const char*)memchr(bytes, 0, (size_t)n) : nullptr;
     if (!zero) return p.damaged(at, "embedded files: name without its end");
@@ -2504,7 +2527,28 @@ bool ReadFileRecord(Parser& p, int at, const char* bytes, int n, Staged& s) {
     if (size < 0 || size > rest - 4) return p.damaged(at, "embedded files: size past the record");
     FileIn f;
     f.name.assign(bytes, (size_t)nameLength);
-    f.data.assign(zero + 5, zero + 5 + size);
+    f.size = (size_t)size;
+    if (p.scene && p.scene->ImportMode) {
+        s.files.push_back(std::move(f));
+        return true;
+    }
+    const char* from = zero + 5;
+    if (owner) {
+        memmove(owner->data, from, f.size);
+        f.data = (char*)realloc(owner->data, f.size ? f.size : 1);
+        if (!f.data) f.data = owner->data;
+        owner->data = nullptr;
+        owner->size = 0;
+    } else {
+        f.data = (char*)malloc(f.size ? f.size : 1);
+        if (!f.data) throw std::bad_alloc();
+        constexpr size_t PIECE = 16 << 20;
+        for (size_t done = 0; done < f.size; done += PIECE) {
+            const size_t k = std::min(PIECE, f.size - done);
+            memcpy(f.data + done, from + done, k);
+            ReleaseInputPages(from + done, k);
+        }
+    }
     s.files.push_back(std::move(f));
     return true;
 }
@@ -2531,7 +2575,7 @@ bool ReadFiles(Parser& p, Staged& s) {
             const int used = frame.getLZ(p.r.data + p.r.cursor, p.left());
             if (used < 0) return p.damaged(at, "embedded files: packed record does not unpack");
             p.r.cursor += used;
-            if (!ReadFileRecord(p, at, frame.data, frame.size, s)) return false;
+            if (!ReadFileRecord(p, at, frame.data, frame.size, s, &frame)) return false;
         }
     }
 }
@@ -2752,18 +2796,18 @@ void PutBumpBlock(FILE* f, const char* h, int options, const ZOR& z) {
 }
 
 // The embedded files in form 2: per file the marker 666, the container's length and bytes.
+// The container's bytes are written as they are made, not built first: a large file was held
+// twice more (the container's blocks and their joined copy).
 void PutFiles(FILE* f, const ZOR& z) {
-    CDataContainer c;
-    c.setRaw();
     for (const CElement<ZORFile>* e = z.InsideFiles.first; e; e = e->next) {
         const ZORFile& file = e->data;
-        c.storeString(TRUNK(file.name));
-        c.storeInt(file.size);
-        c.storeData(file.data, file.size);
+        const char* name = TRUNK(file.name);
+        const size_t nameBytes = strlen(name) + 1;
         PutInt(f, 666);
-        PutInt(f, c.getLength());
-        Put(f, c.getData(), (size_t)c.getLength());
-        c.clean();
+        PutInt(f, (int32_t)(nameBytes + 4 + (size_t)file.size));
+        Put(f, name, nameBytes);
+        PutInt(f, file.size);
+        if (file.size > 0) Put(f, file.data, (size_t)file.size);
     }
     PutInt(f, -1);
 }
@@ -2806,26 +2850,42 @@ bool ReadInput(CDataReader& r, const char* path, const char* data, int size, std
         error = text;
         return false;
     }
-    std::vector<char> bytes;
-    char chunk[65536];
-    size_t got;
-    bool tooBig = false;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (bytes.size() + got > 0x7fffffffu) {
+    // Read straight into the reader's buffer, sized by the file: growing a vector and copying it
+    // into the reader held up to three times the file at once.
+    struct stat st;
+    size_t capacity = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? (size_t)st.st_size + 1 : 65536;
+    size_t used = 0;
+    char* bytes = nullptr;
+    bool tooBig = false, failed = false;
+    for (;;) {
+        if (capacity > 0x80000000ull) capacity = 0x80000000ull;
+        char* grown = (char*)realloc(bytes, capacity);
+        if (!grown) {
+            failed = true;
+            break;
+        }
+        bytes = grown;
+        const size_t got = fread(bytes + used, 1, capacity - used, f);
+        used += got;
+        if (used > 0x7fffffffu) {
             tooBig = true;
             break;
         }
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (used < capacity) break;  // the end of the file (or an error, told below)
+        capacity *= 2;
     }
-    const bool failed = ferror(f) != 0;
+    failed = failed || ferror(f) != 0;
     fclose(f);
     if (failed || tooBig) {
-        snprintf(text, sizeof text, "Error file %s damaged at byte %d (%s).", path, (int)bytes.size(),
+        free(bytes);
+        snprintf(text, sizeof text, "Error file %s damaged at byte %lld (%s).", path, (long long)used,
                  tooBig ? "larger than 2 GB" : "unreadable");
         error = text;
         return false;
     }
-    r.get(bytes.data(), (int)bytes.size());
+    r.clean();
+    r.data = bytes;
+    r.size = (int)used;
     return true;
 }
 
@@ -3032,14 +3092,24 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
     if (RepertoireZORTemporaire[0]) {
         FILE* old = fopen(path, "rb");
         if (old) {
-            std::vector<char> bytes;
-            char chunk[65536];
-            size_t got;
-            while ((got = fread(chunk, 1, sizeof chunk, old)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-            const bool failed = ferror(old) != 0;
-            fclose(old);
+            // Copied in pieces, not held whole.
             const std::string backup = std::string(RepertoireZORTemporaire) + "/temporary_backup.zor";
-            if (failed || !IMAGE_WriteBytesAtomic(backup.c_str(), "scene backup", bytes.data(), bytes.size())) {
+            const bool copied = IMAGE_WriteFileAtomic(backup.c_str(), "scene backup", [old](const char* tmp) {
+                FILE* out = fopen(tmp, "wb");
+                if (!out) return false;
+                std::vector<char> chunk(1 << 20);
+                size_t got;
+                bool written = true;
+                while (written && (got = fread(chunk.data(), 1, chunk.size(), old)) > 0)
+                    written = fwrite(chunk.data(), 1, got, out) == got;
+                if (ferror(old)) {
+                    written = false;
+                    errno = EIO;
+                }
+                return fclose(out) == 0 && written;
+            });
+            fclose(old);
+            if (!copied) {
                 fprintf(stderr, "scene: cannot save '%s': its backup copy '%s' could not be written\n", path,
                         backup.c_str());
                 return false;
@@ -3877,9 +3947,9 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
             memset(f->name, 0, sizeof f->name);
             memcpy(f->name, in.name.data(), in.name.size());
             f->text[0] = 0;
-            f->size = (int)in.data.size();
-            f->data = (char*)malloc(in.data.empty() ? 1 : in.data.size());
-            if (!in.data.empty()) memcpy(f->data, in.data.data(), in.data.size());
+            f->size = (int)in.size;
+            f->data = in.data;  // read once, kept as it was read
+            in.data = nullptr;
         }
     // Average colours go to the slots their textures were read into (shifted in an import).
     if (s->colours)

@@ -2365,6 +2365,47 @@ void FillSlots(ZOR& z, bool jp2) {
 
 }  // namespace
 
+// Embedded files of several pieces of the loader's copy (and odd sizes, around the empty one)
+// come back byte for byte from a file and from memory, with the blocks after them, and are
+// written again unchanged; an import reads them through and keeps none.
+TEST(SceneFile, LargeEmbeddedFilesAreReadOnce) {
+    std::vector<std::string> files;
+    for (size_t n : {(size_t)(17 << 20) + 4097, (size_t)0, (size_t)4095, (size_t)(1 << 20) + 3}) {
+        std::string bytes(n, '\0');
+        uint32_t x = (uint32_t)n;
+        for (char& c : bytes) c = (char)((x = x * 1103515245u + 12345u) >> 24);
+        files.push_back(bytes);
+    }
+    Owned a, b;
+    for (size_t k = 0; k < files.size(); k++)
+        a.z->SavingInsideFile(("f" + std::to_string(k)).c_str(), files[k].data(), (int)files[k].size());
+    a.z->PointCloudSize = 5;
+    const std::string path = Dir() + "/embedded.zor";
+    ASSERT_TRUE(a.z->Save(path.c_str(), false, 0, false, 0));
+    const std::string saved = Slurp(path);
+    for (bool fromMemory : {false, true}) {
+        SCOPED_TRACE(fromMemory ? "memory" : "file");
+        ASSERT_TRUE(fromMemory ? b.z->Load("m", saved.data(), (int)saved.size(), 0x4 | 0x400)
+                               : b.z->Load(path.c_str(), 0x4 | 0x400))
+            << b.z->loadError;
+        ASSERT_EQ(b.z->InsideFiles.count, (int)files.size());
+        size_t k = 0;
+        for (const CElement<ZORFile>* e = b.z->InsideFiles.first; e; e = e->next, k++) {
+            ASSERT_EQ((size_t)e->data.size, files[k].size()) << k;
+            EXPECT_TRUE(std::string(e->data.data, (size_t)e->data.size) == files[k]) << k;
+        }
+        EXPECT_EQ(b.z->PointCloudSize, 5);
+        const std::string again = Dir() + "/embedded2.zor";
+        ASSERT_TRUE(b.z->Save(again.c_str(), false, 0, false, 0));
+        EXPECT_EQ(FirstDifference(Slurp(again), saved), -1);
+    }
+    Owned c;
+    c.z->ImportMode = 1;
+    ASSERT_TRUE(c.z->Load(path.c_str(), 0x4 | 0x400)) << c.z->loadError;
+    EXPECT_EQ(c.z->InsideFiles.count, 0);
+    c.z->ImportMode = 0;
+}
+
 TEST(SlotBlocks, SaveLoadSaveIsByteIdenticalInEveryForm) {
     struct Case {
         const char* name;
