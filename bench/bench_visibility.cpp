@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -49,6 +50,33 @@ void LinksAndBoxes(benchmark::State& state) {
         z->Boxes(-1);
     }
     state.counters["rooms"] = n * n;
+    Render.NumberOfLights = 0;
+    z->Clean();
+}
+
+// A crowd of n solid boxes pushed into one another along a row, every box holding the centres
+// of the boxes up to six places away (a furnished room's pieces, as a scan's parts), and a light
+// at every box: the links are many, and the partition pass asks each lit object's link distance
+// to each light's holder.
+void LinksAndBoxesCrowded(benchmark::State& state) {
+    const int n = (int)state.range(0);
+    std::unique_ptr<ZOR> z(new ZOR);
+    z->RenderDevice = &Render;
+    for (int i = 0; i < n; i++) {
+        const CVector lo = vmake(0.5f * i, 0, 0);
+        AddWorld(*z, Solid(lo, vadd(lo, vmake(6.5f, 2, 2))));
+        Render.SetLightPoint(i % NUMBER_OF_LIGHTS, vadd(lo, vmake(1, 1, 1)), 1, 1, 1, 1, 12);
+    }
+    Render.NumberOfLights = std::min(n, (int)NUMBER_OF_LIGHTS);
+    for (int i = 0; i < z->NbWorldObjects; i++) z->WorldObjects[i]->Calculate();
+    long long links = 0;
+    for (auto _ : state) {
+        z->CalcLinks();
+        z->Boxes(-1);
+    }
+    for (int i = 0; i < z->NbWorldObjects; i++) links += z->ZoneNeighbours[i].NbNeighbours;
+    state.counters["objects"] = n;
+    state.counters["links"] = (double)links;
     Render.NumberOfLights = 0;
     z->Clean();
 }
@@ -155,6 +183,7 @@ void LightSort(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(LinksAndBoxes)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(LinksAndBoxesCrowded)->Arg(7)->Arg(14)->Arg(28)->Arg(56)->Unit(benchmark::kMillisecond);
 BENCHMARK(PVS)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ShadowTrees)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occlusion);

@@ -11,6 +11,7 @@
 #include "mesh/generator.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/linkdistance.h"
 #include "scene/objectpasses.h"
 #include "scene/worldboxes.h"
 
@@ -197,6 +198,7 @@ void ZOR::Boxes(int n) {
                 if (t >= 0 && t < SCENE_TEXTURES && Textures[t].used && Textures[t].kind == 2) o->Rare->Emitting = 1;
             }
         });
+        LinkDistances distances(*this);  // the steps of one light's holder serve all its objects
         for (int l = 0; l < L; l++) {
             const CVector p = RenderDevice->Lights[l].Position;
             int holder = -1;
@@ -227,10 +229,11 @@ void ZOR::Boxes(int n) {
             }
             if (holder < 0) continue;  // no world object near enough: the light reaches none
             Recurs_MergeObjectsLight(holder, p, 0.0f, 4);
+            distances.Target(holder);
             for (int i = 0; i < W; i++) {
                 CObject3D* o = WorldObjects[i];
                 if (o && o->nFaces > 0 && o->RefObject != 0 && NbLightCandidates[i] < CANDIDATES)
-                    Gather(this, i, l, DistanceLinkWO(-1, i, holder, 0));
+                    Gather(this, i, l, distances.Distance(-1, i, 0));
             }
         }
         for (int i = 0; i < W; i++) {

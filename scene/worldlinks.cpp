@@ -6,6 +6,7 @@
 
 #include "mesh/generator.h"
 #include "mesh/vecops.h"
+#include "scene/linkdistance.h"
 #include "scene/objectpasses.h"
 #include "scene/worldboxes.h"
 
@@ -99,20 +100,54 @@ bool ZOR::LinkOk(int a, int b) {
     return true;
 }
 
-int ZOR::DistanceLinkWO(int from, int a, int b, int depth) {
-    if (depth > 5) return -1;
-    if (a == b) return depth;
-    if (a < 0 || a >= NbWorldObjects) return -1;
-    const ZoneLinks& L = ZoneNeighbours[a];
+namespace {
+constexpr int LINK_DEPTH = 5;
+constexpr int FROM_SLOTS = 65;  // the place of `from` in the object's list, 64 when absent
+}  // namespace
+
+LinkDistances::LinkDistances(const ZOR& scene) : z(scene) {
+    objects = z.NbWorldObjects < 0 ? 0 : (z.NbWorldObjects > SCENE_OBJECTS ? SCENE_OBJECTS : z.NbWorldObjects);
+    const size_t steps = (size_t)objects * FROM_SLOTS * (LINK_DEPTH + 1);
+    stamps.assign(steps, 0);
+    answers.assign(steps, -1);
+}
+
+void LinkDistances::Target(int b) {
+    target = b;
+    generation++;
+}
+
+int LinkDistances::Distance(int from, int a, int depth) {
+    if (depth > LINK_DEPTH) return -1;
+    if (a == target) return depth;
+    if (a < 0 || a >= z.NbWorldObjects || a >= objects) return -1;
+    const ZoneLinks& L = z.ZoneNeighbours[a];
     const int n = L.NbNeighbours;
+    // Only whether `from` is skipped matters, and which value it is: its first place stands for it.
+    int slot = FROM_SLOTS - 1;
+    for (int k = 0; k < n && from >= 0; k++)
+        if (L.Neighbours[k] == from) {
+            slot = k;
+            break;
+        }
+    const size_t step = ((size_t)a * FROM_SLOTS + (size_t)slot) * (LINK_DEPTH + 1) + (size_t)depth;
+    if (stamps[step] == generation) return answers[step];
     int result = -1;
     for (int k = 0; k < n; k++) {
         const int c = L.Neighbours[k];
         if (c == from) continue;
-        const int r = DistanceLinkWO(a, c, b, depth + 1);
+        const int r = Distance(a, c, depth + 1);
         if (r != -1) result = r;
     }
+    stamps[step] = generation;
+    answers[step] = (int8_t)result;
     return result;
+}
+
+int ZOR::DistanceLinkWO(int from, int a, int b, int depth) {
+    LinkDistances d(*this);
+    d.Target(b);
+    return d.Distance(from, a, depth);
 }
 
 int ZOR::TagWorldObjects(int from, int a, int b, int mask, int depth) {

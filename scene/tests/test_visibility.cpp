@@ -6,6 +6,7 @@
 #include "render/3d_api_base.h"
 #include "scene/tests/levels.h"
 #include "scene/worldboxes.h"
+#include "scene/linkdistance.h"
 #include "scene/zor.h"
 
 #include <algorithm>
@@ -188,6 +189,52 @@ TEST_F(Scene0, LinkDistanceIsTheLastPathFound) {
     for (int i = 0; i < 7; i++) Link(i, i + 1);
     EXPECT_EQ(z->DistanceLinkWO(-1, 0, 5, 0), 5);
     EXPECT_EQ(z->DistanceLinkWO(-1, 0, 6, 0), -1);
+}
+
+namespace {
+// The link distance as its definition reads: every path walked.
+int WalkedDistance(const ZOR& z, int from, int a, int b, int depth) {
+    if (depth > 5) return -1;
+    if (a == b) return depth;
+    if (a < 0 || a >= z.NbWorldObjects) return -1;
+    int result = -1;
+    for (int k = 0; k < z.ZoneNeighbours[a].NbNeighbours; k++) {
+        const int c = z.ZoneNeighbours[a].Neighbours[k];
+        if (c == from) continue;
+        const int r = WalkedDistance(z, a, c, b, depth + 1);
+        if (r != -1) result = r;
+    }
+    return result;
+}
+}  // namespace
+
+// The kept steps give what walking every path gives, on graphs of every density, with lists that
+// name an object twice, lists that miss the way back (a full list drops links) and objects past
+// the count.
+TEST_F(Scene0, LinkDistanceStepsAgreeWithEveryPath) {
+    for (int i = 0; i < 12; i++) Box(0, 1, 0, 1, 0, 1, 0);
+    uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int graph = 0; graph < 60; graph++) {
+        for (int i = 0; i < 12; i++) z->ZoneNeighbours[i].NbNeighbours = 0;
+        const int lists = 1 + (int)(next() % 40);
+        for (int k = 0; k < lists; k++) {
+            const int a = (int)(next() % 12), b = (int)(next() % 14);  // 12, 13: past the count
+            ZoneLinks& L = z->ZoneNeighbours[a];
+            if (L.NbNeighbours < 64) L.Neighbours[L.NbNeighbours++] = (int16_t)b;
+            if (b < 12 && next() % 4 != 0 && z->ZoneNeighbours[b].NbNeighbours < 64)
+                z->ZoneNeighbours[b].Neighbours[z->ZoneNeighbours[b].NbNeighbours++] = (int16_t)a;
+        }
+        LinkDistances d(*z);
+        for (int b = -1; b < 13; b++) {
+            d.Target(b);
+            for (int a = 0; a < 12; a++) {
+                SCOPED_TRACE(testing::Message() << "graph " << graph << " from " << a << " to " << b);
+                ASSERT_EQ(d.Distance(-1, a, 0), WalkedDistance(*z, -1, a, b, 0));
+                ASSERT_EQ(z->DistanceLinkWO(-1, a, b, 0), WalkedDistance(*z, -1, a, b, 0));
+            }
+        }
+    }
 }
 
 TEST_F(Scene0, VisibilityWalkAndOverlappingObjects) {
