@@ -180,15 +180,16 @@ std::string GltfFilePath(const std::string& given) {
 int ModelConvert(const char* in, const char* out, bool textures) {
     std::string ext = getExt(out);
     for (char& c : ext) c = (char)std::tolower((unsigned char)c);
-    // "rec": the model merged into one object record, the file the mesh commands read.
-    const bool record = ext == "rec";
+    // "rec": the model merged into one object record, the file the mesh commands read; "zor": the
+    // new scene itself, saved as a scene file with the default options.
+    const bool record = ext == "rec", sceneFile = ext == "zor";
     int format = -1;
     for (const auto& f : CONVERT_FORMATS)
         if (ext == f.ext) format = f.format;
-    if (format < 0 && !record) {
+    if (format < 0 && !record && !sceneFile) {
         std::string known;
         for (const auto& f : CONVERT_FORMATS) known += std::string(known.empty() ? "" : ", ") + f.ext;
-        known += ", rec";
+        known += ", rec, zor";
         std::fprintf(stderr, "kestomar model convert: '%s': no export format for %s (known: %s)\n", out,
                      ExtensionWords(out, ext).c_str(), known.c_str());
         return 1;
@@ -272,7 +273,17 @@ int ModelConvert(const char* in, const char* out, bool textures) {
             Scene.NbWorldObjects = 0;
             cli_place_for_triangles(framed, TRI_screen_x, TRI_screen_y);
         }
-        if (record) {
+        if (sceneFile) {
+            IMAGE_LogName as("kestomar model convert");
+            if (Scene.NbWorldObjects + Scene.NbAddedObjects == 0)
+                std::fprintf(stderr, "kestomar model convert: '%s': no mesh to write\n", out);
+            else if (Scene.Save(out, false, 0, false, 0)) {
+                std::printf("wrote %s\n", out);
+                status = 0;
+            } else {
+                std::fprintf(stderr, "kestomar model convert: '%s' could not be written\n", out);
+            }
+        } else if (record) {
             CObject3D* o = Scene.NbWorldObjects > 0 ? Scene.WorldObjects[0] : nullptr;
             if (o && !o->Name[0]) {
                 // A merged model is named after its file.

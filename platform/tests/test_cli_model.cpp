@@ -226,6 +226,42 @@ TEST(CliModel, ConvertToTheObjectRecordOfTheMeshCommands) {
     }
 }
 
+// A model imported into a new scene becomes a scene file the scene commands read: its meshes as
+// world objects with their faces, their bone trees' nodes as bones (a user could make no scene
+// file from a model).
+TEST(CliModel, ConvertToASceneFile) {
+    const struct {
+        const char* source;
+        int trees;
+    } sources[] = {{"OFF/Wuson.off", 0},   {"3DS/fels.3ds", 0},   {"Collada/duck.dae", 0},
+                   {"FBX/huesitos.fbx", 0}, {"X/anim_test.x", 0}, {"MD2/faerie.md2", 0},
+                   {"Collada/library_animation_clips.dae", 1}, {"glTF2/simple_skin/simple_skin.gltf", 1}};
+    for (const auto& [source, trees] : sources) {
+        SCOPED_TRACE(source);
+        const std::string file = std::filesystem::path(source).filename().string();
+        const std::string in = Copy(("/usr/share/assimp/models/" + std::string(source)).c_str(), file.c_str());
+        std::string info, out, err;
+        ASSERT_EQ(run({"model", "info", in}, &info, &err), 0) << err;
+        std::remove("model.zor");
+        ASSERT_EQ(run({"model", "convert", in, "model.zor"}, &out, &err), 0) << err;
+        EXPECT_NE(out.find("\nwrote model.zor\n"), std::string::npos) << out;
+        const int objects = std::atoi(out.c_str() + out.find("objects ") + 8);
+        ASSERT_GT(objects, 0);
+        ASSERT_EQ(run({"scene", "info", "model.zor"}, &out, &err), 0) << err;
+        EXPECT_NE(out.find("\nworld " + std::to_string(objects) + "\n"), std::string::npos) << out;
+        // The line of `info` that starts with the word.
+        auto line = [&info](const char* word) {
+            const size_t at = info.find(std::string("\n") + word + " ");
+            return at == std::string::npos ? std::string("none") : info.substr(at, info.find('\n', at + 1) - at + 1);
+        };
+        EXPECT_NE(out.find(line("faces")), std::string::npos) << out << " against " << info;
+        EXPECT_NE(out.find("\ntrees " + std::to_string(trees) + "\n"), std::string::npos) << out;
+        if (trees) {
+            EXPECT_NE(out.find(line("bones")), std::string::npos) << out << " against " << info;
+        }
+    }
+}
+
 // glTF goes into a folder named after OUT: the line printed names the file written in it.
 TEST(CliModel, ConvertNamesTheGltfFileWritten) {
     const std::string in = Copy("/usr/share/assimp/models/OFF/Cube.off", "gltfcube.off");
