@@ -152,12 +152,12 @@ TEST(CliRender, NonFiniteCoordinatesAreRefused) {
     using namespace levels;
     CObject3D* ball = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
     ball->Vertices[3].Stok.z = INFINITY;
-    ASSERT_TRUE(cli_write_record(ball, "inf_z.rec"));
+    ASSERT_TRUE(cli_write_record(ball, "inf_z.rec", "test"));
     ball->Vertices[3].Stok.z = 1;
     ball->Coo.y = NAN;
-    ASSERT_TRUE(cli_write_record(ball, "nan_at.rec"));
+    ASSERT_TRUE(cli_write_record(ball, "nan_at.rec", "test"));
     ball->Coo.y = 0;
-    ASSERT_TRUE(cli_write_record(ball, "finite.rec"));
+    ASSERT_TRUE(cli_write_record(ball, "finite.rec", "test"));
     ball->Free();
     delete ball;
     for (const char* bad : {"inf_z.rec", "nan_at.rec"}) {
