@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "image/png.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,10 @@ std::unique_ptr<CFont2DGenerator> openFont(const char* path, int size, bool size
     g->setParams(2, (unsigned)size);
     g->setParams(11, 12);
     g->setParams(5, 0);
-    g->setParams(6, 10 | 10 << 16);
+    // The shadow lies 10 pixels off a 48-pixel glyph: scaled with the size, so that it stays on
+    // its glyph at small sizes (at 12 pixels a fixed 10 left it apart, a run of its own).
+    const unsigned offset = (unsigned)std::max(1, (10 * size + 24) / 48);
+    g->setParams(6, offset | offset << 16);
     g->setParams(13, 150);
     if (g->load(path)) return g;
     g = std::make_unique<CFont2DGenerator>();
@@ -95,6 +99,13 @@ int FontRow(const char* font, const char* out, const char* sizeText) {
     int glyphs = 0;
     for (int i = 0; cut.set[i]; i++)
         if (cut.glyphs[i].width > 0) glyphs++;
+    if (glyphs == 0) {
+        // A symbol font without these characters, or a damaged one: an empty row is no font.
+        std::free(row);
+        std::fprintf(stderr, "%s: '%s' draws none of the characters 33 to 255: a bitmap font cannot take its row "
+                             "(nothing written)\n", ROW, font);
+        return 1;
+    }
     IMAGE_DATAS image = {row, width, height, 1, 0};
     IMAGE_ClearReport();
     SAVE_PNG(out, &image, 1);

@@ -92,6 +92,9 @@ TEST(CliFont, Refusals) {
         {{"font", "row", DEJAVU, "out.png", "12px"}, 1, "SIZE must be"},
         {{"font", "row", "script.txt", "out.png", "20"}, 1, "SIZE goes with a font file"},
         {{"font", "row", DEJAVU, "no/such/folder/out.png", "10"}, 1, "cannot write"},
+        // A Type 1 font FreeType opens that draws none of the characters (a transparent row of
+        // no glyph was written and called done).
+        {{"font", "row", "/usr/share/fonts/X11/Type1/D050000L.pfb", "empty.png"}, 1, "draws none of the characters"},
         {{"font", "row", DEJAVU}, 2, "OUT.png"},
         {{"font", "column", DEJAVU, "out.png"}, 2, "unknown"},
     };
@@ -101,7 +104,35 @@ TEST(CliFont, Refusals) {
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_TRUE(out.empty()) << out;
     }
+    EXPECT_EQ(std::fopen("empty.png", "rb"), nullptr);
     std::string out;
     EXPECT_EQ(cli_test::run({"font", "--help"}, &out), 0);
     EXPECT_NE(out.find("kestomar font row FONT OUT.png [SIZE]"), std::string::npos);
+}
+
+// Every glyph of a row is one run of drawn columns with its shadow, at every size: the shadow's
+// offset of a 48-pixel row (10 pixels) left it apart from its glyph at small sizes (at 12 pixels
+// 248 runs for 222 glyphs, so a bitmap font cut every glyph after "!" wrongly).
+TEST(CliFont, EachGlyphIsOneRunWithItsShadow) {
+    for (int size : {6, 9, 12, 16, 20, 48}) {
+        SCOPED_TRACE(size);
+        std::string out, err;
+        ASSERT_EQ(cli_test::run({"font", "row", DEJAVU, "runs.png", std::to_string(size)}, &out, &err), 0) << err;
+        int glyphs = 0;
+        ASSERT_EQ(std::sscanf(out.c_str(), "glyphs %d", &glyphs), 1) << out;
+        IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+        READ_PNG("runs.png", &image, 0);
+        ASSERT_NE(image.data, nullptr);
+        int runs = 0;
+        bool inRun = false;
+        for (int x = 0; x < image.X; x++) {
+            bool drawn = false;
+            for (int y = 0; y < image.Y && !drawn; y++) drawn = image.data[((size_t)y * image.X + x) * 4 + 3] != 0;
+            runs += drawn && !inRun;
+            inRun = drawn;
+        }
+        std::free(image.data);
+        EXPECT_EQ(runs, glyphs);
+        EXPECT_EQ(glyphs, 222);
+    }
 }
