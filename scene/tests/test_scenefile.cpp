@@ -870,7 +870,7 @@ CObject3D* WorldObject(const char* name, int n, float scale) {
     o->Init(n + 1, n);
     for (int i = 0; i <= n; i++) {
         CVertex& v = o->Vertices[i];
-        v.Stok = vmake(scale * (float)i / 3.0f, -0.37f * (float)(i % 4), 2.0f + 0.11f * (float)(i * i % 7));
+        v.Stok = vmake(scale * (float)i / 3.0f, -0.37f * (float)(i % 4), 2.0f + 0.11f * (float)((long long)i * i % 7));
         v.Map.x = 0.1f * i;
         v.Map.y = 1.0f - 0.05f * i;
         v.Map2.x = 0.25f;
@@ -1286,6 +1286,7 @@ TEST(WorldRecords, DamagedRecordsAreRefusedWhole) {
         }
     EXPECT_GT(refused, flips * 9 / 10);
     ClearWorld(*a.z);
+    ClearWorld(*b.z);
 }
 
 // An object of more than 65,535 faces or vertices asked for in the 16-bit compact form: the
