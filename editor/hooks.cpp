@@ -427,7 +427,6 @@ void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }
 void convertStringDate() { StandIn("convertStringDate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
-void Tag2SetDownDrawArtefact(ZOR*) { StandIn("Tag2SetDownDrawArtefact"); }
 void PoseAdded() { StandIn("PoseAdded"); }
 void Mappermania() { StandIn("Mappermania"); }
 void Spraymania() { StandIn("Spraymania"); }

@@ -225,10 +225,7 @@ void convertStringDate();
 extern char* ptr_enviro;
 extern char* ptr_enviro_glow;
 
-// ---------------------------------------------------------------- the view's display flags
-// (subsystem 26): every object stays displayed and pickable (its display flag as set).
 class ZOR;
-void Tag2SetDownDrawArtefact(ZOR* scene);
 
 // ---------------------------------------------------------------- handlers of the input
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The

@@ -9,6 +9,7 @@
 #include "editor/projection.h"
 #include "editor/selection.h"
 #include "editor/vertexselection.h"
+#include "editor/viewframe.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/shaping.h"

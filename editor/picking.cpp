@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/posing.h"
+#include "editor/viewframe.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"

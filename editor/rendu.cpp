@@ -29,6 +29,7 @@
 #include "editor/vertexselection.h"
 #include "editor/viewframe.h"
 #include "fx/particleengine.h"
+#include "image/image.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "core/editorhooks.h"
@@ -41,9 +42,11 @@
 #include "scene/zor.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -235,9 +238,22 @@ void ManageReferentScenesX() {
 }
 
 void makeCapture() {
-    char prefix[1100];
+    char prefix[1100], why[1400] = "";
     std::snprintf(prefix, sizeof prefix, "%s/screenshot", RepertoireCAPTURES);
-    Render.SaveScreenTGA(prefix);
+    // The folder is made at start; something else may have taken its name since (a failed F12
+    // wrote nothing and said nothing).
+    struct stat st;
+    if (stat(RepertoireCAPTURES, &st) != 0 && mkdir(RepertoireCAPTURES, 0700) != 0)
+        std::snprintf(why, sizeof why, "the folder %s cannot be made: %s", RepertoireCAPTURES, std::strerror(errno));
+    else if (stat(RepertoireCAPTURES, &st) == 0 && !S_ISDIR(st.st_mode))
+        std::snprintf(why, sizeof why, "%s is a file, not a folder", RepertoireCAPTURES);
+    else if (!Render.SaveScreenTGA(prefix))
+        std::snprintf(why, sizeof why, "%s", IMAGE_LastReport().text);
+    if (!why[0]) return;
+    char text[1500];
+    std::snprintf(text, sizeof text, "The screenshot is not saved: %s.", why);
+    std::fprintf(stderr, "kestomar: %s\n", text);
+    POK_ERRORMESSAGE(text);
 }
 
 void Rendu() {

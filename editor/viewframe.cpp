@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "editor/editmodes.h"
+#include "editor/framekeys.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/guitextures.h"
@@ -555,4 +556,23 @@ void UpdateFrame(bool primary) {
     R.LoadWorldMatrixId();
     SUPERRENDU = z.RenderMode;
     LaterPhases(primary, sceneDrawn);
+}
+
+void Tag2SetDownDrawArtefact(ZOR*) {
+    ZOR& z = Scene;
+    const bool worlds = DRAW_UPDATEFRAME_WORLDOBJECTS, clouds = DRAW_UPDATEFRAME_POINTCLOUDS;
+    const bool added = DRAW_UPDATEFRAME_ADDITIONNALS, splats = DRAW_UPDATEFRAME_SPLATS;
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        if (o) o->Status5 = (worlds && clouds) || (worlds && o->nFaces != 0) || (clouds && o->nFaces == 0) ? 1 : 0;
+    }
+    for (int i = 0; i < z.NbAddedObjects; i++) {
+        CObject3D* o = z.AddedObjects[i];
+        if (!o) continue;
+        bool shown = (added && splats) || (splats && o->Status >= 88) || (added && o->Status < 88);
+        const bool impostor = z.AddedLinkIndex && z.AddedLinkIndex[i] >= 0;
+        if (added && !z.ShowAddedCopies && impostor) shown = false;
+        if (TAG_DONTDRAWIMP == 1 && impostor) shown = false;
+        o->Status5 = shown ? 1 : 0;
+    }
 }

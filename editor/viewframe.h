@@ -23,6 +23,12 @@ extern int AddedNavMesh[SCENE_OBJECTS];
 // One frame of the 3D view; primary is true for the main editor view.
 void UpdateFrame(bool primary);
 
+// The draw flags (Status5) of the edited scene's world and added objects from the view's category
+// switches (DRAW_UPDATEFRAME_*) and the impostor filters (the scene's copies option, codes 34 and
+// 35; TAG_DONTDRAWIMP): called before every view is drawn and every pick. The scene argument is
+// not read: the flags are always those of `Scene`.
+void Tag2SetDownDrawArtefact(ZOR* scene);
+
 // Parts of the frame, in its order.
 void EditingViewPrepare();  // settings of added objects, hover pick, visibility, distance sorts
 void EditingViewPasses();   // world and added passes with the selection glow, halo tints

@@ -293,8 +293,10 @@ public:
     int GetSurfaceActive();
     bool IsPrimarySurface() { return SecondaryActive == -1; }
     int SecondaryTextureFromSurface(int surface);
-    void SaveScreenPNG(const char* prefix);
-    void SaveScreenTGA(const char* prefix);
+    // The window as PREFIX0000.png (or .tga), the first free number; false when it is not written,
+    // the reason in the image report (IMAGE_LastReport).
+    bool SaveScreenPNG(const char* prefix);
+    bool SaveScreenTGA(const char* prefix);
     void SaveThumbnailPNG(const char* path);
     unsigned char* GetScreenRAW(IMAGE_DATAS* image);
     void GetDataSecondary(int surface, unsigned char** pixels, int* width, int* height);

@@ -167,23 +167,28 @@ bool numbered_name(char* name, const char* prefix, const char* extension) {
 
 }  // namespace
 
-void C3DAPIBASE::SaveScreenPNG(const char* prefix) {
+bool C3DAPIBASE::SaveScreenPNG(const char* prefix) {
     char name[512];
-    if (!prefix || !numbered_name(name, prefix, "png")) return;
+    if (!prefix || !numbered_name(name, prefix, "png"))
+        return IMAGE_Refuse(IMAGE_NOT_WRITTEN, "no free numbered name beside '%.400s'", prefix ? prefix : "");
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
-    if (!GetScreenRAW(&image)) return;
+    if (!GetScreenRAW(&image)) return IMAGE_Refuse(IMAGE_NOT_WRITTEN, "the window could not be read back");
+    IMAGE_ClearReport();
     QUICKSAVE_PNG(name, &image, 1);
     std::free(image.data);
+    return IMAGE_LastReport().kind != IMAGE_NOT_WRITTEN;
 }
 
-void C3DAPIBASE::SaveScreenTGA(const char* prefix) {
+bool C3DAPIBASE::SaveScreenTGA(const char* prefix) {
     char name[512];
-    if (!prefix || !numbered_name(name, prefix, "tga")) return;
+    if (!prefix || !numbered_name(name, prefix, "tga"))
+        return IMAGE_Refuse(IMAGE_NOT_WRITTEN, "no free numbered name beside '%.400s'", prefix ? prefix : "");
     int W = WindowWidth, H = WindowHeight;
-    if (W < 1 || H < 1 || W > 65535 || H > 65535) return;
+    if (W < 1 || H < 1 || W > 65535 || H > 65535)
+        return IMAGE_Refuse(IMAGE_NOT_WRITTEN, "a window of %d x %d pixels has no TGA picture", W, H);
     size_t size = (size_t)W * H * 3;
     unsigned char* pixels = (unsigned char*)std::malloc(size + 4);
-    if (!pixels) return;
+    if (!pixels) return IMAGE_Refuse(IMAGE_NOT_WRITTEN, "not enough memory for the picture");
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
@@ -194,16 +199,18 @@ void C3DAPIBASE::SaveScreenTGA(const char* prefix) {
         pixels[p] = pixels[p + 2];
         pixels[p + 2] = t;
     }
-    FILE* f = std::fopen(name, "wb");
-    if (f) {
-        unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                    (unsigned char)(W & 255), (unsigned char)(W >> 8),
-                                    (unsigned char)(H & 255), (unsigned char)(H >> 8), 24, 0};
-        std::fwrite(header, 1, 18, f);
-        std::fwrite(pixels, 1, size, f);
-        std::fclose(f);
-    }
+    // Whole or not at all; a failure (no folder, a full disk) is told by the report.
+    const bool saved = IMAGE_WriteFileAtomic(name, "TGA", [&](const char* tmp) {
+        FILE* f = std::fopen(tmp, "wb");
+        if (!f) return false;
+        const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          (unsigned char)(W & 255), (unsigned char)(W >> 8),
+                                          (unsigned char)(H & 255), (unsigned char)(H >> 8), 24, 0};
+        const bool written = std::fwrite(header, 1, 18, f) == 18 && std::fwrite(pixels, 1, size, f) == size;
+        return std::fclose(f) == 0 && written;
+    });
     std::free(pixels);
+    return saved;
 }
 
 void C3DAPIBASE::SaveThumbnailPNG(const char* path) {

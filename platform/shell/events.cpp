@@ -79,6 +79,9 @@ void InstallQuitSignals() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    // The terminal closed: the run ends by the quit path too (banks and options written), not
+    // killed by the signal's default.
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 void ResetInputRecord() {
