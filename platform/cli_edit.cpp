@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,12 +65,15 @@ int cli_edit(int argc, char** argv) {
             std::fprintf(stderr, "kestomar edit: the scene path is longer than 1023 bytes\n");
             return 1;
         }
-        FILE* f = std::fopen(run.scene, "rb");
-        if (!f) {
+        // Only a readable regular file: a folder opens and reads as nothing, and opening a pipe
+        // waits for a writer (before any window).
+        struct stat st;
+        const int fd = stat(run.scene, &st) == 0 && S_ISREG(st.st_mode) ? open(run.scene, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        if (fd < 0) {
             std::fprintf(stderr, "kestomar edit: cannot read %s\n", run.scene);
             return 1;
         }
-        std::fclose(f);
+        close(fd);
     }
     // The start-up works in the user data folder: the paths given are taken from here.
     std::string scene, shot;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,4 +188,25 @@ TEST(Cli, OutOfMemoryIsAFailureNotAnAbort)
     std::remove("oom_err.txt");
     std::remove("oom.rec");
 #endif
+}
+
+// `edit` takes a scene only when it is a regular file it can read, told before any window opens:
+// a folder opened and went to the editor, and a pipe (here with a writer, which the check kept
+// waiting for before) was taken too.
+TEST(Cli, EditRefusesWhatIsNoSceneFile)
+{
+    unsetenv("DISPLAY");  // taken for a scene, the run would end on the missing display instead
+    mkdir("a_folder.zor", 0755);
+    unlink("a_pipe.zor");
+    ASSERT_EQ(mkfifo("a_pipe.zor", 0644), 0);
+    const int writer = open("a_pipe.zor", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    for (const char* path : {"a_folder.zor", "a_pipe.zor", "missing.zor"}) {
+        std::string out, err;
+        EXPECT_EQ(run({"edit", path}, &out, &err), 1) << path;
+        EXPECT_EQ(err, std::string("kestomar edit: cannot read ") + path + "\n");
+    }
+    close(writer);
+    unlink("a_pipe.zor");
+    rmdir("a_folder.zor");
 }
