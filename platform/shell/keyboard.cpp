@@ -16,6 +16,13 @@ enum {
 };
 constexpr int BACKTAB = 25;
 
+// The key tables name the Command key (GUI entries 337 to 339) and the Control key (331 to 333)
+// of the keyboard they were made for, where Command does what Ctrl does on Linux (Command+A
+// selects all, Command+C copies) and Control is a modifier of its own. On Linux Ctrl is taken as
+// Command and Super (the Windows key) as Control, as cross-platform toolkits map them; only this
+// snapshot knows it.
+constexpr Uint16 MOD_COMMAND = KMOD_CTRL, MOD_CONTROL = KMOD_GUI;
+
 // Engine codes set by one key's press, cleared by its release: a composed character or one
 // typed with Shift has another code than the key's own.
 constexpr int CODES_PER_KEY = 4;
@@ -69,12 +76,12 @@ int modifierEntry(SDL_Keycode k) {
     switch (k) {
     case SDLK_LSHIFT: return K_LSHIFT;
     case SDLK_RSHIFT: return K_RSHIFT;
-    case SDLK_LCTRL: return K_LCONTROL;
-    case SDLK_RCTRL: return K_RCONTROL;
+    case SDLK_LCTRL: return K_LGUI;  // Command
+    case SDLK_RCTRL: return K_RGUI;
     case SDLK_LALT: return K_LALT;
     case SDLK_RALT: return K_RALT;
-    case SDLK_LGUI: return K_LGUI;
-    case SDLK_RGUI: return K_RGUI;
+    case SDLK_LGUI: return K_LCONTROL;  // Control
+    case SDLK_RGUI: return K_RCONTROL;
     case SDLK_CAPSLOCK: return K_CAPS;
     default: return -1;
     }
@@ -85,9 +92,9 @@ int modifierEntry(SDL_Keycode k) {
 void syncModifiers(Uint16 mod) {
     int* keys = MyUI.keys;
     if (!(mod & KMOD_SHIFT)) keys[K_LSHIFT] = keys[K_RSHIFT] = 0;
-    if (!(mod & KMOD_CTRL)) keys[K_LCONTROL] = keys[K_RCONTROL] = 0;
+    if (!(mod & MOD_CONTROL)) keys[K_LCONTROL] = keys[K_RCONTROL] = 0;
     if (!(mod & KMOD_ALT)) keys[K_LALT] = keys[K_RALT] = 0;
-    if (!(mod & KMOD_GUI)) keys[K_LGUI] = keys[K_RGUI] = 0;
+    if (!(mod & MOD_COMMAND)) keys[K_LGUI] = keys[K_RGUI] = 0;
     keys[K_SHIFT] = keys[K_LSHIFT] || keys[K_RSHIFT];
     keys[K_CONTROL] = keys[K_LCONTROL] || keys[K_RCONTROL];
     keys[K_ALT] = keys[K_LALT] || keys[K_RALT];
@@ -159,10 +166,10 @@ void modifierKey(const SDL_KeyboardEvent& k, int entry) {
     syncModifiers(k.keysym.mod);
 }
 
-// GUI alone (Caps Lock counts as another modifier) with X, C, V or A: the edit action, -1 none.
+// Command alone (Caps Lock counts as another modifier) with X, C, V or A: the edit action, -1 none.
 int editAction(const SDL_Keysym& s) {
-    const Uint16 others = KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_CAPS | KMOD_MODE;
-    if (!(s.mod & KMOD_GUI) || (s.mod & others)) return -1;
+    const Uint16 others = KMOD_SHIFT | MOD_CONTROL | KMOD_ALT | KMOD_CAPS | KMOD_MODE;
+    if (!(s.mod & MOD_COMMAND) || (s.mod & others)) return -1;
     switch (s.sym) {
     case SDLK_x: return EDIT_CUT;
     case SDLK_c: return EDIT_COPY;
@@ -205,7 +212,7 @@ void keyDown(const SDL_KeyboardEvent& k) {
     }
     if (producesNoText(c)) {
         typed(c == 9 && (k.keysym.mod & KMOD_SHIFT) ? BACKTAB : c, scancode);
-    } else if ((k.keysym.mod & KMOD_CTRL) && c >= 'a' && c <= 'z') {
+    } else if ((k.keysym.mod & MOD_CONTROL) && c >= 'a' && c <= 'z') {
         typed(c - 'a' + 1, scancode);  // a control character: SDL sends no text for it
     }
 }

@@ -8,7 +8,8 @@ namespace {
 
 using Keyboard = InputEvents;
 
-constexpr Uint16 SHIFT = KMOD_LSHIFT, CTRL = KMOD_LCTRL, GUI = KMOD_LGUI;
+// On Linux the tables' Command is Ctrl and their Control is Super (SDL's GUI).
+constexpr Uint16 SHIFT = KMOD_LSHIFT, COMMAND = KMOD_LCTRL, CONTROL = KMOD_LGUI;
 
 // One step of a case: a key press ('d'), a release ('u'), a text ('t') or a snapshot ('|').
 struct Step {
@@ -152,11 +153,23 @@ TEST_F(Keyboard, Cases) {
              EXPECT_EQ(KeyDown, 0);
          }},
         {"Latin-1 text", {D(SDL_SCANCODE_2, SDLK_2), T("\xC3\xA9")}, [] { EXPECT_EQ(LastKeyDown, 233); }},
-        {"Control-A", {D(SDL_SCANCODE_LCTRL, SDLK_LCTRL, CTRL), D(SDL_SCANCODE_A, SDLK_a, CTRL)},
+        // Super is the tables' Control: with a letter it types the control character.
+        {"Control-A", {D(SDL_SCANCODE_LGUI, SDLK_LGUI, CONTROL), D(SDL_SCANCODE_A, SDLK_a, CONTROL)},
          [] {
              EXPECT_EQ(LastKeyDown, 1);
              EXPECT_EQ(TabKeys[331], 1);
              EXPECT_EQ(TabKeys[332], 1);
+             EXPECT_EQ(TabKeys[337], 0);
+         }},
+        // Ctrl is the tables' Command: with a letter it types nothing of its own (SDL sends no
+        // text), and the letter is held.
+        {"Command-S", {D(SDL_SCANCODE_LCTRL, SDLK_LCTRL, COMMAND), D(SDL_SCANCODE_S, SDLK_s, COMMAND)},
+         [] {
+             EXPECT_EQ(TabKeys[337], 1);
+             EXPECT_EQ(TabKeys[338], 1);
+             EXPECT_EQ(TabKeys[331], 0);
+             EXPECT_EQ(TabKeysScans['s'], 1);
+             EXPECT_NE(LastKeyDown, 19);
          }},
         // An event without the Shift flag clears both Shift entries, even after a missed release.
         {"Shift flag absent", {D(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, SHIFT), FRAME, D(SDL_SCANCODE_B, SDLK_b)},
@@ -220,9 +233,9 @@ TEST_F(Keyboard, ModifierEntries) {
         Uint16 mod;
         int side, either;
     } mods[] = {
-        {SDLK_LSHIFT, KMOD_LSHIFT, 329, 328}, {SDLK_RSHIFT, KMOD_RSHIFT, 330, 328}, {SDLK_LCTRL, KMOD_LCTRL, 332, 331},
-        {SDLK_RCTRL, KMOD_RCTRL, 333, 331},   {SDLK_LALT, KMOD_LALT, 335, 334},     {SDLK_RALT, KMOD_RALT, 336, 334},
-        {SDLK_LGUI, KMOD_LGUI, 338, 337},     {SDLK_RGUI, KMOD_RGUI, 339, 337},
+        {SDLK_LSHIFT, KMOD_LSHIFT, 329, 328}, {SDLK_RSHIFT, KMOD_RSHIFT, 330, 328}, {SDLK_LGUI, KMOD_LGUI, 332, 331},
+        {SDLK_RGUI, KMOD_RGUI, 333, 331},     {SDLK_LALT, KMOD_LALT, 335, 334},     {SDLK_RALT, KMOD_RALT, 336, 334},
+        {SDLK_LCTRL, KMOD_LCTRL, 338, 337},   {SDLK_RCTRL, KMOD_RCTRL, 339, 337},
     };
     for (const auto& m : mods) {
         Clear();
@@ -237,14 +250,14 @@ TEST_F(Keyboard, ModifierEntries) {
     }
 }
 
-// GUI or Alt going down or up clears Tab, Return, the arrows... whose release a shortcut may have
-// swallowed.
-TEST_F(Keyboard, GuiAndAltClearTheEditingKeys) {
-    for (SDL_Keycode sym : {SDLK_LGUI, SDLK_RALT}) {
+// Command (Ctrl) or Alt going down or up clears Tab, Return, the arrows... whose release a
+// shortcut may have swallowed.
+TEST_F(Keyboard, CommandAndAltClearTheEditingKeys) {
+    for (SDL_Keycode sym : {SDLK_LCTRL, SDLK_RALT}) {
         Clear();
         for (int c : {9, 13, 127, 296, 300, 301, 256, 257, 258, 259}) TabKeys[c] = timelapse[c] = 1;
         TabKeys[297] = 1;
-        Key(true, SDL_GetScancodeFromKey(sym), sym, sym == SDLK_LGUI ? KMOD_LGUI : KMOD_RALT);
+        Key(true, SDL_GetScancodeFromKey(sym), sym, sym == SDLK_LCTRL ? KMOD_LCTRL : KMOD_RALT);
         ReadEvents(0);
         for (int c : {9, 13, 127, 296, 300, 301, 256, 257, 258, 259}) {
             EXPECT_EQ(TabKeys[c], 0) << c;
@@ -260,23 +273,28 @@ int responder(int action) {
     return handles;
 }
 
-TEST_F(Keyboard, GuiShortcutsRouteToTheEditActions) {
+// Ctrl + X, C, V, A (the tables' Command) route to the edit actions, as Linux programs take them;
+// Super + A (the tables' Control) is an ordinary key (it selected all).
+TEST_F(Keyboard, CommandShortcutsRouteToTheEditActions) {
     ShellEditAction = responder;
     const struct {
         SDL_Keycode sym;
         Uint16 mod;
         int handled, expectAction, expectScan;
     } cases[] = {
-        {SDLK_x, GUI, 1, EDIT_CUT, 0},
-        {SDLK_c, GUI, 1, EDIT_COPY, 0},
-        {SDLK_v, GUI, 1, EDIT_PASTE, 0},
-        {SDLK_a, GUI, 1, EDIT_SELECT_ALL, 0},
-        // Caps Lock or Shift is part of the flags: no routing, an ordinary key.
-        {SDLK_c, GUI | KMOD_CAPS, 1, -1, 1},
-        {SDLK_c, GUI | SHIFT, 1, -1, 1},
-        {SDLK_b, GUI, 1, -1, 1},
+        {SDLK_x, COMMAND, 1, EDIT_CUT, 0},
+        {SDLK_c, COMMAND, 1, EDIT_COPY, 0},
+        {SDLK_v, COMMAND, 1, EDIT_PASTE, 0},
+        {SDLK_a, COMMAND, 1, EDIT_SELECT_ALL, 0},
+        {SDLK_a, KMOD_RCTRL, 1, EDIT_SELECT_ALL, 0},
+        {SDLK_a, CONTROL, 1, -1, 1},
+        // Caps Lock, Shift or Control is part of the flags: no routing, an ordinary key.
+        {SDLK_c, COMMAND | KMOD_CAPS, 1, -1, 1},
+        {SDLK_c, COMMAND | SHIFT, 1, -1, 1},
+        {SDLK_c, COMMAND | CONTROL, 1, -1, 1},
+        {SDLK_b, COMMAND, 1, -1, 1},
         // No responder handled it: the key goes through.
-        {SDLK_c, GUI, 0, EDIT_COPY, 1},
+        {SDLK_c, COMMAND, 0, EDIT_COPY, 1},
     };
     for (const auto& c : cases) {
         Clear();
