@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class EditorHarness {
 public:
@@ -33,6 +34,9 @@ private:
 
 // The output of a shell command, stdout only.
 std::string ShellOutput(const std::string& command);
+
+// The names in a folder, those starting with a dot left out; none when it cannot be read.
+std::vector<std::string> FilesIn(const std::string& folder);
 
 // Runs `xdotool ARGUMENTS` on the test's X server; true when it succeeded.
 bool Xdotool(const std::string& arguments);

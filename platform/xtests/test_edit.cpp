@@ -35,16 +35,6 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> files(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 // One run of the editor (each start-up compiles every built-in effect: the test's main cost).
 TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     EditorHarness h;
@@ -88,9 +78,9 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     InitTemporaryFilesProtocol();
     CObject3D* o = Scene.WorldObjects[Scene.NbWorldObjects - 1];
     ASSERT_NE(o, nullptr);
-    size_t before = files(h.userFolder + "/temporary").size();
+    size_t before = FilesIn(h.userFolder + "/temporary").size();
     o->sleep();
-    EXPECT_EQ(files(h.userFolder + "/temporary").size(), before + 1);
+    EXPECT_EQ(FilesIn(h.userFolder + "/temporary").size(), before + 1);
     o->awake();
     FreeTemporaryFilesProtocol();
     h.Turn(2);
@@ -98,8 +88,8 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     // F12 writes the window.
     std::string captures = h.userFolder + "/captures";
     h.PressKey(SDLK_F12);
-    ASSERT_TRUE(h.TurnUntil([&] { return !files(captures).empty(); }, 50));
-    std::vector<std::string> shots = files(captures);
+    ASSERT_TRUE(h.TurnUntil([&] { return !FilesIn(captures).empty(); }, 50));
+    std::vector<std::string> shots = FilesIn(captures);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0], "screenshot0000.tga");
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};

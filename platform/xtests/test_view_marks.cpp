@@ -44,16 +44,6 @@ void bankCube(int n) {
     Bank_Object[n] = cube;
 }
 
-std::vector<std::string> files(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 // A key event as the window gives it, with the modifiers held.
 void push(Uint32 type, SDL_Keycode key, Uint16 mod) {
     SDL_Event e;
@@ -80,9 +70,9 @@ struct Shot {
 };
 Shot capture(EditorHarness& h, const std::string& captures) {
     Shot s;
-    const size_t before = files(captures).size();
+    const size_t before = FilesIn(captures).size();
     h.PressKey(SDLK_F12);
-    if (!h.TurnUntil([&] { return files(captures).size() > before; }, 50)) {
+    if (!h.TurnUntil([&] { return FilesIn(captures).size() > before; }, 50)) {
         ADD_FAILURE() << "F12 wrote no screenshot";
         return s;
     }
