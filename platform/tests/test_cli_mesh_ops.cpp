@@ -190,7 +190,7 @@ TEST(CliMeshOps, FlatInputAcrossEachAxis)
             if (axis == 2) p.Init(p.x, p.z, p.y);
         }
         const std::string mesh = std::string("flat_") + names[axis] + ".rec";
-        ASSERT_TRUE(cli_write_record(plane, mesh.c_str()));
+        ASSERT_TRUE(cli_write_record(plane, mesh.c_str(), "test"));
         for (int i = 0; i < plane->nVertices; i++) {  // back to the stored plane
             CVector& p = plane->Vertices[i].Stok;
             if (axis == 0) p.Init(p.y, p.x, p.z);

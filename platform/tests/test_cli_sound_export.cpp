@@ -202,7 +202,7 @@ TEST(CliSoundExport, PackOfRaytracedFrames) {
 TEST(CliSoundExport, ATurnGoesOnThroughItsLastKey) {
     CObject3D* o = cgalmesh::Load("elephant");
     ASSERT_NE(o, nullptr);
-    ASSERT_TRUE(cli_write_record(o, "turn.rec"));
+    ASSERT_TRUE(cli_write_record(o, "turn.rec", "test"));
     cgalmesh::Release(o);
     std::string text, err;
     ASSERT_EQ(run({"sound", "export", "pack", "turn.rec", "turn.pack", "64", "40", "--spin", "10"}, &text, &err), 0) << err;
