@@ -91,8 +91,8 @@ CObject3D* cli_read_record(const char* path, const char* command);
 CObject3D* cli_read_mesh(const char* path, const char* command);
 // Writes the object as one object record through a temporary file beside out and a rename, so a
 // failed write leaves any old file whole; false with "COMMAND: could not write 'OUT' ...: why"
-// on stderr when it cannot.
-bool cli_write_record(CObject3D* o, const char* out, const char* command);
+// on stderr when it cannot (the commands name themselves; tests may leave the default).
+bool cli_write_record(CObject3D* o, const char* out, const char* command = "kestomar");
 // Bytes as the file out, the same way; `what` names the kind of file in the message.
 bool cli_write_bytes(const char* out, const void* data, size_t length, const char* what, const char* command);
 // Four-byte pixels as a PNG file, through a temporary file and a rename.
