@@ -236,7 +236,13 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         // FBX and glTF carry a skin: the model's first mesh with a bone tree goes alone, unmerged,
         // with its bones and keys (the skinless copies went, and the skeleton and animation with
         // them).
-        const int skin = format == 28 || format == 29 ? SkinnedEntry() : -1;
+        int skin = format == 28 || format == 29 || sceneFile ? SkinnedEntry() : -1;
+        // A scene file keeps every mesh; only a skin compiled from the others (FBX's merged skin,
+        // which alone holds the bone tree) stands for them, its bones and keys with it.
+        if (sceneFile && skin >= 0) {
+            const BASIC3D_Mesh* m = ListedMesh(Import, skin);
+            if (!(m && (m->flags & 16))) skin = -1;
+        }
         IMPORT_MERGEALL = skin < 0 && (record || drawing || format == 25 || format == 28 || format == 32);
         // Every entry but the compiled wholes, which repeat the others' geometry.
         for (int i = 0; i < getNumberSub(); i++) {

@@ -234,7 +234,8 @@ TEST(CliModel, ConvertToASceneFile) {
         const char* source;
         int trees;
     } sources[] = {{"OFF/Wuson.off", 0},   {"3DS/fels.3ds", 0},   {"Collada/duck.dae", 0},
-                   {"FBX/huesitos.fbx", 0}, {"X/anim_test.x", 0}, {"MD2/faerie.md2", 0},
+                   {"FBX/huesitos.fbx", 1}, {"X/anim_test.x", 0}, {"MD2/faerie.md2", 0},
+                   {"FBX/animation_with_skeleton.fbx", 1},
                    {"Collada/library_animation_clips.dae", 1}, {"glTF2/simple_skin/simple_skin.gltf", 1}};
     for (const auto& [source, trees] : sources) {
         SCOPED_TRACE(source);
