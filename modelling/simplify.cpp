@@ -9,28 +9,77 @@
 #include "modelling/welding.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <thread>
 
 namespace {
 
 const char* const SELECT_FACES_MESSAGE = "You must select faces in this edition mode.";
 
-float quadricError(const float* q, float x, float y, float z)
+double quadricError(const double* q, double x, double y, double z)
 {
     return q[0] * x * x + 2 * q[1] * x * y + 2 * q[2] * x * z + 2 * q[3] * x + q[4] * y * y + 2 * q[5] * y * z +
            2 * q[6] * y + q[7] * z * z + 2 * q[8] * z + q[9];
 }
 
-float det3(float a11, float a12, float a13, float a21, float a22, float a23, float a31, float a32, float a33)
+double det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32, double a33)
 {
     return a11 * a22 * a33 + a13 * a21 * a32 + a12 * a23 * a31 - a13 * a22 * a31 - a11 * a23 * a32 - a12 * a21 * a33;
+}
+
+// Adds the quadric w (n.p + d)^2 of the plane (n, d).
+void addPlane(double* q, double nx, double ny, double nz, double d, double w)
+{
+    const double p[4] = {nx, ny, nz, d};
+    int k = 0;
+    for (int r = 0; r < 4; r++)
+        for (int c = r; c < 4; c++) q[k++] += w * p[r] * p[c];
+}
+
+// The normal (p1 - p0) x (p2 - p0) of a triangle, in double.
+void normalOf(const CVector& p0, const CVector& p1, const CVector& p2, double n[3])
+{
+    const double e1[3] = {(double)p1.x - p0.x, (double)p1.y - p0.y, (double)p1.z - p0.z};
+    const double e2[3] = {(double)p2.x - p0.x, (double)p2.y - p0.y, (double)p2.z - p0.z};
+    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
 }
 
 void clearVertex(CVertex& v)
 {
     std::memset(static_cast<void*>(&v), 0, sizeof v);
 }
+
+// f(begin, end, part) over [0, n) cut into parts, on threads for a large n; joined before it
+// returns. Each part writes only what its range owns, so the result does not depend on which
+// thread ran first.
+template <class F>
+void inParts(size_t n, int parts, const F& f)
+{
+    if (parts <= 1) {
+        f((size_t)0, n, 0);
+        return;
+    }
+    std::vector<std::thread> threads;
+    for (int k = 1; k < parts; k++) threads.emplace_back([&, k] { f(n * (size_t)k / (size_t)parts, n * (size_t)(k + 1) / (size_t)parts, k); });
+    f((size_t)0, n / (size_t)parts, 0);
+    for (std::thread& t : threads) t.join();
+}
+
+// Parts for n items: a thread per 100,000, at most 8.
+int partsFor(size_t n)
+{
+    static const int processors = AllowedProcessors();
+    return (int)std::max<size_t>(1, std::min<size_t>({n / 100000, (size_t)processors, 8}));
+}
+
+// Weight of the planes that hold an open border in place, beside the faces' own planes (weight 1
+// each): a border edge keeps its line as a crease of the surface would.
+constexpr double BORDER_PLANE_WEIGHT = 10.0;
 
 }  // namespace
 
@@ -43,14 +92,6 @@ CVector barycentric(const CVector& p, const CVector& a, const CVector& b, const 
     return vmake(1.0f - v - w, v, w);
 }
 
-CVector interpolate(const CVector& p, const CVector& a, const CVector& b, const CVector& c, const CVector attrs[3])
-{
-    const CVector bary = barycentric(p, a, b, c);
-    return vadd(vadd(vscale(attrs[0], bary.x), vscale(attrs[1], bary.y)), vscale(attrs[2], bary.z));
-}
-
-float f_min(float a, float b) { return a < b ? a : b; }
-
 void Simplifyier::load(CObject3D* object, int mode)
 {
     triangles.clear();
@@ -59,58 +100,103 @@ void Simplifyier::load(CObject3D* object, int mode)
     triangles.reserve((size_t)object->nFaces * 2);
     vertices.reserve((size_t)object->nVertices * 2);
     refs.reserve((size_t)object->nVertices * 16);
-    if (mode != 0) object->SetF012();
-    for (int i = 0; i < object->nVertices; i++) {
-        const CVertex& cv = object->Vertices[i];
-        SimplifyierVertex v;
-        std::memset(&v, 0, sizeof v);
-        v.p = cv.Stok;
-        std::memcpy(v.bones, cv.Index, sizeof v.bones);
-        for (int k = 0; k < 4; k++) v.colour[k] = cv.Weights[k];
-        vertices.push_back(v);
+    vertices.resize((size_t)object->nVertices);
+    triangles.resize((size_t)object->nFaces);
+    inParts(vertices.size(), partsFor(vertices.size()), [&](size_t begin, size_t end, int) {
+        for (size_t i = begin; i < end; i++) {
+            const CVertex& cv = object->Vertices[i];
+            SimplifyierVertex& v = vertices[i];
+            std::memset(&v, 0, sizeof v);
+            v.p = cv.Stok;
+            std::memcpy(v.bones, cv.Index, sizeof v.bones);
+            for (int k = 0; k < 4; k++) v.colour[k] = cv.Weights[k];
+        }
+    });
+    inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
+        for (size_t j = begin; j < end; j++) {
+            const CFace& f = object->Faces[j];
+            SimplifyierTriangle& t = triangles[j];
+            std::memset(&t, 0, sizeof t);
+            t.v[0] = f.v0;
+            t.v[1] = f.v1;
+            t.v[2] = f.v2;
+            t.n = f.Norm;
+            t.uvs[0] = f.mp0;
+            t.uvs[1] = f.mp1;
+            t.uvs[2] = f.mp2;
+            t.texture = f.nT;
+            t.texture2 = f.nT2;
+            t.reflection = f.flag;
+        }
+    });
+    if (mode != 0) {
+        build_refs();
+        inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
+            for (size_t i = begin; i < end; i++) triangles[i].locked = open_edges(i) ? 1 : 0;
+        });
     }
-    for (int j = 0; j < object->nFaces; j++) {
-        const CFace& f = object->Faces[j];
-        SimplifyierTriangle t;
-        std::memset(&t, 0, sizeof t);
-        t.v[0] = f.v0;
-        t.v[1] = f.v1;
-        t.v[2] = f.v2;
-        t.n = f.Norm;
-        t.uvs[0] = vmake(f.mp0.x, f.mp0.y, 0);
-        t.uvs[1] = vmake(f.mp1.x, f.mp1.y, 0);
-        t.uvs[2] = vmake(f.mp2.x, f.mp2.y, 0);
-        t.texture = f.nT;
-        t.texture2 = f.nT2;
-        t.reflection = f.flag;
-        t.locked = mode != 0 && (f.f01 < 0 || f.f12 < 0 || f.f20 < 0) ? 1 : 0;
-        triangles.push_back(t);
-    }
+    mark.assign(vertices.size(), 0);
+    stamp = 0;
 }
 
-float Simplifyier::calculate_error(int a, int b, CVector& point)
+double Simplifyier::calculate_error(int a, int b, CVector& point)
 {
     const SimplifyierVertex &va = vertices[(size_t)a], &vb = vertices[(size_t)b];
-    float q[10];
+    double q[10];
     for (int k = 0; k < 10; k++) q[k] = va.q[k] + vb.q[k];
     const bool border = (va.border & vb.border) != 0;
-    const float det = det3(q[0], q[1], q[2], q[1], q[4], q[5], q[2], q[5], q[7]);
-    if (det != 0 && !border) {
-        // The point where the quadric is smallest: A p = -(a14, a24, a34), by Cramer's rule.
-        const float b0 = -q[3], b1 = -q[6], b2 = -q[8];
-        point.x = det3(b0, q[1], q[2], b1, q[4], q[5], b2, q[5], q[7]) / det;
-        point.y = det3(q[0], b0, q[2], q[1], b1, q[5], q[2], b2, q[7]) / det;
-        point.z = det3(q[0], q[1], b0, q[1], q[4], b1, q[2], q[5], b2) / det;
-        return quadricError(q, point.x, point.y, point.z);
-    }
     const CVector p1 = va.p, p2 = vb.p, p3 = vscale(vadd(p1, p2), 0.5f);
-    const float e1 = quadricError(q, p1.x, p1.y, p1.z), e2 = quadricError(q, p2.x, p2.y, p2.z),
-                e3 = quadricError(q, p3.x, p3.y, p3.z);
-    const float error = f_min(e1, f_min(e2, e3));
+    const double dx = (double)p2.x - p1.x, dy = (double)p2.y - p1.y, dz = (double)p2.z - p1.z;
+    const double length2 = dx * dx + dy * dy + dz * dz;
+    if (!border) {
+        // The point where the quadric is smallest: A p = -(a14, a24, a34), by Cramer's rule, taken
+        // when the system is well posed and the point stays within an edge length of the edge (a
+        // nearly flat neighbourhood puts it anywhere along the surface: a spike).
+        const double det = det3(q[0], q[1], q[2], q[1], q[4], q[5], q[2], q[5], q[7]);
+        const double trace = q[0] + q[4] + q[7];
+        if (trace > 0 && std::fabs(det) > 1e-12 * trace * trace * trace) {
+            const double b0 = -q[3], b1 = -q[6], b2 = -q[8];
+            const double x = det3(b0, q[1], q[2], b1, q[4], q[5], b2, q[5], q[7]) / det;
+            const double y = det3(q[0], b0, q[2], q[1], b1, q[5], q[2], b2, q[7]) / det;
+            const double z = det3(q[0], q[1], b0, q[1], q[4], b1, q[2], q[5], b2) / det;
+            // Distance to the segment.
+            double t = length2 > 0 ? ((x - p1.x) * dx + (y - p1.y) * dy + (z - p1.z) * dz) / length2 : 0;
+            t = t < 0 ? 0 : t > 1 ? 1 : t;
+            const double ex = x - (p1.x + t * dx), ey = y - (p1.y + t * dy), ez = z - (p1.z + t * dz);
+            if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && ex * ex + ey * ey + ez * ez <= length2) {
+                point = vmake((float)x, (float)y, (float)z);
+                const double e = quadricError(q, point.x, point.y, point.z);
+                return e > 0 ? e : 0;
+            }
+        }
+    }
+    // An end or the middle, the last of equal errors winning.
+    const double e1 = quadricError(q, p1.x, p1.y, p1.z), e2 = quadricError(q, p2.x, p2.y, p2.z),
+                 e3 = quadricError(q, p3.x, p3.y, p3.z);
+    double error = std::min(e1, std::min(e2, e3));
     if (e1 == error) point = p1;
     if (e2 == error) point = p2;
     if (e3 == error) point = p3;
-    return error;
+    if (!border) {
+        // Or the best point of the segment: the quadric along it is a parabola in t.
+        const double ax = p1.x, ay = p1.y, az = p1.z;
+        const double gx = q[0] * ax + q[1] * ay + q[2] * az + q[3], gy = q[1] * ax + q[4] * ay + q[5] * az + q[6],
+                     gz = q[2] * ax + q[5] * ay + q[7] * az + q[8];
+        const double dad = dx * (q[0] * dx + q[1] * dy + q[2] * dz) + dy * (q[1] * dx + q[4] * dy + q[5] * dz) +
+                           dz * (q[2] * dx + q[5] * dy + q[7] * dz);
+        if (dad > 0) {
+            const double t = -(dx * gx + dy * gy + dz * gz) / dad;
+            if (t > 0 && t < 1) {
+                const CVector p = vmake((float)(ax + t * dx), (float)(ay + t * dy), (float)(az + t * dz));
+                const double e = quadricError(q, p.x, p.y, p.z);
+                if (e < error - 1e-9 * std::fabs(error)) {
+                    point = p;
+                    error = e;
+                }
+            }
+        }
+    }
+    return error > 0 ? error : 0;
 }
 
 bool Simplifyier::flipped(const CVector& p, int, int i1, SimplifyierVertex& v0, SimplifyierVertex&, std::vector<int>& deleted)
@@ -124,13 +210,101 @@ bool Simplifyier::flipped(const CVector& p, int, int i1, SimplifyierVertex& v0, 
             deleted[(size_t)k] = 1;
             continue;
         }
-        const CVector d1 = vdirection(vsub(vertices[(size_t)id1].p, p)), d2 = vdirection(vsub(vertices[(size_t)id2].p, p));
-        if (std::fabs(vdot(d1, d2)) > 0.999f) return true;
-        const CVector n = vdirection(vcross(d1, d2));
+        const CVector d1 = vsub(vertices[(size_t)id1].p, p), d2 = vsub(vertices[(size_t)id2].p, p);
+        const double l1 = vdot(d1, d1), l2 = vdot(d2, d2), c = vdot(d1, d2);
+        // A corner of a quarter of a degree or less, unless the face had it already: a face about
+        // to vanish into a line. (A bound of a few degrees refused most collapses across the long
+        // thin faces of CAD parts, and the reduction then took their features away instead.)
+        if (c * c > 0.99998 * l1 * l2) {
+            const CVector e1 = vsub(vertices[(size_t)id1].p, v0.p), e2 = vsub(vertices[(size_t)id2].p, v0.p);
+            const double m1 = vdot(e1, e1), m2 = vdot(e2, e2), m = vdot(e1, e2);
+            if (c * c * m1 * m2 > m * m * l1 * l2) return true;
+        }
+        // The face turned by more than about 84 degrees: folded, or not a number.
+        const CVector n = vcross(d1, d2);
+        const double along = vdot(n, t.n);
         deleted[(size_t)k] = 0;
-        if (!(vdot(n, t.n) >= 0.1f)) return true;  // folded, or not a number
+        if (!(along > 0 && along * along >= 0.01 * ((double)n.x * n.x + (double)n.y * n.y + (double)n.z * n.z))) return true;
     }
     return false;
+}
+
+bool Simplifyier::keeps_manifold(int a, int b)
+{
+    const SimplifyierVertex &va = vertices[(size_t)a], &vb = vertices[(size_t)b];
+    if (++stamp == 0x7fffffff) {
+        std::fill(mark.begin(), mark.end(), 0);
+        stamp = 1;
+    }
+    // The corners facing the edge, in the triangles holding both ends.
+    int facing[2] = {-1, -1}, shared = 0, aliveA = 0;
+    for (int k = 0; k < va.tcount; k++) {
+        const SimplifyierRef& r = refs[(size_t)(va.tstart + k)];
+        const SimplifyierTriangle& t = triangles[(size_t)r.tid];
+        if (t.deleted) continue;
+        aliveA++;
+        const int s = r.tvertex, id1 = t.v[(s + 1) % 3], id2 = t.v[(s + 2) % 3];
+        mark[(size_t)id1] = mark[(size_t)id2] = stamp;
+        if (id1 == b || id2 == b) {
+            if (shared == 2) return false;  // an edge of more than two faces
+            facing[shared++] = id1 == b ? id2 : id1;
+        }
+    }
+    if (shared == 0) return false;
+    // An inner edge between two border vertices pinches the border into one point.
+    if (shared == 2 && va.border && vb.border) return false;
+    if (shared == 2 && facing[0] == facing[1]) return false;  // two faces on one corner: back to back already
+    int aliveB = 0;
+    for (int k = 0; k < vb.tcount; k++) {
+        const SimplifyierRef& r = refs[(size_t)(vb.tstart + k)];
+        const SimplifyierTriangle& t = triangles[(size_t)r.tid];
+        if (t.deleted) continue;
+        aliveB++;
+        const int s = r.tvertex, id1 = t.v[(s + 1) % 3], id2 = t.v[(s + 2) % 3];
+        if (id1 == a || id2 == a) continue;
+        for (int v : {id1, id2}) {
+            // A vertex that both ends see and that faces no triangle of the edge: the collapse
+            // would give the edge to it four faces.
+            if (mark[(size_t)v] == stamp && v != facing[0] && v != facing[1]) return false;
+        }
+        // Both facing corners in one triangle of b: with a triangle of a holding them too, the two
+        // end up back to back.
+        if (shared == 2 && ((id1 == facing[0] && id2 == facing[1]) || (id1 == facing[1] && id2 == facing[0]))) {
+            for (int k2 = 0; k2 < va.tcount; k2++) {
+                const SimplifyierRef& r2 = refs[(size_t)(va.tstart + k2)];
+                const SimplifyierTriangle& t2 = triangles[(size_t)r2.tid];
+                if (t2.deleted) continue;
+                const int s2 = r2.tvertex, j1 = t2.v[(s2 + 1) % 3], j2 = t2.v[(s2 + 2) % 3];
+                if ((j1 == facing[0] && j2 == facing[1]) || (j1 == facing[1] && j2 == facing[0])) return false;
+            }
+        }
+    }
+    // Nothing would be left around the merged vertex.
+    return aliveA + aliveB - 2 * shared > 0;
+}
+
+double Simplifyier::deviation(int i0, int i1, const CVector& p)
+{
+    const CVector ends[2] = {vertices[(size_t)i0].p, vertices[(size_t)i1].p};
+    double far[2] = {vdist2(ends[0], p), vdist2(ends[1], p)};
+    for (int i : {i0, i1}) {
+        const SimplifyierVertex& v = vertices[(size_t)i];
+        for (int k = 0; k < v.tcount; k++) {
+            const SimplifyierRef& r = refs[(size_t)(v.tstart + k)];
+            const SimplifyierTriangle& t = triangles[(size_t)r.tid];
+            if (t.deleted) continue;
+            CVector c[3];
+            bool both = false;
+            for (int j = 0; j < 3; j++) {
+                both = both || (t.v[j] != i && (t.v[j] == i0 || t.v[j] == i1));
+                c[j] = t.v[j] == i0 || t.v[j] == i1 ? p : vertices[(size_t)t.v[j]].p;
+            }
+            if (both) continue;  // goes with the edge
+            for (int e = 0; e < 2; e++)
+                if (far[e] > 0) far[e] = std::min(far[e], (double)vdist2(ends[e], vclosest(ends[e], c[0], c[1], c[2])));
+        }
+    }
+    return std::max(far[0], far[1]);
 }
 
 void Simplifyier::update_uvs(int, const SimplifyierVertex& v, const CVector& p, std::vector<int>& deleted)
@@ -139,14 +313,16 @@ void Simplifyier::update_uvs(int, const SimplifyierVertex& v, const CVector& p, 
         const SimplifyierRef& r = refs[(size_t)(v.tstart + k)];
         SimplifyierTriangle& t = triangles[(size_t)r.tid];
         if (t.deleted || deleted[(size_t)k]) continue;
-        t.uvs[r.tvertex] = interpolate(p, vertices[(size_t)t.v[0]].p, vertices[(size_t)t.v[1]].p,
-                                       vertices[(size_t)t.v[2]].p, t.uvs);
+        const CVector w = barycentric(p, vertices[(size_t)t.v[0]].p, vertices[(size_t)t.v[1]].p, vertices[(size_t)t.v[2]].p);
+        CVector2 uv;
+        uv.Init(w.x * t.uvs[0].x + w.y * t.uvs[1].x + w.z * t.uvs[2].x, w.x * t.uvs[0].y + w.y * t.uvs[1].y + w.z * t.uvs[2].y);
+        // A face of no area has no barycentric coordinates: its corner keeps its mapping.
+        if (std::isfinite(uv.x) && std::isfinite(uv.y)) t.uvs[r.tvertex] = uv;
     }
 }
 
 void Simplifyier::update_triangles(int i0, SimplifyierVertex& v, std::vector<int>& deleted, int& deleted_triangles)
 {
-    CVector p;
     for (int k = 0; k < v.tcount; k++) {
         const SimplifyierRef r = refs[(size_t)(v.tstart + k)];
         SimplifyierTriangle& t = triangles[(size_t)r.tid];
@@ -158,42 +334,16 @@ void Simplifyier::update_triangles(int i0, SimplifyierVertex& v, std::vector<int
         }
         t.v[r.tvertex] = i0;
         t.dirty = 1;
-        t.err[0] = calculate_error(t.v[0], t.v[1], p);
-        t.err[1] = calculate_error(t.v[1], t.v[2], p);
-        t.err[2] = calculate_error(t.v[2], t.v[0], p);
-        t.err[3] = f_min(t.err[0], f_min(t.err[1], t.err[2]));
+        double n[3];
+        normalOf(vertices[(size_t)t.v[0]].p, vertices[(size_t)t.v[1]].p, vertices[(size_t)t.v[2]].p, n);
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (l > 0) t.n = vmake((float)(n[0] / l), (float)(n[1] / l), (float)(n[2] / l));
         refs.push_back(r);
     }
 }
 
-void Simplifyier::update_mesh(int pass)
+void Simplifyier::build_refs()
 {
-    if (pass > 0) {
-        size_t dst = 0;
-        for (size_t i = 0; i < triangles.size(); i++)
-            if (!triangles[i].deleted) triangles[dst++] = triangles[i];
-        triangles.resize(dst);
-    }
-    if (pass == 0) {
-        for (SimplifyierVertex& v : vertices) std::memset(v.q, 0, sizeof v.q);
-        for (SimplifyierTriangle& t : triangles) {
-            const CVector p0 = vertices[(size_t)t.v[0]].p, p1 = vertices[(size_t)t.v[1]].p, p2 = vertices[(size_t)t.v[2]].p;
-            const CVector n = vdirection(vcross(vsub(p1, p0), vsub(p2, p0)));
-            t.n = n;
-            const float plane[4] = {n.x, n.y, n.z, -vdot(n, p0)};
-            for (int j = 0; j < 3; j++) {
-                float* q = vertices[(size_t)t.v[j]].q;
-                int k = 0;
-                for (int r = 0; r < 4; r++)
-                    for (int c = r; c < 4; c++) q[k++] += plane[r] * plane[c];
-            }
-        }
-        CVector p;
-        for (SimplifyierTriangle& t : triangles) {
-            for (int j = 0; j < 3; j++) t.err[j] = calculate_error(t.v[j], t.v[(j + 1) % 3], p);
-            t.err[3] = f_min(t.err[0], f_min(t.err[1], t.err[2]));
-        }
-    }
     for (SimplifyierVertex& v : vertices) {
         v.tstart = 0;
         v.tcount = 0;
@@ -215,28 +365,95 @@ void Simplifyier::update_mesh(int pass)
             v.tcount++;
         }
     }
-    if (pass == 0) {
-        // A vertex on an open border has a neighbour that only one of its triangles holds.
-        std::vector<int> vcount, vids;
-        for (SimplifyierVertex& v : vertices) v.border = 0;
-        for (SimplifyierVertex& v : vertices) {
-            vcount.clear();
-            vids.clear();
-            for (int j = 0; j < v.tcount; j++) {
-                const SimplifyierTriangle& t = triangles[(size_t)refs[(size_t)(v.tstart + j)].tid];
-                for (int k = 0; k < 3; k++) {
-                    size_t ofs = 0;
-                    while (ofs < vids.size() && vids[ofs] != t.v[k]) ofs++;
-                    if (ofs == vids.size()) {
-                        vids.push_back(t.v[k]);
-                        vcount.push_back(1);
-                    } else {
-                        vcount[ofs]++;
-                    }
-                }
+}
+
+unsigned Simplifyier::open_edges(size_t i) const
+{
+    const SimplifyierTriangle& t = triangles[i];
+    unsigned open = 0;
+    for (int j = 0; j < 3; j++) {
+        const int a = t.v[j], b = t.v[(j + 1) % 3];
+        const SimplifyierVertex& va = vertices[(size_t)a];
+        bool shared = false;
+        for (int k = 0; k < va.tcount && !shared; k++) {
+            const SimplifyierRef& r = refs[(size_t)(va.tstart + k)];
+            if ((size_t)r.tid == i) continue;
+            const SimplifyierTriangle& u = triangles[(size_t)r.tid];
+            shared = !u.deleted && (u.v[(r.tvertex + 1) % 3] == b || u.v[(r.tvertex + 2) % 3] == b);
+        }
+        if (!shared) open |= 1u << j;
+    }
+    return open;
+}
+
+void Simplifyier::update_mesh(int pass)
+{
+    if (pass > 0) {
+        size_t dst = 0;
+        for (size_t i = 0; i < triangles.size(); i++)
+            if (!triangles[i].deleted) triangles[dst++] = triangles[i];
+        triangles.resize(dst);
+    }
+    build_refs();
+    if (pass != 0) return;
+    // Quadrics in double: the planes of a dense smooth mesh differ in the last bits of a float,
+    // and a single-precision solve put collapsed vertices far off the surface. Each face's plane
+    // counts once, whatever its area (weighed by area, small faces at thin features were cheap to
+    // take away).
+    // Each triangle's plane, then each vertex's sum over its triangles in their order.
+    std::vector<double> planes(triangles.size() * 4);
+    inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
+        for (size_t i = begin; i < end; i++) {
+            SimplifyierTriangle& t = triangles[i];
+            const CVector p0 = vertices[(size_t)t.v[0]].p, p1 = vertices[(size_t)t.v[1]].p, p2 = vertices[(size_t)t.v[2]].p;
+            double n[3];
+            normalOf(p0, p1, p2, n);
+            const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            double* plane = &planes[4 * i];
+            if (!(l > 0)) {
+                plane[0] = plane[1] = plane[2] = plane[3] = 0;
+                continue;
             }
-            for (size_t j = 0; j < vids.size(); j++)
-                if (vcount[j] == 1) vertices[(size_t)vids[j]].border = 1;
+            for (int k = 0; k < 3; k++) plane[k] = n[k] / l;
+            plane[3] = -(plane[0] * p0.x + plane[1] * p0.y + plane[2] * p0.z);
+            t.n = vmake((float)plane[0], (float)plane[1], (float)plane[2]);
+        }
+    });
+    inParts(vertices.size(), partsFor(vertices.size()), [&](size_t begin, size_t end, int) {
+        for (size_t i = begin; i < end; i++) {
+            SimplifyierVertex& v = vertices[i];
+            std::memset(v.q, 0, sizeof v.q);
+            v.border = 0;
+            for (int k = 0; k < v.tcount; k++) {
+                const double* plane = &planes[4 * (size_t)refs[(size_t)(v.tstart + k)].tid];
+                if (plane[0] != 0 || plane[1] != 0 || plane[2] != 0) addPlane(v.q, plane[0], plane[1], plane[2], plane[3], 1.0);
+            }
+        }
+    });
+    std::vector<unsigned char> open(triangles.size());
+    inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
+        for (size_t i = begin; i < end; i++) open[i] = (unsigned char)open_edges(i);
+    });
+    // The ends of an open edge (one that a single triangle holds) are on the border, and planes
+    // through the edge, square to its face, hold the border's line.
+    for (size_t i = 0; i < triangles.size(); i++) {
+        if (!open[i]) continue;
+        const SimplifyierTriangle& t = triangles[i];
+        for (int j = 0; j < 3; j++) {
+            if (!(open[i] >> j & 1)) continue;
+            const int a = t.v[j], b = t.v[(j + 1) % 3];
+            vertices[(size_t)a].border = vertices[(size_t)b].border = 1;
+            const CVector pa = vertices[(size_t)a].p, pb = vertices[(size_t)b].p;
+            const double e[3] = {(double)pb.x - pa.x, (double)pb.y - pa.y, (double)pb.z - pa.z};
+            double m[3] = {e[1] * t.n.z - e[2] * t.n.y, e[2] * t.n.x - e[0] * t.n.z, e[0] * t.n.y - e[1] * t.n.x};
+            const double l = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+            if (!(l > 0)) continue;
+            m[0] /= l;
+            m[1] /= l;
+            m[2] /= l;
+            const double d = -(m[0] * pa.x + m[1] * pa.y + m[2] * pa.z);
+            addPlane(vertices[(size_t)a].q, m[0], m[1], m[2], d, BORDER_PLANE_WEIGHT);
+            addPlane(vertices[(size_t)b].q, m[0], m[1], m[2], d, BORDER_PLANE_WEIGHT);
         }
     }
 }
@@ -265,74 +482,153 @@ void Simplifyier::compact_mesh()
     vertices.resize(dst);
 }
 
+namespace {
+
+// Errors grouped in quarter octaves below the pass's limit (those far below it share the first
+// group): candidates of one group are taken in the order they were listed (by triangle, so
+// neighbours come together in memory) instead of being sorted one by one.
+unsigned errorGroup(float error, float limit)
+{
+    const float low = limit * (1.0f / 65536.0f);
+    if (!(error > low)) return 0;
+    uint32_t e, l;
+    std::memcpy(&e, &error, 4);
+    std::memcpy(&l, &low, 4);
+    return std::min<unsigned>(1 + ((e - l) >> 21), 65);
+}
+
+}  // namespace
+
 void Simplifyier::simplify_mesh(int target, float aggressiveness)
 {
     for (SimplifyierTriangle& t : triangles) t.deleted = 0;
     int deleted_triangles = 0;
     std::vector<int> deleted0, deleted1;
-    deleted0.reserve(triangles.size());
-    deleted1.reserve(triangles.size());
+    std::vector<SimplifyierCandidate> candidates, ordered;
+    std::vector<std::vector<SimplifyierCandidate>> listed;
+    std::vector<unsigned char> touched;
+    mark.assign(vertices.size(), 0);
+    stamp = 0;
     const int triangle_count = (int)triangles.size();
-    // Most edges under a late threshold keep folding a face in pass after pass: an edge is tried
-    // again only once a collapse (counted by collapses) has touched a vertex sharing a triangle
-    // with either of its ends (changed: the count of that vertex's last such collapse).
-    int collapses = 0;
-    std::vector<int> changed(vertices.size(), 0);
-    for (SimplifyierTriangle& t : triangles) t.folded[0] = t.folded[1] = t.folded[2] = -1;
-    auto touch = [&](const SimplifyierVertex& v) {
-        for (int k = 0; k < v.tcount; k++) {
-            const SimplifyierTriangle& t = triangles[(size_t)refs[(size_t)(v.tstart + k)].tid];
-            if (t.deleted) continue;
-            for (int c = 0; c < 3; c++) changed[(size_t)t.v[c]] = collapses;
-        }
-    };
-    int collapsesAtUpdate = 0;
-    for (int pass = 0; pass < 100 && triangle_count - deleted_triangles > target; pass++) {
-        // After a pass without collapse the arrays are as the last update left them: it would
-        // rebuild the same records.
-        if (pass == 0 || collapses != collapsesAtUpdate) update_mesh(pass);
-        collapsesAtUpdate = collapses;
+    // How far past the error of the collapse that would meet the pass's goal a pass goes before it
+    // weighs the errors again: the cheap collapses of a pass lock their neighbours' edges.
+    const double reach = aggressiveness >= 10.0f ? 3.0 : 1.5;
+    for (int pass = 0; triangle_count - deleted_triangles > target; pass++) {
+        update_mesh(pass);
         for (SimplifyierTriangle& t : triangles) t.dirty = 0;
-        const float threshold = 1e-9f * std::pow((float)(pass + 3), aggressiveness);
-        for (size_t i = 0; i < triangles.size(); i++) {
-            SimplifyierTriangle& t = triangles[i];
-            if (t.err[3] > threshold || t.deleted || t.dirty || t.locked) continue;
-            for (int j = 0; j < 3; j++) {
-                if (!(t.err[j] < threshold)) continue;
-                const int i0 = t.v[j], i1 = t.v[(j + 1) % 3];
-                SimplifyierVertex &v0 = vertices[(size_t)i0], &v1 = vertices[(size_t)i1];
-                if (v0.border != v1.border) continue;
-                if (t.folded[j] >= 0 && changed[(size_t)i0] <= t.folded[j] && changed[(size_t)i1] <= t.folded[j]) continue;
-                CVector p;
-                calculate_error(i0, i1, p);
-                deleted0.assign((size_t)v0.tcount, 0);
-                deleted1.assign((size_t)v1.tcount, 0);
-                if (flipped(p, i0, i1, v0, v1, deleted0) || flipped(p, i1, i0, v1, v0, deleted1)) {
-                    t.folded[j] = collapses;
-                    continue;
+        // Every edge of a triangle that is not locked, once, with its error and point.
+        const int parts = partsFor(triangles.size());
+        listed.resize((size_t)parts);
+        inParts(triangles.size(), parts, [&](size_t begin, size_t end, int part) {
+            std::vector<SimplifyierCandidate>& list = listed[(size_t)part];
+            list.clear();
+            for (size_t i = begin; i < end; i++) {
+                const SimplifyierTriangle& t = triangles[i];
+                if (t.locked) continue;
+                for (int j = 0; j < 3; j++) {
+                    const int a = t.v[j], b = t.v[(j + 1) % 3];
+                    if (vertices[(size_t)a].border != vertices[(size_t)b].border) continue;
+                    if (a > b) {
+                        // Taken from the other triangle of the edge, unless that one is locked.
+                        const SimplifyierVertex& va = vertices[(size_t)a];
+                        bool other = false;
+                        for (int k = 0; k < va.tcount && !other; k++) {
+                            const SimplifyierRef& r = refs[(size_t)(va.tstart + k)];
+                            if ((size_t)r.tid == i) continue;
+                            const SimplifyierTriangle& u = triangles[(size_t)r.tid];
+                            other = !u.locked && u.v[(r.tvertex + 2) % 3] == b;
+                        }
+                        if (other) continue;
+                    }
+                    SimplifyierCandidate c;
+                    c.a = a;
+                    c.b = b;
+                    c.error = (float)calculate_error(a, b, c.p);
+                    list.push_back(c);
                 }
-                collapses++;
-                touch(v0);
-                touch(v1);
-                update_uvs(i0, v0, p, deleted0);
-                update_uvs(i0, v1, p, deleted1);
-                v0.p = p;
-                for (int k = 0; k < 10; k++) v0.q[k] += v1.q[k];
-                const int tstart = (int)refs.size();
-                update_triangles(i0, v0, deleted0, deleted_triangles);
-                update_triangles(i0, v1, deleted1, deleted_triangles);
-                const int tcount = (int)refs.size() - tstart;
-                if (tcount <= v0.tcount) {
-                    if (tcount)
-                        std::memmove(&refs[(size_t)v0.tstart], &refs[(size_t)tstart], sizeof(SimplifyierRef) * (size_t)tcount);
-                } else {
-                    v0.tstart = tstart;
-                }
-                v0.tcount = tcount;
-                break;
             }
-            if (triangle_count - deleted_triangles <= target) break;
+        });
+        candidates.clear();
+        for (const std::vector<SimplifyierCandidate>& list : listed) candidates.insert(candidates.end(), list.begin(), list.end());
+        if (candidates.empty()) break;
+        auto cheaper = [](const SimplifyierCandidate& x, const SimplifyierCandidate& y) {
+            if (x.error != y.error) return x.error < y.error;
+            if (x.a != y.a) return x.a < y.a;
+            return x.b < y.b;
+        };
+        // A collapse takes two faces away (one on an open border).
+        const size_t goal = (size_t)std::max(1, (triangle_count - deleted_triangles - target + 1) / 2);
+        float limit = std::numeric_limits<float>::infinity();
+        size_t within = candidates.size();
+        if (goal < candidates.size()) {
+            // The goal's error from a copy, so the list keeps its order.
+            ordered.assign(candidates.begin(), candidates.end());
+            std::nth_element(ordered.begin(), ordered.begin() + (long)goal, ordered.end(), cheaper);
+            limit = (float)(reach * ordered[goal].error);
+            // Those within reach by groups of error, in list order within a group; then the rest.
+            size_t count[67] = {0};
+            within = 0;
+            for (const SimplifyierCandidate& c : candidates)
+                if (c.error <= limit) {
+                    count[errorGroup(c.error, limit) + 1]++;
+                    within++;
+                }
+            for (int g = 1; g < 67; g++) count[g] += count[g - 1];
+            size_t rest = within;
+            for (const SimplifyierCandidate& c : candidates) {
+                if (c.error <= limit) ordered[count[errorGroup(c.error, limit)]++] = c;
+                else ordered[rest++] = c;
+            }
+            candidates.swap(ordered);
+        } else {
+            std::sort(candidates.begin(), candidates.end(), cheaper);
         }
+        bool restSorted = within == candidates.size();
+        touched.assign(vertices.size(), 0);
+        int collapses = 0;
+        for (size_t c = 0; c < candidates.size(); c++) {
+            if (triangle_count - deleted_triangles <= target) break;
+            if (c == within) {
+                // Past the pass's reach: go on only when it has done nothing, then up to the
+                // pass's reach beyond the first collapse found.
+                if (collapses > 0) break;
+                if (!restSorted) std::sort(candidates.begin() + (long)within, candidates.end(), cheaper);
+                restSorted = true;
+            }
+            if (c > within && collapses > 0 && candidates[c].error > limit) break;
+            const int i0 = candidates[c].a, i1 = candidates[c].b;
+            if (touched[(size_t)i0] || touched[(size_t)i1]) continue;
+            SimplifyierVertex &v0 = vertices[(size_t)i0], &v1 = vertices[(size_t)i1];
+            if (!keeps_manifold(i0, i1)) continue;
+            const CVector p = candidates[c].p;
+            deleted0.assign((size_t)v0.tcount, 0);
+            deleted1.assign((size_t)v1.tcount, 0);
+            if (flipped(p, i0, i1, v0, v1, deleted0) || flipped(p, i1, i0, v1, v0, deleted1)) continue;
+            // What the quadric misses: a thin tip pulled in (its squared deviation against the
+            // pass's limit of errors, which are sums of squared distances) waits for the limit to
+            // reach it, unless nothing else may collapse.
+            if (collapses > 0 && deviation(i0, i1, p) > limit) continue;
+            touched[(size_t)i0] = touched[(size_t)i1] = 1;
+            if (c >= within && collapses == 0) limit = (float)(reach * candidates[c].error);
+            collapses++;
+            update_uvs(i0, v0, p, deleted0);
+            update_uvs(i0, v1, p, deleted1);
+            v0.p = p;
+            for (int k = 0; k < 10; k++) v0.q[k] += v1.q[k];
+            const int tstart = (int)refs.size();
+            update_triangles(i0, v0, deleted0, deleted_triangles);
+            update_triangles(i0, v1, deleted1, deleted_triangles);
+            const int tcount = (int)refs.size() - tstart;
+            if (tcount <= v0.tcount) {
+                if (tcount)
+                    std::memmove(&refs[(size_t)v0.tstart], &refs[(size_t)tstart], sizeof(SimplifyierRef) * (size_t)tcount);
+            } else {
+                v0.tstart = tstart;
+            }
+            v0.tcount = tcount;
+            v1.tcount = 0;
+        }
+        if (collapses == 0) break;  // no edge may collapse: the mesh allows no further reduction
     }
     compact_mesh();
 }
@@ -354,8 +650,7 @@ CObject3D* Simplifyier::get()
         int corner[3];
         for (int c = 0; c < 3; c++) {
             int i = t.v[c];
-            CVector2 uv;
-            uv.Init(t.uvs[c].x, t.uvs[c].y);
+            const CVector2 uv = t.uvs[c];
             if (mapped[(size_t)i] && std::sqrt(vdist2(out[(size_t)i].Map, uv)) > SMALLF2) {
                 CVertex copy = out[(size_t)i];
                 copy.tag = copy.tag2 = 0;
@@ -370,12 +665,12 @@ CObject3D* Simplifyier::get()
         CFace& f = faces[j];
         std::memset(static_cast<void*>(&f), 0, sizeof f);
         f.Init(corner[0], corner[1], corner[2]);
-        f.flag = (unsigned char)t.reflection;
-        f.nT = (short)t.texture;
-        f.nT2 = (short)t.texture2;
-        f.mp0.Init(t.uvs[0].x, t.uvs[0].y);
-        f.mp1.Init(t.uvs[1].x, t.uvs[1].y);
-        f.mp2.Init(t.uvs[2].x, t.uvs[2].y);
+        f.flag = t.reflection;
+        f.nT = t.texture;
+        f.nT2 = t.texture2;
+        f.mp0 = t.uvs[0];
+        f.mp1 = t.uvs[1];
+        f.mp2 = t.uvs[2];
         f.f01 = f.f12 = f.f20 = -1;
     }
     CObject3D* o = new CObject3D;

@@ -1,5 +1,9 @@
-// Quadric mesh simplification: edge collapses chosen by quadric error in passes under a rising
-// error threshold, carrying the mapping, colours, bone indices and texture numbers through.
+// Quadric mesh simplification: edge collapses chosen by quadric error (double precision), in
+// passes that each take the cheapest collapses up to a limit set by the pass's goal and then weigh
+// the errors again, carrying the mapping, colours, bone indices and texture numbers through. A
+// collapse that folds or flattens a face, gives an edge more than two faces, sets two faces back
+// to back or pinches an open border is refused, so a closed manifold stays one; the passes go on
+// until the target is met or no edge may collapse.
 //
 // Every front function receives the object by pointer and never frees it; the new object it
 // returns belongs to the caller, who puts it in the source's place. The source keeps its
@@ -16,33 +20,36 @@ class CObject3D;
 // Working records of the simplifier.
 struct SimplifyierVertex {
     CVector p;
-    int tstart;   // first reference; compact_mesh: the vertex's new index
-    int tcount;   // reference count; compact_mesh: the used mark
-    float q[10];  // symmetric 4 x 4 error quadric: a11 a12 a13 a14 a22 a23 a24 a33 a34 a44
-    int border;   // 1 on an open border of the mesh
+    int tstart;    // first reference; compact_mesh: the vertex's new index
+    int tcount;    // reference count; compact_mesh: the used mark
+    double q[10];  // symmetric 4 x 4 error quadric: a11 a12 a13 a14 a22 a23 a24 a33 a34 a44
+    int border;    // 1 on an open border of the mesh
     unsigned short bones[4];
     float colour[4];
 };
 
 struct SimplifyierTriangle {
     int v[3];
-    float err[4];  // collapse errors of the edges v0-v1, v1-v2, v2-v0 and their smallest
-    int deleted;
-    int dirty;
-    CVector n;
-    CVector uvs[3];  // corner mappings (u, v, 0)
-    int texture;
-    int texture2;
-    int locked;  // touches an open border (load mode 1): never a collapse candidate
-    int reflection;
-    // Per edge: the collapse count when its collapse last folded a face (-1: never). The fold
-    // test gives the same answer until a collapse moves a vertex around either end.
-    int folded[3];
+    CVector n;  // unit normal as the triangle now stands
+    CVector2 uvs[3];  // corner mappings
+    short texture;
+    short texture2;
+    unsigned char deleted;
+    unsigned char dirty;   // changed by a collapse of the current pass
+    unsigned char locked;  // touches an open border (load mode 1): never a collapse candidate
+    unsigned char reflection;
 };
 
 struct SimplifyierRef {
     int tid;
     int tvertex;
+};
+
+// An edge that may collapse, with the quadric error of its collapse and the point it goes to.
+struct SimplifyierCandidate {
+    int a, b;
+    float error;
+    CVector p;
 };
 
 class Simplifyier {
@@ -56,26 +63,46 @@ public:
 
     // Fills the arrays from the object; mode 1 locks the faces with an open edge.
     void load(CObject3D* object, int mode);
-    // Collapses edges until at most target triangles are left or 100 passes have run, then
-    // compacts the arrays.
+    // Collapses edges, cheapest first in each pass, until at most target triangles are left or
+    // no edge may collapse any more, then compacts the arrays. Aggressiveness (7 or 10) is how far
+    // beyond the cheapest collapses a pass reaches before the errors are weighed again.
     void simplify_mesh(int target, float aggressiveness);
     // A new object of the arrays; a vertex used with different mappings (farther than SMALLF2)
     // is split into copies.
     CObject3D* get();
 
+    // Pass 0: quadrics, normals and border marks; every pass: the deleted triangles dropped and
+    // the references rebuilt.
     void update_mesh(int pass);
-    float calculate_error(int a, int b, CVector& point);
+    // The error of collapsing a and b into one vertex, which point receives.
+    double calculate_error(int a, int b, CVector& point);
+    // Whether moving vertex i0 (v0) to p folds, flattens or degenerates a triangle around it that
+    // does not hold i1; deleted[k] becomes 1 for its k-th triangle when that one holds i1.
     bool flipped(const CVector& p, int i0, int i1, SimplifyierVertex& v0, SimplifyierVertex& v1, std::vector<int>& deleted);
+    // Whether the collapse of a and b keeps the surface a manifold: the edge borders one or two
+    // triangles, the vertices both ends see are only the corners facing the edge, no two
+    // triangles end up back to back, an inner edge does not join two border vertices and the
+    // collapse leaves faces around the merged vertex.
+    bool keeps_manifold(int a, int b);
+    // The larger squared distance from where i0 and i1 stand to the faces around them once both
+    // are at p: what the collapse takes away from the surface at its two ends, which the planes
+    // of the error miss at a thin tip (they nearly hold the tip's axis).
+    double deviation(int i0, int i1, const CVector& p);
     void update_uvs(int i0, const SimplifyierVertex& v, const CVector& p, std::vector<int>& deleted);
     void update_triangles(int i0, SimplifyierVertex& v, std::vector<int>& deleted, int& deleted_triangles);
     void compact_mesh();
+
+private:
+    // The references of every vertex to its triangles, in triangle order.
+    void build_refs();
+    // Bits 0, 1, 2: the triangle's edges v0-v1, v1-v2, v2-v0 that no other triangle holds.
+    unsigned open_edges(size_t triangle) const;
+    std::vector<int> mark;  // per vertex, stamps of keeps_manifold's neighbour walks
+    int stamp = 0;
 };
 
 // Barycentric coordinates (u, v, w) of p in the triangle a, b, c (u = 1 - v - w).
 CVector barycentric(const CVector& p, const CVector& a, const CVector& b, const CVector& c);
-// The attributes attrs[0..2] of the corners weighted by the barycentric coordinates of p.
-CVector interpolate(const CVector& p, const CVector& a, const CVector& b, const CVector& c, const CVector attrs[3]);
-float f_min(float a, float b);
 
 // About percent % of the faces (of the position-welded copy) are kept. ReduceSimplyfier:
 // faces with an open edge never collapse, aggressiveness 7; Agressive: the same at 10; Edges:

@@ -30,22 +30,20 @@
 
 int WELD_WORKERS = 0;
 
-namespace {
-
-// The processors this process may run on (a process held to a few of the machine's would
-// otherwise keep more spinning helpers than processors).
-int64_t allowedProcessors()
+int AllowedProcessors()
 {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
+    return std::max(1, (int)std::thread::hardware_concurrency());
 }
+
+namespace {
 
 // The threads for a weld of an input of that many vertices and faces (WELD_WORKERS).
 int weldWorkers(int64_t records)
 {
     if (WELD_WORKERS > 0) return std::min(WELD_WORKERS, 64);
-    const int64_t processors = allowedProcessors();
+    const int64_t processors = AllowedProcessors();
     return (int)std::max<int64_t>(1, std::min<int64_t>({records / WELD_GRAIN, processors, 8}));
 }
 

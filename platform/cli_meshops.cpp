@@ -95,6 +95,11 @@ int mesh_reduce(int argc, char** argv)
         std::fprintf(stderr, "kestomar mesh reduce: '%s' has no face to reduce\n", argv[2]);
         return 1;
     }
+    if (r->nFaces == 0) {
+        std::printf("empty\n");
+        ReleaseObject(r);
+        return 0;
+    }
     std::printf("faces %d -> %d\n", nf, r->nFaces);
     std::printf("open edges %d\n", open_edges_by_position(r));
     const bool ok = cli_write_record(r, argv[4], "kestomar mesh reduce");

@@ -6,34 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Closest point of triangle (a, b, c) to p, by the Voronoi regions of its corners and edges.
-CVector closestOnTriangle(const CVector& p, const CVector& a, const CVector& b, const CVector& c)
-{
-    const CVector ab = vsub(b, a), ac = vsub(c, a), ap = vsub(p, a);
-    const float d1 = vdot(ab, ap), d2 = vdot(ac, ap);
-    if (d1 <= 0 && d2 <= 0) return a;
-    const CVector bp = vsub(p, b);
-    const float d3 = vdot(ab, bp), d4 = vdot(ac, bp);
-    if (d3 >= 0 && d4 <= d3) return b;
-    const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0) return vadd(a, vscale(ab, d1 / (d1 - d3)));
-    const CVector cp = vsub(p, c);
-    const float d5 = vdot(ab, cp), d6 = vdot(ac, cp);
-    if (d6 >= 0 && d5 <= d6) return c;
-    const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0) return vadd(a, vscale(ac, d2 / (d2 - d6)));
-    const float va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return vadd(b, vscale(vsub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))));
-    const float den = va + vb + vc;
-    if (!(std::fabs(den) > 0)) return a;  // degenerate face: its first corner
-    const float v = vb / den, w = vc / den;
-    return vadd(a, vadd(vscale(ab, v), vscale(ac, w)));
-}
-
-}  // namespace
-
 std::vector<float> PointsToMeshDistances(const std::vector<float>& points, const CObject3D* mesh)
 {
     std::vector<float> out;
@@ -107,7 +79,7 @@ std::vector<MeshNearest> PointsToMeshNearest(const std::vector<float>& points, c
                         }
                         for (int j : cells[((size_t)z * ny + y) * nx + x]) {
                             const CFace& f = mesh->Faces[j];
-                            const CVector q = closestOnTriangle(p, mesh->Vertices[f.v0].Stok, mesh->Vertices[f.v1].Stok,
+                            const CVector q = vclosest(p, mesh->Vertices[f.v0].Stok, mesh->Vertices[f.v1].Stok,
                                                                 mesh->Vertices[f.v2].Stok);
                             const float d2 = vdist2(p, q);
                             // The lower face index among equally near ones, whatever the cell order.

@@ -1,17 +1,21 @@
 // Quadric simplification: targets, open borders, seams, the selection front ends, the mapping
-// re-weld and closed real meshes staying closed.
+// re-weld, dense spheres without spikes, and the closed libcgal-demo meshes staying closed and
+// manifold on target, no farther from the source than twice meshoptimizer's simplifier.
 #include "../../mesh/tests/cgalmeshes.h"
 #include "modelfixtures.h"
+#include "surfacedistance.h"
 
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "modelling/simplify.h"
+#include "modelling/subdivision.h"
 #include "modelling/welding.h"
 #include "scene/zor.h"
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <meshoptimizer.h>
 #include <random>
 #include <set>
 #include <tuple>
@@ -84,55 +88,6 @@ std::set<std::tuple<float, float, float>> borderPoints(CObject3D* o)
     return s;
 }
 
-
-// The passes of the simplifier as first written, trying every edge under the threshold in every
-// pass: the reference for the reduction that skips edges whose fold test cannot have changed.
-void simplifyTryingEveryEdge(Simplifyier& s, int target, float aggressiveness)
-{
-    for (SimplifyierTriangle& t : s.triangles) t.deleted = 0;
-    int deleted_triangles = 0;
-    std::vector<int> deleted0, deleted1;
-    const int triangle_count = (int)s.triangles.size();
-    for (int pass = 0; pass < 100 && triangle_count - deleted_triangles > target; pass++) {
-        s.update_mesh(pass);
-        for (SimplifyierTriangle& t : s.triangles) t.dirty = 0;
-        const float threshold = 1e-9f * std::pow((float)(pass + 3), aggressiveness);
-        for (size_t i = 0; i < s.triangles.size(); i++) {
-            SimplifyierTriangle& t = s.triangles[i];
-            if (t.err[3] > threshold || t.deleted || t.dirty || t.locked) continue;
-            for (int j = 0; j < 3; j++) {
-                if (!(t.err[j] < threshold)) continue;
-                const int i0 = t.v[j], i1 = t.v[(j + 1) % 3];
-                SimplifyierVertex &v0 = s.vertices[(size_t)i0], &v1 = s.vertices[(size_t)i1];
-                if (v0.border != v1.border) continue;
-                CVector p;
-                s.calculate_error(i0, i1, p);
-                deleted0.assign((size_t)v0.tcount, 0);
-                deleted1.assign((size_t)v1.tcount, 0);
-                if (s.flipped(p, i0, i1, v0, v1, deleted0)) continue;
-                if (s.flipped(p, i1, i0, v1, v0, deleted1)) continue;
-                s.update_uvs(i0, v0, p, deleted0);
-                s.update_uvs(i0, v1, p, deleted1);
-                v0.p = p;
-                for (int k = 0; k < 10; k++) v0.q[k] += v1.q[k];
-                const int tstart = (int)s.refs.size();
-                s.update_triangles(i0, v0, deleted0, deleted_triangles);
-                s.update_triangles(i0, v1, deleted1, deleted_triangles);
-                const int tcount = (int)s.refs.size() - tstart;
-                if (tcount <= v0.tcount) {
-                    if (tcount)
-                        std::memmove(&s.refs[(size_t)v0.tstart], &s.refs[(size_t)tstart], sizeof(SimplifyierRef) * (size_t)tcount);
-                } else {
-                    v0.tstart = tstart;
-                }
-                v0.tcount = tcount;
-                break;
-            }
-            if (triangle_count - deleted_triangles <= target) break;
-        }
-    }
-    s.compact_mesh();
-}
 
 // A sphere with its vertices pushed in and out at random, and half of it cut away in open
 // cases: folds are common, so many edges are refused again and again.
@@ -232,6 +187,7 @@ TEST(Simplify, OpenBordersStayUnlessEdgesMayCollapse)
         }
     Simplifyier s;
     s.load(g, 1);
+    g->SetF012();
     for (int j = 0; j < g->nFaces; j++) {
         const CFace& f = g->Faces[j];
         EXPECT_EQ(s.triangles[(size_t)j].locked, f.f01 < 0 || f.f12 < 0 || f.f20 < 0 ? 1 : 0);
@@ -419,6 +375,55 @@ void realMeshStaysClosed(const char* name, int percent)
 
 }  // namespace
 
+// Dense smooth spheres reduced to 10 %: the target is met and no vertex leaves the surface (a
+// single-precision quadric solve threw vertices a fifth of the radius off the sphere of 99,904
+// faces, and stopped at 40 % of them; two smoothings of libcgal-demo's larger_sphere reduced
+// spiked by a tenth of its radius).
+TEST(Simplify, DenseSpheresMeetTheTargetWithoutSpikes)
+{
+    struct Case {
+        const char* what;
+        std::function<CObject3D*()> make;
+        float radius;
+    };
+    const Case cases[] = {
+        {"sphere of 224", [] { return sphere(1.0f, 224); }, 1.0f},
+        {"larger_sphere smoothed twice", [] {
+             CObject3D* o = cgalmesh::Load("larger_sphere");
+             for (int k = 0; k < 2 && o; k++) {
+                 CObject3D* s = nurbslow(o);
+                 ReleaseObject(o);
+                 o = s;
+             }
+             return o;
+         }, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObject3D* o = c.make();
+        ASSERT_TRUE(o);
+        // The radius of the smoothed sphere: its mean distance from the centre.
+        float radius = c.radius;
+        if (radius == 0) {
+            double sum = 0;
+            for (int i = 0; i < o->nVertices; i++) sum += std::sqrt(vdot(o->Vertices[i].Stok, o->Vertices[i].Stok));
+            radius = (float)(sum / o->nVertices);
+        }
+        CObject3D* w = ConvertLinear(o, SMALLF, 100.0f, 1);
+        const int target = w->nFaces / 10;
+        CObject3D* r = ReduceSimplyfier(o, 10);
+        ASSERT_TRUE(r);
+        EXPECT_LE(std::abs(r->nFaces - target), target / 100) << r->nFaces << " for " << target;
+        float off = 0;
+        for (int i = 0; i < r->nVertices; i++) off = std::max(off, std::fabs(std::sqrt(vdot(r->Vertices[i].Stok, r->Vertices[i].Stok)) - radius));
+        EXPECT_LT(off, 0.01f * radius);
+        EXPECT_TRUE(cgalmesh::ClosedByPosition(r));
+        release(r);
+        release(w);
+        release(o);
+    }
+}
+
 TEST(Simplify, RealClosedMeshElephant)
 {
     realMeshStaysClosed("elephant", 50);
@@ -437,32 +442,146 @@ TEST(Simplify, RealClosedMeshArmadillo)
     realMeshStaysClosed("armadillo", 10);
 }
 
-TEST(Simplify, SkippingUnchangedFoldsMatchesTryingEveryEdge)
+namespace {
+
+// Points on the surface of o: its vertices and `count` more spread over its faces by area (a
+// seeded generator: the same points every run).
+std::vector<double> surfacePoints(const CObject3D* o, int count)
 {
-    std::mt19937 rng(5);
-    for (int round = 0; round < 6; round++) {
-        CObject3D* src = roughSphere(rng, 12 + 4 * round, round % 2 == 1);
-        CObject3D* W = ConvertLinear(src, SMALLF, 100.0f, 1);
-        ASSERT_NE(W, nullptr);
-        const int mode = round % 3 == 2 ? 0 : 1;
-        const float aggressiveness = round % 2 ? 10.0f : 7.0f;
-        const int target = W->nFaces * (5 + 10 * (round % 3)) / 100;
-        Simplifyier a, b;
-        a.load(W, mode);
-        b.load(W, mode);
-        a.simplify_mesh(target, aggressiveness);
-        simplifyTryingEveryEdge(b, target, aggressiveness);
-        ASSERT_EQ(a.triangles.size(), b.triangles.size()) << round;
-        ASSERT_EQ(a.vertices.size(), b.vertices.size()) << round;
-        EXPECT_LT(a.triangles.size(), (size_t)W->nFaces) << round;
-        for (size_t j = 0; j < a.triangles.size(); j++)
-            for (int c = 0; c < 3; c++) {
-                ASSERT_EQ(a.triangles[j].v[c], b.triangles[j].v[c]) << round << " " << j;
-                ASSERT_EQ(a.triangles[j].uvs[c].x, b.triangles[j].uvs[c].x);
-                ASSERT_EQ(a.triangles[j].uvs[c].y, b.triangles[j].uvs[c].y);
+    std::vector<double> pts;
+    std::vector<double> area((size_t)o->nFaces);
+    double total = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector n = vcross(vsub(o->Vertices[f.v1].Stok, o->Vertices[f.v0].Stok), vsub(o->Vertices[f.v2].Stok, o->Vertices[f.v0].Stok));
+        total += 0.5 * std::sqrt((double)vdot(n, n));
+        area[(size_t)j] = total;
+    }
+    for (int i = 0; i < o->nVertices; i++) pts.insert(pts.end(), {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int k = 0; k < count && total > 0; k++) {
+        const size_t j = (size_t)(std::lower_bound(area.begin(), area.end(), u(rng) * total) - area.begin());
+        const CFace& f = o->Faces[std::min(j, area.size() - 1)];
+        double a = u(rng), b = u(rng);
+        if (a + b > 1) {
+            a = 1 - a;
+            b = 1 - b;
+        }
+        const CVector &p0 = o->Vertices[f.v0].Stok, &p1 = o->Vertices[f.v1].Stok, &p2 = o->Vertices[f.v2].Stok;
+        pts.insert(pts.end(), {p0.x + a * (p1.x - p0.x) + b * (p2.x - p0.x), p0.y + a * (p1.y - p0.y) + b * (p2.y - p0.y),
+                               p0.z + a * (p1.z - p0.z) + b * (p2.z - p0.z)});
+    }
+    return pts;
+}
+
+surfacedistance::Soup soupOf(const CObject3D* o)
+{
+    surfacedistance::Soup s;
+    for (int i = 0; i < o->nVertices; i++) s.xyz.insert(s.xyz.end(), {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
+    for (int j = 0; j < o->nFaces; j++) s.tri.insert(s.tri.end(), {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2});
+    return s;
+}
+
+// The largest distance between the surfaces of a and b, sampled both ways.
+double twoSided(const CObject3D* a, const CObject3D* b)
+{
+    const int samples = cgalmesh::SANITIZED ? 4000 : 10000;
+    return std::max(surfacedistance::Largest(surfacePoints(a, samples), soupOf(b)),
+                    surfacedistance::Largest(surfacePoints(b, samples), soupOf(a)));
+}
+
+// meshoptimizer's simplifier on w down to about `faces` faces (no error bound), as an object.
+CObject3D* meshopt(const CObject3D* w, int faces)
+{
+    std::vector<float> xyz;
+    for (int i = 0; i < w->nVertices; i++) xyz.insert(xyz.end(), {w->Vertices[i].Stok.x, w->Vertices[i].Stok.y, w->Vertices[i].Stok.z});
+    std::vector<unsigned> idx, out((size_t)w->nFaces * 3);
+    for (int j = 0; j < w->nFaces; j++) idx.insert(idx.end(), {(unsigned)w->Faces[j].v0, (unsigned)w->Faces[j].v1, (unsigned)w->Faces[j].v2});
+    const size_t n = meshopt_simplify(out.data(), idx.data(), idx.size(), xyz.data(), (size_t)w->nVertices, 12, 3 * (size_t)faces, 1.0f);
+    CObject3D* r = new CObject3D;
+    r->Init(w->nVertices, (int)(n / 3));
+    std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * (size_t)w->nVertices);
+    for (int i = 0; i < w->nVertices; i++) r->Vertices[i].Stok = w->Vertices[i].Stok;
+    for (size_t j = 0; j < n / 3; j++) r->Faces[j].Init((int)out[3 * j], (int)out[3 * j + 1], (int)out[3 * j + 2]);
+    r->SetFaces();
+    return r;
+}
+
+// Around every position the faces form one fan: the corners next to it, face by face, close one
+// cycle through them all.
+bool singleFans(const CObject3D* o)
+{
+    std::map<std::tuple<float, float, float>, int> id;
+    auto at = [&](int v) {
+        const CVector& p = o->Vertices[v].Stok;
+        return id.emplace(std::make_tuple(p.x, p.y, p.z), (int)id.size()).first->second;
+    };
+    std::vector<std::map<int, int>> link;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int c[3] = {at(f.v0), at(f.v1), at(f.v2)};
+        if (link.size() < id.size()) link.resize(id.size());
+        for (int k = 0; k < 3; k++)
+            if (!link[(size_t)c[k]].emplace(c[(k + 1) % 3], c[(k + 2) % 3]).second) return false;
+    }
+    for (const std::map<int, int>& l : link) {
+        if (l.empty()) continue;
+        int x = l.begin()->first;
+        size_t steps = 0;
+        do {
+            auto it = l.find(x);
+            if (it == l.end()) return false;
+            x = it->second;
+        } while (++steps <= l.size() && x != l.begin()->first);
+        if (steps != l.size()) return false;
+    }
+    return true;
+}
+
+// Under the sanitizers a sample of the closed meshes: CAD parts and scans of a few thousand faces.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const std::vector<std::vector<std::string>> REDUCED = {{"fandisk", "blobby", "joint"}, {"anchor_dense", "femur", "pinion"}};
+#else
+const std::vector<std::vector<std::string>> REDUCED = cgalmesh::ClosedGroups(1 << 30, 8);
+#endif
+
+class ReduceRealMeshes : public testing::TestWithParam<int> {};
+
+}  // namespace
+
+// Closed meshes reduced to 50, 25 and 10 %: closed and manifold, the count within 1 % of the
+// target unless the mesh allows no further collapse (a handful of faces), no NaN, and at most
+// twice meshoptimizer's largest distance from the source at the same count.
+TEST_P(ReduceRealMeshes, ClosedManifoldOnTargetAndNearTheSource)
+{
+    for (const std::string& name : REDUCED[(size_t)GetParam()]) {
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_TRUE(o);
+        CObject3D* w = ConvertLinear(o, SMALLF, 100.0f, 1);
+        ASSERT_TRUE(w);
+        // A source pinched at a point (cow) keeps its pinch; the others keep one fan a point.
+        const bool fans = singleFans(w);
+        for (int percent : {50, 25, 10}) {
+            SCOPED_TRACE(name + " at " + std::to_string(percent) + " %");
+            const int target = percent * w->nFaces / 100;
+            CObject3D* r = ReduceSimplyfier(o, percent);
+            ASSERT_TRUE(r);
+            EXPECT_TRUE(finite(r));
+            EXPECT_TRUE(cgalmesh::ClosedByPosition(r));
+            if (fans) EXPECT_TRUE(singleFans(r));
+            if (target >= 50) {
+                EXPECT_LE(std::abs(r->nFaces - target), std::max(2, target / 100)) << r->nFaces << " for " << target;
             }
-        for (size_t i = 0; i < a.vertices.size(); i++) ASSERT_EQ(vdist2(a.vertices[i].p, b.vertices[i].p), 0.0f) << round << " " << i;
-        ReleaseObject(W);
-        ReleaseObject(src);
+            CObject3D* m = meshopt(w, r->nFaces);
+            const double ours = twoSided(r, w), theirs = twoSided(m, w);
+            EXPECT_LE(ours, 2 * theirs) << "meshoptimizer " << theirs << " at " << m->nFaces << " faces";
+            ReleaseObject(m);
+            ReleaseObject(r);
+        }
+        ReleaseObject(w);
+        ReleaseObject(o);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, ReduceRealMeshes, testing::Range(0, (int)REDUCED.size()));

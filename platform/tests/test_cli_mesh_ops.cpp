@@ -82,6 +82,13 @@ TEST(CliMeshOps, Reduce)
     }
     ASSERT_EQ(run({"mesh", "reduce", "elephant.rec", "100", "same.rec"}, &out, &err), 0) << err;
     EXPECT_EQ(out, "faces 5558 -> 5558\nopen edges 0\n");
+    // Nothing below a closed solid's least form: a cube at 0 % is a tetrahedron (it came out
+    // with no face at all, written as an empty record).
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "1", "1", "1", "cube.rec"}), 0);
+    ASSERT_EQ(run({"mesh", "reduce", "cube.rec", "0", "least.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "faces 12 -> 4\nopen edges 0\n");
+    ASSERT_EQ(run({"mesh", "info", "least.rec"}, &out), 0);
+    EXPECT_NE(out.find("faces 4\n"), std::string::npos) << out;
 
     for (const char* bad : {"101", "-1", "ten", "5.5", ""}) {
         EXPECT_EQ(run({"mesh", "reduce", "elephant.rec", bad, "x.rec"}, &out, &err), 1) << bad;

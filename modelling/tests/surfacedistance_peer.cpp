@@ -1,0 +1,32 @@
+// CGAL's AABB tree answers the distance of points to a triangle soup for the reduction tests.
+#include "surfacedistance.h"
+
+#include <CGAL/AABB_traits.h>
+#include <CGAL/AABB_tree.h>
+#include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Simple_cartesian.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace surfacedistance {
+
+double Largest(const std::vector<double>& points, const Soup& soup)
+{
+    using K = CGAL::Simple_cartesian<double>;
+    using Triangles = std::vector<K::Triangle_3>;
+    using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, CGAL::AABB_triangle_primitive<K, Triangles::iterator>>>;
+    Triangles t;
+    t.reserve(soup.tri.size() / 3);
+    auto P = [&](int k) { return K::Point_3(soup.xyz[3 * (size_t)k], soup.xyz[3 * (size_t)k + 1], soup.xyz[3 * (size_t)k + 2]); };
+    for (size_t i = 0; i + 2 < soup.tri.size(); i += 3) t.emplace_back(P(soup.tri[i]), P(soup.tri[i + 1]), P(soup.tri[i + 2]));
+    if (t.empty()) return INFINITY;
+    Tree tree(t.begin(), t.end());
+    tree.accelerate_distance_queries();
+    double largest = 0;
+    for (size_t i = 0; i + 2 < points.size(); i += 3)
+        largest = std::max(largest, tree.squared_distance(K::Point_3(points[i], points[i + 1], points[i + 2])));
+    return std::sqrt(largest);
+}
+
+}  // namespace surfacedistance
