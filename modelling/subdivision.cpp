@@ -8,6 +8,8 @@
 #include "modelling/highlight.h"
 #include "modelling/welding.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -52,11 +54,17 @@ CObject3D* splitFaces(CObject3D* S, bool nine, int kept)
         const CVertex &a = S->Vertices[EDGELIST_List[e].a], &b = S->Vertices[EDGELIST_List[e].b];
         const CVector d = vsub(b.Stok, a.Stok);
         if (nine) {
+            // Each point from the edge's lower-numbered end, so that the entries (a, b) and (b, a)
+            // give the same bits and the weld joins them at any scale.
+            const bool forward = EDGELIST_List[e].a < EDGELIST_List[e].b;
+            const CVertex &lo = forward ? a : b, &hi = forward ? b : a;
+            const CVector dl = forward ? d : vsub(a.Stok, b.Stok);
             const float t[2] = {1.0f / 3.0f, 2.0f / 3.0f};
             for (int k = 0; k < 2; k++) {
                 CVertex& v = I->Vertices[nv + 2 * e + k];
-                v.Stok = vadd(a.Stok, vscale(d, t[k]));
-                v.Map = lerp2(a.Map, b.Map, t[k]);
+                const float tl = forward ? t[k] : t[1 - k];
+                v.Stok = vadd(lo.Stok, vscale(dl, tl));
+                v.Map = lerp2(lo.Map, hi.Map, tl);
                 const CVertex& near = k == 0 ? a : b;
                 v.Diffuse = near.Diffuse;
                 std::memcpy(v.Index, near.Index, sizeof v.Index);
@@ -184,11 +192,20 @@ CObject3D* level(CObject3D* S, bool nine)
 {
     S->ReorderY();
     EDGELIST_Init(S, S->nFaces > 0x2aaaaaaa ? 0x7ffffffe : 3 * S->nFaces);
-    // A face is kept when its edges are long enough for the points that split them (a third of an
-    // edge apart) to stay farther apart than the weld's distance SMALLF. The coincidence distance
-    // of positions (squared SMALLF) would drop real faces of small meshes (a scan a unit across
-    // has edges of that length) and open holes in a closed surface.
-    const float minEdge2 = 9.0f * SMALLF * SMALLF;
+    // The weld joins the copies of one point, which are equal to the bit (source vertices at one
+    // place, edge points made from the same end): its distance is a millionth of the mesh's box
+    // diagonal, at most SMALLF, so that the points of a small mesh (a scan a centimetre across has
+    // edges of 3e-5) stay apart. A face is kept when its edges are long enough for the points that
+    // split them (a third of an edge apart) to stay farther apart than that distance: a face is
+    // dropped only when it has next to no edge, whatever the mesh's scale.
+    float weld = SMALLF;
+    if (S->nVertices > 0) {
+        CVector lo, hi;
+        StokBox(S, lo, hi);
+        const float diagonal = std::sqrt(vdist2(lo, hi));
+        if (diagonal > 0 && std::isfinite(diagonal)) weld = std::min(SMALLF, 1e-6f * diagonal);
+    }
+    const float minEdge2 = 9.0f * weld * weld;
     int kept = 0;
     for (int j = 0; j < S->nFaces; j++) {
         CFace& f = S->Faces[j];
@@ -205,7 +222,7 @@ CObject3D* level(CObject3D* S, bool nine)
     CObject3D* I = kept ? splitFaces(S, nine, kept) : nullptr;
     EDGELIST_Free();
     if (!I) return emptyResult(S);
-    CObject3D* R = ConvertLinear(I, SMALLF, 100.0f, 1);
+    CObject3D* R = ConvertLinear(I, weld, 100.0f, 1);
     ReleaseObject(I);
     if (!R) return emptyResult(S);
     smooth(R);

@@ -114,15 +114,17 @@ TEST(Subdivision, SingleTriangle)
 
 TEST(Subdivision, ShortEdgesDropFacesAndNothingKeptGivesAnEmptyObject)
 {
-    // The second face has an edge shorter than three weld distances: it is neither split nor kept.
-    CObject3D* o = build({vmake(0, 0, 0), vmake(1, 0, 0), vmake(0, 0, 1), vmake(1, 0, 0.00002f)}, {{0, 1, 2}, {1, 3, 2}});
+    // The second face has an edge shorter than three weld distances (a millionth of the box
+    // diagonal each): it is neither split nor kept.
+    CObject3D* o = build({vmake(0, 0, 0), vmake(1, 0, 0), vmake(0, 0, 1), vmake(1, 0, 0.000002f)}, {{0, 1, 2}, {1, 3, 2}});
     CObject3D* r = levelnurbslow(o);
     EXPECT_EQ(r->nFaces, 4);
     EXPECT_EQ(o->Faces[0].tag + o->Faces[1].tag, 1);
     release(r);
     release(o);
 
-    CObject3D* tiny = build({vmake(0, 0, 0), vmake(0.00002f, 0, 0), vmake(0, 0, 0.00002f)}, {{0, 1, 2}});
+    // A face with two corners at one point keeps nothing.
+    CObject3D* tiny = build({vmake(0, 0, 0), vmake(0.00002f, 0, 0), vmake(0.00002f, 0, 0)}, {{0, 1, 2}});
     tiny->Coo.Init(4, 5, 6);
     for (auto f : {levelnurbs, levelnurbslow, nurbs, nurbslow}) {
         CObject3D* e = f(tiny);
@@ -281,4 +283,33 @@ TEST(Subdivision, RealClosedMeshArmadillo)
 {
     if (cgalmesh::SANITIZED) GTEST_SKIP() << "large mesh: release build only";
     realMeshStaysClosed("armadillo", false);
+}
+
+// Closed meshes stay closed with exactly four (nine) times their faces at any scale: the weld
+// distance and the shortest edge kept follow the mesh's size. (libcgal-demo's man lost two faces
+// with an edge under the fixed bound and opened; bunny00 a centimetre across lost thousands.)
+TEST(Subdivision, ClosedMeshesStayClosedAtAnyScale)
+{
+    struct Case {
+        const char* name;
+        float scale;
+        bool nine;
+    };
+    std::vector<Case> cases = {{"elephant", 0.01f, false}, {"elephant", 100.0f, true}, {"femur", 0.001f, true}};
+    if (!cgalmesh::SANITIZED) cases.insert(cases.end(), {{"man", 1.0f, false}, {"bunny00", 0.01f, false}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.scale) + (c.nine ? " nine" : " four"));
+        CObject3D* o = cgalmesh::Load(c.name);
+        ASSERT_TRUE(o);
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, c.scale);
+        CObject3D* r = c.nine ? nurbs(o) : nurbslow(o);
+        EXPECT_EQ(r->nFaces, (c.nine ? 9 : 4) * o->nFaces);
+        closed(r);
+        EXPECT_TRUE(finite(r));
+        int open = -1, shared = 0;
+        r->CountEdgesD(&open, &shared);
+        EXPECT_EQ(open, 0);
+        release(r);
+        release(o);
+    }
 }
