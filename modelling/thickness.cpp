@@ -191,6 +191,10 @@ int MakeThicknessScanLess(CObject3D* obj, int axis)
                 float a = axisOf(delta, axis) * s;
                 if (a > 0 && vdot(dir, u) > 0.8f) a = size * s / 3.0f;
                 a = std::min(a, 16.0f * size);
+                // Each level a tenth of its step deeper at least: where the surface is flat (a sheet
+                // square to the axis) the differences along the axis are 0, and the back would lie
+                // on the front (no volume, every inner edge shared by four faces once welded).
+                a = std::max(a, 0.1f * std::sqrt(vdot(delta, delta)));
                 if (vm.coef + a > ve.coef) ve.coef = vm.coef + a;
             }
         }

@@ -129,8 +129,9 @@ int mesh_thicken(int argc, char** argv)
         ReleaseObject(o);
         return 1;
     }
+    // The counts of the mesh written, as mesh info gives them.
     std::printf("faces %d -> %d\n", nf, o->nFaces);
-    std::printf("open edges %d\n", open_edges_by_position(o));
+    std::printf("open edges %d\n", cli_open_edges(o));
     const bool ok = cli_write_record(o, argv[4], "kestomar mesh thicken");
     ReleaseObject(o);
     return ok ? 0 : 1;

@@ -159,3 +159,27 @@ TEST(Thickness, OpenScanHeadComesOutClosed)
     EXPECT_TRUE(allFinite(h));
     release(h);
 }
+
+// A flat sheet square to the axis gets a back side pushed away from it: a solid of some volume,
+// every edge shared by two faces (the back lay on the front: no volume, and the inner edges of
+// both sides welded into edges of four faces).
+TEST(Thickness, FlatSheetGetsAThickness)
+{
+    CObject3D* grid = new CObject3D;
+    grid->FlatGrid(2, 2, 12);
+    grid->CalculateNormals(-1);
+    CObject3D* sheets[2] = {placed(grid), cgalmesh::Load("plane")};
+    for (CObject3D* s : sheets) {
+        ASSERT_TRUE(s);
+        SCOPED_TRACE(s->Name);
+        CVector lo, hi;
+        StokBox(s, lo, hi);
+        ASSERT_EQ(lo.y, hi.y) << "flat across y";
+        const double area = (double)(hi.x - lo.x) * (hi.z - lo.z);
+        ASSERT_EQ(CompleteThickness(s, 1), 1);
+        closed(s);
+        EXPECT_TRUE(allFinite(s));
+        EXPECT_GT(std::fabs(volume(s)), 0.01 * area * std::sqrt(area));
+        release(s);
+    }
+}
