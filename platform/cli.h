@@ -84,14 +84,19 @@ class CDataReader;
 class CObject3D;
 // Reads a file whole into the reader; false with "COMMAND: cannot ..." on stderr when it cannot.
 bool cli_load_file(const char* path, CDataReader& r, const char* command);
-// One complete object record (tag 1001) of a file in a new object; null with a message otherwise.
+// One complete object record (tag 1001) of a file in a new object; null with a message otherwise,
+// also when it holds a value that is not a number (cli_nan_values): no tool takes one in.
 CObject3D* cli_read_record(const char* path, const char* command);
+// The values of an object that are not a number: vertex positions and mapping coordinates, the
+// object's position and rotation.
+int cli_nan_values(const CObject3D* o);
 // A mesh file: an OFF or COFF mesh (.off, polygons cut into fans, at the origin) or an object
 // record as stored; null with "COMMAND: PATH: reason" on stderr.
 CObject3D* cli_read_mesh(const char* path, const char* command);
 // Writes the object as one object record through a temporary file beside out and a rename, so a
 // failed write leaves any old file whole; false with "COMMAND: could not write 'OUT' ...: why"
-// on stderr when it cannot (the commands name themselves; tests may leave the default).
+// on stderr when it cannot (the commands name themselves; tests may leave the default), and,
+// writing nothing, when it holds a value that is not a number.
 bool cli_write_record(CObject3D* o, const char* out, const char* command = "kestomar");
 // Bytes as the file out, the same way; `what` names the kind of file in the message.
 bool cli_write_bytes(const char* out, const void* data, size_t length, const char* what, const char* command);

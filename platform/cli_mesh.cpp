@@ -66,6 +66,7 @@ int mesh_info(const char* path) {
                 o->Rare->BoundsMax.x, o->Rare->BoundsMax.y, o->Rare->BoundsMax.z);
     std::printf("open edges %d\n", open);
     std::printf("closed edges %d\n", closed);
+    if (const int nan = cli_nan_values(o)) std::printf("nan %d\n", nan);
     o->Free();
     delete o;
     return 0;
@@ -90,6 +91,17 @@ CObject3D* cli_welded(CObject3D* o) {
     return w;
 }
 
+int cli_nan_values(const CObject3D* o) {
+    int n = 0;
+    auto count = [&](float v) { n += std::isnan(v) ? 1 : 0; };
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& v = o->Vertices[i];
+        for (float c : {v.Stok.x, v.Stok.y, v.Stok.z, v.Map.x, v.Map.y}) count(c);
+    }
+    for (float c : {o->Coo.x, o->Coo.y, o->Coo.z, o->Rot.x, o->Rot.y, o->Rot.z}) count(c);
+    return n;
+}
+
 int cli_open_edges(CObject3D* o) {
     int open = 0, closed = 0;
     o->CountEdgesD(&open, &closed);
@@ -102,6 +114,11 @@ bool cli_write_bytes(const char* out, const void* data, size_t length, const cha
 }
 
 bool cli_write_record(CObject3D* o, const char* out, const char* command) {
+    if (const int nan = cli_nan_values(o)) {
+        std::fprintf(stderr, "%s: the result holds %d %s not a number; '%s' is not written\n", command, nan,
+                     nan == 1 ? "value that is" : "values that are", out);
+        return false;
+    }
     CDataContainer c;
     c.setRaw();
     o->store(&c);
@@ -398,6 +415,13 @@ CObject3D* cli_read_record(const char* path, const char* command) {
     CObject3D* o = new CObject3D;
     if (!o->read(&r) || r.cursor != r.size) {
         std::fprintf(stderr, "%s: '%s' is not a complete, well-formed object record\n", command, path);
+        o->Free();
+        delete o;
+        return nullptr;
+    }
+    if (const int nan = cli_nan_values(o)) {
+        std::fprintf(stderr, "%s: '%s' holds %d %s not a number (vertex positions, mapping or placement)\n", command, path,
+                     nan, nan == 1 ? "value that is" : "values that are");
         o->Free();
         delete o;
         return nullptr;

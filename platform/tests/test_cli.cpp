@@ -82,6 +82,45 @@ TEST(Cli, HelpDescribesEveryFormOnOneLine)
     }
 }
 
+// Every command the README's table lists has its forms in the help (mesh seams and mesh trim
+// were missing from it).
+TEST(Cli, HelpListsEveryCommandOfTheReadme)
+{
+    std::ifstream readme(std::string(KESTOMAR_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    // The words that name a command: up to its first argument or option.
+    auto name = [](const std::vector<std::string>& form) {
+        std::vector<std::string> words;
+        for (const std::string& w : form) {
+            if (!std::islower((unsigned char)w[0])) break;
+            words.push_back(w.substr(0, w.find_first_of("\\|")));
+        }
+        return words;
+    };
+    std::vector<std::vector<std::string>> known;
+    for (const auto& form : all_forms()) known.push_back(name(form));
+    std::string line;
+    int rows = 0;
+    while (std::getline(readme, line)) {
+        if (line.rfind("| `kestomar ", 0) != 0) continue;
+        const size_t end = line.find('`', 3);
+        ASSERT_NE(end, std::string::npos) << line;
+        std::istringstream words(line.substr(3, end - 3));
+        std::vector<std::string> form;
+        std::string w;
+        while (words >> w) form.push_back(w);
+        form.erase(form.begin());  // "kestomar"
+        const std::vector<std::string> lead = name(form);
+        bool found = false;
+        for (const auto& k : known) found = found || k == lead;
+        std::string command;
+        for (const std::string& x : lead) command += " " + x;
+        EXPECT_TRUE(found) << "kestomar" << command << " is in the README but not in kestomar help";
+        rows++;
+    }
+    EXPECT_GT(rows, 40);
+}
+
 TEST(Cli, HelpAndVersionFlagsAtEveryLevel)
 {
     std::string top;

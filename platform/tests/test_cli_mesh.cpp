@@ -1,6 +1,12 @@
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 
+#include "collision/bspvolumic.h"
+#include "mesh/object3d.h"
+#include "scene/stream/datacontainer.h"
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,4 +67,57 @@ TEST(CliMesh, BadFilesFailCleanly) {
     EXPECT_EQ(run({"mesh"}, nullptr, &err), 2);
     EXPECT_EQ(run({"mesh", "info"}, nullptr, &err), 2);
     EXPECT_EQ(run({"mesh", "frob", "x"}, nullptr, &err), 2);
+}
+
+// A record holding one coordinate that is not a number: every command refuses it (exit status 1,
+// saying so, nothing written) instead of carrying the NaN into what it writes, and mesh info
+// counts it. An OFF file holding one is refused the same way, and no command writes one.
+TEST(CliMesh, NotANumberIsRefusedAndCounted) {
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "nan_ball.rec"}), 0);
+    CObject3D* o = cli_read_record("nan_ball.rec", "test");
+    ASSERT_NE(o, nullptr);
+    o->Vertices[3].Stok.y = std::nanf("");
+    {
+        CDataContainer c;
+        c.setRaw();
+        o->store(&c);
+        FILE* f = std::fopen("nan.rec", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.getData(), 1, (size_t)c.getLength(), f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(cli_write_record(o, "nan_written.rec"));
+    EXPECT_EQ(std::fopen("nan_written.rec", "rb"), nullptr);
+    ReleaseObject(o);
+
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "info", "nan.rec"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("\nnan 1\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"mesh", "info", "nan_ball.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+
+    const std::string bake = "int Color()\n{\nreturn rgb(x*200+128, y*200+128, z*200+128);\n}\nint Bump()\n{\nreturn 0;\n}\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"mesh", "reduce", "nan.rec", "50", "nan_out.rec"},
+        {"mesh", "smooth", "nan.rec", "four", "nan_out.rec"},
+        {"mesh", "seams", "nan.rec", "0.95", "nan_out.rec", "nan_out.png"},
+        {"mesh", "trim", "nan.rec", "nan_ball.rec", "nan_out.rec"},
+        {"mesh", "trim", "nan_ball.rec", "nan.rec", "nan_out.rec"},
+        {"mesh", "impostors", "nan.rec", "star", "0", "nan_out.rec"},
+        {"mesh", "weld", "nan.rec", "0.001", "0.001", "nan_out.rec"},
+        {"texture", "bake", "nan.rec", bake, "64", "nan_out"},
+        {"render", "soft", "nan.rec", "nan_out.png"},
+    };
+    for (const auto& args : commands) {
+        EXPECT_EQ(run(args, &out, &err), 1) << args[1] << " " << out;
+        EXPECT_NE(err.find("not a number"), std::string::npos) << args[1] << ": " << err;
+        EXPECT_EQ(std::fopen("nan_out.rec", "rb"), nullptr) << args[1];
+        EXPECT_EQ(std::fopen("nan_out.png", "rb"), nullptr) << args[1];
+    }
+    FILE* f = std::fopen("nan.off", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("OFF\n4 4 0\n0 0 0\n1 0 0\n0 nan 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 1 2 3\n3 0 3 2\n", f);
+    std::fclose(f);
+    EXPECT_EQ(run({"mesh", "remesh", "nan.off", "nan_out.rec", "delaunay", "8"}, &out, &err), 1);
+    EXPECT_NE(err.find("not a finite number"), std::string::npos) << err;
 }
