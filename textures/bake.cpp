@@ -157,6 +157,94 @@ struct GroupImage {
     unsigned char* bump;    // w x h heights
 };
 
+// Hands the formula the images of a face's texture slot (none for a negative number).
+void FaceSources(Procedural& formula, int t) {
+    if (t >= 0 && t < SCENE_TEXTURES) {
+        formula.SetTexture((char*)Scene.Textures[t].pixels, Scene.Textures[t].width, Scene.Textures[t].height);
+        formula.SetBump((char*)Scene.Bumps[t].pixels, Scene.Bumps[t].width, Scene.Bumps[t].height);
+    } else {
+        formula.SetTexture(nullptr, 0, 0);
+        formula.SetBump(nullptr, 0, 0);
+    }
+}
+
+// The texels that the group's faces reach but that the scan conversion left empty take the
+// formula at the nearest surface point of the nearest face within one texel of their centre. The
+// scan conversion snaps corners to whole texels and leaves a triangle's last row out, while the
+// faces' mapping covers the exact triangles: along each group's outline, and over whole groups
+// of faces smaller than a texel, the mapping read transparent black (a tenth of a smooth scan's
+// surface once its groups were small).
+void FillMissedTexels(CObject3D* object, int g, const std::vector<CVector>& view, float left, float top, float width,
+                      float height, GroupImage& img, Procedural& formula) {
+    const int W = img.w, H = img.h;
+    struct Near {
+        float d2 = 2.0f;  // squared texels; within one texel (and its diagonal) only
+        int face = -1;
+        float w[3] = {0, 0, 0};
+    };
+    std::vector<Near> best;
+    for (int f = 0; f < object->nFaces; f++) {
+        const CFace& F = object->Faces[f];
+        if (F.tag != g) continue;
+        const int v[3] = {F.v0, F.v1, F.v2};
+        float sx[3], sy[3];
+        for (int k = 0; k < 3; k++) {
+            sx[k] = (view[v[k]].x - left) * (float)W / width;
+            sy[k] = (view[v[k]].y - top) * (float)H / height;
+        }
+        const int x0 = std::max(0, (int)std::floor(std::min({sx[0], sx[1], sx[2]}) - 1.5f));
+        const int x1 = std::min(W - 1, (int)std::floor(std::max({sx[0], sx[1], sx[2]}) + 1.5f));
+        const int y0 = std::max(0, (int)std::floor(std::min({sy[0], sy[1], sy[2]}) - 1.5f));
+        const int y1 = std::min(H - 1, (int)std::floor(std::max({sy[0], sy[1], sy[2]}) + 1.5f));
+        const CVector a = vmake(sx[0], sy[0], 0), b = vmake(sx[1], sy[1], 0), c = vmake(sx[2], sy[2], 0);
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++) {
+                const size_t i = (size_t)y * W + x;
+                if (img.colour[4 * i + 3] != 0) continue;
+                const CVector centre = vmake((float)x + 0.5f, (float)y + 0.5f, 0);
+                const CVector q = vclosest(centre, a, b, c);
+                const float d2 = vdist2(q, centre);
+                if (best.empty()) best.resize((size_t)W * H);
+                Near& n = best[i];
+                if (!(d2 < n.d2)) continue;
+                // Barycentric weights of q in the screen triangle.
+                const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+                if (!(std::fabs(area) > 0)) {
+                    n.d2 = d2;
+                    n.face = f;
+                    n.w[0] = 1;
+                    n.w[1] = n.w[2] = 0;
+                    continue;
+                }
+                const float w1 = ((q.x - a.x) * (c.y - a.y) - (q.y - a.y) * (c.x - a.x)) / area;
+                const float w2 = ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / area;
+                n.d2 = d2;
+                n.face = f;
+                n.w[0] = 1 - w1 - w2;
+                n.w[1] = w1;
+                n.w[2] = w2;
+            }
+    }
+    for (size_t i = 0; i < best.size(); i++) {
+        const Near& n = best[i];
+        if (n.face < 0) continue;
+        const CFace& F = object->Faces[n.face];
+        const CVertex* c[3] = {&object->Vertices[F.v0], &object->Vertices[F.v1], &object->Vertices[F.v2]};
+        CVector p = vadd(vadd(vscale(c[0]->Stok2, n.w[0]), vscale(c[1]->Stok2, n.w[1])), vscale(c[2]->Stok2, n.w[2]));
+        CVector2 m;
+        m.Init(n.w[0] * c[0]->Map.x + n.w[1] * c[1]->Map.x + n.w[2] * c[2]->Map.x,
+               n.w[0] * c[0]->Map.y + n.w[1] * c[1]->Map.y + n.w[2] * c[2]->Map.y);
+        FaceSources(formula, F.nT);
+        const unsigned value = (unsigned)formula.Eval(p, m);
+        unsigned char* px = img.colour + 4 * i;
+        px[0] = (unsigned char)(value >> 16);
+        px[1] = (unsigned char)(value >> 8);
+        px[2] = (unsigned char)value;
+        px[3] = (unsigned char)(value >> 24);
+        img.bump[i] = (unsigned char)formula.Bump();
+    }
+}
+
 void FreeImages(std::vector<GroupImage>& images) {
     for (GroupImage& g : images) {
         std::free(g.colour);
@@ -190,7 +278,10 @@ int GenerateTextureFromVerticesProceduralColor(CObject3D* object, Procedural& fo
         for (int f = 0; f < object->nFaces && start < 0; f++)
             if (object->Faces[f].tag == 0) start = f;
         if (start < 0) break;
-        TagCloseToCloseFacesN(object, start, g, 0.9f);
+        // The direction test against the group's first face as well as from neighbour to
+        // neighbour: on a smooth mesh the chain alone wraps a group round the surface, and its
+        // projection then puts faces behind others.
+        TagCloseToCloseFacesNCone(object, start, g, 0.9f, 0.9f);
         for (int i = 0; i < object->nVertices; i++) object->Vertices[i].tag = 0;
         CVector sum = vmake(0, 0, 0);
         int count = 0;
@@ -249,14 +340,7 @@ int GenerateTextureFromVerticesProceduralColor(CObject3D* object, Procedural& fo
         for (int f = 0; f < object->nFaces; f++) {
             CFace& F = object->Faces[f];
             if (F.tag != g) continue;
-            const int t = F.nT;
-            if (t >= 0 && t < SCENE_TEXTURES) {
-                formula.SetTexture((char*)Scene.Textures[t].pixels, Scene.Textures[t].width, Scene.Textures[t].height);
-                formula.SetBump((char*)Scene.Bumps[t].pixels, Scene.Bumps[t].width, Scene.Bumps[t].height);
-            } else {
-                formula.SetTexture(nullptr, 0, 0);
-                formula.SetBump(nullptr, 0, 0);
-            }
+            FaceSources(formula, F.nT);
             CVector s[3];
             const int v[3] = {F.v0, F.v1, F.v2};
             for (int k = 0; k < 3; k++) {
@@ -276,6 +360,7 @@ int GenerateTextureFromVerticesProceduralColor(CObject3D* object, Procedural& fo
             q[3] = (unsigned char)(v >> 24);
         }
         r.Free();
+        FillMissedTexels(object, g, view, left, top, width, height, img, formula);
         images.push_back(img);
         for (int f = 0; f < object->nFaces; f++) {
             CFace& F = object->Faces[f];

@@ -1,6 +1,8 @@
 // Baking a procedural formula into an atlas over a mesh.
 #include "textures/bake.h"
 
+#include "../../mesh/tests/cgalmeshes.h"
+
 #include "core/messages.h"
 #include "fixtures.h"
 #include "mesh/vecops.h"
@@ -133,6 +135,79 @@ TEST_F(Bake, EveryTexelHoldsTheFormulaAtItsPoint)
             }
     }
     EXPECT_EQ(checked, 16 * cube->nFaces);
+}
+
+namespace {
+
+// The share of points spread over the baked object's faces (16 a face) whose texel holds the
+// colour of another point: the formula paints the point itself as its colour (x, y, z at 100 a
+// unit), so a texel is right when it tells the point within two of its own widths, or three
+// colour steps. Texels no face covered (at a group's outline) are counted apart.
+struct TexelCheck {
+    int samples = 0, wrong = 0, uncovered = 0;
+};
+TexelCheck CheckTexels(const CObject3D* o)
+{
+    TexelCheck c;
+    const int slot = o->Faces[0].nT;
+    if (slot < 0 || slot >= SCENE_TEXTURES || !Scene.Textures[slot].pixels) return c;
+    const InfoTexture& t = Scene.Textures[slot];
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& F = o->Faces[f];
+        const CVertex* v[3] = {&o->Vertices[F.v0], &o->Vertices[F.v1], &o->Vertices[F.v2]};
+        // World length of a texel on this face.
+        float texel = 0;
+        for (int k = 0; k < 3; k++) {
+            const CVertex &a = *v[k], &b = *v[(k + 1) % 3];
+            const float du = (a.Map.x - b.Map.x) * (float)t.width, dv = (a.Map.y - b.Map.y) * (float)t.height;
+            const float l = std::sqrt(du * du + dv * dv);
+            if (l > 0.5f) texel = std::max(texel, std::sqrt(vdist2(a.Stok, b.Stok)) / l);
+        }
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++) {
+                const float w1 = (0.5f + (float)i) / 5.0f, w2 = (0.5f + (float)j) / 5.0f * (1.0f - w1), w0 = 1.0f - w1 - w2;
+                const CVector p = vadd(vadd(vscale(v[0]->Stok, w0), vscale(v[1]->Stok, w1)), vscale(v[2]->Stok, w2));
+                const float u = w0 * v[0]->Map.x + w1 * v[1]->Map.x + w2 * v[2]->Map.x;
+                const float vv = w0 * v[0]->Map.y + w1 * v[1]->Map.y + w2 * v[2]->Map.y;
+                const int x = std::max(0, std::min((int)(u * (float)t.width), t.width - 1));
+                const int y = std::max(0, std::min((int)(vv * (float)t.height), t.height - 1));
+                const unsigned char* px = t.pixels + 4 * ((size_t)y * t.width + x);
+                c.samples++;
+                if (px[3] == 0) {
+                    c.uncovered++;
+                    continue;
+                }
+                const CVector told = vmake(((float)px[0] - 128) / 100, ((float)px[1] - 128) / 100, ((float)px[2] - 128) / 100);
+                if (std::sqrt(vdist2(told, p)) > 2 * texel + 3.0f / 100) c.wrong++;
+            }
+    }
+    return c;
+}
+
+}  // namespace
+
+// Every texel shows the formula at its own surface point on real meshes: a group whose normals
+// chain from neighbour to neighbour wraps round a smooth mesh, and its projection put faces
+// behind others (44 % of bunny00's surface showed another point's value, 40 % of elephant's).
+TEST_F(Bake, RealMeshesShowEachPointItsOwnValue)
+{
+    char formula[] = "int Color()\n{\nreturn rgb(x*100+128, y*100+128, z*100+128);\n}\nint Bump()\n{\nreturn 0;\n}\n";
+    std::vector<std::string> names = {"elephant", "fandisk", "cube"};
+    if (!cgalmesh::SANITIZED) names.push_back("bunny00");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EmptySlots();
+        ObjectPtr o(cgalmesh::Load(name));
+        ASSERT_TRUE(o);
+        ProcessTextureProcedural(o.get(), formula, 512);
+        ASSERT_TRUE(Shown().empty()) << Shown()[0];
+        const TexelCheck c = CheckTexels(o.get());
+        ASSERT_GT(c.samples, 0);
+        EXPECT_LE(c.wrong, c.samples / 1000) << c.wrong << " of " << c.samples << " points show another point's value";
+        EXPECT_LE(c.uncovered, c.samples / 100) << c.uncovered << " of " << c.samples << " points fall on uncovered texels";
+        UploadTextureDeferred = -1;
+        UploadTextureBumpDeferred = -1;
+    }
 }
 
 TEST_F(Bake, NoFreeSlotCreatesNothing)
