@@ -10,8 +10,10 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 int PTTS_tex[448];
@@ -128,19 +130,65 @@ std::vector<CObject3D*> ObjectsToPack() {
 
 }  // namespace
 
+namespace {
+
+// A face's corners as one piece of its texture's plane: shifted by whole tiles so that the face
+// starts in the first tile (each corner wrapped on its own tore a face that crosses a tile border
+// across the whole tile), and how many tiles it then reaches along u and v.
+struct FacePlace {
+    float su, sv;  // the whole tiles taken off
+    int ru, rv;    // tiles reached
+};
+
+FacePlace PlaceFace(const CObject3D* o, const CFace& F) {
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (int v : {F.v0, F.v1, F.v2}) {
+        const CVector2& m = o->Vertices[v].Map;
+        const float c[2] = {std::isfinite(m.x) ? m.x : 0.0f, std::isfinite(m.y) ? m.y : 0.0f};
+        for (int k = 0; k < 2; k++) {
+            lo[k] = std::min(lo[k], c[k]);
+            hi[k] = std::max(hi[k], c[k]);
+        }
+    }
+    FacePlace p;
+    // A face within [0, 1] (1 kept, as modulone keeps it) stays where it is.
+    p.su = lo[0] >= 0.0f && hi[0] <= 1.0f ? 0.0f : std::floor(lo[0]);
+    p.sv = lo[1] >= 0.0f && hi[1] <= 1.0f ? 0.0f : std::floor(lo[1]);
+    p.ru = std::max(1, (int)std::ceil(hi[0] - p.su - 1e-5f));
+    p.rv = std::max(1, (int)std::ceil(hi[1] - p.sv - 1e-5f));
+    return p;
+}
+
+// Tiles of one texture a rectangle may repeat along a side: a face repeating its texture more
+// often than that is wrapped corner by corner as before.
+constexpr int MOST_REPEATS = 8;
+constexpr int MOST_TILE_SIDE = 4096;
+
+}  // namespace
+
 int PackTexturesToSingle() {
     std::memset(PTTS_tex, 0, sizeof PTTS_tex);
     TooltipMessage("PACK TEXTURES TO SINGLE");
     const std::vector<CObject3D*> objects = ObjectsToPack();
     for (CObject3D* o : objects) PTTS_tagtex(o);
-    // Only slots with pixels can be copied; a face naming an empty slot keeps its rectangle of
-    // an empty texture (nothing to pack).
-    std::vector<int> marked;
-    for (int t = 0; t < SCENE_TEXTURES; t++)
-        if (PTTS_tex[t] && Scene.Textures[t].pixels && Scene.Textures[t].width > 0 && Scene.Textures[t].height > 0)
-            marked.push_back(t);
+    // Only slots with pixels can be copied.
+    std::vector<int> marked, missing;
+    for (int t = 0; t < SCENE_TEXTURES; t++) {
+        if (!PTTS_tex[t]) continue;
+        if (Scene.Textures[t].pixels && Scene.Textures[t].width > 0 && Scene.Textures[t].height > 0) marked.push_back(t);
+        else missing.push_back(t);
+    }
     if (marked.empty()) {
         POK_NOTHING();
+        return -1;
+    }
+    // A face naming an empty slot has no texel to keep: refused, rather than mapped into a
+    // rectangle of nothing (its corners all came to one point).
+    if (!missing.empty()) {
+        std::string text = missing.size() == 1 ? "Texture slot" : "Texture slots";
+        for (size_t k = 0; k < missing.size(); k++) text += (k ? ", " : " ") + std::to_string(missing[k]);
+        text += missing.size() == 1 ? " used by faces holds no image." : " used by faces hold no image.";
+        POK_INFO(text.c_str());
         return -1;
     }
     const int slot = Scene.GetIndexTextureNotUsed();
@@ -148,11 +196,24 @@ int PackTexturesToSingle() {
         POK_INFO("Every texture slot is in use.");
         return -1;
     }
+    // Room for the faces that repeat their texture: each rectangle holds its texture as many
+    // times along u and v as its faces reach once shifted into the first tile.
+    int ru[448], rv[448];
+    for (int t = 0; t < SCENE_TEXTURES; t++) ru[t] = rv[t] = 1;
+    for (CObject3D* o : objects)
+        for (int f = 0; f < o->nFaces; f++) {
+            const int t = o->Faces[f].nT;
+            if (t < 0 || t >= SCENE_TEXTURES || !PTTS_tex[t]) continue;
+            const FacePlace p = PlaceFace(o, o->Faces[f]);
+            const InfoTexture& T = Scene.Textures[t];
+            if (p.ru <= MOST_REPEATS && p.ru * T.width <= MOST_TILE_SIDE) ru[t] = std::max(ru[t], p.ru);
+            if (p.rv <= MOST_REPEATS && p.rv * T.height <= MOST_TILE_SIDE) rv[t] = std::max(rv[t], p.rv);
+        }
     TexturePacker* packers[2] = {createTexturePacker(), createTexturePacker()};
     int W[2] = {0, 0}, H[2] = {0, 0};
     for (int k = 0; k < 2; k++) {
         packers[k]->setTextureCount((int)marked.size());
-        for (int t : marked) packers[k]->addTexture(Scene.Textures[t].width, Scene.Textures[t].height);
+        for (int t : marked) packers[k]->addTexture(Scene.Textures[t].width * ru[t], Scene.Textures[t].height * rv[t]);
         packers[k]->packTextures(W[k], H[k], true, false, k);
     }
     const int keep = (long long)W[1] * H[1] < (long long)W[0] * H[0] ? 1 : 0;
@@ -171,8 +232,16 @@ int PackTexturesToSingle() {
         int x = 0, y = 0, w = 0, h = 0;
         const bool turned = packer->getTextureLocation((int)k, x, y, w, h);
         texcoo[t].turned = turned ? 1 : 0;
-        if (w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= aw && y + h <= ah)
-            PasteBlock(t, (char*)atlas, x, y, w, h, aw, turned);
+        if (w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= aw && y + h <= ah) {
+            // The texture once per tile of the rectangle (transposed in a turned one).
+            const int tw = Scene.Textures[t].width, th = Scene.Textures[t].height;
+            for (int a = 0; a < ru[t]; a++)
+                for (int b = 0; b < rv[t]; b++) {
+                    const int ox = turned ? b * th : a * tw, oy = turned ? a * tw : b * th;
+                    PasteBlock(t, (char*)atlas, x + ox, y + oy, std::min(w - ox, turned ? th : tw), std::min(h - oy, turned ? tw : th),
+                               aw, turned);
+                }
+        }
         texcoo[t].u = (float)x * rw;
         texcoo[t].v = (float)y * rh;
         texcoo[t].su = (float)w * rw;
@@ -182,6 +251,33 @@ int PackTexturesToSingle() {
     IMAGE_DATAS im = {atlas, aw, ah, 1, 0};
     LoadTextureIM(slot, &im, 100, 0, 0, 0, 0);
     std::free(atlas);
-    for (CObject3D* o : objects) PTTS_remap(o, slot);
+    // Each face's corners together into its rectangle, then onto the vertices (a vertex that
+    // faces shifted by different tiles split).
+    for (CObject3D* o : objects) {
+        for (int f = 0; f < o->nFaces; f++) {
+            CFace& F = o->Faces[f];
+            const int t = F.nT;
+            CVector2* mp[3] = {&F.mp0, &F.mp1, &F.mp2};
+            const int v[3] = {F.v0, F.v1, F.v2};
+            for (int c = 0; c < 3; c++) *mp[c] = o->Vertices[v[c]].Map;
+            if (t >= 0 && t < SCENE_TEXTURES && PTTS_tex[t]) {
+                const TexCoo& r = texcoo[t];
+                const FacePlace p = PlaceFace(o, F);
+                const bool fits = p.ru <= ru[t] && p.rv <= rv[t];
+                for (CVector2* m : mp) {
+                    // Within the rectangle's tiles; a face reaching past them wrapped corner by corner.
+                    const float u = fits ? (m->x - p.su) / (float)ru[t] : modulone(m->x) / (float)ru[t];
+                    const float w = fits ? (m->y - p.sv) / (float)rv[t] : modulone(m->y) / (float)rv[t];
+                    if (r.turned)
+                        m->Init(w * r.su + r.u, u * r.sv + r.v);
+                    else
+                        m->Init(u * r.su + r.u, w * r.sv + r.v);
+                }
+            }
+            F.nT = (short)slot;
+        }
+        o->SetMappingVerticesFromFaces();
+        o->Modified = 1;
+    }
     return slot;
 }

@@ -4,10 +4,13 @@
 
 #include "mesh/object3d.h"
 #include "collision/bspvolumic.h"
+#include "image/image.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -239,4 +242,83 @@ TEST(CliImageTools, BumpWritesGreyHeights)
     EXPECT_EQ(out, "size 70 46\n");
     EXPECT_EQ(run({"image", "bump", "rose.png", "h.png", "high"}, &out, &err), 2);
     EXPECT_EQ(run({"image", "bump", "none.png", "h.png", "low"}, &out, &err), 1);
+}
+
+namespace {
+
+// The colour at (u, v) of an image, the nearest texel, the image repeated.
+const unsigned char* Texel(const IMAGE_DATAS& im, float u, float v)
+{
+    const int x = ((int)std::floor(u * (float)im.X) % im.X + im.X) % im.X;
+    const int y = ((int)std::floor(v * (float)im.Y) % im.Y + im.Y) % im.Y;
+    return im.data + 4 * ((size_t)y * im.X + x);
+}
+
+}  // namespace
+
+// assimp-testmodels' spider with its four textures in slot order: every face shows through the
+// atlas the texels it showed through its own texture, the faces whose mapping crosses a tile
+// border (82 of them, each corner wrapped on its own before) and those that repeat their texture
+// included. Faces naming a texture no image was given for are refused, naming it.
+TEST(CliTexture, AtlasShowsEveryFaceItsOwnTexels)
+{
+    const std::string dir = "/usr/share/assimp/models/OBJ/";
+    std::string out, err;
+    ASSERT_EQ(run({"model", "convert", dir + "spider.obj", "spider.rec", "--textures"}, &out, &err), 0) << err;
+    const std::vector<std::string> images = {dir + "wal67ar_small.jpg", dir + "SpiderTex.jpg", dir + "drkwood2.jpg",
+                                             dir + "engineflare1.jpg"};
+    std::vector<std::string> args = {"texture", "atlas", "spider.rec", "spider_atlas"};
+    args.insert(args.end(), images.begin(), images.end());
+    ASSERT_EQ(run(args, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, 11), "textures 4\n") << out;
+    CObject3D* before = cli_read_record("spider.rec", "test");
+    CObject3D* after = cli_read_record("spider_atlas.rec", "test");
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(before->nFaces, after->nFaces);
+    std::vector<IMAGE_DATAS> tex(images.size());
+    for (size_t k = 0; k < images.size(); k++) ASSERT_TRUE(cli_read_image(images[k].c_str(), &tex[k]));
+    IMAGE_DATAS atlas;
+    ASSERT_TRUE(cli_read_image("spider_atlas.png", &atlas));
+    int samples = 0, wrong = 0, wrongFaces = 0;
+    for (int f = 0; f < before->nFaces; f++) {
+        const CFace &A = before->Faces[f], &B = after->Faces[f];
+        ASSERT_GE(A.nT, 0);
+        ASSERT_LT(A.nT, (int)tex.size());
+        const CVertex* a[3] = {&before->Vertices[A.v0], &before->Vertices[A.v1], &before->Vertices[A.v2]};
+        const CVertex* b[3] = {&after->Vertices[B.v0], &after->Vertices[B.v1], &after->Vertices[B.v2]};
+        int bad = 0;
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++) {
+                const float w1 = (0.5f + (float)i) / 5.0f, w2 = (0.5f + (float)j) / 5.0f * (1.0f - w1), w0 = 1.0f - w1 - w2;
+                auto at = [&](const CVertex* const* c, bool v) {
+                    return w0 * (v ? c[0]->Map.y : c[0]->Map.x) + w1 * (v ? c[1]->Map.y : c[1]->Map.x) + w2 * (v ? c[2]->Map.y : c[2]->Map.x);
+                };
+                const unsigned char* want = Texel(tex[(size_t)A.nT], at(a, false), at(a, true));
+                const float u = at(b, false), v = at(b, true);
+                samples++;
+                if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) {
+                    bad++;
+                    continue;
+                }
+                const unsigned char* got = Texel(atlas, u, v);
+                if (std::abs(want[0] - got[0]) + std::abs(want[1] - got[1]) + std::abs(want[2] - got[2]) > 48) bad++;
+            }
+        wrong += bad;
+        wrongFaces += bad > 2;
+    }
+    EXPECT_LE(wrong, samples / 100) << wrong << " of " << samples << " points show another texel";
+    EXPECT_EQ(wrongFaces, 0);
+    for (IMAGE_DATAS& im : tex) std::free(im.data);
+    std::free(atlas.data);
+    ReleaseObject(before);
+    ReleaseObject(after);
+
+    // Three images for four textures: refused, naming the one missing, nothing written.
+    args.pop_back();
+    args[3] = "spider_short";
+    EXPECT_EQ(run(args, &out, &err), 1);
+    EXPECT_NE(err.find("3"), std::string::npos) << err;
+    EXPECT_NE(err.find("no image"), std::string::npos) << err;
+    EXPECT_FALSE(std::fopen("spider_short.rec", "rb"));
+    EXPECT_FALSE(std::fopen("spider_short.png", "rb"));
 }
