@@ -193,3 +193,52 @@ TEST_F(Atlas, NothingToPackCreatesNothing)
     Scene.CurrentWorldObject = 3;
     EXPECT_EQ(PackTexturesToSingle(), -1);
 }
+
+// Faces that cross a tile border or repeat their texture keep their texels: the corners of a face
+// move by whole tiles together, and a rectangle holds its picture as often as its faces repeat it
+// (one face shifted to [1.6, 2.4] x [-0.3, 0.7], one repeating [0, 3] x [0, 2]).
+TEST_F(Atlas, FacesAcrossTileBordersKeepTheirTexels)
+{
+    const Picture rose = Magick("rose:"), granite = Magick("granite: -resize 64x64!");
+    SetSlot(0, rose);
+    SetSlot(1, granite);
+    ObjectPtr o = Squares(2);
+    const float spans[2][4] = {{1.6f, -0.3f, 2.4f, 0.7f}, {0, 0, 3, 2}};
+    for (int t = 0; t < 2; t++) {
+        const float* s = spans[t];
+        const float uv[4][2] = {{s[0], s[1]}, {s[2], s[1]}, {s[2], s[3]}, {s[0], s[3]}};
+        for (int k = 0; k < 4; k++) o->Vertices[4 * t + k].Map.Init(uv[k][0], uv[k][1]);
+    }
+    ObjectPtr before(o->Duplicate2());
+    Scene.WorldObjects[0] = o.get();
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    const int slot = PackTexturesToSingle();
+    ASSERT_EQ(slot, 2);
+    const InfoTexture& A = Scene.Textures[slot];
+    // The repeating granite's rectangle holds it three times by two.
+    const TexCoo& g = texcoo[1];
+    EXPECT_NEAR((g.turned ? g.sv : g.su) * (float)(g.turned ? A.height : A.width), 3.0f * 64, 1e-2f);
+    EXPECT_NEAR((g.turned ? g.su : g.sv) * (float)(g.turned ? A.width : A.height), 2.0f * 64, 1e-2f);
+    int compared = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        const Picture& P = f < 2 ? rose : granite;
+        const CFace &F0 = before->Faces[f], &F1 = o->Faces[f];
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++) {
+                const float w1 = (0.5f + (float)i) / 5.0f, w2 = (0.5f + (float)j) / 5.0f * (1.0f - w1), w0 = 1.0f - w1 - w2;
+                auto at = [&](const CObject3D* m, const CFace& F, int k) {
+                    const CVector2 &a = m->Vertices[F.v0].Map, &b = m->Vertices[F.v1].Map, &c = m->Vertices[F.v2].Map;
+                    return k == 0 ? w0 * a.x + w1 * b.x + w2 * c.x : w0 * a.y + w1 * b.y + w2 * c.y;
+                };
+                const float u0 = at(before.get(), F0, 0), v0 = at(before.get(), F0, 1);
+                int x0, y0, x1, y1;
+                if (!Texel(u0 - std::floor(u0), v0 - std::floor(v0), P.width, P.height, x0, y0)) continue;
+                if (!Texel(at(o.get(), F1, 0), at(o.get(), F1, 1), A.width, A.height, x1, y1)) continue;
+                ASSERT_EQ(std::memcmp(P.at(x0, y0), A.pixels + 4 * ((size_t)y1 * A.width + x1), 4), 0)
+                    << "face " << f << " point " << i << "," << j;
+                compared++;
+            }
+    }
+    EXPECT_GT(compared, 50);
+}
