@@ -68,9 +68,23 @@ OpNode* Fonction::NodeRecursEvalueSymbolicExpression(const char* text, int start
     if (mask <= 1) return buildLeaf(text, start, length, node);
     if (numberscan(text, start, length)) return buildNumber(text, start, length, node);
 
+    // An operator needs the operand after it, and a product the one before it: an empty operand
+    // reads as 0, which makes a sign of a leading + or - (and of one after a product: x*-y is the
+    // left part "x*" then - y), but "x*x+" or "x*" would run as x*x+0 and x*0 without a word. An
+    // empty operand followed by a sign is that left part, not a missing one.
+    // (The text here holds resolved items, not the source: the message names the line.)
+    auto missing = [&](int count, bool after) {
+        if (count > 0 || (after && (text[end] == '+' || text[end] == '-'))) return false;
+        AddDebug("missing operand of an operator...", "");
+        return true;
+    };
     if (mask & (2 | 4)) {
         int p = firstBalanced(this, text, start, start, end, '-');
         if (p < 0) p = firstBalanced(this, text, start, start, end, '+');
+        if (p >= 0 && missing(end - p - 1, true)) {
+            node->kind = NODE_INT_CONST;
+            return node;
+        }
         if (p >= 0 && text[p] == '+') {
             node->kind = NODE_ADD;
             node->left = NodeRecursEvalueSymbolicExpression(text, start, p - start);
@@ -106,6 +120,10 @@ OpNode* Fonction::NodeRecursEvalueSymbolicExpression(const char* text, int start
     }
     if (mask & (8 | 16 | 32)) {
         int p = firstBalancedOf(this, text, start, start, end, "#/*");
+        if (p >= 0 && (missing(p - start, false) || missing(end - p - 1, true))) {
+            node->kind = NODE_INT_CONST;
+            return node;
+        }
         if (p >= 0) {
             node->kind = text[p] == '#' ? NODE_MOD : text[p] == '/' ? NODE_DIV : NODE_MUL;
             node->left = NodeRecursEvalueSymbolicExpression(text, start, p - start);

@@ -77,6 +77,10 @@ TEST(CliGen, SurfaceOfAFormula)
     EXPECT_EQ(run({"gen", "surface", "x*(y+", "1", "1", "bad.rec"}, &out, &err), 1);
     EXPECT_NE(err.find("does not compile"), std::string::npos) << err;
     EXPECT_GT(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // Nor does one whose operator lacks its operand (it ran as x*x+0 and wrote an empty mesh).
+    EXPECT_EQ(run({"gen", "surface", "x*x+", "4", "0.5", "bad.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("missing operand of an operator"), std::string::npos) << err;
+    EXPECT_TRUE(cli_test::read_all("bad.rec").empty());
     // The command line's scene is empty: no object is found inside, nothing is written.
     EXPECT_EQ(run({"gen", "surface", "World(x,y,z,0)+Scene(x,y,z)", "0.5", "4", "bad.rec"}, &out, &err), 0) << err;
     EXPECT_NE(out.find("faces 0\n"), std::string::npos) << out;

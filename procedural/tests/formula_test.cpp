@@ -203,6 +203,18 @@ GTEST_TEST(FormulaSurface, CompileFailuresAndRelease)
     EXPECT_FALSE(messages.empty());
     EXPECT_EQ(s->Calculate(), 0);  // nothing compiled: nothing built
     EXPECT_EQ(s->Object.nFaces, 0);
+    // An operator without its operand is refused with the compiler's word (x*x+ ran as x*x+0,
+    // an empty mesh written without a message); a sign after a product still reads as before.
+    for (const char* broken : {"x*x+", "x*", "x/", "*x", "x+*y", "(x-)", "sin(x*)"}) {
+        messages.clear();
+        EXPECT_FALSE(s->Init(broken, "", &messages)) << broken;
+        ASSERT_EQ(messages.size(), 1u) << broken;
+        EXPECT_NE(messages[0].find("missing operand of an operator"), std::string::npos) << messages[0];
+    }
+    for (const char* fine : {"-x", "+x", "x*-y", "x-(-y)", "x*x+y*y-1"}) {
+        messages.clear();
+        EXPECT_TRUE(s->Init(fine, "", &messages)) << fine << ": " << (messages.empty() ? "" : messages[0]);
+    }
     messages.clear();
     EXPECT_FALSE(s->Init(std::string(66000, 'x').c_str(), "", &messages));
     EXPECT_EQ(messages.size(), 1u);
