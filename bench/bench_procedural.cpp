@@ -181,14 +181,15 @@ void BM_Metaballs(benchmark::State& state)
 }
 BENCHMARK(BM_Metaballs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Three spheres' inverse distances at cell 0.5 (64^3 cells of the cube from -16 to 16).
-void BM_SurfacesCellHalf(benchmark::State& state)
+// Three spheres' inverse distances at cell 0.5, 0.125 and the finest cell of 2^27 samples (64^3,
+// 256^3 and 510^3 cells of the cube from -16 to 16); the argument is the cell in ten-thousandths.
+void BM_SurfacesCell(benchmark::State& state)
 {
     long long triangles = 0;
     for (auto _ : state) {
         CSurfaces s;
         s.SetEquipotentielle(0.21f, 0.1f);
-        s.cell = 0.5f;
+        s.cell = (float)state.range(0) / 10000.0f;
         s.Init("1/((x-5)*(x-5)+y*y+z*z+0.01)+1/((x+5)*(x+5)+(y-2)*(y-2)+z*z+0.01)+1/(x*x+(y+6)*(y+6)+(z-3)*(z-3)+0.01)", "");
         s.VertexBuffer = 0;
         s.Calculate();
@@ -197,7 +198,7 @@ void BM_SurfacesCellHalf(benchmark::State& state)
     }
     perTriangle(state, triangles);
 }
-BENCHMARK(BM_SurfacesCellHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SurfacesCell)->Arg(5000)->Arg(1250)->Arg(626)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A terrain of 1024^2 plasma-like hills (sums of sines), seeded rain, no colour map.
 void BM_Terrain1024(benchmark::State& state)

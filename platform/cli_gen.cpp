@@ -204,8 +204,10 @@ int gen_surface(char** argv)
     // argv: surface FORMULA LEVEL CELL OUT
     float lc[2];
     if (!numbers(argv + 2, 2, lc, "surface")) return 1;
-    if (!(lc[1] > 0.0f) || 32.0f / lc[1] > (float)CSurfaces::MAX_CELLS_PER_AXIS) {
-        std::fprintf(stderr, "kestomar gen surface: CELL must be from %g on\n", 32.0 / CSurfaces::MAX_CELLS_PER_AXIS);
+    const long long side = CSurfaces::SamplesPerAxis(lc[1]);
+    if (side < 2 || (double)side * (double)side * (double)side > (double)CSurfaces::MAX_SAMPLES) {
+        std::fprintf(stderr, "kestomar gen surface: a grid of CELL %g is too large (at most 2^27 samples: CELL from about %.4f on)\n",
+                     lc[1], 32.0 / (std::cbrt((double)CSurfaces::MAX_SAMPLES) - 1));
         return 1;
     }
     CSurfaces* s = new CSurfaces;

@@ -77,7 +77,6 @@ public:
 
     // The value of the samples outside the marked blocks, below any positive level.
     static constexpr float UNMARKED = -1.0f;
-    static constexpr long long MAX_SAMPLES = 1LL << 27;
 
 private:
     bool add(const CVector& c, float r, int subtract);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 // a + (b - a) * t
@@ -63,9 +64,29 @@ void CTetraPolygoniser::Polygonise()
     // at these offsets from the first corner (corner c as in Template).
     const int64_t nx = (int64_t)imax[0] - imin[0] + 1, slice = nx * (ny + 1);
     const int64_t corner[8] = {0, slice, nx, nx + slice, 1, 1 + slice, 1 + nx, 1 + nx + slice};
+    // Planes of corner values sampled once each, shared by the cells on both sides of them (a
+    // field evaluated at each corner of each cell ran eight times per point).
+    const int64_t planeSize = (int64_t)(ny + 1) * (imax[2] - imin[2] + 1);
+    std::vector<float> sampled;
+    if (samples.empty()) {
+        sampled.resize((size_t)(2 * planeSize));
+        if (!SamplePlane(imin[0], sampled.data())) sampled.clear();
+    }
+    planes[0] = planes[1] = nullptr;
     parity = 0;
+    crossings[0].clear();
+    crossings[1].clear();
     for (int i = imin[0]; i < imax[0]; i++) {
         Slab(i);
+        // The edges whose lower point lies in the plane before this slab are done with.
+        crossings[(i + 1) & 1].clear();
+        if (!sampled.empty()) {
+            float* low = sampled.data() + ((i - imin[0]) & 1) * planeSize;
+            float* high = sampled.data() + ((i - imin[0] + 1) & 1) * planeSize;
+            SamplePlane(i + 1, high);
+            planes[0] = low;
+            planes[1] = high;
+        }
         for (int j = imin[1]; j < imax[1]; j++) {
             const size_t row = (size_t)(j - imin[1]);
             floor = previous[row > 0 ? row - 1 : 0];
@@ -78,16 +99,26 @@ void CTetraPolygoniser::Polygonise()
                     int above = 0;
                     for (int64_t d : corner) above += s[d] > level;
                     if (above < 1 || above > 7) continue;
+                } else if (planes[0]) {
+                    const int64_t at = (int64_t)(k - imin[2]) * (ny + 1) + (j - imin[1]);
+                    int above = 0;
+                    for (const float* q : planes)
+                        above += (q[at] > level) + (q[at + 1] > level) + (q[at + ny + 1] > level) + (q[at + ny + 2] > level);
+                    if (above < 1 || above > 7) continue;
                 }
                 processCell(i, j, k);
             }
         }
         previous.swap(current);
     }
+    planes[0] = planes[1] = nullptr;
 }
 
 void CTetraPolygoniser::processCell(int i, int j, int k)
 {
+    cellAt[0] = i;
+    cellAt[1] = j;
+    cellAt[2] = k;
     std::memcpy(tab, Template, sizeof tab);
     parity = 0;
     // Odd cells are mirrored, so that both cells of a shared face split it along one diagonal.
@@ -107,6 +138,8 @@ void CTetraPolygoniser::processCell(int i, int j, int k)
             const int64_t s = sampleIndex(x - imin[0], y - imin[1], z - imin[2]);
             val[c] = samples[(size_t)s];
             if (filter) vec[c] = sampleVectors[(size_t)s];
+        } else if (planes[0]) {
+            val[c] = planes[x - i][(int64_t)(z - imin[2]) * (imax[1] - imin[1] + 1) + (y - imin[1])];
         } else {
             val[c] = Field(pos[c]);
         }
@@ -174,13 +207,39 @@ void CTetraPolygoniser::CalcTetrahedronTri(int a, int b, int c, int d)
 int CTetraPolygoniser::CalculateIntersectionSegment(int a, int b)
 {
     if (edges[a][b] == -1) {
-        edges[a][b] = EquiPotentielle(pos[a], pos[b], val[a], val[b]);
+        // The grid points of the edge, the lower one first: its crossing is the same whichever of
+        // the cells around the edge searches it, so it is searched once (the field runs a dozen
+        // times in a search) and kept until the slabs that hold the edge are done.
+        int p[3], q[3];
+        for (int d = 0; d < 3; d++) {
+            p[d] = cellAt[d] + tab[d][a];
+            q[d] = cellAt[d] + tab[d][b];
+        }
+        if (std::lexicographical_compare(q, q + 3, p, p + 3)) std::swap(p, q);
+        const int64_t ny = (int64_t)imax[1] - imin[1] + 1, nz = (int64_t)imax[2] - imin[2] + 1;
+        const int64_t point = ((int64_t)(p[0] - imin[0]) * ny + (p[1] - imin[1])) * nz + (p[2] - imin[2]);
+        const uint64_t key = (uint64_t)point * 27 + (uint64_t)((q[0] - p[0] + 1) * 9 + (q[1] - p[1] + 1) * 3 + (q[2] - p[2] + 1));
+        auto& known = crossings[p[0] & 1];
+        auto found = known.find(key);
+        CVector P;
+        if (found != known.end()) {
+            P = found->second;
+        } else {
+            P = CrossingPoint(pos[a], pos[b], val[a], val[b]);
+            known.emplace(key, P);
+        }
+        edges[a][b] = UploadVertices(P);
         edges[b][a] = edges[a][b];
     }
     return edges[a][b];
 }
 
 int CTetraPolygoniser::EquiPotentielle(const CVector& p1, const CVector& p2, float value1, float value2)
+{
+    return UploadVertices(CrossingPoint(p1, p2, value1, value2));
+}
+
+CVector CTetraPolygoniser::CrossingPoint(const CVector& p1, const CVector& p2, float value1, float value2)
 {
     // L is the end below the level whenever the edge is crossed.
     CVector L = p1, H = p2;
@@ -191,9 +250,9 @@ int CTetraPolygoniser::EquiPotentielle(const CVector& p1, const CVector& p2, flo
         vL = value2;
         vH = value1;
     }
-    if (!(vL < level && vH > level)) return UploadVertices(H);
+    if (!(vL < level && vH > level)) return H;
     CVector P;
-    if (!Refinable(vL, vH)) return UploadVertices(along(H, L, (level - vH) / (vL - vH)));
+    if (!Refinable(vL, vH)) return along(H, L, (level - vH) / (vL - vH));
     if (search == BISECTION) {
         P = along(L, H, 0.5f);
         float w = Field(P);
@@ -208,7 +267,7 @@ int CTetraPolygoniser::EquiPotentielle(const CVector& p1, const CVector& p2, flo
         }
         // A last halving without evaluation.
         P = w >= level ? along(P, L, 0.5f) : along(H, P, 0.5f);
-        return UploadVertices(P);
+        return P;
     }
     auto interpolate = [&]() { return along(H, L, (level - vH) / (vL - vH)); };
     P = interpolate();
@@ -232,7 +291,7 @@ int CTetraPolygoniser::EquiPotentielle(const CVector& p1, const CVector& p2, flo
         L = P;
         vL = w;
     }
-    return UploadVertices(interpolate());
+    return interpolate();
 }
 
 // A crossing point is the same bit for bit whichever cell searches its edge (same corner
@@ -352,4 +411,5 @@ void CTetraPolygoniser::ReleaseWork()
     std::vector<int>().swap(sameBefore);
     std::vector<float>().swap(samples);
     std::vector<CVector>().swap(sampleVectors);
+    for (auto& c : crossings) std::unordered_map<uint64_t, CVector>().swap(c);
 }

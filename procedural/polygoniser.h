@@ -17,6 +17,7 @@
 #include "core/vector.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class CTetraPolygoniser {
@@ -27,6 +28,9 @@ public:
     static const int Template[3][8];
     // The five tetrahedra of a cell; the first one holds the four corners of odd bit count.
     static const int T[5][4];
+
+    // The largest grid a generator samples: more points than this are refused.
+    static constexpr long long MAX_SAMPLES = 1LL << 27;
 
     float level = 0.0f;
     float cell = 1.0f;  // edge of a grid cell; grid point (i, j, k) lies at (i, j, k) * cell
@@ -82,6 +86,10 @@ public:
     virtual bool Refinable(float, float) { return true; }
     // Called before each x slab of cells (i from imin[0]); the formula surface reports progress.
     virtual void Slab(int) {}
+    // Without a sample grid, the corner values of a plane of grid points x = i at once: values
+    // (c * (ny + 1) + b) for the point (i, imin[1] + b, imin[2] + c), ny and nz the cell counts.
+    // False (the default): the field is evaluated at each corner of each cell instead.
+    virtual bool SamplePlane(int, float*) { return false; }
 
     // Runs over every cell from imin to imax - 1 and appends vertices and faces.
     void Polygonise();
@@ -91,6 +99,8 @@ public:
     void CalcTetrahedronTri(int a, int b, int c, int d);
     int CalculateIntersectionSegment(int a, int b);
     int EquiPotentielle(const CVector& p1, const CVector& p2, float value1, float value2);
+    // The crossing point EquiPotentielle uploads.
+    CVector CrossingPoint(const CVector& p1, const CVector& p2, float value1, float value2);
     int UploadVertices(const CVector& p);
     void UploadTriangle(int r, int i0, int i1, int i2);
     void UploadQuad(int r, int i0, int i1, int i2, int i3);
@@ -117,5 +127,11 @@ private:
     bool crossed(int a, int b) const;
     bool flip(int r) const;
     void processCell(int i, int j, int k);
+    // The two planes of sampled corner values of the current slab (SamplePlane), x = i and i + 1.
+    const float* planes[2] = {nullptr, nullptr};
+    int cellAt[3] = {0, 0, 0};  // the grid point of the cell being processed
+    // Crossing points searched, by grid edge (its lower point and direction), kept by the parity
+    // of the lower point's x: an edge's cells all lie in the two slabs beside that plane.
+    std::unordered_map<uint64_t, CVector> crossings[2];
     int64_t sampleIndex(int a, int b, int c) const;
 };

@@ -33,7 +33,9 @@ public:
     CVector Centroid = {0, 0, 0};
     int Built = 0;
 
-    static constexpr int MAX_CELLS_PER_AXIS = 1024;  // cells below 1/32: refused
+    // Grid points along each axis for a cell (from -16 to 16); a grid of more than MAX_SAMPLES
+    // points is refused.
+    static long long SamplesPerAxis(float cell);
 
     CSurfaces();
     ~CSurfaces() override;
@@ -48,16 +50,23 @@ public:
     // Never reports a face as existing.
     int ExistFace(int, int, int) { return 0; }
     // Builds the mesh; the number of grid cells n^3. Without a compiled formula, with a cell of 0
-    // or below or below 1/32, or when the formula raises a run-time error (left pending for the
-    // caller), the mesh is empty and the result 0.
+    // or below or a grid of more than MAX_SAMPLES points, or when the formula raises a run-time
+    // error (left pending for the caller), the mesh is empty and the result 0. The formula runs
+    // once per grid point, plane by plane, the rows of a plane shared out among worker threads
+    // that each run a copy of the program (one thread for a formula that draws random numbers,
+    // whose values would then depend on the threads' order), then along the crossed edges.
     int Calculate();
     void Free();
 
     float Field(const CVector& p) override;
     void Slab(int i) override;
+    bool SamplePlane(int i, float* values) override;
 
 private:
     bool compiled = false;
     int slabStart = 0;  // vertex count when the current x slab began
+    std::string source;  // the program text, compiled again by each sampling thread
+    struct Sampler;
+    Sampler* sampler = nullptr;  // the threads of one Calculate
     void emptyMesh();
 };

@@ -56,7 +56,6 @@ public:
     // Builds the mesh; the number of grid cells. A step of 0 or below, n below 3, no voxels or a
     // grid of more than MAX_SAMPLES samples give an empty mesh and 0.
     int Calculate();
-    static constexpr long long MAX_SAMPLES = 1LL << 27;
     void Free();
 
     float Field(const CVector& p) override;

@@ -77,6 +77,9 @@ TEST(CliGen, SurfaceOfAFormula)
     EXPECT_EQ(run({"gen", "surface", "x*(y+", "1", "1", "bad.rec"}, &out, &err), 1);
     EXPECT_NE(err.find("does not compile"), std::string::npos) << err;
     EXPECT_GT(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // A grid of more than 2^27 samples is refused before anything runs.
+    EXPECT_EQ(run({"gen", "surface", "x", "0", "0.0625", "bad.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("too large"), std::string::npos) << err;
     // Nor does one whose operator lacks its operand (it ran as x*x+0 and wrote an empty mesh).
     EXPECT_EQ(run({"gen", "surface", "x*x+", "4", "0.5", "bad.rec"}, &out, &err), 1);
     EXPECT_NE(err.find("missing operand of an operator"), std::string::npos) << err;

@@ -195,6 +195,48 @@ GTEST_TEST(FormulaSurface, SumsOfSpheresAndTori)
     }
 }
 
+// A formula evaluated at each corner of each cell, as the surface did before its planes of
+// samples, threads and shared crossing searches.
+struct CornerByCorner : CSurfaces {
+    bool SamplePlane(int, float*) override { return false; }
+};
+
+// Sampled once per grid point, plane by plane on several threads, with each crossing searched
+// once: the same mesh, bit for bit, as the field run at every corner of every cell; and a grid
+// of more than 2^27 points is refused (the finest cell took minutes).
+GTEST_TEST(FormulaSurface, SampledPlanesGiveTheSameMesh)
+{
+    const char* formula = "1/((x-5)*(x-5)+y*y+z*z+0.01)+1/((x+5)*(x+5)+(y-2)*(y-2)+z*z+0.01)+sin(x*y*0.3)*0.02";
+    for (float cell : {0.5f, 0.25f}) {
+        SCOPED_TRACE(cell);
+        CSurfaces* a = surface(formula, 0.21f, cell);
+        CornerByCorner* b = new CornerByCorner;
+        b->SetEquipotentielle(0.21f, 0.01f);
+        b->cell = cell;
+        ASSERT_TRUE(a && b->Init(formula, ""));
+        b->VertexBuffer = 0;
+        EXPECT_EQ(a->Calculate(), b->Calculate());
+        ASSERT_GT(a->Object.nFaces, 100);
+        ASSERT_EQ(a->Object.nVertices, b->Object.nVertices);
+        ASSERT_EQ(a->Object.nFaces, b->Object.nFaces);
+        for (int i = 0; i < a->Object.nVertices; i++)
+            ASSERT_EQ(std::memcmp(&a->Object.Vertices[i].Stok, &b->Object.Vertices[i].Stok, sizeof(CVector)), 0) << i;
+        for (int j = 0; j < a->Object.nFaces; j++) {
+            const CFace &f = a->Object.Faces[j], &g = b->Object.Faces[j];
+            ASSERT_TRUE(f.v0 == g.v0 && f.v1 == g.v1 && f.v2 == g.v2) << j;
+        }
+        delete a;
+        delete b;
+    }
+    EXPECT_EQ(CSurfaces::SamplesPerAxis(0.0626f), 511);
+    EXPECT_EQ(CSurfaces::SamplesPerAxis(0.0625f), 513);
+    CSurfaces* fine = surface("x", 0.0f, 0.0625f);
+    ASSERT_NE(fine, nullptr);
+    EXPECT_EQ(fine->Calculate(), 0);
+    EXPECT_EQ(fine->Object.nFaces, 0);
+    delete fine;
+}
+
 GTEST_TEST(FormulaSurface, CompileFailuresAndRelease)
 {
     std::vector<std::string> messages;
