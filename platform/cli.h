@@ -85,10 +85,11 @@ class CObject3D;
 // Reads a file whole into the reader; false with "COMMAND: cannot ..." on stderr when it cannot.
 bool cli_load_file(const char* path, CDataReader& r, const char* command);
 // One complete object record (tag 1001) of a file in a new object; null with a message otherwise,
-// also when it holds a value that is not a number (cli_nan_values): no tool takes one in.
+// also when a vertex position, mapping coordinate or placement value is not a finite number
+// ("COMMAND: 'PATH': vertex N has a coordinate that is not a finite number"): no tool takes one in.
 CObject3D* cli_read_record(const char* path, const char* command);
-// The values of an object that are not a number: vertex positions and mapping coordinates, the
-// object's position and rotation.
+// The values of an object that are not a number (NaN): vertex positions and mapping coordinates,
+// the object's position and rotation.
 int cli_nan_values(const CObject3D* o);
 // A mesh file: an OFF or COFF mesh (.off, polygons cut into fans, at the origin) or an object
 // record as stored; null with "COMMAND: PATH: reason" on stderr.

@@ -419,9 +419,22 @@ CObject3D* cli_read_record(const char* path, const char* command) {
         delete o;
         return nullptr;
     }
-    if (const int nan = cli_nan_values(o)) {
-        std::fprintf(stderr, "%s: '%s' holds %d %s not a number (vertex positions, mapping or placement)\n", command, path,
-                     nan, nan == 1 ? "value that is" : "values that are");
+    // Extents, sample counts, grids and depth ranges come from the coordinates, and a value that is
+    // not a number would pass through every operation into what it writes.
+    auto finite = [](float v) { return std::isfinite(v); };
+    const char* bad = nullptr;
+    int at = -1;
+    for (float c : {o->Coo.x, o->Coo.y, o->Coo.z, o->Rot.x, o->Rot.y, o->Rot.z})
+        if (!finite(c)) bad = "its placement has a coordinate";
+    for (int i = 0; i < o->nVertices && !bad; i++) {
+        const CVertex& v = o->Vertices[i];
+        if (!finite(v.Stok.x) || !finite(v.Stok.y) || !finite(v.Stok.z)) bad = "has a coordinate";
+        else if (!finite(v.Map.x) || !finite(v.Map.y)) bad = "has a mapping coordinate";
+        if (bad) at = i;
+    }
+    if (bad) {
+        if (at >= 0) std::fprintf(stderr, "%s: '%s': vertex %d %s that is not a finite number\n", command, path, at, bad);
+        else std::fprintf(stderr, "%s: '%s': %s that is not a finite number\n", command, path, bad);
         o->Free();
         delete o;
         return nullptr;

@@ -56,31 +56,9 @@ bool side_of(const char* text, CVector* side) {
     return false;
 }
 
-// A stored object for a render command: null, said, when it cannot be read or a coordinate of its
-// vertices or placement is not a finite number (the scene's extents, sample counts and depth
-// ranges come from them).
-CObject3D* read_render_record(const char* path) {
-    CObject3D* o = cli_read_record(path, "kestomar render");
-    if (!o) return nullptr;
-    auto finite = [](const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-    int bad = finite(o->Coo) && finite(o->Rot) ? -1 : -2;
-    for (int i = 0; i < o->nVertices && bad == -1; i++)
-        if (!finite(o->Vertices[i].Stok)) bad = i;
-    if (bad != -1) {
-        if (bad >= 0)
-            std::fprintf(stderr, "kestomar render: '%s': vertex %d has a coordinate that is not a finite number\n", path, bad);
-        else
-            std::fprintf(stderr, "kestomar render: '%s': its placement has a coordinate that is not a finite number\n", path);
-        o->Free();
-        delete o;
-        return nullptr;
-    }
-    return o;
-}
-
 // The stored object of a render command; null, said, when it cannot be read or has no face.
 CObject3D* read_drawable(const char* meshPath) {
-    CObject3D* o = read_render_record(meshPath);
+    CObject3D* o = cli_read_record(meshPath, "kestomar render");
     if (o && (o->nVertices < 1 || o->nFaces < 1)) {
         std::fprintf(stderr, "kestomar render: '%s' holds no face to draw\n", meshPath);
         o->Free();
@@ -378,7 +356,7 @@ int parse_scene_args(int argc, char** argv, int first, SceneArgs& a) {
 // box in world positions, which becomes its position.
 int load_scene(ZOR& z, const SceneArgs& a) {
     for (const SceneArgs::Object& s : a.objects) {
-        CObject3D* o = read_render_record(s.file.c_str());
+        CObject3D* o = cli_read_record(s.file.c_str(), "kestomar render");
         if (!o) return 1;
         if (o->nVertices < 1) {
             std::fprintf(stderr, "kestomar render: '%s' holds no vertex\n", s.file.c_str());

@@ -5,6 +5,9 @@
 
 #include "platform/cli.h"
 
+#include "mesh/object3d.h"
+#include "scene/stream/datacontainer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,6 +30,19 @@ inline int run(std::vector<std::string> args, std::string* out = nullptr, std::s
     if (out) *out = o;
     if (err) *err = e;
     return status;
+}
+
+// Writes o as an object record whatever it holds (cli_write_record refuses values that are not a
+// number), for tests of how readers take damaged records.
+inline bool write_raw_record(CObject3D* o, const std::string& path)
+{
+    CDataContainer c;
+    c.setRaw();
+    o->store(&c);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(c.getData(), 1, (size_t)c.getLength(), f) == (size_t)c.getLength();
+    return std::fclose(f) == 0 && ok;
 }
 
 // The bytes of a file; empty when it cannot be opened.

@@ -3,7 +3,6 @@
 
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
-#include "scene/stream/datacontainer.h"
 
 #include <cmath>
 
@@ -71,21 +70,13 @@ TEST(CliMesh, BadFilesFailCleanly) {
 
 // A record holding one coordinate that is not a number: every command refuses it (exit status 1,
 // saying so, nothing written) instead of carrying the NaN into what it writes, and mesh info
-// counts it. An OFF file holding one is refused the same way, and no command writes one.
+// counts it. An OFF file holding one is refused by its reader, and no command writes one.
 TEST(CliMesh, NotANumberIsRefusedAndCounted) {
     ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "nan_ball.rec"}), 0);
     CObject3D* o = cli_read_record("nan_ball.rec", "test");
     ASSERT_NE(o, nullptr);
     o->Vertices[3].Stok.y = std::nanf("");
-    {
-        CDataContainer c;
-        c.setRaw();
-        o->store(&c);
-        FILE* f = std::fopen("nan.rec", "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(c.getData(), 1, (size_t)c.getLength(), f);
-        std::fclose(f);
-    }
+    ASSERT_TRUE(cli_test::write_raw_record(o, "nan.rec"));
     EXPECT_FALSE(cli_write_record(o, "nan_written.rec"));
     EXPECT_EQ(std::fopen("nan_written.rec", "rb"), nullptr);
     ReleaseObject(o);
@@ -110,7 +101,7 @@ TEST(CliMesh, NotANumberIsRefusedAndCounted) {
     };
     for (const auto& args : commands) {
         EXPECT_EQ(run(args, &out, &err), 1) << args[1] << " " << out;
-        EXPECT_NE(err.find("not a number"), std::string::npos) << args[1] << ": " << err;
+        EXPECT_NE(err.find("vertex 3 has a coordinate that is not a finite number"), std::string::npos) << args[1] << ": " << err;
         EXPECT_EQ(std::fopen("nan_out.rec", "rb"), nullptr) << args[1];
         EXPECT_EQ(std::fopen("nan_out.png", "rb"), nullptr) << args[1];
     }

@@ -152,10 +152,10 @@ TEST(CliRender, NonFiniteCoordinatesAreRefused) {
     using namespace levels;
     CObject3D* ball = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
     ball->Vertices[3].Stok.z = INFINITY;
-    ASSERT_TRUE(cli_write_record(ball, "inf_z.rec", "test"));
+    ASSERT_TRUE(cli_test::write_raw_record(ball, "inf_z.rec"));
     ball->Vertices[3].Stok.z = 1;
     ball->Coo.y = NAN;
-    ASSERT_TRUE(cli_write_record(ball, "nan_at.rec", "test"));
+    ASSERT_TRUE(cli_test::write_raw_record(ball, "nan_at.rec"));
     ball->Coo.y = 0;
     ASSERT_TRUE(cli_write_record(ball, "finite.rec", "test"));
     ball->Free();
