@@ -225,8 +225,8 @@ int render_ray(int argc, char** argv) {
     bool ok = false;
     const auto start = std::chrono::steady_clock::now();
     {
+        RAY_NBTH = threads;  // the shot's own passes run on the render's threads too
         RayShot scene(o);
-        RAY_NBTH = threads;
         IMAGE_LogName as("kestomar render");
         ok = MODES[mode].render(argv[3]);
     }

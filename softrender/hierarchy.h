@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/vector.h"
+#include "mesh/largearrays.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,9 +45,17 @@ private:
 
 // An allocator whose resizing leaves new elements of a trivial type unwritten, for the arrays the
 // preparation jobs fill in whole (the hierarchy's nodes and faces, the faces' boxes, the gathered
-// faces): the jobs also take the memory's first touch off the thread that sizes the array.
+// faces): the jobs also take the memory's first touch off the thread that sizes the array. Large
+// arrays are asked to be backed by large pages: the jobs' first touches of 4 KB pages, a page
+// fault each, waited for one another in the kernel (a quarter of a million-face mesh's
+// preparation on eight threads).
 template <class T>
 struct Unwritten : std::allocator<T> {
+    T* allocate(std::size_t n) {
+        T* p = std::allocator<T>::allocate(n);
+        AdviseLargeArray(p, n * sizeof(T));
+        return p;
+    }
     template <class U>
     struct rebind {
         using other = Unwritten<U>;

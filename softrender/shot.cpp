@@ -6,6 +6,7 @@
 #include "render/3d_api_base.h"
 #include "render/softrenderer.h"
 #include "scene/zor.h"
+#include "softrender/hierarchy.h"
 #include "softrender/raytrace.h"
 #include "core/framestate.h"
 
@@ -13,11 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 const float SHOT_CLEAR[3] = {0.25f, 0.25f, 0.3f};
 
-void ShotPlace(CObject3D* o) {
-    CMatrix M, R;
+void ShotMatrices(const CObject3D* o, CMatrix& M, CMatrix& R) {
     if (o->Mode & 0x100) {
         M = o->Physic->ActualMatrix();
         R = o->Physic->ActualOrientationMatrix();
@@ -30,20 +31,31 @@ void ShotPlace(CObject3D* o) {
         M = R;
         M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
     }
+}
+
+void ShotPlace(CObject3D* o) {
+    CMatrix M, R;
+    ShotMatrices(o, M, R);
     o->Calculate(&M, &R);
 }
 
 ShotCamera ShotCameraOf(const CObject3D* o, const CVector& side) {
-    ShotCamera c;
     CVector lo = o->Vertices[0].Calc, hi = lo;
     for (int i = 1; i < o->nVertices; i++) {
         const CVector& p = o->Vertices[i].Calc;
         lo = vmake(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
         hi = vmake(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
     }
-    c.centre = vmake(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z));
-    c.radius = 0.0f;
-    for (int i = 0; i < o->nVertices; i++) c.radius = std::fmax(c.radius, vsub(o->Vertices[i].Calc, c.centre).Norme());
+    const CVector centre = vmake(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z));
+    float radius = 0.0f;
+    for (int i = 0; i < o->nVertices; i++) radius = std::fmax(radius, vsub(o->Vertices[i].Calc, centre).Norme());
+    return ShotCameraAt(centre, radius, side);
+}
+
+ShotCamera ShotCameraAt(const CVector& centre, float radius, const CVector& side) {
+    ShotCamera c;
+    c.centre = centre;
+    c.radius = radius;
     if (!(c.radius > 0.0f) || !std::isfinite(c.radius)) c.radius = 1.0f;
     c.eye = vadd(c.centre, vscale(side, 2.5f * c.radius));
     c.view.Id();
@@ -141,24 +153,89 @@ SoftShotResult SoftShot(CObject3D* o, const C3DAPIBASE& R, unsigned char* pixels
     return result;
 }
 
+namespace {
+
+// Vertices or faces per job of the shot's passes.
+constexpr int SHOT_CHUNK = 65536;
+
+// f(first, end) over [0, n) by chunks, on the raytracer's thread count: the shot's passes over a
+// mesh of a million faces took as long as its rays on several threads.
+template <class F>
+void ShotChunks(int n, const F& f) {
+    int threads = RAY_NBTH.load();
+    if (threads <= 0) threads = getNumCores();
+    RayJobs jobs(std::max(1, std::min(threads, RAY_MAX_THREADS)));
+    for (int first = 0; first < n; first += SHOT_CHUNK) jobs.Add([&f, first, n] { f(first, std::min(n, first + SHOT_CHUNK)); });
+    jobs.Run();
+}
+
+// World positions and normals of vertices and faces from M and R, by chunks.
+void ShotCalculate(CObject3D* o, const CMatrix& M, const CMatrix& R) {
+    ShotChunks(o->nVertices, [&](int first, int end) { o->CalculateVertices(M, R, first, end); });
+    ShotChunks(o->nFaces, [&](int first, int end) { o->CalculateFaces(R, first, end); });
+}
+
+// ShotCameraOf, its box and radius gathered by chunks (a largest value whatever the order).
+ShotCamera ShotCameraByChunks(const CObject3D* o, const CVector& side) {
+    const int chunks = (o->nVertices + SHOT_CHUNK - 1) / SHOT_CHUNK;
+    std::vector<CVector> lo((size_t)chunks), hi((size_t)chunks);
+    ShotChunks(o->nVertices, [&](int first, int end) {
+        CVector l = o->Vertices[first].Calc, h = l;
+        for (int i = first + 1; i < end; i++) {
+            const CVector& p = o->Vertices[i].Calc;
+            l = vmake(std::fmin(l.x, p.x), std::fmin(l.y, p.y), std::fmin(l.z, p.z));
+            h = vmake(std::fmax(h.x, p.x), std::fmax(h.y, p.y), std::fmax(h.z, p.z));
+        }
+        lo[(size_t)(first / SHOT_CHUNK)] = l;
+        hi[(size_t)(first / SHOT_CHUNK)] = h;
+    });
+    CVector l = lo.empty() ? o->Vertices[0].Calc : lo[0], h = hi.empty() ? l : hi[0];
+    for (int c = 1; c < chunks; c++) {
+        l = vmake(std::fmin(l.x, lo[(size_t)c].x), std::fmin(l.y, lo[(size_t)c].y), std::fmin(l.z, lo[(size_t)c].z));
+        h = vmake(std::fmax(h.x, hi[(size_t)c].x), std::fmax(h.y, hi[(size_t)c].y), std::fmax(h.z, hi[(size_t)c].z));
+    }
+    const CVector centre = vmake(0.5f * (l.x + h.x), 0.5f * (l.y + h.y), 0.5f * (l.z + h.z));
+    std::vector<float> far((size_t)chunks, 0.0f);
+    ShotChunks(o->nVertices, [&](int first, int end) {
+        float r = 0.0f;
+        for (int i = first; i < end; i++) r = std::fmax(r, vsub(o->Vertices[i].Calc, centre).Norme());
+        far[(size_t)(first / SHOT_CHUNK)] = r;
+    });
+    float radius = 0.0f;
+    for (float r : far) radius = std::fmax(radius, r);
+    return ShotCameraAt(centre, radius, side);
+}
+
+}  // namespace
+
 RayShot::RayShot(CObject3D* o) {
     // Placed once for good (the raytracer computes world data from position and rotation), about
     // the origin at unit bounding radius: camera rays end 100 units out, and the picture does not
-    // change with the scale.
-    ShotPlace(o);
-    const ShotCamera placed = ShotCameraOf(o, vmake(0, 0, -1));
-    for (int i = 0; i < o->nVertices; i++) {
-        o->Vertices[i].Stok = vscale(vsub(o->Vertices[i].Calc, placed.centre), 1.0f / placed.radius);
-        o->Vertices[i].Norm = o->Vertices[i].NormCalc;
-    }
+    // change with the scale. Each pass over the mesh runs by chunks on the raytracer's threads.
+    CMatrix M, R;
+    ShotMatrices(o, M, R);
+    ShotCalculate(o, M, R);
+    const ShotCamera placed = ShotCameraByChunks(o, vmake(0, 0, -1));
+    ShotChunks(o->nVertices, [&](int first, int end) {
+        for (int i = first; i < end; i++) {
+            o->Vertices[i].Stok = vscale(vsub(o->Vertices[i].Calc, placed.centre), 1.0f / placed.radius);
+            o->Vertices[i].Norm = o->Vertices[i].NormCalc;
+        }
+    });
     o->Coo = vmake(0, 0, 0);
     o->Rot = vmake(0, 0, 0);
     o->Mode &= ~0x300;
-    o->Calculate();
-    camera = ShotCameraOf(o, vmake(0, 0, -1));
+    CMatrix I;
+    I.Id();
+    I.RotationDegre(0, 0, 0);
+    I.Translation(0, 0, 0);
+    ShotCalculate(o, I, I);
+    camera = ShotCameraByChunks(o, vmake(0, 0, -1));
     ShotDevice(Render, camera);
     Render.SetLightPoint(0, camera.eye, 1.0f, 1.0f, 1.0f, 0.0f, 100.0f * camera.radius);
-    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 0;
+    ShotChunks(o->nFaces, [&](int first, int end) {
+        for (int f = first; f < end; f++) o->Faces[f].nT = 0;
+    });
 
     Scene.Clean();
     std::memset(white, 255, sizeof white);

@@ -24,10 +24,14 @@ struct ShotCamera {
 };
 
 // World positions and normals from the object's placement: its physics body's, its stored
-// matrices or its position and rotation (mode bits 0x100 and 0x200 choose).
+// matrices or its position and rotation (mode bits 0x100 and 0x200 choose); ShotMatrices gives
+// the two matrices.
 void ShotPlace(CObject3D* o);
-// The camera looking at the placed object from `side` (a unit axis).
+void ShotMatrices(const CObject3D* o, CMatrix& M, CMatrix& R);
+// The camera looking at the placed object from `side` (a unit axis); ShotCameraAt, the camera of a
+// centre and bounding radius.
 ShotCamera ShotCameraOf(const CObject3D* o, const CVector& side);
+ShotCamera ShotCameraAt(const CVector& centre, float radius, const CVector& side);
 // Loads the camera's view and the projection of a SHOT_SIZE square window into the device (no GL
 // call is made); its ambient and light 0, white at the eye, as the shot lights the scene.
 void ShotDevice(C3DAPIBASE& R, const ShotCamera& c);
