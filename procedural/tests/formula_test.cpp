@@ -207,7 +207,12 @@ struct CornerByCorner : CSurfaces {
 GTEST_TEST(FormulaSurface, SampledPlanesGiveTheSameMesh)
 {
     const char* formula = "1/((x-5)*(x-5)+y*y+z*z+0.01)+1/((x+5)*(x+5)+(y-2)*(y-2)+z*z+0.01)+sin(x*y*0.3)*0.02";
-    for (float cell : {0.5f, 0.25f}) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const std::vector<float> cells = {0.5f};  // the formula runs 8 times a cell corner by corner
+#else
+    const std::vector<float> cells = {0.5f, 0.25f};
+#endif
+    for (float cell : cells) {
         SCOPED_TRACE(cell);
         CSurfaces* a = surface(formula, 0.21f, cell);
         CornerByCorner* b = new CornerByCorner;
