@@ -3,6 +3,7 @@
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
@@ -97,9 +98,11 @@ void Simplifyier::load(CObject3D* object, int mode)
     triangles.clear();
     vertices.clear();
     refs.clear();
-    triangles.reserve((size_t)object->nFaces * 2);
-    vertices.reserve((size_t)object->nVertices * 2);
-    refs.reserve((size_t)object->nVertices * 16);
+    // Large pages for the arrays of a large mesh: their first touches, a page fault each, took a
+    // fifth of a million-face reduction.
+    ReserveLarge(triangles, (size_t)object->nFaces * 2);
+    ReserveLarge(vertices, (size_t)object->nVertices * 2);
+    ReserveLarge(refs, (size_t)object->nVertices * 16);
     vertices.resize((size_t)object->nVertices);
     triangles.resize((size_t)object->nFaces);
     inParts(vertices.size(), partsFor(vertices.size()), [&](size_t begin, size_t end, int) {
@@ -505,6 +508,8 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     int deleted_triangles = 0;
     std::vector<int> deleted0, deleted1;
     std::vector<SimplifyierCandidate> candidates, ordered;
+    ReserveLarge(candidates, triangles.size() * 3 / 2 + 16);
+    ReserveLarge(ordered, triangles.size() * 3 / 2 + 16);
     std::vector<std::vector<SimplifyierCandidate>> listed;
     std::vector<unsigned char> touched;
     mark.assign(vertices.size(), 0);
@@ -522,6 +527,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
         inParts(triangles.size(), parts, [&](size_t begin, size_t end, int part) {
             std::vector<SimplifyierCandidate>& list = listed[(size_t)part];
             list.clear();
+            if (list.capacity() == 0) ReserveLarge(list, (end - begin) * 3 / 2 + 16);
             for (size_t i = begin; i < end; i++) {
                 const SimplifyierTriangle& t = triangles[i];
                 if (t.locked) continue;
