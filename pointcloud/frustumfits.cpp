@@ -56,6 +56,7 @@ float translateFit(const std::vector<float>& M, const std::vector<float>& T, boo
 {
     IcpPointTranslate icp(M.data(), (int)(M.size() / 3), 3);
     icp.iterationCap = 10;
+    icp.trimToOverlap = true;
     if (avoidVertical) icp.setupAvoidDir(0.0f, 1.0f, 0.0f);
     Matrix R = Matrix::eye(3), t(3, 1);
     const float r = icp.fit(T.data(), (int)(T.size() / 3), R, t, -1.0f);

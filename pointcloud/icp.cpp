@@ -68,7 +68,7 @@ float Icp::fit(const float* T, int N, Matrix& R, Matrix& t, float indist)
         return 0.0f;
     }
     inlierCount = 0;
-    const bool trimming = indist <= 0.0f && trimFactor > 0.0f;
+    const bool trimming = indist <= 0.0f && (trimFactor > 0.0f || trimToOverlap);
     if (indist > 0.0f) {
         getInliers(T, N, R, t, indist);
     } else {
@@ -107,9 +107,29 @@ void Icp::trimInliers(const float* T, int N, const Matrix& R, const Matrix& t)
         if (!nearest(q, mi, d2[i])) d2[i] = INFINITY;
     }
     std::vector<float> sorted = d2;
-    std::nth_element(sorted.begin(), sorted.begin() + N / 2, sorted.end());
-    // Squared distances: the bound on the distance squared.
-    const double bound = (double)trimFactor * trimFactor * sorted[(size_t)N / 2];
+    double bound;
+    if (trimFactor > 0.0f) {
+        std::nth_element(sorted.begin(), sorted.begin() + N / 2, sorted.end());
+        // Squared distances: the bound on the distance squared.
+        bound = (double)trimFactor * trimFactor * sorted[(size_t)N / 2];
+    } else {
+        // The share of the nearest pairs whose rms over the share to the power 1.5 is smallest; among equal
+        // ones the largest share (the exact pairs of clouds in place all count).
+        std::sort(sorted.begin(), sorted.end());
+        double sum = 0, best = INFINITY;
+        size_t keep = (size_t)N;
+        const size_t least = std::max<size_t>(5, (size_t)N / 10);
+        for (size_t k = 1; k <= (size_t)N; k++) {
+            sum += sorted[k - 1];
+            if (k < least) continue;
+            const double x = (double)k / N, e = std::sqrt(sum / (double)k) / (x * std::sqrt(x));
+            if (e <= best) {
+                best = e;
+                keep = k;
+            }
+        }
+        bound = sorted[keep - 1];
+    }
     inlierCount = 0;
     for (int i = 0; i < N; i++)
         if ((double)d2[i] <= bound) inlierIndices[inlierCount++] = i;

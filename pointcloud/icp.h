@@ -31,6 +31,11 @@ public:
     // whose nearest model point is farther than trimFactor times the median of those distances.
     // Only for fitters whose template points are pointDimension floats (not the colour fitter).
     float trimFactor = 0.0f;
+    // Outlier rejection for clouds that share only a part of their surfaces (without indist and
+    // trimFactor): true makes each step keep the share x (0.1 to 1) of the template points
+    // nearest the model that makes the rms of the pairs kept, over x^1.5, smallest (the trimmed ICP's
+    // estimate of the overlap). Every pair of the parts the other cloud lacks pulled the fit off.
+    bool trimToOverlap = false;
     int32_t lastPairs = 0;            // template points the last step of fit used
     const char* failure = nullptr;    // why the last fit refused its input; null when it ran
 

@@ -69,6 +69,7 @@ void fitRigid(CObject3D* A, CObject3D* B, bool selectedOnly)
     // The normals need the search tree, which fewer than 5 model points do not get.
     if (!icp.modelTree) return;
     icp.normals = icp.computeNormals(10, 5.0f);
+    icp.trimToOverlap = true;
     Matrix R = Matrix::eye(3), t(3, 1);
     icp.fit(pb.data(), count(pb), R, t, -1.0f);
     const CMatrix N = fittedPlacement(A, R, t);
@@ -82,6 +83,7 @@ void fitTranslate(CObject3D* A, CObject3D* B, bool selectedOnly, float x, float 
     preparedPoints(A, B, selectedOnly, pa, pb);
     IcpPointTranslate icp(pa.data(), count(pa), 3);
     if (std::sqrt(x * x + y * y + z * z) > SMALLF) icp.setupGlobalDir(x, y, z);
+    icp.trimToOverlap = true;
     Matrix R = Matrix::eye(3), t(3, 1);
     icp.fit(pb.data(), count(pb), R, t, -1.0f);
     A->Coo = fittedPlacement(A, R, t).getTranslation();
@@ -124,6 +126,7 @@ CVector ICP_FIT_TRANSLATE(CObject3D* A, CObject3D* B)
     std::vector<float> pa = faceVertexPoints(ca.get(), false);
     std::vector<float> pb = faceVertexPoints(cb.get(), false);
     IcpPointTranslate icp(pa.data(), count(pa), 3);
+    icp.trimToOverlap = true;
     Matrix R = Matrix::eye(3), t(3, 1);
     icp.fit(pb.data(), count(pb), R, t, -1.0f);
     return fittedPlacement(A, R, t).getTranslation();

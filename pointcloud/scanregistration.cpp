@@ -23,6 +23,10 @@
 namespace {
 
 constexpr int MAX_SCANS = 8192;
+// The chained registration's passes end when no vertex moved farther than CHAIN_SETTLED times
+// the largest scan's diagonal, or after CHAIN_PASSES.
+constexpr int CHAIN_PASSES = 60;
+constexpr float CHAIN_SETTLED = 0.0005f;
 
 std::vector<int> selectedList(CObject3D** objects, int count, const int* selected)
 {
@@ -271,25 +275,46 @@ void ApplyFitPointCloud(CObject3D** objects, int count, const int* selected)
         o->Coo = G;
         o->Rot.Init(0, 0, 0);
     }
-    // The chain: each successor 13 % of the way to its fit onto the moved predecessor.
-    for (size_t w = 0; w < n; w++) {
-        CObject3D *C = L[w], *S = L[(w + 1) % n];
-        const CVector P0 = S->Coo, E0 = S->Rot;
-        ICP_FIT(S, C);
-        const CVector P1 = S->Coo, E1 = S->Rot;
-        CQuaternion q0, q1, q;
-        q0.Id();
-        q0.SetEuler(E0.x, E0.y, E0.z);
-        q1.Id();
-        q1.SetEuler(E1.x, E1.y, E1.z);
-        q.Slerp(&q0, &q1, 0.13f);
-        q.GetEulersDeg(S->Rot.x, S->Rot.y, S->Rot.z);
-        S->Coo = vadd(P0, vscale(vsub(P1, P0), 0.13f));
-        CMatrix M;
-        M.Id();
-        M.RotationDegre(S->Rot.x, S->Rot.y, S->Rot.z);
-        for (int i = 0; i < S->nVertices; i++) S->Vertices[i].Stok = vmulPoint(S->Vertices[i].Stok, M);
-        S->Rot.Init(0, 0, 0);
+    // The chain: each successor 13 % of the way to its fit onto the moved predecessor, pass after
+    // pass until the scans settle. One pass left seven eighths of every misplacement; a ring whose
+    // ends do not meet (pieces along a line) pulled its first scan onto the last, which shares
+    // no surface with it: neighbours whose boxes do not meet are not fitted.
+    float span = 0;
+    for (CObject3D* o : L) span = std::fmax(span, worldBox(o).diagonal());
+    for (int pass = 0; pass < CHAIN_PASSES; pass++) {
+        float moved = 0;
+        for (size_t w = 0; w < n; w++) {
+            CObject3D *C = L[w], *S = L[(w + 1) % n];
+            if (overlap(worldBox(S), worldBox(C), 0.01f * span) <= 0) continue;
+            // The fit's whole motion D of the scan (world positions, row vectors), taken 13 % of the
+            // way: the rotation by 13 % of its angle about the scan's centre, the centre 13 % of its
+            // way. The position and rotation put back, the motion baked into the vertices.
+            const CVector P0 = S->Coo;
+            S->Rot.Init(0, 0, 0);
+            const CMatrix before = ObjectPlacement(S);
+            CVector c = vmake(0, 0, 0);
+            S->Calculate();
+            for (int i = 0; i < S->nVertices; i++) c = vadd(c, S->Vertices[i].Calc);
+            c = vscale(c, 1.0f / (float)std::max(1, S->nVertices));
+            ICP_FIT(S, C);
+            const CMatrix D = before.Inverse4x4() * ObjectPlacement(S);
+            CQuaternion id, q, part;
+            id.Id();
+            q.From(D);
+            part.Slerp(&id, &q, 0.13f);
+            const CMatrix R = part.Transform();
+            const CVector shift = vscale(vsub(vmulPoint(c, D), c), 0.13f);
+            S->Coo = P0;
+            S->Rot.Init(0, 0, 0);
+            for (int i = 0; i < S->nVertices; i++) {
+                CVertex& v = S->Vertices[i];
+                const CVector world = vadd(v.Stok, P0);
+                const CVector placed = vadd(vadd(c, vmulPoint(vsub(world, c), R)), shift);
+                moved = std::fmax(moved, vdist2(world, placed));
+                v.Stok = vsub(placed, P0);
+            }
+        }
+        if (std::sqrt(moved) <= CHAIN_SETTLED * span) break;
     }
     for (CObject3D* o : L) {
         o->CalculateNormals(-1);
@@ -442,6 +467,8 @@ void ApplyFitPointCloudTranslateAverage(CObject3D** objects, int count, const in
         }
         scan->Child = Ww->DuplicateSelected2(1);
     }
+    float span = 0;
+    for (CObject3D* o : L) span = std::fmax(span, worldBox(o).diagonal());
     for (int pass = 0; pass < 5; pass++) {
         std::fill(table.begin(), table.end(), vmake(0, 0, 0));
         for (int w = 0; w + 1 < n; w++) {
@@ -454,9 +481,12 @@ void ApplyFitPointCloudTranslateAverage(CObject3D** objects, int count, const in
                     v = j;
                 }
             }
-            // A scan without contour faces has nothing to fit.
-            if (v >= 0 && L[(size_t)w]->Child && L[(size_t)v]->Child)
-                UploadThreadFit(L[(size_t)w]->Child, L[(size_t)v]->Child, w, v, slots);
+            // The whole (reduced) scans, their overlap found by the fit's trimming: between scans
+            // that overlap in part, each one's cut border lies inside the other's surface, where
+            // the other has no contour to pair it with, and a border alone leaves the slide along
+            // the surface across it free.
+            if (v >= 0 && L[(size_t)w]->Child2 && L[(size_t)v]->Child2)
+                UploadThreadFit(L[(size_t)w]->Child2, L[(size_t)v]->Child2, w, v, slots);
         }
         WaitThreadFit();
         for (int c = 1; c < n; c++) {
@@ -464,14 +494,16 @@ void ApplyFitPointCloudTranslateAverage(CObject3D** objects, int count, const in
             int m = 0;
             for (int r = 0; r < n; r++) {
                 const CVector& e = table[(size_t)r * n + c];
-                if (e.Norme() > SMALLF2) {
+                if (e.Norme() > 0.001f * span) {
                     sum = vadd(sum, e);
                     m++;
                 }
             }
             if (m < 1) continue;
             CObject3D* scan = L[(size_t)c];
-            scan->Coo = vadd(scan->Coo, vscale(sum, 0.1f / (float)m));
+            // The whole mean half-shift: a tenth of it, five times, left four fifths of every
+            // misplacement.
+            scan->Coo = vadd(scan->Coo, vscale(sum, 1.0f / (float)m));
             for (CObject3D* child : {scan->Child, scan->Child2})
                 if (child) {
                     child->Coo = scan->Coo;

@@ -7,11 +7,14 @@
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 
+#include "mesh/object3d.h"
+#include "pointcloud/matrix.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -491,3 +494,196 @@ TEST(CliCloud, AlignRefusesBadInput)
         EXPECT_TRUE(out.empty()) << out;
     }
 }
+
+namespace {
+
+// Four pieces of a mesh cut across x, neighbours overlapping by a quarter of a piece, each
+// vertex's number in the source kept in its mapping (u) to find it again, the pieces written as
+// object records "NAME-K.rec". moved 0: in place; 1: pieces 1 to 3 shifted by 1 % of the
+// diagonal; 2: turned by 3 degrees about their centres.
+struct BunnyPieces {
+    std::vector<CVector> truth;  // the source's vertices
+    float diagonal = 0;
+};
+
+BunnyPieces writeBunnyPieces(const char* mesh, const std::string& name, int moved)
+{
+    BunnyPieces out;
+    CObject3D* bunny = cgalmesh::Load(mesh);
+    EXPECT_NE(bunny, nullptr);
+    if (!bunny) return out;
+    CVector lo = bunny->Vertices[0].Stok, hi = lo;
+    for (int i = 0; i < bunny->nVertices; i++) {
+        const CVector& p = bunny->Vertices[i].Stok;
+        out.truth.push_back(p);
+        lo.Init(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi.Init(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    out.diagonal = vsub(hi, lo).Norme();
+    const float w = (hi.x - lo.x) / 4;
+    std::mt19937 rng(29);
+    std::normal_distribution<float> g;
+    for (int k = 0; k < 4; k++) {
+        const float a = lo.x + k * w - w / 8, b = lo.x + (k + 1) * w + w / 8;
+        std::vector<int> faces, index((size_t)bunny->nVertices, -1), used;
+        for (int f = 0; f < bunny->nFaces; f++) {
+            const CFace& F = bunny->Faces[f];
+            const float x = (bunny->Vertices[F.v0].Stok.x + bunny->Vertices[F.v1].Stok.x + bunny->Vertices[F.v2].Stok.x) / 3;
+            if (x < a || x > b) continue;
+            faces.push_back(f);
+            for (int v : {F.v0, F.v1, F.v2})
+                if (index[(size_t)v] < 0) {
+                    index[(size_t)v] = (int)used.size();
+                    used.push_back(v);
+                }
+        }
+        CObject3D o;
+        o.Init((int)used.size(), (int)faces.size());
+        std::memset(static_cast<void*>(o.Vertices), 0, sizeof(CVertex) * used.size());
+        std::memset(static_cast<void*>(o.Faces), 0, sizeof(CFace) * faces.size());
+        CVector centre = vmake(0, 0, 0);
+        for (int v : used) centre = vadd(centre, bunny->Vertices[v].Stok);
+        centre = vscale(centre, 1.0f / (float)used.size());
+        CVector axis = vmake(g(rng), g(rng), g(rng)), shift = vmake(g(rng), g(rng), g(rng));
+        axis = vdirection(axis);
+        shift = vscale(vdirection(shift), 0.01f * out.diagonal);
+        const float angle = 3.0f * 3.14159265f / 180.0f, c = std::cos(angle), s = std::sin(angle);
+        for (size_t i = 0; i < used.size(); i++) {
+            CVector p = bunny->Vertices[used[i]].Stok;
+            if (k > 0 && moved == 1) p = vadd(p, shift);
+            if (k > 0 && moved == 2) {
+                // Rodrigues' rotation about the centre.
+                const CVector r = vsub(p, centre);
+                p = vadd(centre, vadd(vadd(vscale(r, c), vscale(vcross(axis, r), s)), vscale(axis, vdot(axis, r) * (1 - c))));
+            }
+            o.Vertices[i].Stok = p;
+            o.Vertices[i].Map.Init((float)used[i], 0);
+            o.Vertices[i].Diffuse.Init(1, 1, 1, 1);
+        }
+        for (size_t j = 0; j < faces.size(); j++) {
+            const CFace& F = bunny->Faces[faces[j]];
+            o.Faces[j].Init(index[(size_t)F.v0], index[(size_t)F.v1], index[(size_t)F.v2]);
+        }
+        o.SetFaces();
+        o.CalculateNormals(-1);
+        o.Coo.Init(0, 0, 0);
+        o.Rot.Init(0, 0, 0);
+        EXPECT_TRUE(cli_write_record(&o, (name + "-" + std::to_string(k) + ".rec").c_str()));
+        o.Free();
+    }
+    cgalmesh::Release(bunny);
+    return out;
+}
+
+// How far the scans written as PREFIX-K.rec lie from one another: every vertex's placed position
+// against its place in the source, after the rigid motion that best carries the source onto them
+// all (a motion of the whole set is no misplacement), over the diagonal: the rms over the
+// vertices, and the farthest a scan's centre lies from its place.
+struct Misplacement {
+    double rms = 1e9, centre = 1e9;
+};
+Misplacement misplacement(const std::string& prefix, const BunnyPieces& b)
+{
+    std::vector<CVector> from, to;
+    std::vector<int> piece;
+    for (int k = 0; k < 4; k++) {
+        CObject3D* o = cli_read_record((prefix + "-" + std::to_string(k) + ".rec").c_str(), "test");
+        EXPECT_NE(o, nullptr);
+        if (!o) return {};
+        o->Calculate();
+        for (int i = 0; i < o->nVertices; i++) {
+            const int id = (int)o->Vertices[i].Map.x;
+            if (id < 0 || id >= (int)b.truth.size()) continue;
+            from.push_back(b.truth[(size_t)id]);
+            to.push_back(o->Vertices[i].Calc);
+            piece.push_back(k);
+        }
+        o->Free();
+        delete o;
+    }
+    // Kabsch: the rotation from the cross-covariance's singular vectors.
+    CVector ca = vmake(0, 0, 0), cb = vmake(0, 0, 0);
+    for (size_t i = 0; i < from.size(); i++) {
+        ca = vadd(ca, from[i]);
+        cb = vadd(cb, to[i]);
+    }
+    ca = vscale(ca, 1.0f / (float)from.size());
+    cb = vscale(cb, 1.0f / (float)from.size());
+    Matrix H(3, 3);
+    for (size_t i = 0; i < from.size(); i++) {
+        const float p[3] = {from[i].x - ca.x, from[i].y - ca.y, from[i].z - ca.z};
+        const float q[3] = {to[i].x - cb.x, to[i].y - cb.y, to[i].z - cb.z};
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) H(r, c) += p[r] * q[c];
+    }
+    Matrix U, W, V;
+    H.svd(U, W, V);
+    Matrix R = V * ~U;
+    if (R.det() < 0) {
+        for (int r = 0; r < 3; r++) V(r, 2) = -V(r, 2);
+        R = V * ~U;
+    }
+    double sum = 0, off[4][3] = {}, count[4] = {};
+    for (size_t i = 0; i < from.size(); i++) {
+        const float p[3] = {from[i].x - ca.x, from[i].y - ca.y, from[i].z - ca.z};
+        for (int r = 0; r < 3; r++) {
+            const double q = R(r, 0) * p[0] + R(r, 1) * p[1] + R(r, 2) * p[2] + (&cb.x)[r];
+            sum += (q - (&to[i].x)[r]) * (q - (&to[i].x)[r]);
+            off[piece[i]][r] += (&to[i].x)[r] - q;
+        }
+        count[piece[i]]++;
+    }
+    Misplacement m;
+    m.rms = std::sqrt(sum / (double)from.size()) / b.diagonal;
+    m.centre = 0;
+    for (int k = 0; k < 4; k++)
+        if (count[k] > 0)
+            m.centre = std::fmax(m.centre, std::sqrt(off[k][0] * off[k][0] + off[k][1] * off[k][1] + off[k][2] * off[k][2]) /
+                                               count[k] / b.diagonal);
+    return m;
+}
+
+}  // namespace
+
+// Four pieces of bunny00 (elephant under the sanitizers) overlapping by a quarter, in place,
+// shifted by 1 % of the diagonal and turned by 3 degrees. The fits keep the pairs of the overlap
+// alone (the trimmed fit's estimate of it) and a scan in place never moves: every method ends
+// with the pieces in place or shifted within 0.5 % of the diagonal of their places, the rigid
+// ones (full, chain) also the turned pieces (a translation cannot undo a turn: greedy and frustum
+// leave those centres 0.9 % off, average, whose pairs pass each piece's turn on to the next,
+// 4.3 %). The fits took every point, so the unmatched three quarters pulled: greedy and frustum
+// ended 6.4 to 6.7 % off, full 51 to 55 % with rotations up to 125 degrees, average moved
+// nothing and chain 6 to 7 %.
+class AlignPieces : public ::testing::TestWithParam<int> {};
+
+TEST_P(AlignPieces, EndInPlace)
+{
+    const int moved = GetParam();
+    const char* scenario[3] = {"in place", "shifted", "turned"};
+    const BunnyPieces b = writeBunnyPieces(cgalmesh::SANITIZED ? "elephant" : "bunny00", "pieces", moved);
+    ASSERT_GT(b.diagonal, 0);
+    const Misplacement given = misplacement("pieces", b);
+    std::printf("[ figures ] %s as given: rms %.3f %%, centres %.3f %% of the diagonal\n", scenario[moved], 100 * given.rms,
+                100 * given.centre);
+    for (const char* method : {"greedy", "frustum", "full", "average", "chain"}) {
+        const bool rigid = std::strcmp(method, "full") == 0 || std::strcmp(method, "chain") == 0;
+        if (moved == 2 && !rigid) continue;
+        std::string out, err;
+        ASSERT_EQ(run({"cloud", "align", method, "aligned", "pieces-0.rec", "pieces-1.rec", "pieces-2.rec", "pieces-3.rec"}, &out,
+                      &err),
+                  0)
+            << method << ": " << err;
+        const Misplacement off = misplacement("aligned", b);
+        std::printf("[ figures ] %s, %s: rms %.3f %%, centres %.3f %% of the diagonal\n", scenario[moved], method,
+                    100 * off.rms, 100 * off.centre);
+        // In place nothing moves; the chain's trimming welds its new borders a vertex away.
+        const double limit = moved == 0 ? (std::strcmp(method, "chain") == 0 ? 0.0005 : 1e-5) : 0.005;
+        EXPECT_LE(off.rms, limit) << scenario[moved] << ", " << method;
+        EXPECT_LE(off.centre, limit) << scenario[moved] << ", " << method;
+        if (moved == 0 && std::strcmp(method, "chain") != 0) EXPECT_NE(out.find("scan 1 position 0.000000 0.000000 0.000000"), std::string::npos) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bunny, AlignPieces, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& i) {
+    return std::string(i.param == 0 ? "InPlace" : i.param == 1 ? "Shifted" : "Turned");
+});

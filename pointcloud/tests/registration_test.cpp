@@ -271,21 +271,25 @@ TEST(ObjectFits, WorkingCopyMatchesTheOtherDensity)
 
 TEST(FrustumFits, ShiftLimitAndSign)
 {
-    // A shift above a sixth of the box diagonal is dropped for type >= 0; a sheet without walls
-    // gives type 2 no point to fit.
+    // A shift above a sixth of the box diagonal is dropped for type >= 0 (a copy lifted off the
+    // sheet, which every pair sees); a sheet without walls gives type 2 no point to fit.
     struct Case {
         int type;
-        float shift;
+        CVector shift;
         bool moves;
     };
-    const Case cases[] = {{0, 0.05f, true}, {1, 0.05f, true}, {2, 0.05f, false}, {-1, 0.05f, true}, {0, 0.6f, false}};
+    const Case cases[] = {{0, vmake(0.05f, 0, 0), true},
+                          {1, vmake(0.05f, 0, 0), true},
+                          {2, vmake(0.05f, 0, 0), false},
+                          {-1, vmake(0.05f, 0, 0), true},
+                          {0, vmake(0, 0.6f, 0), false}};
     for (const Case& c : cases) {
         CObject3D* ref = bumpySheet(20, 2.0f);  // diagonal about 2.9
         CObject3D* a = copyOf(ref);
-        a->Coo.Init(c.shift, 0.0f, 0.0f);
+        a->Coo = c.shift;
         ICP_FIT_FRUSTUM(a, ref, c.type);
-        if (c.moves) EXPECT_LT(a->Coo.Norme(), 0.01f) << c.type << " " << c.shift;
-        else EXPECT_EQ(a->Coo.x, c.shift) << c.type;
+        if (c.moves) EXPECT_LT(a->Coo.Norme(), 0.01f) << c.type << " " << c.shift.Norme();
+        else EXPECT_EQ(vsub(a->Coo, c.shift).Norme(), 0.0f) << c.type;
         destroy(a);
         destroy(ref);
     }
