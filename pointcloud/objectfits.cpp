@@ -61,18 +61,39 @@ CMatrix fittedPlacement(const CObject3D* A, const Matrix& R, const Matrix& t)
     return ObjectPlacement(A) * Rr * Tn;
 }
 
+// A's placement after a fit of the points of A (pa) and B (pb) of the overlap alone (the trimmed
+// fit): the larger set is the model and the smaller the template, whose share of the overlap is
+// the larger, which the trim estimates well (a template of which an eighth overlapped was taken
+// for three quarters, and the fit turned its scan by fifty degrees). make(model, count) builds
+// the fitter.
+template <class Make>
+CMatrix overlapFit(const CObject3D* A, const std::vector<float>& pa, const std::vector<float>& pb, Make make)
+{
+    const bool aModel = count(pa) >= count(pb);
+    const std::vector<float>& model = aModel ? pa : pb;
+    const std::vector<float>& tmpl = aModel ? pb : pa;
+    auto icp = make(model.data(), count(model));
+    if (!icp->modelTree) return ObjectPlacement(A);
+    icp->trimToOverlap = true;
+    Matrix R = Matrix::eye(3), t(3, 1);
+    icp->fit(tmpl.data(), count(tmpl), R, t, -1.0f);
+    if (aModel) return fittedPlacement(A, R, t);
+    // The fit carried A onto B: A's placement followed by that motion.
+    CMatrix Rr, Tn;
+    FitterMatrices(R, t, Rr, Tn);
+    return ObjectPlacement(A) * (Rr * Tn).Inverse4x4();
+}
+
 void fitRigid(CObject3D* A, CObject3D* B, bool selectedOnly)
 {
     std::vector<float> pa, pb;
     preparedPoints(A, B, selectedOnly, pa, pb);
-    IcpPointToPlane icp(pa.data(), count(pa), 3);
-    // The normals need the search tree, which fewer than 5 model points do not get.
-    if (!icp.modelTree) return;
-    icp.normals = icp.computeNormals(10, 5.0f);
-    icp.trimToOverlap = true;
-    Matrix R = Matrix::eye(3), t(3, 1);
-    icp.fit(pb.data(), count(pb), R, t, -1.0f);
-    const CMatrix N = fittedPlacement(A, R, t);
+    const CMatrix N = overlapFit(A, pa, pb, [](const float* m, int n) {
+        std::unique_ptr<IcpPointToPlane> icp(new IcpPointToPlane(m, n, 3));
+        // The normals need the search tree, which fewer than 5 model points do not get.
+        if (icp->modelTree) icp->normals = icp->computeNormals(10, 5.0f);
+        return icp;
+    });
     N.EulersDegrees(&A->Rot.x, &A->Rot.y, &A->Rot.z);
     A->Coo = N.getTranslation();
 }
@@ -81,12 +102,11 @@ void fitTranslate(CObject3D* A, CObject3D* B, bool selectedOnly, float x, float 
 {
     std::vector<float> pa, pb;
     preparedPoints(A, B, selectedOnly, pa, pb);
-    IcpPointTranslate icp(pa.data(), count(pa), 3);
-    if (std::sqrt(x * x + y * y + z * z) > SMALLF) icp.setupGlobalDir(x, y, z);
-    icp.trimToOverlap = true;
-    Matrix R = Matrix::eye(3), t(3, 1);
-    icp.fit(pb.data(), count(pb), R, t, -1.0f);
-    A->Coo = fittedPlacement(A, R, t).getTranslation();
+    A->Coo = overlapFit(A, pa, pb, [&](const float* m, int n) {
+                 std::unique_ptr<IcpPointTranslate> icp(new IcpPointTranslate(m, n, 3));
+                 if (std::sqrt(x * x + y * y + z * z) > SMALLF) icp->setupGlobalDir(x, y, z);
+                 return icp;
+             }).getTranslation();
 }
 
 std::vector<float> packed(const CVector* p, int n)
@@ -125,11 +145,9 @@ CVector ICP_FIT_TRANSLATE(CObject3D* A, CObject3D* B)
     ObjectPtr ca(A->Duplicate2()), cb(B->Duplicate2());
     std::vector<float> pa = faceVertexPoints(ca.get(), false);
     std::vector<float> pb = faceVertexPoints(cb.get(), false);
-    IcpPointTranslate icp(pa.data(), count(pa), 3);
-    icp.trimToOverlap = true;
-    Matrix R = Matrix::eye(3), t(3, 1);
-    icp.fit(pb.data(), count(pb), R, t, -1.0f);
-    return fittedPlacement(A, R, t).getTranslation();
+    return overlapFit(A, pa, pb, [](const float* m, int n) {
+               return std::unique_ptr<IcpPointTranslate>(new IcpPointTranslate(m, n, 3));
+           }).getTranslation();
 }
 
 CMatrix IcpFitVerticesSel(CObject3D* A, CObject3D* B)

@@ -58,6 +58,18 @@ std::vector<Byte> read_all(const std::string& path)
     return v;
 }
 
+// The output of a shell command in *out, with its exit status (-1 when it cannot run).
+inline int shell(const std::string& command, std::string* out)
+{
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    char buffer[4096];
+    size_t n;
+    out->clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out->append(buffer, n);
+    return pclose(p);
+}
+
 // A refused command line: the exit status it must give (1 refused input, 2 wrong usage) and a
 // piece of what it must say on stderr.
 struct Refusal {

@@ -680,7 +680,9 @@ TEST_P(AlignPieces, EndInPlace)
         const double limit = moved == 0 ? (std::strcmp(method, "chain") == 0 ? 0.0005 : 1e-5) : 0.005;
         EXPECT_LE(off.rms, limit) << scenario[moved] << ", " << method;
         EXPECT_LE(off.centre, limit) << scenario[moved] << ", " << method;
-        if (moved == 0 && std::strcmp(method, "chain") != 0) EXPECT_NE(out.find("scan 1 position 0.000000 0.000000 0.000000"), std::string::npos) << out;
+        if (moved == 0 && std::strcmp(method, "chain") != 0) {
+            EXPECT_NE(out.find("scan 1 position 0.000000 0.000000 0.000000"), std::string::npos) << out;
+        }
     }
 }
 

@@ -105,15 +105,10 @@ TEST(CliSound, WavRefusalsNameTheReason) {
 }
 
 
-// The output of a shell command (empty when it fails).
+// The output of a shell command.
 std::string shellOutput(const std::string& command) {
     std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
+    cli_test::shell(command, &out);
     return out;
 }
 

@@ -21,6 +21,7 @@
 
 using cli_test::read_all;
 using cli_test::run;
+using cli_test::shell;
 
 namespace {
 
@@ -34,16 +35,6 @@ std::string line(const std::string& out, const char* key) {
     return out.substr(at + std::strlen(key) + 1, out.find('\n', at) - at - std::strlen(key) - 1);
 }
 
-// The output of a shell command, with its exit status.
-int shell(const std::string& command, std::string* out) {
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    char buffer[4096];
-    size_t n;
-    out->clear();
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out->append(buffer, n);
-    return pclose(p);
-}
 
 bool haveYaswfp() {
     static const bool have = [] {
