@@ -46,6 +46,15 @@ int mesh_weld(int argc, char** argv)
     return ok ? 0 : 1;
 }
 
+// A part welded for writing (cli_welded); the part itself when the weld leaves nothing.
+CObject3D* weldedPart(CObject3D* o)
+{
+    CObject3D* w = cli_welded(o);
+    if (!w) return o;
+    ReleaseObject(o);
+    return w;
+}
+
 int mesh_clean(int argc, char** argv)
 {
     if (argc != 5) {
@@ -84,24 +93,15 @@ int mesh_clean(int argc, char** argv)
         if (r) ReleaseObject(r);
         return 0;
     }
+    // The degenerate-face clean-up re-triangulates coplanar regions, each with corners of its
+    // own: the result is written with shared corners, as its contract says it is welded. The
+    // counts printed are those of the record written.
+    if (degen) r = weldedPart(r);
     std::printf("faces %d -> %d\n", nf, r->nFaces);
-    // Counted as a weld by position sees them: the clean-ups leave the coplanar regions their own
-    // corners.
-    CObject3D* w = cli_welded(r);
-    std::printf("open edges %d\n", w ? cli_open_edges(w) : 0);
-    if (w) ReleaseObject(w);
+    std::printf("open edges %d\n", cli_open_edges(r));
     const bool ok = cli_write_record(r, argv[4], "kestomar mesh clean");
     ReleaseObject(r);
     return ok ? 0 : 1;
-}
-
-// A part welded for writing (cli_welded); the part itself when the weld leaves nothing.
-CObject3D* weldedPart(CObject3D* o)
-{
-    CObject3D* w = cli_welded(o);
-    if (!w) return o;
-    ReleaseObject(o);
-    return w;
 }
 
 void print_part(const char* label, CObject3D* o)

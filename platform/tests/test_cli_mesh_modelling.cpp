@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,36 @@ int printedOpenEdges(const std::string& out)
 }
 
 }  // namespace
+
+TEST(CliMeshModelling, DegenWritesTheWeldedRecordItCounts)
+{
+    // The clean-up re-triangulates coplanar regions, each with corners of its own: pinion (650
+    // vertices) was written with 1,342 and as many open edges for `mesh info`, while the command
+    // printed 0. It writes shared corners, and prints what it writes: on meshes with borders of
+    // their own and on closed ones, which stay closed.
+    std::vector<std::string> names = {"elephant-with-holes", "mesh_with_border"};
+    const size_t open = names.size();
+    for (const char* closed : {"pinion", "elephant", "knot1", "fandisk"}) {
+        if (!cgalmesh::SANITIZED || std::strcmp(closed, "pinion") == 0) names.push_back(closed);
+    }
+    for (size_t k = 0; k < names.size(); k++) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_TRUE(writeCgal(names[k], "in.rec"));
+        std::string info;
+        ASSERT_EQ(run({"mesh", "info", "in.rec"}, &info), 0);
+        const int vertices = std::atoi(info.c_str() + info.find("vertices ") + 9);
+        std::string out, err;
+        ASSERT_EQ(run({"mesh", "clean", "degen", "in.rec", "out.rec"}, &out, &err), 0) << err;
+        const int printed = printedOpenEdges(out);
+        EXPECT_EQ(infoOpenEdges("out.rec"), printed) << out;
+        ASSERT_EQ(run({"mesh", "info", "out.rec"}, &info), 0);
+        EXPECT_LE(std::atoi(info.c_str() + info.find("vertices ") + 9), vertices) << info;
+        if (k >= open) {
+            EXPECT_EQ(printed, 0) << out;
+        }
+    }
+    for (const char* f : {"in.rec", "out.rec"}) std::remove(f);
+}
 
 TEST(CliMeshModelling, CloseCountsTheOpenEdgesInfoCounts)
 {
