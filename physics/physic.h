@@ -77,7 +77,7 @@ class PhysicThread {
 public:
     static constexpr int MAX = 31;  // workers; with the stepping thread's slot 0 they use slots 0..31
 
-    enum Kind { COLLIDE = 0, STATE_UPDATE = 1, TIME = 2, JOINTS = 3 };
+    enum Kind { COLLIDE = 0, STATE_UPDATE = 1, TIME = 2, JOINTS = 3, SOLVE = 4, INTEGRATE = 5, PLACE = 6, SWEEP = 7 };
 
     CPhysic* World = nullptr;
     std::thread Handles[MAX];
@@ -100,6 +100,8 @@ public:
     // Runs jobs[0..n) of the kind on the workers and on the calling thread (slot 0) and returns
     // when all are done.
     void Run(Kind kind, const int* jobs, int n);
+    // While a step runs (on), the workers keep waiting for its passes awake rather than parked.
+    void Stepping(bool on);
     // Whether a pass of that kind (collide, state update, time, joints) is running; the first idle
     // worker (0 between passes), -1 while a pass runs.
     bool ph_busy() const { return busy(COLLIDE); }
@@ -122,6 +124,7 @@ private:
     std::atomic<int> count{0}, chunk{1};
     std::atomic<int> next{0}, done{0};
     std::atomic<bool> running{false};
+    std::atomic<bool> stepping{false};
     std::atomic<bool> stop{false};
     std::atomic<int> parked{0};
     std::mutex lock;
@@ -160,8 +163,7 @@ void SetPhysicWindForce(CVector v);
 
 class CPhysic {
 public:
-    static constexpr int MAX_OBJECTS = 3072;
-    static constexpr int MAX_STEPPED = 1024;   // bodies a stepped world may hold (pair sets)
+    static constexpr int MAX_OBJECTS = 8192;
     static constexpr int MAX_MESHES = 128;
     static constexpr int MAX_PLANS = 128;
     static constexpr int MAX_JOINTS = 2048;
@@ -171,8 +173,6 @@ public:
     static constexpr float SPH_RADIUS_MIN = 1.0e-3f;
     static constexpr float SPH_RADIUS_MAX = 1.0e5f;
 
-    unsigned char* Bits;                  // 1024 x 1024 candidate pairs of the step
-    std::atomic<unsigned char>* BitsC;    // 1024 x 1024 pairs not to test in the iteration (jointed)
     bool EventsEnabled = false;
     int Lod = 3;
     CList<CCollisionEvent> EventList;
@@ -184,7 +184,7 @@ public:
     MESH_HITS* MeshHits;                  // [MAX_MESHES]
     int nMeshes = 0;
     CPhysicObject** Objects;              // [MAX_OBJECTS], not owned
-    CVector* Velocities;                  // [MAX_STEPPED] Velocity of each body as the step saved it
+    CVector* Velocities;                  // [MAX_OBJECTS] Velocity of each body as the step saved it
     int nObjects = 0;
     CPlane Plans[MAX_PLANS];
     int nPlans = 0;
@@ -206,7 +206,7 @@ public:
     int nThreads = -1;                    // workers of the pool; -1 until computed
     int CurrentIterations = 0;
     float Dt = 0.0f;
-    HEIGHT_ORDER* HeightOrder;            // [MAX_STEPPED]
+    HEIGHT_ORDER* HeightOrder;            // [MAX_OBJECTS]
     CPhysicParticle* Particles = nullptr;
     int nParticles = 0;
     // The step's particle grid: the particle numbers cell by cell (ascending within a cell), and
@@ -298,13 +298,20 @@ public:
     void ResetScenePlanes() { nPlans = 0; }
 
     // ------------------------------------------------------------------ pair sets
-    // Byte n = i * 1024 + j of a pair set: Bits, the candidate pairs of the step (the broad
-    // phase's, over each body's whole path); BitsC, the pairs never tested (bodies held by one
-    // joint). The setters are for the stepping thread; the passes only read the sets.
-    void SetBit(int n);
-    int TestBit(int n) const { return Bits[n]; }
-    void SetBitC(int n);
-    int TestBitC(int n) const { return BitsC[n].load(std::memory_order_relaxed); }
+    // The pair sets: the candidate pairs of the step (the broad phase's, over each body's whole
+    // path, both ways, and every body with itself), and the pairs never tested in the sub-step
+    // (bodies held by one joint). Pair (i, j) of bodies i and j; the byte numbering of the
+    // Bit calls, n = i * PAIR_STRIDE + j, names the pairs of the first 1024 bodies. The setters are
+    // for the stepping thread; the passes only read the sets.
+    static constexpr int PAIR_STRIDE = 1024;
+    void SetPair(int i, int j);
+    bool TestPair(int i, int j) const;
+    void SetPairC(int i, int j);
+    bool TestPairC(int i, int j) const;
+    void SetBit(int n) { SetPair(n / PAIR_STRIDE, n % PAIR_STRIDE); }
+    int TestBit(int n) const { return TestPair(n / PAIR_STRIDE, n % PAIR_STRIDE) ? 1 : 0; }
+    void SetBitC(int n) { SetPairC(n / PAIR_STRIDE, n % PAIR_STRIDE); }
+    int TestBitC(int n) const { return TestPairC(n / PAIR_STRIDE, n % PAIR_STRIDE) ? 1 : 0; }
     void TagCollisionLinks();
 
     // ------------------------------------------------------------------ clearing
@@ -487,9 +494,9 @@ public:
     void TurnOverContacts(int slot, int from, int other);
 
 private:
-    // The bytes of Bits and BitsC set since they were last cleared: clearing them alone costs
-    // what was set, not the megabyte of each set.
-    std::vector<int> bitsSet, bitsCSet;
+    // Every body's pair with itself, and the jointed pairs (i << 32 | j, sorted).
+    std::vector<unsigned char> selfPair;
+    std::vector<uint64_t> jointPairs;
     bool planeIsWater = false;  // AddPlan called by AddPlanWater
     // Node chains of emptied contact lists, per slot, taken again by NewContact.
     CElement<CContactPoint>* spareContacts[SLOTS] = {};
@@ -497,10 +504,11 @@ private:
     void emptyContacts(int slot);
     int iterationNow = 0; // sub-step of the running step
     std::vector<int> passList, jointList;
-    // The candidates of every body (the pairs set in Bits), by slot and by height order.
+    // The candidates of every body, by slot and by height order: nearBySlot[j] holds i when the
+    // pair (i, j) is a candidate.
     std::vector<std::vector<int>> nearBySlot, nearByHeight;
     std::vector<int> heightRank;
-    bool candidatesValid = false;  // the lists follow Bits, the bodies and HeightOrder
+    bool candidatesValid = false;  // the lists are sorted, by slot and by HeightOrder
     struct SweepBox {
         float lo, hi;
         int index;
@@ -520,7 +528,7 @@ private:
     void meshesFloorLevel(bool stepStart);
     void broadPhase(int n);
     void sortCandidates(int n);
-    // Rebuilds the lists from Bits when a caller changed Bits, the bodies or the order outside a
+    // Sorts the lists again when a caller changed a pair, the bodies or the order outside a
     // step (the passes called directly, on one thread).
     void ensureCandidates();
     template <class Leaf>
@@ -584,7 +592,14 @@ private:
         bool pulled;             // a force acted on it before the solve
     };
     std::vector<SolverContact> contacts, previousContacts;
-    std::vector<int> manifoldStart;  // where each manifold's run of contacts starts, and the end
+    // The islands of the sub-step's contacts: each body's island (by its root, -1 for none), where
+    // each island's contacts start in islandOrder (one entry more than islands), the contacts
+    // island by island in their own order, and the islands as the pool takes them.
+    std::vector<int> islandNumber, islandStart, islandOrder, islandJobs;
+    int solvePasses = 0, solvePositionPasses = 0;
+    // Solves island i: warm start, sequential impulses, position correction, the impulses each
+    // of its bodies received. It writes only its own contacts and bodies.
+    void solveIsland(int i);
     std::vector<const CPhysicObject*> previousOwner;
     std::vector<int> previousFirst, previousCount;
     float previousDt = 0.0f;
@@ -596,11 +611,28 @@ private:
     // The sweep of the bodies that moved more than half their inner size in the sub-step: each
     // is put back where its inner sphere first reaches into a body, a plane or a mesh face.
     void sweepFastBodies(int n);
+    // The sweep of fast body i (a pool job): its earliest hit into sweepFirst[i], the other
+    // body's share of a hit into the slot's list.
+    void sweepBodyPath(int i, int slot);
+    bool sweepMoves(const CPhysicObject* b) const;
+    bool sweepFast(const CPhysicObject* b) const;
     std::vector<float> sweepFirst;  // each body's earliest hit of the sub-step (above 1: none)
+    std::vector<int> fastList;
+    struct SweepHit {
+        int body;
+        float t;
+    };
+    std::vector<SweepHit> sweepHits[SLOTS];
     float sweepRadius(const CPhysicObject* b) const;
     bool sweepBody(const CVector& p, const CVector& d, float r, int o, float& t);
     void sleepIslands();
     void placeBodies(int n);
+    // Pool jobs of the step: one body's integration (woken[i] set when a sleeping body was set
+    // moving), one body's matrices, mesh and saved velocity.
+    void integrateBody(int i);
+    void placeBody(int i);
+    std::vector<unsigned char> woken;
+    std::vector<int> bodyList;  // 0 .. n - 1
     // Wakes every sleeping body of the groups in wokenGroups, then empties it.
     void wakeGroups();
 };

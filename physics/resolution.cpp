@@ -101,7 +101,7 @@ void CPhysic::ProcessBodyCollisions(int body, int slot)
     bool bodyContact = false;
     if (!B->Sleeping && B->NoCollide == 0) {
         for (int o : nearByHeight[(size_t)body]) {
-            if (!Bits[o * MAX_STEPPED + body] || BitsC[o * MAX_STEPPED + body].load(std::memory_order_relaxed)) continue;
+            if (TestPairC(o, body)) continue;
             const CPhysicObject* O = Objects[o];
             if (O->Jointed && O->Group == B->Group) continue;
             if (!ownsPair(body, o)) continue;
@@ -242,7 +242,6 @@ void CPhysic::ProcessBodyStateUpdate(int body, int slot)
           B->Push.Norme2() > SMALLF))
         return;
     for (int j : nearBySlot[body]) {
-        if (!Bits[j * MAX_STEPPED + body]) continue;
         CPhysicObject* O = Objects[j];
         if (!O->Sleeping) continue;
         if (B->Jointed && O->Jointed && B->Group == O->Group) continue;

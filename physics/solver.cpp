@@ -63,7 +63,7 @@ bool CPhysic::ownsPair(int i, int o) const
 
 void CPhysic::SolveContacts()
 {
-    const int n = nObjects < MAX_STEPPED ? nObjects : MAX_STEPPED;
+    const int n = nObjects;
     const float dt = Dt;
     if ((int)found.size() < n || !(dt > 0.0f)) return;
 
@@ -208,133 +208,55 @@ void CPhysic::SolveContacts()
         }
     }
 
-    // Impulse P at contact k: +P on body a, -P on body b when it moves; on the velocities
-    // (pseudo false) or on the position-correction velocities (pseudo true).
-    auto apply = [&](const SolverContact& k, const CVector& P, bool pseudo) {
-        SolverBody& sa = bodies[(size_t)k.a];
-        CVector& va = pseudo ? sa.pv : sa.v;
-        CVector& wa = pseudo ? sa.pw : sa.w;
-        va = vadd(va, vscale(P, sa.invMass));
-        wa = vadd(wa, mul3(sa.invI, vcross(k.rA, P)));
-        if (k.bMoves) {
-            SolverBody& sb = bodies[(size_t)k.b];
-            CVector& vb = pseudo ? sb.pv : sb.v;
-            CVector& wb = pseudo ? sb.pw : sb.w;
-            vb = vsub(vb, vscale(P, sb.invMass));
-            wb = vsub(wb, mul3(sb.invI, vcross(k.rB, P)));
+    // Islands: the contacts that share a body taking impulses are solved together, each island
+    // apart from the others (in their own order, so a pooled solve gives the inline results).
+    std::vector<int>& parent = islandParent;
+    parent.resize((size_t)n);
+    for (int i = 0; i < n; i++) parent[(size_t)i] = i;
+    for (const SolverContact& k : contacts)
+        if (k.bMoves && bodies[(size_t)k.a].moves) {
+            const int ra = root(parent, k.a), rb = root(parent, k.b);
+            if (ra != rb) parent[(size_t)std::max(ra, rb)] = std::min(ra, rb);
         }
-    };
-    // Velocity of a's point relative to b's.
-    auto relative = [&](const SolverContact& k, bool pseudo) {
-        const SolverBody& sa = bodies[(size_t)k.a];
-        CVector v = pseudo ? vadd(sa.pv, vcross(sa.pw, k.rA)) : vadd(sa.v, vcross(sa.w, k.rA));
-        if (k.b >= 0) {
-            const SolverBody& sb = bodies[(size_t)k.b];
-            v = vsub(v, pseudo ? vadd(sb.pv, vcross(sb.pw, k.rB)) : vadd(sb.v, vcross(sb.w, k.rB)));
-        }
-        return v;
-    };
-
-    // Angular impulse L about the contact's normal: +L on body a, -L on body b when it moves.
-    auto turn = [&](const SolverContact& k, float L) {
-        SolverBody& sa = bodies[(size_t)k.a];
-        sa.w = vadd(sa.w, mul3(sa.invI, vscale(k.n, L)));
-        if (k.bMoves) {
-            SolverBody& sb = bodies[(size_t)k.b];
-            sb.w = vsub(sb.w, mul3(sb.invI, vscale(k.n, L)));
-        }
-    };
-
-    // The contacts of one pair with one thing (a manifold) lie one after the other.
-    manifoldStart.clear();
+    std::vector<int>& islandOf = islandNumber;
+    islandOf.assign((size_t)n, -1);
+    islandStart.clear();
+    std::vector<int> contactIsland(contacts.size());
+    int islands = 0;
     for (size_t c = 0; c < contacts.size(); c++) {
         const SolverContact& k = contacts[c];
-        const SolverContact* p = c > 0 ? &contacts[c - 1] : nullptr;
-        if (!p || k.a != p->a || k.b != p->b || k.kind != p->kind || k.index != p->index) manifoldStart.push_back((int)c);
-    }
-    manifoldStart.push_back((int)contacts.size());
-
-    // Warm start.
-    for (const SolverContact& k : contacts) {
-        apply(k, vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2))), false);
-        if (k.Ps != 0.0f) turn(k, k.Ps);
-    }
-    auto normal = [&](SolverContact& k) {
-        const CVector v = relative(k, false);
-        const float Pn = std::max(k.Pn - k.massN * (vdot(v, k.n) - k.bias), 0.0f);
-        apply(k, vscale(k.n, Pn - k.Pn), false);
-        k.Pn = Pn;
-    };
-    // Friction within the cone of the normal impulse, and for a sphere against turning about the
-    // normal.
-    auto friction = [&](SolverContact& k) {
-        if (!(k.mu > 0.0f)) return;
-        const CVector v = relative(k, false);
-        float n1 = k.Pt1 - k.massT1 * vdot(v, k.t1), n2 = k.Pt2 - k.massT2 * vdot(v, k.t2);
-        const float limit = k.mu * k.Pn, len2 = n1 * n1 + n2 * n2;
-        if (len2 > limit * limit) {
-            const float s = len2 > 0.0f ? limit / std::sqrt(len2) : 0.0f;
-            n1 *= s;
-            n2 *= s;
+        const int r = root(parent, bodies[(size_t)k.a].moves ? k.a : k.b);
+        if (islandOf[(size_t)r] < 0) {
+            islandOf[(size_t)r] = islands++;
+            islandStart.push_back(0);
         }
-        apply(k, vadd(vscale(k.t1, n1 - k.Pt1), vscale(k.t2, n2 - k.Pt2)), false);
-        k.Pt1 = n1;
-        k.Pt2 = n2;
-        if (k.spin > 0.0f) {
-            float ws = vdot(bodies[(size_t)k.a].w, k.n);
-            if (k.b >= 0) ws -= vdot(bodies[(size_t)k.b].w, k.n);
-            const float lim = k.mu * k.Pn * k.spin;
-            const float Ps = std::max(-lim, std::min(lim, k.Ps - k.massS * ws));
-            turn(k, Ps - k.Ps);
-            k.Ps = Ps;
-        }
-    };
-    // Sequential impulses, manifold by manifold: the normal impulses (never pulling) in two
-    // sweeps each way, so that a patch held at several points, such as a box face on a box
-    // face, holds without turning the bodies as the points taken one after the other do; then
-    // the manifold's friction. A long sub-step takes more passes, up to four times as many, so
-    // that the passes per second of a tall stack stay as they are at a fine step.
+        contactIsland[c] = islandOf[(size_t)r];
+        islandStart[(size_t)contactIsland[c]]++;
+    }
+    // Counts to starts (one entry more than islands), then the contacts island by island.
+    islandStart.push_back(0);
+    for (int i = islands, sum = (int)contacts.size(); i >= 0; i--) {
+        sum -= i < islands ? islandStart[(size_t)i] : 0;
+        islandStart[(size_t)i] = i < islands ? sum : (int)contacts.size();
+    }
+    islandOrder.resize(contacts.size());
+    {
+        std::vector<int> fill(islandStart.begin(), islandStart.end() - 1);
+        for (size_t c = 0; c < contacts.size(); c++) islandOrder[(size_t)fill[(size_t)contactIsland[c]]++] = (int)c;
+    }
     const float longer = dt / FINE_SUBSTEP;
-    const int passes = longer > 1.0f ? (int)std::ceil((float)ContactIterations * std::min(longer, 4.0f)) : ContactIterations;
-    for (int it = 0; it < passes; it++)
-        for (size_t g = 0; g + 1 < manifoldStart.size(); g++) {
-            SolverContact* first = contacts.data() + manifoldStart[g];
-            SolverContact* last = contacts.data() + manifoldStart[g + 1];
-            if (last - first == 1) {
-                normal(*first);
-            } else {
-                for (int sweep = 0; sweep < 2; sweep++) {
-                    for (SolverContact* k = first; k < last; k++) normal(*k);
-                    for (SolverContact* k = last - 1; k >= first; k--) normal(*k);
-                }
-            }
-            for (SolverContact* k = first; k < last; k++) friction(*k);
-        }
-    // Position correction on separate velocities: a fifth of the depth beyond the slop per
-    // sub-step, never pulling.
-    const int positionPasses = longer > 1.0f ? (int)std::ceil((float)PositionIterations * std::min(longer, 4.0f)) : PositionIterations;
-    for (int it = 0; it < positionPasses; it++)
-        for (SolverContact& k : contacts) {
-            if (!(k.depth > k.slop)) continue;
-            const float target = 0.2f * (k.depth - k.slop) / dt;
-            const float Pp = std::max(k.Pp + k.massN * (target - vdot(relative(k, true), k.n)), 0.0f);
-            apply(k, vscale(k.n, Pp - k.Pp), true);
-            k.Pp = Pp;
-        }
+    solvePasses = longer > 1.0f ? (int)std::ceil((float)ContactIterations * std::min(longer, 4.0f)) : ContactIterations;
+    solvePositionPasses =
+        longer > 1.0f ? (int)std::ceil((float)PositionIterations * std::min(longer, 4.0f)) : PositionIterations;
+    // The largest islands first, so that the pool's threads finish together.
+    islandJobs.resize((size_t)islands);
+    for (int i = 0; i < islands; i++) islandJobs[(size_t)i] = i;
+    std::stable_sort(islandJobs.begin(), islandJobs.end(), [&](int x, int y) {
+        return islandStart[(size_t)x + 1] - islandStart[(size_t)x] > islandStart[(size_t)y + 1] - islandStart[(size_t)y];
+    });
+    runPass(PhysicThread::SOLVE, islandJobs.data(), islands);
 
     // The impulses become force and torque of the next integration.
-    for (const SolverContact& k : contacts) {
-        const CVector P = vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2)));
-        SolverBody& sa = bodies[(size_t)k.a];
-        sa.J = vadd(sa.J, P);
-        const CVector L = vscale(k.n, k.Ps);
-        sa.T = vadd(sa.T, vadd(vcross(k.rA, P), L));
-        if (k.bMoves) {
-            SolverBody& sb = bodies[(size_t)k.b];
-            sb.J = vsub(sb.J, P);
-            sb.T = vsub(sb.T, vadd(vcross(k.rB, P), L));
-        }
-    }
     for (int i = 0; i < n; i++) {
         SolverBody& s = bodies[(size_t)i];
         if (!s.moves) continue;
@@ -359,9 +281,155 @@ void CPhysic::SolveContacts()
     sleepIslands();
 }
 
+namespace {
+
+// Impulse P at contact k: +P on body a, -P on body b when it moves; on the velocities (pseudo
+// false) or on the position-correction velocities (pseudo true).
+// A body that takes no impulses is never written: islands solved at once may share it.
+template <class Contact, class Body>
+void apply(std::vector<Body>& bodies, const Contact& k, const CVector& P, bool pseudo)
+{
+    Body& sa = bodies[(size_t)k.a];
+    if (sa.moves) {
+        CVector& va = pseudo ? sa.pv : sa.v;
+        CVector& wa = pseudo ? sa.pw : sa.w;
+        va = vadd(va, vscale(P, sa.invMass));
+        wa = vadd(wa, mul3(sa.invI, vcross(k.rA, P)));
+    }
+    if (k.bMoves) {
+        Body& sb = bodies[(size_t)k.b];
+        CVector& vb = pseudo ? sb.pv : sb.v;
+        CVector& wb = pseudo ? sb.pw : sb.w;
+        vb = vsub(vb, vscale(P, sb.invMass));
+        wb = vsub(wb, mul3(sb.invI, vcross(k.rB, P)));
+    }
+}
+
+// Velocity of a's point relative to b's.
+template <class Contact, class Body>
+CVector relative(const std::vector<Body>& bodies, const Contact& k, bool pseudo)
+{
+    const Body& sa = bodies[(size_t)k.a];
+    CVector v = pseudo ? vadd(sa.pv, vcross(sa.pw, k.rA)) : vadd(sa.v, vcross(sa.w, k.rA));
+    if (k.b >= 0) {
+        const Body& sb = bodies[(size_t)k.b];
+        v = vsub(v, pseudo ? vadd(sb.pv, vcross(sb.pw, k.rB)) : vadd(sb.v, vcross(sb.w, k.rB)));
+    }
+    return v;
+}
+
+// Angular impulse L about the contact's normal: +L on body a, -L on body b when it moves.
+template <class Contact, class Body>
+void turn(std::vector<Body>& bodies, const Contact& k, float L)
+{
+    Body& sa = bodies[(size_t)k.a];
+    if (sa.moves) sa.w = vadd(sa.w, mul3(sa.invI, vscale(k.n, L)));
+    if (k.bMoves) {
+        Body& sb = bodies[(size_t)k.b];
+        sb.w = vsub(sb.w, mul3(sb.invI, vscale(k.n, L)));
+    }
+}
+
+}  // namespace
+
+void CPhysic::solveIsland(int island)
+{
+    const float dt = Dt;
+    const int* first = islandOrder.data() + islandStart[(size_t)island];
+    const int* last = islandOrder.data() + islandStart[(size_t)island + 1];
+    auto at = [&](const int* p) -> SolverContact& { return contacts[(size_t)*p]; };
+    // Warm start.
+    for (const int* p = first; p < last; p++) {
+        const SolverContact& k = at(p);
+        apply(bodies, k, vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2))), false);
+        if (k.Ps != 0.0f) turn(bodies, k, k.Ps);
+    }
+    auto normal = [&](SolverContact& k) {
+        const CVector v = relative(bodies, k, false);
+        const float Pn = std::max(k.Pn - k.massN * (vdot(v, k.n) - k.bias), 0.0f);
+        apply(bodies, k, vscale(k.n, Pn - k.Pn), false);
+        k.Pn = Pn;
+    };
+    // Friction within the cone of the normal impulse, and for a sphere against turning about the
+    // normal.
+    auto friction = [&](SolverContact& k) {
+        if (!(k.mu > 0.0f)) return;
+        const CVector v = relative(bodies, k, false);
+        float n1 = k.Pt1 - k.massT1 * vdot(v, k.t1), n2 = k.Pt2 - k.massT2 * vdot(v, k.t2);
+        const float limit = k.mu * k.Pn, len2 = n1 * n1 + n2 * n2;
+        if (len2 > limit * limit) {
+            const float s = len2 > 0.0f ? limit / std::sqrt(len2) : 0.0f;
+            n1 *= s;
+            n2 *= s;
+        }
+        apply(bodies, k, vadd(vscale(k.t1, n1 - k.Pt1), vscale(k.t2, n2 - k.Pt2)), false);
+        k.Pt1 = n1;
+        k.Pt2 = n2;
+        if (k.spin > 0.0f) {
+            float ws = vdot(bodies[(size_t)k.a].w, k.n);
+            if (k.b >= 0) ws -= vdot(bodies[(size_t)k.b].w, k.n);
+            const float lim = k.mu * k.Pn * k.spin;
+            const float Ps = std::max(-lim, std::min(lim, k.Ps - k.massS * ws));
+            turn(bodies, k, Ps - k.Ps);
+            k.Ps = Ps;
+        }
+    };
+    // The contacts of one pair with one thing (a manifold) lie one after the other.
+    auto sameManifold = [&](const SolverContact& x, const SolverContact& y) {
+        return x.a == y.a && x.b == y.b && x.kind == y.kind && x.index == y.index;
+    };
+    // Sequential impulses, manifold by manifold: the normal impulses (never pulling) in two
+    // sweeps each way, so that a patch held at several points, such as a box face on a box
+    // face, holds without turning the bodies as the points taken one after the other do; then
+    // the manifold's friction. A long sub-step takes more passes, up to four times as many, so
+    // that the passes per second of a tall stack stay as they are at a fine step.
+    for (int it = 0; it < solvePasses; it++)
+        for (const int* m = first; m < last;) {
+            const int* end = m + 1;
+            while (end < last && sameManifold(at(end), at(m))) end++;
+            if (end - m == 1) {
+                normal(at(m));
+            } else {
+                for (int sweep = 0; sweep < 2; sweep++) {
+                    for (const int* p = m; p < end; p++) normal(at(p));
+                    for (const int* p = end - 1; p >= m; p--) normal(at(p));
+                }
+            }
+            for (const int* p = m; p < end; p++) friction(at(p));
+            m = end;
+        }
+    // Position correction on separate velocities: a fifth of the depth beyond the slop per
+    // sub-step, never pulling.
+    for (int it = 0; it < solvePositionPasses; it++)
+        for (const int* p = first; p < last; p++) {
+            SolverContact& k = at(p);
+            if (!(k.depth > k.slop)) continue;
+            const float target = 0.2f * (k.depth - k.slop) / dt;
+            const float Pp = std::max(k.Pp + k.massN * (target - vdot(relative(bodies, k, true), k.n)), 0.0f);
+            apply(bodies, k, vscale(k.n, Pp - k.Pp), true);
+            k.Pp = Pp;
+        }
+    // The impulses each body received.
+    for (const int* p = first; p < last; p++) {
+        const SolverContact& k = at(p);
+        const CVector P = vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2)));
+        SolverBody& sa = bodies[(size_t)k.a];
+        const CVector L = vscale(k.n, k.Ps);
+        if (sa.moves) {
+            sa.J = vadd(sa.J, P);
+            sa.T = vadd(sa.T, vadd(vcross(k.rA, P), L));
+        }
+        if (k.bMoves) {
+            SolverBody& sb = bodies[(size_t)k.b];
+            sb.J = vsub(sb.J, P);
+            sb.T = vsub(sb.T, vadd(vcross(k.rB, P), L));
+        }
+    }
+}
+
 void CPhysic::sleepIslands()
 {
-    const int n = nObjects < MAX_STEPPED ? nObjects : MAX_STEPPED;
+    const int n = nObjects;
     if (StaticDetermination < 0) return;
     // Bodies the step integrates take part; jointed bodies rest by their chain's own test.
     auto member = [&](int i) { return bodies[(size_t)i].moves && !Objects[i]->Jointed; };

@@ -85,7 +85,7 @@ void CPhysic::meshesFloorLevel(bool stepStart)
 }
 
 // Candidate pairs: i < j with the lower slot Static, or whose swept boxes overlap. A sweep along
-// x proposes the pairs, the other two axes decide.
+// one axis proposes the pairs, the other two decide.
 void CPhysic::broadPhase(int n)
 {
     if ((int)nearBySlot.size() < n) {
@@ -94,8 +94,6 @@ void CPhysic::broadPhase(int n)
     }
     for (int i = 0; i < n; i++) nearBySlot[i].clear();
     auto pair = [&](int i, int j) {
-        SetBit(i * MAX_STEPPED + j);
-        SetBit(j * MAX_STEPPED + i);
         nearBySlot[i].push_back(j);
         nearBySlot[j].push_back(i);
     };
@@ -115,9 +113,32 @@ void CPhysic::broadPhase(int n)
         const CVector& q = b->Predicted;
         swept[(size_t)i] = {vmake(std::fmin(p.x, q.x) - e, std::fmin(p.y, q.y) - e, std::fmin(p.z, q.z) - e),
                             vmake(std::fmax(p.x, q.x) + e, std::fmax(p.y, q.y) + e, std::fmax(p.z, q.z) + e)};
-        sweep[i] = {swept[(size_t)i].lo.x, swept[(size_t)i].hi.x, i};
     }
+    // The sweep runs along the axis the bodies spread furthest along (a tower or a column of
+    // falling bodies along y, a floor of them across it), where a box overlaps the fewest others.
+    double sum[3] = {0, 0, 0}, sum2[3] = {0, 0, 0};
+    for (int i = 0; i < n; i++) {
+        const float c[3] = {swept[(size_t)i].lo.x + swept[(size_t)i].hi.x, swept[(size_t)i].lo.y + swept[(size_t)i].hi.y,
+                            swept[(size_t)i].lo.z + swept[(size_t)i].hi.z};
+        for (int k = 0; k < 3; k++) {
+            sum[k] += c[k];
+            sum2[k] += (double)c[k] * c[k];
+        }
+    }
+    int axis = 0;
+    double spread = -1.0;
+    for (int k = 0; k < 3; k++) {
+        const double v = sum2[k] - sum[k] * sum[k] / (n > 0 ? n : 1);
+        if (v > spread) {
+            spread = v;
+            axis = k;
+        }
+    }
+    auto lo = [&](const SweptBox& b, int k) { return k == 0 ? b.lo.x : (k == 1 ? b.lo.y : b.lo.z); };
+    auto hi = [&](const SweptBox& b, int k) { return k == 0 ? b.hi.x : (k == 1 ? b.hi.y : b.hi.z); };
+    for (int i = 0; i < n; i++) sweep[i] = {lo(swept[(size_t)i], axis), hi(swept[(size_t)i], axis), i};
     std::sort(sweep.begin(), sweep.end(), [](const SweepBox& a, const SweepBox& b) { return a.lo < b.lo; });
+    const int o1 = (axis + 1) % 3, o2 = (axis + 2) % 3;
     for (int a = 0; a < n; a++) {
         for (int c = a + 1; c < n && sweep[c].lo <= sweep[a].hi; c++) {
             int i = sweep[a].index, j = sweep[c].index;
@@ -125,7 +146,7 @@ void CPhysic::broadPhase(int n)
             if (Objects[i]->Static) continue;  // paired above
             const SweptBox& A = swept[(size_t)i];
             const SweptBox& B = swept[(size_t)j];
-            if (A.lo.y <= B.hi.y && B.lo.y <= A.hi.y && A.lo.z <= B.hi.z && B.lo.z <= A.hi.z) pair(i, j);
+            if (lo(A, o1) <= hi(B, o1) && lo(B, o1) <= hi(A, o1) && lo(A, o2) <= hi(B, o2) && lo(B, o2) <= hi(A, o2)) pair(i, j);
         }
     }
 }
@@ -148,15 +169,15 @@ void CPhysic::sortCandidates(int n)
 void CPhysic::ensureCandidates()
 {
     if (candidatesValid) return;
-    const int n = nObjects < MAX_STEPPED ? nObjects : MAX_STEPPED;
+    const int n = nObjects;
     if (found.size() < (size_t)n) found.resize((size_t)n);
     if (sweptBack.size() < (size_t)n) sweptBack.resize((size_t)n, {false, vmake(0, 0, 0)});
     nearBySlot.resize((size_t)std::max((int)nearBySlot.size(), n));
     nearByHeight.resize(nearBySlot.size());
+    // A body added or moved since: pairs naming slots beyond the bodies go.
     for (int i = 0; i < n; i++) {
-        nearBySlot[i].clear();
-        for (int o = 0; o < n; o++)
-            if (o != i && Bits[o * MAX_STEPPED + i]) nearBySlot[i].push_back(o);
+        std::vector<int>& l = nearBySlot[i];
+        l.erase(std::remove_if(l.begin(), l.end(), [&](int o) { return o >= n || o == i; }), l.end());
     }
     sortCandidates(n);
 }
@@ -176,17 +197,38 @@ void CPhysic::runJob(PhysicThread::Kind kind, int job, int slot)
     case PhysicThread::JOINTS:
         ProcessBaseJoints(job, Workers ? Workers->Dt : Dt, Workers ? Workers->Dt2 : Dt);
         break;
+    case PhysicThread::SOLVE:
+        solveIsland(job);
+        break;
+    case PhysicThread::INTEGRATE:
+        integrateBody(job);
+        break;
+    case PhysicThread::PLACE:
+        placeBody(job);
+        break;
+    case PhysicThread::SWEEP:
+        sweepBodyPath(job, slot);
+        break;
     }
 }
 
 void CPhysic::runPass(PhysicThread::Kind kind, const int* list, int n)
 {
     // The pass's cost, about one unit per pair test: a body's candidates, planes and meshes (a
-    // mesh body's tests weigh more). The time pass only moves bodies: never worth a hand-over.
-    bool pooled = kind != PhysicThread::TIME && PhysicMultithreadToggle && Workers && Workers->nThreads > 0;
+    // mesh body's tests weigh more); an island's contacts times the solve's passes; a body's
+    // integration, placing or move about one unit.
+    bool pooled = PhysicMultithreadToggle && Workers && Workers->nThreads > 0 && n > 1;
     if (pooled) {
         long cost = 0;
         for (int k = 0; k < n && cost < PoolWork; k++) {
+            if (kind == PhysicThread::SOLVE) {
+                cost += (long)(islandStart[(size_t)list[k] + 1] - islandStart[(size_t)list[k]]) * (solvePasses + 2);
+                continue;
+            }
+            if (kind == PhysicThread::TIME || kind == PhysicThread::INTEGRATE || kind == PhysicThread::PLACE) {
+                cost += 1;
+                continue;
+            }
             const CPhysicObject* b = Objects[list[k]];
             cost += 1 + (long)nearBySlot[(size_t)list[k]].size() + nPlans + 4 * nMeshes;
             if (b->Type == PHYSIC_MESH || b->Type == PHYSIC_SPHERETREE) cost += 8;
@@ -238,11 +280,20 @@ void CPhysic::springForces()
 
 // Each body's matrices and world inertia from its orientation and position; the mesh of a
 // mesh body that is awake placed with it, with its face centres and partition cells.
+void CPhysic::placeBody(int i)
+{
+    PlaceBodyMatrices(Objects[i]);
+    Velocities[i] = Objects[i]->Velocity;
+}
+
 void CPhysic::placeBodies(int n)
 {
+    bodyList.resize((size_t)n);
+    for (int i = 0; i < n; i++) bodyList[(size_t)i] = i;
+    runPass(PhysicThread::PLACE, bodyList.data(), n);
+    // The mesh of a mesh body that is awake, placed with it (on this thread: a mesh may be shared).
     for (int i = 0; i < n; i++) {
         CPhysicObject* b = Objects[i];
-        PlaceBodyMatrices(b);
         if (b->Type == PHYSIC_MESH && !b->Sleeping && b->Mesh) {
             CObject3D* m = b->Mesh;
             m->Calculate(&b->World, &b->Orientation);
@@ -263,11 +314,31 @@ void CPhysic::placeBodies(int n)
     }
 }
 
+void CPhysic::integrateBody(int i)
+{
+    CPhysicObject* b = Objects[i];
+    woken[(size_t)i] = 0;
+    if (b->Jointed) return;
+    if (b->Fluid) {
+        if (f_abs(b->Temperature - AmbientTemperature) >= SMALLF2) {
+            float a = 1.0f / b->Radius;
+            if (a > 0.01f) a = 0.01f;
+            a /= (float)CurrentIterations;
+            b->Temperature = (1.0f - a) * b->Temperature + a * AmbientTemperature;
+        } else {
+            b->Temperature = AmbientTemperature;
+        }
+    }
+    const bool wasSleeping = b->Sleeping;
+    Calculate(b, Dt);
+    woken[(size_t)i] = wasSleeping && !b->Sleeping && b->SleepGroup != 0;
+}
+
 void CPhysic::wakeGroups()
 {
     if (wokenGroups.empty()) return;
     std::sort(wokenGroups.begin(), wokenGroups.end());
-    for (int i = 0; i < nObjects && i < MAX_STEPPED; i++) {
+    for (int i = 0; i < nObjects; i++) {
         CPhysicObject* b = Objects[i];
         if (!b->Sleeping || b->SleepGroup == 0) continue;
         if (!std::binary_search(wokenGroups.begin(), wokenGroups.end(), b->SleepGroup)) continue;
@@ -280,10 +351,6 @@ void CPhysic::wakeGroups()
 
 void CPhysic::CalculateSceneNormal()
 {
-    if (nObjects > MAX_STEPPED) {
-        PH_Log("CalculateScene: more bodies than a stepped world holds, step refused", nObjects);
-        return;
-    }
     const int n = nObjects;
 
     // Start of the step.
@@ -298,9 +365,8 @@ void CPhysic::CalculateSceneNormal()
         MeshHits[i].Iter = CurrentIterations;
         MeshHits[i].Hit = false;
     }
-    // Only rows below the body count are ever set: clearing them clears the whole set.
-    for (int k : bitsSet) Bits[k] = 0;
-    bitsSet.clear();
+    for (std::vector<int>& l : nearBySlot) l.clear();
+    selfPair.assign((size_t)n, 0);
     meshesFloorLevel(true);
 
     EventList.Free();
@@ -316,7 +382,7 @@ void CPhysic::CalculateSceneNormal()
         if (b->Static) b->Predicted = b->Position;
         else b->Predicted = vadd(b->Position, vscale(b->Velocity, T));
         b->Margin = b->InvMass * T * T * b->Force.Norme();
-        SetBit(i * (MAX_STEPPED + 1));
+        selfPair[(size_t)i] = 1;
         b->nContacts = 0;
     }
     broadPhase(n);
@@ -361,6 +427,8 @@ void CPhysic::CalculateSceneNormal()
         Workers = new PhysicThread;
         Workers->InitThreads(this);
     }
+    const bool pool = PhysicMultithreadToggle && Workers && Workers->nThreads > 0;
+    if (pool) Workers->Stepping(true);
 
     std::vector<int>& list = passList;
     list.resize((size_t)n);
@@ -372,37 +440,19 @@ void CPhysic::CalculateSceneNormal()
     for (iterationNow = 0; iterationNow < CurrentIterations; iterationNow++) {
         COEF_ENVELOPPE = 0.0f;
         meshesFloorLevel(false);
-        for (int k : bitsCSet) BitsC[k].store(0, std::memory_order_relaxed);
-        bitsCSet.clear();
+        jointPairs.clear();
         TagCollisionLinks();
 
         // Integration of the free bodies, with the matrices the last contact solve used; a
         // sleeping body set moving wakes the bodies that fell asleep with it.
+        woken.resize((size_t)n);
+        runPass(PhysicThread::INTEGRATE, bodyList.data(), n);
         wokenGroups.clear();
-        for (int i = 0; i < n; i++) {
-            CPhysicObject* b = Objects[i];
-            if (b->Jointed) continue;
-            if (b->Fluid) {
-                if (f_abs(b->Temperature - AmbientTemperature) >= SMALLF2) {
-                    float a = 1.0f / b->Radius;
-                    if (a > 0.01f) a = 0.01f;
-                    a /= (float)CurrentIterations;
-                    b->Temperature = (1.0f - a) * b->Temperature + a * AmbientTemperature;
-                } else {
-                    b->Temperature = AmbientTemperature;
-                }
-            }
-            const bool wasSleeping = b->Sleeping;
-            Calculate(b, dt);
-            if (wasSleeping && !b->Sleeping && b->SleepGroup != 0) wokenGroups.push_back(b->SleepGroup);
-        }
+        for (int i = 0; i < n; i++)
+            if (woken[(size_t)i]) wokenGroups.push_back(Objects[i]->SleepGroup);
         wakeGroups();
         sweepFastBodies(n);
-
         placeBodies(n);
-        for (int i = 0; i < n; i++) {
-            Velocities[i] = Objects[i]->Velocity;
-        }
 
         particleStage();
 
@@ -489,6 +539,7 @@ void CPhysic::CalculateSceneNormal()
     }
 
     // End of the step.
+    if (pool) Workers->Stepping(false);
     if (gridReady) {
         ParticlesThreadsEnd();
         particleGridClear();

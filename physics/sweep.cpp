@@ -146,6 +146,17 @@ bool CPhysic::sweepBody(const CVector& p, const CVector& d, float r, int o, floa
     }
 }
 
+bool CPhysic::sweepMoves(const CPhysicObject* b) const
+{
+    return !b->Jointed && !b->Sleeping && b->InvMass > 0.0f;
+}
+
+bool CPhysic::sweepFast(const CPhysicObject* b) const
+{
+    const float r = sweepRadius(b);
+    return sweepMoves(b) && r > 0.0f && vdist2(b->Position, b->PrevPosition) > 0.25f * r * r;
+}
+
 void CPhysic::sweepFastBodies(int n)
 {
     // First every body's earliest hit, from the motions of the sub-step alone (no body is put
@@ -153,70 +164,15 @@ void CPhysic::sweepFastBodies(int n)
     // bodies meeting head on is found in the motion of each relative to the other, and both go
     // back to where they meet, whichever of them is swept first.
     sweepFirst.assign((size_t)n, 2.0f);
-    auto moves = [&](const CPhysicObject* b) { return !b->Jointed && !b->Sleeping && b->InvMass > 0.0f; };
-    auto fast = [&](const CPhysicObject* b) {
-        const float r = sweepRadius(b);
-        return moves(b) && r > 0.0f && vdist2(b->Position, b->PrevPosition) > 0.25f * r * r;
-    };
-    for (int i = 0; i < n; i++) {
-        CPhysicObject* A = Objects[i];
-        if (!fast(A)) continue;
-        const float r = sweepRadius(A);
-        const CVector p = A->PrevPosition;
-        const CVector d = vsub(A->Position, p);
-        const float travel2 = d.Norme2();
-        // The ball reaches a twentieth of its radius into what it meets, so that the contact is
-        // found at once.
-        const float reach = 0.95f * r;
-        float& first = sweepFirst[(size_t)i];
-        auto take = [&](float t) { first = std::fmin(first, t); };
-        // Bodies, each in its own motion: the path relative to the other body's move, against the
-        // other where it ends the sub-step. A fast other sweeps the pair too; the lower slot's
-        // sweep stands for both.
-        if (A->NoCollide == 0)
-            for (int o : nearBySlot[(size_t)i]) {
-                const CPhysicObject* O = Objects[o];
-                if (O->Jointed && A->Jointed && O->Group == A->Group) continue;
-                if (BitsC[i * MAX_STEPPED + o].load(std::memory_order_relaxed)) continue;
-                const bool both = fast(O) && O->NoCollide == 0;
-                if (both && o < i) continue;
-                const CVector dO = vsub(O->Position, O->PrevPosition);
-                float t;
-                if (!sweepBody(vadd(p, dO), vsub(d, dO), reach, o, t)) continue;
-                take(t);
-                if (moves(O)) sweepFirst[(size_t)o] = std::fmin(sweepFirst[(size_t)o], t);
-            }
-        if (A->CollideStatic) {
-            for (int k = 0; k < nPlans; k++) {
-                if (!(PlanResponse[k] >= 0.0f)) continue;
-                const float s0 = Plans[k].Distance(p), s1 = Plans[k].Distance(A->Position);
-                if (s0 > reach && s1 < reach) take((s0 - reach) / (s0 - s1));
-            }
-            const CVector mid = vadd(p, vscale(d, 0.5f));
-            const float around = 0.5f * std::sqrt(travel2) + r;
-            for (int k = 0; k < nMeshes; k++) {
-                CCollisionMesh& mesh = Meshes[k];
-                if (!(mesh.Response >= 0.0f) || !mesh.Object) continue;
-                CVector c = mid;
-                if (!IsPobSphere(c, around, mesh.Extent, mesh.Mat, mesh.Radius)) continue;
-                CList<int>* faces = mesh.Bsp.GetFaceList(c, around, mesh.Mat, 0);
-                if (!faces) continue;
-                const CObject3D* obj = mesh.Object;
-                for (CElement<int>* e = faces->first; e; e = e->next) {
-                    if (e->data < 0 || e->data >= obj->nFaces) continue;
-                    const CFace* f = &obj->Faces[e->data];
-                    const CVector& nf = f->NormCalc;
-                    const float base = vdot(nf, f->p0->Calc);
-                    const float s0 = vdot(nf, p) - base, s1 = vdot(nf, A->Position) - base;
-                    // From in front of the face to within reach of it (faces are one-sided).
-                    if (!(s0 > reach && s1 < reach)) continue;
-                    const float t = (s0 - reach) / (s0 - s1);
-                    const CVector at = vsub(vadd(p, vscale(d, t)), vscale(nf, reach));
-                    if (InsideFace(f, at, FACE_TOLERANT)) take(t);
-                }
-            }
-        }
-    }
+    fastList.clear();
+    for (int i = 0; i < n; i++)
+        if (sweepFast(Objects[i])) fastList.push_back(i);
+    if (fastList.empty()) return;
+    for (std::vector<SweepHit>& h : sweepHits) h.clear();
+    runPass(PhysicThread::SWEEP, fastList.data(), (int)fastList.size());
+    // The other bodies of the hits (min is the same in any order).
+    for (const std::vector<SweepHit>& hits : sweepHits)
+        for (const SweepHit& h : hits) sweepFirst[(size_t)h.body] = std::fmin(sweepFirst[(size_t)h.body], h.t);
     for (int i = 0; i < n; i++) {
         const float t = sweepFirst[(size_t)i];
         if (!(t <= 1.0f)) continue;
@@ -225,4 +181,65 @@ void CPhysic::sweepFastBodies(int n)
         A->Predicted = A->Position;
         A->Displacement = vsub(A->Position, A->PrevPosition);
     }
+}
+
+void CPhysic::sweepBodyPath(int i, int slot)
+{
+    const CPhysicObject* A = Objects[i];
+    const float r = sweepRadius(A);
+    const CVector p = A->PrevPosition;
+    const CVector d = vsub(A->Position, p);
+    const float travel2 = d.Norme2();
+    // The ball reaches a twentieth of its radius into what it meets, so that the contact is
+    // found at once.
+    const float reach = 0.95f * r;
+    float first = 2.0f;
+    auto take = [&](float t) { first = std::fmin(first, t); };
+    // Bodies, each in its own motion: the path relative to the other body's move, against the
+    // other where it ends the sub-step. A fast other sweeps the pair too; the lower slot's sweep
+    // stands for both. The other body's share of a hit goes to the slot's list.
+    if (A->NoCollide == 0)
+        for (int o : nearBySlot[(size_t)i]) {
+            const CPhysicObject* O = Objects[o];
+            if (O->Jointed && A->Jointed && O->Group == A->Group) continue;
+            if (TestPairC(i, o)) continue;
+            const bool both = sweepFast(O) && O->NoCollide == 0;
+            if (both && o < i) continue;
+            const CVector dO = vsub(O->Position, O->PrevPosition);
+            float t;
+            if (!sweepBody(vadd(p, dO), vsub(d, dO), reach, o, t)) continue;
+            take(t);
+            if (sweepMoves(O)) sweepHits[(size_t)slot].push_back({o, t});
+        }
+    if (A->CollideStatic) {
+        for (int k = 0; k < nPlans; k++) {
+            if (!(PlanResponse[k] >= 0.0f)) continue;
+            const float s0 = Plans[k].Distance(p), s1 = Plans[k].Distance(A->Position);
+            if (s0 > reach && s1 < reach) take((s0 - reach) / (s0 - s1));
+        }
+        const CVector mid = vadd(p, vscale(d, 0.5f));
+        const float around = 0.5f * std::sqrt(travel2) + r;
+        for (int k = 0; k < nMeshes; k++) {
+            CCollisionMesh& mesh = Meshes[k];
+            if (!(mesh.Response >= 0.0f) || !mesh.Object) continue;
+            CVector c = mid;
+            if (!IsPobSphere(c, around, mesh.Extent, mesh.Mat, mesh.Radius)) continue;
+            CList<int>* faces = mesh.Bsp.GetFaceList(c, around, mesh.Mat, slot);
+            if (!faces) continue;
+            const CObject3D* obj = mesh.Object;
+            for (CElement<int>* e = faces->first; e; e = e->next) {
+                if (e->data < 0 || e->data >= obj->nFaces) continue;
+                const CFace* f = &obj->Faces[e->data];
+                const CVector& nf = f->NormCalc;
+                const float base = vdot(nf, f->p0->Calc);
+                const float s0 = vdot(nf, p) - base, s1 = vdot(nf, A->Position) - base;
+                // From in front of the face to within reach of it (faces are one-sided).
+                if (!(s0 > reach && s1 < reach)) continue;
+                const float t = (s0 - reach) / (s0 - s1);
+                const CVector at = vsub(vadd(p, vscale(d, t)), vscale(nf, reach));
+                if (InsideFace(f, at, FACE_TOLERANT)) take(t);
+            }
+        }
+    }
+    sweepFirst[(size_t)i] = std::fmin(sweepFirst[(size_t)i], first);
 }

@@ -93,7 +93,14 @@ void ThreadPhysic(PhysicThread* p, int k)
     for (;;) {
         uint64_t s = p->state.load(std::memory_order_acquire);
         for (int i = 0; generationOf(s) == seen && !p->stop.load(std::memory_order_relaxed); i++) {
-            if (i < SPINS) {
+            if (p->stepping.load(std::memory_order_relaxed)) {
+                // Within a step the next pass follows the stepping thread's short sequential
+                // work: a worker that parked would join it late, after the stepping thread had
+                // done most of it alone.
+                if (i % 256 == 255) sched_yield();
+                else relax();
+                i = i < SPINS ? i : 0;
+            } else if (i < SPINS) {
                 relax();
             } else if (i < SPINS + YIELDS) {
                 sched_yield();
@@ -102,7 +109,7 @@ void ThreadPhysic(PhysicThread* p, int k)
                 p->parked.fetch_add(1, std::memory_order_seq_cst);
                 p->wake.wait(g, [&] {
                     return generationOf(p->state.load(std::memory_order_seq_cst)) != seen ||
-                           p->stop.load(std::memory_order_seq_cst);
+                           p->stop.load(std::memory_order_seq_cst) || p->stepping.load(std::memory_order_seq_cst);
                 });
                 p->parked.fetch_sub(1, std::memory_order_relaxed);
                 i = 0;
@@ -149,6 +156,15 @@ void PhysicThread::Run(Kind k, const int* list, int n)
     work(0);
     while (done.load(std::memory_order_acquire) < n) relax();
     running.store(false, std::memory_order_release);
+}
+
+void PhysicThread::Stepping(bool on)
+{
+    stepping.store(on, std::memory_order_seq_cst);
+    if (on && parked.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> g(lock);
+        wake.notify_all();
+    }
 }
 
 void PhysicThread::KillThreads()

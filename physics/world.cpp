@@ -25,15 +25,11 @@ float COEF_ENVELOPPE = 0.0f;
 
 void SetPhysicWindForce(CVector v) { DYNAMIC_WIND_FORCE = v; }
 
-static_assert(sizeof(std::atomic<unsigned char>) == 1, "pair bytes are one byte each");
 
 CPhysic::CPhysic()
 {
     PhysicObjectRefused = [](const char* text, float value) { PH_Log(text, value); };
-    // The tables are allocated once; the pair sets are cleared by each step.
-    Bits = new unsigned char[MAX_STEPPED * MAX_STEPPED]();
-    BitsC = new std::atomic<unsigned char>[MAX_STEPPED * MAX_STEPPED];
-    std::memset(static_cast<void*>(BitsC), 0, MAX_STEPPED * MAX_STEPPED);
+    // The tables are allocated once; the pair sets are emptied by each step.
     Joints = new CPhysicJoint*[MAX_JOINTS]();
     Meshes = new CCollisionMesh[MAX_MESHES];
     MeshHits = new MESH_HITS[MAX_MESHES];
@@ -45,8 +41,8 @@ CPhysic::CPhysic()
         MeshHits[i].Hit = false;
     }
     Objects = new CPhysicObject*[MAX_OBJECTS]();
-    Velocities = new CVector[MAX_STEPPED]();
-    HeightOrder = new HEIGHT_ORDER[MAX_STEPPED]();
+    Velocities = new CVector[MAX_OBJECTS]();
+    HeightOrder = new HEIGHT_ORDER[MAX_OBJECTS]();
     for (int i = 0; i < MAX_PLANS; i++) {
         Plans[i].Init(0, 0, 0, 0);
         PlanResponse[i] = 0.0f;
@@ -78,8 +74,6 @@ CPhysic::~CPhysic()
         Meshes[i].Bsp.Free();
     }
     ParticlesFree();
-    delete[] Bits;
-    delete[] BitsC;
     delete[] Joints;
     delete[] Meshes;
     delete[] MeshHits;
@@ -248,33 +242,66 @@ int CPhysic::AddPlanWater(float a, float b, float c, float d, float value, float
 
 // ---------------------------------------------------------------------------------- pair sets
 
-void CPhysic::SetBit(int n)
+void CPhysic::SetPair(int i, int j)
 {
-    if (!Bits[n]) bitsSet.push_back(n);
-    Bits[n] = 1;
+    if (i < 0 || j < 0 || i >= MAX_OBJECTS || j >= MAX_OBJECTS) return;
+    if (i == j) {
+        if ((int)selfPair.size() <= i) selfPair.resize((size_t)i + 1, 0);
+        selfPair[(size_t)i] = 1;
+        return;
+    }
+    if ((int)nearBySlot.size() <= j) {
+        nearBySlot.resize((size_t)j + 1);
+        nearByHeight.resize((size_t)j + 1);
+    }
+    std::vector<int>& l = nearBySlot[(size_t)j];
+    if (std::find(l.begin(), l.end(), i) == l.end()) l.push_back(i);
     candidatesValid = false;
 }
 
-void CPhysic::SetBitC(int n)
+bool CPhysic::TestPair(int i, int j) const
 {
-    if (!BitsC[n].load(std::memory_order_relaxed)) bitsCSet.push_back(n);
-    BitsC[n].store(1, std::memory_order_relaxed);
+    if (i < 0 || j < 0) return false;
+    if (i == j) return i < (int)selfPair.size() && selfPair[(size_t)i];
+    if (j >= (int)nearBySlot.size()) return false;
+    const std::vector<int>& l = nearBySlot[(size_t)j];
+    return std::find(l.begin(), l.end(), i) != l.end();
+}
+
+void CPhysic::SetPairC(int i, int j)
+{
+    if (i < 0 || j < 0) return;
+    const uint64_t key = (uint64_t)(uint32_t)i << 32 | (uint32_t)j;
+    auto at = std::lower_bound(jointPairs.begin(), jointPairs.end(), key);
+    if (at == jointPairs.end() || *at != key) jointPairs.insert(at, key);
+}
+
+bool CPhysic::TestPairC(int i, int j) const
+{
+    if (jointPairs.empty() || i < 0 || j < 0) return false;
+    const uint64_t key = (uint64_t)(uint32_t)i << 32 | (uint32_t)j;
+    return std::binary_search(jointPairs.begin(), jointPairs.end(), key);
 }
 
 void CPhysic::TagCollisionLinks()
 {
+    // A body's slot is its Index when this world holds it there (FIXED and the bodies of other
+    // worlds are in none of its slots).
+    auto slotOf = [&](const CPhysicObject* b) {
+        return b && b->Index >= 0 && b->Index < nObjects && Objects[b->Index] == b ? b->Index : -1;
+    };
+    const size_t before = jointPairs.size();
     for (int j = 0; j < nJoints; j++) {
         for (CPhysicJoint* n = Joints[j]; n; n = n->Next) {
-            int a = -1, c = -1;
-            for (int i = 0; i < nObjects && i < MAX_STEPPED; i++) {
-                if (Objects[i] == n->Obj1 && a < 0) a = i;
-                if (Objects[i] == n->Obj2 && c < 0) c = i;
-            }
+            const int a = slotOf(n->Obj1), c = slotOf(n->Obj2);
             if (a < 0 || c < 0) continue;
-            SetBitC(a * MAX_STEPPED + c);
-            SetBitC(c * MAX_STEPPED + a);
+            jointPairs.push_back((uint64_t)(uint32_t)a << 32 | (uint32_t)c);
+            jointPairs.push_back((uint64_t)(uint32_t)c << 32 | (uint32_t)a);
         }
     }
+    if (jointPairs.size() == before) return;
+    std::sort(jointPairs.begin(), jointPairs.end());
+    jointPairs.erase(std::unique(jointPairs.begin(), jointPairs.end()), jointPairs.end());
 }
 
 // ---------------------------------------------------------------------------------- clearing

@@ -478,6 +478,33 @@ TEST(Scenes, SphereRainOnAMeshOnTheWorkers)
     EXPECT_EQ(rain(4), inline_);
 }
 
+// More bodies than a world used to hold (1,024): 1,300 balls and boxes dropped in layers onto a
+// plane; every body's state after the run.
+std::vector<float> crowd(int threads)
+{
+    TestWorld t(threads);
+    floorPlane(t);
+    for (int i = 0; i < 1300; i++) {
+        const int layer = i / 100, k = i % 100;
+        const CVector p = V(1.1f * (float)(k % 10) - 5.0f + 0.05f * (float)layer, -0.6f - 1.1f * (float)layer, 1.1f * (float)(k / 10) - 5.0f);
+        CPhysicObject* b = i % 3 ? t.sphere(0.5f, p) : t.box(0.45f, 0.45f, 0.45f, p);
+        TestWorld::dynamic(b);
+    }
+    t.step(SANITIZED ? 4 : 40);
+    std::vector<float> state;
+    for (auto& b : t.bodies)
+        for (float v : {b->Position.x, b->Position.y, b->Position.z, b->Velocity.x, b->Velocity.y, b->Q.w, b->Q.x})
+            state.push_back(v);
+    for (auto& b : t.bodies) EXPECT_LT(b->Position.y, -0.4f);  // none through the floor
+    return state;
+}
+
+TEST(Scenes, LargeWorldsStepOnThePoolAsInline)
+{
+    const std::vector<float> inline_ = crowd(0);
+    EXPECT_EQ(crowd(4), inline_);
+}
+
 // Forty cylinders dropped on a plane in a jumble; every body's state after the run.
 std::vector<float> cylinders(int threads)
 {

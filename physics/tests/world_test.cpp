@@ -84,13 +84,6 @@ TEST(World, CapacitiesAreRefused)
     for (int i = 0; i < CPhysic::MAX_OBJECTS; i++) ASSERT_EQ(t.w->NewObject(&b), i);
     EXPECT_EQ(t.w->NewObject(&b), -1);
     EXPECT_EQ(t.w->nObjects, CPhysic::MAX_OBJECTS);
-    // More bodies than a stepped world holds: the step is refused and logged.
-    PH_ClearLog();
-    b.Position = V(0, 0, 0);
-    t.w->CalculateScene();
-    EXPECT_EQ(b.Position.y, 0.0f);
-    EXPECT_GE(Log_Physic.count, 1);
-    PH_ClearLog();
     t.w->nObjects = 0;
 
     for (int i = 0; i < CPhysic::MAX_PLANS; i++) ASSERT_EQ(t.w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f), i);
