@@ -4,15 +4,18 @@
 //
 // Coordinates: gravity acts along +y (up is -y, "below" is a larger y); angles in degrees.
 //
-// Threads: with PhysicMultithreadToggle set, the per-body passes of a step (wake, contact, and
-// threaded joint chains) run on the world's pool (PhysicThread) when they are large enough to pay
-// for the hand-over; the stepping thread works in them too, with slot 0, and worker k with slot
-// k + 1: Contacts, SlotEvents, CollideValue and the marks of that slot are its own. A job changes
-// only its own body (and that body's list of found contacts); on other bodies it sets only the
-// one-way flags Touched and WakeUp (relaxed atomics). Each pair of bodies is tested by one of
-// them only (ownsPair), so what a pass finds does not depend on which thread ran which body. The
-// contact solve, the sweep of fast bodies and everything else run on the stepping thread between
-// passes; the pool's hand-over orders those writes (release/acquire).
+// Threads: with PhysicMultithreadToggle set, the per-body passes of a step (integration, sweep of
+// fast bodies, placing, wake, contact, time, and threaded joint chains) and the contact solve's
+// islands run on the world's pool (PhysicThread) when they are large enough to pay for the
+// hand-over; the stepping thread works in them too, with slot 0, and worker k with slot k + 1:
+// Contacts, SlotEvents, CollideValue, the sweep hits and the marks of that slot are its own. A
+// job changes only its own body (or its island's bodies and contacts, and that body's list of
+// found contacts); on other bodies it sets only the one-way flags Touched and WakeUp (relaxed
+// atomics). Each pair of bodies is tested by one of them only (ownsPair) and each island is
+// solved in its own order, so what a pass finds does not depend on which thread ran which job.
+// The broad phase, the building of the solve's contacts, the islands' sleep and everything else
+// run on the stepping thread between passes; the pool's hand-over orders those writes
+// (release/acquire).
 #pragma once
 
 #include "collision/collisionmesh.h"
