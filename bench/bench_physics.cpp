@@ -4,9 +4,11 @@
 // value is the one measured.
 //
 // Times (per step, 100 steps timed from the start, the scene built untimed): spheres of radius 0.5
-// dropped in layers of 10 x 10 onto a floor plane (100, 1000), a pyramid of unit boxes with flush
-// faces (20 rows, 210 boxes), and 500 spheres rained onto a mesh of 2,000 triangles; ours inline
-// (pool:0) and on its worker pool (pool:1); ratio_to_bullet is ours over Bullet's (Bullet first).
+// dropped in layers of 10 x 10 onto a floor plane (100, 1000, 5000), a pyramid of unit boxes with
+// flush faces (20 rows, 210 boxes), and 500 spheres rained onto a mesh of 2,000 triangles, 3 runs
+// each; ours inline (pool:0) and on a pool of 4 workers (pool:1); ratio_to_bullet is ours over
+// Bullet's (Bullet first). A pile of 1,000 boxes in a bin once asleep (BM_AsleepPile): the cost
+// of a step, ours and Bullet's.
 //
 // Figures (BM_Figures, measured once; each with Bullet's beside it, bullet_ prefix):
 // - pyramidN_moved, pyramidN_asleep: largest travel and bodies asleep after 10 s, flush pyramids
@@ -23,6 +25,19 @@
 // - tunnel_sphere, _box, _mesh: passes through a sphere of radius 0.2, a box of half size 1 or a
 //   one-face mesh by a sphere of radius 0.2 shot at 150 units/s, out of 16 start heights (Bullet
 //   with its swept-sphere continuous collision).
+// Rest figures (BM_RestFigures, measured once, Bullet's beside each):
+// - towerN_moved, _sideways, _asleep: the largest move of a box between 1 s and 10 s, the largest
+//   sideways offset at 10 s and the boxes asleep, towers of 15 and 20 unit boxes, at 1/60 s in one
+//   sub-step (_60hz) and dropped with gaps of 0.02 (_dropped);
+// - cylindersN_top_sink, _top_sideways: how far the top of N upright cylinders (radius 0.4,
+//   length 1) sank below its stacked height, and strayed, after 10 s;
+// - bin300_boxes_asleep_s, bin200_balls_asleep_s: seconds until every body of 300 boxes or 200
+//   balls dropped into a bin sleeps (-1: not within 30 s);
+// - hinge_spin_kept (_60hz): the spin a free door hinged along its edge keeps after 200 s, over
+//   its start;
+// - rebound_e15: rebound over impact speed on a floor given restitution 1.5;
+// - tunnel_pair: passes through each other of spheres of radius 0.2 meeting head on at 150
+//   units/s each, out of 16 start distances.
 // Dam-break: 2,000 or 10,000 fluid particles (h 0.4, spacing 0.2, mass 0.05) released from a
 // column 2 wide and 4 deep at one end of a box of planes 8 x 4; steps of 0.02 s in 2 iterations of
 // 2 particle sub-steps; 20 steps timed after 20 untimed, on the four particle threads (threads 1)
@@ -35,6 +50,7 @@
 #include "mesh/vecops.h"
 #include "physics/physic.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -48,6 +64,7 @@ const float STEP = 0.035f;
 const int SUBSTEPS = 10;
 const int STEPS = 100;
 const int STEPS_10S = 286;
+const int POOL_WORKERS = 4;
 
 // ------------------------------------------------------------------------------ the scenes
 
@@ -113,6 +130,77 @@ PeerScene pyramid(int n)
     return s;
 }
 
+// A tower of n unit boxes on the floor, flush or with gaps; at 1/60 s in one sub-step when sixty.
+PeerScene tower(int n, bool sixty, float gap = 0.0f)
+{
+    PeerScene s = floorScene();
+    if (sixty) {
+        s.step = 1.0f / 60.0f;
+        s.substeps = 1;
+    }
+    for (int i = 0; i < n; i++) s.bodies.push_back(box(0.5f, 0, 0.5f + (1.0f + gap) * (float)i, 0));
+    return s;
+}
+
+// n upright cylinders of radius 0.4 and length 1 stacked on the floor.
+PeerScene cylinderStack(int n)
+{
+    PeerScene s = floorScene();
+    for (int i = 0; i < n; i++) {
+        PeerBody b = sphere(0.4f, 0, 0.5f + (float)i, 0);
+        b.shape = PeerBody::CYLINDER_Y;
+        b.size[1] = 0.5f;
+        s.bodies.push_back(b);
+    }
+    return s;
+}
+
+// n boxes (turned every which way) or balls of size 1 dropped in layers 1.2 apart (4 x 4 in a
+// bin 5 wide) into a bin of four walls.
+PeerScene bin(int n, bool balls, float half = 2.5f)
+{
+    PeerScene s = floorScene();
+    s.walls = {1, 0, 0, -half, -1, 0, 0, -half, 0, 0, 1, -half, 0, 0, -1, -half};
+    const int row = std::max(1, (int)((2.0f * half - 0.4f) / 1.2f + 0.5f));
+    const float from = -0.6f * (float)(row - 1);
+    for (int i = 0; i < n; i++) {
+        const int layer = i / (row * row), k = i % (row * row);
+        const float x = from + 1.2f * (float)(k % row) + 0.05f * (float)(layer % 2), y = 1.0f + 1.3f * (float)layer,
+                    z = from + 1.2f * (float)(k / row) + 0.03f * (float)(layer % 3);
+        PeerBody b = balls ? sphere(0.5f, x, y, z) : box(0.5f, x, y, z);
+        if (!balls) {
+            const float ax = 1, ay = 2, az = 3.0f + (float)(i % 5), l = std::sqrt(ax * ax + ay * ay + az * az);
+            const float a = 0.3f * (float)(i % 7);
+            b.rot[0] = std::cos(0.5f * a);
+            b.rot[1] = std::sin(0.5f * a) * ax / l;
+            b.rot[2] = std::sin(0.5f * a) * ay / l;
+            b.rot[3] = std::sin(0.5f * a) * az / l;
+        }
+        s.bodies.push_back(b);
+    }
+    return s;
+}
+
+// A door 1 x 2 x 0.1 hinged along its edge (the axis along gravity) and turned at 2 rad/s.
+PeerScene door(bool sixty)
+{
+    PeerScene s = floorScene();
+    s.planeNormal[1] = 0.0f;
+    if (sixty) {
+        s.step = 1.0f / 60.0f;
+        s.substeps = 1;
+    }
+    PeerBody d = box(0.5f, 0.5f, 1.0f, 0);
+    d.size[1] = 1.0f;
+    d.size[2] = 0.05f;
+    d.omega[1] = 2.0f;
+    d.vel[2] = -1.0f;  // omega x r at r = (0.5, 0, 0)
+    s.bodies.push_back(d);
+    s.pinned = s.hinged = true;
+    s.pin[1] = 1.0f;
+    return s;
+}
+
 // ------------------------------------------------------------------------------ our world
 
 // Our world built from a scene (y up there, -y up here).
@@ -124,6 +212,7 @@ struct Ours {
     Ours(const PeerScene& s, bool pooled)
     {
         PhysicMultithreadToggle = pooled ? 1 : 0;
+        if (pooled) w->nThreads = POOL_WORKERS;
         w->Reset();
         w->SetIterations(s.substeps);
         w->SetGravity(s.gravity);
@@ -150,6 +239,8 @@ struct Ours {
             w->AddPlan(s.planeNormal[0], -s.planeNormal[1], s.planeNormal[2], -s.planeOffset, s.floorRestitution,
                        s.floorFriction);
         }
+        for (size_t k = 0; k + 3 < s.walls.size(); k += 4)
+            w->AddPlan(s.walls[k], -s.walls[k + 1], s.walls[k + 2], -s.walls[k + 3], s.floorRestitution, s.floorFriction);
         for (const PeerBody& d : s.bodies) {
             CPhysicObject* b = new CPhysicObject;
             bodies.emplace_back(b);
@@ -167,6 +258,10 @@ struct Ours {
                 b->InitCube_z(d.size[2], z);
                 b->InitRadius(std::sqrt(d.size[0] * d.size[0] + d.size[1] * d.size[1] + d.size[2] * d.size[2]));
                 break;
+            case PeerBody::CYLINDER_Y:
+                b->IsACylinder();
+                b->InitCylinder(d.size[0], 2.0f * d.size[1], y);
+                break;
             default:
                 b->IsACylinder();
                 b->InitCylinder(d.size[0], 2.0f * d.size[1], x);
@@ -183,6 +278,8 @@ struct Ours {
             b->InertiaTensor();
             w->addTemporary(b);
             b->Velocity.Init(d.vel[0], -d.vel[1], d.vel[2]);
+            // The mirror of y turns angular velocities about x and z the other way.
+            b->Omega.Init(-d.omega[0], d.omega[1], -d.omega[2]);
             b->Force.Init(0, s.gravity * b->Mass, 0);
             b->PushPoint = b->Position;
             b->AwakeCount = 1;
@@ -190,8 +287,18 @@ struct Ours {
         if (s.pinned) {
             CVector pin;
             pin.Init(s.pin[0], -s.pin[1], s.pin[2]);
-            w->AddBaseJointFixed(pin, bodies[0].get(), vsub(pin, bodies[0]->Position));
+            if (s.hinged) {
+                CVector axis;
+                axis.Init(s.hingeAxis[0], -s.hingeAxis[1], s.hingeAxis[2]);
+                w->AddBasePivotFixed(pin, bodies[0].get(), vsub(pin, bodies[0]->Position), axis);
+            } else {
+                w->AddBaseJointFixed(pin, bodies[0].get(), vsub(pin, bodies[0]->Position));
+            }
+            const CVector v = bodies[0]->Velocity, o = bodies[0]->Omega;
             w->Init();
+            bodies[0]->Velocity = v;
+            bodies[0]->Omega = o;
+            bodies[0]->Force.Init(0, s.gravity * bodies[0]->Mass, 0);
         }
     }
     ~Ours()
@@ -210,7 +317,7 @@ struct Ours {
         const CPhysicObject* b = bodies[(size_t)i].get();
         return {{b->Position.x, -b->Position.y, b->Position.z},
                 {b->Velocity.x, -b->Velocity.y, b->Velocity.z},
-                {b->Omega.x, -b->Omega.y, b->Omega.z},
+                {-b->Omega.x, b->Omega.y, -b->Omega.z},
                 b->Sleeping};
     }
     int count() const { return (int)bodies.size(); }
@@ -279,7 +386,7 @@ void BM_World(benchmark::State& state)
 
 void scenes(benchmark::internal::Benchmark* b, bool pool)
 {
-    for (auto [kind, n] : std::vector<std::pair<int, int>>{{SPHERES, 100}, {SPHERES, 1000}, {PYRAMID, 20}, {MESH, 500}}) {
+    for (auto [kind, n] : std::vector<std::pair<int, int>>{{SPHERES, 100}, {SPHERES, 1000}, {SPHERES, 5000}, {PYRAMID, 20}, {MESH, 500}}) {
         if (pool) {
             b->Args({kind, n, 0});
             b->Args({kind, n, 1});
@@ -496,6 +603,111 @@ void figures(benchmark::State& state, const char* prefix)
     put("tunnel_mesh", tunnel<World>(2));
 }
 
+// Towers: the largest move of a box between 1 s and 10 s, the largest sideways offset at 10 s,
+// and the boxes asleep then.
+template <class World>
+void towerFigures(const PeerScene& s, float* moved, float* sideways, int* asleep)
+{
+    World w(s, false);
+    const int second = (int)std::lround(1.0f / s.step);
+    std::vector<PeerBodyState> at1;
+    for (int k = 0; k < 10 * second; k++) {
+        w.step();
+        if (k + 1 == second)
+            for (int i = 0; i < (int)s.bodies.size(); i++) at1.push_back(w.body(i));
+    }
+    *moved = *sideways = 0.0f;
+    *asleep = 0;
+    for (int i = 0; i < (int)s.bodies.size(); i++) {
+        const PeerBodyState b = w.body(i);
+        *moved = std::fmax(*moved, distance(b.pos, at1[(size_t)i].pos));
+        *sideways = std::fmax(*sideways, std::hypot(b.pos[0], b.pos[2]));
+        *asleep += b.asleep ? 1 : 0;
+    }
+}
+
+// Seconds until every body of the scene sleeps (-1: not within `limit` seconds).
+template <class World>
+float secondsToSleep(const PeerScene& s, float limit)
+{
+    World w(s, false);
+    const int steps = (int)(limit / s.step);
+    for (int k = 1; k <= steps; k++) {
+        w.step();
+        bool all = true;
+        for (int i = 0; i < (int)s.bodies.size() && all; i++) all = w.body(i).asleep;
+        if (all) return (float)k * s.step;
+    }
+    return -1.0f;
+}
+
+// Head-on spheres of radius 0.2 at 150 units/s each from 16 start distances: passes.
+template <class World>
+int pairTunnel()
+{
+    int passes = 0;
+    for (int k = 0; k < 16; k++) {
+        PeerScene s = floorScene();
+        s.planeNormal[1] = 0.0f;
+        s.gravity = 0.0f;
+        s.sweptRadius = 0.1f;
+        PeerBody a = sphere(0.2f, 0, -3.0f - 0.033f * (float)k, 0), b = sphere(0.2f, 0.06f, 3.0f + 0.021f * (float)k, 0);
+        a.vel[1] = 150.0f;
+        b.vel[1] = -150.0f;
+        s.bodies.push_back(a);
+        s.bodies.push_back(b);
+        World w(s, false);
+        bool through = false;
+        for (int step = 0; step < 10; step++) {
+            w.step();
+            through = through || w.body(0).pos[1] > w.body(1).pos[1];
+        }
+        passes += through ? 1 : 0;
+    }
+    return passes;
+}
+
+template <class World>
+void restFigures(benchmark::State& state, const char* prefix)
+{
+    auto put = [&](const std::string& name, double v) { state.counters[prefix + name] = v; };
+    struct Tower {
+        const char* name;
+        int boxes;
+        bool sixty;
+        float gap;
+    };
+    for (const Tower& t : {Tower{"tower15", 15, false, 0}, Tower{"tower20", 20, false, 0}, Tower{"tower20_60hz", 20, true, 0},
+                           Tower{"tower20_60hz_dropped", 20, true, 0.02f}}) {
+        float moved, sideways;
+        int asleep;
+        towerFigures<World>(tower(t.boxes, t.sixty, t.gap), &moved, &sideways, &asleep);
+        put(std::string(t.name) + "_moved", moved);
+        put(std::string(t.name) + "_sideways", sideways);
+        put(std::string(t.name) + "_asleep", asleep);
+    }
+    for (int n : {2, 3, 5}) {
+        const PeerScene s = cylinderStack(n);
+        World w(s, false);
+        for (int k = 0; k < STEPS_10S; k++) w.step();
+        const PeerBodyState top = w.body(n - 1);
+        put("cylinders" + std::to_string(n) + "_top_sink", 0.5f + (float)(n - 1) - top.pos[1]);
+        put("cylinders" + std::to_string(n) + "_top_sideways", std::hypot(top.pos[0], top.pos[2]));
+    }
+    put("bin300_boxes_asleep_s", secondsToSleep<World>(bin(300, false), 30.0f));
+    put("bin200_balls_asleep_s", secondsToSleep<World>(bin(200, true), 30.0f));
+    for (bool sixty : {false, true}) {
+        const PeerScene s = door(sixty);
+        World w(s, false);
+        const int steps = (int)(200.0f / s.step);
+        for (int k = 0; k < steps; k++) w.step();
+        put(sixty ? "hinge_spin_kept_60hz" : "hinge_spin_kept", w.body(0).omega[1] / 2.0f);
+    }
+    PeerBody ball = sphere(0.5f, 0, 0, 0);
+    put("rebound_e15", rebound<World>(ball, 1.5f));
+    put("tunnel_pair", pairTunnel<World>());
+}
+
 // Bullet's world with the constructor ours takes.
 struct Bullet : BulletScene {
     Bullet(const PeerScene& s, bool) : BulletScene(s) {}
@@ -506,6 +718,44 @@ void BM_Figures(benchmark::State& state)
     for (auto _ : state) {
         figures<Ours>(state, "");
         figures<Bullet>(state, "bullet_");
+    }
+}
+
+// Figures of coming to rest and of energy (towers, cylinder stacks, bins, a hinge, a floor of
+// restitution 1.5, head-on fast pairs), each with Bullet's beside it (bullet_ prefix).
+void BM_RestFigures(benchmark::State& state)
+{
+    for (auto _ : state) {
+        restFigures<Ours>(state, "");
+        restFigures<Bullet>(state, "bullet_");
+    }
+}
+
+// A pile of 1,000 boxes in a bin, once asleep: the cost of a step (100 steps timed), ours
+// (pool:0 inline, pool:1 on 4 workers) and Bullet's.
+template <class World>
+double asleepPileMs(bool pooled)
+{
+    const PeerScene s = bin(1000, false, 4.0f);
+    World w(s, pooled);
+    for (int k = 0; k < (int)(40.0f / s.step); k++) {
+        w.step();
+        bool all = true;
+        for (int i = 0; i < (int)s.bodies.size() && all; i++) all = w.body(i).asleep;
+        if (all) break;
+    }
+    return timeSteps(STEPS, [&] { w.step(); }) / STEPS * 1000.0;
+}
+
+void BM_AsleepPile(benchmark::State& state)
+{
+    const bool pooled = state.range(0) != 0;
+    for (auto _ : state) {
+        const double ms = asleepPileMs<Ours>(pooled), bullet = asleepPileMs<Bullet>(false);
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["ms_per_step"] = ms;
+        state.counters["bullet_ms_per_step"] = bullet;
+        state.counters["ratio_to_bullet"] = ms / bullet;
     }
 }
 
@@ -555,14 +805,18 @@ void BM_DamBreak(benchmark::State& state)
 BENCHMARK(BM_Bullet)
     ->Apply([](benchmark::internal::Benchmark* b) { scenes(b, false); })
     ->ArgNames({"scene", "n"})
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_World)
     ->Apply([](benchmark::internal::Benchmark* b) { scenes(b, true); })
     ->ArgNames({"scene", "n", "pool"})
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Figures)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestFigures)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsleepPile)->Arg(0)->Arg(1)->ArgName("pool")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DamBreak)
     ->Args({2000, 1})
     ->Args({2000, 0})

@@ -11,7 +11,9 @@
 // Figures (BM_Figures2D, measured once; Box2D's beside each, box2d_ prefix): pyramid_spread, the
 // largest sideways travel of a box of the 20-row pyramid after 60 s, and pyramid_asleep; stack_
 // spread and stack_asleep for a stack of 10 boxes after 10 s; tilted_angle, how far from lying
-// flat (radians) a box dropped tilted 0.3 rad ends after 10 s, and tilted_asleep.
+// flat (radians) a box dropped tilted 0.3 rad ends after 10 s, and tilted_asleep; pendulum03 and
+// pendulum10, pin pendulums started at 0.3 and 1 rad: the swing kept at 25 s over the start, and
+// the period over the analytic one.
 #include <benchmark/benchmark.h>
 
 #include "peer_box2d.h"
@@ -196,11 +198,59 @@ void figures(benchmark::State& state, const std::string& prefix)
     state.counters[prefix + "tilted_asleep"] = w.body(0).asleep ? 1 : 0;
 }
 
+// Our pin pendulum, as Box2DPendulum.
+PeerSwing2D ourPendulum(float g, float r, float L, float a0, float dt, int steps, int lastSteps)
+{
+    std::unique_ptr<CPhysic2D> w(new CPhysic2D);
+    w->gravity = g;
+    w->iter = ITERATIONS;
+    CPhysicObject2D* b = w->addDynamicBall(r);
+    b->x = L * std::sin(a0);
+    b->y = -L * std::cos(a0);
+    w->addJointFixe(b, 0, 0);
+    float widest = 0.0f, px = b->x;
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int s = 1; s <= steps; s++) {
+        w->process(dt);
+        if (px < 0.0f && b->x >= 0.0f) {
+            const double t = ((double)s - 1.0 + px / (px - b->x)) * dt;
+            if (first < 0.0) first = t;
+            last = t;
+            crossings++;
+        }
+        px = b->x;
+        if (s > steps - lastSteps) widest = std::fmax(widest, std::atan2(std::fabs(b->x), -b->y));
+    }
+    return {widest, crossings > 1 ? (float)((last - first) / (crossings - 1)) : 0.0f};
+}
+
 void BM_Figures2D(benchmark::State& state)
 {
     for (auto _ : state) {
         figures<Ours>(state, "");
         figures<Box2D>(state, "box2d_");
+        // Pin pendulums of length 1 (a ball of radius 0.05) started at 0.3 and 1 rad: the widest
+        // swing in the last 2.1 s of 25 s, and the period over its analytic value (the ball's
+        // moment about the pin, the elliptic integral of its amplitude).
+        for (float a0 : {0.3f, 1.0f}) {
+            const std::string name = a0 < 0.5f ? "pendulum03" : "pendulum10";
+            double a = 1.0, gm = std::sqrt(1.0 - std::pow(std::sin(0.5 * a0), 2.0));
+            for (int i = 0; i < 8; i++) {
+                const double m = 0.5 * (a + gm);
+                gm = std::sqrt(a * gm);
+                a = m;
+            }
+            const double K = 3.14159265358979 / (2.0 * a);
+            // Box2D's disc and ours have the moment m r^2 / 2.
+            const double period = 4.0 * std::sqrt((1.0 + 0.5 * 0.05 * 0.05) / 9.8) * K;
+            const PeerSwing2D o = ourPendulum(9.8f, 0.05f, 1.0f, a0, STEP, 1500, 126);
+            const PeerSwing2D b = Box2DPendulum(9.8f, 0.05f, 1.0f, a0, STEP, 1500, 126, ITERATIONS, 3);
+            state.counters[name + "_swing_at_25s"] = o.widest / a0;
+            state.counters[name + "_period_over_analytic"] = o.period / period;
+            state.counters["box2d_" + name + "_swing_at_25s"] = b.widest / a0;
+            state.counters["box2d_" + name + "_period_over_analytic"] = b.period / period;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <memory>
 
 struct Box2DScene::Impl {
@@ -58,4 +59,41 @@ PeerBox2DState Box2DScene::body(int i) const
 {
     const b2Body* b = impl->bodies[(size_t)i];
     return {{b->GetPosition().x, b->GetPosition().y}, b->GetAngle(), !b->IsAwake()};
+}
+
+PeerSwing2D Box2DPendulum(float g, float r, float L, float a0, float dt, int steps, int lastSteps, int velocityIterations,
+                          int positionIterations)
+{
+    b2World world(b2Vec2(0.0f, -g));
+    b2BodyDef gd;
+    b2Body* ground = world.CreateBody(&gd);
+    b2BodyDef bd;
+    bd.type = b2_dynamicBody;
+    bd.position.Set(L * std::sin(a0), -L * std::cos(a0));
+    b2Body* ball = world.CreateBody(&bd);
+    b2CircleShape c;
+    c.m_radius = r;
+    b2FixtureDef fd;
+    fd.shape = &c;
+    fd.density = 1.0f;
+    ball->CreateFixture(&fd);
+    b2RevoluteJointDef jd;
+    jd.Initialize(ground, ball, b2Vec2(0.0f, 0.0f));
+    world.CreateJoint(&jd);
+    float widest = 0.0f, px = ball->GetPosition().x;
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int s = 1; s <= steps; s++) {
+        world.Step(dt, velocityIterations, positionIterations);
+        const b2Vec2 p = ball->GetPosition();
+        if (px < 0.0f && p.x >= 0.0f) {
+            const double t = ((double)s - 1.0 + px / (px - p.x)) * dt;
+            if (first < 0.0) first = t;
+            last = t;
+            crossings++;
+        }
+        px = p.x;
+        if (s > steps - lastSteps) widest = std::fmax(widest, std::atan2(std::fabs(p.x), -p.y));
+    }
+    return {widest, crossings > 1 ? (float)((last - first) / (crossings - 1)) : 0.0f};
 }

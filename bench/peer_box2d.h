@@ -20,6 +20,15 @@ struct PeerBox2DState {
     bool asleep;
 };
 
+// A ball of radius r on a revolute joint at the origin, its centre L away and started a0 rad from
+// straight down (gravity g, no ground), stepped `steps` times by dt: the widest swing in the last
+// `lastSteps` steps and the period from its crossings of the vertical (rising through it).
+struct PeerSwing2D {
+    float widest, period;
+};
+PeerSwing2D Box2DPendulum(float g, float r, float L, float a0, float dt, int steps, int lastSteps, int velocityIterations,
+                          int positionIterations);
+
 class Box2DScene {
 public:
     // Gravity g downward, a ground line along y = 0 from -100 to 100 (its friction and

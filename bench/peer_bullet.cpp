@@ -16,6 +16,8 @@ struct BulletScene::Impl {
     std::unique_ptr<btTriangleMesh> triangles;
     std::unique_ptr<btCollisionShape> floorShape;
     std::unique_ptr<btRigidBody> floor;
+    std::vector<std::unique_ptr<btCollisionShape>> wallShapes;
+    std::vector<std::unique_ptr<btRigidBody>> wallBodies;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -47,11 +49,20 @@ BulletScene::BulletScene(const PeerScene& s) : impl(new Impl)
         m.floor->setFriction(s.floorFriction);
         m.world.addRigidBody(m.floor.get());
     }
+    for (size_t k = 0; k + 3 < s.walls.size(); k += 4) {
+        m.wallShapes.emplace_back(
+            new btStaticPlaneShape(btVector3(s.walls[k], s.walls[k + 1], s.walls[k + 2]), s.walls[k + 3]));
+        m.wallBodies.emplace_back(new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, m.wallShapes.back().get())));
+        m.wallBodies.back()->setRestitution(s.floorRestitution);
+        m.wallBodies.back()->setFriction(s.floorFriction);
+        m.world.addRigidBody(m.wallBodies.back().get());
+    }
     for (const PeerBody& b : s.bodies) {
         btCollisionShape* shape;
         switch (b.shape) {
         case PeerBody::SPHERE: shape = new btSphereShape(b.size[0]); break;
         case PeerBody::BOX: shape = new btBoxShape(btVector3(b.size[0], b.size[1], b.size[2])); break;
+        case PeerBody::CYLINDER_Y: shape = new btCylinderShape(btVector3(b.size[0], b.size[1], b.size[0])); break;
         default: shape = new btCylinderShapeX(btVector3(b.size[1], b.size[0], b.size[0])); break;
         }
         m.shapes.emplace_back(shape);
@@ -68,6 +79,7 @@ BulletScene::BulletScene(const PeerScene& s) : impl(new Impl)
         r->setRestitution(b.restitution);
         r->setFriction(b.friction);
         r->setLinearVelocity(btVector3(b.vel[0], b.vel[1], b.vel[2]));
+        r->setAngularVelocity(btVector3(b.omega[0], b.omega[1], b.omega[2]));
         if (s.sweptRadius > 0) {
             r->setCcdMotionThreshold(s.sweptRadius);
             r->setCcdSweptSphereRadius(s.sweptRadius);
@@ -77,7 +89,13 @@ BulletScene::BulletScene(const PeerScene& s) : impl(new Impl)
     if (s.pinned && !m.bodies.empty()) {
         btRigidBody* r = m.bodies[0].get();
         const btVector3 pivot(s.pin[0], s.pin[1], s.pin[2]);
-        m.pin.reset(new btPoint2PointConstraint(*r, r->getWorldTransform().inverse() * pivot));
+        if (s.hinged) {
+            const btVector3 axis(s.hingeAxis[0], s.hingeAxis[1], s.hingeAxis[2]);
+            const btTransform inv = r->getWorldTransform().inverse();
+            m.pin.reset(new btHingeConstraint(*r, inv * pivot, inv.getBasis() * axis));
+        } else {
+            m.pin.reset(new btPoint2PointConstraint(*r, r->getWorldTransform().inverse() * pivot));
+        }
         m.world.addConstraint(m.pin.get());
     }
 }
@@ -87,6 +105,7 @@ BulletScene::~BulletScene()
     if (impl->pin) impl->world.removeConstraint(impl->pin.get());
     for (auto& r : impl->bodies) impl->world.removeRigidBody(r.get());
     if (impl->floor) impl->world.removeRigidBody(impl->floor.get());
+    for (auto& r : impl->wallBodies) impl->world.removeRigidBody(r.get());
     delete impl;
 }
 
