@@ -32,7 +32,8 @@
 // - cylindersN_top_sink, _top_sideways: how far the top of N upright cylinders (radius 0.4,
 //   length 1) sank below its stacked height, and strayed, after 10 s;
 // - bin300_boxes_asleep_s, bin200_balls_asleep_s: seconds until every body of 300 boxes or 200
-//   balls dropped into a bin sleeps (-1: not within 30 s);
+//   balls dropped into a bin sleeps (-1: not within 30 s), and _rest_s, the last time before then
+//   that a body moved faster than 0.03;
 // - hinge_spin_kept (_60hz): the spin a free door hinged along its edge keeps after 200 s, over
 //   its start;
 // - rebound_e15: rebound over impact speed on a floor given restitution 1.5;
@@ -626,16 +627,22 @@ void towerFigures(const PeerScene& s, float* moved, float* sideways, int* asleep
     }
 }
 
-// Seconds until every body of the scene sleeps (-1: not within `limit` seconds).
+// Seconds until every body of the scene sleeps (-1: not within `limit` seconds), and the last
+// time before then that a body moved faster than the rest threshold of ours (0.03).
 template <class World>
-float secondsToSleep(const PeerScene& s, float limit)
+float secondsToSleep(const PeerScene& s, float limit, float* lastFast)
 {
     World w(s, false);
     const int steps = (int)(limit / s.step);
+    *lastFast = 0.0f;
     for (int k = 1; k <= steps; k++) {
         w.step();
         bool all = true;
-        for (int i = 0; i < (int)s.bodies.size() && all; i++) all = w.body(i).asleep;
+        for (int i = 0; i < (int)s.bodies.size(); i++) {
+            const PeerBodyState b = w.body(i);
+            all = all && b.asleep;
+            if (b.vel[0] * b.vel[0] + b.vel[1] * b.vel[1] + b.vel[2] * b.vel[2] > 0.03f * 0.03f) *lastFast = (float)k * s.step;
+        }
         if (all) return (float)k * s.step;
     }
     return -1.0f;
@@ -694,8 +701,12 @@ void restFigures(benchmark::State& state, const char* prefix)
         put("cylinders" + std::to_string(n) + "_top_sink", 0.5f + (float)(n - 1) - top.pos[1]);
         put("cylinders" + std::to_string(n) + "_top_sideways", std::hypot(top.pos[0], top.pos[2]));
     }
-    put("bin300_boxes_asleep_s", secondsToSleep<World>(bin(300, false), 30.0f));
-    put("bin200_balls_asleep_s", secondsToSleep<World>(bin(200, true), 30.0f));
+    for (bool balls : {false, true}) {
+        float rest;
+        const float asleep = secondsToSleep<World>(bin(balls ? 200 : 300, balls), 30.0f, &rest);
+        put(balls ? "bin200_balls_asleep_s" : "bin300_boxes_asleep_s", asleep);
+        put(balls ? "bin200_balls_rest_s" : "bin300_boxes_rest_s", rest);
+    }
     for (bool sixty : {false, true}) {
         const PeerScene s = door(sixty);
         World w(s, false);

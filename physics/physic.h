@@ -580,10 +580,11 @@ private:
         CVector local;           // the point in a's axes
         float depth, slop, e, mu;
         float massN, massT1, massT2;
-        float spin, massS;       // patch radius of the friction against turning about n (0: none)
+        float spin, massS;       // patch radius of the friction against turning and rolling (0: none)
+        float massR1, massR2;    // against rolling about t1 and t2
         float bias;              // normal speed the contact aims at (the rebound)
         float Pn, Pt1, Pt2, Pp;  // accumulated impulses; Pp of the position correction
-        float Ps;                // accumulated angular impulse about n
+        float Ps, Pr1, Pr2;      // accumulated angular impulses about n, t1 and t2
     };
     struct SolverBody {
         CVector v, w;            // velocities in the solve

@@ -39,8 +39,6 @@ CVector toLocal(const CPhysicObject* b, const CVector& r)
                  r.x * R.m[2][0] + r.y * R.m[2][1] + r.z * R.m[2][2]);
 }
 
-float sq(float x) { return x * x; }
-
 // Union-find root, with path halving.
 int root(std::vector<int>& parent, int i)
 {
@@ -160,16 +158,22 @@ void CPhysic::SolveContacts()
             k.massT1 = effectiveMass(k.t1);
             k.massT2 = effectiveMass(k.t2);
             // A sphere touches at a point, which alone holds nothing against turning about the
-            // normal: its contact patch (a hundredth of its radius) does, so that a ball spun on
-            // the floor, or in a pile whose balls turn together like gears, comes to rest.
+            // normal nor against rolling: its contact patch (a hundredth of its radius) does, so
+            // that a ball spun on the floor, or in a pile whose balls turn together like gears,
+            // or rolling slowly along a wall, comes to rest.
             k.spin = 0.0f;
             if (A->Type == PHYSIC_SPHERE) k.spin = 0.01f * A->Radius;
             if (k.other && k.other->Type == PHYSIC_SPHERE)
                 k.spin = k.spin > 0.0f ? std::min(k.spin, 0.01f * k.other->Radius) : 0.01f * k.other->Radius;
             if (k.spin > 0.0f) {
-                float w = vdot(mul3(sa.invI, k.n), k.n);
-                if (bMoves) w += vdot(mul3(sb->invI, k.n), k.n);
-                k.massS = w > 0.0f ? 1.0f / w : 0.0f;
+                auto angularMass = [&](const CVector& d) {
+                    float w = vdot(mul3(sa.invI, d), d);
+                    if (bMoves) w += vdot(mul3(sb->invI, d), d);
+                    return w > 0.0f ? 1.0f / w : 0.0f;
+                };
+                k.massS = angularMass(k.n);
+                k.massR1 = angularMass(k.t1);
+                k.massR2 = angularMass(k.t2);
                 if (!(k.massS > 0.0f)) k.spin = 0.0f;
             }
             // Restitution from the approach speed; slow approaches (resting) do not bounce.
@@ -179,7 +183,7 @@ void CPhysic::SolveContacts()
             if (k.other && !k.other->Sleeping) met = vsub(met, vadd(k.other->Velocity, vcross(k.other->Omega, k.rB)));
             const float approach = vdot(met, k.n);
             k.bias = approach < -RESTITUTION_SPEED ? -k.e * approach : 0.0f;
-            k.Pn = k.Pt1 = k.Pt2 = k.Pp = k.Ps = 0.0f;
+            k.Pn = k.Pt1 = k.Pt2 = k.Pp = k.Ps = k.Pr1 = k.Pr2 = 0.0f;
             k.slop = std::min(0.005f, 0.05f * std::min(A->Radius, k.other ? k.other->Radius : A->Radius));
             k.local = toLocal(A, k.rA);
             // Warm start from the same contact of the sub-step before.
@@ -195,6 +199,9 @@ void CPhysic::SolveContacts()
                     k.Pt1 = vdot(T, k.t1) * scale;
                     k.Pt2 = vdot(T, k.t2) * scale;
                     k.Ps = o.Ps * scale;
+                    const CVector R = vadd(vscale(o.t1, o.Pr1), vscale(o.t2, o.Pr2));
+                    k.Pr1 = vdot(R, k.t1) * scale;
+                    k.Pr2 = vdot(R, k.t2) * scale;
                     break;
                 }
             }
@@ -318,15 +325,15 @@ CVector relative(const std::vector<Body>& bodies, const Contact& k, bool pseudo)
     return v;
 }
 
-// Angular impulse L about the contact's normal: +L on body a, -L on body b when it moves.
+// Angular impulse L (a vector): +L on body a, -L on body b when it moves.
 template <class Contact, class Body>
-void turn(std::vector<Body>& bodies, const Contact& k, float L)
+void turn(std::vector<Body>& bodies, const Contact& k, const CVector& L)
 {
     Body& sa = bodies[(size_t)k.a];
-    if (sa.moves) sa.w = vadd(sa.w, mul3(sa.invI, vscale(k.n, L)));
+    if (sa.moves) sa.w = vadd(sa.w, mul3(sa.invI, L));
     if (k.bMoves) {
         Body& sb = bodies[(size_t)k.b];
-        sb.w = vsub(sb.w, mul3(sb.invI, vscale(k.n, L)));
+        sb.w = vsub(sb.w, mul3(sb.invI, L));
     }
 }
 
@@ -342,7 +349,7 @@ void CPhysic::solveIsland(int island)
     for (const int* p = first; p < last; p++) {
         const SolverContact& k = at(p);
         apply(bodies, k, vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2))), false);
-        if (k.Ps != 0.0f) turn(bodies, k, k.Ps);
+        if (k.spin > 0.0f) turn(bodies, k, vadd(vscale(k.n, k.Ps), vadd(vscale(k.t1, k.Pr1), vscale(k.t2, k.Pr2))));
     }
     auto normal = [&](SolverContact& k) {
         const CVector v = relative(bodies, k, false);
@@ -366,12 +373,23 @@ void CPhysic::solveIsland(int island)
         k.Pt1 = n1;
         k.Pt2 = n2;
         if (k.spin > 0.0f) {
-            float ws = vdot(bodies[(size_t)k.a].w, k.n);
-            if (k.b >= 0) ws -= vdot(bodies[(size_t)k.b].w, k.n);
+            CVector w = bodies[(size_t)k.a].w;
+            if (k.b >= 0) w = vsub(w, bodies[(size_t)k.b].w);
+            // Turning about the normal, held by the patch's friction.
             const float lim = k.mu * k.Pn * k.spin;
-            const float Ps = std::max(-lim, std::min(lim, k.Ps - k.massS * ws));
-            turn(bodies, k, Ps - k.Ps);
+            const float Ps = std::max(-lim, std::min(lim, k.Ps - k.massS * vdot(w, k.n)));
+            // Rolling, held by the patch's lever: the normal force acts ahead of the centre.
+            float r1 = k.Pr1 - k.massR1 * vdot(w, k.t1), r2 = k.Pr2 - k.massR2 * vdot(w, k.t2);
+            const float roll = k.Pn * k.spin, len2 = r1 * r1 + r2 * r2;
+            if (len2 > roll * roll) {
+                const float s = len2 > 0.0f ? roll / std::sqrt(len2) : 0.0f;
+                r1 *= s;
+                r2 *= s;
+            }
+            turn(bodies, k, vadd(vscale(k.n, Ps - k.Ps), vadd(vscale(k.t1, r1 - k.Pr1), vscale(k.t2, r2 - k.Pr2))));
             k.Ps = Ps;
+            k.Pr1 = r1;
+            k.Pr2 = r2;
         }
     };
     // The contacts of one pair with one thing (a manifold) lie one after the other.
@@ -414,7 +432,7 @@ void CPhysic::solveIsland(int island)
         const SolverContact& k = at(p);
         const CVector P = vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2)));
         SolverBody& sa = bodies[(size_t)k.a];
-        const CVector L = vscale(k.n, k.Ps);
+        const CVector L = vadd(vscale(k.n, k.Ps), vadd(vscale(k.t1, k.Pr1), vscale(k.t2, k.Pr2)));
         if (sa.moves) {
             sa.J = vadd(sa.J, P);
             sa.T = vadd(sa.T, vadd(vcross(k.rA, P), L));
@@ -458,19 +476,12 @@ void CPhysic::sleepIslands()
         CPhysicObject* B = Objects[i];
         const SolverBody& s = bodies[(size_t)i];
         // Still: the velocities the body leaves the sub-step with are below the rest thresholds.
-        // A body pulled by a force rests only once it has been still for RestWindow without
-        // creeping away from where it stopped (at a mean speed of half the threshold): a
-        // body slow for a moment (at the top of a bounce or a swing, or starting to slide) is
-        // not at rest, while the solver's small jitter in a pile or a tower does not keep it
-        // awake.
+        // A body pulled by a force rests only once it has been still for RestWindow: a body slow
+        // for a moment (at the top of a bounce or a swing, or starting to slide) is not at rest,
+        // while the solver's small jitter in a pile or a tower does not keep it awake.
         const bool moving = s.v.Norme2() > CONSTANT_STATIC_VELOCITY_SQUARE ||
                             s.w.Norme2() > CONSTANT_STATIC_TORQUE_SQUARE || B->Push.Norme2() > SMALLF;
-        if (moving || B->RestTime <= 0.0f ||
-            vdist2(B->Position, B->RestFrom) > sq(0.5f * CONSTANT_STATIC_VELOCITY * B->RestTime) + 1e-12f) {
-            B->RestTime = 0.0f;
-            B->RestFrom = B->Position;
-        }
-        if (!moving) B->RestTime += Dt;
+        B->RestTime = moving ? 0.0f : B->RestTime + Dt;
         bool rests = false;
         if (moving) {
             if (B->AwakeCount < StaticDetermination) B->AwakeCount = StaticDetermination;

@@ -159,6 +159,32 @@ TEST(Scenes, PilesComeToRestAndSleep)
     }
 }
 
+// A ball set rolling slowly along a floor and one spun about the vertical: each comes to rest
+// within a few seconds (its contact patch holds it) and sleeps, rather than rolling or spinning
+// on below the rest threshold.
+TEST(Scenes, SlowBallsComeToRest)
+{
+    for (bool spun : {false, true}) {
+        SCOPED_TRACE(spun ? "spun" : "rolling");
+        TestWorld t;
+        floorPlane(t);
+        CPhysicObject* b = t.sphere(0.5f, V(0, -0.5f, 0));
+        TestWorld::dynamic(b);
+        t.step(10);
+        if (spun) {
+            b->Omega = V(0, 0.3f, 0);
+        } else {
+            b->Velocity = V(0.025f, 0, 0);
+            b->Omega = V(0, 0, 0.05f);  // rolling: the point on the floor still
+        }
+        b->Sleeping = false;
+        b->AwakeCount = 1;
+        t.step(STEPS_10S / 2);
+        EXPECT_TRUE(b->Sleeping);
+        EXPECT_LT(std::fabs(b->Position.x), 0.05f);
+    }
+}
+
 // Upright cylinders (radius 0.4, length 1) stacked on a floor, and a box on a cylinder and a
 // cylinder on a box: each stack stands upright on its discs and faces, nothing sinking into what
 // it rests on, and sleeps.
