@@ -111,8 +111,7 @@ public:
     CObject3D* Mesh = nullptr;               // mesh of a kind-6 body, not owned
     int AwakeCount = 0;        // sub-steps left before a resting body sleeps
     int SleepGroup = 0;        // the bodies that fell asleep together (0: none); they wake together
-    float RestTime = 0.0f;     // seconds the body has been still, and where it was when it stopped
-    CVector RestFrom;
+    float RestTime = 0.0f;     // seconds the body has been still
     // One-way flags that other bodies' workers set (relaxed atomics).
     std::atomic<bool> WakeUp{false};
     unsigned char nContacts = 0;
