@@ -125,7 +125,10 @@ private:
     std::atomic<int> kind{-1};
     std::atomic<const int*> jobs{nullptr};
     std::atomic<int> count{0}, chunk{1};
-    std::atomic<int> next{0}, done{0};
+    std::atomic<int> done{0};
+    // Where each thread's part of the running pass's jobs goes on (thread k + 1 is worker k):
+    // each takes its own part first, then the rest of the others'.
+    std::atomic<int> partNext[MAX + 1];
     std::atomic<bool> running{false};
     std::atomic<bool> stepping{false};
     std::atomic<bool> stop{false};
@@ -571,7 +574,9 @@ private:
     std::vector<SweptBack> sweptBack;
     // Contacts each body's contact pass found (normals toward the body), by slot.
     std::vector<std::vector<CContactPoint>> found;
-    struct SolverContact {
+    // Cache-line aligned: islands solved on different threads write their own contacts and
+    // bodies, which would otherwise share lines with their neighbours of other islands.
+    struct alignas(64) SolverContact {
         int a, b;                // bodies; b -1 for a plane or a mesh face
         int kind, index;         // as the contact record
         const CPhysicObject* other;  // body b, to match contacts between sub-steps
@@ -586,7 +591,7 @@ private:
         float Pn, Pt1, Pt2, Pp;  // accumulated impulses; Pp of the position correction
         float Ps, Pr1, Pr2;      // accumulated angular impulses about n, t1 and t2
     };
-    struct SolverBody {
+    struct alignas(64) SolverBody {
         CVector v, w;            // velocities in the solve
         CVector pv, pw;          // velocities of the position correction
         CVector J, T;            // impulse and its moment received in the solve

@@ -76,14 +76,21 @@ void PhysicThread::work(int slot)
 {
     const int n = count.load(std::memory_order_relaxed);
     const int c = chunk.load(std::memory_order_relaxed);
+    const int parts = nThreads + 1;
     const Kind k = (Kind)kind.load(std::memory_order_relaxed);
     const int* list = jobs.load(std::memory_order_relaxed);
-    for (;;) {
-        const int first = next.fetch_add(c, std::memory_order_relaxed);
-        if (first >= n) return;
-        const int last = first + c < n ? first + c : n;
-        for (int i = first; i < last; i++) World->runJob(k, list[i], slot);
-        done.fetch_add(last - first, std::memory_order_release);
+    // Its own part first (the same bodies as in the step's other passes, still in this thread's
+    // caches), then what is left of the others'.
+    for (int q = 0; q < parts; q++) {
+        const int part = (slot + q) % parts;
+        const int end = (int)((long)n * (part + 1) / parts);
+        for (;;) {
+            const int first = partNext[part].fetch_add(c, std::memory_order_relaxed);
+            if (first >= end) break;
+            const int last = first + c < end ? first + c : end;
+            for (int i = first; i < last; i++) World->runJob(k, list[i], slot);
+            done.fetch_add(last - first, std::memory_order_release);
+        }
     }
 }
 
@@ -142,10 +149,11 @@ void PhysicThread::Run(Kind k, const int* list, int n)
     kind.store(k, std::memory_order_relaxed);
     jobs.store(list, std::memory_order_relaxed);
     count.store(n, std::memory_order_relaxed);
-    // Chunks small enough that every thread gets several: a slow job delays little.
-    const int c = n / (4 * (nThreads + 1));
-    chunk.store(c < 1 ? 1 : (c > 16 ? 16 : c), std::memory_order_relaxed);
-    next.store(0, std::memory_order_relaxed);
+    // Each thread's part of the jobs, cut into chunks small enough that a slow job delays little.
+    const int parts = nThreads + 1;
+    const int c = n / (8 * parts);
+    chunk.store(c < 1 ? 1 : (c > 64 ? 64 : c), std::memory_order_relaxed);
+    for (int p = 0; p < parts; p++) partNext[p].store((int)((long)n * p / parts), std::memory_order_relaxed);
     done.store(0, std::memory_order_relaxed);
     running.store(true, std::memory_order_relaxed);
     state.store(((generationOf(s) + 1) & 0xFFFFFFFFu) << 32, std::memory_order_seq_cst);
