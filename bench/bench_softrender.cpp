@@ -257,7 +257,8 @@ void BM_EmbreeIntersect(benchmark::State& state) {
 }
 BENCHMARK(BM_EmbreeIntersect)->ArgsProduct({{0, 1}, {2, 8}})->ArgNames({"mesh", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole colour render of `render ray` (2 x 2 samples per pixel, shading, shadow rays, PNG).
+// The whole colour render of `render ray` as its seconds count it: the shot's scene made (the
+// mesh placed, the scene set up), 2 x 2 samples per pixel, shading, shadow rays, the PNG.
 void BM_ColourRender(benchmark::State& state) {
     const int which = (int)state.range(0), threads = (int)state.range(1);
     CObject3D* o = MeshOf(which);
@@ -265,15 +266,13 @@ void BM_ColourRender(benchmark::State& state) {
         state.SkipWithError("bunny00.off not available (libcgal-demo)");
         return;
     }
-    {
+    RAY_NBTH = threads;
+    for (auto _ : state) {
         RayShot scene(o);
-        RAY_NBTH = threads;
-        for (auto _ : state)
-            if (!function_raytracing_rendering("/tmp/kestomar_bench_ray.png")) state.SkipWithError("not written");
-        state.counters["rays_per_s"] =
-            benchmark::Counter((double)RAY_CAST_COUNT.load(), benchmark::Counter::kIsIterationInvariantRate);
-        state.SetLabel(NameOf(which));
+        if (!function_raytracing_rendering("/tmp/kestomar_bench_ray.png")) state.SkipWithError("not written");
     }
+    state.counters["rays_per_s"] = benchmark::Counter((double)RAY_CAST_COUNT.load(), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(NameOf(which));
     std::remove("/tmp/kestomar_bench_ray.png");
     Release(o);
 }

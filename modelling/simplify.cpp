@@ -347,26 +347,21 @@ void Simplifyier::update_triangles(int i0, SimplifyierVertex& v, std::vector<int
 
 void Simplifyier::build_refs()
 {
-    for (SimplifyierVertex& v : vertices) {
-        v.tstart = 0;
-        v.tcount = 0;
-    }
+    // Counted and placed in compact arrays of their own: the counts scattered into the vertex
+    // records (two cache lines each) cost a miss a corner.
+    const size_t nv = vertices.size();
+    std::vector<int> at(nv + 1, 0);
     for (const SimplifyierTriangle& t : triangles)
-        for (int j = 0; j < 3; j++) vertices[(size_t)t.v[j]].tcount++;
-    int tstart = 0;
-    for (SimplifyierVertex& v : vertices) {
-        v.tstart = tstart;
-        tstart += v.tcount;
-        v.tcount = 0;
+        for (int j = 0; j < 3; j++) at[(size_t)t.v[j] + 1]++;
+    for (size_t i = 0; i < nv; i++) at[i + 1] += at[i];
+    for (size_t i = 0; i < nv; i++) {
+        vertices[i].tstart = at[i];
+        vertices[i].tcount = at[i + 1] - at[i];
     }
     refs.resize(triangles.size() * 3);
     for (size_t i = 0; i < triangles.size(); i++) {
         const SimplifyierTriangle& t = triangles[i];
-        for (int j = 0; j < 3; j++) {
-            SimplifyierVertex& v = vertices[(size_t)t.v[j]];
-            refs[(size_t)(v.tstart + v.tcount)] = SimplifyierRef{(int)i, j};
-            v.tcount++;
-        }
+        for (int j = 0; j < 3; j++) refs[(size_t)at[(size_t)t.v[j]]++] = SimplifyierRef{(int)i, j};
     }
 }
 
@@ -567,10 +562,15 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
         float limit = std::numeric_limits<float>::infinity();
         size_t within = candidates.size();
         if (goal < candidates.size()) {
-            // The goal's error from a copy, so the list keeps its order.
-            ordered.assign(candidates.begin(), candidates.end());
-            std::nth_element(ordered.begin(), ordered.begin() + (long)goal, ordered.end(), cheaper);
-            limit = (float)(reach * ordered[goal].error);
+            // The goal's error from a copy, so the list keeps its order; of a long list, from an
+            // evenly spaced sample of it (the limit is a reach beyond that error anyway).
+            const size_t step = std::max<size_t>(1, candidates.size() / 65536);
+            ordered.clear();
+            for (size_t c = 0; c < candidates.size(); c += step) ordered.push_back(candidates[c]);
+            const size_t at = std::min(ordered.size() - 1, goal / step);
+            std::nth_element(ordered.begin(), ordered.begin() + (long)at, ordered.end(), cheaper);
+            limit = (float)(reach * ordered[at].error);
+            ordered.resize(candidates.size());
             // Those within reach by groups of error, in list order within a group; then the rest.
             size_t count[67] = {0};
             within = 0;
