@@ -158,52 +158,55 @@ namespace {
 // Vertices or faces per job of the shot's passes.
 constexpr int SHOT_CHUNK = 65536;
 
-// f(first, end) over [0, n) by chunks, on the raytracer's thread count: the shot's passes over a
-// mesh of a million faces took as long as its rays on several threads.
-template <class F>
-void ShotChunks(int n, const F& f) {
+// One set of jobs on the raytracer's thread count: v(first, end, chunk) over the vertices and
+// f(first, end) over the faces by chunks (the shot's passes over a mesh of a million faces took
+// as long as its rays on several threads).
+template <class V, class F>
+void ShotStage(const CObject3D* o, const V& v, const F& f) {
     int threads = RAY_NBTH.load();
     if (threads <= 0) threads = getNumCores();
     RayJobs jobs(std::max(1, std::min(threads, RAY_MAX_THREADS)));
-    for (int first = 0; first < n; first += SHOT_CHUNK) jobs.Add([&f, first, n] { f(first, std::min(n, first + SHOT_CHUNK)); });
+    for (int first = 0; first < o->nVertices; first += SHOT_CHUNK)
+        jobs.Add([&v, first, o] { v(first, std::min(o->nVertices, first + SHOT_CHUNK), first / SHOT_CHUNK); });
+    for (int first = 0; first < o->nFaces; first += SHOT_CHUNK)
+        jobs.Add([&f, first, o] { f(first, std::min(o->nFaces, first + SHOT_CHUNK)); });
     jobs.Run();
 }
 
-// World positions and normals of vertices and faces from M and R, by chunks.
-void ShotCalculate(CObject3D* o, const CMatrix& M, const CMatrix& R) {
-    ShotChunks(o->nVertices, [&](int first, int end) { o->CalculateVertices(M, R, first, end); });
-    ShotChunks(o->nFaces, [&](int first, int end) { o->CalculateFaces(R, first, end); });
+// The box of the world positions of a chunk of vertices.
+void ChunkBox(const CObject3D* o, int first, int end, CVector& lo, CVector& hi) {
+    lo = hi = o->Vertices[first].Calc;
+    for (int i = first + 1; i < end; i++) {
+        const CVector& p = o->Vertices[i].Calc;
+        lo = vmake(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+        hi = vmake(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+    }
 }
 
-// ShotCameraOf, its box and radius gathered by chunks (a largest value whatever the order).
-ShotCamera ShotCameraByChunks(const CObject3D* o, const CVector& side) {
-    const int chunks = (o->nVertices + SHOT_CHUNK - 1) / SHOT_CHUNK;
-    std::vector<CVector> lo((size_t)chunks), hi((size_t)chunks);
-    ShotChunks(o->nVertices, [&](int first, int end) {
-        CVector l = o->Vertices[first].Calc, h = l;
-        for (int i = first + 1; i < end; i++) {
-            const CVector& p = o->Vertices[i].Calc;
-            l = vmake(std::fmin(l.x, p.x), std::fmin(l.y, p.y), std::fmin(l.z, p.z));
-            h = vmake(std::fmax(h.x, p.x), std::fmax(h.y, p.y), std::fmax(h.z, p.z));
-        }
-        lo[(size_t)(first / SHOT_CHUNK)] = l;
-        hi[(size_t)(first / SHOT_CHUNK)] = h;
-    });
-    CVector l = lo.empty() ? o->Vertices[0].Calc : lo[0], h = hi.empty() ? l : hi[0];
-    for (int c = 1; c < chunks; c++) {
-        l = vmake(std::fmin(l.x, lo[(size_t)c].x), std::fmin(l.y, lo[(size_t)c].y), std::fmin(l.z, lo[(size_t)c].z));
-        h = vmake(std::fmax(h.x, hi[(size_t)c].x), std::fmax(h.y, hi[(size_t)c].y), std::fmax(h.z, hi[(size_t)c].z));
+// The centre of the chunks' boxes together.
+CVector BoxCentre(const std::vector<CVector>& lo, const std::vector<CVector>& hi) {
+    CVector l = lo[0], h = hi[0];
+    for (size_t c = 1; c < lo.size(); c++) {
+        l = vmake(std::fmin(l.x, lo[c].x), std::fmin(l.y, lo[c].y), std::fmin(l.z, lo[c].z));
+        h = vmake(std::fmax(h.x, hi[c].x), std::fmax(h.y, hi[c].y), std::fmax(h.z, hi[c].z));
     }
-    const CVector centre = vmake(0.5f * (l.x + h.x), 0.5f * (l.y + h.y), 0.5f * (l.z + h.z));
-    std::vector<float> far((size_t)chunks, 0.0f);
-    ShotChunks(o->nVertices, [&](int first, int end) {
-        float r = 0.0f;
-        for (int i = first; i < end; i++) r = std::fmax(r, vsub(o->Vertices[i].Calc, centre).Norme());
-        far[(size_t)(first / SHOT_CHUNK)] = r;
-    });
+    return vmake(0.5f * (l.x + h.x), 0.5f * (l.y + h.y), 0.5f * (l.z + h.z));
+}
+
+// ShotCameraOf's camera, the bounding radius about the centre gathered by chunks (a largest value
+// whatever the order).
+ShotCamera ShotCameraFrom(const CObject3D* o, const CVector& centre) {
+    std::vector<float> far((size_t)((o->nVertices + SHOT_CHUNK - 1) / SHOT_CHUNK), 0.0f);
+    ShotStage(o,
+              [&](int first, int end, int chunk) {
+                  float r = 0.0f;
+                  for (int i = first; i < end; i++) r = std::fmax(r, vsub(o->Vertices[i].Calc, centre).Norme());
+                  far[(size_t)chunk] = r;
+              },
+              [](int, int) {});
     float radius = 0.0f;
     for (float r : far) radius = std::fmax(radius, r);
-    return ShotCameraAt(centre, radius, side);
+    return ShotCameraAt(centre, radius, vmake(0, 0, -1));
 }
 
 }  // namespace
@@ -211,31 +214,41 @@ ShotCamera ShotCameraByChunks(const CObject3D* o, const CVector& side) {
 RayShot::RayShot(CObject3D* o) {
     // Placed once for good (the raytracer computes world data from position and rotation), about
     // the origin at unit bounding radius: camera rays end 100 units out, and the picture does not
-    // change with the scale. Each pass over the mesh runs by chunks on the raytracer's threads.
+    // change with the scale. The passes over the mesh run by chunks on the raytracer's threads.
+    const int chunks = (o->nVertices + SHOT_CHUNK - 1) / SHOT_CHUNK;
+    std::vector<CVector> lo((size_t)chunks), hi((size_t)chunks);
     CMatrix M, R;
     ShotMatrices(o, M, R);
-    ShotCalculate(o, M, R);
-    const ShotCamera placed = ShotCameraByChunks(o, vmake(0, 0, -1));
-    ShotChunks(o->nVertices, [&](int first, int end) {
-        for (int i = first; i < end; i++) {
-            o->Vertices[i].Stok = vscale(vsub(o->Vertices[i].Calc, placed.centre), 1.0f / placed.radius);
-            o->Vertices[i].Norm = o->Vertices[i].NormCalc;
-        }
-    });
-    o->Coo = vmake(0, 0, 0);
-    o->Rot = vmake(0, 0, 0);
-    o->Mode &= ~0x300;
+    ShotStage(o,
+              [&](int first, int end, int chunk) {
+                  o->CalculateVertices(M, R, first, end);
+                  ChunkBox(o, first, end, lo[(size_t)chunk], hi[(size_t)chunk]);
+              },
+              [&](int first, int end) { o->CalculateFaces(R, first, end); });
+    const ShotCamera placed = ShotCameraFrom(o, chunks ? BoxCentre(lo, hi) : vmake(0, 0, 0));
     CMatrix I;
     I.Id();
     I.RotationDegre(0, 0, 0);
     I.Translation(0, 0, 0);
-    ShotCalculate(o, I, I);
-    camera = ShotCameraByChunks(o, vmake(0, 0, -1));
+    ShotStage(o,
+              [&](int first, int end, int chunk) {
+                  for (int i = first; i < end; i++) {
+                      o->Vertices[i].Stok = vscale(vsub(o->Vertices[i].Calc, placed.centre), 1.0f / placed.radius);
+                      o->Vertices[i].Norm = o->Vertices[i].NormCalc;
+                  }
+                  o->CalculateVertices(I, I, first, end);
+                  ChunkBox(o, first, end, lo[(size_t)chunk], hi[(size_t)chunk]);
+              },
+              [&](int first, int end) {
+                  o->CalculateFaces(I, first, end);
+                  for (int f = first; f < end; f++) o->Faces[f].nT = 0;
+              });
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    o->Mode &= ~0x300;
+    camera = ShotCameraFrom(o, chunks ? BoxCentre(lo, hi) : vmake(0, 0, 0));
     ShotDevice(Render, camera);
     Render.SetLightPoint(0, camera.eye, 1.0f, 1.0f, 1.0f, 0.0f, 100.0f * camera.radius);
-    ShotChunks(o->nFaces, [&](int first, int end) {
-        for (int f = first; f < end; f++) o->Faces[f].nT = 0;
-    });
 
     Scene.Clean();
     std::memset(white, 255, sizeof white);
