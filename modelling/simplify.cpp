@@ -286,7 +286,7 @@ bool Simplifyier::keeps_manifold(int a, int b)
     return aliveA + aliveB - 2 * shared > 0;
 }
 
-double Simplifyier::deviation(int i0, int i1, const CVector& p)
+double Simplifyier::deviation(int i0, int i1, const CVector& p, double enough)
 {
     const CVector ends[2] = {vertices[(size_t)i0].p, vertices[(size_t)i1].p};
     double far[2] = {vdist2(ends[0], p), vdist2(ends[1], p)};
@@ -304,7 +304,8 @@ double Simplifyier::deviation(int i0, int i1, const CVector& p)
             }
             if (both) continue;  // goes with the edge
             for (int e = 0; e < 2; e++)
-                if (far[e] > 0) far[e] = std::min(far[e], (double)vdist2(ends[e], vclosest(ends[e], c[0], c[1], c[2])));
+                if (far[e] > enough) far[e] = std::min(far[e], (double)vdist2(ends[e], vclosest(ends[e], c[0], c[1], c[2])));
+            if (far[0] <= enough && far[1] <= enough) return std::max(far[0], far[1]);
         }
     }
     return std::max(far[0], far[1]);
@@ -613,7 +614,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             // What the quadric misses: a thin tip pulled in (its squared deviation against the
             // pass's limit of errors, which are sums of squared distances) waits for the limit to
             // reach it, unless nothing else may collapse.
-            if (collapses > 0 && deviation(i0, i1, p) > limit) continue;
+            if (collapses > 0 && deviation(i0, i1, p, limit) > limit) continue;
             touched[(size_t)i0] = touched[(size_t)i1] = 1;
             if (c >= within && collapses == 0) limit = (float)(reach * candidates[c].error);
             collapses++;

@@ -86,8 +86,9 @@ public:
     bool keeps_manifold(int a, int b);
     // The larger squared distance from where i0 and i1 stand to the faces around them once both
     // are at p: what the collapse takes away from the surface at its two ends, which the planes
-    // of the error miss at a thin tip (they nearly hold the tip's axis).
-    double deviation(int i0, int i1, const CVector& p);
+    // of the error miss at a thin tip (they nearly hold the tip's axis). Once it is known to be at
+    // most `enough`, a value no larger than that (default: the distance itself).
+    double deviation(int i0, int i1, const CVector& p, double enough = 0);
     void update_uvs(int i0, const SimplifyierVertex& v, const CVector& p, std::vector<int>& deleted);
     void update_triangles(int i0, SimplifyierVertex& v, std::vector<int>& deleted, int& deleted_triangles);
     void compact_mesh();
