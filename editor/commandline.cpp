@@ -3,6 +3,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "editor/hooks.h"
+#include "editor/undo.h"
 #include "editor/macrolog.h"
 #include "editor/scriptcommand.h"
 #include "modelling/genparams.h"
@@ -44,12 +45,16 @@ bool runsWithoutTarget(const char* line)
 CommandLineResult CommandLineReturn(const char* line)
 {
     if (!line) line = "";
+    // The undo record of the line keeps the log as it was before the line.
+    const int before = ScriptEdit_Log.count;
     ScriptEditAppend(line);
     if (!hasTarget() && !runsWithoutTarget(line)) {
         LASTISABUG = 1;
         return CommandLineResult::Refused;
     }
+    UndoLogLinesBefore = before;
     CommandExec(line);
+    UndoLogLinesBefore = -1;
     return LASTISABUG ? CommandLineResult::Failed : CommandLineResult::Ran;
 }
 

@@ -11,6 +11,7 @@
 #include "editor/macrolog.h"
 #include "editor/messages.h"
 #include "editor/modules.h"
+#include "editor/undo.h"
 #include "gui/panel.h"
 #include "io/basic3d.h"
 #include "mesh/object3d.h"
@@ -565,6 +566,8 @@ void ExecuteFunc(unsigned message, int id, int param)
         CommandNotBuilt(id);
     // A worker command cancelled inside its case ends here, without the tail.
     CommandCancelled();
+    // The conversions' undo record takes where every object went.
+    if (id == 261 || id == 277 || id == 378) FinishUndoMoves();
     // 13: the common tail.
     TOGGLE_SHOWTEXTURES_DRAW = 1;
     if (Scene.RenderMode != 0) return;

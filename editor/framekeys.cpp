@@ -1,4 +1,6 @@
 #include "editor/framekeys.h"
+
+#include "editor/clipboard.h"
 #include "editor/commandline.h"
 
 #include "core/editorhooks.h"
@@ -245,7 +247,7 @@ void paste() {
     char* text = GetClipBoard();
     PasteAction(text ? text : "");
     std::free(text);
-    if (Scene.CurrentWorldObject < 0) Scene.CurrentWorldObject = sceneselectedwo;
+    if (Scene.CurrentWorldObject < 0) Scene.CurrentWorldObject = selectedwo;
     Render.Flush();
     TooltipMessageAct("PASTE");
 }

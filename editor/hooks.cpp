@@ -217,16 +217,8 @@ void ManagePanels() { StandIn("ManagePanels"); }
 void RenderRightMenus() { StandIn("RenderRightMenus"); }
 void ManageCommandLine() { StandIn("ManageCommandLine"); }
 void ShortCutRightMenus() { StandIn("ShortCutRightMenus"); }
-int NewestUndoType() { return -1; }
-void execute_undo() { StandIn("execute_undo"); }
-void marvelous_undo() { StandIn("marvelous_undo"); }
-int UndoRecordCount() { return 0; }
-int UndoRecordType(int) { return 0; }
-const char* string_undo(int) { return nullptr; }
 void ReleaseSprayUndo() { StandIn("ReleaseSprayUndo"); }
 void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
-void FreeUndo() { StandIn("FreeUndo"); }
-void InitUndo() { StandIn("InitUndo"); }
 
 // ---------------------------------------------------------------- scenes, modules, script runs
 void LOAD_ZOR(const char* path) {
@@ -434,8 +426,6 @@ int FilesBar() {
     StandIn("FilesBar");
     return 0;
 }
-void Copy() { StandIn("Copy"); }
-void PasteAction(const char* text) { StandIn("PasteAction", text ? text : ""); }
 void ActDuplcate() { StandIn("ActDuplcate"); }
 void UpdatingToolbarCOmmandTab() { StandIn("UpdatingToolbarCOmmandTab"); }
 void SelectFacesByMappingCoord() { StandIn("SelectFacesByMappingCoord"); }

@@ -97,22 +97,11 @@ void InitRenderUserOptions(int mode);
 void ReloadTextureColorRightMenus();
 void ManagePanels();  // ManagePanelAnim ... ManagePanelAttribs, in their order
 void RenderRightMenus();
-// The typed command line and the undo history (subsystem 29).
+// The typed command line in its panel (subsystem 29).
 void ManageCommandLine();
-void FreeUndo();
-void InitUndo();
 // The panels' own key shortcuts (logged).
 void ShortCutRightMenus();
-// The command type of the newest undo record (-1: none), its undoing and the refresh after it
-// (logged; until then there is no record).
-int NewestUndoType();
-void execute_undo();
-void marvelous_undo();
-// The undo history's records, newest first (none until then), the display name of a command
-// type (null: none), and the release of the spray undo data of every texture slot.
-int UndoRecordCount();
-int UndoRecordType(int i);
-const char* string_undo(int type);
+// The release of the spray undo data of every texture slot (the spray tools' issue).
 void ReleaseSprayUndo();
 // One spray step undone on every texture slot of the current layer, on the bump maps when bump
 // (the spray tools' undo managers; logged "SprayUndoAll BUMP").
@@ -238,11 +227,8 @@ void Spraymania();
 // The scene tabs' file bar over the view: whether it used the mouse (no).
 int FilesBar();
 // What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
-// copy and paste of objects (the clipboard text); the duplicate of the
-// selection and the toolbar's command tab; the face selection by mapping coordinates and its edge
+// duplicate of the selection and the toolbar's command tab; the face selection by mapping coordinates and its edge
 // buffer; the mouse re-centring; the bank toolbar.
-void Copy();
-void PasteAction(const char* text);
 void ActDuplcate();
 void UpdatingToolbarCOmmandTab();
 void SelectFacesByMappingCoord();

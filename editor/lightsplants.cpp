@@ -163,8 +163,19 @@ void PoseGreenVegetals() {
     Bouton[0] = 0;
     SELECTION = 0;
     backup_undo(-1234, 0);
+    int generated = 0;
+    for (int i = 0; i < n; i++)
+        if (z.Vegetals[i][0]) generated += !z.Vegetals[i][0]->Clone;
+    AppendPlant(z.VegetalRecords[t], Pointer, 3 * generated, nullptr, true);
+}
+
+void AppendPlant(const unsigned char* source, CVector position, int seed, const int* textures, bool share) {
+    ZOR& z = Scene;
+    const int n = z.NbVegetals;
+    if (n < 0 || n >= SCENE_OBJECTS) return;
     unsigned char* record = (unsigned char*)std::malloc(VEGETAL_RECORD_BYTES);
-    std::memcpy(record, z.VegetalRecords[t], VEGETAL_RECORD_BYTES);
+    if (!record) return;
+    std::memcpy(record, source, VEGETAL_RECORD_BYTES);
     z.VegetalRecords[n] = record;
     const float size = VegetalPlantSize(z, n);
     // Both variants hold the set; the first owns it (the scene releases it with that variant).
@@ -175,24 +186,26 @@ void PoseGreenVegetals() {
         v->Device = &Render;
         if (!z.MetaballPlants) v->MetaballTrunk = 0;
     }
-    int source = -1, generated = 0;
-    for (int i = 0; i < n; i++) {
+    int source_plant = -1;
+    for (int i = 0; share && i < n; i++) {
         const CVegetal* v = z.Vegetals[i][0];
-        if (!v) continue;
-        if (CVegetal::isClone(params, size, v->Params, VegetalPlantSize(z, i))) source = i;
-        generated += !v->Clone;
+        if (v && CVegetal::isClone(params, size, v->Params, VegetalPlantSize(z, i))) source_plant = i;
     }
     for (int f = 0; f < 2; f++) {
         CVegetal* v = forms[f];
-        CVegetal* from = source >= 0 ? z.Vegetals[source][f] : nullptr;
+        CVegetal* from = source_plant >= 0 ? z.Vegetals[source_plant][f] : nullptr;
         if (from) {
             v->clone(params, from);
         } else {
             // No plant of these parameters is left to share with: grown here, as a load would.
             v->Params = params;
-            if (VEGETAL_GEN) VEGETAL_GEN(v, params, size, 3 * generated, f);
+            if (VEGETAL_GEN) VEGETAL_GEN(v, params, size, seed, f);
         }
-        v->position = Pointer;
+        if (textures) {
+            v->setTex(textures[0], textures[1], textures[2], textures[3], textures[4]);
+            v->setBump(textures[5], textures[6], textures[7], textures[8], textures[9]);
+        }
+        v->position = position;
     }
     z.Vegetals[n][0] = forms[0];
     z.Vegetals[n][1] = forms[1];

@@ -6,6 +6,8 @@
 // dispatcher (editor/interactions.h) calls them on a pending click. Main thread.
 #pragma once
 
+#include "core/vector.h"
+
 class CObject3D;
 
 // The lights a scene can hold: the smaller of the scene's per-light tables and the render
@@ -37,6 +39,11 @@ void PoseLights();
 // copied, its meshes shared with the last plant of identical parameters (generated afresh when
 // none is left), one undo record. Nothing without a template or a surface under the mouse.
 void PoseGreenVegetals();
+// A plant placement appended from a copy of a plant record at the position: its two variants
+// clone an identical plant of the scene when share is set and one exists, else they are grown
+// with the seed (the second variant's fourth argument 1); textures, when given, are the five
+// texture and five bump settings.
+void AppendPlant(const unsigned char* record, CVector position, int seed, const int* textures, bool share);
 // The click on a world object with a bone tree: a pivot of the tree (SELECTED_PIVOT, its name as
 // a tooltip when it changes), else the object under the mouse, carrying the keyframer's key
 // number from one skinned object to the next.

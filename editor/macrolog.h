@@ -64,6 +64,6 @@ bool script_writetofile(const char* name);
 // Has no effect (kept for its callers).
 void optimize_script_log();
 
-// The undo snapshot's recording (backup_undo's macro half): the line of the command's row when
-// script_getId(id) is above 0. Until the undo history lands this is the editor's backup_undo.
+// The undo snapshot's recording (backup_undo's macro half, editor/undo.h): the line of the
+// command's row when script_getId(id) is above 0.
 void MacroRecordCommand(int id, int param);

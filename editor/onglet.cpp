@@ -22,7 +22,10 @@ SceneOnglet::SceneOnglet() {
 }
 
 // The record owns nothing beyond its members: the copies hold no ownership of their own.
-SceneOnglet::~SceneOnglet() = default;
+SceneOnglet::~SceneOnglet() {
+    // The records name what the live history holds: their list heads are forgotten, not freed.
+    for (Modification& m : Undo) std::memset(static_cast<void*>(&m.entries), 0, sizeof m.entries);
+}
 
 LightingValues SceneLightingValues(const ZOR& z) {
     LightingValues v;

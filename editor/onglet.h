@@ -6,7 +6,7 @@
 // point to and only one of them frees it.
 //
 // The members below are those whose types exist so far, in declaration order, each with its
-// default; the members that keep state of parts not built yet (the undo records, the particle,
+// default; the members that keep state of parts not built yet (the particle,
 // thunderbolt and sound banks, the script GUI, fonts, volumes, implicit surfaces, 2D worlds,
 // metaballs, path banks, recognition data, sprites and quick balls, the script's event tables and
 // drawing slots) join the record with the parts that define their types.
@@ -16,6 +16,7 @@
 #include "core/matrix.h"
 #include "core/vector.h"
 #include "editor/macrolog.h"
+#include "editor/undo.h"
 #include "render/3d_api_base.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
@@ -138,6 +139,11 @@ public:
     // The tab's macro log, copied whole on a save and back on a load (its texts stay in the
     // scratch pool).
     ScriptLog ScriptEdit_Log = {};
+    // The tab's undo history, copied record by record (copyModification) on a save and back on a
+    // load: the records' copies, trees and tables are shared with the live history, which keeps
+    // them.
+    Modification Undo[UNDO_RECORDS];
+    int nb_Undo = 0;
 };
 
 // One record per tab, null for a tab never used; NUM_SCN_ONGLETS (core) is the live tab.

@@ -16,6 +16,7 @@
 #include "editor/prog.h"
 #include "editor/splatorder.h"
 #include "editor/thumbnails.h"
+#include "editor/undo.h"
 #include "editor/texturedetail.h"
 #include "scene/attributetext.h"
 #include "editor/vertexbuffers.h"
@@ -75,12 +76,8 @@ void EditorHooks() {
     StopScriptAnim = ScriptRunStop;
     EXPORT_WINDOW_TITLE = [](const char* path) { WindowNameC(path); };
     ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
-    // The undo history is not built yet: the snapshot is logged as before and records the
-    // command's macro line.
-    backup_undo = [](int code, int param) {
-        EditorServiceLogLine("undo " + std::to_string(code) + " " + std::to_string(param));
-        MacroRecordCommand(code, param);
-    };
+    backup_undo = backup_undo_editor;
+    backup_undo_replaced = backup_undo_replaced_editor;
     InitProgressBar = InitProgressBarEditor;
     SetValueProgressBar = SetValueProgressBarEditor;
     EndProgressBar = EndProgressBarEditor;

@@ -12,6 +12,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/undo.h"
 #include "editor/macroanswers.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"
@@ -324,8 +325,12 @@ struct Run {
         if (d == "@frame") {
             int n = 0;
             if (w.size() != 2 || !integer(w[1], 1, 100000, &n)) return bad(text);
+            // Turns of the main loop (the frame programme, then the clipboard's hand-over), the
+            // held keys down for the first.
+            holdKeys();
             for (int k = 0; k < n; k++) {
-                GAMES_PROGRAMME_PRINCIPAL_PLAY();
+                AppTurn();
+                if (k == 0) releaseKeys();
                 RunPostedWork();
             }
             return;

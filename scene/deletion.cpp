@@ -308,6 +308,17 @@ void RemapLinks(ZOR& z, bool world, int a, int t) {
     }
 }
 
+// Links naming objects of the kind at index `from` or above name them one index up.
+void ShiftLinksUp(ZOR& z, bool world, int from) {
+    auto map = [from](int i) { return i >= from ? i + 1 : i; };
+    for (int r = 0; r < z.NbLinks; r++) {
+        LinkRecord& l = z.Links[r];
+        if ((l.WorldLink != 0) != world) continue;
+        l.Parent = (int16_t)map(l.Parent);
+        for (int k = 0; k < l.NbChildren; k++) l.Children[k] = (int16_t)map(l.Children[k]);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------- world objects
@@ -554,4 +565,32 @@ void MoveAddedTo(int a, int b) {
     RenumberAdded(z, count, [a, t](int i) { return MovedIndex(i, a, t); });
     for (int j = 0; j < count; j++)
         if (z.AddedObjects[j]) z.AddedObjects[j]->Modified = 1;
+}
+
+// ---------------------------------------------------------------------------- insertions
+
+bool InsertWorldAt(int n) {
+    ZOR& z = Scene;
+    const int count = z.NbWorldObjects;
+    if (n < 0 || n > count || count >= SCENE_OBJECTS) return false;
+    for (int j = count; j > n; j--) PutWorld(z, j, TakeWorld(z, j - 1, true), true);
+    ClearWorld(z, n);
+    z.NbWorldObjects = count + 1;
+    ShiftLinksUp(z, true, n);
+    z.FreePVS();  // the visibility tables describe the world objects as they were
+    return true;
+}
+
+bool InsertAddedAt(int n) {
+    ZOR& z = Scene;
+    const int count = z.NbAddedObjects;
+    if (n < 0 || n > count || count >= SCENE_OBJECTS) return false;
+    for (int j = count; j > n; j--) PutAdded(z, j, TakeAdded(z, j - 1, true), true);
+    z.AddedObjects[n] = nullptr;
+    for (AddedTransform*& t : z.AddedTransforms[n]) t = nullptr;
+    z.AddedEdgesVB[n] = z.AddedVB[n] = z.AddedEditVB[n] = nullptr;
+    z.NbAddedObjects = count + 1;
+    ShiftLinksUp(z, false, n);
+    RenumberAdded(z, count + 1, [n](int i) { return i >= n ? i + 1 : i; });
+    return true;
 }

@@ -40,5 +40,10 @@ int VegetalCloser(CVector p);
 // freeing them, and its parameter set is freed. Selects the plant
 // nearest to the deleted one (none, -1, after the last).
 void DeleteVegetal();
+// Opens an empty slot n (0 to the count) in the world or added tables: the objects from n on move
+// up one slot with everything the scene holds for them (links follow), the count grows by one.
+// False, changing nothing, for a slot outside that range or a full table.
+bool InsertWorldAt(int n);
+bool InsertAddedAt(int n);
 void MoveWorldTo(int from, int to);
 void MoveAddedTo(int from, int to);

@@ -9,6 +9,7 @@
 struct SavedEditorHooks {
     void (*addscript)(const char*) = ADDSCRIPT_LINE;
     void (*undo)(int, int) = backup_undo;
+    void (*replaced)(int, int) = backup_undo_replaced;
     void (*init)(const char*) = InitProgressBar;
     void (*value)(float) = SetValueProgressBar;
     void (*end)() = EndProgressBar;
@@ -16,6 +17,7 @@ struct SavedEditorHooks {
     {
         ADDSCRIPT_LINE = addscript;
         backup_undo = undo;
+        backup_undo_replaced = replaced;
         InitProgressBar = init;
         SetValueProgressBar = value;
         EndProgressBar = end;

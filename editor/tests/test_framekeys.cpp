@@ -3,6 +3,7 @@
 // selection-mode switches, faces by mapping coordinates, copy and paste, the panels' keys, and the
 // shader save's checks and buffer.
 #include "editor/framekeys.h"
+#include "platform/shell/clipboard.h"
 
 #include "animation/keyframes.h"
 #include "core/editorhooks.h"
@@ -362,11 +363,16 @@ TEST_F(FrameKeys, CopyPasteRequestsAndKeys) {
     };
     for (const auto& c : cases) {
         SetUp();
+        SetClipBoard("");
+        UpdateClipBoard();
         EDIT_COPYPASTE = c.request;
         for (int k : c.keys) TabKeys[k] = 1;
         FrameKeyBlock('H');
         EXPECT_EQ(EDIT_COPYPASTE, 0);
-        EXPECT_EQ(logged("Copy"), c.call ? 1 : 0);
+        UpdateClipBoard();
+        char* text = GetClipBoard();
+        EXPECT_EQ(std::strncmp(text, "VAZUVIRADOVE", 12) == 0, c.call != nullptr);  // the object clipboard's text
+        std::free(text);
         if (c.tooltip) {
             EXPECT_STREQ(tooltipmsgstr2, c.tooltip);
         }

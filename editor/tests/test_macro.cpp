@@ -17,6 +17,7 @@
 #include "editor/modules.h"
 #include "editor/prog.h"
 #include "editor/scriptcommand.h"
+#include "editor/undo.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/savedhooks.h"
 #include "io/add2basic3d.h"
@@ -335,8 +336,10 @@ TEST_F(Macro, ReturnRunsALineOnlyWithATarget)
     // No object: refused, recorded all the same.
     EXPECT_EQ(CommandLineReturn("OPTIMIZE"), CommandLineResult::Refused);
     EXPECT_EQ(LASTISABUG, 1);
+    FreeUndo();
+    InitUndo();
+    backup_undo = backup_undo_editor;
     EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Refused);
-    EXPECT_FALSE(standIn("execute_undo"));
     // A line that makes its own target runs without one ("LOAD" inside "LOADBANK").
     EXPECT_EQ(CommandLineReturn("LOADBANK 1 OPEN"), CommandLineResult::Failed);  // not known yet
     EXPECT_EQ(logLines(), (std::vector<std::string>{"OPTIMIZE", "UNDO", "LOADBANK 1 OPEN"}));
@@ -344,9 +347,10 @@ TEST_F(Macro, ReturnRunsALineOnlyWithATarget)
 
     World(Box(vmake(0, 0, 0)));
     Scene.CurrentWorldObject = 0;
-    EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Ran);
-    EXPECT_TRUE(standIn("execute_undo"));
-    EXPECT_TRUE(standIn("marvelous_undo"));
+    FreeUndo();  // the record the last line made
+    InitUndo();
+    EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Ran);  // nothing to undo: the line stays
+    EXPECT_EQ(nb_Undo, 0);
     EXPECT_EQ(prevcommandlines.count, 0);  // undo makes no history entry
     // A recognised line: one history entry, cut to 127 characters; the generation style reset.
     PGActif.style = PGActif.application = 1;
@@ -359,8 +363,17 @@ TEST_F(Macro, ReturnRunsALineOnlyWithATarget)
     EXPECT_EQ(PGActif.style, 0);
     EXPECT_EQ(PGActif.application, 0);
     EXPECT_EQ(LASTISABUG, 0);
+    // The line's undo record keeps the log as it was before the line: undoing it drops the
+    // line and the typed UNDO with it.
+    EXPECT_EQ(nb_Undo, 1);
+    const std::vector<std::string> before = {"OPTIMIZE", "UNDO", "LOADBANK 1 OPEN", "UNDO"};
+    EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Ran);
+    EXPECT_EQ(logLines(), before);
+    EXPECT_EQ(nb_Undo, 0);
     prevcommandlines.Free();
     prevcommandlines_pos = 0;
+    FreeUndo();
+    InitUndo();
 }
 
 // ------------------------------------------------------------------ the vocabulary
@@ -634,7 +647,9 @@ TEST_F(Macro, DialogsAndBrowsersTakeTheQueuedAnswerFirst)
         command_act = b.action;
         RunPostedWork();
         EXPECT_EQ(finish_loadsave, b.finished) << b.action << " " << (b.answer ? b.answer : "none");
-        if (b.chosen) EXPECT_STREQ(b.action == 40 ? filename_save : filename_load, b.chosen) << b.action;
+        if (b.chosen) {
+            EXPECT_STREQ(b.action == 40 ? filename_save : filename_load, b.chosen) << b.action;
+        }
     }
     QueueMacroAnswer("!" + existing);
     command_act = 40;

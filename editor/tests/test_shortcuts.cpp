@@ -2,6 +2,7 @@
 // consumed per press, the clamps, the Command keys with the command line and the script editor,
 // stepping through objects, the mapping editor's rectangle and fit, the mapping-coordinate edits.
 #include "editor/shortcuts.h"
+#include "editor/undo.h"
 
 #include "core/editorhooks.h"
 #include "core/framestate.h"
@@ -133,13 +134,21 @@ TEST_F(Shortcuts, CommandKeysAndTheEditorsThatHoldThem) {
         TABCOMMAND = c.commandLine;
         edscript = c.editor;
         for (int k : c.keys) TabKeys[k] = 1;
+        // One record to undo (of a command with nothing to put back).
+        FreeUndo();
+        InitUndo();
+        InsertUndo();
+        Undo[0].type = 40021;
+        Undo[0].index = Scene.CurrentWorldObject;
         InteractKeyboard();
         EXPECT_EQ(command_act, c.posted) << c.name;
-        EXPECT_EQ(logged("execute_undo"), c.undone) << c.name;
+        EXPECT_EQ(nb_Undo, 1 - c.undone) << c.name;
         if (c.undone) {
             EXPECT_EQ(TabKeys['z'] + TabKeys['Z'], 0) << c.name;
         }
     }
+    FreeUndo();
+    InitUndo();
     // The script editor stops the brush and the offset keys as well.
     SetUp();
     edscript = 1;

@@ -336,7 +336,9 @@ TEST_F(SprayWindow, DrawsThePickerAndTakesClicks) {
 TEST(ActionList, LinesNameTheirCommands) {
     char line[160];
     UndoLine(40069, line, sizeof line);
-    EXPECT_STREQ(line, "OUZACALOMNITOUTATON(40069)");  // no names until the undo history lands
+    EXPECT_STREQ(line, "add cube(40069)");
+    UndoLine(534, line, sizeof line);  // an undoable command without a name
+    EXPECT_STREQ(line, "OUZACALOMNITOUTATON(534)");
 }
 
 }  // namespace

@@ -1,0 +1,589 @@
+// The object clipboard: the payload, its packing and text, and the checked paste.
+#include "editor/clipboard.h"
+
+#include "animation/bones/tree.h"
+#include "animation/bones/treefile.h"
+#include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "image/image.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/genparams.h"
+#include "platform/shell/clipboard.h"
+#include "scene/stream/datacontainer.h"
+#include "scene/texturefill.h"
+#include "scene/zor.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+const char* const signCP = "VAZUVIRADOVE";
+const char COPYPASTE[17] = "0123456789ABCDEF";
+CVector POZWORLD = {0, 0, 0};
+int selectedwo = -1;
+
+namespace {
+
+constexpr int SIGNATURE = 12;
+constexpr int NAME_BYTES = 64;
+constexpr int MAX_SIDE = 8192;
+constexpr int MAX_KEYS = 1024;
+const char* const NO_OBJECTS = "The clipboard holds no objects to paste.";
+
+CObject3D* objectAt(bool added, int i)
+{
+    const int n = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    if (i < 0 || i >= n || i >= SCENE_OBJECTS) return nullptr;
+    return added ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
+}
+
+CTree* treeOf(int i)
+{
+    CTree* t = Scene.WorldTrees && i >= 0 && i < SCENE_OBJECTS ? Scene.WorldTrees[i] : nullptr;
+    return t && t->Root ? t : nullptr;
+}
+
+bool inSlots(int n) { return n >= 0 && n < SCENE_TEXTURES; }
+
+// The tree's bytes as CTree::Store writes them, in a scratch of the tree's own stored size.
+std::vector<char> storedTree(CTree* tree)
+{
+    int nodes = 0;
+    tree->GetNbEntries(tree->Root, &nodes);
+    std::vector<char> bytes((size_t)TreeStoredSize(nodes));
+    const int written = tree->Store(bytes.data());
+    bytes.resize(written > 0 ? (size_t)written : 0);
+    return bytes;
+}
+
+void storeTexture(CDataContainer& c, int slot)
+{
+    const InfoTexture& t = Scene.Textures[slot];
+    c.storeInt(1);
+    if (!t.used || !t.pixels || t.width < 1 || t.height < 1) {
+        // A face names a slot the scene does not fill: a white placeholder goes in its place.
+        c.storeInt(32);
+        c.storeInt(32);
+        c.storeChar(1);
+        c.storeChar(100);
+        const std::vector<char> white(32 * 32 * 4, (char)0xFF);
+        c.store(white.data(), (int)white.size());
+        c.storeInt(0);
+        return;
+    }
+    c.storeInt(t.width);
+    c.storeInt(t.height);
+    c.storeChar((char)t.alpha);
+    c.storeChar((char)t.opacity);
+    c.store(t.pixels, t.width * t.height * 4);
+    const InfoTexture& b = Scene.Bumps[slot];
+    if (b.used && b.pixels && b.width > 0 && b.height > 0) {
+        c.storeInt(1);
+        c.storeInt(b.width);
+        c.storeInt(b.height);
+        c.store(b.pixels, b.width * b.height);
+    } else {
+        c.storeInt(0);
+    }
+}
+
+// Whether the object's faces carry second texture numbers worth numbering.
+bool secondNumbers(bool added, CObject3D* o, int index) { return added ? o->Env != 0 : treeOf(index) != nullptr; }
+
+std::string encode(const PackedBlock& b)
+{
+    std::string text;
+    text.reserve(SIGNATURE + 2 * ((size_t)b.packed + 8) + 4);
+    text.append(signCP, SIGNATURE);
+    auto hex = [&text](unsigned char v) {
+        text.push_back(COPYPASTE[v >> 4]);
+        text.push_back(COPYPASTE[v & 15]);
+    };
+    for (int32_t v : {b.packed, b.raw})
+        for (int k = 0; k < 4; k++) hex((unsigned char)((uint32_t)v >> (8 * k)));
+    for (int32_t i = 0; i < b.packed; i++) hex((unsigned char)b.data[i]);
+    text.append("END");
+    return text;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ copy
+void PutObject(CObject3D* object, CDataContainer* c, int* remap, int flag)
+{
+    const CObject3D& o = *object;
+    c->store(static_cast<const void*>(o.Name), NAME_BYTES);
+    c->storeInt(o.nVertices);
+    c->storeInt(o.nFaces);
+    c->store(o.Coo);
+    c->store(o.Rot);
+    c->storeInt(o.Status3);
+    c->storeInt(o.Status);
+    c->storeInt(o.Status2);
+    c->storeInt(o.Group);
+    c->storeInt(o.Ref);
+    for (int i = 0; i < 24; i++) c->storeFloat(o.Rare->Params[i]);
+    c->storeInt(o.Rare->nPlanes);
+    c->storeInt(o.painting);
+    c->storeInt(o.nKeys);
+    c->storeChar(o.Env ? 1 : 0);
+    c->storeString(o.KeyNames ? o.KeyNames : "");
+    for (int i = 0; i < o.nVertices; i++) {
+        const CVertex& v = o.Vertices[i];
+        c->store(v.Stok);
+        c->store(v.Norm);
+        c->store(v.Map);
+        if (o.nFaces == 0) {
+            for (int k = 0; k < 4; k++) c->storeFloat(v.Diffuse[k]);
+            continue;
+        }
+        for (int k = 0; k < 4; k++) c->storeFloat(flag ? v.Diffuse[k] : 0.0f);
+        for (int k = 0; k < 4; k++) c->storeChar(flag ? (char)(v.Index[k] & 0xff) : 0);
+    }
+    const bool second = flag || o.Env;
+    for (int i = 0; i < o.nFaces; i++) {
+        const CFace& f = o.Faces[i];
+        c->storeInt(f.v0);
+        c->storeInt(f.v1);
+        c->storeInt(f.v2);
+        c->storeInt(inSlots(f.nT) ? remap[f.nT] : 0);
+        c->storeInt(second && inSlots(f.nT2) ? remap[f.nT2] : 0);
+        c->storeChar((char)f.Flag);
+        c->storeChar((char)(f.Tag3 & 0xff));
+        c->storeInt(f.tag);
+    }
+    for (int k = 0; k < o.nKeys && k < MAX_KEYS; k++)
+        for (int i = 0; i < o.nVertices; i++) {
+            const float* key = o.Keys[k];
+            c->store(key ? vmake(key[6 * i], key[6 * i + 1], key[6 * i + 2]) : vmake(0, 0, 0));
+        }
+}
+
+bool compressZLIB(CDataContainer* container, PackedBlock* block)
+{
+    const int L = container->getLength();
+    const char* raw = container->getData();
+    uLongf P = compressBound((uLong)L);
+    char* out = (char*)std::malloc(P > 0 ? P : 1);
+    if (!out) return false;
+    if (compress2((Bytef*)out, &P, (const Bytef*)raw, (uLong)L, Z_DEFAULT_COMPRESSION) != Z_OK || P > 0x7fffffffUL) {
+        std::free(out);
+        return false;
+    }
+    block->packed = (int32_t)P;
+    block->raw = L;
+    block->data = out;
+    return true;
+}
+
+bool ObjectClipboardText(bool added, const int* indices, int count, std::string* text)
+{
+    std::vector<std::pair<CObject3D*, int>> objects;
+    for (int k = 0; k < count; k++)
+        if (CObject3D* o = objectAt(added, indices[k])) objects.push_back({o, indices[k]});
+    int remap[SCENE_TEXTURES];
+    for (int& r : remap) r = -1;
+    int N = 0;
+    auto number = [&](int slot) {
+        if (inSlots(slot) && remap[slot] < 0) remap[slot] = N++;
+    };
+    for (const auto& [o, index] : objects) {
+        for (int f = 0; f < o->nFaces; f++) number(o->Faces[f].nT);
+        if (secondNumbers(added, o, index))
+            for (int f = 0; f < o->nFaces; f++) number(o->Faces[f].nT2);
+    }
+    CDataContainer c;
+    if (count >= 0) {
+        c.storeInt(added ? 1 : 0);
+        c.storeInt((int)objects.size());
+        for (const auto& [o, index] : objects) {
+            CTree* tree = added ? nullptr : treeOf(index);
+            if (!added) c.storeInt(tree ? 1 : 0);
+            PutObject(o, &c, remap, tree ? 1 : 0);
+            if (tree) {
+                const std::vector<char> bytes = storedTree(tree);
+                c.storeInt((int)bytes.size());
+                c.store(bytes.data(), (int)bytes.size());
+            }
+        }
+    }
+    c.storeInt(N);
+    for (int k = 0; k < N; k++)
+        for (int s = 0; s < SCENE_TEXTURES; s++)
+            if (remap[s] == k) storeTexture(c, s);
+    PackedBlock block;
+    if (!compressZLIB(&c, &block)) {
+        POK_INFO("The copied objects could not be packed: the clipboard is as it was.");
+        return false;
+    }
+    *text = encode(block);
+    std::free(block.data);
+    return true;
+}
+
+void UploadClipboard(char* text) { SetClipBoard(text); }
+
+void Copy()
+{
+    const bool added = TOGGLE_ADDED != 0;
+    std::vector<int> indices;
+    int count = -1;  // no object: the textures alone
+    if (TOGGLE_SELECTION) {
+        const int n = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+        for (int i = 0; i < n && i < SCENE_OBJECTS; i++)
+            if (WorldObjectSelected[i] && objectAt(added, i)) indices.push_back(i);
+        count = (int)indices.size();
+    } else if (objectAt(added, Scene.CurrentWorldObject)) {
+        indices.push_back(Scene.CurrentWorldObject);
+        count = 1;
+    }
+    std::string text;
+    if (ObjectClipboardText(added, indices.data(), count, &text)) UploadClipboard(&text[0]);
+}
+
+void CopySelected(int added, int index)
+{
+    const int count = objectAt(added != 0, index) ? 1 : -1;
+    std::string text;
+    if (ObjectClipboardText(added != 0, &index, count, &text)) UploadClipboard(&text[0]);
+}
+
+// ------------------------------------------------------------------ paste
+int getCOPYPASTE(int c)
+{
+    if (c >= '0' && c <= '9') return c - 48;
+    if (c >= 'A' && c <= 'F') return c - 55;
+    return -1;
+}
+
+bool uncompressZLIB(CDataReader* reader, const char* block, int64_t available)
+{
+    reader->clean();
+    if (available < 8) return false;
+    int32_t P, L;
+    std::memcpy(&P, block, 4);
+    std::memcpy(&L, block + 4, 4);
+    if (P < 0 || (int64_t)P > available - 8 || L < 0 || (int64_t)L > CLIPBOARD_PAYLOAD_MAX) return false;
+    char* out = (char*)std::malloc((size_t)L + 1);
+    if (!out) return false;
+    uLongf got = (uLongf)L;
+    const int r = uncompress((Bytef*)out, &got, (const Bytef*)block + 8, (uLong)P);
+    if (r != Z_OK || got != (uLongf)L) {
+        std::free(out);
+        return false;
+    }
+    reader->data = out;
+    reader->size = L;
+    reader->cursor = 0;
+    reader->overrun = 0;
+    return true;
+}
+
+bool SetObject(CObject3D* o, CDataReader* r, int base, int slotLimit)
+{
+    auto remaining = [r]() { return (int64_t)r->size - r->cursor; };
+    if (remaining() < NAME_BYTES + 8) return false;
+    std::memset(o->Name, 0, sizeof o->Name);
+    r->readData(o->Name, NAME_BYTES);  // the name's first 64 bytes; the zero after them ends it
+    const int nv = r->readInt(), nf = r->readInt();
+    CVector coo = r->readVector(), rot = r->readVector();
+    const int status3 = r->readInt(), status = r->readInt(), status2 = r->readInt();
+    const int group = r->readInt(), ref = r->readInt();
+    float params[24];
+    for (float& p : params) p = r->readFloat();
+    const int planes = r->readInt(), painting = r->readInt(), keys = r->readInt();
+    const unsigned char env = r->readChar();
+    char* text = r->readString();
+    const int64_t perVertex = 48 + (nf > 0 ? 4 : 0);
+    if (r->overrun || nv < 1 || nf < 0 || keys < 0 || keys > MAX_KEYS ||
+        (int64_t)nv * perVertex + (int64_t)nf * 26 + (int64_t)keys * nv * 12 > remaining() || !o->Init(nv, nf)) {
+        std::free(text);
+        return false;
+    }
+    // Every field the record does not carry starts at zero (the arrays come uncleared).
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    if (nf > 0) std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
+    o->Coo = coo;
+    o->Rot = rot;
+    o->Status3 = status3;
+    o->Status = status;
+    o->Status2 = status2;
+    o->Group = group;
+    o->Ref = ref;
+    for (int i = 0; i < 24; i++) o->Rare->Params[i] = params[i];
+    o->Rare->nPlanes = planes;
+    o->painting = painting;
+    o->Env = env ? 1 : 0;
+    if (text && text[0]) {
+        o->KeyNames = text;
+    } else {
+        std::free(text);
+    }
+    for (int i = 0; i < nv; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Stok = r->readVector();
+        v.Norm = r->readVector();
+        v.Map = r->readMap();
+        for (int k = 0; k < 4; k++) v.Diffuse[k] = r->readFloat();
+        for (int k = 0; k < 4; k++) v.Index[k] = nf > 0 ? r->readChar() : 0;
+        v.tag = v.tag2 = 0;
+    }
+    auto slot = [base, slotLimit](int n, short* out) {
+        const int64_t s = (int64_t)n + base;
+        if (s < 0 || s > slotLimit) return false;
+        *out = (short)s;
+        return true;
+    };
+    for (int i = 0; i < nf; i++) {
+        CFace& f = o->Faces[i];
+        f.v0 = r->readInt();
+        f.v1 = r->readInt();
+        f.v2 = r->readInt();
+        const int nT = r->readInt(), nT2 = r->readInt();
+        f.Flag = r->readChar();
+        f.Tag3 = r->readChar();
+        f.tag = r->readInt();
+        f.tag2 = 0;
+        if (f.v0 < 0 || f.v0 >= nv || f.v1 < 0 || f.v1 >= nv || f.v2 < 0 || f.v2 >= nv || !slot(nT, &f.nT) ||
+            !slot(nT2, &f.nT2))
+            return false;
+    }
+    for (int k = 0; k < keys; k++) {
+        o->Keys[k] = new float[(size_t)nv * 6]();
+        o->nKeys = k + 1;
+        for (int i = 0; i < nv; i++) {
+            const CVector p = r->readVector();
+            o->Keys[k][6 * i] = p.x;
+            o->Keys[k][6 * i + 1] = p.y;
+            o->Keys[k][6 * i + 2] = p.z;
+        }
+    }
+    if (r->overrun) return false;
+    o->SetFaces();
+    o->SetMappingFacesFromVertices();  // the faces' corners take the vertices' mapping
+    if (nf > 0) o->CalculateNormals(-1);
+    o->Modified = 1;
+    return true;
+}
+
+void PasteWO(CObject3D* object, bool selected)
+{
+    ZOR& z = Scene;
+    const int n = z.NbWorldObjects;
+    if (selectedwo < 0) selectedwo = n;
+    z.WorldObjects[n] = object;
+    object->Coo = vadd(object->Coo, POZWORLD);
+    if (selected)
+        WorldObjectSelected[n] = 1;
+    else
+        z.CurrentWorldObject = n;
+    z.NbWorldObjects = n + 1;
+}
+
+void PasteADD(CObject3D* object, bool selected)
+{
+    ZOR& z = Scene;
+    const int n = z.NbAddedObjects;
+    if (selectedwo < 0) selectedwo = n;
+    z.AddedObjects[n] = object;
+    object->Coo = vadd(object->Coo, POZWORLD);
+    if (selected)
+        WorldObjectSelected[n] = 1;
+    else
+        z.CurrentWorldObject = n;
+    z.NbAddedObjects = n + 1;
+}
+
+namespace {
+
+struct StagedObject {
+    std::unique_ptr<CObject3D> object;
+    std::unique_ptr<CTree> tree;
+};
+
+struct StagedTexture {
+    bool present = false;
+    int width = 0, height = 0, alpha = 0, opacity = 100;
+    std::vector<unsigned char> pixels;
+    bool bump = false;
+    int bumpWidth = 0, bumpHeight = 0;
+    std::vector<unsigned char> heights;
+};
+
+void releaseStaged(std::vector<StagedObject>& objects)
+{
+    for (StagedObject& s : objects) {
+        if (s.object) s.object->Free();
+        if (s.tree) {
+            s.tree->Free();
+            delete[] s.tree->Palette;
+            delete[] s.tree->Reference;
+        }
+    }
+    objects.clear();
+}
+
+bool decodeHex(const char* hex, size_t n, std::vector<char>* out)
+{
+    out->resize(n / 2);
+    for (size_t i = 0; i < n / 2; i++) {
+        const int a = getCOPYPASTE((unsigned char)hex[2 * i]), b = getCOPYPASTE((unsigned char)hex[2 * i + 1]);
+        if (a < 0 || b < 0) return false;
+        (*out)[i] = (char)(16 * a + b);
+    }
+    return true;
+}
+
+// The first slot above the highest of slots 1 to 447 in use (1 when none is).
+int textureBase()
+{
+    for (int s = SCENE_TEXTURES - 1; s >= 1; s--)
+        if (Scene.Textures[s].used) return s + 1;
+    return 1;
+}
+
+void dropCompressed(InfoTexture& t)
+{
+    std::free(t.png);
+    std::free(t.jp2);
+    t.png = t.jp2 = nullptr;
+    t.pngSize = t.jp2Size = 0;
+}
+
+}  // namespace
+
+void PasteAction(const char* text)
+{
+    POZWORLD = ProcessGenerateParameters();
+    if (!text || std::strncmp(text, signCP, SIGNATURE) != 0) return;
+    const char* hex = text + SIGNATURE;
+    const size_t length = std::strlen(hex);
+    std::vector<char> bytes;
+    CDataReader r;
+    if (length < 3 || std::strcmp(hex + length - 3, "END") != 0 || (length - 3) % 2 != 0 ||
+        !decodeHex(hex, length - 3, &bytes) || !uncompressZLIB(&r, bytes.data(), (int64_t)bytes.size())) {
+        POK_INFO(NO_OBJECTS);
+        return;
+    }
+    bytes = std::vector<char>();
+    // Everything is read and checked into staging before the scene changes.
+    const int base = textureBase();
+    const int kind = r.readInt(), count = r.readInt();
+    const bool added = kind != 0;
+    std::vector<StagedObject> objects;
+    auto refuse = [&objects](const char* message) {
+        releaseStaged(objects);
+        POK_INFO(message);
+    };
+    if (r.overrun || (kind != 0 && kind != 1) || count < 0 || count > SCENE_OBJECTS) return refuse(NO_OBJECTS);
+    const int room = SCENE_OBJECTS - (added ? Scene.NbAddedObjects : Scene.NbWorldObjects);
+    if (count > room) return refuse("The scene has no room for the objects of the clipboard.");
+    for (int k = 0; k < count; k++) {
+        StagedObject s;
+        s.object.reset(new CObject3D);
+        const int hasTree = added ? 0 : r.readInt();
+        const bool read = SetObject(s.object.get(), &r, base);
+        objects.push_back(std::move(s));
+        if (!read) return refuse(NO_OBJECTS);
+        if (!hasTree) continue;
+        const int T = r.readInt();
+        if (r.overrun || T <= 0 || (int64_t)T > (int64_t)r.size - r.cursor) return refuse(NO_OBJECTS);
+        std::vector<char> stored((size_t)T);
+        r.readData(stored.data(), T);
+        objects.back().tree.reset(new CTree);
+        objects.back().tree->MakeEmpty();
+        objects.back().tree->Read(stored.data(), T);
+        if (!objects.back().tree->Root) return refuse(NO_OBJECTS);
+    }
+    const int N = r.readInt();
+    if (r.overrun || N < 0) return refuse(NO_OBJECTS);
+    if (N > 0 && base + N - 1 > SCENE_TEXTURES - 1)
+        return refuse("The scene has no free texture slots for the textures of the clipboard.");
+    std::vector<StagedTexture> textures((size_t)N);
+    for (int k = 0; k < N; k++) {
+        StagedTexture& t = textures[(size_t)k];
+        const int present = r.readInt();
+        if (r.overrun) return refuse(NO_OBJECTS);
+        if (!present) continue;
+        t.width = r.readInt();
+        t.height = r.readInt();
+        // A texture of a size no slot takes ends the textures: it and those after it stay out.
+        if (t.width < 8 || t.width > MAX_SIDE || t.height < 8 || t.height > MAX_SIDE) {
+            textures.resize((size_t)k);
+            break;
+        }
+        t.alpha = r.readChar();
+        t.opacity = r.readChar();
+        const int64_t n = (int64_t)t.width * t.height * 4;
+        if (r.overrun || n > (int64_t)r.size - r.cursor) return refuse(NO_OBJECTS);
+        t.pixels.resize((size_t)n);
+        r.readData(t.pixels.data(), (int)n);
+        t.present = true;
+        t.bump = r.readInt() != 0;
+        if (!t.bump) continue;
+        t.bumpWidth = r.readInt();
+        t.bumpHeight = r.readInt();
+        const int64_t h = (int64_t)t.bumpWidth * t.bumpHeight;
+        if (r.overrun || t.bumpWidth < 1 || t.bumpWidth > MAX_SIDE || t.bumpHeight < 1 || t.bumpHeight > MAX_SIDE ||
+            h > (int64_t)r.size - r.cursor)
+            return refuse(NO_OBJECTS);
+        t.heights.resize((size_t)h);
+        r.readData(t.heights.data(), (int)h);
+    }
+    if (r.overrun) return refuse(NO_OBJECTS);
+
+    // The staging holds: the scene takes it.
+    ZOR& z = Scene;
+    TOGGLE_ADDED = added ? 1 : 0;
+    if (count >= 2) {
+        for (int& s : WorldObjectSelected) s = 0;
+        TOGGLE_SELECTION = 1;
+        if (SendMessage) SendMessage(1, 12, 40179, 3);
+    }
+    for (StagedObject& s : objects) {
+        CObject3D* o = s.object.release();
+        if (added) {
+            PasteADD(o, count >= 2);
+            continue;
+        }
+        const int index = z.NbWorldObjects;
+        PasteWO(o, count >= 2);
+        if (s.tree && z.WorldTrees) {
+            DeleteSceneTree(z.WorldTrees[index]);
+            z.WorldTrees[index] = s.tree.release();
+        }
+    }
+    for (int k = 0; k < (int)textures.size(); k++) {
+        StagedTexture& t = textures[(size_t)k];
+        if (!t.present) continue;
+        const int slot = base + k;
+        dropCompressed(z.Textures[slot]);
+        IMAGE_DATAS image = {t.pixels.data(), t.width, t.height, t.alpha ? 1 : 0, 0};
+        LoadTextureIM(slot, &image, t.opacity, 0, 0, 0, 0);
+        if (!t.bump) continue;
+        InfoTexture& b = z.Bumps[slot];
+        unsigned char* heights = (unsigned char*)std::malloc(t.heights.size());
+        if (!heights) continue;
+        std::memcpy(heights, t.heights.data(), t.heights.size());
+        std::free(b.pixels);
+        b.pixels = heights;
+        b.used = 1;
+        b.width = t.bumpWidth;
+        b.height = t.bumpHeight;
+        dropCompressed(b);
+        z.CreateBumpMap(slot, heights, t.bumpWidth, t.bumpHeight);
+    }
+}
+
+void Paste()
+{
+    char* text = GetClipBoard();
+    PasteAction(text ? text : "");
+    std::free(text);
+    if (Scene.CurrentWorldObject < 0) Scene.CurrentWorldObject = selectedwo;
+}

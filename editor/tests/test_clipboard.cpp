@@ -1,0 +1,449 @@
+// The object clipboard: the copied text and its payload, the paste into a scene, and the paste of
+// text that is damaged or made up.
+#include "editor/clipboard.h"
+
+#include "animation/bones/tree.h"
+#include "animation/bones/treefile.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/globals.h"
+#include "editor/tests/memoryscene.h"
+#include "mesh/object3d.h"
+#include "modelling/genparams.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
+#include "scene/stream/datacontainer.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern const char* const kestomar_test_data_dir;
+
+namespace {
+
+using namespace memoryscene;
+
+std::vector<std::string> infos;
+void captureInfo(const char* text) { infos.push_back(text ? text : ""); }
+
+// The payload of a clipboard text (its hexadecimal block inflated).
+std::vector<char> payloadOf(const std::string& text)
+{
+    std::string hex = text.substr(12, text.size() - 15);
+    std::vector<unsigned char> block(hex.size() / 2);
+    for (size_t i = 0; i < block.size(); i++) block[i] = (unsigned char)std::stoi(hex.substr(2 * i, 2), nullptr, 16);
+    int32_t P, L;
+    std::memcpy(&P, block.data(), 4);
+    std::memcpy(&L, block.data() + 4, 4);
+    std::vector<char> raw((size_t)L);
+    uLongf got = (uLongf)L;
+    EXPECT_EQ(uncompress((Bytef*)raw.data(), &got, block.data() + 8, (uLong)P), Z_OK);
+    return raw;
+}
+
+// A clipboard text around any payload (packed as a copy packs it), or around a made-up block.
+std::string textOfBlock(const std::vector<unsigned char>& block)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string t = "VAZUVIRADOVE";
+    for (unsigned char b : block) {
+        t.push_back(digits[b >> 4]);
+        t.push_back(digits[b & 15]);
+    }
+    return t + "END";
+}
+
+std::vector<unsigned char> blockOf(const std::vector<char>& raw)
+{
+    uLongf P = compressBound((uLong)raw.size());
+    std::vector<unsigned char> block(8 + P);
+    compress2(block.data() + 8, &P, (const Bytef*)raw.data(), (uLong)raw.size(), Z_DEFAULT_COMPRESSION);
+    const int32_t p = (int32_t)P, l = (int32_t)raw.size();
+    std::memcpy(block.data(), &p, 4);
+    std::memcpy(block.data() + 4, &l, 4);
+    block.resize(8 + P);
+    return block;
+}
+
+std::string textOf(const std::vector<char>& raw) { return textOfBlock(blockOf(raw)); }
+
+void fillSlot(InfoTexture& t, int w, int h, int bpp, unsigned char seed)
+{
+    std::free(t.pixels);
+    t.used = 1;
+    t.width = w;
+    t.height = h;
+    t.alpha = 1;  // the pixels keep their own alpha through a paste
+    t.pixels = (unsigned char*)std::malloc((size_t)w * h * bpp);
+    for (int i = 0; i < w * h * bpp; i++) t.pixels[i] = (unsigned char)(seed + 7 * i);
+}
+
+void emptySlots()
+{
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        for (InfoTexture* t : {&Scene.Textures[s], &Scene.Bumps[s]}) {
+            std::free(t->pixels);
+            std::free(t->png);
+            std::free(t->jp2);
+            std::free(t->pixels512);
+            std::free(t->normalMap);
+            *t = InfoTexture();
+        }
+}
+
+// A paste uploads the slots it fills: a context of the test's own.
+struct Clipboard : GLTest {
+    void (*savedInfo)(const char*) = POK_INFO;
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+        Scene.RenderDevice = &Render;
+        Clear();
+        emptySlots();
+        POK_INFO = captureInfo;
+        infos.clear();
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+        Scene.CurrentWorldObject = -1;
+        InitPG(&PGActif);
+        InitPG(&PGEdit);
+        LOCAL_CREATE_OBJECT = vmake(0, 0, 0);
+        selectedwo = -1;
+    }
+    void TearDown() override
+    {
+        Clear();
+        emptySlots();
+        POK_INFO = savedInfo;
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        GLTest::TearDown();
+    }
+    static std::string copy(bool added, std::vector<int> indices)
+    {
+        std::string text;
+        EXPECT_TRUE(ObjectClipboardText(added, indices.data(), (int)indices.size(), &text));
+        return text;
+    }
+};
+
+// ------------------------------------------------------------------ the copied text
+TEST_F(Clipboard, TextAndPayloadOfACopy)
+{
+    CObject3D* o = Box(vmake(1, 2, 3), 0, "a name well over sixty-four characters long, so that it is cut there!!");
+    const short numbers[12] = {3, 3, 1, -1, 448, 3, 1, 1, 3, 3, 3, 3};
+    for (int f = 0; f < 12; f++) o->Faces[f].nT = numbers[f];
+    World(o);
+    fillSlot(Scene.Textures[3], 8, 8, 4, 1);
+    Scene.Textures[3].opacity = 60;
+    fillSlot(Scene.Bumps[3], 4, 2, 1, 9);
+    const std::string text = copy(false, {0});
+    EXPECT_EQ(text.substr(0, 12), "VAZUVIRADOVE");
+    EXPECT_EQ(text.substr(text.size() - 3), "END");
+    EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);  // upper-case digits
+    // The first eight digits are P, low byte first.
+    const std::vector<char> raw = payloadOf(text);
+    CDataContainer c;
+    c.store(raw.data(), (int)raw.size());
+    CDataReader r;
+    r.get(raw.data(), (int)raw.size());
+    EXPECT_EQ(r.readInt(), 0);  // world objects
+    EXPECT_EQ(r.readInt(), 1);
+    EXPECT_EQ(r.readInt(), 0);  // no tree
+    char name[65] = {};
+    r.readData(name, 64);
+    EXPECT_EQ(std::string(name), std::string(o->Name).substr(0, 64));
+    EXPECT_EQ(r.readInt(), 8);   // vertices
+    EXPECT_EQ(r.readInt(), 12);  // faces
+    r.cursor += 24 + 20 + 96 + 12 + 1;
+    EXPECT_EQ(std::string(r.readString()), "");
+    r.cursor += 8 * (12 + 12 + 8 + 16 + 4);
+    // Textures by first use: slot 3 is 0, slot 1 (empty) is 1; -1 and 448 write 0.
+    const int want[12] = {0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+    for (int f = 0; f < 12; f++) {
+        r.cursor += 12;
+        EXPECT_EQ(r.readInt(), want[f]) << f;
+        EXPECT_EQ(r.readInt(), 0) << f;  // no second numbers without a tree
+        r.cursor += 6;
+    }
+    EXPECT_EQ(r.readInt(), 2);
+    EXPECT_EQ(r.readInt(), 1);
+    EXPECT_EQ(r.readInt(), 8);
+    EXPECT_EQ(r.readInt(), 8);
+    r.readChar();
+    EXPECT_EQ(r.readChar(), 60);
+    r.cursor += 8 * 8 * 4;
+    EXPECT_EQ(r.readInt(), 1);  // the bump map
+    EXPECT_EQ(r.readInt(), 4);
+    EXPECT_EQ(r.readInt(), 2);
+    r.cursor += 8;
+    // The empty slot's white placeholder.
+    EXPECT_EQ(r.readInt(), 1);
+    EXPECT_EQ(r.readInt(), 32);
+    EXPECT_EQ(r.readInt(), 32);
+    EXPECT_EQ(r.readChar(), 1);
+    EXPECT_EQ(r.readChar(), 100);
+    EXPECT_EQ((unsigned char)r.readChar(), 0xFF);
+    r.cursor += 32 * 32 * 4 - 1;
+    EXPECT_EQ(r.readInt(), 0);
+    EXPECT_TRUE(r.eod());
+    EXPECT_FALSE(r.overrun);
+
+    // An object without faces keeps its colours and writes no bone bytes.
+    CObject3D* cloud = new CObject3D;
+    cloud->Init(2, 0);
+    cloud->Vertices[1].Diffuse.Init(0.5f, 0.25f, 1, 1);
+    World(cloud);
+    const std::vector<char> p2 = payloadOf(copy(false, {1}));
+    CDataReader r2;
+    r2.get(p2.data(), (int)p2.size());
+    r2.cursor = 12 + 64 + 8 + 24 + 20 + 96 + 12 + 1 + 1;
+    r2.cursor += 48 + 32;  // vertex 0, then vertex 1's position, normal and mapping
+    EXPECT_FLOAT_EQ(r2.readFloat(), 0.5f);
+    EXPECT_FLOAT_EQ(r2.readFloat(), 0.25f);
+    r2.cursor += 8;
+    EXPECT_EQ(r2.readInt(), 0);  // the texture count right after
+    EXPECT_TRUE(r2.eod());
+}
+
+// The copy of a fixed scene is a golden text.
+TEST_F(Clipboard, TheCopiedTextOfAFixtureIsGolden)
+{
+    CObject3D* o = Box(vmake(0.5f, -1, 2), 1, "cube");
+    for (int f = 0; f < 12; f++) o->Faces[f].nT = (short)(f % 2 + 1);
+    World(o);
+    fillSlot(Scene.Textures[1], 8, 8, 4, 3);
+    fillSlot(Scene.Textures[2], 16, 8, 4, 5);
+    const std::string text = copy(false, {0});
+    const std::string path = std::string(kestomar_test_data_dir) + "/clipboard/cube.txt";
+    std::ifstream in(path);
+    std::stringstream golden;
+    golden << in.rdbuf();
+    if (golden.str().empty() && std::getenv("KESTOMAR_WRITE_GOLDEN")) std::ofstream(path) << text;
+    EXPECT_EQ(text, golden.str()) << path;
+}
+
+// ------------------------------------------------------------------ the paste
+TEST_F(Clipboard, CopyAndPasteIntoAnEmptySceneAndAFullerOne)
+{
+    CObject3D* a = Box(vmake(1, 2, 3), 0, "a");
+    for (int f = 0; f < 12; f++) a->Faces[f].nT = (short)(f < 6 ? 2 : 4);
+    a->nKeys = 1;
+    a->Keys[0] = new float[6 * (size_t)a->nVertices]();
+    for (int v = 0; v < a->nVertices; v++) a->Keys[0][6 * v + 1] = (float)v;
+    World(a);
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    t->Biped();
+    Scene.WorldTrees[0] = t;
+    World(Box(vmake(-4, 0, 0), 0, "b"));
+    fillSlot(Scene.Textures[2], 8, 16, 4, 11);
+    fillSlot(Scene.Textures[4], 8, 8, 4, 21);
+    fillSlot(Scene.Bumps[4], 8, 8, 1, 31);
+    const std::vector<unsigned char> pixels2(Scene.Textures[2].pixels, Scene.Textures[2].pixels + 8 * 16 * 4);
+    const std::vector<unsigned char> bump4(Scene.Bumps[4].pixels, Scene.Bumps[4].pixels + 64);
+    const std::string tree = [&] {
+        std::vector<char> b((size_t)TreeStoredSize(17));
+        return std::string(b.data(), (size_t)t->Store(b.data()));
+    }();
+    const std::string text = copy(false, {0, 1});
+    Clear();
+    emptySlots();
+    LOCAL_CREATE_OBJECT = vmake(10, 0, 0);  // the generation position
+    PasteAction(text.c_str());
+    EXPECT_TRUE(infos.empty());
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    const CObject3D* p = Scene.WorldObjects[0];
+    EXPECT_STREQ(p->Name, "a");
+    EXPECT_FLOAT_EQ(p->Coo.x, 11.0f);
+    EXPECT_EQ(p->nKeys, 1);
+    EXPECT_EQ(p->Keys[0][6 * 7 + 1], 7.0f);
+    EXPECT_EQ(p->Faces[0].nT, 1);  // texture 0 at base 1
+    EXPECT_EQ(p->Faces[11].nT, 2);
+    ASSERT_TRUE(Scene.WorldTrees[0]);
+    EXPECT_EQ([&] {
+        std::vector<char> b((size_t)TreeStoredSize(17));
+        return std::string(b.data(), (size_t)Scene.WorldTrees[0]->Store(b.data()));
+    }(), tree);
+    EXPECT_EQ(std::vector<unsigned char>(Scene.Textures[1].pixels, Scene.Textures[1].pixels + 8 * 16 * 4), pixels2);
+    ASSERT_TRUE(Scene.Bumps[2].used);
+    EXPECT_EQ(std::vector<unsigned char>(Scene.Bumps[2].pixels, Scene.Bumps[2].pixels + 64), bump4);
+    EXPECT_EQ(TOGGLE_SELECTION, 1);  // two objects: both selected
+    EXPECT_EQ(WorldObjectSelected[0] + WorldObjectSelected[1], 2);
+    EXPECT_EQ(selectedwo, 0);
+
+    // Into a scene whose highest slot in use is 5: the textures go to 6 and 7; one object is made
+    // current; selectedwo stays.
+    TOGGLE_SELECTION = 0;
+    fillSlot(Scene.Textures[5], 8, 8, 4, 0);
+    PasteAction(copy(false, {0}).c_str());
+    ASSERT_EQ(Scene.NbWorldObjects, 3);
+    EXPECT_EQ(Scene.WorldObjects[2]->Faces[0].nT, 6);
+    EXPECT_EQ(Scene.WorldObjects[2]->Faces[11].nT, 7);
+    // A world object with a tree carries its second numbers, numbered after the first ones: the
+    // third texture, slot 8.
+    EXPECT_EQ(Scene.WorldObjects[2]->Faces[0].nT2, 8);
+    EXPECT_EQ(Scene.CurrentWorldObject, 2);
+    EXPECT_EQ(selectedwo, 0);
+    EXPECT_TRUE(Scene.WorldTrees[2]);
+
+    // Added objects: the editor turns to the added list; no tree.
+    Added(Box(vmake(0, 0, 0), 2, "added"));
+    TOGGLE_ADDED = 1;
+    const std::string fromAdded = copy(true, {0});
+    TOGGLE_ADDED = 0;
+    PasteAction(fromAdded.c_str());
+    EXPECT_EQ(TOGGLE_ADDED, 1);
+    EXPECT_EQ(Scene.NbAddedObjects, 2);
+    EXPECT_STREQ(Scene.AddedObjects[1]->Name, "added");
+}
+
+TEST_F(Clipboard, EmptyTextureEntriesKeepTheirSlots)
+{
+    fillSlot(Scene.Textures[5], 8, 8, 4, 0);
+    CDataContainer c;
+    c.storeInt(1);  // added objects
+    c.storeInt(0);
+    c.storeInt(2);  // two entries: the first empty
+    c.storeInt(0);
+    c.storeInt(1);
+    c.storeInt(8);
+    c.storeInt(8);
+    c.storeChar(0);
+    c.storeChar(100);
+    const std::vector<char> pixels(256, 7);
+    c.store(pixels.data(), 256);
+    c.storeInt(0);
+    PasteAction(textOf(std::vector<char>(c.getData(), c.getData() + c.getLength())).c_str());
+    EXPECT_TRUE(infos.empty());
+    EXPECT_EQ(Scene.Textures[6].used, 0);
+    EXPECT_EQ(Scene.Textures[7].used, 1);
+    EXPECT_EQ(Scene.Textures[7].pixels[0], 7);
+}
+
+// Text that is not a copy of ours, or a damaged one: nothing changes, and it is said (text
+// without the signature is passed over in silence).
+TEST_F(Clipboard, DamagedOrMadeUpTextChangesNothing)
+{
+    CObject3D* kept = Box(vmake(0, 0, 0), 0, "kept");
+    for (int f = 0; f < 12; f++) kept->Faces[f].nT = 1;
+    World(kept);
+    fillSlot(Scene.Textures[1], 8, 8, 4, 0);
+    const std::string good = copy(false, {0});
+    const std::vector<char> raw = payloadOf(good);
+    auto payloadWith = [&raw](size_t at, int32_t value) {
+        std::vector<char> r = raw;
+        std::memcpy(r.data() + at, &value, 4);
+        return textOf(r);
+    };
+    std::vector<unsigned char> bomb = blockOf(std::vector<char>(64 << 20, 0));
+    const int32_t small = 1000;
+    std::memcpy(bomb.data() + 4, &small, 4);  // says 1000 bytes, inflates to 64 MiB
+    std::vector<unsigned char> huge = blockOf(raw);
+    const int32_t big = 0x7fffffff;
+    std::memcpy(huge.data() + 4, &big, 4);
+    std::vector<unsigned char> beyond = blockOf(raw);
+    const int32_t far = (int32_t)beyond.size();
+    std::memcpy(beyond.data(), &far, 4);
+    const struct {
+        const char* what;
+        std::string text;
+        bool told;
+    } cases[] = {
+        {"another program's text", "hello", false},
+        {"the signature alone", "VAZUVIRADOVE", true},
+        {"no END", good.substr(0, good.size() - 3), true},
+        {"cut short", good.substr(0, good.size() / 2) + "END", true},
+        {"an odd count of digits", good.substr(0, good.size() - 4) + "END", true},
+        {"lower-case digits", "VAZUVIRADOVE0a000000" + good.substr(20), true},
+        {"not hexadecimal", "VAZUVIRADOVEZZ" + good.substr(14), true},
+        {"P past the bytes", textOfBlock(beyond), true},
+        {"L of 2 GiB", textOfBlock(huge), true},
+        {"an inflate bomb", textOfBlock(bomb), true},
+        {"a kind of 7", payloadWith(0, 7), true},
+        {"a count of a million", payloadWith(4, 1000000), true},
+        {"a vertex count past the bytes", payloadWith(12 + 64, 1 << 28), true},
+        {"a face on vertex 99", payloadWith(12 + 64 + 8 + 24 + 20 + 96 + 12 + 1 + 1 + 8 * 52, 99), true},
+        {"a texture count past the slots", payloadWith(raw.size() - (8 * 8 * 4 + 4 + 14 + 4), 600), true},
+    };
+    for (const auto& c : cases) {
+        infos.clear();
+        PasteAction(c.text.c_str());
+        EXPECT_EQ(Scene.NbWorldObjects, 1) << c.what;
+        EXPECT_EQ(Scene.NbAddedObjects, 0) << c.what;
+        EXPECT_EQ(Scene.Textures[2].used, 0) << c.what;
+        EXPECT_EQ(infos.size(), c.told ? 1u : 0u) << c.what;
+    }
+    PasteAction(good.c_str());  // the good text still pastes
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A brief fuzz pass: payloads of a real copy with bytes overwritten at random places, packed as a
+// copy packs them (the text passes the hexadecimal and zlib checks, the payload's reader has to
+// hold), and texts cut at random lengths. Nothing may crash, leak or add a broken object.
+TEST_F(Clipboard, MutatedPayloadsNeverBreakThePaste)
+{
+    CObject3D* o = Box(vmake(0, 0, 0), 0, "fuzzed");
+    for (int f = 0; f < 12; f++) o->Faces[f].nT = (short)(1 + f % 2);
+    World(o);
+    fillSlot(Scene.Textures[1], 8, 8, 4, 1);
+    fillSlot(Scene.Textures[2], 8, 8, 4, 2);
+    fillSlot(Scene.Bumps[2], 8, 8, 1, 3);
+    const std::string good = copy(false, {0});
+    const std::vector<char> raw = payloadOf(good);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int k = 0; k < 300; k++) {
+        std::vector<char> r = raw;
+        for (int n = 1 + (int)(next() % 4); n > 0; n--) {
+            const size_t at = next() % r.size();
+            const int32_t big[] = {-1, 0x7fffffff, 1 << 24, 8193, 447, 448};
+            if (next() % 2 && at + 4 <= r.size())
+                std::memcpy(r.data() + at, &big[next() % 6], 4);
+            else
+                r[at] = (char)next();
+        }
+        if (next() % 4 == 0) r.resize(next() % r.size());
+        const std::string text = k % 10 == 9 ? good.substr(0, next() % good.size()) : textOf(r);
+        PasteAction(text.c_str());
+        for (int i = 0; i < Scene.NbWorldObjects; i++) {
+            const CObject3D* p = Scene.WorldObjects[i];
+            ASSERT_TRUE(p) << k;
+            for (int f = 0; f < p->nFaces; f++) {
+                ASSERT_TRUE(p->Faces[f].v0 >= 0 && p->Faces[f].v0 < p->nVertices) << k;
+                ASSERT_TRUE(p->Faces[f].nT >= 0 && p->Faces[f].nT < SCENE_TEXTURES) << k;
+            }
+        }
+        // Back to the one object and its slots for the next text.
+        while (Scene.NbWorldObjects > 1) {
+            FreeObject(Scene.WorldObjects[--Scene.NbWorldObjects]);
+            Scene.WorldObjects[Scene.NbWorldObjects] = nullptr;
+        }
+        for (int i = 0; i < Scene.NbAddedObjects; i++) FreeObject(Scene.AddedObjects[i]);
+        Scene.NbAddedObjects = 0;
+        for (int s = 3; s < SCENE_TEXTURES; s++)
+            for (InfoTexture* t : {&Scene.Textures[s], &Scene.Bumps[s]}) {
+                std::free(t->pixels);
+                std::free(t->png);
+                t->pixels = t->png = nullptr;
+                t->pngSize = 0;
+                t->used = 0;
+            }
+        TOGGLE_ADDED = 0;
+    }
+}
+
+}  // namespace

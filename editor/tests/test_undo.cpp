@@ -1,0 +1,594 @@
+// The undo history: its records, the snapshots by command kind, their undoing (also of the
+// boolean operations and of the object conversions), on scenes built in memory.
+#include "editor/undo.h"
+
+#include "animation/bones/tree.h"
+#include "animation/bones/treefile.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "core/random.h"
+#include "editor/commands.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/macrolog.h"
+#include "editor/messages.h"
+#include "editor/shortcuts.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/tests/savedhooks.h"
+#include "mesh/object3d.h"
+#include "modelling/scenehooks.h"
+#include "render/3d_api_base.h"
+#include "scene/deletion.h"
+#include "scene/stream/datacontainer.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace memoryscene;
+
+std::vector<std::string> infos;
+void captureInfo(const char* text) { infos.push_back(text ? text : ""); }
+
+std::vector<std::string> logLines()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < ScriptEdit_Log.count; i++) out.push_back(ScriptEdit_Log.lines[i] ? ScriptEdit_Log.lines[i] : "");
+    return out;
+}
+
+// An object's stored record: what a scene file keeps of it.
+std::string bytesOf(CObject3D* o)
+{
+    if (!o) return "null";
+    CDataContainer c;
+    o->store(&c);
+    return std::string(c.getData(), (size_t)c.getLength());
+}
+
+std::string treeBytes(CTree* t)
+{
+    if (!t || !t->Root) return "";
+    int n = 0;
+    t->GetNbEntries(t->Root, &n);
+    std::vector<char> b((size_t)TreeStoredSize(n));
+    return std::string(b.data(), (size_t)t->Store(b.data()));
+}
+
+// What an undo must give back: every object's record, the trees, counts, selection, flag bytes,
+// env bytes, lights and the log.
+struct State {
+    std::vector<std::string> world, added, trees;
+    std::vector<int> selection, flags, envs;
+    int lights = 0, current = 0;
+    std::vector<std::string> log;
+};
+
+// What differs between two states, in words ("" when nothing does).
+std::string differences(const State& a, const State& b)
+{
+    std::string out;
+    auto lists = [&out](const char* what, const std::vector<std::string>& x, const std::vector<std::string>& y) {
+        if (x.size() != y.size()) out += std::string(what) + " counts " + std::to_string(x.size()) + "/" + std::to_string(y.size()) + "; ";
+        for (size_t i = 0; i < x.size() && i < y.size(); i++)
+            if (x[i] != y[i]) {
+                size_t k = 0;
+                while (k < x[i].size() && k < y[i].size() && x[i][k] == y[i][k]) k++;
+                out += std::string(what) + " " + std::to_string(i) + " from byte " + std::to_string(k) + "; ";
+            }
+    };
+    lists("world", a.world, b.world);
+    lists("added", a.added, b.added);
+    lists("tree", a.trees, b.trees);
+    lists("log", a.log, b.log);
+    if (a.selection != b.selection) out += "selection; ";
+    if (a.flags != b.flags) out += "flag bytes; ";
+    if (a.envs != b.envs) out += "env bytes; ";
+    if (a.lights != b.lights) out += "lights; ";
+    return out;
+}
+
+State state()
+{
+    State s;
+    ZOR& z = Scene;
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        s.world.push_back(bytesOf(z.WorldObjects[i]));
+        s.trees.push_back(treeBytes(z.WorldTrees[i]));
+        s.flags.push_back(z.WorldSmoothing[i]);
+    }
+    for (int i = 0; i < z.NbAddedObjects; i++) {
+        s.added.push_back(bytesOf(z.AddedObjects[i]));
+        s.envs.push_back(z.AddedObjects[i] ? z.AddedObjects[i]->Env : -1);
+    }
+    s.selection.assign(WorldObjectSelected, WorldObjectSelected + 16);
+    s.lights = z.NbLights;
+    s.current = z.CurrentWorldObject;
+    s.log = logLines();
+    return s;
+}
+
+CTree* biped()
+{
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    t->Biped();
+    return t;
+}
+
+struct UndoHistory : ::testing::Test {
+    SavedEditorHooks saved;
+    void (*savedReplaced)(int, int) = backup_undo_replaced;
+    void (*savedInfo)(const char*) = POK_INFO;
+    void SetUp() override
+    {
+        Clear();
+        FreeUndo();
+        InitUndo();
+        MemoryStrReset();
+        ScriptEditClear();
+        ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
+        backup_undo = backup_undo_editor;
+        backup_undo_replaced = backup_undo_replaced_editor;
+        POK_INFO = captureInfo;
+        infos.clear();
+        std::fill(std::begin(TabKeys), std::end(TabKeys), 0);
+        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+        TOGGLE_ADDED = TOGGLE_SELECTION = TOGGLE_TREEEDIT = TOGGLE_GREEN = 0;
+        Scene.VertexSelection = 0;
+        Scene.CurrentWorldObject = Scene.SecondSelectedObject = -1;
+        OldwmId = -666;
+        SELECT_VERTICES_COUNT_UNLOAD = 0;
+        ClearEditorServiceLog();
+    }
+    void TearDown() override
+    {
+        FreeUndo();
+        InitUndo();
+        Clear();
+        backup_undo_replaced = savedReplaced;
+        POK_INFO = savedInfo;
+        MemoryStrReset();
+        ScriptEditClear();
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        Scene.VertexSelection = 0;
+    }
+    // n boxes in the world, object k at x = 3k and named "boxK".
+    static void boxes(int n)
+    {
+        for (int k = 0; k < n; k++) {
+            const std::string name = "box" + std::to_string(k);
+            World(Box(vmake(3.0f * (float)k, 0, 0), 0, name.c_str()));
+        }
+    }
+};
+
+// ------------------------------------------------------------------ the history
+TEST_F(UndoHistory, SeventySnapshotsKeepSixtyThreeUndos)
+{
+    for (int k = 0; k < 70; k++) backup_undo_editor(40069, 0);  // world creations: counts only
+    EXPECT_EQ(nb_Undo, 63);
+    for (int k = 0; k < 63; k++) execute_undo();
+    EXPECT_EQ(nb_Undo, 0);
+    EXPECT_EQ(Undo[0].type, 40069);  // the 64th record stays behind, never undone
+    execute_undo();
+    EXPECT_EQ(nb_Undo, 0);
+    EXPECT_EQ(Undo[0].type, 40069);
+
+    FreeUndo();
+    InitUndo();
+    backup_undo_editor(40069, 0);
+    execute_undo();
+    backup_undo_editor(40069, 0);
+    EXPECT_EQ(nb_Undo, 1);
+
+    // Dropping from an empty history clears only the last slot.
+    FreeUndo();
+    InitUndo();
+    Undo[63].type = 5;
+    DeleteUndo();
+    EXPECT_EQ(nb_Undo, 0);
+    EXPECT_EQ(Undo[63].type, -1);
+}
+
+TEST_F(UndoHistory, PointerLookupAndTagClearing)
+{
+    CObject3D a, b, c;
+    CObject3D* empty[] = {nullptr, &a};
+    CObject3D* list[] = {&a, &b, nullptr, &c};
+    EXPECT_EQ(retPtrObjs(&a, empty), -1);
+    EXPECT_EQ(retPtrObjs(&b, list), 1);
+    EXPECT_EQ(retPtrObjs(&c, list), -1);  // past the end
+    CObject3D* none = new CObject3D;
+    CleanTags(none);  // no faces: nothing to clear
+    EXPECT_EQ(none->nFaces, 0);
+    FreeObject(none);
+    CObject3D* box = Box(vmake(0, 0, 0));
+    box->Faces[3].tag = 9;
+    box->Faces[3].tag2 = 1;
+    box->Faces[3].Flag = 4;
+    CleanTags(box);
+    EXPECT_EQ(box->Faces[3].tag + box->Faces[3].tag2 + box->Faces[3].Flag, 0);
+    FreeObject(box);
+}
+
+// ------------------------------------------------------------------ snapshots
+TEST_F(UndoHistory, NudgesTakeOneRecordInEightSteps)
+{
+    boxes(1);
+    Scene.CurrentWorldObject = 0;
+    Scene.VertexSelection = 1;  // the nudges move vertices: copies are kept
+    for (int k = 0; k < 8; k++) backup_undo_editor(40045, 0);
+    EXPECT_EQ(nb_Undo, 1);
+    backup_undo_editor(40045, 0);
+    EXPECT_EQ(nb_Undo, 2);
+    backup_undo_editor(40062, 0);  // another kind of nudge: a record at once
+    EXPECT_EQ(nb_Undo, 3);
+    EXPECT_EQ(Undo[0].with_copy, 1);
+    // Without vertex selection a nudge keeps the placement only.
+    Scene.VertexSelection = 0;
+    Scene.WorldObjects[0]->Coo = vmake(5, 6, 7);
+    backup_undo_editor(40047, 0);
+    EXPECT_EQ(Undo[0].with_copy, 0);
+    EXPECT_EQ(Undo[0].copy, nullptr);
+    EXPECT_EQ(Undo[0].pos.y, 6.0f);
+}
+
+TEST_F(UndoHistory, SnapshotCasesThatRecordNothingOrNothingMuch)
+{
+    boxes(2);
+    Scene.CurrentWorldObject = 0;
+    struct Case {
+        const char* what;
+        int id, selection, second;
+        int records;
+        std::vector<std::string> log, infos;
+    };
+    const Case cases[] = {
+        {"a conversion with nothing selected", 261, 1, 1, 0, {}, {"You must select at least one object."}},
+        {"an object snapshot with nothing selected", 40085, 1, 1, 1, {"OPTIMIZE"}, {}},
+        {"the same object twice", 111555, 0, 0, 0, {}, {}},
+        {"a command of no kind with a line", 40114, 0, 1, 0, {"LIGHT SET"}, {}},
+        {"a command of no kind", 40021, 0, 1, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        FreeUndo();
+        InitUndo();
+        ScriptEditClear();
+        infos.clear();
+        TOGGLE_SELECTION = c.selection;
+        Scene.SecondSelectedObject = c.second;
+        backup_undo_editor(c.id, 0);
+        EXPECT_EQ(nb_Undo, c.records) << c.what;
+        EXPECT_EQ(logLines(), c.log) << c.what;
+        EXPECT_EQ(infos, c.infos) << c.what;
+        if (c.records) {
+            EXPECT_EQ(Undo[0].entries.count, 0) << c.what;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ undoing, the cases
+TEST_F(UndoHistory, UndoCases)
+{
+    // Nothing to undo.
+    boxes(2);
+    const State start = state();
+    execute_undo();
+    EXPECT_EQ(differences(state(), start), "");
+    EXPECT_EQ(nb_Undo, 0);
+
+    // A creation undone while the current index lies past what stays: the last object.
+    Scene.CurrentWorldObject = 1;
+    backup_undo_editor(40069, 0);
+    World(Box(vmake(9, 0, 0)));
+    Scene.CurrentWorldObject = 2;
+    execute_undo();
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(Scene.CurrentWorldObject, 1);
+
+    // A deleted light comes back with its colour in order and the range 50.
+    C3DAPIBASE* device = Scene.RenderDevice;
+    Scene.RenderDevice = &Render;
+    Scene.NbLights = Render.NumberOfLights = 0;
+    const int lights = 0;
+    Render.SetLightPoint(lights, vmake(1, 2, 3), 0.2f, 0.4f, 0.6f, 0.7f, 12.0f);
+    Scene.NbLights = Render.NumberOfLights = lights + 1;
+    SelectedLight = lights;
+    backup_undo_editor(-2345, 0);
+    DeleteAmpoules();
+    EXPECT_EQ(Scene.NbLights, lights);
+    execute_undo();
+    ASSERT_EQ(Scene.NbLights, lights + 1);
+    const CLightAPI& l = Render.Lights[lights];
+    EXPECT_EQ(l.Position.y, 2.0f);
+    EXPECT_FLOAT_EQ(l.Color[0], 0.2f);
+    EXPECT_FLOAT_EQ(l.Color[1], 0.4f);
+    EXPECT_FLOAT_EQ(l.Color[2], 0.6f);
+    EXPECT_FLOAT_EQ(l.Range, 50.0f);
+    Scene.NbLights = Render.NumberOfLights = lights;
+    Scene.RenderDevice = device;
+
+    // Several selected world objects deleted come back each in its slot.
+    Clear();
+    boxes(5);
+    TOGGLE_SELECTION = 1;
+    WorldObjectSelected[1] = WorldObjectSelected[3] = 1;
+    const State five = state();
+    Scene.CurrentWorldObject = 1;
+    backup_undo_editor(40110, 0);
+    DeleteWorld();
+    ASSERT_EQ(Scene.NbWorldObjects, 3);
+    execute_undo();
+    ASSERT_EQ(Scene.NbWorldObjects, 5);
+    for (int k = 0; k < 5; k++) EXPECT_STREQ(Scene.WorldObjects[k]->Name, ("box" + std::to_string(k)).c_str());
+    EXPECT_EQ(differences(state(), five), "");
+    TOGGLE_SELECTION = 0;
+
+    // The split's record stays while the selection mode is on.
+    Scene.CurrentWorldObject = 0;
+    Scene.SecondSelectedObject = 1;
+    backup_undo_editor(111444, 0);
+    ASSERT_EQ(nb_Undo, 1);
+    TOGGLE_SELECTION = 1;
+    execute_undo();
+    EXPECT_EQ(nb_Undo, 1);
+    TOGGLE_SELECTION = 0;
+    execute_undo();
+    EXPECT_EQ(nb_Undo, 0);
+}
+
+// ------------------------------------------------------------------ conversions
+TEST_F(UndoHistory, ConversionsPutTheSameObjectsBack)
+{
+    boxes(2);
+    CObject3D* added = Box(vmake(0, 5, 0), 2, "added");
+    added->Status2 = 1;  // an added kind that a world object shows with its faces turned
+    Added(added);
+    CObject3D* a = Scene.WorldObjects[0];
+    CObject3D* b = Scene.WorldObjects[1];
+    a->Status = 1;
+    WorldObjectSelected[0] = 1;
+    WorldObjectSelected[5] = 3;
+    const int v1 = added->Faces[0].v1;
+    Scene.CurrentWorldObject = 0;
+    backup_undo_editor(261, 0);
+    ASSERT_EQ(nb_Undo, 1);
+    // The conversion as the commands make it: world 0 to the end of the added list, the added
+    // object to the world list, the selection changed.
+    Scene.WorldObjects[0] = b;
+    Scene.WorldObjects[1] = added;
+    Scene.AddedObjects[0] = a;
+    a->Env = 1;
+    added->Status = 0;
+    WorldObjectSelected[0] = WorldObjectSelected[5] = 0;
+    FinishUndoMoves();
+    execute_undo();
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_EQ(Scene.WorldObjects[0], a);
+    EXPECT_EQ(Scene.WorldObjects[1], b);
+    EXPECT_EQ(Scene.AddedObjects[0], added);
+    EXPECT_EQ(a->Status, 1);
+    EXPECT_EQ(a->Env, 0);
+    EXPECT_EQ(added->Status2, 1);
+    EXPECT_NE(added->Faces[0].v1, v1);  // turned on the way back
+    EXPECT_EQ(WorldObjectSelected[0], 1);
+    EXPECT_EQ(WorldObjectSelected[5], 3);
+}
+
+// ------------------------------------------------------------------ the boolean operations
+TEST_F(UndoHistory, BooleanOperationsComeBackByteForByte)
+{
+    ModellingSceneHooks();
+    TooltipMessage = [](const char*) {};
+    POK_WAIT = [] {};
+    for (int id : {40035, 40034, 15806}) {
+        SetUp();
+        TooltipMessage = [](const char*) {};
+        POK_WAIT = [] {};
+        World(Box(vmake(0, 0, 0), 0, "first"));
+        World(Box(vmake(1, 0.5f, 0.25f), 0, "second"));
+        Scene.CurrentWorldObject = 0;
+        Scene.SecondSelectedObject = 1;
+        const State before = state();
+        RunCommand(666, id, 0);
+        ASSERT_EQ(nb_Undo, 1) << id;
+        if (id != 15806) {  // the fusion merge ends without a junction tool, the objects as they were
+            EXPECT_NE(differences(state(), before), "") << id;
+        }
+        TabKeys[338] = 1;  // Command+Z
+        TabKeys['z'] = 1;
+        InteractKeyboard();
+        TabKeys[338] = 0;
+        EXPECT_EQ(nb_Undo, 0) << id;
+        EXPECT_EQ(differences(state(), before), "") << id;
+        EXPECT_TRUE(EditorServiceLog().empty()) << id;
+    }
+}
+
+// ------------------------------------------------------------------ every kind on random scenes
+// A scene of world objects (some with morph keys, some with bone trees), added objects (some
+// with env maps) and textures used by their faces, from the repeatable random table.
+void randomScene(int seed)
+{
+    initrandom();
+    for (int k = 0; k < seed; k++) staticrandom();
+    auto r = [](int n) { return staticrandom() % n; };
+    const int world = 2 + r(4), added = 1 + r(3);
+    for (int k = 0; k < world; k++) {
+        CObject3D* o = Box(vmake((float)r(20), (float)r(5), (float)r(20)), r(3), ("w" + std::to_string(k)).c_str());
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok.x += (float)r(100) * 0.01f;
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)r(4);
+        if (r(2)) {
+            o->nKeys = 1;
+            o->Keys[0] = new float[6 * (size_t)o->nVertices]();
+            for (int v = 0; v < o->nVertices; v++) o->Keys[0][6 * v + 1] = (float)r(10);
+        }
+        o->CalculateNormals(-1);  // as a loaded object's (a record read back computes them)
+        const int i = World(o);
+        if (r(2)) Scene.WorldTrees[i] = biped();
+        Scene.WorldSmoothing[i] = (unsigned char)r(2);
+    }
+    for (int k = 0; k < added; k++) {
+        CObject3D* o = Box(vmake((float)r(20), 3, (float)r(20)), 2, ("a" + std::to_string(k)).c_str());
+        o->Env = (unsigned char)r(2);
+        Added(o);
+    }
+}
+
+// An edit of a snapshot kind: the ID its snapshot is taken for, what it does to the scene.
+struct Edit {
+    const char* what;
+    int id;
+    bool added, selection;
+    std::function<void()> change;
+};
+
+CObject3D* current(bool added)
+{
+    return added ? Scene.AddedObjects[Scene.CurrentWorldObject] : Scene.WorldObjects[Scene.CurrentWorldObject];
+}
+
+void scale(CObject3D* o)
+{
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok.y *= 2.0f;
+    o->Modified = 1;
+}
+
+const std::vector<Edit>& edits()
+{
+    static const std::vector<Edit> e = {
+        {"object, world", 40168, false, false, [] { scale(current(false)); }},
+        {"object, added", 40168, true, false, [] { scale(current(true)); }},
+        {"object, selected", 40168, false, true,
+         [] {
+             for (int i = 0; i < Scene.NbWorldObjects; i++)
+                 if (WorldObjectSelected[i]) scale(Scene.WorldObjects[i]);
+         }},
+        {"bone tree", 40168, false, false,
+         [] {
+             CTree*& t = Scene.WorldTrees[Scene.CurrentWorldObject];
+             DeleteSceneTree(t);
+             t = biped();
+             t->Root->Pivot = vmake(9, 9, 9);
+         }},
+        {"placement", 40045, false, false, [] { current(false)->Coo.x += 4; }},
+        {"rotation", 40062, true, false, [] { current(true)->Rot.y += 45; }},
+        {"world creation", 40069, false, false, [] { World(Box(vmake(1, 1, 1))); }},
+        {"added creation", 5555, true, false, [] { Added(Box(vmake(1, 1, 1))); }},
+        {"deletion, world", 40110, false, false, [] { DeleteWorldSelected(); }},
+        {"deletion, added", 40110, true, false, [] { DeleteAddedSelected(); }},
+        {"deletion, selected", 40110, false, true, [] { DeleteWorld(); }},
+        {"duplicate", 40165, false, false, [] { World(current(false)->Duplicate2()); }},
+        {"whole array", 99999, false, false,
+         [] {
+             for (int i = 0; i < Scene.NbWorldObjects; i++) scale(Scene.WorldObjects[i]);
+             World(Box(vmake(0, 9, 0)));
+         }},
+        {"interior", 557, false, false, [] { current(false)->InverseOrientation(); }},
+        {"detach", 264, false, false,
+         [] {
+             CObject3D* o = current(false);
+             World(o->Duplicate2());
+             o->nFaces = 6;
+         }},
+    };
+    return e;
+}
+
+TEST_F(UndoHistory, EveryKindGivesBackTheSceneOnRandomScenes)
+{
+    for (int seed = 0; seed < 6; seed++)
+        for (const Edit& e : edits()) {
+            SetUp();
+            randomScene(seed);
+            TOGGLE_ADDED = e.added;
+            TOGGLE_SELECTION = e.selection;
+            Scene.CurrentWorldObject = 1 % (e.added ? Scene.NbAddedObjects : Scene.NbWorldObjects);
+            Scene.SecondSelectedObject = 0;
+            if (e.selection) WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
+            ScriptEditAppend("ADD CUBE 1 1 1");
+            const State before = state();
+            backup_undo_editor(e.id, 0);
+            ASSERT_EQ(nb_Undo, 1) << e.what << " " << seed;
+            e.change();
+            ScriptEditAppend("SELECTED 0");
+            execute_undo();
+            TOGGLE_ADDED = e.added;
+            EXPECT_EQ(differences(state(), before), "") << e.what << " " << seed;
+            EXPECT_EQ(nb_Undo, 0) << e.what << " " << seed;
+        }
+}
+
+TEST_F(UndoHistory, SixtyThreeEditsUndoneInReverseGiveBackTheStart)
+{
+    randomScene(3);
+    const State start = state();
+    const std::vector<Edit>& all = edits();
+    for (int k = 0; k < 63; k++) {
+        const Edit& e = all[(size_t)k % all.size()];
+        TOGGLE_ADDED = e.added;
+        TOGGLE_SELECTION = e.selection;
+        const int n = e.added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+        if (n == 0) continue;
+        Scene.CurrentWorldObject = k % n;
+        if (e.selection) WorldObjectSelected[0] = 1;
+        backup_undo_editor(e.id, 0);
+        e.change();
+        WorldObjectSelected[0] = 0;
+    }
+    while (nb_Undo > 0) {
+        TOGGLE_ADDED = Undo[0].added;
+        execute_undo();
+    }
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    const State end = state();
+    EXPECT_EQ(differences(State{end.world, end.added, end.trees, {}, {}, {}, 0, 0, {}},
+                          State{start.world, start.added, start.trees, {}, {}, {}, 0, 0, {}}),
+              "");
+}
+
+}  // namespace
+
+namespace {
+
+// A threaded command's snapshot is taken on the worker before its case: cancelled by Escape or
+// run whole, the undo gives back the object's record.
+TEST_F(UndoHistory, AThreadedCommandCancelledOrNotIsUndoneToTheSavedBytes)
+{
+    static bool escape;
+    CommandWaitEvents = [] { return escape; };  // Escape held from the wait's first pass, or not
+    for (int cancelAt : {1, 0}) {
+        escape = cancelAt != 0;
+        SetUp();
+        CObject3D* o = new CObject3D;
+        o->OpenSphere(2, 12);
+        o->Coo = vmake(0, 0, 0);
+        o->Rot = vmake(0, 0, 0);
+        std::snprintf(o->Name, sizeof o->Name, "sphere");
+        o->CalculateNormals(-1);
+        World(o);
+        Scene.CurrentWorldObject = 0;
+        const State before = state();
+        RunCommand(666, 16452, 0);  // the remodelling by reduction, on the worker
+        EXPECT_EQ(LastCommandCancelled, cancelAt != 0);
+        if (!cancelAt) {
+            EXPECT_NE(differences(state(), before), "");  // the reduction ran
+        }
+        ASSERT_EQ(nb_Undo, 1) << cancelAt;
+        execute_undo();
+        EXPECT_EQ(differences(state(), before), "") << cancelAt;
+    }
+    CommandWaitEvents = nullptr;
+}
+
+}  // namespace

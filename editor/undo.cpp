@@ -1,0 +1,1323 @@
+// The undo history: records, snapshots by command kind, their undoing, the conversion moves and
+// the command names.
+#include "editor/undo.h"
+
+#include "animation/bones/tree.h"
+#include "animation/bones/treefile.h"
+#include "animation/objectlinks.h"
+#include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/globals.h"
+#include "editor/lightsplants.h"
+#include "editor/macrolog.h"
+#include "editor/toolbarstate.h"
+#include "mesh/object3d.h"
+#include "render/3d_api_base.h"
+#include "scene/deletion.h"
+#include "scene/scaling.h"
+#include "scene/vegetal.h"
+#include "scene/zor.h"
+#include "textures/slotreload.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+Modification Undo[UNDO_RECORDS];
+int nb_Undo = 0;
+undo_spray_mgr undo_manager[448][2];
+int UndoLogLinesBefore = -1;
+int OldwmId = -666;
+
+void undo_spray_mgr::Free()
+{
+    std::free(snapshot);
+    snapshot = nullptr;
+    for (UndoSprayRecord* r = records.GetFirst(); r; r = records.GetNext()) std::free(r->pixels);
+    records.Free();
+    width = height = 0;
+    bpp = -1;
+    for (int& d : dirty) d = 0;
+    reference = -1.0f;
+    slot = -1;
+}
+
+namespace {
+
+enum Kind {
+    NONE,
+    OBJECT,
+    SCALE,
+    TRANSLATION,
+    ROTATION,
+    WORLD_CREATION,
+    ADDED_CREATION,
+    CREATED_ADDED,
+    COUNT,
+    REPLICATE,
+    CONVERSION,
+    INTERIOR,
+    TWO_OBJECT,
+    DETACH,
+    DELETION,
+    DUPLICATE,
+    WHOLE_ARRAY,
+    FUR,
+    TEXTURE,
+    LIGHT_DELETED,
+    LIGHT_ADDED,
+    PLANT_ADDED,
+    PLANT_DELETED,
+};
+
+struct KindRange {
+    int first, last;
+    Kind kind;
+};
+
+// Every snapshot kind's IDs; an ID stands in one row at most.
+const KindRange KINDS[] = {
+    // Object snapshots.
+    {249, 250, OBJECT}, {263, 263, OBJECT}, {265, 266, OBJECT}, {268, 268, OBJECT}, {270, 270, OBJECT},
+    {297, 297, OBJECT}, {304, 305, OBJECT}, {307, 310, OBJECT}, {315, 316, OBJECT}, {347, 349, OBJECT},
+    {351, 351, OBJECT}, {448, 448, OBJECT}, {486, 486, OBJECT}, {504, 507, OBJECT}, {519, 519, OBJECT},
+    {629, 629, OBJECT}, {661, 661, OBJECT}, {704, 704, OBJECT}, {15000, 15000, OBJECT}, {15112, 15116, OBJECT},
+    {15500, 15502, OBJECT}, {15510, 15511, OBJECT}, {15520, 15521, OBJECT}, {15550, 15557, OBJECT},
+    {15560, 15562, OBJECT}, {15567, 15568, OBJECT}, {15644, 15645, OBJECT}, {15683, 15683, OBJECT},
+    {15688, 15691, OBJECT}, {15693, 15693, OBJECT}, {15696, 15699, OBJECT}, {15710, 15713, OBJECT},
+    {15720, 15720, OBJECT}, {15729, 15729, OBJECT}, {15769, 15769, OBJECT}, {15771, 15771, OBJECT},
+    {15773, 15773, OBJECT}, {15797, 15805, OBJECT}, {15836, 15836, OBJECT}, {15842, 15844, OBJECT},
+    {15861, 15861, OBJECT}, {15865, 15867, OBJECT}, {16000, 16006, OBJECT}, {16009, 16011, OBJECT},
+    {16016, 16016, OBJECT}, {16024, 16024, OBJECT}, {16032, 16032, OBJECT}, {16035, 16035, OBJECT},
+    {16039, 16039, OBJECT}, {16041, 16043, OBJECT}, {16045, 16045, OBJECT}, {16062, 16062, OBJECT},
+    {16064, 16066, OBJECT}, {16069, 16075, OBJECT}, {16077, 16078, OBJECT}, {16081, 16082, OBJECT},
+    {16084, 16086, OBJECT}, {16093, 16093, OBJECT}, {16201, 16210, OBJECT}, {16215, 16216, OBJECT},
+    {16235, 16238, OBJECT}, {16241, 16241, OBJECT}, {16244, 16244, OBJECT}, {16250, 16263, OBJECT},
+    {16270, 16281, OBJECT}, {16287, 16290, OBJECT}, {16297, 16298, OBJECT}, {16300, 16319, OBJECT},
+    {16324, 16324, OBJECT}, {16327, 16329, OBJECT}, {16348, 16356, OBJECT}, {16363, 16363, OBJECT},
+    {16377, 16391, OBJECT}, {16399, 16404, OBJECT}, {16424, 16424, OBJECT}, {16431, 16432, OBJECT},
+    {16444, 16445, OBJECT}, {16447, 16449, OBJECT}, {16452, 16463, OBJECT}, {16480, 16480, OBJECT},
+    {16505, 16506, OBJECT}, {16508, 16522, OBJECT}, {16524, 16534, OBJECT}, {16539, 16542, OBJECT},
+    {16549, 16564, OBJECT}, {16568, 16572, OBJECT}, {16586, 16591, OBJECT}, {16598, 16600, OBJECT},
+    {16602, 16605, OBJECT}, {16607, 16608, OBJECT}, {16613, 16613, OBJECT}, {16629, 16632, OBJECT},
+    {16635, 16635, OBJECT}, {16688, 16688, OBJECT}, {16696, 16701, OBJECT}, {16707, 16707, OBJECT},
+    {16724, 16724, OBJECT}, {16737, 16737, OBJECT}, {16815, 16816, OBJECT}, {16821, 16822, OBJECT},
+    {40038, 40038, OBJECT}, {40085, 40085, OBJECT}, {40089, 40089, OBJECT}, {40123, 40126, OBJECT},
+    {40150, 40153, OBJECT}, {40168, 40168, OBJECT}, {40208, 40208, OBJECT}, {40210, 40210, OBJECT},
+    {40216, 40217, OBJECT}, {40220, 40222, OBJECT}, {40225, 40227, OBJECT}, {40234, 40234, OBJECT},
+    {40236, 40236, OBJECT}, {40239, 40242, OBJECT}, {46010, 46011, OBJECT}, {57011, 57013, OBJECT},
+    {57105, 57105, OBJECT}, {57130, 57130, OBJECT}, {57132, 57132, OBJECT}, {57214, 57214, OBJECT},
+    {57286, 57287, OBJECT}, {616616, 616616, OBJECT}, {888111, 888111, OBJECT},
+    {15851, 15851, SCALE}, {40075, 40080, SCALE},
+    {15682, 15682, TRANSLATION}, {40045, 40045, TRANSLATION}, {40047, 40051, TRANSLATION},
+    {293, 293, ROTATION}, {16067, 16068, ROTATION}, {40020, 40020, ROTATION}, {40022, 40022, ROTATION},
+    {40024, 40024, ROTATION}, {40026, 40026, ROTATION}, {40062, 40067, ROTATION}, {40092, 40093, ROTATION},
+    {40112, 40112, ROTATION},
+    {342, 342, WORLD_CREATION}, {345, 345, WORLD_CREATION}, {459, 459, WORLD_CREATION}, {592, 593, WORLD_CREATION},
+    {626, 626, WORLD_CREATION}, {700, 700, WORLD_CREATION}, {1500, 1531, WORLD_CREATION},
+    {15110, 15110, WORLD_CREATION}, {15723, 15726, WORLD_CREATION}, {16018, 16018, WORLD_CREATION},
+    {16616, 16616, WORLD_CREATION}, {16708, 16708, WORLD_CREATION}, {40069, 40074, WORLD_CREATION},
+    {40100, 40103, WORLD_CREATION}, {40170, 40170, WORLD_CREATION}, {40203, 40203, WORLD_CREATION},
+    {40212, 40212, WORLD_CREATION}, {3666777, 3666777, WORLD_CREATION}, {6666666, 6666667, WORLD_CREATION},
+    {-555, -555, ADDED_CREATION}, {5555, 5555, ADDED_CREATION},
+    {-777, -777, CREATED_ADDED}, {40215, 40215, CREATED_ADDED},
+    {534, 537, COUNT}, {680, 683, COUNT}, {692, 695, COUNT}, {57101, 57104, COUNT},
+    {15670, 15675, REPLICATE}, {57150, 57150, REPLICATE}, {57161, 57164, REPLICATE},
+    {261, 261, CONVERSION}, {277, 277, CONVERSION}, {378, 378, CONVERSION},
+    {557, 559, INTERIOR},
+    {285, 285, TWO_OBJECT}, {16342, 16342, TWO_OBJECT}, {111444, 111444, TWO_OBJECT}, {111555, 111555, TWO_OBJECT},
+    {111666, 111666, TWO_OBJECT}, {111777, 111777, TWO_OBJECT}, {111888, 111888, TWO_OBJECT},
+    {264, 264, DETACH},
+    {16684, 16684, DELETION}, {16703, 16703, DELETION}, {40110, 40110, DELETION},
+    {687, 687, DUPLICATE}, {40165, 40165, DUPLICATE},
+    {549, 549, WHOLE_ARRAY}, {15658, 15658, WHOLE_ARRAY}, {15669, 15669, WHOLE_ARRAY}, {40119, 40119, WHOLE_ARRAY},
+    {57024, 57024, WHOLE_ARRAY}, {57217, 57217, WHOLE_ARRAY}, {99999, 99999, WHOLE_ARRAY},
+    {57133, 57133, FUR},
+    {111999, 111999, TEXTURE},
+    {-333, -333, LIGHT_DELETED},
+    {-444, -444, LIGHT_ADDED},
+    {-111, -111, PLANT_ADDED},
+    {-222, -222, PLANT_DELETED},
+    {40152, 40152, OBJECT},  // the type of the special snapshots -666 and -666666
+};
+
+Kind kindOf(int id)
+{
+    for (const KindRange& r : KINDS)
+        if (id >= r.first && id <= r.last) return r.kind;
+    return NONE;
+}
+
+// ------------------------------------------------------------------ the scene's arrays
+CObject3D** table(bool added) { return added ? Scene.AddedObjects : Scene.WorldObjects; }
+int& countOf(bool added) { return added ? Scene.NbAddedObjects : Scene.NbWorldObjects; }
+
+CObject3D* objectAt(bool added, int i)
+{
+    return i >= 0 && i < countOf(added) && i < UNDO_OBJECTS ? table(added)[i] : nullptr;
+}
+
+CObject3D* currentObject() { return objectAt(TOGGLE_ADDED != 0, Scene.CurrentWorldObject); }
+
+bool selected(bool added, int i) { return WorldObjectSelected[i] != 0 && objectAt(added, i); }
+
+// A deep duplicate with every value the object's record keeps (Duplicate2 leaves some of them:
+// the record of an undone object is the record it had).
+CObject3D* recordCopy(CObject3D* o)
+{
+    CObject3D* c = o->Duplicate2();
+    const CObject3D& src = *o;
+    c->Status2 = src.Status2;
+    c->Status5 = src.Status5;
+    c->Radius = src.Radius;
+    c->Group = src.Group;
+    c->painting = src.painting;
+    for (int i = 0; i < 32; i++)
+        if (src.Attribut[i] != -1) c->Attribut[i] = src.Attribut[i];
+    return c;
+}
+
+// A copy to keep: the record's copy, put to sleep.
+CObject3D* savedCopy(CObject3D* o)
+{
+    CObject3D* c = recordCopy(o);
+    c->sleep();
+    return c;
+}
+
+void releaseTree(UndoTree& t)
+{
+    std::free(t.data);
+    t = UndoTree();
+}
+
+// World object i's bone tree as stored bytes (a scratch of the tree's own stored size).
+UndoTree storedTree(int i)
+{
+    UndoTree out;
+    CTree* tree = i >= 0 && i < UNDO_OBJECTS && Scene.WorldTrees ? Scene.WorldTrees[i] : nullptr;
+    if (!tree || !tree->Root) return out;
+    int nodes = 0;
+    tree->GetNbEntries(tree->Root, &nodes);
+    const int64_t room = TreeStoredSize(nodes);
+    char* scratch = room > 0 && room < (int64_t)1 << 31 ? (char*)std::malloc((size_t)room) : nullptr;
+    if (!scratch) {
+        POK_INFO("The bone tree is too large to be kept for undo.");
+        return out;
+    }
+    const int written = tree->Store(scratch);
+    if (written > 0) {
+        out.data = (char*)std::realloc(scratch, (size_t)written);
+        if (!out.data) out.data = scratch;
+        out.size = written;
+    } else {
+        std::free(scratch);
+    }
+    return out;
+}
+
+// World object i's tree replaced by the one stored (the stored bytes are released).
+void putTree(int i, UndoTree& stored)
+{
+    if (!stored.data) return;
+    if (i >= 0 && i < UNDO_OBJECTS && Scene.WorldTrees) {
+        DeleteSceneTree(Scene.WorldTrees[i]);
+        CTree* t = new CTree;
+        t->MakeEmpty();
+        t->Read(stored.data, stored.size);
+        Scene.WorldTrees[i] = t;
+    }
+    releaseTree(stored);
+}
+
+// Frees the copies and trees of a record's entries, then its nodes.
+void freeEntries(Modification& m, bool copies)
+{
+    if (copies)
+        for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) {
+            if (e->kind == 0 || e->copy) ReleaseObject(e->copy);
+            e->copy = nullptr;
+            releaseTree(e->tree);
+        }
+    m.entries.Free();
+}
+
+// Everything a record owns released.
+void freeRecord(Modification& m)
+{
+    ReleaseObject(m.copy);
+    ReleaseObject(m.copy2);
+    m.copy = m.copy2 = nullptr;
+    freeEntries(m, true);
+    releaseTree(m.tree);
+    delete[] m.moves_added;
+    delete[] m.moves_world;
+    m.moves_added = m.moves_world = nullptr;
+    for (int k = 0; k < m.table_count && k < UNDO_TABLE; k++) delete m.table[k];
+    m.table_count = 0;
+}
+
+// Slot 0 (or 63) as InsertUndo leaves it.
+void clearSlot(Modification& m)
+{
+    m = Modification();
+    m.type = m.valid = m.valid2 = m.world_count = m.count = m.count2 = -1;
+}
+
+void moveRecord(Modification& dst, Modification& src)
+{
+    dst = std::move(src);
+    // The moved-from list is empty; its pointers now belong to dst.
+    src.copy = src.copy2 = nullptr;
+    src.tree = UndoTree();
+    src.moves_added = src.moves_world = nullptr;
+}
+
+// ------------------------------------------------------------------ snapshots
+// A new record of the command: type, the current and second indices, the log's line count.
+Modification& begin(int id, int logBefore)
+{
+    InsertUndo();
+    Modification& m = Undo[0];
+    m.type = id;
+    m.index = Scene.CurrentWorldObject;
+    m.index2 = Scene.SecondSelectedObject;
+    m.log_count = logBefore;
+    return m;
+}
+
+UndoEntry entryOf(int i, CObject3D* o, int kind)
+{
+    UndoEntry e;
+    e.index = i;
+    e.kind = (int16_t)kind;
+    e.pos = o->Coo;
+    e.rot = o->Rot;
+    if (kind == 0) e.copy = savedCopy(o);
+    return e;
+}
+
+void objectSnapshot(int id, int log)
+{
+    if (TabKeys[32]) TA_last = 0;
+    const bool added = TOGGLE_ADDED != 0;
+    if (TOGGLE_SELECTION) {
+        Modification& m = begin(id, log);
+        m.added = added;
+        const bool placements = TabKeys[13] != 0;
+        m.mode = placements ? 2 : 1;
+        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
+            if (selected(added, i)) m.entries.Add(entryOf(i, table(added)[i], placements ? 1 : 0));
+        return;
+    }
+    if (TOGGLE_TREEEDIT) return;
+    CObject3D* o = currentObject();
+    if (!o) return;
+    Modification& m = begin(id, log);
+    m.copy = savedCopy(o);
+    m.added = added;
+    if (!added) m.tree = storedTree(m.index);
+}
+
+// The placement of the current object, with the added objects linked under an added one.
+void placementSnapshot(int id, int log)
+{
+    CObject3D* o = currentObject();
+    if (!o) return;
+    Modification& m = begin(id, log);
+    m.added = TOGGLE_ADDED != 0;
+    m.with_copy = 0;
+    m.pos = o->Coo;
+    m.rot = o->Rot;
+    if (m.added && HasChilds(m.index) >= 0) {
+        m.mode = 1;
+        ZOR& z = Scene;
+        for (int i = 0; i < z.NbAddedObjects && i < UNDO_OBJECTS; i++)
+            if (z.AddedObjects[i]) z.AddedObjects[i]->Rare->LinkDepth = 0;
+        z.TagAddedLink(0, m.index);
+        o->Rare->LinkDepth = -1;
+        for (int i = 0; i < z.NbAddedObjects && i < UNDO_OBJECTS; i++)
+            if (z.AddedObjects[i] && z.AddedObjects[i]->Rare->LinkDepth != 0)
+                m.entries.Add(entryOf(i, z.AddedObjects[i], 1));
+    }
+}
+
+void stepCounter()
+{
+    SELECT_VERTICES_COUNT_UNLOAD = (SELECT_VERTICES_COUNT_UNLOAD + 1) % CONGRUENCE_SELECT_VERTICES_MODIF_COUNTER;
+}
+
+// The nudges: the step counter restarts when the kind of nudge changes.
+void nudgeKind(int kind)
+{
+    if (OldwmId != kind) SELECT_VERTICES_COUNT_UNLOAD = 0;
+    OldwmId = kind;
+}
+
+void translationSnapshot(int id, int log)
+{
+    if (id != 15682) nudgeKind(1);
+    const bool added = TOGGLE_ADDED != 0;
+    if (TOGGLE_SELECTION) {
+        Modification& m = begin(id, log);
+        m.mode = 1;
+        m.added = added;
+        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
+            if (selected(added, i)) m.entries.Add(entryOf(i, table(added)[i], 1));
+        return;
+    }
+    if (TabKeys[32]) TA_last = 0;
+    if (TOGGLE_TREEEDIT || TOGGLE_GREEN) return;
+    // The transform switch: the nudges move the marked vertices, which a copy keeps.
+    if (!Scene.VertexSelection) return placementSnapshot(id, log);
+    CObject3D* o = currentObject();
+    if (!o) return;
+    if (SELECT_VERTICES_COUNT_UNLOAD == 0) {
+        Modification& m = begin(id, log);
+        m.with_copy = 1;
+        m.copy = savedCopy(o);
+        m.added = added;
+    }
+    stepCounter();
+}
+
+void rotationSnapshot(int id, int log)
+{
+    if (id >= 40062 && id <= 40067) nudgeKind(2);
+    if (TabKeys[32]) TA_last = 0;
+    const bool added = TOGGLE_ADDED != 0;
+    if (TOGGLE_SELECTION) {
+        Modification& m = begin(id, log);
+        m.mode = 1;
+        m.added = added;
+        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
+            if (selected(added, i)) m.entries.Add(entryOf(i, table(added)[i], 0));
+        return;
+    }
+    if (TOGGLE_GREEN || TOGGLE_TREEEDIT) return;
+    if (!Scene.VertexSelection) return placementSnapshot(id, log);
+    CObject3D* o = currentObject();
+    if (!o) return;
+    Modification& m = begin(id, log);
+    m.with_copy = 1;
+    m.copy = savedCopy(o);
+    m.added = added;
+    stepCounter();
+}
+
+// A record of counts only: index the number of objects of the array the command adds to.
+void creationSnapshot(int id, int log, bool added, int type)
+{
+    Modification& m = begin(type, log);
+    m.index = countOf(added);
+    m.index2 = Scene.CurrentWorldObject;
+    m.added = added;
+    m.mode = 0;
+    (void)id;
+}
+
+void conversionSnapshot(int id, int log)
+{
+    const bool added = TOGGLE_ADDED != 0;
+    if (TOGGLE_SELECTION) {
+        bool any = false;
+        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS && !any; i++) any = selected(added, i);
+        if (!any) {
+            POK_INFO("You must select at least one object.");
+            return;
+        }
+    }
+    Modification& m = begin(id, log);
+    m.first_new = 0;
+    m.added = added;
+    m.mode = TOGGLE_SELECTION;
+    m.count = Scene.NbWorldObjects;
+    m.count2 = Scene.NbAddedObjects;
+    InitUndoMoves();
+}
+
+void interiorSnapshot(int id, int log)
+{
+    const bool added = TOGGLE_ADDED != 0;
+    if (TOGGLE_SELECTION) {
+        Modification& m = begin(id, log);
+        m.mode = 1;
+        m.added = added;
+        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
+            if (selected(added, i) && !(added && table(added)[i]->Status > 87))
+                m.entries.Add(entryOf(i, table(added)[i], 0));
+        return;
+    }
+    CObject3D* o = currentObject();
+    if (!o) return;
+    if (added) {
+        if (o->Status > 87 || TOGGLE_TREEEDIT) return;
+        Modification& m = begin(id, log);
+        m.copy = savedCopy(o);
+        m.added = 1;
+        return;
+    }
+    Modification& m = begin(id, log);
+    m.copy = savedCopy(o);
+    m.added = 0;
+}
+
+// A copy of a two-object command's operand with a copy of its first child object.
+CObject3D* operandCopy(CObject3D* o)
+{
+    CObject3D* c = recordCopy(o);
+    if (o->Child) c->Child = o->Child->Duplicate2();
+    c->sleep();
+    return c;
+}
+
+void twoObjectSnapshot(int id, int log)
+{
+    if (TOGGLE_SELECTION || TOGGLE_ADDED) return;
+    const int a = Scene.CurrentWorldObject, b = Scene.SecondSelectedObject;
+    CObject3D* oa = objectAt(false, a);
+    CObject3D* ob = objectAt(false, b);
+    if (!oa || !ob || a == b) return;
+    Modification& m = begin(id, log);
+    m.valid = m.valid2 = 1;
+    m.copy = operandCopy(oa);
+    m.copy2 = operandCopy(ob);
+    m.flagbyte = Scene.WorldSmoothing[a];
+    m.flagbyte2 = Scene.WorldSmoothing[b];
+    m.world_count = Scene.NbWorldObjects;
+}
+
+void detachSnapshot(int id, int log)
+{
+    if (TOGGLE_SELECTION || TOGGLE_ADDED) return;
+    CObject3D* o = currentObject();
+    if (!o) return;
+    Modification& m = begin(id, log);
+    m.copy = savedCopy(o);
+    m.world_count = Scene.NbWorldObjects;
+}
+
+// The copy of an object about to be deleted takes over its fourth attached object.
+CObject3D* deletedCopy(CObject3D* o)
+{
+    CObject3D* c = recordCopy(o);
+    c->SubObject = o->SubObject;
+    o->SubObject = nullptr;
+    c->sleep();
+    return c;
+}
+
+void deleteSnapshot(int id, int log)
+{
+    if (TOGGLE_GREEN) return;
+    CObject3D* current = currentObject();
+    if (!current) return;
+    const bool added = TOGGLE_ADDED != 0;
+    Modification& m = begin(id, log);
+    m.added = added;
+    ZOR& z = Scene;
+    if (TOGGLE_SELECTION) {
+        m.mode = 1;
+        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++) {
+            if (!selected(added, i)) continue;
+            UndoEntry e;
+            e.index = i;
+            e.kind = 0;
+            e.copy = deletedCopy(table(added)[i]);
+            if (!added) {
+                e.tree = storedTree(i);
+                e.flagbyte = z.WorldSmoothing[i];
+            }
+            m.entries.Add(e);
+        }
+        return;
+    }
+    const int i = m.index;
+    m.copy = deletedCopy(current);
+    if (added) {
+        m.env = current->Env;
+        return;
+    }
+    m.flagbyte = z.WorldSmoothing[i];
+    m.tree = storedTree(i);
+    // The temporary nodes go with the record: the deletion then does not free them.
+    const int n = z.NbNodes[i] > 0 ? (z.NbNodes[i] < UNDO_TABLE ? z.NbNodes[i] : UNDO_TABLE) : 0;
+    for (int k = 0; k < n; k++) {
+        m.table[k] = z.Nodes[i][k];
+        z.Nodes[i][k] = nullptr;
+    }
+    m.table_count = n;
+    z.NbNodes[i] = 0;
+}
+
+void duplicateSnapshot(int id, int log)
+{
+    const bool added = TOGGLE_ADDED != 0;
+    Modification& m = begin(id, log);
+    m.first_new = 0;
+    m.count = countOf(added);
+    m.added = added;
+    if (!TOGGLE_SELECTION) {
+        m.mode = 0;
+        return;
+    }
+    m.mode = 1;
+    for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
+        if (selected(added, i)) {
+            UndoEntry e;
+            e.index = i;
+            e.kind = 0;
+            m.entries.Add(e);
+            m.first_new++;
+        }
+}
+
+void wholeArraySnapshot(int id, int log)
+{
+    const bool added = TOGGLE_ADDED != 0;
+    Modification& m = begin(id, log);
+    m.mode = TOGGLE_SELECTION;
+    m.added = added;
+    m.count = countOf(added);
+    for (int i = 0; i < m.count && i < UNDO_OBJECTS; i++) {
+        CObject3D* o = table(added)[i];
+        if (!o) continue;
+        const int sel = WorldObjectSelected[i] ? 1 : 0;
+        UndoEntry e = entryOf(i, o, 0);
+        e.kind = (int16_t)(added ? sel : 4 * sel + (Scene.WorldSmoothing[i] ? 1 : 0));
+        m.entries.Add(e);
+        m.first_new++;
+    }
+}
+
+// The texture slots the faces of o use.
+template <class F>
+void forSlotsOf(CObject3D* o, F f)
+{
+    bool used[SCENE_TEXTURES] = {};
+    for (int k = 0; k < o->nFaces; k++)
+        if (o->Faces[k].nT >= 0 && o->Faces[k].nT < SCENE_TEXTURES) used[o->Faces[k].nT] = true;
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        if (used[s]) f(s);
+}
+
+void textureSnapshot(int id, int log)
+{
+    CObject3D* o = currentObject();
+    if (!o) return;
+    Modification& m = begin(id, log);
+    m.copy = savedCopy(o);
+    m.added = TOGGLE_ADDED != 0;
+    forSlotsOf(o, [](int s) { Scene.SaveBackupTexture(s); });
+}
+
+void lightDeletedSnapshot(int log)
+{
+    C3DAPIBASE& r = Render;
+    if (SelectedLight < 0 || SelectedLight >= r.NumberOfLights || SelectedLight >= NUMBER_OF_LIGHTS) return;
+    Modification& m = begin(-333, log);
+    const CLightAPI& l = r.Lights[SelectedLight];
+    m.pos = l.Position;
+    m.light_colour[0] = l.Color[0];
+    m.light_colour[1] = l.Color[1];
+    m.light_colour[2] = l.Color[2];
+    m.light_colour[3] = l.Attenuation;
+    m.added = 0;
+}
+
+void plantDeletedSnapshot(int log)
+{
+    ZOR& z = Scene;
+    const int i = z.CurrentWorldObject;
+    if (i < 0 || i >= z.NbVegetals || i >= UNDO_OBJECTS || !z.VegetalRecords[i]) return;
+    Modification& m = begin(-222, log);
+    std::memcpy(m.plant_block, z.VegetalRecords[i], VEGETAL_RECORD_BYTES);
+    if (CVegetal* v = z.Vegetals[i][0]) {
+        for (int k = 0; k < 5; k++) {
+            m.plant_params[k] = v->RecordTextures[k];
+            m.plant_params[5 + k] = v->RecordBumps[k];
+        }
+        m.pos = v->position;
+    }
+}
+
+void snapshot(int id, int log)
+{
+    switch (kindOf(id)) {
+    case OBJECT: return objectSnapshot(id, log);
+    case SCALE:
+        nudgeKind(3);
+        return objectSnapshot(id, log);
+    case TRANSLATION: return translationSnapshot(id, log);
+    case ROTATION: return rotationSnapshot(id, log);
+    case WORLD_CREATION: return creationSnapshot(id, log, false, id);
+    case ADDED_CREATION: return creationSnapshot(id, log, true, id);
+    case CREATED_ADDED: return creationSnapshot(id, log, true, 40215);
+    case COUNT: {
+        Modification& m = begin(id, log);
+        m.first_new = 0;
+        m.added = TOGGLE_ADDED != 0;
+        m.count = countOf(m.added != 0);
+        return;
+    }
+    case REPLICATE: {
+        Modification& m = begin(id, log);
+        m.first_new = Scene.NbAddedObjects;
+        return;
+    }
+    case CONVERSION: return conversionSnapshot(id, log);
+    case INTERIOR: return interiorSnapshot(id, log);
+    case TWO_OBJECT: return twoObjectSnapshot(id, log);
+    case DETACH: return detachSnapshot(id, log);
+    case DELETION: return deleteSnapshot(id, log);
+    case DUPLICATE: return duplicateSnapshot(id, log);
+    case WHOLE_ARRAY: return wholeArraySnapshot(id, log);
+    case FUR: {
+        Modification& m = begin(id, log);
+        m.added_before = Scene.NbAddedObjects;
+        m.added = 1;
+        m.mode = 0;
+        return;
+    }
+    case TEXTURE: return textureSnapshot(id, log);
+    case LIGHT_DELETED: return lightDeletedSnapshot(log);
+    case LIGHT_ADDED: {
+        Modification& m = begin(-444, log);
+        m.mode = Render.NumberOfLights;
+        return;
+    }
+    case PLANT_ADDED: {
+        Modification& m = begin(-111, log);
+        m.plant = Scene.NbVegetals;
+        return;
+    }
+    case PLANT_DELETED: return plantDeletedSnapshot(log);
+    case NONE: return;
+    }
+}
+
+// ------------------------------------------------------------------ undoing
+// The object in slot i of the array replaced by the copy (awake, changed), the old one released.
+// A slot outside the array (the scene changed under the record) keeps its object; the copy goes.
+void putBack(bool added, int i, CObject3D*& copy)
+{
+    if (!copy) return;
+    if (i < 0 || i >= countOf(added) || i >= UNDO_OBJECTS) {
+        ReleaseObject(copy);
+        copy = nullptr;
+        return;
+    }
+    copy->awake();
+    CObject3D*& slot = table(added)[i];
+    if (slot != copy) ReleaseObject(slot);
+    slot = copy;
+    slot->Modified = 1;
+    copy = nullptr;
+}
+
+void placeBack(bool added, const UndoEntry& e)
+{
+    if (CObject3D* o = objectAt(added, e.index)) {
+        o->Coo = e.pos;
+        o->Rot = e.rot;
+        o->Modified = 1;
+    }
+}
+
+// The objects from slot n on deleted with everything the scene holds for them.
+void truncate(bool added, int n)
+{
+    if (n < 0) n = 0;
+    for (int i = countOf(added) - 1; i >= n; i--) {
+        if (added)
+            DeleteAddedbyNum(i);
+        else
+            DeleteWorldbyNum(i);
+    }
+}
+
+// A deleted object put back in slot i of its array, the later ones moved up.
+void insertBack(bool added, int i, CObject3D*& copy, UndoTree& tree, uint8_t flagbyte, int env)
+{
+    if (!copy) return;
+    if (!(added ? InsertAddedAt(i) : InsertWorldAt(i))) {
+        ReleaseObject(copy);
+        copy = nullptr;
+        releaseTree(tree);
+        return;
+    }
+    copy->awake();
+    copy->Modified = 1;
+    ZOR& z = Scene;
+    if (added) {
+        z.AddedObjects[i] = copy;
+        copy->Env = (unsigned char)env;
+        z.AddedMethods[i] = 0;
+        z.AddedAnimationState[i] = 0;
+    } else {
+        z.WorldObjects[i] = copy;
+        z.WorldSmoothing[i] = flagbyte;
+        z.WorldMethods[i] = 0;
+        putTree(i, tree);
+    }
+    copy = nullptr;
+}
+
+void undoObjectKind(Modification& m, Kind kind)
+{
+    const bool added = m.added != 0;
+    if (m.mode == 1) {
+        for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) {
+            if (e->kind == 1) placeBack(added, *e);
+            else putBack(added, e->index, e->copy);
+        }
+    } else if (m.mode == 2) {
+        for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) placeBack(added, *e);
+    } else if (kind == TRANSLATION || kind == ROTATION) {
+        if (m.with_copy == 1) {
+            const int env = added && objectAt(true, m.index) ? objectAt(true, m.index)->Env : 0;
+            putBack(added, m.index, m.copy);
+            if (added && kind == ROTATION && objectAt(true, m.index)) objectAt(true, m.index)->Env = (unsigned char)env;
+        } else {
+            UndoEntry e;
+            e.index = m.index;
+            e.pos = m.pos;
+            e.rot = m.rot;
+            placeBack(added, e);
+        }
+    } else {
+        const int env = added && objectAt(true, m.index) ? objectAt(true, m.index)->Env : 0;
+        putBack(added, m.index, m.copy);
+        CObject3D* o = objectAt(added, m.index);
+        if (added) {
+            if (o) o->Env = (unsigned char)env;
+        } else if (kind != INTERIOR && o) {
+            // The tree as it was: the stored one, or none when the object had none.
+            if (m.tree.data)
+                putTree(m.index, m.tree);
+            else if (Scene.WorldTrees)
+                DeleteSceneTree(Scene.WorldTrees[m.index]);
+        }
+    }
+    freeEntries(m, true);
+}
+
+void undoTwoObjects(Modification& m)
+{
+    ZOR& z = Scene;
+    if (m.type == 111444) {
+        if (TOGGLE_SELECTION) return;
+        putBack(false, m.index, m.copy);
+        if (objectAt(false, m.index)) z.WorldSmoothing[m.index] = m.flagbyte;
+        if (z.NbWorldObjects > 0) DeleteWorldbyNum(z.NbWorldObjects - 1);
+        return;
+    }
+    // Removals undone newest first: the object that took the slot goes back to the end.
+    for (int r = 2; r >= 1; r--)
+        for (int k = 0; k < 2; k++) {
+            if (m.removal[k] != r) continue;
+            const int slot = m.removedAt[k], last = m.removedLast[k];
+            if (slot < 0 || last < slot || last >= UNDO_OBJECTS || z.NbWorldObjects >= UNDO_OBJECTS) continue;
+            if (slot != last) {
+                z.WorldObjects[last] = z.WorldObjects[slot];
+                WorldObjectSelected[last] = WorldObjectSelected[slot];
+            }
+            z.WorldObjects[slot] = nullptr;
+            WorldObjectSelected[slot] = 0;
+            z.NbWorldObjects++;
+        }
+    putBack(false, m.index, m.copy);
+    putBack(false, m.index2, m.copy2);
+    if (objectAt(false, m.index)) z.WorldSmoothing[m.index] = m.flagbyte;
+    if (objectAt(false, m.index2)) z.WorldSmoothing[m.index2] = m.flagbyte2;
+}
+
+// Kinds that delete what the command added through the current object: the current index kept
+// (or the new last object when it is no longer below the count).
+void deleteCreated(bool added, int index)
+{
+    ZOR& z = Scene;
+    const int kept = z.CurrentWorldObject;
+    z.CurrentWorldObject = index;
+    if (added) DeleteAddedSelected();
+    else DeleteWorldSelected();
+    const int n = countOf(added);
+    z.CurrentWorldObject = kept < n ? kept : n - 1;
+}
+
+void undoDeletion(Modification& m)
+{
+    if (m.type == 16684 || m.type == 16703) TOGGLE_ADDED = 0;
+    const bool added = m.added != 0;
+    if (m.mode == 1) {
+        // Each back in its slot, in ascending order, and selected again as it was.
+        for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) {
+            insertBack(added, e->index, e->copy, e->tree, e->flagbyte, 0);
+            if (objectAt(added, e->index)) WorldObjectSelected[e->index] = 1;
+        }
+        if (m.entries.count) TOGGLE_SELECTION = 1;
+        freeEntries(m, true);
+        return;
+    }
+    const int i = m.index;
+    insertBack(added, i, m.copy, m.tree, m.flagbyte, m.env);
+    ZOR& z = Scene;
+    if (!added && objectAt(false, i)) {
+        for (int k = 0; k < m.table_count; k++) z.Nodes[i][k] = m.table[k];
+        z.NbNodes[i] = (int16_t)m.table_count;
+        m.table_count = 0;  // the nodes belong to the object again
+    }
+}
+
+void undoWholeArray(Modification& m)
+{
+    const bool added = m.added != 0;
+    TOGGLE_SELECTION = m.mode;
+    for (int i = 0; i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = 0;
+    truncate(added, m.count);
+    for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++) {
+        ReleaseObject(table(added)[i]);
+        table(added)[i] = nullptr;
+    }
+    for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) {
+        const int i = e->index;
+        putBack(added, i, e->copy);
+        if (!objectAt(added, i)) continue;
+        if (added) {
+            WorldObjectSelected[i] = e->kind;
+        } else {
+            WorldObjectSelected[i] = (e->kind & 4) ? 1 : 0;
+            if (e->kind & 1) Scene.WorldSmoothing[i] = 1;
+        }
+    }
+    freeEntries(m, true);
+}
+
+void undoPlantDeleted(Modification& m)
+{
+    unsigned char record[VEGETAL_RECORD_BYTES];
+    std::memcpy(record, m.plant_block, VEGETAL_RECORD_BYTES);
+    int seed = 0;
+    for (int i = 0; i < Scene.NbVegetals && i < UNDO_OBJECTS; i++)
+        if (Scene.Vegetals[i][0] && Scene.Vegetals[i][0]->Mode != 1) seed += 3;
+    AppendPlant(record, m.pos, seed, m.plant_params, false);
+    TOGGLE_GREEN = 1;
+}
+
+// Current and second indices inside their array.
+void clampIndices()
+{
+    const int n = countOf(TOGGLE_ADDED != 0);
+    ZOR& z = Scene;
+    if (z.CurrentWorldObject >= n) z.CurrentWorldObject = n - 1;
+    if (z.SecondSelectedObject >= n) z.SecondSelectedObject = n - 1;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ the history
+void InitUndo()
+{
+    nb_Undo = 0;
+    for (Modification& m : Undo) {
+        m.entries.Free();
+        clearSlot(m);
+    }
+}
+
+void FreeUndo()
+{
+    nb_Undo = 0;
+    for (auto& pair : undo_manager)
+        for (undo_spray_mgr& half : pair) half.Free();
+    for (Modification& m : Undo) {
+        freeRecord(m);
+        m.type = -1;
+        m.first_new = 0;
+        m.count = m.count2 = -1;
+    }
+}
+
+void InsertUndo()
+{
+    freeRecord(Undo[UNDO_RECORDS - 1]);
+    for (int i = UNDO_RECORDS - 1; i > 0; i--) moveRecord(Undo[i], Undo[i - 1]);
+    clearSlot(Undo[0]);
+    if (nb_Undo < UNDO_USABLE) nb_Undo++;
+}
+
+void DeleteUndo()
+{
+    if (nb_Undo > 0) nb_Undo--;
+    // What the newest record still holds goes with it: an undo has handed its copies to the
+    // scene already, and a record dropped without an undo would otherwise be lost unfreed.
+    freeRecord(Undo[0]);
+    for (int i = 0; i < UNDO_RECORDS - 1; i++) moveRecord(Undo[i], Undo[i + 1]);
+    clearSlot(Undo[UNDO_RECORDS - 1]);
+    Undo[UNDO_RECORDS - 1].first_new = 0;
+}
+
+void copyModification(Modification* dst, const Modification* src)
+{
+    // Every field as it lies, the entry list's head words included (not its nodes): the two
+    // records then name the same copies, trees, tables and nodes, and the tab code keeps one.
+    std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(Modification));
+}
+
+int retPtrObjs(CObject3D* object, CObject3D** array)
+{
+    for (int i = 0; i < UNDO_OBJECTS && array[i]; i++)
+        if (array[i] == object) return i;
+    return -1;
+}
+
+int UndoKind(int id) { return (int)kindOf(id); }
+
+// ------------------------------------------------------------------ backup_undo
+void backup_undo_editor(int id, int param)
+{
+    // The log's line count before this command's line (the command line appended its own first).
+    const int log = UndoLogLinesBefore >= 0 ? UndoLogLinesBefore : ScriptEdit_Log.count;
+    UndoLogLinesBefore = -1;
+    switch (id) {
+    case -666666: {
+        CObject3D* o = objectAt(true, param);
+        if (!o) return;
+        Modification& m = begin(40152, log);
+        m.index = param;
+        m.copy = savedCopy(o);
+        m.added = 1;
+        return;
+    }
+    case -2345:
+        if (param == 1) snapshot(-444, log);
+        else if (param == 0) snapshot(-333, log);
+        return;
+    case -1234:
+        if (param == 1) snapshot(-222, log);
+        else if (param == 0) snapshot(-111, log);
+        return;
+    case -777: return snapshot(-777, log);
+    case -666: return objectSnapshot(40152, log);
+    case -555: return snapshot(-555, log);
+    default: break;
+    }
+    MacroRecordCommand(id, param);
+    snapshot(id, log);
+}
+
+void backup_undo_replaced_editor(int object, int flag)
+{
+    Modification& m = Undo[0];
+    if (nb_Undo == 0 || kindOf(m.type) != TWO_OBJECT || (object != 1 && object != 2)) return;
+    const int k = object - 1;
+    (k == 0 ? m.valid : m.valid2) = flag ? 1 : 0;
+    if (flag) return;
+    // Object 2 sits where object 1 was when object 1's removal moved it (it was the last).
+    int slot = k == 0 ? m.index : m.index2;
+    if (k == 1 && m.removal[0] && m.removedLast[0] == m.index2) slot = m.removedAt[0];
+    m.removedAt[k] = slot;
+    m.removedLast[k] = Scene.NbWorldObjects;  // the former last index, after the removal
+    m.removal[k] = (m.removal[1 - k] ? 2 : 1);
+}
+
+// ------------------------------------------------------------------ execute_undo
+void execute_undo()
+{
+    if (nb_Undo == 0) return;
+    ACTIVATE_TRANSFORM = 0;
+    SELECT_VERTICES_COUNT_UNLOAD = 0;
+    Modification& m = Undo[0];
+    if (m.type == -1) return;
+    if (m.log_count >= 0 && m.log_count < ScriptEdit_Log.count) ScriptEdit_Log.count = m.log_count;
+    CALC_METABALLS = 1;
+    ZOR& z = Scene;
+    const Kind kind = kindOf(m.type);
+    bool setIndices = true;
+    switch (kind) {
+    case OBJECT:
+    case SCALE:
+    case TRANSLATION:
+    case ROTATION:
+    case INTERIOR: undoObjectKind(m, kind); break;
+    case WORLD_CREATION:
+        deleteCreated(false, m.index);
+        setIndices = false;
+        break;
+    case ADDED_CREATION:
+        deleteCreated(true, m.index);
+        setIndices = false;
+        break;
+    case CREATED_ADDED: {
+        const int kept = z.CurrentWorldObject;
+        z.CurrentWorldObject = m.index;
+        DeleteAddedSelected();
+        z.CurrentWorldObject = kept;
+        setIndices = false;
+        break;
+    }
+    case COUNT: {
+        const bool added = m.added != 0;
+        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = 0;
+        truncate(added, m.count);
+        break;
+    }
+    case REPLICATE:
+        truncate(true, m.first_new);
+        for (int& s : WorldObjectSelected) s = 0;
+        setIndices = false;
+        break;
+    case CONVERSION:
+        TOGGLE_ADDED = m.added;
+        TOGGLE_SELECTION = m.mode;
+        RecoverUndoMoves();
+        z.NbWorldObjects = m.count;
+        z.NbAddedObjects = m.count2;
+        break;
+    case TWO_OBJECT:
+        if (m.type == 111444 && TOGGLE_SELECTION) return;  // the record stays
+        undoTwoObjects(m);
+        break;
+    case DETACH:
+        putBack(false, m.index, m.copy);
+        z.CurrentWorldObject = m.world_count;
+        DeleteWorldSelected();
+        break;
+    case DELETION: undoDeletion(m); break;
+    case DUPLICATE: {
+        const bool added = m.added != 0;
+        if (m.mode == 1) {
+            for (int i = 0; i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = 0;
+            truncate(added, m.count);
+            for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) WorldObjectSelected[e->index] = 1;
+        } else {
+            truncate(added, m.count);
+            TOGGLE_SELECTION = 0;
+        }
+        freeEntries(m, true);
+        break;
+    }
+    case WHOLE_ARRAY: undoWholeArray(m); break;
+    case FUR:
+        z.CurrentWorldObject = m.added_before;
+        DeleteAddedSelected();
+        TOGGLE_ADDED = 0;
+        break;
+    case TEXTURE: {
+        const bool added = m.added != 0;
+        putBack(added, m.index, m.copy);
+        if (CObject3D* o = objectAt(added, m.index)) {
+            forSlotsOf(o, [](int s) {
+                Scene.LoadBackupTexture(s);
+                ReloadTexture22(s);
+            });
+        }
+        break;
+    }
+    case LIGHT_DELETED: {
+        const int n = z.NbLights;
+        if (n >= 0 && n < NUMBER_OF_LIGHTS) {
+            Render.SetLightPoint(n, m.pos, m.light_colour[0], m.light_colour[1], m.light_colour[2], m.light_colour[3],
+                                 50.0f);
+            z.NbLights = n + 1;
+            Render.NumberOfLights = z.NbLights;
+        }
+        setIndices = false;
+        break;
+    }
+    case LIGHT_ADDED:
+        SelectedLight = m.mode;
+        DeleteAmpoules();
+        break;
+    case PLANT_ADDED:
+        z.CurrentWorldObject = m.plant;
+        DeleteVegetal();
+        break;
+    case PLANT_DELETED:
+        undoPlantDeleted(m);
+        setIndices = false;
+        break;
+    case NONE: break;
+    }
+    if (setIndices) {
+        z.CurrentWorldObject = m.index;
+        z.SecondSelectedObject = m.index2;
+    }
+    clampIndices();
+    DeleteUndo();
+}
+
+void marvelous_undo()
+{
+    if (GEOMETRY_BLENDING && SendMessage)
+        for (int id : {40234, 40236, 40239}) SendMessage(1, 12, id, 1);
+    if (GEOMETRY_TAPING) {
+        if (SendMessage)
+            for (int id : {40240, 40241, 40242}) SendMessage(1, 12, id, 1);
+        SetEnablingStateToolBar();
+    }
+    GEOMETRY_BLENDING = GEOMETRY_TAPING = 0;
+    BIDULE_SELECTED = 0;
+}
+
+int NewestUndoType() { return nb_Undo > 0 ? Undo[0].type : -1; }
+int UndoRecordCount() { return nb_Undo; }
+int UndoRecordType(int i) { return i >= 0 && i < nb_Undo ? Undo[i].type : -1; }
+
+// ------------------------------------------------------------------ the conversion moves
+namespace {
+
+CObject3D* objs_worldprev[UNDO_OBJECTS];
+CObject3D* objs_addedprev[UNDO_OBJECTS];
+CObject3D* objs_worldnext[UNDO_OBJECTS];
+CObject3D* objs_addednext[UNDO_OBJECTS];
+int32_t objs_worldprevstatus[UNDO_OBJECTS], objs_addedprevstatus[UNDO_OBJECTS];
+uint8_t objs_worldprevenv[UNDO_OBJECTS], objs_addedprevenv[UNDO_OBJECTS];
+
+void clearWork()
+{
+    for (int i = 0; i < UNDO_OBJECTS; i++)
+        objs_worldprev[i] = objs_addedprev[i] = objs_worldnext[i] = objs_addednext[i] = nullptr;
+}
+
+// The previous slot of o in prev (scanned to its first null entry), or -1.
+int previousSlot(CObject3D* o, CObject3D** prev)
+{
+    for (int j = 0; j < UNDO_OBJECTS && prev[j]; j++)
+        if (prev[j] == o) return j;
+    return -1;
+}
+
+void fillMoves(UndoMove* moves, CObject3D** next, int count, CObject3D** same, const int32_t* sameStatus,
+               const uint8_t* sameEnv, CObject3D** other, const int32_t* otherStatus, const uint8_t* otherEnv)
+{
+    for (int i = 0; i < count && i < UNDO_OBJECTS; i++) {
+        UndoMove& mv = moves[i];
+        mv.newIndex = (int16_t)i;
+        int j = next[i] ? previousSlot(next[i], same) : -1;
+        if (j >= 0) {
+            mv = {(int16_t)i, (int16_t)j, (int16_t)sameStatus[j], 0, sameEnv[j]};
+            continue;
+        }
+        j = next[i] ? previousSlot(next[i], other) : -1;
+        if (j >= 0)
+            mv = {(int16_t)i, (int16_t)j, (int16_t)otherStatus[j], 1, otherEnv[j]};
+        else
+            mv = {(int16_t)i, -1, 0, 1, 0};
+    }
+}
+
+}  // namespace
+
+void InitUndoMoves()
+{
+    clearWork();
+    Modification& m = Undo[0];
+    for (int i = 0; i < UNDO_OBJECTS; i++) m.selection[i] = (uint8_t)(WorldObjectSelected[i] & 0xff);
+    ZOR& z = Scene;
+    for (int i = 0; i < z.NbWorldObjects && i < UNDO_OBJECTS; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        objs_worldprev[i] = o;
+        objs_worldprevstatus[i] = o ? o->Status : 0;
+        objs_worldprevenv[i] = o ? o->Env : 0;
+    }
+    for (int i = 0; i < z.NbAddedObjects && i < UNDO_OBJECTS; i++) {
+        CObject3D* o = z.AddedObjects[i];
+        objs_addedprev[i] = o;
+        objs_addedprevstatus[i] = o ? o->Status2 : 0;
+        objs_addedprevenv[i] = o ? o->Env : 0;
+    }
+}
+
+void FinishUndoMoves()
+{
+    Modification& m = Undo[0];
+    if (nb_Undo == 0 || kindOf(m.type) != CONVERSION || m.moves_world) return;
+    ZOR& z = Scene;
+    for (int i = 0; i < UNDO_OBJECTS; i++) {
+        objs_worldnext[i] = i < z.NbWorldObjects ? z.WorldObjects[i] : nullptr;
+        objs_addednext[i] = i < z.NbAddedObjects ? z.AddedObjects[i] : nullptr;
+    }
+    m.moves_added = new UndoMove[UNDO_OBJECTS];
+    m.moves_world = new UndoMove[UNDO_OBJECTS];
+    fillMoves(m.moves_world, objs_worldnext, z.NbWorldObjects, objs_worldprev, objs_worldprevstatus,
+              objs_worldprevenv, objs_addedprev, objs_addedprevstatus, objs_addedprevenv);
+    fillMoves(m.moves_added, objs_addednext, z.NbAddedObjects, objs_addedprev, objs_addedprevstatus,
+              objs_addedprevenv, objs_worldprev, objs_worldprevstatus, objs_worldprevenv);
+}
+
+void RecoverUndoMoves()
+{
+    Modification& m = Undo[0];
+    clearWork();
+    for (int i = 0; i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = (int8_t)m.selection[i];
+    // A record whose command never finished (no move tables) puts nothing back.
+    if (!m.moves_world || !m.moves_added) return;
+    ZOR& z = Scene;
+    for (int i = 0; i < UNDO_OBJECTS; i++) {
+        objs_worldprev[i] = i < z.NbWorldObjects ? z.WorldObjects[i] : nullptr;
+        objs_addedprev[i] = i < z.NbAddedObjects ? z.AddedObjects[i] : nullptr;
+    }
+    for (int i = 0; i < UNDO_OBJECTS; i++) {
+        const UndoMove& mv = m.moves_world[i];
+        if (mv.newIndex < 0 || mv.prevIndex < 0) continue;
+        CObject3D* o = objs_worldprev[mv.newIndex];
+        if (!o) continue;
+        if (mv.crossed) {
+            objs_addednext[mv.prevIndex] = o;
+            o->Status = 2;
+            o->Status2 = mv.prevStatus;
+            o->Env = mv.prevEnv;
+            if (mv.prevStatus != 0) o->InverseOrientation();
+        } else {
+            objs_worldnext[mv.prevIndex] = o;
+            o->Status = mv.prevStatus;
+            o->Env = 0;
+        }
+    }
+    for (int i = 0; i < UNDO_OBJECTS; i++) {
+        const UndoMove& mv = m.moves_added[i];
+        if (mv.newIndex < 0 || mv.prevIndex < 0) continue;
+        CObject3D* o = objs_addedprev[mv.newIndex];
+        if (!o) continue;
+        if (mv.crossed) {
+            objs_worldnext[mv.prevIndex] = o;
+            o->Status = mv.prevStatus;
+            o->Env = 0;
+            if (mv.prevStatus != 0) o->InverseOrientation();
+        } else {
+            objs_addednext[mv.prevIndex] = o;
+            o->Status = 2;
+            o->Status2 = mv.prevStatus;
+            o->Env = mv.prevEnv;
+        }
+    }
+    for (int i = 0; i < UNDO_OBJECTS; i++) {
+        z.WorldObjects[i] = objs_worldnext[i];
+        z.AddedObjects[i] = objs_addednext[i];
+        if (z.WorldObjects[i]) z.WorldObjects[i]->Modified = 1;
+        if (z.AddedObjects[i]) z.AddedObjects[i]->Modified = 1;
+    }
+}
+
+// ------------------------------------------------------------------ the command names
+namespace {
+
+struct UndoName {
+    int first, last;
+    const char* name;
+};
+
+const UndoName NAMES[] = {
+#include "editor/undonames.inc"
+};
+
+}  // namespace
+
+const char* string_undo(int id)
+{
+    for (const UndoName& n : NAMES)
+        if (id >= n.first && id <= n.last) return n.name;
+    return nullptr;
+}

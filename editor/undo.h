@@ -1,0 +1,159 @@
+// The editor's undo history: 64 records in a fixed array, slot 0 the newest, of which nb_Undo (at
+// most 63) may still be undone. Before an editing command changes the scene, backup_undo_editor
+// (core/editorhooks.h's backup_undo once the editor starts) records the command's macro line and,
+// for an undoable command, writes a record of what the command is about to change: the kind of
+// the command's ID fixes what (saved object copies put to sleep, placements, counts, bone trees
+// stored, object moves between the world and added arrays, lights, plants). execute_undo puts
+// the newest record back and drops it.
+//
+// The log follows undo: a record keeps the macro log's line count from before the command's line
+// was appended, and undoing it sets the count back there (a command that recorded no line, or
+// two, leaves the log right).
+//
+// Ownership: a record owns its copies (copy, copy2, the entries' copies of kind 0), its stored
+// trees and its move tables; a copy put back belongs to the scene.
+//
+// Threads: one at a time, without a lock (the main thread, or the command worker while the main
+// thread waits for it).
+#pragma once
+
+#include "core/list.h"
+#include "core/vector.h"
+
+#include <cstdint>
+
+class CObject3D;
+class CNode;
+
+constexpr int UNDO_RECORDS = 64, UNDO_USABLE = 63;
+constexpr int UNDO_OBJECTS = 8192;  // the scene's world and added capacity
+constexpr int UNDO_TABLE = 1024;    // a world object's table of temporary bone nodes
+
+// A bone tree as CTree::Store writes it (malloc, owned), or none.
+struct UndoTree {
+    char* data = nullptr;
+    int size = 0;
+};
+
+// One saved object of a multi-object record. kind 0: copy holds the object; 1: a placement only;
+// whole-array records of world objects: 4 x selected + the object's flag byte; of added objects:
+// the selection flag.
+struct UndoEntry {
+    int32_t index = 0;
+    int16_t kind = 0;
+    CVector pos = {0, 0, 0}, rot = {0, 0, 0};
+    CObject3D* copy = nullptr;
+    UndoTree tree;
+    uint8_t flagbyte = 1;  // deleted world objects: their flag byte
+};
+
+// Where an object of a conversion record is after the command (its slot, the table's index),
+// and where it was: previous index (-1 none), status, whether it crossed between the arrays and
+// its env byte.
+struct UndoMove {
+    int16_t newIndex = -1, prevIndex = -1, prevStatus = 0;
+    uint8_t crossed = 0, prevEnv = 0;
+};
+
+// One undo record; a field its kind does not use keeps the value InsertUndo gave it.
+struct Modification {
+    int32_t index = 0, index2 = 0;
+    CObject3D* copy = nullptr;
+    CObject3D* copy2 = nullptr;
+    uint8_t flagbyte = 0, flagbyte2 = 0;
+    int32_t type = -1;  // the command ID; -1 an empty slot
+    // Two-object records: 1 while the copy replaces the object in its slot, 0 once the command
+    // removed that object (the last object then took its slot: removedAt is the slot, removedLast
+    // the former last index, removal the order of the removals, 1 or 2).
+    int32_t valid = -1, valid2 = -1;
+    int32_t removedAt[2] = {-1, -1}, removedLast[2] = {-1, -1}, removal[2] = {0, 0};
+    CVector pos = {0, 0, 0}, rot = {0, 0, 0};
+    int32_t added = 0;
+    int32_t world_count = -1;
+    float light_colour[4] = {0, 0, 0, 0};
+    int32_t plant = 0;
+    int32_t plant_params[10] = {};
+    CList<UndoEntry> entries;
+    int32_t mode = 0, env = 0, with_copy = 0, added_before = 0;
+    int32_t plant_block[28] = {};
+    int32_t first_new = 0, count = -1, count2 = -1;
+    UndoMove* moves_added = nullptr;  // UNDO_OBJECTS entries (new[]), conversion records
+    UndoMove* moves_world = nullptr;
+    uint8_t selection[UNDO_OBJECTS] = {};
+    UndoTree tree;
+    int32_t table_count = 0;
+    CNode* table[UNDO_TABLE] = {};
+    int32_t log_count = -1;  // the macro log's line count before the command's line; -1 none
+};
+
+extern Modification Undo[UNDO_RECORDS];
+extern int nb_Undo;
+
+// The spray painting's own undo store of one texture or bump slot (slot -1: empty): the image
+// taken when the slot was first painted and the painted regions since; the spray tools fill it.
+struct UndoSprayRecord {
+    int empty = 0, x = 0, y = 0, w = 0, h = 0;
+    unsigned char* pixels = nullptr;
+};
+struct undo_spray_mgr {
+    int slot = -1;
+    unsigned char* snapshot = nullptr;
+    int width = 0, height = 0;
+    CList<UndoSprayRecord> records;
+    int bpp = -1;
+    int dirty[4] = {0, 0, 0, 0};
+    float reference = -1.0f;
+    // Frees the image and the records; the store is empty again.
+    void Free();
+};
+// One store per texture slot: the texture's, then its bump map's.
+extern undo_spray_mgr undo_manager[448][2];
+
+// The history emptied: nb_Undo 0, every slot empty (InitUndo resets the slots, FreeUndo also
+// frees what they hold and empties the spray stores).
+void InitUndo();
+void FreeUndo();
+// A free slot 0 for a new record (the oldest falls out).
+void InsertUndo();
+// Drops the newest record (its copies stay: after an undo the scene owns them).
+void DeleteUndo();
+// Copies every field of src into dst, the pointers as they are (a tab keeps its history so).
+void copyModification(Modification* dst, const Modification* src);
+// The index of object in the array ended by a null entry (at most 8192 read); -1 when absent.
+int retPtrObjs(CObject3D* object, CObject3D** array);
+
+// The snapshot of command id before it changes the scene (the hook backup_undo): the command's
+// macro line, then its record.
+void backup_undo_editor(int id, int param);
+// The hook backup_undo_replaced: object 1 or 2 of the two-object record just opened is replaced
+// in its slot (flag 1) or was removed (flag 0).
+void backup_undo_replaced_editor(int object, int flag);
+// The macro log's line count before a line its caller appended before the snapshot (the typed
+// command line); backup_undo_editor takes it (and sets it back to -1) instead of the count.
+extern int UndoLogLinesBefore;
+
+// Undoes the newest record; nothing when there is none.
+void execute_undo();
+// The bend and taper tools switched off after an undo.
+void marvelous_undo();
+// The display name of a command ID in the history (null: none).
+const char* string_undo(int id);
+// The command ID of the newest record (-1 none); the records that may be undone, newest first.
+int NewestUndoType();
+int UndoRecordCount();
+int UndoRecordType(int i);
+
+// The conversion commands' before and after states (the record's move tables) and their undo.
+void InitUndoMoves();
+void FinishUndoMoves();
+void RecoverUndoMoves();
+
+// The snapshot kind of a command ID (0: none; the kinds of the table in undo.cpp).
+int UndoKind(int id);
+// The transform bookkeeping: the kind of the last nudge (1 translation, 2 rotation, 3 scale;
+// -666 none), the step counter (0 to 7) and its period.
+extern int OldwmId, SELECT_VERTICES_COUNT_UNLOAD;
+constexpr int CONGRUENCE_SELECT_VERTICES_MODIF_COUNTER = 8;
+// The frame programme's latch of the Space dialogs (1 at start); a snapshot with Space held clears
+// it.
+extern int TA_last;
