@@ -33,7 +33,7 @@ void bigScene()
     made = true;
     POK_INFO = [](const char*) {};
     CObject3D* o = new CObject3D;
-    const int n = 317;  // (n - 1)^2 x 2 >= FACES
+    const int n = 318;  // (n - 1)^2 x 2 >= FACES
     o->Init(n * n, FACES);
     for (int y = 0; y < n; y++)
         for (int x = 0; x < n; x++) {
@@ -123,6 +123,10 @@ void BM_Paste(benchmark::State& state)
         state.PauseTiming();
         // The pasted object and textures go again, so that every paste finds the same scene.
         CObject3D* o = Scene.WorldObjects[1];
+        if (!o) {
+            state.SkipWithError("the paste added nothing");
+            break;
+        }
         o->Free();
         delete o;
         Scene.WorldObjects[1] = nullptr;
@@ -152,16 +156,21 @@ void BM_UnpackReference(benchmark::State& state)
 }
 BENCHMARK(BM_UnpackReference)->Unit(benchmark::kMillisecond);
 
-// The object snapshot (40168: a copy put to sleep) and its undo (woken, put back).
+// The object snapshot (a copy put to sleep) and its undo (woken, put back).
 void BM_SnapshotAndUndo(benchmark::State& state)
 {
     bigScene();
     ADDSCRIPT_LINE = [](const char*) {};
     TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    Scene.CurrentWorldObject = 0;
     FreeUndo();
     InitUndo();
     for (auto _ : state) {
-        backup_undo_editor(40168, 0);
+        backup_undo_editor(16009, 0);  // an object snapshot that records no macro line
+        if (nb_Undo != 1) {
+            state.SkipWithError("no record");
+            break;
+        }
         execute_undo();
     }
 }
