@@ -371,33 +371,26 @@ bool SetObject(CObject3D* o, CDataReader* r, int base, int slotLimit)
     return true;
 }
 
-void PasteWO(CObject3D* object, bool selected)
+namespace {
+
+// The object appended to the array at the position moved by POZWORLD: selected, or made current.
+void pasteInto(CObject3D** table, int& count, CObject3D* object, bool selected)
 {
-    ZOR& z = Scene;
-    const int n = z.NbWorldObjects;
+    const int n = count;
     if (selectedwo < 0) selectedwo = n;
-    z.WorldObjects[n] = object;
+    table[n] = object;
     object->Coo = vadd(object->Coo, POZWORLD);
     if (selected)
         WorldObjectSelected[n] = 1;
     else
-        z.CurrentWorldObject = n;
-    z.NbWorldObjects = n + 1;
+        Scene.CurrentWorldObject = n;
+    count = n + 1;
 }
 
-void PasteADD(CObject3D* object, bool selected)
-{
-    ZOR& z = Scene;
-    const int n = z.NbAddedObjects;
-    if (selectedwo < 0) selectedwo = n;
-    z.AddedObjects[n] = object;
-    object->Coo = vadd(object->Coo, POZWORLD);
-    if (selected)
-        WorldObjectSelected[n] = 1;
-    else
-        z.CurrentWorldObject = n;
-    z.NbAddedObjects = n + 1;
-}
+}  // namespace
+
+void PasteWO(CObject3D* object, bool selected) { pasteInto(Scene.WorldObjects, Scene.NbWorldObjects, object, selected); }
+void PasteADD(CObject3D* object, bool selected) { pasteInto(Scene.AddedObjects, Scene.NbAddedObjects, object, selected); }
 
 namespace {
 

@@ -298,17 +298,26 @@ UndoEntry entryOf(int i, CObject3D* o, int kind)
     return e;
 }
 
+// A multi-selection record of the array: one entry per selected object (copies for kind 0,
+// placements for kind 1).
+Modification& selectionRecord(int id, int log, int mode, int kind)
+{
+    const bool added = TOGGLE_ADDED != 0;
+    Modification& m = begin(id, log);
+    m.mode = mode;
+    m.added = added;
+    for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
+        if (selected(added, i)) m.entries.Add(entryOf(i, table(added)[i], kind));
+    return m;
+}
+
 void objectSnapshot(int id, int log)
 {
     if (TabKeys[32]) TA_last = 0;
     const bool added = TOGGLE_ADDED != 0;
     if (TOGGLE_SELECTION) {
-        Modification& m = begin(id, log);
-        m.added = added;
         const bool placements = TabKeys[13] != 0;
-        m.mode = placements ? 2 : 1;
-        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
-            if (selected(added, i)) m.entries.Add(entryOf(i, table(added)[i], placements ? 1 : 0));
+        selectionRecord(id, log, placements ? 2 : 1, placements ? 1 : 0);
         return;
     }
     if (TOGGLE_TREEEDIT) return;
@@ -360,11 +369,7 @@ void translationSnapshot(int id, int log)
     if (id != 15682) nudgeKind(1);
     const bool added = TOGGLE_ADDED != 0;
     if (TOGGLE_SELECTION) {
-        Modification& m = begin(id, log);
-        m.mode = 1;
-        m.added = added;
-        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
-            if (selected(added, i)) m.entries.Add(entryOf(i, table(added)[i], 1));
+        selectionRecord(id, log, 1, 1);
         return;
     }
     if (TabKeys[32]) TA_last = 0;
@@ -388,11 +393,7 @@ void rotationSnapshot(int id, int log)
     if (TabKeys[32]) TA_last = 0;
     const bool added = TOGGLE_ADDED != 0;
     if (TOGGLE_SELECTION) {
-        Modification& m = begin(id, log);
-        m.mode = 1;
-        m.added = added;
-        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
-            if (selected(added, i)) m.entries.Add(entryOf(i, table(added)[i], 0));
+        selectionRecord(id, log, 1, 0);
         return;
     }
     if (TOGGLE_GREEN || TOGGLE_TREEEDIT) return;
@@ -407,14 +408,13 @@ void rotationSnapshot(int id, int log)
 }
 
 // A record of counts only: index the number of objects of the array the command adds to.
-void creationSnapshot(int id, int log, bool added, int type)
+void creationSnapshot(int log, bool added, int type)
 {
     Modification& m = begin(type, log);
     m.index = countOf(added);
     m.index2 = Scene.CurrentWorldObject;
     m.added = added;
     m.mode = 0;
-    (void)id;
 }
 
 void conversionSnapshot(int id, int log)
@@ -651,9 +651,9 @@ void snapshot(int id, int log)
         return objectSnapshot(id, log);
     case TRANSLATION: return translationSnapshot(id, log);
     case ROTATION: return rotationSnapshot(id, log);
-    case WORLD_CREATION: return creationSnapshot(id, log, false, id);
-    case ADDED_CREATION: return creationSnapshot(id, log, true, id);
-    case CREATED_ADDED: return creationSnapshot(id, log, true, 40215);
+    case WORLD_CREATION: return creationSnapshot(log, false, id);
+    case ADDED_CREATION: return creationSnapshot(log, true, id);
+    case CREATED_ADDED: return creationSnapshot(log, true, 40215);
     case COUNT: {
         Modification& m = begin(id, log);
         m.first_new = 0;

@@ -165,7 +165,9 @@ TEST_F(Clipboard, TextAndPayloadOfACopy)
     EXPECT_EQ(r.readInt(), 8);   // vertices
     EXPECT_EQ(r.readInt(), 12);  // faces
     r.cursor += 24 + 20 + 96 + 12 + 1;
-    EXPECT_EQ(std::string(r.readString()), "");
+    char* attributes = r.readString();
+    EXPECT_STREQ(attributes, "");  // no attribute text
+    std::free(attributes);
     r.cursor += 8 * (12 + 12 + 8 + 16 + 4);
     // Textures by first use: slot 3 is 0, slot 1 (empty) is 1; -1 and 448 write 0.
     const int want[12] = {0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0};
@@ -323,7 +325,8 @@ TEST_F(Clipboard, EmptyTextureEntriesKeepTheirSlots)
     const std::vector<char> pixels(256, 7);
     c.store(pixels.data(), 256);
     c.storeInt(0);
-    PasteAction(textOf(std::vector<char>(c.getData(), c.getData() + c.getLength())).c_str());
+    const char* data = c.getData();  // each call joins the blocks anew
+    PasteAction(textOf(std::vector<char>(data, data + c.getLength())).c_str());
     EXPECT_TRUE(infos.empty());
     EXPECT_EQ(Scene.Textures[6].used, 0);
     EXPECT_EQ(Scene.Textures[7].used, 1);

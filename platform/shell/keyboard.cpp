@@ -214,6 +214,11 @@ void keyDown(const SDL_KeyboardEvent& k) {
         typed(c == 9 && (k.keysym.mod & KMOD_SHIFT) ? BACKTAB : c, scancode);
     } else if ((k.keysym.mod & MOD_CONTROL) && c >= 'a' && c <= 'z') {
         typed(c - 'a' + 1, scancode);  // a control character: SDL sends no text for it
+    } else if ((k.keysym.mod & MOD_COMMAND) && c >= 'a' && c <= 'z') {
+        // Command with a letter types nothing (no text comes with Ctrl), but the frame's Command
+        // shortcuts (Command+C, V, Z...) read the letter's entry: it is held until its release.
+        setKey(c, 1);
+        remember(scancode, c);
     }
 }
 

@@ -64,15 +64,16 @@ std::string xclipText(EditorHarness& h)
     return ShellOutput("cat clip.txt");
 }
 
-// A key chord held over turns of the editor under test until done, then released.
+// The Command key's chord (Ctrl on Linux) held over turns of the editor under test until done,
+// then released.
 bool chord(EditorHarness& h, const std::string& window, const char* key, const std::function<bool()>& done)
 {
     // No window manager: the window is raised and given the keyboard (the two overlap).
     if (!Xdotool("windowraise " + window + " windowfocus " + window)) return false;
     h.Turn(5);
-    if (!Xdotool(std::string("keydown super keydown ") + key)) return false;
+    if (!Xdotool(std::string("keydown ctrl keydown ") + key)) return false;
     const bool ok = h.TurnUntil(done, 3000);
-    Xdotool(std::string("keyup ") + key + " keyup super");
+    Xdotool(std::string("keyup ") + key + " keyup ctrl");
     h.Turn(2);
     return ok;
 }

@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/projection.h"
 #include "editor/quickedit.h"
+#include "editor/undo.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/creation.h"
@@ -24,9 +25,10 @@
 
 namespace {
 
+// The records of the history that the drag made.
 int undoRecords() {
     int n = 0;
-    for (const std::string& line : EditorServiceLog()) n += line == "undo 40045 0";
+    for (int i = 0; i < nb_Undo; i++) n += Undo[i].type == 40045;
     return n;
 }
 
@@ -45,7 +47,8 @@ TEST(EditQuick, DragTheXHandleOfACube) {
     for (const bool snap : {false, true}) {
         SCOPED_TRACE(snap ? "left Shift held" : "t alone");
         cube->Coo = vmake(0.3f, 0, 0);
-        ClearEditorServiceLog();
+        FreeUndo();
+        InitUndo();
         if (snap) {
             ASSERT_TRUE(Xdotool("keydown shift"));
             ASSERT_TRUE(h.TurnUntil([] { return TabKeys[329] != 0; }));

@@ -162,14 +162,16 @@ TEST_F(Keyboard, Cases) {
              EXPECT_EQ(TabKeys[337], 0);
          }},
         // Ctrl is the tables' Command: with a letter it types nothing of its own (SDL sends no
-        // text), and the letter is held.
+        // text), and the letter is held, in the key table too, where the Command shortcuts read it.
         {"Command-S", {D(SDL_SCANCODE_LCTRL, SDLK_LCTRL, COMMAND), D(SDL_SCANCODE_S, SDLK_s, COMMAND)},
          [] {
              EXPECT_EQ(TabKeys[337], 1);
              EXPECT_EQ(TabKeys[338], 1);
              EXPECT_EQ(TabKeys[331], 0);
              EXPECT_EQ(TabKeysScans['s'], 1);
+             EXPECT_EQ(TabKeys['s'], 1);
              EXPECT_NE(LastKeyDown, 19);
+             EXPECT_EQ(KeyDown, 0);
          }},
         // An event without the Shift flag clears both Shift entries, even after a missed release.
         {"Shift flag absent", {D(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, SHIFT), FRAME, D(SDL_SCANCODE_B, SDLK_b)},
