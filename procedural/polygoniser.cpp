@@ -40,9 +40,11 @@ void CTetraPolygoniser::chg(int a, int b)
     }
 }
 
+// A corner exactly on the level counts as below it, in every test alike: a corner that counted
+// as neither side left the faces around it out and opened the surface.
 bool CTetraPolygoniser::crossed(int a, int b) const
 {
-    return (val[a] > level && val[b] < level) || (val[a] < level && val[b] > level);
+    return (val[a] > level) != (val[b] > level);
 }
 
 int64_t CTetraPolygoniser::sampleIndex(int a, int b, int c) const
@@ -192,9 +194,8 @@ void CTetraPolygoniser::CalcTetrahedron(int t, int u, int v, int w)
         UploadQuad(v, p0, p1, CalculateIntersectionSegment(u, v), CalculateIntersectionSegment(v, w));
     else if (vw && wu)
         UploadQuad(w, p0, p1, CalculateIntersectionSegment(v, w), CalculateIntersectionSegment(w, u));
-    else if (uv && wu)
+    else
         UploadQuad(u, p0, p1, CalculateIntersectionSegment(w, u), CalculateIntersectionSegment(u, v));
-    // Otherwise a corner lies exactly on the level: nothing.
 }
 
 void CTetraPolygoniser::CalcTetrahedronTri(int a, int b, int c, int d)
@@ -244,13 +245,17 @@ CVector CTetraPolygoniser::CrossingPoint(const CVector& p1, const CVector& p2, f
     // L is the end below the level whenever the edge is crossed.
     CVector L = p1, H = p2;
     float vL = value1, vH = value2;
-    if (!(value1 < level)) {
+    if (value1 > level) {
         L = p2;
         H = p1;
         vL = value2;
         vH = value1;
     }
-    if (!(vL < level && vH > level)) return H;
+    if (!(vL <= level && vH > level)) return H;
+    // A corner on the level counts as just below it: the crossing of each of its edges lies a
+    // 1024th of the edge away from it, on that edge alone. (At the corner itself, the crossings of
+    // its edges were one point, whose faces had no area or pinched two sheets together.)
+    if (vL == level) return along(L, H, 1.0f / 1024.0f);
     CVector P;
     if (!Refinable(vL, vH)) return along(H, L, (level - vH) / (vL - vH));
     if (search == BISECTION) {
@@ -365,7 +370,7 @@ int CTetraPolygoniser::UploadVertices(const CVector& p)
 
 bool CTetraPolygoniser::flip(int r) const
 {
-    return (parity == 1) != (val[r] < level);
+    return (parity == 1) != !(val[r] > level);
 }
 
 int CTetraPolygoniser::ValidateTriangle(int, int i0, int i1, int i2)

@@ -6,7 +6,8 @@
 //
 // The surface separates the points whose value is strictly above the level from the others; the
 // faces' normals as the mesh computes them, (v2 - v0) x (v1 - v0), point away from the region
-// above the level. A corner exactly on the level crosses no edge.
+// above the level. A corner exactly on the level counts as just below it: its crossed edges are
+// crossed a 1024th of their length away from it.
 //
 // The generators differ in how a corner gets its value (a sample grid filled beforehand, or the
 // field itself), in the crossing search (false position or bisection), in the vertex sharing

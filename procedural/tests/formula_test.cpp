@@ -166,6 +166,30 @@ GTEST_TEST(FormulaSurface, SphereOfRadiusTwo)
     delete s;
 }
 
+// Levels that grid corners reach exactly (the squared radius at grid points of these cells): a
+// corner on the level counted as neither side, its faces were left out and the sphere opened.
+GTEST_TEST(FormulaSurface, CornersOnTheLevelKeepTheSurfaceClosed)
+{
+    const struct {
+        float level, cell;
+    } cases[] = {{4.0f, 0.5f}, {16.0f, 0.5f}, {64.0f, 1.0f}, {9.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        CSurfaces* s = surface("x*x+y*y+z*z", c.level, c.cell);
+        ASSERT_NE(s, nullptr);
+        s->Calculate();
+        const CObject3D& o = s->Object;
+        ASSERT_GT(o.nFaces, 100);
+        EXPECT_EQ(isocheck::closedOriented(o), "");
+        for (int j = 0; j < o.nFaces; j++) ASSERT_FALSE(isocheck::degenerate(o.Faces[j])) << j;
+        // The inscribed polyhedron loses a few percent of the ball at three cells a radius.
+        const double r = std::sqrt((double)c.level), ball = 4.0 / 3.0 * M_PI * r * r * r;
+        EXPECT_NEAR(-isocheck::signedVolume(o), ball, 0.08 * ball);
+        s->Free();
+        delete s;
+    }
+}
+
 GTEST_TEST(FormulaSurface, SumsOfSpheresAndTori)
 {
     const char* const formulas[] = {

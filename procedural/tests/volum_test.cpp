@@ -73,6 +73,24 @@ GTEST_TEST(Volum, BallVolumeCloseToTheSphere)
     }
 }
 
+// Levels equal to byte values put grid corners exactly on the level: such a corner counted as
+// neither side and its faces were left out, and corners met from cells far apart in the scan
+// got several vertices; both opened the surface.
+GTEST_TEST(Volum, ByteLevelsKeepTheBallClosed)
+{
+    const int n = 32;
+    std::vector<unsigned char> d = ballVolume(n, 15.5f, 15.3f, 16.0f, 8.0f);
+    for (float level : {128.0f, 100.0f, 155.0f, 200.0f}) {
+        CVolum v;
+        build(v, d, n, level, 1.0f);
+        ASSERT_GT(v.Object.nFaces, 100) << level;
+        EXPECT_EQ(isocheck::closedOriented(v.Object), "") << level;
+        for (int j = 0; j < v.Object.nFaces; j++) ASSERT_FALSE(isocheck::degenerate(v.Object.Faces[j])) << level;
+        EXPECT_GT(isocheck::signedVolume(v.Object), 0.0) << level;
+        v.Free();
+    }
+}
+
 GTEST_TEST(Volum, SmallestGridAndBadInput)
 {
     // n = 3, step 1: one cell, samples at voxels 0 and 1.
@@ -253,14 +271,16 @@ GTEST_TEST(Volum, SkullAtLevel29)
     for (size_t i = 0; i < f.size(); i++) b[i] = (unsigned char)std::fmin(255.0f, std::fmax(0.0f, f[i] * 255.0f / mx + 0.5f));
     int n;
     std::vector<unsigned char> d = cube(b.data(), dim, n);
-    // The level between byte values, 2.9 on the float scale.
-    const float level = std::floor(2.9f * 255.0f / mx) + 0.5f;
-    CVolum v;
-    build(v, d, n, level, COARSE);
-    EXPECT_GT(v.Object.nFaces, 1000);
-    EXPECT_EQ(isocheck::closedOriented(v.Object), "");
-    EXPECT_GT(isocheck::signedVolume(v.Object), 0.0);
-    v.Free();
+    // 2.9 on the float scale, between byte values and on one.
+    const float between = std::floor(2.9f * 255.0f / mx) + 0.5f;
+    for (float level : {between, between - 0.5f}) {
+        CVolum v;
+        build(v, d, n, level, COARSE);
+        EXPECT_GT(v.Object.nFaces, 1000) << level;
+        EXPECT_EQ(isocheck::closedOriented(v.Object), "") << level;
+        EXPECT_GT(isocheck::signedVolume(v.Object), 0.0) << level;
+        v.Free();
+    }
 }
 
 GTEST_TEST(Volum, Liver)
@@ -308,7 +328,8 @@ static uint64_t meshDigest(const CObject3D& o)
 
 // The meshes of seeded rough volumes (noise over a smooth ramp; integer levels put corners exactly
 // on the level) match the digests of the vertex sharing by a scan of the newest vertices, which
-// the indexed search replaced: same vertices, faces and order.
+// the indexed search replaced: same vertices, faces and order. (The integer levels' digests were
+// taken again when a corner on the level came to count with the corners below it.)
 GTEST_TEST(Volum, SameMeshesAsTheScanningVertexSearch)
 {
     struct Case {
@@ -319,9 +340,9 @@ GTEST_TEST(Volum, SameMeshesAsTheScanningVertexSearch)
         uint64_t digest;
     };
     const Case cases[] = {
-        {1, 20, 128.0f, 1.0f, false, 0xc67c74d09b644cb0ULL}, {2, 20, 100.5f, 1.0f, false, 0xc9c6334cb6d3fca6ULL},
-        {3, 24, 128.0f, 1.5f, false, 0x9b3e7935f51b312dULL}, {4, 24, 90.25f, 0.7f, false, 0x2411c5fd8bf2850aULL},
-        {5, 20, 128.0f, 1.0f, true, 0x79986702f5495321ULL},  {6, 24, 140.3f, 2.0f, true, 0x7285249e501a9159ULL},
+        {1, 20, 128.0f, 1.0f, false, 0xc3a6f10cb46582b6ULL}, {2, 20, 100.5f, 1.0f, false, 0xc9c6334cb6d3fca6ULL},
+        {3, 24, 128.0f, 1.5f, false, 0x6e1fe5f39e5eee04ULL}, {4, 24, 90.25f, 0.7f, false, 0x2411c5fd8bf2850aULL},
+        {5, 20, 128.0f, 1.0f, true, 0x76d392bac53e0861ULL},  {6, 24, 140.3f, 2.0f, true, 0x7285249e501a9159ULL},
     };
     for (const Case& c : cases) {
         std::mt19937 rng(c.seed);
