@@ -87,3 +87,5 @@ extern int Bouton[2];
 extern int WHEEL_VALUE;
 // 0 lets a creation command show its tooltip; set when the editor picks an added object.
 extern int TOGGLE_TEMPNOADDED;
+// While the scene's script plays the ground grid is drawn only while this is non-zero (1 at start).
+extern int TAG_ANIM_SHOWGRID;

@@ -392,11 +392,6 @@ void ZORDrawFlatAtEnd() { StandIn("ZOR::DrawFlatAtEnd"); }
 void show_details() { StandIn("show_details"); }
 void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }
 void DrawVegetauxShadowMapsandLightmaps() { StandIn("DrawVegetauxShadowMapsandLightmaps"); }
-void DrawBrouillard(float, float, float distance) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", distance);
-    StandIn("DrawBrouillard", text);
-}
 void CubeEng(CObject3D*) { StandIn("CubeEng"); }
 void CubeEng(CVegetal*) { StandIn("CubeEng plant"); }
 void DrawPaths() { StandIn("DrawPaths"); }
@@ -413,8 +408,6 @@ void DrawKeyMorphObject(int i, CVector, int, int, float) { StandIn("DrawKeyMorph
 void DrawKeyMorphObjectAdded(int i, CVector, int, int, float) {
     StandIn("DrawKeyMorphObjectAdded", std::to_string(i));
 }
-void DrawBack() { StandIn("DrawBack"); }
-void DrawGrid() { StandIn("DrawGrid"); }
 void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }
 void convertStringDate() { StandIn("convertStringDate"); }
 

@@ -135,8 +135,8 @@ void EditScriptAnimation();
 void EditScriptAnimationClose2();
 
 // ---------------------------------------------------------------- view drawing (subsystem 26)
-// and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame")
-void DrawBack();
+// and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame"); the
+// background, the fog layers and the grid are editor/background.h's
 // The editing view's object drawing (subsystem 26): do_aff_wo and do_aff_woadded draw the object's
 // buffer with the plain lit built-in effect, the silhouettes (…_select) the same buffer into the
 // current surface; the highlights, overlays and selected faces draw nothing yet. A world object
@@ -173,7 +173,6 @@ void ZORDrawFlatAtEnd();
 void show_details();
 void DrawUpdateFrameWorldKeyMorph();
 void DrawVegetauxShadowMapsandLightmaps();
-void DrawBrouillard(float width, float height, float distance);  // logged with the distance
 class CVegetal;
 void CubeEng(CObject3D* o);
 void CubeEng(CVegetal* plant);
@@ -189,7 +188,6 @@ void DrawInflate();
 void do_aff_objtree2(int clone, CVector position);
 void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
 void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);
-void DrawGrid();
 // The gizmo drawing and hit tests of subsystem 26, until they land: plain world lines, each
 // drawing call logged with its arguments. DrawArrow2aa (thick) and DrawArrow2: a line from `from`
 // to from + (to - from) x scale. Handles have the world length that shows 16 x SDD x

@@ -4,6 +4,7 @@
 #include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/background.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/init.h"

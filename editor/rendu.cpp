@@ -6,6 +6,7 @@
 #include "editor/closefaces.h"
 #include "editor/editmodes.h"
 #include "editor/gizmos.h"
+#include "editor/background.h"
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/guitextures.h"

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "editor/editmodes.h"
+#include "editor/background.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/infolabel.h"
@@ -29,8 +30,6 @@
 #include <cmath>
 #include <cstring>
 
-int FOG_set = 0, BROUILLARD_NB = 0;
-float FOG_zfar1 = 0, FOG_zfar2 = 0;
 int SHADOWS_GLOW = 0;
 float ZFARGLOW = 10000.0f;
 int LOWRENDERBOOL = 0, SHOW_DETAILS = 0;

@@ -4,12 +4,13 @@
 // after-draw function with the view restored, particles, thunderbolts). Main thread.
 #pragma once
 
+#include "scriptlib/fogvars.h"
+
 class CObject3D;
 class Fonction;
 
-// Scene settings the view frame reads (the scene tab record keeps a copy of each per tab).
-extern int FOG_set, BROUILLARD_NB;           // fog on; number of fog layers
-extern float FOG_zfar1, FOG_zfar2;           // nearest and farthest layer distance
+// Scene settings the view frame reads (the scene tab record keeps a copy of each per tab); the
+// fog's are scriptlib/script_vars.h's.
 extern int SHADOWS_GLOW;                     // glow shadow level (0 off)
 extern float ZFARGLOW;                       // far distance of the glow pass (10000)
 extern int LOWRENDERBOOL, SHOW_DETAILS;      // low-quality passes; wireframe overlay

@@ -404,3 +404,9 @@ const TranslationVars VARIABLE_ROWS[VARIABLE_ROW_COUNT] = {
     entier("WATERBUMP", &VAR_MULTIPLE),
     entier("ALTGR", &VAR_ALTGR),
 };
+
+int FOG_set = 0, BROUILLARD_NB = 0;
+float FOG_zfar1 = 0, FOG_zfar2 = 0;
+int FOG_nt = 0;
+int R_FOG = 100, G_FOG = 100, B_FOG = 100;
+float FOG_alpha = 1.0f;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "script/translation.h"
+#include "scriptlib/fogvars.h"
 
 constexpr int VARIABLE_ROW_COUNT = 199;
 
@@ -204,3 +205,4 @@ extern int32_t varACTUALSCENE;
 extern int32_t EVENT_ID;
 extern int32_t EVENT_SUB;
 extern int32_t VAR_ALTGR;
+

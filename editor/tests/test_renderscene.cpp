@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,45 +111,48 @@ struct SceneRender : GLTest {
         Scene.RenderMode = 0;
         GLTest::TearDown();
     }
-    static std::vector<std::string> fog() {
-        std::vector<std::string> drawn;
-        for (const std::string& line : StandInLog())
-            if (line.compare(0, 14, "DrawBrouillard") == 0) drawn.push_back(line);
-        return drawn;
-    }
 };
 
+// Each fog layer is white at 0.15 opacity over the whole surface: n of them over black leave
+// 1 - 0.85^n of white.
 TEST_F(SceneRender, FogLayersByCountAndMode) {
     const struct {
         const char* name;
         int fog, layers, anim, probe;
         bool full;
-        std::vector<std::string> drawn;
+        int drawn;
     } cases[] = {
-        // The background layer at 1.9 times the far distance, then the layers far to near.
-        {"two layers", 1, 2, 1, 0, true, {"DrawBrouillard 95.000", "DrawBrouillard 50.000", "DrawBrouillard 25.000"}},
-        {"BROUILLARD_NB 0: no layer", 1, 0, 1, 0, true, {"DrawBrouillard 95.000"}},
-        {"FOG_set 2", 2, 1, 1, 0, true, {"DrawBrouillard 95.000", "DrawBrouillard 50.000"}},
-        {"FOG_set 3: states only", 3, 2, 1, 0, true, {}},
-        {"editing", 1, 2, 0, 0, true, {}},
-        {"a probe counts as playing", 1, 1, 0, 1, true, {"DrawBrouillard 95.000", "DrawBrouillard 50.000"}},
-        {"the glow render has the background layer only", 1, 2, 1, 0, false, {"DrawBrouillard 95.000"}},
+        // The background layer, then the layers far to near.
+        {"two layers", 1, 2, 1, 0, true, 3},
+        {"BROUILLARD_NB 0: no layer", 1, 0, 1, 0, true, 1},
+        {"FOG_set 2", 2, 1, 1, 0, true, 2},
+        {"FOG_set 3: states only", 3, 2, 1, 0, true, 0},
+        {"editing", 1, 2, 0, 0, true, 0},
+        {"a probe counts as playing", 1, 1, 0, 1, true, 2},
+        {"the glow render has the background layer only", 1, 2, 1, 0, false, 1},
     };
     FOG_zfar1 = 0;
     FOG_zfar2 = 50;
+    std::vector<unsigned char> plain(16 * 16 * 4, 255);
+    Render.CreateTexture(77, 16, 16, plain.data(), 16, 16, 0);
+    FOG_nt = 77;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FOG_set = c.fog;
         BROUILLARD_NB = c.layers;
         ANIM = c.anim;
         tagprobe = (uint8_t)c.probe;
-        ClearStandInLog();
         EXPECT_TRUE(Render.BEGIN());
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
         RenderScene(c.full);
+        Render.Flush();
+        const std::vector<unsigned char> px = gltest_read_rgba(0, 0, WIDTH, HEIGHT);
         Render.END();
-        EXPECT_EQ(fog(), c.drawn);
+        const float grey = 255.0f * (1.0f - std::pow(0.85f, (float)c.drawn));
+        EXPECT_NEAR(px[4 * (HEIGHT / 2 * WIDTH + WIDTH / 2)], grey, 3.0f);
     }
     tagprobe = 0;
+    FOG_nt = 0;
 }
 
 // Without objects or before the lighting is computed nothing of the scene is drawn and the

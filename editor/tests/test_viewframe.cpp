@@ -689,38 +689,44 @@ TEST_F(ViewPhases, LightGlowAndRangeCircles) {
     Scene.RenderMode = 0;
 }
 
-// The fog layers of a playing scene: farthest first, at t = 1, 2/3, 1/3; none while editing, in
-// a frame that is not the main view, or for no layer.
+// The fog layers of a playing scene: each a white layer of 0.15 opacity over the whole view, so n
+// of them over black leave 1 - 0.85^n of white; none while editing, in a frame that is not the main
+// view, or for no layer.
 TEST_F(ViewPhases, FogLayers) {
     const struct {
         const char* name;
         int layers, anim;
         bool primary;
-        std::vector<std::string> drawn;
+        int drawn;
     } cases[] = {
-        {"three layers", 3, 1, true, {"DrawBrouillard 400.000", "DrawBrouillard 300.000", "DrawBrouillard 200.000"}},
-        {"one layer at the far distance", 1, 1, true, {"DrawBrouillard 400.000"}},
-        {"no layer", 0, 1, true, {}},
-        {"editing", 3, 0, true, {}},
-        {"render to texture", 3, 1, false, {}},
+        {"three layers", 3, 1, true, 3},
+        {"one layer", 1, 1, true, 1},
+        {"no layer", 0, 1, true, 0},
+        {"editing", 3, 0, true, 0},
+        {"render to texture", 3, 1, false, 0},
     };
     FOG_set = 1;
     FOG_zfar1 = 100;
     FOG_zfar2 = 400;
+    FOG_nt = 1023;  // plain white
+    Look(vmake(0, 0, -10), vmake(0, 0, 0));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BROUILLARD_NB = c.layers;
         ANIM = c.anim;
-        ClearStandInLog();
         EXPECT_TRUE(Render.BEGIN());
+        Render.SetParams(9, 13);
+        Render.SetViewport(0, 0, W, H);
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        Render.SetProjection(W, H);
         LateSceneEffects(c.primary);
+        Render.Flush();
+        Pixels px{gltest_read_rgba(0, 0, W, H)};
         Render.END();
-        std::vector<std::string> drawn;
-        for (const std::string& line : StandInLog())
-            if (line.compare(0, 14, "DrawBrouillard") == 0) drawn.push_back(line);
-        EXPECT_EQ(drawn, c.drawn);
+        const float grey = 255.0f * (1.0f - std::pow(0.85f, (float)c.drawn));
+        for (int y : {20, H / 2, H - 20}) EXPECT_NEAR(px.at(W / 2, y)[0], grey, 3.0f) << y;
     }
-    FOG_set = BROUILLARD_NB = 0;
+    FOG_set = BROUILLARD_NB = FOG_nt = 0;
 }
 
 // The rendered view draws the scene through the scene's own frame: lit by the scene's ambient
