@@ -60,7 +60,10 @@ xdotool mousemove 700 400
 wait_for "xdotool key F12 && sleep 0.2 && [ -s '$user/captures/screenshot0000.tga' ]"
 sleep 0.5   # the file is written in one go; let the frame settle before the screen is read
 import -window root -crop 1324x764+58+68 +repage screen.png
-convert "$user/captures/screenshot0000.tga" shot.png
+# netpbm reads the capture's bottom-up rows as the format says (this ImageMagick turns such a file
+# upside down).
+tgatoppm "$user/captures/screenshot0000.tga" > shot.ppm 2>/dev/null
+convert shot.ppm shot.png
 difference=$(compare -metric AE screen.png shot.png null: 2>&1 || true)
 [ "$difference" = "0" ] || fail "the screenshot differs from the window in $difference pixels"
 stop
