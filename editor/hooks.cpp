@@ -456,11 +456,6 @@ void SelectingForAlphaLasso() {
 void DrawSelectedVerticesLassoMappermania(int, int) { StandIn("DrawSelectedVerticesLassoMappermania"); }
 void DrawSelectedVerticesQuadMappermania(int, int, int, int) { StandIn("DrawSelectedVerticesQuadMappermania"); }
 void PROCESS_WINDOWING(int eye) { StandIn("PROCESS_WINDOWING", std::to_string(eye)); }
-void Point2x(float x, float y, float r, float g, float b) {
-    StandIn("Point2x");
-    Render.SetTexture(1023);
-    Render.Quad(x - 2, y - 2, 5, 5, 0, 0, 1, 1, r, g, b, 1);
-}
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 
 // ---------------------------------------------------------------- the panel font

@@ -263,8 +263,6 @@ void DrawSelectedVerticesQuadMappermania(int x0, int y0, int x1, int y1);
 // The script library's windowing pass (the GUI a running script builds) for one eye (-1 left,
 // 1 right; logged with it).
 void PROCESS_WINDOWING(int eye);
-// A marker point of the view drawing (subsystem 26): until then a 5 x 5 quad of the colour.
-void Point2x(float x, float y, float r, float g, float b);
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
 void LoadMeshScripts(const char* name);

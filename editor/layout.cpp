@@ -14,6 +14,7 @@
 #include "editor/undo.h"
 #include "editor/messages.h"
 #include "editor/objectlist.h"
+#include "editor/overlays.h"
 #include "editor/pathkeys.h"
 #include "editor/posing.h"
 #include "editor/projection.h"
@@ -308,7 +309,7 @@ void DrawVertexInfo() {
         if (std::sqrt(dx * dx + dy * dy) >= SMALLFSC) continue;
         R.SetParams(1, 0);
         R.SetParams(6, 1);
-        Point2x(p.x, p.y, 1, 0, 0);
+        Point2x(o->Vertices[i].Calc, 1, 0, 0);
         char line[256];
         const CVertex& v = o->Vertices[i];
         if (posed)
