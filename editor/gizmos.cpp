@@ -18,12 +18,7 @@ int TAG_BUMP_TEXTURE = 0;
 
 void PatchVB_cercle2(float r1, float r2, float red1, float green1, float blue1, float alpha1, float red2,
                      float green2, float blue2, float alpha2) {
-    if (!Cercle2) {
-        Cercle2 = new CVertexBuffer;
-        Cercle2->SetAPI(&Render);
-        Cercle2->Type = VB_POSITIONS | VB_COLORS;
-        Cercle2->Init(64, 0);
-    }
+    if (!Cercle2) return;  // GenereCercles (editor/hoveroutline.h) builds it
     CVertexBuffer* vb = Cercle2;
     vb->LockVertices();
     for (int i = 0; i < 32; i++) {

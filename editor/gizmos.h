@@ -5,11 +5,12 @@
 
 class CVertexBuffer;
 
-// The circle gizmo buffer: 64 vertices, positions and colours (the view drawing creates it;
-// PatchVB_cercle2 does when it has not).
+// The circle gizmo buffer: 64 vertices, positions and colours, and its faces (GenereCercles,
+// editor/hoveroutline.h, builds it on the view's first frame).
 extern CVertexBuffer* Cercle2;
-// Vertices 0 to 31: a ring of radius r1 in the local xy plane, colour 1; 32 to 63 the same with
-// r2 and colour 2 (points pi/16 apart, the first on +x).
+// Rewrites Cercle2's vertices (nothing before it is built): 0 to 31 a ring of radius r1 in the
+// local xy plane, colour 1; 32 to 63 the same with r2 and colour 2 (points pi/16 apart, the first
+// on +x).
 void PatchVB_cercle2(float r1, float r2, float red1, float green1, float blue1, float alpha1, float red2,
                      float green2, float blue2, float alpha2);
 

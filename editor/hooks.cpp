@@ -302,7 +302,6 @@ void drawSelectedFacesSelectedNode(CObject3D*) { StandIn("drawSelectedFacesSelec
 void drawSelectedFaces4(CObject3D*, float sign) { StandIn("drawSelectedFaces4", sign > 0 ? "+1" : "-1"); }
 void drawSelectedFacesTree4(CObject3D*, float) { StandIn("drawSelectedFacesTree4"); }
 void DrawCreateFace() { StandIn("DrawCreateFace"); }
-void GenereCercles() { StandIn("GenereCercles"); }
 namespace {
 std::string vectorText(CVector v) {
     char t[96];

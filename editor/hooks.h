@@ -158,7 +158,6 @@ void drawSelectedFacesSelectedNode(CObject3D* o);
 void drawSelectedFaces4(CObject3D* o, float alpha);
 void drawSelectedFacesTree4(CObject3D* o, float ignored);
 void DrawCreateFace();
-void GenereCercles();
 void do_check_key_wotree();
 // The hover pick of the editing view: the quick pick, leaving the click's results as they were.
 int TempGetObjectMouseCloser();

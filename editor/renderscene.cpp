@@ -7,6 +7,7 @@
 #include "editor/background.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/hoveroutline.h"
 #include "editor/init.h"
 #include "editor/picking.h"
 #include "editor/projection.h"

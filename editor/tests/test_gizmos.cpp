@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/gizmos.h"
+#include "editor/hoveroutline.h"
 #include "editor/hooks.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/vecops.h"
@@ -55,6 +56,7 @@ TEST_F(Gizmos, CircleBufferRings) {
     const struct {
         float r1, r2;
     } cases[] = {{2, 3}, {1.5f, 1.5f}};
+    GenereCercles();
     for (const auto& c : cases) {
         PatchVB_cercle2(c.r1, c.r2, 1, 0, 0, 0.5f, 0, 0, 1, 1);
         ASSERT_NE(Cercle2, nullptr);
