@@ -148,6 +148,7 @@ TEST(HoverBands, Linic) {
     EXPECT_EQ(right[0], 50);  // band 0 reached from -3
     for (int r = OUTLINE_BANDS; r < OUTLINE_BANDS + 8; r++) EXPECT_EQ(left[r], 10000);
     linic(&o, 0, 0, left.data(), right.data());  // no bands crossed
+    o.Free();
 }
 
 // The outline's gates and bands.
