@@ -54,12 +54,16 @@
 #include "mesh/object3d.h"
 #include "scene/zor.h"
 
-#include <cmath>
-
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -460,3 +464,221 @@ void BM_ComputeFrameDoStuffs(benchmark::State& state) {
 BENCHMARK(BM_ComputeFrameDoStuffs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+// ------------------------------------------------------------------------ formats at three sizes
+// BM_FormatSizes/F/S: format F (0 binary STL, 1 ASCII STL, 2 binary PLY, 3 ASCII PLY, 4 glTF with
+// its buffer beside it, 5 binary FBX) of a torus of S faces (10,000, 100,000 or 1,000,000: no
+// degenerate face, no two corners at one place, so every reader keeps every face), written once
+// (not timed) under /tmp/bench_import_sizes. The reader (LOAD_STL, LOAD_PLY, GLTF_Load, FBX_Load)
+// into a fresh import model, released after each read, against Assimp::Importer::ReadFile with no
+// post-processing; one read of each first (the file in the page cache), then 5 reads of each
+// alternated (ours first in even rounds, Assimp's in odd ones), so that load from elsewhere falls
+// on both alike; each read is timed by the processor time of its thread, so that the machine's
+// other work does not show as time. ours_ms and assimp_ms are the medians, ratio_to_assimp ours
+// over Assimp's (goal: at most 1); faces and assimp_faces must be equal.
+namespace sizes {
+
+const char* const FORMAT_NAMES[] = {"stl", "stl-ascii", "ply", "ply-ascii", "gltf", "fbx"};
+const int SIZES[][2] = {{50, 100}, {200, 250}, {500, 1000}};  // rings x segments, 2 faces a quad
+
+struct Torus {
+    std::vector<float> xyz;
+    std::vector<uint32_t> tri;
+};
+
+Torus MakeTorus(int rings, int segments) {
+    Torus t;
+    for (int r = 0; r < rings; r++)
+        for (int s = 0; s < segments; s++) {
+            const double u = 6.283185307179586 * r / rings, v = 6.283185307179586 * s / segments;
+            const double w = 10 + 3 * std::cos(v);
+            t.xyz.insert(t.xyz.end(), {(float)(w * std::cos(u)), (float)(3 * std::sin(v)), (float)(w * std::sin(u))});
+        }
+    for (int r = 0; r < rings; r++)
+        for (int s = 0; s < segments; s++) {
+            const uint32_t a = r * segments + s, b = ((r + 1) % rings) * segments + s;
+            const uint32_t c = r * segments + (s + 1) % segments, d = ((r + 1) % rings) * segments + (s + 1) % segments;
+            t.tri.insert(t.tri.end(), {a, b, c, c, b, d});
+        }
+    return t;
+}
+
+void Normal(const Torus& t, size_t f, float n[3]) {
+    const float* p[3];
+    for (int k = 0; k < 3; k++) p[k] = &t.xyz[3 * (size_t)t.tri[3 * f + k]];
+    const float e[2][3] = {{p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]},
+                           {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]}};
+    n[0] = e[0][1] * e[1][2] - e[0][2] * e[1][1];
+    n[1] = e[0][2] * e[1][0] - e[0][0] * e[1][2];
+    n[2] = e[0][0] * e[1][1] - e[0][1] * e[1][0];
+    const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int k = 0; k < 3; k++) n[k] = l > 0 ? n[k] / l : 0;
+}
+
+std::string Path(int format, int size) {
+    static const char* const ext[] = {"stl", "stl", "ply", "ply", "gltf", "fbx"};
+    return "/tmp/bench_import_sizes/" + std::string(FORMAT_NAMES[format]) + "_" + std::to_string(size) + "." + ext[format];
+}
+
+void WriteFile(int format, int size) {
+    const Torus t = MakeTorus(SIZES[size][0], SIZES[size][1]);
+    const size_t nv = t.xyz.size() / 3, nf = t.tri.size() / 3;
+    const std::string path = Path(format, size);
+    if (format == 5) {
+        Scene.Clean();
+        CObject3D* o = new CObject3D;
+        o->Init((int)nv, (int)nf);
+        for (size_t i = 0; i < nv; i++) {
+            o->Vertices[i].Stok.Init(t.xyz[3 * i], t.xyz[3 * i + 1], t.xyz[3 * i + 2]);
+            o->Vertices[i].Map.Init(0, 0);
+        }
+        for (size_t f = 0; f < nf; f++) {
+            o->Faces[f].Init((int)t.tri[3 * f], (int)t.tri[3 * f + 1], (int)t.tri[3 * f + 2]);
+            o->Faces[f].nT = 0;
+        }
+        o->SetFaces();
+        o->CalculateNormals(-1);
+        Scene.WorldObjects[Scene.NbWorldObjects++] = o;
+        ExportFBX(path.c_str(), &Scene, false);
+        Scene.Clean();
+        return;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    if (format == 0) {
+        char header[80] = "binary torus";
+        std::fwrite(header, 1, 80, f);
+        const uint32_t count = (uint32_t)nf;
+        std::fwrite(&count, 4, 1, f);
+        for (size_t i = 0; i < nf; i++) {
+            float rec[12];
+            Normal(t, i, rec);
+            for (int k = 0; k < 3; k++) std::memcpy(rec + 3 + 3 * k, &t.xyz[3 * (size_t)t.tri[3 * i + k]], 12);
+            const uint16_t attr = 0;
+            std::fwrite(rec, 4, 12, f);
+            std::fwrite(&attr, 2, 1, f);
+        }
+    } else if (format == 1) {
+        std::fprintf(f, "solid torus\n");
+        for (size_t i = 0; i < nf; i++) {
+            float n[3];
+            Normal(t, i, n);
+            std::fprintf(f, "  facet normal %e %e %e\n    outer loop\n", n[0], n[1], n[2]);
+            for (int k = 0; k < 3; k++) {
+                const float* p = &t.xyz[3 * (size_t)t.tri[3 * i + k]];
+                std::fprintf(f, "      vertex %e %e %e\n", p[0], p[1], p[2]);
+            }
+            std::fprintf(f, "    endloop\n  endfacet\n");
+        }
+        std::fprintf(f, "endsolid torus\n");
+    } else if (format == 2 || format == 3) {
+        std::fprintf(f, "ply\nformat %s 1.0\nelement vertex %zu\nproperty float x\nproperty float y\nproperty float z\n"
+                        "element face %zu\nproperty list uchar int vertex_indices\nend_header\n",
+                     format == 2 ? "binary_little_endian" : "ascii", nv, nf);
+        for (size_t i = 0; i < nv; i++) {
+            if (format == 2) std::fwrite(&t.xyz[3 * i], 4, 3, f);
+            else std::fprintf(f, "%f %f %f\n", t.xyz[3 * i], t.xyz[3 * i + 1], t.xyz[3 * i + 2]);
+        }
+        for (size_t i = 0; i < nf; i++) {
+            if (format == 2) {
+                const unsigned char three = 3;
+                std::fwrite(&three, 1, 1, f);
+                std::fwrite(&t.tri[3 * i], 4, 3, f);
+            } else {
+                std::fprintf(f, "3 %u %u %u\n", t.tri[3 * i], t.tri[3 * i + 1], t.tri[3 * i + 2]);
+            }
+        }
+    } else {
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (size_t i = 0; i < nv; i++)
+            for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], t.xyz[3 * i + k]), hi[k] = std::max(hi[k], t.xyz[3 * i + k]);
+        const std::string bin = path.substr(0, path.size() - 5) + ".bin";
+        FILE* b = std::fopen(bin.c_str(), "wb");
+        if (b) {
+            std::fwrite(t.xyz.data(), 4, t.xyz.size(), b);
+            std::fwrite(t.tri.data(), 4, t.tri.size(), b);
+            std::fclose(b);
+        }
+        const size_t posBytes = t.xyz.size() * 4, idxBytes = t.tri.size() * 4;
+        std::fprintf(f,
+                     "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
+                     "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1,\"mode\":4}]}],"
+                     "\"buffers\":[{\"uri\":\"%s\",\"byteLength\":%zu}],"
+                     "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":%zu,\"target\":34962},"
+                     "{\"buffer\":0,\"byteOffset\":%zu,\"byteLength\":%zu,\"target\":34963}],"
+                     "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":%zu,\"type\":\"VEC3\","
+                     "\"min\":[%.9g,%.9g,%.9g],\"max\":[%.9g,%.9g,%.9g]},"
+                     "{\"bufferView\":1,\"componentType\":5125,\"count\":%zu,\"type\":\"SCALAR\"}]}\n",
+                     bin.substr(bin.find_last_of('/') + 1).c_str(), posBytes + idxBytes, posBytes, posBytes, idxBytes, nv,
+                     lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], t.tri.size());
+    }
+    std::fclose(f);
+}
+
+// Our reader of the format into a fresh model, released again; the faces of the model's meshes
+// (compiled wholes that repeat the others skipped), -1 when the file was refused.
+long long ReadOurs(int format, const char* path) {
+    BASIC3D* m = new BASIC3D;
+    int refused = 0;
+    switch (format) {
+    case 0: case 1: refused = LOAD_STL(path, m); break;
+    case 2: case 3: refused = LOAD_PLY(path, m); break;
+    case 4: GLTF_Load(path, m); break;
+    default: refused = FBX_Load(path, m) == 4; break;
+    }
+    long long faces = 0;
+    for (BASIC3D_Mesh* mesh = m->meshes.GetFirst(); mesh; mesh = m->meshes.GetNext())
+        if (mesh->object && !(mesh->flags & 16)) faces += mesh->object->nFaces;
+    delete m;
+    return refused ? -1 : faces;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_FormatSizes(benchmark::State& state) {
+    const int format = (int)state.range(0), size = (int)state.range(1);
+    static bool made[6][3] = {};
+    if (!made[format][size]) {
+        std::system("mkdir -p /tmp/bench_import_sizes");
+        WriteFile(format, size);
+        made[format][size] = true;
+    }
+    const std::string path = Path(format, size);
+    long long faces = 0;
+    size_t theirs = 0;
+    std::vector<double> ours, peer;
+    // The thread's processor time (page faults included): a read that another program's thread
+    // pushes off its core is not charged for the wait.
+    auto seconds = [](auto&& f) {
+        timespec t0, t1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        f();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        return (double)(t1.tv_sec - t0.tv_sec) + 1e-9 * (double)(t1.tv_nsec - t0.tv_nsec);
+    };
+    for (auto _ : state) {
+        faces = ReadOurs(format, path.c_str());
+        theirs = AssimpReadFaces(path.c_str());
+        for (int round = 0; round < 5; round++) {
+            const auto mine = [&] { ours.push_back(seconds([&] { faces = ReadOurs(format, path.c_str()); })); };
+            const auto other = [&] { peer.push_back(seconds([&] { theirs = AssimpReadFaces(path.c_str()); })); };
+            if (round % 2 == 0) mine(), other();
+            else other(), mine();
+        }
+    }
+    state.counters["faces"] = (double)faces;
+    state.counters["assimp_faces"] = (double)theirs;
+    state.counters["ours_ms"] = 1000 * Median(ours);
+    state.counters["assimp_ms"] = 1000 * Median(peer);
+    state.counters["ratio_to_assimp"] = Median(ours) / Median(peer);
+    state.SetLabel(std::string(FORMAT_NAMES[format]) + " " + std::to_string(2 * SIZES[size][0] * SIZES[size][1]));
+    if (faces < 0) state.SkipWithError("our reader refused the file");
+    else if (!theirs) state.SkipWithError("Assimp refused the file");
+    else if ((size_t)faces != theirs) state.SkipWithError("the face counts differ");
+}
+BENCHMARK(BM_FormatSizes)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace sizes

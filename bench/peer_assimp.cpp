@@ -14,6 +14,15 @@ size_t AssimpReadTriangles(const char* path) {
     return triangles;
 }
 
+size_t AssimpReadFaces(const char* path) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene) return 0;
+    size_t faces = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; m++) faces += scene->mMeshes[m]->mNumFaces;
+    return faces;
+}
+
 void* AssimpHold(const char* path) {
     auto* importer = new Assimp::Importer;
     if (!importer->ReadFile(path, aiProcess_Triangulate)) {

@@ -8,6 +8,9 @@
 // triangle count, 0 when Assimp refuses the file; the importer is released before returning.
 size_t AssimpReadTriangles(const char* path);
 
+// The same without any post-processing step (the faces as the file holds them).
+size_t AssimpReadFaces(const char* path);
+
 // A scene held by a fresh importer (aiProcess_Triangulate), for timing exports; null when Assimp
 // refuses the file. AssimpExport writes it with Assimp::Exporter in the format ("fbx"...), true
 // on success; AssimpRelease frees the importer and its scene.

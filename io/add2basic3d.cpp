@@ -39,6 +39,11 @@ BASIC3D_Mesh* ADD2BASIC3D(BASIC3D* model, int key, const char* name, CObject3D* 
     return PlaceTransformed(model, key, name, object->Duplicate2(), transform);
 }
 
+BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform) {
+    object->Status = 0;  // as a copy starts
+    return PlaceTransformed(model, key, name, object, transform);
+}
+
 BASIC3D_Mesh* ADD2BASIC3DTAG(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,
                              int tag) {
     CObject3D* copy = object->DuplicateSelected2(tag);

@@ -1,7 +1,7 @@
-// The hand-over of a reader's scratch objects into the intermediate model. Each call copies what
-// it is given (object, name, text): the reader keeps and frees its own. A mesh entry is found by
-// key (the first one holding it) or appended; a reused entry releases the object and name it held
-// and keeps its other fields (keys, clusters, limbs).
+// The hand-over of a reader's scratch objects into the intermediate model. Each call but
+// ADD2BASIC3DTAKE copies what it is given (object, name, text): the reader keeps and frees its
+// own. A mesh entry is found by key (the first one holding it) or appended; a reused entry
+// releases the object and name it held and keeps its other fields (keys, clusters, limbs).
 //
 // Numbering: ADD2BASIC3DMATERIAL appends one material and one texture with the same number;
 // readers call it with 0, 1, 2... in order, so positions and numbers agree (io/basic3d.h).
@@ -17,6 +17,11 @@ class CObject3D;
 // renormalised) becomes the mesh's object; the entry is a plain mesh (flags 1, parent 0) placed
 // at the origin with identity rotation and unit scale, as is the copy itself.
 BASIC3D_Mesh* ADD2BASIC3D(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform);
+// The same without the copy, for an object the reader made itself (constructed, sized by Init and
+// filled, no keys): the object is transformed in place and becomes the mesh's object, owned by
+// the model from then on. The result is the one ADD2BASIC3D gives, without a second mesh in
+// memory.
+BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform);
 // The same with the faces of one tag and the vertices they use; when no face carries the tag
 // nothing is added and the result is null.
 BASIC3D_Mesh* ADD2BASIC3DTAG(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,

@@ -6,30 +6,40 @@
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"
 #include "io/readers.h"
+#include "io/scannumbers.h"
 #include "mesh/object3d.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <system_error>
 #include <vector>
 
 namespace {
 
-// A file's bytes; false when it does not open or is larger than a mesh file can sensibly be.
+// A file's bytes, read whole; false when it does not open or is larger than a mesh file can
+// sensibly be.
 bool ReadAll(const char* path, std::string& text) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     text.clear();
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
-        text.append(buffer, n);
-        if (text.size() > (size_t)1 << 31) break;
+    constexpr size_t MOST = (size_t)1 << 31;
+    // Sized once from the file's length where it has one; whatever follows is appended.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0 && (size_t)size <= MOST) text.resize((size_t)size);
+        std::rewind(f);
     }
-    const bool ok = !std::ferror(f) && text.size() <= (size_t)1 << 31;
+    const size_t got = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), f);
+    text.resize(got);
+    char buffer[65536];
+    for (size_t n; text.size() <= MOST && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    const bool ok = !std::ferror(f) && text.size() <= MOST;
     std::fclose(f);
     return ok;
 }
@@ -48,26 +58,30 @@ bool AddMesh(BASIC3D* model, const std::string& name, const std::vector<float>& 
              const std::vector<float>& rgba) {
     const size_t nv = xyz.size() / 3, nf = tri.size() / 3;
     if (nv < 3 || nf < 1 || nv > 0x3fffffff || nf > 0x3fffffff) return false;
-    CObject3D o;
-    if (!o.Init((int)nv, (int)nf)) return false;
-    std::memset(static_cast<void*>(o.Vertices), 0, sizeof(CVertex) * nv);
-    std::memset(static_cast<void*>(o.Faces), 0, sizeof(CFace) * nf);
+    CObject3D* o = new CObject3D;
+    if (!o->InitUncleared((int)nv, (int)nf)) {
+        delete o;
+        return false;
+    }
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * nv);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * nf);
     for (size_t i = 0; i < nv; i++) {
-        CVertex& v = o.Vertices[i];
+        CVertex& v = o->Vertices[i];
         v.Stok.Init(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
         if (rgba.size() == 4 * nv) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
         else v.Diffuse.Init(1, 1, 1, 1);
     }
-    for (size_t j = 0; j < nf; j++) o.Faces[j].Init(tri[3 * j], tri[3 * j + 1], tri[3 * j + 2]);
-    o.Coo.Init(0, 0, 0);
-    o.Rot.Init(0, 0, 0);
-    o.SetFaces();
-    o.CalculateNormals(-1);
+    for (size_t j = 0; j < nf; j++) o->Faces[j].Init(tri[3 * j], tri[3 * j + 1], tri[3 * j + 2]);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->SetFaces();
+    o->CalculateNormals(-1);
     CMatrix id;
     id.Id();
-    const bool added = ADD2BASIC3D(model, 0, name.c_str(), &o, id) != nullptr;
-    o.Free();
-    return added;
+    if (ADD2BASIC3DTAKE(model, 0, name.c_str(), o, id)) return true;
+    o->Free();
+    delete o;
+    return false;
 }
 
 // The lines of an OFF file without comments and blank lines.
@@ -172,20 +186,67 @@ int LOAD_OFF(const char* path, BASIC3D* model) {
 
 namespace {
 
-// One vertex per distinct position, in order of first appearance.
-struct Welder {
-    std::vector<float> xyz;
-    std::unordered_map<std::string, int> index;
+// One vertex per distinct position (bit for bit), in order of first appearance: an open-addressed
+// table of positions with their vertex numbers, kept at most half full (a look-up touches one
+// slot, rarely two, and never the vertex array).
+class Welder {
+public:
+    explicit Welder(size_t expected) {
+        Resize(std::max<size_t>(16, expected));
+        xyz.reserve(3 * expected);
+    }
+
     int add(const float* q) {
         const float p[3] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f};  // -0 and 0 are one position
-        const std::string key(reinterpret_cast<const char*>(p), 12);
-        auto it = index.find(key);
-        if (it != index.end()) return it->second;
-        const int n = (int)(xyz.size() / 3);
-        index.emplace(key, n);
-        xyz.insert(xyz.end(), {p[0], p[1], p[2]});
-        return n;
+        Slot k;
+        std::memcpy(k.bits, p, 12);
+        for (size_t i = Hash(k.bits) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots[i];
+            if (s.vertex < 0) {
+                k.vertex = (int)(xyz.size() / 3);
+                s = k;
+                xyz.insert(xyz.end(), {p[0], p[1], p[2]});
+                if (2 * (size_t)(k.vertex + 1) > slots.size()) Resize(slots.size());
+                return k.vertex;
+            }
+            if (s.bits[0] == k.bits[0] && s.bits[1] == k.bits[1] && s.bits[2] == k.bits[2]) return s.vertex;
+        }
     }
+
+    std::vector<float> xyz;
+
+private:
+    struct Slot {
+        uint32_t bits[3];
+        int vertex;  // -1: empty
+    };
+
+    static size_t Hash(const uint32_t* b) {
+        uint64_t h = (b[0] * 0x9E3779B97F4A7C15ull) ^ (b[1] * 0xC2B2AE3D27D4EB4Full) ^ (b[2] * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return (size_t)(h >> 24);
+    }
+
+    // Room for at least `vertices` vertices at half load; the table is refilled from xyz.
+    void Resize(size_t vertices) {
+        size_t n = 32;
+        while (n < 2 * vertices) n <<= 1;
+        slots.assign(n, Slot{{0, 0, 0}, -1});
+        mask = n - 1;
+        const size_t have = xyz.size() / 3;
+        for (size_t v = 0; v < have; v++) {
+            Slot k;
+            std::memcpy(k.bits, &xyz[3 * v], 12);
+            k.vertex = (int)v;
+            size_t i = Hash(k.bits) & mask;
+            while (slots[i].vertex >= 0) i = (i + 1) & mask;
+            slots[i] = k;
+        }
+    }
+
+    std::vector<Slot> slots;
+    size_t mask = 0;
 };
 
 void AddTriangle(Welder& w, std::vector<int>& tri, const float* a, const float* b, const float* c) {
@@ -202,7 +263,6 @@ void AddTriangle(Welder& w, std::vector<int>& tri, const float* a, const float* 
 int LOAD_STL(const char* path, BASIC3D* model) {
     std::string text;
     if (!ReadAll(path, text)) return 1;
-    Welder w;
     std::vector<int> tri;
     std::string name = Stem(path);
     // Binary: an 80-byte header, a count and 50 bytes a facet; the size decides, since some
@@ -210,6 +270,9 @@ int LOAD_STL(const char* path, BASIC3D* model) {
     uint32_t count = 0;
     if (text.size() >= 84) std::memcpy(&count, text.data() + 80, 4);
     if (text.size() >= 84 && (uint64_t)text.size() == 84 + 50 * (uint64_t)count) {
+        // Closed meshes have about half as many vertices as facets.
+        Welder w(count / 2 + 16);
+        tri.reserve(3 * (size_t)count);
         for (uint32_t f = 0; f < count; f++) {
             float p[12];
             std::memcpy(p, text.data() + 84 + 50 * (size_t)f, 48);
@@ -218,44 +281,54 @@ int LOAD_STL(const char* path, BASIC3D* model) {
         return AddMesh(model, name, w.xyz, tri, {}) ? 0 : 1;
     }
     // ASCII: "solid NAME", then facets whose loops list "vertex X Y Z"; a loop of more than three
-    // corners is cut into a fan.
+    // corners is cut into a fan. Words are ranges of the text (which ends in a NUL), split at the C
+// locale's blanks.
     const char* p = text.data();
     const char* end = p + text.size();
-    auto word = [&](std::string& out) {
-        while (p < end && std::isspace((unsigned char)*p)) p++;
-        const char* a = p;
-        while (p < end && !std::isspace((unsigned char)*p)) p++;
-        out.assign(a, p);
-        return !out.empty();
+    const char *a = p, *b = p;  // the last word read
+    auto word = [&]() {
+        while (p < end && ScanBlank(*p)) p++;
+        a = p;
+        while (p < end && !ScanBlank(*p)) p++;
+        b = p;
+        return a < b;
     };
-    std::string token;
-    if (!word(token) || token != "solid") return 1;
+    auto is = [&](const char* w, size_t n) { return (size_t)(b - a) == n && std::memcmp(a, w, n) == 0; };
+    if (!word() || !is("solid", 5)) return 1;
     {
-        const char* a = p;
+        const char* from = p;
         while (p < end && *p != '\n') p++;
-        std::string n(a, p);
+        std::string n(from, p);
         while (!n.empty() && std::isspace((unsigned char)n.back())) n.pop_back();
         size_t lead = 0;
         while (lead < n.size() && std::isspace((unsigned char)n[lead])) lead++;
         if (lead < n.size()) name = n.substr(lead, 100);
     }
+    // About 250 bytes of text a facet.
+    Welder w(text.size() / 500 + 16);
+    tri.reserve(text.size() / 80);
     std::vector<float> loop;
     bool inLoop = false;
-    while (word(token)) {
-        if (token == "outer") {
+    while (word()) {
+        if (is("outer", 5)) {
             loop.clear();
             inLoop = true;
-        } else if (token == "vertex") {
+        } else if (is("vertex", 6)) {
             if (!inLoop) return 1;
-            for (int a = 0; a < 3; a++) {
-                std::string number;
-                if (!word(number)) return 1;
-                char* q = nullptr;
-                const float v = std::strtof(number.c_str(), &q);
-                if (!q || *q) return 1;
+            for (int k = 0; k < 3; k++) {
+                if (!word()) return 1;
+                // The whole word is the number, as strtof reads it; the common decimal forms
+                // convert without the library's call.
+                float v;
+                const std::from_chars_result r = std::from_chars(a, b, v);
+                if (r.ec != std::errc() || r.ptr != b) {
+                    char* q = nullptr;
+                    v = std::strtof(a, &q);
+                    if (q != b && *q != 0) return 1;  // a NUL inside the word ends the number
+                }
                 loop.push_back(v);
             }
-        } else if (token == "endloop") {
+        } else if (is("endloop", 7)) {
             if (!inLoop || loop.size() < 9) return 1;
             for (size_t c = 3; c + 3 < loop.size(); c += 3) AddTriangle(w, tri, &loop[0], &loop[c], &loop[c + 3]);
             inLoop = false;

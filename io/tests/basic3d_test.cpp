@@ -156,6 +156,58 @@ TEST(Add2Basic3D, CopiesWithTheTransformAndReusesKeys) {
     Release(o);
 }
 
+// An object as the readers build theirs before the hand-over, with a corner at -0 (the transform
+// makes it +0 in the copy; the taken object must end the same).
+CObject3D* ReadersObject() {
+    CObject3D* o = new CObject3D;
+    o->Init(4, 2);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 4);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 2);
+    const float xyz[4][3] = {{-0.0f, 0, 0}, {1, 0, 0}, {1, 1, -0.0f}, {0, 1, 0.5f}};
+    for (int i = 0; i < 4; i++) {
+        o->Vertices[i].Stok.Init(xyz[i][0], xyz[i][1], xyz[i][2]);
+        o->Vertices[i].Diffuse.Init(1, 1, 1, 1);
+    }
+    o->Faces[0].Init(0, 2, 1);
+    o->Faces[1].Init(0, 3, 2);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+TEST(Add2Basic3D, TakingGivesWhatCopyingGives) {
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "translated" : "identity");
+        CMatrix t = Identity();
+        if (moved) t.Translation(3, -2, 0.5f);
+        BASIC3D copied, taken;
+        CObject3D* source = ReadersObject();
+        const CObject3D* a = ADD2BASIC3D(&copied, 2, "mesh", source, t)->object;
+        Release(source);
+        CObject3D* own = ReadersObject();
+        BASIC3D_Mesh* e = ADD2BASIC3DTAKE(&taken, 2, "mesh", own, t);
+        ASSERT_EQ(e->object, own);
+        EXPECT_STREQ(e->name, "mesh");
+        EXPECT_EQ(e->flags, 1);
+        const CObject3D* b = e->object;
+        ASSERT_EQ(b->nVertices, a->nVertices);
+        ASSERT_EQ(b->nFaces, a->nFaces);
+        EXPECT_EQ(std::memcmp(a->Vertices, b->Vertices, sizeof(CVertex) * 4), 0);
+        for (int j = 0; j < 2; j++) {
+            CFace fa = a->Faces[j], fb = b->Faces[j];
+            EXPECT_EQ(fb.p0, &b->Vertices[fb.v0]);
+            EXPECT_EQ(fb.p2, &b->Vertices[fb.v2]);
+            fa.p0 = fa.p1 = fa.p2 = fb.p0 = fb.p1 = fb.p2 = nullptr;
+            EXPECT_EQ(std::memcmp(&fa, &fb, sizeof(CFace)), 0) << j;
+        }
+        EXPECT_EQ(std::memcmp(a->Name, b->Name, sizeof a->Name), 0);
+        EXPECT_EQ(b->Status, a->Status);
+        EXPECT_EQ(b->Modified, a->Modified);
+        copied.Free();
+        taken.Free();
+    }
+}
+
 TEST(Add2Basic3D, TagPlaceholderAndMaterials) {
     BASIC3D m;
     CObject3D* o = Cube();
