@@ -11,6 +11,7 @@
 #include "io/basic3d.h"
 #include "io/import.h"
 #include "io/readers.h"
+#include "io/scannumbers.h"
 #include "io/splats.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
@@ -24,6 +25,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,18 +79,43 @@ struct Header {
     std::vector<Element> elements;
 };
 
+// The file's bytes, read whole (followed by a NUL), and the reading position in them.
+struct Source {
+    std::string bytes;
+    size_t at = 0;
+
+    bool Load(const char* path) {
+        FILE* f = std::fopen(path, "rb");
+        if (!f) return false;
+        bool ok = std::fseek(f, 0, SEEK_END) == 0;
+        const long size = ok ? std::ftell(f) : -1;
+        ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+        if (ok) {
+            try {
+                bytes.resize((size_t)size);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+            ok = ok && (bytes.empty() || std::fread(&bytes[0], 1, bytes.size(), f) == bytes.size());
+        }
+        std::fclose(f);
+        return ok;
+    }
+    size_t Left() const { return bytes.size() - at; }
+};
+
 // Reads the header up to the line holding "end_header"; false when it is missing, a line is too
 // long or the lines do not describe elements.
-bool ReadHeader(FILE* f, Header& h) {
+bool ReadHeader(Source& in, Header& h) {
     std::string line;
     for (;;) {
-        line.clear();
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {
-            if (line.size() >= LINE) return false;
-            line.push_back((char)c);
-        }
-        if (c == EOF) return false;
+        const char* from = in.bytes.data() + in.at;
+        const char* nl = static_cast<const char*>(std::memchr(from, '\n', in.Left()));
+        const size_t length = nl ? (size_t)(nl - from) : in.Left();
+        if (length > LINE) return false;
+        if (!nl) return false;
+        line.assign(from, length);
+        in.at += length + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find("end_header") != std::string::npos) return true;
         std::istringstream s(line);
@@ -149,10 +176,12 @@ double Value(const unsigned char* at, Type t) {
 // of the record's first list. False when the data ends early.
 class Records {
 public:
-    Records(FILE* f, Format format) : f(f), format(format) {}
+    Records(Source& in, Format format) : in(in), format(format) {}
 
     bool Next(const Element& e) {
         list.clear();
+        // A binary record of scalars alone is its fixed part as it stands.
+        if (format == BINARY && !e.lists) return Bytes(fixed, (size_t)e.fixed);
         bool first = true;
         for (const Property& p : e.props) {
             if (p.count.size == 0) {
@@ -188,7 +217,7 @@ private:
     // One scalar into its place of the record; ASCII values are stored in the binary form of
     // their type so that both forms are read back alike.
     bool Scalar(Type t, unsigned char* at) {
-        if (format == BINARY) return std::fread(at, (size_t)t.size, 1, f) == 1;
+        if (format == BINARY) return Bytes(at, (size_t)t.size);
         double v;
         if (!Number(t, v)) return false;
         switch (t.size * 4 + (t.kind == 'f' ? 2 : t.kind == 'u' ? 1 : 0)) {
@@ -204,23 +233,49 @@ private:
         return true;
     }
 
+    // The next n bytes; once the data ends nothing more is read.
+    bool Bytes(unsigned char* to, size_t n) {
+        if (in.Left() < n) {
+            in.at = in.bytes.size();
+            return false;
+        }
+        std::memcpy(to, in.bytes.data() + in.at, n);
+        in.at += n;
+        return true;
+    }
+
     bool Number(Type t, double& v) {
         if (format == BINARY) {
             unsigned char b[8];
-            if (std::fread(b, (size_t)t.size, 1, f) != 1) return false;
+            if (!Bytes(b, (size_t)t.size)) return false;
             v = Value(b, t);
             return true;
         }
-        char word[64];
-        if (std::fscanf(f, "%63s", word) != 1) return false;
-        char* end;
-        v = std::strtod(word, &end);
+        // A word of at most 63 characters after blanks, its leading number as strtod reads it.
+        const char* p = in.bytes.data() + in.at;
+        const char* end = in.bytes.data() + in.bytes.size();
+        while (p < end && ScanBlank(*p)) p++;
+        if (p == end) {
+            in.at = in.bytes.size();
+            return false;
+        }
+        const char* word = p;
+        while (p < end && !ScanBlank(*p) && p - word < 63) p++;
+        in.at = (size_t)(p - in.bytes.data());
+        const char* plain = ScanPlainDouble(word, v);
+        bool number = plain && plain <= p;
+        if (!number) {
+            const std::string copy(word, p);
+            char* stop;
+            v = std::strtod(copy.c_str(), &stop);
+            number = stop != copy.c_str();
+        }
         // Text that is not a number, or an integer too large for any integer type, is damage.
-        damaged = end == word || (t.kind != 'f' && !(std::fabs(v) < 4294967296.0));
+        damaged = !number || (t.kind != 'f' && !(std::fabs(v) < 4294967296.0));
         return !damaged;
     }
 
-    FILE* f;
+    Source& in;
     Format format;
 };
 
@@ -247,7 +302,7 @@ CMatrix Identity() {
 
 std::unique_ptr<CObject3D, void (*)(CObject3D*)> NewObject(int nv, int nf) {
     CObject3D* o = new CObject3D;
-    if (!o->Init(nv, nf)) {
+    if (!o->InitUncleared(nv, nf)) {
         delete o;
         o = nullptr;
     } else {
@@ -266,7 +321,7 @@ std::unique_ptr<CObject3D, void (*)(CObject3D*)> NewObject(int nv, int nf) {
 }
 
 // Point clouds and splats: the vertex element's records, every other element skipped.
-bool ReadCloud(FILE* f, const Header& h, const char* path, BASIC3D* model) {
+bool ReadCloud(Source& f, const Header& h, const char* path, BASIC3D* model) {
     const Element* ve = nullptr;
     for (const Element& e : h.elements)
         if (e.name == "vertex") ve = &e;
@@ -336,7 +391,7 @@ bool ReadCloud(FILE* f, const Header& h, const char* path, BASIC3D* model) {
     }
 
     if (!splats) {
-        ADD2BASIC3D(model, 0, "Object PLY Point Cloud", cloud.get(), Identity());
+        ADD2BASIC3DTAKE(model, 0, "Object PLY Point Cloud", cloud.release(), Identity());
         const std::string p = path;
         const size_t dot = p.find_last_of('.');
         if (dot != std::string::npos && p.find('/', dot) == std::string::npos) {
@@ -397,7 +452,7 @@ bool Fan(const Records& r, long long bound, std::vector<int>& out) {
 
 // ASCII meshes: the vertex element with its per-vertex extras, faces as polygons. Faces are
 // counted as they are read, so the object is made afterwards.
-bool ReadAsciiMesh(FILE* f, const Header& h, BASIC3D* model) {
+bool ReadAsciiMesh(Source& f, const Header& h, BASIC3D* model) {
     long long nv = 0;
     for (const Element& e : h.elements)
         if (e.name == "vertex") nv = e.count;
@@ -448,11 +503,11 @@ bool ReadAsciiMesh(FILE* f, const Header& h, BASIC3D* model) {
     }
     o->SetFaces();
     o->CalculateNormals(-1);
-    ADD2BASIC3D(model, 0, "Object PLY", o.get(), Identity());
+    ADD2BASIC3DTAKE(model, 0, "Object PLY", o.release(), Identity());
     return true;
 }
 
-bool ReadMesh(FILE* f, const Header& h, const char* path, BASIC3D* model) {
+bool ReadMesh(Source& f, const Header& h, const char* path, BASIC3D* model) {
     if (h.format == ASCII) return ReadAsciiMesh(f, h, model);
     long long nv = 0, nf = 0, nt = 0;
     for (const Element& e : h.elements) {
@@ -503,10 +558,10 @@ bool ReadMesh(FILE* f, const Header& h, const char* path, BASIC3D* model) {
         const int from[3] = {t[0], t[2], t[1]};
         for (int k = 0; k < 3; k++) corners[k]->Init(uv[(size_t)from[k] * 2], 1.0f - uv[(size_t)from[k] * 2 + 1]);
     }
-    o->SetFaces();
-    o->CalculateNormals(-1);
+    // The split of the corners by their mapping rebuilds the faces and vertices and computes the
+    // normals of the result.
     o->SetMappingVerticesFromFaces();
-    ADD2BASIC3D(model, 0, "Object PLY", o.get(), Identity());
+    ADD2BASIC3DTAKE(model, 0, "Object PLY", o.release(), Identity());
 
     // The picture that goes with a scan: scan.ply in folder d names d/scan_0.jpg.
     std::string name = path;
@@ -525,11 +580,8 @@ bool ReadMesh(FILE* f, const Header& h, const char* path, BASIC3D* model) {
 // Counts the rest of the file could not hold are refused before anything is sized by them: a
 // binary record takes at least its scalars and list counts, an ASCII one two characters a value.
 // A point cloud may declare up to twice what its data holds (its data may end early).
-bool Fits(FILE* f, const Header& h, bool cloud) {
-    const long start = std::ftell(f);
-    if (start < 0 || std::fseek(f, 0, SEEK_END) != 0) return false;
-    const long long rest = ((long long)std::ftell(f) - start) * (cloud ? 2 : 1);
-    if (std::fseek(f, start, SEEK_SET) != 0) return false;
+bool Fits(const Source& in, const Header& h, bool cloud) {
+    const long long rest = (long long)in.Left() * (cloud ? 2 : 1);
     long long need = 0;
     for (const Element& e : h.elements) {
         long long least = 0;
@@ -545,19 +597,18 @@ bool Fits(FILE* f, const Header& h, bool cloud) {
 }  // namespace
 
 int LOAD_PLY(const char* path, BASIC3D* model) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return 1;
+    Source in;
+    if (!in.Load(path)) return 1;
     Header h;
-    bool ok = ReadHeader(f, h) && h.format != NONE;
+    bool ok = ReadHeader(in, h) && h.format != NONE;
     long long faces = 0;
     for (const Element& e : h.elements)
         if (e.name == "face") faces = e.count;
-    ok = ok && Fits(f, h, faces <= 0);
+    ok = ok && Fits(in, h, faces <= 0);
     if (ok) {
         // A face count of 0 is a point cloud.
-        if (faces > 0) ok = ReadMesh(f, h, path, model);
-        else ok = ReadCloud(f, h, path, model);
+        if (faces > 0) ok = ReadMesh(in, h, path, model);
+        else ok = ReadCloud(in, h, path, model);
     }
-    std::fclose(f);
     return ok ? 0 : 1;
 }

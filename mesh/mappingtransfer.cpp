@@ -83,15 +83,25 @@ int CObject3D::SetMappingVerticesFromFaces()
     if (nf == 0) Faces = nullptr;
     nFaces = nf;
     const int count = (int)slots.size();
-    CVertex* vertices = count > 0 ? new CVertex[(size_t)count] : nullptr;
     std::vector<int> origin((size_t)count);
-    for (int i = 0; i < count; i++) {
-        SlotVertex(vertices[i], Vertices[slots[(size_t)i].origin], slots[(size_t)i]);
-        origin[(size_t)i] = slots[(size_t)i].origin;
+    if (count > 0 && count == nVertices) {
+        // No corner was split: every slot is its own vertex, rewritten in place (a large mesh's
+        // array is not made a second time).
+        for (int i = 0; i < count; i++) {
+            const CVertex src = Vertices[i];
+            SlotVertex(Vertices[i], src, slots[(size_t)i]);
+            origin[(size_t)i] = i;
+        }
+    } else {
+        CVertex* vertices = count > 0 ? new CVertex[(size_t)count] : nullptr;
+        for (int i = 0; i < count; i++) {
+            SlotVertex(vertices[i], Vertices[slots[(size_t)i].origin], slots[(size_t)i]);
+            origin[(size_t)i] = slots[(size_t)i].origin;
+        }
+        if (Vertices && nVertices > 0) delete[] Vertices;
+        Vertices = vertices;
+        nVertices = count;
     }
-    if (Vertices && nVertices > 0) delete[] Vertices;
-    Vertices = vertices;
-    nVertices = count;
     // Morph keys follow the split: every copy takes its source vertex's records, so each key
     // keeps one record per vertex.
     RemapKeys(this, origin.data());

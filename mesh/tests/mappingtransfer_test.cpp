@@ -23,6 +23,8 @@ CObject3D* square()
 TEST(MappingTransfer, AgreeingCornersKeepTheVertices)
 {
     CObject3D* o = square();
+    const CRGBA colour = {0.25f, 0.5f, 0.75f, 0.5f};
+    for (int i = 0; i < 5; i++) o->Vertices[i].Diffuse = colour;
     o->SetMappingFacesFromVertices();
     EXPECT_EQ(o->Faces[0].mp1.x, 1.0f);
     EXPECT_EQ(o->Faces[0].mp1.y, 1.0f);
@@ -32,6 +34,13 @@ TEST(MappingTransfer, AgreeingCornersKeepTheVertices)
     EXPECT_EQ(o->Vertices[1].tag, 1);
     EXPECT_EQ(o->Vertices[4].tag, 0);  // used by no face: kept with tag 0
     EXPECT_EQ(o->Faces[0].vp[0], &o->Vertices[0]);
+    // Each vertex keeps its position, mapping and colour (the four weights' floats).
+    EXPECT_EQ(o->Vertices[2].Stok.x, 1.0f);
+    EXPECT_EQ(o->Vertices[2].Stok.y, 1.0f);
+    EXPECT_EQ(o->Vertices[4].Stok.z, 5.0f);
+    EXPECT_EQ(o->Vertices[2].Map.y, 1.0f);
+    EXPECT_EQ(o->Vertices[3].Diffuse.a, colour.a);
+    EXPECT_GT(o->Vertices[2].Norm.z * o->Vertices[2].Norm.z, 0.99f);
     release(o);
 }
 
