@@ -673,6 +673,12 @@ public:
         const long long limit = v.length >= 0 ? std::min<long long>((long long)b.size(), v.offset + v.length) : (long long)b.size();
         if (last > limit) return out;
         out.assign((size_t)x.count * (size_t)comps, 0.0f);
+        if (x.type == 5126) {
+            // Floats as they stand: each element's components copied at once.
+            const size_t bytes = (size_t)std::min(comps, have) * 4;
+            for (int i = 0; i < x.count; i++) std::memcpy(&out[(size_t)i * (size_t)comps], b.data() + start + stride * i, bytes);
+            return out;
+        }
         for (int i = 0; i < x.count; i++)
             for (int c = 0; c < comps && c < have; c++) {
                 const unsigned char* at = b.data() + start + stride * i + (long long)c * size;
@@ -703,12 +709,22 @@ public:
         const long long start = v.offset + x.offset;
         if (x.count == 0 || start + stride * ((long long)x.count - 1) + size > (long long)b.size()) return out;
         out.resize((size_t)x.count);
-        for (int i = 0; i < x.count; i++) {
-            const unsigned char* at = b.data() + start + stride * i;
-            uint32_t s = 0;
-            std::memcpy(&s, at, (size_t)size);
-            out[(size_t)i] = s;
-        }
+        const unsigned char* at = b.data() + start;
+        // One loop per width, each copy of a fixed size (a copy of a varying size is a byte loop).
+        if (size == 1)
+            for (int i = 0; i < x.count; i++) out[(size_t)i] = at[stride * i];
+        else if (size == 2)
+            for (int i = 0; i < x.count; i++) {
+                uint16_t s;
+                std::memcpy(&s, at + stride * i, 2);
+                out[(size_t)i] = s;
+            }
+        else
+            for (int i = 0; i < x.count; i++) {
+                uint32_t s;
+                std::memcpy(&s, at + stride * i, 4);
+                out[(size_t)i] = s;
+            }
         return out;
     }
 
@@ -777,7 +793,7 @@ public:
                 kept += part.idx[i] < n && part.idx[i + 1] < n && part.idx[i + 2] < n;
             }
         CObject3D* o = new CObject3D;
-        if (!o->Init((int)nv, (int)kept)) {
+        if (!o->InitUncleared((int)nv, (int)kept)) {  // cleared whole below
             delete o;
             return nullptr;
         }
