@@ -39,9 +39,44 @@ BASIC3D_Mesh* ADD2BASIC3D(BASIC3D* model, int key, const char* name, CObject3D* 
     return PlaceTransformed(model, key, name, object->Duplicate2(), transform);
 }
 
+// What Duplicate2 makes of the object, with the object's own arrays (vertices, faces, keys, weight
+// records) moved in instead of copied; the emptied object is released.
+CObject3D* MovedCopy(CObject3D* s) {
+    CObject3D* d = new CObject3D;
+    CopyObjectName(d, s);
+    const int nv = s->nVertices;
+    if (s->nVertices > 0 && s->nFaces >= 0) {
+        d->Vertices = s->Vertices;
+        d->nVertices = s->nVertices;
+        d->Faces = s->nFaces > 0 ? s->Faces : nullptr;
+        d->nFaces = s->nFaces;
+        d->Status = 0;
+        s->Vertices = nullptr;
+        if (s->nFaces > 0) s->Faces = nullptr;
+        s->nVertices = s->nFaces = 0;
+    }
+    if (s->nKeys > 0) {
+        d->nKeys = s->nKeys;
+        for (int k = 0; k < s->nKeys && k < 1024; k++) {
+            // A copy gives a missing key zeros.
+            d->Keys[k] = s->Keys[k] ? s->Keys[k] : new float[(size_t)nv * 6]();
+            s->Keys[k] = nullptr;
+        }
+    }
+    d->KeyNames = CopyKeyNames(s);
+    if (s->WeightRecords && d->nVertices > 0) {
+        d->WeightRecords = s->WeightRecords;
+        s->WeightRecords = nullptr;
+    }
+    d->SetFaces();
+    CopyCarriedSettings(d, s);
+    s->Free();
+    delete s;
+    return d;
+}
+
 BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform) {
-    object->Status = 0;  // as a copy starts
-    return PlaceTransformed(model, key, name, object, transform);
+    return PlaceTransformed(model, key, name, MovedCopy(object), transform);
 }
 
 BASIC3D_Mesh* ADD2BASIC3DTAG(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,

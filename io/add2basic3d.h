@@ -17,10 +17,9 @@ class CObject3D;
 // renormalised) becomes the mesh's object; the entry is a plain mesh (flags 1, parent 0) placed
 // at the origin with identity rotation and unit scale, as is the copy itself.
 BASIC3D_Mesh* ADD2BASIC3D(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform);
-// The same without the copy, for an object the reader made itself (constructed, sized by Init and
-// filled, no keys): the object is transformed in place and becomes the mesh's object, owned by
-// the model from then on. The result is the one ADD2BASIC3D gives, without a second mesh in
-// memory.
+// The same for an object the caller gives up (made with new): the mesh's object is what
+// ADD2BASIC3D's copy would be, with the object's arrays moved into it instead of copied (no second
+// mesh in memory); the object given is released.
 BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform);
 // The same with the faces of one tag and the vertices they use; when no face carries the tag
 // nothing is added and the result is null.

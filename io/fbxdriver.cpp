@@ -6,6 +6,7 @@
 
 #include "core/messages.h"
 #include "core/str.h"
+#include "io/add2basic3d.h"
 #include "io/basic3d.h"
 #include "io/besidefiles.h"
 #include "io/import.h"
@@ -743,6 +744,11 @@ void BoneTree(Conversion& c, BASIC3D_Mesh* mesh) {
 // One mesh per model with geometry, placed by its transform tree (binary) or its own
 // transform (text); the binary skinned mesh gets its limbs and bone tree.
 void MakeMeshes(Conversion& c) {
+    // A geometry only one model shows is handed over whole (nothing reads it after this); one
+    // that several show is copied for each.
+    std::vector<int> shown(FBX.geometries.size(), 0);
+    for (const FBXModel& m : FBX.models)
+        if (m.mesh >= 0 && m.mesh < (int)shown.size()) shown[(size_t)m.mesh]++;
     for (size_t i = 0; i < FBX.models.size(); i++) {
         const FBXModel& m = FBX.models[i];
         CObject3D* o = ModelObject(m);
@@ -752,7 +758,13 @@ void MakeMeshes(Conversion& c) {
         }
         const bool hasTree = m.tree >= 0 && m.tree < (int)FBX.trees.size();
         const CMatrix G = hasTree ? FBX.CalcMatrixAncestor(m.tree) : Identity();
-        BASIC3D_Mesh* mesh = ADDTOBASIC3D(c.model, c.counter++, m.name, o, G);
+        BASIC3D_Mesh* mesh = nullptr;
+        if (shown[(size_t)m.mesh] == 1) {
+            FBX.geometries[(size_t)m.mesh].object = nullptr;
+            mesh = ADD2BASIC3DTAKE(c.model, c.counter++, m.name, o, G);
+        } else {
+            mesh = ADDTOBASIC3D(c.model, c.counter++, m.name, o, G);
+        }
         if (hasTree) {
             mesh->filePosition.Init(0, 0, 0);
             mesh->fileRotation.Init(0, 0, 0);

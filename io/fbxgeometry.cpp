@@ -94,11 +94,17 @@ CObject3D* FBXBinary::CompileMesh() {
     };
     int faces = 0;
     if (byPolygonVertex && nc > 0) {
-        // Seam copies are appended as they are made, and the vertex array is sized once at the
-        // end rather than at its bound of 3 x (triangles + vertices).
-        std::vector<CVertex> verts((size_t)nv);
+        // Seam copies are appended as they are made (each a copy of its file vertex with its own
+        // mapping), counted on a light record per vertex, and the vertex array is made once at
+        // the end rather than at its bound of 3 x (triangles + vertices).
+        struct Slot {
+            float u = 0, v = 0;
+            int uses = 0;
+            int source;
+        };
+        std::vector<Slot> slots((size_t)nv);
+        for (int i = 0; i < nv; i++) slots[(size_t)i].source = i;
         o->Init(1, nt);
-        for (int i = 0; i < nv; i++) initVertex(verts[i], i);
         if (polygonEnds.empty())
             for (int t = 0; t < nt; t++)
                 for (int c = 0; c < 3; c++) triangles[t].uv[c] = 3 * t + c;
@@ -114,16 +120,15 @@ CObject3D* FBXBinary::CompileMesh() {
                 int corner[3];
                 for (int c = 0; c < 3; c++) {
                     int v = tr.v[c];
-                    const float du = verts[v].Map.x - tr.map[c][0], dv = verts[v].Map.y - tr.map[c][1];
-                    if (verts[v].tag > 0 && du * du + dv * dv > SMALLF) {
-                        const CVertex copy = verts[v];
-                        verts.push_back(copy);
-                        verts.back().tag = 0;
-                        v = (int)verts.size() - 1;
+                    const float du = slots[(size_t)v].u - tr.map[c][0], dv = slots[(size_t)v].v - tr.map[c][1];
+                    if (slots[(size_t)v].uses > 0 && du * du + dv * dv > SMALLF) {
+                        slots.push_back(Slot{0, 0, 0, v});
+                        v = (int)slots.size() - 1;
                     }
-                    verts[v].Map.x = tr.map[c][0];
-                    verts[v].Map.y = tr.map[c][1];
-                    verts[v].tag++;
+                    Slot& s = slots[(size_t)v];
+                    s.u = tr.map[c][0];
+                    s.v = tr.map[c][1];
+                    s.uses++;
                     corner[c] = v;
                 }
                 CFace& f = o->Faces[faces++];
@@ -135,9 +140,14 @@ CObject3D* FBXBinary::CompileMesh() {
             if ((size_t)t < polygonEnds.size()) polygon += polygonEnds[t];
         }
         delete[] o->Vertices;
-        o->Vertices = new CVertex[verts.size()];
-        std::memcpy(static_cast<void*>(o->Vertices), verts.data(), sizeof(CVertex) * verts.size());
-        o->nVertices = (int)verts.size();
+        o->Vertices = new CVertex[slots.size()];
+        for (size_t j = 0; j < slots.size(); j++) {
+            CVertex& v = o->Vertices[j];
+            initVertex(v, slots[j].source);
+            v.Map.Init(slots[j].u, slots[j].v);
+            v.tag = slots[j].uses;
+        }
+        o->nVertices = (int)slots.size();
     } else {
         o->Init(nv, nt > 0 ? nt : 0);
         for (int i = 0; i < nv; i++) {

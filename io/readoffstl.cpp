@@ -78,10 +78,7 @@ bool AddMesh(BASIC3D* model, const std::string& name, const std::vector<float>& 
     o->CalculateNormals(-1);
     CMatrix id;
     id.Id();
-    if (ADD2BASIC3DTAKE(model, 0, name.c_str(), o, id)) return true;
-    o->Free();
-    delete o;
-    return false;
+    return ADD2BASIC3DTAKE(model, 0, name.c_str(), o, id) != nullptr;
 }
 
 // The lines of an OFF file without comments and blank lines.

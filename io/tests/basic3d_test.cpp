@@ -157,8 +157,9 @@ TEST(Add2Basic3D, CopiesWithTheTransformAndReusesKeys) {
 }
 
 // An object as the readers build theirs before the hand-over, with a corner at -0 (the transform
-// makes it +0 in the copy; the taken object must end the same).
-CObject3D* ReadersObject() {
+// makes it +0 in the copy; the taken object must end the same); `full` adds what the FBX reader's
+// objects carry: a name, a status, two morph keys (the second never filled) and weight records.
+CObject3D* ReadersObject(bool full) {
     CObject3D* o = new CObject3D;
     o->Init(4, 2);
     std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 4);
@@ -172,21 +173,31 @@ CObject3D* ReadersObject() {
     o->Faces[1].Init(0, 3, 2);
     o->SetFaces();
     o->CalculateNormals(-1);
+    if (!full) return o;
+    std::snprintf(o->Name, sizeof o->Name, "Body");
+    o->Status = 7;
+    o->nKeys = 2;
+    o->Keys[0] = new float[4 * 6];
+    for (int i = 0; i < 24; i++) o->Keys[0][i] = (float)i - 0.5f;
+    o->WeightRecords = new CVertexWeights[4]();
+    o->WeightRecords[2].Count = 1;
     return o;
 }
 
 TEST(Add2Basic3D, TakingGivesWhatCopyingGives) {
-    for (const bool moved : {false, true}) {
-        SCOPED_TRACE(moved ? "translated" : "identity");
+    for (const int kind : {0, 1, 2}) {
+        const bool moved = kind > 0, full = kind == 2;
+        SCOPED_TRACE(kind);
         CMatrix t = Identity();
         if (moved) t.Translation(3, -2, 0.5f);
         BASIC3D copied, taken;
-        CObject3D* source = ReadersObject();
-        const CObject3D* a = ADD2BASIC3D(&copied, 2, "mesh", source, t)->object;
+        CObject3D* source = ReadersObject(full);
+        CObject3D* a = ADD2BASIC3D(&copied, 2, "mesh", source, t)->object;
         Release(source);
-        CObject3D* own = ReadersObject();
+        CObject3D* own = ReadersObject(full);
+        const CVertex* arrays = own->Vertices;
         BASIC3D_Mesh* e = ADD2BASIC3DTAKE(&taken, 2, "mesh", own, t);
-        ASSERT_EQ(e->object, own);
+        EXPECT_EQ(e->object->Vertices, arrays);  // moved, not copied
         EXPECT_STREQ(e->name, "mesh");
         EXPECT_EQ(e->flags, 1);
         const CObject3D* b = e->object;
@@ -203,6 +214,16 @@ TEST(Add2Basic3D, TakingGivesWhatCopyingGives) {
         EXPECT_EQ(std::memcmp(a->Name, b->Name, sizeof a->Name), 0);
         EXPECT_EQ(b->Status, a->Status);
         EXPECT_EQ(b->Modified, a->Modified);
+        ASSERT_EQ(b->nKeys, a->nKeys);
+        CObject3D* c = e->object;
+        for (int k = 0; k < a->nKeys; k++) {
+            ASSERT_NE(c->Keys[k], nullptr);
+            EXPECT_EQ(std::memcmp(a->Keys[k], c->Keys[k], sizeof(float) * 24), 0) << k;
+        }
+        ASSERT_EQ(b->WeightRecords != nullptr, a->WeightRecords != nullptr);
+        if (a->WeightRecords) {
+            EXPECT_EQ(b->WeightRecords[2].Count, 1);
+        }
         copied.Free();
         taken.Free();
     }
