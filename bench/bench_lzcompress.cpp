@@ -2,10 +2,13 @@
 // same corpus: text, RGBA pixels, mesh-like float records and random bytes. Counters: MB/s of raw
 // data and the packed size in bytes.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "scene/stream/lzcompress.h"
@@ -125,6 +128,87 @@ void BM_OwnUnpackZlibStream(benchmark::State& st) {
     report(st, z.size(), kind);
 }
 
+// BM_DecodeBeside/K: the own decoder, zlib's uncompress and libdeflate's zlib decompressor on
+// one zlib stream (level 6) of corpus K (0 to 3 as above, 4 MB each; 4: a 10 MB stream of text,
+// pixels and float records, 4 + 4 + 2 MB). One decode of each first, then 5 of each alternated
+// (the order turned each round), each timed by its thread's processor time; own_ms, zlib_ms and
+// libdeflate_ms are the medians, ratio_to_zlib (goal: at most 0.6) and ratio_to_libdeflate (goal:
+// at most 1.2) ours over theirs; all three must give the raw bytes back.
+const Bytes& decodeInput(int kind) {
+    static const Bytes mixed = [] {
+        Bytes m = corpus::text(4 << 20), p = corpus::pixels(4 << 20), f = corpus::floats(2 << 20);
+        m.insert(m.end(), p.begin(), p.end());
+        m.insert(m.end(), f.begin(), f.end());
+        return m;
+    }();
+    return kind < 4 ? data(kind) : mixed;
+}
+
+double threadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_DecodeBeside(benchmark::State& st) {
+    const int kind = (int)st.range(0);
+    const Bytes& in = decodeInput(kind);
+    const Bytes z = zlibPack(in, 6);
+    Bytes own(in.size()), zl(in.size()), ld(in.size());
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    LZCOMPRESS lz;
+    bool ok = true;
+    auto timed = [](auto&& f) {
+        const double t0 = threadSeconds();
+        f();
+        return threadSeconds() - t0;
+    };
+    auto ours = [&] {
+        return timed([&] {
+            lz.expectedLength = (uint32_t)in.size();
+            lz.inputLength = (uint32_t)z.size();
+            lz.DEFLATE_zlibBlock((const char*)z.data(), (char*)own.data(), 0);
+        });
+    };
+    auto zlib = [&] {
+        return timed([&] {
+            uLongf n = zl.size();
+            ok = uncompress(zl.data(), &n, z.data(), z.size()) == Z_OK && n == in.size() && ok;
+        });
+    };
+    auto deflate = [&] {
+        return timed([&] {
+            size_t n = 0;
+            ok = libdeflate_zlib_decompress(d, z.data(), z.size(), ld.data(), ld.size(), &n) == LIBDEFLATE_SUCCESS &&
+                 n == in.size() && ok;
+        });
+    };
+    std::vector<double> o, zs, ls;
+    for (auto _ : st) {
+        ours(), zlib(), deflate();
+        for (int round = 0; round < 5; round++) {
+            if (round % 3 == 0) o.push_back(ours()), zs.push_back(zlib()), ls.push_back(deflate());
+            else if (round % 3 == 1) zs.push_back(zlib()), ls.push_back(deflate()), o.push_back(ours());
+            else ls.push_back(deflate()), o.push_back(ours()), zs.push_back(zlib());
+        }
+    }
+    libdeflate_free_decompressor(d);
+    st.SetLabel(kind < 4 ? kindName(kind) : "mixed 10 MB");
+    st.counters["own_ms"] = 1000 * median(o);
+    st.counters["zlib_ms"] = 1000 * median(zs);
+    st.counters["libdeflate_ms"] = 1000 * median(ls);
+    st.counters["ratio_to_zlib"] = median(o) / median(zs);
+    st.counters["ratio_to_libdeflate"] = median(o) / median(ls);
+    st.counters["packed"] = (double)z.size();
+    if (!ok) st.SkipWithError("a peer failed");
+    else if (own != in || zl != in || ld != in) st.SkipWithError("the decoded bytes differ");
+}
+
 void kinds(benchmark::internal::Benchmark* b) {
     for (int k = 0; k < 4; k++) b->Args({k});
 }
@@ -141,3 +225,4 @@ BENCHMARK(BM_OwnUnpackOwnStream)->Apply(kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibPack)->Apply(kindsAndLevels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Apply(kindsAndLevels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnUnpackZlibStream)->Apply(kindsAndLevels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBeside)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);

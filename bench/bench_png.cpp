@@ -5,11 +5,16 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <spng.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -333,6 +338,117 @@ void BM_MemcpyBound(benchmark::State& st)
 
 }  // namespace
 
+namespace {
+
+// ------------------------------------------------------------------------ beside libspng
+// BM_BesideSpng/K: our decoder and libspng's (spng_decode_image to RGBA8, into a new buffer as
+// ours hands one over) on the same file: 0 the photo-like picture as libpng wrote it, 1 to 4 the
+// real photographs earthSpherical.jpg (2048 x 1024) and Body.jpg (1024 x 1024) of
+// assimp-testmodels converted by ImageMagick to RGBA (PNG32) and RGB (PNG24) files. One decode of
+// each first, then 5 of each alternated (ours first in even rounds), each timed by its thread's
+// processor time; ours_ms and spng_ms are the medians, ratio_to_spng ours over libspng's (goal:
+// at most 1); the decoded pixels must be the same bytes.
+struct PngFile {
+    std::string name;
+    std::vector<char> bytes;
+};
+
+const std::vector<PngFile>& spng_files()
+{
+    static const std::vector<PngFile> files = [] {
+        std::vector<PngFile> r;
+        r.push_back({"photo_rgba (libpng file)", encoded(0, false)});
+        const char* const sources[][2] = {{"/usr/share/assimp/models/LWO/LWO2/MappingModes/earthSpherical.jpg", "earth"},
+                                          {"/usr/share/assimp/models/IQM/Body.jpg", "body"}};
+        for (const auto& src : sources)
+            for (const char* format : {"PNG32", "PNG24"}) {
+                const std::string out = std::string("/tmp/bench_png_") + src[1] + "_" + format + ".png";
+                const std::string cmd = std::string("convert '") + src[0] + "' " + format + ":" + out + " 2>/dev/null";
+                std::vector<char> bytes;
+                if (std::system(cmd.c_str()) == 0)
+                    if (FILE* f = std::fopen(out.c_str(), "rb")) {
+                        char buffer[65536];
+                        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+                        std::fclose(f);
+                    }
+                r.push_back({std::string(src[1]) + " " + format + " (ImageMagick file)", bytes});
+            }
+        return r;
+    }();
+    return files;
+}
+
+bool spng_rgba(const std::vector<char>& f, std::vector<unsigned char>& out)
+{
+    spng_ctx* ctx = spng_ctx_new(0);
+    size_t size = 0;
+    bool ok = ctx && spng_set_png_buffer(ctx, f.data(), f.size()) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0;
+    if (ok) {
+        unsigned char* px = (unsigned char*)malloc(size);
+        ok = spng_decode_image(ctx, px, size, SPNG_FMT_RGBA8, 0) == 0;
+        if (ok) out.assign(px, px + size);
+        free(px);
+    }
+    spng_ctx_free(ctx);
+    return ok;
+}
+
+double thread_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_BesideSpng(benchmark::State& st)
+{
+    const PngFile& file = spng_files()[(size_t)st.range(0)];
+    st.SetLabel(file.name);
+    if (file.bytes.empty()) {
+        st.SkipWithError("the file could not be made");
+        return;
+    }
+    std::vector<unsigned char> theirs, mine;
+    std::vector<double> ours_s, spng_s;
+    bool decoded = true;
+    auto ours = [&](bool keep) {
+        IMAGE_DATAS im{nullptr, 0, 0, 0, 0};
+        const double t0 = thread_seconds();
+        decoded = _READ_PNG_FROM_MEM(file.bytes.data(), (int)file.bytes.size(), &im, 0, 255) == 1 && decoded;
+        const double t = thread_seconds() - t0;
+        if (keep && im.data) mine.assign(im.data, im.data + (size_t)im.X * im.Y * (im.Grey ? 1 : 4));
+        free(im.data);
+        return t;
+    };
+    auto spng = [&] {
+        const double t0 = thread_seconds();
+        decoded = spng_rgba(file.bytes, theirs) && decoded;
+        return thread_seconds() - t0;
+    };
+    for (auto _ : st) {
+        ours(true);
+        spng();
+        for (int round = 0; round < 5; round++) {
+            if (round % 2 == 0) ours_s.push_back(ours(false)), spng_s.push_back(spng());
+            else spng_s.push_back(spng()), ours_s.push_back(ours(false));
+        }
+    }
+    st.counters["ours_ms"] = 1000 * median(ours_s);
+    st.counters["spng_ms"] = 1000 * median(spng_s);
+    st.counters["ratio_to_spng"] = median(ours_s) / median(spng_s);
+    st.counters["file"] = (double)file.bytes.size();
+    if (!decoded) st.SkipWithError("a decoder failed");
+    else if (mine != theirs) st.SkipWithError("the decoded pixels differ");
+}
+
+}  // namespace
+
 BENCHMARK(BM_OursEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursDecode)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
@@ -342,3 +458,4 @@ BENCHMARK(BM_LibpngDecodeLayout)->DenseRange(0, 1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_TgaDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TgaEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BesideSpng)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
