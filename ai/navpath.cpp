@@ -7,7 +7,9 @@
 #include "mesh/vecops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -17,9 +19,52 @@ namespace {
 using Key = std::tuple<float, float, float>;
 Key key(const CVector& p) { return Key(p.x, p.y, p.z); }
 
+// Nothing at or beyond this distance or cost counts, as for the waypoint solver.
+constexpr float FAR_AWAY = 1000000.0f;
+
+float distance(const CVector& a, const CVector& b) { return std::sqrt(vdist2(a, b)); }
+
+// The estimate of the cost left from a point is a little under its straight distance to the
+// goal: an estimate that never exceeds the cost left, whatever the rounding of the sums, keeps
+// the cheapest way exact.
+constexpr float ESTIMATE = 0.999f;
+
+void pushOpen(std::vector<NavQuery::Open>& h, NavQuery::Open e)
+{
+    size_t i = h.size();
+    h.push_back(e);
+    while (i > 0) {
+        const size_t p = (i - 1) / 2;
+        if (!(e.f < h[p].f)) break;
+        h[i] = h[p];
+        i = p;
+    }
+    h[i] = e;
+}
+
+NavQuery::Open popOpen(std::vector<NavQuery::Open>& h)
+{
+    const NavQuery::Open top = h[0];
+    const NavQuery::Open last = h.back();
+    h.pop_back();
+    const size_t n = h.size();
+    if (n == 0) return top;
+    size_t i = 0;
+    for (;;) {
+        size_t c = 2 * i + 1;
+        if (c >= n) break;
+        if (c + 1 < n && h[c + 1].f < h[c].f) c++;
+        if (!(h[c].f < last.f)) break;
+        h[i] = h[c];
+        i = c;
+    }
+    h[i] = last;
+    return top;
+}
+
 }  // namespace
 
-bool BuildNavGraph(CObject3D* o, NavGraph& g)
+bool BuildNavGraph(CObject3D* o, NavGraph& g, int maxPoints, int maxLinks)
 {
     g = NavGraph();
     MarkWalkableFaces(o);
@@ -65,34 +110,343 @@ bool BuildNavGraph(CObject3D* o, NavGraph& g)
     }
     g.npoints = (int)g.points.size();
     g.nlinks = (int)g.links.size();
-    if (g.npoints > ASTAR_MAX_POINTS || g.nlinks > ASTAR_SOLVE_LINKS) {
+    if (g.npoints > maxPoints || g.nlinks > maxLinks) {
         g.points.clear();
         g.links.clear();
         return false;
     }
+    IndexNavGraph(g);
+    return true;
+}
+
+
+void IndexNavGraph(NavGraph& g)
+{
+    const size_t n = g.points.size();
+    g.first.assign(n + 1, 0);
+    for (const AstarLink& l : g.links) {
+        g.first[(size_t)l.a + 1]++;
+        if (l.b != l.a) g.first[(size_t)l.b + 1]++;
+    }
+    for (size_t i = 0; i < n; i++) g.first[i + 1] += g.first[i];
+    const size_t m = (size_t)g.first[n];
+    g.other.assign(m, 0);
+    g.link.assign(m, 0);
+    g.length.assign(m, 0.0f);
+    std::vector<int> fill(g.first.begin(), g.first.end() - 1);
+    // Links in their order, so each point's run keeps the order the solver tries them in.
+    for (int k = 0; k < (int)g.links.size(); k++) {
+        const AstarLink& l = g.links[(size_t)k];
+        const float len = distance(g.points[(size_t)l.a], g.points[(size_t)l.b]);
+        const int ends[2] = {l.a, l.b};
+        for (int e = 0; e < (l.a == l.b ? 1 : 2); e++) {
+            const int at = fill[(size_t)ends[e]]++;
+            g.other[(size_t)at] = ends[1 - e];
+            g.link[(size_t)at] = k;
+            g.length[(size_t)at] = len;
+        }
+    }
+
+    // The grid: about two points a cell, cells as near to cubes as the box allows.
+    g.cellFirst.clear();
+    g.cellPoints.clear();
+    g.gridSize[0] = g.gridSize[1] = g.gridSize[2] = 0;
+    CVector lo = vmake(0, 0, 0), hi = vmake(0, 0, 0);
+    bool any = false;
+    for (const CVector& p : g.points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+        if (!any) lo = hi = p;
+        any = true;
+        lo = vmake(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+        hi = vmake(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+    }
+    if (!any) return;
+    const double extent[3] = {(double)hi.x - lo.x, (double)hi.y - lo.y, (double)hi.z - lo.z};
+    double volume = 1.0;
+    int axes = 0;
+    for (double e : extent)
+        if (e > 0.0) volume *= e, axes++;
+    const double side = axes ? std::pow(volume / std::fmax(1.0, 0.5 * (double)n), 1.0 / axes) : 1.0;
+    float cell[3];
+    for (int a = 0; a < 3; a++) {
+        const int dim = extent[a] > 0.0 ? (int)std::fmin(1024.0, std::fmax(1.0, std::ceil(extent[a] / side))) : 1;
+        g.gridSize[a] = dim;
+        cell[a] = extent[a] > 0.0 ? (float)(extent[a] / dim) : 1.0f;
+    }
+    g.gridLow = lo;
+    g.gridCell = vmake(cell[0], cell[1], cell[2]);
+    const size_t cells = (size_t)g.gridSize[0] * (size_t)g.gridSize[1] * (size_t)g.gridSize[2];
+    std::vector<int> cellOf(n, -1);
+    g.cellFirst.assign(cells + 1, 0);
+    for (size_t i = 0; i < n; i++) {
+        const CVector& p = g.points[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+        int c[3];
+        const float v[3] = {p.x - lo.x, p.y - lo.y, p.z - lo.z};
+        for (int a = 0; a < 3; a++) c[a] = std::min(g.gridSize[a] - 1, std::max(0, (int)(v[a] / cell[a])));
+        cellOf[i] = (c[0] * g.gridSize[1] + c[1]) * g.gridSize[2] + c[2];
+        g.cellFirst[(size_t)cellOf[i] + 1]++;
+    }
+    for (size_t c = 0; c < cells; c++) g.cellFirst[c + 1] += g.cellFirst[c];
+    g.cellPoints.assign((size_t)g.cellFirst[cells], 0);
+    std::vector<int> put(g.cellFirst.begin(), g.cellFirst.end() - 1);
+    for (size_t i = 0; i < n; i++)
+        if (cellOf[i] >= 0) g.cellPoints[(size_t)put[(size_t)cellOf[i]]++] = (int)i;
+}
+
+void NavGraphLandmarks(NavGraph& g, int k)
+{
+    const size_t n = g.points.size();
+    k = std::max(0, std::min({k, 16, (int)n}));
+    g.landmarks = 0;
+    g.landmarkCost.clear();
+    if (k == 0 || g.first.size() != n + 1) return;
+    const double INF = std::numeric_limits<double>::infinity();
+    // Costs in double precision: their own rounding then stays far inside the estimate's margin.
+    std::vector<double> dist(n), nearest(n, INF);
+    using Item = std::pair<double, int>;
+    std::vector<Item> heap;
+    auto search = [&](int from) {
+        std::fill(dist.begin(), dist.end(), INF);
+        dist[(size_t)from] = 0.0;
+        heap.assign(1, {0.0, from});
+        auto later = [](const Item& x, const Item& y) { return x.first > y.first; };
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const Item t = heap.back();
+            heap.pop_back();
+            if (t.first > dist[(size_t)t.second]) continue;
+            for (int e = g.first[(size_t)t.second]; e < g.first[(size_t)t.second + 1]; e++) {
+                const double c = t.first + (double)g.length[(size_t)e];
+                const size_t v = (size_t)g.other[(size_t)e];
+                if (c < dist[v]) {
+                    dist[v] = c;
+                    heap.push_back({c, (int)v});
+                    std::push_heap(heap.begin(), heap.end(), later);
+                }
+            }
+        }
+    };
+    // The farthest point reached (the lowest index among equals), or -1.
+    auto farthest = [&](const std::vector<double>& d) {
+        int best = -1;
+        for (size_t i = 0; i < n; i++)
+            if (std::isfinite(d[i]) && (best < 0 || d[i] > d[(size_t)best])) best = (int)i;
+        return best;
+    };
+    search(0);
+    int next = farthest(dist);
+    g.landmarkCost.assign(n * (size_t)k, std::numeric_limits<float>::infinity());
+    for (int l = 0; l < k && next >= 0; l++) {
+        search(next);
+        for (size_t i = 0; i < n; i++) {
+            // Rounded down: a cost never grows by its storage.
+            float c = (float)dist[i];
+            if ((double)c > dist[i]) c = std::nextafter(c, 0.0f);
+            g.landmarkCost[i * (size_t)k + (size_t)l] = std::isfinite(dist[i]) ? c : std::numeric_limits<float>::infinity();
+            nearest[i] = std::fmin(nearest[i], dist[i]);
+        }
+        next = farthest(nearest);
+        if (next >= 0 && nearest[(size_t)next] == 0.0) next = -1;  // every point is a landmark
+        g.landmarks = l + 1;
+    }
+    // Fewer landmarks than asked (a small graph): the table keeps k columns, the unused ones
+    // unbounded, which the estimate skips.
+    if (g.landmarks < k) {
+        std::vector<float> packed(n * (size_t)g.landmarks);
+        for (size_t i = 0; i < n; i++)
+            for (int l = 0; l < g.landmarks; l++)
+                packed[i * (size_t)g.landmarks + (size_t)l] = g.landmarkCost[i * (size_t)k + (size_t)l];
+        g.landmarkCost.swap(packed);
+    }
+}
+
+int NavGraphNearest(const NavGraph& g, const float* p)
+{
+    if (!p || g.cellFirst.empty()) return -1;
+    const CVector q = vmake(p[0], p[1], p[2]);
+    // The nearest by the distances the solver compares (two squares may have one root), the
+    // lowest index among equals: the point its scan in index order keeps.
+    float best = FAR_AWAY, best2 = std::numeric_limits<float>::infinity();
+    int found = -1;
+    const CVector* pts = g.points.data();
+    const float qv[3] = {q.x, q.y, q.z}, low[3] = {g.gridLow.x, g.gridLow.y, g.gridLow.z},
+                cell[3] = {g.gridCell.x, g.gridCell.y, g.gridCell.z};
+    int c[3];
+    for (int a = 0; a < 3; a++) {
+        const float v = (qv[a] - low[a]) / cell[a];
+        c[a] = !(v > 0.0f) ? 0 : v >= (float)(g.gridSize[a] - 1) ? g.gridSize[a] - 1 : (int)v;
+    }
+    // Points may sit a rounding off their cell's bounds.
+    const float slack = 1e-4f * std::fmax(cell[0], std::fmax(cell[1], cell[2])) +
+                        1e-6f * (std::fabs(qv[0]) + std::fabs(qv[1]) + std::fabs(qv[2]));
+    for (int r = 0;; r++) {
+        int lo[3], hi[3];
+        bool whole = true;
+        for (int a = 0; a < 3; a++) {
+            lo[a] = std::max(0, c[a] - r);
+            hi[a] = std::min(g.gridSize[a] - 1, c[a] + r);
+            whole = whole && lo[a] == 0 && hi[a] == g.gridSize[a] - 1;
+        }
+        for (int x = lo[0]; x <= hi[0]; x++)
+            for (int y = lo[1]; y <= hi[1]; y++) {
+                const bool inside = std::abs(x - c[0]) < r && std::abs(y - c[1]) < r;
+                // Inside the shell's first two axes, only its two cells along the third are new.
+                const int step = inside ? std::max(1, 2 * r) : 1;
+                for (int z = inside ? c[2] - r : lo[2]; z <= hi[2]; z += step) {
+                    if (z < lo[2]) continue;
+                    const int id = (x * g.gridSize[1] + y) * g.gridSize[2] + z;
+                    for (int k = g.cellFirst[(size_t)id]; k < g.cellFirst[(size_t)id + 1]; k++) {
+                        const int i = g.cellPoints[(size_t)k];
+                        const float d2 = vdist2(pts[i], q);
+                        if (found >= 0 && d2 > best2 * 1.000001f) continue;
+                        const float d = std::sqrt(d2);
+                        if (d < best || (d == best && found >= 0 && i < found)) {
+                            best = d;
+                            best2 = d2;
+                            found = i;
+                        }
+                    }
+                }
+            }
+        if (whole) break;
+        // Every point outside the cells searched lies beyond the nearest face of their block
+        // that has cells behind it.
+        float reach = std::numeric_limits<float>::infinity();
+        for (int a = 0; a < 3; a++) {
+            if (lo[a] > 0) reach = std::fmin(reach, qv[a] - (low[a] + (float)lo[a] * cell[a]));
+            if (hi[a] < g.gridSize[a] - 1) reach = std::fmin(reach, low[a] + (float)(hi[a] + 1) * cell[a] - qv[a]);
+        }
+        if (found >= 0 && best + slack < reach) break;
+    }
+    return found;
+}
+
+bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const float* goal, std::vector<CVector>& way,
+                  float* length)
+{
+    way.clear();
+    *length = 0.0f;
+    const int a = NavGraphNearest(g, start), b = NavGraphNearest(g, goal);
+    if (a < 0 || b < 0) return false;
+    way.push_back(g.points[(size_t)a]);
+    if (a == b) return true;
+
+    const size_t n = g.points.size();
+    if (q.point.size() < n) q.point.resize(n, NavQuery::Point{0.0f, -1, 0, 0});
+    if (++q.stamp == 0) {
+        for (NavQuery::Point& p : q.point) p.seen = p.onWay = 0;
+        q.stamp = 1;
+    }
+    const uint32_t stamp = q.stamp;
+    const CVector* pts = g.points.data();
+    const CVector target = pts[b];
+    NavQuery::Point* P = q.point.data();
+    const int* first = g.first.data();
+    const int* other = g.other.data();
+    const float* len = g.length.data();
+
+    // Cheapest costs by A* with the estimate above; a point whose cost falls is taken again, so
+    // every point that can lie on a cheapest way has its exact cost once the search stops.
+    const int K = g.landmarks;
+    const float* landmark = g.landmarkCost.data();
+    for (int l = 0; l < K; l++) q.goalCost[l] = landmark[(size_t)b * (size_t)K + (size_t)l];
+    // Without landmarks, the straight distance; with them, the largest difference of the costs
+    // from a landmark to the point and to the goal (the cost left is at least that), less their
+    // storage's rounding. Both scaled by ESTIMATE.
+    auto estimate = [&](int v) {
+        if (K == 0) return ESTIMATE * distance(pts[v], target);
+        const float* d = landmark + (size_t)v * (size_t)K;
+        float h = 0.0f;
+        for (int l = 0; l < K; l++) {
+            const float x = d[l], y = q.goalCost[l];
+            const float t = std::fabs(x - y) - 1e-6f * (x + y);
+            if (t > h) h = t;  // not a number (unreachable from the landmark) is skipped
+        }
+        return ESTIMATE * h;
+    };
+    q.open.clear();
+    P[a].seen = stamp;
+    P[a].cost = 0.0f;
+    P[a].from = -1;
+    pushOpen(q.open, {estimate(a), 0.0f, a});
+    while (!q.open.empty()) {
+        if (P[b].seen == stamp && q.open[0].f > P[b].cost) break;
+        const NavQuery::Open top = popOpen(q.open);
+        const int u = top.point;
+        if (top.g != P[u].cost) continue;  // reached more cheaply since
+        if (u == b) continue;            // a way ends at the goal
+        // The solver gives up on a walk at FAR_AWAY.
+        if (!(top.g < FAR_AWAY)) continue;
+        for (int e = first[u]; e < first[u + 1]; e++) {
+            const int v = other[e];
+            const float c = top.g + len[e];
+            if (P[v].seen != stamp) {
+                P[v].seen = stamp;
+            } else if (!(c < P[v].cost)) {
+                continue;
+            }
+            P[v].cost = c;
+            P[v].from = u;
+            pushOpen(q.open, {c + estimate(v), c, v});
+        }
+    }
+    if (P[b].seen != stamp || !(P[b].cost < FAR_AWAY)) {
+        way.clear();
+        return false;
+    }
+
+    // The points from which the goal is reached at its cost over links that each keep the cost
+    // exact (the cost of a point plus the link's length is the next point's cost).
+    q.stack.clear();
+    q.stack.push_back(b);
+    P[b].onWay = stamp;
+    while (!q.stack.empty()) {
+        const int v = q.stack.back();
+        q.stack.pop_back();
+        for (int e = first[v]; e < first[v + 1]; e++) {
+            const int u = other[e];
+            if (P[u].seen != stamp || P[u].onWay == stamp || u == b) continue;
+            if (P[u].cost + len[e] == P[v].cost) {
+                P[u].onWay = stamp;
+                q.stack.push_back(u);
+            }
+        }
+    }
+    // Among those ways, the one whose first differing link comes first: the solver tries the
+    // links in their order and keeps the first way found at the cheapest cost.
+    int u = a;
+    bool walked = P[a].onWay == stamp;
+    while (walked && u != b) {
+        P[u].onWay = 0;  // never taken twice (links of length 0)
+        int next = -1;
+        for (int e = first[u]; e < first[u + 1]; e++) {
+            const int v = other[e];
+            if (P[v].onWay == stamp && P[u].cost + len[e] == P[v].cost) {
+                next = v;
+                break;
+            }
+        }
+        if (next < 0) walked = false;
+        else {
+            way.push_back(pts[next]);
+            u = next;
+        }
+    }
+    if (!walked) {
+        // Not expected: the links each point was last reached by.
+        q.stack.clear();
+        for (int v = b; v != a; v = P[v].from) q.stack.push_back(v);
+        way.resize(1);
+        for (size_t i = q.stack.size(); i-- > 0;) way.push_back(pts[q.stack[i]]);
+    }
+    *length = P[b].cost;
     return true;
 }
 
 bool NavGraphPath(const NavGraph& g, const float* start, const float* goal, std::vector<CVector>& way,
                   float* length)
 {
-    way.clear();
-    *length = 0.0f;
-    AstarClearPoints();
-    AstarClearLinks();
-    for (const CVector& p : g.points) AstarRegisterPoint(p.x, p.y, p.z);
-    for (const AstarLink& l : g.links) AstarRegisterLink(l.a, l.b);
-    const int a = AstarClosest(start), b = AstarClosest(goal);
-    if (a < 0 || b < 0) return false;
-    way.push_back(Astar.points[a]);
-    if (a == b) return true;
-    std::vector<int> path;
-    const float cost = AstarPath(a, b, path);
-    if (cost < 0.0f) {
-        way.clear();
-        return false;
-    }
-    for (int p : path) way.push_back(Astar.points[p]);
-    *length = cost;
-    return true;
+    NavQuery q;
+    return NavGraphPath(g, q, start, goal, way, length);
 }

@@ -3,26 +3,84 @@
 // faces share (corners compared by position), each centroid linked to the midpoints of its
 // face's shared edges. A way from one centroid to another therefore passes only from a face to
 // a face that shares an edge with it.
+//
+// The graph's search tables (each point's links, their lengths) are made once by BuildNavGraph;
+// a NavQuery keeps its working arrays between queries, so a query allocates nothing once they
+// have grown to the graph's size. The answers are the waypoint solver's (ai/waypoints.h) on the
+// same graph: the same nearest points, the same cheapest cost (link lengths summed from the
+// start), and among ways of equal cost the one whose links come first in the graph's order.
 #pragma once
 
 #include "core/vector.h"
 
+#include <cstdint>
 #include <vector>
 
 class CObject3D;
 struct AstarLink;
 
+// The largest graph `BuildNavGraph` keeps by default.
+constexpr int NAV_GRAPH_MAX_POINTS = 1 << 22;
+constexpr int NAV_GRAPH_MAX_LINKS = 1 << 23;
+
 struct NavGraph {
     std::vector<CVector> points;
     std::vector<AstarLink> links;
     int npoints = 0, nlinks = 0;  // counted even when the graph is refused
+    // Each point's links in link order: entries [first[p], first[p + 1]) of other, length, link.
+    std::vector<int> first, other, link;
+    std::vector<float> length;
+    // The points by cells of a grid over their box (the nearest-point search): cell c holds
+    // cellPoints[cellFirst[c], cellFirst[c + 1]), in index order.
+    CVector gridLow, gridCell;
+    int gridSize[3] = {0, 0, 0};
+    std::vector<int> cellFirst, cellPoints;
+    // Costs from a few far-apart points to every point (landmarks x npoints, point by point),
+    // which bound the cost left from a point far better than the straight distance does; none
+    // until NavGraphLandmarks makes them.
+    int landmarks = 0;
+    std::vector<float> landmarkCost;
 };
 
 // The graph of o's world positions (Calc, as Calculate leaves them). False, with the counts set
-// and no points or links kept, when it would exceed the solver's 512 points or 128 links.
-bool BuildNavGraph(CObject3D* o, NavGraph& g);
-// Loads g as the waypoint graph (ai/waypoints.h) and solves from the point nearest to start to
-// the point nearest to goal: way gets the points from the first to the last, length the sum of
-// its links. Both ends at one point: that point alone, length 0. False when there is no way.
+// and nothing kept, when it would exceed maxPoints points or maxLinks links.
+bool BuildNavGraph(CObject3D* o, NavGraph& g, int maxPoints = NAV_GRAPH_MAX_POINTS,
+                   int maxLinks = NAV_GRAPH_MAX_LINKS);
+// Makes g's search tables from its points and links (BuildNavGraph does it).
+void IndexNavGraph(NavGraph& g);
+// Makes the costs from k landmarks (at most 16), chosen each as far as possible from those
+// before: a graph that answers many queries pays this once (about k whole searches), and its
+// queries then search far fewer points. The answers stay the same.
+void NavGraphLandmarks(NavGraph& g, int k);
+
+// The working arrays of path queries on one graph at a time.
+struct NavQuery {
+    struct Open {
+        float f, g;
+        int point;
+    };
+    // A point's search state, side by side (a query reads them together): its cost from the
+    // start, the point it was reached from, and query stamps: cost valid, leads to the goal at
+    // its cost.
+    struct Point {
+        float cost;
+        int from;
+        uint32_t seen, onWay;
+    };
+    std::vector<Point> point;
+    std::vector<Open> open;             // binary heap on f
+    std::vector<int> stack;
+    float goalCost[16];  // the landmarks' costs to the goal
+    uint32_t stamp = 0;
+};
+
+// The point of g nearest to p (strictly nearer replaces; ties keep the lower index; none within
+// 1,000,000: -1), as the waypoint solver finds it.
+int NavGraphNearest(const NavGraph& g, const float* p);
+// The cheapest way from the point nearest to start to the point nearest to goal: way gets the
+// points from the first to the last, length the sum of its links. Both ends at one point: that
+// point alone, length 0. False when there is no way.
+bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const float* goal, std::vector<CVector>& way,
+                  float* length);
 bool NavGraphPath(const NavGraph& g, const float* start, const float* goal, std::vector<CVector>& way,
                   float* length);

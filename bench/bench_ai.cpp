@@ -3,11 +3,21 @@
 // one epoch of perceptron training against FANN's incremental epoch with the same layers and
 // samples; the voxel hulls of libcgal-demo's elephant at 24 and 48 cells (no peer), and the
 // symbol recogniser's database of 949 samples at the default 2,000 probes (no peer).
+//
+// Beside Recast and Detour (peer_recast.cpp), on terrains of quads cut in two with hills: the
+// waypoint query of `nav path` (the nearest points, the cheapest way) against Detour's whole
+// query (the nearest polygons, the polygon path, the straight path), on graphs of 72, about 1,000
+// and about 10,000 points, the same start and goal pairs on both sides; and the voxel hulls of
+// `nav build` (24 cells) against Recast's whole build at the same cell size (the hull grid's),
+// with the hull's face count beside Recast's polygon count. Each side is timed five times,
+// alternately, and the medians compared (ratio: ours over theirs).
 #include "ai/alphanum.h"
+#include "ai/navpath.h"
 #include "ai/perceptron.h"
 #include "ai/voxelnav.h"
 #include "ai/waypoints.h"
 #include "bench/cgalmesh.h"
+#include "bench/peer_recast.h"
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "mesh/object3d.h"
@@ -19,8 +29,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace {
@@ -205,6 +218,205 @@ void BM_VoxelHull(benchmark::State& state) { hull(state, true); }
 void BM_HorizontalVoxelHull(benchmark::State& state) { hull(state, false); }
 
 BENCHMARK(BM_VoxelHull)->Arg(24)->Arg(48)->Unit(benchmark::kMillisecond);
+
+// A terrain of n x n unit quads, two triangles each, its hills `hill` high.
+struct Terrain {
+    std::vector<float> xyz;
+    std::vector<int> tri;
+    float hill;
+    float height(float x, float z, int n) const
+    {
+        const float k = 6.2831853f / (float)n;
+        return hill * std::sin(k * x) * std::cos(0.7f * k * z);
+    }
+};
+
+Terrain terrain(int n, float hill)
+{
+    Terrain t;
+    t.hill = hill;
+    for (int i = 0; i <= n; i++)
+        for (int j = 0; j <= n; j++) {
+            t.xyz.push_back((float)i);
+            t.xyz.push_back(t.height((float)i, (float)j, n));
+            t.xyz.push_back((float)j);
+        }
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            const int a = i * (n + 1) + j, b = a + n + 1;
+            // Counter-clockwise seen from above, as Recast takes a floor.
+            for (int v : {a, b + 1, b, a, a + 1, b + 1}) t.tri.push_back(v);
+        }
+    return t;
+}
+
+CObject3D* objectOf(const Terrain& t)
+{
+    CObject3D* o = new CObject3D();
+    o->Init((int)t.xyz.size() / 3, (int)t.tri.size() / 3);
+    for (int i = 0; i < o->nVertices; i++)
+        o->Vertices[i].Stok.Init(t.xyz[(size_t)(3 * i)], t.xyz[(size_t)(3 * i + 1)], t.xyz[(size_t)(3 * i + 2)]);
+    for (int f = 0; f < o->nFaces; f++)
+        o->Faces[f].Init(t.tri[(size_t)(3 * f)], t.tri[(size_t)(3 * f + 1)], t.tri[(size_t)(3 * f + 2)]);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = 0;  // every face walkable
+    o->SetFaces();
+    o->Calculate();
+    return o;
+}
+
+template <class F>
+double seconds(F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Quads across: 4 (72 points), 14 (952) and 45 (10,035).
+void BM_NavPathBesideDetour(benchmark::State& state)
+{
+    const int n = (int)state.range(0);
+    const Terrain t = terrain(n, 0.3f * (float)n / 14.0f);
+    CObject3D* o = objectOf(t);
+    NavGraph g;
+    const bool built = BuildNavGraph(o, g);
+    ReleaseObject(o);
+    const double landmarkSeconds = seconds([&] { NavGraphLandmarks(g, 8); });
+    int polygons = 0;
+    PeerNavMesh* peer = PeerNavMeshBuild(t.xyz.data(), (int)t.xyz.size() / 3, t.tri.data(), (int)t.tri.size() / 3,
+                                         0.25f, &polygons);
+    if (!built || !peer) {
+        state.SkipWithError("a graph or Detour's mesh was not built");
+        PeerNavMeshFree(peer);
+        return;
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> at(0.5f, (float)n - 0.5f);
+    std::vector<float> ends;
+    const int QUERIES = 200;
+    for (int k = 0; k < 2 * QUERIES; k++) {
+        const float x = at(rng), z = at(rng);
+        for (float v : {x, t.height(x, z, n), z}) ends.push_back(v);
+    }
+    NavQuery q;
+    std::vector<CVector> way;
+    double ourLength = 0, theirLength = 0;
+    int ourFound = 0, theirFound = 0;
+    auto ours = [&] {
+        ourLength = 0;
+        ourFound = 0;
+        for (int k = 0; k < QUERIES; k++) {
+            float length;
+            if (NavGraphPath(g, q, &ends[(size_t)(6 * k)], &ends[(size_t)(6 * k + 3)], way, &length)) {
+                ourLength += length;
+                ourFound++;
+            }
+        }
+    };
+    auto theirs = [&] {
+        theirLength = 0;
+        theirFound = 0;
+        for (int k = 0; k < QUERIES; k++) {
+            float length;
+            if (PeerNavMeshPath(peer, &ends[(size_t)(6 * k)], &ends[(size_t)(6 * k + 3)], &length) > 0) {
+                theirLength += length;
+                theirFound++;
+            }
+        }
+    };
+    // The waypoint solver of the scripts, where the graph is small enough for it.
+    const bool solver = g.nlinks <= ASTAR_SOLVE_LINKS;
+    auto before = [&] {
+        for (int k = 0; k < QUERIES; k++) {
+            AstarClearPoints();
+            AstarClearLinks();
+            for (const CVector& p : g.points) AstarRegisterPoint(p.x, p.y, p.z);
+            for (const AstarLink& l : g.links) AstarRegisterLink(l.a, l.b);
+            const int a = AstarClosest(&ends[(size_t)(6 * k)]), b = AstarClosest(&ends[(size_t)(6 * k + 3)]);
+            std::vector<int> path;
+            if (a >= 0 && b >= 0 && a != b) benchmark::DoNotOptimize(AstarPath(a, b, path));
+        }
+    };
+    std::vector<double> us, them, old;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; round++) {
+            us.push_back(seconds(ours) / QUERIES);
+            them.push_back(seconds(theirs) / QUERIES);
+            if (solver) old.push_back(seconds(before) / QUERIES);
+        }
+        state.SetIterationTime(median(us));
+    }
+    state.counters["points"] = g.npoints;
+    state.counters["links"] = g.nlinks;
+    state.counters["landmarks_ms"] = landmarkSeconds * 1e3;
+    state.counters["detour_polygons"] = polygons;
+    state.counters["us_per_query"] = median(us) * 1e6;
+    state.counters["detour_us_per_query"] = median(them) * 1e6;
+    state.counters["ratio_to_detour"] = median(us) / median(them);
+    if (solver) state.counters["solver_ratio_to_detour"] = median(old) / median(them);
+    state.counters["found"] = ourFound;
+    state.counters["detour_found"] = theirFound;
+    state.counters["mean_length"] = ourFound ? ourLength / ourFound : 0.0;
+    state.counters["detour_mean_length"] = theirFound ? theirLength / theirFound : 0.0;
+    PeerNavMeshFree(peer);
+}
+
+BENCHMARK(BM_NavPathBesideDetour)->Arg(4)->Arg(14)->Arg(45)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Quads across: 18 (648 faces) and 287 (164,738 faces); hills a twelfth of the side high.
+void BM_NavBuildBesideRecast(benchmark::State& state)
+{
+    const int n = (int)state.range(0);
+    const bool oriented = state.range(1) != 0;
+    const Terrain t = terrain(n, (float)n / 12.0f);
+    int faces = 0, polygons = 0;
+    std::vector<double> us, them;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; round++) {
+            CObject3D* o = objectOf(t);
+            Scene.WorldObjects[0] = o;
+            Scene.NbWorldObjects = 1;
+            Scene.CurrentWorldObject = 0;
+            TOGGLE_ADDED = 0;
+            TOGGLE_SELECTION = 0;
+            us.push_back(seconds([&] {
+                if (oriented) CreateVoxelNavMesh(24, 0);
+                else CreateHorizontalVoxelNavMesh(24, 0);
+            }));
+            if (Scene.NbWorldObjects == 2) faces = Scene.WorldObjects[1]->nFaces;
+            Scene.Clean();
+            // The hull grid's cell: 24 cells along the smallest extent (the height).
+            const float cell = 2.0f * t.hill * 0.95f / 23.0f;
+            them.push_back(seconds([&] {
+                PeerNavMeshFree(PeerNavMeshBuild(t.xyz.data(), (int)t.xyz.size() / 3, t.tri.data(),
+                                                 (int)t.tri.size() / 3, cell, &polygons));
+            }));
+        }
+        state.SetIterationTime(median(us));
+    }
+    state.counters["faces"] = (double)t.tri.size() / 3;
+    state.counters["hull_faces"] = faces;
+    state.counters["recast_polygons"] = polygons;
+    state.counters["ms"] = median(us) * 1e3;
+    state.counters["recast_ms"] = median(them) * 1e3;
+    state.counters["ratio_to_recast"] = median(us) / median(them);
+}
+
+BENCHMARK(BM_NavBuildBesideRecast)
+    ->Args({18, 1})
+    ->Args({18, 0})
+    ->Args({287, 1})
+    ->Args({287, 0})
+    ->ArgNames({"quads", "oriented"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HorizontalVoxelHull)->Arg(24)->Arg(48)->Unit(benchmark::kMillisecond);
 
 void BM_AlphaNumDatabase(benchmark::State& state)

@@ -129,7 +129,7 @@ int navPath(char** argv)
     ReleaseObject(o);
     if (!built) {
         std::fprintf(stderr, "%s: graph too large (%d points, %d links; at most %d and %d)\n", C, g.npoints, g.nlinks,
-                     ASTAR_MAX_POINTS, ASTAR_SOLVE_LINKS);
+                     NAV_GRAPH_MAX_POINTS, NAV_GRAPH_MAX_LINKS);
         return 1;
     }
     std::printf("points %d\nlinks %d\n", g.npoints, g.nlinks);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -212,6 +213,9 @@ TEST(CliNav, PathsOnSmallFloorsAreShortestAndStayOnWalkableFaces)
         // The wall's faces are there but not walkable: the way goes round its end.
         {"floor with a wall", {4, 3, walls(4, 3, {{2, 0}, {2, 1}}), {}, true}, vmake(0.2f, 0, 0.2f),
          vmake(3.8f, 0, 0.2f)},
+        // 3,200 faces and 14,240 links, far past the script solver's 128.
+        {"wide floor", {40, 40, walls(40, 40, {{20, 10}, {20, 11}, {20, 12}, {21, 12}, {22, 12}}), {}},
+         vmake(0.2f, 0, 0.3f), vmake(39.6f, 0, 38.1f)},
     };
     for (const Case& c : cases) {
         const std::string mesh = writeFloor(c.floor, std::string("floor_") + std::to_string(&c - &cases[0]));
@@ -219,11 +223,11 @@ TEST(CliNav, PathsOnSmallFloorsAreShortestAndStayOnWalkableFaces)
         ASSERT_EQ(run(args(mesh, c.start, c.goal), &out, &err), 0) << c.name << ": " << err << out;
         const PathResult r = parse(out);
         ASSERT_GE(r.way.size(), 2u) << c.name;
-        EXPECT_LE(r.links, 128) << c.name;
         for (size_t i = 1; i < r.way.size(); i++)
             EXPECT_TRUE(onOneFace(c.floor, r.way[i - 1], r.way[i]))
                 << c.name << " step " << i << " leaves the walkable faces";
-        EXPECT_NEAR(r.length, dijkstraLength(c.floor, c.start, c.goal), 1e-5) << c.name;
+        // Lengths summed in single precision along the way.
+        EXPECT_NEAR(r.length, dijkstraLength(c.floor, c.start, c.goal), 1e-5 * std::max(1.0, r.length)) << c.name;
         double sum = 0;
         for (size_t i = 1; i < r.way.size(); i++) sum += std::sqrt((double)vdist2(r.way[i - 1], r.way[i]));
         EXPECT_NEAR(sum, r.length, 1e-4) << c.name;
@@ -246,7 +250,6 @@ TEST(CliNav, WallsStopPaths)
 TEST(CliNav, RefusedInput)
 {
     const std::string small = writeFloor(Floor{2, 1, {}, {}}, "small");
-    const std::string big = writeFloor(Floor{8, 8, {}, {}}, "big");
     const std::string missing = scratch("missing.rec");
     struct Case {
         const char* name;
@@ -255,7 +258,6 @@ TEST(CliNav, RefusedInput)
         const char* text;  // in stderr
     };
     const std::vector<Case> cases = {
-        {"graph too large", args(big, vmake(0, 0, 0), vmake(1, 0, 1)), 1, "graph too large"},
         {"not a number", {"nav", "path", small, "x", "0", "0", "1", "0", "0"}, 1, "not a number"},
         {"missing file", args(missing, vmake(0, 0, 0), vmake(1, 0, 1)), 1, "missing.rec"},
         {"unknown method", {"nav", "build", small, scratch("o.rec"), "cone"}, 1, "unknown method"},
