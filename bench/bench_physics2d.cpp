@@ -8,6 +8,12 @@
 // (Box2D first); asleep_after_10s counts the boxes at rest (ours: resting; Box2D: not awake)
 // after 600 steps, measured once outside the timing.
 //
+// Piles and pyramids side by side (BM_Side2D): piles of 200 and 1,000 boxes dropped in rows of
+// 20 (1.1 apart, each row 1.2 above the one below, every other row shifted by 0.3 and the boxes
+// turned by up to 0.25 rad), and pyramids of 10, 20, 30 and 40 rows; 300 steps from the start,
+// timed five times on each side, alternately (ours, then Box2D's), the medians per step compared
+// (ratio: ours over Box2D's), and the boxes asleep after the 300 steps.
+//
 // Figures (BM_Figures2D, measured once; Box2D's beside each, box2d_ prefix): pyramid_spread, the
 // largest sideways travel of a box of the 20-row pyramid after 60 s, and pyramid_asleep; stack_
 // spread and stack_asleep for a stack of 10 boxes after 10 s; tilted_angle, how far from lying
@@ -20,6 +26,7 @@
 
 #include "physics/physic2d.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -44,6 +51,20 @@ std::vector<PeerBox2D> pyramid(int rows)
             b.pos[1] = 0.5f + (float)r;
             out.push_back(b);
         }
+    return out;
+}
+
+std::vector<PeerBox2D> pile(int n)
+{
+    std::vector<PeerBox2D> out;
+    for (int k = 0; k < n; k++) {
+        const int row = k / 20, col = k % 20;
+        PeerBox2D b;
+        b.pos[0] = ((float)col - 9.5f) * 1.1f + (row % 2 ? 0.3f : 0.0f);
+        b.pos[1] = 0.6f + 1.2f * (float)row;
+        b.angle = 0.25f * std::sin(1.7f * (float)k);
+        out.push_back(b);
+    }
     return out;
 }
 
@@ -165,6 +186,44 @@ void BM_World2D(benchmark::State& state)
     if (ref != box2dMs().end()) state.counters["ratio_to_box2d"] = ms / ref->second;
 }
 
+template <class World>
+double stepsTimed(const std::vector<PeerBox2D>& boxes, int steps, int* asleep)
+{
+    World w(boxes);
+    const double s = timeSteps(steps, [&] { w.step(); });
+    *asleep = 0;
+    for (int i = 0; i < (int)boxes.size(); i++) *asleep += w.body(i).asleep ? 1 : 0;
+    return s / steps;
+}
+
+double median5(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// range(0): boxes of a pile, or 0 with range(1) rows of a pyramid.
+void BM_Side2D(benchmark::State& state)
+{
+    const std::vector<PeerBox2D> boxes = state.range(0) ? pile((int)state.range(0)) : pyramid((int)state.range(1));
+    const int steps = 300;
+    std::vector<double> ours, theirs;
+    int ourAsleep = 0, theirAsleep = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; round++) {
+            ours.push_back(stepsTimed<Ours>(boxes, steps, &ourAsleep));
+            theirs.push_back(stepsTimed<Box2D>(boxes, steps, &theirAsleep));
+        }
+        state.SetIterationTime(median5(ours));
+    }
+    state.counters["bodies"] = (double)boxes.size();
+    state.counters["ms_per_step"] = median5(ours) * 1e3;
+    state.counters["box2d_ms_per_step"] = median5(theirs) * 1e3;
+    state.counters["ratio_to_box2d"] = median5(ours) / median5(theirs);
+    state.counters["asleep"] = ourAsleep;
+    state.counters["box2d_asleep"] = theirAsleep;
+}
+
 // Largest sideways travel and count asleep after `steps`.
 template <class World>
 void settle(const std::vector<PeerBox2D>& boxes, int steps, float* spread, int* asleep)
@@ -258,4 +317,15 @@ void BM_Figures2D(benchmark::State& state)
 
 BENCHMARK(BM_Box2D)->Arg(20)->Arg(40)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_World2D)->Arg(20)->Arg(40)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Side2D)
+    ->Args({200, 0})
+    ->Args({1000, 0})
+    ->Args({0, 10})
+    ->Args({0, 20})
+    ->Args({0, 30})
+    ->Args({0, 40})
+    ->ArgNames({"pile", "pyramid"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Figures2D)->Iterations(1)->Unit(benchmark::kMillisecond);
