@@ -388,9 +388,8 @@ void SelectionTempNode() { StandIn("SelectionTempNode"); }
 void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
 void ZORDrawDynamicLighting(bool stencil) { StandIn("ZOR::DrawDynamicLighting", std::to_string(stencil)); }
 void ZORDrawFlatAtEnd() { StandIn("ZOR::DrawFlatAtEnd"); }
-void show_details() { StandIn("show_details"); }
 void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }
-void DrawVegetauxShadowMapsandLightmaps() { StandIn("DrawVegetauxShadowMapsandLightmaps"); }
+void DrawEdgesObj(CObject3D*, float, float, float) { StandIn("DrawEdgesObj"); }
 void CubeEng(CObject3D*) { StandIn("CubeEng"); }
 void CubeEng(CVegetal*) { StandIn("CubeEng plant"); }
 void DrawPaths() { StandIn("DrawPaths"); }

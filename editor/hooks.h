@@ -168,10 +168,13 @@ void DrawDeformableJoints();
 // logged until the scene draws them.
 void ZORDrawDynamicLighting(bool stencil);
 void ZORDrawFlatAtEnd();
-// The view drawing of the later phases (subsystem 26, plants 39, tools 36): each logged.
-void show_details();
+// The view drawing of the later phases (subsystem 26, plants 39, tools 36): each logged. (The
+// wireframe of the render copies and the plants with the shadow maps and lightmaps are
+// editor/objectoverlays.h's.)
 void DrawUpdateFrameWorldKeyMorph();
-void DrawVegetauxShadowMapsandLightmaps();
+// An object's edges in a colour with the sculpting tool's edge drawing (the issue "Sculpt tool
+// with its working plane"): draws nothing, logged.
+void DrawEdgesObj(CObject3D* object, float r, float g, float b);
 class CVegetal;
 void CubeEng(CObject3D* o);
 void CubeEng(CVegetal* plant);

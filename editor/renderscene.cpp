@@ -7,6 +7,7 @@
 #include "editor/background.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/objectoverlays.h"
 #include "editor/hoveroutline.h"
 #include "editor/init.h"
 #include "editor/picking.h"
@@ -123,7 +124,7 @@ void draw(float w, float h, bool reflectors, bool shadows, bool reflections, int
 }
 
 void afterDraw(bool stencil) {
-    DrawVegetauxShadowMapsandLightmaps();
+    DrawVegetauxShadowMapsandLightmaps(&Scene);
     ZORDrawDynamicLighting(stencil);
     ZORDrawFlatAtEnd();
 }

@@ -1,0 +1,148 @@
+// The wireframe of the render copies, the plants with the shadow maps and lightmaps, the frustum
+// of interest, the black edges and the skinned shadow volume.
+#include "editor/objectoverlays.h"
+
+#include "animation/bones/tree.h"
+#include "core/framestate.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "mesh/object3d.h"
+#include "modelling/frustumtags.h"
+#include "render/3d_api_base.h"
+#include "render/builtin.h"
+#include "render/vertexbuffer.h"
+#include "scene/vegetal.h"
+#include "scene/vertexbuffers.h"
+#include "scene/zor.h"
+
+#include <cmath>
+
+void show_details() {
+    ZOR& z = Scene;
+    C3DAPI& R = Render;
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        CObject3D* o = z.WorldParts ? z.WorldParts[i] : nullptr;
+        if (!o || o->nFaces <= 0 || !o->Vertices || !o->Faces) continue;
+        CMatrix M;
+        M.Id();
+        M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+        M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+        R.LoadWorldMatrix(M);
+        CVertexBuffer* vb = new CVertexBuffer;
+        vb->SetAPI(&R);
+        vb->Type = VB_POSITIONS | VB_COLORS;
+        vb->Init(6 * o->nFaces, 3);
+        vb->LockVertices();
+        int n = 0;
+        for (int k = 0; k < o->nFaces; k++) {
+            const CFace& f = o->Faces[k];
+            const int c[3] = {f.v0, f.v1, f.v2};
+            bool inside = true;
+            for (int v : c) inside = inside && v >= 0 && v < o->nVertices;
+            if (!inside) continue;
+            for (int e = 0; e < 3; e++) {
+                vb->SetVertex(n, o->Vertices[c[e]].Stok);
+                vb->SetColor(n++, 1, 1, 1, 1);
+                vb->SetVertex(n, o->Vertices[c[(e + 1) % 3]].Stok);
+                vb->SetColor(n++, 1, 1, 1, 1);
+            }
+        }
+        vb->UnlockVertices();
+        // Drawn as the device draws its own line batch.
+        R.UpdateLines();
+        CVertexBuffer* savedVB = R.CurrentVB;
+        CVertexBuffer* savedEffect = R.CurrentEffect;
+        R.BatchDrawing = 1;
+        R.LinesDrawing = 1;
+        effect_hll_diffuse_nomap.setMatrixWorldViewProj("MODEL");
+        R.SetEffect(&effect_hll_diffuse_nomap);
+        vb->nVerticesActif = n;
+        R.SetVertexBuffer(vb);
+        R.DrawVertexBuffer();
+        R.LinesDrawing = 0;
+        R.BatchDrawing = 0;
+        R.CurrentVB = savedVB;
+        R.CurrentEffect = savedEffect;
+        vb->Release();
+        delete vb;
+    }
+}
+
+namespace {
+
+void plantsAndMaps(ZOR* z, bool winding) {
+    C3DAPI& R = Render;
+    for (int i = 0; i < z->NbVegetals; i++) {
+        CVegetal* nearPlant = z->Vegetals ? z->Vegetals[i][0] : nullptr;
+        if (!nearPlant) continue;
+        CMatrix M;
+        M.Id();
+        M.Translation(nearPlant->position.x, nearPlant->position.y, nearPlant->position.z);
+        R.LoadWorldMatrix(M);
+        const CVector d = {nearPlant->position.x - Camera.x, nearPlant->position.y - Camera.y,
+                           nearPlant->position.z - Camera.z};
+        if (winding) R.SetParams(4, 5);
+        CVegetal* plant = d.Norme() < PLANT_NEAR_DISTANCE ? nearPlant : z->Vegetals[i][1];
+        if (plant) plant->draw(Camera, z->DaylightPosition);
+    }
+    // The scene's processed flag is its rendered mode (the lighting computed).
+    const bool processed = z->RenderMode != 0;
+    if (STENCILSHADOW_MANIA && processed && z->NbVegetals >= 0) z->DrawShadowMaps();
+    if (processed) z->DrawLightMaps();
+}
+
+}  // namespace
+
+void DrawVegetauxShadowMapsandLightmaps() { plantsAndMaps(&Scene, true); }
+
+void DrawVegetauxShadowMapsandLightmaps(ZOR* scene) {
+    if (scene) plantsAndMaps(scene, false);
+}
+
+void ShowFrustumOfInterest(CObject3D* object) {
+    if (!object) return;
+    CVector p[5];
+    FrustumOfInterest(object, p, 1.0f);
+    C3DAPIBASE& R = Render;
+    R.LoadWorldMatrixId();
+    for (int k = 1; k <= 4; k++) R.Line(p[0], p[k], 0, 0.5f, 0.8f);
+    for (int k = 1; k <= 4; k++) R.Line(p[k], p[k % 4 + 1], 0, 0.5f, 0.8f);
+}
+
+void DrawEdgesObj(CObject3D* object, float) { DrawEdgesObj(object, 0, 0, 0); }
+
+void DrawObjTreeShadowVolume(int n, CVector light, float range) {
+    ZOR& z = Scene;
+    C3DAPI& R = Render;
+    if (n < 0 || n >= z.NbWorldObjects || !z.WorldEdgesVB || !z.WorldTrees) return;
+    CVertexBuffer* vb = z.WorldEdgesVB[n];
+    CTree* tree = z.WorldTrees[n];
+    if (!vb || !tree || !tree->Palette) return;
+    const float nearPlane = R.Near + 0.5f;
+    CMatrix inverse;
+    inverse.Inverse4x4(R.View);
+    const CVector c = {inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]};
+    CVector v = {inverse.m[2][0], inverse.m[2][1], inverse.m[2][2]};
+    v.Normalise();
+    const CVector p = {c.x + nearPlane * v.x, c.y + nearPlane * v.y, c.z + nearPlane * v.z};
+    CPlane plane;
+    plane.Init(v.x, v.y, v.z, -(v.x * p.x + v.y * p.y + v.z * p.z));
+    if (plane.Distance(light) < 0) plane.Init(-plane.a, -plane.b, -plane.c, -plane.d);
+    CMatrix S;
+    S.Id();
+    CVector4 point;
+    point.Init(light);
+    S.ShadowProjection(point, plane);
+    vb->setVector("VAR", CVector{range, 0, nearPlane});
+    vb->setPoint("Light", light);
+    vb->setMatrixViewProj("VIEWPROJ");
+    vb->setMatrix("PROJNEARPLANE", S);
+    int count = 0;
+    tree->GetNbEntries(tree->Root, &count);
+    for (int i = 0; i < count && i < BONE_PALETTE_LIMIT; i++)
+        vb->setMatrixArrayElement("PALETTE", i, tree->Palette[i] * R.World);
+    R.SetParams(9, 20);
+    R.SetVertexBuffer(vb);
+    R.DrawVertexBuffer();
+    R.SetParams(9, 20);
+}
