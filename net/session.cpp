@@ -10,11 +10,15 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 int NetSocket(int type);
 void NetSocketTimeouts(int s, int sendTimeoutMs);
@@ -109,11 +113,46 @@ void TCP::Free()
     if (active) {
         stop = 1;
         if (thread.joinable()) thread.join();
+        LingeringClose();
         std::lock_guard<std::mutex> g(tables);
         CloseAll();
         active = 0;
     }
     linkCount = 0;
+}
+
+// A socket closed while the peer's packets wait unread in it resets the link instead of ending it:
+// the peer's next write (a keep-alive) then fails and it closes its end before reading what this
+// player sent last (its last data, its leave, the server's move). So every link is first shut for
+// writing, which ends the stream after what is sent, and read to its end, until the peer has
+// closed too or the leave's time is up. The connection thread has ended: no one else reads.
+void TCP::LingeringClose()
+{
+    std::vector<pollfd> open;
+    for (int l = 0; l < linkCount; l++) {
+        if (links[l].socket == 0) continue;
+        if (shutdown(links[l].socket, SHUT_WR) == 0) open.push_back({links[l].socket, POLLIN, 0});
+    }
+    const int64_t deadline = NetNowMs() + std::max(settings.leaveTimeoutMs, 0);
+    while (!open.empty()) {
+        const int64_t left = deadline - NetNowMs();
+        if (left <= 0) break;
+        const int ready = poll(open.data(), (nfds_t)open.size(), (int)std::min<int64_t>(left, 1000));
+        if (ready < 0 && errno != EINTR) break;
+        for (size_t i = 0; i < open.size();) {
+            if (open[i].revents == 0) {
+                i++;
+                continue;
+            }
+            char discard[4096];
+            const ssize_t r = recv(open[i].fd, discard, sizeof discard, MSG_DONTWAIT);
+            if (r > 0 || (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) {
+                i++;
+                continue;
+            }
+            open.erase(open.begin() + (long)i);  // the peer's end, or the link failed
+        }
+    }
 }
 
 void TCP::ThreadMain()

@@ -228,6 +228,7 @@ private:
     void MoveDownPlayers(int from);
     void MoveDownAddresses(int from);
     void CloseAll();
+    void LingeringClose();
 };
 
 // 0 none, 1 bind or listen failed, 2 connect failed (or the host is not an accepted peer),
