@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <cstdlib>
@@ -56,11 +57,12 @@ bool EditorHarness::Turn(int n) {
 }
 
 bool EditorHarness::TurnUntil(const std::function<bool()>& done, int turns) {
-    for (int i = 0; i < turns; i++) {
-        if (done()) return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0; !done(); i++) {
+        if (i >= turns && std::chrono::steady_clock::now() > end) return done();
         Turn();
     }
-    return done();
+    return true;
 }
 
 void EditorHarness::PressKey(SDL_Keycode key) {

@@ -18,7 +18,10 @@ public:
     bool Start(const EditRun& run = EditRun());
     // Runs n turns of the main loop; true when the loop asked to end.
     bool Turn(int n = 1);
-    // Turns until done() holds (at most `turns` turns); false when it never did.
+    // Turns until done() holds; false when it still does not after `turns` turns and two minutes
+    // by the clock, whichever ends later: what the test waits for often comes through the X
+    // server or another program (xdotool, xclip, a second editor), which keep their own pace on a
+    // loaded machine, so a count of this loop's turns alone is no bound for it.
     bool TurnUntil(const std::function<bool()>& done, int turns = 500);
     // A key pressed and released (both events queued for the next pump).
     void PressKey(SDL_Keycode key);

@@ -105,16 +105,20 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     h.Turn();
     std::remove("out.txt");
     ASSERT_EQ(std::system("(xclip -o -selection clipboard > out.txt.part; mv out.txt.part out.txt) &"), 0);
-    ASSERT_TRUE(h.TurnUntil([] { return exists("out.txt"); }, 2000));
+    ASSERT_TRUE(h.TurnUntil([] { return exists("out.txt"); }));
     EXPECT_EQ(ShellOutput("cat out.txt"), "copied caf\xc3\xa9");  // Latin-1 out as UTF-8 text
-    // In: a character beyond U+00FF comes back as the low byte of its UTF-16 unit.
-    ASSERT_EQ(std::system("printf 'a\\342\\202\\254b' | xclip -i -selection clipboard"), 0);
-    // xclip takes the selection from its own process: the editor learns it from an event.
+    // In: a character beyond U+00FF comes back as the low byte of its UTF-16 unit. xclip takes
+    // the selection from its own process: the editor learns it from an event. A read waits for
+    // the owner's answer only so long (the window library's own limit), and one that comes later
+    // gives an empty text and leaves the clipboard to the editor: then xclip offers it again.
     std::string in;
+    bool offered = false;
     h.TurnUntil([&] {
+        if (!offered) offered = std::system("printf 'a\\342\\202\\254b' | xclip -i -selection clipboard") == 0;
         char* text = GetClipBoard();
         in = text ? text : "";
         std::free(text);
+        if (in.empty()) offered = false;
         return in == "a\xac" "b";
     });
     EXPECT_EQ(in, "a\xac" "b");
