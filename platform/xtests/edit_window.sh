@@ -58,14 +58,23 @@ done
 # Keys pressed while the editor still starts are dropped: F12 again until a screenshot comes.
 xdotool mousemove 700 400
 wait_for "xdotool key F12 && sleep 0.2 && [ -s '$user/captures/screenshot0000.tga' ]"
-sleep 0.5   # the file is written in one go; let the frame settle before the screen is read
-import -window root -crop 1324x764+58+68 +repage screen.png
-# netpbm reads the capture's bottom-up rows as the format says (this ImageMagick turns such a file
-# upside down).
-tgatoppm "$user/captures/screenshot0000.tga" > shot.ppm 2>/dev/null
-convert shot.ppm shot.png
-difference=$(compare -metric AE screen.png shot.png null: 2>&1 || true)
-[ "$difference" = "0" ] || fail "the screenshot differs from the window in $difference pixels"
+# The shot is of the frame that took the key: the screen shows that frame once it is swapped, and
+# the file reads once it is whole. On a loaded machine either can come late: compare until the
+# two agree (the frames of a still editor are alike). netpbm reads the capture's bottom-up rows as
+# the format says (this ImageMagick turns such a file upside down).
+difference=unread
+same() {
+  tgatoppm "$user/captures/screenshot0000.tga" > shot.ppm 2>/dev/null || return 1
+  convert shot.ppm shot.png 2>/dev/null || return 1
+  import -window root -crop 1324x764+58+68 +repage screen.png || return 1
+  difference=$(compare -metric AE screen.png shot.png null: 2>&1 || true)
+  [ "$difference" = "0" ]
+}
+deadline=$((SECONDS + 300))
+until same; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the screenshot differs from the window in $difference pixels"
+  sleep 0.1
+done
 stop
 grep -q "message:" editor1.log && fail "unexpected message: $(cat editor1.log)"
 
