@@ -1,10 +1,12 @@
-// The object clipboard between two editors on one X server: Command+C in the editor under test
-// puts its textured cube on the X clipboard (xclip reads the line), Command+V in a second
-// `kestomar edit` pastes it there, and that editor's Command+C gives the cube back.
+// The object clipboard through the X clipboard: Command+C in the editor under test puts its
+// textured cube there (xclip reads the line); Command+V in another pastes such a line (a textured
+// cube's line as the editor wrote it) that xclip holds, and its Command+C gives the same line
+// back. Two tests, one editor start each (a start is each test's main cost).
 #include "platform/xtests/harness.h"
 
 #include "editor/clipboard.h"
 #include "editor/globals.h"
+#include "editor/hooks.h"
 #include "image/image.h"
 #include "mesh/object3d.h"
 #include "platform/shell/clipboard.h"
@@ -14,12 +16,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,7 +62,7 @@ std::string xclipText(EditorHarness& h)
     std::remove("clip.txt");
     if (std::system("(xclip -o -selection clipboard > clip.txt.part 2>/dev/null; mv clip.txt.part clip.txt) &") != 0)
         return "";
-    h.TurnUntil([] { return exists("clip.txt"); }, 3000);
+    h.TurnUntil([] { return exists("clip.txt"); });
     return ShellOutput("cat clip.txt");
 }
 
@@ -68,17 +70,17 @@ std::string xclipText(EditorHarness& h)
 // then released.
 bool chord(EditorHarness& h, const std::string& window, const char* key, const std::function<bool()>& done)
 {
-    // No window manager: the window is raised and given the keyboard (the two overlap).
+    // No window manager: the window is raised and given the keyboard.
     if (!Xdotool("windowraise " + window + " windowfocus " + window)) return false;
     h.Turn(5);
     if (!Xdotool(std::string("keydown ctrl keydown ") + key)) return false;
-    const bool ok = h.TurnUntil(done, 3000);
+    const bool ok = h.TurnUntil(done);
     Xdotool(std::string("keyup ") + key + " keyup ctrl");
     h.Turn(2);
     return ok;
 }
 
-TEST(ObjectClipboard, ATexturedCubeGoesFromOneEditorToAnother)
+TEST(ObjectClipboard, CommandCPutsATexturedCubeOnTheXClipboard)
 {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
@@ -95,7 +97,6 @@ TEST(ObjectClipboard, ATexturedCubeGoesFromOneEditorToAnother)
     ASSERT_FALSE(self.empty());
     const std::string mine = self.substr(0, self.find('\n'));
 
-    // Command+C in this editor: the line on the X clipboard.
     std::string copied;
     ASSERT_TRUE(chord(h, mine, "c", [&] {
         copied = xclipText(h);
@@ -105,58 +106,56 @@ TEST(ObjectClipboard, ATexturedCubeGoesFromOneEditorToAnother)
     ASSERT_FALSE(sent.empty()) << copied.substr(0, 80);
     EXPECT_EQ(intAt(sent, 4), 1);   // one object
     EXPECT_EQ(intAt(sent, 76), 8);  // a cube's vertices
+    // The line the next test pastes is this one, as a file of its own.
+    std::ifstream in(std::string(KESTOMAR_TEST_DATA) + "/textured_cube.clip", std::ios::binary);
+    std::stringstream stored;
+    stored << in.rdbuf();
+    EXPECT_EQ(copied, stored.str()) << "the editor's line for this cube changed: the pasting test's file is out of date";
+}
 
-    // A second editor: Command+V, then its own Command+C hands the pasted cube back.
-    char self_path[1024];
-    const ssize_t n = readlink("/proc/self/exe", self_path, sizeof self_path - 1);
-    ASSERT_GT(n, 0);
-    self_path[n] = 0;
-    std::string kestomar = self_path;
-    kestomar = kestomar.substr(0, kestomar.rfind('/')) + "/kestomar";
-    const pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        setenv("XDG_DATA_HOME", (h.scratch + "/xdg-second").c_str(), 1);
-        execl(kestomar.c_str(), kestomar.c_str(), "edit", (char*)nullptr);
-        _exit(127);
+// The editor under test pastes the line another program (xclip) holds, and its own copy of the
+// pasted cube gives the same line back.
+TEST(ObjectClipboard, ALineFromAnotherProgramIsPastedAndCopiedBack)
+{
+    std::ifstream in(std::string(KESTOMAR_TEST_DATA) + "/textured_cube.clip", std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string line = read.str();
+    ASSERT_EQ(intAt(payloadOf(line), 4), 1) << "not a one-object line";
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    const std::string lineFile = h.scratch + "/line.txt";
+    {
+        std::ofstream out(lineFile, std::ios::binary);
+        out << line;
     }
-    std::string second;
-    h.TurnUntil([&] {
-        second = ShellOutput("xdotool search --pid " + std::to_string(other) + " 2>/dev/null | head -1");
-        return !second.empty();
-    }, 100000);
-    ASSERT_FALSE(second.empty()) << "the second editor opened no window";
-    second = second.substr(0, second.find('\n'));
-    // Its window comes before its frames: F12 until its first screenshot says it takes keys.
-    const std::string shot = h.scratch + "/xdg-second/QVX/Kestomar/captures/screenshot0000.tga";
-    ASSERT_TRUE(h.TurnUntil([&] {
-        Xdotool("windowraise " + second + " windowfocus " + second + " key F12");
-        return exists(shot);
-    }, 100000)) << "the second editor took no key";
-    // Its frames may lag this one's: a paste that came too late gives a copy without the cube,
-    // and the round is tried again from this editor's copy (three times at most).
-    std::string returned;
-    for (int round = 0; round < 3 && intAt(payloadOf(returned), 4) != 1; round++) {
-        if (round > 0) {
-            ASSERT_TRUE(chord(h, mine, "c", [&] { return xclipText(h) == copied; }));
-        }
-        int turns = 0;
-        // The paste asks this editor for the text: these turns answer while the keys are down.
-        chord(h, second, "v", [&turns] { return ++turns > 200; });
-        // This editor's clipboard holds another text, so that the second's copy shows.
-        SetClipBoard("placeholder");
-        h.Turn(2);
-        EXPECT_TRUE(chord(h, second, "c", [&] {
-            char* text = GetClipBoard();
-            returned = text ? text : "";
-            std::free(text);
-            return returned != "placeholder" && !payloadOf(returned).empty();
-        }));
+    h.Turn(3);
+    const std::string self = ShellOutput("xdotool search --pid " + std::to_string(getpid()) + " | head -1");
+    ASSERT_FALSE(self.empty());
+    const std::string mine = self.substr(0, self.find('\n'));
+    const int before = Scene.NbWorldObjects;
+    // A paste waits for the owner's answer only so long (the window library's own limit), and one
+    // that comes later pastes nothing (the editor then holds an empty clipboard): xclip offers the
+    // line again and the paste is tried again.
+    for (int round = 0; round < 20 && Scene.NbWorldObjects == before; round++) {
+        ASSERT_EQ(std::system(("xclip -i -selection clipboard '" + lineFile + "'").c_str()), 0);
+        ToolTipShown.clear();
+        ASSERT_TRUE(chord(h, mine, "v", [] { return ToolTipShown == "PASTE"; })) << "no paste";
     }
-    kill(other, SIGTERM);
-    waitpid(other, nullptr, 0);
+    ASSERT_EQ(Scene.NbWorldObjects, before + 1);
+    CObject3D* pasted = Scene.WorldObjects[before];
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_STREQ(pasted->Name, "textured cube");
+    EXPECT_EQ(pasted->nVertices, 8);
+    // Another text first, so that the copy shows.
+    ASSERT_EQ(std::system("printf placeholder | xclip -i -selection clipboard"), 0);
+    std::string copied;
+    ASSERT_TRUE(chord(h, mine, "c", [&] {
+        copied = xclipText(h);
+        return copied != "placeholder" && !copied.empty();
+    }));
     // The same cube with the same texture, byte for byte.
-    EXPECT_EQ(returned, copied);
+    EXPECT_EQ(copied, line);
 }
 
 }  // namespace
