@@ -27,7 +27,7 @@
 namespace {
 
 constexpr long long MAX_CELLS = 1LL << 27;
-// The builder's capacities: boxes past them are dropped by the capped append.
+// The working mesh's capacities (the selected objects together).
 constexpr int MAX_VERTICES = 1500000, MAX_FACES = 500000;
 
 struct Deleter {
@@ -222,70 +222,6 @@ bool buildCells(CObject3D* w, int res, bool oriented, bool horizontal, int fill,
     return true;
 }
 
-// The boxes of the selected cells, welded, shared faces removed, back in the source frame and
-// merged; null when no face is left.
-CObject3D* hullOf(const VoxelCells& c)
-{
-    long long boxes = 0;
-    for (uint8_t s : c.selected) boxes += s;
-    if (boxes == 0) return nullptr;
-    CObject3D* U = Cube(c.e.x, c.e.y, c.e.z);
-    U->InverseOrientation();
-    Owned unit(U);
-    CGenerator gen((int)std::min<long long>(boxes * 8, MAX_VERTICES), (int)std::min<long long>(boxes * 12, MAX_FACES));
-    for (int ix = 0; ix < c.nx; ix++)
-        for (int iy = 0; iy < c.ny; iy++)
-            for (int iz = 0; iz < c.nz; iz++) {
-                if (!c.selected[((size_t)ix * c.ny + iy) * c.nz + iz]) continue;
-                U->Coo = vadd(c.min, vmake((float)ix * c.e.x, (float)iy * c.e.y, (float)iz * c.e.z));
-                U->Rot.Init(0, 0, 0);
-                U->Calculate();
-                gen.AddCalc(U);
-            }
-    Owned M(gen.pResObjet());
-    if (!M) return nullptr;
-    SetValueProgressBar(0.85f);
-    for (int i = 0; i < M->nFaces; i++) M->Faces[i].tag2 = 0, M->Faces[i].tag = 0;
-    Owned W(ConvertLinear(M.get(), SMALLF2, 100.0f, 1));
-    SetValueProgressBar(0.93f);
-    if (!W) return nullptr;
-
-    // Faces met twice (two boxes' copies of their common side) go, both copies.
-    std::map<std::array<int, 3>, std::vector<int>> byCorners;
-    for (int i = 0; i < W->nFaces; i++) {
-        CFace& f = W->Faces[i];
-        f.tag = 0;
-        std::array<int, 3> k = {f.v0, f.v1, f.v2};
-        std::sort(k.begin(), k.end());
-        byCorners[k].push_back(i);
-    }
-    for (const auto& e : byCorners)
-        if (e.second.size() > 1)
-            for (int i : e.second) W->Faces[i].tag = 1;
-    Owned R(W->DuplicateSelected2(0));
-    if (!R || R->nFaces == 0) return nullptr;
-
-    CMatrix B;
-    B.Id();
-    for (int r = 0; r < 3; r++)
-        for (int k = 0; k < 3; k++) B.m[r][k] = c.axes[r][k];
-    R->Apply(B, B);
-    R->CalculateNormals(-1);
-    R->Coo = c.centroid;
-    R->Rot.Init(0, 0, 0);
-    for (int i = 0; i < R->nFaces; i++) {
-        CFace& f = R->Faces[i];
-        f.tag = 0;
-        f.Flag = 0;
-        f.nT = 0;
-        f.tag2 = 0;
-    }
-    // The merge gives each merged face corners of its own: welded again, the hull is closed.
-    Owned F(Opt(R.get()));
-    CObject3D* welded = F ? ConvertLinear(F.get(), SMALLF2, 100.0f, 1) : nullptr;
-    return welded ? welded : F.release();
-}
-
 void build(int res, int fill, bool horizontal)
 {
     const bool added = TOGGLE_ADDED != 0;
@@ -299,7 +235,7 @@ void build(int res, int fill, bool horizontal)
         return;
     }
     w.reset();
-    CObject3D* F = hullOf(c);
+    CObject3D* F = VoxelHull(c);
     if (!F) return;
     const bool room = added ? NavRoomForAdded("voxel hull") : Scene.NbWorldObjects < SCENE_OBJECTS;
     if (!room) {
@@ -322,6 +258,178 @@ void build(int res, int fill, bool horizontal)
 }
 
 }  // namespace
+
+// The sides a selected cell shows to an unselected one are those of its box that no
+// neighbouring box shares, facing inward as the boxes' sides do.
+// The sides of one plane facing one way are covered by rectangles (each grown along the plane's
+// first axis, then its second, as far as whole rows of sides allow). A rectangle is a convex
+// polygon of its corners and of every corner of any rectangle, in any plane, that lies on its
+// edges: two faces that meet along a line then have the same corners along it, so the hull is
+// closed, with no corner inside another face's edge, and every corner is a grid corner, shared.
+CObject3D* VoxelHull(const VoxelCells& c)
+{
+    const int N[3] = {c.nx, c.ny, c.nz};
+    const long long L[3] = {(long long)c.nx + 1, (long long)c.ny + 1, (long long)c.nz + 1};
+    auto selected = [&](int x, int y, int z) {
+        if (x < 0 || y < 0 || z < 0 || x >= c.nx || y >= c.ny || z >= c.nz) return false;
+        return c.selected[((size_t)x * c.ny + y) * c.nz + z] != 0;
+    };
+    // Grid corner (jx, jy, jz), 0 to n along each axis.
+    auto corner = [&](const int j[3]) { return ((long long)j[0] * L[1] + j[1]) * L[2] + j[2]; };
+    struct Rect {
+        int8_t axis, out;  // the plane's normal axis; out: the side faces the cells' + side
+        int plane, u0, v0, u1, v1;
+    };
+    std::vector<Rect> rects;
+    std::vector<long long> corners;
+    std::vector<uint8_t> mask;
+    for (int a = 0; a < 3; a++) {
+        const int ua = (a + 1) % 3, va = (a + 2) % 3;
+        const int nu = N[ua], nv = N[va];
+        mask.assign((size_t)nu * nv, 0);
+        for (int out = 0; out < 2; out++)
+            for (int p = 0; p <= N[a]; p++) {
+                // The side at plane p between the cells p - 1 and p: the selected one's.
+                bool any = false;
+                for (int iu = 0; iu < nu; iu++)
+                    for (int iv = 0; iv < nv; iv++) {
+                        int lo[3], hi[3];
+                        lo[a] = p - 1, hi[a] = p;
+                        lo[ua] = hi[ua] = iu;
+                        lo[va] = hi[va] = iv;
+                        const bool below = selected(lo[0], lo[1], lo[2]), above = selected(hi[0], hi[1], hi[2]);
+                        const bool side = out ? below && !above : above && !below;
+                        mask[(size_t)iv * nu + iu] = side ? 1 : 0;
+                        any = any || side;
+                    }
+                if (!any) continue;
+                for (int iv = 0; iv < nv; iv++)
+                    for (int iu = 0; iu < nu; iu++) {
+                        if (!mask[(size_t)iv * nu + iu]) continue;
+                        int w = 1;
+                        while (iu + w < nu && mask[(size_t)iv * nu + iu + w]) w++;
+                        int h = 1;
+                        for (;;) {
+                            if (iv + h >= nv) break;
+                            bool row = true;
+                            for (int k = 0; k < w && row; k++) row = mask[(size_t)(iv + h) * nu + iu + k] != 0;
+                            if (!row) break;
+                            h++;
+                        }
+                        for (int r = 0; r < h; r++)
+                            for (int k = 0; k < w; k++) mask[(size_t)(iv + r) * nu + iu + k] = 0;
+                        rects.push_back({(int8_t)a, (int8_t)out, p, iu, iv, iu + w, iv + h});
+                        for (int cu : {iu, iu + w})
+                            for (int cv : {iv, iv + h}) {
+                                int j[3];
+                                j[a] = p, j[ua] = cu, j[va] = cv;
+                                corners.push_back(corner(j));
+                            }
+                    }
+            }
+    }
+    if (rects.empty()) return nullptr;
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    auto vertexOf = [&](long long key) {
+        const auto it = std::lower_bound(corners.begin(), corners.end(), key);
+        return it != corners.end() && *it == key ? (int)(it - corners.begin()) : -1;
+    };
+
+    // Each rectangle's polygon, counter-clockwise about its plane's + axis, then triangulated by
+    // cutting off corners that turn (a convex polygon's corners on its straight edges never do).
+    std::vector<std::array<int, 3>> faces;
+    std::vector<int> ring;
+    struct P2 {
+        int u, v, vertex;
+    };
+    std::vector<P2> poly;
+    for (const Rect& r : rects) {
+        const int a = r.axis, ua = (a + 1) % 3, va = (a + 2) % 3;
+        poly.clear();
+        auto add = [&](int u, int v) {
+            int j[3];
+            j[a] = r.plane, j[ua] = u, j[va] = v;
+            const int k = vertexOf(corner(j));
+            if (k >= 0) poly.push_back({u, v, k});
+        };
+        for (int u = r.u0; u < r.u1; u++) add(u, r.v0);
+        for (int v = r.v0; v < r.v1; v++) add(r.u1, v);
+        for (int u = r.u1; u > r.u0; u--) add(u, r.v1);
+        for (int v = r.v1; v > r.v0; v--) add(r.u0, v);
+        ring.resize(poly.size());
+        for (size_t i = 0; i < poly.size(); i++) ring[i] = (int)i;
+        size_t i = 0, idle = 0;
+        while (ring.size() > 3 && idle <= ring.size()) {
+            const size_t n = ring.size();
+            const P2 &A = poly[(size_t)ring[(i + n - 1) % n]], &B = poly[(size_t)ring[i % n]], &C = poly[(size_t)ring[(i + 1) % n]];
+            auto cross = [](const P2& p, const P2& q, const P2& r) {
+                return (long long)(q.u - p.u) * (r.v - p.v) - (long long)(q.v - p.v) * (r.u - p.u);
+            };
+            bool ear = cross(A, B, C) > 0;
+            // No other corner in the triangle or on its edges (one on the chord A C would be a
+            // corner inside that face's edge).
+            for (size_t k = 0; k < n && ear; k++) {
+                const P2& P = poly[(size_t)ring[k]];
+                if (k == (i + n - 1) % n || k == i % n || k == (i + 1) % n) continue;
+                ear = !(cross(A, B, P) >= 0 && cross(B, C, P) >= 0 && cross(C, A, P) >= 0);
+            }
+            if (ear) {
+                faces.push_back({A.vertex, B.vertex, C.vertex});
+                ring.erase(ring.begin() + (long)(i % n));
+                idle = 0;
+            } else {
+                i++;
+                idle++;
+            }
+            i %= ring.size();
+        }
+        faces.push_back({poly[(size_t)ring[0]].vertex, poly[(size_t)ring[1]].vertex, poly[(size_t)ring[2]].vertex});
+        // Counter-clockwise about + axis faces that way; the sides face inward: a side on the
+        // cells' + side turns the other way.
+        if (r.out) {
+            for (size_t f = faces.size() - (poly.size() - 2); f < faces.size(); f++) std::swap(faces[f][1], faces[f][2]);
+        }
+    }
+
+    CObject3D* o = new CObject3D();
+    if (!o->Init((int)corners.size(), (int)faces.size())) {
+        ReleaseObject(o);
+        return nullptr;
+    }
+    for (size_t k = 0; k < corners.size(); k++) {
+        const long long key = corners[k];
+        const int j[3] = {(int)(key / (L[1] * L[2])), (int)(key / L[2] % L[1]), (int)(key % L[2])};
+        CVertex& v = o->Vertices[k];
+        // Box i spans min + i e -/+ e / 2.
+        v.Stok = vadd(c.min, vmake(((float)j[0] - 0.5f) * c.e.x, ((float)j[1] - 0.5f) * c.e.y, ((float)j[2] - 0.5f) * c.e.z));
+        v.Map.Init(0, 0);
+        v.Diffuse.Init(1, 1, 1, 1);
+        v.tag = 0;
+    }
+    for (size_t f = 0; f < faces.size(); f++) {
+        CFace& F = o->Faces[f];
+        F.Init(faces[f][0], faces[f][1], faces[f][2]);
+        F.mp0.Init(0, 0);
+        F.mp1.Init(0, 0);
+        F.mp2.Init(0, 0);
+        F.nT = 0;
+        F.tag = 0;
+        F.tag2 = 0;
+        F.Flag = 0;
+    }
+    o->SetFaces();
+    o->SetRefTexture();
+    CMatrix B;
+    B.Id();
+    for (int r = 0; r < 3; r++)
+        for (int k = 0; k < 3; k++) B.m[r][k] = c.axes[r][k];
+    o->Apply(B, B);
+    o->CalculateNormals(-1);
+    o->Coo = c.centroid;
+    o->Rot.Init(0, 0, 0);
+    return o;
+}
 
 bool VoxelHullCells(CObject3D* o, int res, bool oriented, VoxelCells& cells, const char** why)
 {

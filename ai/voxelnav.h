@@ -37,6 +37,12 @@ struct VoxelCells {
 // mesh o (computed positions), fill 0; false with the reason in why when the grid is refused.
 bool VoxelHullCells(CObject3D* o, int res, bool oriented, VoxelCells& cells, const char** why);
 
+// The hull of cells (as VoxelHullCells gives them): the sides of the selected cells that face an
+// unselected cell or the grid's edge, facing inward, the coplanar ones merged, in the source frame
+// (turned back by `axes`, placed at `centroid`); closed, every corner a grid corner shared by its
+// faces. Null when no cell is selected.
+CObject3D* VoxelHull(const VoxelCells& c);
+
 // A new box of a x b x c centred on the origin: 8 corners, 12 faces; a side of one box and the
 // same side of a box beside it are cut along the same diagonal.
 CObject3D* Cube(float a, float b, float c);

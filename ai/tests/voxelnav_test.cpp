@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <set>
 #include <string>
 
@@ -129,6 +131,17 @@ double exposedArea(const VoxelCells& c)
     return area;
 }
 
+// Volume enclosed by the faces (positive when they face outward).
+double volume(CObject3D* o)
+{
+    double v = 0;
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        v += (double)vdot(f.p0->Stok, vcross(f.p1->Stok, f.p2->Stok)) / 6.0;
+    }
+    return v;
+}
+
 double area(CObject3D* o)
 {
     double a = 0;
@@ -138,6 +151,63 @@ double area(CObject3D* o)
         a += 0.5 * std::sqrt((double)vdot(n, n));
     }
     return a;
+}
+
+TEST(VoxelHull, ClosedHullsOfCellSets)
+{
+    // Random sets (cells touching only along an edge or at a corner, holes, tunnels), a full grid
+    // and a single cell, on grids turned and not: closed, each corner once, the exposed area, the
+    // cells' volume (faces inward), every face in a plane of the grid.
+    std::mt19937 rng(47);
+    for (int t = 0; t < 40; t++) {
+        VoxelCells c;
+        c.nx = 2 + t % 5;
+        c.ny = 2 + (t / 5) % 4;
+        c.nz = 2 + t % 3;
+        c.min = vmake(-1.0f, 0.5f, 2.0f);
+        c.e = vmake(0.5f, 0.25f, 1.0f);
+        c.centroid = vmake(3.0f, -1.0f, 0.5f);
+        const float a = 0.1f * (float)t, co = std::cos(a), si = std::sin(a);
+        const float axes[3][3] = {{co, 0, si}, {0, 1, 0}, {-si, 0, co}};
+        std::memcpy(c.axes, axes, sizeof axes);
+        const size_t n = (size_t)c.nx * c.ny * c.nz;
+        c.selected.assign(n, 0);
+        const unsigned density = 2 + (unsigned)t % 7;
+        for (size_t k = 0; k < n; k++) c.selected[k] = t == 0 ? 1 : t == 1 ? k == n / 2 : rng() % 9 < density;
+        long long count = 0;
+        for (uint8_t s : c.selected) count += s;
+        CObject3D* h = VoxelHull(c);
+        if (count == 0) {
+            EXPECT_EQ(h, nullptr);
+            continue;
+        }
+        ASSERT_NE(h, nullptr);
+        int open = 0, closed = 0;
+        h->CountEdgesD(&open, &closed);
+        EXPECT_EQ(open, 0) << "set " << t;
+        std::set<std::array<float, 3>> corners;
+        for (int i = 0; i < h->nVertices; i++) corners.insert({h->Vertices[i].Stok.x, h->Vertices[i].Stok.y, h->Vertices[i].Stok.z});
+        EXPECT_EQ((int)corners.size(), h->nVertices) << "set " << t;
+        const double expected = exposedArea(c), cellsVolume = (double)count * c.e.x * c.e.y * c.e.z;
+        EXPECT_NEAR(area(h), expected, 1e-4 * expected) << "set " << t;
+        EXPECT_NEAR(volume(h), -cellsVolume, 1e-4 * cellsVolume) << "set " << t;
+        int skew = 0;
+        for (int i = 0; i < h->nFaces; i++) {
+            // Back on the grid's axes, a face's normal is along one of them.
+            const CFace& f = h->Faces[i];
+            const CVector d = vcross(vsub(f.p1->Stok, f.p0->Stok), vsub(f.p2->Stok, f.p0->Stok));
+            float g[3];
+            for (int r = 0; r < 3; r++) g[r] = std::fabs(d.x * c.axes[r][0] + d.y * c.axes[r][1] + d.z * c.axes[r][2]);
+            const float big = std::fmax(g[0], std::fmax(g[1], g[2]));
+            skew += big > 0.0f && g[0] + g[1] + g[2] - big > 1e-3f * big;
+        }
+        EXPECT_EQ(skew, 0) << "set " << t;
+        // A full grid's six sides are six rectangles of two faces each.
+        if (t == 0) {
+            EXPECT_EQ(h->nFaces, 12);
+        }
+        ReleaseObject(h);
+    }
 }
 
 TEST_F(VoxelScene, ElephantHullsCoverTheSurface)
@@ -161,6 +231,12 @@ TEST_F(VoxelScene, ElephantHullsCoverTheSurface)
         ASSERT_TRUE(VoxelHullCells(e, res, oriented, cells, &why));
         const double expected = exposedArea(cells);
         EXPECT_NEAR(area(h), expected, 1e-3 * expected) << "oriented " << oriented;
+        // The selected cells' volume, enclosed by faces that face inward (the boxes' sides are
+        // turned inside out).
+        long long count = 0;
+        for (uint8_t s : cells.selected) count += s;
+        const double cellsVolume = (double)count * cells.e.x * cells.e.y * cells.e.z;
+        EXPECT_NEAR(volume(h), -cellsVolume, 1e-3 * cellsVolume) << "oriented " << oriented;
         // Closed and welded: every edge between two faces, no two corners at one place.
         int open = 0, closed = 0;
         h->CountEdgesD(&open, &closed);
