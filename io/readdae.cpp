@@ -906,9 +906,25 @@ void Pass(Load& L) {
     }
 }
 
+// The materials a geometry's instance binds: its faces name a symbol, the binding names the
+// material ("<instance_material symbol=... target=#...>"), which may hold a name of its own.
+std::vector<std::pair<std::string, std::string>> MaterialBindings(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> bindings;
+    for (size_t at = text.find("<instance_material"); at != std::string::npos;
+         at = text.find("<instance_material", at + 1)) {
+        const size_t end = text.find('>', at);
+        const std::string tag = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string symbol = Attr(tag.c_str(), "symbol="), target = Attr(tag.c_str(), "target=");
+        if (!target.empty() && target[0] == '#') target.erase(0, 1);
+        if (!symbol.empty() && !target.empty()) bindings.emplace_back(symbol, target);
+    }
+    return bindings;
+}
+
 void Textures(Load& L) {
     BASIC3D* model = L.model;
     if (model->textures.count > 0) return;
+    const auto bindings = MaterialBindings(L.t.data);
     auto add = [&](int m, const std::string& name) {
         BASIC3D_TEXTURE* t = model->textures.InsertLast();
         t->id = m;
@@ -919,7 +935,15 @@ void Textures(Load& L) {
     };
     for (int m = 0; m < nb_daeMaterials && !L.images.empty(); m++) {
         const Image* found = nullptr;
-        for (const char* key : {daeMaterials[m].name, daeMaterials[m].id, daeMaterials[m].effect}) {
+        std::vector<std::string> keys = {daeMaterials[m].name, daeMaterials[m].id, daeMaterials[m].effect};
+        // A symbol the faces named (a material of its own, made by the lookup) stands for the
+        // material its binding targets: the duck's faces name "blinn3SG", bound to "blinn3".
+        for (const auto& b : bindings)
+            if (b.first == daeMaterials[m].name)
+                for (int t = 0; t < nb_daeMaterials; t++)
+                    if (t != m && b.second == daeMaterials[t].id)
+                        keys.insert(keys.end(), {daeMaterials[t].name, daeMaterials[t].id, daeMaterials[t].effect});
+        for (const std::string& key : keys) {
             for (Image& im : L.images) {
                 // An image an effect refers to takes that effect's id: material -> effect -> image.
                 for (size_t e = 0; e < L.effects.size(); e++)

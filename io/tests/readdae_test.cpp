@@ -49,13 +49,12 @@ const char* const QUAD = "0 0 0 1 0 0 1 1 0 0 1 0 2 2 2";
 
 }  // namespace
 
-// Triangles equal to assimp's, save where the reader drops data: polygons of other than three or
-// four corners are skipped (duck.dae: 8 pentagons, 24 of assimp's triangles).
+// Triangles equal to assimp's, and the picture of the faces' material.
 TEST(DaeReal, TrianglesMatchAssimp) {
     const struct {
         const char* file;
         int dropped;
-        const char* texture;  // of material 0
+        const char* texture;  // of the first face's material
     } files[] = {
         {"duck.dae", 0, "./duckCM.tga"}, {"sphere.dae", 0, "BLENDER"}, {"COLLADA.dae", 0, "BLENDER"},
         {"teapots.DAE", 0, "BLENDER"},    {"earthCylindrical.DAE", 0, nullptr},
@@ -71,8 +70,16 @@ TEST(DaeReal, TrianglesMatchAssimp) {
         EXPECT_EQ(faces + f.dropped, (int)ref.faces.size());
         EXPECT_FALSE(std::filesystem::exists(path + ".temp"));  // the prepared copy is removed
         if (f.texture) {
-            ASSERT_GT(model.textures.count, 0);
-            EXPECT_STREQ(model.textures.GetFirst()->name, f.texture);
+            // Faces name their material through the instance's binding (the duck's faces name
+            // "blinn3SG", bound to "blinn3", whose effect holds the picture).
+            const BASIC3D_Mesh* first = Meshes(model).front();
+            ASSERT_GT(first->object->nFaces, 0);
+            const int material = first->object->Faces[0].nT;
+            const BASIC3D_TEXTURE* texture = nullptr;
+            for (BASIC3D_TEXTURE* t = model.textures.GetFirst(); t; t = model.textures.GetNext())
+                if (t->id == material) texture = t;
+            ASSERT_NE(texture, nullptr) << "material " << material;
+            EXPECT_STREQ(texture->name, f.texture);
         }
         model.Free();
     }

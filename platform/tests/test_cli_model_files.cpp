@@ -89,12 +89,18 @@ TEST(CliModelFiles, ReadingWritesNothingBesideTheModel) {
         }
         EXPECT_EQ(Text("outside.png"), outside);
     }
-    // The embedded picture still reaches the texture: the library names a picture that was written.
-    std::string out, err;
-    ASSERT_EQ(run({"model", "convert", "user/notes.fbx", "converted/notes.obj", "--textures"}, &out, &err), 0) << err;
-    const std::string mtl = Text("converted/notes.mtl");
-    EXPECT_NE(mtl.find("map_Kd notes.obj_tex_0.png\n"), std::string::npos) << mtl;
-    EXPECT_TRUE(fs::is_regular_file("converted/notes.obj_tex_0.png"));
+    // The embedded picture still reaches the texture, and so does the picture a Collada
+    // material's effect names through the geometry's binding: the library names a picture that
+    // was written.
+    for (const std::string& model : {std::string("user/notes.fbx"), models + "Collada/duck.dae"}) {
+        SCOPED_TRACE(model);
+        std::string out, err;
+        ASSERT_EQ(run({"model", "convert", model, "converted/pictured.obj", "--textures"}, &out, &err), 0) << err;
+        const std::string mtl = Text("converted/pictured.mtl");
+        EXPECT_NE(mtl.find("map_Kd pictured.obj_tex_0.png\n"), std::string::npos) << mtl;
+        EXPECT_TRUE(fs::is_regular_file("converted/pictured.obj_tex_0.png"));
+        fs::remove("converted/pictured.obj_tex_0.png");
+    }
     // Nothing of the import's own folder is left behind.
     for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
         if (e.path().filename().string().rfind("kestomar-import-", 0) == 0) {
