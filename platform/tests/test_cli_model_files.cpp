@@ -326,3 +326,35 @@ TEST(CliModelFiles, ConvertFollowsNoLink) {
     EXPECT_TRUE(fs::is_symlink("links/out.obj"));
     EXPECT_FALSE(fs::exists("links/elsewhere/scene.gltf"));
 }
+
+// Damaged Collada files (cut short at every eighth): convert refuses what info refuses and then
+// writes nothing (an empty OBJ was written, "objects 0" and status 0), and what info reads it
+// converts into objects.
+TEST(CliModelFiles, ConvertRefusesWhatInfoRefuses) {
+    fs::remove_all("damaged");
+    fs::create_directories("damaged/out");
+    int refused = 0, read = 0;
+    for (const char* model : {"duck.dae", "sphere.dae"}) {
+        const std::string whole = Text(std::string("/usr/share/assimp/models/Collada/") + model);
+        for (int eighth = 1; eighth < 8; eighth++) {
+            SCOPED_TRACE(std::string(model) + " cut at " + std::to_string(eighth) + "/8");
+            Write("damaged/cut.dae", whole.substr(0, whole.size() * eighth / 8));
+            std::string out, err;
+            const int info = run({"model", "info", "damaged/cut.dae"}, &out, &err);
+            const int convert = run({"model", "convert", "damaged/cut.dae", "damaged/out/cut.obj"}, &out, &err);
+            EXPECT_EQ(convert, info) << err;
+            if (info != 0) {
+                refused++;
+                EXPECT_NE(err.find("the file gave no mesh"), std::string::npos) << err;
+                EXPECT_TRUE(fs::is_empty("damaged/out"));
+            } else {
+                read++;
+                EXPECT_EQ(out.find("objects 0\n"), std::string::npos) << out;
+            }
+            fs::remove_all("damaged/out");
+            fs::create_directories("damaged/out");
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(read, 0);
+}
