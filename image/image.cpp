@@ -11,7 +11,11 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 void CNV_SQUARED(IMAGE_DATAS* image, int mode)
 {
@@ -130,14 +134,100 @@ static void RemoveStaleTemporaries(const std::string& target)
     closedir(d);
 }
 
+namespace {
+
+// The held writes of IMAGE_WriteHoldIn: the folder they are held under, the one existing file
+// there that may be replaced, the finished temporary files with their targets, and whether a
+// file in the way was refused. Writers of several threads share it.
+struct WriteHold {
+    std::mutex lock;
+    bool on = false, refused = false;
+    std::string folder, replaceable;
+    std::vector<std::pair<std::string, std::string>> finished;
+} hold;
+
+std::string NormalPath(const char* path)
+{
+    std::error_code ec;
+    std::string p = std::filesystem::absolute(path, ec).lexically_normal().string();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+bool HeldPath(const std::string& normal)
+{
+    const std::string& f = hold.folder;
+    return f == "/" || (normal.size() > f.size() && normal.compare(0, f.size(), f) == 0 && normal[f.size()] == '/');
+}
+
+}  // namespace
+
+void IMAGE_WriteHoldIn(const char* folder, const char* replaceable)
+{
+    std::lock_guard<std::mutex> guard(hold.lock);
+    hold.on = true;
+    hold.refused = false;
+    hold.folder = NormalPath(folder);
+    hold.replaceable = NormalPath(replaceable);
+    hold.finished.clear();
+}
+
+bool IMAGE_WriteHoldRefused()
+{
+    std::lock_guard<std::mutex> guard(hold.lock);
+    return hold.refused;
+}
+
+bool IMAGE_WriteRelease(bool keep)
+{
+    std::lock_guard<std::mutex> guard(hold.lock);
+    bool ok = true;
+    for (const auto& f : hold.finished) {
+        if (keep && rename(f.first.c_str(), f.second.c_str()) == 0) continue;
+        if (keep) {
+            IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s': cannot rename the finished file: %s", f.second.c_str(),
+                      strerror(errno));
+            ok = false;
+        }
+        unlink(f.first.c_str());
+    }
+    hold.finished.clear();
+    hold.on = false;
+    hold.refused = false;
+    return ok;
+}
+
 bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::function<bool(const char*)>& write)
 {
     IMAGE_ClearReport();
     struct stat lst;
+    bool held = false;
+    std::string normal;
+    {
+        std::lock_guard<std::mutex> guard(hold.lock);
+        normal = hold.on ? NormalPath(path) : std::string();
+        held = hold.on && HeldPath(normal);
+    }
     if (IMAGE_WRITE_REFUSES_LINKS && lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode)) {
         IMAGE_Refuse(IMAGE_NOT_WRITTEN, "it is a symbolic link, which is not followed");
         IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (%s): it is a symbolic link, which is not followed", path, what);
+        if (held) {
+            std::lock_guard<std::mutex> guard(hold.lock);
+            hold.refused = true;
+        }
         return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(hold.lock);
+        // A file the holder did not ask for is never replaced: not one an earlier run wrote, nor
+        // the user's (what this hold wrote is still in its temporary file, not at the path).
+        if (held && normal != hold.replaceable && lstat(path, &lst) == 0) {
+            hold.refused = true;
+            IMAGE_Refuse(IMAGE_NOT_WRITTEN, "the file exists and was not written by this command: it is kept");
+            IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (%s): the file exists and was not written by this command: it is kept",
+                      path, what);
+            return false;
+        }
     }
     // A device, pipe or other special file is written in place: there is nothing to replace.
     struct stat st;
@@ -189,6 +279,12 @@ bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::functi
         if (!ok) IMAGE_Refuse(IMAGE_NOT_WRITTEN, "%s", strerror(syncErrno));
     } else if (lastReport.kind == IMAGE_FINE) {
         IMAGE_Refuse(IMAGE_NOT_WRITTEN, "%s", writeErrno ? strerror(writeErrno) : "the writer failed");
+    }
+    if (ok && held) {
+        // Renamed onto the target when the holder keeps the whole set.
+        std::lock_guard<std::mutex> guard(hold.lock);
+        hold.finished.emplace_back(tmp, target);
+        return true;
     }
     if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
         ok = false;

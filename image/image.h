@@ -71,6 +71,15 @@ bool IMAGE_WriteBytesAtomic(const char* path, const char* what, const void* data
 // When set, a path that is a symbolic link is refused instead of the file it names being
 // replaced (the command-line converter sets it: it never writes through a link).
 extern bool IMAGE_WRITE_REFUSES_LINKS;
+// Held writes, for a command that writes a set of files or none (the command-line converter):
+// from IMAGE_WriteHoldIn on, a write to a path under `folder` stays in its finished temporary
+// file until IMAGE_WriteRelease(true) renames them all onto their paths (false removes them:
+// nothing was written). There a file that exists is never replaced, save `replaceable` (the
+// file the command was asked to write): its write is refused and logged, and
+// IMAGE_WriteHoldRefused says so. IMAGE_WriteRelease is false when a rename failed.
+void IMAGE_WriteHoldIn(const char* folder, const char* replaceable);
+bool IMAGE_WriteHoldRefused();
+bool IMAGE_WriteRelease(bool keep);
 
 // In-place conversions of an RGBA record.
 void CNV_SQUARED(IMAGE_DATAS* image, int mode);

@@ -272,6 +272,15 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         }
         ModelPath = out;
         export_file_format = format;
+        // The files are written all or none, beside OUT: a file there that this run did not
+        // write is never replaced (an earlier run's library or pictures, the user's files),
+        // OUT itself (a glTF folder's scene.gltf) excepted.
+        std::error_code ec;
+        const std::string written = format == 28 ? GltfFilePath(out) : std::string(out);
+        const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+        const std::filesystem::path gltfFolder = std::filesystem::path(written).parent_path();
+        const bool gltfFolderNew = format == 28 && !std::filesystem::exists(std::filesystem::symlink_status(gltfFolder, ec));
+        IMAGE_WriteHoldIn(folder.empty() ? "." : folder.c_str(), written.c_str());
         ExportPath p;
         CObject3D* framed = drawing && Scene.NbWorldObjects > 0 ? Scene.WorldObjects[0] : nullptr;
         if (framed) {
@@ -284,7 +293,6 @@ int ModelConvert(const char* in, const char* out, bool textures) {
             if (Scene.NbWorldObjects + Scene.NbAddedObjects == 0)
                 std::fprintf(stderr, "kestomar model convert: '%s': no mesh to write\n", out);
             else if (Scene.Save(out, false, 0, false, 0)) {
-                std::printf("wrote %s\n", out);
                 status = 0;
             } else {
                 std::fprintf(stderr, "kestomar model convert: '%s' could not be written\n", out);
@@ -299,14 +307,24 @@ int ModelConvert(const char* in, const char* out, bool textures) {
             }
             if (!o) std::fprintf(stderr, "kestomar model convert: '%s': no mesh to write\n", out);
             else if (cli_write_record(o, out, "kestomar model convert")) {
-                std::printf("wrote %s\n", out);
                 status = 0;
             }
         } else if (doExportFile(out) && MakeExportPath(out, GetExtensionExport(), p)) {
-            std::printf("wrote %s\n", format == 28 ? GltfFilePath(p.path).c_str() : p.path);
             status = 0;
         } else if (format == 25 && Scene.NbWorldObjects == 0) {
             std::fprintf(stderr, "kestomar model convert: '%s': no mesh to write\n", out);
+        }
+        if (IMAGE_WriteHoldRefused()) {
+            std::fprintf(stderr, "kestomar model convert: '%s': files in the way are kept: nothing was written "
+                                 "(move them away or choose another OUT)\n", out);
+            status = 1;
+        }
+        if (!IMAGE_WriteRelease(status == 0)) status = 1;
+        if (status == 0) std::printf("wrote %s\n", written.c_str());
+        if (status != 0 && gltfFolderNew) {
+            // The folders the glTF writer made stay only with its files.
+            std::filesystem::remove(gltfFolder / "textures", ec);
+            std::filesystem::remove(gltfFolder, ec);
         }
         Scene.Clean();
     }

@@ -107,6 +107,7 @@ TEST(CliModel, ConvertRealModels) {
         for (const char* ext : {"3ds", "x", "stl", "obj", "3d", "pcb", "scn", "mesh", "xml"}) {
             SCOPED_TRACE(ext);
             const std::string out = std::string("converted.") + ext;
+            std::filesystem::remove("converted.mtl");  // convert replaces no library an earlier run wrote
             std::string text, err;
             ASSERT_EQ(run({"model", "convert", in, out}, &text, &err), 0) << err;
             EXPECT_NE(text.find("wrote " + out + "\n"), std::string::npos) << text;
@@ -154,6 +155,7 @@ TEST(CliModel, ConvertRealModelsOfOtherFormats) {
         for (const char* ext : {"obj", "x"}) {
             SCOPED_TRACE(ext);
             const std::string out = std::string("converted.") + ext;
+            std::filesystem::remove("converted.mtl");  // convert replaces no library an earlier run wrote
             std::string text, err;
             ASSERT_EQ(run({"model", "convert", in, out}, &text, &err), 0) << err;
             EXPECT_EQ(AssimpFaces(out), faces - m.dropped);

@@ -84,6 +84,8 @@ TEST(CliModelFiles, ReadingWritesNothingBesideTheModel) {
         for (const bool textures : {false, true}) {
             std::vector<std::string> args = {"model", "convert", in, "converted/out.obj"};
             if (textures) args.push_back("--textures");
+            fs::remove_all("converted");  // the earlier run's library and pictures are not replaced
+            fs::create_directories("converted");
             EXPECT_EQ(run(args, &out, &err), 0) << err;
             EXPECT_EQ(Snapshot("user"), before) << (textures ? "with --textures" : "");
         }
@@ -99,6 +101,7 @@ TEST(CliModelFiles, ReadingWritesNothingBesideTheModel) {
         const std::string mtl = Text("converted/pictured.mtl");
         EXPECT_NE(mtl.find("map_Kd pictured.obj_tex_0.png\n"), std::string::npos) << mtl;
         EXPECT_TRUE(fs::is_regular_file("converted/pictured.obj_tex_0.png"));
+        fs::remove("converted/pictured.mtl");
         fs::remove("converted/pictured.obj_tex_0.png");
     }
     // Nothing of the import's own folder is left behind.
@@ -311,19 +314,16 @@ TEST(CliModelFiles, ConvertFollowsNoLink) {
     fs::create_symlink("elsewhere/target.txt", "links/out.obj");
     fs::create_symlink("elsewhere/target.txt", "links/second.mtl");
     fs::create_symlink("elsewhere", "links/third");
-    // An OBJ whose library cannot be written is still written, as in the editor.
-    const struct {
-        const char* out;
-        int status;
-    } cases[] = {{"links/out.obj", 1}, {"links/second.obj", 0}, {"links/third.gltf", 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.out);
+    // An OBJ whose library cannot be written is not written either: the files go all or none.
+    for (const char* c : {"links/out.obj", "links/second.obj", "links/third.gltf"}) {
+        SCOPED_TRACE(c);
         std::string out, err;
-        EXPECT_EQ(run({"model", "convert", "links/cube.off", c.out}, &out, &err), c.status);
+        EXPECT_EQ(run({"model", "convert", "links/cube.off", c}, &out, &err), 1);
         EXPECT_NE(err.find("Could not write"), std::string::npos) << err;
         EXPECT_EQ(Text("links/elsewhere/target.txt"), "not to be replaced\n");
     }
     EXPECT_TRUE(fs::is_symlink("links/out.obj"));
+    EXPECT_FALSE(fs::exists("links/second.obj"));
     EXPECT_FALSE(fs::exists("links/elsewhere/scene.gltf"));
 }
 
@@ -357,4 +357,59 @@ TEST(CliModelFiles, ConvertRefusesWhatInfoRefuses) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(read, 0);
+}
+
+// model convert replaces no file beside OUT that it did not write in this run: the library,
+// pictures and buffers an earlier run (or the user) left there are kept, the conversion is
+// refused and writes nothing, not even OUT; OUT alone is replaced.
+TEST(CliModelFiles, ConvertReplacesOnlyOut) {
+    const std::string models = "/usr/share/assimp/models/";
+    const struct {
+        std::string in, out, written;  // written: the file standing for OUT
+        bool textures;
+        std::vector<std::string> beside;  // the files written beside it
+    } cases[] = {
+        {models + "Collada/duck.dae", "obj/duck.obj", "obj/duck.obj", true, {"obj/duck.mtl", "obj/duck.obj_tex_0.png"}},
+        {models + "Collada/duck.dae", "fbx/duck.fbx", "fbx/duck.fbx", true, {"fbx/texture_duck_0.png"}},
+        {models + "Collada/duck.dae", "gltf/duck.gltf", "gltf/duck/scene.gltf", true,
+         {"gltf/duck/scene.bin", "gltf/duck/textures/diffuse0.png"}},
+        {models + "OFF/Cube.off", "agam/cube.agam", "agam/cube.agam", false, {"agam/cube.agam.raw"}},
+    };
+    fs::remove_all("again");
+    // Every file below a folder by its bytes.
+    auto tree = [](const fs::path& folder) {
+        std::map<std::string, std::string> s;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            s[e.path().string()] = e.is_regular_file() ? Text(e.path()) : "folder";
+        return s;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const fs::path at = "again", written = at / c.written, folder = (at / c.out).parent_path();
+        fs::create_directories(folder);
+        std::vector<std::string> args = {"model", "convert", c.in, (at / c.out).string()};
+        if (c.textures) args.push_back("--textures");
+        std::string text, err;
+        ASSERT_EQ(run(args, &text, &err), 0) << err;
+        for (const std::string& b : c.beside) ASSERT_TRUE(fs::is_regular_file(at / b)) << b;
+        // Each file beside OUT in turn stands as the user's (or an earlier run's): kept, and
+        // nothing else written.
+        for (const std::string& b : c.beside) {
+            SCOPED_TRACE(b);
+            Write(at / b, "the user's own file\n");
+            Write(written, "the old OUT\n");
+            const auto before = tree(folder);
+            EXPECT_EQ(run(args, &text, &err), 1);
+            EXPECT_NE(err.find("the file exists and was not written by this command: it is kept"), std::string::npos) << err;
+            EXPECT_NE(err.find("nothing was written"), std::string::npos) << err;
+            EXPECT_EQ(text.find("wrote"), std::string::npos) << text;
+            EXPECT_EQ(tree(folder), before);
+            fs::remove(at / b);
+        }
+        // With the files beside it gone, OUT alone is replaced.
+        Write(written, "the old OUT\n");
+        EXPECT_EQ(run(args, &text, &err), 0) << err;
+        EXPECT_NE(Text(written), "the old OUT\n");
+        for (const std::string& b : c.beside) EXPECT_TRUE(fs::is_regular_file(at / b)) << b;
+    }
 }

@@ -329,7 +329,9 @@ TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
     for (const WriteFormat& w : WRITE_FORMATS) {
         SCOPED_TRACE(std::string(source.file) + " to " + w.ext);
         const std::string out = stem + "_out";
-        fs::remove_all(out);
+        // Convert replaces no file beside OUT that an earlier conversion wrote.
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("rt_out", 0) == 0) fs::remove_all(e.path());
         std::string text, err;
         ASSERT_EQ(run({"model", "convert", in, out + "." + w.ext}, &text, &err), 0) << err;
         const std::string file = Written(out, w.ext);
@@ -393,6 +395,7 @@ TEST(ModelDigits, SmallModelsKeepEveryVertex) {
     for (const char* ext : {"x", "obj", "stl", "asc", "xml"}) {
         SCOPED_TRACE(ext);
         const std::string out = std::string("cheese_out.") + ext;
+        fs::remove("cheese_out.mtl");  // convert replaces no library an earlier conversion wrote
         std::string text, err;
         ASSERT_EQ(run({"model", "convert", "cheese.off", out}, &text, &err), 0) << err;
         Soup back;
