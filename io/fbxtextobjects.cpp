@@ -159,19 +159,27 @@ void FBXReadVideo(FILE* f, const char* line) {
     int c;
     while (depth == 0 && (c = std::getc(f)) != EOF)
         if (c == '{') depth = 1;
-    std::string word, fileName, relative, content;
+    std::string word, fileName, relative;
+    // Each quoted piece of the content is base64 of its own, padded at its end: a long content
+    // is written in several pieces (decoded as one text, the bytes after a padded piece went
+    // astray and the picture was lost).
+    std::vector<std::string> content;
+    size_t contentSize = 0;
     enum { NONE, FILENAME, RELATIVE, CONTENT } want = NONE;
     bool tooLarge = false;
     while (depth > 0 && (c = std::getc(f)) != EOF) {
         if (c == '"') {
             std::string quoted;
             while ((c = std::getc(f)) != EOF && c != '"') {
-                if (want == CONTENT && content.size() + quoted.size() >= FBX_VIDEO_BYTES / 3 * 4 + 4) tooLarge = true;
+                if (want == CONTENT && contentSize + quoted.size() >= FBX_VIDEO_BYTES / 3 * 4 + 4) tooLarge = true;
                 else quoted += (char)c;
             }
             if (want == FILENAME) fileName = quoted;
             if (want == RELATIVE) relative = quoted;
-            if (want == CONTENT) content += quoted;
+            if (want == CONTENT) {
+                contentSize += quoted.size();
+                content.push_back(std::move(quoted));
+            }
             if (want != CONTENT) want = NONE;
             continue;
         }
@@ -198,7 +206,11 @@ void FBXReadVideo(FILE* f, const char* line) {
     auto video = std::make_unique<FBXVideo>();
     const std::string& name = relative.empty() ? fileName : relative;
     std::snprintf(video->fileName, sizeof video->fileName, "%s", name.c_str());
-    if (!Base64(content, video->content)) video->content.clear();
+    for (const std::string& piece : content)
+        if (!Base64(piece, video->content)) {
+            video->content.clear();
+            break;
+        }
     FBX.videos.push_back(std::move(video));
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -702,3 +703,29 @@ TEST(FbxTextTakes, KeyListDiagnostic) {
 }
 
 }  // namespace
+
+// Embedded pictures of text files: the content's quoted pieces are each base64 of its own, padded
+// at its end (a long picture comes in several): the decoded bytes are the whole PNG, from its
+// signature to its end chunk.
+TEST(FbxTextObjects, EmbeddedContentOfEveryPiece) {
+    const std::string dir = "/usr/share/assimp/models/FBX/embedded_ascii/";
+    for (const char* name : {"box.FBX", "box_embedded_texture_fragmented.fbx"}) {
+        SCOPED_TRACE(name);
+        FBX.Reset();
+        FILE* f = std::fopen((dir + name).c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char line[4096];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strstr(line, "Video:")) {
+                FBXReadVideo(f, line);
+                break;
+            }
+        std::fclose(f);
+        ASSERT_EQ(FBX.videos.size(), 1u);
+        const std::vector<unsigned char>& png = FBX.videos[0]->content;
+        ASSERT_GT(png.size(), 16u);
+        EXPECT_EQ(std::string(png.begin(), png.begin() + 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(std::string(png.end() - 8, png.end() - 4), "IEND");
+    }
+    FBX.Reset();
+}

@@ -91,10 +91,11 @@ TEST(CliModelFiles, ReadingWritesNothingBesideTheModel) {
         }
         EXPECT_EQ(Text("outside.png"), outside);
     }
-    // The embedded picture still reaches the texture, and so does the picture a Collada
-    // material's effect names through the geometry's binding: the library names a picture that
-    // was written.
-    for (const std::string& model : {std::string("user/notes.fbx"), models + "Collada/duck.dae"}) {
+    // The embedded picture still reaches the texture (also one embedded in several pieces), and
+    // so does the picture a Collada material's effect names through the geometry's binding: the
+    // library names a picture that was written.
+    for (const std::string& model : {std::string("user/notes.fbx"), models + "Collada/duck.dae",
+                                     models + "FBX/embedded_ascii/box_embedded_texture_fragmented.fbx"}) {
         SCOPED_TRACE(model);
         std::string out, err;
         ASSERT_EQ(run({"model", "convert", model, "converted/pictured.obj", "--textures"}, &out, &err), 0) << err;
