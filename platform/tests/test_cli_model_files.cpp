@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,13 @@ TEST(CliModelFiles, ReadingWritesNothingBesideTheModel) {
     fs::remove_all("converted");
     fs::create_directories("user");
     fs::create_directories("converted");
+    // The import's private folders go into a temporary folder of this test's own: those of other
+    // runs of the same test (in other checkouts) are none of its business.
+    fs::remove_all("tmp");
+    fs::create_directories("tmp");
+    const char* kept = std::getenv("TMPDIR");
+    const std::string keptTmp = kept ? kept : "";
+    setenv("TMPDIR", fs::absolute("tmp").c_str(), 1);
     // An FBX whose embedded picture is named like the user's notes, one whose embedded picture is
     // named like a link out of the folder, an OBJ whose colour material becomes diffuse0.png, and
     // an OBJ that the reader rewrites into a regular copy NAME.txt.
@@ -106,11 +114,9 @@ TEST(CliModelFiles, ReadingWritesNothingBesideTheModel) {
         fs::remove("converted/pictured.obj_tex_0.png");
     }
     // Nothing of the import's own folder is left behind.
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
-        if (e.path().filename().string().rfind("kestomar-import-", 0) == 0) {
-            EXPECT_FALSE(fs::exists(e.path() / "notes_keep_it.png")) << e.path();
-        }
-    }
+    EXPECT_TRUE(fs::is_empty("tmp"));
+    if (kept) setenv("TMPDIR", keptTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 // A file-size limit makes a write fail: the command says so, exits with status 1 and leaves
