@@ -270,10 +270,6 @@ CObject3D* VoxelHull(const VoxelCells& c)
 {
     const int N[3] = {c.nx, c.ny, c.nz};
     const long long L[3] = {(long long)c.nx + 1, (long long)c.ny + 1, (long long)c.nz + 1};
-    auto selected = [&](int x, int y, int z) {
-        if (x < 0 || y < 0 || z < 0 || x >= c.nx || y >= c.ny || z >= c.nz) return false;
-        return c.selected[((size_t)x * c.ny + y) * c.nz + z] != 0;
-    };
     // Grid corner (jx, jy, jz), 0 to n along each axis.
     auto corner = [&](const int j[3]) { return ((long long)j[0] * L[1] + j[1]) * L[2] + j[2]; };
     struct Rect {
@@ -282,42 +278,48 @@ CObject3D* VoxelHull(const VoxelCells& c)
     };
     std::vector<Rect> rects;
     std::vector<long long> corners;
-    std::vector<uint8_t> mask;
+    // Along one axis at a time, every plane's sides (bit 0: facing the cells' - side, bit 1: the
+    // + side), found in one pass over the cells in their order.
+    std::vector<uint8_t> sides;
+    const long long stride[3] = {(long long)c.ny * c.nz, (long long)c.nz, 1};
     for (int a = 0; a < 3; a++) {
         const int ua = (a + 1) % 3, va = (a + 2) % 3;
         const int nu = N[ua], nv = N[va];
-        mask.assign((size_t)nu * nv, 0);
+        const size_t area = (size_t)nu * nv;
+        sides.assign((size_t)(N[a] + 1) * area, 0);
+        size_t idx = 0;
+        int at[3];
+        for (at[0] = 0; at[0] < c.nx; at[0]++)
+            for (at[1] = 0; at[1] < c.ny; at[1]++)
+                for (at[2] = 0; at[2] < c.nz; at[2]++, idx++) {
+                    if (!c.selected[idx]) continue;
+                    const int i = at[a];
+                    const bool below = i > 0 && c.selected[idx - (size_t)stride[a]];
+                    const bool above = i + 1 < N[a] && c.selected[idx + (size_t)stride[a]];
+                    const size_t uv = (size_t)at[va] * nu + at[ua];
+                    if (!below) sides[(size_t)i * area + uv] |= 1;
+                    if (!above) sides[(size_t)(i + 1) * area + uv] |= 2;
+                }
         for (int out = 0; out < 2; out++)
             for (int p = 0; p <= N[a]; p++) {
-                // The side at plane p between the cells p - 1 and p: the selected one's.
-                bool any = false;
-                for (int iu = 0; iu < nu; iu++)
-                    for (int iv = 0; iv < nv; iv++) {
-                        int lo[3], hi[3];
-                        lo[a] = p - 1, hi[a] = p;
-                        lo[ua] = hi[ua] = iu;
-                        lo[va] = hi[va] = iv;
-                        const bool below = selected(lo[0], lo[1], lo[2]), above = selected(hi[0], hi[1], hi[2]);
-                        const bool side = out ? below && !above : above && !below;
-                        mask[(size_t)iv * nu + iu] = side ? 1 : 0;
-                        any = any || side;
-                    }
-                if (!any) continue;
+                const uint8_t bit = (uint8_t)(1 << out);
+                uint8_t* mask = sides.data() + (size_t)p * area;
+                auto on = [&](int iu, int iv) { return (mask[(size_t)iv * nu + iu] & bit) != 0; };
                 for (int iv = 0; iv < nv; iv++)
                     for (int iu = 0; iu < nu; iu++) {
-                        if (!mask[(size_t)iv * nu + iu]) continue;
+                        if (!on(iu, iv)) continue;
                         int w = 1;
-                        while (iu + w < nu && mask[(size_t)iv * nu + iu + w]) w++;
+                        while (iu + w < nu && on(iu + w, iv)) w++;
                         int h = 1;
                         for (;;) {
                             if (iv + h >= nv) break;
                             bool row = true;
-                            for (int k = 0; k < w && row; k++) row = mask[(size_t)(iv + h) * nu + iu + k] != 0;
+                            for (int k = 0; k < w && row; k++) row = on(iu + k, iv + h);
                             if (!row) break;
                             h++;
                         }
                         for (int r = 0; r < h; r++)
-                            for (int k = 0; k < w; k++) mask[(size_t)(iv + r) * nu + iu + k] = 0;
+                            for (int k = 0; k < w; k++) mask[(size_t)(iv + r) * nu + iu + k] &= (uint8_t)~bit;
                         rects.push_back({(int8_t)a, (int8_t)out, p, iu, iv, iu + w, iv + h});
                         for (int cu : {iu, iu + w})
                             for (int cv : {iv, iv + h}) {
