@@ -133,6 +133,8 @@ void IndexNavGraph(NavGraph& g)
     g.other.assign(m, 0);
     g.link.assign(m, 0);
     g.length.assign(m, 0.0f);
+    g.through.assign(n, 0);
+    for (size_t i = 0; i < n; i++) g.through[i] = g.first[i + 1] - g.first[i] == 2 ? 1 : 0;
     std::vector<int> fill(g.first.begin(), g.first.end() - 1);
     // Links in their order, so each point's run keeps the order the solver tries them in.
     for (int k = 0; k < (int)g.links.size(); k++) {
@@ -344,7 +346,9 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
     NavQuery::Point* P = q.point.data();
     const int* first = g.first.data();
     const int* other = g.other.data();
+    const int* link = g.link.data();
     const float* len = g.length.data();
+    const uint8_t* through = g.through.data();
 
     // Cheapest costs by A* with the estimate above; a point whose cost falls is taken again, so
     // every point that can lie on a cheapest way has its exact cost once the search stops.
@@ -379,16 +383,28 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
         // The solver gives up on a walk at FAR_AWAY.
         if (!(top.g < FAR_AWAY)) continue;
         for (int e = first[u]; e < first[u + 1]; e++) {
-            const int v = other[e];
-            const float c = top.g + len[e];
-            if (P[v].seen != stamp) {
-                P[v].seen = stamp;
-            } else if (!(c < P[v].cost)) {
-                continue;
+            int at = u, v = other[e], in = link[e];
+            float c = top.g + len[e];
+            for (;;) {
+                if (P[v].seen != stamp) {
+                    P[v].seen = stamp;
+                } else if (!(c < P[v].cost)) {
+                    break;
+                }
+                P[v].cost = c;
+                P[v].from = at;
+                // A point of two links (an edge's midpoint) is passed through at once: the
+                // search would take it next to go on by its other link, with the same sums.
+                if (!through[v] || v == a || v == b || !(c < FAR_AWAY)) {
+                    pushOpen(q.open, {c + estimate(v), c, v});
+                    break;
+                }
+                const int k = link[first[v]] == in ? first[v] + 1 : first[v];
+                at = v;
+                in = link[k];
+                c = c + len[k];
+                v = other[k];
             }
-            P[v].cost = c;
-            P[v].from = u;
-            pushOpen(q.open, {c + estimate(v), c, v});
         }
     }
     if (P[b].seen != stamp || !(P[b].cost < FAR_AWAY)) {

@@ -30,6 +30,7 @@ struct NavGraph {
     // Each point's links in link order: entries [first[p], first[p + 1]) of other, length, link.
     std::vector<int> first, other, link;
     std::vector<float> length;
+    std::vector<uint8_t> through;  // points of two links, which a search passes through unqueued
     // The points by cells of a grid over their box (the nearest-point search): cell c holds
     // cellPoints[cellFirst[c], cellFirst[c + 1]), in index order.
     CVector gridLow, gridCell;
