@@ -507,6 +507,13 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
         prepareBlockTables(type == 1);
 
         bool stop = false;
+        // The block's tables in locals: the output's bytes could alias the members, which would
+        // then be read again after every byte written.
+        const uint32_t* const litTable = literalTable;
+        const uint32_t* const distTable = distanceTable;
+        const uint32_t* const litSub = literalSub;
+        const uint32_t* const distSub = distanceSub;
+        _LZ_Node* const pool = nodePool;
         // w holds `avail` stream bits from pos on; it is read again when a symbol could need more
         // (a literal/length code 15 bits, its extra bits and a distance with extra bits 33).
         unsigned avail = 0;
@@ -521,7 +528,7 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
                 avail = 64 - (unsigned)(pos & 7);
             }
             int sym, len;
-            decodeFast(w, literalTable, literalSub, nodePool, sym, len);
+            decodeFast(w, litTable, litSub, pool, sym, len);
             pos += len;
             w >>= len;
             avail -= len;
@@ -541,7 +548,7 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
             pos += eb;
             w >>= eb;
 
-            decodeFast(w, distanceTable, distanceSub, nodePool, sym, len);
+            decodeFast(w, distTable, distSub, pool, sym, len);
             pos += len;
             w >>= len;
             int deb = DIST_EXTRABITS[sym];
@@ -557,11 +564,14 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
             if (length > end - o) length = end - o;
             unsigned char* d = out + o;
             const unsigned char* s = d - dist;
-            if (dist >= 8) {
-                // chunks of 8 never read bytes not yet written when dist >= 8
+            if (dist >= 8 && length >= 8) {
+                // Chunks of 8 never read bytes not yet written when dist >= 8; the last chunk
+                // ends at the match's end, rewriting bytes of the one before with their values.
                 unsigned k = 0;
                 for (; k + 8 <= length; k += 8) memcpy(d + k, s + k, 8);
-                for (; k < length; k++) d[k] = s[k];
+                if (k < length) memcpy(d + length - 8, s + length - 8, 8);
+            } else if (dist >= length) {
+                memcpy(d, s, length);  // apart: a short match
             } else if (dist == 1) {
                 memset(d, s[0], length);
             } else {
