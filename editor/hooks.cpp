@@ -234,19 +234,7 @@ void Onglets() { StandIn("Onglets"); }
 void FilesBarDraw(int) { StandIn("FilesBarDraw"); }
 void RunAllOtherFilesInBar() { StandIn("RunAllOtherFilesInBar"); }
 void BackupFilesBarContext() { StandIn("BackupFilesBarContext"); }
-void DeferringProcessing() { StandIn("DeferringProcessing"); }
 void ProcessLoadingOnTheFly() { StandIn("ProcessLoadingOnTheFly"); }
-void UpdateSecondaryTexture(int, int) { StandIn("UpdateSecondaryTexture"); }
-bool AnimScript(int mode) {
-    StandIn("AnimScript", std::to_string(mode));
-    return mode == 0;
-}
-void ScriptRunLoop() { StandIn("PlayScriptAnim"); }
-void ScriptRunStart() { StandIn("StartScriptAnim"); }
-void ScriptRunStop(int mode) { StandIn("StopScriptAnim", std::to_string(mode)); }
-void ANIM_Start() { StandIn("ANIM_Start"); }
-void EditScriptAnimation() { StandIn("EditScriptAnimation"); }
-void EditScriptAnimationClose2() { StandIn("EditScriptAnimationClose2"); }
 
 // ---------------------------------------------------------------- view drawing
 char* ptr_enviro = nullptr;

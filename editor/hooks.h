@@ -120,19 +120,17 @@ void Onglets();
 void FilesBarDraw(int button);
 void RunAllOtherFilesInBar();
 void BackupFilesBarContext();
-void DeferringProcessing();
 void ProcessLoadingOnTheFly();
-void UpdateSecondaryTexture(int width, int height);
-// Compiles (1) or releases (0) the scene's script; false when it does not compile.
-bool AnimScript(int mode);
-// The script runs of the animation playback (the bridges of animation/keyframes.h point here):
-// one LOOP step, OPEN, stop and CLOSE. Until then nothing runs.
-void ScriptRunLoop();
-void ScriptRunStart();
-void ScriptRunStop(int mode);
-void ANIM_Start();
-void EditScriptAnimation();
-void EditScriptAnimationClose2();
+// The script run's start, frame, stop and compile are editor/scriptrun.h and
+// editor/scriptcompile.h. The services of later script families that they call are least forms
+// in scriptlib/runservices.h, which a run has nothing for until the family lands; each is
+// completed by its issue: "Secondary scenes, scene switching..." (CleanBanksClones,
+// ResetAddedMethods, ProcessAddedMethods), "Scripts render, first share" (UPDATEMEGAZOB,
+// INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for scripts, first share"
+// (FreeAllLinkedList), "... second share" (INIT_WINDOWING, FREE_WINDOWING, PUSH_LIGHTS,
+// POP_LIGHTS), "... third share" (INITTHREADSZOR, KILLTHREADSZOR), "Generated geometry from
+// scripts" (INITZOZIZUZAZESCRIPTS). The script text editor's state (editor/scripteditor.h) is
+// the least form the issue "Script editor text model" completes.
 
 // ---------------------------------------------------------------- view drawing (subsystem 26)
 // and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame"); the

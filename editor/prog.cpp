@@ -13,6 +13,8 @@
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/hooks.h"
+#include "editor/scriptcompile.h"
+#include "editor/scriptrun.h"
 #include "editor/texturestrip.h"
 #include "editor/shortcuts.h"
 #include "editor/toolbarstate.h"
@@ -65,7 +67,7 @@ bool waitBrowser() {
 }
 
 void stopAnimation() {
-    if (TAG_ANIM_EXECUTESCRIPT && StopScriptAnim) StopScriptAnim(0);
+    if (TAG_ANIM_EXECUTESCRIPT) ScriptRunStopAndPanel();
     ANIM_DT = 0;
     ANIM = 0;
     Scene.PlayState = 0;
@@ -117,6 +119,7 @@ void animationKey() {
         return;
     }
     if (edscript) {
+        EditScriptAnimationClose2();
         if (!AnimScript(1)) {
             message("Error(s) in script.");
             return;
@@ -362,6 +365,8 @@ void runPostedActions() {
 }
 
 }  // namespace
+
+void AnimationPlayKey() { animationKey(); }
 
 bool RunCommandGuarded(int id, int param) {
     if (recurs) return false;

@@ -10,6 +10,9 @@ bool GAMES_PROGRAMME_PRINCIPAL_INIT();
 int GAMES_PROGRAMME_PRINCIPAL_PLAY();
 // The shutdown; runs once (a second call does nothing).
 void GAMES_PROGRAMME_PRINCIPAL_KILL();
+// F5's action: the animation (with the scene script) starts, compiling the script first when
+// its editor is open, or stops while it plays.
+void AnimationPlayKey();
 // Writes the default scene script (empty OPEN, LOOP and CLOSE) into Text_script_anim.
 void ResetScriptAnimation();
 // The GUI-to-command bridge (SendMessage of core/framestate.h points here once the editor

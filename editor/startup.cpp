@@ -6,6 +6,8 @@
 #include "core/messages.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/scriptcompile.h"
+#include "editor/scriptrun.h"
 #include "editor/interactions.h"
 #include "editor/init.h"
 #include "editor/commands.h"

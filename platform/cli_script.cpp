@@ -1,10 +1,24 @@
 #include "platform/cli.h"
 
+#include "animation/keyframes.h"
+#include "core/log.h"
+#include "core/random.h"
+#include "editor/globals.h"
+#include "editor/prog.h"
+#include "editor/scriptcompile.h"
+#include "editor/scripteditor.h"
+#include "editor/scriptrun.h"
+#include "platform/app.h"
+#include "scene/scenefile.h"
+#include "scene/zor.h"
+
 #include "script/native.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/virtualtextfile.h"
 #include "scriptlib/script_run.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +28,8 @@
 #include <vector>
 
 static const char* const SCRIPT_USAGE =
-    "usage: kestomar script check FILE\n       kestomar script run FILE [--frames N] [--native]\n";
+    "usage: kestomar script check FILE\n       kestomar script run FILE [--frames N] [--native]\n"
+    "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT]\n";
 
 // Largest frame count `run` accepts.
 static const long SCRIPT_MAX_FRAMES = 100000000;
@@ -91,6 +106,155 @@ static int cli_script_run(int argc, char** argv) {
     return status;
 }
 
+
+// The scene's file bytes as a save writes them (compared before and after a play); false when
+// the save failed.
+static bool sceneBytes(const std::string& scratch, std::string* out) {
+    if (!Scene.Save(scratch.c_str(), false, 0, false, SCENE_SAVE_RAW_RECORDS)) return false;
+    FILE* f = std::fopen(scratch.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->append(buffer, n);
+    std::fclose(f);
+    std::remove(scratch.c_str());
+    return true;
+}
+
+// The largest frame count `play` accepts.
+static const long SCRIPT_PLAY_MAX_FRAMES = 100000;
+
+static int cli_script_play(int argc, char** argv) {
+    const char* scene = nullptr;
+    const char* scriptPath = nullptr;
+    const char* savePath = nullptr;
+    long frames = 60;
+    for (int i = 2; i < argc; i++) {
+        const bool valued = std::strcmp(argv[i], "--script") == 0 || std::strcmp(argv[i], "--frames") == 0 ||
+                            std::strcmp(argv[i], "--save") == 0;
+        if (valued && i + 1 >= argc) {
+            std::fprintf(stderr, "kestomar script: %s needs a value\n%s", argv[i], SCRIPT_USAGE);
+            return 2;
+        }
+        if (std::strcmp(argv[i], "--script") == 0) {
+            scriptPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--save") == 0) {
+            savePath = argv[++i];
+        } else if (std::strcmp(argv[i], "--frames") == 0) {
+            char* end = nullptr;
+            errno = 0;
+            frames = std::strtol(argv[++i], &end, 10);
+            if (errno || !end || *end || end == argv[i] || frames < 0 || frames > SCRIPT_PLAY_MAX_FRAMES) {
+                std::fprintf(stderr, "kestomar script: --frames '%s': expected a count from 0 to %ld\n", argv[i],
+                             SCRIPT_PLAY_MAX_FRAMES);
+                return 2;
+            }
+        } else if ((argv[i][0] == '-' && argv[i][1]) || scene) {
+            std::fprintf(stderr, "kestomar script: unexpected argument '%s'\n%s", argv[i], SCRIPT_USAGE);
+            return 2;
+        } else {
+            scene = argv[i];
+        }
+    }
+    if (!scene) {
+        std::fprintf(stderr, "kestomar script: play needs a SCENE (- for a new empty scene)\n%s", SCRIPT_USAGE);
+        return 2;
+    }
+    const bool empty = std::strcmp(scene, "-") == 0;
+    if (!empty && access(scene, R_OK) != 0) {
+        std::fprintf(stderr, "kestomar script: cannot read '%s'\n", scene);
+        return 1;
+    }
+    std::string text;
+    if (scriptPath) {
+        const int status = ReadScriptFile(scriptPath, text);
+        if (status != 0) {
+            std::fprintf(stderr, status == 1 ? "kestomar script: cannot read '%s'\n"
+                                             : "kestomar script: '%s' is a packed script whose contents do not match its header\n",
+                         scriptPath);
+            return 1;
+        }
+        // A cut script would be another program.
+        if (text.size() >= (size_t)SCRIPT_TEXT_SIZE || text.find('\0') != std::string::npos) {
+            std::fprintf(stderr, "kestomar script: '%s' holds %zu bytes: a scene script holds at most %d\n", scriptPath,
+                         text.size(), SCRIPT_TEXT_SIZE - 1);
+            return 1;
+        }
+    }
+    // The headless start of `edit --shot`: its window size, the stepping clock.
+    EditRun run;
+    run.headless = true;
+    if (!AppStart(run) || !AppInit()) {
+        AppKill();
+        return 1;
+    }
+    initrandom();
+    int status = 0;
+    if (!empty && !Scene.Load(scene)) {
+        std::fprintf(stderr, "kestomar script: %s: %s\n", scene, Scene.loadError.c_str());
+        AppKill();
+        return 1;
+    }
+    if (!scriptPath) {
+        const char* own = Scene.ScriptTexts[0] ? Scene.ScriptTexts[0] : "";
+        if (std::strlen(own) >= (size_t)SCRIPT_TEXT_SIZE) {
+            std::fprintf(stderr, "kestomar script: the script of '%s' holds %zu bytes: a scene script holds at most %d\n",
+                         scene, std::strlen(own), SCRIPT_TEXT_SIZE - 1);
+            AppKill();
+            return 1;
+        }
+        text = own;
+    }
+    // As if typed into the script editor, which play compiles from.
+    ScriptEditorSetText(text.c_str());
+    CopyEditorScriptText();
+    const std::string scratch = std::string(parentdir) + "/script_play_" + std::to_string(getpid()) + ".zor";
+    std::string before, after;
+    if (!sceneBytes(scratch, &before)) {
+        std::fprintf(stderr, "kestomar script: the scene could not be written to '%s'\n", scratch.c_str());
+        AppKill();
+        return 1;
+    }
+    const bool compiled = AnimScript(1);
+    if (!compiled) LogScriptErrors();
+    for (const ScriptEditorError& e : ScriptEditor.errors) std::printf("error: line %d: %s\n", e.line, e.text.c_str());
+    std::printf("compiled %s\n", compiled ? "yes" : "no");
+    if (!compiled) {
+        AppKill();
+        return 1;
+    }
+    int variables = 0, structures = 0, functions = 0;
+    std::sscanf(SCRIPT_INFOS_MISC, "%d Variables, %d Structures and %d Functions", &variables, &structures, &functions);
+    std::printf("variables %d structures %d functions %d\n", variables, structures, functions);
+    std::fflush(stdout);
+    edscript = 0;
+    AnimationPlayKey();
+    // One turn of the main loop a frame, while the play goes on (a run-time error ends it).
+    int played = 0;
+    while (ANIM && played < frames) {
+        AppTurn();
+        played++;
+    }
+    if (ANIM) AnimationPlayKey();
+    std::fflush(stdout);
+    std::printf("frames %d\n", played);
+    if (!ScriptEditor.errors.empty()) {
+        const ScriptEditorError& e = ScriptEditor.errors.back();
+        std::printf("runtime error: line %d: %s\n", e.line, e.text.c_str());
+        status = 1;
+    }
+    const bool restored = sceneBytes(scratch, &after) && after == before;
+    std::printf("restored %s\n", restored ? "yes" : "no");
+    if (!restored) status = 1;
+    if (savePath && !Scene.Save(savePath, false, 0, false, 0)) {
+        std::fprintf(stderr, "kestomar script: '%s' could not be written\n", savePath);
+        status = 1;
+    }
+    AppKill();
+    return status;
+}
+
 int cli_script(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
         Program* p = new Program();
@@ -100,6 +264,7 @@ int cli_script(int argc, char** argv) {
         return status;
     }
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return cli_script_run(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return cli_script_play(argc, argv);
     std::fprintf(stderr, "%s", SCRIPT_USAGE);
     return 2;
 }

@@ -55,6 +55,10 @@ bool Logged(const std::string& line) {
     return std::find(log.begin(), log.end(), line) != log.end();
 }
 
+// The commands' common tail ran: its restart of the keyframe record (ANIM_Start) cleared the
+// new-object flag that each test sets when it clears the stand-in log.
+bool tailRan() { return FLAG_NEWOBJECT == 0; }
+
 // The executor's state a test starts and ends with.
 void CommandsStart() {
     Clear();
@@ -68,6 +72,7 @@ void CommandsStart() {
     buttons.clear();
     SendMessage = RecordButton;
     ClearStandInLog();
+    FLAG_NEWOBJECT = 1;
 }
 
 void CommandsEnd() {
@@ -92,7 +97,7 @@ TEST_F(Commands, MessagesOtherThan666AndIdsWithoutACase) {
     EXPECT_TRUE(StandInLog().empty());
     RunCommand(666, 30000, 0);
     EXPECT_TRUE(Logged("RunCommand 30000"));
-    EXPECT_TRUE(Logged("ANIM_Start"));  // no case, yet the common tail
+    EXPECT_TRUE(tailRan());  // no case, yet the common tail
 }
 
 TEST_F(Commands, ModuleRefusesOnlyItsCommands) {
@@ -172,7 +177,7 @@ TEST_F(Commands, FitsBringScansBack) {
         EXPECT_LT(vsub(m, r).Norme(), 0.002f) << c.id;
         EXPECT_TRUE(r.Norme() == 0.0f || vsub(m, vmake(0.04f, -0.02f, 0.03f)).Norme() == 0.0f) << c.id;
         EXPECT_STREQ(tooltipmsgstr, c.tooltip) << c.id;
-        EXPECT_TRUE(Logged("ANIM_Start")) << c.id;  // the common tail restarted the record
+        EXPECT_TRUE(tailRan()) << c.id;  // the common tail restarted the record
     }
 }
 
@@ -191,12 +196,13 @@ TEST_F(Commands, PreviousVerticesKeepTheWorldPlaceAndTheTailMendsNaN) {
     // An invalid rotation left in the modified object: mended, with the message.
     ModellingSceneHooks();
     ClearStandInLog();
+    FLAG_NEWOBJECT = 1;
     A->Rot.x = std::nanf("");
     Scene.WorldObjects[b]->Coo.Init(0.5f, 0, 0);
     RunCommand(666, 16449, 0);
     EXPECT_FALSE(std::isnan(A->Rot.x));
     EXPECT_EQ(std::string(str_Attention), "Selected Object has incorrect vertex data (NaN)...has been corrected.");
-    EXPECT_FALSE(Logged("ANIM_Start"));
+    EXPECT_FALSE(tailRan());
 }
 
 TEST_F(Commands, CloudCommandsSelectAndEnterVertexSelection) {

@@ -16,6 +16,8 @@
 
 #include "editor/tests/savedhooks.h"
 
+#include "render/3d_api_base.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +95,10 @@ TEST_F(Frame, ToolbarRecomputedUnlessLoadNewOrSave) {
 }
 
 TEST_F(Frame, FunctionKeys) {
+    // No window: the device objects an earlier test made have no context now, and F5's script
+    // start (its quick-ball textures) would draw into none.
+    const int device = Render.DeviceObjectsCreated;
+    Render.DeviceObjectsCreated = 0;
     // F1 with the mapping editor open is consumed and changes nothing.
     MAPPEREDIT_MANIA = 1;
     TOGGLE_SHOWTEXTURES = 0;
@@ -138,6 +144,7 @@ TEST_F(Frame, FunctionKeys) {
     EXPECT_EQ(TOGGLE_SHOWTEXTURES, 1);
     EXPECT_EQ(RENDERY, WY - 160);
     TOGGLE_SHOWTEXTURES = 0;
+    Render.DeviceObjectsCreated = device;
 }
 
 TEST_F(Frame, FreehandShape) {

@@ -72,6 +72,10 @@ bool standIn(const std::string& line)
     return std::find(log.begin(), log.end(), line) != log.end();
 }
 
+// The commands' common tail ran: its restart of the keyframe record (ANIM_Start) cleared the
+// new-object flag that each test sets when it clears the stand-in log.
+bool tailRan() { return FLAG_NEWOBJECT == 0; }
+
 struct Macro : ::testing::Test {
     SavedEditorHooks saved;
     void (*savedInfo)(const char*) = POK_INFO;
@@ -98,6 +102,7 @@ struct Macro : ::testing::Test {
         MacroShown = recordShown;
         POK_INFO = POK_INFO_Editor;
         ClearStandInLog();
+        FLAG_NEWOBJECT = 1;
         ClearEditorServiceLog();
     }
     void TearDown() override
@@ -440,7 +445,7 @@ TEST_F(Macro, ExecutorFrameAroundTheCases)
             EXPECT_EQ(shownMessages, std::vector<std::string>{std::string("message: ") + c.message_shown}) << c.what;
         else
             EXPECT_TRUE(shownMessages.empty()) << c.what;
-        EXPECT_EQ(standIn("ANIM_Start"), c.tail) << c.what;
+        EXPECT_EQ(tailRan(), c.tail) << c.what;
         const std::vector<std::string> service = EditorServiceLog();
         EXPECT_EQ(std::count(service.begin(), service.end(), "undo " + std::to_string(c.id) + " 0"), c.recorded ? 1 : 0)
             << c.what;
@@ -461,7 +466,7 @@ TEST_F(Macro, ExecutorFrameAroundTheCases)
     RunCommand(666, 40069, 0);
     EXPECT_EQ(Scene.NbWorldObjects, 1);
     EXPECT_EQ(logLines(), std::vector<std::string>{"ADD CUBE 4.000 4.000 4.000"});
-    EXPECT_FALSE(standIn("ANIM_Start"));
+    EXPECT_FALSE(tailRan());
     // The toolbar transforms' tooltip: only while its gate is down.
     counter_scale_translation_rotation = 0;
     RunCommand(666, 40045, 0);
@@ -476,6 +481,7 @@ TEST_F(Macro, ExecutorFrameAroundTheCases)
 
     // Invalid coordinates of a modified object: mended, with the message, and no restart.
     ClearStandInLog();
+    FLAG_NEWOBJECT = 1;
     shownMessages.clear();
     ModellingSceneHooks();
     Scene.WorldObjects[0]->Rot.x = std::nanf("");
@@ -484,7 +490,7 @@ TEST_F(Macro, ExecutorFrameAroundTheCases)
     EXPECT_EQ(shownMessages,
               std::vector<std::string>{"message: Selected Object has incorrect vertex data (NaN)...has been corrected."});
     EXPECT_FALSE(std::isnan(Scene.WorldObjects[0]->Rot.x));
-    EXPECT_FALSE(standIn("ANIM_Start"));
+    EXPECT_FALSE(tailRan());
 }
 
 TEST_F(Macro, BooleanSubtractionIsRecordedWhenItSucceeds)
@@ -557,7 +563,7 @@ TEST_F(Macro, SceneElementsFromTheElementsFolder)
         EXPECT_EQ(std::count(service.begin(), service.end(), "undo " + std::to_string(c.id) + " 0"), made ? 1 : 0)
             << c.what;
         EXPECT_FALSE(standIn("RunCommand " + std::to_string(c.id))) << c.what;
-        EXPECT_EQ(standIn("ANIM_Start"), made) << c.what;  // an element ends through the tail
+        EXPECT_EQ(tailRan(), made) << c.what;  // an element ends through the tail
         ASSERT_EQ(Scene.NbWorldObjects, made ? 1 : 0) << c.what;
         if (!made) continue;
         const CObject3D* o = Scene.WorldObjects[0];
@@ -616,6 +622,7 @@ TEST_F(Macro, DialogsAndBrowsersTakeTheQueuedAnswerFirst)
 
     // The clouds dialog: a cancel and an OK without a field add nothing; values make the field.
     ClearStandInLog();
+    FLAG_NEWOBJECT = 1;
     const int before = Scene.NbWorldObjects;
     for (const char* answer : {"cancel", "ok"}) {
         QueueMacroAnswer(answer);
@@ -688,6 +695,7 @@ struct Dispatch : Macro {
             return pump();
         };
         ClearStandInLog();
+        FLAG_NEWOBJECT = 1;
     }
     void TearDown() override
     {
@@ -725,7 +733,7 @@ TEST_F(Dispatch, ProgressReachesTheWindowInOrderAndTheLastValueOfAPassWins)
     EXPECT_EQ(window(), (std::vector<std::string>{"BaseInitProgressBar Work", "BaseSetValueProgressBar 0.500",
                                                    "BaseSetValueProgressBar 0.750", "BaseEndProgressBar"}));
     EXPECT_FALSE(LastCommandCancelled);
-    EXPECT_TRUE(standIn("ANIM_Start"));
+    EXPECT_TRUE(tailRan());
     EXPECT_EQ(exitThreadProc.load(), 1);
 }
 
@@ -739,7 +747,7 @@ TEST_F(Dispatch, EscapeBeforeAnyCaptionCancelsAndClosesNothing)
     RunCommand(666, THREADED, 0);
     EXPECT_TRUE(LastCommandCancelled);
     EXPECT_TRUE(window().empty());
-    EXPECT_FALSE(standIn("ANIM_Start"));  // the common tail does not run
+    EXPECT_FALSE(tailRan());  // the common tail does not run
     EXPECT_FALSE(COMMAND_CANCEL.load());
     // The next command starts clear.
     work = [] {};
@@ -781,6 +789,7 @@ TEST_F(Dispatch, OtherMessagesInlineIdsAndLostPosts)
     EXPECT_FALSE(LastCommandCancelled);
     // A window an inline command leaves open is closed when it returns.
     ClearStandInLog();
+    FLAG_NEWOBJECT = 1;
     work = [] { InitProgressBar("Inline"); };
     RunCommand(666, 30000, 0);
     EXPECT_EQ(window(), (std::vector<std::string>{"BaseInitProgressBar Inline", "BaseEndProgressBar"}));
@@ -795,6 +804,7 @@ TEST_F(Dispatch, OtherMessagesInlineIdsAndLostPosts)
     };
     step = gate = 0;
     ClearStandInLog();
+    FLAG_NEWOBJECT = 1;
     do_ID = THREADED;
     RunPostedWork();
     EXPECT_EQ(do_ID, -1);
@@ -867,7 +877,7 @@ TEST_F(Dispatch, ACancelledRepackingLeavesTheSceneAsItWas)
     EXPECT_TRUE(LastCommandCancelled);
     EXPECT_TRUE(r.untouched());
     EXPECT_STREQ(tooltipmsgstr, "");
-    EXPECT_FALSE(standIn("ANIM_Start"));
+    EXPECT_FALSE(tailRan());
     // Run whole, the same command packs.
     RunCommand(666, 16634, 0);
     EXPECT_FALSE(LastCommandCancelled);
@@ -896,7 +906,7 @@ TEST_F(Dispatch, AWorkerThatCannotStartRunsTheCommandInline)
     EXPECT_FALSE(LastCommandCancelled);
     EXPECT_EQ(window(), (std::vector<std::string>{"BaseInitProgressBar Inline", "BaseSetValueProgressBar 0.500",
                                                    "BaseEndProgressBar"}));
-    EXPECT_TRUE(standIn("ANIM_Start"));
+    EXPECT_TRUE(tailRan());
     EXPECT_EQ(exitThreadProc.load(), 1);
     // The next worker command starts clear.
     work = [] {};

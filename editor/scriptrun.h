@@ -1,0 +1,65 @@
+// The scene script played inside the editor: the start (every engine state a script can change
+// back to its default, the objects prepared, OPEN run once), the frame (LOOP once), the stop (the
+// script's threads waited for, CLOSE run once, what the run created freed) with the full restore
+// of the edited scene, the run-time error handler, and their small shared functions: the start
+// transforms, the per-face precalculation, the navigation links, the play clock, the deferred
+// texture work and the secondary surface's size. Everything runs on the main thread, between
+// frames. animation/keyframes.h's StartScriptAnim, PlayScriptAnim and StopScriptAnim point at
+// ScriptRunStart, ScriptRunLoop and ScriptRunStop (EditorHooks).
+#pragma once
+
+#include "core/vector.h"
+
+class CObject3D;
+class Fonction;
+
+// The script's glow-pass hook and its scene-switch function (null: none); the drawing hooks
+// before and after the scene and of the single eye are editor/viewphases.h's and
+// editor/renderscene.h's.
+extern Fonction *function_glow_draw, *executezorfunc;
+
+// The play clock's previous reading, in seconds.
+extern double PLAY_prevdt;
+// The selected world object and the folder path at the start, put back at the stop.
+extern int ScriptAnimSelectedWO;
+// 1 while the edited scene still had deferred textures in the last DeferringProcessing call.
+extern int DEFERRED_PROCESSING;
+// Per world and added object: the added object whose name is NAV<i> (NAVADD<i>), -1 none.
+extern int WorldNavigationLink[8192], AddedNavigationLink[8192];
+// The scene's shadow-map vector (VECTOR_MULTI) at the start, put back at the full stop.
+extern CVector vector_multi_value;
+// OPEN ran and CLOSE has not (cleared by a run-time error).
+extern bool SCRIPT_RUN_OPENED;
+// The scene file name at the start (a script's scene switch compares with it).
+extern char loadanotherzor[1024];
+
+void ScriptRunStart();
+void ScriptRunLoop();
+// full non-zero: also the full restore (StopScriptAnimBasic).
+void ScriptRunStop(int full);
+// The stop of the frame programme and the menus: the script options panel back on the slot of
+// the start, then ScriptRunStop(1).
+void ScriptRunStopAndPanel();
+void StopScriptAnimBasic();
+void ScriptManageDebugMode();
+
+void ANIM_Start();
+void InitScene();
+void PrecalcObjCoef1(CObject3D* obj);
+int SearchNavigationMesh(int i);
+int SearchNavigationMeshAdded(int i);
+
+// Seconds of the frame clock (core/framestate.h's FrameClock: a shot's run steps it).
+double getPLAYTime();
+void TimeInitPLAY();
+// Milliseconds since the previous reading, which becomes this one.
+float TimeGetPLAY();
+
+// True while deferred texture work remains (edited scene or secondary scenes).
+bool DeferringProcessing();
+void UpdateSecondaryTexture(int w, int h);
+// The size secondary surface 6 takes for a render of w x h pixels in a window wx wide.
+int SecondaryTextureSize(int w, int h, int wx);
+
+// The five script hooks of the drawing (glow, before, after, single eye, the scene switch) none.
+void ClearScriptHooks();

@@ -1,0 +1,396 @@
+// The scene script played in the editor: compile into the error list (messages, cursor, slots,
+// backups), the start's defaults and object preparation, the frame, the stop with its restore,
+// the run-time error handler's message and line, and the small helpers (play clock, secondary
+// surface size, per-face precalculation).
+#include "editor/scriptcompile.h"
+#include "editor/scripteditor.h"
+#include "editor/scriptrun.h"
+
+#include "animation/keyframes.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/prog.h"
+#include "editor/scripttexts.h"
+#include "editor/tests/memoryscene.h"
+#include "media/music.h"
+#include "mesh/vecops.h"
+#include "physics/physic.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+// The script reader names a member TEST, which is gtest's macro here.
+#pragma push_macro("TEST")
+#undef TEST
+#include "script/fonction.h"
+#pragma pop_macro("TEST")
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "scriptlib/runservices.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace memoryscene;
+
+namespace {
+
+const char* const COUNTING =
+    "int opens;\nint loops;\nint closes;\nvoid OPEN()\n{\nopens = opens + 1;\n}\nvoid LOOP()\n{\nloops = loops + 1;\n}\n"
+    "void CLOSE()\n{\ncloses = closes + 1;\n}\n";
+
+int global(const char* name) {
+    const int k = AnimProg ? AnimProg->FindGlobal(name) : -1;
+    return k >= 0 ? AnimProg->globals[k].intValue : -12345;
+}
+
+struct ScriptRuns : testing::Test {
+    void (*keptPlay)() = PlayScriptAnim;
+    void (*keptStart)() = StartScriptAnim;
+    void (*keptStop)(int) = StopScriptAnim;
+    void (*keptSlot)(int) = ChangePanelScriptOptions;
+    // Without a window: what earlier tests left of a device (its context gone) is not drawn to.
+    int keptDevice = Render.DeviceObjectsCreated;
+    // The view state a start and a stop set for the editor's view, kept for the tests after.
+    int keptRenderX = RENDERX, keptRenderY = RENDERY, keptThreads = PhysicMultithreadToggle;
+    float keptFront = FRONT, keptBack = BACK, keptNear = Render.Near, keptFar = Render.Far, keptDt = LEVELEDIT_TIME_DT;
+    CVector keptMulti = VECTOR_MULTI;
+    std::string keptPath = current_path;
+    void SetUp() override {
+        Render.DeviceObjectsCreated = 0;
+        PlayScriptAnim = ScriptRunLoop;
+        StartScriptAnim = ScriptRunStart;
+        StopScriptAnim = ScriptRunStop;
+        ChangePanelScriptOptions = [](int) {};
+        TAG_ANIM_EXECUTESCRIPT = 1;
+        ANIM = 0;
+        edscript = 0;
+        ScriptEditor = ScriptTextEditor();
+        std::snprintf(ZOR_FILENAME, sizeof ZOR_FILENAME, "/a/b/level.zor");
+    }
+    void TearDown() override {
+        if (ANIM) ScriptRunStop(1);
+        AnimScript(0);
+        ClearScriptRuntimeError();
+        Clear();
+        ANIM_SetNbFrames(0);
+        ANIM = 0;
+        edscript = 0;
+        Text_script_anim[0] = 0;
+        PlayScriptAnim = keptPlay;
+        StartScriptAnim = keptStart;
+        StopScriptAnim = keptStop;
+        ChangePanelScriptOptions = keptSlot;
+        Render.DeviceObjectsCreated = keptDevice;
+        RENDERX = keptRenderX;
+        RENDERY = keptRenderY;
+        PhysicMultithreadToggle = keptThreads;
+        FRONT = keptFront;
+        BACK = keptBack;
+        Render.Near = keptNear;
+        Render.Far = keptFar;
+        LEVELEDIT_TIME_DT = keptDt;
+        VECTOR_MULTI = keptMulti;
+        std::snprintf(current_path, sizeof current_path, "%s", keptPath.c_str());
+    }
+    void compile(const char* text) {
+        std::snprintf(Text_script_anim, SCRIPT_TEXT_SIZE, "%s", text);
+        ASSERT_TRUE(AnimScript(1)) << (SCRIPT_COMPILE_MESSAGES.empty() ? "" : SCRIPT_COMPILE_MESSAGES[0]);
+    }
+};
+
+TEST_F(ScriptRuns, PrecalculationRunsOpenOnceLoopEachFrameCloseOnce) {
+    compile(COUNTING);
+    EXPECT_STREQ(SCRIPT_INFOS_MISC, "3 Variables, 0 Structures and 3 Functions");
+    ANIM_SetNbFrames(3);
+    Anim.nbFrames = 3;
+    ANIM_Precalc();
+    EXPECT_EQ(global("opens"), 1);
+    EXPECT_EQ(global("loops"), 3);
+    EXPECT_EQ(global("closes"), 1);
+    EXPECT_EQ(ANIM, 0);
+}
+
+TEST_F(ScriptRuns, PlayKeyCompilesPlaysAndStopsWithTheSceneRestored) {
+    const int w = World(Box(vmake(1, 2, 3)));
+    const int a = Added(Box(vmake(-4, 0, 0), 0, "crate"));
+    ScriptEditor.text = COUNTING;
+    edscript = 1;
+    nstats = 99;
+    stats_sat = 7;
+    LEVELEDIT_TIME_DT = 1.0f;
+    AnimationPlayKey();
+    ASSERT_EQ(ANIM, 1);
+    EXPECT_EQ(init_anim_prog, 1);
+    EXPECT_EQ(edscript, 0);
+    EXPECT_STREQ(Scene.ScriptTexts[0], COUNTING);
+    EXPECT_EQ(global("opens"), 1);
+    EXPECT_EQ(nstats, 0.0f);
+    EXPECT_EQ(stats_sat, 0.0f);
+    // What a script's built-ins do while it plays: objects moved, a material object and a voxel
+    // object made.
+    for (int f = 0; f < 4; f++) {
+        LEVELEDIT_TIME_DT = 0.5f * (float)(f + 1);
+        ScriptRunLoop();
+        Scene.WorldObjects[w]->Coo.x += 1;
+        Scene.AddedObjects[a]->Rot.y += 30;
+    }
+    EXPECT_FLOAT_EQ(nstats, 0.5f + 1.0f + 1.5f + 2.0f);
+    EXPECT_EQ(global("loops"), 4);
+    Scene.MaterialContexts[17] = Box(vmake(0, 0, 0));
+    Scene.VoxelMesh = Box(vmake(0, 0, 0));
+    AnimationPlayKey();
+    EXPECT_EQ(ANIM, 0);
+    EXPECT_EQ(global("closes"), 1);
+    EXPECT_EQ(Scene.WorldObjects[w]->Coo.x, 1.0f);
+    EXPECT_EQ(Scene.AddedObjects[a]->Rot.y, 0.0f);
+    EXPECT_EQ(Scene.MaterialContexts[17], nullptr);
+    EXPECT_EQ(Scene.VoxelMesh, nullptr);
+    EXPECT_EQ(edscript, 1);  // the editor that was open before play opens again
+    // The same run starts again from its start values.
+    edscript = 0;
+    AnimationPlayKey();
+    EXPECT_EQ(global("loops"), 0);
+    EXPECT_EQ(global("opens"), 1);
+}
+
+TEST_F(ScriptRuns, PlayRefusesAScriptThatDoesNotCompile) {
+    ScriptEditor.text = "int a;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\na = b;\n}\nvoid CLOSE()\n{\n}\n";
+    edscript = 1;
+    AnimationPlayKey();
+    EXPECT_EQ(ANIM, 0);
+    EXPECT_EQ(init_anim_prog, 0);
+    EXPECT_EQ(AnimProg, nullptr);
+    // The message reaches the list once the menu's compile shows it.
+    EditScriptAnimationClose();
+    ASSERT_EQ(ScriptEditor.errors.size(), 1u);
+    EXPECT_EQ(ScriptEditor.errors[0].line, 6);
+    EXPECT_EQ(ScriptEditor.line, 6);
+    EXPECT_NE(ScriptEditor.errors[0].text.find("\"b\""), std::string::npos) << ScriptEditor.errors[0].text;
+}
+
+TEST_F(ScriptRuns, ErrorListTakesMessagesWithACommaAndAddsTheOffset) {
+    SCRIPT_COMPILE_MESSAGES = {"In line 7, In function LOOP, \"x\" -> [unknown]", "no comma at all",
+                               "In line 2, -> [Missing OPEN() definition.]"};
+    LogScriptErrors();
+    ASSERT_EQ(ScriptEditor.errors.size(), 2u);
+    EXPECT_EQ(ScriptEditor.errors[0].text, " In function LOOP, \"x\" -> [unknown]");
+    EXPECT_EQ(ScriptEditor.errors[1].line, 2);
+    EXPECT_EQ(ScriptEditor.line, 7);
+    EXPECT_EQ(ScriptEditor.currentError, -1);
+    EXPECT_EQ(SCRIPT_COMPILE_MESSAGES.size(), 3u);  // kept for the next look
+    ScriptEditorClearErrors();
+    LogScriptErrors(10);
+    EXPECT_EQ(ScriptEditor.errors[0].line, 17);
+    EXPECT_EQ(ScriptEditor.line, 17);
+    EXPECT_TRUE(SCRIPT_COMPILE_MESSAGES.empty());
+}
+
+TEST_F(ScriptRuns, EmptyScriptsCommentsAndBackups) {
+    compile(COUNTING);
+    Program* kept = AnimProg;
+    Text_script_anim[0] = 0;
+    EXPECT_TRUE(AnimScript(1));
+    EXPECT_EQ(AnimProg, kept);
+    EXPECT_TRUE(AnimScript(0));
+    EXPECT_EQ(AnimProg, nullptr);
+    EXPECT_STREQ(SCRIPT_INFOS_MISC, "...");
+    // "setVRSingleEyeDraw" counts inside a comment too; the compiled text is backed up.
+    const std::string text = std::string("// setVRSingleEyeDraw later\n") + COUNTING;
+    compile(text.c_str());
+    EXPECT_EQ(VR_AVAIABLE, 1);
+    EXPECT_EQ(ScriptBackupPath(), std::string(parentdir) + "/bak/level.zor.backup.script.txt");
+    FILE* f = std::fopen(ScriptBackupPath().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char back[1024] = {};
+    std::fread(back, 1, sizeof back - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(back), text);
+    compile(COUNTING);
+    EXPECT_EQ(VR_AVAIABLE, 0);
+    char dup[64];
+    DupScript(dup, "abc");
+    EXPECT_STREQ(dup, "{\nabc\n}\n");
+}
+
+TEST_F(ScriptRuns, SlotSwitchesRestoreTextCursorAndProgram) {
+    compile(COUNTING);
+    Program* main = AnimProg;
+    ScriptEditor.text = COUNTING;
+    ScriptEditor.line = 5;
+    ScriptEditor.col = 3;
+    ScriptEditor.selline1 = 1, ScriptEditor.selcol1 = 2, ScriptEditor.selline2 = 4, ScriptEditor.selcol2 = 1;
+    ScriptEditor.posline = 2;
+    ScriptEditor.scrollh = 9;
+    std::snprintf(Text_script_anim_stack[2], SCRIPT_TEXT_SIZE, "panel two");
+    AnimProgCheck[2] = nullptr;
+    init_anim_prog_check[2] = 0;
+    PushTextEditor(0);
+    PopTextEditor(2);
+    EXPECT_EQ(SCRIPT_CHECK, 2);
+    EXPECT_EQ(ScriptEditor.text, "panel two");
+    EXPECT_EQ(AnimProg, nullptr);
+    EXPECT_EQ(ScriptEditor.flash, 1.0f);
+    PushTextEditor(2);
+    PopTextEditor(0);
+    EXPECT_EQ(ScriptEditor.text, COUNTING);
+    EXPECT_EQ(ScriptEditor.line, 5);
+    EXPECT_EQ(ScriptEditor.col, 3);
+    EXPECT_EQ(ScriptEditor.selline2, 4);
+    EXPECT_EQ(ScriptEditor.posline, 2);
+    EXPECT_EQ(ScriptEditor.scrollh, 9);
+    EXPECT_EQ(AnimProg, main);
+    EXPECT_EQ(init_anim_prog, 1);
+}
+
+TEST_F(ScriptRuns, StartLinksNavigationMeshesAndHidesTagsAndNavigation) {
+    for (int i = 0; i < 4; i++) World(Box(vmake((float)i, 0, 0)));
+    const char* names[] = {"TAG", "NAV3", "XNAVY", "TAGGED", "NAVADD0"};
+    for (const char* n : names) Added(Box(vmake(0, 0, 0), 0, n));
+    Scene.WorldObjects[1]->Radius = -1;
+    compile(COUNTING);
+    ScriptRunStart();
+    EXPECT_EQ(WorldNavigationLink[3], 1);
+    EXPECT_EQ(WorldNavigationLink[2], -1);
+    EXPECT_EQ(AddedNavigationLink[0], 4);
+    const unsigned char shown[] = {0, 0, 0, 1, 0};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(Scene.AddedVisible[i], shown[i]) << names[i];
+    EXPECT_GT(Scene.WorldObjects[1]->Radius, 1.0f);
+    ScriptRunStop(1);
+    EXPECT_EQ(Scene.AddedVisible[0], 1);  // TAG shown after the stop
+}
+
+TEST_F(ScriptRuns, EveryStartFindsTheDefaultsAgain) {
+    compile(COUNTING);
+    ScriptRunStart();
+    PHYSIC_ITERATIONS = 3;
+    ENV_FRICTION = OBJ_RESPONSE = 7;
+    SCALE_DEFORM = 4;
+    MUL_ZFAR_REFL = 9;
+    K_MUL_MASS = 2;
+    Anim.loop = 5;
+    TAG_CAMERA = 4;
+    SCRIPT_RUNTIME_ERROR_DEBUG[0] = 'x';
+    ScriptRunStop(1);
+    ScriptRunStart();
+    EXPECT_EQ(PHYSIC_ITERATIONS, 10);
+    EXPECT_EQ(ENV_FRICTION, 0.3f);
+    EXPECT_EQ(OBJ_RESPONSE, 0.5f);
+    EXPECT_EQ(SCALE_DEFORM, 1.0f);
+    EXPECT_EQ(MUL_ZFAR_REFL, 1.5f);
+    EXPECT_EQ(K_MUL_MASS, 10.0f);
+    EXPECT_EQ(Anim.loop, 0);
+    EXPECT_EQ(TAG_CAMERA, 0);
+    EXPECT_EQ(SCRIPT_RUNTIME_ERROR_DEBUG[0], 0);
+    ScriptRunStop(1);
+}
+
+TEST_F(ScriptRuns, ALoopErrorStopsThePlayWithoutCloseAndListsItsLine) {
+    const char* faulty = "int t[3];\nint n;\nint closes;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nn = n + 1;\nt[n] = 1;\n}\n"
+                         "void CLOSE()\n{\ncloses = 1;\n}\n";
+    const int w = World(Box(vmake(1, 2, 3)));
+    compile(faulty);
+    ANIM_Start();
+    ANIM = 1;
+    ScriptRunStart();
+    for (int f = 0; f < 5 && ANIM; f++) {
+        Scene.WorldObjects[w]->Coo.y += 1;
+        ScriptRunLoop();
+    }
+    EXPECT_EQ(ANIM, 0);
+    EXPECT_EQ(SCRIPT_RUNTIME_ERROR.load(), nullptr);
+    EXPECT_EQ(edscript, 1);
+    EXPECT_EQ(ScriptEditor.text, faulty);
+    ASSERT_EQ(ScriptEditor.errors.size(), 1u);
+    EXPECT_NE(ScriptEditor.errors[0].text.find("Indices are overpassing array boundary."), std::string::npos)
+        << ScriptEditor.errors[0].text;
+    EXPECT_EQ(Scene.WorldObjects[w]->Coo.y, 2.0f);
+    ScriptRunStop(1);
+    EXPECT_EQ(global("closes"), 0);
+}
+
+TEST_F(ScriptRuns, RuntimeErrorLinesFromTheText) {
+    std::string text;
+    for (int k = 1; k <= 45; k++) {
+        if (k == 40) text += "void update()\n";
+        else if (k == 42 || k == 43) text += "x = GetValue(3);\n";
+        else text += "// line\n";
+    }
+    std::snprintf(Text_script_anim, SCRIPT_TEXT_SIZE, "%s", text.c_str());
+    Fonction update;
+    update.Init();
+    update.InitName("update");
+    struct Case {
+        const char* fn;
+        int reported;
+        bool running;
+        const char* debug;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"getValue", 12, true, "", 42, "boom In calling function \"getValue(...)\"."},
+        {"onlyLast", 12, true, "", 12, "boom In calling function \"onlyLast(...)\"."},
+        {"getValue", 0, false, "", 0, "boom In calling function \"getValue(...)\"."},
+        {nullptr, 12, true, "", 0, "boom."},
+        {nullptr, 12, true, "from debug", 0, "from debug."},
+    };
+    for (const Case& c : cases) {
+        edscript = 0;
+        ScriptEditor = ScriptTextEditor();
+        if (c.fn && std::strcmp(c.fn, "onlyLast") == 0) {
+            std::string t = text + "onlyLast(1);";
+            std::snprintf(Text_script_anim, SCRIPT_TEXT_SIZE, "%s", t.c_str());
+        } else {
+            std::snprintf(Text_script_anim, SCRIPT_TEXT_SIZE, "%s", text.c_str());
+        }
+        std::snprintf(SCRIPT_RUNTIME_ERROR_DEBUG, sizeof SCRIPT_RUNTIME_ERROR_DEBUG, "%s", c.debug);
+        SetScriptRuntimeError("boom");
+        SCRIPT_RUNTIME_ERROR_FN = c.fn;
+        SCRIPT_RUNTIME_ERROR_LINE = c.reported;
+        function_in_execution = c.running ? &update : nullptr;
+        ANIM = 1;
+        ScriptManageDebugMode();
+        function_in_execution = nullptr;
+        EXPECT_EQ(ANIM, 0) << c.message;
+        EXPECT_EQ(edscript, 1) << c.message;
+        ASSERT_EQ(ScriptEditor.errors.size(), 1u) << c.message;
+        EXPECT_EQ(ScriptEditor.errors[0].text, c.message);
+        EXPECT_EQ(ScriptEditor.line, c.line) << c.message;
+        EXPECT_EQ(SCRIPT_RUNTIME_ERROR.load(), nullptr);
+        EXPECT_EQ(SCRIPT_RUNTIME_ERROR_DEBUG[0], 0);
+    }
+    update.Release();
+}
+
+TEST(ScriptRunHelpers, PlayClockSecondarySurfaceAndFaceRadii) {
+    double (*kept)() = FrameClock;
+    static double now = 5.0;
+    FrameClock = [] { return now; };
+    TimeInitPLAY();
+    EXPECT_NEAR(TimeGetPLAY(), 0.0f, 1e-3f);
+    now += 0.016;
+    EXPECT_NEAR(TimeGetPLAY(), 16.0f, 1e-3f);
+    FrameClock = kept;
+    struct {
+        int w, h, wx, size;
+    } sizes[] = {{1600, 900, 2000, 2048}, {1024, 1024, 0, 1536}, {7000, 100, 0, 1024}, {100, 7000, 0, 1024}, {800, 600, 0, 1024}};
+    for (auto& s : sizes) EXPECT_EQ(SecondaryTextureSize(s.w, s.h, s.wx), s.size) << s.w << " " << s.h;
+    CObject3D* o = Box(vmake(10, 0, 0));
+    PrecalcObjCoef1(o);
+    for (int i = 0; i < o->nFaces; i++) {
+        CFace& f = o->Faces[i];
+        const CVector m = vscale(vadd(vadd(o->Vertices[f.v0].Stok, o->Vertices[f.v1].Stok), o->Vertices[f.v2].Stok), 1.0f / 3);
+        float r = 0;
+        for (int v : {f.v0, f.v1, f.v2}) r = std::max(r, vsub(o->Vertices[v].Stok, m).Norme());
+        EXPECT_NEAR(f.coef, r, 1e-4f);
+        EXPECT_NEAR(f.Centre.x, m.x + 10, 1e-4f);
+    }
+    FreeObject(o);
+}
+
+}  // namespace

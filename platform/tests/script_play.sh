@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# `kestomar script play`: a scene made by `macro run` (a cube and a sphere) played with scripts
+# of the shapes a C programmer writes: the script's own output between OPEN and CLOSE, a LOOP
+# that writes past its array (the run stops on the failing line, without CLOSE, the scene as it
+# was), a script that does not compile (its errors, nothing written), the scene's own script
+# after a save, and the refused command lines.
+set -uo pipefail
+kestomar=$1 dir=$2
+rm -rf "$dir" && mkdir -p "$dir"
+export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
+fail() { echo "script play: $*"; exit 1; }
+# Runs kestomar with the remaining arguments; $out and $status hold its output and exit status.
+play() { out=$("$kestomar" script play "$@" 2>"$dir/stderr"); status=$?; }
+expect() {
+  local want=$1 text=$2
+  [ "$status" = "$want" ] || { cat "$dir/stderr"; fail "exit status $status (wanted $want) for: $text"; }
+  [ "$out" = "$text" ] || fail "printed
+$out
+instead of
+$text"
+}
+
+printf '@command idm_addcube:\n@command idm_addsphere:\n' >"$dir/make.mac"
+"$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
+
+cat >"$dir/counting.kss" <<'SCRIPT'
+int n;
+float sum[4];
+struct step
+{
+	int count;
+	float total;
+};
+struct step s;
+int add(int k)
+{
+	if (k > 2) return k * 2;
+	return k;
+}
+void OPEN()
+{
+	n = 0;
+	debug("open");
+}
+void LOOP()
+{
+	int i;
+	n = n + 1;
+	for (i = 0; i < 4; i++) sum[i] = sum[i] + add(n);
+	s.count = n;
+	while (s.total < 10.0) s.total = s.total + 2.5;
+}
+void CLOSE()
+{
+	if (n == 7 && s.count == 7) debug("seven frames");
+	debug("close");
+}
+SCRIPT
+play "$dir/scene.zor" --script "$dir/counting.kss" --frames 7 --save "$dir/played.zor"
+expect 0 "compiled yes
+variables 3 structures 1 functions 4
+0: open
+1: seven frames
+2: close
+frames 7
+restored yes"
+[ -s "$dir/played.zor" ] || fail "--save wrote nothing"
+# The saved scene holds the script, which plays again without --script (60 frames by default).
+play "$dir/played.zor"
+[ "$status" = 0 ] && echo "$out" | grep -qx "frames 60" && echo "$out" | grep -qx "restored yes" || fail "the saved scene's own script: $out"
+
+printf 'int t[3];\nint n;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nn = n + 1;\nt[n] = 1;\n}\nvoid CLOSE()\n{\ndebug("never");\n}\n' >"$dir/fault.kss"
+play "$dir/scene.zor" --script "$dir/fault.kss" --frames 10
+expect 1 "compiled yes
+variables 2 structures 0 functions 3
+frames 3
+runtime error: line 8: Indices are overpassing array boundary. In calling function \"LOOP(...)\".
+restored yes"
+
+printf 'int a;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\na = b;\n}\n' >"$dir/bad.kss"
+printf 'old bytes' >"$dir/kept.zor"
+play "$dir/scene.zor" --script "$dir/bad.kss" --save "$dir/kept.zor"
+expect 1 "error: line 0:   -> [Missing CLOSE() definition.]
+error: line 6:  In function LOOP, \"b\" -> [unknown operand or variable not defined..., did you mean 'a' ?]
+compiled no"
+[ "$(cat "$dir/kept.zor")" = "old bytes" ] || fail "a refused play wrote OUT"
+
+# A new empty scene with the empty script: nothing to run, nothing changed.
+: >"$dir/empty.kss"
+play - --script "$dir/empty.kss" --frames 3
+expect 0 "compiled yes
+variables 0 structures 0 functions 0
+frames 3
+restored yes"
+
+# A script text over the 2 MB the script slots hold is refused, not cut.
+head -c 2097152 /dev/zero | tr '\0' ' ' >"$dir/huge.kss"
+play - --script "$dir/huge.kss"
+[ "$status" = 1 ] && grep -q "at most 2097151" "$dir/stderr" || fail "a 2 MB script: status $status, $(cat "$dir/stderr")"
+
+for args in "" "- --frames 100001" "- --frames -1" "- --frames" "- --script" "- --bogus" "a.zor b.zor"; do
+  # shellcheck disable=SC2086
+  play $args
+  [ "$status" = 2 ] || fail "'script play $args' exit status $status (wanted 2)"
+done
+play "$dir/missing.zor"
+[ "$status" = 1 ] || fail "a missing scene: exit status $status"
+play - --script "$dir/missing.kss"
+[ "$status" = 1 ] || fail "a missing script: exit status $status"
+echo "1 passed, 0 failed"

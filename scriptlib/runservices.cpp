@@ -1,0 +1,47 @@
+#include "scriptlib/runservices.h"
+
+#include <cstdlib>
+
+char* str_objects[SCRIPT_OBJECT_TEXTS];
+char* str_objects_added[SCRIPT_OBJECT_TEXTS];
+ScriptTextAnim list_text[SCRIPT_TEXT_ANIMS];
+char SCRIPT_RUNTIME_ERROR_DEBUG[1024];
+const char* SECONDARIES_RUNTIME_FLAG = nullptr;
+Fonction* customfn = nullptr;
+int PHYSIC_ITERATIONS = 10;
+float ENV_FRICTION = 0.3f, ENV_RESPONSE = 0.3f, OBJ_RESPONSE = 0.5f, OBJ_FRICTION = 0.3f;
+int STATIC_METHOD_VALUE = 1;
+float SCALE_DEFORM = 1.0f, DEFORMABLE_FRICTION_FIXED = 0.1f, DEFORMABLE_FRICTION = 0.9f;
+int MESH_STYLE_DEFORMABLE = 0;
+bool BOOLEAN_LINKED_COLLISION = false;
+float MUL_MASS_SECONDARY = 1.0f, K_MUL_MASS = 10.0f;
+
+void FreeScriptObjectTexts() {
+    for (int i = 0; i < SCRIPT_OBJECT_TEXTS; i++) {
+        std::free(str_objects[i]);
+        std::free(str_objects_added[i]);
+        str_objects[i] = str_objects_added[i] = nullptr;
+    }
+}
+
+void AnimScriptInit() {
+    for (int i = 0; i < SCRIPT_OBJECT_TEXTS; i++) str_objects[i] = str_objects_added[i] = nullptr;
+}
+
+// No built-in of these families exists yet: a run makes no clone bank, method, mega object,
+// image, list, window, pushed light, thread or generator state, so there is nothing to reset.
+void CleanBanksClones() {}
+void ResetAddedMethods(ZOR*) {}
+void ProcessAddedMethods(ZOR*) {}
+void UPDATEMEGAZOB() {}
+void INIT_IMAGES() {}
+void FREE_IMAGES() {}
+void ResetNbTexsScene(ZOR*) {}
+void FreeAllLinkedList() {}
+void INIT_WINDOWING() {}
+void FREE_WINDOWING() {}
+void PUSH_LIGHTS() {}
+void POP_LIGHTS() {}
+void INITTHREADSZOR() {}
+void KILLTHREADSZOR() {}
+void INITZOZIZUZAZESCRIPTS() {}

@@ -1,0 +1,70 @@
+// What the editor's script start and stop call of the script library: the texts scripts attach
+// to objects and their animated texts, the run-time debug text, and the start and stop services
+// of built-in families that are not built yet. Each of those is the least form of its family:
+// while no built-in of the family exists, a run creates nothing it would free or reset, so the
+// form has nothing to do; the issue that builds the family completes it (editor/hooks.h lists
+// each with its completer). Main thread.
+#pragma once
+
+#include <cstdint>
+
+class ZOR;
+class Fonction;
+
+constexpr int SCRIPT_OBJECT_TEXTS = 8192;
+constexpr int SCRIPT_TEXT_ANIMS = 128;
+
+// The texts a script attached to world and added objects (malloc, owned here).
+extern char* str_objects[SCRIPT_OBJECT_TEXTS];
+extern char* str_objects_added[SCRIPT_OBJECT_TEXTS];
+// Frees and empties both tables.
+void FreeScriptObjectTexts();
+// Both tables empty without freeing (the initial state).
+void AnimScriptInit();
+
+// One animated text of a script; its state is set to 1 after each successful compile.
+struct ScriptTextAnim {
+    int32_t state = 0;
+};
+extern ScriptTextAnim list_text[SCRIPT_TEXT_ANIMS];
+
+// The text the script's debug built-in set (1024 characters), emptied at every start and after a
+// run-time error; shown as the error's message when no built-in name is known.
+extern char SCRIPT_RUNTIME_ERROR_DEBUG[1024];
+// The secondary scene file whose script raised the pending error, null when none.
+extern const char* SECONDARIES_RUNTIME_FLAG;
+// The script's progress hook (null: none).
+extern Fonction* customfn;
+
+// Engine parameters scripts set, put back at every start: the physics of the script's
+// environments (solver iterations, the environment's and the objects' friction and response,
+// the static method), the deformable bodies (scale, friction, mesh style, linked collisions)
+// and the masses of secondary-scene bodies.
+extern int PHYSIC_ITERATIONS;
+extern float ENV_FRICTION, ENV_RESPONSE, OBJ_RESPONSE, OBJ_FRICTION;
+extern int STATIC_METHOD_VALUE;
+extern float SCALE_DEFORM, DEFORMABLE_FRICTION_FIXED, DEFORMABLE_FRICTION;
+extern int MESH_STYLE_DEFORMABLE;
+extern bool BOOLEAN_LINKED_COLLISION;
+extern float MUL_MASS_SECONDARY, K_MUL_MASS;
+
+// Secondary scenes and clones: the clone banks, the added objects' methods.
+void CleanBanksClones();
+void ResetAddedMethods(ZOR* scene);
+void ProcessAddedMethods(ZOR* scene);
+// Rendering: the mega objects, the script images, the scene's texture count, the secondary
+// scene's camera resets.
+void UPDATEMEGAZOB();
+void INIT_IMAGES();
+void FREE_IMAGES();
+void ResetNbTexsScene(ZOR* scene);
+// System services: the script's linked lists, its windows, its light stack, its threads.
+void FreeAllLinkedList();
+void INIT_WINDOWING();
+void FREE_WINDOWING();
+void PUSH_LIGHTS();
+void POP_LIGHTS();
+void INITTHREADSZOR();
+void KILLTHREADSZOR();
+// Generated geometry: the generators' state.
+void INITZOZIZUZAZESCRIPTS();
