@@ -12,6 +12,9 @@
 #include "scene/zor.h"
 #include "script/fonction.h"
 #include "script/program.h"
+#include "script/debuglog.h"
+#include "script/operationscaned.h"
+#include "script/virtualtextfile.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_run.h"
 
@@ -256,4 +259,139 @@ void EditScriptAnimationDebug() {
     } else {
         LogScriptErrors();
     }
+}
+
+namespace {
+
+// The function of prog at index (below 0: LOOP): the user functions in chain order.
+Fonction* functionAt(Program* prog, int index) {
+    if (index < 0) return prog->loopFunction;
+    int k = 0;
+    for (Fonction* f = prog->functions; f && f->builtinKind == 0; f = f->next, k++)
+        if (k == index) return f;
+    return nullptr;
+}
+
+// f linked to prog as the reader and the linker link a function of it.
+void linkToProgram(Fonction* f, Program* prog) {
+    f->structures = prog->structures;
+    f->nbStructures = &prog->structureCount;
+    f->globals = prog->globals;
+    f->nbGlobals = prog->globalCount;
+    f->CloneRSS(prog);
+    f->program = prog;
+    f->firstFunction = prog->functions;
+    f->translation = prog->translation;
+    f->translationClass = prog->classes;
+    f->nbClassValues = (int16_t)prog->classCount;
+    f->functionTable = prog->functionTable;
+    f->classInts = prog->classDataA;
+    f->classFloats = (float*)prog->classDataB;
+}
+
+void rewind(VirtualTextFile& text) {
+    text.position = 0;
+    text.lineCount = 0;
+    text.markPosition = 0;
+    text.markLine = 0;
+}
+
+// The program's #define pairs applied to the text, at most HOT_DEFINITIONS_MAX of them.
+void applyDefinitions(VirtualTextFile& text, Program* prog) {
+    const int n = prog->defineCount;
+    if (n > HOT_DEFINITIONS_MAX) {
+        char m[160];
+        std::snprintf(m, sizeof m, "%d definitions: the first %d are applied.", n, HOT_DEFINITIONS_MAX);
+        POK_INFO(m);
+    }
+    for (int k = 0; k < n && k < HOT_DEFINITIONS_MAX && k < PROGRAM_MAX_DEFINES; k++) {
+        const char* d = prog->defines[k];
+        if (!d || !d[0]) continue;
+        rewind(text);
+        text.Replace(d, d + DEFINE_RECORD_SIZE / 2);
+    }
+    rewind(text);
+}
+
+}  // namespace
+
+bool UpdateFunction(VirtualTextFile& text, int index, Program* prog, bool check) {
+    rewind(text);
+    Fonction* target = prog ? functionAt(prog, index) : nullptr;
+    if (!target) return false;
+    const bool ownPool = !prog->statementPool;
+    if (ownPool) prog->statementPool = new OperationScaned[PROGRAM_POOL_STATEMENTS];
+    bool result = true;
+    if (check) {
+        Fonction* scratch = new Fonction();
+        scratch->Init();
+        scratch->InitName(target->name ? target->name : "");
+        scratch->annex = target->annex;
+        scratch->resultType = target->resultType;
+        scratch->parallel = target->parallel;
+        linkToProgram(scratch, prog);
+        ActiveDebug(2);
+        CleanDebug();
+        bool ok = scratch->ReadFonctionFromFile(&text, target->paramText) && !list_debug_strings.first;
+        if (ok) scratch->Compile();
+        SCRIPT_COMPILE_MESSAGES.clear();
+        for (CElement<char*>* e = list_debug_strings.first; e; e = e->next) SCRIPT_COMPILE_MESSAGES.push_back(e->data);
+        ActiveDebug(0);
+        scratch->FreeOperationTrees();
+        scratch->Release();
+        delete scratch;
+        if (!SCRIPT_COMPILE_MESSAGES.empty()) {
+            LogScriptErrors(ScriptEditor.lineOffset + 1);
+            CleanDebug();
+            result = false;
+        }
+    }
+    if (result) {
+        rewind(text);
+        CleanDebug();
+        // The header's kind (a result, its type, parallel) is the function's, which the reader
+        // took from the header line when it read the program.
+        const int32_t annex = target->annex, resultType = target->resultType;
+        const uint8_t parallel = target->parallel;
+        target->FreeOperationTrees();  // HOTRelease drops the statements, not their trees
+        if (target->HOTRelease()) {
+            target->annex = annex;
+            target->resultType = resultType;
+            target->parallel = parallel;
+            linkToProgram(target, prog);
+            char params[sizeof target->paramText];
+            std::memcpy(params, target->paramText, sizeof params);  // the reader rewrites paramText
+            if (target->ReadFonctionFromFile(&text, params)) target->Compile();
+        }
+    }
+    CleanDebug();
+    if (ownPool) {
+        delete[] prog->statementPool;
+        prog->statementPool = nullptr;
+    }
+    return result;
+}
+
+bool EditScriptAnimationCloseHot(const char* name, const char* text) {
+    SCENE_MODIFIED = 1;
+    if (!AnimProg || !name || !text) return false;
+    int index = -2, k = 0;
+    for (Fonction* f = AnimProg->functions; f && f->builtinKind == 0; f = f->next, k++)
+        if (f->name && std::strcmp(f->name, name) == 0) index = k;
+    if (index == -2 && std::strcmp(name, "LOOP") == 0 && AnimProg->loopFunction) index = -1;
+    if (index == -2) return false;
+    CleanDebug();
+    ScriptEditorClearErrors();
+    // The panel scripts (slots 1 to 3) run in secondary scenes, whose records do not say yet
+    // which script they run: their replacement comes with the secondary scenes' scripts.
+    if (SCRIPT_CHECK != 0) {
+        POK_INFO("A function of a panel script cannot be replaced while it runs.");
+        return false;
+    }
+    VirtualTextFile memory;
+    memory.Mem(text);
+    applyDefinitions(memory, AnimProg);
+    UpdateFunction(memory, index, AnimProg, true);
+    memory.Free();
+    return true;
 }

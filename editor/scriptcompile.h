@@ -9,6 +9,7 @@
 #include <vector>
 
 class Program;
+class VirtualTextFile;
 
 // Per slot (0 the scene's script, 1 to 3 the panel scripts): the editor's nine cursor and scroll
 // values (the texts, programs and flags are animation/keyframes.h's Text_script_anim_stack,
@@ -53,3 +54,14 @@ void EditScriptAnimation();
 void EditScriptAnimationClose();
 void EditScriptAnimationClose2();
 void EditScriptAnimationDebug();
+
+// The definitions a hot replacement applies to its text at most (a program holds no more).
+constexpr int HOT_DEFINITIONS_MAX = 4096;
+// Function `name` of the running program replaced by `text` (the function's whole text, header
+// and body): the name "LOOP" stands for the loop function. False without a program or such a
+// function; the function keeps its identity, so that its callers reach the new code.
+bool EditScriptAnimationCloseHot(const char* name, const char* text);
+// Reads and compiles text into function `index` of prog (below 0: its LOOP); with check, the text
+// is compiled first into a scratch function and a text that does not compile changes nothing
+// (its errors listed with the editor's line offset). False when the check failed.
+bool UpdateFunction(VirtualTextFile& text, int index, Program* prog, bool check);

@@ -129,6 +129,28 @@ bool containsNoCase(const std::string& line, const std::string& word) {
     return it != line.end();
 }
 
+// What a stop and a run-time error share: the secondary scenes leave the edited scene's list
+// (with keepReferents, those that virtual objects show stay), the selection of the start, the
+// editor's near and far planes and the script's lists and clone banks.
+void leaveSecondaryScenesAndView(bool keepReferents) {
+    ZOR& z = Scene;
+    for (SecondaryScene* s : SCENES) {
+        if (!s) continue;
+        if (keepReferents && (s->ReferentSlot >= 0 || (s->Scene && s->Scene->ReferentCount > 0))) continue;
+        if (s->Scene) s->Scene->resetClones();
+        z.deleteSecondaryScene(s);
+    }
+    z.CurrentWorldObject = ScriptAnimSelectedWO;
+    FreeAllLinkedList();
+    FRONT = SAVE_FRONT_VALUE;
+    Render.Near = SAVE_FRONT_VALUE;
+    BACK = SAVE_BACK_VALUE;
+    Render.Far = SAVE_BACK_VALUE;
+    MUL_ZFAR_REFL = 1.5f;
+    z.ResetTreePropsDuplicates();
+    CleanBanksClones();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- small shared functions
@@ -513,21 +535,8 @@ void ScriptRunStop(int full) {
     SCRIPT_RUN_OPENED = false;
     ScriptEditor.refresh = true;
     DIST_MIN_SHADOWMAPPING_DAYLIGHT = 16.0f;
-    // 11: secondary scenes the script opened leave the list; referents of virtual objects stay.
-    for (SecondaryScene* s : SCENES) {
-        if (!s || s->ReferentSlot >= 0) continue;
-        if (s->Scene) s->Scene->resetClones();
-        z.deleteSecondaryScene(s);
-    }
-    z.CurrentWorldObject = ScriptAnimSelectedWO;
-    FreeAllLinkedList();
-    FRONT = SAVE_FRONT_VALUE;
-    R.Near = SAVE_FRONT_VALUE;
-    BACK = SAVE_BACK_VALUE;
-    R.Far = SAVE_BACK_VALUE;
-    MUL_ZFAR_REFL = 1.5f;
-    z.ResetTreePropsDuplicates();
-    CleanBanksClones();
+    // 11-14: secondary scenes the script opened leave the list; referents of virtual objects stay.
+    leaveSecondaryScenesAndView(true);
     deleteMaterialObjects(z, 0, 4096);
     if (z.VoxelMesh) {
         z.VoxelMesh->Free();
@@ -603,20 +612,7 @@ void ScriptManageDebugMode() {
     TAG_CAMERA = 0;
     TAG_ATTACH_CAMERA = TAG_ATTACH_TARGET = -1;
     while (DeferringProcessing()) sleepMs();
-    for (SecondaryScene* s : SCENES) {
-        if (!s) continue;
-        if (s->Scene) s->Scene->resetClones();
-        z.deleteSecondaryScene(s);
-    }
-    z.CurrentWorldObject = ScriptAnimSelectedWO;
-    FreeAllLinkedList();
-    FRONT = SAVE_FRONT_VALUE;
-    Render.Near = SAVE_FRONT_VALUE;
-    BACK = SAVE_BACK_VALUE;
-    Render.Far = SAVE_BACK_VALUE;
-    MUL_ZFAR_REFL = 1.5f;
-    z.ResetTreePropsDuplicates();
-    CleanBanksClones();
+    leaveSecondaryScenesAndView(false);
     z.clean_shaders();
     deleteMaterialObjects(z, 0, 448);
     ClearAllSounds();

@@ -17,6 +17,7 @@
 #include "mesh/vecops.h"
 #include "physics/physic.h"
 #include "render/3d_api_base.h"
+#include "scene/secondary.h"
 #include "scene/zor.h"
 // The script reader names a member TEST, which is gtest's macro here.
 #pragma push_macro("TEST")
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -205,12 +207,17 @@ TEST_F(ScriptRuns, EmptyScriptsCommentsAndBackups) {
     compile(text.c_str());
     EXPECT_EQ(VR_AVAIABLE, 1);
     EXPECT_EQ(ScriptBackupPath(), std::string(parentdir) + "/bak/level.zor.backup.script.txt");
+    // The file itself under a name of this process's own (test processes share the user folder).
+    std::snprintf(ZOR_FILENAME, sizeof ZOR_FILENAME, "C:\\a\\level-%d.zor", (int)getpid());
+    EXPECT_EQ(ScriptBackupPath(), std::string(parentdir) + "/bak/level-" + std::to_string(getpid()) + ".zor.backup.script.txt");
+    compile(text.c_str());
     FILE* f = std::fopen(ScriptBackupPath().c_str(), "rb");
     ASSERT_NE(f, nullptr);
     char back[1024] = {};
     std::fread(back, 1, sizeof back - 1, f);
     std::fclose(f);
     EXPECT_EQ(std::string(back), text);
+    std::remove(ScriptBackupPath().c_str());
     compile(COUNTING);
     EXPECT_EQ(VR_AVAIABLE, 0);
     char dup[64];
@@ -365,6 +372,58 @@ TEST_F(ScriptRuns, RuntimeErrorLinesFromTheText) {
         EXPECT_EQ(SCRIPT_RUNTIME_ERROR_DEBUG[0], 0);
     }
     update.Release();
+}
+
+TEST_F(ScriptRuns, StopRemovesTheScriptsSecondaryScenesButNotAReferent) {
+    SecondaryScene loaded, referent;
+    ZOR* shown = new ZOR();
+    shown->ReferentCount = 1;
+    referent.Scene = shown;
+    SCENES[40] = &loaded;
+    SCENES[41] = &referent;
+    Scene.SecondaryScenes.Add(&loaded);
+    Scene.SecondaryScenes.Add(&referent);
+    compile(COUNTING);
+    ScriptRunStart();
+    ScriptRunStop(1);
+    std::vector<SecondaryScene*> left;
+    for (CElement<SecondaryScene*>* e = Scene.SecondaryScenes.first; e; e = e->next) left.push_back(e->data);
+    EXPECT_EQ(left, std::vector<SecondaryScene*>{&referent});
+    Scene.SecondaryScenes.Free();
+    SCENES[40] = SCENES[41] = nullptr;
+    referent.Scene = nullptr;
+    delete shown;
+}
+
+TEST_F(ScriptRuns, HotReplacementKeepsTheFunctionAndRefusesWhatDoesNotCompile) {
+    compile("int calls;\nint add(int k)\n{\nreturn k + 1;\n}\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\ncalls = add(calls);\n}\n"
+            "void CLOSE()\n{\n}\n");
+    ScriptRunStart();
+    ScriptRunLoop();
+    ScriptRunLoop();
+    EXPECT_EQ(global("calls"), 2);
+    Fonction* add = AnimProg->functions;
+    ASSERT_TRUE(EditScriptAnimationCloseHot("add", "int add(int k)\n{\nreturn k + 10;\n}\n"));
+    EXPECT_EQ(AnimProg->functions, add);  // the same record: LOOP's call reaches the new code
+    ScriptRunLoop();
+    EXPECT_EQ(global("calls"), 12);
+    Fonction* loop = AnimProg->loopFunction;
+    ASSERT_TRUE(EditScriptAnimationCloseHot("LOOP", "void LOOP()\n{\ncalls = calls + 100;\n}\n"));
+    EXPECT_EQ(AnimProg->loopFunction, loop);
+    ScriptRunLoop();
+    EXPECT_EQ(global("calls"), 112);
+    // No such function: nothing changes.
+    EXPECT_FALSE(EditScriptAnimationCloseHot("missing", "int missing()\n{\nreturn 0;\n}\n"));
+    // A text that does not compile is listed (from the edited function's line) and not applied.
+    ScriptEditor.lineOffset = 20;
+    EXPECT_TRUE(EditScriptAnimationCloseHot("add", "int add(int k)\n{\nreturn k + nothing;\n}\n"));
+    ASSERT_FALSE(ScriptEditor.errors.empty());
+    EXPECT_GT(ScriptEditor.errors[0].line, 20);
+    ScriptRunLoop();
+    EXPECT_EQ(global("calls"), 212);
+    ScriptRunStop(1);
+    AnimScript(0);
+    EXPECT_FALSE(EditScriptAnimationCloseHot("add", "int add(int k)\n{\nreturn k;\n}\n"));
 }
 
 TEST(ScriptRunHelpers, PlayClockSecondarySurfaceAndFaceRadii) {
