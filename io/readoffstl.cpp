@@ -197,16 +197,25 @@ public:
         const float p[3] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f};  // -0 and 0 are one position
         Slot k;
         std::memcpy(k.bits, p, 12);
-        for (size_t i = Hash(k.bits) & mask;; i = (i + 1) & mask) {
+        const size_t h = Hash(k.bits);
+        // Facets come in the order of the surface, so a corner mostly repeats one met a few
+        // thousand corners before: those are found in a small table that stays in the cache.
+        Slot& r = recent[(h >> 20) & (RECENT - 1)];
+        if (Same(r, k)) return r.vertex;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = slots[i];
             if (s.vertex < 0) {
                 k.vertex = (int)(xyz.size() / 3);
                 s = k;
+                r = k;
                 xyz.insert(xyz.end(), {p[0], p[1], p[2]});
                 if (2 * (size_t)(k.vertex + 1) > slots.size()) Resize(slots.size());
                 return k.vertex;
             }
-            if (s.bits[0] == k.bits[0] && s.bits[1] == k.bits[1] && s.bits[2] == k.bits[2]) return s.vertex;
+            if (Same(s, k)) {
+                r = s;
+                return s.vertex;
+            }
         }
     }
 
@@ -217,6 +226,11 @@ private:
         uint32_t bits[3];
         int vertex;  // -1: empty
     };
+    static constexpr size_t RECENT = 8192;
+
+    static bool Same(const Slot& a, const Slot& b) {
+        return a.bits[0] == b.bits[0] && a.bits[1] == b.bits[1] && a.bits[2] == b.bits[2] && a.vertex >= 0;
+    }
 
     static size_t Hash(const uint32_t* b) {
         uint64_t h = (b[0] * 0x9E3779B97F4A7C15ull) ^ (b[1] * 0xC2B2AE3D27D4EB4Full) ^ (b[2] * 0x165667B19E3779F9ull);
@@ -244,6 +258,7 @@ private:
 
     std::vector<Slot> slots;
     size_t mask = 0;
+    std::vector<Slot> recent = std::vector<Slot>(RECENT, Slot{{0, 0, 0}, -1});
 };
 
 void AddTriangle(Welder& w, std::vector<int>& tri, const float* a, const float* b, const float* c) {
