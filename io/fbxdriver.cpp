@@ -1073,9 +1073,11 @@ void FinalPasses(Conversion& c) {
                     DeleteSceneMesh(mesh->object);
                     mesh->object = o = body;
                     o->InverseOrientation();
+                    o->Coo.Init(0, 0, 0);
                 }
             }
-            o->Coo.Init(0, 0, 0);
+            // The skin keeps the centre its vertices were moved from, turned with them below
+            // (zeroed, every skinned model came in at the origin).
             o->Rot.Init(0, 0, 0);
         }
         o->CalculateNormals(-1);
@@ -1106,6 +1108,7 @@ void FinalPasses(Conversion& c) {
         if (!(mesh->flags & 0x10000)) mesh->flags = 5 | (mesh->flags & 16);
         if (c.binary) {
             o->Rot.Init(0, 0, -180);
+            o->Coo.Init(-o->Coo.x, -o->Coo.y, o->Coo.z);  // the half turn about z of its vertices
         } else {
             o->Coo = o->BoundingCentered();
             o->Rot.Init(0, 0, -90);

@@ -88,9 +88,10 @@ std::unique_ptr<fbxnode> ExportObj(Registry& r, CObject3D* object, bool flipWind
         const CVector& C = copy->Vertices[i].Calc;
         double* p = &positions[3 * (size_t)i];
         if (skinned) {
-            p[0] = (P.x - C.x) * s;
-            p[1] = (P.y - C.y) * s;
-            p[2] = (C.z - P.z) * s;
+            // Placed by its position as its bones are (each joint's bind below adds it).
+            p[0] = -C.x * s;
+            p[1] = -C.y * s;
+            p[2] = C.z * s;
         } else {
             p[0] = C.x - P.x;
             p[1] = P.y - C.y;
@@ -159,8 +160,9 @@ std::unique_ptr<fbxnode> ExportModel(Registry& r, size_t index, const CObject3D*
     return m;
 }
 
-// A bone; a bone id that no node carries is written as a limb at the origin.
-std::unique_ptr<fbxnode> ExportLimb(Registry& r, const CNode* node, int i) {
+// A bone; a bone id that no node carries is written as a limb at the origin. The root joint is
+// placed by the skin's position `at`.
+std::unique_ptr<fbxnode> ExportLimb(Registry& r, const CNode* node, int i, const CVector& at) {
     char name[40];
     std::snprintf(name, sizeof name, "bone%d", i);
     int64_t id;
@@ -177,6 +179,7 @@ std::unique_ptr<fbxnode> ExportLimb(Registry& r, const CNode* node, int i) {
     if (node) {
         d = node->Pivot;
         if (node->Father) d.Init(d.x - node->Father->Pivot.x, d.y - node->Father->Pivot.y, d.z - node->Father->Pivot.z);
+        else d.Init(d.x + at.x, d.y + at.y, d.z + at.z);
     }
     const double s = EXPORT_FBX_SCALING;
     addstring4XYZ(p, "Lcl Translation", "Lcl Translation", "", "A+", -d.x * s, -d.y * s, d.z * s);
@@ -571,7 +574,7 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
     for (CObject3D* o : world) append(ExportObj(r, o, o->Status == 0, false, S));
     for (CObject3D* o : added) append(ExportObj(r, o, true, true, false));
     if (S)
-        for (int i = 0; i < B; i++) append(ExportLimb(r, bones[i], i));
+        for (int i = 0; i < B; i++) append(ExportLimb(r, bones[i], i, world[0]->Coo));
     size_t pair = 0;
     for (CObject3D* o : world) {
         const CVector kept = o->Coo;
@@ -603,7 +606,9 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
             if (bones[i]) {
                 const CVector& p = bones[i]->Pivot;
                 const CNode* f = bones[i]->Father;
-                t = f ? CVector{f->Pivot.x - p.x, f->Pivot.y - p.y, p.z - f->Pivot.z} : CVector{-p.x, -p.y, p.z};
+                const CVector& at = world[0]->Coo;
+                t = f ? CVector{f->Pivot.x - p.x, f->Pivot.y - p.y, p.z - f->Pivot.z}
+                      : CVector{-p.x - at.x, -p.y - at.y, p.z + at.z};
             }
             Matrix(n, "Matrix", t.x * s, t.y * s, t.z * s);
         }
@@ -635,7 +640,8 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
             ChildI(c, "Version", 100);
             Child(c, "Indexes")->addints(indexes.data(), (uint32_t)indexes.size());
             Child(c, "Weights")->adddoubles(weights.data(), (uint32_t)weights.size());
-            const CVector p = bones[i] ? bones[i]->Pivot : CVector{0, 0, 0};
+            const CVector b = bones[i] ? bones[i]->Pivot : CVector{0, 0, 0}, &at = mesh->Coo;
+            const CVector p{b.x + at.x, b.y + at.y, b.z + at.z};
             Matrix(c, "Transform", p.x * s, p.y * s, -p.z * s);
             Matrix(c, "TransformLink", -p.x * s, -p.y * s, p.z * s);
         }

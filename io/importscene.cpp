@@ -452,7 +452,8 @@ void AsWorld(Run& r, BASIC3D_Mesh& mesh, const char* entry) {
         z.ViewDistance = 10.0f;
         return;
     }
-    c->Coo = r.base;
+    // A skinned mesh keeps its placement as every other mesh does (set to the base alone, a
+    // skinned model lost its offset).
     z.CurrentWorldObject = n;
     if (r.ext != "ZOR") c->Status = 2;
     if (XML == 2) c->InverseOrientation();

@@ -168,6 +168,17 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         return false;
     }
     const int N = (int)bones.nodes.size();
+    // A skin's vertices and joints are in the object's own axes, its position added to them all
+    // (left out, a skinned model lost its offset; on a node above the joints, readers that keep
+    // a skin's bind pose lose it).
+    CVector place{0, 0, 0};
+    if (skinned) {
+        CMatrix R;
+        R.Id();
+        R.RotationDegre(object->Rot.x, object->Rot.y, object->Rot.z);
+        place = vmulPoint(object->Coo, R.Inverse4x4());
+    }
+    const CVector noParent{-place.x, -place.y, -place.z};  // a root joint's offset takes the position
     const int K = !skinned ? 0 : KEYFRAMER_KEYNUM < 0 ? 0 : KEYFRAMER_KEYNUM > NODE_KEYS - 1 ? NODE_KEYS - 1 : KEYFRAMER_KEYNUM;
     const int per = skinned ? 5 : 3;  // accessors of one mesh
 
@@ -196,7 +207,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         const int V = (int)order.size();
         float lo[3] = {1000000, 1000000, 1000000}, hi[3] = {-1000000, -1000000, -1000000};
         for (int v : order) {
-            const CVector p = FileAxes(object->Vertices[v].Stok, turnAxes);
+            const CVector p = vadd(FileAxes(object->Vertices[v].Stok, turnAxes), place);
             const float c[3] = {p.x, p.y, p.z};
             for (int i = 0; i < 3; i++) lo[i] = std::min(lo[i], c[i]), hi[i] = std::max(hi[i], c[i]);
         }
@@ -206,7 +217,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         Add(acc, "\t\t\t\"max\": [ %5.16f, %5.16f, %5.16f ],\n", hi[0], hi[1], hi[2]);
         Add(acc, "\t\t\t\"type\": \"VEC3\"\n\t\t},\n");
         for (int v : order) {
-            const CVector p = FileAxes(object->Vertices[v].Stok, turnAxes);
+            const CVector p = vadd(FileAxes(object->Vertices[v].Stok, turnAxes), place);
             b.F(p.x), b.F(p.y), b.F(p.z);
         }
         Accessor(acc, 1, b.Size(), 5126, V, "VEC2", false);
@@ -242,7 +253,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         for (CNode* n : bones.nodes) {
             CMatrix m;
             m.Id();
-            const CVector at = FileAxes(n->Pivot, turnAxes);
+            const CVector at = vadd(FileAxes(n->Pivot, turnAxes), place);
             m.Translation(-at.x, -at.y, -at.z);
             for (int i = 0; i < 16; i++) b.F(m.m[i / 4][i % 4]);
         }
@@ -254,7 +265,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
             for (int m = 0; m <= K; m++) b.F((float)(m * 0.1));
             for (int i = 0; i < N; i++) {
                 const CNode* n = bones.nodes[(size_t)i];
-                const CVector parent = n->Father ? n->Father->Pivot : CVector{0, 0, 0};
+                const CVector parent = n->Father ? n->Father->Pivot : noParent;
                 Accessor(acc, 7, b.Size(), 5126, K + 1, "VEC3", false);
                 for (int m = 0; m <= K; m++) {
                     const CVector t = FileAxes(vsub(vadd(n->Pivot, n->KeyTranslation[m]), parent), turnAxes);
@@ -327,9 +338,15 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
     }
 
     // Nodes: the root turned by the object's rotation; the bones; one (or, skinned, two) per mesh.
+    // A skin is not turned: a viewer drew it turned by the root, as its joints take their
+    // parents' turns, while its vertices and joints are already in its own axes.
     CQuaternion turn;
     turn.SetEuler(-object->Rot.x, -object->Rot.y, -object->Rot.z);
     turn = FileAxes(turn, turnAxes);
+    if (skinned) {
+        turn.x = turn.y = turn.z = 0;
+        turn.w = 1;
+    }
     std::vector<int> children;
     if (skinned) children.push_back(1);
     for (int k = 0; k < E; k++) children.push_back(skinned ? N + 1 + 2 * k : 1 + k);
@@ -354,7 +371,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
             for (size_t s = 0; s < sons.size(); s++) Add(d, s + 1 < sons.size() ? "%d, " : "%d ", sons[s]);
             d += "],\n";
         }
-        const CVector parent = n->Father ? n->Father->Pivot : CVector{0, 0, 0};
+        const CVector parent = n->Father ? n->Father->Pivot : noParent;
         const CVector offset = FileAxes(vsub(n->Pivot, parent), turnAxes);
         Add(d, "\t\t\t\"name\": \"bone%d\",\n\t\t\t\"translation\": [\n", i);
         Add(d, "\t\t\t%.9g,\n\t\t\t%.9g,\n\t\t\t%.9g\n\t\t\t],\n", offset.x, offset.y, offset.z);
@@ -368,8 +385,8 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
             continue;
         }
         CQuaternion q;
-        q.SetEuler(object->Rot.x, object->Rot.y, object->Rot.z);
-        q = FileAxes(q, turnAxes);
+        q.x = q.y = q.z = 0;
+        q.w = 1;
         Add(d, "\t\t{\n\t\t\t\"children\": [ %d ],\n\t\t\t\"name\": \"topo%d\",\n\t\t\t\"rotation\": [\n", N + 2 + 2 * k, k);
         Quaternion(d, q);
         d += "\t\t\t]\n\t\t},\n";

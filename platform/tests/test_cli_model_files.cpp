@@ -3,6 +3,7 @@
 // written beside it, so the user's files and links of those names stay.
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
+#include "io/tests/gltfvalidator.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -282,10 +286,27 @@ int AssimpCount(const std::string& model, const char* what) {
     return n;
 }
 
+// The box of the meshes as assimp places them: minimum and maximum point; empty when unread.
+std::vector<double> AssimpBox(const std::string& model) {
+    FILE* p = popen(("assimp info '" + model + "' 2>/dev/null").c_str(), "r");
+    if (!p) return {};
+    char line[512];
+    double lo[3], hi[3];
+    int found = 0;
+    while (std::fgets(line, sizeof line, p)) {
+        if (std::sscanf(line, " Minimum point (%lf %lf %lf)", &lo[0], &lo[1], &lo[2]) == 3) found |= 1;
+        if (std::sscanf(line, " Maximum point (%lf %lf %lf)", &hi[0], &hi[1], &hi[2]) == 3) found |= 2;
+    }
+    pclose(p);
+    if (found != 3) return {};
+    return {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+}
+
 }  // namespace
 
 // A skinned model converted to FBX or glTF keeps its skeleton and its animation, as assimp
-// reads them back (the skinless copy went alone: 0 bones, 0 animations).
+// reads them back (the skinless copy went alone: 0 bones, 0 animations), and its place: the
+// skins of FBX files stand where the source has them (they came back centred on the origin).
 TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
     const std::string models = "/usr/share/assimp/models/";
     fs::remove_all("skins");
@@ -309,6 +330,23 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
         EXPECT_EQ(AssimpCount(c.written, "Bones"), bones);
         EXPECT_EQ(AssimpCount(c.written, "Animations"), AssimpCount(c.in, "Animations"));
     }
+    for (const char* in : {"skins/huesitos.fbx", "skins/aws.fbx"})
+        for (const char* ext : {"fbx", "gltf"}) {
+            SCOPED_TRACE(std::string(in) + " to " + ext);
+            const std::string stem = std::string(in).substr(0, std::strlen(in) - 4) + "_placed";
+            std::string out, err;
+            ASSERT_EQ(run({"model", "convert", in, stem + "." + ext}, &out, &err), 0) << err;
+            const std::string written = std::string(ext) == "fbx" ? stem + ".fbx" : stem + "/scene.gltf";
+            if (std::string(ext) == "gltf") {
+                EXPECT_EQ(gltfcheck::Errors({written}), "") << "the glTF validator's errors";
+            }
+            const std::vector<double> source = AssimpBox(in), back = AssimpBox(written);
+            ASSERT_EQ(source.size(), 6u);
+            ASSERT_EQ(back.size(), 6u);
+            double size = 0;
+            for (int i = 0; i < 3; i++) size = std::max(size, source[(size_t)i + 3] - source[(size_t)i]);
+            for (size_t i = 0; i < 6; i++) EXPECT_NEAR(back[i], source[i], 1e-4 * size) << "box value " << i;
+        }
 }
 
 // model convert writes nothing through a symbolic link: not OUT, not the library or pictures
