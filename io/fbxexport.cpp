@@ -160,8 +160,15 @@ std::unique_ptr<fbxnode> ExportModel(Registry& r, size_t index, const CObject3D*
     return m;
 }
 
-// A bone; a bone id that no node carries is written as a limb at the origin. The root joint is
-// placed by the skin's position `at`.
+// A joint's rest offset from its parent: the root joint's from the skin's position `at`.
+CVector RestOffset(const CNode* node, const CVector& at) {
+    if (!node) return CVector{0, 0, 0};
+    const CVector& p = node->Pivot;
+    if (node->Father) return CVector{p.x - node->Father->Pivot.x, p.y - node->Father->Pivot.y, p.z - node->Father->Pivot.z};
+    return CVector{p.x + at.x, p.y + at.y, p.z + at.z};
+}
+
+// A bone; a bone id that no node carries is written as a limb at the origin.
 std::unique_ptr<fbxnode> ExportLimb(Registry& r, const CNode* node, int i, const CVector& at) {
     char name[40];
     std::snprintf(name, sizeof name, "bone%d", i);
@@ -175,12 +182,7 @@ std::unique_ptr<fbxnode> ExportLimb(Registry& r, const CNode* node, int i, const
     addstring4XYZ(p, "ScalingMax", "Vector3D", "Vector", "", 0, 0, 0);
     addstring4I(p, "DefaultAttributeIndex", "int", "Integer", "", 0);
     addstring4I(p, "MaxHandle", "int", "Integer", "UH", 32);
-    CVector d{0, 0, 0};
-    if (node) {
-        d = node->Pivot;
-        if (node->Father) d.Init(d.x - node->Father->Pivot.x, d.y - node->Father->Pivot.y, d.z - node->Father->Pivot.z);
-        else d.Init(d.x + at.x, d.y + at.y, d.z + at.z);
-    }
+    const CVector d = RestOffset(node, at);
     const double s = EXPORT_FBX_SCALING;
     addstring4XYZ(p, "Lcl Translation", "Lcl Translation", "", "A+", -d.x * s, -d.y * s, d.z * s);
     addstring4XYZ(p, "Lcl Rotation", "Lcl Rotation", "", "A+", 0, 0, 0);
@@ -657,13 +659,16 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
         addstring4L(p, "ReferenceStop", "KTime", "Time", "", stop);
         fbxnode* layer = objects->Add(ObjectRecord("AnimationLayer", "Layer0", "", layerId));
         layer->block = true;  // an empty block: readers take a layer without one as damaged
-        // Per bone: its translation and rotation now, and at each key.
+        // Per bone: its translation and rotation now, and at each key. A key's translation moves
+        // the joint from its rest offset, which the curve holds with it (the curves held the move
+        // alone, and every joint played at its parent's place).
         auto value = [&](int i, int key, int channel) {
             const CNode* n = bones[i];
             if (!n) return CVector{0, 0, 0};
             if (channel == 0) {
                 const CVector& t = key < 0 ? n->Translation : n->KeyTranslation[key];
-                return CVector{-t.x, -t.y, t.z};
+                const CVector d = RestOffset(n, world[0]->Coo);
+                return CVector{(float)(-(d.x + t.x) * s), (float)(-(d.y + t.y) * s), (float)((d.z + t.z) * s)};
             }
             CVector e;
             CNVEulers(key < 0 ? n->Euler : n->KeyEuler[key], key < 0 ? n->Quaternion : n->KeyQuaternion[key], &e);

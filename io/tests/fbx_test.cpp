@@ -1082,7 +1082,7 @@ TEST_F(FbxExport, SkinnedSceneKeyed) {
         EXPECT_EQ((int)AssimpTriangles("skinned.fbx").faces.size(), 12);
         const AssimpInfo info = AssimpInfoOf("skinned.fbx");
         EXPECT_EQ(info.bones, 3);  // a bone per cluster
-        EXPECT_EQ(info.animations, 1);
+        EXPECT_EQ(info.animations, K > 0 ? 1 : 0);  // a single key is the rest pose: nothing moves
         FBXBinary back;
         back.Load("skinned.fbx");
         EXPECT_FALSE(back.walkStopped);

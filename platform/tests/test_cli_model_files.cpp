@@ -302,6 +302,19 @@ std::vector<double> AssimpBox(const std::string& model) {
     return {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
 }
 
+// The box of a glTF document's meshes as a viewer draws them (skins by their joints and inverse
+// bind matrices), at the rest pose or at key KEY of its first animation; empty when unread.
+std::vector<double> PoseBox(const std::string& document, int key = -1) {
+    std::string cmd = "python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document + "'";
+    if (key >= 0) cmd += " " + std::to_string(key);
+    FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
+    if (!p) return {};
+    double b[6];
+    const int got = std::fscanf(p, "min %lf %lf %lf max %lf %lf %lf", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+    pclose(p);
+    return got == 6 ? std::vector<double>(b, b + 6) : std::vector<double>{};
+}
+
 }  // namespace
 
 // A skinned model converted to FBX or glTF keeps its skeleton and its animation, as assimp
@@ -346,6 +359,22 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
             double size = 0;
             for (int i = 0; i < 3; i++) size = std::max(size, source[(size_t)i + 3] - source[(size_t)i]);
             for (size_t i = 0; i < 6; i++) EXPECT_NEAR(back[i], source[i], 1e-4 * size) << "box value " << i;
+            // As a viewer draws the skin (a glTF, or assimp's glTF of the FBX): at rest where the
+            // source is (the glTF skin was drawn turned by its root), and the animation's first
+            // key is the rest pose (the FBX curves held the joints' moves alone, without their
+            // offsets from their parents, and every joint played at its parent's place).
+            std::string drawn = written;
+            if (std::string(ext) == "fbx") {
+                drawn = stem + "_assimp.gltf";
+                ASSERT_EQ(std::system(("assimp export '" + written + "' '" + drawn + "' -fgltf2 > /dev/null 2>&1").c_str()), 0);
+            }
+            const std::vector<double> rest = PoseBox(drawn), first = PoseBox(drawn, 0);
+            ASSERT_EQ(rest.size(), 6u);
+            ASSERT_EQ(first.size(), 6u);
+            for (size_t i = 0; i < 6; i++) {
+                EXPECT_NEAR(rest[i], source[i], 1e-3 * size) << "drawn at rest, box value " << i;
+                EXPECT_NEAR(first[i], rest[i], 1e-3 * size) << "drawn at the first key, box value " << i;
+            }
         }
 }
 
