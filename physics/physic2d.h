@@ -133,6 +133,9 @@ public:
     // The contact solver takes the contacts of bodies that share none side by side (the
     // impulses are those of the contacts taken one by one in order, which false selects).
     bool contactWaves = true;
+    // A substep in which every body rests and no joint acts changes nothing once one such
+    // substep has run: the rest of the call's substeps are passed over (false runs them all).
+    bool skipQuiet = true;
 
     CPhysic2D();
     ~CPhysic2D();

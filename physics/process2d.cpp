@@ -602,6 +602,10 @@ float positive(float x) { return x > 0.0f ? x : 0.0f; }
 void CPhysic2D::gatherContacts()
 {
     found.clear();
+    // Only awake bodies look for contacts: with none, there is nothing to prepare.
+    bool awake = false;
+    for (int i = 0; i < nbDynamics && !awake; i++) awake = !dynamics[i]->resting;
+    if (!awake) return;
     // Every outline's box and segments once for the pass.
     passSegments.clear();
     auto prepare = [&](CPhysicObject2D* const* list, int count, std::vector<OutlineBox>& boxes, std::vector<int>& first) {
@@ -1026,7 +1030,13 @@ void CPhysic2D::process(float dt)
     const float h = dt / (float)iter;
     // The user force becomes an acceleration over the call's time (none without a time).
     const float perCall = dt > 0.0f ? 1.0f / dt : 0.0f;
+    bool quiet = false;  // the last substep began with every body at rest and no joint
     for (int step = 0; step < iter; step++) {
+        bool still = true;
+        for (int i = 0; i < nbDynamics && still; i++) still = dynamics[i]->resting != 0;
+        for (int s = 0; s < nbJointSets && s < MAX_SETS && still; s++) still = nbJoints[s] == 0;
+        if (skipQuiet && still && quiet) break;
+        quiet = still;
         calculate();
 
         // Free bodies: a resting body stays frozen until something wakes it.

@@ -650,6 +650,46 @@ TEST(World2D, ContactWavesMatchTheListOrder)
     expectSameBits(pyramid[0], pyramid[1]);
 }
 
+// Once every body rests, a step runs one substep: the others would change nothing. A pyramid
+// that comes to rest, then a box dropped on it that wakes it, ends bit for bit as with every
+// substep run.
+TEST(World2D, RestingWorldSkipsItsQuietSubsteps)
+{
+    std::vector<float> end[2];
+    int asleep[2] = {0, 0};
+    for (int skip = 0; skip < 2; skip++) {
+        auto w = grounded();
+        w->skipQuiet = skip == 1;
+        const int rows = 6;
+        for (int r = 0; r < rows; r++)
+            for (int i = 0; i < rows - r; i++) {
+                CPhysicObject2D* o = w->addDynamic();
+                box(o, 0.5f, 0.5f);
+                o->x = ((float)i - (float)(rows - r - 1) * 0.5f) * 1.05f;
+                o->y = 0.5f + (float)r;
+                o->friction = 0.2f;
+                o->restitution = 0.3f;
+            }
+        for (int s = 0; s < 600; s++) {
+            if (s == 400) {
+                for (int i = 0; i < w->nbDynamics; i++) asleep[skip] += w->dynamics[i]->resting;
+                CPhysicObject2D* o = w->addDynamic();
+                box(o, 0.5f, 0.5f);
+                o->x = 0.3f;
+                o->y = 9.0f;
+            }
+            w->process(1.0f / 60.0f);
+        }
+        for (int i = 0; i < w->nbDynamics; i++)
+            for (const float f : {w->dynamics[i]->x, w->dynamics[i]->y, w->dynamics[i]->w, w->dynamics[i]->vx,
+                                  (float)w->dynamics[i]->resting})
+                end[skip].push_back(f);
+    }
+    EXPECT_EQ(asleep[0], 21);  // all at rest before the drop
+    EXPECT_EQ(asleep[1], 21);
+    expectSameBits(end[0], end[1]);
+}
+
 // Two outlines touch exactly where their segments cross: one contact for each crossing pair, at
 // its point, pushing along whichever of the two segments' normals leaves it shallower, whatever
 // shortcut the test takes. Boxes side by side and corner to corner, turned a
