@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -105,33 +110,95 @@ void IMAGE_Log(int kind, const char* format, ...)
 
 bool IMAGE_WRITE_REFUSES_LINKS = false;
 
+// The shape of a save's temporary file, BASE.PID.N.tmp: *base gets BASE's length, *pid the process.
+static bool TemporaryName(const std::string& n, size_t* base, pid_t* pid)
+{
+    if (n.size() < 9 || n.compare(n.size() - 4, 4, ".tmp") != 0) return false;
+    size_t p = n.size() - 4;
+    const size_t serialEnd = p;
+    while (p > 0 && n[p - 1] >= '0' && n[p - 1] <= '9') p--;
+    if (p == serialEnd || p < 2 || n[p - 1] != '.') return false;
+    const size_t pidEnd = --p;
+    while (p > 0 && n[p - 1] >= '0' && n[p - 1] <= '9') p--;
+    if (p == pidEnd || pidEnd - p > 9 || p < 2 || n[p - 1] != '.') return false;
+    *base = p - 1;
+    *pid = (pid_t)atol(n.c_str() + p);
+    return true;
+}
+
+// The temporary-looking names of each folder (by device and inode), listed once per process:
+// listing the folder at every save made writing many files into one folder quadratic (ten
+// thousand lightmap pages spent most of their time reading the folder). Names this process
+// writes later through the atomic writer are added; a temporary another process leaves after
+// the listing is found by the next process that writes there.
+static std::mutex temporariesMutex;
+static std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> temporaries;
+
+static std::string FolderOf(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+}
+
+static std::string NameOf(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    return slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+static std::vector<std::string>* FolderTemporaries(const std::string& dir)
+{
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    const std::pair<dev_t, ino_t> key(st.st_dev, st.st_ino);
+    auto found = temporaries.find(key);
+    if (found != temporaries.end()) return &found->second;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return nullptr;
+    std::vector<std::string>& names = temporaries[key];
+    size_t base;
+    pid_t pid;
+    while (dirent* e = readdir(d))
+        if (TemporaryName(e->d_name, &base, &pid)) names.push_back(e->d_name);
+    closedir(d);
+    return &names;
+}
+
 // The temporary files of `target` (TARGET.PID.N.tmp) left by saves whose process is gone (killed
 // midway) are removed: no later save would, and each can be as large as the file. Those of live
 // processes (another save running, or a reused process id) are left alone.
 static void RemoveStaleTemporaries(const std::string& target)
 {
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string base = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        const char* n = e->d_name;
-        if (strncmp(n, base.c_str(), base.size()) != 0) continue;
-        const char* p = n + base.size();
-        const char* pidStart = p;
-        while (*p >= '0' && *p <= '9') p++;
-        if (p == pidStart || p - pidStart > 9 || *p != '.') continue;
-        const char* serialStart = ++p;
-        while (*p >= '0' && *p <= '9') p++;
-        if (p == serialStart || strcmp(p, ".tmp") != 0) continue;
-        const pid_t pid = (pid_t)atol(pidStart);
-        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string dir = FolderOf(target), name = NameOf(target);
+    std::lock_guard<std::mutex> hold(temporariesMutex);
+    std::vector<std::string>* names = FolderTemporaries(dir);
+    if (!names) return;
+    for (size_t i = 0; i < names->size();) {
+        const std::string& n = (*names)[i];
+        size_t base;
+        pid_t pid;
+        if (!TemporaryName(n, &base, &pid) || base != name.size() || n.compare(0, base, name) != 0 || pid <= 0 ||
+            pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) {
+            i++;
+            continue;
+        }
         const std::string stale = dir + "/" + n;
         struct stat st;
         if (lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(stale.c_str());
+        names->erase(names->begin() + (std::ptrdiff_t)i);
     }
-    closedir(d);
+}
+
+// A file this process wrote under a temporary-looking name joins its folder's listed names.
+static void NoteWrittenName(const std::string& target)
+{
+    size_t base;
+    pid_t pid;
+    const std::string name = NameOf(target);
+    if (!TemporaryName(name, &base, &pid)) return;
+    std::lock_guard<std::mutex> hold(temporariesMutex);
+    std::vector<std::string>* names = FolderTemporaries(FolderOf(target));
+    if (names && std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
 }
 
 namespace {
@@ -294,6 +361,8 @@ bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::functi
         const std::string why = lastReport.text;
         unlink(tmp.c_str());
         IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (%s): %s; any old file is kept", path, what, why.c_str());
+    } else {
+        NoteWrittenName(target);
     }
     return ok;
 }

@@ -525,9 +525,10 @@ int render_lightmaps(int argc, char** argv) {
     if (status == 0) {
         const int count = Render.LightmapList->count;
         int pages = 0;
+        LightmapAtlasReadback atlas;
         for (int n = 8; n < count && status == 0; n++) {
             int side = 0;
-            unsigned char* texels = ReadLightmapTexels(&Render, n, &side);
+            unsigned char* texels = ReadLightmapTexels(&Render, n, &side, &atlas);
             if (!texels) continue;
             char name[32];
             std::snprintf(name, sizeof name, "/lm%04d.png", n);

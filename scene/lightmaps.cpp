@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 std::atomic<int> LM_NBTH{8};
@@ -28,6 +30,9 @@ std::atomic<unsigned char> LM_THREADS{1};
 std::thread LM_th[LM_MAX_THREADS];
 int LM_indexth[LM_MAX_THREADS];
 std::atomic<ZOR*> LM_SC{nullptr};
+std::vector<LightmapJob> LM_JOBS;
+std::mutex LM_MUTEX;
+std::condition_variable LM_WAKE;
 
 namespace {
 
@@ -83,42 +88,50 @@ bool Underwater(const CObject3D* o) {
     return std::strstr(name, "UNDERWATER") != nullptr;
 }
 
-// Scratch of one object's computation: the pages of masks 0 to 7, the direction map and the
-// shadow masks of the slots, allocated once per object.
+// Scratch of one computation: the pages of masks 0 to 7, the direction map and the shadow masks
+// of the slots, allocated once per object (or per worker, for the size of n and slots it has).
 struct Work {
+    int n, slots;
     std::vector<unsigned char> pages[8];
     std::vector<unsigned char> direction;
     std::vector<int> masks[SLOTS];
-    explicit Work(int n, int slots) {
+    explicit Work(int n, int slots) : n(n), slots(slots) {
         for (auto& p : pages) p.assign((size_t)n * n * 4, 0);
         direction.assign((size_t)n * n * 4, 0);
         for (int k = 0; k < slots; k++) masks[k].assign((size_t)4 * n * n, 0);
     }
 };
 
-// The lightmaps of world object n's charts (frames as CalculateLightmapCoordinates(1) returns
-// them, record j for chart j), shadows from lightTrees (per light) and dayTree. store(t, work)
-// keeps the chart's block at density t (1 quarter, 2 half, 4 full size) and returns its first
-// lightmap number.
-template <class Store>
-void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* lightTrees, CBSPLight* dayTree, Store&& store) {
-    CObject3D* o = z->WorldObjects[n];
-    const int c = LargestChart(o);
-    if (c <= 0 || !charts) return;
-    const int N = z->LightmapSize;
-    const int S = z->LightmapSingleSlot ? 1 : SLOTS;
-    const bool shadowed = z->ShadowsInLightmap != 0;
-    const bool underwater = Underwater(o);
-    const int kind = WorldKind(o);
-    const float day[3] = {underwater ? z->UnderwaterColor.r : z->DaylightColor[0],
-                          underwater ? z->UnderwaterColor.g : z->DaylightColor[1],
-                          underwater ? z->UnderwaterColor.b : z->DaylightColor[2]};
+// What every chart of one world object reads alike: page size and slots, its kind, the day and
+// base colours, its placement, the lights of its slots and the emitting objects.
+struct ChartInputs {
+    CObject3D* o = nullptr;
+    int N = 0, S = 0, kind = 0;
+    bool shadowed = false;
+    float day[3] = {}, baseRGB[3] = {};
     CMatrix M, R;
-    M.Id();
-    M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    R.Id();
-    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    int slot[SLOTS] = {};
+    const CLightAPI* light[SLOTS] = {};
+    float reach = 0;
+    std::vector<CObject3D*> emitters;
+};
+
+ChartInputs PrepareCharts(ZOR* z, int n) {
+    ChartInputs in;
+    CObject3D* o = in.o = z->WorldObjects[n];
+    in.N = z->LightmapSize;
+    in.S = z->LightmapSingleSlot ? 1 : SLOTS;
+    const bool shadowed = in.shadowed = z->ShadowsInLightmap != 0;
+    const bool underwater = Underwater(o);
+    const int kind = in.kind = WorldKind(o);
+    in.day[0] = underwater ? z->UnderwaterColor.r : z->DaylightColor[0];
+    in.day[1] = underwater ? z->UnderwaterColor.g : z->DaylightColor[1];
+    in.day[2] = underwater ? z->UnderwaterColor.b : z->DaylightColor[2];
+    in.M.Id();
+    in.M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    in.M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    in.R.Id();
+    in.R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
 
     // Base colour of every page.
     CRGBA none{0, 0, 0, 0};
@@ -126,155 +139,232 @@ void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* light
     if (shadowed) base = underwater ? &none : (kind == 0 ? &z->AmbientSecond : &z->Ambient);
     else if (kind == 2) base = underwater ? &none : &z->Ambient;
     else base = &z->AmbientSecond;
-    const float baseRGB[3] = {base->r, base->g, base->b};
+    in.baseRGB[0] = base->r;
+    in.baseRGB[1] = base->g;
+    in.baseRGB[2] = base->b;
 
-    int slot[SLOTS];
-    const CLightAPI* light[SLOTS];
     for (int k = 0; k < SLOTS; k++) {
-        slot[k] = o->LightSlots[k];
-        light[k] = slot[k] >= 0 ? z->DeviceLight(slot[k]) : nullptr;
-        if (slot[k] >= 0 && !light[k]) slot[k] = -1;  // a number outside the device's table: empty
+        in.slot[k] = o->LightSlots[k];
+        in.light[k] = in.slot[k] >= 0 ? z->DeviceLight(in.slot[k]) : nullptr;
+        if (in.slot[k] >= 0 && !in.light[k]) in.slot[k] = -1;  // a number outside the device's table: empty
     }
-    const float reach = z->BoxParameter;
-    std::vector<CObject3D*> emitters;
+    in.reach = z->BoxParameter;
     for (int i = 0; i < z->NbWorldObjects; i++)
-        if (z->WorldObjects[i] && z->WorldObjects[i]->Rare->Emitting) emitters.push_back(z->WorldObjects[i]);
-    Work work(N, S);
+        if (z->WorldObjects[i] && z->WorldObjects[i]->Rare->Emitting) in.emitters.push_back(z->WorldObjects[i]);
+    return in;
+}
+
+// The pages of chart j (frames as CalculateLightmapCoordinates(1) returns them, record j for
+// chart j) into work, shadows from lightTrees (per light) and dayTree; returns the chart's density
+// t (1 quarter, 2 half, 4 full size). Reads the object and the scene only, so that the charts of
+// one object can be computed on several workers at once.
+int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, int j, CBSPLight* const* lightTrees,
+                 CBSPLight* dayTree, Work& work) {
+    CObject3D* o = in.o;
+    const int N = in.N, S = in.S, kind = in.kind;
+    const bool shadowed = in.shadowed;
+    const float* day = in.day;
+    const float* baseRGB = in.baseRGB;
+    const CMatrix M = in.M, R = in.R;
+    const int* slot = in.slot;
+    const CLightAPI* const* light = in.light;
+    const float reach = in.reach;
+    const std::vector<CObject3D*>& emitters = in.emitters;
     const float twoN = 2.0f * N;
+    const CVector* F = charts + 6 * (size_t)j;
+    const CVector P0 = F[0], e1 = vsub(F[1], P0), e2 = vsub(F[2], P0);
+    CVector Nw = vmulDir(F[3], R);
+    if (kind != 0) Nw = vscale(Nw, -1.0f);
+    for (auto& p : work.pages) std::fill(p.begin(), p.end(), 0);
+    std::fill(work.direction.begin(), work.direction.end(), 0);
 
-    for (int j = 1; j <= c; j++) {
-        const CVector* F = charts + 6 * (size_t)j;
-        const CVector P0 = F[0], e1 = vsub(F[1], P0), e2 = vsub(F[2], P0);
-        CVector Nw = vmulDir(F[3], R);
-        if (kind != 0) Nw = vscale(Nw, -1.0f);
-        for (auto& p : work.pages) std::fill(p.begin(), p.end(), 0);
-        std::fill(work.direction.begin(), work.direction.end(), 0);
-
-        // Unshadowed mode: the day light is shaded by the plants alone, through the random grid.
-        bool traced[SLOTS] = {};
-        if (!shadowed && z->RandomShadowGrid && z->RandomShadowTable)
-            for (int k = 0; k < S; k++)
-                if (slot[k] == DAY_LIGHT) {
-                    z->TraceVegetalShadows(o, P0, e1, e2, M, N, work.masks[k].data());
-                    traced[k] = true;
-                }
-        if (shadowed)
-            for (int k = 0; k < S; k++) {
-                std::vector<int>& mask = work.masks[k];
-                std::fill(mask.begin(), mask.end(), 0);
-                if (slot[k] < 0 && slot[k] != DAY_LIGHT) continue;
-                CBSPLight* T = slot[k] == DAY_LIGHT ? dayTree : (slot[k] < SCENE_LIGHT_BSPS ? lightTrees[slot[k]] : nullptr);
-                for (int q = 0; q < 2 * N; q++)
-                    for (int m = 0; m < 2 * N; m++) {
-                        const CVector Q = vadd(P0, vadd(vscale(e1, m / twoN), vscale(e2, q / twoN)));
-                        const CVector W = vmulPoint(Q, M);
-                        mask[(size_t)2 * N * q + m] = !T || T->Lighted(W) ? 255 : 0;
-                    }
+    // Unshadowed mode: the day light is shaded by the plants alone, through the random grid.
+    bool traced[SLOTS] = {};
+    if (!shadowed && z->RandomShadowGrid && z->RandomShadowTable)
+        for (int k = 0; k < S; k++)
+            if (slot[k] == DAY_LIGHT) {
+                z->TraceVegetalShadows(o, P0, e1, e2, M, N, work.masks[k].data());
+                traced[k] = true;
             }
-
-        // Chart frame; an axis of no length gives no direction along it.
-        const CVector A = F[4], B = F[5];
-        const float s = A.x * B.y - A.y * B.x > 0 ? 1.0f : -1.0f;
-        const float l1 = std::sqrt(vdot(e1, e1)), l2 = std::sqrt(vdot(e2, e2));
-        const float inv1 = l1 > 0 ? 1.0f / l1 : 0.0f, inv2 = l2 > 0 ? 1.0f / l2 : 0.0f;
-        const CVector d = z->DaylightPosition;
-        const float dot = vdot(d, Nw), dl = std::sqrt(vdot(d, d));
-        const CVector D = dl > 0 ? vscale(d, 1.0f / dl) : vmake(0, 0, 0);
-        float f = 0;
-        CVector dayDir = vmake(0, 0, 0);
-        if (dot <= 0) {
-            f = -dot;
-            dayDir = vmake(-s * vdot(D, e1) * inv1, -vdot(D, e2) * inv2, f);
+    if (shadowed)
+        for (int k = 0; k < S; k++) {
+            std::vector<int>& mask = work.masks[k];
+            std::fill(mask.begin(), mask.end(), 0);
+            if (slot[k] < 0 && slot[k] != DAY_LIGHT) continue;
+            CBSPLight* T = slot[k] == DAY_LIGHT ? dayTree : (slot[k] < SCENE_LIGHT_BSPS ? lightTrees[slot[k]] : nullptr);
+            for (int q = 0; q < 2 * N; q++)
+                for (int m = 0; m < 2 * N; m++) {
+                    const CVector Q = vadd(P0, vadd(vscale(e1, m / twoN), vscale(e2, q / twoN)));
+                    const CVector W = vmulPoint(Q, M);
+                    mask[(size_t)2 * N * q + m] = !T || T->Lighted(W) ? 255 : 0;
+                }
         }
 
-        for (int y = 0; y < N; y++)
-            for (int x = 0; x < N; x++) {
-                const CVector P = vadd(P0, vadd(vscale(e2, (float)y / (N - 1)), vscale(e1, (float)x / (N - 1))));
-                const CVector W = vmulPoint(P, M);
-                CVector dir = vmake(0, 0, 1);
-                float C[SLOTS][3] = {};
-                for (int k = 0; k < S; k++) {
-                    float sigma = 1.0f;
-                    if (shadowed || traced[k]) {
-                        const std::vector<int>& mask = work.masks[k];
-                        const size_t row0 = (size_t)2 * N * (2 * y), row1 = (size_t)2 * N * (2 * y + 1);
-                        sigma = (mask[row0 + 2 * x] + mask[row0 + 2 * x + 1] + mask[row1 + 2 * x] + mask[row1 + 2 * x + 1]) / 1020.0f;
-                    }
-                    if (light[k]) {
-                        const CLightAPI* Lt = light[k];
-                        const CVector V = vsub(Lt->Position, W);
-                        const float delta = std::sqrt(vdot(V, V));
-                        if (!(delta > 0)) continue;  // a light on the texel lights no direction
-                        const CVector Vh = vscale(V, 1.0f / delta);
-                        const float lambda = vdot(Vh, Nw);
-                        const float denominator = Lt->Attenuation * delta * z->AttenuationScale;
-                        float g = delta > Lt->Range || lambda <= 0 || !(denominator > 0) ? 0.0f : 1.0f / denominator;
-                        if (delta >= reach) g = 0;
-                        else if (delta > 0.7f * reach) g *= 1.0f - std::sqrt((delta - 0.7f * reach) / (0.3f * reach));
-                        const float k2 = std::max(0.0f, lambda) * sigma * g;
-                        for (int ch = 0; ch < 3; ch++) C[k][ch] = Lt->Color[ch] * k2;
-                        CVector T = vmake(s * vdot(Vh, e1) * inv1, vdot(Vh, e2) * inv2, lambda);
-                        const float tl = std::sqrt(vdot(T, T));
-                        T = tl > 0 ? vscale(T, 1.0f / tl) : vmake(0, 0, 0);
-                        if (T.z < 0) T = vmake(0, 0, 0);
-                        const float w = shadowed ? 5.0f * sigma / std::sqrt(delta) : 1.0f;
-                        dir = vadd(dir, vscale(T, w));
-                    } else if (slot[k] == DAY_LIGHT) {
-                        for (int ch = 0; ch < 3; ch++) C[k][ch] = day[ch] * f * sigma;
-                        dir = vadd(dir, vscale(dayDir, sigma));
-                        // Each emitting object's colour replaces the slot's, the last one staying.
-                        if (shadowed)
-                            for (CObject3D* e : emitters) z->CalcLightingEmitance(e, W, &C[k][0], &C[k][1], &C[k][2]);
-                    }
-                }
-                const size_t at = 4 * ((size_t)N * y + x);
-                for (int m = 1; m < 8; m++) {
-                    unsigned char* texel = work.pages[m].data() + at;
-                    for (int ch = 0; ch < 3; ch++) {
-                        float v = baseRGB[ch];
-                        if (S == 1) {
-                            if (m & 1) v += C[0][ch];
-                        } else {
-                            for (int i = 0; i < 3; i++)
-                                if (m & (1 << i)) v += C[i][ch];
-                            v += C[3][ch] + C[4][ch] + C[5][ch];
-                        }
-                        texel[ch] = Byte(v);
-                    }
-                    texel[3] = 255;
-                }
-                const float len = std::sqrt(vdot(dir, dir));
-                if (len > 0) dir = vscale(dir, 1.0f / len);
-                unsigned char* texel = work.direction.data() + at;
-                texel[0] = (unsigned char)(int)(128.0f - 127.0f * dir.x);
-                texel[1] = (unsigned char)(int)(128.0f - 127.0f * dir.y);
-                texel[2] = (unsigned char)(int)(128.0f + 127.0f * dir.z);
-                texel[3] = 128;
-            }
-
-        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
-        for (int i = 0; i < o->nFaces; i++)
-            if (o->Faces[i].tag == j)
-                for (CVertex* v : o->Faces[i].vp) v->tag = 1;
-
-        const float area = l1 * l2;
-        const bool reducible = z->LightmapResolutionMode == 0 || (z->LightmapResolutionMode == 1 && kind != 2);
-        const int t = KeptDensity(!reducible ? 4 : area < 6.25f ? 1 : area < 36.0f ? 2 : 4, N);
-        const int b = store(t, work);
-
-        const float v = (float)((t * SIZE_LIGHTMAPS) / 4);
-        for (int i = 0; i < o->nVertices; i++) {
-            CVertex& vx = o->Vertices[i];
-            if (vx.tag != 1) continue;
-            if (v > 0) vx.Map2.Init(vx.Map2.x * (v - 1) / v + 0.5f / v, vx.Map2.y * (v - 1) / v + 0.5f / v);
-            vx.coef = (float)t;
-        }
-        for (int i = 0; i < o->nFaces; i++)
-            if (o->Faces[i].tag == j) {
-                o->Faces[i].nL = b;
-                o->Faces[i].nLV = b + 1;
-            }
+    // Chart frame; an axis of no length gives no direction along it.
+    const CVector A = F[4], B = F[5];
+    const float s = A.x * B.y - A.y * B.x > 0 ? 1.0f : -1.0f;
+    const float l1 = std::sqrt(vdot(e1, e1)), l2 = std::sqrt(vdot(e2, e2));
+    const float inv1 = l1 > 0 ? 1.0f / l1 : 0.0f, inv2 = l2 > 0 ? 1.0f / l2 : 0.0f;
+    const CVector d = z->DaylightPosition;
+    const float dot = vdot(d, Nw), dl = std::sqrt(vdot(d, d));
+    const CVector D = dl > 0 ? vscale(d, 1.0f / dl) : vmake(0, 0, 0);
+    float f = 0;
+    CVector dayDir = vmake(0, 0, 0);
+    if (dot <= 0) {
+        f = -dot;
+        dayDir = vmake(-s * vdot(D, e1) * inv1, -vdot(D, e2) * inv2, f);
     }
+
+    for (int y = 0; y < N; y++)
+        for (int x = 0; x < N; x++) {
+            const CVector P = vadd(P0, vadd(vscale(e2, (float)y / (N - 1)), vscale(e1, (float)x / (N - 1))));
+            const CVector W = vmulPoint(P, M);
+            CVector dir = vmake(0, 0, 1);
+            float C[SLOTS][3] = {};
+            for (int k = 0; k < S; k++) {
+                float sigma = 1.0f;
+                if (shadowed || traced[k]) {
+                    const std::vector<int>& mask = work.masks[k];
+                    const size_t row0 = (size_t)2 * N * (2 * y), row1 = (size_t)2 * N * (2 * y + 1);
+                    sigma = (mask[row0 + 2 * x] + mask[row0 + 2 * x + 1] + mask[row1 + 2 * x] + mask[row1 + 2 * x + 1]) / 1020.0f;
+                }
+                if (light[k]) {
+                    const CLightAPI* Lt = light[k];
+                    const CVector V = vsub(Lt->Position, W);
+                    const float delta = std::sqrt(vdot(V, V));
+                    if (!(delta > 0)) continue;  // a light on the texel lights no direction
+                    const CVector Vh = vscale(V, 1.0f / delta);
+                    const float lambda = vdot(Vh, Nw);
+                    const float denominator = Lt->Attenuation * delta * z->AttenuationScale;
+                    float g = delta > Lt->Range || lambda <= 0 || !(denominator > 0) ? 0.0f : 1.0f / denominator;
+                    if (delta >= reach) g = 0;
+                    else if (delta > 0.7f * reach) g *= 1.0f - std::sqrt((delta - 0.7f * reach) / (0.3f * reach));
+                    const float k2 = std::max(0.0f, lambda) * sigma * g;
+                    for (int ch = 0; ch < 3; ch++) C[k][ch] = Lt->Color[ch] * k2;
+                    CVector T = vmake(s * vdot(Vh, e1) * inv1, vdot(Vh, e2) * inv2, lambda);
+                    const float tl = std::sqrt(vdot(T, T));
+                    T = tl > 0 ? vscale(T, 1.0f / tl) : vmake(0, 0, 0);
+                    if (T.z < 0) T = vmake(0, 0, 0);
+                    const float w = shadowed ? 5.0f * sigma / std::sqrt(delta) : 1.0f;
+                    dir = vadd(dir, vscale(T, w));
+                } else if (slot[k] == DAY_LIGHT) {
+                    for (int ch = 0; ch < 3; ch++) C[k][ch] = day[ch] * f * sigma;
+                    dir = vadd(dir, vscale(dayDir, sigma));
+                    // Each emitting object's colour replaces the slot's, the last one staying.
+                    if (shadowed)
+                        for (CObject3D* e : emitters) z->CalcLightingEmitance(e, W, &C[k][0], &C[k][1], &C[k][2]);
+                }
+            }
+            const size_t at = 4 * ((size_t)N * y + x);
+            for (int m = 1; m < 8; m++) {
+                unsigned char* texel = work.pages[m].data() + at;
+                for (int ch = 0; ch < 3; ch++) {
+                    float v = baseRGB[ch];
+                    if (S == 1) {
+                        if (m & 1) v += C[0][ch];
+                    } else {
+                        for (int i = 0; i < 3; i++)
+                            if (m & (1 << i)) v += C[i][ch];
+                        v += C[3][ch] + C[4][ch] + C[5][ch];
+                    }
+                    texel[ch] = Byte(v);
+                }
+                texel[3] = 255;
+            }
+            const float len = std::sqrt(vdot(dir, dir));
+            if (len > 0) dir = vscale(dir, 1.0f / len);
+            unsigned char* texel = work.direction.data() + at;
+            texel[0] = (unsigned char)(int)(128.0f - 127.0f * dir.x);
+            texel[1] = (unsigned char)(int)(128.0f - 127.0f * dir.y);
+            texel[2] = (unsigned char)(int)(128.0f + 127.0f * dir.z);
+            texel[3] = 128;
+        }
+
+    const float area = l1 * l2;
+    const bool reducible = z->LightmapResolutionMode == 0 || (z->LightmapResolutionMode == 1 && kind != 2);
+    return KeptDensity(!reducible ? 4 : area < 6.25f ? 1 : area < 36.0f ? 2 : 4, N);
+}
+
+// Every chart's lightmap coordinates, densities and numbers (first[j] for chart j), as chart by
+// chart in chart order gave them: a vertex of several charts is rescaled by each in that order and
+// keeps the last one's density, and the vertex tags end marking the last chart. One pass over the
+// faces: chart by chart went over the whole mesh for every chart, which grew with the square of
+// the faces on a curved mesh, where every face is a chart.
+void PlaceCharts(CObject3D* o, int c, const std::vector<int>& density, const std::vector<int>& first) {
+    std::vector<std::pair<int, int>> member;  // (vertex, chart)
+    member.reserve((size_t)3 * o->nFaces);
+    for (int i = 0; i < o->nFaces; i++) {
+        CFace& f = o->Faces[i];
+        if (f.tag < 1 || f.tag > c) continue;
+        for (CVertex* v : f.vp) member.push_back({(int)(v - o->Vertices), f.tag});
+        f.nL = first[(size_t)f.tag];
+        f.nLV = first[(size_t)f.tag] + 1;
+    }
+    std::sort(member.begin(), member.end());
+    member.erase(std::unique(member.begin(), member.end()), member.end());
+    for (const auto& m : member) {
+        CVertex& vx = o->Vertices[m.first];
+        const int t = density[(size_t)m.second];
+        const float v = (float)((t * SIZE_LIGHTMAPS) / 4);
+        if (v > 0) vx.Map2.Init(vx.Map2.x * (v - 1) / v + 0.5f / v, vx.Map2.y * (v - 1) / v + 0.5f / v);
+        vx.coef = (float)t;
+    }
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
+    for (int i = 0; i < o->nFaces; i++)
+        if (o->Faces[i].tag == c)
+            for (CVertex* v : o->Faces[i].vp) v->tag = 1;
+}
+
+// The lightmaps of world object n's charts in chart order. store(t, work) keeps the chart's block
+// at density t and returns its first lightmap number.
+template <class Store>
+void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* lightTrees, CBSPLight* dayTree, Store&& store) {
+    CObject3D* o = z->WorldObjects[n];
+    const int c = LargestChart(o);
+    if (c <= 0 || !charts) return;
+    const ChartInputs in = PrepareCharts(z, n);
+    Work work(in.N, in.S);
+    std::vector<int> density((size_t)c + 1, 0), first((size_t)c + 1, 0);
+    for (int j = 1; j <= c; j++) {
+        density[(size_t)j] = ComputeChart(z, in, charts, j, lightTrees, dayTree, work);
+        first[(size_t)j] = store(density[(size_t)j], work);
+    }
+    PlaceCharts(o, c, density, first);
+}
+
+unsigned char* PendingCopy(ZOR* z, const unsigned char* page, int t);
+
+// The pages of charts first to last of reserved world object n, with worker w's tree copies, into
+// the object's pending pages (8 a chart, at the chart's place) and densities: the workers that
+// share one object's charts write apart.
+void ComputeChartRange(ZOR* z, int worker, int n, int firstChart, int lastChart, std::unique_ptr<Work>& work) {
+    ObjectLightmaps& w = z->WorldLightmaps[(size_t)n];
+    CObject3D* o = z->WorldObjects[n];
+    if (!o || o->nFaces <= 0 || !w.Charts) return;
+    const ChartInputs in = PrepareCharts(z, n);
+    if (!work || work->n != in.N || work->slots != in.S) work.reset(new Work(in.N, in.S));
+    for (int j = firstChart; j <= lastChart; j++) {
+        const int t = ComputeChart(z, in, w.Charts, j, z->WorkerLightBSPs[worker], z->WorkerBaseBSPs[worker], *work);
+        w.Density[(size_t)j] = t;
+        PendingLightmap* out = &w.Pending[(size_t)8 * (j - 1)];
+        for (int m = 1; m < 8; m++) out[m - 1] = {t, PendingCopy(z, work->pages[m].data(), t)};
+        out[7] = {t, PendingCopy(z, work->direction.data(), t)};
+    }
+}
+
+// Once its charts are computed: world object n's coordinates and numbers, its reservation moved
+// past its charts, its chart frames freed.
+void FinishLightmapWorldObject(ZOR* z, int n) {
+    ObjectLightmaps& w = z->WorldLightmaps[(size_t)n];
+    CObject3D* o = z->WorldObjects[n];
+    if (o && o->nFaces > 0 && w.Charts && w.ChartCount > 0) {
+        std::vector<int> first((size_t)w.ChartCount + 1, 0);
+        for (int j = 1; j <= w.ChartCount; j++) first[(size_t)j] = w.FirstLightmap + 8 * (j - 1);
+        PlaceCharts(o, w.ChartCount, w.Density, first);
+        w.FirstLightmap += 8 * w.ChartCount;
+    }
+    delete[] w.Charts;
+    w.Charts = nullptr;
 }
 
 // With the random grid on: the grid and the plants' boxes, which the plant trace reads, made
@@ -298,6 +388,7 @@ void ObjectLightmaps::Release() {
     Charts = nullptr;
     for (PendingLightmap& p : Pending) std::free(p.Pixels);
     Pending.clear();
+    Density.clear();
 }
 
 // ---------------------------------------------------------------------------------- page copies
@@ -489,24 +580,16 @@ void ZOR::CreateLightmapWorldObject1(int n) {
     w.Charts = o->CalculateLightmapCoordinates(1);
     w.FirstLightmap = NextLightmap;
     w.ChartCount = LargestChart(o);
+    w.Pending.assign((size_t)8 * w.ChartCount, PendingLightmap{0, nullptr});
+    w.Density.assign((size_t)w.ChartCount + 1, 0);
     NextLightmap += 8 * w.ChartCount;
 }
 
 void ZOR::CreateLightmapWorldObject2(int worker, int n) {
     if (n < 0 || n >= (int)WorldLightmaps.size() || worker < 0 || worker >= SCENE_WORKERS) return;
-    ObjectLightmaps& w = WorldLightmaps[n];
-    CObject3D* o = WorldObjects[n];
-    if (o && o->nFaces > 0 && w.Charts) {
-        ComputeCharts(this, n, w.Charts, WorkerLightBSPs[worker], WorkerBaseBSPs[worker], [&](int t, Work& work) {
-            const int b = w.FirstLightmap;
-            w.FirstLightmap += 8;
-            for (int m = 1; m < 8; m++) w.Pending.push_back({t, PendingCopy(this, work.pages[m].data(), t)});
-            w.Pending.push_back({t, PendingCopy(this, work.direction.data(), t)});
-            return b;
-        });
-    }
-    delete[] w.Charts;
-    w.Charts = nullptr;
+    std::unique_ptr<Work> work;
+    ComputeChartRange(this, worker, n, 1, WorldLightmaps[(size_t)n].ChartCount, work);
+    FinishLightmapWorldObject(this, n);
 }
 
 int ZOR::CreateLightmapWorldObject_precalc(int first, int n) {
@@ -543,43 +626,62 @@ int ZOR::CreateLightmapWorldObject_precalc(int first, int n) {
 
 void LM_ThreadObj(int* argument) {
     const int w = *argument;
-    while (LM_THREADS.load()) {
-        const int n = LM_obj_num[w].load();
-        if (n >= 0) {
-            LM_SC.load()->CreateLightmapWorldObject2(w, n);
-            LM_obj_num[w].store(-1);
-        } else {
-            std::this_thread::yield();
-        }
+    std::unique_ptr<Work> work;  // kept from job to job
+    std::unique_lock<std::mutex> lock(LM_MUTEX);
+    for (;;) {
+        LM_WAKE.wait(lock, [w] { return !LM_THREADS.load() || LM_obj_num[w].load() >= 0; });
+        const int job = LM_obj_num[w].load();
+        if (job < 0) break;
+        lock.unlock();
+        const LightmapJob& j = LM_JOBS[(size_t)job];
+        ComputeChartRange(LM_SC.load(), w, j.Object, j.FirstChart, j.LastChart, work);
+        lock.lock();
+        LM_obj_num[w].store(-1);
+        LM_WAKE.notify_all();
     }
     LM_TH_EXIT[w].store(1);
+    LM_WAKE.notify_all();
+}
+
+void LM_Post(int worker, int job) {
+    std::lock_guard<std::mutex> hold(LM_MUTEX);
+    LM_obj_num[worker].store(job);
+    LM_WAKE.notify_all();
+}
+
+void LM_Stop() {
+    std::lock_guard<std::mutex> hold(LM_MUTEX);
+    LM_THREADS.store(0);
+    LM_WAKE.notify_all();
 }
 
 int LM_THBusy() {
-    for (;;) {
+    std::unique_lock<std::mutex> lock(LM_MUTEX);
+    int idle = -1;
+    LM_WAKE.wait(lock, [&idle] {
         const int count = LM_NBTH.load();
         for (int w = 0; w < count; w++)
-            if (LM_obj_num[w].load() < 0) return w;
-        std::this_thread::yield();
-    }
+            if (LM_obj_num[w].load() < 0) {
+                idle = w;
+                return true;
+            }
+        return false;
+    });
+    return idle;
 }
 
 namespace {
 
-// Waits until every worker in use satisfies done(w), yielding at least once.
+// Sleeps until every worker in use satisfies done(w) (at once when none is in use).
 template <class Done>
 void WaitForEveryWorker(Done&& done) {
-    for (;;) {
+    std::unique_lock<std::mutex> lock(LM_MUTEX);
+    LM_WAKE.wait(lock, [&done] {
         const int count = LM_NBTH.load();
-        if (count <= 0) {
-            std::this_thread::yield();
-            return;
-        }
-        bool all = true;
-        for (int w = 0; w < count; w++) all = all && done(w);
-        std::this_thread::yield();
-        if (all) return;
-    }
+        for (int w = 0; w < count; w++)
+            if (!done(w)) return false;
+        return true;
+    });
 }
 
 }  // namespace
@@ -656,16 +758,27 @@ bool ZOR::CalculateLightmaps(int workers) {
     for (int n = 0; n < W; n++)
         if (LightmapEligible(n)) CreateLightmapWorldObject1(n);
     const int count = LM_NBTH.load();
-    for (int w = 0; w < count; w++) LM_th[w] = std::thread(LM_ThreadObj, &LM_indexth[w]);
+    // Each object's charts in runs of about a quarter of its share per worker, so that one large
+    // object keeps every worker busy (a whole object a job left one worker with all of it); the
+    // pages of a chart are the same whichever worker computes it.
+    LM_JOBS.clear();
     for (int n = 0; n < W; n++) {
-        if (!LightmapEligible(n)) continue;
-        LM_obj_num[LM_THBusy()].store(n);
-        if (n % 4 == 0) SetValueProgressBar((float)n / W);
+        if (!LightmapEligible(n) || !WorldLightmaps[(size_t)n].Charts) continue;
+        const int c = WorldLightmaps[(size_t)n].ChartCount, run = std::max(1, (c + 4 * count - 1) / (4 * count));
+        for (int j = 1; j <= c; j += run) LM_JOBS.push_back({n, j, std::min(c, j + run - 1)});
+    }
+    for (int w = 0; w < count; w++) LM_th[w] = std::thread(LM_ThreadObj, &LM_indexth[w]);
+    for (size_t k = 0; k < LM_JOBS.size(); k++) {
+        const LightmapJob& job = LM_JOBS[k];
+        LM_Post(LM_THBusy(), (int)k);
+        if (job.FirstChart == 1 && job.Object % 4 == 0) SetValueProgressBar((float)job.Object / W);
     }
     LM_THFinish();
-    LM_THREADS.store(0);
+    LM_Stop();
     LM_THWaitThreads();
     for (int w = 0; w < count; w++) LM_th[w].join();
+    for (int n = 0; n < W; n++)
+        if (LightmapEligible(n) && n < (int)WorldLightmaps.size()) FinishLightmapWorldObject(this, n);
     PoolInUse.store(false);
     UploadLightmapWorldObjects();
     CleanGenerators();
@@ -742,7 +855,7 @@ bool ZOR::CalculateWorldBuffers(int workers) {
     return true;
 }
 
-unsigned char* ReadLightmapTexels(C3DAPIBASE* api, int n, int* side) {
+unsigned char* ReadLightmapTexels(C3DAPIBASE* api, int n, int* side, LightmapAtlasReadback* kept) {
     *side = 0;
     if (!api || !api->LightmapList || n < 0 || n >= api->LightmapList->count) return nullptr;
     CLightmap* l = api->LightmapList->Get(n);
@@ -750,13 +863,20 @@ unsigned char* ReadLightmapTexels(C3DAPIBASE* api, int n, int* side) {
     const int S = SIZE_LIGHTMAPS, w = l->Width * S / 4;
     const int x0 = l->TileX * S + l->OffsetX * S / 4, y0 = l->TileY * S + l->OffsetY * S / 4;
     if (!t || w < 1 || x0 + w > t->Width || y0 + w > t->Height) return nullptr;
-    std::vector<unsigned char> atlas((size_t)t->Width * t->Height * 4);
-    glBindTexture(GL_TEXTURE_2D, t->Name);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
+    LightmapAtlasReadback own;
+    LightmapAtlasReadback& atlas = kept ? *kept : own;
+    if (atlas.Atlas != l->Atlas || atlas.Width != t->Width || atlas.Height != t->Height) {
+        atlas.Texels.resize((size_t)t->Width * t->Height * 4);
+        glBindTexture(GL_TEXTURE_2D, t->Name);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Texels.data());
+        atlas.Atlas = l->Atlas;
+        atlas.Width = t->Width;
+        atlas.Height = t->Height;
+    }
     unsigned char* out = (unsigned char*)std::malloc((size_t)w * w * 4);
     for (int y = 0; y < w; y++)
-        std::memcpy(out + (size_t)4 * w * y, &atlas[4 * ((size_t)(y0 + y) * t->Width + x0)], (size_t)4 * w);
+        std::memcpy(out + (size_t)4 * w * y, &atlas.Texels[4 * ((size_t)(y0 + y) * t->Width + x0)], (size_t)4 * w);
     *side = w;
     return out;
 }

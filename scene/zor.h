@@ -247,19 +247,21 @@ struct PendingLightmap {
     unsigned char* Pixels;
 };
 
-// The lightmap work of one world object: the chart frames of its reservation (new[], until the
-// worker deletes them), its first reserved number (advanced by 8 per chart as the pages are
-// made), its chart count, and the pages waiting for the upload (8 per chart: masks 1 to 7, then
-// the direction map).
+// The lightmap work of one world object: the chart frames of its reservation (new[], until its
+// charts are computed), its first reserved number (moved past its charts once they are), its chart
+// count, and the pages waiting for the upload (8 per chart at the chart's place, made ready by the
+// reservation: masks 1 to 7, then the direction map).
 struct ObjectLightmaps {
     CVector* Charts = nullptr;
     int FirstLightmap = 0;
     int ChartCount = 0;
     std::vector<PendingLightmap> Pending;
+    std::vector<int> Density;  // by chart (from 1): the density its pages were made at
 
     ObjectLightmaps() = default;
     ObjectLightmaps(ObjectLightmaps&& o) noexcept
-        : Charts(o.Charts), FirstLightmap(o.FirstLightmap), ChartCount(o.ChartCount), Pending(std::move(o.Pending)) {
+        : Charts(o.Charts), FirstLightmap(o.FirstLightmap), ChartCount(o.ChartCount), Pending(std::move(o.Pending)),
+          Density(std::move(o.Density)) {
         o.Charts = nullptr;
         o.Pending.clear();
     }
