@@ -214,6 +214,18 @@ void ANIM_Start() {
         }
 }
 
+// What a script may have set on the scene's interaction, as the start and the stop leave it: no
+// script hooks, interaction on, every texture colliding, no attachment, glow or camera tag.
+static void ResetInteraction(ZOR& z) {
+    ClearScriptHooks();
+    TOGGLE_ONINTERAC = 1;
+    if (z.TextureCollision)
+        for (int i = 0; i < 8192; i++) z.TextureCollision[i] = 1;
+    TAG_ATTACH_TARGET = TAG_ATTACH_CAMERA = -1;
+    MEGA_GLOW = MEGA_GLOW_FOCUS = -1;
+    TAG_CAMERA = 0;
+}
+
 void InitScene() {
     ANIM_Start();
     ZOR& z = Scene;
@@ -227,13 +239,7 @@ void InitScene() {
     z.SetParams(31);
     ROLL = 0;
     z.DaylightOn = z.LightsOn = 1;
-    ClearScriptHooks();
-    TOGGLE_ONINTERAC = 1;
-    if (z.TextureCollision)
-        for (int i = 0; i < 8192; i++) z.TextureCollision[i] = 1;
-    TAG_ATTACH_TARGET = TAG_ATTACH_CAMERA = -1;
-    MEGA_GLOW = MEGA_GLOW_FOCUS = -1;
-    TAG_CAMERA = 0;
+    ResetInteraction(z);
 }
 
 // ---------------------------------------------------------------- deferred work, secondary surface
@@ -592,13 +598,7 @@ void StopScriptAnimBasic() {
         if (z.AddedPhysicSlot) z.AddedPhysicSlot[i] = -666;
     }
     z.resetClones();
-    ClearScriptHooks();
-    TOGGLE_ONINTERAC = 1;
-    if (z.TextureCollision)
-        for (int i = 0; i < 8192; i++) z.TextureCollision[i] = 1;
-    TAG_ATTACH_TARGET = TAG_ATTACH_CAMERA = -1;
-    MEGA_GLOW = MEGA_GLOW_FOCUS = -1;
-    TAG_CAMERA = 0;
+    ResetInteraction(z);
     z.RestoreShaders();
 }
 
