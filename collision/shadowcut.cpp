@@ -4,10 +4,13 @@
 // Also the older applier that walks the tree with the faces, and its plane-by-plane cutter.
 #include "collision/bsplight.h"
 
+#include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -115,6 +118,399 @@ bool validFaces(const CObject3D* obj)
     }
     return true;
 }
+
+// The mesh being baked once a first tree has cut all of it. A later tree changes the mesh only
+// where a piece of a face it cuts and sorts (one facing the light with the light's bit, or one
+// without a usable normal) reaches one of its shadow leaves (or a missing node): elsewhere the cut
+// splits faces into pieces that all keep their bit, which the re-triangulation joins again. Those
+// faces, with the faces in their planes that touch them (the re-triangulation's regions), are cut
+// out, baked on their own and put back, so that a mesh of many faces, one tree per few of them,
+// costs what the trees reach rather than every tree times every face. Pieces lie inside their
+// face, so a face whose corners all lie clearly on one side of a node's plane sends all its
+// pieces' centres that way; boxes of faces are sorted down the trees the same way.
+class BakeParts {
+public:
+    BakeParts(const CObject3D* first, int type, CVector light, bool directional)
+        : type(type), light(light), directional(directional), M(objectMatrix(first)),
+          side(first->Status != 0 ? -1.0f : 1.0f)
+    {
+        V.assign(first->Vertices, first->Vertices + first->nVertices);
+        at.resize(V.size());
+        float reach = 0.0f;
+        for (size_t i = 0; i < V.size(); i++) {
+            at[i] = vmulPoint(V[i].Stok, M);
+            reach = std::max(reach, std::fabs(at[i].x) + std::fabs(at[i].y) + std::fabs(at[i].z));
+        }
+        // Well above the rounding of cut points and piece centres at these coordinates.
+        margin = 1e-4f + 1e-5f * reach;
+        for (int i = 0; i < first->nFaces; i++) addFace(first->Faces[i]);
+        rebuild();
+    }
+
+    // The faces the tree may change, with the faces sharing a region with them (empty: none).
+    const std::vector<int>& Reached(const CBSPLightNode* root)
+    {
+        picked.clear();
+        const float cut = -SMALLF;
+        stack.clear();
+        if (!nodes.empty()) stack.push_back({root, 0});
+        while (!stack.empty()) {
+            const Visit v = stack.back();
+            stack.pop_back();
+            const CBSPLightNode* n = v.node;
+            if (v.box >= 0 && nodes[(size_t)v.box].candidates == 0) continue;
+            if (v.box < 0 && (!live(-1 - v.box) || !info[(size_t)(-1 - v.box)].candidate)) continue;
+            const bool leaf = !n || n->kind != -1;
+            if (leaf && n && n->kind != 0) continue;  // lit
+            float lo = 0.0f, hi = 0.0f;
+            if (!leaf) range(n, v.box, lo, hi);
+            if (!leaf && lo > cut + margin) {
+                stack.push_back({n->left, v.box});
+            } else if (!leaf && hi < cut - margin) {
+                stack.push_back({n->right, v.box});
+            } else if (v.box >= 0) {
+                // A box across the plane or in the shadow: its two parts, or its faces.
+                const Box& b = nodes[(size_t)v.box];
+                if (b.part < 0) {
+                    for (int f = b.face; f >= 0; f = nextInBox[(size_t)f]) stack.push_back({n, -1 - f});
+                } else {
+                    stack.push_back({n, b.part});
+                    stack.push_back({n, b.part + 1});
+                }
+            } else if (leaf) {
+                pick(-1 - v.box);
+            } else {
+                stack.push_back({n->left, v.box});
+                stack.push_back({n->right, v.box});
+            }
+        }
+        // Regions, as the re-triangulation grows them: the faces touching a picked face in the
+        // plane of the region's face, across faces without a usable normal (which join any).
+        refs.assign(picked.size(), -1);
+        for (size_t k = 0; k < picked.size(); k++)
+            if (info[(size_t)picked[k]].flat) refs[k] = picked[k];
+        for (size_t k = 0; k < picked.size(); k++) {
+            const int f = picked[k], ref = refs[k];
+            const Info& P = info[(size_t)f];
+            auto consider = [&](int g) {
+                if (!live(g) || mark[(size_t)g]) return;
+                const Info& G = info[(size_t)g];
+                if (!overlap(P, G)) return;
+                if (!G.flat) {
+                    pick(g);
+                    refs.push_back(ref);
+                } else if (ref < 0 || inPlane(ref, g)) {
+                    pick(g);
+                    refs.push_back(g);
+                }
+            };
+            near.clear();
+            if (!nodes.empty()) near.push_back(0);
+            while (!near.empty()) {
+                const int bx = near.back();
+                near.pop_back();
+                const Box& b = nodes[(size_t)bx];
+                if (!(b.lo.x <= P.hi.x + margin && P.lo.x <= b.hi.x + margin && b.lo.y <= P.hi.y + margin &&
+                      P.lo.y <= b.hi.y + margin && b.lo.z <= P.hi.z + margin && P.lo.z <= b.hi.z + margin))
+                    continue;
+                if (b.part < 0) {
+                    for (int g = b.face; g >= 0; g = nextInBox[(size_t)g]) consider(g);
+                } else {
+                    near.push_back(b.part);
+                    near.push_back(b.part + 1);
+                }
+            }
+        }
+        for (int f : picked) mark[(size_t)f] = 0;
+        return picked;
+    }
+
+    // The picked faces as a mesh of their own, with the placement and settings of `like`.
+    CObject3D* Extract(const std::vector<int>& faces, const CObject3D* like)
+    {
+        std::vector<int> used;
+        vmap.resize(V.size(), -1);
+        for (int f : faces)
+            for (int c : {F[(size_t)f].v0, F[(size_t)f].v1, F[(size_t)f].v2})
+                if (vmap[(size_t)c] < 0) {
+                    vmap[(size_t)c] = (int)used.size();
+                    used.push_back(c);
+                }
+        CObject3D* x = new CObject3D;
+        x->Init((int)used.size(), (int)faces.size());
+        for (size_t i = 0; i < used.size(); i++) x->Vertices[i] = V[(size_t)used[i]];
+        for (size_t i = 0; i < faces.size(); i++) {
+            CFace& d = x->Faces[i];
+            d = F[(size_t)faces[i]];
+            d.v0 = vmap[(size_t)d.v0];
+            d.v1 = vmap[(size_t)d.v1];
+            d.v2 = vmap[(size_t)d.v2];
+        }
+        for (int c : used) vmap[(size_t)c] = -1;
+        x->SetFaces();
+        CopyCarriedSettings(x, like);
+        return x;
+    }
+
+    // The picked faces give way to the baked mesh g.
+    void Replace(const std::vector<int>& faces, const CObject3D* g)
+    {
+        for (int f : faces) dead[(size_t)f] = 1;
+        liveCount -= faces.size();
+        const int base = (int)V.size();
+        for (int i = 0; i < g->nVertices; i++) {
+            V.push_back(g->Vertices[i]);
+            at.push_back(vmulPoint(g->Vertices[i].Stok, M));
+        }
+        // The new faces lie where the old ones were: they join the box of the first old face,
+        // which grows (with the boxes holding it) to take them.
+        const int home = faces.empty() ? -1 : boxOf[(size_t)faces[0]];
+        for (int i = 0; i < g->nFaces; i++) {
+            CFace f = g->Faces[i];
+            f.v0 += base;
+            f.v1 += base;
+            f.v2 += base;
+            const int k = addFace(f);
+            if (home < 0) continue;
+            nextInBox[(size_t)k] = nodes[(size_t)home].face;
+            nodes[(size_t)home].face = k;
+            nodes[(size_t)home].count++;
+            boxOf[(size_t)k] = home;
+            const Info& I = info[(size_t)k];
+            for (int b = home; b >= 0; b = nodes[(size_t)b].parent) {
+                Box& B = nodes[(size_t)b];
+                B.lo = vmake(std::min(B.lo.x, I.lo.x), std::min(B.lo.y, I.lo.y), std::min(B.lo.z, I.lo.z));
+                B.hi = vmake(std::max(B.hi.x, I.hi.x), std::max(B.hi.y, I.hi.y), std::max(B.hi.z, I.hi.z));
+                B.candidates += I.candidate;
+            }
+        }
+        if (home < 0 || F.size() > 2 * built) {
+            rebuild();
+        } else if (nodes[(size_t)home].count > 16) {
+            // A box holding many faces gets boxes of its own over those still in use.
+            order.clear();
+            for (int f = nodes[(size_t)home].face; f >= 0; f = nextInBox[(size_t)f])
+                if (live(f)) order.push_back(f);
+            if (!order.empty()) build(home, 0, (int)order.size());
+        }
+    }
+
+    // The mesh: the faces kept in their order, then the baked ones, with their vertices; the
+    // settings as the re-triangulation gives them (from `like`).
+    CObject3D* Make(const CObject3D* like)
+    {
+        compact();
+        CObject3D* r = new CObject3D;
+        r->Init((int)V.size(), (int)F.size());
+        std::copy(V.begin(), V.end(), r->Vertices);
+        std::copy(F.begin(), F.end(), r->Faces);
+        CarryRebuildSettings(r, like, CARRY_GROUP);
+        r->SetFaces();
+        if (r->nVertices > 0) r->CalculateNormals(-1);
+        r->Group = like->Group;
+        r->Env = like->Env;
+        return r;
+    }
+
+private:
+    struct Info {
+        CVector lo, hi, normal;
+        bool candidate, flat;
+    };
+    struct Box {
+        CVector lo, hi;
+        int face;  // a box without parts: the first of its faces (then nextInBox)
+        int part;  // the first of its two parts, or -1
+        int parent;
+        int count;  // faces of a box without parts
+        int candidates;
+    };
+    struct Visit {
+        const CBSPLightNode* node;
+        int box;  // a box of the hierarchy, or -1 - f for face f on its own
+    };
+    int type;
+    CVector light;
+    bool directional;
+    CMatrix M;
+    float side;  // -1 for a mesh turned over
+    float margin = 0.0f;
+    std::vector<CVertex> V;
+    std::vector<CVector> at;  // world positions of V
+    std::vector<CFace> F;
+    std::vector<Info> info;
+    std::vector<unsigned char> dead, mark;
+    std::vector<int> vmap;
+    size_t liveCount = 0;
+    std::vector<Box> nodes;
+    std::vector<int> nextInBox, boxOf;  // by face
+    size_t built = 0;                   // faces when the boxes were made
+    std::vector<int> picked, refs, order, near;
+    std::vector<Visit> stack;
+
+    bool live(int f) const { return !dead[(size_t)f]; }
+    void pick(int f)
+    {
+        if (mark[(size_t)f]) return;
+        mark[(size_t)f] = 1;
+        picked.push_back(f);
+    }
+    static bool overlap(const Info& a, const Info& b)
+    {
+        return a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y && a.lo.z <= b.hi.z &&
+               b.lo.z <= a.hi.z;
+    }
+    // Faces f and g turned the same way, within the re-triangulation's tolerance for a region
+    // (a little wider: a face more is baked with the others, never one less).
+    bool inPlane(int f, int g) const
+    {
+        return vdot(info[(size_t)f].normal, info[(size_t)g].normal) > 1.0f - 2.0f * COEF_MUL_OPTIMIZEFROM * SMALLF;
+    }
+
+    int addFace(const CFace& f)
+    {
+        const CVector a = at[(size_t)f.v0], b = at[(size_t)f.v1], c = at[(size_t)f.v2];
+        Info I;
+        I.lo = vmake(std::min(a.x, std::min(b.x, c.x)) - margin, std::min(a.y, std::min(b.y, c.y)) - margin,
+                     std::min(a.z, std::min(b.z, c.z)) - margin);
+        I.hi = vmake(std::max(a.x, std::max(b.x, c.x)) + margin, std::max(a.y, std::max(b.y, c.y)) + margin,
+                     std::max(a.z, std::max(b.z, c.z)) + margin);
+        I.flat = !(f.Norm.Norme2() < 0.01f);
+        I.normal = vmulDir(f.Norm, M);
+        I.candidate = !I.flat;
+        if (!I.candidate && ((short)(f.tag & 0xFFFF) & type) != 0) {
+            const float s = side;
+            if (directional) {
+                I.candidate = s * vdot(light, I.normal) < 0.0f;
+            } else {
+                const CVector C = vscale(vadd(vadd(a, b), c), 0.33333334f);
+                I.candidate = s * vdot(vsub(light, C), I.normal) > 0.0f;
+            }
+        }
+        F.push_back(f);
+        info.push_back(I);
+        nextInBox.push_back(-1);
+        boxOf.push_back(-1);
+        dead.push_back(0);
+        mark.push_back(0);
+        liveCount++;
+        return (int)F.size() - 1;
+    }
+
+    void range(const CBSPLightNode* n, int box, float& lo, float& hi) const
+    {
+        if (box >= 0) {
+            const Box& b = nodes[(size_t)box];
+            const CVector c = vscale(vadd(b.lo, b.hi), 0.5f), e = vscale(vsub(b.hi, b.lo), 0.5f);
+            const float m = nodeDist(n, c);
+            const float r = std::fabs(n->a) * e.x + std::fabs(n->b) * e.y + std::fabs(n->c) * e.z;
+            lo = m - r;
+            hi = m + r;
+            return;
+        }
+        const CFace& f = F[(size_t)(-1 - box)];
+        lo = hi = nodeDist(n, at[(size_t)f.v0]);
+        for (int c : {f.v1, f.v2}) {
+            const float d = nodeDist(n, at[(size_t)c]);
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+    }
+
+    // Drops the faces given way and the vertices no face uses, keeping the order of the others.
+    void compact()
+    {
+        std::vector<int> vnew(V.size(), -1);
+        size_t nf = 0;
+        for (size_t f = 0; f < F.size(); f++)
+            if (!dead[f]) {
+                F[nf] = F[f];
+                info[nf] = info[f];
+                nf++;
+                for (int c : {F[f].v0, F[f].v1, F[f].v2}) vnew[(size_t)c] = 0;
+            }
+        F.resize(nf);
+        info.resize(nf);
+        dead.assign(nf, 0);
+        mark.assign(nf, 0);
+        size_t nv = 0;
+        for (size_t v = 0; v < V.size(); v++)
+            if (vnew[v] == 0) {
+                vnew[v] = (int)nv;
+                V[nv] = V[v];
+                at[nv] = at[v];
+                nv++;
+            }
+        V.resize(nv);
+        at.resize(nv);
+        for (CFace& f : F) {
+            f.v0 = vnew[(size_t)f.v0];
+            f.v1 = vnew[(size_t)f.v1];
+            f.v2 = vnew[(size_t)f.v2];
+        }
+        liveCount = nf;
+    }
+
+    // Boxes over every face, made again once enough faces were added.
+    void rebuild()
+    {
+        compact();
+        nodes.clear();
+        vmap.assign(V.size(), -1);
+        built = F.size();
+        nextInBox.assign(F.size(), -1);
+        boxOf.assign(F.size(), -1);
+        if (F.empty()) return;
+        order.resize(F.size());
+        for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
+        nodes.reserve(2 * F.size());
+        nodes.push_back({});
+        nodes[0].parent = -1;
+        build(0, 0, (int)F.size());
+    }
+
+    // Box 'box' over the faces order[begin, end), split at the median of its longest side.
+    void build(int box, int begin, int end)
+    {
+        CVector lo = info[(size_t)order[(size_t)begin]].lo, hi = info[(size_t)order[(size_t)begin]].hi;
+        int candidates = 0;
+        for (int i = begin; i < end; i++) {
+            const Info& I = info[(size_t)order[(size_t)i]];
+            lo = vmake(std::min(lo.x, I.lo.x), std::min(lo.y, I.lo.y), std::min(lo.z, I.lo.z));
+            hi = vmake(std::max(hi.x, I.hi.x), std::max(hi.y, I.hi.y), std::max(hi.z, I.hi.z));
+            candidates += I.candidate;
+        }
+        Box& b = nodes[(size_t)box];
+        b.lo = lo;
+        b.hi = hi;
+        b.candidates = candidates;
+        if (end - begin == 1) {
+            b.face = order[(size_t)begin];
+            b.part = -1;
+            b.count = 1;
+            boxOf[(size_t)b.face] = box;
+            nextInBox[(size_t)b.face] = -1;
+            return;
+        }
+        const CVector e = vsub(hi, lo);
+        const int axis = e.x >= e.y && e.x >= e.z ? 0 : e.y >= e.z ? 1 : 2;
+        auto centre = [&](int f) {
+            const Info& I = info[(size_t)f];
+            return axis == 0 ? I.lo.x + I.hi.x : axis == 1 ? I.lo.y + I.hi.y : I.lo.z + I.hi.z;
+        };
+        const int mid = begin + (end - begin) / 2;
+        std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end,
+                         [&](int u, int v) { return centre(u) < centre(v); });
+        const int part = (int)nodes.size();
+        nodes[(size_t)box].face = -1;
+        nodes[(size_t)box].part = part;
+        nodes.push_back({});
+        nodes.push_back({});
+        nodes[(size_t)part].parent = nodes[(size_t)part + 1].parent = box;
+        build(part, begin, mid);
+        build(part + 1, mid, end);
+    }
+};
 
 }  // namespace
 
@@ -539,9 +935,9 @@ CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bo
     int tags = type == 8 ? 16 : type == 4 ? 8 : type == 2 ? 4 : type == 1 ? 2 : 1;
     const int kMaxOptimizedTag = 4096;  // one re-triangulation pass per tag value
 
-    for (CBSPLightNode** root = Trees.GetFirst(); root; root = Trees.GetNext()) {
-        if (!TestIfShadows(box, *root, light)) continue;
-        CObject3D* r = rootApplyCommon(*root, work, type, light, directional);
+    // One tree baked into a mesh: cut, welded and re-triangulated; `in` is released.
+    auto bake = [&](CBSPLightNode* root, CObject3D* in) {
+        CObject3D* r = rootApplyCommon(root, in, type, light, directional);
         CObject3D* w = r->ConvertLinearMap2(SMALLF * SMALLF);
         CObject3D* g = nullptr;
         if (OPTIMIZE) {
@@ -571,18 +967,43 @@ CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bo
                 TRIANGULARISATION_ERROR = true;
             }
             if (!g) {
-                g = work->Duplicate2();
+                g = in->Duplicate2();
                 TRIANGULARISATION_ERROR = true;
             }
         } else {
-            g = work->Duplicate2();
+            g = in->Duplicate2();
         }
-        for (CObject3D* o : {w, r, work})
+        for (CObject3D* o : {w, r, in})
             if (o) {
                 o->Free();
                 delete o;
             }
-        work = g;
+        return g;
+    };
+
+    // The first tree bakes the whole mesh (and takes the bit from the faces turned away); each
+    // later one only the faces it can change.
+    std::unique_ptr<BakeParts> parts;
+    for (CBSPLightNode** root = Trees.GetFirst(); root; root = Trees.GetNext()) {
+        if (!TestIfShadows(box, *root, light)) continue;
+        if (!parts) {
+            work = bake(*root, work);
+            parts.reset(new BakeParts(work, type, light, directional));
+            continue;
+        }
+        const std::vector<int>& reached = parts->Reached(*root);
+        if (reached.empty()) continue;
+        const std::vector<int> faces = reached;
+        CObject3D* g = bake(*root, parts->Extract(faces, work));
+        parts->Replace(faces, g);
+        g->Free();
+        delete g;
+    }
+    if (parts) {
+        CObject3D* r = parts->Make(work);
+        work->Free();
+        delete work;
+        work = r;
     }
     box->Free();
     delete box;

@@ -10,6 +10,7 @@
 #include "scene/vegetal.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -282,8 +283,8 @@ CObject3D* Ball(float r, int n, CVector at) {
 }
 
 // The meshes the shadow baking makes, field by field, as recorded from a build known to draw
-// right: the bake cuts each face facing the light by every tree in turn, welds and merges the
-// pieces back, so any change to the cut, the weld or the re-triangulation shows here. Casters:
+// right: the bake cuts each face facing the light by the trees that reach it, welds and merges
+// the pieces back, so any change to the cut, the weld or the re-triangulation shows here. Casters:
 // spheres (each one shadowing itself) and a box in a room holding the light; receivers: the
 // casters (turned back the right way round, as the buffer builder bakes them), the room, a flat
 // floor and three libcgal-demo meshes under the box (the re-triangulation refuses the curved
@@ -308,18 +309,18 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         uint64_t hash;
         bool heavy = false;  // a hundred trees: left to the release build
     } cases[] = {
-        {"sphere of 8 bands on itself", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, false, 0xa3faf2a1f86f4731ull},
-        {"sphere of 12 bands on itself", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 1, false, 0xfc96cce44c84485dull, true},
-        {"sphere of 12 bands, second light", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 2, false, 0xd7ba6b6c620abe6dull, true},
-        {"sphere of 8 bands along a direction", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, true, 0xf4237534696bb7d8ull},
-        {"sphere of 12 bands on a floor", [] { return Ball(2, 12, vmake(10, 6, 10)); }, floor, 1, false, 0x3068a2c1ef7c6803ull, true},
+        {"sphere of 8 bands on itself", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, false, 0x64df782380c28246ull},
+        {"sphere of 12 bands on itself", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 1, false, 0x4692f99f162a0897ull, true},
+        {"sphere of 12 bands, second light", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 2, false, 0x1d18fe75627a491bull, true},
+        {"sphere of 8 bands along a direction", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, true, 0x8f9ae16effd18df2ull},
+        {"sphere of 12 bands on a floor", [] { return Ball(2, 12, vmake(10, 6, 10)); }, floor, 1, false, 0x883301e30e9065e5ull, true},
         {"box on itself", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, nullptr, 1, false, 0xc5abb9acd2937ac7ull},
         {"box on a floor", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, floor, 4, false, 0x3cd86f36b331abc1ull},
-        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0xc3b86d47b130d9a5ull},
-        {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0x8a6c0bcd2d3fa766ull},
+        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0x667b3f6d129570a8ull},
+        {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0xc70d0baa3864f522ull},
         {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x35f9ca309067f812ull},
         {"sphere of 8 bands on the room", [] { return Ball(2, 8, vmake(10, 6, 10)); },
-         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0x8d8985146a050876ull},
+         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0x3d1bba1edfd1151bull},
     };
     const CVector L = vmake(13, 2, 12);
     for (const Case& c : cases) {
@@ -360,6 +361,110 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         EXPECT_EQ(BakedHash(baked), c.hash) << c.what << ": " << baked->nVertices << " vertices, " << baked->nFaces
                                             << " faces, 0x" << std::hex << BakedHash(baked);
         DeleteSceneMesh(baked);
+        DeleteSceneMesh(receiver);
+    }
+}
+
+// The bake done the plain way: every tree cuts, welds and re-triangulates the whole mesh.
+CObject3D* BakedByEveryTree(CBSPLight& bsp, CObject3D* obj, int type, CVector light, bool sun) {
+    CObject3D* work = obj->Duplicate2();
+    for (int i = 0; i < work->nFaces; i++) work->Faces[i].tag = type == 1 ? 1 : work->Faces[i].tag + type;
+    for (CBSPLightNode** root = bsp.Trees.GetFirst(); root; root = bsp.Trees.GetNext()) {
+        if (!*root) continue;
+        CObject3D* r = sun ? bsp.RootApplyDirectionnal(*root, work, type, light) : bsp.RootApply(*root, work, type, light);
+        CObject3D* w = r->ConvertLinearMap2(SMALLF * SMALLF);
+        int n = 2 * type;
+        for (int i = 0; i < w->nFaces; i++) n = std::max(n, w->Faces[i].tag + 1);
+        CObject3D* g = w->OptimizeMeshBooleanTag(n, true);
+        if (!g || g->nFaces == 0) {
+            if (g) DeleteSceneMesh(g);
+            g = w;
+            w = nullptr;
+        }
+        for (CObject3D* o : {w, r, work})
+            if (o) DeleteSceneMesh(o);
+        work = g;
+    }
+    return work;
+}
+
+// Area of the faces with and without the bit.
+void AreasByBit(CObject3D* o, int bit, double& with, double& without) {
+    with = without = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& F = o->Faces[f];
+        const CVector p0 = o->Vertices[F.v0].Stok, p1 = o->Vertices[F.v1].Stok, p2 = o->Vertices[F.v2].Stok;
+        const double a = 0.5 * std::sqrt(vdot(vcross(vsub(p2, p0), vsub(p1, p0)), vcross(vsub(p2, p0), vsub(p1, p0))));
+        ((F.tag & bit) != 0 ? with : without) += a;
+    }
+}
+
+// The bake that passes over the trees that cannot change a face and bakes the faces a tree
+// reaches on their own lights and shadows the same surface as the bake of every tree through
+// the whole mesh: curved casters shadowing themselves (a point light and a direction), a room
+// with a box, and libcgal-demo meshes under a box.
+TEST_F(Trees, BakeOfTheReachedFacesAgreesWithTheBakeOfEveryTree) {
+    auto cgal = [](const char* name) {
+        CObject3D* e = cgalmesh::Load(name);
+        if (!e) return e;
+        for (int i = 0; i < e->nVertices; i++) e->Vertices[i].Stok = vscale(e->Vertices[i].Stok, 4.0f);
+        e->Coo.Init(5, 7, 6);
+        e->Rot.Init(0, 30, 0);
+        e->CalculateNormals(-1);
+        return Recorded(e);
+    };
+    struct Case {
+        const char* what;
+        std::function<CObject3D*()> caster;
+        std::function<CObject3D*()> receiver;  // null: the caster itself
+        bool sun;
+        bool heavy;
+    } cases[] = {
+        {"sphere of 12 bands on itself", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, false, false},
+        {"sphere of 24 bands on itself", [] { return Ball(2, 24, vmake(10, 6, 10)); }, nullptr, false, true},
+        {"sphere of 12 bands along a direction", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, true, false},
+        {"box on the room", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); },
+         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, false, false},
+        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, false, false},
+        {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, false, true},
+    };
+    const CVector L = vmake(13, 2, 12);
+    for (const Case& c : cases) {
+        if (c.heavy && cgalmesh::SANITIZED) continue;
+        z->Clean();
+        AddWorld(*z, Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))));
+        CObject3D* caster = c.caster();
+        ASSERT_NE(caster, nullptr) << c.what;
+        AddWorld(*z, caster);
+        Light(0, L);
+        Prepare(*z);
+        z->Boxes(-1);
+        z->CalculeBSPLight(0);
+        ASSERT_GT(TreeCount(0), 0) << c.what;
+        CObject3D* receiver = c.receiver ? c.receiver() : caster->Inverse2();
+        ASSERT_NE(receiver, nullptr) << c.what;
+        if (!c.receiver) {
+            receiver->Coo = caster->Coo;
+            receiver->Rot = caster->Rot;
+        }
+        const CVector dir = vdirection(vsub(vmake(10, 6, 10), L));
+        CBSPLight& bsp = *z->LightBSPs[0];
+        CObject3D* baked = c.sun ? bsp.BspDirectionnalApply(receiver, 1, dir) : bsp.BspApply(receiver, 1, L);
+        CObject3D* every = BakedByEveryTree(bsp, receiver, 1, c.sun ? dir : L, c.sun);
+        double lit, dark, lit0, dark0;
+        AreasByBit(baked, 1, lit, dark);
+        AreasByBit(every, 1, lit0, dark0);
+        const double total = lit0 + dark0;
+        EXPECT_GT(total, 0) << c.what;
+        EXPECT_GT(dark0, 0) << c.what;
+        EXPECT_NEAR(lit, lit0, 1e-4 * total) << c.what;
+        EXPECT_NEAR(dark, dark0, 1e-4 * total) << c.what;
+        for (int f = 0; f < baked->nFaces; f++) {
+            const CFace& F = baked->Faces[f];
+            for (int v : {F.v0, F.v1, F.v2}) ASSERT_TRUE(v >= 0 && v < baked->nVertices) << c.what;
+        }
+        DeleteSceneMesh(baked);
+        DeleteSceneMesh(every);
         DeleteSceneMesh(receiver);
     }
 }
