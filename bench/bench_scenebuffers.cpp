@@ -3,7 +3,8 @@
 // buffer takes at most 32,768 faces, so the larger walls are two or four tiles); one stencil
 // shadow-volume frame at 1024 x 768 (a wall, a 50,000-face caster drawn into depth, its volume for
 // one light), run with LP_NUM_THREADS set to compare llvmpipe's thread counts; a curved caster's
-// bake of its own shadows over sphere sizes; and the splat merge
+// bake of its own shadows over sphere sizes; the scene build of a sphere of 1k to 100k faces and
+// one light; and the splat merge
 // sort of 10^6 keys beside libstdc++'s std::stable_sort of the same keys (descending).
 #include "collision/bsplight.h"
 #include "mesh/object3d.h"
@@ -11,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
+#include "scene/stencilframe.h"
 #include "scene/zor.h"
 
 #include <benchmark/benchmark.h>
@@ -164,6 +166,47 @@ void CurvedSelfShadowBake(benchmark::State& state) {
     z->RenderDevice = nullptr;
 }
 BENCHMARK(CurvedSelfShadowBake)->Arg(12)->Arg(20)->Arg(30)->Arg(45)->Unit(benchmark::kMillisecond);
+
+// The scene build of `render scene` for one plain sphere of n bands (2 n (n - 1) faces: 1,012,
+// 10,224, 19,800 and 99,904 for 23, 72, 100 and 224) and one point light, no shadows drawn:
+// positions, links and boxes, the light's trees and the world buffers with the light baked in.
+void SceneBuildSphere(benchmark::State& state) {
+    if (!Context()) {
+        state.SkipWithError("no headless context");
+        return;
+    }
+    int faces = 0, baked = 0;
+    for (auto _ : state) {
+        std::unique_ptr<ZOR> z{new ZOR};
+        z->RenderDevice = &Render;
+        CObject3D* ball = new CObject3D;
+        ball->Sphere(1, (int)state.range(0));
+        faces = ball->nFaces;
+        CObject3D* t = ball->Inverse2();  // a plain object is kept turned over
+        DeleteSceneMesh(ball);
+        t->CalculateNormals(-1);
+        t->Coo = vmake(0, 0, 0);
+        t->Rot = vmake(0, 0, 0);
+        t->Attribut[0] = 1;
+        z->WorldObjects[0] = t;
+        z->NbWorldObjects = 1;
+        Render.SetLightPoint(0, vmake(0, -3, 0), 1, 1, 1, 1, 10);
+        Render.NumberOfLights = z->NbLights = 1;
+        z->WorldObjects[0]->Calculate();
+        z->CalcLinks();
+        z->Boxes(-1);
+        z->CalculeBSPLight(0);
+        PrepareFrameBuffers(*z);
+        baked = z->WorldParts[0] ? z->WorldParts[0]->nFaces : 0;
+        Render.NumberOfLights = 0;
+        z->Clean();
+        z->RenderDevice = nullptr;
+    }
+    state.counters["faces"] = faces;
+    state.counters["baked_faces"] = baked;
+    state.counters["faces/s"] = benchmark::Counter((double)faces, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(SceneBuildSphere)->Arg(23)->Arg(72)->Arg(100)->Arg(224)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // A closed sphere of radius r at c: 200 slices, 126 stacks, 50,000 faces.
 CObject3D* Sphere(CVector c, float r) {
