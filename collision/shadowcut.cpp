@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -152,13 +153,14 @@ public:
     {
         picked.clear();
         const float cut = -SMALLF;
+        shadowPaths(root);
         stack.clear();
         if (!nodes.empty()) stack.push_back({root, 0});
         while (!stack.empty()) {
             const Visit v = stack.back();
             stack.pop_back();
             const CBSPLightNode* n = v.node;
-            if (v.box >= 0 && nodes[(size_t)v.box].candidates == 0) continue;
+            if (v.box >= 0 && (nodes[(size_t)v.box].candidates == 0 || !mayShade(v.box))) continue;
             if (v.box < 0 && (!live(-1 - v.box) || !info[(size_t)(-1 - v.box)].candidate)) continue;
             const bool leaf = !n || n->kind != -1;
             if (leaf && n && n->kind != 0) continue;  // lit
@@ -347,6 +349,60 @@ private:
     size_t built = 0;                   // faces when the boxes were made
     std::vector<int> picked, refs, order, near;
     std::vector<Visit> stack;
+
+    // The ways down the tree to its shadow leaves (and missing nodes): the nodes passed and the
+    // side taken, one list after the other, each ended by a null node. Left empty (no pruning)
+    // for a tree of many such leaves.
+    std::vector<std::pair<const CBSPLightNode*, bool>> paths, path;
+    void shadowPaths(const CBSPLightNode* root)
+    {
+        paths.clear();
+        path.clear();
+        size_t count = 0;
+        bool many = false;
+        std::function<void(const CBSPLightNode*)> down = [&](const CBSPLightNode* n) {
+            if (many) return;
+            if (!n || n->kind == 0) {
+                if (++count > 32) {
+                    many = true;
+                    return;
+                }
+                paths.insert(paths.end(), path.begin(), path.end());
+                paths.push_back({nullptr, false});
+                return;
+            }
+            if (n->kind != -1) return;
+            path.push_back({n, true});
+            down(n->left);
+            path.back().second = false;
+            down(n->right);
+            path.pop_back();
+        };
+        down(root);
+        if (many) paths.clear();
+        usePaths = !many;
+    }
+    bool usePaths = false;
+
+    // False when no point of the box can reach a shadow leaf of the tree.
+    bool mayShade(int box) const
+    {
+        if (!usePaths) return true;
+        const float cut = -SMALLF;
+        bool open = true;  // the current way still open for the box
+        for (const auto& step : paths) {
+            if (!step.first) {
+                if (open) return true;
+                open = true;
+                continue;
+            }
+            if (!open) continue;
+            float lo, hi;
+            range(step.first, box, lo, hi);
+            if (step.second ? !(hi > cut - margin) : !(lo <= cut + margin)) open = false;
+        }
+        return false;
+    }
 
     bool live(int f) const { return !dead[(size_t)f]; }
     void pick(int f)
