@@ -279,7 +279,6 @@ void do_aff_wo(int i) {
 void do_aff_woadded(int i) { drawBuffer(addedAt(i), Scene.AddedVB[i < 0 ? 0 : i]); }
 void do_aff_sel_wo_select(int i) { do_aff_wo(i); }
 void do_aff_sel_woadded_select(int i) { do_aff_woadded(i); }
-void do_aff_objtree(int i) { do_aff_wo(i); }
 void do_aff_sel_wo(int i) { StandIn("do_aff_sel_wo", std::to_string(i)); }
 void do_aff_sel_wo2(int i) { StandIn("do_aff_sel_wo2", std::to_string(i)); }
 void do_aff_sel_woadded(int i) { StandIn("do_aff_sel_woadded", std::to_string(i)); }
@@ -389,7 +388,6 @@ void DrawSillyReplicate() { StandIn("DrawSillyReplicate"); }
 void DrawImpostor() { StandIn("DrawImpostor"); }
 void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 void DrawInflate() { StandIn("DrawInflate"); }
-void do_aff_objtree2(int clone, CVector) { StandIn("do_aff_objtree2", std::to_string(clone)); }
 void DrawKeyMorphObject(int i, CVector, int, int, float) { StandIn("DrawKeyMorphObject", std::to_string(i)); }
 void DrawKeyMorphObjectAdded(int i, CVector, int, int, float) {
     StandIn("DrawKeyMorphObjectAdded", std::to_string(i));

@@ -144,7 +144,6 @@ void do_aff_wo(int i);
 void do_aff_woadded(int i);
 void do_aff_sel_wo_select(int i);
 void do_aff_sel_woadded_select(int i);
-void do_aff_objtree(int i);
 void do_aff_sel_wo(int i);
 void do_aff_sel_wo2(int i);
 void do_aff_sel_woadded(int i);
@@ -185,7 +184,6 @@ void DrawSillyReplicate();
 void DrawImpostor();
 void DrawImpostorQuad();
 void DrawInflate();
-void do_aff_objtree2(int clone, CVector position);
 void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
 void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);
 // The gizmo drawing and hit tests of subsystem 26, until they land: plain world lines, each

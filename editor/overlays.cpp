@@ -49,6 +49,9 @@ Screen objectProjection(CVector p, float bias = 0) {
     return {s.x, s.y, s.depth, s.front};
 }
 
+// The window depth that the screen lines take for a projected depth (the depth quads' own).
+float lineDepth(float depth) { return 0.5f - depth / 2.0f; }
+
 // The bone projection, without a test for points behind the camera; bias as above.
 Screen boneProjection(CVector p, float bias) {
     CVector4 v = ThroughMatrix(homogeneous(p), MATRIXWORLDVIEW);
@@ -126,18 +129,20 @@ void DrawPoint22(CVector p, float r, float g, float b) { cross(p, 0.5f, r, g, b)
 
 void DrawLine2(CVector a, CVector b, float r, float g, float bl, float bias) {
     const Screen A = boneProjection(a, bias), B = boneProjection(b, bias);
-    Render.Line(A.x, A.y, A.depth, 1, B.x, B.y, B.depth, 1, r, g, bl);
+    Render.Line(A.x, A.y, lineDepth(A.depth), 1, B.x, B.y, lineDepth(B.depth), 1, r, g, bl);
 }
 
 void DrawStrongLine(CVector a, CVector b, float r, float g, float bl) {
     const Screen A = objectProjection(a), B = objectProjection(b);
     if (!A.front || !B.front) return;
     C3DAPIBASE& R = Render;
+    const float a0 = lineDepth(A.depth), b0 = lineDepth(B.depth);
     const float offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    // The halo a little behind the line.
     for (const auto& o : offsets)
-        R.Line(A.x + o[0], A.y + o[1], A.depth + SMALLF, 1, B.x + o[0], B.y + o[1], B.depth + SMALLF, 1, 0.5f * r,
-               0.5f * g, 0.5f * bl);
-    R.Line(A.x, A.y, A.depth, 1, B.x, B.y, B.depth, 1, r, g, bl);
+        R.Line(A.x + o[0], A.y + o[1], a0 + SMALLF, 1, B.x + o[0], B.y + o[1], b0 + SMALLF, 1, 0.5f * r, 0.5f * g,
+               0.5f * bl);
+    R.Line(A.x, A.y, a0, 1, B.x, B.y, b0, 1, r, g, bl);
 }
 
 float DrawCircle(CVector p, float radius, float r, float g, float b, float bias) {
@@ -148,7 +153,7 @@ float DrawCircle(CVector p, float radius, float r, float g, float b, float bias)
     if (!(v.z > 0)) return CIRCLE_MISSED;
     const float dx = S.x - (float)xMouse, dy = S.y - (float)yMouse;
     const float dm = std::sqrt(dx * dx + dy * dy);
-    const float d = boneProjection(p, bias).depth;
+    const float d = lineDepth(boneProjection(p, bias).depth);
     const float Rs = radius * R.Focal / v.z;
     const float W = (float)R.GetWidth();
     // A huge radius (a centre at the camera's plane) gives no int: the cap holds it.

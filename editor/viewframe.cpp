@@ -8,6 +8,7 @@
 #include "editor/framekeys.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/skinnedview.h"
 #include "editor/hoveroutline.h"
 #include "editor/guitextures.h"
 #include "editor/infolabel.h"

@@ -173,7 +173,26 @@ void ZOR::DrawCircle(CVector centre, float radius, float r, float g, float b, fl
     const float width = dev->GetWidth() > 0 ? (float)dev->GetWidth() : 1.0f;
     const float extra = 32.0f * sqrtf(fabsf(R) / width);
     const int n = extra < 16.0f ? 8 + (int)extra : 24;  // a huge or undefined radius: 24
-    const float z = s.z - depthShift;
+    // The centre moved towards the viewer by depthShift in view space, projected; screen lines
+    // take the window depth (0.5 - z / 2) of that projected depth, as the depth quads do (the
+    // projected depth itself lies outside the lines' depth range and drew nothing).
+    CVector4 shifted = v;
+    shifted.z -= depthShift;
+    for (const CMatrix* M : {&dev->Projection, &dev->Viewport}) {
+        CVector4 o;
+        o.x = shifted.x * M->m[0][0] + shifted.y * M->m[1][0] + shifted.z * M->m[2][0] + shifted.w * M->m[3][0];
+        o.y = shifted.x * M->m[0][1] + shifted.y * M->m[1][1] + shifted.z * M->m[2][1] + shifted.w * M->m[3][1];
+        o.z = shifted.x * M->m[0][2] + shifted.y * M->m[1][2] + shifted.z * M->m[2][2] + shifted.w * M->m[3][2];
+        o.w = shifted.x * M->m[0][3] + shifted.y * M->m[1][3] + shifted.z * M->m[2][3] + shifted.w * M->m[3][3];
+        if (o.w != 0) {
+            o.x /= o.w;
+            o.y /= o.w;
+            o.z /= o.w;
+            o.w = 1;
+        }
+        shifted = o;
+    }
+    const float z = 0.5f - shifted.z / 2.0f;
     const float w = 1.0f;
     std::vector<float> px(n + 1), py(n + 1);
     for (int i = 0; i <= n; i++) {

@@ -269,6 +269,36 @@ TEST_F(Overlays, CircleSegmentsAndMouse) {
     end();
 }
 
+// The circle and the depth-placed lines reach the pixels (their depths inside the lines' range),
+// also in front of a face behind them.
+TEST_F(Overlays, CircleAndLinesAreSeen) {
+    const struct {
+        float face;  // z of an opaque face across the view; 0: none
+        bool seen;
+    } cases[] = {{0, true}, {3, true}};
+    for (const auto& c : cases) {
+        frame([&] {
+            Look({0, 0, -10}, {0, 0, 0});
+            boneMatrices();
+            Render.SetParams(1, 1);
+            Render.SetParams(6, 0);
+            Render.LoadWorldMatrixId();
+            if (c.face != 0)
+                Render.Quad_Flat({-9, -9, c.face}, {9, -9, c.face}, {9, 9, c.face}, {-9, 9, c.face}, 0.2f, 0.2f, 0.2f);
+            Render.SetParams(4, 0);
+            DrawCircle({0, 0, 0}, 640.0f / Render.Focal, 1, 1, 0, 0);
+            DrawLine2({-1, 1, 0}, {1, 1, 0}, 0, 1, 0, 0);
+            DrawStrongLine({-1, -1, 0}, {1, -1, 0}, 0, 0, 1);
+        });
+        const int yellow = count(0, 0, W, H, [](std::array<int, 3> p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; });
+        const int green = count(0, 0, W, H, [](std::array<int, 3> p) { return p[1] > 200 && p[0] < 60 && p[2] < 60; });
+        const int blue = count(0, 0, W, H, [](std::array<int, 3> p) { return p[2] > 200 && p[0] < 60 && p[1] < 60; });
+        EXPECT_EQ(yellow > 200, c.seen) << c.face << " " << yellow;
+        EXPECT_EQ(green > 20, c.seen) << c.face << " " << green;
+        EXPECT_EQ(blue > 20, c.seen) << c.face << " " << blue;
+    }
+}
+
 // DrawLine2 and DrawStrongLine place their ends' depths: the bias nearer the camera, the halo a
 // little behind the line.
 TEST_F(Overlays, DepthPlacedLines) {
@@ -278,7 +308,9 @@ TEST_F(Overlays, DepthPlacedLines) {
     DrawLine2({-1, 0, 0}, {1, 0, 0}, 1, 0, 0, 0.5f);
     ASSERT_EQ(Render.ScreenLineCount, 4);
     const float* p = Render.ScreenLines.Positions;
-    EXPECT_GT(p[6 + 2], p[2]);  // biased: nearer (a larger screen depth)
+    EXPECT_LT(p[6 + 2], p[2]);  // biased: nearer
+    EXPECT_GT(p[2], 0.9f);      // window depths, within the lines' range
+    EXPECT_LT(p[2], 1.0f);
     EXPECT_EQ(p[6 + 0], p[0]);  // same x
     Render.UpdateLines();
     Render.LoadWorldMatrixId();

@@ -1,0 +1,370 @@
+// Skinned world objects and their skeletons on the headless context, through the 3D view function:
+// a strip bent by its bones on the effect and on the processor, the multiple selection's tint,
+// the skeleton's joints and links, and the processed scene that draws none of it.
+#include "editor/skinnedview.h"
+
+#include "animation/bones/tree.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/guitextures.h"
+#include "editor/overlays.h"
+#include "editor/selection.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/vertexbuffers.h"
+#include "editor/viewframe.h"
+#include "effects/tests/textcheck.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "mesh/vecops.h"
+#include "platform/headless/gltest.h"
+#include "render/vertexbuffer.h"
+#include "scene/tests/bonechain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace memoryscene;
+
+constexpr int W = 640, H = 480;
+
+// A strip along x from -3 to 3, 0.6 high, facing the camera (normals along -z), in 24 columns;
+// each column's vertices bound wholly to bone 0 (x below -1), 1 (below 1) or 2.
+CObject3D* Strip(int texture) {
+    const int columns = 24;
+    CObject3D* o = new CObject3D;
+    o->Init(2 * (columns + 1), 2 * columns);
+    // The records carry nothing of their own: every tag and number starts at 0.
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
+    for (int c = 0; c <= columns; c++)
+        for (int r = 0; r < 2; r++) {
+            CVertex& v = o->Vertices[2 * c + r];
+            const float x = -3.0f + 6.0f * (float)c / (float)columns;
+            v.Stok = vmake(x, r ? 0.3f : -0.3f, 0);
+            v.Norm = vmake(0, 0, -1);
+            v.Map.Init((float)c / columns, (float)r);
+            const unsigned short bone = x < -1 ? 0 : x < 1 ? 1 : 2;
+            v.Weights[0] = 1, v.Weights[1] = v.Weights[2] = v.Weights[3] = 0;
+            for (unsigned short& i : v.Index) i = bone;
+        }
+    for (int c = 0; c < columns; c++) {
+        const int a = 2 * c;
+        o->Faces[2 * c].Init(a, a + 1, a + 2);
+        o->Faces[2 * c + 1].Init(a + 1, a + 3, a + 2);
+    }
+    for (int f = 0; f < o->nFaces; f++) {
+        o->Faces[f].nT = (short)texture;
+        o->Faces[f].nT2 = -1;
+    }
+    o->SetFaces();
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    o->Status5 = 1;
+    std::strcpy(o->Name, "strip");
+    o->Radius = o->CalculateRadius();
+    return o;
+}
+
+// A chain of n nodes whose first three pivots lie at x = -3, -1 and 1, the middle one bent.
+CTree* Bones(int n, float bend) {
+    CTree* t = BoneChain(n);
+    t->Skinned = 1;
+    for (int id = 0; id < n; id++) {
+        CNode* node = t->Node(id);
+        node->Pivot = vmake(id < 3 ? -3.0f + 2.0f * id : 3.0f, 0, 0);
+        node->Scale = vmake(1, 1, 1);
+        node->Euler = vmake(0, 0, id == 1 ? bend : 0);
+        node->Quaternion.Init(1, 0, 0, 0);
+    }
+    return t;
+}
+
+struct SkinnedView : GLTest {
+    static int white;
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_TRUE(gltest_window(W, H));
+        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        ASSERT_TRUE(Render.setupRenderTexture(7, W, H));
+        InitShadersSelection();
+        static unsigned char texels[8 * 8 * 4];
+        std::memset(texels, 255, sizeof texels);
+        white = 5;
+        Render.CreateTexture(white, 8, 8, texels, 8, 8, 0);
+        Scene.RenderDevice = &Render;
+        Scene.RenderMode = 0;
+        SUPERRENDU = 0;
+        Scene.DaylightPosition = vmake(0, 0, -1);
+        Scene.CurrentWorldObject = Scene.SecondSelectedObject = Scene.PreviousWorldObject = -1;
+        Scene.VertexSelection = 0;
+        RENDERX = W;
+        RENDERY = H;
+        PRIMARY_RENDER = SURFACE_WINDOW;
+        xMouse = yMouse = 1;
+        TOGGLE_ADDED = TOGGLE_SELECTION = TOGGLE_GREEN = 0;
+        ANIM = 0;
+        TMPSELWO = -1;
+        TOGGLE_SHOWBONESANDJOINTS = 1;
+        SELECTED_PIVOT = PREV_SELECTED_PIVOT = -1;
+        std::memset(WorldObjectSelected, 0, sizeof(int) * 8192);
+        Look({0, 0, -9}, {0, 0, 0});
+    }
+    void TearDown() override {
+        Clear();
+        Scene.RenderMode = 0;
+        SUPERRENDU = 0;
+        TabKeys[336] = 0;
+        parentdir[0] = 0;
+        Render.cleanRenderTexture(7);
+        GLTest::TearDown();
+    }
+    // One world object: the strip skinned by a tree of n nodes.
+    static int Skinned(int n, float bend) {
+        const int i = World(Strip(white));
+        Scene.WorldTrees[i] = Bones(n, bend);
+        return i;
+    }
+    // One frame of the view function; the pixels, rows from the top.
+    static std::vector<unsigned char> Frame() {
+        UpdateSceneVertexBuffers();
+        EXPECT_TRUE(Render.BEGIN());
+        Render.SetParams(9, SURFACE_WINDOW);
+        Render.SetViewport(0, 0, W, H);
+        Render.SetParams(1, 1);
+        Render.ClearVideoAndZBuffer();
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        UpdateFrame(true);
+        Render.Flush();
+        const std::vector<unsigned char> p = gltest_read_rgba(0, 0, W, H);
+        Render.END();
+        std::vector<unsigned char> rows(p.size());
+        for (int y = 0; y < H; y++)
+            std::copy(&p[4 * (size_t)(H - 1 - y) * W], &p[4 * (size_t)(H - y) * W], &rows[4 * (size_t)y * W]);
+        // With KESTOMAR_TEST_SHOTS set to a folder, each frame is kept there to be looked at.
+        if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) {
+            static int shots = 0;
+            IMAGE_DATAS image = {rows.data(), W, H, 1, 0};
+            char path[2048];
+            std::snprintf(path, sizeof path, "%s/skinned-%s-%d.png", folder,
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name(), shots++);
+            QUICKSAVE_PNG(path, &image, 0);
+        }
+        return rows;
+    }
+    static const unsigned char* at(const std::vector<unsigned char>& p, int x, int y) {
+        return &p[4 * ((size_t)y * W + x)];
+    }
+    static std::vector<unsigned char> Covered(const std::vector<unsigned char>& p) {
+        std::vector<unsigned char> m((size_t)W * H);
+        for (size_t i = 0; i < m.size(); i++) m[i] = p[4 * i] + p[4 * i + 1] + p[4 * i + 2] > 60;
+        return m;
+    }
+};
+int SkinnedView::white = 0;
+
+// The screen lines queued since the batch was last drawn whose colour is (r, g, b).
+int LinesOf(float r, float g, float b) {
+    int n = 0;
+    for (int v = 0; v + 1 < Render.ScreenLineCount; v += 2) {
+        const float* c = Render.ScreenLines.Colors + 4 * v;
+        n += c[0] == r && c[1] == g && c[2] == b;
+    }
+    return n;
+}
+
+// Pixels of a that differ from b with no pixel of b's value within one pixel.
+int Unexplained(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    int bad = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const unsigned char v = a[(size_t)y * W + x];
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; dy++)
+                for (int dx = -1; dx <= 1 && !found; dx++) {
+                    const int X = x + dx, Y = y + dy;
+                    found = X >= 0 && Y >= 0 && X < W && Y < H && b[(size_t)Y * W + X] == v;
+                }
+            bad += !found;
+        }
+    return bad;
+}
+
+TEST_F(SkinnedView, TheSkinningEffectValidatesAndLinks) {
+    EXPECT_EQ(CheckEffectText("skinning", script_tree), "");
+}
+
+// The strip bent at its middle bone: on the effect with 3 and 192 node ids, on the processor with
+// 193; the three cover the same pixels (edges within a pixel), and the bent part leaves the flat
+// strip's rows.
+TEST_F(SkinnedView, EffectAndProcessorSkinTheSame) {
+    const struct {
+        int nodes;
+        bool effect;
+    } cases[] = {{3, true}, {192, true}, {193, false}};
+    std::vector<std::vector<unsigned char>> masks;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nodes);
+        Clear();
+        const int i = Skinned(c.nodes, 40);
+        const std::vector<unsigned char> p = Frame();
+        ASSERT_NE(Scene.WorldBonesVB[i], nullptr);
+        EXPECT_EQ((Scene.WorldBonesVB[i]->Type & VB_SKINNING) != 0, c.effect);
+        masks.push_back(Covered(p));
+        // White under a light along the view on the effect, grey (s, s, s) on the processor: the
+        // unbent left part faces the light.
+        const unsigned char* left = at(p, W / 2 - 150, H / 2);
+        EXPECT_GT(left[0], 200);
+        EXPECT_NEAR(left[0], left[2], 3);
+    }
+    int covered = 0;
+    for (unsigned char v : masks[0]) covered += v;
+    EXPECT_GT(covered, 5000);
+    EXPECT_EQ(Unexplained(masks[0], masks[1]), 0);
+    EXPECT_EQ(Unexplained(masks[0], masks[2]), 0);
+    EXPECT_EQ(Unexplained(masks[2], masks[0]), 0);
+    // Unbent, the right end lies on the strip's row; bent by 40 degrees it has left it.
+    Clear();
+    Skinned(3, 0);
+    const std::vector<unsigned char> flat = Covered(Frame());
+    int moved = 0;
+    for (size_t k = 0; k < flat.size(); k++) moved += flat[k] != masks[0][k];
+    EXPECT_GT(moved, 1000);
+}
+
+// In the multiple selection the skinned object is tinted (0.1, 0.7, 1.0) on the effect and
+// (0.3, 0.8, 1.0) on the processor, and its skeleton is hidden even while it is selected.
+TEST_F(SkinnedView, MultipleSelectionTint) {
+    const struct {
+        int nodes;
+        int r, g, b;
+    } cases[] = {{3, 25, 178, 255}, {193, 76, 204, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nodes);
+        Clear();
+        const int i = Skinned(c.nodes, 0);
+        TOGGLE_SELECTION = 1;
+        WorldObjectSelected[i] = 1;
+        Scene.CurrentWorldObject = i;
+        const std::vector<unsigned char> p = Frame();
+        const unsigned char* q = at(p, W / 2 + 40, H / 2);
+        EXPECT_NEAR(q[0], c.r, 6);
+        EXPECT_NEAR(q[1], c.g, 6);
+        EXPECT_NEAR(q[2], c.b, 6);
+        TOGGLE_SELECTION = 0;
+        WorldObjectSelected[i] = 0;
+    }
+}
+
+// The selected object's skeleton: yellow joints, cyan and white links; none with the joints off;
+// red for the selected pivot.
+TEST_F(SkinnedView, SkeletonOfTheSelectedObject) {
+    auto yellow = [](const std::vector<unsigned char>& p) {
+        int n = 0;
+        for (size_t k = 0; k < p.size(); k += 4) n += p[k] > 200 && p[k + 1] > 200 && p[k + 2] < 60;
+        return n;
+    };
+    auto red = [](const std::vector<unsigned char>& p) {
+        int n = 0;
+        for (size_t k = 0; k < p.size(); k += 4) n += p[k] > 200 && p[k + 1] < 60 && p[k + 2] < 60;
+        return n;
+    };
+    const int i = Skinned(3, 0);
+    // The strip is pushed back so that the joints stand out in front of nothing.
+    Scene.WorldObjects[i]->Coo = vmake(0, 0, 0);
+    const std::vector<unsigned char> none = Frame();
+    Scene.CurrentWorldObject = i;
+    const std::vector<unsigned char> shown = Frame();
+    EXPECT_GT(yellow(shown), yellow(none) + 20);
+    SELECTED_PIVOT = 1;
+    const std::vector<unsigned char> pivot = Frame();
+    EXPECT_GT(red(pivot), red(shown) + 20);
+    TOGGLE_SHOWBONESANDJOINTS = 0;
+    const std::vector<unsigned char> hidden = Frame();
+    EXPECT_EQ(yellow(hidden), yellow(none));
+    EXPECT_EQ(red(hidden), red(none));
+    TOGGLE_SHOWBONESANDJOINTS = 1;
+    SELECTED_PIVOT = -1;
+}
+
+// The walk: every node's joint once, links only between nodes in front of the viewer; a node
+// behind the viewer draws no link, its children are still visited; names with the right Option.
+TEST_F(SkinnedView, SkeletonWalk) {
+    // The editor font for the node names, from the fonts folder's stand-in typeface.
+    ASSERT_EQ(std::system("mkdir -p skinneduser/Fonts && ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "
+                          "skinneduser/Fonts/DejaVuSans.ttf"),
+              0);
+    std::snprintf(parentdir, sizeof parentdir, "%s", "skinneduser");
+    MAIN_INIT_SCENE_TEXTURES();
+    CTree* t = Bones(4, 0);
+    t->Node(1)->Pivot = vmake(0, 0, -20);  // behind the viewer (the camera stands at z = -9)
+    t->Node(2)->Pivot = vmake(1, 0, 0);
+    t->Node(3)->Pivot = vmake(2, 0, 0);
+    EXPECT_TRUE(Render.BEGIN());
+    Render.SetViewport(0, 0, W, H);
+    Look({0, 0, -9}, {0, 0, 0});
+    Render.LoadWorldMatrixId();
+    t->MatrixPalette();
+    Render.UpdateLines();
+    DrawNode(t, t->Root, 10);
+    // Node 0 to 1 and 1 to 2 have a node behind: no link; 2 to 3: one (its middle line white).
+    EXPECT_LT(Render.ScreenLineCount, 512);
+    EXPECT_EQ(LinesOf(1, 1, 1), 1);
+    EXPECT_EQ(LinesOf(0, 1, 1), 2);
+    EXPECT_EQ(LinesOf(0, 0, 1), 2);
+    // Every node once: a second walk from the root draws the same.
+    const int first = Render.ScreenLineCount;
+    Render.UpdateLines();
+    DrawNode(t, t->Root, 10);
+    EXPECT_EQ(Render.ScreenLineCount, first);
+    Render.UpdateLines();
+    // DrawNodeOld: one grey line a link.
+    DrawNodeOld(t, t->Root, 10);
+    EXPECT_EQ(LinesOf(0.75f, 0.75f, 0.75f), 1);
+    EXPECT_EQ(LinesOf(1, 1, 1), 0);
+    Render.UpdateLines();
+    // The names, with the right Option key only.
+    std::vector<unsigned char> drawn[2];
+    for (int option : {0, 1}) {
+        TabKeys[336] = option;
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        DrawNode(t, t->Root, 10);
+        Render.UpdateLines();
+        Render.Flush();
+        drawn[option] = gltest_read_rgba(0, 0, W, H);
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    TabKeys[336] = 0;
+    Render.Flush();
+    Render.END();
+    FreeTree(t);
+}
+
+// The processed scene draws no skinned object and releases the buffers; back to editing they are
+// rebuilt.
+TEST_F(SkinnedView, ProcessedSceneReleasesTheBuffers) {
+    const int i = Skinned(3, 20);
+    const std::vector<unsigned char> before = Frame();
+    EXPECT_GT(at(before, W / 2 - 150, H / 2)[0], 200);
+    ASSERT_NE(Scene.WorldBonesVB[i], nullptr);
+    Scene.RenderMode = 1;
+    EXPECT_TRUE(Render.BEGIN());
+    do_aff_objtree(i);
+    Render.END();
+    EXPECT_EQ(Scene.WorldBonesVB[i], nullptr);
+    EXPECT_EQ(SUPERRENDU, 1);
+    Scene.RenderMode = 0;
+    const std::vector<unsigned char> p = Frame();
+    EXPECT_NE(Scene.WorldBonesVB[i], nullptr);
+    EXPECT_GT(at(p, W / 2 - 150, H / 2)[0], 200);
+}
+
+}  // namespace
