@@ -18,7 +18,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 struct Overlay : GLTest {
@@ -27,10 +29,14 @@ struct Overlay : GLTest {
         GLTest::SetUp();
         ASSERT_TRUE(gltest_window(W, H));
         ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
-        ASSERT_EQ(std::system("mkdir -p overlayuser/Fonts && ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "
-                              "overlayuser/Fonts/DejaVuSans.ttf"),
-                  0);
-        std::snprintf(parentdir, sizeof parentdir, "%s", "overlayuser");
+        // A folder of this process's own: test programs running at once in the same folder would
+        // otherwise replace each other's link while a font is being read.
+        std::snprintf(parentdir, sizeof parentdir, "overlayuser-%d", (int)getpid());
+        char command[2048];
+        std::snprintf(command, sizeof command,
+                      "mkdir -p %s/Fonts && ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf %s/Fonts/DejaVuSans.ttf",
+                      parentdir, parentdir);
+        ASSERT_EQ(std::system(command), 0);
         Scene.RenderDevice = &Render;
         MAIN_INIT_SCENE_TEXTURES();
         ASSERT_GT(Rfont.height, 0);
@@ -40,6 +46,8 @@ struct Overlay : GLTest {
         Bouton[0] = Bouton[1] = 0;
     }
     void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(parentdir, ec);
         parentdir[0] = 0;
         GLTest::TearDown();
     }

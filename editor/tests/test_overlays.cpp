@@ -26,6 +26,9 @@ struct Overlays : Overlay {
     }
     void TearDown() override {
         Clear();
+        // The states the tests below change, back as the view leaves them: the device and its
+        // context live on into the next test.
+        Render.SetParams(4, 5);
         MATRIXWORLDVIEW.Id();
         MATRIXPROJVIEWPORT.Id();
         Overlay::TearDown();

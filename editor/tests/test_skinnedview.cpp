@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -299,10 +300,13 @@ TEST_F(SkinnedView, SkeletonOfTheSelectedObject) {
 // behind the viewer draws no link, its children are still visited; names with the right Option.
 TEST_F(SkinnedView, SkeletonWalk) {
     // The editor font for the node names, from the fonts folder's stand-in typeface.
-    ASSERT_EQ(std::system("mkdir -p skinneduser/Fonts && ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "
-                          "skinneduser/Fonts/DejaVuSans.ttf"),
-              0);
-    std::snprintf(parentdir, sizeof parentdir, "%s", "skinneduser");
+    // A folder of this process's own (test programs run at once in the same folder).
+    std::snprintf(parentdir, sizeof parentdir, "skinneduser-%d", (int)getpid());
+    char command[2048];
+    std::snprintf(command, sizeof command,
+                  "mkdir -p %s/Fonts && ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf %s/Fonts/DejaVuSans.ttf",
+                  parentdir, parentdir);
+    ASSERT_EQ(std::system(command), 0);
     MAIN_INIT_SCENE_TEXTURES();
     CTree* t = Bones(4, 0);
     t->Node(1)->Pivot = vmake(0, 0, -20);  // behind the viewer (the camera stands at z = -9)

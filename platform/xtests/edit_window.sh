@@ -75,6 +75,12 @@ until same; do
   [ "$SECONDS" -lt "$deadline" ] || fail "the screenshot differs from the window in $difference pixels"
   sleep 0.1
 done
+# The window shows the ground grid: its dark plane, the red x axis and the blue z axis.
+colours=$(convert screen.png -depth 8 txt:- | grep -oE "#(333333|FF0000|0000FF)" | sort | uniq -c)
+for c in 333333 FF0000 0000FF; do
+  n=$(echo "$colours" | awk -v c="#$c" '$2 == c {print $1}')
+  [ "${n:-0}" -gt 200 ] || fail "the grid's colour #$c covers ${n:-0} pixels of the window"
+done
 stop
 grep -q "message:" editor1.log && fail "unexpected message: $(cat editor1.log)"
 

@@ -1,0 +1,52 @@
+#include "peer_imgui.h"
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+namespace {
+bool started = false;
+}
+
+bool ImguiPeerInit(int width, int height) {
+    if (started) return true;
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2((float)width, (float)height);
+    io.IniFilename = nullptr;
+    if (!ImGui_ImplOpenGL3_Init("#version 130")) return false;
+    started = true;
+    return true;
+}
+
+void ImguiPeerFrame(const float* squares, int nSquares, const float* lines, int nLines, const float* circles,
+                    int nCircles, const float* textsAt, const char* const* texts, int nTexts) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList* d = ImGui::GetBackgroundDrawList();
+    auto colour = [](const float* c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c[0], c[1], c[2], 1)); };
+    for (int i = 0; i < nSquares; i++) {
+        const float* s = squares + 6 * i;
+        d->AddRectFilled(ImVec2(s[0], s[1]), ImVec2(s[0] + s[2], s[1] + s[2]), colour(s + 3));
+    }
+    for (int i = 0; i < nLines; i++) {
+        const float* l = lines + 7 * i;
+        d->AddLine(ImVec2(l[0], l[1]), ImVec2(l[2], l[3]), colour(l + 4), 3.0f);
+    }
+    for (int i = 0; i < nCircles; i++) {
+        const float* c = circles + 6 * i;
+        d->AddCircle(ImVec2(c[0], c[1]), c[2], IM_COL32(0, 0, 0, 255), 24, 3.0f);
+        d->AddCircle(ImVec2(c[0], c[1]), c[2], colour(c + 3), 24, 1.0f);
+    }
+    for (int i = 0; i < nTexts; i++)
+        d->AddText(ImVec2(textsAt[2 * i], textsAt[2 * i + 1]), IM_COL32(255, 255, 255, 255), texts[i]);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void ImguiPeerShutdown() {
+    if (!started) return;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext();
+    started = false;
+}

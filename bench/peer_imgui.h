@@ -1,0 +1,15 @@
+// Dear ImGui 1.86 (Debian's libimgui-dev) with its OpenGL 3 back end, the reference of
+// bench_view_overlays: the same 2D squares, lines, circles and texts drawn through its background
+// draw list on the current context (its own translation unit: the peer's headers stay out of
+// ours).
+#pragma once
+
+// Makes the ImGui context, its font atlas and the back end's objects on the current GL context
+// for a display of width x height; false when the back end cannot start.
+bool ImguiPeerInit(int width, int height);
+// One frame: n squares (x, y, side, r, g, b each), lines (x1, y1, x2, y2, r, g, b each, three
+// pixels thick), circles (x, y, radius, r, g, b each, 24 segments, outlined in black first) and
+// texts (x, y each, the texts given), rendered by the back end.
+void ImguiPeerFrame(const float* squares, int nSquares, const float* lines, int nLines, const float* circles,
+                    int nCircles, const float* textsAt, const char* const* texts, int nTexts);
+void ImguiPeerShutdown();
