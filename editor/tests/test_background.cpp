@@ -54,6 +54,10 @@ struct Background : Overlay {
         SETBACKGROUND = -1;
         NameOfBackGroundImage[0] = NameOfBackGroundImagePrev[0] = 0;
         ANIM = 0;
+        TAG_ANIM_SHOWGRID = 1;
+        TOGGLE_GRID = 1;
+        // The frame function draws nothing while a world lighting is computed.
+        processing_world_illumination = 0;
         Overlay::TearDown();
     }
     // Pixels of the last frame near a colour.

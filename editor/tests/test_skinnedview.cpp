@@ -120,6 +120,11 @@ struct SkinnedView : GLTest {
     }
     void TearDown() override {
         Clear();
+        Scene.CurrentWorldObject = Scene.SecondSelectedObject = -1;
+        TOGGLE_SELECTION = 0;
+        std::memset(WorldObjectSelected, 0, sizeof(int) * 8192);
+        SELECTED_PIVOT = PREV_SELECTED_PIVOT = -1;
+        TOGGLE_SHOWBONESANDJOINTS = 1;
         Scene.RenderMode = 0;
         SUPERRENDU = 0;
         TabKeys[336] = 0;
