@@ -1005,6 +1005,36 @@ public:
                 for (int e = 0; e < 16; e++) bind[(size_t)k].m[e / 4][e % 4] = ibm[(size_t)k * 16 + (size_t)e];
             else bind[(size_t)k] = rest[(size_t)sk.joints[(size_t)k]].Inverse4x4();
         }
+        // Drawn at rest, a vertex is carried by its joints' rest world matrices times their bind
+        // matrices. Where a joint at rest is not where its bind matrix puts it (SimpleSkin's, half
+        // a unit aside), the vertices are carried there and the rest becomes the bind: kept in
+        // the bind pose, such a skin was read away from where it is drawn.
+        std::vector<CMatrix> toRest((size_t)m);
+        bool carried = false;
+        for (int k = 0; k < m; k++) {
+            const CMatrix& world = rest[(size_t)sk.joints[(size_t)k]];
+            toRest[(size_t)k] = bind[(size_t)k] * world;
+            const float reach = 1.0f + std::fabs(world.m[3][0]) + std::fabs(world.m[3][1]) + std::fabs(world.m[3][2]);
+            for (int e = 0; e < 16; e++) {
+                const float d = std::fabs(toRest[(size_t)k].m[e / 4][e % 4] - (e / 4 == e % 4 ? 1.0f : 0.0f));
+                if (d > (e / 4 == 3 ? 1e-5f * reach : 1e-5f)) carried = true;
+            }
+        }
+        if (carried) {
+            for (int i = 0; i < o->nVertices; i++) {
+                CVertex& v = o->Vertices[i];
+                CVector sum{0, 0, 0};
+                float weight = 0;
+                for (int b = 0; b < 4; b++) {
+                    const int k = v.Bones[b] < nodes.size() ? jointOf[v.Bones[b]] : -1;
+                    if (k < 0 || v.Weights[b] <= 0) continue;
+                    sum = vadd(sum, vscale(vmulPoint(v.Stok, toRest[(size_t)k]), v.Weights[b]));
+                    weight += v.Weights[b];
+                }
+                if (weight > 0) v.Stok = vscale(sum, 1.0f / weight);
+            }
+            for (int k = 0; k < m; k++) bind[(size_t)k] = rest[(size_t)sk.joints[(size_t)k]].Inverse4x4();
+        }
         // The root: the skeleton when it is a joint, else the first joint below it; without a
         // skeleton, the first joint whose parent is no joint.
         int root = -1;

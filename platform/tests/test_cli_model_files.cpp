@@ -376,6 +376,13 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
                 EXPECT_NEAR(first[i], rest[i], 1e-3 * size) << "drawn at the first key, box value " << i;
             }
         }
+    // A glTF skin whose joints at rest are not where its bind matrices put them (SimpleSkin's,
+    // half a unit aside) is drawn where the source is drawn (it was read in its bind pose).
+    const std::vector<double> source = PoseBox("skins/simple_skin/simple_skin.gltf"),
+                              back = PoseBox("skins/simple_out/scene.gltf");
+    ASSERT_EQ(source.size(), 6u);
+    ASSERT_EQ(back.size(), 6u);
+    for (size_t i = 0; i < 6; i++) EXPECT_NEAR(back[i], source[i], 1e-5) << "drawn at rest, box value " << i;
 }
 
 // model convert writes nothing through a symbolic link: not OUT, not the library or pictures
