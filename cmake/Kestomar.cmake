@@ -72,6 +72,9 @@ function(kestomar_library name)
 
   add_library(${name} STATIC ${srcs})
   target_precompile_headers(${name} REUSE_FROM kestomar_library_pch)
+  # The batches are formed at the end of the folder, once its own settings of single sources are
+  # known (kestomar_unity).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL kestomar_unity ${name})")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${K_INCLUDES})
   target_link_libraries(${name} PUBLIC ${K_DEPS} ${K_LIBS} Threads::Threads)
 
@@ -100,6 +103,7 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
     set_source_files_properties(${paths} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_DEPS} GTest::gtest)
     target_compile_options(${name}_tests PRIVATE ${KESTOMAR_TEST_OPTIONS})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL kestomar_unity ${name}_tests)")
     # Its precompiled header is chosen by kestomar_finish.
     set_property(GLOBAL APPEND PROPERTY KESTOMAR_TEST_PROGRAMS ${name}_tests)
     # A sanitizer build's large test program can take longer than the default five seconds to
@@ -136,6 +140,118 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
       add_dependencies(kestomar_threaded_tests ${name}_tests)
     endif()
   endif()
+endfunction()
+
+# Unity batches: a library's sources, and its test program's, compile up to KESTOMAR_UNITY_BATCH at
+# a time as one translation unit (each header parsed and each inline function compiled once a batch
+# instead of once a source). CMake's own unity sources include the sources by absolute path, so a
+# clone in another folder (CI's) could reuse none of them from the compiler cache: these include
+# them relative to the checkout, which is on every include path. The sorted sources of one initial
+# letter are cut in runs of KESTOMAR_UNITY_BATCH (a new source moves only sources of its letter to
+# other batches); a source with compile settings of its own, a generated one, and those of
+# cmake/UnityAlone.cmake (a file-scope name that another source of its run defines too) compile
+# alone and cut their run there, so that the others keep their batches and every source keeps its
+# place in the target: static objects (tests' registrations among them) start in the same order as
+# when each source compiles alone. -DKESTOMAR_UNITY=OFF compiles every source alone (for tools that
+# read compile_commands.json source by source).
+option(KESTOMAR_UNITY "Compile each library's and test program's sources in batches" ON)
+set(KESTOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
+function(kestomar_unity name)
+  if(NOT KESTOMAR_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${name} SOURCES)
+  # Each source with its absolute path; "" for one that cannot join a batch.
+  set(paths "")
+  set(candidates "")
+  foreach(source ${sources})
+    set(path ${source})
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${path})
+    endif()
+    string(FIND ${path} ${CMAKE_CURRENT_SOURCE_DIR}/ at)
+    set(fits ON)
+    if(NOT path MATCHES "\\.cpp$" OR NOT at EQUAL 0 OR NOT EXISTS ${path})
+      set(fits OFF)
+    else()
+      foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES OBJECT_DEPENDS
+                       SKIP_PRECOMPILE_HEADERS SKIP_UNITY_BUILD_INCLUSION GENERATED HEADER_FILE_ONLY)
+        get_source_file_property(value ${path} ${property})
+        if(value)
+          set(fits OFF)
+        endif()
+      endforeach()
+    endif()
+    if(fits)
+      list(APPEND candidates ${path})
+      list(APPEND paths ${path})
+    else()
+      list(APPEND paths "-")
+    endif()
+  endforeach()
+  list(SORT candidates)
+  # The run of each candidate.
+  set(group "")
+  foreach(path ${candidates})
+    get_filename_component(file ${path} NAME)
+    string(SUBSTRING ${file} 0 1 initial)
+    string(TOLOWER ${initial} initial)
+    if(NOT initial STREQUAL group)
+      set(group ${initial})
+      set(place 0)
+    endif()
+    math(EXPR chunk "${place} / ${KESTOMAR_UNITY_BATCH}")
+    set(run_of_${path} ${group}${chunk})
+    math(EXPR place "${place} + 1")
+  endforeach()
+  # Walk the sources in their order: consecutive candidates of one run, none of them alone, form a
+  # batch; anything else ends the batch.
+  set(result "")
+  set(members "")
+  set(content "")
+  set(current "")
+  set(batch 0)
+  set(index 0)
+  list(APPEND paths "-")
+  list(APPEND sources "-")
+  foreach(path ${paths})
+    list(GET sources ${index} source)
+    math(EXPR index "${index} + 1")
+    set(joins OFF)
+    if(NOT path STREQUAL "-")
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+      if(NOT relative IN_LIST KESTOMAR_UNITY_ALONE)
+        set(joins ON)
+      endif()
+    endif()
+    if(members AND (NOT joins OR NOT run_of_${path} STREQUAL current))
+      list(LENGTH members size)
+      if(size GREATER 1)
+        set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/batch_${batch}.cpp)
+        file(CONFIGURE OUTPUT ${output} CONTENT "${content}")
+        set_source_files_properties(${output} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+        list(APPEND result ${output})
+        math(EXPR batch "${batch} + 1")
+      else()
+        list(APPEND result ${members})
+      endif()
+      set(members "")
+      set(content "")
+    endif()
+    if(joins)
+      list(APPEND members ${source})
+      string(APPEND content "#include \"${relative}\"\n")
+      set(current ${run_of_${path}})
+    elseif(NOT source STREQUAL "-")
+      list(APPEND result ${source})
+    endif()
+  endforeach()
+  # GCC takes an included source for a header (-Wno-subobject-linkage above): its classes with
+  # members of its own anonymous namespace's types would each be warned of, as a header's would.
+  # The batches replace their sources in the target, not in the folder (another target of the
+  # folder may compile one of them alone, as effectcheck does a source of the effects' tests).
+  set_property(TARGET ${name} PROPERTY SOURCES ${result})
 endfunction()
 
 # The standard headers most sources include, precompiled once for every library (the libraries
