@@ -147,13 +147,9 @@ int ZOR::AfficheTreeNodes(CTree* tree, CMatrix m) {
     return 0;
 }
 
-void ZOR::DrawCircle(CVector centre, float radius, float r, float g, float b, float depthShift) {
-    C3DAPIBASE* dev = RenderDevice;
-    if (!dev) return;
-    const CVector4 s = dev->Project(centre);
-    // The depth in the view: through the world and view matrices, without the projection.
-    CVector4 v{centre.x, centre.y, centre.z, 1.0f};
-    for (const CMatrix* M : {&dev->EffectiveWorld, &dev->View}) {
+// v through A then B (row vectors), divided by w after each when w is not 0.
+static CVector4 throughMatrices(CVector4 v, const CMatrix& A, const CMatrix& B) {
+    for (const CMatrix* M : {&A, &B}) {
         CVector4 o;
         o.x = v.x * M->m[0][0] + v.y * M->m[1][0] + v.z * M->m[2][0] + v.w * M->m[3][0];
         o.y = v.x * M->m[0][1] + v.y * M->m[1][1] + v.z * M->m[2][1] + v.w * M->m[3][1];
@@ -167,6 +163,15 @@ void ZOR::DrawCircle(CVector centre, float radius, float r, float g, float b, fl
         }
         v = o;
     }
+    return v;
+}
+
+void ZOR::DrawCircle(CVector centre, float radius, float r, float g, float b, float depthShift) {
+    C3DAPIBASE* dev = RenderDevice;
+    if (!dev) return;
+    const CVector4 s = dev->Project(centre);
+    // The depth in the view: through the world and view matrices, without the projection.
+    const CVector4 v = throughMatrices({centre.x, centre.y, centre.z, 1.0f}, dev->EffectiveWorld, dev->View);
     const float depth = v.z;
     if (!(depth > 0)) return;  // at or behind the viewer
     const float R = radius * dev->Focal / depth;
@@ -178,20 +183,7 @@ void ZOR::DrawCircle(CVector centre, float radius, float r, float g, float b, fl
     // projected depth itself lies outside the lines' depth range and drew nothing).
     CVector4 shifted = v;
     shifted.z -= depthShift;
-    for (const CMatrix* M : {&dev->Projection, &dev->Viewport}) {
-        CVector4 o;
-        o.x = shifted.x * M->m[0][0] + shifted.y * M->m[1][0] + shifted.z * M->m[2][0] + shifted.w * M->m[3][0];
-        o.y = shifted.x * M->m[0][1] + shifted.y * M->m[1][1] + shifted.z * M->m[2][1] + shifted.w * M->m[3][1];
-        o.z = shifted.x * M->m[0][2] + shifted.y * M->m[1][2] + shifted.z * M->m[2][2] + shifted.w * M->m[3][2];
-        o.w = shifted.x * M->m[0][3] + shifted.y * M->m[1][3] + shifted.z * M->m[2][3] + shifted.w * M->m[3][3];
-        if (o.w != 0) {
-            o.x /= o.w;
-            o.y /= o.w;
-            o.z /= o.w;
-            o.w = 1;
-        }
-        shifted = o;
-    }
+    shifted = throughMatrices(shifted, dev->Projection, dev->Viewport);
     const float z = 0.5f - shifted.z / 2.0f;
     const float w = 1.0f;
     std::vector<float> px(n + 1), py(n + 1);
