@@ -72,6 +72,9 @@ void UpdateClipBoard() {
     std::string text = latin1ToUtf8(textforclipboard);
     if (systemClipboard()) {
         SDL_SetClipboardText(text.c_str());
+        // The ownership request may wait in the display connection's output buffer; asking who
+        // owns the clipboard is a round trip, so other programs see the text once the turn ends.
+        SDL_HasClipboardText();
     } else {
         ownClipboard = text;
     }

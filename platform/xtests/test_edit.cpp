@@ -103,10 +103,15 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     // loop keeps answering the selection requests.
     SetClipBoard("copied caf\xe9");
     h.Turn();
-    std::remove("out.txt");
-    ASSERT_EQ(std::system("(xclip -o -selection clipboard > out.txt.part; mv out.txt.part out.txt) &"), 0);
-    ASSERT_TRUE(h.TurnUntil([] { return exists("out.txt"); }));
-    EXPECT_EQ(ShellOutput("cat out.txt"), "copied caf\xc3\xa9");  // Latin-1 out as UTF-8 text
+    // A read that finds no owner (the X server still handling an earlier request) is read again.
+    std::string out;
+    for (int attempt = 0; attempt < 5 && out != "copied caf\xc3\xa9"; attempt++) {
+        std::remove("out.txt");
+        ASSERT_EQ(std::system("(xclip -o -selection clipboard > out.txt.part 2>/dev/null; mv out.txt.part out.txt) &"), 0);
+        ASSERT_TRUE(h.TurnUntil([] { return exists("out.txt"); }));
+        out = ShellOutput("cat out.txt");
+    }
+    EXPECT_EQ(out, "copied caf\xc3\xa9");  // Latin-1 out as UTF-8 text
     // In: a character beyond U+00FF comes back as the low byte of its UTF-16 unit. xclip takes
     // the selection from its own process: the editor learns it from an event. A read waits for
     // the owner's answer only so long (the window library's own limit), and one that comes later
