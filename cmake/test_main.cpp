@@ -4,13 +4,153 @@
 // share), under the test program's build folder: runs never meet, and nothing lands where the
 // program happened to be started. A process that runs a share starts each test in a folder of that
 // test's own below it, so a test finds the folder as empty as when it ran alone.
+//
+// The ThreadSanitizer flavour looks for races, and a test that starts no thread of ours and no
+// other process cannot show one: a full release run (scripts/test) writes the names of such tests
+// (KESTOMAR_RECORD_THREAD_FREE=DIR, a file per program), and the ThreadSanitizer run of the same
+// checkout skips them (KESTOMAR_SKIP_THREAD_FREE=DIR).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <unistd.h>
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KESTOMAR_COUNT_THREADS 1
+#include <dlfcn.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <stdio.h>
+#endif
+
+#ifdef KESTOMAR_COUNT_THREADS
+// Threads whose start lies in this program or in the C++ library (std::thread, std::async): the
+// test's own. The graphics driver's and the sound library's threads run none of our code.
+namespace {
+std::atomic<int> threadsStarted{0};
+std::atomic<int> threadsAlive{0};
+std::atomic<bool> processStarted{false};
+
+bool OurStart(void* (*start)(void*))
+{
+    Dl_info self, at;
+    static int anchor;
+    if (!dladdr(&anchor, &self) || !dladdr((void*)start, &at)) return true;
+    return at.dli_fbase == self.dli_fbase || std::string(at.dli_fname).find("libstdc++") != std::string::npos;
+}
+
+struct Start {
+    void* (*start)(void*);
+    void* arg;
+};
+
+void* Counted(void* p)
+{
+    const Start s = *(Start*)p;
+    delete (Start*)p;
+    struct Alive {
+        Alive() { threadsAlive++; }
+        ~Alive() { threadsAlive--; }
+    } alive;
+    return s.start(s.arg);
+}
+
+template <typename F>
+F Next(const char* name)
+{
+    return (F)dlsym(RTLD_NEXT, name);
+}
+}  // namespace
+
+extern "C" {
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create create = Next<Create>("pthread_create");
+    if (!OurStart(start)) return create(thread, attr, start, arg);
+    threadsStarted++;
+    Start* s = new Start{start, arg};
+    const int made = create(thread, attr, Counted, s);
+    if (made != 0) delete s;
+    return made;
+}
+
+pid_t fork(void)
+{
+    processStarted = true;
+    static const auto next = Next<pid_t (*)()>("fork");
+    return next();
+}
+
+int system(const char* command)
+{
+    processStarted = true;
+    static const auto next = Next<int (*)(const char*)>("system");
+    return next(command);
+}
+
+FILE* popen(const char* command, const char* mode)
+{
+    processStarted = true;
+    static const auto next = Next<FILE* (*)(const char*, const char*)>("popen");
+    return next(command, mode);
+}
+
+int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr,
+                char* const argv[], char* const envp[])
+{
+    processStarted = true;
+    using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                          char* const[], char* const[]);
+    static const Spawn next = Next<Spawn>("posix_spawn");
+    return next(pid, path, actions, attr, argv, envp);
+}
+
+int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr,
+                 char* const argv[], char* const envp[])
+{
+    processStarted = true;
+    using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                          char* const[], char* const[]);
+    static const Spawn next = Next<Spawn>("posix_spawnp");
+    return next(pid, file, actions, attr, argv, envp);
+}
+}
+
+namespace {
+// Writes each passed test that ran alone on the main thread to DIR/PROGRAM.txt (shards of one
+// program append to the same file, a line a write).
+class ThreadFreeRecorder : public testing::EmptyTestEventListener {
+public:
+    explicit ThreadFreeRecorder(const std::string& file) : fd_(open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {}
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        started_ = threadsStarted;
+        aliveAtStart_ = threadsAlive;
+        processStarted = false;
+    }
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        if (fd_ < 0 || !test.result()->Passed() || threadsStarted != started_ || aliveAtStart_ != 0 ||
+            threadsAlive != 0 || processStarted)
+            return;
+        const std::string line = std::string(test.test_suite_name()) + "." + test.name() + "\n";
+        if (write(fd_, line.data(), line.size()) != (ssize_t)line.size()) fprintf(stderr, "cannot record %s", line.c_str());
+    }
+
+private:
+    int fd_;
+    int started_ = 0;
+    int aliveAtStart_ = 0;
+};
+}  // namespace
+#endif
 
 namespace {
 
@@ -52,11 +192,31 @@ private:
     std::filesystem::path base_;
 };
 
+// DIR/PROGRAM.txt for the program at PATH.
+std::string ProgramList(const char* dir, const char* path)
+{
+    return std::string(dir) + "/" + std::filesystem::path(path).filename().string() + ".txt";
+}
+
+// The tests of FILE, one a line, taken out of the filter.
+void SkipListed(const std::string& file)
+{
+    std::ifstream in(file);
+    std::string line, skipped;
+    while (std::getline(in, line))
+        if (!line.empty()) skipped += (skipped.empty() ? "" : ":") + line;
+    if (skipped.empty()) return;
+    std::string filter = GTEST_FLAG_GET(filter);
+    filter += (filter.find('-') == std::string::npos ? "-" : ":") + skipped;
+    GTEST_FLAG_SET(filter, filter);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    const char* program = argv[0];
     std::string name = GTEST_FLAG_GET(filter);
     if (name.empty() || name == "*") name = "all";
     const char* shard = getenv("GTEST_SHARD_INDEX");
@@ -64,5 +224,10 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = std::filesystem::path(KESTOMAR_TEST_SCRATCH) / FolderName(name);
     if (!WorkIn(dir)) return 1;
     if (shard) testing::UnitTest::GetInstance()->listeners().Append(new FolderPerTest(dir));
+#ifdef KESTOMAR_COUNT_THREADS
+    if (const char* record = getenv("KESTOMAR_RECORD_THREAD_FREE"))
+        testing::UnitTest::GetInstance()->listeners().Append(new ThreadFreeRecorder(ProgramList(record, program)));
+#endif
+    if (const char* skip = getenv("KESTOMAR_SKIP_THREAD_FREE")) SkipListed(ProgramList(skip, program));
     return RUN_ALL_TESTS();
 }
