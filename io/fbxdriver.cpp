@@ -681,13 +681,27 @@ void BoneTree(Conversion& c, BASIC3D_Mesh* mesh) {
     }
     FBX_nbAnim = Y;
 
-    // Bind matrices, then per slot the rotations that carry the bind pose to the baked pose.
+    // Bind matrices, then per slot the rotations that carry the bind pose to the baked pose. A
+    // node no cluster binds (an armature above the bones) is bound where it rests, its own turn
+    // in slot 0 (cleared below): bound at the identity, its rest turn became a key, and turned
+    // about its far pivot every joint played tens of thousands of units away.
+    for (const FBXModel& m : models) {
+        if (m.nodeNumber < 0 || m.nodeNumber >= count) continue;
+        CNode* N = nodes[(size_t)m.nodeNumber];
+        const bool turned = T > 0 && (!m.Keys(3, 0).empty() || !m.Keys(4, 0).empty() || !m.Keys(5, 0).empty());
+        N->KeyEuler[0] = turned && Keyed(N) ? m.LclRotation : vmake(0, 0, 0);
+        N->KeyTranslation[0].Init(0, 0, 0);
+        N->KeyScale[0].Init(1, 1, 1);
+    }
+    nodes[0]->KeyTranslation[0].Init(0, 0, 0);
+    nodes[0]->KeyScale[0].Init(1, 1, 1);
     std::vector<CMatrix> bind(FBX_BIND_MATRICES, Identity()), W(FBX_BIND_MATRICES, Identity());
+    FBXrecursSkinMatrix(0, W.data(), bind.data(), tree->Root, Identity());
     for (const FBXModel& m : models) {
         if (m.nodeNumber < 0 || m.nodeNumber >= FBX_BIND_MATRICES) continue;
-        CMatrix B = Identity();
+        CMatrix B = W[(size_t)m.nodeNumber];
         for (BASIC3D_Limb* l : refs)
-            if (l->modelIndex == (int)(&m - &models[0])) {
+            if (l->modelIndex == (int)(&m - &models[0]) && l->clusterIndex >= 0) {
                 B = l->matrices[1].unScale();
                 break;
             }

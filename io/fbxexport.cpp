@@ -10,14 +10,16 @@
 #include "io/exportfile.h"
 #include "io/fbxnode.h"
 
-#include "animation/bones/keys.h"
 #include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "scene/zor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,6 +67,39 @@ int MaterialOfSlot(const Registry& r, int slot) {
     return slot >= 0 && slot < SCENE_TEXTURES && r.corres[slot] >= 0 ? r.corres[slot] : 0;
 }
 
+// A skin is written in its own axes, the ones its vertices, joints and keys are in, with its
+// position turned back by its rotation added to them all: each reader's skins have their own
+// turn (the binary FBX reader's half turn about z, none for glTF), and a skin written through
+// one fixed turn came out turned by the others.
+CVector SkinPlace(const CObject3D* o) {
+    CMatrix R;
+    R.Id();
+    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    return vmulPoint(o->Coo, R.Inverse4x4());
+}
+
+// A joint's rotation as FBX's Euler angles in degrees (X, then Y, then Z about the fixed axes).
+CVector FileEulers(const CVector& euler, const CQuaternion& turn) {
+    CMatrix r;
+    r.Id();
+    r.RotationDegre(euler.x, euler.y, euler.z);
+    r.Mq(turn);
+    CQuaternion q;
+    q.From(r);
+    const double n = std::sqrt((double)q.w * q.w + (double)q.x * q.x + (double)q.y * q.y + (double)q.z * q.z);
+    const double w = n > 0 ? q.w / n : 1, x = n > 0 ? q.x / n : 0, y = n > 0 ? q.y / n : 0, z = n > 0 ? q.z / n : 0;
+    // The rotation's matrix, for column vectors, as the glTF writer hands the same turn out.
+    const double m00 = 1 - 2 * (y * y + z * z), m01 = 2 * (x * y - z * w);
+    const double m10 = 2 * (x * y + z * w), m11 = 1 - 2 * (x * x + z * z);
+    const double m20 = 2 * (x * z - y * w), m21 = 2 * (y * z + x * w), m22 = 1 - 2 * (x * x + y * y);
+    const double degrees = 180.0 / M_PI;
+    const double sy = std::max(-1.0, std::min(1.0, -m20));
+    if (std::fabs(sy) > 0.999999)  // straight up or down: the X and Z turns are one
+        return CVector{0, (float)(std::asin(sy) * degrees), (float)(std::atan2(-m01, m11) * degrees)};
+    return CVector{(float)(std::atan2(m21, m22) * degrees), (float)(std::asin(sy) * degrees),
+                   (float)(std::atan2(m10, m00) * degrees)};
+}
+
 std::unique_ptr<fbxnode> ExportObj(Registry& r, CObject3D* object, bool flipWinding, bool useInstance, bool skinned) {
     CObject3D* source = object;
     if (useInstance && object->RefObject >= 0 && object->RefObject < Scene.NbAddedObjects &&
@@ -82,16 +117,17 @@ std::unique_ptr<fbxnode> ExportObj(Registry& r, CObject3D* object, bool flipWind
     g->addstring("Mesh");
     const int V = copy->nVertices, F = copy->nFaces;
     const CVector P = copy->Coo;
+    const CVector place = SkinPlace(copy);
     const double s = EXPORT_FBX_SCALING;
     std::vector<double> positions(3 * (size_t)V), uv(2 * (size_t)V);
     for (int i = 0; i < V; i++) {
         const CVector& C = copy->Vertices[i].Calc;
         double* p = &positions[3 * (size_t)i];
         if (skinned) {
-            // Placed by its position as its bones are (each joint's bind below adds it).
-            p[0] = -C.x * s;
-            p[1] = -C.y * s;
-            p[2] = C.z * s;
+            const CVector& v = copy->Vertices[i].Stok;
+            p[0] = (v.x + place.x) * s;
+            p[1] = (v.y + place.y) * s;
+            p[2] = (v.z + place.z) * s;
         } else {
             p[0] = C.x - P.x;
             p[1] = P.y - C.y;
@@ -160,7 +196,7 @@ std::unique_ptr<fbxnode> ExportModel(Registry& r, size_t index, const CObject3D*
     return m;
 }
 
-// A joint's rest offset from its parent: the root joint's from the skin's position `at`.
+// A joint's rest offset from its parent: the root joint's from the skin's place `at`.
 CVector RestOffset(const CNode* node, const CVector& at) {
     if (!node) return CVector{0, 0, 0};
     const CVector& p = node->Pivot;
@@ -184,7 +220,7 @@ std::unique_ptr<fbxnode> ExportLimb(Registry& r, const CNode* node, int i, const
     addstring4I(p, "MaxHandle", "int", "Integer", "UH", 32);
     const CVector d = RestOffset(node, at);
     const double s = EXPORT_FBX_SCALING;
-    addstring4XYZ(p, "Lcl Translation", "Lcl Translation", "", "A+", -d.x * s, -d.y * s, d.z * s);
+    addstring4XYZ(p, "Lcl Translation", "Lcl Translation", "", "A+", d.x * s, d.y * s, d.z * s);
     addstring4XYZ(p, "Lcl Rotation", "Lcl Rotation", "", "A+", 0, 0, 0);
     ModelTail(m.get());
     return m;
@@ -576,7 +612,7 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
     for (CObject3D* o : world) append(ExportObj(r, o, o->Status == 0, false, S));
     for (CObject3D* o : added) append(ExportObj(r, o, true, true, false));
     if (S)
-        for (int i = 0; i < B; i++) append(ExportLimb(r, bones[i], i, world[0]->Coo));
+        for (int i = 0; i < B; i++) append(ExportLimb(r, bones[i], i, SkinPlace(world[0])));
     size_t pair = 0;
     for (CObject3D* o : world) {
         const CVector kept = o->Coo;
@@ -604,14 +640,9 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
         for (int i = 0; i < B; i++) {
             fbxnode* n = Child(pose, "PoseNode");
             Child(n, "Node")->addlong(r.limbs[i]);
-            CVector t{0, 0, 0};
-            if (bones[i]) {
-                const CVector& p = bones[i]->Pivot;
-                const CNode* f = bones[i]->Father;
-                const CVector& at = world[0]->Coo;
-                t = f ? CVector{f->Pivot.x - p.x, f->Pivot.y - p.y, p.z - f->Pivot.z}
-                      : CVector{-p.x - at.x, -p.y - at.y, p.z + at.z};
-            }
+            // Each joint's world matrix at rest.
+            const CVector at = SkinPlace(world[0]);
+            const CVector t = bones[i] ? vadd(bones[i]->Pivot, at) : at;
             Matrix(n, "Matrix", t.x * s, t.y * s, t.z * s);
         }
     }
@@ -642,10 +673,9 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
             ChildI(c, "Version", 100);
             Child(c, "Indexes")->addints(indexes.data(), (uint32_t)indexes.size());
             Child(c, "Weights")->adddoubles(weights.data(), (uint32_t)weights.size());
-            const CVector b = bones[i] ? bones[i]->Pivot : CVector{0, 0, 0}, &at = mesh->Coo;
-            const CVector p{b.x + at.x, b.y + at.y, b.z + at.z};
-            Matrix(c, "Transform", p.x * s, p.y * s, -p.z * s);
-            Matrix(c, "TransformLink", -p.x * s, -p.y * s, p.z * s);
+            const CVector p = vadd(bones[i] ? bones[i]->Pivot : CVector{0, 0, 0}, SkinPlace(mesh));
+            Matrix(c, "Transform", -p.x * s, -p.y * s, -p.z * s);
+            Matrix(c, "TransformLink", p.x * s, p.y * s, p.z * s);
         }
     }
     int64_t stackId = -1, layerId = -1;
@@ -667,12 +697,10 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
             if (!n) return CVector{0, 0, 0};
             if (channel == 0) {
                 const CVector& t = key < 0 ? n->Translation : n->KeyTranslation[key];
-                const CVector d = RestOffset(n, world[0]->Coo);
-                return CVector{(float)(-(d.x + t.x) * s), (float)(-(d.y + t.y) * s), (float)((d.z + t.z) * s)};
+                const CVector d = RestOffset(n, SkinPlace(world[0]));
+                return CVector{(float)((d.x + t.x) * s), (float)((d.y + t.y) * s), (float)((d.z + t.z) * s)};
             }
-            CVector e;
-            CNVEulers(key < 0 ? n->Euler : n->KeyEuler[key], key < 0 ? n->Quaternion : n->KeyQuaternion[key], &e);
-            return CVector{e.x, e.y, -e.z};
+            return FileEulers(key < 0 ? n->Euler : n->KeyEuler[key], key < 0 ? n->Quaternion : n->KeyQuaternion[key]);
         };
         for (int i = 0; i < B; i++)
             for (int channel = 0; channel < 2; channel++) {

@@ -924,6 +924,7 @@ public:
                 out[i] = nodes[i].local;
                 continue;
             }
+            out[i].Id();  // a made matrix is all zeros: scaled from it, every moved node fell to one point
             out[i].Scaling(sc[i].x, sc[i].y, sc[i].z);
             out[i].Mq(r[i]);
             out[i].Translation(t[i].x, t[i].y, t[i].z);

@@ -1101,13 +1101,13 @@ TEST_F(FbxExport, SkinnedSceneKeyed) {
         int bound = 0;
         for (const auto& n : back.curveNodes) bound += back.GetLimbById(n->target) >= 0;
         EXPECT_EQ(bound, 8);
-        // Bone 1's translation keys along x, written negated.
+        // Bone 1's translation keys along x, in the skin's own axes (the cube is not turned).
         const int arm = back.GetLimb("node1");
         ASSERT_GE(arm, 0);
         const std::vector<ANM>& keys = back.models[arm].Keys(0, 0);
         ASSERT_EQ(keys.size(), (size_t)K + 1);
         if (K > 0) {
-            EXPECT_EQ(keys[K].value, -(float)K);
+            EXPECT_EQ(keys[K].value, (float)K);
         }
     }
 }

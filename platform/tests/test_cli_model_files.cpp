@@ -304,15 +304,31 @@ std::vector<double> AssimpBox(const std::string& model) {
 
 // The box of a glTF document's meshes as a viewer draws them (skins by their joints and inverse
 // bind matrices), at the rest pose or at key KEY of its first animation; empty when unread.
-std::vector<double> PoseBox(const std::string& document, int key = -1) {
+// AT: a key number, "@F" for the fraction F of the animation's time span, or "" for the rest.
+std::vector<double> PoseBoxAt(const std::string& document, const std::string& at) {
     std::string cmd = "python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document + "'";
-    if (key >= 0) cmd += " " + std::to_string(key);
+    if (!at.empty()) cmd += " " + at;
     FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
     if (!p) return {};
     double b[6];
     const int got = std::fscanf(p, "min %lf %lf %lf max %lf %lf %lf", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
     pclose(p);
     return got == 6 ? std::vector<double>(b, b + 6) : std::vector<double>{};
+}
+
+std::vector<double> PoseBox(const std::string& document, int key = -1) {
+    return PoseBoxAt(document, key >= 0 ? std::to_string(key) : "");
+}
+
+// The key count of a glTF document's first animation; 0 when it has none or is unread.
+int PoseKeys(const std::string& document) {
+    FILE* p = popen(("python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
+                     "' keys 2>/dev/null").c_str(), "r");
+    if (!p) return 0;
+    int n = 0;
+    if (std::fscanf(p, "%d", &n) != 1) n = 0;
+    pclose(p);
+    return n;
 }
 
 }  // namespace
@@ -383,6 +399,60 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
     ASSERT_EQ(source.size(), 6u);
     ASSERT_EQ(back.size(), 6u);
     for (size_t i = 0; i < 6; i++) EXPECT_NEAR(back[i], source[i], 1e-5) << "drawn at rest, box value " << i;
+}
+
+// A converted skin plays as its source plays, drawn by a viewer at keys through the animation
+// (our glTF, or assimp's glTF of our FBX, against the source or assimp's glTF of it): huesitos'
+// joints played some 30,000 units away (its armature's rest turn was read as a key and turned
+// the skin about the armature's far pivot), SimpleSkin's upper half lay folded down at every
+// key (each animated node's matrix was built from zeros), and skins written to FBX turned about
+// the wrong joints (the file's joints were mirrored against its vertices).
+TEST(CliModelSkins, SkinsPlayAsTheirSourcesPlay) {
+    const std::string models = "/usr/share/assimp/models/";
+    fs::remove_all("plays");
+    fs::create_directories("plays");
+    fs::copy(models + "glTF2/simple_skin", "plays/simple_skin", fs::copy_options::recursive);
+    fs::copy_file(models + "FBX/huesitos.fbx", "plays/huesitos.fbx");
+    ASSERT_EQ(std::system("assimp export plays/huesitos.fbx plays/huesitos_source.gltf -fgltf2 > /dev/null 2>&1"), 0);
+    // The binary FBX reader samples a take's first to last key (its key 0 is the rest), the glTF
+    // reader from the first key on, one step apart to the end.
+    const struct {
+        std::string in, source, out;
+        bool fromRest;
+        double tolerance;  // of the source's size: huesitos' bind pose stands 1.5 % from its rest
+    } cases[] = {
+        {"plays/huesitos.fbx", "plays/huesitos_source.gltf", "plays/h1.gltf", true, 0.03},
+        {"plays/huesitos.fbx", "plays/huesitos_source.gltf", "plays/h2.fbx", true, 0.03},
+        {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s1.gltf", false, 0.005},
+        {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s2.fbx", false, 0.005},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in + " to " + c.out);
+        std::string out, err;
+        ASSERT_EQ(run({"model", "convert", c.in, c.out}, &out, &err), 0) << err;
+        std::string drawn = c.out.substr(0, c.out.size() - 5) + "/scene.gltf";
+        if (c.out.substr(c.out.size() - 4) == ".fbx") {
+            drawn = c.out + "_assimp.gltf";
+            ASSERT_EQ(std::system(("assimp export '" + c.out + "' '" + drawn + "' -fgltf2 > /dev/null 2>&1").c_str()), 0);
+        }
+        const int keys = PoseKeys(drawn);
+        ASSERT_GT(keys, 4);
+        const std::vector<double> rest = PoseBoxAt(c.source, "");
+        ASSERT_EQ(rest.size(), 6u);
+        double size = 0;
+        for (int i = 0; i < 3; i++) size = std::max(size, rest[(size_t)i + 3] - rest[(size_t)i]);
+        const int last = keys - 1;
+        for (int k : {1, last / 4, last / 2, 3 * last / 4, last}) {
+            SCOPED_TRACE("key " + std::to_string(k));
+            const double f = c.fromRest ? (double)(k - 1) / (double)(last - 1) : (double)k / (double)keys;
+            char at[32];
+            std::snprintf(at, sizeof at, "@%.9f", f);
+            const std::vector<double> source = PoseBoxAt(c.source, at), back = PoseBox(drawn, k);
+            ASSERT_EQ(source.size(), 6u);
+            ASSERT_EQ(back.size(), 6u);
+            for (size_t i = 0; i < 6; i++) EXPECT_NEAR(back[i], source[i], c.tolerance * size) << "box value " << i;
+        }
+    }
 }
 
 // model convert writes nothing through a symbolic link: not OUT, not the library or pictures

@@ -2,8 +2,11 @@
 # Draws a glTF document's meshes as a viewer does, without drawing: skinned primitives by their
 # joints' world matrices times the inverse bind matrices, the others by their node's world
 # matrix; with KEY, every animation channel of the first animation set to its KEY-th output
-# first. Prints the box of all positions: "min X Y Z max X Y Z".
-# Usage: gltf_pose.py DOCUMENT.gltf [KEY]
+# first, or with @FRACTION every channel sampled at that fraction of the animation's time span
+# (linear between keys, rotations normalised). Prints the box of all positions:
+# "min X Y Z max X Y Z".
+# With "keys", prints the key count of the first animation's first sampler instead.
+# Usage: gltf_pose.py DOCUMENT.gltf [KEY | @FRACTION | keys]
 import base64, json, os, struct, sys
 
 path = sys.argv[1]
@@ -50,15 +53,53 @@ def local(node):
 
 
 nodes = doc['nodes']
+if sys.argv[2:] == ['keys']:
+    animations = doc.get('animations', [])
+    print(len(accessor(animations[0]['samplers'][0]['input'])) if animations else 0)
+    sys.exit(0)
+
+
+def sample(sampler, time):
+    times = [t[0] for t in accessor(sampler['input'])]
+    values = accessor(sampler['output'])
+    if sampler.get('interpolation') == 'CUBICSPLINE':
+        values = values[1::3]
+    if time <= times[0]:
+        return list(values[0])
+    for k in range(1, len(times)):
+        if time <= times[k]:
+            f = (time - times[k - 1]) / (times[k] - times[k - 1]) if times[k] > times[k - 1] else 1.0
+            if sampler.get('interpolation') == 'STEP':
+                f = 0.0
+            a, b = values[k - 1], values[k]
+            if len(a) == 4 and sum(x * y for x, y in zip(a, b)) < 0:
+                b = [-x for x in b]
+            v = [x + (y - x) * f for x, y in zip(a, b)]
+            if len(v) == 4:
+                n = sum(x * x for x in v) ** 0.5
+                v = [x / n for x in v]
+            return v
+    return list(values[-1])
+
+
 if len(sys.argv) > 2 and doc.get('animations'):
-    key = int(sys.argv[2])
     animation = doc['animations'][0]
+    at = sys.argv[2]
+    if at.startswith('@'):
+        spans = [t[0] for s in animation['samplers'] for t in accessor(s['input'])]
+        time = min(spans) + float(at[1:]) * (max(spans) - min(spans))
     for channel in animation['channels']:
-        values = accessor(animation['samplers'][channel['sampler']]['output'])
+        sampler = animation['samplers'][channel['sampler']]
         target = channel['target']
-        if 'node' in target and target['path'] in ('translation', 'rotation', 'scale'):
-            nodes[target['node']][target['path']] = list(values[min(key, len(values) - 1)])
-            nodes[target['node']].pop('matrix', None)
+        if 'node' not in target or target['path'] not in ('translation', 'rotation', 'scale'):
+            continue
+        if at.startswith('@'):
+            value = sample(sampler, time)
+        else:
+            values = accessor(sampler['output'])
+            value = list(values[min(int(at), len(values) - 1)])
+        nodes[target['node']][target['path']] = value
+        nodes[target['node']].pop('matrix', None)
 
 identity = [[float(i == j) for j in range(4)] for i in range(4)]
 world = {}
