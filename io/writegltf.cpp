@@ -1,8 +1,8 @@
 // The glTF writer (SaveGLTF, io/exportfile.h): one object as a glTF 2.0 folder NAME/ beside the
 // export path, holding scene.gltf, scene.bin and textures/diffuseK.png. The object is split into
 // one mesh per texture number, in increasing order ("topo0", "topo1"...). With a bone tree the
-// document also carries the bones as nodes "bone0".., one skin with inverse bind matrices, per-
-// vertex joints and weights and, when the editor has keys, one animation of linear translation,
+// document also carries the bones as nodes "bone0".., one skin of the bones that move a vertex
+// with their inverse bind matrices, per-vertex joints and weights and, when the editor has keys, one animation of linear translation,
 // rotation and scale channels per bone.
 //
 // Both files go through ExportSave (temporary file and rename), so a failed export keeps the old
@@ -168,6 +168,24 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         return false;
     }
     const int N = (int)bones.nodes.size();
+    // The skin's joints: the bones that move a vertex, in bone order (every bone was one, and
+    // readers counted bones no vertex follows); all of them when none moves any.
+    std::vector<int> joints, jointOf((size_t)N, -1);
+    if (skinned) {
+        std::vector<char> moves((size_t)N, 0);
+        for (int v = 0; v < object->nVertices; v++)
+            for (int k = 0; k < 4; k++)
+                if (object->Vertices[v].Weights[k] > 0) moves[bones.Joint(object->Vertices[v].Bones[k])] = 1;
+        for (int i = 0; i < N; i++)
+            if (moves[(size_t)i]) jointOf[(size_t)i] = (int)joints.size(), joints.push_back(i);
+        if (joints.empty())
+            for (int i = 0; i < N; i++) jointOf[(size_t)i] = i, joints.push_back(i);
+    }
+    const int J = (int)joints.size();
+    const auto joint = [&](unsigned short id) {
+        const int j = jointOf[bones.Joint(id)];
+        return (uint16_t)(j < 0 ? 0 : j);
+    };
     // A skin's vertices and joints are in the object's own axes, its position added to them all
     // (left out, a skinned model lost its offset; on a node above the joints, readers that keep
     // a skin's bind pose lose it).
@@ -228,7 +246,8 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         if (skinned) {
             Accessor(acc, 3, b.Size(), 5123, V, "VEC4", false);
             for (int v : order)
-                for (unsigned short id : object->Vertices[v].Bones) b.U16(bones.Joint(id));
+                for (int s = 0; s < 4; s++)
+                    b.U16(object->Vertices[v].Weights[s] > 0 ? joint(object->Vertices[v].Bones[s]) : 0);
             Accessor(acc, 4, b.Size(), 5126, V, "VEC4", false);
             for (int v : order)
                 for (float w : object->Vertices[v].Weights) b.F(w);
@@ -249,8 +268,9 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         for (int v = 0; v < object->nVertices; v++) tags[(size_t)v] = number[(size_t)v] >= 0 ? number[(size_t)v] : -666;
     }
     if (skinned) {
-        Accessor(acc, 5, b.Size(), 5126, N, "MAT4", K == 0);
-        for (CNode* n : bones.nodes) {
+        Accessor(acc, 5, b.Size(), 5126, J, "MAT4", K == 0);
+        for (int i : joints) {
+            const CNode* n = bones.nodes[(size_t)i];
             CMatrix m;
             m.Id();
             const CVector at = vadd(FileAxes(n->Pivot, turnAxes), place);
@@ -395,7 +415,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
     d += "\t],\n";
     if (skinned) {
         Add(d, "\t\"skins\": [\n\t\t{\n\t\t\"inverseBindMatrices\": %d,\n\t\t\"joints\": [\n", per * E);
-        for (int i = 1; i <= N; i++) Add(d, "\t\t\t\t%d%s\n", i, i < N ? "," : "");
+        for (int j = 0; j < J; j++) Add(d, "\t\t\t\t%d%s\n", joints[(size_t)j] + 1, j + 1 < J ? "," : "");
         d += "\t\t],\n\t\t\t\"skeleton\": 1\n\t\t}\n\t],\n";
     }
     if (skinned && K > 0) {

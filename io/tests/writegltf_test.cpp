@@ -156,9 +156,11 @@ TEST_F(GltfExport, DocumentsOthersRead) {
         EXPECT_NE(text.find("\"name\": \"topo" + std::to_string(c.meshes - 1) + "\""), std::string::npos);
         if (c.tree) {
             const AssimpInfo counts = AssimpInfoOf(doc);
-            EXPECT_EQ(counts.bones, 3 * c.meshes);  // the bones of each mesh's skin
+            // The joints of each mesh's skin: the bones that move it (bone 1, moving no vertex, is a
+            // node of the tree and no joint).
+            EXPECT_EQ(counts.bones, 2 * c.meshes);
             EXPECT_EQ(counts.animations, c.keys > 0 ? 1 : 0);
-            EXPECT_NE(text.find("\"joints\": [\n\t\t\t\t1,\n\t\t\t\t2,\n\t\t\t\t3\n"), std::string::npos);
+            EXPECT_NE(text.find("\"joints\": [\n\t\t\t\t1,\n\t\t\t\t3\n"), std::string::npos);
             EXPECT_NE(text.find("\"children\": [ 2, 3 ]"), std::string::npos);
         }
         if (c.keys == 10) {

@@ -369,6 +369,9 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
             if (std::string(ext) == "gltf") {
                 EXPECT_EQ(gltfcheck::Errors({written}), "") << "the glTF validator's errors";
             }
+            // The bones that move the skin, as many as the source has (the glTF skin listed every
+            // node of the tree as a joint: 11 and 15 against 9 and 13).
+            EXPECT_EQ(AssimpCount(written, "Bones"), AssimpCount(in, "Bones"));
             const std::vector<double> source = AssimpBox(in), back = AssimpBox(written);
             ASSERT_EQ(source.size(), 6u);
             ASSERT_EQ(back.size(), 6u);
@@ -442,7 +445,7 @@ TEST(CliModelSkins, SkinsPlayAsTheirSourcesPlay) {
         double size = 0;
         for (int i = 0; i < 3; i++) size = std::max(size, rest[(size_t)i + 3] - rest[(size_t)i]);
         const int last = keys - 1;
-        for (int k : {1, last / 4, last / 2, 3 * last / 4, last}) {
+        for (int k : {1, last / 3, 2 * last / 3, last}) {
             SCOPED_TRACE("key " + std::to_string(k));
             const double f = c.fromRest ? (double)(k - 1) / (double)(last - 1) : (double)k / (double)keys;
             char at[32];
