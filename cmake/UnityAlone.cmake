@@ -70,6 +70,7 @@ set(KESTOMAR_UNITY_ALONE
   scene/shadowmapfour.cpp
   scene/shadowmapframe.cpp
   scene/shadowmapsingle.cpp
+  scene/stencilframe.cpp
   scene/tests/test_cloneshadows.cpp
   scene/tests/test_exteriorreflection.cpp
   scene/tests/test_planarreflections.cpp

@@ -228,8 +228,6 @@ void LOAD_ZOR(const char* path) {
 void LoadZORModule(const char* name, const char*, int) { StandIn("LoadZORModule", name ? name : ""); }
 void PlayZORModule() { StandIn("PlayZORModule"); }
 void StopZORModule() { StandIn("StopZORModule"); }
-void InitSceneOnglet(int n) { StandIn("InitSceneOnglet", std::to_string(n)); }
-void SaveSceneOnglet(int n) { StandIn("SaveSceneOnglet", std::to_string(n)); }
 void Onglets() { StandIn("Onglets"); }
 void FilesBarDraw(int) { StandIn("FilesBarDraw"); }
 void RunAllOtherFilesInBar() { StandIn("RunAllOtherFilesInBar"); }
@@ -444,12 +442,6 @@ void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name 
 
 // ---------------------------------------------------------------- the panel font
 void InitPanelFont() { StandIn("InitPanelFont"); }
-
-// ---------------------------------------------------------------- lighting and scene options
-void ZORSetParams(int code) { StandIn("ZOR::SetParams", std::to_string(code)); }
-void ZORSetEnviroPrecalc() { StandIn("ZOR::SetEnviroPrecalc"); }
-void ZORSetShadowVolumeLength(float length) { Scene.ShadowVolumeLength = length; }
-void ZORKill() { StandIn("ZOR::Kill"); }
 
 // ---------------------------------------------------------------- tools
 void MetaballsInit() { StandIn("CMetaballs::Init"); }

@@ -114,8 +114,6 @@ void LOAD_ZOR(const char* path);
 void LoadZORModule(const char* name, const char* path, int sharedTextures);
 void PlayZORModule();
 void StopZORModule();
-void InitSceneOnglet(int n);
-void SaveSceneOnglet(int n);
 void Onglets();
 void FilesBarDraw(int button);
 void RunAllOtherFilesInBar();
@@ -268,13 +266,6 @@ void LoadMeshScripts(const char* name);
 // ---------------------------------------------------------------- the panel font
 // (the issue of the panel column; the GUI textures and the other fonts are editor/guitextures.h)
 void InitPanelFont();  // the panel font Rfont2 from the built-in picture
-
-// ---------------------------------------------------------------- lighting and scene options
-// (the issues "Scene visibility and light choice" and "Static lighting")
-void ZORSetParams(int code);
-void ZORSetEnviroPrecalc();
-void ZORSetShadowVolumeLength(float length);
-void ZORKill();
 
 // ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55; the
 // particle engine's set-up and release are fx/particleengine.h, the thunderbolts' fx/thunder.h)

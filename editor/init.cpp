@@ -241,15 +241,15 @@ bool MAIN_INIT() {
 
     // 10: lighting and effects.
     z.InitLightmaps();
-    ZORSetEnviroPrecalc();
+    z.SetEnviroPrecalc(z.EnviroTexture);
     z.init_shaders();
-    ZORSetParams(18);
-    ZORSetParams(16);
+    z.SetParams(18);
+    z.SetParams(16);
     InitShadersSelection();
     z.ViewDistance = 10.0f;
-    ZORSetParams(3);
-    ZORSetParams(6);
-    ZORSetShadowVolumeLength(15.0f);
+    z.SetParams(3);
+    z.SetParams(6);
+    z.SetShadowVolumeLength(SHADOW_LENGTH_VALUE);
     MAIN_INIT_SCENE_TEXTURES();
 
     // 11: the panel fonts (InitFonts here until the panel column's own start-up calls it).
@@ -295,7 +295,7 @@ bool MAIN_INIT() {
 
     // 16-17: scene defaults, part two; the animation stopped.
     z.ZFar = R.Far;
-    ZORSetParams(18);
+    z.SetParams(18);
     if (ChangePanelScriptOptions) ChangePanelScriptOptions(SCRIPT_CHECK_START);
     if (StopScriptAnim) StopScriptAnim(1);
     AnimScript(0);

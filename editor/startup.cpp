@@ -155,7 +155,7 @@ void GAMES_PROGRAMME_PRINCIPAL_KILL() {
     Scene.RenderDevice = &Render;
     JoinGaussianWorkers();
     Scene.Clean();
-    ZORKill();
+    Scene.Kill();
     ANIM_Kill();
     std::free(ptr_enviro);
     std::free(ptr_enviro_glow);

@@ -1,5 +1,10 @@
 #include "scriptlib/runservices.h"
 
+#include "render/textures.h"
+#include "scene/secondary.h"
+#include "scene/zor.h"
+#include "script/program.h"
+
 #include <cstdlib>
 
 char* str_objects[SCRIPT_OBJECT_TEXTS];
@@ -45,3 +50,30 @@ void POP_LIGHTS() {}
 void INITTHREADSZOR() {}
 void KILLTHREADSZOR() {}
 void INITZOZIZUZAZESCRIPTS() {}
+
+void freeSecondaryScene(int i) {
+    if (i < 0 || i >= SECONDARY_SCENES || !SCENES[i]) return;
+    SecondaryScene* s = SCENES[i];
+    SCENES[i] = nullptr;
+    Scene.deleteSecondaryScene(s);
+    if (ActualScene == s->Scene) ActualScene = &Scene;
+    bool duplicated = false;
+    for (SecondaryScene* o : SCENES) duplicated = duplicated || (o && o->Scene == s->Scene);
+    if (!duplicated) {
+        if (s->Program) {
+            s->Program->Release();
+            delete s->Program;
+        }
+        if (!s->Shared) {
+            delete s->TextureContainer;
+            delete s->LightmapContainer;
+        }
+        if (s->Scene) {
+            s->Scene->Clean();
+            delete s->Scene;
+        }
+    }
+    s->Scene = nullptr;
+    s->Program = nullptr;
+    delete s;
+}

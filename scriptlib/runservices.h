@@ -50,6 +50,11 @@ extern float MUL_MASS_SECONDARY, K_MUL_MASS;
 
 // Secondary scenes and clones: the clone banks, the added objects' methods.
 void CleanBanksClones();
+// Secondary scene i freed: it leaves the edited scene's list, its slot empties, and the scene, its
+// program and its containers are freed unless another slot still duplicates them (a shared scene
+// lends its parent's textures: its containers are the parent's). Nothing for an empty slot or
+// an index outside the table.
+void freeSecondaryScene(int i);
 void ResetAddedMethods(ZOR* scene);
 void ProcessAddedMethods(ZOR* scene);
 // Rendering: the mega objects, the script images, the scene's texture count, the secondary
