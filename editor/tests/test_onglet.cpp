@@ -94,13 +94,18 @@ std::string sceneBytes() {
 }
 
 struct Tabs : testing::Test {
+    // The live state the other tests of the process work on, kept whole in a record of its own
+    // (slot 7) and restored at the end.
+    static constexpr int KEEPER = 7;
     SceneOnglet* kept[SCENE_TABS];
     int keptCurrent = NUM_SCN_ONGLETS;
     int keptDevice = Render.DeviceObjectsCreated;
     GlobalBytes globals;
+    ScriptTextEditor keptEditor = ScriptEditor;
     void (*keptStop)(int) = StopScriptAnim;
     void SetUp() override {
-        StopScriptAnim = ScriptRunStop;
+        // No script runs here: a stop would put back the view planes of a run never started.
+        StopScriptAnim = [](int) {};
         // Without a window: no buffer or texture is made on the device.
         Render.DeviceObjectsCreated = 0;
         globals.take();
@@ -108,16 +113,24 @@ struct Tabs : testing::Test {
             kept[t] = SCN_ONGLETS[t];
             SCN_ONGLETS[t] = nullptr;
         }
-        NUM_SCN_ONGLETS = 0;
+        SCN_ONGLETS[KEEPER] = new SceneOnglet;
+        ASSERT_TRUE(SaveSceneOnglet(KEEPER));
+        // Tab 0 of the tests: a new tab with a new scene of its own.
+        NUM_SCN_ONGLETS = KEEPER;
+        newTab(0);
         ScriptEditor = ScriptTextEditor();
     }
     void TearDown() override {
+        if (SCN_ONGLETS[NUM_SCN_ONGLETS]) SaveSceneOnglet(NUM_SCN_ONGLETS);
+        NUM_SCN_ONGLETS = KEEPER;
+        LoadSceneOnglet(KEEPER, 1);
         for (int t = 0; t < SCENE_TABS; t++) {
             delete SCN_ONGLETS[t];
             SCN_ONGLETS[t] = kept[t];
         }
         NUM_SCN_ONGLETS = keptCurrent;
         globals.put();
+        ScriptEditor = keptEditor;
         Render.DeviceObjectsCreated = keptDevice;
         StopScriptAnim = keptStop;
     }
@@ -201,7 +214,7 @@ TEST_F(Tabs, NullSlotsChangeNothing) {
     EXPECT_FALSE(SaveSceneOnglet(8));
     InitSceneOnglet(9);
     InitSceneOnglet(-1);
-    for (SceneOnglet* t : SCN_ONGLETS) EXPECT_EQ(t, nullptr);
+    for (int t = 1; t < KEEPER; t++) EXPECT_EQ(SCN_ONGLETS[t], nullptr);
 }
 
 TEST_F(Tabs, CreatedTabsHaveTheirOwnRenderContexts) {
