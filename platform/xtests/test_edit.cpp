@@ -148,6 +148,7 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     EXPECT_EQ(std::string(current_path), h.scratch);
 
     // The system's quit ends the run; the kill function runs once.
+    EXPECT_FALSE(Scene.OwnedEffects.empty());
     ClearStandInLog();
     SDL_Event e;
     SDL_memset(&e, 0, sizeof e);
@@ -156,12 +157,10 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     ASSERT_TRUE(h.TurnUntil([] { return ShellQuit.load() != 0; }, 50));
     h.Stop();
     h.Stop();  // a second end does nothing
-    int saves = 0, kills = 0;
-    for (const std::string& line : StandInLog()) {
-        saves += line == "SaveLEVELEDITConfig";
-        kills += line == "ZOR::Kill";
-    }
-    EXPECT_EQ(kills, 1);
+    int saves = 0;
+    for (const std::string& line : StandInLog()) saves += line == "SaveLEVELEDITConfig";
+    // The kill function released the scene's built-in effects.
+    EXPECT_TRUE(Scene.OwnedEffects.empty());
     EXPECT_GE(saves, 2);  // before the kill function and as its last step
 }
 
