@@ -148,7 +148,14 @@ void BuildExport(int format) {
         PlainMesh(m, i, format == 0 ? source->Name : name, source);
         m.tree = z.WorldTrees ? z.WorldTrees[i] : nullptr;  // shared with the scene
         CObject3D* o = m.object;
-        if (format == 0 || format == 16 || format == 23) {
+        if ((format == 16 || format == 23) && m.tree && m.tree->Root) {
+            // A skin stays in its own axes, the ones its joints and keys are in: its writer adds
+            // the place to them all. Faces go wound as each writer takes the plain ones.
+            DeleteSceneMesh(o);
+            m.object = o = source->Duplicate2();
+            ClearFaceMarks(o);
+            if ((format == 16) == (source->Status == 0)) o->InverseOrientation();
+        } else if (format == 0 || format == 16 || format == 23) {
             HalfTurn(m, o, source->Coo, ChunkFlipsV(format));
             if (format == 16 && source->Status == 0 && !m.tree) o->InverseOrientation();
             // The chunk and Ogre writers take the faces wound as kind 0 (kind 2 came out inside

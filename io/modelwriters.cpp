@@ -3,12 +3,15 @@
 // materials). Each walks the meshes that have an object, in map order.
 #include "io/basic3d.h"
 
+#include "animation/bones/tree.h"
+#include "core/framestate.h"
 #include "core/messages.h"
 #include "io/bytes.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +41,141 @@ std::vector<CObject3D*> Objects(BASIC3D& model, std::vector<BASIC3D_Mesh*>* mesh
             if (meshes) meshes->push_back(m);
         }
     return list;
+}
+
+// A skin as DirectX frames: its bones in depth-first order from the root, each vertex bone id
+// found by the node's id.
+struct XBones {
+    std::vector<const CNode*> nodes;
+    std::vector<int> position;  // node id -> position, -1 for ids no bone of the tree has
+    explicit XBones(const CTree* tree) {
+        std::vector<const CNode*> todo{tree->Root};
+        std::vector<char> seen(TREE_VISITED, 0);
+        while (!todo.empty()) {
+            const CNode* n = todo.back();
+            todo.pop_back();
+            if (!n || n->Id < 0 || n->Id >= TREE_VISITED || seen[(size_t)n->Id]) continue;
+            seen[(size_t)n->Id] = 1;
+            if ((int)position.size() <= n->Id) position.resize((size_t)n->Id + 1, -1);
+            position[(size_t)n->Id] = (int)nodes.size();
+            nodes.push_back(n);
+            for (int c = n->NbSons; c-- > 0;) todo.push_back(n->Sons[c]);
+        }
+    }
+    int Of(unsigned short id) const { return id < position.size() ? position[id] : -1; }
+};
+
+// A joint's place at rest relative to its parent's (the root's: the skin's place added).
+CVector XOffset(const CNode* n, const CVector& place) {
+    return n->Father ? vsub(n->Pivot, n->Father->Pivot) : vadd(n->Pivot, place);
+}
+
+// A number of a comma-separated list: never a bare integer, since readers take a comma that
+// follows digits and precedes a digit for a decimal point ("1,0" read as one number).
+void XNumber(FILE* f, float v, const char* after) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    std::fprintf(f, "%s%s%s", text, std::strpbrk(text, ".en") ? "" : ".0", after);
+}
+
+// A transform of the skin's right-handed axes as a DirectX matrix: rows acting on row vectors,
+// z negated on both sides (the file is left-handed, as its points are written).
+void XMatrix(FILE* f, const CMatrix& m, const CVector& t, const char* end) {
+    const float s[4] = {1, 1, -1, 1};
+    float e[16];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) e[4 * i + j] = s[i] * s[j] * m.m[i][j];
+    e[3] = e[7] = e[11] = 0;
+    e[12] = t.x, e[13] = t.y, e[14] = -t.z, e[15] = 1;
+    for (int i = 0; i < 16; i++) XNumber(f, e[i], i < 15 ? "," : end);
+}
+
+// The turn of a joint at key k (the editor's rotation, then its quaternion), as a row matrix.
+CMatrix XTurn(const CNode* n, int k) {
+    CMatrix r;
+    r.Id();
+    r.RotationDegre(n->KeyEuler[k].x, n->KeyEuler[k].y, n->KeyEuler[k].z);
+    r.Mq(n->KeyQuaternion[k]);
+    return r;
+}
+
+void XBoneFrames(FILE* f, const XBones& bones, int i, const CVector& place, int depth) {
+    const CNode* n = bones.nodes[(size_t)i];
+    const std::string tab((size_t)depth, '\t');
+    CMatrix I;
+    I.Id();
+    std::fprintf(f, "%sFrame bone%d {\n%s\tFrameTransformMatrix {\n%s\t\t", tab.c_str(), i, tab.c_str(), tab.c_str());
+    XMatrix(f, I, XOffset(n, place), ";;\n");
+    std::fprintf(f, "%s\t}\n", tab.c_str());
+    for (int c = 0; c < n->NbSons; c++) {
+        const int at = n->Sons[c] ? bones.Of((unsigned short)n->Sons[c]->Id) : -1;
+        if (at > i && bones.nodes[(size_t)at]->Father == n) XBoneFrames(f, bones, at, place, depth + 1);
+    }
+    std::fprintf(f, "%s}\n", tab.c_str());
+}
+
+// The skin of one mesh inside its Mesh block: the header, then one SkinWeights per bone that
+// moves a vertex, each with the matrix from the mesh to the bone at rest.
+void XSkinWeights(FILE* f, const CObject3D* o, const XBones& bones, const CVector& place) {
+    const size_t B = bones.nodes.size();
+    std::vector<std::vector<int>> vertices(B);
+    std::vector<std::vector<float>> weights(B);
+    int perVertex = 0, perFace = 0;
+    for (int v = 0; v < o->nVertices; v++) {
+        int count = 0;
+        for (int k = 0; k < 4; k++) {
+            const int b = bones.Of(o->Vertices[v].Bones[k]);
+            if (b < 0 || o->Vertices[v].Weights[k] <= 0) continue;
+            vertices[(size_t)b].push_back(v);
+            weights[(size_t)b].push_back(o->Vertices[v].Weights[k]);
+            count++;
+        }
+        perVertex = std::max(perVertex, count);
+    }
+    for (int i = 0; i < o->nFaces; i++) {
+        std::vector<int> seen;
+        for (int v : {o->Faces[i].v0, o->Faces[i].v1, o->Faces[i].v2})
+            for (int k = 0; k < 4; k++) {
+                const int b = bones.Of(o->Vertices[v].Bones[k]);
+                if (b >= 0 && o->Vertices[v].Weights[k] > 0 && std::find(seen.begin(), seen.end(), b) == seen.end())
+                    seen.push_back(b);
+            }
+        perFace = std::max(perFace, (int)seen.size());
+    }
+    int moving = 0;
+    for (const auto& list : vertices) moving += !list.empty();
+    std::fprintf(f, "\t\t\tXSkinMeshHeader {\n\t\t\t\t%d;\n\t\t\t\t%d;\n\t\t\t\t%d;\n\t\t\t}\n", perVertex, perFace,
+                 moving);
+    CMatrix I;
+    I.Id();
+    for (size_t b = 0; b < B; b++) {
+        const size_t n = vertices[b].size();
+        if (n == 0) continue;
+        std::fprintf(f, "\t\t\tSkinWeights {\n\t\t\t\t\"bone%d\";\n\t\t\t\t%d;\n", (int)b, (int)n);
+        for (size_t i = 0; i < n; i++) std::fprintf(f, "\t\t\t\t%d%s\n", vertices[b][i], i + 1 < n ? "," : ";");
+        for (size_t i = 0; i < n; i++) {
+            std::fprintf(f, "\t\t\t\t");
+            XNumber(f, weights[b][i], i + 1 < n ? ",\n" : ";\n");
+        }
+        std::fprintf(f, "\t\t\t\t");
+        XMatrix(f, I, vscale(vadd(bones.nodes[b]->Pivot, place), -1), ";;\n");
+        std::fprintf(f, "\t\t\t}\n");
+    }
+}
+
+// One animation of matrix keys per bone, a key per tenth of a second.
+void XAnimation(FILE* f, const XBones& bones, const CVector& place, int K) {
+    std::fprintf(f, "AnimationSet Anim {\n");
+    for (size_t b = 0; b < bones.nodes.size(); b++) {
+        const CNode* n = bones.nodes[b];
+        std::fprintf(f, "\tAnimation {\n\t\t{bone%d}\n\t\tAnimationKey {\n\t\t\t4;\n\t\t\t%d;\n", (int)b, K + 1);
+        for (int k = 0; k <= K; k++) {
+            std::fprintf(f, "\t\t\t%d;16;", k);
+            XMatrix(f, XTurn(n, k), vadd(XOffset(n, place), n->KeyTranslation[k]), k < K ? ";;,\n" : ";;;\n");
+        }
+        std::fprintf(f, "\t\t}\n\t}\n");
+    }
+    std::fprintf(f, "}\n");
 }
 
 }  // namespace
@@ -150,18 +288,34 @@ bool BASIC3D::SaveX(const char* path) {
     const std::vector<CObject3D*> objects = Objects(*this, &meshList);
     const bool written = ExportSave(path, "X", [&](FILE* f) {
         const char n = 10;
-        std::fprintf(f, "xof 0303txt 0032%c%cFrame SCENE_ROOT {%c%c\tFrameTransformMatrix {%c", n, n, n, n, n);
+        std::fprintf(f, "xof 0303txt 0032%c%c", n, n);
+        const int K = KEYFRAMER_KEYNUM < 0 ? 0 : std::min(KEYFRAMER_KEYNUM, NODE_KEYS - 1);
+        const BASIC3D_Mesh* skinned = nullptr;
+        for (BASIC3D_Mesh* m : meshList)
+            if (!skinned && m->tree && m->tree->Root) skinned = m;
+        if (skinned && K > 0) std::fprintf(f, "AnimTicksPerSecond {%c\t10;%c}%c%c", n, n, n, n);
+        std::fprintf(f, "Frame SCENE_ROOT {%c%c\tFrameTransformMatrix {%c", n, n, n);
         std::fprintf(f, "\t1.000,0.000,0.000,0.000,0.000,1.000,0.000,0.000,0.000,0.000,1.000,0.000,0.000,0.000,0.000,1.000;;%c", n);
         std::fprintf(f, "\t}%c%c", n, n);
         for (size_t k = 0; k < objects.size(); k++) {
             CObject3D* o = objects[k];
             // DirectX files are left-handed: the export model's right-handed, y-up points get z
             // negated and the faces' corners reversed, as the X readers take them back (the
-            // model came out mirrored).
+            // model came out mirrored). The first skin stands in its own axes with its place
+            // added to its points, as its bones are.
+            const bool skin = meshList[k] == skinned;
+            CVector place{0, 0, 0};
             CMatrix M;
             M.Id();
-            M.RotationDegre(o->Rot);
-            M.Translation(vmake(o->Coo.x, o->Coo.y, -o->Coo.z));
+            if (skin) {
+                CMatrix R;
+                R.Id();
+                R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+                place = vmulPoint(o->Coo, R.Inverse4x4());
+            } else {
+                M.RotationDegre(o->Rot);
+                M.Translation(vmake(o->Coo.x, o->Coo.y, -o->Coo.z));
+            }
             std::string frame = meshList[k]->name ? meshList[k]->name : "";
             for (char& c : frame)
                 if (c == ' ') c = '_';
@@ -171,7 +325,7 @@ bool BASIC3D::SaveX(const char* path) {
             const int V = o->nVertices, F = o->nFaces;
             std::fprintf(f, "\t\tMesh {%c\t\t\t%d;%c", n, V, n);
             for (int i = 0; i < V; i++) {
-                const CVector& p = o->Vertices[i].Stok;
+                const CVector p = skin ? vadd(o->Vertices[i].Stok, place) : o->Vertices[i].Stok;
                 std::fprintf(f, "\t\t\t%.9g;%.9g;%.9g;%s%c", p.x, p.y, -p.z, i + 1 < V ? "," : ";", n);
             }
             std::fprintf(f, "\t\t\t%d;%c", F, n);
@@ -211,9 +365,22 @@ bool BASIC3D::SaveX(const char* path) {
                              "\t\t\t\tMaterial {%c\t\t\t\t1.000;1.000;1.000;1.000;;%c\t\t\t\t0.000;%c"
                              "\t\t\t\t1.000;1.000;1.000;;%c\t\t\t\t0.000;0.000;0.000;;%c\t\t\t\t}%c%c",
                              n, n, n, n, n, n, n);
-            std::fprintf(f, "\t\t\t}%c\t\t}%c\t}%c", n, n, n);
+            std::fprintf(f, "\t\t\t}%c", n);
+            if (skin) XSkinWeights(f, o, XBones(meshList[k]->tree), place);
+            std::fprintf(f, "\t\t}%c\t}%c", n, n);
         }
-        std::fprintf(f, "}%c", n);
+        if (skinned) {
+            const XBones bones(skinned->tree);
+            CMatrix R;
+            R.Id();
+            R.RotationDegre(skinned->object->Rot.x, skinned->object->Rot.y, skinned->object->Rot.z);
+            const CVector place = vmulPoint(skinned->object->Coo, R.Inverse4x4());
+            if (!bones.nodes.empty()) XBoneFrames(f, bones, 0, place, 1);
+            std::fprintf(f, "}%c", n);
+            if (K > 0) XAnimation(f, bones, place, K);
+        } else {
+            std::fprintf(f, "}%c", n);
+        }
         return true;
     });
     // The front end turned plain objects before the writer; the export model gets them back.

@@ -2,6 +2,7 @@
 #include "io/ogre.h"
 
 #include "animation/bones/tree.h"
+#include "core/framestate.h"
 #include "image/dispatch.h"
 #include "io/basic3d.h"
 #include "io/besidefiles.h"
@@ -522,6 +523,96 @@ public:
     }
 };
 
+// A skin's bones in depth-first order from the root: the order is the bone's handle.
+struct OgreBones {
+    std::vector<const CNode*> nodes;
+    std::vector<int> handle;  // node id -> handle, -1 for ids no bone of the tree has
+    explicit OgreBones(const CTree* tree) {
+        if (!tree) return;
+        std::vector<const CNode*> todo{tree->Root};
+        std::vector<char> seen(TREE_VISITED, 0);
+        while (!todo.empty()) {
+            const CNode* n = todo.back();
+            todo.pop_back();
+            if (!n || n->Id < 0 || n->Id >= TREE_VISITED || seen[(size_t)n->Id]) continue;
+            seen[(size_t)n->Id] = 1;
+            if ((int)handle.size() <= n->Id) handle.resize((size_t)n->Id + 1, -1);
+            handle[(size_t)n->Id] = (int)nodes.size();
+            nodes.push_back(n);
+            for (int c = n->NbSons; c-- > 0;) todo.push_back(n->Sons[c]);
+        }
+    }
+    int Of(unsigned short id) const { return id < handle.size() ? handle[id] : -1; }
+};
+
+// The skin's place: its position turned back by its rotation, added to its points and bones.
+CVector SkinPlace(const CObject3D* o) {
+    CMatrix R;
+    R.Id();
+    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    return vmulPoint(o->Coo, R.Inverse4x4());
+}
+
+// The skeleton file of a skin: its bones at rest (each placed from its parent, not turned),
+// their links and, with keys, one animation of a key per tenth of a second, each key's turn and
+// move from the rest.
+std::vector<unsigned char> OgreSkeletonBytes(const OgreBones& bones, const CVector& place, int K) {
+    OgreBytes w;
+    w.u16(0x1000);
+    w.line("[Serializer_v1.10]");
+    const int B = (int)bones.nodes.size();
+    for (int i = 0; i < B; i++) {
+        const CNode* n = bones.nodes[(size_t)i];
+        char name[32];
+        std::snprintf(name, sizeof name, "bone%d", i);
+        const size_t c = w.open(0x2000);
+        w.line(name);
+        w.u16((uint16_t)i);
+        const CVector at = n->Father ? vsub(n->Pivot, n->Father->Pivot) : vadd(n->Pivot, place);
+        for (float f : {at.x, at.y, at.z, 0.0f, 0.0f, 0.0f, 1.0f}) w.f32(f);
+        w.close(c);
+        // The length of a bone leaves its name out, as Ogre's tools write and read it.
+        const uint32_t length = (uint32_t)(w.b.size() - c + 2 - std::strlen(name) - 1);
+        for (int k = 0; k < 4; k++) w.b[c + (size_t)k] = (unsigned char)(length >> (8 * k));
+    }
+    for (int i = 0; i < B; i++) {
+        const CNode* n = bones.nodes[(size_t)i];
+        const int parent = n->Father ? bones.Of((unsigned short)n->Father->Id) : -1;
+        if (parent < 0) continue;
+        const size_t c = w.open(0x3000);
+        w.u16((uint16_t)i);
+        w.u16((uint16_t)parent);
+        w.close(c);
+    }
+    if (K > 0) {
+        const size_t a = w.open(0x4000);
+        w.line("Anim");
+        w.f32((float)K * 0.1f);
+        for (int i = 0; i < B; i++) {
+            const CNode* n = bones.nodes[(size_t)i];
+            const size_t t = w.open(0x4100);
+            w.u16((uint16_t)i);
+            for (int k = 0; k <= K; k++) {
+                CMatrix r;
+                r.Id();
+                r.RotationDegre(n->KeyEuler[k].x, n->KeyEuler[k].y, n->KeyEuler[k].z);
+                r.Mq(n->KeyQuaternion[k]);
+                CQuaternion q;
+                q.From(r);
+                if (q.Norme() > 0) q.Normalise();
+                else q.Id();
+                const CVector& move = n->KeyTranslation[k];
+                const size_t f = w.open(0x4110);
+                for (float v : {(float)k * 0.1f, q.x, q.y, q.z, q.w, move.x, move.y, move.z}) w.f32(v);
+                w.close(f);
+            }
+            w.close(t);
+        }
+        w.close(a);
+    }
+    return w.b;
+}
+
 void Element(OgreBytes& w, uint16_t source, uint16_t type, uint16_t semantic, uint16_t offset) {
     const size_t c = w.open(0x5110);
     w.u16(source);
@@ -538,17 +629,34 @@ bool SAVE_OGRE(const char* path, BASIC3D* model) {
     OgreBytes w;
     w.u16(0x1000);
     w.line("[MeshSerializer_v1.40]");
+    // The first skin goes with its skeleton, a file named as the mesh beside it.
+    const std::string given = path;
+    const size_t slash = given.find_last_of('/');
+    std::string stem = given.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (stem.find('.') != std::string::npos) stem.resize(stem.find_last_of('.'));
+    const std::string skeletonName = stem + ".skeleton";
+    const std::string skeletonPath = given.substr(0, slash == std::string::npos ? 0 : slash + 1) + skeletonName;
+    std::vector<unsigned char> skeleton;
     int k = 0;
     for (BASIC3D_Mesh* mesh = model->meshes.GetFirst(); mesh; mesh = model->meshes.GetNext()) {
         CObject3D* o = mesh->object;
         if (!o) continue;
+        const bool skin = skeleton.empty() && mesh->tree && mesh->tree->Root && !stem.empty();
         o->Calculate();
+        std::vector<CVector> points((size_t)o->nVertices), normals((size_t)o->nVertices);
+        const CVector place = skin ? SkinPlace(o) : CVector{0, 0, 0};
+        for (int v = 0; v < o->nVertices; v++) {
+            // A skin stands in its own axes, as its bones do; the others as the scene places them.
+            points[(size_t)v] = skin ? vadd(o->Vertices[v].Stok, place) : o->Vertices[v].Calc;
+            normals[(size_t)v] = skin ? o->Vertices[v].Norm : o->Vertices[v].NormCalc;
+        }
+        const OgreBones bones = skin ? OgreBones(mesh->tree) : OgreBones(nullptr);
         char name[64];
         std::snprintf(name, sizeof name, "object%d", k++);
         std::free(mesh->name);
         mesh->name = BASIC3D_CopyText(name);
         const size_t meshChunk = w.open(0x3000);
-        w.byte(0);
+        w.byte(skin ? 1 : 0);
         const size_t sub = w.open(0x4000);
         w.line(name);
         w.byte(0);
@@ -579,25 +687,54 @@ bool SAVE_OGRE(const char* path, BASIC3D* model) {
             w.close(vb);
         };
         buffer(0, 24, [&](const CVertex& v) {
-            for (float f : {v.Calc.x, v.Calc.y, v.Calc.z, v.NormCalc.x, v.NormCalc.y, v.NormCalc.z}) w.f32(f);
+            const size_t i = (size_t)(&v - o->Vertices);
+            const CVector &p = points[i], &q = normals[i];
+            for (float f : {p.x, p.y, p.z, q.x, q.y, q.z}) w.f32(f);
         });
         buffer(1, 12, [&](const CVertex& v) {
             w.u32(0);
             w.f32(v.Map.x);
             w.f32(v.Map.y);
         });
-        // No bone data: four weights of 1 (the blend index bytes are the first float's).
-        buffer(2, 16, [&](const CVertex&) {
-            for (int i = 0; i < 4; i++) w.f32(1.0f);
+        // The blend indices (four bytes) and the first three weights; without bones, four
+        // weights of 1 (the blend index bytes are the first float's).
+        buffer(2, 16, [&](const CVertex& v) {
+            if (!skin) {
+                for (int i = 0; i < 4; i++) w.f32(1.0f);
+                return;
+            }
+            for (int i = 0; i < 4; i++) {
+                const int h = v.Weights[i] > 0 ? bones.Of(v.Bones[i]) : -1;
+                w.byte((unsigned char)(h < 0 || h > 255 ? 0 : h));
+            }
+            for (int i = 0; i < 3; i++) w.f32(v.Weights[i] > 0 && bones.Of(v.Bones[i]) >= 0 ? v.Weights[i] : 0.0f);
         });
         w.close(geometry);
+        // A skin's vertices each name their bones and weights.
+        for (int v = 0; skin && v < o->nVertices; v++)
+            for (int i = 0; i < 4; i++) {
+                const int h = bones.Of(o->Vertices[v].Bones[i]);
+                if (h < 0 || o->Vertices[v].Weights[i] <= 0) continue;
+                const size_t a = w.open(0x4100);
+                w.u32((uint32_t)v);
+                w.u16((uint16_t)h);
+                w.f32(o->Vertices[v].Weights[i]);
+                w.close(a);
+            }
         w.close(sub);
+        if (skin) {
+            const size_t link = w.open(0x6000);
+            w.line(skeletonName.c_str());
+            w.close(link);
+            const int K = KEYFRAMER_KEYNUM < 0 ? 0 : std::min(KEYFRAMER_KEYNUM, NODE_KEYS - 1);
+            skeleton = OgreSkeletonBytes(bones, place, K);
+        }
         // The bounds: the box of the points and the radius of the sphere about the origin that
         // holds them (Ogre's own tools refused a mesh without them).
         CVector lo{0, 0, 0}, hi{0, 0, 0};
         float radius = 0;
         for (int v = 0; v < o->nVertices; v++) {
-            const CVector& p = o->Vertices[v].Calc;
+            const CVector& p = points[(size_t)v];
             if (v == 0) lo = hi = p;
             lo.Init(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
             hi.Init(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
@@ -608,5 +745,9 @@ bool SAVE_OGRE(const char* path, BASIC3D* model) {
         w.close(bounds);
         w.close(meshChunk);
     }
-    return ExportSave(path, "Ogre mesh", [&](FILE* f) { return std::fwrite(w.b.data(), 1, w.b.size(), f) == w.b.size(); });
+    const auto write = [](const std::vector<unsigned char>& bytes) {
+        return [&bytes](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); };
+    };
+    if (!skeleton.empty() && !ExportSave(skeletonPath.c_str(), "Ogre skeleton", write(skeleton))) return false;
+    return ExportSave(path, "Ogre mesh", write(w.b));
 }

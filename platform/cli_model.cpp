@@ -233,10 +233,11 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         // Formats of one object get the model as one merged object; so do the triangle
         // drawings, which frame it as `sound export` does (the new scene's camera sees nothing).
         const bool drawing = format == 5 || format == 6;
-        // FBX and glTF carry a skin: the model's first mesh with a bone tree goes alone, unmerged,
-        // with its bones and keys (the skinless copies went, and the skeleton and animation with
-        // them).
-        int skin = format == 28 || format == 29 || sceneFile ? SkinnedEntry() : -1;
+        // FBX, glTF, DirectX and Ogre carry a skin: the model's first mesh with a bone tree goes
+        // alone, unmerged, with its bones and keys (the skinless copies went, and the skeleton
+        // and animation with them).
+        const bool skins = format == 16 || format == 23 || format == 28 || format == 29;
+        int skin = skins || sceneFile ? SkinnedEntry() : -1;
         // A scene file keeps every mesh; only a skin compiled from the others (FBX's merged skin,
         // which alone holds the bone tree) stands for them, its bones and keys with it.
         if (sceneFile && skin >= 0) {

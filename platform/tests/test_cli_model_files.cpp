@@ -333,7 +333,15 @@ int PoseKeys(const std::string& document) {
 
 }  // namespace
 
-// A skinned model converted to FBX or glTF keeps its skeleton and its animation, as assimp
+// An Ogre mesh and the skeleton beside it as Ogre's own tool writes them in XML (assimp reads
+// the XML form only), MESH.xml and its skeleton's .xml beside them.
+bool OgreToXml(const std::string& mesh) {
+    const std::string skeleton = mesh.substr(0, mesh.size() - 5) + ".skeleton";
+    return std::system(("OgreXMLConverter '" + skeleton + "' '" + skeleton + ".xml' > /dev/null 2>&1").c_str()) == 0 &&
+           std::system(("OgreXMLConverter '" + mesh + "' '" + mesh + ".xml' > /dev/null 2>&1").c_str()) == 0;
+}
+
+// A skinned model converted to FBX, glTF, DirectX or Ogre keeps its skeleton and its animation, as assimp
 // reads them back (the skinless copy went alone: 0 bones, 0 animations), and its place: the
 // skins of FBX files stand where the source has them (they came back centred on the origin).
 TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
@@ -349,11 +357,22 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
         {"skins/huesitos.fbx", "skins/huesitos_out.fbx", "skins/huesitos_out.fbx"},
         {"skins/aws.fbx", "skins/aws_out.fbx", "skins/aws_out.fbx"},
         {"skins/simple_skin/simple_skin.gltf", "skins/simple_out.gltf", "skins/simple_out/scene.gltf"},
+        {"skins/huesitos.fbx", "skins/huesitos_out.x", "skins/huesitos_out.x"},
+        {"skins/aws.fbx", "skins/aws_out.x", "skins/aws_out.x"},
+        {"skins/huesitos.fbx", "skins/huesitos_out.mesh", "skins/huesitos_out.mesh.xml"},
+        {"skins/aws.fbx", "skins/aws_out.mesh", "skins/aws_out.mesh.xml"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.in);
+        SCOPED_TRACE(c.in + " to " + c.out);
         std::string out, err;
         ASSERT_EQ(run({"model", "convert", c.in, c.out}, &out, &err), 0) << err;
+        if (c.written == c.out + ".xml") {
+            ASSERT_TRUE(OgreToXml(c.out));
+            // Ours reads the skeleton beside the mesh back, with its animation.
+            ASSERT_EQ(run({"model", "info", c.out}, &out, &err), 0) << err;
+            EXPECT_NE(out.find("\nanimations 1\n"), std::string::npos) << out;
+            EXPECT_EQ(out.find("\nbones 0\n"), std::string::npos) << out;
+        }
         const int bones = AssimpCount(c.in, "Bones");
         ASSERT_GT(bones, 0);
         EXPECT_EQ(AssimpCount(c.written, "Bones"), bones);
@@ -428,15 +447,26 @@ TEST(CliModelSkins, SkinsPlayAsTheirSourcesPlay) {
         {"plays/huesitos.fbx", "plays/huesitos_source.gltf", "plays/h2.fbx", true, 0.03},
         {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s1.gltf", false, 0.005},
         {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s2.fbx", false, 0.005},
+        {"plays/huesitos.fbx", "plays/huesitos_source.gltf", "plays/h3.x", true, 0.03},
+        {"plays/huesitos.fbx", "plays/huesitos_source.gltf", "plays/h4.mesh", true, 0.03},
+        {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s3.x", false, 0.005},
+        {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s4.mesh", false, 0.005},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in + " to " + c.out);
         std::string out, err;
         ASSERT_EQ(run({"model", "convert", c.in, c.out}, &out, &err), 0) << err;
+        // Drawn from our glTF, or from assimp's glTF of the file (of Ogre's XML of it).
+        const std::string ext = c.out.substr(c.out.find_last_of('.'));
         std::string drawn = c.out.substr(0, c.out.size() - 5) + "/scene.gltf";
-        if (c.out.substr(c.out.size() - 4) == ".fbx") {
+        if (ext != ".gltf") {
+            std::string read = c.out;
+            if (ext == ".mesh") {
+                ASSERT_TRUE(OgreToXml(c.out));
+                read += ".xml";
+            }
             drawn = c.out + "_assimp.gltf";
-            ASSERT_EQ(std::system(("assimp export '" + c.out + "' '" + drawn + "' -fgltf2 > /dev/null 2>&1").c_str()), 0);
+            ASSERT_EQ(std::system(("assimp export '" + read + "' '" + drawn + "' -fgltf2 > /dev/null 2>&1").c_str()), 0);
         }
         const int keys = PoseKeys(drawn);
         ASSERT_GT(keys, 4);
@@ -528,6 +558,7 @@ TEST(CliModelFiles, ConvertReplacesOnlyOut) {
         {models + "Collada/duck.dae", "gltf/duck.gltf", "gltf/duck/scene.gltf", true,
          {"gltf/duck/scene.bin", "gltf/duck/textures/diffuse0.png"}},
         {models + "OFF/Cube.off", "agam/cube.agam", "agam/cube.agam", false, {"agam/cube.agam.raw"}},
+        {models + "FBX/huesitos.fbx", "ogre/bones.mesh", "ogre/bones.mesh", false, {"ogre/bones.skeleton"}},
     };
     fs::remove_all("again");
     // Every file below a folder by its bytes.
