@@ -185,27 +185,13 @@ void BaseSetValueProgressBar(float value) {
 }
 void BaseEndProgressBar() { StandIn("BaseEndProgressBar"); }
 void UpdateMainMenuC() { StandIn("UpdateMainMenuC"); }
+void UpdateDirectoryC() { StandIn("UpdateDirectoryC"); }
 void UpdateToolbarC() { StandIn("UpdateToolbarC"); }
 void ResetToolBarAndFunctions() { StandIn("ResetToolBarAndFunctions"); }
 
 // ---------------------------------------------------------------- commands and options
-int FIRST_INIT = 0, KESTOMAR_FULL_ON_RETINA = 1, DISABLE_WEBUPDATE_KESTOMAR = 0;
-char OBJECTS_DIRECTORY[1024] = "", TEXTURES_DIRECTORY[1024] = "";
-extern int SIZE_MAINWINDOW_X, SIZE_MAINWINDOW_Y;
-
 void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 
-void LoadLEVELEDITConfig() {
-    StandIn("LoadLEVELEDITConfig");
-    FIRST_INIT = 1;
-    SIZE_MAINWINDOW_X = SIZE_MAINWINDOW_Y = -1;
-    // parentdir leaves room for the names (the shell refuses longer user folders).
-    std::snprintf(OBJECTS_DIRECTORY, sizeof OBJECTS_DIRECTORY, "%.1000s/modelisation", parentdir);
-    std::snprintf(TEXTURES_DIRECTORY, sizeof TEXTURES_DIRECTORY, "%.1000s/textures", parentdir);
-    std::snprintf(current_path, sizeof current_path, "%s", OBJECTS_DIRECTORY);
-}
-
-void SaveLEVELEDITConfig() { StandIn("SaveLEVELEDITConfig"); }
 void process_context_menu_id() { StandIn("process_context_menu_id"); }
 
 // ---------------------------------------------------------------- panels

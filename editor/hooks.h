@@ -67,8 +67,9 @@ void NavMeshTextureDialog();
 void BaseInitProgressBar(const char* caption);
 void BaseSetValueProgressBar(float value);
 void BaseEndProgressBar();
-// The menu bar's titles (the menus issue).
+// The menu bar's titles (the menus issue) and the file browsers' start folder (current_path).
 void UpdateMainMenuC();
+void UpdateDirectoryC();
 // The platform toolbar (the shell's issue): its refresh (counted) and the reset of the tool
 // toggles. The engine's button records and their enabling rules: editor/toolbarstate.h.
 void UpdateToolbarC();
@@ -79,12 +80,6 @@ void ResetToolBarAndFunctions();
 // The executor (editor/commands.h) reaches no case for command id: its family is not built yet
 // (logged "RunCommand ID").
 void CommandNotBuilt(int id);
-// The options file "3d_kestomar.cfg": until then read as missing (FIRST_INIT 1, the window at
-// its default size, the model and texture folders in the user data folder) and not written.
-void LoadLEVELEDITConfig();
-void SaveLEVELEDITConfig();
-extern int FIRST_INIT, KESTOMAR_FULL_ON_RETINA, DISABLE_WEBUPDATE_KESTOMAR;
-extern char OBJECTS_DIRECTORY[1024], TEXTURES_DIRECTORY[1024];
 // A pending context-menu choice: until then none.
 void process_context_menu_id();
 

@@ -13,6 +13,7 @@
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/hooks.h"
+#include "editor/options.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
 #include "editor/texturestrip.h"

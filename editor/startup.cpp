@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/options.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
 #include "editor/interactions.h"

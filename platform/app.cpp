@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/options.h"
 #include "editor/prog.h"
 #include "image/image.h"
 #include "image/png.h"

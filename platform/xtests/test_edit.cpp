@@ -157,11 +157,18 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     ASSERT_TRUE(h.TurnUntil([] { return ShellQuit.load() != 0; }, 50));
     h.Stop();
     h.Stop();  // a second end does nothing
-    int saves = 0;
-    for (const std::string& line : StandInLog()) saves += line == "SaveLEVELEDITConfig";
     // The kill function released the scene's built-in effects.
     EXPECT_TRUE(Scene.OwnedEffects.empty());
-    EXPECT_GE(saves, 2);  // before the kill function and as its last step
+    // The options file keeps the window's size for the next start.
+    std::FILE* options = std::fopen((h.userFolder + "/3d_kestomar.cfg").c_str(), "rb");
+    ASSERT_NE(options, nullptr);
+    char line[1100];
+    std::vector<std::string> lines;
+    while (std::fgets(line, sizeof line, options)) lines.push_back(line);
+    std::fclose(options);
+    ASSERT_EQ(lines.size(), 35u);
+    EXPECT_EQ(lines[22], "size_window_x = [1324]\n");
+    EXPECT_EQ(lines[23], "size_window_y = [764]\n");
 }
 
 }  // namespace
