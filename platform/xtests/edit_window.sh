@@ -88,8 +88,10 @@ grep -q "message:" editor1.log && fail "unexpected message: $(cat editor1.log)"
 touch marker
 start 2
 stop
-changed=$(find "$user" -newer marker -type f ! -path "*/captures/*" | head -5)
+# (The options file is saved at every end: the window's size for the next start.)
+changed=$(find "$user" -newer marker -type f ! -path "*/captures/*" ! -name 3d_kestomar.cfg | head -5)
 [ -z "$changed" ] || fail "the second start copied: $changed"
+grep -qx "size_window_x = \[1324\]" "$user/3d_kestomar.cfg" || fail "options file: $(cat "$user/3d_kestomar.cfg")"
 
 # The headless shot needs no display and is reproducible.
 env -u DISPLAY "$kestomar" edit --shot a.png > a.txt 2> /dev/null
