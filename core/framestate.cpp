@@ -49,4 +49,5 @@ void (*SendMessage)(int a, int b, int id, int state) = nullptr;
 int WHEEL_VALUE = 0;
 int Bouton[2] = {0, 0};
 int TOGGLE_TEMPNOADDED = 0;
+int nContextMenuTmpItems = 0;
 int TAG_ANIM_SHOWGRID = 1;

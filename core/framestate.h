@@ -85,6 +85,9 @@ extern void (*SendMessage)(int a, int b, int id, int state);
 extern int Bouton[2];
 // Mouse wheel amount not yet consumed in this frame (set each frame by the editor's programme).
 extern int WHEEL_VALUE;
+// The context-menu items the running module's script has just provided (its windowing sets it;
+// the editor's context-menu choice offers them once and clears it).
+extern int nContextMenuTmpItems;
 // 0 lets a creation command show its tooltip; set when the editor picks an added object.
 extern int TOGGLE_TEMPNOADDED;
 // While the scene's script plays the ground grid is drawn only while this is non-zero (1 at start).

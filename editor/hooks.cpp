@@ -187,12 +187,10 @@ void BaseEndProgressBar() { StandIn("BaseEndProgressBar"); }
 void UpdateMainMenuC() { StandIn("UpdateMainMenuC"); }
 void UpdateDirectoryC() { StandIn("UpdateDirectoryC"); }
 void UpdateToolbarC() { StandIn("UpdateToolbarC"); }
-void ResetToolBarAndFunctions() { StandIn("ResetToolBarAndFunctions"); }
 
 // ---------------------------------------------------------------- commands and options
 void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 
-void process_context_menu_id() { StandIn("process_context_menu_id"); }
 
 // ---------------------------------------------------------------- panels
 WPanel* GetPanelByName(const char*) { return nullptr; }
@@ -392,7 +390,6 @@ void UpdatingToolbarCOmmandTab() { StandIn("UpdatingToolbarCOmmandTab"); }
 void SelectFacesByMappingCoord() { StandIn("SelectFacesByMappingCoord"); }
 CVertexBuffer* vertexbuffer_edges_mapping_select = nullptr;
 void MouseCenter() { StandIn("MouseCenter"); }
-void ToolbarBank() { StandIn("ToolbarBank"); }
 void ActivatePozAdded() { StandIn("ActivatePozAdded"); }
 void OpenShaderEditor() { StandIn("OpenShaderEditor"); }
 bool ShaderEditorShown() { return false; }
@@ -411,6 +408,7 @@ void DrawScriptEditor(float opacity) {
     std::snprintf(t, sizeof t, "%.3f", opacity);
     StandIn("DrawScriptEditor", t);
 }
+int ScriptEditorUnderMouse() { return 0; }
 void updateShaderList() { StandIn("updateShaderList"); }
 void DrawCommandLine(int x, int y, int w, int h) {
     StandIn("DrawCommandLine", std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +

@@ -70,18 +70,15 @@ void BaseEndProgressBar();
 // The menu bar's titles (the menus issue) and the file browsers' start folder (current_path).
 void UpdateMainMenuC();
 void UpdateDirectoryC();
-// The platform toolbar (the shell's issue): its refresh (counted) and the reset of the tool
-// toggles. The engine's button records and their enabling rules: editor/toolbarstate.h.
+// The platform toolbar (the shell's issue): its refresh (counted). The engine's button records,
+// their enabling rules and the resets of the tool toggles: editor/toolbarstate.h.
 void UpdateToolbarC();
-void ResetToolBarAndFunctions();
 
 // ---------------------------------------------------------------- commands and options
 // (the issue of the command dispatch, subsystem 27)
 // The executor (editor/commands.h) reaches no case for command id: its family is not built yet
 // (logged "RunCommand ID").
 void CommandNotBuilt(int id);
-// A pending context-menu choice: until then none.
-void process_context_menu_id();
 
 // ---------------------------------------------------------------- panels (a later issue)
 // No panel exists: GetPanelByName answers null and the rows the frame reads are skipped.
@@ -224,7 +221,6 @@ void SelectFacesByMappingCoord();
 class CVertexBuffer;
 extern CVertexBuffer* vertexbuffer_edges_mapping_select;
 void MouseCenter();
-void ToolbarBank();
 // The panels' switch to placing replicates (subsystem 29; logged).
 void ActivatePozAdded();
 // The shader editor (a later issue): its opening with the script editor's font and the compile
@@ -240,6 +236,9 @@ void UpdateShader(ZOR* scene, const char* name);
 // The script and shader editors (a later issue): the panes drawn at an opacity (each logged
 // with it) and the shader list refreshed from the script editor's text.
 void DrawShaderEditor(float opacity);
+// What the script editor reports under the mouse for the context menu (-2, -1, 0, 1, 2, -555 or
+// -666; the issue "Script editor text model"): 0 until then.
+int ScriptEditorUnderMouse();
 void DrawScriptEditor(float opacity);
 void updateShaderList();
 // The typed command line (subsystem 29) in its bar (logged with x y w h), and the script editor

@@ -6,6 +6,7 @@
 #include "editor/commands.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/layout.h"
 #include "editor/texturestrip.h"
 #include "mesh/object3d.h"
 #include "modelling/spray.h"
@@ -65,6 +66,22 @@ void POK_CUBIC() { attention("You cannot apply those parameters."); }
 void POK_INVALID() { attention("You can not apply this operation."); }
 void POK_CANNOTS() { attention("You can not access to this function when animation is playing."); }
 void POK_CANNOTLINK() { attention("You can not link this bone twice."); }
+void POK_SAVED() { attention("An picture file (.png) has been saved with your choice."); }
+void POK_NOTHINGBANK() { attention("You must set up BANK objects first."); }
+void POK_USAGE() { attention("The option choosen will be active at next run of the application."); }
+void POK_SCRIPT() {
+    attention(SCRIPT_PROG_USE_BYTECODE_FOR_DEBUG ? "Animation Script has been compiled in **Debug** mode."
+                                                 : "Animation Script has been compiled.");
+}
+void POK_ERRORINSCRIPT() {
+    char text[sizeof str_Attention];
+    copyBounded(text, sizeof text, str_Attention);
+    attention(text);
+}
+void DEFER_INFOS(const char* text) {
+    copyBounded(str_Attention, sizeof str_Attention, text);
+    DEFER.store(1, std::memory_order_release);
+}
 void POK_ERRORMESSAGE(const char* text) { attention(text); }
 void POK_INFO_Editor(const char* text) { attention(text); }
 

@@ -23,6 +23,15 @@ void POK_CUBIC();
 void POK_INVALID();
 void POK_CANNOTS();
 void POK_CANNOTLINK();
+void POK_SAVED();
+void POK_NOTHINGBANK();
+void POK_USAGE();
+// "Animation Script has been compiled." (in **Debug** mode with SCRIPT_PROG_USE_BYTECODE_FOR_DEBUG).
+void POK_SCRIPT();
+// What str_Attention holds already (a script error report the caller put there).
+void POK_ERRORINSCRIPT();
+// The text kept in str_Attention (cut to 1,023 bytes) for the frame to show on its next pass.
+void DEFER_INFOS(const char* text);
 // The given text, cut to the 1,023 bytes str_Attention holds.
 void POK_ERRORMESSAGE(const char* text);
 // The information window bridge of core/messages.h: POK_ERRORMESSAGE.

@@ -12,6 +12,7 @@
 #include "core/str.h"
 #include "editor/globals.h"
 #include "io/exportfile.h"
+#include "editor/contextmenu.h"
 #include "editor/hooks.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"

@@ -5,7 +5,9 @@
 #include "core/log.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/framekeys.h"
 #include "editor/hooks.h"
+#include "mesh/object3d.h"
 #include "modelling/current.h"
 #include "modelling/shaping.h"
 #include "modelling/spray.h"
@@ -185,4 +187,44 @@ void SetEnablingStateToolBar() {
         UPDATE_TOOLBAR = 1;
         UpdateToolbarC();
     }
+}
+
+void TBset(unsigned id, bool enable) {
+    const int k = getIndexTB((int)id);
+    if (k < 0) return;
+    const int state = enable ? (buttons[k].state | 1) : (buttons[k].state & ~1);
+    if (state == buttons[k].state) return;
+    buttons[k].state = state;
+    UPDATE_TOOLBAR = 1;
+}
+
+namespace {
+
+void press(int command, int state) {
+    SetToolbarButtonState(getIndexTB(command), state);
+    UpdateToolbarC();
+}
+
+}  // namespace
+
+void ToolbarBank() { press(15566, toggle_bank_select ? 3 : 1); }
+
+void ResetToolBarAndFunctions() {
+    BIDULE_SELECTED = TOGGLE_SELECTION = TOGGLE_AMPOULES = TOGGLE_ADDED = 0;
+    Scene.FaceSelectionMode = 0;
+    SPRAY_MANIA = MAPPEREDIT_MANIA = TOGGLE_GREEN = TOGGLE_POZGREEN = 0;
+    Scene.VertexSelection = 0;
+    SELECT_VERTICES_COUNT_UNLOAD = 0;
+    for (int command : {40232, 40230, 40204, 40304, 40305, 40179, 40202, 40154, 40096}) press(command, 1);
+    press(40115, Scene.RenderMode != 0 ? 3 : 1);
+    SetEnablingStateToolBar();
+}
+
+void UpdateSelctionToolbar() {
+    press(40179, TOGGLE_SELECTION ? 3 : 1);
+    SetEnablingStateToolBar();
+    for (int i = 0; i < Scene.NbWorldObjects; i++)
+        if (Scene.WorldObjects[i]) Scene.WorldObjects[i]->Modified = 1;
+    for (int i = 0; i < Scene.NbAddedObjects; i++)
+        if (Scene.AddedObjects[i]) Scene.AddedObjects[i]->Modified = 1;
 }

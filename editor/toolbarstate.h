@@ -30,3 +30,16 @@ void SetToolbarButtonState(int index, int state);
 // object (the selected bit is kept); when a state changed, sets UPDATE_TOOLBAR and asks the
 // toolbar to redraw (UpdateToolbarC).
 void SetEnablingStateToolBar();
+
+// Sets (enable) or clears the enabled bit of the button of command id; UPDATE_TOOLBAR becomes 1
+// only when its state changed (an unknown id or an unchanged state leave everything).
+void TBset(unsigned id, bool enable);
+// Button 15566 pressed while the bank selection toggle is set, else released; the toolbar
+// refreshed.
+void ToolbarBank();
+// Every edit mode left (selection, lights, added objects, faces, vertices, spray, mapper, plants)
+// and their buttons released; 40115 pressed in the rendered view; the enabled bits recomputed.
+void ResetToolBarAndFunctions();
+// Button 40179 pressed in multiple selection, else released; the enabled bits recomputed and
+// every object marked modified, so that its buffers show the new selection.
+void UpdateSelctionToolbar();
