@@ -85,6 +85,10 @@ extern void (*SendMessage)(int a, int b, int id, int state);
 extern int Bouton[2];
 // Mouse wheel amount not yet consumed in this frame (set each frame by the editor's programme).
 extern int WHEEL_VALUE;
+// What a new scene keeps (the new-scene dialog's check boxes; the script library's scene clean
+// sets them too): 1 the world objects, 2 the added objects, 3 the plants, 4 the textures and bump
+// maps, 5 the lights, 6 the script texts and editor, 7 the embedded files.
+extern int tag_preserve1, tag_preserve2, tag_preserve3, tag_preserve4, tag_preserve5, tag_preserve6, tag_preserve7;
 // The context-menu items the running module's script has just provided (its windowing sets it;
 // the editor's context-menu choice offers them once and clears it).
 extern int nContextMenuTmpItems;

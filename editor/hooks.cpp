@@ -435,7 +435,6 @@ void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius
 void TextEditorInit() { StandIn("Edit::Init"); }
 void TextEditorReset(int free_lists, const char*) { StandIn("Edit::setText", std::to_string(free_lists)); }
 
-// ---------------------------------------------------------------- posted actions of the frame
-void doNewZOR() { StandIn("doNewZOR"); }
-void DoSaveZOR(const char* path) { StandIn("DoSaveZOR", path ? path : ""); }
+// ---------------------------------------------------------------- secondary scenes and bone-tree edits
+void CleanSecondariesFromMain() { StandIn("CleanSecondariesFromMain"); }
 bool TemporaryNodesActive() { return false; }

@@ -273,11 +273,9 @@ void TextEditorReset(int free_lists, const char* text);
 void JustCloseEdgesSelect(CObject3D* object);
 void JustOnlyCloseEdgesSelect(CObject3D* object);
 
-// ---------------------------------------------------------------- posted actions of the frame
-// (subsystems 27, 38): the new scene, the scene save; the bone-tree
-// files (XML, DATAANIM). The export writer is io/exportfile.h's doExportFile; the metaball
-// approximation procedural/metaapprox.h's MegaFunction.
-void doNewZOR();
-void DoSaveZOR(const char* path);
+// ---------------------------------------------------------------- secondary scenes
+// Every secondary scene of the main scene freed (the issue "Secondary scenes, scene switching...";
+// logged). The new scene and the save are editor/scenefilecommands.h's.
+void CleanSecondariesFromMain();
 // Any world object's bone tree holds temporary nodes (skeleton editing): false until then.
 bool TemporaryNodesActive();

@@ -13,6 +13,7 @@
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/contextmenu.h"
+#include "editor/scenefilecommands.h"
 #include "editor/hooks.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"

@@ -17,6 +17,7 @@
 #include "editor/macrolog.h"
 #include "editor/messages.h"
 #include "editor/prog.h"
+#include "editor/scenefilecommands.h"
 #include "platform/shell/events.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -392,7 +393,12 @@ struct Run {
 // The scene saved as OUT; false with the reason on stderr.
 bool save(const char* out)
 {
-    if (!Scene.Save(out, false, 0, false, 0)) {
+    // As the save dialog's action: default options, no thumbnail.
+    std::free(image_thumbnail);
+    image_thumbnail = nullptr;
+    size_thumbnail = 0;
+    thumbnails_filename[0] = 0;
+    if (!DoSaveZOR(out)) {
         std::fprintf(stderr, "kestomar macro run: '%s' could not be written\n", out);
         return false;
     }
@@ -462,6 +468,7 @@ int cli_macro(int argc, char** argv)
         return 1;
     }
     initrandom();
+    if (empty) doNewZOR();
     if (!empty && !Scene.Load(scene.c_str())) {
         std::fprintf(stderr, "kestomar macro run: %s: %s\n", positional[0], Scene.loadError.c_str());
         AppKill();
