@@ -79,7 +79,7 @@ TEST_F(Frame, PostedCommands) {
     EXPECT_EQ(command_act, -1);
 }
 
-TEST_F(Frame, ToolbarRecomputedUnlessLoadNewOrSave) {
+TEST_F(Frame, ToolbarRecomputedUnlessLoadOrSave) {
     // The button of 40305 shows the opposite of its rule (an object exists) before each frame.
     const int index = getIndexTB(40305);
     for (int act : {41, 42, 46, -1}) {
@@ -89,7 +89,8 @@ TEST_F(Frame, ToolbarRecomputedUnlessLoadNewOrSave) {
         const int rule = Scene.NbWorldObjects > 0 || Scene.NbAddedObjects > 0;
         buttons[index].state = !rule;
         frame();
-        EXPECT_EQ(buttons[index].state == rule, act == -1) << act;
+        // The new scene leaves every edit mode and recomputes the buttons itself.
+        EXPECT_EQ(buttons[index].state == rule, act == -1 || act == 42) << act;
     }
     SetEnablingStateToolBar();
 }
