@@ -282,7 +282,7 @@ void doNewZOR() {
     if (!tag_preserve6) ResetScriptsEditor(1);
     edshaders = edscript = 0;
     // 4-7: the scene's settings, the program, the animation, undo, the file name and the log.
-    ZORSetParams(18);
+    z.SetParams(18);
     AnimScript(0);
     ANIM = 0;
     panelValue("Render Parameters / Animations", 15, 0);
