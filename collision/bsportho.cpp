@@ -414,6 +414,7 @@ void CBSPOrtho::Free()
         delete l;
         l = nullptr;
     }
+    for (std::vector<int>& v : SlotFaces) std::vector<int>().swap(v);
 }
 
 void CBSPOrtho::cleanNode(CBSPOrthoNode* node)

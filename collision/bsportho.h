@@ -6,9 +6,10 @@
 // Ownership: the tree owns its nodes, the master groups (Groups), the group copies of its leaves
 // and every result list (a query replaces its own previous list; Free releases them all).
 //
-// Threads: one thread builds. The slotted GetFaceList writes only its slot's list and reads the
-// leaves without moving their cursors, so workers with different slots may query one tree at
-// once; the other queries share FaceList or GroupList and serve one thread at a time.
+// Threads: one thread builds. The slotted GetFaceList and GetSlotFaces write only their slot's
+// result and read the leaves without moving their cursors, so workers with different slots may
+// query one tree at once; the other queries share FaceList or GroupList and serve one thread at a
+// time.
 #pragma once
 
 #include "collision/bspold.h"
@@ -16,6 +17,8 @@
 #include "core/maths.h"
 #include "mesh/figure.h"
 #include "mesh/object3d.h"
+
+#include <vector>
 
 // Smallest extent along an axis for a set to be split on it; 0.5 at start (setOrthoLimit).
 extern float DIM_ORTHOBSP;
@@ -77,6 +80,7 @@ public:
     CBSPOrthoNode* root = nullptr;
     CList<int>* FaceList = nullptr;      // result of the queries without slot
     CList<int>* SlotLists[Slots] = {};   // result of the slotted sphere query, per slot
+    std::vector<int> SlotFaces[Slots];   // result of GetSlotFaces, per slot (its storage kept)
     CList<CFaceGROUP>* Groups = nullptr; // master groups of the figure builds
     CList<CFaceGROUP*>* GroupList = nullptr;  // result of the group queries
 
@@ -104,6 +108,10 @@ public:
     CList<int>* GetFaceList(CVector& centre, float radius, CMatrix& matrix);
     // Null (and a message) for a slot outside 0 .. 63.
     CList<int>* GetFaceList(CVector& centre, float radius, CMatrix& matrix, int slot);
+    // The slotted sphere query into the slot's vector, which keeps its storage from one query to
+    // the next: the same faces in the same order as GetFaceList with that slot, without an
+    // allocation per face (the physics steps' queries). Null (and a message) for a bad slot.
+    const std::vector<int>* GetSlotFaces(CVector& centre, float radius, CMatrix& matrix, int slot);
     CList<int>* FrustumGetFaceList(CVector* points, CMatrix& matrix);
     CList<CFaceGROUP*>* FrustumGetGroupList(CVector* points, CMatrix& matrix);
     CList<CFaceGROUP*>* GetGroupList();

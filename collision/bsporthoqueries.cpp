@@ -26,12 +26,18 @@ struct SeenFaces {
     std::vector<uint32_t> mark;
     uint32_t stamp = 0;
 
-    void start(const CList<int>* out)
+    // A new walk with nothing seen.
+    void start()
     {
         if (++stamp == 0) {
             std::fill(mark.begin(), mark.end(), 0u);
             stamp = 1;
         }
+    }
+    // A new walk that appends to out: what out holds counts as seen.
+    void start(const CList<int>* out)
+    {
+        start();
         for (const CElement<int>* e = out->first; e; e = e->next) add(e->data);
     }
     // True when the number was not seen yet in this walk.
@@ -55,16 +61,19 @@ void appendNew(CList<int>* out, const CList<int>* from)
         if (seenFaces.add(e->data)) out->Add(e->data);
 }
 
-void sphereWalk(CBSPOrthoNode* root, const CVector& c, float r, CList<int>* out)
+// The sphere walk; leaf(n) takes each leaf reached, in walk order. Its stack is kept per thread,
+// so a query allocates nothing once the deepest walk has run.
+template <class Leaf>
+void sphereWalk(CBSPOrthoNode* root, const CVector& c, float r, Leaf leaf)
 {
-    seenFaces.start(out);
-    std::vector<CBSPOrthoNode*> stack;
+    thread_local std::vector<CBSPOrthoNode*> stack;
+    stack.clear();
     if (root) stack.push_back(root);
     while (!stack.empty()) {
         CBSPOrthoNode* n = stack.back();
         stack.pop_back();
         if (n->kind != 1) {
-            appendNew(out, n->faces);
+            leaf(n);
             continue;
         }
         float s = side(n, c);
@@ -118,17 +127,24 @@ CVector toLocal(const CVector& p, const CMatrix& inv) { return vmulPoint(p, inv)
 
 }  // namespace
 
+// The sphere walk appending the new faces of each leaf to out.
+static void sphereFaces(CBSPOrthoNode* node, const CVector& centre, float radius, CList<int>* out)
+{
+    seenFaces.start(out);
+    sphereWalk(node, centre, radius, [&](CBSPOrthoNode* n) { appendNew(out, n->faces); });
+}
+
 void CBSPOrtho::RecursGetFaceList(CBSPOrthoNode* node, CVector& centre, float radius)
 {
     if (!FaceList) FaceList = new CList<int>();
-    sphereWalk(node, centre, radius, FaceList);
+    sphereFaces(node, centre, radius, FaceList);
 }
 
 void CBSPOrtho::RecursGetFaceList(CBSPOrthoNode* node, CVector& centre, float radius, int slot)
 {
     if (slot < 0 || slot >= Slots) return;
     if (!SlotLists[slot]) SlotLists[slot] = new CList<int>();
-    sphereWalk(node, centre, radius, SlotLists[slot]);
+    sphereFaces(node, centre, radius, SlotLists[slot]);
 }
 
 void CBSPOrtho::RecursFrustumGetFaceList(CBSPOrthoNode* node, CVector* points)
@@ -171,6 +187,24 @@ CList<int>* CBSPOrtho::GetFaceList(CVector& centre, float radius, CMatrix& matri
     CVector c = toLocal(centre, matrix.Inverse4x4());
     RecursGetFaceList(root, c, radius, slot);
     return SlotLists[slot];
+}
+
+const std::vector<int>* CBSPOrtho::GetSlotFaces(CVector& centre, float radius, CMatrix& matrix, int slot)
+{
+    if (slot < 0 || slot >= Slots) {
+        std::fprintf(stderr, "CBSPOrtho::GetSlotFaces: slot %d outside 0 to %d\n", slot, Slots - 1);
+        return nullptr;
+    }
+    std::vector<int>& out = SlotFaces[slot];
+    out.clear();
+    CVector c = toLocal(centre, matrix.Inverse4x4());
+    seenFaces.start();
+    sphereWalk(root, c, radius, [&](CBSPOrthoNode* n) {
+        if (!n->faces) return;
+        for (const CElement<int>* e = n->faces->first; e; e = e->next)
+            if (seenFaces.add(e->data)) out.push_back(e->data);
+    });
+    return &out;
 }
 
 CList<int>* CBSPOrtho::FrustumGetFaceList(CVector* points, CMatrix& matrix)

@@ -109,11 +109,10 @@ int CPhysic::IsObjCollidingMesh(int i, CCollisionMesh* mesh, int record, int slo
     const float r = B->Radius;
     CObject3D* obj = mesh->Object;
     if (!obj || !IsPobSphere(p, r, mesh->Extent, mesh->Mat, mesh->Radius)) return 0;
-    CList<int>* faces = mesh->Bsp.GetFaceList(p, r, mesh->Mat, slot);
+    const std::vector<int>* faces = mesh->Bsp.GetSlotFaces(p, r, mesh->Mat, slot);
     if (!faces) return 0;
     int count = 0;
-    for (CElement<int>* e = faces->first; e; e = e->next) {
-        const int fi = e->data;
+    for (const int fi : *faces) {
         if (fi < 0 || fi >= obj->nFaces) continue;
         CFace* f = &obj->Faces[fi];
         if (!(side(f, p) > 0.0f)) continue;
@@ -146,8 +145,7 @@ int CPhysic::IsObjCollidingMesh(int i, CCollisionMesh* mesh, int record, int slo
     if (count > 0) return 1;
     if (!(length(B->Velocity) * TimeInterval > r)) return 0;
     int result = 0;
-    for (CElement<int>* e = faces->first; e; e = e->next) {
-        const int fi = e->data;
+    for (const int fi : *faces) {
         if (fi < 0 || fi >= obj->nFaces) continue;
         CFace* f = &obj->Faces[fi];
         if (PropGenEdgeCollisionFace(i, f, 3, f->tag, record, slot)) result = 1;

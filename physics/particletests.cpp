@@ -61,11 +61,10 @@ int CPhysic::ParticleCollisionMesh(CVector& a, CVector& b, int m, CCollisionMesh
     CObject3D* obj = mesh->Object;
     float R = std::sqrt(vdist2(a, b)) + 0.5f;
     if (!obj || !IsPobSphere(a, R, mesh->Extent, mesh->Mat, mesh->Radius)) return 0;
-    CList<int>* faces = mesh->Bsp.GetFaceList(a, R, mesh->Mat, slot);
+    const std::vector<int>* faces = mesh->Bsp.GetSlotFaces(a, R, mesh->Mat, slot);
     if (!faces) return 0;
     int hit = 0;
-    for (CElement<int>* e = faces->first; e; e = e->next) {
-        const int fi = e->data;
+    for (const int fi : *faces) {
         if (fi < 0 || fi >= obj->nFaces) continue;
         if (ParticleCollisionFace(a, b, &obj->Faces[fi], 3, m * 16384, record, slot)) hit = 1;
     }

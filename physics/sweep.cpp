@@ -224,12 +224,12 @@ void CPhysic::sweepBodyPath(int i, int slot)
             if (!(mesh.Response >= 0.0f) || !mesh.Object) continue;
             CVector c = mid;
             if (!IsPobSphere(c, around, mesh.Extent, mesh.Mat, mesh.Radius)) continue;
-            CList<int>* faces = mesh.Bsp.GetFaceList(c, around, mesh.Mat, slot);
+            const std::vector<int>* faces = mesh.Bsp.GetSlotFaces(c, around, mesh.Mat, slot);
             if (!faces) continue;
             const CObject3D* obj = mesh.Object;
-            for (CElement<int>* e = faces->first; e; e = e->next) {
-                if (e->data < 0 || e->data >= obj->nFaces) continue;
-                const CFace* f = &obj->Faces[e->data];
+            for (const int fi : *faces) {
+                if (fi < 0 || fi >= obj->nFaces) continue;
+                const CFace* f = &obj->Faces[fi];
                 const CVector& nf = f->NormCalc;
                 const float base = vdot(nf, f->p0->Calc);
                 const float s0 = vdot(nf, p) - base, s1 = vdot(nf, A->Position) - base;

@@ -234,6 +234,16 @@ TEST(BspOrtho, SphereQueries)
     EXPECT_EQ((int)items(s1b).size(), o->nFaces);
     EXPECT_EQ(t.GetFaceList(c, 0.4f, id, 64), nullptr);
     EXPECT_EQ(t.GetFaceList(c, 0.4f, id, -1), nullptr);
+
+    // The slot vectors give the lists' faces in their order, a smaller query after a larger one
+    // included, and keep their results apart from the lists and from each other.
+    const std::vector<int>* v1 = t.GetSlotFaces(all, 100.0f, id, 1);
+    EXPECT_EQ(*v1, items(t.GetFaceList(all, 100.0f, id, 1)));
+    EXPECT_EQ(*t.GetSlotFaces(cw, 0.4f, moved, 1), items(t.GetFaceList(c, 0.4f, id, 3)));
+    EXPECT_EQ(*t.GetSlotFaces(m, 0.0f, id, 2), items(t.GetFaceList(m, 0.0f, id)));
+    EXPECT_EQ(*v1, items(t.GetFaceList(c, 0.4f, id)));
+    EXPECT_EQ(t.GetSlotFaces(c, 0.4f, id, 64), nullptr);
+    EXPECT_EQ(t.GetSlotFaces(c, 0.4f, id, -1), nullptr);
     dropMesh(o);
 }
 
@@ -256,6 +266,7 @@ TEST(BspOrtho, SlottedQueriesFromThreads)
             for (int rep = 0; rep < 200; rep++) {
                 CVector c = V(8.0f * k, 0.5f, 0);
                 good &= items(t.GetFaceList(c, 3.0f, id, k)) == expected[k];
+                good &= *t.GetSlotFaces(c, 3.0f, id, k) == expected[k];
             }
             ok[k] = good;
         });
