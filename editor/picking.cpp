@@ -419,9 +419,26 @@ bool IntersectObjet(CVector a, CVector b, CObject3D* object, int tag) {
     return false;
 }
 
-bool IntersectFaceSigned(CObject3D* o, float sign, CVector& a, CVector& b, CFace* f) {
-    if (!o || !f || !(dot(f->NormCalc, vsub(b, a)) * sign < 0)) return false;
-    return Scene.IntersectFace(a, b, f);
+int IntersectFaceSigned(CObject3D* o, float side, CVector& a, CVector& b, CFace* f) {
+    if (!o || !f || !f->vp[0] || !f->vp[1] || !f->vp[2]) return 0;
+    const CVector& n = f->NormCalc;
+    const CVector q[3] = {f->vp[0]->Calc, f->vp[1]->Calc, f->vp[2]->Calc};
+    const float d = dot(n, q[0]);
+    const float sa = dot(n, a) - d, sb = dot(n, b) - d;
+    // Strictly opposite sides: a segment touching the plane or lying in it does not cross it.
+    if (!((sa > 0 && sb < 0) || (sa < 0 && sb > 0))) return 0;
+    const float t = sa / (dot(n, a) - dot(n, b));
+    const CVector p = vadd(a, vscale(vsub(b, a), t));
+    for (int k = 0; k < 3; k++) {
+        // Seen from the back (side <= 0) each edge runs the other way.
+        const CVector& from = side > 0 ? q[k] : q[(k + 1) % 3];
+        const CVector& to = side > 0 ? q[(k + 1) % 3] : q[k];
+        if (!(dot(n, vcross(vsub(p, from), vsub(to, from))) >= 0)) return 0;
+    }
+    o->Rare->HitPoint = p;
+    o->Rare->HitFraction = t;
+    o->Rare->HitNorm = n;
+    return 1;
 }
 
 bool IntersectFace2(CVector a, CVector b, CFace* face) {

@@ -75,6 +75,8 @@ bool IntersectObjet(CVector a, CVector b, CObject3D* object, int tag);
 // Segment a-b against the face's local positions and normal, hits in front of a only (t > 0);
 // the hit point goes to Intersection.
 bool IntersectFace2(CVector a, CVector b, CFace* face);
-// Segment a-b crosses face f of o (world positions and normal current) from the side its normal,
-// times the object's facing sign, points to.
-bool IntersectFaceSigned(CObject3D* o, float sign, CVector& a, CVector& b, CFace* f);
+// 1 when segment a-b crosses the plane of face f of o (world positions Calc and normal NormCalc
+// current) strictly from one side to the other inside the triangle, seen from its front for
+// side > 0, from its back otherwise; the hit point, the segment parameter and the face's normal
+// then go to o's HitPoint, HitFraction and HitNorm. 0 otherwise, the record left as it was.
+int IntersectFaceSigned(CObject3D* o, float side, CVector& a, CVector& b, CFace* f);

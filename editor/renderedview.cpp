@@ -16,6 +16,7 @@
 #include "script/fonction.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -47,15 +48,7 @@ void sceneDraw(bool reflectors, bool shadows, bool reflections, int shadowLevel,
     Render.LoadWorldMatrixId();
 }
 
-CMatrix placementOf(const CObject3D* o) {
-    CMatrix m;
-    m.Id();
-    m.RotationDegre(o->Rot);
-    m.Translation(o->Coo);
-    return m * Scene.SceneBase();
-}
-
-// The reflected draw; leaveOut: objects behind the mirror are not drawn in it.
+// The reflected draw; leaveOut: objects reaching across the mirror (PlaneRefl) are not drawn in it.
 void sceneDrawReflected(bool leaveOut) {
     ZOR& z = Scene;
     showObjects();
@@ -169,10 +162,22 @@ void visibilityMarks() {
 }  // namespace
 
 bool PlaneRefl(CObject3D* object, CObject3D* mirror) {
-    CPlane plane;
-    if (!object || !mirror || object == mirror || !Scene.MirrorPlaneOf(mirror, &plane)) return false;
-    const CVector centre = vmulPoint(vmake(0, 0, 0), placementOf(object));
-    return plane.Distance(centre) < -object->CalculateRadius();
+    if (!object || !mirror || object == mirror || object->nFaces <= 0) return false;
+    // Read without making the records: an object that never had one has no planes and no box. A
+    // plane past the count in use is a stale one.
+    if (!mirror->Rare.Made() || !object->Rare.Made()) return false;
+    if (mirror->Rare->nPlanes < 1 || mirror->Rare->nPlanes >= 2) return false;
+    CPlane plane = mirror->Rare->Planes[0];
+    plane.Normalise();
+    if (!(std::fabs(plane.b) >= 0.9f)) return false;  // only a horizontal mirror
+    const float* o = object->Rare->BoxMinMax;
+    const float* m = mirror->Rare->BoxMinMax;
+    const float level = m[2];
+    // Mostly below the mirror, centred under it: stays in the reflection.
+    if (std::fabs(o[2] - level) > 2.0f * std::fabs(o[3] - level) && object->Coo.y < level) return false;
+    // As wide as the mirror or wider (a floor, a terrain): stays.
+    if ((o[1] - o[0]) * (o[5] - o[4]) > 0.8f * ((m[1] - m[0]) * (m[5] - m[4]))) return false;
+    return level + 2.0f < o[3];
 }
 
 void RenderedViewPasses(bool primary) {

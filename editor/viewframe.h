@@ -34,8 +34,10 @@ void EditingViewPrepare();  // settings of added objects, hover pick, visibility
 void EditingViewPasses();   // world and added passes with the selection glow, halo tints
 // The rendered view (render mode 1): the scene's own passes, the glow variant when !primary.
 void RenderedViewPasses(bool primary);
-// True when the object lies wholly behind the mirror's plane: it is left out of the mirror's
-// reflection pass. The mirror itself is never left out.
+// True when the object reaches more than 2 units above the bottom of a horizontal mirror (one
+// reflection plane, |normal y| >= 0.9) and is no wider than 0.8 of its footprint, unless it lies
+// mostly below the mirror around a position under it: it is left out of the mirror's reflection
+// pass. Reads the world boxes (BoxMinMax). The mirror and objects without faces are never left out.
 bool PlaneRefl(CObject3D* object, CObject3D* mirror);
 // Added objects that stand for an object of a loaded secondary scene, drawn as that referent with
 // the view's own effects (made on first use, kept for the run).

@@ -711,6 +711,68 @@ TEST_F(Picking, IntersectFace2OnLocalPositions) {
     FreeObject(o);
 }
 
+// One triangle in the plane z = 1, its normal (0, 0, 1) as the system makes it from its winding
+// ((v2 - v0) x (v1 - v0)), or the same normal over the other winding; a segment from (x, y, za)
+// to (x, y, zb) against it, seen from the front (side 1) or the back (side -1).
+TEST(IntersectFaceSigned, SegmentAgainstOneTriangle) {
+    const struct {
+        const char* name;
+        bool otherWinding;
+        float side, x, y, za, zb;
+        int hit;
+        float t;  // the segment parameter of the hit
+    } cases[] = {
+        {"front, through the inside", false, 1, 0.2f, 0.2f, 3, -1, 1, 0.5f},
+        {"front, segment the other way", false, 1, 0.2f, 0.2f, -1, 3, 1, 0.5f},
+        {"front, past the hypotenuse", false, 1, 0.8f, 0.8f, 3, -1, 0, 0},
+        {"front, off the left edge", false, 1, -0.1f, 0.2f, 3, -1, 0, 0},
+        {"front, on an edge", false, 1, 0.5f, 0, 3, -1, 1, 0.5f},
+        {"front, at a corner", false, 1, 0, 0, 2, 0, 1, 0.5f},
+        {"both ends in front", false, 1, 0.2f, 0.2f, 3, 2, 0, 0},
+        {"both ends behind", false, 1, 0.2f, 0.2f, -3, -1, 0, 0},
+        {"one end on the plane", false, 1, 0.2f, 0.2f, 1, -1, 0, 0},
+        {"other end on the plane", false, 1, 0.2f, 0.2f, 3, 1, 0, 0},
+        {"in the plane", false, 1, 0.2f, 0.2f, 1, 1, 0, 0},
+        {"side -1 on the front winding", false, -1, 0.2f, 0.2f, 3, -1, 0, 0},
+        {"side 0 counts as the back", false, 0, 0.2f, 0.2f, 3, -1, 0, 0},
+        {"other winding, side 1", true, 1, 0.2f, 0.2f, 3, -1, 0, 0},
+        {"other winding, side -1", true, -1, 0.2f, 0.2f, 3, -1, 1, 0.5f},
+        {"other winding, side 0", true, 0, 0.2f, 0.2f, -3, 2, 1, 0.8f},
+        {"other winding, side -1, outside", true, -1, 0.8f, 0.8f, 3, -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject3D* o = new CObject3D;
+        ASSERT_EQ(o->Init(3, 1), 1);
+        const CVector q[3] = {vmake(0, 0, 1), vmake(1, 0, 1), vmake(0, 1, 1)};
+        for (int k = 0; k < 3; k++) o->Vertices[k].Calc = o->Vertices[k].Stok = q[k];
+        CFace& f = o->Faces[0];
+        if (c.otherWinding) f.Init(0, 1, 2);
+        else f.Init(0, 2, 1);
+        o->SetFaces();
+        f.NormCalc = f.Norm = vmake(0, 0, 1);
+        const CVector n = vcross(vsub(q[f.v2], q[f.v0]), vsub(q[f.v1], q[f.v0]));
+        ASSERT_EQ(n.z > 0, !c.otherWinding);  // the winding the normal is made from, or not
+        // A record from an earlier hit: kept on a miss.
+        o->Rare->HitPoint = vmake(7, 7, 7);
+        o->Rare->HitFraction = 7;
+        o->Rare->HitNorm = vmake(7, 7, 7);
+        CVector a = vmake(c.x, c.y, c.za), b = vmake(c.x, c.y, c.zb);
+        ASSERT_EQ(IntersectFaceSigned(o, c.side, a, b, &f), c.hit);
+        if (c.hit) {
+            EXPECT_NEAR(o->Rare->HitFraction, c.t, 1e-6f);
+            EXPECT_NEAR(vsub(o->Rare->HitPoint, vmake(c.x, c.y, 1)).Norme(), 0, 1e-6f);
+            // The face's own normal, whichever side the triangle is seen from.
+            EXPECT_EQ(o->Rare->HitNorm.z, 1);
+        } else {
+            EXPECT_EQ(o->Rare->HitFraction, 7);
+            EXPECT_EQ(o->Rare->HitPoint.x, 7);
+            EXPECT_EQ(o->Rare->HitNorm.z, 7);
+        }
+        memoryscene::FreeObject(o);
+    }
+}
+
 }  // namespace
 
 namespace {

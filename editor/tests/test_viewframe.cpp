@@ -15,6 +15,7 @@
 #include "editor/guitextures.h"
 #include "scene/secondary.h"
 #include "scene/virtualobjects.h"
+#include "scene/worldboxes.h"
 #include "gui/panel.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -839,6 +840,9 @@ TEST_F(ViewPhases, MappingFaceCursor) {
         Fresh();
         TOGGLE_GRID = 0;
         CObject3D* o = Box(vmake(0, 0, 0), c.kind, "mapped");
+        // Other kinds are hit from the back of their triangles: their faces wound against their
+        // normals.
+        if (c.kind != 0) o->InverseOrientation(0);
         if (c.backFacesTurned)
             for (int f = 0; f < o->nFaces; f++) {
                 CFace& face = o->Faces[f];
@@ -879,22 +883,25 @@ TEST_F(ViewPhases, MappingFaceCursor) {
 }
 
 // The exterior reflection of the main view: a cube over a water floor shows its mirrored image in
-// the water surface; none when the pass is switched off, without a reflection plane or in the
-// glow pass. The pass puts back the reflection matrix, the culling, the drawing surface and the
-// low-detail switch.
+// the water surface; none when the pass is switched off, without a reflection plane, in the glow
+// pass or when the cube reaches more than 2 units above the water (left out of the pass unless
+// the reflection has its own surface). The pass puts back the reflection matrix, the culling, the
+// drawing surface and the low-detail switch.
 TEST_F(ViewPhases, ExteriorReflection) {
     const struct {
         const char* name;
         bool primary;
         int off, planes;
         unsigned char ownSurface;
+        float y;  // the cube's centre: its top 0.1 below the water's level + 2, or 1 above it
         bool reflected;
     } cases[] = {
-        {"main view", true, 0, 1, 0, true},
-        {"reflection with its own surface", true, 0, 1, 1, true},
-        {"switched off", true, 1, 1, 0, false},
-        {"no reflection plane", true, 0, 0, 0, false},
-        {"glow pass", false, 0, 1, 0, false},
+        {"main view", true, 0, 1, 0, -0.6f, true},
+        {"tall cube left out", true, 0, 1, 0, 0.5f, false},
+        {"tall cube with the reflection's own surface", true, 0, 1, 1, 0.5f, true},
+        {"switched off", true, 1, 1, 0, -0.6f, false},
+        {"no reflection plane", true, 0, 0, 0, -0.6f, false},
+        {"glow pass", false, 0, 1, 0, -0.6f, false},
     };
     if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
     ASSERT_TRUE(Render.StencilAvailable);
@@ -929,6 +936,12 @@ TEST_F(ViewPhases, ExteriorReflection) {
         floor->Rare->nPlanes = c.planes;
         Scene.ExteriorReflectionsOff = c.off;
         Scene.ReflectionSurface = c.ownSurface;
+        for (int i : {cube, mirror}) {
+            CObject3D* o = Scene.WorldObjects[i];
+            if (i == cube) o->Coo.y = c.y;
+            o->Calculate();
+            BoxOfVertices(o, true);  // the world boxes the mirror test reads
+        }
         Render.LOD = 0;
         EXPECT_TRUE(Render.BEGIN());
         Render.SetParams(9, Scene.WaterTexture);
@@ -939,7 +952,7 @@ TEST_F(ViewPhases, ExteriorReflection) {
         EXPECT_EQ(Render.States.getState(74), SURFACE_WINDOW);
         // The water surface is the window's size and projection, its rows top first (the way a
         // texture is read).
-        const WindowPoint image = ProjectToWindow(Render, vmake(0, -3.5f, 0));
+        const WindowPoint image = ProjectToWindow(Render, vmake(0, -3 - c.y, 0));
         unsigned char* surface = nullptr;
         int sw = 0, sh = 0;
         Render.GetDataSecondary(Scene.WaterTexture, &surface, &sw, &sh);
@@ -947,7 +960,7 @@ TEST_F(ViewPhases, ExteriorReflection) {
         const unsigned char* p = &surface[4 * ((size_t)image.y * W + (int)image.x)];
         EXPECT_EQ(p[0] + p[1] + p[2] > 0, c.reflected);
         std::free(surface);
-        const WindowPoint object = ProjectToWindow(Render, vmake(0, 0.5f, 1));
+        const WindowPoint object = ProjectToWindow(Render, vmake(0, c.y, 1));
         EXPECT_TRUE(px.lit((int)object.x, (int)object.y));  // the cube itself, drawn after
         EXPECT_EQ(Scene.InverseCulling, 0);
         EXPECT_EQ(Render.LOD, 0);
@@ -964,35 +977,68 @@ TEST_F(ViewPhases, ExteriorReflection) {
     Scene.RenderMode = 0;
 }
 
-// What the reflection pass leaves out: objects wholly behind the mirror's face.
-TEST_F(ViewPhases, PlaneReflLeavesOutWhatIsBehindTheMirror) {
+// What the reflection pass leaves out of a horizontal mirror (a 10 x 10 plane at y = 0, its box
+// from the scene's box pass): objects reaching more than 2 units above its bottom, unless they are
+// nearly as wide as the mirror or lie mostly below it around a position under it; nothing of a
+// tilted mirror or of one with two reflection planes.
+TEST_F(ViewPhases, PlaneReflLeavesOutWhatReachesAcrossTheMirror) {
     const struct {
         const char* name;
-        CVector at;
+        CVector at, size;
+        float lift;     // the box's centre above the object's position
+        int planes;     // the mirror's reflection planes
+        CVector normal; // of its first plane
         bool leftOut;
     } cases[] = {
-        {"above the mirror", vmake(0, 3, 0), false},
-        {"across the mirror", vmake(0, 0.5f, 0), false},
-        {"below the mirror", vmake(0, -3, 0), true},
-        {"below, far to the side", vmake(50, -3, 0), true},
+        {"standing 3 high on the mirror", vmake(0, 1.5f, 0), vmake(1, 3, 1), 0, 1, vmake(0, 1, 0), true},
+        {"1 high", vmake(0, 0.5f, 0), vmake(1, 1, 1), 0, 1, vmake(0, 1, 0), false},
+        {"top exactly 2 above", vmake(0, 1, 0), vmake(1, 2, 1), 0, 1, vmake(0, 1, 0), false},
+        {"high above", vmake(0, 10, 0), vmake(1, 1, 1), 0, 1, vmake(0, 1, 0), true},
+        {"far to the side", vmake(50, 1.5f, 0), vmake(1, 3, 1), 0, 1, vmake(0, 1, 0), true},
+        {"wholly below", vmake(0, -3, 0), vmake(1, 1, 1), 0, 1, vmake(0, 1, 0), false},
+        {"mostly below, centred under", vmake(0, -2, 0), vmake(1, 9, 1), 0, 1, vmake(0, 1, 0), false},
+        {"mostly below, position above", vmake(0, 0.5f, 0), vmake(1, 9, 1), -2.5f, 1, vmake(0, 1, 0), true},
+        {"crossing, mostly above", vmake(0, 1, 0), vmake(1, 6, 1), 0, 1, vmake(0, 1, 0), true},
+        {"footprint 0.81 of the mirror's", vmake(0, 1.5f, 0), vmake(9, 3, 9), 0, 1, vmake(0, 1, 0), false},
+        {"footprint 0.79 of the mirror's", vmake(0, 1.5f, 0), vmake(8.9f, 3, 8.9f), 0, 1, vmake(0, 1, 0), true},
+        {"long and thin", vmake(0, 1.5f, 0), vmake(40, 3, 1), 0, 1, vmake(0, 1, 0), true},
+        {"mirror with two planes", vmake(0, 1.5f, 0), vmake(1, 3, 1), 0, 2, vmake(0, 1, 0), false},
+        {"mirror with no plane", vmake(0, 1.5f, 0), vmake(1, 3, 1), 0, 0, vmake(0, 1, 0), false},
+        {"plane facing down, not unit", vmake(0, 1.5f, 0), vmake(1, 3, 1), 0, 1, vmake(0, -5, 0), true},
+        {"tilted, |y| 0.95", vmake(0, 1.5f, 0), vmake(1, 3, 1), 0, 1, vmake(0.31225f, 0.95f, 0), true},
+        {"tilted, |y| 0.85", vmake(0, 1.5f, 0), vmake(1, 3, 1), 0, 1, vmake(0.52678f, 0.85f, 0), false},
     };
     CObject3D* floor = SmallBox(vmake(0, 0, 0), 1, "floor");
     floor->Free();
-    floor->Plane(10);
+    floor->Plane(5);
     floor->Coo = vmake(0, 0, 0);
-    CPlane up;
-    ASSERT_TRUE(Scene.MirrorPlaneOf(floor, &up));
-    if (up.b < 0) floor->InverseOrientation(1);
     World(floor);
+    floor->Calculate();
+    BoxOfVertices(floor, true);
+    ASSERT_EQ(floor->Rare->BoxMinMax[0], -5);
+    ASSERT_EQ(floor->Rare->BoxMinMax[2], 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CObject3D* o = SmallBox(c.at, 2, "object");  // radius about 1.7
+        floor->Rare->nPlanes = c.planes;
+        floor->Rare->Planes[0].Init(c.normal.x, c.normal.y, c.normal.z, 0);
+        CObject3D* o = SmallBox(c.at, 1, "object");
+        o->Free();
+        o->Cube(c.size.x, c.size.y, c.size.z);
+        for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok.y += c.lift;
+        o->Coo = c.at;
+        o->Calculate();
+        BoxOfVertices(o, true);
         EXPECT_EQ(PlaneRefl(o, floor), c.leftOut);
+        EXPECT_FALSE(PlaneRefl(floor, floor));  // the mirror itself
         FreeObject(o);
     }
-    EXPECT_FALSE(PlaneRefl(floor, floor));
+    // An object without faces, even one with a box that reaches across.
+    floor->Rare->nPlanes = 1;
+    floor->Rare->Planes[0].Init(0, 1, 0, 0);
     CObject3D* empty = new CObject3D;
-    EXPECT_FALSE(PlaneRefl(floor, empty));  // no face: no plane
+    const float tall[6] = {-1, 1, 0, 5, -1, 1};
+    std::copy(tall, tall + 6, empty->Rare->BoxMinMax);
+    EXPECT_FALSE(PlaneRefl(empty, floor));
     FreeObject(empty);
 }
 
