@@ -1,6 +1,7 @@
 // Skinned world objects and their skeletons on the headless context, through the 3D view function:
-// a strip bent by its bones on the effect and on the processor, the multiple selection's tint,
-// the skeleton's joints and links, and the processed scene that draws none of it.
+// a strip bent by its bones on the effect and on the processor, an FBX skin that another program
+// wrote at two keys of its take, the multiple selection's tint, the skeleton's joints and links,
+// and the processed scene that draws none of it.
 #include "editor/skinnedview.h"
 
 #include "animation/bones/tree.h"
@@ -10,6 +11,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/overlays.h"
+#include "editor/posing.h"
 #include "editor/selection.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/vertexbuffers.h"
@@ -17,6 +19,9 @@
 #include "effects/tests/textcheck.h"
 #include "image/image.h"
 #include "image/png.h"
+#include "io/basic3d.h"
+#include "io/besidefiles.h"
+#include "io/import.h"
 #include "mesh/vecops.h"
 #include "platform/headless/gltest.h"
 #include "render/vertexbuffer.h"
@@ -376,4 +381,118 @@ TEST_F(SkinnedView, ProcessedSceneReleasesTheBuffers) {
     EXPECT_GT(at(p, W / 2 - 150, H / 2)[0], 200);
 }
 
+// A skinned FBX file that another program wrote (a bar over two chains of bones; the take bends
+// the first chain's last bone up by some 365 units), imported as the editor imports it (the
+// import front end, its merged skin selected) and drawn by the effect at its rest key and at the
+// take's last key: at both the skin lies where the bone palette puts its vertices, and at the
+// last key it has followed the raised bone, whose joint the skeleton draws there.
+TEST_F(SkinnedView, ImportedFbxSkinMovesWithItsBones) {
+    const char* file = "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx";
+    ASSERT_TRUE(PreLoadImport(file));
+    int skin = -1;
+    for (int e = 0; e < getNumberSub(); e++) {
+        const BASIC3D_Mesh* m = ListedMesh(Import, e);
+        if (m && m->object && m->tree && m->tree->Root && (m->flags & 16)) skin = e;
+    }
+    ASSERT_GE(skin, 0);
+    for (int e = 0; e < getNumberSub(); e++) selectSub(e, e == skin);
+    const int options[3] = {IMPORT_TO_ADDED, IMPORT_MERGEALL, IMPORT_TEXTURES};
+    IMPORT_TO_ADDED = IMPORT_MERGEALL = IMPORT_TEXTURES = 0;
+    ImportSubClassFile(file);
+    IMPORT_TO_ADDED = options[0], IMPORT_MERGEALL = options[1], IMPORT_TEXTURES = options[2];
+    Scene.WaitThreads();
+    Import.Free();
+    RemoveImportScratch();
+    Loaded = false;
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    CObject3D* o = Scene.WorldObjects[0];
+    CTree* tree = Scene.WorldTrees[0];
+    ASSERT_NE(tree, nullptr);
+    CNode* raised = nullptr;
+    for (int id = 0; id < tree->NbNodes(); id++)
+        if (tree->Node(id) && std::strcmp(tree->Node(id)->Name, "Bone.006") == 0) raised = tree->Node(id);
+    ASSERT_NE(raised, nullptr);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)white;  // imported without textures
+    Scene.CurrentWorldObject = Scene.SecondSelectedObject = Scene.PreviousWorldObject = -1;
+    TOGGLE_SELECTION = 0;
+    // The bar is some 7,100 units long: seen whole from the side, the far plane pushed back.
+    CVector lo = vmake(1e9f, 1e9f, 1e9f), hi = vmake(-1e9f, -1e9f, -1e9f);
+    o->Calculate();
+    for (int k = 0; k < o->nVertices; k++) {
+        const CVector& v = o->Vertices[k].Calc;
+        lo = vmake(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+        hi = vmake(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+    }
+    const CVector centre = vscale(vadd(lo, hi), 0.5f);
+    const float extent = vsub(hi, lo).Norme();
+    ASSERT_GT(extent, 7000);
+    struct FarPlane {
+        float kept = Render.Far;
+        ~FarPlane() { Render.Far = kept; }
+    } farPlane;
+    Render.Far = 3 * extent;
+    Look(vadd(centre, vmake(0, 0, -1.1f * extent)), centre);
+    struct Shot {
+        std::vector<unsigned char> covered;
+        CVector2 joint;   // the raised bone's joint on the screen
+        int skinPixels;   // covered pixels
+        int off;          // posed vertices in view with no covered pixel within a pixel
+        int outside;      // covered pixels outside the posed vertices' screen box
+    };
+    auto shoot = [&](int key) {
+        Shot s;
+        tree->ReadKey(key);
+        s.covered = Covered(Frame());
+        // The positions the palette gives the vertices (the processor's skinning), on the screen.
+        AltDOFrame(0);
+        s.joint = Render.Project2D(vmulPoint(raised->Pivot, tree->Palette[raised->Id]));
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        s.off = 0;
+        for (int k = 0; k < o->nVertices; k++) {
+            const CVector2 p = Render.Project2D(o->Vertices[k].Calc);
+            x0 = std::fmin(x0, p.x), x1 = std::fmax(x1, p.x), y0 = std::fmin(y0, p.y), y1 = std::fmax(y1, p.y);
+            const int x = (int)p.x, y = (int)p.y;
+            if (x < 1 || y < 1 || x >= W - 1 || y >= H - 1) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) near = near || s.covered[(size_t)(y + dy) * W + x + dx];
+            s.off += !near;
+        }
+        s.skinPixels = s.outside = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                if (!s.covered[(size_t)y * W + x]) continue;
+                s.skinPixels++;
+                s.outside += x < x0 - 2 || x > x1 + 2 || y < y0 - 2 || y > y1 + 2;
+            }
+        return s;
+    };
+    const int last = 14;  // the take's last key; 0 is the rest pose
+    const Shot rest = shoot(0), bent = shoot(last);
+    for (const Shot* s : {&rest, &bent}) {
+        EXPECT_GT(s->skinPixels, 5000);
+        EXPECT_EQ(s->off, 0);
+        EXPECT_EQ(s->outside, 0);
+    }
+    // The joint rose on the screen (rows from the top), and the skin with it.
+    EXPECT_GT(std::fabs(bent.joint.y - rest.joint.y), 20);
+    auto coveredAt = [](const Shot& s, CVector2 p) { return s.covered[(size_t)(int)p.y * W + (int)p.x] != 0; };
+    EXPECT_TRUE(coveredAt(bent, bent.joint));
+    EXPECT_FALSE(coveredAt(rest, bent.joint));
+    int changed = 0;
+    for (size_t k = 0; k < rest.covered.size(); k++) changed += rest.covered[k] != bent.covered[k];
+    EXPECT_GT(changed, 1000);
+    // Selected, its skeleton shows the raised joint's yellow circle at the skin's new place.
+    Scene.CurrentWorldObject = 0;
+    tree->ReadKey(last);
+    const std::vector<unsigned char> selected = Frame();
+    int yellow = 0;
+    for (int y = (int)bent.joint.y - 12; y <= (int)bent.joint.y + 12; y++)
+        for (int x = (int)bent.joint.x - 12; x <= (int)bent.joint.x + 12; x++) {
+            const unsigned char* q = at(selected, x, y);
+            yellow += q[0] > 200 && q[1] > 200 && q[2] < 60;
+        }
+    EXPECT_GT(yellow, 10);
+    Scene.CurrentWorldObject = -1;
+}
 }  // namespace
