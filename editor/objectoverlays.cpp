@@ -137,6 +137,9 @@ void DrawObjTreeShadowVolume(int n, CVector light, float range) {
     vb->setPoint("Light", light);
     vb->setMatrixViewProj("VIEWPROJ");
     vb->setMatrix("PROJNEARPLANE", S);
+    // The volume effect places each vertex against the near plane in view space: without the
+    // view of this frame it would read whatever view an earlier draw left.
+    vb->setMatrix("VIEW", R.View);
     int count = 0;
     tree->GetNbEntries(tree->Root, &count);
     for (int i = 0; i < count && i < BONE_PALETTE_LIMIT; i++)

@@ -1,6 +1,6 @@
 // The routines around the scene's passes on the headless context: the render copies' wireframe,
 // the plants near and far, the frustum of interest, the black edges and the skinned shadow
-// volume's guards.
+// volume over a wall, with its guards.
 #include "editor/objectoverlays.h"
 
 #include "core/framestate.h"
@@ -10,8 +10,14 @@
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/overlay.h"
 #include "procedural/reliefmesh.h"
+#include "render/tests/renderdevice.h"
+#include "scene/tests/bonechain.h"
+#include "scene/tests/levels.h"
+#include "scene/tests/shadowwall.h"
 #include "scene/vegetal.h"
+#include "scene/vertexbuffers.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -156,6 +162,67 @@ TEST_F(ObjectOverlays, EdgesAndShadowVolumeGuards) {
     // No tree, no buffer, an index out of range: nothing drawn, nothing touched.
     EXPECT_TRUE(Render.BEGIN());
     for (int n : {-1, 0, 5}) DrawObjTreeShadowVolume(n, vmake(0, -10, 0), 100);
+    Render.END();
+}
+
+// The edited scene's skinned world objects drawn on the GL test window, their buffers released.
+struct TreeShadowVolume : RenderDeviceTest {
+    void SetUp() override {
+        RenderDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        Scene.RenderDevice = &Render;
+        Scene.shadowMethod = 0;
+        Scene.shaders_init();
+    }
+    void TearDown() override {
+        for (int i = 0; i < Scene.NbWorldObjects; i++) {
+            DELETEVERTEXBUFFER(Scene.WorldEdgesVB[i]);
+            Scene.WorldEdgesVB[i] = nullptr;
+        }
+        Clear();
+        Scene.shaders_kill();
+        Render.NumberOfLights = 0;
+        RenderDeviceTest::TearDown();
+    }
+};
+
+// A boned world box (local corners at +-1) whose vertices follow palette entries 0, 1 and 2 of
+// its tree, each a shift to z = 3, drawn under a world matrix shifting by 2 more: its volume for
+// the light marks the stencil exactly over the box's shadow on the wall at z = 10, whatever the
+// effect's view matrix was left at.
+TEST_F(TreeShadowVolume, ABonedBoxMarksItsShadow) {
+    ASSERT_EQ(Render.StencilAvailable, 1);
+    const int w = World(levels::Solid(vmake(-1, -1, -1), vmake(1, 1, 1)));
+    CObject3D* o = Scene.WorldObjects[w];
+    for (int v = 0; v < o->nVertices; v++) {
+        CVertex& x = o->Vertices[v];
+        x.Weights[0] = 1;
+        x.Weights[1] = x.Weights[2] = x.Weights[3] = 0;
+        for (int k = 0; k < 4; k++) x.Index[k] = (unsigned short)(k == 0 ? v % 3 : 0);
+    }
+    CTree* tree = BoneChain(3);
+    for (int e = 0; e < 3; e++) tree->Palette[e].Translation(0, 0, 3);
+    Scene.WorldTrees[w] = tree;
+    Scene.CalculateBonesDrawingVertexBuffer(w);
+    CVertexBuffer* vb = Scene.WorldEdgesVB[w];
+    ASSERT_NE(vb, nullptr);
+    CMatrix zero;
+    std::memset(&zero, 0, sizeof zero);
+    vb->setMatrix("VIEW", zero);  // what another draw may have left
+    EXPECT_TRUE(Render.BEGIN());
+    shadowwall::Wall();
+    CObject3D* drawn = o->Duplicate2();
+    drawn->Coo = vmake(0, 0, 5);
+    shadowwall::DrawBox(drawn);
+    drawn->Free();
+    delete drawn;
+    CMatrix world;
+    world.Id();
+    world.Translation(0, 0, 2);
+    Render.LoadWorldMatrix(world);
+    DrawObjTreeShadowVolume(w, shadowwall::LIGHT, 60.0f);
+    Render.SetParams(9, 20);
+    shadowwall::ExpectShadowMarks();
     Render.END();
 }
 
