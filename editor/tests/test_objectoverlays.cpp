@@ -9,6 +9,7 @@
 #include "editor/projection.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/overlay.h"
+#include "effects/builtins.h"
 #include "procedural/reliefmesh.h"
 #include "render/tests/renderdevice.h"
 #include "scene/tests/bonechain.h"
@@ -167,12 +168,14 @@ TEST_F(ObjectOverlays, EdgesAndShadowVolumeGuards) {
 
 // The edited scene's skinned world objects drawn on the GL test window, their buffers released.
 struct TreeShadowVolume : RenderDeviceTest {
+    // The wall's camera replaces what later tests of the program draw with.
+    float focal = Render.Focal, nearPlane = Render.Near, farPlane = Render.Far;
     void SetUp() override {
         RenderDeviceTest::SetUp();
         if (HasFatalFailure()) return;
         Scene.RenderDevice = &Render;
-        Scene.shadowMethod = 0;
-        Scene.shaders_init();
+        // The built-in effects stay for the program's later tests, as the editor keeps them.
+        if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
     }
     void TearDown() override {
         for (int i = 0; i < Scene.NbWorldObjects; i++) {
@@ -180,8 +183,10 @@ struct TreeShadowVolume : RenderDeviceTest {
             Scene.WorldEdgesVB[i] = nullptr;
         }
         Clear();
-        Scene.shaders_kill();
         Render.NumberOfLights = 0;
+        Render.Focal = focal;
+        Render.Near = nearPlane;
+        Render.Far = farPlane;
         RenderDeviceTest::TearDown();
     }
 };
