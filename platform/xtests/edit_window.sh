@@ -75,12 +75,33 @@ until same; do
   [ "$SECONDS" -lt "$deadline" ] || fail "the screenshot differs from the window in $difference pixels"
   sleep 0.1
 done
-# The window shows the ground grid: its dark plane, the red x axis and the blue z axis.
-colours=$(convert screen.png -depth 8 txt:- | grep -oE "#(333333|FF0000|0000FF)" | sort | uniq -c)
-for c in 333333 FF0000 0000FF; do
+# The window shows the background picture (data/Gfx/background.jp2: rows from #1C2A3A at the
+# top to #5A6672 at the bottom, stretched over the window) and over it the ground grid: its plane
+# adds #333333 to the picture, the red x axis and the blue z axis are drawn as they are.
+colours=$(convert screen.png -depth 8 txt:- | grep -oE "#(FF0000|0000FF)" | sort | uniq -c)
+for c in FF0000 0000FF; do
   n=$(echo "$colours" | awk -v c="#$c" '$2 == c {print $1}')
   [ "${n:-0}" -gt 200 ] || fail "the grid's colour #$c covers ${n:-0} pixels of the window"
 done
+# Pixel (x, y) of the window against the picture's row y plus `add` on each channel, within 4.
+near() {
+  local pixel
+  pixel=$(convert screen.png -format "%[pixel:p{$1,$2}]" info:)
+  echo "$pixel" | awk -v y="$2" -v add="$3" -F'[(),]' '{
+    split("28 42 58", top, " "); split("90 102 114", bottom, " ");
+    for (k = 1; k <= 3; k++) {
+      want = top[k] + (bottom[k] - top[k]) * y / 763 + add;
+      if ($(k + 1) < want - 4 || $(k + 1) > want + 4) exit 1;
+    }
+  }'
+}
+for y in 3 100 200; do
+  near 400 "$y" 0 || fail "the background at row $y: $(convert screen.png -format "%[pixel:p{400,$y}]" info:)"
+done
+# Near the bottom of the view the plane covers the picture; grid lines cross it here and there.
+plane=0
+for x in 100 250 400 550 700 850; do near "$x" 700 51 && plane=$((plane + 1)); done
+[ "$plane" -ge 4 ] || fail "the grid's plane over the background: $plane of 6 points at row 700 ($(convert screen.png -format "%[pixel:p{400,700}]" info:))"
 stop
 grep -q "message:" editor1.log && fail "unexpected message: $(cat editor1.log)"
 
