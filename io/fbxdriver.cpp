@@ -641,7 +641,11 @@ void BoneTree(Conversion& c, BASIC3D_Mesh* mesh) {
     for (const FBXModel& m : models)
         if (m.nodeNumber >= 0) T = std::max(T, m.curveCount[1]);
     const int budget = T > 0 ? std::min(128, std::max(96, NODE_KEYS / T)) : 0;
-    CVector base = vmake(0, 0, 0);
+    // Each numbered node's own translation at each slot: the file's rest, or its keys.
+    std::vector<std::vector<CVector>> moves((size_t)count);
+    std::vector<char> turning((size_t)count, 0);
+    for (const FBXModel& m : models)
+        if (m.nodeNumber >= 0 && m.nodeNumber < count) moves[(size_t)m.nodeNumber].assign(NODE_KEYS, m.LclTranslation);
     for (int l = 0; l < T; l++) {
         int F = 0;
         for (const FBXModel& m : models) {
@@ -671,60 +675,82 @@ void BoneTree(Conversion& c, BASIC3D_Mesh* mesh) {
                     N->KeyScale[k].Init(1, 1, 1);
                     N->KeyQuaternion[k].Id();
                 }
-                if (N->Id == 1) {
-                    if (k == 1) base.Init(v[0], v[1], v[2]);
-                    nodes[0]->KeyTranslation[k] = vsub(vmake(v[0], v[1], v[2]), base);
-                }
+                for (int ch = 0; ch < 3; ch++)
+                    if (!m.Keys(ch, l).empty()) (&moves[(size_t)N->Id][(size_t)k].x)[ch] = v[ch];
+                turning[(size_t)N->Id] = 1;
             }
         }
         Y = std::min(Y + F, NODE_KEYS);
     }
     FBX_nbAnim = Y;
 
-    // Bind matrices, then per slot the rotations that carry the bind pose to the baked pose. A
-    // node no cluster binds (an armature above the bones) is bound where it rests, its own turn
-    // in slot 0 (cleared below): bound at the identity, its rest turn became a key, and turned
-    // about its far pivot every joint played tens of thousands of units away.
-    for (const FBXModel& m : models) {
-        if (m.nodeNumber < 0 || m.nodeNumber >= count) continue;
-        CNode* N = nodes[(size_t)m.nodeNumber];
-        const bool turned = T > 0 && (!m.Keys(3, 0).empty() || !m.Keys(4, 0).empty() || !m.Keys(5, 0).empty());
-        N->KeyEuler[0] = turned && Keyed(N) ? m.LclRotation : vmake(0, 0, 0);
-        N->KeyTranslation[0].Init(0, 0, 0);
-        N->KeyScale[0].Init(1, 1, 1);
-    }
-    nodes[0]->KeyTranslation[0].Init(0, 0, 0);
-    nodes[0]->KeyScale[0].Init(1, 1, 1);
-    std::vector<CMatrix> bind(FBX_BIND_MATRICES, Identity()), W(FBX_BIND_MATRICES, Identity());
-    FBXrecursSkinMatrix(0, W.data(), bind.data(), tree->Root, Identity());
-    for (const FBXModel& m : models) {
-        if (m.nodeNumber < 0 || m.nodeNumber >= FBX_BIND_MATRICES) continue;
-        CMatrix B = W[(size_t)m.nodeNumber];
-        for (BASIC3D_Limb* l : refs)
-            if (l->modelIndex == (int)(&m - &models[0]) && l->clusterIndex >= 0) {
-                B = l->matrices[1].unScale();
-                break;
-            }
-        bind[(size_t)m.nodeNumber] = B.Inverse4x4();
-    }
     tree->Palette = new CMatrix[(size_t)std::max(count, FBX_BIND_MATRICES)];
     for (int i = 0; i < std::max(count, FBX_BIND_MATRICES); i++) tree->Palette[i].Id();
-    for (int k = 0; k < Y; k++) {
-        nodes[0]->KeyEuler[k].Init(0, 0, 0);
-        nodes[0]->KeyQuaternion[k].Id();
-        FBXrecursSkinMatrix(k, W.data(), bind.data(), tree->Root, Identity());
-        for (CNode* n : nodes) {
-            n->Euler.Init(0, 0, 0);
-            n->Translation = n->KeyTranslation[k];
-            n->Quaternion.Id();
+    // Per slot, each node's move of the skin from the bind pose, from the nodes' whole world
+    // matrices (their scales, turns, pre-rotations and translations under their parents'; the
+    // rest turn for a node without keys). The turns alone carried the bind pose: the joints'
+    // translation keys were lost, and a node no cluster binds (an armature above the bones),
+    // bound at the identity, had its rest turn for a key, which turned every joint about its
+    // far pivot (huesitos played 30,000 units away).
+    std::vector<const FBXModel*> modelOf((size_t)count, nullptr);
+    for (const FBXModel& m : models)
+        if (m.nodeNumber >= 0 && m.nodeNumber < count && !modelOf[(size_t)m.nodeNumber]) modelOf[(size_t)m.nodeNumber] = &m;
+    auto worlds = [&](int k, std::vector<CMatrix>& G) {
+        std::vector<std::pair<CNode*, CMatrix>> todo{{tree->Root, Identity()}};
+        while (!todo.empty()) {
+            auto [n, parent] = todo.back();
+            todo.pop_back();
+            if (!n || n->Id < 0 || n->Id >= count) continue;
+            const FBXModel* m = modelOf[(size_t)n->Id];
+            CMatrix L = Identity();
+            if (m) {
+                L.Scaling(m->LclScaling);
+                L.RotationDegre(turning[(size_t)n->Id] && Keyed(n) ? n->KeyEuler[k] : m->LclRotation);
+                CMatrix pre = Identity();
+                pre.RotationDegre(-m->PreRotation.x, -m->PreRotation.y, -m->PreRotation.z);
+                L = L * pre;
+                L.Translation(moves[(size_t)n->Id][(size_t)k]);
+            }
+            G[(size_t)n->Id] = L * parent;
+            for (int s = 0; s < n->NbSons; s++) todo.push_back({n->Sons[s], G[(size_t)n->Id]});
         }
-        for (int i = 0; i < count && i < FBX_BIND_MATRICES; i++) W[(size_t)i] = bind[(size_t)i] * W[(size_t)i];
-        FBXrecursSkinUnBindMatrix(tree, tree->Root, W.data());
+    };
+    // Bound where a cluster binds it (its whole link matrix), else where it rests (slot 0, cleared
+    // below); the move in the skin's axes (its vertices less the centre).
+    std::vector<CMatrix> G((size_t)count, Identity()), from((size_t)count, Identity());
+    for (CNode* n : nodes) n->KeyEuler[0] = modelOf[(size_t)n->Id] ? modelOf[(size_t)n->Id]->LclRotation : vmake(0, 0, 0);
+    worlds(0, G);
+    for (const FBXModel& m : models) {
+        if (m.nodeNumber <= 0 || m.nodeNumber >= count) continue;
+        CMatrix B = G[(size_t)m.nodeNumber];
+        for (BASIC3D_Limb* l : refs)
+            if (l->modelIndex == (int)(&m - &models[0]) && l->clusterIndex >= 0) {
+                B = l->matrices[1];
+                break;
+            }
+        from[(size_t)m.nodeNumber] = B.Inverse4x4();
+    }
+    const CVector centre = mesh->object->Coo;
+    CMatrix in = Identity(), out = Identity();
+    in.Translation(centre);
+    out.Translation(vscale(centre, -1));
+    std::vector<CMatrix> skin((size_t)count, Identity());
+    for (int k = 1; k < Y; k++) {
+        worlds(k, G);
+        for (int i = 1; i < count; i++) skin[(size_t)i] = in * from[(size_t)i] * G[(size_t)i] * out;
         for (CNode* n : nodes) {
+            // The node's move under its parent's, as a turn about its pivot and a translation.
+            CMatrix M = skin[(size_t)n->Id];
+            if (n->Father) M = M * skin[(size_t)n->Father->Id].Inverse4x4();
+            CQuaternion q;
+            q.From(M.unScale());
+            if (q.Norme() > 0) q.Normalise();
+            else q.Id();
+            if (n->Id == 0) q.Id();
             n->KeyEuler[k].Init(0, 0, 0);
-            if (Keyed(n)) n->KeyQuaternion[k] = n->Quaternion;
-            n->Euler.Init(0, 0, 0);
-            n->Translation.Init(0, 0, 0);
+            n->KeyQuaternion[k] = q;
+            n->KeyTranslation[k] = n->Id == 0 ? vmake(0, 0, 0) : vsub(vmulPoint(n->Pivot, M), n->Pivot);
+            n->KeyScale[k].Init(1, 1, 1);
         }
     }
     for (CNode* n : nodes) {

@@ -423,39 +423,37 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
     for (size_t i = 0; i < 6; i++) EXPECT_NEAR(back[i], source[i], 1e-5) << "drawn at rest, box value " << i;
 }
 
-// A converted skin plays as its source plays, drawn by a viewer at keys through the animation
-// (our glTF, or assimp's glTF of our FBX, against the source or assimp's glTF of it): huesitos'
-// joints played some 30,000 units away (its armature's rest turn was read as a key and turned
-// the skin about the armature's far pivot), SimpleSkin's upper half lay folded down at every
-// key (each animated node's matrix was built from zeros), and skins written to FBX turned about
-// the wrong joints (the file's joints were mirrored against its vertices).
-TEST(CliModelSkins, SkinsPlayAsTheirSourcesPlay) {
+namespace {
+
+// Key k of ours stands for the fraction (k - first) / (keys - less) of the source's time: the
+// binary FBX reader samples a take's first to last key after its rest (key 0), the glTF reader
+// from the first key on, a step of the span apart.
+struct Playing {
+    std::string in, source, via, out;
+    int first, less;
+    double tolerance;  // of the source's size: huesitos' bind pose stands 1.5 % from its rest
+};
+
+// The cases' files in FOLDER (made anew): the sources huesitos and SimpleSkin, and a skin whose
+// joints slide as well as turn; every path of a case is inside FOLDER.
+void Plays(const std::string& folder, std::vector<Playing> cases) {
     const std::string models = "/usr/share/assimp/models/";
-    fs::remove_all("plays");
-    fs::create_directories("plays");
-    fs::copy(models + "glTF2/simple_skin", "plays/simple_skin", fs::copy_options::recursive);
-    fs::copy_file(models + "FBX/huesitos.fbx", "plays/huesitos.fbx");
-    ASSERT_EQ(std::system("assimp export plays/huesitos.fbx plays/huesitos_source.gltf -fgltf2 > /dev/null 2>&1"), 0);
-    // The binary FBX reader samples a take's first to last key (its key 0 is the rest), the glTF
-    // reader from the first key on, one step apart to the end.
-    const struct {
-        std::string in, source, out;
-        bool fromRest;
-        double tolerance;  // of the source's size: huesitos' bind pose stands 1.5 % from its rest
-    } cases[] = {
-        {"plays/huesitos.fbx", "plays/huesitos_source.gltf", "plays/h1.gltf", true, 0.03},
-        {"plays/huesitos.fbx", "plays/huesitos_source.gltf", "plays/h2.fbx", true, 0.03},
-        {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s1.gltf", false, 0.005},
-        {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s2.fbx", false, 0.005},
-        {"plays/huesitos.fbx", "plays/huesitos_source.gltf", "plays/h3.x", true, 0.03},
-        {"plays/huesitos.fbx", "plays/huesitos_source.gltf", "plays/h4.mesh", true, 0.03},
-        {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s3.x", false, 0.005},
-        {"plays/simple_skin/simple_skin.gltf", "plays/simple_skin/simple_skin.gltf", "plays/s4.mesh", false, 0.005},
-    };
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy(models + "glTF2/simple_skin", folder + "/simple_skin", fs::copy_options::recursive);
+    fs::copy_file(models + "FBX/huesitos.fbx", folder + "/huesitos.fbx");
+    ASSERT_EQ(std::system(("assimp export " + folder + "/huesitos.fbx " + folder + "/huesitos_source.gltf -fgltf2 > /dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/moving_skin.py' " + folder +
+                           "/moving.gltf").c_str()), 0);
+    for (Playing& c : cases)
+        for (std::string* path : {&c.in, &c.source, &c.via, &c.out})
+            if (!path->empty()) *path = folder + "/" + *path;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.in + " to " + c.out);
+        SCOPED_TRACE(c.in + " to " + c.via + " " + c.out);
         std::string out, err;
-        ASSERT_EQ(run({"model", "convert", c.in, c.out}, &out, &err), 0) << err;
+        const std::string from = c.via.empty() ? c.in : c.via;
+        if (!c.via.empty()) ASSERT_EQ(run({"model", "convert", c.in, c.via}, &out, &err), 0) << err;
+        ASSERT_EQ(run({"model", "convert", from, c.out}, &out, &err), 0) << err;
         // Drawn from our glTF, or from assimp's glTF of the file (of Ogre's XML of it).
         const std::string ext = c.out.substr(c.out.find_last_of('.'));
         std::string drawn = c.out.substr(0, c.out.size() - 5) + "/scene.gltf";
@@ -477,7 +475,7 @@ TEST(CliModelSkins, SkinsPlayAsTheirSourcesPlay) {
         const int last = keys - 1;
         for (int k : {1, last / 3, 2 * last / 3, last}) {
             SCOPED_TRACE("key " + std::to_string(k));
-            const double f = c.fromRest ? (double)(k - 1) / (double)(last - 1) : (double)k / (double)keys;
+            const double f = (double)(k - c.first) / (double)(keys - c.less);
             char at[32];
             std::snprintf(at, sizeof at, "@%.9f", f);
             const std::vector<double> source = PoseBoxAt(c.source, at), back = PoseBox(drawn, k);
@@ -486,6 +484,37 @@ TEST(CliModelSkins, SkinsPlayAsTheirSourcesPlay) {
             for (size_t i = 0; i < 6; i++) EXPECT_NEAR(back[i], source[i], c.tolerance * size) << "box value " << i;
         }
     }
+}
+
+}  // namespace
+
+// A converted skin plays as its source plays, drawn by a viewer at keys through the animation
+// (our glTF, or assimp's glTF of our FBX, against the source or assimp's glTF of it): huesitos'
+// joints played some 30,000 units away (its armature's rest turn was read as a key and turned
+// the skin about the armature's far pivot), SimpleSkin's upper half lay folded down at every
+// key (each animated node's matrix was built from zeros), skins written to FBX turned about
+// the wrong joints (the file's joints were mirrored against its vertices), and a joint's slide
+// read from FBX was lost.
+TEST(CliModelSkins, SkinsPlayAsTheirSourcesPlay) {
+    Plays("plays", {
+        {"huesitos.fbx", "huesitos_source.gltf", "", "h1.gltf", 1, 2, 0.03},
+        {"huesitos.fbx", "huesitos_source.gltf", "", "h2.fbx", 1, 2, 0.03},
+        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s1.gltf", 0, 0, 0.005},
+        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s2.fbx", 0, 0, 0.005},
+        {"moving.gltf", "moving.gltf", "m1.fbx", "m2.gltf", 1, 1, 0.005},
+    });
+}
+
+// The same in DirectX and Ogre files (Ogre's through its tool's XML, which assimp reads).
+TEST(CliModelSkins, DirectXAndOgreSkinsPlayAsTheirSourcesPlay) {
+    Plays("plays_xo", {
+        {"huesitos.fbx", "huesitos_source.gltf", "", "h3.x", 1, 2, 0.03},
+        {"huesitos.fbx", "huesitos_source.gltf", "", "h4.mesh", 1, 2, 0.03},
+        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s3.x", 0, 0, 0.005},
+        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s4.mesh", 0, 0, 0.005},
+        {"moving.gltf", "moving.gltf", "", "m3.x", 0, 0, 0.005},
+        {"moving.gltf", "moving.gltf", "", "m4.mesh", 0, 0, 0.005},
+    });
 }
 
 // model convert writes nothing through a symbolic link: not OUT, not the library or pictures
