@@ -140,6 +140,7 @@ void BuildExport(int format) {
     Export.Free();
     ZOR& z = Scene;
     char name[64];
+    bool skinKept = false;
     for (int i = 0; i < z.NbWorldObjects; i++) {
         CObject3D* source = z.WorldObjects[i];
         if (!source) continue;
@@ -148,9 +149,11 @@ void BuildExport(int format) {
         PlainMesh(m, i, format == 0 ? source->Name : name, source);
         m.tree = z.WorldTrees ? z.WorldTrees[i] : nullptr;  // shared with the scene
         CObject3D* o = m.object;
-        if ((format == 16 || format == 23) && m.tree && m.tree->Root) {
-            // A skin stays in its own axes, the ones its joints and keys are in: its writer adds
-            // the place to them all. Faces go wound as each writer takes the plain ones.
+        if ((format == 16 || format == 23) && m.tree && m.tree->Root && !skinKept) {
+            // The first skin stays in its own axes, the ones its joints and keys are in: its
+            // writer adds the place to them all. Faces go wound as each writer takes the plain
+            // ones.
+            skinKept = true;
             DeleteSceneMesh(o);
             m.object = o = source->Duplicate2();
             ClearFaceMarks(o);
