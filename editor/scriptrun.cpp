@@ -226,13 +226,23 @@ static void ResetInteraction(ZOR& z) {
     TAG_CAMERA = 0;
 }
 
+// The physics bookkeeping a run starts and ends with: no physics stepping, no world object in an
+// environment, no added object a body of one, no sub-step time accumulated.
+static void ResetPhysicsBookkeeping(ZOR& z) {
+    z.PhysicsRunning = 0;
+    for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++)
+        if (CObject3D* o = z.WorldObjects[i]; o && o->Rare.Made()) o->Rare->InPhysics = 0;
+    for (int i = 0; i < SCENE_OBJECTS; i++) {
+        z.EnvSubstepTime[i] = 0;
+        z.AddedPhysicSlot[i] = -666;
+    }
+}
+
 void InitScene() {
     ANIM_Start();
     ZOR& z = Scene;
-    for (int i = 0; i < SCENE_OBJECTS; i++) {
-        if (z.AddedPhysicSlot) z.AddedPhysicSlot[i] = -666;
-        z.AddedVisible[i] = z.WorldVisible[i] = 1;
-    }
+    ResetPhysicsBookkeeping(z);
+    for (int i = 0; i < SCENE_OBJECTS; i++) z.AddedVisible[i] = z.WorldVisible[i] = 1;
     SETBACKGROUND = -1;
     eachObject(z, [](CObject3D* o, bool, int) { rebuildMatrix(o); });
     z.SetParams(33);
@@ -326,10 +336,11 @@ void ScriptRunStart() {
     MEGA_GLOW = MEGA_GLOW_FOCUS = SETBACKGROUND = -1;
     Anim.loop = 0;
     FOG_set = 0;
-    if (z.AddedPhysicSlot)
-        for (int i = 0; i < SCENE_OBJECTS; i++) z.AddedPhysicSlot[i] = -666;
-    if (z.TextureCollision)
-        for (int i = 0; i < 8192; i++) z.TextureCollision[i] = 1;
+    ResetPhysicsBookkeeping(z);
+    for (int i = 0; i < SCENE_OBJECTS; i++) {
+        z.EnvKeyTime[i] = 0;
+        z.TextureCollision[i] = 1;
+    }
     for (int i = 0; i < SOUND_BANK; i++) Sound[i] = nullptr;
     ROLL = 0;
     ResetAllBankThunders();
@@ -356,6 +367,9 @@ void ScriptRunStart() {
         o->Calculate();
     }
     z.Boxes();
+    // 14: the environments' creation table and step functions.
+    std::memset(z.EnvCreation, 0, SCENE_ENV_CREATION);
+    for (int i = 0; i < SCENE_OBJECTS; i++) z.EnvCollisionFunction[i] = nullptr;
     // 16-19.
     z.ShadowMapScriptDefaults();
     ZOBIOS = 0;
@@ -588,17 +602,26 @@ void StopScriptAnimBasic() {
     std::snprintf(current_path, sizeof current_path, "%s", backup_current_path);
     ROLL = 0;
     freeAllParticleBanks();
+    // 11: no step function outlives the run.
+    for (int i = 0; i < SCENE_OBJECTS; i++) z.EnvCollisionFunction[i] = nullptr;
     ResetAllBankThunders();
     z.clean_shaders();
     z.DaylightOn = z.LightsOn = 1;
+    // 16: the script's worlds (their workers joined), then the collision copies of objects they
+    // held; the environments' fixed meshes stay for the next run.
+    for (int i = 0; i < SCENE_OBJECTS; i++) z.DestroyEnvPhysic(i);
     for (int i = 0; i < SCENE_OBJECTS; i++) {
         z.AddedVisible[i] = z.WorldVisible[i] = 1;
         z.AddedShadowsToggle[i] = z.WorldShadowsToggle[i] = 0;
         z.AddedAnimated[i] = z.WorldAnimated[i] = 1;
-        if (z.AddedPhysicSlot) z.AddedPhysicSlot[i] = -666;
+        DeleteSceneMesh(z.PhysicEnvAdded[i]);
+        DeleteSceneMesh(z.PhysicEnvObjects[i]);
     }
     z.resetClones();
+    // 18.
     ResetInteraction(z);
+    ResetPhysicsBookkeeping(z);
+    for (int i = 0; i < SCENE_OBJECTS; i++) z.EnvTransformationWO[i] = -1;
     z.RestoreShaders();
 }
 

@@ -8,6 +8,7 @@
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "physics/physic.h"
 #include "render/3d_api_base.h"
 #include "render/effect.h"
 #include "scene/loadstate.h"
@@ -73,6 +74,18 @@ static void FreeTables(ZOR* z) {
         z->TableBlocks[i] = nullptr;
     }
     z->TableCount = 0;
+}
+
+void ZOR::DestroyEnvPhysic(int e) {
+    if (e < 0 || e >= SCENE_OBJECTS || !EnvPhysic[e]) return;
+    CPhysic* w = EnvPhysic[e];
+    // A threaded step may still run on a worker: it ends before the world is touched.
+    while (!w->Ready.load(std::memory_order_acquire)) std::this_thread::yield();
+    w->Reset();
+    w->Free();
+    w->KillTHs();
+    delete w;
+    EnvPhysic[e] = nullptr;
 }
 
 void DeleteSceneMesh(CObject3D*& obj) {
@@ -152,6 +165,12 @@ ZOR::ZOR() {
     LightShadowOptions = Table<int>(this, SCENE_LIGHT_OPTIONS);
     AddedPhysicBodies = Table<CPhysicObject*>(this, SCENE_OBJECTS);
     AddedPhysicSlot = Table<int>(this, SCENE_OBJECTS);
+    EnvPhysic = Table<CPhysic*>(this, SCENE_OBJECTS);
+    EnvSubstepTime = Table<float>(this, SCENE_OBJECTS);
+    EnvKeyTime = Table<float>(this, SCENE_OBJECTS);
+    EnvTransformationWO = Table<int>(this, SCENE_OBJECTS);
+    EnvCollisionFunction = Table<Fonction*>(this, SCENE_OBJECTS);
+    EnvCreation = Table<unsigned char>(this, SCENE_ENV_CREATION);
     TextureCollision = Table<int>(this, SCENE_OBJECTS);
     ShadowMapLists = new ShadowMapList[SCENE_SHADOW_LISTS];
     WorldTags = Table<int>(this, SCENE_OBJECTS);
@@ -298,6 +317,7 @@ ZOR::ZOR() {
     for (int i = 0; i < SCENE_OBJECTS; i++) {
         TextureCollision[i] = 1;
         AddedPhysicSlot[i] = -666;
+        EnvTransformationWO[i] = -1;
     }
     for (int i = 0; i < 256; i++) IntensityTable[i] = 50.0f * sqrtf((float)i / 255.0f);
     memset(EffectReferences, 0, sizeof(EffectReferences));
@@ -415,6 +435,8 @@ ZOR::~ZOR() {
     delete[] LightRecords;
     PortionEdges.Free();
     FoundLights.Free();
+    // Worlds a script left (a scene freed while its script runs).
+    for (int i = 0; i < SCENE_OBJECTS; i++) DestroyEnvPhysic(i);
 
     FreeTables(this);
     delete[] ShadowMapLists;

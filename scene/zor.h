@@ -54,6 +54,7 @@ class MyFILE;
 struct LZPool;
 
 constexpr int SCENE_OBJECTS = 8192;     // world objects, added objects, plants
+constexpr int SCENE_ENV_CREATION = 32768;  // bytes of the physics environments' creation table
 constexpr int SCENE_TEXTURES = 448;     // texture slots, and bump slots in parallel
 constexpr int SCENE_CLONES = 16384;
 constexpr int SCENE_LINKS = 256;
@@ -426,6 +427,10 @@ public:
     CObject3D** WorldParts;
     CObject3D** WorldSecondParts;
     CObject3D** AddedObjects;
+    // Meshes of the script's physics environments (owned; the scene's clean-up frees them): the
+    // collision copy of world object i and of added object i (freed by the script's stop), and the
+    // fixed mesh of environment i that is not a copy of one object (kept from one run to the next
+    // until a creation on the same number replaces it).
     CObject3D** PhysicEnvObjects;
     CObject3D** PhysicEnvObjectsVoid;
     CObject3D** PhysicEnvAdded;
@@ -544,8 +549,28 @@ public:
     int ReferentCount;                  // virtual objects using this scene as referent scene
     float* SoftPenumbra;                // 1024, 0.042
     int* LightShadowOptions;            // 1024
+    // The body of added object i in the script's physics and the environment it is a body of
+    // (-666: none; every script start and stop sets -666).
     CPhysicObject** AddedPhysicBodies;
     int* AddedPhysicSlot;               // -666; negative: not in the physics environment
+    // The script's physics environments, SCENE_OBJECTS of them by environment number (by
+    // convention a world object's): their worlds (owned: made by the script's physics built-ins,
+    // destroyed by the script's stop and by the scene's destructor), the frame time each one's
+    // sub-step mode accumulated and its key time, what its fixed mesh follows (-1 nothing, a world
+    // object, 666 an added object), the script function run after each of its steps (null: none);
+    // the creation table of the environments (SCENE_ENV_CREATION bytes, emptied by every script
+    // start) and whether a script steps physics now.
+    CPhysic** EnvPhysic;
+    float* EnvSubstepTime;
+    float* EnvKeyTime;
+    int* EnvTransformationWO;
+    Fonction** EnvCollisionFunction;
+    unsigned char* EnvCreation;
+    unsigned char PhysicsRunning = 0;
+    // Environment e's world gone: once no step of it runs, its bodies, meshes, planes, joints and
+    // particles are let go, its workers stopped and joined, the world deleted and the entry
+    // emptied. Nothing for a number outside the table or without a world.
+    void DestroyEnvPhysic(int e);
     int* TextureCollision;              // 8192, 1
     CObject3D* VoxelMesh;
     CVertexBuffer* VoxelVB;

@@ -16,7 +16,9 @@
 #include "media/music.h"
 #include "mesh/vecops.h"
 #include "physics/physic.h"
+#include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
+#include "render/vertexbuffer.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
 // The script reader names a member TEST, which is gtest's macro here.
@@ -51,7 +53,8 @@ int global(const char* name) {
     return k >= 0 ? AnimProg->globals[k].intValue : -12345;
 }
 
-struct ScriptRuns : testing::Test {
+// What a run sets of the editor's state, set up for a test and put back after it.
+struct ScriptRunState {
     void (*keptPlay)() = PlayScriptAnim;
     void (*keptStart)() = StartScriptAnim;
     void (*keptStop)(int) = StopScriptAnim;
@@ -63,7 +66,8 @@ struct ScriptRuns : testing::Test {
     float keptFront = FRONT, keptBack = BACK, keptNear = Render.Near, keptFar = Render.Far, keptDt = LEVELEDIT_TIME_DT;
     CVector keptMulti = VECTOR_MULTI;
     std::string keptPath = current_path;
-    void SetUp() override {
+    void begin() {
+        keptDevice = Render.DeviceObjectsCreated;
         Render.DeviceObjectsCreated = 0;
         PlayScriptAnim = ScriptRunLoop;
         StartScriptAnim = ScriptRunStart;
@@ -75,7 +79,7 @@ struct ScriptRuns : testing::Test {
         ScriptEditor = ScriptTextEditor();
         std::snprintf(ZOR_FILENAME, sizeof ZOR_FILENAME, "/a/b/level.zor");
     }
-    void TearDown() override {
+    void end() {
         if (ANIM) ScriptRunStop(1);
         AnimScript(0);
         ClearScriptRuntimeError();
@@ -103,6 +107,24 @@ struct ScriptRuns : testing::Test {
     void compile(const char* text) {
         std::snprintf(Text_script_anim, SCRIPT_TEXT_SIZE, "%s", text);
         ASSERT_TRUE(AnimScript(1)) << (SCRIPT_COMPILE_MESSAGES.empty() ? "" : SCRIPT_COMPILE_MESSAGES[0]);
+    }
+};
+
+struct ScriptRuns : testing::Test, ScriptRunState {
+    void SetUp() override { begin(); }
+    void TearDown() override { end(); }
+};
+
+// With a render device, for the effects a scene's objects use; the runs themselves draw nothing.
+struct ScriptRunsWithEffects : GLTest, ScriptRunState {
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_EQ(Render.InitVideoWindowed(GLTest::WIDTH, GLTest::HEIGHT, 0), 1);
+        begin();
+    }
+    void TearDown() override {
+        end();
+        GLTest::TearDown();
     }
 };
 
@@ -395,6 +417,94 @@ TEST_F(ScriptRuns, StopRemovesTheScriptsSecondaryScenesButNotAReferent) {
     delete shown;
 }
 
+// A world as the script's physics leaves it: stepped once on a pool of two workers, a floor plane,
+// a falling sphere (the caller's) and the collision copies given as its meshes.
+CPhysic* steppedWorld(CPhysicObject& ball, std::initializer_list<CObject3D*> meshes) {
+    CPhysic* w = new CPhysic;
+    w->nThreads = 2;
+    w->PoolWork = 0;
+    w->Reset();
+    w->SetIterations(10);
+    w->SetGravity(9.81f);
+    w->SetTimeInterval(0.035f);
+    w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f);
+    for (CObject3D* m : meshes) w->AddMesh(m, 0.3f, 0.3f, 1);
+    ball.IsASphere();
+    ball.InitRadius(1);
+    ball.SetMass(1);
+    ball.Position = vmake(0, -3, 0);
+    ball.Q.Id();
+    ball.Reset();
+    ball.InertiaTensor();
+    ball.Force = vmake(0, 9.81f, 0);
+    ball.Sleeping = false;
+    ball.AwakeCount = 1;
+    w->NewObject(&ball);
+    PhysicMultithreadToggle = 1;
+    w->CalculateScene();
+    return w;
+}
+
+TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironments) {
+    const int wo = World(Box(vmake(0, 0, 0)));
+    const int add = Added(Box(vmake(0, 0, 0)));
+    compile(COUNTING);
+    // What a run left behind is found reset by the next start.
+    Scene.EnvSubstepTime[5] = Scene.EnvKeyTime[5] = 2.5f;
+    Scene.EnvCreation[100] = Scene.EnvCreation[SCENE_ENV_CREATION - 1] = 7;
+    Scene.EnvCollisionFunction[5] = AnimProg->loopFunction;
+    Scene.AddedPhysicSlot[add] = 5;
+    Scene.PhysicsRunning = 1;
+    Scene.WorldObjects[wo]->Rare->InPhysics = 1;
+    ScriptRunStart();
+    EXPECT_EQ(Scene.EnvSubstepTime[5], 0.0f);
+    EXPECT_EQ(Scene.EnvKeyTime[5], 0.0f);
+    EXPECT_EQ(Scene.EnvCreation[100], 0);
+    EXPECT_EQ(Scene.EnvCreation[SCENE_ENV_CREATION - 1], 0);
+    EXPECT_EQ(Scene.EnvCollisionFunction[5], nullptr);
+    EXPECT_EQ(Scene.AddedPhysicSlot[add], -666);
+    EXPECT_EQ(Scene.PhysicsRunning, 0);
+    EXPECT_EQ(Scene.WorldObjects[wo]->Rare->InPhysics, 0);
+
+    // Two environments with their workers, bookkeeping and collision copies; a fixed mesh.
+    CPhysicObject balls[2];
+    Scene.PhysicEnvAdded[add] = Box(vmake(4, 0, 0));
+    Scene.PhysicEnvObjects[wo] = Box(vmake(-4, 0, 0));
+    CObject3D* fixed = Box(vmake(0, 2, 0));
+    Scene.PhysicEnvObjectsVoid[3] = fixed;
+    Scene.EnvPhysic[3] = steppedWorld(balls[0], {fixed, Scene.PhysicEnvAdded[add]});
+    Scene.EnvPhysic[SCENE_OBJECTS - 1] = steppedWorld(balls[1], {Scene.PhysicEnvObjects[wo]});
+    ASSERT_NE(Scene.EnvPhysic[3]->Workers, nullptr);
+    for (int e : {3, SCENE_OBJECTS - 1}) {
+        Scene.EnvSubstepTime[e] = 0.5f;
+        Scene.EnvTransformationWO[e] = e == 3 ? wo : 666;
+        Scene.EnvCollisionFunction[e] = AnimProg->loopFunction;
+    }
+    Scene.AddedPhysicSlot[add] = 3;
+    Scene.PhysicsRunning = 1;
+    Scene.WorldObjects[wo]->Rare->InPhysics = 1;
+    ScriptRunStop(1);
+    for (int e : {3, SCENE_OBJECTS - 1}) {
+        EXPECT_EQ(Scene.EnvPhysic[e], nullptr) << e;
+        EXPECT_EQ(Scene.EnvSubstepTime[e], 0.0f) << e;
+        EXPECT_EQ(Scene.EnvTransformationWO[e], -1) << e;
+        EXPECT_EQ(Scene.EnvCollisionFunction[e], nullptr) << e;
+    }
+    EXPECT_EQ(Scene.AddedPhysicSlot[add], -666);
+    EXPECT_EQ(Scene.PhysicsRunning, 0);
+    EXPECT_EQ(Scene.WorldObjects[wo]->Rare->InPhysics, 0);
+    EXPECT_EQ(Scene.PhysicEnvAdded[add], nullptr);
+    EXPECT_EQ(Scene.PhysicEnvObjects[wo], nullptr);
+    EXPECT_EQ(Scene.PhysicEnvObjectsVoid[3], fixed);  // kept for the next run
+    DeleteSceneMesh(Scene.PhysicEnvObjectsVoid[3]);
+
+    // A scene let go with a world still in its table takes the world (and its workers) with it.
+    ZOR* other = new ZOR();
+    CPhysicObject ball;
+    other->EnvPhysic[0] = steppedWorld(ball, {});
+    delete other;
+}
+
 TEST_F(ScriptRuns, HotReplacementKeepsTheFunctionAndRefusesWhatDoesNotCompile) {
     compile("int calls;\nint add(int k)\n{\nreturn k + 1;\n}\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\ncalls = add(calls);\n}\n"
             "void CLOSE()\n{\n}\n");
@@ -424,6 +534,60 @@ TEST_F(ScriptRuns, HotReplacementKeepsTheFunctionAndRefusesWhatDoesNotCompile) {
     ScriptRunStop(1);
     AnimScript(0);
     EXPECT_FALSE(EditScriptAnimationCloseHot("add", "int add(int k)\n{\nreturn k;\n}\n"));
+}
+
+// Colour parameters are mixed case now: a start whose scene uses an effect that declares "COLOR"
+// or "AMBIENT" alone runs OPEN, then stops the play with the message; one that declares the
+// mixed-case names too plays on.
+TEST_F(ScriptRunsWithEffects, UpperCaseColourNamesStopThePlayAfterOpen) {
+    const struct {
+        const char* declares;
+        bool stops;
+    } cases[] = {{"\tVECTOR COLOR;\n", true},
+                 {"\tVECTOR AMBIENT;\n", true},
+                 {"\tVECTOR COLOR;\n\tVECTOR Color;\n\tVECTOR AMBIENT;\n\tVECTOR Ambient;\n", false}};
+    const int add = Added(Box(vmake(0, 0, 0)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declares);
+        Render.DeviceObjectsCreated = 1;
+        CVertexBuffer* effect = new CVertexBuffer;
+        effect->BasicEffect();
+        const std::string source = std::string("[VERTEXFORMAT]\n\tXYZ DIFFUSE\n[DEFINES]\n\tMATRIX VIEWPROJ;\n") +
+                                   c.declares +
+                                   "[TECHNIQUE]\n[PASS0]\n\t[POSITION]\n\t\toPos = iPos *4 VIEWPROJ;\n\t[DIFFUSE]\n"
+                                   "\t\toDiffuse = iDiffuse;\n\t[SHADER]\n\t\tOut = Diffuse;\n[END]\n";
+        char* m = effect->SetVertexProgram(source.c_str());
+        ASSERT_EQ(m, nullptr) << m;
+        Render.DeviceObjectsCreated = 0;
+        Scene.UserShaders[5] = effect;
+        std::snprintf(Scene.UserShaderNames[5], sizeof Scene.UserShaderNames[5], "water.fx");
+        Scene.AddedObjects[add]->Effects[0] = effect;
+        ScriptEditor = ScriptTextEditor();
+        compile(COUNTING);
+        ANIM_Start();
+        ANIM = 1;
+        ScriptRunStart();
+        EXPECT_EQ(global("opens"), 1);
+        EXPECT_EQ(ANIM, c.stops ? 0 : 1);
+        if (c.stops) {
+            ASSERT_EQ(ScriptEditor.errors.size(), 1u);
+            EXPECT_NE(ScriptEditor.errors[0].text.find("Shader parameters 'COLOR' or 'AMBIENT' in upcase are now invalid."),
+                      std::string::npos)
+                << ScriptEditor.errors[0].text;
+            EXPECT_NE(ScriptEditor.errors[0].text.find("\"OPEN(...)\""), std::string::npos) << ScriptEditor.errors[0].text;
+        } else {
+            EXPECT_TRUE(ScriptEditor.errors.empty());
+            ScriptRunLoop();
+            EXPECT_EQ(global("loops"), 1);
+        }
+        ScriptRunStop(1);
+        Scene.AddedObjects[add]->Effects[0] = nullptr;
+        Scene.UserShaders[5] = nullptr;
+        Scene.UserShaderNames[5][0] = 0;
+        Render.DeviceObjectsCreated = 1;
+        delete effect;
+        Render.DeviceObjectsCreated = 0;
+    }
 }
 
 TEST(ScriptRunHelpers, PlayClockSecondarySurfaceAndFaceRadii) {
