@@ -115,8 +115,9 @@ void ProcessLoadingOnTheFly();
 // editor/scriptcompile.h. The services of later script families that they call are least forms
 // in scriptlib/runservices.h, which a run has nothing for until the family lands; each is
 // completed by its issue: "Secondary scenes, scene switching..." (CleanBanksClones,
-// ResetAddedMethods, ProcessAddedMethods), "Scripts render, first share" (UPDATEMEGAZOB,
-// INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for scripts, first share"
+// ResetAddedMethods, ProcessAddedMethods, AddToProcess, WaitWorkTerminated), "Scripts render,
+// first share" (UPDATEMEGAZOB, INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for
+// scripts, first share"
 // (FreeAllLinkedList), "... second share" (INIT_WINDOWING, FREE_WINDOWING, PUSH_LIGHTS,
 // POP_LIGHTS), "... third share" (INITTHREADSZOR, KILLTHREADSZOR), "Generated geometry from
 // scripts" (INITZOZIZUZAZESCRIPTS). The script text editor's state (editor/scripteditor.h) is

@@ -529,7 +529,8 @@ void ScriptRunStop(int full) {
     Reset3DSounds();
     KILLTHREADSZOR();
     MODE_EDIT_PUBLIC_SHADER_VARIABLES = 0;
-    // 5.
+    // 5: the sleep, pack and awake jobs, then the deferred textures.
+    WaitWorkTerminated();
     while (DeferringProcessing()) sleepMs();
     SETBACKGROUND = -1;
     // 7: CLOSE, when the run played (or ran OPEN outside a play, as the animation's
@@ -569,6 +570,10 @@ void ScriptRunStop(int full) {
     ActualTextureScene = &Scene;
     GLOW_PARAM_VALUE_MISC = 0.1f;
     GLOW_PARAM_VALUE_MISC_K = 48.0f;
+    // 19-20: every object awake again, once all its jobs have ended.
+    for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++) AddToProcess(&z, i, 4);
+    for (int i = 0; i < z.NbAddedObjects && i < SCENE_OBJECTS; i++) AddToProcess(&z, i, 1);
+    WaitWorkTerminated();
     FreeTemporaryFilesProtocol();
     SECONDARY7_W = R.SecondaryWidth[6];
     SECONDARY7_H = R.SecondaryHeight[6];

@@ -33,9 +33,12 @@ void AnimScriptInit() {
     for (int i = 0; i < SCRIPT_OBJECT_TEXTS; i++) str_objects[i] = str_objects_added[i] = nullptr;
 }
 
-// No built-in of these families exists yet: a run makes no clone bank, method, mega object,
-// image, list, window, pushed light, thread or generator state, so there is nothing to reset.
+// No built-in of these families exists yet: a run makes no clone bank, method, sleeping or
+// packed object, mega object, image, list, window, pushed light, thread or generator state, so
+// there is nothing to reset, awake or wait for.
 void CleanBanksClones() {}
+void AddToProcess(ZOR*, int, int) {}
+void WaitWorkTerminated() {}
 void ResetAddedMethods(ZOR*) {}
 void ProcessAddedMethods(ZOR*) {}
 void UPDATEMEGAZOB() {}

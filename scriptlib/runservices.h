@@ -48,8 +48,12 @@ extern int MESH_STYLE_DEFORMABLE;
 extern bool BOOLEAN_LINKED_COLLISION;
 extern float MUL_MASS_SECONDARY, K_MUL_MASS;
 
-// Secondary scenes and clones: the clone banks, the added objects' methods.
+// Secondary scenes and clones: the clone banks, the added objects' methods, the jobs that put
+// objects to sleep, pack and awake them (operation 1 awake, 2 sleep, 3 pack an added object; 4 to 6
+// the same for a world object) and the wait for every queued job.
 void CleanBanksClones();
+void AddToProcess(ZOR* scene, int object, int operation);
+void WaitWorkTerminated();
 // Secondary scene i freed: it leaves the edited scene's list, its slot empties, and the scene, its
 // program and its containers are freed unless another slot still duplicates them (a shared scene
 // lends its parent's textures: its containers are the parent's). Nothing for an empty slot or

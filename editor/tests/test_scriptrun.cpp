@@ -1,7 +1,8 @@
 // The scene script played in the editor: compile into the error list (messages, cursor, slots,
-// backups), the start's defaults and object preparation, the frame, the stop with its restore,
-// the run-time error handler's message and line, and the small helpers (play clock, secondary
-// surface size, per-face precalculation).
+// backups), the start's defaults and object preparation, the check of the effects' colour names,
+// the frame, the stop with its restore (physics worlds, particles, secondary scenes), the run-time
+// error handler's message and line, and the small helpers (play clock, secondary surface size,
+// per-face precalculation).
 #include "editor/scriptcompile.h"
 #include "editor/scripteditor.h"
 #include "editor/scriptrun.h"
@@ -13,6 +14,7 @@
 #include "editor/prog.h"
 #include "editor/scripttexts.h"
 #include "editor/tests/memoryscene.h"
+#include "fx/particleengine.h"
 #include "media/music.h"
 #include "mesh/vecops.h"
 #include "physics/physic.h"
@@ -445,7 +447,7 @@ CPhysic* steppedWorld(CPhysicObject& ball, std::initializer_list<CObject3D*> mes
     return w;
 }
 
-TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironments) {
+TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironmentsAndParticles) {
     const int wo = World(Box(vmake(0, 0, 0)));
     const int add = Added(Box(vmake(0, 0, 0)));
     compile(COUNTING);
@@ -483,7 +485,17 @@ TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironments) {
     Scene.AddedPhysicSlot[add] = 3;
     Scene.PhysicsRunning = 1;
     Scene.WorldObjects[wo]->Rare->InPhysics = 1;
+    // Particle systems in two banks.
+    for (int bank : {2, 0}) {
+        ASSERT_TRUE(switchParticleBank(bank));
+        ASSERT_TRUE(initParticleSystem(7, 100));
+        particleSystem(7)->addfixed2(1, 2, 3, 1, 1, 1, 1, 0);
+    }
     ScriptRunStop(1);
+    for (int bank : {2, 0}) {
+        switchParticleBank(bank);
+        EXPECT_EQ(particleSystem(7), nullptr) << bank;
+    }
     for (int e : {3, SCENE_OBJECTS - 1}) {
         EXPECT_EQ(Scene.EnvPhysic[e], nullptr) << e;
         EXPECT_EQ(Scene.EnvSubstepTime[e], 0.0f) << e;
