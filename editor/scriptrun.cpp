@@ -309,7 +309,9 @@ void ScriptRunStart() {
     if (R.DeviceObjectsCreated) INIT_QUICKBALLS();
     // The whole vector is kept (the scene file stores it), not only its y.
     vector_multi_value = VECTOR_MULTI;
+    z.LightVarsOn = 0;
     z.SetupVarsShadowMapping(-1);
+    z.LightVars = VECTOR_MULTI;
     // 4: the engine parameters scripts set.
     INTERSECT_UP = 1.0f;
     INTERSECT_DOWN = 100.0f;

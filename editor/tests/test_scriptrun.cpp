@@ -307,8 +307,13 @@ TEST_F(ScriptRuns, EveryStartFindsTheDefaultsAgain) {
     Anim.loop = 5;
     TAG_CAMERA = 4;
     SCRIPT_RUNTIME_ERROR_DEBUG[0] = 'x';
+    Scene.LightVarsOn = 1;
+    Scene.LightVars = vmake(0.5f, 7, 0.75f);
     ScriptRunStop(1);
     ScriptRunStart();
+    EXPECT_EQ(Scene.LightVarsOn, 0);
+    EXPECT_EQ(Scene.LightVars.x, 0.00125f);  // the shadow-mapping defaults
+    EXPECT_EQ(Scene.LightVars.z, 0.00025f);
     EXPECT_EQ(PHYSIC_ITERATIONS, 10);
     EXPECT_EQ(ENV_FRICTION, 0.3f);
     EXPECT_EQ(OBJ_RESPONSE, 0.5f);
