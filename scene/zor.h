@@ -427,10 +427,10 @@ public:
     CObject3D** WorldParts;
     CObject3D** WorldSecondParts;
     CObject3D** AddedObjects;
-    // Meshes of the script's physics environments (owned; the scene's clean-up frees them): the
-    // collision copy of world object i and of added object i (freed by the script's stop), and the
-    // fixed mesh of environment i that is not a copy of one object (kept from one run to the next
-    // until a creation on the same number replaces it).
+    // Meshes of the script's physics environments, owned (the scene's clean-up frees them):
+    // PhysicEnvObjects[i] and PhysicEnvAdded[i] the collision copies of world object i and of added
+    // object i (freed by the script's stop), PhysicEnvObjectsVoid[i] the fixed mesh of environment
+    // i (kept from one run to the next until a creation on the same number replaces it).
     CObject3D** PhysicEnvObjects;
     CObject3D** PhysicEnvObjectsVoid;
     CObject3D** PhysicEnvAdded;
