@@ -522,6 +522,31 @@ TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironmentsAndParticles) {
     delete other;
 }
 
+// Objects a script adds: those OPEN adds get their occlusion data and partition boxes, those a
+// LOOP adds their boxes only (the occlusion data is the start's, for the objects it found).
+TEST_F(ScriptRuns, ObjectsAddedByOpenAndLoopArePrepared) {
+    Added(Box(vmake(3, 0, 0)));
+    compile("string s;\nint len;\nint made;\nvoid OPEN()\n{\nlen = bufferStoreObjectAdded(0, \"s\");\n"
+            "made = bufferReadObjectAdded(\"s\", 0, len);\n}\nvoid LOOP()\n{\n"
+            "if (made == 1) made = bufferReadObjectAdded(\"s\", 0, len);\n}\nvoid CLOSE()\n{\n}\n");
+    ANIM_Start();
+    ANIM = 1;
+    ScriptRunStart();
+    ASSERT_EQ(global("made"), 1);
+    ASSERT_EQ(Scene.NbAddedObjects, 2);
+    const CObject3D* opened = Scene.AddedObjects[1];
+    EXPECT_NEAR(opened->Rare->OccRadius, std::sqrt(3.0f), 1e-4f);
+    EXPECT_GT(opened->BoundingRadius, 1.0f);
+    ScriptRunLoop();
+    ASSERT_EQ(global("made"), 2);
+    ASSERT_EQ(Scene.NbAddedObjects, 3);
+    const CObject3D* looped = Scene.AddedObjects[2];
+    EXPECT_EQ(looped->Rare->OccRadius, -1.0f);
+    EXPECT_GT(looped->BoundingRadius, 1.0f);
+    EXPECT_FLOAT_EQ(looped->BoundingRadius, opened->BoundingRadius);
+    ScriptRunStop(1);
+}
+
 TEST_F(ScriptRuns, HotReplacementKeepsTheFunctionAndRefusesWhatDoesNotCompile) {
     compile("int calls;\nint add(int k)\n{\nreturn k + 1;\n}\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\ncalls = add(calls);\n}\n"
             "void CLOSE()\n{\n}\n");
