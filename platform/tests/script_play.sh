@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `kestomar script play`: a scene made by `macro run` (a cube and a sphere) played with scripts
-# of the shapes a C programmer writes: the script's own output between OPEN and CLOSE, a LOOP
+# of the shapes a C programmer writes: the script's own output between OPEN and CLOSE, particle
+# systems and a thunderbolt the run makes and the stop frees, a LOOP
 # that writes past its array (the run stops on the failing line, without CLOSE, the scene as it
 # was), a script that does not compile (its errors, nothing written), the scene's own script
 # after a save, and the refused command lines.
@@ -68,6 +69,48 @@ restored yes"
 # The saved scene holds the script, which plays again without --script (60 frames by default).
 play "$dir/played.zor"
 [ "$status" = 0 ] && echo "$out" | grep -qx "frames 60" && echo "$out" | grep -qx "restored yes" || fail "the saved scene's own script: $out"
+
+# Particle systems in two banks, stepped every frame, and a thunderbolt: alive until CLOSE, gone
+# after the stop, the scene as it was.
+cat >"$dir/effects.kss" <<'SCRIPT'
+int bank;
+int k;
+int frames;
+vector a = {0, 0, 0};
+vector b = {0, -10, 0};
+void OPEN()
+{
+	for (bank = 0; bank < 2; bank++)
+	{
+		petalsSwitchBase(bank * 5);
+		petalsInit(3, 1000);
+		for (k = 0; k < 50; k++) petalsAddParticule(3, k, 0, 0, 0, -1, 0, 1, 1, 1, 0.5, 0);
+	}
+	thunderNew(a, b, 0);
+}
+void LOOP()
+{
+	frames = frames + 1;
+	for (bank = 0; bank < 2; bank++)
+	{
+		petalsSwitchBase(bank * 5);
+		petalsCalculate(3, 0.016);
+	}
+}
+void CLOSE()
+{
+	petalsSwitchBase(5);
+	if (petalsGetNbParticles(3) == 50 && frames == 5) debug("fifty particles after five frames");
+	if (thunderNB() == 1) debug("one thunderbolt");
+}
+SCRIPT
+play "$dir/scene.zor" --script "$dir/effects.kss" --frames 5
+expect 0 "compiled yes
+variables 5 structures 0 functions 3
+0: fifty particles after five frames
+1: one thunderbolt
+frames 5
+restored yes"
 
 printf 'int t[3];\nint n;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nn = n + 1;\nt[n] = 1;\n}\nvoid CLOSE()\n{\ndebug("never");\n}\n' >"$dir/fault.kss"
 play "$dir/scene.zor" --script "$dir/fault.kss" --frames 10
