@@ -1,5 +1,6 @@
 #include "editor/scriptrun.h"
 
+#include "animation/bones/tree.h"
 #include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/log.h"
@@ -227,11 +228,15 @@ static void ResetInteraction(ZOR& z) {
 }
 
 // The physics bookkeeping a run starts and ends with: no physics stepping, no world object in an
-// environment, no added object a body of one, no sub-step time accumulated.
+// environment nor bone tree following bodies, no added object a body of one, no sub-step time
+// accumulated.
 static void ResetPhysicsBookkeeping(ZOR& z) {
     z.PhysicsRunning = 0;
-    for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++)
+    for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++) {
         if (CObject3D* o = z.WorldObjects[i]; o && o->Rare.Made()) o->Rare->InPhysics = 0;
+        // No bone tree follows bodies (a dropped link included).
+        if (CTree* t = z.WorldTrees ? z.WorldTrees[i] : nullptr; t && t->DeformableBase >= 0) t->DeformableBase = -1;
+    }
     for (int i = 0; i < SCENE_OBJECTS; i++) {
         z.EnvSubstepTime[i] = 0;
         z.AddedPhysicSlot[i] = -666;

@@ -7,6 +7,7 @@
 #include "editor/scripteditor.h"
 #include "editor/scriptrun.h"
 
+#include "animation/bones/tree.h"
 #include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/log.h"
@@ -463,7 +464,11 @@ TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironmentsAndParticles) {
     Scene.AddedPhysicSlot[add] = 5;
     Scene.PhysicsRunning = 1;
     Scene.WorldObjects[wo]->Rare->InPhysics = 1;
+    Scene.WorldTrees[wo] = new CTree;
+    Scene.WorldTrees[wo]->MakeEmpty();
+    Scene.WorldTrees[wo]->DeformableBase = DEFORMABLE_DELETED;
     ScriptRunStart();
+    EXPECT_EQ(Scene.WorldTrees[wo]->DeformableBase, -1);
     EXPECT_EQ(Scene.EnvSubstepTime[5], 0.0f);
     EXPECT_EQ(Scene.EnvKeyTime[5], 0.0f);
     EXPECT_EQ(Scene.EnvCreation[100], 0);
@@ -490,6 +495,7 @@ TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironmentsAndParticles) {
     Scene.AddedPhysicSlot[add] = 3;
     Scene.PhysicsRunning = 1;
     Scene.WorldObjects[wo]->Rare->InPhysics = 1;
+    Scene.WorldTrees[wo]->DeformableBase = 4;
     // Particle systems in two banks.
     for (int bank : {2, 0}) {
         ASSERT_TRUE(switchParticleBank(bank));
@@ -510,6 +516,7 @@ TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironmentsAndParticles) {
     EXPECT_EQ(Scene.AddedPhysicSlot[add], -666);
     EXPECT_EQ(Scene.PhysicsRunning, 0);
     EXPECT_EQ(Scene.WorldObjects[wo]->Rare->InPhysics, 0);
+    EXPECT_EQ(Scene.WorldTrees[wo]->DeformableBase, -1);
     EXPECT_EQ(Scene.PhysicEnvAdded[add], nullptr);
     EXPECT_EQ(Scene.PhysicEnvObjects[wo], nullptr);
     EXPECT_EQ(Scene.PhysicEnvObjectsVoid[3], fixed);  // kept for the next run
