@@ -117,10 +117,9 @@ void ProcessLoadingOnTheFly();
 // completed by its issue: "Secondary scenes, scene switching..." (CleanBanksClones,
 // ResetAddedMethods, ProcessAddedMethods, AddToProcess, WaitWorkTerminated), "Scripts render,
 // first share" (UPDATEMEGAZOB, INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for
-// scripts, first share"
-// (FreeAllLinkedList), "... second share" (INIT_WINDOWING, FREE_WINDOWING, PUSH_LIGHTS,
-// POP_LIGHTS), "... third share" (INITTHREADSZOR, KILLTHREADSZOR), "Generated geometry from
-// scripts" (INITZOZIZUZAZESCRIPTS). The script text editor's state (editor/scripteditor.h) is
+// scripts, first share" (FreeAllLinkedList), "... second share" (INIT_WINDOWING, FREE_WINDOWING,
+// PUSH_LIGHTS, POP_LIGHTS), "... third share" (INITTHREADSZOR, KILLTHREADSZOR), "Generated
+// geometry from scripts" (INITZOZIZUZAZESCRIPTS). The script text editor's state (editor/scripteditor.h) is
 // the least form the issue "Script editor text model" completes.
 
 // ---------------------------------------------------------------- view drawing (subsystem 26)
