@@ -1,6 +1,7 @@
 // Script bytecode and native code against Lua 5.4 on the same small programs: recursive
-// fibonacci, nested int loops, nested float loops, array sums, string building, a bubble sort and
-// Collatz step counts (while loops and branches); and whole
+// fibonacci, nested int loops, nested float loops, array sums, string building, a bubble sort,
+// Collatz step counts (while loops and branches), Takeuchi's and Ackermann's functions (calls
+// inside the arguments of calls); and whole
 // vectors and matrices against the same work in plain floats. Each benchmark runs the three, one
 // after the other, and reports their times per run and the ratios ours / Lua (below 1: ours is
 // faster), ours being the bytecode and native the native code.
@@ -21,6 +22,7 @@ extern "C" {
 #include "script/fonction.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
+#include "script/variable.h"
 #include "script/virtualtextfile.h"
 #include "scriptlib/script_anim.h"
 
@@ -80,6 +82,22 @@ const Workload COLLATZ = {
     "if x % 2 == 0 then x = x // 2 else x = 3 * x + 1 end steps = steps + 1 end total = total + steps end "
     "return total end\n"};
 
+// Takeuchi's function: a recursive function of three arguments that calls itself inside its own
+// arguments (63,609 calls).
+const Workload TAK = {
+    "int r;\nint tak(int x, int y, int z)\n{\nif (y < x) return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y));\n"
+    "return z;\n}\nvoid LOOP()\n{\nr = tak(18, 12, 6);\n}\n",
+    "function tak(x, y, z) if y < x then return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y)) end return z end\n"
+    "function run() return tak(18, 12, 6) end\n"};
+
+// Ackermann's function ack(3, 4) five times (10,307 calls each, 127 deep).
+const Workload ACKERMANN = {
+    "int r;\nint ack(int m, int n)\n{\nif (m == 0) return n + 1;\nif (n == 0) return ack(m - 1, 1);\n"
+    "return ack(m - 1, ack(m, n - 1));\n}\nvoid LOOP()\n{\nint i;\nr = 0;\nfor (i = 0; i < 5; i++)\n{\nr = r + ack(3, 4);\n}\n}\n",
+    "function ack(m, n) if m == 0 then return n + 1 end if n == 0 then return ack(m - 1, 1) end "
+    "return ack(m - 1, ack(m, n - 1)) end\n"
+    "function run() local r = 0 for i = 1, 5 do r = r + ack(3, 4) end return r end\n"};
+
 // The same transform written with whole values and with plain floats.
 const char* const VECTOR_LOOP =
     "matrix m;\nvector v = {1,2,3};\nvector w = {0.5,0.25,0.125};\nint n = 1000;\n"
@@ -137,11 +155,20 @@ lua_State* luaProgram(const Workload& w) {
     return L;
 }
 
-void runLua(lua_State* L) {
+double runLua(lua_State* L) {
     lua_getglobal(L, "run");
     lua_call(L, 0, 1);
-    benchmark::DoNotOptimize(lua_tonumber(L, -1));
+    double v = lua_tonumber(L, -1);
+    benchmark::DoNotOptimize(v);
     lua_pop(L, 1);
+    return v;
+}
+
+// The int global r of a program (the result of the recursive workloads), or nothing.
+const Variable* resultOf(const Program* p) {
+    for (int i = 0; i < p->globalCount; i++)
+        if (p->globals[i].name && !strcmp(p->globals[i].name, "r") && p->globals[i].type == VAR_INT) return &p->globals[i];
+    return nullptr;
 }
 
 // The calling thread's processor time: on a loaded machine the time spent waiting for a processor
@@ -163,20 +190,22 @@ void compare(benchmark::State& st, const Workload& w) {
         delete pn;
         return;
     }
-    double ours = 0, native = 0, lua = 0;
+    double ours = 0, native = 0, lua = 0, luaValue = 0;
     for (auto _ : st) {
         double t0 = threadSeconds();
         p->loopFunction->floatExecute(nullptr, nullptr);
         double t1 = threadSeconds();
         pn->loopFunction->floatExecute(nullptr, nullptr);
         double t2 = threadSeconds();
-        runLua(L);
+        luaValue = runLua(L);
         double t3 = threadSeconds();
         ours += t1 - t0;
         native += t2 - t1;
         lua += t3 - t2;
     }
     if (SCRIPT_RUNTIME_ERROR.load()) st.SkipWithError(SCRIPT_RUNTIME_ERROR.load());
+    const Variable *r = resultOf(p), *rn = resultOf(pn);
+    if (r && rn && (r->intValue != (int)luaValue || rn->intValue != (int)luaValue)) st.SkipWithError("the results differ");
     ClearScriptRuntimeError();
     double n = (double)st.iterations();
     st.counters["ours_ms"] = ours / n * 1e3;
@@ -230,6 +259,8 @@ void BM_ArraySums(benchmark::State& st) { compare(st, ARRAY_SUMS); }
 void BM_StringBuilding(benchmark::State& st) { compare(st, STRINGS); }
 void BM_BubbleSort(benchmark::State& st) { compare(st, BUBBLE_SORT); }
 void BM_Collatz(benchmark::State& st) { compare(st, COLLATZ); }
+void BM_Tak(benchmark::State& st) { compare(st, TAK); }
+void BM_Ackermann(benchmark::State& st) { compare(st, ACKERMANN); }
 
 }  // namespace
 
@@ -240,4 +271,6 @@ BENCHMARK(BM_ArraySums)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BubbleSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Collatz)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tak)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ackermann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorsAgainstFloats)->Unit(benchmark::kMillisecond);

@@ -72,6 +72,7 @@ enum : int {
     BC_TURNFAST,             // int A plus K below int B: A takes it, then BC_BACK to statement s
     BC_TURNSLOT,             // the same against slot o
     BC_CALLSCRIPT,           // the script call of site B (FlowCall)
+    BC_SAVEFRAME,            // the frame of site B saved before its arguments (FlowSaveFrame)
     BC_JUMPINTMODE,          // jump when the walk asks for an int value
     // Joined forms of frequent pairs (each computes what the pair computes)
     BC_ROUND_II,             // int A = int B through a float (truncated)

@@ -121,7 +121,7 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
     // the nestings and the stack (the entry functions are no callees)
     if (!c->flowProgram || !entry || entry[0] < 0 || c->builtinKind != 0 || (c->classInts && c->nbClassValues > 0) ||
         s->floats > FEW_CELLS || s->ints > FEW_CELLS || s->bytes > FEW_CELLS ||
-        (s->recursive && f->recursionDepth >= RECURSION_FRAMES) || WalkNesting >= SCRIPT_MAX_NESTING ||
+        (s->recursive && !s->framedFirst && f->recursionDepth >= RECURSION_FRAMES) || WalkNesting >= SCRIPT_MAX_NESTING ||
         SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) || !WalkStackRoomLeft())
         return false;
     // FlowCall's start (the line it sets is the one the callee's walk keeps as its caller's)
@@ -129,7 +129,7 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
     copyEach(fr->floats, f->codeFloatCells, s->floats);
     copyEach(fr->ints, f->codeIntCells, s->ints);
     copyEach(fr->bytes, f->codeByteCells, s->bytes);
-    if (s->recursive) {
+    if (s->recursive && !s->framedFirst) {
         if (f->plainFrames) f->pushValues();
         else f->PUSH();
     }
@@ -335,6 +335,7 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
             t[BC_INTVALUE] = &&L_BC_INTVALUE;
             t[BC_CALLSCRIPT] = &&L_BC_CALLSCRIPT;
             t[BC_JUMPINTMODE] = &&L_BC_JUMPINTMODE;
+            t[BC_SAVEFRAME] = &&L_BC_SAVEFRAME;
             t[BC_ROUND_II] = &&L_BC_ROUND_II;
             t[BC_MODK_III] = &&L_BC_MODK_III;
             t[BC_DIVF_III] = &&L_BC_DIVF_III;
@@ -685,6 +686,17 @@ next:
                 NEXT();
             }
             case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) JUMP(ip->bound); NEXT();
+            case BC_SAVEFRAME: L_BC_SAVEFRAME: {
+                FlowCallSite* site = (FlowCallSite*)Bp;
+                Fonction* f = site->caller;
+                if (f->plainFrames && f->flowRefusedFrames == 0 && f->recursionDepth < RECURSION_FRAMES) {
+                    SCRIPT_RUNTIME_ERROR_LINE.store(site->line, std::memory_order_relaxed);
+                    f->pushValues();
+                } else {
+                    FlowSaveFrame(site);
+                }
+                NEXT();
+            }
             case BC_ROUND_II: L_BC_ROUND_II: I(A) = ScriptTrunc((float)I(Bp)); NEXT();
             case BC_MODK_III: L_BC_MODK_III: I(A) = ScriptIntMod(I(Bp), ip->imm.i); NEXT();
             case BC_DIVF_III: L_BC_DIVF_III: I(A) = ScriptTrunc((float)I(Bp) / (float)I(C)); NEXT();

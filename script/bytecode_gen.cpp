@@ -619,6 +619,7 @@ void ByteCodeBlock::genArguments(Fonction* callee, OpNode* args) {
 void ByteCodeBlock::genScriptCall(OpNode* n, Fonction* callee, void* R, bool asFloat) {
     Fonction* f = owner;
     FlowCallSite* site = FlowNewCallSite(f, n, callee, R, asFloat);
+    if (site->framedFirst) CodeAddInstruction(BC_SAVEFRAME, nullptr, site);
     int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
     auto truncated = [&](void* v) -> void* {
         int32_t* c = pushInt();

@@ -22,6 +22,13 @@ bool treeCalls(const OpNode* n) {
     return treeCalls(n->left) || treeCalls(n->right) || treeCalls(n->sub) || treeCalls(n->sub2);
 }
 
+// True when every call in tree n is a call of the running function to itself.
+bool callsOnlyItself(const OpNode* n) {
+    if (!n) return true;
+    if (n->kind == NODE_CALL || n->kind == NODE_XFUNCTION) return false;
+    return callsOnlyItself(n->left) && callsOnlyItself(n->right) && callsOnlyItself(n->sub) && callsOnlyItself(n->sub2);
+}
+
 // True when tree n calls a built-in of f's (which may set f's progress hook: a script function's
 // built-ins set that function's own).
 bool treeCallsBuiltin(Fonction* f, const OpNode* n) {
@@ -141,7 +148,10 @@ bool valueCodeable(Fonction* f, const OpNode* n, bool* calls) {
                 uint32_t t = c->params[j].type;
                 if (t != VAR_INT && t != VAR_FLOAT) return false;
                 bool inner = false;
-                if (!valueCodeable(f, a->right, &inner) || inner) return false;  // arguments call nothing
+                if (!valueCodeable(f, a->right, &inner)) return false;
+                // arguments call nothing, or, in a call of the function to itself, only the
+                // function itself: its frame is then saved before them, as the walk saves it
+                if (inner && !(n->kind == NODE_RECURSIVE_CALL && callsOnlyItself(a->right))) return false;
             }
             return true;
         }
@@ -589,6 +599,7 @@ FlowCallSite* FlowNewCallSite(Fonction* f, const OpNode* n, Fonction* callee, vo
     s->caller = f;
     s->callee = callee;
     s->recursive = n->kind == NODE_RECURSIVE_CALL;
+    for (const OpNode* a = n->sub; a && s->recursive && !s->framedFirst; a = a->sub) s->framedFirst = treeCalls(a->right);
     s->asFloat = asFloat;
     s->result = R;
     s->next = f->flowCallSites;
@@ -621,10 +632,42 @@ bool FlowSiteArguments(FlowCallSite* s, OpNode* n, const std::function<void*(OpN
     return ok;
 }
 
+// The frame of a recursive call whose arguments call: saved before them, as the walk saves it; a
+// frame refused (too deep) is counted, so that the call ends without running or restoring one.
+void FlowSaveFrame(FlowCallSite* s) {
+    Fonction* f = s->caller;
+    // inside the arguments of a call whose frame was refused: the walk computes none of them
+    if (f->flowRefusedFrames > 0) {
+        f->flowRefusedFrames++;
+        return;
+    }
+    SCRIPT_RUNTIME_ERROR_LINE.store(s->line, std::memory_order_relaxed);
+    if (f->plainFrames && f->recursionDepth < RECURSION_FRAMES) {
+        f->pushValues();
+    } else if (!f->PUSH()) {
+        SetScriptRuntimeError("Recursion too deep.");
+        f->flowRefusedFrames++;
+    }
+}
+
+bool FlowTakeRefusedFrame(Fonction* f) {
+    // frames are refused only at the full depth, where every later one is refused too, so the
+    // refusals outstanding are the innermost calls: the ending call is one of them
+    if (f->flowRefusedFrames <= 0) return false;
+    f->flowRefusedFrames--;
+    return true;
+}
+
 void FlowCall(FlowCallSite* s) {
     static_assert(sizeof(s->args) / sizeof(s->args[0]) == FONCTION_MAX_PARAMS, "one argument cell per parameter");
     Fonction* f = s->caller;
     Fonction* c = s->callee;
+    // a call in the arguments of a call whose frame was refused: the walk never makes it
+    if (s->recursive && !s->framedFirst && f->flowRefusedFrames > 0) {
+        if (s->asFloat) *(float*)s->result = 0;
+        else *(int32_t*)s->result = 0;
+        return;
+    }
     // the cells in use (a few, kept on the stack; more on the heap): saved one by one, as the
     // code has just stored them (a wider read would wait for those stores)
     constexpr int FEW = 16;
@@ -642,7 +685,9 @@ void FlowCall(FlowCallSite* s) {
     float vf = 0;
     int32_t vi = 0;
     bool framed = true;
-    if (s->recursive && f->plainFrames && f->recursionDepth < RECURSION_FRAMES) {
+    if (s->framedFirst) {
+        framed = !FlowTakeRefusedFrame(f);
+    } else if (s->recursive && f->plainFrames && f->recursionDepth < RECURSION_FRAMES) {
         f->pushValues();
     } else if (s->recursive && !f->PUSH()) {
         SetScriptRuntimeError("Recursion too deep.");

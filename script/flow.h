@@ -48,6 +48,7 @@ struct FlowCallSite {
     Fonction* caller = nullptr;
     Fonction* callee = nullptr;
     bool recursive = false;  // the caller itself: its frame kept around the call
+    bool framedFirst = false;  // recursive, with calls in its arguments: the frame saved before them
     bool asFloat = true;     // the value of a float evaluation, else of an int one
     void* args[16] = {};
     int16_t argCount = 0;  // parameters up to the last one given
@@ -75,8 +76,15 @@ FlowCallSite* FlowNewCallSite(Fonction* f, const OpNode* n, Fonction* callee, vo
 // are used up, the value's takes the value). False when a parameter is neither int nor float.
 bool FlowSiteArguments(FlowCallSite* s, OpNode* n, const std::function<void*(OpNode*)>& intValue,
                        const std::function<void*(OpNode*)>& floatValue, const std::function<void*(void*)>& truncated);
-// The call as the walk's evaluation of the call node makes it, the arguments already computed.
+// The call as the walk's evaluation of the call node makes it, the arguments already computed
+// (and for a site framedFirst, its frame saved by FlowSaveFrame before them).
 void FlowCall(FlowCallSite* site);
+// The walk saves the frame of a recursive call before it computes the arguments, so calls in them
+// run one frame deeper: flow code saves it there too, for a site framedFirst, before the code of
+// its arguments. A frame refused sets the error and is counted in the caller's flowRefusedFrames.
+void FlowSaveFrame(FlowCallSite* site);
+// At the end of a site framedFirst: true (one refusal taken) when its frame was refused.
+bool FlowTakeRefusedFrame(Fonction* f);
 
 // The nesting of a function's loops, switches and breaks, and which loops are flow code.
 struct FlowShape {

@@ -72,6 +72,7 @@ public:
     Variable* recursionLocals = nullptr;  // RECURSION_FRAMES x nbLocals
     Variable* recursionParams = nullptr;  // RECURSION_FRAMES x nbParams
     int32_t recursionDepth = 0;
+    int32_t flowRefusedFrames = 0;  // frames flow code was refused and whose calls have not ended
     int32_t recursionLocalCount = 0;  // nbLocals when the frames were made
     int32_t recursionParamCount = 0;
     bool plainFrames = false;  // every local and parameter an int or a float (fixed types)

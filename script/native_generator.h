@@ -716,6 +716,7 @@ public:
     // through floats), then the call through its site.
     void scriptCall(OpNode* n, Fonction* callee, void* R, bool asFloat) {
         FlowCallSite* site = FlowNewCallSite(f, n, callee, R, asFloat);
+        if (site->framedFirst) saveFrame(site);
         int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
         auto truncated = [&](void* v) -> void* {
             int32_t* c = pushInt();
@@ -730,6 +731,34 @@ public:
         else pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(site), NativeCallTarget((const void*)&FlowCall)});
         f->codeFloatCellCount = (int16_t)ftop;
         f->codeIntCellCount = (int16_t)itop;
+    }
+
+    // FlowSaveFrame in place for plain frames while there is room and no frame was refused; else
+    // its call.
+    void saveFrame(FlowCallSite* s) {
+        if (!f->plainFrames) {
+            pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(s), NativeCallTarget((const void*)&FlowSaveFrame)});
+            return;
+        }
+        std::vector<Jump> jumps;
+        enum { SLOW, DONE, LABELS };
+        int labels[LABELS] = {-1, -1};
+        emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->flowRefusedFrames), NativeValue32(1), NativeValue32(0)}, SLOW);
+        emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->recursionDepth), NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
+        pos += code_intintptrstatic(f, at(), (void*)&SCRIPT_RUNTIME_ERROR_LINE, (uint32_t)s->line);
+        frame(true, &f->recursionDepth, &f->recursionLocals, f->locals,
+              f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
+        frame(true, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
+        pos += code_template(f, at(), TPL_addstep, {NativeAddress(&f->recursionDepth), NativeValue32(1)});
+        emitJump(jumps, TPL_jump, {NativeValue32(0)}, DONE);
+        labels[SLOW] = pos;
+        pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(s), NativeCallTarget((const void*)&FlowSaveFrame)});
+        labels[DONE] = pos;
+        if (failed) return;
+        for (const Jump& j : jumps) {
+            int32_t rel = labels[j.label] - (j.at + 4);
+            memcpy(buffer + j.at, &rel, 4);
+        }
     }
 
     // ------------------------------------------------------------------------------------------
@@ -777,7 +806,8 @@ public:
         emitJump(jumps, TPL_jumpnullat, {NativeAddress(&c->flowCode), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_jumpnullat, {NativeAddress(&c->flowEntry), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_jumpnegfirst, {NativeAddress(&c->flowEntry), NativeValue32(0)}, SLOW);
-        if (s->recursive)
+        // (a frame saved before the arguments is already there: refused, it left the error pending)
+        if (s->recursive && !s->framedFirst)
             emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->recursionDepth), NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_tlsatleast, {NativeValue32(nesting), NativeValue32(SCRIPT_MAX_NESTING), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_pointerjump, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeValue32(0)}, SLOW);
@@ -789,7 +819,7 @@ public:
         for (int k = 0; k < s->bytes; k++) pos += code_template(f, at(), TPL_pushbyte, {NativeAddress(&f->codeByteCells[k])});
         int pushed = s->floats + s->ints + s->bytes;
         // (the line FlowCall sets is the callee's walk's previous line, set as such below)
-        if (s->recursive) {
+        if (s->recursive && !s->framedFirst) {
             frame(true, &f->recursionDepth, &f->recursionLocals, f->locals,
                   f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
             frame(true, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);

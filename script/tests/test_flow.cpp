@@ -3,9 +3,11 @@
 // native code; faults, errors and the progress hook stop and report where the walk does.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "script/flow.h"
 #include "script/fonction.h"
 #include "script/operationscaned.h"
 #include "script/program.h"
@@ -190,6 +192,68 @@ GTEST_TEST(Flow, LoopsBecomeFlowCode) {
                                        TYPE_OPGENERATED, TYPE_NEXTFASTFIXED}));
     EXPECT_EQ(entered, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0}));
     EXPECT_EQ(RunScript(p, 1), "x = 1\ns = 892\ni = 2\n");
+}
+
+// Functions that call themselves inside their own arguments (tak, Ackermann's function, a local
+// kept across both calls, float values), run by the walk alone, as bytecode and as native code:
+// the same values; their returns are flow code. Past the frames, the walk saves a call's frame
+// before it computes the arguments, so calls in them run one frame deeper: the error comes at the
+// same call, with the same count of calls made and the same report.
+GTEST_TEST(Flow, SelfCallsInArgumentsGiveTheWalksValues) {
+    const std::string G = "int r1, r2, r3, r4, r5, hits;\nfloat x1;\n";
+    const std::string F =
+        "int tak(int x, int y, int z)\n{\nif (y < x) return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y));\n"
+        "return z;\n}\n"
+        "int ack(int m, int n)\n{\nif (m == 0) return n + 1;\nif (n == 0) return ack(m - 1, 1);\n"
+        "return ack(m - 1, ack(m, n - 1));\n}\n"
+        "int kept(int n)\n{\nint loc;\nloc = n * 3;\nif (n == 0) return 0;\nreturn kept(kept(n - 1) % n) + loc;\n}\n"
+        "float fm(float v, int n)\n{\nif (n <= 0) return v;\nreturn fm(fm(v * 0.5, n - 1) + n, n - 2) * 0.75;\n}\n";
+    // a recursion that nests two frames a level in the walk (the inner call inside the outer's
+    // arguments): past 256 frames at 150 levels, not at 12
+    const std::string D = "int deep(int n)\n{\nhits = hits + 1;\nif (n == 0) return 0;\nreturn deep(deep(n - 1) * 0) + 1;\n}\n";
+    struct Run {
+        const char* loop;
+        const char* expected;  // null: the walk's error
+    } const runs[] = {
+        {"r1 = tak(18, 12, 6);\nr2 = tak(12, 8, 4) * 10 + tak(9, 3, 0);\nr3 = ack(2, 3) * 1000 + ack(3, 3);\n"
+         "r4 = kept(11);\nx1 = fm(100, 5);\n",
+         "r1 = 7\nr2 = 51\nr3 = 9061\nr4 = 36\nr5 = 0\nhits = 0\nx1 = 1.59698391\n"},
+        {"hits = 0;\nr5 = deep(12);\n", "r1 = 0\nr2 = 0\nr3 = 0\nr4 = 0\nr5 = 1\nhits = 25\nx1 = 0\n"},
+        {"hits = 0;\nr5 = deep(150);\n", nullptr},
+    };
+    for (const Run& r : runs) {
+        const std::string src = G + F + D + "void LOOP()\n{\n" + r.loop + "}\n";
+        std::string walked;
+        {
+            Program p;
+            std::vector<std::string> m = CompileScript(p, src + ENTRIES);
+            ASSERT_TRUE(m.empty()) << Joined(m);
+            for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+            walked = RunScript(p, 1);
+        }
+        if (r.expected) EXPECT_EQ(walked, r.expected) << r.loop;
+        else EXPECT_NE(walked.find("error: Recursion too deep."), std::string::npos) << walked;
+        EXPECT_EQ(RunFlow(src, false), walked) << "bytecode:\n" << r.loop;
+        EXPECT_EQ(RunFlow(src, true), walked) << "native:\n" << r.loop;
+    }
+    for (bool native : {false, true}) {
+        SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
+        Program p;
+        std::vector<std::string> m = CompileScript(p, G + F + D + "void LOOP()\n{\n}\n" + ENTRIES);
+        SCRIPT_PROG_USE_BYTECODE = 1;
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        int returns = 0;
+        for (Fonction* f = p.functions; f; f = f->next) {
+            if (!f->name || f->nbStatements <= 0 || !strchr("tackfd", f->name[0])) continue;
+            EXPECT_NE(f->flowEntry, nullptr) << f->name;
+            for (int i = 0; i < f->nbStatements; i++)
+                if (f->statements[i].statementKind == TYPE_RETOUR) {
+                    returns++;
+                    EXPECT_TRUE(FlowReturnCodeable(f, f->statements[i])) << f->name << " " << i;
+                }
+        }
+        EXPECT_EQ(returns, 11) << native;
+    }
 }
 
 // Calls of script functions inside the values of returns (made in place by flow code): the
