@@ -173,6 +173,8 @@ bool PlaneRefl(CObject3D* object, CObject3D* mirror) {
     const float* o = object->Rare->BoxMinMax;
     const float* m = mirror->Rare->BoxMinMax;
     const float level = m[2];
+    // Beside the mirror (a tree on a lake's shore): it does not reach across it, and its reflection stays.
+    if (o[1] < m[0] || o[0] > m[1] || o[5] < m[4] || o[4] > m[5]) return false;
     // Mostly below the mirror, centred under it: stays in the reflection.
     if (std::fabs(o[2] - level) > 2.0f * std::fabs(o[3] - level) && object->Coo.y < level) return false;
     // As wide as the mirror or wider (a floor, a terrain): stays.

@@ -978,9 +978,9 @@ TEST_F(ViewPhases, ExteriorReflection) {
 }
 
 // What the reflection pass leaves out of a horizontal mirror (a 10 x 10 plane at y = 0, its box
-// from the scene's box pass): objects reaching more than 2 units above its bottom, unless they are
-// nearly as wide as the mirror or lie mostly below it around a position under it; nothing of a
-// tilted mirror or of one with two reflection planes.
+// from the scene's box pass): objects over it reaching more than 2 units above its bottom, unless
+// they are nearly as wide as the mirror or lie mostly below it around a position under it; nothing
+// beside the mirror, nothing of a tilted mirror or of one with two reflection planes.
 TEST_F(ViewPhases, PlaneReflLeavesOutWhatReachesAcrossTheMirror) {
     const struct {
         const char* name;
@@ -994,7 +994,9 @@ TEST_F(ViewPhases, PlaneReflLeavesOutWhatReachesAcrossTheMirror) {
         {"1 high", vmake(0, 0.5f, 0), vmake(1, 1, 1), 0, 1, vmake(0, 1, 0), false},
         {"top exactly 2 above", vmake(0, 1, 0), vmake(1, 2, 1), 0, 1, vmake(0, 1, 0), false},
         {"high above", vmake(0, 10, 0), vmake(1, 1, 1), 0, 1, vmake(0, 1, 0), true},
-        {"far to the side", vmake(50, 1.5f, 0), vmake(1, 3, 1), 0, 1, vmake(0, 1, 0), true},
+        {"far to the side", vmake(50, 1.5f, 0), vmake(1, 3, 1), 0, 1, vmake(0, 1, 0), false},
+        {"on the shore, beside the edge", vmake(5.6f, 1.5f, 0), vmake(1, 3, 1), 0, 1, vmake(0, 1, 0), false},
+        {"on the shore, over the edge", vmake(5.4f, 1.5f, 0), vmake(1, 3, 1), 0, 1, vmake(0, 1, 0), true},
         {"wholly below", vmake(0, -3, 0), vmake(1, 1, 1), 0, 1, vmake(0, 1, 0), false},
         {"mostly below, centred under", vmake(0, -2, 0), vmake(1, 9, 1), 0, 1, vmake(0, 1, 0), false},
         {"mostly below, position above", vmake(0, 0.5f, 0), vmake(1, 9, 1), -2.5f, 1, vmake(0, 1, 0), true},
