@@ -1,0 +1,366 @@
+// The script editor's text model: one flat text with its line table, caret, selection and scroll,
+// an undo list per script slot, the history of visited positions, and what the whole-text analysis
+// finds in it after every change (comment and switched-off lines, brace blocks, the script's
+// functions, sections, "#define" and "#class" names, struct names, shader names), the lexical
+// classes that colour it, the help list of built-in names, completion, declarations and the call
+// graph of its functions. There is one instance, TextEditor; every table is a fixed block allocated
+// when it is constructed, so an edit allocates nothing but its undo snapshot. Main thread.
+#pragma once
+
+#include "gui/fonte.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+struct TranslationVars;
+
+constexpr int EDIT_TEXT_SIZE = 16777216;     // bytes of the text block, terminator included
+constexpr int EDIT_MAX_LINES = 1048576;      // entries of the line table (the sentinel included)
+constexpr int EDIT_LINE_SIZE = 1024;         // a line as the analysis reads it, terminator included
+constexpr int EDIT_MAX_BLOCKS = 262144;
+constexpr int EDIT_MAX_FUNCTIONS = 16384;
+constexpr int EDIT_MAX_SECTIONS = 16384;
+constexpr int EDIT_MAX_NAMES = 8192;         // struct names, "#define" and "#class" names, built-ins
+constexpr int EDIT_NAME_SIZE = 128;
+constexpr int EDIT_MAX_SHADERS = 1024;
+constexpr int EDIT_POSITIONS = 4096;
+constexpr int EDIT_SLOTS = 4;                // script slots of the main scene
+constexpr int EDIT_SECONDARY = 8192;         // secondary scenes with a script
+constexpr int EDIT_BLOCK_DEPTHS = 512;
+constexpr int EDIT_POOL_SIZE = 8 << 20;      // names, parameters and section labels of one analysis
+constexpr size_t EDIT_UNDO_BUDGET = (size_t)256 << 20;  // bytes of a slot's snapshots past its first
+
+// Result buffers of the line getters and the word extractors: valid until the next call.
+extern char line_str[EDIT_LINE_SIZE];
+extern char s_keyword[EDIT_LINE_SIZE];
+// Accented letters are stored as internal codes: accentin[i] stands for the Latin-1 letter
+// accentout[i] (18 entries; the first match wins both ways).
+extern const unsigned char* accentin;
+extern const unsigned char* accentout;
+constexpr int ACCENT_COUNT = 18;
+// The scene script's name from its "#name " line, "..." when none.
+extern char NAME_OF_THE_SCRIPT[EDIT_LINE_SIZE];
+// Colour (r, g, b) of each lexical class.
+extern const float syntaxcolors[15][3];
+// Set by wordstr3: the word is preceded by '&'; it is followed by '.'.
+extern int offset_wordstr;
+extern unsigned char definewithpointaftername;
+extern const char* const innerfunctions[33];  // 32 prototypes, then null
+extern const char* const str_methods[26];     // each begins with a blank
+extern char innerfn[32][33];
+
+// Small text functions of the editors.
+int strlen2(const char* text);
+void delcar(char* text, int len, int pos);
+void delcars(char* text, int len, int pos, int n);
+int ed_str_char(const char* text, char c);
+int str_nbchar(const char* text, char c);
+int nb_char(const char* text, char c);
+int nb_char(const char* text, int len, char c);
+bool _str_fixed_match(const char* text, const char* pattern);
+int _str_match(const char* text, const char* pattern);
+void _str_clean(char* text);
+bool lessy(unsigned char a, unsigned char b);
+bool iss1lesss2(const char* a, const char* b);
+
+// Word extractors: each returns s_keyword (wordstrmethod: null when refused).
+char* wordstr(const char* text, int pos);
+char* wordstr2(const char* text, int pos);
+char* wordstr00(const char* text, int pos);
+char* wordstr2b(const char* text, int pos);
+char* wordstrmethod(const char* text, int pos);
+char* wordstr3(const char* text, int pos);
+char* wordstrstrc(const char* text, int pos);
+int structure(const char* text, int pos);
+// The identifier fragment that ends at the caret (null when none); wordstrXpos also gives the
+// whole word around the caret and its columns.
+char* wordstrX(const char* line, int ignored, int caret);
+char* wordstrXpos(const char* line, int ignored, int caret, int& start, int& end);
+bool str_match_start(const char* s, const char* text);
+bool str_match_secondz(const char* s, const char* text);
+bool str_match_second(const char* s, const char* text);
+
+// Help list tests.
+bool isafunction(const char* line);
+int seek_beginI(const char* text);
+int seek_endI(const char* text);
+void underscore(char* dst, const char* src);
+// The mouse (xMouse, yMouse) strictly inside the rectangle.
+bool zonar(int x0, int y0, int x1, int y1);
+bool numbonly(const char* text);
+char char_upcase(char c);
+bool alpha(char c);
+
+// Call graph text utilities.
+int getfns(const char* statement, char* out, int& count, int size);
+char* tabul(int n);
+int convertab(char* dst, const char* src);
+void str_cleanz(char* text);
+bool ab(const char* text, char c);
+
+// The text clipboard of the editors: CR LF line ends out; in, CR dropped and only the editors'
+// characters kept (printable ASCII but the grave accent and the tilde, tab, newline and bytes of
+// 128 and above). GetClip writes at most capacity - 1 bytes and a terminator and returns the
+// count; a longer clipboard text is cut.
+void SetClip(const char* text, int len);
+int GetClip(char* dst, int capacity);
+bool matching(const char* s, const char* text, int off);
+int offsetaccolade(const char* text, int pos, int len);
+
+struct ErrorMark {
+    std::string text;  // at most 2053 bytes
+    int line = 0;      // 0 the first
+};
+
+struct EditBlock {
+    int col, first, last, depth;
+};
+
+struct EditPosition {
+    int postext, posline, col, line;
+};
+
+struct DefineRec {
+    char name[EDIT_NAME_SIZE];
+    char namef[EDIT_NAME_SIZE];  // name followed by "f"
+    int value;
+};
+
+struct EditShader {
+    char name[256];
+    int owner;
+};
+
+// Line tables of another script (a script slot or a secondary scene): one entry per line, offsets
+// into that script's text.
+struct EditScriptLines {
+    const char* text = nullptr;
+    std::vector<int> start, length;
+    std::vector<unsigned char> comment;
+    int count = 0;
+};
+
+struct HelpEntry {
+    std::string text;  // the prototype, or the name for variables and constants
+    std::string name;
+    std::string info;  // one-line description from the tutorial page
+    int kind = 0;
+};
+
+// One node of the call tree: a callee (the first child) and the next callee of the same caller.
+struct fnLinks {
+    const char* name = nullptr;
+    fnLinks* child = nullptr;
+    fnLinks* next = nullptr;
+    int unique = 1;
+    int source = 0;
+};
+void killLinks(fnLinks* node);
+
+class Edit {
+public:
+    Fonte font;
+    char* text = nullptr;  // EDIT_TEXT_SIZE bytes, NUL-terminated
+    char* clip = nullptr;  // the last copied or pasted text
+    int line = 0, col = 0;
+    int selline1 = -1, selcol1 = -1, selline2 = -1, selcol2 = -1;
+    int* linestart = nullptr;  // offsets into text; entry nblines: the last byte (-1 when empty)
+    int* linelen = nullptr;
+    unsigned char* linecomment = nullptr;
+    unsigned char* lineoff = nullptr;
+    int nblines = 0;
+    EditScriptLines slotlines[EDIT_SLOTS];
+    EditScriptLines* sndlines = nullptr;  // EDIT_SECONDARY
+    int len = 0;
+    float blink = 0, pulse = 0;
+    int posline = 0;
+    int mousesel1 = 0, mousesel2 = 0;  // the drawing's mouse selection, cleared by setText
+    int margin = 0;                    // lines the drawing keeps below the caret
+    unsigned char insert = 1;
+    int postext = 0;
+    int selstart = 0, selend = 0;
+    int cliplen = 0;
+    int numwidth = 0;
+    float scale = 1.0f;
+    int maxwidth = 0;
+    int scrollh = 0;
+    int nbvisible = 0;
+    void (*func)() = nullptr;
+    bool (*hotfunc)(const char* name, const char* text) = nullptr;
+    unsigned char fieldactive = 0;
+    char field[1027] = {};
+    int fieldpos = 0;
+    EditBlock* blocks = nullptr;
+    int nbblocks = 0;
+    EditPosition positions[EDIT_POSITIONS] = {};
+    int posindex = 0;
+    const TranslationVars* vars = nullptr;
+    // Undo snapshots per slot, newest first, with the caret of each; the bytes held past the
+    // oldest (the slot's first snapshot, which is always kept).
+    std::list<std::string> undotext[EDIT_SLOTS];
+    std::list<int> undopos[EDIT_SLOTS];
+    size_t undobytes[EDIT_SLOTS] = {};
+    size_t undobudget = EDIT_UNDO_BUDGET;
+    int undoslot = 0;
+    std::vector<ErrorMark> errors;
+    int currentError = -1;    // the error chosen in the list, -1 none
+    int lineOffset = 0;       // first line of a function edited alone (hot replacement)
+    bool refresh = false;     // redraw help and colours on the next draw
+    float flash = 0.0f;       // alpha of the grey overlay of a slot switch
+    std::vector<HelpEntry> help;
+    int nbhelpbuiltin = 0;
+    char retvar[EDIT_LINE_SIZE] = {};
+    char declword[EDIT_LINE_SIZE] = {};
+    unsigned char completion = 0;  // the drawing's completion hint is shown
+    unsigned char copyflag = 0;    // set by Cut and Copy
+    // The right-click context of the word under the mouse: 1 a script function or "$" reference,
+    // 2 a quoted media or shader file name, 0 other; negated with a selection (0 then -666),
+    // -555 after a copy with nothing selected.
+    int menuContext = 0;
+    char menuword[EDIT_LINE_SIZE] = {};
+    char curfunc[512] = {};
+    char funcline[512] = {};
+    const char** fnname = nullptr;
+    const char** fnparams = nullptr;
+    int* fnline = nullptr;
+    int* fnlast = nullptr;
+    int* fnsource = nullptr;
+    int nbfn = 0;
+    int* sectionfirst = nullptr;
+    int* sectionlast = nullptr;
+    int* sectiondepth = nullptr;
+    const char** sectionlabel = nullptr;
+    int nbsections = 0;
+    DefineRec* defines = nullptr;
+    int nbdefines = 0;
+    DefineRec* classes = nullptr;
+    int nbclasses = 0;
+    char (*bifnames)[EDIT_NAME_SIZE] = nullptr;
+    int16_t* bifnamelen = nullptr;
+    int nbbif = 0;
+    char (*bivnames)[EDIT_NAME_SIZE] = nullptr;
+    int16_t* bivnamelen = nullptr;
+    int nbbiv = 0;
+    char (*structnames)[EDIT_NAME_SIZE] = nullptr;
+    int nbstructs = 0;
+    char scratch[EDIT_LINE_SIZE] = {};
+    char helpword[EDIT_LINE_SIZE] = {};
+    EditShader* shaders = nullptr;
+    int nbshaders = 0;
+    fnLinks* links = nullptr;
+    fnLinks* linkpath[64] = {};
+    int linkdepth = 1000;
+    char graphword[EDIT_LINE_SIZE] = {};
+    int shaderscroll = 0;
+    // The texts of the other scripts: script slot k of the main scene, the script of secondary
+    // scene n; null when there is none (the editor sets them).
+    char* (*mainScript)(int k) = nullptr;
+    char* (*secondaryScript)(int n) = nullptr;
+    // Names, parameter texts and section labels of the current analysis.
+    char* pool = nullptr;
+    int poolused = 0;
+
+    Edit();
+    ~Edit();
+    Edit(const Edit&) = delete;
+    Edit& operator=(const Edit&) = delete;
+
+    // Start-up: the built-in table, the font (when a render device exists), the inner function
+    // names and the help list.
+    void Init(const char* ignored, const TranslationVars* table);
+    void Free();
+
+    void setText(const char* t);
+    char* getText() { return text; }
+    char* getLine(int n);
+    char* getsndLine(int k, int n);
+    void zero();
+    void setFunc(void (*f)()) { func = f; }
+    void setHotFunc(bool (*f)(const char*, const char*)) { hotfunc = f; }
+    // Refused (false, nothing changed) when the text would pass its block.
+    bool InsertCar(int c, int mode);
+    void DeleteCar(int mode);
+    int selection();
+    void localize();
+    int localize(int line, char* out);
+
+    // The error list of compiles and runs.
+    void clearErrors();
+    void addError(const char* message, int line);
+    // The caret to the line's start, the view scrolled to show it.
+    void gotoLine(int line);
+
+    // Undo and positions.
+    void backupundo();
+    void undo();
+    void clearUndo();
+    // Every slot's lists emptied and slot 0 made current.
+    void resetUndo();
+    void savePosition();
+    void loadPosition(int dir);
+
+    // Clipboard.
+    void Copy();
+    void Cut();
+    void Paste();
+    void Paste(const char* t);
+    void Paste(const char** pieces);
+    void Paste(const char** pieces, const char* name);
+
+    // Analysis.
+    void formatText();
+    void formatScript(int k);
+    void formatScriptSecondary(int n);
+    int isBEGIN(const char* line);
+    int isEND(const char* line);
+    char* isFUNC(const char* line);
+    int Okish(const char* word);
+    char* suppressP(const char* line);
+
+    // Lexical classes.
+    int def(const char* line, int pos);
+    int TypeVars(const char* word);
+    static void ConvertInner();
+    int numinnerfn(const char* name);
+
+    // Completion, help and declarations.
+    const char* CompletionFunc(const char* prefix);
+    const char* CompletionFuncParams(const char* prefix);
+    void Seer();
+    char* ReturnVars(const char* prefix);
+    char* ReturnVarsMethods(const char* prefix);
+    void GotoDecl();
+
+    // Call graph.
+    void GetFunctionsLinks(const char* name);
+    void linkRec(int depth, fnLinks* node);
+    void linkGetRec(int depth, const char* name, const char* c1, const char* c2, fnLinks** path, fnLinks* node);
+    void linkGetRec(int depth, const char* name, const char* c1, fnLinks** path, fnLinks* node);
+    void linkGetRec(int depth, const char* name, fnLinks** path, fnLinks* node);
+    int nFunc(const char* name);
+    void linkPrintRec(int depth, FILE* file, fnLinks* node);
+
+    // The right-click context (the drawing calls these): the word at a text offset, the reset when
+    // a drawing starts and the marks when it ends.
+    int menuContextAt(int offset);
+    void menuContextStart();
+    void menuContextEnd();
+
+private:
+    bool makeRoom(int n);
+    void insertBytes(const char* bytes, int n);
+    void pasteBytes(const char* bytes, int n);
+    void placePiece(const char* head, const char* piece, const char* tail, bool analyse);
+    int findDeclaration(const char* word, int from, int to);
+    const char* keep(const char* s, int n);
+    void addFunction(const char* work, int line, int last, int source);
+    void indexScript(const char* t, EditScriptLines& lines, int owner);
+    void pathSearch(int depth, const char* name, const char* c1, const char* c2, int form, fnLinks** path,
+                    fnLinks* node);
+    void buildBuiltinNames();
+};
+
+extern Edit TextEditor;

@@ -1,0 +1,495 @@
+// The script editor object: its blocks, start-up, the text buffer, the editing primitives, the
+// error list, the undo lists and the position history.
+#include "gui/edit.h"
+
+#include "core/log.h"
+#include "gui/editinternal.h"
+#include "gui/font2d.h"
+#include "gui/fontfiles.h"
+#include "render/3d_api_base.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+using namespace editdetail;
+
+char line_str[EDIT_LINE_SIZE];
+char NAME_OF_THE_SCRIPT[EDIT_LINE_SIZE] = "...";
+
+namespace {
+const unsigned char ACCENT_IN[ACCENT_COUNT] = {0xC8, 0xCB, 0xC1, 0xD8, 0x1A, 0xCD, 0xDA, 0xD3, 0xD9,
+                                               0xCE, 0xB8, 0xD4, 0xC6, 0xD2, 0xC0, 0xC1, 0xE8, 0xE9};
+const unsigned char ACCENT_OUT[ACCENT_COUNT] = {0xE9, 0xE8, 0xE7, 0xF9, 0xE2, 0xEA, 0xFB, 0xEE, 0xF4,
+                                                0xEB, 0xFC, 0xEF, 0xF6, 0xF1, 0xBF, 0xC0, 0xC8, 0xC9};
+
+template <class T>
+T* block(size_t count) {
+    T* p = (T*)std::calloc(count, sizeof(T));
+    if (!p) {
+        std::fprintf(stderr, "kestomar: the script editor cannot allocate its tables\n");
+        std::abort();
+    }
+    return p;
+}
+}  // namespace
+
+const unsigned char* accentin = ACCENT_IN;
+const unsigned char* accentout = ACCENT_OUT;
+
+Edit TextEditor;
+
+Edit::Edit() {
+    text = block<char>(EDIT_TEXT_SIZE);
+    clip = block<char>(EDIT_TEXT_SIZE);
+    linestart = block<int>(EDIT_MAX_LINES + 1);
+    linelen = block<int>(EDIT_MAX_LINES + 1);
+    linecomment = block<unsigned char>(EDIT_MAX_LINES + 1);
+    lineoff = block<unsigned char>(EDIT_MAX_LINES + 1);
+    linestart[0] = -1;
+    sndlines = new EditScriptLines[EDIT_SECONDARY];
+    blocks = block<EditBlock>(EDIT_MAX_BLOCKS);
+    fnname = block<const char*>(EDIT_MAX_FUNCTIONS);
+    fnparams = block<const char*>(EDIT_MAX_FUNCTIONS);
+    fnline = block<int>(EDIT_MAX_FUNCTIONS);
+    fnlast = block<int>(EDIT_MAX_FUNCTIONS);
+    fnsource = block<int>(EDIT_MAX_FUNCTIONS);
+    sectionfirst = block<int>(EDIT_MAX_SECTIONS);
+    sectionlast = block<int>(EDIT_MAX_SECTIONS);
+    sectiondepth = block<int>(EDIT_MAX_SECTIONS);
+    sectionlabel = block<const char*>(EDIT_MAX_SECTIONS);
+    defines = block<DefineRec>(EDIT_MAX_NAMES);
+    classes = block<DefineRec>(EDIT_MAX_NAMES);
+    bifnames = (char(*)[EDIT_NAME_SIZE])block<char>((size_t)EDIT_MAX_NAMES * EDIT_NAME_SIZE);
+    bivnames = (char(*)[EDIT_NAME_SIZE])block<char>((size_t)EDIT_MAX_NAMES * EDIT_NAME_SIZE);
+    structnames = (char(*)[EDIT_NAME_SIZE])block<char>((size_t)EDIT_MAX_NAMES * EDIT_NAME_SIZE);
+    bifnamelen = block<int16_t>(EDIT_MAX_NAMES);
+    bivnamelen = block<int16_t>(EDIT_MAX_NAMES);
+    shaders = block<EditShader>(EDIT_MAX_SHADERS);
+    pool = block<char>(EDIT_POOL_SIZE);
+}
+
+Edit::~Edit() {
+    killLinks(links);
+    links = nullptr;
+    std::free(text);
+    std::free(clip);
+    std::free(linestart);
+    std::free(linelen);
+    std::free(linecomment);
+    std::free(lineoff);
+    delete[] sndlines;
+    std::free(blocks);
+    std::free(fnname);
+    std::free(fnparams);
+    std::free(fnline);
+    std::free(fnlast);
+    std::free(fnsource);
+    std::free(sectionfirst);
+    std::free(sectionlast);
+    std::free(sectiondepth);
+    std::free(sectionlabel);
+    std::free(defines);
+    std::free(classes);
+    std::free(bifnames);
+    std::free(bivnames);
+    std::free(structnames);
+    std::free(bifnamelen);
+    std::free(bivnamelen);
+    std::free(shaders);
+    std::free(pool);
+}
+
+void Edit::Init(const char*, const TranslationVars* table) {
+    vars = table;
+    // The font: drawn only where a render device exists; measured everywhere.
+    if (Render.DeviceObjectsCreated) {
+        font.SetAPI(&Render);
+        Render.SetParams(7, 16);
+    }
+    CFont2DGenerator g;
+    g.init();
+    g.setParams(1, 0xFFFFFF);
+    g.setParams(8, 0x323232);
+    g.setParams(2, 40);
+    g.setParams(11, 2);
+    g.setParams(5, 2);
+    g.setParams(6, 0x40004);
+    g.setParams(13, 150);
+    char path[FONT_PATH_SIZE];
+    GetFontFile(path, "DejaVuSansMono.ttf");
+    if (g.load(path)) {
+        if (unsigned char* row = g.generate()) {
+            if (font.api) Render.SetTextureGroup("FONTEDIT");
+            font.sMemLoad(row, g.bitmapWidth, g.bitmapHeight, nullptr, 1011);
+            if (font.api) Render.SetTextureGroup(nullptr);
+        }
+    } else {
+        std::fprintf(stderr, "kestomar: no script editor font from %s: %s\n", path, g.error[0] ? g.error : "FreeType fails");
+    }
+    font.SetEspace(1.0f);
+    font.SetEspacement(5.0f);
+    g.clean();
+    numwidth = (int)font.LenString("9999i");
+    ConvertInner();
+    Seer();
+}
+
+void Edit::Free() {
+    if (!font.api) return;
+    Render.SetTextureGroup("FONTEDIT");
+    Render.FreeAllTextures();
+    Render.SetTextureGroup(nullptr);
+}
+
+void Edit::setText(const char* t) {
+    nbshaders = 0;
+    helpword[0] = 0;
+    scrollh = 0;
+    std::memset(positions, 0, sizeof positions);
+    posindex = 0;
+    selline1 = selcol1 = selline2 = selcol2 = -1;
+    if (ANIM == 0) mousesel1 = mousesel2 = 0;
+    col = line = 0;
+    nblines = 0;
+    posline = 0;
+    int n = 0;
+    if (t)
+        for (; *t && n < EDIT_TEXT_SIZE - 1; t++)
+            if (*t != '\r') text[n++] = *t;
+    text[n] = 0;
+    len = n;
+    postext = std::min(std::max(postext, 0), len);
+    if (undotext[undoslot].empty()) backupundo();
+    formatText();
+    std::strcpy(NAME_OF_THE_SCRIPT, "...");
+    for (int i = 0; i < nblines; i++) {
+        const char* l = getLine(i);
+        if (std::strstr(l, "#name ") && std::strlen(l) >= 7) std::strcpy(NAME_OF_THE_SCRIPT, l + 6);
+    }
+    if (links) {
+        nbshaders = 0;
+        for (int k = 0; k < EDIT_SLOTS; k++) formatScript(k);
+        for (int k = 0; k < EDIT_SECONDARY; k++) formatScriptSecondary(k);
+        GetFunctionsLinks("");
+    }
+    refresh = true;
+}
+
+char* Edit::getLine(int n) {
+    if (n < 0 || n >= nblines) {
+        line_str[0] = 0;
+        return line_str;
+    }
+    copyCut(line_str, EDIT_LINE_SIZE, text + linestart[n], linelen[n]);
+    return line_str;
+}
+
+char* Edit::getsndLine(int k, int n) {
+    if (k == -1) return getLine(n);
+    line_str[0] = 0;
+    const EditScriptLines* s = nullptr;
+    const char* current = nullptr;
+    if (k >= 0 && k < EDIT_SLOTS) {
+        s = &slotlines[k];
+        current = mainScript ? mainScript(k) : nullptr;
+    } else if (k >= 1000 && k < 1000 + EDIT_SECONDARY) {
+        s = &sndlines[k - 1000];
+        current = secondaryScript ? secondaryScript(k - 1000) : nullptr;
+    }
+    // The tables point into that script's text: a text replaced since it was indexed reads empty.
+    if (!s || !s->text || s->text != current || n < 0 || n >= s->count) return line_str;
+    copyCut(line_str, EDIT_LINE_SIZE, s->text + s->start[n], s->length[n]);
+    return line_str;
+}
+
+void Edit::zero() {
+    selline1 = selcol1 = selline2 = selcol2 = -1;
+    postext = posline = line = col = 0;
+}
+
+bool Edit::makeRoom(int n) { return (long long)len + n <= EDIT_TEXT_SIZE - 1; }
+
+bool Edit::InsertCar(int c, int mode) {
+    completion = 0;
+    if (fieldactive) {
+        const int fl = (int)std::strlen(field);
+        fieldpos = std::min(std::max(fieldpos, 0), fl);
+        if (mode == 1 || mode == -1) {
+            if (fl >= (int)sizeof field - 1) return false;
+            std::memmove(field + fieldpos + 1, field + fieldpos, (size_t)(fl - fieldpos + 1));
+            field[fieldpos++] = (char)c;
+        } else {
+            if (fieldpos == fl) {
+                if (fl >= (int)sizeof field - 1) return false;
+                field[fl + 1] = 0;
+            }
+            field[fieldpos] = (char)c;
+        }
+        return true;
+    }
+    postext = std::min(std::max(postext, 0), len);
+    if (mode == 1 || mode == -1 || mode == 2) {
+        if (!makeRoom(1)) return false;
+        std::memmove(text + postext + 1, text + postext, (size_t)(len - postext + 1));
+        text[postext] = mode == 2 ? '\n' : (char)c;
+        postext++;
+        len++;
+        text[len] = 0;
+    } else {
+        // Overwriting at the end appends, keeping the text terminated.
+        if (postext == len) {
+            if (!makeRoom(1)) return false;
+            len++;
+            text[len] = 0;
+        }
+        text[postext] = (char)c;
+    }
+    if (mode != -1) formatText();
+    return true;
+}
+
+void Edit::DeleteCar(int mode) {
+    if (fieldactive) {
+        const int fl = (int)std::strlen(field);
+        fieldpos = std::min(std::max(fieldpos, 0), fl);
+        if (mode == 1) {
+            if (fieldpos > 0) {
+                std::memmove(field + fieldpos - 1, field + fieldpos, (size_t)(fl - fieldpos + 1));
+                fieldpos--;
+            }
+        } else if (fieldpos < fl) {
+            std::memmove(field + fieldpos, field + fieldpos + 1, (size_t)(fl - fieldpos));
+        }
+        return;
+    }
+    postext = std::min(std::max(postext, 0), len);
+    if (selection()) {
+        std::memmove(text + selstart, text + selend, (size_t)(len - selend + 1));
+        len -= selend - selstart;
+        postext = selstart;
+        selline1 = selcol1 = selline2 = selcol2 = -1;
+    } else if (mode == 1) {
+        if (postext > 0) {
+            std::memmove(text + postext - 1, text + postext, (size_t)(len - postext + 1));
+            postext--;
+            len--;
+        }
+    } else if (postext < len) {
+        std::memmove(text + postext, text + postext + 1, (size_t)(len - postext));
+        len--;
+    }
+    text[len] = 0;
+    formatText();
+}
+
+int Edit::selection() {
+    if (selline1 < 0 || selcol1 < 0 || selline2 < 0 || selcol2 < 0) return 0;
+    if (selline1 == selline2 && selcol1 == selcol2) return 0;
+    auto offset = [&](int l, int c) {
+        const long long o = l < nblines ? (long long)linestart[l] + c : (long long)len;
+        return (int)std::min<long long>(o, len);
+    };
+    const bool firstEarlier = selline1 < selline2 || (selline1 == selline2 && selcol1 < selcol2);
+    selstart = firstEarlier ? offset(selline1, selcol1) : offset(selline2, selcol2);
+    selend = firstEarlier ? offset(selline2, selcol2) : offset(selline1, selcol1);
+    return 1;
+}
+
+void Edit::localize() { localize(line, curfunc); }
+
+int Edit::localize(int l, char* out) {
+    for (int i = 0; i < nbfn; i++)
+        if (fnsource[i] == -1 && fnline[i] <= l && l <= fnlast[i])
+            std::snprintf(out, 512, "%s%s", fnname[i], fnparams[i]);
+    return nbfn;
+}
+
+void Edit::clearErrors() {
+    errors.clear();
+    currentError = -1;
+}
+
+void Edit::addError(const char* message, int l) {
+    ErrorMark e;
+    e.text.assign(message ? message : "", message ? std::min<size_t>(std::strlen(message), 2053) : 0);
+    e.line = l;
+    errors.push_back(e);
+    currentError = -1;
+}
+
+void Edit::gotoLine(int l) {
+    line = l < 0 ? 0 : l;
+    col = 0;
+    postext = line < nblines ? linestart[line] : len;
+    posline = line;
+    refresh = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo
+
+void Edit::backupundo() {
+    const int k = undoslot;
+    try {
+        const bool first = undotext[k].empty();
+        undotext[k].emplace_front(text, (size_t)len);
+        undopos[k].push_front(postext);
+        if (!first) undobytes[k] += (size_t)len + 1;
+    } catch (const std::bad_alloc&) {
+        // A snapshot that cannot be made is skipped; the two lists stay parallel.
+        if (undotext[k].size() > undopos[k].size()) undotext[k].pop_front();
+        return;
+    }
+    // Past the budget the oldest snapshots after the slot's first one go.
+    while (undobytes[k] > undobudget && undotext[k].size() > 2) {
+        auto t = std::prev(undotext[k].end(), 2);
+        auto p = std::prev(undopos[k].end(), 2);
+        undobytes[k] -= t->size() + 1;
+        undotext[k].erase(t);
+        undopos[k].erase(p);
+    }
+}
+
+void Edit::undo() {
+    const int k = undoslot;
+    if (undopos[k].empty()) return;
+    const std::string& s = undotext[k].front();
+    std::memcpy(text, s.data(), s.size());
+    len = (int)s.size();
+    text[len] = 0;
+    postext = std::min(std::max(undopos[k].front(), 0), len);
+    if (undopos[k].size() > 1) {
+        undobytes[k] -= s.size() + 1;
+        undotext[k].pop_front();
+        undopos[k].pop_front();
+    }
+}
+
+void Edit::clearUndo() {
+    undotext[undoslot].clear();
+    undopos[undoslot].clear();
+    undobytes[undoslot] = 0;
+}
+
+void Edit::resetUndo() {
+    for (int k = 0; k < EDIT_SLOTS; k++) {
+        undotext[k].clear();
+        undopos[k].clear();
+        undobytes[k] = 0;
+    }
+    undoslot = 0;
+}
+
+void Edit::savePosition() {
+    if (posindex == 0) {
+        std::memmove(&positions[1], &positions[0], 127 * sizeof(EditPosition));
+    } else if (posindex < 127) {
+        std::memmove(&positions[0], &positions[posindex], (size_t)(127 - posindex) * sizeof(EditPosition));
+    }
+    positions[0] = {postext, posline, col, line};
+    posindex = 0;
+}
+
+void Edit::loadPosition(int dir) {
+    if (dir == 1) {
+        if (posindex >= EDIT_POSITIONS - 1) return;
+        if (posindex == 0) {
+            std::memmove(&positions[1], &positions[0], 127 * sizeof(EditPosition));
+            positions[0] = {postext, posline, col, line};
+        }
+        posindex++;
+    } else {
+        if (posindex <= 0) return;
+        posindex--;
+    }
+    const EditPosition& p = positions[posindex];
+    postext = std::min(std::max(p.postext, 0), len);
+    posline = p.posline;
+    col = p.col;
+    line = p.line;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small text functions
+
+int strlen2(const char* t) {
+    int n = 0;
+    while (t[n] && t[n] != '\n') n++;
+    return n;
+}
+
+void delcar(char* t, int length, int pos) {
+    if (pos >= length) {
+        t[length] = 0;
+        return;
+    }
+    std::memmove(t + pos, t + pos + 1, (size_t)(length - pos));
+}
+
+void delcars(char* t, int length, int pos, int n) {
+    if (n <= 0) return;
+    if (pos + n < length) std::memmove(t + pos, t + pos + n, (size_t)(length - pos - n));
+    t[std::max(length - n, pos)] = 0;
+}
+
+int ed_str_char(const char* t, char c) {
+    for (int i = 0; t[i]; i++)
+        if (t[i] == c) return i;
+    return -1;
+}
+
+int str_nbchar(const char* t, char c) { return nb_char(t, c); }
+
+int nb_char(const char* t, char c) {
+    int n = 0;
+    for (; *t; t++) n += *t == c;
+    return n;
+}
+
+int nb_char(const char* t, int length, char c) {
+    int n = 0;
+    for (int i = 0; i < length && t[i]; i++) n += t[i] == c;
+    return n;
+}
+
+bool _str_fixed_match(const char* t, const char* p) { return std::strncmp(t, p, std::strlen(p)) == 0; }
+
+int _str_match(const char* t, const char* p) {
+    const size_t pl = std::strlen(p);
+    bool quoted = false;
+    for (int i = 0;; i++) {
+        if (!quoted && std::strncmp(t + i, p, pl) == 0) return i + (int)pl;
+        if (!t[i]) return -1;
+        if (t[i] == '"') quoted = !quoted;
+    }
+}
+
+void _str_clean(char* t) {
+    int w = 0;
+    for (int r = 0; t[r] && w < EDIT_LINE_SIZE - 1; r++)
+        if (t[r] != '\t' && t[r] != '\n' && t[r] != '\r' && t[r] != ' ') t[w++] = t[r];
+    t[w] = 0;
+}
+
+namespace {
+int identRank(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return 26 + c - 'a';
+    if (c >= '0' && c <= '9') return 52 + c - '0';
+    if (c == '_') return 62;
+    return -1;
+}
+}  // namespace
+
+bool lessy(unsigned char a, unsigned char b) { return identRank(a) < identRank(b); }
+
+bool iss1lesss2(const char* a, const char* b) {
+    for (int i = 0;; i++) {
+        if (!a[i]) return true;
+        if (!b[i]) return false;
+        const int ra = identRank((unsigned char)a[i]), rb = identRank((unsigned char)b[i]);
+        if (ra != rb) return ra < rb;
+    }
+}
