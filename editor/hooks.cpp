@@ -432,8 +432,6 @@ void MetaballsInit() { StandIn("CMetaballs::Init"); }
 void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
-void TextEditorInit() { StandIn("Edit::Init"); }
-void TextEditorReset(int free_lists, const char*) { StandIn("Edit::setText", std::to_string(free_lists)); }
 
 // ---------------------------------------------------------------- secondary scenes and bone-tree edits
 void CleanSecondariesFromMain() { StandIn("CleanSecondariesFromMain"); }

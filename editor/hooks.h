@@ -265,10 +265,6 @@ void InitPanelFont();  // the panel font Rfont2 from the built-in picture
 // particle engine's set-up and release are fx/particleengine.h, the thunderbolts' fx/thunder.h)
 void MetaballsInit();
 void ArtistMesh(float radius);
-void TextEditorInit();  // the script editor with Text_script_anim and an empty undo list
-// The script editor emptied (its per-slot lists reset, their nodes freed when free_lists) and
-// given the text (Edit::zero, Edit::setText); logged with free_lists.
-void TextEditorReset(int free_lists, const char* text);
 // The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.
 void JustCloseEdgesSelect(CObject3D* object);
 void JustOnlyCloseEdgesSelect(CObject3D* object);

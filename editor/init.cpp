@@ -12,6 +12,7 @@
 #include "editor/undo.h"
 #include "editor/presets.h"
 #include "editor/scripttexts.h"
+#include "gui/edit.h"
 #include "editor/toolwindows.h"
 #include "editor/messages.h"
 #include "editor/onglet.h"
@@ -291,6 +292,9 @@ bool MAIN_INIT() {
     LoadGfxMapperMania();
     TextEditorInit();
     ResetScriptsEditor(0);
+    TextEditor.zero();
+    TextEditor.setText(Text_script_anim);
+    TextEditor.clearUndo();
     CREATED = 1;
     GenereThunderBolt();
 

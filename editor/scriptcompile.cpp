@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "editor/globals.h"
-#include "editor/scripteditor.h"
+#include "gui/edit.h"
 #include "editor/scriptrun.h"
 #include "editor/scripttexts.h"
 #include "scene/zor.h"
@@ -77,7 +77,7 @@ std::string ScriptBackupPath() {
 
 void PushTextEditor(int k) {
     if (k < 0 || k > 3) return;
-    const ScriptTextEditor& e = ScriptEditor;
+    const Edit& e = TextEditor;
     TextEditorline[k] = e.line;
     TextEditorcol[k] = e.col;
     TextEditorselline1[k] = e.selline1;
@@ -87,9 +87,9 @@ void PushTextEditor(int k) {
     TextEditorpostext[k] = e.postext;
     TextEditorposline[k] = e.posline;
     TextEditorscrollh[k] = e.scrollh;
-    if (fits(e.text.size())) {
-        std::memcpy(Text_script_anim, e.text.c_str(), e.text.size() + 1);
-        std::memcpy(Text_script_anim_stack[k], e.text.c_str(), e.text.size() + 1);
+    if (fits((size_t)e.len)) {
+        std::memcpy(Text_script_anim, e.text, (size_t)e.len + 1);
+        std::memcpy(Text_script_anim_stack[k], e.text, (size_t)e.len + 1);
     }
     AnimProgCheck[k] = AnimProg;
     init_anim_prog_check[k] = init_anim_prog;
@@ -97,12 +97,12 @@ void PushTextEditor(int k) {
 
 void PopTextEditor(int k) {
     if (k < 0 || k > 3) return;
-    ScriptEditorClearErrors();
-    ScriptEditor.slot = k;
+    TextEditor.clearErrors();
+    TextEditor.undoslot = k;
     SCRIPT_CHECK = k;
     std::memcpy(Text_script_anim, Text_script_anim_stack[k], std::strlen(Text_script_anim_stack[k]) + 1);
-    ScriptEditorSetText(Text_script_anim);
-    ScriptTextEditor& e = ScriptEditor;
+    TextEditor.setText(Text_script_anim);
+    Edit& e = TextEditor;
     e.line = TextEditorline[k];
     e.col = TextEditorcol[k];
     e.selline1 = TextEditorselline1[k];
@@ -126,7 +126,7 @@ void DupScript(char* dst, const char* src) {
 
 Program* CompileAndVerifyErrorsScript(const char* text) {
     Program* p = new Program();
-    ScriptEditorClearErrors();
+    TextEditor.clearErrors();
     SCRIPT_COMPILE_MESSAGES.clear();
     if (!text || !text[0]) return p;
     writeBackup(text);
@@ -162,7 +162,7 @@ bool AnimScript(int mode) {
         } else {
             init_anim_prog = 1;
             for (ScriptTextAnim& t : list_text) t.state = 1;
-            const int slot = ScriptEditor.slot >= 0 && ScriptEditor.slot < 4 ? ScriptEditor.slot : 0;
+            const int slot = TextEditor.undoslot >= 0 && TextEditor.undoslot < 4 ? TextEditor.undoslot : 0;
             AnimProgCheck[slot] = AnimProg;
             init_anim_prog_check[slot] = 1;
             int functions = 0;
@@ -199,8 +199,8 @@ void logErrors(int offset, bool goToFirst) {
         std::sscanf(m.substr(0, comma).c_str(), "In line %d", &line);
         line += offset;
         std::string text = m.substr(comma + 1, 1024);
-        ScriptEditorAddError(text.c_str(), line);
-        if (first && goToFirst) ScriptEditorGoToLine(line);
+        TextEditor.addError(text.c_str(), line);
+        if (first && goToFirst) TextEditor.gotoLine(line);
         first = false;
     }
 }
@@ -229,9 +229,9 @@ bool SetSceneScriptText(const char* text) {
     return true;
 }
 
-bool CopyEditorScriptText() { return SetSceneScriptText(ScriptEditor.text.c_str()); }
+bool CopyEditorScriptText() { return SetSceneScriptText(TextEditor.text); }
 
-void EditScriptAnimation() { ScriptEditorSetText(Text_script_anim); }
+void EditScriptAnimation() { TextEditor.setText(Text_script_anim); }
 
 void EditScriptAnimationClose2() { CopyEditorScriptText(); }
 
@@ -341,7 +341,7 @@ bool UpdateFunction(VirtualTextFile& text, int index, Program* prog, bool check)
         scratch->Release();
         delete scratch;
         if (!SCRIPT_COMPILE_MESSAGES.empty()) {
-            LogScriptErrors(ScriptEditor.lineOffset + 1);
+            LogScriptErrors(TextEditor.lineOffset + 1);
             CleanDebug();
             result = false;
         }
@@ -381,7 +381,7 @@ bool EditScriptAnimationCloseHot(const char* name, const char* text) {
     if (index == -2 && std::strcmp(name, "LOOP") == 0 && AnimProg->loopFunction) index = -1;
     if (index == -2) return false;
     CleanDebug();
-    ScriptEditorClearErrors();
+    TextEditor.clearErrors();
     // The panel scripts (slots 1 to 3) run in secondary scenes, whose records do not say yet
     // which script they run: their replacement comes with the secondary scenes' scripts.
     if (SCRIPT_CHECK != 0) {

@@ -13,7 +13,7 @@
 #include "editor/publicvariables.h"
 #include "editor/renderscene.h"
 #include "editor/scriptcompile.h"
-#include "editor/scripteditor.h"
+#include "gui/edit.h"
 #include "editor/scripttexts.h"
 #include "editor/viewframe.h"
 #include "editor/viewphases.h"
@@ -561,7 +561,7 @@ void ScriptRunStop(int full) {
         }
     }
     SCRIPT_RUN_OPENED = false;
-    ScriptEditor.refresh = true;
+    TextEditor.refresh = true;
     DIST_MIN_SHADOWMAPPING_DAYLIGHT = 16.0f;
     // 11-14: secondary scenes the script opened leave the list; referents of virtual objects stay.
     leaveSecondaryScenesAndView(true);
@@ -658,7 +658,7 @@ void ScriptManageDebugMode() {
     int line = 0;
     if (!edscript) {
         ALPHA_COUNTER_TEXTEDITOR = NUM_ALPHA_COUNTER_TEXTEDITOR;
-        ScriptEditorSetText(Text_script_anim);
+        TextEditor.setText(Text_script_anim);
         edscript = 1;
     }
     if (fn) {
@@ -676,7 +676,7 @@ void ScriptManageDebugMode() {
         if (running && running->name && !SCRIPT_RUNTIME_ERROR_BOUNDS.load()) {
             std::vector<std::string> lines;
             size_t at = 0;
-            const std::string& t = ScriptEditor.text;
+            const std::string t = TextEditor.text;
             while (true) {
                 const size_t e = t.find('\n', at);
                 lines.push_back(t.substr(at, e == std::string::npos ? std::string::npos : e - at));
@@ -709,8 +709,8 @@ void ScriptManageDebugMode() {
         SECONDARIES_RUNTIME_FLAG = nullptr;
         line = 0;
     }
-    ScriptEditorAddError(message.c_str(), line);
-    ScriptEditorGoToLine(line);
+    TextEditor.addError(message.c_str(), line);
+    TextEditor.gotoLine(line);
     // 16-18.
     for (int i = 0; i < SCENE_OBJECTS; i++) {
         z.AddedVisible[i] = z.WorldVisible[i] = 1;

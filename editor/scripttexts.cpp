@@ -6,11 +6,14 @@
 #include "editor/messages.h"
 #include "editor/onglet.h"
 #include "editor/prog.h"
+#include "editor/scriptcompile.h"
 #include "editor/viewframe.h"
+#include "gui/edit.h"
 #include "gui/panel.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
 #include "script/program.h"
+#include "scriptlib/script_anim.h"
 
 #include <cstring>
 
@@ -46,7 +49,13 @@ void ResetScriptsEditor(int free_lists) {
         if (text) text[0] = 0;
     SCRIPT_CHECK = 0;
     ResetScriptAnimation();
-    TextEditorReset(free_lists, Text_script_anim);
+    // Every slot's undo lists emptied (the list nodes are always freed, whatever free_lists says),
+    // the default script shown, and the snapshot that showing it took dropped again.
+    (void)free_lists;
+    TextEditor.resetUndo();
+    TextEditor.zero();
+    TextEditor.setText(Text_script_anim);
+    TextEditor.resetUndo();
     for (char* slot : Text_script_anim_stack) std::memcpy(slot, Text_script_anim, std::strlen(Text_script_anim) + 1);
     // Slot 0 ("Main Script") on, the three others off.
     if (WItem* first = PanelRow("Animation Script Options", 1)) {
@@ -54,6 +63,15 @@ void ResetScriptsEditor(int free_lists) {
         first->aux2 = 0;
     }
     if (WItem* second = PanelRow("Animation Script Options", 2)) second->aux1 = second->aux2 = 0;
+}
+
+void TextEditorInit() {
+    InitTranslate();  // the table's rows and their section ends exist from here on
+    TextEditor.Init(nullptr, Translate);
+    TextEditor.setFunc(EditScriptAnimationClose);
+    TextEditor.setHotFunc(EditScriptAnimationCloseHot);
+    TextEditor.mainScript = GetScriptFromMainScene;
+    TextEditor.secondaryScript = GetScriptFromSecondaryScene;
 }
 
 void UpdateBonesEdit() {

@@ -13,6 +13,9 @@ extern int SCRIPT_CHECK;
 // free_lists non-zero also frees the nodes of the script editor's per-slot lists (0 at the
 // editor's start, 1 for a new scene).
 void ResetScriptsEditor(int free_lists);
+// The script editor's start: the built-in table, its font and help list, the apply and hot-replace
+// callbacks, and the other scripts of the scene for its call graph.
+void TextEditorInit();
 // The "Bones Edit" panel's Key, Start and End rows from the keyframe numbers.
 void UpdateBonesEdit();
 

@@ -4,7 +4,7 @@
 // error handler's message and line, and the small helpers (play clock, secondary surface size,
 // per-face precalculation).
 #include "editor/scriptcompile.h"
-#include "editor/scripteditor.h"
+#include "gui/edit.h"
 #include "editor/scriptrun.h"
 
 #include "animation/bones/tree.h"
@@ -47,6 +47,17 @@ using namespace memoryscene;
 
 namespace {
 
+// The script editor as the editor's start leaves it: no errors, no undo, an empty text.
+void ResetTextEditor() {
+    TextEditor.clearErrors();
+    TextEditor.resetUndo();
+    TextEditor.zero();
+    TextEditor.lineOffset = 0;
+    TextEditor.refresh = false;
+    TextEditor.flash = 0.0f;
+    TextEditor.setText("");
+}
+
 const char* const COUNTING =
     "int opens;\nint loops;\nint closes;\nvoid OPEN()\n{\nopens = opens + 1;\n}\nvoid LOOP()\n{\nloops = loops + 1;\n}\n"
     "void CLOSE()\n{\ncloses = closes + 1;\n}\n";
@@ -79,7 +90,7 @@ struct ScriptRunState {
         TAG_ANIM_EXECUTESCRIPT = 1;
         ANIM = 0;
         edscript = 0;
-        ScriptEditor = ScriptTextEditor();
+        ResetTextEditor();
         std::snprintf(ZOR_FILENAME, sizeof ZOR_FILENAME, "/a/b/level.zor");
     }
     void end() {
@@ -146,7 +157,7 @@ TEST_F(ScriptRuns, PrecalculationRunsOpenOnceLoopEachFrameCloseOnce) {
 TEST_F(ScriptRuns, PlayKeyCompilesPlaysAndStopsWithTheSceneRestored) {
     const int w = World(Box(vmake(1, 2, 3)));
     const int a = Added(Box(vmake(-4, 0, 0), 0, "crate"));
-    ScriptEditor.text = COUNTING;
+    TextEditor.setText(COUNTING);
     edscript = 1;
     nstats = 99;
     stats_sat = 7;
@@ -187,7 +198,7 @@ TEST_F(ScriptRuns, PlayKeyCompilesPlaysAndStopsWithTheSceneRestored) {
 }
 
 TEST_F(ScriptRuns, PlayRefusesAScriptThatDoesNotCompile) {
-    ScriptEditor.text = "int a;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\na = b;\n}\nvoid CLOSE()\n{\n}\n";
+    TextEditor.setText("int a;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\na = b;\n}\nvoid CLOSE()\n{\n}\n");
     edscript = 1;
     AnimationPlayKey();
     EXPECT_EQ(ANIM, 0);
@@ -195,26 +206,26 @@ TEST_F(ScriptRuns, PlayRefusesAScriptThatDoesNotCompile) {
     EXPECT_EQ(AnimProg, nullptr);
     // The message reaches the list once the menu's compile shows it.
     EditScriptAnimationClose();
-    ASSERT_EQ(ScriptEditor.errors.size(), 1u);
-    EXPECT_EQ(ScriptEditor.errors[0].line, 6);
-    EXPECT_EQ(ScriptEditor.line, 6);
-    EXPECT_NE(ScriptEditor.errors[0].text.find("\"b\""), std::string::npos) << ScriptEditor.errors[0].text;
+    ASSERT_EQ(TextEditor.errors.size(), 1u);
+    EXPECT_EQ(TextEditor.errors[0].line, 6);
+    EXPECT_EQ(TextEditor.line, 6);
+    EXPECT_NE(TextEditor.errors[0].text.find("\"b\""), std::string::npos) << TextEditor.errors[0].text;
 }
 
 TEST_F(ScriptRuns, ErrorListTakesMessagesWithACommaAndAddsTheOffset) {
     SCRIPT_COMPILE_MESSAGES = {"In line 7, In function LOOP, \"x\" -> [unknown]", "no comma at all",
                                "In line 2, -> [Missing OPEN() definition.]"};
     LogScriptErrors();
-    ASSERT_EQ(ScriptEditor.errors.size(), 2u);
-    EXPECT_EQ(ScriptEditor.errors[0].text, " In function LOOP, \"x\" -> [unknown]");
-    EXPECT_EQ(ScriptEditor.errors[1].line, 2);
-    EXPECT_EQ(ScriptEditor.line, 7);
-    EXPECT_EQ(ScriptEditor.currentError, -1);
+    ASSERT_EQ(TextEditor.errors.size(), 2u);
+    EXPECT_EQ(TextEditor.errors[0].text, " In function LOOP, \"x\" -> [unknown]");
+    EXPECT_EQ(TextEditor.errors[1].line, 2);
+    EXPECT_EQ(TextEditor.line, 7);
+    EXPECT_EQ(TextEditor.currentError, -1);
     EXPECT_EQ(SCRIPT_COMPILE_MESSAGES.size(), 3u);  // kept for the next look
-    ScriptEditorClearErrors();
+    TextEditor.clearErrors();
     LogScriptErrors(10);
-    EXPECT_EQ(ScriptEditor.errors[0].line, 17);
-    EXPECT_EQ(ScriptEditor.line, 17);
+    EXPECT_EQ(TextEditor.errors[0].line, 17);
+    EXPECT_EQ(TextEditor.line, 17);
     EXPECT_TRUE(SCRIPT_COMPILE_MESSAGES.empty());
 }
 
@@ -253,29 +264,29 @@ TEST_F(ScriptRuns, EmptyScriptsCommentsAndBackups) {
 TEST_F(ScriptRuns, SlotSwitchesRestoreTextCursorAndProgram) {
     compile(COUNTING);
     Program* main = AnimProg;
-    ScriptEditor.text = COUNTING;
-    ScriptEditor.line = 5;
-    ScriptEditor.col = 3;
-    ScriptEditor.selline1 = 1, ScriptEditor.selcol1 = 2, ScriptEditor.selline2 = 4, ScriptEditor.selcol2 = 1;
-    ScriptEditor.posline = 2;
-    ScriptEditor.scrollh = 9;
+    TextEditor.setText(COUNTING);
+    TextEditor.line = 5;
+    TextEditor.col = 3;
+    TextEditor.selline1 = 1, TextEditor.selcol1 = 2, TextEditor.selline2 = 4, TextEditor.selcol2 = 1;
+    TextEditor.posline = 2;
+    TextEditor.scrollh = 9;
     std::snprintf(Text_script_anim_stack[2], SCRIPT_TEXT_SIZE, "panel two");
     AnimProgCheck[2] = nullptr;
     init_anim_prog_check[2] = 0;
     PushTextEditor(0);
     PopTextEditor(2);
     EXPECT_EQ(SCRIPT_CHECK, 2);
-    EXPECT_EQ(ScriptEditor.text, "panel two");
+    EXPECT_EQ(std::string(TextEditor.text), "panel two");
     EXPECT_EQ(AnimProg, nullptr);
-    EXPECT_EQ(ScriptEditor.flash, 1.0f);
+    EXPECT_EQ(TextEditor.flash, 1.0f);
     PushTextEditor(2);
     PopTextEditor(0);
-    EXPECT_EQ(ScriptEditor.text, COUNTING);
-    EXPECT_EQ(ScriptEditor.line, 5);
-    EXPECT_EQ(ScriptEditor.col, 3);
-    EXPECT_EQ(ScriptEditor.selline2, 4);
-    EXPECT_EQ(ScriptEditor.posline, 2);
-    EXPECT_EQ(ScriptEditor.scrollh, 9);
+    EXPECT_EQ(std::string(TextEditor.text), COUNTING);
+    EXPECT_EQ(TextEditor.line, 5);
+    EXPECT_EQ(TextEditor.col, 3);
+    EXPECT_EQ(TextEditor.selline2, 4);
+    EXPECT_EQ(TextEditor.posline, 2);
+    EXPECT_EQ(TextEditor.scrollh, 9);
     EXPECT_EQ(AnimProg, main);
     EXPECT_EQ(init_anim_prog, 1);
 }
@@ -342,10 +353,10 @@ TEST_F(ScriptRuns, ALoopErrorStopsThePlayWithoutCloseAndListsItsLine) {
     EXPECT_EQ(ANIM, 0);
     EXPECT_EQ(SCRIPT_RUNTIME_ERROR.load(), nullptr);
     EXPECT_EQ(edscript, 1);
-    EXPECT_EQ(ScriptEditor.text, faulty);
-    ASSERT_EQ(ScriptEditor.errors.size(), 1u);
-    EXPECT_NE(ScriptEditor.errors[0].text.find("Indices are overpassing array boundary."), std::string::npos)
-        << ScriptEditor.errors[0].text;
+    EXPECT_EQ(std::string(TextEditor.text), faulty);
+    ASSERT_EQ(TextEditor.errors.size(), 1u);
+    EXPECT_NE(TextEditor.errors[0].text.find("Indices are overpassing array boundary."), std::string::npos)
+        << TextEditor.errors[0].text;
     EXPECT_EQ(Scene.WorldObjects[w]->Coo.y, 2.0f);
     ScriptRunStop(1);
     EXPECT_EQ(global("closes"), 0);
@@ -378,7 +389,7 @@ TEST_F(ScriptRuns, RuntimeErrorLinesFromTheText) {
     };
     for (const Case& c : cases) {
         edscript = 0;
-        ScriptEditor = ScriptTextEditor();
+        ResetTextEditor();
         if (c.fn && std::strcmp(c.fn, "onlyLast") == 0) {
             std::string t = text + "onlyLast(1);";
             std::snprintf(Text_script_anim, SCRIPT_TEXT_SIZE, "%s", t.c_str());
@@ -395,9 +406,9 @@ TEST_F(ScriptRuns, RuntimeErrorLinesFromTheText) {
         function_in_execution = nullptr;
         EXPECT_EQ(ANIM, 0) << c.message;
         EXPECT_EQ(edscript, 1) << c.message;
-        ASSERT_EQ(ScriptEditor.errors.size(), 1u) << c.message;
-        EXPECT_EQ(ScriptEditor.errors[0].text, c.message);
-        EXPECT_EQ(ScriptEditor.line, c.line) << c.message;
+        ASSERT_EQ(TextEditor.errors.size(), 1u) << c.message;
+        EXPECT_EQ(TextEditor.errors[0].text, c.message);
+        EXPECT_EQ(TextEditor.line, c.line) << c.message;
         EXPECT_EQ(SCRIPT_RUNTIME_ERROR.load(), nullptr);
         EXPECT_EQ(SCRIPT_RUNTIME_ERROR_DEBUG[0], 0);
     }
@@ -574,10 +585,10 @@ TEST_F(ScriptRuns, HotReplacementKeepsTheFunctionAndRefusesWhatDoesNotCompile) {
     // No such function: nothing changes.
     EXPECT_FALSE(EditScriptAnimationCloseHot("missing", "int missing()\n{\nreturn 0;\n}\n"));
     // A text that does not compile is listed (from the edited function's line) and not applied.
-    ScriptEditor.lineOffset = 20;
+    TextEditor.lineOffset = 20;
     EXPECT_TRUE(EditScriptAnimationCloseHot("add", "int add(int k)\n{\nreturn k + nothing;\n}\n"));
-    ASSERT_FALSE(ScriptEditor.errors.empty());
-    EXPECT_GT(ScriptEditor.errors[0].line, 20);
+    ASSERT_FALSE(TextEditor.errors.empty());
+    EXPECT_GT(TextEditor.errors[0].line, 20);
     ScriptRunLoop();
     EXPECT_EQ(global("calls"), 212);
     ScriptRunStop(1);

@@ -8,11 +8,13 @@
 #include "core/log.h"
 #include "editor/hooks.h"
 #include "editor/onglet.h"
+#include "gui/edit.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,8 +34,9 @@ TEST(ScriptsEditor, ResetGivesEverySlotTheDefaultScript) {
     init_anim_prog_check[2] = 1;
     SCRIPT_CHECK = 3;
     std::strcpy(Text_script_anim_stack[1], "other");
+    TextEditor.undoslot = 2;
+    TextEditor.backupundo();
     for (int free_lists : {1, 0, 0}) {
-        ClearStandInLog();
         ResetScriptsEditor(free_lists);
         EXPECT_EQ(init_anim_prog_check[2], 0);
         EXPECT_EQ(AnimProg, nullptr);
@@ -43,7 +46,12 @@ TEST(ScriptsEditor, ResetGivesEverySlotTheDefaultScript) {
             EXPECT_STREQ(Text_script_anim_stack[s], Text_script_anim);
         }
         EXPECT_NE(std::strstr(Text_script_anim, "void OPEN()"), nullptr);
-        EXPECT_EQ(StandInLog(), std::vector<std::string>{"Edit::setText " + std::to_string(free_lists)});
+        // The script editor shows the default script with empty undo lists in every slot.
+        std::string shown = Text_script_anim;
+        shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+        EXPECT_EQ(std::string(TextEditor.text), shown);
+        EXPECT_EQ(TextEditor.undoslot, 0);
+        for (int s = 0; s < 4; s++) EXPECT_TRUE(TextEditor.undotext[s].empty());
     }
     for (int s = 0; s < 4; s++) Scene.ScriptTexts[s] = kept[s];
 }
