@@ -6,7 +6,7 @@
 #include "editor/globals.h"
 #include "editor/prog.h"
 #include "editor/scriptcompile.h"
-#include "editor/scripteditor.h"
+#include "gui/edit.h"
 #include "editor/scriptrun.h"
 #include "platform/app.h"
 #include "scene/scenefile.h"
@@ -29,7 +29,8 @@
 
 static const char* const SCRIPT_USAGE =
     "usage: kestomar script check FILE\n       kestomar script run FILE [--frames N] [--native]\n"
-    "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT]\n";
+    "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT]\n"
+    "       kestomar script outline FILE [--calls NAME]\n";
 
 // Largest frame count `run` accepts.
 static const long SCRIPT_MAX_FRAMES = 100000000;
@@ -207,7 +208,7 @@ static int cli_script_play(int argc, char** argv) {
         text = own;
     }
     // As if typed into the script editor, which play compiles from.
-    ScriptEditorSetText(text.c_str());
+    TextEditor.setText(text.c_str());
     CopyEditorScriptText();
     const std::string scratch = std::string(parentdir) + "/script_play_" + std::to_string(getpid()) + ".zor";
     std::string before, after;
@@ -218,7 +219,7 @@ static int cli_script_play(int argc, char** argv) {
     }
     const bool compiled = AnimScript(1);
     if (!compiled) LogScriptErrors();
-    for (const ScriptEditorError& e : ScriptEditor.errors) std::printf("error: line %d: %s\n", e.line, e.text.c_str());
+    for (const ErrorMark& e : TextEditor.errors) std::printf("error: line %d: %s\n", e.line, e.text.c_str());
     std::printf("compiled %s\n", compiled ? "yes" : "no");
     if (!compiled) {
         AppKill();
@@ -239,8 +240,8 @@ static int cli_script_play(int argc, char** argv) {
     if (ANIM) AnimationPlayKey();
     std::fflush(stdout);
     std::printf("frames %d\n", played);
-    if (!ScriptEditor.errors.empty()) {
-        const ScriptEditorError& e = ScriptEditor.errors.back();
+    if (!TextEditor.errors.empty()) {
+        const ErrorMark& e = TextEditor.errors.back();
         std::printf("runtime error: line %d: %s\n", e.line, e.text.c_str());
         status = 1;
     }
@@ -255,6 +256,79 @@ static int cli_script_play(int argc, char** argv) {
     return status;
 }
 
+// The script FILE read into the script editor's text model as the editor reads a script: its
+// functions, sections and line count, and with --calls the call path from an entry function.
+static int cli_script_outline(int argc, char** argv) {
+    const char* path = nullptr;
+    const char* calls = nullptr;
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--calls") == 0) {
+            if (i + 1 >= argc || calls) {
+                std::fprintf(stderr, "kestomar script: --calls needs one NAME\n%s", SCRIPT_USAGE);
+                return 2;
+            }
+            calls = argv[++i];
+        } else if (!path && argv[i][0] != '-') {
+            path = argv[i];
+        } else {
+            std::fprintf(stderr, "kestomar script: unexpected argument '%s'\n%s", argv[i], SCRIPT_USAGE);
+            return 2;
+        }
+    }
+    if (!path) {
+        std::fprintf(stderr, "kestomar script: outline needs a FILE\n%s", SCRIPT_USAGE);
+        return 2;
+    }
+    std::string text;
+    FILE* f = std::fopen(path, "rb");
+    bool read = f != nullptr;
+    if (f) {
+        char chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < (size_t)EDIT_TEXT_SIZE)
+            text.append(chunk, n);
+        read = !std::ferror(f);
+        std::fclose(f);
+    }
+    if (!read) {
+        std::fprintf(stderr, "kestomar: cannot read %s\n", path);
+        return 1;
+    }
+    if (text.size() >= (size_t)EDIT_TEXT_SIZE || text.find('\0') != std::string::npos) {
+        std::fprintf(stderr, "kestomar script: '%s' is no script text the editor holds (a NUL byte, or more than %d bytes)\n",
+                     path, EDIT_TEXT_SIZE - 1);
+        return 1;
+    }
+    Edit& e = TextEditor;
+    e.zero();
+    e.setText(text.c_str());
+    for (int i = 0; i < e.nbfn; i++)
+        std::printf("function %s %s %d %d\n", e.fnname[i], e.fnparams[i], e.fnline[i], e.fnlast[i]);
+    for (int i = 0; i < e.nbsections; i++) {
+        // The label without its indentation marks.
+        const char* label = e.sectionlabel[i];
+        for (int k = 0; k < 2 * e.sectiondepth[i] && *label; k++) label++;
+        while (*label == ' ' || *label == '\t') label++;
+        std::string l = label;
+        while (!l.empty() && (l.back() == ' ' || l.back() == '\t')) l.pop_back();
+        std::printf("section %d %s %d %d\n", e.sectiondepth[i], l.c_str(), e.sectionfirst[i], e.sectionlast[i]);
+    }
+    std::printf("lines %d\n", e.nblines);
+    if (calls) {
+        e.GetFunctionsLinks(calls);
+        if (e.linkdepth > 100) {
+            std::printf("path none\n");
+        } else {
+            std::string p = "path";
+            for (int k = 0; k <= e.linkdepth; k++) p += std::string(k ? " > " : " ") + e.linkpath[k]->name;
+            std::printf("%s\n", p.c_str());
+        }
+        killLinks(e.links);
+        e.links = nullptr;
+    }
+    return 0;
+}
+
 int cli_script(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
         Program* p = new Program();
@@ -265,6 +339,7 @@ int cli_script(int argc, char** argv) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return cli_script_run(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return cli_script_play(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "outline") == 0) return cli_script_outline(argc, argv);
     std::fprintf(stderr, "%s", SCRIPT_USAGE);
     return 2;
 }

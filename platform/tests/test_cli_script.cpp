@@ -2,9 +2,14 @@
 // packed script files and refused arguments.
 #include "platform/tests/cli_test_util.h"
 
+#include "cmake/test_paths.h"
+#include "gui/tests/bigscript.h"
+
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -152,4 +157,114 @@ TEST(CliScript, FormulaFunctionsRun) {
           "t[bad * 5] = 0;\n}\nvoid CLOSE()\n{\n}\n");
     std::string out, err;
     EXPECT_EQ(cli_test::run({"script", "run", "formula.kss"}, &out, &err), 0) << out << err;
+}
+
+// `script outline`: the script editor's functions and sections of a file, agreeing with ctags
+// (reading the file as C) on the functions and their first lines.
+namespace {
+
+std::vector<std::pair<std::string, int>> ctagsFunctions(const std::string& path) {
+    std::vector<std::pair<std::string, int>> r;
+    const std::string command = "ctags -x --c-kinds=f --language-force=C --sort=no '" + path + "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char line[4096];
+    while (std::fgets(line, sizeof line, p)) {
+        char name[1024], kind[64];
+        int at = 0;
+        if (std::sscanf(line, "%1023s %63s %d", name, kind, &at) == 3) r.emplace_back(name, at - 1);
+    }
+    pclose(p);
+    return r;
+}
+
+std::vector<std::pair<std::string, int>> outlineFunctions(const std::string& out) {
+    std::vector<std::pair<std::string, int>> r;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t e = out.find('\n', at);
+        const std::string l = out.substr(at, e - at);
+        at = e == std::string::npos ? out.size() : e + 1;
+        if (l.rfind("function ", 0) != 0) continue;
+        const size_t name = l.find(' ', 9);
+        // The first line: the last field but one (the parameter text may hold blanks).
+        const size_t last = l.rfind(' '), first = l.rfind(' ', last - 1);
+        r.emplace_back(l.substr(9, name - 9), std::stoi(l.substr(first + 1, last - first - 1)));
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+std::string scriptFixture(const char* name) { return std::string(kestomar_source_dir) + "/gui/tests/data/scripts/" + name; }
+
+}  // namespace
+
+TEST(CliScript, OutlineListsFunctionsSectionsAndLines) {
+    std::string out, err;
+    ASSERT_EQ(cli_test::run({"script", "outline", scriptFixture("racer.kss")}, &out, &err), 0) << err;
+    EXPECT_EQ(out,
+              "function clamp (float v, float lo, float hi) 15 20\n"
+              "function accelerate (float s, float dt) 22 24\n"
+              "function finished (int n) 28 32\n"
+              "function countLap () 34 40\n"
+              "function OPEN () 43 47\n"
+              "function LOOP () 49 55\n"
+              "function CLOSE () 57 59\n"
+              "section 0 [OPEN] 43 43\n"
+              "section 0 [LOOP] 49 49\n"
+              "section 0 [CLOSE] 57 57\n"
+              "section 0 Physics 14 25\n"
+              "section 0 Laps 27 41\n"
+              "lines 60\n");
+    struct Case {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"clamp", "path LOOP > accelerate > clamp\n"},
+        {"finished", "path LOOP > countLap > finished\n"},
+        {"OPEN", "path OPEN\n"},
+        {"absent", "path none\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(cli_test::run({"script", "outline", scriptFixture("racer.kss"), "--calls", c.name}, &out, &err), 0);
+        const size_t p = out.rfind("path ");
+        ASSERT_NE(p, std::string::npos) << out;
+        EXPECT_EQ(out.substr(p), c.path) << c.name;
+    }
+}
+
+TEST(CliScript, OutlineAgreesWithCtags) {
+    if (std::system("ctags --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "universal-ctags is not installed";
+    FILE* f = std::fopen("big.kss", "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string big = BigScript(50000);
+    std::fwrite(big.data(), 1, big.size(), f);
+    std::fclose(f);
+    for (const std::string& path : {scriptFixture("racer.kss"), scriptFixture("shapes.kss"), std::string("big.kss")}) {
+        std::string out, err;
+        ASSERT_EQ(cli_test::run({"script", "outline", path}, &out, &err), 0) << err;
+        auto want = ctagsFunctions(path);
+        std::sort(want.begin(), want.end());
+        ASSERT_FALSE(want.empty()) << path;
+        EXPECT_EQ(outlineFunctions(out), want) << path;
+    }
+}
+
+TEST(CliScript, OutlineRefusals) {
+    std::string out, err;
+    EXPECT_EQ(cli_test::run({"script", "outline", "missing.kss"}, &out, &err), 1);
+    EXPECT_EQ(err, "kestomar: cannot read missing.kss\n");
+    EXPECT_EQ(out, "");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"script", "outline"},
+             {"script", "outline", "a.kss", "b.kss"},
+             {"script", "outline", "a.kss", "--calls"},
+             {"script", "outline", "a.kss", "--bogus"},
+         })
+        EXPECT_EQ(cli_test::run(args, &out, &err), 2) << args.back();
+    FILE* f = std::fopen("nul.kss", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("void f()\0{}", 1, 11, f);
+    std::fclose(f);
+    EXPECT_EQ(cli_test::run({"script", "outline", "nul.kss"}, &out, &err), 1);
 }
