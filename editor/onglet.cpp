@@ -6,7 +6,7 @@
 #include "editor/hooks.h"
 #include "editor/messages.h"
 #include "editor/prog.h"
-#include "editor/scripteditor.h"
+#include "gui/edit.h"
 #include "editor/scripttexts.h"
 #include "render/textures.h"
 #include "scene/scenecopy.h"
@@ -107,10 +107,10 @@ struct TabRow {
     void (*copy)(SceneOnglet& tab, bool save);
 };
 
-int scriptSlot() { return ScriptEditor.slot >= 0 && ScriptEditor.slot <= 3 ? ScriptEditor.slot : 0; }
+int scriptSlot() { return TextEditor.undoslot >= 0 && TextEditor.undoslot <= 3 ? TextEditor.undoslot : 0; }
 
 int* caretOf(int k) {
-    ScriptTextEditor& e = ScriptEditor;
+    Edit& e = TextEditor;
     int* values[9] = {&e.line, &e.col, &e.selline1, &e.selcol1, &e.selline2, &e.selcol2, &e.postext, &e.posline, &e.scrollh};
     return values[k];
 }
@@ -164,7 +164,7 @@ const TabRow TABLE[] = {
      [](SceneOnglet& t, bool save) {
          if (save) {
              const int k = scriptSlot();
-             copyScript(Text_script_anim, ScriptEditor.text.c_str());
+             copyScript(Text_script_anim, TextEditor.text);
              copyScript(Text_script_anim_stack[k], Text_script_anim);
              t.ScriptSlot = k;
              for (int s = 0; s < 4; s++) {
@@ -176,7 +176,7 @@ const TabRow TABLE[] = {
          const int k = t.ScriptSlot >= 0 && t.ScriptSlot <= 3 ? t.ScriptSlot : 0;
          copyScript(Text_script_anim, t.ScriptTexts[k]);
          for (int s = 0; s < 4; s++) copyScript(Text_script_anim_stack[s], t.ScriptTexts[s]);
-         ScriptEditorSetText(Text_script_anim);
+         TextEditor.setText(Text_script_anim);
      }},
     // 6: the script editor: its live caret, selection and scroll.
     {"ScriptEditor", Kind::Value, R_EDITOR,
@@ -188,8 +188,8 @@ const TabRow TABLE[] = {
          const int k = t.ScriptSlot >= 0 && t.ScriptSlot <= 3 ? t.ScriptSlot : 0;
          PopTextEditor(k);
          for (int i = 0; i < 9; i++) *caretOf(i) = t.EditorCaret[i];
-         ScriptEditor.flash = 0.0f;
-         ScriptEditor.slot = k;
+         TextEditor.flash = 0.0f;
+         TextEditor.undoslot = k;
          SCRIPT_CHECK = k;
          // Slot k shown in the script options panel: its word -10, the three others 0.
          WItem* first = PanelRow("Animation Script Options", 1);
@@ -203,7 +203,7 @@ const TabRow TABLE[] = {
              second->aux2 = k == 3 ? -10 : 0;
          }
          // The error list belongs to the tab that was live.
-         ScriptEditorClearErrors();
+         TextEditor.clearErrors();
      }},
     {"AnimProg", Kind::Value, R_PROGRAM,
      [](SceneOnglet& t, bool save) {
@@ -401,8 +401,8 @@ namespace {
 // The script editor's slot lists are the editor's own and not shared through snapshots: only
 // its slot and error list are reset (the text model keeps no per-slot lists in its least form).
 void resetEditorLists() {
-    ScriptEditorClearErrors();
-    ScriptEditor.slot = 0;
+    TextEditor.clearErrors();
+    TextEditor.undoslot = 0;
 }
 
 void toolbar(int id, int state) {
@@ -557,7 +557,7 @@ void NewScene() {
     SCRIPT_CHECK = 0;
     // 15, 16: the default script in the editor and the four slots, slot 0 shown.
     ResetScriptAnimation();
-    ScriptEditorSetText(Text_script_anim);
+    TextEditor.setText(Text_script_anim);
     for (char* slot : Text_script_anim_stack) copyScript(slot, Text_script_anim);
     if (WItem* first = PanelRow("Animation Script Options", 1)) {
         first->aux1 = -10;
@@ -667,7 +667,7 @@ void SceneOngletCleaner() { resetEditorLists(); }
 
 void ClearDebugBeforeCompile() {
     // The error list is the editor's alone (the tabs keep none of it): emptied once.
-    ScriptEditorClearErrors();
+    TextEditor.clearErrors();
 }
 
 bool checkfilename(const char* a, const char* b) {

@@ -9,7 +9,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/macrolog.h"
-#include "editor/scripteditor.h"
+#include "gui/edit.h"
 #include "editor/scriptrun.h"
 #include "animation/keyframes.h"
 #include "editor/scripttexts.h"
@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,25 @@ struct Tabs : testing::Test {
     int keptCurrent = NUM_SCN_ONGLETS;
     int keptDevice = Render.DeviceObjectsCreated;
     GlobalBytes globals;
-    ScriptTextEditor keptEditor = ScriptEditor;
+    // The script editor's text, errors, slot and caret.
+    struct EditorKeep {
+        std::string text;
+        std::vector<ErrorMark> errors;
+        int slot = 0, line = 0, col = 0, postext = 0, posline = 0;
+        void take() {
+            text = TextEditor.text;
+            errors = TextEditor.errors;
+            slot = TextEditor.undoslot;
+            line = TextEditor.line, col = TextEditor.col, postext = TextEditor.postext, posline = TextEditor.posline;
+        }
+        void put() {
+            TextEditor.undoslot = slot;
+            TextEditor.postext = postext;
+            TextEditor.setText(text.c_str());
+            TextEditor.errors = errors;
+            TextEditor.line = line, TextEditor.col = col, TextEditor.posline = posline;
+        }
+    } keptEditor;
     void (*keptStop)(int) = StopScriptAnim;
     void SetUp() override {
         // No script runs here: a stop would put back the view planes of a run never started.
@@ -109,6 +128,7 @@ struct Tabs : testing::Test {
         // Without a window: no buffer or texture is made on the device.
         Render.DeviceObjectsCreated = 0;
         globals.take();
+        keptEditor.take();
         for (int t = 0; t < SCENE_TABS; t++) {
             kept[t] = SCN_ONGLETS[t];
             SCN_ONGLETS[t] = nullptr;
@@ -118,7 +138,11 @@ struct Tabs : testing::Test {
         // Tab 0 of the tests: a new tab with a new scene of its own.
         NUM_SCN_ONGLETS = KEEPER;
         newTab(0);
-        ScriptEditor = ScriptTextEditor();
+        TextEditor.clearErrors();
+        TextEditor.zero();
+        TextEditor.undoslot = 0;
+        TextEditor.flash = 0.0f;
+        TextEditor.setText("");
     }
     void TearDown() override {
         if (SCN_ONGLETS[NUM_SCN_ONGLETS]) SaveSceneOnglet(NUM_SCN_ONGLETS);
@@ -130,7 +154,7 @@ struct Tabs : testing::Test {
         }
         NUM_SCN_ONGLETS = keptCurrent;
         globals.put();
-        ScriptEditor = keptEditor;
+        keptEditor.put();
         Render.DeviceObjectsCreated = keptDevice;
         StopScriptAnim = keptStop;
     }
@@ -159,7 +183,7 @@ TEST_F(Tabs, SaveThenLoadKeepsEveryMember) {
     for (int round = 0; round < 3; round++) {
         scramble(rng);
         ROLL = round == 0 ? 2.7f : round == 1 ? -2.7f : 5.0f;
-        ScriptEditorAddError("an error", 3);
+        TextEditor.addError("an error", 3);
         GlobalBytes expected;
         expected.take();
         ASSERT_TRUE(SaveSceneOnglet(0));
@@ -173,7 +197,7 @@ TEST_F(Tabs, SaveThenLoadKeepsEveryMember) {
             if (!texts.count(e.first)) EXPECT_EQ(after.bytes.at(e.first), e.second) << e.first << " round " << round;
         EXPECT_EQ(textsAfter, texts) << "round " << round;
         EXPECT_EQ(ROLL, round == 0 ? 2.0f : round == 1 ? -2.0f : 5.0f);
-        EXPECT_TRUE(ScriptEditor.errors.empty());
+        EXPECT_TRUE(TextEditor.errors.empty());
     }
 }
 
@@ -250,9 +274,15 @@ TEST_F(Tabs, FreshTabAndNewScene) {
     EXPECT_EQ(AnimProg, nullptr);
     EXPECT_EQ(nb_Undo, 0);
     EXPECT_EQ(ScriptEdit_Log.count, 0);
-    for (int s = 1; s < 4; s++) EXPECT_STREQ(Text_script_anim_stack[s], Text_script_anim_stack[0]);
-    EXPECT_STREQ(ScriptEditor.text.c_str(), Text_script_anim_stack[0]);
-    EXPECT_EQ(ScriptEditor.slot, 0);
+    // Every slot holds the default script; the shown slot as the editor holds it (without its
+    // carriage returns).
+    auto noCR = [](std::string t) {
+        t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+        return t;
+    };
+    for (int s = 1; s < 4; s++) EXPECT_EQ(noCR(Text_script_anim_stack[s]), noCR(Text_script_anim_stack[0]));
+    EXPECT_STREQ(TextEditor.text, Text_script_anim_stack[0]);
+    EXPECT_EQ(TextEditor.undoslot, 0);
     EXPECT_EQ(SCRIPT_CHECK, 0);
     EXPECT_EQ(CORRESPONDACE_TEXTURE[0], 2000);
     EXPECT_EQ(METABALLS_POTENTIEL, 7);
@@ -291,7 +321,7 @@ TEST_F(Tabs, RandomSwitchesKeepEveryTab) {
         for (int k = 0; k <= t; k++) World(Box(vmake(3.0f * k, (float)t, 0), 1, "box"));
         Added(Box(vmake(0, 1.0f + t, 0), 0, t == 2 ? "NAV0" : "crate"));
         std::snprintf(Scene.ScriptTexts[0] ? Scene.ScriptTexts[0] : Text_script_anim, 64, "// tab %d", t);
-        ScriptEditorSetText(Scene.ScriptTexts[0]);
+        TextEditor.setText(Scene.ScriptTexts[0]);
         for (int l = 0; l <= t; l++) ScriptEditAppend("SPHERE 1 1 1");
         logs[t] = ScriptEdit_Log.count;
         bytes[t] = sceneBytes();
