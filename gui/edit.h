@@ -271,6 +271,8 @@ public:
     // Start-up: the built-in table, the font (when a render device exists), the inner function
     // names and the help list.
     void Init(const char* ignored, const TranslationVars* table);
+    // The font made again from the fixed path /fonts/consola.ttf.
+    void Reload();
     void Free();
 
     void setText(const char* t);
@@ -350,6 +352,7 @@ public:
     void menuContextEnd();
 
 private:
+    void buildFont(const char* path);
     bool makeRoom(int n);
     void insertBytes(const char* bytes, int n);
     void pasteBytes(const char* bytes, int n);

@@ -6,6 +6,7 @@
 #include "gui/editinternal.h"
 #include "gui/font2d.h"
 #include "gui/fontfiles.h"
+#include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ Edit::Edit() {
     bivnamelen = block<int16_t>(EDIT_MAX_NAMES);
     shaders = block<EditShader>(EDIT_MAX_SHADERS);
     pool = block<char>(EDIT_POOL_SIZE);
+    std::memset(timelapse, 0, sizeof timelapse);
 }
 
 Edit::~Edit() {
@@ -101,9 +103,8 @@ Edit::~Edit() {
     std::free(pool);
 }
 
-void Edit::Init(const char*, const TranslationVars* table) {
-    vars = table;
-    // The font: drawn only where a render device exists; measured everywhere.
+void Edit::buildFont(const char* path) {
+    // Drawn only where a render device exists; measured everywhere.
     if (Render.DeviceObjectsCreated) {
         font.SetAPI(&Render);
         Render.SetParams(7, 16);
@@ -117,8 +118,6 @@ void Edit::Init(const char*, const TranslationVars* table) {
     g.setParams(5, 2);
     g.setParams(6, 0x40004);
     g.setParams(13, 150);
-    char path[FONT_PATH_SIZE];
-    GetFontFile(path, "DejaVuSansMono.ttf");
     if (g.load(path)) {
         if (unsigned char* row = g.generate()) {
             if (font.api) Render.SetTextureGroup("FONTEDIT");
@@ -131,10 +130,20 @@ void Edit::Init(const char*, const TranslationVars* table) {
     font.SetEspace(1.0f);
     font.SetEspacement(5.0f);
     g.clean();
+}
+
+void Edit::Init(const char*, const TranslationVars* table) {
+    vars = table;
+    // The data folder's monospaced DejaVu stands in for the editor's own typeface.
+    char path[FONT_PATH_SIZE];
+    GetFontFile(path, "DejaVuSansMono.ttf");
+    buildFont(path);
     numwidth = (int)font.LenString("9999i");
     ConvertInner();
     Seer();
 }
+
+void Edit::Reload() { buildFont("/fonts/consola.ttf"); }
 
 void Edit::Free() {
     if (!font.api) return;

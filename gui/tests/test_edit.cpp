@@ -904,3 +904,61 @@ TEST(EditProperty, EditsLeaveTheTablesOfAFreshSetText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random texts of the bytes the analysis reacts to, and long lines: every table and extractor
+// stays inside its bounds (the sanitizer build checks the accesses).
+TEST(EditFuzz, RandomTextsAndExtractors) {
+    const std::string alphabet = "{}()[]\"'#/*$&.;,=+- \t\nabcXYZ_019\xC8\xE9voidintfloatstructOPENLOOP";
+    std::mt19937 rng(7);
+    auto e = editor();
+    e->vars = TABLE;
+    for (int round = 0; round < 300; round++) {
+        std::string t;
+        const int n = (int)(rng() % 3000);
+        for (int i = 0; i < n; i++) {
+            if (rng() % 500 == 0) t += std::string(1100 + rng() % 2000, "a({\"#"[rng() % 5]);
+            else t += alphabet[rng() % alphabet.size()];
+        }
+        e->postext = (int)(rng() % (t.size() + 1));
+        e->setText(t.c_str());
+        ASSERT_LE(e->nblines, EDIT_MAX_LINES);
+        for (int l = 0; l < e->nblines; l++) {
+            const char* line = e->getLine(l);
+            char copy[EDIT_LINE_SIZE];
+            std::strcpy(copy, line);
+            const int L = (int)std::strlen(copy);
+            for (int p = 0; p < L; p++) {
+                const int c = e->def(copy, p);
+                ASSERT_TRUE(c >= 0 && c <= 12) << c;
+                wordstr(copy, p);
+                wordstr2(copy, p);
+                wordstr00(copy, p);
+                wordstr2b(copy, p);
+                wordstrmethod(copy, p);
+                wordstrstrc(copy, p);
+                structure(copy, p);
+                int s, en;
+                wordstrX(copy, 0, p);
+                wordstrXpos(copy, 0, p, s, en);
+            }
+            e->isFUNC(copy);
+            e->suppressP(copy);
+            char out[128 * 128];
+            int count = 0;
+            getfns(copy, out, count, 128);
+            ASSERT_LE(count, 128);
+        }
+        e->Okish("a");
+        e->menuContextAt((int)(rng() % (e->len + 1)));
+        e->GetFunctionsLinks("a");
+        const char* pieces[6] = {"x\n", "y\n", nullptr, "z\n", "w\n", "v\n"};
+        e->Paste(pieces, rng() % 2 ? "N" : nullptr);
+        ASSERT_EQ((int)std::strlen(e->text), e->len);
+    }
+    killLinks(e->links);
+    e->links = nullptr;
+}
+
+}  // namespace

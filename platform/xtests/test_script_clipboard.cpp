@@ -1,0 +1,62 @@
+// The script editor's text clipboard through the X clipboard: two lines copied in the script pane
+// reach it with CR LF line ends (xclip reads them), and a text xclip holds, with CR LF and an
+// accented letter, pastes in as the editor keeps texts (LF, the letter's internal code). One
+// editor start.
+#include "platform/xtests/harness.h"
+
+#include "core/framestate.h"
+#include "gui/edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+TEST(ScriptClipboard, CopiedLinesReachTheXClipboardAndXclipTextPastesIn) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    TextEditor.setText("void OPEN()\n{\n}\n");
+    TextEditor.selline1 = 0, TextEditor.selcol1 = 5, TextEditor.selline2 = 1, TextEditor.selcol2 = 1;
+    TextEditor.Copy();
+    h.Turn();
+    // A read that finds no owner (the X server still handling an earlier request) is read again.
+    std::string out;
+    for (int attempt = 0; attempt < 5 && out != "OPEN()\r\n{"; attempt++) {
+        std::remove("out.txt");
+        ASSERT_EQ(std::system("(xclip -o -selection clipboard > out.txt.part 2>/dev/null; mv out.txt.part out.txt) &"), 0);
+        ASSERT_TRUE(h.TurnUntil([] { return exists("out.txt"); }));
+        out = ShellOutput("cat out.txt");
+    }
+    EXPECT_EQ(out, "OPEN()\r\n{");
+
+    // In: xclip offers the text from its own process; a read that comes too late gives nothing and
+    // xclip offers it again.
+    TextEditor.selline1 = -1;
+    TextEditor.postext = TextEditor.linestart[2];
+    bool offered = false;
+    h.TurnUntil([&] {
+        if (!offered) offered = std::system("printf ' x = 1;\\r\\n caf\\303\\251;\\r\\n' | xclip -i -selection clipboard") == 0;
+        TextEditor.Paste();
+        if (std::strstr(TextEditor.text, "x = 1;")) return true;
+        TextEditor.undo();
+        TextEditor.formatText();
+        offered = false;
+        return false;
+    });
+    EXPECT_STREQ(TextEditor.text, "void OPEN()\n{\n x = 1;\n caf\xC8;\n}\n");
+    EXPECT_EQ(TextEditor.nblines, 5);
+    EXPECT_EQ(TextEditor.line, 4);
+    TextEditor.undo();
+    EXPECT_STREQ(TextEditor.text, "void OPEN()\n{\n}\n");
+}
+
+}  // namespace
