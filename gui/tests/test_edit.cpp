@@ -962,3 +962,52 @@ TEST(EditFuzz, RandomTextsAndExtractors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each bound of the analysis skips or cuts what passes it, never writing past a table.
+TEST(EditBounds, TablesSkipOrCutPastTheirBounds) {
+    auto e = editor();
+    std::string t;
+    for (int i = 0; i < EDIT_MAX_FUNCTIONS + 100; i++) t += "void f" + std::to_string(i) + "()\n{\n}\n";
+    e->setText(t.c_str());
+    EXPECT_EQ(e->nbfn, EDIT_MAX_FUNCTIONS);
+    EXPECT_EQ(fnName(*e, EDIT_MAX_FUNCTIONS - 1), "f" + std::to_string(EDIT_MAX_FUNCTIONS - 1));
+    t.clear();
+    for (int i = 0; i < EDIT_MAX_BLOCKS + 10; i++) t += "{\n";
+    e->setText(t.c_str());
+    EXPECT_EQ(e->nbblocks, EDIT_MAX_BLOCKS);
+    t.clear();
+    for (int i = 0; i < EDIT_MAX_NAMES + 10; i++) t += "struct S" + std::to_string(i) + "\n";
+    e->setText(t.c_str());
+    EXPECT_EQ(e->nbstructs, EDIT_MAX_NAMES);
+    // Names past 127 bytes are cut.
+    const std::string longName(300, 'n');
+    e->setText(("void " + longName + "()\n{\n}\nstruct " + longName + "\n#define " + longName + " 2\n").c_str());
+    ASSERT_EQ(e->nbfn, 1);
+    EXPECT_EQ(std::strlen(e->fnname[0]), 127u);
+    EXPECT_EQ(std::strlen(e->structnames[0]), 127u);
+    EXPECT_EQ(std::strlen(e->defines[0].name), 127u);
+    // A body line is read by its first 383 bytes; at most 128 fragments of a line.
+    std::string calls = " x = 1;" + std::string(400, ' ') + "g(1);\n";
+    e->setText(("void OPEN()\n{\n" + calls + "}\nvoid g(int a)\n{\n}\n").c_str());
+    e->GetFunctionsLinks("");
+    EXPECT_EQ(e->links->child, nullptr);
+    char out[128 * 128];
+    int count = 0;
+    std::string nested;
+    for (int i = 0; i < 300; i++) nested += "a(";
+    nested += "1";
+    for (int i = 0; i < 300; i++) nested += ")";
+    getfns(nested.c_str(), out, count, 128);
+    EXPECT_EQ(count, 128);
+    killLinks(e->links);
+    e->links = nullptr;
+    // The clipboard's scratch: doubled line ends past the block are cut.
+    const std::string lines(9000000, '\n');
+    SetClip(lines.c_str(), (int)lines.size());
+    EXPECT_EQ(clipboardText().size(), (size_t)EDIT_TEXT_SIZE - 2);
+    putOnClipboard("");
+}
+
+}  // namespace

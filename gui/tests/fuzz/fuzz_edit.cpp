@@ -14,6 +14,9 @@
 #include <memory>
 #include <string>
 
+// The shell's key repeat table, which the editor clears (the shell is not linked here).
+int timelapse[512];
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Edit* e = new Edit();
     std::string t((const char*)data, size);
