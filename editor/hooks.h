@@ -119,8 +119,8 @@ void ProcessLoadingOnTheFly();
 // first share" (UPDATEMEGAZOB, INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for
 // scripts, first share" (FreeAllLinkedList), "... second share" (INIT_WINDOWING, FREE_WINDOWING,
 // PUSH_LIGHTS, POP_LIGHTS), "... third share" (INITTHREADSZOR, KILLTHREADSZOR), "Generated
-// geometry from scripts" (INITZOZIZUZAZESCRIPTS). The script text editor's state (editor/scripteditor.h) is
-// the least form the issue "Script editor text model" completes.
+// geometry from scripts" (INITZOZIZUZAZESCRIPTS). The script editor itself is the text
+// model's TextEditor (gui/edit.h).
 
 // ---------------------------------------------------------------- view drawing (subsystem 26)
 // and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame"); the
