@@ -622,7 +622,7 @@ TEST_F(ScriptRunsWithEffects, UpperCaseColourNamesStopThePlayAfterOpen) {
         Scene.UserShaders[5] = effect;
         std::snprintf(Scene.UserShaderNames[5], sizeof Scene.UserShaderNames[5], "water.fx");
         Scene.AddedObjects[add]->Effects[0] = effect;
-        ScriptEditor = ScriptTextEditor();
+        ResetTextEditor();
         compile(COUNTING);
         ANIM_Start();
         ANIM = 1;
@@ -630,13 +630,13 @@ TEST_F(ScriptRunsWithEffects, UpperCaseColourNamesStopThePlayAfterOpen) {
         EXPECT_EQ(global("opens"), 1);
         EXPECT_EQ(ANIM, c.stops ? 0 : 1);
         if (c.stops) {
-            ASSERT_EQ(ScriptEditor.errors.size(), 1u);
-            EXPECT_NE(ScriptEditor.errors[0].text.find("Shader parameters 'COLOR' or 'AMBIENT' in upcase are now invalid."),
+            ASSERT_EQ(TextEditor.errors.size(), 1u);
+            EXPECT_NE(TextEditor.errors[0].text.find("Shader parameters 'COLOR' or 'AMBIENT' in upcase are now invalid."),
                       std::string::npos)
-                << ScriptEditor.errors[0].text;
-            EXPECT_NE(ScriptEditor.errors[0].text.find("\"OPEN(...)\""), std::string::npos) << ScriptEditor.errors[0].text;
+                << TextEditor.errors[0].text;
+            EXPECT_NE(TextEditor.errors[0].text.find("\"OPEN(...)\""), std::string::npos) << TextEditor.errors[0].text;
         } else {
-            EXPECT_TRUE(ScriptEditor.errors.empty());
+            EXPECT_TRUE(TextEditor.errors.empty());
             ScriptRunLoop();
             EXPECT_EQ(global("loops"), 1);
         }
