@@ -4,6 +4,7 @@
 // `script outline` against ctags and of the script editor's benchmark.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 inline std::string BigScript(int lines) {
@@ -40,7 +41,7 @@ inline std::string BigScript(int lines) {
                       "#end\n\n",
                       k, k, k, k, k, k, k);
         t += b;
-        n += 27;
+        for (const char* c = b; *c; c++) n += *c == '\n';
         k++;
     }
     t += "void OPEN()\n{\n    counter = 0;\n    worker0(4);\n}\n\nvoid LOOP()\n{\n";
