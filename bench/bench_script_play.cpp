@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "animation/keyframes.h"
+#include "core/framestate.h"
 #include "core/log.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int FRAMES = 10000;
 
 double oursSeconds() {
+    parentdir[0] = 0;  // no user data folder: the compile writes no backup into the current folder
     std::snprintf(Text_script_anim, SCRIPT_TEXT_SIZE, "void OPEN()\n{\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
     if (!AnimScript(1)) return -1;
     TAG_ANIM_EXECUTESCRIPT = 1;

@@ -49,6 +49,8 @@ void forgetInSlot(Program* p) {
 }
 
 void writeBackup(const char* text) {
+    // Without a user data folder there is no backup folder: never the root's or the current one's.
+    if (!parentdir[0]) return;
     const std::string path = ScriptBackupPath();
     const size_t cut = path.rfind('/');
     if (cut != std::string::npos) mkdir(path.substr(0, cut).c_str(), 0755);  // an existing folder: EEXIST

@@ -243,9 +243,20 @@ TEST_F(ScriptRuns, EmptyScriptsCommentsAndBackups) {
     compile(text.c_str());
     EXPECT_EQ(VR_AVAIABLE, 1);
     EXPECT_EQ(ScriptBackupPath(), std::string(parentdir) + "/bak/level.zor.backup.script.txt");
-    // The file itself under a name of this process's own (test processes share the user folder).
+    // No user data folder: no backup, neither in the root's nor in the current folder's "bak".
+    const std::string keptUser = parentdir;
+    parentdir[0] = 0;
     std::snprintf(ZOR_FILENAME, sizeof ZOR_FILENAME, "C:\\a\\level-%d.zor", (int)getpid());
-    EXPECT_EQ(ScriptBackupPath(), std::string(parentdir) + "/bak/level-" + std::to_string(getpid()) + ".zor.backup.script.txt");
+    const std::string stray = "bak/level-" + std::to_string(getpid()) + ".zor.backup.script.txt";
+    EXPECT_EQ(ScriptBackupPath(), "/" + stray);
+    compile(text.c_str());
+    EXPECT_NE(access(("/" + stray).c_str(), F_OK), 0);
+    EXPECT_NE(access(stray.c_str(), F_OK), 0);
+    // A user data folder of this process's own (test processes run side by side).
+    const std::string folder = testing::TempDir() + "scriptrun-user-" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0755);
+    std::snprintf(parentdir, sizeof parentdir, "%s", folder.c_str());
+    EXPECT_EQ(ScriptBackupPath(), folder + "/" + stray);
     compile(text.c_str());
     FILE* f = std::fopen(ScriptBackupPath().c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -254,6 +265,9 @@ TEST_F(ScriptRuns, EmptyScriptsCommentsAndBackups) {
     std::fclose(f);
     EXPECT_EQ(std::string(back), text);
     std::remove(ScriptBackupPath().c_str());
+    rmdir((folder + "/bak").c_str());
+    rmdir(folder.c_str());
+    std::snprintf(parentdir, sizeof parentdir, "%s", keptUser.c_str());
     compile(COUNTING);
     EXPECT_EQ(VR_AVAIABLE, 0);
     char dup[64];
