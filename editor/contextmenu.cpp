@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/messages.h"
+#include "gui/edit.h"
 #include "mesh/object3d.h"
 #include "modelling/current.h"
 #include "modelling/spray.h"
@@ -31,7 +32,8 @@ CObject3D* currentOf(bool added) {
 
 int scriptEditorMenu() {
     if (edshaders) return 59006;
-    switch (ScriptEditorUnderMouse()) {
+    // The script editor's context of the word under the mouse, kept while it is drawn.
+    switch (TextEditor.menuContext) {
         case -2: return 59004;
         case -1: return 59003;
         case 1: return 59000;

@@ -408,7 +408,6 @@ void DrawScriptEditor(float opacity) {
     std::snprintf(t, sizeof t, "%.3f", opacity);
     StandIn("DrawScriptEditor", t);
 }
-int ScriptEditorUnderMouse() { return 0; }
 void updateShaderList() { StandIn("updateShaderList"); }
 void DrawCommandLine(int x, int y, int w, int h) {
     StandIn("DrawCommandLine", std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +

@@ -236,9 +236,6 @@ void UpdateShader(ZOR* scene, const char* name);
 // The script and shader editors (a later issue): the panes drawn at an opacity (each logged
 // with it) and the shader list refreshed from the script editor's text.
 void DrawShaderEditor(float opacity);
-// What the script editor reports under the mouse for the context menu (-2, -1, 0, 1, 2, -555 or
-// -666; the issue "Script editor text model"): 0 until then.
-int ScriptEditorUnderMouse();
 void DrawScriptEditor(float opacity);
 void updateShaderList();
 // The typed command line (subsystem 29) in its bar (logged with x y w h), and the script editor

@@ -10,6 +10,7 @@
 #include "editor/layout.h"
 #include "editor/messages.h"
 #include "editor/toolbarstate.h"
+#include "gui/edit.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/object3d.h"
 #include "modelling/spray.h"
@@ -211,7 +212,24 @@ TEST(EditorContextMenu, Choices) {
     EXPECT_EQ(TOGGLE_TEMPNOADDED, -1);
     TOGGLE_TEMPNOADDED = 0;
     edscript = 1;
-    EXPECT_EQ(choose(), 59002);  // what the script editor reports under the mouse
+    // The script editor's context of the word under the mouse picks among its menus.
+    const int keptContext = TextEditor.menuContext;
+    const struct {
+        int context, menu;
+    } contexts[] = {{1, 59000}, {2, 59001}, {0, 59002}, {-1, 59003}, {-2, 59004}, {-555, 59005}, {-666, 59002}};
+    for (const auto& c : contexts) {
+        TextEditor.menuContext = c.context;
+        EXPECT_EQ(choose(), c.menu) << c.context;
+    }
+    // As the editor finds it: a quoted picture name under the mouse, then the same selected.
+    TextEditor.setText("load(\"sky.PNG\");\n");
+    TextEditor.menuContextAt(7);
+    EXPECT_EQ(choose(), 59001);
+    TextEditor.selline1 = 0, TextEditor.selcol1 = 0, TextEditor.selline2 = 0, TextEditor.selcol2 = 4;
+    TextEditor.menuContextEnd();
+    EXPECT_EQ(choose(), 59004);
+    TextEditor.selline1 = TextEditor.selcol1 = TextEditor.selline2 = TextEditor.selcol2 = -1;
+    TextEditor.menuContext = keptContext;
     edshaders = 1;
     EXPECT_EQ(choose(), 59006);
     edscript = edshaders = 0;
