@@ -375,7 +375,6 @@ void DrawKeyMorphObjectAdded(int i, CVector, int, int, float) {
     StandIn("DrawKeyMorphObjectAdded", std::to_string(i));
 }
 void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }
-void convertStringDate() { StandIn("convertStringDate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void PoseAdded() { StandIn("PoseAdded"); }

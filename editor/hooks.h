@@ -195,7 +195,6 @@ bool TestDrawCircle3D(CVector centre, CVector axis);
 // about their centroid; logged.
 void script_ScaleVertices(CObject3D* object, CVector axis, float amount);
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
-void convertStringDate();
 // The environment pictures that ENVLoadTexture2's worker fills (freed by the kill function).
 extern char* ptr_enviro;
 extern char* ptr_enviro_glow;
