@@ -355,8 +355,6 @@ int TempGetObjectMouseCloser() {
 }
 void SelectionTempNode() { StandIn("SelectionTempNode"); }
 void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
-void ZORDrawDynamicLighting(bool stencil) { StandIn("ZOR::DrawDynamicLighting", std::to_string(stencil)); }
-void ZORDrawFlatAtEnd() { StandIn("ZOR::DrawFlatAtEnd"); }
 void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }
 void DrawEdgesObj(CObject3D*, float, float, float) { StandIn("DrawEdgesObj"); }
 void CubeEng(CObject3D*) { StandIn("CubeEng"); }

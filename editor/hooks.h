@@ -151,10 +151,6 @@ int TempGetObjectMouseCloser();
 // Bone-node clicks of the tree editor (subsystem 33) and the script's deformable joints (51).
 void SelectionTempNode();
 void DrawDeformableJoints();
-// The rendered view's passes after the scene's draw: the dynamic lights and the flat objects,
-// logged until the scene draws them.
-void ZORDrawDynamicLighting(bool stencil);
-void ZORDrawFlatAtEnd();
 // The view drawing of the later phases (subsystem 26, plants 39, tools 36): each logged. (The
 // wireframe of the render copies and the plants with the shadow maps and lightmaps are
 // editor/objectoverlays.h's.)

@@ -109,8 +109,8 @@ void mainPass(bool afterReflection) {
     sceneDraw(true, STENCILSHADOW_MANIA != 0, true, STENCILSHADOW_MANIA, LOWRENDERBOOL != 0);
     if (!playing()) DrawUpdateFrameWorldKeyMorph();
     DrawVegetauxShadowMapsandLightmaps();
-    ZORDrawDynamicLighting(STENCILSHADOW_MANIA != 0);
-    ZORDrawFlatAtEnd();
+    z.DrawDynamicLighting(STENCILSHADOW_MANIA != 0);
+    z.DrawFlatAtEnd();
     if (afterReflection) R.SetParams(9, 20);
     if (R.WindowProjWidth > 0) R.SetViewport(0, 0, R.WindowProjWidth, R.WindowProjHeight);
 }
@@ -127,8 +127,8 @@ void glowPass() {
     z.Ambient.b *= 0.5f;
     sceneDraw(true, SHADOWS_GLOW > 0, true, -1, true);
     DrawVegetauxShadowMapsandLightmaps();
-    ZORDrawDynamicLighting(SHADOWS_GLOW >= 2);
-    ZORDrawFlatAtEnd();
+    z.DrawDynamicLighting(SHADOWS_GLOW >= 2);
+    z.DrawFlatAtEnd();
     z.Ambient = ambient;
     z.ZFar = far;
 }

@@ -125,8 +125,8 @@ void draw(float w, float h, bool reflectors, bool shadows, bool reflections, int
 
 void afterDraw(bool stencil) {
     DrawVegetauxShadowMapsandLightmaps(&Scene);
-    ZORDrawDynamicLighting(stencil);
-    ZORDrawFlatAtEnd();
+    Scene.DrawDynamicLighting(stencil);
+    Scene.DrawFlatAtEnd();
 }
 
 void fogLayers(float w, float h, bool draw) {

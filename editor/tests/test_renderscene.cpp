@@ -164,7 +164,6 @@ TEST_F(SceneRender, NoSceneDrawBeforeTheLighting) {
     RenderScene(true);
     Render.END();
     EXPECT_EQ(Scene.WorldObjects[0]->Status5, 0);
-    EXPECT_EQ(logged("ZOR::DrawFlatAtEnd"), 0);
 }
 
 TEST_F(SceneRender, GlowRenderPutsTheFarDistanceAndAmbientBack) {
@@ -188,7 +187,6 @@ TEST_F(SceneRender, GlowRenderPutsTheFarDistanceAndAmbientBack) {
         EXPECT_EQ(Scene.Ambient.g, 0.4f);
         EXPECT_EQ(Scene.Ambient.b, 0.6f);
         EXPECT_EQ(Scene.WorldObjects[0]->Status5, 1);
-        EXPECT_EQ(logged("ZOR::DrawFlatAtEnd"), 1);
         EXPECT_EQ(Scene.DrawingStarted, anim);  // a played frame marks that it drew the scene
         ClearStandInLog();
     }

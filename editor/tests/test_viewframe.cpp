@@ -780,6 +780,53 @@ TEST_F(ViewPhases, RenderedViewPasses) {
     Scene.RenderMode = 0;
 }
 
+// The rendered view's dynamic lights: an added object carries a point light just above the
+// floor's middle. The view's pass gathers it only with the scene's dynamic lighting on, and the
+// floor under it is lit where its far corner keeps the ambient light alone.
+TEST_F(ViewPhases, ADynamicLightLightsTheFloorUnderIt) {
+    if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
+    CObject3D* floor = Box(vmake(0, -0.1f, 0));
+    floor->Cube(20, 0.2f, 20);
+    World(floor);
+    Scene.WorldObjects[0]->Attribut[0] = 2;  // exterior: lit by the scene's ambient light
+    Scene.WorldSmoothing[0] = 1;
+    const int carrier = Added(Box(vmake(5, 1, 3)));  // in view, beside the light
+    Scene.AddedVisible[carrier] = 1;
+    UpdateSceneVertexBuffers();
+    CObject3D* c = Scene.AddedObjects[carrier];
+    c->BoundingRadius = c->CalculateOptimalRadius();
+    CObjectLight& l = c->ObjectLights[0];
+    l.Position = vmake(-5, -0.5f, -3);  // in the carrier's space: 0.5 above the floor's middle
+    l.Color = CRGBA{1, 1, 1, 1};
+    l.Attenuation = 0.05f;
+    l.Range = 4.0f;
+    l.Kind = 0;
+    Scene.RenderMode = 1;
+    Scene.DaylightOn = Scene.LightsOn = 0;
+    Scene.Ambient.Init(0.2f, 0.2f, 0.2f);
+    Look(vmake(0, 12, 12), vmake(0, 0, 0));
+    const int dynamic = Scene.DynamicLighting;
+    Pixels shot[2];
+    for (int on : {0, 1}) {
+        Scene.DynamicLighting = on;
+        Render.NumberOfLights = 0;
+        DRAWDYNAMICLIGHTS_NB = -1;
+        shot[on] = Frame(true);
+        EXPECT_EQ(DRAWDYNAMICLIGHTS_NB, on ? 1 : -1) << on;
+    }
+    Scene.DynamicLighting = dynamic;
+    Scene.WorldSmoothing[0] = 0;
+    Scene.RenderMode = 0;
+    const CVector4 middle = Render.Project(vmake(0, 0, 0)), corner = Render.Project(vmake(-9, 0, -9));
+    auto red = [&](int on, CVector4 p) { return (int)shot[on].at((int)p.x, (int)p.y)[0]; };
+    ASSERT_TRUE(middle.x >= 0 && middle.x < W && middle.y >= 0 && middle.y < H);
+    ASSERT_TRUE(corner.x >= 0 && corner.x < W && corner.y >= 0 && corner.y < H);
+    EXPECT_GT(red(1, corner), 10);  // the floor is drawn, by its ambient light
+    EXPECT_GT(red(1, middle), red(1, corner) + 100);
+    EXPECT_GE(red(1, middle), red(0, middle));
+    Fresh();
+}
+
 // Trees whose nodes follow physics bodies get their node matrices each drawn frame; unlinked
 // trees, dropped links and frames that draw no scene leave the palette as it is.
 TEST_F(ViewPhases, LinkedTreeNodeMatrices) {
