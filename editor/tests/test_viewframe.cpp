@@ -785,8 +785,11 @@ TEST_F(ViewPhases, RenderedViewPasses) {
 // floor under it is lit where its far corner keeps the ambient light alone.
 TEST_F(ViewPhases, ADynamicLightLightsTheFloorUnderIt) {
     if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
-    CObject3D* floor = Box(vmake(0, -0.1f, 0));
+    CObject3D* floor = new CObject3D;
     floor->Cube(20, 0.2f, 20);
+    floor->Coo = vmake(0, -0.1f, 0);
+    floor->Rot = vmake(0, 0, 0);
+    floor->Status5 = 1;
     World(floor);
     Scene.WorldObjects[0]->Attribut[0] = 2;  // exterior: lit by the scene's ambient light
     Scene.WorldSmoothing[0] = 1;
