@@ -12,7 +12,8 @@
 // 20 (1.1 apart, each row 1.2 above the one below, every other row shifted by 0.3 and the boxes
 // turned by up to 0.25 rad), and pyramids of 10, 20, 30 and 40 rows; 300 steps from the start,
 // timed five times on each side, alternately (ours, then Box2D's), the medians per step compared
-// (ratio: ours over Box2D's), and the boxes asleep after the 300 steps.
+// (ratio: ours over Box2D's), and the boxes asleep after the 300 steps; no_slow_rest_ figures:
+// ours without the slow-rest rule (restSpeed off), timed in the same rounds.
 //
 // Figures (BM_Figures2D, measured once; Box2D's beside each, box2d_ prefix): pyramid_spread, the
 // largest sideways travel of a box of the 20-row pyramid after 60 s, and pyramid_asleep; stack_
@@ -100,10 +101,12 @@ struct Ours {
     std::unique_ptr<CPhysic2D> w{new CPhysic2D};
     std::vector<CPhysicObject2D*> bodies;
 
-    explicit Ours(const std::vector<PeerBox2D>& boxes)
+    explicit Ours(const std::vector<PeerBox2D>& boxes, bool slowRest = true)
     {
         w->gravity = 9.8f;
         w->iter = ITERATIONS;
+        // Without the slow-rest rule (held under its speeds for a while), as the world was.
+        if (!slowRest) w->restSpeed = -1.0f;
         CPhysicObject2D* ground = w->addStatic();
         ground->add(100.0f, 0.0f, -100.0f, 0.0f);
         for (const PeerBox2D& b : boxes) {
@@ -186,6 +189,10 @@ void BM_World2D(benchmark::State& state)
     if (ref != box2dMs().end()) state.counters["ratio_to_box2d"] = ms / ref->second;
 }
 
+struct OursWithoutSlowRest : Ours {
+    explicit OursWithoutSlowRest(const std::vector<PeerBox2D>& boxes) : Ours(boxes, false) {}
+};
+
 template <class World>
 double stepsTimed(const std::vector<PeerBox2D>& boxes, int steps, int* asleep)
 {
@@ -207,12 +214,13 @@ void BM_Side2D(benchmark::State& state)
 {
     const std::vector<PeerBox2D> boxes = state.range(0) ? pile((int)state.range(0)) : pyramid((int)state.range(1));
     const int steps = 300;
-    std::vector<double> ours, theirs;
-    int ourAsleep = 0, theirAsleep = 0;
+    std::vector<double> ours, theirs, without;
+    int ourAsleep = 0, theirAsleep = 0, withoutAsleep = 0;
     for (auto _ : state) {
         for (int round = 0; round < 5; round++) {
             ours.push_back(stepsTimed<Ours>(boxes, steps, &ourAsleep));
             theirs.push_back(stepsTimed<Box2D>(boxes, steps, &theirAsleep));
+            without.push_back(stepsTimed<OursWithoutSlowRest>(boxes, steps, &withoutAsleep));
         }
         state.SetIterationTime(median5(ours));
     }
@@ -222,6 +230,8 @@ void BM_Side2D(benchmark::State& state)
     state.counters["ratio_to_box2d"] = median5(ours) / median5(theirs);
     state.counters["asleep"] = ourAsleep;
     state.counters["box2d_asleep"] = theirAsleep;
+    state.counters["no_slow_rest_ratio"] = median5(without) / median5(theirs);
+    state.counters["no_slow_rest_asleep"] = withoutAsleep;
 }
 
 // Largest sideways travel and count asleep after `steps`.

@@ -58,6 +58,7 @@ public:
     int touched = 0;
     uint8_t resting = 0;
     int restCount = 0;
+    float restTime = 0;        // seconds the body has stayed under the world's slow-rest speeds
     uint8_t collisionGround = 0;
     uint8_t collisionObject = 0;
     float invInertia[4] = {0, 0, 0, 0};
@@ -122,6 +123,12 @@ public:
     int nbDynamics = 0, nbStatics = 0;
     float levelMove = 0.001f;
     float levelTurn = 0.001f;
+    // A body whose centre moves slower than restSpeed and turns slower than restTurn (radians a
+    // second) for restDelay seconds is at rest too: a pile's boxes keep jittering above levelMove
+    // as they press on each other, and would keep their whole island awake for ever.
+    float restSpeed = 0.01f;
+    float restTurn = 0.0349066f;  // 2 degrees a second
+    float restDelay = 0.5f;
     CPhysicJoint2D joints[MAX_SETS][MAX_JOINTS];
     int nbJoints[MAX_SETS];
     int nbJointSets = 0;

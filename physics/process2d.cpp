@@ -672,11 +672,13 @@ void CPhysic2D::wake(CPhysicObject2D* b)
     const int group = b->restGroup;
     b->resting = 0;
     b->restCount = 1;
+    b->restTime = 0.0f;
     if (group == 0) return;
     for (int i = 0; i < nbDynamics; i++)
         if (dynamics[i]->resting && dynamics[i]->restGroup == group) {
             dynamics[i]->resting = 0;
             dynamics[i]->restCount = 1;
+            dynamics[i]->restTime = 0.0f;
         }
 }
 
@@ -1002,6 +1004,9 @@ void CPhysic2D::restIslands(float h)
         if (!still) b->restCount = 1;
         else if (b->restCount > 0) b->restCount--;
         else ready = true;
+        if (len(s.vx, s.vy) <= restSpeed && std::fabs(s.w) <= restTurn) b->restTime += h;
+        else b->restTime = 0.0f;
+        ready = ready || b->restTime >= restDelay;
         unsigned char& f = islandFlags[(size_t)root(i)];
         if (!ready) f &= (unsigned char)~1;
         if (islandHeld[(size_t)i]) f |= 2;

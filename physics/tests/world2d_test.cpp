@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -380,6 +381,75 @@ TEST(World2D, PyramidAndStackRest)
         EXPECT_LT(spread, 0.01f) << scene;
         EXPECT_EQ(resting, (int)boxes.size()) << scene;
     }
+}
+
+// A pile of boxes dropped in turned rows is one island whose boxes keep pressing on each other
+// just above the rest speeds: held under the slow-rest speeds for half a second, the whole pile
+// falls asleep, still standing on the ground and inside its footprint. A box dropped on it wakes
+// the pile, and the pile sleeps again. Without the slow-rest rule it is still awake after 5 s.
+TEST(World2D, PileFallsAsleepAndWakes)
+{
+    for (const bool slowRest : {true, false}) {
+        auto w = grounded();
+        if (!slowRest) w->restSpeed = -1.0f;
+        const int n = SANITIZED ? 60 : 200;
+        for (int k = 0; k < n; k++) {
+            CPhysicObject2D* o = w->addDynamic();
+            box(o, 0.5f, 0.5f);
+            o->x = ((float)(k % 20) - 9.5f) * 1.1f + (k / 20 % 2 ? 0.3f : 0.0f);
+            o->y = 0.6f + 1.2f * (float)(k / 20);
+            o->w = -0.25f * std::sin(1.7f * (float)k);
+            o->friction = 0.2f;
+            o->restitution = 0.3f;
+        }
+        auto asleep = [&] {
+            int a = 0;
+            for (int i = 0; i < w->nbDynamics; i++) a += w->dynamics[i]->resting;
+            return a;
+        };
+        int s = 0;
+        for (; s < 300 && asleep() < n; s++) w->process(1.0f / 60.0f);
+        if (!slowRest) {
+            EXPECT_LT(asleep(), n);
+            continue;
+        }
+        ASSERT_EQ(asleep(), n);
+        for (int i = 0; i < n; i++) {
+            const CPhysicObject2D* b = w->dynamics[i];
+            EXPECT_GT(b->y, 0.45f) << i;  // nothing sank through the ground
+            EXPECT_LT(std::fabs(b->x), 16.0f) << i;
+            EXPECT_LT(std::hypot(b->vx, b->vy), 1e-6f) << i;
+        }
+        CPhysicObject2D* drop = w->addDynamic();
+        box(drop, 0.5f, 0.5f);
+        drop->y = 12.0f;
+        int woken = 0;
+        for (int t = 0; t < 120; t++) {
+            w->process(1.0f / 60.0f);
+            woken = std::max(woken, n + 1 - asleep());
+        }
+        EXPECT_GT(woken, 1);  // the pile woke, not only the dropped box
+        for (s = 0; s < 900 && asleep() < n + 1; s++) w->process(1.0f / 60.0f);
+        EXPECT_EQ(asleep(), n + 1);
+    }
+}
+
+// A body slow only for a moment stays awake: a box thrown up, at its highest point.
+TEST(World2D, SlowMomentsDoNotSleep)
+{
+    auto w = grounded();
+    CPhysicObject2D* b = w->addDynamic();
+    box(b, 0.5f, 0.5f);
+    b->y = 0.6f;
+    b->vy = 4.0f;
+    bool sleptInFlight = false;
+    for (int s = 0; s < 120; s++) {
+        w->process(1.0f / 60.0f);
+        sleptInFlight = sleptInFlight || (b->resting && b->y > 0.6f);
+    }
+    EXPECT_FALSE(sleptInFlight);
+    EXPECT_TRUE(b->resting);  // it lands and rests
+    EXPECT_NEAR(b->y, 0.5f, 0.02f);
 }
 
 TEST(World2D, TiltedBoxLiesFlat)
