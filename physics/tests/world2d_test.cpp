@@ -392,7 +392,7 @@ TEST(World2D, PileFallsAsleepAndWakes)
     for (const bool slowRest : {true, false}) {
         auto w = grounded();
         if (!slowRest) w->restSpeed = -1.0f;
-        const int n = SANITIZED ? 60 : 200;
+        const int n = 200;  // ten rows: fewer settle fast enough to sleep without the rule
         for (int k = 0; k < n; k++) {
             CPhysicObject2D* o = w->addDynamic();
             box(o, 0.5f, 0.5f);
