@@ -18,6 +18,17 @@ void ChartBoundary(CObject3D* o, int g, int m, EdgeListD& el)
     }
 }
 
+void ChartBoundary(CObject3D* o, const int* list, int m, EdgeListD& el)
+{
+    el.Init(3 * m + 3);
+    for (int i = 0; i < m; i++) {
+        const CFace& f = o->Faces[list[i]];
+        el.AddEdge(f.v0, f.v1);
+        el.AddEdge(f.v1, f.v2);
+        el.AddEdge(f.v2, f.v0);
+    }
+}
+
 bool ChartCornerSearch(CObject3D* o, EdgeListD& el, const CVector& N, bool best, ChartCorner& k)
 {
     const CVertex* V = o->Vertices;

@@ -14,6 +14,8 @@ struct ChartCorner {
 // Open edges (the boundary) of the m faces whose tag is g, added in face order into el
 // (initialised here for 3m + 3 edges; the caller frees it).
 void ChartBoundary(CObject3D* o, int g, int m, EdgeListD& el);
+// The same for the m faces of list, in its order.
+void ChartBoundary(CObject3D* o, const int* list, int m, EdgeListD& el);
 
 // Hull edge of the boundary for the normal N: with best, the qualifying edge of greatest
 // |ab| + |ac| (earlier edges win ties), otherwise the first qualifying edge. An edge with no

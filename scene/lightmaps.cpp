@@ -5,6 +5,7 @@
 
 #include "collision/bsplight.h"
 #include "core/messages.h"
+#include "mesh/lightmapcharts.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
@@ -34,7 +35,113 @@ std::vector<LightmapJob> LM_JOBS;
 std::mutex LM_MUTEX;
 std::condition_variable LM_WAKE;
 
+// The smooth charts of one world object: which charts are smooth, the surface normal at every
+// face corner, and the faces of each chart (chart j: Faces[Start[j] .. Start[j + 1])).
+struct LightmapSurface {
+    std::vector<unsigned char> Curved;
+    std::vector<CVector> Corner;
+    std::vector<int> Start, Faces;
+};
+
 namespace {
+
+// The charts of world object o with the surface of its smooth charts (null when it has none);
+// the frames go to *frames.
+std::shared_ptr<const LightmapSurface> ChartObject(CObject3D* o, CVector** frames) {
+    LightmapChartSet set = WorldLightmapCharts(o);
+    *frames = set.Frames;
+    bool curved = false;
+    for (unsigned char c : set.Curved) curved = curved || c;
+    if (!curved) return nullptr;
+    std::shared_ptr<LightmapSurface> s(new LightmapSurface);
+    s->Curved = std::move(set.Curved);
+    s->Corner = std::move(set.CornerNormals);
+    s->Start.assign((size_t)set.Count + 2, 0);
+    for (int f = 0; f < o->nFaces; f++) s->Start[(size_t)o->Faces[f].tag + 1]++;
+    for (int j = 0; j <= set.Count; j++) s->Start[(size_t)j + 1] += s->Start[(size_t)j];
+    s->Faces.resize((size_t)o->nFaces);
+    std::vector<int> fill(s->Start.begin(), s->Start.end() - 1);
+    for (int f = 0; f < o->nFaces; f++) s->Faces[(size_t)fill[(size_t)o->Faces[f].tag]++] = f;
+    return s;
+}
+
+// Points and normals (object space) of smooth chart j's surface under the g x g samples whose
+// lightmap coordinates are (i step, k step): at each sample, the point of the chart's faces
+// nearest to it in the chart's raw coordinates, with the corner normals blended there. Samples
+// off the faces (round the chart's border and in its gaps) take the nearest point of a face.
+void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, float step, std::vector<CVector>& P,
+                    std::vector<CVector>& Nrm) {
+    const size_t n = (size_t)g * g;
+    P.assign(n, vmake(0, 0, 0));
+    Nrm.assign(n, vmake(0, 0, 0));
+    std::vector<float> best(n, 1e30f);
+    // Nearest point of triangle (a, b, c) to q in the plane, as weights of a, b, c.
+    auto nearest = [](float qx, float qy, const CVector2& a, const CVector2& b, const CVector2& c, float w[3]) {
+        const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        if (std::fabs(area) > 1e-12f) {
+            const float wa = ((b.x - qx) * (c.y - qy) - (b.y - qy) * (c.x - qx)) / area;
+            const float wb = ((c.x - qx) * (a.y - qy) - (c.y - qy) * (a.x - qx)) / area;
+            const float wc = 1.0f - wa - wb;
+            if (wa >= 0 && wb >= 0 && wc >= 0) {
+                w[0] = wa;
+                w[1] = wb;
+                w[2] = wc;
+                return 0.0f;
+            }
+        }
+        const CVector2* v[3] = {&a, &b, &c};
+        float d = 1e30f;
+        for (int e = 0; e < 3; e++) {
+            const CVector2 &p = *v[e], &r = *v[(e + 1) % 3];
+            const float dx = r.x - p.x, dy = r.y - p.y, L = dx * dx + dy * dy;
+            float t = L > 0 ? ((qx - p.x) * dx + (qy - p.y) * dy) / L : 0.0f;
+            t = std::min(1.0f, std::max(0.0f, t));
+            const float ex = p.x + t * dx - qx, ey = p.y + t * dy - qy, de = ex * ex + ey * ey;
+            if (de < d) {
+                d = de;
+                w[e] = 1.0f - t;
+                w[(e + 1) % 3] = t;
+                w[(e + 2) % 3] = 0.0f;
+            }
+        }
+        return d;
+    };
+    auto take = [&](int f, size_t at, float qx, float qy, bool all) {
+        const CFace& F = o->Faces[f];
+        float w[3];
+        const float d = nearest(qx, qy, F.p0->Map2, F.p1->Map2, F.p2->Map2, w);
+        if (!(d < best[at]) && !(all && best[at] >= 1e30f)) return;
+        best[at] = d;
+        P[at] = vadd(vadd(vscale(F.p0->Stok, w[0]), vscale(F.p1->Stok, w[1])), vscale(F.p2->Stok, w[2]));
+        const CVector* c = &s.Corner[(size_t)3 * f];
+        Nrm[at] = vadd(vadd(vscale(c[0], w[0]), vscale(c[1], w[1])), vscale(c[2], w[2]));
+    };
+    const int first = s.Start[(size_t)j], last = s.Start[(size_t)j + 1];
+    for (int i = first; i < last; i++) {
+        const int f = s.Faces[(size_t)i];
+        const CFace& F = o->Faces[f];
+        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+        for (const CVertex* v : F.vp) {
+            lo[0] = std::min(lo[0], v->Map2.x);
+            lo[1] = std::min(lo[1], v->Map2.y);
+            hi[0] = std::max(hi[0], v->Map2.x);
+            hi[1] = std::max(hi[1], v->Map2.y);
+        }
+        if (!(lo[0] <= hi[0]) || !(lo[1] <= hi[1])) continue;
+        const int x0 = std::max(0, (int)std::floor(lo[0] / step) - 1), x1 = std::min(g - 1, (int)std::ceil(hi[0] / step) + 1);
+        const int y0 = std::max(0, (int)std::floor(lo[1] / step) - 1), y1 = std::min(g - 1, (int)std::ceil(hi[1] / step) + 1);
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++) take(f, (size_t)g * y + x, x * step, y * step, false);
+    }
+    for (size_t at = 0; at < n; at++) {
+        if (best[at] < 1e30f) continue;
+        const float qx = (float)(at % (size_t)g) * step, qy = (float)(at / (size_t)g) * step;
+        for (int i = first; i < last; i++) take(s.Faces[(size_t)i], at, qx, qy, true);
+    }
+    for (CVector& v : Nrm) {
+        if (vdot(v, v) > 0) v.Normalise();
+    }
+}
 
 constexpr int DAY_LIGHT = -666;
 constexpr int LARGEST_PAGE = 256;  // WorkBuffer holds one page of 256 x 256 texels
@@ -95,6 +202,7 @@ struct Work {
     std::vector<unsigned char> pages[8];
     std::vector<unsigned char> direction;
     std::vector<int> masks[SLOTS];
+    std::vector<CVector> maskAt, maskNormal, texelAt, texelNormal;  // a smooth chart's samples
     explicit Work(int n, int slots) : n(n), slots(slots) {
         for (auto& p : pages) p.assign((size_t)n * n * 4, 0);
         direction.assign((size_t)n * n * 4, 0);
@@ -158,8 +266,8 @@ ChartInputs PrepareCharts(ZOR* z, int n) {
 // chart j) into work, shadows from lightTrees (per light) and dayTree; returns the chart's density
 // t (1 quarter, 2 half, 4 full size). Reads the object and the scene only, so that the charts of
 // one object can be computed on several workers at once.
-int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, int j, CBSPLight* const* lightTrees,
-                 CBSPLight* dayTree, Work& work) {
+int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, const LightmapSurface* surface, int j,
+                 CBSPLight* const* lightTrees, CBSPLight* dayTree, Work& work) {
     CObject3D* o = in.o;
     const int N = in.N, S = in.S, kind = in.kind;
     const bool shadowed = in.shadowed;
@@ -175,6 +283,13 @@ int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, int j, CB
     const CVector P0 = F[0], e1 = vsub(F[1], P0), e2 = vsub(F[2], P0);
     CVector Nw = vmulDir(F[3], R);
     if (kind != 0) Nw = vscale(Nw, -1.0f);
+    // A smooth chart's samples lie on its faces, each with the surface's normal there, so that
+    // the light runs on across its borders; a planar chart's lie on its rectangle.
+    const bool curved = surface && j < (int)surface->Curved.size() && surface->Curved[(size_t)j];
+    if (curved) {
+        SurfaceSamples(o, *surface, j, 2 * N, 1.0f / (2 * N), work.maskAt, work.maskNormal);
+        SurfaceSamples(o, *surface, j, N, 1.0f / (N - 1), work.texelAt, work.texelNormal);
+    }
     for (auto& p : work.pages) std::fill(p.begin(), p.end(), 0);
     std::fill(work.direction.begin(), work.direction.end(), 0);
 
@@ -194,7 +309,8 @@ int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, int j, CB
             CBSPLight* T = slot[k] == DAY_LIGHT ? dayTree : (slot[k] < SCENE_LIGHT_BSPS ? lightTrees[slot[k]] : nullptr);
             for (int q = 0; q < 2 * N; q++)
                 for (int m = 0; m < 2 * N; m++) {
-                    const CVector Q = vadd(P0, vadd(vscale(e1, m / twoN), vscale(e2, q / twoN)));
+                    const CVector Q = curved ? work.maskAt[(size_t)2 * N * q + m]
+                                             : vadd(P0, vadd(vscale(e1, m / twoN), vscale(e2, q / twoN)));
                     const CVector W = vmulPoint(Q, M);
                     mask[(size_t)2 * N * q + m] = !T || T->Lighted(W) ? 255 : 0;
                 }
@@ -206,19 +322,31 @@ int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, int j, CB
     const float l1 = std::sqrt(vdot(e1, e1)), l2 = std::sqrt(vdot(e2, e2));
     const float inv1 = l1 > 0 ? 1.0f / l1 : 0.0f, inv2 = l2 > 0 ? 1.0f / l2 : 0.0f;
     const CVector d = z->DaylightPosition;
-    const float dot = vdot(d, Nw), dl = std::sqrt(vdot(d, d));
+    const float dl = std::sqrt(vdot(d, d));
     const CVector D = dl > 0 ? vscale(d, 1.0f / dl) : vmake(0, 0, 0);
     float f = 0;
     CVector dayDir = vmake(0, 0, 0);
-    if (dot <= 0) {
-        f = -dot;
-        dayDir = vmake(-s * vdot(D, e1) * inv1, -vdot(D, e2) * inv2, f);
-    }
+    auto dayFor = [&](const CVector& n) {
+        const float dot = vdot(d, n);
+        f = 0;
+        dayDir = vmake(0, 0, 0);
+        if (dot <= 0) {
+            f = -dot;
+            dayDir = vmake(-s * vdot(D, e1) * inv1, -vdot(D, e2) * inv2, f);
+        }
+    };
+    dayFor(Nw);
 
     for (int y = 0; y < N; y++)
         for (int x = 0; x < N; x++) {
-            const CVector P = vadd(P0, vadd(vscale(e2, (float)y / (N - 1)), vscale(e1, (float)x / (N - 1))));
+            const CVector P = curved ? work.texelAt[(size_t)N * y + x]
+                                     : vadd(P0, vadd(vscale(e2, (float)y / (N - 1)), vscale(e1, (float)x / (N - 1))));
             const CVector W = vmulPoint(P, M);
+            if (curved) {
+                Nw = vmulDir(work.texelNormal[(size_t)N * y + x], R);
+                if (kind != 0) Nw = vscale(Nw, -1.0f);
+                dayFor(Nw);
+            }
             CVector dir = vmake(0, 0, 1);
             float C[SLOTS][3] = {};
             for (int k = 0; k < S; k++) {
@@ -318,7 +446,8 @@ void PlaceCharts(CObject3D* o, int c, const std::vector<int>& density, const std
 // The lightmaps of world object n's charts in chart order. store(t, work) keeps the chart's block
 // at density t and returns its first lightmap number.
 template <class Store>
-void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* lightTrees, CBSPLight* dayTree, Store&& store) {
+void ComputeCharts(ZOR* z, int n, const CVector* charts, const LightmapSurface* surface, CBSPLight* const* lightTrees,
+                   CBSPLight* dayTree, Store&& store) {
     CObject3D* o = z->WorldObjects[n];
     const int c = LargestChart(o);
     if (c <= 0 || !charts) return;
@@ -326,7 +455,7 @@ void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* light
     Work work(in.N, in.S);
     std::vector<int> density((size_t)c + 1, 0), first((size_t)c + 1, 0);
     for (int j = 1; j <= c; j++) {
-        density[(size_t)j] = ComputeChart(z, in, charts, j, lightTrees, dayTree, work);
+        density[(size_t)j] = ComputeChart(z, in, charts, surface, j, lightTrees, dayTree, work);
         first[(size_t)j] = store(density[(size_t)j], work);
     }
     PlaceCharts(o, c, density, first);
@@ -344,7 +473,7 @@ void ComputeChartRange(ZOR* z, int worker, int n, int firstChart, int lastChart,
     const ChartInputs in = PrepareCharts(z, n);
     if (!work || work->n != in.N || work->slots != in.S) work.reset(new Work(in.N, in.S));
     for (int j = firstChart; j <= lastChart; j++) {
-        const int t = ComputeChart(z, in, w.Charts, j, z->WorkerLightBSPs[worker], z->WorkerBaseBSPs[worker], *work);
+        const int t = ComputeChart(z, in, w.Charts, w.Surface.get(), j, z->WorkerLightBSPs[worker], z->WorkerBaseBSPs[worker], *work);
         w.Density[(size_t)j] = t;
         PendingLightmap* out = &w.Pending[(size_t)8 * (j - 1)];
         for (int m = 1; m < 8; m++) out[m - 1] = {t, PendingCopy(z, work->pages[m].data(), t)};
@@ -386,6 +515,7 @@ unsigned char* PendingCopy(ZOR* z, const unsigned char* page, int t) {
 void ObjectLightmaps::Release() {
     delete[] Charts;
     Charts = nullptr;
+    Surface.reset();
     for (PendingLightmap& p : Pending) std::free(p.Pixels);
     Pending.clear();
     Density.clear();
@@ -543,9 +673,10 @@ void ZOR::CreateLightmapWorldObject(int n) {
     o->LightSlots[10] = o->LightSlots[11] = o->LightSlots[12] = 0;
     if (WorldSmoothing[n] == 1) return;
     PrepareRandomShadows(this);
-    CVector* charts = o->CalculateLightmapCoordinates(1);
+    CVector* charts = nullptr;
+    const std::shared_ptr<const LightmapSurface> surface = ChartObject(o, &charts);
     C3DAPIBASE* api = RenderDevice;
-    ComputeCharts(this, n, charts, LightBSPs, BaseBSP, [&](int t, Work& work) {
+    ComputeCharts(this, n, charts, surface.get(), LightBSPs, BaseBSP, [&](int t, Work& work) {
         const char* group = api->GetTextureGroup();
         api->SetTextureGroup(nullptr);
         int b = -1;
@@ -577,7 +708,7 @@ void ZOR::CreateLightmapWorldObject1(int n) {
     if ((int)WorldLightmaps.size() < NbWorldObjects) WorldLightmaps.resize(NbWorldObjects);
     ObjectLightmaps& w = WorldLightmaps[n];
     w.Release();
-    w.Charts = o->CalculateLightmapCoordinates(1);
+    w.Surface = ChartObject(o, &w.Charts);
     w.FirstLightmap = NextLightmap;
     w.ChartCount = LargestChart(o);
     w.Pending.assign((size_t)8 * w.ChartCount, PendingLightmap{0, nullptr});

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,8 +253,10 @@ struct PendingLightmap {
 // charts are computed), its first reserved number (moved past its charts once they are), its chart
 // count, and the pages waiting for the upload (8 per chart at the chart's place, made ready by the
 // reservation: masks 1 to 7, then the direction map).
+struct LightmapSurface;  // the faces and corner normals of smooth charts (scene/lightmaps.cpp)
 struct ObjectLightmaps {
     CVector* Charts = nullptr;
+    std::shared_ptr<const LightmapSurface> Surface;  // null when every chart is planar
     int FirstLightmap = 0;
     int ChartCount = 0;
     std::vector<PendingLightmap> Pending;
@@ -261,8 +264,8 @@ struct ObjectLightmaps {
 
     ObjectLightmaps() = default;
     ObjectLightmaps(ObjectLightmaps&& o) noexcept
-        : Charts(o.Charts), FirstLightmap(o.FirstLightmap), ChartCount(o.ChartCount), Pending(std::move(o.Pending)),
-          Density(std::move(o.Density)) {
+        : Charts(o.Charts), Surface(std::move(o.Surface)), FirstLightmap(o.FirstLightmap), ChartCount(o.ChartCount),
+          Pending(std::move(o.Pending)), Density(std::move(o.Density)) {
         o.Charts = nullptr;
         o.Pending.clear();
     }

@@ -1,9 +1,17 @@
+#include "mesh/lightmapcharts.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
+#include "mesh/vecops.h"
 #include "mesh_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
+#include <map>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 TEST(LightmapCharts, OneTriangleFrameAndCoordinates)
 {
@@ -86,4 +94,87 @@ TEST(LightmapCharts, SmoothSphereIsFewCharts)
     }
     delete[] F;
     s.Free();
+}
+
+// The world charts over every mesh of the libcgal-demo archive (scans, CAD parts, meshes with
+// holes): a bounded number of charts, every face's corners on its chart's square with vertices of
+// their own chart only, the positions kept, smooth charts laid flat without a folded face, nothing
+// that is not a number.
+TEST(LightmapCharts, WorldChartsOfTheArchive)
+{
+    const std::vector<std::string> names = cgalmesh::AllNames();
+    ASSERT_GT(names.size(), 100u);
+    int bunny = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        if (cgalmesh::SANITIZED && o->nFaces > 20000) {
+            cgalmesh::Release(o);
+            continue;
+        }
+        std::vector<CVector> corners((size_t)3 * o->nFaces);
+        for (int f = 0; f < o->nFaces; f++)
+            for (int k = 0; k < 3; k++) corners[(size_t)3 * f + k] = o->Vertices[(&o->Faces[f].v0)[k]].Stok;
+        // Faces wound against their neighbours (the archive's shuffled meshes) meet no neighbour
+        // along a shared edge: each stays a chart of its own.
+        std::map<std::array<float, 6>, int> directed;
+        bool wound = true;
+        for (int f = 0; f < o->nFaces && wound; f++)
+            for (int k = 0; k < 3 && wound; k++) {
+                const CVector &a = o->Vertices[(&o->Faces[f].v0)[k]].Stok, &b = o->Vertices[(&o->Faces[f].v0)[(k + 1) % 3]].Stok;
+                wound = ++directed[{a.x, a.y, a.z, b.x, b.y, b.z}] == 1;
+            }
+        LightmapChartSet set = WorldLightmapCharts(o);
+        ASSERT_NE(set.Frames, nullptr);
+        const int G = set.Count;
+
+        // A curved scan of 75,000 faces made as many planar charts.
+        if (wound) EXPECT_LE(G, 64 + o->nFaces / 12) << o->nFaces << " faces";
+        if (name == "bunny00") bunny = G;
+        ASSERT_EQ(set.Curved.size(), (size_t)G + 1);
+        ASSERT_EQ(set.CornerNormals.size(), (size_t)3 * o->nFaces);
+        std::vector<int> chartOf((size_t)o->nVertices, 0);
+        int shared = 0, outside = 0, notNumbers = 0, moved = 0, folded = 0, away = 0;
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& F = o->Faces[f];
+            ASSERT_GE(F.tag, 1);
+            ASSERT_LE(F.tag, G);
+            const CVector* fr = set.Frames + 6 * (size_t)F.tag;
+            for (int k = 0; k < 6; k++) notNumbers += !std::isfinite(fr[k].x) || !std::isfinite(fr[k].y) || !std::isfinite(fr[k].z);
+            for (int k = 0; k < 3; k++) {
+                const int v = (&F.v0)[k];
+                int& c = chartOf[(size_t)v];
+                if (c != 0 && c != F.tag) shared++;
+                c = F.tag;
+                const CVector2& m = o->Vertices[v].Map2;
+                notNumbers += !std::isfinite(m.x) || !std::isfinite(m.y);
+                const bool out = !(m.x >= -1e-3f && m.x <= 1 + 1e-3f && m.y >= -1e-3f && m.y <= 1 + 1e-3f);
+                outside += out;
+                moved += vdist2(o->Vertices[v].Stok, corners[(size_t)3 * f + k]) != 0;
+                const CVector& n = set.CornerNormals[(size_t)3 * f + k];
+                notNumbers += !std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z);
+            }
+            if (!set.Curved[(size_t)F.tag]) continue;
+            // Laid flat along the chart's normal: the face turns towards it and keeps its winding.
+            const CVector N = fr[3];
+            const CVector area = vcross(vsub(F.p1->Stok, F.p0->Stok), vsub(F.p2->Stok, F.p0->Stok));
+            const float along = -vdot(area, N);  // Norm is (v2 - v0) x (v1 - v0)
+            if (std::sqrt(vdot(area, area)) < 1e-12f || vdot(F.Norm, F.Norm) < 0.25f) continue;
+            away += vdot(F.Norm, N) <= 0;
+            const CVector2 &a = F.p0->Map2, &b = F.p1->Map2, &c = F.p2->Map2;
+            const float flat = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            if (along > 1e-3f * std::sqrt(vdot(area, area))) folded += flat > 0;
+        }
+        EXPECT_EQ(shared, 0);
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(notNumbers, 0);
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(away, 0);
+        EXPECT_EQ(folded, 0);
+        delete[] set.Frames;
+        cgalmesh::Release(o);
+    }
+    EXPECT_GT(bunny, 0);
+    EXPECT_LT(bunny, 400);
 }

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "collision/bsplight.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "render/vertexbuffer.h"
 #include "scene/lightmapworkers.h"
 #include "scene/tests/levels.h"
 #include "scene/scenefile.h"
 #include "scene/tests/scenedevice.h"
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -492,3 +496,153 @@ TEST_F(Lightmaps, SceneFileKeepsThemInOrder) {
     unlink(path.c_str());
     rmdir(dir);
 }
+
+namespace {
+
+// Curved world objects: a scanned bunny of 75,408 faces and a sphere of the libcgal-demo archive
+// lit by one light without shadows, their lightmaps read back as the drawing samples them (the
+// page of each face's number at its coordinates, bilinear): a bounded number of charts, and on the
+// sphere the light running on across every chart border and its texels as its true (radial)
+// normal lights them. Each face's charting made one page set a face; a picture of the bunny as lit goes
+// into the scratch folder.
+struct CurvedLit : Lightmaps {
+    // Channel 0 of the lightmap of face f at lightmap coordinates m, bilinear over its texels.
+    float Sample(const CFace& F, const CVector2& m) {
+        CLightmap* l = Record(F.nL);
+        const int w = l->Width * SIZE_LIGHTMAPS / 4;
+        const float x = std::min((float)w - 1, std::max(0.0f, m.x * w - 0.5f)), y = std::min((float)w - 1, std::max(0.0f, m.y * w - 0.5f));
+        const int x0 = (int)x, y0 = (int)y, x1 = std::min(w - 1, x0 + 1), y1 = std::min(w - 1, y0 + 1);
+        const float fx = x - x0, fy = y - y0;
+        auto at = [&](int i, int j) { return (float)l->Backup[4 * ((size_t)w * j + i)]; };
+        return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x1, y0)) + fy * ((1 - fx) * at(x0, y1) + fx * at(x1, y1));
+    }
+    CObject3D* Lit(const char* name, float scale, CVector light) {
+        z->Clean();
+        Render.NumberOfLights = 0;
+        z->LightmapSize = 32;
+        z->LightmapResolutionMode = 2;
+        z->ShadowsInLightmap = 0;
+        z->BoxParameter = 100;
+        CObject3D* o = cgalmesh::Load(name);
+        if (!o) return nullptr;
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, scale);
+        o->CalculateNormals(-1);
+        o->Coo = vmake(0, 0, 0);
+        o->Attribut[0] = 0;  // lit on the side its faces face
+        const int n = AddLit(*z, o);
+        Light(0, light, 0.05f, 100.0f);
+        Prepare(*z);
+        z->Boxes(-1);
+        z->WorldObjects[n]->LightSlots[0] = 0;
+        return o;
+    }
+};
+
+TEST_F(CurvedLit, ChartsAreFewAndTheLightRunsOnAcrossTheirBorders) {
+    const CVector light = vmake(0, -12, -10);
+    for (const char* name : {"bunny00", "sphere"}) {
+        SCOPED_TRACE(name);
+        CObject3D* o = Lit(name, 10.0f, light);
+        ASSERT_NE(o, nullptr);
+        const int faces = o->nFaces;
+        ASSERT_TRUE(z->CalculateLightmaps(3));
+        o = z->WorldObjects[0];
+        ASSERT_EQ(o->nFaces, faces);
+        int charts = 0;
+        for (int f = 0; f < o->nFaces; f++) charts = std::max(charts, (o->Faces[f].nL - 8) / 8 + 1);
+        EXPECT_LT(charts, 400);
+        EXPECT_EQ(Render.LightmapList->count, 8 + 8 * charts);
+
+        // Across each edge between two charts, the two sides' light at the edge's middle.
+        std::map<std::array<float, 6>, int> edges;
+        auto corner = [&](int f, int k) { return o->Vertices[(&o->Faces[f].v0)[k]]; };
+        int borders = 0, jumps = 0;
+        float worst = 0;
+        for (int f = 0; f < o->nFaces; f++)
+            for (int k = 0; k < 3; k++) {
+                const CVertex &a = corner(f, k), &b = corner(f, (k + 1) % 3);
+                edges[{a.Stok.x, a.Stok.y, a.Stok.z, b.Stok.x, b.Stok.y, b.Stok.z}] = 3 * f + k;
+            }
+        for (int f = 0; f < o->nFaces; f++)
+            for (int k = 0; k < 3; k++) {
+                const CVertex &a = corner(f, k), &b = corner(f, (k + 1) % 3);
+                auto it = edges.find({b.Stok.x, b.Stok.y, b.Stok.z, a.Stok.x, a.Stok.y, a.Stok.z});
+                if (it == edges.end()) continue;
+                const int g = it->second / 3, e = it->second % 3;
+                if (o->Faces[g].nL == o->Faces[f].nL || g < f) continue;
+                CVector2 mine, theirs;
+                const CVertex &c = corner(g, e), &d = corner(g, (e + 1) % 3);
+                mine.Init(0.5f * (a.Map2.x + b.Map2.x), 0.5f * (a.Map2.y + b.Map2.y));
+                theirs.Init(0.5f * (c.Map2.x + d.Map2.x), 0.5f * (c.Map2.y + d.Map2.y));
+                const float jump = std::fabs(Sample(o->Faces[f], mine) - Sample(o->Faces[g], theirs));
+                borders++;
+                jumps += jump > 12;
+                worst = std::max(worst, jump);
+            }
+        EXPECT_GT(borders, 0);
+        // The scan's charts are not all convex on their squares: where two arms of one chart lie
+        // near each other there, the texels between them take either arm's light (a known gap).
+        if (std::string(name) == "sphere") EXPECT_LE(jumps, borders / 100) << "worst " << worst;
+
+        // Texels at the face centres against the light of the true surface.
+        if (std::string(name) == "sphere") {
+            float far = 0;
+            int off = 0;
+            CVector centre = vmake(0, 0, 0);
+            for (int i = 0; i < o->nVertices; i++) centre = vadd(centre, o->Vertices[i].Calc);
+            centre = vscale(centre, 1.0f / o->nVertices);
+            for (int f = 0; f < o->nFaces; f++) {
+                const CFace& F = o->Faces[f];
+                const CVector p = vscale(vadd(vadd(F.p0->Calc, F.p1->Calc), F.p2->Calc), 1.0f / 3);
+                CVector n = vsub(p, centre);
+                n.Normalise();
+                const CVector v = vsub(light, p);
+                const float delta = std::sqrt(vdot(v, v)), lambda = std::max(0.0f, vdot(v, n) / delta);
+                const float expect = std::min(1.0f, 0.1f + lambda / (0.05f * delta)) * 255.0f;
+                CVector2 m;
+                m.Init((F.p0->Map2.x + F.p1->Map2.x + F.p2->Map2.x) / 3, (F.p0->Map2.y + F.p1->Map2.y + F.p2->Map2.y) / 3);
+                const float d = std::fabs(Sample(F, m) - expect);
+                far = std::max(far, d);
+                off += d > 10;
+            }
+            EXPECT_LE(off, o->nFaces / 100) << "farthest " << far;
+        }
+
+        if (std::string(name) == "bunny00") {
+            // The bunny seen along +z, its lit faces as the lightmaps light them (red channel).
+            const int S = 400;
+            std::vector<float> depth((size_t)S * S, 1e30f);
+            std::vector<unsigned char> rgb((size_t)S * S * 3, 40);
+            auto screen = [&](const CVector& p) { return vmake(S / 2 + p.x * S / 12, S / 2 + p.y * S / 12, p.z); };
+            for (int f = 0; f < o->nFaces; f++) {
+                const CFace& F = o->Faces[f];
+                const CVector A = screen(F.p0->Calc), B = screen(F.p1->Calc), C = screen(F.p2->Calc);
+                const float area = (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
+                if (std::fabs(area) < 1e-9f) continue;
+                const int x0 = std::max(0, (int)std::min({A.x, B.x, C.x})), x1 = std::min(S - 1, (int)std::max({A.x, B.x, C.x}) + 1);
+                const int y0 = std::max(0, (int)std::min({A.y, B.y, C.y})), y1 = std::min(S - 1, (int)std::max({A.y, B.y, C.y}) + 1);
+                for (int y = y0; y <= y1; y++)
+                    for (int x = x0; x <= x1; x++) {
+                        const float px = x + 0.5f, py = y + 0.5f;
+                        const float wa = ((B.x - px) * (C.y - py) - (B.y - py) * (C.x - px)) / area;
+                        const float wb = ((C.x - px) * (A.y - py) - (C.y - py) * (A.x - px)) / area, wc = 1 - wa - wb;
+                        if (wa < 0 || wb < 0 || wc < 0) continue;
+                        const float zz = wa * A.z + wb * B.z + wc * C.z;
+                        if (zz >= depth[(size_t)S * y + x]) continue;
+                        depth[(size_t)S * y + x] = zz;
+                        CVector2 m;
+                        m.Init(wa * F.p0->Map2.x + wb * F.p1->Map2.x + wc * F.p2->Map2.x, wa * F.p0->Map2.y + wb * F.p1->Map2.y + wc * F.p2->Map2.y);
+                        const unsigned char v = (unsigned char)std::min(255.0f, Sample(F, m));
+                        for (int c = 0; c < 3; c++) rgb[3 * ((size_t)S * (S - 1 - y) + x) + c] = v;
+                    }
+            }
+            FILE* out = std::fopen((std::string(KESTOMAR_TEST_SCRATCH) + "/bunny_lightmaps.ppm").c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::fprintf(out, "P6\n%d %d\n255\n", S, S);
+            std::fwrite(rgb.data(), 1, rgb.size(), out);
+            std::fclose(out);
+        }
+    }
+}
+
+}  // namespace
