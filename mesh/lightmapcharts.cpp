@@ -226,6 +226,55 @@ int PositionNumbers(const CObject3D* o, std::vector<int>& number)
 
 bool Usable(const CFace& f) { return vdot(f.Norm, f.Norm) > 0.25f; }
 
+// Whether two of the faces cover one point when laid on the plane of their mean normal, tested at
+// the centres of a grid over their rectangle (of about two cells a face a side).
+bool Overlaps(const CObject3D* o, const std::vector<int>& faces)
+{
+    CVector N = vmake(0, 0, 0);
+    for (int f : faces)
+        if (Usable(o->Faces[f])) N = vadd(N, o->Faces[f].Norm);
+    if (!(vdot(N, N) > 0)) return false;
+    N.Normalise();
+    CVector U;
+    U.Base(N, 0);
+    U.Normalise();
+    CVector V = vcross(N, U);
+    V.Normalise();
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (int f : faces)
+        for (const CVertex* v : o->Faces[f].vp) {
+            const float p[2] = {vdot(v->Stok, U), vdot(v->Stok, V)};
+            for (int a = 0; a < 2; a++) {
+                lo[a] = std::min(lo[a], p[a]);
+                hi[a] = std::max(hi[a], p[a]);
+            }
+        }
+    const int G = std::max(64, std::min(1024, (int)(2 * std::sqrt((double)faces.size()))));
+    const float sx = hi[0] > lo[0] ? G / (hi[0] - lo[0]) : 0, sy = hi[1] > lo[1] ? G / (hi[1] - lo[1]) : 0;
+    std::vector<unsigned char> cover((size_t)G * G, 0);
+    for (int f : faces) {
+        if (!Usable(o->Faces[f])) continue;  // no area to cover
+        float x[3], y[3];
+        for (int k = 0; k < 3; k++) {
+            x[k] = (vdot(o->Faces[f].vp[k]->Stok, U) - lo[0]) * sx;
+            y[k] = (vdot(o->Faces[f].vp[k]->Stok, V) - lo[1]) * sy;
+        }
+        const float area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+        if (!(std::fabs(area) > 1e-9f)) continue;
+        const int x0 = std::max(0, (int)std::floor(std::min({x[0], x[1], x[2]}))), x1 = std::min(G - 1, (int)std::max({x[0], x[1], x[2]}));
+        const int y0 = std::max(0, (int)std::floor(std::min({y[0], y[1], y[2]}))), y1 = std::min(G - 1, (int)std::max({y[0], y[1], y[2]}));
+        for (int j = y0; j <= y1; j++)
+            for (int i = x0; i <= x1; i++) {
+                const float px = i + 0.5f, py = j + 0.5f;
+                const float wa = ((x[1] - px) * (y[2] - py) - (y[1] - py) * (x[2] - px)) / area;
+                const float wb = ((x[2] - px) * (y[0] - py) - (y[2] - py) * (x[0] - px)) / area;
+                if (!(wa > 1e-4f && wb > 1e-4f && 1 - wa - wb > 1e-4f)) continue;
+                if (cover[(size_t)G * j + i]++) return true;
+            }
+    }
+    return false;
+}
+
 }  // namespace
 
 LightmapChartSet WorldLightmapCharts(CObject3D* o)
@@ -275,34 +324,38 @@ LightmapChartSet WorldLightmapCharts(CObject3D* o)
     std::vector<int> seeds;
     for (int f = 0; f < nf; f++) chart[(size_t)f] = pooled[(size_t)o->Faces[f].tag] ? 0 : o->Faces[f].tag;
     std::vector<int> queue;
-    for (int s = 0; s < nf; s++) {
-        if (chart[(size_t)s] != 0) continue;
-        const int id = -(int)seeds.size() - 1;
-        seeds.push_back(s);
-        chart[(size_t)s] = id;
-        // A degenerate first face: the first usable face reached sets the cone's axis.
-        CVector first = o->Faces[s].Norm;
-        bool haveAxis = Usable(o->Faces[s]);
-        queue.assign(1, s);
-        for (size_t q = 0; q < queue.size(); q++) {
-            const int f = queue[q];
-            for (int k = 0; k < 3; k++) {
-                const int g = across[(size_t)3 * f + k];
-                if (g < 0 || chart[(size_t)g] != 0 || !soft(f, g)) continue;
-                const CFace& G2 = o->Faces[g];
-                if (Usable(G2)) {
-                    if (!haveAxis) {
-                        first = G2.Norm;
-                        haveAxis = true;
-                    } else if (!(vdot(G2.Norm, first) > cone)) {
-                        continue;
+    // Smooth charts over the faces whose chart is 0, with the cone's cosine limit.
+    auto grow = [&](float limit) {
+        for (int s = 0; s < nf; s++) {
+            if (chart[(size_t)s] != 0) continue;
+            const int id = -(int)seeds.size() - 1;
+            seeds.push_back(s);
+            chart[(size_t)s] = id;
+            // A degenerate first face: the first usable face reached sets the cone's axis.
+            CVector first = o->Faces[s].Norm;
+            bool haveAxis = Usable(o->Faces[s]);
+            queue.assign(1, s);
+            for (size_t q = 0; q < queue.size(); q++) {
+                const int f = queue[q];
+                for (int k = 0; k < 3; k++) {
+                    const int g = across[(size_t)3 * f + k];
+                    if (g < 0 || chart[(size_t)g] != 0 || !soft(f, g)) continue;
+                    const CFace& G2 = o->Faces[g];
+                    if (Usable(G2)) {
+                        if (!haveAxis) {
+                            first = G2.Norm;
+                            haveAxis = true;
+                        } else if (!(vdot(G2.Norm, first) > limit)) {
+                            continue;
+                        }
                     }
+                    chart[(size_t)g] = id;
+                    queue.push_back(g);
                 }
-                chart[(size_t)g] = id;
-                queue.push_back(g);
             }
         }
-    }
+    };
+    grow(cone);
 
     // Small smooth charts (the slivers the cones leave between them, a noisy scan's faces that bend
     // sharply from all their neighbours) join the neighbouring smooth chart that their faces turn
@@ -356,8 +409,38 @@ LightmapChartSet WorldLightmapCharts(CObject3D* o)
             member[k].clear();
             total[k] = vmake(0, 0, 0);
         }
+        // A chart whose faces overlap on its plane (a tube that winds back under its own cone, a
+        // knot, two arms of a scan) keeps the half of its faces nearest its first face across
+        // its edges; the others grow charts of their own, until none overlaps.
+        for (int round = 0; round < 8; round++) {
+            std::vector<std::vector<int>> of(seeds.size());
+            for (int f = 0; f < nf; f++)
+                if (chart[(size_t)f] < 0) of[(size_t)(-chart[(size_t)f] - 1)].push_back(f);
+            bool again = false;
+            for (std::vector<int>& faces : of) {
+                if (faces.size() < 2 || !Overlaps(o, faces)) continue;
+                const int id = chart[(size_t)faces[0]];
+                std::vector<int> order(1, faces[0]);
+                std::vector<char> in((size_t)nf, 0);
+                in[(size_t)faces[0]] = 1;
+                for (size_t q = 0; q < order.size(); q++)
+                    for (int k = 0; k < 3; k++) {
+                        const int g = across[(size_t)3 * order[q] + k];
+                        if (g >= 0 && chart[(size_t)g] == id && !in[(size_t)g]) {
+                            in[(size_t)g] = 1;
+                            order.push_back(g);
+                        }
+                    }
+                for (int f : faces)
+                    if (!in[(size_t)f]) order.push_back(f);
+                for (size_t q = (order.size() + 1) / 2; q < order.size(); q++) chart[(size_t)order[q]] = 0;
+                again = true;
+            }
+            if (!again) break;
+            grow(cone);
+        }
         // The charts left, in order of their lowest face.
-        std::vector<int> renumber(S, -1), kept;
+        std::vector<int> renumber(seeds.size(), -1), kept;
         for (int f = 0; f < nf; f++) {
             int& c = chart[(size_t)f];
             if (c >= 0) continue;

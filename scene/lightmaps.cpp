@@ -287,7 +287,7 @@ int ComputeChart(ZOR* z, const ChartInputs& in, const CVector* charts, const Lig
     // the light runs on across its borders; a planar chart's lie on its rectangle.
     const bool curved = surface && j < (int)surface->Curved.size() && surface->Curved[(size_t)j];
     if (curved) {
-        SurfaceSamples(o, *surface, j, 2 * N, 1.0f / (2 * N), work.maskAt, work.maskNormal);
+        if (shadowed) SurfaceSamples(o, *surface, j, 2 * N, 1.0f / (2 * N), work.maskAt, work.maskNormal);
         SurfaceSamples(o, *surface, j, N, 1.0f / (N - 1), work.texelAt, work.texelNormal);
     }
     for (auto& p : work.pages) std::fill(p.begin(), p.end(), 0);

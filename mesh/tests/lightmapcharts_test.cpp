@@ -130,7 +130,7 @@ TEST(LightmapCharts, WorldChartsOfTheArchive)
         const int G = set.Count;
 
         // A curved scan of 75,000 faces made as many planar charts.
-        if (wound) EXPECT_LE(G, 64 + o->nFaces / 12) << o->nFaces << " faces";
+        if (wound) EXPECT_LE(G, 64 + o->nFaces / 8) << o->nFaces << " faces";
         if (name == "bunny00") bunny = G;
         ASSERT_EQ(set.Curved.size(), (size_t)G + 1);
         ASSERT_EQ(set.CornerNormals.size(), (size_t)3 * o->nFaces);
@@ -166,6 +166,39 @@ TEST(LightmapCharts, WorldChartsOfTheArchive)
             const float flat = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
             if (along > 1e-3f * std::sqrt(vdot(area, area))) folded += flat > 0;
         }
+        // No two faces of a smooth chart cover one point of its square (tested on a grid).
+        int overlapping = 0;
+        {
+            std::vector<std::vector<int>> of((size_t)G + 1);
+            for (int f = 0; f < o->nFaces; f++)
+                if (set.Curved[(size_t)o->Faces[f].tag]) of[(size_t)o->Faces[f].tag].push_back(f);
+            for (const std::vector<int>& faces : of) {
+                if (faces.size() < 2) continue;
+                const int S = std::max(64, std::min(1024, (int)(2 * std::sqrt((double)faces.size()))));
+                std::vector<unsigned char> cover((size_t)S * S, 0);
+                bool twice = false;
+                for (int f : faces) {
+                    if (vdot(o->Faces[f].Norm, o->Faces[f].Norm) < 0.25f) continue;
+                    float x[3], y[3];
+                    for (int k = 0; k < 3; k++) {
+                        x[k] = o->Faces[f].vp[k]->Map2.x * S;
+                        y[k] = o->Faces[f].vp[k]->Map2.y * S;
+                    }
+                    const float area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+                    if (!(std::fabs(area) > 1e-9f)) continue;
+                    for (int j = std::max(0, (int)std::min({y[0], y[1], y[2]})); j <= std::min(S - 1, (int)std::max({y[0], y[1], y[2]})); j++)
+                        for (int i = std::max(0, (int)std::min({x[0], x[1], x[2]})); i <= std::min(S - 1, (int)std::max({x[0], x[1], x[2]})); i++) {
+                            const float px = i + 0.5f, py = j + 0.5f;
+                            const float wa = ((x[1] - px) * (y[2] - py) - (y[1] - py) * (x[2] - px)) / area;
+                            const float wb = ((x[2] - px) * (y[0] - py) - (y[2] - py) * (x[0] - px)) / area;
+                            if (wa > 1e-2f && wb > 1e-2f && 1 - wa - wb > 1e-2f && cover[(size_t)S * j + i]++) twice = true;
+                        }
+                }
+                overlapping += twice;
+            }
+        }
+        if (overlapping) fprintf(stderr, "DBG %s overlapping %d of %d\n", name.c_str(), overlapping, G);
+        EXPECT_EQ(overlapping, 0);
         EXPECT_EQ(shared, 0);
         EXPECT_EQ(outside, 0);
         EXPECT_EQ(notNumbers, 0);

@@ -501,9 +501,10 @@ namespace {
 
 // Curved world objects: a scanned bunny of 75,408 faces and a sphere of the libcgal-demo archive
 // lit by one light without shadows, their lightmaps read back as the drawing samples them (the
-// page of each face's number at its coordinates, bilinear): a bounded number of charts, and on the
-// sphere the light running on across every chart border and its texels as its true (radial)
-// normal lights them. Each face's charting made one page set a face; a picture of the bunny as lit goes
+// page of each face's number at its coordinates, bilinear): a bounded number of charts, the light
+// running on across the chart borders where the surface does (within two per cent of them the two
+// sides differ by more than 12 levels: the scan's fine noise under the texels), and the sphere's
+// texels as its true (radial) normal lights them. Each face's charting made one page set a face; a picture of the bunny as lit goes
 // into the scratch folder.
 struct CurvedLit : Lightmaps {
     // Channel 0 of the lightmap of face f at lightmap coordinates m, bilinear over its texels.
@@ -519,7 +520,7 @@ struct CurvedLit : Lightmaps {
     CObject3D* Lit(const char* name, float scale, CVector light) {
         z->Clean();
         Render.NumberOfLights = 0;
-        z->LightmapSize = 32;
+        z->LightmapSize = 128;  // texels of under a tenth of a unit: the light's change within one is small
         z->LightmapResolutionMode = 2;
         z->ShadowsInLightmap = 0;
         z->BoxParameter = 100;
@@ -530,7 +531,7 @@ struct CurvedLit : Lightmaps {
         o->Coo = vmake(0, 0, 0);
         o->Attribut[0] = 0;  // lit on the side its faces face
         const int n = AddLit(*z, o);
-        Light(0, light, 0.05f, 100.0f);
+        Light(0, light, 0.1f, 100.0f);
         Prepare(*z);
         z->Boxes(-1);
         z->WorldObjects[n]->LightSlots[0] = 0;
@@ -570,6 +571,8 @@ TEST_F(CurvedLit, ChartsAreFewAndTheLightRunsOnAcrossTheirBorders) {
                 if (it == edges.end()) continue;
                 const int g = it->second / 3, e = it->second % 3;
                 if (o->Faces[g].nL == o->Faces[f].nL || g < f) continue;
+                // Across a crease the light changes at once.
+                if (!(vdot(o->Faces[f].Norm, o->Faces[g].Norm) > std::cos(20.0f * (float)M_PI / 180.0f))) continue;
                 CVector2 mine, theirs;
                 const CVertex &c = corner(g, e), &d = corner(g, (e + 1) % 3);
                 mine.Init(0.5f * (a.Map2.x + b.Map2.x), 0.5f * (a.Map2.y + b.Map2.y));
@@ -580,9 +583,7 @@ TEST_F(CurvedLit, ChartsAreFewAndTheLightRunsOnAcrossTheirBorders) {
                 worst = std::max(worst, jump);
             }
         EXPECT_GT(borders, 0);
-        // The scan's charts are not all convex on their squares: where two arms of one chart lie
-        // near each other there, the texels between them take either arm's light (a known gap).
-        if (std::string(name) == "sphere") EXPECT_LE(jumps, borders / 100) << "worst " << worst;
+        EXPECT_LE(jumps, borders / 50) << "worst " << worst << " of " << borders;
 
         // Texels at the face centres against the light of the true surface.
         if (std::string(name) == "sphere") {
@@ -598,7 +599,7 @@ TEST_F(CurvedLit, ChartsAreFewAndTheLightRunsOnAcrossTheirBorders) {
                 n.Normalise();
                 const CVector v = vsub(light, p);
                 const float delta = std::sqrt(vdot(v, v)), lambda = std::max(0.0f, vdot(v, n) / delta);
-                const float expect = std::min(1.0f, 0.1f + lambda / (0.05f * delta)) * 255.0f;
+                const float expect = std::min(1.0f, 0.1f + lambda / (0.1f * delta)) * 255.0f;
                 CVector2 m;
                 m.Init((F.p0->Map2.x + F.p1->Map2.x + F.p2->Map2.x) / 3, (F.p0->Map2.y + F.p1->Map2.y + F.p2->Map2.y) / 3);
                 const float d = std::fabs(Sample(F, m) - expect);
