@@ -530,7 +530,14 @@ void ZOR::DrawDynamicLighting(bool shadows) {
     DynamicPassLog.clear();
     for (int& d : ShadowMapsDirty) d = 1;
     for (int i = 0; i < NbAddedObjects && i < SCENE_OBJECTS; i++)
-        if (AddedShown[(size_t)i] == 1) AddedFrame[(size_t)i].FrameInView = AddedFrame[(size_t)i].FrameVisible;
+        if (AddedShown[(size_t)i] == 1) {
+            // A caster the frame counted for its shadow alone (just outside the view, its shadow
+            // reaching into it) stays counted: the carried lights' volumes left it out, and its
+            // shadow popped in as the view turned.
+            ObjectFrame& f = AddedFrame[(size_t)i];
+            const CObject3D* o = AddedObjects[i];
+            f.FrameInView = f.FrameVisible || (f.FrameInView && o && CastsShadows(o)) ? 1 : 0;
+        }
     CarriedLights.assign(NUMBER_OF_LIGHTS, CarriedLight());
     // 3. The world objects reachable from the camera.
     if (!FullDrawDynamicLight && NbWorldObjects > 0) {

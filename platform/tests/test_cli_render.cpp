@@ -473,6 +473,56 @@ TEST_P(CliRenderCasters, JustOutsideTheViewCastIntoIt) {
 
 INSTANTIATE_TEST_SUITE_P(Lights, CliRenderCasters, testing::Values(false, true));
 
+// The same cube out of view under a light carried by a small added object above and behind it,
+// by every method: its shadow is drawn where the ray cast of the cube and the carrier puts it (the
+// carried lights' pass counted only the objects drawn, and the stencil method lost the shadow).
+// One method per test: each builds its own effects.
+class CliRenderCarriedCasters : public testing::TestWithParam<int> {};
+
+TEST_P(CliRenderCarriedCasters, JustOutsideTheViewCastIntoIt) {
+    const int method = GetParam();
+    const std::string tag = std::to_string(method);
+    ASSERT_EQ(run({"mesh", "primitive", "Quad", "-10", "0", "10", "10", "0", "10", "10", "0", "-10", "-10", "0", "-10",
+                   "kfloor" + tag + ".rec"}),
+              0);
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "2", "2", "2", "kcube" + tag + ".rec"}), 0);
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "0.2", "0.2", "0.2", "kcarrier" + tag + ".rec"}), 0);
+    // The carrier's box spans y -3.5 to -3.3: its light stands half a unit above it (up is -y).
+    const CVector eye = vmake(0, -3, 3.5f), target = vmake(0, 0, 8), light = vmake(0, -4, -4);
+    const int S = 96;
+    const std::string files[2] = {"kshadow" + tag + ".png", "kplain" + tag + ".png"};
+    for (int k = 0; k < 2; k++) {
+        std::vector<std::string> args = {"render", "scene", files[k], "plain=kfloor" + tag + ".rec", "added=kcube" + tag + ".rec@0,-1,0",
+                                         "added=kcarrier" + tag + ".rec@0,-3.4,-4", "--carry", "1,40", "--eye", "0,-3,3.5",
+                                         "--target", "0,0,8", "--size", "96,96", "--method", tag};
+        if (k == 1) args.push_back("--no-shadows");
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+        if (k == 0) EXPECT_NE(out.find("dynamic 1 shadowed 1\n"), std::string::npos) << out;
+    }
+    const Picture shadow(files[0].c_str()), plain(files[1].c_str());
+    ASSERT_EQ(shadow.w, S);
+    const viewrays::Camera cam(eye, target, S, S);
+    std::vector<bool> drawn, cast;
+    int castCount = 0;
+    for (int y = 0; y < S; y++)
+        for (int x = 0; x < S; x++) {
+            const CVector d = cam.Ray(x, y);
+            const float t = -eye.y / d.y;
+            const CVector q = vadd(eye, vscale(d, t));
+            const bool floor = t > 0 && std::fabs(q.x) < 10 && std::fabs(q.z) < 10;
+            const bool dark = floor && (levels::SegmentHitsBox(q, light, vmake(-1, -2, -1), vmake(1, 0, 1)) ||
+                                        levels::SegmentHitsBox(q, light, vmake(-0.1f, -3.5f, -4.1f), vmake(0.1f, -3.3f, -3.9f)));
+            cast.push_back(dark);
+            castCount += dark;
+            drawn.push_back(floor && shadow.red(x, y) < plain.red(x, y) - 10);
+        }
+    EXPECT_GT(castCount, 500);
+    EXPECT_GT(IoU(drawn, cast), method == 3 ? 0.8 : 0.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, CliRenderCarriedCasters, testing::Values(0, 1, 2, 3));
+
 // A cube whose origin is at its base (its vertices above its position), on a floor under a point
 // light, seen close: by every method the floor pixels darker than without shadows are those where
 // the ray cast of the cube puts its shadow, the far tip included (the maps of methods 1 to 3 ended
