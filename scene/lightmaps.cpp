@@ -75,6 +75,7 @@ void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, 
     P.assign(n, vmake(0, 0, 0));
     Nrm.assign(n, vmake(0, 0, 0));
     std::vector<float> best(n, 1e30f);
+    std::vector<int> face(n, -1);  // the face whose point each sample took
     // Nearest point of triangle (a, b, c) to q in the plane, as weights of a, b, c.
     auto nearest = [](float qx, float qy, const CVector2& a, const CVector2& b, const CVector2& c, float w[3]) {
         const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -112,6 +113,7 @@ void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, 
         const float d = nearest(qx, qy, F.p0->Map2, F.p1->Map2, F.p2->Map2, w);
         if (!(d < best[at]) && !(all && best[at] >= 1e30f)) return;
         best[at] = d;
+        face[at] = f;
         P[at] = vadd(vadd(vscale(F.p0->Stok, w[0]), vscale(F.p1->Stok, w[1])), vscale(F.p2->Stok, w[2]));
         const CVector* c = &s.Corner[(size_t)3 * f];
         Nrm[at] = vadd(vadd(vscale(c[0], w[0]), vscale(c[1], w[1])), vscale(c[2], w[2]));
@@ -132,6 +134,26 @@ void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, 
         const int y0 = std::max(0, (int)std::floor(lo[1] / step) - 1), y1 = std::min(g - 1, (int)std::ceil(hi[1] / step) + 1);
         for (int y = y0; y <= y1; y++)
             for (int x = x0; x <= x1; x++) take(f, (size_t)g * y + x, x * step, y * step, false);
+    }
+    // Samples far from every face take the nearest point of the face that their nearest reached
+    // neighbour took, in rings outwards from the faces.
+    std::vector<size_t> ring, next;
+    for (size_t at = 0; at < n; at++)
+        if (best[at] < 1e30f) ring.push_back(at);
+    while (!ring.empty()) {
+        next.clear();
+        for (size_t at : ring) {
+            const int x = (int)(at % (size_t)g), y = (int)(at / (size_t)g);
+            const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& q : around) {
+                if (q[0] < 0 || q[1] < 0 || q[0] >= g || q[1] >= g) continue;
+                const size_t b = (size_t)g * q[1] + q[0];
+                if (best[b] < 1e30f) continue;
+                take(face[at], b, q[0] * step, q[1] * step, true);
+                next.push_back(b);
+            }
+        }
+        ring.swap(next);
     }
     for (size_t at = 0; at < n; at++) {
         if (best[at] < 1e30f) continue;
