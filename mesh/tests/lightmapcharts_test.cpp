@@ -208,6 +208,8 @@ TEST(LightmapCharts, WorldChartsOfTheArchive)
         delete[] set.Frames;
         cgalmesh::Release(o);
     }
-    EXPECT_GT(bunny, 0);
-    EXPECT_LT(bunny, 400);
+    if (!cgalmesh::SANITIZED) {
+        EXPECT_GT(bunny, 0);
+        EXPECT_LT(bunny, 400);
+    }
 }
