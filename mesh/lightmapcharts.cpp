@@ -226,6 +226,15 @@ int PositionNumbers(const CObject3D* o, std::vector<int>& number)
 
 bool Usable(const CFace& f) { return vdot(f.Norm, f.Norm) > 0.25f; }
 
+// The axes of a smooth chart's plane from its unit normal N alone.
+void PlaneAxes(const CVector& N, CVector& U, CVector& V)
+{
+    U.Base(N, 0);
+    U.Normalise();
+    V = vcross(N, U);
+    V.Normalise();
+}
+
 // Whether two of the faces cover one point when laid on the plane of their mean normal, tested at
 // the centres of a grid over their rectangle (of about two cells a face a side).
 bool Overlaps(const CObject3D* o, const std::vector<int>& faces)
@@ -235,11 +244,8 @@ bool Overlaps(const CObject3D* o, const std::vector<int>& faces)
         if (Usable(o->Faces[f])) N = vadd(N, o->Faces[f].Norm);
     if (!(vdot(N, N) > 0)) return false;
     N.Normalise();
-    CVector U;
-    U.Base(N, 0);
-    U.Normalise();
-    CVector V = vcross(N, U);
-    V.Normalise();
+    CVector U, V;
+    PlaneAxes(N, U, V);
     float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
     for (int f : faces)
         for (const CVertex* v : o->Faces[f].vp) {
@@ -579,11 +585,8 @@ LightmapChartSet WorldLightmapCharts(CObject3D* o)
         CVector N = sum[(size_t)n];
         if (!(vdot(N, N) > 0)) N = vmake(0, -1, 0);
         N.Normalise();
-        CVector U;
-        U.Base(N, 0);
-        U.Normalise();
-        CVector V = vcross(N, U);
-        V.Normalise();
+        CVector U, V;
+        PlaneAxes(N, U, V);
         const CVector B = S.p0->Stok;
         float minU = 0, minV = 0;
         for (int i : members[k]) {
