@@ -8,6 +8,7 @@
 
 bool OPTIMIZE = true;
 std::atomic<bool> TRIANGULARISATION_ERROR{false};
+thread_local bool TRIANGULARISATION_ERROR_HERE = false;
 
 // ---------------------------------------------------------------------------------------------
 // Building

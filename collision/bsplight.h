@@ -66,6 +66,9 @@ enum BspSaveResult {
 // practice); TRIANGULARISATION_ERROR is set when a re-triangulation failed and never cleared.
 extern bool OPTIMIZE;
 extern std::atomic<bool> TRIANGULARISATION_ERROR;
+// The same failure seen by this thread alone (set with it, cleared by the caller that wants to
+// know whether its own work failed).
+extern thread_local bool TRIANGULARISATION_ERROR_HERE;
 
 class CBSPLight {
 public:

@@ -1021,10 +1021,12 @@ CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bo
                 g = w;
                 w = nullptr;
                 TRIANGULARISATION_ERROR = true;
+                TRIANGULARISATION_ERROR_HERE = true;
             }
             if (!g) {
                 g = in->Duplicate2();
                 TRIANGULARISATION_ERROR = true;
+                TRIANGULARISATION_ERROR_HERE = true;
             }
         } else {
             g = in->Duplicate2();

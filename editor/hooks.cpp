@@ -4,6 +4,7 @@
 #include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
 #include "core/files.h"
+#include "core/messages.h"
 #include "core/framestate.h"
 #include "core/matrix.h"
 #include "editor/commands.h"
@@ -184,6 +185,13 @@ void BaseSetValueProgressBar(float value) {
     StandIn("BaseSetValueProgressBar", t);
 }
 void BaseEndProgressBar() { StandIn("BaseEndProgressBar"); }
+void SetCalculateBarC(int bar, float value) {
+    char t[48];
+    std::snprintf(t, sizeof t, "%d %.3f", bar, value);
+    StandIn("SetCalculateBarC", t);
+}
+void SetResultInfosC(const char* text) { StandIn("SetResultInfosC", text ? text : ""); }
+void CloseCalculateC() { StandIn("CloseCalculateC"); }
 void UpdateMainMenuC() { StandIn("UpdateMainMenuC"); }
 void UpdateDirectoryC() { StandIn("UpdateDirectoryC"); }
 void UpdateToolbarC() { StandIn("UpdateToolbarC"); }
@@ -431,4 +439,9 @@ void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius
 
 // ---------------------------------------------------------------- secondary scenes and bone-tree edits
 void CleanSecondariesFromMain() { StandIn("CleanSecondariesFromMain"); }
+unsigned char* CreateBumpMapFromObject(CObject3D*, int, int) {
+    StandIn("CreateBumpMapFromObject");
+    POK_INFO("Not implemented: CreateBumpMapFromObject.");
+    return nullptr;
+}
 bool TemporaryNodesActive() { return false; }

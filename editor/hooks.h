@@ -67,6 +67,12 @@ void NavMeshTextureDialog();
 void BaseInitProgressBar(const char* caption);
 void BaseSetValueProgressBar(float value);
 void BaseEndProgressBar();
+// The calculate dialog (the illumination window, CalculateC): its bar 1 to 3 set to a value
+// (logged "SetCalculateBarC BAR V", %.3f), its status text (logged "SetResultInfosC TEXT") and its
+// closing (logged).
+void SetCalculateBarC(int bar, float value);
+void SetResultInfosC(const char* text);
+void CloseCalculateC();
 // The menu bar's titles (the menus issue) and the file browsers' start folder (current_path).
 void UpdateMainMenuC();
 void UpdateDirectoryC();
@@ -260,6 +266,11 @@ void ArtistMesh(float radius);
 // The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.
 void JustCloseEdgesSelect(CObject3D* object);
 void JustOnlyCloseEdgesSelect(CObject3D* object);
+
+// ---------------------------------------------------------------- texture painting
+// The bump map of an object's surface, width x height heights (the issue "Spray painting with its
+// undo history..."): "Not implemented: CreateBumpMapFromObject." through POK_INFO, null.
+unsigned char* CreateBumpMapFromObject(CObject3D* object, int width, int height);
 
 // ---------------------------------------------------------------- secondary scenes
 // Every secondary scene of the main scene freed (the issue "Secondary scenes, scene switching...";

@@ -3,6 +3,7 @@
 
 #include "animation/bones/animclass.h"
 #include "animation/bones/tree.h"
+#include "editor/illumination.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "scene/insidefiles.h"
@@ -11,8 +12,10 @@
 #include "scene/zor.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,7 +25,7 @@ namespace {
 
 const char* const SCENE_USAGE =
     "usage: kestomar scene info FILE\n       kestomar scene resave IN OUT\n       kestomar scene extract FILE "
-    "OBJNAME OUT.rec\n       kestomar scene dump FILE DIR\n";
+    "OBJNAME OUT.rec\n       kestomar scene dump FILE DIR\n       kestomar scene light IN OUT [--workers N] [--plain]\n";
 // No lightmap resources freed and no effects built: the scene is only read and written.
 constexpr unsigned CLI_LOAD_OPTIONS = SCENE_LOAD_KEEP_RESOURCES | SCENE_LOAD_NO_EFFECTS;
 
@@ -192,6 +195,84 @@ int scene_resave(const char* in, const char* out) {
     return 0;
 }
 
+// `scene light IN OUT`: the baked illumination of the editor's calculate dialog on a scene read
+// headless, saved with its lightmaps.
+int scene_light(int argc, char** argv) {
+    const char* paths[2] = {nullptr, nullptr};
+    int n = 0, workers = -1;
+    bool plain = false;
+    for (int i = 2; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--plain") {
+            plain = true;
+        } else if (a == "--workers") {
+            char* end = nullptr;
+            const long v = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+            if (i + 1 >= argc || !end || *end || end == argv[i + 1] || v < 0 || v > 32) {
+                std::fprintf(stderr, "kestomar scene light: --workers takes 0 to 32\n%s", SCENE_USAGE);
+                return 2;
+            }
+            workers = (int)v;
+            i++;
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "kestomar scene light: unknown option '%s'\n%s", argv[i], SCENE_USAGE);
+            return 2;
+        } else if (n < 2) {
+            paths[n++] = argv[i];
+        } else {
+            std::fprintf(stderr, "kestomar scene light: unexpected argument '%s'\n%s", argv[i], SCENE_USAGE);
+            return 2;
+        }
+    }
+    if (n < 2) {
+        std::fprintf(stderr, "kestomar scene light: IN and OUT are needed\n%s", SCENE_USAGE);
+        return 2;
+    }
+    if (!OpenHeadlessWindow(64, 64)) {
+        std::fprintf(stderr, "kestomar scene light: no OpenGL context (EGL surfaceless Mesa)\n");
+        return 1;
+    }
+    ZOR& z = Scene;
+    z.RenderDevice = &Render;
+    if (z.InitVideoWindowed(64, 64, 1.0f) != 1) {
+        std::fprintf(stderr, "kestomar scene light: the render device could not start\n");
+        return 1;
+    }
+    auto end = [&z](int status) {
+        Render.NumberOfLights = 0;
+        Render.ReleaseLightmaps();
+        z.Clean();
+        z.RenderDevice = nullptr;
+        return status;
+    };
+    if (!z.Load(paths[0], SCENE_LOAD_KEEP_RESOURCES)) {
+        std::fprintf(stderr, "kestomar scene light: %s\n", z.loadError.c_str());
+        return end(1);
+    }
+    z.ShadowsInLightmap = plain ? 1 : 0;
+    THREADSCALC = workers == 0 ? 0 : 1;
+    ILLUMINATION_WORKERS = workers > 0 ? workers : 0;
+    InitThreadProcessing();
+    int buffers = 0;
+    for (int i = 0; i < z.NbWorldObjects; i++) buffers += z.WorldBonesVB[i] != nullptr;
+    for (int i = 0; i < z.NbAddedObjects; i++) buffers += z.AddedVB[i] != nullptr;
+    // Through a temporary file beside OUT: a failed save leaves OUT as it was.
+    const std::string out = paths[1], temporary = out + ".light-" + std::to_string((long)getpid()) + ".zor";
+    if (!z.Save(temporary.c_str(), true, 0, false, 0) || std::rename(temporary.c_str(), out.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "kestomar scene light: '%s' could not be written\n", out.c_str());
+        return end(1);
+    }
+    std::printf("lights %d\n", z.NbLights);
+    std::printf("world %d\n", z.NbWorldObjects);
+    std::printf("lightmaps %d\n", Render.LightmapList ? Render.LightmapList->count : 0);
+    std::printf("buffers %d\n", buffers);
+    const size_t cut = IlluminationResult.find('\r');
+    std::printf("result %s\n", IlluminationResult.substr(0, cut).c_str());
+    for (int f : IlluminationFailed) std::printf("failed %d\n", f);
+    return end(0);
+}
+
 }  // namespace
 
 int cli_scene(int argc, char** argv) {
@@ -199,6 +280,7 @@ int cli_scene(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "resave") == 0) return scene_resave(argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "extract") == 0) return scene_extract(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "dump") == 0) return scene_dump(argv[2], argv[3]);
+    if (argc >= 2 && std::strcmp(argv[1], "light") == 0) return scene_light(argc, argv);
     std::fputs(SCENE_USAGE, stderr);
     return 2;
 }

@@ -2,6 +2,7 @@
 // per-texel computation of world objects' charts (serially on the main thread, or on the worker
 // pool after a serial reservation of the numbers) and the upload of the workers' pages.
 #include "scene/lightmapworkers.h"
+#include "scene/vertexbufferworkers.h"
 
 #include "collision/bsplight.h"
 #include "core/messages.h"
@@ -875,17 +876,34 @@ bool ZOR::CalculateLightmaps(int workers) {
         fprintf(stderr, "scene: lightmaps need a started render device\n");
         return false;
     }
-    if (workers > 0 && PoolInUse.exchange(true)) {
+    if (workers > 0 && PoolInUse.load()) {
         fprintf(stderr, "scene: another lightmap computation is using the workers\n");
         return false;
     }
     InitLightmaps();
-    for (ObjectLightmaps& w : WorldLightmaps) w.Release();
-    WorldLightmaps.resize(NbWorldObjects);
     bool exterior = false;
     for (int n = 0; n < NbWorldObjects; n++) exterior = exterior || (LightmapEligible(n) && WorldKind(WorldObjects[n]) == 2);
     if (exterior) CalculeBSPDayLight(VideoMode);
     for (int l = 0; l < DeviceLightCount() && l < SCENE_LIGHT_BSPS; l++) CalculeBSPLight(l, 1.0f, 1.0f);
+    return BakeLightmaps(workers, nullptr);
+}
+
+bool ZOR::BakeLightmaps(int workers, const std::atomic<int>* cancel) {
+    if (!PageSizeAccepted(LightmapSize)) {
+        RefuseSize(LightmapSize);
+        return false;
+    }
+    if (!DeviceStarted(this)) {
+        fprintf(stderr, "scene: lightmaps need a started render device\n");
+        return false;
+    }
+    if (workers > 0 && PoolInUse.exchange(true)) {
+        fprintf(stderr, "scene: another lightmap computation is using the workers\n");
+        return false;
+    }
+    auto cancelled = [cancel] { return cancel && cancel->load() != 0; };
+    for (ObjectLightmaps& w : WorldLightmaps) w.Release();
+    WorldLightmaps.resize(NbWorldObjects);
     const int W = NbWorldObjects;
     // What the workers share is made before they start: the occlusion grid, the plant boxes and
     // the emitting objects' world vertices, which they only read.
@@ -893,7 +911,7 @@ bool ZOR::CalculateLightmaps(int workers) {
     for (int n = 0; n < W; n++)
         if (WorldObjects[n] && WorldObjects[n]->Rare->Emitting) WorldObjects[n]->Calculate();
     if (workers <= 0) {
-        for (int n = 0; n < W; n++) {
+        for (int n = 0; n < W && !cancelled(); n++) {
             if (LightmapEligible(n)) CreateLightmapWorldObject(n);
             if (W > 0 && n % 4 == 0) SetValueProgressBar((float)n / W);
         }
@@ -921,7 +939,8 @@ bool ZOR::CalculateLightmaps(int workers) {
         for (int j = 1; j <= c; j += run) LM_JOBS.push_back({n, j, std::min(c, j + run - 1)});
     }
     for (int w = 0; w < count; w++) LM_th[w] = std::thread(LM_ThreadObj, &LM_indexth[w]);
-    for (size_t k = 0; k < LM_JOBS.size(); k++) {
+    // A cancel posts nothing more; the jobs already handed over are finished first.
+    for (size_t k = 0; k < LM_JOBS.size() && !cancelled(); k++) {
         const LightmapJob& job = LM_JOBS[k];
         LM_Post(LM_THBusy(), (int)k);
         if (job.FirstChart == 1 && job.Object % 4 == 0) SetValueProgressBar((float)job.Object / W);
@@ -930,25 +949,32 @@ bool ZOR::CalculateLightmaps(int workers) {
     LM_Stop();
     LM_THWaitThreads();
     for (int w = 0; w < count; w++) LM_th[w].join();
+    PoolInUse.store(false);
+    if (cancelled()) {
+        CleanGenerators();
+        return true;
+    }
     for (int n = 0; n < W; n++)
         if (LightmapEligible(n) && n < (int)WorldLightmaps.size()) FinishLightmapWorldObject(this, n);
-    PoolInUse.store(false);
     UploadLightmapWorldObjects();
     CleanGenerators();
     return true;
 }
 
-bool ZOR::CalculateWorldBuffers(int workers) {
+bool ZOR::CalculateWorldBuffers(int workers, const std::atomic<int>* cancel, std::vector<int>* failed) {
     if (!DeviceStarted(this)) {
         fprintf(stderr, "scene: world-object buffers need a started render device\n");
         return false;
     }
+    auto cancelled = [cancel] { return cancel && cancel->load() != 0; };
     const int W = NbWorldObjects;
     // With the shadows in the lightmaps the copies are plain and the buffers are made at once,
     // which only this thread may do on the device: no worker then.
     if (workers <= 0 || ShadowsInLightmap) {
-        for (int n = 0; n < W; n++) {
+        for (int n = 0; n < W && !cancelled(); n++) {
+            TRIANGULARISATION_ERROR_HERE = false;
             CreateWorldObjectBuffers(n);
+            if (TRIANGULARISATION_ERROR_HERE && failed) failed->push_back(n);
             if (W > 0 && n % 4 == 0) SetValueProgressBar((float)n / (W + 2));
         }
         return true;
@@ -959,45 +985,24 @@ bool ZOR::CalculateWorldBuffers(int workers) {
     }
     DuplicateBaseBSP();
     BuildBuffersNow = 0;
-    const int count = std::min(workers, LM_MAX_THREADS);
-    // Job slots: this thread writes a slot only while it holds -1, the worker gives it back after
-    // its last write to the object; each call touches only its object's slots.
-    std::atomic<int> jobs[LM_MAX_THREADS];
-    std::atomic<bool> running{true};
-    for (std::atomic<int>& j : jobs) j.store(-1);
-    std::vector<std::thread> threads;
-    for (int w = 0; w < count; w++)
-        threads.emplace_back([this, w, &jobs, &running] {
-            while (running.load()) {
-                const int n = jobs[w].load();
-                if (n < 0) {
-                    std::this_thread::yield();
-                    continue;
-                }
-                CreateVertexBuffer(n, 1, WorkerLightBSPs[w], WorkerBaseBSPs[w], &WorkerGenerators[w]);
-                jobs[w].store(-1);
-            }
-        });
-    auto idle = [&] {
-        for (;;) {
-            for (int w = 0; w < count; w++)
-                if (jobs[w].load() < 0) return w;
-            std::this_thread::yield();
-        }
-    };
-    for (int n = 0; n < W; n++) {
+    TH_Start(this, std::min(workers, TH_MAX_THREADS));
+    for (int n = 0; n < W && !cancelled(); n++) {
         CObject3D* o = WorldObjects[n];
         if (!o || WorldTrees[n] || o->nFaces <= 0) continue;
-        jobs[idle()].store(n);
+        TH_Post(THBusy(), n);
         if (n % 4 == 0) SetValueProgressBar((float)n / (W + 2));
     }
-    for (int w = 0; w < count; w++)
-        while (jobs[w].load() >= 0) std::this_thread::yield();
-    running.store(false);
-    for (std::thread& t : threads) t.join();
+    // The objects already handed over are finished, cancelled or not.
+    THFinish();
+    TH_Stop();
+    THWaitThreads();
     BuildBuffersNow = 1;
     PoolInUse.store(false);
     CleanGenerators();
+    if (failed)
+        for (int n = 0; n < W && n < (int)TH_FAILED.size(); n++)
+            if (TH_FAILED[(size_t)n]) failed->push_back(n);
+    if (cancelled()) return true;
     SetValueProgressBar((float)(W + 1) / (W + 2));
     for (int n = 0; n < W; n++) {
         if (!WorldObjects[n]) continue;

@@ -1721,6 +1721,11 @@ public:
     // False, with a message, when LightmapSize is refused, there is no started device or another
     // worker run is in progress.
     bool CalculateLightmaps(int workers);
+    // The lightmaps of every eligible object from the shadow trees already computed, on
+    // `workers` threads (0: serially on this thread), then the upload; a cancel (non-zero) stops
+    // the work between objects (the jobs already handed to workers finished first) and uploads
+    // nothing. False, with a message, as CalculateLightmaps.
+    bool BakeLightmaps(int workers, const std::atomic<int>* cancel);
     // Gives each of the 32 lightmap workers its own trees sharing the day light's and every
     // light's (WorkerBaseBSPs, WorkerLightBSPs).
     void DuplicateBaseBSP();
@@ -1730,9 +1735,11 @@ public:
     // Every world object's buffers from the light trees already computed. With `workers` > 0
     // and ShadowsInLightmap off, the lit copies are made on that many threads (each with its own
     // tree copies and WorkerGenerators slot, BuildBuffersNow cleared) and the buffers are then
-    // built here by FinalizeVertexBuffer; otherwise all on this thread. False, with a message,
-    // without a started device or while another worker run is in progress.
-    bool CalculateWorldBuffers(int workers);
+    // built here by FinalizeVertexBuffer; otherwise all on this thread. A cancel (non-zero) stops
+    // between objects (those handed to workers are finished first) and builds no buffer after;
+    // `failed` receives, in increasing order, the objects whose re-triangulation failed. False,
+    // with a message, without a started device or while another worker run is in progress.
+    bool CalculateWorldBuffers(int workers, const std::atomic<int>* cancel = nullptr, std::vector<int>* failed = nullptr);
 
     // ---------------------------------------------------------------- emittance (emittance.cpp)
     // Texture number of the object's first face (in face order) with a light-emitting texture, -1.

@@ -10,6 +10,7 @@
 #include "render/3d_api_base.h"
 #include "scene/scenefile.h"
 #include "scene/stream/datacontainer.h"
+#include "scene/tests/levels.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -314,4 +315,98 @@ TEST(CliScene, WritersOnAFullDiskKeepTheOldFile) {
     EXPECT_GT(read_all("kept.rec").size(), kept.size());
     for (const auto& e : std::filesystem::directory_iterator("."))
         EXPECT_EQ(e.path().filename().string().find("kept.rec."), std::string::npos) << e.path();
+}
+
+namespace {
+
+// A lit level: a room (faces turned inwards), a row of boxes hanging from its ceiling and
+// `lights` point lights below them, saved as a scene.
+void WriteLitLevel(const char* path, int boxes, int lights) {
+    std::unique_ptr<ZOR> z(new ZOR);
+    z->BoxParameter = 100;
+    // boxes -1: no world object at all.
+    if (boxes >= 0) z->WorldSmoothing[levels::AddWorld(*z, levels::Room(vmake(0, 0, 0), vmake(40, 10, 20)))] = 0;
+    for (int b = 0; b < boxes; b++) {
+        const CVector lo = vmake(1.0f + 3.5f * (b % 11), 6, 1.0f + 4.0f * (b / 11));
+        z->WorldSmoothing[levels::AddWorld(*z, levels::Solid(lo, vadd(lo, vmake(2, 4, 3))))] = 0;
+    }
+    z->NbLights = lights;
+    for (int l = 0; l < lights; l++) {
+        z->LightRecords[l].Position = vmake(10.5f + 20.0f * (l % 2), 2, 5.0f + 10.0f * (l / 2));
+        z->LightRecords[l].Range = 100;
+        z->LightRecords[l].Attenuation = 0.2f;
+    }
+    ASSERT_TRUE(z->Save(path, false, 0, false, 0));
+    z->Clean();
+}
+
+}  // namespace
+
+// The same scene lit on 1, 2 and 8 workers and on the main thread: the same lines, the same file.
+TEST(CliScene, LightGivesTheSameSceneOnAnyNumberOfWorkers) {
+    WriteLitLevel("level.zor", 6, 2);
+    std::string first;
+    std::vector<unsigned char> firstBytes;
+    for (const char* workers : {"1", "2", "8", "0"}) {
+        std::string out, err;
+        ASSERT_EQ(run({"scene", "light", "level.zor", "lit.zor", "--workers", workers}, &out, &err), 0) << err;
+        EXPECT_NE(out.find("lights 2\nworld 7\nlightmaps "), std::string::npos) << out;
+        EXPECT_NE(out.find("\nbuffers 7\nresult "), std::string::npos) << out;
+        // "failed I" lines go with the result that reports them.
+        const bool failures = out.find("\nfailed ") != std::string::npos;
+        EXPECT_NE(out.find(failures ? "result Bugs in trangularisation...\n" : "result Correct processing !\n"),
+                  std::string::npos) << out;
+        const std::vector<unsigned char> bytes = read_all("lit.zor");
+        if (first.empty()) {
+            first = out;
+            firstBytes = bytes;
+        }
+        EXPECT_EQ(out, first) << workers;
+        EXPECT_TRUE(bytes == firstBytes) << workers << " workers wrote other bytes";
+    }
+    // The lightmaps are in the file: scene info counts them.
+    std::string out, err;
+    ASSERT_EQ(run({"scene", "info", "lit.zor"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("\nlightmaps 0\n"), std::string::npos) << out;
+    // Plain copies (the shadows go into the lightmaps).
+    ASSERT_EQ(run({"scene", "light", "level.zor", "plain.zor", "--plain"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("result Correct processing !\n"), std::string::npos) << out;
+    // A scene without world objects.
+    WriteLitLevel("lights.zor", -1, 1);
+    ASSERT_EQ(run({"scene", "light", "lights.zor", "empty.zor"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("world 0\nlightmaps 8\nbuffers 0\nresult Correct processing !\n"), std::string::npos) << out;
+}
+
+TEST(CliScene, LightRefusals) {
+    WriteLitLevel("level.zor", 1, 1);
+    FILE* f = std::fopen("kept.zor", "wb");
+    std::fputs("the user's file", f);
+    std::fclose(f);
+    std::FILE* cut = std::fopen("cut.zor", "wb");
+    std::fputs("ZOR", cut);
+    std::fclose(cut);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"scene", "light", "missing.zor", "kept.zor"}, 1},
+        {{"scene", "light", "cut.zor", "kept.zor"}, 1},
+        {{"scene", "light", "level.zor", "kept.zor", "--workers", "33"}, 2},
+        {{"scene", "light", "level.zor", "kept.zor", "--workers", "-1"}, 2},
+        {{"scene", "light", "level.zor", "kept.zor", "--workers"}, 2},
+        {{"scene", "light", "level.zor", "kept.zor", "--fast"}, 2},
+        {{"scene", "light", "level.zor"}, 2},
+        {{"scene", "light", "level.zor", "kept.zor", "extra"}, 2},
+        // A folder where OUT goes: the save fails and nothing is left beside it.
+        {{"scene", "light", "level.zor", "."}, 1},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(run(c.args, nullptr, &err), c.status) << c.args.back() << ": " << err;
+        EXPECT_FALSE(err.empty());
+        const std::vector<unsigned char> kept = read_all("kept.zor");
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's file");
+    }
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find(".light-"), std::string::npos) << e.path();
 }
