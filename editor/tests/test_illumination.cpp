@@ -25,6 +25,10 @@
 namespace {
 
 struct Illumination : Overlay {
+    // What a computation changes of the process's state, put back at the end.
+    const int keptRenderMode = Scene.RenderMode, keptLightmapSize = Scene.LightmapSize;
+    const float keptBox = Scene.BoxParameter;
+    const unsigned char keptShadows = Scene.ShadowsInLightmap;
     void SetUp() override {
         Overlay::SetUp();
         Scene.LightmapSize = 16;
@@ -36,6 +40,14 @@ struct Illumination : Overlay {
     }
     void TearDown() override {
         IlluminationEvents = Poll;
+        Scene.RenderMode = keptRenderMode;
+        Scene.LightmapSize = keptLightmapSize;
+        Scene.BoxParameter = keptBox;
+        Scene.ShadowsInLightmap = keptShadows;
+        SCENE_CALCULATED = 0;
+        processing_world_illumination = 0;
+        EXITTH.store(0);
+        IlluminationResult.clear();
         THREADSCALC = 1;
         ILLUMINATION_WORKERS = 0;
         Render.NumberOfLights = 0;
