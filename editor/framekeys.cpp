@@ -88,7 +88,7 @@ bool drawable(bool added, int i) {
     if (!added) return (DRAW_UPDATEFRAME_WORLDOBJECTS && o->nFaces > 0) || (DRAW_UPDATEFRAME_POINTCLOUDS && o->nFaces == 0);
     bool d = (DRAW_UPDATEFRAME_ADDITIONNALS && o->Status < 88) || (DRAW_UPDATEFRAME_SPLATS && o->Status > 87);
     // Linked copies are drawn through their parent unless the scene shows them.
-    if (DRAW_UPDATEFRAME_ADDITIONNALS && !z.ShowAddedCopies && o->ImpostorIndex >= 0) d = false;
+    if (DRAW_UPDATEFRAME_ADDITIONNALS && !z.ShowAddedCopies && o->AddedReference >= 0) d = false;
     return d;
 }
 

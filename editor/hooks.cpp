@@ -353,14 +353,6 @@ void script_ScaleVertices(CObject3D*, CVector axis, float amount) {
     StandIn("script_ScaleVertices", vectorText(axis) + " " + std::to_string(amount));
 }
 void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
-int TempGetObjectMouseCloser() {
-    const int face = FACE;
-    const CVector pointer = Pointer;
-    const int hover = QuickGetObjectMouseCloser();
-    FACE = face;
-    Pointer = pointer;
-    return hover;
-}
 void SelectionTempNode() { StandIn("SelectionTempNode"); }
 void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
 void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }

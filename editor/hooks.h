@@ -152,8 +152,6 @@ void drawSelectedFaces4(CObject3D* o, float alpha);
 void drawSelectedFacesTree4(CObject3D* o, float ignored);
 void DrawCreateFace();
 void do_check_key_wotree();
-// The hover pick of the editing view: the quick pick, leaving the click's results as they were.
-int TempGetObjectMouseCloser();
 // Bone-node clicks of the tree editor (subsystem 33) and the script's deformable joints (51).
 void SelectionTempNode();
 void DrawDeformableJoints();

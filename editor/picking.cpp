@@ -32,7 +32,8 @@ namespace {
 
 float dot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// Distance of q from the ray's line.
+}  // namespace
+
 float lineDistance(const MouseRay& r, const CVector& q) {
     const CVector cq = vsub(q, r.C);
     const float dd = dot(r.D, r.D);
@@ -40,19 +41,12 @@ float lineDistance(const MouseRay& r, const CVector& q) {
     return vsub(cq, vscale(r.D, u)).Norme();
 }
 
+namespace {
+
 // Facing sign by kind: +1 for kind 0, -1 for the others.
 float kindSign(const CObject3D* o) { return o->Status == 0 ? 1.0f : -1.0f; }
 
 bool kindFilter(const CObject3D* o) { return o->Status == 2 ? FILTER_FULL != 0 : FILTER_VOID != 0; }
-
-// Groups 0 to 3 follow the current group tab's mask; metaball kinds 666, 667 pass always.
-bool groupTest(const ZOR& z, const CObject3D* o, bool exemptMetaballs) {
-    if (exemptMetaballs && (o->Status == 666 || o->Status == 667)) return true;
-    const int g = o->SceneGroup;
-    if (g > 3 || g < 0) return true;
-    const int tab = z.SceneId >= 0 && z.SceneId < 4 ? z.SceneId : 0;
-    return (z.GroupMasks[tab] >> g) & 1;
-}
 
 // The line through the ray meets the sphere (either side of the camera).
 bool lineMeetsSphere(const MouseRay& r, const CVector& centre, float radius) {
@@ -107,7 +101,7 @@ void worldPass(ZOR& z, const MouseRay& ray, int flag, Pick& pick) {
         const bool skinned = z.WorldTrees && z.WorldTrees[i];
         if (o->nFaces > 0) {
             if (!skinned && !ObjTest(ray.C, ray.E, o)) continue;
-            if (!kindFilter(o) || !groupTest(z, o, true)) continue;
+            if (!kindFilter(o) || !LayerShown(z, o, true)) continue;
             if (lineDistance(ray, o->Coo) >= (skinned ? 3 * o->Radius : o->Radius)) continue;
             if (skinned)
                 AltDOFrame(i);
@@ -124,7 +118,7 @@ void worldPass(ZOR& z, const MouseRay& ray, int flag, Pick& pick) {
         } else {
             // A point cloud: its sphere of half the bounding radius.
             if (!lineMeetsSphere(ray, o->Coo, 0.5f * o->BoundingRadius)) continue;
-            if (!kindFilter(o) || !groupTest(z, o, true)) continue;
+            if (!kindFilter(o) || !LayerShown(z, o, true)) continue;
             pick.result = i;
             pick.best = vsub(o->Coo, ray.C).Norme();
             if (flag) TOGGLE_ADDED = 0;
@@ -139,7 +133,7 @@ void worldPass(ZOR& z, const MouseRay& ray, int flag, Pick& pick) {
 void addedPass(ZOR& z, const MouseRay& ray, int flag, Pick& pick) {
     for (int i = 0; i < z.NbAddedObjects; i++) {
         CObject3D* o = z.AddedObjects[i];
-        if (!o || o->Status5 == 0 || !ObjTest(ray.C, ray.E, o) || !groupTest(z, o, false)) continue;
+        if (!o || o->Status5 == 0 || !ObjTest(ray.C, ray.E, o) || !LayerShown(z, o, false)) continue;
         const float dPerp = lineDistance(ray, o->Coo);
         float sign = 1.0f;
         bool fromAdded = false;
@@ -182,6 +176,14 @@ void addedPass(ZOR& z, const MouseRay& ray, int flag, Pick& pick) {
 }
 
 }  // namespace
+
+bool LayerShown(const ZOR& z, const CObject3D* o, bool exemptMetaballs) {
+    if (exemptMetaballs && (o->Status == 666 || o->Status == 667)) return true;
+    const int g = o->SceneGroup;
+    if (g > 3 || g < 0) return true;
+    const int tab = z.SceneId >= 0 && z.SceneId < 4 ? z.SceneId : 0;
+    return (z.GroupMasks[tab] >> g) & 1;
+}
 
 MouseRay GetMouseRay() {
     MouseRay r;
@@ -255,7 +257,7 @@ int placingPick(bool withAdded) {
     if (TOGGLE_SELECTION == 0 || TOGGLE_ADDED == 0)
         for (int i = 0; i < z.NbWorldObjects; i++) {
             CObject3D* o = z.WorldObjects[i];
-            if (!o || !ObjTest(ray.C, pre, o) || !kindFilter(o) || !groupTest(z, o, true) || o->Status5 == 0) continue;
+            if (!o || !ObjTest(ray.C, pre, o) || !kindFilter(o) || !LayerShown(z, o, true) || o->Status5 == 0) continue;
             if (!(lineDistance(ray, o->Coo) < o->Radius)) continue;
             const bool skinned = z.WorldTrees && z.WorldTrees[i];
             if (!skinned) o->Calculate();
@@ -264,7 +266,7 @@ int placingPick(bool withAdded) {
     if (withAdded && z.NbAddedObjects > 0 && (TOGGLE_SELECTION == 0 || TOGGLE_ADDED))
         for (int i = 0; i < z.NbAddedObjects; i++) {
             CObject3D* o = z.AddedObjects[i];
-            if (!o || !ObjTest(ray.C, pre, o) || !groupTest(z, o, false) || o->Status5 == 0) continue;
+            if (!o || !ObjTest(ray.C, pre, o) || !LayerShown(z, o, false) || o->Status5 == 0) continue;
             CObject3D* faces = shapedAdded(z, i, o);
             if (faces->nFaces <= 0 || !(faces->Radius > lineDistance(ray, o->Coo))) continue;
             placingHit(ray, faces, 1.0f, pick, i);

@@ -25,11 +25,18 @@ extern int FILTER_FULL, FILTER_VOID;
 // The hit point of IntersectFace2.
 extern CVector Intersection;
 
+// The layer filter of the view's drawing and picks: the object's group (layer) 0 to 3 is shown
+// while its bit is set in the current group's mask; other groups pass, and with exemptMetaballs
+// the metaball kinds 666 and 667 too.
+class ZOR;
+bool LayerShown(const ZOR& z, const CObject3D* o, bool exemptMetaballs);
 // The mouse ray: camera C, direction D (not unit), far end E = C + 1000 D.
 struct MouseRay {
     CVector C, D, E;
 };
 MouseRay GetMouseRay();
+// Distance of q from the ray's line.
+float lineDistance(const MouseRay& r, const CVector& q);
 // The face search of every pick: the faces of obj (world positions and normals current) in index
 // order that face the ray with the sign, skipping those of texture number skip (NO_SKIP: none)
 // and the hits that accept refuses; a hit whose measure (|H - C|, or its square) is strictly below

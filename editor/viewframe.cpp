@@ -8,6 +8,7 @@
 #include "editor/framekeys.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/hoverpick.h"
 #include "editor/skinnedview.h"
 #include "editor/hoveroutline.h"
 #include "editor/guitextures.h"
@@ -572,7 +573,7 @@ void Tag2SetDownDrawArtefact(ZOR*) {
         CObject3D* o = z.AddedObjects[i];
         if (!o) continue;
         bool shown = (added && splats) || (splats && o->Status >= 88) || (added && o->Status < 88);
-        const bool impostor = o->ImpostorIndex >= 0;
+        const bool impostor = o->AddedReference >= 0;
         if (added && !z.ShowAddedCopies && impostor) shown = false;
         if (TAG_DONTDRAWIMP == 1 && impostor) shown = false;
         o->Status5 = shown ? 1 : 0;

@@ -21,13 +21,14 @@ bool Crosses(ZOR* z, const CVector& a, const CVector& b, const CFace* f, const C
     const CVector& q0 = f->vp[0]->Calc;
     const CVector& q1 = f->vp[1]->Calc;
     const CVector& q2 = f->vp[2]->Calc;
+    // Written so that a position or normal that is not a number fails every test.
     const float da = Dot(n, a) - Dot(n, q0), db = Dot(n, b) - Dot(n, q0);
-    if (da * db >= 0) return false;
+    if (!(da * db < 0)) return false;
     const float t = da / (Dot(n, a) - Dot(n, b));
     const CVector p = vadd(a, vscale(vsub(b, a), t));
-    if (Dot(Cross(vsub(p, q2), vsub(q0, q2)), n) < 0) return false;
-    if (Dot(Cross(vsub(p, q0), vsub(q1, q0)), n) < 0) return false;
-    if (Dot(Cross(vsub(p, q1), vsub(q2, q1)), n) < 0) return false;
+    if (!(Dot(Cross(vsub(p, q2), vsub(q0, q2)), n) >= 0)) return false;
+    if (!(Dot(Cross(vsub(p, q0), vsub(q1, q0)), n) >= 0)) return false;
+    if (!(Dot(Cross(vsub(p, q1), vsub(q2, q1)), n) >= 0)) return false;
     z->HitPoint = p;
     return true;
 }

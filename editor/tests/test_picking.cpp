@@ -10,9 +10,13 @@
 #include "editor/facepicking.h"
 #include "editor/faceselection.h"
 #include "editor/globals.h"
+#include "editor/framekeys.h"
+#include "editor/hoverpick.h"
 #include "editor/interactions.h"
 #include "editor/picking.h"
 #include "editor/posing.h"
+#include "editor/skinnedview.h"
+#include "editor/viewframe.h"
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -34,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1037,6 +1042,94 @@ TEST_F(PlantPicking, ClickInPlantMode) {
 }  // namespace
 
 namespace {
+
+// The hover pick: the nearest first face hit of the objects the view draws, the list of every
+// object's first hit, the globals of the winner (kept when nothing is hit).
+TEST_F(Picking, HoverPickTable) {
+    const float nan = std::nanf("");
+    struct Obj {
+        CVector at;
+        int kind = 0, group = 0, source = -1;
+    };
+    const struct {
+        const char* name;
+        std::vector<Obj> world, added;
+        std::function<void()> set;
+        int expect, expectAdded, hits;
+        float pointerZ;  // 99: Pointer kept
+    } cases[] = {
+        {"nothing under the mouse", {{{0, 0, 0}}}, {}, [] { xMouse = yMouse = 2; }, -1, 7, 0, 99},
+        {"a world box", {{{0, 0, 0}}}, {}, [] {}, 0, 0, 1, 1},
+        {"a nearer added box", {{{0, 0, 0}}}, {{{0, 0, 3}}}, [] {}, 0, 1, 2, 4},
+        {"a nearer world box", {{{0, 0, 3}}}, {{{0, 0, 0}}}, [] {}, 0, 0, 2, 4},
+        {"an equal later box does not win", {{{0, 0, 0}}, {{0, 0, 0}}}, {{{0, 0, 0}}}, [] {}, 0, 0, 3, 1},
+        // Other kinds are hit from inside (their far face); Pointer only on flat faces then.
+        {"kind 1 from inside", {{{0, 0, 0}, 1}}, {}, [] {}, 0, 0, 1, 99},
+        {"an added box is hit from outside whatever its kind", {}, {{{0, 0, 0}, 1}}, [] {}, 0, 1, 1, 1},
+        {"placing replicates: added objects passed over", {{{0, 0, 0}}}, {{{0, 0, 3}}},
+         [] { TOGGLE_POZADDED = 1; }, 0, 0, 1, 1},
+        {"placing on a face", {}, {{{0, 0, 3}}}, [] { ADD_PET_ON_FACE = 1; }, -1, 7, 0, 99},
+        {"a hidden layer", {{{0, 0, 3}, 0, 2}}, {{{0, 0, 0}}}, [] { Scene.GroupMasks[0] = 11; }, 0, 1, 1, 1},
+        {"metaballs pass a hidden layer", {{{0, 0, 3}, 666, 2}}, {}, [] { Scene.GroupMasks[0] = 11; }, 0, 0, 1, 99},
+        {"added metaballs do not", {}, {{{0, 0, 3}, 666, 2}}, [] { Scene.GroupMasks[0] = 11; }, -1, 7, 0, 99},
+        {"the current layer's mask", {{{0, 0, 3}, 0, 2}}, {}, [] { Scene.SceneId = 1; Scene.GroupMasks[1] = 4; }, 0, 0, 1, 4},
+        {"world objects switched off", {{{0, 0, 3}}}, {{{0, 0, 0}}}, [] { DRAW_UPDATEFRAME_WORLDOBJECTS = 0; }, 0, 1, 1, 1},
+        {"exterior objects filtered", {{{0, 0, 3}, 2}}, {}, [] { FILTER_FULL = 0; }, -1, 7, 0, 99},
+        // A copy is hit on its source's faces where it stands, unless copies are hidden.
+        {"a copy", {}, {{{50, 0, 0}}, {{0, 0, 3}, 0, 0, 0}}, [] {}, 1, 1, 1, 4},
+        {"copies hidden", {{{0, 0, 0}}}, {{{50, 0, 0}}, {{0, 0, 3}, 0, 0, 0}}, [] { TAG_DONTDRAWIMP = 1; }, 0, 0, 1, 1},
+        {"too many faces", {{{0, 0, 0}}}, {}, [] { Scene.WorldObjects[0]->nFaces = 524288; }, -1, 7, 0, 99},
+        {"positions that are not numbers", {{{0, 0, 0}}}, {},
+         [nan] {
+             CObject3D* o = Scene.WorldObjects[0];
+             for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok.x = nan;
+         },
+         -1, 7, 0, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const Obj& o : c.world) {
+            const int i = World(Box(o.at, 2, o.kind));
+            Scene.WorldObjects[i]->SceneGroup = o.group;
+            for (int f = 0; f < Scene.WorldObjects[i]->nFaces; f++) Scene.WorldObjects[i]->Faces[f].nT = (short)(10 + i);
+        }
+        for (const Obj& o : c.added) {
+            const int j = Added(Box(o.at, 2, o.kind));
+            Scene.AddedObjects[j]->SceneGroup = o.group;
+            Scene.AddedObjects[j]->AddedReference = o.source;
+            for (int f = 0; f < Scene.AddedObjects[j]->nFaces; f++) Scene.AddedObjects[j]->Faces[f].nT = (short)(20 + j);
+        }
+        STATE_TOGGLE_ADDED = 7;
+        Pointer = vmake(99, 99, 99);
+        TEXTURE_FACE_POINTER = FACE_NT = 77;
+        list_seg.hits.assign(3, SegmentHit{});
+        c.set();
+        const int got = TempGetObjectMouseCloser();
+        const int faces = !c.world.empty() ? Scene.WorldObjects[0]->nFaces : 0;
+        if (faces == 524288) Scene.WorldObjects[0]->nFaces = 12;  // the box's own, freed after
+        EXPECT_EQ(got, c.expect);
+        EXPECT_EQ(STATE_TOGGLE_ADDED, c.expectAdded);
+        EXPECT_EQ((int)list_seg.hits.size(), c.hits);
+        EXPECT_EQ(list_seg.current, -1);
+        EXPECT_NEAR(Pointer.z, c.pointerZ, 1e-4);
+        if (got < 0) {
+            EXPECT_EQ(FACE, -1);
+            EXPECT_EQ(TEXTURE_FACE_POINTER, 77);
+        } else {
+            EXPECT_GE(FACE, 0);
+            EXPECT_EQ(TEXTURE_FACE_POINTER, FACE_NT);
+            // A copy shows its source's texture numbers.
+            const int source = c.expectAdded && c.added[got].source >= 0 ? c.added[got].source : got;
+            EXPECT_EQ(TEXTURE_FACE_POINTER, (c.expectAdded ? 20 : 10) + source);
+        }
+        for (const SegmentHit& h : list_seg.hits) EXPECT_EQ(h.camera.z, Camera.z);
+        TOGGLE_POZADDED = ADD_PET_ON_FACE = TAG_DONTDRAWIMP = 0;
+        DRAW_UPDATEFRAME_WORLDOBJECTS = 1;
+        FILTER_FULL = 1;
+    }
+}
 
 TEST_F(Picking, QuickPick) {
     World(Box(vmake(0, 0, 0)));

@@ -40,7 +40,7 @@ CObject3D* cloud() {
 }  // namespace
 
 // Objects: world mesh, world cloud, added mesh (kind 0), splat (88), splat (99), an added copy
-// (impostor index 2) and a splat copy. The flags are 0 before each row so every 1 is written.
+// (of added object 0) and a splat copy (of added object 1). The flags are 0 before each row so every 1 is written.
 TEST(ViewFilters, DrawFlagsFollowTheSwitchesAndTheImpostorFilters) {
     RestoreSwitches restore;
     memoryscene::Clear();
@@ -51,8 +51,8 @@ TEST(ViewFilters, DrawFlagsFollowTheSwitchesAndTheImpostorFilters) {
     memoryscene::Added(memoryscene::Box(vmake(9, 0, 0), 99));
     memoryscene::Added(memoryscene::Box(vmake(12, 0, 0)));
     memoryscene::Added(memoryscene::Box(vmake(15, 0, 0), 88));
-    Scene.AddedObjects[3]->ImpostorIndex = 0;
-    Scene.AddedObjects[4]->ImpostorIndex = 1;
+    Scene.AddedObjects[3]->AddedReference = 0;
+    Scene.AddedObjects[4]->AddedReference = 1;
     struct Row {
         const char* what;
         Switches s;

@@ -1,6 +1,8 @@
 // Picking and intersection tests of the scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
@@ -47,6 +49,20 @@ TEST(Picking, SegmentAgainstFace) {
     face->NormCalc = V(0, 0, 1);
     EXPECT_FALSE(z->IntersectFace(V(0, 0, -1), V(0, 0, 1), face));
     EXPECT_TRUE(z->IntersectFaceSc(V(0, 0, -1), V(0, 0, 1), face, -1));
+    // A position or a normal that is not a number is never hit (a hit point of NaNs before).
+    const float nan = std::nanf("");
+    face->NormCalc = V(0, 0, -1);
+    for (int k = 0; k < 4; k++) {
+        SCOPED_TRACE(k);
+        OneFace g;
+        CFace* h = &g.o.Faces[0];
+        h->NormCalc = V(0, 0, -1);
+        if (k < 3) g.o.Vertices[k].Calc.x = nan;
+        else h->NormCalc.z = nan;
+        z->HitPoint = V(9, 9, 9);
+        EXPECT_FALSE(z->IntersectFace(V(0, 0, -1), V(0, 0, 1), h));
+        EXPECT_EQ(z->HitPoint.x, 9.0f);
+    }
     z->Clean();
 }
 

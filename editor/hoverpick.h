@@ -1,0 +1,33 @@
+// The hover pick of the 3D view: once per frame, the world or added object whose surface lies
+// under the mouse nearest to the camera, with the face, texture numbers and point under it.
+#pragma once
+
+#include <vector>
+
+#include "core/vector.h"
+
+// One hit of the hover pick: the point and the camera it was seen from.
+struct SegmentHit {
+    CVector hit, camera;
+};
+// Every hit of the last hover pick in scan order (the first face hit of each object tested).
+struct SegmentList {
+    std::vector<SegmentHit> hits;
+    int current = -1;
+    void Free() {
+        hits.clear();
+        current = -1;
+    }
+};
+extern SegmentList list_seg;
+
+// Refreshes every object's draw flag (Tag2SetDownDrawArtefact; with TAG_DONTDRAWIMP copies are
+// left out), then casts the mouse ray: world objects by their kind's facing (kind 0 the faces
+// against the ray, others and skinned objects those along it; skinned ones posed and within three
+// radii), added objects (not while a placing tool is on) by the faces against it. Only the first
+// face hit of an object counts; the nearest wins, an equally near later one does not. Returns
+// its index, STATE_TOGGLE_ADDED telling the list, or -1. FACE is the last face hit (-1 none);
+// the texture numbers, STATE_TOGGLE_ADDED and Pointer (a steep face for kind 0 and added
+// objects, a flat one for the others) are those of the winner and kept when nothing is hit.
+// Objects of 524288 faces or more are never tested.
+int TempGetObjectMouseCloser();
