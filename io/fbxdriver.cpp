@@ -997,29 +997,14 @@ void TextSkin(Conversion& c) {
 }
 
 // The bone tree of a text skinned mesh: unweighted leaf limbs pruned, coincident limbs merged,
-// two influences a vertex, one node per remaining limb numbered from the root.
+// two influences a vertex (their weights summed to 1), one node per remaining limb numbered
+// from the root.
 void TextTree(BASIC3D* model, BASIC3D_Mesh* mesh) {
     while (cleanstuffs(mesh) >= 0) {
     }
     reaffectnodes(model, mesh);
     CObject3D* o = mesh->object;
-    for (int k = 0; k < o->nVertices; k++) {
-        CVertex& v = o->Vertices[k];
-        int s1 = -1;
-        for (int s = 0; s < 4; s++)
-            if (v.Weights[s] > 0 && (s1 < 0 || v.Weights[s] > v.Weights[s1])) s1 = s;
-        int s2 = -1;
-        for (int s = 0; s < 4; s++)
-            if (s != s1 && v.Weights[s] > 0 && (s2 < 0 || v.Weights[s] > v.Weights[s2])) s2 = s;
-        const float w = s1 >= 0 ? v.Weights[s1] : 0.0f;
-        const unsigned short b1 = s1 >= 0 ? v.Bones[s1] : 0, b2 = s2 >= 0 ? v.Bones[s2] : 0;
-        v.Weights[0] = w;
-        v.Weights[1] = 1 - w;
-        v.Weights[2] = v.Weights[3] = 0;
-        v.Bones[0] = b1;
-        v.Bones[1] = b2;
-        v.Bones[2] = v.Bones[3] = 0;
-    }
+    for (int k = 0; k < o->nVertices; k++) KeepTwoInfluences(o->Vertices[k], nullptr);
     const std::vector<BASIC3D_Limb*> refs = Refs(mesh);
     BASIC3D_Limb* root = FirstRoot(mesh);
     const int n = (int)refs.size();

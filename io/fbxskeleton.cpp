@@ -264,21 +264,42 @@ int recIndex(FBXBinary* store, BASIC3D_Limb* limb) {
 
 namespace {
 
-// The vertex's two strongest influences renumbered to node numbers, and the first weight.
+// The vertex's two strongest influences renumbered to node numbers (bone numbers kept without a
+// store, a missing first one 0), and the first one's share of their sum.
 void TwoStrongest(const CVertex& v, const FBXBinary* store, int& b1, int& b2, float& w) {
     auto node = [&](int bone) {
+        if (!store) return bone < 0 ? 0 : bone;
         for (const FBXModel& m : store->models)
             if (m.limb == bone) return m.nodeNumber;
         return bone;
     };
     const int s1 = Strongest(v, -1);
     const int s2 = s1 >= 0 ? Strongest(v, s1) : -1;
-    w = s1 >= 0 ? v.Weights[s1] : 0.0f;
+    const float w1 = s1 >= 0 ? v.Weights[s1] : 0.0f, w2 = s2 >= 0 ? v.Weights[s2] : 0.0f;
+    // The file's weights need not sum to 1 (0.94 to 1.38 in a five-bone skin) and a vertex may
+    // have more than two: the raw strongest weight against the rest of 1 dragged such vertices
+    // far off.
+    w = w1 > 0 ? w1 / (w1 + w2) : 0.0f;
     b1 = node(s1 >= 0 ? (int)v.Bones[s1] : -1);
-    b2 = node(s2 >= 0 ? (int)v.Bones[s2] : -1);
+    // A lone influence repeats its bone at weight 0, naming no other (the armature's node took
+    // such slots, and writers gave it a cluster).
+    b2 = s2 >= 0 ? node((int)v.Bones[s2]) : b1;
 }
 
 }  // namespace
+
+bool KeepTwoInfluences(CVertex& v, const FBXBinary* store) {
+    int b1, b2;
+    float w;
+    TwoStrongest(v, store, b1, b2, w);
+    v.Weights[0] = w;
+    v.Weights[1] = 1 - w;
+    v.Weights[2] = v.Weights[3] = 0;
+    v.Bones[0] = (unsigned short)b1;
+    v.Bones[1] = (unsigned short)b2;
+    v.Bones[2] = v.Bones[3] = 0;
+    return b1 > MESH_NODES || b2 > MESH_NODES;
+}
 
 bool FBXUnboundInfluences(const CObject3D* object, const FBXBinary* store) {
     for (int k = 0; k < object->nVertices; k++) {
@@ -294,20 +315,8 @@ bool ReaffectNodes(CObject3D* object, FBXBinary* store) {
     bool unbound = false;
     for (int k = 0; k < object->nVertices; k++) {
         CVertex& v = object->Vertices[k];
-        v.tag2 = 0;
-        int b1, b2;
-        float w;
-        TwoStrongest(v, store, b1, b2, w);
-        if (b1 > MESH_NODES || b2 > MESH_NODES) {
-            v.tag2 = 1;
-            unbound = true;
-        }
-        v.Weights[0] = w;
-        v.Weights[1] = 1 - w;
-        v.Weights[2] = v.Weights[3] = 0;
-        v.Bones[0] = (unsigned short)b1;
-        v.Bones[1] = (unsigned short)b2;
-        v.Bones[2] = v.Bones[3] = 0;
+        v.tag2 = KeepTwoInfluences(v, store) ? 1 : 0;
+        unbound = unbound || v.tag2;
     }
     return unbound;
 }

@@ -22,6 +22,7 @@ class BASIC3D_Mesh;
 class CNode;
 class CObject3D;
 class CTree;
+class CVertex;
 class FBXBinary;
 struct ANM;
 template <class T> class CList;
@@ -58,9 +59,12 @@ void recLimbPos(int depth, BASIC3D_Limb* limb);    // relative pivots made absol
 int recIndex(FBXBinary* store, BASIC3D_Limb* limb);
 
 // ---- vertex influences
-// Every vertex keeps its two strongest influences as (w, 1 - w) on node numbers (store models'
-// nodeNumber by limb number). True when a bone number above 1024 is left (such vertices get
-// tag2 = 1).
+// The vertex keeps its two strongest influences in slots 0 and 1 as (w, 1 - w), w the first's
+// share of the two weights; with a store, bone numbers become node numbers (store models'
+// nodeNumber by limb number). True when a bone number above 1024 is left.
+bool KeepTwoInfluences(CVertex& v, const FBXBinary* store);
+// KeepTwoInfluences on every vertex, with the store. True when a bone number above 1024 is left
+// (such vertices get tag2 = 1).
 bool ReaffectNodes(CObject3D* object, FBXBinary* store);
 // Whether ReaffectNodes would leave such a bone number (the object unchanged).
 bool FBXUnboundInfluences(const CObject3D* object, const FBXBinary* store);

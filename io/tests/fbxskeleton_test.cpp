@@ -60,7 +60,8 @@ TEST(FbxSkeleton, ReplaceIndex) {
 }
 
 // Two strongest influences, renumbered by the store models' node numbers (limb 7 -> node 4,
-// limb 9 -> node 5).
+// limb 9 -> node 5), their weights summed to 1 (the raw strongest against the rest of 1 threw
+// vertices of five influences, or of weights summing over 1, far off).
 TEST(FbxSkeleton, ReaffectNodesKeepsTwoInfluences) {
     FBXBinary& store = FBX;
     store.Reset();
@@ -75,9 +76,11 @@ TEST(FbxSkeleton, ReaffectNodesKeepsTwoInfluences) {
         Influence out;
         bool unbound;
     } cases[] = {
-        {{{3, 7, 9, 0}, {0.2f, 0.5f, 0.3f, 0}}, {{4, 5, 0, 0}, {0.5f, 0.5f, 0, 0}}, false},
+        {{{3, 7, 9, 0}, {0.2f, 0.5f, 0.3f, 0}}, {{4, 5, 0, 0}, {0.625f, 0.375f, 0, 0}}, false},
+        {{{7, 9, 3, 0}, {0.9f, 0.3f, 0.2f, 0}}, {{4, 5, 0, 0}, {0.75f, 0.25f, 0, 0}}, false},
+        {{{9, 0, 0, 0}, {0.8f, 0, 0, 0}}, {{5, 5, 0, 0}, {1, 0, 0, 0}}, false},
         {{{3, 7, 9, 0}, {0, 0, 0, 0}}, {{0xFFFF, 0xFFFF, 0, 0}, {0, 1, 0, 0}}, false},
-        {{{2000, 0, 0, 0}, {1, 0, 0, 0}}, {{2000, 0xFFFF, 0, 0}, {1, 0, 0, 0}}, true},
+        {{{2000, 0, 0, 0}, {1, 0, 0, 0}}, {{2000, 2000, 0, 0}, {1, 0, 0, 0}}, true},
     };
     for (const auto& c : cases) {
         auto o = OneVertex(c.in);

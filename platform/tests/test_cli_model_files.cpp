@@ -286,6 +286,14 @@ int AssimpCount(const std::string& model, const char* what) {
     return n;
 }
 
+// The bones of a source that move a vertex by one of its two strongest influences: assimp's
+// count, less huesitos' Bone.005, whose cluster weighs nothing there (the written skin counted a
+// ninth bone when the rest of 1 of every vertex whose weights sum under 1 went to the armature).
+int MovingBones(const std::string& model) {
+    const int bones = AssimpCount(model, "Bones");
+    return model.find("huesitos") != std::string::npos ? bones - 1 : bones;
+}
+
 // The box of the meshes as assimp places them: minimum and maximum point; empty when unread.
 std::vector<double> AssimpBox(const std::string& model) {
     FILE* p = popen(("assimp info '" + model + "' 2>/dev/null").c_str(), "r");
@@ -331,6 +339,22 @@ int PoseKeys(const std::string& document) {
     return n;
 }
 
+// The largest and mean distance between the vertices of two glTF documents drawn at AT and
+// OTHER_AT, each vertex paired with the other's nearest in the bind pose; TWO draws OTHER's
+// vertices by their two strongest influences alone. Empty when unread.
+std::vector<double> PoseDistance(const std::string& document, const std::string& at, const std::string& other,
+                                 const std::string& other_at, bool two) {
+    FILE* p = popen(("python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
+                     "' '" + at + "' against '" + other + "' '" + other_at + "'" + (two ? " two" : "") + " 2>/dev/null")
+                        .c_str(),
+                    "r");
+    if (!p) return {};
+    double d[2];
+    const int got = std::fscanf(p, "largest %lf mean %lf", &d[0], &d[1]);
+    pclose(p);
+    return got == 2 ? std::vector<double>(d, d + 2) : std::vector<double>{};
+}
+
 }  // namespace
 
 // An Ogre mesh and the skeleton beside it as Ogre's own tool writes them in XML (assimp reads
@@ -373,7 +397,7 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
             EXPECT_NE(out.find("\nanimations 1\n"), std::string::npos) << out;
             EXPECT_EQ(out.find("\nbones 0\n"), std::string::npos) << out;
         }
-        const int bones = AssimpCount(c.in, "Bones");
+        const int bones = MovingBones(c.in);
         ASSERT_GT(bones, 0);
         EXPECT_EQ(AssimpCount(c.written, "Bones"), bones);
         EXPECT_EQ(AssimpCount(c.written, "Animations"), AssimpCount(c.in, "Animations"));
@@ -390,7 +414,7 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
             }
             // The bones that move the skin, as many as the source has (the glTF skin listed every
             // node of the tree as a joint: 11 and 15 against 9 and 13).
-            EXPECT_EQ(AssimpCount(written, "Bones"), AssimpCount(in, "Bones"));
+            EXPECT_EQ(AssimpCount(written, "Bones"), MovingBones(in));
             const std::vector<double> source = AssimpBox(in), back = AssimpBox(written);
             ASSERT_EQ(source.size(), 6u);
             ASSERT_EQ(back.size(), 6u);
@@ -515,6 +539,31 @@ TEST(CliModelSkins, DirectXAndOgreSkinsPlayAsTheirSourcesPlay) {
         {"moving.gltf", "moving.gltf", "", "m3.x", 0, 0, 0.005},
         {"moving.gltf", "moving.gltf", "", "m4.mesh", 0, 0, 0.005},
     });
+}
+
+// A skin of five influences a vertex whose weights do not sum to 1 (0.94 to 1.38), vertex by
+// vertex as assimp plays it through the take, drawn by its two strongest influences as the
+// engine keeps them: the strongest was kept with its own weight w and the second with 1 - w,
+// which put vertices up to 230 units off on a bar 183 units thick.
+TEST(CliModelSkins, EveryVertexFollowsItsTwoStrongestBones) {
+    fs::remove_all("bends");
+    fs::create_directories("bends");
+    ASSERT_EQ(std::system("assimp export /usr/share/assimp/models/FBX/animation_with_skeleton.fbx bends/source.gltf -fgltf2 "
+                          "> /dev/null 2>&1"),
+              0);
+    std::string out, err;
+    ASSERT_EQ(run({"model", "convert", "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx", "bends/ours.gltf"}, &out, &err), 0)
+        << err;
+    const int keys = PoseKeys("bends/ours/scene.gltf");
+    ASSERT_GT(keys, 4);
+    for (int k : {1, keys / 3, 2 * keys / 3, keys - 1}) {
+        SCOPED_TRACE("key " + std::to_string(k));
+        char at[32];
+        std::snprintf(at, sizeof at, "@%.9f", (double)(k - 1) / (double)(keys - 2));
+        const std::vector<double> d = PoseDistance("bends/ours/scene.gltf", std::to_string(k), "bends/source.gltf", at, true);
+        ASSERT_EQ(d.size(), 2u);
+        EXPECT_LT(d[0], 1.0) << "the largest distance, on a skin 7,100 units long";
+    }
 }
 
 // model convert writes nothing through a symbolic link: not OUT, not the library or pictures
