@@ -465,6 +465,14 @@ void SkinnedLimbs(Conversion& c, BASIC3D_Mesh* mesh) {
             if (P == L || P->childCount < 1) continue;
             for (int s = 0; s < P->childCount; s++) {
                 if (P->children[s] != L || L->pivot.Norme() >= SMALLF3_) continue;
+                const bool bound = P->modelIndex >= 0 && P->modelIndex < (int)FBX.models.size() &&
+                                   FBX.models[(size_t)P->modelIndex].hasCluster;
+                if (bound) {
+                    // Placed by the parent's bind matrix, scale included: a leaf under an armature
+                    // scaled 100 stood 7 units from its bone where it stands 709.
+                    L->pivot = vmulPoint(vmulPoint(L->translation, P->matrices[1]), M);
+                    continue;
+                }
                 CMatrix R = Identity();
                 R.RotationDegre(-L->rotation.x, -L->rotation.y, -L->rotation.z);
                 L->pivot = vadd(vmulPoint(L->translation, R), P->pivot);

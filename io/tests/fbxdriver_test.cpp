@@ -276,8 +276,18 @@ float LargestMove(BASIC3D_Mesh* m, int k) {
 
 // Skinned binary files: one bone tree under 128 nodes with one baked take; at slot 0 the skin
 // stays where it was imported, later slots move it.
+// The leaves (bone ends without weights) stand as far from their bones as assimp places them:
+// their own translation went unscaled by the armature's 100 (1.16 for 116.03).
 TEST(FbxLoad, SkinnedFilesGiveATreeWithKeys) {
-    for (const char* file : {"huesitos.fbx", "animation_with_skeleton.fbx"}) {
+    const struct {
+        const char* file;
+        std::vector<float> leaves;
+    } cases[] = {
+        {"huesitos.fbx", {76.39f, 116.03f}},
+        {"animation_with_skeleton.fbx", {709.10f, 709.32f}},
+    };
+    for (const auto& c : cases) {
+        const char* file = c.file;
         SCOPED_TRACE(file);
         const std::string path = Scratch(std::string(ASSIMP_FBX) + file, file);
         BASIC3D model;
@@ -304,6 +314,14 @@ TEST(FbxLoad, SkinnedFilesGiveATreeWithKeys) {
             float moved = 0;
             for (int k = 1; k < FBX_nbAnim; k += 7) moved = std::max(moved, LargestMove(m, k));
             EXPECT_GT(moved, 1e-3f * extent);
+            std::vector<float> leaves;
+            for (int i = 0; i < nodes; i++) {
+                const CNode* n = m->tree->Node(i);
+                if (n && n->NbSons == 0 && n->Father) leaves.push_back(vsub(n->Pivot, n->Father->Pivot).Norme());
+            }
+            std::sort(leaves.begin(), leaves.end());
+            ASSERT_EQ(leaves.size(), c.leaves.size());
+            for (size_t i = 0; i < leaves.size(); i++) EXPECT_NEAR(leaves[i], c.leaves[i], 0.05f) << "leaf " << i;
         }
         EXPECT_EQ(trees, 1);
     }
