@@ -1,6 +1,7 @@
 // The export front end: format table, path, export model, dispatch.
 #include "io/exportfile.h"
 
+#include "animation/bones/tree.h"
 #include "core/files.h"
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -398,4 +399,8 @@ bool doExportFile(const char* given) {
     }
     ReleaseExport();
     return done;
+}
+
+double KeyStepSeconds(const CTree* tree, double own) {
+    return tree && tree->KeySeconds > 0 && std::isfinite(tree->KeySeconds) ? tree->KeySeconds : own;
 }

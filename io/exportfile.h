@@ -20,6 +20,11 @@ class CTree;
 class ZOR;
 
 constexpr int EXPORT_FORMATS = 35;
+constexpr double FBX_TIME_UNITS = 46186158000.0;  // FBX time units in a second
+
+// Seconds from one key to the next in a written animation: the tree's own step, that of the file
+// it was read from, when known; else the writer's own.
+double KeyStepSeconds(const CTree* tree, double own);
 
 extern int export_file_format;     // the current format, 0 to 34
 extern int EXPORT_DO_NOT_MACHIN;   // 0: formats 0, 3, 16 and 23 write v as 1 - v

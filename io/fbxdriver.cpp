@@ -661,6 +661,13 @@ void BoneTree(Conversion& c, BASIC3D_Mesh* mesh) {
             const size_t a = m.Keys(3, l).size(), b = m.Keys(4, l).size(), d = m.Keys(5, l).size();
             if (a || b || d) F = std::min(budget, std::max(F, (int)std::max(a, std::max(b, d))));
         }
+        // The first take's key step, for writers to keep its time (key times in FBX units).
+        float span = 0;
+        for (const FBXModel& m : models)
+            if (m.nodeNumber >= 0)
+                for (int ch = 3; ch < 6; ch++)
+                    for (const ANM& k : m.Keys(ch, l)) span = std::max(span, k.time);
+        if (l == 0 && F > 1 && span > 0) tree->KeySeconds = (float)(span / FBX_TIME_UNITS / (F - 1));
         for (const FBXModel& m : models) {
             if (m.nodeNumber < 0) continue;
             if (m.Keys(3, l).empty() && m.Keys(4, l).empty() && m.Keys(5, l).empty()) continue;
@@ -691,6 +698,7 @@ void BoneTree(Conversion& c, BASIC3D_Mesh* mesh) {
         Y = std::min(Y + F, NODE_KEYS);
     }
     FBX_nbAnim = Y;
+    if (T > 0) tree->KeySlots = Y;
 
     tree->Palette = new CMatrix[(size_t)std::max(count, FBX_BIND_MATRICES)];
     for (int i = 0; i < std::max(count, FBX_BIND_MATRICES); i++) tree->Palette[i].Id();

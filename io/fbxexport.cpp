@@ -29,7 +29,7 @@ float EXPORT_FBX_SCALING = 1.0f;
 
 namespace {
 
-constexpr int64_t KEY_STEP = 11546539500LL;  // a quarter of a second in FBX time units
+constexpr int64_t KEY_STEP = 11546539500LL;  // a quarter of a second in FBX time units, without a source's
 constexpr int64_t ONE_SECOND = 46186158000LL;
 
 // Ids and names shared by the object records and the connections of one export.
@@ -451,7 +451,10 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
     std::vector<CNode*> bones(B, nullptr);
     for (int i = 0; i < B; i++) tree->GetNodeById(tree->Root, &bones[i], i);
     const int K = KEYFRAMER_KEYNUM < 0 ? 0 : KEYFRAMER_KEYNUM > NODE_KEYS - 1 ? NODE_KEYS - 1 : KEYFRAMER_KEYNUM;
-    const int64_t stop = K > 0 ? K * KEY_STEP : ONE_SECOND;
+    // The source's key times are kept (huesitos' 1.56 s take played for 10 s).
+    const int64_t step = S ? (int64_t)std::llround(KeyStepSeconds(tree, (double)KEY_STEP / FBX_TIME_UNITS) * FBX_TIME_UNITS)
+                           : KEY_STEP;
+    const int64_t stop = K > 0 ? K * step : ONE_SECOND;
     const double s = EXPORT_FBX_SCALING;
     const int N = (int)(world.size() + added.size());
     for (int slot = 0; slot < SCENE_TEXTURES; slot++) {
@@ -713,7 +716,7 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
                 addstring4F(props, "d|Z", "Number", "", "A", v.z);
             }
         std::vector<int64_t> times(K + 1);
-        for (int j = 0; j <= K; j++) times[j] = j * KEY_STEP;
+        for (int j = 0; j <= K; j++) times[j] = j * step;
         for (int i = 0; i < B; i++)
             for (int c = 0; c < 6; c++) {
                 const int channel = c / 3, axis = c % 3;

@@ -220,6 +220,8 @@ void RebuildSkeleton(int n, CTree* source, bool skinCheck) {
         count = SCENE_NODES;
     }
     const int root = source->Root->Id;
+    const float keySeconds = source->KeySeconds;
+    const int keySlots = source->KeySlots;
     if (root < 0 || root >= count) {
         POK_INFO("The bones tree's root lies past the node table: the object is imported without it.");
         DeleteSceneTree(source);
@@ -260,6 +262,8 @@ void RebuildSkeleton(int n, CTree* source, bool skinCheck) {
     SELECTED_TEMP_NODE = -1;
     CTree* tree = new CTree;
     tree->MakeEmpty();
+    tree->KeySeconds = keySeconds;
+    tree->KeySlots = keySlots;
     DeleteSceneTree(z.WorldTrees[n]);
     z.WorldTrees[n] = tree;
     std::vector<CNode*> nodes((size_t)count);

@@ -12,6 +12,7 @@
 #include "mesh/vecops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -163,14 +164,17 @@ void XSkinWeights(FILE* f, const CObject3D* o, const XBones& bones, const CVecto
     }
 }
 
-// One animation of matrix keys per bone, a key per tenth of a second.
-void XAnimation(FILE* f, const XBones& bones, const CVector& place, int K) {
+// Ticks of the animation's keys in a second: milliseconds, so a source's key times stand.
+constexpr int X_TICKS = 1000;
+
+// One animation of matrix keys per bone, a key per STEP seconds.
+void XAnimation(FILE* f, const XBones& bones, const CVector& place, int K, double step) {
     std::fprintf(f, "AnimationSet Anim {\n");
     for (size_t b = 0; b < bones.nodes.size(); b++) {
         const CNode* n = bones.nodes[b];
         std::fprintf(f, "\tAnimation {\n\t\t{bone%d}\n\t\tAnimationKey {\n\t\t\t4;\n\t\t\t%d;\n", (int)b, K + 1);
         for (int k = 0; k <= K; k++) {
-            std::fprintf(f, "\t\t\t%d;16;", k);
+            std::fprintf(f, "\t\t\t%lld;16;", std::llround(k * step * X_TICKS));
             XMatrix(f, XTurn(n, k), vadd(XOffset(n, place), n->KeyTranslation[k]), k < K ? ";;,\n" : ";;;\n");
         }
         std::fprintf(f, "\t\t}\n\t}\n");
@@ -293,7 +297,7 @@ bool BASIC3D::SaveX(const char* path) {
         const BASIC3D_Mesh* skinned = nullptr;
         for (BASIC3D_Mesh* m : meshList)
             if (!skinned && m->tree && m->tree->Root) skinned = m;
-        if (skinned && K > 0) std::fprintf(f, "AnimTicksPerSecond {%c\t10;%c}%c%c", n, n, n, n);
+        if (skinned && K > 0) std::fprintf(f, "AnimTicksPerSecond {%c\t%d;%c}%c%c", n, X_TICKS, n, n, n);
         std::fprintf(f, "Frame SCENE_ROOT {%c%c\tFrameTransformMatrix {%c", n, n, n);
         std::fprintf(f, "\t1.000,0.000,0.000,0.000,0.000,1.000,0.000,0.000,0.000,0.000,1.000,0.000,0.000,0.000,0.000,1.000;;%c", n);
         std::fprintf(f, "\t}%c%c", n, n);
@@ -377,7 +381,7 @@ bool BASIC3D::SaveX(const char* path) {
             const CVector place = vmulPoint(skinned->object->Coo, R.Inverse4x4());
             if (!bones.nodes.empty()) XBoneFrames(f, bones, 0, place, 1);
             std::fprintf(f, "}%c", n);
-            if (K > 0) XAnimation(f, bones, place, K);
+            if (K > 0) XAnimation(f, bones, place, K, KeyStepSeconds(skinned->tree, 0.1));
         } else {
             std::fprintf(f, "}%c", n);
         }

@@ -554,9 +554,9 @@ CVector SkinPlace(const CObject3D* o) {
 }
 
 // The skeleton file of a skin: its bones at rest (each placed from its parent, not turned),
-// their links and, with keys, one animation of a key per tenth of a second, each key's turn and
-// move from the rest.
-std::vector<unsigned char> OgreSkeletonBytes(const OgreBones& bones, const CVector& place, int K) {
+// their links and, with keys, one animation of a key per STEP seconds, each key's turn and move
+// from the rest.
+std::vector<unsigned char> OgreSkeletonBytes(const OgreBones& bones, const CVector& place, int K, double step) {
     OgreBytes w;
     w.u16(0x1000);
     w.line("[Serializer_v1.10]");
@@ -587,7 +587,7 @@ std::vector<unsigned char> OgreSkeletonBytes(const OgreBones& bones, const CVect
     if (K > 0) {
         const size_t a = w.open(0x4000);
         w.line("Anim");
-        w.f32((float)K * 0.1f);
+        w.f32((float)(K * step));
         for (int i = 0; i < B; i++) {
             const CNode* n = bones.nodes[(size_t)i];
             const size_t t = w.open(0x4100);
@@ -603,7 +603,7 @@ std::vector<unsigned char> OgreSkeletonBytes(const OgreBones& bones, const CVect
                 else q.Id();
                 const CVector& move = n->KeyTranslation[k];
                 const size_t f = w.open(0x4110);
-                for (float v : {(float)k * 0.1f, q.x, q.y, q.z, q.w, move.x, move.y, move.z}) w.f32(v);
+                for (float v : {(float)(k * step), q.x, q.y, q.z, q.w, move.x, move.y, move.z}) w.f32(v);
                 w.close(f);
             }
             w.close(t);
@@ -727,7 +727,7 @@ bool SAVE_OGRE(const char* path, BASIC3D* model) {
             w.line(skeletonName.c_str());
             w.close(link);
             const int K = KEYFRAMER_KEYNUM < 0 ? 0 : std::min(KEYFRAMER_KEYNUM, NODE_KEYS - 1);
-            skeleton = OgreSkeletonBytes(bones, place, K);
+            skeleton = OgreSkeletonBytes(bones, place, K, KeyStepSeconds(mesh->tree, 0.1));
         }
         // The bounds: the box of the points and the radius of the sphere about the origin that
         // holds them (Ogre's own tools refused a mesh without them).

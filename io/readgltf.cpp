@@ -894,9 +894,10 @@ public:
                 const std::vector<float>& values = Cached(smp[1], c.path == 1 ? 4 : 3);
                 const size_t width = c.path == 1 ? 4 : 3, n = std::min(times.size(), values.size() / width);
                 if (n == 0) continue;
-                // Frame p of F spans the channel's own first to last key time.
+                // Frames 0 to F - 1 span the channel's own first to last key time (at p / F the
+                // last frame stopped a step short of the last key).
                 const float t0 = times[0], d = times[n - 1] - times[0];
-                const float at = frames > 0 ? t0 + d * (float)frame / (float)frames : t0;
+                const float at = frames > 1 ? t0 + d * (float)frame / (float)(frames - 1) : t0;
                 size_t R = 0;
                 while (R < n && times[R] <= at) R++;
                 const size_t A = R == 0 ? 0 : R - 1, B = R < n ? R : n - 1;
@@ -958,7 +959,8 @@ public:
     // Frames of every animation laid end to end: with three or more, 48 for the longest and the
     // others by their durations; with one or two, each its key count, at most 256. The total
     // stops at 8,192.
-    std::vector<int> Frames() const {
+    // With DURATION, each animation's longest channel span in seconds.
+    std::vector<int> Frames(std::vector<float>* durations = nullptr) const {
         const size_t na = animations.size();
         std::vector<int> keys(na, 0);
         std::vector<float> duration(na, 0.0f);
@@ -975,6 +977,7 @@ public:
             }
             longest = std::max(longest, duration[a]);
         }
+        if (durations) *durations = duration;
         std::vector<int> frames(na, 0);
         int total = 0;
         for (size_t a = 0; a < na; a++) {
@@ -1110,7 +1113,8 @@ public:
             if (owner[(size_t)sk.joints[(size_t)k]] < 0) owner[(size_t)sk.joints[(size_t)k]] = root;
         // Keys: per frame, each tree node's rotation and translation about its pivot that carry
         // its parent's skinning matrix to its own (bind matrix times the animated world matrix).
-        const std::vector<int> frames = Frames();
+        std::vector<float> durations;
+        const std::vector<int> frames = Frames(&durations);
         int key = 0;
         for (size_t a = 0; a < frames.size() && key < NODE_KEYS; a++)
             for (int p = 0; p < frames[a] && key < NODE_KEYS; p++, key++) {
@@ -1145,6 +1149,9 @@ public:
         }
         CTree* tree = new CTree;
         tree->MakeEmpty();
+        // The first animation's key step, for writers to keep its time.
+        if (!frames.empty() && frames[0] > 1 && durations[0] > 0) tree->KeySeconds = durations[0] / (float)(frames[0] - 1);
+        tree->KeySlots = key;
         tree->Root = made[(size_t)root];
         tree->Palette = new CMatrix[(size_t)m];
         for (int k = 0; k < m; k++) tree->Palette[k].Id();

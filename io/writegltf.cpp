@@ -280,9 +280,11 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         if (K > 0) {
             Add(acc, "\t\t{\n\t\t\t\"bufferView\": 6,\n\t\t\t\"byteOffset\": %d,\n", b.Size());
             Add(acc, "\t\t\t\"componentType\": %d,\n\t\t\t\"count\": %d,\n", 5126, K + 1);
-            Add(acc, "\t\t\t\"min\": [ 0.0 ],\n\t\t\t\"max\": [ %f ],\n", K * 0.1);
+            // The source's key times are kept (huesitos' 1.56 s take played for 4 s).
+            const double step = KeyStepSeconds(tree, 0.1);
+            Add(acc, "\t\t\t\"min\": [ 0.0 ],\n\t\t\t\"max\": [ %.9g ],\n", (double)(float)(K * step));
             Add(acc, "\t\t\t\"type\": \"SCALAR\"\n\t\t},\n");
-            for (int m = 0; m <= K; m++) b.F((float)(m * 0.1));
+            for (int m = 0; m <= K; m++) b.F((float)(m * step));
             for (int i = 0; i < N; i++) {
                 const CNode* n = bones.nodes[(size_t)i];
                 const CVector parent = n->Father ? n->Father->Pivot : noParent;

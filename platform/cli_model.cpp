@@ -73,9 +73,10 @@ int SkinnedEntry() {
     return -1;
 }
 
-// The last key slot that some node of the tree holds apart from the rest pose (0 when none).
+// The last key slot that some node of the tree holds apart from the rest pose, or the last the
+// file's take filled (0 when none).
 int LastKey(CTree* t) {
-    int last = 0;
+    int last = t->KeySlots > 0 ? std::min(t->KeySlots, NODE_KEYS) - 1 : 0;
     for (int id = 0; id < t->NbNodes(); id++) {
         const CNode* n = t->Node(id);
         for (int k = 1; n && k < NODE_KEYS; k++) {

@@ -90,6 +90,8 @@ void CTree::MakeEmpty() {
     for (CVector& c : KeyCentres) c.Init(0, 0, 0);
     AlterationOn = 0;
     MaxId = -1;
+    KeySeconds = 0;
+    KeySlots = 0;
     DeformableBase = -1;
 }
 

@@ -110,9 +110,15 @@ public:
     // Link of the nodes to physics bodies of a script: -1 none, the first body's number while the
     // nodes follow bodies, DEFORMABLE_DELETED once the link was dropped. Not kept in files.
     int DeformableBase = -1;
+    // Seconds from one key slot to the next as the file the tree was read from timed them; 0 when
+    // not known (a writer then uses its own step); and the slots that file's take filled, 0 when
+    // not known (a last key back at the rest pose is still a key). Not kept in files.
+    float KeySeconds = 0;
+    int KeySlots = 0;
 
     // The made state of a new tree: root and arrays null, Skinned 0, PaletteLock -1, Flags 0,
-    // MaxId -1, DeformableBase -1, flags cleared, LastTwoAnim 0, AlterationOn 0, Position and Shift zero.
+    // MaxId -1, DeformableBase -1, flags cleared, LastTwoAnim 0, AlterationOn 0, Position and Shift zero,
+    // KeySeconds and KeySlots 0.
     void MakeEmpty();
 
     // Recursive walks.

@@ -164,7 +164,7 @@ TEST_F(GltfExport, DocumentsOthersRead) {
             EXPECT_NE(text.find("\"children\": [ 2, 3 ]"), std::string::npos);
         }
         if (c.keys == 10) {
-            EXPECT_NE(text.find("\"max\": [ 1.000000 ]"), std::string::npos);
+            EXPECT_NE(text.find("\"max\": [ 1 ]"), std::string::npos);
         }
         if (c.textures.size() == 2 && !c.tree) {
             // Mesh 0 holds texture 2's faces: its picture is slot 2's.

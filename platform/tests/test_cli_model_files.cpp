@@ -328,6 +328,17 @@ std::vector<double> PoseBox(const std::string& document, int key = -1) {
     return PoseBoxAt(document, key >= 0 ? std::to_string(key) : "");
 }
 
+// The first and last key times of a glTF document's first animation; empty when unread.
+std::vector<double> PoseSpan(const std::string& document) {
+    FILE* p = popen(("python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
+                     "' span 2>/dev/null").c_str(), "r");
+    if (!p) return {};
+    double t[2];
+    const int got = std::fscanf(p, "%lf %lf", &t[0], &t[1]);
+    pclose(p);
+    return got == 2 ? std::vector<double>(t, t + 2) : std::vector<double>{};
+}
+
 // The key count of a glTF document's first animation; 0 when it has none or is unread.
 int PoseKeys(const std::string& document) {
     FILE* p = popen(("python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
@@ -449,12 +460,12 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
 
 namespace {
 
-// Key k of ours stands for the fraction (k - first) / (keys - less) of the source's time: the
-// binary FBX reader samples a take's first to last key after its rest (key 0), the glTF reader
-// from the first key on, a step of the span apart.
+// Key k of ours plays at the source's time of key k - first: the binary FBX reader samples a
+// take's first to last key after its rest (key 0), the glTF reader from the first key on, and
+// the writers keep the source's key step.
 struct Playing {
     std::string in, source, via, out;
-    int first, less;
+    int first;
     double tolerance;  // of the source's size: huesitos' bind pose stands 1.5 % from its rest
 };
 
@@ -492,6 +503,14 @@ void Plays(const std::string& folder, std::vector<Playing> cases) {
         }
         const int keys = PoseKeys(drawn);
         ASSERT_GT(keys, 4);
+        // The key times: the source's step kept (a fixed 0.1 s or 0.25 s played huesitos' 1.56 s
+        // take for 4 s or 10 s), and the source's last key reached.
+        const std::vector<double> ours = PoseSpan(drawn), theirs = PoseSpan(c.source);
+        ASSERT_EQ(ours.size(), 2u);
+        ASSERT_EQ(theirs.size(), 2u);
+        const double step = (ours[1] - ours[0]) / (keys - 1);
+        EXPECT_NEAR(ours[0] + (keys - 1 - c.first) * step, ours[0] + theirs[1] - theirs[0], 1e-3 * (theirs[1] - theirs[0]))
+            << "the take's length";
         const std::vector<double> rest = PoseBoxAt(c.source, "");
         ASSERT_EQ(rest.size(), 6u);
         double size = 0;
@@ -499,9 +518,8 @@ void Plays(const std::string& folder, std::vector<Playing> cases) {
         const int last = keys - 1;
         for (int k : {1, last / 3, 2 * last / 3, last}) {
             SCOPED_TRACE("key " + std::to_string(k));
-            const double f = (double)(k - c.first) / (double)(keys - c.less);
             char at[32];
-            std::snprintf(at, sizeof at, "@%.9f", f);
+            std::snprintf(at, sizeof at, "=%.9f", theirs[0] + (k - c.first) * step);
             const std::vector<double> source = PoseBoxAt(c.source, at), back = PoseBox(drawn, k);
             ASSERT_EQ(source.size(), 6u);
             ASSERT_EQ(back.size(), 6u);
@@ -521,23 +539,23 @@ void Plays(const std::string& folder, std::vector<Playing> cases) {
 // read from FBX was lost.
 TEST(CliModelSkins, SkinsPlayAsTheirSourcesPlay) {
     Plays("plays", {
-        {"huesitos.fbx", "huesitos_source.gltf", "", "h1.gltf", 1, 2, 0.03},
-        {"huesitos.fbx", "huesitos_source.gltf", "", "h2.fbx", 1, 2, 0.03},
-        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s1.gltf", 0, 0, 0.005},
-        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s2.fbx", 0, 0, 0.005},
-        {"moving.gltf", "moving.gltf", "m1.fbx", "m2.gltf", 1, 1, 0.005},
+        {"huesitos.fbx", "huesitos_source.gltf", "", "h1.gltf", 1, 0.03},
+        {"huesitos.fbx", "huesitos_source.gltf", "", "h2.fbx", 1, 0.03},
+        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s1.gltf", 0, 0.005},
+        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s2.fbx", 0, 0.005},
+        {"moving.gltf", "moving.gltf", "m1.fbx", "m2.gltf", 1, 0.005},
     });
 }
 
 // The same in DirectX and Ogre files (Ogre's through its tool's XML, which assimp reads).
 TEST(CliModelSkins, DirectXAndOgreSkinsPlayAsTheirSourcesPlay) {
     Plays("plays_xo", {
-        {"huesitos.fbx", "huesitos_source.gltf", "", "h3.x", 1, 2, 0.03},
-        {"huesitos.fbx", "huesitos_source.gltf", "", "h4.mesh", 1, 2, 0.03},
-        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s3.x", 0, 0, 0.005},
-        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s4.mesh", 0, 0, 0.005},
-        {"moving.gltf", "moving.gltf", "", "m3.x", 0, 0, 0.005},
-        {"moving.gltf", "moving.gltf", "", "m4.mesh", 0, 0, 0.005},
+        {"huesitos.fbx", "huesitos_source.gltf", "", "h3.x", 1, 0.03},
+        {"huesitos.fbx", "huesitos_source.gltf", "", "h4.mesh", 1, 0.03},
+        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s3.x", 0, 0.005},
+        {"simple_skin/simple_skin.gltf", "simple_skin/simple_skin.gltf", "", "s4.mesh", 0, 0.005},
+        {"moving.gltf", "moving.gltf", "", "m3.x", 0, 0.005},
+        {"moving.gltf", "moving.gltf", "", "m4.mesh", 0, 0.005},
     });
 }
 
