@@ -250,6 +250,8 @@ public:
     // most one geometry and no model name had to be made unique. A file that does not open leaves
     // the store empty.
     bool Load(const char* path);
+    // The same from a binary document held in memory, read as the file at path.
+    bool LoadBytes(const std::vector<unsigned char>& data, const char* path);
     void Reset();
 
     // ---- what Load leaves

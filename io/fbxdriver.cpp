@@ -1193,14 +1193,18 @@ int Load(const char* path, BASIC3D* model) {
     if (!f) return 4;
     const size_t got = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
-    const bool binary = got >= 18 && !std::memcmp(head, "Kaydara FBX Binary", 18);
+    bool binary = got >= 18 && !std::memcmp(head, "Kaydara FBX Binary", 18);
     model->takeCount = 0;
     FBX.Reset();
+    // An FBX 7 text skin goes through the binary reader as records.
+    std::vector<unsigned char> records;
+    if (!binary && FBXTextSkinRecords(path, records)) binary = true;
     Conversion c;
     c.model = model;
     c.binary = binary;
     if (binary) {
-        FBX.Load(path);
+        if (records.empty()) FBX.Load(path);
+        else FBX.LoadBytes(records, path);
         TakeBinary(model);
     } else {
         FILE* text = std::fopen(path, "r");

@@ -41,9 +41,12 @@ bool FBXBinary::Load(const char* path) {
     Reset();
     std::vector<unsigned char> data;
     if (!ReadWholeFile(path, data)) return false;
+    return LoadBytes(data, path);
+}
+
+bool FBXBinary::LoadBytes(const std::vector<unsigned char>& data, const char* path) {
+    Reset();
     ReadBuffer(data.data(), data.size());
-    data.clear();
-    data.shrink_to_fit();
 
     for (size_t i = 0; i < models.size(); i++)
         if (models[i].tree < 0) CreateTree((int)i);

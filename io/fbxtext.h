@@ -114,6 +114,17 @@ void FBXReadModelTakeChannel(FILE* f, FBXModel* target, int kind);
 void FBXReadModelTakeChannelKeys(FILE* f, std::vector<ANM>* keys, float* defaultValue);
 void FBXReadVoidModelTakeChannelKeys(FILE* f);
 
+// FBX 7 text as the binary form's records (io/fbxtextrecords.cpp): every record with its
+// properties typed as binary files type them (object ids and connections 64-bit, "P" numbers by
+// their type string, index arrays 32-bit integers, key times 64-bit, other arrays doubles, object
+// names "Name", 0, 1, "Class"), serialised as a binary document into bytes. False for text that
+// is not well formed (an unclosed block, an array of another length than it says).
+bool FBXTextRecords(const char* text, size_t size, std::vector<unsigned char>& bytes);
+// The records of the text file at PATH when it is an FBX 7 file with a skin: such files are
+// read through their records, as binary ones are (the text reader has no 7 skin path). False
+// for other files, those that do not open, and text that is not well formed.
+bool FBXTextSkinRecords(const char* path, std::vector<unsigned char>& bytes);
+
 // The text reader's name for the model's transformed-copy hand-over (ADD2BASIC3D): the mesh of
 // that key (appended when absent) gets a copy of object transformed by M; a replaced object is
 // freed.

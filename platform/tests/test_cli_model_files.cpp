@@ -584,6 +584,44 @@ TEST(CliModelSkins, EveryVertexFollowsItsTwoStrongestBones) {
     }
 }
 
+// An FBX 7 text skin (assimp's text export of huesitos) reads as its binary source reads: the
+// same bones and take, and every vertex drawn where the binary file's is at rest and through the
+// take (the text reader found the mesh alone: 0 bones, 0 animations).
+TEST(CliModelSkins, ATextSkinReadsAsItsBinarySource) {
+    fs::remove_all("text_skin");
+    fs::create_directories("text_skin");
+    fs::copy_file("/usr/share/assimp/models/FBX/huesitos.fbx", "text_skin/binary.fbx");
+    ASSERT_EQ(std::system("assimp export text_skin/binary.fbx text_skin/text.fbx -ffbxa > /dev/null 2>&1"), 0);
+    ASSERT_EQ(Text("text_skin/text.fbx").rfind("; FBX 7", 0), 0u);
+    std::string binary, text, err;
+    ASSERT_EQ(run({"model", "info", "text_skin/binary.fbx"}, &binary, &err), 0) << err;
+    ASSERT_EQ(run({"model", "info", "text_skin/text.fbx"}, &text, &err), 0) << err;
+    for (const char* line : {"\nbones 13\n", "\nanimations 1\n"}) {
+        EXPECT_NE(binary.find(line), std::string::npos) << binary;
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    }
+    ASSERT_EQ(run({"model", "convert", "text_skin/binary.fbx", "text_skin/b.gltf"}, &binary, &err), 0) << err;
+    ASSERT_EQ(run({"model", "convert", "text_skin/text.fbx", "text_skin/t.gltf"}, &text, &err), 0) << err;
+    const int keys = PoseKeys("text_skin/b/scene.gltf");
+    ASSERT_GT(keys, 4);
+    EXPECT_EQ(PoseKeys("text_skin/t/scene.gltf"), keys);
+    for (int k : {-1, 0, 1, keys / 2, keys - 1}) {
+        SCOPED_TRACE("key " + std::to_string(k));
+        const std::string at = k < 0 ? "" : std::to_string(k);
+        const std::vector<double> d = PoseDistance("text_skin/t/scene.gltf", at, "text_skin/b/scene.gltf", at, false);
+        ASSERT_EQ(d.size(), 2u);
+        EXPECT_LT(d[0], 0.05) << "the largest distance, on a skin 640 units across";
+    }
+    // Cut short, the text is read as far as it goes or refused, never a crash.
+    const std::string whole = Text("text_skin/text.fbx");
+    for (int eighth = 1; eighth < 8; eighth++) {
+        SCOPED_TRACE("cut at " + std::to_string(eighth) + "/8");
+        Write("text_skin/cut.fbx", whole.substr(0, whole.size() * eighth / 8));
+        const int status = run({"model", "info", "text_skin/cut.fbx"}, &text, &err);
+        EXPECT_TRUE(status == 0 || status == 1) << status;
+    }
+}
+
 // model convert writes nothing through a symbolic link: not OUT, not the library or pictures
 // beside it, not a glTF folder (the file a link named was replaced).
 TEST(CliModelFiles, ConvertFollowsNoLink) {
