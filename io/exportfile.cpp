@@ -404,3 +404,19 @@ bool doExportFile(const char* given) {
 double KeyStepSeconds(const CTree* tree, double own) {
     return tree && tree->KeySeconds > 0 && std::isfinite(tree->KeySeconds) ? tree->KeySeconds : own;
 }
+
+SkinBoneOrder::SkinBoneOrder(const CTree* tree) {
+    if (!tree) return;
+    std::vector<const CNode*> todo{tree->Root};
+    std::vector<char> seen(TREE_VISITED, 0);
+    while (!todo.empty()) {
+        const CNode* n = todo.back();
+        todo.pop_back();
+        if (!n || n->Id < 0 || n->Id >= TREE_VISITED || seen[(size_t)n->Id]) continue;
+        seen[(size_t)n->Id] = 1;
+        if ((int)position.size() <= n->Id) position.resize((size_t)n->Id + 1, -1);
+        position[(size_t)n->Id] = (int)nodes.size();
+        nodes.push_back(n);
+        for (int c = n->NbSons; c-- > 0;) todo.push_back(n->Sons[c]);
+    }
+}

@@ -26,6 +26,17 @@ constexpr double FBX_TIME_UNITS = 46186158000.0;  // FBX time units in a second
 // it was read from, when known; else the writer's own.
 double KeyStepSeconds(const CTree* tree, double own);
 
+class CNode;
+
+// A skin's bones in depth-first order from the root (a bone's number in the DirectX and Ogre
+// files), and each vertex bone id's place in that order; none for no tree.
+struct SkinBoneOrder {
+    std::vector<const CNode*> nodes;
+    std::vector<int> position;  // node id -> place, -1 for ids no bone of the tree has
+    explicit SkinBoneOrder(const CTree* tree);
+    int Of(unsigned short id) const { return id < position.size() ? position[id] : -1; }
+};
+
 extern int export_file_format;     // the current format, 0 to 34
 extern int EXPORT_DO_NOT_MACHIN;   // 0: formats 0, 3, 16 and 23 write v as 1 - v
 extern int EXPORT_TEXTURES_NAMES;  // formats 0 and 3 also carry the scene's texture slots

@@ -44,28 +44,6 @@ std::vector<CObject3D*> Objects(BASIC3D& model, std::vector<BASIC3D_Mesh*>* mesh
     return list;
 }
 
-// A skin as DirectX frames: its bones in depth-first order from the root, each vertex bone id
-// found by the node's id.
-struct XBones {
-    std::vector<const CNode*> nodes;
-    std::vector<int> position;  // node id -> position, -1 for ids no bone of the tree has
-    explicit XBones(const CTree* tree) {
-        std::vector<const CNode*> todo{tree->Root};
-        std::vector<char> seen(TREE_VISITED, 0);
-        while (!todo.empty()) {
-            const CNode* n = todo.back();
-            todo.pop_back();
-            if (!n || n->Id < 0 || n->Id >= TREE_VISITED || seen[(size_t)n->Id]) continue;
-            seen[(size_t)n->Id] = 1;
-            if ((int)position.size() <= n->Id) position.resize((size_t)n->Id + 1, -1);
-            position[(size_t)n->Id] = (int)nodes.size();
-            nodes.push_back(n);
-            for (int c = n->NbSons; c-- > 0;) todo.push_back(n->Sons[c]);
-        }
-    }
-    int Of(unsigned short id) const { return id < position.size() ? position[id] : -1; }
-};
-
 // A joint's place at rest relative to its parent's (the root's: the skin's place added).
 CVector XOffset(const CNode* n, const CVector& place) {
     return n->Father ? vsub(n->Pivot, n->Father->Pivot) : vadd(n->Pivot, place);
@@ -100,7 +78,7 @@ CMatrix XTurn(const CNode* n, int k) {
     return r;
 }
 
-void XBoneFrames(FILE* f, const XBones& bones, int i, const CVector& place, int depth) {
+void XBoneFrames(FILE* f, const SkinBoneOrder& bones, int i, const CVector& place, int depth) {
     const CNode* n = bones.nodes[(size_t)i];
     const std::string tab((size_t)depth, '\t');
     CMatrix I;
@@ -117,7 +95,7 @@ void XBoneFrames(FILE* f, const XBones& bones, int i, const CVector& place, int 
 
 // The skin of one mesh inside its Mesh block: the header, then one SkinWeights per bone that
 // moves a vertex, each with the matrix from the mesh to the bone at rest.
-void XSkinWeights(FILE* f, const CObject3D* o, const XBones& bones, const CVector& place) {
+void XSkinWeights(FILE* f, const CObject3D* o, const SkinBoneOrder& bones, const CVector& place) {
     const size_t B = bones.nodes.size();
     std::vector<std::vector<int>> vertices(B);
     std::vector<std::vector<float>> weights(B);
@@ -168,7 +146,7 @@ void XSkinWeights(FILE* f, const CObject3D* o, const XBones& bones, const CVecto
 constexpr int X_TICKS = 1000;
 
 // One animation of matrix keys per bone, a key per STEP seconds.
-void XAnimation(FILE* f, const XBones& bones, const CVector& place, int K, double step) {
+void XAnimation(FILE* f, const SkinBoneOrder& bones, const CVector& place, int K, double step) {
     std::fprintf(f, "AnimationSet Anim {\n");
     for (size_t b = 0; b < bones.nodes.size(); b++) {
         const CNode* n = bones.nodes[b];
@@ -370,11 +348,11 @@ bool BASIC3D::SaveX(const char* path) {
                              "\t\t\t\t1.000;1.000;1.000;;%c\t\t\t\t0.000;0.000;0.000;;%c\t\t\t\t}%c%c",
                              n, n, n, n, n, n, n);
             std::fprintf(f, "\t\t\t}%c", n);
-            if (skin) XSkinWeights(f, o, XBones(meshList[k]->tree), place);
+            if (skin) XSkinWeights(f, o, SkinBoneOrder(meshList[k]->tree), place);
             std::fprintf(f, "\t\t}%c\t}%c", n, n);
         }
         if (skinned) {
-            const XBones bones(skinned->tree);
+            const SkinBoneOrder bones(skinned->tree);
             CMatrix R;
             R.Id();
             R.RotationDegre(skinned->object->Rot.x, skinned->object->Rot.y, skinned->object->Rot.z);

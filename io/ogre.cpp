@@ -523,28 +523,6 @@ public:
     }
 };
 
-// A skin's bones in depth-first order from the root: the order is the bone's handle.
-struct OgreBones {
-    std::vector<const CNode*> nodes;
-    std::vector<int> handle;  // node id -> handle, -1 for ids no bone of the tree has
-    explicit OgreBones(const CTree* tree) {
-        if (!tree) return;
-        std::vector<const CNode*> todo{tree->Root};
-        std::vector<char> seen(TREE_VISITED, 0);
-        while (!todo.empty()) {
-            const CNode* n = todo.back();
-            todo.pop_back();
-            if (!n || n->Id < 0 || n->Id >= TREE_VISITED || seen[(size_t)n->Id]) continue;
-            seen[(size_t)n->Id] = 1;
-            if ((int)handle.size() <= n->Id) handle.resize((size_t)n->Id + 1, -1);
-            handle[(size_t)n->Id] = (int)nodes.size();
-            nodes.push_back(n);
-            for (int c = n->NbSons; c-- > 0;) todo.push_back(n->Sons[c]);
-        }
-    }
-    int Of(unsigned short id) const { return id < handle.size() ? handle[id] : -1; }
-};
-
 // The skin's place: its position turned back by its rotation, added to its points and bones.
 CVector SkinPlace(const CObject3D* o) {
     CMatrix R;
@@ -556,7 +534,7 @@ CVector SkinPlace(const CObject3D* o) {
 // The skeleton file of a skin: its bones at rest (each placed from its parent, not turned),
 // their links and, with keys, one animation of a key per STEP seconds, each key's turn and move
 // from the rest.
-std::vector<unsigned char> OgreSkeletonBytes(const OgreBones& bones, const CVector& place, int K, double step) {
+std::vector<unsigned char> OgreSkeletonBytes(const SkinBoneOrder& bones, const CVector& place, int K, double step) {
     OgreBytes w;
     w.u16(0x1000);
     w.line("[Serializer_v1.10]");
@@ -650,7 +628,7 @@ bool SAVE_OGRE(const char* path, BASIC3D* model) {
             points[(size_t)v] = skin ? vadd(o->Vertices[v].Stok, place) : o->Vertices[v].Calc;
             normals[(size_t)v] = skin ? o->Vertices[v].Norm : o->Vertices[v].NormCalc;
         }
-        const OgreBones bones = skin ? OgreBones(mesh->tree) : OgreBones(nullptr);
+        const SkinBoneOrder bones = skin ? SkinBoneOrder(mesh->tree) : SkinBoneOrder(nullptr);
         char name[64];
         std::snprintf(name, sizeof name, "object%d", k++);
         std::free(mesh->name);
