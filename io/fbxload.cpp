@@ -216,8 +216,9 @@ void FBXBinary::SkinPass() {
         if (l.pose != 666) continue;
         const int limb = GetLimbById(l.childId2);
         if (limb < 0) continue;
-        const CVector& s = models[limb].LclScaling;
-        models[limb].bindPosition.Init(s.x * l.poseTranslation.x, s.y * l.poseTranslation.y, s.z * l.poseTranslation.z);
+        // The pose matrix is the node's world matrix, its own scale already in it: scaled again,
+        // an armature scaled 100 stood 100 times as far from the origin as its bones.
+        models[limb].bindPosition = l.poseTranslation;
         LOGVECTOR(models[limb].name, models[limb].bindPosition);
     }
     // Limb hierarchy, by ids when some link joins two limbs by id, else by names.

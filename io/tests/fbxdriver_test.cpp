@@ -314,6 +314,11 @@ TEST(FbxLoad, SkinnedFilesGiveATreeWithKeys) {
             float moved = 0;
             for (int k = 1; k < FBX_nbAnim; k += 7) moved = std::max(moved, LargestMove(m, k));
             EXPECT_GT(moved, 1e-3f * extent);
+            // Every node stands by the skin: the armature stood 100 times as far from the origin
+            // as its bones (361,000 units off on animation_with_skeleton).
+            const CVector centre = vscale(vadd(lo, hi), 0.5f);
+            for (int i = 0; i < nodes; i++)
+                if (const CNode* n = m->tree->Node(i)) EXPECT_LT(vsub(n->Pivot, centre).Norme(), extent) << "node " << i;
             std::vector<float> leaves;
             for (int i = 0; i < nodes; i++) {
                 const CNode* n = m->tree->Node(i);

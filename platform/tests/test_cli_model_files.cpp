@@ -580,7 +580,8 @@ TEST(CliModelSkins, EveryVertexFollowsItsTwoStrongestBones) {
         std::snprintf(at, sizeof at, "@%.9f", (double)(k - 1) / (double)(keys - 2));
         const std::vector<double> d = PoseDistance("bends/ours/scene.gltf", std::to_string(k), "bends/source.gltf", at, true);
         ASSERT_EQ(d.size(), 2u);
-        EXPECT_LT(d[0], 1.0) << "the largest distance, on a skin 7,100 units long";
+        // 0.05 while the armature's place was scaled by its own 100.
+        EXPECT_LT(d[0], 0.01) << "the largest distance, on a skin 7,100 units long";
     }
 }
 
