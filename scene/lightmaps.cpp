@@ -181,6 +181,29 @@ void RefuseSize(int n) {
 
 bool DeviceStarted(ZOR* z) { return z->RenderDevice && z->RenderDevice->DeviceObjectsCreated; }
 
+// Pages can be made: a started device (none: nothing to do, silently) and a page size accepted.
+bool PagesCanBeMade(ZOR* z) {
+    if (!DeviceStarted(z)) return false;
+    if (!PageSizeAccepted(z->LightmapSize)) {
+        RefuseSize(z->LightmapSize);
+        return false;
+    }
+    return true;
+}
+
+// A computation asked for: the page size accepted and a started device, either refusal said.
+bool ComputationCanStart(ZOR* z) {
+    if (!PageSizeAccepted(z->LightmapSize)) {
+        RefuseSize(z->LightmapSize);
+        return false;
+    }
+    if (!DeviceStarted(z)) {
+        fprintf(stderr, "scene: lightmaps need a started render device\n");
+        return false;
+    }
+    return true;
+}
+
 // Texel (k i, k j) of the n x n page into out[i + (n / k) j].
 void Reduce(const unsigned char* page, int n, int k, unsigned char* out) {
     const int m = n / k;
@@ -565,11 +588,7 @@ unsigned char* ZOR::scale4mt(const unsigned char* page) { return ReducedCopy(pag
 // ---------------------------------------------------------------------------------- the cache
 
 void ZOR::InitLightmapsLoad() {
-    if (!DeviceStarted(this)) return;
-    if (!PageSizeAccepted(LightmapSize)) {
-        RefuseSize(LightmapSize);
-        return;
-    }
+    if (!PagesCanBeMade(this)) return;
     C3DAPIBASE* api = RenderDevice;
     const char* group = api->GetTextureGroup();
     api->SetTextureGroup(nullptr);
@@ -583,11 +602,7 @@ void ZOR::InitLightmapsLoad() {
 
 void ZOR::InitLightmaps() {
     NextLightmap = 8;
-    if (!DeviceStarted(this)) return;
-    if (!PageSizeAccepted(LightmapSize)) {
-        RefuseSize(LightmapSize);
-        return;
-    }
+    if (!PagesCanBeMade(this)) return;
     InitLightmapsLoad();
     C3DAPIBASE* api = RenderDevice;
     const char* group = api->GetTextureGroup();
@@ -687,11 +702,7 @@ bool ZOR::LightmapEligible(int n) {
 
 void ZOR::CreateLightmapWorldObject(int n) {
     if (n < 0 || n >= NbWorldObjects || !WorldObjects[n] || WorldObjects[n]->nFaces <= 0) return;
-    if (!DeviceStarted(this)) return;
-    if (!PageSizeAccepted(LightmapSize)) {
-        RefuseSize(LightmapSize);
-        return;
-    }
+    if (!PagesCanBeMade(this)) return;
     CObject3D* o = WorldObjects[n];
     o->LightSlots[10] = o->LightSlots[11] = o->LightSlots[12] = 0;
     if (WorldSmoothing[n] == 1) return;
@@ -868,14 +879,7 @@ void ZOR::DuplicateBaseBSP() {
 }
 
 bool ZOR::CalculateLightmaps(int workers) {
-    if (!PageSizeAccepted(LightmapSize)) {
-        RefuseSize(LightmapSize);
-        return false;
-    }
-    if (!DeviceStarted(this)) {
-        fprintf(stderr, "scene: lightmaps need a started render device\n");
-        return false;
-    }
+    if (!ComputationCanStart(this)) return false;
     if (workers > 0 && PoolInUse.load()) {
         fprintf(stderr, "scene: another lightmap computation is using the workers\n");
         return false;
@@ -889,14 +893,7 @@ bool ZOR::CalculateLightmaps(int workers) {
 }
 
 bool ZOR::BakeLightmaps(int workers, const std::atomic<int>* cancel) {
-    if (!PageSizeAccepted(LightmapSize)) {
-        RefuseSize(LightmapSize);
-        return false;
-    }
-    if (!DeviceStarted(this)) {
-        fprintf(stderr, "scene: lightmaps need a started render device\n");
-        return false;
-    }
+    if (!ComputationCanStart(this)) return false;
     if (workers > 0 && PoolInUse.exchange(true)) {
         fprintf(stderr, "scene: another lightmap computation is using the workers\n");
         return false;
