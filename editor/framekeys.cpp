@@ -1,4 +1,5 @@
 #include "editor/framekeys.h"
+#include "editor/sceneload.h"
 
 #include "editor/clipboard.h"
 #include "editor/commandline.h"

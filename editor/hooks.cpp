@@ -213,10 +213,6 @@ void ReleaseSprayUndo() { StandIn("ReleaseSprayUndo"); }
 void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 
 // ---------------------------------------------------------------- scenes, modules, script runs
-void LOAD_ZOR(const char* path) {
-    StandIn("LOAD_ZOR", path ? path : "");
-    DialogInfos("Scene loading is not built yet.");
-}
 void LoadZORModule(const char* name, const char*, int) { StandIn("LoadZORModule", name ? name : ""); }
 void PlayZORModule() { StandIn("PlayZORModule"); }
 void StopZORModule() { StandIn("StopZORModule"); }
@@ -393,7 +389,6 @@ bool ShaderEditorShown() { return false; }
 const char* ShaderEditorText() { return ""; }
 void ShaderEditorMessage(const char* text) { StandIn("ShaderEditorMessage", text ? text : ""); }
 void PreCompileShader() { StandIn("PreCompileShader"); }
-void UpdateZORFiles() { StandIn("UpdateZORFiles"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
 void DrawShaderEditor(float opacity) {
     char t[32];
@@ -429,11 +424,12 @@ void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
 
-// ---------------------------------------------------------------- secondary scenes and bone-tree edits
-void CleanSecondariesFromMain() { StandIn("CleanSecondariesFromMain"); }
+// ---------------------------------------------------------------- texture painting
 unsigned char* CreateBumpMapFromObject(CObject3D*, int, int) {
     StandIn("CreateBumpMapFromObject");
     POK_INFO("Not implemented: CreateBumpMapFromObject.");
     return nullptr;
 }
+
+// ---------------------------------------------------------------- bone-tree edits
 bool TemporaryNodesActive() { return false; }

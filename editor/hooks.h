@@ -4,8 +4,8 @@
 //
 // Every stand-in that skips real work says so once on stderr ("kestomar: NAME is not built yet")
 // and appends one line to the stand-in log below, which tests read. The few that must answer
-// (LOAD_ZOR, the file dialogs, GetPanelByName) give the failing answer: a message, "cancelled"
-// (unless a macro answered the dialog), no panel.
+// (the file dialogs, GetPanelByName) give the failing answer: "cancelled" (unless a macro
+// answered the dialog), no panel.
 #pragma once
 
 #include <string>
@@ -107,8 +107,6 @@ void SprayUndoAll(bool bump);
 
 // ---------------------------------------------------------------- scenes, modules, script runs
 // (subsystem 25; scene loading: the issue "Scene files, first share")
-// Loads a scene into the editor: "Scene loading is not built yet." through DialogInfos.
-void LOAD_ZOR(const char* path);
 void LoadZORModule(const char* name, const char* path, int sharedTextures);
 void PlayZORModule();
 void StopZORModule();
@@ -230,7 +228,6 @@ bool ShaderEditorShown();
 const char* ShaderEditorText();
 void ShaderEditorMessage(const char* text);
 void PreCompileShader();
-void UpdateZORFiles();
 void UpdateShader(ZOR* scene, const char* name);
 // The script and shader editors (a later issue): the panes drawn at an opacity (each logged
 // with it) and the shader list refreshed from the script editor's text.
@@ -270,9 +267,5 @@ void JustOnlyCloseEdgesSelect(CObject3D* object);
 // undo history..."): "Not implemented: CreateBumpMapFromObject." through POK_INFO, null.
 unsigned char* CreateBumpMapFromObject(CObject3D* object, int width, int height);
 
-// ---------------------------------------------------------------- secondary scenes
-// Every secondary scene of the main scene freed (the issue "Secondary scenes, scene switching...";
-// logged). The new scene and the save are editor/scenefilecommands.h's.
-void CleanSecondariesFromMain();
 // Any world object's bone tree holds temporary nodes (skeleton editing): false until then.
 bool TemporaryNodesActive();

@@ -1,6 +1,8 @@
 // The per-frame programme: posted commands, modules, function keys, animation start and stop,
 // the actions posted by dialogs, the input hand-over and the frame.
 #include "editor/prog.h"
+#include "editor/sceneload.h"
+#include "editor/onglet.h"
 #include "editor/commands.h"
 #include "editor/faceselection.h"
 
@@ -245,16 +247,20 @@ bool withExtension(char* out, size_t size, const char* path, const char* ext, co
 
 void openScene() {
     if (!fexist(command_str)) return;
+    Scene.ImportMode = add_objects_to_the_scene ? 1 : 0;
     Scene.RenderMode = 0;
     LOAD_ZOR(command_str);
-    if (!add_objects_to_the_scene && !dont_load_textures) {
+    if (LoadZORFailed.empty() && !add_objects_to_the_scene && !dont_load_textures) {
         const char* slash = std::strrchr(command_str, '/');
         const char* back = std::strrchr(command_str, '\\');
         const char* cut = back && (!slash || back > slash) ? back : slash;
         int len = cut ? (int)(cut - command_str) : 0;
         std::snprintf(current_path, sizeof current_path, "%.*s", len, command_str);
         std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%.1022s/", current_path);
+        std::snprintf(str_scene_folder, sizeof str_scene_folder, "%s", the_name_of_the_bisounours);
+        AddRecentFiles(command_str);
     }
+    add_objects_to_the_scene = 0;
     dont_load_textures = 0;
     ViewFocusC();
 }

@@ -13,6 +13,7 @@
 #include "editor/options.h"
 #include "editor/replay.h"
 #include "editor/scriptcompile.h"
+#include "editor/sceneload.h"
 #include "editor/scriptrun.h"
 #include "editor/scripttexts.h"
 #include "editor/toolbarstate.h"

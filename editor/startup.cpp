@@ -32,6 +32,7 @@
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
+#include "scene/loadstate.h"
 #include "scene/zor.h"
 
 #include <cstdio>
@@ -155,6 +156,8 @@ void GAMES_PROGRAMME_PRINCIPAL_KILL() {
     FREE_QUICKBALLS();
     Scene.RenderDevice = &Render;
     JoinGaussianWorkers();
+    // The texture decoders a load left running write into the slots the reset frees.
+    JoinDeferredWorkers(Scene);
     Scene.Clean();
     Scene.Kill();
     ANIM_Kill();

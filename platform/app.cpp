@@ -1,5 +1,7 @@
 #include "platform/app.h"
 
+#include "editor/sceneload.h"
+
 #include "core/files.h"
 #include "core/framestate.h"
 #include "core/log.h"
@@ -54,6 +56,7 @@ bool AppStart(const EditRun& run) {
     ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
     const bool headless = run.shot || run.headless;
     ShellHeadless = headless ? 1 : 0;
+    LOAD_ZOR_DEFERRED_TEXTURES = headless ? 0 : 1;
     WX = headless ? run.width : SIZE_MAINWINDOW_X;
     WY = headless ? run.height : SIZE_MAINWINDOW_Y;
     // A reproducible frame: every TimeGet of a headless run reads exactly 1.0.
@@ -141,7 +144,14 @@ int RunEditor(const EditRun& run) {
         return 1;
     }
     RaiseWindowC();
-    if (run.scene) {
+    if (run.scene && run.shot) {
+        // The shot's one frame shows the scene: it is loaded before it, as a first frame would.
+        if (!LoadSceneAction(run.scene)) {
+            std::fprintf(stderr, "kestomar edit: %s: %s\n", run.scene, LoadZORFailed.c_str());
+            AppKill();
+            return 1;
+        }
+    } else if (run.scene) {
         command_act = 41;
         std::snprintf(command_str, sizeof command_str, "%s", run.scene);
     }

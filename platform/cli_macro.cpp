@@ -18,6 +18,7 @@
 #include "editor/messages.h"
 #include "editor/prog.h"
 #include "editor/scenefilecommands.h"
+#include "editor/sceneload.h"
 #include "platform/shell/events.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -469,8 +470,8 @@ int cli_macro(int argc, char** argv)
     }
     initrandom();
     if (empty) doNewZOR();
-    if (!empty && !Scene.Load(scene.c_str())) {
-        std::fprintf(stderr, "kestomar macro run: %s: %s\n", positional[0], Scene.loadError.c_str());
+    if (!empty && !LoadSceneAction(scene.c_str())) {
+        std::fprintf(stderr, "kestomar macro run: %s: %s\n", positional[0], LoadZORFailed.c_str());
         AppKill();
         return 1;
     }

@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "editor/globals.h"
 #include "editor/prog.h"
+#include "editor/sceneload.h"
 #include "editor/scriptcompile.h"
 #include "gui/edit.h"
 #include "editor/scriptrun.h"
@@ -183,6 +184,16 @@ static int cli_script_play(int argc, char** argv) {
             return 1;
         }
     }
+    // The start-up changes the working folder: the scene's path is made whole before it.
+    std::string scenePath = empty ? std::string() : std::string(scene);
+    if (!empty && scene[0] != '/') {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd) || std::strlen(cwd) + 1 + scenePath.size() >= 1024) {
+            std::fprintf(stderr, "kestomar script: the path of '%s' is longer than 1023 bytes\n", scene);
+            return 1;
+        }
+        scenePath = std::string(cwd) + "/" + scenePath;
+    }
     // The headless start of `edit --shot`: its window size, the stepping clock.
     EditRun run;
     run.headless = true;
@@ -192,8 +203,8 @@ static int cli_script_play(int argc, char** argv) {
     }
     initrandom();
     int status = 0;
-    if (!empty && !Scene.Load(scene)) {
-        std::fprintf(stderr, "kestomar script: %s: %s\n", scene, Scene.loadError.c_str());
+    if (!empty && !LoadSceneAction(scenePath.c_str())) {
+        std::fprintf(stderr, "kestomar script: %s: %s\n", scene, LoadZORFailed.c_str());
         AppKill();
         return 1;
     }

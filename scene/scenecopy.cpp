@@ -1,5 +1,6 @@
 #include "scene/scenecopy.h"
 
+#include "scene/loadstate.h"
 #include "scene/zor.h"
 
 #include <cstring>
@@ -64,7 +65,8 @@ void copyBytes(ZOR& dst, ZOR& src) {
 
 void CopySceneState(ZOR& dst, ZOR& src) {
     if (&dst == &src) return;
-    // A running compression thread would be owned twice.
+    // A running compression thread would be owned twice; a texture decoder writes into the slots.
+    JoinDeferredWorkers(src);
     src.WaitThreads();
     dst.WaitThreads();
     // The destination's own values go at the end of this call (each copy owns its lists); its
@@ -88,6 +90,7 @@ void CopySceneState(ZOR& dst, ZOR& src) {
 
 void ReplaceSceneWithCopy(ZOR& dst, ZOR& src) {
     if (&dst == &src) return;
+    JoinDeferredWorkers(src);
     src.WaitThreads();
     dst.~ZOR();
     copyBytes(dst, src);
@@ -95,6 +98,7 @@ void ReplaceSceneWithCopy(ZOR& dst, ZOR& src) {
 }
 
 void CopySceneIntoStorage(ZOR& storage, ZOR& src) {
+    JoinDeferredWorkers(src);
     src.WaitThreads();
     copyBytes(storage, src);
     new (&storage.WorldLightmaps) std::vector<ObjectLightmaps>();

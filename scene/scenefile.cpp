@@ -3719,6 +3719,7 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
         return false;
     }
     loadError.clear();
+    if (options & SCENE_LOAD_CHECK_ONLY) return true;
     // A redirected read is used up, as closing the stream ends the redirect.
     if (MyFILEBuffer && !(size > 0 && data)) ClearZORTemporaryFile();
     const char* h = s->header;

@@ -36,6 +36,8 @@ constexpr unsigned SCENE_LOAD_DEFERRED = 0x80000;
 constexpr unsigned SCENE_LOAD_KEEP_TEXTURE_NUMBERS = 0x100000;
 constexpr unsigned SCENE_LOAD_NO_RESET = 0x200000;
 constexpr unsigned SCENE_LOAD_NO_DEFERRED_START = 0x800000;
+// The input is read and checked whole, the scene left as it is: true when a load would succeed.
+constexpr unsigned SCENE_LOAD_CHECK_ONLY = 0x1000000;
 
 // When not 0, a deferred load leaves the start of its decoding workers to the next poll.
 extern int DONOTSTARTUP_DEFERINGINLOADING;

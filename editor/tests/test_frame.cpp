@@ -85,6 +85,8 @@ TEST_F(Frame, ToolbarRecomputedUnlessLoadOrSave) {
     for (int act : {41, 42, 46, -1}) {
         SetUp();
         command_act = act;
+        // The save of an earlier round or run writes the file: it is missing for the load.
+        std::remove("missing-file.zor");
         std::snprintf(command_str, sizeof command_str, "missing-file.zor");
         const int rule = Scene.NbWorldObjects > 0 || Scene.NbAddedObjects > 0;
         buttons[index].state = !rule;

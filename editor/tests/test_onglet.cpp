@@ -14,6 +14,7 @@
 #include "animation/keyframes.h"
 #include "editor/scripttexts.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/tabfixture.h"
 #include "editor/undo.h"
 #include "render/3d_api_base.h"
 #include "scene/scenefile.h"
@@ -94,85 +95,15 @@ std::string sceneBytes() {
     return out;
 }
 
-struct Tabs : testing::Test {
-    // The live state the other tests of the process work on, kept whole in a record of its own
-    // (slot 7) and restored at the end.
-    static constexpr int KEEPER = 7;
-    SceneOnglet* kept[SCENE_TABS];
-    int keptCurrent = NUM_SCN_ONGLETS;
-    int keptDevice = Render.DeviceObjectsCreated;
+struct Tabs : TabFixture {
     GlobalBytes globals;
-    // The script editor's text, errors, slot and caret.
-    struct EditorKeep {
-        std::string text;
-        std::vector<ErrorMark> errors;
-        int slot = 0, line = 0, col = 0, postext = 0, posline = 0;
-        void take() {
-            text = TextEditor.text;
-            errors = TextEditor.errors;
-            slot = TextEditor.undoslot;
-            line = TextEditor.line, col = TextEditor.col, postext = TextEditor.postext, posline = TextEditor.posline;
-        }
-        void put() {
-            TextEditor.undoslot = slot;
-            TextEditor.postext = postext;
-            TextEditor.setText(text.c_str());
-            TextEditor.errors = errors;
-            TextEditor.line = line, TextEditor.col = col, TextEditor.posline = posline;
-        }
-    } keptEditor;
-    void (*keptStop)(int) = StopScriptAnim;
     void SetUp() override {
-        // No script runs here: a stop would put back the view planes of a run never started.
-        StopScriptAnim = [](int) {};
-        // Without a window: no buffer or texture is made on the device.
-        Render.DeviceObjectsCreated = 0;
         globals.take();
-        keptEditor.take();
-        for (int t = 0; t < SCENE_TABS; t++) {
-            kept[t] = SCN_ONGLETS[t];
-            SCN_ONGLETS[t] = nullptr;
-        }
-        SCN_ONGLETS[KEEPER] = new SceneOnglet;
-        ASSERT_TRUE(SaveSceneOnglet(KEEPER));
-        // Tab 0 of the tests: a new tab with a new scene of its own.
-        NUM_SCN_ONGLETS = KEEPER;
-        newTab(0);
-        TextEditor.clearErrors();
-        TextEditor.zero();
-        TextEditor.undoslot = 0;
-        TextEditor.flash = 0.0f;
-        TextEditor.setText("");
+        TabFixture::SetUp();
     }
     void TearDown() override {
-        if (SCN_ONGLETS[NUM_SCN_ONGLETS]) SaveSceneOnglet(NUM_SCN_ONGLETS);
-        NUM_SCN_ONGLETS = KEEPER;
-        LoadSceneOnglet(KEEPER, 1);
-        for (int t = 0; t < SCENE_TABS; t++) {
-            delete SCN_ONGLETS[t];
-            SCN_ONGLETS[t] = kept[t];
-        }
-        NUM_SCN_ONGLETS = keptCurrent;
+        TabFixture::TearDown();
         globals.put();
-        keptEditor.put();
-        Render.DeviceObjectsCreated = keptDevice;
-        StopScriptAnim = keptStop;
-    }
-    // A tab made as the files bar makes one: the current saved, the new record loaded fresh, a
-    // new scene in it, saved.
-    void newTab(int n) {
-        Scene.WaitThreads();
-        InitSceneOnglet(n);
-        SaveSceneOnglet(NUM_SCN_ONGLETS);
-        NUM_SCN_ONGLETS = n;
-        ASSERT_TRUE(LoadSceneOnglet(n, 0));
-        NewScene();
-        SaveSceneOnglet(n);
-    }
-    void switchTo(int n) {
-        ASSERT_TRUE(SaveSceneOnglet(NUM_SCN_ONGLETS));
-        NUM_SCN_ONGLETS = n;
-        ASSERT_TRUE(LoadSceneOnglet(n, 1));
     }
 };
 
@@ -199,6 +130,8 @@ TEST_F(Tabs, SaveThenLoadKeepsEveryMember) {
         EXPECT_EQ(ROLL, round == 0 ? 2.0f : round == 1 ? -2.0f : 5.0f);
         EXPECT_TRUE(TextEditor.errors.empty());
     }
+    // The tab's close frees its secondary scenes: none of the random ones.
+    for (SecondaryScene*& s : SCENES) s = nullptr;
 }
 
 TEST_F(Tabs, RestoreRecomputesLinksStripAndShaping) {
@@ -299,13 +232,7 @@ TEST_F(Tabs, FreshTabAndNewScene) {
     switchTo(0);
     EXPECT_EQ(ScriptEdit_Log.count, 1);
     EXPECT_EQ(nb_Undo, 5);
-    NUM_SCN_ONGLETS = 1;
-    LoadSceneOnglet(1, 1);
-    FreeSO(SCN_ONGLETS[1], 1);
-    delete SCN_ONGLETS[1];
-    SCN_ONGLETS[1] = nullptr;
-    NUM_SCN_ONGLETS = 0;
-    LoadSceneOnglet(0, 1);
+    closeTab(1);
     ScriptEditClear();
 }
 
@@ -338,16 +265,9 @@ TEST_F(Tabs, RandomSwitchesKeepEveryTab) {
             EXPECT_EQ(Scene.NbWorldObjects, t + 1);
         }
     }
-    // Closing tabs 3, 2 and 1 as the files bar does: made current, freed, the record deleted.
+    // Closing tabs 3, 2 and 1 as the files bar does (what they hold freed with them).
     for (int t = 3; t >= 1; t--) {
-        switchTo(t);
-        Clear();
-        SaveSceneOnglet(t);
-        FreeSO(SCN_ONGLETS[t], 1);
-        delete SCN_ONGLETS[t];
-        SCN_ONGLETS[t] = nullptr;
-        NUM_SCN_ONGLETS = 0;
-        ASSERT_TRUE(LoadSceneOnglet(0, 1));
+        closeTab(t);
         EXPECT_EQ(sceneBytes(), bytes[0]);
     }
     Clear();
@@ -366,13 +286,7 @@ TEST_F(Tabs, FreeOfATabNotCurrentDoesNothing) {
     EXPECT_EQ(SCN_ONGLETS[1]->scene.NbWorldObjects, 1);
     switchTo(1);
     EXPECT_EQ(Scene.NbWorldObjects, 1);
-    Clear();
-    SaveSceneOnglet(1);
-    FreeSO(SCN_ONGLETS[1], 1);
-    delete SCN_ONGLETS[1];
-    SCN_ONGLETS[1] = nullptr;
-    NUM_SCN_ONGLETS = 0;
-    LoadSceneOnglet(0, 1);
+    closeTab(1);
 }
 
 TEST(TabHelpers, FileNames) {

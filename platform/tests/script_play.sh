@@ -141,6 +141,22 @@ head -c 2097152 /dev/zero | tr '\0' ' ' >"$dir/huge.kss"
 play - --script "$dir/huge.kss"
 [ "$status" = 1 ] && grep -q "at most 2097151" "$dir/stderr" || fail "a 2 MB script: status $status, $(cat "$dir/stderr")"
 
+# A scene given as a/b.zor: its script finds its files beside the scene (the sound in a/s.wav).
+mkdir -p "$dir/a"
+cp "$dir/scene.zor" "$dir/a/b.zor"
+printf 'void OPEN()\n{\nloadSound(0, "s.wav");\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n' >"$dir/sound.kss"
+(cd "$dir" && "$kestomar" script play a/b.zor --script sound.kss --frames 1 >"$dir/sound.out" 2>"$dir/stderr")
+status=$?
+[ "$status" = 1 ] && grep -q "a/s.wav not found" "$dir/sound.out" || fail "no a/s.wav: status $status, $(cat "$dir/sound.out")"
+printf 'RIFF$\0\0\0WAVEfmt \020\0\0\0\001\0\001\0\100\037\0\0\200\076\0\0\002\0\020\0data\0\0\0\0' >"$dir/a/s.wav"
+(cd "$dir" && "$kestomar" script play a/b.zor --script sound.kss --frames 1 >"$dir/sound.out" 2>"$dir/stderr")
+status=$?
+[ "$status" = 0 ] && grep -qx "restored yes" "$dir/sound.out" || fail "with a/s.wav: status $status, $(cat "$dir/sound.out")"
+# A damaged scene is refused with the reader's reason.
+head -c 500 "$dir/scene.zor" >"$dir/cut.zor"
+play "$dir/cut.zor"
+[ "$status" = 1 ] && grep -q "Error file" "$dir/stderr" || fail "a damaged scene: status $status, $(cat "$dir/stderr")"
+
 for args in "" "- --frames 100001" "- --frames -1" "- --frames" "- --script" "- --bogus" "a.zor b.zor"; do
   # shellcheck disable=SC2086
   play $args

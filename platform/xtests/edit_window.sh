@@ -122,6 +122,21 @@ env -u DISPLAY "$kestomar" edit --shot b.png > b.txt 2> /dev/null
 cmp -s a.png b.png || fail "two shots differ"
 [ "$(identify -format '%w %h %[channels]' a.png)" = "1280 800 srgb" ] || fail "shot file: $(identify a.png)"
 
+# A scene made by macro run opens with its cube drawn: the cube's lit left face, grey, where the
+# empty view shows the floor, bluish.
+printf '@command idm_addcube:\n' > cube.mac
+env -u DISPLAY "$kestomar" macro run - cube.mac cube.zor > /dev/null 2>&1 || fail "macro run made no cube"
+env -u DISPLAY "$kestomar" edit cube.zor --shot c.png > c.txt 2> /dev/null || fail "edit SCENE --shot: $(cat c.txt)"
+rgb() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.b)]" info:; }
+read -r er eb <<< "$(rgb a.png 450 400)"
+read -r cr cb <<< "$(rgb c.png 450 400)"
+[ "$eb" -gt "$er" ] || fail "the empty view at the cube's place: red $er blue $eb"
+[ "$cr" -eq "$cb" ] && [ $((cr - er)) -gt 30 ] || fail "the cube is not drawn: red $cr blue $cb (empty view $er $eb)"
+# A damaged scene: the loader's reason, no shot.
+head -c 500 cube.zor > cut.zor
+status=0; env -u DISPLAY "$kestomar" edit cut.zor --shot d.png 2> e.txt || status=$?
+[ "$status" -eq 1 ] && grep -q "Error file" e.txt && [ ! -e d.png ] || fail "damaged scene: $status $(cat e.txt)"
+
 # Refusals: an unreadable scene opens no window; no display without --shot.
 status=0; "$kestomar" edit missing.zor 2> e.txt || status=$?
 [ "$status" -eq 1 ] && grep -q "kestomar edit: cannot read missing.zor" e.txt || fail "unreadable scene: $status $(cat e.txt)"

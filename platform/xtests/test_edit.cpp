@@ -128,24 +128,24 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     });
     EXPECT_EQ(in, "a\xac" "b");
 
-    // A scene posted for the next frame goes to the loader (which says it is not built yet).
+    // A file posted for the next frame that is no scene: the loader says why, the scene and the
+    // scene folder stay as they were.
     std::string scene = h.scratch + "/scene.zor";  // the working folder is the user data folder now
     std::FILE* f = std::fopen(scene.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("not a scene yet", f);
     std::fclose(f);
+    const std::string folderBefore = current_path;
+    const int worldBefore = Scene.NbWorldObjects;
     command_act = 41;
     std::snprintf(command_str, sizeof command_str, "%s", scene.c_str());
-    ClearStandInLog();
     testing::internal::CaptureStderr();
     h.Turn();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(command_act, -1);
-    bool loaded = false;
-    for (const std::string& line : StandInLog()) loaded = loaded || line == "LOAD_ZOR " + scene;
-    EXPECT_TRUE(loaded);
-    EXPECT_NE(err.find("message: Scene loading is not built yet."), std::string::npos) << err;
-    EXPECT_EQ(std::string(current_path), h.scratch);
+    EXPECT_NE(err.find("message: Error file " + scene), std::string::npos) << err;
+    EXPECT_EQ(std::string(current_path), folderBefore);
+    EXPECT_EQ(Scene.NbWorldObjects, worldBefore);
 
     // The system's quit ends the run; the kill function runs once.
     EXPECT_FALSE(Scene.OwnedEffects.empty());
