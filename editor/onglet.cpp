@@ -46,7 +46,8 @@ void copyText(char (&to)[N], const char (&from)[N]) {
 
 }  // namespace
 
-SceneOnglet::SceneOnglet() : scene(*new (sceneStorage) ZOR) {
+SceneOnglet::SceneOnglet(bool ownScene)
+    : scene(ownScene ? *new (sceneStorage) ZOR : *reinterpret_cast<ZOR*>(sceneStorage)), noScene(!ownScene) {
     for (char* text : ScriptTexts) text[0] = 0;
     std::memset((void*)&Anim, 0, sizeof Anim);
     std::memset((void*)Lights, 0, sizeof Lights);
@@ -67,7 +68,7 @@ SceneOnglet::~SceneOnglet() {
     // The records name what the live history holds: their list heads are forgotten, not freed.
     for (Modification& m : Undo) std::memset(static_cast<void*>(&m.entries), 0, sizeof m.entries);
     // While the tab is current its scene shares the live content, which the live scene frees.
-    if (sceneFreed) return;
+    if (noScene) return;
     if (SceneSharesContent(scene, ::Scene)) DestroySharedSceneCopy(scene);
     else scene.~ZOR();
 }
@@ -150,10 +151,11 @@ const TabRow TABLE[] = {
          if (!save) {
              // A live scene that no tab holds (a new one after a tab was freed) is freed first.
              bool held = false;
-             for (SceneOnglet* o : SCN_ONGLETS) held = held || (o && !o->sceneFreed && SceneSharesContent(o->scene, ::Scene));
+             for (SceneOnglet* o : SCN_ONGLETS) held = held || (o && !o->noScene && SceneSharesContent(o->scene, ::Scene));
              if (held) CopySceneState(::Scene, t.scene);
              else ReplaceSceneWithCopy(::Scene, t.scene);
          }
+         else if (t.noScene) CopySceneIntoStorage(t.scene, ::Scene);
          else if (SceneSharesContent(t.scene, ::Scene)) CopySceneState(t.scene, ::Scene);
          // A record never saved holds a scene of its own, which the live content replaces.
          else ReplaceSceneWithCopy(t.scene, ::Scene);
@@ -367,11 +369,12 @@ bool SaveSceneOnglet(int n) {
     if (!validSlot(n)) return false;
     SceneOnglet& t = *SCN_ONGLETS[n];
     for (const TabRow& r : TABLE) r.copy(t, true);
+    t.noScene = false;
     return true;
 }
 
 bool LoadSceneOnglet(int n, int full) {
-    if (!validSlot(n)) return false;
+    if (!validSlot(n) || SCN_ONGLETS[n]->noScene) return false;
     SceneOnglet& t = *SCN_ONGLETS[n];
     bool panel = false;
     for (const TabRow* r : restoreOrder()) {
@@ -413,13 +416,16 @@ void toolbar(int id, int state) {
 
 void InitSceneOnglet(int n) {
     if (n < 0 || n >= SCENE_TABS || SCN_ONGLETS[n]) return;
-    SceneOnglet* t = new SceneOnglet;
-    ZOR& z = t->scene;
-    // What the scene's draw, its shadow buffers and its dynamic lights read before any load.
-    z.RenderDevice = ::Scene.RenderDevice;
-    z.shadowMethod = ::Scene.shadowMethod;
-    z.LightsOn = ::Scene.LightsOn;
-    z.EditorState3 = 0;  // the view switch of command 40115
+    // Tab 0 takes the live scene at its first save: it needs no scene of its own.
+    SceneOnglet* t = new SceneOnglet(n != 0);
+    if (n != 0) {
+        ZOR& z = t->scene;
+        // What the scene's draw, its shadow buffers and its dynamic lights read before any load.
+        z.RenderDevice = ::Scene.RenderDevice;
+        z.shadowMethod = ::Scene.shadowMethod;
+        z.LightsOn = ::Scene.LightsOn;
+        z.EditorState3 = 0;  // the view switch of command 40115
+    }
     t->ScriptSlot = 0;
     for (int s = 0; s < 4; s++) {
         t->init_anim_prog_check[s] = 0;
@@ -582,7 +588,7 @@ void NewScene() {
 
 void FreeSO(SceneOnglet* tab, int own) {
     // Only the current tab, freshly saved, may be freed: its snapshot and the live state agree.
-    if (!tab || tab->sceneFreed || NUM_SCN_ONGLETS < 0 || NUM_SCN_ONGLETS >= SCENE_TABS ||
+    if (!tab || tab->noScene || NUM_SCN_ONGLETS < 0 || NUM_SCN_ONGLETS >= SCENE_TABS ||
         SCN_ONGLETS[NUM_SCN_ONGLETS] != tab || !SceneSharesContent(tab->scene, ::Scene))
         return;
     ZOR& z = ::Scene;
@@ -653,7 +659,7 @@ void FreeSO(SceneOnglet* tab, int own) {
     // The content is freed whole; the live scene starts again empty (the next restore replaces
     // it), and the record keeps no scene.
     DestroySharedSceneCopy(tab->scene);
-    tab->sceneFreed = true;
+    tab->noScene = true;
     C3DAPIBASE* device = z.RenderDevice;
     z.~ZOR();
     new (&z) ZOR;

@@ -161,7 +161,9 @@ struct TabBytes {
 
 class SceneOnglet {
 public:
-    SceneOnglet();
+    // ownScene false: the storage holds no scene until the first save (the record made for the
+    // live scene at start-up, which needs no scene of its own).
+    explicit SceneOnglet(bool ownScene = true);
     ~SceneOnglet();
     SceneOnglet(const SceneOnglet&) = delete;
     SceneOnglet& operator=(const SceneOnglet&) = delete;
@@ -170,8 +172,9 @@ public:
     // byte copy of the live scene (scene/scenecopy.h).
     alignas(ZOR) unsigned char sceneStorage[sizeof(ZOR)];
     ZOR& scene;
-    // Set once FreeSO freed the tab: the storage holds no scene any more.
-    bool sceneFreed = false;
+    // The storage holds no scene: before the first save of a record made without one, and once
+    // FreeSO freed the tab.
+    bool noScene = false;
     // The number the tab's scene was opened under as a secondary scene of the running script
     // (-1: none; the script editor's accessors look for it).
     int SecondarySceneNumber = -1;

@@ -83,6 +83,13 @@ struct TabFixture : testing::Test {
     // The current tab saved, the new record loaded fresh, a new scene in it, saved.
     void newTab(int n) {
         Scene.WaitThreads();
+        // Tab 0 is made for the live scene at start-up; a test's new tab 0 has a scene of its own.
+        if (n == 0 && !SCN_ONGLETS[0]) {
+            SCN_ONGLETS[0] = new SceneOnglet(true);
+            SCN_ONGLETS[0]->Textures = Render.OwnTextures;
+            SCN_ONGLETS[0]->Lightmaps = Render.OwnLightmaps;
+            SCN_ONGLETS[0]->LightmapList = &Render.OwnLightmapList;
+        }
         InitSceneOnglet(n);
         SaveSceneOnglet(NUM_SCN_ONGLETS);
         NUM_SCN_ONGLETS = n;

@@ -17,6 +17,7 @@
 #include "editor/tests/tabfixture.h"
 #include "editor/undo.h"
 #include "render/3d_api_base.h"
+#include "scene/scenecopy.h"
 #include "scene/scenefile.h"
 #include "scene/zor.h"
 
@@ -164,6 +165,23 @@ TEST_F(Tabs, RestoreRecomputesLinksStripAndShaping) {
     Clear();
 }
 
+// Tab 0 made at start-up holds no scene until its first save, which takes the live one.
+TEST_F(Tabs, FirstTabTakesTheLiveSceneAtItsFirstSave) {
+    SceneOnglet* record = new SceneOnglet(false);
+    EXPECT_TRUE(record->noScene);
+    SCN_ONGLETS[5] = record;
+    EXPECT_FALSE(LoadSceneOnglet(5, 1));  // nothing to restore yet
+    World(Box(vmake(0, 0, 0), 1, "live"));
+    ASSERT_TRUE(SaveSceneOnglet(5));
+    EXPECT_FALSE(record->noScene);
+    EXPECT_TRUE(SceneSharesContent(record->scene, Scene));
+    EXPECT_EQ(record->scene.NbWorldObjects, 1);
+    Clear();
+    SaveSceneOnglet(5);
+    SCN_ONGLETS[5] = nullptr;
+    delete record;  // shares the live content: only its own lists go
+}
+
 TEST_F(Tabs, NullSlotsChangeNothing) {
     EXPECT_FALSE(SaveSceneOnglet(2));
     EXPECT_FALSE(LoadSceneOnglet(2, 1));
@@ -171,7 +189,7 @@ TEST_F(Tabs, NullSlotsChangeNothing) {
     EXPECT_FALSE(SaveSceneOnglet(8));
     InitSceneOnglet(9);
     InitSceneOnglet(-1);
-    for (int t = 1; t < KEEPER; t++) EXPECT_EQ(SCN_ONGLETS[t], nullptr);
+    for (int t = 1; t < KEEPER; t++) EXPECT_EQ(SCN_ONGLETS[t], nullptr) << t;
 }
 
 TEST_F(Tabs, CreatedTabsHaveTheirOwnRenderContexts) {
@@ -282,7 +300,7 @@ TEST_F(Tabs, FreeOfATabNotCurrentDoesNothing) {
     World(Box(vmake(0, 0, 0), 1, "kept"));
     switchTo(0);
     FreeSO(SCN_ONGLETS[1], 1);  // not current
-    EXPECT_FALSE(SCN_ONGLETS[1]->sceneFreed);
+    EXPECT_FALSE(SCN_ONGLETS[1]->noScene);
     EXPECT_EQ(SCN_ONGLETS[1]->scene.NbWorldObjects, 1);
     switchTo(1);
     EXPECT_EQ(Scene.NbWorldObjects, 1);

@@ -139,7 +139,7 @@ TEST(SceneTab, FreshRecord) {
     // The record starts as the live state stands.
     EXPECT_EQ(tab->FILTER_VOID, 1);
     EXPECT_EQ(tab->sceneselectedwo, sceneselectedwo);
-    EXPECT_FALSE(tab->sceneFreed);
+    EXPECT_FALSE(tab->noScene);
     for (int s = 0; s < 4; s++) EXPECT_EQ(tab->ScriptTexts[s][0], 0);
     EXPECT_EQ(tab->ANIM, 0);
     EXPECT_EQ(tab->Anim.nbFrames, 0);
