@@ -1,5 +1,5 @@
 // Opening a scene in the editor: LOAD_ZOR of a scene file of 100 world and 100 added objects
-// (spheres of 960 faces, no textures), the whole load with its resets, the check of the file, the
+// (spheres, no textures), the whole load with its resets, the check of the file, the
 // object preparation and the tab's save, against Assimp 5 reading the same scene converted to
 // glTF by `kestomar model convert`. The ratio ours / Assimp is reported (below 1: ours is faster).
 // A tab switch (save the live state, restore another tab) is timed beside it.
@@ -60,7 +60,7 @@ void clearScene() {
 
 CObject3D* sphere(float x, float y, const char* name) {
     CObject3D* o = new CObject3D;
-    o->Sphere(1.0f, 24, 20);
+    o->Sphere(1.0f, 16);
     o->Coo = vmake(x, y, 0);
     o->Rot = vmake(0, 0, 0);
     o->Status = 1;
@@ -69,7 +69,7 @@ CObject3D* sphere(float x, float y, const char* name) {
 }
 
 struct Files {
-    std::string zor, gltf;
+    std::string zor, gltf, written;  // written: where the conversion put the glTF file
     bool made = false;
 };
 
@@ -90,6 +90,8 @@ const Files& files() {
             for (int k = 0; k < Scene.AddedObjects[i]->nFaces; k++) Scene.AddedObjects[i]->Faces[k].nT = -1;
         const bool saved = Scene.Save(r.zor.c_str(), false, 0, false, 0);
         clearScene();
+        // The conversion writes a folder named as OUT without its extension: scene.gltf in it.
+        r.written = base + "/scene.gltf";
         r.made = saved && run({KESTOMAR_PROGRAM, "model", "convert", r.zor.c_str(), r.gltf.c_str()}) == 0;
         return r;
     }();
@@ -112,7 +114,7 @@ void BM_LoadSceneBesideAssimp(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         LOAD_ZOR(f.zor.c_str());
         const auto t1 = std::chrono::steady_clock::now();
-        triangles = AssimpReadTriangles(f.gltf.c_str());
+        triangles = AssimpReadTriangles(f.written.c_str());
         const auto t2 = std::chrono::steady_clock::now();
         ours = std::chrono::duration<double>(t1 - t0).count();
         assimp = std::chrono::duration<double>(t2 - t1).count();
