@@ -269,9 +269,6 @@ void do_aff_sel_wo(int i) { StandIn("do_aff_sel_wo", std::to_string(i)); }
 void do_aff_sel_wo2(int i) { StandIn("do_aff_sel_wo2", std::to_string(i)); }
 void do_aff_sel_woadded(int i) { StandIn("do_aff_sel_woadded", std::to_string(i)); }
 void do_aff_sel_woadded2(int i) { StandIn("do_aff_sel_woadded2", std::to_string(i)); }
-void drawSelectedFaces(CObject3D*) { StandIn("drawSelectedFaces"); }
-void drawSelectedFacesTree(CObject3D*) { StandIn("drawSelectedFacesTree"); }
-void drawSelectedFacesSelectedNode(CObject3D*) { StandIn("drawSelectedFacesSelectedNode"); }
 void drawSelectedFaces4(CObject3D*, float sign) { StandIn("drawSelectedFaces4", sign > 0 ? "+1" : "-1"); }
 void drawSelectedFacesTree4(CObject3D*, float) { StandIn("drawSelectedFacesTree4"); }
 void DrawCreateFace() { StandIn("DrawCreateFace"); }

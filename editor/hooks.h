@@ -142,9 +142,6 @@ void do_aff_sel_wo(int i);
 void do_aff_sel_wo2(int i);
 void do_aff_sel_woadded(int i);
 void do_aff_sel_woadded2(int i);
-void drawSelectedFaces(CObject3D* o);
-void drawSelectedFacesTree(CObject3D* o);
-void drawSelectedFacesSelectedNode(CObject3D* o);
 // The faces of the mapping selection (the second for objects posed by a bone tree).
 void drawSelectedFaces4(CObject3D* o, float alpha);
 void drawSelectedFacesTree4(CObject3D* o, float ignored);

@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/hoverpick.h"
+#include "editor/selectedfaces.h"
 #include "editor/skinnedview.h"
 #include "editor/hoveroutline.h"
 #include "editor/guitextures.h"

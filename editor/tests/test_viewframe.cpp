@@ -9,6 +9,7 @@
 #include "editor/picking.h"
 #include "editor/selection.h"
 #include "editor/vertexbuffers.h"
+#include "editor/selectedfaces.h"
 #include "editor/viewframe.h"
 #include "editor/viewphases.h"
 #include "editor/projection.h"
@@ -204,6 +205,124 @@ TEST_F(ViewFrame, SelectionHalo) {
     }
     EXPECT_EQ(HaloTint(1).y, 0.8f);
     EXPECT_EQ(HaloTint(2).z, 0.8f);
+}
+
+// The current object's tagged faces are tinted yellow over their own pixels only, and faces
+// touching the bone editor's node blue (both blended at their alpha); a tagged face behind the
+// cube stays hidden.
+TEST_F(ViewFrame, SelectedFacesTintTheirPixelsOnly) {
+    World(Box(vmake(0, 0, 0)));
+    Scene.CurrentWorldObject = 0;
+    CObject3D* o = Scene.WorldObjects[0];
+    std::vector<int> front, back;
+    for (int f = 0; f < o->nFaces; f++) {
+        if (o->Faces[f].Norm.z > 0.9f) front.push_back(f);
+        if (o->Faces[f].Norm.z < -0.9f) back.push_back(f);
+    }
+    ASSERT_EQ(front.size(), 2u);
+    ASSERT_EQ(back.size(), 2u);
+    float x0, x1, y0, y1;
+    ProjectedBox(vmake(0, 0, 0), &x0, &x1, &y0, &y1);
+    // The front square's pixels: on the silhouette of the near face (z = 1), 1 px inside.
+    const CVector2 a = Render.Project2D(vmake(-1, -1, 1)), b = Render.Project2D(vmake(1, 1, 1));
+    const int sx0 = (int)std::min(a.x, b.x) + 1, sx1 = (int)std::max(a.x, b.x) - 1;
+    const int sy0 = (int)std::min(a.y, b.y) + 1, sy1 = (int)std::max(a.y, b.y) - 1;
+    const Pixels base = Frame();
+    struct Row {
+        const char* what;
+        std::vector<int> tagged;
+        int node;        // SELECTED_TEMP_NODE, with every vertex on bone 3
+        bool yellow, blue;
+    } rows[] = {
+        {"no face tagged", {}, -1, false, false},
+        {"one front triangle", {front[0]}, -1, true, false},
+        {"the back faces: hidden", back, -1, false, false},
+        {"the node of every vertex", {}, 3, false, true},
+        {"another node", {}, 4, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
+        for (int f : r.tagged) o->Faces[f].tag = 1;
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Index[0] = 3;
+        SELECTED_TEMP_NODE = r.node;
+        Scene.NbNodes[0] = r.node >= 0 ? 1 : 0;
+        const Pixels px = Frame();
+        int changed = 0, outside = 0, yellow = 0, blue = 0, square = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const unsigned char *p = px.at(x, y), *q = base.at(x, y);
+                const bool inSquare = x >= sx0 && x <= sx1 && y >= sy0 && y <= sy1;
+                square += inSquare;
+                const bool diff = std::abs(p[0] - q[0]) > 2 || std::abs(p[1] - q[1]) > 2 || std::abs(p[2] - q[2]) > 2;
+                if (!diff) continue;
+                changed++;
+                outside += x < (int)x0 - 1 || x > (int)x1 + 1 || y < (int)y0 - 1 || y > (int)y1 + 1;
+                // Blended over the grey: 0.6 of yellow, 0.3 of (0, 0.4, 1).
+                yellow += std::abs(p[0] - (153 + q[0] * 4 / 10)) <= 3 && std::abs(p[1] - (153 + q[1] * 4 / 10)) <= 3 &&
+                          std::abs(p[2] - q[2] * 4 / 10) <= 3;
+                blue += std::abs(p[0] - q[0] * 7 / 10) <= 3 && std::abs(p[1] - (31 + q[1] * 7 / 10)) <= 3 &&
+                        std::abs(p[2] - (77 + q[2] * 7 / 10)) <= 3;
+            }
+        EXPECT_EQ(outside, 0);
+        if (r.yellow) {
+            // One triangle of the front square: about half of it, every changed pixel yellower.
+            EXPECT_GT(changed, square * 4 / 10);
+            EXPECT_LT(changed, square * 6 / 10);
+            EXPECT_GE(yellow, changed * 95 / 100);
+        } else if (r.blue) {
+            EXPECT_GE(changed, square);
+            EXPECT_GE(blue, changed * 95 / 100);
+        } else {
+            EXPECT_EQ(changed, 0);
+        }
+    }
+    SELECTED_TEMP_NODE = -1;
+    Scene.NbNodes[0] = 0;
+    Scene.CurrentWorldObject = -1;
+}
+
+// A posed object's tagged faces are drawn at their world positions, whatever world matrix is
+// loaded, with the culling of posed skins (the faces whose winding turns away from the eye: here
+// the cube's back).
+TEST_F(ViewFrame, SelectedFacesOfAPosedObjectAtTheirWorldPositions) {
+    CObject3D* o = Box(vmake(1.5f, 0, 0));
+    o->Calculate();  // the pose: the cube at x = 1.5
+    o->Coo = vmake(-40, 0, 0);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = o->Faces[f].Norm.z < -0.9f;
+    World(o);
+    EXPECT_TRUE(Render.BEGIN());
+    Render.SetParams(9, SURFACE_WINDOW);
+    Render.SetViewport(0, 0, W, H);
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    Render.SetProjection(W, H);
+    Render.LoadViewMatrix(MVIEW);
+    Render.SetParams(1, 1);
+    CMatrix far;
+    far.Id();
+    far.Translation(-40, 0, 0);
+    Render.LoadWorldMatrix(far);
+    drawSelectedFacesTree(o);
+    Render.Flush();
+    const Pixels px{gltest_read_rgba(0, 0, W, H)};
+    Render.END();
+    const CVector2 a = Render.Project2D(vmake(0.5f, -1, -1)), b = Render.Project2D(vmake(2.5f, 1, -1));
+    int inside = 0, wrong = 0, square = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const unsigned char* p = px.at(x, y);
+            const bool in = x > std::min(a.x, b.x) + 1 && x < std::max(a.x, b.x) - 1 && y > std::min(a.y, b.y) + 1 &&
+                            y < std::max(a.y, b.y) - 1;
+            const bool out = x < std::min(a.x, b.x) - 1 || x > std::max(a.x, b.x) + 1 || y < std::min(a.y, b.y) - 1 ||
+                             y > std::max(a.y, b.y) + 1;
+            const bool tinted = std::abs(p[0] - 153) <= 3 && std::abs(p[1] - 153) <= 3 && p[2] <= 3;
+            square += in;
+            inside += in && tinted;
+            wrong += out && (p[0] | p[1] | p[2]) != 0;
+        }
+    EXPECT_GT(square, 1000);
+    EXPECT_EQ(inside, square);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ViewFrame, KindsAndFilters) {

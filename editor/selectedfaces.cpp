@@ -1,0 +1,91 @@
+#include "editor/selectedfaces.h"
+
+#include <vector>
+
+#include "core/framestate.h"
+#include "mesh/object3d.h"
+#include "render/3d_api_base.h"
+#include "render/vertexbuffer.h"
+
+namespace {
+
+// The faces as triangles of one colour: a buffer of 3n vertices and indices, drawn additively
+// translucent with the white marker texture, then released.
+void drawFaces(CObject3D* o, const std::vector<int>& faces, bool world, float r, float g, float b, float a,
+               bool identity) {
+    if (faces.empty()) return;
+    C3DAPIBASE& R = Render;
+    const int n = (int)faces.size();
+    CVertexBuffer* vb = new CVertexBuffer;
+    vb->Type = VB_GL | VB_COLORS | VB_POSITIONS;
+    vb->Init(3 * n, 3 * n);
+    vb->LockVertices();
+    vb->LockIndices();
+    for (int k = 0; k < n; k++) {
+        const CFace& f = o->Faces[faces[(size_t)k]];
+        for (int c = 0; c < 3; c++) {
+            const CVertex* v = f.vp[c];
+            vb->SetVertex(3 * k + c, world ? v->Calc : v->Stok);
+            vb->SetColor(3 * k + c, r, g, b, a);
+        }
+        vb->SetIndices(k, 3 * k, 3 * k + 1, 3 * k + 2);
+    }
+    vb->UnlockVertices();
+    vb->UnlockIndices();
+    R.SetParams(6, 18);
+    R.SetParams(6, 1);
+    if (identity) {
+        R.LoadWorldMatrixId();
+        R.SetParams(4, 4);
+    }
+    R.SetTexture(1023);
+    R.SetParams(11, 8);
+    R.SetVertexBuffer(vb);
+    R.DrawVertexBuffer();
+    R.SetParams(11, 0);
+    R.SetParams(6, 0);
+    if (identity) R.SetParams(4, 5);
+    R.SetVertexBuffer(nullptr);
+    vb->Release();
+    delete vb;
+}
+
+bool complete(const CFace& f) { return f.vp[0] && f.vp[1] && f.vp[2]; }
+
+std::vector<int> taggedFaces(const CObject3D* o) {
+    std::vector<int> out;
+    for (int f = 0; f < o->nFaces; f++)
+        if (o->Faces[f].tag != 0 && complete(o->Faces[f])) out.push_back(f);
+    return out;
+}
+
+}  // namespace
+
+void drawSelectedFaces(CObject3D* o) {
+    if (o) drawFaces(o, taggedFaces(o), false, 1, 1, 0, 0.6f, false);
+}
+
+void drawSelectedFacesTree(CObject3D* o) {
+    if (o) drawFaces(o, taggedFaces(o), true, 1, 1, 0, 0.6f, true);
+}
+
+void drawSelectedFacesSelectedNode(CObject3D* o) {
+    if (!o) return;
+    CMatrix m;
+    m.Id();
+    m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    Render.LoadWorldMatrix(m);
+    std::vector<int> faces;
+    if (SELECTED_TEMP_NODE >= 0)
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& face = o->Faces[f];
+            if (!complete(face)) continue;
+            for (const CVertex* v : face.vp)
+                if (v->Index[0] == SELECTED_TEMP_NODE) {
+                    faces.push_back(f);
+                    break;
+                }
+        }
+    drawFaces(o, faces, false, 0, 0.4f, 1, 0.3f, false);
+}
