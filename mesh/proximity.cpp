@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 bool CObject3D::Linked(CObject3D* other)
 {
@@ -14,8 +15,38 @@ bool CObject3D::Linked(CObject3D* other)
     bool pass = within(B[0], A[0], A[1]) || within(B[2], A[2], A[3]) || within(B[4], A[4], A[5]) ||
                 within(A[0], B[0], B[1]) || within(A[2], B[2], B[3]) || within(A[4], B[4], B[5]);
     if (!pass) return false;
-    for (int i = 0; i < nVertices; i++)
-        for (int j = 0; j < other->nVertices; j++)
+    // Only a vertex within m of the other object's vertex box can lie within m of one of its
+    // vertices (the margin a little wider than m for the distance's rounding): the pairs tested
+    // are those of the two objects' facing parts, not every vertex of one against every of the other.
+    const float w = 1.001f * m;
+    auto boxOf = [](const CObject3D* o, float b[6]) {
+        b[0] = b[2] = b[4] = std::numeric_limits<float>::infinity();
+        b[1] = b[3] = b[5] = -std::numeric_limits<float>::infinity();
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Calc;
+            b[0] = std::fmin(b[0], p.x), b[1] = std::fmax(b[1], p.x);
+            b[2] = std::fmin(b[2], p.y), b[3] = std::fmax(b[3], p.y);
+            b[4] = std::fmin(b[4], p.z), b[5] = std::fmax(b[5], p.z);
+        }
+    };
+    auto near = [w](const CObject3D* o, const float b[6], std::vector<int>& out) {
+        out.clear();
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Calc;
+            if (b[0] - w <= p.x && p.x <= b[1] + w && b[2] - w <= p.y && p.y <= b[3] + w && b[4] - w <= p.z &&
+                p.z <= b[5] + w)
+                out.push_back(i);
+        }
+    };
+    float boxA[6], boxB[6];
+    boxOf(this, boxA);
+    boxOf(other, boxB);
+    std::vector<int> mine, theirs;
+    near(this, boxB, mine);
+    if (mine.empty()) return false;
+    near(other, boxA, theirs);
+    for (int i : mine)
+        for (int j : theirs)
             if (vsub(Vertices[i].Calc, other->Vertices[j].Calc).Norme() < m) return true;
     return false;
 }
