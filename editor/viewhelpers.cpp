@@ -15,6 +15,11 @@ bool DontDraw(CObject3D* o) {
     return box[3] < TAG_DONTDRAW_Y;
 }
 
+bool DontDrawAdd(const CObject3D* o) {
+    if (TAG_DONTDRAW == 0 || !o) return false;
+    return TAG_DONTDRAW > 0 ? o->Coo.y > TAG_DONTDRAW_Y : o->Coo.y < TAG_DONTDRAW_Y;
+}
+
 time_t tp = 0;
 char day[16], month[16], heure[16], year[16];
 int number = 0;

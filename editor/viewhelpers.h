@@ -13,6 +13,8 @@ class CObject3D;
 extern int TAG_DONTDRAW;
 extern float TAG_DONTDRAW_Y;
 bool DontDraw(CObject3D* object);
+// The same cut for an added object, by its position's y.
+bool DontDrawAdd(const CObject3D* object);
 
 // The date stamp made once at start-up, "15_Dec_16_55_55" (day of the month, month, time), and
 // the pieces of ctime's text it is read from.

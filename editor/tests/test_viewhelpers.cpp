@@ -106,6 +106,20 @@ TEST(ViewFilters, TheHeightCutLeavesObjectsWhollyOnItsSide) {
         TAG_DONTDRAW_Y = r.y;
         EXPECT_EQ(DontDraw(&o), r.cutAway) << r.cut << " " << r.y;
     }
+    // Added objects by their position alone (its bounds would cut the first row's).
+    CObject3D a;
+    struct Added {
+        int cut;
+        float y, at;
+        bool cutAway;
+    } added[] = {{0, 2, 3, false}, {1, 2, 3, true}, {1, 2, 2, false}, {-1, 2, 1, true}, {-1, 2, 2, false}, {-1, 2, 3, false}};
+    for (const Added& r : added) {
+        TAG_DONTDRAW = r.cut;
+        TAG_DONTDRAW_Y = r.y;
+        a.Coo = vmake(0, r.at, 0);
+        a.Rare->BoxMinMax[2] = a.Rare->BoxMinMax[3] = 100;
+        EXPECT_EQ(DontDrawAdd(&a), r.cutAway) << r.cut << " " << r.at;
+    }
     TAG_DONTDRAW = 0;
     TAG_DONTDRAW_Y = 0;
 }
