@@ -24,9 +24,12 @@ bool CObject3D::Linked(CObject3D* other)
         b[1] = b[3] = b[5] = -std::numeric_limits<float>::infinity();
         for (int i = 0; i < o->nVertices; i++) {
             const CVector& p = o->Vertices[i].Calc;
-            b[0] = std::fmin(b[0], p.x), b[1] = std::fmax(b[1], p.x);
-            b[2] = std::fmin(b[2], p.y), b[3] = std::fmax(b[3], p.y);
-            b[4] = std::fmin(b[4], p.z), b[5] = std::fmax(b[5], p.z);
+            if (p.x < b[0]) b[0] = p.x;
+            if (p.x > b[1]) b[1] = p.x;
+            if (p.y < b[2]) b[2] = p.y;
+            if (p.y > b[3]) b[3] = p.y;
+            if (p.z < b[4]) b[4] = p.z;
+            if (p.z > b[5]) b[5] = p.z;
         }
     };
     auto near = [w](const CObject3D* o, const float b[6], std::vector<int>& out) {
