@@ -52,14 +52,7 @@ void firstHit(const MouseRay& ray, CObject3D* faces, float sign, bool added, boo
 int TempGetObjectMouseCloser() {
     ZOR& z = Scene;
     // 1. Draw flags.
-    for (int i = 0; i < z.NbWorldObjects; i++)
-        if (z.WorldObjects[i]) z.WorldObjects[i]->Status5 = 1;
-    for (int i = 0; i < z.NbAddedObjects; i++)
-        if (z.AddedObjects[i]) z.AddedObjects[i]->Status5 = 1;
-    Tag2SetDownDrawArtefact(&z);
-    if (TAG_DONTDRAWIMP == 1)
-        for (int i = 0; i < z.NbAddedObjects; i++)
-            if (z.AddedObjects[i] && z.AddedObjects[i]->AddedReference >= 0) z.AddedObjects[i]->Status5 = 0;
+    Tag2SetDownDrawArtefact(&z);  // every object's draw flag, copies off under TAG_DONTDRAWIMP
     // 2-3.
     const MouseRay ray = GetMouseRay();
     FACE = -1;

@@ -29,11 +29,7 @@ namespace {
 template <typename Visit>
 void searched(Visit visit) {
     ZOR& z = Scene;
-    for (int i = 0; i < z.NbWorldObjects; i++)
-        if (z.WorldObjects[i]) z.WorldObjects[i]->Status5 = 1;
-    for (int i = 0; i < z.NbAddedObjects; i++)
-        if (z.AddedObjects[i]) z.AddedObjects[i]->Status5 = 1;
-    Tag2SetDownDrawArtefact(&z);
+    Tag2SetDownDrawArtefact(&z);  // every object's draw flag, copies off under TAG_DONTDRAWIMP
     CObject3D** table = TOGGLE_ADDED == 0 ? z.WorldObjects : TOGGLE_ADDED == 1 ? z.AddedObjects : nullptr;
     const int n = TOGGLE_ADDED == 0 ? z.NbWorldObjects : TOGGLE_ADDED == 1 ? z.NbAddedObjects : 0;
     for (int i = 0; i < n && i < 8192; i++) {

@@ -242,14 +242,7 @@ int placingPick(bool withAdded) {
     ZOR& z = Scene;
     Precalcs();
     TEXTURE_FACE_POINTER = TEXTURE_FACE_POINTER2 = -1;
-    for (int i = 0; i < z.NbWorldObjects; i++)
-        if (z.WorldObjects[i]) z.WorldObjects[i]->Status5 = 1;
-    for (int i = 0; i < z.NbAddedObjects; i++)
-        if (z.AddedObjects[i]) z.AddedObjects[i]->Status5 = 1;
-    Tag2SetDownDrawArtefact(&z);
-    if (TAG_DONTDRAWIMP == 1)
-        for (int i = 0; i < z.NbAddedObjects; i++)
-            if (z.AddedObjects[i] && z.AddedObjects[i]->AddedReference >= 0) z.AddedObjects[i]->Status5 = 0;
+    Tag2SetDownDrawArtefact(&z);  // every object's draw flag, copies off under TAG_DONTDRAWIMP
     const MouseRay ray = GetMouseRay();
     const CVector pre = vadd(ray.C, vscale(ray.D, 500.0f));
     FACE = -1;
@@ -354,11 +347,7 @@ int GetObjectMouseCloser(int flag) {
     Precalcs();
     TEXTURE_FACE_POINTER = TEXTURE_FACE_POINTER2 = -1;
     const int addedAtEntry = TOGGLE_ADDED;
-    for (int i = 0; i < z.NbWorldObjects; i++)
-        if (z.WorldObjects[i]) z.WorldObjects[i]->Status5 = 1;
-    for (int i = 0; i < z.NbAddedObjects; i++)
-        if (z.AddedObjects[i]) z.AddedObjects[i]->Status5 = 1;
-    Tag2SetDownDrawArtefact(&z);
+    Tag2SetDownDrawArtefact(&z);  // every object's draw flag, copies off under TAG_DONTDRAWIMP
     const MouseRay ray = GetMouseRay();
     FACE = -1;
     Pick pick;
