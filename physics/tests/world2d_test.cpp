@@ -345,6 +345,20 @@ std::unique_ptr<CPhysic2D> grounded()
     return w;
 }
 
+// A pyramid of unit boxes ROWS wide at the bottom, side by side with 0.05 gaps, on the ground.
+void addPyramid(CPhysic2D& w, int rows)
+{
+    for (int r = 0; r < rows; r++)
+        for (int i = 0; i < rows - r; i++) {
+            CPhysicObject2D* o = w.addDynamic();
+            box(o, 0.5f, 0.5f);
+            o->x = ((float)i - (float)(rows - r - 1) * 0.5f) * 1.05f;
+            o->y = 0.5f + (float)r;
+            o->friction = 0.2f;
+            o->restitution = 0.3f;
+        }
+}
+
 TEST(World2D, PyramidAndStackRest)
 {
     // A pyramid of unit boxes (rows 1.05 apart... side by side with 0.05 gaps) and a stack of
@@ -698,15 +712,7 @@ TEST(World2D, ContactWavesMatchTheListOrder)
         auto w = grounded();
         w->contactWaves = waves == 1;
         const int rows = 12;
-        for (int r = 0; r < rows; r++)
-            for (int i = 0; i < rows - r; i++) {
-                CPhysicObject2D* o = w->addDynamic();
-                box(o, 0.5f, 0.5f);
-                o->x = ((float)i - (float)(rows - r - 1) * 0.5f) * 1.05f;
-                o->y = 0.5f + (float)r;
-                o->friction = 0.2f;
-                o->restitution = 0.3f;
-            }
+        addPyramid(*w, rows);
         // A ball thrown at the side while the pyramid settles.
         CPhysicObject2D* ball = w->addDynamicBall(0.4f);
         ball->x = -9.0f;
@@ -731,15 +737,7 @@ TEST(World2D, RestingWorldSkipsItsQuietSubsteps)
         auto w = grounded();
         w->skipQuiet = skip == 1;
         const int rows = 6;
-        for (int r = 0; r < rows; r++)
-            for (int i = 0; i < rows - r; i++) {
-                CPhysicObject2D* o = w->addDynamic();
-                box(o, 0.5f, 0.5f);
-                o->x = ((float)i - (float)(rows - r - 1) * 0.5f) * 1.05f;
-                o->y = 0.5f + (float)r;
-                o->friction = 0.2f;
-                o->restitution = 0.3f;
-            }
+        addPyramid(*w, rows);
         for (int s = 0; s < 600; s++) {
             if (s == 400) {
                 for (int i = 0; i < w->nbDynamics; i++) asleep[skip] += w->dynamics[i]->resting;

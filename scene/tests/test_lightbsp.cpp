@@ -263,6 +263,17 @@ CObject3D* Recorded(CObject3D* o) {
     return o;
 }
 
+// A libcgal-demo mesh four times its size under the box of the room cases (null: not installed).
+CObject3D* cgal(const char* name) {
+    CObject3D* e = cgalmesh::Load(name);
+    if (!e) return e;
+    for (int i = 0; i < e->nVertices; i++) e->Vertices[i].Stok = vscale(e->Vertices[i].Stok, 4.0f);
+    e->Coo.Init(5, 7, 6);
+    e->Rot.Init(0, 30, 0);
+    e->CalculateNormals(-1);
+    return Recorded(e);
+}
+
 // A plain world object as scene files hold one: the mesh wound outwards, turned over.
 CObject3D* Plain(CObject3D* outwards) {
     CObject3D* o = outwards->Inverse2();
@@ -291,15 +302,6 @@ CObject3D* Ball(float r, int n, CVector at) {
 // elephant's pieces, which are kept as cut).
 TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
     auto floor = [] { return Recorded(Ground(1, 19, 1, 19, 9.5f, 4, 0)); };
-    auto cgal = [](const char* name) {
-        CObject3D* e = cgalmesh::Load(name);
-        if (!e) return e;
-        for (int i = 0; i < e->nVertices; i++) e->Vertices[i].Stok = vscale(e->Vertices[i].Stok, 4.0f);
-        e->Coo.Init(5, 7, 6);
-        e->Rot.Init(0, 30, 0);
-        e->CalculateNormals(-1);
-        return Recorded(e);
-    };
     struct Case {
         const char* what;
         std::function<CObject3D*()> caster;
@@ -404,15 +406,6 @@ void AreasByBit(CObject3D* o, int bit, double& with, double& without) {
 // the whole mesh: curved casters shadowing themselves (a point light and a direction), a room
 // with a box, and libcgal-demo meshes under a box.
 TEST_F(Trees, BakeOfTheReachedFacesAgreesWithTheBakeOfEveryTree) {
-    auto cgal = [](const char* name) {
-        CObject3D* e = cgalmesh::Load(name);
-        if (!e) return e;
-        for (int i = 0; i < e->nVertices; i++) e->Vertices[i].Stok = vscale(e->Vertices[i].Stok, 4.0f);
-        e->Coo.Init(5, 7, 6);
-        e->Rot.Init(0, 30, 0);
-        e->CalculateNormals(-1);
-        return Recorded(e);
-    };
     struct Case {
         const char* what;
         std::function<CObject3D*()> caster;
