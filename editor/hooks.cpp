@@ -218,7 +218,6 @@ void PlayZORModule() { StandIn("PlayZORModule"); }
 void StopZORModule() { StandIn("StopZORModule"); }
 void Onglets() { StandIn("Onglets"); }
 void FilesBarDraw(int) { StandIn("FilesBarDraw"); }
-void RunAllOtherFilesInBar() { StandIn("RunAllOtherFilesInBar"); }
 void BackupFilesBarContext() { StandIn("BackupFilesBarContext"); }
 void ProcessLoadingOnTheFly() { StandIn("ProcessLoadingOnTheFly"); }
 

@@ -112,7 +112,6 @@ void PlayZORModule();
 void StopZORModule();
 void Onglets();
 void FilesBarDraw(int button);
-void RunAllOtherFilesInBar();
 void BackupFilesBarContext();
 void ProcessLoadingOnTheFly();
 // The script run's start, frame, stop and compile are editor/scriptrun.h and

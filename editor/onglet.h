@@ -75,6 +75,12 @@ class CLightmap;
 
 constexpr int SCENE_TABS = 8;  // slots of SCN_ONGLETS; the tab bar uses the first four
 constexpr int TAB_SCRIPT_SIZE = 2097152;
+constexpr int BORROWED_TABS = 64;  // entries of a tab's borrowed-tab list
+
+// A tab that this tab's running script opened as a secondary scene, and the SCENES slot it serves.
+struct BorrowedTab {
+    int tab = -1, slot = -1;
+};
 
 // Lighting values of a preset: ambient, interior and daylight colours, daylight direction.
 struct LightingValues {
@@ -217,6 +223,14 @@ public:
     anim_class Anim;                   // copyAnim: its key arrays shared
     CLightAPI Lights[NUMBER_OF_LIGHTS];
     int32_t NumberOfLights = 0;
+
+    // The tabs this tab's script borrowed (the files bar gives them back when the run ends); a
+    // switch never copies them.
+    int nBorrowed = 0;
+    BorrowedTab Borrowed[BORROWED_TABS];
+    // The positions and angles of the tab scene's world and added objects when it was borrowed,
+    // put back when it is given back (one entry per object then).
+    std::vector<CVector> SavedWorldCoo, SavedWorldRot, SavedAddedCoo, SavedAddedRot;
 };
 
 // One record per tab, null for a tab never used; NUM_SCN_ONGLETS (core) is the live tab.

@@ -12,6 +12,7 @@
 #include "editor/guitextures.h"
 #include "editor/framekeys.h"
 #include "editor/hooks.h"
+#include "editor/othertabs.h"
 #include "editor/scriptrun.h"
 #include "editor/publicvariables.h"
 #include "editor/replay.h"

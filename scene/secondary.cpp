@@ -67,6 +67,10 @@ SecondarySceneSwitch::SecondarySceneSwitch(int slot) {
     if (C3DAPIBASE* render = target->RenderDevice) {
         if (s->TextureContainer) render->SetTextureContainer(s->TextureContainer);
         if (s->LightmapContainer) render->SetLightmapContainer(s->LightmapContainer);
+        if (s->LightmapList) {
+            savedList = render->LightmapList;
+            render->LightmapList = s->LightmapList;
+        }
     }
     switched = true;
 }
@@ -79,6 +83,7 @@ SecondarySceneSwitch::~SecondarySceneSwitch() {
             render->SetTextureContainer(render->OwnTextures);
         if (render->OwnLightmaps && render->Lightmaps != render->OwnLightmaps)
             render->SetLightmapContainer(render->OwnLightmaps);
+        if (savedList) render->LightmapList = savedList;
     }
     ActualScene = saved;
     if (saved) TOGGLE_ADDED = saved->ToggleAdded;

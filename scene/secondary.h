@@ -20,6 +20,8 @@
 class ZOR;
 class Program;
 class CTextureAPIContainer;
+class CLightmap;
+class anim_class;
 
 constexpr int SECONDARY_SCENES = 8192;
 constexpr int SECONDARY_CLONE_COPY = 288;   // bytes of one saved clone record
@@ -54,6 +56,12 @@ public:
     int ReferentSlot;                      // read by the virtual-object referent code
     char FileName[1024];                   // scene file, for the referent scene manager
     int Ready;                             // 0 loading or loaded but not opened, 1 opened and registered
+    // An editor tab's scene serving the slot (1): the scene, program, containers, lightmap list
+    // and animation record are the tab's, never freed with the record; the tab takes them back
+    // when the run ends.
+    unsigned char ServedByTab = 0;
+    CList<CLightmap>* LightmapList = nullptr;  // null: the device's current list
+    anim_class* AnimRecord = nullptr;
     // What the frame of the scene it is drawn into records for its objects each pass (the
     // stencil frame: ZOR::PrepareSecondaryScenes), read by the passes that follow it (shadow
     // maps, lit passes): per object the placed matrix (null when
@@ -77,10 +85,10 @@ extern SecondaryScene* SCENES[SECONDARY_SCENES];
 
 // Makes SCENES[slot] the ActualScene for the lifetime of the object (steps 1 to 3 of a switch:
 // TOGGLE_ADDED saved into the current scene's copy and loaded from the secondary scene's, its
-// containers made current on the secondary scene's render device) and undoes it on destruction
-// (TOGGLE_ADDED stored back, the device's own containers made current again, ActualScene and
-// its TOGGLE_ADDED restored). An empty slot or
-// a record without a scene switches nothing (ok() false).
+// containers, and its lightmap list when it has one, made current on the secondary scene's render
+// device) and undoes it on destruction (TOGGLE_ADDED stored back, the device's own containers and
+// its previous list made current again, ActualScene and its TOGGLE_ADDED restored). An empty slot
+// or a record without a scene switches nothing (ok() false).
 class SecondarySceneSwitch {
 public:
     explicit SecondarySceneSwitch(int slot);
@@ -92,6 +100,7 @@ public:
 private:
     ZOR* saved = nullptr;
     ZOR* target = nullptr;
+    CList<CLightmap>* savedList = nullptr;
     bool switched = false;
 };
 

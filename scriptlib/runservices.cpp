@@ -60,6 +60,11 @@ void freeSecondaryScene(int i) {
     SCENES[i] = nullptr;
     Scene.deleteSecondaryScene(s);
     if (ActualScene == s->Scene) ActualScene = &Scene;
+    // An editor tab's scene: everything but the record is the tab's.
+    if (s->ServedByTab) {
+        delete s;
+        return;
+    }
     bool duplicated = false;
     for (SecondaryScene* o : SCENES) duplicated = duplicated || (o && o->Scene == s->Scene);
     if (!duplicated) {

@@ -56,8 +56,8 @@ void AddToProcess(ZOR* scene, int object, int operation);
 void WaitWorkTerminated();
 // Secondary scene i freed: it leaves the edited scene's list, its slot empties, and the scene, its
 // program and its containers are freed unless another slot still duplicates them (a shared scene
-// lends its parent's textures: its containers are the parent's). Nothing for an empty slot or
-// an index outside the table.
+// lends its parent's textures: its containers are the parent's); a slot an editor tab serves
+// frees its record alone. Nothing for an empty slot or an index outside the table.
 void freeSecondaryScene(int i);
 void ResetAddedMethods(ZOR* scene);
 void ProcessAddedMethods(ZOR* scene);
