@@ -48,9 +48,21 @@ bool CObject3D::Linked(CObject3D* other)
     near(this, boxB, mine);
     if (mine.empty()) return false;
     near(other, boxA, theirs);
-    for (int i : mine)
-        for (int j : theirs)
-            if (vsub(Vertices[i].Calc, other->Vertices[j].Calc).Norme() < m) return true;
+    // The square root is correctly rounded and increasing: the distance is below m exactly when
+    // its square is at most the largest float whose root is still below m.
+    static const float below = [m] {
+        float t = m * m;
+        while (std::sqrt(t) >= m) t = std::nextafter(t, 0.0f);
+        while (std::sqrt(std::nextafter(t, m)) < m) t = std::nextafter(t, m);
+        return t;
+    }();
+    for (int i : mine) {
+        const CVector& p = Vertices[i].Calc;
+        for (int j : theirs) {
+            const CVector d = vsub(p, other->Vertices[j].Calc);
+            if (d.x * d.x + d.y * d.y + d.z * d.z <= below) return true;
+        }
+    }
     return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "mesh/object3d.h"
 
+#include <utility>
 #include <vector>
 
 // The kind of a world object: 0 a room seen from inside, 1 a solid seen from outside, 2 exterior.
@@ -45,6 +46,11 @@ inline void BoxOfVertices(CObject3D* o, bool world) {
         if (p.z > b[5]) b[5] = p.z;
     }
 }
+
+// The pairs (i, j), i < j, of the n objects (null entries allowed) whose contact (Linked) or
+// holding of a box centre can succeed, found by their boxes alone, ordered by i then j: every
+// other pair fails both tests. The boxes are those of the objects' world vertices.
+std::vector<std::pair<int, int>> WorldLinkCandidates(CObject3D* const* objects, int n);
 
 // The sample points from which the PVS build casts its rays out of a source's box, for one of the
 // seven directions (-x, +x, +y, -y, +z, -z, none) in that order: along the box's middle line on

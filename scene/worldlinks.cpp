@@ -10,8 +10,11 @@
 #include "scene/objectpasses.h"
 #include "scene/worldboxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <utility>
 #include <vector>
 
 SceneWalk::SceneWalk(ZOR* scene, const char* what) : z(scene), held(false), outer(false) {
@@ -43,6 +46,64 @@ void ZOR::AddLink(int a, int b) {
     if (B.NbNeighbours < 64) B.Neighbours[B.NbNeighbours++] = (int16_t)a;
 }
 
+namespace {
+
+// How far past its box a pair test can reach: more than the contact margin of two objects'
+// vertices (0.1, widened by 1.001 for rounding). Rounding is monotone, so a pair whose widened
+// spans are apart on some axis fails both the contact and the holding test there.
+constexpr float REACH = 0.25f;
+
+// An object's span on each axis: its box widened by REACH, its box centre included (the centre
+// of an object without vertices, 0, lies outside its empty box). A span that is not a number
+// reaches everywhere.
+struct Span {
+    float lo[3], hi[3];
+};
+
+Span SpanOf(const float* b) {
+    Span s;
+    for (int k = 0; k < 3; k++) {
+        const float c = 0.5f * (b[2 * k] + b[2 * k + 1]);
+        float lo = b[2 * k] < c ? b[2 * k] : c, hi = b[2 * k + 1] > c ? b[2 * k + 1] : c;
+        lo -= REACH;
+        hi += REACH;
+        if (std::isnan(lo) || std::isnan(hi) || std::isnan(c)) {
+            lo = -std::numeric_limits<float>::infinity();
+            hi = std::numeric_limits<float>::infinity();
+        }
+        s.lo[k] = lo;
+        s.hi[k] = hi;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> WorldLinkCandidates(CObject3D* const* objects, int n) {
+    std::vector<Span> spans((size_t)(n > 0 ? n : 0));
+    std::vector<int> order;
+    for (int i = 0; i < n; i++)
+        if (objects[i]) {
+            spans[i] = SpanOf(objects[i]->Rare->BoxMinMax);
+            order.push_back(i);
+        }
+    // A sweep along x: each object meets the ones starting inside its span, then y and z decide.
+    std::sort(order.begin(), order.end(), [&spans](int a, int b) {
+        return spans[a].lo[0] < spans[b].lo[0] || (spans[a].lo[0] == spans[b].lo[0] && a < b);
+    });
+    std::vector<std::pair<int, int>> pairs;
+    for (size_t k = 0; k < order.size(); k++) {
+        const Span& a = spans[order[k]];
+        for (size_t m = k + 1; m < order.size() && spans[order[m]].lo[0] <= a.hi[0]; m++) {
+            const Span& b = spans[order[m]];
+            if (a.lo[1] <= b.hi[1] && b.lo[1] <= a.hi[1] && a.lo[2] <= b.hi[2] && b.lo[2] <= a.hi[2])
+                pairs.emplace_back(std::min(order[k], order[m]), std::max(order[k], order[m]));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
 void ZOR::CalcLinks() {
     if (NbWorldObjects <= 0) return;
     SceneWalk walk(this, "the link computation");
@@ -54,27 +115,34 @@ void ZOR::CalcLinks() {
         BoxOfVertices(WorldObjects[i], true);
         WorldObjects[i]->Radius = WorldObjects[i]->CalculateRadius();
     });
-    for (int i = 0; i < N; i++) {
+    // Only pairs whose spans meet can touch or hold one another; taken in the order of i then j,
+    // the lists come out as a walk over every pair makes them.
+    const std::vector<std::pair<int, int>> pairs = WorldLinkCandidates(WorldObjects, N);
+    for (const auto& [i, j] : pairs) {
         CObject3D* a = WorldObjects[i];
-        if (!a) continue;
-        for (int j = i + 1; j < N; j++) {
-            CObject3D* b = WorldObjects[j];
-            if (!b) continue;
-            if (a->nFaces <= 511 && b->nFaces <= 511 && a->Linked(b)) {
-                if (LinkOk(i, j)) AddLink(i, j);
-            } else if ((WorldKind(a) == 2) == (WorldKind(b) == 2) && InsideBox(BoxCentre(b->Rare->BoxMinMax), a->Rare->BoxMinMax, 0.0f)) {
-                AddLink(i, j);
-            }
+        CObject3D* b = WorldObjects[j];
+        if (a->nFaces <= 511 && b->nFaces <= 511 && a->Linked(b)) {
+            if (LinkOk(i, j)) AddLink(i, j);
+        } else if ((WorldKind(a) == 2) == (WorldKind(b) == 2) && InsideBox(BoxCentre(b->Rare->BoxMinMax), a->Rare->BoxMinMax, 0.0f)) {
+            AddLink(i, j);
         }
     }
-    // An object left alone joins every object (itself included) that holds its box's centre.
+    // An object left alone joins every object (itself included) that holds its box's centre: those
+    // are among the pairs met above, in increasing order once the object itself is put in.
+    std::vector<std::vector<int>> near((size_t)N);
+    for (const auto& [i, j] : pairs) {
+        near[i].push_back(j);
+        near[j].push_back(i);
+    }
     for (int i = 0; i < N; i++) {
         CObject3D* a = WorldObjects[i];
         if (!a || ZoneNeighbours[i].NbNeighbours != 0) continue;
         const CVector c = BoxCentre(a->Rare->BoxMinMax);
-        for (int j = 0; j < N; j++) {
+        std::vector<int>& holders = near[i];
+        holders.insert(std::lower_bound(holders.begin(), holders.end(), i), i);
+        for (int j : holders) {
             CObject3D* b = WorldObjects[j];
-            if (b && WorldKind(b) != 1 && InsideBox(c, b->Rare->BoxMinMax, 0.0f)) AddLink(j, i);
+            if (WorldKind(b) != 1 && InsideBox(c, b->Rare->BoxMinMax, 0.0f)) AddLink(j, i);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collision/bsplight.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/levels.h"
 #include "scene/worldboxes.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -150,6 +152,148 @@ TEST_F(Scene0, LinkListsStopAtSixtyFour) {
     Light(0, vmake(50, 5, 50));
     z->Boxes(-1);
     EXPECT_EQ(W(0)->LightSlots[0], 0);
+}
+
+// The links as a walk over every pair of objects makes them, contact measured between every
+// pair of vertices (on the boxes the link computation left): what that computation must find.
+std::vector<std::vector<int>> PlainLinks(ZOR& z) {
+    const int N = z.NbWorldObjects;
+    std::vector<std::vector<int>> L((size_t)N);
+    auto add = [&L](int a, int b) {
+        if (L[a].size() < 64) L[a].push_back(b);
+        if (L[b].size() < 64) L[b].push_back(a);
+    };
+    auto contact = [](CObject3D* a, CObject3D* b) {
+        const float* A = a->Rare->BoxMinMax;
+        const float* B = b->Rare->BoxMinMax;
+        auto within = [](float v, float lo, float hi) { return lo - 0.1f < v && v < hi + 0.1f; };
+        if (!(within(B[0], A[0], A[1]) || within(B[2], A[2], A[3]) || within(B[4], A[4], A[5]) ||
+              within(A[0], B[0], B[1]) || within(A[2], B[2], B[3]) || within(A[4], B[4], B[5])))
+            return false;
+        for (int i = 0; i < a->nVertices; i++)
+            for (int j = 0; j < b->nVertices; j++)
+                if (vsub(a->Vertices[i].Calc, b->Vertices[j].Calc).Norme() < 0.1f) return true;
+        return false;
+    };
+    for (int i = 0; i < N; i++)
+        for (int j = i + 1; j < N; j++) {
+            CObject3D *a = z.WorldObjects[i], *b = z.WorldObjects[j];
+            if (!a || !b) continue;
+            if (a->nFaces <= 511 && b->nFaces <= 511 && contact(a, b)) {
+                if (z.LinkOk(i, j)) add(i, j);
+            } else if ((WorldKind(a) == 2) == (WorldKind(b) == 2) && InsideBox(BoxCentre(b->Rare->BoxMinMax), a->Rare->BoxMinMax, 0.0f)) {
+                add(i, j);
+            }
+        }
+    for (int i = 0; i < N; i++) {
+        CObject3D* a = z.WorldObjects[i];
+        if (!a || !L[i].empty()) continue;
+        const CVector c = BoxCentre(a->Rare->BoxMinMax);
+        for (int j = 0; j < N; j++)
+            if (z.WorldObjects[j] && WorldKind(z.WorldObjects[j]) != 1 && InsideBox(c, z.WorldObjects[j]->Rare->BoxMinMax, 0.0f)) add(j, i);
+    }
+    return L;
+}
+
+// A libcgal-demo mesh scaled to about `size` across, placed at `at` as a world object of `kind`.
+CObject3D* CgalPlaced(const char* name, float size, CVector at, float turn, int kind) {
+    CObject3D* o = cgalmesh::Load(name);
+    if (!o) return nullptr;
+    float r = 0;
+    for (int i = 0; i < o->nVertices; i++) r = std::max(r, std::sqrt(o->Vertices[i].Stok.Norme2()));
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, 0.5f * size / r);
+    o->CalculateNormals(-1);
+    o->Coo = at;
+    o->Rot.Init(0, turn, 0);
+    o->Attribut[0] = kind;
+    return o;
+}
+
+TEST_F(Scene0, LinksFromBoxesMatchEveryPairWalked) {
+    // Each scene mixes contacts at and around the vertex margin, boxes holding others' centres,
+    // objects of 512 faces or more, every kind, and objects whose box holds nothing.
+    struct Scene {
+        const char* name;
+        std::function<void(ZOR&, std::mt19937&)> build;
+        int minLinks;  // links the scene must make at least (the comparison is not vacuous)
+    };
+    const Scene scenes[] = {
+        {"gaps around the margin",
+         [](ZOR& s, std::mt19937&) {
+             float x = 0;
+             for (float gap : {0.0f, 0.05f, 0.0999f, 0.1f, 0.1001f, 0.2f, 0.25f, 0.3f, 0.0f, 1.0f}) {
+                 AddWorld(s, Solid(vmake(x, 0, 0), vmake(x + 2, 2, 2)));
+                 x += 2 + gap;
+             }
+             for (float dy : {0.0f, 0.09f, 0.11f}) AddWorld(s, Room(vmake(0, 2 + dy, 0), vmake(x, 12, 2)));
+         },
+         8},
+        {"seeded boxes, some snapped together",
+         [](ZOR& s, std::mt19937& g) {
+             std::uniform_real_distribution<float> at(0, 40), size(0.5f, 6), snap(0, 1);
+             std::vector<CVector> his;
+             for (int i = 0; i < 180; i++) {
+                 CVector lo = vmake(at(g), at(g), at(g));
+                 if (!his.empty() && snap(g) < 0.3f) lo.x = his[g() % his.size()].x + (snap(g) < 0.5f ? 0.0f : 0.08f);
+                 const CVector hi = vadd(lo, vmake(size(g), size(g), size(g)));
+                 his.push_back(hi);
+                 const int kind = (int)(g() % 3);
+                 AddWorld(s, kind == 0 ? Room(lo, hi) : Solid(lo, hi, kind));
+             }
+         },
+         60},
+        {"large tiles, crowds past 64, empty and broken objects",
+         [](ZOR& s, std::mt19937& g) {
+             AddWorld(s, Tile(16));
+             AddWorld(s, Room(vmake(-5, -5, -5), vmake(60, 20, 60)));
+             std::uniform_real_distribution<float> at(0, 14);
+             for (int i = 0; i < 80; i++) {
+                 const float x = at(g), zz = at(g);
+                 AddWorld(s, Solid(vmake(x, 8, zz), vmake(x + 2, 10, zz + 2), 1 + (int)(g() % 2)));
+             }
+             CObject3D* empty = new CObject3D;
+             empty->Coo.Init(0, 0, 0);
+             AddWorld(s, empty);
+             CObject3D* lost = Solid(vmake(1, 1, 1), vmake(2, 2, 2), 2);
+             lost->Coo.x = std::nanf("");
+             AddWorld(s, lost);
+             s.WorldObjects[s.NbWorldObjects++] = nullptr;
+             AddWorld(s, Ground(-10, 70, -10, 70, 10, 4));
+         },
+         150},
+        {"libcgal-demo meshes side by side and through each other",
+         [](ZOR& s, std::mt19937& g) {
+             const char* names[] = {"P", "cross", "geosphere", "icosahedron", "joint", "hedra", "ellipsoid", "cactus", "anchor", "elephant"};
+             std::uniform_real_distribution<float> size(2, 6), turn(0, 360), shift(0, 1);
+             for (int i = 0; i < 40; i++) {
+                 const char* name = names[g() % (sizeof names / sizeof *names)];
+                 const CVector at = vmake(4.0f * (i % 8), 3.0f * ((i / 8) % 2), 4.0f * (i / 16));
+                 const float d = size(g), t = turn(g);
+                 const int kind = (int)(g() % 3);
+                 if (CObject3D* o = CgalPlaced(name, d, at, t, kind)) AddWorld(s, o);
+                 // A twin close enough for its vertices to touch, or only its box.
+                 if (shift(g) < 0.4f)
+                     if (CObject3D* o = CgalPlaced(name, d, vadd(at, vmake(shift(g) < 0.5f ? 0.05f : 0.4f, 0, 0)), t, kind)) AddWorld(s, o);
+             }
+             AddWorld(s, Room(vmake(-4, -4, -4), vmake(34, 8, 14)));
+         },
+         40},
+    };
+    for (const Scene& c : scenes) {
+        std::mt19937 g(1234);
+        c.build(*z, g);
+        for (int i = 0; i < z->NbWorldObjects; i++)
+            if (W(i)) W(i)->Calculate();
+        z->CalcLinks();
+        const std::vector<std::vector<int>> plain = PlainLinks(*z);
+        int links = 0;
+        for (int i = 0; i < z->NbWorldObjects; i++) {
+            EXPECT_EQ(Links(i), plain[i]) << c.name << ", object " << i;
+            links += (int)plain[i].size();
+        }
+        EXPECT_GE(links, c.minLinks) << c.name;
+        z->Clean();
+    }
 }
 
 TEST_F(Scene0, GroundContinuityBetweenExteriorTiles) {
