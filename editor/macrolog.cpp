@@ -152,7 +152,11 @@ const char* script_log(int type, const char* text)
     case -2: n = std::snprintf(line, sizeof line, "TOK %s", text); break;
     case 1: n = std::snprintf(line, sizeof line, "%s %3.3f %3.3f %3.3f", k, p1, p2, p3); break;
     case 2: n = std::snprintf(line, sizeof line, "%s %3.3f %3.3f %d", k, p2, p1, g.num * 2); break;
-    case 3: n = std::snprintf(line, sizeof line, "%s %3.3f %3.3f %3.3f %d", k, p1 * 0.5f, p2, p3, g.num / 2); break;
+    // The tunnel of the bevel style has whole steps: its line says so by a fifth number, 1.
+    case 3:
+        n = g.style ? std::snprintf(line, sizeof line, "%s %3.3f %3.3f %3.3f %d 1", k, p1 * 0.5f, p2, p3, g.num)
+                    : std::snprintf(line, sizeof line, "%s %3.3f %3.3f %3.3f %d", k, p1 * 0.5f, p2, p3, g.num / 2);
+        break;
     case 4:
         n = std::snprintf(line, sizeof line, "%s %3.3f %3.3f %3.3f %3.3f %d %3.3f %3.3f", k, p1 * 2, p2, p3, p4 * 0.5f,
                           g.num, -1.0, 0.0);

@@ -5,6 +5,8 @@
 #include "core/str.h"
 #include "editor/bakekeywords.h"
 #include "editor/macrolog.h"
+#include "editor/placementkeywords.h"
+#include "editor/selectionkeywords.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
 
@@ -16,7 +18,12 @@ ZOR* ScriptCommandScene = nullptr;
 bool (*ScriptStringCommand)(int index, const char* const* words, int count) = nullptr;
 
 const KeywordFamilyRow KEYWORD_CHAIN[] = {
+    {"primitives: ADD CUBE ... ADD DOME, ADD OBJ1 ... ADD OBJ4", PrimitiveKeywords},
     {"texture bakes: IMPOSTOR TEXTURE, ETOILE TEXTURE, COLORMAP, MAPPING APPROX, RETEXTURING", BakeKeywords},
+    {"selection and tagging: SELECTED, VERTICES SELECT, FACES SELECT, TAG, TAGALL, UNTAG, TAGS RESET, TAGCLOSE, "
+     "FULLTAGCLOSE, SELECTBYNAMES ... INVSELECTION",
+     SelectionKeywords},
+    {"picking and face creation: WOS, CREATEFACE", PickKeywords},
     {nullptr, nullptr},
 };
 

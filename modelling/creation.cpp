@@ -74,35 +74,33 @@ void dropCollapsedFaces(CObject3D* o)
 
 CObject3D* bevelled(CObject3D* o, int kind) { return BevelledObject(o, 0.4f, kind); }
 
-// The primitive of command id; a dome gets radius *domeRadius when given (built around the
-// selection), else 2 dx.
-CObject3D* primitive(int id, const float* domeRadius)
+// The primitive of a macro line's arguments (index: the line's key in script_strings, 1 to 16);
+// bevelled when bevel is set and the primitive bevels.
+CObject3D* buildPrimitive(int index, const PrimitiveArguments& a, bool bevel)
 {
-    const ParamGen& g = PGActif;
-    const float dx = (float)g.dx, dy = (float)g.dy, dz = (float)g.dz, p = (float)g.p;
-    const int num = g.num;
+    const float* f = a.f;
+    const int* k = a.n;
     int kind = 0, bevelKind = -1;  // -1: the primitive is never bevelled
     bool invert = false, invertAfterPlacing = false;
     CObject3D* o = new CObject3D;
-    switch (id) {
-    case 40069: o->Cube2i(dx, dy, dz); bevelKind = 0; break;
-    case 40070: o->Cylindre2pair(dy, dx, 2 * num); bevelKind = 0; break;
-    case 40071:
-        if (g.style) o->Tunnel2(0.5f * dx, dy, dz, num);
-        else o->Tunnel(0.5f * dx, dy, dz, num / 2);
+    switch (index) {
+    case 1: o->Cube2i(f[0], f[1], f[2]); bevelKind = 0; break;
+    case 2: o->Cylindre2pair(f[0], f[1], k[0]); bevelKind = 0; break;
+    case 3:
+        if (k[1]) o->Tunnel2(f[0], f[1], f[2], k[0]);
+        else o->Tunnel(f[0], f[1], f[2], k[0]);
         break;
-    case 40072: o->Escalier(2 * dx, dy, dz, 0.5f * p, num, -1, 0); bevelKind = 0; break;
-    case 40073: o->Escalier(2 * dx, dy, dz, 0.5f * p, num, 0.75f * dz, 45.0f * (float)g.dq / (float)num); bevelKind = 0; break;
-    case 40074: o->OpenSphere(dx, num); kind = 1; bevelKind = 0; break;
-    case 40170: {
-        o->Prism(dx, dy);
+    case 4: case 5: o->Escalier(f[0], f[1], f[2], f[3], k[0], f[4], f[5]); bevelKind = 0; break;
+    case 6: o->OpenSphere(f[0], k[0]); kind = 1; bevelKind = 0; break;
+    case 7: o->FlatGrid(f[0], f[1], k[0]); kind = 2; bevelKind = 0; break;
+    case 8: {
+        o->Prism(f[0], f[1]);
         o = replaced(o, o->OptimizeMeshBoolean());
         bevelKind = 0;
         break;
     }
-    case 40203: o->FlatGrid(dx * (float)num, dz * (float)num, num); kind = 2; bevelKind = 0; break;
-    case 40212: {
-        o->Arc(dx, dx / p, num);
+    case 9: {
+        o->Arc(f[0], f[1], k[0]);
         CObject3D* c = o->Duplicate2();
         ReleaseObject(o);
         o = c->OptimizeMeshBoolean();
@@ -113,10 +111,10 @@ CObject3D* primitive(int id, const float* domeRadius)
         invertAfterPlacing = true;
         break;
     }
-    case 342: o->OpenSphereTri(dx, num); kind = 1; bevelKind = 0; break;
-    case 592: o->Tore(dx, 0.5f * dz, (3 * num) / 2); kind = 1; bevelKind = 1; break;
-    case 593: {
-        o->Arc1(0.8f * dx, dx, 2 * dx, num);
+    case 10: o->OpenSphereTri(f[0], k[0]); kind = 1; bevelKind = 0; break;
+    case 11: o->OpenSphere3(f[0], 32); kind = 1; invert = true; break;
+    case 12: {
+        o->Arc1(0.8f * f[0], f[0], 2 * f[0], k[0]);
         CMatrix M;
         M.Id();
         M.Scaling(1, -1, 1);
@@ -132,10 +130,11 @@ CObject3D* primitive(int id, const float* domeRadius)
         invertAfterPlacing = true;
         break;
     }
-    case 626: o->Cone(dy, dx, 2 * num); kind = 1; bevelKind = 0; invert = true; break;
-    case 15110: o->OpenSphere3(dx, 32); kind = 1; invert = true; break;
-    case 16616: o->Disk(2 * dx, g.dx * num, num); kind = 2; bevelKind = 0; invert = true; break;
-    case 16708: o->Dome(domeRadius ? *domeRadius : 2 * dx, num); kind = 2; bevelKind = 0; invert = true; break;
+    // The line carries the base radius first and the height second.
+    case 13: o->Cone(f[1], f[0], 2 * k[0]); kind = 1; bevelKind = 0; invert = true; break;
+    case 14: o->Tore(f[0], f[1], k[0]); kind = 1; bevelKind = 1; break;
+    case 15: o->Disk(2 * f[0], k[0], k[1]); kind = 2; bevelKind = 0; invert = true; break;
+    case 16: o->Dome(2 * f[0], k[0]); kind = 2; bevelKind = 0; invert = true; break;
     default: ReleaseObject(o); return nullptr;
     }
     if (!o) return nullptr;
@@ -145,15 +144,65 @@ CObject3D* primitive(int id, const float* domeRadius)
     o->Rot.Init(0, 0, 0);
     o->Status = kind;
     if (invertAfterPlacing) o->InverseOrientation();
-    if (PGEdit.style == 1 && bevelKind >= 0 && !(o = bevelled(o, bevelKind))) return nullptr;
+    if (bevel && bevelKind >= 0 && !(o = bevelled(o, bevelKind))) return nullptr;
     std::snprintf(o->Name, sizeof o->Name, "%s", ObjectBaseName);
     ResetRefTag(o);
     return o;
 }
 
+// The line index of primitive command id (0: not a primitive).
+int primitiveIndex(int id)
+{
+    static const int ids[17] = {0, 40069, 40070, 40071, 40072, 40073, 40074, 40203, 40170, 40212,
+                                342, 15110, 593, 626, 592, 16616, 16708};
+    for (int i = 1; i < 17; i++)
+        if (ids[i] == id) return i;
+    return 0;
+}
+
+// The primitive of command id; a dome gets radius *domeRadius when given (built around the
+// selection), else 2 dx.
+CObject3D* primitive(int id, const float* domeRadius)
+{
+    const int index = primitiveIndex(id);
+    if (!index) return nullptr;
+    PrimitiveArguments a = PrimitiveArgumentsOf(index);
+    if (index == 16 && domeRadius) a.f[0] = 0.5f * *domeRadius;
+    return buildPrimitive(index, a, PGEdit.style == 1);
+}
+
 }  // namespace
 
 CObject3D* CreatePrimitiveObject(int id) { return primitive(id, nullptr); }
+
+PrimitiveArguments PrimitiveArgumentsOf(int index)
+{
+    const ParamGen& g = PGActif;
+    const float dx = (float)g.dx, dy = (float)g.dy, dz = (float)g.dz, p = (float)g.p, num = (float)g.num;
+    PrimitiveArguments a{};
+    switch (index) {
+    case 1: a = {{dx, dy, dz}, {}}; break;
+    case 2: a = {{dy, dx}, {g.num * 2}}; break;
+    // The bevel style chooses the tunnel of full steps, which the line says by its flag.
+    case 3: a = {{dx * 0.5f, dy, dz}, {g.style ? g.num : g.num / 2, g.style ? 1 : 0}}; break;
+    case 4: a = {{dx * 2, dy, dz, p * 0.5f, -1.0f, 0.0f}, {g.num}}; break;
+    case 5: a = {{dx * 2, dy, dz, p * 0.5f, dz * 0.75f, num != 0 ? (float)g.dq * 45.0f / num : 0.0f}, {g.num}}; break;
+    case 6: case 10: case 11: case 12: case 16: a = {{dx}, {g.num}}; break;
+    case 7: a = {{dx * num, dz * num}, {g.num}}; break;
+    case 8: a = {{dx, dy}, {}}; break;
+    case 9: a = {{dx, p != 0 ? dx / p : 0.0f}, {g.num}}; break;
+    case 13: a = {{dx, dy}, {g.num}}; break;
+    case 14: a = {{dx, dz * 0.5f}, {g.num * 3 / 2}}; break;
+    case 15: a = {{dx}, {g.dx * g.num, g.num}}; break;
+    default: break;
+    }
+    return a;
+}
+
+CObject3D* CreatePrimitiveFromLine(int index, const PrimitiveArguments& a, bool bevel)
+{
+    return buildPrimitive(index, a, bevel);
+}
 
 CObject3D* BevelledObject(CObject3D* o, float width, int kind)
 {

@@ -43,3 +43,19 @@ CObject3D* VerifTextures(CObject3D* o);
 // PGActif's sizes, bevelled when PGEdit's style is 1 and the primitive bevels; rotation zero,
 // kind as the command sets it, named after ObjectBaseName, tags reset. Null for other ids.
 CObject3D* CreatePrimitiveObject(int id);
+
+// The numbers of a primitive's macro line ("ADD CUBE" a b c ...): its floats and its ints, each in
+// the order the line gives them. Index: the line's key in script_strings, 1 ("ADD CUBE") to 16
+// ("ADD DOME").
+struct PrimitiveArguments {
+    float f[6];
+    int n[2];
+};
+// The numbers the command of primitive index records from PGActif (the tunnel's flag is the bevel
+// style, which makes its steps whole).
+PrimitiveArguments PrimitiveArgumentsOf(int index);
+// The primitive that a line of the index builds from its numbers, bevelled when bevel is set and
+// the primitive bevels (not the tunnel nor the environment sphere); kind, rotation, name and tags
+// as the command gives them. The command builds its object through it from PrimitiveArgumentsOf,
+// so a recorded line replays to the command's object. Null for another index.
+CObject3D* CreatePrimitiveFromLine(int index, const PrimitiveArguments& a, bool bevel);

@@ -45,9 +45,9 @@ void WaitGenerationDialog()
 
 namespace {
 
-// The creation position next to o (null: none to anchor on); its world bounds are refreshed first
-// when refresh is set.
-CVector processGenerate(CObject3D* o, bool refresh)
+// The position next to o by the placement mode (null: none to anchor on, the origin); its world
+// bounds are refreshed first when refresh is set.
+CVector placement(CObject3D* o, bool refresh)
 {
     if (o && refresh) {
         o->Calculate();
@@ -64,7 +64,6 @@ CVector processGenerate(CObject3D* o, bool refresh)
             b[5] = std::fmax(b[5], p.z);
         }
     }
-    if (PGEdit.ask) WaitGenerationDialog();
     CVector a = vmake(0, 0, 0);
     if (o) {
         const float h = (float)(PGEdit.dy / 2);
@@ -75,7 +74,24 @@ CVector processGenerate(CObject3D* o, bool refresh)
         default: break;
         }
     }
-    return vadd(LOCAL_CREATE_OBJECT, a);
+    return a;
+}
+
+// The creation position next to o: the generation dialog first when it asks, then the placement,
+// then the creation offset.
+CVector processGenerate(CObject3D* o, bool refresh)
+{
+    if (o && refresh) placement(o, true);
+    if (PGEdit.ask) WaitGenerationDialog();
+    return vadd(LOCAL_CREATE_OBJECT, placement(o, false));
+}
+
+// The object at the current index of a list; null when the list is empty or the index lies
+// outside it.
+CObject3D* at(CObject3D** list, int count)
+{
+    const int i = Scene.CurrentWorldObject;
+    return count > 0 && i >= 0 && i < count && i < SCENE_OBJECTS ? list[i] : nullptr;
 }
 
 }  // namespace
@@ -101,4 +117,13 @@ CVector ProcessGenerateParametersAdded()
 CVector ProcessGenerateParameters()
 {
     return TOGGLE_ADDED ? ProcessGenerateParametersAdded() : ProcessGenerateParametersWorld();
+}
+
+CVector ProcessGenerateParametersSWorld() { return placement(at(Scene.WorldObjects, Scene.NbWorldObjects), true); }
+
+CVector ProcessGenerateParametersSAdded() { return placement(at(Scene.AddedObjects, Scene.NbAddedObjects), true); }
+
+CVector ProcessGenerateParametersS()
+{
+    return TOGGLE_ADDED ? ProcessGenerateParametersSAdded() : ProcessGenerateParametersSWorld();
 }

@@ -39,3 +39,10 @@ void WaitGenerationDialog();
 CVector ProcessGenerateParameters();
 CVector ProcessGenerateParametersWorld();
 CVector ProcessGenerateParametersAdded();
+// The macro language's placement of a new object by the placement mode of PGEdit, without the
+// dialog or the creation offset: next to the current world object (SWorld), added object
+// (SAdded) or the mode's (S). The anchor's world bounds are rewritten first; without objects in
+// the list, or with the current index outside it, the origin.
+CVector ProcessGenerateParametersSWorld();
+CVector ProcessGenerateParametersSAdded();
+CVector ProcessGenerateParametersS();

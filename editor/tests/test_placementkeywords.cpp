@@ -1,0 +1,144 @@
+// The primitive, placement and conversion keywords, run through script_command on scenes built in
+// memory: a primitive command's object against the object its recorded line builds.
+#include "core/framestate.h"
+#include "editor/macrolog.h"
+#include "editor/scriptcommand.h"
+#include "editor/tests/memoryscene.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/creation.h"
+#include "modelling/genparams.h"
+#include "scene/banks.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace memoryscene;
+
+bool run(const std::string& line)
+{
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back(0);
+    return script_command(text.data(), &Scene);
+}
+
+struct Placement : ::testing::Test {
+    void SetUp() override { reset(); }
+    void TearDown() override
+    {
+        reset();
+        for (CObject3D*& b : Bank_Object) FreeObject(b), b = nullptr;
+    }
+    void reset()
+    {
+        Clear();
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+        Scene.CurrentWorldObject = Scene.PreviousWorldObject = 0;
+        InitPG(&PGActif);
+        InitPG(&PGEdit);
+        LOCAL_CREATE_OBJECT = vmake(0, 0, 0);
+    }
+};
+
+// Where two objects differ ("" when they do not): counts, placement, kind, name, every vertex's
+// position, normal and mapping, every face's corners, texture, normal and mapping pairs.
+std::string difference(const CObject3D* a, const CObject3D* b)
+{
+    auto same = [](const CVector& p, const CVector& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+    if (a->nVertices != b->nVertices || a->nFaces != b->nFaces)
+        return "counts " + std::to_string(a->nVertices) + "/" + std::to_string(a->nFaces) + " against " +
+               std::to_string(b->nVertices) + "/" + std::to_string(b->nFaces);
+    if (!same(a->Coo, b->Coo) || !same(a->Rot, b->Rot)) return "placement";
+    if (a->Status != b->Status) return "kind " + std::to_string(a->Status) + " against " + std::to_string(b->Status);
+    if (std::strcmp(a->Name, b->Name)) return "name";
+    for (int v = 0; v < a->nVertices; v++) {
+        const CVertex &p = a->Vertices[v], &q = b->Vertices[v];
+        if (!same(p.Stok, q.Stok) || !same(p.Norm, q.Norm) || p.Map.x != q.Map.x || p.Map.y != q.Map.y)
+            return "vertex " + std::to_string(v);
+    }
+    for (int f = 0; f < a->nFaces; f++) {
+        const CFace &p = a->Faces[f], &q = b->Faces[f];
+        if (p.v0 != q.v0 || p.v1 != q.v1 || p.v2 != q.v2 || p.nT != q.nT || !same(p.Norm, q.Norm) ||
+            p.mp0.x != q.mp0.x || p.mp1.y != q.mp1.y || p.mp2.x != q.mp2.x || p.tag2 != q.tag2)
+            return "face " + std::to_string(f);
+    }
+    return "";
+}
+
+TEST_F(Placement, EachPrimitiveLineBuildsItsCommandsObject)
+{
+    static const int ids[17] = {0,   40069, 40070, 40071, 40072, 40073, 40074, 40203, 40170,
+                                40212, 342, 15110, 593,   626,   592,   16616, 16708};
+    struct Setting {
+        const char* name;
+        ParamGen g;
+    };
+    const Setting settings[] = {
+        {"defaults", {8, 4, 4, 4, 8, 0, 0, 0, 2}},
+        {"other sizes", {6, 3, 5, 2, 4, 0, 0, 0, 1}},
+        {"bevelled", {8, 4, 4, 4, 8, 1, 0, 0, 2}},
+        {"odd count, on top", {5, 2, 3, 6, 4, 0, 1, 0, 2}},
+    };
+    for (const Setting& s : settings)
+        for (int index = 1; index <= 16; index++) {
+            reset();
+            PGActif = PGEdit = s.g;
+            World(Box(vmake(3, 1, -2)));
+            Scene.CurrentWorldObject = 0;
+            ASSERT_TRUE(CreateObjectWorldFunction(ids[index], 0));
+            ASSERT_EQ(Scene.NbWorldObjects, 2) << s.name << " " << index;
+            const char* recorded = script_log(script_getId(ids[index]), "");
+            ASSERT_NE(recorded, nullptr);
+            const std::string line = recorded;
+            Scene.CurrentWorldObject = 0;
+            EXPECT_TRUE(run(line)) << line;
+            ASSERT_EQ(Scene.NbWorldObjects, 3) << s.name << ": " << line;
+            EXPECT_EQ(Scene.CurrentWorldObject, 2);
+            EXPECT_EQ(Scene.PreviousWorldObject, 0);
+            EXPECT_EQ(TOGGLE_ADDED, 0);
+            EXPECT_EQ(difference(Scene.WorldObjects[1], Scene.WorldObjects[2]), "") << s.name << ": " << line;
+        }
+}
+
+TEST_F(Placement, LinesThatMakeNoPrimitive)
+{
+    World(Box(vmake(0, 0, 0)));
+    struct Case {
+        const char* line;
+        int world;
+    };
+    const Case cases[] = {
+        {"ADD VEGETAL", 1},
+        {"ADD NOTHING 1 2 3", 1},
+        {"ADD OBJ2", 1},            // bank 1 is empty
+        {"ADD TUNNEL 2 4 4 4", 2},  // no flag: the plain tunnel
+        {"ADD CUBE", 3},            // the numbers PGActif gives
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(run(c.line)) << c.line;
+        EXPECT_EQ(Scene.NbWorldObjects, c.world) << c.line;
+    }
+    // An older tunnel line of four numbers replays to the plain tunnel.
+    CObject3D* plain = new CObject3D;
+    plain->Tunnel(2, 4, 4, 4);
+    EXPECT_EQ(Scene.WorldObjects[1]->nFaces, plain->nFaces);
+    FreeObject(plain);
+    // A bank object is copied at the placement, kind 0.
+    Bank_Object[1] = Box(vmake(7, 7, 7), 2, "banked");
+    Scene.CurrentWorldObject = 0;
+    EXPECT_TRUE(run("ADD OBJ2"));
+    ASSERT_EQ(Scene.NbWorldObjects, 4);
+    EXPECT_STREQ(Scene.WorldObjects[3]->Name, "banked");
+    EXPECT_EQ(Scene.WorldObjects[3]->Status, 0);
+    EXPECT_FLOAT_EQ(Scene.WorldObjects[3]->Coo.x, 0);
+}
+
+}  // namespace
