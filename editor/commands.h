@@ -108,3 +108,6 @@ extern void (*NavMeshTextureC)();
 // "Color at Loading" 16376), the texture gallery (16567) and the thumbnail panels of the
 // replicates (15845) and the object banks (15846) (editor/framecommands.cpp).
 const CommandRow* FrameToolCommands(int& count);
+// The conversions between the world and added lists, "To First Added" (378) and "Convert to
+// World" (277), each logging its line (editor/conversioncommands.cpp, editor/listconversion.h).
+const CommandRow* ListConversionCommands(int& count);

@@ -1,7 +1,13 @@
 // The primitive, placement and conversion keywords (editor/placementkeywords.h).
 #include "editor/placementkeywords.h"
 
+#include "animation/objecttags.h"
+#include "animation/poses.h"
 #include "core/framestate.h"
+#include "editor/listconversion.h"
+#include "modelling/cleanup.h"
+#include "modelling/orientedboxes.h"
+#include "render/3d_api_base.h"
 #include "core/str.h"
 #include "editor/macrolog.h"
 #include "editor/scriptcommand.h"
@@ -12,6 +18,8 @@
 #include "scene/zor.h"
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -53,7 +61,252 @@ PrimitiveArguments read(int index, const char* const* words)
     return a;
 }
 
+CObject3D** modeList(int& count)
+{
+    ZOR& z = Scene;
+    count = TOGGLE_ADDED ? z.NbAddedObjects : z.NbWorldObjects;
+    if (count > SCENE_OBJECTS) count = SCENE_OBJECTS;
+    return TOGGLE_ADDED ? z.AddedObjects : z.WorldObjects;
+}
+
+// The targets of the mode: the selected objects in multi-selection, else the current one.
+template <class Act>
+void eachTarget(Act act)
+{
+    int n = 0;
+    CObject3D** list = modeList(n);
+    if (TOGGLE_SELECTION) {
+        for (int i = 0; i < n; i++)
+            if (WorldObjectSelected[i] && list[i]) act(list, i);
+        return;
+    }
+    const int c = Scene.CurrentWorldObject;
+    if (c >= 0 && c < n && list[c]) act(list, c);
+}
+
+// A new added marker cube at p: texture 1023 on every face, the name, kind 0, no rotation.
+CObject3D* addMarker(const char* name, CVector p)
+{
+    ZOR& z = Scene;
+    if (z.NbAddedObjects >= SCENE_OBJECTS) return nullptr;
+    CObject3D* o = new CObject3D;
+    o->Cube(0.5f, 0.5f, 0.5f);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 1023;
+    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    o->Env = 0;
+    o->Rot.Init(0, 0, 0);
+    o->Coo = p;
+    o->Status = 0;
+    z.AddedObjects[z.NbAddedObjects++] = o;
+    return o;
+}
+
+// REPLACE1 to REPLACE4: every target replaced by a copy of the bank's object (turned inside out
+// for a world object of a non-zero kind) keeping its placement and kind.
+void replaceByBank(int bank)
+{
+    CObject3D* b = Bank_Object[bank];
+    if (!b) return;
+    const bool world = !TOGGLE_ADDED;
+    eachTarget([b, world](CObject3D** list, int i) {
+        CObject3D* old = list[i];
+        CObject3D* n = world && old->Status != 0 ? b->Inverse2() : b->Duplicate2();
+        n->Coo = old->Coo;
+        n->Rot = old->Rot;
+        n->Status = old->Status;
+        n->Modified = 1;
+        resetobjecttags(n);
+        list[i] = n;
+        DeleteSceneMesh(old);
+    });
+}
+
+void replaceLights()
+{
+    ZOR& z = Scene;
+    C3DAPIBASE* r = z.RenderDevice;
+    const int n = r ? std::min(r->NumberOfLights, NUMBER_OF_LIGHTS) : 0;
+    for (int i = 0; i < n; i++) {
+        const CLightAPI& l = r->Lights[i];
+        CObject3D* o = addMarker("LIGHTREPLACE", l.Position);
+        if (!o) break;
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "INIT : LIGHT CENTER %2.2f %2.2f %2.2f RANGE %2.2f ATT %2.3f MEDIUMD PENUMBRA2 NOTTHIS",
+                      l.Color[0], l.Color[1], l.Color[2], l.Range, l.Attenuation);
+        std::free(o->KeyNames);
+        o->KeyNames = strdup(text);
+        o->Status2 = 0;
+    }
+    if (r) r->NumberOfLights = 0;
+    z.NbLights = 0;
+}
+
+void setSelectionMode(const char* mode)
+{
+    ZOR& z = Scene;
+    z.FaceSelectionMode = z.VertexSelection = 0;
+    std::memset(WorldObjectSelected, 0, sizeof(int) * (size_t)SCENE_OBJECTS);
+    z.CurrentWorldObject = z.PreviousWorldObject = 0;
+    if (!std::strcmp(mode, "ADDED")) TOGGLE_ADDED = 1, TOGGLE_SELECTION = 0;
+    else if (!std::strcmp(mode, "WORLD")) TOGGLE_ADDED = 0, TOGGLE_SELECTION = 0;
+    else if (!std::strcmp(mode, "SELECTION")) TOGGLE_SELECTION = 1;
+    else if (!std::strcmp(mode, "NOSELECTION")) TOGGLE_SELECTION = 0;
+}
+
+CObject3D* previousOf(CObject3D** list, int n)
+{
+    const int p = Scene.PreviousWorldObject;
+    return p >= 0 && p < n ? list[p] : nullptr;
+}
+
+// BOUNDING CENTER: the rotation baked into the vertices, the object centred on its box.
+void boundingCenter(CObject3D* o)
+{
+    CMatrix m;
+    m.Id();
+    m.RotationDegre(o->Rot);
+    o->Apply(m, m);
+    o->Rot.Init(0, 0, 0);
+    const CVector c = o->BoundingCenter();
+    o->BoundingCentered();
+    o->Coo.x += c.x, o->Coo.y += c.y, o->Coo.z += c.z;
+    o->Modified = 1;
+}
+
+// CENTERSIMILI: the selected objects of the mode's list about their common centre.
+void centerSimili()
+{
+    int n = 0;
+    CObject3D** list = modeList(n);
+    double sx = 0, sy = 0, sz = 0;
+    long long count = 0;
+    for (int i = 0; i < n; i++) {
+        if (!WorldObjectSelected[i] || !list[i]) continue;
+        CObject3D* o = list[i];
+        o->Calculate();
+        for (int v = 0; v < o->nVertices; v++) sx += o->Vertices[v].Calc.x, sy += o->Vertices[v].Calc.y, sz += o->Vertices[v].Calc.z;
+        count += o->nVertices;
+    }
+    if (count == 0) return;
+    const CVector c = {(float)(sx / (double)count), (float)(sy / (double)count), (float)(sz / (double)count)};
+    for (int i = 0; i < n; i++) {
+        if (!WorldObjectSelected[i] || !list[i]) continue;
+        CObject3D* o = list[i];
+        for (int v = 0; v < o->nVertices; v++) {
+            CVertex& x = o->Vertices[v];
+            x.Stok.Init(x.Calc.x - c.x, x.Calc.y - c.y, x.Calc.z - c.z);
+        }
+        o->Coo = c;
+        o->Rot.Init(0, 0, 0);
+        o->Modified = 1;
+    }
+}
+
 }  // namespace
+
+bool PlacementKeywords(const char* const* words, int)
+{
+    const char* w0 = words[0];
+    if (is(words, 0, "FIT") && is(words, 1, "SELECTED")) {
+        int n = 0;
+        CObject3D** list = modeList(n);
+        const int c = Scene.CurrentWorldObject;
+        CObject3D* a = !TOGGLE_SELECTION && c >= 0 && c < n ? list[c] : nullptr;
+        CObject3D* b = previousOf(list, n);
+        if (a && b && a != b) FitFromSelectedVertices(a, b);
+        return true;
+    }
+    if (!std::strcmp(w0, "GROUND") || !std::strcmp(w0, "TOP")) {
+        const bool ground = !std::strcmp(w0, "GROUND");
+        eachTarget([ground](CObject3D** list, int i) {
+            resetobjecttags(ground ? ApplyToGround(list[i]) : ApplyToTop(list[i]));
+        });
+        return true;
+    }
+    if (!std::strncmp(w0, "REPLACE", 7) && w0[7] >= '1' && w0[7] <= '4' && !w0[8]) {
+        replaceByBank(w0[7] - '1');
+        return true;
+    }
+    if (!std::strncmp(w0, "POS", 3) && w0[3] >= '1' && w0[3] <= '3' && !w0[4]) {
+        PGActif.application = w0[3] - '1';
+        return true;
+    }
+    if (!std::strcmp(w0, "STYLE1") || !std::strcmp(w0, "STYLE2")) {
+        PGActif.style = w0[5] - '1';
+        return true;
+    }
+    if (is(words, 0, "REPLACE") && is(words, 1, "LIGHTS")) {
+        replaceLights();
+        return true;
+    }
+    if (is(words, 0, "TOGGLE") && is(words, 1, "ADDED")) {
+        TOGGLE_ADDED = 1 - TOGGLE_ADDED;
+        return true;
+    }
+    if (is(words, 0, "TOGGLE") && is(words, 1, "SELECTION")) {
+        std::memset(WorldObjectSelected, 0, sizeof(int) * (size_t)SCENE_OBJECTS);
+        TOGGLE_SELECTION = 1 - TOGGLE_SELECTION;
+        return true;
+    }
+    if (is(words, 0, "SETSEL")) {
+        setSelectionMode(words[1]);
+        return true;
+    }
+    if (is(words, 0, "CREATETAG")) {
+        CVector p = {0, 0, 0};
+        readFloat(words[1], p.x);
+        readFloat(words[2], p.y);
+        readFloat(words[3], p.z);
+        addMarker("TAG", p);
+        for (int i = 0; i < SCENE_OBJECTS; i++) Scene.WorldVisible[i] = Scene.AddedVisible[i] = 1;
+        return true;
+    }
+    return false;
+}
+
+bool ConversionKeywords(const char* const* words, int)
+{
+    const bool convert = is(words, 0, "CONVERT") && is(words, 1, "TO");
+    const bool world = is(words, 0, "CONVERT_TO_WORLD") || (convert && is(words, 2, "WORLD"));
+    const bool first = is(words, 0, "CONVERT_TO_ADDED_FIRST") || (convert && is(words, 2, "ADDED") && is(words, 3, "FIRST"));
+    const bool added = !first && (is(words, 0, "CONVERT_TO_ADDED") || (convert && is(words, 2, "ADDED")));
+    if (world) {
+        ConvertToWorld(TOGGLE_SELECTION != 0);
+        TOGGLE_ADDED = 0;
+        return true;
+    }
+    if (first || added) {
+        if (first) ConvertToAddedFirst(TOGGLE_SELECTION != 0);
+        else ConvertToAddedLast(TOGGLE_SELECTION != 0);
+        return true;
+    }
+    if (is(words, 0, "BOUNDING") && is(words, 1, "CENTER")) {
+        ZOR& z = Scene;
+        if (TOGGLE_SELECTION) {
+            for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++)
+                if (!TOGGLE_ADDED && WorldObjectSelected[i] && z.WorldObjects[i]) boundingCenter(z.WorldObjects[i]);
+            for (int i = 0; i < z.NbAddedObjects && i < SCENE_OBJECTS; i++)
+                if (TOGGLE_ADDED == 1 && WorldObjectSelected[i] && z.AddedObjects[i]) boundingCenter(z.AddedObjects[i]);
+        } else {
+            eachTarget([](CObject3D** list, int i) { boundingCenter(list[i]); });
+        }
+        return true;
+    }
+    if (is(words, 0, "CENTER")) {
+        ZOR& z = Scene;
+        for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++)
+            if (z.WorldObjects[i] && z.WorldObjects[i]->Modified) CleanNaN(z.WorldObjects[i]);
+        for (int i = 0; i < z.NbAddedObjects && i < SCENE_OBJECTS; i++)
+            if (z.AddedObjects[i] && z.AddedObjects[i]->Modified) CleanNaN(z.AddedObjects[i]);
+        return true;
+    }
+    if (is(words, 0, "CENTERSIMILI")) {
+        centerSimili();
+        return true;
+    }
+    return false;
+}
 
 bool PrimitiveKeywords(const char* const* words, int)
 {

@@ -7,7 +7,17 @@
 //   style is 1), placed by ProcessGenerateParametersS* (modelling/genparams.h) as a new current
 //   world object; a bank key copies that bank's object. Another key ("ADD VEGETAL") does nothing.
 //   A missing number keeps the value of PGActif that the command would have recorded.
+// PlacementKeywords: FIT SELECTED, GROUND, TOP, REPLACE1 to REPLACE4 (the targets replaced by a
+//   bank's object), POS1 to POS3 and STYLE1, STYLE2 (PGActif's placement mode and bevel style),
+//   REPLACE LIGHTS (every light a "LIGHTREPLACE" marker cube carrying its attribute text),
+//   TOGGLE ADDED, TOGGLE SELECTION, SETSEL ADDED|WORLD|SELECTION|NOSELECTION, CREATETAG x y z.
+// ConversionKeywords: CONVERT TO WORLD, CONVERT TO ADDED [FIRST] (and CONVERT_TO_...), the very
+//   conversions of the commands 277 and 378 (editor/listconversion.h), so that their recorded
+//   lines replay to the same scene; BOUNDING CENTER; CENTER (the changed objects' invalid
+//   coordinates repaired, nothing moved); CENTERSIMILI.
 // Main thread, through script_command (editor/scriptcommand.h).
 #pragma once
 
+bool PlacementKeywords(const char* const* words, int count);
 bool PrimitiveKeywords(const char* const* words, int count);
+bool ConversionKeywords(const char* const* words, int count);

@@ -18,7 +18,12 @@ ZOR* ScriptCommandScene = nullptr;
 bool (*ScriptStringCommand)(int index, const char* const* words, int count) = nullptr;
 
 const KeywordFamilyRow KEYWORD_CHAIN[] = {
+    {"selection and placement: FIT SELECTED, GROUND, TOP, REPLACE1..4, POS1..3, STYLE1, STYLE2, REPLACE LIGHTS, "
+     "TOGGLE ADDED, TOGGLE SELECTION, SETSEL, CREATETAG",
+     PlacementKeywords},
     {"primitives: ADD CUBE ... ADD DOME, ADD OBJ1 ... ADD OBJ4", PrimitiveKeywords},
+    {"conversions: CONVERT TO WORLD, CONVERT TO ADDED [FIRST], BOUNDING CENTER, CENTER, CENTERSIMILI",
+     ConversionKeywords},
     {"texture bakes: IMPOSTOR TEXTURE, ETOILE TEXTURE, COLORMAP, MAPPING APPROX, RETEXTURING", BakeKeywords},
     {"selection and tagging: SELECTED, VERTICES SELECT, FACES SELECT, TAG, TAGALL, UNTAG, TAGS RESET, TAGCLOSE, "
      "FULLTAGCLOSE, SELECTBYNAMES ... INVSELECTION",

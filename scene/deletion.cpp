@@ -594,3 +594,159 @@ bool InsertAddedAt(int n) {
     RenumberAdded(z, count + 1, [n](int i) { return i >= n ? i + 1 : i; });
     return true;
 }
+
+// ---------------------------------------------------------------------------- conversions
+
+namespace {
+
+// An added slot for object o: collision byte 0, shown, no buffers or transforms, and, when the
+// keyframe record has frames, a track holding o's placement at every key.
+AddedSlot NewAddedSlot(ZOR& z, CObject3D* o) {
+    AddedSlot s{};
+    s.obj = o;
+    s.shape = 0;
+    s.visible = 1;
+    s.animated = 1;
+    s.startPosition = o->Coo;
+    s.startRotation = o->Rot;
+    if (anim_class* a = Keys(z)) {
+        const size_t n = (size_t)a->frame + 1;
+        CQuaternion id;
+        id.Id();
+        s.position.assign(n, o->Coo);
+        s.vector.assign(n, o->Rot);
+        s.quaternion.assign(n, id);
+        s.morph.assign(n, 0.0f);
+    }
+    return s;
+}
+
+WorldSlot NewWorldSlot(ZOR& z, CObject3D* o) {
+    WorldSlot s{};
+    s.obj = o;
+    s.smoothing = 1;
+    s.visible = 1;
+    s.animated = 1;
+    s.startPosition = o->Coo;
+    s.startRotation = o->Rot;
+    if (anim_class* a = Keys(z)) {
+        const size_t n = (size_t)a->frame + 1;
+        s.position.assign(n, o->Coo);
+        s.rotation.assign(n, o->Rot);
+        s.pose.assign(n, 0.0f);
+    }
+    return s;
+}
+
+// What the scene holds for world object i but the object itself: links, navigation entries,
+// buffers, bone nodes and tree. Called from the highest index down, so that each renumbering of
+// the links counts the removals above it.
+void ReleaseWorldSlot(ZOR& z, int i) {
+    if (WorldManageNavMeshWhenDeleted) WorldManageNavMeshWhenDeleted(i);
+    z.UpdateLinksWorld(i);
+    z.SRCleanWO(i);
+    if (z.NbNodes[i] > 0) {
+        SELECTED_TEMP_NODE = -1;
+        for (int k = 0; k < z.NbNodes[i] && k < 1024; k++) {
+            delete z.Nodes[i][k];
+            z.Nodes[i][k] = nullptr;
+        }
+        z.NbNodes[i] = 0;
+    }
+    DeleteSceneTree(z.WorldTrees[i]);
+}
+
+void ReleaseAddedSlot(ZOR& z, int i) {
+    if (AddedManageNavMeshWhenDeleted) AddedManageNavMeshWhenDeleted(i);
+    z.UpdateLinks(i);
+    z.CleanAdded(i);
+    z.CleanAddedEdgesDG(i);
+    z.SRCleanWOAdded(i);
+    for (AddedTransform*& t : z.AddedTransforms[i]) {
+        delete t;
+        t = nullptr;
+    }
+}
+
+}  // namespace
+
+int ConvertWorldToAddedFirst(const unsigned char* chosen, CObject3D** moved) {
+    ZOR& z = Scene;
+    const int n = z.NbWorldObjects < SCENE_OBJECTS ? z.NbWorldObjects : SCENE_OBJECTS;
+    int k = 0;
+    for (int i = 0; i < n; i++) k += chosen[i] && z.WorldObjects[i];
+    if (k == 0 || z.NbAddedObjects + k > SCENE_OBJECTS) return 0;
+    for (int i = n - 1; i >= 0; i--)
+        if (chosen[i] && z.WorldObjects[i]) ReleaseWorldSlot(z, i);
+    // The world slots close up in order; the chosen objects are taken out in order.
+    int kept = 0, taken = 0;
+    for (int i = 0; i < n; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        if (chosen[i] && o) {
+            moved[taken++] = o;
+            continue;
+        }
+        if (kept != i) PutWorld(z, kept, TakeWorld(z, i, true), true);
+        kept++;
+    }
+    for (int i = kept; i < n; i++) ClearWorld(z, i);
+    z.NbWorldObjects = kept;
+    z.FreePVS();
+    // The added objects move up k places with everything the scene holds for them.
+    const int count = z.NbAddedObjects;
+    for (int j = count - 1; j >= 0; j--) PutAdded(z, j + k, TakeAdded(z, j, true), true);
+    for (int r = 0; r < z.NbLinks; r++) {
+        LinkRecord& l = z.Links[r];
+        if (l.WorldLink != 0) continue;
+        l.Parent = (int16_t)(l.Parent + k);
+        for (int c = 0; c < l.NbChildren; c++) l.Children[c] = (int16_t)(l.Children[c] + k);
+    }
+    for (int j = 0; j < k; j++) {
+        z.AddedObjects[j] = nullptr;
+        for (AddedTransform*& t : z.AddedTransforms[j]) t = nullptr;
+        z.AddedEdgesVB[j] = z.AddedVB[j] = z.AddedEditVB[j] = nullptr;
+    }
+    RenumberAdded(z, count + k, [k](int i) { return i + k; });
+    for (int j = 0; j < k; j++) PutAdded(z, j, NewAddedSlot(z, moved[j]), true);
+    z.NbAddedObjects = count + k;
+    return k;
+}
+
+int ConvertAddedToWorld(const unsigned char* chosen, CObject3D** moved) {
+    ZOR& z = Scene;
+    const int n = z.NbAddedObjects < SCENE_OBJECTS ? z.NbAddedObjects : SCENE_OBJECTS;
+    int k = 0;
+    for (int i = 0; i < n; i++) k += chosen[i] && z.AddedObjects[i];
+    if (k == 0 || z.NbWorldObjects + k > SCENE_OBJECTS) return 0;
+    DeleteAllReferentsOntheFly();
+    for (int i = n - 1; i >= 0; i--)
+        if (chosen[i] && z.AddedObjects[i]) ReleaseAddedSlot(z, i);
+    std::vector<int> map((size_t)n, -1);
+    int kept = 0, taken = 0;
+    for (int i = 0; i < n; i++) {
+        CObject3D* o = z.AddedObjects[i];
+        if (chosen[i] && o) {
+            moved[taken++] = o;
+            continue;
+        }
+        map[(size_t)i] = kept;
+        if (kept != i) PutAdded(z, kept, TakeAdded(z, i, true), true);
+        kept++;
+    }
+    for (int i = kept; i < n; i++) {
+        z.AddedObjects[i] = nullptr;
+        for (AddedTransform*& t : z.AddedTransforms[i]) t = nullptr;
+        z.AddedEdgesVB[i] = z.AddedVB[i] = z.AddedEditVB[i] = nullptr;
+    }
+    z.NbAddedObjects = kept;
+    for (int j = 0; j < taken; j++) moved[j]->ImpostorIndex = -1;
+    RenumberAdded(z, kept, [&map, n](int i) { return i >= 0 && i < n ? map[(size_t)i] : -1; });
+    const int w = z.NbWorldObjects;
+    for (int j = 0; j < k; j++) {
+        ClearWorld(z, w + j);
+        PutWorld(z, w + j, NewWorldSlot(z, moved[j]), true);
+    }
+    z.NbWorldObjects = w + k;
+    z.FreePVS();
+    return k;
+}

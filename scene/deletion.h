@@ -47,3 +47,17 @@ bool InsertWorldAt(int n);
 bool InsertAddedAt(int n);
 void MoveWorldTo(int from, int to);
 void MoveAddedTo(int from, int to);
+
+// Conversions between the lists (chosen: one byte per index of the source list, non-zero for the
+// objects to move; moved receives the moved objects in index order, room for every one). The
+// chosen world objects go to the head of the added list in their order, the added objects move up
+// with everything the scene holds for them; the chosen added objects go to the end of the world
+// list. The source list closes up in order with its tables (links, collision bytes, keyframe
+// tracks, impostor sources follow), what the source held for a moved object alone (its bone tree
+// and nodes, its buffers, its links, its impostor source) is released, and a moved object gets
+// the new list's slot defaults (collision byte 0, smoothing 1, shown) with, when the keyframe
+// record has frames, a track holding its placement at every key. The objects themselves are not
+// changed. Returns the number moved: 0, changing nothing, when none is chosen or the target list
+// has no room for them all. Selection flags and the current index are the caller's.
+int ConvertWorldToAddedFirst(const unsigned char* chosen, CObject3D** moved);
+int ConvertAddedToWorld(const unsigned char* chosen, CObject3D** moved);
