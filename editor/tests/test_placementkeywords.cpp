@@ -141,4 +141,76 @@ TEST_F(Placement, LinesThatMakeNoPrimitive)
     EXPECT_FLOAT_EQ(Scene.WorldObjects[3]->Coo.x, 0);
 }
 
+TEST_F(Placement, SettingsModesAndMarkers)
+{
+    // SETSEL WORLD clears the selection and both indices even without world objects.
+    TOGGLE_ADDED = TOGGLE_SELECTION = 1;
+    WorldObjectSelected[4] = 1;
+    Scene.CurrentWorldObject = Scene.PreviousWorldObject = 3;
+    Scene.FaceSelectionMode = 1;
+    EXPECT_TRUE(run("SETSEL WORLD"));
+    EXPECT_EQ(TOGGLE_ADDED, 0);
+    EXPECT_EQ(TOGGLE_SELECTION, 0);
+    EXPECT_EQ(WorldObjectSelected[4], 0);
+    EXPECT_EQ(Scene.CurrentWorldObject, 0);
+    EXPECT_EQ(Scene.PreviousWorldObject, 0);
+    EXPECT_EQ(Scene.FaceSelectionMode, 0);
+    struct Case {
+        const char* line;
+        int application, style, added, selection;
+    };
+    const Case cases[] = {
+        {"POS2", 1, 0, 0, 0},          {"POS3", 2, 0, 0, 0},        {"STYLE2", 2, 1, 0, 0},
+        {"STYLE1", 2, 0, 0, 0},        {"TOGGLE ADDED", 2, 0, 1, 0}, {"TOGGLE SELECTION", 2, 0, 1, 1},
+        {"SETSEL NOSELECTION", 2, 0, 1, 0}, {"SETSEL ADDED", 2, 0, 1, 0}, {"POS1", 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(run(c.line)) << c.line;
+        EXPECT_EQ(PGActif.application, c.application) << c.line;
+        EXPECT_EQ(PGActif.style, c.style) << c.line;
+        EXPECT_EQ(TOGGLE_ADDED, c.added) << c.line;
+        EXPECT_EQ(TOGGLE_SELECTION, c.selection) << c.line;
+    }
+    // Lights as markers: none, so only the counts; a tag marker cube at its place.
+    EXPECT_TRUE(run("REPLACE LIGHTS"));
+    EXPECT_EQ(Scene.NbLights, 0);
+    EXPECT_EQ(Scene.NbAddedObjects, 0);
+    EXPECT_TRUE(run("CREATETAG 1 2.5 -3"));
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    CObject3D* tag = Scene.AddedObjects[0];
+    EXPECT_STREQ(tag->Name, "TAG");
+    EXPECT_FLOAT_EQ(tag->Coo.y, 2.5f);
+    EXPECT_EQ(tag->Faces[0].nT, 1023);
+}
+
+TEST_F(Placement, ReplacementAndCentring)
+{
+    CObject3D* a = Box(vmake(2, 3, 4), 1, "a");
+    a->Vertices[0].Stok.x = 5;  // off centre
+    World(a);
+    Scene.CurrentWorldObject = 0;
+    // An empty bank changes nothing; CENTER moves nothing.
+    EXPECT_TRUE(run("REPLACE2"));
+    EXPECT_EQ(Scene.WorldObjects[0], a);
+    a->Modified = 1;
+    EXPECT_TRUE(run("CENTER"));
+    EXPECT_FLOAT_EQ(a->Coo.x, 2);
+    EXPECT_FLOAT_EQ(a->Vertices[0].Stok.x, 5);
+    // BOUNDING CENTER keeps every vertex where it stands in the world.
+    a->Rot = vmake(0, 90, 0);
+    a->Calculate();
+    const CVector before = a->Vertices[0].Calc;
+    EXPECT_TRUE(run("BOUNDING CENTER"));
+    a->Calculate();
+    EXPECT_LT(vdist2(a->Vertices[0].Calc, before), 1e-8f);
+    EXPECT_FLOAT_EQ(a->Rot.y, 0);
+    // A bank object replaces the current one, turned inside out for a world object of kind 1.
+    Bank_Object[1] = Box(vmake(0, 0, 0), 0, "banked");
+    EXPECT_TRUE(run("REPLACE2"));
+    CObject3D* r = Scene.WorldObjects[0];
+    EXPECT_STREQ(r->Name, "banked");
+    EXPECT_EQ(r->Status, 1);
+    EXPECT_FLOAT_EQ(r->Coo.y, 3);
+}
+
 }  // namespace
