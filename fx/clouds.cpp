@@ -3,6 +3,7 @@
 #include "core/random.h"
 #include "fx/particleengine.h"
 #include "image/dispatch.h"
+#include "scene/scriptpaths.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -27,24 +28,10 @@ void cloudPuffs(particules& s, const unsigned char* map, int nt, float dim, floa
 
 namespace {
 
-// A name that stays in the working folder: not absolute, no ".." part.
-bool localName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = name.find_first_of("/\\", start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..") return false;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return true;
-}
-
-// The map's grey levels, or empty when it cannot be read or is not 256 x 256.
 std::vector<unsigned char> greyMap(const char* fileName) {
     std::vector<unsigned char> map;
-    if (!fileName || !localName(fileName)) return map;
+    // The image reader tries the name's extensions itself: the folder is what is checked.
+    if (!fileName || ScriptPathCheck(fileName, nullptr, nullptr) != SCRIPT_PATH_GRANTED) return map;
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
     if (!READ_IMG(fileName, &image, 0) || !image.data) return map;
     if (image.X == CLOUD_MAP && image.Y == CLOUD_MAP) {

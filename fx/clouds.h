@@ -12,6 +12,6 @@ constexpr int CLOUD_MAP = 256;
 // table; a search that meets no such pixel in the table's 32,768 pairs ends the puffs.
 void cloudPuffs(particules& s, const unsigned char* map, int nt, float dim, float high);
 // Makes a cloud system from the image named fileName (read as grey levels; no puffs when it
-// cannot be read, is not 256 x 256 or its name leaves the working folder), bakes it and stores
-// it in slot cnt of the current bank. False for a slot outside 0..127.
+// cannot be read, is not 256 x 256 or its folder is none a script may use, scene/scriptpaths.h),
+// bakes it and stores it in slot cnt of the current bank. False for a slot outside 0..127.
 bool createClouds(int cnt, const char* fileName, int nt, float dim, float high);

@@ -121,7 +121,7 @@ int loadWavMemory(int c, const char* filename, int silent) {
     unsigned char* data = nullptr;
     int size = 0;
     char path[1024];
-    const int where = ResolveScriptFile(filename ? filename : "", &data, &size, path);
+    const int where = ResolveScriptFile("loadWavMemory", filename ? filename : "", &data, &size, path);
     if (where == FILE_MISSING) return FileNotFoundError("loadWavMemory", path);
     if (where == FILE_INSIDE) return LoadWavMemoryImage(c, data, size, silent);
     int length = 0;

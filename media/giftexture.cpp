@@ -24,9 +24,11 @@ int loadGIF(int nv, const char* fname) {
     unsigned char* inside = nullptr;
     int size = 0;
     char path[1024];
-    int where = ResolveScriptFile(fname, &inside, &size, path);
+    int where = ResolveScriptFile("loadGIF", fname, &inside, &size, path);
     if (where == FILE_INSIDE) {
         animated_gif[nv] = READ_MULTIPLEGIFMEM(inside, (unsigned long)size);
+    } else if (where == FILE_MISSING) {
+        return ScriptRuntimeError("loadGIF", "Error reading file.");
     } else {
         unsigned char* data = ReadWholeFile(path, &size);
         if (!data) return ScriptRuntimeError("loadGIF", "Error reading file.");

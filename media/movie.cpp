@@ -143,11 +143,13 @@ int loadVideo(int nv, const char* fname) {
     unsigned char* inside = nullptr;
     int size = 0;
     char path[1024];
-    int where = ResolveScriptFile(fname, &inside, &size, path);
+    int where = ResolveScriptFile("loadVideo", fname, &inside, &size, path);
     unsigned char* buffer = nullptr;
     if (where == FILE_INSIDE) {
         buffer = (unsigned char*)malloc(size > 0 ? (size_t)size : 1);
         if (size > 0) memcpy(buffer, inside, (size_t)size);
+    } else if (where == FILE_MISSING) {
+        return ScriptRuntimeError("loadVideo", "Error reading file.");
     } else {
         buffer = ReadWholeFile(path, &size);
         if (!buffer) return ScriptRuntimeError("loadVideo", "Error reading file.");

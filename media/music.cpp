@@ -42,7 +42,7 @@ int loadMusic(int n, const char* fname) {
     unsigned char* data = nullptr;
     int size = 0;
     char path[1024];
-    int where = ResolveScriptFile(fname, &data, &size, path);
+    int where = ResolveScriptFile("loadMusic", fname, &data, &size, path);
     if (where == FILE_MISSING) return FileNotFoundError("loadMusic", path);
     MUSIC[n] = where == FILE_INSIDE ? AddMusicMem(data, size) : AddMusic(path);
     if (MUSIC[n] < 0) {
@@ -77,7 +77,7 @@ static int CreateFromMusic(const char* fn, int n, const char* fname, int pattern
     unsigned char* data = nullptr;
     int size = 0;
     char path[1024];
-    int where = ResolveScriptFile(fname, &data, &size, path);
+    int where = ResolveScriptFile(fn, fname, &data, &size, path);
     if (where == FILE_MISSING) return FileNotFoundError(fn, path);
     unsigned char* image = data;
     if (where == FILE_IN_FOLDER) image = ReadWholeFile(path, &size);

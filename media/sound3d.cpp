@@ -87,7 +87,7 @@ void PlaySoundOnTheFly(const char* name, const std::function<bool()>& stop) {
         unsigned char* data = nullptr;
         int size = 0;
         char path[1024];
-        const int where = ResolveScriptFile(name ? name : "", &data, &size, path);
+        const int where = ResolveScriptFile(nullptr, name ? name : "", &data, &size, path);
         if (where == FILE_INSIDE) s = LoadSndMem(data, size);
         else if (where == FILE_IN_FOLDER) s = LoadSnd(path);
     }

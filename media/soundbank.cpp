@@ -5,6 +5,7 @@
 #include "media/wav.h"
 
 #include "core/framestate.h"
+#include "scene/scriptpaths.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
 #include "script/runtime_error.h"
@@ -20,14 +21,7 @@ int PLAY_OGG = 0;
 
 static const char* const NOT_INITIALIZED = "Parameters not initialized.";
 
-int fileexist(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return 0;
-    fclose(f);
-    return 1;
-}
-
-int ResolveScriptFile(const char* name, unsigned char** data, int* size, char path[1024]) {
+int ResolveScriptFile(const char* fn, const char* name, unsigned char** data, int* size, char path[1024]) {
     snprintf(path, 1024, "%s%s", the_name_of_the_bisounours, name);
     if (ActualScene) {
         ZORFile* f = ActualScene->LoadingInsideFile(name);
@@ -37,7 +31,8 @@ int ResolveScriptFile(const char* name, unsigned char** data, int* size, char pa
             return FILE_INSIDE;
         }
     }
-    return fileexist(path) ? FILE_IN_FOLDER : FILE_MISSING;
+    // A refusal raises "Access denied: PATH.", which the caller's missing-file error leaves.
+    return ScriptPathReadable(fn, path) ? FILE_IN_FOLDER : FILE_MISSING;
 }
 
 int FileNotFoundError(const char* fn, const char* path) {
@@ -96,7 +91,7 @@ int loadSound(int n, const char* fname) {
     unsigned char* data = nullptr;
     int size = 0;
     char path[1024];
-    int where = ResolveScriptFile(fname, &data, &size, path);
+    int where = ResolveScriptFile("loadSound", fname, &data, &size, path);
     if (where == FILE_MISSING) return FileNotFoundError("loadSound", path);
     if (!TAGSOUND) return 0;
     SetBankSound(n, where == FILE_INSIDE ? LoadSndMem(data, size) : LoadSnd(path));
@@ -185,7 +180,7 @@ int loadOGG(const char* fname, int loop) {
     unsigned char* data = nullptr;
     int size = 0;
     char path[1024];
-    int where = ResolveScriptFile(fname, &data, &size, path);
+    int where = ResolveScriptFile("loadOGG", fname, &data, &size, path);
     if (where == FILE_MISSING) return FileNotFoundError("loadOGG", path);
     if (!TAGSOUND) return 0;
     if (where == FILE_INSIDE) OGG_PlayMem(data, size, loop);

@@ -14,9 +14,11 @@ extern int TAGSOUNDONGLETS[8];          // per scene tab: 1 after initSound, 0 a
 extern int PLAY_OGG;                    // 1 after the script started an Ogg stream
 
 // Where a loading built-in finds a file: kept inside the current scene (data and size of the
-// scene's copy), else the name in the current scene's folder (path). FILE_MISSING when neither.
+// scene's copy), else the name in the current scene's folder (path). FILE_MISSING when neither,
+// and for a path outside the folders a script may use (scene/scriptpaths.h), which also raises
+// "Access denied: PATH." for the built-in fn (null: nothing raised).
 enum { FILE_MISSING = 0, FILE_INSIDE = 1, FILE_IN_FOLDER = 2 };
-int ResolveScriptFile(const char* name, unsigned char** data, int* size, char path[1024]);
+int ResolveScriptFile(const char* fn, const char* name, unsigned char** data, int* size, char path[1024]);
 // Raises "Error file %s not found." with the path; returns -1.
 int FileNotFoundError(const char* fn, const char* path);
 
@@ -46,4 +48,3 @@ void EmptySoundBank();
 void SetBankSound(int n, SOUNDBUFFER* s);
 // n is a bank number, else "Parameters not initialized." is raised for fn.
 bool BankNumberValid(int n, const char* fn);
-int fileexist(const char* path);

@@ -19,7 +19,13 @@
 #include "script/virtualtextfile.h"
 #include "scriptlib/script_run.h"
 
+#include "net/netsettings.h"
+#include "scene/scriptpaths.h"
+
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,9 +35,64 @@
 #include <vector>
 
 static const char* const SCRIPT_USAGE =
-    "usage: kestomar script check FILE\n       kestomar script run FILE [--frames N] [--native]\n"
-    "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT]\n"
-    "       kestomar script outline FILE [--calls NAME]\n";
+    "usage: kestomar script check FILE\n"
+    "       kestomar script run FILE [--frames N] [--native] [--allow-dir DIR]... [--allow-network]\n"
+    "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT] [--allow-dir DIR]... [--allow-network]\n"
+    "       kestomar script outline FILE [--calls NAME]\n"
+    "--allow-dir: scripts may also use files in DIR; --allow-network: scripts may use the network\n";
+
+// The options a run and a play share: --allow-dir DIR (a folder, else status 2) and
+// --allow-network. Returns 1 when argv[*i] was one (taking its value), 0 when it was not, 2 on
+// wrong usage (said).
+static int cli_script_access_option(int argc, char** argv, int* i) {
+    if (std::strcmp(argv[*i], "--allow-network") == 0) {
+        NETWORK_SETTINGS.enabled = 1;
+        return 1;
+    }
+    if (std::strcmp(argv[*i], "--allow-dir") != 0) return 0;
+    if (*i + 1 >= argc) {
+        std::fprintf(stderr, "kestomar script: --allow-dir needs a folder\n%s", SCRIPT_USAGE);
+        return 2;
+    }
+    const char* dir = argv[++*i];
+    struct stat st;
+    if (!dir[0] || stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "kestomar script: --allow-dir '%s': no such folder\n%s", dir, SCRIPT_USAGE);
+        return 2;
+    }
+    // Made whole: the start-up of a play changes the working folder.
+    char real[PATH_MAX];
+    if (!realpath(dir, real)) {
+        std::fprintf(stderr, "kestomar script: --allow-dir '%s': no such folder\n%s", dir, SCRIPT_USAGE);
+        return 2;
+    }
+    SCRIPT_ALLOWED_DIRS.push_back(real);
+    return 1;
+}
+
+// What a run or a play grants its script, for that run alone: no network, no folder beyond the
+// scene's and the user's until the options add them.
+struct ScriptAccess {
+    ScriptAccess() {
+        SCRIPT_ALLOWED_DIRS.clear();
+        SCRIPT_RUN_FOLDER.clear();
+        NETWORK_SETTINGS.enabled = 0;
+    }
+    ~ScriptAccess() {
+        SCRIPT_ALLOWED_DIRS.clear();
+        SCRIPT_RUN_FOLDER.clear();
+        NETWORK_SETTINGS.enabled = 0;
+    }
+};
+
+// The folder of a script file, whole; "." for a bare name.
+static std::string cli_script_folder(const char* path) {
+    std::string folder = path;
+    const size_t cut = folder.find_last_of('/');
+    folder = cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : folder.substr(0, cut);
+    char real[PATH_MAX];
+    return realpath(folder.c_str(), real) ? std::string(real) : folder;
+}
 
 // Largest frame count `run` accepts.
 static const long SCRIPT_MAX_FRAMES = 100000000;
@@ -57,10 +118,14 @@ static int cli_script_compile(const char* path, Program* p) {
 }
 
 static int cli_script_run(int argc, char** argv) {
+    ScriptAccess granted;
     const char* path = nullptr;
     long frames = 1;
     bool native = false;
     for (int i = 2; i < argc; i++) {
+        const int option = cli_script_access_option(argc, argv, &i);
+        if (option == 2) return 2;
+        if (option == 1) continue;
         if (std::strcmp(argv[i], "--native") == 0) {
             native = true;
             continue;
@@ -93,6 +158,8 @@ static int cli_script_run(int argc, char** argv) {
         std::fprintf(stderr, "kestomar script: --native: this processor lacks SSE3, which the native code needs; run without --native (bytecode)\n");
         return 1;
     }
+    // Without a scene, the script's folder is the one its files lie in.
+    SCRIPT_RUN_FOLDER = cli_script_folder(path);
     Program* p = new Program();
     SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
     int status = cli_script_compile(path, p);
@@ -128,6 +195,7 @@ static bool sceneBytes(const std::string& scratch, std::string* out) {
 static const long SCRIPT_PLAY_MAX_FRAMES = 100000;
 
 static int cli_script_play(int argc, char** argv) {
+    ScriptAccess granted;
     const char* scene = nullptr;
     const char* scriptPath = nullptr;
     const char* savePath = nullptr;
@@ -135,6 +203,9 @@ static int cli_script_play(int argc, char** argv) {
     for (int i = 2; i < argc; i++) {
         const bool valued = std::strcmp(argv[i], "--script") == 0 || std::strcmp(argv[i], "--frames") == 0 ||
                             std::strcmp(argv[i], "--save") == 0;
+        const int option = cli_script_access_option(argc, argv, &i);
+        if (option == 2) return 2;
+        if (option == 1) continue;
         if (valued && i + 1 >= argc) {
             std::fprintf(stderr, "kestomar script: %s needs a value\n%s", argv[i], SCRIPT_USAGE);
             return 2;

@@ -3,11 +3,13 @@
 
 #include "core/files.h"
 #include "core/framestate.h"
+#include "scene/scriptpaths.h"
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 #include "scriptlib/script_vars.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +28,13 @@ std::string slashes(std::string s)
     return s;
 }
 
+// The file through the path guard, its size measured; null when refused or not opened.
+WARPFILE* guardedOpen(const char* fn, const std::string& path, const char* mode)
+{
+    FILE* f = ScriptFopen(fn, path, mode);
+    return f ? WARPwrap(f) : nullptr;
+}
+
 int open(const char* fn, const char* name, int mode, bool inFolder)
 {
     if (!name) return -1;
@@ -33,18 +42,19 @@ int open(const char* fn, const char* name, int mode, bool inFolder)
     if (path.size() > MAX_PATH || nfs < 0 || nfs >= SCRIPT_FILES) return -1;
     WARPFILE* wf = nullptr;
     if (mode == FILE_WRITE) {
-        wf = WARPfopen(path.c_str(), "wb");
+        wf = guardedOpen(fn, path, "wb");
     } else if (mode == FILE_READ) {
         ZORFile* inside = ActualScene ? ActualScene->LoadingInsideFile(name) : nullptr;
         if (inside && inside->data) {
             wf = WARPfopenMem(inside->data, "rb", inside->size);
-        } else if (!fexist(path.c_str())) {
-            char message[512];
-            std::snprintf(message, sizeof message, "Error file \"%s\"does not exist.", path.c_str());
-            ScriptRuntimeError(fn, message);
-            return -1;
         } else {
-            wf = WARPfopen(path.c_str(), "rb");
+            wf = guardedOpen(fn, path, "rb");
+            if (!wf && errno == ENOENT) {
+                char message[1200];
+                std::snprintf(message, sizeof message, "Error file \"%s\"does not exist.", path.c_str());
+                ScriptRuntimeError(fn, message);
+                return -1;
+            }
         }
     }
     if (!wf) return -1;
@@ -54,10 +64,8 @@ int open(const char* fn, const char* name, int mode, bool inFolder)
 
 }  // namespace
 
-WARPFILE* WARPfopen(const char* path, const char* mode)
+WARPFILE* WARPwrap(FILE* f)
 {
-    FILE* f = path && mode ? std::fopen(path, mode) : nullptr;
-    if (!f) return nullptr;
     WARPFILE* wf = new WARPFILE;
     wf->file = f;
     if (std::fseek(f, 0, SEEK_END) == 0) {

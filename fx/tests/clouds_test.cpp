@@ -6,6 +6,9 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "render/tests/renderdevice.h"
+#include "scene/scriptpaths.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -57,6 +60,10 @@ TEST_F(CloudLayer, FromAMapFile) {
         int puffs;
     } cases[] = {{"clouds", CLOUD_PUFFS}, {"clouds.png", CLOUD_PUFFS}, {"missing", 0}, {"small", 0},
                  {"../clouds", 0}, {"/tmp/clouds", 0}};
+    // The working folder stands for the script's.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    SCRIPT_RUN_FOLDER = cwd;
     for (const Case& c : cases) {
         ASSERT_TRUE(createClouds(4, c.name, 7, 10, 0)) << c.name;
         particules* s = particleSystem(4);
@@ -66,4 +73,5 @@ TEST_F(CloudLayer, FromAMapFile) {
         EXPECT_EQ(s->staticVB != nullptr, c.puffs > 0) << c.name;
     }
     EXPECT_FALSE(createClouds(128, "clouds", 7, 10, 0));
+    SCRIPT_RUN_FOLDER.clear();
 }

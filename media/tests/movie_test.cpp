@@ -1,3 +1,4 @@
+#include "scene/scriptpaths.h"
 #include "media/framemap.h"
 #include "media/movie.h"
 #include "media/modsong.h"
@@ -110,6 +111,7 @@ struct Slots : ::testing::Test {
         ActualScene = &scene;
         ActualTextureScene = &scene;
         snprintf(the_name_of_the_bisounours, sizeof(the_name_of_the_bisounours), "./");
+        SCRIPT_RUN_FOLDER = ".";  // the working folder stands for the scene's
         SCRIPT_RUNTIME_ERROR = nullptr;
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 // Positioned sounds on OpenAL's null device: gains and pans by distance and direction, the
 // nearest entry winning, stopped sounds dropped, the list bounded; the one-shot preview.
+#include "scene/scriptpaths.h"
 #include "media/sound3d.h"
 #include "media/soundbank.h"
 #include "media/wav.h"
@@ -122,6 +123,7 @@ GTEST_TEST(SoundOnTheFly, PlaysToTheEndOrSaysItIsMissing) {
     sink = &said;
     POK_INFO = [](const char* text) { *sink = text; };
     snprintf(the_name_of_the_bisounours, sizeof(the_name_of_the_bisounours), "./");
+    SCRIPT_RUN_FOLDER = ".";  // the working folder stands for the scene's
     PlaySoundOnTheFly("nowhere.wav", nullptr);
     EXPECT_EQ(said, "Sound file does not exist.");
     EXPECT_EQ(TAGSOUND, 0);

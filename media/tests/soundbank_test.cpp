@@ -1,3 +1,4 @@
+#include "scene/scriptpaths.h"
 #include "core/tests/wait.h"
 #include "media/music.h"
 #include "media/modplayer.h"
@@ -60,6 +61,7 @@ struct Bank : ::testing::Test {
         ActualScene = &scene;
         NUM_SCN_ONGLETS = NUM_SCN_ONGLETS_ACTIVE = 0;
         snprintf(the_name_of_the_bisounours, sizeof(the_name_of_the_bisounours), "./");
+        SCRIPT_RUN_FOLDER = ".";  // the working folder stands for the scene's
         TakeError();
     }
     void TearDown() override {

@@ -1,3 +1,4 @@
+#include "scene/scriptpaths.h"
 #include "media/framemap.h"
 #include "media/giftexture.h"
 #include "media/movie.h"
@@ -208,6 +209,7 @@ TEST_F(Textures, GreyAndBrokenFrames) {
     for (int i = 0; i < 64; i++) fputc(i * 7, f);
     fclose(f);
     snprintf(the_name_of_the_bisounours, sizeof(the_name_of_the_bisounours), "./");
+    SCRIPT_RUN_FOLDER = ".";  // the working folder stands for the scene's
     ASSERT_EQ(loadVideo(3, "odd.movie"), 2);
     InfoTexture& t = Texture(10, 16, 16);
     ASSERT_EQ(frameVideo(3, 10, 0), 0);
@@ -243,6 +245,7 @@ TEST_F(Textures, AnimatedGIFs) {
     ASSERT_EQ(system("convert -delay 10 -size 16x12 xc:red -delay 20 xc:lime -delay 30 xc:blue anim.gif"), 0)
         << "ImageMagick missing: run scripts/install-deps";
     snprintf(the_name_of_the_bisounours, sizeof(the_name_of_the_bisounours), "./");
+    SCRIPT_RUN_FOLDER = ".";  // the working folder stands for the scene's
     ASSERT_EQ(loadGIF(0, "anim.gif"), 3);
     EXPECT_EQ(loadGIF(0, "anim.gif"), -1);
     EXPECT_EQ(animated_gif[0]->delays[1], 20);

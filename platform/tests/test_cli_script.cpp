@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -101,7 +104,73 @@ TEST(CliScript, RefusedArguments) {
     EXPECT_NE(err.find("do not match its header"), std::string::npos) << err;
     EXPECT_EQ(cli_test::run({"script"}, &out, &err), 2);
     EXPECT_EQ(cli_test::run({"script", "--help"}, &out, &err), 0);
-    EXPECT_NE(out.find("kestomar script run FILE [--frames N] [--native]"), std::string::npos);
+    EXPECT_NE(out.find("kestomar script run FILE [--frames N] [--native] [--allow-dir DIR]... [--allow-network]"),
+              std::string::npos);
+    EXPECT_NE(out.find("--allow-dir: scripts may also use files in DIR; --allow-network: scripts may use the network"),
+              std::string::npos);
+    for (const char* command : {"run", "play"}) {
+        const std::string file = std::string(command) == "run" ? "good.kss" : "-";
+        EXPECT_EQ(cli_test::run({"script", command, file, "--allow-dir", "good.kss"}, &out, &err), 2) << command;
+        EXPECT_NE(err.find("--allow-dir 'good.kss': no such folder"), std::string::npos) << err;
+        EXPECT_EQ(cli_test::run({"script", command, file, "--allow-dir", "nowhere"}, &out, &err), 2) << command;
+        EXPECT_EQ(cli_test::run({"script", command, file, "--allow-dir"}, &out, &err), 2) << command;
+        EXPECT_NE(err.find("--allow-dir needs a folder"), std::string::npos) << err;
+    }
+}
+
+// A script's file built-ins reach its own folder, the user's and the --allow-dir folders alone:
+// each hostile path is refused with the failure value and "Access denied: PATH.", nothing is made
+// outside, and a folder given with --allow-dir works.
+TEST(CliScript, FilePathsStayInTheGrantedFolders) {
+    namespace fs = std::filesystem;
+    // Outside the test's own folder, which is the user data folder.
+    char tmpl[] = "/tmp/cliscript-guard-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string base = tmpl;
+    fs::create_directories(base + "/script/a");
+    fs::create_directories(base + "/extra");
+    write(base + "/outside.txt", "secret");
+    write(base + "/extra/data.txt", "data");
+    write(base + "/script/own.txt", "own");
+    fs::create_symlink(base + "/outside.txt", base + "/script/link.txt");
+    const auto script = [&](const std::string& open) {
+        write(base + "/script/s.kss", "int h;\nvoid OPEN()\n{\nh = " + open +
+                                          ";\nif (h >= 0)\n{\nfileClose(h);\n}\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
+    };
+    struct Case {
+        std::string open, denied;
+    } refused[] = {
+        {"fileOpenPath(\"/etc/passwd\", READ)", "/etc/passwd"},
+        {"fileOpenPath(\"" + base + "/script/link.txt\", READ)", base + "/script/link.txt"},
+        {"fileOpenPath(\"" + base + "/script/a/../../outside.txt\", READ)", base + "/script/a/../../outside.txt"},
+        {"fileOpenPath(\"" + base + "/made.txt\", WRITE)", base + "/made.txt"},
+        {"fileOpenPath(\"" + base + "/extra/data.txt\", READ)", base + "/extra/data.txt"},
+    };
+    std::string out, err;
+    for (const Case& c : refused) {
+        script(c.open);
+        EXPECT_EQ(cli_test::run({"script", "run", base + "/script/s.kss"}, &out, &err), 1) << c.open;
+        EXPECT_NE(out.find("]: Access denied: " + c.denied + ".\n"), std::string::npos) << out;
+        EXPECT_NE(err.find("Access denied: " + c.denied + "."), std::string::npos) << err;
+    }
+    EXPECT_FALSE(fs::exists(base + "/made.txt"));
+    // The script's own folder, and a folder granted by --allow-dir.
+    const Case granted[] = {
+        {"fileOpenPath(\"" + base + "/script/own.txt\", READ)", ""},
+        {"fileOpenPath(\"" + base + "/script/a/new.txt\", WRITE)", ""},
+    };
+    for (const Case& c : granted) {
+        script(c.open);
+        EXPECT_EQ(cli_test::run({"script", "run", base + "/script/s.kss"}, &out, &err), 0) << c.open << out << err;
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_TRUE(fs::exists(base + "/script/a/new.txt"));
+    script("fileOpenPath(\"" + base + "/extra/data.txt\", READ)");
+    EXPECT_EQ(cli_test::run({"script", "run", base + "/script/s.kss", "--allow-dir", base + "/extra"}, &out, &err), 0)
+        << out << err;
+    // The grant lasts one run.
+    EXPECT_EQ(cli_test::run({"script", "run", base + "/script/s.kss"}, &out, &err), 1);
+    fs::remove_all(base);
 }
 
 TEST(CliScript, ScriptsCallTheBuiltInTable) {
