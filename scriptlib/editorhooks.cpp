@@ -1,0 +1,4 @@
+#include "scriptlib/editorhooks.h"
+
+int (*SECONDARY_SCENE_LOAD_IN_EDITOR)(int slot, const char* file) = nullptr;
+void (*UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR)(Program* p) = nullptr;

@@ -1,0 +1,17 @@
+// The script library's calls into the editor: pointers the editor sets when it starts
+// (`EditorHooks`, editor/startup.cpp). They are null for the command line and the tests, where
+// each call takes its plain path, said below. The tools' calls into the editor below this library
+// are in core/editorhooks.h.
+#pragma once
+
+class Program;
+
+// The first step of every built-in that loads a secondary scene from a file (plain, on the fly,
+// from a script, by class): `file`, relative to the edited scene's folder, may be open in another
+// scene tab. 1: that tab now serves `slot` with its own scene (the built-in compiles the scene's
+// script and hands the program to UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR); 666: the tab
+// holding the file is not set to be rendered (the built-in raises "The scene "%s" is not set to
+// be rendered."); 0: the built-in loads the file from disk. Null: 0.
+extern int (*SECONDARY_SCENE_LOAD_IN_EDITOR)(int slot, const char* file);
+// The program compiled for the tab that serves a slot after a 1 above. Null: nothing to hand.
+extern void (*UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR)(Program* p);
