@@ -16,6 +16,7 @@
 #include "editor/messages.h"
 #include "editor/modules.h"
 #include "editor/onglet.h"
+#include "editor/othertabs.h"
 #include "editor/prog.h"
 #include "editor/splatorder.h"
 #include "editor/thumbnails.h"
@@ -34,6 +35,7 @@
 #include "render/3d_api_base.h"
 #include "scene/loadstate.h"
 #include "scene/zor.h"
+#include "scriptlib/editorhooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +87,8 @@ void EditorHooks() {
     InitProgressBar = InitProgressBarEditor;
     SetValueProgressBar = SetValueProgressBarEditor;
     EndProgressBar = EndProgressBarEditor;
+    SECONDARY_SCENE_LOAD_IN_EDITOR = SecondarySceneLoadInEditor;
+    UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR = UpdateScriptPtrSecondarySceneLoadInEditor;
     SetMessagesThread();
 }
 

@@ -17,6 +17,8 @@
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/virtualtextfile.h"
+#include "scriptlib/builtin_rows.h"
+#include "scriptlib/script_anim.h"
 #include "scriptlib/script_run.h"
 
 #include "net/netsettings.h"
@@ -39,6 +41,7 @@ static const char* const SCRIPT_USAGE =
     "       kestomar script run FILE [--frames N] [--native] [--allow-dir DIR]... [--allow-network]\n"
     "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT] [--allow-dir DIR]... [--allow-network]\n"
     "       kestomar script outline FILE [--calls NAME]\n"
+    "       kestomar script builtins [--missing]\n"
     "--allow-dir: scripts may also use files in DIR; --allow-network: scripts may use the network\n";
 
 // The options a run and a play share: --allow-dir DIR (a folder, else status 2) and
@@ -411,6 +414,31 @@ static int cli_script_outline(int argc, char** argv) {
     return 0;
 }
 
+// The procedure rows of the built-in table and what a call of each does; with --missing the names
+// a call reaches whose built-in is not built.
+static int cli_script_builtins(int argc, char** argv) {
+    const bool missing = argc == 3 && std::strcmp(argv[2], "--missing") == 0;
+    if (argc > 3 || (argc == 3 && !missing)) {
+        std::fprintf(stderr, "kestomar script: unexpected argument '%s'\n%s", argv[argc - 1], SCRIPT_USAGE);
+        return 2;
+    }
+    static const char* const STATE[] = {"built", "pending", "unspecified"};
+    int count[3] = {0, 0, 0}, unbuilt = 0;
+    for (int i = 0; i < BUILTIN_ROW_COUNT; i++) {
+        const BuiltinState state = BuiltinRowState(i);
+        count[state]++;
+        if (!missing) {
+            std::printf("%d %s %d %s\n", BUILTIN_ROWS[i].position, BuiltinRowName(i), BUILTIN_ROWS[i].group, STATE[state]);
+        } else if (state != BUILTIN_BUILT && BuiltinFirstRowOf(i) == i) {
+            std::printf("%s %s\n", BuiltinRowName(i), STATE[state]);
+            unbuilt++;
+        }
+    }
+    if (missing) std::printf("missing %d\n", unbuilt);
+    else std::printf("rows %d built %d pending %d unspecified %d\n", BUILTIN_ROW_COUNT, count[0], count[1], count[2]);
+    return 0;
+}
+
 int cli_script(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
         Program* p = new Program();
@@ -422,6 +450,7 @@ int cli_script(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return cli_script_run(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return cli_script_play(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "outline") == 0) return cli_script_outline(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "builtins") == 0) return cli_script_builtins(argc, argv);
     std::fprintf(stderr, "%s", SCRIPT_USAGE);
     return 2;
 }

@@ -18,6 +18,9 @@ struct BuiltinRow {
     // 0: the row's parameter list is not settled yet; it takes "..." so that every call compiles
     // (its entry then checks what it receives).
     int8_t settled;
+    // 0: the row names a built-in whose work nothing defines; its entry stays "Not implemented:
+    // NAME." (`kestomar script builtins` reports it unspecified).
+    int8_t specified;
     const char* prototype;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -441,6 +443,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
 // Script names of the procedure rows, taken from their prototypes when the table is filled.
 std::vector<char> namePool;
 const char* builtinNames[BUILTIN_ROW_COUNT];
+int firstRowOf[BUILTIN_ROW_COUNT];  // the first row of each row's name
 
 // The entry of a row whose subsystem has not built it: raises "Not implemented: NAME." for the
 // built-in's script name and gives the failure value of its kind.
@@ -548,10 +551,43 @@ void fillTranslate() {
         t.floatEntry = e.ffn;
         t.programEntry = e.pfn;
     }
+    // A call binds to the first row of its name: a later row of the name takes that row's entry.
+    std::unordered_map<std::string, int> first;
+    for (int i = 0; i < BUILTIN_ROW_COUNT; i++) {
+        const auto seen = first.emplace(builtinNames[i], i);
+        firstRowOf[i] = seen.first->second;
+        if (seen.second) continue;
+        const TranslationVars& from = Translate[BUILTIN_ROWS[firstRowOf[i]].position];
+        TranslationVars& t = Translate[BUILTIN_ROWS[i].position];
+        if (BUILTIN_ROWS[i].entryKind != BUILTIN_ROWS[firstRowOf[i]].entryKind) continue;
+        t.intEntry = from.intEntry;
+        t.floatEntry = from.floatEntry;
+        t.programEntry = from.programEntry;
+    }
     Translate[TRANSLATE_PROCEDURES_END] = {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
 }  // namespace
+
+BuiltinState BuiltinRowState(int i) {
+    InitTranslate();
+    if (i < 0 || i >= BUILTIN_ROW_COUNT) return BUILTIN_UNSPECIFIED;
+    const int f = firstRowOf[i];
+    const TranslationVars& t = Translate[BUILTIN_ROWS[f].position];
+    const bool stub = t.intEntry == UNBUILT_FN[f] || t.floatEntry == UNBUILT_FFN[f] || t.programEntry == UNBUILT_PFN[f];
+    if (!stub) return BUILTIN_BUILT;
+    return BUILTIN_ROWS[f].specified ? BUILTIN_PENDING : BUILTIN_UNSPECIFIED;
+}
+
+const char* BuiltinRowName(int i) {
+    InitTranslate();
+    return i >= 0 && i < BUILTIN_ROW_COUNT ? builtinNames[i] : "";
+}
+
+int BuiltinFirstRowOf(int i) {
+    InitTranslate();
+    return i >= 0 && i < BUILTIN_ROW_COUNT ? firstRowOf[i] : i;
+}
 
 void InitTranslate() {
     static std::once_flag once;

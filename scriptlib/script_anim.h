@@ -30,6 +30,17 @@ extern TranslationClass ClassPlayRender[];
 // compile against the table calls it first (it is safe from several threads).
 void InitTranslate();
 
+// What a procedure row's call does (i: 0 for row BUILTIN_FIRST_ROW): built, its entry runs the
+// built-in; pending, its work is defined and its entry still raises "Not implemented: NAME.";
+// unspecified, its work is defined nowhere (specified 0) and it stays so. A later row of a name,
+// which no call reaches, has its first row's entry and state.
+enum BuiltinState { BUILTIN_BUILT = 0, BUILTIN_PENDING = 1, BUILTIN_UNSPECIFIED = 2 };
+BuiltinState BuiltinRowState(int i);
+// The script name of row i, and the row of the first row of that name (i itself when none comes
+// before it).
+const char* BuiltinRowName(int i);
+int BuiltinFirstRowOf(int i);
+
 // Writes the table as a listing of its names and prototypes, without bindings, into the file
 // name of the user data folder (`parentdir`): the section headers, one line per variable row and
 // per procedure row, and the counts. Nothing is written when the file cannot be opened or the

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include <unistd.h>
 #include <string>
@@ -336,4 +340,85 @@ TEST(CliScript, OutlineRefusals) {
     std::fwrite("void f()\0{}", 1, 11, f);
     std::fclose(f);
     EXPECT_EQ(cli_test::run({"script", "outline", "nul.kss"}, &out, &err), 1);
+}
+
+// `script builtins`: a line per procedure row and the counts; --missing names each unbuilt name a
+// call reaches once, and its unspecified names are the README's list.
+TEST(CliScript, BuiltinsListsEveryRowAndTheMissingNames) {
+    std::string out, err;
+    ASSERT_EQ(cli_test::run({"script", "builtins"}, &out, &err), 0) << err;
+    std::istringstream rows(out);
+    std::string line;
+    std::map<std::string, int> states;
+    std::map<std::string, std::string> firstState;
+    int lines = 0;
+    while (std::getline(rows, line)) {
+        std::istringstream w(line);
+        std::string row, name, group, state;
+        w >> row >> name >> group >> state;
+        if (row == "rows") {
+            std::string b, p, u;
+            int n = 0, nb = 0, np = 0, nu = 0;
+            std::istringstream c(line);
+            c >> row >> n >> b >> nb >> p >> np >> u >> nu;
+            EXPECT_EQ(n, lines);
+            EXPECT_EQ(nb, states["built"]);
+            EXPECT_EQ(np, states["pending"]);
+            EXPECT_EQ(nu, states["unspecified"]);
+            EXPECT_EQ(nb + np + nu, n);
+            continue;
+        }
+        lines++;
+        ASSERT_TRUE(state == "built" || state == "pending" || state == "unspecified") << line;
+        states[state]++;
+        if (!firstState.count(name)) firstState[name] = state;
+        EXPECT_EQ(state, firstState[name]) << line;  // a later row of a name: its first row's state
+    }
+    EXPECT_EQ(lines, 3055);
+    for (const char* expected : {"201 resetTIMEDT 56 pending\n", "918 fileOpen 56 built\n", "2104 updateVirtualPad 52 built\n",
+                                 "1437 getSecondaryClonePosition 52 unspecified\n",
+                                 "1445 getSecondaryClonePosition 52 unspecified\n"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected;
+
+    ASSERT_EQ(cli_test::run({"script", "builtins", "--missing"}, &out, &err), 0) << err;
+    std::istringstream missing(out);
+    std::set<std::string> seen, unspecified;
+    int count = 0;
+    bool ended = false;
+    while (std::getline(missing, line)) {
+        std::istringstream w(line);
+        std::string name, state;
+        w >> name >> state;
+        if (name == "missing") {
+            EXPECT_EQ(std::stoi(state), count);
+            ended = true;
+            continue;
+        }
+        count++;
+        EXPECT_TRUE(seen.insert(name).second) << name;  // once a name
+        ASSERT_TRUE(firstState.count(name)) << name;
+        EXPECT_EQ(state, firstState[name]) << name;
+        if (state == "unspecified") unspecified.insert(name);
+    }
+    EXPECT_TRUE(ended);
+    for (const auto& s : firstState)
+        if (s.second != "built") EXPECT_TRUE(seen.count(s.first)) << s.first;
+
+    std::ifstream readme(std::string(KESTOMAR_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme);
+    std::set<std::string> listed;
+    bool inside = false;
+    while (std::getline(readme, line)) {
+        if (line.rfind("#", 0) == 0) {
+            inside = line == "### Built-ins that are named but not defined";
+            continue;
+        }
+        if (!inside || line.rfind("`", 0) != 0) continue;
+        for (size_t a = line.find('`'); a != std::string::npos; a = line.find('`', line.find('`', a + 1) + 1))
+            listed.insert(line.substr(a + 1, line.find('`', a + 1) - a - 1));
+    }
+    EXPECT_EQ(listed, unspecified);
+
+    EXPECT_EQ(cli_test::run({"script", "builtins", "--all"}, &out, &err), 2);
+    EXPECT_EQ(cli_test::run({"script", "builtins", "--missing", "x"}, &out, &err), 2);
 }

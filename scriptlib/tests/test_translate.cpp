@@ -246,7 +246,7 @@ GTEST_TEST(Translate, NamesOnTwoRowsBindTheFirst) {
     Fonction* loop = p.loopFunction;
     auto bound = [&](const char* name) { return loop->FonctionAt(loop->QuelleFonction(name)); };
     EXPECT_EQ(bound("getWorldMatrix")->intEntry, Translate[1931].intEntry);
-    EXPECT_NE(bound("getWorldMatrix")->intEntry, Translate[2254].intEntry);
+    EXPECT_EQ(Translate[2254].intEntry, Translate[1931].intEntry);  // the later row takes the first's entry
     EXPECT_EQ(bound("interface")->nbParams, 4);
     EXPECT_EQ(bound("getWorldMaxY")->floatEntry, Translate[2244].floatEntry);
     EXPECT_EQ(bound("isMacOSX")->builtinKind, 0);  // the program's own
@@ -496,4 +496,56 @@ GTEST_TEST(Translate, ShaderReferenceFailures) {
     EXPECT_EQ(Translate[331].intEntry(args), -1);
     EXPECT_NE(SCRIPT_RUNTIME_ERROR.load(), nullptr);
     ClearScriptRuntimeError();
+}
+
+// Every row that names a built-in defined nowhere compiles with arguments of its parameters'
+// types and stops the run with "Not implemented: NAME."; a later row of a name has its first
+// row's entry, and the states add up.
+GTEST_TEST(Translate, UnspecifiedRowsCompileAndStop) {
+    InitTranslate();
+    int states[3] = {0, 0, 0}, unspecified = 0;
+    for (int i = 0; i < BUILTIN_ROW_COUNT; i++) {
+        const BuiltinRow& r = BUILTIN_ROWS[i];
+        const BuiltinState state = BuiltinRowState(i);
+        states[state]++;
+        const int first = BuiltinFirstRowOf(i);
+        ASSERT_LE(first, i);
+        EXPECT_EQ(std::string(BuiltinRowName(first)), BuiltinRowName(i));
+        EXPECT_EQ(state, BuiltinRowState(first)) << r.prototype;
+        if (first != i && BUILTIN_ROWS[first].entryKind == r.entryKind) {
+            const TranslationVars &a = Translate[r.position], &b = Translate[BUILTIN_ROWS[first].position];
+            EXPECT_TRUE(a.intEntry == b.intEntry && a.floatEntry == b.floatEntry && a.programEntry == b.programEntry)
+                << r.prototype;
+        }
+        // Only the two groups of secondary scenes, clones, objects and queries hold such rows.
+        if (!r.specified) EXPECT_TRUE(r.group == 52 || r.group == 53) << r.prototype;
+        if (state != BUILTIN_UNSPECIFIED || first != i) continue;
+        EXPECT_EQ(r.specified, 0) << r.prototype;
+        unspecified++;
+        std::string call = std::string(BuiltinRowName(i)) + "(";
+        if (r.settled) {
+            const std::vector<std::string> params = parametersOf(r.prototype);
+            for (size_t k = 0; k < params.size(); k++) {
+                const std::string& t = params[k];
+                std::string arg = "1";
+                if (t.rfind("float", 0) == 0) arg = "1.5";
+                else if (t.rfind("vector", 0) == 0) arg = "v";
+                else if (t.rfind("matrix", 0) == 0) arg = "m";
+                else if (t.rfind("pixel", 0) == 0) arg = "px";
+                else if (t.rfind("char", 0) == 0) arg = "s";
+                call += (k ? "," : "") + arg;
+            }
+        } else {
+            call += "1,2.5,v";
+        }
+        call += ")";
+        const std::string value = r.entryKind == BUILTIN_FFN ? "f = " : "n = ";
+        ScriptRun run = ::run("int n;\nfloat f;\nvector v;\nmatrix m;\npixel px;\nchar s[64];\n"
+                              "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + value + call + ";\nn = 7;\n}\nvoid CLOSE()\n{\n}\n");
+        ASSERT_TRUE(run.messages.empty()) << call << "\n" << joined(run.messages);
+        EXPECT_FALSE(run.clean) << call;
+        EXPECT_EQ(run.error, std::string("Not implemented: ") + BuiltinRowName(i) + ".") << call;
+    }
+    EXPECT_EQ(states[0] + states[1] + states[2], BUILTIN_ROW_COUNT);
+    EXPECT_GT(unspecified, 0);
 }
