@@ -20,6 +20,7 @@
 #include "script/runtime_error.h"
 #include "scriptlib/builtin_rows.h"
 #include "scriptlib/script_ai.h"
+#include "scriptlib/script_queries.h"
 #include "scriptlib/entries.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_files.h"
@@ -410,6 +411,17 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2107, "activateVirtualPad", script_active_pad),
     E(2110, "hasRealKeyboard", script_haskeyboard),
     E(2132, "isKestomarEditor", script_is_editor),
+    // Collision and scene queries
+    E(1460, "setTagWorld", script_set_tag_world),
+    E(1461, "setTagAdded", script_set_tag_added),
+    E(1692, "pointI", script_point_i),
+    E(1693, "normalI", script_normal_i),
+    E(1694, "faceI", script_face_i),
+    E(1695, "worldI", script_world_i),
+    E(1696, "addedI", script_added_i),
+    E(1697, "resultI", script_result_i),
+    E(1702, "setTexturesTest", script_set_textures_test),
+    E(1703, "minimalCollide", script_minimal_collide),
     // Rendering and shaders
     E(237, "isGoogleVR", script_is_googlevr),
     E(238, "isGoogleVROnly", script_is_googlevronly),
