@@ -4,9 +4,10 @@
 # systems and a thunderbolt the run makes and the stop frees, a LOOP
 # that writes past its array (the run stops on the failing line, without CLOSE, the scene as it
 # was), a script that does not compile (its errors, nothing written), the scene's own script
-# after a save, and the refused command lines.
+# after a save, and the refused command lines. The third argument picks one group of cases
+# (scripts, refusals, files), each its own CTest test so that they run side by side.
 set -uo pipefail
-kestomar=$1 dir=$2
+kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 fail() { echo "script play: $*"; exit 1; }
@@ -23,6 +24,9 @@ $text"
 
 printf '@command idm_addcube:\n@command idm_addsphere:\n' >"$dir/make.mac"
 "$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
+
+case "$group" in
+scripts)
 
 cat >"$dir/counting.kss" <<'SCRIPT'
 int n;
@@ -111,7 +115,8 @@ variables 5 structures 0 functions 3
 1: one thunderbolt
 frames 5
 restored yes"
-
+;;
+refusals)
 printf 'int t[3];\nint n;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nn = n + 1;\nt[n] = 1;\n}\nvoid CLOSE()\n{\ndebug("never");\n}\n' >"$dir/fault.kss"
 play "$dir/scene.zor" --script "$dir/fault.kss" --frames 10
 expect 1 "compiled yes
@@ -140,6 +145,21 @@ restored yes"
 head -c 2097152 /dev/zero | tr '\0' ' ' >"$dir/huge.kss"
 play - --script "$dir/huge.kss"
 [ "$status" = 1 ] && grep -q "at most 2097151" "$dir/stderr" || fail "a 2 MB script: status $status, $(cat "$dir/stderr")"
+# A damaged scene is refused with the reader's reason.
+head -c 500 "$dir/scene.zor" >"$dir/cut.zor"
+play "$dir/cut.zor"
+[ "$status" = 1 ] && grep -q "Error file" "$dir/stderr" || fail "a damaged scene: status $status, $(cat "$dir/stderr")"
+for args in "" "- --frames 100001" "- --frames -1" "- --frames" "- --script" "- --bogus" "a.zor b.zor"; do
+  # shellcheck disable=SC2086
+  play $args
+  [ "$status" = 2 ] || fail "'script play $args' exit status $status (wanted 2)"
+done
+play "$dir/missing.zor"
+[ "$status" = 1 ] || fail "a missing scene: exit status $status"
+play - --script "$dir/missing.kss"
+[ "$status" = 1 ] || fail "a missing script: exit status $status"
+;;
+files)
 
 # A scene given as a/b.zor: its script finds its files beside the scene (the sound in a/s.wav).
 mkdir -p "$dir/a"
@@ -152,18 +172,7 @@ printf 'RIFF$\0\0\0WAVEfmt \020\0\0\0\001\0\001\0\100\037\0\0\200\076\0\0\002\0\
 (cd "$dir" && "$kestomar" script play a/b.zor --script sound.kss --frames 1 >"$dir/sound.out" 2>"$dir/stderr")
 status=$?
 [ "$status" = 0 ] && grep -qx "restored yes" "$dir/sound.out" || fail "with a/s.wav: status $status, $(cat "$dir/sound.out")"
-# A damaged scene is refused with the reader's reason.
-head -c 500 "$dir/scene.zor" >"$dir/cut.zor"
-play "$dir/cut.zor"
-[ "$status" = 1 ] && grep -q "Error file" "$dir/stderr" || fail "a damaged scene: status $status, $(cat "$dir/stderr")"
-
-for args in "" "- --frames 100001" "- --frames -1" "- --frames" "- --script" "- --bogus" "a.zor b.zor"; do
-  # shellcheck disable=SC2086
-  play $args
-  [ "$status" = 2 ] || fail "'script play $args' exit status $status (wanted 2)"
-done
-play "$dir/missing.zor"
-[ "$status" = 1 ] || fail "a missing scene: exit status $status"
-play - --script "$dir/missing.kss"
-[ "$status" = 1 ] || fail "a missing script: exit status $status"
+;;
+*) echo "script_play.sh: unknown group '$group'"; exit 2 ;;
+esac
 echo "1 passed, 0 failed"

@@ -2,10 +2,13 @@
 # The program from outside, in an X server of its own (run under xserver.sh, a 1440 x 900
 # screen): the first start's window geometry and copies, F12 against the screen's own picture of
 # the window, the end on SIGTERM, a second start that copies nothing, and the headless shot.
-# Arguments: the kestomar executable and a scratch folder.
+# Arguments: the kestomar executable, a scratch folder and the group of cases: "window" (the
+# window, F12 and the second start) or "headless" (the shots and the refusals), each its own
+# CTest test so that they run side by side.
 set -euo pipefail
 kestomar=$1
 work=$2
+group=$3
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -42,6 +45,8 @@ stop() {
   [ "$status" -eq 0 ] || fail "the editor ended with status $status on SIGTERM"
 }
 
+case "$group" in
+window)
 start 1
 geometry=$(xwininfo -id "$window")
 echo "$geometry" | grep -q "Absolute upper-left X:  58" || fail "window x: $geometry"
@@ -113,6 +118,8 @@ stop
 changed=$(find "$user" -newer marker -type f ! -path "*/captures/*" ! -name 3d_kestomar.cfg | head -5)
 [ -z "$changed" ] || fail "the second start copied: $changed"
 grep -qx "size_window_x = \[1324\]" "$user/3d_kestomar.cfg" || fail "options file: $(cat "$user/3d_kestomar.cfg")"
+;;
+headless)
 
 # The headless shot needs no display and is reproducible.
 env -u DISPLAY "$kestomar" edit --shot a.png > a.txt 2> /dev/null
@@ -144,4 +151,7 @@ status=0; env -u DISPLAY "$kestomar" edit 2> e.txt || status=$?
 [ "$status" -eq 1 ] && grep -q "no display" e.txt || fail "no display: $status $(cat e.txt)"
 status=0; env -u DISPLAY "$kestomar" edit --shot x.png --size 8x8 2> e.txt || status=$?
 [ "$status" -eq 2 ] && grep -q "each side 16 to 16384" e.txt || fail "bad size: $status $(cat e.txt)"
+;;
+*) fail "unknown group '$group'" ;;
+esac
 echo "1 passed, 0 failed"

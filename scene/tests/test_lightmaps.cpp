@@ -499,14 +499,14 @@ TEST_F(Lightmaps, SceneFileKeepsThemInOrder) {
 
 namespace {
 
-// Curved world objects: a scanned bunny of 75,408 faces and a sphere of the libcgal-demo archive
+// Curved world objects: a scanned bunny of 75,408 faces (an elephant under the sanitizers) and a sphere of the libcgal-demo archive
 // lit by one light without shadows, their lightmaps read back as the drawing samples them (the
 // page of each face's number at its coordinates, bilinear): a bounded number of charts, the light
 // running on across the chart borders where the surface does (within two per cent of them the two
 // sides differ by more than 12 levels: the scan's fine noise under the texels), and the sphere's
-// texels as its true (radial) normal lights them. Each face's charting made one page set a face; a picture of the bunny as lit goes
+// texels as its true (radial) normal lights them. Each face's charting made one page set a face; a picture of the scan as lit goes
 // into the scratch folder.
-struct CurvedLit : Lightmaps {
+struct CurvedLit : Lightmaps, testing::WithParamInterface<const char*> {
     // Channel 0 of the lightmap of face f at lightmap coordinates m, bilinear over its texels.
     float Sample(const CFace& F, const CVector2& m) {
         CLightmap* l = Record(F.nL);
@@ -539,111 +539,113 @@ struct CurvedLit : Lightmaps {
     }
 };
 
-TEST_F(CurvedLit, ChartsAreFewAndTheLightRunsOnAcrossTheirBorders) {
+TEST_P(CurvedLit, ChartsAreFewAndTheLightRunsOnAcrossTheirBorders) {
     const CVector light = vmake(0, -12, -10);
-    for (const char* name : {"bunny00", "sphere"}) {
-        SCOPED_TRACE(name);
-        CObject3D* o = Lit(name, 10.0f, light);
-        ASSERT_NE(o, nullptr);
-        const int faces = o->nFaces;
-        ASSERT_TRUE(z->CalculateLightmaps(3));
-        o = z->WorldObjects[0];
-        ASSERT_EQ(o->nFaces, faces);
-        int charts = 0;
-        for (int f = 0; f < o->nFaces; f++) charts = std::max(charts, (o->Faces[f].nL - 8) / 8 + 1);
-        EXPECT_LT(charts, 400);
-        EXPECT_EQ(Render.LightmapList->count, 8 + 8 * charts);
+    const char* name = GetParam();
+    CObject3D* o = Lit(name, 10.0f, light);
+    ASSERT_NE(o, nullptr);
+    const int faces = o->nFaces;
+    ASSERT_TRUE(z->CalculateLightmaps(3));
+    o = z->WorldObjects[0];
+    ASSERT_EQ(o->nFaces, faces);
+    int charts = 0;
+    for (int f = 0; f < o->nFaces; f++) charts = std::max(charts, (o->Faces[f].nL - 8) / 8 + 1);
+    EXPECT_LT(charts, 400);
+    EXPECT_EQ(Render.LightmapList->count, 8 + 8 * charts);
 
-        // Across each edge between two charts, the two sides' light at the edge's middle.
-        std::map<std::array<float, 6>, int> edges;
-        auto corner = [&](int f, int k) { return o->Vertices[(&o->Faces[f].v0)[k]]; };
-        int borders = 0, jumps = 0;
-        float worst = 0;
-        for (int f = 0; f < o->nFaces; f++)
-            for (int k = 0; k < 3; k++) {
-                const CVertex &a = corner(f, k), &b = corner(f, (k + 1) % 3);
-                edges[{a.Stok.x, a.Stok.y, a.Stok.z, b.Stok.x, b.Stok.y, b.Stok.z}] = 3 * f + k;
-            }
-        for (int f = 0; f < o->nFaces; f++)
-            for (int k = 0; k < 3; k++) {
-                const CVertex &a = corner(f, k), &b = corner(f, (k + 1) % 3);
-                auto it = edges.find({b.Stok.x, b.Stok.y, b.Stok.z, a.Stok.x, a.Stok.y, a.Stok.z});
-                if (it == edges.end()) continue;
-                const int g = it->second / 3, e = it->second % 3;
-                if (o->Faces[g].nL == o->Faces[f].nL || g < f) continue;
-                // Across a crease the light changes at once.
-                if (!(vdot(o->Faces[f].Norm, o->Faces[g].Norm) > std::cos(20.0f * (float)M_PI / 180.0f))) continue;
-                CVector2 mine, theirs;
-                const CVertex &c = corner(g, e), &d = corner(g, (e + 1) % 3);
-                mine.Init(0.5f * (a.Map2.x + b.Map2.x), 0.5f * (a.Map2.y + b.Map2.y));
-                theirs.Init(0.5f * (c.Map2.x + d.Map2.x), 0.5f * (c.Map2.y + d.Map2.y));
-                const float jump = std::fabs(Sample(o->Faces[f], mine) - Sample(o->Faces[g], theirs));
-                borders++;
-                jumps += jump > 12;
-                worst = std::max(worst, jump);
-            }
-        EXPECT_GT(borders, 0);
-        EXPECT_LE(jumps, borders / 50) << "worst " << worst << " of " << borders;
-
-        // Texels at the face centres against the light of the true surface.
-        if (std::string(name) == "sphere") {
-            float far = 0;
-            int off = 0;
-            CVector centre = vmake(0, 0, 0);
-            for (int i = 0; i < o->nVertices; i++) centre = vadd(centre, o->Vertices[i].Calc);
-            centre = vscale(centre, 1.0f / o->nVertices);
-            for (int f = 0; f < o->nFaces; f++) {
-                const CFace& F = o->Faces[f];
-                const CVector p = vscale(vadd(vadd(F.p0->Calc, F.p1->Calc), F.p2->Calc), 1.0f / 3);
-                CVector n = vsub(p, centre);
-                n.Normalise();
-                const CVector v = vsub(light, p);
-                const float delta = std::sqrt(vdot(v, v)), lambda = std::max(0.0f, vdot(v, n) / delta);
-                const float expect = std::min(1.0f, 0.1f + lambda / (0.1f * delta)) * 255.0f;
-                CVector2 m;
-                m.Init((F.p0->Map2.x + F.p1->Map2.x + F.p2->Map2.x) / 3, (F.p0->Map2.y + F.p1->Map2.y + F.p2->Map2.y) / 3);
-                const float d = std::fabs(Sample(F, m) - expect);
-                far = std::max(far, d);
-                off += d > 10;
-            }
-            EXPECT_LE(off, o->nFaces / 100) << "farthest " << far;
+    // Across each edge between two charts, the two sides' light at the edge's middle.
+    std::map<std::array<float, 6>, int> edges;
+    auto corner = [&](int f, int k) { return o->Vertices[(&o->Faces[f].v0)[k]]; };
+    int borders = 0, jumps = 0;
+    float worst = 0;
+    for (int f = 0; f < o->nFaces; f++)
+        for (int k = 0; k < 3; k++) {
+            const CVertex &a = corner(f, k), &b = corner(f, (k + 1) % 3);
+            edges[{a.Stok.x, a.Stok.y, a.Stok.z, b.Stok.x, b.Stok.y, b.Stok.z}] = 3 * f + k;
         }
-
-        if (std::string(name) == "bunny00") {
-            // The bunny seen along +z, its lit faces as the lightmaps light them (red channel).
-            const int S = 400;
-            std::vector<float> depth((size_t)S * S, 1e30f);
-            std::vector<unsigned char> rgb((size_t)S * S * 3, 40);
-            auto screen = [&](const CVector& p) { return vmake(S / 2 + p.x * S / 12, S / 2 + p.y * S / 12, p.z); };
-            for (int f = 0; f < o->nFaces; f++) {
-                const CFace& F = o->Faces[f];
-                const CVector A = screen(F.p0->Calc), B = screen(F.p1->Calc), C = screen(F.p2->Calc);
-                const float area = (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
-                if (std::fabs(area) < 1e-9f) continue;
-                const int x0 = std::max(0, (int)std::min({A.x, B.x, C.x})), x1 = std::min(S - 1, (int)std::max({A.x, B.x, C.x}) + 1);
-                const int y0 = std::max(0, (int)std::min({A.y, B.y, C.y})), y1 = std::min(S - 1, (int)std::max({A.y, B.y, C.y}) + 1);
-                for (int y = y0; y <= y1; y++)
-                    for (int x = x0; x <= x1; x++) {
-                        const float px = x + 0.5f, py = y + 0.5f;
-                        const float wa = ((B.x - px) * (C.y - py) - (B.y - py) * (C.x - px)) / area;
-                        const float wb = ((C.x - px) * (A.y - py) - (C.y - py) * (A.x - px)) / area, wc = 1 - wa - wb;
-                        if (wa < 0 || wb < 0 || wc < 0) continue;
-                        const float zz = wa * A.z + wb * B.z + wc * C.z;
-                        if (zz >= depth[(size_t)S * y + x]) continue;
-                        depth[(size_t)S * y + x] = zz;
-                        CVector2 m;
-                        m.Init(wa * F.p0->Map2.x + wb * F.p1->Map2.x + wc * F.p2->Map2.x, wa * F.p0->Map2.y + wb * F.p1->Map2.y + wc * F.p2->Map2.y);
-                        const unsigned char v = (unsigned char)std::min(255.0f, Sample(F, m));
-                        for (int c = 0; c < 3; c++) rgb[3 * ((size_t)S * (S - 1 - y) + x) + c] = v;
-                    }
-            }
-            FILE* out = std::fopen((std::string(KESTOMAR_TEST_SCRATCH) + "/bunny_lightmaps.ppm").c_str(), "wb");
-            ASSERT_NE(out, nullptr);
-            std::fprintf(out, "P6\n%d %d\n255\n", S, S);
-            std::fwrite(rgb.data(), 1, rgb.size(), out);
-            std::fclose(out);
+    for (int f = 0; f < o->nFaces; f++)
+        for (int k = 0; k < 3; k++) {
+            const CVertex &a = corner(f, k), &b = corner(f, (k + 1) % 3);
+            auto it = edges.find({b.Stok.x, b.Stok.y, b.Stok.z, a.Stok.x, a.Stok.y, a.Stok.z});
+            if (it == edges.end()) continue;
+            const int g = it->second / 3, e = it->second % 3;
+            if (o->Faces[g].nL == o->Faces[f].nL || g < f) continue;
+            // Across a crease the light changes at once.
+            if (!(vdot(o->Faces[f].Norm, o->Faces[g].Norm) > std::cos(20.0f * (float)M_PI / 180.0f))) continue;
+            CVector2 mine, theirs;
+            const CVertex &c = corner(g, e), &d = corner(g, (e + 1) % 3);
+            mine.Init(0.5f * (a.Map2.x + b.Map2.x), 0.5f * (a.Map2.y + b.Map2.y));
+            theirs.Init(0.5f * (c.Map2.x + d.Map2.x), 0.5f * (c.Map2.y + d.Map2.y));
+            const float jump = std::fabs(Sample(o->Faces[f], mine) - Sample(o->Faces[g], theirs));
+            borders++;
+            jumps += jump > 12;
+            worst = std::max(worst, jump);
         }
+    EXPECT_GT(borders, 0);
+    EXPECT_LE(jumps, borders / 50) << "worst " << worst << " of " << borders;
+
+    // Texels at the face centres against the light of the true surface.
+    if (std::string(name) == "sphere") {
+        float far = 0;
+        int off = 0;
+        CVector centre = vmake(0, 0, 0);
+        for (int i = 0; i < o->nVertices; i++) centre = vadd(centre, o->Vertices[i].Calc);
+        centre = vscale(centre, 1.0f / o->nVertices);
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& F = o->Faces[f];
+            const CVector p = vscale(vadd(vadd(F.p0->Calc, F.p1->Calc), F.p2->Calc), 1.0f / 3);
+            CVector n = vsub(p, centre);
+            n.Normalise();
+            const CVector v = vsub(light, p);
+            const float delta = std::sqrt(vdot(v, v)), lambda = std::max(0.0f, vdot(v, n) / delta);
+            const float expect = std::min(1.0f, 0.1f + lambda / (0.1f * delta)) * 255.0f;
+            CVector2 m;
+            m.Init((F.p0->Map2.x + F.p1->Map2.x + F.p2->Map2.x) / 3, (F.p0->Map2.y + F.p1->Map2.y + F.p2->Map2.y) / 3);
+            const float d = std::fabs(Sample(F, m) - expect);
+            far = std::max(far, d);
+            off += d > 10;
+        }
+        EXPECT_LE(off, o->nFaces / 100) << "farthest " << far;
+    }
+
+    if (std::string(name) != "sphere") {
+        // The scan seen along +z, its lit faces as the lightmaps light them (red channel).
+        const int S = 400;
+        std::vector<float> depth((size_t)S * S, 1e30f);
+        std::vector<unsigned char> rgb((size_t)S * S * 3, 40);
+        auto screen = [&](const CVector& p) { return vmake(S / 2 + p.x * S / 12, S / 2 + p.y * S / 12, p.z); };
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& F = o->Faces[f];
+            const CVector A = screen(F.p0->Calc), B = screen(F.p1->Calc), C = screen(F.p2->Calc);
+            const float area = (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
+            if (std::fabs(area) < 1e-9f) continue;
+            const int x0 = std::max(0, (int)std::min({A.x, B.x, C.x})), x1 = std::min(S - 1, (int)std::max({A.x, B.x, C.x}) + 1);
+            const int y0 = std::max(0, (int)std::min({A.y, B.y, C.y})), y1 = std::min(S - 1, (int)std::max({A.y, B.y, C.y}) + 1);
+            for (int y = y0; y <= y1; y++)
+                for (int x = x0; x <= x1; x++) {
+                    const float px = x + 0.5f, py = y + 0.5f;
+                    const float wa = ((B.x - px) * (C.y - py) - (B.y - py) * (C.x - px)) / area;
+                    const float wb = ((C.x - px) * (A.y - py) - (C.y - py) * (A.x - px)) / area, wc = 1 - wa - wb;
+                    if (wa < 0 || wb < 0 || wc < 0) continue;
+                    const float zz = wa * A.z + wb * B.z + wc * C.z;
+                    if (zz >= depth[(size_t)S * y + x]) continue;
+                    depth[(size_t)S * y + x] = zz;
+                    CVector2 m;
+                    m.Init(wa * F.p0->Map2.x + wb * F.p1->Map2.x + wc * F.p2->Map2.x, wa * F.p0->Map2.y + wb * F.p1->Map2.y + wc * F.p2->Map2.y);
+                    const unsigned char v = (unsigned char)std::min(255.0f, Sample(F, m));
+                    for (int c = 0; c < 3; c++) rgb[3 * ((size_t)S * (S - 1 - y) + x) + c] = v;
+                }
+        }
+        FILE* out = std::fopen((std::string(KESTOMAR_TEST_SCRATCH) + "/" + name + "_lightmaps.ppm").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fprintf(out, "P6\n%d %d\n255\n", S, S);
+        std::fwrite(rgb.data(), 1, rgb.size(), out);
+        std::fclose(out);
     }
 }
+
+// Each its own test; the sanitizers take the 5,558-face elephant scan for the bunny's 75,408
+// faces (the bunny's bake under the thread sanitizer alone took 30 s).
+INSTANTIATE_TEST_SUITE_P(Meshes, CurvedLit, testing::Values(cgalmesh::SANITIZED ? "elephant" : "bunny00", "sphere"));
 
 }  // namespace
