@@ -8,6 +8,7 @@
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 #include "modelling/welding.h"
+#include "render/3d_api_base.h"
 #include "scene/zor.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "mesh/reorder.h"
 #include "mesh/vecops.h"
 #include "modelling/cleanup.h"
+#include "render/3d_api_base.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sched.h>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -29,13 +29,6 @@
 #include <vector>
 
 int WELD_WORKERS = 0;
-
-int AllowedProcessors()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1, (int)std::thread::hardware_concurrency());
-}
 
 namespace {
 

@@ -28,9 +28,6 @@ CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mo
 // Working memory of up to 64 MB (a triangle soup of up to about 250,000 faces) is kept between
 // welds, so that the next weld finds its pages made.
 extern int WELD_WORKERS;
-// The processors this process may run on (a process held to a few of the machine's would
-// otherwise keep more threads busy than it has processors).
-int AllowedProcessors();
 constexpr int WELD_GRAIN = 50000;
 // Welds only the selected faces (tag2) when the object has selected and unselected faces; an
 // unwelded copy when none is selected; never returns its input.

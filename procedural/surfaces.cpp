@@ -3,6 +3,7 @@
 #include "procedural/formula.h"
 #include "procedural/interior.h"
 #include "modelling/welding.h"
+#include "render/3d_api_base.h"
 #include "script/fonction.h"
 #include "script/runtime_error.h"
 

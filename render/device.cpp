@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sched.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 // Never destroyed: vertex buffers of every file unregister themselves when they are destroyed at
 // exit, in an order between files that C++ leaves open.
@@ -444,3 +448,9 @@ int Exposantde2(int n) {
 }
 
 int getNumCores() { return (int)sysconf(_SC_NPROCESSORS_ONLN); }
+
+int AllowedProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, (int)std::thread::hardware_concurrency());
+}

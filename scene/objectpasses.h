@@ -13,7 +13,8 @@ class CObject3D;
 // calling thread), at most the loader's worker budget.
 int PassThreads(const ZOR& z, CObject3D* const* objects, int n);
 
-// pass(i) for every i in [0, n), each once, on `threads` threads with the caller among them;
-// every thread is joined before it returns. A thread that cannot start leaves its share to the
-// others.
+// pass(i) for every i in [0, n), each once, on `threads` threads with the caller among them,
+// all of them done before it returns. The other threads are helpers kept from pass to pass; a
+// pass that finds them busy (on another thread, or inside a pass) runs on the caller alone, and
+// a helper that cannot start leaves its share to the others.
 void ForEachObject(int n, int threads, const std::function<void(int)>& pass);

@@ -1751,7 +1751,7 @@ bool ReadSecondaryRecord(CDataReader& r, CObject3D& o);
 
 int LZBudget() {
     if (SCENE_LOAD_WORKERS < 0) return 0;
-    return SCENE_LOAD_WORKERS > 0 ? SCENE_LOAD_WORKERS : getNumCores() + 1;
+    return SCENE_LOAD_WORKERS > 0 ? SCENE_LOAD_WORKERS : AllowedProcessors() + 1;
 }
 
 // A worker's whole job: unpack, decode, then the vertex pointers and normals. Running out of

@@ -63,8 +63,8 @@ extern size_t (*SCENE_FILE_WRITE)(const void* data, size_t size, size_t n, FILE*
 // bytes than this (2 GB; 8192 x 72 bytes a frame) is refused. Fuzzing lowers it.
 extern long long SCENE_TRACK_MEMORY_LIMIT;
 
-// Workers that decode the packed objects of a load; 0: the processors + 1; below 0 none: the
-// loading thread decodes them itself when it waits for them.
+// Workers that decode the packed objects of a load; 0: the processors this process may run on,
+// plus one; below 0 none: the loading thread decodes them itself when it waits for them.
 extern int SCENE_LOAD_WORKERS;
 // Work that pays for one more thread of a load, in bytes: of the packed objects' raw records,
 // of the objects a pass after the load goes over. Starting a thread costs as much as decoding

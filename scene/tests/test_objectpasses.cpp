@@ -1,0 +1,49 @@
+// Per-object passes on the kept helpers: every index once, all done on return, from nested and
+// concurrent callers.
+#include <gtest/gtest.h>
+
+#include "scene/objectpasses.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs a pass of n indices on `threads` threads; returns how often each index was visited, read
+// as soon as the pass returns.
+std::vector<int> Visits(int n, int threads) {
+    std::unique_ptr<std::atomic<int>[]> seen(new std::atomic<int>[n > 0 ? n : 1]);
+    for (int i = 0; i < n; i++) seen[i].store(0);
+    ForEachObject(n, threads, [&seen](int i) { seen[i].fetch_add(1); });
+    std::vector<int> out;
+    for (int i = 0; i < n; i++) out.push_back(seen[i].load());
+    return out;
+}
+
+}  // namespace
+
+TEST(ObjectPasses, EveryIndexOnceWhateverTheThreads) {
+    const struct {
+        int n, threads;
+    } cases[] = {{0, 4}, {1, 4}, {5, 1}, {5, 0}, {100, 3}, {1000, 16}, {37, 64}, {2000, 2}, {1000, 16}};
+    for (const auto& c : cases) EXPECT_EQ(Visits(c.n, c.threads), std::vector<int>((size_t)c.n, 1)) << c.n << " on " << c.threads;
+}
+
+TEST(ObjectPasses, PassesInsidePassesAndFromOtherThreads) {
+    // A pass started inside a pass (on the caller or on a helper) runs there and completes.
+    std::atomic<int> inner{0};
+    ForEachObject(20, 4, [&inner](int) { ForEachObject(10, 4, [&inner](int) { inner.fetch_add(1); }); });
+    EXPECT_EQ(inner.load(), 200);
+    // Passes from several threads at once each visit all their indices, once.
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; t++)
+        callers.emplace_back([&wrong, t] {
+            for (int round = 0; round < 40; round++)
+                if (Visits(50 + 13 * t + round, 2 + t) != std::vector<int>((size_t)(50 + 13 * t + round), 1)) wrong.fetch_add(1);
+        });
+    for (std::thread& c : callers) c.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
