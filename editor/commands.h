@@ -111,3 +111,6 @@ const CommandRow* FrameToolCommands(int& count);
 // The conversions between the world and added lists, "To First Added" (378) and "Convert to
 // World" (277), each logging its line (editor/conversioncommands.cpp, editor/listconversion.h).
 const CommandRow* ListConversionCommands(int& count);
+// Object copies, pieces, pairs and links: Duplicate, Detach, Extract, Add to selected, Close,
+// Link and Unlink (editor/copycommands.cpp, editor/objectcopies.h).
+const CommandRow* CopyCommands(int& count);

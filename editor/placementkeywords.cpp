@@ -5,6 +5,7 @@
 #include "animation/poses.h"
 #include "core/framestate.h"
 #include "editor/listconversion.h"
+#include "editor/objectcopies.h"
 #include "modelling/cleanup.h"
 #include "modelling/orientedboxes.h"
 #include "render/3d_api_base.h"
@@ -217,6 +218,11 @@ bool PlacementKeywords(const char* const* words, int)
         if (a && b && a != b) FitFromSelectedVertices(a, b);
         return true;
     }
+    if (is(words, 0, "ADDTOSELECTED")) {
+        if (!TOGGLE_ADDED) AddPreviousToCurrent(false);
+        else if (TOGGLE_ADDED == 1) AddPreviousToCurrent(true);
+        return true;
+    }
     if (!std::strcmp(w0, "GROUND") || !std::strcmp(w0, "TOP")) {
         const bool ground = !std::strcmp(w0, "GROUND");
         eachTarget([ground](CObject3D** list, int i) {
@@ -299,6 +305,14 @@ bool ConversionKeywords(const char* const* words, int)
             if (z.WorldObjects[i] && z.WorldObjects[i]->Modified) CleanNaN(z.WorldObjects[i]);
         for (int i = 0; i < z.NbAddedObjects && i < SCENE_OBJECTS; i++)
             if (z.AddedObjects[i] && z.AddedObjects[i]->Modified) CleanNaN(z.AddedObjects[i]);
+        return true;
+    }
+    if (is(words, 0, "CLOSECLOSE")) {
+        if (!TOGGLE_ADDED) CloseOntoPrevious();
+        return true;
+    }
+    if (is(words, 0, "DETACH")) {
+        DetachSelectedFaces(is(words, 1, "ADDED"));
         return true;
     }
     if (is(words, 0, "CENTERSIMILI")) {

@@ -10,11 +10,14 @@
 // PlacementKeywords: FIT SELECTED, GROUND, TOP, REPLACE1 to REPLACE4 (the targets replaced by a
 //   bank's object), POS1 to POS3 and STYLE1, STYLE2 (PGActif's placement mode and bevel style),
 //   REPLACE LIGHTS (every light a "LIGHTREPLACE" marker cube carrying its attribute text),
-//   TOGGLE ADDED, TOGGLE SELECTION, SETSEL ADDED|WORLD|SELECTION|NOSELECTION, CREATETAG x y z.
+//   TOGGLE ADDED, TOGGLE SELECTION, SETSEL ADDED|WORLD|SELECTION|NOSELECTION, CREATETAG x y z,
+//   ADDTOSELECTED (the previous object merged into the current one, in the mode's list: the
+//   command "Add to selected"'s operation, editor/objectcopies.h).
 // ConversionKeywords: CONVERT TO WORLD, CONVERT TO ADDED [FIRST] (and CONVERT_TO_...), the very
 //   conversions of the commands 277 and 378 (editor/listconversion.h), so that their recorded
 //   lines replay to the same scene; BOUNDING CENTER; CENTER (the changed objects' invalid
-//   coordinates repaired, nothing moved); CENTERSIMILI.
+//   coordinates repaired, nothing moved); CLOSECLOSE and DETACH [ADDED] (the operations of the
+//   commands Close and Detach); CENTERSIMILI.
 // Main thread, through script_command (editor/scriptcommand.h).
 #pragma once
 

@@ -1,0 +1,21 @@
+// Copies, pieces and pairs of objects that the commands of editor/copycommands.cpp and the macro
+// keywords ADDTOSELECTED, CLOSECLOSE and DETACH share, so that a recorded line replays to the
+// command's scene. Main thread.
+#pragma once
+
+// A copy of the previous object of a list (added or world) merged into the current one, expressed
+// in the current one's frame so that it keeps its place in the world (in the world list turned
+// inside out when exactly one of the two kinds is 0); the current and previous indices are then
+// swapped. False, changing nothing, unless both indices name different objects of the list.
+bool AddPreviousToCurrent(bool added);
+
+// The current world object moved so that its last selected vertex lands on the nearest vertex of
+// the previous world object. False, changing nothing, when either is missing or no vertex of the
+// current one is selected.
+bool CloseOntoPrevious();
+
+// The selected faces of the current object of the list cut off into a new object appended to the
+// same list, which becomes current (the object keeps the other faces, in its slot, with its kind;
+// the piece takes the kind too). False, changing nothing, without a current object, without a
+// selected face, or when either part would be empty.
+bool DetachSelectedFaces(bool added);
