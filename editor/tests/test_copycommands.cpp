@@ -8,6 +8,7 @@
 #include "editor/messages.h"
 #include "editor/scriptcommand.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/savedhooks.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
@@ -38,6 +39,7 @@ std::vector<std::string> logLines()
 }
 
 struct Copies : ::testing::Test {
+    SavedEditorHooks saved;
     void SetUp() override
     {
         reset();

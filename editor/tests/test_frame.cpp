@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/prog.h"
+#include "mesh/object3d.h"
 #include "editor/toolbarstate.h"
 #include "scene/zor.h"
 #include "animation/keyframes.h"
@@ -69,11 +70,23 @@ TEST_F(Frame, PostedCommands) {
     frame();
     EXPECT_EQ(count("RunCommand 5"), 1);
     EXPECT_EQ(command_act, -1);
-    // An action code runs its command; a creation function likewise, once.
+    // An action code runs its command (13: Duplicate, of a world object put here); a creation
+    // function likewise, once.
+    CObject3D* source = new CObject3D;
+    source->Cube(1, 1, 1);
+    const int before = Scene.NbWorldObjects;
+    Scene.WorldObjects[before] = source;
+    Scene.NbWorldObjects = before + 1;
+    Scene.CurrentWorldObject = before;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
     command_act = 13;
     COMMAND_CREATE_FUNCTION = 30074;
     frame();
-    EXPECT_EQ(count("RunCommand 40165"), 1);
+    EXPECT_EQ(Scene.NbWorldObjects, before + 2);
+    while (Scene.NbWorldObjects > before) {
+        const int last = --Scene.NbWorldObjects;
+        DeleteSceneMesh(Scene.WorldObjects[last]);
+    }
     EXPECT_EQ(count("RunCommand 30074"), 1);
     EXPECT_EQ(COMMAND_CREATE_FUNCTION, -1);
     EXPECT_EQ(command_act, -1);
