@@ -143,7 +143,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
         std::unordered_map<int, const CommandRow*> m;
         int n = 0;
         for (auto family : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands,
-                             RemodelCommands, FrameToolCommands, ListConversionCommands, CopyCommands}) {
+                             RemodelCommands, FrameToolCommands, ListConversionCommands, CopyCommands,
+                             SelectionCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

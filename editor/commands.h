@@ -114,3 +114,6 @@ const CommandRow* ListConversionCommands(int& count);
 // Object copies, pieces, pairs and links: Duplicate, Detach, Extract, Add to selected, Close,
 // Link and Unlink (editor/copycommands.cpp, editor/objectcopies.h).
 const CommandRow* CopyCommands(int& count);
+// The face selections of the current object and the vertex and object selections
+// (editor/selectioncommands.cpp).
+const CommandRow* SelectionCommands(int& count);
