@@ -9,6 +9,9 @@
 #include "modelling/cleanup.h"
 #include "modelling/orientedboxes.h"
 #include "render/3d_api_base.h"
+#include "scene/deletion.h"
+#include "scene/scaling.h"
+#include "scene/vegetal.h"
 #include "core/str.h"
 #include "editor/macrolog.h"
 #include "editor/scriptcommand.h"
@@ -143,6 +146,63 @@ void replaceLights()
     z.NbLights = 0;
 }
 
+// REPLACE VEGETALS [AS ADDED]: every plant an added object at its place (a marker cube, or the
+// meshes of its first model with the plant's textures), then every plant removed.
+void replaceVegetals(bool asAdded)
+{
+    ZOR& z = Scene;
+    const int n = std::min(z.NbVegetals, SCENE_OBJECTS);
+    if (n <= 0 || !VEGETAL_POSITION) return;
+    for (int k = 0; k < n; k++) {
+        CVegetal* plant = z.Vegetals[k][0];
+        if (!plant) continue;
+        const CVector p = *VEGETAL_POSITION(plant);
+        if (!asAdded) {
+            addMarker("VEGETAL", p);
+            continue;
+        }
+        CObject3D* merged = nullptr;
+        for (int l = 0; l < VEGETAL_LEVELS; l++) {
+            CObject3D* part = plant->Levels[l];
+            if (!part || part->nFaces <= 0) continue;
+            CObject3D* c = part->Duplicate2();
+            c->Coo.Init(0, 0, 0);
+            c->Rot.Init(0, 0, 0);
+            for (int f = 0; f < c->nFaces; f++) {
+                CFace& face = c->Faces[f];
+                face.tag = face.tag2 = 0;
+                face.flag = 0;
+                face.nT = (short)plant->Textures[l];
+            }
+            if (!merged) {
+                merged = c;
+            } else {
+                merged->Add(c);
+                DeleteSceneMesh(c);
+            }
+        }
+        if (!merged || z.NbAddedObjects >= SCENE_OBJECTS) {
+            DeleteSceneMesh(merged);
+            continue;
+        }
+        std::snprintf(merged->Name, sizeof merged->Name, "VEGETAL");
+        merged->Env = 0;
+        merged->Coo = p;
+        merged->Status = 0;
+        merged->Modified = 1;
+        z.AddedObjects[z.NbAddedObjects++] = merged;
+    }
+    // The placements go from the last: each deletion hands shared meshes to a remaining clone.
+    const int current = z.CurrentWorldObject;
+    while (z.NbVegetals > 0) {
+        const int before = z.NbVegetals;
+        z.CurrentWorldObject = before - 1;
+        DeleteVegetal();
+        if (z.NbVegetals >= before) break;
+    }
+    z.CurrentWorldObject = current;
+}
+
 void setSelectionMode(const char* mode)
 {
     ZOR& z = Scene;
@@ -240,6 +300,10 @@ bool PlacementKeywords(const char* const* words, int)
     }
     if (!std::strcmp(w0, "STYLE1") || !std::strcmp(w0, "STYLE2")) {
         PGActif.style = w0[5] - '1';
+        return true;
+    }
+    if (is(words, 0, "REPLACE") && is(words, 1, "VEGETALS")) {
+        replaceVegetals(is(words, 2, "AS") && is(words, 3, "ADDED"));
         return true;
     }
     if (is(words, 0, "REPLACE") && is(words, 1, "LIGHTS")) {

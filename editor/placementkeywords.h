@@ -10,6 +10,8 @@
 // PlacementKeywords: FIT SELECTED, GROUND, TOP, REPLACE1 to REPLACE4 (the targets replaced by a
 //   bank's object), POS1 to POS3 and STYLE1, STYLE2 (PGActif's placement mode and bevel style),
 //   REPLACE LIGHTS (every light a "LIGHTREPLACE" marker cube carrying its attribute text),
+//   REPLACE VEGETALS [AS ADDED] (every plant a "VEGETAL" marker cube, or an added object of its
+//   first model's meshes, at its place; the plants removed),
 //   TOGGLE ADDED, TOGGLE SELECTION, SETSEL ADDED|WORLD|SELECTION|NOSELECTION, CREATETAG x y z,
 //   ADDTOSELECTED (the previous object merged into the current one, in the mode's list: the
 //   command "Add to selected"'s operation, editor/objectcopies.h).

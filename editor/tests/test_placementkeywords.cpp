@@ -8,12 +8,17 @@
 #include "mesh/vecops.h"
 #include "modelling/creation.h"
 #include "modelling/genparams.h"
+#include "procedural/genvegetal.h"
+#include "scene/scaling.h"
+#include "scene/vegetal.h"
 #include "scene/banks.h"
+#include "scene/deletion.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -211,6 +216,68 @@ TEST_F(Placement, ReplacementAndCentring)
     EXPECT_STREQ(r->Name, "banked");
     EXPECT_EQ(r->Status, 1);
     EXPECT_FLOAT_EQ(r->Coo.y, 3);
+}
+
+// The plant generator's hooks as they stood, put back at the end.
+struct SavedPlantHooks {
+    decltype(VEGETAL_GEN) gen = VEGETAL_GEN;
+    decltype(VEGETAL_HAZARD) hazard = VEGETAL_HAZARD;
+    decltype(VEGETAL_RELEASE) release = VEGETAL_RELEASE;
+    decltype(VEGETAL_FREEABLE) freeable = VEGETAL_FREEABLE;
+    decltype(VEGETAL_FREE_UNUSEFUL) unuseful = VEGETAL_FREE_UNUSEFUL;
+    decltype(VEGETAL_POSITION) position = VEGETAL_POSITION;
+    decltype(VEGETAL_REGENERATE) regenerate = VEGETAL_REGENERATE;
+    decltype(VEGETAL_CLONE_FLAG) cloneFlag = VEGETAL_CLONE_FLAG;
+    decltype(VEGETAL_ISCLONE) isClone = VEGETAL_ISCLONE;
+    decltype(VEGETAL_DELETE) remove = VEGETAL_DELETE;
+    decltype(VEGETAL_DRAW) draw = VEGETAL_DRAW;
+    ~SavedPlantHooks()
+    {
+        VEGETAL_GEN = gen, VEGETAL_HAZARD = hazard, VEGETAL_RELEASE = release, VEGETAL_FREEABLE = freeable;
+        VEGETAL_FREE_UNUSEFUL = unuseful, VEGETAL_POSITION = position, VEGETAL_REGENERATE = regenerate;
+        VEGETAL_CLONE_FLAG = cloneFlag, VEGETAL_ISCLONE = isClone, VEGETAL_DELETE = remove, VEGETAL_DRAW = draw;
+    }
+};
+
+TEST_F(Placement, PlantsBecomeAddedObjects)
+{
+    SavedPlantHooks saved;
+    VegetalHooks();
+    // Two plants of one level each (a cube textured 5 and a cube textured 6).
+    auto plant = [](CVector at, int texture) {
+        const int n = Scene.NbVegetals;
+        CVegetal* v = new CVegetal;
+        v->Init();
+        v->position = at;
+        v->Levels[0] = Box(vmake(0, 0, 0));
+        v->Levels[0]->Coo = vmake(9, 9, 9);
+        v->Textures[0] = texture;
+        Scene.Vegetals[n][0] = v;
+        Scene.Vegetals[n][1] = nullptr;
+        Scene.VegetalRecords[n] = (unsigned char*)std::calloc(1, VEGETAL_RECORD_BYTES);
+        Scene.NbVegetals = n + 1;
+    };
+    for (bool asAdded : {false, true}) {
+        reset();
+        plant(vmake(1, 0, 2), 5);
+        plant(vmake(-3, 0, 4), 6);
+        const int faces = Scene.Vegetals[0][0]->Levels[0]->nFaces;
+        EXPECT_TRUE(run(asAdded ? "REPLACE VEGETALS AS ADDED" : "REPLACE VEGETALS"));
+        EXPECT_EQ(Scene.NbVegetals, 0) << asAdded;
+        ASSERT_EQ(Scene.NbAddedObjects, 2) << asAdded;
+        for (int k = 0; k < 2; k++) {
+            CObject3D* o = Scene.AddedObjects[k];
+            EXPECT_STREQ(o->Name, "VEGETAL");
+            EXPECT_FLOAT_EQ(o->Coo.x, k == 0 ? 1.0f : -3.0f);
+            EXPECT_FLOAT_EQ(o->Coo.z, k == 0 ? 2.0f : 4.0f);
+            if (asAdded) {
+                EXPECT_EQ(o->nFaces, faces);
+                EXPECT_EQ(o->Faces[0].nT, 5 + k);
+            } else {
+                EXPECT_EQ(o->Faces[0].nT, 1023);
+            }
+        }
+    }
 }
 
 }  // namespace
