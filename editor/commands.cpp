@@ -144,7 +144,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
         int n = 0;
         for (auto family : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands,
                              RemodelCommands, FrameToolCommands, ListConversionCommands, CopyCommands,
-                             SelectionCommands}) {
+                             SelectionCommands,
+                             TransformCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

@@ -117,3 +117,8 @@ const CommandRow* CopyCommands(int& count);
 // The face selections of the current object and the vertex and object selections
 // (editor/selectioncommands.cpp).
 const CommandRow* SelectionCommands(int& count);
+// The transforms: step moves, turns and scales along one world axis (40045 to 40080), fixed
+// rotations, scales, flips and the inside-out turn, the pivot centring (486, 40089), the baking
+// of placements (40150), the scene's centring (667) and the alignment of the current world object
+// and the previous one (40225 to 40227, 347, 348) (editor/transformcommands.cpp).
+const CommandRow* TransformCommands(int& count);

@@ -341,9 +341,6 @@ bool TestDrawSegment3D(CVector centre, CVector axis) {
     return hitPolyline({centre, vadd(centre, vscale(vdirection(axis), handleLength(centre)))});
 }
 bool TestDrawCircle3D(CVector centre, CVector axis) { return hitPolyline(ringPoints(centre, axis)); }
-void script_ScaleVertices(CObject3D*, CVector axis, float amount) {
-    StandIn("script_ScaleVertices", vectorText(axis) + " " + std::to_string(amount));
-}
 void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
 void SelectionTempNode() { StandIn("SelectionTempNode"); }
 void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }

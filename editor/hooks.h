@@ -185,9 +185,6 @@ void DrawCircle3D(CVector centre, CVector axis, float r, float g, float b, float
 void DrawSegment3D(CVector centre, CVector axis, float r, float g, float b, float width, float dim);
 bool TestDrawSegment3D(CVector centre, CVector axis);
 bool TestDrawCircle3D(CVector centre, CVector axis);
-// The macro language's vertex scaling (a later issue): the selected vertices stretched along axis
-// about their centroid; logged.
-void script_ScaleVertices(CObject3D* object, CVector axis, float amount);
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
 // The environment pictures that ENVLoadTexture2's worker fills (freed by the kill function).
 extern char* ptr_enviro;

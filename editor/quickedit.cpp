@@ -8,6 +8,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/selectiontransforms.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"

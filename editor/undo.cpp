@@ -69,6 +69,7 @@ enum Kind {
     LIGHT_ADDED,
     PLANT_ADDED,
     PLANT_DELETED,
+    ALIGNMENT,
 };
 
 struct KindRange {
@@ -80,7 +81,7 @@ struct KindRange {
 const KindRange KINDS[] = {
     // Object snapshots.
     {249, 250, OBJECT}, {263, 263, OBJECT}, {265, 266, OBJECT}, {268, 268, OBJECT}, {270, 270, OBJECT},
-    {297, 297, OBJECT}, {304, 305, OBJECT}, {307, 310, OBJECT}, {315, 316, OBJECT}, {347, 349, OBJECT},
+    {297, 297, OBJECT}, {304, 305, OBJECT}, {307, 310, OBJECT}, {315, 316, OBJECT}, {347, 349, ALIGNMENT},
     {351, 351, OBJECT}, {448, 448, OBJECT}, {486, 486, OBJECT}, {504, 507, OBJECT}, {519, 519, OBJECT},
     {629, 629, OBJECT}, {661, 661, OBJECT}, {704, 704, OBJECT}, {15000, 15000, OBJECT}, {15112, 15116, OBJECT},
     {15500, 15502, OBJECT}, {15510, 15511, OBJECT}, {15520, 15521, OBJECT}, {15550, 15557, OBJECT},
@@ -105,7 +106,7 @@ const KindRange KINDS[] = {
     {16724, 16724, OBJECT}, {16737, 16737, OBJECT}, {16815, 16816, OBJECT}, {16821, 16822, OBJECT},
     {40038, 40038, OBJECT}, {40085, 40085, OBJECT}, {40089, 40089, OBJECT}, {40123, 40126, OBJECT},
     {40150, 40153, OBJECT}, {40168, 40168, OBJECT}, {40208, 40208, OBJECT}, {40210, 40210, OBJECT},
-    {40216, 40217, OBJECT}, {40220, 40222, OBJECT}, {40225, 40227, OBJECT}, {40234, 40234, OBJECT},
+    {40216, 40217, OBJECT}, {40220, 40222, OBJECT}, {40225, 40227, ALIGNMENT}, {40234, 40234, OBJECT},
     {40236, 40236, OBJECT}, {40239, 40242, OBJECT}, {46010, 46011, OBJECT}, {57011, 57013, OBJECT},
     {57105, 57105, OBJECT}, {57130, 57130, OBJECT}, {57132, 57132, OBJECT}, {57214, 57214, OBJECT},
     {57286, 57287, OBJECT}, {616616, 616616, OBJECT}, {888111, 888111, OBJECT},
@@ -113,7 +114,7 @@ const KindRange KINDS[] = {
     {15682, 15682, TRANSLATION}, {40045, 40045, TRANSLATION}, {40047, 40051, TRANSLATION},
     {293, 293, ROTATION}, {16067, 16068, ROTATION}, {40020, 40020, ROTATION}, {40022, 40022, ROTATION},
     {40024, 40024, ROTATION}, {40026, 40026, ROTATION}, {40062, 40067, ROTATION}, {40092, 40093, ROTATION},
-    {40112, 40112, ROTATION},
+    {40112, 40112, ROTATION}, {40195, 40200, ROTATION}, {246, 247, OBJECT},
     {342, 342, WORLD_CREATION}, {345, 345, WORLD_CREATION}, {459, 459, WORLD_CREATION}, {592, 593, WORLD_CREATION},
     {626, 626, WORLD_CREATION}, {700, 700, WORLD_CREATION}, {1500, 1531, WORLD_CREATION},
     {15110, 15110, WORLD_CREATION}, {15723, 15726, WORLD_CREATION}, {16018, 16018, WORLD_CREATION},
@@ -173,6 +174,8 @@ CObject3D* recordCopy(CObject3D* o)
     c->Radius = src.Radius;
     c->Group = src.Group;
     c->painting = src.painting;
+    // The name's 128 bytes as the record stores them (past the terminator too).
+    std::memcpy(c->Name, src.Name, sizeof c->Name);
     for (int i = 0; i < 32; i++)
         if (src.Attribut[i] != -1) c->Attribut[i] = src.Attribut[i];
     return c;
@@ -378,6 +381,12 @@ void translationSnapshot(int id, int log)
     if (!Scene.VertexSelection) return placementSnapshot(id, log);
     CObject3D* o = currentObject();
     if (!o) return;
+    // Nudges of the same object's vertices share a record; one of another object (or after
+    // another command) opens its own, or its change would be in none.
+    const Modification& last = Undo[0];
+    const bool sameRun = nb_Undo > 0 && last.with_copy == 1 && last.index == Scene.CurrentWorldObject &&
+                         last.added == (added ? 1 : 0) && kindOf(last.type) == TRANSLATION;
+    if (!sameRun) SELECT_VERTICES_COUNT_UNLOAD = 0;
     if (SELECT_VERTICES_COUNT_UNLOAD == 0) {
         Modification& m = begin(id, log);
         m.with_copy = 1;
@@ -681,6 +690,16 @@ void snapshot(int id, int log)
         return;
     }
     case TEXTURE: return textureSnapshot(id, log);
+    case ALIGNMENT: {
+        // The alignments move the previous world object onto the current one.
+        const int b = Scene.PreviousWorldObject;
+        CObject3D* o = objectAt(false, b);
+        if (!o || TOGGLE_SELECTION) return;
+        Modification& m = begin(id, log);
+        m.copy = savedCopy(o);
+        m.count = b;
+        return;
+    }
     case LIGHT_DELETED: return lightDeletedSnapshot(log);
     case LIGHT_ADDED: {
         Modification& m = begin(-444, log);
@@ -1085,6 +1104,7 @@ void execute_undo()
         DeleteWorldSelected();
         break;
     case DELETION: undoDeletion(m); break;
+    case ALIGNMENT: putBack(false, m.count, m.copy); break;
     case DUPLICATE: {
         const bool added = m.added != 0;
         if (m.mode == 1) {

@@ -1,0 +1,318 @@
+// The undo property: on fixture scenes, seeded random sequences of up to 63 undoable commands (the
+// history's usable depth), then as many undos, give back the scene's saved bytes and the macro
+// log's lines. Each command alone followed by one undo is checked too, so that a failure names
+// its command.
+//
+// Every undoable command family adds its rows to UNDOABLE below: the command ID, the keys held
+// (the variants), the modes it is run in and the precondition under which it changes the scene.
+#include "editor/undo.h"
+
+#include "animation/bones/tree.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "core/random.h"
+#include "editor/commands.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/macrolog.h"
+#include "editor/messages.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/tests/savedhooks.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/shaping.h"
+#include "render/3d_api_base.h"
+#include "scene/scenefile.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace undoproperty {
+
+using namespace memoryscene;
+
+// The modes a row is run in: set before the command, never stored in the scene file.
+enum Mode : unsigned {
+    WORLD = 0,
+    ADDED = 1,          // the added list active
+    SELECTION = 2,      // multi-selection of objects 0 and 1 of the active list
+    VERTICES = 4,       // vertex-selection mode (the fixtures tag some vertices)
+    PREVIOUS = 8,       // the previous world object is another one (alignment)
+};
+
+struct Undoable {
+    const char* name;
+    int id;
+    std::vector<int> keys;
+    unsigned mode;
+};
+
+// The undoable commands. The step transforms with their coarse (Space) and modifier variants, the
+// fixed transforms, the centring, baking and alignment commands.
+const std::vector<Undoable> UNDOABLE = {
+    {"TPOSX", 40045, {}, WORLD},
+    {"TNEGX SPACE", 40051, {32}, WORLD},
+    {"TPOSY option", 40047, {335}, WORLD},
+    {"TNEGY vertices", 40048, {}, VERTICES},
+    {"TPOSZ added", 40049, {}, ADDED},
+    {"TNEGZ selection", 40050, {}, SELECTION},
+    {"RPOSX", 40062, {}, WORLD},
+    {"RNEGX SPACE", 40063, {32}, WORLD},
+    {"RPOSY vertices", 40064, {}, VERTICES},
+    {"RNEGY vertices shift", 40065, {329}, VERTICES},
+    {"RPOSZ selection", 40066, {}, SELECTION},
+    {"RNEGZ selection option", 40067, {335}, SELECTION},
+    {"SPOSX", 40075, {}, WORLD},
+    {"SNEGX SPACE", 40076, {32}, WORLD},
+    {"SPOSY vertices", 40077, {}, VERTICES},
+    {"SNEGY selection", 40078, {}, SELECTION},
+    {"SPOSZ shift", 40079, {329}, WORLD},
+    {"SNEGZ added", 40080, {}, ADDED},
+    {"ROT X 90", 40024, {}, WORLD},
+    {"ROT Y 90 selection", 40020, {}, SELECTION},
+    {"ROT Z 90 added", 40022, {}, ADDED},
+    {"ROT X -90", 40195, {}, WORLD},
+    {"ROT Y -90", 40196, {}, WORLD},
+    {"ROT Z -90", 40197, {}, WORLD},
+    {"ROT X 45", 40112, {}, WORLD},
+    {"ROT Y 45", 40092, {}, WORLD},
+    {"ROT Z 45", 40093, {}, WORLD},
+    {"ROT X -45", 40198, {}, WORLD},
+    {"ROT Y -45", 40199, {}, WORLD},
+    {"ROT Z -45", 40200, {}, WORLD},
+    {"Rotation 180 /y", 40026, {}, WORLD},
+    {"SCALE MUL 2.0", 40038, {}, WORLD},
+    {"SCALE MUL 0.5 selection", 661, {}, SELECTION},
+    {"SCALE MUL 0.5 selection shift", 661, {329}, SELECTION},
+    {"SCALE MUL 0.75", 40168, {}, WORLD},
+    {"Scale /10", 40123, {}, WORLD},
+    {"SCALE MUL 0.01", 40124, {}, WORLD},
+    {"SCALE MUL 100.0 added", 40125, {}, ADDED},
+    {"FLIP X", 246, {}, WORLD},
+    {"FLIP Y shift", 247, {329}, WORLD},
+    {"Radial Scale", 448, {}, WORLD},
+    {"INVNORMALS", 40126, {}, WORLD},
+    {"INVNORMALS selection", 40126, {}, SELECTION},
+    {"BOUNDING CENTER", 486, {}, WORLD},
+    {"BOUNDING CENTER vertices", 486, {}, VERTICES},
+    {"CENTERED", 40089, {}, WORLD},
+    {"CENTERED vertices", 40089, {}, VERTICES},
+    {"CENTERED selection", 40089, {}, SELECTION},
+    {"APPLY", 40150, {}, WORLD},
+    {"APPLY selection", 40150, {}, SELECTION},
+    {"ALIGNX", 40225, {}, PREVIOUS},
+    {"ALIGNY", 40226, {}, PREVIOUS},
+    {"ALIGNZ", 40227, {}, PREVIOUS},
+    {"ALIGNMX", 347, {}, PREVIOUS},
+    {"ALIGNMY", 348, {}, PREVIOUS},
+};
+
+// The scene file of the edited scene (objects, trees, lights; no textures) as bytes. The
+// keyframe block is left out: every command's tail restarts the animation record from the scene
+// as the command left it, which no undo takes back; and the view (the moves refocus the camera),
+// and the current and previous indices, which each step of a sequence sets before its command:
+// neither is the scene's content.
+std::string sceneBytes()
+{
+    static int serial = 0;
+    char path[256];
+    std::snprintf(path, sizeof path, "/tmp/kestomar-undoproperty-%d-%d.zor", (int)getpid(), serial++);
+    const CVector camera = Camera, target = Target;
+    const int current = Scene.CurrentWorldObject, previous = Scene.PreviousWorldObject;
+    Camera = vmake(0, 5, 10);
+    Target = vmake(0, 0, 0);
+    Scene.CurrentWorldObject = Scene.PreviousWorldObject = 0;
+    const int flags = SCENE_SAVE_NO_TEXTURES | SCENE_SAVE_NO_LIGHTMAPS | SCENE_SAVE_NO_KEYFRAMES;
+    const bool saved = Scene.Save(path, false, 0, false, flags);
+    Camera = camera;
+    Target = target;
+    Scene.CurrentWorldObject = current;
+    Scene.PreviousWorldObject = previous;
+    if (!saved) return "not saved";
+    std::string bytes;
+    if (FILE* f = std::fopen(path, "rb")) {
+        char b[65536];
+        size_t n;
+        while ((n = std::fread(b, 1, sizeof b, f)) > 0) bytes.append(b, n);
+        std::fclose(f);
+    }
+    std::remove(path);
+    return bytes;
+}
+
+std::vector<std::string> logLines()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < ScriptEdit_Log.count; i++) out.push_back(ScriptEdit_Log.lines[i] ? ScriptEdit_Log.lines[i] : "");
+    return out;
+}
+
+void offAllModes()
+{
+    TOGGLE_ADDED = TOGGLE_SELECTION = TOGGLE_GREEN = TOGGLE_AMPOULES = TOGGLE_TREEEDIT = 0;
+    TOGGLE_SELECTSHAPE = TOGGLE_SELECTPATHS = 0;
+    SELECTSHAPE = -1;
+    SelectedLight = -1;
+    Scene.VertexSelection = Scene.FaceSelectionMode = Scene.FaceCreationMode = 0;
+    Scene.RenderMode = 0;
+    std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+    for (int k : {13, 32, 86, 118, 329, 332, 335}) TabKeys[k] = 0;
+}
+
+// The fixtures: boxes placed and turned, a stretched one, added objects, tagged vertices.
+void fixture(int kind)
+{
+    Clear();
+    Scene.ViewDistance = 12;
+    CObject3D* a = Box(vmake(1, 2, 3), 1, "a");
+    a->Rot = vmake(10, 20, 30);
+    World(a);
+    CObject3D* b = Box(vmake(-4, 0.5f, 2), 0, "b");
+    for (int v = 0; v < b->nVertices; v++) b->Vertices[v].Stok.x *= 3;
+    World(b);
+    World(Box(vmake(0, -3, -6), 2, "c"));
+    Added(Box(vmake(5, 0, 0), 0, "d"));
+    Added(Box(vmake(7, 1, 0), 0, "e"));
+    if (kind == 1) {
+        CObject3D* s = new CObject3D;
+        s->Sphere(1.5f, 8);
+        s->Coo = vmake(2, 4, -1);
+        std::snprintf(s->Name, sizeof s->Name, "sphere");
+        World(s);
+    }
+    for (int i = 0; i < Scene.NbWorldObjects; i++) {
+        CObject3D* o = Scene.WorldObjects[i];
+        for (int v = 0; v < o->nVertices; v += 3) o->Vertices[v].tag2 = 1;
+        o->CalculateNormals(-1);
+    }
+    for (int i = 0; i < Scene.NbAddedObjects; i++) Scene.AddedObjects[i]->CalculateNormals(-1);
+}
+
+void enter(const Undoable& u, int current)
+{
+    offAllModes();
+    TOGGLE_ADDED = (u.mode & ADDED) ? 1 : 0;
+    const int n = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    Scene.CurrentWorldObject = current % n;
+    Scene.PreviousWorldObject = (u.mode & PREVIOUS) ? (current + 1) % Scene.NbWorldObjects : -1;
+    if (u.mode & SELECTION) {
+        TOGGLE_SELECTION = 1;
+        WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
+    }
+    Scene.VertexSelection = (u.mode & VERTICES) ? 1 : 0;
+}
+
+void run(const Undoable& u, int current)
+{
+    enter(u, current);
+    for (int k : u.keys) TabKeys[k] = 1;
+    RunCommand(666, u.id, 0);
+    for (int k : u.keys) TabKeys[k] = 0;
+    offAllModes();
+}
+
+struct UndoProperty : ::testing::Test {
+    SavedEditorHooks saved;
+    void (*savedInfo)(const char*) = POK_INFO;
+    void SetUp() override
+    {
+        Clear();
+        offAllModes();
+        FreeUndo();
+        InitUndo();
+        MemoryStrReset();
+        ScriptEditClear();
+        ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
+        backup_undo = backup_undo_editor;
+        backup_undo_replaced = backup_undo_replaced_editor;
+        POK_INFO = [](const char*) {};
+    }
+    void TearDown() override
+    {
+        Clear();
+        offAllModes();
+        FreeUndo();
+        InitUndo();
+        ScriptEditClear();
+        POK_INFO = savedInfo;
+    }
+    // The log holds lines of its own before the commands, which the undos must leave.
+    void startLog()
+    {
+        ScriptEditClear();
+        ScriptEditAppend("ADD CUBE 4.000 4.000 4.000");
+        ScriptEditAppend("SELECTED 0");
+    }
+};
+
+// Where two scene files part (for the failure messages).
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    if (a == b) return "same";
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) i++;
+    return "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ", first difference at byte " +
+           std::to_string(i);
+}
+
+TEST_F(UndoProperty, SavingTwiceGivesTheSameBytes)
+{
+    fixture(0);
+    const std::string a = sceneBytes();
+    EXPECT_EQ(firstDifference(a, sceneBytes()), "same");
+    run(UNDOABLE[0], 0);
+    execute_undo();
+    EXPECT_EQ(firstDifference(a, sceneBytes()), "same");
+}
+
+TEST_F(UndoProperty, EachCommandAloneIsUndone)
+{
+    for (int kind : {0, 1})
+        for (const Undoable& u : UNDOABLE) {
+            fixture(kind);
+            FreeUndo();
+            InitUndo();
+            startLog();
+            const std::string before = sceneBytes();
+            const std::vector<std::string> lines = logLines();
+            run(u, 0);
+            execute_undo();
+            EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << u.name << " on fixture " << kind;
+            EXPECT_EQ(logLines(), lines) << u.name << " on fixture " << kind;
+        }
+}
+
+TEST_F(UndoProperty, RandomSequencesAreUndoneWhole)
+{
+    for (int seed = 0; seed < 200; seed++) {
+        std::mt19937 random((unsigned)seed);
+        fixture(seed % 2);
+        FreeUndo();
+        InitUndo();
+        startLog();
+        const std::string before = sceneBytes();
+        const std::vector<std::string> lines = logLines();
+        const int count = 1 + (int)(random() % UNDO_USABLE);
+        std::string sequence;
+        for (int k = 0; k < count; k++) {
+            const Undoable& u = UNDOABLE[random() % UNDOABLE.size()];
+            const int current = (int)(random() % 4);
+            run(u, current);
+            sequence += std::string(sequence.empty() ? "" : ", ") + u.name + "@" + std::to_string(current);
+        }
+        for (int k = 0; k < count; k++) execute_undo();
+        ASSERT_EQ(firstDifference(sceneBytes(), before), "same") << "seed " << seed << ": " << sequence;
+        ASSERT_EQ(logLines(), lines) << "seed " << seed << ": " << sequence;
+    }
+}
+
+}  // namespace undoproperty
