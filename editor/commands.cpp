@@ -145,7 +145,7 @@ const std::unordered_map<int, const CommandRow*>& cases()
         for (auto family : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands,
                              RemodelCommands, FrameToolCommands, ListConversionCommands, CopyCommands,
                              SelectionCommands,
-                             TransformCommands}) {
+                             TransformCommands, ModeCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

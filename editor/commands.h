@@ -122,3 +122,9 @@ const CommandRow* SelectionCommands(int& count);
 // of placements (40150), the scene's centring (667) and the alignment of the current world object
 // and the previous one (40225 to 40227, 347, 348) (editor/transformcommands.cpp).
 const CommandRow* TransformCommands(int& count);
+// The edit-mode toggles (face, vertex and face-creation selection, shape and path selection,
+// multi-selection, free rotation) and the history and scene commands: undo (40086), delete
+// (40110), the replay of the macro log from an empty scene (40213) and the recent files (1464 to
+// 1473, opened through the frame's action 41) (editor/modecommands.cpp). The active list's switch
+// 40164 is the navigation family's.
+const CommandRow* ModeCommands(int& count);

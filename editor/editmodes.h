@@ -26,6 +26,8 @@ extern int EDITION_ROTATE_FREE;         // mouse motion turns the current object
 extern int TOGGLE_SELECTPATHS_OBJECT;   // the object whose path keys the path mode edits (-1)
 // The world list's current and previous indices, kept while the added list is active (-1).
 extern int backup_SWO, backup_AWO;
+// The search text of the object search dialogs ("SEARCH" when a search opens).
+extern char SELECTBYNAME_search_name[1024];
 extern int MAPPEREDIT_MANIA_MOVE_WINDOW, SELECTION_MAPPEREDIT, MOVING_SUBWINDOWS;
 extern int SELECTION_ALPHA_QUADSELECT;  // alpha-paint rectangle in progress when >= 0 (-1)
 extern int ADD_PET_ON_FACE, ADD_REP_SEGMENT;  // replicate placing tools (0 off)

@@ -9,6 +9,8 @@
 #include "core/matrix.h"
 #include "editor/commands.h"
 #include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/scenefilecommands.h"
 #include "editor/macroanswers.h"
 #include "editor/picking.h"
 #include "editor/projection.h"
@@ -105,6 +107,32 @@ void LoadTREEC() { browser("LoadTREEC", filename_load, false); }
 void SaveTREEC() { browser("SaveTREEC", filename_save, true); }
 void LoadTREEDAC() { browser("LoadTREEDAC", filename_load, false); }
 void SaveTREEDAC() { browser("SaveTREEDAC", filename_save, true); }
+void LoadC() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("LoadC", a.text);
+    if (a.kind != DialogAnswer::Values || a.text.size() >= sizeof command_str) return;
+    command_act = 41;
+    std::snprintf(command_str, sizeof command_str, "%s", a.text.c_str());
+}
+void SaveC() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("SaveC", a.text);
+    if (a.kind == DialogAnswer::Values) DoSaveZOR(a.text.c_str());
+}
+void NewC() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("NewC", a.text);
+    if (a.kind == DialogAnswer::Ok) doNewZOR();
+}
+static void searchDialog(const char* name) {
+    std::string answer;
+    if (TakeMacroAnswer(&answer)) std::snprintf(SELECTBYNAME_search_name, sizeof SELECTBYNAME_search_name, "%s", answer.c_str());
+    StandIn(name, answer);
+}
+void SelectNamesC() { searchDialog("SelectNamesC"); }
+void addSelectNamesC() { searchDialog("addSelectNamesC"); }
+void addSelectByScriptC() { searchDialog("addSelectByScriptC"); }
+void addSelectByScriptLessC() { searchDialog("addSelectByScriptLessC"); }
 void AnimInvertC() { parameterDialog("AnimInvertC"); }
 void LightParamC(int light) { parameterDialog("LightParamC", std::to_string(light)); }
 void FactorParamC() { parameterDialog("FactorParamC"); }

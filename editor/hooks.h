@@ -49,6 +49,20 @@ void FactorParamC();
 void AttributesC(int added, int index);
 void TEXModifierC(int mode);
 void SetLoadURLC(const char* path);
+// The scene file dialogs (LoadC, SaveC, NewC): a queued path loads through the frame's action 41
+// (command_act, command_str) or saves through DoSaveZOR; "ok" makes the new scene (doNewZOR);
+// any other answer, or none, cancels. The object search dialogs (SelectNamesC by name,
+// addSelectNamesC of the added objects, addSelectByScriptC and addSelectByScriptLessC by their
+// script): a queued answer becomes the search text SELECTBYNAME_search_name (editor/editmodes.h),
+// none leaves it; the matching objects are selected by the dialogs themselves, so nothing is
+// selected until then. Each logged with its answer.
+void LoadC();
+void SaveC();
+void NewC();
+void SelectNamesC();
+void addSelectNamesC();
+void addSelectByScriptC();
+void addSelectByScriptLessC();
 // The dialogs that commands wait for, until the dialog bridges land; each takes a queued answer
 // (none: Cancel). The generation dialog (GeneratedC, modelling/genparams.h): PGActif copied into
 // PGEdit; "ok" or values (num dx dy dz p dq st1 st2 ap1 ap2 ap3 ask) copy PGEdit into PGActif.

@@ -7,7 +7,13 @@
 #include "ai/voxelnav.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/macrolog.h"
 #include "editor/messages.h"
+#include "editor/quickedit.h"
+#include "mesh/vecops.h"
+#include "modelling/shaping.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
 #include "editor/hooks.h"
@@ -119,16 +125,34 @@ void stack(int id, int)
     Scene.CurrentWorldObject = slot;
 }
 
-// The added-mode toggle: entering added mode with added objects, a current index i within their
-// count becomes the added object nearest to added object i (other than i), any other index 0.
+// The active list's switch: entering added mode keeps the world list's current and previous
+// indices (given back on leaving it); with added objects a current index i within their count
+// becomes the added object nearest to added object i (other than i), any other index 0, both
+// current and previous; with none world mode stays. "TOGGLE ADDED" goes to the log either way.
 void toggleAdded(int, int)
 {
+    NORMALEXTRUDE = vmake(0, 0, 0);
+    SELECTSHAPE = -1;
+    std::snprintf(tooltipmsgstr, sizeof tooltipmsgstr, "%s", "ADDED SELECTION");
+    WAIT_TOOLTIP = 50.0f;
+    if (TOGGLE_SELECTION || (BIDULE_SELECTED == 1 && !TOGGLE_ADDED)) return;
+    ZOR& z = Scene;
     TOGGLE_ADDED = TOGGLE_ADDED ? 0 : 1;
-    if (TOGGLE_ADDED && Scene.NbAddedObjects > 0) {
-        const int i = Scene.CurrentWorldObject;
-        const int n = Scene.NbAddedObjects;
-        Scene.CurrentWorldObject = i >= 0 && i < n && Scene.AddedObjects[i] ? WorldObjectNearest(i, Scene.AddedObjects[i]->Coo) : 0;
-        if (Scene.CurrentWorldObject < 0) Scene.CurrentWorldObject = 0;
+    ScriptEditAppend("TOGGLE ADDED");
+    if (!TOGGLE_ADDED) {
+        TOGGLE_TEMPNOADDED = 1;
+        z.PreviousWorldObject = backup_AWO;
+        z.CurrentWorldObject = backup_SWO;
+    } else if (z.NbAddedObjects <= 0) {
+        TOGGLE_ADDED = 0;
+    } else {
+        backup_AWO = z.PreviousWorldObject;
+        backup_SWO = z.CurrentWorldObject;
+        const int i = z.CurrentWorldObject;
+        const int n = z.NbAddedObjects;
+        int next = i >= 0 && i < n && i < SCENE_OBJECTS && z.AddedObjects[i] ? WorldObjectNearest(i, z.AddedObjects[i]->Coo) : 0;
+        if (next < 0) next = 0;
+        z.CurrentWorldObject = z.PreviousWorldObject = next;
     }
     if (SendMessage) SendMessage(1, 12, 40164, TOGGLE_ADDED ? 3 : 1);
 }

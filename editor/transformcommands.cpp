@@ -534,20 +534,20 @@ void centrePivot(int id, int)
     }
     CObject3D* o = CurrentObject();
     if (!o) return;
-    tooltip(tip);
     const int i = Scene.CurrentWorldObject;
     const CVector p0 = o->Coo;
     CTree* tree = TOGGLE_ADDED ? nullptr : worldTree(i);
+    int n = 0;
+    for (int v = 0; v < o->nVertices; v++) n += o->Vertices[v].tag2 != 0;
+    // In vertex mode no selected vertex has no mean: the command is refused and leaves no trace.
+    if (Scene.VertexSelection && !bound && !n) {
+        if ((size_t)ScriptEdit_Log.count > lineAt) ScriptEdit_Log.count = (int)lineAt;
+        dropRecord(id);
+        message("You can not apply such operation without select vertices.");
+        return;
+    }
+    tooltip(tip);
     if (Scene.VertexSelection) {
-        int n = 0;
-        for (int v = 0; v < o->nVertices; v++) n += o->Vertices[v].tag2 != 0;
-        // No selected vertex has no mean: the command is refused and leaves no trace.
-        if (!bound && !n) {
-            if ((size_t)ScriptEdit_Log.count > lineAt) ScriptEdit_Log.count = (int)lineAt;
-            dropRecord(id);
-            message("You can not apply such operation without select vertices.");
-            return;
-        }
         bakeRotation(o);
         CVector c = vmake(0, 0, 0);
         if (bound) {

@@ -115,9 +115,9 @@ TEST_F(NavCommands, EnteringAddedModeTakesTheNearestAddedObject)
         RunCommand(666, 40164, 0);
         EXPECT_EQ(TOGGLE_ADDED, 1) << c.current;
         EXPECT_EQ(Scene.CurrentWorldObject, c.expected) << c.current;
-        RunCommand(666, 40164, 0);  // back to the world objects: the index stays
+        RunCommand(666, 40164, 0);  // back to the world objects: their index given back
         EXPECT_EQ(TOGGLE_ADDED, 0) << c.current;
-        EXPECT_EQ(Scene.CurrentWorldObject, c.expected) << c.current;
+        EXPECT_EQ(Scene.CurrentWorldObject, c.current) << c.current;
     }
 }
 

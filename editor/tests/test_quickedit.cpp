@@ -399,6 +399,28 @@ TEST_F(QuickEdit, SelectedVertices) {
         EXPECT_NEAR(o->Vertices[v].Stok.z, moved[v].z, 1e-5);
     }
     EXPECT_GT(turned, 0);
+    // The x scale handle stretches the selected vertices along x about their centroid.
+    TabKeys['r'] = 0;
+    TabKeys['s'] = 1;
+    for (int v = 0; v < o->nVertices; v++) moved[v] = o->Vertices[v].Stok;
+    Frame(3, 3, 0);
+    ACTIVATE_TRANSFORM = 1;
+    CircleOrientation = 0;
+    CircleOrientationSign = 1;
+    Bouton[0] = 1;
+    xMouse = axMouseQE + 40;
+    yMouse = ayMouseQE;
+    ProcessQuickEdit();
+    int stretched = 0;
+    for (int v = 0; v < o->nVertices; v++) {
+        const CVector& p = o->Vertices[v].Stok;
+        EXPECT_NEAR(p.y, moved[v].y, 1e-4);
+        EXPECT_NEAR(p.z, moved[v].z, 1e-4);
+        if (!o->Vertices[v].tag2) EXPECT_EQ(p.x, moved[v].x);
+        stretched += std::fabs(p.x - moved[v].x) > 1e-4f;
+    }
+    EXPECT_GT(stretched, 0);
+    TabKeys['s'] = 0;
     ACTIVATE_TRANSFORM = 0;
     Scene.VertexSelection = 0;
 }

@@ -3,6 +3,7 @@
 #include "editor/selectiontransforms.h"
 
 #include "animation/bones/tree.h"
+#include "animation/keyframes.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -493,13 +494,27 @@ TEST_F(Transforms, StepsOfPathKeysAndShapingPoints)
 {
     World(Box(vmake(0, 0, 0)));
     Scene.CurrentWorldObject = 0;
-    TOGGLE_SELECTPATHS = 1;
+    std::vector<CVector> camera(5, vmake(0, 0, 0)), decal(5, vmake(0, 0, 0)), target(5, vmake(0, 0, 0));
+    Anim.cameraKeys = camera.data();
+    Anim.decalKeys = decal.data();
+    Anim.targetKeys = target.data();
+    Anim.nbFrames = 4;
     std::fill(std::begin(tag_anim_camera), std::end(tag_anim_camera), 0);
+    tag_anim_camera[1] = tag_anim_camera[3] = 1;
+    TOGGLE_SELECTPATHS = 1;
     TabKeys[32] = 1;
     RunCommand(666, 40045, 0);
     TabKeys[32] = 0;
-    // No object moved: the path branch took the step.
+    // Two tagged keys moved 0.5 along x, the others and the object not.
+    for (int k = 0; k < 5; k++) {
+        EXPECT_NEAR(std::fabs(camera[(size_t)k].x), (k == 1 || k == 3) ? 0.5f : 0.0f, 1e-6) << k;
+        EXPECT_NEAR(camera[(size_t)k].y, 0, 1e-6);
+    }
     EXPECT_LT(Scene.WorldObjects[0]->Coo.Norme(), 1e-6);
+    EXPECT_EQ(logLines(), std::vector<std::string>{"TPOSX SPACE"});
+    std::fill(std::begin(tag_anim_camera), std::end(tag_anim_camera), 0);
+    Anim.cameraKeys = Anim.decalKeys = Anim.targetKeys = nullptr;
+    Anim.nbFrames = 0;
 }
 
 // ------------------------------------------------------------------ fixed transforms
