@@ -18,7 +18,6 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/shaping.h"
-#include "scene/texturefill.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -242,14 +241,21 @@ TEST_F(ModeCommands, ShiftDeleteFreesTheTexturesAndSaysSo)
     World(o);
     World(Box(vmake(4, 0, 0)));
     Scene.CurrentWorldObject = 0;
-    InitTextureZero(3, 8);
-    ASSERT_EQ(Scene.Textures[3].used, 1);
+    // A slot of pixels alone: the render device (another test's) holds nothing of it.
+    C3DAPIBASE* device = Scene.RenderDevice;
+    Scene.RenderDevice = nullptr;
+    InfoTexture& t = Scene.Textures[3];
+    std::free(t.pixels);
+    t.used = 1;
+    t.width = t.height = 8;
+    t.pixels = static_cast<unsigned char*>(std::calloc(8 * 8 * 4, 1));
     TabKeys[329] = 1;
     RunCommand(666, 40110, 0);
     TabKeys[329] = 0;
     EXPECT_EQ(Scene.NbWorldObjects, 1);
     EXPECT_NE(Scene.Textures[3].used, 1);
     EXPECT_STREQ(str_Attention, "The selected object(s) and texture(s) have been deleted.");
+    Scene.RenderDevice = device;
 }
 
 TEST_F(ModeCommands, RecentFilesPostTheOpenAction)

@@ -471,6 +471,14 @@ TEST_F(Transforms, VKeyMovesAcrossTheView)
     EXPECT_NEAR(c.x, 0.05f, 1e-5);
     EXPECT_NEAR(c.y, 0, 1e-6);
     EXPECT_NEAR(c.z, 0, 1e-6);
+    // The camera on its target: no view direction, no move, nothing for the tail to repair.
+    Camera = Target = vmake(0, 0, 0);
+    str_Attention[0] = 0;
+    TabKeys[118] = 1;
+    RunCommand(666, 40049, 0);
+    TabKeys[118] = 0;
+    EXPECT_LT(vsub(Scene.WorldObjects[0]->Coo, c).Norme(), 1e-6);
+    EXPECT_STREQ(str_Attention, "");
 }
 
 TEST_F(Transforms, TurningNoSelectedVertexIsRefusedWithTheNaNMessage)

@@ -57,7 +57,7 @@ struct Undoable {
 };
 
 // The undoable commands. The step transforms with their coarse (Space) and modifier variants, the
-// fixed transforms, the centring, baking and alignment commands.
+// fixed transforms, the centring, baking and alignment commands, the deletion.
 const std::vector<Undoable> UNDOABLE = {
     {"TPOSX", 40045, {}, WORLD},
     {"TNEGX SPACE", 40051, {32}, WORLD},
@@ -114,6 +114,9 @@ const std::vector<Undoable> UNDOABLE = {
     {"ALIGNZ", 40227, {}, PREVIOUS},
     {"ALIGNMX", 347, {}, PREVIOUS},
     {"ALIGNMY", 348, {}, PREVIOUS},
+    {"DELETE", 40110, {}, WORLD},
+    {"DELETE added", 40110, {}, ADDED},
+    {"DELETE selection", 40110, {}, SELECTION},
 };
 
 // The scene file of the edited scene (objects, trees, lights; no textures) as bytes. The
@@ -202,8 +205,9 @@ void enter(const Undoable& u, int current)
     offAllModes();
     TOGGLE_ADDED = (u.mode & ADDED) ? 1 : 0;
     const int n = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
-    Scene.CurrentWorldObject = current % n;
-    Scene.PreviousWorldObject = (u.mode & PREVIOUS) ? (current + 1) % Scene.NbWorldObjects : -1;
+    Scene.CurrentWorldObject = n > 0 ? current % n : -1;
+    const int w = Scene.NbWorldObjects;
+    Scene.PreviousWorldObject = (u.mode & PREVIOUS) && w > 0 ? (current + 1) % w : -1;
     if (u.mode & SELECTION) {
         TOGGLE_SELECTION = 1;
         WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
