@@ -40,12 +40,48 @@ CMatrix turnAbout(CVector c, CVector angles)
     return m;
 }
 
-// The positions scaled by (sx, sy, sz), normals as they are.
+// The positions (and morph key positions) scaled by (sx, sy, sz), normals as they are: what
+// CObject3D::Apply does with a scaling matrix and an identity for the normals, in one pass.
 void scaleObject(CObject3D* o, float sx, float sy, float sz)
 {
-    CMatrix M = identity(), I = identity();
-    M.Scaling(sx, sy, sz);
-    o->Apply(M, I);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVector& p = o->Vertices[i].Stok;
+        p.x *= sx;
+        p.y *= sy;
+        p.z *= sz;
+    }
+    for (int k = 0; k < o->nKeys && k < 1024; k++) {
+        float* b = o->Keys[k];
+        if (!b) continue;
+        for (int i = 0; i < o->nVertices; i++) {
+            b[6 * (size_t)i] *= sx;
+            b[6 * (size_t)i + 1] *= sy;
+            b[6 * (size_t)i + 2] *= sz;
+        }
+    }
+    o->Modified = 1;
+}
+
+// Plain comparisons (the library's fmin and fmax are calls); a NaN coordinate is passed over.
+inline void widen(CVector& lo, CVector& hi, const CVector& p)
+{
+    if (p.x < lo.x) lo.x = p.x;
+    if (p.y < lo.y) lo.y = p.y;
+    if (p.z < lo.z) lo.z = p.z;
+    if (p.x > hi.x) hi.x = p.x;
+    if (p.y > hi.y) hi.y = p.y;
+    if (p.z > hi.z) hi.z = p.z;
+}
+
+// The world positions of the vertices (Calc) from the object's rotation and position, as
+// CObject3D::Calculate computes them (the world normals are not needed here).
+void worldPositions(CObject3D* o)
+{
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Calc = vmulPoint(o->Vertices[i].Stok, M);
 }
 
 CObject3D** activeList(ZOR* z, int& count)
@@ -122,9 +158,10 @@ CVector extents(const CObject3D* o)
     CVector e = vmake(0, 0, 0);
     for (int i = 0; i < o->nVertices; i++) {
         const CVector& p = o->Vertices[i].Stok;
-        e.x = std::fmax(e.x, std::fabs(p.x));
-        e.y = std::fmax(e.y, std::fabs(p.y));
-        e.z = std::fmax(e.z, std::fabs(p.z));
+        const float x = std::fabs(p.x), y = std::fabs(p.y), z = std::fabs(p.z);
+        if (x > e.x) e.x = x;
+        if (y > e.y) e.y = y;
+        if (z > e.z) e.z = z;
     }
     return e;
 }
@@ -223,12 +260,8 @@ void script_RotSelectedWOm(ZOR* z, float a, float b, float c)
         CObject3D* o = WorldObjectSelected[i] ? list[i] : nullptr;
         if (!o) continue;
         any = true;
-        o->Calculate();
-        for (int v = 0; v < o->nVertices; v++) {
-            const CVector& p = o->Vertices[v].Calc;
-            lo.Init(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
-            hi.Init(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
-        }
+        worldPositions(o);
+        for (int v = 0; v < o->nVertices; v++) widen(lo, hi, o->Vertices[v].Calc);
     }
     const CVector centre = vscale(vadd(lo, hi), 0.5f);
     if (!any || !finite(centre)) return;
