@@ -517,6 +517,17 @@ CObject3D* deletedCopy(CObject3D* o)
     return c;
 }
 
+UndoAddedTables addedTables(int i)
+{
+    const ZOR& z = Scene;
+    UndoAddedTables t;
+    t.shape = z.AddedCollisionShape[i];
+    t.visible = z.AddedVisible[i];
+    t.shadows = z.AddedShadowsToggle[i];
+    t.animated = z.AddedAnimated[i];
+    return t;
+}
+
 void deleteSnapshot(int id, int log)
 {
     if (TOGGLE_GREEN) return;
@@ -537,6 +548,8 @@ void deleteSnapshot(int id, int log)
             if (!added) {
                 e.tree = storedTree(i);
                 e.flagbyte = z.WorldSmoothing[i];
+            } else {
+                e.tables = addedTables(i);
             }
             m.entries.Add(e);
         }
@@ -546,6 +559,7 @@ void deleteSnapshot(int id, int log)
     m.copy = deletedCopy(current);
     if (added) {
         m.env = current->Env;
+        m.tables = addedTables(i);
         return;
     }
     m.flagbyte = z.WorldSmoothing[i];
@@ -757,7 +771,8 @@ void truncate(bool added, int n)
 }
 
 // A deleted object put back in slot i of its array, the later ones moved up.
-void insertBack(bool added, int i, CObject3D*& copy, UndoTree& tree, uint8_t flagbyte, int env)
+void insertBack(bool added, int i, CObject3D*& copy, UndoTree& tree, uint8_t flagbyte, int env,
+                const UndoAddedTables& tables = UndoAddedTables())
 {
     if (!copy) return;
     if (!(added ? InsertAddedAt(i) : InsertWorldAt(i))) {
@@ -774,6 +789,10 @@ void insertBack(bool added, int i, CObject3D*& copy, UndoTree& tree, uint8_t fla
         copy->Env = (unsigned char)env;
         z.AddedMethods[i] = 0;
         z.AddedAnimationState[i] = 0;
+        z.AddedCollisionShape[i] = tables.shape;
+        z.AddedVisible[i] = tables.visible;
+        z.AddedShadowsToggle[i] = tables.shadows;
+        z.AddedAnimated[i] = tables.animated;
     } else {
         z.WorldObjects[i] = copy;
         z.WorldSmoothing[i] = flagbyte;
@@ -872,7 +891,7 @@ void undoDeletion(Modification& m)
     if (m.mode == 1) {
         // Each back in its slot, in ascending order, and selected again as it was.
         for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) {
-            insertBack(added, e->index, e->copy, e->tree, e->flagbyte, 0);
+            insertBack(added, e->index, e->copy, e->tree, e->flagbyte, 0, e->tables);
             if (objectAt(added, e->index)) WorldObjectSelected[e->index] = 1;
         }
         if (m.entries.count) TOGGLE_SELECTION = 1;
@@ -880,7 +899,7 @@ void undoDeletion(Modification& m)
         return;
     }
     const int i = m.index;
-    insertBack(added, i, m.copy, m.tree, m.flagbyte, m.env);
+    insertBack(added, i, m.copy, m.tree, m.flagbyte, m.env, m.tables);
     ZOR& z = Scene;
     if (!added && objectAt(false, i)) {
         for (int k = 0; k < m.table_count; k++) z.Nodes[i][k] = m.table[k];

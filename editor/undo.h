@@ -35,6 +35,12 @@ struct UndoTree {
     int size = 0;
 };
 
+// What the scene keeps for an added object beside it (its collision shape, visibility, shadow
+// and animation switches), saved with a deleted one.
+struct UndoAddedTables {
+    uint8_t shape = 0, visible = 0, shadows = 0, animated = 0;
+};
+
 // One saved object of a multi-object record. kind 0: copy holds the object; 1: a placement only;
 // whole-array records of world objects: 4 x selected + the object's flag byte; of added objects:
 // the selection flag.
@@ -45,6 +51,7 @@ struct UndoEntry {
     CObject3D* copy = nullptr;
     UndoTree tree;
     uint8_t flagbyte = 1;  // deleted world objects: their flag byte
+    UndoAddedTables tables;  // deleted added objects
 };
 
 // Where an object of a conversion record is after the command (its slot, the table's index),
@@ -84,6 +91,7 @@ struct Modification {
     int32_t table_count = 0;
     CNode* table[UNDO_TABLE] = {};
     int32_t log_count = -1;  // the macro log's line count before the command's line; -1 none
+    UndoAddedTables tables;  // a deleted added object
 };
 
 extern Modification Undo[UNDO_RECORDS];

@@ -197,7 +197,14 @@ void fixture(int kind)
         for (int v = 0; v < o->nVertices; v += 3) o->Vertices[v].tag2 = 1;
         o->CalculateNormals(-1);
     }
-    for (int i = 0; i < Scene.NbAddedObjects; i++) Scene.AddedObjects[i]->CalculateNormals(-1);
+    // The added objects' own switches, which a deletion's undo gives back with them.
+    for (int i = 0; i < Scene.NbAddedObjects; i++) {
+        Scene.AddedObjects[i]->CalculateNormals(-1);
+        Scene.AddedCollisionShape[i] = (unsigned char)(4 + 2 * i);
+        Scene.AddedVisible[i] = (unsigned char)(1 - i);
+        Scene.AddedShadowsToggle[i] = (unsigned char)i;
+        Scene.AddedAnimated[i] = 0;
+    }
 }
 
 void enter(const Undoable& u, int current)
