@@ -381,3 +381,28 @@ TEST_F(ModeCommands, ReplayRunsTheCleanedLogOnAnEmptyScene)
 }
 
 }  // namespace modecommandtests
+
+namespace modecommandtests {
+
+// Every command ID has one case: a second row in another family would never run.
+TEST(CommandFamilies, NoIdInTwoFamilies)
+{
+    std::map<int, int> seen;
+    int family = 0;
+    for (auto rows : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands, RemodelCommands,
+                      FrameToolCommands, ListConversionCommands, CopyCommands, SelectionCommands, TransformCommands,
+                      ::ModeCommands}) {
+        int n = 0;
+        const CommandRow* r = rows(n);
+        for (int i = 0; i < n; i++) {
+            const auto found = seen.find(r[i].id);
+            EXPECT_TRUE(found == seen.end() || found->second == family) << "ID " << r[i].id << " in families "
+                                                                        << (found == seen.end() ? -1 : found->second)
+                                                                        << " and " << family;
+            seen[r[i].id] = family;
+        }
+        family++;
+    }
+}
+
+}  // namespace modecommandtests
