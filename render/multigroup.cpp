@@ -62,13 +62,18 @@ public:
         q = 0.25f * r;
     }
 
-    // The lightmap record of lightmap number n, or null.
+    // The lightmap record of lightmap number n, or null (a number past the list: the first one).
     CLightmap* lightmap(int n) const {
         if (n < 0) return nullptr;
         if (table) return table[n];
         CList<CLightmap>* list = api->LightmapList;
         if (!list || list->count <= 0) return nullptr;
-        return list->Get(n < list->count ? n : 0);
+        // The list's records by number, gathered once: the list walks from its first record to
+        // each one, and every face asks for two (a scene holds thousands).
+        if (numbered.empty())
+            for (CElement<CLightmap>* e = list->first; e; e = e->next) numbered.push_back(&e->data);
+        if (numbered.empty()) return nullptr;
+        return n < list->count ? numbered[(size_t)std::min(n, (int)numbered.size() - 1)] : numbered[0];
     }
 
     GroupKey key(const CFace& f) const {
@@ -285,6 +290,7 @@ private:
     CObject3D* mesh;
     unsigned flags;
     CLightmap** table;
+    mutable std::vector<CLightmap*> numbered;
     float r, q;
 };
 

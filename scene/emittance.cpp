@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -126,23 +128,59 @@ void ZOR::CalcLightingEmitance(CObject3D* object, CVector point, float* r, float
     }
 }
 
-void ZOR::RandomShadows() {
+namespace {
+
+// The minimal standard generator (x' = 48271 x mod 2^31 - 1, std::minstd_rand) seeded with `seed`
+// after `skipped` draws: its state times 48271 to the power `skipped`, so that each row or column
+// of the grid can be shuffled from its own point of the one sequence of draws.
+std::minstd_rand DrawsAfter(unsigned seed, uint64_t skipped) {
+    const uint64_t m = 2147483647, a = 48271;
+    uint64_t x = seed % m, power = 1, base = a;
+    if (x == 0) x = 1;
+    for (uint64_t d = skipped; d; d >>= 1) {
+        if (d & 1) power = power * base % m;
+        base = base * base % m;
+    }
+    return std::minstd_rand((std::minstd_rand::result_type)(x * power % m));
+}
+
+}  // namespace
+
+void ZOR::RandomShadows(int workers) {
     if (RandomShadowTable) return;
     constexpr int S = 128;
+    constexpr uint64_t LINE = (uint64_t)S * S;  // the draws of one row's or one column's shuffle
     int* grid = new int[S * S];
     std::minstd_rand draw(RandomShadowSeed);
     for (int i = 0; i < S; i++)
         for (int j = 0; j < S; j++) grid[S * i + j] = draw() % 1000 >= 381 ? 700 : ((i + j) % 2 ? 700 : 0);
-    for (int round = 0; round < 8; round++) {
-        for (int r = 0; r < S; r++)
+    // Each shuffle of a row swaps within that row and each shuffle of a column within that column:
+    // the lines of one pass are shared out among the threads, each line drawing from its own point
+    // of the sequence, which gives the grid the serial draw gives.
+    auto pass = [&](uint64_t first, bool rows, int from, int to) {
+        for (int r = from; r < to; r++) {
+            std::minstd_rand line = DrawsAfter(RandomShadowSeed, first + LINE * (uint64_t)r);
             for (int j = 0; j < S; j++)
                 for (int k = 0; k < S; k++)
-                    if (draw() % 1000 >= 501) std::swap(grid[S * r + j], grid[S * r + k]);
-        for (int c = 0; c < S; c++)
-            for (int j = 0; j < S; j++)
-                for (int k = 0; k < S; k++)
-                    if (draw() % 1000 >= 501) std::swap(grid[S * j + c], grid[S * k + c]);
-    }
+                    if (line() % 1000 >= 501) {
+                        if (rows) std::swap(grid[S * r + j], grid[S * r + k]);
+                        else std::swap(grid[S * j + r], grid[S * k + r]);
+                    }
+        }
+    };
+    const int threads = std::max(1, std::min(workers, S));
+    uint64_t used = LINE;
+    for (int round = 0; round < 8; round++)
+        for (bool rows : {true, false}) {
+            if (threads == 1) {
+                pass(used, rows, 0, S);
+            } else {
+                std::vector<std::thread> team;
+                for (int t = 0; t < threads; t++) team.emplace_back(pass, used, rows, S * t / threads, S * (t + 1) / threads);
+                for (std::thread& t : team) t.join();
+            }
+            used += LINE * S;
+        }
     RandomShadowTable = grid;
 }
 

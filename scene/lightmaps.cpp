@@ -544,9 +544,9 @@ void FinishLightmapWorldObject(ZOR* z, int n) {
 
 // With the random grid on: the grid and the plants' boxes, which the plant trace reads, made
 // before any worker starts.
-void PrepareRandomShadows(ZOR* z) {
+void PrepareRandomShadows(ZOR* z, int workers = 0) {
     if (!z->RandomShadowGrid) return;
-    z->RandomShadows();
+    z->RandomShadows(workers);
     for (int k = 0; z->Vegetals && k < std::min(z->NbVegetals, SCENE_OBJECTS); k++)
         if (z->Vegetals[k][0] && !z->Vegetals[k][0]->box_done) z->BoxVegetal(z->Vegetals[k][0]);
 }
@@ -904,7 +904,7 @@ bool ZOR::BakeLightmaps(int workers, const std::atomic<int>* cancel) {
     const int W = NbWorldObjects;
     // What the workers share is made before they start: the occlusion grid, the plant boxes and
     // the emitting objects' world vertices, which they only read.
-    PrepareRandomShadows(this);
+    PrepareRandomShadows(this, workers);
     for (int n = 0; n < W; n++)
         if (WorldObjects[n] && WorldObjects[n]->Rare->Emitting) WorldObjects[n]->Calculate();
     if (workers <= 0) {
@@ -982,23 +982,39 @@ bool ZOR::CalculateWorldBuffers(int workers, const std::atomic<int>* cancel, std
     }
     DuplicateBaseBSP();
     BuildBuffersNow = 0;
-    TH_Start(this, std::min(workers, TH_MAX_THREADS));
-    for (int n = 0; n < W && !cancelled(); n++) {
+    // Every copy started (and a large one cut into parts) here, then each part a job.
+    TH_COPIES.clear();
+    TH_COPIES.resize((size_t)W);
+    TH_JOBS.clear();
+    for (int n = 0; n < W; n++) {
         CObject3D* o = WorldObjects[n];
         if (!o || WorldTrees[n] || o->nFaces <= 0) continue;
-        TH_Post(THBusy(), n);
-        if (n % 4 == 0) SetValueProgressBar((float)n / (W + 2));
+        std::unique_ptr<LitCopy> c(new LitCopy);
+        if (!BeginLitCopy(n, *c)) continue;
+        for (int p = 0; p < (int)c->Parts.size(); p++) TH_JOBS.push_back({n, p});
+        TH_COPIES[(size_t)n] = std::move(c);
     }
-    // The objects already handed over are finished, cancelled or not.
+    TH_Start(this, std::min(workers, TH_MAX_THREADS));
+    // A cancel posts no further object; the parts of the one begun are all posted.
+    for (size_t k = 0; k < TH_JOBS.size(); k++) {
+        const LitJob& job = TH_JOBS[k];
+        if (job.Part == 0 && cancelled()) break;
+        TH_Post(THBusy(), (int)k);
+        if (job.Part == 0 && job.Object % 4 == 0) SetValueProgressBar((float)job.Object / (W + 2));
+    }
+    // The jobs already handed over are finished, cancelled or not.
     THFinish();
     TH_Stop();
     THWaitThreads();
     BuildBuffersNow = 1;
     PoolInUse.store(false);
     CleanGenerators();
-    if (failed)
-        for (int n = 0; n < W && n < (int)TH_FAILED.size(); n++)
-            if (TH_FAILED[(size_t)n]) failed->push_back(n);
+    for (int n = 0; n < W; n++) {
+        const LitCopy* c = TH_COPIES[(size_t)n].get();
+        if (failed && c && std::find(c->Failed.begin(), c->Failed.end(), 1) != c->Failed.end()) failed->push_back(n);
+    }
+    TH_COPIES.clear();
+    TH_JOBS.clear();
     if (cancelled()) return true;
     SetValueProgressBar((float)(W + 1) / (W + 2));
     for (int n = 0; n < W; n++) {

@@ -12,7 +12,8 @@ std::atomic<unsigned char> THREADS_LIGHTING{0};
 std::thread th[TH_MAX_THREADS];
 int indexth[TH_MAX_THREADS];
 std::atomic<ZOR*> TH_SC{nullptr};
-std::vector<unsigned char> TH_FAILED;
+std::vector<LitJob> TH_JOBS;
+std::vector<std::unique_ptr<LitCopy>> TH_COPIES;
 std::mutex TH_MUTEX;
 std::condition_variable TH_WAKE;
 
@@ -21,13 +22,15 @@ void ThreadObj(int* argument) {
     std::unique_lock<std::mutex> lock(TH_MUTEX);
     for (;;) {
         TH_WAKE.wait(lock, [w] { return !THREADS_LIGHTING.load() || obj_num[w].load() >= 0; });
-        const int n = obj_num[w].load();
-        if (n < 0) break;
+        const int job = obj_num[w].load();
+        if (job < 0) break;
         lock.unlock();
         ZOR* z = TH_SC.load();
-        TRIANGULARISATION_ERROR_HERE = false;
-        z->CreateVertexBuffer(n, 1, z->WorkerLightBSPs[w], z->WorkerBaseBSPs[w], &z->WorkerGenerators[w]);
-        if (TRIANGULARISATION_ERROR_HERE && n < (int)TH_FAILED.size()) TH_FAILED[(size_t)n] = 1;
+        const LitJob& j = TH_JOBS[(size_t)job];
+        LitCopy& c = *TH_COPIES[(size_t)j.Object];
+        z->BakeLitPart(j.Object, c, j.Part, z->WorkerLightBSPs[w], z->WorkerBaseBSPs[w]);
+        // The last part baked joins them all (after every other part's writes).
+        if (c.Left.fetch_sub(1, std::memory_order_acq_rel) == 1) z->EndLitCopy(j.Object, c, &z->WorkerGenerators[w]);
         lock.lock();
         obj_num[w].store(-1);
         TH_WAKE.notify_all();
@@ -39,7 +42,6 @@ void ThreadObj(int* argument) {
 void TH_Start(ZOR* z, int count) {
     count = std::max(1, std::min(count, TH_MAX_THREADS));
     TH_SC.store(z);
-    TH_FAILED.assign((size_t)std::max(0, z->NbWorldObjects), 0);
     NBTH.store(count);
     for (int w = 0; w < TH_MAX_THREADS; w++) {
         obj_num[w].store(-1);
@@ -50,9 +52,9 @@ void TH_Start(ZOR* z, int count) {
     for (int w = 0; w < count; w++) th[w] = std::thread(ThreadObj, &indexth[w]);
 }
 
-void TH_Post(int worker, int n) {
+void TH_Post(int worker, int job) {
     std::lock_guard<std::mutex> hold(TH_MUTEX);
-    obj_num[worker].store(n);
+    obj_num[worker].store(job);
     TH_WAKE.notify_all();
 }
 

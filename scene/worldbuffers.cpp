@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <algorithm>
 #include <vector>
@@ -190,6 +191,242 @@ bool LightUsable(ZOR* z, CObject3D* o, int k) {
     return std::sqrt(vdot(d, d)) < 2.5f * z->BoxParameter && std::fabs(d.y) < 0.7f * z->BoxParameter;
 }
 
+// Other objects standing in or on a world object from which its lit copy is cut into cells: each
+// of their shadows then cuts the few cells it falls on (on a whole room every shadow re-cut the
+// room's floor as a whole, the cost growing with the square of their number) and the cells are
+// baked apart.
+constexpr int LIT_CELL_NEIGHBOURS = 16;
+// About one cell per this many of them, at most LIT_MAX_CELLS.
+constexpr int LIT_NEIGHBOURS_PER_CELL = 1;
+constexpr int LIT_MAX_CELLS = 256;
+
+// The grid world object n's lit copy (whole, in the object's coordinates) is cut into: 1 x 1 x 1
+// unless enough other world objects' boxes meet its box, then cells about as wide as deep and
+// high over the copy's extent. Reads the boxes only, so that it is the same on every thread.
+void LitCells(ZOR* z, int n, const CObject3D* whole, int cells[3]) {
+    cells[0] = cells[1] = cells[2] = 1;
+    const float* b = z->WorldObjects[n]->Rare->BoxMinMax;
+    int near = 0;
+    for (int j = 0; j < z->NbWorldObjects; j++) {
+        const CObject3D* other = z->WorldObjects[j];
+        if (j == n || !other || other->nFaces <= 0) continue;
+        const float* q = other->Rare->BoxMinMax;
+        if (q[0] <= b[1] && b[0] <= q[1] && q[2] <= b[3] && b[2] <= q[3] && q[4] <= b[5] && b[4] <= q[5]) near++;
+    }
+    if (near < LIT_CELL_NEIGHBOURS || whole->nVertices <= 0) return;
+    CVector lo = whole->Vertices[0].Stok, hi = lo;
+    for (int i = 1; i < whole->nVertices; i++) {
+        const CVector& p = whole->Vertices[i].Stok;
+        lo = vmake(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = vmake(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const float extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    const float widest = std::max(extent[0], std::max(extent[1], extent[2]));
+    if (!(widest > 0.0f) || !std::isfinite(widest)) return;
+    const int wanted = std::min(LIT_MAX_CELLS, near / LIT_NEIGHBOURS_PER_CELL);
+    for (int g = 2; g <= LIT_MAX_CELLS; g++) {
+        const float side = widest / (float)g;
+        int c[3], total = 1;
+        for (int a = 0; a < 3; a++) {
+            c[a] = std::max(1, (int)std::ceil(extent[a] / side - 1e-3f));
+            total *= c[a];
+        }
+        if (total > LIT_MAX_CELLS) break;
+        for (int a = 0; a < 3; a++) cells[a] = c[a];
+        if (total >= wanted) break;
+    }
+}
+
+// A point of a face being cut: the vertex it becomes and its corner mapping pair.
+struct CutPoint {
+    CVertex v;
+    CVector2 mp;
+};
+
+float Coordinate(const CVector& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+// Orders two points by position then mapping, so that the point cut on an edge is computed from
+// the same end whichever face (and direction) the edge is met in.
+bool Before(const CutPoint& a, const CutPoint& b) {
+    const float A[7] = {a.v.Stok.x, a.v.Stok.y, a.v.Stok.z, a.v.Map.x, a.v.Map.y, a.v.Map2.x, a.v.Map2.y};
+    const float B[7] = {b.v.Stok.x, b.v.Stok.y, b.v.Stok.z, b.v.Map.x, b.v.Map.y, b.v.Map2.x, b.v.Map2.y};
+    return std::lexicographical_compare(A, A + 7, B, B + 7);
+}
+
+CVector Mix(const CVector& a, const CVector& b, float t) { return vmake(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)); }
+CVector2 Mix(const CVector2& a, const CVector2& b, float t) {
+    CVector2 r;
+    r.Init(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+    return r;
+}
+
+// The point of edge s-t where (coordinate on axis) equals at: s's record with every position,
+// normal, mapping and colour moved along.
+CutPoint Cut(const CutPoint& p, const CutPoint& q, int axis, float at) {
+    const CutPoint& s = Before(p, q) ? p : q;
+    const CutPoint& e = Before(p, q) ? q : p;
+    const float ds = Coordinate(s.v.Stok, axis) - at, de = Coordinate(e.v.Stok, axis) - at;
+    const float t = ds / (ds - de);
+    CutPoint r = s;
+    r.v.Stok = Mix(s.v.Stok, e.v.Stok, t);
+    (axis == 0 ? r.v.Stok.x : axis == 1 ? r.v.Stok.y : r.v.Stok.z) = at;
+    r.v.Stok2 = Mix(s.v.Stok2, e.v.Stok2, t);
+    r.v.Calc = Mix(s.v.Calc, e.v.Calc, t);
+    r.v.Norm = Mix(s.v.Norm, e.v.Norm, t);
+    r.v.NormCalc = Mix(s.v.NormCalc, e.v.NormCalc, t);
+    r.v.Map = Mix(s.v.Map, e.v.Map, t);
+    r.v.Map2 = Mix(s.v.Map2, e.v.Map2, t);
+    for (int k = 0; k < 4; k++) r.v.Weights[k] = s.v.Weights[k] + t * (e.v.Weights[k] - s.v.Weights[k]);
+    r.v.coef = s.v.coef + t * (e.v.coef - s.v.coef);
+    r.mp = Mix(s.mp, e.mp, t);
+    return r;
+}
+
+// Keeps the part of polygon `poly` where side * (coordinate - at) >= 0.
+void Clip(std::vector<CutPoint>& poly, std::vector<CutPoint>& out, int axis, float at, float side) {
+    out.clear();
+    const size_t k = poly.size();
+    for (size_t i = 0; i < k; i++) {
+        const CutPoint& p = poly[i];
+        const CutPoint& q = poly[(i + 1) % k];
+        const float dp = side * (Coordinate(p.v.Stok, axis) - at), dq = side * (Coordinate(q.v.Stok, axis) - at);
+        if (dp >= 0.0f) out.push_back(p);
+        if ((dp > 0.0f && dq < 0.0f) || (dp < 0.0f && dq > 0.0f)) out.push_back(Cut(p, q, axis, at));
+    }
+    poly.swap(out);
+}
+
+// The mesh's faces cut by the planes of a grid of cells over its extent, one new mesh per cell
+// holding a piece (in cell order), each with the mesh's settings; a face lying in one of the
+// grid's planes goes whole to one cell. Points of one cell with equal positions, normals,
+// mappings and colours are one vertex.
+std::vector<CObject3D*> CutIntoCells(CObject3D* whole, const int cells[3]) {
+    CVector lo = whole->Vertices[0].Stok, hi = lo;
+    for (int i = 1; i < whole->nVertices; i++) {
+        const CVector& p = whole->Vertices[i].Stok;
+        lo = vmake(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = vmake(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const float L[3] = {lo.x, lo.y, lo.z}, H[3] = {hi.x, hi.y, hi.z};
+    auto plane = [&](int axis, int i) { return L[axis] + (H[axis] - L[axis]) * (float)i / (float)cells[axis]; };
+    auto cellOf = [&](int axis, float x) {
+        const float span = H[axis] - L[axis];
+        const int c = span > 0.0f ? (int)std::floor((x - L[axis]) / span * (float)cells[axis]) : 0;
+        return std::max(0, std::min(cells[axis] - 1, c));
+    };
+    const int count = cells[0] * cells[1] * cells[2];
+    struct Piece {
+        std::vector<CVertex> vertices;
+        std::vector<CFace> faces;
+        std::map<std::vector<uint32_t>, int> known;
+    };
+    std::vector<Piece> pieces((size_t)count);
+    auto vertexOf = [](Piece& piece, const CVertex& v) {
+        std::vector<uint32_t> key(13);
+        const float f[13] = {v.Stok.x, v.Stok.y, v.Stok.z, v.Norm.x, v.Norm.y, v.Norm.z, v.Map.x,
+                             v.Map.y, v.Map2.x, v.Map2.y, v.Diffuse.r, v.Diffuse.g, v.Diffuse.b};
+        std::memcpy(key.data(), f, sizeof f);
+        auto it = piece.known.emplace(std::move(key), (int)piece.vertices.size());
+        if (it.second) piece.vertices.push_back(v);
+        return it.first->second;
+    };
+    const float spanAll = std::max(H[0] - L[0], std::max(H[1] - L[1], H[2] - L[2]));
+    const float tiny = 1e-12f * spanAll * spanAll;
+    std::vector<CutPoint> poly, scratch, cell;
+    for (int f = 0; f < whole->nFaces; f++) {
+        const CFace& F = whole->Faces[f];
+        const CVertex* corner[3] = {&whole->Vertices[F.v0], &whole->Vertices[F.v1], &whole->Vertices[F.v2]};
+        const CVector2 mp[3] = {F.mp0, F.mp1, F.mp2};
+        int first[3], last[3];
+        bool flat[3];
+        for (int a = 0; a < 3; a++) {
+            const float x0 = Coordinate(corner[0]->Stok, a), x1 = Coordinate(corner[1]->Stok, a), x2 = Coordinate(corner[2]->Stok, a);
+            const float mn = std::min(x0, std::min(x1, x2)), mx = std::max(x0, std::max(x1, x2));
+            flat[a] = mn == mx;
+            first[a] = cellOf(a, mn);
+            last[a] = flat[a] ? first[a] : cellOf(a, mx);
+        }
+        for (int i = first[0]; i <= last[0]; i++)
+            for (int j = first[1]; j <= last[1]; j++)
+                for (int k = first[2]; k <= last[2]; k++) {
+                    poly.clear();
+                    for (int c = 0; c < 3; c++) poly.push_back({*corner[c], mp[c]});
+                    const int at[3] = {i, j, k};
+                    for (int a = 0; a < 3 && poly.size() >= 3; a++) {
+                        if (flat[a]) continue;
+                        if (at[a] > 0) Clip(poly, scratch, a, plane(a, at[a]), 1.0f);
+                        if (at[a] + 1 < cells[a] && poly.size() >= 3) Clip(poly, scratch, a, plane(a, at[a] + 1), -1.0f);
+                    }
+                    if (poly.size() < 3) continue;
+                    Piece& piece = pieces[(size_t)((i * cells[1] + j) * cells[2] + k)];
+                    for (size_t t = 1; t + 1 < poly.size(); t++) {
+                        const CutPoint* p[3] = {&poly[0], &poly[t], &poly[t + 1]};
+                        const CVector cross = vcross(vsub(p[2]->v.Stok, p[0]->v.Stok), vsub(p[1]->v.Stok, p[0]->v.Stok));
+                        if (!(vdot(cross, cross) > tiny * tiny)) continue;  // no area: covers nothing
+                        CFace g = F;
+                        g.v0 = vertexOf(piece, p[0]->v);
+                        g.v1 = vertexOf(piece, p[1]->v);
+                        g.v2 = vertexOf(piece, p[2]->v);
+                        g.mp0 = p[0]->mp;
+                        g.mp1 = p[1]->mp;
+                        g.mp2 = p[2]->mp;
+                        g.Center = vscale(vadd(vadd(p[0]->v.Stok, p[1]->v.Stok), p[2]->v.Stok), 1.0f / 3.0f);
+                        piece.faces.push_back(g);
+                    }
+                }
+    }
+    std::vector<CObject3D*> parts;
+    for (Piece& piece : pieces) {
+        if (piece.faces.empty()) continue;
+        CObject3D* part = new CObject3D;
+        CopyObjectName(part, whole);
+        part->Init((int)piece.vertices.size(), (int)piece.faces.size());
+        part->Status = 0;
+        std::memcpy(static_cast<void*>(part->Vertices), piece.vertices.data(), sizeof(CVertex) * piece.vertices.size());
+        std::memcpy(static_cast<void*>(part->Faces), piece.faces.data(), sizeof(CFace) * piece.faces.size());
+        part->SetFaces();
+        CopyCarriedSettings(part, whole);
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+// The baked parts in order as one mesh (the first part's settings); the parts are released.
+CObject3D* JoinParts(std::vector<CObject3D*>& parts) {
+    if (parts.size() == 1) {
+        CObject3D* only = parts[0];
+        parts.clear();
+        return only;
+    }
+    int nv = 0, nf = 0;
+    for (const CObject3D* p : parts) {
+        nv += p->nVertices;
+        nf += p->nFaces;
+    }
+    CObject3D* joined = new CObject3D;
+    CopyObjectName(joined, parts[0]);
+    joined->Init(nv, nf);
+    joined->Status = 0;
+    int v = 0, f = 0;
+    for (const CObject3D* p : parts) {
+        if (p->nVertices > 0) std::memcpy(static_cast<void*>(joined->Vertices + v), p->Vertices, sizeof(CVertex) * (size_t)p->nVertices);
+        for (int i = 0; i < p->nFaces; i++) {
+            CFace& g = joined->Faces[f + i];
+            g = p->Faces[i];
+            g.v0 += v;
+            g.v1 += v;
+            g.v2 += v;
+        }
+        v += p->nVertices;
+        f += p->nFaces;
+    }
+    joined->SetFaces();
+    CopyCarriedSettings(joined, parts[0]);
+    for (CObject3D* p : parts) Delete(p);
+    parts.clear();
+    return joined;
+}
+
 }  // namespace
 
 int ZOR::CreateVertexBuffer(int n, int mode) {
@@ -198,6 +435,13 @@ int ZOR::CreateVertexBuffer(int n, int mode) {
 }
 
 int ZOR::CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayLight, CGenerator** generator) {
+    if (mode == 1) {
+        LitCopy c;
+        if (!BeginLitCopy(n, c)) return 0;
+        for (int p = 0; p < (int)c.Parts.size(); p++) BakeLitPart(n, c, p, lights, dayLight);
+        EndLitCopy(n, c, generator);
+        return 0;
+    }
     if (n < 0 || n >= NbWorldObjects || !WorldObjects[n]) return 0;
     CObject3D* o = WorldObjects[n];
     if (!RenderDevice) {
@@ -212,32 +456,66 @@ int ZOR::CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayL
         if (BuildBuffersNow) CalculateVertexBufferWorldClones(n);
         return 0;
     }
-    if (mode != 1) {
-        DeleteSceneMesh(WorldParts[n]);
-        CObject3D* d = o->Duplicate2();
-        WorldParts[n] = d;
-        White(d);
-        for (int i = 0; i < d->nFaces; i++) {
-            CFace& f = d->Faces[i];
-            f.nT2 = 0;
-            f.nLV = f.nL + 1;
-            f.nL += 7;
-            f.tag = 0;
-        }
-        ReleaseMain(this, n);
-        WorldBonesVB[n] = RenderDevice->CreateMultiGroupFrom(d, LitFormat());
-        WorldEdgesVB[n] = CreateReflectVB(d, WorldBonesVB[n]);
-        return 0;
+    DeleteSceneMesh(WorldParts[n]);
+    CObject3D* d = o->Duplicate2();
+    WorldParts[n] = d;
+    White(d);
+    for (int i = 0; i < d->nFaces; i++) {
+        CFace& f = d->Faces[i];
+        f.nT2 = 0;
+        f.nLV = f.nL + 1;
+        f.nL += 7;
+        f.tag = 0;
     }
-    const int smoothing = WorldSmoothing[n];
-    if (smoothing == 1) tagNL(o);
+    ReleaseMain(this, n);
+    WorldBonesVB[n] = RenderDevice->CreateMultiGroupFrom(d, LitFormat());
+    WorldEdgesVB[n] = CreateReflectVB(d, WorldBonesVB[n]);
+    return 0;
+}
 
-    // Bake the three lights one after the other, each on the previous result. Plain and exterior
-    // objects are kept turned over (their faces wound towards the inside, as scene files hold
-    // them and as the drawn copy and the shadow trees undo): they are baked turned the right way
-    // round, so that the faces their lights reach count as facing them, then turned back.
-    const bool turned = o->Attribut[0] > 0;
-    CObject3D* lit = turned ? o->Inverse2() : o->Duplicate2();
+LitCopy::~LitCopy() {
+    for (CObject3D* p : Parts) Delete(p);
+}
+
+bool ZOR::BeginLitCopy(int n, LitCopy& c) {
+    if (n < 0 || n >= NbWorldObjects || !WorldObjects[n]) return false;
+    CObject3D* o = WorldObjects[n];
+    if (!RenderDevice) {
+        fprintf(stderr, "scene: world object %d: no render device for its buffers\n", n);
+        return false;
+    }
+    for (int i = 0; i < o->nFaces; i++) {
+        o->Faces[i].tag = 0;
+        o->Faces[i].tag2 = 0;
+    }
+    if (o->nKeys > 0) {
+        if (BuildBuffersNow) CalculateVertexBufferWorldClones(n);
+        return false;
+    }
+    if (WorldSmoothing[n] == 1) tagNL(o);
+    // Plain and exterior objects are kept turned over (their faces wound towards the inside, as
+    // scene files hold them and as the drawn copy and the shadow trees undo): they are baked
+    // turned the right way round, so that the faces their lights reach count as facing them, then
+    // turned back.
+    c.Turned = o->Attribut[0] > 0;
+    CObject3D* whole = c.Turned ? o->Inverse2() : o->Duplicate2();
+    int cells[3];
+    LitCells(this, n, whole, cells);
+    c.Parts = cells[0] * cells[1] * cells[2] > 1 ? CutIntoCells(whole, cells) : std::vector<CObject3D*>{};
+    if (c.Parts.empty()) c.Parts.push_back(whole);
+    else Delete(whole);
+    c.Failed.assign(c.Parts.size(), 0);
+    c.Left.store((int)c.Parts.size(), std::memory_order_release);
+    return true;
+}
+
+void ZOR::BakeLitPart(int n, LitCopy& c, int part, CBSPLight** lights, CBSPLight* dayLight) {
+    if (n < 0 || n >= NbWorldObjects || !WorldObjects[n] || part < 0 || part >= (int)c.Parts.size()) return;
+    CObject3D* o = WorldObjects[n];
+    const bool before = TRIANGULARISATION_ERROR_HERE;
+    TRIANGULARISATION_ERROR_HERE = false;
+    // The three lights one after the other, each on the previous result.
+    CObject3D* lit = c.Parts[(size_t)part];
     for (int k = 0; k < 3; k++) {
         const int bit = 1 << k;
         const int L = o->LightSlots[k];
@@ -255,7 +533,17 @@ int ZOR::CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayL
         Delete(lit);
         lit = next;
     }
-    if (turned) {
+    c.Parts[(size_t)part] = lit;
+    c.Failed[(size_t)part] = TRIANGULARISATION_ERROR_HERE ? 1 : 0;
+    TRIANGULARISATION_ERROR_HERE = TRIANGULARISATION_ERROR_HERE || before;
+}
+
+void ZOR::EndLitCopy(int n, LitCopy& c, CGenerator** generator) {
+    if (n < 0 || n >= NbWorldObjects || !WorldObjects[n] || c.Parts.empty()) return;
+    const int smoothing = WorldSmoothing[n];
+    CObject3D* lit = JoinParts(c.Parts);
+    c.Parts.clear();
+    if (c.Turned) {
         CObject3D* back = lit->Inverse2();
         Delete(lit);
         lit = back;
@@ -271,7 +559,7 @@ int ZOR::CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayL
     CObject3D* drawn = Regroup(generator, lit);
     if (!drawn) {
         Delete(lit);
-        return 0;
+        return;
     }
     DeleteSceneMesh(WorldParts[n]);
     WorldParts[n] = drawn;
@@ -281,9 +569,8 @@ int ZOR::CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayL
     drawn->SetFaces();
     DeleteSceneMesh(WorldSecondParts[n]);
     if (Displacement == 1 && smoothing == 0) WorldSecondParts[n] = NormalsCopy(drawn);
-    if (!BuildBuffersNow) return 0;
+    if (!BuildBuffersNow) return;
     BuildWorldBuffers(n);
-    return 0;
 }
 
 uint32_t ZOR::LitFormat() const { return VB_WORLD_LIT | (Displacement == 1 ? VB_WORLD_LIT_DISPLACEMENT : 0); }

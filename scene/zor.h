@@ -249,6 +249,22 @@ struct PendingLightmap {
     unsigned char* Pixels;
 };
 
+// A world object's lit copy in the making: the copy it starts from (turned the right way round
+// when Turned), whole or, when many objects stand in or on it, cut into the cells of a grid whose
+// parts are baked apart (each part's shadow trees then stay those that reach it) and joined in
+// part order, so that the copy is the same whichever thread bakes which part and in what order.
+struct LitCopy {
+    std::vector<CObject3D*> Parts;      // owned: the parts to bake, then baked
+    std::vector<unsigned char> Failed;  // by part: 1 when a re-triangulation failed there
+    bool Turned = false;
+    std::atomic<int> Left{0};           // parts not baked yet, counted down by the workers
+
+    LitCopy() = default;
+    LitCopy(const LitCopy&) = delete;
+    LitCopy& operator=(const LitCopy&) = delete;
+    ~LitCopy();
+};
+
 // The lightmap work of one world object: the chart frames of its reservation (new[], until its
 // charts are computed), its first reserved number (moved past its charts once they are), its chart
 // count, and the pages waiting for the upload (8 per chart at the chart's place, made ready by the
@@ -1442,6 +1458,15 @@ public:
     // Mode 1 bakes the light shadow trees into the face tags; another mode only copies.
     int CreateVertexBuffer(int n, int mode);
     int CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayLight, CGenerator** generator);
+    // Mode 1 in three steps, which the vertex-buffer workers run apart: the copy world object n's
+    // lit copy starts from, cut into parts (false, nothing made, for an object without one: with
+    // morph keys it then gets its clone buffers when BuildBuffersNow is set); the lights of one
+    // part (any thread, with its own trees; the part's re-triangulation failures are kept in
+    // c.Failed); the parts joined in order into WorldParts[n] (and the buffers when
+    // BuildBuffersNow is set).
+    bool BeginLitCopy(int n, LitCopy& c);
+    void BakeLitPart(int n, LitCopy& c, int part, CBSPLight** lights, CBSPLight* dayLight);
+    void EndLitCopy(int n, LitCopy& c, CGenerator** generator);
     void FinalizeVertexBuffer(int n);
     void CalculateVertexBufferWorldClones(int n);
     // The mirror buffer of a reflecting drawn copy (faces with a vertex above its plane 0), else vb.
@@ -1749,8 +1774,8 @@ public:
     // Reads the object's world vertices, which the caller computes first.
     void CalcLightingEmitance(CObject3D* object, CVector point, float* r, float* g, float* b);
     // The 128 x 128 random occlusion grid (RandomShadowTable, cells 700 or 0) when there is none,
-    // drawn from RandomShadowSeed.
-    void RandomShadows();
+    // drawn from RandomShadowSeed; on `workers` threads (at most 0 or 1: this one), the same grid.
+    void RandomShadows(int workers = 0);
     unsigned RandomShadowSeed = 1;
     // The plant shadow mask of a chart (origin P0, axes e1, e2 of object o, placed by M): (2n)^2
     // samples, P0 + (m / (2n - 1)) e1 + (q / (2n - 1)) e2 at mask[2n q + m], 255 unless the way from

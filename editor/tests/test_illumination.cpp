@@ -69,6 +69,18 @@ struct Illumination : Overlay {
         for (int l = 0; l < lights; l++) Render.SetLightPoint(l, vmake(10.5f + 20.0f * l, 2, 9.5f), 1, 1, 1, 0.2f, 100);
         Render.NumberOfLights = Scene.NbLights = lights;
     }
+    // The same room holding `boxes` boxes hanging in rows of 8 over its floor (enough of them for
+    // its lit copy to be cut into cells), `lights` lights below them.
+    void crowded(int boxes, int lights) {
+        Scene.BoxParameter = 100;
+        Scene.WorldSmoothing[levels::AddWorld(Scene, levels::Room(vmake(0, 0, 0), vmake(40, 10, 20)))] = 0;
+        for (int b = 0; b < boxes; b++) {
+            const CVector lo = vmake(1.0f + 5.0f * (b % 8), 6, 1.5f + 6.5f * (b / 8));
+            Scene.WorldSmoothing[levels::AddWorld(Scene, levels::Solid(lo, vadd(lo, vmake(2, 3, 2))))] = 0;
+        }
+        for (int l = 0; l < lights; l++) Render.SetLightPoint(l, vmake(6.5f + 13.0f * l, 2, 10.5f), 1, 1, 1, 0.2f, 100);
+        Render.NumberOfLights = Scene.NbLights = lights;
+    }
     // What a computation leaves: the result's first line, the lightmaps, the failed objects and
     // every world object's lit copy (its faces' shadow tags and lightmap numbers).
     std::string outcome() {
@@ -94,35 +106,45 @@ std::vector<std::string> barLines() {
 }
 
 TEST_F(Illumination, SameResultsOnAnyNumberOfWorkers) {
-    level(6, 2);
-    std::string first;
-    for (int workers : {1, 2, 8, 0}) {
-        THREADSCALC = workers == 0 ? 0 : 1;
-        ILLUMINATION_WORKERS = workers;
-        InitThreadProcessing();
-        EXPECT_EQ(processing_world_illumination, -1);
-        EXPECT_EQ(EXITTH.load(), 1);
-        EXPECT_EQ(Scene.RenderMode, 1);
-        EXPECT_EQ(SCENE_CALCULATED, 1);
-        const std::string o = outcome();
-        // The result text names the objects whose cut faces could not be re-triangulated.
-        if (IlluminationFailed.empty())
-            EXPECT_EQ(IlluminationResult.rfind("Correct processing !\r\nTime spent: ", 0), 0u) << IlluminationResult;
-        else
-            EXPECT_EQ(IlluminationResult.rfind("Bugs in trangularisation...\r\nTime spent: ", 0), 0u) << IlluminationResult;
-        EXPECT_NE(IlluminationResult.find("[" + str_error_bspapply + "]"), std::string::npos);
-        if (first.empty()) first = o;
-        EXPECT_EQ(o, first) << workers << " workers";
+    // A row of boxes under two lights, and a room crowded with boxes under three (its lit copy
+    // baked in cells, shared out among the workers).
+    for (int crowd : {0, 1}) {
+        SCOPED_TRACE(crowd ? "crowded" : "row");
+        Render.NumberOfLights = Scene.NbLights = 0;
+        Render.ReleaseLightmaps();
+        Scene.CleanWorldObjects = Scene.CleanAddedObjects = Scene.CleanLights = 1;
+        Scene.Clean();
+        if (crowd) crowded(24, 3);
+        else level(6, 2);
+        std::string first;
+        for (int workers : {1, 2, 8, 0}) {
+            THREADSCALC = workers == 0 ? 0 : 1;
+            ILLUMINATION_WORKERS = workers;
+            InitThreadProcessing();
+            EXPECT_EQ(processing_world_illumination, -1);
+            EXPECT_EQ(EXITTH.load(), 1);
+            EXPECT_EQ(Scene.RenderMode, 1);
+            EXPECT_EQ(SCENE_CALCULATED, 1);
+            const std::string o = outcome();
+            // The result text names the objects whose cut faces could not be re-triangulated.
+            if (IlluminationFailed.empty())
+                EXPECT_EQ(IlluminationResult.rfind("Correct processing !\r\nTime spent: ", 0), 0u) << IlluminationResult;
+            else
+                EXPECT_EQ(IlluminationResult.rfind("Bugs in trangularisation...\r\nTime spent: ", 0), 0u) << IlluminationResult;
+            EXPECT_NE(IlluminationResult.find("[" + str_error_bspapply + "]"), std::string::npos);
+            if (first.empty()) first = o;
+            EXPECT_EQ(o, first) << workers << " workers";
+        }
+        // The boxes' shadows reached the room: its lit copy was cut along them, some of its faces
+        // lit by the first light and some not.
+        const CObject3D* room = Scene.WorldParts[0];
+        ASSERT_NE(room, nullptr);
+        EXPECT_GT(room->nFaces, Scene.WorldObjects[0]->nFaces);
+        int lit = 0, dark = 0;
+        for (int f = 0; f < room->nFaces; f++) (room->Faces[f].tag & 1 ? lit : dark)++;
+        EXPECT_GT(lit, 0);
+        EXPECT_GT(dark, 0);
     }
-    // The boxes' shadows reached the room: its lit copy was cut along them, some of its faces lit
-    // by the first light and some not.
-    const CObject3D* room = Scene.WorldParts[0];
-    ASSERT_NE(room, nullptr);
-    EXPECT_GT(room->nFaces, Scene.WorldObjects[0]->nFaces);
-    int lit = 0, dark = 0;
-    for (int f = 0; f < room->nFaces; f++) (room->Faces[f].tag & 1 ? lit : dark)++;
-    EXPECT_GT(lit, 0);
-    EXPECT_GT(dark, 0);
 }
 
 TEST_F(Illumination, EmptyWorldAndNoLights) {

@@ -102,6 +102,15 @@ TEST_F(Emittance, RandomGridFollowsItsSeed) {
     other->RandomShadows();
     EXPECT_EQ(std::memcmp(same->RandomShadowTable, first, 128 * 128 * sizeof(int)), 0);
     EXPECT_NE(std::memcmp(other->RandomShadowTable, first, 128 * 128 * sizeof(int)), 0);
+    // Drawn on threads, each line of the shuffle from its own point of the draws: the same grids.
+    for (int workers : {2, 3, 8}) {
+        std::unique_ptr<ZOR> shared(new ZOR), sharedOther(new ZOR);
+        sharedOther->RandomShadowSeed = 2;
+        shared->RandomShadows(workers);
+        sharedOther->RandomShadows(workers);
+        EXPECT_EQ(std::memcmp(shared->RandomShadowTable, first, 128 * 128 * sizeof(int)), 0) << workers;
+        EXPECT_EQ(std::memcmp(sharedOther->RandomShadowTable, other->RandomShadowTable, 128 * 128 * sizeof(int)), 0) << workers;
+    }
 }
 
 // A plant 3 above the ground whose last level holds two leaves of four faces each (a pair of

@@ -743,6 +743,65 @@ TEST_F(Buffers, WeldedObjectsKeepTheirCreases) {
     }
 }
 
+namespace {
+
+// The triangles of world objects first to end - 1 of z in world positions.
+std::vector<CVector> Soup(ZOR& z, int first, int end) {
+    std::vector<CVector> soup;
+    for (int i = first; i < end; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        for (int f = 0; f < o->nFaces; f++)
+            for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2}) soup.push_back(o->Vertices[v].Calc);
+    }
+    return soup;
+}
+
+// The segment from p to the light crosses one of the soup's triangles strictly between its ends.
+bool Blocked(const std::vector<CVector>& soup, CVector p, CVector light) {
+    for (size_t k = 0; k < soup.size(); k += 3) {
+        const CVector d = vsub(light, p), e1 = vsub(soup[k + 1], soup[k]), e2 = vsub(soup[k + 2], soup[k]);
+        const CVector q = vcross(d, e2);
+        const float det = vdot(e1, q);
+        if (std::fabs(det) < 1e-9f) continue;
+        const CVector t = vsub(p, soup[k]);
+        const float u = vdot(t, q) / det;
+        const CVector r = vcross(t, e1);
+        const float v = vdot(d, r) / det, s = vdot(e2, r) / det;
+        if (u >= 0 && v >= 0 && u + v <= 1 && s > 1e-4f && s < 1 - 1e-4f) return true;
+    }
+    return false;
+}
+
+// A drawn copy against the rays to the light: its faces with an area whose bit 1 differs from
+// whether the ray from their centre reaches the light (facing it, crossing no triangle of the
+// soup; the cut leaves a few faces without area, which show nothing), its area, the area carrying
+// the bit and the area the rays light.
+struct RayCheck {
+    int wrong = 0;
+    double area = 0, lit = 0, expected = 0;
+    bool finite = true;
+};
+RayCheck CheckRays(CObject3D* drawn, CVector light, const std::vector<CVector>& soup) {
+    RayCheck r;
+    drawn->Calculate();
+    for (int f = 0; f < drawn->nFaces; f++) {
+        const CFace& F = drawn->Faces[f];
+        const CVector p0 = drawn->Vertices[F.v0].Calc, p1 = drawn->Vertices[F.v1].Calc, p2 = drawn->Vertices[F.v2].Calc;
+        for (const CVector& p : {p0, p1, p2}) r.finite = r.finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+        const CVector c = vscale(vadd(vadd(p0, p1), p2), 1.0f / 3);
+        const CVector n = vcross(vsub(p2, p0), vsub(p1, p0));
+        const double area = 0.5 * std::sqrt(vdot(n, n));
+        const bool lit = vdot(n, vsub(light, c)) > 0 && !Blocked(soup, c, light);
+        r.wrong += (F.tag & 1) != (lit ? 1 : 0) && area > 1e-5;
+        r.area += area;
+        r.lit += (F.tag & 1) ? area : 0;
+        r.expected += lit ? area : 0;
+    }
+    return r;
+}
+
+}  // namespace
+
 // Two rooms joined along one wall plane, with and without a doorway in it, under a light in the
 // first: every face baked into either room carries the light's bit exactly when the segment from
 // its centre to the light meets neither room (the second room's back of the wall, on the first
@@ -764,51 +823,100 @@ TEST_F(Buffers, RoomsSharingAWallBakeTheRayCastsLight) {
         Prepare(*z);
         z->Boxes(-1);
         z->CalculeBSPLight(0);
-        // The triangles of both rooms in world positions.
-        std::vector<CVector> soup;
-        for (int i = first; i < first + 2; i++) {
-            CObject3D* o = z->WorldObjects[i];
-            for (int f = 0; f < o->nFaces; f++)
-                for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2}) soup.push_back(o->Vertices[v].Calc);
-        }
-        auto blocked = [&](CVector p) {
-            for (size_t k = 0; k < soup.size(); k += 3) {
-                const CVector d = vsub(light, p), e1 = vsub(soup[k + 1], soup[k]), e2 = vsub(soup[k + 2], soup[k]);
-                const CVector q = vcross(d, e2);
-                const float det = vdot(e1, q);
-                if (std::fabs(det) < 1e-9f) continue;
-                const CVector t = vsub(p, soup[k]);
-                const float u = vdot(t, q) / det;
-                const CVector r = vcross(t, e1);
-                const float v = vdot(d, r) / det, s = vdot(e2, r) / det;
-                if (u >= 0 && v >= 0 && u + v <= 1 && s > 1e-4f && s < 1 - 1e-4f) return true;
-            }
-            return false;
-        };
+        const std::vector<CVector> soup = Soup(*z, first, first + 2);
         for (int i = first; i < first + 2; i++) {
             SCOPED_TRACE(i);
             z->WorldSmoothing[i] = 0;
             z->CreateVertexBuffer(i, 1);
             CObject3D* drawn = z->WorldParts[i];
             ASSERT_NE(drawn, nullptr);
-            drawn->Calculate();
-            double litArea = 0, expectedArea = 0;
-            int wrong = 0;
-            for (int f = 0; f < drawn->nFaces; f++) {
-                const CFace& F = drawn->Faces[f];
-                const CVector p0 = drawn->Vertices[F.v0].Calc, p1 = drawn->Vertices[F.v1].Calc, p2 = drawn->Vertices[F.v2].Calc;
-                const CVector c = vscale(vadd(vadd(p0, p1), p2), 1.0f / 3);
-                const CVector n = vcross(vsub(p2, p0), vsub(p1, p0));
-                const double area = 0.5 * std::sqrt(vdot(n, n));
-                const bool lit = vdot(n, vsub(light, c)) > 0 && !blocked(c);
-                wrong += (F.tag & 1) != (lit ? 1 : 0);
-                litArea += (F.tag & 1) ? area : 0;
-                expectedArea += lit ? area : 0;
-            }
-            EXPECT_EQ(wrong, 0);
-            EXPECT_NEAR(litArea, expectedArea, 1e-3);
+            const RayCheck r = CheckRays(drawn, light, soup);
+            EXPECT_EQ(r.wrong, 0);
+            EXPECT_NEAR(r.lit, r.expected, 1e-3);
             // The first room is lit whole: five walls and its side of the shared one.
-            if (i == first) EXPECT_NEAR(litArea, door ? 600 - 14 : 600, 1e-2);
+            if (i == first) EXPECT_NEAR(r.lit, door ? 600 - 14 : 600, 1e-2);
         }
+    }
+}
+
+// A room holding many boxes, under a light below them: its lit copy is cut into cells baked
+// apart, and the drawn copy still covers its walls exactly once, each face carrying the light's
+// bit exactly when the ray from its centre reaches the light.
+TEST_F(Buffers, ARoomHoldingManyBoxesIsBakedInCellsAsTheRaysCastLight) {
+    const CVector light = vmake(20.5f, 2.5f, 10.5f);
+    z->BoxParameter = 100;
+    const int room = AddWorld(*z, Room(vmake(0, 0, 0), vmake(40, 10, 20)));
+    for (int b = 0; b < 24; b++) {
+        const CVector lo = vmake(1.0f + 5.0f * (b % 8), 6.0f, 1.5f + 6.5f * (b / 8));
+        AddWorld(*z, Solid(lo, vadd(lo, vmake(2, 3, 2))));
+    }
+    Light(0, light);
+    Prepare(*z);
+    z->Boxes(-1);
+    z->CalculeBSPLight(0);
+    const std::vector<CVector> soup = Soup(*z, 0, z->NbWorldObjects);
+    z->WorldSmoothing[room] = 0;
+    z->CreateVertexBuffer(room, 1);
+    CObject3D* drawn = z->WorldParts[room];
+    ASSERT_NE(drawn, nullptr);
+    const RayCheck r = CheckRays(drawn, light, soup);
+    EXPECT_TRUE(r.finite);
+    EXPECT_NEAR(r.area, 2 * (40 * 10 + 40 * 20 + 10 * 20), 1e-2);
+    EXPECT_EQ(r.wrong, 0);
+    EXPECT_NEAR(r.lit, r.expected, 1e-2);
+    EXPECT_GT(r.expected, 0);
+    EXPECT_LT(r.expected, r.area);
+}
+
+// Meshes of other programs (libcgal-demo) with small boxes standing around and inside them, cut
+// into cells: without a light the drawn copy is the cut faces regrouped, covering the mesh's
+// surface exactly, in more faces, every position a number.
+TEST_F(Buffers, MeshesCutIntoCellsKeepTheirSurface) {
+    auto area = [](CObject3D* o, bool world) {
+        double a = 0;
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& F = o->Faces[f];
+            auto p = [&](int v) { return world ? o->Vertices[v].Calc : o->Vertices[v].Stok; };
+            const CVector n = vcross(vsub(p(F.v2), p(F.v0)), vsub(p(F.v1), p(F.v0)));
+            a += 0.5 * std::sqrt(vdot(n, n));
+        }
+        return a;
+    };
+    for (const char* name : {"anchor", "cactus", "fandisk"}) {
+        SCOPED_TRACE(name);
+        z->Clean();
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        CVector lo = o->Vertices[0].Stok, hi = lo;
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            lo = vmake(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = vmake(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        o->Coo = vmake(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        o->Attribut[0] = 1;
+        const int n = AddWorld(*z, o);
+        for (int b = 0; b < 20; b++) {
+            const float u = (b % 5 + 0.5f) / 5, v = (b / 5 + 0.5f) / 4;
+            const CVector at = vmake(lo.x + u * (hi.x - lo.x), 0.5f * (lo.y + hi.y), lo.z + v * (hi.z - lo.z));
+            const CVector half = vscale(vsub(hi, lo), 0.02f);
+            AddWorld(*z, Solid(vsub(at, half), vadd(at, half)));
+        }
+        Prepare(*z);
+        z->Boxes(-1);
+        const double before = area(o, false);
+        z->WorldSmoothing[n] = 0;
+        z->CreateVertexBuffer(n, 1);
+        CObject3D* drawn = z->WorldParts[n];
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_GT(drawn->nFaces, o->nFaces);
+        EXPECT_NEAR(area(drawn, false), before, 1e-4 * before);
+        bool finite = true;
+        for (int i = 0; i < drawn->nVertices; i++) {
+            const CVector& p = drawn->Vertices[i].Stok;
+            finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+        }
+        EXPECT_TRUE(finite);
     }
 }
