@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -342,27 +343,35 @@ void WriteLitLevel(const char* path, int boxes, int lights) {
 
 }  // namespace
 
-// The same scene lit on 1, 2 and 8 workers and on the main thread: the same lines, the same file.
+// The same scene lit on 1, 2 and 8 workers and on the main thread: the same lines, the same file;
+// for a room with a row of boxes and for one holding enough boxes for its lit copy to be baked in
+// cells shared out among the workers.
 TEST(CliScene, LightGivesTheSameSceneOnAnyNumberOfWorkers) {
-    WriteLitLevel("level.zor", 6, 2);
-    std::string first;
-    std::vector<unsigned char> firstBytes;
-    for (const char* workers : {"1", "2", "8", "0"}) {
-        std::string out, err;
-        ASSERT_EQ(run({"scene", "light", "level.zor", "lit.zor", "--workers", workers}, &out, &err), 0) << err;
-        EXPECT_NE(out.find("lights 2\nworld 7\nlightmaps "), std::string::npos) << out;
-        EXPECT_NE(out.find("\nbuffers 7\nresult "), std::string::npos) << out;
-        // "failed I" lines go with the result that reports them.
-        const bool failures = out.find("\nfailed ") != std::string::npos;
-        EXPECT_NE(out.find(failures ? "result Bugs in trangularisation...\n" : "result Correct processing !\n"),
-                  std::string::npos) << out;
-        const std::vector<unsigned char> bytes = read_all("lit.zor");
-        if (first.empty()) {
-            first = out;
-            firstBytes = bytes;
+    for (const auto& level : {std::make_pair(22, 3), std::make_pair(6, 2)}) {
+        SCOPED_TRACE(level.first);
+        WriteLitLevel("level.zor", level.first, level.second);
+        const std::string counts = "lights " + std::to_string(level.second) + "\nworld " + std::to_string(level.first + 1) +
+                                   "\nlightmaps ";
+        const std::string buffers = "\nbuffers " + std::to_string(level.first + 1) + "\nresult ";
+        std::string first;
+        std::vector<unsigned char> firstBytes;
+        for (const char* workers : {"1", "2", "8", "0"}) {
+            std::string out, err;
+            ASSERT_EQ(run({"scene", "light", "level.zor", "lit.zor", "--workers", workers}, &out, &err), 0) << err;
+            EXPECT_NE(out.find(counts), std::string::npos) << out;
+            EXPECT_NE(out.find(buffers), std::string::npos) << out;
+            // "failed I" lines go with the result that reports them.
+            const bool failures = out.find("\nfailed ") != std::string::npos;
+            EXPECT_NE(out.find(failures ? "result Bugs in trangularisation...\n" : "result Correct processing !\n"),
+                      std::string::npos) << out;
+            const std::vector<unsigned char> bytes = read_all("lit.zor");
+            if (first.empty()) {
+                first = out;
+                firstBytes = bytes;
+            }
+            EXPECT_EQ(out, first) << workers;
+            EXPECT_TRUE(bytes == firstBytes) << workers << " workers wrote other bytes";
         }
-        EXPECT_EQ(out, first) << workers;
-        EXPECT_TRUE(bytes == firstBytes) << workers << " workers wrote other bytes";
     }
     // The lightmaps are in the file: scene info counts them.
     std::string out, err;
