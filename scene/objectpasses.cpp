@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -23,98 +24,111 @@ int PassThreads(const ZOR& z, CObject3D* const* objects, int n) {
 
 namespace {
 
-// The helpers of the passes, started once and kept: a load runs about ten passes, and starting a
-// thread (its stack and its thread-local blocks) cost more than most passes' share of the work.
-// One pass at a time uses them; a pass that finds them busy (another thread's, or one started
-// from inside a pass) runs on its caller alone. The helpers are stopped and joined at exit; a
-// pass after that runs on its caller.
+// Helper threads, started when first needed and kept: a load runs about ten passes and starts
+// its decoding workers, and starting a thread (its stack, its thread-local blocks) cost more than
+// most passes' share of the work. An idle helper takes the next task handed over; a task handed
+// over when every helper is busy gets a new one, up to KEPT_HELPERS. They are stopped and joined
+// at exit; after that nothing is handed over.
+constexpr int KEPT_HELPERS = 64;
 std::atomic<bool> helpersGone{false};
 
-class PassHelpers {
+class Helpers {
 public:
-    ~PassHelpers() {
+    ~Helpers() {
         helpersGone.store(true);
         {
             std::lock_guard<std::mutex> hold(m);
             stopping = true;
         }
         wake.notify_all();
-        for (std::thread& t : helpers) t.join();
+        for (auto& h : helpers) h->thread.join();
     }
 
-    // pass(i) for every i in [0, n) on the caller and up to `extra` helpers; false when the
-    // helpers are busy (nothing was run).
-    bool Run(int n, int extra, const std::function<void(int)>& pass) {
-        bool idle = false;
-        if (!busy.compare_exchange_strong(idle, true)) return false;
-        while ((int)helpers.size() < extra) {
-            try {
-                const int index = (int)helpers.size();
-                helpers.emplace_back([this, index] { Serve(index); });
-            } catch (const std::system_error&) {
+    bool Start(std::function<void()> task, HelperGroup& group) {
+        std::unique_lock<std::mutex> hold(m);
+        Helper* idle = nullptr;
+        for (auto& h : helpers)
+            if (!h->task) {
+                idle = h.get();
                 break;
             }
+        if (!idle) {
+            if ((int)helpers.size() >= KEPT_HELPERS) return false;
+            std::unique_ptr<Helper> h(new Helper);
+            try {
+                h->thread = std::thread([this, raw = h.get()] { Serve(*raw); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+            idle = h.get();
+            helpers.push_back(std::move(h));
         }
-        extra = std::min(extra, (int)helpers.size());
-        {
-            std::lock_guard<std::mutex> hold(m);
-            job = &pass;
-            count = n;
-            next.store(0, std::memory_order_relaxed);
-            taking = extra;
-            running = extra;
-            generation++;
-        }
+        idle->task = std::move(task);
+        idle->group = &group;
+        group.running++;
+        hold.unlock();
         wake.notify_all();
-        Take();
-        std::unique_lock<std::mutex> hold(m);
-        finished.wait(hold, [this] { return running == 0; });
-        job = nullptr;
-        busy.store(false);
         return true;
     }
 
-private:
-    void Take() {
-        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) (*job)(i);
+    void Wait(HelperGroup& group) {
+        std::unique_lock<std::mutex> hold(m);
+        finished.wait(hold, [&group] { return group.running == 0; });
     }
 
-    void Serve(int index) {
-        unsigned seen = 0;
+private:
+    struct Helper {
+        std::thread thread;
+        std::function<void()> task;  // empty while idle
+        HelperGroup* group = nullptr;
+    };
+
+    void Serve(Helper& me) {
         std::unique_lock<std::mutex> hold(m);
         for (;;) {
-            wake.wait(hold, [this, seen] { return stopping || generation != seen; });
-            if (stopping) return;
-            seen = generation;
-            if (index >= taking) continue;
+            wake.wait(hold, [this, &me] { return stopping || me.task; });
+            if (!me.task) return;
+            std::function<void()> task = me.task;
             hold.unlock();
-            Take();
+            task();
+            task = nullptr;
             hold.lock();
-            if (--running == 0) finished.notify_one();
+            me.task = nullptr;
+            if (--me.group->running == 0) finished.notify_all();
         }
     }
 
-    std::atomic<bool> busy{false};  // raised by the caller of a pass for its whole length
-    std::mutex m;    // guards the fields below but `next`
+    std::mutex m;  // guards the helpers' tasks and groups, and every group's count
     std::condition_variable wake, finished;
-    std::vector<std::thread> helpers;
-    const std::function<void(int)>* job = nullptr;
-    int count = 0;
-    std::atomic<int> next{0};
-    int taking = 0;   // helpers 0 .. taking - 1 work on the current pass
-    int running = 0;  // of those, the ones not done yet
-    unsigned generation = 0;
+    std::vector<std::unique_ptr<Helper>> helpers;
     bool stopping = false;
 };
 
-PassHelpers& Helpers() {
-    static PassHelpers helpers;
+Helpers& Kept() {
+    static Helpers helpers;
     return helpers;
 }
 
 }  // namespace
 
+HelperGroup::~HelperGroup() { Wait(); }
+
+bool HelperGroup::Start(std::function<void()> task) {
+    return !helpersGone.load() && Kept().Start(std::move(task), *this);
+}
+
+void HelperGroup::Wait() {
+    if (!helpersGone.load()) Kept().Wait(*this);
+}
+
 void ForEachObject(int n, int threads, const std::function<void(int)>& pass) {
-    if (threads > 1 && n > 1 && !helpersGone.load() && Helpers().Run(n, threads - 1, pass)) return;
-    for (int i = 0; i < n; i++) pass(i);
+    std::atomic<int> next{0};
+    auto take = [&] {
+        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) pass(i);
+    };
+    HelperGroup group;
+    for (int t = 1; t < threads && t < n; t++)
+        if (!group.Start(take)) break;
+    take();
+    group.Wait();
 }

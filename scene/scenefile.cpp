@@ -16,6 +16,7 @@
 #include "scene/stream/lzcompress.h"
 #include "scene/stream/myfile.h"
 #include "scene/loadstate.h"
+#include "scene/objectpasses.h"
 #include "scene/textureloader.h"
 #include "scene/textureslots.h"
 #include "image/jpeg2000.h"
@@ -1742,7 +1743,8 @@ struct LZPool {
     std::atomic<int> published{0}, next{0};
     std::atomic<bool> closing{false};              // the wait: workers end once nothing is left
     long long publishedBytes = 0;                  // raw bytes of the published frames (starting thread)
-    std::vector<std::thread> workers;
+    HelperGroup workers;                           // kept helpers, each in Work until the wait
+    int started = 0;                               // workers started since the last wait
 };
 
 namespace {
@@ -1839,13 +1841,9 @@ int ZOR::LZGetAdded(int recordNumber, CObject3D* object, int kind, const char* f
     if (frameLength >= 8) memcpy(&raw, frame + 4, 4);
     pool.publishedBytes += std::max(raw, 0);
     const long long grain = std::max(SCENE_LOAD_GRAIN, 1LL);
-    if ((int)pool.workers.size() >= LZThreads || pool.publishedBytes < grain * (long long)(pool.workers.size() + 1))
-        return 0;
-    try {
-        pool.workers.emplace_back([this] { Work(*this, true); });
-    } catch (const std::system_error&) {
-        return -1;
-    }
+    if (pool.started >= LZThreads || pool.publishedBytes < grain * (long long)(pool.started + 1)) return 0;
+    if (!pool.workers.Start([this] { Work(*this, true); })) return -1;
+    pool.started++;
     return 0;
 }
 
@@ -1859,8 +1857,8 @@ int ZOR::WaitLZ() {
     if (LZJobs) {
         LZJobs->closing.store(true, std::memory_order_release);
         Work(*this, false);
-        for (std::thread& t : LZJobs->workers) t.join();
-        LZJobs->workers.clear();
+        LZJobs->workers.Wait();
+        LZJobs->started = 0;
         LZJobs->closing.store(false, std::memory_order_relaxed);
     }
     return InitLZ();

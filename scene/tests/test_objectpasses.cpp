@@ -47,3 +47,31 @@ TEST(ObjectPasses, PassesInsidePassesAndFromOtherThreads) {
     for (std::thread& c : callers) c.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+TEST(ObjectPasses, HelperGroupsWaitForTheirOwnTasks) {
+    // Tasks of one group, some handing tasks of a group of their own to further helpers; a task
+    // that waits on a flag only the caller raises shows that every task runs on a helper of its
+    // own, at once.
+    std::atomic<int> done{0};
+    std::atomic<bool> go{false};
+    {
+        HelperGroup outer;
+        ASSERT_TRUE(outer.Start([&go, &done] {
+            while (!go.load()) std::this_thread::yield();
+            done.fetch_add(1);
+        }));
+        for (int t = 0; t < 6; t++)
+            ASSERT_TRUE(outer.Start([&done] {
+                HelperGroup inner;
+                for (int k = 0; k < 3; k++) EXPECT_TRUE(inner.Start([&done] { done.fetch_add(10); }));
+                inner.Wait();
+                done.fetch_add(100);
+            }));
+        go.store(true);
+        outer.Wait();
+        EXPECT_EQ(done.load(), 1 + 6 * (30 + 100));
+        // A second round reuses the helpers, and the group's end waits for it.
+        ASSERT_TRUE(outer.Start([&done] { done.fetch_add(1000); }));
+    }
+    EXPECT_EQ(done.load(), 1000 + 1 + 6 * 130);
+}
