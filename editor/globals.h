@@ -17,6 +17,7 @@
 #include "fx/particleengine.h"
 #include "gui/textpanel.h"
 #include "modelling/current.h"
+#include "scene/secondary.h"
 
 #include <atomic>
 #include <cstdint>
@@ -68,9 +69,7 @@ extern int SELECT_FACES_MAPPING_COO, STENCILSHADOW_MANIA, TOGGLE_GRID, TEXTURES_
 extern int VEGETAL_SELECTED, SELECTED_TEXTURE, RELOAD_TEXTUREWINDOW;
 extern int aBouton[2];                 // the buttons as the previous frame left them
 // WHEEL_VALUE: core/framestate.h.
-// The scene's render mode switches the editor keeps beside it: the module playing (null: none).
-class SecondaryScene;
-extern SecondaryScene* SCENEMODULE;
+// The module playing (null: none): SCENEMODULE, scene/secondary.h.
 
 // ------------------------------------------------------------------- messages and tooltips
 constexpr int TOOLTIP_TEXT_SIZE = 4096;

@@ -247,7 +247,6 @@ void StopZORModule() { StandIn("StopZORModule"); }
 void Onglets() { StandIn("Onglets"); }
 void FilesBarDraw(int) { StandIn("FilesBarDraw"); }
 void BackupFilesBarContext() { StandIn("BackupFilesBarContext"); }
-void ProcessLoadingOnTheFly() { StandIn("ProcessLoadingOnTheFly"); }
 
 // ---------------------------------------------------------------- view drawing
 char* ptr_enviro = nullptr;

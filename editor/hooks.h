@@ -127,12 +127,12 @@ void StopZORModule();
 void Onglets();
 void FilesBarDraw(int button);
 void BackupFilesBarContext();
-void ProcessLoadingOnTheFly();
 // The script run's start, frame, stop and compile are editor/scriptrun.h and
 // editor/scriptcompile.h. The services of later script families that they call are least forms
 // in scriptlib/runservices.h, which a run has nothing for until the family lands; each is
 // completed by its issue: "Secondary scenes, scene switching..." (CleanBanksClones,
-// ResetAddedMethods, ProcessAddedMethods, AddToProcess, WaitWorkTerminated), "Scripts render,
+// ResetAddedMethods, ProcessAddedMethods, AddToProcess, WaitWorkTerminated; the loads on the fly
+// are scriptlib/secondaryscenes.h), "Scripts render,
 // first share" (UPDATEMEGAZOB, INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for
 // scripts, first share" (FreeAllLinkedList), "... second share" (INIT_WINDOWING, FREE_WINDOWING,
 // PUSH_LIGHTS, POP_LIGHTS), "... third share" (INITTHREADSZOR, KILLTHREADSZOR), "Generated

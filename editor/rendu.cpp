@@ -43,6 +43,7 @@
 #include "render/3d_api_base.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
+#include "scriptlib/secondaryscenes.h"
 
 #include <cctype>
 #include <cerrno>

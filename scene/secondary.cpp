@@ -10,6 +10,7 @@
 #include <cstring>
 
 SecondaryScene* SCENES[SECONDARY_SCENES];
+SecondaryScene* SCENEMODULE = nullptr;
 
 SecondaryScene::SecondaryScene()
     : Index(-1), Scene(nullptr), Program(nullptr), TextureContainer(nullptr), LightmapContainer(nullptr),

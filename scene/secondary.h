@@ -13,6 +13,7 @@
 #include "core/list.h"
 #include "core/maths.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,7 +52,8 @@ public:
     int LoadValue;                         // set by every load
     int SavedState[8];                     // what opening or loading as a class saves
     unsigned char Shared;                  // shares textures or objects with its parent
-    unsigned char LoadFinished;            // 0 while an on-the-fly load runs
+    // 0 while an on-the-fly load runs; set (release) once the scene is whole, on the main thread.
+    std::atomic<unsigned char> LoadFinished;
     unsigned char SpareByte;
     int ReferentSlot;                      // read by the virtual-object referent code
     char FileName[1024];                   // scene file, for the referent scene manager
@@ -82,6 +84,8 @@ public:
 };
 
 extern SecondaryScene* SCENES[SECONDARY_SCENES];
+// The editor module being played (null: none); the script's scene -666 stands for its scene.
+extern SecondaryScene* SCENEMODULE;
 
 // Makes SCENES[slot] the ActualScene for the lifetime of the object (steps 1 to 3 of a switch:
 // TOGGLE_ADDED saved into the current scene's copy and loaded from the secondary scene's, its

@@ -3,6 +3,7 @@
 #include "render/textures.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
+#include "scriptlib/secondaryscenes.h"
 #include "script/program.h"
 
 #include <cstdlib>
@@ -55,7 +56,9 @@ void KILLTHREADSZOR() {}
 void INITZOZIZUZAZESCRIPTS() {}
 
 void freeSecondaryScene(int i) {
-    if (i < 0 || i >= SECONDARY_SCENES || !SCENES[i]) return;
+    if (i < 0 || i >= SECONDARY_SCENES) return;
+    WaitSecondarySceneLoader(i);  // a worker still reading the slot's file
+    if (!SCENES[i]) return;
     SecondaryScene* s = SCENES[i];
     SCENES[i] = nullptr;
     Scene.deleteSecondaryScene(s);

@@ -54,7 +54,7 @@ extern float MUL_MASS_SECONDARY, K_MUL_MASS;
 void CleanBanksClones();
 void AddToProcess(ZOR* scene, int object, int operation);
 void WaitWorkTerminated();
-// Secondary scene i freed: it leaves the edited scene's list, its slot empties, and the scene, its
+// Secondary scene i freed (a worker still reading its file waited for first): it leaves the edited scene's list, its slot empties, and the scene, its
 // program and its containers are freed unless another slot still duplicates them (a shared scene
 // lends its parent's textures: its containers are the parent's); a slot an editor tab serves
 // frees its record alone. Nothing for an empty slot or an index outside the table.

@@ -21,6 +21,7 @@
 #include "scriptlib/builtin_rows.h"
 #include "scriptlib/script_ai.h"
 #include "scriptlib/script_queries.h"
+#include "scriptlib/secondaryscenes.h"
 #include "scriptlib/entries.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_files.h"
@@ -406,6 +407,22 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(3249, "getMusicVolumAt", script_get_music_volum_at),
     E(3251, "waitMS", script_wait_ms),
     // Secondary scenes, clones and objects
+    E(637, "sceneSet", script_scene_set),
+    E(890, "sceneSetContainers", script_scene_set_containers),
+    E(2076, "secondarySceneOPEN", script_snd_scene_open_entry),
+    E(2080, "secondarySceneCLOSE", script_snd_scene_close_entry),
+    E(2086, "secondarySceneLoadOnTheFly", script_snd_scene_load_on_the_fly),
+    E(2087, "secondarySceneLoadFinished", script_snd_scene_load_finished),
+    E(2089, "secondarySceneLoad", script_snd_scene_load),
+    E(2142, "secondarySceneRegister", script_snd_scene_register_entry),
+    E(2148, "secondarySceneDelete", script_snd_scene_delete_entry),
+    E(2149, "secondarySceneFree", script_snd_scene_free_entry),
+    E(2152, "secondarySceneSetTranslation", script_snd_scene_set_translation),
+    E(2153, "secondarySceneSetRotation", script_snd_scene_set_rotation),
+    E(2168, "secondarySceneExecuteMethodFloat", script_execute_secondary_method_float),
+    E(2171, "secondarySceneExecuteMethodFloatPtr", script_execute_secondary_method_float_ptr),
+    E(2167, "secondarySceneExecuteMethod", script_execute_secondary_method),
+    E(2170, "secondarySceneExecuteMethodPtr", script_execute_secondary_method_ptr),
     E(2104, "updateVirtualPad", script_update_virtual_pad),
     E(2105, "forgetVirtualPad", script_forget_virtual_pad),
     E(2107, "activateVirtualPad", script_active_pad),

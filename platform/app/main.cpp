@@ -4,6 +4,7 @@
 #include "platform/cli.h"
 #include "pointcloud/hooks.h"
 #include "procedural/reliefmesh.h"
+#include "scriptlib/secondaryscenes.h"
 
 int main(int argc, char** argv) {
     // Lower libraries reach the modelling tools through hooks set before anything runs.
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     PointCloudHooks();
     ProceduralHooks();
     MediaIoHooks();
+    ScriptSecondarySceneHooks();
     return cli_dispatch(argc, argv);
 }

@@ -37,7 +37,7 @@ TEST_F(Secondary, RecordDefaults) {
     EXPECT_EQ(s.SourceIndex, -1);
     EXPECT_EQ(s.ReferentSlot, -1);
     EXPECT_EQ(s.LoadValue, -1);
-    EXPECT_EQ(s.LoadFinished, 1);
+    EXPECT_EQ(s.LoadFinished.load(), 1);
     EXPECT_EQ(s.Scene, nullptr);
     EXPECT_EQ(s.List.count, 0);
     EXPECT_EQ(s.BaseMatrix.m[0][0], 1.0f);

@@ -1,0 +1,503 @@
+#include "scriptlib/secondaryscenes.h"
+
+#include "core/framestate.h"
+#include "render/3d_api_base.h"
+#include "render/textures.h"
+#include "scene/scenefile.h"
+#include "scene/scriptpaths.h"
+#include "scene/secondary.h"
+#include "scene/virtualobjects.h"
+#include "scene/zor.h"
+#include "script/fonction.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+#include "scriptlib/editorhooks.h"
+#include "scriptlib/runservices.h"
+#include "scriptlib/script_run.h"
+#include "scriptlib/script_vars.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// What the script library keeps per slot beside the record: the file a worker reads for an
+// on-the-fly load, and the count of added objects the scene was loaded with.
+struct SlotLoad {
+    std::thread worker;
+    std::atomic<int> read{0};  // 1 (release) once `bytes` and `ok` are whole
+    std::string path, bytes;
+    bool ok = false;
+    int fd = -1;
+};
+std::unique_ptr<SlotLoad> LOADS[SECONDARY_SCENES];
+int BASE_ADDED[SECONDARY_SCENES];
+
+const char* const NOT_INITIALIZED = "Parameters not initialized.";
+
+// The slot number of a built-in's first argument, or -1 with the error raised.
+int slotOf(const char* fn, int n, bool needScene = true) {
+    if (n < 0 || n >= SECONDARY_SCENES) {
+        char message[256];
+        std::snprintf(message, sizeof message, "Overbounds (scn in %s) %d of [0..%d]", fn, n, SECONDARY_SCENES - 1);
+        ScriptRuntimeError(fn, message);
+        return -1;
+    }
+    if (needScene && (!SCENES[n] || !SCENES[n]->Scene)) {
+        ScriptRuntimeError(fn, NOT_INITIALIZED);
+        return -1;
+    }
+    return n;
+}
+
+
+// The whole scene of `bytes` in a new record of `slot`, its textures and lightmaps in containers
+// of its own; false with the loader's reason when the bytes are no scene.
+bool makeScene(int slot, SecondaryScene* s, const std::string& path, const std::string& bytes, std::string* why) {
+    ZOR* z = new ZOR;
+    z->RenderDevice = Scene.RenderDevice ? Scene.RenderDevice : &Render;
+    C3DAPIBASE* device = z->RenderDevice;
+    CTextureAPIContainer* textures = new CTextureAPIContainer;
+    CTextureAPIContainer* lightmaps = new CTextureAPIContainer;
+    textures->init(device);
+    lightmaps->init(device);
+    CTextureAPIContainer* keptTextures = device->Textures;
+    CTextureAPIContainer* keptLightmaps = device->Lightmaps;
+    device->SetTextureContainer(textures);
+    device->SetLightmapContainer(lightmaps);
+    ZOR* keptActual = ActualScene;
+    ActualScene = z;
+    const bool ok = z->Load(path.c_str(), bytes.data(), (int)bytes.size(), SCENE_LOAD_SECONDARY);
+    ActualScene = keptActual;
+    device->SetTextureContainer(keptTextures);
+    device->SetLightmapContainer(keptLightmaps);
+    if (!ok) {
+        *why = z->loadError;
+        z->Clean();
+        delete z;
+        delete textures;
+        delete lightmaps;
+        return false;
+    }
+    z->IsSecondaryScene = 1;
+    s->Scene = z;
+    s->TextureContainer = textures;
+    s->LightmapContainer = lightmaps;
+    LoadInitScene(z);
+    BASE_ADDED[slot] = z->NbAddedObjects;
+    return true;
+}
+
+// The file of a load: the bytes stored inside the running scene, or a descriptor opened through
+// the path guard. 1 inside (bytes), 2 on disk (fd), 0 refused or missing (error raised).
+int openSceneFile(const char* fn, const char* file, std::string* path, std::string* bytes, int* fd) {
+    *path = std::string(the_name_of_the_bisounours) + file;
+    for (char& c : *path)
+        if (c == '\\') c = '/';
+    if (ActualScene)
+        if (ZORFile* inside = ActualScene->LoadingInsideFile(file))
+            if (inside->data && inside->size > 0) {
+                bytes->assign(inside->data, (size_t)inside->size);
+                return 1;
+            }
+    *fd = ScriptOpen(fn, *path, O_RDONLY);
+    if (*fd >= 0) return 2;
+    if (errno == ENOENT) {
+        char message[1200];
+        std::snprintf(message, sizeof message, "%s does not exist.", path->c_str());
+        ScriptRuntimeError(fn, message);
+    }
+    return 0;
+}
+
+bool readAll(int fd, std::string* bytes) {
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes->append(chunk, (size_t)n);
+    }
+}
+
+// The steps every load takes first: the slot, the editor's tabs (a tab holding the file serves
+// the slot with its own scene), the scene of the same file kept, another freed. 1: go on and
+// load; 0: done (the tab serves it, or it holds the file already); -1: refused (error raised).
+int loadStart(const char* fn, int slot, const char* file) {
+    if (slotOf(fn, slot, false) < 0) return -1;
+    if (!file || !file[0]) return ScriptRuntimeError(fn, NOT_INITIALIZED);
+    if (SECONDARY_SCENE_LOAD_IN_EDITOR) {
+        const int served = SECONDARY_SCENE_LOAD_IN_EDITOR(slot, file);
+        if (served == 666) {
+            char message[1200];
+            std::snprintf(message, sizeof message, "The scene \"%s\" is not set to be rendered.", file);
+            return ScriptRuntimeError(fn, message);
+        }
+        if (served == 1) {
+            CompileScriptScene(SCENES[slot]);
+            return 0;
+        }
+    }
+    if (SecondaryScene* s = SCENES[slot]) {
+        std::string path = std::string(the_name_of_the_bisounours) + file;
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        if (s->Scene && std::strcmp(s->FileName, path.c_str()) == 0) return 0;
+        freeSecondaryScene(slot);
+    }
+    return 1;
+}
+
+SecondaryScene* newRecord(int slot, const std::string& path) {
+    SecondaryScene* s = new SecondaryScene;
+    s->Index = slot;
+    std::snprintf(s->FileName, sizeof s->FileName, "%s", path.c_str());
+    s->LoadValue = 0;
+    SCENES[slot] = s;
+    return s;
+}
+
+void failLoad(const char* fn, int slot, const std::string& why) {
+    delete SCENES[slot];
+    SCENES[slot] = nullptr;
+    char message[1200];
+    std::snprintf(message, sizeof message, "%s", why.empty() ? "The scene could not be loaded." : why.c_str());
+    if (fn) ScriptRuntimeError(fn, message);
+    else std::fprintf(stderr, "secondary scene %d: %s\n", slot, message);
+}
+
+// The function of scene `slot`'s script named `name` (a user function), or null.
+Fonction* sceneFunction(int slot, const char* name) {
+    if (slot < 0 || slot >= SECONDARY_SCENES || !SCENES[slot] || !SCENES[slot]->Program || !name) return nullptr;
+    for (Fonction* f = SCENES[slot]->Program->functions; f; f = f->next)
+        if (f->builtinKind == 0 && f->name && std::strcmp(f->name, name) == 0) return f;
+    return nullptr;
+}
+
+Fonction* sceneFunctionAt(int slot, int index) {
+    if (slot < 0 || slot >= SECONDARY_SCENES || !SCENES[slot] || !SCENES[slot]->Program || index < 0) return nullptr;
+    Fonction* f = SCENES[slot]->Program->functions;
+    for (int k = 0; f && k < index; k++) f = f->next;
+    return f && f->builtinKind == 0 ? f : nullptr;
+}
+
+// The arguments of a method call: records 2 on of a variadic call, as many as the function
+// declares, each an int or a float (a text or a structure is refused).
+bool passArguments(const char* fn, Fonction* f, Variable* a) {
+    int given = 0;
+    while (2 + given < VARIADIC_ARGS && a[2 + given].type != 0) given++;
+    if (given != f->nbParams) {
+        ScriptRuntimeError(fn, "Invalid parameter.");
+        return false;
+    }
+    for (int k = 0; k < given; k++) {
+        const Variable& v = a[2 + k];
+        if (v.type != VAR_INT && v.type != VAR_FLOAT) {
+            ScriptRuntimeError(fn, "Invalid parameter.");
+            return false;
+        }
+        const float value = v.type == VAR_FLOAT ? v.floatValue : (float)v.intValue;
+        Variable& p = f->params[k];
+        if (p.type == VAR_FLOAT) p.floatValue = value;
+        else p.intValue = v.intValue;  // a float record carries its value cut toward zero too
+    }
+    return true;
+}
+
+template <typename R>
+R executeMethod(const char* fn, Variable* a, bool byIndex) {
+    const int slot = slotOf(fn, a[0].intValue);
+    if (slot < 0) return (R)-1;
+    Fonction* f = byIndex ? sceneFunctionAt(slot, a[1].intValue) : sceneFunction(slot, a[1].text);
+    if (!f) {
+        ScriptRuntimeError(fn, "Function not referenced.");
+        return (R)-1;
+    }
+    if (!passArguments(fn, f, a)) return (R)-1;
+    SecondarySceneSwitch to(slot);
+    if constexpr (std::is_same<R, float>::value) return f->floatExecute(nullptr, nullptr);
+    else return f->intExecute(nullptr, nullptr);
+}
+
+void registerWith(int slot) {
+    if (slot >= 0 && slot < SECONDARY_SCENES && SCENES[slot] && ActualScene) ActualScene->registerSecondaryScene(SCENES[slot]);
+}
+void deleteFrom(int slot) {
+    if (slot >= 0 && slot < SECONDARY_SCENES && SCENES[slot] && ActualScene) ActualScene->deleteSecondaryScene(SCENES[slot]);
+}
+void place(int slot, float x, float y, float z, bool rotation) {
+    if (slot < 0 || slot >= SECONDARY_SCENES || !SCENES[slot]) return;
+    (rotation ? SCENES[slot]->BaseRotation : SCENES[slot]->BaseTranslation).Init(x, y, z);
+}
+
+}  // namespace
+
+void LoadInitScene(ZOR* z) {
+    if (!z) return;
+    z->resetClones();
+    for (int i = 0; i < SCENE_OBJECTS; i++) {
+        z->AddedVisible[i] = z->WorldVisible[i] = 1;
+        z->AddedShadowsToggle[i] = z->WorldShadowsToggle[i] = 0;
+        z->AddedAnimated[i] = z->WorldAnimated[i] = 1;
+        z->AddedPhysicSlot[i] = -666;
+        z->EnvTransformationWO[i] = -1;
+        z->EnvSubstepTime[i] = 0;
+        z->TextureCollision[i] = 1;
+    }
+}
+
+int SecondarySceneBaseAddedCount(int slot) {
+    return slot >= 0 && slot < SECONDARY_SCENES && SCENES[slot] ? BASE_ADDED[slot] : 0;
+}
+
+bool CompileScriptScene(SecondaryScene* s) {
+    if (!s || !s->Scene) return false;
+    if (s->Program && !s->ServedByTab) {
+        s->Program->Release();
+        delete s->Program;
+    }
+    s->Program = nullptr;
+    const char* text = s->Scene->ScriptTexts[0] ? s->Scene->ScriptTexts[0] : "";
+    Program* p = new Program();
+    const std::vector<std::string> messages = CompileSceneScript(p, text);
+    for (const std::string& m : messages) std::printf("%s: %s\n", s->FileName, m.c_str());
+    if (!messages.empty()) {
+        p->Release();
+        delete p;
+        return false;
+    }
+    s->Program = p;
+    if (s->ServedByTab && UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR) UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR(p);
+    return true;
+}
+
+int secondarySceneLoad(int slot, const char* file) {
+    const char* fn = "secondarySceneLoad";
+    const int start = loadStart(fn, slot, file);
+    if (start <= 0) return start;
+    std::string path, bytes;
+    int fd = -1;
+    const int where = openSceneFile(fn, file, &path, &bytes, &fd);
+    if (where == 0) return -1;
+    if (where == 2) {
+        const bool read = readAll(fd, &bytes);
+        ::close(fd);
+        if (!read) return ScriptRuntimeError(fn, ScriptAccessDenied(path).c_str());
+    }
+    SecondaryScene* s = newRecord(slot, path);
+    std::string why;
+    if (!makeScene(slot, s, path, bytes, &why)) {
+        failLoad(fn, slot, why);
+        return -1;
+    }
+    CompileScriptScene(s);
+    return 0;
+}
+
+int secondarySceneLoadOnTheFly(int slot, const char* file) {
+    const char* fn = "secondarySceneLoadOnTheFly";
+    const int start = loadStart(fn, slot, file);
+    if (start <= 0) return start;
+    std::unique_ptr<SlotLoad> load(new SlotLoad);
+    const int where = openSceneFile(fn, file, &load->path, &load->bytes, &load->fd);
+    if (where == 0) return -1;
+    SecondaryScene* s = newRecord(slot, load->path);
+    s->LoadFinished.store(0, std::memory_order_relaxed);
+    SlotLoad* l = load.get();
+    if (where == 1) {
+        l->ok = true;
+        l->read.store(1, std::memory_order_release);
+    } else {
+        l->worker = std::thread([l] {
+            l->ok = readAll(l->fd, &l->bytes);
+            l->read.store(1, std::memory_order_release);
+        });
+    }
+    LOADS[slot] = std::move(load);
+    return 0;
+}
+
+bool ProcessLoadingOnTheFly() {
+    bool waiting = false;
+    for (int slot = 0; slot < SECONDARY_SCENES; slot++) {
+        SlotLoad* l = LOADS[slot].get();
+        if (!l) continue;
+        if (!l->read.load(std::memory_order_acquire)) {
+            waiting = true;
+            continue;
+        }
+        if (l->worker.joinable()) l->worker.join();
+        const std::string path = l->path, bytes = l->bytes;
+        const bool ok = l->ok;
+        WaitSecondarySceneLoader(slot);
+        SecondaryScene* s = SCENES[slot];
+        if (!s) continue;
+        std::string why = "the file could not be read";
+        if (!ok || !makeScene(slot, s, path, bytes, &why)) {
+            failLoad(nullptr, slot, why);
+            continue;
+        }
+        CompileScriptScene(s);
+        s->LoadFinished.store(1, std::memory_order_release);
+    }
+    return waiting;
+}
+
+void secondarySceneOpen(int slot) {
+    if (slot < 0 || slot >= SECONDARY_SCENES || !SCENES[slot] || !SCENES[slot]->Program) return;
+    SecondaryScene* s = SCENES[slot];
+    s->Program->ReInit();
+    SecondarySceneSwitch to(slot);
+    if (s->Program->openFunction) s->Program->openFunction->intExecute(nullptr, nullptr);
+    s->Ready = 1;
+}
+
+void secondarySceneClose(int slot) {
+    if (slot < 0 || slot >= SECONDARY_SCENES || !SCENES[slot] || !SCENES[slot]->Program) return;
+    SecondaryScene* s = SCENES[slot];
+    {
+        SecondarySceneSwitch to(slot);
+        if (s->Program->closeFunction) s->Program->closeFunction->floatExecute(nullptr, nullptr);
+        s->Program->WaitParallels();
+    }
+    s->Ready = 0;
+    if (ActualScene) {
+        VAR_NB_WORLD = ActualScene->NbWorldObjects;
+        VAR_NB_ADDED = ActualScene->NbAddedObjects;
+    }
+}
+
+void ClearSecondaryScenes() {
+    for (int i = 0; i < SECONDARY_SCENES; i++) freeSecondaryScene(i);
+}
+
+void WaitSecondarySceneLoader(int slot) {
+    if (slot < 0 || slot >= SECONDARY_SCENES) return;
+    SlotLoad* l = LOADS[slot].get();
+    if (!l) return;
+    if (l->worker.joinable()) l->worker.join();
+    if (l->fd >= 0) ::close(l->fd);
+    LOADS[slot].reset();
+}
+
+void ScriptSecondarySceneHooks() {
+    script_snd_scene_load_onthefly = [](int slot, const char* file) { secondarySceneLoadOnTheFly(slot, file); };
+    script_finished_onthefly = [](int slot) {
+        return slot >= 0 && slot < SECONDARY_SCENES && SCENES[slot] && SCENES[slot]->Scene &&
+                       SCENES[slot]->LoadFinished.load(std::memory_order_acquire)
+                   ? 1
+                   : 0;
+    };
+    script_snd_scene_open = secondarySceneOpen;
+    script_snd_scene_register = registerWith;
+    script_snd_scene_set_coo = [](int slot, float x, float y, float z) { place(slot, x, y, z, false); };
+    script_snd_scene_set_rot = [](int slot, float x, float y, float z) { place(slot, x, y, z, true); };
+    script_snd_scene_close = secondarySceneClose;
+    script_snd_scene_delete = deleteFrom;
+    script_snd_scene_free = freeSecondaryScene;
+    SecondarySceneFunction = sceneFunction;
+}
+
+// ---------------------------------------------------------------- built-ins
+
+int script_scene_set(Variable* a) {
+    const int n = a[0].intValue;
+    if (n == -666) {
+        ActualScene = SCENEMODULE && SCENEMODULE->Scene ? SCENEMODULE->Scene : &Scene;
+        return 0;
+    }
+    if (n == -1) {
+        ActualScene = &Scene;
+        return 0;
+    }
+    if (slotOf("sceneSet", n) < 0) return -1;
+    ActualScene = SCENES[n]->Scene;
+    return 0;
+}
+
+int script_scene_set_containers(Variable* a) {
+    const int n = a[0].intValue;
+    C3DAPIBASE* device = Scene.RenderDevice ? Scene.RenderDevice : &Render;
+    SecondaryScene* s = nullptr;
+    if (n == -666) s = SCENEMODULE;
+    else if (n != -1) {
+        if (slotOf("sceneSetContainers", n) < 0) return -1;
+        s = SCENES[n];
+    }
+    device->SetTextureContainer(s && s->TextureContainer ? s->TextureContainer : device->OwnTextures);
+    device->SetLightmapContainer(s && s->LightmapContainer ? s->LightmapContainer : device->OwnLightmaps);
+    return 0;
+}
+
+int script_snd_scene_load(Variable* a) { return secondarySceneLoad(a[0].intValue, a[1].text); }
+int script_snd_scene_load_on_the_fly(Variable* a) { return secondarySceneLoadOnTheFly(a[0].intValue, a[1].text); }
+
+int script_snd_scene_load_finished(Variable* a) {
+    const int slot = slotOf("secondarySceneLoadFinished", a[0].intValue, false);
+    if (slot < 0) return -1;
+    SecondaryScene* s = SCENES[slot];
+    if (!s) return ScriptRuntimeError("secondarySceneLoadFinished", NOT_INITIALIZED);
+    return s->Scene && s->LoadFinished.load(std::memory_order_acquire) ? 1 : 0;
+}
+
+int script_snd_scene_open_entry(Variable* a) {
+    if (slotOf("secondarySceneOPEN", a[0].intValue) < 0) return -1;
+    secondarySceneOpen(a[0].intValue);
+    return 0;
+}
+
+int script_snd_scene_close_entry(Variable* a) {
+    if (slotOf("secondarySceneCLOSE", a[0].intValue) < 0) return -1;
+    secondarySceneClose(a[0].intValue);
+    return 0;
+}
+
+int script_snd_scene_register_entry(Variable* a) {
+    if (slotOf("secondarySceneRegister", a[0].intValue) < 0) return -1;
+    registerWith(a[0].intValue);
+    return 0;
+}
+
+int script_snd_scene_delete_entry(Variable* a) {
+    if (slotOf("secondarySceneDelete", a[0].intValue) < 0) return -1;
+    deleteFrom(a[0].intValue);
+    return 0;
+}
+
+int script_snd_scene_free_entry(Variable* a) {
+    const int slot = slotOf("secondarySceneFree", a[0].intValue, false);
+    if (slot < 0) return -1;
+    freeSecondaryScene(slot);
+    return 0;
+}
+
+int script_snd_scene_set_translation(Variable* a) {
+    if (slotOf("secondarySceneSetTranslation", a[0].intValue) < 0) return -1;
+    place(a[0].intValue, a[1].floatValue, a[2].floatValue, a[3].floatValue, false);
+    return 0;
+}
+
+int script_snd_scene_set_rotation(Variable* a) {
+    if (slotOf("secondarySceneSetRotation", a[0].intValue) < 0) return -1;
+    place(a[0].intValue, a[1].floatValue, a[2].floatValue, a[3].floatValue, true);
+    return 0;
+}
+
+int script_execute_secondary_method(Variable* a) { return executeMethod<int>("secondarySceneExecuteMethod", a, false); }
+float script_execute_secondary_method_float(Variable* a) {
+    return executeMethod<float>("secondarySceneExecuteMethodFloat", a, false);
+}
+int script_execute_secondary_method_ptr(Variable* a) { return executeMethod<int>("secondarySceneExecuteMethodPtr", a, true); }
+float script_execute_secondary_method_float_ptr(Variable* a) {
+    return executeMethod<float>("secondarySceneExecuteMethodFloatPtr", a, true);
+}
