@@ -34,12 +34,9 @@ void AnimScriptInit() {
     for (int i = 0; i < SCRIPT_OBJECT_TEXTS; i++) str_objects[i] = str_objects_added[i] = nullptr;
 }
 
-// No built-in of these families exists yet: a run makes no clone bank, method, sleeping or
-// packed object, mega object, image, list, window, pushed light, thread or generator state, so
-// there is nothing to reset, awake or wait for.
+// No built-in of these families exists yet: a run makes no clone bank, method, mega object,
+// image, list, window, pushed light, thread or generator state, so there is nothing to reset.
 void CleanBanksClones() {}
-void AddToProcess(ZOR*, int, int) {}
-void WaitWorkTerminated() {}
 void ResetAddedMethods(ZOR*) {}
 void ProcessAddedMethods(ZOR*) {}
 void UPDATEMEGAZOB() {}
@@ -58,6 +55,7 @@ void INITZOZIZUZAZESCRIPTS() {}
 void freeSecondaryScene(int i) {
     if (i < 0 || i >= SECONDARY_SCENES) return;
     WaitSecondarySceneLoader(i);  // a worker still reading the slot's file
+    WaitWorkTerminated();         // and the queued jobs, which may hold its objects
     if (!SCENES[i]) return;
     SecondaryScene* s = SCENES[i];
     SCENES[i] = nullptr;

@@ -20,6 +20,7 @@
 #include "script/runtime_error.h"
 #include "scriptlib/builtin_rows.h"
 #include "scriptlib/script_ai.h"
+#include "scriptlib/jobqueue.h"
 #include "scriptlib/script_queries.h"
 #include "scriptlib/secondaryscenes.h"
 #include "scriptlib/entries.h"
@@ -414,6 +415,19 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2086, "secondarySceneLoadOnTheFly", script_snd_scene_load_on_the_fly),
     E(2087, "secondarySceneLoadFinished", script_snd_scene_load_finished),
     E(2089, "secondarySceneLoad", script_snd_scene_load),
+    E(2119, "secondarySceneAddedSleep", script_snd_scene_added_sleep),
+    E(2120, "secondarySceneAddedPack", script_snd_scene_added_pack),
+    E(2121, "secondarySceneAddedAwake", script_snd_scene_added_awake),
+    E(2122, "secondarySceneWorldSleep", script_snd_scene_world_sleep),
+    E(2123, "secondarySceneWorldPack", script_snd_scene_world_pack),
+    E(2124, "secondarySceneWorldAwake", script_snd_scene_world_awake),
+    E(2125, "WorldSleep", script_world_sleep),
+    E(2126, "WorldPack", script_world_pack),
+    E(2127, "WorldAwake", script_world_awake),
+    E(2128, "AddedSleep", script_added_sleep),
+    E(2129, "AddedPack", script_added_pack),
+    E(2130, "AddedAwake", script_added_awake),
+    E(2131, "waitWorks", script_wait_works),
     E(2142, "secondarySceneRegister", script_snd_scene_register_entry),
     E(2148, "secondarySceneDelete", script_snd_scene_delete_entry),
     E(2149, "secondarySceneFree", script_snd_scene_free_entry),

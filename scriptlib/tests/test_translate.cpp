@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -158,7 +159,7 @@ GTEST_TEST(Translate, LayoutAndCounts) {
     EXPECT_EQ(groupKinds[std::make_pair(56, (int)BUILTIN_PFN)], 34);
     EXPECT_EQ(variadicByGroup, (std::map<int, int>{{52, 8}, {54, 2}, {56, 23}}));
     // rows whose parameter list is not settled yet: most of 52 and the first share of 53
-    EXPECT_EQ(unsettledByGroup, (std::map<int, int>{{52, 361}, {53, 131}, {55, 9}}));
+    EXPECT_EQ(unsettledByGroup, (std::map<int, int>{{52, 348}, {53, 131}, {55, 9}}));
     // rows by number of parameters: never more than documented, and the rows without a list make
     // up exactly the shortfall
     const std::map<int, int> documented = {{0, 400}, {1, 888}, {2, 730}, {3, 454}, {4, 228}, {5, 112}, {6, 55}, {7, 48},
@@ -169,7 +170,7 @@ GTEST_TEST(Translate, LayoutAndCounts) {
         shortfall += d.second - perCount[d.first];
     }
     for (auto& c : perCount) EXPECT_TRUE(documented.count(c.first)) << c.first;
-    EXPECT_EQ(shortfall, 501);
+    EXPECT_EQ(shortfall, 488);
     const std::map<std::string, int> typeTotals = {{"int", 3651},  {"float", 1552}, {"vector", 948},
                                                    {"char", 642}, {"matrix", 73},   {"pixel", 16}};
     for (auto& t : types) {
@@ -500,10 +501,12 @@ GTEST_TEST(Translate, ShaderReferenceFailures) {
 
 // Every row that names a built-in defined nowhere compiles with arguments of its parameters'
 // types and stops the run with "Not implemented: NAME."; a later row of a name has its first
-// row's entry, and the states add up.
+// row's entry, and the states add up. (One program holds a function per such row.)
 GTEST_TEST(Translate, UnspecifiedRowsCompileAndStop) {
     InitTranslate();
-    int states[3] = {0, 0, 0}, unspecified = 0;
+    int states[3] = {0, 0, 0};
+    std::string source = "int n;\nfloat f;\nvector v;\nmatrix m;\npixel px;\nchar s[64];\n";
+    std::vector<std::pair<std::string, std::string>> calls;  // function, built-in
     for (int i = 0; i < BUILTIN_ROW_COUNT; i++) {
         const BuiltinRow& r = BUILTIN_ROWS[i];
         const BuiltinState state = BuiltinRowState(i);
@@ -521,7 +524,6 @@ GTEST_TEST(Translate, UnspecifiedRowsCompileAndStop) {
         if (!r.specified) EXPECT_TRUE(r.group == 52 || r.group == 53) << r.prototype;
         if (state != BUILTIN_UNSPECIFIED || first != i) continue;
         EXPECT_EQ(r.specified, 0) << r.prototype;
-        unspecified++;
         std::string call = std::string(BuiltinRowName(i)) + "(";
         if (r.settled) {
             const std::vector<std::string> params = parametersOf(r.prototype);
@@ -539,13 +541,26 @@ GTEST_TEST(Translate, UnspecifiedRowsCompileAndStop) {
             call += "1,2.5,v";
         }
         call += ")";
-        const std::string value = r.entryKind == BUILTIN_FFN ? "f = " : "n = ";
-        ScriptRun run = ::run("int n;\nfloat f;\nvector v;\nmatrix m;\npixel px;\nchar s[64];\n"
-                              "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + value + call + ";\nn = 7;\n}\nvoid CLOSE()\n{\n}\n");
-        ASSERT_TRUE(run.messages.empty()) << call << "\n" << joined(run.messages);
-        EXPECT_FALSE(run.clean) << call;
-        EXPECT_EQ(run.error, std::string("Not implemented: ") + BuiltinRowName(i) + ".") << call;
+        const std::string function = "c" + std::to_string(calls.size());
+        source += "void " + function + "()\n{\n" + (r.entryKind == BUILTIN_FFN ? "f = " : "n = ") + call + ";\n}\n";
+        calls.push_back({function, BuiltinRowName(i)});
     }
     EXPECT_EQ(states[0] + states[1] + states[2], BUILTIN_ROW_COUNT);
-    EXPECT_GT(unspecified, 0);
+    ASSERT_GT(calls.size(), 0u);
+    source += "void OPEN()\n{\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n";
+    std::unique_ptr<Program> p(new Program);
+    const std::vector<std::string> m = CompileSceneScript(p.get(), source);
+    ASSERT_TRUE(m.empty()) << joined(m);
+    for (const auto& c : calls) {
+        Fonction* f = nullptr;
+        for (Fonction* g = p->functions; g && !f; g = g->next)
+            if (g->builtinKind == 0 && g->name && c.first == g->name) f = g;
+        ASSERT_NE(f, nullptr) << c.first;
+        testing::internal::CaptureStdout();
+        f->intExecute(nullptr, nullptr);
+        testing::internal::GetCapturedStdout();
+        const char* e = SCRIPT_RUNTIME_ERROR.load();
+        EXPECT_EQ(std::string(e ? e : ""), "Not implemented: " + c.second + ".") << c.second;
+        ClearScriptRuntimeError();
+    }
 }

@@ -1,0 +1,176 @@
+#include "scriptlib/jobqueue.h"
+
+#include "mesh/object3d.h"
+#include "scene/secondary.h"
+#include "scene/zor.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+#include "scriptlib/runservices.h"
+
+#include <atomic>
+#include <cstdio>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+int JOB_WORKERS = 2;
+
+namespace {
+
+struct Job {
+    ZOR* scene;
+    int object, operation;
+};
+
+// One worker and its queue.
+struct Worker {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    bool stop = false;
+    std::thread thread;
+};
+
+std::atomic<int64_t> pending{0};
+std::mutex poolLock;  // guards the pool's start and stop
+std::vector<std::unique_ptr<Worker>> pool;
+
+void work(Worker* w) {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> hold(w->lock);
+            w->wake.wait(hold, [w] { return w->stop || !w->jobs.empty(); });
+            if (w->jobs.empty()) return;  // stopped with nothing left
+            job = w->jobs.front();
+            w->jobs.pop_front();
+        }
+        RunObjectJob(job.scene, job.object, job.operation);
+        pending.fetch_sub(1, std::memory_order_release);  // after the job's work
+    }
+}
+
+// Stops and joins the pool when its jobs are done; the caller holds poolLock.
+void stopPool() {
+    for (auto& w : pool) {
+        {
+            std::lock_guard<std::mutex> hold(w->lock);
+            w->stop = true;
+        }
+        w->wake.notify_one();
+    }
+    for (auto& w : pool) w->thread.join();
+    pool.clear();
+}
+
+// At exit the workers are joined with their last jobs done.
+struct PoolAtExit {
+    ~PoolAtExit() { StopJobWorkers(); }
+} poolAtExit;
+
+}  // namespace
+
+bool RunObjectJob(ZOR* scene, int object, int operation) {
+    if (!scene || operation < 1 || operation > 6 || object < 0) return false;
+    const bool added = operation <= 3;
+    if (object >= (added ? scene->NbAddedObjects : scene->NbWorldObjects)) return false;
+    CObject3D* o = (added ? scene->AddedObjects : scene->WorldObjects)[object];
+    if (!o) return false;
+    switch ((operation - 1) % 3) {
+        case 0: o->awake(); break;
+        case 1: o->sleep(); break;
+        default: o->pack(); break;
+    }
+    return true;
+}
+
+void AddToProcess(ZOR* scene, int object, int operation) {
+    if (!scene || operation < 1 || operation > 6 || object < 0) return;
+    if (TemporaryFilesProtocol()) {
+        RunObjectJob(scene, object, operation);
+        return;
+    }
+    Worker* w;
+    {
+        std::lock_guard<std::mutex> hold(poolLock);
+        if (pool.empty()) {
+            const int n = JOB_WORKERS < 1 ? 1 : JOB_WORKERS > 64 ? 64 : JOB_WORKERS;
+            for (int i = 0; i < n; i++) {
+                pool.emplace_back(new Worker);
+                pool.back()->thread = std::thread(work, pool.back().get());
+            }
+        }
+        // One object's jobs on one worker, in order.
+        w = pool[(size_t)(object * 2 + (operation <= 3 ? 0 : 1)) % pool.size()].get();
+        pending.fetch_add(1, std::memory_order_relaxed);
+        std::lock_guard<std::mutex> queue(w->lock);
+        w->jobs.push_back({scene, object, operation});
+    }
+    w->wake.notify_one();
+}
+
+void WaitWorkTerminated() {
+    while (pending.load(std::memory_order_acquire) > 0) std::this_thread::yield();
+}
+
+int64_t JobsPending() { return pending.load(std::memory_order_acquire); }
+
+void StopJobWorkers() {
+    WaitWorkTerminated();
+    std::lock_guard<std::mutex> hold(poolLock);
+    stopPool();
+}
+
+namespace {
+
+// Queues operation on object n of scene z for the built-in fn; 0, or -1 with the error raised.
+int queue(const char* fn, ZOR* z, int n, int operation) {
+    const bool added = operation <= 3;
+    if (!z || n < 0 || n >= (added ? z->NbAddedObjects : z->NbWorldObjects))
+        return ScriptRuntimeError(fn, added ? "Number of -Additionnals- is overpassed." : "Number of -World Objects- is overpassed.");
+    AddToProcess(z, n, operation);
+    return 0;
+}
+
+// The scene of slot a[0] for fn, or null with the error raised.
+ZOR* slotScene(const char* fn, const Variable* a) {
+    const int slot = a[0].intValue;
+    if (slot < 0 || slot >= SECONDARY_SCENES) {
+        char message[256];
+        std::snprintf(message, sizeof message, "Overbounds (scn in %s) %d of [0..%d]", fn, slot, SECONDARY_SCENES - 1);
+        ScriptRuntimeError(fn, message);
+        return nullptr;
+    }
+    if (!SCENES[slot] || !SCENES[slot]->Scene) {
+        ScriptRuntimeError(fn, "Parameters not initialized.");
+        return nullptr;
+    }
+    return SCENES[slot]->Scene;
+}
+
+int secondary(const char* fn, Variable* a, int operation) {
+    ZOR* z = slotScene(fn, a);
+    return z ? queue(fn, z, a[1].intValue, operation) : -1;
+}
+
+}  // namespace
+
+int script_snd_scene_added_sleep(Variable* a) { return secondary("secondarySceneAddedSleep", a, 2); }
+int script_snd_scene_added_pack(Variable* a) { return secondary("secondarySceneAddedPack", a, 3); }
+int script_snd_scene_added_awake(Variable* a) { return secondary("secondarySceneAddedAwake", a, 1); }
+int script_snd_scene_world_sleep(Variable* a) { return secondary("secondarySceneWorldSleep", a, 5); }
+int script_snd_scene_world_pack(Variable* a) { return secondary("secondarySceneWorldPack", a, 6); }
+int script_snd_scene_world_awake(Variable* a) { return secondary("secondarySceneWorldAwake", a, 4); }
+int script_world_sleep(Variable* a) { return queue("WorldSleep", ActualScene, a[0].intValue, 5); }
+int script_world_pack(Variable* a) { return queue("WorldPack", ActualScene, a[0].intValue, 6); }
+int script_world_awake(Variable* a) { return queue("WorldAwake", ActualScene, a[0].intValue, 4); }
+int script_added_sleep(Variable* a) { return queue("AddedSleep", ActualScene, a[0].intValue, 2); }
+int script_added_pack(Variable* a) { return queue("AddedPack", ActualScene, a[0].intValue, 3); }
+int script_added_awake(Variable* a) { return queue("AddedAwake", ActualScene, a[0].intValue, 1); }
+int script_wait_works(Variable*) {
+    WaitWorkTerminated();
+    return 0;
+}
