@@ -104,7 +104,7 @@ void AddToProcess(ZOR* scene, int object, int operation) {
             }
         }
         // One object's jobs on one worker, in order.
-        w = pool[(size_t)(object * 2 + (operation <= 3 ? 0 : 1)) % pool.size()].get();
+        w = pool[((size_t)object + (operation <= 3 ? 0 : pool.size() / 2)) % pool.size()].get();
         pending.fetch_add(1, std::memory_order_relaxed);
         std::lock_guard<std::mutex> queue(w->lock);
         w->jobs.push_back({scene, object, operation});
