@@ -1316,7 +1316,7 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_ROW_COUNT] = {
     {1509, 52, BUILTIN_FN, 0, 0, "int deleteAllBumpMaps(...)"},
     {1510, 52, BUILTIN_FN, 0, 0, "int deleteBumpMaps(...)"},
     {1511, 52, BUILTIN_FN, 0, 0, "int MultithreadCompileScripts(...)"},
-    {1512, 52, BUILTIN_FN, 0, 1, "int setAlterationBones(...)"},
+    {1512, 52, BUILTIN_FN, 1, 1, "int setAlterationBones(int wo,int id,float x,float y,float z,int period)"},
     {1513, 54, BUILTIN_FN, 1, 1, "int resetShaders(int onoff)"},
     {1514, 54, BUILTIN_FN, 1, 1, "int setShadersMethod(int value)"},
     {1515, 54, BUILTIN_FN, 1, 1, "int setShadowMappingPrecision(int onoff)"},

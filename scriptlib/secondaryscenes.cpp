@@ -1,5 +1,6 @@
 #include "scriptlib/secondaryscenes.h"
 
+#include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "render/3d_api_base.h"
 #include "render/textures.h"
@@ -191,11 +192,12 @@ Fonction* sceneFunctionAt(int slot, int index) {
     return f && f->builtinKind == 0 ? f : nullptr;
 }
 
-// The arguments of a method call: records 2 on of a variadic call, as many as the function
+// The arguments of a call: records `from` on of a variadic call, as many as the function
 // declares, each an int or a float (a text or a structure is refused).
-bool passArguments(const char* fn, Fonction* f, Variable* a) {
+bool passArguments(const char* fn, Fonction* f, Variable* a, int from = 2) {
+    a += from - 2;
     int given = 0;
-    while (2 + given < VARIADIC_ARGS && a[2 + given].type != 0) given++;
+    while (from + given < VARIADIC_ARGS && a[2 + given].type != 0) given++;
     if (given != f->nbParams) {
         ScriptRuntimeError(fn, "Invalid parameter.");
         return false;
@@ -500,4 +502,36 @@ float script_execute_secondary_method_float(Variable* a) {
 int script_execute_secondary_method_ptr(Variable* a) { return executeMethod<int>("secondarySceneExecuteMethodPtr", a, true); }
 float script_execute_secondary_method_float_ptr(Variable* a) {
     return executeMethod<float>("secondarySceneExecuteMethodFloatPtr", a, true);
+}
+
+int script_execute_function(Variable* a) {
+    const char* fn = "executeFunction";
+    Fonction* running = function_in_execution;
+    Program* p = running ? running->program : nullptr;
+    Fonction* f = nullptr;
+    if (p && a[0].type == VAR_STRING && a[0].text)
+        for (Fonction* g = p->functions; g && !f; g = g->next)
+            if (g->builtinKind == 0 && g->name && std::strcmp(g->name, a[0].text) == 0) f = g;
+    if (!f) return ScriptRuntimeError(fn, "Function not referenced.");
+    if (!passArguments(fn, f, a, 1)) return -1;
+    return f->intExecute(nullptr, nullptr);
+}
+
+int script_set_daylight_min_distance(Variable* a) {
+    DIST_MIN_SHADOWMAPPING_DAYLIGHT = a[0].floatValue;
+    return 0;
+}
+
+int script_set_alteration_bones(Variable* a) {
+    const char* fn = "setAlterationBones";
+    ZOR* z = ActualScene;
+    const int wo = a[0].intValue;
+    if (!z || wo < 0 || wo >= z->NbWorldObjects) return ScriptRuntimeError(fn, "Number of -World Objects- is overpassed.");
+    CTree* t = z->WorldTrees ? z->WorldTrees[wo] : nullptr;
+    CNode* node = t && a[1].intValue >= 0 && a[1].intValue < t->NbNodes() ? t->Node(a[1].intValue) : nullptr;
+    if (!node) return ScriptRuntimeError(fn, "Error not a bones tree.");
+    node->AlterationAmplitude.Init(a[2].floatValue, a[3].floatValue, a[4].floatValue);
+    node->AlterationPeriod = a[5].intValue > 0 ? a[5].intValue : 1;
+    t->AlterationOn = 1;
+    return 0;
 }

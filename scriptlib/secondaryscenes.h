@@ -77,3 +77,15 @@ int script_execute_secondary_method(Variable* a);
 float script_execute_secondary_method_float(Variable* a);
 int script_execute_secondary_method_ptr(Variable* a);
 float script_execute_secondary_method_float_ptr(Variable* a);
+
+// executeFunction("name", args...): the function of that name of the running script, with the
+// int and float arguments given (as many as it declares, else "Invalid parameter."); its value,
+// or "Function not referenced." and -1.
+int script_execute_function(Variable* a);
+// setDaylightMinDistance(float d): the day light's shadow maps start at distance d; 0.
+int script_set_daylight_min_distance(Variable* a);
+// setAlterationBones(int wo,int id,float x,float y,float z,int period): node id of world object
+// wo's tree swings by (x, y, z) degrees over the period in keys (1 for a period of 0 or less) and
+// the tree's swinging is on; 0. "Number of -World Objects- is overpassed." for another wo, "Error
+// not a bones tree." and -1 for an object without a tree or a node id beyond its nodes.
+int script_set_alteration_bones(Variable* a);

@@ -166,3 +166,44 @@ GTEST_TEST(SceneQueries, ResultsRadiusTagsAndTextureTests) {
     ActualScene = kept;
     scene.Clean();
 }
+
+// executeFunction calls the running script's function by name with its arguments; the day-light
+// distance and the bone swinging built-ins set what they name or refuse.
+GTEST_TEST(ScriptCalls, ExecuteFunctionDaylightAndAlterations) {
+    std::unique_ptr<ZOR> owned(new ZOR);
+    ZOR* kept = ActualScene;
+    ActualScene = owned.get();
+    {
+        std::unique_ptr<Program> p(new Program);
+        EXPECT_EQ(run(*p, "int n;\nint m;\nint twice(int x, float y)\n{\nreturn x * 2 + y;\n}\n",
+                      "n = executeFunction(\"twice\", 20, 2.0);\nm = executeFunction(\"twice\", 1, 0.5);\n"
+                      "setDaylightMinDistance(12.5);\n"),
+                  "");
+        EXPECT_EQ(p->globals[p->FindGlobal("n")].intValue, 42);
+        EXPECT_EQ(p->globals[p->FindGlobal("m")].intValue, 2);
+        EXPECT_EQ(DIST_MIN_SHADOWMAPPING_DAYLIGHT, 12.5f);
+        DIST_MIN_SHADOWMAPPING_DAYLIGHT = 16.0f;
+    }
+    const struct {
+        const char* body;
+        const char* error;
+    } refused[] = {
+        {"n = executeFunction(\"none\");\n", "Function not referenced."},
+        {"n = executeFunction(\"twice\", 1);\n", "Invalid parameter."},
+        {"n = executeFunction(\"twice\", 1, \"text\");\n", "Invalid parameter."},
+        {"setAlterationBones(0, 0, 1.0, 2.0, 3.0, 4);\n", "Number of -World Objects- is overpassed."},
+    };
+    for (const auto& c : refused) {
+        std::unique_ptr<Program> p(new Program);
+        EXPECT_EQ(run(*p, "int n;\nint twice(int x, float y)\n{\nreturn x * 2 + y;\n}\n", c.body), c.error) << c.body;
+    }
+    // An object without a bone tree.
+    owned->NbWorldObjects = 1;
+    {
+        std::unique_ptr<Program> p(new Program);
+        EXPECT_EQ(run(*p, "", "setAlterationBones(0, 0, 1.0, 2.0, 3.0, 4);\n"), "Error not a bones tree.");
+    }
+    owned->NbWorldObjects = 0;
+    ActualScene = kept;
+    owned->Clean();
+}
