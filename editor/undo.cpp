@@ -13,6 +13,7 @@
 #include "editor/macrolog.h"
 #include "editor/toolbarstate.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/deletion.h"
 #include "scene/scaling.h"
@@ -70,6 +71,7 @@ enum Kind {
     PLANT_ADDED,
     PLANT_DELETED,
     ALIGNMENT,
+    SCENE_PLACEMENT,
 };
 
 struct KindRange {
@@ -114,7 +116,7 @@ const KindRange KINDS[] = {
     {15682, 15682, TRANSLATION}, {40045, 40045, TRANSLATION}, {40047, 40051, TRANSLATION},
     {293, 293, ROTATION}, {16067, 16068, ROTATION}, {40020, 40020, ROTATION}, {40022, 40022, ROTATION},
     {40024, 40024, ROTATION}, {40026, 40026, ROTATION}, {40062, 40067, ROTATION}, {40092, 40093, ROTATION},
-    {40112, 40112, ROTATION}, {40195, 40200, ROTATION}, {246, 247, OBJECT},
+    {40112, 40112, ROTATION}, {40195, 40200, ROTATION}, {246, 247, OBJECT}, {667, 667, SCENE_PLACEMENT},
     {342, 342, WORLD_CREATION}, {345, 345, WORLD_CREATION}, {459, 459, WORLD_CREATION}, {592, 593, WORLD_CREATION},
     {626, 626, WORLD_CREATION}, {700, 700, WORLD_CREATION}, {1500, 1531, WORLD_CREATION},
     {15110, 15110, WORLD_CREATION}, {15723, 15726, WORLD_CREATION}, {16018, 16018, WORLD_CREATION},
@@ -528,6 +530,75 @@ UndoAddedTables addedTables(int i)
     return t;
 }
 
+// The scene's centring moves every object of both lists, the added objects' stored placements
+// and the lights: entries of kinds WORLD_PLACE, ADDED_PLACE (index, position, rotation),
+// ADDED_STORED (index 4 x object + record, position), LIGHT_PLACE (index, position, colour in rot)
+// and LIGHT_FALLOFF (index, attenuation and range in pos.x and pos.y).
+enum PlacementEntry : int16_t { WORLD_PLACE = 11, ADDED_PLACE, ADDED_STORED, LIGHT_PLACE, LIGHT_FALLOFF };
+
+void scenePlacementSnapshot(int id, int log)
+{
+    Modification& m = begin(id, log);
+    ZOR& z = Scene;
+    auto add = [&m](int index, int16_t kind, CVector pos, CVector rot) {
+        UndoEntry e;
+        e.index = index;
+        e.kind = kind;
+        e.pos = pos;
+        e.rot = rot;
+        m.entries.Add(e);
+    };
+    for (int i = 0; i < z.NbWorldObjects && i < UNDO_OBJECTS; i++)
+        if (CObject3D* o = z.WorldObjects[i]) add(i, WORLD_PLACE, o->Coo, o->Rot);
+    for (int i = 0; i < z.NbAddedObjects && i < UNDO_OBJECTS; i++) {
+        if (CObject3D* o = z.AddedObjects[i]) add(i, ADDED_PLACE, o->Coo, o->Rot);
+        if (z.AddedTransforms)
+            for (int t = 0; t < 4; t++)
+                if (AddedTransform* r = z.AddedTransforms[i][t]) add(4 * i + t, ADDED_STORED, r->Position, r->Rotation);
+    }
+    for (int l = 0; l < Render.NumberOfLights && l < NUMBER_OF_LIGHTS; l++) {
+        const CLightAPI& L = Render.Lights[l];
+        add(l, LIGHT_PLACE, L.Position, vmake(L.Color[0], L.Color[1], L.Color[2]));
+        add(l, LIGHT_FALLOFF, vmake(L.Attenuation, L.Range, 0), vmake(0, 0, 0));
+    }
+}
+
+void undoScenePlacement(Modification& m)
+{
+    ZOR& z = Scene;
+    CVector colour[NUMBER_OF_LIGHTS] = {};
+    for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) {
+        const int i = e->index;
+        switch (e->kind) {
+        case WORLD_PLACE:
+        case ADDED_PLACE:
+            if (CObject3D* o = objectAt(e->kind == ADDED_PLACE, i)) {
+                o->Coo = e->pos;
+                o->Rot = e->rot;
+                o->Modified = 1;
+            }
+            break;
+        case ADDED_STORED:
+            if (z.AddedTransforms && i / 4 < z.NbAddedObjects)
+                if (AddedTransform* r = z.AddedTransforms[i / 4][i % 4]) r->Position = e->pos;
+            break;
+        case LIGHT_PLACE:
+            if (i >= 0 && i < NUMBER_OF_LIGHTS) {
+                Render.Lights[i].Position = e->pos;
+                colour[i] = e->rot;
+            }
+            break;
+        case LIGHT_FALLOFF:
+            if (i >= 0 && i < NUMBER_OF_LIGHTS)
+                Render.SetLightPoint(i, Render.Lights[i].Position, colour[i].x, colour[i].y, colour[i].z, e->pos.x,
+                                     e->pos.y);
+            break;
+        default: break;
+        }
+    }
+    freeEntries(m, true);
+}
+
 void deleteSnapshot(int id, int log)
 {
     if (TOGGLE_GREEN) return;
@@ -704,6 +775,7 @@ void snapshot(int id, int log)
         return;
     }
     case TEXTURE: return textureSnapshot(id, log);
+    case SCENE_PLACEMENT: return scenePlacementSnapshot(id, log);
     case ALIGNMENT: {
         // The alignments move the previous world object onto the current one.
         const int b = Scene.PreviousWorldObject;
@@ -1124,6 +1196,7 @@ void execute_undo()
         break;
     case DELETION: undoDeletion(m); break;
     case ALIGNMENT: putBack(false, m.count, m.copy); break;
+    case SCENE_PLACEMENT: undoScenePlacement(m); break;
     case DUPLICATE: {
         const bool added = m.added != 0;
         if (m.mode == 1) {

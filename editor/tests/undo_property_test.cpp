@@ -57,7 +57,8 @@ struct Undoable {
 };
 
 // The undoable commands. The step transforms with their coarse (Space) and modifier variants, the
-// fixed transforms, the centring, baking and alignment commands, the deletion.
+// fixed transforms, the centring, baking and alignment commands, the scene's centring, the
+// deletion.
 const std::vector<Undoable> UNDOABLE = {
     {"TPOSX", 40045, {}, WORLD},
     {"TNEGX SPACE", 40051, {32}, WORLD},
@@ -114,6 +115,7 @@ const std::vector<Undoable> UNDOABLE = {
     {"ALIGNZ", 40227, {}, PREVIOUS},
     {"ALIGNMX", 347, {}, PREVIOUS},
     {"ALIGNMY", 348, {}, PREVIOUS},
+    {"Bounding Scene", 667, {}, WORLD},
     {"DELETE", 40110, {}, WORLD},
     {"DELETE added", 40110, {}, ADDED},
     {"DELETE selection", 40110, {}, SELECTION},
@@ -197,6 +199,10 @@ void fixture(int kind)
         for (int v = 0; v < o->nVertices; v += 3) o->Vertices[v].tag2 = 1;
         o->CalculateNormals(-1);
     }
+    // Two lights, which the scene's centring moves and re-sets.
+    Scene.NbLights = Render.NumberOfLights = 2;
+    Render.SetLightPoint(0, vmake(3, 6, -2), 1, 0.5f, 0.25f, 2.5f, 40);
+    Render.SetLightPoint(1, vmake(-8, 2, 5), 0.2f, 0.9f, 1, 1.5f, 60);
     // The added objects' own switches, which a deletion's undo gives back with them.
     for (int i = 0; i < Scene.NbAddedObjects; i++) {
         Scene.AddedObjects[i]->CalculateNormals(-1);
@@ -250,6 +256,7 @@ struct UndoProperty : ::testing::Test {
     void TearDown() override
     {
         Clear();
+        Scene.NbLights = Render.NumberOfLights = 0;
         offAllModes();
         FreeUndo();
         InitUndo();
