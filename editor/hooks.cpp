@@ -252,51 +252,6 @@ void BackupFilesBarContext() { StandIn("BackupFilesBarContext"); }
 char* ptr_enviro = nullptr;
 char* ptr_enviro_glow = nullptr;
 
-namespace {
-
-// An object's buffer drawn where the object stands, with the plain lit built-in effect.
-void drawBuffer(CObject3D* o, CVertexBuffer* vb) {
-    if (!o || !vb) return;
-    C3DAPIBASE& R = Render;
-    CMatrix m;
-    m.Id();
-    m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    R.LoadWorldMatrix(m);
-    R.SetVertexBuffer(vb);
-    R.SetEffect(nullptr);
-    R.DrawVertexBuffer();
-}
-
-CObject3D* worldAt(int i) { return i >= 0 && i < Scene.NbWorldObjects ? Scene.WorldObjects[i] : nullptr; }
-CObject3D* addedAt(int i) { return i >= 0 && i < Scene.NbAddedObjects ? Scene.AddedObjects[i] : nullptr; }
-
-// The viewer's point size in hundredths: item 100 ("R:", 0 to 1000) of the "Options Viewer"
-// panel, 100 without it.
-float viewerPointScale() {
-    if (WPanel* panel = GetPanelByName("Options Viewer"))
-        for (int k = 0; k < panel->item_count; k++)
-            if (panel->items[k].index == 100) return (float)panel->items[k].value * 0.01f;
-    return 1.0f;
-}
-
-}  // namespace
-
-void do_aff_wo(int i) {
-    CObject3D* o = worldAt(i);
-    // Clouds are seen at the viewer's point size; the colour transfer splats their points to match.
-    if (o && o->nFaces == 0) PROJECT_COLOREF_POINTCLOUD_SCALE = viewerPointScale();
-    drawBuffer(o, Scene.WorldBonesVB[i < 0 ? 0 : i]);
-}
-void do_aff_woadded(int i) { drawBuffer(addedAt(i), Scene.AddedVB[i < 0 ? 0 : i]); }
-void do_aff_sel_wo_select(int i) { do_aff_wo(i); }
-void do_aff_sel_woadded_select(int i) { do_aff_woadded(i); }
-void do_aff_sel_wo(int i) { StandIn("do_aff_sel_wo", std::to_string(i)); }
-void do_aff_sel_wo2(int i) { StandIn("do_aff_sel_wo2", std::to_string(i)); }
-void do_aff_sel_woadded(int i) { StandIn("do_aff_sel_woadded", std::to_string(i)); }
-void do_aff_sel_woadded2(int i) { StandIn("do_aff_sel_woadded2", std::to_string(i)); }
-void drawSelectedFaces4(CObject3D*, float sign) { StandIn("drawSelectedFaces4", sign > 0 ? "+1" : "-1"); }
-void drawSelectedFacesTree4(CObject3D*, float) { StandIn("drawSelectedFacesTree4"); }
 void DrawCreateFace() { StandIn("DrawCreateFace"); }
 namespace {
 std::string vectorText(CVector v) {

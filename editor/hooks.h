@@ -142,22 +142,6 @@ void BackupFilesBarContext();
 // ---------------------------------------------------------------- view drawing (subsystem 26)
 // and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame"); the
 // background, the fog layers and the grid are editor/background.h's
-// The editing view's object drawing (subsystem 26): do_aff_wo and do_aff_woadded draw the object's
-// buffer with the plain lit built-in effect, the silhouettes (…_select) the same buffer into the
-// current surface; the highlights, overlays and selected faces draw nothing yet. A world object
-// without faces (a cloud) sets the colour transfer's point size (PROJECT_COLOREF_POINTCLOUD_SCALE)
-// from the viewer's ("Options Viewer" item 100, hundredths).
-void do_aff_wo(int i);
-void do_aff_woadded(int i);
-void do_aff_sel_wo_select(int i);
-void do_aff_sel_woadded_select(int i);
-void do_aff_sel_wo(int i);
-void do_aff_sel_wo2(int i);
-void do_aff_sel_woadded(int i);
-void do_aff_sel_woadded2(int i);
-// The faces of the mapping selection (the second for objects posed by a bone tree).
-void drawSelectedFaces4(CObject3D* o, float alpha);
-void drawSelectedFacesTree4(CObject3D* o, float ignored);
 void DrawCreateFace();
 void do_check_key_wotree();
 // Bone-node clicks of the tree editor (subsystem 33) and the script's deformable joints (51).

@@ -11,11 +11,16 @@ namespace {
 
 // The faces as triangles of one colour: a buffer of 3n vertices and indices, drawn additively
 // translucent with the white marker texture, then released.
+// Corner order of the triangles: first, second, third, or first, third, second.
+enum class Winding { AsFace, Swapped };
+
 void drawFaces(CObject3D* o, const std::vector<int>& faces, bool world, float r, float g, float b, float a,
-               bool identity) {
+               bool identity, Winding winding = Winding::AsFace, bool depth = false) {
     if (faces.empty()) return;
     C3DAPIBASE& R = Render;
     const int n = (int)faces.size();
+    static const int AS_FACE[3] = {0, 1, 2}, SWAPPED[3] = {0, 2, 1};
+    const int* corner = winding == Winding::AsFace ? AS_FACE : SWAPPED;
     CVertexBuffer* vb = new CVertexBuffer;
     vb->Type = VB_GL | VB_COLORS | VB_POSITIONS;
     vb->Init(3 * n, 3 * n);
@@ -24,7 +29,7 @@ void drawFaces(CObject3D* o, const std::vector<int>& faces, bool world, float r,
     for (int k = 0; k < n; k++) {
         const CFace& f = o->Faces[faces[(size_t)k]];
         for (int c = 0; c < 3; c++) {
-            const CVertex* v = f.vp[c];
+            const CVertex* v = f.vp[corner[c]];
             vb->SetVertex(3 * k + c, world ? v->Calc : v->Stok);
             vb->SetColor(3 * k + c, r, g, b, a);
         }
@@ -32,6 +37,7 @@ void drawFaces(CObject3D* o, const std::vector<int>& faces, bool world, float r,
     }
     vb->UnlockVertices();
     vb->UnlockIndices();
+    if (depth) R.SetParams(1, 1);
     R.SetParams(6, 18);
     R.SetParams(6, 1);
     if (identity) {
@@ -56,6 +62,14 @@ std::vector<int> taggedFaces(const CObject3D* o) {
     std::vector<int> out;
     for (int f = 0; f < o->nFaces; f++)
         if (o->Faces[f].tag != 0 && complete(o->Faces[f])) out.push_back(f);
+    return out;
+}
+
+// The faces the mapping editor works on.
+std::vector<int> mappingFaces(const CObject3D* o) {
+    std::vector<int> out;
+    for (int f = 0; f < o->nFaces; f++)
+        if (o->Faces[f].tag2 != 0 && complete(o->Faces[f])) out.push_back(f);
     return out;
 }
 
@@ -88,4 +102,14 @@ void drawSelectedFacesSelectedNode(CObject3D* o) {
                 }
         }
     drawFaces(o, faces, false, 0, 0.4f, 1, 0.3f, false);
+}
+
+void drawSelectedFaces4(CObject3D* o, float orientation) {
+    if (o)
+        drawFaces(o, mappingFaces(o), false, 1, 1, 0, 0.3f, false,
+                  orientation > 0 ? Winding::AsFace : Winding::Swapped, true);
+}
+
+void drawSelectedFacesTree4(CObject3D* o, float) {
+    if (o) drawFaces(o, mappingFaces(o), true, 1, 1, 0, 0.3f, true, Winding::Swapped, true);
 }

@@ -201,6 +201,7 @@ void UpdateSceneVertexBuffers() {
         if (!o || !o->Modified) continue;
         release(o->Buffer);
         release(o->Buffer2);
+        release(o->BoneEdges);  // built again from the changed faces when next drawn
         release(z.WorldBonesVB[i]);
         if (z.WorldDynamicVB[i]) {
             release(z.WorldDynamicVB[i]);

@@ -9,7 +9,9 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/hoverpick.h"
+#include "editor/objectdrawing.h"
 #include "editor/selectedfaces.h"
+#include "editor/selectionoverlays.h"
 #include "editor/skinnedview.h"
 #include "editor/hoveroutline.h"
 #include "editor/guitextures.h"
@@ -52,9 +54,6 @@ int AddedNavMesh[SCENE_OBJECTS];
 
 namespace {
 
-constexpr int GLOW_SURFACE = SURFACE_SECONDARY + 7;  // the silhouettes, read back as texture -8
-constexpr int GLOW_TEXTURE = -8;
-
 bool playing() { return ANIM != 0; }
 
 bool finite(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -86,34 +85,10 @@ void sortByDistance(CObject3D** table, int n, sort_value* out) {
     if (n > 0) Scene.QuickSort(out, 0, n - 1);  // keys that are not numbers count as 0
 }
 
-// The silhouettes laid over the view through the halo effect.
+// The silhouettes of the pre-pass laid over the view, always through the second halo effect.
 void compositeGlow() {
-    C3DAPIBASE& R = Render;
-    R.SetParams(4, 5);
-    R.SetParams(9, PRIMARY_RENDER);
-    R.SetTexture(GLOW_TEXTURE);
-    R.SetParams(6, 1);
-    R.SetParams(1, 0);
-    R.SetViewport(0, 0, RENDERX, RENDERY);
-    R.SetProjection(RENDERX, RENDERY);
-    R.LoadViewMatrix(MVIEW);
-    R.SetParams(21, 264);
-    R.SetParams(21, 16);
-    if (eff_dof2) {
-        eff_dof2->setFloat("BLEND", std::fmax(0.3f, std::sin(Ts)));
-        R.SetOverClassQuadEffect(eff_dof2);
-    }
-    if (R.States.getState(74) == SURFACE_WINDOW) {
-        const float o = R.QuadOffset[0];
-        R.Quad(-o, 0, RENDERX + 2 * o, RENDERY, 0, 0, 1, 1, 1, 1, 1, 1);
-    } else {
-        R.Quad(0, 0, RENDERX, RENDERY, 0, 0, 1, 1, 1, 1, 1, 1);
-    }
-    R.Flush();
-    R.SetOverClassQuadEffect(nullptr);
-    R.SetParams(21, 265);
-    R.SetParams(6, 0);
-    R.SetParams(1, 1);
+    Render.SetParams(4, 5);
+    LayGlowOverView(eff_dof2);
 }
 
 void clearGlowSurface() {
@@ -499,12 +474,7 @@ void EditingViewPrepare() {
 void EditingViewPasses() {
     worldPasses();
     addedPasses();
-    if (eff_sel_ts) eff_sel_ts->setVector("Color", vmake(1, 1, 1));
-    if (eff_sel_tsN) eff_sel_tsN->setVector("Color", vmake(1, 1, 1));
-    Ts += LEVELEDIT_TIME_DT * 0.05f;
-    const CVector tint = HaloTint(params_icons_family);
-    if (eff_dof) eff_dof->setVector("TEINTE", tint);
-    if (eff_dof2) eff_dof2->setVector("TEINTE", tint);
+    ANIM_SELECTION();
     DrawVertexBuffersPOB();
     DrawDeformableJoints();
 }

@@ -8,6 +8,7 @@
 #include "editor/background.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/selectedfaces.h"
 #include "editor/skinnedview.h"
 #include "editor/objectoverlays.h"
 #include "editor/infolabel.h"

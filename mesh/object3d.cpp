@@ -99,7 +99,7 @@ void CObject3D::Free() {
         Cloth2 = nullptr;
         delete[] WeightRecords;
         WeightRecords = nullptr;
-        CObject3D** owned[] = {&Child3, &Child, &Child2, &SubObject, &Reduced};
+        CObject3D** owned[] = {&Child3, &Child, &Child2, &SubObject, &Reduced, &Subdivided};
         for (CObject3D** c : owned) {
             if (*c) {
                 (*c)->Free();
@@ -130,6 +130,8 @@ void CObject3D::Free() {
     Buffer = nullptr;
     releaseVB(Buffer2);
     Buffer2 = nullptr;
+    releaseVB(BoneEdges);
+    BoneEdges = nullptr;
 }
 
 int anim_stringlen(CObject3D* obj) {

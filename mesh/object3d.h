@@ -13,8 +13,8 @@
 //
 // Ownership: the object owns `Vertices`, `Faces` (new[]), every key block below `nKeys` (new[]),
 // `KeyNames` (malloc), `Cloth`, `Cloth2`, `WeightRecords` (new[]), `EdgesD` (new), `Child`,
-// `Child2`, `Child3`, `SubObject`, `Reduced` (new), `Block` (malloc) and the vertex buffers
-// `Buffer`, `Buffer2`.
+// `Child2`, `Child3`, `SubObject`, `Reduced`, `Subdivided` (new), `Block` (malloc) and the vertex
+// buffers `Buffer`, `Buffer2`, `BoneEdges`.
 // It does not own `pMatrix`, `EdgeBuffer`, `Edges`, `Effects`, `Grid` or `mcv`.
 //
 // Some engine code names fields differently; the aliases kept here are unions over the same
@@ -370,6 +370,13 @@ public:
     // One skin record per vertex (nVertices of them) while the object is a skinned mesh of a
     // model being imported; null otherwise. Duplicate2 copies them, Free releases them.
     CVertexWeights* WeightRecords = nullptr;
+    // The editor view's drawing of the object.
+    int NoAlphaTest = 0;          // nonzero: drawn without the alpha test
+    int Subdivision = 0;          // 0 none; 1 and 2 the two subdivision levels
+    CObject3D* Subdivided = nullptr;   // the mesh of that level (owned)
+    // Lines of every face edge coloured by the faces' bones (owned, released by Free; the vertex
+    // buffer update releases it when the mesh changes).
+    CVertexBuffer* BoneEdges = nullptr;
 
     // ---------------------------------------------------------------- lifecycle (object3d.cpp)
     CObject3D();

@@ -59,6 +59,8 @@ inline void Clear() {
         Scene.WorldObjects[i] = nullptr;
         DELETEVERTEXBUFFER(Scene.WorldBonesVB[i]);
         Scene.WorldBonesVB[i] = nullptr;
+        DELETEVERTEXBUFFER(Scene.PointCloudVB[i]);
+        Scene.PointCloudVB[i] = nullptr;
     }
     // Every tree slot, not only those under the count: a tree a test left past it would make the
     // next test's object there a skinned one.

@@ -699,17 +699,4 @@ TEST_F(RemodelRows, BakeKeywords)
     }
 }
 
-// A cloud drawn in the view sets the colour transfer's point size from the viewer's (100
-// hundredths without the viewer's panel); a mesh leaves it.
-TEST_F(RemodelRows, ViewerPointSize)
-{
-    World(Cloud());
-    World(Box(vmake(0, 0, 0)));
-    PROJECT_COLOREF_POINTCLOUD_SCALE = 0.3f;
-    do_aff_wo(1);
-    EXPECT_EQ(PROJECT_COLOREF_POINTCLOUD_SCALE, 0.3f);
-    do_aff_wo(0);
-    EXPECT_EQ(PROJECT_COLOREF_POINTCLOUD_SCALE, 1.0f);
-}
-
 }  // namespace

@@ -10,6 +10,8 @@
 #include "editor/selection.h"
 #include "editor/vertexbuffers.h"
 #include "editor/selectedfaces.h"
+#include "editor/objectdrawing.h"
+#include "editor/selectionoverlays.h"
 #include "editor/viewframe.h"
 #include "editor/viewphases.h"
 #include "editor/projection.h"
@@ -20,6 +22,7 @@
 #include "gui/panel.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/shaping.h"
 #include "modelling/spray.h"
 #include "procedural/metaballs.h"
 #include "editor/tests/memoryscene.h"
@@ -227,7 +230,9 @@ TEST_F(ViewFrame, SelectedFacesTintTheirPixelsOnly) {
     const CVector2 a = Render.Project2D(vmake(-1, -1, 1)), b = Render.Project2D(vmake(1, 1, 1));
     const int sx0 = (int)std::min(a.x, b.x) + 1, sx1 = (int)std::max(a.x, b.x) - 1;
     const int sy0 = (int)std::min(a.y, b.y) + 1, sy1 = (int)std::max(a.y, b.y) - 1;
-    const Pixels base = Frame();
+    // The mouse off the cube: no hover outline. A first frame sets the glow's tint.
+    xMouse = yMouse = 5;
+    Frame();
     struct Row {
         const char* what;
         std::vector<int> tagged;
@@ -243,10 +248,13 @@ TEST_F(ViewFrame, SelectedFacesTintTheirPixelsOnly) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
-        for (int f : r.tagged) o->Faces[f].tag = 1;
         for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Index[0] = 3;
-        SELECTED_TEMP_NODE = r.node;
+        // The base frame with the same bones (their coloured edges), nothing tagged or taken.
+        SELECTED_TEMP_NODE = -1;
         Scene.NbNodes[0] = r.node >= 0 ? 1 : 0;
+        const Pixels base = Frame();
+        for (int f : r.tagged) o->Faces[f].tag = 1;
+        SELECTED_TEMP_NODE = r.node;
         const Pixels px = Frame();
         int changed = 0, outside = 0, yellow = 0, blue = 0, square = 0;
         for (int y = 0; y < H; y++)
@@ -692,6 +700,260 @@ TEST_F(ViewFrame, MarkerNameRules) {
     Scene.RenderMode = 0;
 }
 
+// One object's own drawing alone, into a black view.
+Pixels DrawnAlone(void (*draw)(int), int index) {
+    UpdateSceneVertexBuffers();
+    EXPECT_TRUE(Render.BEGIN());
+    Render.SetParams(9, SURFACE_WINDOW);
+    Render.SetViewport(0, 0, W, H);
+    Render.SetParams(1, 1);
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    Render.SetProjection(W, H);
+    Render.LoadViewMatrix(MVIEW);
+    draw(index);
+    Render.Flush();
+    Pixels p{gltest_read_rgba(0, 0, W, H)};
+    Render.END();
+    return p;
+}
+
+// The layer filter, the shown switches and the kinds the filter lets through, for world and added
+// objects alike (added objects of no kind pass a hidden layer; their shown switch counts only in
+// the rendered view).
+TEST_F(ViewFrame, ObjectDrawingLayersAndShownSwitches) {
+    const struct {
+        const char* name;
+        bool added;
+        int layer, kind, mask, shown, renderMode;
+        bool drawn;
+    } rows[] = {
+        {"world, layer 2 under mask 11", false, 2, 0, 11, 1, 0, false},
+        {"world, layer 2 under mask 15", false, 2, 0, 15, 1, 0, true},
+        {"world metaball (add) on the hidden layer", false, 2, 666, 11, 1, 0, true},
+        {"world metaball (subtract) on the hidden layer", false, 2, 667, 11, 1, 0, true},
+        {"world, layer 7 under mask 0", false, 7, 0, 0, 1, 0, true},
+        {"world, not shown", false, 0, 0, 15, 0, 0, false},
+        {"added, layer 3 under mask 7", true, 3, 0, 7, 1, 0, false},
+        {"added metaball kind on the hidden layer", true, 3, 666, 7, 1, 0, false},
+        {"added, layer 7 under mask 0", true, 7, 0, 0, 1, 0, true},
+        {"added, not shown, editing view", true, 0, 0, 15, 0, 0, true},
+        {"added, not shown, rendered view", true, 0, 0, 15, 0, 1, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        CObject3D* o = Box(vmake(0, 0, 0), r.kind);
+        o->SceneGroup = r.layer;
+        const int i = r.added ? Added(o) : World(o);
+        Scene.SceneId = 1;
+        Scene.GroupMasks[1] = r.mask;
+        (r.added ? Scene.AddedVisible : Scene.WorldVisible)[i] = (unsigned char)r.shown;
+        Scene.RenderMode = r.renderMode;
+        const Pixels px = DrawnAlone(r.added ? do_aff_woadded : do_aff_wo, i);
+        EXPECT_EQ(px.lit(W / 2, H / 2), r.drawn);
+        Scene.WorldVisible[i] = Scene.AddedVisible[i] = 1;
+        Scene.RenderMode = 0;
+        Scene.GroupMasks[1] = 15;
+        Scene.SceneId = 0;
+    }
+}
+
+// Blue squares on the selected object's selected vertices in front of the camera, magenta on the
+// second object's; an added object's only in added-object mode; none behind the camera. (The
+// squares are read from the quad batch, which the device draws at the next state change.)
+TEST_F(ViewFrame, ObjectDrawingVertexMarkers) {
+    const struct {
+        const char* name;
+        bool added, second, addedMode;
+        CVector position;
+        int blue, magenta;  // squares expected
+    } rows[] = {
+        {"selected added object, added mode", true, false, true, vmake(0, 0, 0), 1, 0},
+        {"second added object", true, true, true, vmake(0, 0, 0), 0, 1},
+        {"selected added object, world mode", true, false, false, vmake(0, 0, 0), 0, 0},
+        {"the vertex behind the camera", true, false, true, vmake(0, 0, 10.5f), 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        CObject3D* o = Box(r.position);
+        // One corner marked: (1, 1, 1) from the centre.
+        int marked = -1;
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVector& p = o->Vertices[v].Stok;
+            o->Vertices[v].tag2 = 0;
+            if (p.x > 0.5f && p.y > 0.5f && p.z > 0.5f) {
+                o->Vertices[v].tag2 = 1;
+                marked = v;
+            }
+        }
+        ASSERT_GE(marked, 0);
+        const int i = r.added ? Added(o) : World(o);
+        TOGGLE_ADDED = r.addedMode;
+        Scene.CurrentWorldObject = r.second ? 5 : i;
+        Scene.PreviousWorldObject = r.second ? i : -1;
+        Scene.VertexSelection = 1;
+        o->Calculate();
+        // Without the object's buffer: nothing drawn after the squares, which stay queued.
+        EXPECT_TRUE(Render.BEGIN());
+        Render.SetParams(9, SURFACE_WINDOW);
+        Render.SetViewport(0, 0, W, H);
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        Render.Flush();
+        (r.added ? do_aff_woadded : do_aff_wo)(i);
+        // The queued squares, H / 180 pixels wide, centred on the corner's projection.
+        const WindowPoint c = ProjectToWindow(Render, vadd(r.position, vmake(1, 1, 1)));
+        int blue = 0, magenta = 0;
+        for (int k = 0; k < Render.QuadCount; k++) {
+            const float* q = Render.QuadBatch.Positions + 12 * k;
+            const float* rgb = Render.QuadBatch.Colors + 16 * k;
+            EXPECT_NEAR(q[3] - q[0], H / 180.0f, 1e-3f);
+            EXPECT_NEAR((q[0] + q[3]) / 2 + Render.Viewport.m[3][0], c.x, 0.01f);
+            blue += rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 1;
+            magenta += rgb[0] == 1 && rgb[1] == 0 && rgb[2] == 1;
+        }
+        Render.Flush();
+        Render.END();
+        Scene.VertexSelection = 0;
+        TOGGLE_ADDED = 0;
+        EXPECT_EQ(blue, r.blue);
+        EXPECT_EQ(magenta, r.magenta);
+    }
+}
+
+// The bone nodes of the selected mesh: with the mouse over none of 30 the hovered node is -1 and
+// the last one found stays highlighted; over one, that one (the nearest when two overlap).
+TEST_F(ViewFrame, ObjectDrawingHoveredBoneNode) {
+    CTree* tree = BoneChain(30);
+    const int i = World(Box(vmake(0, 0, 0)));
+    Scene.CurrentWorldObject = i;
+    for (int k = 0; k < 30; k++) {
+        CNode* n = tree->Node(k);
+        n->Pivot = vmake(-3.0f + 0.2f * (float)k, 2.5f, 0);  // a row above the cube
+        Scene.Nodes[i][k] = n;
+    }
+    Scene.NbNodes[i] = 30;
+    struct Row {
+        const char* name;
+        int mouseOver;  // node under the mouse, -1 none
+        int overlapping;  // a second node moved onto it, nearer the eye, -1 none
+        int temp, blue;
+    } rows[] = {
+        {"mouse over none", -1, -1, -1, 7},
+        {"over node 12", 12, -1, 12, 12},
+        {"over node 12 with node 20 in front of it", 12, 20, 20, 20},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SELECTIONNODE_TEMP = 3;
+        SELECTIONNODE_TEMP_BLUE = 7;
+        // Nearer on the same line of sight.
+        if (r.overlapping >= 0)
+            tree->Node(r.overlapping)->Pivot = vadd(Camera, vscale(vsub(tree->Node(r.mouseOver)->Pivot, Camera), 0.8f));
+        const CVector2 m = Render.Project2D(r.mouseOver >= 0 ? tree->Node(r.mouseOver)->Pivot : vmake(0, -3, 0));
+        xMouse = (int)m.x;
+        yMouse = (int)m.y;
+        DrawnAlone(do_aff_wo, i);
+        EXPECT_EQ(SELECTIONNODE_TEMP, r.temp);
+        EXPECT_EQ(SELECTIONNODE_TEMP_BLUE, r.blue);
+    }
+    Scene.NbNodes[i] = 0;
+    for (int k = 0; k < 30; k++) Scene.Nodes[i][k] = nullptr;
+    FreeTree(tree);
+    SELECTIONNODE_TEMP = SELECTIONNODE_TEMP_BLUE = -1;
+}
+
+// The bone-coloured edges: a face's colour from its three vertices' first bones, 6 vertices a
+// face in edge order at the local positions.
+TEST(ObjectDrawing, BoneEdgeBuffer) {
+    EXPECT_EQ(BoneEdgeColour(23, 24, 25), nodescolors[0]);  // 72 / 3 = 24, mod 24
+    EXPECT_EQ(BoneEdgeColour(0, 0, 2), nodescolors[0]);     // integer division
+    EXPECT_EQ(BoneEdgeColour(3, 3, 5), nodescolors[3]);
+    EXPECT_EQ(BoneEdgeColour(65535, 65535, 65535), nodescolors[65535 % 24]);
+    EXPECT_FLOAT_EQ(nodescolors[23][2], 0.8f);
+    EXPECT_EQ(MakeBoneEdges(nullptr), nullptr);
+}
+
+// The cartoon glow and the translucent overlay of a selected cube, by role and switch: the glow
+// rings the silhouette (through the first halo effect for the selected object, the second for
+// the second object), the overlay brightens the cube (0.65 of its shade added for the selected
+// object, 0.3 for the second only); neither with a shape selection in progress, and only the
+// overlay with the glow switched off.
+TEST_F(ViewFrame, SelectionGlowAndOverlayByRole) {
+    const struct {
+        const char* name;
+        int current, previous, cartoon, shape;
+        bool ring;
+        float gain;  // the cube's brightness over the unselected cube's
+    } rows[] = {
+        {"selected", 0, -1, 1, -1, true, 1.65f},
+        {"selected, glow off", 0, -1, 0, -1, false, 1.65f},
+        {"selected and second", 0, 0, 1, -1, true, 1.65f},
+        {"second only", 5, 0, 1, -1, true, 1.3f},
+        {"shape selection in progress", 0, -1, 1, 1, false, 1.0f},
+        {"not selected", -1, -1, 1, -1, false, 1.0f},
+    };
+    xMouse = yMouse = 5;  // no hover outline
+    World(Box(vmake(0, 0, 0)));
+    float x0, x1, y0, y1;
+    ProjectedBox(vmake(0, 0, 0), &x0, &x1, &y0, &y1);
+    Frame();  // the tint of the glow, for the next frames
+    const Pixels plain = Frame();
+    // A dim face: the added overlay must not saturate it.
+    int sx = W / 2, sy = H / 2, darkest = 999;
+    for (int x = (int)x0 + 3; x < (int)x1 - 3; x += 4) {
+        const unsigned char* p = plain.at(x, (int)(y0 + 3));
+        if (p[0] > 20 && p[0] < darkest) darkest = p[0], sx = x, sy = (int)(y0 + 3);
+    }
+    ASSERT_LT(darkest, 140);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scene.CurrentWorldObject = r.current;
+        Scene.PreviousWorldObject = r.previous;
+        CARTOONTAG = (unsigned char)r.cartoon;
+        SELECTSHAPE = r.shape;
+        const Pixels px = Frame();
+        const int xr = (int)std::ceil(x1);
+        EXPECT_EQ(px.lit(xr, H / 2), r.ring);
+        EXPECT_FALSE(px.lit(xr + 40, H / 2));
+        const float gain = (float)px.at(sx, sy)[0] / (float)plain.at(sx, sy)[0];
+        EXPECT_NEAR(gain, r.gain, 0.08f);
+    }
+    CARTOONTAG = 1;
+    SELECTSHAPE = -1;
+    Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
+}
+
+// The mapping editor's faces: the triangles wound as the face with a positive orientation and
+// the other way otherwise (0 included); the culling that is in force shows one winding.
+TEST_F(ViewFrame, MappingFacesWindingByOrientation) {
+    CObject3D* o = Box(vmake(0, 0, 0));
+    World(o);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = o->Faces[f].Norm.z > 0.9f;
+    const struct {
+        float orientation;
+        bool seen;
+    } rows[] = {{1.0f, true}, {-1.0f, false}, {0.0f, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.orientation);
+        static float orientation;
+        orientation = r.orientation;
+        const Pixels px = DrawnAlone(
+            [](int) {
+                Render.LoadWorldMatrixId();
+                Render.SetParams(4, 5);
+                drawSelectedFaces4(Scene.WorldObjects[0], orientation);
+            },
+            0);
+        const unsigned char* p = px.at(W / 2 + 20, H / 2 - 20);
+        EXPECT_EQ(p[0] > 40, r.seen) << (int)p[0];
+        EXPECT_LT(p[2], 10);  // yellow only
+    }
+}
+
 struct ViewPhases : ViewFrame {
     void SetUp() override {
         ViewFrame::SetUp();
@@ -1008,6 +1270,7 @@ TEST_F(ViewPhases, MappingFaceCursor) {
         SCOPED_TRACE(c.name);
         Fresh();
         TOGGLE_GRID = 0;
+        CARTOONTAG = 0;  // the selected object's orange glow would count as red
         CObject3D* o = Box(vmake(0, 0, 0), c.kind, "mapped");
         // Other kinds are hit from the back of their triangles: their faces wound against their
         // normals.
@@ -1045,10 +1308,13 @@ TEST_F(ViewPhases, MappingFaceCursor) {
             EXPECT_EQ(face.Norm.z > 0 ? 1 : -1, c.towardZ) << f;
         }
         EXPECT_EQ(hovered, c.hovered);
-        EXPECT_EQ(Logged(c.overlay ? c.overlay : "drawSelectedFaces4 +1"), c.overlay != nullptr);
+        // The mapping faces tinted fainter yellow (blue drops) outside the mapping window.
+        const unsigned char* q = px.at(W / 2 + 30, H / 2 - 30);
+        EXPECT_EQ(q[0] - q[2] > 40, c.selected && c.overlay != nullptr) << (int)q[0] << " " << (int)q[2];
         // The outlines are the only red of the frame.
         EXPECT_EQ(Reddish(px, 0, W, 0, H) > 100, c.hovered > 0) << Reddish(px, 0, W, 0, H);
     }
+    CARTOONTAG = 1;
 }
 
 // The exterior reflection of the main view: a cube over a water floor shows its mirrored image in

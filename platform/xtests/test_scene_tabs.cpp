@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/onglet.h"
 #include "editor/sceneload.h"
+#include "editor/selectionoverlays.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
@@ -67,6 +68,8 @@ bool open(EditorHarness& h, const std::string& path) {
 TEST(SceneTabsWindow, EachTabShowsItsOwnScene) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
+    // The frames are compared pixel for pixel: without the selected object's pulsing glow.
+    CARTOONTAG = 0;
     h.Turn(2);
     const std::string first = h.scratch + "/first.zor", second = h.scratch + "/second.zor";
     saveScene(first, {vmake(0, 0, 0)});
@@ -123,6 +126,7 @@ TEST(SceneTabsWindow, EachTabShowsItsOwnScene) {
     ASSERT_TRUE(LoadSceneOnglet(0, 1));
     h.Turn(2);
     EXPECT_EQ(Scene.NbWorldObjects, 1);
+    CARTOONTAG = 1;
 }
 
 }  // namespace

@@ -1,0 +1,300 @@
+#include "editor/selectionoverlays.h"
+
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/picking.h"
+#include "editor/selection.h"
+#include "editor/viewframe.h"
+#include "gui/panel.h"
+#include "mesh/object3d.h"
+#include "modelling/shaping.h"
+#include "render/3d_api_base.h"
+#include "render/vertexbuffer.h"
+#include "scene/zor.h"
+
+#include <cmath>
+
+unsigned char CARTOONTAG = 1;
+
+namespace {
+
+constexpr int KIND_EMPTY = 0, KIND_GAUSSIAN_SPLATS = 88, KIND_SPLATS = 99;
+
+CMatrix placement(const CObject3D* o) {
+    CMatrix m;
+    m.Id();
+    m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    return m;
+}
+
+// The common gate: the object when its overlays are drawn this frame, else null. `added` picks
+// the table and the mode; `glow` adds the cartoon switch.
+CObject3D* gate(int index, bool added, bool glow) {
+    ZOR& z = Scene;
+    if (SELECTSHAPE > 0) return nullptr;
+    const int n = added ? z.NbAddedObjects : z.NbWorldObjects;
+    if (index < 0 || index >= n) return nullptr;
+    CObject3D* o = added ? z.AddedObjects[index] : z.WorldObjects[index];
+    if (!o || !LayerShown(z, o, !added)) return nullptr;
+    if (glow && !CARTOONTAG) return nullptr;
+    return o;
+}
+
+bool roleAndMode(int index, bool added) {
+    const ZOR& z = Scene;
+    if (index != z.CurrentWorldObject && index != z.PreviousWorldObject &&
+        !(TOGGLE_SELECTION && index < 8192 && WorldObjectSelected[index]))
+        return false;
+    return (added ? TOGGLE_ADDED == 1 : TOGGLE_ADDED == 0) && ANIM == 0;
+}
+
+bool secondOnly(int index) {
+    const ZOR& z = Scene;
+    return index == z.PreviousWorldObject && z.PreviousWorldObject != z.CurrentWorldObject;
+}
+
+void setWorldViewProj(CVertexBuffer* e) {
+    e->setMatrixWorld("WORLD");
+    e->setMatrixViewProj("VIEWPROJ");
+}
+
+// The object's buffer drawn flat into the glow surface (world objects), alpha-tested, offset.
+void flatIntoGlow(CObject3D* o, CVertexBuffer* vb, bool clear) {
+    C3DAPI& R = Render;
+    R.SetParams(4, o->Status == KIND_EMPTY ? 5 : 4);
+    R.SetParams(9, GLOW_SURFACE);
+    R.SetParams(8, 36);
+    if (clear) R.ClearVideoAndZBuffer();
+    R.LoadViewMatrix(MVIEW);
+    R.LoadWorldMatrix(placement(o));
+    R.SetParams(1, 1);
+    if (eff_sel_ts) {
+        setWorldViewProj(eff_sel_ts);
+        R.SetEffect(eff_sel_ts);
+        R.SetParams(21, 264);
+        R.SetParams(21, 16);
+        R.SetParams(11, 4);
+        R.SetVertexBuffer(vb);
+        if (vb) R.DrawVertexBuffer();
+    }
+    R.SetParams(21, 265);
+    R.SetParams(11, 0);
+    R.SetEffect(nullptr);
+}
+
+// The splat object's own draw, which its glow functions make in place of a silhouette.
+void splatsAgain(int index, CObject3D* o) {
+    ZOR& z = Scene;
+    C3DAPI& R = Render;
+    CVertexBuffer* e = z.SplatEffect(false);
+    R.SetVertexBuffer(z.AddedVB[index]);
+    R.SetParams(1, 1);
+    if (e && z.AddedVB[index]) {
+        e->setTexture("Noise", 999);
+        e->setMatrixViewProj("VIEWPROJ");
+        e->setMatrix("WORLD", placement(o));
+        R.SetEffect(e);
+        R.DrawVertexBuffer();
+        R.SetParams(4, 4);
+        R.DrawVertexBuffer();
+    }
+    R.SetParams(4, 5);
+    R.SetEffect(nullptr);
+    R.SetParams(1, 1);
+    R.SetParams(6, 1);
+}
+
+// An added object's silhouette into the glow surface; its copy's source first.
+void addedIntoGlow(int index, CObject3D* o, bool clear) {
+    ZOR& z = Scene;
+    C3DAPI& R = Render;
+    R.SetParams(9, GLOW_SURFACE);
+    R.SetParams(8, 36);
+    if (clear) R.ClearVideoAndZBuffer();
+    R.LoadViewMatrix(MVIEW);
+    R.LoadWorldMatrix(placement(o));
+    R.SetParams(21, 264);
+    R.SetParams(21, 16);
+    R.SetParams(1, 1);
+    R.SetParams(4, 5);
+    CVertexBuffer* e = o->Env ? eff_sel_tsN : eff_sel_ts;
+    if (e) {
+        setWorldViewProj(e);
+        R.SetEffect(e);
+        R.SetParams(11, 4);
+        const int s = o->AddedReference;
+        if (clear && s >= 0 && s < z.NbAddedObjects && z.AddedVB[s]) {
+            R.SetParams(21, 264);
+            R.SetParams(21, 16);
+            R.SetVertexBuffer(z.AddedVB[s]);
+            R.DrawVertexBuffer();
+            R.SetParams(21, 265);
+        }
+        R.SetParams(21, 264);
+        R.SetParams(21, 16);
+        if (CVertexBuffer* vb = z.AddedVB[index]) {
+            R.SetVertexBuffer(vb);
+            R.DrawVertexBuffer();
+        }
+        R.SetParams(21, 265);
+    }
+    R.SetParams(11, 0);
+    R.SetEffect(nullptr);
+    R.SetParams(21, 265);
+}
+
+}  // namespace
+
+void LayGlowOverView(CVertexBuffer* Q) {
+    C3DAPI& R = Render;
+    R.SetParams(9, PRIMARY_RENDER);
+    R.SetTexture(GLOW_TEXTURE);
+    R.SetParams(6, 1);
+    R.SetParams(1, 0);
+    R.SetViewport(0, 0, RENDERX, RENDERY);
+    R.SetProjection(RENDERX, RENDERY);
+    R.LoadViewMatrix(MVIEW);
+    R.SetParams(21, 264);
+    R.SetParams(21, 16);
+    if (Q) {
+        Q->setFloat("BLEND", std::fmax(0.3f, std::sin(Ts)));
+        R.SetOverClassQuadEffect(Q);
+    }
+    if (R.States.getState(74) == SURFACE_WINDOW) {
+        const float o = R.QuadOffset[0];
+        R.Quad(-o, 0, RENDERX + 2 * o, RENDERY, 0, 0, 1, 1, 1, 1, 1, 1);
+    } else {
+        R.Quad(0, 0, RENDERX, RENDERY, 0, 0, 1, 1, 1, 1, 1, 1);
+    }
+    R.Flush();
+    R.SetOverClassQuadEffect(nullptr);
+    R.Flush();
+    R.SetParams(21, 265);
+    R.SetParams(6, 0);
+    R.SetParams(1, 1);
+}
+
+void do_aff_sel_wo_select(int index) {
+    CObject3D* o = gate(index, false, true);
+    if (!o || !roleAndMode(index, false)) return;
+    flatIntoGlow(o, Scene.WorldBonesVB[index], false);
+}
+
+void do_aff_sel_wo(int index) {
+    CObject3D* o = gate(index, false, true);
+    if (!o || !roleAndMode(index, false)) return;
+    flatIntoGlow(o, Scene.WorldBonesVB[index], true);
+    Render.SetParams(4, 5);
+    LayGlowOverView(index == Scene.CurrentWorldObject ? eff_dof : eff_dof2);
+    Render.SetParams(4, o->Status == KIND_EMPTY ? 5 : 4);
+}
+
+void do_aff_sel_wo2(int index) {
+    CObject3D* o = gate(index, false, false);
+    if (!o || !roleAndMode(index, false)) return;
+    C3DAPI& R = Render;
+    const int k = o->Status == KIND_EMPTY ? 5 : 4;
+    R.LoadWorldMatrix(placement(o));
+    R.SetParams(4, k);
+    R.SetParams(1, 1);
+    R.SetParams(1, 17);
+    R.SetParams(6, 104);
+    if (CVertexBuffer* e = secondOnly(index) ? eff_sel2 : eff_sel) {
+        setWorldViewProj(e);
+        R.SetEffect(e);
+        R.SetParams(21, 264);
+        R.SetParams(21, 16);
+        R.SetParams(11, 4);
+        if (CVertexBuffer* vb = Scene.WorldBonesVB[index]) {
+            R.SetVertexBuffer(vb);
+            R.DrawVertexBuffer();
+        }
+    }
+    R.SetParams(21, 265);
+    R.SetParams(11, 0);
+    R.SetEffect(nullptr);
+    R.SetParams(6, 0);
+    R.SetParams(1, 1);
+    R.SetParams(4, k);
+}
+
+void do_aff_sel_woadded_select(int index) {
+    CObject3D* o = gate(index, true, true);
+    if (!o || o->Status == KIND_GAUSSIAN_SPLATS) return;
+    if (o->Status == KIND_SPLATS) {
+        splatsAgain(index, o);
+        return;
+    }
+    if (!roleAndMode(index, true)) return;
+    addedIntoGlow(index, o, false);
+}
+
+void do_aff_sel_woadded(int index) {
+    CObject3D* o = gate(index, true, true);
+    if (!o || o->Status == KIND_GAUSSIAN_SPLATS) return;
+    if (o->Status == KIND_SPLATS) {
+        splatsAgain(index, o);
+        return;
+    }
+    if (!roleAndMode(index, true)) return;
+    addedIntoGlow(index, o, true);
+    LayGlowOverView(index == Scene.CurrentWorldObject && TOGGLE_ADDED == 1 ? eff_dof : eff_dof2);
+    Render.SetParams(4, 5);
+}
+
+void do_aff_sel_woadded2(int index) {
+    CObject3D* o = gate(index, true, false);
+    if (!o) return;
+    C3DAPI& R = Render;
+    R.SetParams(4, 5);
+    if (!roleAndMode(index, true)) return;
+    R.LoadWorldMatrix(placement(o));
+    R.SetParams(1, 1);
+    R.SetParams(1, 17);
+    R.SetParams(4, 5);
+    R.SetParams(6, 104);
+    R.SetParams(21, 264);
+    R.SetParams(21, 16);
+    R.SetParams(11, 8);
+    const bool second = secondOnly(index);
+    CVertexBuffer* e = nullptr;
+    if (o->Env) {
+        if (index < 8192 && WorldObjectSelected[index]) {
+            e = eff_sel2N;
+        } else if ((e = eff_selN)) {
+            const float g = second ? 0.5f : 0.75f;
+            e->setRGB("Color", g, g, g);
+        }
+    } else {
+        e = second ? eff_sel2 : eff_sel;
+    }
+    if (e) {
+        setWorldViewProj(e);
+        R.SetEffect(e);
+        R.SetParams(21, 264);
+        R.SetParams(21, 16);
+        R.SetParams(11, 4);
+        if (CVertexBuffer* vb = Scene.AddedVB[index]) {
+            R.SetVertexBuffer(vb);
+            R.DrawVertexBuffer();
+        }
+    }
+    R.SetParams(21, 265);
+    R.SetParams(11, 0);
+    R.SetEffect(nullptr);
+    R.SetParams(1, 1);
+    R.SetParams(6, 0);
+    R.SetParams(21, 265);
+    R.SetParams(4, 5);
+}
+
+void ANIM_SELECTION() {
+    if (eff_sel_ts) eff_sel_ts->setRGB("Color", 1, 1, 1);
+    if (eff_sel_tsN) eff_sel_tsN->setRGB("Color", 1, 1, 1);
+    Ts += LEVELEDIT_TIME_DT * 0.05f;
+    const CVector tint = HaloTint(params_icons_family);
+    if (eff_dof) eff_dof->setRGB("TEINTE", tint.x, tint.y, tint.z);
+    if (eff_dof2) eff_dof2->setRGB("TEINTE", tint.x, tint.y, tint.z);
+}
