@@ -927,6 +927,22 @@ TEST_F(ViewFrame, SelectionGlowAndOverlayByRole) {
     Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
 }
 
+// Texture numbers that a file may hold outside the table (0 to 447, negative or far beyond) draw
+// their faces untextured; the rest of the object is drawn as ever.
+TEST_F(ViewFrame, ObjectDrawingTextureNumbersOutsideTheTable) {
+    for (const int n : {-3, 448, 5000, 32767}) {
+        SCOPED_TRACE(n);
+        TearDown();
+        SetUp();
+        CObject3D* o = Box(vmake(0, 0, 0));
+        for (int f = 0; f < o->nFaces; f++)
+            if (o->Faces[f].Norm.z > 0.9f) o->Faces[f].nT = (short)n;
+        const int i = World(o);
+        const Pixels px = DrawnAlone(do_aff_wo, i);
+        EXPECT_TRUE(px.lit(W / 2, H / 2));
+    }
+}
+
 // The mapping editor's faces: the triangles wound as the face with a positive orientation and
 // the other way otherwise (0 included); the culling that is in force shows one winding.
 TEST_F(ViewFrame, MappingFacesWindingByOrientation) {
