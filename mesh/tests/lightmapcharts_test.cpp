@@ -99,13 +99,16 @@ TEST(LightmapCharts, SmoothSphereIsFewCharts)
 // The world charts over every mesh of the libcgal-demo archive (scans, CAD parts, meshes with
 // holes): a bounded number of charts, every face's corners on its chart's square with vertices of
 // their own chart only, the positions kept, smooth charts laid flat without a folded face, nothing
-// that is not a number.
-TEST(LightmapCharts, WorldChartsOfTheArchive)
+// that is not a number. The archive is dealt into four tests, every fourth mesh each.
+struct ArchiveQuarter : testing::TestWithParam<int> {};
+
+TEST_P(ArchiveQuarter, WorldChartsOfTheArchive)
 {
     const std::vector<std::string> names = cgalmesh::AllNames();
     ASSERT_GT(names.size(), 100u);
-    int bunny = 0;
-    for (const std::string& name : names) {
+    int bunny = -1;
+    for (size_t m = (size_t)GetParam(); m < names.size(); m += 4) {
+        const std::string& name = names[m];
         SCOPED_TRACE(name);
         CObject3D* o = cgalmesh::Load(name);
         ASSERT_NE(o, nullptr);
@@ -130,7 +133,9 @@ TEST(LightmapCharts, WorldChartsOfTheArchive)
         const int G = set.Count;
 
         // A curved scan of 75,000 faces made as many planar charts.
-        if (wound) EXPECT_LE(G, 64 + o->nFaces / 8) << o->nFaces << " faces";
+        if (wound) {
+            EXPECT_LE(G, 64 + o->nFaces / 8) << o->nFaces << " faces";
+        }
         if (name == "bunny00") bunny = G;
         ASSERT_EQ(set.Curved.size(), (size_t)G + 1);
         ASSERT_EQ(set.CornerNormals.size(), (size_t)3 * o->nFaces);
@@ -197,7 +202,6 @@ TEST(LightmapCharts, WorldChartsOfTheArchive)
                 overlapping += twice;
             }
         }
-        if (overlapping) fprintf(stderr, "DBG %s overlapping %d of %d\n", name.c_str(), overlapping, G);
         EXPECT_EQ(overlapping, 0);
         EXPECT_EQ(shared, 0);
         EXPECT_EQ(outside, 0);
@@ -208,8 +212,10 @@ TEST(LightmapCharts, WorldChartsOfTheArchive)
         delete[] set.Frames;
         cgalmesh::Release(o);
     }
-    if (!cgalmesh::SANITIZED) {
+    if (bunny >= 0) {
         EXPECT_GT(bunny, 0);
         EXPECT_LT(bunny, 400);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LightmapCharts, ArchiveQuarter, testing::Range(0, 4));
