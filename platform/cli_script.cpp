@@ -1,6 +1,7 @@
 #include "platform/cli.h"
 
 #include "animation/keyframes.h"
+#include "core/framestate.h"
 #include "core/log.h"
 #include "core/random.h"
 #include "editor/globals.h"
@@ -161,8 +162,12 @@ static int cli_script_run(int argc, char** argv) {
         std::fprintf(stderr, "kestomar script: --native: this processor lacks SSE3, which the native code needs; run without --native (bytecode)\n");
         return 1;
     }
-    // Without a scene, the script's folder is the one its files lie in.
+    // Without a scene, the script's folder is the one its files lie in (and scene files are
+    // named from).
     SCRIPT_RUN_FOLDER = cli_script_folder(path);
+    char keptFolder[sizeof the_name_of_the_bisounours];
+    std::memcpy(keptFolder, the_name_of_the_bisounours, sizeof keptFolder);
+    std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%.1000s/", SCRIPT_RUN_FOLDER.c_str());
     Program* p = new Program();
     SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
     int status = cli_script_compile(path, p);
@@ -175,6 +180,7 @@ static int cli_script_run(int argc, char** argv) {
     }
     p->Release();
     delete p;
+    std::memcpy(the_name_of_the_bisounours, keptFolder, sizeof keptFolder);
     return status;
 }
 

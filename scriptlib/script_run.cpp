@@ -14,6 +14,7 @@
 #include "scriptlib/hashmap.h"
 #include "scriptlib/include.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/secondaryscenes.h"
 
 std::vector<std::string> CompileSceneScript(Program* p, const std::string& source) {
     std::string text;
@@ -51,11 +52,14 @@ bool RunSceneScript(Program* p, int frames) {
     // The quick-ball resources, where a render device runs (a headless run draws nothing).
     if (Render.DeviceObjectsCreated) INIT_QUICKBALLS();
     if (p->openFunction) p->openFunction->intExecute(nullptr, nullptr);
-    for (int n = 0; n < frames && !SCRIPT_RUNTIME_ERROR.load() && p->loopFunction; n++)
+    for (int n = 0; n < frames && !SCRIPT_RUNTIME_ERROR.load() && p->loopFunction; n++) {
         p->loopFunction->floatExecute(nullptr, nullptr);
+        ProcessLoadingOnTheFly(true);  // the frame's end makes the scenes read on the fly
+    }
     if (!SCRIPT_RUNTIME_ERROR.load() && p->closeFunction) p->closeFunction->floatExecute(nullptr, nullptr);
     p->WaitParallels();
     freeAllParticleBanks();  // the script stop: its systems go, once their steps end
+    ClearSecondaryScenes();  // and the secondary scenes it loaded
     if (ActualScene) ActualScene->ShadowMapScriptDefaults();
     return SCRIPT_RUNTIME_ERROR.load() == nullptr;
 }

@@ -270,6 +270,7 @@ bool CompileScriptScene(SecondaryScene* s) {
     }
     s->Program = nullptr;
     const char* text = s->Scene->ScriptTexts[0] ? s->Scene->ScriptTexts[0] : "";
+    if (!text[0]) return true;  // a scene without a script runs nothing
     Program* p = new Program();
     const std::vector<std::string> messages = CompileSceneScript(p, text);
     for (const std::string& m : messages) std::printf("%s: %s\n", s->FileName, m.c_str());
@@ -329,11 +330,12 @@ int secondarySceneLoadOnTheFly(int slot, const char* file) {
     return 0;
 }
 
-bool ProcessLoadingOnTheFly() {
+bool ProcessLoadingOnTheFly(bool wait) {
     bool waiting = false;
     for (int slot = 0; slot < SECONDARY_SCENES; slot++) {
         SlotLoad* l = LOADS[slot].get();
         if (!l) continue;
+        if (wait && l->worker.joinable()) l->worker.join();
         if (!l->read.load(std::memory_order_acquire)) {
             waiting = true;
             continue;

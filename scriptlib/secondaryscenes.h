@@ -29,7 +29,8 @@ void LoadInitScene(ZOR* scene);
 int SecondarySceneBaseAddedCount(int slot);
 // Compiles the script of s's scene into a new program (the old one released), the compile
 // messages on standard output; a scene an editor tab serves hands the program to the tab. False
-// when the script does not compile (the scene keeps no program).
+// when the script does not compile (the scene keeps no program); a scene without a script text
+// keeps none either.
 bool CompileScriptScene(SecondaryScene* s);
 
 // Loads `file` into `slot` now: 0, or -1 with the run-time error ("%s does not exist.", "Access
@@ -41,7 +42,9 @@ int secondarySceneLoad(int slot, const char* file);
 int secondarySceneLoadOnTheFly(int slot, const char* file);
 // Once a frame: makes the scenes whose files the workers have read (the whole scene in one call;
 // a file that does not load frees its slot, said on standard error). True while loads remain.
-bool ProcessLoadingOnTheFly();
+// With `wait`, every reader is waited for first, so that a run of a fixed number of frames
+// (`script run`) sees its scenes at the same frame whatever the disk's speed.
+bool ProcessLoadingOnTheFly(bool wait = false);
 
 // Runs the scene's OPEN under the scene switch (its program's globals reset first); CLOSE the
 // same, then waits for its parallel functions and stores the running scene's object counts into

@@ -3,6 +3,7 @@
 #include "platform/tests/cli_test_util.h"
 
 #include "cmake/test_paths.h"
+#include "procedural/reliefmesh.h"
 #include "gui/tests/bigscript.h"
 
 #include <zlib.h>
@@ -421,4 +422,26 @@ TEST(CliScript, BuiltinsListsEveryRowAndTheMissingNames) {
 
     EXPECT_EQ(cli_test::run({"script", "builtins", "--all"}, &out, &err), 2);
     EXPECT_EQ(cli_test::run({"script", "builtins", "--missing", "x"}, &out, &err), 2);
+}
+
+// A run without a scene loads secondary scenes from its script's folder: each frame ends by
+// making the scenes read on the fly.
+TEST(CliScript, RunLoadsSecondaryScenesOnTheFly) {
+    ProceduralHooks();  // the scene holds plants
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/cliscript-scenes-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string base = tmpl;
+    fs::copy_file(std::string(KESTOMAR_SOURCE_DIR) + "/scene/tests/fuzz/seeds/objects.zor", base + "/room.zor");
+    write(base + "/s.kss", "int n;\nvoid OPEN()\n{\nsecondarySceneLoadOnTheFly(2, \"room.zor\");\n}\n"
+                           "void LOOP()\n{\nif (n == 0)\n{\nif (secondarySceneLoadFinished(2) == 1)\n{\nn = 1;\n"
+                           "debug(\"loaded\");\nsecondarySceneOPEN(2);\nsecondarySceneFree(2);\n}\n}\n}\n"
+                           "void CLOSE()\n{\n}\n");
+    std::string out, err;
+    EXPECT_EQ(cli_test::run({"script", "run", base + "/s.kss", "--frames", "3"}, &out, &err), 0) << out << err;
+    EXPECT_NE(out.find(": loaded\n"), std::string::npos) << out;
+    // One frame: the scene is read and made at its end, never looked at.
+    EXPECT_EQ(cli_test::run({"script", "run", base + "/s.kss", "--frames", "1"}, &out, &err), 0) << out << err;
+    EXPECT_EQ(out.find("loaded"), std::string::npos) << out;
+    fs::remove_all(base);
 }
