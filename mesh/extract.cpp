@@ -51,6 +51,9 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t) {
         if (n < 0) continue;
         const CVertex& a = s->Vertices[i];
         CVertex& b = d->Vertices[n];
+        // The fields not copied are zero (the allocation leaves the records as it found them, and
+        // a stored field left so made two extractions of the same faces save different bytes).
+        std::memset(static_cast<void*>(&b), 0, sizeof b);
         b.Stok = a.Stok;
         b.Norm = a.Norm;
         b.Map = a.Map;
@@ -67,6 +70,7 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t) {
         const CFace& a = s->Faces[i];
         if (!face_taken(a, kind, t)) continue;
         CFace& b = d->Faces[j++];
+        std::memset(static_cast<void*>(&b), 0, sizeof b);
         b.v0 = index[a.v0];
         b.v1 = index[a.v1];
         b.v2 = index[a.v2];

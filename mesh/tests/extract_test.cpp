@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "mesh/tests/mesh_fixtures.h"
 
@@ -136,5 +137,35 @@ TEST(Extract, InverseTwiceRestores) {
     EXPECT_EQ(open, 0);
     fixtures::destroy(i2);
     fixtures::destroy(i1);
+    fixtures::destroy(o);
+}
+
+// The fields an extraction does not copy are zero whatever the memory it was given held, so two
+// extractions of the same faces store the same bytes (a detached piece saved differently each
+// time).
+TEST(Extract, FieldsNotCopiedAreZero) {
+    CObject3D* o = fixtures::cube();
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = f < 4 ? 1 : 0;
+    for (int round = 0; round < 3; round++) {
+        // Memory that a freed block full of ones may hand to the next allocation.
+        std::vector<unsigned char*> dirty;
+        for (int k = 0; k < 8; k++) {
+            dirty.push_back(new unsigned char[4096]);
+            std::memset(dirty.back(), 0xA5, 4096);
+        }
+        for (unsigned char* d : dirty) delete[] d;
+        CObject3D* s = o->DuplicateSelected2(1);
+        ASSERT_NE(s, nullptr);
+        for (int f = 0; f < s->nFaces; f++) {
+            EXPECT_EQ(s->Faces[f].coef, 0.0f) << f;
+            EXPECT_EQ(s->Faces[f].Center.x, 0.0f) << f;
+            EXPECT_EQ(s->Faces[f].cell, 0) << f;
+        }
+        for (int v = 0; v < s->nVertices; v++) {
+            EXPECT_EQ(s->Vertices[v].coef, 0.0f) << v;
+            EXPECT_EQ(s->Vertices[v].tag, 0) << v;
+        }
+        fixtures::destroy(s);
+    }
     fixtures::destroy(o);
 }
