@@ -45,6 +45,9 @@ void LoadTREEDAC();
 void SaveTREEDAC();
 void AnimInvertC();
 void LightParamC(int light);
+// The strict name-selection dialog of "by Name(strict)" (the issue of the dialog bridges): it
+// would select the added objects named SELECTBYNAME_search_name exactly; logged, nothing selected.
+void addSelectNamesStrictC();
 void FactorParamC();
 void AttributesC(int added, int index);
 void TEXModifierC(int mode);

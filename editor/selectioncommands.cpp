@@ -9,6 +9,7 @@
 #include "core/framestate.h"
 #include "core/random.h"
 #include "editor/globals.h"
+#include "editor/hooks.h"
 #include "editor/messages.h"
 #include "editor/toolbarstate.h"
 #include "editor/vertexbuffers.h"
@@ -488,6 +489,19 @@ void markAllModified()
         if (Scene.AddedObjects[i]) Scene.AddedObjects[i]->Modified = 1;
 }
 
+// 15578: the strict name dialog opened on the search text.
+void selectByNameStrict(int, int)
+{
+    if (TOGGLE_ADDED && Scene.NbAddedObjects <= 0) {
+        POK_ERRORMESSAGE(NOTHING);
+        return;
+    }
+    std::snprintf(SELECTBYNAME_search_name, sizeof SELECTBYNAME_search_name, "SEARCH");
+    addSelectNamesStrictC();
+    button(40096, 3);
+    SET_TOGGLE_SELECTION();
+}
+
 void morphSelection(int, int)
 {
     if (Scene.NbAddedObjects <= 0) {
@@ -582,12 +596,15 @@ const CommandRow ROWS[] = {
     {16232, facesInVolume, true}, {16724, simple, true},        {15774, fullAlpha, true},
     {15694, closeVertices, true}, {15768, cutVertices, true},   {16229, closeToFaces, true},
     {16231, verticesInVolume, true}, {16230, verticesInVolume, true}, {16228, resetFaceTags, true},
-    {16227, resetVertexTags, true}, {16025, invertVertices, true}, {15009, morphSelection, true},
+    {16227, resetVertexTags, true}, {16025, invertVertices, true}, {15578, selectByNameStrict, true},
+    {15009, morphSelection, true},
     {15579, baseOfImpostor, true}, {15007, impostorReferents, true}, {15005, linkedImpostors, true},
     {15657, groupingSelect, true},
 };
 
 }  // namespace
+
+char SELECTBYNAME_search_name[256] = "";
 
 const CommandRow* SelectionCommands(int& count)
 {

@@ -3,6 +3,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "editor/commands.h"
+#include "editor/hooks.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
@@ -220,6 +221,20 @@ TEST_F(Selections, ImpostorBasesAndLinks)
     Scene.AddedObjects[1]->nKeys = 0;
     RunCommand(666, 15009, 0);
     for (int i = 0; i < 4; i++) EXPECT_EQ(WorldObjectSelected[i], 0) << i;
+}
+
+TEST_F(Selections, NameDialog)
+{
+    TOGGLE_ADDED = 1;
+    ClearStandInLog();
+    RunCommand(666, 15578, 0);
+    EXPECT_STREQ(str_Attention, "There is nothing to do with your selection.");
+    EXPECT_TRUE(StandInLog().empty());
+    Added(box(vmake(0, 0, 0)));
+    RunCommand(666, 15578, 0);
+    EXPECT_STREQ(SELECTBYNAME_search_name, "SEARCH");
+    const std::vector<std::string> log = StandInLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "addSelectNamesStrictC"), log.end());
 }
 
 }  // namespace
