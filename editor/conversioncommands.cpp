@@ -36,7 +36,7 @@ void toFirstAdded(int, int)
         ConvertToAddedFirst(true);
         TooltipMessageEditor("CONVERT TO ADDED SELECTION FIRST");
     }
-    FinishUndoMoves();
+
 }
 
 void toWorld(int, int)
@@ -57,7 +57,7 @@ void toWorld(int, int)
         TooltipMessageEditor("CONVERT TO WORLD SELECTION");
     }
     pressAdded(TOGGLE_ADDED != 0);
-    FinishUndoMoves();
+
 }
 
 const CommandRow ROWS[] = {
