@@ -11,6 +11,7 @@
 #include "editor/tests/memoryscene.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "render/3d_api_base.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ bool run(const std::string& line)
 }
 
 struct Conversion : ::testing::Test {
+    // The conversions refresh the rendered view's lightmap pages, render textures of the device:
+    // these tests run without one, leaving the GL state of the process's other tests alone.
+    struct NoDevice {
+        C3DAPIBASE* device = Scene.RenderDevice;
+        NoDevice() { Scene.RenderDevice = nullptr; }
+        ~NoDevice() { Scene.RenderDevice = device; }
+    } noDevice;
     std::unique_ptr<anim_class> anim;
     anim_class* savedAnim = nullptr;
     void SetUp() override

@@ -13,6 +13,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/stream/datacontainer.h"
+#include "render/3d_api_base.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,13 @@ std::string sceneBytes()
 }
 
 struct RecordReplay : ::testing::Test {
+    // The conversions refresh the rendered view's lightmap pages, render textures of the device:
+    // these tests run without one, leaving the GL state of the process's other tests alone.
+    struct NoDevice {
+        C3DAPIBASE* device = Scene.RenderDevice;
+        NoDevice() { Scene.RenderDevice = nullptr; }
+        ~NoDevice() { Scene.RenderDevice = device; }
+    } noDevice;
     SavedEditorHooks saved;
     void SetUp() override
     {
