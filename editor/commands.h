@@ -128,5 +128,3 @@ const CommandRow* TransformCommands(int& count);
 // 1473, opened through the frame's action 41) (editor/modecommands.cpp). The active list's switch
 // 40164 is the navigation family's.
 const CommandRow* ModeCommands(int& count);
-// The text the name-selection dialogs search for ("SEARCH" when "by Name(strict)" opens one).
-extern char SELECTBYNAME_search_name[256];

@@ -133,6 +133,7 @@ void SelectNamesC() { searchDialog("SelectNamesC"); }
 void addSelectNamesC() { searchDialog("addSelectNamesC"); }
 void addSelectByScriptC() { searchDialog("addSelectByScriptC"); }
 void addSelectByScriptLessC() { searchDialog("addSelectByScriptLessC"); }
+void addSelectNamesStrictC() { searchDialog("addSelectNamesStrictC"); }
 void AnimInvertC() { parameterDialog("AnimInvertC"); }
 void LightParamC(int light) { parameterDialog("LightParamC", std::to_string(light)); }
 void FactorParamC() { parameterDialog("FactorParamC"); }
@@ -397,7 +398,6 @@ void InitPanelFont() { StandIn("InitPanelFont"); }
 void MetaballsInit() { StandIn("CMetaballs::Init"); }
 void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
-void addSelectNamesStrictC() { StandIn("addSelectNamesStrictC"); }
 bool TAGCLOSE(CObject3D*, int face, int welded) {
     StandIn("TAGCLOSE", std::to_string(face) + " " + std::to_string(welded));
     POK_INFO("Not implemented: TAGCLOSE.");

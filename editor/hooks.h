@@ -45,9 +45,6 @@ void LoadTREEDAC();
 void SaveTREEDAC();
 void AnimInvertC();
 void LightParamC(int light);
-// The strict name-selection dialog of "by Name(strict)" (the issue of the dialog bridges): it
-// would select the added objects named SELECTBYNAME_search_name exactly; logged, nothing selected.
-void addSelectNamesStrictC();
 void FactorParamC();
 void AttributesC(int added, int index);
 void TEXModifierC(int mode);
@@ -66,6 +63,8 @@ void SelectNamesC();
 void addSelectNamesC();
 void addSelectByScriptC();
 void addSelectByScriptLessC();
+// The strict one of the added objects (addSelectNamesStrictC, "by Name(strict)"), the same way.
+void addSelectNamesStrictC();
 // The dialogs that commands wait for, until the dialog bridges land; each takes a queued answer
 // (none: Cancel). The generation dialog (GeneratedC, modelling/genparams.h): PGActif copied into
 // PGEdit; "ok" or values (num dx dy dz p dq st1 st2 ap1 ap2 ap3 ask) copy PGEdit into PGActif.

@@ -8,6 +8,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/random.h"
+#include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/messages.h"
@@ -603,8 +604,6 @@ const CommandRow ROWS[] = {
 };
 
 }  // namespace
-
-char SELECTBYNAME_search_name[256] = "";
 
 const CommandRow* SelectionCommands(int& count)
 {

@@ -3,7 +3,9 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "editor/commands.h"
+#include "editor/editmodes.h"
 #include "editor/hooks.h"
+#include "editor/macroanswers.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
@@ -235,6 +237,10 @@ TEST_F(Selections, NameDialog)
     EXPECT_STREQ(SELECTBYNAME_search_name, "SEARCH");
     const std::vector<std::string> log = StandInLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "addSelectNamesStrictC"), log.end());
+    // A queued answer becomes the search text.
+    QueueMacroAnswer("door");
+    RunCommand(666, 15578, 0);
+    EXPECT_STREQ(SELECTBYNAME_search_name, "door");
 }
 
 }  // namespace
