@@ -90,6 +90,7 @@ struct ViewFrame : GLTest {
         Ts = 1.5708f;  // the halo at full strength
         LEVELEDIT_TIME_DT = 0;
         prevsceneadded = 0;
+        TMPSELWO = -1;  // another test's hover would outline this test's object
         std::memset(WorldObjectSelected, 0, sizeof(int) * 8192);
         Camera = vmake(0, 0, 10);
         MVIEW.Id();
@@ -822,6 +823,41 @@ TEST_F(ViewFrame, ObjectDrawingVertexMarkers) {
         EXPECT_EQ(blue, r.blue);
         EXPECT_EQ(magenta, r.magenta);
     }
+}
+
+// The selected world object's selected vertex shows its blue square in the drawn frame, over
+// the cube's own pixels at the corner's projection.
+TEST_F(ViewFrame, ObjectDrawingWorldVertexMarkerSeen) {
+    xMouse = yMouse = 5;
+    CObject3D* o = Box(vmake(0, 0, 0));
+    for (int v = 0; v < o->nVertices; v++) {
+        const CVector& p = o->Vertices[v].Stok;
+        o->Vertices[v].tag2 = p.x > 0.5f && p.y > 0.5f && p.z > 0.5f;
+    }
+    Scene.CurrentWorldObject = World(o);
+    // The plain white marker texture the editor makes at start-up.
+    static unsigned char marker[8 * 8 * 4];
+    std::memset(marker, 255, sizeof marker);
+    Render.CreateTexture(1023, 8, marker, 8, 0);
+    CARTOONTAG = 0;
+    Frame();
+    const Pixels plain = Frame();
+    Scene.VertexSelection = 1;
+    const Pixels px = Frame();
+    Scene.VertexSelection = 0;
+    CARTOONTAG = 1;
+    const WindowPoint c = ProjectToWindow(Render, vmake(1, 1, 1));
+    int blue = 0, before = 0;
+    for (int y = (int)c.y - 2; y <= (int)c.y + 2; y++)
+        for (int x = (int)c.x - 2; x <= (int)c.x + 2; x++) {
+            const unsigned char* p = px.at(x, y);
+            const unsigned char* q = plain.at(x, y);
+            blue += p[2] > 200 && p[0] < 60 && p[1] < 60;
+            before += q[2] > 200 && q[0] < 60 && q[1] < 60;
+        }
+    EXPECT_GT(blue, 4);
+    EXPECT_EQ(before, 0);
+    Scene.CurrentWorldObject = -1;
 }
 
 // The bone nodes of the selected mesh: with the mouse over none of 30 the hovered node is -1 and
