@@ -126,7 +126,7 @@ void CFigure::optimizePass(CVertex* V, bool preserve, const unsigned char* keep)
             }
         }
         Corner k = corner(V[pe->data].Stok, V[e->data].Stok, V[ne->data].Stok);
-        if (k.Ln < t) {
+        if (k.Ln < t && !(keep && keep[e->data] == 2)) {
             List.DelEl(e);
         } else if (k.Lp <= t) {
             i++;

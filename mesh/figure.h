@@ -34,7 +34,7 @@ public:
 
     // Drops points where the outline runs on or doubles back within the angle tolerance, except
     // those whose entry in keep (indexed by vertex; may be null) is not 0, and points closer to the
-    // next than the short-edge tolerance.
+    // next than the short-edge tolerance, except those whose entry in keep is 2.
     void OptimizeFrom(CVertex* vertices, const unsigned char* keep = nullptr);
     void OptimizeFromPreserve(CVertex* vertices, const unsigned char* keep = nullptr);
     void preOptimizeFrom(CVertex* vertices);

@@ -322,17 +322,65 @@ void CObject3D::TagCoplanarFaces_nT(int f, int r, int t)
 
 void CObject3D::TagObjetCoplanarFacesTag(int f, int r, int t, int s)
 {
-    if (!validFace(this, r) || !validFace(this, f) || !regionUsable(t, true, "TagObjetCoplanarFacesTag")) return;
-    auto enter = [&](int g, int) {
-        CFace &face = Faces[g];
-        if (face.tag2 != 0 || face.tag != s) return false;
-        if (!(vdot(face.Norm, Faces[r].Norm) > 1.0f - COEF_MUL_OPTIMIZEFROM * SMALLF || face.coef < 0.01f)) return false;
-        face.tag2 = (short)t;
-        if (g < Rare->CoplanarFaceRange[0]) Rare->CoplanarFaceRange[0] = g;
-        else if (g > Rare->CoplanarFaceRange[1]) Rare->CoplanarFaceRange[1] = g;
+    if (!validFace(this, r)) return;
+    TagFlatCoplanarFacesTag(this, f, r, t, s, FlatDistance(this, r, MeshScale(this)));
+}
+
+float MeshScale(const CObject3D* o)
+{
+    if (o->nVertices <= 0) return 0.0f;
+    CVector lo = o->Vertices[0].Stok, hi = lo;
+    for (int i = 1; i < o->nVertices; i++) {
+        const CVector& p = o->Vertices[i].Stok;
+        lo = vmake(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = vmake(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const CVector d = vsub(hi, lo);
+    const float far = std::max(std::max(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y))),
+                               std::max(std::fabs(lo.z), std::fabs(hi.z)));
+    return std::sqrt(vdot(d, d)) + far;
+}
+
+float FlatDistance(const CObject3D* o, int r, float scale)
+{
+    const CFace& R = o->Faces[r];
+    const CVector& a = o->Vertices[R.v0].Stok;
+    const CVector n = vcross(vsub(o->Vertices[R.v2].Stok, a), vsub(o->Vertices[R.v1].Stok, a));
+    const float area = 0.5f * std::sqrt(vdot(n, n));
+    return std::max(5e-5f * std::sqrt(area), 1e-6f * scale);
+}
+
+void TagFlatCoplanarFacesTag(CObject3D* o, int f, int r, int t, int s, float distance)
+{
+    if (!validFace(o, r) || !validFace(o, f) || !regionUsable(t, true, "TagObjetCoplanarFacesTag")) return;
+    const CVector n = o->Faces[r].Norm;
+    const CVector origin = o->Vertices[o->Faces[r].v0].Stok;
+    const float c = 1.0f - COEF_MUL_OPTIMIZEFROM * SMALLF;
+    // A face without a normal that lies in the plane and does not border a face of another
+    // plane: one along a crease (closing a T-junction there) belongs to neither side, and the
+    // side that took it would drop the points that the other side keeps.
+    auto flat = [&](int g) {
+        const CFace& face = o->Faces[g];
+        for (int v : {face.v0, face.v1, face.v2})
+            if (!(std::fabs(vdot(vsub(o->Vertices[v].Stok, origin), n)) <= distance)) return false;
+        for (int k = 0; k < 3; k++) {
+            const int h = fieldNeighbour(o, g, k);
+            if (h >= 0 && !(o->Faces[h].coef < 0.01f) && !(vdot(o->Faces[h].Norm, n) > c)) return false;
+        }
         return true;
     };
-    depthFirst(f, f, enter, [&](int g, int k) { return fieldNeighbour(this, g, k); });
+    auto enter = [&](int g, int) {
+        CFace& face = o->Faces[g];
+        if (face.tag2 != 0 || face.tag != s) return false;
+        // A face without a usable normal passes the normal test whatever its plane: it must lie
+        // in the plane of r, or it would carry points of other planes into the region.
+        if (!(vdot(face.Norm, n) > c || (face.coef < 0.01f && flat(g)))) return false;
+        face.tag2 = (short)t;
+        if (g < o->Rare->CoplanarFaceRange[0]) o->Rare->CoplanarFaceRange[0] = g;
+        else if (g > o->Rare->CoplanarFaceRange[1]) o->Rare->CoplanarFaceRange[1] = g;
+        return true;
+    };
+    depthFirst(f, f, enter, [&](int g, int k) { return fieldNeighbour(o, g, k); });
 }
 
 void CObject3D::TagCloseToCloseFaces2(int f, int, int t)

@@ -24,3 +24,18 @@ private:
     std::vector<std::pair<uint64_t, int>> edges;
     std::vector<std::pair<int, int>> stack;  // the fill's, kept between fills
 };
+
+// The fill of CObject3D::TagObjetCoplanarFacesTag(f, r, t, s): faces turned as r is, and faces
+// without a usable normal (which the normal test lets in whatever their plane) only with each
+// corner within `distance` of the plane of face r through r's first corner and no neighbour with
+// a normal in another plane. A sliver reaching out of the plane would carry points of other
+// planes into the region; one along a crease belongs to neither side.
+void TagFlatCoplanarFacesTag(CObject3D* o, int f, int r, int t, int s, float distance);
+// The distance of that test for a region grown from face r: 5e-5 times the square root of r's
+// area (a region flat within it changes volume by less than the 1e-4 area^1.5 that the
+// re-triangulation's check allows), or a millionth of `scale` (the rounding of cut points at
+// those coordinates), the larger.
+float FlatDistance(const CObject3D* o, int r, float scale);
+// The diagonal of the box of o's vertices plus the largest coordinate's magnitude: the size that
+// the rounding of its positions goes with.
+float MeshScale(const CObject3D* o);

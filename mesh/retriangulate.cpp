@@ -8,11 +8,15 @@
 //
 // A triangulation that answers true is checked (TriangulationCheck) before it replaces its region:
 // holes it could not join and outlines cut short by the trace otherwise vanished from the result
-// and opened the mesh; and a region that is only nearly flat keeps its faces.
+// and opened the mesh; and a region that is only nearly flat keeps its faces. In the tag variants
+// a refused region keeps its own faces too (one region refused the whole mesh before), and the
+// regions around it keep the points of its outline.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -452,15 +456,37 @@ public:
         radius = d > 0 ? 1e-6f * d : 1e-12f;
         // Wide cells: copies lie far apart compared with the radius, so most lookups read one cell.
         if (nv > 0) near.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, radius, 16.0);
+        pinned.assign((size_t)nv, 0);
     }
+    // Points that an outline keeps, or that faces staying as they were have: every outline
+    // through one of them (or a copy) keeps it from then on. Answers whether a point was pinned
+    // that was not before.
+    bool Pin(const std::vector<int>& points)
+    {
+        bool more = false;
+        for (int v : points) {
+            if (v < 0 || v >= (int)pinned.size() || pinned[(size_t)v]) continue;
+            const CVector& p = o->Vertices[v].Stok;
+            found.clear();
+            near.Query(p, 0, o->nVertices, found);
+            pinned[(size_t)v] = 1;
+            for (int u : found)
+                if (vdist2(o->Vertices[u].Stok, p) <= radius * radius) pinned[(size_t)u] = 1;
+            more = true;
+        }
+        return more;
+    }
+    bool Pinned(int v) const { return v >= 0 && v < (int)pinned.size() && pinned[(size_t)v]; }
     // Marks the points of the outlines (plane normal N) that must stay; returns the marks.
     const unsigned char* Mark(CList<CFigure>& list, const CVector& N)
     {
         marked.clear();
         for (CElement<CFigure>* e = list.first; e; e = e->next)
             for (CElement<int>* p = e->data.List.first; p; p = p->next)
-                if (p->data >= 0 && p->data < (int)keep.size() && seamCorner(p->data, N)) {
-                    keep[(size_t)p->data] = 1;
+                if (p->data >= 0 && p->data < (int)keep.size() && (pinned[(size_t)p->data] || seamCorner(p->data, N))) {
+                    // A pinned point stays even beside a point closer than the short-edge
+                    // tolerance: the faces kept beyond the outline have it.
+                    keep[(size_t)p->data] = pinned[(size_t)p->data] ? 2 : 1;
                     marked.push_back(p->data);
                 }
         return keep.data();
@@ -474,7 +500,7 @@ public:
 private:
     CObject3D* o;
     std::vector<int> start, faces, found, marked;
-    std::vector<unsigned char> keep;
+    std::vector<unsigned char> keep, pinned;
     std::vector<CVector> planes;
     PointHash near;
     float radius = 0;
@@ -502,6 +528,183 @@ private:
     }
 };
 
+// One coplanar region of the tag variants: its faces (a slice of Regions::faces), the seed whose
+// attributes its triangles take, its tag value, the span of the output its triangles (or its own
+// faces) fill, and the outline points its simplification dropped (a slice of Regions::dropped).
+struct Region {
+    size_t faces0, faces1;
+    size_t dropped0 = 0, dropped1 = 0;
+    int seed, t;
+    int nv0 = 0, nv1 = 0, nf0 = 0, nf1 = 0;
+    bool kept = false;  // its own faces, its triangulation refused
+};
+
+struct Regions {
+    std::vector<Region> list;
+    std::vector<int> faces, dropped;
+    bool moved = false;  // a region wrote its output again at the end: spans are out of order
+    float rounding = 0;  // how far points may sit off their plane by rounding alone (cut points)
+};
+
+// The outlines as point lists, the one enclosing the most area along N first (the outer one).
+std::vector<std::vector<int>> outerFirst(const CObject3D* obj, CList<CFigure>& list, const CVector& N)
+{
+    std::vector<std::vector<int>> outlines;
+    double best = -1;
+    size_t first = 0;
+    for (CElement<CFigure>* e = list.first; e; e = e->next) {
+        outlines.emplace_back();
+        std::vector<int>& o = outlines.back();
+        for (CElement<int>* p = e->data.List.first; p; p = p->next) o.push_back(p->data);
+        double area = 0;
+        for (size_t k = 1; k + 1 < o.size(); k++) {
+            const CVector& a = obj->Vertices[o[0]].Stok;
+            area += vdot(vcross(vsub(obj->Vertices[o[k]].Stok, a), vsub(obj->Vertices[o[k + 1]].Stok, a)), N);
+        }
+        if (std::fabs(area) > best) {
+            best = std::fabs(area);
+            first = outlines.size() - 1;
+        }
+    }
+    if (first > 0) std::swap(outlines[0], outlines[first]);
+    return outlines;
+}
+
+// Traces, simplifies, triangulates and checks one region, appending to out; when the
+// triangulation fails or its check refuses it (a region only nearly flat, a hole or an outline
+// the triangulation could not join), the output goes back and the region's own faces are written
+// instead, and their points are pinned so that the neighbouring regions' outlines keep them.
+// Answers whether it pinned points that were not pinned before.
+bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamCorners& seams,
+                       TriangulationCheck& check, Output& out, std::vector<unsigned char>& seen)
+{
+    Region& R = rs.list[k];
+    const std::vector<int> region(rs.faces.begin() + (ptrdiff_t)R.faces0, rs.faces.begin() + (ptrdiff_t)R.faces1);
+    CVector N = obj->Faces[R.seed].Norm;
+    for (int j : region)
+        if (obj->Faces[j].coef > 0.25f) N = obj->Faces[j].Norm;
+    _EdgeListD E;
+    E.Init(3 * (int)region.size());
+    for (int j : region) {
+        const CFace& f = obj->Faces[j];
+        E.AddEdge(f.v0, f.v1);
+        E.AddEdge(f.v1, f.v2);
+        E.AddEdge(f.v2, f.v0);
+    }
+    CList<CFigure> list;
+    traceBranching(obj, E, N, list);
+    // The outline points before the simplification; those it drops are listed with the region.
+    std::vector<int> traced;
+    for (CElement<CFigure>* e = list.first; e; e = e->next)
+        for (CElement<int>* p = e->data.List.first; p; p = p->next) traced.push_back(p->data);
+    const unsigned char* keep = seams.Mark(list, N);
+    list.GetFirst();
+    while (list.current) {
+        CFigure& f = list.current->data;
+        if (var == Variant::Preserve) f.OptimizeFromPreserve(obj->Vertices, keep);
+        else f.OptimizeFrom(obj->Vertices, keep);
+        if (f.List.count < 3) list.DeleteAndGetNext();
+        else list.GetNext();
+    }
+    seams.Clear();
+    std::vector<int> kept;
+    for (CElement<CFigure>* e = list.first; e; e = e->next)
+        for (CElement<int>* p = e->data.List.first; p; p = p->next)
+            if (p->data >= 0 && p->data < (int)seen.size()) {
+                seen[(size_t)p->data] = 1;
+                kept.push_back(p->data);
+            }
+    R.dropped0 = rs.dropped.size();
+    for (int v : traced)
+        if (v >= 0 && v < (int)seen.size() && !seen[(size_t)v]) rs.dropped.push_back(v);
+    R.dropped1 = rs.dropped.size();
+    for (int v : traced)
+        if (v >= 0 && v < (int)seen.size()) seen[(size_t)v] = 0;
+    R.nv0 = R.nv1 = out.nv;
+    R.nf0 = R.nf1 = out.nf;
+    R.kept = false;
+    // Every boundary edge in a closed outline, and an outline left after the simplification:
+    // otherwise the triangles would leave part of the region open.
+    bool passes = false;
+    if (list.count > 0 && traced.size() == (size_t)E.nList) {
+        int outlines;
+        int points = pointsOf(list, outlines);
+        size_t oldV = out.V.size();
+        out.reserveFor(points, outlines);
+        zeroFill(out.V, oldV);
+        const CFace& sf = obj->Faces[R.seed];
+        // The triangles must close on the outlines as simplified.
+        check.Clear(N);
+        check.Surface(obj, region, rs.rounding);
+        check.ExpectOutlines(obj->Vertices, list);
+        const int nv0 = out.nv, nf0 = out.nf;
+        const std::vector<std::vector<int>> given = outerFirst(obj, list, N);  // the triangulation consumes the list
+        if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 1;
+        bool ok = Triangularisation2(obj->Vertices, &list, N, out.V.data(), out.F.data(), &out.nv, &out.nf, sf.nT,
+                                     sf.nT2, sf.nL, sf.nLV, sf.ref, var == Variant::Preserve ? 0 : R.t);
+        if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 0;
+        passes = ok && check.Passes(out.V.data(), out.F.data(), nf0, out.nf);
+        // Only the records the triangulation wrote go back to zeros.
+        auto undo = [&] {
+            std::memset(static_cast<void*>(&out.V[(size_t)nv0]), 0, (size_t)(out.nv - nv0) * sizeof(CVertex));
+            out.nv = nv0;
+            out.nf = nf0;
+        };
+        if (!passes) {
+            // The checked ear clipping, which keeps every point: points that the outlines keep for
+            // their neighbours, where the outline runs on almost straight, fold the fast ears.
+            undo();
+            passes = TriangularisationEars(obj->Vertices, given, N, out.V.data(), out.F.data(),
+                                           &out.nv, &out.nf, sf.nT, sf.nT2, sf.nL, sf.ref,
+                                           var == Variant::Preserve ? 0 : R.t) &&
+                     check.Passes(out.V.data(), out.F.data(), nf0, out.nf);
+        }
+        if (!passes) undo();
+    }
+    if (!passes) {
+        keepRegion(obj, region, out, var == Variant::Preserve ? 0 : R.t);
+        R.kept = true;
+        R.dropped1 = R.dropped0;
+        kept.clear();
+        for (int j : region)
+            for (int v : {obj->Faces[j].v0, obj->Faces[j].v1, obj->Faces[j].v2}) kept.push_back(v);
+    }
+    const bool pinnedMore = seams.Pin(kept);
+    R.nv1 = out.nv;
+    R.nf1 = out.nf;
+    list.Free();
+    E.Free();
+    return pinnedMore;
+}
+
+// The output of the regions in their order, each region's current span once.
+void compactRegions(const Regions& rs, Output& out)
+{
+    Output c;
+    c.V.resize((size_t)out.nv + 16);
+    c.F.resize((size_t)out.nf + 16);
+    zeroFill(c.V, 0);
+    std::memset(static_cast<void*>(c.F.data()), 0, c.F.size() * sizeof(CShortFace));
+    for (const Region& R : rs.list) {
+        for (int i = R.nv0; i < R.nv1; i++) c.V[(size_t)c.nv + (i - R.nv0)] = out.V[(size_t)i];
+        for (int j = R.nf0; j < R.nf1; j++) {
+            CShortFace f = out.F[(size_t)j];
+            for (int* v : {&f.v0, &f.v1, &f.v2}) {
+                // A region's triangles use the points it wrote, none of another region's.
+                if (*v < R.nv0 || *v >= R.nv1) {
+                    std::fprintf(stderr, "optimizeTagged: a face of region %d uses a point outside it\n", R.seed);
+                    std::abort();
+                }
+                *v = *v - R.nv0 + c.nv;
+            }
+            c.F[(size_t)c.nf + (j - R.nf0)] = f;
+        }
+        c.nv += R.nv1 - R.nv0;
+        c.nf += R.nf1 - R.nf0;
+    }
+    out = std::move(c);
+}
+
 CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
 {
     obj->SetF012();
@@ -511,9 +714,13 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
     out.F.resize((size_t)(obj->nFaces > 0 ? obj->nFaces : 0) + 16);
     zeroFill(out.V, 0);
     std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
-    bool success = true;
     SeamCorners seams(obj);
     TriangulationCheck check;
+    const float scale = MeshScale(obj);
+    Regions rs;
+    rs.rounding = 1e-6f * scale;
+    std::vector<unsigned char> seen((size_t)(obj->nVertices > 0 ? obj->nVertices : 0), 0);
+    bool pinned = false;
     if (var == Variant::Preserve)
         for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].tag2 = 0;
     for (int t = 0; t < n; t++) {
@@ -529,68 +736,43 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
             if (seed < 0) break;
             from = seed;
             obj->Rare->CoplanarFaceRange[0] = obj->Rare->CoplanarFaceRange[1] = seed;
-            obj->TagObjetCoplanarFacesTag(seed, seed, -1, t);
+            TagFlatCoplanarFacesTag(obj, seed, seed, -1, t, FlatDistance(obj, seed, scale));
             obj->Faces[seed].tag2 = -1;
             int lo = obj->Rare->CoplanarFaceRange[0], hi = obj->Rare->CoplanarFaceRange[1];
             if (lo < 0) lo = 0;
             if (hi >= obj->nFaces) hi = obj->nFaces - 1;
-            std::vector<int> region;
-            CVector N = obj->Faces[seed].Norm;
-            for (int j = lo; j <= hi; j++) {
-                if (obj->Faces[j].tag2 >= 0) continue;
-                region.push_back(j);
-                if (obj->Faces[j].coef > 0.25f) N = obj->Faces[j].Norm;
-            }
-            _EdgeListD E;
-            E.Init(3 * (int)region.size());
-            for (int j : region) {
-                const CFace& f = obj->Faces[j];
-                E.AddEdge(f.v0, f.v1);
-                E.AddEdge(f.v1, f.v2);
-                E.AddEdge(f.v2, f.v0);
-            }
-            CList<CFigure> list;
-            traceBranching(obj, E, N, list);
-            const unsigned char* keep = seams.Mark(list, N);
-            list.GetFirst();
-            while (list.current) {
-                CFigure& f = list.current->data;
-                if (var == Variant::Preserve) f.OptimizeFromPreserve(obj->Vertices, keep);
-                else f.OptimizeFrom(obj->Vertices, keep);
-                if (f.List.count < 3) list.DeleteAndGetNext();
-                else list.GetNext();
-            }
-            seams.Clear();
-            if (list.count > 0) {
-                int outlines;
-                int points = pointsOf(list, outlines);
-                size_t oldV = out.V.size();
-                out.reserveFor(points, outlines);
-                zeroFill(out.V, oldV);
-                const CFace& sf = obj->Faces[seed];
-                // The triangles must close on the outlines as simplified.
-                check.Clear(N);
-                check.Surface(obj, region);
-                check.ExpectOutlines(obj->Vertices, list);
-                const int nf0 = out.nf;
-                if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 1;
-                bool ok = Triangularisation2(obj->Vertices, &list, N, out.V.data(), out.F.data(), &out.nv,
-                                             &out.nf, sf.nT, sf.nT2, sf.nL, sf.nLV, sf.ref,
-                                             var == Variant::Preserve ? 0 : t);
-                if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 0;
-                if (!ok || !check.Passes(out.V.data(), out.F.data(), nf0, out.nf)) success = false;
-            }
-            list.Free();
-            E.Free();
+            Region R;
+            R.seed = seed;
+            R.t = t;
+            R.faces0 = rs.faces.size();
+            for (int j = lo; j <= hi; j++)
+                if (obj->Faces[j].tag2 < 0) rs.faces.push_back(j);
+            R.faces1 = rs.faces.size();
+            rs.list.push_back(R);
+            pinned = triangulateRegion(obj, rs, rs.list.size() - 1, var, seams, check, out, seen) || pinned;
             for (int j = lo; j <= hi; j++)
                 if (obj->Faces[j].tag2 < 0) obj->Faces[j].tag2 = 1;
         }
         if (var == Variant::Preserve) break;
     }
-    if (!success) return nullptr;
+    // Every point an outline kept, and every point of a region that kept its faces, is pinned:
+    // the regions before it that dropped one of them are triangulated again (at the end of the
+    // output), so that both sides of a seam have the same points; that may refuse and pin more.
+    while (pinned) {
+        pinned = false;
+        for (size_t k = 0; k < rs.list.size(); k++) {
+            const Region& R = rs.list[k];
+            bool redo = false;
+            for (size_t d = R.dropped0; d < R.dropped1 && !redo; d++) redo = seams.Pinned(rs.dropped[d]);
+            if (!redo) continue;
+            rs.moved = true;
+            pinned = triangulateRegion(obj, rs, k, var, seams, check, out, seen) || pinned;
+        }
+    }
+    if (rs.moved) compactRegions(rs, out);
     CObject3D* r = buildResult(obj, out, var, coloursOff);
-    // A point dropped from one region's outline but kept by the region beyond (where regions
-    // meet in ways the seam rule does not see) leaves a slit: such a result is refused, and the
+    // Faces that no region takes (without a usable normal, off the plane or along a crease) are
+    // not carried into the result: where that leaves a slit, the result is refused, and the
     // callers keep their weld.
     if (openByPosition(r) > openByPosition(obj)) {
         r->Free();

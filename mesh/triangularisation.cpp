@@ -1355,6 +1355,29 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
     return checkedOrRedone(V, {outline}, N, outV, outF, nv0, nf0, nv, nf, at);
 }
 
+// The checked fallback's triangles of the outlines (the outer one first), written from output
+// vertex nv0 and face nf0 on; false, the output untouched, when the clipping finds none.
+bool earsChecked(CVertex* V, const std::vector<std::vector<int>>& outlines, const CVector& N, CVertex* outV,
+                 CShortFace* outF, int nv0, int nf0, int* nv, int* nf, const FaceAttr& at)
+{
+    CheckedEars ears;
+    std::vector<int> tris;
+    if (!ears.Run(V, outlines, N, tris)) return false;
+    *nv = nv0;
+    *nf = nf0;
+    std::unordered_map<int, int> out;
+    auto vertex = [&](int i) {
+        auto it = out.emplace(i, *nv);
+        if (it.second) copyVertex(outV[(*nv)++], V[i]);
+        return it.first->second;
+    };
+    for (size_t k = 0; k + 2 < tris.size(); k += 3) {
+        const int a = vertex(tris[k]), b = vertex(tris[k + 1]), c = vertex(tris[k + 2]);
+        writeFace(outF, nf, nullptr, a, b, c, at);
+    }
+    return true;
+}
+
 bool checkedOrRedone(CVertex* V, const std::vector<std::vector<int>>& outlines, const CVector& N, CVertex* outV,
                      CShortFace* outF, int nv0, int nf0, int* nv, int* nf, const FaceAttr& at)
 {
@@ -1377,21 +1400,8 @@ bool checkedOrRedone(CVertex* V, const std::vector<std::vector<int>>& outlines, 
     for (const std::vector<int>& o : outlines)
         for (size_t k = 0; k < o.size(); k++) check.Expect(V, o[k], o[(k + 1) % o.size()]);
     if (check.Passes(outV, outF, nf0, *nf)) return true;
-    CheckedEars ears;
-    std::vector<int> tris;
-    if (!ears.Run(V, outlines, N, tris)) return false;
-    *nv = nv0;
-    *nf = nf0;
-    std::unordered_map<int, int> out;
-    auto vertex = [&](int i) {
-        auto it = out.emplace(i, *nv);
-        if (it.second) copyVertex(outV[(*nv)++], V[i]);
-        return it.first->second;
-    };
-    for (size_t k = 0; k + 2 < tris.size(); k += 3) {
-        const int a = vertex(tris[k]), b = vertex(tris[k + 1]), c = vertex(tris[k + 2]);
-        writeFace(outF, nf, nullptr, a, b, c, at);
-    }
+    // The first triangles stay when the clipping finds none.
+    if (!earsChecked(V, outlines, N, outV, outF, nv0, nf0, nv, nf, at)) return false;
     return check.Passes(outV, outF, nf0, *nf);
 }
 
@@ -1790,6 +1800,12 @@ bool TriangularisationChecked(CVertex* V, CList<CFigure>* figures, CVector N, CV
     return checkedOrRedone(V, given, N, outV, outF, nv0, nf0, nv, nf, at);
 }
 
+bool TriangularisationEars(CVertex* V, const std::vector<std::vector<int>>& outlines, CVector N, CVertex* outV,
+                           CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL, unsigned char flag, int tag)
+{
+    return earsChecked(V, outlines, N, outV, outF, *nv, *nf, nv, nf, FaceAttr{nT, nT2, nL, 0, false, flag, tag});
+}
+
 bool Triangularisation(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV,
                        CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,
                        unsigned char flag)
@@ -1859,10 +1875,11 @@ void TriangulationCheck::ExpectOutlines(CVertex* V, CList<CFigure>& list)
             Expect(V, p->data, (p->next ? p->next : e->data.List.first)->data);
 }
 
-void TriangulationCheck::Surface(CObject3D* o, const std::vector<int>& faces)
+void TriangulationCheck::Surface(CObject3D* o, const std::vector<int>& faces, float rounding)
 {
     surface = true;
     volume = 0;
+    height = rounding;
     if (!faces.empty()) origin = o->Vertices[o->Faces[faces[0]].v0].Stok;
     for (int j : faces) {
         const CFace& f = o->Faces[j];
@@ -1954,6 +1971,6 @@ bool TriangulationCheck::Passes(const CVertex* V, const CShortFace* F, int from,
     for (double a : areas)
         if (a < -tol) return false;
     if (!surface) return true;
-    return std::fabs(vol - volume) <= 1e-4 * enclosed * std::sqrt(enclosed);
+    return std::fabs(vol - volume) <= 1e-4 * enclosed * std::sqrt(enclosed) + 2.0 * height * enclosed;
 }
 

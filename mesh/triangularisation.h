@@ -63,8 +63,11 @@ public:
     void Expect(CVertex* V, int a, int b);
     // The edges of the outlines, each point to the next and the last to the first.
     void ExpectOutlines(CVertex* V, CList<CFigure>& list);
-    // The faces of o the triangles replace.
-    void Surface(CObject3D* o, const std::vector<int>& faces);
+    // The faces of o the triangles replace. Points may sit off their plane by `rounding` (the
+    // rounding of computed points): the volume between the faces and the triangles may then reach
+    // twice that height over the area, on top of the bound for a flat surface (a tiny region far
+    // from the origin is otherwise refused for its rounding alone).
+    void Surface(CObject3D* o, const std::vector<int>& faces, float rounding = 0.0f);
     bool Passes(const CVertex* V, const CShortFace* F, int from, int to);
 
 private:
@@ -82,6 +85,7 @@ private:
     std::vector<std::pair<int, int>> expected;
     double n[3] = {0, 0, 1};
     double volume = 0;
+    double height = 0;
     bool surface = false;
     CVector origin;
     int id(const CVector& p);
@@ -105,6 +109,18 @@ bool Triangularisation0(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
 // outlines again; false when that fails too. Consumes the list.
 bool TriangularisationChecked(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV, CShortFace* outF, int* nv,
                               int* nf, int nT, int nT2, int nL, unsigned char flag, int tag);
+
+// The checked fallback alone: ear clipping in double precision that keeps every point of the
+// outlines (outlines[0] the outer one, the others its holes), appended to the output arrays
+// (room for the points and for points + 2 x outlines faces); false when it finds none.
+bool TriangularisationEars(CVertex* V, const std::vector<std::vector<int>>& outlines, CVector N, CVertex* outV,
+                           CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL, unsigned char flag, int tag);
+
+// The checked fallback alone: ear clipping in double precision that keeps every point of the
+// outlines (outlines[0] the outer one, the others its holes), appended to the output arrays
+// (room for the points and for points + 2 x outlines faces); false when it finds none.
+bool TriangularisationEars(CVertex* V, const std::vector<std::vector<int>>& outlines, CVector N, CVertex* outV,
+                           CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL, unsigned char flag, int tag);
 
 // One outline. With the plain ear rule (every variant but the Tag one), the triangles are checked
 // against the outline (TriangulationCheck) and, when they fail, triangulated again by the checked

@@ -298,8 +298,9 @@ CObject3D* Ball(float r, int n, CVector at) {
 // the pieces back, so any change to the cut, the weld or the re-triangulation shows here. Casters:
 // spheres (each one shadowing itself) and a box in a room holding the light; receivers: the
 // casters (turned back the right way round, as the buffer builder bakes them), the room, a flat
-// floor and three libcgal-demo meshes under the box (the re-triangulation refuses the curved
-// elephant's pieces, which are kept as cut).
+// floor and three libcgal-demo meshes under the box (on the curved elephant the regions whose
+// triangulation is refused keep their cut faces, the others are merged; recorded once checked to
+// keep the receiver's area and volume).
 TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
     auto floor = [] { return Recorded(Ground(1, 19, 1, 19, 9.5f, 4, 0)); };
     struct Case {
@@ -318,7 +319,7 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         {"sphere of 12 bands on a floor", [] { return Ball(2, 12, vmake(10, 6, 10)); }, floor, 1, false, 0x883301e30e9065e5ull, true},
         {"box on itself", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, nullptr, 1, false, 0xc5abb9acd2937ac7ull},
         {"box on a floor", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, floor, 4, false, 0x3cd86f36b331abc1ull},
-        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0x667b3f6d129570a8ull},
+        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0xee4183e9994bfbb8ull},
         {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0xc70d0baa3864f522ull},
         {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x35f9ca309067f812ull},
         {"sphere of 8 bands on the room", [] { return Ball(2, 8, vmake(10, 6, 10)); },

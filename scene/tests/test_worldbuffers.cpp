@@ -261,7 +261,11 @@ TEST_F(Buffers, BakedLightMasksAndTheFirstLightsPixels) {
         const CFace& F = drawn->Faces[f];
         const CVector c = vscale(vadd(vadd(drawn->Vertices[F.v0].Calc, drawn->Vertices[F.v1].Calc), drawn->Vertices[F.v2].Calc),
                                  1.0f / 3);
-        for (int k = 0; k < 3; k++) {
+        // A face of no area (corners on one line, closing a T-junction of the cut) draws no
+        // pixel: its centre may lie on either side of a shadow's edge.
+        const CVector n = vcross(vsub(drawn->Vertices[F.v2].Calc, drawn->Vertices[F.v0].Calc),
+                                 vsub(drawn->Vertices[F.v1].Calc, drawn->Vertices[F.v0].Calc));
+        for (int k = 0; k < 3 && vdot(n, n) > 0; k++) {
             const bool lit = !SegmentHitsBox(c, lights[k], lo, hi);
             EXPECT_EQ((F.tag >> k) & 1, lit ? 1 : 0) << "face " << f << " light " << k;
             checked[k] += lit ? 0 : 1;
