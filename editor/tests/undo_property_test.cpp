@@ -119,6 +119,16 @@ const std::vector<Undoable> UNDOABLE = {
     {"DELETE", 40110, {}, WORLD},
     {"DELETE added", 40110, {}, ADDED},
     {"DELETE selection", 40110, {}, SELECTION},
+    // Copies and pieces (the conversions between the lists, Add to selected, the duplicate of an
+    // added object, and the commands that append their own lines wait for their snapshot rules).
+    {"DUPLICATE", 40165, {}, WORLD},
+    {"DUPLICATE selection", 40165, {}, SELECTION},
+    {"DETACH", 264, {}, WORLD},
+    {"EXTRACT", 687, {}, WORLD},
+    // Face and vertex selections that record no line of their own.
+    {"Set Tag 1/25", 16466, {}, WORLD},
+    {"Reset Tags", 16228, {}, WORLD},
+    {"Invert vertices", 16025, {}, VERTICES},
 };
 
 // The scene file of the edited scene (objects, trees, lights; no textures) as bytes. The
