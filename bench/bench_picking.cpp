@@ -6,7 +6,7 @@
 // The view's hover pick (TempGetObjectMouseCloser) over libcgal-demo's meshes, copies of about
 // twenty scans and CAD parts laid out in a grid facing the camera until they hold 500,000
 // triangles, against Embree 3 casting the same 64 rays into the same triangles on one thread (its
-// scene built outside the timing).
+// scene built outside the timing, as the pick's box trees are: made by the first picks).
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
@@ -229,6 +229,7 @@ MeshScene& meshScene() {
             o->Calculate();
             o->Radius = o->CalculateRadius();
             o->BoundingRadius = o->Radius;
+            o->Modified = 0;  // as after the view's first frame took the meshes into its buffers
             for (int f = 0; f < o->nFaces; f++) {
                 const CFace& face = o->Faces[f];
                 for (int c : {face.v0, face.v1, face.v2}) {

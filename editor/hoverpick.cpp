@@ -1,6 +1,11 @@
 #include "editor/hoverpick.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "core/framestate.h"
 #include "editor/globals.h"
@@ -16,8 +21,193 @@
 #include "scene/zor.h"
 
 SegmentList list_seg;
+int HOVER_PICK_TREES = 1;
 
 namespace {
+
+// Boxes over an object's local face positions, four faces or fewer a leaf. Faces with a position
+// that is not a finite number are kept apart and always tested.
+struct PickTree {
+    const CVertex* vertices = nullptr;
+    const CFace* faces = nullptr;
+    int nVertices = 0, nFaces = 0;
+    struct Node {
+        float lo[3], hi[3];
+        int first, count, right;  // count 0: children at this + 1 and right
+        int least;                // lowest face index below
+    };
+    std::vector<Node> nodes;
+    std::vector<int> order, apart;
+    float extent = 0;  // largest local coordinate
+    CVector samples[3];  // first, middle and last positions: a mesh put in the place of another
+    bool sampled(const CObject3D* o) const {
+        if (nVertices == 0) return true;
+        const int at[3] = {0, nVertices / 2, nVertices - 1};
+        for (int k = 0; k < 3; k++) {
+            const CVector& p = o->Vertices[at[k]].Stok;
+            if (std::memcmp(&p, &samples[k], sizeof p) != 0) return false;
+        }
+        return true;
+    }
+};
+std::unordered_map<const CObject3D*, std::unique_ptr<PickTree>> trees;
+
+// The product as FaceSearch forms it.
+float facingDot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+bool allFinite(const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+float largestCoordinate(const CVector& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+int buildNode(PickTree& t, const std::vector<float>& centre, int first, int count) {
+    const int index = (int)t.nodes.size();
+    t.nodes.push_back({});
+    PickTree::Node n{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}, first, count, 0, t.nFaces};
+    for (int i = first; i < first + count; i++) n.least = std::min(n.least, t.order[(size_t)i]);
+    for (int i = first; i < first + count; i++)
+        for (const CVertex* v : t.faces[t.order[(size_t)i]].vp) {
+            const float p[3] = {v->Stok.x, v->Stok.y, v->Stok.z};
+            for (int a = 0; a < 3; a++) n.lo[a] = std::min(n.lo[a], p[a]), n.hi[a] = std::max(n.hi[a], p[a]);
+        }
+    if (count > 4) {
+        float clo[3] = {1e30f, 1e30f, 1e30f}, chi[3] = {-1e30f, -1e30f, -1e30f};
+        for (int i = first; i < first + count; i++)
+            for (int a = 0; a < 3; a++) {
+                const float c = centre[3 * (size_t)t.order[(size_t)i] + a];
+                clo[a] = std::min(clo[a], c), chi[a] = std::max(chi[a], c);
+            }
+        int axis = 0;
+        for (int a = 1; a < 3; a++)
+            if (chi[a] - clo[a] > chi[axis] - clo[axis]) axis = a;
+        const int half = count / 2;
+        auto b = t.order.begin() + first;
+        std::nth_element(b, b + half, b + count, [&](int x, int y) {
+            return centre[3 * (size_t)x + axis] < centre[3 * (size_t)y + axis];
+        });
+        n.count = 0;
+        buildNode(t, centre, first, half);
+        n.right = buildNode(t, centre, first + half, count - half);
+    }
+    t.nodes[(size_t)index] = n;
+    return index;
+}
+
+std::unique_ptr<PickTree> buildTree(const CObject3D* o) {
+    auto t = std::make_unique<PickTree>();
+    t->vertices = o->Vertices;
+    t->faces = o->Faces;
+    t->nVertices = o->nVertices;
+    t->nFaces = o->nFaces;
+    for (int k = 0; k < 3 && o->nVertices > 0; k++)
+        t->samples[k] = o->Vertices[k == 0 ? 0 : k == 1 ? o->nVertices / 2 : o->nVertices - 1].Stok;
+    std::vector<float> centre(3 * (size_t)std::max(o->nFaces, 0));
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& face = o->Faces[f];
+        if (!face.vp[0] || !face.vp[1] || !face.vp[2]) continue;  // never hit
+        if (!allFinite(face.vp[0]->Stok) || !allFinite(face.vp[1]->Stok) || !allFinite(face.vp[2]->Stok)) {
+            t->apart.push_back(f);
+            continue;
+        }
+        for (const CVertex* v : face.vp) t->extent = std::max(t->extent, largestCoordinate(v->Stok));
+        const CVector c = vscale(vadd(vadd(face.vp[0]->Stok, face.vp[1]->Stok), face.vp[2]->Stok), 1.0f / 3);
+        centre[3 * (size_t)f] = c.x, centre[3 * (size_t)f + 1] = c.y, centre[3 * (size_t)f + 2] = c.z;
+        t->order.push_back(f);
+    }
+    if (!t->order.empty()) buildNode(*t, centre, 0, (int)t->order.size());
+    return t;
+}
+
+PickTree& treeOf(const CObject3D* o) {
+    if (trees.size() > 4096) trees.clear();  // objects gone long ago are never told
+    std::unique_ptr<PickTree>& t = trees[o];
+    if (!t || t->vertices != o->Vertices || t->faces != o->Faces || t->nVertices != o->nVertices ||
+        t->nFaces != o->nFaces || !t->sampled(o))
+        t = buildTree(o);
+    return *t;
+}
+
+// FaceSearch's first face hit (the unbounded best of the hover pick) on the faces of `faces`
+// placed by M, without placing the others: only the faces whose boxes the ray brought into local
+// space passes (the boxes widened far beyond rounding) are tested, as the plain search tests
+// them. -2 when the ray or placement is not a number (the plain search then decides).
+int treeFirstHit(const MouseRay& ray, CObject3D* faces, const CMatrix& M, float sign, CVector* hit) {
+    const PickTree& t = treeOf(faces);
+    const CVector T = vmake(M.m[3][0], M.m[3][1], M.m[3][2]);
+    auto local = [&](const CVector& w) {
+        const CVector d = vsub(w, T);
+        // The placement turns without scaling: its transpose brings a point back.
+        return vmake(facingDot(d, vmake(M.m[0][0], M.m[0][1], M.m[0][2])),
+                     facingDot(d, vmake(M.m[1][0], M.m[1][1], M.m[1][2])),
+                     facingDot(d, vmake(M.m[2][0], M.m[2][1], M.m[2][2])));
+    };
+    const CVector a = local(ray.C), b = local(ray.E);
+    if (!allFinite(a) || !allFinite(b) || !allFinite(T)) return -2;
+    const float margin = 1e-4f * (largestCoordinate(a) + largestCoordinate(T) + t.extent) + 1e-20f;
+    // Slabs without branches: a zero direction gives infinite parameters, and a NaN (a slab
+    // face through the start) lets the slab pass: never a face wrongly left out.
+    const float inv[3] = {1 / (b.x - a.x), 1 / (b.y - a.y), 1 / (b.z - a.z)};
+    const float low[3] = {-margin - a.x, -margin - a.y, -margin - a.z};
+    const float high[3] = {margin - a.x, margin - a.y, margin - a.z};
+    auto crosses = [&](const PickTree::Node& n) {
+        float lo = 0, hi = 1;
+        for (int k = 0; k < 3; k++) {
+            const float t0 = (n.lo[k] + low[k]) * inv[k], t1 = (n.hi[k] + high[k]) * inv[k];
+            lo = std::max(lo, std::min(t0, t1));
+            hi = std::min(hi, std::max(t0, t1));
+        }
+        return lo <= hi;
+    };
+    // The plain search's test of one face, on the world positions and normal it would compute.
+    auto exact = [&](int f) {
+        CFace* face = &faces->Faces[f];
+        face->NormCalc = vmulDir(face->Norm, M);
+        if (facingDot(face->NormCalc, ray.D) * sign >= 0) return false;
+        for (CVertex* v : face->vp) v->Calc = vmulPoint(v->Stok, M);
+        return Scene.IntersectFace(ray.C, ray.E, face);
+    };
+    // The lowest face index hit is the plain search's first: subtrees holding only higher
+    // indices than a hit found are passed over, the lower-index child searched first.
+    int first = t.nFaces;
+    for (int f : t.apart)
+        if (exact(f)) {
+            first = f;
+            *hit = Scene.HitPoint;
+            break;
+        }
+    static std::vector<int> stack;
+    stack.clear();
+    if (!t.nodes.empty()) stack.push_back(0);
+    while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const PickTree::Node& n = t.nodes[(size_t)at];
+        if (n.least >= first || !crosses(n)) continue;
+        if (n.count > 0) {
+            for (int i = n.first; i < n.first + n.count; i++) {
+                const int f = t.order[(size_t)i];
+                if (f < first && exact(f)) {
+                    first = f;
+                    *hit = Scene.HitPoint;
+                }
+            }
+        } else if (t.nodes[(size_t)n.right].least < t.nodes[(size_t)at + 1].least) {
+            stack.push_back(at + 1);
+            stack.push_back(n.right);
+        } else {
+            stack.push_back(n.right);
+            stack.push_back(at + 1);
+        }
+    }
+    if (first == t.nFaces) return -1;
+    return vsub(*hit, ray.C).Norme() < 1e30f ? first : -1;
+}
+
+// The object's placement as its Calculate() makes it.
+CMatrix placement(const CObject3D* o) {
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    return M;
+}
 
 constexpr int MAX_PICKED_FACES = 524288;
 
@@ -28,10 +218,18 @@ struct Best {
 
 // The first face of `faces` the ray hits with the facing sign: recorded, and taken when nearer
 // than the best so far.
-void firstHit(const MouseRay& ray, CObject3D* faces, float sign, bool added, bool steepPointer, int index, Best& best) {
-    float any = 1e30f;  // every hit counts as the object's first
+// With a placement M the faces are searched through their tree when their buffers are current,
+// else placed by M first (the posed skinned objects come placed).
+void firstHit(const MouseRay& ray, CObject3D* faces, const CMatrix* M, float sign, bool added, bool steepPointer,
+              int index, Best& best) {
     CVector h;
-    const int f = FaceSearch(ray, faces, sign, &any, &h, false, NO_SKIP, nullptr, true);
+    int f = -2;
+    if (M && HOVER_PICK_TREES && !faces->Modified) f = treeFirstHit(ray, faces, *M, sign, &h);
+    if (f == -2) {
+        if (M) faces->Calculate(const_cast<CMatrix*>(M), const_cast<CMatrix*>(M));
+        float any = 1e30f;  // every hit counts as the object's first
+        f = FaceSearch(ray, faces, sign, &any, &h, false, NO_SKIP, nullptr, true);
+    }
     if (f < 0) return;
     FACE = f;
     list_seg.hits.push_back({h, Camera});
@@ -68,13 +266,14 @@ int TempGetObjectMouseCloser() {
         if (!LayerShown(z, o, true) || !o->Status5) continue;
         if (!(lineDistance(ray, o->Coo) < (skinned ? 3 * o->Radius : o->Radius))) continue;
         float sign = -1.0f;
+        CMatrix M;
         if (skinned) {
             AltDOFrame(i);
         } else {
-            o->Calculate();
+            M = placement(o);
             sign = o->Status == 0 ? 1.0f : -1.0f;
         }
-        firstHit(ray, o, sign, false, o->Status == 0, i, best);
+        firstHit(ray, o, skinned ? nullptr : &M, sign, false, o->Status == 0, i, best);
     }
     // 5. Added objects, unless a placing tool is on.
     if (!TOGGLE_POZADDED && !TOGGLE_POZGREEN && !ADD_PET_ON_FACE && !ADD_REP_SEGMENT)
@@ -86,18 +285,13 @@ int TempGetObjectMouseCloser() {
             CObject3D* source = s >= 0 && s < z.NbAddedObjects && s != j ? z.AddedObjects[s] : nullptr;
             CObject3D* faces = source ? source : o;
             if (!(lineDistance(ray, o->Coo) < faces->Radius)) continue;
-            if (source) {
-                // The source's faces where the copy stands (its normals turned only).
-                CMatrix R, M;
-                R.Id();
-                R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-                M = R;
-                M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-                source->Calculate(&M, &R);
-            } else {
-                o->Calculate();
-            }
-            firstHit(ray, faces, 1.0f, true, true, j, best);
+            // A copy: the source's faces where the copy stands.
+            const CMatrix M = placement(o);
+            firstHit(ray, faces, &M, 1.0f, true, true, j, best);
         }
     return best.result;
+}
+
+void ForgetPickTree(const CObject3D* o) {
+    trees.erase(o);
 }

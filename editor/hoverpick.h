@@ -31,3 +31,12 @@ extern SegmentList list_seg;
 // objects, a flat one for the others) are those of the winner and kept when nothing is hit.
 // Objects of 524288 faces or more are never tested.
 int TempGetObjectMouseCloser();
+
+// The pick brings the ray into the space of each object whose vertex buffers are current
+// (Modified clear) and searches a box tree of its local faces, made on first use, instead of
+// placing every vertex: the same face, point and distance as the plain search (which places them
+// all and tests every face; used while Modified is set, for posed skinned objects, and with
+// HOVER_PICK_TREES 0). Whatever takes a change in and clears Modified calls ForgetPickTree.
+class CObject3D;
+extern int HOVER_PICK_TREES;
+void ForgetPickTree(const CObject3D* o);

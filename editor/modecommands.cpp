@@ -12,6 +12,7 @@
 #include "editor/framekeys.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/hoverpick.h"
 #include "editor/init.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"
@@ -393,6 +394,7 @@ void exteriorOrInterior(int id, int)
         const bool take = exterior ? o->Status == 2 : o->Status != 2;
         WorldObjectSelected[i] = take ? 1 : 0;
         o->Modified = take ? 1 : 0;
+        ForgetPickTree(o);
     });
     TOGGLE_SELECTION = BIDULE_SELECTED = 1;
     ADDSCRIPT(exterior ? "ALLEXTERIOR" : "ALLINTERIOR");

@@ -4,6 +4,7 @@
 #include "animation/bones/tree.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "editor/hoverpick.h"
 #include "editor/init.h"
 #include "editor/rendu.h"
 #include "mesh/object3d.h"
@@ -121,6 +122,7 @@ void rebuildWorld(ZOR& z, int i) {
     const float tint = selectedIn(i, 0) ? 0.0f : 1.0f;
     o->Radius = o->CalculateRadius();
     o->Modified = 0;
+    ForgetPickTree(o);
     o->Calculate();
     const Shade how = navName(o) ? Shade::Nav : (tree || o->Status != 0) ? Shade::Skinned : Shade::Plain;
     bakeShade(o, z.DaylightPosition, how, tint, 0.3f, false);
@@ -143,6 +145,7 @@ void rebuildAdded(ZOR& z, int i) {
     const float tint = selectedIn(i, 1) ? 0.0f : 1.0f;
     o->Radius = o->CalculateRadius();
     o->Modified = 0;
+    ForgetPickTree(o);
     CObject3D* built = lodie == i && o->Lod ? o->Lod : o;
     built->Calculate();
     release(z.AddedVB[i]);
@@ -205,7 +208,7 @@ void UpdateSceneVertexBuffers() {
         release(z.WorldBonesVB[i]);
         if (z.WorldDynamicVB[i]) {
             release(z.WorldDynamicVB[i]);
-            if (o->nFaces == 0) o->Modified = 0;
+            if (o->nFaces == 0) o->Modified = 0, ForgetPickTree(o);
         }
     }
     for (int i = 0; i < z.NbAddedObjects; i++) {
@@ -234,7 +237,7 @@ void UpdateSceneVertexBuffers() {
         if (!o)
             release(z.WorldBonesVB[i]);
         else if (o->nFaces == 0)
-            o->Modified = 0;
+            o->Modified = 0, ForgetPickTree(o);
         else if (o->Modified)
             rebuildWorld(z, i);
     }
@@ -263,6 +266,7 @@ void UpdateVertexBufferAdded(int n) {
         const float tint = selectedIn(n, 1) ? 0.0f : 1.0f;
         o->Radius = o->CalculateRadius();
         o->Modified = 0;
+        ForgetPickTree(o);
         release(z.AddedVB[n]);
         o->Calculate();
         // This rebuild's thresholds are 0.5, and a "NAV" object is tinted too.

@@ -295,17 +295,27 @@ float* C3DAPIBASE::GetFrustum() {
     return f;
 }
 
+// The inverse of the view for the picks: once per view (the hover pick asks every frame).
+static const CMatrix& inverseView(const CMatrix& view) {
+    static thread_local CMatrix last, inverse;
+    static thread_local bool made = false;
+    if (!made || std::memcmp(&last, &view, sizeof view) != 0) {
+        inverse.Inverse4x4(view);
+        last = view;
+        made = true;
+    }
+    return inverse;
+}
+
 CVector C3DAPIBASE::PickVecteur(float x, float y) {
-    CMatrix I;
-    I.Inverse4x4(View);
+    const CMatrix& I = inverseView(View);
     float u = (2.0f * x / (float)WindowWidth - 1.0f) / GLProjection.m[0][0];
     float v = (2.0f * y / (float)WindowHeight - 1.0f) / GLProjection.m[1][1];
     return point(CVector{u, v, 1.0f}, I);
 }
 
 CVector C3DAPIBASE::PickVecteur(float x, float y, int width, int height) {
-    CMatrix I;
-    I.Inverse4x4(View);
+    const CMatrix& I = inverseView(View);
     float u = (2.0f * (x + ViewportMargin) / ((float)width + 2.0f * ViewportMargin) - 1.0f) / GLProjection.m[0][0];
     float v = (2.0f * y / (float)height - 1.0f) / GLProjection.m[1][1];
     return point(CVector{u, v, 1.0f}, I);

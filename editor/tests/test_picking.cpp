@@ -19,6 +19,7 @@
 #include "editor/viewframe.h"
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"
 #include "modelling/shaping.h"
@@ -40,6 +41,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1129,6 +1131,139 @@ TEST_F(Picking, HoverPickTable) {
         DRAW_UPDATEFRAME_WORLDOBJECTS = 1;
         FILTER_FULL = 1;
     }
+}
+
+// The hover pick through each object's box tree against the plain search that places and tests
+// every face: the same object, face, point, list and globals for random rays over scans and CAD
+// parts placed turned as world objects, added objects and copies (one at its source, an equal
+// later hit), also after a mesh is edited between picks.
+TEST_F(Picking, HoverPickTreesMatchThePlainSearch) {
+    struct Placed {
+        const char* mesh;
+        bool added;
+        int kind, source;  // source: an added index for a copy
+        CVector at, rot;
+    };
+    const Placed placed[] = {
+        {"elephant-with-holes", false, 0, -1, {0, 0, 0}, {30, 60, 10}},
+        {"fandisk", false, 1, -1, {2.5f, 1, -2}, {-45, 0, 120}},
+        {"knot1", false, 0, -1, {-2.5f, -1, 1}, {0, 90, 0}},
+        {"cactus", true, 0, -1, {1, -2, 2}, {10, 20, 30}},
+        {"anchor", true, 0, -1, {-2, 2, -1}, {200, -15, 75}},
+        {nullptr, true, 0, 0, {1, -2, 2}, {10, 20, 30}},    // a copy standing on its source
+        {nullptr, true, 0, 1, {-1, 2.5f, 2}, {-60, 5, 0}},  // a copy elsewhere
+    };
+    for (const Placed& p : placed) {
+        CObject3D* o = nullptr;
+        if (p.mesh) {
+            o = cgalmesh::Load(p.mesh);
+            ASSERT_NE(o, nullptr) << p.mesh;
+            // About three units across, centred.
+            CVector lo = o->Vertices[0].Stok, hi = lo;
+            for (int i = 0; i < o->nVertices; i++) {
+                const CVector& v = o->Vertices[i].Stok;
+                lo = vmake(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+                hi = vmake(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+            }
+            const float size = std::max(hi.x - lo.x, std::max(hi.y - lo.y, hi.z - lo.z));
+            for (int i = 0; i < o->nVertices; i++)
+                o->Vertices[i].Stok = vscale(vsub(o->Vertices[i].Stok, vscale(vadd(lo, hi), 0.5f)), 3.0f / size);
+            o->CalculateNormals(-1);
+        } else {
+            o = Box(vmake(0, 0, 0), 0.5f);  // its own faces are not searched
+            o->AddedReference = p.source;
+        }
+        o->Coo = p.at;
+        o->Rot = p.rot;
+        o->Status = p.kind;
+        o->Status5 = 1;
+        o->Radius = o->BoundingRadius = o->CalculateRadius();
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)(f % 300);
+        p.added ? Added(o) : World(o);
+    }
+    C3DAPIBASE* device = Scene.RenderDevice;
+    Scene.RenderDevice = &Render;
+    Scene.SuperRenderMode = 0;
+    Scene.DaylightPosition = vmake(0, 0, -1);
+    UpdateSceneVertexBuffers();  // the buffers take the meshes in: trees may be used
+    for (int i = 0; i < Scene.NbWorldObjects; i++) ASSERT_EQ(Scene.WorldObjects[i]->Modified, 0);
+
+    struct State {
+        int result, face, added, texture, nt;
+        CVector pointer;
+        std::vector<SegmentHit> hits;
+    };
+    auto pick = [](int trees) {
+        HOVER_PICK_TREES = trees;
+        STATE_TOGGLE_ADDED = 7;
+        Pointer = vmake(99, 99, 99);
+        TEXTURE_FACE_POINTER = FACE_NT = 77;
+        State s;
+        s.result = TempGetObjectMouseCloser();
+        s.face = FACE;
+        s.added = STATE_TOGGLE_ADDED;
+        s.texture = TEXTURE_FACE_POINTER;
+        s.nt = FACE_NT;
+        s.pointer = Pointer;
+        s.hits = list_seg.hits;
+        HOVER_PICK_TREES = 1;
+        return s;
+    };
+    auto same = [](const CVector& a, const CVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    std::mt19937 random(121);
+    int hits = 0, rays = 0;
+    auto sweep = [&](const char* stage, int count) {
+        SCOPED_TRACE(stage);
+        for (int k = 0; k < count; k++) {
+            // Rays near the middle of the view, where the objects stand, and some anywhere.
+            xMouse = (int)(random() % W);
+            yMouse = (int)(random() % H);
+            if (k % 4) xMouse = W / 4 + xMouse / 2, yMouse = H / 4 + yMouse / 2;
+            const State t = pick(1), plain = pick(0);
+            SCOPED_TRACE(::testing::Message() << "mouse " << xMouse << ", " << yMouse);
+            rays++;
+            hits += plain.result >= 0;
+            EXPECT_EQ(t.result, plain.result);
+            EXPECT_EQ(t.added, plain.added);
+            EXPECT_EQ(t.face, plain.face);
+            EXPECT_EQ(t.texture, plain.texture);
+            EXPECT_EQ(t.nt, plain.nt);
+            EXPECT_TRUE(same(t.pointer, plain.pointer));
+            ASSERT_EQ(t.hits.size(), plain.hits.size());
+            for (size_t h = 0; h < t.hits.size(); h++) EXPECT_TRUE(same(t.hits[h].hit, plain.hits[h].hit)) << h;
+        }
+    };
+    for (const CVector eye : {vmake(0, 0, 10), vmake(7, 4, -6), vmake(-3, -8, 2)}) {
+        Look(eye, vmake(0, 0, 0));
+        sweep("meshes as loaded", 150);
+    }
+    // Ties: the copy standing on its source is hit at the same distance and never wins.
+    Look(vmake(1, -2, 12), vmake(1, -2, 2));
+    xMouse = W / 2, yMouse = H / 2;
+    const State tie = pick(1);
+    EXPECT_EQ(tie.result, 0);
+    EXPECT_EQ(tie.added, 1);
+    ASSERT_GE(tie.hits.size(), 2u);
+    EXPECT_TRUE(same(tie.hits[0].hit, tie.hits[1].hit));
+    sweep("from the copies' side", 100);
+
+    // A part of the elephant pulled out, picked while flagged and after the buffers take it in;
+    // then faces dropped.
+    Look(vmake(0, 0, 10), vmake(0, 0, 0));
+    CObject3D* e = Scene.WorldObjects[0];
+    for (int i = e->nVertices / 8; i < e->nVertices / 3; i++) e->Vertices[i].Stok = vscale(e->Vertices[i].Stok, 1.4f);
+    e->CalculateNormals(-1);
+    e->Modified = 1;  // as every editing operation flags it
+    sweep("edited", 150);
+    UpdateSceneVertexBuffers();
+    ASSERT_EQ(e->Modified, 0);
+    sweep("edited, buffers current", 150);
+    e->nFaces -= 100;  // a count change is noticed without the flag
+    sweep("fewer faces", 100);
+    e->nFaces += 100;
+    EXPECT_GT(hits, rays / 4);
+    memoryscene::Clear();
+    Scene.RenderDevice = device;
 }
 
 TEST_F(Picking, QuickPick) {
