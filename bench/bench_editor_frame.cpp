@@ -11,6 +11,7 @@
 #include "core/framestate.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/objectdrawing.h"
 #include "editor/prog.h"
 #include "editor/vertexbuffers.h"
 #include "editor/viewframe.h"
