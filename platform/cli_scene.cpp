@@ -3,7 +3,15 @@
 
 #include "animation/bones/animclass.h"
 #include "animation/bones/tree.h"
+#include "core/log.h"
+#include "editor/globals.h"
 #include "editor/illumination.h"
+#include "editor/prog.h"
+#include "editor/scenereport.h"
+#include "editor/sceneload.h"
+#include "editor/scriptcompile.h"
+#include "gui/edit.h"
+#include "platform/app.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "scene/insidefiles.h"
@@ -14,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +34,8 @@ namespace {
 
 const char* const SCENE_USAGE =
     "usage: kestomar scene info FILE\n       kestomar scene resave IN OUT\n       kestomar scene extract FILE "
-    "OBJNAME OUT.rec\n       kestomar scene dump FILE DIR\n       kestomar scene light IN OUT [--workers N] [--plain]\n";
+    "OBJNAME OUT.rec\n       kestomar scene dump FILE DIR\n       kestomar scene light IN OUT [--workers N] [--plain]\n"
+    "       kestomar scene report SCENE [--release] [--frames N]\n";
 // No lightmap resources freed and no effects built: the scene is only read and written.
 constexpr unsigned CLI_LOAD_OPTIONS = SCENE_LOAD_KEEP_RESOURCES | SCENE_LOAD_NO_EFFECTS;
 
@@ -273,6 +283,98 @@ int scene_light(int argc, char** argv) {
     return end(0);
 }
 
+// The largest frame count `report` plays.
+constexpr long REPORT_MAX_FRAMES = 100000;
+
+int scene_report(int argc, char** argv) {
+    const char* scene = nullptr;
+    bool release = false;
+    long frames = -1;
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--release") == 0) {
+            release = true;
+        } else if (std::strcmp(argv[i], "--frames") == 0) {
+            char* end = nullptr;
+            errno = 0;
+            if (i + 1 < argc) frames = std::strtol(argv[++i], &end, 10);
+            if (!end || errno || *end || end == argv[i] || frames < 0 || frames > REPORT_MAX_FRAMES) {
+                std::fprintf(stderr, "kestomar scene report: --frames needs a count from 0 to %ld\n%s", REPORT_MAX_FRAMES,
+                             SCENE_USAGE);
+                return 2;
+            }
+        } else if (argv[i][0] == '-' || scene) {
+            std::fprintf(stderr, "kestomar scene report: unexpected argument '%s'\n%s", argv[i], SCENE_USAGE);
+            return 2;
+        } else {
+            scene = argv[i];
+        }
+    }
+    if (!scene) {
+        std::fprintf(stderr, "kestomar scene report: a SCENE is needed\n%s", SCENE_USAGE);
+        return 2;
+    }
+    if (access(scene, R_OK) != 0) {
+        std::fprintf(stderr, "kestomar scene report: cannot read '%s'\n", scene);
+        return 1;
+    }
+    // The start-up changes the working folder: the scene's path is made whole before it.
+    std::string path = scene;
+    if (scene[0] != '/') {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd) || std::strlen(cwd) + 1 + path.size() >= 1024) {
+            std::fprintf(stderr, "kestomar scene report: the path of '%s' is longer than 1023 bytes\n", scene);
+            return 1;
+        }
+        path = std::string(cwd) + "/" + path;
+    }
+    EditRun run;
+    run.headless = true;
+    if (!AppStart(run) || !AppInit()) {
+        AppKill();
+        return 1;
+    }
+    auto end = [](int status) {
+        AppKill();
+        return status;
+    };
+    if (!LoadSceneAction(path.c_str())) {
+        std::fprintf(stderr, "kestomar scene report: %s: %s\n", scene, LoadZORFailed.c_str());
+        return end(1);
+    }
+    // The script played as `script play` plays it; the reports are written while it still plays,
+    // with the secondary scenes it loaded.
+    if (frames >= 0) {
+        TextEditor.setText(Scene.ScriptTexts[0] ? Scene.ScriptTexts[0] : "");
+        CopyEditorScriptText();
+        if (!AnimScript(1)) {
+            for (const ErrorMark& e : TextEditor.errors)
+                std::fprintf(stderr, "kestomar scene report: the script does not compile: line %d: %s\n", e.line,
+                             e.text.c_str());
+            return end(1);
+        }
+        edscript = 0;
+        AnimationPlayKey();
+        for (long played = 0; ANIM && played < frames; played++) AppTurn();
+    }
+    if (release) std::printf("Do not forget to play the script before Release.\n");
+    int status = 0;
+    if (!LogScene("scene_infos.txt")) {
+        std::fprintf(stderr, "kestomar scene report: %s\n", LastSceneReportError.c_str());
+        status = 1;
+    }
+    const bool included = LogSceneIncludes("includes_infos.txt", release ? 1 : 0);
+    for (const std::string& name : LastIncludeReport.refused)
+        std::fprintf(stderr, "kestomar scene report: '%s' leads outside Release: not copied\n", name.c_str());
+    for (const std::string& why : LastIncludeReport.failures)
+        std::fprintf(stderr, "kestomar scene report: %s\n", why.c_str());
+    if (!included) status = 1;
+    if (ANIM) AnimationPlayKey();
+    std::printf("report %s\nincludes %s\ncopied %d\n", LastSceneReport.c_str(), LastIncludeReport.path.c_str(),
+                LastIncludeReport.copied);
+    std::fflush(stdout);
+    return end(status);
+}
+
 }  // namespace
 
 int cli_scene(int argc, char** argv) {
@@ -281,6 +383,7 @@ int cli_scene(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "extract") == 0) return scene_extract(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "dump") == 0) return scene_dump(argv[2], argv[3]);
     if (argc >= 2 && std::strcmp(argv[1], "light") == 0) return scene_light(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return scene_report(argc, argv);
     std::fputs(SCENE_USAGE, stderr);
     return 2;
 }
