@@ -82,8 +82,20 @@ TEST(SceneReport, SizeTexts) {
 struct ReportScene : testing::Test {
     char keptPath[1024], keptFile[2048];
     char* keptScripts[4];
+    struct Slot {
+        uint8_t used;
+        int32_t width, height;
+    } keptSlots[2][SCENE_TEXTURES];
     std::string dir;
     void SetUp() override {
+        // The process's scene keeps its slots; the test's own come and go.
+        for (int k = 0; k < SCENE_TEXTURES; k++)
+            for (int b = 0; b < 2; b++) {
+                InfoTexture& t = b ? Scene.Bumps[k] : Scene.Textures[k];
+                keptSlots[b][k] = {t.used, t.width, t.height};
+                t.used = 0;
+            }
+        ASSERT_EQ(Scene.NbWorldObjects + Scene.NbAddedObjects, 0) << "the edited scene holds objects";
         std::snprintf(keptPath, sizeof keptPath, "%s", current_path);
         std::snprintf(keptFile, sizeof keptFile, "%s", ZOR_FILENAME);
         for (int s = 0; s < 4; s++) {
@@ -98,8 +110,14 @@ struct ReportScene : testing::Test {
     }
     void TearDown() override {
         Clear();
-        for (InfoTexture& t : Scene.Textures) t.used = 0;
-        for (InfoTexture& t : Scene.Bumps) t.used = 0;
+        for (int k = 0; k < SCENE_TEXTURES; k++)
+            for (int b = 0; b < 2; b++) {
+                InfoTexture& t = b ? Scene.Bumps[k] : Scene.Textures[k];
+                t.used = keptSlots[b][k].used;
+                t.width = keptSlots[b][k].width;
+                t.height = keptSlots[b][k].height;
+            }
+
         for (int s = 0; s < 4; s++) {
             std::free(Scene.ScriptTexts[s]);
             Scene.ScriptTexts[s] = keptScripts[s];
