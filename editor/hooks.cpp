@@ -245,9 +245,6 @@ void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 void LoadZORModule(const char* name, const char*, int) { StandIn("LoadZORModule", name ? name : ""); }
 void PlayZORModule() { StandIn("PlayZORModule"); }
 void StopZORModule() { StandIn("StopZORModule"); }
-void Onglets() { StandIn("Onglets"); }
-void FilesBarDraw(int) { StandIn("FilesBarDraw"); }
-void BackupFilesBarContext() { StandIn("BackupFilesBarContext"); }
 
 // ---------------------------------------------------------------- view drawing
 char* ptr_enviro = nullptr;
@@ -350,10 +347,6 @@ void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }
 void PoseAdded() { StandIn("PoseAdded"); }
 void Mappermania() { StandIn("Mappermania"); }
 void Spraymania() { StandIn("Spraymania"); }
-int FilesBar() {
-    StandIn("FilesBar");
-    return 0;
-}
 void ActDuplcate() { StandIn("ActDuplcate"); }
 void UpdatingToolbarCOmmandTab() { StandIn("UpdatingToolbarCOmmandTab"); }
 void SelectFacesByMappingCoord() { StandIn("SelectFacesByMappingCoord"); }

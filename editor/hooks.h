@@ -126,9 +126,6 @@ void SprayUndoAll(bool bump);
 void LoadZORModule(const char* name, const char* path, int sharedTextures);
 void PlayZORModule();
 void StopZORModule();
-void Onglets();
-void FilesBarDraw(int button);
-void BackupFilesBarContext();
 // The script run's start, frame, stop and compile are editor/scriptrun.h and
 // editor/scriptcompile.h. The services of later script families that they call are least forms
 // in scriptlib/runservices.h, which a run has nothing for until the family lands; each is
@@ -200,8 +197,6 @@ class ZOR;
 void PoseAdded();
 void Mappermania();
 void Spraymania();
-// The scene tabs' file bar over the view: whether it used the mouse (no).
-int FilesBar();
 // What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
 // duplicate of the selection and the toolbar's command tab; the face selection by mapping coordinates and its edge
 // buffer; the mouse re-centring; the bank toolbar.

@@ -8,6 +8,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/bendtaper.h"
+#include "editor/filesbar.h"
 #include "editor/hooks.h"
 #include "editor/lightsplants.h"
 #include "editor/messages.h"

@@ -12,6 +12,7 @@
 #include "editor/guitextures.h"
 #include "editor/framekeys.h"
 #include "editor/hooks.h"
+#include "editor/filesbar.h"
 #include "editor/othertabs.h"
 #include "editor/scriptrun.h"
 #include "editor/publicvariables.h"
@@ -76,6 +77,9 @@ void validCurrentObject() {
 
 // The frame's drawing between BEGIN and END; false when nothing was drawn (BEGIN failed: only the
 // late 2D part runs).
+// The left button as this frame began.
+int buttonAtStart = 0;
+
 void draw() {
     C3DAPIBASE& R = Render;
     if (R.BEGIN()) {
@@ -207,7 +211,7 @@ void draw() {
     DrawDebugMark();
     FrameKeyBlock('P');
     RunAllOtherFilesInBar();
-    FilesBarDraw(Bouton[0]);
+    if (!SAVE_ANIM_DIRECTX_RENDERING) FilesBarDraw(buttonAtStart);
     DrawStatusLines();
     OnTheFlyOverlays();
     R.END();
@@ -265,6 +269,9 @@ void Rendu() {
     C3DAPIBASE& R = Render;
     // 1-3.
     if (RendringInProgress) return;
+    // The files bar shows its cross pressed with the button as the frame began (the bar's click
+    // handling may have used it since).
+    buttonAtStart = Bouton[0];
     FrameKeyBlock('A');
     RendringInProgress = 1;
     // 4: pending sizes of the secondary surfaces.

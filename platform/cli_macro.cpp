@@ -315,6 +315,12 @@ struct Run {
             yMouse = MyUI.mouseY = y;
             return;
         }
+        if (d == "@button") {
+            // The left button held (down) or let go (up) from the next frame on.
+            if (w.size() != 2 || (w[1] != "down" && w[1] != "up")) return bad(text);
+            Bouton[0] = MyUI.buttonLeft = w[1] == "down" ? 1 : 0;
+            return;
+        }
         if (d == "@camera") {
             float v[6];
             if (w.size() != 7) return bad(text);

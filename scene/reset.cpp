@@ -395,6 +395,8 @@ void ZOR::NullSettings() {
     PreShaderExterior = PreShaderLighting = PreShaderDynamic = nullptr;
     PreShaderAfterClones = PreShaderAfterTime = AfterShaderExterior = AfterShaderLighting = AfterShaderDynamic = nullptr;
     for (int& g : GroupMasks) g = 15;
+    for (int& g : GroupSelected) g = -1;
+    for (unsigned char& g : GroupAdded) g = 0;
     memset(EditorPanelInts, 0, sizeof(EditorPanelInts));
     memset(EditorPanelBytes, 0, sizeof(EditorPanelBytes));
     if (CleanWorldObjects) NbWorldObjects = 0;

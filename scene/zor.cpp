@@ -201,6 +201,8 @@ ZOR::ZOR() {
     Glow = 0;
     ToggleAdded = 0;
     for (int& g : GroupMasks) g = 15;
+    for (int& g : GroupSelected) g = -1;
+    for (unsigned char& g : GroupAdded) g = 0;
     LoaderBuffer = nullptr;
     HitPoint.Init(0, 0, 0);
     ClosestPoint.Init(0, 0, 0);

@@ -350,6 +350,8 @@ public:
     int Glow;                           // glow strength
     int ToggleAdded;                    // this scene's copy of TOGGLE_ADDED
     int GroupMasks[4];                  // bit k: objects of group k drawn while group is current
+    int GroupSelected[4];               // per group, the selected object when another became current
+    unsigned char GroupAdded[4];        // per group, TOGGLE_ADDED then
     unsigned char* LoaderBuffer;        // malloc, kept by the loader, freed by a clean
     BoneSegment* Segments;              // 2048 (bone segments of the last tree listed)
     CVector HitPoint, ClosestPoint;

@@ -32,7 +32,10 @@ struct Thumbnails : Overlay {
     void SetUp() override {
         Overlay::SetUp();
         ASSERT_TRUE(Render.setupRenderTexture(0, 128, 128));
-        if (!Scene.EffectSlots[effect_BUMPWO_D_AMB]) Scene.shaders_init();
+        // Effects an earlier test left in the scene's slots (a run's restore puts back its backup)
+        // belong to a context gone with that test: built again in this one.
+        Scene.shaders_null();
+        Scene.shaders_init();
         std::memcpy(kept, ExecutablePath, sizeof kept);
         char cwd[1024];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

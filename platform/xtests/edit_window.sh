@@ -100,7 +100,11 @@ near() {
     }
   }'
 }
-for y in 3 100 200; do
+# (The files bar holds the rows above 24: its current tab in the interface's accent colour, far
+# brighter than the top of the background.)
+bar=$(convert screen.png -format "%[pixel:p{400,12}]" info: | awk -F'[(),]' '{print ($2 + $3 + $4 > 200) ? "tab" : "other"}')
+[ "$bar" = tab ] || fail "the files bar's current tab at (400, 12): $(convert screen.png -format "%[pixel:p{400,12}]" info:)"
+for y in 40 100 200; do
   near 400 "$y" 0 || fail "the background at row $y: $(convert screen.png -format "%[pixel:p{400,$y}]" info:)"
 done
 # Near the bottom of the view the plane covers the picture; grid lines cross it here and there.
