@@ -25,8 +25,8 @@ int HOVER_PICK_TREES = 1;
 
 namespace {
 
-// Boxes over an object's local face positions, four faces or fewer a leaf. Faces with a position
-// that is not a finite number are kept apart and always tested.
+// Boxes over an object's local face positions (split by least surface cost), four faces or fewer
+// a leaf. Faces with a position that is not a finite number are kept apart and always tested.
 struct PickTree {
     const CVertex* vertices = nullptr;
     const CFace* faces = nullptr;
@@ -77,11 +77,63 @@ int buildNode(PickTree& t, const std::vector<float>& centre, int first, int coun
         int axis = 0;
         for (int a = 1; a < 3; a++)
             if (chi[a] - clo[a] > chi[axis] - clo[axis]) axis = a;
-        const int half = count / 2;
+        // The split of least surface cost among 16 bins of the centres along the axis; the
+        // median when the centres do not spread.
+        constexpr int BINS = 16;
+        const float span = chi[axis] - clo[axis];
+        auto bin = [&](int f) {
+            const int k = (int)((centre[3 * (size_t)f + axis] - clo[axis]) / span * BINS);
+            return std::min(std::max(k, 0), BINS - 1);
+        };
+        int half = 0;
         auto b = t.order.begin() + first;
-        std::nth_element(b, b + half, b + count, [&](int x, int y) {
-            return centre[3 * (size_t)x + axis] < centre[3 * (size_t)y + axis];
-        });
+        if (span > 0) {
+            float blo[BINS][3], bhi[BINS][3];
+            int bcount[BINS] = {};
+            for (int k = 0; k < BINS; k++)
+                for (int a = 0; a < 3; a++) blo[k][a] = 1e30f, bhi[k][a] = -1e30f;
+            for (int i = first; i < first + count; i++) {
+                const int f = t.order[(size_t)i], k = bin(f);
+                bcount[k]++;
+                for (const CVertex* v : t.faces[f].vp) {
+                    const float p[3] = {v->Stok.x, v->Stok.y, v->Stok.z};
+                    for (int a = 0; a < 3; a++)
+                        blo[k][a] = std::min(blo[k][a], p[a]), bhi[k][a] = std::max(bhi[k][a], p[a]);
+                }
+            }
+            auto area = [](const float* lo, const float* hi) {
+                const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+                return x < 0 ? 0.0f : x * y + y * z + z * x;
+            };
+            float rightArea[BINS];
+            int rightCount[BINS];
+            float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+            int c = 0;
+            for (int k = BINS - 1; k > 0; k--) {
+                for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], blo[k][a]), hi[a] = std::max(hi[a], bhi[k][a]);
+                c += bcount[k];
+                rightArea[k] = area(lo, hi);
+                rightCount[k] = c;
+            }
+            for (int a = 0; a < 3; a++) lo[a] = 1e30f, hi[a] = -1e30f;
+            c = 0;
+            float best = 1e38f;
+            int split = -1;
+            for (int k = 1; k < BINS; k++) {
+                for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], blo[k - 1][a]), hi[a] = std::max(hi[a], bhi[k - 1][a]);
+                c += bcount[k - 1];
+                if (c == 0 || rightCount[k] == 0) continue;
+                const float cost = area(lo, hi) * (float)c + rightArea[k] * (float)rightCount[k];
+                if (cost < best) best = cost, split = k;
+            }
+            if (split > 0) half = (int)(std::partition(b, b + count, [&](int f) { return bin(f) < split; }) - b);
+        }
+        if (half <= 0 || half >= count) {
+            half = count / 2;
+            std::nth_element(b, b + half, b + count, [&](int x, int y) {
+                return centre[3 * (size_t)x + axis] < centre[3 * (size_t)y + axis];
+            });
+        }
         n.count = 0;
         buildNode(t, centre, first, half);
         n.right = buildNode(t, centre, first + half, count - half);
