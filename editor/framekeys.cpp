@@ -1,4 +1,5 @@
 #include "editor/framekeys.h"
+#include "editor/othertabs.h"
 #include "editor/sceneload.h"
 
 #include "editor/clipboard.h"
@@ -217,15 +218,7 @@ void blockG() {
     if (!down(SHIFT)) {
         if (m < 3) {
             z.UpdateVertexBufferInChangeOfShadowsMethod(m + 1);
-            for (SecondaryScene* s : SCENES)
-                if (s && s->Scene) MOVZORSHADERS(s->Scene, &z);
-            for (int t = 0; t < NUMBER_OF_FILESBAR && t < SCENE_TABS; t++) {
-                SceneOnglet* tab = SCN_ONGLETS[t];
-                if (!tab) continue;
-                MOVZORSHADERS(&tab->scene, &z);
-                for (SecondaryScene* s : tab->SCENES)
-                    if (s && s->Scene) MOVZORSHADERS(s->Scene, &z);
-            }
+            UpdateSecondarySceneShaders();
         }
     } else if (m > 0) {
         z.UpdateVertexBufferInChangeOfShadowsMethod(m - 1);
