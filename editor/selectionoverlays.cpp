@@ -60,6 +60,26 @@ void setWorldViewProj(CVertexBuffer* e) {
     e->setMatrixViewProj("VIEWPROJ");
 }
 
+// The buffer drawn with a selection effect (when there is one), then the effect and its states
+// taken off again.
+void drawWithEffect(CVertexBuffer* e, CVertexBuffer* vb) {
+    C3DAPI& R = Render;
+    if (e) {
+        setWorldViewProj(e);
+        R.SetEffect(e);
+        R.SetParams(21, 264);
+        R.SetParams(21, 16);
+        R.SetParams(11, 4);
+        if (vb) {
+            R.SetVertexBuffer(vb);
+            R.DrawVertexBuffer();
+        }
+    }
+    R.SetParams(21, 265);
+    R.SetParams(11, 0);
+    R.SetEffect(nullptr);
+}
+
 // The object's buffer drawn flat into the glow surface (world objects), alpha-tested, offset.
 void flatIntoGlow(CObject3D* o, CVertexBuffer* vb, bool clear) {
     C3DAPI& R = Render;
@@ -70,18 +90,7 @@ void flatIntoGlow(CObject3D* o, CVertexBuffer* vb, bool clear) {
     R.LoadViewMatrix(MVIEW);
     R.LoadWorldMatrix(placement(o));
     R.SetParams(1, 1);
-    if (eff_sel_ts) {
-        setWorldViewProj(eff_sel_ts);
-        R.SetEffect(eff_sel_ts);
-        R.SetParams(21, 264);
-        R.SetParams(21, 16);
-        R.SetParams(11, 4);
-        R.SetVertexBuffer(vb);
-        if (vb) R.DrawVertexBuffer();
-    }
-    R.SetParams(21, 265);
-    R.SetParams(11, 0);
-    R.SetEffect(nullptr);
+    drawWithEffect(eff_sel_ts, vb);
 }
 
 // The splat object's own draw, which its glow functions make in place of a silhouette.
@@ -201,20 +210,7 @@ void do_aff_sel_wo2(int index) {
     R.SetParams(1, 1);
     R.SetParams(1, 17);
     R.SetParams(6, 104);
-    if (CVertexBuffer* e = secondOnly(index) ? eff_sel2 : eff_sel) {
-        setWorldViewProj(e);
-        R.SetEffect(e);
-        R.SetParams(21, 264);
-        R.SetParams(21, 16);
-        R.SetParams(11, 4);
-        if (CVertexBuffer* vb = Scene.WorldBonesVB[index]) {
-            R.SetVertexBuffer(vb);
-            R.DrawVertexBuffer();
-        }
-    }
-    R.SetParams(21, 265);
-    R.SetParams(11, 0);
-    R.SetEffect(nullptr);
+    drawWithEffect(secondOnly(index) ? eff_sel2 : eff_sel, Scene.WorldBonesVB[index]);
     R.SetParams(6, 0);
     R.SetParams(1, 1);
     R.SetParams(4, k);
@@ -270,20 +266,7 @@ void do_aff_sel_woadded2(int index) {
     } else {
         e = second ? eff_sel2 : eff_sel;
     }
-    if (e) {
-        setWorldViewProj(e);
-        R.SetEffect(e);
-        R.SetParams(21, 264);
-        R.SetParams(21, 16);
-        R.SetParams(11, 4);
-        if (CVertexBuffer* vb = Scene.AddedVB[index]) {
-            R.SetVertexBuffer(vb);
-            R.DrawVertexBuffer();
-        }
-    }
-    R.SetParams(21, 265);
-    R.SetParams(11, 0);
-    R.SetEffect(nullptr);
+    drawWithEffect(e, Scene.AddedVB[index]);
     R.SetParams(1, 1);
     R.SetParams(6, 0);
     R.SetParams(21, 265);

@@ -67,9 +67,17 @@ void CTextureAPI::create32(int width, int height, const unsigned char* pixels, i
     int bpp = alpha ? 4 : 3;
     unsigned char* texels = (unsigned char*)std::malloc((size_t)width * height * bpp);
     if (!texels) return;
-    if (width == sourceWidth && height == sourceHeight) {
-        size_t n = (size_t)width * height;
-        for (size_t i = 0; i < n; i++) std::memcpy(texels + i * bpp, pixels + i * 4, bpp);
+    // Texels copied byte by byte: a call a texel (a library copy of three or four bytes) made
+    // the copy of a large picture cost more than its upload.
+    if (width == sourceWidth && height == sourceHeight && bpp == 4) {
+        std::memcpy(texels, pixels, (size_t)width * height * 4);
+    } else if (width == sourceWidth && height == sourceHeight) {
+        const size_t n = (size_t)width * height;
+        for (size_t i = 0; i < n; i++) {
+            texels[3 * i] = pixels[4 * i];
+            texels[3 * i + 1] = pixels[4 * i + 1];
+            texels[3 * i + 2] = pixels[4 * i + 2];
+        }
     } else {
         // Nearest texel: rows by integer division, columns by a 24.8 fixed-point step.
         int64_t step = (int64_t)sourceWidth * 256 / width;
@@ -77,7 +85,11 @@ void CTextureAPI::create32(int width, int height, const unsigned char* pixels, i
             const unsigned char* srow = pixels + (size_t)((int64_t)sourceHeight * y / height) * sourceWidth * 4;
             unsigned char* drow = texels + (size_t)y * width * bpp;
             int64_t pos = 0;
-            for (int x = 0; x < width; x++, pos += step) std::memcpy(drow + x * bpp, srow + (pos >> 8) * 4, bpp);
+            for (int x = 0; x < width; x++, pos += step) {
+                const unsigned char* s = srow + (pos >> 8) * 4;
+                unsigned char* d = drow + x * bpp;
+                for (int c = 0; c < bpp; c++) d[c] = s[c];
+            }
         }
     }
 

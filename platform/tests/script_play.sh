@@ -10,17 +10,9 @@ set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
-fail() { echo "script play: $*"; exit 1; }
-# Runs kestomar with the remaining arguments; $out and $status hold its output and exit status.
-play() { out=$("$kestomar" script play "$@" 2>"$dir/stderr"); status=$?; }
-expect() {
-  local want=$1 text=$2
-  [ "$status" = "$want" ] || { cat "$dir/stderr"; fail "exit status $status (wanted $want) for: $text"; }
-  [ "$out" = "$text" ] || fail "printed
-$out
-instead of
-$text"
-}
+what="script play"
+# shellcheck source=play_common.sh
+source "$(dirname "$0")/play_common.sh"
 
 printf '@command idm_addcube:\n@command idm_addsphere:\n' >"$dir/make.mac"
 "$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"

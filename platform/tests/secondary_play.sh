@@ -9,16 +9,9 @@ set -uo pipefail
 kestomar=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir/scenes"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
-fail() { echo "secondary scenes: $*"; exit 1; }
-play() { out=$("$kestomar" script play "$@" 2>"$dir/stderr"); status=$?; }
-expect() {
-  local want=$1 text=$2
-  [ "$status" = "$want" ] || { cat "$dir/stderr"; fail "exit status $status (wanted $want) for: $text"; }
-  [ "$out" = "$text" ] || fail "printed
-$out
-instead of
-$text"
-}
+what="secondary scenes"
+# shellcheck source=play_common.sh
+source "$(dirname "$0")/play_common.sh"
 # A scene holding SCRIPT (a file), saved as NAME.zor in the scenes folder.
 scene() {
   play - --script "$2" --frames 0 --save "$dir/scenes/$1.zor"

@@ -1,0 +1,13 @@
+# Sourced by the `script play` test scripts, which set $kestomar, $dir and $what (the name their
+# failures start with). play runs `kestomar script play` with its arguments; $out and $status
+# hold what it printed and its exit status; expect checks both.
+fail() { echo "$what: $*"; exit 1; }
+play() { out=$("$kestomar" script play "$@" 2>"$dir/stderr"); status=$?; }
+expect() {
+  local want=$1 text=$2
+  [ "$status" = "$want" ] || { cat "$dir/stderr"; fail "exit status $status (wanted $want) for: $text"; }
+  [ "$out" = "$text" ] || fail "printed
+$out
+instead of
+$text"
+}
