@@ -5,8 +5,10 @@
 # failures of a slot outside the table, an empty slot, a missing file, a file outside the scene's
 # folder (and the same one granted by --allow-dir), a missing method and a method called with
 # the wrong arguments.
+# The third argument picks one group of cases (loads, bounds, files), each its own CTest test so
+# that they run side by side.
 set -uo pipefail
-kestomar=$1 dir=$2
+kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir/scenes"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 what="secondary scenes"
@@ -102,6 +104,8 @@ void CLOSE()
 SCRIPT
 scene a "$dir/a.kss"
 scene b "$dir/b.kss"
+case "$group" in
+loads)
 scene main "$dir/main.kss"
 play "$dir/scenes/main.zor" --frames 5
 expect 0 "compiled yes
@@ -117,6 +121,8 @@ variables 3 structures 0 functions 3
 8: close
 frames 5
 restored yes"
+;;
+esac
 
 # Each refused call stops the run in its first LOOP with its message.
 refused() {
@@ -134,9 +140,13 @@ for $call (wanted $message)" ;;
   esac
 }
 echo "a file beside the scenes" >"$dir/outside.zor"
+case "$group" in
+bounds)
 refused 'secondarySceneOPEN(9000);' 'Overbounds (scn in secondarySceneOPEN) 9000 of [0..8191]'
 refused 'secondarySceneOPEN(-1);' 'Overbounds (scn in secondarySceneOPEN) -1 of [0..8191]'
 refused 'secondarySceneOPEN(12);' 'Parameters not initialized.'
+;;
+files)
 refused 'secondarySceneLoad(5, "none.zor");' "$dir/scenes/none.zor does not exist."
 refused 'secondarySceneLoad(5, "../outside.zor");' "Access denied: $dir/scenes/../outside.zor."
 refused 'secondarySceneLoad(5, "a.zor");
@@ -145,4 +155,8 @@ refused 'secondarySceneLoad(5, "b.zor");
 secondarySceneExecuteMethod(5, "get");' 'Invalid parameter.'
 # Granted by --allow-dir, the file outside is read: it is no scene, which the loader says.
 refused 'secondarySceneLoad(5, "../outside.zor");' "Error file $dir/scenes/../outside.zor damaged at byte" --allow-dir "$dir"
+;;
+loads) ;;
+*) fail "unknown group '$group'" ;;
+esac
 echo "secondary scenes: ok"
