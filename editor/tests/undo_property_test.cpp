@@ -319,9 +319,17 @@ TEST_F(UndoProperty, EachCommandAloneIsUndone)
         }
 }
 
+// The thread sanitizer looks for races between the command worker and the frame, which a few
+// sequences show as well as two hundred (those took it over three minutes).
+#if defined(__SANITIZE_THREAD__)
+constexpr int RANDOM_SEQUENCES = 12;
+#else
+constexpr int RANDOM_SEQUENCES = 200;
+#endif
+
 TEST_F(UndoProperty, RandomSequencesAreUndoneWhole)
 {
-    for (int seed = 0; seed < 200; seed++) {
+    for (int seed = 0; seed < RANDOM_SEQUENCES; seed++) {
         std::mt19937 random((unsigned)seed);
         fixture(seed % 2);
         FreeUndo();
