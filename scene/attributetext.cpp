@@ -234,22 +234,34 @@ const char* Normalised(CObject3D* obj) {
     return obj->KeyNames;
 }
 
+// The first line of text holding key, as str_parse_rl reads the lines; false when none does.
+bool FieldLine(const char* text, const char* key, std::string* line) {
+    if (!text || !key) return false;
+    const size_t klen = strlen(key);
+    for (const std::string& l : Lines(text)) {
+        if (l.size() < klen || !strstr(l.c_str(), key)) continue;
+        *line = l;
+        return true;
+    }
+    return false;
+}
+
+// The number after key on its line (from the first decimal digit after it), 0 when none.
+template <class T>
+T FieldNumber(const char* text, const char* key, const char* format) {
+    std::string line;
+    if (!FieldLine(text, key, &line)) return 0;
+    const char* p = strstr(line.c_str(), key) + strlen(key);
+    while (*p && !(*p >= '0' && *p <= '9')) p++;
+    T v = 0;
+    if (*p && sscanf(p, format, &v) == 1) return v;
+    return 0;
+}
+
 template <class T>
 T GetField(CObject3D* obj, const char* key, const char* format) {
     if (!obj || !key) return 0;
-    const char* text = Normalised(obj);
-    size_t klen = strlen(key);
-    for (const std::string& line : Lines(text)) {
-        if (line.size() < klen) continue;
-        const char* at = strstr(line.c_str(), key);
-        if (!at) continue;
-        const char* p = at + klen;
-        while (*p && !(*p >= '0' && *p <= '9')) p++;
-        T v = 0;
-        if (*p && sscanf(p, format, &v) == 1) return v;
-        return 0;
-    }
-    return 0;
+    return FieldNumber<T>(Normalised(obj), key, format);
 }
 
 // Rebuilds obj's text with every line holding key replaced by value (already formatted "key v").
@@ -257,18 +269,10 @@ void SetField(CObject3D* obj, const char* key, const std::string& replacement) {
     if (!obj || !key) return;
     const char* text = Normalised(obj);
     if (!text) return;
-    std::string out;
-    bool changed = false;
-    for (const std::string& line : Lines(text)) {
-        if (strstr(line.c_str(), key)) {
-            out += replacement;
-            changed = true;
-        } else {
-            out += line + "\n";
-        }
-    }
-    if (!changed) return;
-    if (out.size() + 1 > (size_t)ATTRIBUTE_TEXT_MAX) return;
+    std::string line;
+    if (!FieldLine(text, key, &line)) return;  // a key no line holds is not added
+    std::string out = text;
+    if (!SetFieldText(&out, key, replacement, ATTRIBUTE_TEXT_MAX)) return;
     char* copy = (char*)malloc(out.size() + 1);
     if (!copy) return;
     memcpy(copy, out.c_str(), out.size() + 1);
@@ -380,6 +384,55 @@ bool FSM_Cmp(ZOR* z, int i, const char* key) {
 
 float GetFieldf(CObject3D* obj, const char* key) { return GetField<float>(obj, key, "%f"); }
 int GetFieldi(CObject3D* obj, const char* key) { return GetField<int>(obj, key, "%d"); }
+
+float GetFieldf(const char* text, const char* key) { return FieldNumber<float>(text, key, "%f"); }
+int GetFieldi(const char* text, const char* key) { return FieldNumber<int>(text, key, "%d"); }
+
+bool GetFields(const char* text, const char* key, std::string* value) {
+    std::string line;
+    if (!FieldLine(text, key, &line)) return false;
+    const size_t open = line.find('"');
+    if (open == std::string::npos) return false;
+    std::string out;
+    for (size_t i = open + 1; i < line.size(); i++) {
+        const char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            const char n = line[++i];
+            if (n == 'n') out += "\r\n";
+            else if (n == 't') out += '\t';
+            else out += std::string(1, '\\') + n;
+            continue;
+        }
+        if (c == '"') {
+            *value = out;
+            return true;
+        }
+        out += c;
+    }
+    return false;
+}
+
+bool SetFieldText(std::string* text, const char* key, const std::string& replacement, size_t max) {
+    if (!text || !key) return false;
+    std::string out;
+    size_t at = 0;
+    while (at < text->size()) {
+        size_t e = text->find('\n', at);
+        if (e == std::string::npos) e = text->size();
+        if (e - at > ATTRIBUTE_LINE_MAX) {
+            // the readers stop at such a line: it and what follows stay as they are
+            out.append(*text, at, std::string::npos);
+            break;
+        }
+        const std::string line = text->substr(at, e - at);
+        if (strstr(line.c_str(), key)) out += replacement;
+        else out += line + "\n";
+        at = e + 1;
+    }
+    if (out.size() + 1 > max) return false;
+    *text = out;
+    return true;
+}
 
 void SetFieldf(CObject3D* obj, const char* key, float v) {
     char buf[64];

@@ -10,12 +10,16 @@
 // str_parse_rl: a line longer than 256 characters ends the text for the reader.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 class ZOR;
 class CObject3D;
 
 constexpr int ATTRIBUTE_TEXT_MAX = 8192;   // bytes SetFieldf/SetFieldi rebuild a text into
 constexpr int ATTRIBUTE_SCENE_NAME = 1024; // room of a secondary-scene name, NUL included
 constexpr int ATTRIBUTE_NAME = 256;        // room of a referent or shader name, NUL included
+constexpr size_t ATTRIBUTE_LINE_MAX = 256; // characters of the longest line the readers take
 
 // Editor step run for the object at the start of each interpretation (its texture compression
 // processing); null until the editor sets it.
@@ -33,6 +37,18 @@ bool FSM_Cmp(ZOR* scene, int i, const char* key);
 // or when the object has no text. The object keeps its normalised text.
 float GetFieldf(CObject3D* obj, const char* key);
 int GetFieldi(CObject3D* obj, const char* key);
+// The same readers on a text of its own (null: no field): the number after key on the first line
+// holding it, and the text between that line's first two double quotes (\n becomes a carriage
+// return and a line feed, \t a tab; \" and \' keep their backslash and end nothing); GetFields
+// is false, value unchanged, when no line holds key or that line has no complete quoted text.
+float GetFieldf(const char* text, const char* key);
+int GetFieldi(const char* text, const char* key);
+bool GetFields(const char* text, const char* key, std::string* value);
+// Every line of text holding key becomes replacement (a line of its own, "key value\n"), every
+// other line gets its line feed; a line longer than ATTRIBUTE_LINE_MAX and the text after it stay
+// as they stand. False, text unchanged, when the result would not fit in max bytes with its
+// terminator.
+bool SetFieldText(std::string* text, const char* key, const std::string& replacement, size_t max);
 // Every line holding key becomes "key value" ("%s %3.3f" / "%s %d"); a key no line holds is not
 // added. A rebuilt text that would not fit in ATTRIBUTE_TEXT_MAX bytes leaves the text unchanged.
 void SetFieldf(CObject3D* obj, const char* key, float v);

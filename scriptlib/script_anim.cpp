@@ -28,6 +28,8 @@
 #include "scriptlib/script_files.h"
 #include "scriptlib/script_net.h"
 #include "scriptlib/script_netsession.h"
+#include "scriptlib/script_console.h"
+#include "scriptlib/script_memory.h"
 #include "scriptlib/script_strings.h"
 #include "scriptlib/script_vars.h"
 
@@ -559,6 +561,69 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(874, "getMotDicoOfs", script_str_get_dico2),
     E(871, "getStringDico", script_str_get_string_dico),
     E(875, "getTruncMotDicoOfs", script_str_get_dico3),
+    // Variable memory, memory blocks and attribute fields (scriptlib/script_memory.h)
+    E(893, "getVariableIndex", script_get_var_ptr),
+    E(894, "getVariableGlobaleIndex", script_get_varg_ptr),
+    E(903, "getPtr", script_get_ptr),
+    E(904, "getFunctionPtr", script_get_fn_ptr),
+    E(1167, "getFunctionIndex", script_get_fn_number),
+    E(895, "setMemi", script_set_memory_vi),
+    E(896, "setMemf", script_set_memory_vf),
+    E(897, "setgMemi", script_set_memory_vgi),
+    E(898, "setgMemf", script_set_memory_vgf),
+    E(899, "copyMemi", script_copy_memory_vi),
+    E(900, "copyMemf", script_copy_memory_vf),
+    E(901, "copygMemi", script_copy_memory_vgi),
+    E(902, "copygMemf", script_copy_memory_vgf),
+    E(905, "setMemoryi", script_set_memory_i),
+    E(906, "setMemoryf", script_set_memory_f),
+    E(907, "copyMemory", script_copy_memory),
+    E(3128, "memoryAdd", script_memadd),
+    E(3130, "memorySub", script_memsub),
+    E(3129, "memoryMul", script_memmul),
+    E(3126, "memoryCopy", script_memcopy),
+    E(3127, "memoryCopyOffset", script_memcopyofs),
+    E(3131, "memoryZero", script_memzero),
+    E(3132, "memorySet", script_memset),
+    E(3122, "memmove", script_memmove),
+    E(3133, "getFieldi", script_get_fieldi),
+    E(3135, "getFieldf", script_get_fieldf),
+    E(3136, "getFields", script_get_fields),
+    E(3140, "getAddedFieldi", script_get_obj_fieldi),
+    E(3141, "getAddedFieldf", script_get_obj_fieldf),
+    E(3142, "getAddedFields", script_get_obj_fields),
+    E(3137, "setFieldi", script_set_fieldi),
+    E(3138, "setFieldf", script_set_fieldf),
+    E(3139, "setFields", script_set_fields),
+    // The text console (scriptlib/script_console.h)
+    E(1969, "initConsole", script_init_console),
+    E(1987, "cls", script_clear_console),
+    E(1986, "color", script_color_console),
+    E(1985, "bgcolor", script_bgcolor_console),
+    E(1984, "bgalpha", script_alpha_console),
+    E(1983, "locate", script_locate_console),
+    E(1988, "locationx", script_location_x_console),
+    E(1989, "locationy", script_location_y_console),
+    E(1990, "coordx", script_coord_x_console),
+    E(1991, "coordy", script_coord_y_console),
+    E(1972, "print", script_print_console),
+    E(1973, "printchar", script_print_console_char),
+    E(1992, "getcolor", script_getcolor_console),
+    E(1974, "border", script_win_console),
+    E(1982, "console", script_edit),
+    E(1975, "scroll", script_scroll_console),
+    E(1976, "scrollup", script_scroll_console),
+    E(1977, "scrolldown", script_scroll_console2),
+    E(1978, "scrollleft", script_scroll_consolex),
+    E(1979, "scrollright", script_scroll_consolex2),
+    E(1980, "fullscrollup", script_fullscrollup_console),
+    E(1981, "fullscrolldown", script_fullscrolldown_console),
+    E(1993, "gettext", script_gettext_console),
+    E(1994, "gettextspace", script_gettextspace_console),
+    E(1995, "leftspace", script_getspaceleft_console),
+    E(1996, "rightspace", script_getspaceright_console),
+    E(1998, "charfeed", script_charfeed_console),
+    E(1997, "linefeed", script_linefeed_console),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.

@@ -21,7 +21,7 @@ void write(const std::string& path, const std::string& text)
 
 const char* const GLOBALS =
     "char arr[64];\nchar s[64];\nchar d[96];\nchar tok[200];\nchar small[4];\nchar t1[16];\nchar t2[16];\n"
-    "int n;\nint x;\nint y;\nfloat f;\nint ia[4];\nfloat fa[3];\n";
+    "int n;\nint x;\nint y;\nfloat f;\nint ia[4];\nfloat fa[3];\nint ib[4];\nchar big[1024];\n";
 
 struct Case {
     const char* name;
@@ -32,6 +32,7 @@ struct Case {
 // Runs each case's body as a script's LOOP (bytecode, then native code) and compares its output.
 void runCases(const char* file, const Case* cases, size_t count)
 {
+    // the debug counter goes on across runs: the texts after the numbers are compared
     for (size_t i = 0; i < count; i++) {
         const Case& c = cases[i];
         write(file, std::string(GLOBALS) + "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + c.loop + "}\nvoid CLOSE()\n{\n}\n");
@@ -40,7 +41,6 @@ void runCases(const char* file, const Case* cases, size_t count)
             if (*mode) args.push_back(mode);
             std::string out, err;
             EXPECT_EQ(cli_test::run(args, &out, &err), 0) << c.name << " " << mode << "\n" << out << err;
-            // the debug counter goes on across runs: compare the texts after the numbers
             std::string texts;
             for (size_t at = 0; at < out.size();) {
                 size_t e = out.find('\n', at);
@@ -53,6 +53,15 @@ void runCases(const char* file, const Case* cases, size_t count)
             EXPECT_EQ(texts, c.expected) << c.name << " " << mode;
         }
     }
+}
+
+// Runs a LOOP body that must stop the run with message.
+void expectStop(const char* file, const char* loop, const char* message)
+{
+    write(file, std::string(GLOBALS) + "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + loop + "}\nvoid CLOSE()\n{\n}\n");
+    std::string out, err;
+    EXPECT_EQ(cli_test::run({"script", "run", file}, &out, &err), 1) << loop;
+    EXPECT_NE(err.find(message), std::string::npos) << loop << "\n" << out << err;
 }
 
 TEST(CliScriptTexts, StringArraysAndScanning)
@@ -191,6 +200,134 @@ TEST(CliScriptTexts, FormattingComparisonsAndDictionaries)
          "2 1 -1\n"},
     };
     runCases("format.kss", cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(CliScriptTexts, VariableMemoryAndBlocks)
+{
+    const Case cases[] = {
+        {"numbers of variables", "int lv[4];\nn = getPtr(\"lv\");\nx = getPtr(\"arr\");\ny = getPtr(\"nothing\");\n"
+                                 "sprintf(d, \"%d %d %d\", n, x, y);\ndebug(d);\nsetMemoryi(32768, 0, 65, 2);\ndebug(arr);\n"
+                                 "n = getFunctionPtr(\"nothing\");\nx = getFunctionPtr(\"debug\");\ny = getFunctionIndex(\"debug\");\n"
+                                 "if (x - y == 65536)\n{\nx = 1;\n}\nsprintf(d, \"%d %d\", n, x);\ndebug(d);\n",
+         "0 32768 -1\nAA\n-1 1\n"},
+        {"fills and copies by index", "int v[4];\nint w[4];\nv[0] = 1;\nv[1] = 2;\nv[2] = 3;\nv[3] = 4;\nn = getVariableIndex(\"v\");\n"
+                                      "copyMemi(n, 1, n, 0, 3);\nsprintf(d, \"%d %d %d %d\", v[0], v[1], v[2], v[3]);\ndebug(d);\n"
+                                      "x = setMemi(n, 0, 9, 0);\nsetMemi(n, 2, 7, 2);\nsprintf(d, \"%d %d %d %d %d\", x, v[0], v[1], v[2], v[3]);\ndebug(d);\n"
+                                      "setgMemi(getVariableGlobaleIndex(\"ib\"), 1, 5, 3);\nsprintf(d, \"%d %d %d\", ib[0], ib[1], ib[3]);\ndebug(d);\n",
+         "1 1 1 1\n0 1 1 7 7\n0 5 5\n"},
+        {"conversions", "setMemoryf(getPtr(\"ia\"), 1, 2.7, 2);\nsetMemoryf(getPtr(\"t1\"), 0, 2.7, 1);\nx = t1[0];\n"
+                        "sprintf(d, \"%d %d %d %d\", ia[0], ia[1], ia[2], x);\ndebug(d);\nstrcpy(t2, \"AB\");\n"
+                        "copyMemory(getPtr(\"ia\"), 0, getPtr(\"t2\"), 0, 2);\nfa[0] = -1.5;\ncopyMemory(getPtr(\"t1\"), 0, getPtr(\"fa\"), 0, 1);\n"
+                        "x = strChar(t1, 255);\nsprintf(d, \"%d %d %d\", ia[0], ia[1], x);\ndebug(d);\n",
+         "0 2 2 2\n65 66 0\n"},
+        {"byte arithmetic", "memorySet(\"t1\", 200, 2);\nmemorySet(\"t2\", 100, 2);\nmemoryAdd(\"t1\", \"t2\", 1);\nx = t1[0];\n"
+                            "memorySet(\"t1\", 30, 1);\nmemorySub(\"t1\", \"t2\", 1);\ny = t1[0];\nmemorySet(\"t1\", 100, 1);\n"
+                            "memorySet(\"t2\", 30, 1);\nmemorySub(\"t1\", \"t2\", 1);\nn = t1[0];\nsprintf(d, \"%d %d %d\", x, y, n);\ndebug(d);\n"
+                            "memorySet(\"t1\", 128, 1);\nmemorySet(\"t2\", 128, 1);\nmemoryMul(\"t1\", \"t2\", 1);\nx = t1[0];\n"
+                            "n = memoryAdd(\"nothing\", \"t2\", 1);\nsprintf(d, \"%d %d\", x, n);\ndebug(d);\n",
+         "255 70 0\n64 -1\n"},
+        {"block copies", "ib[0] = 11;\nib[1] = 12;\nmemoryCopyOffset(\"ia\", 2, \"ib\", 0, 8);\nsprintf(d, \"%d %d %d\", ia[1], ia[2], ia[3]);\n"
+                         "debug(d);\nmemoryCopy(\"ia\", \"ib\", 4);\nmemoryZero(\"ib\", 16);\nsprintf(d, \"%d %d\", ia[0], ib[1]);\ndebug(d);\n"
+                         "strcpy(t1, \"abcdef\");\nstrcpy(t2, \"XY\");\nmemmove(t1, 1, t2, 0, 2);\ndebug(t1);\n",
+         "0 11 12\n11 0\naXYdef\n"},
+    };
+    runCases("memory.kss", cases, sizeof cases / sizeof cases[0]);
+    // Numbers, ranges and counts past the storage stop the run with their message, writing nothing.
+    const struct {
+        const char* loop;
+        const char* message;
+    } refused[] = {
+        {"n = setMemi(128, 0, 1, 1);\n", "Error access unknown variable."},
+        {"n = setMemi(-1, 0, 1, 1);\n", "Error access unknown variable."},
+        {"int v[4];\nn = setMemi(getPtr(\"v\"), 2, 1, 1000000);\n", "Indices are overpassing array boundary."},
+        {"int v[4];\nn = copyMemi(getPtr(\"v\"), 0, getPtr(\"v\"), 3, 2);\n", "Indices are overpassing array boundary."},
+        {"int k;\nn = setMemi(getPtr(\"k\"), 0, 1, 1);\n", "Error definition variable."},
+        {"n = setMemoryi(99999, 0, 1, 1);\n", "Error access unknown variable."},
+        {"n = setMemoryi(32768 + 500, 0, 1, 1);\n", "Error access unknown variable."},
+        {"n = copyMemory(getPtr(\"ia\"), 0, getPtr(\"fa\"), 0, 4);\n", "Indices are overpassing array boundary."},
+        {"n = setMemoryi(getPtr(\"t1\"), 10, 65, 7);\n", "Indices are overpassing array boundary."},
+        {"n = memoryCopy(\"ia\", \"big\", 17);\n", "Indices are overpassing array boundary."},
+        {"n = memoryCopyOffset(\"big\", 1020, \"ia\", 0, 8);\n", "Indices are overpassing array boundary."},
+        {"n = memorySet(\"small\", 1, 5);\n", "Indices are overpassing array boundary."},
+        {"n = memmove(t1, 10, t2, 0, 7);\n", "Indices are overpassing array boundary."},
+        {"n = memoryAdd(\"t1\", \"small\", 8);\n", "Indices are overpassing array boundary."},
+    };
+    for (const auto& r : refused) expectStop("memory.kss", r.loop, r.message);
+}
+
+TEST(CliScriptTexts, AttributeFields)
+{
+    const Case cases[] = {
+        {"reading", "strcpy(s, \"speed 5\");\nstradd(s, 10);\nsprintfs(s, \"label \");\nstradd(s, 34);\nsprintfs(s, \"car\");\nstradd(s, 34);\n"
+                    "n = getFieldi(s, \"speed\");\nx = getFields(s, \"label\", t1);\ny = getFields(s, \"speed\", t2);\n"
+                    "sprintf(d, \"%d %d %s %d\", n, x, t1, y);\ndebug(d);\nstrcpy(s, \"maxspeed -5\");\nstradd(s, 10);\n"
+                    "sprintfs(s, \"ratio 0.25\");\nn = getFieldi(s, \"speed\");\nf = getFieldf(s, \"ratio\");\n"
+                    "x = getFieldi(s, \"nothing\");\nsprintf(d, \"%d %.2f %d\", n, f, x);\ndebug(d);\n",
+         "5 1 car 0\n5 0.25 0\n"},
+        {"rewriting", "strcpy(s, \"speed 5\");\nstradd(s, 10);\nsprintfs(s, \"color 1\");\nsetFieldi(s, \"speed\", 9);\ndebug(s);\n"
+                      "setFieldf(s, \"color\", 2);\ndebug(s);\nsetFields(s, \"none\", \"x\");\ndebug(s);\nstrcpy(t1, \"\");\n"
+                      "setFieldi(t1, \"speed\", 3);\nn = strlen(t1);\nsprintf(d, \"%d\", n);\ndebug(d);\n",
+         "speed 9\ncolor 1\n\nspeed 9\ncolor 2.000\n\nspeed 9\ncolor 2.000\n\n0\n"},
+        // a rewrite past the string's storage leaves it as it was; a line past 256 characters and
+        // what follows it stay
+        {"rewrites that do not fit", "strcpy(t1, \"k 1\");\nsetFields(t1, \"k\", \"a much longer value\");\ndebug(t1);\n"
+                                     "strcpy(big, \"\");\nfor (n = 0; n < 300; n++)\n{\nstradd(big, 'x');\n}\nstradd(big, 10);\n"
+                                     "sprintfs(big, \"speed 5\");\nsetFieldi(big, \"speed\", 9);\nn = strlen(big);\nx = getFieldi(big, \"speed\");\n"
+                                     "y = strcompareofs(big, 301, \"speed 5\");\nsprintf(d, \"%d %d %d\", n, x, y);\ndebug(d);\n",
+         "k 1\n308 0 1\n"},
+    };
+    runCases("fields.kss", cases, sizeof cases / sizeof cases[0]);
+    expectStop("fields.kss", "n = getAddedFieldi(-1, \"speed\");\n", "Number of -Additionnals- is overpassed.");
+}
+
+TEST(CliScriptTexts, Console)
+{
+    const Case cases[] = {
+        {"wrapping and scrolling", "initConsole(100, 75);\nfor (n = 0; n < 100; n++)\n{\nprintchar('a');\n}\nx = locationx();\ny = locationy();\n"
+                                   "print(\"\");\nsprintf(d, \"%d %d %d %d\", x, y, locationx(), locationy());\ndebug(d);\n"
+                                   "locate(0, 74);\nfor (n = 0; n < 100; n++)\n{\nprintchar('b');\n}\nx = charfeed(0, 73);\ny = charfeed(0, 0);\n"
+                                   "sprintf(d, \"%d %d %d %d\", x, y, locationx(), locationy());\ndebug(d);\n",
+         "0 1 0 1\n98 0 0 74\n"},
+        {"a printed line feed", "initConsole(100, 75);\nstrcpy(s, \"ab\");\nstradd(s, 10);\nsprintfs(s, \"cd\");\nprint(s);\nx = locationx();\n"
+                                "y = charfeed(2, 0);\nlocate(0, 0);\ngettextspace(\"t1\");\nsprintf(d, \"%d %d %s\", x, y, t1);\ndebug(d);\n",
+         "5 10 ab\n"},
+        {"scroll-back", "initConsole(100, 75);\nconsole(1);\nfullscrollup();\nfullscrollup();\nfullscrollup();\nlocate(0, 0);\nprint(\"Q\");\n"
+                        "x = charfeed(0, 3);\nlocate(0, 0);\nstrcpy(t1, \"keep\");\ngettext(\"t1\", 1);\nn = linefeed(0, \"t2\");\n"
+                        "sprintf(d, \"%d [%s] %d %s\", x, t1, n, t2);\ndebug(d);\n",
+         "81 [] 1 Q\n"},
+        {"scroll-back stops at the last row", "initConsole(100, 75);\nconsole(1);\nfor (n = 0; n < 2619; n++)\n{\nscroll();\n}\n"
+                                              "locate(0, 0);\nprint(\"Y\");\nscroll();\nlocate(0, 0);\nprint(\"Z\");\n"
+                                              "for (n = 0; n < 100; n++)\n{\nscroll();\n}\nlinefeed(0, \"t1\");\nscrolldown();\nlinefeed(0, \"t2\");\n"
+                                              "sprintf(d, \"%s %s\", t1, t2);\ndebug(d);\n",
+         "Z Y\n"},
+        {"scroll modes", "initConsole(100, 75);\nfullscrolldown();\nlocate(0, 0);\nprint(\"P\");\nconsole(0);\nx = charfeed(0, 0);\n"
+                         "initConsole(10, 5);\nborder(-1, -1, -1, -1);\nlocate(0, 1);\nprint(\"a\");\nscrolldown();\ny = charfeed(0, 2);\n"
+                         "scroll();\nscroll();\nn = charfeed(0, 0);\nsprintf(d, \"%d %d %d\", x, y, n);\ndebug(d);\n"
+                         "locate(0, 0);\nprint(\"xy\");\nscrollright();\nx = charfeed(1, 0);\nscrollleft();\nscrollleft();\ny = charfeed(0, 0);\n"
+                         "sprintf(d, \"%d %d\", x, y);\ndebug(d);\n",
+         "80 97 97\n120 121\n"},
+        {"words", "initConsole(100, 75);\nprint(\"abc def\");\nlocate(5, 0);\nn = leftspace();\nlocate(2, 0);\nx = leftspace();\n"
+                  "locate(0, 1);\nprint(\"     z\");\nlocate(3, 1);\ny = leftspace();\nsprintf(d, \"%d %d %d\", n, x, y);\ndebug(d);\n"
+                  "locate(0, 2);\nprint(\"  abc def\");\nlocate(0, 2);\nn = rightspace();\nlocate(6, 2);\nx = rightspace();\n"
+                  "locate(0, 3);\nfor (y = 0; y < 100; y++)\n{\nprintchar('w');\n}\nlocate(3, 3);\ny = rightspace();\n"
+                  "sprintf(d, \"%d %d %d\", n, x, y);\ndebug(d);\n",
+         "4 0 1\n5 9 100\n"},
+        {"lines", "initConsole(100, 75);\nprint(\"   hello   \");\nn = linefeed(0, \"t1\");\nstrcpy(t2, \"keep\");\nx = linefeed(5, \"t2\");\n"
+                  "y = linefeed(-1, \"nothing\");\nsprintf(d, \"%d %s %d %s %d %d\", n, t1, x, t2, y, charfeed(100, 0));\ndebug(d);\n",
+         "1 hello 0 keep 0 0\n"},
+        {"colours", "initConsole(100, 75);\ncolor(255, 0, 0);\nbgcolor(0, 0, 255);\nbgalpha(128);\nprint(\"c\");\ncolor(0, 0, 0);\n"
+                    "locate(0, 0);\ngetcolor();\nprint(\"d\");\nlocate(0, 1);\nprint(\"e\");\nn = charfeed(0, 0);\nsprintf(d, \"%d\", n);\ndebug(d);\n",
+         "100\n"},
+        // sizes of 0 or less, cursors and windows past the console, reads past the last cell
+        {"outside the console", "initConsole(0, -5);\nprint(\"abcdef\");\nx = charfeed(0, 0);\ninitConsole(100000, 100000);\n"
+                                "locate(600, 600);\nprint(\"x\");\ngetcolor();\nlocate(-5, -5);\nprint(\"y\");\nlocate(511, 511);\n"
+                                "gettext(\"big\", 1000000);\nborder(0, 0, 5000, 5000);\nscroll();\nscrolldown();\nscrollleft();\nscrollright();\n"
+                                "console(1);\nfor (n = 0; n < 3000; n++)\n{\nprint(\"0123456789\");\nfullscrollup();\n}\n"
+                                "n = linefeed(511, \"t1\");\ny = leftspace();\nsprintf(d, \"%d %d\", x, n);\ndebug(d);\n",
+         "0 0\n"},
+    };
+    runCases("console.kss", cases, sizeof cases / sizeof cases[0]);
+    expectStop("console.kss", "n = gettext(\"nothing\", 3);\n", "Error in scan format variables.");
 }
 
 }  // namespace

@@ -197,6 +197,31 @@ TEST_F(Attributes, NamedNumbers) {
     EXPECT_EQ(ConvertAnimString(empty), nullptr);
 }
 
+TEST_F(Attributes, FieldsOfTexts) {
+    // The quoted value: escapes of line breaks and tabs; \" keeps its backslash and ends nothing.
+    std::string v;
+    EXPECT_TRUE(GetFields("speed 5\nlabel \"a\\tb\\nc\\\"d\"\n", "label", &v));
+    EXPECT_EQ(v, "a\tb\r\nc\\\"d");
+    v = "kept";
+    EXPECT_FALSE(GetFields("speed 5\nlabel \"open\n", "label", &v));
+    EXPECT_FALSE(GetFields("speed 5\n", "speed", &v));
+    EXPECT_FALSE(GetFields(nullptr, "speed", &v));
+    EXPECT_EQ(v, "kept");
+    EXPECT_EQ(GetFieldi("maxspeed -5\n", "speed"), 5);
+    EXPECT_FLOAT_EQ(GetFieldf("ratio 0.25", "ratio"), 0.25f);
+    // A rewrite keeps a line past 256 characters and everything after it.
+    const std::string longLine(300, 'x');
+    std::string t = "speed 5\n" + longLine + "\nspeed 6";
+    EXPECT_TRUE(SetFieldText(&t, "speed", "speed 9\n", 16384));
+    EXPECT_EQ(t, "speed 9\n" + longLine + "\nspeed 6");
+    t = "speed 5\ncolor 1";
+    EXPECT_FALSE(SetFieldText(&t, "speed", "speed 9\n", 10));
+    EXPECT_EQ(t, "speed 5\ncolor 1");
+    CObject3D* o = Add(("SPEED 1\n" + longLine + "\nHEALTH 2\n").c_str());
+    SetFieldi(o, "SPEED", 3);
+    EXPECT_EQ(std::string(o->KeyNames), "SPEED 3\n" + longLine + "\nHEALTH 2\n");
+}
+
 TEST_F(Attributes, VirtualObjectRows) {
     CObject3D* a = Add("SECONDARY \"room.zor\"\nREF \"tree\"\nSCALE 2\n");
     CObject3D* b = Add("SCENE \"room.zor\"\nREFERENT \"lamp\"\n");
