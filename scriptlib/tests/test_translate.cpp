@@ -394,7 +394,7 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         {"n = resetTIMEDT() + 1;", "resetTIMEDT"},
         {"if (getGFLOPS() > 2)\n{\nn = 1;\n}", "getGFLOPS"},
         {"f = acos(0.5) * 2.0;", "acos"},
-        {"n = gettextspace(\"text\");", "gettextspace"},
+        {"n = newMessageBox(\"title\", \"text\");", "newMessageBox"},
         {"n = getWorldMatrix(0, m);", "getWorldMatrix"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
     };
@@ -426,11 +426,11 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     EXPECT_EQ(Translate[201].intEntry(args), -1);
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "resetTIMEDT");
     ClearScriptRuntimeError();
-    EXPECT_EQ(Translate[1994].programEntry(args, nullptr), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: gettextspace.");
+    EXPECT_EQ(Translate[3013].programEntry(args, nullptr), -1);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: newMessageBox.");
     // a pending error is kept
     EXPECT_EQ(Translate[201].intEntry(args), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: gettextspace.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: newMessageBox.");
     ClearScriptRuntimeError();
 }
 
