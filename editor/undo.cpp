@@ -2,6 +2,7 @@
 // the command names.
 #include "editor/undo.h"
 
+#include "animation/bones/animclass.h"
 #include "animation/bones/tree.h"
 #include "animation/bones/treefile.h"
 #include "animation/objectlinks.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 Modification Undo[UNDO_RECORDS];
 int nb_Undo = 0;
@@ -72,6 +74,9 @@ enum Kind {
     PLANT_DELETED,
     ALIGNMENT,
     SCENE_PLACEMENT,
+    MARKS,      // the marks of the current object, or of the selected ones
+    MARKS_ALL,  // the marks of every world and added object
+    CURRENT,    // a copy of the current object of the active list, also in multi-selection
 };
 
 struct KindRange {
@@ -129,7 +134,7 @@ const KindRange KINDS[] = {
     {15670, 15675, REPLICATE}, {57150, 57150, REPLICATE}, {57161, 57164, REPLICATE},
     {261, 261, CONVERSION}, {277, 277, CONVERSION}, {378, 378, CONVERSION},
     {557, 559, INTERIOR},
-    {285, 285, TWO_OBJECT}, {16342, 16342, TWO_OBJECT}, {111444, 111444, TWO_OBJECT}, {111555, 111555, TWO_OBJECT},
+    {16342, 16342, TWO_OBJECT}, {111444, 111444, TWO_OBJECT}, {111555, 111555, TWO_OBJECT},
     {111666, 111666, TWO_OBJECT}, {111777, 111777, TWO_OBJECT}, {111888, 111888, TWO_OBJECT},
     {264, 264, DETACH},
     {16684, 16684, DELETION}, {16703, 16703, DELETION}, {40110, 40110, DELETION},
@@ -143,6 +148,20 @@ const KindRange KINDS[] = {
     {-111, -111, PLANT_ADDED},
     {-222, -222, PLANT_DELETED},
     {40152, 40152, OBJECT},  // the type of the special snapshots -666 and -666666
+    // The mode toggles that turn one selection into the other, the tag resets and the face and
+    // vertex selections change marks only.
+    {40096, 40096, MARKS}, {40202, 40202, MARKS}, {40120, 40120, MARKS_ALL}, {359, 359, MARKS_ALL},
+    {15646, 15646, MARKS}, {15648, 15648, MARKS}, {15650, 15653, MARKS}, {15655, 15655, MARKS},
+    {15677, 15679, MARKS}, {15681, 15681, MARKS}, {15694, 15694, MARKS}, {15766, 15766, MARKS},
+    {15768, 15768, MARKS}, {15774, 15774, MARKS}, {15882, 15883, MARKS}, {16007, 16007, MARKS},
+    {16025, 16025, MARKS}, {16027, 16027, MARKS}, {16030, 16030, MARKS}, {16227, 16232, MARKS},
+    {16362, 16362, MARKS}, {16365, 16365, MARKS}, {16446, 16446, MARKS}, {16451, 16451, MARKS},
+    {16466, 16466, MARKS}, {16470, 16472, MARKS}, {16487, 16488, MARKS}, {16535, 16535, MARKS},
+    {16597, 16597, MARKS}, {16633, 16633, MARKS}, {16678, 16678, MARKS}, {16778, 16778, MARKS},
+    {16827, 16827, MARKS},
+    // Add to selected merges a copy of the previous object into the current one, Close moves the
+    // current one: in either list, whatever the selection mode.
+    {285, 285, CURRENT}, {325, 325, CURRENT},
 };
 
 Kind kindOf(int id)
@@ -248,6 +267,63 @@ void freeEntries(Modification& m, bool copies)
     m.entries.Free();
 }
 
+}  // namespace
+
+// One object a conversion moves out of its list: a copy as it was, its index there and what the
+// list held for it (the world list: smoothing, bone tree; the added list: collision byte, stored
+// transforms; both: shown, shadow and animation switches, method, keyframe track).
+struct UndoConverted {
+    int index = 0;
+    CObject3D* copy = nullptr;
+    uint8_t env = 0, smoothing = 1, shape = 0, visible = 1, shadows = 0, animated = 0;
+    int method = 0;
+    UndoTree tree;
+    bool hasTransform[4] = {false, false, false, false};
+    AddedTransform transforms[4] = {};
+    CVector startPosition = {0, 0, 0}, startRotation = {0, 0, 0};
+    std::vector<CVector> position, rotation;
+    std::vector<CQuaternion> quaternion;
+    std::vector<float> pose;
+};
+
+// The selection tags and working marks of one object: per vertex its selection tag and working
+// tag, per face its mark and selection tag.
+struct UndoMarkedObject {
+    bool added = false;
+    int index = 0;
+    std::vector<int> vertexTag, vertexTag2, faceTag;
+    std::vector<short> faceTag2;
+};
+// What a record keeps beside its kind's own state: the marks of the objects the command may
+// change, and the added objects' collision bytes (the scene keeps and saves all 8192 of them, so
+// the slots that a command fills past the end of the list hold their old bytes again).
+struct UndoMarks {
+    std::vector<UndoMarkedObject> objects;
+    std::vector<uint8_t> addedShapes;
+};
+
+struct UndoConversion {
+    bool fromAdded = false;  // the source list
+    int targetFirst = 0, targetCount = 0;  // where the moved objects land; the target's count before
+    std::vector<UndoConverted> moved;
+    std::vector<uint8_t> worldVisible, addedVisible;
+    std::vector<int> worldImpostor, addedImpostor;
+    std::vector<LinkRecord> links;
+    int glow = 0;
+};
+
+namespace {
+
+void freeConversion(UndoConversion* c)
+{
+    if (!c) return;
+    for (UndoConverted& e : c->moved) {
+        ReleaseObject(e.copy);
+        releaseTree(e.tree);
+    }
+    delete c;
+}
+
 // Everything a record owns released.
 void freeRecord(Modification& m)
 {
@@ -261,6 +337,10 @@ void freeRecord(Modification& m)
     m.moves_added = m.moves_world = nullptr;
     for (int k = 0; k < m.table_count && k < UNDO_TABLE; k++) delete m.table[k];
     m.table_count = 0;
+    delete m.marks;
+    m.marks = nullptr;
+    freeConversion(m.conversion);
+    m.conversion = nullptr;
 }
 
 // Slot 0 (or 63) as InsertUndo leaves it.
@@ -277,7 +357,14 @@ void moveRecord(Modification& dst, Modification& src)
     src.copy = src.copy2 = nullptr;
     src.tree = UndoTree();
     src.moves_added = src.moves_world = nullptr;
+    src.marks = nullptr;
+    src.conversion = nullptr;
 }
+
+// The extra state a record may keep (below, with the tag records).
+UndoMarks& extras(Modification& m);
+void keepMarks(UndoMarks& marks, bool added, int i);
+void keepShapes(Modification& m);
 
 // ------------------------------------------------------------------ snapshots
 // A new record of the command: type, the current and second indices, the log's line count.
@@ -428,16 +515,184 @@ void creationSnapshot(int log, bool added, int type)
     m.mode = 0;
 }
 
+// The keyframe record when its tracks hold frames (frame + 1 entries each).
+anim_class* keyTracks()
+{
+    anim_class* a = Scene.AnimContainer;
+    return a && a->active && a->frame > 0 ? a : nullptr;
+}
+
+template <class T>
+void keepTrack(std::vector<T>& out, const T* track, int n)
+{
+    if (track) out.assign(track, track + n);
+}
+
+template <class T>
+void putTrack(T* track, const std::vector<T>& values, int n)
+{
+    if (track && (int)values.size() == n) std::memcpy(track, values.data(), sizeof(T) * (size_t)n);
+}
+
+// What a conversion is about to move and release: the objects that go (the selected ones of the
+// source list in multi-selection, else its current one; none when the command will not run) and
+// the tables of both lists that it rewrites.
+UndoConversion* conversionBackup(int id)
+{
+    if (id != 277 && id != 378) return nullptr;  // the moves alone put the objects back
+    ZOR& z = Scene;
+    UndoConversion* c = new UndoConversion;
+    c->fromAdded = id == 277;
+    const bool runs = c->fromAdded ? TOGGLE_ADDED == 1 && !TOGGLE_GREEN : !TOGGLE_ADDED && (TOGGLE_SELECTION || !TOGGLE_GREEN);
+    const bool from = c->fromAdded;
+    c->targetCount = countOf(!from);
+    c->targetFirst = id == 378 ? 0 : c->targetCount;
+    c->glow = z.Glow;
+    anim_class* a = keyTracks();
+    const int n = a ? a->frame + 1 : 0;
+    for (int i = 0; runs && i < countOf(from) && i < UNDO_OBJECTS; i++) {
+        CObject3D* o = objectAt(from, i);
+        if (!o || !(TOGGLE_SELECTION ? WorldObjectSelected[i] != 0 : i == z.CurrentWorldObject)) continue;
+        UndoConverted e;
+        e.index = i;
+        e.copy = savedCopy(o);
+        e.env = o->Env;
+        if (from) {
+            e.shape = z.AddedCollisionShape[i];
+            e.visible = z.AddedVisible[i];
+            e.shadows = z.AddedShadowsToggle[i];
+            e.animated = z.AddedAnimated[i];
+            e.method = z.AddedMethods[i];
+            for (int t = 0; t < 4; t++)
+                if (AddedTransform* r = z.AddedTransforms[i][t]) {
+                    e.hasTransform[t] = true;
+                    e.transforms[t] = *r;
+                }
+            if (a) {
+                e.startPosition = a->startPositionAdded[i];
+                e.startRotation = a->startRotationAdded[i];
+                keepTrack(e.position, a->positionAddedKeys[i], n);
+                keepTrack(e.rotation, a->rotationAddedKeys[i], n);
+                keepTrack(e.quaternion, a->quaternionAddedKeys[i], n);
+                keepTrack(e.pose, a->morphKeys[i], n);
+            }
+        } else {
+            e.smoothing = z.WorldSmoothing[i];
+            e.visible = z.WorldVisible[i];
+            e.shadows = z.WorldShadowsToggle[i];
+            e.animated = z.WorldAnimated[i];
+            e.method = z.WorldMethods[i];
+            e.tree = storedTree(i);
+            if (a) {
+                e.startPosition = a->startPosition[i];
+                e.startRotation = a->startRotation[i];
+                keepTrack(e.position, a->positionKeys[i], n);
+                keepTrack(e.rotation, a->rotationKeys[i], n);
+                keepTrack(e.pose, a->poseKeys[i], n);
+            }
+        }
+        c->moved.push_back(std::move(e));
+    }
+    for (bool added : {false, true})
+        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++) {
+            (added ? c->addedVisible : c->worldVisible).push_back(added ? z.AddedVisible[i] : z.WorldVisible[i]);
+            CObject3D* o = objectAt(added, i);
+            (added ? c->addedImpostor : c->worldImpostor).push_back(o ? o->ImpostorIndex : -1);
+        }
+    c->links.assign(z.Links, z.Links + (z.NbLinks > 0 && z.NbLinks <= SCENE_LINKS ? z.NbLinks : 0));
+    return c;
+}
+
+// A moved object back in its list at its index, with what the list held for it.
+void putConverted(bool added, UndoConverted& e)
+{
+    ZOR& z = Scene;
+    const int i = e.index;
+    if (!(added ? InsertAddedAt(i) : InsertWorldAt(i))) return;
+    CObject3D* o = e.copy;
+    e.copy = nullptr;
+    o->awake();
+    o->Modified = 1;
+    o->Env = e.env;
+    anim_class* a = keyTracks();
+    const int n = a ? a->frame + 1 : 0;
+    if (added) {
+        z.AddedObjects[i] = o;
+        z.AddedCollisionShape[i] = e.shape;
+        z.AddedVisible[i] = e.visible;
+        z.AddedShadowsToggle[i] = e.shadows;
+        z.AddedAnimated[i] = e.animated;
+        z.AddedMethods[i] = e.method;
+        for (int t = 0; t < 4; t++) z.AddedTransforms[i][t] = e.hasTransform[t] ? new AddedTransform(e.transforms[t]) : nullptr;
+        if (a) {
+            a->startPositionAdded[i] = e.startPosition;
+            a->startRotationAdded[i] = e.startRotation;
+            putTrack(a->positionAddedKeys[i], e.position, n);
+            putTrack(a->rotationAddedKeys[i], e.rotation, n);
+            putTrack(a->quaternionAddedKeys[i], e.quaternion, n);
+            putTrack(a->morphKeys[i], e.pose, n);
+        }
+    } else {
+        z.WorldObjects[i] = o;
+        z.WorldSmoothing[i] = e.smoothing;
+        z.WorldVisible[i] = e.visible;
+        z.WorldShadowsToggle[i] = e.shadows;
+        z.WorldAnimated[i] = e.animated;
+        z.WorldMethods[i] = e.method;
+        putTree(i, e.tree);
+        if (a) {
+            a->startPosition[i] = e.startPosition;
+            a->startRotation[i] = e.startRotation;
+            putTrack(a->positionKeys[i], e.position, n);
+            putTrack(a->rotationKeys[i], e.rotation, n);
+            putTrack(a->poseKeys[i], e.pose, n);
+        }
+    }
+}
+
+// The conversion undone: the moved objects, as the command left them in the target list, are
+// deleted with everything that list holds for them; their copies go back to their places in the
+// source list with their tables; then the shown bytes, impostor sources and links of both lists
+// as they were.
+void undoConversion(Modification& m)
+{
+    UndoConversion& c = *m.conversion;
+    ZOR& z = Scene;
+    const bool target = !c.fromAdded;
+    const int k = countOf(target) - c.targetCount;
+    if (k > 0 && k == (int)c.moved.size() && c.targetFirst + k <= countOf(target)) {
+        for (int j = c.targetFirst + k - 1; j >= c.targetFirst; j--) {
+            if (target) DeleteAddedbyNum(j);
+            else DeleteWorldbyNum(j);
+        }
+        for (UndoConverted& e : c.moved) putConverted(c.fromAdded, e);
+    }
+    for (bool added : {false, true}) {
+        const std::vector<uint8_t>& shown = added ? c.addedVisible : c.worldVisible;
+        const std::vector<int>& impostor = added ? c.addedImpostor : c.worldImpostor;
+        for (size_t i = 0; i < shown.size() && (int)i < countOf(added); i++) {
+            (added ? z.AddedVisible : z.WorldVisible)[i] = shown[i];
+            if (CObject3D* o = objectAt(added, (int)i)) {
+                o->ImpostorIndex = impostor[i];
+                o->Modified = 1;
+            }
+        }
+    }
+    z.NbLinks = (int)c.links.size();
+    if (!c.links.empty()) std::memcpy(z.Links, c.links.data(), sizeof(LinkRecord) * c.links.size());
+    z.Glow = c.glow;
+    for (int i = 0; i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = (int8_t)m.selection[i];
+}
+
 void conversionSnapshot(int id, int log)
 {
     const bool added = TOGGLE_ADDED != 0;
     if (TOGGLE_SELECTION) {
         bool any = false;
         for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS && !any; i++) any = selected(added, i);
-        if (!any) {
-            POK_INFO("You must select at least one object.");
-            return;
-        }
+        // The command still switches the modes, shows every object and records its line: the
+        // record takes them back.
+        if (!any) POK_INFO("You must select at least one object.");
     }
     Modification& m = begin(id, log);
     m.first_new = 0;
@@ -446,6 +701,8 @@ void conversionSnapshot(int id, int log)
     m.count = Scene.NbWorldObjects;
     m.count2 = Scene.NbAddedObjects;
     InitUndoMoves();
+    m.conversion = conversionBackup(id);
+    if (m.conversion) keepShapes(m);
 }
 
 void interiorSnapshot(int id, int log)
@@ -652,6 +909,9 @@ void duplicateSnapshot(int id, int log)
     m.first_new = 0;
     m.count = countOf(added);
     m.added = added;
+    if (added) keepShapes(m);
+    // Extract marks the faces it takes.
+    if (id == 687 && !TOGGLE_SELECTION) keepMarks(extras(m), added, m.index);
     if (!TOGGLE_SELECTION) {
         m.mode = 0;
         return;
@@ -736,6 +996,79 @@ void plantDeletedSnapshot(int log)
     }
 }
 
+// ------------------------------------------------------------------ marks
+
+void keepMarks(UndoMarks& marks, bool added, int i)
+{
+    CObject3D* o = objectAt(added, i);
+    if (!o) return;
+    UndoMarkedObject k;
+    k.added = added;
+    k.index = i;
+    k.vertexTag.resize((size_t)(o->nVertices > 0 ? o->nVertices : 0));
+    k.vertexTag2.resize(k.vertexTag.size());
+    for (size_t v = 0; v < k.vertexTag.size(); v++) {
+        k.vertexTag[v] = o->Vertices[v].tag;
+        k.vertexTag2[v] = o->Vertices[v].tag2;
+    }
+    k.faceTag.resize((size_t)(o->nFaces > 0 ? o->nFaces : 0));
+    k.faceTag2.resize(k.faceTag.size());
+    for (size_t f = 0; f < k.faceTag.size(); f++) {
+        k.faceTag[f] = o->Faces[f].tag;
+        k.faceTag2[f] = o->Faces[f].tag2;
+    }
+    marks.objects.push_back(std::move(k));
+}
+
+void marksSnapshot(int id, int log, bool all)
+{
+    Modification& m = begin(id, log);
+    m.added = TOGGLE_ADDED != 0;
+    m.marks = new UndoMarks;
+    if (all) {
+        for (bool added : {false, true})
+            for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++) keepMarks(*m.marks, added, i);
+    } else if (TOGGLE_SELECTION) {
+        for (int i = 0; i < countOf(m.added != 0) && i < UNDO_OBJECTS; i++)
+            if (selected(m.added != 0, i)) keepMarks(*m.marks, m.added != 0, i);
+    } else {
+        keepMarks(*m.marks, m.added != 0, m.index);
+    }
+}
+
+// The marks put back on the objects that still have the vertices and faces they had.
+void undoMarks(Modification& m)
+{
+    if (!m.marks) return;
+    for (const UndoMarkedObject& k : m.marks->objects) {
+        CObject3D* o = objectAt(k.added, k.index);
+        if (!o || o->nVertices != (int)k.vertexTag.size() || o->nFaces != (int)k.faceTag.size()) continue;
+        for (size_t v = 0; v < k.vertexTag.size(); v++) {
+            o->Vertices[v].tag = k.vertexTag[v];
+            o->Vertices[v].tag2 = k.vertexTag2[v];
+        }
+        for (size_t f = 0; f < k.faceTag.size(); f++) {
+            o->Faces[f].tag = k.faceTag[f];
+            o->Faces[f].tag2 = k.faceTag2[f];
+        }
+        o->Modified = 1;
+    }
+    if (m.marks->addedShapes.size() == (size_t)SCENE_OBJECTS)
+        std::memcpy(Scene.AddedCollisionShape, m.marks->addedShapes.data(), (size_t)SCENE_OBJECTS);
+}
+
+// The record's extra state: the marks of its current object, and the collision bytes.
+UndoMarks& extras(Modification& m)
+{
+    if (!m.marks) m.marks = new UndoMarks;
+    return *m.marks;
+}
+
+void keepShapes(Modification& m)
+{
+    extras(m).addedShapes.assign(Scene.AddedCollisionShape, Scene.AddedCollisionShape + SCENE_OBJECTS);
+}
+
 void snapshot(int id, int log)
 {
     switch (kindOf(id)) {
@@ -776,6 +1109,17 @@ void snapshot(int id, int log)
     }
     case TEXTURE: return textureSnapshot(id, log);
     case SCENE_PLACEMENT: return scenePlacementSnapshot(id, log);
+    case MARKS: return marksSnapshot(id, log, false);
+    case MARKS_ALL: return marksSnapshot(id, log, true);
+    case CURRENT: {
+        CObject3D* o = currentObject();
+        if (!o) return;
+        Modification& m = begin(id, log);
+        m.copy = savedCopy(o);
+        m.added = TOGGLE_ADDED != 0;
+        if (!m.added) m.tree = storedTree(m.index);
+        return;
+    }
     case ALIGNMENT: {
         // The alignments move the previous world object onto the current one.
         const int b = Scene.PreviousWorldObject;
@@ -1151,6 +1495,7 @@ void execute_undo()
     case TRANSLATION:
     case ROTATION:
     case INTERIOR: undoObjectKind(m, kind); break;
+    case CURRENT: undoObjectKind(m, OBJECT); break;
     case WORLD_CREATION:
         deleteCreated(false, m.index);
         setIndices = false;
@@ -1179,11 +1524,17 @@ void execute_undo()
         setIndices = false;
         break;
     case CONVERSION:
-        TOGGLE_ADDED = m.added;
-        TOGGLE_SELECTION = m.mode;
-        RecoverUndoMoves();
-        z.NbWorldObjects = m.count;
-        z.NbAddedObjects = m.count2;
+        if (m.conversion) {
+            undoConversion(m);
+            TOGGLE_ADDED = m.added;
+            TOGGLE_SELECTION = m.mode;
+        } else {
+            TOGGLE_ADDED = m.added;
+            TOGGLE_SELECTION = m.mode;
+            RecoverUndoMoves();
+            z.NbWorldObjects = m.count;
+            z.NbAddedObjects = m.count2;
+        }
         break;
     case TWO_OBJECT:
         if (m.type == 111444 && TOGGLE_SELECTION) return;  // the record stays
@@ -1197,6 +1548,8 @@ void execute_undo()
     case DELETION: undoDeletion(m); break;
     case ALIGNMENT: putBack(false, m.count, m.copy); break;
     case SCENE_PLACEMENT: undoScenePlacement(m); break;
+    case MARKS:
+    case MARKS_ALL: break;  // below
     case DUPLICATE: {
         const bool added = m.added != 0;
         if (m.mode == 1) {
@@ -1252,6 +1605,7 @@ void execute_undo()
         break;
     case NONE: break;
     }
+    undoMarks(m);
     if (setIndices) {
         z.CurrentWorldObject = m.index;
         z.SecondSelectedObject = m.index2;

@@ -62,6 +62,12 @@ struct UndoMove {
     uint8_t crossed = 0, prevEnv = 0;
 };
 
+// The marks of the objects a selection command may change (editor/undo.cpp), and what a
+// conversion between the lists moved and released (the moved objects' copies with their slots'
+// tables and tracks, the shown bytes, links and impostor sources of both lists).
+struct UndoMarks;
+struct UndoConversion;
+
 // One undo record; a field its kind does not use keeps the value InsertUndo gave it.
 struct Modification {
     int32_t index = 0, index2 = 0;
@@ -92,6 +98,8 @@ struct Modification {
     CNode* table[UNDO_TABLE] = {};
     int32_t log_count = -1;  // the macro log's line count before the command's line; -1 none
     UndoAddedTables tables;  // a deleted added object
+    UndoMarks* marks = nullptr;            // tag records (owned)
+    UndoConversion* conversion = nullptr;  // conversion records (owned)
 };
 
 extern Modification Undo[UNDO_RECORDS];
@@ -152,6 +160,9 @@ int UndoRecordCount();
 int UndoRecordType(int i);
 
 // The conversion commands' before and after states (the record's move tables) and their undo.
+// The records of 277 and 378 also keep a copy of each object they move with what its list held
+// for it, and the links, shown bytes and collision bytes of both lists: their undo deletes the
+// moved objects from the target list and puts the copies back in their places.
 void InitUndoMoves();
 void FinishUndoMoves();
 void RecoverUndoMoves();

@@ -2,6 +2,7 @@
 // boolean operations and of the object conversions), on scenes built in memory.
 #include "editor/undo.h"
 
+#include "animation/bones/animclass.h"
 #include "animation/bones/tree.h"
 #include "animation/bones/treefile.h"
 #include "core/editorhooks.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -253,7 +255,8 @@ TEST_F(UndoHistory, SnapshotCasesThatRecordNothingOrNothingMuch)
         std::vector<std::string> log, infos;
     };
     const Case cases[] = {
-        {"a conversion with nothing selected", 261, 1, 1, 0, {}, {"You must select at least one object."}},
+        // The command still records its line and switches the modes, which the record takes back.
+        {"a conversion with nothing selected", 261, 1, 1, 1, {}, {"You must select at least one object."}},
         {"an object snapshot with nothing selected", 40085, 1, 1, 1, {"OPTIMIZE"}, {}},
         {"the same object twice", 111555, 0, 0, 0, {}, {}},
         {"a command of no kind with a line", 40114, 0, 1, 0, {"LIGHT SET"}, {}},
@@ -383,6 +386,109 @@ TEST_F(UndoHistory, ConversionsPutTheSameObjectsBack)
     EXPECT_NE(added->Faces[0].v1, v1);  // turned on the way back
     EXPECT_EQ(WorldObjectSelected[0], 1);
     EXPECT_EQ(WorldObjectSelected[5], 3);
+}
+
+// The commands' conversions: an undo gives back every table that moved or was released with the
+// objects (collision bytes, shown bytes, smoothing, bone trees, stored transforms, keyframe tracks,
+// links), with the objects as they were.
+TEST_F(UndoHistory, ConversionCommandsPutEveryTableBack)
+{
+    struct NoDevice {
+        C3DAPIBASE* device = Scene.RenderDevice;
+        NoDevice() { Scene.RenderDevice = nullptr; }
+        ~NoDevice() { Scene.RenderDevice = device; }
+    } noDevice;
+    anim_class* savedAnim = Scene.AnimContainer;
+    std::unique_ptr<anim_class> anim(new anim_class());
+    ANIM_AllocateTracks(anim.get(), 4);
+    anim->active = 1;
+    anim->frame = 3;
+    struct Case {
+        const char* what;
+        int id, added, selection, current;
+    };
+    const Case cases[] = {
+        {"to first added", 378, 0, 0, 1},
+        {"to first added, selection", 378, 0, 1, 0},
+        {"to world", 277, 1, 0, 1},
+        {"to world, selection", 277, 1, 1, 0},
+        {"to first added, selection of nothing", 378, 0, 1, -1},
+    };
+    // The tables an undo must give back beside the objects' records and trees.
+    auto tables = [&anim]() {
+        ZOR& z = Scene;
+        std::string out;
+        for (int i = 0; i < z.NbWorldObjects; i++) {
+            out += "w" + std::to_string(z.WorldVisible[i]) + std::to_string(z.WorldShadowsToggle[i]) +
+                   std::to_string(z.WorldMethods[i]) + std::to_string(anim->startPosition[i].y);
+            for (int f = 0; f < 4; f++) out += " " + std::to_string(anim->positionKeys[i][f].y);
+        }
+        for (int i = 0; i < z.NbAddedObjects; i++) {
+            out += " a" + std::to_string(z.AddedVisible[i]) + std::to_string(z.AddedAnimated[i]) +
+                   std::to_string(z.AddedMethods[i]);
+            for (const AddedTransform* t : z.AddedTransforms[i]) out += t ? std::to_string(t->Position.z) : "-";
+            for (int f = 0; f < 4; f++) out += " " + std::to_string(anim->positionAddedKeys[i][f].y);
+        }
+        out.append((const char*)z.AddedCollisionShape, 16);
+        for (int r = 0; r < z.NbLinks; r++)
+            out += " link " + std::to_string(z.Links[r].Parent) + ">" + std::to_string(z.Links[r].Children[0]);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Scene.AnimContainer = anim.get();
+        Scene.NbLinks = 0;
+        boxes(3);
+        for (int k = 0; k < 3; k++) {
+            const std::string name = "added" + std::to_string(k);
+            Added(Box(vmake(0, 5, 3.0f * (float)k), 0, name.c_str()));
+        }
+        ZOR& z = Scene;
+        z.WorldObjects[1]->Status = 2;
+        z.WorldTrees[0] = biped();
+        z.WorldTrees[1] = biped();
+        for (int i = 0; i < 3; i++) {
+            z.WorldSmoothing[i] = (unsigned char)(i == 1 ? 0 : 1);
+            z.WorldVisible[i] = (unsigned char)(i != 2);
+            z.WorldShadowsToggle[i] = (unsigned char)i;
+            z.WorldMethods[i] = 10 + i;
+            z.AddedCollisionShape[i] = (unsigned char)(3 + i);
+            z.AddedVisible[i] = (unsigned char)(i != 1);
+            z.AddedAnimated[i] = (unsigned char)(i % 2);
+            z.AddedMethods[i] = 20 + i;
+            z.AddedTransforms[i][1] = new AddedTransform{vmake(0, 0, (float)i), vmake(0, 0, 0), vmake(1, 1, 1)};
+            anim->startPosition[i] = vmake(0, 7.0f + (float)i, 0);
+            anim->startPositionAdded[i] = vmake(0, 17.0f + (float)i, 0);
+            for (int f = 0; f < 4; f++) {
+                anim->positionKeys[i][f] = vmake(0, (float)(10 * i + f), 0);
+                anim->positionAddedKeys[i][f] = vmake(0, (float)(100 + 10 * i + f), 0);
+            }
+        }
+        ASSERT_TRUE(z.setlink(1, 2, vmake(0, 1, 0))) << c.what;
+        TOGGLE_ADDED = c.added;
+        TOGGLE_SELECTION = c.selection;
+        if (c.selection && c.current >= 0) WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
+        z.CurrentWorldObject = z.PreviousWorldObject = c.current >= 0 ? c.current : 0;
+        const State before = state();
+        const std::string beforeTables = tables();
+        RunCommand(666, c.id, 0);
+        ASSERT_EQ(nb_Undo, 1) << c.what;
+        if (c.current >= 0) {
+            EXPECT_NE(differences(state(), before), "") << c.what;
+        }
+        execute_undo();
+        EXPECT_EQ(differences(state(), before), "") << c.what;
+        EXPECT_EQ(tables(), beforeTables) << c.what;
+        EXPECT_EQ(TOGGLE_ADDED, c.added) << c.what;
+        EXPECT_EQ(TOGGLE_SELECTION, c.selection) << c.what;
+        for (int i = 0; i < 3; i++) {
+            delete z.AddedTransforms[i][1];
+            z.AddedTransforms[i][1] = nullptr;
+        }
+    }
+    ANIM_ReleaseTracks(anim.get());
+    Scene.AnimContainer = savedAnim;
+    Scene.NbLinks = 0;
 }
 
 // ------------------------------------------------------------------ the boolean operations

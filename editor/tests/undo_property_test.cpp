@@ -47,6 +47,8 @@ enum Mode : unsigned {
     SELECTION = 2,      // multi-selection of objects 0 and 1 of the active list
     VERTICES = 4,       // vertex-selection mode (the fixtures tag some vertices)
     PREVIOUS = 8,       // the previous world object is another one (alignment)
+    FACES = 16,         // face-selection mode (the fixtures tag some faces)
+    CREATING = 32,      // face-creation mode
 };
 
 struct Undoable {
@@ -119,19 +121,60 @@ const std::vector<Undoable> UNDOABLE = {
     {"DELETE", 40110, {}, WORLD},
     {"DELETE added", 40110, {}, ADDED},
     {"DELETE selection", 40110, {}, SELECTION},
-    // Copies and pieces (the conversions between the lists, Add to selected, the duplicate of an
-    // added object, and the commands that append their own lines wait for their snapshot rules).
+    // Copies, pieces and the conversions between the lists.
     {"DUPLICATE", 40165, {}, WORLD},
     {"DUPLICATE selection", 40165, {}, SELECTION},
+    {"DUPLICATE added", 40165, {}, ADDED},
+    {"DUPLICATE added selection", 40165, {}, ADDED | SELECTION},
+    {"ADDTOSELECTED", 285, {}, PREVIOUS},
+    {"ADDTOSELECTED added", 285, {}, ADDED | PREVIOUS},
+    {"CLOSECLOSE", 325, {}, PREVIOUS},
+    {"CONVERT TO ADDED FIRST", 378, {}, WORLD},
+    {"CONVERT TO ADDED FIRST selection", 378, {}, SELECTION},
+    {"CONVERT TO WORLD", 277, {}, ADDED},
+    {"CONVERT TO WORLD selection", 277, {}, ADDED | SELECTION},
     {"DETACH", 264, {}, WORLD},
     {"EXTRACT", 687, {}, WORLD},
     // Face and vertex selections that record no line of their own.
     {"Set Tag 1/25", 16466, {}, WORLD},
     {"Reset Tags", 16228, {}, WORLD},
     {"Invert vertices", 16025, {}, VERTICES},
+    {"COOXPOS", 15650, {}, WORLD},
+    {"COOZNEG shift", 15655, {329}, FACES},
+    {"NORMYPOS", 15678, {}, WORLD},
+    {"NORM VERTICAL added", 16678, {}, ADDED},
+    // The mode toggles that turn one selection into the other, and the tag resets.
+    {"FACES SELECT from vertices", 40096, {}, VERTICES},
+    {"FACES SELECT", 40096, {}, WORLD},
+    {"VERTICES SELECT from faces", 40202, {}, FACES},
+    {"VERTICES SELECT from faces shift", 40202, {329}, FACES},
+    {"CREATE FACES off", 40222, {}, CREATING},
+    {"TAGS RESET", 40120, {}, WORLD},
+    {"CLEAR TAGS", 359, {}, WORLD},
 };
 
-// The scene file of the edited scene (objects, trees, lights; no textures) as bytes. The
+// What the scene file leaves out of the objects' state: the vertices' selection and working tags,
+// the faces' selection tags, the shown bytes and the impostor sources.
+std::string marks()
+{
+    std::string out;
+    for (bool added : {false, true}) {
+        const int n = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+        for (int i = 0; i < n; i++) {
+            const CObject3D* o = (added ? Scene.AddedObjects : Scene.WorldObjects)[i];
+            out += added ? " added " : " world ";
+            out += std::to_string((added ? Scene.AddedVisible : Scene.WorldVisible)[i]) + " " +
+                   std::to_string(o->ImpostorIndex) + ":";
+            for (int v = 0; v < o->nVertices; v++)
+                out += std::to_string(o->Vertices[v].tag) + "/" + std::to_string(o->Vertices[v].tag2) + " ";
+            for (int f = 0; f < o->nFaces; f++) out += std::to_string(o->Faces[f].tag2);
+        }
+    }
+    return out;
+}
+
+// The scene file of the edited scene (objects, trees, lights; no textures; records unpacked, so
+// that a difference's offset points into the record) as bytes, then its marks. The
 // keyframe block is left out: every command's tail restarts the animation record from the scene
 // as the command left it, which no undo takes back; and the view (the moves refocus the camera),
 // and the current and previous indices, which each step of a sequence sets before its command:
@@ -146,7 +189,7 @@ std::string sceneBytes()
     Camera = vmake(0, 5, 10);
     Target = vmake(0, 0, 0);
     Scene.CurrentWorldObject = Scene.PreviousWorldObject = 0;
-    const int flags = SCENE_SAVE_NO_TEXTURES | SCENE_SAVE_NO_LIGHTMAPS | SCENE_SAVE_NO_KEYFRAMES;
+    const int flags = SCENE_SAVE_NO_TEXTURES | SCENE_SAVE_NO_LIGHTMAPS | SCENE_SAVE_NO_KEYFRAMES | SCENE_SAVE_RAW_RECORDS;
     const bool saved = Scene.Save(path, false, 0, false, flags);
     Camera = camera;
     Target = target;
@@ -161,7 +204,7 @@ std::string sceneBytes()
         std::fclose(f);
     }
     std::remove(path);
-    return bytes;
+    return bytes + marks();
 }
 
 std::vector<std::string> logLines()
@@ -207,6 +250,7 @@ void fixture(int kind)
     for (int i = 0; i < Scene.NbWorldObjects; i++) {
         CObject3D* o = Scene.WorldObjects[i];
         for (int v = 0; v < o->nVertices; v += 3) o->Vertices[v].tag2 = 1;
+        for (int f = 1; f < o->nFaces; f += 4) o->Faces[f].tag2 = 1;
         o->CalculateNormals(-1);
     }
     // Two lights, which the scene's centring moves and re-sets.
@@ -229,13 +273,14 @@ void enter(const Undoable& u, int current)
     TOGGLE_ADDED = (u.mode & ADDED) ? 1 : 0;
     const int n = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
     Scene.CurrentWorldObject = n > 0 ? current % n : -1;
-    const int w = Scene.NbWorldObjects;
-    Scene.PreviousWorldObject = (u.mode & PREVIOUS) && w > 0 ? (current + 1) % w : -1;
+    Scene.PreviousWorldObject = (u.mode & PREVIOUS) && n > 1 ? (current + 1) % n : -1;
     if (u.mode & SELECTION) {
         TOGGLE_SELECTION = 1;
         WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
     }
     Scene.VertexSelection = (u.mode & VERTICES) ? 1 : 0;
+    Scene.FaceSelectionMode = (u.mode & FACES) ? 1 : 0;
+    Scene.FaceCreationMode = (u.mode & CREATING) ? 1 : 0;
 }
 
 void run(const Undoable& u, int current)
