@@ -106,18 +106,10 @@ int SelectFaces2() {
         return 0;
     }
     if (TOGGLE_SELECTELEMENT) {
-        for (int i = 0; i < o->nFaces; i++) {
-            CFace& f = o->Faces[i];
-            if (!TOGGLE_SELECTELEMENT_ADD) f.tag = f.tag2 = 0;
-            f.Tag3 = 0;
-        }
-        o->Faces[FACE].Tag3 = 1;  // the flood's start mark
-        if (held('X', 'x'))
-            o->SetF012Near();
-        else
-            o->SetF012();
+        if (!TOGGLE_SELECTELEMENT_ADD)
+            for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = o->Faces[i].tag2 = 0;
         // Tags left by earlier tools also seed the flood when adding.
-        TagCloseToCloseFacesA(o, FACE, 1);
+        TAGCLOSE(o, FACE, held('X', 'x') ? 0 : 1);
         o->Modified = 1;
         const bool boneOnly = TabKeys[KEY_LOPTION] != 0;
         for (int i = 0; i < o->nFaces; i++) {

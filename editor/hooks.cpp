@@ -391,11 +391,6 @@ void InitPanelFont() { StandIn("InitPanelFont"); }
 void MetaballsInit() { StandIn("CMetaballs::Init"); }
 void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
-bool TAGCLOSE(CObject3D*, int face, int welded) {
-    StandIn("TAGCLOSE", std::to_string(face) + " " + std::to_string(welded));
-    POK_INFO("Not implemented: TAGCLOSE.");
-    return false;
-}
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
 
 // ---------------------------------------------------------------- texture painting

@@ -249,10 +249,6 @@ void ArtistMesh(float radius);
 // The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.
 void JustCloseEdgesSelect(CObject3D* object);
 void JustOnlyCloseEdgesSelect(CObject3D* object);
-// The sculpt tool's face flood from face n into the working tags (the issue "Sculpt tool with its
-// working plane"; welded 1 through shared vertices, 0 through edges at the same positions): false
-// until then, with "Not implemented: TAGCLOSE." through POK_INFO, logged "TAGCLOSE N WELDED".
-bool TAGCLOSE(CObject3D* object, int face, int welded);
 
 // ---------------------------------------------------------------- texture painting
 // The bump map of an object's surface, width x height heights (the issue "Spray painting with its

@@ -8,6 +8,7 @@
 #include "editor/hooks.h"
 #include "editor/scriptcommand.h"
 #include "mesh/object3d.h"
+#include "modelling/groupalter.h"
 #include "scene/zor.h"
 
 #include <cstdio>
@@ -105,13 +106,13 @@ void resetTags()
     for (int i = 0; i < z.NbAddedObjects && i < SCENE_OBJECTS; i++) clear(z.AddedObjects[i]);
 }
 
-// TAGCLOSE and FULLTAGCLOSE: false while the flood is not built.
+// TAGCLOSE and FULLTAGCLOSE: the connected part from face n (through shared vertices, or through
+// coinciding positions) tagged; a face number outside the object changes nothing.
 bool tagClose(const char* const* words, int welded)
 {
     CObject3D* o = current();
     int n = 0;
-    if (!o || !integer(words[1], n) || n < 0 || n >= o->nFaces) return true;
-    if (!TAGCLOSE(o, n, welded)) return false;
+    if (!o || !integer(words[1], n) || !TAGCLOSE(o, n, welded)) return true;
     for (int f = 0; f < o->nFaces; f++)
         if (o->Faces[f].tag) o->Faces[f].tag2 = 1;
     return true;

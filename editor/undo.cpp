@@ -776,6 +776,17 @@ CObject3D* deletedCopy(CObject3D* o)
     return c;
 }
 
+// A deleted world object's shown, shadow and animation switches (its collision byte unused).
+UndoAddedTables worldTables(int i)
+{
+    const ZOR& z = Scene;
+    UndoAddedTables t;
+    t.visible = z.WorldVisible[i];
+    t.shadows = z.WorldShadowsToggle[i];
+    t.animated = z.WorldAnimated[i];
+    return t;
+}
+
 UndoAddedTables addedTables(int i)
 {
     const ZOR& z = Scene;
@@ -876,6 +887,7 @@ void deleteSnapshot(int id, int log)
             if (!added) {
                 e.tree = storedTree(i);
                 e.flagbyte = z.WorldSmoothing[i];
+                e.tables = worldTables(i);
             } else {
                 e.tables = addedTables(i);
             }
@@ -891,6 +903,7 @@ void deleteSnapshot(int id, int log)
         return;
     }
     m.flagbyte = z.WorldSmoothing[i];
+    m.tables = worldTables(i);
     m.tree = storedTree(i);
     // The temporary nodes go with the record: the deletion then does not free them.
     const int n = z.NbNodes[i] > 0 ? (z.NbNodes[i] < UNDO_TABLE ? z.NbNodes[i] : UNDO_TABLE) : 0;
@@ -1212,6 +1225,9 @@ void insertBack(bool added, int i, CObject3D*& copy, UndoTree& tree, uint8_t fla
     } else {
         z.WorldObjects[i] = copy;
         z.WorldSmoothing[i] = flagbyte;
+        z.WorldVisible[i] = tables.visible;
+        z.WorldShadowsToggle[i] = tables.shadows;
+        z.WorldAnimated[i] = tables.animated;
         z.WorldMethods[i] = 0;
         putTree(i, tree);
     }

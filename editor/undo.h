@@ -36,7 +36,7 @@ struct UndoTree {
 };
 
 // What the scene keeps for an added object beside it (its collision shape, visibility, shadow
-// and animation switches), saved with a deleted one.
+// and animation switches; for a world object the last three), saved with a deleted one.
 struct UndoAddedTables {
     uint8_t shape = 0, visible = 0, shadows = 0, animated = 0;
 };
@@ -51,7 +51,7 @@ struct UndoEntry {
     CObject3D* copy = nullptr;
     UndoTree tree;
     uint8_t flagbyte = 1;  // deleted world objects: their flag byte
-    UndoAddedTables tables;  // deleted added objects
+    UndoAddedTables tables;  // deleted objects
 };
 
 // Where an object of a conversion record is after the command (its slot, the table's index),
@@ -97,7 +97,7 @@ struct Modification {
     int32_t table_count = 0;
     CNode* table[UNDO_TABLE] = {};
     int32_t log_count = -1;  // the macro log's line count before the command's line; -1 none
-    UndoAddedTables tables;  // a deleted added object
+    UndoAddedTables tables;  // a deleted object
     UndoMarks* marks = nullptr;            // tag records (owned)
     UndoConversion* conversion = nullptr;  // conversion records (owned)
 };

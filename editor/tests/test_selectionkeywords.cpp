@@ -170,17 +170,37 @@ TEST_F(Keywords, TagListsAndResets)
     }
 }
 
-TEST_F(Keywords, TagCloseWaitsForTheFaceFlood)
+TEST_F(Keywords, TagCloseTagsTheConnectedPart)
 {
-    CObject3D* g = Grid();
-    World(g);
-    g->Faces[3].tag2 = 1;
-    EXPECT_FALSE(run("TAGCLOSE 0"));
-    EXPECT_FALSE(run("FULLTAGCLOSE 0"));
-    const std::vector<std::string> log = StandInLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "TAGCLOSE 0 1"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "TAGCLOSE 0 0"), log.end());
-    EXPECT_EQ(taggedFaces(g), 1);  // tags are never cleared
+    // Two boxes apart in one object: the part that holds the face is tagged, the second tags set
+    // before stay; a face of the other part whose working tag is 1 brings that part along
+    // (through shared vertices only: the positions form rebuilds the working tags first).
+    CObject3D* a = Box(vmake(0, 0, 0), 0, "two");
+    CObject3D* b = Box(vmake(5, 0, 0), 0, "other");
+    const int per = a->nFaces;
+    for (int v = 0; v < b->nVertices; v++) b->Vertices[v].Stok.x += 5;
+    a->Add(b);
+    DeleteSceneMesh(b);
+    World(a);
+    struct Case {
+        const char* line;
+        int seed;  // a face of the second part with working tag 1, or -1
+        int tagged;  // faces with second tag 1 after the line
+    };
+    const Case cases[] = {
+        {"TAGCLOSE 3", -1, per + 1},
+        {"TAGCLOSE 3", per + 2, 2 * per},
+        {"FULLTAGCLOSE 3", per + 2, per + 1},
+        {"TAGCLOSE 99999", -1, 1},
+    };
+    for (const Case& c : cases) {
+        for (int f = 0; f < a->nFaces; f++) a->Faces[f].tag = a->Faces[f].tag2 = 0;
+        a->Faces[per + 5].tag2 = 1;  // kept: the line never clears a second tag
+        if (c.seed >= 0) a->Faces[c.seed].tag = 1;
+        EXPECT_TRUE(run(c.line)) << c.line;
+        EXPECT_EQ(taggedFaces(a), c.tagged) << c.line << " seed " << c.seed;
+        EXPECT_EQ(a->Faces[per + 5].tag2, 1) << c.line;
+    }
 }
 
 TEST_F(Keywords, ObjectSelections)

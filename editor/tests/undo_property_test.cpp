@@ -154,7 +154,7 @@ const std::vector<Undoable> UNDOABLE = {
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
-// the faces' selection tags, the shown bytes and the impostor sources.
+// the faces' selection tags, the shown, shadow and animation switches and the impostor sources.
 std::string marks()
 {
     std::string out;
@@ -163,7 +163,9 @@ std::string marks()
         for (int i = 0; i < n; i++) {
             const CObject3D* o = (added ? Scene.AddedObjects : Scene.WorldObjects)[i];
             out += added ? " added " : " world ";
-            out += std::to_string((added ? Scene.AddedVisible : Scene.WorldVisible)[i]) + " " +
+            out += std::to_string((added ? Scene.AddedVisible : Scene.WorldVisible)[i]) +
+                   std::to_string((added ? Scene.AddedShadowsToggle : Scene.WorldShadowsToggle)[i]) +
+                   std::to_string((added ? Scene.AddedAnimated : Scene.WorldAnimated)[i]) + " " +
                    std::to_string(o->ImpostorIndex) + ":";
             for (int v = 0; v < o->nVertices; v++)
                 out += std::to_string(o->Vertices[v].tag) + "/" + std::to_string(o->Vertices[v].tag2) + " ";
@@ -257,7 +259,12 @@ void fixture(int kind)
     Scene.NbLights = Render.NumberOfLights = 2;
     Render.SetLightPoint(0, vmake(3, 6, -2), 1, 0.5f, 0.25f, 2.5f, 40);
     Render.SetLightPoint(1, vmake(-8, 2, 5), 0.2f, 0.9f, 1, 1.5f, 60);
-    // The added objects' own switches, which a deletion's undo gives back with them.
+    // The objects' own switches, which a deletion's undo gives back with them.
+    for (int i = 0; i < Scene.NbWorldObjects; i++) {
+        Scene.WorldVisible[i] = (unsigned char)(i != 1);
+        Scene.WorldShadowsToggle[i] = (unsigned char)(i % 2);
+        Scene.WorldAnimated[i] = (unsigned char)(i == 2);
+    }
     for (int i = 0; i < Scene.NbAddedObjects; i++) {
         Scene.AddedObjects[i]->CalculateNormals(-1);
         Scene.AddedCollisionShape[i] = (unsigned char)(4 + 2 * i);

@@ -106,6 +106,60 @@ TEST(GroupAlter, TagFloodFromEveryCarrier)
     release(o);
 }
 
+// The connected part from one face: through shared vertex indices a cube whose sides have
+// vertices of their own falls apart into its sides, through coinciding positions it is whole; a
+// face with another tag is a barrier; a face outside the object changes nothing.
+TEST(GroupAlter, TagCloseFloodsTheConnectedPart)
+{
+    CObject3D* o = cube();
+    ASSERT_EQ(o->nFaces, 12);
+    auto tagged = [o]() {
+        int n = 0;
+        for (int f = 0; f < o->nFaces; f++) n += o->Faces[f].tag == 1;
+        return n;
+    };
+    // Sides of their own: the first side's two triangles through the indices, all twelve through
+    // the positions.
+    const bool split = o->nVertices == 24;
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
+    ASSERT_TRUE(TAGCLOSE(o, 0, 1));
+    EXPECT_EQ(tagged(), split ? 2 : 12);
+    EXPECT_EQ(o->Faces[0].Tag3, 1);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
+    ASSERT_TRUE(TAGCLOSE(o, 0, 0));
+    EXPECT_EQ(tagged(), 12);
+    // Through the positions the earlier tags are cleared; through the indices they seed the flood.
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = f == 11 ? 1 : 0;
+    ASSERT_TRUE(TAGCLOSE(o, 0, 1));
+    EXPECT_EQ(o->Faces[11].tag, 1);
+    // A barrier face of tag 2 is neither entered nor crossed.
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = f == 5 ? 2 : 0;
+    ASSERT_TRUE(TAGCLOSE(o, 0, 1));
+    EXPECT_EQ(o->Faces[5].tag, 2);
+    EXPECT_FALSE(TAGCLOSE(o, 12, 1));
+    EXPECT_FALSE(TAGCLOSE(o, -1, 0));
+    release(o);
+
+    // Two separate pieces: with a face of the other piece tagged 1, the indices form tags both,
+    // the positions form only the piece of the start face.
+    CObject3D* t = threeCubes();
+    const int per = t->nFaces / 3;
+    for (int f = 0; f < t->nFaces; f++) t->Faces[f].tag = f == per ? 1 : 0;
+    t->SetF012Near();  // whole pieces: the cubes' sides joined by position
+    for (int f = 0; f < t->nFaces; f++) t->Faces[f].tag = f == per ? 1 : 0;
+    TagCloseToCloseFacesA(t, 0, 1);
+    int both = 0;
+    for (int f = 0; f < t->nFaces; f++) both += t->Faces[f].tag == 1;
+    EXPECT_EQ(both, 2 * per);
+    for (int f = 0; f < t->nFaces; f++) t->Faces[f].tag = f == per ? 1 : 0;
+    ASSERT_TRUE(TAGCLOSE(t, 0, 0));
+    int one = 0;
+    for (int f = 0; f < t->nFaces; f++) one += t->Faces[f].tag == 1;
+    EXPECT_EQ(one, per);
+    EXPECT_EQ(t->Faces[per].tag, 0);
+    release(t);
+}
+
 TEST(GroupAlter, DiscreteSmooth)
 {
     std::vector<char> flat(30 * 20, (char)77);
