@@ -10,6 +10,7 @@
 #include "editor/scriptcommand.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/savedhooks.h"
+#include "editor/undo.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/stream/datacontainer.h"
@@ -193,6 +194,45 @@ TEST_F(RecordReplay, CommandsAndTheirLinesGiveTheSameScene)
         EXPECT_EQ(Scene.CurrentWorldObject, current) << c.name;
         EXPECT_EQ(TOGGLE_ADDED, mode) << c.name;
     }
+}
+
+// The replay command (40213) empties the scene and runs the log line by line: a scene that the
+// primitive, conversion and selection commands built from an empty one comes back to the same
+// bytes, modes and log.
+TEST_F(RecordReplay, ReplayOfTheLogRebuildsTheScene)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {"to first added and back, single", {40069, 40069, 40069, 378, 277}},
+        {"to first added and back, selection", {40069, 40069, 40069, 516, 378, 277}},
+        {"selection toggles and inversion", {40069, 40069, 40202, 40096, 516, 628}},
+    };
+    backup_undo = backup_undo_editor;  // the frame records each command's keyword line
+    for (const Case& c : cases) {
+        reset();
+        FreeUndo();
+        InitUndo();
+        for (int id : c.ids) RunCommand(666, id, 0);
+        std::string steps;
+        for (int i = 0; i < ScriptEdit_Log.count; i++) steps += std::string(ScriptEdit_Log.lines[i]) + "; ";
+        ASSERT_GT(ScriptEdit_Log.count, (int)c.ids.size() - 2) << c.name << ": " << steps;
+        const std::string commanded = sceneBytes();
+        const int lines = ScriptEdit_Log.count, mode = TOGGLE_ADDED, selection = TOGGLE_SELECTION;
+        RunCommand(666, 40213, 0);
+        const std::string replayed = sceneBytes();
+        size_t at = 0;
+        while (at < commanded.size() && at < replayed.size() && commanded[at] == replayed[at]) at++;
+        EXPECT_TRUE(commanded == replayed) << c.name << ": " << steps << "first difference at byte " << at << " of "
+                                           << commanded.size() << "/" << replayed.size();
+        EXPECT_EQ(ScriptEdit_Log.count, lines) << c.name;
+        EXPECT_EQ(TOGGLE_ADDED, mode) << c.name;
+        EXPECT_EQ(TOGGLE_SELECTION, selection) << c.name;
+    }
+    FreeUndo();
+    InitUndo();
 }
 
 }  // namespace
