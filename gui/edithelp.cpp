@@ -97,12 +97,16 @@ void Edit::Seer() {
         e.text = innerfunctions[i];
         entries.push_back(e);
     }
-    // The exchange sort by the identifier order (an index array: the records stay in place).
+    // By the identifier order (an index array: the records stay in place); names of equal order
+    // keep the order the help list has always had, the later entry first.
     std::vector<int> order(entries.size());
     for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
-    for (size_t i = 0; i < order.size(); i++)
-        for (size_t j = i + 1; j < order.size(); j++)
-            if (iss1lesss2(entries[order[j]].name.c_str(), entries[order[i]].name.c_str())) std::swap(order[i], order[j]);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const char* x = entries[(size_t)a].name.c_str();
+        const char* y = entries[(size_t)b].name.c_str();
+        const bool xy = iss1lesss2(x, y), yx = iss1lesss2(y, x);
+        return xy != yx ? xy : a > b;
+    });
     help.reserve(entries.size());
     for (int k : order) help.push_back(std::move(entries[k]));
 

@@ -65,12 +65,15 @@ void CTextureAPI::create32(int width, int height, const unsigned char* pixels, i
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
 
     int bpp = alpha ? 4 : 3;
-    unsigned char* texels = (unsigned char*)std::malloc((size_t)width * height * bpp);
-    if (!texels) return;
+    // A picture of the texture's own size and layout is uploaded as it stands (a copy of a 2048 x
+    // 2048 font page cost as much as its upload).
+    const bool direct = width == sourceWidth && height == sourceHeight && bpp == 4;
+    unsigned char* texels = direct ? nullptr : (unsigned char*)std::malloc((size_t)width * height * bpp);
+    if (!direct && !texels) return;
     // Texels copied byte by byte: a call a texel (a library copy of three or four bytes) made
     // the copy of a large picture cost more than its upload.
-    if (width == sourceWidth && height == sourceHeight && bpp == 4) {
-        std::memcpy(texels, pixels, (size_t)width * height * 4);
+    if (direct) {
+        // no copy
     } else if (width == sourceWidth && height == sourceHeight) {
         const size_t n = (size_t)width * height;
         for (size_t i = 0; i < n; i++) {
@@ -110,10 +113,11 @@ void CTextureAPI::create32(int width, int height, const unsigned char* pixels, i
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clamp ? GL_CLAMP : GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, clamp ? GL_CLAMP : GL_REPEAT);
     GLenum format = alpha ? GL_RGBA : GL_RGB;
+    const unsigned char* upload = direct ? pixels : texels;
     if (mipmap)
-        gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, format, GL_UNSIGNED_BYTE, texels);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, format, GL_UNSIGNED_BYTE, upload);
     else
-        glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, texels);
+        glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, upload);
     std::free(texels);
 }
 

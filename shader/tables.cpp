@@ -91,10 +91,6 @@ void NameMap::Free() {
 CVertexProgram::CVertexProgram() {
     for (int t = 0; t < VP_TECHNIQUES; t++)
         for (int p = 0; p < VP_PASSES; p++) RS_Reset(&pass_states[t][p]);
-    for (int i = 0; i < VP_FUNCTIONS; i++) {
-        memset(&vs_functions[i], 0, sizeof(Macro));
-        memset(&ps_functions[i], 0, sizeof(Macro));
-    }
     for (auto& row : attribute_locations)
         for (int& v : row) v = -666;
     line_buffer.str[0] = 0;

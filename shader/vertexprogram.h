@@ -47,8 +47,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,6 +86,28 @@ const int VP_BODY_MAX = 8319;        // a Macro body
 const int VP_LINE_MAX = 255;         // an output line
 const int VP_LOCAL_NAMES = 2048;     // vector, scalar and defined names of a body (31 characters)
 const int VP_MATRIX_ARRAY_MAX = 192; // matrices of one MATRIX array
+
+// A compile table of N zero-filled elements on the heap. Calloc hands out pages that stay
+// unmapped until written, and an effect writes a small part of its tables: kept inside the object
+// (about a megabyte each, one per effect the scene holds) they were all touched when made.
+template <typename T, size_t N>
+class ZeroedTable {
+    static_assert(std::is_trivially_default_constructible<T>::value && std::is_trivially_destructible<T>::value,
+                  "the table's elements are plain bytes");
+
+public:
+    ZeroedTable() : items(static_cast<T*>(std::calloc(N, sizeof(T)))) {
+        if (!items) throw std::bad_alloc();
+    }
+    ~ZeroedTable() { std::free(items); }
+    ZeroedTable(const ZeroedTable&) = delete;
+    ZeroedTable& operator=(const ZeroedTable&) = delete;
+    operator T*() { return items; }
+    operator const T*() const { return items; }
+
+private:
+    T* items;
+};
 
 // Sections of a pass, in the order the vertex sections are compiled.
 enum {
@@ -240,7 +265,7 @@ public:
     char* pixel_constant_names[VP_CONSTANT_SLOTS] = {};
     uint8_t pixel_constant_kinds[VP_CONSTANT_SLOTS] = {};  // 1 vector, 4 matrix
     char* pixel_constant_values[VP_CONSTANT_SLOTS] = {};
-    float pixel_constant_numbers[VP_CONSTANT_SLOTS][16] = {};
+    ZeroedTable<float[16], VP_CONSTANT_SLOTS> pixel_constant_numbers;
     int32_t pixel_constant_count = 0;
     char* ps_vector_names[VP_CONSTANT_SLOTS] = {};
     int32_t ps_vector_count = 0;
@@ -269,11 +294,11 @@ public:
     // --- operand resolution -------------------------------------------------------------------
     NameMap name_map, local_name_map;
     NameEntry register_entry;  // what Translate answers for every name beginning with "r"
-    char vector_variables[VP_LOCAL_NAMES][32] = {};
+    ZeroedTable<char[32], VP_LOCAL_NAMES> vector_variables;
     int32_t vector_variable_count = 0;
-    char scalar_variables[VP_LOCAL_NAMES][32] = {};
+    ZeroedTable<char[32], VP_LOCAL_NAMES> scalar_variables;
     int32_t scalar_variable_count = 0;
-    char defined_names[VP_LOCAL_NAMES][32] = {};
+    ZeroedTable<char[32], VP_LOCAL_NAMES> defined_names;
     int32_t defined_name_count = 0;
     // Names the program has assigned vector values to: a number or a float() assigned to one later
     // is a vector assignment, not the declaration of a scalar of that name.
@@ -297,9 +322,9 @@ public:
     int32_t phase_marker = 0;
 
     // --- user functions and macros ---------------------------------------------------------------
-    Macro vs_functions[VP_FUNCTIONS];
+    ZeroedTable<Macro, VP_FUNCTIONS> vs_functions;
     int32_t vs_function_count = 0;
-    Macro ps_functions[VP_FUNCTIONS];
+    ZeroedTable<Macro, VP_FUNCTIONS> ps_functions;
     int32_t ps_function_count = 0;
     CList<Macro> macros;
     char function_declaration[1024] = "";
