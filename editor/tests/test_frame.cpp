@@ -34,7 +34,12 @@ int count(const std::string& line) {
 
 struct Frame : testing::Test {
     SavedEditorHooks saved;
+    // No window: a device an earlier test of the process made has no context now, and a new
+    // scene's textures would be made in none.
+    C3DAPIBASE* device = Scene.RenderDevice;
+    ~Frame() override { Scene.RenderDevice = device; }
     void SetUp() override {
+        Scene.RenderDevice = nullptr;
         EditorHooks();
         MainFrame = 0;  // no frame function: these steps need no window
         ANIM = 0;
