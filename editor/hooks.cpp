@@ -241,11 +241,6 @@ void ShortCutRightMenus() { StandIn("ShortCutRightMenus"); }
 void ReleaseSprayUndo() { StandIn("ReleaseSprayUndo"); }
 void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 
-// ---------------------------------------------------------------- scenes, modules, script runs
-void LoadZORModule(const char* name, const char*, int) { StandIn("LoadZORModule", name ? name : ""); }
-void PlayZORModule() { StandIn("PlayZORModule"); }
-void StopZORModule() { StandIn("StopZORModule"); }
-
 // ---------------------------------------------------------------- view drawing
 char* ptr_enviro = nullptr;
 char* ptr_enviro_glow = nullptr;

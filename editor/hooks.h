@@ -122,10 +122,7 @@ void ReleaseSprayUndo();
 void SprayUndoAll(bool bump);
 
 // ---------------------------------------------------------------- scenes, modules, script runs
-// (subsystem 25; scene loading: the issue "Scene files, first share")
-void LoadZORModule(const char* name, const char* path, int sharedTextures);
-void PlayZORModule();
-void StopZORModule();
+// (subsystem 25; scene loading: the issue "Scene files, first share"; modules: editor/modulescene.h)
 // The script run's start, frame, stop and compile are editor/scriptrun.h and
 // editor/scriptcompile.h. The services of later script families that they call are least forms
 // in scriptlib/runservices.h, which a run has nothing for until the family lands; each is

@@ -48,7 +48,7 @@ char ONTHEFLY_PLAY_SOUND_STR[1024] = "", ONTHEFLY_SHOW_IMAGE_STR[1024] = "";
 int ONTHEFLY_SHOW_IMAGEX = 0, ONTHEFLY_SHOW_IMAGEY = 0, ONTHEFLY_SHOW_IMAGE_N = 0;
 float present = 0.0f;
 char module_name[1024] = "";
-CRGBA color_window = {0.25f, 0.25f, 0.25f, 1.0f};
+CRGBA color_window = {0.0f, 0.0f, 0.0f, 0.0f};  // black: nothing in the editor calls getColorWindow
 char str_flyvertices[1024] = "";
 
 namespace {

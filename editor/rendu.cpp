@@ -21,6 +21,7 @@
 #include "editor/init.h"
 #include "editor/layout.h"
 #include "editor/messages.h"
+#include "editor/modulescene.h"
 #include "editor/objectlist.h"
 #include "editor/quickedit.h"
 #include "editor/renderscene.h"

@@ -11,6 +11,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "platform/shell/userfolder.h"
+#include "scene/secondary.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +45,6 @@ std::string read(const std::string& path) {
 void write(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);
     f << bytes;
-}
-
-int logged(const std::string& line) {
-    const std::vector<std::string> log = StandInLog();
-    return (int)std::count(log.begin(), log.end(), line);
 }
 
 // A scene file's first bytes: the 360-byte header, the information flag at byte 336, the text.
@@ -121,7 +117,8 @@ TEST_F(Folders, ModulesFromTheirHeaders) {
         EXPECT_STREQ(mod->name2, c.name);
     }
     EXPECT_EQ(GetModuleApp("Nothing"), nullptr);
-    // Starting by render mode: the rendered view runs only the modules that allow it.
+    // Starting by render mode: the rendered view runs only the modules that allow it. These
+    // headers are no whole scenes, so a module started reports its file as unloadable.
     const struct {
         int mode;
         const char* module;
@@ -129,16 +126,19 @@ TEST_F(Folders, ModulesFromTheirHeaders) {
     } starts[] = {{0, "Bump Mapping", true}, {1, "Bump Mapping", false}, {1, "Leaves", true}};
     for (const auto& s : starts) {
         Scene.RenderMode = s.mode;
-        ClearStandInLog();
         str_Attention[0] = 0;
         ExecuteModule(GetModuleApp(s.module), nullptr);
-        EXPECT_EQ(logged(std::string("LoadZORModule ") + s.module), s.loads ? 1 : 0) << s.mode << s.module;
-        EXPECT_STREQ(str_Attention, s.loads ? "" : "This module can not be loaded in this rendering mode.");
+        const std::string tried = std::string("The module \"") + s.module + "\" could not be loaded: ";
+        if (s.loads)
+            EXPECT_EQ(std::string(str_Attention).rfind(tried, 0), 0u) << s.mode << s.module << str_Attention;
+        else
+            EXPECT_STREQ(str_Attention, "This module can not be loaded in this rendering mode.");
+        EXPECT_EQ(SCENEMODULE, nullptr);
     }
     Scene.RenderMode = 0;
-    ClearStandInLog();
+    str_Attention[0] = 0;
     DoLeaves();
-    EXPECT_EQ(logged("LoadZORModule Leaves"), 1);
+    EXPECT_EQ(std::string(str_Attention).rfind("The module \"Leaves\" could not be loaded: ", 0), 0u);
     EXPECT_EQ(RELOAD_TEXTUREWINDOW, -1);
     RELOAD_TEXTUREWINDOW = 0;
 }
