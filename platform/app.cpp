@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/modules.h"
 #include "editor/options.h"
 #include "editor/prog.h"
 #include "image/image.h"
@@ -154,6 +155,16 @@ int RunEditor(const EditRun& run) {
     } else if (run.scene) {
         command_act = 41;
         std::snprintf(command_str, sizeof command_str, "%s", run.scene);
+    }
+    if (run.module) {
+        // Posted as the modules menu posts it: the frame starts it before it draws.
+        MODULE* m = GetModuleApp(run.module);
+        if (!m) {
+            std::fprintf(stderr, "kestomar edit: no module named '%s' in %s/Modules\n", run.module, ExecutablePath);
+            AppKill();
+            return 1;
+        }
+        do_EXEC = (int)(m - ModulesApp);
     }
     if (run.shot) {
         GAMES_PROGRAMME_PRINCIPAL_PLAY();

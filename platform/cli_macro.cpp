@@ -16,6 +16,7 @@
 #include "editor/macroanswers.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"
+#include "editor/modules.h"
 #include "editor/prog.h"
 #include "editor/scenefilecommands.h"
 #include "editor/sceneload.h"
@@ -298,6 +299,19 @@ struct Run {
             if (start == std::string::npos) return bad(text);
             QueueMacroAnswer(text.substr(start));
             return;
+        }
+        if (d == "@module") {
+            // Posted as the modules menu posts it: the next frame starts it (do_EXEC).
+            const size_t at = text.find("@module") + 7;
+            const size_t start = text.find_first_not_of(" \t", at);
+            if (start == std::string::npos) return bad(text);
+            const std::string name = text.substr(start);
+            for (int i = 0; i < nModulesApp; i++)
+                if (name == ModulesApp[i].name) {
+                    do_EXEC = i;
+                    return;
+                }
+            return bad(text);
         }
         if (d == "@select") return select(text, w);
         if (d == "@texture") return texture(text, w);
