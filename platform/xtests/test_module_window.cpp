@@ -1,0 +1,108 @@
+// An editor module in the window: a module scene written to the user data folder's Modules
+// folder, chosen as the modules menu chooses it (do_EXEC), plays beside the edited scene: its
+// LOOP draws a green disc, its band slides in at the bottom, black under its name in white; the
+// script's request (load_another_zor = 777) ends it and the edited scene is drawn again with its
+// cube and camera. The frames are written to the scratch folder.
+#include "platform/xtests/harness.h"
+
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/layout.h"
+#include "editor/modules.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "mesh/object3d.h"
+#include "render/3d_api_base.h"
+#include "scene/scenefile.h"
+#include "scene/secondary.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Frame {
+    std::vector<unsigned char> rgba;
+    int width = 0, height = 0;
+    // The pixel at window point (x, y), y from the top.
+    const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+};
+
+// The frame as the window shows it, also written to png.
+Frame grab(const std::string& png) {
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    Render.GetScreenRAW(&image);
+    Frame f;
+    f.width = image.X;
+    f.height = image.Y;
+    f.rgba.assign(image.data, image.data + (size_t)image.X * image.Y * 4);
+    image.Alpha = 0;
+    QUICKSAVE_PNG(png.c_str(), &image, 1);
+    std::free(image.data);
+    return f;
+}
+
+bool green(const unsigned char* p) { return p[0] < 40 && p[1] > 200 && p[2] < 40; }
+
+TEST(ModuleWindow, ChosenModulePlaysUnderItsBandAndEndsOnRequest) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    // The module: one cube, a comment naming it, a LOOP drawing a disc near the top left.
+    CObject3D* cube = AddCurrentCube();
+    ASSERT_NE(cube, nullptr);
+    char* keptComment = Scene.Comment;
+    char comment[4096] = "\"Disc Tool\" a module";
+    Scene.Comment = comment;
+    Scene.ScriptTexts[0] = strdup(
+        "int n;\nvoid OPEN()\n{\nn = 0;\n}\nvoid LOOP()\n{\nn = n + 1;\n"
+        "drawCircleSolid(40.0, 60.0, 25.0, 0.0, 1.0, 0.0, 1.0);\n}\nvoid CLOSE()\n{\n}\n");
+    const std::string path = h.userFolder + "/Modules/disc.zor";
+    ASSERT_TRUE(Scene.Save(path.c_str(), false, 0, false, SCENE_SAVE_RAW_RECORDS));
+    Scene.Comment = keptComment;
+    std::free(Scene.ScriptTexts[0]);
+    Scene.ScriptTexts[0] = nullptr;
+    // The menu lists the folder again; choosing the entry posts its index.
+    InitModules();
+    MODULE* m = GetModuleApp("Disc Tool");
+    ASSERT_NE(m, nullptr);
+    const CVector camera = Camera;
+    const int angle = Scene.ViewAngleA;
+    do_EXEC = (int)(m - ModulesApp);
+    ASSERT_TRUE(h.TurnUntil([] { return SCENEMODULE != nullptr; }));
+    EXPECT_STREQ(module_name, "Disc Tool Module");
+    ASSERT_TRUE(h.TurnUntil([] { return present >= 1.0f; }));
+    const Frame f = grab(h.scratch + "/module_playing.png");
+    EXPECT_TRUE(green(f.at(40, 60)));
+    // The band across the bottom of the view, RENDERX wide, black, the name in white at its left.
+    const int bandTop = f.height - RENDERY / 45;
+    int black = 0, white = 0;
+    for (int y = bandTop + 1; y < f.height; y++)
+        for (int x = 0; x < RENDERX; x++) {
+            const unsigned char* p = f.at(x, y);
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) black++;
+            if (x < 200 && p[0] > 200 && p[1] > 200 && p[2] > 200) white++;
+        }
+    EXPECT_GT(black, RENDERX * (f.height - bandTop - 1) * 3 / 4);
+    EXPECT_GT(white, 10);
+    // The module's script asks to end: the frame stops it.
+    load_another_zor = 777;
+    ASSERT_TRUE(h.TurnUntil([] { return SCENEMODULE == nullptr; }));
+    EXPECT_EQ(load_another_zor, 0);
+    h.Turn(2);
+    const Frame after = grab(h.scratch + "/module_ended.png");
+    EXPECT_FALSE(green(after.at(40, 60)));
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_EQ(Scene.WorldObjects[0], cube);
+    EXPECT_EQ(Scene.ViewAngleA, angle);
+    EXPECT_NEAR(Camera.x, camera.x, 1e-3f);
+    EXPECT_NEAR(Camera.z, camera.z, 1e-3f);
+}
+
+}  // namespace
