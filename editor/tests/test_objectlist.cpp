@@ -244,12 +244,18 @@ struct ObjectListDrawn : ObjectList {
         ASSERT_GT(font.height, 0);
         params_icons_family = 0;  // accent (1, 0.4, 0)
         xMouse = yMouse = 1;
+        // The panel's rows start below the files bar, whose height a frame of an earlier test may
+        // have left: the positions here are those without a bar.
+        keptBar = SIZE_FILEBAR_H;
+        SIZE_FILEBAR_H = 0;
     }
     void TearDown() override {
         KillFonts();
         parentdir[0] = 0;
+        SIZE_FILEBAR_H = keptBar;
         ObjectList::TearDown();
     }
+    int keptBar = 0;
     // One frame of the panel; the pixels read back.
     static std::vector<unsigned char> Frame() {
         EXPECT_TRUE(Render.BEGIN());
