@@ -131,7 +131,7 @@ void SprayUndoAll(bool bump);
 // are scriptlib/secondaryscenes.h), "Scripts render,
 // first share" (UPDATEMEGAZOB, INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for
 // scripts, first share" (FreeAllLinkedList), "... second share" (INIT_WINDOWING, FREE_WINDOWING,
-// PUSH_LIGHTS, POP_LIGHTS), "... third share" (INITTHREADSZOR, KILLTHREADSZOR), "Generated
+// PUSH_LIGHTS, POP_LIGHTS), "Generated
 // geometry from scripts" (INITZOZIZUZAZESCRIPTS). The script editor itself is the text
 // model's TextEditor (gui/edit.h).
 

@@ -41,6 +41,7 @@
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "scriptlib/runservices.h"
+#include "scriptlib/script_threads.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_vars.h"

@@ -48,8 +48,6 @@ void INIT_WINDOWING() {}
 void FREE_WINDOWING() {}
 void PUSH_LIGHTS() {}
 void POP_LIGHTS() {}
-void INITTHREADSZOR() {}
-void KILLTHREADSZOR() {}
 void INITZOZIZUZAZESCRIPTS() {}
 
 void freeSecondaryScene(int i) {

@@ -68,13 +68,12 @@ void UPDATEMEGAZOB();
 void INIT_IMAGES();
 void FREE_IMAGES();
 void ResetNbTexsScene(ZOR* scene);
-// System services: the script's linked lists, its windows, its light stack, its threads.
+// System services: the script's linked lists, its windows, its light stack (its threads:
+// scriptlib/script_threads.h).
 void FreeAllLinkedList();
 void INIT_WINDOWING();
 void FREE_WINDOWING();
 void PUSH_LIGHTS();
 void POP_LIGHTS();
-void INITTHREADSZOR();
-void KILLTHREADSZOR();
 // Generated geometry: the generators' state.
 void INITZOZIZUZAZESCRIPTS();

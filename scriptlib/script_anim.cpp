@@ -31,6 +31,7 @@
 #include "scriptlib/script_console.h"
 #include "scriptlib/script_memory.h"
 #include "scriptlib/script_strings.h"
+#include "scriptlib/script_threads.h"
 #include "scriptlib/script_vars.h"
 
 TranslationVars Translate[TRANSLATE_ROWS];
@@ -624,6 +625,16 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(1996, "rightspace", script_getspaceright_console),
     E(1998, "charfeed", script_charfeed_console),
     E(1997, "linefeed", script_linefeed_console),
+    // Script threads, the repeated call and the alpha-beta search (scriptlib/script_threads.h)
+    E(1185, "createThread", script_create_thread),
+    E(1187, "createThreadMS", script_create_thread_ms),
+    E(1186, "stopThread", script_stop_thread),
+    E(1306, "threadJoin", script_thread_join),
+    E(1307, "nbThreads", script_nb_thread),
+    E(1526, "registerRecursive", script_register_rec_function),
+    E(1528, "callRecursiveFunction", script_rec_call),
+    E(1527, "registerAlphaBeta", script_register_alphabeta_functions),
+    E(1529, "callAlphaBeta", script_alphabeta_call),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.

@@ -14,6 +14,7 @@
 #include "scriptlib/hashmap.h"
 #include "scriptlib/include.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/script_threads.h"
 #include "scriptlib/secondaryscenes.h"
 
 std::vector<std::string> CompileSceneScript(Program* p, const std::string& source) {
@@ -45,6 +46,7 @@ std::vector<std::string> CompileSceneScript(Program* p, const std::string& sourc
 
 bool RunSceneScript(Program* p, int frames) {
     p->ReInit();
+    INITTHREADSZOR();
     // The script start and stop put the scene's shadow-map settings back.
     if (ActualScene) ActualScene->ShadowMapScriptDefaults();
     ResetAllBankThunders();  // the script start empties every bank of bolts
@@ -57,6 +59,7 @@ bool RunSceneScript(Program* p, int frames) {
         ProcessLoadingOnTheFly(true);  // the frame's end makes the scenes read on the fly
     }
     if (!SCRIPT_RUNTIME_ERROR.load() && p->closeFunction) p->closeFunction->floatExecute(nullptr, nullptr);
+    KILLTHREADSZOR();  // the script's threads end before the program can be released
     p->WaitParallels();
     freeAllParticleBanks();  // the script stop: its systems go, once their steps end
     ClearSecondaryScenes();  // and the secondary scenes it loaded
