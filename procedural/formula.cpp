@@ -3,6 +3,7 @@
 #include "scene/zor.h"
 #include "script/debuglog.h"
 #include "script/fonction.h"
+#include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 #include "script/virtualtextfile.h"
@@ -222,6 +223,7 @@ bool CompileFormula(Program& program, const std::string& text, std::vector<std::
         if (messages) messages->push_back("the formula text does not fit in 65,536 bytes");
         return false;
     }
+    std::lock_guard<std::recursive_mutex> compiling(ScriptCompileLock());
     ActiveDebug(2);
     SetDebugFileName("");
     VirtualTextFile f;

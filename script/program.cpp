@@ -303,3 +303,8 @@ void Program::SetNBArrays(int locals, int second) {
     localCapacity = locals;
     secondLimit = second;
 }
+
+std::recursive_mutex& ScriptCompileLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}

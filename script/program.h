@@ -118,6 +118,11 @@ private:
     void skipSection(VirtualTextFile* file, bool elseToo);
 };
 
+// The compiler's lock: every reading and linking of a program, and every code string compiled at
+// run time, holds it (the diagnostics log, the debug mode and the reporting state are the
+// compiler's globals). It covers compiling only, never running.
+std::recursive_mutex& ScriptCompileLock();
+
 // True when a row of the table's variable section has exactly the text name.
 bool TRconstants(TranslationVars* table, char* name);
 // True when s holds a digit or a '.'.

@@ -30,6 +30,8 @@
 #include "scriptlib/script_netsession.h"
 #include "scriptlib/script_console.h"
 #include "scriptlib/script_memory.h"
+#include "scriptlib/script_code.h"
+#include "scriptlib/script_paths.h"
 #include "scriptlib/script_strings.h"
 #include "scriptlib/script_threads.h"
 #include "scriptlib/script_vars.h"
@@ -635,6 +637,27 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(1528, "callRecursiveFunction", script_rec_call),
     E(1527, "registerAlphaBeta", script_register_alphabeta_functions),
     E(1529, "callAlphaBeta", script_alphabeta_call),
+    // Paths, folders, distances and small services (scriptlib/script_paths.h)
+    E(3085, "getDirectoryFromPath", script_pathdir),
+    E(3086, "getFileFromPath", script_pathfile),
+    E(3083, "isAFile", script_isafile),
+    E(510, "freeObsoleteDataTexture", script_freedata_rt),
+    E(541, "mkdir", script_mkdir),
+    E(542, "chdir", script_chdir),
+    E(716, "getdir", script_getdir),
+    E(1682, "distanceToAdded", script_distance_to_added),
+    E(2914, "distanceToAdded", script_distance_to_added),
+    E(2915, "distanceAddedToAdded", script_distance_added_to_added),
+    E(1163, "hasardPositions", script_hasard_positions),
+    E(205, "isRetina", script_isretina),
+    // Code strings (scriptlib/script_code.h)
+    E(3143, "getCodeError", script_code_error),
+    E(3144, "compileCode", script_compile_code),
+    E(3145, "executeCode", script_execute_code),
+    E(3146, "executeCodeFloat", script_execute_code_float),
+    E(3147, "executeFunc", script_execute_func),
+    E(3148, "executeFuncFloat", script_execute_func_float),
+    E(3173, "deleteFunc", script_delete_func),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.

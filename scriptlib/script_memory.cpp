@@ -4,12 +4,14 @@
 #include <type_traits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "mesh/object3d.h"
 #include "scene/attributetext.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
+#include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/storage.h"
 #include "script/variable.h"
@@ -241,12 +243,14 @@ int script_get_ptr(Variable* a) {
 
 int script_get_fn_ptr(Variable* a) {
     Fonction* f = function_in_execution;
+    std::lock_guard<std::recursive_mutex> chain(ScriptCompileLock());  // code strings grow it
     const int k = f ? f->QuelleFonction(Str(a[0]).c_str()) : -1;
     return k >= 0 ? FUNCTION_BASE + k : -1;
 }
 
 int script_get_fn_number(Variable* a) {
     Fonction* f = function_in_execution;
+    std::lock_guard<std::recursive_mutex> chain(ScriptCompileLock());
     return f ? f->QuelleFonction(Str(a[0]).c_str()) : -1;
 }
 

@@ -25,6 +25,7 @@ std::vector<std::string> CompileSceneScript(Program* p, const std::string& sourc
         else if (i + 1 >= source.size() || source[i + 1] != '\n') text += '\n';
     }
     text = "{\n" + text + "\n}\n";
+    std::lock_guard<std::recursive_mutex> compiling(ScriptCompileLock());
     ScriptIncludeReader = methodGetDataInclude;
     ScriptHashMap = HashMap;
     ActiveDebug(2);

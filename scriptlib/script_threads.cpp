@@ -8,6 +8,7 @@
 #include "core/framestate.h"
 #include "render/3d_api_base.h"
 #include "script/fonction.h"
+#include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 #include "scriptlib/script_text.h"
@@ -50,6 +51,7 @@ Fonction* functionNamed(const Variable& name, int* position) {
     Fonction* f = function_in_execution;
     *position = -1;
     if (!f || !name.text) return nullptr;
+    std::lock_guard<std::recursive_mutex> chain(ScriptCompileLock());  // code strings grow it
     *position = f->QuelleFonction(Str(name).c_str());
     return *position >= 0 ? f->FonctionAt(*position) : nullptr;
 }
@@ -89,6 +91,7 @@ constexpr int FUNCTION_TABLE = 4096;
 int positionOrVoid(const Variable& name) {
     Fonction* f = function_in_execution;
     if (!f) return -1;
+    std::lock_guard<std::recursive_mutex> chain(ScriptCompileLock());
     const int k = name.text ? f->QuelleFonction(Str(name).c_str()) : -1;
     return k >= 0 ? k : f->QuelleFonction("fn_void");
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -21,7 +24,7 @@ void write(const std::string& path, const std::string& text)
 
 const char* const GLOBALS =
     "char arr[64];\nchar s[64];\nchar d[96];\nchar tok[200];\nchar small[4];\nchar t1[16];\nchar t2[16];\n"
-    "int n;\nint x;\nint y;\nfloat f;\nint ia[4];\nfloat fa[3];\nint ib[4];\nchar big[1024];\n";
+    "int n;\nint x;\nint y;\nfloat f;\nint ia[4];\nfloat fa[3];\nint ib[4];\nchar big[1024];\nfloat pos[12];\nvector vv;\n";
 
 struct Case {
     const char* name;
@@ -328,6 +331,67 @@ TEST(CliScriptTexts, Console)
     };
     runCases("console.kss", cases, sizeof cases / sizeof cases[0]);
     expectStop("console.kss", "n = gettext(\"nothing\", 3);\n", "Error in scan format variables.");
+}
+
+TEST(CliScriptTexts, PathsFoldersAndPositions)
+{
+    const Case cases[] = {
+        {"path split", "getDirectoryFromPath(\"a\\b\\c.txt\", s);\ngetFileFromPath(\"a\\b\\c.txt\", t1);\n"
+                       "sprintf(d, \"%s %s\", s, t1);\ndebug(d);\ngetDirectoryFromPath(\"name\", s);\ngetFileFromPath(\"name\", t1);\n"
+                       "getDirectoryFromPath(\"dir/\", t2);\nsprintf(d, \"%s [%s] [%s]\", s, t1, t2);\ndebug(d);\n"
+                       "getFileFromPath(\"/top\", t1);\ngetDirectoryFromPath(\"/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/qrstuvwxyz\", small);\n"
+                       "sprintf(d, \"[%s] %s\", t1, small);\ndebug(d);\n",
+         "c.txt a/b\nname [] []\n[] qrs\n"},
+        {"positions", "f = 0.0;\nn = hasardPositions(\"pos\", 2, 1, 0, 0);\nf = pos[0] + pos[3];\nx = pos[1] + pos[2] + pos[4] + pos[5];\n"
+                      "if (pos[0] < 0.0)\n{\ny = pos[0] * 10.0;\n}\nif (pos[0] > 0.0)\n{\ny = pos[3] * 10.0;\n}\n"
+                      "sprintf(d, \"%d %.1f %d %d\", n, f, x, y);\ndebug(d);\nn = hasardPositions(\"nothing\", 1, 1, 1, 1);\n"
+                      "x = hasardPositions(\"pos\", 2, -1, 0, 0);\nsprintf(d, \"%d %d\", n, x);\ndebug(d);\n",
+         "0 0.0 0 -5\n-1 0\n"},
+        {"display", "n = isRetina();\nfreeObsoleteDataTexture(3);\nsprintf(d, \"%d\", n);\ndebug(d);\n", "0\n"},
+    };
+    runCases("paths.kss", cases, sizeof cases / sizeof cases[0]);
+    const struct {
+        const char* loop;
+        const char* message;
+    } refused[] = {
+        {"n = hasardPositions(\"pos\", 2, 100, 100, 100);\n", "Grid of positions too large."},
+        {"n = hasardPositions(\"pos\", 5, 1, 1, 1);\n", "Indices are overpassing array boundary."},
+        {"f = distanceToAdded(-1, vv);\n", "Number of -Additionnals- is overpassed."},
+        {"f = distanceAddedToAdded(0, 70000);\n", "Number of -Additionnals- is overpassed."},
+    };
+    for (const auto& r : refused) expectStop("paths.kss", r.loop, r.message);
+}
+
+TEST(CliScriptTexts, CurrentFolderStaysInsideTheScriptsFolders)
+{
+    // From the script's folder: folders made and entered, ".." twice from a/b/c, the script's
+    // folder itself, and no step above it.
+    char tmpl[] = "/tmp/cliscript-chdir-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string base = tmpl;
+    std::string out, err;
+    const std::string file = base + "/folders.kss";
+    write(file, std::string(GLOBALS) + "char dir[4096];\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\n"
+                    "chdir(\"" + base + "\");\nmkdir(\"a\");\nchdir(\"a\");\nmkdir(\"b\");\nchdir(\"b\");\nmkdir(\"c\");\n"
+                    "chdir(\"c\");\nchdir(\".\");\nchdir(\"..\");\nchdir(\"..\");\ngetdir(dir);\ndebug(dir);\nn = isAFile(\"" + base + "/folders.kss\");\n"
+                    "x = isAFile(\"" + base + "/a\");\nsprintf(d, \"%d %d\", n, x);\ndebug(d);\nchdir(\"..\");\ngetdir(dir);\ndebug(dir);\n"
+                    "chdir(\"..\");\n}\nvoid CLOSE()\n{\n}\n");
+    EXPECT_EQ(cli_test::run({"script", "run", file}, &out, &err), 1);
+    // the debug counter goes on across runs: the texts after the numbers
+    std::string texts;
+    for (size_t at = 0; at < out.size();) {
+        const size_t e = out.find('\n', at);
+        const std::string line = out.substr(at, e - at);
+        texts += line.substr(line.find(": ") + 2) + "\n";
+        at = e == std::string::npos ? out.size() : e + 1;
+    }
+    EXPECT_EQ(texts, base + "/a\n1 0\n" + base + "\n") << err;
+    EXPECT_NE(err.find("Access denied: " + base.substr(0, base.rfind('/')) + "."), std::string::npos) << err;
+    struct stat st;
+    EXPECT_EQ(stat((base + "/a/b/c").c_str(), &st), 0);
+    for (const char* made : {"/a/b/c", "/a/b", "/a"}) rmdir((base + made).c_str());
+    unlink(file.c_str());
+    rmdir(base.c_str());
 }
 
 }  // namespace

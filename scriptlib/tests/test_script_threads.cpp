@@ -32,7 +32,7 @@ std::string run(const std::string& source, int frames = 1) {
         if (end == std::string::npos) end = out.size();
         const std::string line = out.substr(at, end - at);
         const size_t colon = line.find(": ");
-        if (colon != std::string::npos && line.find('[') == std::string::npos) texts += line.substr(colon + 2) + "\n";
+        if (colon != std::string::npos && line.substr(0, colon).find('[') == std::string::npos) texts += line.substr(colon + 2) + "\n";
         at = end + 1;
     }
     return texts;

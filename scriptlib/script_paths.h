@@ -1,0 +1,27 @@
+// Small services of scene scripts: the split of a path into folder and file name, a file test,
+// the script's current folder (`current_path`, moved by chdir and used by mkdir only inside the
+// folders a script may use, scene/scriptpaths.h: a path outside them raises "Access denied:
+// PATH." and leaves the folder as it was; a path past the 1,024-byte buffer is refused the same
+// way), the distances of added objects, a shuffled grid of positions and the display query.
+#pragma once
+
+class Variable;
+class Program;
+
+constexpr int PATH_SPLIT_MAX = 4096;
+// hasardPositions shuffles a grid of at most this many points (its shuffle is quadratic): a
+// larger one raises "Grid of positions too large.".
+constexpr int HASARD_MAX_POINTS = 4096;
+
+int script_pathdir(Variable* a);
+int script_pathfile(Variable* a);
+int script_isafile(Variable* a);
+int script_freedata_rt(Variable* a);
+int script_mkdir(Variable* a);
+int script_chdir(Variable* a);
+int script_getdir(Variable* a);
+// distanceToAdded takes (object, vector) or (object, x, y, z): both rows of the name run it.
+float script_distance_to_added(Variable* a);
+float script_distance_added_to_added(Variable* a);
+int script_hasard_positions(Variable* a);
+int script_isretina(Variable* a);
