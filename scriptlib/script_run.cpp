@@ -65,5 +65,6 @@ bool RunSceneScript(Program* p, int frames) {
     freeAllParticleBanks();  // the script stop: its systems go, once their steps end
     ClearSecondaryScenes();  // and the secondary scenes it loaded
     if (ActualScene) ActualScene->ShadowMapScriptDefaults();
+    function_in_execution = nullptr;  // the walkers leave it on the program, which may go next
     return SCRIPT_RUNTIME_ERROR.load() == nullptr;
 }
