@@ -88,7 +88,7 @@ struct Folders : testing::Test {
             char cwd[1024];
             EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
             folder = std::string(cwd) + "/zips";
-            const std::string command = "mkdir -p " + folder + " && python3 " + KESTOMAR_TEST_DATA + "/zipfixtures.py " + folder;
+            const std::string command = "mkdir -p " + folder + " && /usr/bin/python3 " + KESTOMAR_TEST_DATA + "/zipfixtures.py " + folder;
             EXPECT_EQ(std::system(command.c_str()), 0);
         }
         return folder;

@@ -139,7 +139,7 @@ TEST(Md2Real, FramesAndTrianglesMatch) {
 // Every model of the game's first archive: the first surface's triangles and the frames of its
 // headers, and Debian's assimp finds a mesh of that many triangles.
 TEST(Md3Real, OpenArenaModels) {
-    ASSERT_EQ(std::system("python3 -m zipfile -e /usr/share/games/openarena/baseoa/pak0.pk3 pak0"), 0);
+    ASSERT_EQ(std::system("/usr/bin/python3 -m zipfile -e /usr/share/games/openarena/baseoa/pak0.pk3 pak0"), 0);
     int models = 0, tagsOnly = 0;
     std::vector<std::string> assimpFails;
     for (const auto& e : std::filesystem::recursive_directory_iterator("pak0")) {
@@ -271,7 +271,7 @@ TEST(Md2Read, DamagedFilesGiveNoObject) {
 
 // An MD3 cut inside its vertex table, or whose first surface lies past the end, gives nothing.
 TEST(Md3Read, DamagedFilesGiveNoObject) {
-    ASSERT_EQ(std::system("python3 -m zipfile -e /usr/share/games/openarena/baseoa/pak0.pk3 pak0"), 0);
+    ASSERT_EQ(std::system("/usr/bin/python3 -m zipfile -e /usr/share/games/openarena/baseoa/pak0.pk3 pak0"), 0);
     const std::vector<unsigned char> good = Slurp("pak0/models/ammo/grenade1.md3");
     ASSERT_GE(good.size(), 108u);
     auto put = [](std::vector<unsigned char> d, size_t at, int32_t v) {

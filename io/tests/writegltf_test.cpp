@@ -71,7 +71,7 @@ std::string Text(const std::string& path) {
 void JsonParses(const std::vector<std::string>& docs) {
     std::string files;
     for (const std::string& d : docs) files += " '" + d + "'";
-    EXPECT_EQ(std::system(("python3 -c 'import json, sys\nfor f in sys.argv[1:]: json.load(open(f))'" + files).c_str()), 0);
+    EXPECT_EQ(std::system(("/usr/bin/python3 -c 'import json, sys\nfor f in sys.argv[1:]: json.load(open(f))'" + files).c_str()), 0);
     EXPECT_EQ(gltfcheck::Errors(docs), "");
 }
 

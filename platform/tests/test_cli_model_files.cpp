@@ -314,7 +314,7 @@ std::vector<double> AssimpBox(const std::string& model) {
 // bind matrices), at the rest pose or at key KEY of its first animation; empty when unread.
 // AT: a key number, "@F" for the fraction F of the animation's time span, or "" for the rest.
 std::vector<double> PoseBoxAt(const std::string& document, const std::string& at) {
-    std::string cmd = "python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document + "'";
+    std::string cmd = "/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document + "'";
     if (!at.empty()) cmd += " " + at;
     FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
     if (!p) return {};
@@ -330,7 +330,7 @@ std::vector<double> PoseBox(const std::string& document, int key = -1) {
 
 // The first and last key times of a glTF document's first animation; empty when unread.
 std::vector<double> PoseSpan(const std::string& document) {
-    FILE* p = popen(("python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
+    FILE* p = popen(("/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
                      "' span 2>/dev/null").c_str(), "r");
     if (!p) return {};
     double t[2];
@@ -341,7 +341,7 @@ std::vector<double> PoseSpan(const std::string& document) {
 
 // The key count of a glTF document's first animation; 0 when it has none or is unread.
 int PoseKeys(const std::string& document) {
-    FILE* p = popen(("python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
+    FILE* p = popen(("/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
                      "' keys 2>/dev/null").c_str(), "r");
     if (!p) return 0;
     int n = 0;
@@ -355,7 +355,7 @@ int PoseKeys(const std::string& document) {
 // vertices by their two strongest influences alone. Empty when unread.
 std::vector<double> PoseDistance(const std::string& document, const std::string& at, const std::string& other,
                                  const std::string& other_at, bool two) {
-    FILE* p = popen(("python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
+    FILE* p = popen(("/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
                      "' '" + at + "' against '" + other + "' '" + other_at + "'" + (two ? " two" : "") + " 2>/dev/null")
                         .c_str(),
                     "r");
@@ -478,7 +478,7 @@ void Plays(const std::string& folder, std::vector<Playing> cases) {
     fs::copy(models + "glTF2/simple_skin", folder + "/simple_skin", fs::copy_options::recursive);
     fs::copy_file(models + "FBX/huesitos.fbx", folder + "/huesitos.fbx");
     ASSERT_EQ(std::system(("assimp export " + folder + "/huesitos.fbx " + folder + "/huesitos_source.gltf -fgltf2 > /dev/null 2>&1").c_str()), 0);
-    ASSERT_EQ(std::system(("python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/moving_skin.py' " + folder +
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/moving_skin.py' " + folder +
                            "/moving.gltf").c_str()), 0);
     for (Playing& c : cases)
         for (std::string* path : {&c.in, &c.source, &c.via, &c.out})

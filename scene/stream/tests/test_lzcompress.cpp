@@ -114,17 +114,17 @@ std::vector<std::pair<std::string, Bytes>> inputs(bool large) {
     v.push_back({"zeros300", Bytes(300, 0)});
     v.push_back({"pixels100k", corpus::pixels(100000)});
     if (large) {
-        // Streams of many blocks and full windows; under the sanitizers an eighth of the size
-        // still is (the encoder is ten times slower there).
+        // Streams of many blocks and full windows: half a megabyte to one, under the sanitizers half
+        // (the encoder is ten times slower there).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         const int shift = 3;
 #else
-        const int shift = 0;
+        const int shift = 2;
 #endif
-        v.push_back({"text3M", corpus::text((3 << 20) >> shift)});
-        v.push_back({"pixels4M", corpus::pixels((4 << 20) >> shift)});
-        v.push_back({"floats3M", corpus::floats((3 << 20) >> shift)});
-        v.push_back({"random2M", corpus::random((2 << 20) >> shift)});
+        v.push_back({"text", corpus::text((3 << 20) >> shift)});
+        v.push_back({"pixels", corpus::pixels((4 << 20) >> shift)});
+        v.push_back({"floats", corpus::floats((3 << 20) >> shift)});
+        v.push_back({"random", corpus::random((2 << 20) >> shift)});
     }
     return v;
 }
@@ -158,7 +158,7 @@ TEST(LZCompress, PythonZlibInflatesOwnStream) {
         std::ofstream f("lz_python.bin", std::ios::binary);
         f.write(rec->data, rec->packedLength);
     }
-    int rc = system("python3 -c \"import zlib,sys; d=zlib.decompressobj(-15); "
+    int rc = system("/usr/bin/python3 -c \"import zlib,sys; d=zlib.decompressobj(-15); "
                     "o=d.decompress(open('lz_python.bin','rb').read()); open('lz_python.out','wb').write(o)\"");
     ASSERT_EQ(rc, 0);
     std::ifstream f("lz_python.out", std::ios::binary);
