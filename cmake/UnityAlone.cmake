@@ -94,6 +94,10 @@ set(KESTOMAR_UNITY_ALONE
   scriptlib/script_ai.cpp
   scriptlib/script_net.cpp
   scriptlib/script_netsession.cpp
+  scriptlib/script_objectbuffers.cpp
+  scriptlib/script_objectplaces.cpp
+  scriptlib/script_objects.cpp
+  scriptlib/script_quaternions.cpp
   scriptlib/tests/test_include.cpp
   scriptlib/tests/test_script_netsession.cpp
   shader/tests/builtin_constructors_test.cpp

@@ -89,6 +89,7 @@ void EditorHooks() {
     EndProgressBar = EndProgressBarEditor;
     SECONDARY_SCENE_LOAD_IN_EDITOR = SecondarySceneLoadInEditor;
     UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR = UpdateScriptPtrSecondarySceneLoadInEditor;
+    UPDATE_VERTEX_BUFFER_ADDED = UpdateVertexBufferAdded;
     SetMessagesThread();
 }
 

@@ -15,3 +15,7 @@ class Program;
 extern int (*SECONDARY_SCENE_LOAD_IN_EDITOR)(int slot, const char* file);
 // The program compiled for the tab that serves a slot after a 1 above. Null: nothing to hand.
 extern void (*UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR)(Program* p);
+// Rebuilds added object n's vertex buffers when its change mark is raised (the editor's
+// UpdateVertexBufferAdded). Null: updateVertexBuffer logs "UpdateVertexBufferAdded N" in the
+// service log (core/editorhooks.h) and answers -1.
+extern void (*UPDATE_VERTEX_BUFFER_ADDED)(int n);

@@ -11,6 +11,7 @@
 #pragma once
 
 class CObject3D;
+class Program;
 class Variable;
 
 // The selected object: the mesh (null when none), its added or world number (-1 otherwise; at
@@ -110,3 +111,107 @@ int script_RTPatch(Variable* a);
 int script_relaxation(Variable* a);
 int script_relaxation_mesh(Variable* a);
 int script_relaxation_mesh2(Variable* a);
+
+// Placement and orientation matrices of added and world objects, the render device's world
+// matrix, the four stored placements of added objects.
+int script_set_matrices(Variable* a);
+int script_toggle_matrices(Variable* a);
+int script_get_add_matrices(Variable* a);
+int script_get_add_or_matrices(Variable* a);
+int script_get_wld_matrices(Variable* a);
+int script_get_wld_or_matrices(Variable* a);
+int script_get_world_matrix(Variable* a);
+int script_position1(Variable* a);
+int script_position2(Variable* a);
+int script_position3(Variable* a);
+int script_position4(Variable* a);
+int script_rotation1(Variable* a);
+int script_rotation2(Variable* a);
+int script_rotation3(Variable* a);
+int script_rotation4(Variable* a);
+int script_scaling1(Variable* a);
+int script_scaling2(Variable* a);
+int script_scaling3(Variable* a);
+int script_scaling4(Variable* a);
+
+// Bounds, mapping, welding, transforms and face references of whole objects; the paired sort.
+int script_bounds_world(Variable* a);
+int script_bounds_added(Variable* a);
+int script_bounds_world_stok(Variable* a);
+int script_bounds_added_stok(Variable* a);
+int script_bounds_world_morph(Variable* a);
+int script_bounds_added_morph(Variable* a);
+int script_mapping_planar(Variable* a);
+int script_mapping_spherical(Variable* a);
+int script_mapping_cylindrical(Variable* a);
+int script_mapping_bounds(Variable* a);
+int script_mapping_bounds_ortho(Variable* a);
+int script_mapping_bounds_xyz(Variable* a);
+int script_mapping_paradize(Variable* a);
+int script_mapping_invert(Variable* a);
+int script_mapping_left(Variable* a);
+int script_mapping_right(Variable* a);
+int script_mapping_scale(Variable* a);
+int script_mesh_linear(Variable* a);
+int script_mesh_linear_full(Variable* a);
+int script_mesh_applyx(Variable* a);
+int script_mesh_setref(Variable* a);
+int script_bubble_sort(Variable* a, Program* p);
+
+// Quaternions (variadic: the entries check the structures they are given), vectors and matrices
+// of the scripts' structure values.
+int script_quat_id(Variable* a);
+int script_quat_add(Variable* a);
+int script_quat_sub(Variable* a);
+int script_quat_mul_vect_float(Variable* a);
+int script_quat_div(Variable* a);
+int script_quat_conjugate(Variable* a);
+int script_quat_inverse(Variable* a);
+int script_quat_normalise(Variable* a);
+float script_quat_norme(Variable* a);
+float script_quat_dot(Variable* a);
+int script_quat_axis_angle(Variable* a);
+int script_quat_from_eulers(Variable* a);
+int script_quat_from_eulers_deg(Variable* a);
+int script_eulers_quat(Variable* a);
+int script_eulers_quat_deg(Variable* a);
+int script_matrix_quat(Variable* a);
+int script_quat_matrix(Variable* a);
+int script_quat_slerp(Variable* a);
+float script_dot(Variable* a);
+float script_norme(Variable* a);
+int script_normalise(Variable* a);
+float script_normalise_ret(Variable* a);
+int script_base1(Variable* a);
+int script_base2(Variable* a);
+int script_invmatrix(Variable* a);
+int script_inv3x3matrix(Variable* a);
+int script_transposematrix(Variable* a);
+int script_getviewmatrix(Variable* a);
+int script_getprojmatrix(Variable* a);
+int script_getviewportmatrix(Variable* a);
+
+// Vertex buffers of added objects and the partition boxes.
+int script_vertexbuffer(Variable* a);
+int script_vertexbuffer_noshadow(Variable* a);
+int script_vertexbufferblending(Variable* a);
+int script_vertexbufferblending_noshadow(Variable* a);
+int script_updatevertexbuffer(Variable* a);
+int script_updatevertexbufferblending(Variable* a);
+int script_boxes(Variable* a);
+// The partition boxes of ActualScene: a secondary scene's are grouped by its own lights, which
+// the render device holds for the time of the call (at most its 1,024 records).
+void ScriptBoxRefresh();
+
+// The scene backup, buffers with flat normals, the looks of added objects.
+int script_save_scene(Variable* a);
+int script_load_scene(Variable* a);
+int script_clean_save(Variable* a);
+int script_create_vb(Variable* a);
+int script_create_vb_facenormals(Variable* a);
+int script_create_vbwo_facenormals(Variable* a);
+int script_set_envtex(Variable* a);
+int script_set_added_glass(Variable* a);
+int script_set_added_env(Variable* a);
+int script_set_added_basic(Variable* a);
+int script_set_added_2(Variable* a);

@@ -1,0 +1,286 @@
+// Vertex buffers of added objects, the partition boxes, the scene backup and the looks of added
+// objects (scriptlib/script_objects.h).
+#include "scriptlib/script_objects.h"
+
+#include "core/editorhooks.h"
+#include "mesh/object3d.h"
+#include "render/3d_api_base.h"
+#include "render/vertexbuffer.h"
+#include "scene/zor.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+#include "scriptlib/editorhooks.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+CObject3D* added(int n) {
+    ZOR* z = ActualScene;
+    return z && n >= 0 && n < z->NbAddedObjects ? z->AddedObjects[n] : nullptr;
+}
+
+void noShadow(CObject3D* o, bool on) {
+    if (on && !(o->Status2 & 8)) o->Status2 += 8;
+    else if (!on && (o->Status2 & 8)) o->Status2 -= 8;
+}
+
+int build(int wo, bool shadowless, int mode) {
+    CObject3D* o = added(wo);
+    if (!o) return -1;
+    noShadow(o, shadowless);
+    ActualScene->SRCleanWOAdded(wo);
+    ActualScene->CreateVertexBufferAdded(wo, mode);
+    ScriptBoxRefresh();
+    return 0;
+}
+
+// The light records the render device held before a secondary scene's lights replaced them.
+int n_lights_save = 0;
+CLightAPI lights_save[NUMBER_OF_LIGHTS];
+
+void lightsOn(C3DAPIBASE& R, const CLightAPI* lights, int n) {
+    for (int i = 0; i < n; i++) {
+        const CLightAPI& l = lights[i];
+        R.SetLightPoint(i, l.Position, l.Color[0], l.Color[1], l.Color[2], l.Attenuation, l.Range);
+        R.DisableLight(i);
+    }
+}
+
+}  // namespace
+
+void ScriptBoxRefresh() {
+    ZOR* z = ActualScene;
+    if (!z) return;
+    if (z == &Scene) {
+        z->Boxes();
+        return;
+    }
+    C3DAPIBASE& R = Render;
+    n_lights_save = std::clamp(R.NumberOfLights, 0, NUMBER_OF_LIGHTS);
+    std::copy(R.Lights, R.Lights + n_lights_save, lights_save);
+    const int n = z->LightRecords ? std::clamp(z->NbLights, 0, NUMBER_OF_LIGHTS) : 0;
+    lightsOn(R, z->LightRecords, n);
+    R.NumberOfLights = n;
+    z->Boxes();
+    R.NumberOfLights = n_lights_save;
+    std::copy(lights_save, lights_save + n_lights_save, R.Lights);
+    lightsOn(R, lights_save, n_lights_save);
+}
+
+int script_vertexbuffer(Variable* a) { return build(a[0].intValue, false, 0); }
+int script_vertexbuffer_noshadow(Variable* a) { return build(a[0].intValue, true, 0); }
+int script_vertexbufferblending(Variable* a) { return build(a[0].intValue, false, 666); }
+int script_vertexbufferblending_noshadow(Variable* a) { return build(a[0].intValue, true, 666); }
+
+int script_updatevertexbuffer(Variable* a) {
+    const int wo = a[0].intValue;
+    CObject3D* o = added(wo);
+    if (!o) return -1;
+    if (o->nFaces <= 0 || o->nVertices <= 0) return 0;
+    ZOR* z = ActualScene;
+    if (z->SuperRenderMode) {
+        z->SRCleanWOAdded(wo);
+        z->CreateVertexBufferAdded(wo, 0);
+    } else if (UPDATE_VERTEX_BUFFER_ADDED) {
+        UPDATE_VERTEX_BUFFER_ADDED(wo);
+    } else {
+        EditorServiceLogLine("UpdateVertexBufferAdded " + std::to_string(wo));
+        return -1;
+    }
+    o->Mode = 0;
+    o->Rare->OccCenter.Init(0, 0, 0);
+    o->Rare->OccRadius = o->Radius;
+    ScriptBoxRefresh();
+    return 0;
+}
+
+int script_updatevertexbufferblending(Variable* a) {
+    const int wo = a[0].intValue;
+    ZOR* z = ActualScene;
+    if (!z || wo < 0 || wo >= z->NbAddedObjects) return -1;
+    CObject3D* o = z->AddedObjects[wo];
+    CVertexBuffer* vb = o ? z->AddedVB[wo] : nullptr;
+    // Only the one-vertex-per-vertex layout can be rewritten in place.
+    if (vb && z->SuperRenderMode && vb->nVertices == o->nVertices) {
+        vb->LockVertices();
+        for (int k = 0; k < o->nVertices; k++) {
+            const CVertex& v = o->Vertices[k];
+            vb->SetVertex(k, v.Stok);
+            vb->SetNormal(k, v.Norm);
+            vb->SetTexCoo(k, v.Map);
+            for (int i = 0; i < 4; i++) {
+                vb->SetWeights(k, i, v.Weights[i]);
+                vb->SetMatrixIndex(k, i, v.Index[i]);
+            }
+        }
+        vb->UnlockVertices();
+        if (CVertexBuffer* sv = z->AddedEdgesVB[wo]) {
+            o->InverseOrientation();
+            sv->FillMorphStreamEDGESDG(0, o);
+            o->InverseOrientation();
+        }
+    }
+    ScriptBoxRefresh();
+    return 0;
+}
+
+int script_boxes(Variable*) {
+    ScriptBoxRefresh();
+    return 0;
+}
+
+// ---------------------------------------------------------------- scene backup
+
+namespace {
+
+struct SceneBackup {
+    int saved = 0;
+    std::vector<CObject3D*> world, addeds;
+    std::vector<CLightAPI> lights;
+};
+SceneBackup backup;
+
+void freeEntirely(CObject3D*& o) {
+    if (!o) return;
+    ForgetSelectedObject(o);
+    o->Free();
+    delete o;
+    o = nullptr;
+}
+
+void freeBackup() {
+    for (CObject3D*& o : backup.world) freeEntirely(o);
+    for (CObject3D*& o : backup.addeds) freeEntirely(o);
+    backup.world.clear();
+    backup.addeds.clear();
+    backup.lights.clear();
+    backup.saved = 0;
+}
+
+CObject3D* copyOf(CObject3D* o) {
+    if (!o) return nullptr;
+    CObject3D* c = o->Duplicate2();
+    c->Coo = o->Coo;
+    c->Rot = o->Rot;
+    c->Modified = 1;
+    return c;
+}
+
+}  // namespace
+
+int script_save_scene(Variable*) {
+    ZOR* z = ActualScene;
+    if (!z) return -1;
+    freeBackup();
+    const int nw = std::clamp(z->NbWorldObjects, 0, SCENE_OBJECTS), na = std::clamp(z->NbAddedObjects, 0, SCENE_OBJECTS);
+    for (int i = 0; i < nw; i++) backup.world.push_back(copyOf(z->WorldObjects[i]));
+    for (int i = 0; i < na; i++) backup.addeds.push_back(copyOf(z->AddedObjects[i]));
+    const int nl = std::clamp(Render.NumberOfLights, 0, NUMBER_OF_LIGHTS);
+    backup.lights.assign(Render.Lights, Render.Lights + nl);
+    backup.saved = 1;
+    return 0;
+}
+
+int script_load_scene(Variable*) {
+    ZOR* z = ActualScene;
+    if (!z) return -1;
+    for (int i = 0; i < std::min(z->NbWorldObjects, SCENE_OBJECTS); i++) freeEntirely(z->WorldObjects[i]);
+    for (int i = 0; i < std::min(z->NbAddedObjects, SCENE_OBJECTS); i++) freeEntirely(z->AddedObjects[i]);
+    z->NbWorldObjects = (int)backup.world.size();
+    z->NbAddedObjects = (int)backup.addeds.size();
+    for (size_t i = 0; i < backup.world.size(); i++) z->WorldObjects[i] = copyOf(backup.world[i]);
+    for (size_t i = 0; i < backup.addeds.size(); i++) z->AddedObjects[i] = copyOf(backup.addeds[i]);
+    Render.NumberOfLights = (int)backup.lights.size();
+    std::copy(backup.lights.begin(), backup.lights.end(), Render.Lights);
+    return 0;
+}
+
+int script_clean_save(Variable*) {
+    if (backup.saved) freeBackup();
+    return 0;
+}
+
+// ---------------------------------------------------------------- buffers with flat normals, looks
+
+namespace {
+void flatNormals(CObject3D* o) {
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& F = o->Faces[f];
+        const int v[3] = {F.v0, F.v1, F.v2};
+        for (int k : v)
+            if (k >= 0 && k < o->nVertices) o->Vertices[k].Norm = F.Norm;
+    }
+}
+
+// The added object of a look built-in; the message under its name for a number beyond them.
+CObject3D* lookTarget(int n, const char* name) {
+    CObject3D* o = added(n);
+    if (!o) ScriptRuntimeError(name, "Number of -Additionnals- is overpassed.");
+    return o;
+}
+}  // namespace
+
+int script_create_vb(Variable* a) {
+    if (!added(a[0].intValue)) return 0;
+    ActualScene->SRCleanWOAdded(a[0].intValue);
+    ActualScene->CreateVertexBufferAdded(a[0].intValue, 0);
+    return 0;
+}
+int script_create_vb_facenormals(Variable* a) {
+    CObject3D* o = added(a[0].intValue);
+    if (!o) return 0;
+    flatNormals(o);
+    ActualScene->SRCleanWOAdded(a[0].intValue);
+    ActualScene->CreateVertexBufferAdded(a[0].intValue, 0);
+    return 0;
+}
+int script_create_vbwo_facenormals(Variable* a) {
+    ZOR* z = ActualScene;
+    const int wo = a[0].intValue;
+    if (!z || wo < 0 || wo >= z->NbWorldObjects || !z->WorldObjects[wo]) return 0;
+    flatNormals(z->WorldObjects[wo]);
+    // The builder releases the two buffers it replaces (once when they are one).
+    if (z->RenderDevice) z->CalculateBonesDrawingVertexBuffer(wo);
+    return 0;
+}
+int script_set_envtex(Variable* a) {
+    CObject3D* o = added(a[0].intValue);
+    if (!o) return 0;
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT2 = (short)a[1].intValue;
+    o->Modified = 1;
+    return 0;
+}
+int script_set_added_glass(Variable* a) {
+    if (CObject3D* o = lookTarget(a[0].intValue, "setAddedGlass")) {
+        o->Status |= 4;
+        o->Env = 0;
+        o->Modified = 1;
+    }
+    return 0;
+}
+int script_set_added_env(Variable* a) {
+    if (CObject3D* o = lookTarget(a[0].intValue, "setAddedEnvMapping")) {
+        o->Status &= ~4;
+        o->Env = 1;
+        o->Modified = 1;
+    }
+    return 0;
+}
+int script_set_added_basic(Variable* a) {
+    if (CObject3D* o = lookTarget(a[0].intValue, "setAddedBasic")) {
+        o->Status &= ~4;
+        o->Env = 0;
+        o->Modified = 1;
+    }
+    return 0;
+}
+int script_set_added_2(Variable* a) {
+    if (CObject3D* o = lookTarget(a[0].intValue, "setAddedSecondary")) {
+        o->Status2 = a[1].intValue;
+        o->Modified = 1;
+    }
+    return 0;
+}
