@@ -98,6 +98,7 @@ set(KESTOMAR_UNITY_ALONE
   scriptlib/script_objectplaces.cpp
   scriptlib/script_objects.cpp
   scriptlib/script_quaternions.cpp
+  scriptlib/script_referents.cpp
   scriptlib/tests/test_include.cpp
   scriptlib/tests/test_script_netsession.cpp
   shader/tests/builtin_constructors_test.cpp

@@ -23,6 +23,7 @@
 #include "editor/undo.h"
 #include "editor/texturedetail.h"
 #include "scene/attributetext.h"
+#include "editor/texturestrip.h"
 #include "editor/vertexbuffers.h"
 #include "fx/quickballdraw.h"
 #include "io/exportfile.h"
@@ -90,6 +91,7 @@ void EditorHooks() {
     SECONDARY_SCENE_LOAD_IN_EDITOR = SecondarySceneLoadInEditor;
     UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR = UpdateScriptPtrSecondarySceneLoadInEditor;
     UPDATE_VERTEX_BUFFER_ADDED = UpdateVertexBufferAdded;
+    TEXTURE_FROM_WINDOW_TEXTURE = TextureFromWindowTexture;
     SetMessagesThread();
 }
 

@@ -19,3 +19,7 @@ extern void (*UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR)(Program* p);
 // UpdateVertexBufferAdded). Null: updateVertexBuffer logs "UpdateVertexBufferAdded N" in the
 // service log (core/editorhooks.h) and answers -1.
 extern void (*UPDATE_VERTEX_BUFFER_ADDED)(int n);
+// The scene texture slot of the tile selected in the editor's texture strip, 0 when none (the
+// editor's TextureFromWindowTexture). Null: getTextureSelectedIndex logs the call in the service
+// log and answers 0.
+extern int (*TEXTURE_FROM_WINDOW_TEXTURE)();

@@ -51,11 +51,17 @@ void lightsOn(C3DAPIBASE& R, const CLightAPI* lights, int n) {
 
 }  // namespace
 
-void ScriptBoxRefresh() {
+void ScriptBoxRefresh() { ScriptBoxRefresh(-1); }
+
+void ScriptBoxRefresh(int single) {
     ZOR* z = ActualScene;
     if (!z) return;
+    auto boxes = [&] {
+        if (single < 0) z->Boxes();
+        else z->BoxesAddedSingle(single);
+    };
     if (z == &Scene) {
-        z->Boxes();
+        boxes();
         return;
     }
     C3DAPIBASE& R = Render;
@@ -64,7 +70,7 @@ void ScriptBoxRefresh() {
     const int n = z->LightRecords ? std::clamp(z->NbLights, 0, NUMBER_OF_LIGHTS) : 0;
     lightsOn(R, z->LightRecords, n);
     R.NumberOfLights = n;
-    z->Boxes();
+    boxes();
     R.NumberOfLights = n_lights_save;
     std::copy(lights_save, lights_save + n_lights_save, R.Lights);
     lightsOn(R, lights_save, n_lights_save);

@@ -202,6 +202,8 @@ int script_boxes(Variable* a);
 // The partition boxes of ActualScene: a secondary scene's are grouped by its own lights, which
 // the render device holds for the time of the call (at most its 1,024 records).
 void ScriptBoxRefresh();
+// The same for added object n's box alone.
+void ScriptBoxRefresh(int n);
 
 // The scene backup, buffers with flat normals, the looks of added objects.
 int script_save_scene(Variable* a);
@@ -215,3 +217,35 @@ int script_set_added_glass(Variable* a);
 int script_set_added_env(Variable* a);
 int script_set_added_basic(Variable* a);
 int script_set_added_2(Variable* a);
+
+// Referents: added objects standing for an object of another scene file, by their attribute text.
+int script_uploadreferent(Variable* a);
+int script_uploadreferent2(Variable* a);
+int script_changereferent(Variable* a);
+int script_changereferent2(Variable* a);
+int script_getscenereferent(Variable* a);
+int script_getrefreferent(Variable* a);
+int script_resetscenescript(Variable* a);
+int script_replacereferentbox(Variable* a);
+int script_replacereferentcyl(Variable* a);
+int script_resetreferents(Variable* a);
+int script_cleanreferents(Variable* a);
+// A new copy of the object added object n of ActualScene stands for, scaled by its referent's
+// scale (the caller frees it); null while its referent scene is not loaded or has no such object.
+CObject3D* SceneVirtualObjectReferent(int n);
+
+// Copies between the scene the script works on (ActualScene) and the edited scene (Scene), the
+// animation texts of added objects, the editor's selected strip texture.
+int script_uploadadded(Variable* a);
+int script_uploadadded2(Variable* a);
+int script_uploadaddedplaced(Variable* a);
+int script_uploadaddedplaced2(Variable* a);
+int script_replaceadded(Variable* a);
+int script_replaceadded2(Variable* a);
+int script_downloadadded(Variable* a);
+int script_downloadadded2(Variable* a);
+int script_downloadworld(Variable* a);
+int script_downloadworld2(Variable* a);
+int script_animscript(Variable* a);
+int script_animscript2(Variable* a);
+int script_gettextureindex(Variable* a);

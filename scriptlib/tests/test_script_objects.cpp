@@ -13,6 +13,10 @@
 #include "modelling/welding.h"
 #include "render/3d_api_base.h"
 #include "scene/banks.h"
+#include "scene/secondary.h"
+#include "scene/virtualobjects.h"
+#include "animation/anim.h"
+#include "modelling/boxes.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
 #include "script/runtime_error.h"
@@ -955,6 +959,208 @@ TEST_F(Objects, VertexBufferNumbersAndTheLightSwap) {
     EXPECT_EQ(Render.NumberOfLights, 3);
     for (int i = 0; i < 3; i++) EXPECT_EQ(Render.Lights[i].Range, 10.0f + (float)i);
     scene.NbLights = 0;
+}
+
+}  // namespace
+
+namespace {
+
+struct Referents : Objects {
+    // The referent scene in slot 5: world object 0 a 2 x 4 x 2 box named "door".
+    SecondaryScene* second = nullptr;
+    std::string folder;
+    void SetUp() override {
+        Objects::SetUp();
+        folder = str_directory_zor;
+        for (int k = 0; k < 10; k++) cube();
+        second = new SecondaryScene;
+        second->Scene = new ZOR;
+        second->Ready = 1;
+        CObject3D* door = new CObject3D;
+        door->Cube(2, 4, 2);
+        std::snprintf(door->Name, sizeof door->Name, "door");
+        second->Scene->WorldObjects[0] = door;
+        second->Scene->NbWorldObjects = 1;
+        SCENES[5] = second;
+    }
+    void TearDown() override {
+        SCENES[5] = nullptr;
+        freeMesh(second->Scene->WorldObjects[0]);
+        second->Scene->NbWorldObjects = 0;
+        delete second;
+        nbOnTheFlyObjects = 0;
+        DelSceneItems.Free();
+        std::snprintf(str_directory_zor, sizeof str_directory_zor, "%s", folder.c_str());
+        Objects::TearDown();
+    }
+    // Added object wo linked to the door through virtual object row 0.
+    void link(int wo, float scale) {
+        nbOnTheFlyObjects = 1;
+        VirtualObject& r = OnTheFlyObjects[0];
+        std::memset((void*)&r, 0, sizeof r);
+        std::snprintf(r.ReferentName, sizeof r.ReferentName, "door");
+        r.SceneSlot = 5;
+        r.ReferentIndex = r.ReferentKind = -1;
+        r.Scale = scale;
+        r.Owner = &scene;
+        r.OwnerIndex = wo;
+        scene.AddedObjects[wo]->VirtualObject = 0;
+    }
+};
+
+TEST_F(Referents, UploadTextAndReadBacks) {
+    Args a;
+    ClearEditorServiceLog();
+    const int n = script_uploadreferent(a.vec(0, 1, 2, 3).vec(1, 0, 90, 0).s(2, "level2.zor").s(3, "door").f(4, 1.5f)());
+    ASSERT_EQ(n, 10);
+    CObject3D* o = scene.AddedObjects[10];
+    ASSERT_TRUE(o->KeyNames);
+    EXPECT_STREQ(o->KeyNames, "ZOR \"level2.zor\"\nREF \"door\"\nSCALE 1.500\n");
+    EXPECT_STREQ(o->Name, "TAG");
+    EXPECT_EQ(o->Coo.z, 3.0f);
+    EXPECT_EQ(o->Rot.y, 90.0f);
+    EXPECT_EQ(o->Faces[0].nT, 1023);
+    EXPECT_EQ(DirtVirtualObjects, 1);
+    char buffer[64] = "unchanged";
+    Variable out;
+    out.type = VAR_STRING;
+    out.text = buffer;
+    out.length = sizeof buffer;
+    Args r;
+    r.i(0, 10);
+    r.v[1] = out;
+    EXPECT_EQ(script_getscenereferent(r()), 1);
+    EXPECT_STREQ(buffer, "level2.zor");
+    EXPECT_EQ(script_getrefreferent(r()), 1);
+    EXPECT_STREQ(buffer, "door");
+    // The read-back stops at the string's storage.
+    r.v[1].length = 4;
+    EXPECT_EQ(script_getscenereferent(r()), 1);
+    EXPECT_STREQ(buffer, "lev");
+    r.v[1].length = sizeof buffer;
+    // Other keywords, and none.
+    std::free(o->KeyNames);
+    o->KeyNames = strdup("SECONDARY \"other.zor\"\n");
+    EXPECT_EQ(script_getscenereferent(r()), 1);
+    EXPECT_STREQ(buffer, "other.zor");
+    std::strcpy(buffer, "kept");
+    EXPECT_EQ(script_getrefreferent(r()), 0);
+    EXPECT_STREQ(buffer, "kept");
+    EXPECT_EQ(script_getscenereferent(r.i(0, 99)()), 0);
+    // A long name is written whole.
+    const std::string longName(5000, 'x');
+    const int m = script_uploadreferent2(
+        a.vec(0).vec(1).s(2, longName.c_str()).s(3, "door").s(4, "shade").f(5, 2.0f)());
+    ASSERT_EQ(m, 11);
+    EXPECT_EQ(std::string(scene.AddedObjects[11]->KeyNames),
+              "ZOR \"" + longName + "\"\nREF \"door\"\nSHADER \"shade\"\nSCALE 2.000\n");
+    // A full table makes nothing.
+    const int count = scene.NbAddedObjects;
+    scene.NbAddedObjects = SCENE_OBJECTS;
+    EXPECT_EQ(script_uploadreferent(a.vec(0).vec(1).s(2, "a").s(3, "b").f(4, 1)()), -1);
+    scene.NbAddedObjects = count;
+}
+
+TEST_F(Referents, ChangeAndReset) {
+    Args a;
+    EXPECT_EQ(script_changereferent(a.i(0, 10).s(1, "x.zor").s(2, "y").f(3, 1)()), 0);
+    EXPECT_EQ(pendingError(), "addedChangeReferent: Number of -Additionnals- is overpassed.");
+    EXPECT_EQ(script_changereferent2(a.i(0, -1).s(1, "x.zor").s(2, "y").s(3, "f").f(4, 1)()), 0);
+    EXPECT_EQ(pendingError(), "addedChangeReferentFunc: Number of -Additionnals- is overpassed.");
+    link(3, 1.0f);
+    OnTheFlyObjects[0].ReferentIndex = 0;
+    OnTheFlyObjects[0].ReferentKind = 0;
+    // The previous text is released (ASan) and the virtual object unresolved; the interpreter
+    // keeps a text whose scene file exists.
+    std::snprintf(str_directory_zor, sizeof str_directory_zor, "%s", KESTOMAR_TEST_SCRATCH);
+    FILE* f = std::fopen((std::string(KESTOMAR_TEST_SCRATCH) + "/x.zor").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    scene.AddedObjects[3]->KeyNames = strdup("old text");
+    EXPECT_EQ(script_changereferent(a.i(0, 3).s(1, "x.zor").s(2, "y").f(3, 0.5f)()), 0);
+    EXPECT_STREQ(scene.AddedObjects[3]->KeyNames, "ZOR \"x.zor\"\nREF \"y\"\nSCALE 0.500\n");
+    EXPECT_EQ(script_resetscenescript(a.i(0, 3)()), 0);
+    EXPECT_EQ(scene.AddedObjects[3]->KeyNames, nullptr);
+    EXPECT_EQ(script_resetscenescript(a.i(0, 30)()), 0);
+    EXPECT_EQ(script_resetreferents(a()), 0);
+    EXPECT_EQ(oldnbwoadded, -1);
+    EXPECT_EQ(script_cleanreferents(a()), 0);
+}
+
+TEST_F(Referents, ReplacedByBoxAndCylinder) {
+    Args a;
+    link(2, 1.0f);
+    scene.AddedObjects[2]->KeyNames = strdup("ZOR \"level2.zor\"\nREF \"door\"\nSCALE 1.000\n");
+    scene.AddedObjects[2]->Coo = vmake(7, 0, 0);
+    // The referent scene still loading: the placeholder stays.
+    second->Ready = 0;
+    CObject3D* before = scene.AddedObjects[2];
+    EXPECT_EQ(script_replacereferentbox(a.i(0, 2)()), 0);
+    EXPECT_EQ(scene.AddedObjects[2], before);
+    second->Ready = 1;
+    ASSERT_EQ(select(2), 0);
+    EXPECT_EQ(script_replacereferentbox(a.i(0, 2)()), 0);
+    CObject3D* box = scene.AddedObjects[2];
+    ASSERT_NE(box, before);
+    EXPECT_EQ(object_create, box);
+    EXPECT_EQ(box->VirtualObject, 0);
+    EXPECT_EQ(box->Coo.x, 7.0f);
+    ASSERT_TRUE(box->KeyNames);
+    Args b;
+    EXPECT_EQ(script_bounds_added_stok(b.i(0, 2).vec(1).vec(2)()), 0);
+    EXPECT_NEAR(b.data[2][0] - b.data[1][0], 1.8f, 1e-5f);
+    EXPECT_NEAR(b.data[2][1] - b.data[1][1], 3.6f, 1e-5f);
+    EXPECT_NEAR(b.data[2][2] - b.data[1][2], 1.8f, 1e-5f);
+    EXPECT_EQ(script_replacereferentcyl(a.i(0, 2)()), 0);
+    EXPECT_EQ(script_bounds_added_stok(b.i(0, 2).vec(1).vec(2)()), 0);
+    EXPECT_NEAR(b.data[2][1] - b.data[1][1], 4.0f, 1e-4f);
+    EXPECT_LE(b.data[2][0] - b.data[1][0], 2 * 0.3f * std::sqrt(8.0f) + 1e-4f);
+    EXPECT_EQ(script_replacereferentbox(a.i(0, 12)()), 0);
+    EXPECT_EQ(pendingError(), "replaceReferentbyBox: Number of -Additionnals- is overpassed.");
+    // A scaled referent copy.
+    OnTheFlyObjects[0].Scale = 2.0f;
+    CObject3D* copy = SceneVirtualObjectReferent(2);
+    ASSERT_TRUE(copy);
+    CVector mi, ma;
+    Box(copy, mi, ma);
+    EXPECT_NEAR(ma.y - mi.y, 8.0f, 1e-4f);
+    freeMesh(copy);
+    EXPECT_EQ(SceneVirtualObjectReferent(0), nullptr);
+}
+
+TEST_F(Objects, CopiesWithinTheEditedScene) {
+    ZOR* saved = ActualScene;
+    ActualScene = &Scene;
+    const int added = Scene.NbAddedObjects, world = Scene.NbWorldObjects;
+    CObject3D* c = new CObject3D;
+    c->Cube(1, 1, 1);
+    c->Status2 = 77;
+    Scene.AddedObjects[Scene.NbAddedObjects++] = c;
+    Args a;
+    EXPECT_EQ(script_uploadadded(a.i(0, added)()), world);
+    EXPECT_EQ(Scene.WorldObjects[world]->Status2, 0);
+    EXPECT_EQ(Scene.WorldObjects[world]->Modified, 1);
+    EXPECT_EQ(script_uploadaddedplaced2(a.i(0, added).vec(1, 1, 2, 3).vec(2, 0, 45, 0)()), added + 1);
+    EXPECT_EQ(Scene.AddedObjects[added + 1]->Status2, 2);
+    EXPECT_EQ(Scene.AddedObjects[added + 1]->Coo.y, 2.0f);
+    EXPECT_EQ(Anim.startPositionAdded[added + 1].z, 3.0f);
+    EXPECT_EQ(Anim.startRotationAdded[added + 1].y, 45.0f);
+    EXPECT_EQ(script_replaceadded(a.i(0, added).i(1, -1)()), 0);
+    EXPECT_EQ(script_replaceadded(a.i(0, added).i(1, Scene.NbWorldObjects)()), 0);
+    EXPECT_EQ(script_replaceadded(a.i(0, added).i(1, world)()), 1);
+    EXPECT_EQ(script_downloadworld2(a.i(0, world)()), added + 2);
+    EXPECT_EQ(script_downloadadded(a.i(0, 9999)()), -1);
+    EXPECT_EQ(script_animscript2(a.i(0, added).s(1, "")()), 0);
+    ASSERT_TRUE(Scene.AddedObjects[added]->KeyNames);
+    EXPECT_EQ(Scene.AddedObjects[added]->KeyNames[0], 0);
+    EXPECT_EQ(script_animscript(a.i(0, -1).s(1, "x")()), -1);
+    ClearEditorServiceLog();
+    EXPECT_EQ(script_gettextureindex(a()), 0);
+    for (int k = added; k < Scene.NbAddedObjects; k++) freeMesh(Scene.AddedObjects[k]);
+    for (int k = world; k < Scene.NbWorldObjects; k++) freeMesh(Scene.WorldObjects[k]);
+    Scene.NbAddedObjects = added;
+    Scene.NbWorldObjects = world;
+    ActualScene = saved;
 }
 
 }  // namespace
