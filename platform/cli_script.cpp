@@ -20,6 +20,7 @@
 #include "script/virtualtextfile.h"
 #include "scriptlib/builtin_rows.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/script_objects.h"
 #include "scriptlib/script_run.h"
 
 #include "net/netsettings.h"
@@ -30,6 +31,7 @@
 
 #include <climits>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +174,7 @@ static int cli_script_run(int argc, char** argv) {
     SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
     int status = cli_script_compile(path, p);
     SCRIPT_PROG_USE_BYTECODE = 1;
+    const int addedBefore = ActualScene->NbAddedObjects, worldBefore = ActualScene->NbWorldObjects;
     if (status == 0 && !RunSceneScript(p, (int)frames)) {
         const char* fn = SCRIPT_RUNTIME_ERROR_FN.load();
         std::fprintf(stderr, "kestomar script: run-time error in %s: %s\n", fn ? fn : "the script", SCRIPT_RUNTIME_ERROR.load());
@@ -180,6 +183,13 @@ static int cli_script_run(int argc, char** argv) {
     }
     p->Release();
     delete p;
+    // The objects the script made in the scene it ran on go with the run.
+    for (int k = addedBefore; k < ActualScene->NbAddedObjects && k < SCENE_OBJECTS; k++) DeleteSceneMesh(ActualScene->AddedObjects[k]);
+    for (int k = worldBefore; k < ActualScene->NbWorldObjects && k < SCENE_OBJECTS; k++) DeleteSceneMesh(ActualScene->WorldObjects[k]);
+    ActualScene->NbAddedObjects = std::min(ActualScene->NbAddedObjects, addedBefore);
+    ActualScene->NbWorldObjects = std::min(ActualScene->NbWorldObjects, worldBefore);
+    object_create = nullptr;
+    added_create = world_create = -1;
     std::memcpy(the_name_of_the_bisounours, keptFolder, sizeof keptFolder);
     return status;
 }

@@ -147,7 +147,8 @@ struct SceneBackup {
     std::vector<CObject3D*> world, addeds;
     std::vector<CLightAPI> lights;
 };
-SceneBackup backup;
+// Never destroyed: the saved copies stay reachable until the program ends.
+SceneBackup& backup = *new SceneBackup;
 
 void freeEntirely(CObject3D*& o) {
     if (!o) return;

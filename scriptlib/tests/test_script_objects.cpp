@@ -987,6 +987,8 @@ struct Referents : Objects {
         SCENES[5] = nullptr;
         freeMesh(second->Scene->WorldObjects[0]);
         second->Scene->NbWorldObjects = 0;
+        delete second->Scene;  // the record leaves its scene to the scene's freeing
+        second->Scene = nullptr;
         delete second;
         nbOnTheFlyObjects = 0;
         DelSceneItems.Free();
