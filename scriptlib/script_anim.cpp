@@ -16,6 +16,7 @@
 #include "media/script_media.h"
 #include "mesh/generator.h"
 #include "procedural/formula.h"
+#include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "script/runtime_error.h"
 #include "scriptlib/builtin_rows.h"
@@ -253,6 +254,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(964, "setAddedEnvMapping", script_set_added_env),
     E(965, "setAddedBasic", script_set_added_basic),
     E(966, "setAddedSecondary", script_set_added_2),
+    E(961, "createSurfaceAdded", script_create_surface),
     // Referents and the copies between the scripts' scene and the edited scene
     // (scriptlib/script_objects.h)
     E(753, "addedUploadReferent", script_uploadreferent),
@@ -922,6 +924,8 @@ void fillTranslate() {
     // The start state, in order.
     for (CMatrix* m : {&WORLD_VIEW_PROJ_VIEWPORT, &WORLD_VIEW_PROJ, &WORLD_VIEW, &VIEW_PROJ_VIEWPORT, &VIEW_PROJ, &saREFLECTION})
         m->Id();
+    // The scene backup's light records, as constructed.
+    for (CLightAPI& l : savedLights) l = CLightAPI{};
     CentreENV.Init(0.0f, 0.0f, 0.0f);
     PhysicGEN = new CGenerator(150000, 50000);
     atexit([] { delete PhysicGEN; });

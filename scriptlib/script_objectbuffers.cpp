@@ -4,6 +4,7 @@
 
 #include "core/editorhooks.h"
 #include "mesh/object3d.h"
+#include "procedural/surfaces.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
@@ -140,15 +141,13 @@ int script_boxes(Variable*) {
 
 // ---------------------------------------------------------------- scene backup
 
-namespace {
+unsigned char savedscene = 0;
+CObject3D* savedWorldObjects[SCENE_OBJECTS];
+CObject3D* savedWorldObjectsAdded[SCENE_OBJECTS];
+int savednbWorldObjects = 0, savednbWorldObjectsAdded = 0, savednbLights = 0;
+CLightAPI savedLights[NUMBER_OF_LIGHTS];
 
-struct SceneBackup {
-    int saved = 0;
-    std::vector<CObject3D*> world, addeds;
-    std::vector<CLightAPI> lights;
-};
-// Never destroyed: the saved copies stay reachable until the program ends.
-SceneBackup& backup = *new SceneBackup;
+namespace {
 
 void freeEntirely(CObject3D*& o) {
     if (!o) return;
@@ -159,12 +158,10 @@ void freeEntirely(CObject3D*& o) {
 }
 
 void freeBackup() {
-    for (CObject3D*& o : backup.world) freeEntirely(o);
-    for (CObject3D*& o : backup.addeds) freeEntirely(o);
-    backup.world.clear();
-    backup.addeds.clear();
-    backup.lights.clear();
-    backup.saved = 0;
+    for (int i = 0; i < savednbWorldObjects; i++) freeEntirely(savedWorldObjects[i]);
+    for (int i = 0; i < savednbWorldObjectsAdded; i++) freeEntirely(savedWorldObjectsAdded[i]);
+    savednbWorldObjects = savednbWorldObjectsAdded = savednbLights = 0;
+    savedscene = 0;
 }
 
 CObject3D* copyOf(CObject3D* o) {
@@ -182,12 +179,13 @@ int script_save_scene(Variable*) {
     ZOR* z = ActualScene;
     if (!z) return -1;
     freeBackup();
-    const int nw = std::clamp(z->NbWorldObjects, 0, SCENE_OBJECTS), na = std::clamp(z->NbAddedObjects, 0, SCENE_OBJECTS);
-    for (int i = 0; i < nw; i++) backup.world.push_back(copyOf(z->WorldObjects[i]));
-    for (int i = 0; i < na; i++) backup.addeds.push_back(copyOf(z->AddedObjects[i]));
-    const int nl = std::clamp(Render.NumberOfLights, 0, NUMBER_OF_LIGHTS);
-    backup.lights.assign(Render.Lights, Render.Lights + nl);
-    backup.saved = 1;
+    savednbWorldObjects = std::clamp(z->NbWorldObjects, 0, SCENE_OBJECTS);
+    savednbWorldObjectsAdded = std::clamp(z->NbAddedObjects, 0, SCENE_OBJECTS);
+    for (int i = 0; i < savednbWorldObjects; i++) savedWorldObjects[i] = copyOf(z->WorldObjects[i]);
+    for (int i = 0; i < savednbWorldObjectsAdded; i++) savedWorldObjectsAdded[i] = copyOf(z->AddedObjects[i]);
+    savednbLights = std::clamp(Render.NumberOfLights, 0, NUMBER_OF_LIGHTS);
+    std::copy(Render.Lights, Render.Lights + savednbLights, savedLights);
+    savedscene = 1;
     return 0;
 }
 
@@ -196,17 +194,17 @@ int script_load_scene(Variable*) {
     if (!z) return -1;
     for (int i = 0; i < std::min(z->NbWorldObjects, SCENE_OBJECTS); i++) freeEntirely(z->WorldObjects[i]);
     for (int i = 0; i < std::min(z->NbAddedObjects, SCENE_OBJECTS); i++) freeEntirely(z->AddedObjects[i]);
-    z->NbWorldObjects = (int)backup.world.size();
-    z->NbAddedObjects = (int)backup.addeds.size();
-    for (size_t i = 0; i < backup.world.size(); i++) z->WorldObjects[i] = copyOf(backup.world[i]);
-    for (size_t i = 0; i < backup.addeds.size(); i++) z->AddedObjects[i] = copyOf(backup.addeds[i]);
-    Render.NumberOfLights = (int)backup.lights.size();
-    std::copy(backup.lights.begin(), backup.lights.end(), Render.Lights);
+    z->NbWorldObjects = savednbWorldObjects;
+    z->NbAddedObjects = savednbWorldObjectsAdded;
+    for (int i = 0; i < savednbWorldObjects; i++) z->WorldObjects[i] = copyOf(savedWorldObjects[i]);
+    for (int i = 0; i < savednbWorldObjectsAdded; i++) z->AddedObjects[i] = copyOf(savedWorldObjectsAdded[i]);
+    Render.NumberOfLights = savednbLights;
+    std::copy(savedLights, savedLights + savednbLights, Render.Lights);
     return 0;
 }
 
 int script_clean_save(Variable*) {
-    if (backup.saved) freeBackup();
+    if (savedscene) freeBackup();
     return 0;
 }
 
@@ -289,5 +287,51 @@ int script_set_added_2(Variable* a) {
         o->Status2 = a[1].intValue;
         o->Modified = 1;
     }
+    return 0;
+}
+
+// ---------------------------------------------------------------- formula surfaces
+
+int script_create_surface(Variable* a) {
+    ZOR* z = ActualScene;
+    const int add = a[0].intValue;
+    if (!z || add < 0 || add >= SCENE_OBJECTS) return 0;
+    CSurfaces* s = new CSurfaces;
+    if (!s->Init(a[5].text ? a[5].text : "", a[6].text ? a[6].text : "")) {
+        delete s;
+        return 0;
+    }
+    s->cell = std::max(0.5f + 0.075f * (float)a[1].intValue, 0.5f);
+    s->SetEquipotentielle((float)a[2].intValue * 0.01f, 0.0001f);
+    s->BufferNormals = 0;
+    // The surface's own buffer is never drawn: the added object gets buffers of its own.
+    s->VertexBuffer = 0;
+    s->Calculate();
+    CObject3D* o = s->Object.nVertices > 0 && s->Object.nFaces > 0 ? s->Object.Regroupe2() : nullptr;
+    s->Free();
+    delete s;
+    if (!o) return 0;
+    o->InverseOrientation();
+    o->SetRefTexture();
+    o->Rot.Init(0, 0, 0);
+    o->Status = 0;
+    o->Status2 = 2;
+    const int nt = a[3].intValue, ntenv = a[4].intValue;
+    o->Env = ntenv > 0 ? 1 : 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        o->Faces[f].nT = (short)nt;
+        o->Faces[f].nT2 = (short)ntenv;
+    }
+    o->Modified = 1;
+    // The object it replaces is freed; slots it leaves between the old count and add are empty.
+    if (add < z->NbAddedObjects) {
+        freeEntirely(z->AddedObjects[add]);
+    } else {
+        for (int k = std::max(z->NbAddedObjects, 0); k < add; k++) z->AddedObjects[k] = nullptr;
+        z->NbAddedObjects = add + 1;
+    }
+    z->AddedObjects[add] = o;
+    z->SRCleanWOAdded(add);
+    z->CreateVertexBufferAdded(add, 0);
     return 0;
 }

@@ -254,6 +254,12 @@ CFace* faceOf(int n) {
 }
 bool vertexIndex(int i) { return i >= 0 && i < object_create->nVertices; }
 
+// A change of the selected mesh: the frame's update pass rebuilds its buffers.
+int changed() {
+    object_create->Modified = 1;
+    return 0;
+}
+
 int writeVec(Variable& v, const CVector& p) {
     float* f = vec(v);
     if (!f) return -1;
@@ -317,13 +323,13 @@ int script_set_vertice(Variable* a) {
     float* p = v ? vec(a[1]) : nullptr;
     if (!p) return -1;
     v->Stok.Init(p[0], p[1], p[2]);
-    return 0;
+    return changed();
 }
 int script_set_vertice_map(Variable* a) {
     CVertex* v = vertexOf(a[0].intValue);
     if (!v) return -1;
     v->Map.Init(a[1].floatValue, a[2].floatValue);
-    return 0;
+    return changed();
 }
 
 int script_face_normal2(Variable* a) {
@@ -360,7 +366,7 @@ int script_set_face(Variable* a) {
     const int i0 = a[1].intValue, i1 = a[2].intValue, i2 = a[3].intValue;
     if (!f || !vertexIndex(i0) || !vertexIndex(i1) || !vertexIndex(i2)) return -1;
     setCorners(*f, i0, i1, i2);
-    return 0;
+    return changed();
 }
 int script_set_face_carre(Variable* a) {
     const int n = a[0].intValue;
@@ -370,7 +376,7 @@ int script_set_face_carre(Variable* a) {
     if (!f || !g || !vertexIndex(i0) || !vertexIndex(i1) || !vertexIndex(i2) || !vertexIndex(i3)) return -1;
     setCorners(*f, i0, i1, i2);
     setCorners(*g, i0, i2, i3);
-    return 0;
+    return changed();
 }
 int script_set_tag(Variable* a) {
     CFace* f = faceOf(a[0].intValue);
@@ -386,7 +392,7 @@ int script_set_ref(Variable* a) {
     CFace* f = faceOf(a[0].intValue);
     if (!f) return -1;
     f->ref = (unsigned char)(a[1].intValue & 0xFF);
-    return 0;
+    return changed();
 }
 int script_getref(Variable* a) {
     CFace* f = faceOf(a[0].intValue);
@@ -396,13 +402,13 @@ int script_set_facetexture(Variable* a) {
     CFace* f = faceOf(a[0].intValue);
     if (!f) return -1;
     f->nT = (short)(uint16_t)(a[1].intValue & 0xFFFF);
-    return 0;
+    return changed();
 }
 int script_set_facetexture2(Variable* a) {
     CFace* f = faceOf(a[0].intValue);
     if (!f) return -1;
     f->nT2 = (short)(uint16_t)(a[1].intValue & 0xFFFF);
-    return 0;
+    return changed();
 }
 int script_get_facetexture(Variable* a) {
     CFace* f = faceOf(a[0].intValue);
@@ -425,7 +431,7 @@ int script_set_weight(Variable* a) {
     CVertex* v = vertexOf(a[0].intValue);
     if (!v || !slotOk(a[1].intValue)) return -1;
     v->Weights[a[1].intValue] = a[2].floatValue;
-    return 0;
+    return changed();
 }
 int script_get_index(Variable* a) {
     CVertex* v = vertexOf(a[0].intValue);
@@ -435,7 +441,7 @@ int script_set_index(Variable* a) {
     CVertex* v = vertexOf(a[0].intValue);
     if (!v || !slotOk(a[1].intValue)) return -1;
     v->Index[a[1].intValue] = (unsigned short)(((uint32_t)a[2].intValue << 2) & 0xFFFF);
-    return 0;
+    return changed();
 }
 
 int script_init_keys(Variable* a) {
@@ -451,7 +457,7 @@ int script_init_keys(Variable* a) {
         o->Keys[k] = new float[6 * (size_t)o->nVertices]();
     }
     o->nKeys = n;
-    return 0;
+    return changed();
 }
 int script_set_vertice_key(Variable* a) {
     CObject3D* o = object_create;
@@ -462,7 +468,7 @@ int script_set_vertice_key(Variable* a) {
     d[0] = p[0];
     d[1] = p[1];
     d[2] = p[2];
-    return 0;
+    return changed();
 }
 
 // ---------------------------------------------------------------- state, tags and refinement
@@ -508,14 +514,14 @@ int script_envmap(Variable* a) {
 int script_invorientation(Variable*) {
     if (!object_create) return -1;
     object_create->InverseOrientation();
-    return 0;
+    return changed();
 }
 int script_set_status(Variable* a) {
     if (!object_create) return -1;
     // The row declares no parameter: a call passes nothing, and the first record then holds the
     // zero the table gives unused records.
     object_create->Status2 = a[0].type == VAR_INT ? a[0].intValue : 0;
-    return 0;
+    return changed();
 }
 int script_prepare(Variable*) {
     CObject3D* o = object_create;
@@ -527,14 +533,14 @@ int script_prepare(Variable*) {
     }
     o->SetFaces();
     o->CalculateNormals(-1);
-    return 0;
+    return changed();
 }
 int script_normals(Variable*) {
     CObject3D* o = object_create;
     if (!o) return -1;
     o->SetFaces();
     o->CalculateNormals2(-1);
-    return 0;
+    return changed();
 }
 int script_backup_object(Variable*) {
     CObject3D* o = object_create;
@@ -547,7 +553,7 @@ int script_retrieve_object(Variable*) {
     if (!o) return -1;
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = o->Vertices[i].Stok2;
     o->CalculateNormals(-1);
-    return 0;
+    return changed();
 }
 int script_setdefault(Variable*) {
     CObject3D* o = object_create;
@@ -591,12 +597,12 @@ int script_setrot(Variable* a) {
 int script_centered(Variable*) {
     if (!object_create) return -1;
     object_create->Centered();
-    return 0;
+    return changed();
 }
 int script_boundcentered(Variable*) {
     if (!object_create) return -1;
     object_create->BoundingCentered();
-    return 0;
+    return changed();
 }
 int script_setname(Variable* a) {
     CObject3D* o = object_create;
@@ -671,6 +677,7 @@ int relax(int N, float len, bool rest, bool centred) {
             shorten(V[F.v1].Stok, V[F.v2].Stok, rest ? F.mp1.x * 0.5f : len, centred);
             shorten(V[F.v2].Stok, V[F.v0].Stok, rest ? F.mp2.x * 0.5f : len, centred);
         }
+    if (N > 0) o->Modified = 1;
     return 0;
 }
 

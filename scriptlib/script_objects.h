@@ -10,6 +10,7 @@
 // or matrix is refused the same way. Main thread.
 #pragma once
 
+class CLightAPI;
 class CObject3D;
 class Program;
 class Variable;
@@ -205,7 +206,14 @@ void ScriptBoxRefresh();
 // The same for added object n's box alone.
 void ScriptBoxRefresh(int n);
 
-// The scene backup, buffers with flat normals, the looks of added objects.
+// The scene backup, buffers with flat normals, the looks of added objects. The backup: 1 once
+// taken, the deep copies of the world and added objects with their counts, the render device's
+// light records with their count (reachable until the program ends).
+extern unsigned char savedscene;
+extern CObject3D* savedWorldObjects[8192];
+extern CObject3D* savedWorldObjectsAdded[8192];
+extern int savednbWorldObjects, savednbWorldObjectsAdded, savednbLights;
+extern CLightAPI savedLights[1024];
 int script_save_scene(Variable* a);
 int script_load_scene(Variable* a);
 int script_clean_save(Variable* a);
@@ -217,6 +225,8 @@ int script_set_added_glass(Variable* a);
 int script_set_added_env(Variable* a);
 int script_set_added_basic(Variable* a);
 int script_set_added_2(Variable* a);
+// Added object add (0 to 8,191; past the count the count follows) made from a formula surface.
+int script_create_surface(Variable* a);
 
 // Referents: added objects standing for an object of another scene file, by their attribute text.
 int script_uploadreferent(Variable* a);

@@ -1166,3 +1166,40 @@ TEST_F(Objects, CopiesWithinTheEditedScene) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Objects, SurfaceFromAFormula) {
+    cube();
+    Args a;
+    // A ball of radius 3: x² + y² + z² = 9, on cells of 0.5.
+    a.i(0, 0).i(1, 0).i(2, 900).i(3, 7).i(4, 2).s(5, "x*x+y*y+z*z").s(6, "");
+    EXPECT_EQ(script_create_surface(a()), 0);  // the cube it replaces freed (ASan)
+    ASSERT_EQ(scene.NbAddedObjects, 1);
+    CObject3D* o = scene.AddedObjects[0];
+    ASSERT_GT(o->nFaces, 100);
+    EXPECT_EQ(o->Faces[0].nT, 7);
+    EXPECT_EQ(o->Faces[0].nT2, 2);
+    EXPECT_EQ(o->Env, 1);
+    EXPECT_EQ(o->Status2, 2);
+    Args b;
+    EXPECT_EQ(script_bounds_added_stok(b.i(0, 0).vec(1).vec(2)()), 0);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(b.data[1][k], -3.0f, 0.1f);
+        EXPECT_NEAR(b.data[2][k], 3.0f, 0.1f);
+    }
+    for (int i = 0; i < o->nVertices; i++) EXPECT_FALSE(o->Vertices[i].Stok.isNan());
+    // Past the count: the count follows, the slots between are empty.
+    a.i(0, 4);
+    EXPECT_EQ(script_create_surface(a()), 0);
+    EXPECT_EQ(scene.NbAddedObjects, 5);
+    for (int k = 1; k < 4; k++) EXPECT_EQ(scene.AddedObjects[k], nullptr);
+    EXPECT_NE(scene.AddedObjects[4], nullptr);
+    // Numbers outside the table and formulas that do not compile make nothing.
+    EXPECT_EQ(script_create_surface(a.i(0, SCENE_OBJECTS)()), 0);
+    EXPECT_EQ(script_create_surface(a.i(0, -1)()), 0);
+    EXPECT_EQ(script_create_surface(a.i(0, 6).s(5, "x*(y+")()), 0);
+    EXPECT_EQ(scene.NbAddedObjects, 5);
+}
+
+}  // namespace
