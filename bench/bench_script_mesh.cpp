@@ -5,6 +5,7 @@
 // faster); both are checked to build the same mesh.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -129,8 +130,11 @@ double threadSeconds() {
 
 bool sameMesh(const CObject3D* a, const CObject3D* b) {
     if (!a || !b || a->nVertices != b->nVertices || a->nFaces != b->nFaces) return false;
+    // Lua multiplies in doubles, the script in floats: the positions agree to the last bits.
     for (int i = 0; i < a->nVertices; i++)
-        if (a->Vertices[i].Stok.x != b->Vertices[i].Stok.x || a->Vertices[i].Stok.z != b->Vertices[i].Stok.z) return false;
+        if (std::fabs(a->Vertices[i].Stok.x - b->Vertices[i].Stok.x) > 1e-5f ||
+            std::fabs(a->Vertices[i].Stok.z - b->Vertices[i].Stok.z) > 1e-5f)
+            return false;
     for (int f = 0; f < a->nFaces; f++)
         if (a->Faces[f].v0 != b->Faces[f].v0 || a->Faces[f].v1 != b->Faces[f].v1 || a->Faces[f].v2 != b->Faces[f].v2) return false;
     return true;
