@@ -320,7 +320,6 @@ void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
 void SelectionTempNode() { StandIn("SelectionTempNode"); }
 void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
 void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }
-void DrawEdgesObj(CObject3D*, float, float, float) { StandIn("DrawEdgesObj"); }
 void CubeEng(CObject3D*) { StandIn("CubeEng"); }
 void CubeEng(CVegetal*) { StandIn("CubeEng plant"); }
 void DrawPaths() { StandIn("DrawPaths"); }

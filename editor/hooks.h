@@ -147,9 +147,6 @@ void DrawDeformableJoints();
 // wireframe of the render copies and the plants with the shadow maps and lightmaps are
 // editor/objectoverlays.h's.)
 void DrawUpdateFrameWorldKeyMorph();
-// An object's edges in a colour with the sculpting tool's edge drawing (the issue "Sculpt tool
-// with its working plane"): draws nothing, logged.
-void DrawEdgesObj(CObject3D* object, float r, float g, float b);
 class CVegetal;
 void CubeEng(CObject3D* o);
 void CubeEng(CVegetal* plant);

@@ -6,6 +6,7 @@
 #include "core/framestate.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/selection.h"
 #include "mesh/object3d.h"
 #include "modelling/frustumtags.h"
 #include "render/3d_api_base.h"
@@ -107,6 +108,70 @@ void ShowFrustumOfInterest(CObject3D* object) {
     R.LoadWorldMatrixId();
     for (int k = 1; k <= 4; k++) R.Line(p[0], p[k], 0, 0.5f, 0.8f);
     for (int k = 1; k <= 4; k++) R.Line(p[k], p[k % 4 + 1], 0, 0.5f, 0.8f);
+}
+
+namespace {
+
+// Every face's three edges as separate segments (shared edges twice), at the local positions, in
+// the colour of the call that builds it.
+CVertexBuffer* makeEdgeBuffer(CObject3D* o, float r, float g, float b) {
+    const int F = o->nFaces;
+    CVertexBuffer* vb = new CVertexBuffer;
+    vb->Type = VB_GL | VB_COLORS | VB_POSITIONS;
+    vb->Init(6 * F, 3);
+    vb->LockVertices();
+    int n = 0;
+    for (int f = 0; f < F; f++) {
+        const CFace& face = o->Faces[f];
+        if (!face.p0 || !face.p1 || !face.p2) continue;  // a face from a file naming no vertex
+        const CVertex* v[3] = {face.p0, face.p1, face.p2};
+        for (int e = 0; e < 3; e++)
+            for (int end = 0; end < 2; end++) {
+                vb->SetVertex(n, v[(e + end) % 3]->Stok);
+                vb->SetColor(n, r, g, b, 1);
+                n++;
+            }
+    }
+    vb->UnlockVertices();
+    vb->nVerticesActif = n;
+    return vb;
+}
+
+}  // namespace
+
+void DrawEdgesObj(CObject3D* object, float r, float g, float b, float) {
+    if (!object || object->nFaces <= 0 || !object->Faces || !eff_edges) return;
+    // Built once per mesh change: the owner of the mesh releases the buffer when it changes it.
+    if (!object->Buffer) object->Buffer = makeEdgeBuffer(object, r, g, b);
+    C3DAPI& R = Render;
+    CVertexBuffer* savedVB = R.CurrentVB;
+    CVertexBuffer* savedEffect = R.CurrentEffect;
+    R.BatchDrawing = 1;
+    R.SetParams(6, 0);
+    const CMatrix world = R.World;
+    const float nearPlane = R.Near, farPlane = R.Far;
+    // A near plane pushed out a little gives every point a slightly smaller depth than its faces
+    // were drawn with, so the edges on their own faces pass the depth test.
+    R.Near = nearPlane + 8 * SMALLF;
+    R.SetViewport(0, 0, RENDERX, RENDERY);
+    R.SetProjection(RENDERX, RENDERY);
+    R.LoadViewMatrix(MVIEW);
+    R.LoadWorldMatrix(world);
+    eff_edges->setMatrixWorldViewProj("MODEL");
+    R.CurrentEffect = eff_edges;
+    R.LinesDrawing = 1;
+    R.CurrentVB = object->Buffer;
+    R.DrawVertexBuffer();
+    R.LinesDrawing = 0;
+    R.Near = nearPlane;
+    R.Far = farPlane;
+    R.SetViewport(0, 0, RENDERX, RENDERY);
+    R.SetProjection(RENDERX, RENDERY);
+    R.LoadViewMatrix(MVIEW);
+    R.LoadWorldMatrix(world);
+    R.CurrentVB = savedVB;
+    R.CurrentEffect = savedEffect;
+    R.BatchDrawing = 0;
 }
 
 void DrawEdgesObj(CObject3D* object, float) { DrawEdgesObj(object, 0, 0, 0); }

@@ -23,6 +23,12 @@ void DrawVegetauxShadowMapsandLightmaps();
 void DrawVegetauxShadowMapsandLightmaps(ZOR* scene);
 // The apex-to-corner and base lines of the object's frustum of interest, in (0, 0.5, 0.8).
 void ShowFrustumOfInterest(CObject3D* object);
+// The object's wire edges over its faces, with the world matrix the caller loaded (its own
+// placement, or the identity for a mesh in world positions), in opaque black whatever the colour:
+// the edge effect writes black. The segments are built on the first call into the object's
+// `Buffer` and drawn unchanged until the mesh's owner releases it. The viewport, projection and
+// view are the 3D view's afterwards, blending off. The last float is not read.
+void DrawEdgesObj(CObject3D* object, float r, float g, float b, float a = 0);
 // The object's edges in black; f is not read.
 void DrawEdgesObj(CObject3D* object, float f);
 // World object n's skinned shadow volume for a light point, its palette times the device's world

@@ -58,15 +58,10 @@ void drawFaces(CObject3D* o, const std::vector<int>& faces, bool world, float r,
 
 bool complete(const CFace& f) { return f.vp[0] && f.vp[1] && f.vp[2]; }
 
+// The faces of the editor's face selection, which the mapping editor works on too: the mark the
+// face clicks and the macro's TAG set (`tag` is the operations' working copy, which they
+// overwrite).
 std::vector<int> taggedFaces(const CObject3D* o) {
-    std::vector<int> out;
-    for (int f = 0; f < o->nFaces; f++)
-        if (o->Faces[f].tag != 0 && complete(o->Faces[f])) out.push_back(f);
-    return out;
-}
-
-// The faces the mapping editor works on.
-std::vector<int> mappingFaces(const CObject3D* o) {
     std::vector<int> out;
     for (int f = 0; f < o->nFaces; f++)
         if (o->Faces[f].tag2 != 0 && complete(o->Faces[f])) out.push_back(f);
@@ -106,10 +101,10 @@ void drawSelectedFacesSelectedNode(CObject3D* o) {
 
 void drawSelectedFaces4(CObject3D* o, float orientation) {
     if (o)
-        drawFaces(o, mappingFaces(o), false, 1, 1, 0, 0.3f, false,
+        drawFaces(o, taggedFaces(o), false, 1, 1, 0, 0.3f, false,
                   orientation > 0 ? Winding::AsFace : Winding::Swapped, true);
 }
 
 void drawSelectedFacesTree4(CObject3D* o, float) {
-    if (o) drawFaces(o, mappingFaces(o), true, 1, 1, 0, 0.3f, true, Winding::Swapped, true);
+    if (o) drawFaces(o, taggedFaces(o), true, 1, 1, 0, 0.3f, true, Winding::Swapped, true);
 }

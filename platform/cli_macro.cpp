@@ -19,6 +19,7 @@
 #include "editor/modules.h"
 #include "editor/prog.h"
 #include "editor/scenefilecommands.h"
+#include "editor/selectionoverlays.h"
 #include "editor/sceneload.h"
 #include "platform/shell/events.h"
 #include "mesh/object3d.h"
@@ -315,6 +316,19 @@ struct Run {
         }
         if (d == "@select") return select(text, w);
         if (d == "@texture") return texture(text, w);
+        if (d == "@set") {
+            // The view's switches that no menu sets: the selection glow, and the grid with the
+            // current object's axes (a row of a right-hand panel).
+            int v = 0;
+            if (w.size() != 3 || !integer(w[2], 0, 1, &v)) return bad(text);
+            if (w[1] == "CARTOONTAG")
+                CARTOONTAG = (unsigned char)v;
+            else if (w[1] == "TOGGLE_GRID")
+                TOGGLE_GRID = v;
+            else
+                return bad(text);
+            return;
+        }
         if (d == "@cancel") {
             int k = 0;
             if (w.size() != 2 || !integer(w[1], 1, 1000000000L, &k)) return bad(text);

@@ -157,9 +157,6 @@ TEST_F(ObjectOverlays, FrustumOfInterestLines) {
 TEST_F(ObjectOverlays, EdgesAndShadowVolumeGuards) {
     CObject3D* cube = Box(vmake(0, 0, 0));
     World(cube);
-    ClearStandInLog();
-    DrawEdgesObj(cube, 3.0f);
-    EXPECT_EQ(StandInLog(), std::vector<std::string>{"DrawEdgesObj"});
     // No tree, no buffer, an index out of range: nothing drawn, nothing touched.
     EXPECT_TRUE(Render.BEGIN());
     for (int n : {-1, 0, 5}) DrawObjTreeShadowVolume(n, vmake(0, -10, 0), 100);

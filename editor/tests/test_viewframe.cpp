@@ -11,6 +11,7 @@
 #include "editor/vertexbuffers.h"
 #include "editor/selectedfaces.h"
 #include "editor/objectdrawing.h"
+#include "editor/objectoverlays.h"
 #include "editor/selectionoverlays.h"
 #include "editor/viewframe.h"
 #include "editor/viewphases.h"
@@ -248,13 +249,13 @@ TEST_F(ViewFrame, SelectedFacesTintTheirPixelsOnly) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = 0;
         for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Index[0] = 3;
         // The base frame with the same bones (their coloured edges), nothing tagged or taken.
         SELECTED_TEMP_NODE = -1;
         Scene.NbNodes[0] = r.node >= 0 ? 1 : 0;
         const Pixels base = Frame();
-        for (int f : r.tagged) o->Faces[f].tag = 1;
+        for (int f : r.tagged) o->Faces[f].tag2 = 1;
         SELECTED_TEMP_NODE = r.node;
         const Pixels px = Frame();
         int changed = 0, outside = 0, yellow = 0, blue = 0, square = 0;
@@ -298,7 +299,7 @@ TEST_F(ViewFrame, SelectedFacesOfAPosedObjectAtTheirWorldPositions) {
     CObject3D* o = Box(vmake(1.5f, 0, 0));
     o->Calculate();  // the pose: the cube at x = 1.5
     o->Coo = vmake(-40, 0, 0);
-    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = o->Faces[f].Norm.z < -0.9f;
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = o->Faces[f].Norm.z < -0.9f;
     World(o);
     EXPECT_TRUE(Render.BEGIN());
     Render.SetParams(9, SURFACE_WINDOW);
@@ -1657,6 +1658,95 @@ TEST_F(ViewPhases, VirtualObjects) {
         delete s->Scene;
         delete s;
     }
+}
+
+// The selected cube's wire edges in the edit modes: black along its silhouette and across the
+// front square's diagonal (edges lying on their own faces pass the depth test), nothing in the
+// plain mode; the segments built once into the object's buffer, kept while the mesh stands and
+// built again after a change; the view's viewport and projection in force afterwards.
+TEST_F(ViewFrame, SelectedObjectEdgesInTheEditModes) {
+    CObject3D* o = Box(vmake(0, 0, 0));
+    World(o);
+    // A grey wall behind it, so that black is the edges' alone.
+    CObject3D* wall = Box(vmake(0, 0, -6));
+    for (int v = 0; v < wall->nVertices; v++) wall->Vertices[v].Stok.x *= 10, wall->Vertices[v].Stok.y *= 10;
+    World(wall);
+    Scene.CurrentWorldObject = 0;
+    CARTOONTAG = 0;
+    xMouse = yMouse = 5;
+    const CVector2 a = Render.Project2D(vmake(-1, -1, 1)), b = Render.Project2D(vmake(1, 1, 1));
+    const int left = (int)std::lround(std::min(a.x, b.x)), right = (int)std::lround(std::max(a.x, b.x));
+    const int top = (int)std::lround(std::min(a.y, b.y)), bottom = (int)std::lround(std::max(a.y, b.y));
+    auto black = [](const Pixels& px, int x, int y) {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                const unsigned char* p = px.at(x + dx, y + dy);
+                if (p[0] + p[1] + p[2] < 12) return true;
+            }
+        return false;
+    };
+    // Points of the front square: the middles of its four sides, its centre, and one point a
+    // quarter along each diagonal (a cube's square is two triangles: one diagonal is an edge).
+    const int cx = (left + right) / 2, cy = (top + bottom) / 2, qx = (right - left) / 4, qy = (bottom - top) / 4;
+    const int sides[4][2] = {{cx, top}, {cx, bottom}, {left, cy}, {right, cy}};
+    const Pixels plain = Frame();
+    EXPECT_EQ(o->Buffer, nullptr);
+    for (const auto& p : sides) EXPECT_FALSE(black(plain, p[0], p[1])) << p[0] << ", " << p[1];
+    EXPECT_FALSE(black(plain, cx, cy));
+    for (int mode = 0; mode < 2; mode++) {
+        SCOPED_TRACE(mode ? "vertex mode" : "face mode");
+        Scene.FaceSelectionMode = mode == 0;
+        Scene.VertexSelection = mode == 1;
+        const Pixels px = Frame();
+        for (const auto& p : sides) EXPECT_TRUE(black(px, p[0], p[1])) << p[0] << ", " << p[1];
+        EXPECT_TRUE(black(px, cx, cy));
+        const bool d1 = black(px, cx - qx, cy - qy) && black(px, cx + qx, cy + qy);
+        const bool d2 = black(px, cx + qx, cy - qy) && black(px, cx - qx, cy + qy);
+        EXPECT_NE(d1, d2);
+        // Every pixel the edges changed is black.
+        int changed = 0, notBlack = 0;
+        for (int y = top + 4; y < bottom - 4; y++)
+            for (int x = left + 4; x < right - 4; x++) {
+                const unsigned char *p = px.at(x, y), *q = plain.at(x, y);
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 6) continue;
+                changed++;
+                notBlack += p[0] + p[1] + p[2] >= 12;
+            }
+        if (mode == 0) {
+            EXPECT_GT(changed, 0);
+            EXPECT_EQ(notBlack, 0);
+        }
+    }
+    ASSERT_NE(o->Buffer, nullptr);
+    EXPECT_EQ(o->Buffer->nVerticesActif, 6 * o->nFaces);
+    // The same buffer while the mesh stands; another after it changed.
+    CVertexBuffer* first = o->Buffer;
+    Frame();
+    EXPECT_EQ(o->Buffer, first);
+    // Whatever viewport and projection stood before, the view's afterwards.
+    EXPECT_TRUE(Render.BEGIN());
+    Render.SetViewport(0, 0, 10, 10);
+    Render.SetProjection(10, 10);
+    Render.LoadWorldMatrixId();
+    DrawEdgesObj(o, 0, 0, 0);
+    EXPECT_EQ(Render.ViewportBottom - Render.ViewportTop, H);
+    const CMatrix after = Render.Projection;
+    Render.SetProjection(W, H);
+    EXPECT_EQ(std::memcmp(&after, &Render.Projection, sizeof after), 0);
+    EXPECT_EQ(Render.States.getState(78), 0);
+    Render.END();
+    o->Modified = 1;
+    UpdateSceneVertexBuffers();
+    EXPECT_EQ(o->Buffer, nullptr);
+    Frame();
+    EXPECT_NE(o->Buffer, nullptr);
+    // A mesh without faces builds nothing and draws nothing.
+    CObject3D empty;
+    DrawEdgesObj(&empty, 0, 0, 0);
+    EXPECT_EQ(empty.Buffer, nullptr);
+    Scene.FaceSelectionMode = Scene.VertexSelection = 0;
+    CARTOONTAG = 1;
+    Scene.CurrentWorldObject = -1;
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The view's selection pictures through `kestomar macro run` (editor/tests/data/shots, @DIR@ the
+# scratch folder), judged with ImageMagick on masks of the pixels that two shots change:
+# - glow.mac: the glow changes a ring of pixels just outside the current cube's silhouette (none
+#   on the cube, all within 12 pixels of it); with CARTOONTAG 0 there is none;
+# - faces.mac: in face mode the tint of faces 0 and 1 lies on pixels that tagging every face
+#   tints as well, fewer of them, and yellow;
+# - layer.mac: the cube on a layer its mask hides leaves the view as it was before the cube was
+#   made.
+# Arguments: the kestomar executable, the folder of the macro files, a scratch folder.
+set -uo pipefail
+kestomar=$1 shots=$2 dir=$3
+rm -rf "$dir" && mkdir -p "$dir"
+export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
+fail() { echo "FAIL: $*"; exit 1; }
+
+for m in glow faces layer; do
+  sed "s|@DIR@|$dir|g" "$shots/$m.mac" >"$dir/$m.mac"
+  "$kestomar" macro run - "$dir/$m.mac" >"$dir/$m.out" 2>"$dir/$m.err" || fail "$m.mac: $(cat "$dir/$m.out")"
+done
+
+# White where the two pictures differ, black elsewhere (from column 40 on: the layer tabs'
+# check boxes at the left edge are not the view's).
+mask() { compare "$dir/$1.png" "$dir/$2.png" -compose src -highlight-color white -lowlight-color black \
+  "$dir/$3.png" 2>/dev/null; convert "$dir/$3.png" -fill black -draw "rectangle 0,0 39,10000" "$dir/$3.png"; }
+count() { convert "$dir/$1.png" -format "%[fx:round(mean*w*h)]" info:; }
+# The pixels white in both masks.
+both() { convert "$dir/$1.png" "$dir/$2.png" -compose multiply -composite "$dir/both.png"; count both; }
+
+# The glow.
+mask glow_off empty cube        # the cube and its gizmo
+mask glow_on glow_off ring      # what the glow changed
+ring=$(count ring)
+[ "$ring" -gt 40 ] || fail "the glow changed $ring pixels"
+on=$(both ring cube)
+[ "$on" = 0 ] || fail "the glow changed $on pixels of the cube"
+convert "$dir/cube.png" -morphology Dilate Disk:12 -negate "$dir/far.png"
+far=$(both ring far)
+[ "$far" = 0 ] || fail "the glow changed $far pixels farther than 12 from the cube"
+
+# The tagged faces.
+mask faces_01 faces_none two
+mask faces_all faces_none all
+two=$(count two) all=$(count all)
+[ "$two" -gt 100 ] && [ "$two" -lt "$all" ] || fail "faces 0 and 1 tint $two pixels, every face $all"
+convert "$dir/all.png" -negate "$dir/untinted.png"
+stray=$(both two untinted)
+[ "$stray" = 0 ] || fail "faces 0 and 1 tint $stray pixels that no face covers"
+convert "$dir/faces_01.png" -fx "u.r > u.b + 0.15 && u.g > u.b + 0.15" "$dir/yellow.png"
+yellow=$(both two yellow)
+[ "$yellow" -ge $((two * 95 / 100)) ] || fail "$yellow of the $two tinted pixels are yellow"
+
+# The hidden layer: the view as before the cube was made (the grid and the axes off).
+mask layer_shown layer_empty body
+body=$(count body)
+[ "$body" -gt 500 ] || fail "the shown cube covers $body pixels"
+mask layer_hidden layer_empty changed
+left=$(count changed)
+[ "$left" = 0 ] || fail "the hidden cube changed $left pixels of the view"
+echo "1 passed, 0 failed"
