@@ -165,6 +165,8 @@ void GAMES_PROGRAMME_PRINCIPAL_KILL() {
     JoinGaussianWorkers();
     // The texture decoders a load left running write into the slots the reset frees.
     JoinDeferredWorkers(Scene);
+    // The undo records' object copies, which nothing else releases at the end.
+    FreeUndo();
     Scene.Clean();
     Scene.Kill();
     ANIM_Kill();
