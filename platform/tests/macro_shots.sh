@@ -11,7 +11,8 @@
 set -uo pipefail
 kestomar=$1 shots=$2 dir=$3
 rm -rf "$dir" && mkdir -p "$dir"
-export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
+# One thread for ImageMagick: its OpenMP workers spinning on every core slow the tests beside it.
+export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 fail() { echo "FAIL: $*"; exit 1; }
 
 for m in glow faces layer; do
