@@ -77,6 +77,7 @@ enum Kind {
     MARKS,      // the marks of the current object, or of the selected ones
     MARKS_ALL,  // the marks of every world and added object
     CURRENT,    // a copy of the current object of the active list, also in multi-selection
+    LINKS,      // the scene's links between added objects
 };
 
 struct KindRange {
@@ -162,6 +163,7 @@ const KindRange KINDS[] = {
     // Add to selected merges a copy of the previous object into the current one, Close moves the
     // current one: in either list, whatever the selection mode.
     {285, 285, CURRENT}, {325, 325, CURRENT},
+    {45100, 45101, LINKS},
 };
 
 Kind kindOf(int id)
@@ -295,11 +297,14 @@ struct UndoMarkedObject {
     std::vector<short> faceTag2;
 };
 // What a record keeps beside its kind's own state: the marks of the objects the command may
-// change, and the added objects' collision bytes (the scene keeps and saves all 8192 of them, so
-// the slots that a command fills past the end of the list hold their old bytes again).
+// change, the added objects' collision bytes (the scene keeps and saves all 8192 of them, so
+// the slots that a command fills past the end of the list hold their old bytes again), and the
+// links (which the link commands and the deletions change).
 struct UndoMarks {
     std::vector<UndoMarkedObject> objects;
     std::vector<uint8_t> addedShapes;
+    bool hasLinks = false;  // the scene's links as they were
+    std::vector<LinkRecord> links;
 };
 
 struct UndoConversion {
@@ -365,6 +370,7 @@ void moveRecord(Modification& dst, Modification& src)
 UndoMarks& extras(Modification& m);
 void keepMarks(UndoMarks& marks, bool added, int i);
 void keepShapes(Modification& m);
+void keepLinks(Modification& m);
 
 // ------------------------------------------------------------------ snapshots
 // A new record of the command: type, the current and second indices, the log's line count.
@@ -875,6 +881,7 @@ void deleteSnapshot(int id, int log)
     const bool added = TOGGLE_ADDED != 0;
     Modification& m = begin(id, log);
     m.added = added;
+    keepLinks(m);  // the deletion drops the links of the deleted objects
     ZOR& z = Scene;
     if (TOGGLE_SELECTION) {
         m.mode = 1;
@@ -1066,6 +1073,11 @@ void undoMarks(Modification& m)
         }
         o->Modified = 1;
     }
+    if (m.marks->hasLinks) {
+        Scene.NbLinks = (int)m.marks->links.size();
+        if (!m.marks->links.empty())
+            std::memcpy(Scene.Links, m.marks->links.data(), sizeof(LinkRecord) * m.marks->links.size());
+    }
     if (m.marks->addedShapes.size() == (size_t)SCENE_OBJECTS)
         std::memcpy(Scene.AddedCollisionShape, m.marks->addedShapes.data(), (size_t)SCENE_OBJECTS);
 }
@@ -1075,6 +1087,13 @@ UndoMarks& extras(Modification& m)
 {
     if (!m.marks) m.marks = new UndoMarks;
     return *m.marks;
+}
+
+void keepLinks(Modification& m)
+{
+    UndoMarks& x = extras(m);
+    x.hasLinks = true;
+    x.links.assign(Scene.Links, Scene.Links + (Scene.NbLinks > 0 && Scene.NbLinks <= SCENE_LINKS ? Scene.NbLinks : 0));
 }
 
 void keepShapes(Modification& m)
@@ -1124,6 +1143,7 @@ void snapshot(int id, int log)
     case SCENE_PLACEMENT: return scenePlacementSnapshot(id, log);
     case MARKS: return marksSnapshot(id, log, false);
     case MARKS_ALL: return marksSnapshot(id, log, true);
+    case LINKS: return keepLinks(begin(id, log));
     case CURRENT: {
         CObject3D* o = currentObject();
         if (!o) return;
@@ -1512,6 +1532,7 @@ void execute_undo()
     case ROTATION:
     case INTERIOR: undoObjectKind(m, kind); break;
     case CURRENT: undoObjectKind(m, OBJECT); break;
+    case LINKS: break;  // below, with the marks
     case WORLD_CREATION:
         deleteCreated(false, m.index);
         setIndices = false;

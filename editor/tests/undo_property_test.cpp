@@ -133,6 +133,8 @@ const std::vector<Undoable> UNDOABLE = {
     {"CONVERT TO ADDED FIRST selection", 378, {}, SELECTION},
     {"CONVERT TO WORLD", 277, {}, ADDED},
     {"CONVERT TO WORLD selection", 277, {}, ADDED | SELECTION},
+    {"LINK", 45100, {}, ADDED | PREVIOUS | VERTICES},
+    {"UNLINK", 45101, {}, ADDED | PREVIOUS},
     {"DETACH", 264, {}, WORLD},
     {"EXTRACT", 687, {}, WORLD},
     // Face and vertex selections that record no line of their own.
@@ -255,6 +257,9 @@ void fixture(int kind)
         for (int f = 1; f < o->nFaces; f += 4) o->Faces[f].tag2 = 1;
         o->CalculateNormals(-1);
     }
+    // A link between the added objects on the second fixture, which the link commands change.
+    Scene.NbLinks = 0;
+    if (kind == 1) Scene.setlink(0, 1, vmake(0.5f, 1, 0));
     // Two lights, which the scene's centring moves and re-sets.
     Scene.NbLights = Render.NumberOfLights = 2;
     Render.SetLightPoint(0, vmake(3, 6, -2), 1, 0.5f, 0.25f, 2.5f, 40);
@@ -267,6 +272,7 @@ void fixture(int kind)
     }
     for (int i = 0; i < Scene.NbAddedObjects; i++) {
         Scene.AddedObjects[i]->CalculateNormals(-1);
+        for (int v = 1; v < Scene.AddedObjects[i]->nVertices; v += 3) Scene.AddedObjects[i]->Vertices[v].tag2 = 1;
         Scene.AddedCollisionShape[i] = (unsigned char)(4 + 2 * i);
         Scene.AddedVisible[i] = (unsigned char)(1 - i);
         Scene.AddedShadowsToggle[i] = (unsigned char)i;
@@ -319,6 +325,7 @@ struct UndoProperty : ::testing::Test {
     {
         Clear();
         Scene.NbLights = Render.NumberOfLights = 0;
+        Scene.NbLinks = 0;
         offAllModes();
         FreeUndo();
         InitUndo();
