@@ -209,6 +209,8 @@ TEST_F(RecordReplay, ReplayOfTheLogRebuildsTheScene)
         {"to first added and back, single", {40069, 40069, 40069, 378, 277}},
         {"to first added and back, selection", {40069, 40069, 40069, 516, 378, 277}},
         {"selection toggles and inversion", {40069, 40069, 40202, 40096, 516, 628}},
+        {"all added back to the world", {40069, 40069, 40069, 378, 40164, 378, 515, 277}},
+        {"exterior, without script, tag reset, selection off", {40069, 40069, 378, 639, 646, 40120, 40179}},
     };
     backup_undo = backup_undo_editor;  // the frame records each command's keyword line
     for (const Case& c : cases) {
