@@ -31,6 +31,7 @@
 #include "scene/zor.h"
 #include "textures/alphatests.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,26 +51,18 @@ void button(int id, int state)
     if (SendMessage) SendMessage(1, 12, id, state);
 }
 
-// The face-selection switch and its vertex mirror.
-void enterFaceSelection()
+// The face-selection switch, or its vertex mirror: the other selection modes off, the mode's
+// button pressed and the other selection buttons raised.
+void enterSelection(bool faces)
 {
+    static const std::array<int, 4> raisedByFaces = {40222, 40202, 45000, 45001};
+    static const std::array<int, 4> raisedByVertices = {40096, 40222, 45000, 45001};
     Scene.FaceCreationMode = 0;
-    Scene.VertexSelection = 0;
-    Scene.FaceSelectionMode = 1;
+    Scene.FaceSelectionMode = faces ? 1 : 0;
+    Scene.VertexSelection = faces ? 0 : 1;
     TOGGLE_SELECTSHAPE = TOGGLE_SELECTPATHS = 0;
-    button(40096, 3);
-    for (int id : {40222, 40202, 45000, 45001}) button(id, 1);
-    SetEnablingStateToolBar();
-}
-
-void enterVertexSelection()
-{
-    Scene.FaceCreationMode = 0;
-    Scene.FaceSelectionMode = 0;
-    Scene.VertexSelection = 1;
-    TOGGLE_SELECTSHAPE = TOGGLE_SELECTPATHS = 0;
-    button(40202, 3);
-    for (int id : {40096, 40222, 45000, 45001}) button(id, 1);
+    button(faces ? 40096 : 40202, 3);
+    for (int id : faces ? raisedByFaces : raisedByVertices) button(id, 1);
     SetEnablingStateToolBar();
 }
 
@@ -239,7 +232,7 @@ void spread(int, int)
         if (n >= 25)
             for (int k = 0; k < n / 25; k++) o->Faces[p[(size_t)k]].tag2 = 1;
     }
-    enterFaceSelection();
+    enterSelection(true);
     o->Modified = 1;
 }
 
@@ -352,7 +345,7 @@ void doubles(int id, int)
     case 16535: SelectDoublonsDiscrimGroups(o, s); break;
     default: SelectDoublonsVertical(o, 1); break;
     }
-    enterFaceSelection();
+    enterSelection(true);
 }
 
 // The current and previous objects of the mode's list, both present and different; null after
@@ -376,7 +369,7 @@ void facesInVolume(int, int)
     CObject3D *c = nullptr, *p = nullptr;
     if (!twoObjects(c, p)) return;
     SelectFacesVolum(c, p, TOGGLE_ADDED || p->Status == 0 ? 1 : -1, 0);
-    enterFaceSelection();
+    enterSelection(true);
 }
 
 void fullAlpha(int, int)
@@ -398,7 +391,7 @@ void fullAlpha(int, int)
     }
     o->Modified = 1;
     ADDSCRIPT("SETTAGFULLALPHA");
-    enterFaceSelection();
+    enterSelection(true);
 }
 
 // ---------------------------------------------------------------- vertices and objects
@@ -428,7 +421,7 @@ void cutVertices(int, int)
     CObject3D* o = rowN();
     if (!o) return;
     SelectVerticesCut(o);
-    enterVertexSelection();
+    enterSelection(false);
 }
 
 void closeToFaces(int, int)
@@ -458,7 +451,7 @@ void verticesInVolume(int id, int)
         }
         SelectVerticesVolum(current, previous, TOGGLE_ADDED || previous->Status == 0 ? 1 : -1, id == 16231 ? 1 : 0);
     }
-    enterVertexSelection();
+    enterSelection(false);
 }
 
 void resetFaceTags(int, int)

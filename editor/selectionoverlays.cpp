@@ -216,25 +216,29 @@ void do_aff_sel_wo2(int index) {
     R.SetParams(4, k);
 }
 
-void do_aff_sel_woadded_select(int index) {
+namespace {
+
+// The added object of a glow pass, or null when it takes none: Gaussian splats never, other
+// splats are drawn again in their own pass instead.
+CObject3D* addedGlowObject(int index) {
     CObject3D* o = gate(index, true, true);
-    if (!o || o->Status == KIND_GAUSSIAN_SPLATS) return;
+    if (!o || o->Status == KIND_GAUSSIAN_SPLATS) return nullptr;
     if (o->Status == KIND_SPLATS) {
         splatsAgain(index, o);
-        return;
+        return nullptr;
     }
-    if (!roleAndMode(index, true)) return;
-    addedIntoGlow(index, o, false);
+    return roleAndMode(index, true) ? o : nullptr;
+}
+
+}  // namespace
+
+void do_aff_sel_woadded_select(int index) {
+    if (CObject3D* o = addedGlowObject(index)) addedIntoGlow(index, o, false);
 }
 
 void do_aff_sel_woadded(int index) {
-    CObject3D* o = gate(index, true, true);
-    if (!o || o->Status == KIND_GAUSSIAN_SPLATS) return;
-    if (o->Status == KIND_SPLATS) {
-        splatsAgain(index, o);
-        return;
-    }
-    if (!roleAndMode(index, true)) return;
+    CObject3D* o = addedGlowObject(index);
+    if (!o) return;
     addedIntoGlow(index, o, true);
     LayGlowOverView(index == Scene.CurrentWorldObject && TOGGLE_ADDED == 1 ? eff_dof : eff_dof2);
     Render.SetParams(4, 5);
