@@ -4,7 +4,10 @@
 // are in core/editorhooks.h.
 #pragma once
 
+class CObject3D;
 class Program;
+class CVector;
+struct IMAGE_DATAS;
 
 // The first step of every built-in that loads a secondary scene from a file (plain, on the fly,
 // from a script, by class): `file`, relative to the edited scene's folder, may be open in another
@@ -23,3 +26,9 @@ extern void (*UPDATE_VERTEX_BUFFER_ADDED)(int n);
 // editor's TextureFromWindowTexture). Null: getTextureSelectedIndex logs the call in the service
 // log and answers 0.
 extern int (*TEXTURE_FROM_WINDOW_TEXTURE)();
+// Renders object off-screen from eye towards target into a newly allocated RGBA image (the
+// caller frees its pixels); bound not 0 moves the eye along that direction so that the object's
+// box fills the view (the editor's CreateNewTextureFromObjectSingle). Null: renderAddedToTexture
+// logs "CreateNewTextureFromObjectSingle" in the service log and answers -1.
+extern void (*CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE)(CObject3D* object, IMAGE_DATAS* image, CVector eye, CVector target,
+                                                     int, int bound);

@@ -255,6 +255,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(965, "setAddedBasic", script_set_added_basic),
     E(966, "setAddedSecondary", script_set_added_2),
     E(961, "createSurfaceAdded", script_create_surface),
+    E(511, "renderAddedToTexture", script_render_to_texture),
     // Referents and the copies between the scripts' scene and the edited scene
     // (scriptlib/script_objects.h)
     E(753, "addedUploadReferent", script_uploadreferent),

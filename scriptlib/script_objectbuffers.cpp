@@ -4,15 +4,19 @@
 
 #include "core/editorhooks.h"
 #include "mesh/object3d.h"
+#include "image/image.h"
 #include "procedural/surfaces.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
+#include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 #include "scriptlib/editorhooks.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -334,4 +338,58 @@ int script_create_surface(Variable* a) {
     z->SRCleanWOAdded(add);
     z->CreateVertexBufferAdded(add, 0);
     return 0;
+}
+
+// ---------------------------------------------------------------- objects rendered into scripts' buffers
+
+bool ReDimWH(IMAGE_DATAS* img, int w, int h) {
+    if (!img || !img->data || img->X < 1 || img->Y < 1 || w < 1 || h < 1 || (long long)w * h > (1LL << 28)) return false;
+    const int W = img->X, H = img->Y, bpp = img->Grey ? 1 : 4;
+    unsigned char* out = (unsigned char*)std::malloc((size_t)w * (size_t)h * (size_t)bpp);
+    if (!out) return false;
+    const unsigned char* in = img->data;
+    for (int i = 0; i < h; i++) {
+        const int Y = h > 1 ? (int)((long long)(H - 1) * i / (h - 1)) : 0, Y1 = std::min(Y + 1, H - 1);
+        for (int j = 0; j < w; j++) {
+            const int X = w > 1 ? (int)((long long)(W - 1) * j / (w - 1)) : 0, X1 = std::min(X + 1, W - 1);
+            for (int c = 0; c < bpp; c++) {
+                auto at = [&](int x, int y) { return (int)in[((size_t)y * W + x) * bpp + c]; };
+                out[((size_t)i * w + j) * bpp + c] = (unsigned char)((at(X, Y) + at(X1, Y) + at(X, Y1) + at(X1, Y1)) >> 2);
+            }
+        }
+    }
+    std::free(img->data);
+    img->data = out;
+    img->X = w;
+    img->Y = h;
+    return true;
+}
+
+int script_render_to_texture(Variable* a) {
+    CObject3D* o = added(a[0].intValue);
+    if (!o) {
+        ScriptRuntimeError("renderAddedToTexture", "Number of -Additionnals- is overpassed.");
+        return 0;
+    }
+    float* cam = a[1].type == VAR_BLOCK && a[1].structIndex == 0 ? a[1].floatData : nullptr;
+    float* tgt = a[2].type == VAR_BLOCK && a[2].structIndex == 0 ? a[2].floatData : nullptr;
+    Fonction* f = function_in_execution;
+    Variable* buf = f && a[3].text ? f->QuelleVar(a[3].text) : nullptr;
+    const int w = a[4].intValue, h = a[5].intValue;
+    if (!cam || !tgt || !buf || buf->type != VAR_STRING || !buf->text || buf->length < 1 || w < 1 || h < 1) return -1;
+    if (!CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE) {
+        EditorServiceLogLine("CreateNewTextureFromObjectSingle");
+        return -1;
+    }
+    IMAGE_DATAS img = {};
+    CVector eye, target;
+    eye.Init(cam[0], cam[1], cam[2]);
+    target.Init(tgt[0], tgt[1], tgt[2]);
+    CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE(o, &img, eye, target, 1, a[6].intValue);
+    if (!img.data) return -1;
+    img.Grey = 0;
+    const bool ok = ReDimWH(&img, w, h);
+    if (ok) std::memcpy(buf->text, img.data, std::min((size_t)w * (size_t)h * 4, (size_t)buf->length));
+    std::free(img.data);
+    return ok ? 0 : -1;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 class CLightAPI;
+struct IMAGE_DATAS;
 class CObject3D;
 class Program;
 class Variable;
@@ -227,6 +228,13 @@ int script_set_added_basic(Variable* a);
 int script_set_added_2(Variable* a);
 // Added object add (0 to 8,191; past the count the count follows) made from a formula surface.
 int script_create_surface(Variable* a);
+// Added object wo rendered from cam towards tgt, resampled to w x h and written as RGBA into the
+// string variable named _buf (at most its storage).
+int script_render_to_texture(Variable* a);
+// img resampled to w x h in place (grey or RGBA): each target texel the truncated mean of four
+// source texels, neighbours past the last column or row taken from it; a single target row or
+// column takes the first. False (img unchanged) for sizes below 1 or an empty image.
+bool ReDimWH(IMAGE_DATAS* img, int w, int h);
 
 // Referents: added objects standing for an object of another scene file, by their attribute text.
 int script_uploadreferent(Variable* a);

@@ -21,6 +21,8 @@
 #include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
+#include "image/image.h"
+#include "scriptlib/editorhooks.h"
 #include "scriptlib/script_objects.h"
 
 #include <cmath>
@@ -1200,6 +1202,89 @@ TEST_F(Objects, SurfaceFromAFormula) {
     EXPECT_EQ(script_create_surface(a.i(0, -1)()), 0);
     EXPECT_EQ(script_create_surface(a.i(0, 6).s(5, "x*(y+")()), 0);
     EXPECT_EQ(scene.NbAddedObjects, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's off-screen shot of an object, standing in: a 10 x 6 image, red where the object
+// is (all of it here), its eye and target kept.
+CVector shotEye;
+void redShot(CObject3D*, IMAGE_DATAS* img, CVector eye, CVector, int, int) {
+    shotEye = eye;
+    img->X = 10;
+    img->Y = 6;
+    img->Grey = 0;
+    img->data = (unsigned char*)std::malloc(10 * 6 * 4);
+    for (int k = 0; k < 60; k++) {
+        img->data[4 * k] = 255;
+        img->data[4 * k + 1] = img->data[4 * k + 2] = 0;
+        img->data[4 * k + 3] = 255;
+    }
+}
+
+GTEST_TEST(ScriptObjectShots, ResamplingKeepsTheLastTexel) {
+    IMAGE_DATAS img = {};
+    img.X = img.Y = 2;
+    img.Grey = 1;
+    img.data = (unsigned char*)std::malloc(4);
+    const unsigned char px[4] = {0, 100, 200, 40};
+    std::memcpy(img.data, px, 4);
+    ASSERT_TRUE(ReDimWH(&img, 2, 2));
+    EXPECT_EQ(img.data[0], (0 + 100 + 200 + 40) >> 2);
+    EXPECT_EQ(img.data[1], (100 + 100 + 40 + 40) >> 2);
+    EXPECT_EQ(img.data[3], 40);
+    // One row: the first row's texels, no division by zero.
+    ASSERT_TRUE(ReDimWH(&img, 3, 1));
+    EXPECT_EQ(img.X, 3);
+    EXPECT_EQ(img.Y, 1);
+    EXPECT_FALSE(ReDimWH(&img, 0, 4));
+    EXPECT_FALSE(ReDimWH(&img, 4, -1));
+    std::free(img.data);
+}
+
+TEST_F(Objects, RenderAddedToTextureFillsTheBuffer) {
+    const int c = cube();
+    Fonction fn;
+    Variable vars[1];
+    std::vector<char> storage(9000, 7);
+    vars[0].name = (char*)"buf";
+    vars[0].type = VAR_STRING;
+    vars[0].text = storage.data();
+    vars[0].length = 8192;
+    fn.globals = vars;
+    fn.nbGlobals = 1;
+    function_in_execution = &fn;
+    Args a;
+    a.i(0, c).vec(1, 0, 0, 5).vec(2).s(3, "buf").i(4, 64).i(5, 32).i(6, 1);
+    ClearEditorServiceLog();
+    EXPECT_EQ(script_render_to_texture(a()), -1);
+    ASSERT_FALSE(EditorServiceLog().empty());
+    EXPECT_EQ(EditorServiceLog().back(), "CreateNewTextureFromObjectSingle");
+    CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE = redShot;
+    EXPECT_EQ(script_render_to_texture(a()), 0);
+    EXPECT_EQ(shotEye.z, 5.0f);
+    for (int k = 0; k < 64 * 32; k++) {
+        ASSERT_EQ((unsigned char)storage[(size_t)(4 * k)], 255) << k;
+        ASSERT_EQ(storage[(size_t)(4 * k + 1)], 0) << k;
+    }
+    EXPECT_EQ(storage[8192], 7);  // exactly 8,192 bytes
+    // A buffer smaller than the picture takes what it holds; one row divides by nothing.
+    vars[0].length = 100;
+    storage.assign(9000, 7);
+    EXPECT_EQ(script_render_to_texture(a.i(5, 1)()), 0);
+    EXPECT_EQ((unsigned char)storage[99], 255);  // the last byte written: texel 24's alpha
+    EXPECT_EQ(storage[98], 0);
+    EXPECT_EQ(storage[100], 7);
+    EXPECT_EQ(script_render_to_texture(a.s(3, "nothere")()), -1);
+    EXPECT_EQ(script_render_to_texture(a.s(3, "buf").i(4, 0)()), -1);
+    EXPECT_EQ(script_render_to_texture(a.i(0, 5)()), 0);
+    EXPECT_EQ(pendingError(), "renderAddedToTexture: Number of -Additionnals- is overpassed.");
+    CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE = nullptr;
+    function_in_execution = nullptr;
+    fn.globals = nullptr;
+    fn.nbGlobals = 0;
 }
 
 }  // namespace
