@@ -38,6 +38,13 @@ struct PickTree {
     };
     std::vector<Node> nodes;
     std::vector<int> order, apart;
+    // Per place of `order`: the face's own box and its local normal, for the tests that pass a
+    // face over before the exact one.
+    struct FaceBox {
+        float lo[3], hi[3];
+        float n[3];
+    };
+    std::vector<FaceBox> boxes;
     float extent = 0;  // largest local coordinate
     CVector samples[3];  // first, middle and last positions: a mesh put in the place of another
     bool sampled(const CObject3D* o) const {
@@ -164,6 +171,17 @@ std::unique_ptr<PickTree> buildTree(const CObject3D* o) {
         t->order.push_back(f);
     }
     if (!t->order.empty()) buildNode(*t, centre, 0, (int)t->order.size());
+    t->boxes.resize(t->order.size());
+    for (size_t i = 0; i < t->order.size(); i++) {
+        const CFace& face = o->Faces[t->order[i]];
+        PickTree::FaceBox& b = t->boxes[i];
+        for (int a = 0; a < 3; a++) b.lo[a] = 1e30f, b.hi[a] = -1e30f;
+        for (const CVertex* v : face.vp) {
+            const float q[3] = {v->Stok.x, v->Stok.y, v->Stok.z};
+            for (int a = 0; a < 3; a++) b.lo[a] = std::min(b.lo[a], q[a]), b.hi[a] = std::max(b.hi[a], q[a]);
+        }
+        b.n[0] = face.Norm.x, b.n[1] = face.Norm.y, b.n[2] = face.Norm.z;
+    }
     return t;
 }
 
@@ -198,14 +216,24 @@ int treeFirstHit(const MouseRay& ray, CObject3D* faces, const CMatrix& M, float 
     const float inv[3] = {1 / (b.x - a.x), 1 / (b.y - a.y), 1 / (b.z - a.z)};
     const float low[3] = {-margin - a.x, -margin - a.y, -margin - a.z};
     const float high[3] = {margin - a.x, margin - a.y, margin - a.z};
-    auto crosses = [&](const PickTree::Node& n) {
+    auto crossesBox = [&](const float* blo, const float* bhi) {
         float lo = 0, hi = 1;
         for (int k = 0; k < 3; k++) {
-            const float t0 = (n.lo[k] + low[k]) * inv[k], t1 = (n.hi[k] + high[k]) * inv[k];
+            const float t0 = (blo[k] + low[k]) * inv[k], t1 = (bhi[k] + high[k]) * inv[k];
             lo = std::max(lo, std::min(t0, t1));
             hi = std::min(hi, std::max(t0, t1));
         }
         return lo <= hi;
+    };
+    auto crosses = [&](const PickTree::Node& n) { return crossesBox(n.lo, n.hi); };
+    // The facing test in local space, where the placement's turn leaves the product as it is up
+    // to rounding: only a face clearly turned away is passed over (the exact test decides the
+    // others, NaN included).
+    const CVector d = vsub(b, a);
+    const float dn = std::sqrt(facingDot(d, d)) * 1e-3f;
+    auto away = [&](const PickTree::FaceBox& fb) {
+        const float p = (fb.n[0] * d.x + fb.n[1] * d.y + fb.n[2] * d.z) * sign;
+        return p > dn * (std::fabs(fb.n[0]) + std::fabs(fb.n[1]) + std::fabs(fb.n[2]));
     };
     // The plain search's test of one face, on the world positions and normal it would compute.
     auto exact = [&](int f) {
@@ -235,7 +263,9 @@ int treeFirstHit(const MouseRay& ray, CObject3D* faces, const CMatrix& M, float 
         if (n.count > 0) {
             for (int i = n.first; i < n.first + n.count; i++) {
                 const int f = t.order[(size_t)i];
-                if (f < first && exact(f)) {
+                const PickTree::FaceBox& fb = t.boxes[(size_t)i];
+                if (f >= first || away(fb) || !crossesBox(fb.lo, fb.hi)) continue;
+                if (exact(f)) {
                     first = f;
                     *hit = Scene.HitPoint;
                 }
@@ -297,6 +327,26 @@ void firstHit(const MouseRay& ray, CObject3D* faces, const CMatrix* M, float sig
     if (steepPointer ? ny < 0.1f : ny > 0.1f) Pointer = h;
 }
 
+// Objects whose bounding sphere lies clearly off the mouse ray's line, before their own tests:
+// a few products per object against the ray's unit direction, with a margin far beyond the
+// rounding of ObjTest's sphere test and of the radius test, so that it passes over only objects
+// both refuse (a NaN, a virtual object or a radius not yet computed is never passed over).
+struct OffTheLine {
+    CVector C, u;
+    bool usable = false;
+    explicit OffTheLine(const MouseRay& r) : C(r.C) {
+        const float n = std::sqrt(facingDot(r.D, r.D));
+        usable = HOVER_PICK_TREES && n > 0 && std::isfinite(n) && allFinite(r.C);
+        u = usable ? vscale(r.D, 1 / n) : vmake(0, 0, 0);
+    }
+    bool operator()(const CObject3D* o) const {
+        if (!usable || o->VirtualObject >= 0 || !(o->Radius >= 0)) return false;
+        const CVector m = vsub(o->Coo, C);
+        const float mm = facingDot(m, m), p = facingDot(m, u), R2 = o->Radius * o->Radius;
+        return mm - p * p > 1.001f * R2 + 1e-4f * mm;
+    }
+};
+
 }  // namespace
 
 int TempGetObjectMouseCloser() {
@@ -308,11 +358,13 @@ int TempGetObjectMouseCloser() {
     FACE = -1;
     list_seg.Free();
     Best best;
+    const OffTheLine off(ray);
     // 4. World objects.
     for (int i = 0; i < z.NbWorldObjects; i++) {
         CObject3D* o = z.WorldObjects[i];
         if (!o) continue;
         const bool skinned = z.WorldTrees && z.WorldTrees[i];
+        if (!skinned && off(o)) continue;
         if (!(ObjTest(ray.C, ray.E, o) || skinned) || o->nFaces >= MAX_PICKED_FACES) continue;
         if (o->Status == 2 ? !FILTER_FULL : !FILTER_VOID) continue;
         if (!LayerShown(z, o, true) || !o->Status5) continue;
@@ -331,7 +383,7 @@ int TempGetObjectMouseCloser() {
     if (!TOGGLE_POZADDED && !TOGGLE_POZGREEN && !ADD_PET_ON_FACE && !ADD_REP_SEGMENT)
         for (int j = 0; j < z.NbAddedObjects; j++) {
             CObject3D* o = z.AddedObjects[j];
-            if (!o || !ObjTest(ray.C, ray.E, o) || o->nFaces >= MAX_PICKED_FACES) continue;
+            if (!o || off(o) || !ObjTest(ray.C, ray.E, o) || o->nFaces >= MAX_PICKED_FACES) continue;
             if (!LayerShown(z, o, false) || !o->Status5) continue;
             const int s = o->AddedReference;
             CObject3D* source = s >= 0 && s < z.NbAddedObjects && s != j ? z.AddedObjects[s] : nullptr;

@@ -36,7 +36,10 @@ int TempGetObjectMouseCloser();
 // (Modified clear) and searches a box tree of its local faces, made on first use, instead of
 // placing every vertex: the same face, point and distance as the plain search (which places them
 // all and tests every face; used while Modified is set, for posed skinned objects, and with
-// HOVER_PICK_TREES 0). Whatever takes a change in and clears Modified calls ForgetPickTree.
+// HOVER_PICK_TREES 0). Under the same switch, objects clearly off the ray's line are passed over
+// before their sphere test, and a leaf's faces clearly turned away or whose own box the ray
+// misses before the exact test. Whatever takes a change in and clears Modified calls
+// ForgetPickTree.
 class CObject3D;
 extern int HOVER_PICK_TREES;
 void ForgetPickTree(const CObject3D* o);
