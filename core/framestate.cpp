@@ -24,6 +24,7 @@ int32_t LEVEL_HIGHLIGHT = 0;
 char parentdir[1024] = ".";
 CVector Camera = {0, 0, 0}, Target = {0, 0, 0}, Decalage = {0, 0, 0};
 unsigned char CameraPosition = 0;
+int STENCILSHADOW_MANIA = 0;
 float XCameraPosition = 0, YCameraPosition = 0, ZoomCameraPosition = 0;
 int FLAG_NEWOBJECT = 0, INDEX_FLAG_OBJECT = 0, INDEX_ADDED_FLAG_OBJECT = 0;
 int SAVE_ANIM_DIRECTX_RENDERING = 0, EYE_TYPE_VR = 0;

@@ -55,6 +55,9 @@ extern float XCameraPosition, YCameraPosition, ZoomCameraPosition;
 extern int FLAG_NEWOBJECT, INDEX_FLAG_OBJECT, INDEX_ADDED_FLAG_OBJECT;
 // Non-zero while the editor renders the animation to image files; the VR eye selector.
 extern int SAVE_ANIM_DIRECTX_RENDERING, EYE_TYPE_VR;
+// The shadows of the editor's view (0 none, else their level): the editor's shadow switch and the
+// scripts' shadow setting; a script's draw of a secondary scene reads it.
+extern int STENCILSHADOW_MANIA;
 // The bone keyframer's current key slot (0 to 1023).
 extern int KEYFRAMER_KEYNUM;
 // The monotonic clock (CLOCK_MONOTONIC) in seconds; any thread.

@@ -126,9 +126,9 @@ void SprayUndoAll(bool bump);
 // The script run's start, frame, stop and compile are editor/scriptrun.h and
 // editor/scriptcompile.h. The services of later script families that they call are least forms
 // in scriptlib/runservices.h, which a run has nothing for until the family lands; each is
-// completed by its issue: "Secondary scenes, scene switching..." (CleanBanksClones,
-// ResetAddedMethods, ProcessAddedMethods, AddToProcess, WaitWorkTerminated; the loads on the fly
-// are scriptlib/secondaryscenes.h), "Scripts render,
+// completed by its issue (the secondary scenes' services, the clone banks, the added objects'
+// methods and the work queue are built: scriptlib/secondaryscenes.h, scriptlib/script_clones.h,
+// scriptlib/jobqueue.h), "Scripts render,
 // first share" (UPDATEMEGAZOB, INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for
 // scripts, first share" (FreeAllLinkedList), "... second share" (INIT_WINDOWING, FREE_WINDOWING,
 // PUSH_LIGHTS, POP_LIGHTS), "Generated

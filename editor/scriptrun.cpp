@@ -44,6 +44,7 @@
 #include "scriptlib/script_threads.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_buffers.h"
+#include "scriptlib/script_clones.h"
 #include "scriptlib/script_vars.h"
 
 #include <algorithm>

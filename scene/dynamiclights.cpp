@@ -47,6 +47,22 @@ void ZOR::SetDynamicShadowMode(int mode) {
     EachSecondary(this, [mode](SecondaryScene*, ZOR* S) { S->DynamicShadowMode = mode; });
 }
 
+void UpdateShaderSpot(ZOR* scene, float range) {
+    if (!scene) return;
+    const float r = range != 0 ? 1.0f / range : 0.0f;
+    const CVector radius = vmake(r, -r, 0);
+    std::vector<int> slots = {effect_BUMP2_SPM, effect_BUMPWO_SPM, effect_BUMPWO_MORPH_SPM, effect_MORPH_EMPTY_SPM,
+                              effect_MORPH_PLAIN_SPM};
+    if (scene->DynamicShadowMode >= 2)
+        slots.insert(slots.end(), {effect_BUMP2_SPOTM, effect_BUMPWO_SPOTM, effect_BUMPWO_MORPH_SPOTM, effect_MORPH_EMPTY_SPOTM,
+                                   effect_MORPH_PLAIN_SPOTM});
+    if (scene->DynamicShadowMode == 3)
+        slots.insert(slots.end(), {effect_BUMP2_SPOTM_SOFT, effect_BUMPWO_SPOTM_SOFT, effect_BUMPWO_MORPH_SPOTM_SOFT,
+                                   effect_MORPH_EMPTY_SPOTM_SOFT, effect_MORPH_PLAIN_SPOTM_SOFT});
+    for (int x : slots)
+        if (scene->EffectSlots[x]) scene->EffectSlots[x]->setVector("Radius", radius);
+}
+
 void ZOR::DrawDynamicLight(int n, int shadows) { LightPass(n, KIND_POINT, vmake(0, 0, 0), shadows, 0); }
 void ZOR::DrawSpotLight(int n, CVector direction, int shadows) { LightPass(n, KIND_SPOT, direction, shadows, 0); }
 void ZOR::DrawSpotLightMap(int n, CVector direction, int shadows, int map) {
@@ -653,18 +669,7 @@ void ZOR::DrawDynamicLighting(bool shadows) {
         } else {
             falloff(SOFT_FOURTY, 7);
         }
-        if (e.Carrier != 0 && e.Map) {
-            const float r = e.MapRadius != 0 ? 1.0f / e.MapRadius : 0.0f;
-            const CVector radius = vmake(r, -r, 0);
-            std::vector<int> slots = {effect_BUMP2_SPM, effect_BUMPWO_SPM, effect_BUMPWO_MORPH_SPM, effect_MORPH_EMPTY_SPM,
-                                      effect_MORPH_PLAIN_SPM};
-            if (DynamicShadowMode >= 2)
-                slots.insert(slots.end(), {effect_BUMP2_SPOTM, effect_BUMPWO_SPOTM, effect_BUMPWO_MORPH_SPOTM,
-                                           effect_MORPH_EMPTY_SPOTM, effect_MORPH_PLAIN_SPOTM});
-            if (DynamicShadowMode == 3) slots.insert(slots.end(), SOFT_SPOTM, SOFT_SPOTM + 5);
-            for (int x : slots)
-                if (EffectSlots[x]) EffectSlots[x]->setVector("Radius", radius);
-        }
+        if (e.Carrier != 0 && e.Map) UpdateShaderSpot(this, e.MapRadius);
         auto publish = [&]() {
             PreShaderLightIndex = l;
             PreShaderShadowing = e.Shadowing;

@@ -2131,3 +2131,8 @@ void DeleteSceneMesh(CObject3D*& obj);
 void ReleaseSceneBuffer(CVertexBuffer*& vb);
 // Freeing a bone tree: CTree::Free, the palette and reference arrays, then the tree.
 void DeleteSceneTree(CTree*& tree);
+
+// The spot-map effects of `scene` (the projecting ones of its shadow mode: plain, sampled, soft)
+// take "Radius" = (1 / range, -1 / range, 0), the reach of the projected texture; a range of 0
+// gives zeros.
+void UpdateShaderSpot(ZOR* scene, float range);

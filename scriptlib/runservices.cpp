@@ -5,7 +5,9 @@
 #include "scene/zor.h"
 #include "scriptlib/secondaryscenes.h"
 #include "script/program.h"
+#include "script/runtime_error.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 char* str_objects[SCRIPT_OBJECT_TEXTS];
@@ -34,11 +36,25 @@ void AnimScriptInit() {
     for (int i = 0; i < SCRIPT_OBJECT_TEXTS; i++) str_objects[i] = str_objects_added[i] = nullptr;
 }
 
-// No built-in of these families exists yet: a run makes no clone bank, method, mega object,
-// image, list, window, pushed light, thread or generator state, so there is nothing to reset.
-void CleanBanksClones() {}
-void ResetAddedMethods(ZOR*) {}
-void ProcessAddedMethods(ZOR*) {}
+void ResetAddedMethods(ZOR* scene) {
+    if (!scene || !scene->AddedMethods) return;
+    for (int i = 0; i < SCENE_OBJECTS; i++) scene->AddedMethods[i] = 0;
+}
+
+void ProcessAddedMethods(ZOR* scene) {
+    if (!scene || !scene->AddedMethods) return;
+    // Nothing registers a method yet (registerAddedMethod is not built), and ResetAddedMethods
+    // empties the table at every start: a method found here was left by code that should not.
+    const int n = std::min(scene->NbAddedObjects, SCENE_OBJECTS);
+    for (int i = 0; i < n; i++)
+        if (scene->AddedMethods[i] != 0) {
+            ScriptRuntimeError("registerAddedMethod", "Not implemented: registerAddedMethod.");
+            return;
+        }
+}
+
+// No built-in of these families exists yet: a run makes no mega object, image, list, window,
+// pushed light, thread or generator state, so there is nothing to reset.
 void UPDATEMEGAZOB() {}
 void INIT_IMAGES() {}
 void FREE_IMAGES() {}

@@ -48,11 +48,10 @@ extern int MESH_STYLE_DEFORMABLE;
 extern bool BOOLEAN_LINKED_COLLISION;
 extern float MUL_MASS_SECONDARY, K_MUL_MASS;
 
-// Secondary scenes and clones: the clone banks, the added objects' methods, the jobs that put
-// objects to sleep, pack and awake them (operation 1 awake, 2 sleep, 3 pack an added object; 4 to 6
-// the same for a world object; the queue and its workers are scriptlib/jobqueue.h) and the wait,
-// yielding, for every queued job.
-void CleanBanksClones();
+// Secondary scenes and clones: the clone banks (CleanBanksClones, scriptlib/script_clones.h), the
+// added objects' methods, the jobs that put objects to sleep, pack and awake them (operation 1
+// awake, 2 sleep, 3 pack an added object; 4 to 6 the same for a world object; the queue and its
+// workers are scriptlib/jobqueue.h) and the wait, yielding, for every queued job.
 void AddToProcess(ZOR* scene, int object, int operation);
 void WaitWorkTerminated();
 // Secondary scene i freed (a worker still reading its file waited for first): it leaves the edited scene's list, its slot empties, and the scene, its
@@ -60,6 +59,9 @@ void WaitWorkTerminated();
 // lends its parent's textures: its containers are the parent's); a slot an editor tab serves
 // frees its record alone. Nothing for an empty slot or an index outside the table.
 void freeSecondaryScene(int i);
+// The scene's table of methods registered for its added objects emptied; and those methods run
+// once (a frame's end). Registering is not built yet: a method found in the table stops the run
+// with "Not implemented: registerAddedMethod.".
 void ResetAddedMethods(ZOR* scene);
 void ProcessAddedMethods(ZOR* scene);
 // Rendering: the mega objects, the script images, the scene's texture count, the secondary

@@ -23,6 +23,7 @@
 #include "scriptlib/script_ai.h"
 #include "scriptlib/jobqueue.h"
 #include "scriptlib/script_queries.h"
+#include "scriptlib/script_clones.h"
 #include "scriptlib/secondaryscenes.h"
 #include "scriptlib/entries.h"
 #include "scriptlib/script_buffers.h"
@@ -645,6 +646,11 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2142, "secondarySceneRegister", script_snd_scene_register_entry),
     E(2148, "secondarySceneDelete", script_snd_scene_delete_entry),
     E(2149, "secondarySceneFree", script_snd_scene_free_entry),
+    E(2134, "secondarySceneDraw", script_snd_scene_draw),
+    E(2150, "secondaryScenePush", script_snd_scene_push),
+    E(2151, "secondaryScenePop", script_snd_scene_pop),
+    E(1408, "setCloneGenerateFBX", script_set_clone_gen),
+    E(1409, "setCloneGenerate", script_set_clone_gen),
     E(2152, "secondarySceneSetTranslation", script_snd_scene_set_translation),
     E(2153, "secondarySceneSetRotation", script_snd_scene_set_rotation),
     E(2168, "secondarySceneExecuteMethodFloat", script_execute_secondary_method_float),

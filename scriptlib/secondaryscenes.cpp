@@ -497,6 +497,37 @@ int script_snd_scene_set_rotation(Variable* a) {
     return 0;
 }
 
+int script_snd_scene_draw(Variable* a) {
+    if (slotOf("secondarySceneDraw", a[0].intValue) < 0) return -1;
+    SecondaryScene* s = SCENES[a[0].intValue];
+    ZOR* z = s->Scene;
+    C3DAPIBASE* device = z->RenderDevice ? z->RenderDevice : Scene.RenderDevice ? Scene.RenderDevice : &Render;
+    if (!z->RenderDevice) z->RenderDevice = device;
+    popDataClones(s);
+    device->SetTextureContainer(s->TextureContainer ? s->TextureContainer : device->OwnTextures);
+    device->SetLightmapContainer(s->LightmapContainer ? s->LightmapContainer : device->OwnLightmaps);
+    z->SetInverseCulling(false);
+    const int level = STENCILSHADOW_MANIA;
+    z->Draw(Camera, Target, (float)device->GetWidth(), (float)device->GetHeight(), 0, false, true, level != 0, true, level,
+            false);
+    device->SetTextureContainer(device->OwnTextures);
+    device->SetLightmapContainer(device->OwnLightmaps);
+    pushDataClones(s);
+    return 0;
+}
+
+int script_snd_scene_push(Variable* a) {
+    if (slotOf("secondaryScenePush", a[0].intValue) < 0) return -1;
+    pushDataClones(SCENES[a[0].intValue]);
+    return 0;
+}
+
+int script_snd_scene_pop(Variable* a) {
+    if (slotOf("secondaryScenePop", a[0].intValue) < 0) return -1;
+    popDataClones(SCENES[a[0].intValue]);
+    return 0;
+}
+
 int script_execute_secondary_method(Variable* a) { return executeMethod<int>("secondarySceneExecuteMethod", a, false); }
 float script_execute_secondary_method_float(Variable* a) {
     return executeMethod<float>("secondarySceneExecuteMethodFloat", a, false);

@@ -71,6 +71,15 @@ int script_snd_scene_delete_entry(Variable* a);   // secondarySceneDelete(int sc
 int script_snd_scene_free_entry(Variable* a);     // secondarySceneFree(int scn)
 int script_snd_scene_set_translation(Variable* a);  // secondarySceneSetTranslation(int scn,float x,float y,float z)
 int script_snd_scene_set_rotation(Variable* a);     // secondarySceneSetRotation(int scn,float x,float y,float z)
+// secondarySceneDraw(int scn): scene scn drawn for the camera (Camera, Target) over the whole render
+// surface with its own texture and lightmap containers (the device's own ones afterwards), its
+// placement and clones put into its scene object first and taken back after; shadows as the
+// running scene's shadow setting (STENCILSHADOW_MANIA) asks; 0.
+int script_snd_scene_draw(Variable* a);
+// secondaryScenePush(int scn) and secondaryScenePop(int scn): scene scn's placement and clones
+// (those of a duplicate) taken back from its scene object, or put into it; 0.
+int script_snd_scene_push(Variable* a);
+int script_snd_scene_pop(Variable* a);
 // secondarySceneExecuteMethod(scn, "name", args...) and its Float form: the function of that
 // name of scene scn's script, run under the scene switch with the int and float arguments
 // given (as many as it declares, else "Invalid parameter."); "Function not referenced." when

@@ -4,6 +4,7 @@
 #include "platform/cli.h"
 #include "pointcloud/hooks.h"
 #include "procedural/reliefmesh.h"
+#include "scriptlib/script_clones.h"
 #include "scriptlib/secondaryscenes.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     ProceduralHooks();
     MediaIoHooks();
     ScriptSecondarySceneHooks();
+    ScriptCloneHooks();
     return cli_dispatch(argc, argv);
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # `kestomar script play` with secondary scenes: a scene script loads two saved scenes on the fly,
 # waits until both are loaded, opens and registers them, calls their functions through #class
-# (an int method and a float method with an argument), closes, deletes and frees them; then the
-# failures of a slot outside the table, an empty slot, a missing file, a file outside the scene's
-# folder (and the same one granted by --allow-dir), a missing method and a method called with
-# the wrong arguments.
+# (an int method and a float method with an argument), pushes, pops and draws them, closes,
+# deletes and frees them; then the failures of a slot outside the table, an empty slot, a missing
+# file, a file outside the scene's folder (and the same one granted by --allow-dir), a missing
+# method and a method called with the wrong arguments.
 # The third argument picks one group of cases (loads, bounds, files), each its own CTest test so
 # that they run side by side.
 set -uo pipefail
@@ -80,6 +80,9 @@ void LOOP()
 			w = Otherf.get(2.5);
 			if (v == 7) debug("get 7");
 			if (w == 5.0) debug("get 5");
+			secondaryScenePush(3);
+			secondaryScenePop(3);
+			if (secondarySceneDraw(3) + secondarySceneDraw(4) == 0) debug("drawn");
 			secondarySceneCLOSE(3);
 			secondarySceneCLOSE(4);
 			secondarySceneDelete(3);
@@ -115,10 +118,11 @@ variables 3 structures 0 functions 3
 2: b open
 3: get 7
 4: get 5
-5: a close
-6: b close
-7: freed
-8: close
+5: drawn
+6: a close
+7: b close
+8: freed
+9: close
 frames 5
 restored yes"
 ;;

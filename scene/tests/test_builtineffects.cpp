@@ -268,6 +268,34 @@ TEST_F(Effects, LightingVectorsOfEachMethod) {
     VECTOR_MULTI = {0, 0, 0};
 }
 
+// The spot-map range reaches the projecting effects of the scene's dynamic shadow mode alone: the
+// plain ones always, the sampled ones from mode 2, the soft ones in mode 3.
+TEST_F(Effects, SpotMapRangeReachesTheEffectsOfTheShadowMode) {
+    z->shadowMethod = 3;
+    z->shaders_init();
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        for (int slot : {effect_MORPH_PLAIN_SPM, effect_MORPH_PLAIN_SPOTM, effect_MORPH_PLAIN_SPOTM_SOFT})
+            if (CVertexBuffer* e = z->EffectSlots[slot]) e->setVector("Radius", CVector{9, 9, 9});
+        z->DynamicShadowMode = mode;
+        UpdateShaderSpot(z.get(), 20.0f);
+        const struct {
+            int slot;
+            bool reached;
+        } cases[] = {{effect_MORPH_PLAIN_SPM, true}, {effect_MORPH_PLAIN_SPOTM, mode >= 2},
+                     {effect_MORPH_PLAIN_SPOTM_SOFT, mode == 3}};
+        for (const auto& c : cases) {
+            const CProgramParameter* r = Param(z->EffectSlots[c.slot], "Radius");
+            ASSERT_NE(r, nullptr) << c.slot;
+            EXPECT_FLOAT_EQ(r->Vector.x, c.reached ? 0.05f : 9.0f) << c.slot;
+            EXPECT_FLOAT_EQ(r->Vector.y, c.reached ? -0.05f : 9.0f) << c.slot;
+        }
+    }
+    UpdateShaderSpot(z.get(), 0.0f);  // no reach: zeros, never a division by zero
+    EXPECT_EQ(Param(z->EffectSlots[effect_MORPH_PLAIN_SPM], "Radius")->Vector.x, 0.0f);
+    z->DynamicShadowMode = 0;
+}
+
 // A text that fails to compile still counts as present: kept in its slot, reported in the log.
 TEST_F(Effects, AFailedTextCountsAsPresent) {
     LOGING = 1;

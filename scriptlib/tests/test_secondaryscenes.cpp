@@ -161,3 +161,41 @@ GTEST_TEST_F(SecondaryScenes, TheSwitchOfAMethodCallIsUndone) {
     EXPECT_EQ(device->Textures, textures);
     EXPECT_EQ(SCENES[5]->Scene->ToggleAdded, 0);
 }
+
+// Push takes the scene object's placement back into the record, pop puts the record's into the
+// scene object; the draw, push and pop refuse slots outside the table and empty ones.
+GTEST_TEST_F(SecondaryScenes, PushAndPopExchangeThePlacement) {
+    ASSERT_EQ(secondarySceneLoad(5, "one.zor"), 0) << error();
+    ZOR* z = SCENES[5]->Scene;
+    Variable args[2];
+    args[0].type = 2;
+    args[0].intValue = 5;
+    z->SceneBaseTranslation.Init(4, 5, 6);
+    EXPECT_EQ(script_snd_scene_push(args), 0);
+    EXPECT_EQ(SCENES[5]->BaseTranslation.y, 5.0f);
+    SCENES[5]->BaseTranslation.Init(1, 2, 3);
+    SCENES[5]->BaseRotation.Init(0, 90, 0);
+    EXPECT_EQ(script_snd_scene_pop(args), 0);
+    EXPECT_EQ(z->SceneBaseTranslation.z, 3.0f);
+    EXPECT_EQ(z->SceneBaseRotation.y, 90.0f);
+    const struct {
+        int slot;
+        const char* error;
+    } refused[] = {{8192, "Overbounds (scn in %s) 8192 of [0..8191]"},
+                   {-1, "Overbounds (scn in %s) -1 of [0..8191]"},
+                   {6, "Parameters not initialized."}};
+    const struct {
+        const char* name;
+        int (*entry)(Variable*);
+    } entries[] = {{"secondaryScenePush", script_snd_scene_push},
+                   {"secondaryScenePop", script_snd_scene_pop},
+                   {"secondarySceneDraw", script_snd_scene_draw}};
+    for (const auto& e : entries)
+        for (const auto& c : refused) {
+            args[0].intValue = c.slot;
+            char want[256];
+            std::snprintf(want, sizeof want, c.error, e.name);
+            EXPECT_EQ(e.entry(args), -1) << e.name << " " << c.slot;
+            EXPECT_EQ(error(), want);
+        }
+}
