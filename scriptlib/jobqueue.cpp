@@ -25,31 +25,55 @@ struct Job {
     int object, operation;
 };
 
-// One worker and its queue.
+// One queue and its worker. A queue's jobs run one at a time, in order: on its worker, or on a
+// thread waiting for the work (WaitWorkTerminated), which takes the front job of a queue whose
+// worker is not running one rather than only waiting.
 struct Worker {
     std::mutex lock;
     std::condition_variable wake;
     std::deque<Job> jobs;
+    bool running = false;  // a job of this queue is running
     bool stop = false;
     std::thread thread;
 };
 
 std::atomic<int64_t> pending{0};
-std::mutex poolLock;  // guards the pool's start and stop
+std::mutex poolLock;  // guards the pool's start and stop, and its helping waiters
 std::vector<std::unique_ptr<Worker>> pool;
+// Finished jobs, counted under doneLock; a waiter with nothing to take sleeps on `done` until
+// the count moves.
+std::mutex doneLock;
+std::condition_variable done;
+uint64_t finished = 0;
+
+// Runs the front job of w, whose lock `hold` holds with a job ready and none running; returns
+// with the lock held again. The waiter that ran it hands the queue back to its worker.
+void runFront(Worker* w, std::unique_lock<std::mutex>& hold, bool helper) {
+    const Job job = w->jobs.front();
+    w->jobs.pop_front();
+    w->running = true;
+    hold.unlock();
+    RunObjectJob(job.scene, job.object, job.operation);
+    hold.lock();
+    w->running = false;
+    const bool more = !w->jobs.empty();
+    hold.unlock();
+    if (helper && more) w->wake.notify_one();
+    pending.fetch_sub(1, std::memory_order_release);  // after the job's work
+    {
+        std::lock_guard<std::mutex> count(doneLock);
+        finished++;
+    }
+    done.notify_all();
+    hold.lock();
+}
 
 void work(Worker* w) {
+    std::unique_lock<std::mutex> hold(w->lock);
     for (;;) {
-        Job job;
-        {
-            std::unique_lock<std::mutex> hold(w->lock);
-            w->wake.wait(hold, [w] { return w->stop || !w->jobs.empty(); });
-            if (w->jobs.empty()) return;  // stopped with nothing left
-            job = w->jobs.front();
-            w->jobs.pop_front();
-        }
-        RunObjectJob(job.scene, job.object, job.operation);
-        pending.fetch_sub(1, std::memory_order_release);  // after the job's work
+        w->wake.wait(hold, [w] { return (!w->running && !w->jobs.empty()) || (w->stop && w->jobs.empty()); });
+        if (w->jobs.empty()) return;  // stopped with nothing left
+        runFront(w, hold, false);
     }
 }
 
@@ -113,7 +137,30 @@ void AddToProcess(ZOR* scene, int object, int operation) {
 }
 
 void WaitWorkTerminated() {
-    while (pending.load(std::memory_order_acquire) > 0) std::this_thread::yield();
+    if (pending.load(std::memory_order_acquire) <= 0) return;
+    std::lock_guard<std::mutex> hold(poolLock);
+    size_t next = 0;
+    while (pending.load(std::memory_order_acquire) > 0) {
+        uint64_t seen;
+        {
+            std::lock_guard<std::mutex> count(doneLock);
+            seen = finished;
+        }
+        // Help: the front job of a queue whose worker runs none (the queues taken in turn).
+        bool ran = false;
+        for (size_t k = 0; k < pool.size() && !ran; k++) {
+            Worker* w = pool[(next + k) % pool.size()].get();
+            std::unique_lock<std::mutex> queue(w->lock);
+            if (w->running || w->jobs.empty()) continue;
+            runFront(w, queue, true);
+            ran = true;
+            next = (next + k + 1) % pool.size();
+        }
+        if (ran) continue;
+        // Every queued job is running: sleep until one finishes.
+        std::unique_lock<std::mutex> count(doneLock);
+        done.wait(count, [seen] { return finished != seen || pending.load(std::memory_order_acquire) <= 0; });
+    }
 }
 
 int64_t JobsPending() { return pending.load(std::memory_order_acquire); }

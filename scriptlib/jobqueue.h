@@ -2,8 +2,10 @@
 // block or a temporary file, and awoken on worker threads while the script goes on
 // (AddToProcess and WaitWorkTerminated, scriptlib/runservices.h). The jobs of one object always
 // run on one worker, in the order they were queued, so an object slept then awoken ends awake
-// whichever worker starts first. With the temporary-file protocol on, a job runs at once on the
-// caller's thread (the protocol's file numbers are handed out in call order).
+// whichever worker starts first. A thread waiting for the work runs queued jobs itself while a
+// queue's worker is busy elsewhere (never two jobs of one queue at once), and sleeps when every
+// queued job is running. With the temporary-file protocol on, a job runs at once on the caller's
+// thread (the protocol's file numbers are handed out in call order).
 #pragma once
 
 #include <cstdint>

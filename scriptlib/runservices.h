@@ -51,7 +51,8 @@ extern float MUL_MASS_SECONDARY, K_MUL_MASS;
 // Secondary scenes and clones: the clone banks (CleanBanksClones, scriptlib/script_clones.h), the
 // added objects' methods, the jobs that put objects to sleep, pack and awake them (operation 1
 // awake, 2 sleep, 3 pack an added object; 4 to 6 the same for a world object; the queue and its
-// workers are scriptlib/jobqueue.h) and the wait, yielding, for every queued job.
+// workers are scriptlib/jobqueue.h) and the wait for every queued job (which runs queued jobs
+// meanwhile).
 void AddToProcess(ZOR* scene, int object, int operation);
 void WaitWorkTerminated();
 // Secondary scene i freed (a worker still reading its file waited for first): it leaves the edited scene's list, its slot empties, and the scene, its
