@@ -25,9 +25,10 @@ struct Job {
     int object, operation;
 };
 
-// One queue and its worker. A queue's jobs run one at a time, in order: on its worker, or on a
-// thread waiting for the work (WaitWorkTerminated), which takes the front job of a queue whose
-// worker is not running one rather than only waiting.
+// One queue and its worker. A queue's jobs run one at a time, in order: on its worker, or on
+// another thread that finds the queue holding jobs while none of them runs (a worker whose own
+// queue is empty, or a thread waiting for the work in WaitWorkTerminated) and takes its front job
+// rather than sitting idle.
 struct Worker {
     std::mutex lock;
     std::condition_variable wake;
@@ -40,6 +41,7 @@ struct Worker {
 std::atomic<int64_t> pending{0};
 std::mutex poolLock;  // guards the pool's start and stop, and its helping waiters
 std::vector<std::unique_ptr<Worker>> pool;
+std::vector<Worker*> peers;  // the pool's queues, fixed before its threads start
 // Finished jobs, counted under doneLock; a waiter with nothing to take sleeps on `done` until
 // the count moves.
 std::mutex doneLock;
@@ -68,12 +70,40 @@ void runFront(Worker* w, std::unique_lock<std::mutex>& hold, bool helper) {
     hold.lock();
 }
 
-void work(Worker* w) {
+// Runs the front job of one queue other than `self` that holds jobs while none of them runs,
+// trying the queues from `next` on (a busy queue's lock is passed over when `wait` is false);
+// false when there was none.
+bool helpOne(const std::vector<Worker*>& queues, Worker* self, size_t& next, bool wait) {
+    const size_t n = queues.size();
+    for (size_t k = 0; k < n; k++) {
+        Worker* w = queues[(next + k) % n];
+        if (w == self) continue;
+        std::unique_lock<std::mutex> queue(w->lock, std::defer_lock);
+        if (wait) queue.lock();
+        else if (!queue.try_lock()) continue;
+        if (w->running || w->jobs.empty()) continue;
+        next = (next + k + 1) % n;
+        runFront(w, queue, true);
+        return true;
+    }
+    return false;
+}
+
+void work(Worker* w, const std::vector<Worker*>* queues) {
+    size_t next = 0;
     std::unique_lock<std::mutex> hold(w->lock);
     for (;;) {
+        if (!w->running && !w->jobs.empty()) {
+            runFront(w, hold, false);
+            continue;
+        }
+        if (w->stop && w->jobs.empty()) return;  // stopped with nothing left
+        // Its own queue idle: a queue whose worker is late (descheduled, or waking) is helped.
+        hold.unlock();
+        const bool ran = helpOne(*queues, w, next, false);
+        hold.lock();
+        if (ran) continue;
         w->wake.wait(hold, [w] { return (!w->running && !w->jobs.empty()) || (w->stop && w->jobs.empty()); });
-        if (w->jobs.empty()) return;  // stopped with nothing left
-        runFront(w, hold, false);
     }
 }
 
@@ -88,6 +118,7 @@ void stopPool() {
     }
     for (auto& w : pool) w->thread.join();
     pool.clear();
+    peers.clear();
 }
 
 // At exit the workers are joined with their last jobs done.
@@ -124,8 +155,9 @@ void AddToProcess(ZOR* scene, int object, int operation) {
             const int n = JOB_WORKERS < 1 ? 1 : JOB_WORKERS > 64 ? 64 : JOB_WORKERS;
             for (int i = 0; i < n; i++) {
                 pool.emplace_back(new Worker);
-                pool.back()->thread = std::thread(work, pool.back().get());
+                peers.push_back(pool.back().get());
             }
+            for (auto& q : pool) q->thread = std::thread(work, q.get(), &peers);
         }
         // One object's jobs on one worker, in order.
         w = pool[((size_t)object + (operation <= 3 ? 0 : pool.size() / 2)) % pool.size()].get();
@@ -147,16 +179,7 @@ void WaitWorkTerminated() {
             seen = finished;
         }
         // Help: the front job of a queue whose worker runs none (the queues taken in turn).
-        bool ran = false;
-        for (size_t k = 0; k < pool.size() && !ran; k++) {
-            Worker* w = pool[(next + k) % pool.size()].get();
-            std::unique_lock<std::mutex> queue(w->lock);
-            if (w->running || w->jobs.empty()) continue;
-            runFront(w, queue, true);
-            ran = true;
-            next = (next + k + 1) % pool.size();
-        }
-        if (ran) continue;
+        if (helpOne(peers, nullptr, next, true)) continue;
         // Every queued job is running: sleep until one finishes.
         std::unique_lock<std::mutex> count(doneLock);
         done.wait(count, [seen] { return finished != seen || pending.load(std::memory_order_acquire) <= 0; });
