@@ -125,6 +125,40 @@ variables 3 structures 0 functions 3
 9: close
 frames 5
 restored yes"
+# A scene of textured objects (no script functions of its own, which its compile says), loaded,
+# placed and drawn.
+cp "$(dirname "$0")/../../scene/tests/fuzz/seeds/objects.zor" "$dir/scenes/objects.zor"
+cat >"$dir/draw.kss" <<'SCRIPT'
+int n;
+void OPEN()
+{
+}
+void LOOP()
+{
+	if (n == 0)
+	{
+		n = 1;
+		secondarySceneLoad(5, "objects.zor");
+		secondarySceneSetTranslation(5, 1.0, 0.0, 0.0);
+		secondarySceneRegister(5);
+		if (secondarySceneDraw(5) == 0) debug("drawn");
+		secondarySceneFree(5);
+	}
+}
+void CLOSE()
+{
+}
+SCRIPT
+scene draw "$dir/draw.kss"
+play "$dir/scenes/draw.zor" --frames 2
+expect 0 "compiled yes
+variables 1 structures 0 functions 3
+$dir/scenes/objects.zor: In line 0,  -> [Missing OPEN() definition.]
+$dir/scenes/objects.zor: In line 0,  -> [Missing LOOP() definition.]
+$dir/scenes/objects.zor: In line 0,  -> [Missing CLOSE() definition.]
+0: drawn
+frames 2
+restored yes"
 ;;
 esac
 
