@@ -3,7 +3,8 @@
 // in the new-tab square up to three tabs, none with four; while a script plays the bar slides
 // out of sight in 20 frames with the mouse low and back in 10 with the mouse at the top (the
 // pixels of its rows shown, then the view's); the layer tabs come in from -30 to 0 in 15 frames
-// at the left edge and go out a pixel a frame; a current layer outside 0 to 3 is shown as 0.
+// at the left edge and go out a pixel a frame; a current layer outside 0 to 3 is shown as 0; a
+// new scene's four check boxes are red and a press on the third clears its bit (mask 11).
 #include "core/framestate.h"
 #include "core/log.h"
 #include "editor/filesbar.h"
@@ -11,12 +12,14 @@
 #include "editor/guitextures.h"
 #include "editor/objectlist.h"
 #include "editor/onglet.h"
+#include "gui/textpanel.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +167,57 @@ TEST_F(BarDrawn, SlidesOutInTwentyFramesAndBackInTen) {
     frame();
     EXPECT_EQ(SIZE_FILEBAR_H_TMP, bar);
     EXPECT_EQ(SIZE_FILEBAR_H_BASE, 0);
+}
+
+TEST_F(BarDrawn, FourRedBoxesOfANewSceneAndTheThirdClickedOff) {
+    ANIM = 0;
+    Scene.SceneId = 0;
+    const int keptMask = Scene.GroupMasks[0];
+    Scene.GroupMasks[0] = 15;
+    scrollonglet = 0.0f;
+    SIZE_FILEBAR_H_TMP = FilesBarHeight();
+    // The check boxes' places in the current layer's tab (the first, below the bar).
+    const float t = Render.DisplayScale - 1, g = FONT_SCALING_TEMP - 1, d = 7 * t + 14;
+    const float X = 5 * g, Y = std::trunc((float)FilesBarHeight() + 1.5f + 2 * g);
+    auto redCentre = [&](int j, int* x, int* y) {
+        *x = (int)(X + (float)(j % 2) * d + 4.5f * t + 9);
+        *y = (int)(Y + (float)(j / 2) * d + 4.5f * t + 9);
+    };
+    auto draw = [] {
+        EXPECT_TRUE(Render.BEGIN());
+        Render.SetParams(9, 13);
+        Render.SetViewport(0, 0, W, H);
+        Render.ClearVideoAndZBuffer();
+        Onglets();
+        std::vector<unsigned char> p = gltest_read_rgba(0, 0, W, H);
+        Render.END();
+        return p;
+    };
+    xMouse = W / 2;
+    yMouse = H / 2;
+    Bouton[0] = 0;
+    std::vector<unsigned char> p = draw();
+    for (int j = 0; j < 4; j++) {
+        int x, y;
+        redCentre(j, &x, &y);
+        EXPECT_TRUE(near(p, x, y, 255, 0, 0)) << "box " << j;
+    }
+    // A press inside the third box's white square: its bit goes, the click is used.
+    int x, y;
+    redCentre(2, &x, &y);
+    xMouse = x;
+    yMouse = y;
+    Bouton[0] = 1;
+    draw();
+    EXPECT_EQ(Scene.GroupMasks[0], 11);
+    EXPECT_EQ(Bouton[0], 0);
+    p = draw();
+    for (int j = 0; j < 4; j++) {
+        int bx, by;
+        redCentre(j, &bx, &by);
+        EXPECT_EQ(near(p, bx, by, 255, 0, 0), j != 2) << "box " << j;
+    }
+    Scene.GroupMasks[0] = keptMask;
 }
 
 TEST_F(BarDrawn, LayerTabsSlideInFromTheLeftEdgeAndLayerSevenIsZero) {
