@@ -99,3 +99,6 @@ extern int nContextMenuTmpItems;
 extern int TOGGLE_TEMPNOADDED;
 // While the scene's script plays the ground grid is drawn only while this is non-zero (1 at start).
 extern int TAG_ANIM_SHOWGRID;
+// While it plays: the play indicator, the lights and the object axes are shown while these are 1
+// (0 at start); scripts switch them with setParam.
+extern int TAG_ANIM_SHOWINFOS, TAG_ANIM_LIGHTS, TAG_ANIM_OBJINFOS;

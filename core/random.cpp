@@ -3,7 +3,7 @@
 #include <cstdint>
 
 int FILE_RAND[65536];
-int pos_RAND = 0;
+std::atomic<int> pos_RAND{0};
 
 namespace {
 
@@ -22,9 +22,10 @@ struct FillRandomTable {
 
 int staticrandom()
 {
-    int r = FILE_RAND[pos_RAND & 0xFFFF];
-    pos_RAND = (pos_RAND + 1) & 0xFFFF;
-    return r;
+    int p = pos_RAND.load(std::memory_order_relaxed);
+    while (!pos_RAND.compare_exchange_weak(p, (p + 1) & 0xFFFF, std::memory_order_relaxed)) {
+    }
+    return FILE_RAND[p & 0xFFFF];
 }
 
 void initrandom() { pos_RAND = 0; }

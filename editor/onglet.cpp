@@ -226,6 +226,11 @@ const TabRow TABLE[] = {
          if (save) t.ANIM = ::ANIM;
          else ::ANIM = t.ANIM;
      }},
+    {"pos_RAND", Kind::Value, R_REST + 0.17,
+     [](SceneOnglet& t, bool save) {
+         if (save) t.pos_RAND = ::pos_RAND.load();
+         else ::pos_RAND.store(t.pos_RAND);
+     }},
     {"SCRIPT_PROG_USE_BYTECODE", Kind::Value, R_REST + 0.12,
      [](SceneOnglet& t, bool save) {
          if (save) t.SCRIPT_PROG_USE_BYTECODE = ::SCRIPT_PROG_USE_BYTECODE.load();

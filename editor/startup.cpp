@@ -26,6 +26,7 @@
 #include "editor/texturestrip.h"
 #include "editor/vertexbuffers.h"
 #include "fx/quickballdraw.h"
+#include "gui/edit.h"
 #include "io/exportfile.h"
 #include "modelling/creation.h"
 #include "modelling/genparams.h"
@@ -92,6 +93,7 @@ void EditorHooks() {
     UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR = UpdateScriptPtrSecondarySceneLoadInEditor;
     UPDATE_VERTEX_BUFFER_ADDED = UpdateVertexBufferAdded;
     TEXTURE_FROM_WINDOW_TEXTURE = TextureFromWindowTexture;
+    SCRIPT_SETCLIP = SetClip;  // the script editor's clipboard
     SetMessagesThread();
 }
 

@@ -54,7 +54,6 @@ extern int METABALLS_POTENTIEL, METABALLS_PERCENT, METABALLS_ITER;  // 7, 25, 4 
 void MetaballPreview();
 // Screen texts of the view and the artist-mesh stroke (skipped while frames are rendered out):
 // the play indicator while playing, the tooltip message while its time lasts, the stroke.
-extern int TAG_ANIM_SHOWINFOS;                 // show the play indicator
 extern char str_tooltip_message_drawed[1024];  // shown while temp_str_tooltip_message_drawed > 0
 void DrawViewTexts(bool primary);
 // "PLAY" to "PLAY>>>" by the blink counter (25 a step), null when it is negative.

@@ -37,7 +37,6 @@ int SHADOWS_GLOW = 0;
 float ZFARGLOW = 10000.0f;
 int LOWRENDERBOOL = 0, SHOW_DETAILS = 0;
 // TAG_ANIM_DRAWENV is defined with the raytracer (softrender/raytrace.cpp), which reads it.
-int TAG_ANIM_LIGHTS = 0, TAG_ANIM_OBJINFOS = 0;
 Fonction *function_before_draw = nullptr, *function_after_draw = nullptr;
 
 MarkerName MarkerObjectName(const CObject3D* o) {

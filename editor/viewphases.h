@@ -14,7 +14,7 @@ class Fonction;
 extern int SHADOWS_GLOW;                     // glow shadow level (0 off)
 extern float ZFARGLOW;                       // far distance of the glow pass (10000)
 extern int LOWRENDERBOOL, SHOW_DETAILS;      // low-quality passes; wireframe overlay
-extern int TAG_ANIM_LIGHTS, TAG_ANIM_OBJINFOS, TAG_ANIM_DRAWENV;  // shown while playing
+extern int TAG_ANIM_DRAWENV;  // shown while playing (TAG_ANIM_LIGHTS, TAG_ANIM_OBJINFOS: core/framestate.h)
 extern Fonction *function_before_draw, *function_after_draw;     // the scene script's hooks
 
 // Marker objects stand for points of the game script: added objects named exactly "TAG" or

@@ -1,9 +1,29 @@
 #include "scriptlib/editorhooks.h"
 
 #include "core/vector.h"
+#include <string>
+
+#include "platform/shell/clipboard.h"
 
 int (*SECONDARY_SCENE_LOAD_IN_EDITOR)(int slot, const char* file) = nullptr;
 void (*UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR)(Program* p) = nullptr;
 void (*UPDATE_VERTEX_BUFFER_ADDED)(int n) = nullptr;
 int (*TEXTURE_FROM_WINDOW_TEXTURE)() = nullptr;
 void (*CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE)(CObject3D*, IMAGE_DATAS*, CVector, CVector, int, int) = nullptr;
+
+namespace {
+
+// The shell's clipboard, each line feed written as CR LF.
+void shellClip(const char* text, int len)
+{
+    std::string s;
+    for (int i = 0; text && i < len && text[i]; i++) {
+        if (text[i] == '\n') s += '\r';
+        s += text[i];
+    }
+    SetClipBoard(s.c_str());
+}
+
+}  // namespace
+
+void (*SCRIPT_SETCLIP)(const char* text, int len) = shellClip;

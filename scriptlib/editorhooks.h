@@ -32,3 +32,7 @@ extern int (*TEXTURE_FROM_WINDOW_TEXTURE)();
 // logs "CreateNewTextureFromObjectSingle" in the service log and answers -1.
 extern void (*CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE)(CObject3D* object, IMAGE_DATAS* image, CVector eye, CVector target,
                                                      int, int bound);
+// Puts len bytes of a text on the system clipboard: the editor sets its text model's SetClip
+// (gui/edit.h, whose name this pointer cannot share). Until then the shell's clipboard
+// (platform/shell/clipboard.h), each line feed written as CR LF.
+extern void (*SCRIPT_SETCLIP)(const char* text, int len);

@@ -14,8 +14,17 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "mesh/object3d.h"
+#include "platform/shell/userfolder.h"
+#include "script/fonction.h"
+
 WARPFILE* fs[SCRIPT_FILES] = {nullptr};
 int nfs = 0;
+char TEMPORARY_DIRECTORY_FOR_SAVING_NAMED[4096] = "";
 
 namespace {
 
@@ -35,10 +44,21 @@ WARPFILE* guardedOpen(const char* fn, const std::string& path, const char* mode)
     return f ? WARPwrap(f) : nullptr;
 }
 
-int open(const char* fn, const char* name, int mode, bool inFolder)
+// How a built-in resolves its name: the current folder, the named temporary folder, as given.
+enum Rule { IN_FOLDER, IN_TEMPORARY, AS_GIVEN };
+
+std::string resolve(const char* name, Rule rule)
+{
+    if (rule == IN_TEMPORARY && TEMPORARY_DIRECTORY_FOR_SAVING_NAMED[0])
+        return std::string(TEMPORARY_DIRECTORY_FOR_SAVING_NAMED) + name;
+    if (rule == AS_GIVEN) return slashes(name);
+    return slashes(std::string(current_path) + "/" + name);
+}
+
+int open(const char* fn, const char* name, int mode, Rule rule)
 {
     if (!name) return -1;
-    const std::string path = inFolder ? slashes(std::string(current_path) + "/" + name) : slashes(name);
+    const std::string path = resolve(name, rule);
     if (path.size() > MAX_PATH || nfs < 0 || nfs >= SCRIPT_FILES) return -1;
     WARPFILE* wf = nullptr;
     if (mode == FILE_WRITE) {
@@ -78,8 +98,9 @@ WARPFILE* WARPwrap(FILE* f)
 
 WARPFILE* ScriptFile(int n) { return n >= 0 && n < SCRIPT_FILES ? fs[n] : nullptr; }
 
-int script_file_open(Variable* a) { return open("fileOpen", a[0].text, a[1].intValue, true); }
-int script_file_open_path(Variable* a) { return open("fileOpenPath", a[0].text, a[1].intValue, false); }
+int script_file_open(Variable* a) { return open("fileOpen", a[0].text, a[1].intValue, IN_FOLDER); }
+int script_file_open_path(Variable* a) { return open("fileOpenPath", a[0].text, a[1].intValue, AS_GIVEN); }
+int script_file_open_temp(Variable* a) { return open("fileOpenTemporary", a[0].text, a[1].intValue, IN_TEMPORARY); }
 
 int script_file_close(Variable* a)
 {
@@ -90,4 +111,315 @@ int script_file_close(Variable* a)
     fs[SCRIPT_FILES - 1] = nullptr;
     if (nfs > 0) nfs--;
     return 0;
+}
+
+// ---- Reading and writing through a handle ----
+
+namespace {
+
+// The next byte of a handle, or -1 at its end.
+int getch(WARPFILE* f)
+{
+    if (f->file) return std::getc(f->file);
+    if (!f->data || f->position >= f->size) return -1;
+    return f->data[f->position++];
+}
+
+void ungetch(WARPFILE* f, int c)
+{
+    if (f->file) std::ungetc(c, f->file);
+    else if (f->position > 0) f->position--;
+}
+
+bool isLineEnd(int c) { return c == 13 || c == 10; }
+bool isBlank(int c) { return c == 13 || c == 10 || c == 9 || c == 32; }
+
+std::string readUntil(WARPFILE* f, bool (*separator)(int))
+{
+    std::string s;
+    int c = getch(f);
+    while (c >= 0 && !separator(c)) {
+        if ((int)s.size() == SCRIPT_LINE_MAX) {
+            ungetch(f, c);  // the rest of a long line is the next line
+            return s;
+        }
+        s += (char)c;
+        c = getch(f);
+    }
+    while (c >= 0 && separator(c)) c = getch(f);
+    if (c >= 0) ungetch(f, c);
+    return s;
+}
+
+}  // namespace
+
+std::string readstrln(WARPFILE* f) { return readUntil(f, isLineEnd); }
+std::string readstrlnspace(WARPFILE* f) { return readUntil(f, isBlank); }
+
+std::string readstrz(WARPFILE* f)
+{
+    std::string s;
+    int c;
+    while ((int)s.size() < SCRIPT_STRZ_MAX && (c = getch(f)) > 0) s += (char)c;
+    return s;
+}
+
+bool WARPfwrite(const void* src, long n, WARPFILE* f)
+{
+    if (!f || !f->file || n < 0) return false;
+    return n == 0 || std::fwrite(src, 1, (size_t)n, f->file) == (size_t)n;
+}
+
+long WARPftell(WARPFILE* f) { return f->file ? std::ftell(f->file) : f->position; }
+
+void WARPfseek(WARPFILE* f, long pos)
+{
+    if (f->file) std::fseek(f->file, pos, SEEK_SET);
+    else f->position = pos;
+}
+
+namespace {
+
+Variable* named(const char* name)
+{
+    Fonction* fn = function_in_execution;
+    return fn && name ? fn->QuelleVar(name) : nullptr;
+}
+
+// Copies text into a string variable, cut to its declared size (and terminated within it).
+void setText(Variable* v, const std::string& text)
+{
+    if (!v || v->type != VAR_STRING || !v->text) return;
+    if (v->length <= 0) return;
+    const size_t n = text.size() < (size_t)v->length - 1 ? text.size() : (size_t)v->length - 1;
+    memcpy(v->text, text.data(), n);
+    v->text[n] = 0;
+}
+
+// The characters of a string variable up to its terminator, within its buffer.
+size_t textLength(const Variable* v)
+{
+    if (!v->text) return 0;
+    return v->length > 0 ? strnlen(v->text, (size_t)v->length) : strlen(v->text);
+}
+
+// The bytes of a variable as fileRead and fileWrite move them: its storage and length.
+bool storage(Variable* v, void** p, long* n)
+{
+    switch (v->type) {
+        case VAR_INT: *p = &v->intValue; *n = 4; return true;
+        case VAR_FLOAT: *p = &v->floatValue; *n = 4; return true;
+        case VAR_INT_ARRAY:
+            *p = v->intData;
+            *n = v->intData && v->length > 0 ? 4L * v->length * (v->dim2 > 0 ? v->dim2 : 1) : 0;
+            return *p != nullptr;
+        case VAR_FLOAT_ARRAY:
+            *p = v->floatData;
+            *n = v->floatData && v->length > 0 ? 4L * v->length * (v->dim2 > 0 ? v->dim2 : 1) : 0;
+            return *p != nullptr;
+        case VAR_BLOCK:
+            *p = v->floatData;
+            *n = v->floatData && v->length > 0 ? v->length : 0;
+            return *p != nullptr;
+        default: return false;
+    }
+}
+
+int problem(const char* fn) { return ScriptRuntimeError(fn, "Problem accessing file."); }
+
+// A file's size by the rule of the existence tests: an inside file of the bare name first (unless
+// asked not to), then the guarded disk file; -1 when absent or refused.
+int existing(const char* name, const std::string& path, bool inside)
+{
+    if (!name) return -1;
+    if (inside && ActualScene) {
+        ZORFile* z = ActualScene->LoadingInsideFile(name);
+        if (z && z->data) return z->size;
+    }
+    if (path.size() > MAX_PATH || !ScriptFileExists(path)) return -1;
+    const int fd = ScriptOpen("fileExists", path, O_RDONLY);
+    if (fd < 0) return -1;
+    struct stat st;
+    const int size = fstat(fd, &st) == 0 ? (int)(st.st_size > 0x7fffffff ? 0x7fffffff : st.st_size) : -1;
+    close(fd);
+    return size;
+}
+
+}  // namespace
+
+int script_set_current_path(Variable* a)
+{
+    if (!a[0].text) return -1;
+    const std::string dir = a[0].text;
+    if (dir.size() >= sizeof current_path) return -1;
+    // The folder itself must be granted: a file in it is checked.
+    std::string folder, last;
+    if (!dir.empty() && ScriptPathCheck(slashes(dir) + "/_", &folder, &last) == SCRIPT_PATH_DENIED)
+        return ScriptRuntimeError("setCurrentPath", ScriptAccessDenied(dir).c_str());
+    snprintf(current_path, sizeof current_path, "%s", dir.c_str());
+    snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%s", dir.c_str());
+    return 0;
+}
+
+int script_file_temp(Variable* a)
+{
+    if (!a[0].text) return -1;
+    const std::string name = a[0].text;
+    const std::string named = std::string(TEMPORARY_DIRECTORY_FOR_SAVING) + name + "/";
+    if (named.size() >= sizeof TEMPORARY_DIRECTORY_FOR_SAVING_NAMED) return -1;
+    snprintf(TEMPORARY_DIRECTORY_FOR_SAVING_NAMED, sizeof TEMPORARY_DIRECTORY_FOR_SAVING_NAMED, "%s", named.c_str());
+    std::string folder, last;
+    const std::string path = std::string(TEMPORARY_DIRECTORY_FOR_SAVING) + name;
+    if (ScriptPathCheck(path, &folder, &last) != SCRIPT_PATH_GRANTED)
+        return ScriptRuntimeError("fileTemporary", ScriptAccessDenied(path).c_str());
+    mkdir((folder + "/" + last).c_str(), 0700);  // an existing folder is kept
+    return 0;
+}
+
+int script_filename_temporary(Variable* a)
+{
+    if (!a[0].text || a[0].length <= 0) return 0;
+    snprintf(a[0].text, (size_t)a[0].length, "%s%s", TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK, a[1].text ? a[1].text : "");
+    return 0;
+}
+
+int script_file_exist(Variable* a) { return existing(a[0].text, a[0].text ? resolve(a[0].text, IN_FOLDER) : "", true); }
+int script_file_temp_exist(Variable* a)
+{
+    return existing(a[0].text, a[0].text ? resolve(a[0].text, IN_TEMPORARY) : "", true);
+}
+int script_file_exist_full(Variable* a) { return existing(a[0].text, a[0].text ? a[0].text : "", false); }
+
+int script_file_gets(Variable* a)
+{
+    WARPFILE* f = ScriptFile(a[0].intValue);
+    if (!f) return problem("fileGetS");
+    Variable* v = named(a[1].text);
+    if (v && v->type == VAR_STRING) setText(v, readstrln(f));
+    return 0;
+}
+
+int script_file_scan(Variable* a)
+{
+    WARPFILE* f = ScriptFile(a[0].intValue);
+    if (!f) return problem("fileScan");
+    Variable* v = named(a[1].text);
+    if (v && v->type == VAR_STRING) setText(v, readstrlnspace(f));
+    return 0;
+}
+
+int script_file_puts(Variable* a)
+{
+    WARPFILE* f = ScriptFile(a[0].intValue);
+    if (!f) return problem("filePutS");
+    Variable* v = named(a[1].text);
+    if (!v || v->type != VAR_STRING) return 0;
+    static const char crlf[2] = {13, 10};
+    if (!WARPfwrite(v->text ? v->text : "", (long)textLength(v), f) || !WARPfwrite(crlf, 2, f)) return -1;
+    return 0;
+}
+
+int script_file_read(Variable* a)
+{
+    WARPFILE* f = ScriptFile(a[0].intValue);
+    if (!f) return problem("fileRead");
+    Variable* v = named(a[1].text);
+    if (!v) return 0;
+    if (v->type == VAR_STRING) {
+        setText(v, readstrz(f));
+        return 0;
+    }
+    void* p;
+    long n;
+    if (storage(v, &p, &n)) WARPfread(p, 1, n, f);
+    return 0;
+}
+
+int script_file_write(Variable* a)
+{
+    WARPFILE* f = ScriptFile(a[0].intValue);
+    if (!f) return problem("fileWrite");
+    Variable* v = named(a[1].text);
+    if (!v) return 0;
+    if (v->type == VAR_STRING) return WARPfwrite(v->text ? v->text : "", (long)textLength(v) + (v->text ? 1 : 0), f) ? 0 : -1;
+    void* p;
+    long n;
+    if (storage(v, &p, &n) && !WARPfwrite(p, n, f)) return -1;
+    return 0;
+}
+
+namespace {
+
+// The bytes of a string variable's buffer that a block may move: min(size, its buffer); -1 for
+// other kinds.
+long blockBytes(Variable* v, int size)
+{
+    if (!v || v->type != VAR_STRING || !v->text || size <= 0) return -1;
+    const long room = v->length > 0 ? v->length : (long)strlen(v->text) + 1;
+    return size < room ? size : room;
+}
+
+}  // namespace
+
+int script_file_block_read(Variable* a)
+{
+    WARPFILE* f = ScriptFile(a[0].intValue);
+    if (!f) return problem("blockRead");
+    Variable* v = named(a[1].text);
+    const long n = blockBytes(v, a[2].intValue);
+    if (n > 0) WARPfread(v->text, 1, n, f);
+    return 0;
+}
+
+int script_file_block_write(Variable* a)
+{
+    WARPFILE* f = ScriptFile(a[0].intValue);
+    if (!f) return problem("blockWrite");
+    Variable* v = named(a[1].text);
+    const long n = blockBytes(v, a[2].intValue);
+    if (n > 0 && !WARPfwrite(v->text, n, f)) return -1;
+    return 0;
+}
+
+int script_file_read_str(Variable* a)
+{
+    const char* name = a[0].text;
+    if (!name) return -1;
+    const std::string path = resolve(name, IN_FOLDER);
+    std::string bytes;
+    ZORFile* z = ActualScene ? ActualScene->LoadingInsideFile(name) : nullptr;
+    if (z && z->data) {
+        bytes.assign(z->data, (size_t)(z->size > 0 ? z->size : 0));
+    } else {
+        if (path.size() > MAX_PATH) return -1;
+        errno = 0;
+        if (!ScriptReadFile("fileReadText", path, &bytes)) {
+            if (errno == ENOENT) {
+                char message[600];
+                std::snprintf(message, sizeof message, "Error file \"%s\"does not exist.", path.c_str());
+                ScriptRuntimeError("fileReadText", message);
+            }
+            return -1;
+        }
+    }
+    Variable* v = named(a[1].text);
+    if (v && v->type == VAR_STRING && v->text && v->length > 0)
+        memcpy(v->text, bytes.data(), bytes.size() < (size_t)v->length ? bytes.size() : (size_t)v->length);
+    return bytes.size() > 0x7fffffff ? 0x7fffffff : (int)bytes.size();
+}
+
+int script_file_seek(Variable* a)
+{
+    WARPFILE* f = ScriptFile(a[0].intValue);
+    if (!f) return problem("fileSeek");
+    if (a[1].intValue < 0) return -1;
+    WARPfseek(f, a[1].intValue);
+    return 0;
+}
+
+int script_file_size(Variable* a)
+{
+    WARPFILE* f = ScriptFile(a[0].intValue);
+    if (!f) return problem("fileSize");
+    return (int)f->size;
 }

@@ -10,6 +10,8 @@
 
 #include "ai/perceptron.h"
 
+#include <string>
+
 class Variable;
 
 constexpr int SCRIPT_FILES = 16;
@@ -26,3 +28,41 @@ int script_file_open_path(Variable* a);  // fileOpenPath(path, mode): the path a
 // fileClose(handle): closes it and moves the later handles down one slot; an empty slot raises
 // "Problem accessing file.".
 int script_file_close(Variable* a);
+
+// The named temporary folder: TEMPORARY_DIRECTORY_FOR_SAVING, the name and '/' once fileTemporary
+// named it (empty until then: the temporary names are the current folder's).
+extern char TEMPORARY_DIRECTORY_FOR_SAVING_NAMED[4096];
+
+// Lines and words read by fileGetS and fileScan hold at most 511 characters, the zero-ended
+// strings of fileRead at most 65,535: a longer one is cut there and its rest is read next.
+constexpr int SCRIPT_LINE_MAX = 511;
+constexpr int SCRIPT_STRZ_MAX = 65535;
+// The next line (CR and LF runs consumed), word (tab, LF, CR and space runs consumed) or
+// zero-ended string of a handle.
+std::string readstrln(WARPFILE* f);
+std::string readstrlnspace(WARPFILE* f);
+std::string readstrz(WARPFILE* f);
+// Writes n bytes at the handle's position; false when the handle cannot take them (a memory file,
+// a stream opened for reading, a full disk).
+bool WARPfwrite(const void* src, long n, WARPFILE* f);
+// A handle's position (disk: the stream's; memory: the field), and moving it from the start.
+long WARPftell(WARPFILE* f);
+void WARPfseek(WARPFILE* f, long pos);
+
+int script_set_current_path(Variable* a);    // setCurrentPath(dir): inside the granted folders
+int script_file_open_temp(Variable* a);      // fileOpenTemporary(name, mode)
+int script_file_temp(Variable* a);           // fileTemporary(name): names and makes the folder
+int script_filename_temporary(Variable* a);  // temporaryFilename(dest, name)
+int script_file_exist(Variable* a);          // fileExists(name): size or -1
+int script_file_temp_exist(Variable* a);     // temporaryFileExists(name)
+int script_file_exist_full(Variable* a);     // fullPathFileExist(path)
+int script_file_gets(Variable* a);           // fileGetS(handle, var)
+int script_file_scan(Variable* a);           // fileScan(handle, var)
+int script_file_puts(Variable* a);           // filePutS(handle, var): text, CR, LF
+int script_file_read(Variable* a);           // fileRead(handle, var): by the variable's kind
+int script_file_write(Variable* a);          // fileWrite(handle, var)
+int script_file_block_read(Variable* a);     // blockRead(handle, var, size)
+int script_file_block_write(Variable* a);    // blockWrite(handle, var, size)
+int script_file_read_str(Variable* a);       // fileReadText(name, var): the file's size
+int script_file_seek(Variable* a);           // fileSeek(handle, pos)
+int script_file_size(Variable* a);           // fileSize(handle): the size measured at open
