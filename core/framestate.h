@@ -99,6 +99,9 @@ extern int nContextMenuTmpItems;
 extern int TOGGLE_TEMPNOADDED;
 // While the scene's script plays the ground grid is drawn only while this is non-zero (1 at start).
 extern int TAG_ANIM_SHOWGRID;
+// Set while the scene's script was compiled in the editor's debug mode (script libraries then
+// report index faults they otherwise pass over).
+extern int SCRIPT_PROG_USE_BYTECODE_FOR_DEBUG;
 // While it plays: the play indicator, the lights and the object axes are shown while these are 1
 // (0 at start); scripts switch them with setParam.
 extern int TAG_ANIM_SHOWINFOS, TAG_ANIM_LIGHTS, TAG_ANIM_OBJINFOS;

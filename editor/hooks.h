@@ -130,7 +130,7 @@ void SprayUndoAll(bool bump);
 // methods and the work queue are built: scriptlib/secondaryscenes.h, scriptlib/script_clones.h,
 // scriptlib/jobqueue.h), "Scripts render,
 // first share" (UPDATEMEGAZOB, INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for
-// scripts, first share" (FreeAllLinkedList), "... second share" (INIT_WINDOWING, FREE_WINDOWING,
+// scripts, second share" (INIT_WINDOWING, FREE_WINDOWING,
 // PUSH_LIGHTS, POP_LIGHTS), "Generated
 // geometry from scripts" (INITZOZIZUZAZESCRIPTS). The script editor itself is the text
 // model's TextEditor (gui/edit.h).

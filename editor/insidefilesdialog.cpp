@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string AppInsideZOR::row(int n) const {
 std::vector<FileSystemNode> AppInsideZOR::children(const std::string& folder) const {
     std::vector<FileSystemNode> folders, files;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         FileSystemNode n;
         n.name = it->path().filename().string();
         n.path = it->path().string();
@@ -83,7 +83,7 @@ void AppInsideZOR::doAdd(const std::vector<std::string>& selectedPaths) {
     std::string unreadable;
     for (const std::string& path : selectedPaths) {
         std::error_code ec;
-        if (path.find('.') == std::string::npos || fs::is_directory(path, ec)) continue;
+        if (path.find('.') == std::string::npos || stdfs::is_directory(path, ec)) continue;
         // A copy: the lookup's own TRUNK calls reuse the buffer TRUNK returns.
         const std::string name = TRUNK(path.c_str());
         if (Scene.LoadingInsideFile(name.c_str())) {

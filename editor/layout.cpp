@@ -41,7 +41,6 @@
 int load_position = 1;
 float pos_right_window = 20.0f;
 int MAINTAIN_SPRAY_MANIA_X = -1, MAINTAIN_SPRAY_MANIA_Y = -1;
-int SCRIPT_PROG_USE_BYTECODE_FOR_DEBUG = 0;
 char warning_secondary_scene[1024] = "";
 int ONTHEFLY_PLAY_SOUND = 0, ONTHEFLY_SHOW_IMAGE = 0;
 char ONTHEFLY_PLAY_SOUND_STR[1024] = "", ONTHEFLY_SHOW_IMAGE_STR[1024] = "";

@@ -16,7 +16,6 @@ extern float pos_right_window;
 // The spray tool's held point (-1: none); the spray tool sets it while a stroke is held.
 extern int MAINTAIN_SPRAY_MANIA_X, MAINTAIN_SPRAY_MANIA_Y;
 // The script runs through its debugging bytecode: "DEBUG MODE" is shown.
-extern int SCRIPT_PROG_USE_BYTECODE_FOR_DEBUG;
 // The secondary scenes' last warning (empty: none).
 extern char warning_secondary_scene[1024];
 // Pictures, movies and sounds that scripts show over the view: states (0 none; pictures 1 to

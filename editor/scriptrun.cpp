@@ -40,6 +40,7 @@
 #include "script/fonction.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
+#include "scriptlib/linkedlists.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_threads.h"
 #include "scriptlib/script_anim.h"

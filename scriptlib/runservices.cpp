@@ -59,7 +59,6 @@ void UPDATEMEGAZOB() {}
 void INIT_IMAGES() {}
 void FREE_IMAGES() {}
 void ResetNbTexsScene(ZOR*) {}
-void FreeAllLinkedList() {}
 void INIT_WINDOWING() {}
 void FREE_WINDOWING() {}
 void PUSH_LIGHTS() {}

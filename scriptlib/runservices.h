@@ -71,9 +71,8 @@ void UPDATEMEGAZOB();
 void INIT_IMAGES();
 void FREE_IMAGES();
 void ResetNbTexsScene(ZOR* scene);
-// System services: the script's linked lists, its windows, its light stack (its threads:
-// scriptlib/script_threads.h).
-void FreeAllLinkedList();
+// System services: the script's windows, its light stack (its threads: scriptlib/script_threads.h;
+// the linked lists: scriptlib/linkedlists.h).
 void INIT_WINDOWING();
 void FREE_WINDOWING();
 void PUSH_LIGHTS();

@@ -28,6 +28,9 @@
 #include "scriptlib/entries.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_files.h"
+#include "scriptlib/clonedata.h"
+#include "scriptlib/linkedlists.h"
+#include "scriptlib/machinestate.h"
 #include "scriptlib/script_net.h"
 #include "scriptlib/script_objects.h"
 #include "scriptlib/script_services.h"
@@ -319,6 +322,41 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(917, "fileReadText", script_file_read_str),
     E(931, "fileSeek", script_file_seek),
     E(932, "fileSize", script_file_size),
+    // Saved machine state (scriptlib/machinestate.h)
+    E(938, "fileWriteMachineState", script_file_write_machine_state),
+    E(937, "fileReadMachineState", script_file_read_machine_state),
+    E(941, "fileWriteMachineStateZlib", script_file_write_machine_state_zlib),
+    E(940, "fileReadMachineStateZlib", script_file_read_machine_state_zlib),
+    E(943, "fileWriteMachineStateZlibWithout", script_file_write_machine_state_zlib_except),
+    E(942, "fileReadMachineStateZlibWithout", script_file_read_machine_state_zlib_except),
+    E(945, "memWriteMachineStateZlib", script_mem_write_machine_state_zlib),
+    E(944, "memReadMachineStateZlib", script_mem_read_machine_state_zlib),
+    E(947, "memWriteMachineStateZlibWWithout", script_mem_write_machine_state_zlib_except),
+    E(946, "memReadMachineStateZlibWithout", script_mem_read_machine_state_zlib_except),
+    E(949, "fileWriteMachineStateExcept", script_file_write_machine_state_ex),
+    E(948, "fileReadMachineStateExcept", script_file_read_machine_state_ex),
+    E(939, "memoryMachineState", script_memory_machine_state),
+    E(953, "logMachineState", script_log_machine_state),
+    E(954, "logScript", script_log_script),
+    // Linked-list arrays (scriptlib/linkedlists.h)
+    E(1168, "allocateLinkedListArray", script_alloc_linked_list_array),
+    E(1169, "freeLinkedListArray", script_free_linked_list_array),
+    E(1170, "clearLinkedListArray", script_clear_linked_list_array),
+    E(1171, "addLinkedListArray", script_add_linked_list_array),
+    E(1172, "getLinkedListArray", script_get_linked_list_array),
+    E(1173, "getposLinkedListArray", script_getpos_linked_list_array),
+    E(1174, "delLinkedListArray", script_del_linked_list_array),
+    E(1175, "delindexLinkedListArray", script_delndx_linked_list_array),
+    E(1176, "lengthLinkedListArray", script_len_linked_list_array),
+    E(1177, "dumpLinkedListArray", script_dump_linked_list_array),
+    E(1179, "dumpOffsetLinkedListArray", script_dump_linked_list_array2),
+    E(1178, "dumpLinkedListArrayPtr", script_dump_linked_list_array_p),
+    E(1180, "dumpOffsetLinkedListArrayPtr", script_dump_linked_list_array2_p),
+    E(951, "fileWriteLinkedLists", script_file_write_linked_list),
+    E(950, "fileReadLinkedLists", script_file_read_linked_list),
+    // Clone-data files (scriptlib/clonedata.h)
+    E(936, "fileWriteClonesData", script_file_write_clones_data),
+    E(935, "fileReadClonesData", script_file_read_clones_data),
     // Strokes and circles (scriptlib/script_ai.h)
     E(2582, "drawCircle", script_draw_circle),
     E(2585, "drawCircleSolid", script_draw_circle_solid),

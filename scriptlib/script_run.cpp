@@ -13,6 +13,7 @@
 #include "script/virtualtextfile.h"
 #include "scriptlib/hashmap.h"
 #include "scriptlib/include.h"
+#include "scriptlib/linkedlists.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_threads.h"
 #include "scriptlib/secondaryscenes.h"
@@ -52,6 +53,7 @@ bool RunSceneScript(Program* p, int frames) {
     if (ActualScene) ActualScene->ShadowMapScriptDefaults();
     ResetAllBankThunders();  // the script start empties every bank of bolts
     IblissReset();           // and frees the flow fields
+    FreeAllLinkedList();     // the lists start empty and end freed
     // The quick-ball resources, where a render device runs (a headless run draws nothing).
     if (Render.DeviceObjectsCreated) INIT_QUICKBALLS();
     if (p->openFunction) p->openFunction->intExecute(nullptr, nullptr);
@@ -64,6 +66,7 @@ bool RunSceneScript(Program* p, int frames) {
     p->WaitParallels();
     freeAllParticleBanks();  // the script stop: its systems go, once their steps end
     ClearSecondaryScenes();  // and the secondary scenes it loaded
+    FreeAllLinkedList();
     if (ActualScene) ActualScene->ShadowMapScriptDefaults();
     function_in_execution = nullptr;  // the walkers leave it on the program, which may go next
     return SCRIPT_RUNTIME_ERROR.load() == nullptr;

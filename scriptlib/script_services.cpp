@@ -29,6 +29,7 @@ char bufferclip[CLIPBOARD_BYTES];
 int clipboardln = 0;
 int VALUE_MEMORY_RECENT_ANDROID = 1;
 int RESTART_ENABLE = 1;
+int MACHINE_STATE = 1;
 
 namespace {
 

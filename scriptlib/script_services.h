@@ -39,6 +39,9 @@ int script_get_prime_rand_texture2(Variable* a);   // randomTexture2(x, y): byte
 int script_ofs_rand(Variable* a);                  // randomOffset: pos_RAND
 int script_raz_rand(Variable* a);                  // randomRAZ: pos_RAND = 0
 int script_get_recentmodible(Variable* a);         // isRecentPlatform: 1
+// Non-zero (1 at start, and after a scene is loaded): the quad built-ins set their render states
+// around each quad; 0: the script sets them and draws the batch itself. Kept by each scene tab.
+extern int MACHINE_STATE;
 extern int VALUE_MEMORY_RECENT_ANDROID;
 
 // Flood fills of a w x h grid held in a string: the region of the start cell's character, four or

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -36,10 +36,10 @@ struct Dialog : testing::Test {
     void (*saved)(const char*) = nullptr;
     std::string savedPath;
     void SetUp() override {
-        fs::remove_all("disk");
-        fs::remove_all("export");
-        fs::create_directories("disk/sub");
-        fs::create_directories("export");
+        stdfs::remove_all("disk");
+        stdfs::remove_all("export");
+        stdfs::create_directories("disk/sub");
+        stdfs::create_directories("export");
         for (const char* n : {"a.wav", "b.png", "c.txt", "noext"}) Write(std::string("disk/") + n, n);
         Write("disk/sub/a.wav", "other a");
         Scene.DeleteAllInsideFiles();
