@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "core/str.h"
 
@@ -24,4 +26,10 @@ int fexist(const char* path) {
     if (!f) return 0;
     fclose(f);
     return 1;
+}
+
+int isDir(const dirent* entry) {
+    struct stat st;
+    if (!entry || stat(entry->d_name, &st) != 0) return -1;
+    return S_ISDIR(st.st_mode) ? 1 : 0;
 }

@@ -7,3 +7,7 @@ char* getExt(const char* path);
 
 // 1 when the file can be opened for reading, else 0.
 int fexist(const char* path);
+// Of a folder walk's entry, its name taken relative to the working folder: 1 a folder, 0 anything
+// else, -1 when its status cannot be read.
+struct dirent;
+int isDir(const dirent* entry);

@@ -170,6 +170,11 @@ static int cli_script_run(int argc, char** argv) {
     char keptFolder[sizeof the_name_of_the_bisounours];
     std::memcpy(keptFolder, the_name_of_the_bisounours, sizeof keptFolder);
     std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%.1000s/", SCRIPT_RUN_FOLDER.c_str());
+    // The script's current folder is its own for the run (setCurrentPath may move it), and is
+    // given back after it.
+    char keptPath[sizeof current_path];
+    std::memcpy(keptPath, current_path, sizeof keptPath);
+    std::snprintf(current_path, sizeof current_path, "%.1000s", SCRIPT_RUN_FOLDER.c_str());
     Program* p = new Program();
     SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
     int status = cli_script_compile(path, p);
@@ -191,6 +196,7 @@ static int cli_script_run(int argc, char** argv) {
     object_create = nullptr;
     added_create = world_create = -1;
     std::memcpy(the_name_of_the_bisounours, keptFolder, sizeof keptFolder);
+    std::memcpy(current_path, keptPath, sizeof keptPath);
     return status;
 }
 

@@ -4,23 +4,43 @@
 #include <cstring>
 #include <string>
 
+#include "core/framestate.h"
+#include "scene/zor.h"
 #include "script/program.h"
+
+int formatdollar(char* text) {
+    if (!text) return 0;
+    bool dq = false, sq = false;
+    int n = 0;
+    for (char* c = text; *c; c++, n++) {
+        const bool escaped = c > text && c[-1] == '\\';
+        if (*c == '"' && !sq && !escaped) dq = !dq;
+        else if (*c == '\'' && !dq && !escaped) sq = !sq;
+        else if (*c == '$' && !dq && !sq) *c = '"';
+    }
+    return n;
+}
 
 bool methodGetDataInclude(const char* name, char* buffer) {
     if (!IncludeNameAllowed(name)) return false;  // the script's folder only
-    std::string path(name);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
     std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-        text.append(chunk, n);
-        if (text.size() > (size_t)PROGRAM_INCLUDE_BUFFER) break;
+    ZORFile* inside = ActualScene ? ActualScene->LoadingInsideFile(name) : nullptr;
+    if (inside && inside->data) {
+        text.assign(inside->data, (size_t)(inside->size > 0 ? inside->size : 0));
+    } else {
+        std::string path = current_path[0] ? std::string(current_path) + "/" + name : std::string(name);
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        FILE* f = fopen(path.c_str(), "rb");
+        if (!f) return false;
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+            text.append(chunk, n);
+            if (text.size() > (size_t)PROGRAM_INCLUDE_BUFFER) break;
+        }
+        fclose(f);
     }
-    fclose(f);
     // Line ends as the reader takes them (a line ends at a carriage return): a line feed alone
     // becomes CR LF, as the script's own text does.
     std::string lines;
@@ -29,17 +49,12 @@ bool methodGetDataInclude(const char* name, char* buffer) {
         if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += '\r';
         lines += text[i];
     }
-    // CR LF, the text and a zero must fit: longer files are refused, not cut
+    // CR LF, the text and a zero must fit: longer files are refused ("Error include file"), not cut
     if (lines.size() + 3 > (size_t)PROGRAM_INCLUDE_BUFFER) return false;
     buffer[0] = '\r';
     buffer[1] = '\n';
-    bool dq = false, sq = false;
-    size_t k = 2;
-    for (char c : lines) {
-        if (c == '"' && !sq) dq = !dq;
-        else if (c == '\'' && !dq) sq = !sq;
-        buffer[k++] = (c == '$' && !dq && !sq) ? '"' : c;
-    }
-    buffer[k] = 0;
+    memcpy(buffer + 2, lines.data(), lines.size());
+    buffer[2 + lines.size()] = 0;
+    formatdollar(buffer + 2);
     return true;
 }

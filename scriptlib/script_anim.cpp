@@ -28,7 +28,9 @@
 #include "scriptlib/entries.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_files.h"
+#include "scriptlib/addedscripts.h"
 #include "scriptlib/clonedata.h"
+#include "scriptlib/script_folders.h"
 #include "scriptlib/linkedlists.h"
 #include "scriptlib/machinestate.h"
 #include "scriptlib/script_net.h"
@@ -357,6 +359,31 @@ const BuiltEntry BUILT_ENTRIES[] = {
     // Clone-data files (scriptlib/clonedata.h)
     E(936, "fileWriteClonesData", script_file_write_clones_data),
     E(935, "fileReadClonesData", script_file_read_clones_data),
+    // File copies, the folder listing and file names (scriptlib/script_folders.h)
+    E(2354, "copyFile", script_copy_file),
+    E(2355, "importFile", script_import_file),
+    E(2022, "listdirString", script_get_files_list),
+    E(910, "insideAddFile", script_file_add_to_inside),
+    E(916, "filenameExtension", script_filename_ext),
+    E(911, "filenameRelative", script_filename_relative),
+    E(3176, "getKestomarDir", script_get_kestomar_dir),
+    // Scripts of added objects (scriptlib/addedscripts.h)
+    E(1927, "setScriptAdded", script_set_script_added),
+    E(1928, "getNbLine", script_get_nb_lines),
+    E(1932, "setLine", script_set_line),
+    E(1933, "gotoLabel", script_goto_label),
+    E(1934, "testStringScript", script_test_string_added_script),
+    E(1943, "testString", script_test_string),
+    E(1941, "testStringCondition", script_test_string_condition),
+    E(1942, "testStringAction", script_test_string_action),
+    E(1944, "getStringsActionCondition", script_test_strings_actioncondition),
+    E(1935, "resetConditions", script_reset_conditions),
+    E(1936, "addCondition", script_add_condition),
+    E(1937, "resetActions", script_reset_actions),
+    E(1938, "addAction", script_add_action),
+    E(1939, "testCase", script_test_case),
+    E(1940, "testInit", script_test_init),
+    E(892, "strClean", script_str_clean),
     // Strokes and circles (scriptlib/script_ai.h)
     E(2582, "drawCircle", script_draw_circle),
     E(2585, "drawCircleSolid", script_draw_circle_solid),
@@ -971,6 +998,14 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(1525, "logi8", script_fn_logi8),
     E(1625, "setParam", script_param_state),
     E(2360, "setDepthEnv", script_set_depth_env),
+    E(539, "DrawProgress", script_progress),
+    E(540, "DrawCustomProgress", script_progress_custom),
+    E(335, "setMatrixWorldId", script_set_matrix_world_id),
+    E(426, "setNewAssociation", script_set_shaders_reset),
+    E(235, "setTextureOff", script_set_textureoff),
+    E(234, "setTexture", script_set_texture),
+    E(445, "getLightWorld", script_get_light_world),
+    E(446, "getLightAdded", script_get_light_added),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "animation/keyframes.h"
+#include "core/messages.h"
+#include "render/vertexbuffer.h"
+#include "scene/zor.h"
+#include "scriptlib/runservices.h"
 #include "core/framestate.h"
 #include "core/random.h"
 #include "modelling/randomtexture.h"
@@ -391,4 +395,101 @@ int script_set_depth_env(Variable* a)
 {
     NITER_ENVPHYSIC = a[0].intValue;
     return 0;
+}
+
+// ---- Progress, render states, lights ----
+
+float progress_value = -1.0f;
+
+namespace {
+
+void fnct_progress_fn(float x)
+{
+    if (SetValueProgressBar) SetValueProgressBar(x);
+}
+
+void fnct_progress_fn_custom(float x)
+{
+    if (!(x > progress_value + 0.1f)) return;
+    progress_value = x;
+    Fonction* c = customfn;
+    if (c && c->nbParams > 0 && c->params) {
+        c->params[0].floatValue = x;
+        c->params[0].intValue = (int)x;
+        c->intExecute(nullptr, nullptr);
+    } else {
+        fnct_progress_fn(x);
+    }
+}
+
+}  // namespace
+
+int script_progress(Variable*)
+{
+    if (function_in_execution) function_in_execution->progressCallback = fnct_progress_fn;
+    return 0;
+}
+
+int script_progress_custom(Variable* a)
+{
+    Fonction* f = function_in_execution;
+    progress_value = -1.0f;
+    customfn = nullptr;
+    if (!f) return 0;
+    f->progressCallback = fnct_progress_fn_custom;
+    const int k = a[0].text ? f->QuelleFonction(a[0].text) : -1;
+    Fonction* c = k >= 0 ? f->FonctionAt(k) : nullptr;
+    // Only a script function of the program: a built-in's record runs no statements.
+    customfn = c && c->builtinKind == 0 && c != f ? c : nullptr;
+    return 0;
+}
+
+int script_set_matrix_world_id(Variable*)
+{
+    if (TheClass3DAPI) TheClass3DAPI->LoadWorldMatrixId();
+    return 0;
+}
+
+int script_set_shaders_reset(Variable* a)
+{
+    const int n = a[0].intValue;
+    if (n < 0 || n >= SCENE_USER_SHADERS) return -1;
+    if (ActualScene && ActualScene->UserShaders[n]) ActualScene->UserShaders[n]->resetAssignation();
+    return 0;
+}
+
+int script_set_textureoff(Variable*)
+{
+    if (TheClass3DAPI) TheClass3DAPI->SetParams(5, 0);
+    return 0;
+}
+
+int script_set_texture(Variable* a)
+{
+    const int stage = a[0].intValue;
+    int nt = a[1].intValue;
+    if (nt >= 50038 && nt <= 50058) nt = 50037 - nt;
+    if (TheClass3DAPI && stage >= 0 && stage <= 7) TheClass3DAPI->SetTexture(stage, nt);
+    return 0;
+}
+
+namespace {
+
+int lightOf(ZOR* z, int wo, int n)
+{
+    if (!z || n < 0 || n > 2 || wo < 0 || wo >= z->NbWorldObjects || (size_t)wo >= z->WorldFrame.size()) return -1;
+    return z->WorldFrame[(size_t)wo].Lights[n];
+}
+
+}  // namespace
+
+int script_get_light_world(Variable* a) { return lightOf(ActualScene, a[0].intValue, a[1].intValue); }
+
+int script_get_light_added(Variable* a)
+{
+    ZOR* z = ActualScene;
+    const int add = a[0].intValue, n = a[1].intValue;
+    if (!z || n < 0 || n > 2 || add < 0 || add >= z->NbAddedObjects || (size_t)add >= z->AddedFrame.size()) return -1;
+    const int wo = z->AddedFrame[(size_t)add].ContainerWO;
+    return wo < 0 ? -666 : lightOf(z, wo, n);
 }

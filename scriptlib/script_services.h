@@ -78,3 +78,14 @@ int script_fn_logi(Variable* a);   // logi(n): "(%d)"
 int script_fn_logi8(Variable* a);  // logi8(8 values): "|xo......|"
 int script_param_state(Variable* a);     // setParam(n, state)
 int script_set_depth_env(Variable* a);   // setDepthEnv(n): NITER_ENVPHYSIC
+
+// Progress, render states and the lights kept with objects.
+int script_progress(Variable* a);              // DrawProgress: the bar (SetValueProgressBar) follows the function
+int script_progress_custom(Variable* a);       // DrawCustomProgress(name): that function draws it
+int script_set_matrix_world_id(Variable* a);   // setMatrixWorldId
+int script_set_shaders_reset(Variable* a);     // setNewAssociation(n): -1 outside 0 to 63
+int script_set_textureoff(Variable* a);        // setTextureOff
+int script_set_texture(Variable* a);           // setTexture(stage, nt): 50038 to 50058 the secondary surfaces
+int script_get_light_world(Variable* a);       // getLightWorld(wo, n): -1 outside
+int script_get_light_added(Variable* a);       // getLightAdded(add, n): -666 in no world object
+extern float progress_value;

@@ -164,3 +164,47 @@ TEST(CliScriptFiles, OffMeshesReadLineByLineAndWrittenBack)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace script_checks;
+
+TEST(CliScriptFolders, CopiesImportsListingsAndNames)
+{
+    ASSERT_EQ(system("rm -rf lst && mkdir -p lst/data.png lst/src && printf a > lst/one.PNG && printf bb > lst/two.png && "
+                     "printf c > lst/three.jpg && printf dddd > lst/src/pic.txt"),
+              0);
+    std::string out, err;
+    const std::string body =
+        check("setCurrentPath(\"lst\") == 0", "setCurrentPath") +
+        check("listdirString(\"PNG\", \"names\", 16) == 2", "PNG lists both cases, not the folder") +
+        check("listdirString(\"png\", \"names\", 16) == 0", "lower case matches nothing") +
+        check("listdirString(\"PNG\", \"tiny\", 16) == 1", "the list stops when the slots are full") +
+        check("listdirString(\"JPG\", \"cut\", 4) == 1 && cut[3] == 0", "a name cut to its slot") +
+        "copyFile(\"lst/src/pic.txt\", \"lst/copy.txt\");\n" + check("fileExists(\"copy.txt\") == 4", "copyFile") +
+        "importFile(\"lst/src/pic.txt\");\n" + check("fileExists(\"pic.txt\") == 4", "importFile") +
+        "strcpy(name, \"save\");\nfilenameExtension(name, \"dat\");\n" + check("strcmp(name, \"save.dat\") == 0", "extension added") +
+        "strcpy(name, \"data.old/save\");\nfilenameExtension(name, \"dat\");\n" +
+        check("strcmp(name, \"data.old/save.dat\") == 0", "only the last part tested") +
+        "strcpy(name, \"save.bin\");\nfilenameExtension(name, \"dat\");\n" + check("strcmp(name, \"save.bin\") == 0", "kept") +
+        "strcpy(name, \"a/b/c.txt\");\nfilenameRelative(name);\n" + check("strcmp(name, \"c.txt\") == 0", "relative") +
+        check("getKestomarDir(name) == 0", "getKestomarDir") +
+        check("insideAddFile(\"lst/src/pic.txt\") == 1 && insideAddFile(\"lst/pic.txt\") == 0", "insideAddFile") +
+        check("insideAddFile(\"lst/none.txt\") == -1", "no such file") +
+        "h = fileOpen(\"pic.txt\", READ);\nfileGetS(h, \"names\");\nfileClose(h);\n" +
+        check("strcmp(names, \"dddd\") == 0", "the added inside file");
+    EXPECT_EQ(run("folders.kss", script("char names[64];\nchar tiny[16];\nchar cut[4];\nchar name[64];\nint h;\n", body), &out, &err), 0)
+        << out << err;
+    EXPECT_EQ(bytes("lst/copy.txt"), "dddd");
+    EXPECT_EQ(bytes("lst/pic.txt"), "dddd");
+
+    // Out of the granted folders: refused, nothing written.
+    for (const char* call : {"copyFile(\"/etc/hostname\", \"stolen.txt\")", "copyFile(\"lst/one.PNG\", \"../../stolen.txt\")",
+                             "importFile(\"/etc/hostname\")", "insideAddFile(\"/etc/hostname\")"}) {
+        EXPECT_EQ(run("deny.kss", script("int r;\n", std::string("r = ") + call + ";\n"), &out, &err), 1) << call;
+        EXPECT_NE(err.find("Access denied: "), std::string::npos) << call << err;
+    }
+    EXPECT_EQ(bytes("stolen.txt"), "");
+}
+
+}  // namespace

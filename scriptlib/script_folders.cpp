@@ -1,0 +1,180 @@
+// File copies, the folder listing and file names of scripts.
+#include "scriptlib/script_folders.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/framestate.h"
+#include "core/log.h"
+#include "scene/scriptpaths.h"
+#include "scene/zor.h"
+#include "script/fonction.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+
+namespace {
+
+// The text after the last '/' or '\' (searched from the end down to the second character).
+std::string lastPart(const std::string& s)
+{
+    for (size_t i = s.size(); i-- > 1;)
+        if (s[i] == '/' || s[i] == '\\') return s.substr(i + 1);
+    return s;
+}
+
+// Writes bytes to path through the guard: a temporary file in the same folder, then a rename.
+bool guardedWrite(const char* fn, const std::string& path, const std::string& bytes)
+{
+    std::string folder, last;
+    const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last);
+    if (v != SCRIPT_PATH_GRANTED) {
+        if (v == SCRIPT_PATH_DENIED) ScriptRuntimeError(fn, ScriptAccessDenied(path).c_str());
+        return false;
+    }
+    const std::string final = (folder == "/" ? "" : folder) + "/" + last;
+    const std::string temp = (folder == "/" ? "" : folder) + "/." + last + ".part";
+    FILE* f = ScriptFopen(fn, temp, "wb");
+    if (!f) return false;
+    const bool ok = (bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    if (fclose(f) != 0 || !ok || rename(temp.c_str(), final.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string folderSlashes(std::string s)
+{
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+// The extension as the listing compares it: after the last '.', upper case; the whole name when
+// it has none.
+std::string upperExt(const char* name)
+{
+    const char* dot = strrchr(name, '.');
+    std::string e = dot ? dot + 1 : name;
+    for (char& c : e) c = (char)toupper((unsigned char)c);
+    return e;
+}
+
+// The file-name part of a name: after the last '/' at positions 1 and beyond, or the whole text.
+size_t namePart(const char* s)
+{
+    const char* slash = strrchr(s, '/');
+    return slash && slash > s ? (size_t)(slash - s) + 1 : 0;
+}
+
+}  // namespace
+
+int script_copy_file(Variable* a)
+{
+    if (!a[0].text || !a[1].text) return 0;
+    std::string bytes;
+    if (!ScriptReadFile("copyFile", a[0].text, &bytes)) return 0;
+    guardedWrite("copyFile", a[1].text, bytes);
+    return 0;
+}
+
+int script_import_file(Variable* a)
+{
+    if (!a[0].text) return 0;
+    std::string bytes;
+    if (!ScriptReadFile("importFile", a[0].text, &bytes)) return 0;
+    const std::string dest = std::string(current_path) + "/" + lastPart(a[0].text);
+    if (dest.size() < 1024) guardedWrite("importFile", dest, bytes);
+    return 0;
+}
+
+int script_get_files_list(Variable* a, Program*)
+{
+    Fonction* f = function_in_execution;
+    Variable* v = f && a[1].text ? f->QuelleVar(a[1].text) : nullptr;
+    if (!v) {
+        if (SCRIPT_RUNTIME_ERROR.load()) return 0;
+        return ScriptRuntimeError("listdirString", "Error in scan format variables.");
+    }
+    if (v->type != VAR_STRING || !v->text) return 0;
+    const int size = a[2].intValue;
+    const int64_t room = v->length > 0 ? v->length : 0;
+    if (size <= 0 || room < size) return 0;
+    std::string folder, last;
+    const std::string probe = folderSlashes(current_path[0] ? std::string(current_path) : std::string(".")) + "/_";
+    const ScriptPathVerdict verdict = ScriptPathCheck(probe, &folder, &last);
+    if (verdict != SCRIPT_PATH_GRANTED) {
+        if (verdict == SCRIPT_PATH_DENIED) ScriptRuntimeError("listdirString", ScriptAccessDenied(current_path).c_str());
+        return 0;
+    }
+    DIR* d = opendir(folder.c_str());
+    if (!d) return 0;
+    const std::string ext = a[0].text ? a[0].text : "";
+    int count = 0;
+    for (dirent* e; (e = readdir(d)) != nullptr;) {
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+        if (upperExt(e->d_name) != ext) continue;
+        if ((int64_t)(count + 1) * size > room) break;  // the slots are full
+        snprintf(v->text + (size_t)count * size, (size_t)size, "%s", e->d_name);
+        count++;
+    }
+    closedir(d);
+    return count;
+}
+
+int script_file_add_to_inside(Variable* a)
+{
+    const char* path = a[0].text;
+    if (!path || !ActualScene) return -1;
+    std::string bytes;
+    if (!ScriptReadFile("insideAddFile", path, &bytes)) return -1;
+    const std::string name = lastPart(path);
+    for (CElement<ZORFile>* e = ActualScene->InsideFiles.first; e; e = e->next)
+        if (lastPart(e->data.name) == name) return 0;
+    if (strlen(path) >= sizeof(ZORFile::name)) return -1;
+    char* data = (char*)malloc(bytes.size() ? bytes.size() : 1);
+    if (!data) return -1;
+    memcpy(data, bytes.data(), bytes.size());
+    ZORFile* z = ActualScene->InsideFiles.InsertLast();
+    memset(z->name, 0, sizeof z->name);
+    snprintf(z->name, sizeof z->name, "%s", path);
+    z->data = data;
+    z->size = (int)bytes.size();
+    z->text[0] = 0;
+    return 1;
+}
+
+int script_filename_ext(Variable* a)
+{
+    char* name = a[0].text;
+    if (!name || a[0].length <= 0) return 0;
+    if (strchr(name + namePart(name), '.')) return 0;
+    char out[512];
+    snprintf(out, sizeof out, "%s.%s", name, a[1].text ? a[1].text : "");
+    snprintf(name, (size_t)a[0].length, "%s", out);
+    return 0;
+}
+
+int script_filename_relative(Variable* a)
+{
+    char* name = a[0].text;
+    if (!name || a[0].length <= 0) return 0;
+    const size_t at = namePart(name);
+    memmove(name, name + at, strlen(name + at) + 1);
+    return 0;
+}
+
+int script_get_kestomar_dir(Variable* a)
+{
+    if (a[0].text && a[0].length > 0) snprintf(a[0].text, (size_t)a[0].length, "%s", ExecutablePath);
+    return 0;
+}

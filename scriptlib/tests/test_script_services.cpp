@@ -1,0 +1,242 @@
+// The system services scripts reach through a scene: the behaviour texts of added objects, the
+// hash methods of pixel variables on texture and height-map slots, files stored inside the scene
+// read from memory by handles and by #include, the dollar rule of included texts, and the fixed
+// random table drawn from several threads at once.
+#include <gtest/gtest.h>
+
+#include "core/framestate.h"
+#include "core/random.h"
+#include "mesh/object3d.h"
+#include "scene/scriptpaths.h"
+#include "scene/zor.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+#include "scriptlib/hashmap.h"
+#include "scriptlib/include.h"
+#include "scriptlib/script_anim.h"
+#include "scriptlib/script_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs the LOOP body once; the run-time error it left ("" none).
+std::string runLoop(Program& p, const std::string& globals, const std::string& body) {
+    InitTranslate();
+    const std::vector<std::string> m =
+        CompileSceneScript(&p, globals + "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + body + "}\nvoid CLOSE()\n{\n}\n");
+    if (!m.empty()) return "compile: " + m[0];
+    testing::internal::CaptureStdout();
+    RunSceneScript(&p, 1);
+    testing::internal::GetCapturedStdout();
+    const char* e = SCRIPT_RUNTIME_ERROR.load();
+    const std::string error = e ? e : "";
+    ClearScriptRuntimeError();
+    return error;
+}
+
+int globalInt(Program& p, const char* name) { return p.globals[p.FindGlobal(name)].intValue; }
+std::string textOf(Program& p, const char* name) {
+    const Variable& v = p.globals[p.FindGlobal(name)];
+    return v.text ? v.text : "";
+}
+
+// A scene made ActualScene (and the texture scene) for a test, freed after it.
+struct SceneFixture : ::testing::Test {
+    std::unique_ptr<ZOR> owned{new ZOR};
+    ZOR* kept = nullptr;
+    ZOR* keptTextures = nullptr;
+    void SetUp() override {
+        kept = ActualScene;
+        keptTextures = ActualTextureScene;
+        ActualScene = ActualTextureScene = owned.get();
+    }
+    void TearDown() override {
+        owned->Clean();
+        ActualScene = kept;
+        ActualTextureScene = keptTextures;
+    }
+    void added(const char* attribute) {
+        CObject3D* o = new CObject3D;
+        o->KeyNames = attribute ? strdup(attribute) : nullptr;
+        owned->AddedObjects[owned->NbAddedObjects++] = o;
+    }
+};
+
+using AddedScripts = SceneFixture;
+using HashMaps = SceneFixture;
+using InsideFiles = SceneFixture;
+
+}  // namespace
+
+TEST_F(AddedScripts, LabelsLinesConditionsAndActions) {
+    added("[start]\r\na b : jump\r\nc : run\r\n");
+    added("x");  // one character: never selected
+    std::unique_ptr<Program> owner(new Program);
+    Program& p = *owner;
+    EXPECT_EQ(runLoop(p, "int n, g, l, c1, c2, c3, s1, s2, k, i, none;\nchar cond[32];\nchar act[32];\n",
+                  "setScriptAdded(0);\nn = getNbLine();\ng = gotoLabel(\"start\");\ns1 = testString(\"[start]\");\n"
+                  "l = setLine(1);\nresetConditions();\naddCondition(\"a\");\naddCondition(\"b\");\nresetActions();\n"
+                  "addAction(1, \"jump\");\naddAction(2, \"run\");\nc1 = testCase();\n"
+                  "s2 = testStringCondition(\"b\") + testStringAction(\"jump\");\ngetStringsActionCondition(cond, act);\n"
+                  "resetConditions();\naddCondition(\"a\");\nc2 = testCase();\naddCondition(\"c\");\nsetLine(2);\nc3 = testCase();\n"
+                  "i = testInit();\nsetScriptAdded(1);\nk = getNbLine();\nnone = setLine(7);\n"),
+              "");
+    EXPECT_EQ(globalInt(p, "n"), 3);
+    EXPECT_EQ(globalInt(p, "g"), 0);
+    EXPECT_EQ(globalInt(p, "s1"), 1);  // the label line itself is the current line
+    EXPECT_EQ(globalInt(p, "l"), 2);
+    EXPECT_EQ(globalInt(p, "c1"), 1);
+    EXPECT_EQ(globalInt(p, "s2"), 2);
+    EXPECT_EQ(textOf(p, "cond"), "a b ");
+    EXPECT_EQ(textOf(p, "act"), " jump");
+    EXPECT_EQ(globalInt(p, "c2"), 0);  // b is no condition word any more
+    EXPECT_EQ(globalInt(p, "c3"), 2);
+    EXPECT_EQ(globalInt(p, "i"), -1);  // no INIT
+    EXPECT_EQ(globalInt(p, "k"), 3);   // object 1 was not selected
+    EXPECT_EQ(globalInt(p, "none"), 0);
+
+    // A line without a colon: the whole line and NONE; an object number past the scene.
+    owned->AddedObjects[0]->KeyNames[strlen("[start]")] = 0;
+    std::unique_ptr<Program> second(new Program);
+    EXPECT_EQ(runLoop(*second, "int n, t;\nchar cond[32];\nchar act[32];\n",
+                  "setScriptAdded(0);\nn = getNbLine();\nsetLine(0);\ngetStringsActionCondition(cond, act);\nt = testCase();\n"),
+              "");
+    EXPECT_EQ(textOf(*second, "cond"), "[start]");
+    EXPECT_EQ(textOf(*second, "act"), "NONE");
+    EXPECT_EQ(globalInt(*second, "t"), -1);
+    std::unique_ptr<Program> third(new Program);
+    EXPECT_EQ(runLoop(*third, "int r;\n", "r = setScriptAdded(9);\n"), "Number of -Additionnals- is overpassed.");
+}
+
+TEST_F(HashMaps, ReadWriteFillAndCombineMarkTheSlot) {
+    InfoTexture& t = owned->Textures[3];
+    t.used = 1;
+    t.width = t.height = 4;
+    t.pixels = (unsigned char*)calloc(4 * 4 * 4, 1);
+    InfoTexture& h = owned->Bumps[3];
+    h.used = 1;
+    h.width = h.height = 4;
+    h.pixels = (unsigned char*)calloc(4 * 4, 1);
+    InfoTexture& s = owned->Bumps[5];
+    s.used = 1;
+    s.width = s.height = 4;
+    s.pixels = (unsigned char*)calloc(4 * 4, 1);
+    memset(s.pixels, 200, 16);
+    Variable v;
+    v.initialInt = 3;
+    owned->TextureUpdate[3] = 0;
+    EXPECT_EQ(HashMap(&v, 0, 1, 2, 1, 77, 0, 0, 2), -1);  // channel 1 of texel (1, 2) = 77
+    EXPECT_EQ(t.pixels[4 * (1 + 2 * 4) + 1], 77);
+    EXPECT_EQ(owned->TextureUpdate[3].load(), 1);          // uploaded by the next frame
+    EXPECT_EQ(HashMap(&v, 0, 1, 2, 1, 0, 0, 0, 1), 77);
+    EXPECT_EQ(HashMap(&v, 0, 9, 2, 1, 5, 0, 0, 2), -1);    // outside the picture: nothing
+    EXPECT_EQ(HashMap(&v, 0, 9, 2, 1, 0, 0, 0, 1), -1);
+    EXPECT_EQ(HashMap(&v, 1, 0, 0, 2, 2, 9, 0, 3), -1);    // height fill of [0, 2) x [0, 2)
+    EXPECT_EQ(h.pixels[0] + h.pixels[5] + h.pixels[2], 18);
+    EXPECT_EQ(HashMap(&v, 1, 0, 0, 4, 4, 5, 2, 4), -1);    // saturated add of slot 5
+    EXPECT_EQ(h.pixels[0], 209);
+    EXPECT_EQ(h.pixels[15], 200);
+    EXPECT_EQ(HashMap(&v, 1, -5, -5, 99, 99, 5, 2, 4), -1);  // a rectangle past the picture: held to it
+    EXPECT_EQ(h.pixels[15], 255);
+    EXPECT_EQ(HashMap(&v, 0, 0, 0, 1, 0, 0, 0, 7), -1);    // no such op
+    Variable unbound;
+    unbound.initialInt = -1;
+    EXPECT_EQ(HashMap(&unbound, 0, 0, 0, 0, 0, 0, 0, 1), -1);
+    unbound.initialInt = 100000;
+    EXPECT_EQ(HashMap(&unbound, 0, 0, 0, 0, 0, 0, 0, 1), -1);
+
+    // Through a script's hash variable.
+    std::unique_ptr<Program> owner(new Program);
+    EXPECT_EQ(runLoop(*owner, "pixel h;\nint r;\n", "h.Load(3);\nh.Poke(0,2,2,3,99);\nr = h.Peek(0,2,2,3);\n"), "");
+    EXPECT_EQ(t.pixels[4 * (2 + 2 * 4) + 3], 99);
+    EXPECT_EQ(globalInt(*owner, "r"), 99);
+}
+
+TEST_F(InsideFiles, InsideFilesAreReadFromMemoryAndWrittenToDisk) {
+    char keep[1024];
+    snprintf(keep, sizeof keep, "%s", current_path);
+    char folder[] = "/tmp/kestomar_inside_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    snprintf(current_path, sizeof current_path, "%s", folder);
+    SCRIPT_ALLOWED_DIRS.push_back(folder);
+    const std::string disk = std::string(folder) + "/level.txt";
+    FILE* f = fopen(disk.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("from disk", f);
+    fclose(f);
+    ZORFile* z = owned->InsideFiles.InsertLast();
+    memset(z->name, 0, sizeof z->name);
+    snprintf(z->name, sizeof z->name, "%s", "/elsewhere/level.txt");
+    z->data = strdup("inside\r\nsecond");
+    z->size = (int)strlen(z->data);
+    z->text[0] = 0;
+
+    char buffer[PROGRAM_INCLUDE_BUFFER];
+    ASSERT_TRUE(methodGetDataInclude("level.txt", buffer));
+    EXPECT_STREQ(buffer, "\r\ninside\r\nsecond");
+    f = fopen((std::string(folder) + "/inc.h").c_str(), "wb");
+    fputs("print($hello$); x = \"$a\"; y = '$'; z = \"\\\"$\";", f);
+    fclose(f);
+    ASSERT_TRUE(methodGetDataInclude("inc.h", buffer));
+    EXPECT_STREQ(buffer, "\r\nprint(\"hello\"); x = \"$a\"; y = '$'; z = \"\\\"$\";");
+    EXPECT_FALSE(methodGetDataInclude("../inc.h", buffer));
+    EXPECT_FALSE(methodGetDataInclude("none.h", buffer));
+    std::string big(PROGRAM_INCLUDE_BUFFER, 'x');
+    f = fopen((std::string(folder) + "/big.h").c_str(), "wb");
+    fwrite(big.data(), 1, big.size(), f);
+    fclose(f);
+    EXPECT_FALSE(methodGetDataInclude("big.h", buffer));  // too large: refused, not cut
+
+    std::unique_ptr<Program> owner(new Program);
+    Program& p = *owner;
+    EXPECT_EQ(runLoop(p, "int h, w, e;\nchar line[32];\nchar other[32];\n",
+                  "h = fileOpen(\"level.txt\", READ);\nfileGetS(h, \"line\");\nfileGetS(h, \"other\");\n"
+                  "e = fileExists(\"level.txt\");\nfileClose(h);\n"
+                  "w = fileOpen(\"level.txt\", WRITE);\nfilePutS(w, \"line\");\nfileClose(w);\n"),
+              "");
+    EXPECT_EQ(textOf(p, "line"), "inside");
+    EXPECT_EQ(textOf(p, "other"), "second");
+    EXPECT_EQ(globalInt(p, "e"), 14);  // the inside file's size
+    f = fopen(disk.c_str(), "rb");
+    char back[32] = {};
+    fread(back, 1, sizeof back - 1, f);
+    fclose(f);
+    EXPECT_STREQ(back, "inside\r\n");
+
+    SCRIPT_ALLOWED_DIRS.pop_back();
+    std::system((std::string("rm -rf ") + folder).c_str());
+    snprintf(current_path, sizeof current_path, "%s", keep);
+}
+
+GTEST_TEST(RandomTable, ThreadsDrawEveryEntryOnce) {
+    initrandom();
+    EXPECT_EQ(staticrandom(), 41);
+    EXPECT_EQ(staticrandom(), 18467);
+    EXPECT_EQ(staticrandom(), 6334);
+    // Four threads drawing a quarter of the table each take every entry once, and the position
+    // comes back to its start.
+    initrandom();
+    std::vector<std::vector<int>> drawn(4);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; k++)
+        threads.emplace_back([&drawn, k] {
+            for (int i = 0; i < SIZE_RAND / 4; i++) drawn[k].push_back(staticrandom());
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(pos_RAND.load(), 0);
+    std::vector<int> all, table(FILE_RAND, FILE_RAND + SIZE_RAND);
+    for (const std::vector<int>& d : drawn) all.insert(all.end(), d.begin(), d.end());
+    std::sort(all.begin(), all.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(all, table);
+    EXPECT_EQ(staticrandom(), 41);
+}
