@@ -62,6 +62,7 @@
 #include "scene/zor.h"
 #include "scriptlib/fogvars.h"
 #include "scriptlib/runservices.h"
+#include "scriptlib/addedscripts.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_objects.h"
 #include "scriptlib/script_files.h"
@@ -135,7 +136,7 @@ extern float SHADOW_LENGTH_VALUE;
     X(16, TAG_ANIM_CAMERA) X(16, TAG_ANIM_SHOWINFOS) X(16, TAG_ANIM_SHOWGRID) X(16, TAG_ANIM_EXECUTESCRIPT)       \
     X(16, TAG_ANIM_SINGLE) X(16, TAG_ANIM_LIGHTS) X(16, TAG_ANIM_OBJINFOS) X(16, MEGA_GLOW) X(16, zobie)          \
     X(16, zobie2) X(16, angle_light) X(16, Camera) X(16, Target) X(16, TMP_Camera) X(16, TMP_Target) X(16, MVIEW) \
-    X(17, ActualScene) X(17, ActualTextureScene) X(17, object_create) X(17, added_create) X(17, MACHINE_STATE) X(17, fs) X(17, nfs) X(17, K_MUL_MASS) X(17, PHYSIC_APPROXIMATION)    \
+    X(17, ActualScene) X(17, ActualTextureScene) X(17, object_create) X(17, added_create) X(17, MACHINE_STATE) X(17, fs) X(17, nfs) X(17, SCRIPT_NWOADD) X(17, SCRIPT_NBLINES) X(17, SCRIPT_LINE) X(17, K_MUL_MASS) X(17, PHYSIC_APPROXIMATION)    \
     X(17, PHYSIC_ITERATIONS) X(17, STATIC_METHOD_VALUE) X(17, ENV_FRICTION)                \
     X(17, ENV_RESPONSE) X(17, OBJ_RESPONSE) X(17, OBJ_FRICTION) X(17, TIME_WATER) X(17, BROUILLARD_NB)            \
     X(17, SKIPFRAMECAUSEPROCESSING) X(17, LEVEL_HIGHLIGHT) X(17, secondary_rendertarget)                        \

@@ -1004,6 +1004,8 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(426, "setNewAssociation", script_set_shaders_reset),
     E(235, "setTextureOff", script_set_textureoff),
     E(234, "setTexture", script_set_texture),
+    E(334, "setCameraTargetView", script_set_matrix_view),
+    E(236, "setTextureFilter", script_set_texture_filter),
     E(445, "getLightWorld", script_get_light_world),
     E(446, "getLightAdded", script_get_light_added),
 };
@@ -1073,6 +1075,7 @@ void fillTranslate() {
     CentreENV.Init(0.0f, 0.0f, 0.0f);
     PhysicGEN = new CGenerator(150000, 50000);
     atexit([] { delete PhysicGEN; });
+    FreeAllLinkedList();  // the 128 list slots, empty
     genPob[0] = genPob[1] = 0;
     // CP_GSP, the cutting plane's builder, is the mesh library's own.
     qFASTTRIGO_B = 1.2732395f;

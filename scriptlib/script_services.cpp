@@ -20,6 +20,7 @@
 #include "core/random.h"
 #include "modelling/randomtexture.h"
 #include "render/3d_api_base.h"
+#include "render/gl.h"
 #include "render/textures.h"
 #include "script/fonction.h"
 #include "script/program.h"
@@ -492,4 +493,20 @@ int script_get_light_added(Variable* a)
     if (!z || n < 0 || n > 2 || add < 0 || add >= z->NbAddedObjects || (size_t)add >= z->AddedFrame.size()) return -1;
     const int wo = z->AddedFrame[(size_t)add].ContainerWO;
     return wo < 0 ? -666 : lightOf(z, wo, n);
+}
+
+int script_set_matrix_view(Variable*)
+{
+    if (TheClass3DAPI) TheClass3DAPI->LoadViewMatrix(MVIEW);
+    return 0;
+}
+
+int script_set_texture_filter(Variable* a)
+{
+    // The texture bound at the moment, on a device that has a context.
+    if (!TheClass3DAPI || !TheClass3DAPI->DeviceObjectsCreated) return 0;
+    const GLint filter = a[0].intValue ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    return 0;
 }

@@ -88,4 +88,6 @@ int script_set_textureoff(Variable* a);        // setTextureOff
 int script_set_texture(Variable* a);           // setTexture(stage, nt): 50038 to 50058 the secondary surfaces
 int script_get_light_world(Variable* a);       // getLightWorld(wo, n): -1 outside
 int script_get_light_added(Variable* a);       // getLightAdded(add, n): -666 in no world object
+int script_set_matrix_view(Variable* a);       // setCameraTargetView: MVIEW as the view matrix
+int script_set_texture_filter(Variable* a);    // setTextureFilter(onoff): linear or nearest, bound texture
 extern float progress_value;

@@ -6,6 +6,8 @@
 
 #include "core/framestate.h"
 #include "gui/edit.h"
+#include "script/variable.h"
+#include "scriptlib/script_services.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,39 @@ TEST(ScriptClipboard, CopiedLinesReachTheXClipboardAndXclipTextPastesIn) {
     EXPECT_EQ(TextEditor.line, 4);
     TextEditor.undo();
     EXPECT_STREQ(TextEditor.text, "void OPEN()\n{\n}\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The scripts' clipboard built-ins reach the X clipboard through the editor's clipboard:
+// the text in the line format, its line feed as CR LF.
+TEST(ScriptClipboard, AScriptsClipboardTextReachesTheXClipboard) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    // The built-ins' entries as a script's calls reach them.
+    Variable args[1];
+    args[0].intValue = 0;
+    script_toggleclip(args);
+    char first[] = "from the script", second[] = "two";
+    args[0].text = first;
+    args[0].length = sizeof first;
+    script_setstringclip(args);
+    args[0].text = second;
+    args[0].length = sizeof second;
+    script_addstringclipln(args);
+    args[0].text = nullptr;
+    h.Turn();
+    const std::string expected = "from the script\t\"two\\n\"\r\n";
+    std::string out;
+    for (int attempt = 0; attempt < 5 && out != expected; attempt++) {
+        std::remove("script_out.txt");
+        ASSERT_EQ(std::system("(xclip -o -selection clipboard > script_out.txt.part 2>/dev/null; mv script_out.txt.part script_out.txt) &"), 0);
+        ASSERT_TRUE(h.TurnUntil([] { return exists("script_out.txt"); }));
+        out = ShellOutput("cat script_out.txt");
+    }
+    EXPECT_EQ(out, expected);
 }
 
 }  // namespace
