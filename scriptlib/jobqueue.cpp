@@ -7,6 +7,7 @@
 #include "script/variable.h"
 #include "scriptlib/runservices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <condition_variable>
@@ -23,17 +24,21 @@ namespace {
 struct Job {
     ZOR* scene;
     int object, operation;
+    // The same object: the jobs of one object run one at a time, in the order they were queued.
+    bool sameObject(const Job& o) const {
+        return scene == o.scene && object == o.object && (operation <= 3) == (o.operation <= 3);
+    }
 };
 
-// One queue and its worker. A queue's jobs run one at a time, in order: on its worker, or on
-// another thread that finds the queue holding jobs while none of them runs (a worker whose own
-// queue is empty, or a thread waiting for the work in WaitWorkTerminated) and takes its front job
-// rather than sitting idle.
+// One queue and its worker. The jobs of one object run one at a time, in queue order: on the
+// queue's worker, or on another thread that finds a job of the queue ready (no earlier job of its
+// object queued or running) and takes it rather than sitting idle: a worker whose own queue has
+// none ready, or a thread waiting for the work in WaitWorkTerminated.
 struct Worker {
     std::mutex lock;
     std::condition_variable wake;
     std::deque<Job> jobs;
-    bool running = false;  // a job of this queue is running
+    std::vector<Job> running;  // the queue's jobs running now
     bool stop = false;
     std::thread thread;
 };
@@ -47,43 +52,66 @@ std::vector<Worker*> peers;  // the pool's queues, fixed before its threads star
 std::mutex doneLock;
 std::condition_variable done;
 uint64_t finished = 0;
+int sleepers = 0;  // waiters asleep on `done` (under doneLock): none, no wake-up to make
 
-// Runs the front job of w, whose lock `hold` holds with a job ready and none running; returns
-// with the lock held again. The waiter that ran it hands the queue back to its worker.
-void runFront(Worker* w, std::unique_lock<std::mutex>& hold, bool helper) {
-    const Job job = w->jobs.front();
-    w->jobs.pop_front();
-    w->running = true;
+// Jobs looked at for one that is ready: a queue deeper than this waits for its front ones.
+constexpr size_t READY_SCAN = 32;
+
+// The position of the first ready job of w (its lock held), or -1: a job is ready when no job of
+// its object runs or stands before it in the queue.
+long readyJob(const Worker* w) {
+    const size_t n = std::min(w->jobs.size(), READY_SCAN);
+    for (size_t i = 0; i < n; i++) {
+        const Job& j = w->jobs[i];
+        bool blocked = false;
+        for (const Job& r : w->running) blocked = blocked || r.sameObject(j);
+        for (size_t k = 0; k < i && !blocked; k++) blocked = w->jobs[k].sameObject(j);
+        if (!blocked) return (long)i;
+    }
+    return -1;
+}
+
+// Runs job `at` of w, whose lock `hold` holds; returns with the lock held again. A thread other
+// than the queue's worker that ran it wakes the worker for what follows.
+void runJob(Worker* w, std::unique_lock<std::mutex>& hold, long at, bool helper) {
+    const Job job = w->jobs[(size_t)at];
+    w->jobs.erase(w->jobs.begin() + at);
+    w->running.push_back(job);
     hold.unlock();
     RunObjectJob(job.scene, job.object, job.operation);
     hold.lock();
-    w->running = false;
+    for (size_t k = 0; k < w->running.size(); k++)
+        if (w->running[k].sameObject(job)) {
+            w->running.erase(w->running.begin() + (long)k);
+            break;
+        }
     const bool more = !w->jobs.empty();
     hold.unlock();
     if (helper && more) w->wake.notify_one();
     pending.fetch_sub(1, std::memory_order_release);  // after the job's work
+    bool wake;
     {
         std::lock_guard<std::mutex> count(doneLock);
         finished++;
+        wake = sleepers > 0;
     }
-    done.notify_all();
+    if (wake) done.notify_all();
     hold.lock();
 }
 
-// Runs the front job of one queue other than `self` that holds jobs while none of them runs,
-// trying the queues from `next` on (a busy queue's lock is passed over when `wait` is false);
-// false when there was none.
-bool helpOne(const std::vector<Worker*>& queues, Worker* self, size_t& next, bool wait) {
+// Runs a ready job of one queue other than `self`, trying the queues from `next` on (a queue
+// whose lock is held is passed over); false when none had one.
+bool helpOne(const std::vector<Worker*>& queues, Worker* self, size_t& next) {
     const size_t n = queues.size();
     for (size_t k = 0; k < n; k++) {
         Worker* w = queues[(next + k) % n];
         if (w == self) continue;
-        std::unique_lock<std::mutex> queue(w->lock, std::defer_lock);
-        if (wait) queue.lock();
-        else if (!queue.try_lock()) continue;
-        if (w->running || w->jobs.empty()) continue;
+        std::unique_lock<std::mutex> queue(w->lock, std::try_to_lock);
+        if (!queue.owns_lock()) continue;
+        const long at = readyJob(w);
+        if (at < 0) continue;
         next = (next + k + 1) % n;
-        runFront(w, queue, true);
+        runJob(w, queue, at, true);
         return true;
     }
     return false;
@@ -93,17 +121,18 @@ void work(Worker* w, const std::vector<Worker*>* queues) {
     size_t next = 0;
     std::unique_lock<std::mutex> hold(w->lock);
     for (;;) {
-        if (!w->running && !w->jobs.empty()) {
-            runFront(w, hold, false);
+        const long at = readyJob(w);
+        if (at >= 0) {
+            runJob(w, hold, at, false);
             continue;
         }
         if (w->stop && w->jobs.empty()) return;  // stopped with nothing left
         // Its own queue idle: a queue whose worker is late (descheduled, or waking) is helped.
         hold.unlock();
-        const bool ran = helpOne(*queues, w, next, false);
+        const bool ran = helpOne(*queues, w, next);
         hold.lock();
         if (ran) continue;
-        w->wake.wait(hold, [w] { return (!w->running && !w->jobs.empty()) || (w->stop && w->jobs.empty()); });
+        w->wake.wait(hold, [w] { return readyJob(w) >= 0 || (w->stop && w->jobs.empty()); });
     }
 }
 
@@ -179,10 +208,12 @@ void WaitWorkTerminated() {
             seen = finished;
         }
         // Help: the front job of a queue whose worker runs none (the queues taken in turn).
-        if (helpOne(peers, nullptr, next, true)) continue;
-        // Every queued job is running: sleep until one finishes.
+        if (helpOne(peers, nullptr, next)) continue;
+        // Every queued job is running (or its queue busy): sleep until one finishes.
         std::unique_lock<std::mutex> count(doneLock);
+        sleepers++;
         done.wait(count, [seen] { return finished != seen || pending.load(std::memory_order_acquire) <= 0; });
+        sleepers--;
     }
 }
 
