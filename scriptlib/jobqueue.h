@@ -1,11 +1,12 @@
 // The work queue of secondary scenes and scripts: objects put to sleep, packed into a memory
 // block or a temporary file, and awoken on worker threads while the script goes on
-// (AddToProcess and WaitWorkTerminated, scriptlib/runservices.h). The jobs of one object always
-// run on one worker, in the order they were queued, so an object slept then awoken ends awake
-// whichever worker starts first. A thread waiting for the work runs queued jobs itself while a
-// queue's worker is busy elsewhere (never two jobs of one queue at once), and sleeps when every
-// queued job is running. With the temporary-file protocol on, a job runs at once on the caller's
-// thread (the protocol's file numbers are handed out in call order).
+// (AddToProcess and WaitWorkTerminated, scriptlib/runservices.h). The jobs of one object run one
+// at a time, in the order they were queued, so an object slept then awoken ends awake whichever
+// thread starts first. Each object's jobs go to one worker's queue; a worker whose queue has no
+// job ready, and a thread waiting for the work, take a ready job of another queue (one whose
+// object has no earlier job queued or running) instead of idling, and the waiter sleeps when
+// none is ready. With the temporary-file protocol on, a job runs at once on the caller's thread
+// (the protocol's file numbers are handed out in call order).
 #pragma once
 
 #include <cstdint>
