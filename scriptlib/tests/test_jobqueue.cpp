@@ -83,6 +83,27 @@ GTEST_TEST_F(Jobs, EveryObjectEndsAwakeOnAnyNumberOfWorkers) {
     EXPECT_EQ(scene->AddedObjects[0]->Asleep, 0);
 }
 
+// Long runs of one object's jobs between other objects' ones (more than a worker looks ahead):
+// each object still sees its own jobs in order, whichever thread takes them, and ends as its
+// last job leaves it.
+GTEST_TEST_F(Jobs, LongRunsOfOneObjectKeepTheirOrder) {
+    for (int workers : {1, 3, 8}) {
+        StopJobWorkers();
+        JOB_WORKERS = workers;
+        for (int k = 0; k < 41; k++) {
+            AddToProcess(scene.get(), 0, k % 2 == 0 ? 2 : 1);  // sleep, awake, ..., sleep
+            AddToProcess(scene.get(), 1 + k % (N - 1), k % 3 == 0 ? 3 : 1);
+            AddToProcess(scene.get(), 1 + k % (N - 1), 1);
+        }
+        WaitWorkTerminated();
+        EXPECT_EQ(scene->AddedObjects[0]->Asleep, 1) << workers;
+        for (int i = 1; i < N; i++) EXPECT_EQ(scene->AddedObjects[i]->Asleep, 0) << workers << " " << i;
+        AddToProcess(scene.get(), 0, 1);
+        WaitWorkTerminated();
+        EXPECT_EQ(scene->AddedObjects[0]->Asleep, 0);
+    }
+}
+
 GTEST_TEST_F(Jobs, BuiltInsQueueOnTheRunningScene) {
     ZOR* kept = ActualScene;
     ActualScene = scene.get();
