@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "core/framestate.h"
 #include "editor/globals.h"
 #include "editor/editmodes.h"
@@ -32,7 +34,7 @@ struct PickTree {
     const CFace* faces = nullptr;
     int nVertices = 0, nFaces = 0;
     struct Node {
-        float lo[3], hi[3];
+        float lo[4], hi[4];       // the fourth place 0: four lanes of one slab test
         int first, count, right;  // count 0: children at this + 1 and right
         int least;                // lowest face index below
     };
@@ -41,7 +43,7 @@ struct PickTree {
     // Per place of `order`: the face's own box and its local normal, for the tests that pass a
     // face over before the exact one.
     struct FaceBox {
-        float lo[3], hi[3];
+        float lo[4], hi[4];  // the fourth place 0, as the nodes'
         float n[3];
     };
     std::vector<FaceBox> boxes;
@@ -176,6 +178,7 @@ std::unique_ptr<PickTree> buildTree(const CObject3D* o) {
         const CFace& face = o->Faces[t->order[i]];
         PickTree::FaceBox& b = t->boxes[i];
         for (int a = 0; a < 3; a++) b.lo[a] = 1e30f, b.hi[a] = -1e30f;
+        b.lo[3] = b.hi[3] = 0;
         for (const CVertex* v : face.vp) {
             const float q[3] = {v->Stok.x, v->Stok.y, v->Stok.z};
             for (int a = 0; a < 3; a++) b.lo[a] = std::min(b.lo[a], q[a]), b.hi[a] = std::max(b.hi[a], q[a]);
@@ -213,17 +216,22 @@ int treeFirstHit(const MouseRay& ray, CObject3D* faces, const CMatrix& M, float 
     const float margin = 1e-4f * (largestCoordinate(a) + largestCoordinate(T) + t.extent) + 1e-20f;
     // Slabs without branches: a zero direction gives infinite parameters, and a NaN (a slab
     // face through the start) lets the slab pass: never a face wrongly left out.
-    const float inv[3] = {1 / (b.x - a.x), 1 / (b.y - a.y), 1 / (b.z - a.z)};
-    const float low[3] = {-margin - a.x, -margin - a.y, -margin - a.z};
-    const float high[3] = {margin - a.x, margin - a.y, margin - a.z};
+    // The three slabs in three lanes, the fourth giving the whole segment [0, 1]: per lane
+    // lo = max(0, min(t0, t1)) and hi = min(1, max(t0, t1)), a NaN leaving 0 and 1.
+    const __m128 inv = _mm_setr_ps(1 / (b.x - a.x), 1 / (b.y - a.y), 1 / (b.z - a.z), 1);
+    const __m128 low = _mm_setr_ps(-margin - a.x, -margin - a.y, -margin - a.z, 0);
+    const __m128 high = _mm_setr_ps(margin - a.x, margin - a.y, margin - a.z, 1);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
     auto crossesBox = [&](const float* blo, const float* bhi) {
-        float lo = 0, hi = 1;
-        for (int k = 0; k < 3; k++) {
-            const float t0 = (blo[k] + low[k]) * inv[k], t1 = (bhi[k] + high[k]) * inv[k];
-            lo = std::max(lo, std::min(t0, t1));
-            hi = std::min(hi, std::max(t0, t1));
-        }
-        return lo <= hi;
+        const __m128 t0 = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(blo), low), inv);
+        const __m128 t1 = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(bhi), high), inv);
+        __m128 lo = _mm_max_ps(_mm_min_ps(t1, t0), zero);
+        __m128 hi = _mm_min_ps(_mm_max_ps(t1, t0), one);
+        lo = _mm_max_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+        lo = _mm_max_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)));
+        hi = _mm_min_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+        hi = _mm_min_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_comile_ss(lo, hi) != 0;
     };
     auto crosses = [&](const PickTree::Node& n) { return crossesBox(n.lo, n.hi); };
     // The facing test in local space, where the placement's turn leaves the product as it is up
