@@ -27,3 +27,6 @@ void shellClip(const char* text, int len)
 }  // namespace
 
 void (*SCRIPT_SETCLIP)(const char* text, int len) = shellClip;
+void (*SCRIPT_REQUEST_STOP)() = nullptr;
+int (*SCRIPT_WINDOW_WIDTH)() = nullptr;
+void (*SCRIPT_DAY_NIGHT)(float night, float red) = nullptr;

@@ -36,3 +36,12 @@ extern void (*CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE)(CObject3D* object, IMAGE_DA
 // (gui/edit.h, whose name this pointer cannot share). Until then the shell's clipboard
 // (platform/shell/clipboard.h), each line feed written as CR LF.
 extern void (*SCRIPT_SETCLIP)(const char* text, int len);
+// stopAnim and StopAnim: the editor's next frame stops the script run, as the stop command does
+// (its stop request word set to 666). Null: nothing to stop (the command line ends its run by
+// itself).
+extern void (*SCRIPT_REQUEST_STOP)();
+// isHighRes: the width of the editor's window in pixels. Null: 0 (no window).
+extern int (*SCRIPT_WINDOW_WIDTH)();
+// setDayNight: the environment effect's day-night vector "KOEF" becomes (night, red, 0). Null:
+// no environment effect to set.
+extern void (*SCRIPT_DAY_NIGHT)(float night, float red);

@@ -944,6 +944,10 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2915, "distanceAddedToAdded", script_distance_added_to_added),
     E(1163, "hasardPositions", script_hasard_positions),
     E(205, "isRetina", script_isretina),
+    E(206, "isHighRes", script_ishighres),
+    E(248, "setDayNight", script_daynight),
+    E(1912, "stopAnim", script_stop_anim),
+    E(1913, "StopAnim", script_stop_anim),
     // Code strings (scriptlib/script_code.h)
     E(3143, "getCodeError", script_code_error),
     E(3144, "compileCode", script_compile_code),

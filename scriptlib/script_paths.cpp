@@ -17,6 +17,7 @@
 #include "script/runtime_error.h"
 #include "script/storage.h"
 #include "script/variable.h"
+#include "scriptlib/editorhooks.h"
 #include "scriptlib/script_text.h"
 
 using namespace scripttext;
@@ -168,3 +169,15 @@ int script_hasard_positions(Variable* a) {
 }
 
 int script_isretina(Variable*) { return Render.DisplayScale > 1.1f ? 1 : 0; }
+
+int script_stop_anim(Variable*) {
+    if (SCRIPT_REQUEST_STOP) SCRIPT_REQUEST_STOP();
+    return 0;
+}
+
+int script_ishighres(Variable*) { return SCRIPT_WINDOW_WIDTH && SCRIPT_WINDOW_WIDTH() > 2100 ? 1 : 0; }
+
+int script_daynight(Variable* a) {
+    if (SCRIPT_DAY_NIGHT) SCRIPT_DAY_NIGHT(a[0].floatValue, a[1].floatValue);
+    return 0;
+}

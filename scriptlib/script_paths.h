@@ -2,7 +2,8 @@
 // the script's current folder (`current_path`, moved by chdir and used by mkdir only inside the
 // folders a script may use, scene/scriptpaths.h: a path outside them raises "Access denied:
 // PATH." and leaves the folder as it was; a path past the 1,024-byte buffer is refused the same
-// way), the distances of added objects, a shuffled grid of positions and the display query.
+// way), the distances of added objects, a shuffled grid of positions, the display queries, the
+// stop request and the day-night factor of the environment effect.
 #pragma once
 
 class Variable;
@@ -25,3 +26,8 @@ float script_distance_to_added(Variable* a);
 float script_distance_added_to_added(Variable* a);
 int script_hasard_positions(Variable* a);
 int script_isretina(Variable* a);
+// The editor's services (scriptlib/editorhooks.h): the stop request, the window width (above
+// 2100 pixels: 1) and the environment effect's day-night vector; each 0.
+int script_stop_anim(Variable* a);
+int script_ishighres(Variable* a);
+int script_daynight(Variable* a);

@@ -5,6 +5,7 @@
 
 #include "core/editorhooks.h"
 #include "core/messages.h"
+#include "scriptlib/editorhooks.h"
 
 struct SavedEditorHooks {
     void (*addscript)(const char*) = ADDSCRIPT_LINE;
@@ -13,8 +14,14 @@ struct SavedEditorHooks {
     void (*init)(const char*) = InitProgressBar;
     void (*value)(float) = SetValueProgressBar;
     void (*end)() = EndProgressBar;
+    void (*stop)() = SCRIPT_REQUEST_STOP;
+    int (*width)() = SCRIPT_WINDOW_WIDTH;
+    void (*dayNight)(float, float) = SCRIPT_DAY_NIGHT;
     ~SavedEditorHooks()
     {
+        SCRIPT_REQUEST_STOP = stop;
+        SCRIPT_WINDOW_WIDTH = width;
+        SCRIPT_DAY_NIGHT = dayNight;
         ADDSCRIPT_LINE = addscript;
         backup_undo = undo;
         backup_undo_replaced = replaced;
