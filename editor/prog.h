@@ -22,6 +22,9 @@ void EditorSendMessage(int target, int message, int value, int param);
 // Sets the lower layers' bridges to the editor's services (tooltips, messages, busy cursor,
 // texture strip, scene tabs, the dialogs' event pump).
 void EditorHooks();
+// The part of EditorHooks that the script built-ins reach (scriptlib/editorhooks.h: the stop
+// request, the window width, the day-night vector).
+void ScriptServiceHooks();
 
 // The movie start's step count from the animation speed: k pictures per animation frame (5 for
 // speeds up to 100, 1 from 251 to 500; a speed above 500, which leaves none, takes 1).

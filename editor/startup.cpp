@@ -67,6 +67,16 @@ void ResetScriptAnimation() {
     }
 }
 
+void ScriptServiceHooks() {
+    SCRIPT_REQUEST_STOP = [] { load_another_zor = 666; };
+    SCRIPT_WINDOW_WIDTH = [] { return WX; };
+    SCRIPT_DAY_NIGHT = [](float night, float red) {
+        CVector koef;
+        koef.Init(night, red, 0.0f);
+        if (vbEnv) vbEnv->setVector("KOEF", koef);
+    };
+}
+
 void EditorHooks() {
     TooltipMessage = TooltipMessageEditor;
     POK_WAIT = EditorPOK_WAIT;
@@ -94,13 +104,7 @@ void EditorHooks() {
     UPDATE_VERTEX_BUFFER_ADDED = UpdateVertexBufferAdded;
     TEXTURE_FROM_WINDOW_TEXTURE = TextureFromWindowTexture;
     SCRIPT_SETCLIP = SetClip;  // the script editor's clipboard
-    SCRIPT_REQUEST_STOP = [] { load_another_zor = 666; };
-    SCRIPT_WINDOW_WIDTH = [] { return WX; };
-    SCRIPT_DAY_NIGHT = [](float night, float red) {
-        CVector koef;
-        koef.Init(night, red, 0.0f);
-        if (vbEnv) vbEnv->setVector("KOEF", koef);
-    };
+    ScriptServiceHooks();
     SetMessagesThread();
 }
 

@@ -22,9 +22,22 @@ void FreeScriptObjectTexts();
 // Both tables empty without freeing (the initial state).
 void AnimScriptInit();
 
-// One animated text of a script; its state is set to 1 after each successful compile.
+// One animated text line of a script; its state is set to 1 after each successful compile. The
+// bone and morph tracks use the flags (64 bones, 128 morph), the position speed, the key pairs of
+// the position and zoom lists (a list ends at its first negative key1), the zoom list's first
+// zoom (1 loops, -1 plays once), the object driven (-1 none) and the segment count.
+constexpr int SCRIPT_TEXT_LIST = 64;
 struct ScriptTextAnim {
     int32_t state = 0;
+    int32_t flags = 0;
+    float positionSpeed = 0.0f;
+    int32_t listKey1[SCRIPT_TEXT_LIST] = {};
+    int32_t listKey2[SCRIPT_TEXT_LIST] = {};
+    int32_t zoomKey1[SCRIPT_TEXT_LIST] = {};
+    int32_t zoomKey2[SCRIPT_TEXT_LIST] = {};
+    float zoom1[SCRIPT_TEXT_LIST] = {};
+    int32_t object = -1;
+    int32_t segments = 0;
 };
 extern ScriptTextAnim list_text[SCRIPT_TEXT_ANIMS];
 

@@ -948,6 +948,10 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(248, "setDayNight", script_daynight),
     E(1912, "stopAnim", script_stop_anim),
     E(1913, "StopAnim", script_stop_anim),
+    E(1663, "resetBonesAnim", script_reset_bones_anim),
+    E(1664, "setBonesAnim", script_set_bones_anim),
+    E(1665, "resetMorphAnim", script_reset_morph_anim),
+    E(1666, "setMorphAnim", script_set_morph_anim),
     // Code strings (scriptlib/script_code.h)
     E(3143, "getCodeError", script_code_error),
     E(3144, "compileCode", script_compile_code),

@@ -18,6 +18,7 @@
 #include "script/storage.h"
 #include "script/variable.h"
 #include "scriptlib/editorhooks.h"
+#include "scriptlib/runservices.h"
 #include "scriptlib/script_text.h"
 
 using namespace scripttext;
@@ -181,3 +182,49 @@ int script_daynight(Variable* a) {
     if (SCRIPT_DAY_NIGHT) SCRIPT_DAY_NIGHT(a[0].floatValue, a[1].floatValue);
     return 0;
 }
+
+namespace {
+
+int resetTrack(Variable* a, bool bones) {
+    const int n = a[0].intValue;
+    if (n < 0 || n >= SCRIPT_TEXT_ANIMS) return -1;
+    ScriptTextAnim& t = list_text[n];
+    const std::string name = Str(a[1]);
+    t.object = -1;
+    if (ZOR* z = ActualScene) {
+        const int count = bones ? z->NbWorldObjects : z->NbAddedObjects;
+        CObject3D** objects = bones ? z->WorldObjects : z->AddedObjects;
+        for (int i = 0; objects && i < count && i < SCENE_OBJECTS; i++)
+            if (objects[i] && std::string(objects[i]->Name, strnlen(objects[i]->Name, sizeof objects[i]->Name)).find(name) !=
+                                  std::string::npos)
+                t.object = i;  // the last one
+    }
+    t.flags = bones ? 64 : 128;
+    t.segments = 0;
+    for (int k = 0; k < SCRIPT_TEXT_LIST; k++) t.listKey1[k] = t.listKey2[k] = t.zoomKey1[k] = t.zoomKey2[k] = -1;
+    t.positionSpeed = a[2].floatValue;
+    return 0;
+}
+
+int addSegment(Variable* a, bool bones) {
+    const int n = a[0].intValue;
+    if (n < 0 || n >= SCRIPT_TEXT_ANIMS) return -1;
+    ScriptTextAnim& t = list_text[n];
+    const int s = t.segments;
+    if (s < 0 || s >= SCRIPT_TEXT_LIST) return -1;
+    t.listKey1[s] = a[1].intValue;
+    t.listKey2[s] = a[2].intValue;
+    t.zoomKey1[s] = a[3].intValue;
+    t.zoomKey2[s] = a[4].intValue;
+    t.zoom1[s] = a[5].intValue != 0 ? 1.0f : -1.0f;
+    t.segments = s + 1;
+    t.flags = bones ? 64 : 128;
+    return 0;
+}
+
+}  // namespace
+
+int script_reset_bones_anim(Variable* a) { return resetTrack(a, true); }
+int script_set_bones_anim(Variable* a) { return addSegment(a, true); }
+int script_reset_morph_anim(Variable* a) { return resetTrack(a, false); }
+int script_set_morph_anim(Variable* a) { return addSegment(a, false); }

@@ -26,6 +26,12 @@ float script_distance_to_added(Variable* a);
 float script_distance_added_to_added(Variable* a);
 int script_hasard_positions(Variable* a);
 int script_isretina(Variable* a);
+// The bone and morph tracks of the text-line records (scriptlib/runservices.h): a record number
+// outside 0 to 127, or a segment past the 64 a track holds, is refused (-1, nothing written).
+int script_reset_bones_anim(Variable* a);
+int script_set_bones_anim(Variable* a);
+int script_reset_morph_anim(Variable* a);
+int script_set_morph_anim(Variable* a);
 // The editor's services (scriptlib/editorhooks.h): the stop request, the window width (above
 // 2100 pixels: 1) and the environment effect's day-night vector; each 0.
 int script_stop_anim(Variable* a);

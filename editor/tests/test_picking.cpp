@@ -1269,6 +1269,7 @@ TEST_F(Picking, HoverPickTreesMatchThePlainSearch) {
 TEST_F(Picking, QuickPick) {
     World(Box(vmake(0, 0, 0)));
     Added(Box(vmake(0, 0, 3)));
+    std::vector<int> masks(std::begin(Scene.GroupMasks), std::end(Scene.GroupMasks));
     for (int& g : Scene.GroupMasks) g = 0;  // no group test here
     Scene.WorldObjects[0]->Status5 = 0;      // nor display flags
     EXPECT_EQ(QuickGetObjectMouseCloser(), 0);  // the added box, index shared
@@ -1280,6 +1281,9 @@ TEST_F(Picking, QuickPick) {
     FILTER_VOID = 0;
     EXPECT_EQ(QuickGetObjectMouseCloser(), -1);
     EXPECT_EQ(FACE, -1);
+    // the editor's settings, which the view tests after it draw with
+    FILTER_VOID = 1;
+    std::copy(masks.begin(), masks.end(), std::begin(Scene.GroupMasks));
 }
 
 }  // namespace

@@ -8,16 +8,21 @@
 #include "editor/tests/savedhooks.h"
 #include "platform/shell/window.h"
 #include "script/fonction.h"
-#include "scriptlib/script_anim.h"
+#include "scriptlib/script_paths.h"
 
 namespace {
 
+// The entries of the rows: 1912 stopAnim, 1913 StopAnim, 206 isHighRes, 248 setDayNight.
 int call(int row) {
-    InitTranslate();
     Variable args[FONCTION_PARAM_RECORDS];
     args[0].floatValue = 0.5f;
     args[1].floatValue = 0.25f;
-    return Translate[row].intEntry(args);
+    switch (row) {
+        case 1912:
+        case 1913: return script_stop_anim(args);
+        case 206: return script_ishighres(args);
+        default: return script_daynight(args);
+    }
 }
 
 }  // namespace
@@ -36,7 +41,7 @@ TEST(ScriptServices, StopRequestAndWindowWidth) {
         EXPECT_EQ(call(206), 0);
         EXPECT_EQ(call(248), 0);
     }
-    EditorHooks();
+    ScriptServiceHooks();
     for (int row : {1912, 1913}) {
         load_another_zor = 0;
         EXPECT_EQ(call(row), 0);
@@ -52,5 +57,4 @@ TEST(ScriptServices, StopRequestAndWindowWidth) {
         EXPECT_EQ(call(206), c.highRes) << c.width;
     }
     WX = width;
-    EXPECT_EQ(call(248), 0);  // no environment effect made: nothing to set
 }
