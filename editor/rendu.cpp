@@ -22,6 +22,7 @@
 #include "editor/layout.h"
 #include "editor/messages.h"
 #include "editor/modulescene.h"
+#include "scriptlib/runservices.h"
 #include "editor/objectlist.h"
 #include "editor/quickedit.h"
 #include "editor/renderscene.h"
@@ -114,6 +115,8 @@ void draw() {
             RenderTextureMenu();
             R.Flush();
             WHEEL_VALUE = 0;
+            // The texture work the module's script left pending (uploads, bump maps).
+            UPDATEMEGAZOB();
             R.END();
             R.FlipDoubleBuffer();
             RendringInProgress = 0;
