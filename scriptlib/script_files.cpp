@@ -117,10 +117,11 @@ int script_file_close(Variable* a)
 
 namespace {
 
-// The next byte of a handle, or -1 at its end.
+// The next byte of a handle, or -1 at its end. (The handle table is the script thread's alone:
+// the stream's own lock is not needed.)
 int getch(WARPFILE* f)
 {
-    if (f->file) return std::getc(f->file);
+    if (f->file) return getc_unlocked(f->file);
     if (!f->data || f->position >= f->size) return -1;
     return f->data[f->position++];
 }
@@ -134,27 +135,29 @@ void ungetch(WARPFILE* f, int c)
 bool isLineEnd(int c) { return c == 13 || c == 10; }
 bool isBlank(int c) { return c == 13 || c == 10 || c == 9 || c == 32; }
 
-std::string readUntil(WARPFILE* f, bool (*separator)(int))
+template <bool (*separator)(int)>
+std::string readUntil(WARPFILE* f)
 {
-    std::string s;
+    char line[SCRIPT_LINE_MAX];
+    int n = 0;
     int c = getch(f);
     while (c >= 0 && !separator(c)) {
-        if ((int)s.size() == SCRIPT_LINE_MAX) {
+        if (n == SCRIPT_LINE_MAX) {
             ungetch(f, c);  // the rest of a long line is the next line
-            return s;
+            return std::string(line, (size_t)n);
         }
-        s += (char)c;
+        line[n++] = (char)c;
         c = getch(f);
     }
     while (c >= 0 && separator(c)) c = getch(f);
     if (c >= 0) ungetch(f, c);
-    return s;
+    return std::string(line, (size_t)n);
 }
 
 }  // namespace
 
-std::string readstrln(WARPFILE* f) { return readUntil(f, isLineEnd); }
-std::string readstrlnspace(WARPFILE* f) { return readUntil(f, isBlank); }
+std::string readstrln(WARPFILE* f) { return readUntil<isLineEnd>(f); }
+std::string readstrlnspace(WARPFILE* f) { return readUntil<isBlank>(f); }
 
 std::string readstrz(WARPFILE* f)
 {
