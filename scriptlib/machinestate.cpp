@@ -157,8 +157,8 @@ void apply(Variable& v, const char* bytes, int size)
 int loadState(Reader& r, Form form, const Leave& leave)
 {
     int result = 0;
-    int32_t count;
-    if (!r.int32(&count) || count < 0) return count == 0 ? 0 : -1;
+    int32_t count = -1;  // no count left to read: the form runs past its bytes
+    if (!r.int32(&count) || count < 0) return -1;
     for (int32_t k = 0; k < count; k++) {
         char name[NAME_BYTES + 1] = {};
         int32_t kind, size;

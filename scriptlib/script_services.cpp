@@ -414,7 +414,7 @@ void fnct_progress_fn_custom(float x)
     if (!(x > progress_value + 0.1f)) return;
     progress_value = x;
     Fonction* c = customfn;
-    if (c && c->nbParams > 0 && c->params) {
+    if (c && c->nbParams > 0) {
         c->params[0].floatValue = x;
         c->params[0].intValue = (int)x;
         c->intExecute(nullptr, nullptr);
