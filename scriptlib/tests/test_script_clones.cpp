@@ -13,6 +13,7 @@
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_clones.h"
 #include "scriptlib/script_run.h"
+#include "scriptlib/tests/scriptruns.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,28 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Compiles the script with `body` as its LOOP and runs one frame; the run-time error it left.
-std::string run(Program& p, const std::string& globals, const std::string& body) {
-    InitTranslate();
-    const std::vector<std::string> m =
-        CompileSceneScript(&p, globals + "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + body + "}\nvoid CLOSE()\n{\n}\n");
-    if (!m.empty()) return "compile: " + m[0];
-    testing::internal::CaptureStdout();
-    RunSceneScript(&p, 1);
-    testing::internal::GetCapturedStdout();
-    const char* e = SCRIPT_RUNTIME_ERROR.load();
-    const std::string error = e ? e : "";
-    ClearScriptRuntimeError();
-    return error;
-}
-
-std::string error() {
-    const char* e = SCRIPT_RUNTIME_ERROR.load();
-    const std::string s = e ? e : "";
-    ClearScriptRuntimeError();
-    return s;
-}
 
 }  // namespace
 
@@ -59,7 +38,7 @@ GTEST_TEST(ScriptClones, GenerationFunctionsByName) {
     const std::string globals = "void gen()\n{\n}\nvoid other()\n{\n}\n";
     {
         std::unique_ptr<Program> p(new Program);
-        EXPECT_EQ(run(*p, globals, "setCloneGenerate(1, \"gen\");\nsetCloneGenerateFBX(0, \"other\");\n"), "");
+        EXPECT_EQ(RunLoopError(*p, globals, "setCloneGenerate(1, \"gen\");\nsetCloneGenerateFBX(0, \"other\");\n"), "");
         ASSERT_NE(z.Clones[1].GenerateFunction, nullptr);
         ASSERT_NE(z.Clones[0].GenerateFunction, nullptr);
         EXPECT_STREQ(z.Clones[1].GenerateFunction->name, "gen");
@@ -79,7 +58,7 @@ GTEST_TEST(ScriptClones, GenerationFunctionsByName) {
     };
     for (const auto& c : refused) {
         std::unique_ptr<Program> p(new Program);
-        EXPECT_EQ(run(*p, globals, c.body), c.error) << c.body;
+        EXPECT_EQ(RunLoopError(*p, globals, c.body), c.error) << c.body;
         EXPECT_EQ(z.Clones[0].GenerateFunction, nullptr) << c.body;
     }
     ActualScene = kept;
@@ -113,10 +92,10 @@ GTEST_TEST(ScriptClones, AddedMethodsResetAndRun) {
     ResetAddedMethods(&z);
     for (int i : {0, 2, SCENE_OBJECTS - 1}) EXPECT_EQ(z.AddedMethods[i], 0) << i;
     ProcessAddedMethods(&z);
-    EXPECT_EQ(error(), "");
+    EXPECT_EQ(TakeScriptError(), "");
     z.AddedMethods[1] = 4;
     ProcessAddedMethods(&z);
-    EXPECT_EQ(error(), "Not implemented: registerAddedMethod.");
+    EXPECT_EQ(TakeScriptError(), "Not implemented: registerAddedMethod.");
     z.AddedMethods[1] = 0;
     z.NbAddedObjects = 0;
     z.Clean();

@@ -13,35 +13,9 @@
 #include "scriptlib/script_code.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/script_threads.h"
+#include "scriptlib/tests/scriptruns.h"
 
 namespace {
-
-// The texts of the debug lines a script printed (without their numbers), a pending error first.
-std::string run(const std::string& source, int frames = 1) {
-    InitTranslate();
-    auto p = std::make_unique<Program>();
-    const std::vector<std::string> m = CompileSceneScript(p.get(), source);
-    if (!m.empty()) return "compile: " + m[0];
-    testing::internal::CaptureStdout();
-    RunSceneScript(p.get(), frames);
-    const std::string out = testing::internal::GetCapturedStdout();
-    const char* e = SCRIPT_RUNTIME_ERROR.load();
-    std::string texts = e ? std::string("error: ") + e + "\n" : "";
-    ClearScriptRuntimeError();
-    for (size_t at = 0; at < out.size();) {
-        size_t end = out.find('\n', at);
-        if (end == std::string::npos) end = out.size();
-        const std::string line = out.substr(at, end - at);
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos && line.substr(0, colon).find('[') == std::string::npos) texts += line.substr(colon + 2) + "\n";
-        at = end + 1;
-    }
-    return texts;
-}
-
-std::string loop(const std::string& globals, const std::string& body) {
-    return globals + "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + body + "}\nvoid CLOSE()\n{\n}\n";
-}
 
 }  // namespace
 
@@ -72,14 +46,14 @@ GTEST_TEST(CodeStrings, CompiledOnceAndRunByNameOrHandle) {
         "deleteFunc(\"c2\");\ndeleteFunc(\"nothing\");\ny = y - n;\nx = compileCode(\"c3\", \"\", c) - n;\nn = executeFunc(0);\n"
         "sprintf(d, \"%d %d %d\", y, x, n);\ndebug(d);\nn = executeFunc(65536 + 4000);\nx = executeFunc(70000000);\n"
         "sprintf(d, \"%d %d\", n, x);\ndebug(d);\n";
-    EXPECT_EQ(run(loop(globals, code)), "5 5\n1 49\n0 0\n16 2.50\n666 1\n2 1 0\n0 0\n");
+    EXPECT_EQ(RunDebugTexts(ScriptWithLoop(globals, code)), "5 5\n1 49\n0 0\n16 2.50\n666 1\n2 1 0\n0 0\n");
 }
 
 GTEST_TEST(CodeStrings, ErrorTexts) {
     const std::string globals = "int n;\nint x;\nchar c[256];\nchar e[512];\nchar small[8];\nchar d[64];\n";
     // two errors: two lines joined by one line feed, none at the end, each the offending text
     // quoted and the message in brackets
-    EXPECT_EQ(run(loop(globals, body("v = 1 +;w = 2;") + "n = compileCode(\"two\", \"int v\", c);\nx = getCodeError(e);\n"
+    EXPECT_EQ(RunDebugTexts(ScriptWithLoop(globals, body("v = 1 +;w = 2;") + "n = compileCode(\"two\", \"int v\", c);\nx = getCodeError(e);\n"
                                 "sprintf(d, \"%d %d\", n, x);\ndebug(d);\nx = getCodeError(small);\n")),
               "666 1\n");
     const std::string error = CodeStringError();
@@ -92,13 +66,13 @@ GTEST_TEST(CodeStrings, ErrorTexts) {
         EXPECT_EQ(line.back(), ']') << line;
     }
     // the next success clears it
-    EXPECT_EQ(run(loop(globals, body("return 1;") + "n = compileCode(\"ok\", \"\", c);\nstrcpy(e, \"kept\");\nx = getCodeError(e);\n"
+    EXPECT_EQ(RunDebugTexts(ScriptWithLoop(globals, body("return 1;") + "n = compileCode(\"ok\", \"\", c);\nstrcpy(e, \"kept\");\nx = getCodeError(e);\n"
                                 "sprintf(d, \"%d [%s]\", x, e);\ndebug(d);\n")),
               "0 []\n");
     EXPECT_EQ(CodeStringError(), "");
     // refused as failed compilations: a body past 16,384 bytes, a parameter list past 255
     // characters; a structure parameter without a structure argument stops the call
-    EXPECT_EQ(run(loop(globals + "char big[20000];\n", "memorySet(\"big\", 59, 19000);\nbig[19000] = 0;\n"
+    EXPECT_EQ(RunDebugTexts(ScriptWithLoop(globals + "char big[20000];\n", "memorySet(\"big\", 59, 19000);\nbig[19000] = 0;\n"
                                                      "n = compileCode(\"long\", \"\", big);\nmemorySet(\"e\", 97, 300);\ne[300] = 0;\n"
                                                      "x = compileCode(\"params\", e, c);\nsprintf(d, \"%d %d\", n, x);\ndebug(d);\n" +
                                                      body("return 1;") + "n = executeCode(\"vec\", \"vector v\", c, 3);\n")),
@@ -115,5 +89,5 @@ GTEST_TEST(CodeStrings, TwoThreadsCompileWhileTheMainThreadPlays) {
     const std::string source = globals + "void OPEN()\n{\nta = createThread(\"left\");\ntb = createThread(\"right\");\n}\n"
                                          "void LOOP()\n{\nframes = frames + 1;\nif (frames == 3)\n{\nthreadJoin(ta);\nthreadJoin(tb);\n"
                                          "sprintf(d, \"%d %d\", ra, rb);\ndebug(d);\n}\n}\nvoid CLOSE()\n{\n}\n";
-    for (int i = 0; i < 3; i++) EXPECT_EQ(run(source, 3), "570 2190\n");
+    for (int i = 0; i < 3; i++) EXPECT_EQ(RunDebugTexts(source, 3), "570 2190\n");
 }

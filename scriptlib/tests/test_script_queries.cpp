@@ -9,6 +9,7 @@
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_queries.h"
 #include "scriptlib/script_run.h"
+#include "scriptlib/tests/scriptruns.h"
 
 #include <cmath>
 #include <memory>
@@ -27,22 +28,6 @@ CVector4 Row(float a, float b, float c, float d) {
     CVector4 q;
     q.Init(a, b, c, d);
     return q;
-}
-
-// Runs the LOOP body once against the built-in table; the run-time error it left ("" none).
-std::string run(Program& p, const std::string& globals, const std::string& body) {
-    // (Programs are large: the tests keep them on the heap.)
-    InitTranslate();
-    const std::vector<std::string> m =
-        CompileSceneScript(&p, globals + "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + body + "}\nvoid CLOSE()\n{\n}\n");
-    if (!m.empty()) return "compile: " + m[0];
-    testing::internal::CaptureStdout();
-    RunSceneScript(&p, 1);
-    testing::internal::GetCapturedStdout();
-    const char* e = SCRIPT_RUNTIME_ERROR.load();
-    const std::string error = e ? e : "";
-    ClearScriptRuntimeError();
-    return error;
 }
 
 }  // namespace
@@ -113,7 +98,7 @@ GTEST_TEST(SceneQueries, ResultsRadiusTagsAndTextureTests) {
     {
         std::unique_ptr<Program> owner(new Program);
         Program& p = *owner;
-        EXPECT_EQ(run(p, "vector a, b, c;\nint f, w, d;\n",
+        EXPECT_EQ(RunLoopError(p, "vector a, b, c;\nint f, w, d;\n",
                       "pointI(a);\nnormalI(b);\nresultI(c);\nf = faceI();\nw = worldI();\nd = addedI();\nminimalCollide(2.5);\n"),
                   "");
         const float* a = p.globals[p.FindGlobal("a")].floatData;
@@ -129,7 +114,7 @@ GTEST_TEST(SceneQueries, ResultsRadiusTagsAndTextureTests) {
     {
         std::unique_ptr<Program> owner(new Program);
         Program& p = *owner;
-        EXPECT_EQ(run(p, "", "minimalCollide(-4.0);\n"), "");
+        EXPECT_EQ(RunLoopError(p, "", "minimalCollide(-4.0);\n"), "");
         EXPECT_EQ(RAYON_MINIMAL_COLLIDE, 3.0f);
     }
     // Tags within the objects; outside them the error of each kind.
@@ -138,7 +123,7 @@ GTEST_TEST(SceneQueries, ResultsRadiusTagsAndTextureTests) {
     {
         std::unique_ptr<Program> owner(new Program);
         Program& p = *owner;
-        EXPECT_EQ(run(p, "", "setTagWorld(2, 9);\nsetTagAdded(1, 4);\nsetTexturesTest(17, 0);\nsetTexturesTest(-1, 0);\n"
+        EXPECT_EQ(RunLoopError(p, "", "setTagWorld(2, 9);\nsetTagAdded(1, 4);\nsetTexturesTest(17, 0);\nsetTexturesTest(-1, 0);\n"
                              "setTexturesTest(8192, 0);\n"),
                   "");
         EXPECT_EQ(scene.WorldTags[2], 9);
@@ -157,7 +142,7 @@ GTEST_TEST(SceneQueries, ResultsRadiusTagsAndTextureTests) {
     for (const auto& c : refused) {
         std::unique_ptr<Program> owner(new Program);
         Program& p = *owner;
-        EXPECT_EQ(run(p, "", c.call), c.error) << c.call;
+        EXPECT_EQ(RunLoopError(p, "", c.call), c.error) << c.call;
     }
     scene.NbWorldObjects = scene.NbAddedObjects = 0;
     script_vpointI = script_vnormalI = script_vresultI = V(0, 0, 0);
@@ -175,7 +160,7 @@ GTEST_TEST(ScriptCalls, ExecuteFunctionDaylightAndAlterations) {
     ActualScene = owned.get();
     {
         std::unique_ptr<Program> p(new Program);
-        EXPECT_EQ(run(*p, "int n;\nint m;\nint twice(int x, float y)\n{\nreturn x * 2 + y;\n}\n",
+        EXPECT_EQ(RunLoopError(*p, "int n;\nint m;\nint twice(int x, float y)\n{\nreturn x * 2 + y;\n}\n",
                       "n = executeFunction(\"twice\", 20, 2.0);\nm = executeFunction(\"twice\", 1, 0.5);\n"
                       "setDaylightMinDistance(12.5);\n"),
                   "");
@@ -195,13 +180,13 @@ GTEST_TEST(ScriptCalls, ExecuteFunctionDaylightAndAlterations) {
     };
     for (const auto& c : refused) {
         std::unique_ptr<Program> p(new Program);
-        EXPECT_EQ(run(*p, "int n;\nint twice(int x, float y)\n{\nreturn x * 2 + y;\n}\n", c.body), c.error) << c.body;
+        EXPECT_EQ(RunLoopError(*p, "int n;\nint twice(int x, float y)\n{\nreturn x * 2 + y;\n}\n", c.body), c.error) << c.body;
     }
     // An object without a bone tree.
     owned->NbWorldObjects = 1;
     {
         std::unique_ptr<Program> p(new Program);
-        EXPECT_EQ(run(*p, "", "setAlterationBones(0, 0, 1.0, 2.0, 3.0, 4);\n"), "Error not a bones tree.");
+        EXPECT_EQ(RunLoopError(*p, "", "setAlterationBones(0, 0, 1.0, 2.0, 3.0, 4);\n"), "Error not a bones tree.");
     }
     owned->NbWorldObjects = 0;
     ActualScene = kept;

@@ -16,6 +16,7 @@
 #include "scriptlib/include.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_run.h"
+#include "scriptlib/tests/scriptruns.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,21 +28,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the LOOP body once; the run-time error it left ("" none).
-std::string runLoop(Program& p, const std::string& globals, const std::string& body) {
-    InitTranslate();
-    const std::vector<std::string> m =
-        CompileSceneScript(&p, globals + "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + body + "}\nvoid CLOSE()\n{\n}\n");
-    if (!m.empty()) return "compile: " + m[0];
-    testing::internal::CaptureStdout();
-    RunSceneScript(&p, 1);
-    testing::internal::GetCapturedStdout();
-    const char* e = SCRIPT_RUNTIME_ERROR.load();
-    const std::string error = e ? e : "";
-    ClearScriptRuntimeError();
-    return error;
-}
 
 int globalInt(Program& p, const char* name) { return p.globals[p.FindGlobal(name)].intValue; }
 std::string textOf(Program& p, const char* name) {
@@ -82,7 +68,7 @@ TEST_F(AddedScripts, LabelsLinesConditionsAndActions) {
     added("x");  // one character: never selected
     std::unique_ptr<Program> owner(new Program);
     Program& p = *owner;
-    EXPECT_EQ(runLoop(p, "int n, g, l, c1, c2, c3, s1, s2, k, i, none;\nchar cond[32];\nchar act[32];\n",
+    EXPECT_EQ(RunLoopError(p, "int n, g, l, c1, c2, c3, s1, s2, k, i, none;\nchar cond[32];\nchar act[32];\n",
                   "setScriptAdded(0);\nn = getNbLine();\ng = gotoLabel(\"start\");\ns1 = testString(\"[start]\");\n"
                   "l = setLine(1);\nresetConditions();\naddCondition(\"a\");\naddCondition(\"b\");\nresetActions();\n"
                   "addAction(1, \"jump\");\naddAction(2, \"run\");\nc1 = testCase();\n"
@@ -107,14 +93,14 @@ TEST_F(AddedScripts, LabelsLinesConditionsAndActions) {
     // A line without a colon: the whole line and NONE; an object number past the scene.
     owned->AddedObjects[0]->KeyNames[strlen("[start]")] = 0;
     std::unique_ptr<Program> second(new Program);
-    EXPECT_EQ(runLoop(*second, "int n, t;\nchar cond[32];\nchar act[32];\n",
+    EXPECT_EQ(RunLoopError(*second, "int n, t;\nchar cond[32];\nchar act[32];\n",
                   "setScriptAdded(0);\nn = getNbLine();\nsetLine(0);\ngetStringsActionCondition(cond, act);\nt = testCase();\n"),
               "");
     EXPECT_EQ(textOf(*second, "cond"), "[start]");
     EXPECT_EQ(textOf(*second, "act"), "NONE");
     EXPECT_EQ(globalInt(*second, "t"), -1);
     std::unique_ptr<Program> third(new Program);
-    EXPECT_EQ(runLoop(*third, "int r;\n", "r = setScriptAdded(9);\n"), "Number of -Additionnals- is overpassed.");
+    EXPECT_EQ(RunLoopError(*third, "int r;\n", "r = setScriptAdded(9);\n"), "Number of -Additionnals- is overpassed.");
 }
 
 TEST_F(HashMaps, ReadWriteFillAndCombineMarkTheSlot) {
@@ -156,7 +142,7 @@ TEST_F(HashMaps, ReadWriteFillAndCombineMarkTheSlot) {
 
     // Through a script's hash variable.
     std::unique_ptr<Program> owner(new Program);
-    EXPECT_EQ(runLoop(*owner, "pixel h;\nint r;\n", "h.Load(3);\nh.Poke(0,2,2,3,99);\nr = h.Peek(0,2,2,3);\n"), "");
+    EXPECT_EQ(RunLoopError(*owner, "pixel h;\nint r;\n", "h.Load(3);\nh.Poke(0,2,2,3,99);\nr = h.Peek(0,2,2,3);\n"), "");
     EXPECT_EQ(t.pixels[4 * (2 + 2 * 4) + 3], 99);
     EXPECT_EQ(globalInt(*owner, "r"), 99);
 }
@@ -198,7 +184,7 @@ TEST_F(InsideFiles, InsideFilesAreReadFromMemoryAndWrittenToDisk) {
 
     std::unique_ptr<Program> owner(new Program);
     Program& p = *owner;
-    EXPECT_EQ(runLoop(p, "int h, w, e;\nchar line[32];\nchar other[32];\n",
+    EXPECT_EQ(RunLoopError(p, "int h, w, e;\nchar line[32];\nchar other[32];\n",
                   "h = fileOpen(\"level.txt\", READ);\nfileGetS(h, \"line\");\nfileGetS(h, \"other\");\n"
                   "e = fileExists(\"level.txt\");\nfileClose(h);\n"
                   "w = fileOpen(\"level.txt\", WRITE);\nfilePutS(w, \"line\");\nfileClose(w);\n"),

@@ -12,31 +12,9 @@
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/script_threads.h"
+#include "scriptlib/tests/scriptruns.h"
 
 namespace {
-
-// The texts of the debug lines a script printed (without their numbers), or its compile messages.
-std::string run(const std::string& source, int frames = 1) {
-    InitTranslate();
-    auto p = std::make_unique<Program>();
-    const std::vector<std::string> m = CompileSceneScript(p.get(), source);
-    if (!m.empty()) return "compile: " + m[0];
-    testing::internal::CaptureStdout();
-    RunSceneScript(p.get(), frames);
-    const std::string out = testing::internal::GetCapturedStdout();
-    const char* e = SCRIPT_RUNTIME_ERROR.load();
-    std::string texts = e ? std::string("error: ") + e + "\n" : "";
-    ClearScriptRuntimeError();
-    for (size_t at = 0; at < out.size();) {
-        size_t end = out.find('\n', at);
-        if (end == std::string::npos) end = out.size();
-        const std::string line = out.substr(at, end - at);
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos && line.substr(0, colon).find('[') == std::string::npos) texts += line.substr(colon + 2) + "\n";
-        at = end + 1;
-    }
-    return texts;
-}
 
 std::string entries(const std::string& open, const std::string& loop) {
     return "void OPEN()\n{\n" + open + "}\nvoid LOOP()\n{\n" + loop + "}\nvoid CLOSE()\n{\n}\n";
@@ -178,10 +156,10 @@ GTEST_TEST(ScriptThreads, RecordsJoinsAndStops) {
         "for (k = 0; k < 128; k++)\n{\nstopThread(t[k]);\nthreadJoin(t[k]);\n}\na = createThread(\"nothing\");\n"
         "b = createThread(\"work\");\nthreadJoin(b);\nstopThread(-1);\nthreadJoin(500);\n"
         "sprintf(d, \"refused %d %d last %d %d\", refused, a, t[127], b);\ndebug(d);\n";
-    EXPECT_EQ(run(THREAD_FUNCTIONS + entries("", loop)),
+    EXPECT_EQ(RunDebugTexts(THREAD_FUNCTIONS + entries("", loop)),
               "count 2000 again 0\nticks 1\nrefused -1 -1 last 127 0\n");
     EXPECT_EQ(ScriptThreadsRunning(), 0);
-    EXPECT_EQ(run(entries("", "sprintf(d, \"%d\", nbThreads());\ndebug(d);\n") + "char d[16];\n").empty(), false);
+    EXPECT_EQ(RunDebugTexts(entries("", "sprintf(d, \"%d\", nbThreads());\ndebug(d);\n") + "char d[16];\n").empty(), false);
 }
 
 GTEST_TEST(ScriptThreads, ThreadsStartedInOpenEndWithTheRun) {
@@ -189,7 +167,7 @@ GTEST_TEST(ScriptThreads, ThreadsStartedInOpenEndWithTheRun) {
     const std::string source = "int ticks;\nint once;\nvoid tick()\n{\nticks = ticks + 1;\n}\nvoid one()\n{\nonce = 1;\n}\n" +
                                entries("createThreadMS(\"tick\", 1);\ncreateThread(\"one\");\n", "");
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(run(source, 3), "");
+        EXPECT_EQ(RunDebugTexts(source, 3), "");
         EXPECT_EQ(ScriptThreadsRunning(), 0);
     }
 }
@@ -201,7 +179,7 @@ GTEST_TEST(ScriptThreads, RepeatedCall) {
         entries("", "registerRecursive(\"stopAt5\", \"step\");\ncallRecursiveFunction();\nsprintf(d, \"%d %d\", steps, REC_DEPTH);\n"
                     "debug(d);\nsteps = 0;\nregisterRecursive(\"stopAtOnce\", \"step\");\ncallRecursiveFunction();\n"
                     "sprintf(d, \"%d %d\", steps, REC_DEPTH);\ndebug(d);\n");
-    EXPECT_EQ(run(source), "5 5\n0 0\n");
+    EXPECT_EQ(RunDebugTexts(source), "5 5\n0 0\n");
 }
 
 GTEST_TEST(ScriptThreads, AlphaBetaPlaysTicTacToe) {
@@ -214,5 +192,5 @@ GTEST_TEST(ScriptThreads, AlphaBetaPlaysTicTacToe) {
         "boards[2] = 0;\nbest = -1;\ns = callAlphaBeta(0, 1);\nsprintf(d, \"one %d best %d\", s, best);\ndebug(d);\n"
         "boards[0] = 0;\nboards[1] = 0;\nregisterAlphaBeta(\"evaluate\", \"none\", \"play\", \"note\", \"nomove\");\n"
         "nodes = 0;\ns = callAlphaBeta(0, 9);\nsprintf(d, \"no moves %d nodes %d\", s, nodes);\ndebug(d);\n";
-    EXPECT_EQ(run(TIC_TAC_TOE + entries("", loop)), "score 0\neval 10\neval -10\none 10 best 0\nno moves 0 nodes 0\n");
+    EXPECT_EQ(RunDebugTexts(TIC_TAC_TOE + entries("", loop)), "score 0\neval 10\neval -10\none 10 best 0\nno moves 0 nodes 0\n");
 }

@@ -14,6 +14,7 @@
 #include "script/variable.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/secondaryscenes.h"
+#include "scriptlib/tests/scriptruns.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -46,19 +47,13 @@ struct SecondaryScenes : ::testing::Test {
         std::snprintf(parentdir, sizeof parentdir, "%s", keptUser.c_str());
         ClearScriptRuntimeError();
     }
-    static std::string error() {
-        const char* e = SCRIPT_RUNTIME_ERROR.load();
-        std::string s = e ? e : "";
-        ClearScriptRuntimeError();
-        return s;
-    }
 };
 
 }  // namespace
 
 GTEST_TEST_F(SecondaryScenes, OnTheFlyLoadsFinishInTheFrame) {
-    ASSERT_EQ(secondarySceneLoadOnTheFly(3, "one.zor"), 0) << error();
-    ASSERT_EQ(secondarySceneLoadOnTheFly(4, "two.zor"), 0) << error();
+    ASSERT_EQ(secondarySceneLoadOnTheFly(3, "one.zor"), 0) << TakeScriptError();
+    ASSERT_EQ(secondarySceneLoadOnTheFly(4, "two.zor"), 0) << TakeScriptError();
     ASSERT_NE(SCENES[3], nullptr);
     // The frame makes the scenes once their files are read.
     while (ProcessLoadingOnTheFly()) {
@@ -73,12 +68,12 @@ GTEST_TEST_F(SecondaryScenes, OnTheFlyLoadsFinishInTheFrame) {
         EXPECT_EQ(SCENES[slot]->Scene->IsSecondaryScene, 1);
     }
     EXPECT_EQ(ActualScene, &Scene);
-    EXPECT_EQ(error(), "");
+    EXPECT_EQ(TakeScriptError(), "");
     // The same file again keeps the scene; another file replaces it.
     ZOR* kept = SCENES[3]->Scene;
     ASSERT_EQ(secondarySceneLoad(3, "one.zor"), 0);
     EXPECT_EQ(SCENES[3]->Scene, kept);
-    ASSERT_EQ(secondarySceneLoad(3, "two.zor"), 0) << error();
+    ASSERT_EQ(secondarySceneLoad(3, "two.zor"), 0) << TakeScriptError();
     EXPECT_NE(SCENES[3]->Scene, nullptr);
     freeSecondaryScene(3);
     freeSecondaryScene(4);
@@ -89,7 +84,7 @@ GTEST_TEST_F(SecondaryScenes, OnTheFlyLoadsFinishInTheFrame) {
 // A slot freed while its worker reads waits for the worker; nothing is left to finish.
 GTEST_TEST_F(SecondaryScenes, FreeingALoadingSlotWaitsForItsReader) {
     for (int round = 0; round < 20; round++) {
-        ASSERT_EQ(secondarySceneLoadOnTheFly(7, "one.zor"), 0) << error();
+        ASSERT_EQ(secondarySceneLoadOnTheFly(7, "one.zor"), 0) << TakeScriptError();
         EXPECT_EQ(SCENES[7]->LoadFinished.load(), 0);
         freeSecondaryScene(7);
         EXPECT_EQ(SCENES[7], nullptr);
@@ -111,8 +106,10 @@ GTEST_TEST_F(SecondaryScenes, RefusedLoads) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(secondarySceneLoadOnTheFly(c.slot, c.file), -1) << c.file;
-        EXPECT_EQ(error(), c.message) << c.file;
-        if (c.slot >= 0 && c.slot < SECONDARY_SCENES) EXPECT_EQ(SCENES[c.slot], nullptr);
+        EXPECT_EQ(TakeScriptError(), c.message) << c.file;
+        if (c.slot >= 0 && c.slot < SECONDARY_SCENES) {
+            EXPECT_EQ(SCENES[c.slot], nullptr);
+        }
     }
     // A file that is no scene: the slot is empty again after the frame, said on standard error.
     FILE* f = std::fopen((folder + "/bad.zor").c_str(), "wb");
@@ -126,14 +123,14 @@ GTEST_TEST_F(SecondaryScenes, RefusedLoads) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("secondary scene 2: "), std::string::npos);
     EXPECT_EQ(SCENES[2], nullptr);
     EXPECT_EQ(secondarySceneLoad(2, "bad.zor"), -1);
-    EXPECT_NE(error().find("damaged"), std::string::npos);
+    EXPECT_NE(TakeScriptError().find("damaged"), std::string::npos);
     EXPECT_EQ(SCENES[2], nullptr);
 }
 
 // A method call switches to the scene for its run and back, TOGGLE_ADDED and the device's
 // containers with it; a method of an empty slot or a missing name is refused.
 GTEST_TEST_F(SecondaryScenes, TheSwitchOfAMethodCallIsUndone) {
-    ASSERT_EQ(secondarySceneLoad(5, "one.zor"), 0) << error();
+    ASSERT_EQ(secondarySceneLoad(5, "one.zor"), 0) << TakeScriptError();
     C3DAPIBASE* device = SCENES[5]->Scene->RenderDevice;
     ASSERT_NE(device, nullptr);
     CTextureAPIContainer* textures = device->Textures;
@@ -146,10 +143,10 @@ GTEST_TEST_F(SecondaryScenes, TheSwitchOfAMethodCallIsUndone) {
     args[1].type = 3;
     args[1].text = name;
     EXPECT_EQ(script_execute_secondary_method(args), -1);
-    EXPECT_EQ(error(), "Function not referenced.");
+    EXPECT_EQ(TakeScriptError(), "Function not referenced.");
     args[0].intValue = 6;
     EXPECT_EQ(script_execute_secondary_method(args), -1);
-    EXPECT_EQ(error(), "Parameters not initialized.");
+    EXPECT_EQ(TakeScriptError(), "Parameters not initialized.");
     {
         SecondarySceneSwitch to(5);
         EXPECT_EQ(ActualScene, SCENES[5]->Scene);
@@ -165,7 +162,7 @@ GTEST_TEST_F(SecondaryScenes, TheSwitchOfAMethodCallIsUndone) {
 // Push takes the scene object's placement back into the record, pop puts the record's into the
 // scene object; the draw, push and pop refuse slots outside the table and empty ones.
 GTEST_TEST_F(SecondaryScenes, PushAndPopExchangeThePlacement) {
-    ASSERT_EQ(secondarySceneLoad(5, "one.zor"), 0) << error();
+    ASSERT_EQ(secondarySceneLoad(5, "one.zor"), 0) << TakeScriptError();
     ZOR* z = SCENES[5]->Scene;
     Variable args[2];
     args[0].type = 2;
@@ -196,6 +193,6 @@ GTEST_TEST_F(SecondaryScenes, PushAndPopExchangeThePlacement) {
             char want[256];
             std::snprintf(want, sizeof want, c.error, e.name);
             EXPECT_EQ(e.entry(args), -1) << e.name << " " << c.slot;
-            EXPECT_EQ(error(), want);
+            EXPECT_EQ(TakeScriptError(), want);
         }
 }
