@@ -142,21 +142,6 @@ void clampCursor() {
     if (C.y >= C.h) C.y = C.h - 1;
 }
 
-// The named string of a console built-in: null with *result set when it is missing (the scan
-// error) or no string (0).
-Variable* target(const Variable& name, const char* fn, int* result) {
-    Variable* v = Named(name);
-    if (!v) {
-        *result = NameError(fn);
-        return nullptr;
-    }
-    if (!IsString(v)) {
-        *result = 0;
-        return nullptr;
-    }
-    return v;
-}
-
 }  // namespace
 
 int script_init_console(Variable* a) {
@@ -285,7 +270,7 @@ int script_fullscrolldown_console(Variable*) {
 int script_gettext_console(Variable* a, Program*) {
     clampCursor();
     int r = 0;
-    Variable* v = target(a[0], "gettext", &r);
+    Variable* v = NamedString(a[0], "gettext", &r);
     if (!v) return r;
     const int64_t at = cell(C.x, C.y);
     int64_t n = a[1].intValue < 0 ? 0 : a[1].intValue;
@@ -298,7 +283,7 @@ int script_gettext_console(Variable* a, Program*) {
 int script_gettextspace_console(Variable* a, Program*) {
     clampCursor();
     int r = 0;
-    Variable* v = target(a[0], "gettextspace", &r);
+    Variable* v = NamedString(a[0], "gettextspace", &r);
     if (!v) return r;
     int64_t at = cell(C.x, C.y), e = at;
     while (e >= 0 && e < CONSOLE_CELLS && !Blank(console_chars[e])) e++;
@@ -331,7 +316,7 @@ int script_linefeed_console(Variable* a, Program*) {
     const int64_t at = cell(0, (int64_t)ln + viewOffset());
     if (at >= 0) memcpy(&row[0], console_chars + at, (size_t)C.w);
     int r = 0;
-    Variable* v = target(a[1], "linefeed", &r);
+    Variable* v = NamedString(a[1], "linefeed", &r);
     if (!v) return r;
     int i = 0, e = C.w;
     while (i < C.w && Blank((unsigned char)row[(size_t)i])) i++;

@@ -114,21 +114,6 @@ void cleanInPlace(Variable& v) {
     if (k < n) v.text[k] = 0;
 }
 
-// The named string of a built-in that raises the scan-format error for a missing name: the
-// variable, or null with *result set (the error's -1 or 0; 0 for a variable that is no string).
-Variable* namedStringOr(const Variable& name, const char* fn, int* result) {
-    Variable* v = Named(name);
-    if (!v) {
-        *result = NameError(fn);
-        return nullptr;
-    }
-    if (!IsString(v)) {
-        *result = 0;
-        return nullptr;
-    }
-    return v;
-}
-
 // -------------------------------------------------------------------------------------------
 // Formatted scanning
 
@@ -596,7 +581,7 @@ int script_strdupofs(Variable* a) {
 
 int script_clean_char(Variable* a, Program*) {
     int r = 0;
-    Variable* v = namedStringOr(a[0], "strCleanString", &r);
+    Variable* v = NamedString(a[0], "strCleanString", &r);
     if (!v) return r;
     cleanInPlace(*v);
     return 0;
@@ -609,7 +594,7 @@ int script_clean_char_ptr(Variable* a) {
 
 int script_getspaceleft_char(Variable* a, Program*) {
     int r = 0;
-    Variable* v = namedStringOr(a[0], "leftspacechar", &r);
+    Variable* v = NamedString(a[0], "leftspacechar", &r);
     if (!v) return r;
     const int n = (int)Length(*v);
     int pos = a[1].intValue;
@@ -619,7 +604,7 @@ int script_getspaceleft_char(Variable* a, Program*) {
 
 int script_getspaceright_char(Variable* a, Program*) {
     int r = 0;
-    Variable* v = namedStringOr(a[0], "rightspacechar", &r);
+    Variable* v = NamedString(a[0], "rightspacechar", &r);
     if (!v) return r;
     return WordRight((const unsigned char*)v->text, (int)Length(*v), a[1].intValue);
 }
@@ -688,7 +673,7 @@ int script_scanf(Variable* a) {
 
 int script_retint_char(Variable* a) {
     int r = 0;
-    Variable* v = namedStringOr(a[0], "retrieveint", &r);
+    Variable* v = NamedString(a[0], "retrieveint", &r);
     if (!v) return r;
     int x = 0;
     return sscanf(Str(*v).c_str(), "%d", &x) == 1 ? x : 0;
@@ -701,7 +686,7 @@ int script_retint_char_ptr(Variable* a) {
 
 float script_retfloat_char(Variable* a) {
     int r = 0;
-    Variable* v = namedStringOr(a[0], "retrievefloat", &r);
+    Variable* v = NamedString(a[0], "retrievefloat", &r);
     if (!v) return (float)r;
     float x = 0;
     return sscanf(Str(*v).c_str(), "%f", &x) == 1 ? x : 0.0f;

@@ -57,6 +57,19 @@ int NameError(const char* fn) {
     return ScriptRuntimeError(fn, "Error in scan format variables.");
 }
 
+Variable* NamedString(const Variable& name, const char* fn, int* result) {
+    Variable* v = Named(name);
+    if (!v) {
+        *result = NameError(fn);
+        return nullptr;
+    }
+    if (!IsString(v)) {
+        *result = 0;
+        return nullptr;
+    }
+    return v;
+}
+
 char* Slot(Variable& array, int64_t k, int64_t size, int64_t* room) {
     const int64_t c = array.type == VAR_STRING || array.type == VAR_EMPTY ? Capacity(array) : 0;
     if (k < 0 || size < 1 || k > c / size) return nullptr;

@@ -33,6 +33,9 @@ inline bool IsString(const Variable* v);
 
 // "Error in scan format variables." for fn: -1, or 0 when an error is already pending.
 int NameError(const char* fn);
+// The named string of a built-in that raises the scan-format error for a missing name: the
+// variable, or null with *result set (the error's -1 or 0; 0 for a variable that is no string).
+Variable* NamedString(const Variable& name, const char* fn, int* result);
 
 // Byte 0, tab, line feed, carriage return and space.
 inline bool Blank(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
