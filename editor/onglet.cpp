@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -33,9 +34,18 @@ template <class T>
 void copyValue(T& to, const T& from) {
     std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
 }
+// A switch other threads read is kept by its value.
+template <class T>
+void copyValue(std::atomic<T>& to, const std::atomic<T>& from) {
+    to.store(from.load());
+}
+template <class T>
+struct KeptByValue : std::is_trivially_copyable<T> {};
+template <class T>
+struct KeptByValue<std::atomic<T>> : std::is_trivially_copyable<T> {};
 // A value member owns nothing of its own (a list header here would copy or free nodes).
 #define TAB_TRIVIAL(step, g) \
-    static_assert(std::is_trivially_copyable<decltype(SceneOnglet::g)>::value, #g " is kept by value");
+    static_assert(KeptByValue<decltype(SceneOnglet::g)>::value, #g " is kept by value");
 TAB_VALUE_MEMBERS(TAB_TRIVIAL)
 #undef TAB_TRIVIAL
 

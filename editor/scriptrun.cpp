@@ -41,6 +41,7 @@
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "scriptlib/linkedlists.h"
+#include "scriptlib/physics_env.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_threads.h"
 #include "scriptlib/script_anim.h"
@@ -324,10 +325,8 @@ void ScriptRunStart() {
     INTERSECT_UP = 1.0f;
     INTERSECT_DOWN = 100.0f;
     QUADS_R = QUADS_G = QUADS_B = QUADS_A = 1.0f;
-    PHYSIC_ITERATIONS = 10;
-    CONSTANT_STATIC_VELOCITY = CONSTANT_STATIC_TORQUE = 0.03f;
-    CONSTANT_STATIC_VELOCITY_SQUARE = CONSTANT_STATIC_VELOCITY * CONSTANT_STATIC_VELOCITY;
-    CONSTANT_STATIC_TORQUE_SQUARE = CONSTANT_STATIC_TORQUE * CONSTANT_STATIC_TORQUE;
+    // The environments' bookkeeping, the solver iterations and the rest thresholds.
+    ScriptPhysicsStart(z);
     PhysicMultithreadToggle = 1;
     ENV_FRICTION = 0.3f;
     ENV_RESPONSE = 0.3f;
@@ -622,15 +621,13 @@ void StopScriptAnimBasic() {
     ResetAllBankThunders();
     z.clean_shaders();
     z.DaylightOn = z.LightsOn = 1;
-    // 16: the script's worlds (their workers joined), then the collision copies of objects they
-    // held; the environments' fixed meshes stay for the next run.
-    for (int i = 0; i < SCENE_OBJECTS; i++) z.DestroyEnvPhysic(i);
+    // 16: the script's bodies and worlds (their workers joined), then the collision copies of
+    // objects they held; the environments' fixed meshes stay for the next run.
+    ScriptPhysicsStop(z);
     for (int i = 0; i < SCENE_OBJECTS; i++) {
         z.AddedVisible[i] = z.WorldVisible[i] = 1;
         z.AddedShadowsToggle[i] = z.WorldShadowsToggle[i] = 0;
         z.AddedAnimated[i] = z.WorldAnimated[i] = 1;
-        DeleteSceneMesh(z.PhysicEnvAdded[i]);
-        DeleteSceneMesh(z.PhysicEnvObjects[i]);
     }
     z.resetClones();
     // 18.

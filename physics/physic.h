@@ -155,7 +155,9 @@ extern CPhysicObject FIXED;
 // Globals read by every world.
 extern float KD;
 extern float KDa;
-extern int PhysicMultithreadToggle;
+// Read by every step (on whichever thread steps the world) and set by the scripts and by the
+// threaded environment step of the script library: atomic.
+extern std::atomic<int> PhysicMultithreadToggle;
 extern CVector DYNAMIC_WIND_FORCE;
 extern float CONSTANT_STATIC_VELOCITY;
 extern float CONSTANT_STATIC_TORQUE;

@@ -372,7 +372,9 @@ void CPhysic::CalculateSceneNormal()
     EventList.Free();
     const float T = TimeInterval;
     const float dt = CurrentIterations > 0 ? T / (float)CurrentIterations : 0.0f;
-    if (PhysicMultithreadToggle)
+    // The switch as the step found it: the slots' events it empties are the ones it collects.
+    const bool multithreaded = PhysicMultithreadToggle.load() != 0;
+    if (multithreaded)
         for (int s = 0; s < SLOTS; s++) SlotEvents[s].Free();
     Dt = dt;
 
@@ -423,11 +425,11 @@ void CPhysic::CalculateSceneNormal()
     std::stable_sort(HeightOrder, HeightOrder + n, [](const HEIGHT_ORDER& a, const HEIGHT_ORDER& b) { return a.y > b.y; });
     sortCandidates(n);
 
-    if (PhysicMultithreadToggle && !Workers) {
+    if (multithreaded && !Workers) {
         Workers = new PhysicThread;
         Workers->InitThreads(this);
     }
-    const bool pool = PhysicMultithreadToggle && Workers && Workers->nThreads > 0;
+    const bool pool = multithreaded && Workers && Workers->nThreads > 0;
     if (pool) Workers->Stepping(true);
 
     std::vector<int>& list = passList;
@@ -551,7 +553,7 @@ void CPhysic::CalculateSceneNormal()
         mesh.PrevRot = mesh.CurRot;
         mesh.Object->Modified = 0;
     }
-    const int slots = PhysicMultithreadToggle ? SLOTS : 1;
+    const int slots = multithreaded ? SLOTS : 1;
     for (int s = 0; s < slots; s++) {
         for (CElement<CCollisionEvent>* e = SlotEvents[s].first; e; e = e->next) EventList.Add(e->data);
         SlotEvents[s].Free();

@@ -14,7 +14,7 @@ CPhysicObject FIXED;
 
 float KD = 2.0f;
 float KDa = 4.0f;
-int PhysicMultithreadToggle = 1;
+std::atomic<int> PhysicMultithreadToggle{1};
 CVector DYNAMIC_WIND_FORCE = {0.0f, 0.0f, 0.0f};
 float CONSTANT_STATIC_VELOCITY = 0.0f;
 unsigned char PHYSIC_APPROXIMATION = 0;

@@ -142,6 +142,7 @@ ZOR::ZOR() {
     PhysicEnvObjects = Table<CObject3D*>(this, SCENE_OBJECTS);
     PhysicEnvObjectsVoid = Table<CObject3D*>(this, SCENE_OBJECTS);
     PhysicEnvAdded = Table<CObject3D*>(this, SCENE_OBJECTS);
+    PhysicEnvAddedMesh = Table<int>(this, SCENE_OBJECTS);
     AddedEdgesVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
     WorldBonesVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
     WorldDynamicVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);

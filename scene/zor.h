@@ -73,7 +73,7 @@ constexpr int SCENE_SHADOW_LISTS = 128;
 constexpr int SCENE_FILE_HEADER = 360;
 constexpr int SCENE_WORK_BUFFER = 262144;
 constexpr int SCENE_LZ_JOBS = 16384;
-constexpr int SCENE_TABLE_BLOCKS = 64;  // blocks of the fixed tables (zor.cpp)
+constexpr int SCENE_TABLE_BLOCKS = 96;  // blocks of the fixed tables (zor.cpp), with room for more
 
 // Render texture numbers of slot s (see InfoTexture).
 constexpr int TEXTURE_GLOW = 2048;      // 2048 + s: glow texture
@@ -176,9 +176,13 @@ struct AddedOcclusionRecord {
     CVector Centre;
 };
 
-// Impostor property record of addPropImpostor: owns a physics body, whose Mesh it also owns.
+// Impostor record of addPropImpostor: the added object it shows (Source) at its own placement
+// (Euler degrees), its radius, and its physics body (owned, with the body's Mesh).
 struct ImpostorProperties {
-    CPhysicObject* Body;
+    CPhysicObject* Body = nullptr;
+    CVector Position = {0, 0, 0}, Rotation = {0, 0, 0};
+    int16_t Source = -1;
+    float Radius = 1.5f;
 };
 
 // One shadow-map pass list.
@@ -455,6 +459,7 @@ public:
     CObject3D** PhysicEnvObjects;
     CObject3D** PhysicEnvObjectsVoid;
     CObject3D** PhysicEnvAdded;
+    int* PhysicEnvAddedMesh;            // the collision-mesh number of PhysicEnvAdded[i] in its world
     CObject3D* WaterVoxelMesh;
     CVertexBuffer** AddedEdgesVB;
     CVertexBuffer** WorldBonesVB;

@@ -14,6 +14,7 @@
 #include "scriptlib/hashmap.h"
 #include "scriptlib/include.h"
 #include "scriptlib/linkedlists.h"
+#include "scriptlib/physics_env.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_threads.h"
 #include "scriptlib/secondaryscenes.h"
@@ -56,6 +57,7 @@ bool RunSceneScript(Program* p, int frames) {
     FreeAllLinkedList();     // the lists start empty and end freed
     // The quick-ball resources, where a render device runs (a headless run draws nothing).
     if (Render.DeviceObjectsCreated) INIT_QUICKBALLS();
+    if (ActualScene) ScriptPhysicsStart(*ActualScene);
     if (p->openFunction) p->openFunction->intExecute(nullptr, nullptr);
     for (int n = 0; n < frames && !SCRIPT_RUNTIME_ERROR.load() && p->loopFunction; n++) {
         p->loopFunction->floatExecute(nullptr, nullptr);
@@ -64,6 +66,7 @@ bool RunSceneScript(Program* p, int frames) {
     if (!SCRIPT_RUNTIME_ERROR.load() && p->closeFunction) p->closeFunction->floatExecute(nullptr, nullptr);
     KILLTHREADSZOR();  // the script's threads end before the program can be released
     p->WaitParallels();
+    if (ActualScene) ScriptPhysicsStop(*ActualScene);  // bodies, worlds and copies freed
     freeAllParticleBanks();  // the script stop: its systems go, once their steps end
     ClearSecondaryScenes();  // and the secondary scenes it loaded
     FreeAllLinkedList();
