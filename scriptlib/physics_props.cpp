@@ -15,7 +15,6 @@
 #include "script/variable.h"
 #include "scriptlib/physics_internal.h"
 #include "scriptlib/runservices.h"
-#include "scriptlib/script_net.h"
 
 using namespace physicsbuiltins;
 
@@ -732,11 +731,9 @@ int script_impostor_get_omega(Variable* a) {
 
 int script_impostor_get_infos(Variable* a) {
     IMPOSTOR_OR_FAIL("impostorGetInfos");
-    bool isString;
-    int capacity;
-    Variable* v = ScriptStringVariable(a[1].text, &isString, &capacity);
-    if (!v || !isString || capacity <= 0) return 0;
-    std::snprintf(v->text, (size_t)capacity,
+    // The string argument by reference: its buffer and the bytes it holds.
+    if (!a[1].text || a[1].length <= 0) return 0;
+    std::snprintf(a[1].text, (size_t)a[1].length,
                   "pos: %3.3f %3.3f %3.3f v: %3.3f %3.3f %3.3f w: %3.3f %3.3f %3.3f / %d / m: %3.3f -> %s",
                   (double)b->Position.x, (double)b->Position.y, (double)b->Position.z, (double)b->Velocity.x,
                   (double)b->Velocity.y, (double)b->Velocity.z, (double)b->Omega.x, (double)b->Omega.y,

@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# `kestomar script play` of the scripts' physics on a scene made by `macro run`: a room (a world
+# cube of half size 8, faces inward: its floor's top is y = 8, gravity along +y), an added cube
+# of half size 2 (added 1) and an added sphere of radius 4 (added 0). A cube dropped in the room
+# comes to rest on its floor, stepped inline and on a worker; the environments' lifecycle and
+# settings, the matrix built-ins, the props' values and messages, impostors and the added-object
+# copies print what the script reads; three environments left stepping are freed by the stop.
+# The third argument picks one group of cases (steps, values, errors), each its own CTest test.
+set -uo pipefail
+kestomar=$1 dir=$2 group=$3
+rm -rf "$dir" && mkdir -p "$dir"
+export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
+what="script physics"
+# shellcheck source=play_common.sh
+source "$(dirname "$0")/play_common.sh"
+
+cat >"$dir/make.mac" <<'MACRO'
+@command idm_addcube:
+@command 40038
+@command 40038
+@command idm_addcube:
+@select world 1
+@command idm_converttoaddedfirst:
+@command idm_addsphere:
+@select world 1
+@command idm_converttoaddedfirst:
+MACRO
+"$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
+
+# A script whose OPEN is $1 and whose LOOP is $2, printing with debug.
+script() {
+  cat <<SCRIPT
+char s[256];
+vector p = {0, 0, 0};
+vector r = {0, 0, 0};
+vector q = {0, 0, 0};
+matrix m;
+int frames;
+void OPEN()
+{
+	frames = 0;
+$1
+}
+void LOOP()
+{
+	frames = frames + 1;
+$2
+}
+void CLOSE()
+{
+}
+SCRIPT
+}
+
+case "$group" in
+steps)
+
+# The cube dropped in the room rests on its floor: inline, and on a worker collected each frame.
+drop_open='	p.y = -3;
+	resetFixedObjects();
+	addFixedObject(0);
+	createEnvPhysic(0);
+	addProp(0, 1);
+	setPropPosition(1, p);
+	propDynamic(1);'
+drop_report='	if (frames == 300)
+	{
+		getPropPosition(1, p);
+		sprintf(s, "y %.3f static %d", p.y, testStaticProp(1));
+		debug(s);
+	}'
+script "$drop_open" "	calculateEnvPhysic(0, 1.0);
+$drop_report" >"$dir/drop.kss"
+play "$dir/scene.zor" --script "$dir/drop.kss" --frames 300
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+0: y 6.000 static 1
+frames 300
+restored yes"
+script "$drop_open" "	calculateThreadedEnvPhysic(0, 1.0);
+	waitThreadedEnvPhysic(0);
+$drop_report" >"$dir/dropthreaded.kss"
+play "$dir/scene.zor" --script "$dir/dropthreaded.kss" --frames 300
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+0: y 6.000 static 1
+frames 300
+restored yes"
+
+# Three environments left stepping on their workers when the play ends: the stop joins them and
+# frees bodies, worlds and copies; the scene is as it was.
+script '	resetFixedObjects();
+	addFixedObject(0);
+	createEnvPhysic(3);
+	createEnvPhysic(4);
+	createEnvPhysicVoid(5);
+	addPlane(5, 0, -1, 0, -8);
+	addAddedToEnvPhysic(4, 0);
+	addProp(3, 1);
+	propDynamic(1);
+	addProp(5, 0);
+	propDynamic(0);' '	calculateThreadedEnvPhysic(3, 1.0);
+	calculateThreadedEnvPhysic(4, 1.0);
+	calculateThreadedEnvPhysic(5, 1.0);' >"$dir/three.kss"
+play "$dir/scene.zor" --script "$dir/three.kss" --frames 20
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+frames 20
+restored yes"
+;;
+
+values)
+
+# Environments: two creations on one number, an empty builder, the lowest point of a world and of
+# none, the collision-mesh numbers after a creation with and without a fixed mesh, 666 after a
+# placement through an added object.
+script '	resetFixedObjects();
+	sprintf(s, "empty %d", createEnvPhysic(1));
+	debug(s);
+	addFixedObject(0);
+	sprintf(s, "created %d %d", createEnvPhysic(1), createEnvPhysic(1));
+	debug(s);
+	sprintf(s, "ydown %.3f %.3f", ydownEnvPhysic(1), ydownEnvPhysic(2));
+	debug(s);
+	addAddedToEnvPhysic(1, 1);
+	createEnvPhysicVoid(2);
+	addAddedToEnvPhysic(2, 0);
+	sprintf(s, "meshes %d %d", getAddedIndexCollisionMesh(1), getAddedIndexCollisionMesh(0));
+	debug(s);
+	sprintf(s, "placed %d", setEnvAddPosition(1, 1, 0, 1, 0));
+	debug(s);
+	resetFixedObjects();
+	sprintf(s, "emptied %d %.3f", createEnvPhysic(1), ydownEnvPhysic(1));
+	debug(s);' '' >"$dir/envs.kss"
+play "$dir/scene.zor" --script "$dir/envs.kss" --frames 1
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+0: empty -1
+1: created 0 0
+2: ydown 18.000 10000000.000
+3: meshes 1 0
+4: placed 0
+5: emptied -1 10000000.000
+frames 1
+restored yes"
+
+# The matrix built-ins.
+script '	matrixTranslate(m, 1, 2, 3);
+	convertMatrixToPosition(m, p);
+	sprintf(s, "position %.3f %.3f %.3f last %.3f %.3f %.3f %.3f", p.x, p.y, p.z, m.a14, m.a24, m.a34, m.a44);
+	debug(s);
+	matrixEulers(m, 0, 0, 0);
+	convertMatrixToEulers(m, r);
+	sprintf(s, "identity %.3f %.3f %.3f %.3f", m.a11, m.a22, m.a33, r.x + r.y + r.z);
+	debug(s);
+	p.x = 0;
+	p.y = 20;
+	p.z = 0;
+	q.x = 0;
+	q.y = 30;
+	q.z = 0;
+	combineEulers(p, q, r);
+	sprintf(s, "combined %.3f off %.3f", r.y, r.x * r.x + r.z * r.z);
+	debug(s);
+	convertVectorToEulers(q, 5, r);
+	sprintf(s, "vector %.3f", r.x * r.x + r.y * r.y + r.z * r.z);
+	debug(s);
+	matrixEulersPerso(m, 45, r);
+	convertMatrixToEulers(m, p);
+	matrixEulers(m, 0, 45, 0);
+	convertMatrixToEulers(m, q);
+	sprintf(s, "perso %.3f %.3f", p.y, q.y);
+	debug(s);' '' >"$dir/matrices.kss"
+play "$dir/scene.zor" --script "$dir/matrices.kss" --frames 1
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+0: position 1.000 2.000 3.000 last 0.000 0.000 0.000 1.000
+1: identity 1.000 1.000 1.000 0.000
+2: combined 50.000 off 0.000
+3: vector 0.000
+4: perso 45.000 45.000
+frames 1
+restored yes"
+
+# Props: the weight of a body of mass 2, a zero push, delProp twice; impostors resting and moving;
+# the bounds of the sphere.
+script '	createEnvPhysicVoid(0);
+	addPlane(0, 0, -1, 0, -8);
+	addProp(0, 1);
+	propSetMass(1, 0.2);
+	propDynamic(1);
+	getPropForce(1, p);
+	sprintf(s, "mass %.3f force %.3f %.3f %.3f", propGetMass(1), p.x, p.y, p.z);
+	debug(s);
+	propDynamicPush(1, 0, 0, 0);
+	getPropForce(1, p);
+	sprintf(s, "push %.3f %.3f %.3f", p.x, p.y, p.z);
+	debug(s);
+	sprintf(s, "deleted %d %d", delProp(0, 1), delProp(0, 1));
+	debug(s);
+	addPropImpostor(0, 7, 1, p, r, 0);
+	impostorGetInfos(7, s);
+	debug(s);
+	impostorDynamic(7);
+	calculateEnvPhysic(0, 1.0);
+	r.x = impostorGet(7, p, q);
+	sprintf(s, "impostor moving %.0f", r.x);
+	debug(s);
+	getAddedBounds(0, p, q);
+	sprintf(s, "bounds %.3f %.3f", p.x, q.y);
+	debug(s);' '' >"$dir/props.kss"
+play "$dir/scene.zor" --script "$dir/props.kss" --frames 1
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+0: mass 2.000 force 0.000 19.620 0.000
+1: push 0.000 0.000 0.000
+2: deleted 0 0
+3: pos: 0.000 0.000 0.000 v: 0.000 0.000 0.000 w: 0.000 0.000 0.000 / 10 / m: 80.000 -> STATIC
+4: impostor moving 0
+5: bounds -4.000 4.000
+frames 1
+restored yes"
+;;
+
+errors)
+
+# Each message ends the play on its line; the scene stays as it was.
+for case in 'deleteEnvPhysic(9);|Parameters not initialized.' \
+            'getPropPosition(-1, p);|Parameters not initialized, negative value.' \
+            'getPropPosition(1, p);|Parameters not initialized.' \
+            'createEnvPhysic(8192);|Overbounds (createEnvPhysic in OPEN) 8192 of [0..8191]' \
+            'addPropImpostor(0, 9000, 1, p, r, 0);|Overbounds (addPropImpostor in OPEN) 9000 of [0..8191]' \
+            'createEnvPhysicVoid(0);
+	addPropImpostor(0, 3, 1, p, r, 0);
+	delPropImpostor(0, 3);
+	delPropImpostor(0, 3);|Parameters not initialized.'; do
+  code=${case%%|*} message=${case#*|}
+  script "$code" '' >"$dir/error.kss"
+  play "$dir/scene.zor" --script "$dir/error.kss" --frames 1
+  [ "$status" = 1 ] || fail "exit status $status for: $code"
+  echo "$out" | grep -qF "$message" || fail "no '$message' for: $code
+$out"
+  echo "$out" | grep -qx "restored yes" || fail "the scene changed after: $code"
+done
+# Hostile numbers everywhere else change nothing and answer as without a world.
+script '	sprintf(s, "%d %d %d %d %.3f", calculateEnvPhysic(-5, 1.0), calculateThreadedEnvPhysic(99999, 1.0), waitThreadedEnvPhysic(-1), addPlane(123456, 0, 1, 0, 0), ydownEnvPhysic(-9));
+	debug(s);
+	sprintf(s, "%d %d %d", setAddedTag(99999, 1), setAddedLinkCollision(-3, 1), addProp(70000, 1));
+	debug(s);' '' >"$dir/hostile.kss"
+play "$dir/scene.zor" --script "$dir/hostile.kss" --frames 1
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+0: 0 0 0 0 10000000.000
+1: 0 0 0
+frames 1
+restored yes"
+;;
+esac
+echo "$what $group: ok"

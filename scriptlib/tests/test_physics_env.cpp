@@ -1,0 +1,310 @@
+// The scripts' physics run in process on the edited scene: a room (a world cube of half size 8,
+// faces inward) and added cubes. Threaded steps of eight environments with reads between the
+// waits (clean under ThreadSanitizer, the same figures as inline steps), re-added collision copies
+// (clean under AddressSanitizer), the step's time interval and sub-steps, clone and impostor bodies,
+// and the full added-object table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
+#include "physics/physic.h"
+#include "scene/zor.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+#include "scriptlib/physics_env.h"
+#include "scriptlib/script_anim.h"
+#include "scriptlib/script_run.h"
+
+namespace {
+
+CObject3D* cube(float half, bool inward) {
+    CObject3D* o = new CObject3D;
+    o->Cube(2 * half, 2 * half, 2 * half);
+    if (inward) {
+        CObject3D* r = o->Inverse2();
+        o->Free();
+        delete o;
+        o = r;
+    }
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    return o;
+}
+
+// The edited scene with the room as world object 0 and `cubes` added cubes of half size 1.
+struct PhysicsScene : ::testing::Test {
+    void SetUp() override {
+        InitTranslate();
+        ActualScene = &Scene;
+        Scene.WorldObjects[0] = cube(8, true);
+        Scene.NbWorldObjects = 1;
+    }
+    void addCubes(int n) {
+        for (int i = 0; i < n; i++) Scene.AddedObjects[i] = cube(1, false);
+        Scene.NbAddedObjects = n;
+    }
+    void TearDown() override {
+        for (int i = 0; i < Scene.NbAddedObjects; i++) DeleteSceneMesh(Scene.AddedObjects[i]);
+        DeleteSceneMesh(Scene.WorldObjects[0]);
+        for (int i = 0; i < PHYSIC_ENVIRONMENTS; i++) DeleteSceneMesh(Scene.PhysicEnvObjectsVoid[i]);
+        Scene.NbAddedObjects = Scene.NbWorldObjects = 0;
+        Scene.CleanImpostorsClones();
+        Scene.resetClones();
+        ClearScriptRuntimeError();
+    }
+    // Runs the script for `frames` frames; the float array `out` of the program afterwards.
+    std::vector<float> run(const std::string& source, int frames, int outs) {
+        Program p;
+        std::vector<std::string> m = CompileSceneScript(&p, source);
+        EXPECT_TRUE(m.empty()) << (m.empty() ? "" : m[0]);
+        EXPECT_TRUE(RunSceneScript(&p, frames)) << (SCRIPT_RUNTIME_ERROR.load() ? SCRIPT_RUNTIME_ERROR.load() : "");
+        std::vector<float> out;
+        const int g = p.FindGlobal("out");
+        for (int k = 0; g >= 0 && k < outs; k++) out.push_back(p.globals[g].floatData[k]);
+        p.Release();
+        return out;
+    }
+};
+
+// Eight environments, a cube in each, stepped on workers; every cube read between the waits.
+std::string eightEnvironments(bool threaded) {
+    std::string s =
+        "float out[16];\nvector p;\nint i;\n"
+        "void OPEN()\n{\nresetFixedObjects();\naddFixedObject(0);\n"
+        "for (i = 0; i < 8; i++)\n{\ncreateEnvPhysic(i);\naddProp(i, i);\np.x = 0;\np.y = -3 + i * 0.25;\np.z = 0;\n"
+        "setPropPosition(i, p);\npropDynamic(i);\n}\n}\n"
+        "void LOOP()\n{\nfor (i = 0; i < 8; i++)\n{\n";
+    s += threaded ? "calculateThreadedEnvPhysic(i, 1.0);\n" : "calculateEnvPhysic(i, 1.0);\n";
+    s += "}\nfor (i = 0; i < 8; i++)\n{\n";
+    if (threaded) s += "waitThreadedEnvPhysic(i);\n";
+    s += "getPropPosition(i, p);\nout[i] = p.y;\nout[8 + i] = testStaticProp(i);\n}\n}\n"
+         "void CLOSE()\n{\n}\n";
+    return s;
+}
+
+TEST_F(PhysicsScene, ThreadedStepsGiveTheInlineFigures) {
+    addCubes(8);
+    const std::vector<float> threaded = run(eightEnvironments(true), 250, 16);
+    const std::vector<float> inlined = run(eightEnvironments(false), 250, 16);
+    ASSERT_EQ(threaded.size(), 16u);
+    for (int i = 0; i < 8; i++) {
+        EXPECT_NEAR(threaded[i], 7.0f, 0.01f) << i;  // the room's floor at y = 8, cubes of half size 1
+        EXPECT_EQ(threaded[i], inlined[i]) << i;
+        EXPECT_EQ(threaded[8 + i], 1.0f) << i;
+    }
+    // The stop left no world, body or copy behind.
+    for (int i = 0; i < PHYSIC_ENVIRONMENTS; i++) ASSERT_EQ(Scene.EnvPhysic[i], nullptr);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(Scene.AddedPhysicBodies[i], nullptr);
+}
+
+TEST_F(PhysicsScene, ReAddedCopiesStayAliveForTheirWorld) {
+    addCubes(2);
+    // Added object 1 is a mesh of environment 0 and then of 1, twice each: the replaced copies
+    // are still meshes of their worlds, which step after every re-add.
+    const std::vector<float> out = run(
+        "float out[2];\nvector p;\n"
+        "void OPEN()\n{\ncreateEnvPhysicVoid(0);\ncreateEnvPhysicVoid(1);\naddProp(0, 0);\npropDynamic(0);\n"
+        "addAddedToEnvPhysic(0, 1);\naddAddedToEnvPhysic(1, 1);\naddAddedToEnvPhysic(0, 1);\n"
+        "out[0] = getAddedIndexCollisionMesh(1);\n}\n"
+        "void LOOP()\n{\ncalculateEnvPhysic(0, 1.0);\ncalculateEnvPhysic(1, 1.0);\naddAddedToEnvPhysic(1, 1);\n"
+        "getPropPosition(0, p);\nout[1] = p.y;\n}\nvoid CLOSE()\n{\n}\n",
+        5, 2);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], 1.0f);  // the second mesh of environment 0's world
+    EXPECT_TRUE(std::isfinite(out[1]));
+}
+
+TEST_F(PhysicsScene, StepTimeAndSubSteps) {
+    addCubes(1);
+    // The plain step's interval is DT x 0.035; the sub-steps keep what is left of the frame time.
+    const std::vector<float> out = run(
+        "float out[4];\n"
+        "void OPEN()\n{\ncreateEnvPhysicVoid(0);\nsetFullProcessingPhysic(1);\ncalculateEnvPhysic(0, 2.5);\n}\n"
+        "void LOOP()\n{\ncalculateEnvPhysic(0, 3.0);\nsetFullProcessingPhysic(0);\ncalculateEnvPhysic(0, 2.0);\n}\n"
+        "void CLOSE()\n{\n}\n",
+        1, 0);
+    (void)out;
+    // What the run left is gone with it; a direct world shows the interval.
+    Variable a[2];
+    a[0].intValue = 9;
+    EXPECT_EQ(script_create_env_physic_void(a), 0);
+    a[1].floatValue = 2.0f;
+    EXPECT_EQ(script_calculate_env_physic(a), 0);
+    EXPECT_NEAR(Scene.EnvPhysic[9]->TimeInterval, 0.07f, 1e-6f);
+    PHYSIC_FULL_PROCESSING = 1;
+    a[1].floatValue = 2.5f;
+    script_calculate_env_physic(a);
+    EXPECT_FLOAT_EQ(Scene.EnvSubstepTime[9], 0.5f);
+    a[1].floatValue = 3.0f;  // 3.5: three sub-steps, 0.5 kept
+    script_calculate_env_physic(a);
+    EXPECT_FLOAT_EQ(Scene.EnvSubstepTime[9], 0.5f);
+    a[1].floatValue = 0.5f;  // 1.0: none
+    script_calculate_env_physic(a);
+    EXPECT_FLOAT_EQ(Scene.EnvSubstepTime[9], 1.0f);
+    EXPECT_NEAR(Scene.EnvPhysic[9]->TimeInterval, 0.035f, 1e-6f);
+    PHYSIC_FULL_PROCESSING = 0;
+    ScriptPhysicsStop(Scene);
+}
+
+TEST_F(PhysicsScene, CloneAndImpostorBodies) {
+    addCubes(1);
+    Scene.resetClone(0);
+    Scene.resetClone(1);
+    Scene.Clones[0].WO = 0;
+    Scene.Clones[0].Type = 2;
+    Scene.Clones[0].Position.Init(0, -3, 0);
+    Scene.Clones[1].WO = 0;
+    Scene.Clones[1].Type = 0;  // a world object's clone: no body
+    const std::vector<float> out = run(
+        "float out[6];\nvector p;\nvector r;\n"
+        "void OPEN()\n{\nresetFixedObjects();\naddFixedObject(0);\ncreateEnvPhysic(0);\n"
+        "out[0] = addPropClone(0, 0, 0);\nout[1] = addPropClone(0, 0, 1);\nout[2] = addPropClone(0, 1, 0);\n"
+        "cloneDynamic(0);\np.x = 5;\np.y = -3;\np.z = 0;\naddPropImpostor(0, 4, 0, p, r, 0);\nimpostorDynamic(4);\n"
+        "addPropImpostor(0, 4, 0, p, r, 0);\nimpostorDynamic(4);\n}\n"
+        "void LOOP()\n{\ncalculateEnvPhysic(0, 1.0);\nout[3] = propCloneGet(0, p, r);\nout[4] = p.y;\n"
+        "out[5] = impostorGet(4, p, r);\n}\nvoid CLOSE()\n{\nimpostorsClean();\n}\n",
+        300, 6);
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 0.0f);   // remade: one body of that clone in the world
+    EXPECT_EQ(out[2], -1.0f);  // not a clone of an added object
+    EXPECT_EQ(out[3], 1.0f);   // at rest
+    EXPECT_NEAR(out[4], 8.0f - std::sqrt(3.0f), 0.02f);  // a sphere body of the cube's radius
+    EXPECT_EQ(out[5], 1.0f);
+    EXPECT_EQ(SCRIPT_RUNTIME_ERROR.load(), nullptr);
+    for (int i = 0; i < SCENE_OBJECTS; i++) ASSERT_EQ(Scene.ImpostorProps[i], nullptr);
+}
+
+TEST_F(PhysicsScene, CopiesOnAFullTableChangeNothing) {
+    addCubes(1);
+    Variable a[3];
+    a[0].intValue = 0;
+    a[1].intValue = 256;
+    float mini[3], maxi[3];
+    EXPECT_EQ(script_duplicate_added_to_scene(a), 1);
+    EXPECT_EQ(Scene.AddedCollisionShape[1], 0);  // the low byte of 256
+    a[1].floatData = mini;
+    a[2].floatData = maxi;
+    mini[0] = 3;
+    EXPECT_EQ(script_add_impostor_added(a), 2);
+    EXPECT_STREQ(Scene.AddedObjects[2]->Name, "TAG");
+    EXPECT_EQ(Scene.AddedObjects[2]->ImpostorIndex, 0);
+    EXPECT_EQ(Scene.AddedObjects[2]->Faces[0].nT, 1023);
+    a[0].intValue = 2;
+    EXPECT_EQ(script_get_added_bounds(a), 0);
+    EXPECT_FLOAT_EQ(mini[0], -0.25f);
+    EXPECT_FLOAT_EQ(maxi[1], 0.25f);
+    const int kept = Scene.NbAddedObjects;
+    Scene.NbAddedObjects = SCENE_OBJECTS;
+    Scene.AddedObjects[SCENE_OBJECTS - 1] = Scene.AddedObjects[0];
+    a[0].intValue = 0;
+    EXPECT_EQ(script_duplicate_added_to_scene(a), -1);
+    EXPECT_EQ(script_add_impostor_added(a), -1);
+    Scene.AddedObjects[SCENE_OBJECTS - 1] = nullptr;
+    Scene.NbAddedObjects = kept;
+}
+
+// The distance from p to triangle (a, b, c).
+float triangleDistance(const CVector& p, const CVector& a, const CVector& b, const CVector& c) {
+    auto sub = [](const CVector& u, const CVector& v) { CVector w; w.Init(u.x - v.x, u.y - v.y, u.z - v.z); return w; };
+    auto dot = [](const CVector& u, const CVector& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+    auto along = [&](const CVector& o, const CVector& d, float t) { CVector w; w.Init(o.x + d.x * t, o.y + d.y * t, o.z + d.z * t); return w; };
+    const CVector ab = sub(b, a), ac = sub(c, a), ap = sub(p, a);
+    CVector n;
+    n.Init(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x);
+    const float nn = dot(n, n);
+    if (nn > 0) {
+        const float t = dot(ap, n) / nn;
+        const CVector q = sub(p, CVector{n.x * t, n.y * t, n.z * t});
+        // Barycentric test of the projection.
+        const CVector v0 = ab, v1 = ac, v2 = sub(q, a);
+        const float d00 = dot(v0, v0), d01 = dot(v0, v1), d11 = dot(v1, v1), d20 = dot(v2, v0), d21 = dot(v2, v1);
+        const float den = d00 * d11 - d01 * d01;
+        if (den != 0) {
+            const float v = (d11 * d20 - d01 * d21) / den, w = (d00 * d21 - d01 * d20) / den;
+            if (v >= 0 && w >= 0 && v + w <= 1) return std::sqrt(dot(sub(p, q), sub(p, q)));
+        }
+    }
+    float best = 1e30f;
+    const CVector* e[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
+    for (auto& s : e) {
+        const CVector d = sub(*s[1], *s[0]);
+        const float dd = dot(d, d);
+        const float t = dd > 0 ? std::fmin(1.0f, std::fmax(0.0f, dot(sub(p, *s[0]), d) / dd)) : 0.0f;
+        const CVector q = sub(p, along(*s[0], d, t));
+        best = std::fmin(best, std::sqrt(dot(q, q)));
+    }
+    return best;
+}
+
+TEST_F(PhysicsScene, ASphereComesToRestOnARealMesh) {
+    CObject3D* fandisk = cgalmesh::Load("fandisk");
+    if (!fandisk) GTEST_SKIP() << "no libcgal-demo archive";
+    DeleteSceneMesh(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = fandisk;
+    fandisk->Status = 0;
+    // About 18 x 10 x 20 units, turned half a turn about x so that its flat base looks up (-y).
+    for (int i = 0; i < fandisk->nVertices; i++) {
+        CVector& v = fandisk->Vertices[i].Stok;
+        v.Init(v.x * 20, -v.y * 20, -v.z * 20);
+    }
+    fandisk->SetFaces();
+    fandisk->CalculateNormals(-1);
+    CVector mn, mx;
+    mn.Init(1e30f, 1e30f, 1e30f);
+    mx.Init(-1e30f, -1e30f, -1e30f);
+    for (int i = 0; i < fandisk->nVertices; i++) {
+        const CVector& v = fandisk->Vertices[i].Stok;
+        mn.Init(std::fmin(mn.x, v.x), std::fmin(mn.y, v.y), std::fmin(mn.z, v.z));
+        mx.Init(std::fmax(mx.x, v.x), std::fmax(mx.y, v.y), std::fmax(mx.z, v.z));
+    }
+    // Dropped above the middle of the largest face that looks straight up (toward -y): a flat
+    // top where a resting body stays.
+    float best = 0, cx = 0, cz = 0;
+    for (int f = 0; f < fandisk->nFaces; f++) {
+        const CFace& F = fandisk->Faces[f];
+        const CVector &a = fandisk->Vertices[F.v0].Stok, &b = fandisk->Vertices[F.v1].Stok, &c = fandisk->Vertices[F.v2].Stok;
+        const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+        const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        const float area = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (area > best && std::fabs(ny) > 0.9999f * area && F.Norm.y < 0) {
+            best = area;
+            cx = (a.x + b.x + c.x) / 3;
+            cz = (a.z + b.z + c.z) / 3;
+        }
+    }
+    ASSERT_GT(best, 0.0f);
+    Scene.AddedObjects[0] = cube(0.25f, false);
+    Scene.NbAddedObjects = 1;
+    Scene.AddedCollisionShape[0] = 4;  // a sphere body
+    const float top = mn.y - 0.5f;
+    char source[2048];
+    std::snprintf(source, sizeof source,
+                  "float out[5];\nvector p;\n"
+                  "void OPEN()\n{\ncreateEnvPhysicVoid(0);\naddObjToEnvPhysic(0, 0);\naddProp(0, 0);\n"
+                  "p.x = %.6f;\np.y = %.6f;\np.z = %.6f;\nsetPropPosition(0, p);\npropDynamic(0);\n}\n"
+                  "void LOOP()\n{\ncalculateEnvPhysic(0, 1.0);\ngetPropPosition(0, p);\nout[0] = p.x;\nout[1] = p.y;\n"
+                  "out[2] = p.z;\nout[3] = testStaticProp(0);\n}\nvoid CLOSE()\n{\n}\n",
+                  cx, top - 3.0f, cz);
+    const std::vector<float> out = run(source, 600, 4);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[3], 1.0f);
+    CVector c;
+    c.Init(out[0], out[1], out[2]);
+    const float radius = 0.25f * std::sqrt(3.0f);  // the cube's farthest corner
+    float nearest = 1e30f;
+    for (int f = 0; f < fandisk->nFaces; f++) {
+        const CFace& F = fandisk->Faces[f];
+        nearest = std::fmin(nearest, triangleDistance(c, fandisk->Vertices[F.v0].Stok, fandisk->Vertices[F.v1].Stok,
+                                                      fandisk->Vertices[F.v2].Stok));
+    }
+    // The body's lowest point touches a face: its centre lies one radius off the surface.
+    EXPECT_NEAR(nearest, radius, 0.01f) << c.x << " " << c.y << " " << c.z;
+}
+
+}  // namespace
