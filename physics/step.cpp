@@ -355,8 +355,12 @@ void CPhysic::CalculateSceneNormal()
 
     // Start of the step.
     PrecalculateBaseJointsRelaxation();
-    CONSTANT_STATIC_VELOCITY_SQUARE = CONSTANT_STATIC_VELOCITY * CONSTANT_STATIC_VELOCITY;
-    CONSTANT_STATIC_TORQUE_SQUARE = CONSTANT_STATIC_TORQUE * CONSTANT_STATIC_TORQUE;
+    // Written only when the thresholds changed: worlds stepping on several threads at once read
+    // the squares the script's start already set.
+    const float velocity2 = CONSTANT_STATIC_VELOCITY * CONSTANT_STATIC_VELOCITY;
+    const float torque2 = CONSTANT_STATIC_TORQUE * CONSTANT_STATIC_TORQUE;
+    if (CONSTANT_STATIC_VELOCITY_SQUARE != velocity2) CONSTANT_STATIC_VELOCITY_SQUARE = velocity2;
+    if (CONSTANT_STATIC_TORQUE_SQUARE != torque2) CONSTANT_STATIC_TORQUE_SQUARE = torque2;
     CurrentIterations = Iterations;
     for (int i = 0; i < nMeshes; i++) {
         MeshHits[i].Min.Init(100000, 100000, 100000);

@@ -44,6 +44,7 @@ namespace {
 
 constexpr float SMALLF3_MOVE = 0.01f;  // a re-placed mesh moved or turned by more is refreshed
 constexpr float TIME_UNIT = 0.035f;    // simulated seconds of one frame-time unit
+constexpr int MAX_SUBSTEPS = 10000;    // sub-steps one calculateEnvPhysic runs at most
 
 // The workers of threaded steps, by world (script thread only). A finished worker stays joinable
 // until the next wait, start, teardown or stop of its world joins it. Never destroyed: a world the
@@ -260,16 +261,21 @@ void collisionFunction(ZOR* z, int env) {
     if (Fonction* f = z->EnvCollisionFunction[env]) f->floatExecute(nullptr, nullptr);
 }
 
-void plainStep(ZOR* z, int env, CPhysic* w, float DT) {
+// The collision function runs on the script's thread: a worker's step leaves it to the wait
+// (the script's functions and variables are not shared between threads).
+void plainStep(ZOR* z, int env, CPhysic* w, float DT, bool function) {
     keyframeFollow(z, env);
     w->SetTimeInterval(DT * TIME_UNIT);
     w->CalculateScene();
-    collisionFunction(z, env);
+    if (function) collisionFunction(z, env);
     keyTimeAdvance(z, env);
 }
 
 void subSteps(ZOR* z, int env, CPhysic* w, float DT, const MeshPlacement* table) {
-    z->EnvSubstepTime[env] += DT;
+    // A frame time that is not a number or would ask more sub-steps than a step carries is cut
+    // down to that many: a script's mistake must not hang the run.
+    if (!std::isfinite(DT)) DT = 0.0f;
+    z->EnvSubstepTime[env] = std::fmin(z->EnvSubstepTime[env] + DT, (float)MAX_SUBSTEPS + 1.0f);
     const int W = z->EnvTransformationWO[env];
     const int n = (int)z->EnvSubstepTime[env];
     for (int i = 1; z->EnvSubstepTime[env] > 1.0f; i++) {
@@ -310,7 +316,7 @@ void stepWorker(PhysicCalcJob* job) {
     MeshPlacement table[CPhysic::MAX_MESHES];
     prepare(z, job->env, w, table);
     PhysicMultithreadToggle.store(0);
-    plainStep(z, job->env, w, job->DT);
+    plainStep(z, job->env, w, job->DT, false);
     delete job;
     w->Ready.store(true, std::memory_order_release);  // the last write to the world
 }
@@ -409,13 +415,8 @@ void ScriptPhysicsStart(ZOR& z) {
         z.AddedPhysicSlot[i] = PHYSIC_NO_ENV;
     }
     // Bodies a stop did not free (a scene loaded while one played) are no one's now.
-    for (int i = 0; i < SCENE_OBJECTS; i++) {
-        CPhysicObject*& b = z.AddedPhysicBodies[i];
-        if (!b) continue;
-        DeleteSceneMesh(b->Mesh);
-        delete b;
-        b = nullptr;
-    }
+    for (int i = 0; i < SCENE_OBJECTS; i++)
+        if (z.AddedPhysicBodies[i]) ReleaseEnvBody(&z, z.AddedPhysicBodies[i]);
     PHYSIC_ITERATIONS = 10;
     CONSTANT_STATIC_VELOCITY = CONSTANT_STATIC_TORQUE = 0.03f;
     CONSTANT_STATIC_VELOCITY_SQUARE = CONSTANT_STATIC_VELOCITY * CONSTANT_STATIC_VELOCITY;
@@ -807,7 +808,7 @@ int script_calculate_env_physic(Variable* a) {
     MeshPlacement table[CPhysic::MAX_MESHES];
     prepare(z, env, w, table);
     if (PHYSIC_FULL_PROCESSING) subSteps(z, env, w, a[1].floatValue, table);
-    else plainStep(z, env, w, a[1].floatValue);
+    else plainStep(z, env, w, a[1].floatValue, true);
     w->FixProps();
     bodyCopy(z, env);
     w->Ready.store(true, std::memory_order_release);
@@ -833,8 +834,11 @@ int script_calculate_threaded_env_physic(Variable* a) {
 
 int script_wait_threaded_env_physic(Variable* a) {
     ZOR* z = ActualScene;
+    const int env = a[0].intValue;
+    const bool stepped = env >= 0 && env < PHYSIC_ENVIRONMENTS && workers().count(EnvWorld(z, env));
     CPhysic* w = worldArg(z, a);
     if (!w) return 0;
+    if (stepped) collisionFunction(z, env);
     w->FixProps();
     bodyCopy(z, a[0].intValue);
     return 0;

@@ -151,6 +151,18 @@ TEST_F(PhysicsScene, StepTimeAndSubSteps) {
     ScriptPhysicsStop(Scene);
 }
 
+TEST_F(PhysicsScene, CollisionFunctionRunsOnTheScriptThread) {
+    // After every inline step, and for a worker's step at its wait; none once unset.
+    const std::vector<float> out = run(
+        "float out[1];\nint hits;\nfloat hit()\n{\nhits = hits + 1;\nout[0] = hits;\nreturn 0;\n}\n"
+        "void OPEN()\n{\nhits = 0;\ncreateEnvPhysicVoid(2);\nsetCollisionFunctionEnvPhysic(2, \"hit\");\n}\n"
+        "void LOOP()\n{\ncalculateEnvPhysic(2, 1.0);\ncalculateThreadedEnvPhysic(2, 1.0);\nwaitThreadedEnvPhysic(2);\n"
+        "waitThreadedEnvPhysic(2);\n}\nvoid CLOSE()\n{\nunsetCollisionFunctionEnvPhysic(2);\ncalculateEnvPhysic(2, 1.0);\n}\n",
+        3, 1);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], 6.0f);
+}
+
 TEST_F(PhysicsScene, CloneAndImpostorBodies) {
     addCubes(1);
     Scene.resetClone(0);
