@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sched.h>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -263,10 +264,22 @@ void collisionFunction(ZOR* z, int env) {
 
 // The collision function runs on the script's thread: a worker's step leaves it to the wait
 // (the script's functions and variables are not shared between threads).
+// One world steps at a time: a step keeps its passes' modes in globals of the physics
+// (the contact envelope of its wake pass), which two worlds stepping at once would share.
+std::mutex& stepLock() {
+    static std::mutex m;
+    return m;
+}
+
+void calculate(CPhysic* w) {
+    std::lock_guard<std::mutex> hold(stepLock());
+    w->CalculateScene();
+}
+
 void plainStep(ZOR* z, int env, CPhysic* w, float DT, bool function) {
     keyframeFollow(z, env);
     w->SetTimeInterval(DT * TIME_UNIT);
-    w->CalculateScene();
+    calculate(w);
     if (function) collisionFunction(z, env);
     keyTimeAdvance(z, env);
 }
@@ -292,7 +305,7 @@ void subSteps(ZOR* z, int env, CPhysic* w, float DT, const MeshPlacement* table)
             }
         keyframeFollow(z, env);
         w->SetTimeInterval(TIME_UNIT);
-        w->CalculateScene();
+        calculate(w);
         collisionFunction(z, env);
         keyTimeAdvance(z, env);
         z->EnvSubstepTime[env] -= 1.0f;
