@@ -238,9 +238,10 @@ for case in 'deleteEnvPhysic(9);|Parameters not initialized.' \
   script "$code" '' >"$dir/error.kss"
   play "$dir/scene.zor" --script "$dir/error.kss" --frames 1
   [ "$status" = 1 ] || fail "exit status $status for: $code"
-  echo "$out" | grep -qF "$message" || fail "no '$message' for: $code
+  # Matched in the shell: a pipe into grep -q can end its writer early (pipefail).
+  [[ $out == *"$message"* ]] || fail "no '$message' for: $code
 $out"
-  echo "$out" | grep -qx "restored yes" || fail "the scene changed after: $code"
+  [[ $'\n'$out$'\n' == *$'\nrestored yes\n'* ]] || fail "the scene changed after: $code"
 done
 # Hostile numbers everywhere else change nothing and answer as without a world.
 script '	sprintf(s, "%d %d %d %d %.3f", calculateEnvPhysic(-5, 1.0), calculateThreadedEnvPhysic(99999, 1.0), waitThreadedEnvPhysic(-1), addPlane(123456, 0, 1, 0, 0), ydownEnvPhysic(-9));
