@@ -148,6 +148,17 @@ public:
     char *strlogf() const;
 };
 
+// The Hamilton product a b (b's turn first when they rotate a point).
+inline CQuaternion QuaternionProduct(const CQuaternion &a, const CQuaternion &b)
+{
+    CQuaternion q;
+    q.w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
+    q.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
+    q.y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
+    q.z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
+    return q;
+}
+
 void Init_WorldUp(float x, float y, float z);
 
 inline float f_abs(float a) { return a < 0.0f ? -a : a; }

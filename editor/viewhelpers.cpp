@@ -58,17 +58,6 @@ void convertStringDate(time_t when) {
 
 void convertStringDate() { convertStringDate(std::time(nullptr)); }
 
-namespace {
-CQuaternion hamilton(const CQuaternion& a, const CQuaternion& b) {
-    CQuaternion q;
-    q.w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
-    q.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
-    q.y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
-    q.z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
-    return q;
-}
-}  // namespace
-
 CQuaternion Euler(float x, float y, float z) {
     CQuaternion q, qx, qy, qz;
     CVector ax, ay, az;
@@ -79,7 +68,7 @@ CQuaternion Euler(float x, float y, float z) {
     qx.AxisAngle(ax, x);
     qy.AxisAngle(ay, y);
     qz.AxisAngle(az, z);
-    return hamilton(hamilton(hamilton(q, qx), qy), qz);
+    return QuaternionProduct(QuaternionProduct(QuaternionProduct(q, qx), qy), qz);
 }
 
 bool nanishouille(float value) { return floatnanish(value); }

@@ -290,15 +290,6 @@ std::vector<CNode*> NodesById(CTree* tree) {
     return nodes;
 }
 
-CQuaternion QuaternionProduct(const CQuaternion& a, const CQuaternion& b) {
-    CQuaternion r;
-    r.w = a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z);
-    r.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
-    r.y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
-    r.z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
-    return r;
-}
-
 void ReleaseUnreached(CTree* tree, std::vector<CNode*>& nodes) {
     std::vector<CNode*> keep;
     std::vector<CNode*> stack;

@@ -47,7 +47,5 @@ void TreeFromDataAnim(CNode* node, float factor);
 
 // The nodes of a tree by id, 0 to its node count - 1 (null for an id it lacks).
 std::vector<CNode*> NodesById(CTree* tree);
-// The Hamilton product a.b (quaternions held w first).
-CQuaternion QuaternionProduct(const CQuaternion& a, const CQuaternion& b);
 // Deletes the nodes of the list that the tree's root does not reach; the list keeps the others.
 void ReleaseUnreached(CTree* tree, std::vector<CNode*>& nodes);

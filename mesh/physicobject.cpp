@@ -210,13 +210,7 @@ void CPhysicObject::SetEulerOrientation(float x, float y, float z)
     qy.AxisAngle(ay, -y * k);
     qz.AxisAngle(az, -z * k);
     // qz * qy * qx (Hamilton).
-    auto mul = [](const CQuaternion& a, const CQuaternion& b) {
-        CQuaternion r;
-        r.Init(a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-               a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w);
-        return r;
-    };
-    Q = mul(mul(qz, qy), qx);
+    Q = QuaternionProduct(QuaternionProduct(qz, qy), qx);
 }
 
 void CPhysicObject::InertiaTensor()

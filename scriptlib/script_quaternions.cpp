@@ -44,14 +44,6 @@ CQuaternion pureQ(const float* v) {
     q.Init(0, v[0], v[1], v[2]);
     return q;
 }
-CQuaternion mul(const CQuaternion& p, const CQuaternion& r) {
-    CQuaternion q;
-    q.w = p.w * r.w - p.x * r.x - p.y * r.y - p.z * r.z;
-    q.x = p.w * r.x + p.x * r.w + p.y * r.z - p.z * r.y;
-    q.y = p.w * r.y - p.x * r.z + p.y * r.w + p.z * r.x;
-    q.z = p.w * r.z + p.x * r.y - p.y * r.x + p.z * r.w;
-    return q;
-}
 CQuaternion scaled(const CQuaternion& p, float s) {
     CQuaternion q;
     q.Init(p.w * s, p.x * s, p.y * s, p.z * s);
@@ -116,9 +108,9 @@ int script_quat_mul_vect_float(Variable* a) {
     float* vb = block(a[2], VECTOR);
     if (!q) return mismatch("quaternionMul", ONLY_QUATERNIONS);
     CQuaternion r;
-    if (qa && qb) r = mul(readQ(qa), readQ(qb));
-    else if (va && qb) r = mul(pureQ(va), readQ(qb));
-    else if (qa && vb) r = mul(readQ(qa), pureQ(vb));
+    if (qa && qb) r = QuaternionProduct(readQ(qa), readQ(qb));
+    else if (va && qb) r = QuaternionProduct(pureQ(va), readQ(qb));
+    else if (qa && vb) r = QuaternionProduct(readQ(qa), pureQ(vb));
     else if (qa && scalar(a[2])) r = scaled(readQ(qa), scalarOf(a[2]));
     else if (scalar(a[1]) && qb) r = scaled(readQ(qb), scalarOf(a[1]));
     else return mismatch("quaternionMul", ONLY_QUATERNIONS);
