@@ -5,7 +5,8 @@
 # comes to rest on its floor, stepped inline and on a worker; the environments' lifecycle and
 # settings, the matrix built-ins, the props' values and messages, impostors and the added-object
 # copies print what the script reads; three environments left stepping are freed by the stop.
-# The third argument picks one group of cases (steps, values, errors), each its own CTest test.
+# The third argument picks one group of cases (drop, dropthreaded, three, values, errors), each its
+# own CTest test.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -52,9 +53,6 @@ void CLOSE()
 SCRIPT
 }
 
-case "$group" in
-steps)
-
 # The cube dropped in the room rests on its floor: inline, and on a worker collected each frame.
 drop_open='	p.y = -3;
 	resetFixedObjects();
@@ -69,6 +67,9 @@ drop_report='	if (frames == 300)
 		sprintf(s, "y %.3f static %d", p.y, testStaticProp(1));
 		debug(s);
 	}'
+case "$group" in
+drop)
+
 script "$drop_open" "	calculateEnvPhysic(0, 1.0);
 $drop_report" >"$dir/drop.kss"
 play "$dir/scene.zor" --script "$dir/drop.kss" --frames 300
@@ -77,6 +78,10 @@ variables 6 structures 0 functions 3
 0: y 6.000 static 1
 frames 300
 restored yes"
+;;
+
+dropthreaded)
+
 script "$drop_open" "	calculateThreadedEnvPhysic(0, 1.0);
 	waitThreadedEnvPhysic(0);
 $drop_report" >"$dir/dropthreaded.kss"
@@ -86,6 +91,9 @@ variables 6 structures 0 functions 3
 0: y 6.000 static 1
 frames 300
 restored yes"
+;;
+
+three)
 
 # Three environments left stepping on their workers when the play ends: the stop joins them and
 # frees bodies, worlds and copies; the scene is as it was.

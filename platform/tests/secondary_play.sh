@@ -5,8 +5,8 @@
 # deletes and frees them; then the failures of a slot outside the table, an empty slot, a missing
 # file, a file outside the scene's folder (and the same one granted by --allow-dir), a missing
 # method and a method called with the wrong arguments.
-# The third argument picks one group of cases (loads, bounds, files), each its own CTest test so
-# that they run side by side.
+# The third argument picks one group of cases (loads, bounds, files, methods), each its own CTest
+# test so that they run side by side.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir/scenes"
@@ -187,12 +187,14 @@ refused 'secondarySceneOPEN(12);' 'Parameters not initialized.'
 files)
 refused 'secondarySceneLoad(5, "none.zor");' "$dir/scenes/none.zor does not exist."
 refused 'secondarySceneLoad(5, "../outside.zor");' "Access denied: $dir/scenes/../outside.zor."
+# Granted by --allow-dir, the file outside is read: it is no scene, which the loader says.
+refused 'secondarySceneLoad(5, "../outside.zor");' "Error file $dir/scenes/../outside.zor damaged at byte" --allow-dir "$dir"
+;;
+methods)
 refused 'secondarySceneLoad(5, "a.zor");
 secondarySceneExecuteMethod(5, "nothing");' 'Function not referenced.'
 refused 'secondarySceneLoad(5, "b.zor");
 secondarySceneExecuteMethod(5, "get");' 'Invalid parameter.'
-# Granted by --allow-dir, the file outside is read: it is no scene, which the loader says.
-refused 'secondarySceneLoad(5, "../outside.zor");' "Error file $dir/scenes/../outside.zor damaged at byte" --allow-dir "$dir"
 ;;
 loads) ;;
 *) fail "unknown group '$group'" ;;
