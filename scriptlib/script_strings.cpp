@@ -151,13 +151,13 @@ std::vector<Conversion> conversions(const std::string& fmt, std::string* tail) {
         while (j < fmt.size() && strchr("hlLqjzt", fmt[j])) j++;
         if (j >= fmt.size()) break;
         const char k = fmt[j];
-        std::string spec;
-        if (strchr("di", k)) c.kind = 'i', spec = std::string("ll") + k;
-        else if (strchr("uoxX", k)) c.kind = 'u', spec = std::string("ll") + k;
-        else if (strchr("feEgGaA", k)) c.kind = 'f', spec = std::string("l") + k;
-        else if (k == 's') c.kind = 's', spec = "s";
-        else if (k == 'c') c.kind = 'c', spec = "c";
-        else if (k == 'n') c.kind = 'n', spec = "n";
+        std::string conversion;
+        if (strchr("di", k)) c.kind = 'i', conversion = std::string("ll") + k;
+        else if (strchr("uoxX", k)) c.kind = 'u', conversion = std::string("ll") + k;
+        else if (strchr("feEgGaA", k)) c.kind = 'f', conversion = std::string("l") + k;
+        else if (k == 's') c.kind = 's', conversion = "s";
+        else if (k == 'c') c.kind = 'c', conversion = "c";
+        else if (k == 'n') c.kind = 'n', conversion = "n";
         else if (k == '[') {
             size_t e = j + 1;
             if (e < fmt.size() && fmt[e] == '^') e++;
@@ -165,14 +165,14 @@ std::vector<Conversion> conversions(const std::string& fmt, std::string* tail) {
             while (e < fmt.size() && fmt[e] != ']') e++;
             if (e >= fmt.size()) break;
             c.kind = 's';
-            spec = fmt.substr(j, e - j + 1);
+            conversion = fmt.substr(j, e - j + 1);
             j = e;
         } else {
             break;
         }
         // the text conversions read into a scratch of 4096 bytes
         if ((c.kind == 's' || c.kind == 'c') && (c.width == 0 || c.width > 4095)) c.width = c.kind == 'c' && c.width == 0 ? 1 : 4095;
-        c.piece = piece + "%" + (c.suppressed ? "*" : "") + (c.width ? std::to_string(c.width) : "") + spec;
+        c.piece = piece + "%" + (c.suppressed ? "*" : "") + (c.width ? std::to_string(c.width) : "") + conversion;
         piece.clear();
         out.push_back(c);
         i = j + 1;
