@@ -46,12 +46,12 @@ grep -q "no module named 'nothing' in $dir/xdg/QVX/Kestomar/Modules" "$dir/stder
 printf '@module null\n@frame 40\n@shot %s\n' "$dir/macro.png" >"$dir/module.mac"
 out=$("$kestomar" macro run "$dir/plain.zor" "$dir/module.mac" 2>"$dir/stderr")
 [ $? = 0 ] || { cat "$dir/stderr"; fail "macro run @module: $out"; }
-echo "$out" | grep -q "^shot $dir/macro.png 1280 800\$" || fail "macro run printed: $out"
+grep -q "^shot $dir/macro.png 1280 800\$" <<<"$out" || fail "macro run printed: $out"
 [ "$(pixel "$dir/macro.png" 20,20)" = "srgb(0,255,0)" ] || fail "no disc in the macro's shot"
 [ "$(pixel "$dir/macro.png" 500,795)" = "srgb(0,0,0)" ] || fail "no black band: $(pixel "$dir/macro.png" 500,795)"
 white=$(convert "$dir/macro.png" -crop 100x16+0+783 -fill black +opaque white -format '%[fx:mean*w*h]' info:)
 [ "${white%.*}" -gt 10 ] || fail "no name in the band ($white white pixels)"
 printf '@module nothing\n' >"$dir/unknown.mac"
 out=$("$kestomar" macro run "$dir/plain.zor" "$dir/unknown.mac" 2>/dev/null)
-[ $? = 1 ] && echo "$out" | grep -q "^line 1: bad directive: @module nothing\$" || fail "an unknown module in a macro: $out"
+[ $? = 1 ] && grep -q "^line 1: bad directive: @module nothing\$" <<<"$out" || fail "an unknown module in a macro: $out"
 echo "module shot: ok"

@@ -64,7 +64,7 @@ restored yes"
 [ -s "$dir/played.zor" ] || fail "--save wrote nothing"
 # The saved scene holds the script, which plays again without --script (60 frames by default).
 play "$dir/played.zor"
-[ "$status" = 0 ] && echo "$out" | grep -qx "frames 60" && echo "$out" | grep -qx "restored yes" || fail "the saved scene's own script: $out"
+[ "$status" = 0 ] && grep -qx "frames 60" <<<"$out" && grep -qx "restored yes" <<<"$out" || fail "the saved scene's own script: $out"
 
 # Particle systems in two banks, stepped every frame, and a thunderbolt: alive until CLOSE, gone
 # after the stop, the scene as it was.

@@ -49,10 +49,10 @@ case "$group" in
 window)
 start 1
 geometry=$(xwininfo -id "$window")
-echo "$geometry" | grep -q "Absolute upper-left X:  58" || fail "window x: $geometry"
-echo "$geometry" | grep -q "Absolute upper-left Y:  68" || fail "window y: $geometry"
-echo "$geometry" | grep -q "Width: 1324" || fail "window width: $geometry"
-echo "$geometry" | grep -q "Height: 764" || fail "window height: $geometry"
+grep -q "Absolute upper-left X:  58" <<<"$geometry" || fail "window x: $geometry"
+grep -q "Absolute upper-left Y:  68" <<<"$geometry" || fail "window y: $geometry"
+grep -q "Width: 1324" <<<"$geometry" || fail "window width: $geometry"
+grep -q "Height: 764" <<<"$geometry" || fail "window height: $geometry"
 for folder in APK Banks Mixamo Brushes Edit Modules Movies Classes Fonts Tutorials; do
   [ -d "$user/$folder" ] || fail "$folder was not copied"
 done
