@@ -5,10 +5,10 @@
 // program happened to be started. A process that runs a share starts each test in a folder of that
 // test's own below it, so a test finds the folder as empty as when it ran alone.
 //
-// The ThreadSanitizer flavour looks for races, and a test that starts no thread of ours and no
-// other process cannot show one: a full release run (scripts/test) writes the names of such tests
-// (KESTOMAR_RECORD_THREAD_FREE=DIR, a file per program), and the ThreadSanitizer run of the same
-// checkout skips them (KESTOMAR_SKIP_THREAD_FREE=DIR).
+// The ThreadSanitizer flavour looks for races, and a test that starts no thread of ours, wakes none
+// kept from an earlier test and starts no process but outside tools cannot show one: a full release
+// run (scripts/test) writes the names of such tests (KESTOMAR_RECORD_THREAD_FREE=DIR, a file per
+// program), and the ThreadSanitizer run of the same checkout skips them (KESTOMAR_SKIP_THREAD_FREE=DIR).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,9 +24,13 @@
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KESTOMAR_COUNT_THREADS 1
 #include <dlfcn.h>
+#include <mutex>
 #include <pthread.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <time.h>
+#include <utility>
+#include <vector>
 #endif
 
 #ifdef KESTOMAR_COUNT_THREADS
@@ -34,7 +38,6 @@
 // test's own. The graphics driver's and the sound library's threads run none of our code.
 namespace {
 std::atomic<int> threadsStarted{0};
-std::atomic<int> threadsAlive{0};
 std::atomic<bool> processStarted{false};
 
 bool OurStart(void* (*start)(void*))
@@ -45,20 +48,111 @@ bool OurStart(void* (*start)(void*))
     return at.dli_fbase == self.dli_fbase || std::string(at.dli_fname).find("libstdc++") != std::string::npos;
 }
 
+// Our threads alive, each with its CPU clock: a thread kept from an earlier test (a worker pool
+// parked on a condition) runs none of a test's code unless its clock moves during the test.
+struct Alive {
+    int id;
+    bool clockKnown;  // set by the thread itself once it runs
+    clockid_t clock;
+    bool aliveAtTestStart;
+    int64_t cpuAtTestStart;
+};
+std::mutex aliveLock;
+std::vector<Alive> alive;             // guarded by aliveLock; an entry from before the thread starts
+int lastId = 0;                       // guarded by aliveLock
+std::atomic<int> endedWhileAlive{0};  // threads alive at a test's start that ended
+
+// -1 for a clock that cannot be read: counted as running.
+int64_t CpuNanoseconds(const Alive& a)
+{
+    timespec t{};
+    if (!a.clockKnown || clock_gettime(a.clock, &t) != 0) return -1;
+    return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
 struct Start {
     void* (*start)(void*);
     void* arg;
+    int id;
 };
+
+void Forget(int id)
+{
+    for (size_t i = 0; i < alive.size(); i++)
+        if (alive[i].id == id) {
+            if (alive[i].aliveAtTestStart) endedWhileAlive++;
+            alive.erase(alive.begin() + (long)i);
+            return;
+        }
+}
 
 void* Counted(void* p)
 {
     const Start s = *(Start*)p;
     delete (Start*)p;
-    struct Alive {
-        Alive() { threadsAlive++; }
-        ~Alive() { threadsAlive--; }
-    } alive;
+    struct Registered {
+        int id;
+        explicit Registered(int i) : id(i)
+        {
+            clockid_t clock;
+            const bool known = pthread_getcpuclockid(pthread_self(), &clock) == 0;
+            std::lock_guard<std::mutex> hold(aliveLock);
+            for (Alive& a : alive)
+                if (a.id == id) {
+                    a.clock = clock;
+                    a.clockKnown = known;
+                }
+        }
+        ~Registered()
+        {
+            std::lock_guard<std::mutex> hold(aliveLock);
+            Forget(id);
+        }
+    } registered(s.id);
     return s.start(s.arg);
+}
+
+// Programs that run none of our code: a process made of them alone (file tools, picture tools,
+// the outside converters and compilers the fixtures call) cannot race with the test. Any other
+// process - our own program above all, whose threads the ThreadSanitizer build should see -
+// counts.
+bool OutsideTool(std::string word)
+{
+    static const char* const tools[] = {"mkdir", "ln", "rm", "cp", "mv", "touch", "cat", "ls", "test", "true",
+                                        "chmod", "convert", "magick", "identify", "compare", "cmp", "diff",
+                                        "gzip", "zip", "unzip", "tar", "assimp", "OgreXMLConverter",
+                                        "OgreMeshUpgrader", "gltfpack", "gcc", "espeak-ng", "sox", "tgatoppm",
+                                        "ctags", "xclip", "sha1sum", "python3"};
+    const size_t slash = word.rfind('/');
+    if (slash != std::string::npos) word = word.substr(slash + 1);
+    for (const char* t : tools)
+        if (word == t) return true;
+    return false;
+}
+
+// A shell line of outside tools only: each command's first word, the line split at ;, &, | and
+// newlines; substitutions and anything quoted oddly count as ours.
+bool OutsideToolsOnly(const char* line)
+{
+    if (!line) return false;
+    const std::string text = line;
+    if (text.find('`') != std::string::npos || text.find("$(") != std::string::npos) return false;
+    size_t at = 0;
+    bool any = false;
+    while (at < text.size()) {
+        const size_t end = text.find_first_of(";&|\n", at);
+        const std::string command = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        size_t first = command.find_first_not_of(" \t(");
+        if (first == std::string::npos) continue;
+        size_t last = command.find_first_of(" \t)", first);
+        std::string word = command.substr(first, last == std::string::npos ? std::string::npos : last - first);
+        if (word.size() >= 2 && (word[0] == '\'' || word[0] == '"') && word.back() == word[0])
+            word = word.substr(1, word.size() - 2);
+        if (word.find('=') != std::string::npos || !OutsideTool(word)) return false;
+        any = true;
+    }
+    return any;
 }
 
 template <typename F>
@@ -75,9 +169,18 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
     static const Create create = Next<Create>("pthread_create");
     if (!OurStart(start)) return create(thread, attr, start, arg);
     threadsStarted++;
-    Start* s = new Start{start, arg};
+    Start* s = new Start{start, arg, 0};
+    {
+        std::lock_guard<std::mutex> hold(aliveLock);
+        s->id = ++lastId;
+        alive.push_back(Alive{s->id, false, 0, false, 0});
+    }
     const int made = create(thread, attr, Counted, s);
-    if (made != 0) delete s;
+    if (made != 0) {
+        std::lock_guard<std::mutex> hold(aliveLock);
+        Forget(s->id);
+        delete s;
+    }
     return made;
 }
 
@@ -90,14 +193,14 @@ pid_t fork(void)
 
 int system(const char* command)
 {
-    processStarted = true;
+    if (!OutsideToolsOnly(command)) processStarted = true;
     static const auto next = Next<int (*)(const char*)>("system");
     return next(command);
 }
 
 FILE* popen(const char* command, const char* mode)
 {
-    processStarted = true;
+    if (!OutsideToolsOnly(command)) processStarted = true;
     static const auto next = Next<FILE* (*)(const char*, const char*)>("popen");
     return next(command, mode);
 }
@@ -105,7 +208,7 @@ FILE* popen(const char* command, const char* mode)
 int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr,
                 char* const argv[], char* const envp[])
 {
-    processStarted = true;
+    if (!OutsideTool(path)) processStarted = true;
     using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                           char* const[], char* const[]);
     static const Spawn next = Next<Spawn>("posix_spawn");
@@ -115,7 +218,7 @@ int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* 
 int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr,
                  char* const argv[], char* const envp[])
 {
-    processStarted = true;
+    if (!OutsideTool(file)) processStarted = true;
     using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                           char* const[], char* const[]);
     static const Spawn next = Next<Spawn>("posix_spawnp");
@@ -125,21 +228,35 @@ int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t*
 
 namespace {
 // Writes each passed test that ran alone on the main thread to DIR/PROGRAM.txt (shards of one
-// program append to the same file, a line a write).
+// program append to the same file, a line a write): it started no thread of ours and no process
+// but outside tools, and no thread of ours kept from before it ran (its CPU clock stood still).
 class ThreadFreeRecorder : public testing::EmptyTestEventListener {
 public:
     explicit ThreadFreeRecorder(const std::string& file) : fd_(open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {}
     void OnTestStart(const testing::TestInfo&) override
     {
+        std::lock_guard<std::mutex> hold(aliveLock);
         started_ = threadsStarted;
-        aliveAtStart_ = threadsAlive;
+        ended_ = endedWhileAlive;
         processStarted = false;
+        for (Alive& a : alive) {
+            a.aliveAtTestStart = true;
+            a.cpuAtTestStart = CpuNanoseconds(a);
+        }
     }
     void OnTestEnd(const testing::TestInfo& test) override
     {
-        if (fd_ < 0 || !test.result()->Passed() || threadsStarted != started_ || aliveAtStart_ != 0 ||
-            threadsAlive != 0 || processStarted)
-            return;
+        bool keptRan = false;
+        {
+            std::lock_guard<std::mutex> hold(aliveLock);
+            for (const Alive& a : alive) {
+                if (!a.aliveAtTestStart) continue;
+                const int64_t now = CpuNanoseconds(a);
+                if (now < 0 || a.cpuAtTestStart < 0 || now != a.cpuAtTestStart) keptRan = true;
+            }
+            keptRan = keptRan || endedWhileAlive != ended_;
+        }
+        if (fd_ < 0 || !test.result()->Passed() || threadsStarted != started_ || keptRan || processStarted) return;
         const std::string line = std::string(test.test_suite_name()) + "." + test.name() + "\n";
         if (write(fd_, line.data(), line.size()) != (ssize_t)line.size()) fprintf(stderr, "cannot record %s", line.c_str());
     }
@@ -147,7 +264,7 @@ public:
 private:
     int fd_;
     int started_ = 0;
-    int aliveAtStart_ = 0;
+    int ended_ = 0;
 };
 }  // namespace
 #endif
