@@ -138,11 +138,13 @@ void CVertexProgram::cleanbuffs() {
     }
 }
 
+// Most slots are empty: the sanitizer builds take a stack trace for every free, null or not.
 static void free_names(char** table, int n) {
-    for (int i = 0; i < n; i++) {
-        free(table[i]);
-        table[i] = nullptr;
-    }
+    for (int i = 0; i < n; i++)
+        if (table[i]) {
+            free(table[i]);
+            table[i] = nullptr;
+        }
 }
 
 void CVertexProgram::reset(int kind) {
