@@ -11,6 +11,7 @@
 #include "gui/edit.h"
 #include "editor/scriptrun.h"
 #include "platform/app.h"
+#include "render/3d_api_base.h"
 #include "scene/scenefile.h"
 #include "scene/zor.h"
 
@@ -42,10 +43,12 @@
 static const char* const SCRIPT_USAGE =
     "usage: kestomar script check FILE\n"
     "       kestomar script run FILE [--frames N] [--native] [--allow-dir DIR]... [--allow-network]\n"
-    "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT] [--allow-dir DIR]... [--allow-network]\n"
+    "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT] [--shot OUT.png [--size WxH]]\n"
+    "                                [--allow-dir DIR]... [--allow-network]\n"
     "       kestomar script outline FILE [--calls NAME]\n"
     "       kestomar script builtins [--missing]\n"
-    "--allow-dir: scripts may also use files in DIR; --allow-network: scripts may use the network\n";
+    "--allow-dir: scripts may also use files in DIR; --allow-network: scripts may use the network\n"
+    "play: with --shot writes the last presented frame, W x H (default 1280x800, as edit --shot), to the RGB PNG OUT.png and prints size W H after frames N\n";
 
 // The options a run and a play share: --allow-dir DIR (a folder, else status 2) and
 // --allow-network. Returns 1 when argv[*i] was one (taking its value), 0 when it was not, 2 on
@@ -224,10 +227,16 @@ static int cli_script_play(int argc, char** argv) {
     const char* scene = nullptr;
     const char* scriptPath = nullptr;
     const char* savePath = nullptr;
+    const char* shotPath = nullptr;
+    // The headless start of `edit --shot`: its window size, the stepping clock.
+    EditRun run;
+    run.headless = true;
+    bool sized = false;
     long frames = 60;
     for (int i = 2; i < argc; i++) {
         const bool valued = std::strcmp(argv[i], "--script") == 0 || std::strcmp(argv[i], "--frames") == 0 ||
-                            std::strcmp(argv[i], "--save") == 0;
+                            std::strcmp(argv[i], "--save") == 0 || std::strcmp(argv[i], "--shot") == 0 ||
+                            std::strcmp(argv[i], "--size") == 0;
         const int option = cli_script_access_option(argc, argv, &i);
         if (option == 2) return 2;
         if (option == 1) continue;
@@ -239,6 +248,17 @@ static int cli_script_play(int argc, char** argv) {
             scriptPath = argv[++i];
         } else if (std::strcmp(argv[i], "--save") == 0) {
             savePath = argv[++i];
+        } else if (std::strcmp(argv[i], "--shot") == 0) {
+            shotPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--size") == 0) {
+            char tail;
+            ++i;
+            if (std::sscanf(argv[i], "%dx%d%c", &run.width, &run.height, &tail) != 2 || run.width < 16 ||
+                run.width > 16384 || run.height < 16 || run.height > 16384) {
+                std::fprintf(stderr, "kestomar script: --size takes WxH, each side 16 to 16384 (got '%s')\n", argv[i]);
+                return 2;
+            }
+            sized = true;
         } else if (std::strcmp(argv[i], "--frames") == 0) {
             char* end = nullptr;
             errno = 0;
@@ -257,6 +277,10 @@ static int cli_script_play(int argc, char** argv) {
     }
     if (!scene) {
         std::fprintf(stderr, "kestomar script: play needs a SCENE (- for a new empty scene)\n%s", SCRIPT_USAGE);
+        return 2;
+    }
+    if (sized && !shotPath) {
+        std::fprintf(stderr, "kestomar script: --size goes with --shot\n%s", SCRIPT_USAGE);
         return 2;
     }
     const bool empty = std::strcmp(scene, "-") == 0;
@@ -290,9 +314,16 @@ static int cli_script_play(int argc, char** argv) {
         }
         scenePath = std::string(cwd) + "/" + scenePath;
     }
-    // The headless start of `edit --shot`: its window size, the stepping clock.
-    EditRun run;
-    run.headless = true;
+    // The start-up changes the working folder: the shot's path too is made whole before it.
+    std::string shot = shotPath ? std::string(shotPath) : std::string();
+    if (shotPath && shotPath[0] != '/') {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd) || std::strlen(cwd) + 1 + shot.size() >= 1024) {
+            std::fprintf(stderr, "kestomar script: the path of '%s' is longer than 1023 bytes\n", shotPath);
+            return 1;
+        }
+        shot = std::string(cwd) + "/" + shot;
+    }
     if (!AppStart(run) || !AppInit()) {
         AppKill();
         return 1;
@@ -344,9 +375,14 @@ static int cli_script_play(int argc, char** argv) {
         AppTurn();
         played++;
     }
+    // The last frame presented, read back before the stop changes anything.
+    const int shotWidth = Render.WindowWidth, shotHeight = Render.WindowHeight;
+    const bool shotWritten = shotPath && AppWriteShot(shot.c_str(), "script");
     if (ANIM) AnimationPlayKey();
     std::fflush(stdout);
     std::printf("frames %d\n", played);
+    if (shotWritten) std::printf("size %d %d\n", shotWidth, shotHeight);
+    if (shotPath && !shotWritten) status = 1;
     if (!TextEditor.errors.empty()) {
         const ErrorMark& e = TextEditor.errors.back();
         std::printf("runtime error: line %d: %s\n", e.line, e.text.c_str());

@@ -141,7 +141,9 @@ play - --script "$dir/huge.kss"
 head -c 500 "$dir/scene.zor" >"$dir/cut.zor"
 play "$dir/cut.zor"
 [ "$status" = 1 ] && grep -q "Error file" "$dir/stderr" || fail "a damaged scene: status $status, $(cat "$dir/stderr")"
-for args in "" "- --frames 100001" "- --frames -1" "- --frames" "- --script" "- --bogus" "a.zor b.zor"; do
+for args in "" "- --frames 100001" "- --frames -1" "- --frames" "- --script" "- --bogus" "a.zor b.zor" \
+            "- --shot" "- --shot a.png --size" "- --shot a.png --size 64x" "- --shot a.png --size 15x64" \
+            "- --shot a.png --size 64x64x" "- --shot a.png --size 16385x64" "- --size 64x64"; do
   # shellcheck disable=SC2086
   play $args
   [ "$status" = 2 ] || fail "'script play $args' exit status $status (wanted 2)"
@@ -150,6 +152,10 @@ play "$dir/missing.zor"
 [ "$status" = 1 ] || fail "a missing scene: exit status $status"
 play - --script "$dir/missing.kss"
 [ "$status" = 1 ] || fail "a missing script: exit status $status"
+# A shot that cannot be written: said, status 1, after the play.
+play - --script "$dir/empty.kss" --frames 1 --shot "$dir/no/such/folder/shot.png"
+[ "$status" = 1 ] && grep -q "cannot write '$dir/no/such/folder/shot.png'" "$dir/stderr" || fail "an unwritable shot: status $status, $(cat "$dir/stderr")"
+grep -q "^size" <<<"$out" && fail "an unwritable shot printed its size: $out"
 ;;
 files)
 
