@@ -50,6 +50,19 @@ extern char parentdir[1024];
 // offset; an explicit orbit (two angles in 1/4096 turn and a distance) used while CameraPosition
 // is set; objects created while an animation exists (FLAG_NEWOBJECT 666, from the given indices).
 extern CVector Camera, Target, Decalage;
+// The scripts' camera: the roll about the view direction in degrees; the camera mode (0 normal,
+// 1 the camera kept at zobie from the target, 666 the scene's stored camera and target); the
+// added object whose position is the camera (-1 none) and the one whose position is the target
+// (-1 none; -2 and below clone -2 minus the value); ZOBIOS set: the target is the fixed point
+// zobie2; the copy of the camera target taken at each composition (the camera's copy is
+// TMP_Camera, fx/particleengine.h); RenderingClosed set while a script's frame is closed.
+extern float ROLL;
+extern int TAG_CAMERA, TAG_ATTACH_CAMERA, TAG_ATTACH_TARGET, ZOBIOS;
+extern CVector zobie, zobie2, TMP_Target;
+extern int RenderingClosed;
+// The scripts' near and far clip distances of the view (0.01, 6666) and the far distance of the
+// glow pass (10000); the scene tab record keeps a copy of ZFARGLOW per tab.
+extern float FRONT, BACK, ZFARGLOW;
 extern unsigned char CameraPosition;
 extern float XCameraPosition, YCameraPosition, ZoomCameraPosition;
 extern int FLAG_NEWOBJECT, INDEX_FLAG_OBJECT, INDEX_ADDED_FLAG_OBJECT;

@@ -56,25 +56,21 @@ FILE* FILE_EXPORT_MOVIE = nullptr;
 
 uint8_t RendringInProgress = 0;
 float TIME_WATER = 0, cligno = 0;
-float ROLL = 0;
-CVector TMP_Target = {0, 0, 0}, mousevector = {0, 0, 0};
+CVector mousevector = {0, 0, 0};
 float velZoom = 0;
 int ResizeWidthHeightSecondarySurface[32][2] = {
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
-int SKIPFRAMECAUSEPROCESSING = 0, RenderingClosed = 0;
+int SKIPFRAMECAUSEPROCESSING = 0;
 int MEGA_GLOW = -1, MEGA_GLOW_FOCUS = -1;
 float GLOW_PARAM_VALUE_MISC_K = 48.0f, GLOW_PARAM_VALUE_MISC = 0.1f;
 float GlowStep = 0;
 float angle_light = 0;
 int execute_module_tag = 0;
-int TAG_CAMERA = 0, TAG_ATTACH_CAMERA = -1, TAG_ATTACH_TARGET = -1, ZOBIOS = 0;
-CVector zobie = {0, 0, 0}, zobie2 = {0, 0, 0};
 int counter_scale_translation_rotation = -1, DOUBLECLIC = 0, SELECTCONTINUOUSFACES = 0;
 int scene_notbumpfromheight = 0;
 int TAG_RESIZE_TARGET = 0, TAG_SNAPSHOT_OBJECT = 0, TAG_PROBE_POSE = 0;
 int VIEW_REPLICATE_ADDED = 0, VIEW_BANK_OBJECTS = 0;
-float FRONT = 0.01f, BACK = 6666.0f;
 uint8_t PlainView = 0;
 

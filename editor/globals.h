@@ -102,26 +102,22 @@ extern FILE* FILE_EXPORT_MOVIE;
 extern uint8_t RendringInProgress;
 extern float TIME_WATER, cligno;
 extern CMatrix MVIEW;
-extern float ROLL;
-extern CVector TMP_Target, mousevector;  // TMP_Camera: fx/particleengine.h
+extern CVector mousevector;
 // True when the mouse lies inside the open mapping editor window's texture view
 // (editor/toolwindows.h).
 bool Window_MapperMania_IN();
 extern float velZoom;
 extern int ResizeWidthHeightSecondarySurface[32][2];
-extern int SKIPFRAMECAUSEPROCESSING, RenderingClosed;
+extern int SKIPFRAMECAUSEPROCESSING;
 extern int MEGA_GLOW, MEGA_GLOW_FOCUS;
 extern float GLOW_PARAM_VALUE_MISC_K, GLOW_PARAM_VALUE_MISC;
 extern float GlowStep;                 // this frame's glow step (0: no glow pass)
 extern float angle_light;
 extern int execute_module_tag;
-extern int TAG_CAMERA, TAG_ATTACH_CAMERA, TAG_ATTACH_TARGET, ZOBIOS;
-extern CVector zobie, zobie2;
 extern int counter_scale_translation_rotation, DOUBLECLIC, SELECTCONTINUOUSFACES;
 extern int scene_notbumpfromheight;
 extern int TAG_RESIZE_TARGET, TAG_SNAPSHOT_OBJECT, TAG_PROBE_POSE;
 extern int VIEW_REPLICATE_ADDED, VIEW_BANK_OBJECTS;
-extern float FRONT, BACK;              // near and far clip distances of the view (0.01, 6666)
 extern uint8_t PlainView;              // this frame shows nothing being edited (pacing)
 
 // The editor's view distance of the scene, its camera zoom velocity: repaired when not a number.

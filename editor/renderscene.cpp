@@ -1,4 +1,5 @@
 #include "editor/renderscene.h"
+#include "scriptlib/script_camera.h"
 
 #include "animation/bones/tree.h"
 #include "animation/keyframes.h"
@@ -37,11 +38,6 @@ int SETBACKGROUND = -1;
 CMatrix Mobj;
 
 namespace {
-
-CObject3D* addedAt(int i) {
-    ZOR& z = Scene;
-    return i >= 0 && i < z.NbAddedObjects && i < SCENE_OBJECTS ? z.AddedObjects[i] : nullptr;
-}
 
 void runHook(Fonction* f) {
     if (f) f->intExecute(nullptr, nullptr);
@@ -165,44 +161,9 @@ void flares() {
 
 }  // namespace
 
-void ResolveSceneCamera(bool singleEye) {
-    ZOR& z = Scene;
-    if (TAG_CAMERA == 666) {
-        Camera = z.SceneCamera;
-        Target = z.SceneTarget;
-    } else {
-        if (CObject3D* o = TAG_ATTACH_CAMERA >= 0 ? addedAt(TAG_ATTACH_CAMERA) : nullptr) Camera = o->Coo;
-        if (singleEye)
-            if (CObject3D* o = addedAt(z.CurrentWorldObject)) Target = o->Coo;
-        if (CObject3D* o = TAG_ATTACH_TARGET >= 0 ? addedAt(TAG_ATTACH_TARGET) : nullptr) {
-            Target = o->Coo;
-        } else if (TAG_ATTACH_TARGET < -1) {
-            // A clone number past the table is ignored like an added object past the count.
-            const int c = -2 - TAG_ATTACH_TARGET;
-            if (c < SCENE_CLONES) {
-                Target = z.Clones[c].Position;
-                Camera = vadd(Target, zobie);
-            }
-        }
-        if (ZOBIOS) {
-            Target = zobie2;
-            Camera = vadd(Target, zobie);
-        }
-        if (TAG_CAMERA == 1) Camera = vadd(Target, zobie);
-    }
-    TMP_Camera = Camera;
-    TMP_Target = Target;
-}
-
-void SceneViewMatrix() {
-    MVIEW.Id();
-    MVIEW.View(Camera, vsub(Target, Camera), ROLL);
-    MVIEW = MVIEW * Scene.SceneBaseMatrix * Scene.EyeMatrix;
-}
-
 void Process() {
-    ResolveSceneCamera(false);
-    SceneViewMatrix();
+    ResolveCameraTarget(Scene, false, false);
+    ComposeViewMatrix(Scene, ROLL);
     if (!ANIM) return;
     ANIM_Play();
     Scene.PlayState = 15;
@@ -216,10 +177,10 @@ void SingleEyeRender(CMatrix eye) {
     ZOR& z = Scene;
     C3DAPIBASE& R = Render;
     TAG_VARIABLE_VR = 1;
-    ResolveSceneCamera(true);
+    ResolveCameraTarget(z, true, false);
     z.EyeMatrix = eye;
     if (ActualScene && ActualScene != &z) ActualScene->EyeMatrix = eye;
-    SceneViewMatrix();
+    ComposeViewMatrix(z, ROLL);
     if (ANIM) {
         z.PlayState = 15;
         R.BEGIN();

@@ -27,12 +27,8 @@ extern int TAG_VIEW_WIREFRAME;
 extern int SETBACKGROUND;
 extern CMatrix Mobj;
 
-// Camera and Target resolved from the attachments (TAG_CAMERA 666: the scene's own camera;
-// attached added objects or clones; ZOBIOS; TAG_CAMERA 1), the single-eye form also aiming at
-// the current added object; copied into TMP_Camera and TMP_Target.
-void ResolveSceneCamera(bool singleEye);
-// MVIEW from Camera and Target with ROLL, times the scene's base matrix and its eye matrix.
-void SceneViewMatrix();
+// The camera of these renders is scriptlib/script_camera.h's walk (ResolveCameraTarget,
+// ComposeViewMatrix): the main view without the focus step, a single eye with it.
 
 void RenderScene(bool full);
 void Process();

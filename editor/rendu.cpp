@@ -1,4 +1,5 @@
 #include "editor/rendu.h"
+#include "scriptlib/script_camera.h"
 
 #include "animation/keyframes.h"
 #include "core/framestate.h"
@@ -359,8 +360,8 @@ void Rendu() {
     GlowStep = g > 0 ? (1.0f / GLOW_PARAM_VALUE_MISC_K) / (float)g : 0.0f;
     angle_light += LEVELEDIT_TIME_DT * 0.1f;
     // 37-39.
-    ResolveSceneCamera(false);
-    SceneViewMatrix();
+    ResolveCameraTarget(Scene, false, false);
+    ComposeViewMatrix(Scene, ROLL);
     UpdateVertexBuffers();
     FrameKeyBlock('H');
     BackupFilesBarContext();

@@ -70,6 +70,7 @@ void ResetScriptAnimation() {
 void ScriptServiceHooks() {
     SCRIPT_REQUEST_STOP = [] { load_another_zor = 666; };
     SCRIPT_WINDOW_WIDTH = [] { return WX; };
+    SCRIPT_SET_FOCUS = SetFocusAS;
     SCRIPT_DAY_NIGHT = [](float night, float red) {
         CVector koef;
         koef.Init(night, red, 0.0f);

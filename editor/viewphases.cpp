@@ -34,7 +34,6 @@
 #include <cstring>
 
 int SHADOWS_GLOW = 0;
-float ZFARGLOW = 10000.0f;
 int LOWRENDERBOOL = 0, SHOW_DETAILS = 0;
 // TAG_ANIM_DRAWENV is defined with the raytracer (softrender/raytrace.cpp), which reads it.
 Fonction *function_before_draw = nullptr, *function_after_draw = nullptr;

@@ -12,7 +12,6 @@ class Fonction;
 // Scene settings the view frame reads (the scene tab record keeps a copy of each per tab); the
 // fog's are scriptlib/script_vars.h's.
 extern int SHADOWS_GLOW;                     // glow shadow level (0 off)
-extern float ZFARGLOW;                       // far distance of the glow pass (10000)
 extern int LOWRENDERBOOL, SHOW_DETAILS;      // low-quality passes; wireframe overlay
 extern int TAG_ANIM_DRAWENV;  // shown while playing (TAG_ANIM_LIGHTS, TAG_ANIM_OBJINFOS: core/framestate.h)
 extern Fonction *function_before_draw, *function_after_draw;     // the scene script's hooks

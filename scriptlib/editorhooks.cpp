@@ -29,4 +29,5 @@ void shellClip(const char* text, int len)
 void (*SCRIPT_SETCLIP)(const char* text, int len) = shellClip;
 void (*SCRIPT_REQUEST_STOP)() = nullptr;
 int (*SCRIPT_WINDOW_WIDTH)() = nullptr;
+void (*SCRIPT_SET_FOCUS)() = nullptr;
 void (*SCRIPT_DAY_NIGHT)(float night, float red) = nullptr;

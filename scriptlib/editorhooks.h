@@ -40,6 +40,10 @@ extern void (*SCRIPT_SETCLIP)(const char* text, int len);
 // (its stop request word set to 666). Null: nothing to stop (the command line ends its run by
 // itself).
 extern void (*SCRIPT_REQUEST_STOP)();
+// The camera's focus of a frame's view (SetViewMatrix): the editor's SetFocusAS (the wheel's zoom
+// while the pointer is in the view, then the target on the current object plus Decalage, the
+// orbit offset moved by it). Null: the same without the wheel.
+extern void (*SCRIPT_SET_FOCUS)();
 // isHighRes: the width of the editor's window in pixels. Null: 0 (no window).
 extern int (*SCRIPT_WINDOW_WIDTH)();
 // setDayNight: the environment effect's day-night vector "KOEF" becomes (night, red, 0). Null:

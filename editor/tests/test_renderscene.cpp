@@ -17,6 +17,7 @@
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
+#include "scriptlib/script_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(SceneCamera, ResolvedFromItsAttachments) {
         TAG_ATTACH_TARGET = c.attachTarget;
         ZOBIOS = c.zobios;
         z.CurrentWorldObject = c.current;
-        ResolveSceneCamera(c.singleEye);
+        ResolveCameraTarget(Scene, c.singleEye, false);
         expectVector(Camera, c.camera, c.name);
         expectVector(Target, c.target, c.name);
         expectVector(TMP_Camera, c.camera, c.name);

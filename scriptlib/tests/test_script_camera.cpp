@@ -1,0 +1,318 @@
+// The scripts' camera: the frame's view composed from the orbit, the focus, the scene's stored
+// camera and the attachments; the camera built-ins; the lens and far distances; the view matrices
+// and matrix products handed to scripts.
+#include <gtest/gtest.h>
+
+#include "core/framestate.h"
+#include "fx/particleengine.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+#include "script/program.h"
+#include "script/variable.h"
+#include "scriptlib/script_anim.h"
+#include "scriptlib/script_camera.h"
+#include "scriptlib/tests/scriptruns.h"
+#include "softrender/raytrace.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+CVector V(float x, float y, float z) {
+    CVector v;
+    v.Init(x, y, z);
+    return v;
+}
+
+void expectNear(CVector a, CVector b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+// A scene of two added objects at (5, 0, 0) and (0, 7, 0), clone 3 at (1, 2, 3), its stored
+// camera (9, 9, 9) towards (8, 8, 8) and the editor orbit 10 away on +z; the camera state reset.
+struct CameraScene : testing::Test {
+    CObject3D objects[2];
+    void SetUp() override {
+        ZOR& z = Scene;
+        ActualScene = &z;
+        objects[0].Coo = V(5, 0, 0);
+        objects[1].Coo = V(0, 7, 0);
+        z.AddedObjects[0] = &objects[0];
+        z.AddedObjects[1] = &objects[1];
+        z.NbAddedObjects = 2;
+        z.NbWorldObjects = 0;
+        z.Clones[3].Position = V(1, 2, 3);
+        z.SceneCamera = V(9, 9, 9);
+        z.SceneTarget = V(8, 8, 8);
+        z.ViewAngleA = z.ViewAngleB = 0;
+        z.ViewDistance = 10;
+        z.CurrentWorldObject = -1;
+        z.SceneBaseMatrix.Id();
+        z.EyeMatrix.Id();
+        TOGGLE_ADDED = 0;
+        CameraPosition = 0;
+        Decalage = V(0, 0, 0);
+        Camera = Target = V(0, 0, 0);
+        zobie = V(0, 0, 10);
+        zobie2 = V(4, 4, 4);
+        ResetScriptCamera();
+    }
+    void TearDown() override {
+        ZOR& z = Scene;
+        z.AddedObjects[0] = z.AddedObjects[1] = nullptr;
+        z.NbAddedObjects = 0;
+        z.CurrentWorldObject = -1;
+        ResetScriptCamera();
+        // The start state other tests read.
+        for (CMatrix* m : {&WORLD_VIEW_PROJ_VIEWPORT, &WORLD_VIEW_PROJ, &WORLD_VIEW, &VIEW_PROJ_VIEWPORT, &VIEW_PROJ, &BAKMVIEW})
+            m->Id();
+    }
+};
+
+// Loop bodies run once each in a program of their own; the globals of the last one.
+struct Runs {
+    std::unique_ptr<Program> program;
+    std::string run(const std::string& globals, const std::string& body) {
+        program = std::make_unique<Program>();
+        return RunLoopError(*program, globals, body);
+    }
+    Variable& global(const char* name) { return program->globals[program->FindGlobal(name)]; }
+};
+
+CMatrix plainView(CVector eye, CVector target, float roll) {
+    CMatrix M;
+    M.Id();
+    M.View(eye, vsub(target, eye), roll);
+    return M;
+}
+
+void expectMatrix(const CMatrix& a, const CMatrix& b, const char* what) {
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) EXPECT_NEAR(a.m[i][j], b.m[i][j], 1e-4f) << what << " [" << i << "][" << j << "]";
+}
+
+}  // namespace
+
+// The frame's view (SetViewMatrix) in each mode: where the camera and the target come from, the
+// scene's stored copy, and the view loaded into the device.
+TEST_F(CameraScene, TheFrameViewFollowsTheModes) {
+    ZOR& z = Scene;
+    const struct {
+        const char* name;
+        int mode, attachCamera, attachTarget, zobios, focus;
+        CVector camera, target;
+    } cases[] = {
+        {"the orbit round the origin", 0, -1, -1, 0, -1, V(0, 0, 10), V(0, 0, 0)},
+        {"the scene camera ignores the attachments, ZOBIOS and the focus", 666, 0, 1, 1, 1, V(9, 9, 9), V(8, 8, 8)},
+        {"camera on added 0, target on added 1", 0, 0, 1, 0, -1, V(5, 0, 0), V(0, 7, 0)},
+        {"target -5: clone 3, the camera behind it", 0, -1, -5, 0, -1, V(1, 2, 13), V(1, 2, 3)},
+        {"clone 3 then ZOBIOS: the fixed point wins", 0, -1, -5, 1, -1, V(4, 4, 14), V(4, 4, 4)},
+        {"the attach index equal to the count: the orbit stays", 0, 2, -1, 0, -1, V(0, 0, 10), V(0, 0, 0)},
+        {"the focused added object is the target, the orbit round it", 0, -1, -1, 0, 1, V(0, 7, 10), V(0, 7, 0)},
+        {"offset mode: the camera at zobie from the target", 1, -1, 0, 0, -1, V(5, 0, 10), V(5, 0, 0)},
+        {"a clone past the table is ignored", 0, -1, -2 - SCENE_CLONES, 0, -1, V(0, 0, 10), V(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        TAG_CAMERA = c.mode;
+        TAG_ATTACH_CAMERA = c.attachCamera;
+        TAG_ATTACH_TARGET = c.attachTarget;
+        ZOBIOS = c.zobios;
+        z.CurrentWorldObject = c.focus;
+        TOGGLE_ADDED = c.focus >= 0;
+        SetViewMatrix();
+        expectNear(Camera, c.camera, c.name);
+        expectNear(Target, c.target, c.name);
+        expectNear(TMP_Camera, c.camera, c.name);
+        expectNear(z.SceneCamera, c.camera, c.name);
+        expectNear(z.SceneTarget, c.target, c.name);
+        // With an identity adjustment the view is the plain one, and it is the device's.
+        expectMatrix(MVIEW, plainView(c.camera, c.target, 0), c.name);
+        expectMatrix(Render.View, MVIEW, c.name);
+    }
+}
+
+// The camera built-ins of a script: setOwnView keeps ROLL, setCameraV waits for the next
+// composition, the retrieves put back the copies, the intrinsics are unit vectors across the view.
+TEST_F(CameraScene, TheCameraBuiltIns) {
+    ZOR& z = Scene;
+    Runs runs;
+    const std::string globals = "vector c;\nvector t;\nvector i0;\nvector i1;\nvector d;\nvector r;\n";
+    ROLL = 10;
+    EXPECT_EQ(runs.run(globals,
+                           "c.x = 1; c.y = 2; c.z = 3;\nt.x = 1; t.y = 2; t.z = -7;\nsetOwnView(c, t, 30.0);\n"),
+              "");
+    EXPECT_EQ(ROLL, 10.0f);
+    expectNear(Camera, V(1, 2, 3), "setOwnView camera");
+    expectNear(z.SceneTarget, V(1, 2, -7), "setOwnView stores the scene's target");
+    expectMatrix(MVIEW, plainView(V(1, 2, 3), V(1, 2, -7), 30), "setOwnView rolls by its own angle");
+    // A later frame's view rolls by ROLL again.
+    SetViewMatrix();
+    expectMatrix(MVIEW, plainView(Camera, Target, 10), "the next view rolls by ROLL");
+
+    SetUp();
+    EXPECT_EQ(runs.run(globals, "c.x = 3; c.y = 3; c.z = 3;\nsetCameraV(c);\ngetCamera(d);\ngetCameraBasic(r);\n"), "");
+    EXPECT_EQ(TAG_CAMERA, 666);
+    expectNear(Camera, V(0, 0, 0), "setCameraV leaves Camera");
+    const float* d = runs.global("d").floatData;
+    expectNear(V(d[0], d[1], d[2]), V(3, 3, 3), "getCamera reads the scene's camera");
+    EXPECT_EQ(runs.run(globals, "resetCameraTargetVIEW();\n"), "");
+    expectNear(Camera, V(3, 3, 3), "the next composition takes it");
+    EXPECT_EQ(runs.run(globals, "retrieveCameraTarget2();\n"), "");
+    EXPECT_EQ(TAG_CAMERA, 0);
+    expectNear(Camera, V(0, 0, 0), "retrieveCameraTarget2 gives back the camera before the mode");
+
+    SetUp();
+    z.SceneCamera = V(0, 0, 10);
+    z.SceneTarget = V(0, 0, 0);
+    EXPECT_EQ(runs.run(globals, "getCameraIntrinsics(0, i0);\ngetCameraIntrinsics(1, i1);\n"), "");
+    const float* a = runs.global("i0").floatData;
+    const float* b = runs.global("i1").floatData;
+    EXPECT_NEAR(a[0] * a[0] + a[1] * a[1] + a[2] * a[2], 1.0f, 1e-5f);
+    EXPECT_NEAR(b[0] * b[0] + b[1] * b[1] + b[2] * b[2], 1.0f, 1e-5f);
+    EXPECT_NEAR(a[2], 0.0f, 1e-5f) << "perpendicular to the view";
+    EXPECT_NEAR(b[2], 0.0f, 1e-5f) << "perpendicular to the view";
+    EXPECT_NEAR(a[0] * b[0] + a[1] * b[1], 0.0f, 1e-5f) << "perpendicular to each other";
+}
+
+// The lens and far distances: the Part's figures and the resets.
+GTEST_TEST(ScriptLens, FocalAndFarDistances) {
+    ZOR& z = Scene;
+    ActualScene = &z;
+    const int keptY = RENDERY;
+    const float keptFocal = Render.Focal, keptFront = FRONT, keptBack = BACK, keptNear = Render.Near, keptFar = Render.Far;
+    RENDERY = 600;
+    Runs runs;
+    EXPECT_EQ(runs.run("", "setFov(90.0);\n"), "");
+    EXPECT_NEAR(Render.Focal, 300.0f, 1e-3f);
+    EXPECT_EQ(runs.run("float f;\nfloat n;\nfloat b;\n",
+                           "setDistanceToScreen(512.0);\nf = getDistanceToScreen();\nsetFrontBackValues(0.5, 900.0);\n"
+                           "setNearFar(1.0, 2.0);\nn = sndnear();\nb = sndfar();\n"),
+              "");
+    EXPECT_EQ(runs.global("f").floatValue, 512.0f);
+    EXPECT_EQ(runs.global("n").floatValue, 0.5f) << "setNearFar leaves FRONT";
+    EXPECT_EQ(runs.global("b").floatValue, 900.0f) << "setNearFar leaves BACK";
+    EXPECT_EQ(Render.Near, 1.0f);
+    EXPECT_EQ(Render.Far, 2.0f);
+    EXPECT_EQ(runs.run("", "zfar(2000.0);\nzfarLOD(0.5);\n"), "");
+    EXPECT_EQ(z.ZFar, 2000.0f);
+    EXPECT_EQ(z.ParticlesFar, 2000.0f);
+    EXPECT_EQ(ZFARGLOW, 2000.0f);
+    EXPECT_EQ(z.LODDistance, 1000.0f);
+    EXPECT_EQ(runs.run("", "zfar(3000.0);\n"), "");
+    EXPECT_EQ(z.LODDistance, -1.0f) << "zfar resets the level-of-detail distance";
+    EXPECT_EQ(runs.run("", "setFourtyAngle(90.0);\n"), "");
+    EXPECT_EQ(ANGLE_FOURTY, 90.0f);
+    EXPECT_EQ(runs.run("", "setFourtyAngle(-1.0);\n"), "");
+    EXPECT_EQ(ANGLE_FOURTY, 135.0f);
+    RENDERY = keptY;
+    Render.Focal = keptFocal;
+    FRONT = keptFront;
+    BACK = keptBack;
+    Render.Near = keptNear;
+    Render.Far = keptFar;
+    z.ZFar = z.ZFarShadows = z.ParticlesFar = ZFARGLOW = 10000.0f;
+}
+
+// The view matrices and products a script reads: transposed at the boundary, the bases of two
+// vectors, inverses, and products that use the combined matrices last loaded.
+TEST_F(CameraScene, MatricesAndProducts) {
+    Runs runs;
+    const std::string globals = "matrix m;\nmatrix n;\nvector v;\nvector w;\nvector e;\nvector a;\nvector b;\nfloat z;\n";
+    const auto vec = [&](const char* name) {
+        const float* f = runs.global(name).floatData;
+        return V(f[0], f[1], f[2]);
+    };
+    const auto mat = [&](const char* name) { return runs.global(name).floatData; };
+    // Elements 12 to 14 (a14, a24, a34) are no translation; 3, 7 and 11 are.
+    EXPECT_EQ(runs.run(globals, "m.a14 = 4.0;\nm.a24 = 5.0;\nm.a34 = 6.0;\ngetTranslationMatrix(m, v);\n"), "");
+    expectNear(vec("v"), V(0, 0, 0), "elements 12 to 14");
+    // ux (2, 0, 0), uz (0, 0, 5): the identity; uz (1, 0, 1) still gives Z = (0, 0, 1).
+    EXPECT_EQ(runs.run(globals,
+                           "a.x = 2.0;\nb.z = 5.0;\ngetMatrixBaseVectors(a, b, m);\nb.x = 1.0;\nb.z = 1.0;\n"
+                           "e.x = 7.0;\ngetMatrixBaseVectorsOrigin(e, a, b, n);\ngetTranslationMatrix(n, w);\n"),
+              "");
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(mat("m")[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-6f) << "element " << i;
+    EXPECT_NEAR(mat("n")[2], 0.0f, 1e-6f);
+    EXPECT_NEAR(mat("n")[6], 0.0f, 1e-6f);
+    EXPECT_NEAR(mat("n")[10], 1.0f, 1e-6f) << "Z made (0, 0, 1)";
+    expectNear(vec("w"), V(7, 0, 0), "the origin in elements 3, 7 and 11");
+
+    // A view from (1, 2, 3): its inverse times itself is the identity; loadView's translation is in
+    // elements 3, 7 and 11.
+    Render.LoadViewMatrix(plainView(V(1, 2, 3), V(-4, 0, 1), 20));
+    Render.SetViewport(0, 0, 640, 480);
+    RENDERX = 640;
+    RENDERY = 480;
+    Render.SetProjection(640, 480);
+    EXPECT_EQ(runs.run(globals, "getMatrixView(m);\ngetInverseMatrixView(n);\n"), "");
+    CMatrix M, N;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            M.m[j][i] = mat("m")[4 * i + j];
+            N.m[j][i] = mat("n")[4 * i + j];
+        }
+    CMatrix id;
+    id.Id();
+    expectMatrix(M * N, id, "the view times its inverse");
+    EXPECT_EQ(runs.run(globals, "loadView(m);\n"), "");
+    EXPECT_NEAR(mat("m")[3], Render.View.m[3][0], 1e-6f);
+    EXPECT_NEAR(mat("m")[7], Render.View.m[3][1], 1e-6f);
+    EXPECT_NEAR(mat("m")[11], Render.View.m[3][2], 1e-6f);
+
+    // The products use the combined matrices of the last matricesLoad: a new projection is seen
+    // only after the next one.
+    LoadCombinedMatrices();
+    const CMatrix before = VIEW_PROJ_VIEWPORT;
+    Render.SetProjection(320, 240);
+    EXPECT_EQ(runs.run(globals, "v.x = -4.0;\nv.z = 1.0;\nmulViewProjViewport(v);\nw.x = -4.0;\nw.z = 1.0;\n"
+                                       "z = mulViewProjViewportZ(w);\n"),
+              "");
+    expectNear(vec("v"), vec("w"), "both moved by the same matrix");
+    EXPECT_EQ(VIEW_PROJ_VIEWPORT.m[0][0], before.m[0][0]);
+    const float Z = -4 * VIEW_PROJ.m[0][2] + VIEW_PROJ.m[2][2] + VIEW_PROJ.m[3][2];
+    const float W = -4 * VIEW_PROJ.m[0][3] + VIEW_PROJ.m[2][3] + VIEW_PROJ.m[3][3];
+    EXPECT_NEAR(runs.global("z").floatValue, Z / W, 1e-5f) << "the depth of the unmoved point";
+    EXPECT_EQ(runs.run(globals, "matricesLoad();\nv.x = -4.0;\nv.y = 0.0;\nv.z = 1.0;\nmulViewProjViewport(v);\n"), "");
+    EXPECT_NE(vec("v").x, vec("w").x) << "matricesLoad takes the new projection";
+
+    // interpolation: a at 0, b at 1, extrapolated outside.
+    const struct {
+        float t;
+        CVector want;
+    } steps[] = {{0, V(1, 2, 3)}, {1, V(3, 6, -1)}, {0.5f, V(2, 4, 1)}, {2, V(5, 10, -5)}, {-1, V(-1, -2, 7)}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(runs.run(globals + "float t;\n",
+                               "a.x = 1.0; a.y = 2.0; a.z = 3.0;\nb.x = 3.0; b.y = 6.0; b.z = -1.0;\nt = " + std::to_string(s.t) +
+                                   ";\ninterpolation(v, a, b, t);\n"),
+                  "");
+        expectNear(vec("v"), s.want, "interpolation");
+    }
+}
+
+// setViewForRendering keeps the device's view and saves what resetViewForRendering puts back.
+TEST_F(CameraScene, ViewForRenderingAndItsReset) {
+    ZOR& z = Scene;
+    Camera = V(1, 1, 1);
+    Target = V(0, 0, 0);
+    MVIEW = plainView(Camera, Target, 0);
+    Render.LoadViewMatrix(MVIEW);
+    const CMatrix device = Render.View;
+    Runs runs;
+    const std::string globals = "vector c;\nvector t;\n";
+    EXPECT_EQ(runs.run(globals, "c.x = 5.0;\nt.y = 2.0;\nsetViewForRendering(c, t, 15.0);\n"), "");
+    expectNear(z.SceneCamera, V(5, 0, 0), "the scene's camera");
+    expectNear(Camera, V(5, 0, 0), "the camera");
+    expectMatrix(MVIEW, plainView(V(5, 0, 0), V(0, 2, 0), 15), "the pass's view");
+    expectMatrix(Render.View, device, "the device's view waits for a pass");
+    EXPECT_EQ(runs.run(globals, "resetViewForRendering();\n"), "");
+    expectNear(Camera, V(1, 1, 1), "the camera put back");
+    expectNear(z.SceneCamera, V(9, 9, 9), "the scene's camera put back");
+    expectMatrix(MVIEW, plainView(V(1, 1, 1), V(0, 0, 0), 0), "the view put back");
+}
