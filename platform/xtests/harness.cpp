@@ -110,7 +110,13 @@ bool Xdotool(const std::string& arguments) { return std::system(("xdotool " + ar
 std::string MoveTo(int x, int y) {
     int wx, wy;
     GetWindowPositionC(&wx, &wy);
-    return "mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y);
+    // A move --sync onto where the pointer already is waits for a motion that never comes (xdotool
+    // gives up after fifteen seconds). The server says where the pointer is.
+    int px = -1, py = -1;
+    std::sscanf(ShellOutput("xdotool getmouselocation --shell").c_str(), "X=%d Y=%d", &px, &py);
+    const bool there = px == wx + x && py == wy + y;
+    return std::string(there ? "mousemove " : "mousemove --sync ") + std::to_string(wx + x) + " " +
+           std::to_string(wy + y);
 }
 
 CObject3D* AddCurrentCube() {
