@@ -317,7 +317,6 @@ bool TestDrawSegment3D(CVector centre, CVector axis) {
 }
 bool TestDrawCircle3D(CVector centre, CVector axis) { return hitPolyline(ringPoints(centre, axis)); }
 void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
-void SelectionTempNode() { StandIn("SelectionTempNode"); }
 void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
 void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }
 void CubeEng(CObject3D*) { StandIn("CubeEng"); }
@@ -395,4 +394,3 @@ unsigned char* CreateBumpMapFromObject(CObject3D*, int, int) {
 }
 
 // ---------------------------------------------------------------- bone-tree edits
-bool TemporaryNodesActive() { return false; }

@@ -140,8 +140,7 @@ void SprayUndoAll(bool bump);
 // background, the fog layers and the grid are editor/background.h's
 void DrawCreateFace();
 void do_check_key_wotree();
-// Bone-node clicks of the tree editor (subsystem 33) and the script's deformable joints (51).
-void SelectionTempNode();
+// The script's deformable joints (subsystem 51).
 void DrawDeformableJoints();
 // The view drawing of the later phases (subsystem 26, plants 39, tools 36): each logged. (The
 // wireframe of the render copies and the plants with the shadow maps and lightmaps are
@@ -248,6 +247,3 @@ void JustOnlyCloseEdgesSelect(CObject3D* object);
 // The bump map of an object's surface, width x height heights (the issue "Spray painting with its
 // undo history..."): "Not implemented: CreateBumpMapFromObject." through POK_INFO, null.
 unsigned char* CreateBumpMapFromObject(CObject3D* object, int width, int height);
-
-// Any world object's bone tree holds temporary nodes (skeleton editing): false until then.
-bool TemporaryNodesActive();

@@ -1,6 +1,7 @@
 // The per-frame programme: posted commands, modules, function keys, animation start and stop,
 // the actions posted by dialogs, the input hand-over and the frame.
 #include "editor/prog.h"
+#include "editor/bones.h"
 #include "editor/sceneload.h"
 #include "editor/onglet.h"
 #include "editor/commands.h"

@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "core/str.h"
+#include "editor/bones.h"
 #include "editor/editmodes.h"
 #include "editor/framekeys.h"
 #include "editor/globals.h"

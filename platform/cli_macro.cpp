@@ -6,6 +6,8 @@
 
 #include "core/framestate.h"
 #include "core/random.h"
+#include "editor/bones.h"
+#include "editor/closefaces.h"
 #include "editor/commandids.h"
 #include "editor/commandline.h"
 #include "editor/commands.h"
@@ -244,6 +246,23 @@ struct Run {
         if (threaded) std::printf("line %d: %s\n", currentLine, LastCommandCancelled ? "cancelled" : "not cancelled");
     }
 
+    // @panel "TITLE" CODE: the code as a press on that panel's item gives it, routed by the
+    // panel's title (not logged).
+    void panel(const std::string& text)
+    {
+        const size_t open = text.find('"');
+        const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+        if (close == std::string::npos) return bad(text);
+        const std::string title = text.substr(open + 1, close - open - 1);
+        const std::vector<std::string> rest = words(text.substr(close + 1));
+        int code = 0;
+        if (rest.size() != 1 || !integer(rest[0], 0, 2147483647L, &code)) return bad(text);
+        holdKeys();
+        const bool routed = PressPanelItem(title.c_str(), (unsigned)code);
+        releaseKeys();
+        if (!routed) return bad(text);
+    }
+
     void select(const std::string& text, const std::vector<std::string>& w)
     {
         if (w.size() < 3 || (w[1] != "world" && w[1] != "added")) return bad(text);
@@ -319,16 +338,26 @@ struct Run {
         if (d == "@set") {
             // The view's switches that no menu sets: the selection glow, and the grid with the
             // current object's axes (a row of a right-hand panel).
+            // The selected temporary node and the weight painting of the bone panel.
             int v = 0;
-            if (w.size() != 3 || !integer(w[2], 0, 1, &v)) return bad(text);
+            if (w.size() != 3) return bad(text);
+            if (w[1] == "SELECTED_TEMP_NODE") {
+                if (!integer(w[2], -1, TEMP_NODES_MAX - 1, &v)) return bad(text);
+                SELECTED_TEMP_NODE = v;
+                return;
+            }
+            if (!integer(w[2], 0, 1, &v)) return bad(text);
             if (w[1] == "CARTOONTAG")
                 CARTOONTAG = (unsigned char)v;
             else if (w[1] == "TOGGLE_GRID")
                 TOGGLE_GRID = v;
+            else if (w[1] == "TOGGLE_PAINTWEIGHTS")
+                TOGGLE_PAINTWEIGHTS = v;
             else
                 return bad(text);
             return;
         }
+        if (d == "@panel") return panel(text);
         if (d == "@cancel") {
             int k = 0;
             if (w.size() != 2 || !integer(w[1], 1, 1000000000L, &k)) return bad(text);

@@ -1,0 +1,137 @@
+// Skeleton editing: the command handlers of the "Bones Edit" and "Bones and Props" panels, the
+// temporary nodes of world objects (Scene.Nodes[i][0 .. NbNodes[i] - 1], a node's id its index,
+// at most 1,024) with their picking in the view, and the node, weight and separation operations
+// behind the commands.
+//
+// A vertex is bound to nodes by its four bone indices (Index[0..3], node ids) and four weights
+// (Weights[0..3]). Every operation here is bounded: more than 1,024 temporary nodes, invalid node
+// indices, 256-entry renumbering tables and full world tables are refused with nothing changed.
+//
+// Main thread only (the panel pass of the frame).
+#pragma once
+
+#include "core/vector.h"
+
+class CObject3D;
+class CNode;
+class CTree;
+
+constexpr int TEMP_NODES_MAX = 1024;  // temporary nodes per world object
+constexpr int LINKED_VERTICES = 96;   // entries of the linked-vertex table per vertex
+
+// ---------------------------------------------------------------- frame state (bones_frame.cpp)
+// The click modes armed by "Create Link", "Delete Link", "Reduce Link" and "Merge Son".
+extern int TAG_ACTIVE_CREATELINK, TAG_ACTIVE_DELETELINK, TAG_ACTIVE_OPTIMIZE;
+// The key range and the animation-only switch of the next skeleton XML load.
+extern int START_XML_SKELETION_ANIM, END_XML_SKELETION_ANIM;
+extern unsigned char LoadTreeOnlyAnim;
+// The information texts of the panels (written by the panels' per-frame refresh).
+extern char PANEL4_info[256], PANEL4_info2[256], PANEL4_info3[256], PANEL4_info4[256], PANEL4_info5[256],
+    PANEL4_info5X[256], PANEL4_info6[256], PANEL4_info7[256], PANEL4_info8[256], PANEL4_info9[256],
+    PANEL4_info10[256], PANEL4_info11[256];
+// The state of the "MiniPlay;MiniStop" toggle of "Bones Edit" (0 or 1), which the panel holds.
+extern int BonesEditMiniPlayToggle;
+
+// The panel hit of this frame: the code of the pressed item (-1 none) and its panel's title.
+extern int res_command_panel;
+extern const char* command_panel;
+
+// The two handlers: a press on an item of "Bones Edit" (command_wotree) or "Bones and Props"
+// (command_wotree_misc) as the code item id x 256 + part.
+void command_wotree(unsigned code);
+void command_wotree_misc(unsigned code);
+// The panel mode word of this frame (no object 1; world object 2, added 4, any 16, a second world
+// object 32, a tree 256, temporary nodes 512, no tree 1024).
+int BonesPanelMode();
+// The mask of the item of that code in the panel of that title; 0 for a code no item gives.
+int BonesItemMask(const char* title, unsigned code);
+// A press on an item of the panel of that title, routed as the panel column routes it: the code
+// goes to the panel's handler when the item's mask meets the mode word. False for a title that
+// has no handler; true otherwise (also when the item does not react).
+bool PressPanelItem(const char* title, unsigned code);
+
+// ---------------------------------------------------------------- temporary nodes (bones_nodes.cpp)
+// The left button on the current world object's temporary nodes (the node under the mouse is
+// SELECTIONNODE_TEMP): true when one is under the mouse with the button down; an armed click
+// mode acts on it. A selected index that names no node disarms the modes.
+bool SelectionTempNode();
+// Some world object has temporary nodes.
+bool TemporaryNodesActive();
+// A new temporary node of world object n at pivot (no parent, identity rotation, the count as
+// id), appended; null with nothing changed when n has TEMP_NODES_MAX already.
+CNode* NewTempNode(int n, CVector pivot);
+// The temporary-node count of world object n (0 for an invalid index).
+int TempNodeCount(int n);
+// World object n when it is a valid index with an object, else null.
+CObject3D* BoneWorldObject(int n);
+// Object n changed: its modified byte set and its skinned buffers released.
+void BonesChanged(int n);
+
+// Node surgery on the temporary nodes of world object `object`.
+void SetPrev(CNode* node);
+bool deleteNode(int object, CNode* node);
+void RecursReplaceNodingNode(int object, int index, CNode* node);
+int DeleteNode(int object, int k);
+bool IsNode(int object, int k);
+void SanitizerAndCleaning(int object);
+void OptimizeNode(int object, CNode* upper, CNode* lower);
+void OPTIMIZEBONES(int object);
+void OPTIMIZEBONESMORE(int object);
+// False, with "There is nothing to do with your selection." and nothing changed, when the
+// inserted nodes would pass TEMP_NODES_MAX.
+bool SUBDIVISEBONES(int object);
+void APPROXBONES(int object);
+void symNode(CNode* node, CVector s);
+void xchgNode(CNode* a, CNode* b, CVector s);
+
+// ---------------------------------------------------------------- weights (bones_weights.cpp)
+extern int* arraylinkedvertices;     // LINKED_VERTICES per vertex, while a smoothing runs
+extern int* arraylinkedvertices_nb;  // entries per vertex
+void InitLinkedVertices(CObject3D* obj);
+void FreeLinkedVertices();
+void SmoothWeights(CObject3D* obj);
+void SmoothWeightsFromSelected(CObject3D* obj);
+float simpleadapt(float x);
+void CalcWeights(CObject3D* obj, CNode* node, CNode* other);
+void SmoothWeightsBones(CObject3D* obj, CTree* tree, int all);
+void SmoothWeightsNoding(CObject3D* obj, int all);
+CObject3D* SmoothWeightsBonesCalc(CObject3D* obj, CTree* tree, int all);
+void CalcWeightsMore(CObject3D* obj, CNode* node, CNode* parent, CNode* child);
+void SmoothWeightsBonesMore(CObject3D* obj, CTree* tree, int all);
+void MappingCoordAffectWeights(CObject3D* obj, int node);
+void ReplaceNodingIndex(int object, int from, int to);
+
+// ---------------------------------------------------------------- subtrees (bones_separate.cpp)
+extern CNode* SeparateNodesAncestors[256];
+extern int nbSeparateNodesAncestors;
+extern CVector OBJAdjacentCorres;
+extern unsigned char while_near_tree_nodal;
+// A prop record of the nodal trees made from groups of objects.
+struct objtmp {
+    float key;
+    CVector position;
+    int object;
+    int visited;
+    int children[32];
+    int nchildren;
+};
+void recursPivotsTag(CNode* node);
+void RecursNodingTag(int object, int k);
+void DeleteWOPivotsAfter(int object, int k);
+void recSeparateAncestors(CNode* node);
+void ReplaceIndexObjectNoding(CObject3D* obj, const int* table);
+bool SeparateTree(int object, int n);
+bool OBJAdjacent(CObject3D* a, CObject3D* b);
+bool OBJNear(CObject3D* a, CObject3D* b);
+void RecursNodalTreeVoid(int n, objtmp* records, int count);
+void RecursNodalTreeNear(int n, objtmp* records, int count);
+void RecursNodalTreeNearX(int n, objtmp* records, int count);
+
+// ---------------------------------------------------------------- command bodies (bones_commands.cpp)
+// The bodies of the handlers' stages, each for the codes it knows (other codes do nothing). The
+// object stage's result is false when the rest of the object stage and the temporary-node stage
+// are skipped for this press.
+void BonesEarlyStage(unsigned code);
+bool BonesObjectStage(unsigned code);
+void BonesTempNodeStage(unsigned code);
+void BonesNodeStage(unsigned code);
