@@ -105,8 +105,13 @@ void CLOSE()
 	debug("close");
 }
 SCRIPT
-scene a "$dir/a.kss"
-scene b "$dir/b.kss"
+# The two scenes that the loads and the method calls open.
+case "$group" in
+loads | methods)
+  scene a "$dir/a.kss"
+  scene b "$dir/b.kss"
+  ;;
+esac
 case "$group" in
 loads)
 scene main "$dir/main.kss"
