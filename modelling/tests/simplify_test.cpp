@@ -483,12 +483,14 @@ surfacedistance::Soup soupOf(const CObject3D* o)
     return s;
 }
 
-// The largest distance between the surfaces of a and b, sampled both ways.
-double twoSided(const CObject3D* a, const CObject3D* b)
+const int DISTANCE_SAMPLES = cgalmesh::SANITIZED ? 4000 : 10000;
+
+// The largest distance between the surfaces of a and b (whose surface and samples are given, for
+// many a against one b), sampled both ways.
+double twoSided(const CObject3D* a, const surfacedistance::Surface& bSurface, const std::vector<double>& bSamples)
 {
-    const int samples = cgalmesh::SANITIZED ? 4000 : 10000;
-    return std::max(surfacedistance::Largest(surfacePoints(a, samples), soupOf(b)),
-                    surfacedistance::Largest(surfacePoints(b, samples), soupOf(a)));
+    return std::max(bSurface.Largest(surfacePoints(a, DISTANCE_SAMPLES)),
+                    surfacedistance::Largest(bSamples, soupOf(a)));
 }
 
 // meshoptimizer's simplifier on w down to about `faces` faces (no error bound), as an object.
@@ -562,6 +564,8 @@ TEST_P(ReduceRealMeshes, ClosedManifoldOnTargetAndNearTheSource)
         ASSERT_TRUE(w);
         // A source pinched at a point (cow) keeps its pinch; the others keep one fan a point.
         const bool fans = singleFans(w);
+        const surfacedistance::Surface wSurface(soupOf(w));
+        const std::vector<double> wSamples = surfacePoints(w, DISTANCE_SAMPLES);
         for (int percent : {50, 25, 10}) {
             SCOPED_TRACE(name + " at " + std::to_string(percent) + " %");
             const int target = percent * w->nFaces / 100;
@@ -574,7 +578,7 @@ TEST_P(ReduceRealMeshes, ClosedManifoldOnTargetAndNearTheSource)
                 EXPECT_LE(std::abs(r->nFaces - target), std::max(2, target / 100)) << r->nFaces << " for " << target;
             }
             CObject3D* m = meshopt(w, r->nFaces);
-            const double ours = twoSided(r, w), theirs = twoSided(m, w);
+            const double ours = twoSided(r, wSurface, wSamples), theirs = twoSided(m, wSurface, wSamples);
             EXPECT_LE(ours, 2 * theirs) << "meshoptimizer " << theirs << " at " << m->nFaces << " faces";
             ReleaseObject(m);
             ReleaseObject(r);
