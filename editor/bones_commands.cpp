@@ -409,6 +409,185 @@ void namesReset()
         if (CNode* n = t->Node(id)) std::snprintf(n->Name, sizeof n->Name, "node%d", id);
 }
 
+// Names the nodes of a humanoid tree; left and right exchanged when swap (a model facing the
+// other way).
+void bipedNames(bool swap)
+{
+    CTree* t = tree();
+    CObject3D* o = object();
+    if (!t || !t->Root || o->nVertices <= 0) return;
+    const int N = t->NbNodes();
+    const char* L = swap ? "R_" : "L_";
+    const char* Rt = swap ? "L_" : "R_";
+    auto name = [](CNode* n, const char* side, const char* what) {
+        if (n) std::snprintf(n->Name, sizeof n->Name, "%s%s", side, what);
+    };
+    float ymin = 100000, ymax = -100000;
+    for (int v = 0; v < o->nVertices; v++) {
+        ymin = std::min(ymin, o->Vertices[v].Stok.y);
+        ymax = std::max(ymax, o->Vertices[v].Stok.y);
+    }
+    const float ylim = ymin + 1.02f * (ymax - ymin);
+    float xmin = 100000, xmax = -100000, zmin = 100000, zmax = -100000;
+    auto widen = [&](const CNode* n) {
+        xmin = std::min(xmin, n->Pivot.x);
+        xmax = std::max(xmax, n->Pivot.x);
+        zmin = std::min(zmin, n->Pivot.z);
+        zmax = std::max(zmax, n->Pivot.z);
+    };
+    std::vector<CNode*> candidates;
+    for (int id = 0; id < N; id++) {
+        CNode* n = t->Node(id);
+        if (!n || !(n->Pivot.y < ylim)) continue;
+        if (n->Father && n->Father->NbSons >= 3) widen(n);
+        if (n->NbSons >= 3) candidates.push_back(n);
+    }
+    if (candidates.size() <= 1)
+        for (int id = 0; id < N; id++) {
+            CNode* n = t->Node(id);
+            if (!n || !(n->Pivot.y < ylim)) continue;
+            if (n->Father && n->Father->NbSons >= 2) widen(n);
+            if (n->NbSons >= 2 && n->Father == t->Root &&
+                std::find(candidates.begin(), candidates.end(), n) == candidates.end())
+                candidates.push_back(n);
+        }
+    const bool turned = !(xmax - xmin >= zmax - zmin);
+    CMatrix M;
+    M.Id();
+    if (turned) M.RotationDegre(0, 90, 0);
+    auto lateral = [&](const CVector& p) { return vmulPoint(p, M).x; };
+    auto spread = [&](const CNode* n) {
+        float s = 0;
+        for (int k = 0; k < n->NbSons; k++)
+            s = std::max(s, std::fabs(turned ? n->Pivot.z - n->Sons[k]->Pivot.z : n->Pivot.x - n->Sons[k]->Pivot.x));
+        return s;
+    };
+    const float ymid = (2 * ymin + ymax) * 0.33333334f;
+    CNode *T = nullptr, *B = nullptr;
+    float bestT = 0, bestB = 0;
+    for (CNode* n : candidates) {
+        if (spread(n) <= SMALLF3) continue;
+        const float D = DistanceNextNode(n);
+        if (n->Pivot.y < ymid) {
+            if (D > bestT) bestT = D, T = n;
+        } else if (D > bestB) {
+            bestB = D, B = n;
+        }
+    }
+    if (!T && B) {
+        bestT = 0;
+        for (CNode* n : candidates) {
+            if (spread(n) <= SMALLF3) continue;
+            const float D = DistanceNextNode(n);
+            if (n->Pivot.y < B->Pivot.y && D > bestT) bestT = D, T = n;
+        }
+    }
+    if (!T) POK_INFO("Can not find 'torso', check Tree Object RXYZ and Apply.");
+    if (!B) POK_INFO("Can not find 'basin', check Tree Object RXYZ and Apply.");
+    if (!T || !B) return;
+    const float c = lateral(B->Pivot);
+    std::snprintf(B->Name, sizeof B->Name, "basin");
+    float R = 0;
+    for (int id = 0; id < N; id++) {
+        const CNode* n = t->Node(id);
+        if (n && n->Father && n->Pivot.y > B->Pivot.y) R = std::max(R, std::max(std::fabs(n->Pivot.x), std::fabs(n->Pivot.z)));
+    }
+    std::snprintf(T->Name, sizeof T->Name, "torso");
+    const float h = B->Pivot.y + T->Pivot.y;
+    auto abdomen = [&](CNode* n) {
+        CNode* p = n->Father;
+        if (p && p != t->Root && std::strcmp(p->Name, "basin") != 0 && std::strcmp(p->Name, "torso") != 0)
+            std::snprintf(p->Name, sizeof p->Name, "abdomen");
+    };
+    auto arm = [&](CNode* C, const char* side, bool clavicle) {
+        static const char* const parts[] = {"clavicle", "shoulder", "elbow", "hand"};
+        CNode* x = C;
+        for (int k = clavicle ? 0 : 1; k < 4 && x; k++) {
+            name(x, side, parts[k]);
+            x = x->NbSons == 1 ? x->Sons[0] : nullptr;
+        }
+    };
+    bool armed = false;
+    if (T->NbSons >= 2) {
+        abdomen(T);
+        for (int s = 0; s < T->NbSons; s++) {
+            CNode* C = T->Sons[s];
+            if (!(C->Pivot.y < T->Pivot.y)) continue;
+            const float off = lateral(C->Pivot) - c;
+            if (std::fabs(off) < 0.25f * R) {
+                if (std::strcmp(C->Name, "basin") == 0) continue;
+                if (C->NbSons == 0) {
+                    std::snprintf(C->Name, sizeof C->Name, "head");
+                } else {
+                    std::snprintf(C->Name, sizeof C->Name, "neck");
+                    std::snprintf(C->Sons[0]->Name, sizeof C->Sons[0]->Name, "head");
+                }
+                continue;
+            }
+            const int k = CountNextNode(C);
+            if (off > 0.125f * R && k >= 2) {
+                arm(C, L, k >= 3);
+                armed = true;
+            } else if (off < -0.125f * R && (k == 2 || k == 3)) {
+                arm(C, Rt, k == 3);
+                armed = true;
+            }
+        }
+    }
+    if (!armed)
+        for (int id = 0; id < N; id++) {
+            CNode* n = t->Node(id);
+            if (!n || n->NbSons != 1 || !n->Father || !(n->Pivot.y < 0.5f * h)) continue;
+            const float off = lateral(n->Pivot) - c;
+            const int k = CountNextNode(n);
+            if (k != 2 && k != 3) continue;
+            if (off > 0.125f * R) arm(n, L, k == 3);
+            if (off < -0.125f * R) arm(n, Rt, k == 3);
+        }
+    if (B->NbSons >= 2) {
+        abdomen(B);
+        for (int s = 0; s < B->NbSons; s++) {
+            CNode* C = B->Sons[s];
+            if (CountNextNode(C) < 2) continue;
+            const float off = lateral(C->Pivot) - c;
+            const char* side = off < -R * 0.083333336f ? Rt : off > R * 0.083333336f ? L : nullptr;
+            if (!side) continue;
+            name(C, side, "hip");
+            CNode* knee = C->NbSons == 1 ? C->Sons[0] : nullptr;
+            name(knee, side, "knee");
+            name(knee && knee->NbSons == 1 ? knee->Sons[0] : nullptr, side, "foot");
+        }
+    }
+    // The basin becomes the root (or the root's only child) when it hangs just below it.
+    CNode* S = t->Root->NbSons == 1 ? t->Root->Sons[0] : t->Root;
+    if (std::strcmp(S->Name, "basin") == 0) return;
+    CNode* X = nullptr;
+    t->GetNodeByName(t->Root, &X, "basin");
+    if (!X || X->Father != S || S->IndexNode(X) < 0) return;
+    S->Del(X);
+    X->Add(S);
+    S->Father = X;
+    std::swap(S->Id, X->Id);
+    for (int v = 0; v < o->nVertices; v++)
+        for (int j = 0; j < 2; j++) {
+            unsigned short& i = o->Vertices[v].Index[j];
+            if (i == S->Id)
+                i = (unsigned short)X->Id;
+            else if (i == X->Id)
+                i = (unsigned short)S->Id;
+        }
+    if (S == t->Root) {
+        X->Father = nullptr;
+        t->Root = X;
+    } else {
+        t->Root->Sons[0] = X;
+        X->Father = t->Root;
+    }
+    t->Skinned = 1;
+    BonesChanged(current());
+    POK_INFO("'Basin' node has been replaced as 'root'.");
+}
+
 // ---------------------------------------------------------------- clean-up
 void basePivot()
 {
@@ -949,6 +1128,8 @@ bool BonesObjectStage(unsigned code)
     case 5120: press(); if (SendMessage) SendMessage(0, 666, 40137, 0); break;
     case 31744: press(); paintWeights(); break;
     case 37376: press(); normalPlanes(); break;
+    case 32001: press(); bipedNames(false); break;
+    case 32002: press(); bipedNames(true); break;
     case 32003: press(); namesReset(); break;
     case 34049: press(); basePivot(); break;
     case 34050: press(); baseUnder(); break;

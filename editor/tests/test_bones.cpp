@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "editor/bones.h"
 #include "editor/closefaces.h"
+#include "editor/tests/bonecheck.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/objectdrawing.h"
@@ -31,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+using bonecheck::Bound;
+using bonecheck::OneTree;
 
 std::vector<std::string> messages;
 void keepMessage(const char* text) { messages.push_back(text); }
@@ -127,62 +131,6 @@ protected:
     CNode* node(int n, int k) { return Scene.Nodes[n][k]; }
     void (*saved)(const char*) = POK_INFO;
 };
-
-// Every node but node 0 has exactly one parent among the temporary nodes, node 0 none, and all
-// are reached from node 0 without a cycle; ids are indices.
-::testing::AssertionResult OneTree(int n)
-{
-    const int N = TempNodeCount(n);
-    if (N == 0) return ::testing::AssertionSuccess();
-    std::vector<int> parents((size_t)N, 0);
-    for (int i = 0; i < N; i++) {
-        CNode* x = Scene.Nodes[n][i];
-        if (!x || x->Id != i) return ::testing::AssertionFailure() << "node " << i << " id";
-        std::set<CNode*> seen;
-        for (int c = 0; c < x->NbSons; c++) {
-            CNode* s = x->Sons[c];
-            if (!s || s->Id < 0 || s->Id >= N || Scene.Nodes[n][s->Id] != s)
-                return ::testing::AssertionFailure() << "node " << i << " has a child outside the list";
-            if (!seen.insert(s).second) return ::testing::AssertionFailure() << "node " << i << " lists a child twice";
-            parents[(size_t)s->Id]++;
-        }
-    }
-    if (parents[0] != 0) return ::testing::AssertionFailure() << "node 0 has a parent";
-    for (int i = 1; i < N; i++)
-        if (parents[(size_t)i] != 1) return ::testing::AssertionFailure() << "node " << i << " has " << parents[(size_t)i] << " parents";
-    std::vector<char> reached((size_t)N, 0);
-    std::vector<int> stack{0};
-    while (!stack.empty()) {
-        const int i = stack.back();
-        stack.pop_back();
-        if (reached[(size_t)i]) return ::testing::AssertionFailure() << "cycle at " << i;
-        reached[(size_t)i] = 1;
-        for (int c = 0; c < Scene.Nodes[n][i]->NbSons; c++) stack.push_back(Scene.Nodes[n][i]->Sons[c]->Id);
-    }
-    for (int i = 0; i < N; i++)
-        if (!reached[(size_t)i]) return ::testing::AssertionFailure() << "node " << i << " not reached";
-    return ::testing::AssertionSuccess();
-}
-
-// Every vertex's first two indices name a node; weights in [0, 1].
-::testing::AssertionResult Bound(int n, int nodes, bool sumToOne)
-{
-    CObject3D* o = Scene.WorldObjects[n];
-    for (int v = 0; v < o->nVertices; v++) {
-        const CVertex& x = o->Vertices[v];
-        // A single node leaves the second index naming none (-1).
-        for (int j = 0; j < (nodes > 1 ? 2 : 1); j++)
-            if (x.Index[j] >= nodes) return ::testing::AssertionFailure() << "vertex " << v << " index " << j << " = " << x.Index[j];
-        float sum = 0;
-        for (int j = 0; j < 4; j++) {
-            if (!(x.Weights[j] >= -1e-6f && x.Weights[j] <= 1 + 1e-6f))
-                return ::testing::AssertionFailure() << "vertex " << v << " weight " << x.Weights[j];
-            sum += x.Weights[j];
-        }
-        if (sumToOne && std::fabs(sum - 1) > 1e-5f) return ::testing::AssertionFailure() << "vertex " << v << " sum " << sum;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // The frame: both stages of X+, the XML codes without a tree, the miniplay, added mode, masks.
 TEST_F(Bones, FrameStagesGatesAndMasks)
@@ -541,6 +489,62 @@ TEST_F(Bones, TransformButtons)
     EXPECT_NEAR(t->Node(0)->Translation.x, r * 0.005f, 1e-6f);
 }
 
+// Presses of X+, Y- and Z+ on the end of a bent chain: its posed pivot moves along the axis until
+// the chain from its first turning joint is stretched, bone lengths stay, a branch off the root
+// stays.
+TEST_F(Bones, InverseKinematicsAlongAnAxis)
+{
+    struct Case {
+        unsigned code;
+        int axis;
+        float sign;
+    } cases[] = {{257, 0, 1}, {514, 1, -1}, {259, 2, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        clear();
+        const int n = world(Cylinder());
+        CTree* t = new CTree;
+        t->MakeEmpty();
+        const CVector pivots[] = {{0, 0, 0}, {0, 1, 0}, {1, 1.5f, 0}, {2, 1, 0}, {-1, 0, 0}};
+        const int parents[] = {-1, 0, 1, 2, 0};
+        std::vector<CNode*> made;
+        for (int i = 0; i < 5; i++) {
+            CNode* p = parents[i] >= 0 ? made[(size_t)parents[i]] : nullptr;
+            made.push_back(new CNode(p, i));
+            made.back()->Pivot = pivots[i];
+            made.back()->Father = p;
+            if (p) p->Add(made.back());
+        }
+        t->Root = made[0];
+        t->Palette = new CMatrix[5];
+        t->Reference = new CMatrix[5];
+        Scene.WorldTrees[n] = t;
+        auto posed = [&](int id) {
+            CMatrix I;
+            I.Id();
+            t->CalcMatrix(I, t->Root);
+            return vmulPoint(made[(size_t)id]->Pivot, t->Palette[id]);
+        };
+        auto length = [&](int a, int b) { return vsub(posed(a), posed(b)).Norme(); };
+        const float rest[] = {0, length(1, 0), length(2, 1), length(3, 2)};
+        const float reach = rest[2] + rest[3];
+        const CVector side = posed(4), joint = posed(1);
+        SELECTED_PIVOT = 3;
+        const CVector start = posed(3);
+        float last = (&start.x)[k.axis] * k.sign;
+        for (int press = 0; press < 400; press++) {
+            command_wotree(k.code);
+            const CVector p = posed(3);
+            const float along = (&p.x)[k.axis] * k.sign;
+            EXPECT_GE(along, last - 1e-4f) << press;
+            last = along;
+            for (int b = 1; b <= 3; b++) ASSERT_NEAR(length(b, b - 1), rest[b], 1e-4f) << press;
+        }
+        EXPECT_NEAR(vsub(posed(3), joint).Norme(), reach, 1e-3f);
+        EXPECT_NEAR(vsub(posed(4), side).Norme(), 0, 1e-6f);
+    }
+}
+
 // Pivots and conversions: New Pivot at (1, 1, 0), Delete Pivot renumbering, the round trip.
 TEST_F(Bones, PivotsAndConversions)
 {
@@ -610,6 +614,64 @@ TEST_F(Bones, PivotsAndConversions)
     temp(n, {vmake(0, 0, 0)}, {-1});
     command_wotree(4096);
     EXPECT_EQ(TempNodeCount(n), 1);
+}
+
+// Biped naming: basin, torso, neck and head, arms and legs by side; the other orientation
+// exchanges the sides; a tree without branching nodes gets both messages and no names.
+TEST_F(Bones, BipedNames)
+{
+    const int n = world(Cylinder());
+    CObject3D* o = Scene.WorldObjects[n];
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok.y = v % 2 ? -1.4f : 1.6f;
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    struct Joint {
+        int parent;
+        CVector pivot;
+        const char* left;
+        const char* right;
+    } joints[] = {
+        {-1, {0, 0, 0}, "basin", "basin"},          {0, {0.3f, 0.5f, 0}, "L_hip", "R_hip"},
+        {1, {0.3f, 1.0f, 0}, "L_knee", "R_knee"},   {2, {0.3f, 1.5f, 0}, "L_foot", "R_foot"},
+        {0, {-0.3f, 0.5f, 0}, "R_hip", "L_hip"},    {4, {-0.3f, 1.0f, 0}, "R_knee", "L_knee"},
+        {5, {-0.3f, 1.5f, 0}, "R_foot", "L_foot"},  {0, {0, -0.5f, 0}, "torso", "torso"},
+        {7, {0, -1.0f, 0}, "neck", "neck"},         {8, {0, -1.3f, 0}, "head", "head"},
+        {7, {0.3f, -0.9f, 0}, "L_shoulder", "R_shoulder"}, {10, {0.7f, -0.9f, 0}, "L_elbow", "R_elbow"},
+        {11, {1.1f, -0.9f, 0}, "L_hand", "R_hand"}, {7, {-0.3f, -0.9f, 0}, "R_shoulder", "L_shoulder"},
+        {13, {-0.7f, -0.9f, 0}, "R_elbow", "L_elbow"}, {14, {-1.1f, -0.9f, 0}, "R_hand", "L_hand"},
+    };
+    const int N = (int)(sizeof joints / sizeof joints[0]);
+    std::vector<CNode*> made;
+    for (int k = 0; k < N; k++) {
+        CNode* p = joints[k].parent >= 0 ? made[(size_t)joints[k].parent] : nullptr;
+        made.push_back(new CNode(p, k));
+        made.back()->Pivot = joints[k].pivot;
+        made.back()->Father = p;
+        if (p) p->Add(made.back());
+    }
+    t->Root = made[0];
+    Scene.WorldTrees[n] = t;
+    command_wotree(32001);
+    for (int k = 0; k < N; k++) EXPECT_STREQ(made[(size_t)k]->Name, joints[k].left) << k;
+    command_wotree(32002);
+    for (int k = 0; k < N; k++) EXPECT_STREQ(made[(size_t)k]->Name, joints[k].right) << k;
+    command_wotree(32003);
+    EXPECT_STREQ(made[5]->Name, "node5");
+    // A chain: no candidate.
+    DeleteSceneTree(Scene.WorldTrees[n]);
+    t = new CTree;
+    t->MakeEmpty();
+    t->Root = new CNode(nullptr, 0);
+    CNode* c = new CNode(t->Root, 1);
+    t->Root->Add(c);
+    c->Father = t->Root;
+    Scene.WorldTrees[n] = t;
+    messages.clear();
+    command_wotree(32001);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Can not find 'torso', check Tree Object RXYZ and Apply.");
+    EXPECT_EQ(messages[1], "Can not find 'basin', check Tree Object RXYZ and Apply.");
+    EXPECT_STREQ(c->Name, "node1");
 }
 
 // Clean-up: the weight optimisation, Base Under, clean secondary weights.
