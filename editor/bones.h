@@ -85,8 +85,11 @@ void symNode(CNode* node, CVector s);
 void xchgNode(CNode* a, CNode* b, CVector s);
 
 // ---------------------------------------------------------------- weights (bones_weights.cpp)
-extern int* arraylinkedvertices;     // LINKED_VERTICES per vertex, while a smoothing runs
-extern int* arraylinkedvertices_nb;  // entries per vertex
+// The linked-vertex table while a smoothing runs: vertex v's entries (at most LINKED_VERTICES)
+// are arraylinkedvertices[arraylinkedvertices_start[v] ...], arraylinkedvertices_nb[v] of them.
+extern int* arraylinkedvertices;
+extern int* arraylinkedvertices_nb;
+extern int* arraylinkedvertices_start;
 void InitLinkedVertices(CObject3D* obj);
 void FreeLinkedVertices();
 void SmoothWeights(CObject3D* obj);

@@ -11,15 +11,20 @@
 #include "modelling/welding.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 int* arraylinkedvertices = nullptr;
 int* arraylinkedvertices_nb = nullptr;
+int* arraylinkedvertices_start = nullptr;
 
 namespace {
 
-std::vector<int> linked, linkedCount;
+// The lists one after another: vertex v's entries start at linkedStart[v]. Built in two walks over
+// the faces (the counts, then the entries), so the table costs what it holds.
+std::vector<int> linked, linkedCount, linkedStart;
+bool counting = false;
 
 // Appends b to a's list; a full list (LINKED_VERTICES) takes no more.
 void link(int a, int b)
@@ -27,7 +32,8 @@ void link(int a, int b)
     if (a < 0 || b < 0 || a >= (int)linkedCount.size()) return;
     int& n = linkedCount[(size_t)a];
     if (n >= LINKED_VERTICES) return;
-    linked[(size_t)a * LINKED_VERTICES + (size_t)n++] = b;
+    if (!counting) linked[(size_t)linkedStart[(size_t)a] + (size_t)n] = b;
+    n++;
 }
 
 // The corner of face g opposite the edge (p, q) that g shares with a face, or -1.
@@ -92,7 +98,7 @@ void passes(CObject3D* c, Pass pass)
             CVertex& x = c->Vertices[m];
             const unsigned short p = x.Index[0];
             for (int j = 0; j < linkedCount[(size_t)m]; j++) {
-                const CVertex& k = c->Vertices[linked[(size_t)m * LINKED_VERTICES + (size_t)j]];
+                const CVertex& k = c->Vertices[linked[(size_t)linkedStart[(size_t)m] + (size_t)j]];
                 if (k.Index[0] == p) continue;
                 x.Index[1] = k.Index[0];
                 x.Weights[1] = (x.Weights[0] + k.Weights[1]) * 0.5f;
@@ -140,28 +146,38 @@ void InitLinkedVertices(CObject3D* obj)
 {
     FreeLinkedVertices();
     obj->SetF012Near();
-    linked.assign((size_t)obj->nVertices * LINKED_VERTICES, 0);
     linkedCount.assign((size_t)obj->nVertices, 0);
+    linkedStart.assign((size_t)obj->nVertices + 1, 0);
+    auto walk = [&]() {
+        for (int f = 0; f < obj->nFaces; f++) {
+            const CFace& F = obj->Faces[f];
+            const int a = F.v0, b = F.v1, c = F.v2;
+            link(a, b);
+            link(b, c);
+            link(c, a);
+            link(a, c);
+            link(b, a);
+            link(c, b);
+            const int edges[3][3] = {{a, b, F.f01}, {b, c, F.f12}, {c, a, F.f20}};
+            for (const auto& e : edges) {
+                if (e[2] < 0 || e[2] >= obj->nFaces) continue;
+                const int o = opposite(obj->Faces[e[2]], e[0], e[1]);
+                if (o < 0) continue;
+                link(e[0], o);
+                link(e[1], o);
+            }
+        }
+    };
+    counting = true;
+    walk();
+    for (size_t v = 0; v < linkedCount.size(); v++) linkedStart[v + 1] = linkedStart[v] + linkedCount[v];
+    linked.resize((size_t)linkedStart.back());
+    std::fill(linkedCount.begin(), linkedCount.end(), 0);
+    counting = false;
+    walk();
     arraylinkedvertices = linked.data();
     arraylinkedvertices_nb = linkedCount.data();
-    for (int f = 0; f < obj->nFaces; f++) {
-        const CFace& F = obj->Faces[f];
-        const int a = F.v0, b = F.v1, c = F.v2;
-        link(a, b);
-        link(b, c);
-        link(c, a);
-        link(a, c);
-        link(b, a);
-        link(c, b);
-        const int edges[3][3] = {{a, b, F.f01}, {b, c, F.f12}, {c, a, F.f20}};
-        for (const auto& e : edges) {
-            if (e[2] < 0 || e[2] >= obj->nFaces) continue;
-            const int o = opposite(obj->Faces[e[2]], e[0], e[1]);
-            if (o < 0) continue;
-            link(e[0], o);
-            link(e[1], o);
-        }
-    }
+    arraylinkedvertices_start = linkedStart.data();
 }
 
 void FreeLinkedVertices()
@@ -170,7 +186,9 @@ void FreeLinkedVertices()
     linked.shrink_to_fit();
     linkedCount.clear();
     linkedCount.shrink_to_fit();
-    arraylinkedvertices = arraylinkedvertices_nb = nullptr;
+    linkedStart.clear();
+    linkedStart.shrink_to_fit();
+    arraylinkedvertices = arraylinkedvertices_nb = arraylinkedvertices_start = nullptr;
 }
 
 void SmoothWeights(CObject3D* obj)

@@ -1,0 +1,110 @@
+// The weight smoothing of a skinned mesh of about 100,000 vertices (a grid wrapped into a tube
+// along x, bound to a chain of 16 nodes by position): one pass of SmoothWeights (the welded copy,
+// the linked-vertex table, the edge pairs and the four passes) and of SmoothWeightsBones (the
+// joint blend of every node of the chain), against one smoothing pass of four weights over the
+// same vertices with Eigen's sparse adjacency product (goal: within 2x each).
+#include "animation/bones/tree.h"
+#include "editor/bones.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "peer_eigenweights.h"
+#include "scene/zor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int AROUND = 256, ALONG = 391, NODES = 16;  // 100,096 vertices
+constexpr float LENGTH = 16;
+
+CObject3D* tube()
+{
+    CObject3D* o = new CObject3D;
+    o->Init(AROUND * ALONG, 2 * AROUND * (ALONG - 1));
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)(AROUND * ALONG));
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)(2 * AROUND * (ALONG - 1)));
+    for (int r = 0; r < ALONG; r++)
+        for (int a = 0; a < AROUND; a++) {
+            const float t = 6.2831853f * (float)a / AROUND, x = LENGTH * (float)r / (ALONG - 1);
+            CVertex& v = o->Vertices[r * AROUND + a];
+            v.Stok = vmake(x, 0.5f * std::cos(t), 0.5f * std::sin(t));
+            v.Map.Init((float)a / AROUND, (float)r / ALONG);
+            v.Index[0] = (unsigned short)std::min(NODES - 1, (int)(x / LENGTH * NODES));
+            v.Weights[0] = 1;
+        }
+    int f = 0;
+    for (int r = 0; r + 1 < ALONG; r++)
+        for (int a = 0; a < AROUND; a++) {
+            const int v = r * AROUND + a, w = r * AROUND + (a + 1) % AROUND;
+            o->Faces[f++].Init(v, v + AROUND, w);
+            o->Faces[f++].Init(w, v + AROUND, w + AROUND);
+        }
+    o->SetFaces();
+    return o;
+}
+
+CTree* chain()
+{
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    CNode* last = nullptr;
+    for (int k = 0; k < NODES; k++) {
+        CNode* n = new CNode(last, k);
+        n->Pivot = vmake(LENGTH * (float)k / NODES, 0, 0);
+        n->Father = last;
+        if (last)
+            last->Add(n);
+        else
+            t->Root = n;
+        last = n;
+    }
+    return t;
+}
+
+void BM_SmoothWeights(benchmark::State& state)
+{
+    CObject3D* source = tube();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* o = source->Duplicate2();
+        state.ResumeTiming();
+        SmoothWeights(o);
+        benchmark::DoNotOptimize(o->Vertices[0].Weights[1]);
+        state.PauseTiming();
+        DeleteSceneMesh(o);
+        state.ResumeTiming();
+    }
+    DeleteSceneMesh(source);
+}
+BENCHMARK(BM_SmoothWeights)->Unit(benchmark::kMillisecond);
+
+void BM_SmoothWeightsBones(benchmark::State& state)
+{
+    CObject3D* o = tube();
+    CTree* t = chain();
+    for (auto _ : state) {
+        SmoothWeightsBones(o, t, 1);
+        benchmark::DoNotOptimize(o->Vertices[0].Weights[1]);
+    }
+    DeleteSceneTree(t);
+    DeleteSceneMesh(o);
+}
+BENCHMARK(BM_SmoothWeightsBones)->Unit(benchmark::kMillisecond);
+
+void BM_EigenSparseAdjacency(benchmark::State& state)
+{
+    CObject3D* o = tube();
+    std::vector<int> faces;
+    for (int f = 0; f < o->nFaces; f++) faces.insert(faces.end(), {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2});
+    std::vector<float> weights((size_t)o->nVertices * 4), out;
+    for (int v = 0; v < o->nVertices; v++) std::memcpy(&weights[(size_t)v * 4], o->Vertices[v].Weights, 16);
+    for (auto _ : state) benchmark::DoNotOptimize(EigenSmoothWeights(o->nVertices, faces, weights, &out));
+    DeleteSceneMesh(o);
+}
+BENCHMARK(BM_EigenSparseAdjacency)->Unit(benchmark::kMillisecond);
+
+}  // namespace
