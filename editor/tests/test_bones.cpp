@@ -250,6 +250,15 @@ TEST_F(Bones, ClickModes)
     command_wotree(3073);
     click(2);
     EXPECT_EQ(node(n, 0)->NbSons, 1);
+    // Merge Son: the clicked son goes into the selected node.
+    node(n, 0)->Add(node(n, 2));
+    const int before = TempNodeCount(n);
+    SELECTED_TEMP_NODE = 0;
+    command_wotree(3075);
+    EXPECT_TRUE(click(1));
+    EXPECT_EQ(TempNodeCount(n), before - 1);
+    EXPECT_EQ(TAG_ACTIVE_DELETELINK, 0);
+    NewTempNode(n, vmake(1, 0, 0));
     // An armed mode with a selected index that names no node is disarmed.
     command_wotree(2816);
     SELECTED_TEMP_NODE = 7;
@@ -434,6 +443,34 @@ TEST_F(Bones, Separation)
     EXPECT_EQ(OBJAdjacentCorres.x, 0);
     a.Free();
     b.Free();
+}
+
+// Nodal trees of props: cubes in contact linked depth first at their shared corners' mean, a
+// near cube attached below a leaf only.
+TEST_F(Bones, NodalTreesOfProps)
+{
+    const float xs[] = {0, 2, 4, 6.5f};
+    objtmp records[4] = {};
+    for (int k = 0; k < 4; k++) {
+        CObject3D* o = new CObject3D;
+        o->Cube(2, 2, 2);
+        o->Coo = vmake(xs[k], 0, 0);
+        o->Rot = vmake(0, 0, 0);
+        records[k].object = world(o);
+    }
+    RecursNodalTreeVoid(0, records, 4);
+    EXPECT_EQ(records[0].nchildren, 1);
+    EXPECT_EQ(records[0].children[0], 1);
+    EXPECT_EQ(records[1].nchildren, 1);
+    EXPECT_EQ(records[1].children[0], 2);
+    EXPECT_NEAR(records[2].position.x, 3, 1e-5f);
+    EXPECT_EQ(records[3].visited, 0);
+    while_near_tree_nodal = 0;
+    RecursNodalTreeNearX(0, records, 4);
+    EXPECT_EQ(while_near_tree_nodal, 1);
+    EXPECT_EQ(records[2].nchildren, 1);
+    EXPECT_EQ(records[2].children[0], 3);
+    EXPECT_EQ(records[0].nchildren, 1);
 }
 
 // Transform buttons: steps, rotations with Shift, the mirror, radius 0.
@@ -768,13 +805,15 @@ TEST_F(Bones, RandomSequencesKeepOneTree)
 TEST_F(Bones, UndoGivesTheObjectBack)
 {
     InitUndo();
-    for (unsigned code : {4096u, 37121u, 14082u, 32512u, 3840u}) {
+    for (unsigned code : {4096u, 37121u, 37122u, 14082u, 14081u, 14337u, 14592u, 32512u, 12032u, 34049u, 17664u, 16897u,
+                          17408u, 37376u, 23040u, 2560u, 3840u, 36865u, 44032u, 4608u}) {
         SCOPED_TRACE(code);
         clear();
         const int n = world(Cylinder(3, true));
         temp(n, {vmake(0, 0, 0), vmake(1, 0, 0), vmake(2, 0, 0)}, {-1, 0, 1});
         APPROXBONES(n);
-        if (code == 3840) command_wotree(4096);
+        SELECTED_TEMP_NODE = 1;
+        if (code == 3840 || code == 36865 || code == 44032) command_wotree(4096);
         CObject3D* o = Scene.WorldObjects[n];
         std::vector<CVertex> vertices(o->Vertices, o->Vertices + o->nVertices);
         std::vector<char> treeBytes;

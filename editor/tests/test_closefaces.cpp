@@ -2,6 +2,7 @@
 // flat edges within the radius, the brush's keys, click and bone-weight painting.
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "editor/bones.h"
 #include "editor/closefaces.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
@@ -307,6 +308,37 @@ TEST_F(CloseFaces, BrushKeysClickAndPainting) {
     DrawSelectClose();
     EXPECT_EQ(VerticesTagged(o), 0);
     EXPECT_EQ(Bouton[0], 1);
+}
+
+// "Paint Weights" of the "Bones Edit" panel switches the brush to painting: a click gives the
+// vertices under it the selected temporary node; a second press switches it off.
+TEST_F(CloseFaces, PaintWeightsFromTheBonePanel) {
+    CObject3D* o = Grid(6, -3, -3);
+    const int n = memoryscene::World(o);
+    Scene.CurrentWorldObject = n;
+    TOGGLE_SELECTION = 0;
+    for (int k = 0; k < 3; k++) ASSERT_TRUE(NewTempNode(n, vmake((float)k, 0, 0)));
+    for (int v = 0; v < o->nVertices; v++) {
+        o->Vertices[v].Index[0] = 0;
+        o->Vertices[v].Weights[0] = 1;
+    }
+    SELECTED_TEMP_NODE = 2;
+    ASSERT_TRUE(PressPanelItem("Bones Edit", 31744));
+    EXPECT_EQ(TOGGLE_PAINTWEIGHTS, 1);
+    RADIUS_SELECT = 1.2f;
+    Bouton[0] = 1;
+    DrawSelectClose();
+    int painted = 0;
+    for (int v = 0; v < o->nVertices; v++) painted += o->Vertices[v].Index[0] == 2 || o->Vertices[v].Index[1] == 2;
+    EXPECT_GT(painted, 0);
+    PressPanelItem("Bones Edit", 31744);
+    EXPECT_EQ(TOGGLE_PAINTWEIGHTS, 0);
+    for (int k = 0; k < 3; k++) {
+        delete Scene.Nodes[n][k];
+        Scene.Nodes[n][k] = nullptr;
+    }
+    Scene.NbNodes[n] = 0;
+    SELECTED_TEMP_NODE = -1;
 }
 
 TEST_F(CloseFaces, NoWeightBehindTheCamera) {
