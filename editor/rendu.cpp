@@ -136,6 +136,9 @@ void draw() {
         // The 3D view; the stencil shadows are off while an editor pane is open.
         int stencil = STENCILSHADOW_MANIA;
         if (edscript) STENCILSHADOW_MANIA = 0;
+        // The texture work of the last frame (a script's writes, finished loads) reaches the
+        // device before the view draws.
+        UPDATEMEGAZOB();
         UpdateFrame(true);
         STENCILSHADOW_MANIA = stencil;
         DrawMeasure();

@@ -53,11 +53,9 @@ void ProcessAddedMethods(ZOR* scene) {
         }
 }
 
-// No built-in of these families exists yet: a run makes no mega object, image, list, window,
-// pushed light, thread or generator state, so there is nothing to reset.
-void UPDATEMEGAZOB() {}
-void INIT_IMAGES() {}
-void FREE_IMAGES() {}
+// No built-in of these families exists yet: a run makes no texture list, window, pushed light,
+// thread or generator state, so there is nothing to reset. (UPDATEMEGAZOB, INIT_IMAGES and
+// FREE_IMAGES are scriptlib/script_images.cpp's.)
 void ResetNbTexsScene(ZOR*) {}
 void INIT_WINDOWING() {}
 void FREE_WINDOWING() {}

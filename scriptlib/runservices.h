@@ -78,8 +78,9 @@ void freeSecondaryScene(int i);
 // with "Not implemented: registerAddedMethod.".
 void ResetAddedMethods(ZOR* scene);
 void ProcessAddedMethods(ZOR* scene);
-// Rendering: the mega objects, the script images, the scene's texture count, the secondary
-// scene's camera resets.
+// Rendering: the frame's texture uploads with the deferred texture-table operation and the
+// finished image loads, the script images' start and end (which joins the loaders)
+// (scriptlib/script_images.h), the scene's texture lists.
 void UPDATEMEGAZOB();
 void INIT_IMAGES();
 void FREE_IMAGES();

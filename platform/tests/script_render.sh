@@ -43,6 +43,96 @@ size 1280 800
 restored yes"
 [ "$(identify -format '%w %h' "$dir/default.png")" = "1280 800" ] || fail "the default shot is $(identify "$dir/default.png")"
 ;;
+images)
+# A photograph (assimp-testmodels' earth, made a PNG by ImageMagick) loaded, read, saved as PNG and
+# TGA and loaded again (ImageMagick reads both the same as the photograph); put into a texture slot
+# and a mirrored copy streamed into it on a loader thread (the script waits for it, then stops);
+# the slot freed at the end leaves the scene as it was; a missing image stops the run with its
+# full path.
+photo=/usr/share/assimp/models/LWO/LWO2/MappingModes/earthSpherical.jpg
+[ -r "$photo" ] || fail "no photograph at $photo"
+convert "$photo" -resize 256x128! "$dir/earth.png"
+convert "$dir/earth.png" -flop "$dir/mirrored.png"
+cat >"$dir/images.kss" <<'SCRIPT'
+char buf[131072];
+char text[128];
+int frame;
+int loaded;
+void OPEN()
+{
+	int w;
+	int h;
+	int r;
+	loadImage(0, "earth.png");
+	w = valueImageW(0);
+	h = valueImageH(0);
+	sprintf(text, "image %d %d type %d", w, h, typeImage(0));
+	debug(text);
+	r = getImageR(0, 10, 20) + getImageG(0, 10, 20) + getImageB(0, 10, 20);
+	sprintf(text, "outside %d %d", getImageR(64, 0, 0), getImageGray(0, 1, 1));
+	debug(text);
+	saveImage(0, "saved.png");
+	copyImage(0, "buf");
+	saveTGA("saved.tga", buf, w, h);
+	loadImage(1, "saved.png");
+	loadImage(2, "saved.tga");
+	sprintf(text, "reloaded %d %d", getImageR(1, 10, 20) + getImageG(1, 10, 20) + getImageB(1, 10, 20) - r, getImageG(2, 200, 100) - getImageG(0, 200, 100));
+	debug(text);
+	initTexture(40, "buf", w, h);
+	sprintf(text, "slot %d %d same %d", getTextureX(40), getTextureY(40), peekG(40, 200, 100) - getImageG(0, 200, 100));
+	debug(text);
+	loadImageTexture(40, "mirrored.png");
+	loaded = 0;
+	frame = 0;
+}
+void LOOP()
+{
+	frame = frame + 1;
+	if (loaded == 0)
+	{
+		if (peekG(40, 255 - 200, 100) == getImageG(0, 200, 100))
+		{
+			if (peekG(40, 255 - 3, 7) == getImageG(0, 3, 7))
+			{
+				loaded = 1;
+				debug("streamed");
+				stopAnim();
+			}
+		}
+	}
+}
+void CLOSE()
+{
+	if (loaded == 0) debug("not streamed");
+	freeTexture(40);
+	if (isTextureUsed(40) == 0) debug("freed");
+	if (loadImage(3, "missing.png") == -1) debug("never");
+}
+SCRIPT
+play "$dir/scene.zor" --script "$dir/images.kss" --frames 100000
+# The frame the load lands on depends on the loader thread: the count is left out.
+grep -q "^frames [0-9]*$" <<<"$out" || fail "no frame count in: $out"
+out=$(grep -v "^frames " <<<"$out")
+expect 1 "compiled yes
+variables 4 structures 0 functions 3
+0: image 256 128 type 1
+1: outside 0 0
+2: reloaded 0 0
+3: slot 256 128 same 0
+4: streamed
+5: freed
+CLOSE[8]: Error file $dir/missing.png not found.
+runtime error: line 47: Error file $dir/missing.png not found. In calling function \"CLOSE(...)\".
+restored yes"
+# The TGA's rows run from the bottom, as its header says: ImageMagick turns it upright with
+# -auto-orient, netpbm's reader by itself.
+convert "$dir/saved.tga" -auto-orient "$dir/saved-tga.png"
+tgatoppm "$dir/saved.tga" | pnmtopng >"$dir/saved-netpbm.png" 2>/dev/null
+for saved in saved.png saved-tga.png saved-netpbm.png; do
+  [ "$(compare -metric AE "$dir/earth.png" "$dir/$saved" null: 2>&1)" = 0 ] || fail "$saved differs from the photograph"
+done
+[ "$(identify -format '%m %w %h' "$dir/saved.tga")" = "TGA 256 128" ] || fail "saved.tga: $(identify "$dir/saved.tga")"
+;;
 *) fail "no group '$group'" ;;
 esac
 echo "$what $group: passed"

@@ -60,3 +60,13 @@ inline std::string RunDebugTexts(const std::string& source, int frames = 1) {
     }
     return texts;
 }
+
+// Loop bodies run once each in a program of their own; the globals of the last one.
+struct ScriptLoopRuns {
+    std::unique_ptr<Program> program;
+    std::string run(const std::string& globals, const std::string& body) {
+        program = std::make_unique<Program>();
+        return RunLoopError(*program, globals, body);
+    }
+    Variable& global(const char* name) { return program->globals[program->FindGlobal(name)]; }
+};

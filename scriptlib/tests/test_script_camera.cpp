@@ -75,16 +75,6 @@ struct CameraScene : testing::Test {
     }
 };
 
-// Loop bodies run once each in a program of their own; the globals of the last one.
-struct Runs {
-    std::unique_ptr<Program> program;
-    std::string run(const std::string& globals, const std::string& body) {
-        program = std::make_unique<Program>();
-        return RunLoopError(*program, globals, body);
-    }
-    Variable& global(const char* name) { return program->globals[program->FindGlobal(name)]; }
-};
-
 CMatrix plainView(CVector eye, CVector target, float roll) {
     CMatrix M;
     M.Id();
@@ -142,7 +132,7 @@ TEST_F(CameraScene, TheFrameViewFollowsTheModes) {
 // composition, the retrieves put back the copies, the intrinsics are unit vectors across the view.
 TEST_F(CameraScene, TheCameraBuiltIns) {
     ZOR& z = Scene;
-    Runs runs;
+    ScriptLoopRuns runs;
     const std::string globals = "vector c;\nvector t;\nvector i0;\nvector i1;\nvector d;\nvector r;\n";
     ROLL = 10;
     EXPECT_EQ(runs.run(globals,
@@ -188,7 +178,7 @@ GTEST_TEST(ScriptLens, FocalAndFarDistances) {
     const int keptY = RENDERY;
     const float keptFocal = Render.Focal, keptFront = FRONT, keptBack = BACK, keptNear = Render.Near, keptFar = Render.Far;
     RENDERY = 600;
-    Runs runs;
+    ScriptLoopRuns runs;
     EXPECT_EQ(runs.run("", "setFov(90.0);\n"), "");
     EXPECT_NEAR(Render.Focal, 300.0f, 1e-3f);
     EXPECT_EQ(runs.run("float f;\nfloat n;\nfloat b;\n",
@@ -223,7 +213,7 @@ GTEST_TEST(ScriptLens, FocalAndFarDistances) {
 // The view matrices and products a script reads: transposed at the boundary, the bases of two
 // vectors, inverses, and products that use the combined matrices last loaded.
 TEST_F(CameraScene, MatricesAndProducts) {
-    Runs runs;
+    ScriptLoopRuns runs;
     const std::string globals = "matrix m;\nmatrix n;\nvector v;\nvector w;\nvector e;\nvector a;\nvector b;\nfloat z;\n";
     const auto vec = [&](const char* name) {
         const float* f = runs.global(name).floatData;
@@ -304,7 +294,7 @@ TEST_F(CameraScene, ViewForRenderingAndItsReset) {
     MVIEW = plainView(Camera, Target, 0);
     Render.LoadViewMatrix(MVIEW);
     const CMatrix device = Render.View;
-    Runs runs;
+    ScriptLoopRuns runs;
     const std::string globals = "vector c;\nvector t;\n";
     EXPECT_EQ(runs.run(globals, "c.x = 5.0;\nt.y = 2.0;\nsetViewForRendering(c, t, 15.0);\n"), "");
     expectNear(z.SceneCamera, V(5, 0, 0), "the scene's camera");
@@ -315,4 +305,63 @@ TEST_F(CameraScene, ViewForRenderingAndItsReset) {
     expectNear(Camera, V(1, 1, 1), "the camera put back");
     expectNear(z.SceneCamera, V(9, 9, 9), "the scene's camera put back");
     expectMatrix(MVIEW, plainView(V(1, 1, 1), V(0, 0, 0), 0), "the view put back");
+}
+
+// The tracking switches and the orbit: the Part's figures, and the refused indices that change
+// nothing and still answer 0.
+TEST_F(CameraScene, TrackingSwitchesAndTheOrbit) {
+    ZOR& z = Scene;
+    ScriptLoopRuns runs;
+    objects[1].Rot = V(0, 0, 0);
+    ASSERT_EQ(runs.run("", "camerAddedY(1);\n"), "");
+    expectNear(zobie, V(0, -1, 0), "camerAddedY of an unturned object");
+    EXPECT_EQ(TAG_CAMERA, 1);
+    EXPECT_EQ(z.CurrentWorldObject, 1);
+    EXPECT_EQ(TOGGLE_ADDED, 1);
+    objects[0].Rot = V(0, 90, 0);
+    ASSERT_EQ(runs.run("vector d;\n", "cameraObjectX(0, d);\n"), "");
+    const float* d = runs.global("d").floatData;
+    EXPECT_NEAR(std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]), 1.0f, 1e-5f);
+    EXPECT_NEAR(d[0], 0.0f, 1e-5f) << "the X axis turned a quarter about Y";
+    ASSERT_EQ(runs.run("", "focusClone(0);\n"), "");
+    EXPECT_EQ(TAG_ATTACH_TARGET, -2);
+    ASSERT_EQ(runs.run("", "cameraPosition(90.0, 0.0, 30.0, 5.0);\n"), "");
+    EXPECT_FLOAT_EQ(XCameraPosition, 1024.0f);
+    EXPECT_EQ(ROLL, 5.0f);
+    EXPECT_EQ(CameraPosition, 1);
+    ASSERT_EQ(runs.run("", "unSetCameraPosition();\ncamera(100, 200, 0);\n"), "");
+    EXPECT_EQ(CameraPosition, 0);
+    EXPECT_EQ(z.ViewAngleA, 100);
+    EXPECT_EQ(z.ViewDistance, 0.0f);
+    SetViewMatrix();
+    EXPECT_EQ(z.ViewDistance, 0.5f) << "the next orbit raises a zero distance";
+    ASSERT_EQ(runs.run("int x;\nfloat zoom;\n", "setXYDep(7, 9);\nsetZoom(12.5);\nx = getXCamera() * 100 + getYCamera();\nzoom = getZoomCamera();\n"), "");
+    EXPECT_EQ(runs.global("x").intValue, 709);
+    EXPECT_EQ(runs.global("zoom").floatValue, 12.5f);
+    ASSERT_EQ(runs.run("", "focusXYZ(1.0, 2.0, 3.0);\nfollowClone(0.0, 5.0, 0.0);\n"), "");
+    EXPECT_EQ(ZOBIOS, 1);
+    expectNear(zobie2, V(1, 2, 3), "focusXYZ");
+    expectNear(zobie, V(0, 5, 0), "followClone");
+
+    z.CurrentWorldObject = 1;
+    const struct {
+        const char* call;
+        const char* error;
+    } refused[] = {
+        {"focus(0);\n", "Number of -World Objects- is overpassed."},
+        {"focusAdded(2);\n", "Number of -Additionnals- is overpassed."},
+        {"cameraAdded(-1);\n", "Number of -Additionnals- is overpassed."},
+        {"targetAdded(2);\n", "Number of -Additionnals- is overpassed."},
+        {"camerAddedZ(5);\n", "Number of -Additionnals- is overpassed."},
+        {"cameraObjectY(2, v);\n", "Number of -Additionnals- is overpassed."},
+        {"focusClone(-3);\n", "Overbounds (clone in focusClone) -3 of [0..16383]"},
+    };
+    for (const auto& r : refused) {
+        TAG_ATTACH_TARGET = TAG_ATTACH_CAMERA = -1;
+        EXPECT_EQ(runs.run("vector v;\n", r.call), r.error) << r.call;
+        EXPECT_EQ(z.CurrentWorldObject, 1) << r.call;
+        EXPECT_EQ(TAG_ATTACH_TARGET, -1) << r.call;
+        EXPECT_EQ(TAG_ATTACH_CAMERA, -1) << r.call;
+    }
+    CameraPosition = 0;
 }
