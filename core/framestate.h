@@ -63,6 +63,8 @@ extern int RenderingClosed;
 // The scripts' near and far clip distances of the view (0.01, 6666) and the far distance of the
 // glow pass (10000); the scene tab record keeps a copy of ZFARGLOW per tab.
 extern float FRONT, BACK, ZFARGLOW;
+// A script asked the view to leave out its own scene drawing (renderSkipDraw).
+extern int SKIP_RENDERSCENE;
 extern unsigned char CameraPosition;
 extern float XCameraPosition, YCameraPosition, ZoomCameraPosition;
 extern int FLAG_NEWOBJECT, INDEX_FLAG_OBJECT, INDEX_ADDED_FLAG_OBJECT;

@@ -30,9 +30,7 @@
 #include <algorithm>
 
 uint8_t tagprobe = 0;
-uint8_t force_reflection = 0;
 int TAG_VARIABLE_VR = 0, STEREO_VR_PROCESS_WINDOWING = 0;
-Fonction* function_singleeye_draw = nullptr;
 int TAG_VIEW_WIREFRAME = 0;
 int SETBACKGROUND = -1;
 CMatrix Mobj;

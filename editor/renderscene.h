@@ -9,18 +9,18 @@
 #include "core/matrix.h"
 #include "core/vector.h"
 
+#include "scriptlib/script_renderpass.h"
+
 #include <cstdint>
 
 class Fonction;
 
 // A probe or reflection texture is being rendered (counts as playing for fog and environment).
 extern uint8_t tagprobe;
-// A planar reflection asked for by the script's reflection-plane built-ins.
-extern uint8_t force_reflection;
+// force_reflection and function_singleeye_draw are the script library's
+// (scriptlib/script_renderpass.h).
 // 1 while a single-eye render runs; eyes left to give the script GUI (2 left, 1 right).
 extern int TAG_VARIABLE_VR, STEREO_VR_PROCESS_WINDOWING;
-// The script's function that draws one eye in place of the scene (null: none).
-extern Fonction* function_singleeye_draw;
 // The wireframe view switch (every scene render clears it).
 extern int TAG_VIEW_WIREFRAME;
 // The background panorama's texture (negative: none) and its world matrix.

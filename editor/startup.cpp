@@ -18,6 +18,8 @@
 #include "editor/onglet.h"
 #include "editor/othertabs.h"
 #include "editor/prog.h"
+#include "editor/renderscene.h"
+#include "editor/viewframe.h"
 #include "editor/splatorder.h"
 #include "editor/thumbnails.h"
 #include "editor/undo.h"
@@ -71,6 +73,8 @@ void ScriptServiceHooks() {
     SCRIPT_REQUEST_STOP = [] { load_another_zor = 666; };
     SCRIPT_WINDOW_WIDTH = [] { return WX; };
     SCRIPT_SET_FOCUS = SetFocusAS;
+    SCRIPT_RENDER_SCENE = RenderScene;
+    SCRIPT_UPDATE_FRAME = UpdateFrame;
     SCRIPT_DAY_NIGHT = [](float night, float red) {
         CVector koef;
         koef.Init(night, red, 0.0f);

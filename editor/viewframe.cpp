@@ -44,7 +44,6 @@ int count_tempwo = 0, TMPSELWO = -1;
 int DONOTAFFECTTEMPNODE = 0, ScenexDep = 0, SceneyDep = 0, INITCERCLE = 0, SUPERRENDU = 0;
 int MINIPLAY = 0, START_KEY_MINIPLAY = 0, END_KEY_MINIPLAY = 0;
 int DRAW_UPDATEFRAME_VO = 1;
-int SKIP_RENDERSCENE = 0;
 CMetaballs METABALLS;
 int METABALLS_POTENTIEL = 7, METABALLS_PERCENT = 25, METABALLS_ITER = 4;
 char str_tooltip_message_drawed[1024] = "";

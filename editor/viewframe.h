@@ -13,7 +13,6 @@ extern int TMPSELWO;       // object under the mouse (hover), -1 none
 extern int DONOTAFFECTTEMPNODE, ScenexDep, SceneyDep, INITCERCLE, SUPERRENDU;
 extern int MINIPLAY, START_KEY_MINIPLAY, END_KEY_MINIPLAY;
 extern int DRAW_UPDATEFRAME_VO;
-extern int SKIP_RENDERSCENE;  // a script asked for no scene drawing
 // The editing view's distance sorts (farthest side first) and the added count they were set for.
 extern sort_value values[SCENE_OBJECTS], valuesadd[SCENE_OBJECTS];
 extern int prevsceneadded;

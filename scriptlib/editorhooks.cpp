@@ -30,4 +30,6 @@ void (*SCRIPT_SETCLIP)(const char* text, int len) = shellClip;
 void (*SCRIPT_REQUEST_STOP)() = nullptr;
 int (*SCRIPT_WINDOW_WIDTH)() = nullptr;
 void (*SCRIPT_SET_FOCUS)() = nullptr;
+void (*SCRIPT_RENDER_SCENE)(bool) = nullptr;
+void (*SCRIPT_UPDATE_FRAME)(bool) = nullptr;
 void (*SCRIPT_DAY_NIGHT)(float night, float red) = nullptr;

@@ -44,6 +44,11 @@ extern void (*SCRIPT_REQUEST_STOP)();
 // while the pointer is in the view, then the target on the current object plus Decalage, the
 // orbit offset moved by it). Null: the same without the wheel.
 extern void (*SCRIPT_SET_FOCUS)();
+// The scripts' scene passes: the editor's RenderScene (full: the complete pass, else the reduced
+// glow pass) and its 3D view's UpdateFrame. Null: the built-in fails with "No editor to draw
+// the scene." (logged).
+extern void (*SCRIPT_RENDER_SCENE)(bool full);
+extern void (*SCRIPT_UPDATE_FRAME)(bool full);
 // isHighRes: the width of the editor's window in pixels. Null: 0 (no window).
 extern int (*SCRIPT_WINDOW_WIDTH)();
 // setDayNight: the environment effect's day-night vector "KOEF" becomes (night, red, 0). Null:

@@ -27,6 +27,7 @@
 #include "scriptlib/script_clones.h"
 #include "scriptlib/script_camera.h"
 #include "scriptlib/script_tracking.h"
+#include "scriptlib/script_renderpass.h"
 #include "scriptlib/script_images.h"
 #include "scriptlib/secondaryscenes.h"
 #include "scriptlib/entries.h"
@@ -840,6 +841,34 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2906, "updateLIBTexture", script_init_lib_texture),
     E(2904, "initLIBTextureNoMipmap", script_init_lib_texture_no_mipmap),
     E(2905, "killLIBTexture", script_kill_lib_texture),
+    // The scripts' own frames, render targets, scene passes and reflections (scriptlib/script_renderpass.h)
+    E(2794, "renderBEGIN", script_render_begin),
+    E(2795, "renderEND", script_render_end),
+    E(2797, "renderDrawScene", script_render_draw_scene),
+    E(2798, "renderDrawSceneShadows", script_render_draw_scene_shadows),
+    E(2805, "renderDrawDayLightToScreen", script_render_daylight_to_screen),
+    E(2806, "renderDrawDayLightVector", script_render_daylight_vector),
+    E(2803, "renderDrawDaylight", script_render_draw_daylight),
+    E(2804, "renderDrawLights", script_render_draw_lights),
+    E(2802, "optimizationsShadowsOne", script_optimizations_shadows_one),
+    E(2796, "renderSkipDraw", script_render_skip_draw),
+    E(2790, "renderToTexture", script_render_view_to_texture),
+    E(2774, "setRenderTarget", script_set_render_target),
+    E(2775, "setRenderTargetNoClear", script_set_render_target_no_clear),
+    E(2773, "restoreRenderTarget", script_restore_render_target),
+    E(2776, "setViewportRenderTarget", script_set_viewport_render_target),
+    E(2791, "renderSettings", script_render_settings),
+    E(2792, "renderOffScreenScaleParticles", script_render_offscreen_scale_particles),
+    E(2793, "renderScaleParticles", script_render_scale_particles),
+    E(2800, "renderSetReflectionPlane", script_render_set_reflection_plane),
+    E(2801, "renderResetReflectionPlane", script_render_reset_reflection_plane),
+    E(2807, "renderSetReflection", script_render_set_reflection),
+    E(2808, "renderSetReflectionABCD", script_render_set_reflection_abcd),
+    E(2809, "renderResetReflection", script_render_reset_reflection),
+    E(2810, "renderSetReflectionBuiltIn", script_render_set_reflection_builtin),
+    E(2811, "renderSetReflectionBuiltInABCD", script_render_set_reflection_builtin_abcd),
+    E(2812, "renderResetReflectionBuiltIn", script_render_reset_reflection_builtin),
+    E(2818, "setTextureReflection", script_set_texture_reflection),
     // Camera tracking and the editor orbit (scriptlib/script_tracking.h)
     E(1889, "focus", script_focus),
     E(1892, "Focus", script_focus),

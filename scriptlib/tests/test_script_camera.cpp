@@ -365,3 +365,38 @@ TEST_F(CameraScene, TrackingSwitchesAndTheOrbit) {
     }
     CameraPosition = 0;
 }
+
+// The scene-pass switches and reflections: the plane through P (0, 5, 0) with normal (0, 1, 0)
+// mirrors about y = 5, and so does the plane (0, 2, 0, -10), whose normal is not unit; without the
+// editor the scene pass fails and says so.
+TEST_F(CameraScene, ReflectionsAndPassSwitches) {
+    ZOR& z = Scene;
+    ScriptLoopRuns runs;
+    ASSERT_EQ(runs.run("vector p;\nvector n;\n", "p.y = 5.0;\nn.y = 3.0;\nrenderSetReflection(p, n);\n"), "");
+    const struct {
+        CVector from, to;
+    } points[] = {{V(0, 0, 0), V(0, 10, 0)}, {V(3, 5, -2), V(3, 5, -2)}, {V(1, 8, 4), V(1, 2, 4)}};
+    for (const auto& q : points) {
+        const CMatrix& M = saREFLECTION;
+        const CVector r = V(q.from.x * M.m[0][0] + q.from.y * M.m[1][0] + q.from.z * M.m[2][0] + M.m[3][0],
+                            q.from.x * M.m[0][1] + q.from.y * M.m[1][1] + q.from.z * M.m[2][1] + M.m[3][1],
+                            q.from.x * M.m[0][2] + q.from.y * M.m[1][2] + q.from.z * M.m[2][2] + M.m[3][2]);
+        expectNear(r, q.to, "the mirror about y = 5");
+    }
+    ASSERT_EQ(runs.run("", "renderResetReflection();\nrenderSetReflectionPlane(0.0, 2.0, 0.0, -10.0, 0);\n"), "");
+    CMatrix id;
+    id.Id();
+    expectMatrix(saREFLECTION, id, "renderResetReflection");
+    EXPECT_NEAR(z.ScriptReflectionPlane.b, 1.0f, 1e-6f) << "the plane normalised";
+    EXPECT_NEAR(z.ScriptReflectionPlane.d, -5.0f, 1e-6f);
+    EXPECT_NEAR(Render.Reflection.m[3][1], 10.0f, 1e-5f) << "the device mirrors about y = 5";
+    ASSERT_EQ(runs.run("", "renderResetReflectionPlane();\n"), "");
+    expectMatrix(Render.Reflection, id, "renderResetReflectionPlane");
+    ASSERT_EQ(runs.run("", "renderSkipDraw(1);\nrenderDrawDaylight(0);\nrenderDrawLights(2);\n"), "");
+    EXPECT_EQ(SKIP_RENDERSCENE, 1);
+    EXPECT_EQ(z.DaylightOn, 0);
+    EXPECT_EQ(z.LightsOn, 0) << "only 1 switches the lights on";
+    ASSERT_EQ(runs.run("", "renderSkipDraw(0);\nrenderDrawDaylight(1);\nrenderDrawLights(1);\n"), "");
+    EXPECT_EQ(SKIP_RENDERSCENE, 0);
+    EXPECT_EQ(runs.run("", "renderDrawScene(1);\n"), "No editor to draw the scene.");
+}

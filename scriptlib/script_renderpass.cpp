@@ -1,0 +1,333 @@
+#include "scriptlib/script_renderpass.h"
+
+#include "core/framestate.h"
+#include "core/editorhooks.h"
+#include "fx/particles.h"
+#include "fx/quickballdraw.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/secondary.h"
+#include "scene/zor.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+#include "scriptlib/editorhooks.h"
+#include "scriptlib/runservices.h"
+#include "scriptlib/script_anim.h"
+#include "softrender/raytrace.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+uint8_t force_reflection = 0;
+Fonction* function_singleeye_draw = nullptr;
+int n_lights_save = 0;
+CLightAPI lights_save[1024];
+
+namespace {
+
+float num(const Variable& v) { return v.type == VAR_INT ? (float)v.intValue : v.floatValue; }
+int whole(const Variable& v) { return v.type == VAR_FLOAT ? (int)v.floatValue : v.intValue; }
+CVector readV(Variable& v) {
+    const float* f = v.type == VAR_BLOCK && v.structIndex == 0 && v.floatData ? v.floatData : nullptr;
+    return f ? vmake(f[0], f[1], f[2]) : vmake(0, 0, 0);
+}
+ZOR& actual() { return ActualScene ? *ActualScene : Scene; }
+
+C3DAPIBASE& device() { return Scene.RenderDevice ? *Scene.RenderDevice : Render; }
+
+// The editor's scene pass, or the failure of the built-in without it.
+bool scenePass(const char* fn, bool full) {
+    if (!SCRIPT_RENDER_SCENE) {
+        EditorServiceLogLine(std::string("RenderScene ") + fn);
+        ScriptRuntimeError(fn, "No editor to draw the scene.");
+        return false;
+    }
+    SCRIPT_RENDER_SCENE(full);
+    return true;
+}
+
+// The scene pass with a secondary scene's lights in the device for its duration.
+void drawScene(const char* fn, bool full) {
+    C3DAPIBASE& R = device();
+    if (SCENEMODULE && SCENEMODULE->Scene) {
+        R.SetTextureContainer(SCENEMODULE->TextureContainer ? SCENEMODULE->TextureContainer : R.OwnTextures);
+        R.SetLightmapContainer(SCENEMODULE->LightmapContainer ? SCENEMODULE->LightmapContainer : R.OwnLightmaps);
+        scenePass(fn, full);
+        R.SetTextureContainer(R.OwnTextures);
+        R.SetLightmapContainer(R.OwnLightmaps);
+        return;
+    }
+    ZOR* z = ActualScene;
+    if (!z || z == &Scene || !z->LightRecords) {
+        scenePass(fn, full);
+        return;
+    }
+    n_lights_save = R.NumberOfLights < 0 ? 0 : R.NumberOfLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : R.NumberOfLights;
+    for (int i = 0; i < n_lights_save; i++) lights_save[i] = R.Lights[i];
+    const int count = z->NbLights < 0 ? 0 : z->NbLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : z->NbLights;
+    for (int i = 0; i < count; i++) {
+        const CLightAPI& L = z->LightRecords[i];
+        R.SetLightPoint(i, L.Position, L.Color[0], L.Color[1], L.Color[2], L.Attenuation, L.Range);
+        R.DisableLight(i);
+    }
+    R.NumberOfLights = count;
+    scenePass(fn, full);
+    R.NumberOfLights = n_lights_save;
+    for (int i = 0; i < n_lights_save; i++) {
+        R.Lights[i] = lights_save[i];
+        const CLightAPI& L = lights_save[i];
+        R.SetLightPoint(i, L.Position, L.Color[0], L.Color[1], L.Color[2], L.Attenuation, L.Range);
+        R.DisableLight(i);
+    }
+}
+
+void screenView(C3DAPIBASE& R) {
+    R.SetViewport(0, 0, RENDERX, RENDERY);
+    R.SetProjection(RENDERX, RENDERY);
+}
+
+int surfaceWidth(C3DAPIBASE& R) {
+    const int s = R.SecondaryActive;
+    return s >= 0 && s < SECONDARY_SURFACES ? R.SecondaryWidth[s] : R.WindowWidth;
+}
+int surfaceHeight(C3DAPIBASE& R) {
+    const int s = R.SecondaryActive;
+    return s >= 0 && s < SECONDARY_SURFACES ? R.SecondaryHeight[s] : R.WindowHeight;
+}
+
+int renderTarget(Variable* a, bool clear) {
+    C3DAPIBASE& R = device();
+    const int secondary = whole(a[0]), scale = whole(a[1]);
+    scale_rendertarget = scale > 0 ? 1 : 0;
+    secondary_rendertarget = secondary;
+    R.SetParams(1, 1);
+    R.SetParams(9, secondary);
+    R.SetParams(8, scale ? 36 : 37);
+    R.SetParams(1, 1);
+    SCALING_PARTICLES_OFFSCREEN = 1.0f;
+    R.Near = FRONT;
+    R.Far = BACK;
+    if (secondary == 13) {
+        screenView(R);
+    } else {
+        if (clear) {
+            R.SetViewport(0, 0, surfaceWidth(R), surfaceHeight(R));
+            R.ClearVideoAndZBuffer();
+        }
+        if (scale == 2)
+            R.SetProjection(RENDERX, RENDERY);
+        else
+            R.SetProjection();
+        if (!clear) R.SetViewport(0, 0, surfaceWidth(R), surfaceHeight(R));
+    }
+    R.LoadViewMatrix(MVIEW);
+    return 0;
+}
+
+// The mirror about the plane a x + b y + c z + d = 0. The plane is made unit first: the matrix
+// assumes a unit normal, and a plane given as (0, 2, 0, -10) would mirror about y = 20.
+CMatrix reflection(float a, float b, float c, float d) {
+    const float l = std::sqrt(a * a + b * b + c * c);
+    if (l > 0.0f) a /= l, b /= l, c /= l, d /= l;
+    CMatrix M;
+    M.Id();
+    M.Reflection(a, b, c, d);
+    return M;
+}
+CMatrix reflectionThrough(Variable& p, Variable& n) {
+    const CVector P = readV(p), N = readV(n);
+    return reflection(N.x, N.y, N.z, -(P.x * N.x + P.y * N.y + P.z * N.z));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- frames and scene passes
+
+int script_render_begin(Variable*) {
+    C3DAPIBASE& R = device();
+    RenderingClosed = 0;
+    R.BEGIN();
+    R.TextureTranslate = Scene.TextureShift = 0;
+    R.SetParams(9, 13);
+    R.ViewportMargin = 0;
+    screenView(R);
+    R.LoadViewMatrix(MVIEW);
+    return 0;
+}
+
+int script_render_end(Variable*) {
+    C3DAPIBASE& R = device();
+    R.END();
+    UPDATEMEGAZOB();
+    R.FlipDoubleBuffer();
+    RenderingClosed = 1;
+    return 0;
+}
+
+int script_render_draw_scene(Variable* a) {
+    drawScene("renderDrawScene", whole(a[0]) == 1);
+    return 0;
+}
+
+int script_render_draw_scene_shadows(Variable* a) {
+    const int kept = STENCILSHADOW_MANIA;
+    STENCILSHADOW_MANIA = whole(a[1]);
+    scenePass("renderDrawSceneShadows", whole(a[0]) == 1);
+    STENCILSHADOW_MANIA = kept;
+    return 0;
+}
+
+int script_render_daylight_to_screen(Variable*) {
+    device().SetParams(4, 5);
+    actual().DrawDayLight();
+    return 0;
+}
+
+int script_render_daylight_vector(Variable* a) {
+    device().SetParams(4, 5);
+    actual().DrawLightVector(readV(a[0]));
+    return 0;
+}
+
+int script_render_draw_daylight(Variable* a) {
+    actual().DaylightOn = whole(a[0]) == 1;
+    return 0;
+}
+int script_render_draw_lights(Variable* a) {
+    actual().LightsOn = whole(a[0]) == 1;
+    return 0;
+}
+int script_optimizations_shadows_one(Variable* a) {
+    actual().OptimizationsShadowsOne = whole(a[0]) == 1;
+    return 0;
+}
+int script_render_skip_draw(Variable* a) {
+    SKIP_RENDERSCENE = whole(a[0]) == 1;
+    return 0;
+}
+
+int script_render_view_to_texture(Variable*) {
+    C3DAPIBASE& R = device();
+    if (!SCRIPT_UPDATE_FRAME) {
+        EditorServiceLogLine("UpdateFrame renderToTexture");
+        return ScriptRuntimeError("renderToTexture", "No editor to draw the scene.");
+    }
+    R.END();
+    R.ClearVideoAndZBuffer();
+    R.SetProjection();
+    R.LoadViewMatrix(MVIEW);
+    SCRIPT_UPDATE_FRAME(false);
+    R.BEGIN();
+    return 0;
+}
+
+// ---------------------------------------------------------------- render targets
+
+int script_set_render_target(Variable* a) { return renderTarget(a, true); }
+int script_set_render_target_no_clear(Variable* a) { return renderTarget(a, false); }
+
+int script_restore_render_target(Variable*) {
+    Scene.BackToDrawingSurface(13);
+    device().LoadViewMatrix(MVIEW);
+    return 0;
+}
+
+int script_set_viewport_render_target(Variable* a) {
+    C3DAPIBASE& R = device();
+    const int w = whole(a[2]), h = whole(a[3]);
+    R.SetViewport(whole(a[0]), whole(a[1]), w, h);
+    if (w > 0 && h > 0) R.SetProjection(w, h);
+    R.LoadViewMatrix(MVIEW);
+    return 0;
+}
+
+int script_render_settings(Variable*) {
+    C3DAPIBASE& R = device();
+    R.SetProjection(RENDERX, RENDERY);
+    R.SetViewport(0, 0, RENDERX, RENDERY);
+    R.LoadViewMatrix(MVIEW);
+    return 0;
+}
+
+int script_render_offscreen_scale_particles(Variable* a) {
+    SCALING_PARTICLES_OFFSCREEN = whole(a[0]) == 1 && RENDERX > 0 ? (float)device().WindowWidth / (float)RENDERX : 1.0f;
+    return 0;
+}
+int script_render_scale_particles(Variable* a) {
+    SCALING_PARTICLES_OFFSCREEN = num(a[0]);
+    return 0;
+}
+
+// ---------------------------------------------------------------- reflections
+
+int script_render_set_reflection_plane(Variable* a) {
+    C3DAPIBASE& R = device();
+    ZOR& z = actual();
+    const float A = num(a[0]), B = num(a[1]), C = num(a[2]), D = num(a[3]);
+    R.LoadReflectionMatrix(reflection(A, B, C, D));
+    z.MirrorObject = 0;
+    CPlane p;
+    p.Init(A, B, C, D);
+    p.Normalise();
+    z.ScriptReflectionPlane = p;
+    if (whole(a[4]) == 0) {
+        z.SetInverseCulling(false);
+        return 0;
+    }
+    z.SetInverseCulling(true);
+    force_reflection = 1;
+    z.ReflectionPlaneActive = 1;
+    R.SetViewport(0, 0, surfaceWidth(R), surfaceHeight(R));
+    if (R.WindowProjWidth > 0 && R.WindowProjHeight > 0)
+        R.SetProjection(R.WindowProjWidth, R.WindowProjHeight);
+    else
+        R.SetProjection();
+    R.LoadViewMatrix(MVIEW);
+    return 0;
+}
+
+int script_render_reset_reflection_plane(Variable*) {
+    CMatrix id;
+    id.Id();
+    device().LoadReflectionMatrix(id);
+    ZOR& z = actual();
+    z.SetInverseCulling(false);
+    z.ReflectionPlaneActive = 0;
+    force_reflection = 0;
+    return 0;
+}
+
+int script_render_set_reflection(Variable* a) {
+    saREFLECTION = reflectionThrough(a[0], a[1]);
+    return 0;
+}
+int script_render_set_reflection_abcd(Variable* a) {
+    saREFLECTION = reflection(num(a[0]), num(a[1]), num(a[2]), num(a[3]));
+    return 0;
+}
+int script_render_reset_reflection(Variable*) {
+    saREFLECTION.Id();
+    return 0;
+}
+int script_render_set_reflection_builtin(Variable* a) {
+    device().LoadReflectionMatrix(reflectionThrough(a[0], a[1]));
+    return 0;
+}
+int script_render_set_reflection_builtin_abcd(Variable* a) {
+    device().LoadReflectionMatrix(reflection(num(a[0]), num(a[1]), num(a[2]), num(a[3])));
+    return 0;
+}
+int script_render_reset_reflection_builtin(Variable*) {
+    CMatrix id;
+    id.Id();
+    device().LoadReflectionMatrix(id);
+    return 0;
+}
+
+int script_set_texture_reflection(Variable* a) {
+    const int stage = whole(a[0]);
+    if (stage < 0 || stage > 7) return 0;
+    device().SetTexture(stage, actual().ReflectionTexture);
+    return 0;
+}
