@@ -29,6 +29,7 @@ CVector zobie = {0, 0, 0}, zobie2 = {0, 0, 0}, TMP_Target = {0, 0, 0};
 int RenderingClosed = 0;
 float FRONT = 0.01f, BACK = 6666.0f, ZFARGLOW = 10000.0f;
 int SKIP_RENDERSCENE = 0;
+float TIME_WATER = 0;
 unsigned char CameraPosition = 0;
 int STENCILSHADOW_MANIA = 0;
 float XCameraPosition = 0, YCameraPosition = 0, ZoomCameraPosition = 0;

@@ -63,6 +63,8 @@ extern int RenderingClosed;
 // The scripts' near and far clip distances of the view (0.01, 6666) and the far distance of the
 // glow pass (10000); the scene tab record keeps a copy of ZFARGLOW per tab.
 extern float FRONT, BACK, ZFARGLOW;
+// The water effect's clock (advanced by the frame).
+extern float TIME_WATER;
 // A script asked the view to leave out its own scene drawing (renderSkipDraw).
 extern int SKIP_RENDERSCENE;
 extern unsigned char CameraPosition;

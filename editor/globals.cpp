@@ -55,7 +55,7 @@ int export_as_sequence = 0, ANIM_PLAY_FIRST = 0;
 FILE* FILE_EXPORT_MOVIE = nullptr;
 
 uint8_t RendringInProgress = 0;
-float TIME_WATER = 0, cligno = 0;
+float cligno = 0;
 CVector mousevector = {0, 0, 0};
 float velZoom = 0;
 int ResizeWidthHeightSecondarySurface[32][2] = {

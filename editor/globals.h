@@ -100,7 +100,7 @@ extern FILE* FILE_EXPORT_MOVIE;
 
 // ------------------------------------------------------------------- frame function
 extern uint8_t RendringInProgress;
-extern float TIME_WATER, cligno;
+extern float cligno;
 extern CMatrix MVIEW;
 extern CVector mousevector;
 // True when the mouse lies inside the open mapping editor window's texture view

@@ -27,6 +27,7 @@
 #include "scriptlib/script_clones.h"
 #include "scriptlib/script_camera.h"
 #include "scriptlib/script_tracking.h"
+#include "scriptlib/script_water.h"
 #include "scriptlib/script_renderpass.h"
 #include "scriptlib/script_images.h"
 #include "scriptlib/secondaryscenes.h"
@@ -869,6 +870,37 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2811, "renderSetReflectionBuiltInABCD", script_render_set_reflection_builtin_abcd),
     E(2812, "renderResetReflectionBuiltIn", script_render_reset_reflection_builtin),
     E(2818, "setTextureReflection", script_set_texture_reflection),
+    // Projection, water effects, daylight and the stereo view (scriptlib/script_water.h)
+    E(422, "setProjection", script_set_projection),
+    E(423, "setProjectionXY", script_set_projection_xy),
+    E(424, "setOrthoProjection", script_set_ortho_projection),
+    E(440, "getQ", script_get_q),
+    E(420, "setCameraTarget", script_set_camera_target),
+    E(421, "getMatrixCameraTarget", script_get_matrix_camera_target),
+    E(490, "setDayLightScale", script_set_daylight_scale),
+    E(451, "setWaterEffectLevel", script_set_water_effect_level),
+    E(481, "setWaterEffectAspect", script_set_water_effect_aspect),
+    E(484, "setWaterEffectMove", script_set_water_effect_move),
+    E(483, "setWaterEffectWave", script_set_water_effect_wave),
+    E(485, "setWaterEffectSpeed", script_set_water_effect_speed),
+    E(487, "setWaterEffectSpeedSecond", script_set_water_effect_speed_second),
+    E(486, "setWaterEffectHypnosis", script_set_water_effect_hypnosis),
+    E(488, "setWaterEffectHypnosisSecond", script_set_water_effect_hypnosis_second),
+    E(482, "setWaterEffectReset", script_set_water_effect_reset),
+    E(479, "setWaterEffect", script_set_water_effect),
+    E(480, "setWaterEffectDetails", script_set_water_effect_details),
+    E(450, "setReflectionEffectDetails", script_set_reflection_effect_details),
+    E(489, "setDayLightSpot", script_set_daylight_spot),
+    E(254, "getVRHandMatrix", script_get_vr_hand_matrix),
+    E(255, "getVRHandMatrixOrientation", script_get_vr_hand_matrix_orientation),
+    E(256, "getVRHandEulers", script_get_vr_hand_eulers),
+    E(252, "getVRHandsPosition", script_get_vr_hands_position),
+    E(253, "getVRHandsInfos", script_get_vr_hands_infos),
+    E(247, "setDistancePerspective", script_set_distance_perspective),
+    E(240, "setVRSingleEyeDraw", script_set_vr_single_eye_draw),
+    E(242, "setVRQuadsDecal", script_set_vr_quads_decal),
+    E(241, "getVRDecal", script_get_vr_decal),
+    E(243, "getVREye", script_get_vr_eye),
     // Camera tracking and the editor orbit (scriptlib/script_tracking.h)
     E(1889, "focus", script_focus),
     E(1892, "Focus", script_focus),

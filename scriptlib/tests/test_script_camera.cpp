@@ -12,7 +12,9 @@
 #include "script/program.h"
 #include "script/variable.h"
 #include "scriptlib/script_anim.h"
+#include "platform/shell/window.h"
 #include "scriptlib/script_camera.h"
+#include "scriptlib/script_renderpass.h"
 #include "scriptlib/tests/scriptruns.h"
 #include "softrender/raytrace.h"
 
@@ -399,4 +401,62 @@ TEST_F(CameraScene, ReflectionsAndPassSwitches) {
     ASSERT_EQ(runs.run("", "renderSkipDraw(0);\nrenderDrawDaylight(1);\nrenderDrawLights(1);\n"), "");
     EXPECT_EQ(SKIP_RENDERSCENE, 0);
     EXPECT_EQ(runs.run("", "renderDrawScene(1);\n"), "No editor to draw the scene.");
+}
+
+// The water, reflection and stereo settings: the Part's figures.
+TEST_F(CameraScene, WaterReflectionAndStereoSettings) {
+    ZOR& z = Scene;
+    ScriptLoopRuns runs;
+    ASSERT_EQ(runs.run("", "setWaterEffect(1);\n"), "");
+    EXPECT_EQ(z.WaterEffect, 1);
+    ASSERT_EQ(runs.run("", "setWaterEffect(3);\n"), "");
+    EXPECT_EQ(z.WaterEffect, 0) << "3 turns the water off like 0";
+    EXPECT_EQ(z.WaterEffectBump, 0);
+    ASSERT_EQ(runs.run("", "setReflectionEffectDetails(-2);\nsetReflectionEffectDetails(5);\n"), "");
+    EXPECT_EQ(z.ReflectionMode, 2);
+    EXPECT_EQ(z.ReflectionSurfaceState, 50045);
+    EXPECT_EQ(z.ReflectionTexture, -8);
+    ASSERT_EQ(runs.run("", "setReflectionEffectDetails(0);\n"), "");
+    EXPECT_EQ(z.ReflectionMode, 0);
+    EXPECT_EQ(z.ReflectionSurfaceState, 50045) << "mode 0 keeps the surface";
+    ASSERT_EQ(runs.run("", "setWaterEffectSpeedSecond(9.0, 9.0, 9.0);\nsetWaterEffectMove(1.0, 2.0);\nsetWaterEffectReset();\n"
+                           "setWaterEffectAspect(2.0, 3.0);\n"),
+              "");
+    EXPECT_EQ(z.WaterParams3.x + z.WaterParams3.y + z.WaterParams3.z, 27.0f) << "the second speed is kept";
+    EXPECT_FLOAT_EQ(z.WaterParams.x, 0.05f);
+    EXPECT_FLOAT_EQ(z.WaterParams2.w, 5.0f);
+    EXPECT_EQ(z.WaterScale[0], 2.0f);
+    EXPECT_EQ(z.WaterScale[1], -3.0f);
+    EXPECT_EQ(z.WaterScale[2], TIME_WATER);
+    const float keptNear = Render.Near, keptFar = Render.Far, keptFocal = Render.Focal;
+    const int keptWY = WY;
+    Render.Near = 1;
+    Render.Far = 1000;
+    WY = 1080;
+    ASSERT_EQ(runs.run("float q;\n", "q = getQ();\nsetDistancePerspective(-1.0);\n"), "");
+    EXPECT_FLOAT_EQ(runs.global("q").floatValue, 1000.0f / 999.0f);
+    EXPECT_FLOAT_EQ(Render.Focal, 768.0f);
+    Render.Near = keptNear;
+    Render.Far = keptFar;
+    Render.Focal = keptFocal;
+    WY = keptWY;
+    for (int eye : {0, 1}) {
+        EYE_TYPE_VR = eye;
+        ASSERT_EQ(runs.run("", "setVRQuadsDecal(-5);\n"), "");
+        EXPECT_EQ(Render.QuadOffset[0], 0.0f) << "eye " << eye;
+        ASSERT_EQ(runs.run("", "setVRQuadsDecal(7);\n"), "");
+        EXPECT_EQ(Render.QuadOffset[0], eye ? -7.0f : 7.0f) << "eye " << eye;
+    }
+    EYE_TYPE_VR = 0;
+    Render.SetQuadDecals(0, 0);
+    z.NbAddedObjects = 0;
+    z.SceneCamera = V(1, 2, 3);
+    z.SceneTarget = V(11, 2, 3);
+    ASSERT_EQ(runs.run("vector p;\nvector e;\n", "getVRHandsPosition(0, 3, p);\ngetVRHandEulers(0, e);\n"), "");
+    const float* p = runs.global("p").floatData;
+    const float* e = runs.global("e").floatData;
+    expectNear(V(p[0], p[1], p[2]), V(1, 2, 3), "finger 3 is the scene camera");
+    EXPECT_NEAR(e[1], 360.0f, 1e-3f) << "along +x the second formula";
+    ASSERT_EQ(runs.run("", "setVRSingleEyeDraw(\"nothing\");\n"), "");
+    EXPECT_EQ(function_singleeye_draw, nullptr);
 }
