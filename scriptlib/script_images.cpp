@@ -16,6 +16,7 @@
 #include "script/variable.h"
 #include "scriptlib/runservices.h"
 #include "textures/slotops.h"
+#include "scriptlib/scriptargs.h"
 
 #include <atomic>
 #include <cstdio>
@@ -115,12 +116,11 @@ void collectLoads(bool wait) {
 ZOR& texScene() { return ActualTextureScene ? *ActualTextureScene : Scene; }
 ZOR& runScene() { return ActualScene ? *ActualScene : Scene; }
 
-int whole(const Variable& v) { return v.type == VAR_FLOAT ? (int)v.floatValue : v.intValue; }
-bool slotOk(int nt) { return nt >= 0 && nt < SCENE_TEXTURES; }
+bool imageSlotOk(int nt) { return nt >= 0 && nt < SCENE_TEXTURES; }
 IMAGE_DATAS* imageAt(int n) { return n >= 0 && n < SCRIPT_IMAGES ? &images[n] : nullptr; }
 
 // The script variable a `char *` argument names.
-Variable* named(const Variable& arg) {
+Variable* imageVariable(const Variable& arg) {
     Fonction* f = function_in_execution;
     return f && arg.text ? f->QuelleVar(arg.text) : nullptr;
 }
@@ -205,13 +205,13 @@ void startLoad(int kind, int slot, int format, std::string&& bytes) {
 }
 
 bool slotInUse(int kind, int nt) {
-    if (!slotOk(nt)) return false;
+    if (!imageSlotOk(nt)) return false;
     ZOR& z = texScene();
     return (kind == 0 ? z.Textures[nt] : z.Bumps[nt]).used != 0;
 }
 
 int loadFromFile(const char* fn, Variable* a, int kind) {
-    const int nt = whole(a[0]);
+    const int nt = ScriptWhole(a[0]);
     if (!slotInUse(kind, nt) || !a[1].text) return 0;
     const int format = formatOf(getExt(a[1].text));
     if (format < 0) return 0;
@@ -222,10 +222,10 @@ int loadFromFile(const char* fn, Variable* a, int kind) {
 }
 
 int loadFromMemory(Variable* a, int kind) {
-    Variable* v = named(a[2]);
+    Variable* v = imageVariable(a[2]);
     if (!v) return -1;
-    const int nt = whole(a[0]);
-    const int len = whole(a[3]);
+    const int nt = ScriptWhole(a[0]);
+    const int len = ScriptWhole(a[3]);
     if (!slotInUse(kind, nt) || v->type != VAR_STRING || len <= 0 || !a[1].text) return 0;
     const unsigned char* p = stringBuffer(v, (size_t)len);
     const int format = formatOf(a[1].text);
@@ -242,8 +242,8 @@ unsigned char* texels(InfoTexture& t) {
 }
 
 int peek(Variable* a, int channel) {
-    const int nt = whole(a[0]), x = whole(a[1]), y = whole(a[2]);
-    if (!slotOk(nt)) return 0;
+    const int nt = ScriptWhole(a[0]), x = ScriptWhole(a[1]), y = ScriptWhole(a[2]);
+    if (!imageSlotOk(nt)) return 0;
     InfoTexture& t = texScene().Textures[nt];
     const unsigned char* p = texels(t);
     if (!p || x < 0 || y < 0 || x >= t.width || y >= t.height) return 0;
@@ -252,9 +252,9 @@ int peek(Variable* a, int channel) {
 
 // The texel of a write, its buffer made when the slot has none; null when none is written.
 unsigned char* pokeTarget(Variable* a, int* nt) {
-    *nt = whole(a[0]);
-    const int x = whole(a[1]), y = whole(a[2]);
-    if (!slotOk(*nt)) return nullptr;
+    *nt = ScriptWhole(a[0]);
+    const int x = ScriptWhole(a[1]), y = ScriptWhole(a[2]);
+    if (!imageSlotOk(*nt)) return nullptr;
     InfoTexture& t = texScene().Textures[*nt];
     if (!t.used || t.width <= 0 || t.height <= 0 || x < 0 || y < 0 || x >= t.width || y >= t.height) return nullptr;
     if (!t.pixels) {
@@ -270,20 +270,20 @@ int poke(Variable* a, int channel) {
     int nt;
     unsigned char* p = pokeTarget(a, &nt);
     if (!p) return 0;
-    p[channel] = (unsigned char)whole(a[3]);
+    p[channel] = (unsigned char)ScriptWhole(a[3]);
     texScene().TextureUpdate[nt].store(1, std::memory_order_release);
     return 0;
 }
 
 int flood(Variable* a, bool bump) {
-    const int nt = whole(a[0]), w = whole(a[2]), h = whole(a[3]);
-    if (!slotOk(nt)) return 0;
+    const int nt = ScriptWhole(a[0]), w = ScriptWhole(a[2]), h = ScriptWhole(a[3]);
+    if (!imageSlotOk(nt)) return 0;
     ZOR& z = texScene();
     InfoTexture& t = bump ? z.Bumps[nt] : z.Textures[nt];
     unsigned char* dst = bump ? (t.used && t.pixels && t.width > 0 ? t.pixels : nullptr) : texels(t);
     if (!dst || w != t.width || h != t.height) return 0;
     const size_t n = (size_t)w * h * (bump ? 1 : 4);
-    const unsigned char* src = stringBuffer(named(a[1]), n);
+    const unsigned char* src = stringBuffer(imageVariable(a[1]), n);
     if (!src) return 0;
     std::memcpy(dst, src, n);
     (bump ? z.BumpUpdate : z.TextureUpdate)[nt].store(1, std::memory_order_release);
@@ -291,9 +291,9 @@ int flood(Variable* a, bool bump) {
 }
 
 int floodImage(Variable* a, bool bump) {
-    const int nt = whole(a[0]);
-    IMAGE_DATAS* im = imageAt(whole(a[1]));
-    if (!slotOk(nt) || !im || !im->data || im->X <= 0 || im->Y <= 0 || (im->Grey != 0) != bump) return 0;
+    const int nt = ScriptWhole(a[0]);
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[1]));
+    if (!imageSlotOk(nt) || !im || !im->data || im->X <= 0 || im->Y <= 0 || (im->Grey != 0) != bump) return 0;
     ZOR& z = texScene();
     InfoTexture& t = bump ? z.Bumps[nt] : z.Textures[nt];
     if (!t.used || t.width < 0 || t.height < 0) return 0;
@@ -314,14 +314,14 @@ int floodImage(Variable* a, bool bump) {
 // getDataTexture and the like: the copy between a slot's full-size pixels and a script buffer,
 // both checked against their storage.
 int dataCopy(Variable* a, bool bump, bool toSlot) {
-    const int nt = whole(a[0]), w = whole(a[2]), h = whole(a[3]);
-    if (!slotOk(nt) || w <= 0 || h <= 0) return 0;
+    const int nt = ScriptWhole(a[0]), w = ScriptWhole(a[2]), h = ScriptWhole(a[3]);
+    if (!imageSlotOk(nt) || w <= 0 || h <= 0) return 0;
     ZOR& z = texScene();
     InfoTexture& t = bump ? z.Bumps[nt] : z.Textures[nt];
     unsigned char* pixels = bump ? (t.used && t.pixels && t.width > 0 ? t.pixels : nullptr) : texels(t);
     const size_t n = (size_t)w * h * (bump ? 1 : 4);
     if (!pixels || n > (size_t)t.width * t.height * (bump ? 1 : 4)) return 0;
-    unsigned char* buffer = stringBuffer(named(a[1]), n);
+    unsigned char* buffer = stringBuffer(imageVariable(a[1]), n);
     if (!buffer) return 0;
     if (toSlot)
         std::memcpy(pixels, buffer, n);
@@ -331,12 +331,12 @@ int dataCopy(Variable* a, bool bump, bool toSlot) {
 }
 
 int libTexture(Variable* a, bool mipmaps) {
-    const int nt = whole(a[0]), w = whole(a[2]), h = whole(a[3]);
+    const int nt = ScriptWhole(a[0]), w = ScriptWhole(a[2]), h = ScriptWhole(a[3]);
     C3DAPIBASE& R = Render;
     if (R.IsActiveTexture(nt)) R.FreeTexture(nt);
     if (!mipmaps) R.SetParams(7, 16);
     if (nt >= 0 && w > 0 && h > 0) {
-        const unsigned char* p = stringBuffer(named(a[1]), (size_t)w * h * 4);
+        const unsigned char* p = stringBuffer(imageVariable(a[1]), (size_t)w * h * 4);
         if (p) R.CreateTexture(nt, w, h, p, w, h, 1);
     }
     if (!mipmaps) R.SetParams(7, 15);
@@ -344,7 +344,7 @@ int libTexture(Variable* a, bool mipmaps) {
 }
 
 int saveBuffer(const char* fn, Variable* a, bool grey, bool tga) {
-    const int w = whole(a[2]), h = whole(a[3]);
+    const int w = ScriptWhole(a[2]), h = ScriptWhole(a[3]);
     if (w <= 0 || h <= 0 || !a[1].text) return 0;
     const size_t n = (size_t)w * h * (grey ? 1 : 4);
     // The buffer argument is the bytes themselves: its record's storage bounds what is read.
@@ -439,7 +439,7 @@ void UPDATEMEGAZOB() {
 // ------------------------------------------------------------------ images
 
 int script_load_image(Variable* a) {
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
     const char* name = a[1].text;
     if (!im || !name) return 0;
     freeImageSlot(*im);
@@ -470,12 +470,12 @@ int script_load_image(Variable* a) {
 }
 
 int script_load_image_mem(Variable* a) {
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
-    Variable* v = named(a[2]);
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
+    Variable* v = imageVariable(a[2]);
     if (!v) return -1;
     if (!im) return 0;
     freeImageSlot(*im);
-    const int len = whole(a[3]);
+    const int len = ScriptWhole(a[3]);
     const unsigned char* p = len > 0 ? stringBuffer(v, (size_t)len) : nullptr;
     if (!p || !a[1].text) return 0;
     decodeInto(*im, a[1].text, (const char*)p, (size_t)len);
@@ -483,23 +483,23 @@ int script_load_image_mem(Variable* a) {
 }
 
 int script_free_image(Variable* a) {
-    if (IMAGE_DATAS* im = imageAt(whole(a[0]))) freeImageSlot(*im);
+    if (IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]))) freeImageSlot(*im);
     return 0;
 }
 
 int script_value_image_w(Variable* a) {
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
     return im ? im->X : 0;
 }
 int script_value_image_h(Variable* a) {
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
     return im ? im->Y : 0;
 }
 
 namespace {
 int imagePixel(Variable* a, int channel, bool grey) {
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
-    const int x = whole(a[1]), y = whole(a[2]);
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
+    const int x = ScriptWhole(a[1]), y = ScriptWhole(a[2]);
     if (!im || !im->data || x < 0 || y < 0 || x >= im->X || y >= im->Y || (im->Grey != 0) != grey) return 0;
     const size_t i = (size_t)y * im->X + x;
     return grey ? im->data[i] : im->data[i * 4 + channel];
@@ -513,14 +513,14 @@ int script_get_image_a(Variable* a) { return imagePixel(a, 3, false); }
 int script_get_image_gray(Variable* a) { return imagePixel(a, 0, true); }
 
 int script_type_image(Variable* a) {
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
     return im && im->Grey == 1 ? 0 : 1;
 }
 
 int script_copy_image(Variable* a) {
-    Variable* v = named(a[1]);
+    Variable* v = imageVariable(a[1]);
     if (!v || v->type != VAR_STRING || !v->text) return -1;
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
     // An empty slot has nothing to copy.
     if (!im || !im->data) return 0;
     const size_t n = imageBytes(*im);
@@ -531,10 +531,10 @@ int script_copy_image(Variable* a) {
 }
 
 int script_copy_to_image(Variable* a) {
-    Variable* v = named(a[1]);
+    Variable* v = imageVariable(a[1]);
     if (!v) return -1;
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
-    const int w = whole(a[2]), h = whole(a[3]), bw = whole(a[4]);
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
+    const int w = ScriptWhole(a[2]), h = ScriptWhole(a[3]), bw = ScriptWhole(a[4]);
     if (!im || w <= 0 || h <= 0) return 0;
     im->X = w;
     im->Y = h;
@@ -550,7 +550,7 @@ int script_copy_to_image(Variable* a) {
 }
 
 int script_save_image(Variable* a) {
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
     if (!im || !im->data || im->X <= 0 || im->Y <= 0 || !a[1].text) return 0;
     std::string path, folder, last;
     if (!composePath(a[1].text, &path)) return 0;
@@ -568,8 +568,8 @@ int script_save_gray_png(Variable* a) { return saveBuffer("saveGrayPNG", a, true
 int script_save_tga(Variable* a) { return saveBuffer("saveTGA", a, false, true); }
 
 int script_texture_image(Variable* a) {
-    IMAGE_DATAS* im = imageAt(whole(a[0]));
-    const int nt = whole(a[1]);
+    IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
+    const int nt = ScriptWhole(a[1]);
     C3DAPIBASE& R = Render;
     if (R.IsActiveTexture(nt)) R.FreeTexture(nt);
     // A grey image has one byte a pixel where the texture reads four: it is widened first.
@@ -591,7 +591,7 @@ int script_texture_image(Variable* a) {
 }
 
 int script_sizeof(Variable* a) {
-    Variable* v = named(a[0]);
+    Variable* v = imageVariable(a[0]);
     if (!v) return -1;
     switch (v->type) {
         case VAR_INT:
@@ -616,7 +616,7 @@ int script_load_image_normals_mem(Variable* a) { return loadFromMemory(a, 2); }
 // ------------------------------------------------------------------ scene textures
 
 int script_set_texture_scene(Variable* a) {
-    const int scn = whole(a[0]);
+    const int scn = ScriptWhole(a[0]);
     if (scn == -666)
         ActualTextureScene = &Scene;
     else if (scn == -1)
@@ -632,8 +632,8 @@ int script_peek_b(Variable* a) { return peek(a, 2); }
 int script_peek_a(Variable* a) { return peek(a, 3); }
 
 int script_peek_bump(Variable* a) {
-    const int nt = whole(a[0]), x = whole(a[1]), y = whole(a[2]);
-    if (!slotOk(nt)) return 0;
+    const int nt = ScriptWhole(a[0]), x = ScriptWhole(a[1]), y = ScriptWhole(a[2]);
+    if (!imageSlotOk(nt)) return 0;
     InfoTexture& b = texScene().Bumps[nt];
     if (!b.used || !b.pixels || x < 0 || y < 0 || x >= b.width || y >= b.height) return 0;
     return b.pixels[(size_t)y * b.width + x];
@@ -648,7 +648,7 @@ int script_poke_rgba(Variable* a) {
     int nt;
     unsigned char* p = pokeTarget(a, &nt);
     if (!p) return 0;
-    for (int c = 0; c < 4; c++) p[c] = (unsigned char)whole(a[3 + c]);
+    for (int c = 0; c < 4; c++) p[c] = (unsigned char)ScriptWhole(a[3 + c]);
     texScene().TextureUpdate[nt].store(1, std::memory_order_release);
     return 0;
 }
@@ -657,26 +657,26 @@ int script_poke_rgb(Variable* a) {
     int nt;
     unsigned char* p = pokeTarget(a, &nt);
     if (!p) return 0;
-    for (int c = 0; c < 3; c++) p[c] = (unsigned char)whole(a[3 + c]);
+    for (int c = 0; c < 3; c++) p[c] = (unsigned char)ScriptWhole(a[3 + c]);
     texScene().TextureUpdate[nt].store(1, std::memory_order_release);
     return 0;
 }
 
 int script_poke_bump(Variable* a) {
-    const int nt = whole(a[0]), x = whole(a[1]), y = whole(a[2]);
-    if (!slotOk(nt)) return 0;
+    const int nt = ScriptWhole(a[0]), x = ScriptWhole(a[1]), y = ScriptWhole(a[2]);
+    if (!imageSlotOk(nt)) return 0;
     ZOR& z = texScene();
     InfoTexture& b = z.Bumps[nt];
     // A bump slot without heights has nothing to write into.
     if (!b.used || !b.pixels || x < 0 || y < 0 || x >= b.width || y >= b.height) return 0;
-    b.pixels[(size_t)y * b.width + x] = (unsigned char)whole(a[3]);
+    b.pixels[(size_t)y * b.width + x] = (unsigned char)ScriptWhole(a[3]);
     z.BumpUpdate[nt].store(1, std::memory_order_release);
     return 0;
 }
 
 int script_resize_texture(Variable* a) {
-    const int nt = whole(a[0]), w = whole(a[1]), h = whole(a[2]);
-    if (!slotOk(nt) || w <= 0 || h <= 0) return 0;
+    const int nt = ScriptWhole(a[0]), w = ScriptWhole(a[1]), h = ScriptWhole(a[2]);
+    if (!imageSlotOk(nt) || w <= 0 || h <= 0) return 0;
     ZOR& z = texScene();
     InfoTexture& t = z.Textures[nt];
     if (!t.used) return 0;
@@ -694,8 +694,8 @@ int script_resize_texture(Variable* a) {
 }
 
 int script_free_ressource_texture(Variable* a) {
-    const int nt = whole(a[0]);
-    return slotOk(nt) && texScene().Textures[nt].used ? 1 : 0;
+    const int nt = ScriptWhole(a[0]);
+    return imageSlotOk(nt) && texScene().Textures[nt].used ? 1 : 0;
 }
 
 int script_flood_texture(Variable* a) { return flood(a, false); }
@@ -704,52 +704,52 @@ int script_flood_texture_image(Variable* a) { return floodImage(a, false); }
 int script_flood_bump_image(Variable* a) { return floodImage(a, true); }
 
 int script_update_texture_with(Variable* a) {
-    const int nt = whole(a[0]);
-    if (slotOk(nt)) texScene().TextureUpdate[nt].store(1, std::memory_order_release);
+    const int nt = ScriptWhole(a[0]);
+    if (imageSlotOk(nt)) texScene().TextureUpdate[nt].store(1, std::memory_order_release);
     return 0;
 }
 int script_update_bump_with(Variable* a) {
-    const int nt = whole(a[0]);
-    if (slotOk(nt)) texScene().BumpUpdate[nt].store(1, std::memory_order_release);
+    const int nt = ScriptWhole(a[0]);
+    if (imageSlotOk(nt)) texScene().BumpUpdate[nt].store(1, std::memory_order_release);
     return 0;
 }
 
 int script_is_texture_used(Variable* a) {
-    const int nt = whole(a[0]);
-    return slotOk(nt) && texScene().Textures[nt].used ? 1 : 0;
+    const int nt = ScriptWhole(a[0]);
+    return imageSlotOk(nt) && texScene().Textures[nt].used ? 1 : 0;
 }
 int script_is_bump_used(Variable* a) {
-    const int nt = whole(a[0]);
-    return slotOk(nt) && texScene().Bumps[nt].used ? 1 : 0;
+    const int nt = ScriptWhole(a[0]);
+    return imageSlotOk(nt) && texScene().Bumps[nt].used ? 1 : 0;
 }
 
 namespace {
 int side(ZOR& z, int nt, bool bump, bool height) {
-    if (!slotOk(nt)) return 0;
+    if (!imageSlotOk(nt)) return 0;
     const InfoTexture& t = bump ? z.Bumps[nt] : z.Textures[nt];
     return t.used ? (height ? t.height : t.width) : 0;
 }
 }  // namespace
 
-int script_get_texture_x(Variable* a) { return side(texScene(), whole(a[0]), false, false); }
-int script_get_texture_y(Variable* a) { return side(texScene(), whole(a[0]), false, true); }
-int script_get_texture_width(Variable* a) { return side(runScene(), whole(a[0]), false, false); }
-int script_get_texture_height(Variable* a) { return side(runScene(), whole(a[0]), false, true); }
-int script_get_bump_x(Variable* a) { return side(texScene(), whole(a[0]), true, false); }
-int script_get_bump_y(Variable* a) { return side(texScene(), whole(a[0]), true, true); }
+int script_get_texture_x(Variable* a) { return side(texScene(), ScriptWhole(a[0]), false, false); }
+int script_get_texture_y(Variable* a) { return side(texScene(), ScriptWhole(a[0]), false, true); }
+int script_get_texture_width(Variable* a) { return side(runScene(), ScriptWhole(a[0]), false, false); }
+int script_get_texture_height(Variable* a) { return side(runScene(), ScriptWhole(a[0]), false, true); }
+int script_get_bump_x(Variable* a) { return side(texScene(), ScriptWhole(a[0]), true, false); }
+int script_get_bump_y(Variable* a) { return side(texScene(), ScriptWhole(a[0]), true, true); }
 
 int script_init_texture(Variable* a) {
-    const int nt = whole(a[0]), w = whole(a[2]), h = whole(a[3]);
-    if (!slotOk(nt) || w <= 0 || h <= 0 || w > 16384 || h > 16384) return 0;
-    const unsigned char* p = stringBuffer(named(a[1]), (size_t)w * h * 4);
+    const int nt = ScriptWhole(a[0]), w = ScriptWhole(a[2]), h = ScriptWhole(a[3]);
+    if (!imageSlotOk(nt) || w <= 0 || h <= 0 || w > 16384 || h > 16384) return 0;
+    const unsigned char* p = stringBuffer(imageVariable(a[1]), (size_t)w * h * 4);
     if (p) texScene().InitTexture(nt, p, w, h);
     return 0;
 }
 
 int script_init_bump(Variable* a) {
-    const int nt = whole(a[0]), w = whole(a[2]), h = whole(a[3]);
-    if (!slotOk(nt) || w <= 0 || h <= 0 || w > 16384 || h > 16384) return 0;
-    const unsigned char* p = stringBuffer(named(a[1]), (size_t)w * h);
+    const int nt = ScriptWhole(a[0]), w = ScriptWhole(a[2]), h = ScriptWhole(a[3]);
+    if (!imageSlotOk(nt) || w <= 0 || h <= 0 || w > 16384 || h > 16384) return 0;
+    const unsigned char* p = stringBuffer(imageVariable(a[1]), (size_t)w * h);
     if (p) texScene().InitBump(nt, p, w, h);
     return 0;
 }
@@ -760,13 +760,13 @@ int script_set_data_texture(Variable* a) { return dataCopy(a, false, true); }
 int script_set_data_bump(Variable* a) { return dataCopy(a, true, true); }
 
 int script_free_texture(Variable* a) {
-    const int nt = whole(a[0]);
-    if (slotOk(nt)) texScene().EraseTexture(nt);
+    const int nt = ScriptWhole(a[0]);
+    if (imageSlotOk(nt)) texScene().EraseTexture(nt);
     return 0;
 }
 int script_free_bump(Variable* a) {
-    const int nt = whole(a[0]);
-    if (slotOk(nt)) texScene().EraseBump(nt);
+    const int nt = ScriptWhole(a[0]);
+    if (imageSlotOk(nt)) texScene().EraseBump(nt);
     return 0;
 }
 
@@ -774,7 +774,7 @@ int script_init_lib_texture(Variable* a) { return libTexture(a, true); }
 int script_init_lib_texture_no_mipmap(Variable* a) { return libTexture(a, false); }
 
 int script_kill_lib_texture(Variable* a) {
-    const int nt = whole(a[0]);
+    const int nt = ScriptWhole(a[0]);
     if (Render.IsActiveTexture(nt)) Render.FreeTexture(nt);
     return 0;
 }

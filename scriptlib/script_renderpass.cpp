@@ -14,6 +14,7 @@
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_anim.h"
 #include "softrender/raytrace.h"
+#include "scriptlib/scriptargs.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,15 +27,7 @@ CLightAPI lights_save[1024];
 
 namespace {
 
-float num(const Variable& v) { return v.type == VAR_INT ? (float)v.intValue : v.floatValue; }
-int whole(const Variable& v) { return v.type == VAR_FLOAT ? (int)v.floatValue : v.intValue; }
-CVector readV(Variable& v) {
-    const float* f = v.type == VAR_BLOCK && v.structIndex == 0 && v.floatData ? v.floatData : nullptr;
-    return f ? vmake(f[0], f[1], f[2]) : vmake(0, 0, 0);
-}
-ZOR& actual() { return ActualScene ? *ActualScene : Scene; }
 
-C3DAPIBASE& device() { return Scene.RenderDevice ? *Scene.RenderDevice : Render; }
 
 // The editor's scene pass, or the failure of the built-in without it.
 bool scenePass(const char* fn, bool full) {
@@ -49,7 +42,7 @@ bool scenePass(const char* fn, bool full) {
 
 // The scene pass with a secondary scene's lights in the device for its duration.
 void drawScene(const char* fn, bool full) {
-    C3DAPIBASE& R = device();
+    C3DAPIBASE& R = ScriptRenderDevice();
     if (SCENEMODULE && SCENEMODULE->Scene) {
         R.SetTextureContainer(SCENEMODULE->TextureContainer ? SCENEMODULE->TextureContainer : R.OwnTextures);
         R.SetLightmapContainer(SCENEMODULE->LightmapContainer ? SCENEMODULE->LightmapContainer : R.OwnLightmaps);
@@ -97,8 +90,8 @@ int surfaceHeight(C3DAPIBASE& R) {
 }
 
 int renderTarget(Variable* a, bool clear) {
-    C3DAPIBASE& R = device();
-    const int secondary = whole(a[0]), scale = whole(a[1]);
+    C3DAPIBASE& R = ScriptRenderDevice();
+    const int secondary = ScriptWhole(a[0]), scale = ScriptWhole(a[1]);
     scale_rendertarget = scale > 0 ? 1 : 0;
     secondary_rendertarget = secondary;
     R.SetParams(1, 1);
@@ -136,7 +129,7 @@ CMatrix reflection(float a, float b, float c, float d) {
     return M;
 }
 CMatrix reflectionThrough(Variable& p, Variable& n) {
-    const CVector P = readV(p), N = readV(n);
+    const CVector P = ScriptReadVector(p), N = ScriptReadVector(n);
     return reflection(N.x, N.y, N.z, -(P.x * N.x + P.y * N.y + P.z * N.z));
 }
 
@@ -145,7 +138,7 @@ CMatrix reflectionThrough(Variable& p, Variable& n) {
 // ---------------------------------------------------------------- frames and scene passes
 
 int script_render_begin(Variable*) {
-    C3DAPIBASE& R = device();
+    C3DAPIBASE& R = ScriptRenderDevice();
     RenderingClosed = 0;
     R.BEGIN();
     R.TextureTranslate = Scene.TextureShift = 0;
@@ -157,7 +150,7 @@ int script_render_begin(Variable*) {
 }
 
 int script_render_end(Variable*) {
-    C3DAPIBASE& R = device();
+    C3DAPIBASE& R = ScriptRenderDevice();
     R.END();
     UPDATEMEGAZOB();
     R.FlipDoubleBuffer();
@@ -166,49 +159,49 @@ int script_render_end(Variable*) {
 }
 
 int script_render_draw_scene(Variable* a) {
-    drawScene("renderDrawScene", whole(a[0]) == 1);
+    drawScene("renderDrawScene", ScriptWhole(a[0]) == 1);
     return 0;
 }
 
 int script_render_draw_scene_shadows(Variable* a) {
     const int kept = STENCILSHADOW_MANIA;
-    STENCILSHADOW_MANIA = whole(a[1]);
-    scenePass("renderDrawSceneShadows", whole(a[0]) == 1);
+    STENCILSHADOW_MANIA = ScriptWhole(a[1]);
+    scenePass("renderDrawSceneShadows", ScriptWhole(a[0]) == 1);
     STENCILSHADOW_MANIA = kept;
     return 0;
 }
 
 int script_render_daylight_to_screen(Variable*) {
-    device().SetParams(4, 5);
-    actual().DrawDayLight();
+    ScriptRenderDevice().SetParams(4, 5);
+    ScriptRunScene().DrawDayLight();
     return 0;
 }
 
 int script_render_daylight_vector(Variable* a) {
-    device().SetParams(4, 5);
-    actual().DrawLightVector(readV(a[0]));
+    ScriptRenderDevice().SetParams(4, 5);
+    ScriptRunScene().DrawLightVector(ScriptReadVector(a[0]));
     return 0;
 }
 
 int script_render_draw_daylight(Variable* a) {
-    actual().DaylightOn = whole(a[0]) == 1;
+    ScriptRunScene().DaylightOn = ScriptWhole(a[0]) == 1;
     return 0;
 }
 int script_render_draw_lights(Variable* a) {
-    actual().LightsOn = whole(a[0]) == 1;
+    ScriptRunScene().LightsOn = ScriptWhole(a[0]) == 1;
     return 0;
 }
 int script_optimizations_shadows_one(Variable* a) {
-    actual().OptimizationsShadowsOne = whole(a[0]) == 1;
+    ScriptRunScene().OptimizationsShadowsOne = ScriptWhole(a[0]) == 1;
     return 0;
 }
 int script_render_skip_draw(Variable* a) {
-    SKIP_RENDERSCENE = whole(a[0]) == 1;
+    SKIP_RENDERSCENE = ScriptWhole(a[0]) == 1;
     return 0;
 }
 
 int script_render_view_to_texture(Variable*) {
-    C3DAPIBASE& R = device();
+    C3DAPIBASE& R = ScriptRenderDevice();
     if (!SCRIPT_UPDATE_FRAME) {
         EditorServiceLogLine("UpdateFrame renderToTexture");
         return ScriptRuntimeError("renderToTexture", "No editor to draw the scene.");
@@ -229,21 +222,21 @@ int script_set_render_target_no_clear(Variable* a) { return renderTarget(a, fals
 
 int script_restore_render_target(Variable*) {
     Scene.BackToDrawingSurface(13);
-    device().LoadViewMatrix(MVIEW);
+    ScriptRenderDevice().LoadViewMatrix(MVIEW);
     return 0;
 }
 
 int script_set_viewport_render_target(Variable* a) {
-    C3DAPIBASE& R = device();
-    const int w = whole(a[2]), h = whole(a[3]);
-    R.SetViewport(whole(a[0]), whole(a[1]), w, h);
+    C3DAPIBASE& R = ScriptRenderDevice();
+    const int w = ScriptWhole(a[2]), h = ScriptWhole(a[3]);
+    R.SetViewport(ScriptWhole(a[0]), ScriptWhole(a[1]), w, h);
     if (w > 0 && h > 0) R.SetProjection(w, h);
     R.LoadViewMatrix(MVIEW);
     return 0;
 }
 
 int script_render_settings(Variable*) {
-    C3DAPIBASE& R = device();
+    C3DAPIBASE& R = ScriptRenderDevice();
     R.SetProjection(RENDERX, RENDERY);
     R.SetViewport(0, 0, RENDERX, RENDERY);
     R.LoadViewMatrix(MVIEW);
@@ -251,27 +244,27 @@ int script_render_settings(Variable*) {
 }
 
 int script_render_offscreen_scale_particles(Variable* a) {
-    SCALING_PARTICLES_OFFSCREEN = whole(a[0]) == 1 && RENDERX > 0 ? (float)device().WindowWidth / (float)RENDERX : 1.0f;
+    SCALING_PARTICLES_OFFSCREEN = ScriptWhole(a[0]) == 1 && RENDERX > 0 ? (float)ScriptRenderDevice().WindowWidth / (float)RENDERX : 1.0f;
     return 0;
 }
 int script_render_scale_particles(Variable* a) {
-    SCALING_PARTICLES_OFFSCREEN = num(a[0]);
+    SCALING_PARTICLES_OFFSCREEN = ScriptNumber(a[0]);
     return 0;
 }
 
 // ---------------------------------------------------------------- reflections
 
 int script_render_set_reflection_plane(Variable* a) {
-    C3DAPIBASE& R = device();
-    ZOR& z = actual();
-    const float A = num(a[0]), B = num(a[1]), C = num(a[2]), D = num(a[3]);
+    C3DAPIBASE& R = ScriptRenderDevice();
+    ZOR& z = ScriptRunScene();
+    const float A = ScriptNumber(a[0]), B = ScriptNumber(a[1]), C = ScriptNumber(a[2]), D = ScriptNumber(a[3]);
     R.LoadReflectionMatrix(reflection(A, B, C, D));
     z.MirrorObject = 0;
     CPlane p;
     p.Init(A, B, C, D);
     p.Normalise();
     z.ScriptReflectionPlane = p;
-    if (whole(a[4]) == 0) {
+    if (ScriptWhole(a[4]) == 0) {
         z.SetInverseCulling(false);
         return 0;
     }
@@ -290,8 +283,8 @@ int script_render_set_reflection_plane(Variable* a) {
 int script_render_reset_reflection_plane(Variable*) {
     CMatrix id;
     id.Id();
-    device().LoadReflectionMatrix(id);
-    ZOR& z = actual();
+    ScriptRenderDevice().LoadReflectionMatrix(id);
+    ZOR& z = ScriptRunScene();
     z.SetInverseCulling(false);
     z.ReflectionPlaneActive = 0;
     force_reflection = 0;
@@ -303,7 +296,7 @@ int script_render_set_reflection(Variable* a) {
     return 0;
 }
 int script_render_set_reflection_abcd(Variable* a) {
-    saREFLECTION = reflection(num(a[0]), num(a[1]), num(a[2]), num(a[3]));
+    saREFLECTION = reflection(ScriptNumber(a[0]), ScriptNumber(a[1]), ScriptNumber(a[2]), ScriptNumber(a[3]));
     return 0;
 }
 int script_render_reset_reflection(Variable*) {
@@ -311,23 +304,23 @@ int script_render_reset_reflection(Variable*) {
     return 0;
 }
 int script_render_set_reflection_builtin(Variable* a) {
-    device().LoadReflectionMatrix(reflectionThrough(a[0], a[1]));
+    ScriptRenderDevice().LoadReflectionMatrix(reflectionThrough(a[0], a[1]));
     return 0;
 }
 int script_render_set_reflection_builtin_abcd(Variable* a) {
-    device().LoadReflectionMatrix(reflection(num(a[0]), num(a[1]), num(a[2]), num(a[3])));
+    ScriptRenderDevice().LoadReflectionMatrix(reflection(ScriptNumber(a[0]), ScriptNumber(a[1]), ScriptNumber(a[2]), ScriptNumber(a[3])));
     return 0;
 }
 int script_render_reset_reflection_builtin(Variable*) {
     CMatrix id;
     id.Id();
-    device().LoadReflectionMatrix(id);
+    ScriptRenderDevice().LoadReflectionMatrix(id);
     return 0;
 }
 
 int script_set_texture_reflection(Variable* a) {
-    const int stage = whole(a[0]);
+    const int stage = ScriptWhole(a[0]);
     if (stage < 0 || stage > 7) return 0;
-    device().SetTexture(stage, actual().ReflectionTexture);
+    ScriptRenderDevice().SetTexture(stage, ScriptRunScene().ReflectionTexture);
     return 0;
 }

@@ -5,19 +5,17 @@
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
+#include "scriptlib/scriptargs.h"
 
 #include <cstdio>
 
 namespace {
 
-float num(const Variable& v) { return v.type == VAR_INT ? (float)v.intValue : v.floatValue; }
-int whole(const Variable& v) { return v.type == VAR_FLOAT ? (int)v.floatValue : v.intValue; }
 
-ZOR& actual() { return ActualScene ? *ActualScene : Scene; }
 
 // Added object n of the scene, or the run-time error of the built-in fn (nothing changes).
 bool addedOk(const char* fn, int n) {
-    const ZOR& z = actual();
+    const ZOR& z = ScriptRunScene();
     if (n >= 0 && n < z.NbAddedObjects && n < SCENE_OBJECTS && z.AddedObjects[n]) return true;
     if (!SCRIPT_RUNTIME_ERROR.load()) ScriptRuntimeError(fn, "Number of -Additionnals- is overpassed.");
     return false;
@@ -27,7 +25,7 @@ bool addedOk(const char* fn, int n) {
 CMatrix rotationOf(int n) {
     CMatrix M;
     M.Id();
-    M.RotationDegre(actual().AddedObjects[n]->Rot);
+    M.RotationDegre(ScriptRunScene().AddedObjects[n]->Rot);
     return M;
 }
 
@@ -37,20 +35,20 @@ CVector axis(const CMatrix& M, int row) {
 }
 
 int followAxis(const char* fn, Variable* a, int row) {
-    const int n = whole(a[0]);
+    const int n = ScriptWhole(a[0]);
     if (!addedOk(fn, n)) return 0;
     const CVector d = axis(rotationOf(n), row);
     ZOBIOS = 0;
     TAG_ATTACH_CAMERA = TAG_ATTACH_TARGET = -1;
     TOGGLE_ADDED = 1;
-    actual().CurrentWorldObject = n;
+    ScriptRunScene().CurrentWorldObject = n;
     TAG_CAMERA = 1;
     zobie = vmake(-d.x, -d.y, -d.z);
     return 0;
 }
 
 int objectAxis(const char* fn, Variable* a, int row) {
-    const int n = whole(a[0]);
+    const int n = ScriptWhole(a[0]);
     if (!addedOk(fn, n)) return 0;
     const CVector d = axis(rotationOf(n), row);
     Variable& v = a[1];
@@ -65,8 +63,8 @@ int objectAxis(const char* fn, Variable* a, int row) {
 }  // namespace
 
 int script_focus(Variable* a) {
-    ZOR& z = actual();
-    const int n = whole(a[0]);
+    ZOR& z = ScriptRunScene();
+    const int n = ScriptWhole(a[0]);
     if (n < 0 || n >= z.NbWorldObjects) {
         if (!SCRIPT_RUNTIME_ERROR.load()) ScriptRuntimeError("focus", "Number of -World Objects- is overpassed.");
         return 0;
@@ -77,18 +75,18 @@ int script_focus(Variable* a) {
 }
 
 int script_focus_added(Variable* a) {
-    const int n = whole(a[0]);
+    const int n = ScriptWhole(a[0]);
     if (!addedOk("focusAdded", n)) return 0;
     ZOBIOS = 0;
     TAG_ATTACH_CAMERA = TAG_ATTACH_TARGET = -1;
     TOGGLE_ADDED = 1;
     TAG_CAMERA = 0;
-    actual().CurrentWorldObject = n;
+    ScriptRunScene().CurrentWorldObject = n;
     return 0;
 }
 
 int script_camera_added(Variable* a) {
-    const int n = whole(a[0]);
+    const int n = ScriptWhole(a[0]);
     if (!addedOk("cameraAdded", n)) return 0;
     ZOBIOS = 0;
     TAG_ATTACH_CAMERA = n;
@@ -96,7 +94,7 @@ int script_camera_added(Variable* a) {
 }
 
 int script_target_added(Variable* a) {
-    const int n = whole(a[0]);
+    const int n = ScriptWhole(a[0]);
     if (!addedOk("targetAdded", n)) return 0;
     ZOBIOS = 0;
     TAG_ATTACH_TARGET = n;
@@ -104,7 +102,7 @@ int script_target_added(Variable* a) {
 }
 
 int script_focus_clone(Variable* a) {
-    const int n = whole(a[0]);
+    const int n = ScriptWhole(a[0]);
     if (n < 0 || n >= SCENE_CLONES) {
         if (!SCRIPT_RUNTIME_ERROR.load()) {
             char message[128];
@@ -121,18 +119,18 @@ int script_focus_clone(Variable* a) {
 int script_focus_xyz(Variable* a) {
     ZOBIOS = 1;
     TAG_ATTACH_TARGET = -1;
-    zobie2 = vmake(num(a[0]), num(a[1]), num(a[2]));
+    zobie2 = vmake(ScriptNumber(a[0]), ScriptNumber(a[1]), ScriptNumber(a[2]));
     return 0;
 }
 
 int script_follow_clone(Variable* a) {
-    zobie = vmake(num(a[0]), num(a[1]), num(a[2]));
+    zobie = vmake(ScriptNumber(a[0]), ScriptNumber(a[1]), ScriptNumber(a[2]));
     return 0;
 }
 
 int script_camera_track(Variable* a) {
     TAG_CAMERA = 1;
-    zobie = vmake(num(a[0]), num(a[1]), num(a[2]));
+    zobie = vmake(ScriptNumber(a[0]), ScriptNumber(a[1]), ScriptNumber(a[2]));
     return 0;
 }
 
@@ -149,35 +147,35 @@ int script_camera_object_y(Variable* a) { return objectAxis("cameraObjectY", a, 
 int script_camera_object_z(Variable* a) { return objectAxis("cameraObjectZ", a, 2); }
 
 int script_camera(Variable* a) {
-    ZOR& z = actual();
-    z.ViewAngleA = whole(a[0]);
-    z.ViewAngleB = whole(a[1]);
-    z.ViewDistance = (float)whole(a[2]);
+    ZOR& z = ScriptRunScene();
+    z.ViewAngleA = ScriptWhole(a[0]);
+    z.ViewAngleB = ScriptWhole(a[1]);
+    z.ViewDistance = (float)ScriptWhole(a[2]);
     return 0;
 }
 
 int script_set_xy_dep(Variable* a) {
-    ZOR& z = actual();
-    z.ViewAngleA = whole(a[0]);
-    z.ViewAngleB = whole(a[1]);
+    ZOR& z = ScriptRunScene();
+    z.ViewAngleA = ScriptWhole(a[0]);
+    z.ViewAngleB = ScriptWhole(a[1]);
     return 0;
 }
 
 int script_set_zoom(Variable* a) {
-    actual().ViewDistance = num(a[0]);
+    ScriptRunScene().ViewDistance = ScriptNumber(a[0]);
     return 0;
 }
 
-int script_get_x_camera(Variable*) { return actual().ViewAngleA; }
-int script_get_y_camera(Variable*) { return actual().ViewAngleB; }
-float script_get_zoom_camera(Variable*) { return actual().ViewDistance; }
+int script_get_x_camera(Variable*) { return ScriptRunScene().ViewAngleA; }
+int script_get_y_camera(Variable*) { return ScriptRunScene().ViewAngleB; }
+float script_get_zoom_camera(Variable*) { return ScriptRunScene().ViewDistance; }
 
 int script_camera_position(Variable* a) {
     CameraPosition = 1;
-    XCameraPosition = num(a[0]) * 11.377778f;
-    YCameraPosition = num(a[1]) * 11.377778f;
-    ZoomCameraPosition = num(a[2]);
-    ROLL = num(a[3]);
+    XCameraPosition = ScriptNumber(a[0]) * 11.377778f;
+    YCameraPosition = ScriptNumber(a[1]) * 11.377778f;
+    ZoomCameraPosition = ScriptNumber(a[2]);
+    ROLL = ScriptNumber(a[3]);
     return 0;
 }
 

@@ -11,39 +11,28 @@
 #include "script/variable.h"
 #include "scriptlib/script_camera.h"
 #include "scriptlib/script_renderpass.h"
+#include "scriptlib/scriptargs.h"
 
 #include <cmath>
 
 namespace {
 
-float num(const Variable& v) { return v.type == VAR_INT ? (float)v.intValue : v.floatValue; }
-int whole(const Variable& v) { return v.type == VAR_FLOAT ? (int)v.floatValue : v.intValue; }
-float* block(Variable& v, int s) { return v.type == VAR_BLOCK && v.structIndex == s && v.floatData ? v.floatData : nullptr; }
-CVector readV(Variable& v) {
-    const float* f = block(v, 0);
-    return f ? vmake(f[0], f[1], f[2]) : vmake(0, 0, 0);
-}
-void writeV(Variable& v, CVector c) {
-    if (float* f = block(v, 0)) f[0] = c.x, f[1] = c.y, f[2] = c.z;
-}
-void writeM(Variable& v, const CMatrix& M) {
-    if (float* s = block(v, 1))
+void waterWriteMatrix(Variable& v, const CMatrix& M) {
+    if (float* s = ScriptBlock(v, 1))
         for (int i = 0; i < 4; i++)
             for (int j = 0; j < 4; j++) s[4 * i + j] = M.m[j][i];
 }
-ZOR& actual() { return ActualScene ? *ActualScene : Scene; }
-C3DAPIBASE& device() { return Scene.RenderDevice ? *Scene.RenderDevice : Render; }
 
 CMatrix viewOf(Variable* a) {
-    const CVector c = readV(a[0]), t = readV(a[1]);
+    const CVector c = ScriptReadVector(a[0]), t = ScriptReadVector(a[1]);
     CMatrix M;
     M.Id();
-    M.View(c, vsub(t, c), num(a[2]));
+    M.View(c, vsub(t, c), ScriptNumber(a[2]));
     return M;
 }
 
 CVector viewDirection() {
-    ZOR& z = actual();
+    ZOR& z = ScriptRunScene();
     CVector d = vsub(z.SceneTarget, z.SceneCamera);
     d.Normalise();
     return d;
@@ -53,7 +42,7 @@ CMatrix handMatrix() {
     const CVector d = viewDirection();
     CMatrix M;
     M.Id();
-    M.Orientation_z(vadd(actual().SceneCamera, d), d);
+    M.Orientation_z(vadd(ScriptRunScene().SceneCamera, d), d);
     return M;
 }
 
@@ -62,7 +51,7 @@ CMatrix handMatrix() {
 // ---------------------------------------------------------------- projection
 
 int script_set_projection(Variable*) {
-    C3DAPIBASE& R = device();
+    C3DAPIBASE& R = ScriptRenderDevice();
     if (R.WindowProjWidth > 0 && R.WindowProjHeight > 0)
         R.SetProjection(R.WindowProjWidth, R.WindowProjHeight);
     else
@@ -72,8 +61,8 @@ int script_set_projection(Variable*) {
 }
 
 int script_set_projection_xy(Variable* a) {
-    C3DAPIBASE& R = device();
-    const int w = whole(a[0]), h = whole(a[1]);
+    C3DAPIBASE& R = ScriptRenderDevice();
+    const int w = ScriptWhole(a[0]), h = ScriptWhole(a[1]);
     if (w > 0 && h > 0) {
         R.SetProjection(w, h);
         R.WindowProjWidth = w;
@@ -84,97 +73,97 @@ int script_set_projection_xy(Variable* a) {
 }
 
 int script_set_ortho_projection(Variable* a) {
-    device().SetOrthoProjection(num(a[0]), num(a[1]));
+    ScriptRenderDevice().SetOrthoProjection(ScriptNumber(a[0]), ScriptNumber(a[1]));
     return 0;
 }
 
 float script_get_q(Variable*) {
-    const C3DAPIBASE& R = device();
+    const C3DAPIBASE& R = ScriptRenderDevice();
     return R.Far != R.Near ? R.Far / (R.Far - R.Near) : 0.0f;
 }
 
 int script_set_camera_target(Variable* a) {
-    device().LoadViewMatrix(viewOf(a));
+    ScriptRenderDevice().LoadViewMatrix(viewOf(a));
     return 0;
 }
 
 int script_get_matrix_camera_target(Variable* a) {
-    writeM(a[3], viewOf(a));
+    waterWriteMatrix(a[3], viewOf(a));
     return 0;
 }
 
 // ---------------------------------------------------------------- water and daylight
 
 int script_set_daylight_scale(Variable* a) {
-    actual().DaylightScale = num(a[0]);
+    ScriptRunScene().DaylightScale = ScriptNumber(a[0]);
     return 0;
 }
 int script_set_water_effect_level(Variable* a) {
-    actual().WaterLevel = num(a[0]);
+    ScriptRunScene().WaterLevel = ScriptNumber(a[0]);
     return 0;
 }
 int script_set_water_effect_aspect(Variable* a) {
-    ZOR& z = actual();
-    z.WaterScale[0] = num(a[0]);
-    z.WaterScale[1] = -num(a[1]);
+    ZOR& z = ScriptRunScene();
+    z.WaterScale[0] = ScriptNumber(a[0]);
+    z.WaterScale[1] = -ScriptNumber(a[1]);
     z.WaterScale[2] = TIME_WATER;
     return 0;
 }
 int script_set_water_effect_move(Variable* a) {
-    ZOR& z = actual();
-    z.WaterParams.x = num(a[0]);
-    z.WaterParams.y = num(a[1]);
+    ZOR& z = ScriptRunScene();
+    z.WaterParams.x = ScriptNumber(a[0]);
+    z.WaterParams.y = ScriptNumber(a[1]);
     return 0;
 }
 int script_set_water_effect_wave(Variable* a) {
-    ZOR& z = actual();
-    z.WaterParams.z = num(a[0]);
-    z.WaterParams.w = num(a[1]);
+    ZOR& z = ScriptRunScene();
+    z.WaterParams.z = ScriptNumber(a[0]);
+    z.WaterParams.w = ScriptNumber(a[1]);
     return 0;
 }
 int script_set_water_effect_speed(Variable* a) {
-    ZOR& z = actual();
-    z.WaterParams2.x = num(a[0]);
-    z.WaterParams2.y = num(a[1]);
-    z.WaterParams2.z = num(a[2]);
+    ZOR& z = ScriptRunScene();
+    z.WaterParams2.x = ScriptNumber(a[0]);
+    z.WaterParams2.y = ScriptNumber(a[1]);
+    z.WaterParams2.z = ScriptNumber(a[2]);
     return 0;
 }
 int script_set_water_effect_speed_second(Variable* a) {
-    ZOR& z = actual();
-    z.WaterParams3.x = num(a[0]);
-    z.WaterParams3.y = num(a[1]);
-    z.WaterParams3.z = num(a[2]);
+    ZOR& z = ScriptRunScene();
+    z.WaterParams3.x = ScriptNumber(a[0]);
+    z.WaterParams3.y = ScriptNumber(a[1]);
+    z.WaterParams3.z = ScriptNumber(a[2]);
     return 0;
 }
 int script_set_water_effect_hypnosis(Variable* a) {
-    actual().WaterParams2.w = num(a[0]);
+    ScriptRunScene().WaterParams2.w = ScriptNumber(a[0]);
     return 0;
 }
 int script_set_water_effect_hypnosis_second(Variable* a) {
-    actual().WaterParams3.w = num(a[0]);
+    ScriptRunScene().WaterParams3.w = ScriptNumber(a[0]);
     return 0;
 }
 int script_set_water_effect_reset(Variable*) {
-    ZOR& z = actual();
+    ZOR& z = ScriptRunScene();
     z.WaterParams.Init(0.05f, 0.01f, 0.03f, 0.015f);
     z.WaterParams2.Init(8.0f, 1.0f, 5.0f, 5.0f);
     return 0;
 }
 int script_set_water_effect(Variable* a) {
-    const int onoff = whole(a[0]);
-    actual().SetParams(onoff == 2 ? 36 : onoff == 1 ? 30 : 31);
+    const int onoff = ScriptWhole(a[0]);
+    ScriptRunScene().SetParams(onoff == 2 ? 36 : onoff == 1 ? 30 : 31);
     return 0;
 }
 int script_set_water_effect_details(Variable* a) {
-    ZOR& z = actual();
-    const bool first = whole(a[0]) == 1;
+    ZOR& z = ScriptRunScene();
+    const bool first = ScriptWhole(a[0]) == 1;
     z.WaterSurface = first ? -6 : -8;
     z.WaterTexture = first ? 50043 : 50045;
     return 0;
 }
 int script_set_reflection_effect_details(Variable* a) {
-    ZOR& z = actual();
-    const int p = whole(a[0]);
+    ZOR& z = ScriptRunScene();
+    const int p = ScriptWhole(a[0]);
     if (p == 0) {
         z.ReflectionMode = 0;
     } else if (p == 1 || p == 2 || p == -1 || p == -2) {
@@ -186,34 +175,34 @@ int script_set_reflection_effect_details(Variable* a) {
     return 0;
 }
 int script_set_daylight_spot(Variable* a) {
-    actual().SetParams(whole(a[0]) == 1 ? 32 : 33);
+    ScriptRunScene().SetParams(ScriptWhole(a[0]) == 1 ? 32 : 33);
     return 0;
 }
 
 // ---------------------------------------------------------------- VR and stereo
 
 int script_get_vr_hand_matrix(Variable* a) {
-    writeM(a[1], handMatrix());
+    waterWriteMatrix(a[1], handMatrix());
     return 0;
 }
 
 int script_get_vr_hand_matrix_orientation(Variable* a) {
-    writeM(a[1], handMatrix());
-    if (float* s = block(a[1], 1)) s[12] = s[13] = s[14] = 0.0f, s[15] = 1.0f;
+    waterWriteMatrix(a[1], handMatrix());
+    if (float* s = ScriptBlock(a[1], 1)) s[12] = s[13] = s[14] = 0.0f, s[15] = 1.0f;
     return 0;
 }
 
 int script_get_vr_hand_eulers(Variable* a) {
     const CVector d = viewDirection();
     const float angle = d.z > 0 ? std::atan(d.z / d.x) : 6.2831855f - std::atan(-d.z / d.x);
-    writeV(a[1], vmake(0, angle * 57.295776f, 0));
+    ScriptWriteVector(a[1], vmake(0, angle * 57.295776f, 0));
     return 0;
 }
 
 int script_get_vr_hands_position(Variable* a) {
-    ZOR& z = actual();
-    if (whole(a[1]) == 3) {
-        writeV(a[2], z.SceneCamera);
+    ZOR& z = ScriptRunScene();
+    if (ScriptWhole(a[1]) == 3) {
+        ScriptWriteVector(a[2], z.SceneCamera);
         return 0;
     }
     float d = 10000.0f;
@@ -224,16 +213,16 @@ int script_get_vr_hands_position(Variable* a) {
         const float e = std::sqrt(vdot(vsub(p, z.SceneCamera), vsub(p, z.SceneCamera)));
         if (e < d) d = e;
     }
-    writeV(a[2], d < 2.0f ? vadd(z.SceneCamera, viewDirection()) : vmake(0, 0, 0));
+    ScriptWriteVector(a[2], d < 2.0f ? vadd(z.SceneCamera, viewDirection()) : vmake(0, 0, 0));
     return 0;
 }
 
-int script_get_vr_hands_infos(Variable* a) { return (whole(a[1]) == 2 ? Bouton[1] : Bouton[0]) ? 1 : 0; }
+int script_get_vr_hands_infos(Variable* a) { return (ScriptWhole(a[1]) == 2 ? Bouton[1] : Bouton[0]) ? 1 : 0; }
 
 int script_set_distance_perspective(Variable* a) {
-    float d = num(a[0]);
+    float d = ScriptNumber(a[0]);
     if (d < 0) d = 768.0f;
-    device().Focal = (float)WY * (1.0f / 1080.0f) * d;
+    ScriptRenderDevice().Focal = (float)WY * (1.0f / 1080.0f) * d;
     return 0;
 }
 
@@ -246,14 +235,14 @@ int script_set_vr_single_eye_draw(Variable* a) {
 }
 
 int script_set_vr_quads_decal(Variable* a) {
-    const int v = whole(a[0]);
-    C3DAPIBASE& R = device();
+    const int v = ScriptWhole(a[0]);
+    C3DAPIBASE& R = ScriptRenderDevice();
     R.SetQuadDecals(v < 0 ? 0.0f : EYE_TYPE_VR != 0 ? (float)-v : (float)v, R.QuadOffset[1]);
     return 0;
 }
 
 int script_get_vr_decal(Variable*) {
-    return (int)(std::fabs(device().Projection.m[2][0]) * 1000.0f + 10.0f);
+    return (int)(std::fabs(ScriptRenderDevice().Projection.m[2][0]) * 1000.0f + 10.0f);
 }
 
 int script_get_vr_eye(Variable*) { return EYE_TYPE_VR; }

@@ -1,0 +1,32 @@
+// What the rendering built-ins read from their argument records: a number either way, a vector
+// or matrix block in place, the scene the run acts on and its render device.
+#pragma once
+
+#include "core/framestate.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+#include "script/variable.h"
+
+inline float ScriptNumber(const Variable& v) { return v.type == VAR_INT ? (float)v.intValue : v.floatValue; }
+inline int ScriptWhole(const Variable& v) { return v.type == VAR_FLOAT ? (int)v.floatValue : v.intValue; }
+// The floats of a block of the given structure (0 vector, 1 matrix); null for anything else.
+inline float* ScriptBlock(Variable& v, int structure) {
+    return v.type == VAR_BLOCK && v.structIndex == structure && v.floatData ? v.floatData : nullptr;
+}
+// A vector argument; (0, 0, 0) when it is none.
+inline CVector ScriptReadVector(Variable& v) {
+    CVector c;
+    const float* f = ScriptBlock(v, 0);
+    c.Init(f ? f[0] : 0.0f, f ? f[1] : 0.0f, f ? f[2] : 0.0f);
+    return c;
+}
+// Writes c into a vector argument (nothing for anything else).
+inline void ScriptWriteVector(Variable& v, CVector c) {
+    if (float* f = ScriptBlock(v, 0)) {
+        f[0] = c.x;
+        f[1] = c.y;
+        f[2] = c.z;
+    }
+}
+inline ZOR& ScriptRunScene() { return ActualScene ? *ActualScene : Scene; }
+inline C3DAPIBASE& ScriptRenderDevice() { return Scene.RenderDevice ? *Scene.RenderDevice : Render; }
