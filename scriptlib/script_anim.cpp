@@ -27,6 +27,7 @@
 #include "scriptlib/script_clones.h"
 #include "scriptlib/script_camera.h"
 #include "scriptlib/script_tracking.h"
+#include "scriptlib/script_picking.h"
 #include "scriptlib/script_water.h"
 #include "scriptlib/script_renderpass.h"
 #include "scriptlib/script_images.h"
@@ -999,6 +1000,24 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(1769, "zfarLOD", script_zfar_lod),
     E(1774, "zfarWaterDiv", script_zfar_water_div),
     E(1775, "shadowMappingWide", script_shadow_mapping_wide),
+    // Pointer picking and inside tests (scriptlib/script_picking.h)
+    E(526, "setPointerXY", script_set_pointer_xy),
+    E(527, "setPointerXYWH", script_set_pointer_xywh),
+    E(528, "setPointerVector", script_set_pointer_vector),
+    E(529, "getPointerVector", script_get_pointer_vector),
+    E(530, "isPointerAdded", script_is_pointer_added),
+    E(531, "isPointerWorld", script_is_pointer_world),
+    E(532, "getPointerNum", script_get_pointer_num),
+    E(533, "getPointerNumFace", script_get_pointer_num_face),
+    E(562, "isAddedInsideAdded", script_is_added_inside_added),
+    E(563, "isAddedInsideWorld", script_is_added_inside_world),
+    E(564, "isWorldInsideAdded", script_is_world_inside_added),
+    E(565, "isWorldInsideWorld", script_is_world_inside_world),
+    E(566, "disableUnlightedAddedVisible", script_disable_unlighted_added_visible),
+    E(567, "isNavMesh", script_is_navmesh),
+    E(1659, "isInABox", script_is_in_a_box),
+    E(1660, "insideBoxAdded", script_inside_box_added),
+    E(1661, "insideSecondaryBoxAdded", script_inside_secondary_box_added),
     // System services
     E(202, "isiOSorAndroid", script_get_os),
     E(207, "isMacOSX", script_get_macosx),
