@@ -390,10 +390,10 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         const char* statement;
         const char* name;
     } cases[] = {
-        {"getVREye();", "getVREye"},
-        {"n = getVREye() + 1;", "getVREye"},
+        {"getShadowMapOne();", "getShadowMapOne"},
+        {"n = getShadowMapOne() + 1;", "getShadowMapOne"},
         {"if (getGFLOPS() > 2)\n{\nn = 1;\n}", "getGFLOPS"},
-        {"f = getZoomCamera() * 2.0;", "getZoomCamera"},
+        {"f = getScreenScale() * 2.0;", "getScreenScale"},
         {"n = newMessageBox(\"title\", \"text\");", "newMessageBox"},
         {"n = getSecondaryClonePosition(0, 1, v);", "getSecondaryClonePosition"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
@@ -419,17 +419,17 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     }
     // an entry called directly: the message, the built-in's name, and the failure value of its kind
     Variable args[FONCTION_PARAM_RECORDS];
-    EXPECT_EQ(Translate[268].floatEntry(args), 0.0f);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: getZoomCamera.");
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "getZoomCamera");
+    EXPECT_EQ(Translate[430].floatEntry(args), 0.0f);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: getScreenScale.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "getScreenScale");
     ClearScriptRuntimeError();
-    EXPECT_EQ(Translate[243].intEntry(args), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "getVREye");
+    EXPECT_EQ(Translate[338].intEntry(args), -1);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "getShadowMapOne");
     ClearScriptRuntimeError();
     EXPECT_EQ(Translate[3013].programEntry(args, nullptr), -1);
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: newMessageBox.");
     // a pending error is kept
-    EXPECT_EQ(Translate[243].intEntry(args), -1);
+    EXPECT_EQ(Translate[338].intEntry(args), -1);
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: newMessageBox.");
     ClearScriptRuntimeError();
 }
