@@ -47,6 +47,8 @@ struct PickScene : testing::Test {
         z.WorldObjects[0] = nullptr;
         for (int i = 0; i < 3; i++) z.AddedObjects[i] = nullptr;
         z.NbWorldObjects = z.NbAddedObjects = 0;
+        world[0].Free();
+        for (CObject3D& o : added) o.Free();
     }
     int value(const char* name) { return runs.global(name).intValue; }
     std::string pick(const char* direction) {
