@@ -59,11 +59,15 @@ int lastSeparator(const char* name) {
     return -1;
 }
 
-void prefix(char* name, const char* folder) {
-    if (!name[0] || lastSeparator(name) >= 0) return;
+// False, leaving the name as it was, when the joined name does not fit: a name cut short would
+// name another file.
+bool prefix(char* name, const char* folder) {
+    if (!name[0] || lastSeparator(name) >= 0) return true;
     char joined[2100];
-    std::snprintf(joined, sizeof joined, "%s/%s", folder, name);
-    std::snprintf(name, 1024, "%s", joined);
+    const int n = std::snprintf(joined, sizeof joined, "%s/%s", folder, name);
+    if (n < 0 || n >= 1024) return false;
+    std::memcpy(name, joined, (size_t)n + 1);
+    return true;
 }
 
 // A PNG file image of the picture, in a new block of its exact length (null when it is empty).
@@ -112,8 +116,8 @@ void panelValue(const char* title, int code, int value) {
 
 }  // namespace
 
-void format_file_directory(char* name) { prefix(name, current_path); }
-void format_file_directory_image(char* name) { prefix(name, current_path_textures); }
+bool format_file_directory(char* name) { return prefix(name, current_path); }
+bool format_file_directory_image(char* name) { return prefix(name, current_path_textures); }
 
 int SaveZORFlags() {
     int flags = 0;
@@ -141,7 +145,10 @@ bool DoSaveZOR(const char* path) {
     }
     const int cut = lastSeparator(name);
     std::snprintf(str_directory_zor, sizeof str_directory_zor, "%.*s", cut > 0 ? cut : 0, name);
-    format_file_directory(name);
+    if (!format_file_directory(name)) {
+        POK_ERRORMESSAGE("The file name is too long.");
+        return false;
+    }
     int flags = SaveZORFlags();
     SaveLEVELEDITConfig();
     SetNameFile(name);

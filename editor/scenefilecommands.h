@@ -42,6 +42,6 @@ void ThumbnailSize(int width, int height, int* w, int* h);
 void makeThumbnail(unsigned char** data, int* size);
 // A bare file name (no '/' or '\' after its first character) given the scene folder
 // (current_path) or the texture folder (current_path_textures) as prefix, in place (a buffer of
-// at least 1,024 bytes).
-void format_file_directory(char* name);
-void format_file_directory_image(char* name);
+// at least 1,024 bytes); false, the name untouched, when the joined name would not fit in 1,024.
+bool format_file_directory(char* name);
+bool format_file_directory_image(char* name);

@@ -106,13 +106,22 @@ TEST_F(SceneFiles, BareNamesTakeTheSceneFolder) {
     for (const auto& c : cases) {
         char name[1024];
         std::snprintf(name, sizeof name, "%s", c.in);
-        format_file_directory(name);
+        EXPECT_TRUE(format_file_directory(name));
         EXPECT_EQ(std::string(name), c.out) << c.in;
     }
     std::snprintf(current_path_textures, sizeof current_path_textures, "/textures");
     char name[1024] = "wood.png";
-    format_file_directory_image(name);
+    EXPECT_TRUE(format_file_directory_image(name));
     EXPECT_STREQ(name, "/textures/wood.png");
+    // A folder and a name that together do not fit: refused, the name kept (a name cut short
+    // would be another file's).
+    const std::string longFolder = "/" + std::string(700, 'f');
+    std::snprintf(current_path, sizeof current_path, "%s", longFolder.c_str());
+    const std::string longName = std::string(400, 'n') + ".zor";
+    std::snprintf(name, sizeof name, "%s", longName.c_str());
+    EXPECT_FALSE(format_file_directory(name));
+    EXPECT_EQ(std::string(name), longName);
+    EXPECT_FALSE(DoSaveZOR(longName.c_str()));
 }
 
 TEST_F(SceneFiles, SaveNamesFlagsAndThumbnails) {
