@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,8 +60,7 @@ bool loadImage(bool replace) {
 }
 
 void copyName(char* to, const char* from) {
-    std::strncpy(to, from, 1023);
-    to[1023] = 0;
+    std::snprintf(to, 1024, "%.1023s", from);
 }
 
 }  // namespace

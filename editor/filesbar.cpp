@@ -310,7 +310,7 @@ char* tempStringFromChar(char* text, float width, Fonte* f, float scale) {
             if (text[at] != '/' && text[at] != '\\') continue;
             std::snprintf(candidate, sizeof candidate, "%.*s...%s", (int)std::min<size_t>(head, 1000), text, text + at);
             if (f->LenStrings(candidate, scale) < width) {
-                std::snprintf(temp_str_filename, sizeof temp_str_filename, "%s", candidate);
+                std::snprintf(temp_str_filename, sizeof temp_str_filename, "%.1023s", candidate);
                 return temp_str_filename;
             }
         }
@@ -318,7 +318,7 @@ char* tempStringFromChar(char* text, float width, Fonte* f, float scale) {
     for (size_t i = 0; i < n; i++) {
         std::snprintf(candidate, sizeof candidate, "...%.1000s", text + i);
         if (f->LenStrings(candidate, scale) < width) {
-            std::snprintf(temp_str_filename, sizeof temp_str_filename, "%s", candidate);
+            std::snprintf(temp_str_filename, sizeof temp_str_filename, "%.1023s", candidate);
             return temp_str_filename;
         }
     }

@@ -30,7 +30,9 @@ std::thread::id messagesThread = std::this_thread::get_id();
 
 // Copies the text bounded (the terminator always fits).
 void copyBounded(char* to, size_t size, const char* text) {
-    std::snprintf(to, size, "%s", text ? text : "");
+    const size_t n = text ? strnlen(text, size - 1) : 0;
+    if (n) std::memcpy(to, text, n);
+    to[n] = 0;
 }
 
 void attention(const char* text) {

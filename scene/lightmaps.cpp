@@ -110,7 +110,7 @@ void SurfaceSamples(const CObject3D* o, const LightmapSurface& s, int j, int g, 
     };
     auto take = [&](int f, size_t at, float qx, float qy, bool all) {
         const CFace& F = o->Faces[f];
-        float w[3];
+        float w[3] = {1.0f, 0.0f, 0.0f};  // a face whose distances are all NaN keeps its first corner
         const float d = nearest(qx, qy, F.p0->Map2, F.p1->Map2, F.p2->Map2, w);
         if (!(d < best[at]) && !(all && best[at] >= 1e30f)) return;
         best[at] = d;
