@@ -32,11 +32,12 @@ struct Overlay : GLTest {
         // A folder of this process's own: test programs running at once in the same folder would
         // otherwise replace each other's link while a font is being read.
         std::snprintf(parentdir, sizeof parentdir, "overlayuser-%d", (int)getpid());
-        char command[2048];
-        std::snprintf(command, sizeof command,
-                      "mkdir -p %s/Fonts && ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf %s/Fonts/DejaVuSans.ttf",
-                      parentdir, parentdir);
-        ASSERT_EQ(std::system(command), 0);
+        const std::filesystem::path fonts = std::filesystem::path(parentdir) / "Fonts";
+        std::error_code made;
+        std::filesystem::create_directories(fonts, made);
+        std::filesystem::remove(fonts / "DejaVuSans.ttf", made);
+        std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fonts / "DejaVuSans.ttf", made);
+        ASSERT_FALSE(made) << made.message();
         Scene.RenderDevice = &Render;
         MAIN_INIT_SCENE_TEXTURES();
         ASSERT_GT(Rfont.height, 0);

@@ -189,7 +189,9 @@ TEST_F(Bones, FrameStagesGatesAndMasks)
         END_XML_SKELETION_ANIM = 5;
         command_wotree(c.code);
         EXPECT_EQ(command_act, c.act) << c.code;
-        if (c.code != 13569) EXPECT_EQ(LoadTreeOnlyAnim, c.onlyAnim);
+        if (c.code != 13569) {
+            EXPECT_EQ(LoadTreeOnlyAnim, c.onlyAnim);
+        }
         EXPECT_EQ(END_XML_SKELETION_ANIM, 1024);
         EXPECT_EQ(MINIPLAY, 0);
         EXPECT_EQ(BonesEditMiniPlayToggle, 0);
@@ -353,7 +355,9 @@ TEST_F(Bones, Surgery)
     ASSERT_EQ(node(n, 1)->NbSons, 1);
     EXPECT_EQ(node(n, 1)->Sons[0]->Pivot.x, 3);
     for (int v = 0; v < o->nVertices; v++)
-        if (o->Vertices[v].Stok.x > 1.1f && o->Vertices[v].Stok.x < 2) EXPECT_EQ(o->Vertices[v].Index[0], 1);
+        if (o->Vertices[v].Stok.x > 1.1f && o->Vertices[v].Stok.x < 2) {
+            EXPECT_EQ(o->Vertices[v].Index[0], 1);
+        }
     EXPECT_TRUE(Bound(n, 3, false));
     // A detached node is deleted without touching the vertices; a node with children stays.
     NewTempNode(n, vmake(5, 5, 5));
@@ -795,7 +799,9 @@ TEST_F(Bones, RandomSequencesKeepOneTree)
             for (int i = 0; i < Scene.NbWorldObjects; i++) {
                 EXPECT_TRUE(OneTree(i));
                 const int nodes = Scene.WorldTrees[i] ? Scene.WorldTrees[i]->NbNodes() : TempNodeCount(i);
-                if (nodes) EXPECT_TRUE(Bound(i, nodes, false));
+                if (nodes) {
+                    EXPECT_TRUE(Bound(i, nodes, false));
+                }
             }
         }
     }

@@ -129,7 +129,9 @@ TEST_F(Copies, DetachAndExtract)
         EXPECT_EQ(Scene.WorldObjects[0]->nFaces, c.id == 264 ? faces - c.tagged : faces) << c.name;
         EXPECT_EQ(Scene.CurrentWorldObject, 1) << c.name;
         EXPECT_EQ(Scene.PreviousWorldObject, 0) << c.name;
-        if (c.id == 264) EXPECT_EQ(piece->Status, 1) << c.name;
+        if (c.id == 264) {
+            EXPECT_EQ(piece->Status, 1) << c.name;
+        }
     }
     // The line replays the command: the same objects from the same start.
     std::vector<int> faces;
@@ -189,7 +191,9 @@ TEST_F(Copies, CloseSnapsTheLastSelectedVertex)
         if (keyword) EXPECT_TRUE(run("CLOSECLOSE"));
         else RunCommand(666, 325, 0);
         EXPECT_FLOAT_EQ(a->Coo.x, 0);
-        if (!keyword) EXPECT_STREQ(str_Attention, "You can not apply such operation without select vertices.");
+        if (!keyword) {
+            EXPECT_STREQ(str_Attention, "You can not apply such operation without select vertices.");
+        }
         // The last of two selected vertices lands on b's nearest vertex.
         int last = -1;
         for (int v = 0; v < a->nVertices; v++)

@@ -128,12 +128,16 @@ TEST_F(Illumination, SameResultsOnAnyNumberOfWorkers) {
             const std::string o = outcome();
             // The result text names the objects whose cut faces could not be re-triangulated:
             // none in the row (one refused region refused its whole object before).
-            if (!crowd) EXPECT_TRUE(IlluminationFailed.empty());
+            if (!crowd) {
+                EXPECT_TRUE(IlluminationFailed.empty());
+            }
             if (IlluminationFailed.empty())
                 EXPECT_EQ(IlluminationResult.rfind("Correct processing !\r\nTime spent: ", 0), 0u) << IlluminationResult;
             else
                 EXPECT_EQ(IlluminationResult.rfind("Bugs in trangularisation...\r\nTime spent: ", 0), 0u) << IlluminationResult;
-            if (!IlluminationFailed.empty()) EXPECT_NE(IlluminationResult.find("[" + str_error_bspapply + "]"), std::string::npos);
+            if (!IlluminationFailed.empty()) {
+                EXPECT_NE(IlluminationResult.find("[" + str_error_bspapply + "]"), std::string::npos);
+            }
             if (first.empty()) first = o;
             EXPECT_EQ(o, first) << workers << " workers";
         }

@@ -97,8 +97,12 @@ TEST_F(ObjectOverlays, PlantsNearAndFar) {
         });
         if (c.distance == 39.9f) covered[0] = lit();
         if (c.distance == 40.0f) covered[1] = lit();
-        if (c.distance == 41.0f) EXPECT_LT(lit(), covered[0] / 2);
-        if (c.distance == 20.0f) EXPECT_GT(lit(), covered[0]);
+        if (c.distance == 41.0f) {
+            EXPECT_LT(lit(), covered[0] / 2);
+        }
+        if (c.distance == 20.0f) {
+            EXPECT_GT(lit(), covered[0]);
+        }
     }
     EXPECT_GT(covered[0], 200);
     EXPECT_GT(covered[1], 10);

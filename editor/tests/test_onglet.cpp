@@ -126,7 +126,9 @@ TEST_F(Tabs, SaveThenLoadKeepsEveryMember) {
         after.take();
         const auto texts = expected.texts(), textsAfter = after.texts();
         for (const auto& e : expected.bytes)
-            if (!texts.count(e.first)) EXPECT_EQ(after.bytes.at(e.first), e.second) << e.first << " round " << round;
+            if (!texts.count(e.first)) {
+                EXPECT_EQ(after.bytes.at(e.first), e.second) << e.first << " round " << round;
+            }
         EXPECT_EQ(textsAfter, texts) << "round " << round;
         EXPECT_EQ(ROLL, round == 0 ? 2.0f : round == 1 ? -2.0f : 5.0f);
         EXPECT_TRUE(TextEditor.errors.empty());

@@ -416,7 +416,9 @@ TEST_F(QuickEdit, SelectedVertices) {
         const CVector& p = o->Vertices[v].Stok;
         EXPECT_NEAR(p.y, moved[v].y, 1e-4);
         EXPECT_NEAR(p.z, moved[v].z, 1e-4);
-        if (!o->Vertices[v].tag2) EXPECT_EQ(p.x, moved[v].x);
+        if (!o->Vertices[v].tag2) {
+            EXPECT_EQ(p.x, moved[v].x);
+        }
         stretched += std::fabs(p.x - moved[v].x) > 1e-4f;
     }
     EXPECT_GT(stretched, 0);

@@ -31,11 +31,6 @@ using namespace memoryscene;
 
 namespace {
 
-int logged(const char* line) {
-    const std::vector<std::string> log = StandInLog();
-    return (int)std::count(log.begin(), log.end(), line);
-}
-
 void expectVector(CVector a, CVector b, const char* what) {
     EXPECT_FLOAT_EQ(a.x, b.x) << what;
     EXPECT_FLOAT_EQ(a.y, b.y) << what;

@@ -124,9 +124,13 @@ TEST_F(Selections, DirectionsAndNormals)
     Scene.CurrentWorldObject = 1;
     RunCommand(666, 15678, 0);
     for (int f = 0; f < plain->nFaces; f++)
-        if (plain->Faces[f].tag2) EXPECT_GT(plain->Faces[f].Norm.y, 0.5f);
+        if (plain->Faces[f].tag2) {
+            EXPECT_GT(plain->Faces[f].Norm.y, 0.5f);
+        }
     for (int f = 0; f < exterior->nFaces; f++)
-        if (exterior->Faces[f].tag2) EXPECT_LT(exterior->Faces[f].Norm.y, -0.5f);
+        if (exterior->Faces[f].tag2) {
+            EXPECT_LT(exterior->Faces[f].Norm.y, -0.5f);
+        }
     // In multi-selection: refused.
     TOGGLE_SELECTION = 1;
     ScriptEditClear();

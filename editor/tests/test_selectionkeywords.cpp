@@ -250,7 +250,9 @@ TEST_F(Keywords, ObjectSelections)
         EXPECT_EQ(got, c.selected) << c.name;
         EXPECT_EQ(TOGGLE_SELECTION, c.selection) << c.name;
         EXPECT_EQ(TOGGLE_ADDED, c.mode) << c.name;
-        if (c.current != -9) EXPECT_EQ(Scene.CurrentWorldObject, c.current) << c.name;
+        if (c.current != -9) {
+            EXPECT_EQ(Scene.CurrentWorldObject, c.current) << c.name;
+        }
     }
     // The base of an impostor, in added mode only.
     Scene.AddedObjects[3]->ImpostorIndex = 1;
@@ -367,7 +369,9 @@ TEST_F(Keywords, PlacementOfNewObjects)
         EXPECT_FLOAT_EQ(p.x, c.expected.x) << c.name;
         EXPECT_FLOAT_EQ(p.y, c.expected.y) << c.name;
         EXPECT_FLOAT_EQ(p.z, c.expected.z) << c.name;
-        if (c.current == 0) EXPECT_FLOAT_EQ(tall->Rare->BoxMinMax[2], -2) << c.name << ": bounds rewritten";
+        if (c.current == 0) {
+            EXPECT_FLOAT_EQ(tall->Rare->BoxMinMax[2], -2) << c.name << ": bounds rewritten";
+        }
     }
     // The added form looks at the added objects only; the mode's form follows TOGGLE_ADDED.
     Scene.CurrentWorldObject = 1;

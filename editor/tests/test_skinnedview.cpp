@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -312,11 +313,12 @@ TEST_F(SkinnedView, SkeletonWalk) {
     // The editor font for the node names, from the fonts folder's stand-in typeface.
     // A folder of this process's own (test programs run at once in the same folder).
     std::snprintf(parentdir, sizeof parentdir, "skinneduser-%d", (int)getpid());
-    char command[2048];
-    std::snprintf(command, sizeof command,
-                  "mkdir -p %s/Fonts && ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf %s/Fonts/DejaVuSans.ttf",
-                  parentdir, parentdir);
-    ASSERT_EQ(std::system(command), 0);
+    const std::filesystem::path fonts = std::filesystem::path(parentdir) / "Fonts";
+    std::error_code made;
+    std::filesystem::create_directories(fonts, made);
+    std::filesystem::remove(fonts / "DejaVuSans.ttf", made);
+    std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fonts / "DejaVuSans.ttf", made);
+    ASSERT_FALSE(made) << made.message();
     MAIN_INIT_SCENE_TEXTURES();
     CTree* t = Bones(4, 0);
     t->Node(1)->Pivot = vmake(0, 0, -20);  // behind the viewer (the camera stands at z = -9)

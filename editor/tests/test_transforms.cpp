@@ -199,7 +199,9 @@ TEST_F(Transforms, RotationOfSelectedVertices)
     const CVector m2 = vscale(vadd(o->Vertices[0].Stok, o->Vertices[3].Stok), 0.5f);
     EXPECT_LT(vsub(mid, m2).Norme(), 1e-4);
     for (int v = 0; v < o->nVertices; v++)
-        if (!o->Vertices[v].tag2) EXPECT_LT(vsub(o->Vertices[v].Stok, before[(size_t)v]).Norme(), 1e-6) << v;
+        if (!o->Vertices[v].tag2) {
+            EXPECT_LT(vsub(o->Vertices[v].Stok, before[(size_t)v]).Norme(), 1e-6) << v;
+        }
     // Outside vertex mode the angles go to the object's rotation.
     Scene.VertexSelection = 0;
     script_RotSelectedWO(&Scene, 10, 20, 30);
@@ -323,7 +325,9 @@ TEST_F(Transforms, ReWindingTaggedOrEveryFace)
         int swapped = 0;
         for (int f = 0; f < o->nFaces; f++) swapped += o->Faces[f].v1 != v1[(size_t)f];
         EXPECT_EQ(swapped, tagged ? 1 : o->nFaces) << tagged;
-        if (tagged) EXPECT_NE(o->Faces[4].v1, v1[4]);
+        if (tagged) {
+            EXPECT_NE(o->Faces[4].v1, v1[4]);
+        }
     }
 }
 
@@ -641,7 +645,9 @@ TEST_F(Transforms, ApplyBakesThePlacementAndKeepsThePositionOfMorphedObjects)
         for (int v = 0; v < o->nVertices; v++) world.push_back(o->Vertices[v].Calc);
         RunCommand(666, 40150, 0);
         EXPECT_LT(o->Rot.Norme(), 1e-6) << keys;
-        if (keys) EXPECT_LT(vsub(o->Coo, vmake(5, 0, 0)).Norme(), 1e-5);
+        if (keys) {
+            EXPECT_LT(vsub(o->Coo, vmake(5, 0, 0)).Norme(), 1e-5);
+        }
         std::vector<CVector> now;
         for (int v = 0; v < o->nVertices; v++) now.push_back(vadd(o->Vertices[v].Stok, o->Coo));
         EXPECT_LT(farthest(now, world), 1e-4) << keys;

@@ -318,7 +318,9 @@ TEST(FbxLoad, SkinnedFilesGiveATreeWithKeys) {
             // as its bones (361,000 units off on animation_with_skeleton).
             const CVector centre = vscale(vadd(lo, hi), 0.5f);
             for (int i = 0; i < nodes; i++)
-                if (const CNode* n = m->tree->Node(i)) EXPECT_LT(vsub(n->Pivot, centre).Norme(), extent) << "node " << i;
+                if (const CNode* n = m->tree->Node(i)) {
+                    EXPECT_LT(vsub(n->Pivot, centre).Norme(), extent) << "node " << i;
+                }
             std::vector<float> leaves;
             for (int i = 0; i < nodes; i++) {
                 const CNode* n = m->tree->Node(i);

@@ -87,26 +87,6 @@ std::set<std::tuple<float, float, float>> borderPoints(CObject3D* o)
     }
     return s;
 }
-
-
-// A sphere with its vertices pushed in and out at random, and half of it cut away in open
-// cases: folds are common, so many edges are refused again and again.
-CObject3D* roughSphere(std::mt19937& rng, int n, bool open)
-{
-    CObject3D* o = new CObject3D;
-    o->Sphere(1.0f, n);
-    placed(o);
-    std::uniform_real_distribution<float> r(0.8f, 1.2f);
-    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, r(rng));
-    if (open) {
-        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = o->Faces[j].p0->Stok.y > 0.3f;
-        CObject3D* h = o->DuplicateSelected2(0);
-        ReleaseObject(o);
-        o = placed(h);
-    }
-    o->CalculateNormals(-1);
-    return o;
-}
 }  // namespace
 
 TEST(Simplify, ClosedMeshHalvedKeepsItsSeams)
@@ -573,7 +553,9 @@ TEST_P(ReduceRealMeshes, ClosedManifoldOnTargetAndNearTheSource)
             ASSERT_TRUE(r);
             EXPECT_TRUE(finite(r));
             EXPECT_TRUE(cgalmesh::ClosedByPosition(r));
-            if (fans) EXPECT_TRUE(singleFans(r));
+            if (fans) {
+                EXPECT_TRUE(singleFans(r));
+            }
             if (target >= 50) {
                 EXPECT_LE(std::abs(r->nFaces - target), std::max(2, target / 100)) << r->nFaces << " for " << target;
             }

@@ -487,7 +487,9 @@ void Plays(const std::string& folder, std::vector<Playing> cases) {
         SCOPED_TRACE(c.in + " to " + c.via + " " + c.out);
         std::string out, err;
         const std::string from = c.via.empty() ? c.in : c.via;
-        if (!c.via.empty()) ASSERT_EQ(run({"model", "convert", c.in, c.via}, &out, &err), 0) << err;
+        if (!c.via.empty()) {
+            ASSERT_EQ(run({"model", "convert", c.in, c.via}, &out, &err), 0) << err;
+        }
         ASSERT_EQ(run({"model", "convert", from, c.out}, &out, &err), 0) << err;
         // Drawn from our glTF, or from assimp's glTF of the file (of Ogre's XML of it).
         const std::string ext = c.out.substr(c.out.find_last_of('.'));

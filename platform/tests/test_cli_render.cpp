@@ -498,7 +498,9 @@ TEST_P(CliRenderCarriedCasters, JustOutsideTheViewCastIntoIt) {
         if (k == 1) args.push_back("--no-shadows");
         std::string out, err;
         ASSERT_EQ(run(args, &out, &err), 0) << err;
-        if (k == 0) EXPECT_NE(out.find("dynamic 1 shadowed 1\n"), std::string::npos) << out;
+        if (k == 0) {
+            EXPECT_NE(out.find("dynamic 1 shadowed 1\n"), std::string::npos) << out;
+        }
     }
     const Picture shadow(files[0].c_str()), plain(files[1].c_str());
     ASSERT_EQ(shadow.w, S);
@@ -554,7 +556,9 @@ TEST_P(CliRenderBaseOrigin, ShadowReachesItsFarTip) {
         if (k == 1) args.push_back("--no-shadows");
         std::string out, err;
         ASSERT_EQ(run(args, &out, &err), 0) << err;
-        if (k == 0) EXPECT_NE(out.find("light 0 shadowed 1\n"), std::string::npos) << out;
+        if (k == 0) {
+            EXPECT_NE(out.find("light 0 shadowed 1\n"), std::string::npos) << out;
+        }
     }
     const Picture shadow(files[0]), plain(files[1]);
     ASSERT_EQ(shadow.w, S);
@@ -641,7 +645,9 @@ TEST(CliRender, WallSharedWithTheNextRoomStaysLit) {
             args.insert(args.end(), s.more.begin(), s.more.end());
             std::string out, err;
             ASSERT_EQ(run(args, &out, &err), 0) << err;
-            if (s.more.size() == 2) EXPECT_NE(out.find("light 0 shadowed 1\n"), std::string::npos) << out;
+            if (s.more.size() == 2) {
+                EXPECT_NE(out.find("light 0 shadowed 1\n"), std::string::npos) << out;
+            }
         }
         const Picture unlit(shots[0].file);
         ASSERT_EQ(unlit.w, S);

@@ -403,7 +403,9 @@ TEST(CliScript, BuiltinsListsEveryRowAndTheMissingNames) {
     }
     EXPECT_TRUE(ended);
     for (const auto& s : firstState)
-        if (s.second != "built") EXPECT_TRUE(seen.count(s.first)) << s.first;
+        if (s.second != "built") {
+            EXPECT_TRUE(seen.count(s.first)) << s.first;
+        }
 
     std::ifstream readme(std::string(KESTOMAR_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(readme);

@@ -136,8 +136,12 @@ TEST(CliScriptState, PackedValuesInflateWithZlib)
         uLongf n = (uLongf)size;
         EXPECT_EQ(uncompress((Bytef*)&value[0], &n, (const Bytef*)s.data() + at, (uLong)length), Z_OK) << name;
         EXPECT_EQ((int)n, size) << name;
-        if (name == "s") EXPECT_EQ(value.substr(0, 6), std::string("state\0", 6));
-        if (name == "a") EXPECT_EQ(int32At(value, 16), 12);
+        if (name == "s") {
+            EXPECT_EQ(value.substr(0, 6), std::string("state\0", 6));
+        }
+        if (name == "a") {
+            EXPECT_EQ(int32At(value, 16), 12);
+        }
         at += (size_t)length;
         packed++;
     }

@@ -521,8 +521,9 @@ TEST(Triangulation, RealScansFollowTheirPointsAndNormals)
                 EXPECT_LE(rms, (sparseFeet ? 1.0 : 0.5) * cell) << c.file << " " << m.name << " x" << factor << " cells " << cells;
                 // Both face along the point normals (ball pivoting came out inside out: under
                 // 1 % of its faces along them on kitten.xyz and the bunny sample, 4 % on oni).
-                if (c.normals)
+                if (c.normals) {
                     EXPECT_GE(NormalAgreement(o.get(), pts, nrm), 0.9) << c.file << " " << m.name << " x" << factor;
+                }
             }
     }
     EXPECT_TRUE(messages.empty());

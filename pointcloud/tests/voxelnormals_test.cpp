@@ -344,7 +344,9 @@ TEST_P(TrueNormals, EstimateAndOrientations)
     ObjectPtr o = CloudObject(p, {});
     CalculateNormalsVertices(o.get());
     const NormalFigures estimate = Compare(o.get(), truth);
-    if (cgal.count(name)) EXPECT_LE(estimate.angle, 2 * cgal.at(name));
+    if (cgal.count(name)) {
+        EXPECT_LE(estimate.angle, 2 * cgal.at(name));
+    }
     EXPECT_GE(estimate.right, 0.95);
     std::printf("[ figures ] %s: estimate %.2f degrees off, %.2f %% right\n", name.c_str(), estimate.angle, 100 * estimate.right);
 

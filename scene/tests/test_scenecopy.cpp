@@ -45,8 +45,9 @@ TEST(SceneCopy, HandlesEveryLibraryTypedMember) {
         EXPECT_TRUE(listed.count(m[1].str())) << "scene/zor.h member " << m[1].str() << " is not handled by the copy";
         const std::string decl = line.substr(0, line.find(';'));
         for (std::sregex_iterator i(decl.begin(), decl.end(), more), e; i != e; ++i)
-            if (decl.find('<') == std::string::npos || (*i).position() > (long)decl.rfind('>'))
+            if (decl.find('<') == std::string::npos || (*i).position() > (long)decl.rfind('>')) {
                 EXPECT_TRUE(listed.count((*i)[1].str())) << (*i)[1].str();
+            }
     }
     EXPECT_GT(found, 15);
 }

@@ -838,7 +838,9 @@ TEST_F(Buffers, RoomsSharingAWallBakeTheRayCastsLight) {
             EXPECT_EQ(r.wrong, 0);
             EXPECT_NEAR(r.lit, r.expected, 1e-3);
             // The first room is lit whole: five walls and its side of the shared one.
-            if (i == first) EXPECT_NEAR(r.lit, door ? 600 - 14 : 600, 1e-2);
+            if (i == first) {
+                EXPECT_NEAR(r.lit, door ? 600 - 14 : 600, 1e-2);
+            }
         }
     }
 }

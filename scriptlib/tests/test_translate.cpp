@@ -521,7 +521,9 @@ GTEST_TEST(Translate, UnspecifiedRowsCompileAndStop) {
                 << r.prototype;
         }
         // Only the two groups of secondary scenes, clones, objects and queries hold such rows.
-        if (!r.specified) EXPECT_TRUE(r.group == 52 || r.group == 53) << r.prototype;
+        if (!r.specified) {
+            EXPECT_TRUE(r.group == 52 || r.group == 53) << r.prototype;
+        }
         if (state != BUILTIN_UNSPECIFIED || first != i) continue;
         EXPECT_EQ(r.specified, 0) << r.prototype;
         std::string call = std::string(BuiltinRowName(i)) + "(";
