@@ -170,6 +170,8 @@ BENCHMARK(CurvedSelfShadowBake)->Arg(12)->Arg(20)->Arg(30)->Arg(45)->Unit(benchm
 // The scene build of `render scene` for one plain sphere of n bands (2 n (n - 1) faces: 1,012,
 // 10,224, 19,800 and 99,904 for 23, 72, 100 and 224) and one point light, no shadows drawn:
 // positions, links and boxes, the light's trees and the world buffers with the light baked in.
+// With a second argument of 1 every face has three vertices of its own, as STL and many OFF
+// files give them: each face is then a tree of its own.
 void SceneBuildSphere(benchmark::State& state) {
     if (!Context()) {
         state.SkipWithError("no headless context");
@@ -181,6 +183,22 @@ void SceneBuildSphere(benchmark::State& state) {
         z->RenderDevice = &Render;
         CObject3D* ball = new CObject3D;
         ball->Sphere(1, (int)state.range(0));
+        if (state.range(1)) {
+            CObject3D* split = new CObject3D;
+            split->Init(3 * ball->nFaces, ball->nFaces);
+            for (int f = 0; f < ball->nFaces; f++) {
+                const CFace& F = ball->Faces[f];
+                const int c[3] = {F.v0, F.v1, F.v2};
+                for (int k = 0; k < 3; k++) split->Vertices[3 * f + k] = ball->Vertices[c[k]];
+                split->Faces[f] = F;
+                split->Faces[f].v0 = 3 * f;
+                split->Faces[f].v1 = 3 * f + 1;
+                split->Faces[f].v2 = 3 * f + 2;
+            }
+            split->SetFaces();
+            DeleteSceneMesh(ball);
+            ball = split;
+        }
         faces = ball->nFaces;
         CObject3D* t = ball->Inverse2();  // a plain object is kept turned over
         DeleteSceneMesh(ball);
@@ -206,7 +224,10 @@ void SceneBuildSphere(benchmark::State& state) {
     state.counters["baked_faces"] = baked;
     state.counters["faces/s"] = benchmark::Counter((double)faces, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(SceneBuildSphere)->Arg(23)->Arg(72)->Arg(100)->Arg(224)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(SceneBuildSphere)
+    ->Args({23, 0})->Args({72, 0})->Args({100, 0})->Args({224, 0})
+    ->Args({23, 1})->Args({41, 1})->Args({57, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // A closed sphere of radius r at c: 200 slices, 126 stacks, 50,000 faces.
 CObject3D* Sphere(CVector c, float r) {

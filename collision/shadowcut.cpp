@@ -264,36 +264,44 @@ public:
             V.push_back(g->Vertices[i]);
             at.push_back(vmulPoint(g->Vertices[i].Stok, M));
         }
-        // The new faces lie where the old ones were: they join the box of the first old face,
-        // which grows (with the boxes holding it) to take them.
-        const int home = faces.empty() ? -1 : boxOf[(size_t)faces[0]];
+        // Each new face goes down the boxes to the leaf it enlarges least, growing the boxes on
+        // its way. (Putting all of a bake's faces in the box of its first old face grew that box
+        // and its parents over the whole reach of the tree: on a mesh of separate faces every
+        // search then opened about a thousand boxes per face.)
+        touched.clear();
         for (int i = 0; i < g->nFaces; i++) {
             CFace f = g->Faces[i];
             f.v0 += base;
             f.v1 += base;
             f.v2 += base;
             const int k = addFace(f);
-            if (home < 0) continue;
-            nextInBox[(size_t)k] = nodes[(size_t)home].face;
-            nodes[(size_t)home].face = k;
-            nodes[(size_t)home].count++;
-            boxOf[(size_t)k] = home;
+            if (nodes.empty()) continue;
             const Info& I = info[(size_t)k];
-            for (int b = home; b >= 0; b = nodes[(size_t)b].parent) {
+            int b = 0;
+            for (;;) {
                 Box& B = nodes[(size_t)b];
                 B.lo = vmake(std::min(B.lo.x, I.lo.x), std::min(B.lo.y, I.lo.y), std::min(B.lo.z, I.lo.z));
                 B.hi = vmake(std::max(B.hi.x, I.hi.x), std::max(B.hi.y, I.hi.y), std::max(B.hi.z, I.hi.z));
                 B.candidates += I.candidate;
+                if (B.part < 0) break;
+                b = growth(B.part, I) <= growth(B.part + 1, I) ? B.part : B.part + 1;
             }
+            Box& leaf = nodes[(size_t)b];
+            nextInBox[(size_t)k] = leaf.face;
+            leaf.face = k;
+            if (leaf.count++ == 16) touched.push_back(b);
+            boxOf[(size_t)k] = b;
         }
-        if (home < 0 || F.size() > 2 * built) {
+        if (nodes.empty() || F.size() > 2 * built) {
             rebuild();
-        } else if (nodes[(size_t)home].count > 16) {
-            // A box holding many faces gets boxes of its own over those still in use.
+            return;
+        }
+        // A box holding many faces gets boxes of its own over those still in use.
+        for (int b : touched) {
             order.clear();
-            for (int f = nodes[(size_t)home].face; f >= 0; f = nextInBox[(size_t)f])
+            for (int f = nodes[(size_t)b].face; f >= 0; f = nextInBox[(size_t)f])
                 if (live(f)) order.push_back(f);
-            if (!order.empty()) build(home, 0, (int)order.size());
+            if (!order.empty()) build(b, 0, (int)order.size());
         }
     }
 
@@ -347,7 +355,15 @@ private:
     std::vector<Box> nodes;
     std::vector<int> nextInBox, boxOf;  // by face
     size_t built = 0;                   // faces when the boxes were made
-    std::vector<int> picked, refs, order, near;
+    std::vector<int> picked, refs, order, near, touched;
+
+    // How much box b's extents grow to take a face of bounds I.
+    float growth(int b, const Info& I) const
+    {
+        const Box& B = nodes[(size_t)b];
+        return std::max(0.0f, B.lo.x - I.lo.x) + std::max(0.0f, I.hi.x - B.hi.x) + std::max(0.0f, B.lo.y - I.lo.y) +
+               std::max(0.0f, I.hi.y - B.hi.y) + std::max(0.0f, B.lo.z - I.lo.z) + std::max(0.0f, I.hi.z - B.hi.z);
+    }
     std::vector<Visit> stack;
 
     // The ways down the tree to its shadow leaves (and missing nodes): the nodes passed and the

@@ -316,14 +316,14 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         {"sphere of 12 bands on itself", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 1, false, 0x4692f99f162a0897ull, true},
         {"sphere of 12 bands, second light", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 2, false, 0x1d18fe75627a491bull, true},
         {"sphere of 8 bands along a direction", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, true, 0x8f9ae16effd18df2ull},
-        {"sphere of 12 bands on a floor", [] { return Ball(2, 12, vmake(10, 6, 10)); }, floor, 1, false, 0x883301e30e9065e5ull, true},
+        {"sphere of 12 bands on a floor", [] { return Ball(2, 12, vmake(10, 6, 10)); }, floor, 1, false, 0xc593db91689af5d3ull, true},
         {"box on itself", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, nullptr, 1, false, 0xc5abb9acd2937ac7ull},
         {"box on a floor", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, floor, 4, false, 0x3cd86f36b331abc1ull},
         {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0xee4183e9994bfbb8ull},
         {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0xc70d0baa3864f522ull},
         {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x35f9ca309067f812ull},
         {"sphere of 8 bands on the room", [] { return Ball(2, 8, vmake(10, 6, 10)); },
-         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0x3d1bba1edfd1151bull},
+         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0x5a85124e1f9e1675ull},
     };
     const CVector L = vmake(13, 2, 12);
     for (const Case& c : cases) {
@@ -361,6 +361,18 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
             }
             EXPECT_LT(wrong, 0.01) << c.what;
         }
+        // The bake cuts and re-triangulates: the surface stays the receiver's.
+        auto area = [](const CObject3D* o) {
+            double a = 0;
+            for (int f = 0; f < o->nFaces; f++) {
+                const CFace& F = o->Faces[f];
+                const CVector p0 = o->Vertices[F.v0].Stok, p1 = o->Vertices[F.v1].Stok, p2 = o->Vertices[F.v2].Stok;
+                const CVector n = vcross(vsub(p2, p0), vsub(p1, p0));
+                a += 0.5 * std::sqrt(vdot(n, n));
+            }
+            return a;
+        };
+        EXPECT_NEAR(area(baked), area(receiver), 1e-4 * area(receiver)) << c.what;
         EXPECT_EQ(BakedHash(baked), c.hash) << c.what << ": " << baked->nVertices << " vertices, " << baked->nFaces
                                             << " faces, 0x" << std::hex << BakedHash(baked);
         DeleteSceneMesh(baked);
