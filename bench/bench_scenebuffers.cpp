@@ -171,7 +171,9 @@ BENCHMARK(CurvedSelfShadowBake)->Arg(12)->Arg(20)->Arg(30)->Arg(45)->Unit(benchm
 // 10,224, 19,800 and 99,904 for 23, 72, 100 and 224) and one point light, no shadows drawn:
 // positions, links and boxes, the light's trees and the world buffers with the light baked in.
 // With a second argument of 1 every face has three vertices of its own, as STL and many OFF
-// files give them: each face is then a tree of its own.
+// files give them, and is wound the other way (a file whose faces turn inwards): the faces the
+// light sees are then its backs, every face is a tree of its own and each tree's bake reaches
+// the faces of the far side.
 void SceneBuildSphere(benchmark::State& state) {
     if (!Context()) {
         state.SkipWithError("no headless context");
@@ -192,8 +194,8 @@ void SceneBuildSphere(benchmark::State& state) {
                 for (int k = 0; k < 3; k++) split->Vertices[3 * f + k] = ball->Vertices[c[k]];
                 split->Faces[f] = F;
                 split->Faces[f].v0 = 3 * f;
-                split->Faces[f].v1 = 3 * f + 1;
-                split->Faces[f].v2 = 3 * f + 2;
+                split->Faces[f].v1 = 3 * f + 2;
+                split->Faces[f].v2 = 3 * f + 1;
             }
             split->SetFaces();
             DeleteSceneMesh(ball);
