@@ -395,6 +395,63 @@ TEST_F(Bones, Surgery)
     }
 }
 
+// Bounds: at 1,024 temporary nodes New Pivot, the mirror and the Jacobi commands refuse with
+// nothing changed; a separation of more than 256 nodes, a subtree bound to no face and a full world
+// table refuse; Arm and Leg on a box whose half sizes tie stops.
+TEST_F(Bones, LimitsRefuseWithNothingChanged)
+{
+    const int n = world(Cylinder(3, true));
+    CObject3D* o = Scene.WorldObjects[n];
+    for (int k = 0; k < TEMP_NODES_MAX; k++) ASSERT_TRUE(NewTempNode(n, vmake(0.002f * (float)k, 0, 0)));
+    Scene.VertexSelection = 1;
+    for (int v = 0; v < 3; v++) o->Vertices[v].tag2 = 1;
+    SELECTED_TEMP_NODE = 5;
+    std::vector<unsigned short> before;
+    for (int v = 0; v < o->nVertices; v++) before.push_back(o->Vertices[v].Index[0]);
+    for (unsigned code : {2305u, 14849u, 14850u, 16897u, 16898u, 17152u, 17408u}) {
+        SCOPED_TRACE(code);
+        messages.clear();
+        command_wotree(code);
+        EXPECT_EQ(TempNodeCount(n), TEMP_NODES_MAX);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "There is nothing to do with your selection.");
+        for (int v = 0; v < o->nVertices; v++) ASSERT_EQ(o->Vertices[v].Index[0], before[(size_t)v]);
+    }
+    // 1,024 nodes in a chain: more than the separation's 256-entry table.
+    for (int k = 1; k < TEMP_NODES_MAX; k++) node(n, k - 1)->Add(node(n, k));
+    EXPECT_FALSE(SeparateTree(n, 3));
+    EXPECT_EQ(TempNodeCount(n), TEMP_NODES_MAX);
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    // A subtree bound to no vertex: no mesh for the new object.
+    clear();
+    const int m = world(Cylinder(6));
+    temp(m, {vmake(0, 0, 0), vmake(1, 0, 0)}, {-1, 0});
+    for (int v = 0; v < Scene.WorldObjects[m]->nVertices; v++) Scene.WorldObjects[m]->Vertices[v].Index[0] = 0;
+    EXPECT_FALSE(SeparateTree(m, 1));
+    EXPECT_EQ(TempNodeCount(m), 2);
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    // A full world table.
+    for (int v = 0; v < Scene.WorldObjects[m]->nVertices; v++)
+        Scene.WorldObjects[m]->Vertices[v].Index[0] = Scene.WorldObjects[m]->Vertices[v].Stok.x > 4.5f ? 1 : 0;
+    Scene.NbWorldObjects = SCENE_OBJECTS;
+    EXPECT_FALSE(SeparateTree(m, 1));
+    Scene.NbWorldObjects = 1;
+    EXPECT_EQ(TempNodeCount(m), 2);
+    EXPECT_TRUE(SeparateTree(m, 1));
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    // Arm and Leg on a cube: the largest half sizes tie.
+    clear();
+    CObject3D* cube = new CObject3D;
+    cube->Cube(2, 2, 2);
+    cube->Coo = cube->Rot = vmake(0, 0, 0);
+    const int c = world(cube);
+    messages.clear();
+    command_wotree(17408);
+    EXPECT_EQ(TempNodeCount(c), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "There is nothing to do with your selection.");
+}
+
 // Separation: keys of two ancestors, the "SEPARATE" object, index 255, the whole mesh case;
 // OBJAdjacent of two cubes.
 TEST_F(Bones, Separation)
