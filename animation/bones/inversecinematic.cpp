@@ -96,7 +96,15 @@ static int Solve(CTree* tree, int id, CVector displacement) {
             float angle = -acosf(e.dot(t));
             if (std::isnan(angle) || f_abs(angle) <= 0.001f) continue;
             axis.Normalise();
-            CVector w = vscale(axis, angle);
+            // The turn is found in the root's frame; the joint's quaternion turns in its parent's
+            // frame, so the axis is taken there (turned back by the parent's rotation). Taken as it
+            // stands, it turned the chain about another axis once a joint above had turned out of
+            // the chain's plane, and a press could move the node away from its target.
+            const CMatrix& R = _Ms[j + 1];
+            const CVector local = vmake(axis.x * R.m[0][0] + axis.y * R.m[0][1] + axis.z * R.m[0][2],
+                                        axis.x * R.m[1][0] + axis.y * R.m[1][1] + axis.z * R.m[1][2],
+                                        axis.x * R.m[2][0] + axis.y * R.m[2][1] + axis.z * R.m[2][2]);
+            CVector w = vscale(local, angle);
             CQuaternion& q = _listnode[j]->Quaternion;
             float qw = q.w;
             CVector qv = vmake(q.x, q.y, q.z);

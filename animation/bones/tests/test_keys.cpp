@@ -211,6 +211,25 @@ TEST(Keys, ChainsAndSolver) {
         // The bone lengths stay.
         for (int k = 0; k + 1 < _nlist - 1; k++) EXPECT_NEAR(_lengths[k], 1.0f, 1e-4f);
     }
+    // A chain bent out of its plane by turned joints: the joints below them turn in their own
+    // parent's frame, so each call moves the end towards its target: never back along the
+    // displacement, the bones keeping their lengths.
+    for (const CVector d : {vmake(0, 0.05f, 0), vmake(0, 0, -0.05f), vmake(0.05f, 0, 0), vmake(-0.05f, 0.05f, 0)}) {
+        TreeOwner o;
+        o.Chain(6, 1);
+        o.t->Node(2)->Quaternion.AxisAngle(vmake(0, 1, 0), 1.2f);
+        o.t->Node(3)->Quaternion.AxisAngle(vmake(1, 0, 0), 0.9f);
+        CollectChain(o.t, 5);
+        CalcMatricesAndLengthsIC();
+        float last = _positions[0].dot(d);
+        for (int call = 0; call < 40; call++) {
+            DoInverseCinematic(o.t, 5, d.x, d.y, d.z);
+            CalcMatricesAndLengthsIC();
+            EXPECT_GE(_positions[0].dot(d), last - 1e-5f) << d.x << " " << d.y << " " << d.z << " call " << call;
+            last = _positions[0].dot(d);
+            for (int k = 0; k + 1 < _nlist - 1; k++) ASSERT_NEAR(_lengths[k], 1.0f, 1e-4f);
+        }
+    }
     // Chains over 127 nodes are refused.
     TreeOwner longChain;
     longChain.Chain(140, 1);
