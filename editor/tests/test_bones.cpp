@@ -643,6 +643,40 @@ TEST_F(Bones, InverseKinematicsAlongAnAxis)
     }
 }
 
+// The translation buttons on random trees of 2 to 60 nodes made by Convert to Tree over random
+// cylinders and over libcgal-demo's man and cow: each press on a node moves it along the axis until
+// its chain is stretched, bones keep their lengths, the rest of the tree stays.
+TEST_F(Bones, InverseKinematicsOverRandomTrees)
+{
+    std::mt19937 rng(2024);
+    const unsigned codes[] = {257, 258, 259, 513, 514, 515};
+    for (int round = 0; round < 12; round++) {
+        SCOPED_TRACE(round);
+        clear();
+        CObject3D* o = round < 8 ? Cylinder(2.0f + (float)(rng() % 5), round % 2 == 1) : cgalmesh::Load(round % 2 ? "man" : "cow");
+        ASSERT_TRUE(o);
+        const int n = world(o);
+        const int N = 2 + (int)(rng() % 59);
+        std::vector<CVector> pivots;
+        std::vector<int> parents;
+        std::uniform_real_distribution<float> jitter(-0.05f, 0.05f);
+        for (int k = 0; k < N; k++) {
+            const CVector p = o->Vertices[rng() % (unsigned)o->nVertices].Stok;
+            pivots.push_back(vmake(p.x + jitter(rng), p.y + jitter(rng), p.z + jitter(rng)));
+            parents.push_back(k ? (int)(rng() % (unsigned)k) : -1);
+        }
+        temp(n, pivots, parents);
+        command_wotree(4096);
+        ASSERT_TRUE(Scene.WorldTrees[n]);
+        for (int pick = 0; pick < 3; pick++) {
+            const int id = 1 + (int)(rng() % (unsigned)(N - 1));
+            const unsigned code = codes[rng() % 6];
+            SCOPED_TRACE(testing::Message() << "node " << id << " code " << code);
+            EXPECT_TRUE(bonecheck::PressesStretchTheChain(id, code, 3000));
+        }
+    }
+}
+
 // Pivots and conversions: New Pivot at (1, 1, 0), Delete Pivot renumbering, the round trip.
 TEST_F(Bones, PivotsAndConversions)
 {

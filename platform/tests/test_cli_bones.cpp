@@ -57,4 +57,31 @@ TEST(CliBones, SkinnedFbxModelsKeepOneTree) {
     }
 }
 
+// The translation buttons on the models' own trees: presses on random nodes move each along its
+// axis until its chain is stretched, bones keep their lengths, the rest of the tree stays.
+TEST(CliBones, SkinnedFbxTreesFollowTheTranslationButtons) {
+    const unsigned codes[] = {257, 258, 259, 513, 514, 515};
+    for (const char* name : {"huesitos", "animation_with_skeleton"}) {
+        SCOPED_TRACE(name);
+        const std::string zor = std::string(name) + "_ik.zor";
+        std::string out, err;
+        ASSERT_EQ(run({"model", "convert", std::string("/usr/share/assimp/models/FBX/") + name + ".fbx", zor}, &out, &err), 0) << err;
+        ASSERT_TRUE(Scene.Load(zor.c_str()));
+        ASSERT_TRUE(Scene.WorldTrees[0]);
+        Scene.CurrentWorldObject = 0;
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        std::mt19937 rng(5);
+        const int N = Scene.WorldTrees[0]->NbNodes();
+        for (int pick = 0; pick < 6; pick++) {
+            const int id = 1 + (int)(rng() % (unsigned)(N - 1));
+            const unsigned code = codes[rng() % 6];
+            if (!Scene.WorldTrees[0]->Node(id)) continue;
+            SCOPED_TRACE(testing::Message() << "node " << id << " code " << code);
+            EXPECT_TRUE(bonecheck::PressesStretchTheChain(id, code, 3000));
+        }
+        SELECTED_PIVOT = -1;
+        Scene.Clean();
+    }
+}
+
 }  // namespace
