@@ -86,8 +86,6 @@ void progress(const char* caption, float value) {
     BaseSetValueProgressBar(value);
 }
 
-// The loader's progress captions fill the bar up to 0.7.
-void loaderProgress(const char* caption, float value) { progress(caption, 0.7f * value); }
 
 CObject3D* selectedObject() {
     ZOR& z = Scene;
@@ -155,6 +153,9 @@ char* readDiskFile(const char* path, int* size) {
 }
 
 }  // namespace
+
+// The reader's captions fill the first 70 percent of the bar; the rest is the editor's.
+void fnct_progress_loadzor(const char* text, float fraction) { progress(text, 0.7f * fraction); }
 
 void StopMiniPlay() {
     MINIPLAY = 0;
@@ -399,7 +400,7 @@ void LOAD_ZOR(const char* path) {
     z.SetParams(18);
     // 18-20: the read, its progress up to 0.7.
     BaseInitProgressBar(path);
-    z.LoadProgress = loaderProgress;
+    z.LoadProgress = fnct_progress_loadzor;
     const int oldWorld = add ? z.NbWorldObjects : 0, oldAdded = add ? z.NbAddedObjects : 0;
     z.ReflectionSurface = 0;
     const bool ok = z.Load(path, bytes.data(), (int)bytes.size(), options);

@@ -30,6 +30,9 @@ extern std::string LoadZORFailed;
 extern int LOAD_ZOR_DEFERRED_TEXTURES;
 
 void LOAD_ZOR(const char* path);
+// The scene reader's progress while LOAD_ZOR reads a file: text as the bar's caption, the bar at
+// 0.7 x fraction.
+void fnct_progress_loadzor(const char* text, float fraction);
 // The open action (41) posted with path and the frame's posted work run, as the load dialog
 // does; false with LoadZORFailed when nothing was loaded.
 bool LoadSceneAction(const char* path);

@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -127,6 +128,22 @@ TEST_F(SceneLoad, RelativePathNamesAndNavigation) {
     EXPECT_FALSE(shownText("Pseudo-C Script is corrupted or unworking."));
     // The tab holds the loaded scene.
     EXPECT_EQ(SCN_ONGLETS[0]->scene.NbWorldObjects, 12);
+}
+
+// The reader's progress fills the bar up to 0.7 under its own captions.
+TEST_F(SceneLoad, ReaderProgressFillsSeventyPercent) {
+    World(Box(vmake(0, 0, 0), 1, "ground"));
+    save(dir + "/progress.zor");
+    ClearStandInLog();
+    LOAD_ZOR((dir + "/progress.zor").c_str());
+    ASSERT_TRUE(LoadZORFailed.empty()) << LoadZORFailed;
+    const std::vector<std::string> log = StandInLog();
+    auto has = [&](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    EXPECT_TRUE(has("BaseInitProgressBar world objects..."));
+    EXPECT_TRUE(has("BaseSetValueProgressBar 0.140"));
+    ClearStandInLog();
+    fnct_progress_loadzor("done", 1);
+    EXPECT_EQ(StandInLog(), (std::vector<std::string>{"BaseInitProgressBar done", "BaseSetValueProgressBar 0.700"}));
 }
 
 TEST_F(SceneLoad, ThumbnailAndItsPlaceholder) {
