@@ -12,6 +12,8 @@
 
 #include "core/vector.h"
 
+#include <cstdint>
+
 class CObject3D;
 class CNode;
 class CTree;
@@ -26,11 +28,12 @@ extern int TAG_ACTIVE_CREATELINK, TAG_ACTIVE_DELETELINK, TAG_ACTIVE_OPTIMIZE;
 extern int START_XML_SKELETION_ANIM, END_XML_SKELETION_ANIM;
 extern unsigned char LoadTreeOnlyAnim;
 // The information texts of the panels (written by the panels' per-frame refresh).
-extern char PANEL4_info[256], PANEL4_info2[256], PANEL4_info3[256], PANEL4_info4[256], PANEL4_info5[256],
-    PANEL4_info5X[256], PANEL4_info6[256], PANEL4_info7[256], PANEL4_info8[256], PANEL4_info9[256],
-    PANEL4_info10[256], PANEL4_info11[256];
-// The state of the "MiniPlay;MiniStop" toggle of "Bones Edit" (0 or 1), which the panel holds.
-extern int BonesEditMiniPlayToggle;
+extern char PANEL4_info[512], PANEL4_info2[512], PANEL4_info3[512], PANEL4_info4[512], PANEL4_info5[512],
+    PANEL4_info5X[512], PANEL4_info6[512], PANEL4_info7[512], PANEL4_info8[512], PANEL4_info9[512],
+    PANEL4_info10[512], PANEL4_info11[512];
+// The state of the "MiniPlay;MiniStop" toggle of "Bones Edit" (0 or 1) while the panel column has
+// not built that panel; once it has, the panel's row (item id 64) holds it.
+extern int32_t BonesEditMiniPlayToggle;
 
 // The panel hit of this frame: the code of the pressed item (-1 none) and its panel's title.
 extern int res_command_panel;

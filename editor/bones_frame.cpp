@@ -7,7 +7,9 @@
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/messages.h"
 #include "editor/viewframe.h"
+#include "gui/panel.h"
 #include "scene/zor.h"
 
 #include <cstring>
@@ -15,10 +17,10 @@
 int TAG_ACTIVE_CREATELINK = 0, TAG_ACTIVE_DELETELINK = 0, TAG_ACTIVE_OPTIMIZE = 0;
 int START_XML_SKELETION_ANIM = 0, END_XML_SKELETION_ANIM = 1024;
 unsigned char LoadTreeOnlyAnim = 0;
-char PANEL4_info[256], PANEL4_info2[256], PANEL4_info3[256], PANEL4_info4[256], PANEL4_info5[256],
-    PANEL4_info5X[256], PANEL4_info6[256], PANEL4_info7[256], PANEL4_info8[256], PANEL4_info9[256],
-    PANEL4_info10[256], PANEL4_info11[256];
-int BonesEditMiniPlayToggle = 0;
+char PANEL4_info[512], PANEL4_info2[512], PANEL4_info3[512], PANEL4_info4[512], PANEL4_info5[512],
+    PANEL4_info5X[512], PANEL4_info6[512], PANEL4_info7[512], PANEL4_info8[512], PANEL4_info9[512],
+    PANEL4_info10[512], PANEL4_info11[512];
+int32_t BonesEditMiniPlayToggle = 0;
 int res_command_panel = -1;
 const char* command_panel = nullptr;
 
@@ -97,10 +99,18 @@ bool hasTree(int c) { return worldObject(c) && Scene.WorldTrees && Scene.WorldTr
 
 bool in(unsigned code, unsigned a, unsigned b) { return code >= a && code <= b; }
 
+// The state of the "MiniPlay;MiniStop" toggle (item id 64): the panel's row once the panel
+// column has built "Bones Edit", else the frame's own word.
+int32_t& miniplayToggle()
+{
+    if (WItem* row = PanelRow("Bones Edit", 64)) return row->value;
+    return BonesEditMiniPlayToggle;
+}
+
 // The miniplay forced off: the panel's toggle and the running state.
 void miniplayOff()
 {
-    BonesEditMiniPlayToggle = 0;
+    miniplayToggle() = 0;
     MINIPLAY = 0;
 }
 
@@ -135,7 +145,7 @@ bool PressPanelItem(const char* title, unsigned code)
     const int mask = BonesItemMask(title, code);
     if (mask == 0 || (mask & BonesPanelMode()) == 0) return true;
     // The two-state toggle flips its state as the press is taken; step 6 reads it.
-    if (edit && code == 16384) BonesEditMiniPlayToggle ^= 1;
+    if (edit && code == 16384) miniplayToggle() ^= 1;
     res_command_panel = (int)code;
     command_panel = edit ? "Bones Edit" : "Bones and Props";
     if (edit)
@@ -180,10 +190,11 @@ void command_wotree(unsigned code)
     }
     if (!hasTree(c)) return;
     // 6. Miniplay synchronisation.
-    if (BonesEditMiniPlayToggle == 1 && MINIPLAY == 0) {
+    const int32_t toggle = miniplayToggle();
+    if (toggle == 1 && MINIPLAY == 0) {
         MINIPLAY = 1;
         T_MINIPLAY = 0;
-    } else if (BonesEditMiniPlayToggle == 0 && MINIPLAY != 0) {
+    } else if (toggle == 0 && MINIPLAY != 0) {
         MINIPLAY = 0;
     }
     // 7. The key stage has no body built here yet. 8. Gate.
