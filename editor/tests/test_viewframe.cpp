@@ -92,6 +92,9 @@ struct ViewFrame : GLTest {
         LEVELEDIT_TIME_DT = 0;
         prevsceneadded = 0;
         TMPSELWO = -1;  // another test's hover would outline this test's object
+        // The hover pick comes every fourth frame: counted from here, not from the frames other
+        // tests of the process drew (the first frame here is no pick frame).
+        count_tempwo = 0;
         std::memset(WorldObjectSelected, 0, sizeof(int) * 8192);
         Camera = vmake(0, 0, 10);
         MVIEW.Id();
