@@ -6,6 +6,7 @@
 #include "core/framestate.h"
 #include "editor/globals.h"
 #include "editor/guitextures.h"
+#include "editor/tests/testfonts.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/headless/gltest.h"
@@ -29,14 +30,7 @@ struct Overlay : GLTest {
         GLTest::SetUp();
         ASSERT_TRUE(gltest_window(W, H));
         ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
-        // A folder of this process's own: test programs running at once in the same folder would
-        // otherwise replace each other's link while a font is being read.
-        std::snprintf(parentdir, sizeof parentdir, "overlayuser-%d", (int)getpid());
-        const std::filesystem::path fonts = std::filesystem::path(parentdir) / "Fonts";
-        std::error_code made;
-        std::filesystem::create_directories(fonts, made);
-        std::filesystem::remove(fonts / "DejaVuSans.ttf", made);
-        std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fonts / "DejaVuSans.ttf", made);
+        const std::error_code made = LinkTestFonts("overlayuser");
         ASSERT_FALSE(made) << made.message();
         Scene.RenderDevice = &Render;
         MAIN_INIT_SCENE_TEXTURES();

@@ -14,6 +14,7 @@
 #include "editor/posing.h"
 #include "editor/selection.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/testfonts.h"
 #include "editor/vertexbuffers.h"
 #include "editor/viewframe.h"
 #include "effects/tests/textcheck.h"
@@ -30,10 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -311,13 +310,7 @@ TEST_F(SkinnedView, SkeletonOfTheSelectedObject) {
 // behind the viewer draws no link, its children are still visited; names with the right Option.
 TEST_F(SkinnedView, SkeletonWalk) {
     // The editor font for the node names, from the fonts folder's stand-in typeface.
-    // A folder of this process's own (test programs run at once in the same folder).
-    std::snprintf(parentdir, sizeof parentdir, "skinneduser-%d", (int)getpid());
-    const std::filesystem::path fonts = std::filesystem::path(parentdir) / "Fonts";
-    std::error_code made;
-    std::filesystem::create_directories(fonts, made);
-    std::filesystem::remove(fonts / "DejaVuSans.ttf", made);
-    std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fonts / "DejaVuSans.ttf", made);
+    const std::error_code made = LinkTestFonts("skinneduser");
     ASSERT_FALSE(made) << made.message();
     MAIN_INIT_SCENE_TEXTURES();
     CTree* t = Bones(4, 0);
