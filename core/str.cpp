@@ -1,6 +1,7 @@
 #include "core/str.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -320,6 +321,27 @@ int str_parse_space2(const char* line, char** words) {
         }
         if (c == '(') depth++;
         else if (c == ')') depth--;
+    }
+    return count;
+}
+
+int str_parse_number_list(const char* text, int* out, int max) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    int count = 0;
+    size_t p = 0;
+    while (text[p] && count < max) {
+        while (blank(text[p])) p++;
+        const size_t start = p;
+        while (text[p] && !blank(text[p])) p++;
+        char token[32];
+        const size_t n = p - start < sizeof(token) - 1 ? p - start : sizeof(token) - 1;
+        memcpy(token, text + start, n);
+        token[n] = 0;
+        // "%d" without its undefined overflow: a number outside int leaves the element too.
+        char* end = token;
+        const long long value = strtoll(token, &end, 10);
+        if (end != token && value >= INT32_MIN && value <= INT32_MAX) out[count] = (int)value;
+        count++;
     }
     return count;
 }

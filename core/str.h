@@ -84,6 +84,12 @@ char* str_parse_virg2(const char* s, int* pos);
 char* str_parse_virgkeep(const char* s, int* pos);
 char* str_parse_rl(const char* s, int* pos);
 char* str_parse_rln2(const char* s, int* pos);
+// The integers of a list separated by blanks (tab, line feed, carriage return, space) into
+// out[0], out[1]...: each token is read with "%d" (its first 31 characters); a token that is not
+// a number, and the empty token after trailing blanks, leave their element unchanged but count.
+// At most max elements are written; returns the number of tokens counted, never above max (an
+// empty text gives 0).
+int str_parse_number_list(const char* text, int* out, int max);
 
 // Extraction into str_sname (at most 4,095 characters).
 char* str_return_parentheses(const char* s);

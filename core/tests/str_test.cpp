@@ -319,6 +319,33 @@ TEST(StrTest, BuffersArePerThread) {
 }  // namespace
 
 // The macro language's split: the words, their count, and the refusals of a line or word too long.
+TEST(StrTest, NumberLists) {
+    struct Case {
+        const char* text;
+        int max;
+        std::vector<int> values;  // the elements after the call, from a list of 7s
+    };
+    const Case cases[] = {
+        {"", 8, {}},
+        {"12 -3  7", 8, {12, -3, 7}},
+        {"12 ", 8, {12, 7}},  // the trailing blank closes one more, empty, entry
+        {"  5", 8, {5}},
+        {"\t4\r\n9", 8, {4, 9}},
+        {"1 x 3", 8, {1, 7, 3}},  // not a number: left as it was, still counted
+        {"8abc 2", 8, {8, 2}},
+        {"99999999999 +6", 8, {7, 6}},  // outside int: left as it was
+        {"1 2 3 4 5", 3, {1, 2, 3}},    // the destination's size ends the list
+        {"00000000000000000000000000000000000000042 1", 8, {0, 1}},  // only 31 characters read
+    };
+    for (const Case& c : cases) {
+        std::vector<int> out(9, 7);
+        const int n = str_parse_number_list(c.text, out.data(), c.max);
+        ASSERT_EQ(n, (int)c.values.size()) << c.text;
+        for (int i = 0; i < n; i++) EXPECT_EQ(out[i], c.values[i]) << c.text << " element " << i;
+        EXPECT_EQ(out[c.max], 7) << c.text;
+    }
+}
+
 TEST(StrTest, MacroWordSplit) {
     std::vector<std::vector<char>> blocks(MACRO_WORDS, std::vector<char>(MACRO_WORD_SIZE));
     std::vector<char*> words;
