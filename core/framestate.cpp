@@ -63,3 +63,4 @@ int tag_preserve1 = 0, tag_preserve2 = 0, tag_preserve3 = 0, tag_preserve4 = 0, 
 int TAG_ANIM_SHOWGRID = 1;
 int SCRIPT_PROG_USE_BYTECODE_FOR_DEBUG = 0;
 int TAG_ANIM_SHOWINFOS = 0, TAG_ANIM_LIGHTS = 0, TAG_ANIM_OBJINFOS = 0;
+int TIME_MACHINE = 0;

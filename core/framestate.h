@@ -122,3 +122,6 @@ extern int SCRIPT_PROG_USE_BYTECODE_FOR_DEBUG;
 // While it plays: the play indicator, the lights and the object axes are shown while these are 1
 // (0 at start); scripts switch them with setParam.
 extern int TAG_ANIM_SHOWINFOS, TAG_ANIM_LIGHTS, TAG_ANIM_OBJINFOS;
+// Set by scripts (setTimeMachine): the frame's glow composite blends with the inverted alpha
+// (blend 71) instead of the plain one (1). 0 at start.
+extern int TIME_MACHINE;

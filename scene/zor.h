@@ -1016,6 +1016,8 @@ public:
     CVector ViewCorners[4] = {};        // far corners of the last view (screen corners in order)
     CVector SoftMulti = {0, 0, 0};
     unsigned char DrawingCloneShadows = 0;
+    // Scripts set it (setSelfShadowedClones); nothing in the drawing reads it.
+    int SelfShadowedClones = 0;
     int CloneCull = 0;
     // The day light (DaylightOn) and the point lights (LightsOn) take part in the light passes;
     // AmbientOnly is 1 outside a frame.

@@ -1265,6 +1265,10 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(236, "setTextureFilter", script_set_texture_filter),
     E(445, "getLightWorld", script_get_light_world),
     E(446, "getLightAdded", script_get_light_added),
+    E(1181, "setTimeMachine", script_set_time_machine),
+    E(1182, "setAddedShadow", script_set_added_shadow),
+    E(1183, "setWorldShadowed", script_set_world_shadowed),
+    E(1184, "setSelfShadowedClones", script_set_self_shadows),
     // Physics environments, bodies, matrices and fixed objects (scriptlib/physics_env.h)
     E(2206, "createEnvPhysic", script_create_env_physic),
     E(2855, "createEnvPhysicVoid", script_create_env_physic_void),

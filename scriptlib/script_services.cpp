@@ -510,3 +510,37 @@ int script_set_texture_filter(Variable* a)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     return 0;
 }
+
+int script_set_time_machine(Variable* a)
+{
+    TIME_MACHINE = a[0].intValue;
+    return 0;
+}
+
+namespace {
+
+int setShadow(bool added, const char* fn, Variable* a)
+{
+    ZOR* z = ActualScene;
+    const int n = a[0].intValue;
+    CObject3D* o = nullptr;
+    if (z && n >= 0) o = added ? (n < z->NbAddedObjects ? z->AddedObjects[n] : nullptr)
+                               : (n < z->NbWorldObjects ? z->WorldObjects[n] : nullptr);
+    if (o)
+        o->ObjectLights[0].Shadows = a[1].intValue;
+    else
+        ScriptRuntimeError(fn, added ? "Number of -Additionnals- is overpassed." : "Number of -World Objects- is overpassed.");
+    return 0;
+}
+
+}  // namespace
+
+int script_set_added_shadow(Variable* a) { return setShadow(true, "setAddedShadow", a); }
+
+int script_set_world_shadowed(Variable* a) { return setShadow(false, "setWorldShadowed", a); }
+
+int script_set_self_shadows(Variable* a)
+{
+    if (ActualScene) ActualScene->SelfShadowedClones = a[0].intValue;
+    return 0;
+}

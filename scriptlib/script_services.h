@@ -90,4 +90,12 @@ int script_get_light_world(Variable* a);       // getLightWorld(wo, n): -1 outsi
 int script_get_light_added(Variable* a);       // getLightAdded(add, n): -666 in no world object
 int script_set_matrix_view(Variable* a);       // setCameraTargetView: MVIEW as the view matrix
 int script_set_texture_filter(Variable* a);    // setTextureFilter(onoff): linear or nearest, bound texture
+
+// Display switches: TIME_MACHINE, the shadow switch of an object (its first carried light's
+// Shadows), the scene's self-shadowed-clones switch. An object number outside its table reports
+// the number fault and changes nothing; each returns 0.
+int script_set_time_machine(Variable* a);      // setTimeMachine(onoff)
+int script_set_added_shadow(Variable* a);      // setAddedShadow(add, on)
+int script_set_world_shadowed(Variable* a);    // setWorldShadowed(wo, on)
+int script_set_self_shadows(Variable* a);      // setSelfShadowedClones(on)
 extern float progress_value;

@@ -60,6 +60,7 @@ struct SceneFixture : ::testing::Test {
 using AddedScripts = SceneFixture;
 using HashMaps = SceneFixture;
 using InsideFiles = SceneFixture;
+using DisplaySwitches = SceneFixture;
 
 }  // namespace
 
@@ -145,6 +146,33 @@ TEST_F(HashMaps, ReadWriteFillAndCombineMarkTheSlot) {
     EXPECT_EQ(RunLoopError(*owner, "pixel h;\nint r;\n", "h.Load(3);\nh.Poke(0,2,2,3,99);\nr = h.Peek(0,2,2,3);\n"), "");
     EXPECT_EQ(t.pixels[4 * (2 + 2 * 4) + 3], 99);
     EXPECT_EQ(globalInt(*owner, "r"), 99);
+}
+
+TEST_F(DisplaySwitches, ShadowSwitchesOfObjectsAndTheScene) {
+    for (int i = 0; i < 2; i++) owned->WorldObjects[owned->NbWorldObjects++] = new CObject3D;
+    added(nullptr);
+    const int keptTime = TIME_MACHINE;
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"r = setWorldShadowed(1, 0) + setAddedShadow(0, 0) + setSelfShadowedClones(1) + setTimeMachine(1);\n", ""},
+        {"r = setWorldShadowed(-1, 0);\n", "Number of -World Objects- is overpassed."},
+        {"r = setWorldShadowed(2, 0);\n", "Number of -World Objects- is overpassed."},
+        {"r = setAddedShadow(1, 0);\n", "Number of -Additionnals- is overpassed."},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Program> p(new Program);
+        EXPECT_EQ(RunLoopError(*p, "int r;\n", c.body), c.error) << c.body;
+        EXPECT_EQ(globalInt(*p, "r"), 0) << c.body;
+    }
+    EXPECT_EQ(owned->WorldObjects[0]->ObjectLights[0].Shadows, 1);
+    EXPECT_EQ(owned->WorldObjects[1]->ObjectLights[0].Shadows, 0);
+    EXPECT_EQ(owned->AddedObjects[0]->ObjectLights[0].Shadows, 0);
+    EXPECT_EQ(owned->SelfShadowedClones, 1);
+    EXPECT_EQ(TIME_MACHINE, 1);
+    TIME_MACHINE = keptTime;
 }
 
 TEST_F(InsideFiles, InsideFilesAreReadFromMemoryAndWrittenToDisk) {
