@@ -280,13 +280,23 @@ void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* call
             case VAR_INT: P.intValue = caller->IntRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size()); break;
             case VAR_FLOAT: P.floatValue = caller->FloatRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size()); break;
             case VAR_STRING: {
-                P.text = (char*)calloc(TEXT_PARAM_BUFFER, 1);
-                P.length = TEXT_PARAM_BUFFER;
-                if (a.find('"') != std::string::npos) {
+                Variable* v = a.find('"') == std::string::npos ? OperandVariable(caller, a.c_str()) : nullptr;
+                if (v && v->text && P.textByReference) {
+                    // the caller's storage itself, whole, as a call statement passes it (the slots
+                    // of a string array past the first terminator included)
+                    P.text = v->text;
+                    P.length = (int32_t)TextBound(v);
+                    break;
+                }
+                const int64_t n = v && v->text ? TextBound(v) : 0;
+                const int64_t size = n > TEXT_PARAM_BUFFER ? n : TEXT_PARAM_BUFFER;
+                P.text = (char*)calloc((size_t)size, 1);
+                P.length = (int32_t)size;
+                if (n > 0) {
+                    memcpy(P.text, v->text, (size_t)n);
+                } else if (a.find('"') != std::string::npos) {
                     char* lit = rs_str_apostrophes_return_str(a.c_str());
                     if (lit) snprintf(P.text, TEXT_PARAM_BUFFER, "%s", lit);
-                } else if (Variable* v = OperandVariable(caller, a.c_str())) {
-                    if (v->text) snprintf(P.text, TEXT_PARAM_BUFFER, "%s", v->text);
                 }
                 break;
             }
@@ -311,11 +321,16 @@ void RSScript::AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction
         Variable& P = callee->params[i];
         if (P.type != VAR_STRING || !P.text) continue;
         const std::string& a = parts[i];
-        if (a.find('"') == std::string::npos && (a[0] == 'G' || a[0] == 'V')) {
-            Variable* v = OperandVariable(caller, a.c_str());
-            int64_t room = v ? TextBound(v) : 0;
-            // the variable's own buffer bounds the copy
-            if (v && v->text && room > 0) snprintf(v->text, (size_t)room, "%s", P.text);
+        Variable* v = a.find('"') == std::string::npos ? OperandVariable(caller, a.c_str()) : nullptr;
+        if (v && P.text == v->text) {
+            P.text = nullptr;  // the caller's own storage: nothing to give back
+            continue;
+        }
+        if (v && v->text && (a[0] == 'G' || a[0] == 'V')) {
+            // the whole copy back, bounded by the variable's own buffer
+            const int64_t room = TextBound(v);
+            const int64_t n = room < P.length ? room : P.length;
+            if (n > 0) memcpy(v->text, P.text, (size_t)n);
         }
         free(P.text);
         P.text = nullptr;

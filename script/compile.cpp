@@ -3,6 +3,7 @@
 // comparison kinds and the assignment handlers.
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
@@ -75,6 +76,22 @@ bool encodeInto(char* buffer, const char* encoded) {
         return false;
     }
     memmove(buffer, encoded, strlen(encoded) + 1);
+    return true;
+}
+
+// One string literal and nothing else ("a\"b" included).
+bool wholeLiteral(const char* t) {
+    const size_t n = strlen(t);
+    if (n < 2 || t[0] != '"') return false;
+    size_t i = 1;
+    while (i < n && t[i] != '"') i += t[i] == '\\' && i + 1 < n ? 2 : 1;
+    return i == n - 1;
+}
+
+bool identifier(const char* t) {
+    if (!t[0]) return false;
+    for (const char* c = t; *c; c++)
+        if (!(isalnum((unsigned char)*c) || *c == '_')) return false;
     return true;
 }
 
@@ -339,9 +356,16 @@ bool Fonction::compileAssignment(int i) {
     s.jumpIndex = i + 1;
     s.valueCode = nullptr;
     if (!s.textA || !s.textB || !s.textC) return true;
-    // a text variable given storage: "malloc(size)"
+    // a text variable given storage: "malloc(size)"; or given the characters of a string literal
+    // or of another text variable (kept as the literal, or encoded as that variable)
     if (TypeVariableChar2(s.textA) && !strchr(s.textA, '[')) {
         std::string a = s.textA;
+        if (wholeLiteral(s.textC) || (TypeVariableChar2(s.textC) && identifier(s.textC))) {
+            encodeInto(s.textA, RecursCompileSymbolicExpression(a.c_str()));
+            if (s.textC[0] != '"') encodeInto(s.textC, RecursCompileSymbolicExpression(s.textC));
+            mergeLast = mergeHead = -1;
+            return true;
+        }
         char* inner = rs_str_parentheses_return_str2(s.textC);
         std::string size = inner ? inner : "";
         encodeInto(s.textA, RecursCompileSymbolicExpression(a.c_str()));

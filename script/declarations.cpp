@@ -458,6 +458,19 @@ void RSScript::rs_program_get_def(VirtualTextFile* file, Program* program) {
                     v->initialInt = v->intValue = x;
                 }
                 file->GetS(rest, sizeof(rest));
+            } else if (v->type == VAR_STRING && FirstOutsideLiterals(C.c_str(), '{') < 0 && C.find('"') != std::string::npos) {
+                // char s[n] = "text": the text, with room for its terminator
+                char* q = rs_str_return_guillemet(C.c_str());
+                if (!q) {
+                    AddDebug2("problem in initialisation...", S.c_str());
+                    break;
+                }
+                if ((int64_t)strlen(q) >= b.n) {
+                    AddDebug2("wrong sized array", name.c_str());
+                    return;
+                }
+                memcpy(v->text, q, strlen(q) + 1);
+                v->initialised = 1;
             } else {
                 if (!seekFromMark(file, "{", nullptr)) break;
                 std::vector<std::string> values = readValues(file);
@@ -688,6 +701,27 @@ void RSScript::rs_function_get_def(VirtualTextFile* file, Fonction* f) {
     if (kind == 0 || !v) return;
     bool isFloat = v->type == VAR_FLOAT || v->type == VAR_FLOAT_ARRAY;
     char rest[512];
+    if (kind == 1 && array && v->type == VAR_STRING && FirstOutsideLiterals(L.c_str(), '{') < 0) {
+        // char s[n] = "text": the text is put in at every call, as an assignment; it must leave
+        // room for its terminator
+        char* q = rs_str_return_guillemet(L.c_str());
+        if (!q) {
+            AddDebug2("problem in initialisation...", copy.c_str());
+            return;
+        }
+        if ((int64_t)strlen(q) >= n) {
+            AddDebug2("wrong sized array", name.c_str());
+            return;
+        }
+        // the literal as written, cleaned as statement texts are
+        const size_t open = L.find('"', (size_t)eqAt);
+        size_t close = open + 1;
+        while (close < L.size() && L[close] != '"') close += L[close] == '\\' ? 2 : 1;
+        std::string literal = L.substr(open, close + 1 - open);
+        rs_str_clean(&literal[0]);
+        f->AddOperation(TYPE_OPERATION, name.c_str(), "=", literal.c_str());
+        return;
+    }
     if (kind == 1 && array) {
         if (!seekFromMark(file, "{", nullptr)) return;
         std::vector<std::string> values = readValues(file);

@@ -459,8 +459,7 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
             if (parallel) return fail("parallels can not return a value", text);
             int at = findOutside(text, "return");
             std::string e = (size_t)(at + 7) <= strlen(text) ? text + at + 7 : "";
-            size_t semi = e.find(';');
-            if (semi != std::string::npos) e.resize(semi);
+            e.resize((size_t)rs_str_statement_end(e.c_str()));
             r.selfCall(e.c_str(), "=+-/*%|^<>!\t() ");
             e.push_back(0);
             rs_str_clean(&e[0]);

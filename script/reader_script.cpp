@@ -794,7 +794,9 @@ void RSScript::rs_str_remove_apostrophs(const char* s, char* dst) {
     bool dq = false;
     int j = 0;
     for (int i = 0; s[i]; i++) {
-        if (s[i] == '"') {
+        if (dq && s[i] == '\\' && s[i + 1]) {
+            i++;  // an escaped character of the text: a quote there does not end it
+        } else if (s[i] == '"') {
             dq = !dq;
             dst[j++] = '"';
         } else if (!dq) dst[j++] = s[i];
@@ -1015,12 +1017,34 @@ char* RSScript::rs_str_return_operator_left(const char* s) {
     return ownedCopy(s, start, i, 256);
 }
 
+namespace {
+// The length of s up to its first ';' outside quoted text (a quote after a backslash is part of
+// the text), or its whole length.
+int toStatementEnd(const char* s) {
+    bool dq = false, sq = false;
+    int i = 0;
+    for (; s[i]; i++) {
+        if (s[i] == '\\' && s[i + 1]) {
+            i++;
+            continue;
+        }
+        if (s[i] == '"' && !sq) dq = !dq;
+        else if (s[i] == '\'' && !dq) sq = !sq;
+        else if (s[i] == ';' && !dq && !sq) break;
+    }
+    return i;
+}
+}  // namespace
+
+int RSScript::rs_str_statement_end(const char* s) { return toStatementEnd(s); }
+
 char* RSScript::rs_str_return_operator_right(const char* s) {
     const char* p = strpbrk(s, "~<>=");
     if (!p) return ownedCopy("", 0, 0, 256);
     if (*p == '=') p++;
-    const char* e = strchr(p, ';');
-    return ownedCopy(p, 0, e ? (int)(e - p) : (int)strlen(p), 256);
+    // Whole: a statement text over its limit is refused where it is stored, never cut.
+    const int n = toStatementEnd(p);
+    return ownedCopy(p, 0, n, n + 1 > 256 ? n + 1 : 256);
 }
 
 namespace {
@@ -1047,8 +1071,7 @@ char* RSScript::rs_str_return_operator_right2(const char* s) {
     // The whole comparison operator is stepped over: its first character, then an '='.
     const char* p = s + i + 1;
     if (*p == '=') p++;
-    const char* e = strchr(p, ';');
-    return ownedCopy(p, 0, e ? (int)(e - p) : (int)strlen(p), 256);
+    return ownedCopy(p, 0, toStatementEnd(p), 256);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -176,6 +176,8 @@ public:
     int rs_str_return_operator_if(const char* s);
     char* rs_str_return_operator_left(const char* s);   // malloc'ed, the caller frees
     char* rs_str_return_operator_right(const char* s);  // malloc'ed
+    // The length of s up to its first ';' outside quoted text, or its whole length.
+    static int rs_str_statement_end(const char* s);
     char* rs_str_return_operator_left2(const char* s);  // malloc'ed
     char* rs_str_return_operator_right2(const char* s); // malloc'ed
 

@@ -54,10 +54,56 @@ char* Fonction::CharPtrEvalueSymbolicExpression(const char* text, int start, int
 
 void Fonction::AffectationCharPtr(const char* operand, char* block, int size) { giveText(this, operand, block, size); }
 
+namespace {
+
+// The characters a text assignment's value stands for: a whole string literal, or the text of a
+// plain text variable (up to its terminator or its storage's end). False for any other value.
+bool assignedText(Fonction* f, const char* value, std::string& out) {
+    const size_t n = strlen(value);
+    if (n >= 2 && value[0] == '"' && value[n - 1] == '"') {
+        const char* lit = f->rs_str_apostrophes_return_str(value);
+        if (!lit) return false;
+        out = lit;
+        return true;
+    }
+    if (n != 2 || !(value[0] == 'V' || value[0] == 'P' || value[0] == 'G')) return false;
+    Variable* v = OperandVariable(f, value);
+    if (!v || v->type != VAR_STRING) return false;
+    out = v->text ? std::string(v->text, strnlen(v->text, (size_t)TextBound(v))) : std::string();
+    return true;
+}
+
+// Puts a text into the variable an assignment names, as strcpy would: into its storage, cut to
+// it (a parameter's storage is its caller's), so no pointer to that storage goes stale; a
+// variable without storage gets a block of the text's size.
+void assignText(Fonction* f, const char* operand, const std::string& text) {
+    int64_t cap = 0;
+    if (char* d = CharStorage(f, operand, &cap)) {
+        const size_t n = text.size() < (size_t)cap - 1 ? text.size() : (size_t)cap - 1;
+        memmove(d, text.data(), n);
+        d[n] = 0;
+        return;
+    }
+    if (strlen(operand) != 2) return;
+    char* b = newBlock((int64_t)text.size() + 1);
+    if (!b) return;
+    memcpy(b, text.data(), text.size());
+    giveText(f, operand, b, (int)text.size() + 1);
+}
+
+}  // namespace
+
 void charPtrOp(OperationScaned* s) {
     Fonction* f = s->owner;
     char* block = nullptr;
     int size = 0;
+    std::string text;
+    // s = "abc"; and s = t; copy the characters (C's strcpy, bounded); s = malloc(n); gives a
+    // fresh block; any other value leaves the variable without storage.
+    if (s->textC && s->textA && assignedText(f, s->textC, text)) {
+        assignText(f, s->textA, text);
+        return;
+    }
     if (s->textC) block = f->CharPtrEvalueSymbolicExpression(s->textC, 0, (int)strlen(s->textC), size);
     giveText(f, s->textA, block, size);
 }

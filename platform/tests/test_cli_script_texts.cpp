@@ -120,6 +120,11 @@ TEST(CliScriptTexts, StringArraysAndScanning)
                            "setString(arr, \"\", 8, 3);\nn = nextcodeline(arr, 0, 8, 4);\nx = nextcodeline(arr, 2, 8, 4);\n"
                            "y = nextcodeline(arr, 2, 8, 100000);\nsprintf(d, \"%d %d\", n, x);\ndebug(d);\n",
          "2 -1\n"},
+        // a built-in called inside the arguments of an inline text operation sees the whole array
+        {"built-ins inside sprintf", "setString(arr, \"one\", 16, 0);\nsetString(arr, \"two\", 16, 1);\n"
+                                     "setString(arr, \"three\", 16, 2);\n"
+                                     "sprintf(d, \"%d %d\", getNum(arr, \"three\", 16, 3), getNum(arr, \"two\", 16, 3) + 10);\ndebug(d);\n",
+         "2 11\n"},
         // hostile slots: huge and negative slot numbers and sizes write nothing
         {"slots outside", "strcpy(small, \"ab\");\nsetString(small, \"zzzz\", 2, 1000000);\nsetString(small, \"zz\", -4, 0);\n"
                           "setString(small, \"zz\", 100000, -1);\ngetString(small, t1, 8, 3);\n"

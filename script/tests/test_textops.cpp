@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "script/fonction.h"
@@ -18,10 +19,10 @@ const char* const ENTRIES = "void OPEN()\n{\n}\nvoid CLOSE()\n{\n}\n";
 const char* const TEXTS = "char a[16];\nchar b[16];\nchar small[4];\nint n, m;\nfloat f;\nvector v = {1,2,3};\n";
 
 std::string RunLoop(const std::string& loop, const std::string& globals = TEXTS) {
-    Program p;
-    auto m = CompileScript(p, globals + ENTRIES + "void LOOP()\n{\n" + loop + "}\n");
+    auto p = std::make_unique<Program>();  // a program is too large for a test's stack twice over
+    auto m = CompileScript(*p, globals + ENTRIES + "void LOOP()\n{\n" + loop + "}\n");
     if (!m.empty()) return "compile: " + Joined(m);
-    return RunScript(p);
+    return RunScript(*p);
 }
 
 // One global's line of a run's output.
@@ -159,4 +160,57 @@ GTEST_TEST(TextOps, ArgumentLimitsAtCompile) {
     std::string longArg = "\"" + std::string(130, 'x') + "\"";
     m = CompileScript(q, std::string(TEXTS) + ENTRIES + "void LOOP()\n{\nstrcpy(a, " + longArg + ");\n}\n");
     EXPECT_TRUE(HasMessage(m, "argument too long (127 characters at most)")) << Joined(m);
+}
+
+// Texts given as a C programmer writes them: a literal or another text assigned with "=", char
+// arrays declared with a literal, literals holding ';', '=' or an escaped quote as the argument of
+// a call inside an assignment or a return; in byte-code and in native code.
+GTEST_TEST(TextOps, AssignmentsAndInitialValuesOfTexts) {
+    const std::string globals = std::string(TEXTS) + "string e;\nchar g[8] = \"init\";\nchar w[8] = \"a;b\";\n"
+                                "void put(char *p)\n{\np = \"from callee\";\n}\n"
+                                "int len()\n{\nreturn strlen(\"r;e=t\");\n}\n"
+                                "int fresh()\n{\nchar l[8] = \"ab\";\nn = strlen(l);\nl[0] = 'X';\nl[3] = 'Y';\nreturn n;\n}\n";
+    struct {
+        const char* statement;
+        const char* line;
+    } cases[] = {
+        {"a = \"abc\";", "a = \"abc\""},
+        {"a = \"abc\";\nn = strlen(a);", "n = 3"},
+        {"a = \"abc\";\nstrcpy(b, a);", "b = \"abc\""},
+        {"strcpy(b, \"xyz\");\na = b;", "a = \"xyz\""},
+        {"small = \"abcdef\";", "small = \"abc\""},  // cut to its storage
+        {"a = \"x;y=z\";", "a = \"x;y=z\""},
+        {"a = \"q\\\"r\";\nn = strlen(a);", "n = 3"},
+        {"a = \"\";\nn = strlen(a);", "n = 0"},
+        {"n = 1;\nif (n == 1) a = \"then\";", "a = \"then\""},
+        {"e = \"made\";", "e = \"made\""},  // a text without storage gets its own
+        {"e = \"made\";\ne = \"re\";", "e = \"re\""},
+        {"put(a);", "a = \"from callee\""},  // a text parameter is its caller's storage
+        {"n = strlen(\"a;b\");", "n = 3"},
+        {"n = strcmp(\"a;b=c\", \"a;b=c\") + strlen(\"k;\");", "n = 2"},
+        {"n = len();", "n = 5"},
+        {"n = strlen(g) * 10 + strlen(w);", "n = 43"},
+        {"n = fresh();\nm = fresh();", "m = 2"},  // a local's initial text is put in at every call
+    };
+    for (bool native : {false, true}) {
+        SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
+        for (auto& c : cases) {
+            std::string out = RunLoop(std::string(c.statement) + "\n", globals);
+            std::string name = std::string(c.line).substr(0, std::string(c.line).find(' '));
+            EXPECT_EQ(Line(out, name), c.line) << c.statement << (native ? " (native)" : "") << "\n" << out;
+        }
+    }
+    SCRIPT_PROG_USE_BYTECODE = 1;
+    // A literal with no room for its terminator is refused; the functions after it are still read.
+    auto p = std::make_unique<Program>();
+    auto m = CompileScript(*p, "char g[4] = \"abcd\";\n" + std::string(ENTRIES) + "void LOOP()\n{\n}\n");
+    EXPECT_TRUE(HasMessage(m, "wrong sized array")) << Joined(m);
+    EXPECT_FALSE(HasMessage(m, "Missing")) << Joined(m);
+    auto q = std::make_unique<Program>();
+    m = CompileScript(*q, std::string(ENTRIES) + "void LOOP()\n{\nchar l[2] = \"ab\";\n}\n");
+    EXPECT_TRUE(HasMessage(m, "wrong sized array")) << Joined(m);
+    // An assigned value over the statement limit is refused, never cut.
+    auto r = std::make_unique<Program>();
+    m = CompileScript(*r, std::string(TEXTS) + ENTRIES + "void LOOP()\n{\nn = strlen(\"" + std::string(260, 'x') + "\");\n}\n");
+    EXPECT_TRUE(HasMessage(m, "statement too long")) << Joined(m);
 }
