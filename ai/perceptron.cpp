@@ -24,11 +24,17 @@ namespace {
 long readSome(void* dst, long bytes, WARPFILE* wf)
 {
     if (bytes <= 0) return 0;
-    if (wf->file) return (long)std::fread(dst, 1, (size_t)bytes, wf->file);
+    if (wf->file) {
+        long n = wf->aheadEnd - wf->ahead < bytes ? wf->aheadEnd - wf->ahead : bytes;
+        if (n > 0) std::memcpy(dst, wf->buffer + wf->ahead, (size_t)n);
+        wf->ahead += n;
+        if (n < bytes) n += (long)std::fread(static_cast<unsigned char*>(dst) + n, 1, (size_t)(bytes - n), wf->file);
+        return n;
+    }
     const long left = wf->data && wf->position < wf->size ? wf->size - wf->position : 0;
     const long n = bytes < left ? bytes : left;
+    // what lies past the image is not read: dst keeps those bytes, as at the end of a file
     if (n > 0) std::memcpy(dst, wf->data + wf->position, (size_t)n);
-    if (n < bytes) std::memset(static_cast<unsigned char*>(dst) + n, 0, (size_t)(bytes - n));
     wf->position += n;
     return n;
 }
@@ -73,6 +79,7 @@ void WARPfclose(WARPFILE* wf)
 {
     if (!wf) return;
     if (wf->file) std::fclose(wf->file);
+    std::free(wf->buffer);
     delete wf;
 }
 

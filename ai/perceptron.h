@@ -19,16 +19,22 @@ struct WARPFILE {
     const unsigned char* data = nullptr;
     long position = 0;
     long size = 0;
+    // A file's bytes read ahead by the text readers (scriptlib/script_files.h): buffer[ahead] to
+    // buffer[aheadEnd - 1] come next, before the stream's own position. Every read of the handle
+    // takes them first; telling counts them and a seek or a write drops them.
+    unsigned char* buffer = nullptr;
+    long ahead = 0, aheadEnd = 0;
 };
+constexpr long WARP_AHEAD_BYTES = 65536;
 
 // A handle over size bytes of data (the mode is ignored); data stays the caller's.
 WARPFILE* WARPfopenMem(const void* data, const char* mode, long size);
-// fread on a file; from memory, the bytes that are left (the rest of dst zeroed) and the position
-// advanced past them. Returns size x n in both cases.
+// fread on a file; from memory, the bytes that are left (the rest of dst keeps its bytes, as at
+// the end of a file) and the position advanced past them. Returns size x n in both cases.
 long WARPfread(void* dst, long size, long n, WARPFILE* wf);
 // Closes the file when there is one and deletes the handle.
 void WARPfclose(WARPFILE* wf);
-// Reads exactly bytes into dst; false (dst zeroed past what was read) when the file or image
+// Reads exactly bytes into dst; false (dst unchanged past what was read) when the file or image
 // ends first.
 bool WARPreadExactly(void* dst, long bytes, WARPFILE* wf);
 

@@ -336,5 +336,7 @@ int script_file_write_mlp(Variable* a)
     int status = 0;
     WARPFILE* wf = openFile("fileWriteMLP", a[0], &status);
     if (!wf) return status;
-    return wf->file && s->save(wf->file) ? 0 : -1;
+    if (!wf->file) return -1;
+    WARPsettle(wf);
+    return s->save(wf->file) ? 0 : -1;
 }

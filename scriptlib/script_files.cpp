@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -117,47 +118,108 @@ int script_file_close(Variable* a)
 
 namespace {
 
-// The next byte of a handle, or -1 at its end. (The handle table is the script thread's alone:
-// the stream's own lock is not needed.)
-int getch(WARPFILE* f)
+// The bytes a handle holds without reading further, [*b, *e): a memory image's rest, or a file's
+// read-ahead, refilled from the stream when it is used up. False at the end. (The handle table is
+// the script thread's alone: the stream's own lock is not needed.)
+bool window(WARPFILE* f, const unsigned char** b, const unsigned char** e)
 {
-    if (f->file) return getc_unlocked(f->file);
-    if (!f->data || f->position >= f->size) return -1;
-    return f->data[f->position++];
+    if (!f->file) {
+        if (!f->data || f->position >= f->size) return false;
+        *b = f->data + f->position;
+        *e = f->data + f->size;
+        return true;
+    }
+    if (f->ahead >= f->aheadEnd) {
+        if (!f->buffer) f->buffer = (unsigned char*)std::malloc((size_t)WARP_AHEAD_BYTES);
+        if (!f->buffer) return false;
+        f->ahead = 0;
+        f->aheadEnd = (long)fread_unlocked(f->buffer, 1, (size_t)WARP_AHEAD_BYTES, f->file);
+        if (f->aheadEnd <= 0) {
+            f->aheadEnd = 0;
+            return false;
+        }
+    }
+    *b = f->buffer + f->ahead;
+    *e = f->buffer + f->aheadEnd;
+    return true;
 }
 
-void ungetch(WARPFILE* f, int c)
+// Moves past n bytes of the window.
+void advance(WARPFILE* f, long n)
 {
-    if (f->file) std::ungetc(c, f->file);
-    else if (f->position > 0) f->position--;
+    if (f->file) f->ahead += n;
+    else f->position += n;
+}
+
+// The next byte of a handle, or -1 at its end.
+int getch(WARPFILE* f)
+{
+    const unsigned char *b, *e;
+    if (!window(f, &b, &e)) return -1;
+    advance(f, 1);
+    return *b;
+}
+
+// Gives back the read-ahead of a file: the stream stands where the handle's reader does.
+void settle(WARPFILE* f)
+{
+    if (f->file && f->aheadEnd > f->ahead) std::fseek(f->file, f->ahead - f->aheadEnd, SEEK_CUR);
+    f->ahead = f->aheadEnd = 0;
 }
 
 bool isLineEnd(int c) { return c == 13 || c == 10; }
 bool isBlank(int c) { return c == 13 || c == 10 || c == 9 || c == 32; }
 
-template <bool (*separator)(int)>
+// The first line end of [b, e), or e: the LF found by memchr, then a CR before it.
+const unsigned char* lineEnd(const unsigned char* b, const unsigned char* e)
+{
+    const void* lf = std::memchr(b, 10, (size_t)(e - b));
+    const unsigned char* end = lf ? (const unsigned char*)lf : e;
+    const void* cr = std::memchr(b, 13, (size_t)(end - b));
+    return cr ? (const unsigned char*)cr : end;
+}
+
+const unsigned char* blank(const unsigned char* b, const unsigned char* e)
+{
+    while (b < e && !isBlank(*b)) b++;
+    return b;
+}
+
+// Up to SCRIPT_LINE_MAX bytes before the first separator, then the run of separators that
+// follows, consumed; a longer line is cut there and its rest is the next line.
+template <bool (*separator)(int), const unsigned char* (*find)(const unsigned char*, const unsigned char*)>
 std::string readUntil(WARPFILE* f)
 {
-    char line[SCRIPT_LINE_MAX];
-    int n = 0;
-    int c = getch(f);
-    while (c >= 0 && !separator(c)) {
-        if (n == SCRIPT_LINE_MAX) {
-            ungetch(f, c);  // the rest of a long line is the next line
-            return std::string(line, (size_t)n);
+    std::string line;
+    const unsigned char *b, *e;
+    while (window(f, &b, &e)) {
+        const unsigned char* q = find(b, e);
+        if (q > b) {
+            if (line.size() == (size_t)SCRIPT_LINE_MAX) return line;
+            const size_t room = (size_t)SCRIPT_LINE_MAX - line.size();
+            const size_t take = (size_t)(q - b) < room ? (size_t)(q - b) : room;
+            line.append((const char*)b, take);
+            advance(f, (long)take);
+            if (b + take < q) return line;
+            if (q == e) continue;  // the line goes on in the next window
         }
-        line[n++] = (char)c;
-        c = getch(f);
+        // At a separator (the reader stands at q): its whole run, over windows.
+        const unsigned char* p = q;
+        for (;;) {
+            const unsigned char* from = p;
+            while (p < e && separator(*p)) p++;
+            advance(f, (long)(p - from));
+            if (p < e || !window(f, &b, &e)) return line;
+            p = b;
+        }
     }
-    while (c >= 0 && separator(c)) c = getch(f);
-    if (c >= 0) ungetch(f, c);
-    return std::string(line, (size_t)n);
+    return line;
 }
 
 }  // namespace
 
-std::string readstrln(WARPFILE* f) { return readUntil<isLineEnd>(f); }
-std::string readstrlnspace(WARPFILE* f) { return readUntil<isBlank>(f); }
+std::string readstrln(WARPFILE* f) { return readUntil<isLineEnd, lineEnd>(f); }
+std::string readstrlnspace(WARPFILE* f) { return readUntil<isBlank, blank>(f); }
 
 std::string readstrz(WARPFILE* f)
 {
@@ -170,16 +232,20 @@ std::string readstrz(WARPFILE* f)
 bool WARPfwrite(const void* src, long n, WARPFILE* f)
 {
     if (!f || !f->file || n < 0) return false;
+    settle(f);
     return n == 0 || std::fwrite(src, 1, (size_t)n, f->file) == (size_t)n;
 }
 
-long WARPftell(WARPFILE* f) { return f->file ? std::ftell(f->file) : f->position; }
+long WARPftell(WARPFILE* f) { return f->file ? std::ftell(f->file) - (f->aheadEnd - f->ahead) : f->position; }
 
 void WARPfseek(WARPFILE* f, long pos)
 {
+    f->ahead = f->aheadEnd = 0;
     if (f->file) std::fseek(f->file, pos, SEEK_SET);
     else f->position = pos;
 }
+
+void WARPsettle(WARPFILE* f) { settle(f); }
 
 namespace {
 

@@ -48,6 +48,9 @@ bool WARPfwrite(const void* src, long n, WARPFILE* f);
 // A handle's position (disk: the stream's; memory: the field), and moving it from the start.
 long WARPftell(WARPFILE* f);
 void WARPfseek(WARPFILE* f, long pos);
+// Moves a file's stream back over the bytes its text readers read ahead, for a caller that uses
+// the stream itself.
+void WARPsettle(WARPFILE* f);
 
 int script_set_current_path(Variable* a);    // setCurrentPath(dir): inside the granted folders
 int script_file_open_temp(Variable* a);      // fileOpenTemporary(name, mode)

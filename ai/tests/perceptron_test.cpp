@@ -169,10 +169,11 @@ TEST(Perceptron, MemoryReadsStopAtTheEnd)
     EXPECT_EQ(WARPfread(out, 4, 3, wf), 12);
     EXPECT_EQ(wf->position, 22);
     EXPECT_EQ(out[0], 11);
-    EXPECT_EQ(WARPfread(out, 4, 3, wf), 12);  // two bytes left: the rest zeroed
+    EXPECT_EQ(WARPfread(out, 4, 3, wf), 12);  // two bytes left: the rest keeps its bytes
     EXPECT_EQ(wf->position, 24);
     EXPECT_EQ(out[1], 24);
-    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[2], 13);
+    EXPECT_EQ(out[11], 22);
     WARPfclose(wf);
 }
 

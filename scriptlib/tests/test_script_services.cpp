@@ -15,6 +15,7 @@
 #include "scriptlib/hashmap.h"
 #include "scriptlib/include.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/script_files.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/tests/scriptruns.h"
 
@@ -26,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -253,4 +256,93 @@ GTEST_TEST(RandomTable, ThreadsDrawEveryEntryOnce) {
     std::sort(table.begin(), table.end());
     EXPECT_EQ(all, table);
     EXPECT_EQ(staticrandom(), 41);
+}
+
+namespace {
+
+// The line rule written out byte by byte: up to 511 bytes before the first separator, then the
+// run of separators; a longer line is cut and its rest is the next line.
+std::string referenceLine(const std::string& s, size_t& at, bool words)
+{
+    auto sep = [&](unsigned char c) { return c == 13 || c == 10 || (words && (c == 9 || c == 32)); };
+    std::string line;
+    while (at < s.size() && !sep((unsigned char)s[at])) {
+        if (line.size() == 511) return line;
+        line += s[at++];
+    }
+    while (at < s.size() && sep((unsigned char)s[at])) at++;
+    return line;
+}
+
+}  // namespace
+
+// Lines and words of a disk file come through a 64 KB read-ahead: over its window ends (a CR LF
+// cut in two, a 511-byte line ending with the window, a run of line ends across it) they are the
+// rule's, the same as from a memory image of the bytes, and the binary reads, positions and seeks
+// of the same handle see the stream where the text reader stands.
+GTEST_TEST(ScriptFileReaders, LinesOverTheReadAheadAreTheRulesAndPositionsFollow)
+{
+    std::string text;
+    unsigned seed = 7;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    const char* const ends[] = {"\n", "\r\n", "\r", "\r\n\r\n", "\n\n\n", " \t"};
+    auto randomLine = [&]() {
+        const size_t n = next() % 13 == 0 ? 480 + next() % 80 : next() % 40;  // some past 511
+        for (size_t k = 0; k < n; k++) text += (char)('a' + next() % 26);
+        text += ends[next() % 6];
+    };
+    // Up to each of three window ends, random lines; then at the end a CR LF cut in two, a 511-byte
+    // line ending with the window, a run of line ends across it.
+    for (size_t window = 1; window <= 3; window++) {
+        const size_t edge = window * (size_t)WARP_AHEAD_BYTES;
+        while (edge - text.size() > 1200) randomLine();
+        const size_t gap = edge - text.size();
+        if (window == 1) text += std::string(gap - 1, 'w') + "\r\n";
+        if (window == 2) text += std::string(gap - 512, 'y') + "\n" + std::string(511, 'z') + "\n\n";
+        if (window == 3) text += std::string(gap - 2, 'x') + "\r\n\r\n";
+    }
+    for (int k = 0; k < 50; k++) randomLine();
+    text += "last";
+    char path[] = "/tmp/kestomar_lines_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+    close(fd);
+
+    for (bool words : {false, true}) {
+        WARPFILE* disk = WARPwrap(fopen(path, "rb"));
+        WARPFILE* memory = WARPfopenMem(text.data(), "rb", (long)text.size());
+        size_t at = 0;
+        int lines = 0;
+        while (at < text.size()) {
+            const std::string expected = referenceLine(text, at, words);
+            ASSERT_EQ(words ? readstrlnspace(disk) : readstrln(disk), expected) << "line " << lines;
+            ASSERT_EQ(words ? readstrlnspace(memory) : readstrln(memory), expected) << "line " << lines;
+            ASSERT_EQ(WARPftell(disk), (long)at) << "line " << lines;
+            lines++;
+        }
+        EXPECT_EQ(readstrln(disk), "");  // at the end: empty lines
+        EXPECT_GT(lines, 2000);
+        WARPfclose(disk);
+        WARPfclose(memory);
+    }
+
+    // Binary reads, seeks and a write on a handle whose text reader read ahead.
+    WARPFILE* disk = WARPwrap(fopen(path, "rb"));
+    size_t at = 0;
+    const std::string first = referenceLine(text, at, false);
+    EXPECT_EQ(readstrln(disk), first);
+    char four[4];
+    EXPECT_EQ(WARPfread(four, 1, 4, disk), 4);
+    EXPECT_EQ(std::string(four, 4), text.substr(at, 4));
+    EXPECT_EQ(WARPftell(disk), (long)at + 4);
+    WARPfseek(disk, 0);
+    EXPECT_EQ(readstrln(disk), first);
+    std::vector<char> big(100000);
+    EXPECT_EQ(WARPfread(big.data(), 1, (long)big.size(), disk), (long)big.size());  // the window, then the stream
+    EXPECT_EQ(std::string(big.data(), big.size()), text.substr(at, big.size()));
+    EXPECT_FALSE(WARPfwrite("x", 1, disk));  // opened for reading
+    EXPECT_EQ(WARPftell(disk), (long)(at + big.size()));
+    WARPfclose(disk);
+    unlink(path);
 }
