@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-Fonte Rfont, Rfont2, font, fontz, fontzg;
+Fonte Rfont2, font, fontz, fontzg;
 CRGBA LIGHTCOLOR = {1.0f, 0.85f, 0.3f, 0.0f};
 unsigned char* font_ptr = nullptr;
 int32_t font_w = -1, font_h = -1;

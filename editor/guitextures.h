@@ -14,9 +14,9 @@
 extern const unsigned char check_data[], camera_data[], ampoule_data[];
 extern const int check_size, camera_size, ampoule_size;
 
-// The editor font drawn with the GUI textures (atlas from texture 1014), and the panel fonts:
-// dark glyphs (from 2013), light glyphs (from 2023) and flat grey glyphs (from 2003).
-extern Fonte Rfont, font, fontz, fontzg;
+// The panel fonts: dark glyphs (from 2013), light glyphs (from 2023) and flat grey glyphs (from
+// 2003). Rfont (gui/fonte.h), the editor font, is drawn with the GUI textures (atlas from 1014).
+extern Fonte font, fontz, fontzg;
 // The panel font (InitPanelFont fills it; empty until then: it draws nothing and is 0 high).
 extern Fonte Rfont2;
 extern CRGBA LIGHTCOLOR;

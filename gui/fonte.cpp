@@ -91,6 +91,8 @@ int FontePack(FonteGlyph* glyphs, int n, int h) {
     return page + 1;
 }
 
+Fonte Rfont;
+
 Fonte::Fonte() {
     set[0] = 0;
     std::memset(glyphs, 0, sizeof glyphs);

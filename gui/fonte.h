@@ -109,6 +109,10 @@ private:
     void quad(float x, float y, float w, float h, const FonteGlyph& gl, float uw, float r, float g, float b);
 };
 
+// The engine's default font: empty until the editor's start loads it (editor/guitextures.h); the
+// texts drawn when no other font is chosen use it.
+extern Fonte Rfont;
+
 // Empty-column tests: every pixel of the column equals (r, g, b, a); every pixel has alpha 0 (the
 // four colour arguments are not read).
 bool TestColonneVide(int column, const unsigned char* pixels, int width, int height, int r, int g, int b, int a);

@@ -1142,7 +1142,12 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(3138, "setFieldf", script_set_fieldf),
     E(3139, "setFields", script_set_fields),
     // The text console (scriptlib/script_console.h)
+    E(1164, "limitFacesVertexBufferResetAll", script_limit_nfaces_reset),
+    E(1165, "limitFacesVertexBuffer", script_limit_nfaces),
+    E(1166, "startFacesVertexBuffer", script_start_nfaces),
     E(1969, "initConsole", script_init_console),
+    E(1970, "drawConsole", script_draw_console),
+    E(1971, "drawConsoleBorder", script_draw_console_WH),
     E(1987, "cls", script_clear_console),
     E(1986, "color", script_color_console),
     E(1985, "bgcolor", script_bgcolor_console),

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/framestate.h"
+#include "render/3d_api_base.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
+#include "scriptlib/script_fonts.h"
 #include "scriptlib/script_text.h"
 #include "softrender/raytrace.h"
 
@@ -324,4 +327,77 @@ int script_linefeed_console(Variable* a, Program*) {
     if (i >= C.w || e <= i) return 0;
     Put(*v, row.data() + i, (size_t)(e - i));
     return 1;
+}
+
+float tempo_cursor_console = 0;
+
+namespace {
+
+// The byte a console character of 128 and more is drawn as: the first match in accentin gives
+// the byte at its position in accentout (ISO 8859-1); other bytes are drawn as they are.
+const unsigned char accentin[18] = {0xC8, 0xCB, 0xC1, 0xD8, 0x1A, 0xCD, 0xDA, 0xD3, 0xD9,
+                                    0xCE, 0xB8, 0xD4, 0xC6, 0xD2, 0xC0, 0xC1, 0xE8, 0xE9};
+const unsigned char accentout[18] = {0xE9, 0xE8, 0xE7, 0xF9, 0xE2, 0xEA, 0xFB, 0xEE, 0xF4,
+                                     0xEB, 0xFC, 0xEF, 0xF6, 0xF1, 0xBF, 0xC0, 0xC8, 0xC9};
+
+// Draws the console into the pixel rectangle (x0, y0) to (x0 + w, y0 + h); the characters come
+// from the view's rows when `view` (drawConsole), from the screen's rows otherwise.
+int drawConsole(bool show, float x0, float y0, float w, float h, bool view)
+{
+    C3DAPIBASE* R = TheClass3DAPI;
+    if (!R || !R->DeviceObjectsCreated) return 0;
+    const float cw = w / (float)C.w, ch = h / (float)C.h;
+    Fonte& font = ScriptFont();
+    // one scale for every font: the default font's glyph height
+    const float scale = Rfont.height > 0 ? 0.83f * ch / (float)Rfont.height : 0.0f;
+    R->SetParams(1, 0);
+    R->SetParams(6, 1);
+    for (int i = 0; i < C.h; i++)
+        for (int j = 0; j < C.w; j++) {
+            const int64_t at = cell(j, i);
+            if (at < 0) continue;
+            const uint32_t b = console_backs[at];
+            R->SetTexture(1023);
+            R->Quad(x0 + (float)j * cw, y0 + (float)i * ch, cw, ch, 0, 0, 1, 1, (float)(b & 255) / 255.0f,
+                    (float)((b >> 8) & 255) / 255.0f, (float)((b >> 16) & 255) / 255.0f, (float)(b >> 24) / 255.0f);
+        }
+    R->Flush();
+    const int offset = view ? viewOffset() : 0;
+    for (int i = 0; i < C.h && scale > 0; i++)
+        for (int j = 0; j < C.w; j++) {
+            const int64_t at = cell(j, (int64_t)i + offset);
+            if (at < 0) continue;
+            unsigned char c = console_chars[at];
+            if (Blank(c)) continue;
+            if (c >= 128)
+                for (int k = 0; k < 18; k++)
+                    if (accentin[k] == c) {
+                        c = accentout[k];
+                        break;
+                    }
+            const char text[2] = {(char)c, 0};
+            const uint32_t f = console_colors[at];
+            font.AffString_c2(x0 + ((float)j + 0.5f) * cw, y0 + (float)i * ch, text, scale, (float)(f & 255) / 255.0f,
+                              (float)((f >> 8) & 255) / 255.0f, (float)((f >> 16) & 255) / 255.0f);
+        }
+    tempo_cursor_console += LEVELEDIT_TIME_DT;
+    if (tempo_cursor_console > 50) tempo_cursor_console -= 50;
+    if (tempo_cursor_console > 25 && show) {
+        R->SetTexture(1023);
+        R->Quad(x0 + (float)C.x * cw, y0 + (float)C.y * ch, cw, ch, 0, 0, 1, 1, 1, 1, 1, 0.5f);
+    }
+    R->Flush();
+    R->SetParams(1, 1);
+    R->SetParams(6, 0);
+    return 0;
+}
+
+}  // namespace
+
+int script_draw_console(Variable* a) { return drawConsole(a[0].intValue != 0, 0, 0, (float)RENDERX, (float)RENDERY, true); }
+
+int script_draw_console_WH(Variable* a)
+{
+    const float x1 = (float)a[1].intValue, y1 = (float)a[2].intValue;
+    return drawConsole(a[0].intValue != 0, x1, y1, (float)a[3].intValue - x1, (float)a[4].intValue - y1, false);
 }

@@ -55,3 +55,12 @@ int script_getspaceleft_console(Variable* a);
 int script_getspaceright_console(Variable* a);
 int script_charfeed_console(Variable* a);
 int script_linefeed_console(Variable* a, Program* p);
+// Drawing, between the frame's begin and end: the backgrounds, the characters (in the scripts'
+// current font, scaled to the cells by the default font's glyph height; the accented bytes of the
+// console's own table drawn as their ISO 8859-1 letters) and, while the blink clock is past its
+// half and show is set, the cursor's cell. drawConsole covers the render area and shows the
+// scroll-back view; drawConsoleBorder(show, x1, y1, x2, y2) the rectangle, the screen's rows.
+int script_draw_console(Variable* a);
+int script_draw_console_WH(Variable* a);
+// The cursor's blink clock (frame-time units, 0 to 50).
+extern float tempo_cursor_console;

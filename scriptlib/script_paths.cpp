@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
+#include "render/vertexbuffer.h"
 #include "scene/scriptpaths.h"
 #include "scene/zor.h"
 #include "script/runtime_error.h"
@@ -134,6 +135,71 @@ float script_distance_added_to_added(Variable* a) {
     CObject3D* o2 = added(a[1].intValue, "distanceAddedToAdded");
     if (!o2) return 0.0f;
     return distance(o1->Coo, o2->Coo.x, o2->Coo.y, o2->Coo.z);
+}
+
+namespace {
+
+// The first draw range of a buffer drawn by ranges, with its first index and end saved into its
+// two spare fields the first time (-1: not saved); null for a buffer drawn otherwise.
+CIndicesSE* firstRange(CVertexBuffer* vb) {
+    if (!vb || vb->Grouped != 1) return nullptr;
+    CIndicesSE* g = vb->Groups.GetFirst();
+    if (g && g->Unused[0] == -1 && g->Unused[1] == -1) {
+        g->Unused[0] = g->First;
+        g->Unused[1] = g->End;
+    }
+    return g;
+}
+
+// Draws the fraction of the faces (limit: the first ones; start: from there on) when the saved
+// range covers the mesh's faces whole; false otherwise.
+bool drawRange(CVertexBuffer* vb, const CObject3D* mesh, float fraction, bool limit) {
+    CIndicesSE* g = firstRange(vb);
+    if (!g || !mesh || g->Unused[0] != 0 || g->Unused[1] != 3 * mesh->nFaces) return false;
+    const int faces = mesh->nFaces;
+    int n = (int)((float)faces * fraction);
+    if (n < 0 || n > faces) n = faces;
+    if (limit) {
+        g->End = 3 * n;
+        if (g->First > g->End) g->First = g->End;
+    } else {
+        g->First = 3 * n < g->End ? 3 * n : g->End;
+    }
+    return true;
+}
+
+int facesRange(Variable* a, bool limit, const char* fn) {
+    CObject3D* o = added(a[0].intValue, fn);
+    ZOR* z = ActualScene;
+    if (!o || !z->AddedVB) return 0;
+    CVertexBuffer* vb = z->AddedVB[a[0].intValue];
+    if (!drawRange(vb, o, a[1].floatValue, limit)) return 0;
+    // the second mesh's buffer follows; the result is the main buffer's
+    drawRange(vb->LowDetail, o->Lod, a[1].floatValue, limit);
+    return 1;
+}
+
+void restoreRange(CVertexBuffer* vb) {
+    CIndicesSE* g = vb && vb->Grouped == 1 ? vb->Groups.GetFirst() : nullptr;
+    if (!g) return;
+    if (g->Unused[0] != -1) g->First = g->Unused[0];
+    if (g->Unused[1] != -1) g->End = g->Unused[1];
+}
+
+}  // namespace
+
+int script_limit_nfaces(Variable* a) { return facesRange(a, true, "limitFacesVertexBuffer"); }
+int script_start_nfaces(Variable* a) { return facesRange(a, false, "startFacesVertexBuffer"); }
+
+int script_limit_nfaces_reset(Variable*) {
+    ZOR* z = ActualScene;
+    if (!z || !z->AddedVB) return 1;
+    for (int i = 0; i < z->NbAddedObjects; i++)
+        if (CVertexBuffer* vb = z->AddedVB[i]) {
+            restoreRange(vb);
+            restoreRange(vb->LowDetail);
+        }
+    return 1;
 }
 
 int script_hasard_positions(Variable* a) {

@@ -25,6 +25,15 @@ int script_getdir(Variable* a);
 float script_distance_to_added(Variable* a);
 float script_distance_added_to_added(Variable* a);
 int script_hasard_positions(Variable* a);
+// The drawn share of an added object's faces: limitFacesVertexBuffer(add, f) draws the first
+// (int)(F x f) faces (F, the face count, for a negative or larger number), startFacesVertexBuffer
+// (add, f) starts at that face; both act on the first draw range of the object's buffer and of its
+// second mesh's buffer, whose first index and end are saved the first time, and only while that
+// range covers the mesh whole (1; else 0). limitFacesVertexBufferResetAll gives every added
+// object's ranges their saved values back (1).
+int script_limit_nfaces(Variable* a);
+int script_start_nfaces(Variable* a);
+int script_limit_nfaces_reset(Variable* a);
 int script_isretina(Variable* a);
 // The bone and morph tracks of the text-line records (scriptlib/runservices.h): a record number
 // outside 0 to 127, or a segment past the 64 a track holds, is refused (-1, nothing written).

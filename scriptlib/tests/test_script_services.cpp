@@ -7,6 +7,7 @@
 #include "core/framestate.h"
 #include "core/random.h"
 #include "mesh/object3d.h"
+#include "render/vertexbuffer.h"
 #include "scene/scriptpaths.h"
 #include "scene/zor.h"
 #include "script/program.h"
@@ -64,6 +65,7 @@ using AddedScripts = SceneFixture;
 using HashMaps = SceneFixture;
 using InsideFiles = SceneFixture;
 using DisplaySwitches = SceneFixture;
+using DrawnFaces = SceneFixture;
 
 }  // namespace
 
@@ -176,6 +178,60 @@ TEST_F(DisplaySwitches, ShadowSwitchesOfObjectsAndTheScene) {
     EXPECT_EQ(owned->SelfShadowedClones, 1);
     EXPECT_EQ(TIME_MACHINE, 1);
     TIME_MACHINE = keptTime;
+}
+
+TEST_F(DrawnFaces, ShareOfTheFacesOfAnAddedObjectAndItsSecondMesh) {
+    // Object 0: 11 faces in one range of its buffer, a second mesh of 4 faces in its own; object 1:
+    // two ranges (not the whole mesh in the first); object 2: no buffer.
+    CObject3D lod;
+    lod.nFaces = 4;
+    for (int i = 0; i < 3; i++) added(nullptr);
+    owned->AddedObjects[0]->nFaces = 11;
+    owned->AddedObjects[0]->Lod = &lod;
+    owned->AddedObjects[1]->nFaces = 6;
+    CVertexBuffer main, second, split;
+    auto range = [](CVertexBuffer& vb, int first, int end) {
+        vb.Grouped = 1;
+        CIndicesSE* g = vb.Groups.InsertLast();
+        g->First = first;
+        g->End = end;
+        return g;
+    };
+    CIndicesSE* g = range(main, 0, 33);
+    CIndicesSE* g2 = range(second, 0, 12);
+    range(split, 0, 9);
+    range(split, 9, 18);
+    main.LowDetail = &second;
+    owned->AddedVB[0] = &main;
+    owned->AddedVB[1] = &split;
+    struct Step {
+        const char* call;
+        int result, first, end, secondFirst, secondEnd;
+    };
+    const Step steps[] = {
+        {"limitFacesVertexBuffer(0, 0.5)", 1, 0, 15, 0, 6},      // 5 faces of 11, 2 of 4
+        {"startFacesVertexBuffer(0, 0.8)", 1, 15, 15, 6, 6},     // 3 x 8 past the end: nothing drawn
+        {"limitFacesVertexBuffer(0, -1.0)", 1, 15, 33, 6, 12},   // a negative share: every face
+        {"limitFacesVertexBufferResetAll()", 1, 0, 33, 0, 12},
+        {"startFacesVertexBuffer(0, 2.0)", 1, 33, 33, 12, 12},   // past 1: the face count
+        {"limitFacesVertexBuffer(1, 0.5)", 0, 33, 33, 12, 12},   // the first range is not the mesh
+        {"limitFacesVertexBuffer(2, 0.5)", 0, 33, 33, 12, 12},   // no buffer
+        {"limitFacesVertexBufferResetAll()", 1, 0, 33, 0, 12},
+    };
+    for (const Step& st : steps) {
+        std::unique_ptr<Program> p(new Program);
+        EXPECT_EQ(RunLoopError(*p, "int r;\n", std::string("r = ") + st.call + ";\n"), "") << st.call;
+        EXPECT_EQ(globalInt(*p, "r"), st.result) << st.call;
+        EXPECT_EQ(g->First, st.first) << st.call;
+        EXPECT_EQ(g->End, st.end) << st.call;
+        EXPECT_EQ(g2->First, st.secondFirst) << st.call;
+        EXPECT_EQ(g2->End, st.secondEnd) << st.call;
+    }
+    EXPECT_EQ(split.Groups.GetFirst()->End, 9);
+    std::unique_ptr<Program> p(new Program);
+    EXPECT_EQ(RunLoopError(*p, "int r;\n", "r = startFacesVertexBuffer(3, 0.5);\n"), "Number of -Additionnals- is overpassed.");
+    owned->AddedVB[0] = owned->AddedVB[1] = nullptr;
+    owned->AddedObjects[0]->Lod = nullptr;
 }
 
 TEST_F(InsideFiles, InsideFilesAreReadFromMemoryAndWrittenToDisk) {
