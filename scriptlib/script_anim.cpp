@@ -1270,6 +1270,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(236, "setTextureFilter", script_set_texture_filter),
     E(445, "getLightWorld", script_get_light_world),
     E(446, "getLightAdded", script_get_light_added),
+    E(204, "getGFLOPS", script_get_gflops),
     E(1181, "setTimeMachine", script_set_time_machine),
     E(1182, "setAddedShadow", script_set_added_shadow),
     E(1183, "setWorldShadowed", script_set_world_shadowed),

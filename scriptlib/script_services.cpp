@@ -544,3 +544,120 @@ int script_set_self_shadows(Variable* a)
     if (ActualScene) ActualScene->SelfShadowedClones = a[0].intValue;
     return 0;
 }
+
+#define GFLOPS_EFFECT_HEAD(CONSTANTS)                                                              \
+    "[VERTEXFORMAT]\n\tXYZ DIFFUSE TEX0\n[DEFINES]\n\tTEXTURE Tex;\n\tTEXTURE Env;\n\tMATRIX PROJ;\n" \
+    "\tPSCONST cst=0.5,0.5,0.5;\n" CONSTANTS "[TECHNIQUE] Model3\n[PASS0]\n\t[POSITION]\n"          \
+    "\t\toPos = iPos *4 PROJ;\n\t[DIFFUSE]\n\t\toDiffuse = iDiffuse;\n\t[MAPPING0]\n"                \
+    "\t\toTexture0.xy = iTexture0.xy;\n\t[SHADER]\n\t\tmap = coord(Tex0);\n\t\tOut = sample(0,Tex0);\n"
+#define GFLOPS_EFFECT_LOOP                                                                          \
+    "\t\tOut += sample(1,map.xy);\n\t\trep(16);\n\t\tOut.rgb = Out.rgb * Diffuse.rgb + 2.7*cst.rgb;\n" \
+    "\t\tOut.rgb = Out.rgb * cst1.rgb + 1.3*cst2.rgb;\n"
+#define GFLOPS_EFFECT_TAIL                                                                          \
+    "\t\tOut.a = Out.a * Diffuse.a;\n\t[RENDER_STATE]\n\t\tTexture[0] Tex\n\t\tTexture[1] Env\n"       \
+    "\t\tTextureCoordinate[0] TexCoo0\n[END]\n"
+
+const char* const shader_hll_quad_for_gflops =
+    GFLOPS_EFFECT_HEAD("\tPSCONST cst1=0.77,0.45,0.13;\n\tPSCONST cst2=0.15,0.75,0.35;\n")
+    "\t\tmap.xy = frc(map.xy*2.7);\n" GFLOPS_EFFECT_LOOP "\t\tendrep;\n"
+    "\t\tOut.r = Out.r * sin(map.x * 1.77);\n\t\tOut.g = Out.g + map.y * 3.14159;\n"
+    "\t\tOut.b = clamp(Out.b,0.0,1.0);\n\t\tOut.rgb = pow(Out.rgb , 177.0);\n\t\tOut.rgb = max(Out.rgb,cst1.rgb);\n"
+    GFLOPS_EFFECT_TAIL;
+
+const char* const shader_hll_quad_for_gflops2 =
+    GFLOPS_EFFECT_HEAD("\tPSCONST cst2=0.77,0.45,0.13;\n\tPSCONST cst1=0.15,0.75,0.35;\n")
+    "\t\tmap.xy = frc(map.xy*1.3);\n" GFLOPS_EFFECT_LOOP "\t\tOut.rgb = pow(Out.rgb , 17.0);\n\t\tendrep;\n"
+    GFLOPS_EFFECT_TAIL;
+
+int script_get_gflops(Variable*)
+{
+    C3DAPIBASE* R = TheClass3DAPI;
+    if (!R || !R->DeviceObjectsCreated) return 0;
+    TimeInitFPS();
+    CVertexBuffer* effects[2] = {new CVertexBuffer, new CVertexBuffer};
+    const char* const texts[2] = {shader_hll_quad_for_gflops, shader_hll_quad_for_gflops2};
+    bool compiled = true;
+    for (int k = 0; k < 2; k++) {
+        effects[k]->SetAPI(R);
+        effects[k]->BasicEffect();
+        if (char* error = effects[k]->SetVertexProgram(texts[k])) {
+            std::fprintf(stderr, "kestomar: the throughput effect %d does not compile: %s\n", k + 1, error);
+            std::free(error);
+            compiled = false;
+        }
+    }
+    R->SetParams(9, SURFACE_SECONDARY);
+    const float W = (float)R->GetWidth();
+    // 16 copies of one quad over (0, 0)-(W, W) at depth 0.5, in the surface's centred pixels
+    CVertexBuffer quads;
+    quads.SetAPI(R);
+    quads.Type = 0x4000087;
+    quads.Init(64, 96);
+    quads.LockIndices();
+    for (int q = 0; q < 16; q++) {
+        quads.SetIndices(2 * q, 4 * q, 4 * q + 1, 4 * q + 2);
+        quads.SetIndices(2 * q + 1, 4 * q, 4 * q + 2, 4 * q + 3);
+    }
+    quads.UnlockIndices();
+    quads.LockVertices();
+    // as the render object's own screen quads map pixels: centred, y turned over on a surface
+    const float cx = R->Viewport.m[3][0], cy = R->Viewport.m[3][1], hh = R->Viewport.m[1][1];
+    const bool turned = R->SecondaryActive != -1;
+    const float px[4] = {0, W, W, 0}, py[4] = {0, 0, W, W}, u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+    const float colours[4][4] = {{1, 1, 0.5f, 0.7f}, {0.5f, 1, 0.5f, 0.35f}, {1, 0.5f, 1.0f / 6.0f, 0.7f}, {0.2f, 1.0f / 3.0f, 0.5f, 0.2333f}};
+    for (int q = 0; q < 16; q++)
+        for (int k = 0; k < 4; k++) {
+            quads.SetVertex(4 * q + k, px[k] - cx, turned ? 2.0f * hh - cy - py[k] : py[k] - cy, 0.5f);
+            quads.SetColor(4 * q + k, colours[k][0], colours[k][1], colours[k][2], colours[k][3]);
+            quads.SetTexCoo(4 * q + k, u[k], v[k]);
+        }
+    quads.nVerticesActif = 64;
+    quads.nIndicesActif = 96;
+    quads.UnlockVertices();
+    int best = 0;
+    for (int pass = 0; pass < 4 && compiled; pass++) {
+        R->SetParams(9, SURFACE_SECONDARY);
+        R->SetProjection();
+        R->SetParams(1, 1);
+        R->ClearVideoAndZBuffer();
+        R->SetParams(1, 0);
+        R->SetParams(6, 1);
+        for (CVertexBuffer* e : effects) {
+            e->setTexture("Tex", 998);
+            e->setTexture("Env", 1027);
+            e->setMatrix("PROJ", R->Screen2D);
+        }
+        TimeGetFPS();
+        float ms = 0;
+        bool over = false;
+        // 1,024 draws alternating by the set bits of 0xA8D2, then 480 of the second effect; a
+        // pass past the time that gives 1 stops there (it gives 0 whatever the rest takes)
+        for (int i = 0; i < 1504 && !over; i++) {
+            const bool first = i < 1024 && ((0xA8D2 >> (i % 16)) & 1);
+            R->SetEffect(effects[first ? 0 : 1]);
+            R->SetVertexBuffer(&quads);
+            R->DrawVertexBuffer();
+            R->SetEffect(nullptr);
+            if (i % 64 == 63) {
+                glFinish();
+                ms += TimeGetFPS();
+                over = ms > 8091.0f;
+            }
+        }
+        glFinish();
+        ms += TimeGetFPS();
+        if (over || ms > 8091.0f) break;  // every later pass would take as long
+        const int value = ms > 0 ? (int)(8091.0f / ms) : 8091;
+        if (value > best) best = value;
+    }
+    quads.Release();
+    for (CVertexBuffer* e : effects) {
+        e->Release();
+        delete e;
+    }
+    // the window surface, then the states (selecting a surface turns depth testing on)
+    R->SetParams(9, SURFACE_WINDOW);
+    R->SetParams(1, 0);
+    R->SetParams(6, 1);
+    return best;
+}

@@ -98,4 +98,12 @@ int script_set_time_machine(Variable* a);      // setTimeMachine(onoff)
 int script_set_added_shadow(Variable* a);      // setAddedShadow(add, on)
 int script_set_world_shadowed(Variable* a);    // setWorldShadowed(wo, on)
 int script_set_self_shadows(Variable* a);      // setSelfShadowedClones(on)
+
+// getGFLOPS: the drawing throughput, 8091 / the milliseconds of 1,504 draws of 16 quads over
+// secondary surface 0 with two heavy pixel effects, the best of four passes (0 when a pass takes
+// longer; a pass stops drawing once it has, and the passes after it are left out). Leaves depth
+// testing off, blending on and the window surface selected. Between the frame's begin and end.
+int script_get_gflops(Variable* a);
+extern const char* const shader_hll_quad_for_gflops;
+extern const char* const shader_hll_quad_for_gflops2;
 extern float progress_value;

@@ -7,6 +7,8 @@
 #include "core/framestate.h"
 #include "core/random.h"
 #include "mesh/object3d.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/scriptpaths.h"
 #include "scene/zor.h"
@@ -17,6 +19,7 @@
 #include "scriptlib/include.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_files.h"
+#include "scriptlib/script_services.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/tests/scriptruns.h"
 
@@ -401,4 +404,46 @@ GTEST_TEST(ScriptFileReaders, LinesOverTheReadAheadAreTheRulesAndPositionsFollow
     EXPECT_EQ(WARPftell(disk), (long)(at + big.size()));
     WARPfclose(disk);
     unlink(path);
+}
+
+namespace {
+
+class Throughput : public GLTest {};
+
+}  // namespace
+
+// getGFLOPS over a secondary surface of 8 x 8 (its pixels drawn by the two effects, both compiled)
+// leaves depth testing off, blending on and the window surface selected.
+TEST_F(Throughput, TheQuadsAreDrawnAndTheStatesLeftAsSaid)
+{
+    C3DAPIBASE& R = Render;
+    if (!R.DeviceObjectsCreated) ASSERT_EQ(R.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+    R.WindowWidth = WIDTH;
+    R.WindowHeight = HEIGHT;
+    C3DAPIBASE* kept = TheClass3DAPI;
+    TheClass3DAPI = &R;
+    const int keptW = R.SecondaryWidth[0], keptH = R.SecondaryHeight[0];
+    R.cleanRenderTexture(0);
+    ASSERT_TRUE(R.setupRenderTexture(0, 8, 8));
+    R.SetParams(9, SURFACE_WINDOW);
+    R.SetViewport(0, 0, WIDTH, HEIGHT);
+    R.BEGIN();
+    testing::internal::CaptureStderr();
+    EXPECT_GE(script_get_gflops(nullptr), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // both effects compile
+    EXPECT_TRUE(R.IsPrimarySurface());
+    EXPECT_EQ(R.States.getState(78), 1);  // blending with the source's alpha
+    EXPECT_EQ(R.DepthTestOn, 0);
+    R.SetParams(9, SURFACE_SECONDARY);
+    const std::vector<unsigned char> px = gltest_read_rgba(0, 0, 8, 8);
+    R.SetParams(9, SURFACE_WINDOW);
+    R.END();
+    int lit = 0;
+    for (size_t i = 0; i < px.size(); i += 4) lit += px[i] + px[i + 1] + px[i + 2] > 0;
+    EXPECT_EQ(lit, 64);  // every pixel drawn
+    R.SetParams(1, 1);
+    R.SetParams(6, 0);
+    R.cleanRenderTexture(0);
+    R.setupRenderTexture(0, keptW, keptH);
+    TheClass3DAPI = kept;
 }

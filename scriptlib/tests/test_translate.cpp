@@ -392,7 +392,7 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     } cases[] = {
         {"getShadowMapOne();", "getShadowMapOne"},
         {"n = getShadowMapOne() + 1;", "getShadowMapOne"},
-        {"if (getGFLOPS() > 2)\n{\nn = 1;\n}", "getGFLOPS"},
+        {"if (getShadowMapOne() > 2)\n{\nn = 1;\n}", "getShadowMapOne"},
         {"f = getScreenScale() * 2.0;", "getScreenScale"},
         {"n = newMessageBox(\"title\", \"text\");", "newMessageBox"},
         {"n = getSecondaryClonePosition(0, 1, v);", "getSecondaryClonePosition"},
