@@ -32,6 +32,7 @@
 #include "scene/attributetext.h"
 #include "scene/loadstate.h"
 #include "scene/scenefile.h"
+#include "scene/scenehead.h"
 #include "scene/secondary.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
@@ -199,35 +200,22 @@ void GetThumbNailZOR(const char* path) {
     std::free(imthumb_zor.data);
     imthumb_zor.data = nullptr;
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    unsigned char header[SCENE_FILE_HEADER];
+    SceneFileHead head;
+    const bool whole = ReadSceneFileHead(f, &head);
+    if (f) std::fclose(f);
+    if (head.headerRead) std::memcpy(Scene.FileHeader, head.header, sizeof head.header);
     bool done = false;
-    if (f && std::fread(header, 1, sizeof header, f) == sizeof header) {
-        std::memcpy(Scene.FileHeader, header, sizeof header);
-        struct stat st;
-        const long long size = fstat(fileno(f), &st) == 0 ? (long long)st.st_size : 0;
-        bool ok = true;
-        if (header[336]) ok = std::fseek(f, 4096, SEEK_CUR) == 0;
-        unsigned char le[4];
-        if (ok && header[339] && std::fread(le, 1, 4, f) == 4) {
-            const long long n = (long long)le[0] | ((long long)le[1] << 8) | ((long long)le[2] << 16) | ((long long)le[3] << 24);
-            // The length is checked against what the file holds before anything is allocated.
-            if (n > 0 && n <= size - std::ftell(f)) {
-                std::vector<char> png((size_t)n);
-                if (std::fread(png.data(), 1, png.size(), f) == png.size()) {
-                    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
-                    READ_PNG_FROM_MEM(png.data(), (int)n, &image, 0);
-                    if (image.data && image.X > 0 && image.Y > 0) {
-                        imthumb_zor = image;
-                        writeThumbnailFile(png);
-                        done = true;
-                    } else {
-                        std::free(image.data);
-                    }
-                }
-            }
+    if (whole && !head.thumbnail.empty()) {
+        IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+        READ_PNG_FROM_MEM(head.thumbnail.data(), (int)head.thumbnail.size(), &image, 0);
+        if (image.data && image.X > 0 && image.Y > 0) {
+            imthumb_zor = image;
+            writeThumbnailFile(head.thumbnail);
+            done = true;
+        } else {
+            std::free(image.data);
         }
     }
-    if (f) std::fclose(f);
     if (!done) placeholderThumbnail();
 }
 
