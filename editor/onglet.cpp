@@ -69,6 +69,7 @@ SceneOnglet::SceneOnglet(bool ownScene)
 #define TAB_START_VALUE(step, g) copyValue(g, ::g);
     TAB_TEXT_MEMBERS(TAB_START_TEXT)
     TAB_VALUE_MEMBERS(TAB_START_VALUE)
+    AddedScripts = ::ADDED_SCRIPT_TABLES;
 #undef TAB_START_TEXT
 #undef TAB_START_VALUE
     ActualScene = ActualTextureScene = &scene;
@@ -240,6 +241,11 @@ const TabRow TABLE[] = {
      [](SceneOnglet& t, bool save) {
          if (save) t.pos_RAND = ::pos_RAND.load();
          else ::pos_RAND.store(t.pos_RAND);
+     }},
+    {"SCRIPT_STRLINE", Kind::Rebuilt, restoreOf(17),
+     [](SceneOnglet& t, bool save) {
+         if (save) t.AddedScripts = ::ADDED_SCRIPT_TABLES;
+         else ::ADDED_SCRIPT_TABLES = t.AddedScripts;
      }},
     {"SCRIPT_PROG_USE_BYTECODE", Kind::Value, R_REST + 0.12,
      [](SceneOnglet& t, bool save) {

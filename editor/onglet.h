@@ -222,6 +222,8 @@ public:
     ScriptLog ScriptEdit_Log = {};
     // The shaping outline's points, in list order (rebuilt as a list on restore).
     std::vector<CVector> SHAPING;
+    // The added-object scripts' current line and word tables (their three integers are values).
+    AddedScriptTables AddedScripts;
     // The undo history, copied record by record (copyModification): the records' copies, trees
     // and tables are shared with the live history.
     Modification Undo[UNDO_RECORDS];

@@ -16,12 +16,14 @@ int SCRIPT_NWOADD = -1;
 int SCRIPT_NBLINES = 0;
 int SCRIPT_LINE = -1;
 
+AddedScriptTables ADDED_SCRIPT_TABLES;
+
 namespace {
 
-std::string currentLine;   // SCRIPT_STRLINE's text
-bool hasLine = false;      // SCRIPT_STRLINE is not null
-std::vector<std::string> conditions;
-std::vector<std::pair<std::string, int>> actions;
+std::string& currentLine = ADDED_SCRIPT_TABLES.SCRIPT_STRLINE;
+bool& hasLine = ADDED_SCRIPT_TABLES.hasLine;
+std::vector<std::string>& conditions = ADDED_SCRIPT_TABLES.SCRIPT_CONDITIONS;
+std::vector<std::pair<std::string, int>>& actions = ADDED_SCRIPT_TABLES.SCRIPT_ACTIONS;
 
 const char* textOf(int add)
 {

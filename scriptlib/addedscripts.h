@@ -6,6 +6,10 @@
 // thread.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class Variable;
 
 constexpr int SCRIPT_CONDITION_SLOTS = 32;
@@ -14,6 +18,17 @@ constexpr int SCRIPT_LINE_CHARS = 255;
 extern int SCRIPT_NWOADD;   // the added object read, -1 none
 extern int SCRIPT_NBLINES;  // lines counted by the last getNbLine
 extern int SCRIPT_LINE;     // the current line, -1 none
+
+// The current line's text (SCRIPT_STRLINE, when hasLine), the condition words
+// (SCRIPT_CONDITIONS) and the action words with their numbers (SCRIPT_ACTIONS with
+// SCRIPT_INT_ACTIONS): copies of the script's words, so that a scene tab keeps them by value.
+struct AddedScriptTables {
+    bool hasLine = false;
+    std::string SCRIPT_STRLINE;
+    std::vector<std::string> SCRIPT_CONDITIONS;
+    std::vector<std::pair<std::string, int>> SCRIPT_ACTIONS;
+};
+extern AddedScriptTables ADDED_SCRIPT_TABLES;
 
 // Cleans a line in place: tabs become blanks, carriage returns and line feeds go.
 void str_clean_line(char* s);

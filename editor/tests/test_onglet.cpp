@@ -20,6 +20,7 @@
 #include "scene/scenecopy.h"
 #include "scene/scenefile.h"
 #include "scene/zor.h"
+#include "scriptlib/addedscripts.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,29 @@ TEST_F(Tabs, SaveThenLoadKeepsEveryMember) {
     }
     // The tab's close frees its secondary scenes: none of the random ones.
     for (SecondaryScene*& s : SCENES) s = nullptr;
+}
+
+// The added-object scripts' line and word tables go with their tab: a case line tested after the
+// restore finds the words of the save, not those set in between.
+TEST_F(Tabs, AddedObjectScriptTablesAreKeptByValue) {
+    InitSceneOnglet(0);
+    AddedScriptTables& live = ADDED_SCRIPT_TABLES;
+    const AddedScriptTables kept = live;
+    live.hasLine = true;
+    live.SCRIPT_STRLINE = "WALK RUN:JUMP";
+    live.SCRIPT_CONDITIONS = {"WALK", "RUN"};
+    live.SCRIPT_ACTIONS = {{"JUMP", 7}, {"SWIM", 3}};
+    ASSERT_TRUE(SaveSceneOnglet(0));
+    EXPECT_EQ(script_test_case(nullptr), 7);
+    live = AddedScriptTables();
+    live.SCRIPT_CONDITIONS = {"WALK"};
+    EXPECT_EQ(script_test_case(nullptr), -1);  // no current line
+    ASSERT_TRUE(LoadSceneOnglet(0, 1));
+    EXPECT_EQ(live.SCRIPT_STRLINE, "WALK RUN:JUMP");
+    EXPECT_EQ(live.SCRIPT_CONDITIONS, (std::vector<std::string>{"WALK", "RUN"}));
+    EXPECT_EQ(live.SCRIPT_ACTIONS.size(), 2u);
+    EXPECT_EQ(script_test_case(nullptr), 7);
+    live = kept;
 }
 
 TEST_F(Tabs, RestoreRecomputesLinksStripAndShaping) {
