@@ -366,7 +366,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
     // Clone-data files (scriptlib/clonedata.h)
     E(936, "fileWriteClonesData", script_file_write_clones_data),
     E(935, "fileReadClonesData", script_file_read_clones_data),
-    // File copies, the folder listing and file names (scriptlib/script_folders.h)
+    // File copies, the folder listing, file names and scene headers (scriptlib/script_folders.h)
     E(2354, "copyFile", script_copy_file),
     E(2355, "importFile", script_import_file),
     E(2022, "listdirString", script_get_files_list),
@@ -374,6 +374,8 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(916, "filenameExtension", script_filename_ext),
     E(911, "filenameRelative", script_filename_relative),
     E(3176, "getKestomarDir", script_get_kestomar_dir),
+    E(3174, "zorLoadHeader", script_zor_header),
+    E(3175, "zorLoadHeaderFullPath", script_zor_header_fullpath),
     // Scripts of added objects (scriptlib/addedscripts.h)
     E(1927, "setScriptAdded", script_set_script_added),
     E(1928, "getNbLine", script_get_nb_lines),

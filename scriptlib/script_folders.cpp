@@ -1,4 +1,4 @@
-// File copies, the folder listing and file names of scripts.
+// File copies, the folder listing, file names and scene headers of scripts.
 #include "scriptlib/script_folders.h"
 
 #include <cctype>
@@ -14,11 +14,15 @@
 
 #include "core/framestate.h"
 #include "core/log.h"
+#include "image/png.h"
+#include "scene/scenehead.h"
 #include "scene/scriptpaths.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
+#include "script/storage.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
+#include "scriptlib/script_images.h"
 
 namespace {
 
@@ -178,3 +182,53 @@ int script_get_kestomar_dir(Variable* a)
     if (a[0].text && a[0].length > 0) snprintf(a[0].text, (size_t)a[0].length, "%s", ExecutablePath);
     return 0;
 }
+
+namespace {
+
+// zorLoadHeader and zorLoadHeaderFullPath: the scene file's comment into svar's text (cut to its
+// storage), its thumbnail (16 x 16 zero pixels when it has none or it does not decode) into image
+// slot img, its header into the edited scene's. A file stored inside the scene is read from its
+// bytes. 0, and nothing changed, when svar names no text, img is outside the slots, the file is
+// refused or missing, or it ends before what its header announces.
+int zorHeader(Variable* a, bool asGiven, const char* fn)
+{
+    Fonction* f = function_in_execution;
+    Variable* v = f && a[2].text ? f->QuelleVar(a[2].text) : nullptr;
+    const int img = a[1].intValue;
+    if (!v || v->type != VAR_STRING || !v->text || !a[0].text || img < 0 || img >= SCRIPT_IMAGES) return 0;
+    SceneFileHead head;
+    ZORFile* inside = ActualScene ? ActualScene->LoadingInsideFile(a[0].text) : nullptr;
+    bool read = false;
+    if (inside && inside->data) {
+        read = ReadSceneFileHead(inside->data, inside->size, &head);
+    } else {
+        const std::string path = asGiven ? std::string(a[0].text) : std::string(current_path) + "/" + folderSlashes(a[0].text);
+        FILE* file = ScriptFopen(fn, path, "rb");
+        if (!file) return 0;
+        read = ReadSceneFileHead(file, &head);
+        fclose(file);
+    }
+    if (!read) return 0;
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    if (!head.thumbnail.empty()) READ_PNG_FROM_MEM(head.thumbnail.data(), (int)head.thumbnail.size(), &image, 0);
+    if (!image.data || image.X <= 0 || image.Y <= 0) {
+        free(image.data);
+        image = {(unsigned char*)calloc(16 * 16 * 4, 1), 16, 16, 1, 0};
+        if (!image.data) return 0;
+    }
+    memcpy(Scene.FileHeader, head.header, sizeof head.header);
+    const int64_t room = TextBound(v);
+    if (room > 0) {
+        const size_t n = head.comment.size() < (size_t)room - 1 ? head.comment.size() : (size_t)room - 1;
+        memcpy(v->text, head.comment.data(), n);
+        v->text[n] = 0;
+    }
+    free(images[img].data);
+    images[img] = image;
+    return 1;
+}
+
+}  // namespace
+
+int script_zor_header(Variable* a) { return zorHeader(a, false, "zorLoadHeader"); }
+int script_zor_header_fullpath(Variable* a) { return zorHeader(a, true, "zorLoadHeaderFullPath"); }

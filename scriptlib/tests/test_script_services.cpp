@@ -1,11 +1,14 @@
 // The system services scripts reach through a scene: the behaviour texts of added objects, the
 // hash methods of pixel variables on texture and height-map slots, files stored inside the scene
-// read from memory by handles and by #include, the dollar rule of included texts, and the fixed
+// read from memory by handles and by #include, the dollar rule of included texts, the scene
+// headers read without their scene, and the fixed
 // random table drawn from several threads at once.
 #include <gtest/gtest.h>
 
+#include "animation/bones/animclass.h"
 #include "core/framestate.h"
 #include "core/random.h"
+#include "image/png.h"
 #include "mesh/object3d.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
@@ -17,8 +20,10 @@
 #include "script/variable.h"
 #include "scriptlib/hashmap.h"
 #include "scriptlib/include.h"
+#include "scriptlib/runservices.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_files.h"
+#include "scriptlib/script_images.h"
 #include "scriptlib/script_services.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/tests/scriptruns.h"
@@ -27,6 +32,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -235,6 +243,96 @@ TEST_F(DrawnFaces, ShareOfTheFacesOfAnAddedObjectAndItsSecondMesh) {
     EXPECT_EQ(RunLoopError(*p, "int r;\n", "r = startFacesVertexBuffer(3, 0.5);\n"), "Number of -Additionnals- is overpassed.");
     owned->AddedVB[0] = owned->AddedVB[1] = nullptr;
     owned->AddedObjects[0]->Lod = nullptr;
+}
+
+// zorLoadHeader reads a scene file's comment into a text (cut to its storage), its thumbnail (a
+// 16 x 16 image of zero pixels without one) into an image slot and its header into the edited
+// scene's; from a file stored inside the scene first. Refusals change neither the text nor the
+// slot.
+TEST_F(InsideFiles, SceneHeadersGiveTheCommentAndTheThumbnail) {
+    char keep[1024];
+    snprintf(keep, sizeof keep, "%s", current_path);
+    char folder[] = "/tmp/kestomar_headers_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    snprintf(current_path, sizeof current_path, "%s", folder);
+    SCRIPT_ALLOWED_DIRS.push_back(folder);
+    const std::string dir = folder;
+    std::unique_ptr<anim_class> anim(new anim_class());
+    memset(anim.get(), 0, sizeof(anim_class));
+    std::unique_ptr<ZOR> scene(new ZOR);
+    scene->AnimContainer = anim.get();
+    ASSERT_TRUE(scene->Save((dir + "/plain.zor").c_str(), false, 0, false, 0));
+    // A 2 x 1 thumbnail: a red and a half-transparent blue pixel.
+    unsigned char pixels[8] = {255, 0, 0, 255, 0, 0, 255, 128};
+    IMAGE_DATAS thumb = {pixels, 2, 1, 1, 0};
+    std::vector<char> png(PNG_ENCODED_BOUND(2, 1, 4));
+    int length = 0;
+    COMPRESS_PNG_ALPHA(&thumb, 0, png.data(), &length);
+    ASSERT_GT(length, 0);
+    char* thumbBytes = (char*)malloc((size_t)length);
+    memcpy(thumbBytes, png.data(), (size_t)length);
+    scene->SetThumb(thumbBytes, length);
+    free(scene->Comment);
+    scene->Comment = strdup("The second level");
+    ASSERT_TRUE(scene->Save((dir + "/full.zor").c_str(), false, 0, false, 0));
+    std::string fullBytes;
+    {
+        std::ifstream in(dir + "/full.zor", std::ios::binary);
+        fullBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    FILE* f = fopen((dir + "/cut.zor").c_str(), "wb");
+    fwrite(fullBytes.data(), 1, 360 + 100, f);  // ends inside its comment
+    fclose(f);
+    ZORFile* inside = owned->InsideFiles.InsertLast();
+    memset(inside->name, 0, sizeof inside->name);
+    snprintf(inside->name, sizeof inside->name, "%s", "/elsewhere/inside.zor");
+    inside->data = (char*)malloc(fullBytes.size());
+    memcpy(inside->data, fullBytes.data(), fullBytes.size());
+    inside->size = (int)fullBytes.size();
+    inside->text[0] = 0;
+
+    struct Case {
+        const char* call;
+        int result;
+        const char* text;  // d after the call ("kept": as it was)
+        int slot;          // the slot that changed, -1 none
+        int w, h;
+    } cases[] = {
+        {"zorLoadHeader(\"plain.zor\", 5, \"d\")", 1, "", 5, 16, 16},
+        {"zorLoadHeader(\"full.zor\", 6, \"d\")", 1, "The sec", 6, 2, 1},
+        {"zorLoadHeader(\"inside.zor\", 7, \"d\")", 1, "The sec", 7, 2, 1},
+        {"zorLoadHeader(\"missing.zor\", 8, \"d\")", 0, "kept", -1, 0, 0},
+        {"zorLoadHeader(\"cut.zor\", 8, \"d\")", 0, "kept", -1, 0, 0},
+        {"zorLoadHeader(\"full.zor\", 64, \"d\")", 0, "kept", -1, 0, 0},
+        {"zorLoadHeader(\"full.zor\", 8, \"n\")", 0, "kept", -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Program> p(new Program);
+        EXPECT_EQ(RunLoopError(*p, "int r, n;\nchar d[8];\n", "strcpy(d, \"old\");\nr = " + std::string(c.call) + ";\n"), "")
+            << c.call;
+        EXPECT_EQ(globalInt(*p, "r"), c.result) << c.call;
+        EXPECT_EQ(textOf(*p, "d"), std::string(c.text) == "kept" ? "old" : c.text) << c.call;
+        if (c.slot >= 0) {
+            ASSERT_NE(images[c.slot].data, nullptr) << c.call;
+            EXPECT_EQ(images[c.slot].X, c.w) << c.call;
+            EXPECT_EQ(images[c.slot].Y, c.h) << c.call;
+        }
+    }
+    for (int i = 0; i < 1024; i++) ASSERT_EQ(images[5].data[i], 0);
+    EXPECT_EQ(memcmp(images[6].data, pixels, 8), 0);
+    EXPECT_EQ(images[8].data, nullptr);
+    EXPECT_EQ(memcmp(Scene.FileHeader, fullBytes.data(), 360), 0);
+    // As given, and through the path guard.
+    std::unique_ptr<Program> p(new Program);
+    EXPECT_EQ(RunLoopError(*p, "int r;\nchar d[8];\n", "r = zorLoadHeaderFullPath(\"" + dir + "/plain.zor\", 9, \"d\");\n"), "");
+    EXPECT_EQ(globalInt(*p, "r"), 1);
+    std::unique_ptr<Program> q(new Program);
+    EXPECT_EQ(RunLoopError(*q, "int r;\nchar d[8];\n", "r = zorLoadHeaderFullPath(\"/etc/passwd\", 9, \"d\");\n"),
+              "Access denied: /etc/passwd.");
+    FREE_IMAGES();
+    SCRIPT_ALLOWED_DIRS.pop_back();
+    snprintf(current_path, sizeof current_path, "%s", keep);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(InsideFiles, InsideFilesAreReadFromMemoryAndWrittenToDisk) {
