@@ -3,6 +3,8 @@
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 
+#include <cstdlib>
+
 CVertexBuffer *eff_dof = nullptr, *eff_dof2 = nullptr, *eff_edges = nullptr, *eff_sel_added = nullptr,
               *eff_sel_addedN = nullptr, *eff_sel = nullptr, *eff_sel2 = nullptr, *eff_sel_ts = nullptr,
               *eff_selN = nullptr, *eff_sel2N = nullptr, *eff_sel_tsN = nullptr;
@@ -116,7 +118,8 @@ void InitShadersSelection() {
         *e.effect = vb;
         vb->SetAPI(&Render);
         vb->BasicEffect();
-        vb->SetVertexProgram(e.text);
+        // A failed compile leaves the effect drawing nothing; its message is not kept.
+        std::free(vb->SetVertexProgram(e.text));
         vb->resetAssignation();
         // Every effect but the halo and the edges samples the object's texture on stage 1.
         if (e.effect != &eff_dof && e.effect != &eff_dof2 && e.effect != &eff_edges)

@@ -3,6 +3,8 @@
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 
+#include <cstdlib>
+
 BaseParticles ParticlesBanks[PARTICLE_BANKS];
 BaseParticles* pParticules = &ParticlesBanks[0];
 int particles_bank = 0;
@@ -48,7 +50,8 @@ void makeEffect(CVertexBuffer*& effect, const char* text) {
     effect = new CVertexBuffer;
     effect->SetAPI(&Render);
     effect->BasicEffect();
-    effect->SetVertexProgram(text);
+    // A failed compile leaves the effect drawing nothing; its message is not kept.
+    std::free(effect->SetVertexProgram(text));
 }
 
 void freeEffect(CVertexBuffer*& effect) {

@@ -6,6 +6,7 @@
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
 
+#include <cstdlib>
 #include <cmath>
 
 int secondary_rendertarget = SURFACE_WINDOW, scale_rendertarget = 0;
@@ -91,7 +92,8 @@ CVertexBuffer* effect(const char* text) {
     CVertexBuffer* e = new CVertexBuffer;
     e->SetAPI(&Render);
     e->BasicEffect();
-    e->SetVertexProgram(text);
+    // A failed compile leaves the effect drawing nothing; its message is not kept.
+    std::free(e->SetVertexProgram(text));
     return e;
 }
 

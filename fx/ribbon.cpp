@@ -4,6 +4,8 @@
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 
+#include <cstdlib>
+
 float QUADS_R = 1.0f, QUADS_G = 1.0f, QUADS_B = 1.0f, QUADS_A = 1.0f;
 
 // Texture times vertex colour; texels of alpha 15/255 or less are dropped.
@@ -42,7 +44,8 @@ void makeRibbon() {
     vb_eff_ribbon = new CVertexBuffer;
     vb_eff_ribbon->SetAPI(&Render);
     vb_eff_ribbon->BasicEffect();
-    vb_eff_ribbon->SetVertexProgram(RIBBON_EFFECT);
+    // A failed compile leaves the effect drawing nothing; its message is not kept.
+    std::free(vb_eff_ribbon->SetVertexProgram(RIBBON_EFFECT));
 }
 
 CVector at(const float* a, int m) { return {a[3 * m], a[3 * m + 1], a[3 * m + 2]}; }

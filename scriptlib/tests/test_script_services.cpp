@@ -515,6 +515,8 @@ class Throughput : public GLTest {};
 TEST_F(Throughput, TheQuadsAreDrawnAndTheStatesLeftAsSaid)
 {
     C3DAPIBASE& R = Render;
+    // The device is made for this test alone: the tests after it run without a current context.
+    const int keptDevice = R.DeviceObjectsCreated;
     if (!R.DeviceObjectsCreated) ASSERT_EQ(R.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
     R.WindowWidth = WIDTH;
     R.WindowHeight = HEIGHT;
@@ -543,5 +545,6 @@ TEST_F(Throughput, TheQuadsAreDrawnAndTheStatesLeftAsSaid)
     R.SetParams(6, 0);
     R.cleanRenderTexture(0);
     R.setupRenderTexture(0, keptW, keptH);
+    R.DeviceObjectsCreated = keptDevice;
     TheClass3DAPI = kept;
 }
