@@ -10,7 +10,6 @@ what="script console"
 # shellcheck source=play_common.sh
 source "$(dirname "$0")/play_common.sh"
 
-pixel() { convert "$1" -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:; }
 # The pixels of a crop WxH+X+Y that pass an fx test.
 count() { convert "$1" -crop "$2" +repage -fx "$3" -format '%[fx:int(mean*w*h+0.5)]' info:; }
 yellow='r>0.8&&g>0.8&&b<0.4' red='r>0.7&&g<0.3'

@@ -11,8 +11,6 @@ what="script hash poke"
 # shellcheck source=play_common.sh
 source "$(dirname "$0")/play_common.sh"
 
-pixel() { convert "$1" -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:; }
-
 printf '@command idm_addcube:\n' >"$dir/make.mac"
 "$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
 # Frame 3 fills the cube's 128 x 128 texture (slot 0) with red through the hash methods.

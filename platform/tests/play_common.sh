@@ -1,6 +1,7 @@
 # Sourced by the `script play` test scripts, which set $kestomar, $dir and $what (the name their
 # failures start with). play runs `kestomar script play` with its arguments; $out and $status
-# hold what it printed and its exit status; expect checks both.
+# hold what it printed and its exit status; expect checks both. pixel PNG X Y prints the pixel's
+# "R,G,B" (ImageMagick).
 fail() { echo "$what: $*"; exit 1; }
 play() { out=$("$kestomar" script play "$@" 2>"$dir/stderr"); status=$?; }
 expect() {
@@ -11,3 +12,4 @@ $out
 instead of
 $text"
 }
+pixel() { convert "$1" -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:; }

@@ -11,9 +11,6 @@ what="script render"
 # shellcheck source=play_common.sh
 source "$(dirname "$0")/play_common.sh"
 
-# One channel line of a pixel of a PNG: "R,G,B".
-pixel() { convert "$1" -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:; }
-
 printf '@command idm_addcube:\n@command idm_addsphere:\n' >"$dir/make.mac"
 "$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
 printf 'void OPEN()\n{\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n' >"$dir/idle.kss"
