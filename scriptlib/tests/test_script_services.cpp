@@ -72,6 +72,26 @@ struct SceneFixture : ::testing::Test {
     }
 };
 
+// The script's current folder made a fresh folder of the test's own, granted to scripts; the
+// folder removed and the current folder put back when the test ends, whichever way it ends.
+struct ScriptFolder {
+    char keep[1024];
+    std::string path;
+    ScriptFolder() {
+        snprintf(keep, sizeof keep, "%s", current_path);
+        char t[] = "/tmp/kestomar_scriptfolder_XXXXXX";
+        if (mkdtemp(t)) path = t;
+        snprintf(current_path, sizeof current_path, "%s", path.c_str());
+        SCRIPT_ALLOWED_DIRS.push_back(path);
+    }
+    ~ScriptFolder() {
+        SCRIPT_ALLOWED_DIRS.pop_back();
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+        snprintf(current_path, sizeof current_path, "%s", keep);
+    }
+};
+
 using AddedScripts = SceneFixture;
 using HashMaps = SceneFixture;
 using InsideFiles = SceneFixture;
@@ -250,13 +270,9 @@ TEST_F(DrawnFaces, ShareOfTheFacesOfAnAddedObjectAndItsSecondMesh) {
 // scene's; from a file stored inside the scene first. Refusals change neither the text nor the
 // slot.
 TEST_F(InsideFiles, SceneHeadersGiveTheCommentAndTheThumbnail) {
-    char keep[1024];
-    snprintf(keep, sizeof keep, "%s", current_path);
-    char folder[] = "/tmp/kestomar_headers_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    snprintf(current_path, sizeof current_path, "%s", folder);
-    SCRIPT_ALLOWED_DIRS.push_back(folder);
-    const std::string dir = folder;
+    ScriptFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string dir = folder.path;
     std::unique_ptr<anim_class> anim(new anim_class());
     memset(anim.get(), 0, sizeof(anim_class));
     std::unique_ptr<ZOR> scene(new ZOR);
@@ -330,19 +346,13 @@ TEST_F(InsideFiles, SceneHeadersGiveTheCommentAndTheThumbnail) {
     EXPECT_EQ(RunLoopError(*q, "int r;\nchar d[8];\n", "r = zorLoadHeaderFullPath(\"/etc/passwd\", 9, \"d\");\n"),
               "Access denied: /etc/passwd.");
     FREE_IMAGES();
-    SCRIPT_ALLOWED_DIRS.pop_back();
-    snprintf(current_path, sizeof current_path, "%s", keep);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(InsideFiles, InsideFilesAreReadFromMemoryAndWrittenToDisk) {
-    char keep[1024];
-    snprintf(keep, sizeof keep, "%s", current_path);
-    char folder[] = "/tmp/kestomar_inside_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    snprintf(current_path, sizeof current_path, "%s", folder);
-    SCRIPT_ALLOWED_DIRS.push_back(folder);
-    const std::string disk = std::string(folder) + "/level.txt";
+    ScriptFolder scripts;
+    ASSERT_FALSE(scripts.path.empty());
+    const std::string folder = scripts.path;
+    const std::string disk = folder + "/level.txt";
     FILE* f = fopen(disk.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fputs("from disk", f);
@@ -386,9 +396,6 @@ TEST_F(InsideFiles, InsideFilesAreReadFromMemoryAndWrittenToDisk) {
     fclose(f);
     EXPECT_STREQ(back, "inside\r\n");
 
-    SCRIPT_ALLOWED_DIRS.pop_back();
-    std::system((std::string("rm -rf ") + folder).c_str());
-    snprintf(current_path, sizeof current_path, "%s", keep);
 }
 
 GTEST_TEST(RandomTable, ThreadsDrawEveryEntryOnce) {
