@@ -145,7 +145,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
         for (auto family : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands,
                              RemodelCommands, FrameToolCommands, ListConversionCommands, CopyCommands,
                              SelectionCommands,
-                             TransformCommands, ModeCommands}) {
+                             TransformCommands, ModeCommands, DegenerateCommands, RebuildCommands,
+                             ReductionCommands, LinearisationCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

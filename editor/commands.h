@@ -128,3 +128,11 @@ const CommandRow* TransformCommands(int& count);
 // 1473, opened through the frame's action 41) (editor/modecommands.cpp). The active list's switch
 // 40164 is the navigation family's.
 const CommandRow* ModeCommands(int& count);
+// The mesh rebuilds (editor/rebuildcommands.cpp): the degenerate face elimination (302, on the
+// command worker) and the pack preparation (614); the curved patches, rebuild, flat and rounded
+// tessellation and face extrusion; the reductions and face optimisers; the linearisations and
+// the face clean-ups.
+const CommandRow* DegenerateCommands(int& count);
+const CommandRow* RebuildCommands(int& count);
+const CommandRow* ReductionCommands(int& count);
+const CommandRow* LinearisationCommands(int& count);

@@ -12,6 +12,7 @@
 #include "editor/globals.h"
 #include "editor/scenefilecommands.h"
 #include "editor/macroanswers.h"
+#include "editor/meshediting.h"
 #include "editor/picking.h"
 #include "editor/projection.h"
 #include "editor/quickedit.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -198,6 +200,22 @@ void TessBumpDialog() {
     a.Int(0, &BumpIter);
     a.Int(1, &BumpScale);
     a.Int(2, &BumpBorders);
+}
+
+void ValueDialog() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("LenghtC", a.text);
+    choice_value = 0.0f;
+    if (a.kind == DialogAnswer::Values && !a.values.empty()) choice_value = std::strtof(a.values[0].c_str(), nullptr);
+    RETURNOFTHEREVENANT = 1;
+}
+
+void TessRoundValueDialog() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("TessRoundC", a.text);
+    pv_var = a.kind == DialogAnswer::Cancel ? 0 : 1;
+    if (a.kind == DialogAnswer::Values) a.Int(0, &pv_var_scale);
+    TessRoundDialog = 0;
 }
 
 void NavMeshTextureDialog() {

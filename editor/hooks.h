@@ -77,6 +77,11 @@ void GenerationDialog();
 void CloudsDialog();
 void TessBumpDialog();
 void NavMeshTextureDialog();
+// The value dialog of the length commands (LenghtC, editor/meshediting.h): its number into
+// choice_value (a Cancel 0). The rounded tessellation (TessRoundC): "ok" the strength shown, or
+// values strength (1000 neutral); a Cancel clears pv_var. Neither loads a height image.
+void ValueDialog();
+void TessRoundValueDialog();
 // The progress window (the issue of the dialog bridges): opened with a caption at value 0, set
 // (0 to 1), closed; logged "BaseInitProgressBar CAPTION", "BaseSetValueProgressBar V" (%.3f) and
 // "BaseEndProgressBar". Main thread.

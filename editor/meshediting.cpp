@@ -1,0 +1,130 @@
+#include "editor/meshediting.h"
+
+#include "animation/objecttags.h"
+#include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/messages.h"
+#include "editor/toolbarstate.h"
+#include "editor/vertexbuffers.h"
+#include "mesh/object3d.h"
+#include "modelling/current.h"
+#include "modelling/shaping.h"
+#include "platform/shell/mouse.h"
+#include "scene/zor.h"
+
+#include <cstring>
+
+char choicevalue_str[256] = "";
+float choice_value = 0.0f;
+void (*LenghtC)() = ValueDialog;
+unsigned char TessRoundDialog = 0;
+int pv_var = 0, pv_var_scale = 1000;
+void (*TessRoundC)() = TessRoundValueDialog;
+
+namespace meshedit {
+
+const char* const NOTHING = "There is nothing to do with your selection.";
+const char* const NO_FACES = "You must select faces before applying such an operations.";
+
+bool held(int key) { return TabKeys[key] != 0; }
+void nothing() { POK_ERRORMESSAGE(NOTHING); }
+void message(const char* text) { POK_ERRORMESSAGE(text); }
+void tooltip(const char* text) { TooltipMessageEditor(text); }
+void busy() { EditorPOK_WAIT(); }
+void idle() { ChangeCursor(0); }
+
+CObject3D** list(int& count) { return ModeObjects(count); }
+
+CObject3D* current(int& index)
+{
+    int n = 0;
+    CObject3D** l = ModeObjects(n);
+    index = Scene.CurrentWorldObject;
+    return l && index >= 0 && index < n ? l[index] : nullptr;
+}
+
+CObject3D* current()
+{
+    int i = -1;
+    return current(i);
+}
+
+bool selected(int i)
+{
+    int n = 0;
+    CObject3D** l = ModeObjects(n);
+    return l && i >= 0 && i < n && WorldObjectSelected[i] && l[i];
+}
+
+int side(const CObject3D* o) { return TOGGLE_ADDED || o->Status == 0 ? 1 : -1; }
+
+bool replace(int i, CObject3D* made, unsigned keep)
+{
+    int n = 0;
+    CObject3D** l = ModeObjects(n);
+    if (!made || !l || i < 0 || i >= n) return false;
+    CObject3D* old = l[i];
+    if (old && old != made) {
+        if (keep & KEEP_PLACEMENT) {
+            made->Coo = old->Coo;
+            made->Rot = old->Rot;
+            made->Status = old->Status;
+        }
+        if (keep & KEEP_NAME) std::memcpy(made->Name, old->Name, sizeof made->Name);
+        made->SceneGroup = old->SceneGroup;
+        if (TOGGLE_ADDED) moveanimstring(made, old);
+        ReleaseObject(old);
+    }
+    l[i] = made;
+    made->Modified = 1;
+    return true;
+}
+
+bool room(bool added)
+{
+    if ((added ? Scene.NbAddedObjects : Scene.NbWorldObjects) < SCENE_OBJECTS) return true;
+    nothing();
+    return false;
+}
+
+int append(bool added, CObject3D* o)
+{
+    int& n = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    o->SceneGroup = Scene.SceneId;
+    o->Modified = 1;
+    (added ? Scene.AddedObjects : Scene.WorldObjects)[n] = o;
+    return n++;
+}
+
+void clearFaceMarks(CObject3D* o)
+{
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = o->Faces[f].tag2 = 0;
+}
+
+int marksFromSelection(CObject3D* o)
+{
+    int k = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        o->Faces[f].tag = o->Faces[f].tag2;
+        if (o->Faces[f].tag2) k++;
+    }
+    return k;
+}
+
+void faceSelectionSwitch()
+{
+    Scene.FaceCreationMode = 0;
+    Scene.VertexSelection = 0;
+    Scene.FaceSelectionMode = 1;
+    TOGGLE_SELECTSHAPE = 0;
+    TOGGLE_SELECTPATHS = 0;
+    if (SendMessage) {
+        SendMessage(1, 12, 40096, 3);
+        for (int id : {40222, 40202, 45000, 45001}) SendMessage(1, 12, id, 1);
+    }
+    SetEnablingStateToolBar();
+}
+
+}  // namespace meshedit
