@@ -146,7 +146,9 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              RemodelCommands, FrameToolCommands, ListConversionCommands, CopyCommands,
                              SelectionCommands,
                              TransformCommands, ModeCommands, DegenerateCommands, RebuildCommands,
-                             ReductionCommands, LinearisationCommands}) {
+                             ReductionCommands, LinearisationCommands, MeshEditingCommands,
+                             SurfaceToolCommands, GeneratedShapeCommands, VertexCommands, MergeCommands,
+                             FaceCopyCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

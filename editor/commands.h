@@ -136,3 +136,15 @@ const CommandRow* DegenerateCommands(int& count);
 const CommandRow* RebuildCommands(int& count);
 const CommandRow* ReductionCommands(int& count);
 const CommandRow* LinearisationCommands(int& count);
+// The mesh editing, ribbon and shape commands; the edge, border and surface tools; the morph
+// expansion, double tessellation, bevels, point insertion and generated shapes
+// (editor/shapecommands.cpp).
+const CommandRow* MeshEditingCommands(int& count);
+const CommandRow* SurfaceToolCommands(int& count);
+const CommandRow* GeneratedShapeCommands(int& count);
+// The selected-vertex commands (doubling, edge splitting, collapsing, hole closing, short faces,
+// unused vertices), the merges, dissociation, texture separations and the grid of added objects,
+// the face duplication, morph keys, randomising and the dirt overlay (editor/vertexcommands.cpp).
+const CommandRow* VertexCommands(int& count);
+const CommandRow* MergeCommands(int& count);
+const CommandRow* FaceCopyCommands(int& count);

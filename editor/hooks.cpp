@@ -218,6 +218,9 @@ void TessRoundValueDialog() {
     TessRoundDialog = 0;
 }
 
+void GridDialog() { StandIn("GridC"); }
+void ShapedDialog() { StandIn("ShapedC"); }
+
 void NavMeshTextureDialog() {
     const DialogAnswer a = TakeDialogAnswer();
     StandIn("NavMeshTextureC", a.text);

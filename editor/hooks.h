@@ -82,6 +82,10 @@ void NavMeshTextureDialog();
 // values strength (1000 neutral); a Cancel clears pv_var. Neither loads a height image.
 void ValueDialog();
 void TessRoundValueDialog();
+// The grid and shape dialogs of "From Selected" (GridC) and 16344 (ShapedC): not built yet (the
+// dialogs build the objects; logged).
+void GridDialog();
+void ShapedDialog();
 // The progress window (the issue of the dialog bridges): opened with a caption at value 0, set
 // (0 to 1), closed; logged "BaseInitProgressBar CAPTION", "BaseSetValueProgressBar V" (%.3f) and
 // "BaseEndProgressBar". Main thread.

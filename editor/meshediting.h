@@ -69,3 +69,6 @@ extern void (*LenghtC)();
 extern unsigned char TessRoundDialog;
 extern int pv_var, pv_var_scale;
 extern void (*TessRoundC)();
+// The grid and shape dialogs (16343, 16344). Null: nothing opens.
+extern void (*GridC)();
+extern void (*ShapedC)();

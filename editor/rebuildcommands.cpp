@@ -49,7 +49,7 @@ template <class F>
 void eachSelected(F f)
 {
     int n = 0;
-    CObject3D** l = list(n);
+    CObject3D** l = meshedit::list(n);
     for (int i = 0; i < n; i++)
         if (WorldObjectSelected[i] && l[i]) f(i, l[i]);
 }
@@ -66,7 +66,7 @@ CObject3D* withoutDegenerateFaces(CObject3D* o)
     }
     std::memcpy(r->Name, o->Name, sizeof r->Name);
     for (int v = 0; v < r->nVertices; v++) r->Vertices[v].tag = r->Vertices[v].tag2 = 0;
-    clearFaceMarks(r);
+    meshedit::clearFaceMarks(r);
     return r;
 }
 
@@ -75,12 +75,12 @@ CObject3D* withoutDegenerateFaces(CObject3D* o)
 void degenerate(int, int)
 {
     if (TOGGLE_SELECTION && TOGGLE_ADDED) {
-        nothing();
+        meshedit::nothing();
         return;
     }
-    busy();
+    meshedit::busy();
     ADDSCRIPT("DEGEN");
-    tooltip("D.E.F.");
+    meshedit::tooltip("D.E.F.");
     if (TOGGLE_SELECTION && Scene.NbWorldObjects > 0) {
         // The progress is the worker's cancel point too: a cancel stops before the next object.
         InitProgressBar("Degenerated faces...");
@@ -88,7 +88,7 @@ void degenerate(int, int)
         for (int i = 0; i < n; i++) {
             CommandCancelled();
             CObject3D* o = Scene.WorldObjects[i];
-            if (WorldObjectSelected[i] && o) replace(i, withoutDegenerateFaces(o), KEEP_PLACEMENT);
+            if (WorldObjectSelected[i] && o) meshedit::replace(i, withoutDegenerateFaces(o), KEEP_PLACEMENT);
             SetValueProgressBar((float)(i + 1) / (float)n);
         }
         EndProgressBar();
@@ -101,7 +101,7 @@ void degenerate(int, int)
         return;
     }
     int i = -1;
-    if (CObject3D* o = current(i)) replace(i, withoutDegenerateFaces(o), KEEP_PLACEMENT);
+    if (CObject3D* o = meshedit::current(i)) meshedit::replace(i, withoutDegenerateFaces(o), KEEP_PLACEMENT);
 }
 
 // Positions snapped onto 65,536 even steps over their box widened by 0.5 % on each side.
@@ -133,7 +133,7 @@ void snap16(float* first, int count, int stride)
 // 614 "PACK pre-Processing": the faceless objects of both lists go, every position is snapped.
 void readyToPack(int, int)
 {
-    busy();
+    meshedit::busy();
     for (int i = 0; i < Scene.NbWorldObjects;) {
         if (!Scene.WorldObjects[i] || Scene.WorldObjects[i]->nFaces == 0) DeleteWorldbyNum(i);
         else i++;
@@ -170,21 +170,21 @@ const CommandRow DEGENERATE[] = {
 // 704 "RTPatch": the selected objects whole, or the current one (its selected faces when any).
 void rtpatch(int, int)
 {
-    busy();
+    meshedit::busy();
     ADDSCRIPT("RTPATCH");
     if (TOGGLE_SELECTION) {
-        tooltip("RTPATCH");
-        eachSelected([](int i, CObject3D* o) { replace(i, o->RTPatch2(-1.0f), KEEP_PLACEMENT); });
+        meshedit::tooltip("RTPATCH");
+        eachSelected([](int i, CObject3D* o) { meshedit::replace(i, o->RTPatch2(-1.0f), KEEP_PLACEMENT); });
         return;
     }
     int i = -1;
-    CObject3D* o = current(i);
+    CObject3D* o = meshedit::current(i);
     if (!o) return;
-    tooltip("RTPATCH");
-    CObject3D* r = marksFromSelection(o) > 0 ? o->RTPatchSelected2(1, -1.0f) : o->RTPatch2(-1.0f);
+    meshedit::tooltip("RTPATCH");
+    CObject3D* r = meshedit::marksFromSelection(o) > 0 ? o->RTPatchSelected2(1, -1.0f) : o->RTPatch2(-1.0f);
     if (!r) return;
-    clearFaceMarks(r);
-    replace(i, r, KEEP_PLACEMENT);
+    meshedit::clearFaceMarks(r);
+    meshedit::replace(i, r, KEEP_PLACEMENT);
 }
 
 // 305 "Rebuild".
@@ -192,26 +192,26 @@ void rebuild(int, int)
 {
     ADDSCRIPT("REMESH");
     int i = -1;
-    CObject3D* o = current(i);
+    CObject3D* o = meshedit::current(i);
     if (!o) return;
-    tooltip("RE-BUILD");
-    if (replace(i, Rebuild(o), KEEP_PLACEMENT)) clearFaceMarks(current());
+    meshedit::tooltip("RE-BUILD");
+    if (meshedit::replace(i, Rebuild(o), KEEP_PLACEMENT)) meshedit::clearFaceMarks(meshedit::current());
 }
 
 // 40151 "Tesselate": every face in four (the selected faces of the current object when any).
 void tesselate(int, int)
 {
-    busy();
+    meshedit::busy();
     if (TOGGLE_SELECTION) {
-        tooltip("TESSELATE");
-        eachSelected([](int i, CObject3D* o) { replace(i, o->Tesselate2(), KEEP_PLACEMENT); });
+        meshedit::tooltip("TESSELATE");
+        eachSelected([](int i, CObject3D* o) { meshedit::replace(i, o->Tesselate2(), KEEP_PLACEMENT); });
         return;
     }
     int i = -1;
-    CObject3D* o = current(i);
+    CObject3D* o = meshedit::current(i);
     if (!o) return;
-    tooltip("TESSELATE");
-    replace(i, marksFromSelection(o) > 0 ? o->TesselateSelected2(1) : o->Tesselate2(), KEEP_PLACEMENT);
+    meshedit::tooltip("TESSELATE");
+    meshedit::replace(i, meshedit::marksFromSelection(o) > 0 ? o->TesselateSelected2(1) : o->Tesselate2(), KEEP_PLACEMENT);
 }
 
 // The height image's displacement of the rounded tessellation: each vertex along its normal by
@@ -250,45 +250,45 @@ void tesselateRound(int, int)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ReadEvents(1);
     }
-    busy();
+    meshedit::busy();
     const bool heights = InfosRaw_raw != nullptr;
     const float a = heights ? 0.0f : (float)(pv_var_scale - 1000) * 0.0005f;
     if (pv_var == 0) return;
     ADDSCRIPT("TESSELATEROUND", a);
     int i = -1;
-    CObject3D* o = current(i);
+    CObject3D* o = meshedit::current(i);
     if (o) {
-        tooltip("TESSELATE ROUND");
+        meshedit::tooltip("TESSELATE ROUND");
         CObject3D* r = setTagsBeforeApply(o) > 0 ? o->TesselateInfSelected2(-a) : o->TesselateInf2(-a);
         const int kind = TOGGLE_ADDED ? 0 : o->Status;
-        if (replace(i, r, KEEP_PLACEMENT)) r->Status = kind;
+        if (meshedit::replace(i, r, KEEP_PLACEMENT)) r->Status = kind;
     }
     rawload = false;
     if (heights)
-        if (CObject3D* c = current()) displaceByHeights(c, (float)(pv_var_scale - 1000) * 0.00125f);
+        if (CObject3D* c = meshedit::current()) displaceByHeights(c, (float)(pv_var_scale - 1000) * 0.00125f);
 }
 
 // 608 "Extrude Faces": the selected faces, or (vertex selection without Shift) the edges between
 // the selected vertices; each takes a further undo record.
 void extrudeFaces(int, int)
 {
-    if (Scene.VertexSelection && !held(KEY_LEFT_SHIFT)) {
+    if (Scene.VertexSelection && !meshedit::held(KEY_LEFT_SHIFT)) {
         backup_undo(-666, 0);
         ExtrudeEdges();
-        tooltip("EXTRUDE VERTICES");
+        meshedit::tooltip("EXTRUDE VERTICES");
         return;
     }
     int i = -1;
-    CObject3D* o = current(i);
+    CObject3D* o = meshedit::current(i);
     if (!o) return;
     bool any = false;
     for (int f = 0; f < o->nFaces && !any; f++) any = o->Faces[f].tag2 != 0;
     if (!any) {
-        message(NO_FACES);
+        meshedit::message(NO_FACES);
         return;
     }
     backup_undo(-666, 0);
-    if (!replace(i, Extrude(o), KEEP_PLACEMENT)) return;
+    if (!meshedit::replace(i, Extrude(o), KEEP_PLACEMENT)) return;
     ScriptEditAppend("EXTRUSION");
     Scene.FaceSelectionMode = 0;
     Scene.VertexSelection = 1;
@@ -297,7 +297,7 @@ void extrudeFaces(int, int)
         SendMessage(1, 12, 40202, 3);
         SendMessage(1, 12, 40096, 1);
     }
-    tooltip("EXTRUDE FACES");
+    meshedit::tooltip("EXTRUDE FACES");
 }
 
 const CommandRow REBUILDS[] = {
@@ -314,21 +314,21 @@ void reduce(int id, int)
 {
     StartTimeProcess();
     const bool edges = id == 16045;
-    const int p = edges ? 50 : held(KEY_LEFT_SHIFT) ? 95 : 85;
+    const int p = edges ? 50 : meshedit::held(KEY_LEFT_SHIFT) ? 95 : 85;
     const char* word = edges ? "REDUCE EDGES MORE" : "REDUCE";
     auto whole = [edges, p](CObject3D* o) { return edges ? ReduceSimplyfierEdges(o, p) : ReduceSimplyfier(o, p); };
     if (TOGGLE_SELECTION) {
-        eachSelected([&](int i, CObject3D* o) { replace(i, whole(o), KEEP_PLACEMENT); });
+        eachSelected([&](int i, CObject3D* o) { meshedit::replace(i, whole(o), KEEP_PLACEMENT); });
         ADDSCRIPT(word);
     } else {
         int i = -1;
-        if (CObject3D* o = current(i)) {
-            busy();
-            tooltip(word);
+        if (CObject3D* o = meshedit::current(i)) {
+            meshedit::busy();
+            meshedit::tooltip(word);
             CObject3D* r = !Scene.FaceSelectionMode ? whole(o)
                            : edges                  ? ReduceSimplyfierEdgesSelect(o, p)
                                                     : ReduceSimplyfierSelect(o, p);
-            if (replace(i, r, KEEP_PLACEMENT)) clearFaceMarks(r);
+            if (meshedit::replace(i, r, KEEP_PLACEMENT)) meshedit::clearFaceMarks(r);
         }
     }
     EndTimeProcess("Reduce done");
@@ -346,12 +346,12 @@ CObject3D* optimiser(int id, CObject3D* o)
 // The result in slot i with the old object's name and cleared tags.
 void putOptimised(int i, CObject3D* r)
 {
-    CObject3D* o = current();
+    CObject3D* o = meshedit::current();
     int n = 0;
-    CObject3D** l = list(n);
+    CObject3D** l = meshedit::list(n);
     if (l[i] != o) o = l[i];
     if (r && o) std::memcpy(r->Name, o->Name, sizeof r->Name);
-    if (replace(i, r, KEEP_PLACEMENT)) resetobjecttags(r);
+    if (meshedit::replace(i, r, KEEP_PLACEMENT)) resetobjecttags(r);
 }
 
 // 16062 "Coplanars", 40085 "Optimize", 16608 "Triangles": the selected objects, the current one,
@@ -363,30 +363,30 @@ void optimise(int id, int)
     if (TOGGLE_SELECTION) {
         InitProgressBar(caption);
         SetValueProgressBar(0);
-        busy();
+        meshedit::busy();
         int n = 0;
-        list(n);
+        meshedit::list(n);
         eachSelected([&](int i, CObject3D* o) {
             putOptimised(i, optimiser(id, o));
             SetValueProgressBar((float)i / (float)n);
         });
         EndProgressBar();
-        tooltip(tip);
-        idle();
+        meshedit::tooltip(tip);
+        meshedit::idle();
         return;
     }
     int i = -1;
-    CObject3D* o = current(i);
+    CObject3D* o = meshedit::current(i);
     if (!o) {
-        idle();
+        meshedit::idle();
         return;
     }
-    busy();
-    tooltip(tip);
+    meshedit::busy();
+    meshedit::tooltip(tip);
     if (Scene.FaceSelectionMode) {
-        if (marksFromSelection(o) == 0) {
-            message("You must selct faces in order to optimize.");
-            idle();
+        if (meshedit::marksFromSelection(o) == 0) {
+            meshedit::message("You must selct faces in order to optimize.");
+            meshedit::idle();
             return;
         }
         CObject3D* a = o->DuplicateSelected2(0);
@@ -395,7 +395,7 @@ void optimise(int id, int)
         if (b) ReleaseObject(b);
         if (!c) {
             if (a) ReleaseObject(a);
-            idle();
+            meshedit::idle();
             return;
         }
         // Every face selected: the optimised faces are the object.
@@ -409,7 +409,7 @@ void optimise(int id, int)
     } else {
         putOptimised(i, optimiser(id, o));
     }
-    idle();
+    meshedit::idle();
 }
 
 const CommandRow REDUCTIONS[] = {
@@ -424,7 +424,7 @@ const CommandRow REDUCTIONS[] = {
 // 40153 "Linear" and 265 "Linear Mesh": the welds; objects with morph keys are left.
 void linear(int id, int)
 {
-    busy();
+    meshedit::busy();
     const bool mesh = id == 265;
     ADDSCRIPT(mesh ? "LINEARMESH" : "LINEAR");
     if (TOGGLE_SELECTION) {
@@ -434,30 +434,30 @@ void linear(int id, int)
                            : TOGGLE_ADDED       ? ConvertLinear(o, SMALLF, SMALLF2 * 0.1f)
                                                 : ConvertLinear(o);
             if (r) r->Lod = o->Lod;
-            if (replace(i, r, KEEP_PLACEMENT)) resetobjecttags(r);
+            if (meshedit::replace(i, r, KEEP_PLACEMENT)) resetobjecttags(r);
         });
-        tooltip("LINEAR");
+        meshedit::tooltip("LINEAR");
     } else {
         int i = -1;
-        CObject3D* o = current(i);
+        CObject3D* o = meshedit::current(i);
         if (o && !hasKeys(o)) {
             // Shift welds at SMALLF3 on the current object, in face selection too.
-            const float w = held(KEY_LEFT_SHIFT) && mesh ? SMALLF3 : SMALLF;
+            const float w = meshedit::held(KEY_LEFT_SHIFT) && mesh ? SMALLF3 : SMALLF;
             const float b = mesh ? 100.0f : SMALLF2 * 0.1f;
             CObject3D* r = Scene.FaceSelectionMode ? ConvertLinearSel(o, w, b) : ConvertLinear(o, w, b);
             if (r) r->Lod = o->Lod;
-            replace(i, r, KEEP_PLACEMENT);
+            meshedit::replace(i, r, KEEP_PLACEMENT);
         }
-        tooltip(mesh ? "LINEAR MESH" : "LINEAR");
+        meshedit::tooltip(mesh ? "LINEAR MESH" : "LINEAR");
     }
-    idle();
+    meshedit::idle();
 }
 
 // 263 "Linear Approx", 16297 "Linearize Approximate", 16298 "Linearize Approximate More", 16607
 // "Linearize Topology Correction": welds at a looser second threshold.
 void linearApprox(int id, int)
 {
-    busy();
+    meshedit::busy();
     const bool zephyr = id == 16607;
     ADDSCRIPT(id == 263 ? "LINEARAPPROX" : zephyr ? "LINEARIZE ZEPHYR ERRORS" : "LINEARIZE");
     const float base = id == 263 ? SMALLF2 : id == 16297 ? 4 * SMALLF3 : id == 16298 ? 8 * SMALLF3 : 100.0f;
@@ -467,71 +467,71 @@ void linearApprox(int id, int)
         eachSelected([&](int i, CObject3D* o) {
             if (hasKeys(o)) return;
             CObject3D* r = weld(o, zephyr ? zephyrWeld(o) : SMALLF, base);
-            if (replace(i, r, KEEP_PLACEMENT)) resetobjecttags(r);
+            if (meshedit::replace(i, r, KEEP_PLACEMENT)) resetobjecttags(r);
         });
-        tooltip(zephyr ? "LINEARIZE ZEPHYR ERRORS" : "LINEAR");
-        idle();
+        meshedit::tooltip(zephyr ? "LINEARIZE ZEPHYR ERRORS" : "LINEAR");
+        meshedit::idle();
         return;
     }
     int i = -1;
-    CObject3D* o = current(i);
+    CObject3D* o = meshedit::current(i);
     if (o && !hasKeys(o)) {
         float w = zephyr ? zephyrWeld(o) : SMALLF, a = base;
         CObject3D* r = nullptr;
         if (Scene.FaceSelectionMode && !zephyr) {
             r = ConvertLinearSel(o, w, a);
         } else {
-            if (held(KEY_LEFT_COMMAND) && !zephyr)
+            if (meshedit::held(KEY_LEFT_COMMAND) && !zephyr)
                 a = id == 263 ? 10 * SMALLF2 : id == 16297 ? 40 * SMALLF3 : 80 * SMALLF3;
-            if (held(KEY_LEFT_SHIFT)) w = 0.99f * minDistanceVerticesFaces(o);
+            if (meshedit::held(KEY_LEFT_SHIFT)) w = 0.99f * minDistanceVerticesFaces(o);
             r = weld(o, w, a);
         }
-        replace(i, r, KEEP_PLACEMENT);
+        meshedit::replace(i, r, KEEP_PLACEMENT);
     }
-    tooltip(zephyr ? "LINEARIZE ZEPHYR ERRORS" : "LINEAR APPROX");
-    idle();
+    meshedit::tooltip(zephyr ? "LINEARIZE ZEPHYR ERRORS" : "LINEAR APPROX");
+    meshedit::idle();
 }
 
 // 40152 "Delete Faces": the selected faces go; refused with none or all of them selected.
 void deleteFaces(int, int)
 {
     int i = -1;
-    CObject3D* o = current(i);
+    CObject3D* o = meshedit::current(i);
     if (!o) return;
     int k = 0;
     for (int f = 0; f < o->nFaces; f++) k += o->Faces[f].tag2 != 0;
     if (k == 0) {
-        message(NO_FACES);
+        meshedit::message(NO_FACES);
         return;
     }
     if (k == o->nFaces) {
-        message("Too much faces selected.");
+        meshedit::message("Too much faces selected.");
         return;
     }
-    marksFromSelection(o);
-    tooltip("DELETE FACE(S)");
+    meshedit::marksFromSelection(o);
+    meshedit::tooltip("DELETE FACE(S)");
     CObject3D* r = o->DuplicateSelected2(0);
     if (!r) r = o->Duplicate2();
-    clearFaceMarks(r);
+    meshedit::clearFaceMarks(r);
     r->CalculateNormals(-1);
-    replace(i, r, KEEP_PLACEMENT);
+    meshedit::replace(i, r, KEEP_PLACEMENT);
 }
 
 // 16041, 16042 "Until None", 16043: the clean-ups in place.
 void cleanUp(int id, int)
 {
     if (TOGGLE_SELECTION) {
-        nothing();
+        meshedit::nothing();
         return;
     }
-    CObject3D* o = current();
+    CObject3D* o = meshedit::current();
     if (!o) return;
     if (id == 16043) {
         DeleteDegenNormals(o);
-        tooltip("DELETE DEGEN NORMALS");
+        meshedit::tooltip("DELETE DEGEN NORMALS");
     } else if (id == 16041) {
         DeleteDoubleEdgesVoid(o);
-        tooltip("DELETE DOUBLE EDGES");
+        meshedit::tooltip("DELETE DOUBLE EDGES");
     } else {
         // Until a pass removes nothing more.
         for (;;) {
@@ -539,7 +539,7 @@ void cleanUp(int id, int)
             DeleteDoubleEdgesVoid(o);
             if (o->nFaces >= before) break;
         }
-        tooltip("DELETE DOUBLE EDGES FULL");
+        meshedit::tooltip("DELETE DOUBLE EDGES FULL");
     }
     o->Modified = 1;
 }
@@ -548,11 +548,11 @@ void cleanUp(int id, int)
 void alphaTessHigh(int, int)
 {
     int i = -1;
-    CObject3D* o = current(i);
+    CObject3D* o = meshedit::current(i);
     if (!o) return;
-    marksFromSelection(o);
-    replace(i, AlphaTess2(o), KEEP_PLACEMENT);
-    tooltip("ALPHA TESS FACE(S)");
+    meshedit::marksFromSelection(o);
+    meshedit::replace(i, AlphaTess2(o), KEEP_PLACEMENT);
+    meshedit::tooltip("ALPHA TESS FACE(S)");
 }
 
 const CommandRow LINEARISATIONS[] = {

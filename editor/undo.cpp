@@ -97,7 +97,7 @@ const KindRange KINDS[] = {
     {15688, 15691, OBJECT}, {15693, 15693, OBJECT}, {15696, 15699, OBJECT}, {15710, 15713, OBJECT},
     {15720, 15720, OBJECT}, {15729, 15729, OBJECT}, {15769, 15769, OBJECT}, {15771, 15771, OBJECT},
     {15773, 15773, OBJECT}, {15797, 15805, OBJECT}, {15836, 15836, OBJECT}, {15842, 15844, OBJECT},
-    {15861, 15861, OBJECT}, {15865, 15867, OBJECT}, {16000, 16006, OBJECT}, {16009, 16011, OBJECT},
+    {15861, 15861, OBJECT}, {16000, 16006, OBJECT}, {16009, 16011, OBJECT},
     {16016, 16016, OBJECT}, {16024, 16024, OBJECT}, {16032, 16032, OBJECT}, {16035, 16035, OBJECT},
     {16039, 16039, OBJECT}, {16041, 16043, OBJECT}, {16045, 16045, OBJECT}, {16062, 16062, OBJECT},
     {16064, 16066, OBJECT}, {16069, 16075, OBJECT}, {16077, 16078, OBJECT}, {16081, 16082, OBJECT},
@@ -131,6 +131,16 @@ const KindRange KINDS[] = {
     {40212, 40212, WORLD_CREATION}, {3666777, 3666777, WORLD_CREATION}, {6666666, 6666667, WORLD_CREATION},
     {-555, -555, ADDED_CREATION}, {5555, 5555, ADDED_CREATION},
     {-777, -777, CREATED_ADDED}, {40215, 40215, CREATED_ADDED},
+    // The ribbons and shapes go to the added list whatever the active list.
+    {15865, 15867, CREATED_ADDED}, {15870, 15871, CREATED_ADDED}, {15874, 15874, CREATED_ADDED},
+    {15876, 15876, CREATED_ADDED},
+    // Mesh edits of the current object (or of the selected ones).
+    {15006, 15006, OBJECT}, {15641, 15641, OBJECT}, {15685, 15685, OBJECT}, {15695, 15695, OBJECT},
+    {15714, 15714, OBJECT}, {15775, 15775, OBJECT}, {15816, 15816, OBJECT}, {15839, 15840, OBJECT},
+    {16046, 16046, OBJECT}, {16291, 16291, OBJECT}, {16357, 16357, OBJECT}, {16366, 16366, OBJECT},
+    {16593, 16594, OBJECT}, {16735, 16735, OBJECT}, {16829, 16830, OBJECT},
+    {15656, 15656, WHOLE_ARRAY}, {15717, 15717, WHOLE_ARRAY}, {16723, 16723, WHOLE_ARRAY},
+    {16038, 16038, MARKS}, {57276, 57276, MARKS},
     {534, 537, COUNT}, {680, 683, COUNT}, {692, 695, COUNT}, {57101, 57104, COUNT},
     {15670, 15675, REPLICATE}, {57150, 57150, REPLICATE}, {57161, 57164, REPLICATE},
     {261, 261, CONVERSION}, {277, 277, CONVERSION}, {378, 378, CONVERSION},
@@ -960,6 +970,8 @@ void wholeArraySnapshot(int id, int log)
         const int sel = WorldObjectSelected[i] ? 1 : 0;
         UndoEntry e = entryOf(i, o, 0);
         e.kind = (int16_t)(added ? sel : 4 * sel + (Scene.WorldSmoothing[i] ? 1 : 0));
+        // The switches of the slot, which the removals and appends move with their objects.
+        e.tables = added ? addedTables(i) : worldTables(i);
         m.entries.Add(e);
         m.first_new++;
     }
@@ -1370,15 +1382,25 @@ void undoWholeArray(Modification& m)
         ReleaseObject(table(added)[i]);
         table(added)[i] = nullptr;
     }
+    // A command that removed objects (a merge) left fewer slots: the record's are all put back.
+    if (m.count > countOf(added) && m.count <= UNDO_OBJECTS) countOf(added) = m.count;
     for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) {
         const int i = e->index;
         putBack(added, i, e->copy);
         if (!objectAt(added, i)) continue;
+        ZOR& z = Scene;
         if (added) {
             WorldObjectSelected[i] = e->kind;
+            z.AddedCollisionShape[i] = e->tables.shape;
+            z.AddedVisible[i] = e->tables.visible;
+            z.AddedShadowsToggle[i] = e->tables.shadows;
+            z.AddedAnimated[i] = e->tables.animated;
         } else {
             WorldObjectSelected[i] = (e->kind & 4) ? 1 : 0;
-            if (e->kind & 1) Scene.WorldSmoothing[i] = 1;
+            z.WorldSmoothing[i] = (e->kind & 1) ? 1 : 0;
+            z.WorldVisible[i] = e->tables.visible;
+            z.WorldShadowsToggle[i] = e->tables.shadows;
+            z.WorldAnimated[i] = e->tables.animated;
         }
     }
     freeEntries(m, true);

@@ -3,6 +3,7 @@
 #include "animation/keyframes.h"
 #include "animation/objecttags.h"
 #include "collision/bspvolumic.h"
+#include "core/random.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/object3d.h"
@@ -137,7 +138,7 @@ CObject3D* MakeRibbon(CObject3D* object, float width)
     if (!object || object->nFaces <= 0) return nullptr;
     object->SetF012Near();
     allocateRibbon(object->nFaces);
-    const int start = std::rand() % object->nFaces;
+    const int start = staticrandom() % object->nFaces;  // the fixed table: a macro run repeats
     clearFaceTags(object);
     ParseRecObj(object, start, start);
     if (!ribbonclosed) {
@@ -209,7 +210,7 @@ CVector* MakeRibbonShape(CObject3D* object, int* count)
     object->SetF012Near();
     allocateRibbon(object->nFaces);
     clearFaceTags(object);
-    const int start = std::rand() % object->nFaces;
+    const int start = staticrandom() % object->nFaces;  // the fixed table: a macro run repeats
     ParseRecObj(object, start, start);
     if (nribbon > 0) ribbon[nribbon] = ribbonclosed ? ribbon[0] : ribbon[nribbon - 1];
     clearFaceTags(object);

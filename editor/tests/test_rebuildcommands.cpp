@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace rebuildtests {
 
 using namespace memoryscene;
 
@@ -585,4 +585,4 @@ TEST_F(MeshCommands, RealMeshes)
     EXPECT_GE(reduced, checked);  // of the two reductions, at least one per mesh on the whole
 }
 
-}  // namespace
+}  // namespace rebuildtests

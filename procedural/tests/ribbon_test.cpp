@@ -4,6 +4,7 @@
 #include "../../mesh/tests/shapecheck.h"
 #include "animation/keyframes.h"
 #include "core/framestate.h"
+#include "core/random.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/welding.h"
@@ -59,7 +60,7 @@ void setPath(std::initializer_list<CVector> points)
 GTEST_TEST(Ribbon, RingGivesAClosedRibbonAndStripAnOpenOne)
 {
     for (int seed : {1, 2, 3}) {
-        std::srand(seed);
+        pos_RAND = seed * 1000;  // another start face each time
         CObject3D* ring = band(12, true);
         CObject3D* r = MakeRibbon(ring, 0.25f);
         ASSERT_NE(r, nullptr);
@@ -91,7 +92,7 @@ GTEST_TEST(Ribbon, RingGivesAClosedRibbonAndStripAnOpenOne)
 
 GTEST_TEST(Ribbon, ShapeOfARingClosesOnItsFirstPoint)
 {
-    std::srand(5);
+    pos_RAND = 5;
     CObject3D* ring = band(12, true);
     int n = 0;
     CVector* p = MakeRibbonShape(ring, &n);

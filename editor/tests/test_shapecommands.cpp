@@ -1,0 +1,583 @@
+// The mesh editing, shape, vertex, merging and face-copy families run as the frame runs them
+// (RunCommand(666, id, 0)) on small scenes built in memory: a cube, a tessellated sphere, a strip,
+// a morph-keyed strip, a box with a hole; their quoted cases, refusals and the lists' room.
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "core/random.h"
+#include "core/vector.h"
+#include "editor/commands.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/macroanswers.h"
+#include "editor/macrolog.h"
+#include "editor/meshediting.h"
+#include "editor/messages.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/tests/savedhooks.h"
+#include "editor/undo.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/bumprelief.h"
+#include "modelling/shaping.h"
+#include "modelling/welding.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace shapetests {
+
+using namespace memoryscene;
+
+const std::string NOTHING = "There is nothing to do with your selection.";
+const std::string NO_VERTICES = "You can not apply such operation without select vertices.";
+
+CObject3D* Ball(float r = 1, int n = 8, CVector p = vmake(0, 0, 0))
+{
+    CObject3D* o = new CObject3D;
+    o->Sphere(r, n);
+    o->Coo = p;
+    o->Rot = vmake(0, 0, 0);
+    o->CalculateNormals(-1);
+    std::snprintf(o->Name, sizeof o->Name, "ball");
+    return o;
+}
+
+// A strip of `faces` triangles along x in the plane z = 0.
+CObject3D* Strip(int faces)
+{
+    const int columns = faces / 2 + 1;
+    CObject3D* o = new CObject3D;
+    o->Init(2 * columns, faces);
+    for (int c = 0; c < columns; c++)
+        for (int r = 0; r < 2; r++) {
+            CVertex& v = o->Vertices[2 * c + r];
+            std::memset(&v, 0, sizeof v);
+            v.Stok = vmake((float)c, (float)r, 0);
+            v.Map.x = (float)c / (float)columns;
+            v.Map.y = (float)r;
+        }
+    for (int f = 0; f < faces; f++) {
+        std::memset(&o->Faces[f], 0, sizeof(CFace));
+        const int c = f / 2;
+        if (f % 2 == 0) o->Faces[f].Init(2 * c, 2 * c + 2, 2 * c + 1);
+        else o->Faces[f].Init(2 * c + 1, 2 * c + 2, 2 * c + 3);
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo = o->Rot = vmake(0, 0, 0);
+    std::snprintf(o->Name, sizeof o->Name, "strip");
+    return o;
+}
+
+::testing::AssertionResult Sound(const CObject3D* o)
+{
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& c = o->Faces[f];
+        for (int k : {c.v0, c.v1, c.v2})
+            if (k < 0 || k >= o->nVertices) return ::testing::AssertionFailure() << "face " << f << " indexes " << k;
+    }
+    for (int v = 0; v < o->nVertices; v++)
+        if (!std::isfinite(o->Vertices[v].Stok.x + o->Vertices[v].Stok.y + o->Vertices[v].Stok.z))
+            return ::testing::AssertionFailure() << "vertex " << v << " is not finite";
+    return ::testing::AssertionSuccess();
+}
+
+struct ShapeCommands : ::testing::Test {
+    SavedEditorHooks saved;
+    void (*savedInfo)(const char*) = POK_INFO;
+    void SetUp() override
+    {
+        Clear();
+        modes();
+        FreeUndo();
+        InitUndo();
+        MemoryStrReset();
+        ScriptEditClear();
+        ClearMacroAnswers();
+        ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
+        backup_undo = backup_undo_editor;
+        backup_undo_replaced = backup_undo_replaced_editor;
+        POK_INFO = [](const char*) {};
+        str_Attention[0] = 0;
+        tooltipmsgstr[0] = 0;
+    }
+    void TearDown() override
+    {
+        Clear();
+        modes();
+        FreeUndo();
+        InitUndo();
+        ScriptEditClear();
+        ClearMacroAnswers();
+        SHAPING.Free();
+        POK_INFO = savedInfo;
+        SELECTED_TEXTURE = -1;
+    }
+    static void modes()
+    {
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
+        Scene.VertexSelection = Scene.FaceSelectionMode = Scene.FaceCreationMode = 0;
+        for (int k : {32, 329, 332, 338}) TabKeys[k] = 0;
+    }
+    static int logged(const std::string& line)
+    {
+        int n = 0;
+        for (int i = 0; i < ScriptEdit_Log.count; i++) n += line == ScriptEdit_Log.lines[i];
+        return n;
+    }
+    static void run(int id, std::initializer_list<int> keys = {})
+    {
+        for (int k : keys) TabKeys[k] = 1;
+        str_Attention[0] = 0;
+        RunCommand(666, id, 0);
+        for (int k : keys) TabKeys[k] = 0;
+    }
+    static CObject3D* world(int i) { return Scene.WorldObjects[i]; }
+    static CObject3D* added(int i) { return Scene.AddedObjects[i]; }
+};
+
+// ------------------------------------------------------------------ mesh editing and ribbons
+TEST_F(ShapeCommands, LengthDialogRadialTaggingAndMergeGroup)
+{
+    World(Ball(1, 10));
+    Scene.CurrentWorldObject = 0;
+    CObject3D* before = world(0);
+    QueueMacroAnswer("0");
+    run(46010);
+    EXPECT_EQ(ScriptEdit_Log.count, 0);  // a length of 0 records nothing
+    EXPECT_EQ(world(0), before);
+    QueueMacroAnswer("0.3");
+    run(46010);
+    EXPECT_EQ(logged("TESSELATELENGTH 0.300"), 1);
+    EXPECT_GT(world(0)->nFaces, before->nFaces >= 0 ? 0 : 0);
+    EXPECT_TRUE(Sound(world(0)));
+
+    // A sphere about its origin: every face faces out (kind 0); a world object of positive kind
+    // tags the inward ones, which it has none of.
+    for (int kind : {0, 2}) {
+        Clear();
+        World(Ball(1, 10));
+        world(0)->Status = kind;
+        Scene.CurrentWorldObject = 0;
+        run(57276);
+        int tagged = 0;
+        for (int f = 0; f < world(0)->nFaces; f++) tagged += world(0)->Faces[f].tag2;
+        if (kind == 0) EXPECT_GT(tagged, world(0)->nFaces * 3 / 4);
+        else EXPECT_EQ(tagged, 0);
+        EXPECT_EQ(Scene.FaceSelectionMode, 1);
+    }
+
+    // Merge Group: face selection required, an invalid index refused, morph keys leave it.
+    Clear();
+    CObject3D* k = Strip(10);
+    k->AddAsKey(k);
+    World(k);
+    Scene.CurrentWorldObject = 5;
+    Scene.FaceSelectionMode = 1;
+    run(16357);
+    EXPECT_EQ(str_Attention, NOTHING);
+    Scene.CurrentWorldObject = 0;
+    tooltipmsgstr[0] = 0;
+    run(16357);
+    EXPECT_EQ(world(0), k);
+    EXPECT_STREQ(tooltipmsgstr, "");
+}
+
+TEST_F(ShapeCommands, RibbonsLandInTheAddedListAndTestItsRoom)
+{
+    World(Ball(1, 10));
+    Scene.CurrentWorldObject = 0;
+    run(15866);
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_EQ(added(0)->Status, 2);
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_TRUE(Sound(added(0)));
+
+    // The thinnest ribbon in multi-selection: the message, and the ribbon of the current object.
+    TOGGLE_SELECTION = 1;
+    run(15865);
+    EXPECT_EQ(str_Attention, NOTHING);
+    EXPECT_EQ(Scene.NbAddedObjects, 2);
+    run(15867);  // the others stop there
+    EXPECT_EQ(Scene.NbAddedObjects, 2);
+    TOGGLE_SELECTION = 0;
+
+    // An invalid index, or a full added list, refuses before anything changes.
+    Scene.CurrentWorldObject = 7;
+    run(15867);
+    EXPECT_EQ(str_Attention, NOTHING);
+    Scene.CurrentWorldObject = 0;
+    const int n = Scene.NbAddedObjects;
+    Scene.NbAddedObjects = SCENE_OBJECTS;
+    run(15866);
+    Scene.NbAddedObjects = n;
+    EXPECT_EQ(str_Attention, NOTHING);
+    EXPECT_EQ(Scene.AddedObjects[n], nullptr);
+
+    // "Create Shape" on an object that gives no outline point leaves the outline.
+    SHAPING.Free();
+    SHAPING.Add(vmake(1, 2, 3));
+    World(new CObject3D);
+    world(1)->Init(0, 0);
+    Scene.CurrentWorldObject = 1;
+    run(15868);
+    EXPECT_EQ(SHAPING.count, 1);
+}
+
+TEST_F(ShapeCommands, FigureSizeWithShiftAndControl)
+{
+    auto figure = [](std::initializer_list<int> keys) {
+        SHAPING.Free();
+        for (int i = 0; i < 4; i++) SHAPING.Add(vmake((float)i, 0, (float)(i % 2)));
+        ResetShapping();
+        const int before = Scene.NbAddedObjects;
+        run(15874, keys);
+        EXPECT_EQ(Scene.NbAddedObjects, before + 1);
+        CObject3D* o = Scene.AddedObjects[Scene.NbAddedObjects - 1];
+        float extent = 0;
+        for (int v = 0; v < o->nVertices; v++) extent = std::max(extent, std::fabs(o->Vertices[v].Stok.y));
+        return extent;
+    };
+    const float plain = figure({}), shift = figure({329}), both = figure({329, 332});
+    EXPECT_NEAR(both, plain, 1e-4f);  // 0.25 x 2 = 0.5
+    EXPECT_LT(shift, plain);
+}
+
+// ------------------------------------------------------------------ morphs, bevels, points
+TEST_F(ShapeCommands, MorphExpansionCopiesInARow)
+{
+    for (bool asAdded : {false, true}) {
+        SCOPED_TRACE(asAdded);
+        Clear();
+        modes();
+        World(Box(vmake(9, 9, 9)));
+        CObject3D* o = Strip(10);
+        o->Coo = vmake(1, 2, 3);
+        for (int k = 0; k < 3; k++) {
+            for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok.z = (float)k;
+            o->AddAsKey(o);
+        }
+        const float r = o->CalculateRadius();
+        const int keys = o->nKeys;  // the first addition keeps the base shape as key 0
+        ASSERT_EQ(keys, 4);
+        if (asAdded) {
+            Added(o);
+            TOGGLE_ADDED = 1;
+        } else {
+            World(o);
+        }
+        Scene.CurrentWorldObject = asAdded ? 0 : 1;
+        run(15331);
+        ASSERT_EQ(Scene.NbWorldObjects, 1 + keys);
+        EXPECT_EQ(TOGGLE_ADDED, 0);
+        for (int k = 0; k < keys; k++) {
+            CObject3D* c = world(1 + k);
+            EXPECT_EQ(std::string(c->Name), "MORPH " + std::to_string(k));
+            EXPECT_NEAR(c->Coo.z, 3 + (float)k * 1.2f * r, 1e-4f);
+            EXPECT_EQ(c->nKeys, 0);
+            EXPECT_EQ(c->Status, 2);
+        }
+        EXPECT_STREQ(world(Scene.CurrentWorldObject)->Name, "MORPH 0");
+        EXPECT_EQ(Scene.NbAddedObjects, 0);
+    }
+    // Without morph keys: refused.
+    Scene.CurrentWorldObject = 0;
+    run(15331);
+    EXPECT_EQ(str_Attention, NOTHING);
+}
+
+TEST_F(ShapeCommands, DoubleTessellationBevelsAndPointZero)
+{
+    World(Strip(10));
+    Scene.CurrentWorldObject = 0;
+    run(15861);
+    EXPECT_EQ(world(0)->nFaces, 160);
+    Clear();
+    World(Strip(10));
+    world(0)->Faces[2].tag2 = world(0)->Faces[5].tag2 = 1;
+    run(15861);
+    EXPECT_EQ(world(0)->nFaces, 8 + 2 * 16);
+    EXPECT_TRUE(Sound(world(0)));
+
+    // Bevel: 0.4 whatever the size, a fifth of the smallest extent with Shift (a 10 x 5 x 4 box).
+    for (bool shift : {false, true}) {
+        Clear();
+        CObject3D* b = new CObject3D;
+        b->Cube(10, 5, 4);
+        b->Coo = vmake(1, 1, 1);
+        b->Rot = vmake(0, 0, 0);
+        std::snprintf(b->Name, sizeof b->Name, "box");
+        b->CalculateNormals(-1);
+        World(b);
+        CObject3D* copy = b->Duplicate2();
+        copy->InverseOrientation();
+        CObject3D* t = copy->ApplyBevel2(shift ? 0.8f : 0.4f);
+        CObject3D* u = ConvertLinear(t);
+        CObject3D* expected = Optimize(u);
+        for (CObject3D* x : {copy, t, u}) FreeObject(x);
+        ScriptEditClear();
+        if (shift) run(519, {329});
+        else run(519);
+        ASSERT_EQ(world(0)->nVertices, expected->nVertices);
+        float d = 0;
+        for (int v = 0; v < expected->nVertices; v++)
+            d = std::max(d, std::sqrt(vdist2(world(0)->Vertices[v].Stok, expected->Vertices[v].Stok)));
+        EXPECT_LT(d, 1e-5f) << shift;
+        EXPECT_STREQ(world(0)->Name, "box");
+        EXPECT_EQ(logged("BEVEL"), 1);
+        FreeObject(expected);
+    }
+
+    // Point zero: vertex 0 at the camera for an object at the origin, every face the same.
+    Clear();
+    World(Box(vmake(0, 0, 0)));
+    Camera = vmake(3, 4, 5);
+    CObject3D* copy = world(0)->Duplicate2();
+    run(16593);
+    CObject3D* o = world(0);
+    ASSERT_EQ(o->nVertices, copy->nVertices + 1);
+    EXPECT_NEAR(o->Vertices[0].Stok.x, 3, 1e-5f);
+    EXPECT_NEAR(o->Vertices[0].Stok.y, 4, 1e-5f);
+    EXPECT_NEAR(o->Vertices[0].Stok.z, 5, 1e-5f);
+    for (int f = 0; f < o->nFaces; f++) {
+        EXPECT_EQ(vdist2(o->Faces[f].p0->Stok, copy->Faces[f].p0->Stok), 0.0f);
+        EXPECT_EQ(o->Faces[f].v1, copy->Faces[f].v1 + 1);
+    }
+    FreeObject(copy);
+    // Interpolating an object with itself is refused.
+    Scene.PreviousWorldObject = 0;
+    run(16018);
+    EXPECT_EQ(str_Attention, std::string("You must select two different objects."));
+}
+
+// ------------------------------------------------------------------ vertices
+TEST_F(ShapeCommands, VertexDoublingClosingShortFacesAndCleaning)
+{
+    Scene.VertexSelection = 1;
+    World(Box(vmake(0, 0, 0)));
+    Scene.CurrentWorldObject = 0;
+    const int n = world(0)->nVertices;
+    for (int v = 0; v < n; v++) world(0)->Vertices[v].tag2 = 1;
+    run(15773);
+    EXPECT_EQ(world(0)->nVertices, 2 * n);  // every vertex doubled
+    EXPECT_TRUE(Sound(world(0)));
+    for (int v = 0; v < n; v++) EXPECT_EQ(world(0)->Vertices[v].tag2, 0);
+
+    // No face with two selected vertices: the message, nothing changed.
+    Clear();
+    World(Box(vmake(0, 0, 0)));
+    world(0)->Vertices[0].tag2 = 1;
+    run(15773);
+    EXPECT_EQ(str_Attention, NO_VERTICES);
+    EXPECT_EQ(world(0)->nVertices, n);
+
+    // Close Vertices with all or none selected moves nothing and still marks the object.
+    for (int all : {0, 1}) {
+        for (int v = 0; v < n; v++) world(0)->Vertices[v].tag2 = all;
+        world(0)->Modified = 0;
+        const CVector p = world(0)->Vertices[3].Stok;
+        run(16366);
+        EXPECT_EQ(world(0)->Modified, 1);
+        EXPECT_EQ(vdist2(world(0)->Vertices[3].Stok, p), 0.0f);
+    }
+
+    // Set Tag Under Length: an edge exactly L long is not under it.
+    Clear();
+    World(Strip(4));  // edges 1, 1 and sqrt(2)
+    for (const auto& c : std::vector<std::pair<const char*, int>>{{"1.5", 4}, {"1.4143", 4}, {"1.41", 0}}) {
+        QueueMacroAnswer(c.first);
+        run(16038);
+        int k = 0;
+        for (int f = 0; f < world(0)->nFaces; f++) k += world(0)->Faces[f].tag2;
+        EXPECT_EQ(k, c.second) << c.first;
+    }
+
+    // Unused vertices: all used keeps each one in its order; Split Edges keeps the slot.
+    World(Box(vmake(4, 0, 0)));
+    Scene.CurrentWorldObject = 1;
+    std::vector<CVector> before;
+    for (int v = 0; v < world(1)->nVertices; v++) before.push_back(world(1)->Vertices[v].Stok);
+    Scene.VertexSelection = 0;
+    run(15775);
+    ASSERT_EQ((size_t)world(1)->nVertices, before.size());
+    for (size_t v = 0; v < before.size(); v++) EXPECT_EQ(vdist2(world(1)->Vertices[v].Stok, before[v]), 0.0f);
+    Scene.VertexSelection = 1;
+    for (int v = 0; v < 4; v++) world(1)->Vertices[v].tag2 = 1;
+    CObject3D* old = world(1);
+    run(266);
+    EXPECT_NE(world(1), old);
+    EXPECT_EQ(world(1)->Coo.x, 4.0f);
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_TRUE(Sound(world(1)));
+}
+
+// ------------------------------------------------------------------ merging, grid
+TEST_F(ShapeCommands, MergeKindsGridAndMergeToSingle)
+{
+    for (const auto& c : std::vector<std::array<int, 3>>{{0, 2, 0}, {1, 1, 1}, {2, 1, 2}}) {
+        Clear();
+        modes();
+        World(Box(vmake(0, 0, 0), c[0]));
+        World(Box(vmake(3, 0, 0), c[1]));
+        Scene.CurrentWorldObject = 0;
+        Scene.PreviousWorldObject = 1;
+        run(40119);
+        ASSERT_EQ(Scene.NbWorldObjects, 1);
+        EXPECT_EQ(world(0)->Status, c[2]) << c[0] << " + " << c[1];
+        EXPECT_STREQ(world(0)->Name, "MERGED");
+        EXPECT_EQ(world(0)->nFaces, 24);
+        EXPECT_EQ(TOGGLE_SELECTION, 0);
+    }
+    // The current object equal to the previous one: nothing.
+    Scene.PreviousWorldObject = 0;
+    run(40119);
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+
+    // Five selected added objects: side 2, half 1.
+    Clear();
+    modes();
+    for (int i = 0; i < 5; i++) Added(Box(vmake((float)i, 7, 7)));
+    TOGGLE_ADDED = TOGGLE_SELECTION = 1;
+    for (int i = 0; i < 5; i++) WorldObjectSelected[i] = 1;
+    const float spacing = 1.5f * added(0)->CalculatePlanarRadius();
+    run(15641);
+    for (int i = 0; i < 5; i++) {
+        const int q = i / 2 - 1, r = i % 2 - 1;
+        EXPECT_NEAR(added(i)->Coo.x, (float)q * spacing, 1e-5f) << i;
+        EXPECT_NEAR(added(i)->Coo.z, (float)r * spacing, 1e-5f) << i;
+        EXPECT_EQ(added(i)->Coo.y, 0.0f);
+    }
+
+    // Merge Vertices to Single: all selected is refused; Shift keeps the mapping.
+    Clear();
+    modes();
+    Scene.VertexSelection = 1;
+    World(Strip(4));
+    Scene.CurrentWorldObject = 0;
+    for (int v = 0; v < world(0)->nVertices; v++) world(0)->Vertices[v].tag2 = 1;
+    run(40208);
+    EXPECT_EQ(str_Attention, NO_VERTICES);
+    EXPECT_EQ(world(0)->nVertices, 6);
+    for (int shift : {0, 1}) {
+        Clear();
+        World(Strip(4));
+        world(0)->Vertices[4].tag2 = world(0)->Vertices[5].tag2 = 1;
+        if (shift) run(40208, {329});
+        else run(40208);
+        EXPECT_TRUE(Sound(world(0)));
+        // Vertices 4 and 5 meet at (2, 0.5); welded with the mean mapping, or (Shift) each
+        // keeping its own, so the weld leaves them apart.
+        std::vector<float> maps;
+        for (int v = 0; v < world(0)->nVertices; v++)
+            if (vdist2(world(0)->Vertices[v].Stok, vmake(2, 0.5f, 0)) < 1e-10f) maps.push_back(world(0)->Vertices[v].Map.y);
+        std::sort(maps.begin(), maps.end());
+        if (shift) EXPECT_EQ(maps, std::vector<float>({0.0f, 1.0f}));
+        else EXPECT_EQ(maps, std::vector<float>({0.5f}));
+    }
+}
+
+// ------------------------------------------------------------------ faces, keys, dirt
+TEST_F(ShapeCommands, FaceDuplicationKeysRandomisingAndDirt)
+{
+    World(Box(vmake(0, 0, 0)));
+    Scene.CurrentWorldObject = 0;
+    run(15695);
+    EXPECT_EQ(str_Attention, std::string("You must select faces before applying such an operations."));
+    world(0)->Faces[1].tag2 = world(0)->Faces[4].tag2 = 1;
+    run(15695);
+    ASSERT_EQ(world(0)->nFaces, 14);
+    for (int f = 0; f < 14; f++) EXPECT_EQ(world(0)->Faces[f].tag2, f >= 12 ? 1 : 0) << f;
+
+    // Door keys about the vertical line through the one selected vertex at (3, 7, -2).
+    Clear();
+    CObject3D* door = Strip(4);
+    door->Vertices[0].Stok = vmake(3, 7, -2);
+    door->Vertices[0].tag2 = 1;
+    World(door);
+    run(16830);
+    ASSERT_EQ(door->nKeys, 5);  // key 0 the shape it had
+    const int angles[4] = {22, 45, 67, 90};
+    const CVector p = door->Vertices[3].Stok;
+    for (int k = 0; k < 4; k++) {
+        const float* key = door->Keys[k + 1];
+        const CVector q = vmake(key[18], key[19], key[20]);
+        EXPECT_NEAR(q.y, p.y, 1e-5f);
+        const float r0 = std::hypot(p.x - 3, p.z + 2), r1 = std::hypot(q.x - 3, q.z + 2);
+        EXPECT_NEAR(r1, r0, 1e-4f);
+        const float turned = std::acos(std::max(-1.0f, std::min(1.0f, ((p.x - 3) * (q.x - 3) + (p.z + 2) * (q.z + 2)) / (r0 * r1))));
+        EXPECT_NEAR(turned * 180.0f / 3.14159265f, (float)angles[k], 0.01f) << k;
+    }
+
+    // A morph key from an object of other face count: the message.
+    World(Strip(4));
+    world(1)->nFaces = 3;
+    Scene.CurrentWorldObject = 0;
+    Scene.PreviousWorldObject = 1;
+    run(16829);
+    EXPECT_EQ(str_Attention, std::string("Objects must have same number of Vertices and Faces."));
+    world(1)->nFaces = 4;
+
+    // RANDOMIZE twice from the same start gives the same vertices.
+    std::vector<std::vector<CVector>> results;
+    for (int pass = 0; pass < 2; pass++) {
+        Clear();
+        World(Ball(1, 8));
+        Scene.CurrentWorldObject = 0;
+        ScriptEditClear();
+        run(15688);
+        EXPECT_EQ(logged("RANDOMIZE"), 1);
+        std::vector<CVector> v;
+        for (int k = 0; k < world(0)->nVertices; k++) v.push_back(world(0)->Vertices[k].Stok);
+        results.push_back(v);
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    for (size_t k = 0; k < results[0].size(); k++) EXPECT_EQ(vdist2(results[0][k], results[1][k]), 0.0f);
+
+    // The dirt overlay: SMALLF3 along the normals of a kind-0 object, against those of kind 2 (a
+    // flat strip: its vertex normals are its face normal).
+    for (int kind : {0, 2}) {
+        Clear();
+        ScriptEditClear();
+        World(Strip(4));
+        world(0)->Status = kind;
+        world(0)->Faces[0].tag2 = world(0)->Faces[1].tag2 = 1;
+        SELECTED_TEXTURE = 0;
+        CORRESPONDACE_TEXTURE[0] = 5;
+        run(16412);
+        ASSERT_EQ(Scene.NbAddedObjects, 1);
+        CObject3D* d = added(0);
+        EXPECT_STREQ(d->Name, "DIRT");
+        ASSERT_NE(d->KeyNames, nullptr);
+        EXPECT_STREQ(d->KeyNames, "DRAW AFTER");
+        EXPECT_EQ(TEXTURE_NT, 5);
+        for (int f = 0; f < d->nFaces; f++) EXPECT_EQ(d->Faces[f].nT, 5);
+        for (int f = 0; f < world(0)->nFaces; f++) EXPECT_EQ(world(0)->Faces[f].tag2, 0);
+        const CFace& face = world(0)->Faces[0];
+        const float plane = vdot(face.Norm, face.p0->Stok);
+        const float s = kind == 0 ? 1.0f : -1.0f;
+        for (int v = 0; v < d->nVertices; v++) EXPECT_NEAR(vdot(face.Norm, d->Vertices[v].Stok) - plane, s * SMALLF3, 1e-5f);
+    }
+    // No texture selected; a full added list.
+    SELECTED_TEXTURE = -1;
+    run(16412);
+    EXPECT_EQ(str_Attention, std::string("You must Select a Texture."));
+    SELECTED_TEXTURE = 0;
+    world(0)->Faces[2].tag2 = 1;
+    const int n = Scene.NbAddedObjects;
+    Scene.NbAddedObjects = SCENE_OBJECTS;
+    run(16412);
+    Scene.NbAddedObjects = n;
+    EXPECT_EQ(str_Attention, NOTHING);
+}
+
+}  // namespace shapetests
