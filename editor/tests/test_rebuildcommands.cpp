@@ -297,7 +297,8 @@ TEST_F(MeshCommands, PackPreparationRemovesFacelessObjectsAndSnapsToTheGrid)
 TEST_F(MeshCommands, CurvedPatchesOnTheWholeObjectOrItsSelectedFaces)
 {
     World(Box(vmake(1, 2, 3)));
-    Owned whole(Box(vmake(0, 0, 0))->RTPatch2(-1.0f));
+    Owned source(Box(vmake(0, 0, 0)));
+    Owned whole(source->RTPatch2(-1.0f));
     Scene.CurrentWorldObject = 0;
     run(704);
     EXPECT_EQ(world(0)->nFaces, whole->nFaces);
@@ -444,7 +445,8 @@ TEST_F(MeshCommands, LinearisationsLeaveMorphKeyedObjects)
     for (bool multi : {false, true})
         for (int id : {40153, 265, 263, 16297, 16298, 16607}) {
             Clear();
-            CObject3D* o = Box(vmake(0, 0, 0))->Triangles();
+            Owned cube(Box(vmake(0, 0, 0)));
+            CObject3D* o = cube->Triangles();
             o->AddAsKey(o);
             World(o);
             Scene.CurrentWorldObject = 0;

@@ -388,9 +388,12 @@ struct UndoProperty : ::testing::Test {
         backup_undo = backup_undo_editor;
         backup_undo_replaced = backup_undo_replaced_editor;
         POK_INFO = [](const char*) {};
+        // The threaded commands' wait: no window events to pump.
+        CommandWaitEvents = [] { return false; };
     }
     void TearDown() override
     {
+        CommandWaitEvents = nullptr;
         Clear();
         Scene.NbLights = Render.NumberOfLights = 0;
         Scene.NbLinks = 0;
@@ -450,6 +453,10 @@ TEST_F(UndoProperty, EachCommandAloneIsUndone)
 // sequences show as well as two hundred (those took it over three minutes).
 #if defined(__SANITIZE_THREAD__)
 constexpr int RANDOM_SEQUENCES = 12;
+#elif defined(__SANITIZE_ADDRESS__)
+// The release build runs the two hundred; the address sanitizer, several times slower on the
+// mesh rebuilds, takes the first eighty (its own checks look at every one of them).
+constexpr int RANDOM_SEQUENCES = 80;
 #else
 constexpr int RANDOM_SEQUENCES = 200;
 #endif
