@@ -1,0 +1,164 @@
+// The mesh commands through the dispatcher (RunCommand(666, id, 0): the frame, the case, the
+// replacement of the object with the fields it keeps, the common tail; 302 on the command worker)
+// against their bare operations on the same object of about 200,000 faces: "Reduce" (297),
+// "Linear" (40153), "(DEF) Degenerated Face Elimination" (302), "RTPatch" (704) on 24 selected
+// faces and "Extrude Faces" (608) on the same. The undo snapshot the frame takes before each case
+// is a copy of the object: it is timed apart (Snapshot), the command cases run with it switched
+// off. Goal: each command within 1.1x of its bare operation.
+#include "collision/bspvolumic.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "core/vector.h"
+#include "editor/commands.h"
+#include "editor/macrolog.h"
+#include "editor/undo.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/degen.h"
+#include "modelling/faceextrude.h"
+#include "modelling/simplify.h"
+#include "modelling/welding.h"
+#include "scene/zor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int SIDE = 317;  // 2 x 316 x 316 = 199,712 faces
+
+// A rolling height field of SIDE x SIDE vertices, 24 faces in its middle selected.
+CObject3D* field()
+{
+    CObject3D* o = new CObject3D;
+    o->Init(SIDE * SIDE, 2 * (SIDE - 1) * (SIDE - 1));
+    for (int y = 0; y < SIDE; y++)
+        for (int x = 0; x < SIDE; x++) {
+            CVertex& v = o->Vertices[y * SIDE + x];
+            std::memset(static_cast<void*>(&v), 0, sizeof v);
+            v.Stok.Init((float)x * 0.05f, std::sin((float)x * 0.11f) * std::cos((float)y * 0.07f), (float)y * 0.05f);
+            v.Map.Init((float)x / SIDE, (float)y / SIDE);
+        }
+    int f = 0;
+    for (int y = 0; y + 1 < SIDE; y++)
+        for (int x = 0; x + 1 < SIDE; x++) {
+            const int a = y * SIDE + x, b = a + 1, c = a + SIDE, d = c + 1;
+            for (CFace* face : {&o->Faces[f], &o->Faces[f + 1]}) std::memset(static_cast<void*>(face), 0, sizeof *face);
+            o->Faces[f++].Init(a, c, d);
+            o->Faces[f++].Init(a, d, b);
+        }
+    const int middle = (SIDE / 2) * 2 * (SIDE - 1);
+    for (int k = 0; k < 24; k++) o->Faces[middle + k].tag2 = 1;
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    std::snprintf(o->Name, sizeof o->Name, "field");
+    return o;
+}
+
+CObject3D* source()
+{
+    static CObject3D* o = field();
+    return o;
+}
+
+void quiet()
+{
+    POK_INFO = [](const char*) {};
+    ADDSCRIPT_LINE = [](const char*) {};
+    backup_undo = [](int, int) {};
+    CommandWaitEvents = [] { return false; };
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    Scene.FaceSelectionMode = Scene.VertexSelection = 0;
+}
+
+// The command on a fresh copy in world slot 0 each iteration (the copy made and the result
+// released outside the timing).
+void command(benchmark::State& state, int id, bool faces)
+{
+    quiet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
+        Scene.WorldObjects[0] = source()->Duplicate2();
+        Scene.NbWorldObjects = 1;
+        Scene.CurrentWorldObject = 0;
+        Scene.FaceSelectionMode = faces ? 1 : 0;
+        ScriptEditClear();
+        state.ResumeTiming();
+        RunCommand(666, id, 0);
+    }
+    ReleaseObject(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+}
+
+template <class Op>
+void bare(benchmark::State& state, Op op)
+{
+    quiet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* o = source()->Duplicate2();
+        state.ResumeTiming();
+        CObject3D* r = op(o);
+        state.PauseTiming();
+        if (r && r != o) ReleaseObject(r);
+        ReleaseObject(o);
+        state.ResumeTiming();
+    }
+}
+
+void Reduce_Command(benchmark::State& s) { command(s, 297, false); }
+void Reduce_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { return ReduceSimplyfier(o, 85); }); }
+void Linear_Command(benchmark::State& s) { command(s, 40153, false); }
+void Linear_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { return ConvertLinear(o, SMALLF, SMALLF2 * 0.1f); }); }
+void Degenerate_Command(benchmark::State& s) { command(s, 302, false); }
+void Degenerate_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { return Degen(o); }); }
+void RTPatch_Command(benchmark::State& s) { command(s, 704, false); }
+void RTPatch_Bare(benchmark::State& s)
+{
+    bare(s, [](CObject3D* o) {
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = o->Faces[f].tag2;
+        return o->RTPatchSelected2(1, -1.0f);
+    });
+}
+void Extrude_Command(benchmark::State& s) { command(s, 608, true); }
+void Extrude_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { return Extrude(o); }); }
+// The frame's undo record of one such object.
+void Snapshot(benchmark::State& state)
+{
+    quiet();
+    backup_undo = backup_undo_editor;
+    Scene.WorldObjects[0] = source()->Duplicate2();
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    for (auto _ : state) {
+        backup_undo_editor(297, 0);
+        state.PauseTiming();
+        FreeUndo();
+        InitUndo();
+        state.ResumeTiming();
+    }
+    ReleaseObject(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+}
+
+}  // namespace
+
+BENCHMARK(Reduce_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Reduce_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Linear_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Linear_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Degenerate_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Degenerate_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RTPatch_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RTPatch_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Extrude_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Extrude_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Snapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
