@@ -346,11 +346,9 @@ CObject3D* optimiser(int id, CObject3D* o)
 // The result in slot i with the old object's name and cleared tags.
 void putOptimised(int i, CObject3D* r)
 {
-    CObject3D* o = meshedit::current();
     int n = 0;
     CObject3D** l = meshedit::list(n);
-    if (l[i] != o) o = l[i];
-    if (r && o) std::memcpy(r->Name, o->Name, sizeof r->Name);
+    if (r && l[i]) std::memcpy(r->Name, l[i]->Name, sizeof r->Name);
     if (meshedit::replace(i, r, KEEP_PLACEMENT)) resetobjecttags(r);
 }
 

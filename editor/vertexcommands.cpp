@@ -363,8 +363,7 @@ bool mergeSelected()
         resetobjecttags(r);
         r->Status = kind;
     }
-    const CVector c = r->Centered();
-    r->Coo = vscale(c, -1.0f);
+    r->Coo = r->Centered();  // the vertices' mean, which they were moved by
     r->Rot = vmake(0, 0, 0);
     if (added) r->Status2 = 2;
     const int k = meshedit::append(added, r);

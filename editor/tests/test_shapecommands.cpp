@@ -437,6 +437,15 @@ TEST_F(ShapeCommands, MergeKindsGridAndMergeToSingle)
         EXPECT_STREQ(world(0)->Name, "MERGED");
         EXPECT_EQ(world(0)->nFaces, 24);
         EXPECT_EQ(TOGGLE_SELECTION, 0);
+        // In place: centred between the two.
+        EXPECT_NEAR(world(0)->Coo.x, 1.5f, 1e-5f);
+        float lo = 1e9f, hi = -1e9f;
+        for (int v = 0; v < world(0)->nVertices; v++) {
+            lo = std::fmin(lo, world(0)->Vertices[v].Stok.x + world(0)->Coo.x);
+            hi = std::fmax(hi, world(0)->Vertices[v].Stok.x + world(0)->Coo.x);
+        }
+        EXPECT_NEAR(lo, -1, 1e-5f);
+        EXPECT_NEAR(hi, 4, 1e-5f);
     }
     // The current object equal to the previous one: nothing.
     Scene.PreviousWorldObject = 0;
