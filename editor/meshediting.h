@@ -4,6 +4,11 @@
 // and the value dialogs these commands wait for.
 #pragma once
 
+#include "core/framestate.h"
+#include "editor/commands.h"
+
+#include <cstddef>
+
 class CObject3D;
 
 namespace meshedit {
@@ -29,6 +34,22 @@ CObject3D* current(int& index);
 CObject3D* current();
 // Whether object i of the active list is a selected, non-null object.
 bool selected(int i);
+// Every selected object of the active list, in index order: f(index, object).
+template <class F>
+void eachSelected(F f)
+{
+    int n = 0;
+    CObject3D** l = list(n);
+    for (int i = 0; i < n; i++)
+        if (WorldObjectSelected[i] && l[i]) f(i, l[i]);
+}
+// A family's table and its row count.
+template <size_t N>
+const CommandRow* rows(const CommandRow (&table)[N], int& count)
+{
+    count = (int)N;
+    return table;
+}
 // The side of an object: 1 for an added object or a world object of kind 0, else -1.
 int side(const CObject3D* o);
 

@@ -44,16 +44,6 @@ using namespace meshedit;
 
 bool hasKeys(const CObject3D* o) { return o->nKeys > 0; }
 
-// Every selected object of the active list, in index order: f(index, object).
-template <class F>
-void eachSelected(F f)
-{
-    int n = 0;
-    CObject3D** l = meshedit::list(n);
-    for (int i = 0; i < n; i++)
-        if (WorldObjectSelected[i] && l[i]) f(i, l[i]);
-}
-
 // ------------------------------------------------------------------ degenerate faces, packing
 // The object without its degenerate faces, welded and re-triangulated, with its name; an object
 // that is nothing but degenerate faces gives an object without faces.
@@ -439,8 +429,10 @@ void linear(int id, int)
         int i = -1;
         CObject3D* o = meshedit::current(i);
         if (o && !hasKeys(o)) {
-            // Shift welds at SMALLF3 on the current object, in face selection too.
-            const float w = meshedit::held(KEY_LEFT_SHIFT) && mesh ? SMALLF3 : SMALLF;
+            // Shift welds at SMALLF3 on the current object, on a world object in face selection
+            // too; an added object's face selection keeps SMALLF.
+            const bool shift = meshedit::held(KEY_LEFT_SHIFT) && !(TOGGLE_ADDED && Scene.FaceSelectionMode);
+            const float w = shift && mesh ? SMALLF3 : SMALLF;
             const float b = mesh ? 100.0f : SMALLF2 * 0.1f;
             CObject3D* r = Scene.FaceSelectionMode ? ConvertLinearSel(o, w, b) : ConvertLinear(o, w, b);
             if (r) r->Lod = o->Lod;
@@ -567,16 +559,9 @@ const CommandRow LINEARISATIONS[] = {
     {57001, alphaTessHigh, false},
 };
 
-template <size_t N>
-const CommandRow* rows(const CommandRow (&table)[N], int& count)
-{
-    count = (int)N;
-    return table;
-}
-
 }  // namespace rebuildrows
 
-const CommandRow* DegenerateCommands(int& count) { return rebuildrows::rows(rebuildrows::DEGENERATE, count); }
-const CommandRow* RebuildCommands(int& count) { return rebuildrows::rows(rebuildrows::REBUILDS, count); }
-const CommandRow* ReductionCommands(int& count) { return rebuildrows::rows(rebuildrows::REDUCTIONS, count); }
-const CommandRow* LinearisationCommands(int& count) { return rebuildrows::rows(rebuildrows::LINEARISATIONS, count); }
+const CommandRow* DegenerateCommands(int& count) { return meshedit::rows(rebuildrows::DEGENERATE, count); }
+const CommandRow* RebuildCommands(int& count) { return meshedit::rows(rebuildrows::REBUILDS, count); }
+const CommandRow* ReductionCommands(int& count) { return meshedit::rows(rebuildrows::REDUCTIONS, count); }
+const CommandRow* LinearisationCommands(int& count) { return meshedit::rows(rebuildrows::LINEARISATIONS, count); }

@@ -221,7 +221,8 @@ void textureFromQuads(int, int)
 // to the world objects.
 void domeFromQuads(int, int)
 {
-    if (TOGGLE_ADDED || Scene.NbWorldObjects == 0) {
+    // A full world list has no room for the dome: refused before anything changes.
+    if (TOGGLE_ADDED || Scene.NbWorldObjects == 0 || Scene.NbWorldObjects >= SCENE_OBJECTS) {
         nothingToDo();
         return;
     }

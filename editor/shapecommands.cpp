@@ -34,6 +34,7 @@
 #include "procedural/ribbon.h"
 #include "scene/banks.h"
 #include "scene/deletion.h"
+#include "scene/vegetal.h"
 #include "scene/zor.h"
 #include "textures/cloudhooks.h"
 
@@ -50,15 +51,6 @@ void (*ShapedC)() = ShapedDialog;
 namespace shaperows {
 
 using namespace meshedit;
-
-template <class F>
-void eachSelected(F f)
-{
-    int n = 0;
-    CObject3D** l = meshedit::list(n);
-    for (int i = 0; i < n; i++)
-        if (WorldObjectSelected[i] && l[i]) f(i, l[i]);
-}
 
 bool hasObjects() { return Scene.NbWorldObjects > 0 || Scene.NbAddedObjects > 0; }
 
@@ -365,13 +357,53 @@ void detachQuads(int, int)
     if (SendMessage) SendMessage(1, 12, 40179, 3);
 }
 
+// 327 "Detach leaves": every part mesh of the plant at the current index becomes a world object of
+// kind 2 at the plant's place, textured as the plant drew it; then the plant goes. The leaves'
+// room is tested first; the frame's record takes the world list back, the plant's deletion takes
+// a record of its own (two undos give back the plant and remove the parts).
+void detachLeaves(int, int)
+{
+    ZOR& z = Scene;
+    const int p = z.CurrentWorldObject;
+    CVegetal* plant = p >= 0 && p < z.NbVegetals && p < SCENE_OBJECTS ? z.Vegetals[p][0] : nullptr;
+    if (!plant) {
+        meshedit::nothing();
+        return;
+    }
+    std::vector<int> parts;
+    for (int k = 0; k <= plant->lastLevel(); k++)
+        if (plant->Levels[k] && plant->Levels[k]->nFaces > 0) parts.push_back(k);
+    if (z.NbWorldObjects + (int)parts.size() > SCENE_OBJECTS) {
+        meshedit::nothing();
+        return;
+    }
+    for (int k : parts) {
+        CObject3D* c = plant->Levels[k]->Inverse2();
+        if (!c) continue;
+        c->Rot = vmake(0, 0, 0);
+        c->Coo = plant->position;
+        for (int f = 0; f < c->nFaces; f++) {
+            CFace& face = c->Faces[f];
+            face.tag = face.tag2 = 0;
+            face.Flag = 0;
+            face.nT = (short)plant->Textures[k];
+            face.nT2 = 0;
+        }
+        c->Status = 2;
+        meshedit::append(false, c);
+    }
+    backup_undo(-222, 0);
+    z.CurrentWorldObject = p;
+    DeleteVegetal();
+}
+
 const CommandRow TOOLS[] = {
     {16010, stretch, false},          {16011, stretch, false},           {15714, setToUpper, false},
     {15006, unkeying, false},         {15682, dissociateCoplanars, false}, {15816, substractDiff, false},
     {16723, splitQuarter, false},     {16640, medialAxis, false},        {16641, medialAxis, false},
     {16642, medialAxis, false},       {16320, projectionTexture, false}, {16321, projectionTexture, false},
     {16323, projectionTexture, false}, {15865, ribbon, false},           {15868, ribbonShape, false},
-    {15658, detachQuads, false},
+    {15658, detachQuads, false},      {327, detachLeaves, false},
 };
 
 // ------------------------------------------------------------------ morphs, bevels, shapes
@@ -646,15 +678,8 @@ const CommandRow GENERATED[] = {
     {16018, interpolate, false},
 };
 
-template <size_t N>
-const CommandRow* rows(const CommandRow (&table)[N], int& count)
-{
-    count = (int)N;
-    return table;
-}
-
 }  // namespace shaperows
 
-const CommandRow* MeshEditingCommands(int& count) { return shaperows::rows(shaperows::MESH_EDITING, count); }
-const CommandRow* SurfaceToolCommands(int& count) { return shaperows::rows(shaperows::TOOLS, count); }
-const CommandRow* GeneratedShapeCommands(int& count) { return shaperows::rows(shaperows::GENERATED, count); }
+const CommandRow* MeshEditingCommands(int& count) { return meshedit::rows(shaperows::MESH_EDITING, count); }
+const CommandRow* SurfaceToolCommands(int& count) { return meshedit::rows(shaperows::TOOLS, count); }
+const CommandRow* GeneratedShapeCommands(int& count) { return meshedit::rows(shaperows::GENERATED, count); }

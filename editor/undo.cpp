@@ -141,7 +141,7 @@ const KindRange KINDS[] = {
     {16593, 16594, OBJECT}, {16735, 16735, OBJECT}, {16829, 16830, OBJECT},
     {15656, 15656, WHOLE_ARRAY}, {15717, 15717, WHOLE_ARRAY}, {16723, 16723, WHOLE_ARRAY},
     {16038, 16038, MARKS}, {57276, 57276, MARKS},
-    {534, 537, COUNT}, {680, 683, COUNT}, {692, 695, COUNT}, {57101, 57104, COUNT},
+    {327, 327, COUNT}, {534, 537, COUNT}, {680, 683, COUNT}, {692, 695, COUNT}, {57101, 57104, COUNT},
     {15670, 15675, REPLICATE}, {57150, 57150, REPLICATE}, {57161, 57164, REPLICATE},
     {261, 261, CONVERSION}, {277, 277, CONVERSION}, {378, 378, CONVERSION},
     {557, 559, INTERIOR},
@@ -1128,7 +1128,8 @@ void snapshot(int id, int log)
     case COUNT: {
         Modification& m = begin(id, log);
         m.first_new = 0;
-        m.added = TOGGLE_ADDED != 0;
+        // A plant's detached parts go to the world list whatever the active list.
+        m.added = id != 327 && TOGGLE_ADDED != 0;
         m.count = countOf(m.added != 0);
         return;
     }

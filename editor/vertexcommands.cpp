@@ -43,19 +43,11 @@ namespace vertexrows {
 
 using meshedit::KEY_LEFT_COMMAND;
 using meshedit::KEY_LEFT_SHIFT;
+using meshedit::eachSelected;
 
 const char* const NO_VERTICES = "You can not apply such operation without select vertices.";
 
 void noVertices() { meshedit::message(NO_VERTICES); }
-
-template <class F>
-void eachSelected(F f)
-{
-    int n = 0;
-    CObject3D** l = meshedit::list(n);
-    for (int i = 0; i < n; i++)
-        if (WorldObjectSelected[i] && l[i]) f(i, l[i]);
-}
 
 int selectedVertices(const CObject3D* o)
 {
@@ -205,6 +197,29 @@ void splitEdges(int, int)
     meshedit::replace(i, o->SplitEdges2(), meshedit::KEEP_PLACEMENT);
 }
 
+// The k selected vertices onto their mean position; with `mapping` their mapping pairs onto their
+// mean too.
+void collapseSelected(CObject3D* o, int k, bool mapping)
+{
+    CVector m = vmake(0, 0, 0);
+    float u = 0, w = 0;
+    for (int v = 0; v < o->nVertices; v++)
+        if (o->Vertices[v].tag2) {
+            m = vadd(m, o->Vertices[v].Stok);
+            u += o->Vertices[v].Map.x;
+            w += o->Vertices[v].Map.y;
+        }
+    m = vscale(m, 1.0f / (float)k);
+    for (int v = 0; v < o->nVertices; v++)
+        if (o->Vertices[v].tag2) {
+            o->Vertices[v].Stok = m;
+            if (mapping) {
+                o->Vertices[v].Map.x = u / (float)k;
+                o->Vertices[v].Map.y = w / (float)k;
+            }
+        }
+}
+
 // 16366 "Close Vertices": the selected vertices onto their mean (not welded).
 void closeVertices(int, int)
 {
@@ -216,23 +231,7 @@ void closeVertices(int, int)
     if (!o) return;
     const int k = selectedVertices(o);
     if (k > 0 && k < o->nVertices) {
-        CVector m = vmake(0, 0, 0);
-        float u = 0, w = 0;
-        for (int v = 0; v < o->nVertices; v++)
-            if (o->Vertices[v].tag2) {
-                m = vadd(m, o->Vertices[v].Stok);
-                u += o->Vertices[v].Map.x;
-                w += o->Vertices[v].Map.y;
-            }
-        m = vscale(m, 1.0f / (float)k);
-        for (int v = 0; v < o->nVertices; v++)
-            if (o->Vertices[v].tag2) {
-                o->Vertices[v].Stok = m;
-                if (meshedit::held(KEY_LEFT_SHIFT)) {
-                    o->Vertices[v].Map.x = u / (float)k;
-                    o->Vertices[v].Map.y = w / (float)k;
-                }
-            }
+        collapseSelected(o, k, meshedit::held(KEY_LEFT_SHIFT));
     }
     o->Modified = 1;
 }
@@ -517,23 +516,7 @@ void mergeSingle(int id, int)
         noVertices();
         return;
     }
-    CVector m = vmake(0, 0, 0);
-    float u = 0, w = 0;
-    for (int v = 0; v < o->nVertices; v++)
-        if (o->Vertices[v].tag2) {
-            m = vadd(m, o->Vertices[v].Stok);
-            u += o->Vertices[v].Map.x;
-            w += o->Vertices[v].Map.y;
-        }
-    m = vscale(m, 1.0f / (float)k);
-    for (int v = 0; v < o->nVertices; v++)
-        if (o->Vertices[v].tag2) {
-            o->Vertices[v].Stok = m;
-            if (!meshedit::held(KEY_LEFT_SHIFT)) {
-                o->Vertices[v].Map.x = u / (float)k;
-                o->Vertices[v].Map.y = w / (float)k;
-            }
-        }
+    collapseSelected(o, k, !meshedit::held(KEY_LEFT_SHIFT));
     CObject3D* r = ConvertLinear(o, SMALLF, SMALLF);
     if (r) ResetWO(r);
     meshedit::replace(i, r, meshedit::KEEP_PLACEMENT);
@@ -809,15 +792,8 @@ const CommandRow FACES[] = {
     {16412, dirt, false},
 };
 
-template <size_t N>
-const CommandRow* rows(const CommandRow (&table)[N], int& count)
-{
-    count = (int)N;
-    return table;
-}
-
 }  // namespace vertexrows
 
-const CommandRow* VertexCommands(int& count) { return vertexrows::rows(vertexrows::VERTICES, count); }
-const CommandRow* MergeCommands(int& count) { return vertexrows::rows(vertexrows::MERGING, count); }
-const CommandRow* FaceCopyCommands(int& count) { return vertexrows::rows(vertexrows::FACES, count); }
+const CommandRow* VertexCommands(int& count) { return meshedit::rows(vertexrows::VERTICES, count); }
+const CommandRow* MergeCommands(int& count) { return meshedit::rows(vertexrows::MERGING, count); }
+const CommandRow* FaceCopyCommands(int& count) { return meshedit::rows(vertexrows::FACES, count); }

@@ -5,6 +5,10 @@
 
 #include "core/editorhooks.h"
 #include "core/messages.h"
+#include "scene/deletion.h"
+#include "scene/scaling.h"
+#include "scene/vegetal.h"
+#include "scene/zor.h"
 #include "scriptlib/editorhooks.h"
 
 struct SavedEditorHooks {
@@ -28,5 +32,26 @@ struct SavedEditorHooks {
         InitProgressBar = init;
         SetValueProgressBar = value;
         EndProgressBar = end;
+    }
+};
+
+// The plant generator's hooks as they stood, put back at the end.
+struct SavedPlantHooks {
+    decltype(VEGETAL_GEN) gen = VEGETAL_GEN;
+    decltype(VEGETAL_HAZARD) hazard = VEGETAL_HAZARD;
+    decltype(VEGETAL_RELEASE) release = VEGETAL_RELEASE;
+    decltype(VEGETAL_FREEABLE) freeable = VEGETAL_FREEABLE;
+    decltype(VEGETAL_FREE_UNUSEFUL) unuseful = VEGETAL_FREE_UNUSEFUL;
+    decltype(VEGETAL_POSITION) position = VEGETAL_POSITION;
+    decltype(VEGETAL_REGENERATE) regenerate = VEGETAL_REGENERATE;
+    decltype(VEGETAL_CLONE_FLAG) cloneFlag = VEGETAL_CLONE_FLAG;
+    decltype(VEGETAL_ISCLONE) isClone = VEGETAL_ISCLONE;
+    decltype(VEGETAL_DELETE) remove = VEGETAL_DELETE;
+    decltype(VEGETAL_DRAW) draw = VEGETAL_DRAW;
+    ~SavedPlantHooks()
+    {
+        VEGETAL_GEN = gen, VEGETAL_HAZARD = hazard, VEGETAL_RELEASE = release, VEGETAL_FREEABLE = freeable;
+        VEGETAL_FREE_UNUSEFUL = unuseful, VEGETAL_POSITION = position, VEGETAL_REGENERATE = regenerate;
+        VEGETAL_CLONE_FLAG = cloneFlag, VEGETAL_ISCLONE = isClone, VEGETAL_DELETE = remove, VEGETAL_DRAW = draw;
     }
 };

@@ -4,6 +4,7 @@
 #include "editor/macrolog.h"
 #include "editor/scriptcommand.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/savedhooks.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/creation.h"
@@ -217,27 +218,6 @@ TEST_F(Placement, ReplacementAndCentring)
     EXPECT_EQ(r->Status, 1);
     EXPECT_FLOAT_EQ(r->Coo.y, 3);
 }
-
-// The plant generator's hooks as they stood, put back at the end.
-struct SavedPlantHooks {
-    decltype(VEGETAL_GEN) gen = VEGETAL_GEN;
-    decltype(VEGETAL_HAZARD) hazard = VEGETAL_HAZARD;
-    decltype(VEGETAL_RELEASE) release = VEGETAL_RELEASE;
-    decltype(VEGETAL_FREEABLE) freeable = VEGETAL_FREEABLE;
-    decltype(VEGETAL_FREE_UNUSEFUL) unuseful = VEGETAL_FREE_UNUSEFUL;
-    decltype(VEGETAL_POSITION) position = VEGETAL_POSITION;
-    decltype(VEGETAL_REGENERATE) regenerate = VEGETAL_REGENERATE;
-    decltype(VEGETAL_CLONE_FLAG) cloneFlag = VEGETAL_CLONE_FLAG;
-    decltype(VEGETAL_ISCLONE) isClone = VEGETAL_ISCLONE;
-    decltype(VEGETAL_DELETE) remove = VEGETAL_DELETE;
-    decltype(VEGETAL_DRAW) draw = VEGETAL_DRAW;
-    ~SavedPlantHooks()
-    {
-        VEGETAL_GEN = gen, VEGETAL_HAZARD = hazard, VEGETAL_RELEASE = release, VEGETAL_FREEABLE = freeable;
-        VEGETAL_FREE_UNUSEFUL = unuseful, VEGETAL_POSITION = position, VEGETAL_REGENERATE = regenerate;
-        VEGETAL_CLONE_FLAG = cloneFlag, VEGETAL_ISCLONE = isClone, VEGETAL_DELETE = remove, VEGETAL_DRAW = draw;
-    }
-};
 
 TEST_F(Placement, PlantsBecomeAddedObjects)
 {

@@ -14,6 +14,7 @@
 #include "editor/meshediting.h"
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/meshcommandtests.h"
 #include "editor/tests/savedhooks.h"
 #include "editor/undo.h"
 #include "io/textureload.h"
@@ -39,47 +40,9 @@
 namespace rebuildtests {
 
 using namespace memoryscene;
+using namespace meshcommandtests;
 
-const std::string NOTHING = "There is nothing to do with your selection.";
 const std::string NO_FACES = "You must select faces before applying such an operations.";
-
-// A copy that the test owns.
-struct Owned {
-    CObject3D* o;
-    explicit Owned(CObject3D* p) : o(p) {}
-    ~Owned() { FreeObject(o); }
-    CObject3D* operator->() const { return o; }
-};
-
-// Whether every face indexes inside the vertex array with three different vertices, and no
-// position is a NaN.
-::testing::AssertionResult Sound(const CObject3D* o)
-{
-    for (int v = 0; v < o->nVertices; v++) {
-        const CVector& p = o->Vertices[v].Stok;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            return ::testing::AssertionFailure() << "vertex " << v << " is not finite";
-    }
-    for (int f = 0; f < o->nFaces; f++) {
-        const CFace& c = o->Faces[f];
-        for (int k : {c.v0, c.v1, c.v2})
-            if (k < 0 || k >= o->nVertices) return ::testing::AssertionFailure() << "face " << f << " indexes " << k;
-        if (c.v0 == c.v1 || c.v1 == c.v2 || c.v0 == c.v2)
-            return ::testing::AssertionFailure() << "face " << f << " repeats a vertex";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-CObject3D* Ball(float r = 1, int n = 8, CVector p = vmake(0, 0, 0))
-{
-    CObject3D* o = new CObject3D;
-    o->Sphere(r, n);
-    o->Coo = p;
-    o->Rot = vmake(0, 0, 0);
-    o->CalculateNormals(-1);
-    std::snprintf(o->Name, sizeof o->Name, "ball");
-    return o;
-}
 
 // An object of the given positions and faces.
 CObject3D* Mesh(const std::vector<CVector>& p, const std::vector<std::array<int, 3>>& f, const char* name = "mesh")
@@ -108,68 +71,13 @@ void SelectFaces(CObject3D* o, std::initializer_list<int> faces)
     for (int f : faces) o->Faces[f].tag2 = 1;
 }
 
-struct MeshCommands : ::testing::Test {
-    SavedEditorHooks saved;
-    void (*savedInfo)(const char*) = POK_INFO;
-    void SetUp() override
-    {
-        Clear();
-        modes();
-        FreeUndo();
-        InitUndo();
-        MemoryStrReset();
-        ScriptEditClear();
-        ClearMacroAnswers();
-        ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
-        backup_undo = backup_undo_editor;
-        backup_undo_replaced = backup_undo_replaced_editor;
-        CommandWaitEvents = [] { return false; };
-        POK_INFO = [](const char*) {};
-        str_Attention[0] = 0;
-        tooltipmsgstr[0] = 0;
-    }
-    void TearDown() override
-    {
-        Clear();
-        modes();
-        FreeUndo();
-        InitUndo();
-        ScriptEditClear();
-        ClearMacroAnswers();
-        CommandWaitEvents = nullptr;
-        TessRoundC = TessRoundValueDialog;
-        std::free(InfosRaw_raw);
-        InfosRaw_raw = nullptr;
-        POK_INFO = savedInfo;
-        CancelAtProgressCall = 0;
-    }
-    static void modes()
-    {
-        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
-        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
-        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
-        Scene.VertexSelection = Scene.FaceSelectionMode = Scene.FaceCreationMode = 0;
-        for (int k : {32, 329, 332, 338}) TabKeys[k] = 0;
-    }
+struct MeshCommands : meshcommandtests::MeshCommandTest {
     static std::vector<std::string> lines()
     {
         std::vector<std::string> out;
         for (int i = 0; i < ScriptEdit_Log.count; i++) out.push_back(ScriptEdit_Log.lines[i]);
         return out;
     }
-    static int logged(const std::string& line)
-    {
-        const std::vector<std::string> l = lines();
-        return (int)std::count(l.begin(), l.end(), line);
-    }
-    // Runs id on the current world object i with the keys held.
-    static void run(int id, std::initializer_list<int> keys = {})
-    {
-        for (int k : keys) TabKeys[k] = 1;
-        RunCommand(666, id, 0);
-        for (int k : keys) TabKeys[k] = 0;
-    }
-    static CObject3D* world(int i) { return Scene.WorldObjects[i]; }
 };
 
 // ------------------------------------------------------------------ degenerate faces, packing
@@ -199,7 +107,7 @@ TEST_F(MeshCommands, DegenerateFacesGoAndFacelessObjectsFollowTheMode)
     EXPECT_EQ(world(0)->nFaces, n0);
     EXPECT_STREQ(world(0)->Name, "kept name");
     EXPECT_EQ(world(0)->Coo.y, 2.0f);
-    EXPECT_TRUE(Sound(world(0)));
+    EXPECT_TRUE(SoundObject(world(0)));
     EXPECT_EQ(logged("DEGEN"), 1);
     EXPECT_STREQ(tooltipmsgstr, "D.E.F.");
 
@@ -303,7 +211,7 @@ TEST_F(MeshCommands, CurvedPatchesOnTheWholeObjectOrItsSelectedFaces)
     run(704);
     EXPECT_EQ(world(0)->nFaces, whole->nFaces);
     EXPECT_EQ(world(0)->Coo.z, 3.0f);
-    EXPECT_TRUE(Sound(world(0)));
+    EXPECT_TRUE(SoundObject(world(0)));
     EXPECT_EQ(logged("RTPATCH"), 2);  // the command's line and the frame's
 
     Clear();
@@ -378,7 +286,7 @@ TEST_F(MeshCommands, ExtrusionRefusalsAndModes)
     Scene.FaceSelectionMode = 1;
     run(608);
     EXPECT_GT(world(0)->nFaces, 12);
-    EXPECT_TRUE(Sound(world(0)));
+    EXPECT_TRUE(SoundObject(world(0)));
     EXPECT_EQ(nb_Undo, records + 1);
     EXPECT_EQ(Scene.VertexSelection, 1);
     EXPECT_EQ(Scene.FaceSelectionMode, 0);
@@ -404,7 +312,7 @@ TEST_F(MeshCommands, ReductionsShiftAndTheSelectionLine)
         if (shift) run(297, {329});
         else run(297);
         EXPECT_EQ(world(0)->nFaces, expected->nFaces) << shift;
-        EXPECT_TRUE(Sound(world(0)));
+        EXPECT_TRUE(SoundObject(world(0)));
     }
 }
 
@@ -430,12 +338,12 @@ TEST_F(MeshCommands, OptimisersOnEmptyAndFullFaceSelectionsKeepTheName)
     run(16608);
     EXPECT_EQ(world(0)->nFaces, 12);
     EXPECT_STREQ(world(0)->Name, "named");
-    EXPECT_TRUE(Sound(world(0)));
+    EXPECT_TRUE(SoundObject(world(0)));
     for (int id : {16062, 40085}) {
         Scene.FaceSelectionMode = 0;
         run(id);
         EXPECT_STREQ(world(0)->Name, "named") << id;
-        EXPECT_TRUE(Sound(world(0))) << id;
+        EXPECT_TRUE(SoundObject(world(0))) << id;
     }
 }
 
@@ -482,6 +390,20 @@ TEST_F(MeshCommands, LinearisationVariants)
     SelectFaces(world(0), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     run(265, {329});
     EXPECT_EQ(world(0)->nVertices, plain - 1);
+    // An added object's face selection welds at SMALLF, Shift or not.
+    Clear();
+    {
+        Owned cube(Box(vmake(0, 0, 0)));
+        CObject3D* o = cube->Triangles();
+        o->Vertices[0].Stok.x += 0.005f;
+        Added(o);
+    }
+    TOGGLE_ADDED = 1;
+    SelectFaces(Scene.AddedObjects[0], {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    run(265, {329});
+    EXPECT_EQ(Scene.AddedObjects[0]->nVertices, plain);
+    TOGGLE_ADDED = 0;
+    Scene.FaceSelectionMode = 0;
 
     // The face variant welds the selected faces' corners only.
     Clear();
@@ -552,7 +474,7 @@ TEST_F(MeshCommands, EveryCommandLeavesSoundObjects)
             for (int i = 0; i < 2; i++) {
                 Scene.CurrentWorldObject = i;
                 run(id);
-                EXPECT_TRUE(Sound(world(i))) << id << " face mode " << face << " object " << i;
+                EXPECT_TRUE(SoundObject(world(i))) << id << " face mode " << face << " object " << i;
             }
         }
 }
@@ -574,7 +496,7 @@ TEST_F(MeshCommands, RealMeshes)
                 World(o);
                 Scene.CurrentWorldObject = 0;
                 run(id);
-                EXPECT_TRUE(Sound(world(0))) << id;
+                EXPECT_TRUE(SoundObject(world(0))) << id;
                 if (id == 297 || id == 16045) {
                     EXPECT_LE(world(0)->nFaces, faces) << id;
                     reduced += world(0)->nFaces < faces;

@@ -498,6 +498,30 @@ TEST_F(RemodelRows, DomeOverTheSelection)
         EXPECT_GT(d->nFaces, 0);
         EXPECT_STREQ(tooltipmsgstr, "DOME QUADS MODELIZE");
     }
+    // A box from (-1, 0, -1) to (1, 3, 1): the dome of radius sqrt(2) stands at (0, 3.5, 0).
+    Clear();
+    CObject3D* tall = Box(vmake(0, 1.5f, 0));
+    for (int v = 0; v < tall->nVertices; v++) tall->Vertices[v].Stok.y *= 1.5f;
+    Scene.CurrentWorldObject = World(tall);
+    TOGGLE_SELECTION = 0;
+    RunCommand(666, 16709, 0);
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    const CObject3D* d = Scene.WorldObjects[1];
+    EXPECT_NEAR(d->Coo.x, 0, 1e-4);
+    EXPECT_NEAR(d->Coo.y, 3.5f, 1e-4);
+    EXPECT_NEAR(d->Coo.z, 0, 1e-4);
+    float reach = 0;
+    for (int v = 0; v < d->nVertices; v++)
+        reach = std::max(reach, std::hypot(d->Vertices[v].Stok.x, d->Vertices[v].Stok.z));
+    EXPECT_NEAR(reach, std::sqrt(2.0f), 0.05f);
+    // A full world list has no room for it: refused, nothing changes.
+    const int full = Scene.NbWorldObjects;
+    Scene.NbWorldObjects = SCENE_OBJECTS;
+    str_Attention[0] = 0;
+    RunCommand(666, 16709, 0);
+    EXPECT_STREQ(str_Attention, "There is nothing to do with your selection.");
+    EXPECT_EQ(Scene.NbWorldObjects, SCENE_OBJECTS);
+    Scene.NbWorldObjects = full;
 }
 
 // The depth-thickness copies: moved along their axis only, turned inside out, appended to the

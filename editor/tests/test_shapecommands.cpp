@@ -14,6 +14,7 @@
 #include "editor/meshediting.h"
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/meshcommandtests.h"
 #include "editor/tests/savedhooks.h"
 #include "editor/undo.h"
 #include "mesh/object3d.h"
@@ -21,6 +22,9 @@
 #include "modelling/bumprelief.h"
 #include "modelling/shaping.h"
 #include "modelling/welding.h"
+#include "procedural/genvegetal.h"
+#include "scene/deletion.h"
+#include "scene/vegetal.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,20 +40,9 @@
 namespace shapetests {
 
 using namespace memoryscene;
+using namespace meshcommandtests;
 
-const std::string NOTHING = "There is nothing to do with your selection.";
 const std::string NO_VERTICES = "You can not apply such operation without select vertices.";
-
-CObject3D* Ball(float r = 1, int n = 8, CVector p = vmake(0, 0, 0))
-{
-    CObject3D* o = new CObject3D;
-    o->Sphere(r, n);
-    o->Coo = p;
-    o->Rot = vmake(0, 0, 0);
-    o->CalculateNormals(-1);
-    std::snprintf(o->Name, sizeof o->Name, "ball");
-    return o;
-}
 
 // A strip of `faces` triangles along x in the plane z = 0.
 CObject3D* Strip(int faces)
@@ -77,74 +71,7 @@ CObject3D* Strip(int faces)
     return o;
 }
 
-::testing::AssertionResult Sound(const CObject3D* o)
-{
-    for (int f = 0; f < o->nFaces; f++) {
-        const CFace& c = o->Faces[f];
-        for (int k : {c.v0, c.v1, c.v2})
-            if (k < 0 || k >= o->nVertices) return ::testing::AssertionFailure() << "face " << f << " indexes " << k;
-    }
-    for (int v = 0; v < o->nVertices; v++)
-        if (!std::isfinite(o->Vertices[v].Stok.x + o->Vertices[v].Stok.y + o->Vertices[v].Stok.z))
-            return ::testing::AssertionFailure() << "vertex " << v << " is not finite";
-    return ::testing::AssertionSuccess();
-}
-
-struct ShapeCommands : ::testing::Test {
-    SavedEditorHooks saved;
-    void (*savedInfo)(const char*) = POK_INFO;
-    void SetUp() override
-    {
-        Clear();
-        modes();
-        FreeUndo();
-        InitUndo();
-        MemoryStrReset();
-        ScriptEditClear();
-        ClearMacroAnswers();
-        ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
-        backup_undo = backup_undo_editor;
-        backup_undo_replaced = backup_undo_replaced_editor;
-        POK_INFO = [](const char*) {};
-        str_Attention[0] = 0;
-        tooltipmsgstr[0] = 0;
-    }
-    void TearDown() override
-    {
-        Clear();
-        modes();
-        FreeUndo();
-        InitUndo();
-        ScriptEditClear();
-        ClearMacroAnswers();
-        SHAPING.Free();
-        POK_INFO = savedInfo;
-        SELECTED_TEXTURE = -1;
-    }
-    static void modes()
-    {
-        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
-        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
-        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
-        Scene.VertexSelection = Scene.FaceSelectionMode = Scene.FaceCreationMode = 0;
-        for (int k : {32, 329, 332, 338}) TabKeys[k] = 0;
-    }
-    static int logged(const std::string& line)
-    {
-        int n = 0;
-        for (int i = 0; i < ScriptEdit_Log.count; i++) n += line == ScriptEdit_Log.lines[i];
-        return n;
-    }
-    static void run(int id, std::initializer_list<int> keys = {})
-    {
-        for (int k : keys) TabKeys[k] = 1;
-        str_Attention[0] = 0;
-        RunCommand(666, id, 0);
-        for (int k : keys) TabKeys[k] = 0;
-    }
-    static CObject3D* world(int i) { return Scene.WorldObjects[i]; }
-    static CObject3D* added(int i) { return Scene.AddedObjects[i]; }
-};
+using ShapeCommands = meshcommandtests::MeshCommandTest;
 
 // ------------------------------------------------------------------ mesh editing and ribbons
 TEST_F(ShapeCommands, LengthDialogRadialTaggingAndMergeGroup)
@@ -160,7 +87,7 @@ TEST_F(ShapeCommands, LengthDialogRadialTaggingAndMergeGroup)
     run(46010);
     EXPECT_EQ(logged("TESSELATELENGTH 0.300"), 1);
     EXPECT_GT(world(0)->nFaces, before->nFaces >= 0 ? 0 : 0);
-    EXPECT_TRUE(Sound(world(0)));
+    EXPECT_TRUE(SoundObject(world(0)));
 
     // A sphere about its origin: every face faces out (kind 0); a world object of positive kind
     // tags the inward ones, which it has none of.
@@ -201,7 +128,7 @@ TEST_F(ShapeCommands, RibbonsLandInTheAddedListAndTestItsRoom)
     ASSERT_EQ(Scene.NbAddedObjects, 1);
     EXPECT_EQ(added(0)->Status, 2);
     EXPECT_EQ(Scene.NbWorldObjects, 1);
-    EXPECT_TRUE(Sound(added(0)));
+    EXPECT_TRUE(SoundObject(added(0)));
 
     // The thinnest ribbon in multi-selection: the message, and the ribbon of the current object.
     TOGGLE_SELECTION = 1;
@@ -232,6 +159,95 @@ TEST_F(ShapeCommands, RibbonsLandInTheAddedListAndTestItsRoom)
     Scene.CurrentWorldObject = 1;
     run(15868);
     EXPECT_EQ(SHAPING.count, 1);
+}
+
+// A plant's part meshes become world objects of kind 2 where the plant stood, turned over and
+// textured as the plant drew them; the plant goes. Two undos give the plant back and take the
+// parts away.
+void GrowNothing(CVegetal* v, CVegetalParams* p, float, int, int) { v->Params = p; }
+
+TEST_F(ShapeCommands, LeavesOfAPlantBecomeWorldObjects)
+{
+    SavedPlantHooks savedPlants;
+    VegetalHooks();
+    VEGETAL_GEN = GrowNothing;
+    World(Ball(1, 6));
+    auto plant = [] {
+        const int n = Scene.NbVegetals;
+        Scene.VegetalRecords[n] = (unsigned char*)std::calloc(1, VEGETAL_RECORD_BYTES);
+        CVegetalParams* params = VegetalParams(Scene.VegetalRecords[n]);
+        params->levels = 2;
+        CVegetal* v = new CVegetal;
+        v->Init();
+        v->Params = params;
+        v->position = vmake(4, 1, -2);
+        v->Levels[0] = Box(vmake(9, 9, 9));  // its own placement is not the plant's
+        v->Levels[1] = new CObject3D;         // a level without faces gives nothing
+        v->Levels[1]->Init(0, 0);
+        v->Levels[2] = Ball(0.5f, 4);
+        v->Levels[2]->Faces[0].tag2 = 1;
+        v->Levels[2]->Faces[0].nT2 = 3;
+        v->Textures[0] = 5, v->Textures[2] = 7;
+        Scene.Vegetals[n][0] = v;
+        Scene.Vegetals[n][1] = nullptr;
+        Scene.NbVegetals = n + 1;
+        return v;
+    };
+    CVegetal* v = plant();
+    const CFace trunk = v->Levels[0]->Faces[0];
+    const int trunkFaces = v->Levels[0]->nFaces, leafFaces = v->Levels[2]->nFaces;
+
+    // Refusals first: no plant at the index, or no room for the parts.
+    Scene.CurrentWorldObject = 1;
+    run(327);
+    EXPECT_EQ(str_Attention, NOTHING);
+    Scene.CurrentWorldObject = 0;
+    Scene.NbWorldObjects = SCENE_OBJECTS - 1;
+    run(327);
+    Scene.NbWorldObjects = 1;
+    EXPECT_EQ(str_Attention, NOTHING);
+    EXPECT_EQ(Scene.NbVegetals, 1);
+    EXPECT_EQ(Scene.WorldObjects[1], nullptr);
+
+    FreeUndo();
+    InitUndo();
+    run(327);
+    EXPECT_EQ(Scene.NbVegetals, 0);
+    ASSERT_EQ(Scene.NbWorldObjects, 3);
+    const struct {
+        int faces, texture;
+    } parts[] = {{trunkFaces, 5}, {leafFaces, 7}};
+    for (int k = 0; k < 2; k++) {
+        const CObject3D* o = world(1 + k);
+        EXPECT_EQ(o->nFaces, parts[k].faces) << k;
+        EXPECT_EQ(o->Status, 2) << k;
+        EXPECT_EQ(o->Coo.x, 4.0f) << k;
+        EXPECT_EQ(o->Coo.y, 1.0f) << k;
+        EXPECT_EQ(o->Coo.z, -2.0f) << k;
+        EXPECT_EQ(o->Rot.y, 0.0f) << k;
+        EXPECT_TRUE(SoundObject(o)) << k;
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& face = o->Faces[f];
+            ASSERT_EQ(face.nT, parts[k].texture) << k << " " << f;
+            ASSERT_EQ(face.nT2, 0);
+            ASSERT_EQ(face.tag2, 0);
+            ASSERT_EQ(face.Flag, 0);
+        }
+    }
+    // Turned over: the first face's corners run the other way.
+    const CFace& first = world(1)->Faces[0];
+    EXPECT_TRUE(first.v0 != trunk.v0 || first.v1 != trunk.v1 || first.v2 != trunk.v2);
+    EXPECT_EQ(std::min({first.v0, first.v1, first.v2}), std::min({trunk.v0, trunk.v1, trunk.v2}));
+
+    execute_undo();
+    EXPECT_EQ(Scene.NbVegetals, 1);
+    EXPECT_EQ(Scene.NbWorldObjects, 3);
+    execute_undo();
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_EQ(Scene.NbVegetals, 1);
+    Scene.CurrentWorldObject = 0;
+    DeleteVegetal();
+    EXPECT_EQ(Scene.NbVegetals, 0);
 }
 
 TEST_F(ShapeCommands, FigureSizeWithShiftAndControl)
@@ -307,7 +323,7 @@ TEST_F(ShapeCommands, DoubleTessellationBevelsAndPointZero)
     world(0)->Faces[2].tag2 = world(0)->Faces[5].tag2 = 1;
     run(15861);
     EXPECT_EQ(world(0)->nFaces, 8 + 2 * 16);
-    EXPECT_TRUE(Sound(world(0)));
+    EXPECT_TRUE(SoundObject(world(0)));
 
     // Bevel: 0.4 whatever the size, a fifth of the smallest extent with Shift (a 10 x 5 x 4 box).
     for (bool shift : {false, true}) {
@@ -370,7 +386,7 @@ TEST_F(ShapeCommands, VertexDoublingClosingShortFacesAndCleaning)
     for (int v = 0; v < n; v++) world(0)->Vertices[v].tag2 = 1;
     run(15773);
     EXPECT_EQ(world(0)->nVertices, 2 * n);  // every vertex doubled
-    EXPECT_TRUE(Sound(world(0)));
+    EXPECT_TRUE(SoundObject(world(0)));
     for (int v = 0; v < n; v++) EXPECT_EQ(world(0)->Vertices[v].tag2, 0);
 
     // No face with two selected vertices: the message, nothing changed.
@@ -418,7 +434,7 @@ TEST_F(ShapeCommands, VertexDoublingClosingShortFacesAndCleaning)
     EXPECT_NE(world(1), old);
     EXPECT_EQ(world(1)->Coo.x, 4.0f);
     EXPECT_EQ(Scene.NbWorldObjects, 2);
-    EXPECT_TRUE(Sound(world(1)));
+    EXPECT_TRUE(SoundObject(world(1)));
 }
 
 // ------------------------------------------------------------------ merging, grid
@@ -483,7 +499,7 @@ TEST_F(ShapeCommands, MergeKindsGridAndMergeToSingle)
         world(0)->Vertices[4].tag2 = world(0)->Vertices[5].tag2 = 1;
         if (shift) run(40208, {329});
         else run(40208);
-        EXPECT_TRUE(Sound(world(0)));
+        EXPECT_TRUE(SoundObject(world(0)));
         // Vertices 4 and 5 meet at (2, 0.5); welded with the mean mapping, or (Shift) each
         // keeping its own, so the weld leaves them apart.
         std::vector<float> maps;
@@ -587,6 +603,42 @@ TEST_F(ShapeCommands, FaceDuplicationKeysRandomisingAndDirt)
     run(16412);
     Scene.NbAddedObjects = n;
     EXPECT_EQ(str_Attention, NOTHING);
+}
+
+// Every command of these families on closed fixtures (a cube current, a sphere previous), in face
+// and in vertex selection, leaves every object of both lists sound.
+TEST_F(ShapeCommands, EveryCommandLeavesSoundObjects)
+{
+    const int ids[] = {46010, 57276, 57105, 15685, 16357, 15866, 15867, 15874, 15876, 16010, 16011, 15714,
+                       15865, 15868, 15658, 15861, 519,   16593, 16594, 16735, 16018, 15773, 268,   266,
+                       16366, 16039, 16038, 15775, 40119, 15717, 40208, 15695, 15000, 15656, 16829, 16830,
+                       15688, 16412};
+    for (int id : ids)
+        for (int vertices : {0, 1}) {
+            Clear();
+            World(Ball(1, 6));
+            World(Box(vmake(0, 0, 0)));
+            for (int i = 0; i < 2; i++) {
+                for (int f : {0, 3, 5}) world(i)->Faces[f].tag2 = 1;
+                for (int v : {0, 1, 2}) world(i)->Vertices[v].tag2 = 1;
+            }
+            Scene.PreviousWorldObject = 0;
+            Scene.CurrentWorldObject = 1;
+            Scene.VertexSelection = vertices;
+            Scene.FaceSelectionMode = !vertices;
+            SELECTED_TEXTURE = 0;
+            QueueMacroAnswer("0.5");
+            run(id);
+            ClearMacroAnswers();
+            for (bool list : {false, true}) {
+                const int n = list ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+                for (int i = 0; i < n; i++) {
+                    const CObject3D* o = list ? added(i) : world(i);
+                    if (!o) continue;
+                    EXPECT_TRUE(SoundObject(o)) << id << " vertices " << vertices << " list " << list << " " << i;
+                }
+            }
+        }
 }
 
 }  // namespace shapetests
