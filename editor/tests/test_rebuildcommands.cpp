@@ -427,6 +427,23 @@ TEST_F(MeshCommands, LinearisationVariants)
     run(263, {329, 338});
     EXPECT_EQ(world(0)->nVertices, approx->nVertices);
     EXPECT_EQ(logged("LINEARAPPROX"), 1);
+
+    // "Linearize Approximate More" with Command: the mapping threshold 80 x SMALLF3, not 8 x (a
+    // corner whose mapping lies 0.5 from its coincident ones welds only at the looser one).
+    Clear();
+    {
+        Owned cube(Box(vmake(0, 0, 0)));
+        CObject3D* o = cube->Triangles();
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Map.x = o->Vertices[v].Map.y = 0;
+        o->Vertices[0].Map.x = 0.5f;
+        World(o);
+    }
+    Owned more(ConvertLinear(world(0), SMALLF, 80 * SMALLF3));
+    Owned plainMore(ConvertLinear(world(0), SMALLF, 8 * SMALLF3));
+    run(16298, {338});
+    EXPECT_EQ(world(0)->nVertices, more->nVertices);
+    EXPECT_NE(more->nVertices, plainMore->nVertices);
+    EXPECT_EQ(logged("LINEARIZE"), 1);
 }
 
 TEST_F(MeshCommands, FaceDeletionAndCleanUps)
