@@ -518,7 +518,9 @@ TEST_F(MeshCommands, RealMeshes)
                     EXPECT_LE(world(0)->nFaces, faces) << id;
                     reduced += world(0)->nFaces < faces;
                 }
-                if (id == 302 || id == 40153) EXPECT_GT(world(0)->nFaces, faces / 2) << id;
+                if (id == 302 || id == 40153) {
+                    EXPECT_GT(world(0)->nFaces, faces / 2) << id;
+                }
             }
             checked++;
         }
