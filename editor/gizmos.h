@@ -3,6 +3,8 @@
 // texture marks the spray undo leaves. Main thread.
 #pragma once
 
+#include "core/vector.h"
+
 class CVertexBuffer;
 
 // The circle gizmo buffer: 64 vertices, positions and colours, and its faces (GenereCercles,
@@ -25,3 +27,26 @@ void DrawDecalage();
 // Three rings about the current object's turned axes, centred on it or on its bone tree's
 // selected pivot.
 void DrawRotation();
+
+// The quick-edit handles (editor/quickedit.h): a half-circle arc about an axis and a segment
+// along one, each 33 points through the device's world matrix (the tools load the identity or the
+// object's turn), placed at the centre and projected with the view, projection and viewport
+// matrices (points behind the camera as they come). Sizes follow the camera's distance to its
+// target D (Scene.ViewDistance), so the gizmo keeps its size on the screen: the drawn arc's radius
+// is 0.1875 x SizePrimitive3D x D, the tested one's 0.15625 x SizePrimitive3D x D, from -60 to
+// +120 degrees between the axis' base vectors (CVector::Base 0 and 1); the segment runs over
+// L / 8 either side of the origin along the direction as given (not normalised), L = 1.5 x
+// SizePrimitive3D x D. A zero or not-a-number axis draws nothing and never hits.
+//
+// The drawings are screen ribbons of Drawlinestuff (ai/strokes.h: over the scene, blended),
+// widening from nothing to 8 x width x 30/31 pixels and brightening from half the colour, the
+// colour divided by dim; a width over 0.9 adds an arrowhead at the end.
+void DrawCircle3D(CVector centre, CVector axis, float r, float g, float b, float width, float dim);
+void DrawSegment3D(CVector origin, CVector direction, float r, float g, float b, float width, float dim);
+// The mouse (xMouse, yMouse) strictly within the growing tolerance of a piece's ends or middle:
+// SDD x (3 + k/31) x SizePrimitive3D pixels for the arc, SDD x k/31 x SizePrimitive3D for the
+// segment (piece k of 32). A hit sets CircleOrientation (1 when the shape's screen extent is at
+// least as tall as wide, else 0); a segment hit also sets CircleOrientationSign from the pieces
+// from the first hit on (1 when the last runs toward smaller screen x). A miss changes neither.
+bool TestDrawCircle3D(CVector centre, CVector axis);
+bool TestDrawSegment3D(CVector origin, CVector direction);

@@ -14,8 +14,6 @@
 #include "editor/macroanswers.h"
 #include "editor/meshediting.h"
 #include "editor/picking.h"
-#include "editor/projection.h"
-#include "editor/quickedit.h"
 #include "gui/panel.h"
 #include "platform/shell/events.h"
 #include "modelling/clouds.h"
@@ -267,82 +265,11 @@ char* ptr_enviro = nullptr;
 char* ptr_enviro_glow = nullptr;
 
 void DrawCreateFace() { StandIn("DrawCreateFace"); }
-namespace {
-std::string vectorText(CVector v) {
-    char t[96];
-    std::snprintf(t, sizeof t, "%.3f %.3f %.3f", v.x, v.y, v.z);
-    return t;
-}
-void arrowLine(CVector from, CVector to, float scale, int texture) {
-    const float c[3] = {texture == 1090 ? 1.0f : 0.0f, texture == 1091 ? 1.0f : 0.0f, texture == 1092 ? 1.0f : 0.0f};
-    Render.Line(from, vadd(from, vscale(vsub(to, from), scale)), c[0], c[1], c[2]);
-}
-// The world length that shows 16 x SDD x SizePrimitive3D pixels at centre.
-float handleLength(CVector centre) {
-    const WindowPoint p = ProjectToWindow(Render, centre);
-    const float depth = p.viewZ > 0 ? p.viewZ : 1.0f;
-    return 16.0f * SDD * SizePrimitive3D * depth / (Render.Focal > 0 ? Render.Focal : 1.0f);
-}
-// The 33 points of a ring (the last the first again).
-std::vector<CVector> ringPoints(CVector centre, CVector axis) {
-    const CVector n = vdirection(axis);
-    const CVector helper = std::fabs(n.x) < 0.9f ? vmake(1, 0, 0) : vmake(0, 1, 0);
-    const CVector u = vdirection(vcross(n, helper)), v = vcross(n, u);
-    const float radius = handleLength(centre);
-    std::vector<CVector> out;
-    for (int k = 0; k <= 32; k++) {
-        const double a = k * 3.14159265358979 / 16;
-        out.push_back(vadd(centre, vadd(vscale(u, radius * (float)std::cos(a)), vscale(v, radius * (float)std::sin(a)))));
-    }
-    return out;
-}
-// The mouse within GIZMO_HIT_PIXELS of the projected polyline: the orientation of its nearest piece.
-bool hitPolyline(const std::vector<CVector>& points) {
-    float best = GIZMO_HIT_PIXELS;
-    bool hit = false;
-    for (size_t k = 0; k + 1 < points.size(); k++) {
-        const WindowPoint a = ProjectToWindow(Render, points[k]), b = ProjectToWindow(Render, points[k + 1]);
-        if (!a.front || !b.front) continue;
-        const float dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
-        float t = l2 > 0 ? (((float)xMouse - a.x) * dx + ((float)yMouse - a.y) * dy) / l2 : 0.0f;
-        t = std::max(0.0f, std::min(1.0f, t));
-        const float d = std::hypot(a.x + t * dx - (float)xMouse, a.y + t * dy - (float)yMouse);
-        if (d > best) continue;
-        best = d;
-        hit = true;
-        CircleOrientation = std::fabs(dy) > std::fabs(dx) ? 1 : 0;
-        CircleOrientationSign = dx >= 0 ? -1 : 1;
-    }
-    return hit;
-}
-}  // namespace
-void DrawArrow2aa(CVector from, CVector to, float scale, int texture) {
-    StandIn("DrawArrow2aa", vectorText(from) + " " + vectorText(to) + " " + std::to_string(texture));
-    arrowLine(from, to, scale, texture);
-}
-void DrawArrow2(CVector from, CVector to, float scale, int texture) {
-    StandIn("DrawArrow2", vectorText(from) + " " + vectorText(to) + " " + std::to_string(texture));
-    arrowLine(from, to, scale, texture);
-}
-void DrawCircle3D(CVector centre, CVector axis, float r, float g, float b, float, float dim) {
-    StandIn("DrawCircle3D", vectorText(centre) + " " + vectorText(axis) + " " + std::to_string(dim));
-    const std::vector<CVector> p = ringPoints(centre, axis);
-    for (size_t k = 0; k + 1 < p.size(); k++) Render.Line(p[k], p[k + 1], r / dim, g / dim, b / dim);
-}
-void DrawSegment3D(CVector centre, CVector axis, float r, float g, float b, float, float dim) {
-    StandIn("DrawSegment3D", vectorText(centre) + " " + vectorText(axis) + " " + std::to_string(dim));
-    Render.Line(centre, vadd(centre, vscale(vdirection(axis), handleLength(centre))), r / dim, g / dim, b / dim);
-}
-bool TestDrawSegment3D(CVector centre, CVector axis) {
-    return hitPolyline({centre, vadd(centre, vscale(vdirection(axis), handleLength(centre)))});
-}
-bool TestDrawCircle3D(CVector centre, CVector axis) { return hitPolyline(ringPoints(centre, axis)); }
 void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
 void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
 void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }
 void CubeEng(CObject3D*) { StandIn("CubeEng"); }
 void CubeEng(CVegetal*) { StandIn("CubeEng plant"); }
-void DrawPaths() { StandIn("DrawPaths"); }
 void PoseGreenVegetalsDraw() { StandIn("PoseGreenVegetalsDraw"); }
 void PoseAddedDraw() { StandIn("PoseAddedDraw"); }
 void AddSegment() { StandIn("AddSegment"); }

@@ -158,7 +158,6 @@ void DrawUpdateFrameWorldKeyMorph();
 class CVegetal;
 void CubeEng(CObject3D* o);
 void CubeEng(CVegetal* plant);
-void DrawPaths();
 void PoseGreenVegetalsDraw();
 void PoseAddedDraw();
 void AddSegment();
@@ -169,21 +168,6 @@ void DrawImpostorQuad();
 void DrawInflate();
 void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
 void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);
-// The gizmo drawing and hit tests of subsystem 26, until they land: plain world lines, each
-// drawing call logged with its arguments. DrawArrow2aa (thick) and DrawArrow2: a line from `from`
-// to from + (to - from) x scale. Handles have the world length that shows 16 x SDD x
-// SizePrimitive3D pixels at their centre (editor/quickedit.h): DrawSegment3D a segment from centre
-// along axis (world space), DrawCircle3D a ring of that radius about centre in the plane normal to
-// axis (32 segments). The tests are true when the mouse lies within GIZMO_HIT_PIXELS of the
-// projected segment or ring, and then set CircleOrientation and CircleOrientationSign from the
-// handle's screen direction (the ring's at the nearest point).
-constexpr float GIZMO_HIT_PIXELS = 6.0f;
-void DrawArrow2aa(CVector from, CVector to, float scale, int texture);
-void DrawArrow2(CVector from, CVector to, float scale, int texture);
-void DrawCircle3D(CVector centre, CVector axis, float r, float g, float b, float width, float dim);
-void DrawSegment3D(CVector centre, CVector axis, float r, float g, float b, float width, float dim);
-bool TestDrawSegment3D(CVector centre, CVector axis);
-bool TestDrawCircle3D(CVector centre, CVector axis);
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
 // The environment pictures that ENVLoadTexture2's worker fills (freed by the kill function).
 extern char* ptr_enviro;

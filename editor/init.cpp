@@ -1,4 +1,5 @@
 #include "editor/init.h"
+#include "editor/litarrows.h"
 #include "editor/macrolog.h"
 
 #include "animation/keyframes.h"
@@ -279,13 +280,7 @@ bool MAIN_INIT() {
     // 13: view angles and the arrow.
     z.ViewAngleA = 512;
     z.ViewAngleB = -128;
-    freeMesh(objArrow);
-    objArrow = new CObject3D;
-    objArrow->Arrow(1.5f, 0.025f, 8);
-    for (int i = 0; i < objArrow->nVertices; i++) objArrow->Vertices[i].Diffuse.Init(1, 1, 1);
-    delete vbArrow;
-    vbArrow = new CVertexBuffer;
-    vbArrow->CreateFrom2(objArrow, 2097293);
+    InitArrowMesh();
 
     // 14-15: tools and the script editor.
     InitShaping();

@@ -6,6 +6,7 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "editor/editmodes.h"
+#include "editor/gizmos.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/selectiontransforms.h"
@@ -29,7 +30,7 @@
 #include <cmath>
 
 float SizePrimitive3D = 1.0f, SDD = 0.0f;
-int CircleOrientation = 0, CircleOrientationSign = 1;
+int CircleOrientation = -1, CircleOrientationSign = 1;
 int axMouseQE = 0, ayMouseQE = 0;
 CObject3D* activated_quickedit = nullptr;
 CVector quickmini = {0, 0, 0}, quickmaxi = {0, 0, 0}, quickbound = {0, 0, 0};

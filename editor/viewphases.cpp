@@ -7,6 +7,7 @@
 #include "editor/editmodes.h"
 #include "editor/background.h"
 #include "editor/globals.h"
+#include "editor/animpaths.h"
 #include "editor/hooks.h"
 #include "editor/selectedfaces.h"
 #include "editor/skinnedview.h"

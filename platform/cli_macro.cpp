@@ -226,7 +226,9 @@ struct Run {
             std::fprintf(stderr, "kestomar macro run: the path '%s' is too long\n", path.c_str());
             return "";
         }
+        holdKeys();
         GAMES_PROGRAMME_PRINCIPAL_PLAY();
+        releaseKeys();
         const int w = Render.WindowWidth, h = Render.WindowHeight;
         if (!AppWriteShot(full.c_str(), "macro run")) return "";
         return "shot " + full + " " + std::to_string(w) + " " + std::to_string(h);

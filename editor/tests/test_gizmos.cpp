@@ -1,11 +1,14 @@
 // The circle gizmo buffer, the spray undo's texture marks, the view-offset marker and the
-// rotation rings (drawn through the gizmo drawing's stand-ins, whose calls are logged).
+// rotation rings, the last two drawn and read back.
 #include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/gizmos.h"
 #include "editor/hoveroutline.h"
-#include "editor/hooks.h"
+#include "editor/init.h"
+#include "editor/litarrows.h"
+#include "editor/projection.h"
+#include "editor/quickedit.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/vecops.h"
 #include "platform/headless/gltest.h"
@@ -16,7 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,6 @@ struct Gizmos : GLTest {
         TOGGLE_ADDED = 0;
         SELECTED_PIVOT = -1;
         Decalage = vmake(0, 0, 0);
-        ClearStandInLog();
     }
     void TearDown() override {
         memoryscene::Clear();
@@ -37,18 +40,46 @@ struct Gizmos : GLTest {
         TOGGLE_ADDED = 0;
         GLTest::TearDown();
     }
-    // The logged calls of one stand-in, their arguments read as floats.
-    static std::vector<std::vector<float>> Calls(const char* name) {
-        std::vector<std::vector<float>> out;
-        const std::string prefix = std::string(name) + " ";
-        for (const std::string& l : StandInLog()) {
-            if (l.rfind(prefix, 0) != 0) continue;
-            std::vector<float> v(7, 0);
-            std::sscanf(l.c_str() + prefix.size(), "%f %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                        &v[6]);
-            out.push_back(v);
+    // The pixels of one colour channel (0 red, 1 green, 2 blue) drawn since the last clear: their
+    // count, box and mean, in window coordinates (y down).
+    struct Seen {
+        int n = 0;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, mx = 0, my = 0;
+    };
+    static Seen Channel(int c) {
+        Render.Flush();
+        const std::vector<unsigned char> px = gltest_read_rgba(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+        Seen s;
+        for (int row = 0; row < GLTest::HEIGHT; row++)
+            for (int x = 0; x < GLTest::WIDTH; x++) {
+                const unsigned char* p = &px[4 * (row * GLTest::WIDTH + x)];
+                if (!(p[c] > 30 && p[(c + 1) % 3] < p[c] / 3 && p[(c + 2) % 3] < p[c] / 3)) continue;
+                const float y = (float)(GLTest::HEIGHT - 1 - row);
+                s.n++;
+                s.x0 = std::min(s.x0, (float)x), s.x1 = std::max(s.x1, (float)x);
+                s.y0 = std::min(s.y0, y), s.y1 = std::max(s.y1, y);
+                s.mx += (float)x, s.my += y;
+            }
+        if (s.n) s.mx /= (float)s.n, s.my /= (float)s.n;
+        return s;
+    }
+    // The solid colours, the arrow mesh and a camera 10 units away looking along its axis.
+    static void View(CVector eye, CVector target) {
+        const unsigned char colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+        for (int t = 0; t < 4; t++) {
+            std::vector<unsigned char> px(16 * 16 * 4, 255);
+            for (int i = 0; i < 256; i++) std::copy(colours[t], colours[t] + 3, &px[4 * i]);
+            Render.CreateTexture(t == 3 ? 1023 : 1090 + t, 16, px.data(), 16, 0);  // 1023: the ribbons' white
         }
-        return out;
+        InitArrowMesh();
+        RENDERX = GLTest::WIDTH;
+        RENDERY = GLTest::HEIGHT;
+        Render.Focal = 0.4f * GLTest::WIDTH;
+        Scene.ViewDistance = 10;
+        SizePrimitive3D = 1;
+        memoryscene::Look(eye, target);
+        Render.LoadWorldMatrixId();
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
     }
 };
 
@@ -104,65 +135,99 @@ TEST_F(Gizmos, OffsetMarker) {
         const char* name;
         int added;
         float offset;
-        size_t arrows;
-        float x;  // the marker's x
-    } cases[] = {{"offset 1.0", 0, 1.0f, 0, 0}, {"offset 1.01", 0, 1.01f, 6, 2.01f}, {"added object", 1, 2, 6, -3}};
+        bool drawn;
+        CVector marker;  // the current object's position plus the offset
+    } cases[] = {{"offset 1.0", 0, 1.0f, false, {}},
+                 {"offset 1.01", 0, 1.01f, true, {2.01f, 2, 3}},
+                 {"added object", 1, 2, true, {-3, 0, 0}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearStandInLog();
+        View(vadd(c.marker, vmake(0, 0, -3)), c.marker);
         TOGGLE_ADDED = c.added;
         Decalage = vmake(c.offset, 0, 0);
         DrawDecalage();
-        const auto thick = Calls("DrawArrow2aa"), thin = Calls("DrawArrow2");
-        EXPECT_EQ(thick.size() + thin.size(), c.arrows);
-        if (!c.arrows) continue;
-        EXPECT_NEAR(thick[0][0], c.x, 1e-3);  // every arrow starts at the marker
-        EXPECT_NEAR(thick[0][3], c.x + 0.2f, 1e-3);
-        EXPECT_NEAR(thin[1][4], thin[1][1] - 0.2f, 1e-3);  // the thin ones toward the negative axes
-        EXPECT_EQ((int)thick[2][6], 1092);
+        // Red, green and blue arrows out of the marker, each axis a thick one 1.5 long toward
+        // its positive end and a thin one 0.75 long toward its negative end.
+        const WindowPoint m = ProjectToWindow(Render, c.marker);
+        const float unit = std::fabs(ProjectToWindow(Render, vadd(c.marker, vmake(1, 0, 0))).x - m.x);
+        for (int channel = 0; channel < 3; channel++) {
+            const Seen s = Channel(channel);
+            EXPECT_EQ(s.n > 0, c.drawn) << channel;
+            if (!s.n) continue;
+            EXPECT_LE(s.x0, m.x + 2);
+            EXPECT_GE(s.x1, m.x - 2);
+            EXPECT_LE(s.y0, m.y + 2);
+            EXPECT_GE(s.y1, m.y - 2);
+            if (channel == 0) { EXPECT_NEAR(s.x1 - s.x0, 2.25f * unit, 8); }  // the two tips a few pixels short
+            if (channel == 1) { EXPECT_NEAR(s.y1 - s.y0, 2.25f * unit, 8); }  // the two tips a few pixels short
+        }
     }
     Scene.CurrentWorldObject = 5;  // no such object
-    ClearStandInLog();
+    TOGGLE_ADDED = 0;
+    Decalage = vmake(2, 0, 0);
+    View(vmake(3, 2, 0), vmake(3, 2, 3));
     DrawDecalage();
-    EXPECT_TRUE(StandInLog().empty());
+    EXPECT_EQ(Channel(0).n + Channel(1).n + Channel(2).n, 0);
 }
 
+// Seen from above (-y), the ring about the object's turned x axis (Rot (0, 90, 0): the world z)
+// is edge-on along x, the one about y faces the camera, the one about z (onto x) is edge-on along
+// z; they meet at the object or at its tree's selected pivot.
 TEST_F(Gizmos, RotationRingsTurnWithTheObject) {
     CObject3D* o = memoryscene::Box(vmake(10, 0, 0));
     o->Rot = vmake(0, 90, 0);
     const int n = memoryscene::World(o);
     Scene.CurrentWorldObject = n;
+    auto check = [&](CVector centre) {
+        const WindowPoint c = ProjectToWindow(Render, centre);
+        const WindowPoint xs = ProjectToWindow(Render, vadd(centre, vmake(1, 0, 0)));
+        const bool xAcross = std::fabs(xs.x - c.x) > std::fabs(xs.y - c.y);  // world x along screen x
+        const Seen red = Channel(0), green = Channel(1), blue = Channel(2);
+        ASSERT_GT(red.n, 30);
+        ASSERT_GT(green.n, 30);
+        ASSERT_GT(blue.n, 30);
+        auto along = [&](const Seen& s) { return xAcross ? s.x1 - s.x0 : s.y1 - s.y0; };
+        auto across = [&](const Seen& s) { return xAcross ? s.y1 - s.y0 : s.x1 - s.x0; };
+        EXPECT_GT(along(red), 2 * across(red));    // in the x-y plane: a line along x
+        EXPECT_GT(across(blue), 2 * along(blue));  // in the y-z plane: a line along z
+        EXPECT_GT(along(green), 20);               // in the x-z plane: facing the camera
+        EXPECT_GT(across(green), 20);
+        // The lines cross at the centre.
+        EXPECT_NEAR(xAcross ? red.my : red.mx, xAcross ? c.y : c.x, 3);
+        EXPECT_NEAR(xAcross ? blue.mx : blue.my, xAcross ? c.x : c.y, 3);
+    };
+    View(vmake(10, -10, 0.01f), vmake(10, 0, 0));
     DrawRotation();
-    auto rings = Calls("DrawCircle3D");
-    ASSERT_EQ(rings.size(), 3u);
-    // The red ring's axis is the object's x axis, turned onto the world z axis.
-    EXPECT_NEAR(std::fabs(rings[0][5]), 1, 1e-4);
-    EXPECT_NEAR(rings[0][3], 0, 1e-4);
-    EXPECT_NEAR(std::fabs(rings[1][4]), 1, 1e-4);
-    EXPECT_NEAR(rings[0][0], 10, 1e-4);
-    // Centred on the selected pivot of its bone tree (the palette as it stands), turned with it.
+    check(vmake(10, 0, 0));
+    // Centred on the selected pivot of its bone tree (the palette as it stands), turned with it:
+    // (2, 0, 0) turned onto the z axis.
     CTree* t = BoneChain(2);
     Scene.WorldTrees[n] = t;
     t->Node(1)->Pivot = vmake(2, 0, 0);
     SELECTED_PIVOT = 1;
-    ClearStandInLog();
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(o->Rot);
+    const CVector pivot = vadd(vmulDir(vmake(2, 0, 0), M), o->Coo);
+    ASSERT_NEAR(std::fabs(pivot.z), 2, 1e-4);
+    View(vmake(10, -10, 0.01f), vmake(10, 0, 0));
     DrawRotation();
-    rings = Calls("DrawCircle3D");
-    ASSERT_EQ(rings.size(), 3u);
-    EXPECT_NEAR(rings[0][0], 10, 1e-4);
-    EXPECT_NEAR(std::fabs(rings[0][2]), 2, 1e-4);
+    check(pivot);
     // A pivot that names no node: the object's position. In added mode never a tree.
     for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
         SELECTED_PIVOT = mode ? 1 : 7;
         TOGGLE_ADDED = mode;
-        if (mode) memoryscene::Added(memoryscene::Box(vmake(-4, 0, 0)));
+        if (mode) {
+            CObject3D* a = memoryscene::Box(vmake(-4, 0, 0));
+            a->Rot = vmake(0, 90, 0);
+            memoryscene::Added(a);
+        }
         Scene.CurrentWorldObject = 0;
-        ClearStandInLog();
+        const CVector at = vmake(mode ? -4.0f : 10.0f, 0, 0);
+        View(vadd(at, vmake(0, -10, 0.01f)), at);
         DrawRotation();
-        rings = Calls("DrawCircle3D");
-        ASSERT_EQ(rings.size(), 3u);
-        EXPECT_NEAR(rings[0][0], mode ? -4 : 10, 1e-4);
-        EXPECT_NEAR(rings[0][2], 0, 1e-4);
+        check(at);
     }
 }
 

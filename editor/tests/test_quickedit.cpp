@@ -39,6 +39,8 @@ struct QuickEdit : GLTest {
         ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
         savedFocal = Render.Focal;
         Render.Focal = 0.4f * W;  // as the frame function sets it for the window
+        const std::vector<unsigned char> white(16 * 16 * 4, 255);  // the handles' ribbons are white-textured
+        Render.CreateTexture(1023, 16, white.data(), 16, 0);
         RENDERX = W;
         RENDERY = H;
         std::fill(TabKeys, TabKeys + 512, 0);
@@ -56,6 +58,7 @@ struct QuickEdit : GLTest {
         ClearStandInLog();
         ClearEditorServiceLog();
         Look(vmake(0, 0, 10), vmake(0, 0, 0));
+        Scene.ViewDistance = 10;
         Scene.CurrentWorldObject = memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
     }
     void TearDown() override {
@@ -76,20 +79,16 @@ struct QuickEdit : GLTest {
         Bouton[0] = left;
         ProcessQuickEdit();
     }
-    // The window point a third of the way along the handle of axis a (world direction d).
+    // The window point three quarters of the way from the centre to the positive end of the
+    // handle of direction d (the segment runs 1.5 x SizePrimitive3D x D / 8 either side; its hit
+    // tolerance grows toward that end).
     static WindowPoint OnHandle(CVector centre, CVector d) {
-        const WindowPoint c = ProjectToWindow(Render, centre);
-        const float length = 16.0f * SDD * SizePrimitive3D * c.viewZ / Render.Focal;
-        return ProjectToWindow(Render, vadd(centre, vscale(d, length / 3)));
+        const float half = 1.5f * SizePrimitive3D * Scene.ViewDistance / 8;
+        return ProjectToWindow(Render, vadd(centre, vscale(d, 0.75f * half)));
     }
     static int Undos(const char* code) {
         int n = 0;
         for (const std::string& l : EditorServiceLog()) n += l == std::string("undo ") + code + " 0";
-        return n;
-    }
-    static int Logged(const char* name) {
-        int n = 0;
-        for (const std::string& l : StandInLog()) n += l.rfind(name, 0) == 0;
         return n;
     }
     // Press on the handle, then `frames` frames dragging by (dx, dy) pixels each, then release.
@@ -122,10 +121,22 @@ TEST_F(QuickEdit, KeysAndHandles) {
         SCOPED_TRACE(c.name);
         std::fill(TabKeys, TabKeys + 512, 0);
         for (int k : c.keys) TabKeys[k] = 1;
-        ClearStandInLog();
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
         Frame(3, 3, 0);
-        EXPECT_EQ(Logged("DrawSegment3D"), c.segments);
-        EXPECT_EQ(Logged("DrawCircle3D"), c.circles);
+        // Seen from +z: the x segment is red where OnHandle points; the z arc lies in the view
+        // plane around the centre, while the z segment points at the camera.
+        Render.Flush();
+        const std::vector<unsigned char> px = gltest_read_rgba(0, 0, W, H);
+        const WindowPoint x = OnHandle(Target, vmake(1, 0, 0)), o = ProjectToWindow(Render, Target);
+        const unsigned char* onX = &px[4 * ((H - 1 - (int)std::lround(x.y)) * W + (int)std::lround(x.x))];
+        int blueAway = 0;
+        for (int row = 0; row < H; row++)
+            for (int col = 0; col < W; col++) {
+                const unsigned char* p = &px[4 * (row * W + col)];
+                blueAway += p[2] > 40 && p[0] < 20 && std::hypot(col - o.x, (H - 1 - row) - o.y) > 12;
+            }
+        EXPECT_EQ(onX[0] > 40 && onX[1] < 20, c.segments > 0);
+        EXPECT_EQ(blueAway > 20, c.circles > 0);
         EXPECT_EQ(PROCESS_QUICK_EDIT, c.process);
     }
 }

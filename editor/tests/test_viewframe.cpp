@@ -3,6 +3,7 @@
 // distance sort and the frame counters. Pixels are read back after each frame.
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/animpaths.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
@@ -1558,9 +1559,11 @@ TEST_F(ViewPhases, LaterPhaseGuards) {
         ADD_REP_SEGMENT = 1;
         ANIM = c.anim;
         ClearStandInLog();
+        LEVELEDIT_TIME_DT = 1;
+        const float clock = PATH_TIME_DT;  // the paths' pulse clock runs at every call
         Frame(c.primary);
         EXPECT_EQ(Logged("CubeEng"), c.axes);
-        EXPECT_EQ(Logged("DrawPaths"), c.paths);
+        EXPECT_EQ(PATH_TIME_DT != clock, c.paths);
         EXPECT_EQ(Logged("AddSegment"), c.preview);
         EXPECT_FALSE(Logged("AddPetOnFace"));  // the segment tool comes first
         ADD_REP_SEGMENT = 0;

@@ -6,7 +6,9 @@
 # - faces.mac: in face mode the tint of faces 0 and 1 lies on pixels that tagging every face
 #   tints as well, fewer of them, and yellow;
 # - layer.mac: the cube on a layer its mask hides leaves the view as it was before the cube was
-#   made.
+#   made;
+# - gizmo.mac: holding "t" draws the red, green and blue move handles over the current cube,
+#   holding "r" the rotation arcs, which reach farther round the cube; neither without a key.
 # Arguments: the kestomar executable, the folder of the macro files, a scratch folder.
 set -uo pipefail
 kestomar=$1 shots=$2 dir=$3
@@ -15,7 +17,7 @@ rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 fail() { echo "FAIL: $*"; exit 1; }
 
-for m in glow faces layer; do
+for m in glow faces layer gizmo; do
   sed "s|@DIR@|$dir|g" "$shots/$m.mac" >"$dir/$m.mac"
   "$kestomar" macro run - "$dir/$m.mac" >"$dir/$m.out" 2>"$dir/$m.err" || fail "$m.mac: $(cat "$dir/$m.out")"
 done
@@ -59,3 +61,17 @@ mask layer_hidden layer_empty changed
 left=$(count changed)
 [ "$left" = 0 ] || fail "the hidden cube changed $left pixels of the view"
 echo "1 passed, 0 failed"
+
+# The handles: saturated red, green and blue ribbon pixels beyond those of the view without a
+# mode key (its grid axes and the current object's lit axis arrows).
+hue() { convert "$dir/$1.png" -fx "$2" "$dir/$3.png"; count "$3"; }
+red="u.r > 0.45 && u.g < 0.15 && u.b < 0.15" green="u.g > 0.45 && u.r < 0.15 && u.b < 0.15" blue="u.b > 0.45 && u.r < 0.15 && u.g < 0.15"
+for c in red green blue; do
+  base=$(hue gizmo_none "${!c}" "none_$c")
+  for shot in gizmo_move gizmo_rotate; do
+    n=$(hue "$shot" "${!c}" "${shot}_$c")
+    [ "$n" -gt $((base + 150)) ] || fail "$shot: $n $c pixels, $base without a mode key"
+  done
+done
+mask gizmo_rotate gizmo_move handles
+[ "$(count handles)" -gt 500 ] || fail "the arcs and the segments cover the same pixels"

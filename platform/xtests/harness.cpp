@@ -2,6 +2,9 @@
 
 #include "core/framestate.h"
 #include "editor/globals.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "image/tga.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/creation.h"
@@ -147,3 +150,31 @@ void LoadViewOfTheFrame() {
 // from outside): SDL's X11 start-up asks D-Bus about the session, and libdbus keeps a buffer until
 // the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+Shot CaptureFrame(EditorHarness& h, const char* name) {
+    Shot s;
+    const std::string captures = h.userFolder + "/captures";
+    const size_t before = FilesIn(captures).size();
+    h.PressKey(SDLK_F12);
+    if (!h.TurnUntil([&] { return FilesIn(captures).size() > before; }, 50)) {
+        ADD_FAILURE() << "F12 wrote no screenshot";
+        return s;
+    }
+    char file[64];
+    std::snprintf(file, sizeof file, "/screenshot%04d.tga", (int)before);
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    READ_TGA((captures + file).c_str(), &image, 0);
+    if (!image.data) {
+        ADD_FAILURE() << "the screenshot " << file << " cannot be read";
+        return s;
+    }
+    s.w = image.X;
+    s.h = image.Y;
+    s.rgba.assign(image.data, image.data + (size_t)image.X * image.Y * 4);
+    if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) {
+        const std::string path = std::string(folder) + "/" + name + ".png";
+        QUICKSAVE_PNG(path.c_str(), &image, 0);
+    }
+    std::free(image.data);
+    return s;
+}

@@ -35,6 +35,15 @@ private:
     bool running = false;
 };
 
+// F12's picture of the next frame (top row first, RGBA), also written to
+// $KESTOMAR_TEST_SHOTS/NAME.png when that folder is set, to be looked at; empty with a test
+// failure when none was written.
+struct Shot {
+    std::vector<unsigned char> rgba;
+    int w = 0, h = 0;
+};
+Shot CaptureFrame(EditorHarness& h, const char* name);
+
 // The output of a shell command, stdout only.
 std::string ShellOutput(const std::string& command);
 

@@ -30,40 +30,6 @@
 
 namespace {
 
-struct Shot {
-    std::vector<unsigned char> rgba;  // top row first
-    int w = 0, h = 0;
-};
-
-// F12's picture of the next frame, kept in KESTOMAR_TEST_SHOTS (when set) to be looked at.
-Shot capture(EditorHarness& h, const char* name) {
-    Shot s;
-    const std::string captures = h.userFolder + "/captures";
-    const size_t before = FilesIn(captures).size();
-    h.PressKey(SDLK_F12);
-    if (!h.TurnUntil([&] { return FilesIn(captures).size() > before; }, 50)) {
-        ADD_FAILURE() << "F12 wrote no screenshot";
-        return s;
-    }
-    char file[64];
-    std::snprintf(file, sizeof file, "/screenshot%04d.tga", (int)before);
-    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
-    READ_TGA((captures + file).c_str(), &image, 0);
-    if (!image.data) {
-        ADD_FAILURE() << "the screenshot " << file << " cannot be read";
-        return s;
-    }
-    s.w = image.X;
-    s.h = image.Y;
-    s.rgba.assign(image.data, image.data + (size_t)image.X * image.Y * 4);
-    if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) {
-        const std::string path = std::string(folder) + "/hover-outline-" + name + ".png";
-        QUICKSAVE_PNG(path.c_str(), &image, 0);
-    }
-    std::free(image.data);
-    return s;
-}
-
 // The outline's orange (1, 0.5, 0) pixels inside the box x0..x1, y0..y1.
 int orange(const Shot& s, int x0, int y0, int x1, int y1) {
     int n = 0;
@@ -116,13 +82,13 @@ TEST(EditHover, TheOutlineFollowsThePointerOverASkinnedCube) {
     ASSERT_GT(y0, 10);
     ASSERT_LT(y1, RENDERY - 10);
     const int bx0 = (int)x0 - 4, by0 = (int)y0 - 4, bx1 = (int)x1 + 4, by1 = (int)y1 + 4;
-    const Shot away = capture(h, "away");
+    const Shot away = CaptureFrame(h, "hover-outline-away");
     ASSERT_GT(away.w, 0);
     EXPECT_EQ(orange(away, bx0, by0, bx1, by1), 0);
     // On the cube: hovered, ringed in orange round its silhouette, nothing orange in its middle.
     ASSERT_TRUE(Xdotool(MoveTo((int)(0.5f * (x0 + x1)), (int)(0.5f * (y0 + y1)))));
     ASSERT_TRUE(h.TurnUntil([n] { return TMPSELWO == n; }, 500));
-    const Shot over = capture(h, "over");
+    const Shot over = CaptureFrame(h, "hover-outline-over");
     const int ring = orange(over, bx0, by0, bx1, by1);
     EXPECT_GT(ring, 40);
     EXPECT_EQ(orange(over, 0, 0, over.w - 1, over.h - 1), ring);  // all of it round the cube
@@ -133,7 +99,7 @@ TEST(EditHover, TheOutlineFollowsThePointerOverASkinnedCube) {
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX - 30, 30)));
     ASSERT_TRUE(h.TurnUntil([n] { return TMPSELWO != n; }, 500));
     h.Turn(4);
-    const Shot left = capture(h, "left");
+    const Shot left = CaptureFrame(h, "hover-outline-left");
     EXPECT_EQ(orange(left, bx0, by0, bx1, by1), 0);
     h.Stop();
 }
@@ -200,7 +166,7 @@ TEST(EditHover, TheNearerOfTwoCubesIsHoveredAndAClickGivesItsGlow) {
     ASSERT_GT(y0, 10);
     ASSERT_LT(y1, RENDERY - 10);
     const int bx0 = (int)x0, by0 = (int)y0, bx1 = (int)x1, by1 = (int)y1;
-    const Shot before = capture(h, "two-cubes");
+    const Shot before = CaptureFrame(h, "hover-outline-two-cubes");
     ASSERT_GT(before.w, 0);
     EXPECT_EQ(orange(before, bx0 - 4, by0 - 4, bx1 + 4, by1 + 4), 0);
     // On the far cube's centre: the near cube is the one under the pointer, ringed in orange.
@@ -208,7 +174,7 @@ TEST(EditHover, TheNearerOfTwoCubesIsHoveredAndAClickGivesItsGlow) {
     const CVector2 aim = Render.Project2D(far->Coo);
     ASSERT_TRUE(Xdotool(MoveTo((int)aim.x, (int)aim.y)));
     ASSERT_TRUE(h.TurnUntil([] { return TMPSELWO == 1; }, 500));
-    const Shot hovered = capture(h, "nearer-hovered");
+    const Shot hovered = CaptureFrame(h, "hover-outline-nearer-hovered");
     const int ring = orange(hovered, bx0 - 4, by0 - 4, bx1 + 4, by1 + 4);
     EXPECT_GT(ring, 40);
     EXPECT_EQ(orange(hovered, 0, 0, hovered.w - 1, hovered.h - 1), ring);
@@ -219,12 +185,12 @@ TEST(EditHover, TheNearerOfTwoCubesIsHoveredAndAClickGivesItsGlow) {
     ASSERT_TRUE(h.TurnUntil([] { return TMPSELWO != 1; }, 500));
     h.Turn(4);
     projectedBox(near, &x0, &y0, &x1, &y1);
-    const Shot selected = capture(h, "nearer-selected");
+    const Shot selected = CaptureFrame(h, "hover-outline-nearer-selected");
     // The same view without the glow (the selection's view moved the camera: the shots before the
     // click are of another view).
     CARTOONTAG = 0;
     h.Turn(4);
-    const Shot plain = capture(h, "nearer-selected-no-glow");
+    const Shot plain = CaptureFrame(h, "hover-outline-nearer-selected-no-glow");
     CARTOONTAG = 1;
     const CVector tint = HaloTint(params_icons_family);
     const Band glow = bandChanges(plain, selected, (int)x0, (int)y0, (int)x1, (int)y1, 10, tint);

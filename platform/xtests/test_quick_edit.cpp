@@ -1,6 +1,7 @@
 // The quick edit by the X server's pointer and keyboard (xdotool) over the editor's window:
 // holding "t" and dragging the x handle of the current cube moves it along x only, with one undo
 // record; with left Shift also held its position lands on multiples of an eighth of its extent.
+// Holding "r" and dragging the x arc turns it about x only.
 #include "platform/xtests/harness.h"
 
 #include "core/editorhooks.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -55,12 +57,13 @@ TEST(EditQuick, DragTheXHandleOfACube) {
         }
         ASSERT_TRUE(Xdotool("keydown t"));
         ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 1 && SDD > 0; }));
-        // The x handle on the screen, by the matrices the frame drew it with.
+        // The x handle on the screen, by the matrices the frame drew it with: the segment runs
+        // 1.5 x D / 8 either side of the centre, its hit tolerance growing toward the + end.
         LoadViewOfTheFrame();
+        const float half = 1.5f * SizePrimitive3D * Scene.ViewDistance / 8;
         const WindowPoint c = ProjectToWindow(Render, Target);
-        const float length = 16.0f * SDD * SizePrimitive3D * c.viewZ / Render.Focal;
-        const WindowPoint a = ProjectToWindow(Render, vadd(Target, vmake(length / 3, 0, 0)));
-        const WindowPoint b = ProjectToWindow(Render, vadd(Target, vmake(length, 0, 0)));
+        const WindowPoint a = ProjectToWindow(Render, vadd(Target, vmake(0.75f * half, 0, 0)));
+        const WindowPoint b = ProjectToWindow(Render, vadd(Target, vmake(half, 0, 0)));
         const float ux = (b.x - c.x) / std::hypot(b.x - c.x, b.y - c.y), uy = (b.y - c.y) / std::hypot(b.x - c.x, b.y - c.y);
         const int x0 = (int)a.x, y0 = (int)a.y;
         ASSERT_TRUE(Xdotool(MoveTo(x0, y0)));
@@ -85,6 +88,85 @@ TEST(EditQuick, DragTheXHandleOfACube) {
         if (snap) { EXPECT_NEAR(std::fmod(cube->Coo.x, 0.25f), 0, 1e-5) << cube->Coo.x; }
         EXPECT_EQ(undoRecords(), 1);
     }
+    h.Stop();
+}
+
+// The x arc: a half circle about the cube's -x axis (0.15625 x D, from -60 to +120 degrees
+// between the axis' base vectors); pressed where it is farthest from the other two arcs and
+// dragged both ways at once (the arc's orientation picks the motion that counts).
+TEST(EditQuick, DragTheXArcOfACube) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    CObject3D* cube = AddCurrentCube();
+    ASSERT_NE(cube, nullptr);
+    Scene.ViewAngleA = 1024;  // looking along x, a little from above: the x arc faces the camera
+    Scene.ViewAngleB = -100;
+    Scene.ViewDistance = 12;
+    Decalage = vmake(0, 0, 0);
+    ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
+    h.Turn(5);
+    ASSERT_TRUE(Xdotool("keydown r"));
+    ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 1 && SDD > 0; }));
+    LoadViewOfTheFrame();
+    // The tested arcs' points on the screen (about -x, -y and -z: the rotation handles).
+    const float r = 0.15625f * SizePrimitive3D * Scene.ViewDistance;
+    auto arcPoint = [&](int axis, double degrees) {
+        CVector d = vmake(0, 0, 0), u, v;
+        (axis == 0 ? d.x : axis == 1 ? d.y : d.z) = -1;
+        u.Base(d, 0);
+        v.Base(d, 1);
+        const double a = degrees * 3.14159265358979 / 180;
+        return ProjectToWindow(Render, vadd(Target, vscale(vadd(vscale(u, (float)std::cos(a)), vscale(v, (float)std::sin(a))), r)));
+    };
+    // The point of the x arc farthest from the other two: the press must hit the x arc alone.
+    WindowPoint s = arcPoint(0, 0);
+    float best = -1;
+    for (int a = -55; a <= 115; a += 5) {
+        const WindowPoint p = arcPoint(0, a);
+        float nearest = 1e9f;
+        for (int axis = 1; axis < 3; axis++)
+            for (int b = -60; b <= 120; b += 2) {
+                const WindowPoint q = arcPoint(axis, b);
+                nearest = std::min(nearest, std::hypot(p.x - q.x, p.y - q.y));
+            }
+        if (nearest > best) best = nearest, s = p;
+    }
+    ASSERT_GT(best, 4 * SDD * SizePrimitive3D + 2);
+    const int x0 = (int)s.x, y0 = (int)s.y;
+    ASSERT_TRUE(Xdotool(MoveTo(x0, y0)));
+    ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x0 && yMouse == y0; }));
+    h.Turn(2);
+    const Shot handles = CaptureFrame(h, "quick-edit-arcs");
+    ASSERT_GT(handles.w, 0);
+    // The three arcs are drawn: red, green and blue ribbons near the cube.
+    int seen[3] = {0, 0, 0};
+    for (int i = 0; i < handles.w * handles.h; i++) {
+        const unsigned char* q = &handles.rgba[4 * i];
+        for (int k = 0; k < 3; k++) seen[k] += q[k] > 120 && q[(k + 1) % 3] < 40 && q[(k + 2) % 3] < 40;
+    }
+    for (int k = 0; k < 3; k++) EXPECT_GT(seen[k], 50) << k;
+    FreeUndo();
+    InitUndo();
+    ASSERT_TRUE(Xdotool("mousedown 1"));
+    ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM == 1; }));
+    for (int step = 1; step <= 5; step++) {
+        const int x = x0 + 6 * step, y = y0 + 6 * step;
+        ASSERT_TRUE(Xdotool(MoveTo(x, y)));
+        ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
+        h.Turn(1);
+    }
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM == 0; }));
+    ASSERT_TRUE(Xdotool("keyup r"));
+    ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 0; }));
+    EXPECT_NE(cube->Rot.x, 0);
+    EXPECT_EQ(cube->Rot.y, 0);
+    EXPECT_EQ(cube->Rot.z, 0);
+    EXPECT_EQ(cube->Coo.x, 0);
+    int records = 0;
+    for (int i = 0; i < nb_Undo; i++) records += Undo[i].type == 40062;
+    EXPECT_EQ(records, 1);
     h.Stop();
 }
 
