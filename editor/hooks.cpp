@@ -261,8 +261,6 @@ void ReleaseSprayUndo() { StandIn("ReleaseSprayUndo"); }
 void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 
 // ---------------------------------------------------------------- view drawing
-char* ptr_enviro = nullptr;
-char* ptr_enviro_glow = nullptr;
 
 void DrawCreateFace() { StandIn("DrawCreateFace"); }
 void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
@@ -282,7 +280,6 @@ void DrawKeyMorphObject(int i, CVector, int, int, float) { StandIn("DrawKeyMorph
 void DrawKeyMorphObjectAdded(int i, CVector, int, int, float) {
     StandIn("DrawKeyMorphObjectAdded", std::to_string(i));
 }
-void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void PoseAdded() { StandIn("PoseAdded"); }

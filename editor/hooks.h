@@ -168,10 +168,6 @@ void DrawImpostorQuad();
 void DrawInflate();
 void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
 void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);
-void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
-// The environment pictures that ENVLoadTexture2's worker fills (freed by the kill function).
-extern char* ptr_enviro;
-extern char* ptr_enviro_glow;
 
 class ZOR;
 

@@ -8,6 +8,7 @@
 #include "editor/editmodes.h"
 #include "editor/gizmos.h"
 #include "editor/background.h"
+#include "editor/environment.h"
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/guitextures.h"
@@ -295,7 +296,7 @@ void Rendu() {
     ProcessLoadingOnTheFly();
     DeferringProcessing();
     if (NUM_SCN_ONGLETS == 0) ManageReferentScenesX();
-    if (env_jp2_active.load(std::memory_order_acquire) == 1) env_jp2_active.store(2);
+    ENVHandOver();
     FrameKeyBlock('B');
     DynamicallyTexturesDetails();
     if (ANIM == 0 && SIZE_RIGHT_WINDOW > 0) saveSIZE_RIGHT_WINDOW = SIZE_RIGHT_WINDOW;

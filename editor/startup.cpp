@@ -5,7 +5,9 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "editor/globals.h"
+#include "editor/environment.h"
 #include "editor/hooks.h"
+#include "softrender/raytrace.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
@@ -188,9 +190,11 @@ void GAMES_PROGRAMME_PRINCIPAL_KILL() {
     Scene.Clean();
     Scene.Kill();
     ANIM_Kill();
+    ENVJoin();
     std::free(ptr_enviro);
     std::free(ptr_enviro_glow);
     ptr_enviro = ptr_enviro_glow = nullptr;
+    probe = RayProbe();
     Render.FreeAllTextures();
     AnimScript(0);
     MAIN_KILL();

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/environment.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/modules.h"

@@ -30,6 +30,8 @@ struct Gizmos : GLTest {
     void SetUp() override {
         GLTest::SetUp();
         ASSERT_EQ(Render.InitVideoWindowed(GLTest::WIDTH, GLTest::HEIGHT, 0), 1);
+        savedFocal = Render.Focal;
+        savedDistance = Scene.ViewDistance;
         TOGGLE_ADDED = 0;
         SELECTED_PIVOT = -1;
         Decalage = vmake(0, 0, 0);
@@ -38,8 +40,11 @@ struct Gizmos : GLTest {
         memoryscene::Clear();
         Decalage = vmake(0, 0, 0);
         TOGGLE_ADDED = 0;
+        Render.Focal = savedFocal;
+        Scene.ViewDistance = savedDistance;
         GLTest::TearDown();
     }
+    float savedFocal = 0, savedDistance = 0;
     // The pixels of one colour channel (0 red, 1 green, 2 blue) drawn since the last clear: their
     // count, box and mean, in window coordinates (y down).
     struct Seen {

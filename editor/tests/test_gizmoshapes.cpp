@@ -46,6 +46,7 @@ struct GizmoShapes : GLTest {
         RENDERX = W;
         RENDERY = H;
         savedFocal = Render.Focal;
+        savedDistance = Scene.ViewDistance;
         Render.Focal = 768;
         const unsigned char colours[7][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 255},
                                              {255, 128, 255}, {255, 255, 255}, {255, 255, 255}};
@@ -67,12 +68,13 @@ struct GizmoShapes : GLTest {
     void TearDown() override {
         memoryscene::Clear();
         Render.Focal = savedFocal;
+        Scene.ViewDistance = savedDistance;
         TOGGLE_GRID = 0;
         TOGGLE_SELECTPATHS = 0;
         TOGGLE_ADDED = 0;
         GLTest::TearDown();
     }
-    float savedFocal = 0;
+    float savedFocal = 0, savedDistance = 0;
     static void Look(CVector eye, CVector target) {
         memoryscene::Look(eye, target);
         Render.LoadWorldMatrixId();

@@ -38,6 +38,7 @@ struct QuickEdit : GLTest {
         GLTest::SetUp();
         ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
         savedFocal = Render.Focal;
+        savedDistance = Scene.ViewDistance;
         Render.Focal = 0.4f * W;  // as the frame function sets it for the window
         const std::vector<unsigned char> white(16 * 16 * 4, 255);  // the handles' ribbons are white-textured
         Render.CreateTexture(1023, 16, white.data(), 16, 0);
@@ -68,9 +69,10 @@ struct QuickEdit : GLTest {
         BONES_TREE_QDX = BONES_TREE_QDY = -1;
         PROCESS_QUICK_EDIT = 0;
         Render.Focal = savedFocal;
+        Scene.ViewDistance = savedDistance;
         GLTest::TearDown();
     }
-    float savedFocal = 0;
+    float savedFocal = 0, savedDistance = 0;
     static void Look(CVector eye, CVector target) { memoryscene::Look(eye, target); }
     // One frame at window point (x, y) with the left button as given.
     static void Frame(float x, float y, int left) {

@@ -1,0 +1,47 @@
+// The environment image round the scene: texture 1100 the image as it is (reflections), texture
+// 1101 its glow copy, in which only bright areas stay bright (each channel v becomes v^3 >> 16:
+// 255 gives 253, 128 gives 32; alpha 255), both in texture group "ENVIRO"; the raytracer's
+// `probe` (softrender/raytrace.h) shows one of them. At start-up the built-in environment (a
+// 2,048 x 2,048 JPEG 2000 picture, editor/images/environment.jp2, drawn by
+// scripts/draw-builtin-images) decodes on a thread of its own; the frame uploads it once it is
+// ready (ENVHandOver). A script's load-environment built-in replaces it from a file or from
+// bytes, then recreates the two textures itself.
+//
+// Threads: the decode thread writes ptr_enviro, ptr_enviro_glow and probe, then stores 1 into
+// env_jp2_active (editor/globals.h) with release ordering; the main thread reads them only after
+// loading 1 with acquire ordering. The thread is joined by the next start of a load and by the
+// editor's end (ENVJoin).
+#pragma once
+
+// The built-in environment file.
+extern const unsigned char FILE_env_jp2[];
+extern const int SIZE_env_jp2;
+
+// The environment image and its glow copy (RGBA), owned here: a later load leaves the old blocks
+// to whoever holds them (the textures are made from them once), the editor's end frees the last.
+extern char* ptr_enviro;
+extern char* ptr_enviro_glow;
+
+// Reads the image file path; on success *image gets its pixels, *glow a new glow copy and probe
+// the image itself (1). A file that does not read or decode keeps everything as it was and logs
+// why (0). The ints are not read (callers pass 1024 and 128).
+int ENVLoadTexture(int, const char* path, int, char** image, char** glow);
+// The same for an image held in memory (size bytes at data), decoded by the upper-cased
+// extension of name: "JP2" or "J2K" (JPEG 2000, alpha 255 for three components) or "PNG"
+// (alpha 255). Another extension or undecodable bytes: 0, nothing changed, the reason logged.
+int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, const char* data, int size);
+// Starts the decode of the built-in environment on its thread (joining one started before):
+// env_jp2_active 0 now, 1 once *image, *glow and probe (the glow copy) are set. Returns at once.
+void ENVLoadTexture2(int, int, char** image, char** glow);
+// The frame's hand-over: when env_jp2_active is 1, textures 1100 and 1101 are made from
+// ptr_enviro and ptr_enviro_glow at the probe's size and the flag becomes 2; otherwise nothing.
+void ENVHandOver();
+// Waits for the decode thread, if one was started.
+void ENVJoin();
+// Copies a w x h block of RGBA pixels from src at (sx, sy) into dst at (dx, dy), rows dstWidth
+// and srcWidth pixels long: mode 1 mirrors it across, flip 1 upside down (both: turned by 180
+// degrees). The unnamed ints (the heights) are not read.
+void ENVPatch(char* dst, int dx, int dy, const char* src, int sx, int sy, int w, int h, int dstWidth, int,
+              int srcWidth, int, int mode, int flip);
+// The glow copy of a width x height RGBA image (a new block).
+char* ENVGlowCopy(const unsigned char* pixels, int width, int height);

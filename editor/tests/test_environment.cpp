@@ -1,0 +1,201 @@
+// The environment image: its glow copy, the patch copy, the loaders from files and memory with
+// what they refuse, and the start-up decode on its thread with the frame's hand-over. Fixtures
+// (editor/tests/data/environment): earth.jp2 is assimp-testmodels' earthSpherical.jpg scaled
+// to 256 x 128 and encoded by opj_compress -r 10, earth.png the same pixels, damaged.jp2 the
+// first 3,000 bytes of earth.jp2.
+#include "editor/environment.h"
+#include "editor/globals.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
+#include "render/textures.h"
+#include "softrender/raytrace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern const char* const kestomar_test_data_dir;
+
+namespace {
+
+std::string fixture(const char* name) { return std::string(kestomar_test_data_dir) + "/environment/" + name; }
+
+std::vector<char> bytesOf(const char* name) {
+    std::ifstream f(fixture(name), std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Every pixel of glow is the cube law of the image's, alpha 255.
+void expectGlowOf(const char* image, const char* glow, int n) {
+    int wrong = 0;
+    for (int i = 0; i < n; i++)
+        for (int c = 0; c < 4; c++) {
+            const unsigned v = (unsigned char)image[4 * i + c];
+            const unsigned want = c == 3 ? 255 : (v * v * v) >> 16;
+            wrong += (unsigned char)glow[4 * i + c] != want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Environment, GlowCopyAndPatches) {
+    const unsigned char pixel[4] = {255, 128, 0, 17}, grey[4] = {64, 1, 200, 0};
+    for (const unsigned char* p : {pixel, grey}) {
+        char* g = ENVGlowCopy(p, 1, 1);
+        expectGlowOf((const char*)p, g, 1);
+        std::free(g);
+    }
+    char* g = ENVGlowCopy(pixel, 1, 1);
+    EXPECT_EQ((unsigned char)g[0], 253);
+    EXPECT_EQ((unsigned char)g[1], 32);
+    EXPECT_EQ((unsigned char)g[2], 0);
+    EXPECT_EQ((unsigned char)g[3], 255);
+    EXPECT_EQ(pixel[1], 128);  // the image itself unchanged
+    std::free(g);
+    // A 2 x 2 block (pixels A B / C D, one byte each marking them) of a 3 x 3 source at (1, 1)
+    // into a 4 x 2 destination at (2, 0).
+    struct Case {
+        int mode, flip;
+        char want[4];  // destination (2,0) (3,0) (2,1) (3,1)
+    } cases[] = {{0, 0, {'A', 'B', 'C', 'D'}}, {0, 1, {'C', 'D', 'A', 'B'}},
+                 {1, 0, {'B', 'A', 'D', 'C'}}, {1, 1, {'D', 'C', 'B', 'A'}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 2 + c.flip);
+        char src[9 * 4], dst[8 * 4];
+        std::memset(src, '.', sizeof src);
+        std::memset(dst, '-', sizeof dst);
+        const char marks[4] = {'A', 'B', 'C', 'D'};
+        for (int k = 0; k < 4; k++) std::memset(src + 4 * ((1 + k / 2) * 3 + 1 + k % 2), marks[k], 4);
+        ENVPatch(dst, 2, 0, src, 1, 1, 2, 2, 4, 2, 3, 3, c.mode, c.flip);
+        for (int k = 0; k < 4; k++) {
+            const char* p = dst + 4 * ((k / 2) * 4 + 2 + k % 2);
+            EXPECT_EQ(std::string(p, 4), std::string(4, c.want[k])) << k;
+        }
+        EXPECT_EQ(std::string(dst, 8), std::string(8, '-'));  // columns 0 and 1 untouched
+    }
+}
+
+// The loaders: by file, and from memory by the upper-cased extension; a refused name or an
+// undecodable image keeps the previous environment.
+TEST(Environment, LoadersAndWhatTheyRefuse) {
+    const std::vector<char> jp2 = bytesOf("earth.jp2"), png = bytesOf("earth.png"), damaged = bytesOf("damaged.jp2");
+    ASSERT_GT(jp2.size(), 1000u);
+    ASSERT_GT(png.size(), 1000u);
+    struct Case {
+        const char* name;
+        const std::vector<char>* data;  // null: ENVLoadTexture of the fixture file `name`
+        bool loads;
+    } cases[] = {
+        {"earth.jp2", nullptr, true},
+        {"earth.png", nullptr, true},
+        {"damaged.jp2", nullptr, false},
+        {"missing.png", nullptr, false},
+        {"sky.jp2", &jp2, true},
+        {"SKY.JP2", &jp2, true},
+        {"folder/sky.J2k", &jp2, true},
+        {"sky.Png", &png, true},
+        {"sky.png", &jp2, false},  // JPEG 2000 bytes under a PNG name
+        {"sky.tga", &png, false},
+        {"sky", &png, false},
+        {"sky.jp2", &damaged, false},
+    };
+    char* image = nullptr;
+    char* glow = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RayProbe kept = probe;
+        char* keptImage = image;
+        char* keptGlow = glow;
+        const int r = c.data ? ENVLoadTextureMem(1024, c.name, 128, &image, &glow, c.data->data(), (int)c.data->size())
+                             : ENVLoadTexture(1024, fixture(c.name).c_str(), 128, &image, &glow);
+        EXPECT_EQ(r, c.loads ? 1 : 0);
+        if (!c.loads) {
+            EXPECT_EQ(image, keptImage);
+            EXPECT_EQ(glow, keptGlow);
+            EXPECT_EQ(probe.pixels, kept.pixels);
+            continue;
+        }
+        ASSERT_NE(image, keptImage);
+        EXPECT_EQ(probe.width, 256u);
+        EXPECT_EQ(probe.height, 128u);
+        EXPECT_EQ(probe.pixels, (const unsigned char*)image);  // a script's load shows the image itself
+        expectGlowOf(image, glow, 256 * 128);
+        for (int i = 0; i < 256 * 128; i++)
+            if ((unsigned char)image[4 * i + 3] != 255) {
+                ADD_FAILURE() << "alpha " << (int)(unsigned char)image[4 * i + 3] << " at " << i;
+                break;
+            }
+        // The old blocks go to whoever holds them: here the test.
+        std::free(keptImage);
+        std::free(keptGlow);
+    }
+    std::free(image);
+    std::free(glow);
+    probe = RayProbe();
+}
+
+// The built-in environment decoded on its thread: no textures 1100 and 1101 before the hand-over
+// sees it decoded, both 2,048 x 2,048 in group "ENVIRO" after, never made again; the probe shows
+// the glow copy.
+struct EnvironmentFrames : GLTest {
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_EQ(Render.InitVideoWindowed(GLTest::WIDTH, GLTest::HEIGHT, 0), 1);
+        Render.FreeTexture(1100);
+        Render.FreeTexture(1101);
+    }
+    void TearDown() override {
+        ENVJoin();
+        Render.FreeTexture(1100);
+        Render.FreeTexture(1101);
+        std::free(ptr_enviro);
+        std::free(ptr_enviro_glow);
+        ptr_enviro = ptr_enviro_glow = nullptr;
+        probe = RayProbe();
+        env_jp2_active.store(0);
+        GLTest::TearDown();
+    }
+};
+
+TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
+    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    int frames = 0;
+    while (env_jp2_active.load() != 2) {
+        ENVHandOver();
+        frames++;
+        // A frame that did not see the decode finished made nothing.
+        if (env_jp2_active.load() != 2) {
+            EXPECT_FALSE(Render.IsActiveTexture(1100));
+            EXPECT_FALSE(Render.IsActiveTexture(1101));
+            std::this_thread::yield();
+        }
+    }
+    EXPECT_GE(frames, 1);
+    ASSERT_NE(ptr_enviro, nullptr);
+    ASSERT_NE(ptr_enviro_glow, nullptr);
+    EXPECT_EQ(probe.pixels, (const unsigned char*)ptr_enviro_glow);
+    EXPECT_EQ(probe.width, 2048u);
+    EXPECT_EQ(probe.height, 2048u);
+    unsigned names[2];
+    for (int k = 0; k < 2; k++) {
+        ASSERT_TRUE(Render.IsActiveTexture(1100 + k));
+        CTextureAPI* t = Render.Textures->get(1100 + k);
+        EXPECT_EQ(t->Width, 2048);
+        EXPECT_EQ(t->Height, 2048);
+        EXPECT_STREQ(t->Group, "ENVIRO");
+        names[k] = t->Name;
+    }
+    EXPECT_EQ(Render.GetTextureGroup(), nullptr);
+    expectGlowOf(ptr_enviro, ptr_enviro_glow, 2048 * 2048);
+    for (int k = 0; k < 3; k++) ENVHandOver();
+    EXPECT_EQ(Render.Textures->get(1100)->Name, names[0]);
+    EXPECT_EQ(Render.Textures->get(1101)->Name, names[1]);
+    EXPECT_EQ(env_jp2_active.load(), 2);
+}
+
+}  // namespace
