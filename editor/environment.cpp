@@ -128,6 +128,14 @@ void ENVJoin() {
     if (decodeThread.joinable()) decodeThread.join();
 }
 
+void ENVRelease() {
+    ENVJoin();
+    std::free(ptr_enviro);
+    std::free(ptr_enviro_glow);
+    ptr_enviro = ptr_enviro_glow = nullptr;
+    probe = RayProbe();
+}
+
 void ENVHandOver() {
     if (env_jp2_active.load(std::memory_order_acquire) != 1) return;
     C3DAPIBASE& R = Render;

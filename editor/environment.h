@@ -38,6 +38,9 @@ void ENVLoadTexture2(int, int, char** image, char** glow);
 void ENVHandOver();
 // Waits for the decode thread, if one was started.
 void ENVJoin();
+// The end of the environment: the thread joined, ptr_enviro and ptr_enviro_glow freed, probe
+// emptied (the editor's kill function, and the program's end whether or not the editor started).
+void ENVRelease();
 // Copies a w x h block of RGBA pixels from src at (sx, sy) into dst at (dx, dy), rows dstWidth
 // and srcWidth pixels long: mode 1 mirrors it across, flip 1 upside down (both: turned by 180
 // degrees). The unnamed ints (the heights) are not read.

@@ -7,7 +7,6 @@
 #include "editor/globals.h"
 #include "editor/environment.h"
 #include "editor/hooks.h"
-#include "softrender/raytrace.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
@@ -190,11 +189,7 @@ void GAMES_PROGRAMME_PRINCIPAL_KILL() {
     Scene.Clean();
     Scene.Kill();
     ANIM_Kill();
-    ENVJoin();
-    std::free(ptr_enviro);
-    std::free(ptr_enviro_glow);
-    ptr_enviro = ptr_enviro_glow = nullptr;
-    probe = RayProbe();
+    ENVRelease();
     Render.FreeAllTextures();
     AnimScript(0);
     MAIN_KILL();

@@ -112,6 +112,7 @@ void AppKill() {
         GAMES_PROGRAMME_PRINCIPAL_KILL();
         killed = true;
     }
+    ENVRelease();  // the start-up's decode, also when the editor never started
     CloseWindowC();
     UseSteppingFrameClock(false);
 }

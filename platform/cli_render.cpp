@@ -4,10 +4,13 @@
 
 #include "core/framestate.h"
 #include "editor/init.h"
+#include "editor/probes.h"
+#include "editor/sceneload.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "platform/app.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "render/builtin.h"
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +44,8 @@ const char* const RENDER_USAGE =
     "                                 [--threads N] [--size S]\n"
     "       kestomar render scene OUT.png OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
     "                             [--eye X,Y,Z] [--target X,Y,Z] [--size W,H] [--method M] [--no-shadows]\n"
-    "                             [--carry K,RANGE]... [--spot K,RANGE]...\n";
+    "                             [--carry K,RANGE]... [--spot K,RANGE]...\n"
+    "       kestomar render probe SCENE X Y Z OUT.png [--reflection DX DY DZ] [--cross CROSS.png]\n";
 
 // The side the camera looks from: a unit axis from "x", "-x", "y", "-y", "z" or "-z".
 bool side_of(const char* text, CVector* side) {
@@ -754,6 +759,90 @@ int render_scene(int argc, char** argv) {
     z->Clean();
     return status;
 }
+
+// Three numbers from argv[at..at + 2]; false when one is not a finite number.
+bool three_numbers(char** argv, int at, CVector* v) {
+    float f[3];
+    for (int k = 0; k < 3; k++) {
+        char* end = nullptr;
+        f[k] = std::strtof(argv[at + k], &end);
+        if (end == argv[at + k] || *end || !std::isfinite(f[k])) return false;
+    }
+    *v = vmake(f[0], f[1], f[2]);
+    return true;
+}
+
+// The probe or reflection texture of a scene read by the editor's loader on its headless window.
+int render_probe(int argc, char** argv) {
+    CVector pos, dir = vmake(0, 0, 0);
+    bool reflection = false;
+    const char* crossPath = nullptr;
+    if (argc < 7 || !three_numbers(argv, 3, &pos)) {
+        std::fputs(RENDER_USAGE, stderr);
+        return 2;
+    }
+    for (int i = 7; i < argc; i++) {
+        if (std::strcmp(argv[i], "--reflection") == 0 && i + 3 < argc && three_numbers(argv, i + 1, &dir)) {
+            reflection = true;
+            i += 3;
+        } else if (std::strcmp(argv[i], "--cross") == 0 && i + 1 < argc) {
+            crossPath = argv[++i];
+        } else {
+            std::fprintf(stderr, "kestomar render probe: unexpected argument '%s'\n%s", argv[i], RENDER_USAGE);
+            return 2;
+        }
+    }
+    if (reflection && crossPath) {
+        std::fprintf(stderr, "kestomar render probe: --cross goes with a probe, not --reflection\n");
+        return 2;
+    }
+    if (reflection && !(dir.Norme2() > 0)) {
+        std::fprintf(stderr, "kestomar render probe: the reflection's direction is zero\n");
+        return 1;
+    }
+    // The start-up changes the current folder: the paths from the caller's.
+    std::error_code e;
+    const std::string scene = std::filesystem::absolute(argv[2], e).string(), out = std::filesystem::absolute(argv[6], e).string();
+    const std::string cross = crossPath ? std::filesystem::absolute(crossPath, e).string() : std::string();
+    struct stat st;
+    FILE* f = stat(scene.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(scene.c_str(), "rb") : nullptr;
+    if (!f) {
+        std::fprintf(stderr, "kestomar render probe: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::fclose(f);
+    EditRun run;
+    run.headless = true;
+    if (!AppStart(run) || !AppInit()) {
+        AppKill();
+        return 1;
+    }
+    if (!LoadSceneAction(scene.c_str())) {
+        std::fprintf(stderr, "kestomar render probe: %s: %s\n", argv[2], LoadZORFailed.c_str());
+        AppKill();
+        return 1;
+    }
+    IMAGE_DATAS crossImage = {nullptr, 0, 0, 0, 0};
+    const int slot = reflection ? CreateNewTextureReflection(-1, pos, dir, nullptr, 0)
+                                : CreateNewTextureProbe(-1, pos, nullptr, 0, &crossImage);
+    int status = 0;
+    if (slot < 0) {
+        std::fprintf(stderr, "kestomar render probe: no texture was made (no free texture slot or no capture surface)\n");
+        status = 1;
+    } else {
+        const InfoTexture& t = Scene.Textures[slot];
+        if (!reflection) std::printf("cross %d %d\n", crossImage.X, crossImage.Y);
+        std::printf("size %d %d\n", t.width, t.height);
+        if (!cli_write_png_atomically(IMAGE_DATAS{t.pixels, t.width, t.height, 0, 0}, out.c_str(), "kestomar render probe"))
+            status = 1;
+        crossImage.Alpha = 1;  // the cells beside the cross are transparent
+        if (status == 0 && crossPath && !cli_write_png_atomically(crossImage, cross.c_str(), "kestomar render probe"))
+            status = 1;
+    }
+    std::free(crossImage.data);
+    AppKill();
+    return status;
+}
 }  // namespace
 
 int cli_render(int argc, char** argv) {
@@ -772,6 +861,7 @@ int cli_render(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "pvs") == 0) return render_pvs(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "lightmaps") == 0) return render_lightmaps(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "scene") == 0) return render_scene(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "probe") == 0) return render_probe(argc, argv);
     std::fputs(RENDER_USAGE, stderr);
     return 2;
 }

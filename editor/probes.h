@@ -1,0 +1,42 @@
+// Probe captures: the scene drawn round a point into the capture surface (secondary surface
+// 50043) and made into textures: a six-face probe turned into an environment map, and a one-view
+// reflection texture. Every capture saves and restores exactly the drawing surface (render state
+// 74), the view matrix, the focal length, the screen scale (`retina`) and Camera, Target and
+// ROLL, whatever the scene's draw or a script hook does; it draws through the hook when one is
+// given, else through RenderScene (editor/renderscene.h), with `tagprobe` set meanwhile.
+// Main thread.
+#pragma once
+
+#include "core/matrix.h"
+#include "core/vector.h"
+
+class Fonction;
+struct IMAGE_DATAS;
+
+// The capture surface.
+constexpr int PROBE_SURFACE = 50043;
+
+// Face f of the probe (0 +z, 1 -z, 2 +x, 3 -x, 4 +y, 5 -y): *view the view from pos along its
+// direction (roll 0), its tile in the cross and mirror flags, *camera = pos, *target = pos +
+// direction. Faces outside 0 to 5 are taken as 0.
+void ProbeParams(CVector pos, CMatrix* view, int face, int* column, int* row, int* mirrorX, int* mirrorY, CVector* camera,
+                 CVector* target);
+// Copies one n x n RGBA capture (n = size_probic) into tile (column, row) of the cross `probic`
+// (scriptlib/probecross.h), mirrored as asked, alpha 255; frees pixels.
+void setDataToProbe(unsigned char* pixels, int column, int row, int mirrorX, int mirrorY);
+// A new size x size image: pixels turned by 180 degrees, alpha 255; frees pixels.
+char* flippy(char* pixels, int size);
+
+// The probe texture at pos: slot < 0 a new 2,048 x 2,048 texture in the first free slot of Scene
+// (with dump, the map and the cross also written as probe_polaris.png and probe_crux.png in the
+// user data folder), slot >= 0 the map written over that slot of ActualTextureScene at its width
+// (its rows clipped to its height), marked for upload. Returns the slot, or -1 when no slot is
+// free (nothing captured). A capture surface that is not square gives tiles of its smaller side.
+// With cross, a copy of the cross (3n x 4n RGBA, the caller frees its pixels) is left there.
+int CreateNewTextureProbe(int slot, CVector pos, Fonction* hook, int dump, IMAGE_DATAS* cross);
+int CreateNewTextureProbe(int slot, CVector pos, Fonction* hook, int dump);
+int CreateNewTextureProbe(int slot, CVector pos, Fonction* hook);
+// The reflection texture: one view from pos along dir, the capture surface's size; slot < 0 a new
+// texture of Scene (with dump written as probe_relfection.png), slot >= 0 resampled over that slot
+// of ActualTextureScene and marked for upload. Returns the slot, or -1 when no slot is free.
+int CreateNewTextureReflection(int slot, CVector pos, CVector dir, Fonction* hook, int dump);
