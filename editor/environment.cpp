@@ -16,6 +16,7 @@
 
 char* ptr_enviro = nullptr;
 char* ptr_enviro_glow = nullptr;
+bool ENVWaitForDecode = false;
 
 namespace {
 
@@ -77,6 +78,7 @@ char* ENVGlowCopy(const unsigned char* pixels, int width, int height) {
 }
 
 int ENVLoadTexture(int, const char* path, int, char** image, char** glow) {
+    ENVJoin();  // the start-up's decode writes the same globals
     IMAGE_DATAS img = {nullptr, 0, 0, 0, 0};
     READ_IMG(path, &img, 0);
     if (!decoded(img)) {
@@ -89,6 +91,7 @@ int ENVLoadTexture(int, const char* path, int, char** image, char** glow) {
 }
 
 int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, const char* data, int size) {
+    ENVJoin();
     IMAGE_DATAS img = {nullptr, 0, 0, 0, 0};
     if (!data || size <= 0) {
         undecodable(name);
@@ -137,6 +140,7 @@ void ENVRelease() {
 }
 
 void ENVHandOver() {
+    if (ENVWaitForDecode) ENVJoin();
     if (env_jp2_active.load(std::memory_order_acquire) != 1) return;
     C3DAPIBASE& R = Render;
     const int w = (int)probe.width, h = (int)probe.height;

@@ -22,6 +22,7 @@ extern const int SIZE_env_jp2;
 extern char* ptr_enviro;
 extern char* ptr_enviro_glow;
 
+// Both loaders first wait for the start-up's decode, which writes the same globals.
 // Reads the image file path; on success *image gets its pixels, *glow a new glow copy and probe
 // the image itself (1). A file that does not read or decode keeps everything as it was and logs
 // why (0). The ints are not read (callers pass 1024 and 128).
@@ -33,6 +34,9 @@ int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, con
 // Starts the decode of the built-in environment on its thread (joining one started before):
 // env_jp2_active 0 now, 1 once *image, *glow and probe (the glow copy) are set. Returns at once.
 void ENVLoadTexture2(int, int, char** image, char** glow);
+// Headless runs (shots, macro runs, script plays) set it: the first hand-over waits for the
+// decode, so that every frame they draw shows the environment whatever the thread's pace.
+extern bool ENVWaitForDecode;
 // The frame's hand-over: when env_jp2_active is 1, textures 1100 and 1101 are made from
 // ptr_enviro and ptr_enviro_glow at the probe's size and the flag becomes 2; otherwise nothing.
 void ENVHandOver();

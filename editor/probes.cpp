@@ -30,67 +30,12 @@ const FaceRow FACES[6] = {{{0, 0, 1}, 1, 1, 0, 0},  {{0, 0, -1}, 1, 3, 1, 1}, {{
                           {{-1, 0, 0}, 0, 1, 0, 0}, {{0, 1, 0}, 1, 2, 0, 0},  {{0, -1, 0}, 1, 0, 0, 0}};
 constexpr int MAP_SIZE = 2048;
 
-// The state a capture saves at its start and puts back at its end, also when the draw throws.
-struct CaptureState {
-    CMatrix view;
-    int surface;
-    float focal, roll, scale;
-    CVector camera, target;
-    bool done = false;
-    CaptureState()
-        : view(Render.View), surface(Render.States.getState(74)), focal(Render.Focal), roll(ROLL), scale(retina),
-          camera(Camera), target(Target) {
-        retina = 1;
-        tagprobe = 1;
-    }
-    // The scale and tagprobe alone (a probe's, as soon as its sixth face is read back).
-    void endDrawing() {
-        retina = scale;
-        tagprobe = 0;
-    }
-    void restore() {
-        if (done) return;
-        done = true;
-        endDrawing();
-        ROLL = roll;
-        Camera = camera;
-        Target = target;
-        Render.Focal = focal;
-        Scene.BackToDrawingSurface(surface);
-        Render.LoadViewMatrix(view);
-    }
-    ~CaptureState() { restore(); }
-};
-
 // The capture surface's size; false when it does not exist.
 bool surfaceSize(int* w, int* h) {
     const int k = PROBE_SURFACE - SURFACE_SECONDARY;
     *w = Render.SecondaryWidth[k];
     *h = Render.SecondaryHeight[k];
     return *w > 0 && *h > 0 && Render.SecondaryTexture[k];
-}
-
-// One view into the capture surface (w x h): cleared, a 90-degree vertical field, the camera at
-// pos along dir, drawn by the hook or the scene.
-void drawView(CVector pos, CVector dir, Fonction* hook, int w, int h) {
-    C3DAPIBASE& R = Render;
-    R.SetParams(9, PROBE_SURFACE);
-    R.SetParams(8, 37);
-    R.SetParams(1, 1);
-    R.SetParams(6, 0);
-    R.ClearVideoAndZBuffer();
-    R.SetViewport(0, 0, w, h);
-    R.Focal = (float)(h / 2);
-    R.SetProjection(w, h);
-    Camera = pos;
-    Target = vadd(pos, dir);
-    Scene.SetCamera(Camera, Target);
-    ROLL = 0;
-    MVIEW.Id();
-    MVIEW.View(Camera, vsub(Target, Camera), 0);
-    R.LoadViewMatrix(MVIEW);
-    if (hook) hook->intExecute(nullptr, nullptr);
-    else RenderScene(true);
 }
 
 // The capture surface read back with alpha 255 (w x h); null when it cannot be.
@@ -133,6 +78,52 @@ InfoTexture* slotOf(int slot) {
 }
 
 }  // namespace
+
+CaptureState::CaptureState(bool probe)
+    : view(Render.View), surface(Render.States.getState(74)), focal(Render.Focal), roll(ROLL), scale(retina),
+      camera(Camera), target(Target), probe(probe) {
+    retina = 1;
+    if (probe) tagprobe = 1;
+}
+
+void CaptureState::endDrawing() {
+    retina = scale;
+    if (probe) tagprobe = 0;
+}
+
+void CaptureState::restore() {
+    if (done) return;
+    done = true;
+    endDrawing();
+    ROLL = roll;
+    Camera = camera;
+    Target = target;
+    Render.Focal = focal;
+    Scene.BackToDrawingSurface(surface);
+    Render.LoadViewMatrix(view);
+}
+
+void CaptureView(int surface, CVector pos, CVector dir, Fonction* hook, int w, int h, float focal) {
+    C3DAPIBASE& R = Render;
+    R.SetParams(9, surface);
+    R.SetParams(8, 37);
+    R.SetParams(1, 1);
+    R.SetParams(6, 0);
+    R.SetViewport(0, 0, w, h);
+    R.ClearVideoAndZBuffer();
+    R.SetViewport(0, 0, w, h);
+    R.Focal = focal;
+    R.SetProjection(w, h);
+    Camera = pos;
+    Target = vadd(pos, dir);
+    Scene.SetCamera(Camera, Target);
+    ROLL = 0;
+    MVIEW.Id();
+    MVIEW.View(Camera, vsub(Target, Camera), 0);
+    R.LoadViewMatrix(MVIEW);
+    if (hook) hook->intExecute(nullptr, nullptr);
+    else RenderScene(true);
+}
 
 void ProbeParams(CVector pos, CMatrix* view, int face, int* column, int* row, int* mirrorX, int* mirrorY, CVector* camera,
                  CVector* target) {
@@ -188,9 +179,9 @@ int CreateNewTextureProbe(int slot, CVector pos, Fonction* hook, int dump, IMAGE
     probic = {(unsigned char*)std::calloc((size_t)48 * n * n, 1), 3 * n, 4 * n, 0, 0};
     size_probic = n;
     {
-        CaptureState state;
+        CaptureState state(true);
         for (int f = 0; f < 6; f++) {
-            drawView(pos, FACES[f].direction, hook, w, h);
+            CaptureView(PROBE_SURFACE, pos, FACES[f].direction, hook, w, h, (float)(h / 2));
             int rw = 0, rh = 0;
             unsigned char* px = readBack(&rw, &rh);
             if (px && rw != n) {  // the n x n corner of a wider capture
@@ -246,8 +237,8 @@ int CreateNewTextureReflection(int slot, CVector pos, CVector dir, Fonction* hoo
         std::fprintf(stderr, "kestomar: texture slot %d holds no picture for the reflection\n", slot);
         return -1;
     }
-    CaptureState state;
-    drawView(pos, dir, hook, w, h);
+    CaptureState state(true);
+    CaptureView(PROBE_SURFACE, pos, dir, hook, w, h, (float)(h / 2));
     int rw = 0, rh = 0;
     unsigned char* px = readBack(&rw, &rh);
     state.endDrawing();

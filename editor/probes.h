@@ -16,6 +16,31 @@ struct IMAGE_DATAS;
 // The capture surface.
 constexpr int PROBE_SURFACE = 50043;
 
+// What every capture (probes, reflections, realtime probes, object shots) saves at its start and
+// puts back at its end, also when a draw or a hook throws: the view, the drawing surface, the
+// focal length, the screen scale (set to 1 meanwhile), Camera, Target and ROLL. A probe's
+// capture also holds tagprobe at 1 meanwhile.
+class CaptureState {
+public:
+    explicit CaptureState(bool probe);
+    ~CaptureState() { restore(); }
+    CaptureState(const CaptureState&) = delete;
+    CaptureState& operator=(const CaptureState&) = delete;
+    // The screen scale and tagprobe alone (a probe's, as soon as its last face is read back).
+    void endDrawing();
+    void restore();
+
+    CMatrix view;
+    int surface;
+    float focal, roll, scale;
+    CVector camera, target;
+    bool probe, done = false;
+};
+
+// One view into surface (w x h): selected, cleared, the focal length given, the camera at pos
+// along dir (roll 0, MVIEW loaded), drawn by the hook or by RenderScene(true).
+void CaptureView(int surface, CVector pos, CVector dir, Fonction* hook, int w, int h, float focal);
+
 // Face f of the probe (0 +z, 1 -z, 2 +x, 3 -x, 4 +y, 5 -y): *view the view from pos along its
 // direction (roll 0), its tile in the cross and mirror flags, *camera = pos, *target = pos +
 // direction. Faces outside 0 to 5 are taken as 0.

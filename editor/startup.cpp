@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "editor/globals.h"
 #include "editor/environment.h"
+#include "editor/objectshot.h"
 #include "editor/hooks.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"
@@ -109,6 +110,7 @@ void EditorHooks() {
     UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR = UpdateScriptPtrSecondarySceneLoadInEditor;
     UPDATE_VERTEX_BUFFER_ADDED = UpdateVertexBufferAdded;
     TEXTURE_FROM_WINDOW_TEXTURE = TextureFromWindowTexture;
+    CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE = CreateNewTextureFromObjectSingle;
     SCRIPT_SETCLIP = SetClip;  // the script editor's clipboard
     ScriptServiceHooks();
     SetMessagesThread();

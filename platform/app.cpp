@@ -58,6 +58,7 @@ bool AppStart(const EditRun& run) {
     ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
     const bool headless = run.shot || run.headless;
     ShellHeadless = headless ? 1 : 0;
+    ENVWaitForDecode = headless;
     LOAD_ZOR_DEFERRED_TEXTURES = headless ? 0 : 1;
     WX = headless ? run.width : SIZE_MAINWINDOW_X;
     WY = headless ? run.height : SIZE_MAINWINDOW_Y;

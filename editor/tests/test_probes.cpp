@@ -42,6 +42,9 @@ struct Probes : GLTest {
         ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
         Scene.RenderDevice = &Render;
         ActualTextureScene = &Scene;
+        savedFocal = Render.Focal;
+        savedCamera = Camera;
+        savedTarget = Target;
         std::vector<unsigned char> plain(16 * 16 * 4, 255);
         Render.CreateTexture(77, 16, 16, plain.data(), 16, 16, 0);
         FOG_nt = 77;
@@ -66,6 +69,9 @@ struct Probes : GLTest {
         BROUILLARD_NB = 20;
         retina = 1;
         ROLL = 0;
+        Render.Focal = savedFocal;
+        Camera = savedCamera;
+        Target = savedTarget;
         memoryscene::Clear();
         GLTest::TearDown();
     }
@@ -75,6 +81,8 @@ struct Probes : GLTest {
     }
     std::string Dumped(const char* name) const { return std::string(folder) + "/" + name; }
     char folder[64], savedPath[1024];
+    float savedFocal = 0;
+    CVector savedCamera, savedTarget;
 };
 
 TEST(ProbeTiles, FaceTableMirroringAndTurn) {

@@ -18,7 +18,7 @@ printf 'void OPEN()\n{\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n' >"$dir/idle.
 case "$group" in
 shots)
 # The frame the play presented last, at the size asked, the same file from two runs; the scene's
-# sphere is drawn in its middle over the black of the view.
+# sphere is drawn in its middle over the environment.
 play "$dir/scene.zor" --script "$dir/idle.kss" --frames 3 --shot "$dir/idle.png" --size 320x200
 expect 0 "compiled yes
 variables 0 structures 0 functions 3
@@ -27,7 +27,10 @@ size 320 200
 restored yes"
 [ "$(identify -format '%w %h %[channels]' "$dir/idle.png")" = "320 200 srgb" ] || fail "the shot is $(identify "$dir/idle.png")"
 [ "$(pixel "$dir/idle.png" 160 100)" != "0,0,0" ] || fail "the sphere is not in the middle of the shot"
-[ "$(pixel "$dir/idle.png" 10 190)" = "0,0,0" ] || fail "the view's corner is $(pixel "$dir/idle.png" 10 190)"
+# The corner shows the built-in environment's sky (its blue above its red), as every frame of a
+# headless play does.
+IFS=, read -r cr _ cb <<< "$(pixel "$dir/idle.png" 10 190)"
+[ "$cb" -gt "$cr" ] || fail "the view's corner is $(pixel "$dir/idle.png" 10 190)"
 cp "$dir/idle.png" "$dir/first.png"
 play "$dir/scene.zor" --script "$dir/idle.kss" --frames 3 --shot "$dir/idle.png" --size 320x200
 cmp -s "$dir/idle.png" "$dir/first.png" || fail "two plays wrote different shots"
