@@ -29,18 +29,26 @@ struct EnvTargets {
 };
 EnvTargets STDATJP2;
 std::thread decodeThread;
+// What the start-up decode made: written by its thread before env_jp2_active becomes 1, read by
+// the hand-over after it sees 1.
+struct Decoded {
+    char* image = nullptr;
+    char* glow = nullptr;
+    int width = 0, height = 0;
+};
+Decoded startUp;
 
 void undecodable(const char* name) {
     std::fprintf(stderr, "kestomar: the environment '%s' does not read or decode; the previous one stays\n",
                  name ? name : "");
 }
 
-// Stores a decoded image and a new glow copy; the probe shows the glow copy or the image.
-void publish(IMAGE_DATAS& img, char** image, char** glow, bool probeShowsGlow) {
+// Stores a decoded image and a new glow copy (a script's load: the probe shows the image).
+void publish(IMAGE_DATAS& img, char** image, char** glow) {
     char* g = ENVGlowCopy(img.data, img.X, img.Y);
     *image = (char*)img.data;
     *glow = g;
-    probe.pixels = (const unsigned char*)(probeShowsGlow ? g : (char*)img.data);
+    probe.pixels = img.data;
     probe.width = (unsigned)img.X;
     probe.height = (unsigned)img.Y;
 }
@@ -52,7 +60,11 @@ void JP2ENV_thread(EnvTargets targets) {
     IMAGE_DATAS img = {nullptr, 0, 0, 0, 0};
     READ_JPEG2000(bytes.data(), (unsigned)bytes.size(), &img, 0);
     if (decoded(img)) {
-        publish(img, targets.image, targets.glow, true);
+        // The probe is the main thread's (the raytracer reads it at any time): the hand-over
+        // points it at the glow copy.
+        startUp = {(char*)img.data, ENVGlowCopy(img.data, img.X, img.Y), img.X, img.Y};
+        *targets.image = startUp.image;
+        *targets.glow = startUp.glow;
         env_jp2_active.store(1, std::memory_order_release);
     } else {
         std::free(img.data);
@@ -86,7 +98,7 @@ int ENVLoadTexture(int, const char* path, int, char** image, char** glow) {
         undecodable(path);
         return 0;
     }
-    publish(img, image, glow, false);
+    publish(img, image, glow);
     return 1;
 }
 
@@ -115,7 +127,7 @@ int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, con
         undecodable(name);
         return 0;
     }
-    publish(img, image, glow, false);
+    publish(img, image, glow);
     return 1;
 }
 
@@ -142,12 +154,18 @@ void ENVRelease() {
 void ENVHandOver() {
     if (ENVWaitForDecode) ENVJoin();
     if (env_jp2_active.load(std::memory_order_acquire) != 1) return;
-    C3DAPIBASE& R = Render;
-    const int w = (int)probe.width, h = (int)probe.height;
-    R.SetTextureGroup("ENVIRO");
-    R.CreateTexture(TEXTURE_IMAGE, w, h, (const unsigned char*)ptr_enviro, w, h, 0);
-    R.CreateTexture(TEXTURE_GLOW, w, h, (const unsigned char*)ptr_enviro_glow, w, h, 0);
-    R.SetTextureGroup(nullptr);
+    // A script's load after the decode and before this frame has made its own textures and probe.
+    if (STDATJP2.image && *STDATJP2.image == startUp.image) {
+        C3DAPIBASE& R = Render;
+        const int w = startUp.width, h = startUp.height;
+        probe.pixels = (const unsigned char*)startUp.glow;
+        probe.width = (unsigned)w;
+        probe.height = (unsigned)h;
+        R.SetTextureGroup("ENVIRO");
+        R.CreateTexture(TEXTURE_IMAGE, w, h, (const unsigned char*)startUp.image, w, h, 0);
+        R.CreateTexture(TEXTURE_GLOW, w, h, (const unsigned char*)startUp.glow, w, h, 0);
+        R.SetTextureGroup(nullptr);
+    }
     env_jp2_active.store(2, std::memory_order_release);
 }
 

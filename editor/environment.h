@@ -7,10 +7,11 @@
 // ready (ENVHandOver). A script's load-environment built-in replaces it from a file or from
 // bytes, then recreates the two textures itself.
 //
-// Threads: the decode thread writes ptr_enviro, ptr_enviro_glow and probe, then stores 1 into
+// Threads: the decode thread writes ptr_enviro and ptr_enviro_glow, then stores 1 into
 // env_jp2_active (editor/globals.h) with release ordering; the main thread reads them only after
-// loading 1 with acquire ordering. The thread is joined by the next start of a load and by the
-// editor's end (ENVJoin).
+// loading 1 with acquire ordering. `probe`, which the raytracer reads at any time, is left to the
+// main thread's hand-over. The thread is joined by the next start of a load and by the editor's
+// end (ENVJoin).
 #pragma once
 
 // The built-in environment file.
@@ -32,13 +33,14 @@ int ENVLoadTexture(int, const char* path, int, char** image, char** glow);
 // (alpha 255). Another extension or undecodable bytes: 0, nothing changed, the reason logged.
 int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, const char* data, int size);
 // Starts the decode of the built-in environment on its thread (joining one started before):
-// env_jp2_active 0 now, 1 once *image, *glow and probe (the glow copy) are set. Returns at once.
+// env_jp2_active 0 now, 1 once *image and *glow are set. Returns at once.
 void ENVLoadTexture2(int, int, char** image, char** glow);
 // Headless runs (shots, macro runs, script plays) set it: the first hand-over waits for the
 // decode, so that every frame they draw shows the environment whatever the thread's pace.
 extern bool ENVWaitForDecode;
-// The frame's hand-over: when env_jp2_active is 1, textures 1100 and 1101 are made from
-// ptr_enviro and ptr_enviro_glow at the probe's size and the flag becomes 2; otherwise nothing.
+// The frame's hand-over: when env_jp2_active is 1, probe shows the decoded glow copy, textures
+// 1100 and 1101 are made from the decoded image and glow copy at their size, and the flag
+// becomes 2 (when a script's load came in between, it alone becomes 2); otherwise nothing.
 void ENVHandOver();
 // Waits for the decode thread, if one was started.
 void ENVJoin();

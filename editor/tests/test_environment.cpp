@@ -168,8 +168,10 @@ TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
     while (env_jp2_active.load() != 2) {
         ENVHandOver();
         frames++;
-        // A frame that did not see the decode finished made nothing.
+        // A frame that did not see the decode finished made nothing; the probe is the main
+        // thread's alone until the hand-over.
         if (env_jp2_active.load() != 2) {
+            EXPECT_EQ(probe.pixels, nullptr);
             EXPECT_FALSE(Render.IsActiveTexture(1100));
             EXPECT_FALSE(Render.IsActiveTexture(1101));
             std::this_thread::yield();
@@ -196,6 +198,25 @@ TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
     EXPECT_EQ(Render.Textures->get(1100)->Name, names[0]);
     EXPECT_EQ(Render.Textures->get(1101)->Name, names[1]);
     EXPECT_EQ(env_jp2_active.load(), 2);
+}
+
+// A script's load between the decode's end and the next frame wins: the hand-over then only
+// marks the decode handed over, making no textures and leaving the script's probe.
+TEST_F(EnvironmentFrames, AScriptsLoadBeforeTheHandOverWins) {
+    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    ENVJoin();
+    ASSERT_EQ(env_jp2_active.load(), 1);
+    char* decodedImage = ptr_enviro;
+    char* decodedGlow = ptr_enviro_glow;
+    ASSERT_EQ(ENVLoadTexture(1024, fixture("earth.png").c_str(), 128, &ptr_enviro, &ptr_enviro_glow), 1);
+    ENVHandOver();
+    EXPECT_EQ(env_jp2_active.load(), 2);
+    EXPECT_FALSE(Render.IsActiveTexture(1100));
+    EXPECT_FALSE(Render.IsActiveTexture(1101));
+    EXPECT_EQ(probe.pixels, (const unsigned char*)ptr_enviro);
+    EXPECT_EQ(probe.width, 256u);
+    std::free(decodedImage);
+    std::free(decodedGlow);
 }
 
 }  // namespace
