@@ -7,9 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,17 +44,24 @@ void BM_EnvironmentDecodeAndGlow(benchmark::State& state) {
 BENCHMARK(BM_EnvironmentDecodeAndGlow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PeerOpjDecompress(benchmark::State& state) {
-    FILE* f = std::fopen("/tmp/bench_probes_env.jp2", "wb");
-    std::fwrite(FILE_env_jp2, 1, (size_t)SIZE_env_jp2, f);
-    std::fclose(f);
+    char dir[] = "/tmp/kestomar-bench-probes-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string in = std::string(dir) + "/env.jp2", out = std::string(dir) + "/env.ppm";
+    FILE* f = std::fopen(in.c_str(), "wb");
+    if (!f || std::fwrite(FILE_env_jp2, 1, (size_t)SIZE_env_jp2, f) != (size_t)SIZE_env_jp2) state.SkipWithError("cannot write");
+    if (f) std::fclose(f);
+    const std::string command = "opj_decompress -threads 1 -i " + in + " -o " + out + " > /dev/null 2>&1";
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (std::system("opj_decompress -threads 1 -i /tmp/bench_probes_env.jp2 -o /tmp/bench_probes_env.ppm > /dev/null 2>&1") != 0)
-            state.SkipWithError("opj_decompress failed");
+        if (std::system(command.c_str()) != 0) state.SkipWithError("opj_decompress failed");
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
-    std::remove("/tmp/bench_probes_env.jp2");
-    std::remove("/tmp/bench_probes_env.ppm");
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    rmdir(dir);
 }
 BENCHMARK(BM_PeerOpjDecompress)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 

@@ -158,10 +158,7 @@ void CreateNewTextureFromObjectSingle(CObject3D* object, IMAGE_DATAS* image, CVe
     image->Y = h;
     image->data = (unsigned char*)std::calloc((size_t)w * h * 4, 1);
     CaptureState state(true);
-    R.SetParams(9, PROBE_SURFACE);
-    R.SetParams(8, 37);
-    R.SetParams(1, 1);
-    R.SetParams(6, 0);
+    SelectCaptureSurface(PROBE_SURFACE);
     R.ClearVideoAndZBuffer(0, 0, 0, 0);
     R.SetViewport(0, 0, w, h);
     R.Focal = (float)h * 768.0f / (float)std::max(RENDERY, 1);

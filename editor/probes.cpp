@@ -77,6 +77,27 @@ InfoTexture* slotOf(int slot) {
     return &z.Textures[slot];
 }
 
+
+// The capture surface's size and the slot a capture fills: slot < 0 the first free slot of Scene
+// (target null), else that slot of the texture scene when it holds a picture; false, said on
+// stderr, when there is none of them.
+bool captureTarget(const char* what, int* slot, InfoTexture** target, int* w, int* h) {
+    if (!surfaceSize(w, h)) {
+        std::fprintf(stderr, "kestomar: the probe's capture surface %d does not exist\n", PROBE_SURFACE);
+        return false;
+    }
+    *target = nullptr;
+    if (*slot < 0) {
+        *slot = Scene.GetIndexTextureNotUsed();
+        if (*slot >= 0) return true;
+        std::fprintf(stderr, "kestomar: no free texture slot for the %s\n", what);
+        return false;
+    }
+    if ((*target = slotOf(*slot))) return true;
+    std::fprintf(stderr, "kestomar: texture slot %d holds no picture for the %s\n", *slot, what);
+    return false;
+}
+
 }  // namespace
 
 CaptureState::CaptureState(bool probe)
@@ -103,12 +124,16 @@ void CaptureState::restore() {
     Render.LoadViewMatrix(view);
 }
 
+void SelectCaptureSurface(int surface) {
+    Render.SetParams(9, surface);
+    Render.SetParams(8, 37);
+    Render.SetParams(1, 1);
+    Render.SetParams(6, 0);
+}
+
 void CaptureView(int surface, CVector pos, CVector dir, Fonction* hook, int w, int h, float focal) {
     C3DAPIBASE& R = Render;
-    R.SetParams(9, surface);
-    R.SetParams(8, 37);
-    R.SetParams(1, 1);
-    R.SetParams(6, 0);
+    SelectCaptureSurface(surface);
     R.SetViewport(0, 0, w, h);
     R.ClearVideoAndZBuffer();
     R.SetViewport(0, 0, w, h);
@@ -159,21 +184,8 @@ char* flippy(char* pixels, int size) {
 
 int CreateNewTextureProbe(int slot, CVector pos, Fonction* hook, int dump, IMAGE_DATAS* cross) {
     int w = 0, h = 0;
-    if (!surfaceSize(&w, &h)) {
-        std::fprintf(stderr, "kestomar: the probe's capture surface %d does not exist\n", PROBE_SURFACE);
-        return -1;
-    }
     InfoTexture* target = nullptr;
-    if (slot < 0) {
-        slot = Scene.GetIndexTextureNotUsed();
-        if (slot < 0) {
-            std::fprintf(stderr, "kestomar: no free texture slot for the probe\n");
-            return -1;
-        }
-    } else if (!(target = slotOf(slot))) {
-        std::fprintf(stderr, "kestomar: texture slot %d holds no picture for the probe\n", slot);
-        return -1;
-    }
+    if (!captureTarget("probe", &slot, &target, &w, &h)) return -1;
     // Tiles of the surface's smaller side (a square surface: its width).
     const int n = std::min(w, h);
     probic = {(unsigned char*)std::calloc((size_t)48 * n * n, 1), 3 * n, 4 * n, 0, 0};
@@ -222,21 +234,8 @@ int CreateNewTextureProbe(int slot, CVector pos, Fonction* hook) { return Create
 
 int CreateNewTextureReflection(int slot, CVector pos, CVector dir, Fonction* hook, int dump) {
     int w = 0, h = 0;
-    if (!surfaceSize(&w, &h)) {
-        std::fprintf(stderr, "kestomar: the probe's capture surface %d does not exist\n", PROBE_SURFACE);
-        return -1;
-    }
     InfoTexture* target = nullptr;
-    if (slot < 0) {
-        slot = Scene.GetIndexTextureNotUsed();
-        if (slot < 0) {
-            std::fprintf(stderr, "kestomar: no free texture slot for the reflection\n");
-            return -1;
-        }
-    } else if (!(target = slotOf(slot))) {
-        std::fprintf(stderr, "kestomar: texture slot %d holds no picture for the reflection\n", slot);
-        return -1;
-    }
+    if (!captureTarget("reflection", &slot, &target, &w, &h)) return -1;
     CaptureState state(true);
     CaptureView(PROBE_SURFACE, pos, dir, hook, w, h, (float)(h / 2));
     int rw = 0, rh = 0;

@@ -37,6 +37,8 @@ public:
     bool probe, done = false;
 };
 
+// Draws into surface from now on (render states 9 and 8 = 37), depth test on, blending off.
+void SelectCaptureSurface(int surface);
 // One view into surface (w x h): selected, cleared, the focal length given, the camera at pos
 // along dir (roll 0, MVIEW loaded), drawn by the hook or by RenderScene(true).
 void CaptureView(int surface, CVector pos, CVector dir, Fonction* hook, int w, int h, float focal);

@@ -203,10 +203,7 @@ int drawProbe(int destination, int capture, CVector pos, Fonction* hook, int fac
     const int w = R.SecondaryWidth[capture - SURFACE_SECONDARY], h = R.SecondaryHeight[capture - SURFACE_SECONDARY];
     const int dw = R.SecondaryWidth[destination - SURFACE_SECONDARY], dh = R.SecondaryHeight[destination - SURFACE_SECONDARY];
     CaptureState state(false);
-    R.SetParams(9, destination);
-    R.SetParams(8, 37);
-    R.SetParams(1, 1);
-    R.SetParams(6, 0);
+    SelectCaptureSurface(destination);
     R.ClearVideoAndZBuffer(0, 0, 0, 1);
     for (int f = 0; f < faces; f++) {
         int mirrorU = 0, mirrorV = 0;

@@ -6,6 +6,7 @@
 #include "editor/objectshot.h"
 #include "editor/probes.h"
 #include "editor/renderscene.h"
+#include "editor/tests/capturestate.h"
 #include "editor/tests/memoryscene.h"
 #include "image/image.h"
 #include "mesh/object3d.h"
@@ -180,29 +181,14 @@ TEST_F(ObjectShot, AlphaThresholdsAndTheCoveragePass) {
 // Framed whole, the cube fills the same share of the picture from any side; the shot puts the
 // view, drawing surface, focal length, screen scale, Camera, Target and ROLL back.
 TEST_F(ObjectShot, FramingAndTheStateItPutsBack) {
-    CMatrix view;
-    view.Id();
-    view.View(vmake(1, 2, 3), vmake(0, 0, 1), 0);
-    Render.LoadViewMatrix(view);
-    Scene.BackToDrawingSurface(13);
-    Render.Focal = 384.5f;
-    retina = 2;
-    ROLL = 12.5f;
-    Camera = vmake(4, 5, 6);
-    Target = vmake(7, 8, 9);
+    CaptureStateCheck state;
+    state.Set();
     int covered[3];
     const CVector sides[3] = {{0, 0, -50}, {30, 0, 0}, {0, -3, 0.001f}};
     for (int k = 0; k < 3; k++) covered[k] = Shoot(sides[k], 0, 1).covered;
     for (int k = 1; k < 3; k++) EXPECT_NEAR(covered[k], covered[0], covered[0] / 10) << k;
     EXPECT_GT(covered[0], N * N / 10);
-    EXPECT_EQ(Render.Focal, 384.5f);
-    EXPECT_EQ(retina, 2.0f);
-    EXPECT_EQ(ROLL, 12.5f);
-    EXPECT_EQ(Camera.x, 4);
-    EXPECT_EQ(Target.z, 9);
-    EXPECT_EQ(tagprobe, 0);
-    EXPECT_EQ(Render.States.getState(74), 13);
-    EXPECT_EQ(std::memcmp(&Render.View, &view, sizeof view), 0);
+    state.ExpectPutBack();
     // Far from it without the framing: a small spot.
     EXPECT_LT(Shoot(vmake(0, 0, -50), 0, 0).covered, covered[0] / 4);
     retina = 1;

@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/probes.h"
 #include "editor/renderscene.h"
+#include "editor/tests/capturestate.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/vecops.h"
 #include "platform/headless/gltest.h"
@@ -158,28 +159,13 @@ TEST_F(Probes, NewTexturesAndTheStateTheyPutBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Surface(c.w, c.h);
-        CMatrix view;
-        view.Id();
-        view.View(vmake(1, 2, 3), vmake(0, 0, 1), 0);
-        Render.LoadViewMatrix(view);
-        Scene.BackToDrawingSurface(13);
-        Render.Focal = 384.5f;
-        retina = 2;
-        ROLL = 12.5f;
-        Camera = vmake(4, 5, 6);
-        Target = vmake(7, 8, 9);
+        CaptureStateCheck state;
+        state.Set();
         IMAGE_DATAS cross = {nullptr, 0, 0, 0, 0};
         const int slot = c.reflection ? CreateNewTextureReflection(-1, vmake(0, 0, 0), vmake(1, 0, 0), nullptr, 0)
                                       : CreateNewTextureProbe(-1, vmake(0, 0, 0), nullptr, 0, &cross);
         ASSERT_GE(slot, 0);
-        EXPECT_EQ(Render.Focal, 384.5f);
-        EXPECT_EQ(retina, 2.0f);
-        EXPECT_EQ(ROLL, 12.5f);
-        EXPECT_EQ(Camera.x, 4);
-        EXPECT_EQ(Target.z, 9);
-        EXPECT_EQ(tagprobe, 0);
-        EXPECT_EQ(Render.States.getState(74), 13);
-        EXPECT_EQ(std::memcmp(&Render.View, &view, sizeof view), 0);
+        state.ExpectPutBack();
         const InfoTexture& t = Scene.Textures[slot];
         EXPECT_EQ(t.width, c.reflection ? c.w : 2048);
         EXPECT_EQ(t.height, c.reflection ? c.h : 2048);

@@ -7,6 +7,7 @@
 #include "editor/probes.h"
 #include "editor/realtimeprobe.h"
 #include "editor/renderscene.h"
+#include "editor/tests/capturestate.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/vertexbuffers.h"
 #include "effects/builtins.h"
@@ -14,7 +15,15 @@
 #include "platform/headless/gltest.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
+// The script reader names a member TEST, which is gtest's macro here.
+#pragma push_macro("TEST")
+#undef TEST
+#include "script/fonction.h"
+#include "script/program.h"
+#pragma pop_macro("TEST")
+#include "script/runtime_error.h"
 #include "scene/zor.h"
+#include "scriptlib/script_run.h"
 #include "softrender/raytrace.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,33 +241,19 @@ struct RealtimeProbe : GLTest {
 // ceiling's halves on their sides (the +y face mirrored both ways), every pixel covered over the
 // black of the one clear; a second call builds nothing; the state is put back.
 TEST_F(RealtimeProbe, CubeProbeOfAColouredRoom) {
-    CMatrix view;
-    view.Id();
-    view.View(vmake(1, 2, 3), vmake(0, 0, 1), 0);
-    Render.LoadViewMatrix(view);
-    Scene.BackToDrawingSurface(13);
-    Render.Focal = 384.5f;
-    retina = 2;
-    ROLL = 12.5f;
-    Camera = vmake(4, 5, 6);
-    Target = vmake(7, 8, 9);
+    CaptureStateCheck state;
+    state.Set();
     for (int call = 0; call < 2; call++) {
         SCOPED_TRACE(call);
         CVertexBuffer* built[7];
         for (int f = 0; f < 6; f++) built[f] = vb_rt_probe[f];
         built[6] = vb_shader_rt_probe;
         EXPECT_EQ(DrawSecondaryProbe(RT_DESTINATION, RT_CAPTURE, vmake(0, 0, 0), nullptr), 0);
-        if (call == 1)
+        if (call == 1) {
             for (int f = 0; f < 6; f++) EXPECT_EQ(vb_rt_probe[f], built[f]) << f;
-        if (call == 1) EXPECT_EQ(vb_shader_rt_probe, built[6]);
-        EXPECT_EQ(Render.Focal, 384.5f);
-        EXPECT_EQ(retina, 2.0f);
-        EXPECT_EQ(ROLL, 12.5f);
-        EXPECT_EQ(Camera.x, 4);
-        EXPECT_EQ(Target.z, 9);
-        EXPECT_EQ(tagprobe, 0);
-        EXPECT_EQ(Render.States.getState(74), 13);
-        EXPECT_EQ(std::memcmp(&Render.View, &view, sizeof view), 0);
+            EXPECT_EQ(vb_shader_rt_probe, built[6]);
+        }
+        state.ExpectPutBack();
         const Map m = Read();
         ASSERT_EQ(m.w, 128);
         ASSERT_EQ(m.h, 64);
@@ -285,11 +281,10 @@ TEST_F(RealtimeProbe, CubeProbeOfAColouredRoom) {
 // The tetrahedral probe draws its four faces through the polar-mapping tetrahedra: the same map
 // as the cube probe's turned by half a turn (-z at the seam, +z in the middle).
 TEST_F(RealtimeProbe, TetrahedralProbeOfAColouredRoom) {
-    retina = 2;
-    ROLL = 12.5f;
+    CaptureStateCheck state;
+    state.Set();
     EXPECT_EQ(DrawSecondaryProbe4(RT_DESTINATION, RT_CAPTURE, vmake(0, 0, 0), nullptr), 0);
-    EXPECT_EQ(retina, 2.0f);
-    EXPECT_EQ(ROLL, 12.5f);
+    state.ExpectPutBack();
     const Map m = Read();
     ASSERT_EQ(m.w, 128);
     // Along the middle row the four side walls one after another (the faces' 120-degree views
@@ -310,6 +305,37 @@ TEST_F(RealtimeProbe, TetrahedralProbeOfAColouredRoom) {
     // Refused surfaces draw nothing and still answer 0.
     EXPECT_EQ(DrawSecondaryProbe4(50000, RT_CAPTURE, vmake(0, 0, 0), nullptr), 0);
     EXPECT_EQ(DrawSecondaryProbe(RT_DESTINATION, 50100, vmake(0, 0, 0), nullptr), 0);
+}
+
+// A hook that fails at run time (a recursion past the limit) neither stops a capture nor keeps it
+// from putting everything back; the error is left for the script's run to report.
+TEST_F(RealtimeProbe, AHooksRunTimeErrorStillPutsTheStateBack) {
+    std::unique_ptr<Program> p(new Program);
+    const std::vector<std::string> m =
+        CompileSceneScript(p.get(), "void hook()\n{\n    hook();\n}\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
+    ASSERT_TRUE(m.empty());
+    Fonction* hook = nullptr;
+    for (Fonction* g = p->functions; g && !hook; g = g->next)
+        if (g->builtinKind == 0 && g->name && std::string(g->name) == "hook") hook = g;
+    ASSERT_NE(hook, nullptr);
+    ActualTextureScene = &Scene;
+    for (int kind = 0; kind < 3; kind++) {
+        SCOPED_TRACE(kind);
+        CaptureStateCheck state;
+        state.Set();
+        int slot = 0;
+        if (kind == 0) slot = CreateNewTextureProbe(-1, vmake(0, 0, 0), hook);
+        if (kind == 1) slot = CreateNewTextureReflection(-1, vmake(0, 0, 0), vmake(1, 0, 0), hook, 0);
+        if (kind == 2) {
+            EXPECT_EQ(DrawSecondaryProbe(RT_DESTINATION, RT_CAPTURE, vmake(0, 0, 0), hook), 0);
+        }
+        state.ExpectPutBack();
+        const char* e = SCRIPT_RUNTIME_ERROR.load();
+        EXPECT_STREQ(e ? e : "", "Recursion too deep.");
+        ClearScriptRuntimeError();
+        ASSERT_GE(slot, 0);
+        if (kind < 2) Scene.EraseTexture(slot);
+    }
 }
 
 }  // namespace realtimeprobe_tests
