@@ -46,6 +46,7 @@ struct ObjectShot : GLTest {
     }
     void TearDown() override {
         Render.cleanRenderTexture(CAPTURE);
+        Render.FreeTexture(5);  // later tests of the process take it for a missing texture
         RENDERY = savedRendery;
         Render.Focal = savedFocal;
         Camera = savedCamera;

@@ -65,6 +65,7 @@ struct Probes : GLTest {
         for (int s = 0; s < SCENE_TEXTURES; s++)
             if (Scene.Textures[s].used) Scene.EraseTexture(s);
         Render.cleanRenderTexture(CAPTURE);
+        Render.FreeTexture(77);
         FOG_set = 0;
         FOG_nt = 0;
         BROUILLARD_NB = 20;

@@ -154,6 +154,8 @@ struct RealtimeProbe : GLTest {
     }
     void TearDown() override {
         for (int k : {RT_CAPTURE, RT_DESTINATION}) Render.cleanRenderTexture(k - SURFACE_SECONDARY);
+        // Later tests of the process take these numbers for missing textures.
+        for (int k = 0; k < 7; k++) Render.FreeTexture(TEXTURE + k);
         memoryscene::Clear();
         Scene.RenderMode = 0;
         ANIM = 0;
