@@ -62,7 +62,8 @@ e8=$(count "$s" 16x20+32+160 "$red") e9=$(count "$s" 16x20+48+160 "$red")
 [ "$(count "$s" 16x20+64+160 "$red")" = 0 ] || fail "the tab drew something"
 [ "$(pixel "$s" 85 170)" = "128,128,192" ] || fail "the cursor's cell is $(pixel "$s" 85 170), not white at half over navy"
 
-# The same console into the lower right quarter, without the cursor: the rest of the view stays black.
+# The same console into the lower right quarter, without the cursor: the rest of the view shows the
+# built-in environment's sky (its blue above its red), as every frame of a headless play does.
 sed 's/DRAW;/drawConsoleBorder(0, 320, 200, 640, 400);/' "$dir/console.kss" >"$dir/border.kss"
 play - --script "$dir/border.kss" --frames 30 --shot "$dir/border.png" --size 640x400
 expect 0 "compiled yes
@@ -71,7 +72,8 @@ frames 30
 size 640 400
 restored yes"
 b="$dir/border.png"
-[ "$(pixel "$b" 100 300)" = "0,0,0" ] || fail "outside the rectangle: $(pixel "$b" 100 300)"
+IFS=, read -r cr _ cb <<< "$(pixel "$b" 100 300)"
+[ "$cb" -gt "$cr" ] || fail "outside the rectangle: $(pixel "$b" 100 300)"
 [ "$(pixel "$b" 330 210)" = "0,0,128" ] && [ "$(pixel "$b" 636 396)" = "0,0,128" ] || fail "the rectangle is not navy"
 [ "$(count "$b" 104x10+336+260 "$yellow")" -gt 30 ] || fail "no yellow line in the rectangle's row 6"
 [ "$(count "$b" 640x400+0+0 "$yellow")" = "$(count "$b" 104x10+336+260 "$yellow")" ] || fail "yellow outside the line"
