@@ -5,6 +5,7 @@
 // same vertices with Eigen's sparse adjacency product (goal: within 2x each).
 #include "animation/bones/tree.h"
 #include "editor/bones.h"
+#include "mesh/edgeneighbours.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "peer_eigenweights.h"
@@ -65,9 +66,32 @@ CTree* chain()
     return t;
 }
 
+// The smoothing gives the same records whether the linked-vertex table's neighbours come from the
+// mesh's own indices or from its welded copy.
+bool sameAsWeldedNeighbours(CObject3D* source)
+{
+    CObject3D* a = source->Duplicate2();
+    CObject3D* b = source->Duplicate2();
+    SmoothWeights(a);
+    NEAR_BY_INDEX = 0;
+    SmoothWeights(b);
+    NEAR_BY_INDEX = 1;
+    bool same = a->nVertices == b->nVertices && a->nFaces == b->nFaces &&
+                std::memcmp(a->Vertices, b->Vertices, sizeof(CVertex) * (size_t)a->nVertices) == 0;
+    for (int f = 0; same && f < a->nFaces; f++) {
+        CFace x = a->Faces[f], y = b->Faces[f];
+        for (int k = 0; k < 3; k++) x.vp[k] = y.vp[k] = nullptr;  // each object's own records
+        same = std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    DeleteSceneMesh(a);
+    DeleteSceneMesh(b);
+    return same;
+}
+
 void BM_SmoothWeights(benchmark::State& state)
 {
     CObject3D* source = tube();
+    if (!sameAsWeldedNeighbours(source)) state.SkipWithError("the smoothing differs from the welded copy's");
     for (auto _ : state) {
         state.PauseTiming();
         CObject3D* o = source->Duplicate2();

@@ -3,9 +3,13 @@
 // become neighbours.
 #include "mesh/edgeneighbours.h"
 #include "mesh/object3d.h"
+#include "mesh/pointhash.h"
 #include "mesh/vecops.h"
 
+#include <cmath>
 #include <vector>
+
+int NEAR_BY_INDEX = 1;
 
 namespace {
 
@@ -140,6 +144,65 @@ void linkByIndex(CObject3D *o, bool both)
     }
 }
 
+// The neighbours of linkNear from o's own indices, when they are sure to be those of the welded
+// copy: no edge has two faces across it (the copy lists faces in another order, which would pick
+// another one) and the weld would merge no vertex (no candidate of the weld lies within its
+// tolerances of any other vertex), so the copy is o renumbered. False, with o unchanged, otherwise.
+bool linkByOwnIndices(CObject3D *o, bool tagOpen, float mapTolerance)
+{
+    const int nv = o->nVertices, nf = o->nFaces;
+    if (nv <= 0 || !o->Vertices || !o->Faces) return false;
+    VertexFaces vf(o);
+    std::vector<int> across((size_t)nf * 3);
+    std::vector<char> candidate((size_t)nv, 0);
+    bool anyOpen = false;
+    for (int i = 0; i < nf; i++) {
+        const CFace &f = o->Faces[i];
+        bool open = false;
+        for (int k = 0; k < 3; k++) {
+            int p, q;
+            edgeOf(f, k, p, q);
+            if (!vf.valid(p) || !vf.valid(q)) return false;
+            int found = -1;
+            for (const int *a = vf.begin(p); a != vf.end(p); a++) {
+                if (*a == i || *a == found || !vf.contains(q, *a)) continue;
+                if (found >= 0) return false;
+                found = *a;
+            }
+            across[(size_t)i * 3 + (size_t)k] = found;
+            open = open || found < 0;
+        }
+        if (open && tagOpen) {
+            anyOpen = true;
+            candidate[(size_t)f.v0] = candidate[(size_t)f.v1] = candidate[(size_t)f.v2] = 1;
+        }
+    }
+    // The weld's candidates: the corners of the faces with an open edge, all vertices when none.
+    if (!anyOpen) std::fill(candidate.begin(), candidate.end(), 1);
+    const float tol = SMALLF * SMALLF;
+    const float mapTol = mapTolerance < 0.0f ? 1000000.0f : mapTolerance * mapTolerance;
+    if (tol > 0.0f) {
+        // A doubled radius: the hash lists every point closer than it, the tests below decide.
+        PointHash hash;
+        hash.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, 2.0f * std::sqrt(tol));
+        std::vector<int> near;
+        for (int j = 0; j < nv; j++) {
+            if (!candidate[(size_t)j]) continue;
+            const CVertex &b = o->Vertices[j];
+            if (!std::isfinite(b.Stok.x) || !std::isfinite(b.Stok.y) || !std::isfinite(b.Stok.z)) continue;
+            near.clear();
+            hash.Query(b.Stok, 0, nv, near);
+            for (int k : near) {
+                const CVertex &a = o->Vertices[k];
+                if (k != j && vdist2(a.Stok, b.Stok) < tol && vdist2(a.Map, b.Map) < mapTol) return false;
+            }
+        }
+    }
+    for (int i = 0; i < nf; i++)
+        for (int k = 0; k < 3; k++) neighbour(o->Faces[i], k) = across[(size_t)i * 3 + (size_t)k];
+    return true;
+}
+
 // Neighbours through a welded copy: `tagOpen` lets only the corners of faces with an open edge
 // merge; the weld tolerances are those of the caller.
 void linkNear(CObject3D *o, bool tagOpen, float mapTolerance, bool inv)
@@ -149,6 +212,10 @@ void linkNear(CObject3D *o, bool tagOpen, float mapTolerance, bool inv)
     for (int i = 0; i < o->nFaces; i++) {
         o->Faces[i].tag = 0;
         o->Faces[i].nL = i;
+    }
+    if (NEAR_BY_INDEX && linkByOwnIndices(o, tagOpen, mapTolerance)) {
+        o->Modified = 1;
+        return;
     }
     CObject3D *copy = o->Duplicate2();
     if (tagOpen) {

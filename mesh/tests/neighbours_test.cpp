@@ -137,6 +137,46 @@ TEST(Neighbours, SeamByPosition)
     fixtures::destroy(o);
 }
 
+// The neighbours through a welded copy come out the same whether they are read from the mesh's
+// own indices (where the weld would merge nothing and no edge has two faces across it) or from the
+// copy: the real meshes (with their seams, holes and three-face edges), the seam that the weld
+// closes and the edge of three faces.
+TEST(Neighbours, NearLinksFromOwnIndicesMatchTheWeldedCopy)
+{
+    std::vector<CObject3D*> meshes;
+    for (const std::string& name : cgalmesh::AllNames())
+        if (CObject3D* o = cgalmesh::Load(name)) {
+            if (o->nFaces <= 20000) meshes.push_back(o);
+            else cgalmesh::Release(o);
+        }
+    ASSERT_GE(meshes.size(), 10u);
+    const size_t real = meshes.size();
+    meshes.push_back(fixtures::seam());
+    meshes.push_back(fixtures::make({{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}, {0.5f, -1, 0}, {0.5f, 1, 0.01f}},
+                                    {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}}));
+    using Link = void (CObject3D::*)();
+    const Link links[] = {&CObject3D::SetF012Near, &CObject3D::SetF012MapNear, &CObject3D::SetF012NearInv};
+    for (CObject3D* o : meshes) {
+        // Mappings from the positions, so that the mapping tolerance of SetF012MapNear takes part.
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Map.Init(o->Vertices[v].Stok.x, o->Vertices[v].Stok.z);
+        for (Link link : links) {
+            std::vector<int> own, welded;
+            for (int by : {1, 0}) {
+                NEAR_BY_INDEX = by;
+                (o->*link)();
+                std::vector<int>& out = by ? own : welded;
+                for (int i = 0; i < o->nFaces; i++) out.insert(out.end(), {o->Faces[i].f01, o->Faces[i].f12, o->Faces[i].f20});
+            }
+            NEAR_BY_INDEX = 1;
+            EXPECT_EQ(own, welded) << o->nVertices << " vertices, " << o->nFaces << " faces";
+        }
+    }
+    for (size_t k = 0; k < meshes.size(); k++) {
+        if (k < real) cgalmesh::Release(meshes[k]);
+        else fixtures::destroy(meshes[k]);
+    }
+}
+
 TEST(Neighbours, OutwardSearchPrefersTheNearestLowerFace)
 {
     // Faces 3 and 8 both run back along edge 0 of face 5.
