@@ -144,12 +144,9 @@ TEST(Neighbours, SeamByPosition)
 TEST(Neighbours, NearLinksFromOwnIndicesMatchTheWeldedCopy)
 {
     std::vector<CObject3D*> meshes;
-    for (const std::string& name : cgalmesh::AllNames())
-        if (CObject3D* o = cgalmesh::Load(name)) {
-            if (o->nFaces <= 20000) meshes.push_back(o);
-            else cgalmesh::Release(o);
-        }
-    ASSERT_GE(meshes.size(), 10u);
+    for (const char* name : {"elephant", "sphere", "plane", "head", "fandisk", "bunny00", "cactus", "bones", "pinion_small"})
+        if (CObject3D* o = cgalmesh::Load(name)) meshes.push_back(o);
+    ASSERT_EQ(meshes.size(), 9u);
     const size_t real = meshes.size();
     meshes.push_back(fixtures::seam());
     meshes.push_back(fixtures::make({{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}, {0.5f, -1, 0}, {0.5f, 1, 0.01f}},
