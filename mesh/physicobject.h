@@ -59,6 +59,7 @@ public:
     int Group = 0;             // jointed bodies of one group do not collide
     bool Jointed = false;      // moved by the joint solver, skipped by the step's integration
     bool LinkCollision = false;
+    float LinkFriction = 0.0f; // spin damping (per second) the joint solver applies to a jointed body
     bool Anchored = false;     // immovable for the joint solver
     CVector AnchorDirs[32];
     int nAnchorDirs = 0;

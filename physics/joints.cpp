@@ -242,6 +242,7 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                     o->Omega.Init(x->data[6 * k], x->data[6 * k + 1], x->data[6 * k + 2]);
                     o->Velocity.Init(x->data[6 * k + 3], x->data[6 * k + 4], x->data[6 * k + 5]);
                 }
+                if (o->LinkFriction > 0.0f) o->Omega = vscale(o->Omega, std::fmax(0.0f, 1.0f - o->LinkFriction * dt));
                 o->Position = vadd(o->Position, vscale(o->Velocity, dt));
                 IntegrateOrientation(o->Q, o->Omega, dt);
             }

@@ -172,6 +172,14 @@ ZOR::ZOR() {
     EnvTransformationWO = Table<int>(this, SCENE_OBJECTS);
     EnvCollisionFunction = Table<Fonction*>(this, SCENE_OBJECTS);
     EnvCreation = Table<unsigned char>(this, SCENE_ENV_CREATION);
+    DeformableAdded = Table<DeformableRange>(this, SCENE_DEFORMABLES);
+    DeformableEnv = Table<int>(this, SCENE_DEFORMABLES);
+    DeformableWO = Table<int>(this, SCENE_DEFORMABLES);
+    DeformableJoints = Table<DeformableRange>(this, SCENE_DEFORMABLES);
+    DeformableEulers = Table<CVector>(this, SCENE_DEFORMABLES);
+    DeformableMode = Table<int>(this, SCENE_DEFORMABLES);
+    WODeformable = Table<int>(this, SCENE_OBJECTS);
+    AddedJointChain = Table<CPhysicJoint*>(this, SCENE_OBJECTS);
     TextureCollision = Table<int>(this, SCENE_OBJECTS);
     ShadowMapLists = new ShadowMapList[SCENE_SHADOW_LISTS];
     WorldTags = Table<int>(this, SCENE_OBJECTS);

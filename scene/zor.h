@@ -40,6 +40,7 @@
 class CObject3D;
 class CFace;
 class CVertexBuffer;
+class CPhysicJoint;
 class C3DAPIBASE;
 class CPhysicObject;
 class CBSPLight;
@@ -73,6 +74,7 @@ constexpr int SCENE_SHADOW_LISTS = 128;
 constexpr int SCENE_FILE_HEADER = 360;
 constexpr int SCENE_WORK_BUFFER = 262144;
 constexpr int SCENE_LZ_JOBS = 16384;
+constexpr int SCENE_DEFORMABLES = 1024;  // deformables of the script's physics
 constexpr int SCENE_TABLE_BLOCKS = 96;  // blocks of the fixed tables (zor.cpp), with room for more
 
 // Render texture numbers of slot s (see InfoTexture).
@@ -597,6 +599,26 @@ public:
     // particles are let go, its workers stopped and joined, the world deleted and the entry
     // emptied. Nothing for a number outside the table or without a world.
     void DestroyEnvPhysic(int e);
+    // The script's deformables: bone trees of world objects (or of clones) turned into jointed
+    // sphere bodies, SCENE_DEFORMABLES of them, numbered 0 to DeformableCount - 1. Per
+    // deformable: its spheres (added objects first to end - 1), its environment, the world
+    // object it was made from, its range of the world's base joints, the object's Euler angles
+    // at conversion, and its mode (1 plain, 0 spring, fixed-up or smooth); per world object the
+    // deformable made from it. Emptied by every script stop.
+    struct DeformableRange {
+        int first, end;
+    };
+    int DeformableCount = 0;
+    DeformableRange* DeformableAdded;
+    int* DeformableEnv;
+    int* DeformableWO;
+    DeformableRange* DeformableJoints;
+    CVector* DeformableEulers;
+    int* DeformableMode;
+    int* WODeformable;                  // SCENE_OBJECTS
+    // Per added object: the first joint of the joints its link text and the link built-ins
+    // attached to it (a record of its environment's world, not owned), null none.
+    CPhysicJoint** AddedJointChain;
     int* TextureCollision;              // 8192, 1
     CObject3D* VoxelMesh;
     CVertexBuffer* VoxelVB;

@@ -1,11 +1,18 @@
-// World objects whose bone tree follows physics bodies of the running script (deformables).
-//
-// The bodies and the table that ties a deformable's nodes to them come with the script's
-// deformable built-ins; until a script makes one, no tree has a link (`CTree::DeformableBase`
-// stays -1) and the mapping below only keeps the palette in step with the pose.
+// World objects whose bone tree follows physics bodies of the running script (deformables,
+// scriptlib/physics_deformables.h).
 #pragma once
 
-// The node matrices of the edited scene's world object wo from its bone tree: the palette of the
-// tree's pose, each node's matrix in the object's frame. Nothing for a number outside the world
-// objects, an object without a tree or a tree whose link was dropped (`DEFORMABLE_DELETED`).
+#include "core/maths.h"
+
+class CNode;
+class CTree;
+
+// The node matrices of the edited scene's world object wo from the bodies of its deformable:
+// each node's palette entry moves a vertex from the node's rest pivot to the origin, turns it by
+// the object's rotation at conversion and places it with the node's body. Nothing for a number
+// outside the world objects, an object without a tree, a tree not linked or whose link was
+// dropped (`DEFORMABLE_DELETED`); a tree linked to no deformable of the table follows its pose.
+// Waits for a threaded step of the deformable's environment first.
 void MappingWOTree(int wo);
+// The same walk from node on, for the scene in hand (ActualScene); the matrix is not used.
+void recursMappingTree(int wo, CTree* tree, CNode* node, CMatrix parent);

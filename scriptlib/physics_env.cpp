@@ -26,6 +26,7 @@
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
+#include "scriptlib/physics_deformables.h"
 #include "scriptlib/physics_internal.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_anim.h"
@@ -430,6 +431,7 @@ void ScriptPhysicsStart(ZOR& z) {
     // Bodies a stop did not free (a scene loaded while one played) are no one's now.
     for (int i = 0; i < SCENE_OBJECTS; i++)
         if (z.AddedPhysicBodies[i]) ReleaseEnvBody(&z, z.AddedPhysicBodies[i]);
+    DeformablesStart(z);
     PHYSIC_ITERATIONS = 10;
     CONSTANT_STATIC_VELOCITY = CONSTANT_STATIC_TORQUE = 0.03f;
     CONSTANT_STATIC_VELOCITY_SQUARE = CONSTANT_STATIC_VELOCITY * CONSTANT_STATIC_VELOCITY;
@@ -467,6 +469,8 @@ void ScriptPhysicsStop(ZOR& z) {
     if (z.WaterVoxelMesh == z.VoxelMesh) z.WaterVoxelMesh = nullptr;
     else DeleteSceneMesh(z.WaterVoxelMesh);
     freeRetired(nullptr);
+    // The deformables' spheres leave the scene with their bodies and joints.
+    DeformablesStop(z);
     // Finished workers of worlds the scene freed by itself.
     for (auto& [w, t] : workers())
         if (t.joinable()) t.join();

@@ -30,14 +30,14 @@ void CNode::init(CNode* parent, int id) {
     for (int k = 0; k < 4; k++) Matrices[k].Id();
     Father = parent;
     memset(Sons, 0, sizeof(Sons));
-    memset(SonJoints, 0, sizeof(SonJoints));
+    memset(ChildJoint, 0, sizeof(ChildJoint));
     BoxLength = 0.0f;
     for (float& r : BoxRadius) r = 0.0f;
     BoxAxis.Init(0, 0, 0);
     SmoothPoint.Init(0, 0, 0);
     NbSons = 0;
     Tag = 0;
-    LinkIndex = -1;
+    BodyOffset = -1;
     DataAnimPosition.Init(0, 0, 0);
     DataAnimRotation.Init(0, 0, 0);
     Mark = 0;

@@ -19,6 +19,7 @@
 #include <cstdio>
 
 class CObject3D;
+class CPhysicJoint;
 class MyFILE;
 
 constexpr int NODE_SONS = 128;        // children per node
@@ -51,14 +52,17 @@ public:
     CMatrix Matrices[4];              // kept for the FBX reader and writer
     CNode* Father;                    // null for the root
     CNode* Sons[NODE_SONS];           // the first NbSons are valid
-    int SonJoints[NODE_SONS];         // physics joint handle per child slot
+    // Of the script's deformables: the physics joint made between each child's body and this
+    // node's (parallel to Sons, null none; records of the environment's world, not owned), and
+    // the node's body number within its deformable (-1 none).
+    CPhysicJoint* ChildJoint[NODE_SONS];
     float BoxLength;                  // approximate skin box of the node
     float BoxRadius[4];
     CVector BoxAxis;
     CVector SmoothPoint;              // scratch of the weight smoothing
     int NbSons;
     int Tag;                          // walk mark of the editor, done mark of the reductions
-    int LinkIndex;                    // added-object binding of the script library, -1 none
+    int BodyOffset;
     CVector DataAnimPosition;         // kept per node by the DATAANIM reader
     CVector DataAnimRotation;
     int Mark;                         // subtree mark of the reductions and importers

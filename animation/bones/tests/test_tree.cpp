@@ -46,7 +46,7 @@ void ExpectNear(const CVector& a, const CVector& b, float eps = 1e-4f) {
 TEST(CNode, ConstructionAndChildren) {
     CNode a(nullptr, 7);
     EXPECT_STREQ(a.Name, "node7");
-    EXPECT_EQ(a.LinkIndex, -1);
+    EXPECT_EQ(a.BodyOffset, -1);
     EXPECT_EQ(a.AlterationPeriod, 1);
     EXPECT_EQ(a.KeyScale[1023].x, 1.0f);
     EXPECT_EQ(a.KeyQuaternion[5].w, 1.0f);
