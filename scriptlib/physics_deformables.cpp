@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "animation/bones/tree.h"
 #include "mesh/vecops.h"
@@ -113,8 +115,9 @@ void removeAdded(ZOR* z, int a, int env) {
         const int last = n - 1;
         z->AddedObjects[last] = nullptr;
         z->AddedVB[last] = z->AddedEdgesVB[last] = z->AddedEditVB[last] = nullptr;
-        z->AddedVisible[last] = z->AddedAnimated[last] = 0;
-        z->AddedCollisionShape[last] = 0;
+        // A free slot as an emptied scene holds it (DeformablesStop puts back the run's own).
+        z->AddedVisible[last] = z->AddedAnimated[last] = 1;
+        z->AddedCollisionShape[last] = 6;
         z->AddedPhysicBodies[last] = nullptr;
         z->AddedPhysicSlot[last] = PHYSIC_NO_ENV;
         z->AddedJointChain[last] = nullptr;
@@ -130,6 +133,9 @@ struct JointChoice {
 };
 
 }  // namespace
+
+// The table emptied, the merge closed, the objects' chains and the trees' links dropped.
+static void resetTable(ZOR& z);
 
 // ---------------------------------------------------------------- the tree check and the joints
 
@@ -570,7 +576,31 @@ void shiftRangesAfterRemoval(ZOR* z, int n) {
 
 }  // namespace
 
+namespace {
+
+// The free added-object slots' switches at the run's start: the spheres write them, and the
+// scene (whose file keeps every slot's body style) gets them back at the stop.
+struct FreeSlots {
+    const ZOR* scene = nullptr;
+    std::vector<unsigned char> visible, animated, shape;
+};
+FreeSlots& freeSlots() {
+    static FreeSlots f;
+    return f;
+}
+
+}  // namespace
+
 void DeformablesStart(ZOR& z) {
+    FreeSlots& f = freeSlots();
+    f.scene = &z;
+    f.visible.assign(z.AddedVisible, z.AddedVisible + SCENE_OBJECTS);
+    f.animated.assign(z.AddedAnimated, z.AddedAnimated + SCENE_OBJECTS);
+    f.shape.assign(z.AddedCollisionShape, z.AddedCollisionShape + SCENE_OBJECTS);
+    resetTable(z);
+}
+
+static void resetTable(ZOR& z) {
     z.DeformableCount = 0;
     // A merge left open by the last run names joints of worlds that are gone.
     ACTIVE_SKELET_JOINTS = 0;
@@ -591,7 +621,15 @@ void DeformablesStop(ZOR& z) {
             if (a >= 0 && a < z.NbAddedObjects) removeAdded(&z, a, -1);
     }
     ActualScene = was;
-    DeformablesStart(z);
+    FreeSlots& f = freeSlots();
+    if (f.scene == &z && f.shape.size() == (size_t)SCENE_OBJECTS)
+        for (int i = std::max(z.NbAddedObjects, 0); i < SCENE_OBJECTS; i++) {
+            z.AddedVisible[i] = f.visible[(size_t)i];
+            z.AddedAnimated[i] = f.animated[(size_t)i];
+            z.AddedCollisionShape[i] = f.shape[(size_t)i];
+        }
+    f.scene = nullptr;
+    resetTable(z);
 }
 
 // ---------------------------------------------------------------- built-ins: conversion, settings
