@@ -22,6 +22,7 @@ struct BulletScene::Impl {
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::unique_ptr<btTypedConstraint> pin;
+    std::vector<std::unique_ptr<btTypedConstraint>> links;
     float step = 0.035f;
     int substeps = 10;
 };
@@ -98,11 +99,20 @@ BulletScene::BulletScene(const PeerScene& s) : impl(new Impl)
         }
         m.world.addConstraint(m.pin.get());
     }
+    for (const PeerScene::Link& l : s.links) {
+        btRigidBody* a = m.bodies[(size_t)l.a].get();
+        btRigidBody* b = m.bodies[(size_t)l.b].get();
+        const btVector3 at(l.at[0], l.at[1], l.at[2]);
+        m.links.emplace_back(
+            new btPoint2PointConstraint(*a, *b, a->getWorldTransform().inverse() * at, b->getWorldTransform().inverse() * at));
+        m.world.addConstraint(m.links.back().get(), true);
+    }
 }
 
 BulletScene::~BulletScene()
 {
     if (impl->pin) impl->world.removeConstraint(impl->pin.get());
+    for (auto& l : impl->links) impl->world.removeConstraint(l.get());
     for (auto& r : impl->bodies) impl->world.removeRigidBody(r.get());
     if (impl->floor) impl->world.removeRigidBody(impl->floor.get());
     for (auto& r : impl->wallBodies) impl->world.removeRigidBody(r.get());

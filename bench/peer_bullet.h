@@ -37,6 +37,13 @@ struct PeerScene {
     float pin[3] = {0, 0, 0};
     bool hinged = false;
     float hingeAxis[3] = {0, 1, 0};
+    // Point-to-point joints between bodies a and b at a world point (btPoint2PointConstraint);
+    // the bodies of one joint do not collide with each other.
+    struct Link {
+        int a, b;
+        float at[3];
+    };
+    std::vector<Link> links;
     // Continuous collision for fast bodies: the swept-sphere radius (0: off).
     float sweptRadius = 0.0f;
 };

@@ -264,7 +264,6 @@ void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 
 void DrawCreateFace() { StandIn("DrawCreateFace"); }
 void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
-void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
 void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }
 void CubeEng(CObject3D*) { StandIn("CubeEng"); }
 void CubeEng(CVegetal*) { StandIn("CubeEng plant"); }

@@ -149,8 +149,6 @@ void SprayUndoAll(bool bump);
 // background, the fog layers and the grid are editor/background.h's
 void DrawCreateFace();
 void do_check_key_wotree();
-// The script's deformable joints (subsystem 51).
-void DrawDeformableJoints();
 // The view drawing of the later phases (subsystem 26, plants 39, tools 36): each logged. (The
 // wireframe of the render copies and the plants with the shadow maps and lightmaps are
 // editor/objectoverlays.h's.)

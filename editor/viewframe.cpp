@@ -8,6 +8,7 @@
 #include "editor/editmodes.h"
 #include "editor/framekeys.h"
 #include "editor/globals.h"
+#include "editor/deformablejoints.h"
 #include "editor/hooks.h"
 #include "editor/hoverpick.h"
 #include "editor/objectdrawing.h"

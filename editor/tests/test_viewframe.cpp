@@ -33,6 +33,7 @@
 #include "render/3d_api_base.h"
 #include "scene/tests/bonechain.h"
 #include "scene/zor.h"
+#include "physics/physic.h"
 #include "scriptlib/deformables.h"
 
 #include <gtest/gtest.h>
@@ -1301,6 +1302,47 @@ TEST_F(ViewPhases, LinkedTreeNodeMatrices) {
     }
     MappingWOTree(-1);  // numbers outside the world objects touch nothing
     MappingWOTree(Scene.NbWorldObjects);
+}
+
+// The joints of the script's deformables are marked in the editing view: a 5 x 5 blue square on
+// each joint anchor in front of the camera (one per record of a chain), none for a joint behind
+// it or outside the deformables' ranges.
+TEST_F(ViewPhases, DeformableJointMarkers) {
+    Fresh();
+    World(SmallBox(vmake(60, 0, 0), 0.1f, "far"));  // a scene that is drawn
+    CPhysic* w = new CPhysic;
+    Scene.EnvPhysic[3] = w;
+    CPhysicObject a, b, c;
+    a.Position = vmake(0, 0, 0);
+    b.Position = vmake(2, 0, 0);
+    c.Position = vmake(0, 0, 20);  // behind the camera
+    for (CPhysicObject* o : {&a, &b, &c}) o->Q.Id();
+    CPhysicJoint* head = w->AddBaseJoint(&a, &b, vmake(1, 0, 0), vmake(-1, 0, 0));
+    head->AddJoint(&b, &a, vmake(0, -1, 0), vmake(0, 0, 0));
+    w->AddBaseJointFixed(vmake(0, 0, 20), &c, vmake(0, 0, 0));
+    w->AddBaseJointFixed(vmake(-2, 0, 0), &a, vmake(-2, 0, 0));  // of no deformable
+    Scene.DeformableCount = 2;
+    Scene.DeformableEnv[0] = Scene.DeformableEnv[1] = 3;
+    Scene.DeformableJoints[0] = {0, 1};
+    Scene.DeformableJoints[1] = {1, 2};
+    const Pixels px = Frame();
+    auto blue = [&](CVector p) {
+        const WindowPoint s = ProjectToWindow(Render, p);
+        int n = 0;
+        for (int y = (int)s.y - 4; y <= (int)s.y + 4; y++)
+            for (int x = (int)s.x - 4; x <= (int)s.x + 4; x++) {
+                if (x < 0 || y < 0 || x >= W || y >= H) continue;
+                const unsigned char* q = px.at(x, y);
+                n += q[2] > 200 && q[0] < 40 && q[1] < 40;
+            }
+        return n;
+    };
+    EXPECT_GE(blue(vmake(1, 0, 0)), 20);   // the first record: a's anchor
+    EXPECT_GE(blue(vmake(2, -1, 0)), 20);  // the chained record: b's anchor
+    EXPECT_EQ(blue(vmake(-2, 0, 0)), 0);   // a joint of no deformable's range
+    EXPECT_LE(blue(vmake(1, 0, 0)), 36);   // 5 x 5, with the edges the rasterizer rounds
+    Scene.DeformableCount = 0;
+    Scene.DestroyEnvPhysic(3);
 }
 
 // The face cursor of the mapping editor: selected faces under the mouse that look towards the

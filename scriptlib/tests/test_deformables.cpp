@@ -674,3 +674,35 @@ TEST_F(Deformables, CloneDeformables) {
     EXPECT_FLOAT_EQ(fixed, 0.5f);
     EXPECT_FALSE(linked);
 }
+
+// A deformable stepped on a worker: the mapping of the frame, the rest test and a link made while
+// a step runs each wait for the environment's step (clean under ThreadSanitizer), and give the
+// figures of the inline steps.
+TEST_F(Deformables, ThreadedStepsAndTheMapping) {
+    const int wo = boned(strip(5));
+    auto once = [&](bool threaded) {
+        std::vector<float> palette;
+        const std::vector<float> out = run(
+            script("resetFixedObjects();\naddFixedObject(0);\ncreateEnvPhysic(0);\n"
+                   "d = setWOtoDeformableFixedUp(0, " + std::to_string(wo) + ");\n",
+                   std::string(threaded ? "calculateThreadedEnvPhysic(0, 1.0);\n" : "calculateEnvPhysic(0, 1.0);\n") +
+                       "out[0] = out[0] + isStaticDeformable(d);\n"
+                       "i = i + 1;\nif (i == 20)\n{\ngetPropPosition(getAddedDeformable(d) + 4, p);\n"
+                       "setLinkFixed(0, getAddedDeformable(d) + 4, p);\n}\n"
+                       "getPropPosition(getAddedDeformable(d) + 3, q);\nout[1] = q.x;\nout[2] = q.y;\n"),
+            60, 3, [&] {
+                WaitEnvPhysic(&Scene, 0);
+                CTree* t = Scene.WorldTrees[wo];
+                for (int k = 0; k < 5; k++) palette.push_back(t->Palette[k].m[3][1]);
+            });
+        std::vector<float> all = out;
+        all.insert(all.end(), palette.begin(), palette.end());
+        return all;
+    };
+    const std::vector<float> threaded = once(true), inlined = once(false);
+    ASSERT_EQ(threaded.size(), 8u);
+    for (size_t k = 0; k < threaded.size(); k++) {
+        EXPECT_TRUE(std::isfinite(threaded[k])) << k;
+        EXPECT_EQ(threaded[k], inlined[k]) << k;
+    }
+}
