@@ -62,7 +62,10 @@ void CPhysic::CalculateScene()
 
 // At the step start, actualises the meshes that move or were never actualised and takes their
 // current placement; within the step, places the moving meshes between their previous and
-// current placement. Then FloorLevel is 20 below the lowest mesh (y 20 when there is none).
+// current placement. Then FloorLevel is 20 below the lowest mesh (y 20 when there is none), and
+// 20 below the lowest level plane: bodies past it are out of the world and skip the contact
+// passes, which must not drop the bodies resting on a floor plane below y 0. A plane that is not
+// level reaches every height.
 void CPhysic::meshesFloorLevel(bool stepStart)
 {
     FloorLevel = -10000000.0f;
@@ -81,6 +84,11 @@ void CPhysic::meshesFloorLevel(bool stepStart)
         if (m.BoxMax.y > FloorLevel) FloorLevel = m.BoxMax.y;
     }
     if (FloorLevel < -10000.0f) FloorLevel = 0.0f;
+    for (int i = 0; i < nPlans; i++) {
+        const CPlane& p = Plans[i];
+        const float level = p.a == 0.0f && p.c == 0.0f && p.b != 0.0f ? -p.d / p.b : 1.0e30f;
+        if (level > FloorLevel) FloorLevel = level;
+    }
     FloorLevel += 20.0f;
 }
 

@@ -443,13 +443,6 @@ void ScriptPhysicsStop(ZOR& z) {
         z.EnvCollisionFunction[i] = nullptr;
         WaitEnvPhysic(&z, i);
     }
-    for (int i = 0; i < SCENE_OBJECTS; i++) {
-        CPhysicObject*& b = z.AddedPhysicBodies[i];
-        if (!b) continue;
-        DeleteSceneMesh(b->Mesh);
-        delete b;
-        b = nullptr;
-    }
     // Clone and impostor bodies may be bodies of the worlds going now: out of them first.
     for (int i = 0; i < SCENE_CLONES; i++)
         if (z.Clones[i].Physics)
@@ -460,6 +453,15 @@ void ScriptPhysicsStop(ZOR& z) {
             for (int e = 0; e < PHYSIC_ENVIRONMENTS; e++)
                 if (z.EnvPhysic[e]) z.EnvPhysic[e]->delTemporary(p->Body);
     for (int i = 0; i < PHYSIC_ENVIRONMENTS; i++) z.DestroyEnvPhysic(i);
+    // The added objects' bodies after the worlds: a world's joints (deformables, links) read the
+    // bodies they name while they are freed.
+    for (int i = 0; i < SCENE_OBJECTS; i++) {
+        CPhysicObject*& b = z.AddedPhysicBodies[i];
+        if (!b) continue;
+        DeleteSceneMesh(b->Mesh);
+        delete b;
+        b = nullptr;
+    }
     for (int i = 0; i < SCENE_OBJECTS; i++) {
         DeleteSceneMesh(z.PhysicEnvAdded[i]);
         DeleteSceneMesh(z.PhysicEnvObjects[i]);

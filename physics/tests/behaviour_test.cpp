@@ -16,10 +16,11 @@ using phys_test::V;
 
 namespace {
 
-// A floor at y = 0 (up is -y) with restitution and friction 0.3, as `kestomar physics drop`.
-void floor(TestWorld& t, float e = 0.3f, float mu = 0.3f)
+// A floor at y = 0, or at y = level (up is -y), with restitution and friction 0.3, as `kestomar
+// physics drop`.
+void floor(TestWorld& t, float e = 0.3f, float mu = 0.3f, float level = 0.0f)
 {
-    t.w->AddPlan(0, -1, 0, 0, e, mu);
+    t.w->AddPlan(0, -1, 0, level, e, mu);
 }
 
 TEST(Behaviour, DroppedShapesSettleAndKeepStill)
@@ -28,24 +29,27 @@ TEST(Behaviour, DroppedShapesSettleAndKeepStill)
         const char* name;
         float half;        // distance from the centre to the floor at rest
     };
-    // Each comes to rest on the floor, without sinking, and falls asleep there.
-    for (const Case& c : {Case{"sphere", 1.0f}, Case{"box", 1.0f}, Case{"cylinder", 1.0f}}) {
-        SCOPED_TRACE(c.name);
-        TestWorld t;
-        floor(t);
-        CPhysicObject* b = c.name[0] == 's'   ? t.sphere(1, V(0, -10, 0))
-                           : c.name[0] == 'b' ? t.box(1, 1, 1, V(0, -10, 0))
-                                              : t.cylinder(1, 2, V(0, 1, 0), V(0, -10, 0));
-        TestWorld::dynamic(b);
-        t.step(300);
-        EXPECT_NEAR(b->Position.y, -c.half, 0.05f * c.half);
-        EXPECT_LT(b->Position.y, -c.half + 0.05f);  // penetration below 0.05 radius
-        EXPECT_TRUE(b->Sleeping);
-        const CVector rest = b->Position;
-        t.step(1000);
-        phys_test::expectNear(b->Position, rest, 1e-4f);
-        EXPECT_NEAR(b->Q.w, 1.0f, 1e-5f);
-    }
+    // Each comes to rest on the floor, without sinking, and falls asleep there; on a floor plane
+    // far below y 0 too, in a world without a mesh (the bodies past y 20 were dropped from the
+    // contact passes and fell through it).
+    for (float y : {0.0f, 500.0f})
+        for (const Case& c : {Case{"sphere", 1.0f}, Case{"box", 1.0f}, Case{"cylinder", 1.0f}}) {
+            SCOPED_TRACE(testing::Message() << c.name << " on a floor at " << y);
+            TestWorld t;
+            floor(t, 0.3f, 0.3f, y);
+            CPhysicObject* b = c.name[0] == 's'   ? t.sphere(1, V(0, y - 10, 0))
+                               : c.name[0] == 'b' ? t.box(1, 1, 1, V(0, y - 10, 0))
+                                                  : t.cylinder(1, 2, V(0, 1, 0), V(0, y - 10, 0));
+            TestWorld::dynamic(b);
+            t.step(300);
+            EXPECT_NEAR(b->Position.y, y - c.half, 0.05f * c.half);
+            EXPECT_LT(b->Position.y, y - c.half + 0.05f);  // penetration below 0.05 radius
+            EXPECT_TRUE(b->Sleeping);
+            const CVector rest = b->Position;
+            t.step(1000);
+            phys_test::expectNear(b->Position, rest, 1e-4f);
+            EXPECT_NEAR(b->Q.w, 1.0f, 1e-5f);
+        }
 }
 
 TEST(Behaviour, ReboundIsRestitutionTimesImpactSpeed)

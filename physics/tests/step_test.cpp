@@ -39,16 +39,31 @@ TEST(Step, NoIterationMovesNothing)
     phys_test::expectNear(b->Position, V(0, -5, 0), 0);
 }
 
+// Without a mesh the floor level is y 20, or 20 below the lowest level plane: a body fallen past
+// it is integrated but never resolved, and a body over a floor plane lower down rests on it.
 TEST(Step, BodiesBelowTheFloorLevelAreNotResolved)
 {
-    TestWorld t;
-    t.w->AddPlan(0, -1, 0, 30, 0.3f, 0.3f);  // floor at y = 30
-    CPhysicObject* b = t.sphere(1, V(0, 25, 0));
-    TestWorld::dynamic(b);
-    t.step();
-    EXPECT_EQ(t.w->FloorLevel, 20.0f);
-    t.step(60);
-    EXPECT_GT(b->Position.y, 31.0f);  // integrated, never held by the floor
+    {
+        TestWorld t;
+        t.w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f);  // floor at y = 0, the body 25 below it
+        CPhysicObject* b = t.sphere(1, V(0, 25, 0));
+        TestWorld::dynamic(b);
+        t.step();
+        EXPECT_EQ(t.w->FloorLevel, 20.0f);
+        const float y = b->Position.y;
+        t.step(60);
+        EXPECT_GT(b->Position.y, y + 1.0f);  // integrated, never pushed back over the floor
+    }
+    {
+        TestWorld t;
+        t.w->AddPlan(0, -1, 0, 30, 0.3f, 0.3f);  // floor at y = 30
+        CPhysicObject* b = t.sphere(1, V(0, 25, 0));
+        TestWorld::dynamic(b);
+        t.step();
+        EXPECT_EQ(t.w->FloorLevel, 50.0f);
+        t.step(300);
+        EXPECT_NEAR(b->Position.y, 29.0f, 0.05f);
+    }
 }
 
 TEST(Step, PushActsForOneSubStep)

@@ -1,0 +1,134 @@
+// Deformables on a rig another program wrote: assimp's FBX test model of a bar over two chains of
+// bones (18 nodes, some 7,300 units long), brought in with `kestomar model convert`, made
+// deformable by its scene script and dropped onto a floor plane. The script runs in process the
+// way a play runs it (OPEN, then each frame LOOP and the mapping of the deformable trees), so that
+// the bodies and the mapped palette can be looked at before the run's stop.
+#include "platform/tests/cli_test_util.h"
+
+#include "animation/bones/tree.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "physics/physic.h"
+#include "scene/zor.h"
+// The script reader has a member named TEST, gtest's macro.
+#pragma push_macro("TEST")
+#undef TEST
+#include "script/fonction.h"
+#include "script/program.h"
+#pragma pop_macro("TEST")
+#include "script/runtime_error.h"
+#include "script/variable.h"
+#include "scriptlib/deformables.h"
+#include "scriptlib/physics_env.h"
+#include "scriptlib/script_anim.h"
+#include "scriptlib/script_run.h"
+#include "scriptlib/script_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli_test::run;
+
+bool finite(const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool finite(const CMatrix& m) {
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            if (!std::isfinite(m.m[r][c])) return false;
+    return true;
+}
+
+// The floor's top (y grows downwards) and the script: environment 0 on the floor slab (world
+// object 1, added here), gravity raised for the model's scale (the bar is in hundredths: 981 is
+// its 9.81), the bar made deformable, stepped each frame.
+constexpr float FLOOR = 900.0f;
+const char* const SCRIPT =
+    "int d;\n"
+    "void OPEN()\n{\n"
+    "\tresetFixedObjects();\n"
+    "\taddFixedObject(1);\n"
+    "\tcreateEnvPhysic(0);\n"
+    "\tsetEnvGravity(0, 981);\n"
+    "\td = setWOtoDeformable(0, 0);\n"
+    "}\n"
+    "void LOOP()\n{\n"
+    "\tcalculateEnvPhysic(0, 1.0);\n"
+    "}\n"
+    "void CLOSE()\n{\n}\n";
+
+TEST(CliDeformables, ImportedRigFallsOntoTheFloor) {
+    std::string out, err;
+    ASSERT_EQ(run({"model", "convert", "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx", "rig.zor"}, &out, &err),
+              0)
+        << err;
+    ASSERT_TRUE(Scene.Load("rig.zor"));
+    ASSERT_EQ(Scene.NbWorldObjects, 1);  // the bar
+    CTree* tree = Scene.WorldTrees[0];
+    ASSERT_NE(tree, nullptr);
+    Scene.BuildBuffersNow = false;  // no render device here
+    CObject3D* slab = new CObject3D;
+    slab->Cube(20000, 200, 8000);
+    for (int i = 0; i < slab->nVertices; i++) slab->Vertices[i].Stok.y += FLOOR + 100;
+    slab->Coo.Init(0, 0, 0);
+    slab->Rot.Init(0, 0, 0);
+    Scene.WorldObjects[Scene.NbWorldObjects++] = slab;
+    InitTranslate();
+    ActualScene = &Scene;
+    Program p;
+    const std::vector<std::string> m = CompileSceneScript(&p, SCRIPT);
+    ASSERT_TRUE(m.empty()) << m[0];
+    p.ReInit();
+    INITTHREADSZOR();
+    ScriptPhysicsStart(Scene);
+    p.openFunction->intExecute(nullptr, nullptr);
+    ASSERT_EQ(SCRIPT_RUNTIME_ERROR.load(), nullptr) << SCRIPT_RUNTIME_ERROR.load();
+    ASSERT_EQ(Scene.DeformableCount, 1);
+    const int first = Scene.DeformableAdded[0].first, end = Scene.DeformableAdded[0].end;
+    EXPECT_EQ(end - first, 18);
+    // Each frame: no body and no palette entry holds a NaN or an infinity.
+    int entries = 0;
+    tree->GetNbEntries(tree->Root, &entries);
+    ASSERT_EQ(entries, 18);
+    int bad = -1;
+    for (int frame = 0; frame < 150 && bad < 0; frame++) {
+        p.loopFunction->floatExecute(nullptr, nullptr);
+        MappingWOTree(0);
+        for (int a = first; a < end; a++)
+            if (!finite(Scene.AddedPhysicBodies[a]->Position) || !finite(Scene.AddedPhysicBodies[a]->Orientation)) bad = frame;
+        for (int i = 0; i < entries; i++)
+            if (!finite(tree->Palette[i])) bad = frame;
+    }
+    EXPECT_EQ(bad, -1) << "a NaN at frame " << bad;
+    EXPECT_EQ(SCRIPT_RUNTIME_ERROR.load(), nullptr) << SCRIPT_RUNTIME_ERROR.load();
+    // The spheres lie on the floor: none below it, the lowest touching it.
+    float lowest = -1e9f;
+    for (int a = first; a < end; a++) {
+        const CPhysicObject* b = Scene.AddedPhysicBodies[a];
+        EXPECT_LE(b->Position.y + b->Radius, FLOOR + 0.05f * b->Radius) << "sphere " << a - first;
+        lowest = std::fmax(lowest, b->Position.y + b->Radius);
+    }
+    EXPECT_NEAR(lowest, FLOOR, 0.05f * Scene.AddedPhysicBodies[first]->Radius);
+    // The mapped palette takes each node's pivot onto its sphere.
+    for (int i = 0; i < entries; i++) {
+        const CNode* n = tree->Node(i);
+        ASSERT_NE(n, nullptr);
+        const CVector at = vmulPoint(n->Pivot, tree->Palette[i]);
+        const CVector b = Scene.AddedPhysicBodies[first + n->BodyOffset]->Position;
+        EXPECT_LT(vsub(at, b).Norme(), 0.01f * Scene.AddedPhysicBodies[first]->Radius) << "node " << i;
+    }
+    ClearScriptRuntimeError();
+    p.closeFunction->floatExecute(nullptr, nullptr);
+    KILLTHREADSZOR();
+    ScriptPhysicsStop(Scene);
+    function_in_execution = nullptr;
+    p.Release();
+    EXPECT_EQ(Scene.DeformableCount, 0);
+    Scene.Clean();
+}
+
+}  // namespace
