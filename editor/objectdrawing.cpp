@@ -23,6 +23,7 @@
 #include "render/builtin.h"
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
+#include "scriptlib/deformables.h"
 
 #include <cmath>
 
@@ -220,12 +221,16 @@ void do_aff_wo(int index) {
     if (o->nFaces == 0) {
         pointCloud(z, index, o);
     } else {
-        // The selected skinned mesh is posed by its tree (its markers and nodes follow the pose);
-        // every other object is placed by its own position and rotation.
+        // The selected skinned mesh is posed by its tree (its markers and nodes follow the pose),
+        // a deformable's by its bodies; every other object is placed by its own position and
+        // rotation.
         const int c = z.CurrentWorldObject;
         const bool posed = c >= 0 && c < z.NbWorldObjects && z.WorldObjects[c] && z.WorldTrees && z.WorldTrees[c];
         if (posed) AltDOFrame(c);
-        if (!posed || c != index) o->Calculate();
+        if (!posed || c != index) {
+            if (TreeFollowsBodies(index)) AltDOFrame(index);
+            else o->Calculate();
+        }
     }
     const int nodes = nodeCount(z, index);
     if (selected && anyEditMode(z) && (TOGGLE_GREEN || MAPPEREDIT_MANIA || SPRAY_MANIA || nodes == 0))

@@ -5,6 +5,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
+#include "scriptlib/deformables.h"
 
 void AltDOFrame(int n) {
     ZOR& z = Scene;
@@ -18,8 +19,9 @@ void AltDOFrame(int n) {
     W.Id();
     W.RotationDegre(O->Rot.x, O->Rot.y, O->Rot.z);
     W.Translation(O->Coo.x, O->Coo.y, O->Coo.z);
-    // The palette then takes local coordinates straight to the world.
-    T->CalcMatrix(W, T->Root);
+    // The palette then takes local coordinates straight to the world; a deformable's palette,
+    // mapped from its bodies this frame, does so already.
+    if (!TreeFollowsBodies(n)) T->CalcMatrix(W, T->Root);
     for (int i = 0; i < O->nVertices; i++) {
         CVertex& v = O->Vertices[i];
         int a = v.Index[0], b = v.Index[1];

@@ -19,6 +19,7 @@
 #include "render/vertexbuffer.h"
 #include "scene/viewpoints.h"
 #include "scene/zor.h"
+#include "scriptlib/deformables.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -118,7 +119,7 @@ CMatrix placement(const CVector& rotation, const CVector& position) {
 void buildBuffer(ZOR& z, int n, CObject3D* o, CTree* tree) {
     z.CalcApproxCubes(tree, Mobj, o, 1.0f);
     const int count = entries(tree);
-    tree->MatrixPalette();
+    if (!TreeFollowsBodies(n)) tree->MatrixPalette();
     z.WorldBonesVB[n] = Render.CreateMultiGroupFrom(o, onEffect(count) ? SKINNED_FORMAT : PLAIN_FORMAT);
 }
 
@@ -284,18 +285,20 @@ void do_aff_objtree(int n) {
         Mobj.Translation(tree->Position.x, tree->Position.y, tree->Position.z);
         if (!z.WorldBonesVB[n]) buildBuffer(z, n, o, tree);
         const int count = entries(tree);
-        tree->MatrixPalette();
+        // A deformable's palette was mapped from its bodies this frame: its pose gives none.
+        const bool bodies = TreeFollowsBodies(n);
+        if (!bodies) tree->MatrixPalette();
         if (CVertexBuffer* vb = z.WorldBonesVB[n]) {
             const bool effect = onEffect(count) && (vb->Type & 0x8000);
             if (effect) {
                 AltDOFrame(n);
                 CMatrix M = placement(o->Rot, o->Coo);
                 tree->ResetFlags();
-                tree->CalcMatrix(M, tree->Root);
+                if (!bodies) tree->CalcMatrix(M, tree->Root);
                 effectParameters(tree, count, z.DaylightPosition,
                                  marked ? vmake(0.1f, 0.7f, 1.0f) : vmake(1, 1, 1));
             } else {
-                tree->MatrixPalette();
+                if (!bodies) tree->MatrixPalette();
                 AltDOFrame(n);
                 processorSkin(vb, o, z.DaylightPosition, marked, true);
                 R.LoadWorldMatrixId();

@@ -2,6 +2,7 @@
 // skinned buffer with the tree's node matrices as the effect's "PALETTE" (the ambient draw, the
 // draws of its lights, or its stencil volume for one light). A tree larger than the palette is
 // skinned here on the processor instead and the effect gets copies of the root matrix.
+#include "scene/deformabletrees.h"
 #include "scene/zor.h"
 
 #include "animation/bones/tree.h"
@@ -113,7 +114,7 @@ int ZOR::WorldObjectTreeDrawing(int light, int n, int zone, CVector position, in
     M.Id();
     if (root == ROOT_TIMES_WORLD) {
         M = api->World;
-    } else if (root == 0 && T->PaletteLock < 0 && T->Root && T->Palette) {
+    } else if (root == 0 && T->PaletteLock < 0 && T->Root && T->Palette && !TreeFollowsBodies(*this, n)) {
         CMatrix base;
         if (volume) base.Id();
         else base = api->World;

@@ -4,6 +4,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/deformabletrees.h"
 #include "scene/zor.h"
 #include "scene/worldboxes.h"
 #include "script/fonction.h"
@@ -52,7 +53,7 @@ int ZOR::TreeShadowDraw(int n, int mode, bool receiver) {
     CMatrix M;
     M.Id();
     if (mode == 2) M = api->World;
-    else if (mode == 0 && T->PaletteLock < 0) {
+    else if (mode == 0 && T->PaletteLock < 0 && !TreeFollowsBodies(*this, n)) {
         if (receiver) {
             T->MatrixPalette();
             M = api->World;

@@ -8,6 +8,7 @@
 #include "mesh/physicobject.h"
 #include "mesh/vecops.h"
 #include "script/runtime_error.h"
+#include "scene/deformabletrees.h"
 #include "scene/zor.h"
 #include "scriptlib/physics_deformables.h"
 #include "scriptlib/physics_env.h"
@@ -68,6 +69,8 @@ void recursMappingTree(int wo, CTree* tree, CNode* node, CMatrix) {
     if (node == tree->Root) tree->ResetFlags();
     mapNode(z, d, tree, node, R, count);
 }
+
+bool TreeFollowsBodies(int wo) { return TreeFollowsBodies(Scene, wo); }
 
 void MappingWOTree(int wo) {
     ZOR& z = Scene;

@@ -14,5 +14,8 @@ class CTree;
 // dropped (`DEFORMABLE_DELETED`); a tree linked to no deformable of the table follows its pose.
 // Waits for a threaded step of the deformable's environment first.
 void MappingWOTree(int wo);
+// Whether MappingWOTree gives world object wo's palette from bodies (of the edited scene): the
+// skinned drawing then takes the palette as it stands (world placements), never from the pose.
+bool TreeFollowsBodies(int wo);
 // The same walk from node on, for the scene in hand (ActualScene); the matrix is not used.
 void recursMappingTree(int wo, CTree* tree, CNode* node, CMatrix parent);

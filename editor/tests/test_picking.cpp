@@ -332,6 +332,42 @@ TEST_F(Picking, AltDOFrameBlendsTwoBones) {
     EXPECT_FALSE(std::isnan(o->Vertices[2].NormCalc.x));
 }
 
+// A deformable's skin follows the palette its bodies gave it this frame (world placements), not
+// its tree's pose: linked and named by the deformable table; once the link is dropped, or with a
+// table that names another object, the pose places it again.
+TEST_F(Picking, AltDOFrameOfADeformableKeepsItsMappedPalette) {
+    CObject3D* o = new CObject3D;
+    o->Init(1, 0);
+    o->Vertices[0].Stok = vmake(1, 0, 0);
+    o->Vertices[0].Norm = vmake(0, 0, 1);
+    o->Vertices[0].Index[0] = o->Vertices[0].Index[1] = 1;
+    o->Vertices[0].Weights[0] = 1;
+    const int n = World(o);
+    CTree* t = BoneChain(2);
+    trees.push_back(t);
+    Scene.WorldTrees[n] = t;
+    const struct {
+        int base, wo;
+        float expectX;
+    } cases[] = {{0, n, 6}, {DEFORMABLE_DELETED, n, 1}, {0, n + 1, 1}, {-1, n, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "base " << c.base << " table object " << c.wo);
+        t->DeformableBase = c.base;
+        Scene.DeformableCount = 1;
+        Scene.DeformableWO[0] = c.wo;
+        Scene.WODeformable[n] = 0;
+        for (int i = 0; i < 2; i++) {
+            t->Palette[i].Id();
+            t->Palette[i].Translation(5, 0, 0);  // what the bodies put there
+        }
+        AltDOFrame(n);
+        EXPECT_NEAR(o->Vertices[0].Calc.x, c.expectX, 1e-5);
+    }
+    t->DeformableBase = -1;
+    Scene.DeformableCount = 0;
+    Scene.WODeformable[n] = 0;
+}
+
 // One frame of the programme's mouse part: the dispatcher, then the buttons kept for the next.
 void Frame(int left, int x, int y) {
     Bouton[0] = left;

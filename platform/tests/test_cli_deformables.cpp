@@ -1,6 +1,6 @@
 // Deformables on a rig another program wrote: assimp's FBX test model of a bar over two chains of
 // bones (18 nodes, some 7,300 units long), brought in with `kestomar model convert`, made
-// deformable by its scene script and dropped onto a floor plane. The script runs in process the
+// deformable by its scene script and dropped onto a floor slab. The script runs in process the
 // way a play runs it (OPEN, then each frame LOOP and the mapping of the deformable trees), so that
 // the bodies and the mapped palette can be looked at before the run's stop.
 #include "platform/tests/cli_test_util.h"
@@ -18,6 +18,7 @@
 #pragma pop_macro("TEST")
 #include "script/runtime_error.h"
 #include "script/variable.h"
+#include "editor/posing.h"
 #include "scriptlib/deformables.h"
 #include "scriptlib/physics_env.h"
 #include "scriptlib/script_anim.h"
@@ -121,6 +122,15 @@ TEST(CliDeformables, ImportedRigFallsOntoTheFloor) {
         const CVector b = Scene.AddedPhysicBodies[first + n->BodyOffset]->Position;
         EXPECT_LT(vsub(at, b).Norme(), 0.01f * Scene.AddedPhysicBodies[first]->Radius) << "node " << i;
     }
+    // The editing view's posing of the skin follows the bodies: the bar lies on the floor too.
+    ASSERT_TRUE(TreeFollowsBodies(0));
+    AltDOFrame(0);
+    CObject3D* bar = Scene.WorldObjects[0];
+    float low = -1e9f;
+    for (int i = 0; i < bar->nVertices; i++) low = std::fmax(low, bar->Vertices[i].Calc.y);
+    // Its lowest point, near the spheres' centres at the start, now lies within a radius over the floor.
+    EXPECT_GT(low, FLOOR - Scene.AddedPhysicBodies[first]->Radius);
+    EXPECT_LT(low, FLOOR);
     ClearScriptRuntimeError();
     p.closeFunction->floatExecute(nullptr, nullptr);
     KILLTHREADSZOR();
