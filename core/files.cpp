@@ -33,3 +33,11 @@ int isDir(const dirent* entry) {
     if (!entry || stat(entry->d_name, &st) != 0) return -1;
     return S_ISDIR(st.st_mode) ? 1 : 0;
 }
+
+char* clean_directory_string(const char* path) {
+    static char str_clean_directory_string[4096];
+    const size_t n = path ? std::strlen(path) : 0;
+    if (!path || n >= sizeof str_clean_directory_string) return nullptr;
+    for (size_t i = 0; i <= n; i++) str_clean_directory_string[i] = path[i] == '\\' ? '/' : path[i];
+    return str_clean_directory_string;
+}

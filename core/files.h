@@ -11,3 +11,7 @@ int fexist(const char* path);
 // else, -1 when its status cannot be read.
 struct dirent;
 int isDir(const dirent* entry);
+
+// The path with every backslash made a slash, in a static buffer of 4,096 bytes valid until the
+// next call; null for a path that does not fit (it is never cut: a cut path names another file).
+char* clean_directory_string(const char* path);

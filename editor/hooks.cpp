@@ -43,15 +43,14 @@ std::vector<std::string> standIns;
 constexpr size_t STAND_IN_LOG_LINES = 100000;
 std::set<std::string> told;
 
-// Logs the call; says once per name that the work is not built yet.
-void StandIn(const char* name, const std::string& args = "") {
+}  // namespace
+
+void StandIn(const char* name, const std::string& args) {
     std::lock_guard<std::mutex> lock(standInMutex);
     if (standIns.size() < STAND_IN_LOG_LINES)
         standIns.push_back(args.empty() ? std::string(name) : std::string(name) + " " + args);
     if (told.insert(name).second) std::fprintf(stderr, "kestomar: %s is not built yet\n", name);
 }
-
-}  // namespace
 
 std::vector<std::string> StandInLog() {
     std::lock_guard<std::mutex> lock(standInMutex);
@@ -64,65 +63,11 @@ void ClearStandInLog() {
 }
 
 // ---------------------------------------------------------------- messages and dialogs
-std::string ToolTipShown;
-int finish_loadsave = 0;
-char filename_load[1024] = "", filename_save[1024] = "";
-
-void DialogInfos(const char* text) {
-    if (MacroShown)
-        MacroShown("message", text ? text : "");
-    else
-        std::fprintf(stderr, "message: %s\n", text ? text : "");
-}
-void ToolTipC(const char* text) {
-    ToolTipShown = text ? text : "";
-    if (MacroShown) MacroShown("tooltip", ToolTipShown.c_str());
-}
-void ToolTipC2(const char* text) { ToolTipC(text); }
-void KillToolTipC() { ToolTipShown.clear(); }
-
-// A file browser: the answer's path chosen, else cancelled.
-static void browser(const char* name, char* chosen, bool save) {
-    const DialogAnswer a = TakeDialogAnswer();
-    StandIn(name, a.text);
-    finish_loadsave = -1;
-    if (a.kind != DialogAnswer::Values) return;
-    std::string path = a.text;
-    const char mark = path[0] == '+' || path[0] == '!' ? path[0] : 0;
-    if (mark) path.erase(0, 1);
-    if (path.empty() || path.size() >= sizeof filename_load) return;
-    if (save && mark == '!' && fexist(path.c_str())) return;
-    std::snprintf(chosen, sizeof filename_load, "%s", path.c_str());
-    finish_loadsave = 1;
-}
 // A dialog that does not wait: its answer taken and logged with its arguments.
 static void parameterDialog(const char* name, const std::string& args = "") {
     std::string answer;
     const bool answered = TakeMacroAnswer(&answer);
     StandIn(name, args.empty() ? answer : answered ? args + " " + answer : args);
-}
-void LoadANIMC() { browser("LoadANIMC", filename_load, false); }
-void SaveANIMC() { browser("SaveANIMC", filename_save, true); }
-void LoadTREEC() { browser("LoadTREEC", filename_load, false); }
-void SaveTREEC() { browser("SaveTREEC", filename_save, true); }
-void LoadTREEDAC() { browser("LoadTREEDAC", filename_load, false); }
-void SaveTREEDAC() { browser("SaveTREEDAC", filename_save, true); }
-void LoadC() {
-    const DialogAnswer a = TakeDialogAnswer();
-    StandIn("LoadC", a.text);
-    if (a.kind != DialogAnswer::Values || a.text.size() >= sizeof command_str) return;
-    command_act = 41;
-    std::snprintf(command_str, sizeof command_str, "%s", a.text.c_str());
-}
-void SaveC() {
-    const DialogAnswer a = TakeDialogAnswer();
-    StandIn("SaveC", a.text);
-    if (a.kind == DialogAnswer::Values) DoSaveZOR(a.text.c_str());
-}
-void NewC() {
-    const DialogAnswer a = TakeDialogAnswer();
-    StandIn("NewC", a.text);
-    if (a.kind == DialogAnswer::Ok) doNewZOR();
 }
 static void searchDialog(const char* name) {
     std::string answer;
@@ -136,7 +81,6 @@ void addSelectByScriptLessC() { searchDialog("addSelectByScriptLessC"); }
 void addSelectNamesStrictC() { searchDialog("addSelectNamesStrictC"); }
 void AnimInvertC() { parameterDialog("AnimInvertC"); }
 void LightParamC(int light) { parameterDialog("LightParamC", std::to_string(light)); }
-void FactorParamC() { parameterDialog("FactorParamC"); }
 void AttributesC(int added, int index) {
     parameterDialog("AttributesC", std::to_string(added) + " " + std::to_string(index));
 }
@@ -225,14 +169,6 @@ void NavMeshTextureDialog() {
     TextureEvictNumber = -1;
     if (a.kind == DialogAnswer::Values) a.Int(0, &TextureEvictNumber);
 }
-void SetLoadURLC(const char*) { StandIn("SetLoadURLC"); }
-void BaseInitProgressBar(const char* caption) { StandIn("BaseInitProgressBar", caption ? caption : ""); }
-void BaseSetValueProgressBar(float value) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.3f", value);
-    StandIn("BaseSetValueProgressBar", t);
-}
-void BaseEndProgressBar() { StandIn("BaseEndProgressBar"); }
 void SetCalculateBarC(int bar, float value) {
     char t[48];
     std::snprintf(t, sizeof t, "%d %.3f", bar, value);

@@ -18,47 +18,23 @@ class CObject3D;
 // The stand-ins called since the last clear, one line each ("NAME" or "NAME ARGS").
 std::vector<std::string> StandInLog();
 void ClearStandInLog();
+// Logs a stand-in's call (NAME, or NAME ARGS) and says once on stderr that NAME is not built yet.
+void StandIn(const char* name, const std::string& args = "");
 
 // ---------------------------------------------------------------- messages and dialogs
-// (the issue of the dialog bridges, subsystems 31 and 32)
-// The information window: "message: TEXT" on stderr.
-void DialogInfos(const char* text);
-// The tooltip at the mouse (ToolTipC, ToolTipC2: the second ignores held keys) and its removal;
-// the last text shown is kept in ToolTipShown.
-void ToolTipC(const char* text);
-void ToolTipC2(const char* text);
-void KillToolTipC();
-extern std::string ToolTipShown;
-// The file browsers and parameter dialogs the frame opens. Each takes a macro's queued answer
-// first (TakeDialogAnswer, editor/macroanswers.h) and logs it with its name: a browser given a
-// path chooses it (filename_load for the Load browsers, filename_save for the Save ones;
-// finish_loadsave 1), a save browser given "!PATH" over an existing file is refused, "+PATH" may
-// overwrite; any other answer, or none, cancels (finish_loadsave -1). The parameter dialogs,
-// which do not wait, take and log theirs.
-extern int finish_loadsave;
-extern char filename_load[1024], filename_save[1024];
-void LoadANIMC();
-void SaveANIMC();
-void LoadTREEC();
-void SaveTREEC();
-void LoadTREEDAC();
-void SaveTREEDAC();
+// (the issue of the dialog bridges, subsystems 31 and 32; the windows that platform/dialogs
+// builds are reached through editor/dialogbridges.h, included here)
+#include "editor/dialogbridges.h"
+
 void AnimInvertC();
 void LightParamC(int light);
-void FactorParamC();
 void AttributesC(int added, int index);
 void TEXModifierC(int mode);
-void SetLoadURLC(const char* path);
-// The scene file dialogs (LoadC, SaveC, NewC): a queued path loads through the frame's action 41
-// (command_act, command_str) or saves through DoSaveZOR; "ok" makes the new scene (doNewZOR);
-// any other answer, or none, cancels. The object search dialogs (SelectNamesC by name,
-// addSelectNamesC of the added objects, addSelectByScriptC and addSelectByScriptLessC by their
-// script): a queued answer becomes the search text SELECTBYNAME_search_name (editor/editmodes.h),
-// none leaves it; the matching objects are selected by the dialogs themselves, so nothing is
-// selected until then. Each logged with its answer.
-void LoadC();
-void SaveC();
-void NewC();
+// The object search dialogs (SelectNamesC by name, addSelectNamesC of the added objects,
+// addSelectByScriptC and addSelectByScriptLessC by their script): a queued answer becomes the
+// search text SELECTBYNAME_search_name (editor/editmodes.h), none leaves it; the matching objects
+// are selected by the dialogs themselves, so nothing is selected until then. Each logged with its
+// answer.
 void SelectNamesC();
 void addSelectNamesC();
 void addSelectByScriptC();
@@ -86,12 +62,6 @@ void TessRoundValueDialog();
 // dialogs build the objects; logged).
 void GridDialog();
 void ShapedDialog();
-// The progress window (the issue of the dialog bridges): opened with a caption at value 0, set
-// (0 to 1), closed; logged "BaseInitProgressBar CAPTION", "BaseSetValueProgressBar V" (%.3f) and
-// "BaseEndProgressBar". Main thread.
-void BaseInitProgressBar(const char* caption);
-void BaseSetValueProgressBar(float value);
-void BaseEndProgressBar();
 // The calculate dialog (the illumination window, CalculateC): its bar 1 to 3 set to a value
 // (logged "SetCalculateBarC BAR V", %.3f), its status text (logged "SetResultInfosC TEXT") and its
 // closing (logged).

@@ -4,16 +4,12 @@
 // from current_path; messages go through POK_INFO. The window that shows it comes with the GUI.
 #pragma once
 
+#include "editor/filesystemnode.h"
+
 #include <set>
 #include <string>
 #include <vector>
 
-// One entry of a folder: its display name, full path, and whether it is a folder.
-struct FileSystemNode {
-    std::string name;
-    std::string path;
-    bool folder = false;
-};
 
 class AppInsideZOR {
 public:

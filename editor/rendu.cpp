@@ -119,6 +119,7 @@ void draw() {
             WHEEL_VALUE = 0;
             // The texture work the module's script left pending (uploads, bump maps).
             UPDATEMEGAZOB();
+            if (DrawShellWindowsHook) DrawShellWindowsHook();
             R.END();
             R.FlipDoubleBuffer();
             RendringInProgress = 0;
@@ -223,6 +224,7 @@ void draw() {
     if (!SAVE_ANIM_DIRECTX_RENDERING) FilesBarDraw(buttonAtStart);
     DrawStatusLines();
     OnTheFlyOverlays();
+    if (DrawShellWindowsHook) DrawShellWindowsHook();
     R.END();
     R.FlipDoubleBuffer();
     MovieCapture();

@@ -379,3 +379,18 @@ bool IMAGE_WriteBytesAtomic(const char* path, const char* what, const void* data
         return written && closed;
     });
 }
+
+unsigned char* GrayToAlpha(unsigned char* rgba, int width, int height) {
+    if (!rgba || width <= 0 || height <= 0 || (uint64_t)width * (uint64_t)height > (uint64_t)SIZE_MAX / 4) return nullptr;
+    const size_t n = (size_t)width * (size_t)height;
+    auto* out = static_cast<unsigned char*>(std::malloc(n * 4));
+    if (!out) return nullptr;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char* s = rgba + 4 * i;
+        const unsigned char a = s[0] == 192 && s[1] == 192 && s[2] == 192 ? 0 : 255;
+        s[3] = a;
+        out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = 128;
+        out[4 * i + 3] = a;
+    }
+    return out;
+}

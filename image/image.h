@@ -86,3 +86,9 @@ void CNV_SQUARED(IMAGE_DATAS* image, int mode);
 void CNV_COMPONENT(IMAGE_DATAS* image, int component);
 // A grey record (one byte a pixel) becomes RGBA with the grey in all four bytes; others are left.
 void ExpandGrey(IMAGE_DATAS* image);
+
+// The toolbar icon of a grey picture: a new width x height RGBA image (malloc'd, the caller frees
+// it) of grey 128 whose alpha is 0 where the source pixel is (192, 192, 192) and 255 elsewhere;
+// the same alpha goes into the source's alpha bytes. Null, the source untouched, for an empty or
+// too large size or a failed allocation.
+unsigned char* GrayToAlpha(unsigned char* rgba, int width, int height);

@@ -2,6 +2,7 @@
 #include "media/animexport.h"
 #include "modelling/scenehooks.h"
 #include "platform/cli.h"
+#include "platform/dialogs/dialogs.h"
 #include "pointcloud/hooks.h"
 #include "procedural/reliefmesh.h"
 #include "scriptlib/script_clones.h"
@@ -16,5 +17,7 @@ int main(int argc, char** argv) {
     MediaIoHooks();
     ScriptSecondarySceneHooks();
     ScriptCloneHooks();
+    // The editor's dialogs and message windows are drawn by the in-window toolkit.
+    DialogHooks();
     return cli_dispatch(argc, argv);
 }

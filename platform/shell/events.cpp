@@ -69,7 +69,18 @@ void setContextMenu() {
     if (contextmenuvalue >= 0) ContextMenuRequests++;
 }
 
+bool inModalFrame = false;
+
+void runModalFrame(bool snapshotTaken) {
+    if (MainFrame != 0 || !ModalFrame || inModalFrame) return;
+    inModalFrame = true;
+    ModalFrame(snapshotTaken);
+    inModalFrame = false;
+}
+
 }  // namespace
+
+void (*ModalFrame)(bool) = nullptr;
 
 void InstallQuitSignals() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -164,6 +175,7 @@ bool ReadEvents(int mode) {
     if (xMouse != prevxMouse || yMouse != prevyMouse) GAMEPAD = 0;
     prevxMouse = xMouse;
     prevyMouse = yMouse;
+    runModalFrame(true);
     return true;
 }
 
@@ -172,6 +184,7 @@ bool ReadEvents() { return ReadEvents(1); }
 void Poll() {
     if (MainFrame == 0 && ANIM == 0) usleep(5000);
     pump();
+    runModalFrame(false);
 }
 
 void ViewFocusC() {

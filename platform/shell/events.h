@@ -70,6 +70,10 @@ void PollDeviceC(int mode);
 // The plain pump: sleeps 5 ms while MainFrame is 0 and no animation plays, then hands every
 // pending event to the handlers.
 void Poll();
+// While MainFrame is 0, every Poll and ReadEvents ends with this frame of the open dialogs (set
+// by the dialog layer; null: none), which takes its own input snapshot when the caller did not
+// (snapshotTaken false: a Poll). It is not entered again from inside itself.
+extern void (*ModalFrame)(bool snapshotTaken);
 // Gives the main window the focus and the frames back (MainFrame 1).
 void ViewFocusC();
 // The end of the start-up: the main window to the front, a pump, MainFrame 1, a pump without

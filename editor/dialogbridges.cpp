@@ -1,0 +1,96 @@
+// The answers of the dialog pointers while no dialog layer has set them (editor/dialogbridges.h).
+#include "editor/dialogbridges.h"
+
+#include "core/files.h"
+#include "editor/commands.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/macroanswers.h"
+#include "editor/scenefilecommands.h"
+
+#include <cstdio>
+#include <string>
+
+std::string ToolTipShown;
+int finish_loadsave = 0;
+char filename_load[1024] = "", filename_save[1024] = "";
+
+namespace {
+
+void infos(const char* text) {
+    if (MacroShown)
+        MacroShown("message", text ? text : "");
+    else
+        std::fprintf(stderr, "message: %s\n", text ? text : "");
+}
+void tooltip(const char* text) {
+    ToolTipShown = text ? text : "";
+    if (MacroShown) MacroShown("tooltip", ToolTipShown.c_str());
+}
+void killTooltip() { ToolTipShown.clear(); }
+
+// A file browser: the answer's path chosen, else cancelled.
+void browser(const char* name, char* chosen, bool save) {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn(name, a.text);
+    finish_loadsave = -1;
+    if (a.kind != DialogAnswer::Values) return;
+    std::string path = a.text;
+    const char mark = path[0] == '+' || path[0] == '!' ? path[0] : 0;
+    if (mark) path.erase(0, 1);
+    if (path.empty() || path.size() >= sizeof filename_load) return;
+    if (save && mark == '!' && fexist(path.c_str())) return;
+    std::snprintf(chosen, sizeof filename_load, "%s", path.c_str());
+    finish_loadsave = 1;
+}
+
+void loadScene() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("LoadC", a.text);
+    if (a.kind != DialogAnswer::Values || a.text.size() >= sizeof command_str) return;
+    command_act = 41;
+    std::snprintf(command_str, sizeof command_str, "%s", a.text.c_str());
+}
+void saveScene() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("SaveC", a.text);
+    if (a.kind == DialogAnswer::Values) DoSaveZOR(a.text.c_str());
+}
+void newScene() {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("NewC", a.text);
+    if (a.kind == DialogAnswer::Ok) doNewZOR();
+}
+void factor() {
+    std::string answer;
+    TakeMacroAnswer(&answer);
+    StandIn("FactorParamC", answer);
+}
+
+}  // namespace
+
+void (*DialogInfos)(const char*) = infos;
+void (*ToolTipC)(const char*) = tooltip;
+void (*ToolTipC2)(const char*) = tooltip;
+void (*KillToolTipC)() = killTooltip;
+void (*LoadANIMC)() = [] { browser("LoadANIMC", filename_load, false); };
+void (*SaveANIMC)() = [] { browser("SaveANIMC", filename_save, true); };
+void (*LoadTREEC)() = [] { browser("LoadTREEC", filename_load, false); };
+void (*SaveTREEC)() = [] { browser("SaveTREEC", filename_save, true); };
+void (*LoadTREEDAC)() = [] { browser("LoadTREEDAC", filename_load, false); };
+void (*SaveTREEDAC)() = [] { browser("SaveTREEDAC", filename_save, true); };
+void (*FactorParamC)() = factor;
+void (*SetLoadURLC)(const char*) = [](const char*) { StandIn("SetLoadURLC"); };
+void (*LoadC)() = loadScene;
+void (*SaveC)() = saveScene;
+void (*NewC)() = newScene;
+void (*BaseInitProgressBar)(const char*) = [](const char* caption) {
+    StandIn("BaseInitProgressBar", caption ? caption : "");
+};
+void (*BaseSetValueProgressBar)(float) = [](float value) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f", value);
+    StandIn("BaseSetValueProgressBar", t);
+};
+void (*BaseEndProgressBar)() = [] { StandIn("BaseEndProgressBar"); };
+void (*DrawShellWindowsHook)() = nullptr;

@@ -1,0 +1,53 @@
+// The editor's calls into its dialogs and message windows. Each is a pointer that the dialog
+// layer (platform/dialogs, DialogHooks) sets at the program's start to its in-window dialogs;
+// unset (the editor's own tests, tools without the program), each answers as a run without
+// windows: a message goes to the macro's observer (MacroShown) or to stderr as "message: TEXT";
+// a tooltip is only kept in ToolTipShown; the progress window is logged ("BaseInitProgressBar
+// CAPTION", "BaseSetValueProgressBar V" with %.3f, "BaseEndProgressBar"); a file browser takes a
+// macro's queued answer (TakeDialogAnswer, editor/macroanswers.h) and logs it with its name: a
+// path is chosen (filename_load for the load browsers, filename_save for the save ones;
+// finish_loadsave 1), a save given "!PATH" over an existing file is refused, "+PATH" may
+// overwrite; any other answer, or none, cancels (finish_loadsave -1). The scene browsers: a path
+// loads through the frame's action 41 (command_act, command_str) or saves through DoSaveZOR; "ok"
+// makes the new scene (doNewZOR). FactorParamC takes and logs its answer. SetLoadURLC is logged.
+//
+// Main thread.
+#pragma once
+
+#include <string>
+
+// The information window (POK_INFO and the POK_ messages end here).
+extern void (*DialogInfos)(const char* text);
+// The tooltip at the mouse (ToolTipC2 ignores held keys) and its removal; the last text shown is
+// kept in ToolTipShown, which KillToolTipC empties.
+extern void (*ToolTipC)(const char* text);
+extern void (*ToolTipC2)(const char* text);
+extern void (*KillToolTipC)();
+extern std::string ToolTipShown;
+
+// The generic load and save browsers the frame waits for: finish_loadsave 0 while open, 1 chosen
+// (filename_load, filename_save), -1 cancelled.
+extern int finish_loadsave;
+extern char filename_load[1024], filename_save[1024];
+extern void (*LoadANIMC)();
+extern void (*SaveANIMC)();
+extern void (*LoadTREEC)();
+extern void (*SaveTREEC)();
+extern void (*LoadTREEDAC)();
+extern void (*SaveTREEDAC)();
+// The factor dialog of a world object's bone tree.
+extern void (*FactorParamC)();
+// The file browsers' start folder.
+extern void (*SetLoadURLC)(const char* path);
+// The scene load, save and new-scene dialogs (commands 40003, 40004, 40084).
+extern void (*LoadC)();
+extern void (*SaveC)();
+extern void (*NewC)();
+// The progress window of long commands: opened with a caption at value 0, set (0 to 1, 1 done),
+// closed.
+extern void (*BaseInitProgressBar)(const char* caption);
+extern void (*BaseSetValueProgressBar)(float value);
+extern void (*BaseEndProgressBar)();
+// Draws the shell's windows (message, progress, tooltip) over the editor's frame, before it is
+// presented; null: none.
+extern void (*DrawShellWindowsHook)();

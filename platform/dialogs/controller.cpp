@@ -1,0 +1,218 @@
+// The controllers, their registry and the open dialogs.
+#include "platform/dialogs/dialogs.h"
+
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "platform/shell/events.h"
+#include "platform/shell/window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace {
+
+std::map<std::string, std::unique_ptr<DialogController>>& registry() {
+    static std::map<std::string, std::unique_ptr<DialogController>> r;
+    return r;
+}
+std::vector<DialogController*> openDialogs;
+std::vector<std::string> frontAnswers;
+
+DialogAnswer nextAnswer() {
+    if (frontAnswers.empty()) return TakeDialogAnswer();
+    DialogAnswer a;
+    a.text = frontAnswers.front();
+    frontAnswers.erase(frontAnswers.begin());
+    a.kind = a.text == "ok" ? DialogAnswer::Ok : a.text == "cancel" ? DialogAnswer::Cancel : DialogAnswer::Values;
+    return a;
+}
+
+}  // namespace
+
+void QueueFrontAnswer(const std::string& answer) { frontAnswers.push_back(answer); }
+
+bool CopyPath(char* buffer, size_t size, const std::string& text) {
+    if (text.size() >= size) {
+        char m[160];
+        std::snprintf(m, sizeof m, "The path is too long (%zu characters; at most %zu).", text.size(), size - 1);
+        POK_INFO(m);
+        return false;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+DialogController::DialogController(const char* name, const char* title, int width, int height)
+    : outlet(name), dialog(title, 0, 0, width, height) {}
+
+DialogController::~DialogController() {
+    openDialogs.erase(std::remove(openDialogs.begin(), openDialogs.end(), this), openDialogs.end());
+}
+
+int DialogController::bind(const char* action, std::function<void()> run) {
+    if (!action) return -1;
+    const int id = nextId++;
+    actions.push_back({id, action, std::move(run)});
+    return id;
+}
+
+bwStaticText* DialogController::Label(const char* name, const char* text, int x, int y, int w, int h) {
+    auto* c = new bwStaticText(dialog.panel, text, {x, y}, {w, h});
+    controls.emplace_back(c);
+    if (name) outlets.emplace_back(name, c);
+    return c;
+}
+
+bwTextCtrl* DialogController::Field(const char* name, const char* text, int x, int y, int w, int h) {
+    auto* c = new bwTextCtrl(dialog.panel, -1, "", {x, y}, {w, h});
+    c->SetValue(text);
+    controls.emplace_back(c);
+    if (name) outlets.emplace_back(name, c);
+    return c;
+}
+
+bwControl* DialogController::Check(const char* name, const char* caption, const char* action,
+                                   std::function<void()> run, int x, int y, int w, int h) {
+    auto* c = new bwControl(DIALOG_CHECK, dialog.panel, bind(action, std::move(run)), caption, {x, y}, {w, h});
+    controls.emplace_back(c);
+    if (name) outlets.emplace_back(name, c);
+    return c;
+}
+
+bwControl* DialogController::Button(const char* caption, const char* action, std::function<void()> run, int x,
+                                    int y, int w, int h) {
+    auto* c = new bwControl(DIALOG_BUTTON, dialog.panel, bind(action, std::move(run)), caption, {x, y}, {w, h});
+    controls.emplace_back(c);
+    return c;
+}
+
+bwListBox* DialogController::List(const char* name, const char* action, std::function<void()> run, int x, int y,
+                                  int w, int h) {
+    auto* c = new bwListBox(dialog.panel, bind(action, std::move(run)), {x, y}, {w, h});
+    controls.emplace_back(c);
+    if (name) outlets.emplace_back(name, c);
+    return c;
+}
+
+DialogItem* DialogController::Outlet(const std::string& name) const {
+    for (const auto& o : outlets)
+        if (o.first == name) return o.second;
+    return nullptr;
+}
+
+std::string DialogController::Text(const std::string& name) const {
+    const DialogItem* c = Outlet(name);
+    if (!c) return "";
+    if (c->kind == DIALOG_EDIT) return static_cast<const bwTextCtrl*>(c)->edited;
+    return c->text;
+}
+
+void DialogController::SetText(const std::string& name, const std::string& text) {
+    DialogItem* c = Outlet(name);
+    if (!c) return;
+    if (c->kind == DIALOG_EDIT)
+        static_cast<bwTextCtrl*>(c)->SetValue(text.c_str());
+    else
+        c->SetText(text.c_str());
+}
+
+bool DialogController::Act(const std::string& action) {
+    for (const Action& a : actions)
+        if (a.name == action) {
+            // The control's own state first, as a click leaves it (a check box toggles itself).
+            for (int i = 0; i < dialog.panel->count; i++) {
+                DialogItem* c = dialog.panel->children[i];
+                if (c->id == a.id && c->kind == DIALOG_CHECK) c->value = !c->value;
+            }
+            if (a.run) a.run();
+            return true;
+        }
+    return false;
+}
+
+void DialogController::Activated(int id) {
+    for (const Action& a : actions)
+        if (a.id == id) {
+            if (a.run) a.run();
+            return;
+        }
+}
+
+void DialogController::Answer(const DialogAnswer& answer) {
+    if (answer.kind == DialogAnswer::Cancel)
+        Act(cancelAction);
+    else
+        Act(okAction);
+}
+
+bool DialogsAnswerThemselves() { return MacroRunning || ShellHeadless != 0; }
+
+void DialogController::Present() {
+    openDialogs.erase(std::remove(openDialogs.begin(), openDialogs.end(), this), openDialogs.end());
+    openDialogs.push_back(this);
+    shown = true;
+    const int sw = WX > 0 ? WX : 1280, sh = WY > 0 ? WY : 800;
+    dialog.x = dialog.savedX = std::max((sw - dialog.w) / 2, 0);
+    dialog.y = dialog.savedY = std::max((sh - dialog.h) / 2, 0);
+    if (DialogsAnswerThemselves()) Answer(nextAnswer());
+}
+
+void DialogController::Close() {
+    shown = false;
+    openDialogs.erase(std::remove(openDialogs.begin(), openDialogs.end(), this), openDialogs.end());
+}
+
+void DialogController::End() {
+    Close();
+    ViewFocusC();
+}
+
+DialogController* FindController(const std::string& outlet) {
+    auto it = registry().find(outlet);
+    return it == registry().end() ? nullptr : it->second.get();
+}
+
+void RegisterController(std::unique_ptr<DialogController> controller) {
+    const std::string name = controller->outlet;
+    registry()[name] = std::move(controller);
+}
+
+const std::vector<DialogController*>& OpenDialogs() { return openDialogs; }
+
+int getIntFromTextField(const bwTextCtrl* field) {
+    int v = 0;
+    if (!field || std::sscanf(field->edited, "%d", &v) != 1) return 0;
+    return v;
+}
+
+float getFloatFromTextField(const bwTextCtrl* field) {
+    float v = 0;
+    if (!field || std::sscanf(field->edited, "%f", &v) != 1) return 0;
+    return v;
+}
+
+bwDialog* DIALOGS[DIALOGS_MAX] = {};
+int nDIALOGS = 0;
+
+bool DIALOG_Register(bwDialog* dialog) {
+    if (nDIALOGS >= DIALOGS_MAX) return false;
+    DIALOGS[nDIALOGS++] = dialog;
+    return true;
+}
+
+void DIALOG_Unregister(bwDialog* dialog) {
+    for (int i = nDIALOGS - 1; i >= 0; i--)
+        if (DIALOGS[i] == dialog) {
+            for (int k = i; k + 1 < nDIALOGS; k++) DIALOGS[k] = DIALOGS[k + 1];
+            DIALOGS[--nDIALOGS] = nullptr;
+            return;
+        }
+}
+
+bool DIALOG_Is(bwDialog* dialog) {
+    for (int i = 0; i < nDIALOGS; i++)
+        if (DIALOGS[i] == dialog) return true;
+    return false;
+}

@@ -1,0 +1,223 @@
+// The editor's dialogs, drawn by the GUI toolkit inside the program's window. A bridge (a function
+// whose name ends in C) prepares the globals a dialog reads, shows its controller's window in
+// front and returns at once; MainFrame is 0 until the dialog closes with ViewFocusC. Meanwhile the
+// shell's Poll and ReadEvents end with the modal frame (platform/shell/events.h's ModalFrame),
+// which draws the editor's last frame, kept, with the open dialogs above it and hands them the
+// input. Results come back as the dialogs' Parts say: a posted action (command_act,
+// command_str), a result global a caller waits on (finish_loadsave, overwrite_result,
+// LOADIMGLINK), or the dialog's own call into the editor.
+//
+// Where no user can answer (a macro run, a headless window), a dialog takes the macro's queued
+// answer (editor/macroanswers.h) as soon as it is shown and acts as its buttons would: "ok",
+// "cancel", or values in the order of its fields (a browser: a path, double-clicked and
+// confirmed); no answer is a Cancel.
+//
+// Main thread.
+#pragma once
+
+#include "editor/filesystemnode.h"
+#include "editor/macroanswers.h"
+#include "gui/dialog.h"
+#include "gui/textctrl.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Points the editor's dialog pointers (editor/dialogbridges.h) and the shell's modal frame here.
+void DialogHooks();
+
+// ---------------------------------------------------------------- browser globals
+constexpr int EXT_BROWSER = 34;
+constexpr int BROWSER_PATH = 1024;
+extern char ExtBrowser[EXT_BROWSER][16];  // the browsers' extensions, lower case, without the dot
+extern int nExtBrowser;
+extern char urlstart[4096];               // the folder a browser opens at
+extern char tmp_current_path[BROWSER_PATH];
+extern char str_extension_save[256];
+extern int overwrite_param, overwrite_result, LOADIMGLINK;
+// The extension list as the browser model reads it.
+std::vector<std::string> BrowserExtensions();
+// Sets the filter (at most EXT_BROWSER entries) and the start folder (urlstart, and a copy into
+// tmp_current_path unless keep is given): false, nothing changed, for a folder longer than the
+// buffers.
+bool SetBrowser(const std::vector<const char*>& extensions, const char* start, const char* kept = nullptr);
+
+// ---------------------------------------------------------------- controllers
+// A dialog's controller: a toolkit dialog whose controls carry the outlet names and whose
+// buttons run the named actions (doOk, doForget...). Controllers live for the whole run; a
+// bridge shows one, its actions close it.
+class DialogController {
+public:
+    DialogController(const char* outlet, const char* title, int width, int height);
+    virtual ~DialogController();
+    DialogController(const DialogController&) = delete;
+    DialogController& operator=(const DialogController&) = delete;
+
+    const std::string outlet;
+    bwDialog dialog;
+    bool shown = false;
+
+    // Controls, named by their outlet; an action's control runs it when activated.
+    bwStaticText* Label(const char* name, const char* text, int x, int y, int w, int h);
+    bwTextCtrl* Field(const char* name, const char* text, int x, int y, int w, int h);
+    bwControl* Check(const char* name, const char* caption, const char* action, std::function<void()> run, int x,
+                     int y, int w, int h);
+    bwControl* Button(const char* caption, const char* action, std::function<void()> run, int x, int y, int w, int h);
+    bwListBox* List(const char* name, const char* action, std::function<void()> run, int x, int y, int w, int h);
+    DialogItem* Outlet(const std::string& name) const;
+    std::string Text(const std::string& name) const;      // a field's or label's text
+    void SetText(const std::string& name, const std::string& text);
+
+    // Runs the action of that name; false when the controller has none.
+    bool Act(const std::string& action);
+    // The control of that id was activated (its action runs).
+    void Activated(int id);
+    // A macro's answer: Ok runs the OK action, Cancel the Cancel action; a controller with
+    // fields reads the values first.
+    virtual void Answer(const DialogAnswer& answer);
+    // The OK and Cancel actions' names.
+    std::string okAction = "doOk", cancelAction = "doForget";
+
+    // Shows the window in front (the top of the open dialogs), centred; then, where no user can
+    // answer, takes the queued answer.
+    void Present();
+    // Orders the window out.
+    void Close();
+    // Closes and gives the frame back (ViewFocusC).
+    void End();
+
+private:
+    struct Action {
+        int id;
+        std::string name;
+        std::function<void()> run;
+    };
+    std::vector<std::pair<std::string, DialogItem*>> outlets;
+    std::vector<Action> actions;
+    std::vector<std::unique_ptr<DialogItem>> controls;
+    int nextId = 1;
+    int bind(const char* action, std::function<void()> run);
+};
+
+// The controller of an outlet ("loadzor", "appload"...); null when no issue registered it.
+DialogController* FindController(const std::string& outlet);
+// Registers a controller (the registry owns it); a second one of an outlet replaces the first.
+void RegisterController(std::unique_ptr<DialogController> controller);
+// The open dialogs, bottom first.
+const std::vector<DialogController*>& OpenDialogs();
+// Whether no user answers the dialogs (a macro run or a headless window).
+bool DialogsAnswerThemselves();
+// An answer for the next dialog shown, before the macro's queue (a save's "+" or "!" mark answers
+// the overwrite question that follows).
+void QueueFrontAnswer(const std::string& answer);
+// Copies text into a buffer of size bytes; false, with a message naming it, when it does not
+// fit (a path is never cut: it would name another file).
+bool CopyPath(char* buffer, size_t size, const std::string& text);
+
+// A browser dialog: the path line (outlet "FilePath"), one column of the browser ("_browser",
+// the column of the folder last opened), the file-name field ("FileName"), and OK and Cancel.
+class BrowserController : public DialogController {
+public:
+    BrowserController(const char* outlet, const char* title, bool save);
+    const bool save;
+    FileSystemNode root;       // _rootNode
+    std::string column;        // the folder shown
+    std::string FileDoubleClicked;
+    std::vector<std::string> rows;  // the paths of the column's rows
+    std::vector<std::string> titles;  // their texts (the list box keeps pointers to them)
+
+    // Rebuilds the browser at urlstart; the file-name field shows it.
+    virtual void reload();
+    // Opens a folder into the column.
+    void openFolder(const std::string& folder);
+    // The double click on a row's node: the Part's standard behaviour, then fileDoubleClicked
+    // for a file of a load dialog, accepted for a save dialog.
+    void doubleClick(const FileSystemNode& node);
+    // A path double-clicked by its text (a folder or a file; what the list's row would give).
+    void doubleClickPath(const std::string& path);
+    // The load dialogs' own work on a double-clicked file.
+    virtual void fileDoubleClicked(const FileSystemNode&) {}
+    // The upper-case extension a save dialog accepts on a double click ("" any file).
+    virtual bool accepts(const std::string& ext) const;
+    // A path answer: double-clicked (a load dialog) or typed (a save dialog), then OK.
+    void Answer(const DialogAnswer& answer) override;
+
+protected:
+    void listColumn();
+};
+
+// ---------------------------------------------------------------- field readers
+// The number a field's text begins with ("%d", "%f"); 0 for a text without one.
+int getIntFromTextField(const bwTextCtrl* field);
+float getFloatFromTextField(const bwTextCtrl* field);
+
+// ---------------------------------------------------------------- dialog registry
+constexpr int DIALOGS_MAX = 32;
+extern bwDialog* DIALOGS[DIALOGS_MAX];
+extern int nDIALOGS;
+// False, nothing stored, when the registry holds DIALOGS_MAX dialogs.
+bool DIALOG_Register(bwDialog* dialog);
+// Removes the last entry holding the dialog; nothing when it is not registered.
+void DIALOG_Unregister(bwDialog* dialog);
+bool DIALOG_Is(bwDialog* dialog);
+
+// ---------------------------------------------------------------- export formats
+extern char title_export_window[64];
+// The browser's one extension and the window title of export_file_format (an index without a
+// row keeps the previous ones).
+void setExtensionExport();
+void Export0C();
+void Export1C();
+void Export2C();
+
+// ---------------------------------------------------------------- bridges
+// The overwrite questions: OK posts overwrite_param (46 OverwriteC, 47 OverwriteExportC);
+// OverwriteSaveC answers overwrite_result (1 overwrite, -1 keep).
+void OverwriteC();
+void OverwriteExportC();
+void OverwriteSaveC();
+void LoadSHADERSC();
+
+// ---------------------------------------------------------------- message, progress, tooltip
+// The kept progress caption and the scene path of the load window; the mode of the bars.
+extern char ssi[256];
+extern char zorfname[4096];
+extern bool loadzorprogress;
+extern int TOOLTIP;
+// What the windows show (for the tests and the frame's drawing).
+struct ShellWindows {
+    bool infosShown = false;
+    std::string infos;              // the status field of the message window
+    bool progressShown = false, progressLoadShown = false;
+    int progressBar = 0, progressLoadBar = 0;  // value x 100, not clamped
+    std::string progressTitle, progressLoadStatus;
+    bool tooltipShown = false;
+    std::string tooltip;
+    int tooltipX = 0, tooltipY = 0;
+};
+extern ShellWindows Windows;
+void InitInfosC(const char* text);
+void InitProgressBarLoadC(const char* path);
+void InitProgressBarC();
+void SetProgressBarC(const char* text, float value);
+void SetProgressBarFastC(const char* text, float value);
+void CloseProgressBarC();
+void InitProgressBarZOR(const char* path);
+void SetValueProgressBarFast(float value);
+void SetNameProgressBar(const char* text);
+// The calculation window (its bars 1 to 3): redrawn only when a bar grows by more
+// than 0.05 since it was last drawn, or passes 0.97.
+extern float oldpg1, oldpg2, oldpg3;
+extern int CalculateProceeded;
+extern int CalculateRedraws;  // redraws since CalculateC
+void CalculateC();
+void SetProgressBar1C(float value);
+void SetProgressBar2C(float value);
+void SetProgressBar3C(float value);
+
+// Draws the shell's windows (message, progress, tooltip) over the current frame.
+void DrawShellWindows();
+// The kept frame with the open dialogs and the shell's windows above it, presented now.
+void PresentDialogFrame();

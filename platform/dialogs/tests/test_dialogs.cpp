@@ -1,0 +1,495 @@
+// The dialog layer without a window: the browser model over a temporary tree, the bridges and
+// their controllers answered as a macro run answers them, the export formats, the registry and
+// helpers, the message, progress and tooltip windows.
+#include "platform/dialogs/dialogs.h"
+
+#include "core/files.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "editor/dialogbridges.h"
+#include "editor/globals.h"
+#include "editor/macroanswers.h"
+#include "image/image.h"
+#include "io/exportfile.h"
+#include "platform/shell/events.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> messages;
+
+struct Dialogs : testing::Test {
+    std::string root;
+    std::string savedHome;
+    void SetUp() override {
+        static bool hooked = false;
+        if (!hooked) DialogHooks();
+        hooked = true;
+        root = (fs::temp_directory_path() / ("dialogs-" + std::to_string(getpid()))).string();
+        fs::remove_all(root);
+        fs::create_directories(root);
+        MacroRunning = true;
+        ClearMacroAnswers();
+        messages.clear();
+        POK_INFO = [](const char* t) { messages.emplace_back(t); };
+        command_act = -1;
+        command_str[0] = 0;
+        finish_loadsave = 0;
+        std::snprintf(current_path, sizeof current_path, "%s", root.c_str());
+        MainFrame = 1;
+        const char* h = std::getenv("HOME");
+        savedHome = h ? h : "";
+    }
+    void TearDown() override {
+        MacroRunning = false;
+        ClearMacroAnswers();
+        setenv("HOME", savedHome.c_str(), 1);
+        fs::remove_all(root);
+    }
+    void touch(const std::string& relative) {
+        fs::create_directories(fs::path(root + "/" + relative).parent_path());
+        std::ofstream(root + "/" + relative) << "x";
+    }
+    std::vector<std::string> titles(const std::string& folder, const std::vector<std::string>& ext) {
+        FileSystemNode n = NodeOnPath(folder);
+        std::vector<std::string> out;
+        for (const FileSystemNode& c : NodeChildren(n, ext)) out.push_back(NodeTitle(c) + (c.folder ? "/" : ""));
+        return out;
+    }
+};
+
+TEST_F(Dialogs, BrowserListsFiltersAndSortsTheTree) {
+    for (const char* f : {"file9.png", "file10.png", "FILE2.PNG", ".hidden.png", "notes.txt", "plain", "walk.dataanim",
+                          "Sub/inner.png", ".secret/x.png", "b.Png"})
+        touch(f);
+    struct Case {
+        std::vector<std::string> ext;
+        std::vector<std::string> want;
+    } cases[] = {
+        // Hidden entries absent; "PNG" and "Png" match "png"; numbers in their order; the
+        // folder among the files by name.
+        {{"png"}, {"b.Png", "FILE2.PNG", "file9.png", "file10.png", "Sub/"}},
+        // An empty filter lists folders only.
+        {{}, {"Sub/"}},
+        // A file without extension needs an empty entry.
+        {{""}, {"plain", "Sub/"}},
+        {{"TXT", ""}, {"notes.txt", "plain", "Sub/"}},
+        // A DATAANIM file is shown without its extension.
+        {{"dataanim"}, {"Sub/", "walk"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(titles(root, c.ext), c.want) << c.ext.size();
+}
+
+TEST_F(Dialogs, BrowserHomeColumnAndCache) {
+    touch("home/docs/a.zor");
+    setenv("HOME", (root + "/home").c_str(), 1);
+    FileSystemNode home = NodeOnPath(root + "/home");
+    EXPECT_TRUE(home.home);
+    EXPECT_TRUE(home.volume);
+    EXPECT_EQ(NodeTitle(home), "Home");
+    EXPECT_EQ(NodeIcon(home), ICONHOME);
+    // The home column: volumes (the mount table's file systems) first, then its folders.
+    const std::vector<FileSystemNode>& first = NodeChildren(home, {"zor"});
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back().name, "docs");
+    for (const FileSystemNode& c : first) EXPECT_NE(c.path, home.path);
+    // A listed child's own listing survives a new listing of its parent.
+    FileSystemNode& docs = home.cache.back();
+    ASSERT_EQ(NodeChildren(docs, {"zor"}).size(), 1u);
+    InvalidateChildren(home);
+    EXPECT_TRUE(home.cache.back().dirty);
+    NodeChildren(home, {"zor"});
+    EXPECT_TRUE(home.cache.back().listed);
+    EXPECT_EQ(home.cache.back().cache.size(), 1u);
+    struct Icon {
+        const char* name;
+        BrowserIcon icon;
+    } icons[] = {{"a.zor", ICONZOR}, {"a.ZORVR", ICONZORVR}, {"b.fbx", ICON3D}, {"c.wav", ICONSOUND},
+                 {"d.jp2", ICONPIC}, {"e.xyz", ICONFICHIERS}, {"f.X", ICONTEXT}, {"g.dataanim", ICONVIDEO}};
+    for (const Icon& i : icons) {
+        FileSystemNode n;
+        n.name = i.name;
+        EXPECT_EQ(NodeIcon(n), i.icon) << i.name;
+    }
+}
+
+TEST_F(Dialogs, MountTableLeavesPseudoFileSystemsOut) {
+    fs::create_directories(root + "/disk two");
+    std::ofstream(root + "/mounts") << "proc /proc proc rw 0 0\n"
+                                    << "tmpfs /tmp tmpfs rw 0 0\n"
+                                    << "/dev/sdb1 " << root << "/disk\\040two ext4 rw 0 0\n"
+                                    << "/dev/sda1 / ext4 rw 0 0\n"
+                                    << "sysfs /sys sysfs rw 0 0\n";
+    EXPECT_EQ(MountedVolumes((root + "/mounts").c_str()), std::vector<std::string>{root + "/disk two"});
+}
+
+// The generic browsers, answered by the queued texts as their buttons would be.
+TEST_F(Dialogs, GenericBrowsersAnswerTheWaitingCaller) {
+    touch("walk.anim");
+    touch("pose%1.xml");
+    struct Case {
+        void (**bridge)();
+        const char* answer;
+        int finish;
+        const char* loaded;  // filename_load or filename_save afterwards ("" unchanged)
+        bool save;
+    } cases[] = {
+        {&LoadANIMC, "cancel", -1, "", false},
+        {&LoadANIMC, "@/walk.anim", 1, "@/walk.anim", false},
+        // OK with nothing double-clicked answers -1.
+        {&LoadANIMC, "ok", -1, "", false},
+        // A '%' is copied unchanged.
+        {&LoadTREEC, "@/pose%1.xml", 1, "@/pose%1.xml", false},
+        {&SaveANIMC, "@/new.anim", 1, "@/new.anim", true},
+        // Over an existing file: the question answered no, then yes.
+        {&SaveTREEC, "!@/pose%1.xml", -1, "", true},
+        {&SaveTREEC, "+@/pose%1.xml", 1, "@/pose%1.xml", true},
+    };
+    for (const Case& c : cases) {
+        auto expand = [&](std::string s) {
+            const size_t at = s.find('@');
+            if (at != std::string::npos) s.replace(at, 1, root);
+            return s;
+        };
+        filename_load[0] = filename_save[0] = 0;
+        QueueMacroAnswer(expand(c.answer));
+        (*c.bridge)();
+        EXPECT_EQ(finish_loadsave, c.finish) << c.answer;
+        if (c.finish > 0) {
+            EXPECT_EQ(std::string(c.save ? filename_save : filename_load), expand(c.loaded)) << c.answer;
+        }
+        EXPECT_EQ(MainFrame, 1) << c.answer;
+        EXPECT_TRUE(OpenDialogs().empty()) << c.answer;
+    }
+}
+
+TEST_F(Dialogs, BrowserBridgesSetTheirFilterAndFolders) {
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s/user", root.c_str());
+    struct Case {
+        void (**bridge)();
+        std::vector<std::string> ext;
+        std::string start;
+        const char* saveExt;
+    } cases[] = {
+        {&LoadANIMC, {"anim"}, root, nullptr},
+        {&SaveANIMC, {"anim"}, root, "anim"},
+        {&LoadTREEC, {"xml", "xanm"}, root, nullptr},
+        {&SaveTREEC, {"xml"}, root, "xml"},
+        {&LoadTREEDAC, {"dataanim"}, root + "/user/Mixamo", nullptr},
+        {&SaveTREEDAC, {"dataanim"}, root + "/user/Mixamo", "dataanim"},
+    };
+    for (const Case& c : cases) {
+        // No answer: the dialog is cancelled, and the folder the browser kept comes back.
+        (*c.bridge)();
+        EXPECT_EQ(BrowserExtensions(), c.ext);
+        EXPECT_EQ(std::string(urlstart), c.start);
+        // The Mixamo browsers open there but keep the scene folder for a Cancel.
+        EXPECT_EQ(std::string(tmp_current_path), root);
+        EXPECT_EQ(std::string(current_path), root);
+        if (c.saveExt) {
+            EXPECT_STREQ(str_extension_save, c.saveExt);
+        }
+        EXPECT_EQ(finish_loadsave, -1);
+    }
+    // A second opening refills the filter and the start folder.
+    MacroRunning = false;
+    LoadTREEC();
+    std::snprintf(current_path, sizeof current_path, "%s/elsewhere", root.c_str());
+    LoadANIMC();
+    EXPECT_EQ(BrowserExtensions(), std::vector<std::string>{"anim"});
+    EXPECT_EQ(std::string(urlstart), root + "/elsewhere");
+    ASSERT_EQ(OpenDialogs().size(), 1u);
+    EXPECT_EQ(MainFrame, 0);
+    OpenDialogs().back()->Act("doForget");
+    EXPECT_EQ(finish_loadsave, -1);
+    EXPECT_EQ(MainFrame, 1);
+}
+
+TEST_F(Dialogs, SceneDialogsPostTheirActions) {
+    touch("scene.zor");
+    touch("room.zorvr");
+    // Load: a double-clicked file and OK post 41 with its path; Cancel posts nothing.
+    QueueMacroAnswer(root + "/scene.zor");
+    LoadC();
+    EXPECT_EQ(command_act, 41);
+    EXPECT_EQ(std::string(command_str), root + "/scene.zor");
+    command_act = -1;
+    QueueMacroAnswer("cancel");
+    LoadC();
+    EXPECT_EQ(command_act, -1);
+    QueueMacroAnswer("ok");
+    LoadC();
+    EXPECT_EQ(command_act, -1);
+    // Save: "scene" names the existing scene.zor: the question, cancelled, leaves command_act
+    // and the typed path in command_str; "other" saves at once; "+room.zorvr" overwrites.
+    struct Case {
+        std::string answer, after;
+        int act;
+        std::string str;
+    } cases[] = {
+        {root + "/scene", "cancel", -1, root + "/scene"},
+        {root + "/scene", "ok", 46, root + "/scene"},
+        {root + "/other", "", 46, root + "/other"},
+        {"+" + root + "/room.zorvr", "", 46, root + "/room.zorvr"},
+        {"cancel", "", -1, ""},
+    };
+    for (const Case& c : cases) {
+        command_act = -1;
+        command_str[0] = 0;
+        QueueMacroAnswer(c.answer);
+        if (!c.after.empty()) QueueMacroAnswer(c.after);
+        SaveC();
+        EXPECT_EQ(command_act, c.act) << c.answer << " " << c.after;
+        EXPECT_EQ(std::string(command_str), c.str) << c.answer;
+        EXPECT_TRUE(OpenDialogs().empty());
+        EXPECT_EQ(MainFrame, 1);
+    }
+    // New scene: OK posts 42.
+    command_act = -1;
+    QueueMacroAnswer("ok");
+    NewC();
+    EXPECT_EQ(command_act, 42);
+}
+
+TEST_F(Dialogs, APathThatDoesNotFitIsRefusedNotCut) {
+    const std::string longPath = root + "/" + std::string(1100, 'a') + ".anim";
+    QueueMacroAnswer(longPath);
+    LoadANIMC();
+    EXPECT_EQ(finish_loadsave, -1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("too long"), std::string::npos);
+    // The scene load's command_str likewise.
+    QueueMacroAnswer(longPath);
+    LoadC();
+    EXPECT_EQ(command_act, -1);
+}
+
+TEST_F(Dialogs, ExportFormatsOfTheBrowsers) {
+    struct Case {
+        int index;
+        void (*bridge)();
+        const char* outlet;
+        const char* ext;
+        const char* title;
+    } cases[] = {
+        {33, Export2C, "export2", "ply", ".PLY Point Cloud Export"},
+        {13, Export2C, "export2", "", "Mapping Export"},
+        {20, Export2C, "export2", "png", "Color Stereo Export"},
+        {21, Export2C, "export2", "png", "Color Stereo Export"},
+        {34, Export2C, "export2", "obj", ".OBJ Export with materials"},
+        {2, Export1C, "export1", "3ds", ".3DS Export"},
+        // No row: the previous extension and title stay.
+        {8, Export0C, "export0", "3ds", ".3DS Export"},
+        {35, Export0C, "export0", "3ds", ".3DS Export"},
+    };
+    MacroRunning = false;
+    for (const Case& c : cases) {
+        export_file_format = c.index;
+        c.bridge();
+        EXPECT_EQ(nExtBrowser, 1);
+        EXPECT_STREQ(ExtBrowser[0], c.ext) << c.index;
+        EXPECT_STREQ(title_export_window, c.title) << c.index;
+        ASSERT_FALSE(OpenDialogs().empty());
+        DialogController* d = OpenDialogs().back();
+        EXPECT_EQ(d->outlet, c.outlet);
+        EXPECT_STREQ(d->dialog.text, c.title);
+        EXPECT_EQ(d->Text("FileName"), "") << c.index;
+        EXPECT_EQ(std::string(urlstart), root);
+        d->Act("doForget");
+    }
+    // A name typed: action 47; over an existing file the question posts 47 on OK.
+    MacroRunning = true;
+    export_file_format = 32;
+    touch("mesh.ply");
+    QueueMacroAnswer(root + "/mesh");
+    QueueMacroAnswer("ok");
+    Export2C();
+    EXPECT_EQ(command_act, 47);
+    EXPECT_EQ(overwrite_param, 47);
+    command_act = -1;
+    QueueMacroAnswer(root + "/fresh");
+    Export2C();
+    EXPECT_EQ(command_act, 47);
+    EXPECT_EQ(std::string(command_str), root + "/fresh");
+}
+
+TEST_F(Dialogs, RegistryAndHelpers) {
+    bwDialog a("a", 0, 0, 10, 10), b("b", 0, 0, 10, 10), c("c", 0, 0, 10, 10);
+    nDIALOGS = 0;
+    EXPECT_TRUE(DIALOG_Register(&a));
+    EXPECT_TRUE(DIALOG_Register(&b));
+    EXPECT_TRUE(DIALOG_Register(&a));
+    DIALOG_Unregister(&a);  // the later entry only
+    EXPECT_EQ(nDIALOGS, 2);
+    EXPECT_EQ(DIALOGS[0], &a);
+    EXPECT_EQ(DIALOGS[1], &b);
+    EXPECT_TRUE(DIALOG_Is(&a));
+    DIALOG_Unregister(&c);  // not registered: nothing
+    EXPECT_EQ(nDIALOGS, 2);
+    EXPECT_FALSE(DIALOG_Is(&c));
+    while (nDIALOGS < DIALOGS_MAX) EXPECT_TRUE(DIALOG_Register(&c));
+    EXPECT_FALSE(DIALOG_Register(&c));  // the 33rd
+    EXPECT_EQ(nDIALOGS, DIALOGS_MAX);
+    nDIALOGS = 0;
+
+    struct Path {
+        std::string in, out;
+        bool fits;
+    } paths[] = {
+        {"C:\\scenes\\room\\a.zor", "C:/scenes/room/a.zor", true},
+        {"/plain/path", "/plain/path", true},
+        {std::string(4095, '\\'), std::string(4095, '/'), true},
+        {std::string(4096, 'x'), "", false},
+    };
+    for (const Path& p : paths) {
+        char* r = clean_directory_string(p.in.c_str());
+        ASSERT_EQ(r != nullptr, p.fits) << p.in.size();
+        if (r) {
+            EXPECT_EQ(std::string(r), p.out);
+        }
+    }
+    char* first = clean_directory_string("a\\b");
+    clean_directory_string("c\\d");
+    EXPECT_STREQ(first, "c/d");  // the second call overwrites the first's result
+
+    unsigned char px[8] = {192, 192, 192, 255, 192, 192, 191, 0};
+    unsigned char* out = GrayToAlpha(px, 2, 1);
+    ASSERT_NE(out, nullptr);
+    const unsigned char want[8] = {128, 128, 128, 0, 128, 128, 128, 255};
+    EXPECT_EQ(std::vector<unsigned char>(out, out + 8), std::vector<unsigned char>(want, want + 8));
+    EXPECT_EQ(px[3], 0);
+    EXPECT_EQ(px[7], 255);
+    std::free(out);
+    EXPECT_EQ(GrayToAlpha(px, 0, 1), nullptr);
+    EXPECT_EQ(GrayToAlpha(px, 1 << 30, 1 << 30), nullptr);  // no allocation that large
+
+    bwDialog d("f", 0, 0, 100, 100);
+    bwTextCtrl field(d.panel, 1, "", {0, 0}, {10, 10});
+    struct Read {
+        const char* text;
+        int i;
+        float f;
+    } reads[] = {{"42", 42, 42}, {"-3.5x", -3, -3.5f}, {"abc", 0, 0}, {"", 0, 0}, {" 7", 7, 7}};
+    for (const Read& r : reads) {
+        field.SetValue(r.text);
+        EXPECT_EQ(getIntFromTextField(&field), r.i) << r.text;
+        EXPECT_FLOAT_EQ(getFloatFromTextField(&field), r.f) << r.text;
+    }
+}
+
+TEST_F(Dialogs, ProgressWindowsAndTooltips) {
+    // Plain mode: the bar at the value's integer part of 100, the title the caption.
+    InitProgressBarC();
+    SetProgressBarC("Saving...", 0.257f);
+    EXPECT_EQ(Windows.progressBar, 25);
+    EXPECT_EQ(Windows.progressTitle, "Saving...");
+    SetProgressBarC("Saving...", 1.2f);
+    EXPECT_EQ(Windows.progressBar, 120);
+    CloseProgressBarC();
+    EXPECT_FALSE(Windows.progressShown);
+    // Scene-load mode: a text under two characters leaves the status.
+    InitProgressBarZOR((root + "/scene.zor").c_str());
+    EXPECT_TRUE(loadzorprogress);
+    EXPECT_EQ(std::string(zorfname), root + "/scene.zor");
+    SetProgressBarC("Textures", 0.1f);
+    SetProgressBarC("x", 0.5f);
+    EXPECT_EQ(Windows.progressLoadBar, 50);
+    EXPECT_EQ(Windows.progressLoadStatus, "Textures");
+    SetNameProgressBar("Lights");
+    SetValueProgressBarFast(0.99f);
+    EXPECT_EQ(Windows.progressLoadBar, 99);
+    SetValueProgressBarFast(0.995f);
+    EXPECT_EQ(Windows.progressLoadStatus, "Lights");
+    CloseProgressBarC();
+    EXPECT_FALSE(Windows.progressLoadShown);
+    // A path longer than zorfname opens the window without a preview.
+    InitProgressBarLoadC(std::string(5000, 'p').c_str());
+    EXPECT_STREQ(zorfname, "");
+    CloseProgressBarC();
+    // The editor's window: caption kept for the values; an empty caption stays empty.
+    BaseInitProgressBar("Work");
+    BaseSetValueProgressBar(0.3f);
+    EXPECT_EQ(Windows.progressBar, 30);
+    EXPECT_EQ(Windows.progressTitle, "Work");
+    BaseEndProgressBar();
+    BaseInitProgressBar("");
+    BaseSetValueProgressBar(0.3f);
+    EXPECT_EQ(Windows.progressBar, 30);
+    EXPECT_EQ(Windows.progressTitle, "");
+    BaseEndProgressBar();
+    EXPECT_FALSE(Windows.progressShown);
+    // A caption longer than ssi is cut to its 255 characters.
+    BaseInitProgressBar(std::string(300, 'c').c_str());
+    EXPECT_EQ(std::strlen(ssi), 255u);
+    BaseEndProgressBar();
+
+    // Tooltips: none while a key is held, except through ToolTipC2; the removal only hides.
+    KillToolTipC();
+    EXPECT_EQ(TOOLTIP, 0);
+    MyUI.keys[65] = 1;
+    ToolTipC("HELD");
+    EXPECT_EQ(TOOLTIP, 0);
+    EXPECT_FALSE(Windows.tooltipShown);
+    ToolTipC2("ANYWAY");
+    EXPECT_EQ(TOOLTIP, 1);
+    EXPECT_EQ(ToolTipShown, "ANYWAY");
+    MyUI.keys[65] = 0;
+    ToolTipC("");
+    EXPECT_TRUE(Windows.tooltipShown);
+    KillToolTipC();
+    EXPECT_EQ(TOOLTIP, 0);
+    EXPECT_FALSE(Windows.tooltipShown);
+    EXPECT_EQ(ToolTipShown, "");
+
+    // The message window: a second message replaces the first.
+    DialogInfos("first");
+    DialogInfos("second");
+    EXPECT_TRUE(Windows.infosShown);
+    EXPECT_EQ(Windows.infos, "second");
+}
+
+TEST_F(Dialogs, CalculationBarsRedrawOnGrowth) {
+    struct Step {
+        int bar;
+        float value;
+        bool redraw;
+    } steps[] = {
+        {1, 0.06f, true},  // after CalculateC, the first value above 0.05
+        {1, 0.2f, true},  {1, 0.24f, false}, {1, 0.26f, true}, {1, 0.1f, false},
+        {1, 0.98f, true}, {1, 0.98f, true},  {2, 0.04f, false}, {3, 0.5f, true},
+    };
+    CalculateC();
+    EXPECT_EQ(MainFrame, 0);
+    for (const Step& s : steps) {
+        const int before = CalculateRedraws;
+        (s.bar == 1 ? SetProgressBar1C : s.bar == 2 ? SetProgressBar2C : SetProgressBar3C)(s.value);
+        EXPECT_EQ(CalculateRedraws - before, s.redraw ? 1 : 0) << s.bar << " " << s.value;
+    }
+    EXPECT_FLOAT_EQ(oldpg1, 0.98f);
+    ViewFocusC();
+}
+
+TEST_F(Dialogs, ADialogNotBuiltYetIsCancelled) {
+    QueueMacroAnswer("2 3");
+    QueueMacroAnswer(root + "/walk.anim");
+    FactorParamC();  // takes its answer; nothing opens
+    EXPECT_TRUE(OpenDialogs().empty());
+    EXPECT_EQ(MainFrame, 1);
+    LoadANIMC();  // the next answer is the browser's
+    EXPECT_EQ(finish_loadsave, 1);
+}
+
+}  // namespace

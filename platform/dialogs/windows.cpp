@@ -1,0 +1,342 @@
+// The shell's windows (message, progress, scene-load progress, calculation bars, tooltip), the
+// modal frame that draws the open dialogs over the kept editor frame, and the hooks.
+#include "platform/dialogs/dialogs.h"
+
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/dialogbridges.h"
+#include "editor/hooks.h"
+#include "gui/toolkit.h"
+#include "platform/shell/events.h"
+#include "platform/shell/window.h"
+#include "render/3d_api_base.h"
+#include "render/gl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+char ssi[256] = "";
+char zorfname[4096] = "";
+bool loadzorprogress = false;
+int TOOLTIP = 0;
+ShellWindows Windows;
+float oldpg1 = 0, oldpg2 = 0, oldpg3 = 0;
+int CalculateProceeded = 0;
+int CalculateRedraws = 0;
+
+void RegisterFileDialogs();
+void SetFileDialogPointers();
+
+namespace {
+
+// Copies a caption into ssi, cut at a character boundary of its 255 bytes: a caption is shown
+// text, never a path.
+void keepCaption(const char* text) {
+    std::snprintf(ssi, sizeof ssi, "%s", text ? text : "");
+}
+
+// The message window: its text and OK, drawn over the editor's frames (it does not block them).
+struct InfosWindow {
+    bwDialog dialog{"Information", 0, 0, 420, 120};
+    bwStaticText status{dialog.panel, "", {10, 8}, {400, 60}};
+    bwControl ok{DIALOG_BUTTON, dialog.panel, 1, "OK", {330, 78}, {80, 24}};
+};
+InfosWindow& infosWindow() {
+    static InfosWindow w;
+    return w;
+}
+struct ProgressWindow {
+    bwDialog dialog{"", 0, 0, 420, 60};
+    bwGauge bar{dialog.panel, 100, {10, 10}, {400, 24}};
+    bwStaticText status{dialog.panel, "", {10, 36}, {400, 20}};
+};
+ProgressWindow& progressWindow() {
+    static ProgressWindow w;
+    return w;
+}
+
+// The pump of the progress functions: the window drawn now (no frame runs while a command
+// works), then the events handled.
+void pumpProgress() {
+    PresentDialogFrame();
+    Poll();
+}
+
+std::vector<unsigned char> keptFrame;
+int keptWidth = 0, keptHeight = 0;
+bool frameKept = false;
+bool toolkitReady = false;
+
+bool ensureToolkit() {
+    if (toolkitReady) return GI.isUsed();
+    toolkitReady = true;
+    GI.Init("DejaVuSans.ttf", 1.0f, 96.0f, 1.0f);
+    return GI.isUsed();
+}
+
+// The editor's last presented frame, read once when the dialogs take the window.
+void keepFrame() {
+    if (frameKept) return;
+    frameKept = true;
+    keptWidth = std::max(WX, 1);
+    keptHeight = std::max(WY, 1);
+    keptFrame.assign((size_t)keptWidth * (size_t)keptHeight * 4, 0);
+    glReadBuffer(GL_FRONT);
+    glReadPixels(0, 0, keptWidth, keptHeight, GL_RGBA, GL_UNSIGNED_BYTE, keptFrame.data());
+    glReadBuffer(GL_BACK);
+}
+
+void drawKeptFrame() {
+    if (keptFrame.empty()) return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glUseProgram(0);
+    glWindowPos2i(0, 0);
+    glDrawPixels(keptWidth, keptHeight, GL_RGBA, GL_UNSIGNED_BYTE, keptFrame.data());
+    glPopAttrib();
+}
+
+void setToolkitScreen() {
+    GI.screenWidth = WX;
+    GI.screenHeight = WY;
+}
+
+void drawProgress(const char* title, int value, const char* status) {
+    ProgressWindow& p = progressWindow();
+    p.dialog.SetText(title);
+    p.status.SetText(status);
+    p.bar.position = std::min(std::max(value, 0), 100);
+    p.dialog.x = std::max((WX - p.dialog.w) / 2, 0);
+    p.dialog.y = std::max((WY - p.dialog.h) / 2, 0);
+    GI.SetIdle();
+    GI.DrawDialog(&p.dialog);
+    GI.SetActive();
+}
+
+void modalFrame(bool snapshotTaken) {
+    if (!AppWnd) return;
+    if (!snapshotTaken) ReadEvents(0);
+    PresentDialogFrame();
+}
+
+// The editor's frame ends with the shell's windows; a dialog frame keeps it again next time.
+void editorFrameWindows() {
+    frameKept = false;
+    if (!AppWnd) return;
+    DrawShellWindows();
+}
+
+void infos(const char* text) {
+    if (MacroShown) MacroShown("message", text ? text : "");
+    InitInfosC(text);
+    if (!AppWnd && !MacroShown) std::fprintf(stderr, "message: %s\n", text ? text : "");
+}
+
+void tooltip(const char* text, bool keyTest) {
+    if (keyTest)
+        for (int k = 0; k < 512; k++)
+            if (MyUI.keys[k]) return;
+    Windows.tooltip = text ? text : "";
+    Windows.tooltipShown = true;
+    Windows.tooltipX = xMouse;
+    Windows.tooltipY = yMouse;
+    ToolTipShown = Windows.tooltip;
+    if (MacroShown) MacroShown("tooltip", ToolTipShown.c_str());
+    TOOLTIP = 1;
+}
+
+}  // namespace
+
+void InitInfosC(const char* text) {
+    Windows.infosShown = true;
+    Windows.infos = text ? text : "";
+    infosWindow().status.SetText(Windows.infos.c_str());
+}
+
+void InitProgressBarLoadC(const char* path) {
+    if (path && std::strlen(path) < sizeof zorfname)
+        std::snprintf(zorfname, sizeof zorfname, "%s", path);
+    else
+        zorfname[0] = 0;  // no preview for a path that does not fit
+    loadzorprogress = true;
+    Windows.progressLoadShown = true;
+    Windows.progressLoadStatus.clear();
+    Windows.progressLoadBar = 0;
+    pumpProgress();
+}
+
+void InitProgressBarC() {
+    loadzorprogress = false;
+    Windows.progressShown = true;
+    Windows.progressBar = 0;
+    pumpProgress();
+}
+
+void SetProgressBarFastC(const char* text, float value) {
+    const int v = (int)(value * 100);
+    if (loadzorprogress) {
+        Windows.progressLoadBar = v;
+        if (text && std::strlen(text) >= 2) Windows.progressLoadStatus = text;
+        PresentDialogFrame();
+    } else {
+        Windows.progressBar = v;
+        Windows.progressTitle = text ? text : "";
+        pumpProgress();
+    }
+}
+
+void SetProgressBarC(const char* text, float value) {
+    SetProgressBarFastC(text, value);
+    if (loadzorprogress) {
+        Poll();
+        usleep(1000);
+        Poll();
+        usleep(1000);
+        Poll();
+    }
+}
+
+void CloseProgressBarC() {
+    if (loadzorprogress)
+        Windows.progressLoadBar = 100;
+    else
+        Windows.progressBar = 100;
+    Poll();
+    usleep(1000);
+    Poll();
+    if (loadzorprogress) {
+        Windows.progressLoadStatus.clear();
+        Windows.progressLoadShown = false;
+    } else {
+        Windows.progressShown = false;
+    }
+    RaiseWindowC();
+}
+
+void InitProgressBarZOR(const char* path) {
+    InitProgressBarLoadC(path);
+    SetProgressBarC("", 0);
+}
+
+void SetValueProgressBarFast(float value) {
+    if (value <= 0.99f)
+        SetProgressBarFastC(ssi, value);
+    else
+        SetProgressBarC(ssi, value);
+}
+
+void SetNameProgressBar(const char* text) { keepCaption(text); }
+
+void CalculateC() {
+    oldpg1 = oldpg2 = oldpg3 = 0;
+    CalculateProceeded = 0;
+    CalculateRedraws = 0;
+    MainFrame = 0;
+}
+
+namespace {
+void calculateBar(float& last, float value) {
+    MainFrame = 0;
+    if (!(value > 0.97f || value - last > 0.05f)) return;
+    last = value;
+    CalculateRedraws++;
+    Poll();
+}
+}  // namespace
+
+void SetProgressBar1C(float value) { calculateBar(oldpg1, value); }
+void SetProgressBar2C(float value) { calculateBar(oldpg2, value); }
+void SetProgressBar3C(float value) { calculateBar(oldpg3, value); }
+
+void DrawShellWindows() {
+    if (!ensureToolkit()) return;
+    setToolkitScreen();
+    Render.SetViewport(0, 0, WX, WY);
+    Render.SetProjection();
+    Render.SetParams(1, 0);
+    Render.SetParams(6, 1);
+    if (Windows.progressShown) drawProgress(Windows.progressTitle.c_str(), Windows.progressBar, "");
+    if (Windows.progressLoadShown)
+        drawProgress("Loading", Windows.progressLoadBar, Windows.progressLoadStatus.c_str());
+    if (Windows.infosShown) {
+        InfosWindow& w = infosWindow();
+        if (w.dialog.x == 0 && w.dialog.y == 0) {
+            w.dialog.x = w.dialog.savedX = std::max((WX - w.dialog.w) / 2, 0);
+            w.dialog.y = w.dialog.savedY = std::max(WY / 4, 0);
+        }
+        // Under an open dialog the message stays quiet; the top window takes the input.
+        if (!OpenDialogs().empty()) GI.SetIdle();
+        if (GI.DrawDialog(&w.dialog) == 1) {
+            Windows.infosShown = false;
+            Bouton[0] = 0;
+        }
+        GI.SetActive();
+    }
+    if (Windows.tooltipShown && !Windows.tooltip.empty())
+        GI.AffStringFormatTooltip((float)Windows.tooltipX + 12, (float)Windows.tooltipY + 16, Windows.tooltip.c_str(),
+                                  300, 1.0f);
+    Render.Flush();
+    Render.SetParams(1, 1);
+}
+
+void PresentDialogFrame() {
+    if (!AppWnd || !ensureToolkit()) return;
+    keepFrame();
+    Render.BEGIN();
+    Render.SetViewport(0, 0, WX, WY);
+    glClearColor(0.2f, 0.2f, 0.2f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawKeptFrame();
+    setToolkitScreen();
+    Render.SetProjection();
+    Render.SetParams(1, 0);
+    Render.SetParams(6, 1);
+    // Only the dialog on top answers the input; those below are drawn idle.
+    const std::vector<DialogController*> open = OpenDialogs();
+    int activated = -1;
+    for (size_t i = 0; i < open.size(); i++) {
+        if (i + 1 < open.size()) GI.SetIdle();
+        const int id = GI.DrawDialog(&open[i]->dialog);
+        if (i + 1 == open.size()) activated = id;
+        GI.SetActive();
+    }
+    GI.Step();
+    Render.Flush();
+    DrawShellWindows();
+    Render.END();
+    Render.FlipDoubleBuffer();
+    if (activated >= 0 && !open.empty()) {
+        Bouton[0] = 0;
+        open.back()->Activated(activated);
+    }
+}
+
+void DialogHooks() {
+    RegisterFileDialogs();
+    SetFileDialogPointers();
+    DialogInfos = infos;
+    ToolTipC = [](const char* text) { tooltip(text, true); };
+    ToolTipC2 = [](const char* text) { tooltip(text, false); };
+    KillToolTipC = [] {
+        Windows.tooltipShown = false;
+        ToolTipShown.clear();
+        TOOLTIP = 0;
+    };
+    BaseInitProgressBar = [](const char* caption) {
+        InitProgressBarC();
+        SetProgressBarC(caption, 0);
+        keepCaption(caption);
+    };
+    BaseSetValueProgressBar = [](float value) { SetProgressBarC(ssi, value); };
+    BaseEndProgressBar = [] {
+        ssi[0] = 0;
+        CloseProgressBarC();
+    };
+    ModalFrame = modalFrame;
+    DrawShellWindowsHook = editorFrameWindows;
+}
