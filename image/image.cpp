@@ -381,7 +381,8 @@ bool IMAGE_WriteBytesAtomic(const char* path, const char* what, const void* data
 }
 
 unsigned char* GrayToAlpha(unsigned char* rgba, int width, int height) {
-    if (!rgba || width <= 0 || height <= 0 || (uint64_t)width * (uint64_t)height > (uint64_t)SIZE_MAX / 4) return nullptr;
+    // An icon larger than 2^28 pixels (a gigabyte) is no icon: refused before any allocation.
+    if (!rgba || width <= 0 || height <= 0 || (uint64_t)width * (uint64_t)height > (uint64_t)1 << 28) return nullptr;
     const size_t n = (size_t)width * (size_t)height;
     auto* out = static_cast<unsigned char*>(std::malloc(n * 4));
     if (!out) return nullptr;

@@ -89,6 +89,6 @@ void ExpandGrey(IMAGE_DATAS* image);
 
 // The toolbar icon of a grey picture: a new width x height RGBA image (malloc'd, the caller frees
 // it) of grey 128 whose alpha is 0 where the source pixel is (192, 192, 192) and 255 elsewhere;
-// the same alpha goes into the source's alpha bytes. Null, the source untouched, for an empty or
-// too large size or a failed allocation.
+// the same alpha goes into the source's alpha bytes. Null, the source untouched, for an empty
+// size, one over 2^28 pixels or a failed allocation.
 unsigned char* GrayToAlpha(unsigned char* rgba, int width, int height);

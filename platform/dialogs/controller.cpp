@@ -60,7 +60,7 @@ int DialogController::bind(const char* action, std::function<void()> run) {
 
 bwStaticText* DialogController::Label(const char* name, const char* text, int x, int y, int w, int h) {
     auto* c = new bwStaticText(dialog.panel, text, {x, y}, {w, h});
-    controls.emplace_back(c);
+    controls.push_back(std::shared_ptr<DialogItem>(c));
     if (name) outlets.emplace_back(name, c);
     return c;
 }
@@ -68,7 +68,7 @@ bwStaticText* DialogController::Label(const char* name, const char* text, int x,
 bwTextCtrl* DialogController::Field(const char* name, const char* text, int x, int y, int w, int h) {
     auto* c = new bwTextCtrl(dialog.panel, -1, "", {x, y}, {w, h});
     c->SetValue(text);
-    controls.emplace_back(c);
+    controls.push_back(std::shared_ptr<DialogItem>(c));
     if (name) outlets.emplace_back(name, c);
     return c;
 }
@@ -76,7 +76,7 @@ bwTextCtrl* DialogController::Field(const char* name, const char* text, int x, i
 bwControl* DialogController::Check(const char* name, const char* caption, const char* action,
                                    std::function<void()> run, int x, int y, int w, int h) {
     auto* c = new bwControl(DIALOG_CHECK, dialog.panel, bind(action, std::move(run)), caption, {x, y}, {w, h});
-    controls.emplace_back(c);
+    controls.push_back(std::shared_ptr<DialogItem>(c));
     if (name) outlets.emplace_back(name, c);
     return c;
 }
@@ -84,14 +84,14 @@ bwControl* DialogController::Check(const char* name, const char* caption, const 
 bwControl* DialogController::Button(const char* caption, const char* action, std::function<void()> run, int x,
                                     int y, int w, int h) {
     auto* c = new bwControl(DIALOG_BUTTON, dialog.panel, bind(action, std::move(run)), caption, {x, y}, {w, h});
-    controls.emplace_back(c);
+    controls.push_back(std::shared_ptr<DialogItem>(c));
     return c;
 }
 
 bwListBox* DialogController::List(const char* name, const char* action, std::function<void()> run, int x, int y,
                                   int w, int h) {
     auto* c = new bwListBox(dialog.panel, bind(action, std::move(run)), {x, y}, {w, h});
-    controls.emplace_back(c);
+    controls.push_back(std::shared_ptr<DialogItem>(c));
     if (name) outlets.emplace_back(name, c);
     return c;
 }

@@ -96,7 +96,9 @@ private:
     };
     std::vector<std::pair<std::string, DialogItem*>> outlets;
     std::vector<Action> actions;
-    std::vector<std::unique_ptr<DialogItem>> controls;
+    // Shared pointers made from each control's own type delete it as that type (the record has
+    // no virtual destructor).
+    std::vector<std::shared_ptr<DialogItem>> controls;
     int nextId = 1;
     int bind(const char* action, std::function<void()> run);
 };

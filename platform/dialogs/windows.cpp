@@ -65,39 +65,68 @@ void pumpProgress() {
     Poll();
 }
 
-std::vector<unsigned char> keptFrame;
+// The editor's last frame, copied from the back buffer at the end of every editor frame into a
+// texture of our own (not one of the render device's numbered slots), drawn under the dialogs.
+GLuint keptTexture = 0;
 int keptWidth = 0, keptHeight = 0;
-bool frameKept = false;
 bool toolkitReady = false;
 
 bool ensureToolkit() {
     if (toolkitReady) return GI.isUsed();
     toolkitReady = true;
     GI.Init("DejaVuSans.ttf", 1.0f, 96.0f, 1.0f);
+    // The dialogs' layouts are in pixels of the 15-pixel font: its text at scale 1 whatever the
+    // screen's height (which the device does not know while a secondary surface is active).
+    GI.dialogTextScale = GI.menuTextScale = 1.0f;
     return GI.isUsed();
 }
 
-// The editor's last presented frame, read once when the dialogs take the window.
 void keepFrame() {
-    if (frameKept) return;
-    frameKept = true;
     keptWidth = std::max(WX, 1);
     keptHeight = std::max(WY, 1);
-    keptFrame.assign((size_t)keptWidth * (size_t)keptHeight * 4, 0);
-    glReadBuffer(GL_FRONT);
-    glReadPixels(0, 0, keptWidth, keptHeight, GL_RGBA, GL_UNSIGNED_BYTE, keptFrame.data());
+    if (!keptTexture) glGenTextures(1, &keptTexture);
+    glPushAttrib(GL_TEXTURE_BIT);
+    glBindTexture(GL_TEXTURE_2D, keptTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glReadBuffer(GL_BACK);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, keptWidth, keptHeight, 0);
+    glPopAttrib();
 }
 
 void drawKeptFrame() {
-    if (keptFrame.empty()) return;
+    if (!keptTexture) return;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
-    glUseProgram(0);
-    glWindowPos2i(0, 0);
-    glDrawPixels(keptWidth, keptHeight, GL_RGBA, GL_UNSIGNED_BYTE, keptFrame.data());
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, keptTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glViewport(0, 0, keptWidth, keptHeight);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
 }
 
@@ -124,10 +153,11 @@ void modalFrame(bool snapshotTaken) {
     PresentDialogFrame();
 }
 
-// The editor's frame ends with the shell's windows; a dialog frame keeps it again next time.
+// The editor's frame ends with the shell's windows over it; the frame without them is kept.
 void editorFrameWindows() {
-    frameKept = false;
     if (!AppWnd) return;
+    Render.Flush();
+    keepFrame();
     DrawShellWindows();
 }
 
@@ -286,7 +316,6 @@ void DrawShellWindows() {
 
 void PresentDialogFrame() {
     if (!AppWnd || !ensureToolkit()) return;
-    keepFrame();
     Render.BEGIN();
     Render.SetViewport(0, 0, WX, WY);
     glClearColor(0.2f, 0.2f, 0.2f, 1);

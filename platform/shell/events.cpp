@@ -182,9 +182,14 @@ bool ReadEvents(int mode) {
 bool ReadEvents() { return ReadEvents(1); }
 
 void Poll() {
+    // The modal frame's snapshot pumps the events itself: a pump here first would leave them in
+    // the record, which the snapshot then overwrites with the engine's consumed input.
+    if (MainFrame == 0 && ModalFrame && !inModalFrame) {
+        runModalFrame(false);
+        return;
+    }
     if (MainFrame == 0 && ANIM == 0) usleep(5000);
     pump();
-    runModalFrame(false);
 }
 
 void ViewFocusC() {

@@ -70,9 +70,9 @@ void PollDeviceC(int mode);
 // The plain pump: sleeps 5 ms while MainFrame is 0 and no animation plays, then hands every
 // pending event to the handlers.
 void Poll();
-// While MainFrame is 0, every Poll and ReadEvents ends with this frame of the open dialogs (set
-// by the dialog layer; null: none), which takes its own input snapshot when the caller did not
-// (snapshotTaken false: a Poll). It is not entered again from inside itself.
+// While MainFrame is 0, every ReadEvents ends with this frame of the open dialogs (set by the
+// dialog layer; null: none), and a Poll is this frame, which then takes its own input snapshot
+// (snapshotTaken false). It is not entered again from inside itself.
 extern void (*ModalFrame)(bool snapshotTaken);
 // Gives the main window the focus and the frames back (MainFrame 1).
 void ViewFocusC();

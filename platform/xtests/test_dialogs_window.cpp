@@ -1,0 +1,189 @@
+// The editor's dialogs in a real window (its own X server, xdotool): the save dialog typed into
+// and confirmed writes "scene.zor", a second save of the name asks first, the load dialog of
+// command 40003 lists the scene, a double click and OK load it; a tool's message shows its window
+// until its OK; the progress window's bar grows with the value. The screen shots of each open
+// dialog are kept in the test's scratch folder (KESTOMAR_TEST_SHOTS: copies there).
+#include "platform/xtests/harness.h"
+
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/dialogbridges.h"
+#include "editor/globals.h"
+#include "editor/prog.h"
+#include "gui/toolkit.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/shell/events.h"
+#include "platform/shell/window.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+struct WindowDialogs {
+    EditorHarness& h;
+    // Screen coordinates of a control's centre (window pixels are screen pixels).
+    void centre(const DialogController* c, const DialogItem* item, int* x, int* y, int row = -1) const {
+        const int th = (int)GI.lineHeight(GI.dialogTextScale);
+        *x = c->dialog.x + item->x + item->w / 2;
+        *y = c->dialog.y + th + item->y + item->h / 2;
+        if (row >= 0) {
+            const int r = (int)(GI.lineHeight(GI.dialogTextScale) * c->dialog.titleScale);
+            *x = c->dialog.x + item->x + 20;
+            *y = c->dialog.y + th + item->y + r * row + r / 2;
+        }
+    }
+    // The left button pressed and released at (x, y), each seen by a frame.
+    bool click(int x, int y) {
+        if (!Xdotool(MoveTo(x, y))) return false;
+        if (!h.TurnUntil([&] { return xMouse == x && yMouse == y; })) return false;
+        if (!Xdotool("mousedown 1")) return false;
+        if (!h.TurnUntil([] { return MyUI.buttonLeft == 1; })) return false;
+        h.Turn();
+        if (!Xdotool("mouseup 1")) return false;
+        return h.TurnUntil([] { return MyUI.buttonLeft == 0; });
+    }
+    // The screen as the X server shows it, saved for the eyes.
+    std::string shot(const std::string& name) {
+        const std::string path = h.scratch + "/dialog-" + name + ".png";
+        std::system(("import -window root " + path).c_str());
+        if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS"))
+            std::system(("cp " + path + " " + folder).c_str());
+        return path;
+    }
+    // The mean brightness (0 to 1) of a rectangle of a shot, window coordinates.
+    double mean(const std::string& path, int x, int y, int w, int hh) {
+        int wx, wy;
+        GetWindowPositionC(&wx, &wy);
+        const std::string out = ShellOutput("convert " + path + " -crop " + std::to_string(w) + "x" + std::to_string(hh) +
+                                            "+" + std::to_string(wx + x) + "+" + std::to_string(wy + y) +
+                                            " -colorspace gray -format '%[fx:mean]' info:");
+        return std::atof(out.c_str());
+    }
+};
+
+TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    WindowDialogs w{h};
+    h.Turn(3);
+    GI.doubleClickWindow = 400;  // frames: xdotool's clicks come slowly on a loaded machine
+    const std::string folder = h.scratch + "/scenes";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
+    AddCurrentCube();
+    h.Turn();
+
+    // Save: the name typed into the file-name field, then Save.
+    RunCommandGuarded(40004, 0);
+    DialogController* save = FindController("savezor");
+    ASSERT_TRUE(save && save->shown);
+    EXPECT_EQ(MainFrame, 0);
+    save->SetText("FileName", "");
+    int x, y;
+    w.centre(save, save->Outlet("FileName"), &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    const std::string typed = h.scratch + "/typed";
+    std::remove(typed.c_str());
+    ASSERT_EQ(std::system(("(xdotool type --delay 150 scene; touch " + typed + ") &").c_str()), 0);
+    ASSERT_TRUE(h.TurnUntil([&] { return exists(typed) && save->Text("FileName") == "scene"; }))
+        << save->Text("FileName");
+    // Return ends the typing (the field gives the focus back), as a click elsewhere would.
+    ASSERT_TRUE(Xdotool("key Return"));
+    ASSERT_TRUE(h.TurnUntil([] { return GI.focus == nullptr; }));
+    const std::string saveShot = w.shot("save");
+    DialogItem* saveButton = nullptr;
+    for (int i = 0; i < save->dialog.panel->count; i++)
+        if (save->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(save->dialog.panel->children[i]->text) == "Save")
+            saveButton = save->dialog.panel->children[i];
+    ASSERT_NE(saveButton, nullptr);
+    w.centre(save, saveButton, &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return exists(folder + "/scene.zor"); }));
+    EXPECT_EQ(MainFrame, 1);
+    // The dialog's window showed over the kept view: its body is darker than the grey view.
+    EXPECT_LT(w.mean(saveShot, save->dialog.x + 10, save->dialog.y + 40, 100, 20), 0.5);
+
+    // Saving over it asks first; OK writes it again with the second cube.
+    AddCurrentCube();
+    const auto before = std::filesystem::file_size(folder + "/scene.zor");
+    RunCommandGuarded(40004, 0);
+    save->SetText("FileName", "scene");
+    w.centre(save, saveButton, &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    DialogController* question = FindController("overwrite");
+    ASSERT_TRUE(h.TurnUntil([&] { return question->shown; }));
+    h.Turn(2);
+    w.shot("overwrite");
+    DialogItem* ok = nullptr;
+    for (int i = 0; i < question->dialog.panel->count; i++)
+        if (question->dialog.panel->children[i]->kind == DIALOG_BUTTON) {
+            ok = question->dialog.panel->children[i];
+            break;
+        }
+    ASSERT_NE(ok, nullptr);
+    w.centre(question, ok, &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return std::filesystem::file_size(folder + "/scene.zor") != before; }));
+
+    // Load: command 40003 lists the folder; a double click on the scene and Load bring back its
+    // two cubes over a third.
+    AddCurrentCube();
+    ASSERT_EQ(Scene.NbWorldObjects, 3);
+    RunCommandGuarded(40003, 0);
+    auto* load = dynamic_cast<BrowserController*>(FindController("loadzor"));
+    ASSERT_TRUE(load && load->shown);
+    ASSERT_EQ(load->rows.size(), 1u);
+    EXPECT_EQ(load->rows[0], folder + "/scene.zor");
+    h.Turn(2);
+    w.centre(load, load->Outlet("_browser"), &x, &y, 0);
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return load->FileDoubleClicked == folder + "/scene.zor"; }))
+        << load->FileDoubleClicked;
+    w.shot("load");
+    DialogItem* loadButton = nullptr;
+    for (int i = 0; i < load->dialog.panel->count; i++)
+        if (load->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(load->dialog.panel->children[i]->text) == "Load")
+            loadButton = load->dialog.panel->children[i];
+    ASSERT_NE(loadButton, nullptr);
+    w.centre(load, loadButton, &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([] { return Scene.NbWorldObjects == 2; })) << Scene.NbWorldObjects;
+    EXPECT_EQ(MainFrame, 1);
+
+    // A tool's message: its window over the editor's frames until its OK.
+    POK_INFO("A message from a tool.");
+    h.Turn(2);
+    ASSERT_TRUE(Windows.infosShown);
+    w.shot("message");
+    h.Turn(2);
+
+    // The progress window: its bar at 20 % then at 80 %.
+    BaseInitProgressBar("Working...");
+    BaseSetValueProgressBar(0.2f);
+    const std::string low = w.shot("progress-20");
+    BaseSetValueProgressBar(0.8f);
+    const std::string high = w.shot("progress-80");
+    BaseEndProgressBar();
+    // The bar's right half is green-filled at 80 % only.
+    const int px = (WX - 420) / 2 + 10 + 220, py = (WY - 60) / 2 + (int)GI.lineHeight(1) + 10;
+    EXPECT_GT(w.mean(high, px, py + 4, 100, 14), w.mean(low, px, py + 4, 100, 14) + 0.05);
+    h.Stop();
+}
+
+}  // namespace
