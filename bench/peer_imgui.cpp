@@ -50,3 +50,31 @@ void ImguiPeerShutdown() {
     ImGui::DestroyContext();
     started = false;
 }
+
+void ImguiPeerDialog(unsigned background, int width, int height, int controls) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImGui::GetBackgroundDrawList()->AddImage((ImTextureID)(intptr_t)background, ImVec2(0, 0),
+                                             ImVec2((float)width, (float)height));
+    ImGui::SetNextWindowPos(ImVec2(100, 60));
+    ImGui::SetNextWindowSize(ImVec2(820, 600));
+    ImGui::Begin("Settings");
+    static bool checks[64] = {};
+    static int sliders[64] = {};
+    static char fields[64][32] = {};
+    for (int i = 0; i < controls && i < 64; i++) {
+        ImGui::PushID(i);
+        switch (i % 5) {
+        case 0: ImGui::Button("Apply"); break;
+        case 1: ImGui::Checkbox("Shadows", &checks[i]); break;
+        case 2: ImGui::SliderInt("Level", &sliders[i], 0, 9); break;
+        case 3: ImGui::TextUnformatted("Quality of the scene"); break;
+        default: ImGui::InputText("Name", fields[i], sizeof fields[i]); break;
+        }
+        if (i % 4 != 3) ImGui::SameLine(0, 20);
+        ImGui::PopID();
+    }
+    ImGui::End();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}

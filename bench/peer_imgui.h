@@ -13,3 +13,7 @@ bool ImguiPeerInit(int width, int height);
 void ImguiPeerFrame(const float* squares, int nSquares, const float* lines, int nLines, const float* circles,
                     int nCircles, const float* textsAt, const char* const* texts, int nTexts);
 void ImguiPeerShutdown();
+// One frame of a window of `controls` controls (buttons, check boxes, sliders, static texts and
+// edit fields in turn, as bench_gui's toolkit dialog) over a full-screen image of the GL texture
+// `background`.
+void ImguiPeerDialog(unsigned background, int width, int height, int controls);

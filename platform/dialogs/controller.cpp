@@ -147,7 +147,9 @@ void DialogController::Answer(const DialogAnswer& answer) {
         Act(okAction);
 }
 
-bool DialogsAnswerThemselves() { return MacroRunning || ShellHeadless != 0; }
+bool DialogsKeepOpen = false;
+
+bool DialogsAnswerThemselves() { return MacroRunning || ShellHeadless != 0 || (!AppWnd && !DialogsKeepOpen); }
 
 void DialogController::Present() {
     openDialogs.erase(std::remove(openDialogs.begin(), openDialogs.end(), this), openDialogs.end());

@@ -7,7 +7,7 @@
 // command_str), a result global a caller waits on (finish_loadsave, overwrite_result,
 // LOADIMGLINK), or the dialog's own call into the editor.
 //
-// Where no user can answer (a macro run, a headless window), a dialog takes the macro's queued
+// Where no user can answer (a macro run, a headless window, no window), a dialog takes the macro's queued
 // answer (editor/macroanswers.h) as soon as it is shown and acts as its buttons would: "ok",
 // "cancel", or values in the order of its fields (a browser: a path, double-clicked and
 // confirmed); no answer is a Cancel.
@@ -109,8 +109,11 @@ DialogController* FindController(const std::string& outlet);
 void RegisterController(std::unique_ptr<DialogController> controller);
 // The open dialogs, bottom first.
 const std::vector<DialogController*>& OpenDialogs();
-// Whether no user answers the dialogs (a macro run or a headless window).
+// Whether no user answers the dialogs: a macro run, a headless window, or no window at all
+// (a command that plays a scene without one), unless DialogsKeepOpen (for tests that act as the
+// user) is set.
 bool DialogsAnswerThemselves();
+extern bool DialogsKeepOpen;
 // An answer for the next dialog shown, before the macro's queue (a save's "+" or "!" mark answers
 // the overwrite question that follows).
 void QueueFrontAnswer(const std::string& answer);
@@ -221,5 +224,7 @@ void SetProgressBar3C(float value);
 
 // Draws the shell's windows (message, progress, tooltip) over the current frame.
 void DrawShellWindows();
+// A full-window picture of a GL texture (the kept frame's drawing), GL state kept.
+void DrawKeptFrameTexture(unsigned texture, int width, int height);
 // The kept frame with the open dialogs and the shell's windows above it, presented now.
 void PresentDialogFrame();

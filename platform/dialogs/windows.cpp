@@ -69,11 +69,12 @@ void pumpProgress() {
 // texture of our own (not one of the render device's numbered slots), drawn under the dialogs.
 GLuint keptTexture = 0;
 int keptWidth = 0, keptHeight = 0;
-bool toolkitReady = false;
 
+// The toolkit's fonts and skins in the current texture container: each scene tab has its own
+// container, so a tab made or switched since they were built gets them built again.
 bool ensureToolkit() {
-    if (toolkitReady) return GI.isUsed();
-    toolkitReady = true;
+    if (!Render.Textures) return false;
+    if (GI.isUsed() && Render.Textures->is(GI.font1.firstTexture)) return true;
     GI.Init("DejaVuSans.ttf", 1.0f, 96.0f, 1.0f);
     // The dialogs' layouts are in pixels of the 15-pixel font: its text at scale 1 whatever the
     // screen's height (which the device does not know while a secondary surface is active).
@@ -95,7 +96,12 @@ void keepFrame() {
 }
 
 void drawKeptFrame() {
-    if (!keptTexture) return;
+    if (keptTexture) DrawKeptFrameTexture(keptTexture, keptWidth, keptHeight);
+}
+
+}  // namespace
+
+void DrawKeptFrameTexture(unsigned texture, int width, int height) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
@@ -104,9 +110,9 @@ void drawKeptFrame() {
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, keptTexture);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glViewport(0, 0, keptWidth, keptHeight);
+    glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -129,6 +135,8 @@ void drawKeptFrame() {
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
 }
+
+namespace {
 
 void setToolkitScreen() {
     GI.screenWidth = WX;
@@ -316,6 +324,8 @@ void DrawShellWindows() {
 
 void PresentDialogFrame() {
     if (!AppWnd || !ensureToolkit()) return;
+    // The window itself (the editor may have left a secondary surface active).
+    Render.SetParams(9, SURFACE_WINDOW);
     Render.BEGIN();
     Render.SetViewport(0, 0, WX, WY);
     glClearColor(0.2f, 0.2f, 0.2f, 1);

@@ -55,6 +55,7 @@ struct Dialogs : testing::Test {
     }
     void TearDown() override {
         MacroRunning = false;
+        DialogsKeepOpen = false;
         ClearMacroAnswers();
         setenv("HOME", savedHome.c_str(), 1);
         fs::remove_all(root);
@@ -206,6 +207,7 @@ TEST_F(Dialogs, BrowserBridgesSetTheirFilterAndFolders) {
     }
     // A second opening refills the filter and the start folder.
     MacroRunning = false;
+    DialogsKeepOpen = true;
     LoadTREEC();
     std::snprintf(current_path, sizeof current_path, "%s/elsewhere", root.c_str());
     LoadANIMC();
@@ -216,6 +218,7 @@ TEST_F(Dialogs, BrowserBridgesSetTheirFilterAndFolders) {
     OpenDialogs().back()->Act("doForget");
     EXPECT_EQ(finish_loadsave, -1);
     EXPECT_EQ(MainFrame, 1);
+    DialogsKeepOpen = false;
 }
 
 TEST_F(Dialogs, SceneDialogsPostTheirActions) {
@@ -296,6 +299,7 @@ TEST_F(Dialogs, ExportFormatsOfTheBrowsers) {
         {35, Export0C, "export0", "3ds", ".3DS Export"},
     };
     MacroRunning = false;
+    DialogsKeepOpen = true;
     for (const Case& c : cases) {
         export_file_format = c.index;
         c.bridge();
@@ -311,6 +315,7 @@ TEST_F(Dialogs, ExportFormatsOfTheBrowsers) {
         d->Act("doForget");
     }
     // A name typed: action 47; over an existing file the question posts 47 on OK.
+    DialogsKeepOpen = false;
     MacroRunning = true;
     export_file_format = 32;
     touch("mesh.ply");
