@@ -172,7 +172,8 @@ void editorFrameWindows() {
 void infos(const char* text) {
     if (MacroShown) MacroShown("message", text ? text : "");
     InitInfosC(text);
-    if (!AppWnd && !MacroShown) std::fprintf(stderr, "message: %s\n", text ? text : "");
+    // The run's log keeps every message, shown or not.
+    if (!MacroShown) std::fprintf(stderr, "message: %s\n", text ? text : "");
 }
 
 void tooltip(const char* text, bool keyTest) {
@@ -292,6 +293,8 @@ void SetProgressBar2C(float value) { calculateBar(oldpg2, value); }
 void SetProgressBar3C(float value) { calculateBar(oldpg3, value); }
 
 void DrawShellWindows() {
+    const bool tip = Windows.tooltipShown && !Windows.tooltip.empty();
+    if (!Windows.progressShown && !Windows.progressLoadShown && !Windows.infosShown && !tip) return;
     if (!ensureToolkit()) return;
     setToolkitScreen();
     Render.SetViewport(0, 0, WX, WY);
@@ -315,7 +318,7 @@ void DrawShellWindows() {
         }
         GI.SetActive();
     }
-    if (Windows.tooltipShown && !Windows.tooltip.empty())
+    if (tip)
         GI.AffStringFormatTooltip((float)Windows.tooltipX + 12, (float)Windows.tooltipY + 16, Windows.tooltip.c_str(),
                                   300, 1.0f);
     Render.Flush();
