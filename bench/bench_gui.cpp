@@ -117,18 +117,21 @@ int pngOnly(const dirent* e) {
     return dot && strcasecmp(dot, ".png") == 0;
 }
 
-void BM_ScandirAlphasort10000Files(benchmark::State& state) {
+// glibc's listing of the PNG files, sorted by the order given.
+void scandirFiles(benchmark::State& state, int (*order)(const dirent**, const dirent**)) {
     const std::string folder = scratch() + "/files";
     int n = 0;
     for (auto _ : state) {
         dirent** names = nullptr;
-        n = scandir(folder.c_str(), &names, pngOnly, alphasort);
+        n = scandir(folder.c_str(), &names, pngOnly, order);
         for (int i = 0; i < n; i++) std::free(names[i]);
         std::free(names);
         benchmark::DoNotOptimize(n);
     }
     state.counters["files"] = n;
 }
+
+void BM_ScandirAlphasort10000Files(benchmark::State& state) { scandirFiles(state, alphasort); }
 BENCHMARK(BM_ScandirAlphasort10000Files)->Unit(benchmark::kMillisecond);
 
 void BM_BrowserModel10000Files(benchmark::State& state) {
@@ -145,18 +148,7 @@ void BM_BrowserModel10000Files(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserModel10000Files)->Unit(benchmark::kMillisecond);
 
-void BM_ScandirVersionsort10000Files(benchmark::State& state) {
-    const std::string folder = scratch() + "/files";
-    int n = 0;
-    for (auto _ : state) {
-        dirent** names = nullptr;
-        n = scandir(folder.c_str(), &names, pngOnly, versionsort);
-        for (int i = 0; i < n; i++) std::free(names[i]);
-        std::free(names);
-        benchmark::DoNotOptimize(n);
-    }
-    state.counters["files"] = n;
-}
+void BM_ScandirVersionsort10000Files(benchmark::State& state) { scandirFiles(state, versionsort); }
 BENCHMARK(BM_ScandirVersionsort10000Files)->Unit(benchmark::kMillisecond);
 
 // The kept frame: a full-window picture in a GL texture of its own.

@@ -61,6 +61,11 @@ void newScene() {
     StandIn("NewC", a.text);
     if (a.kind == DialogAnswer::Ok) doNewZOR();
 }
+// A dialog that changes nothing here: its answer taken and logged.
+void unanswered(const char* name) {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn(name, a.text);
+}
 void factor() {
     std::string answer;
     TakeMacroAnswer(&answer);
@@ -84,6 +89,20 @@ void (*SetLoadURLC)(const char*) = [](const char*) { StandIn("SetLoadURLC"); };
 void (*LoadC)() = loadScene;
 void (*SaveC)() = saveScene;
 void (*NewC)() = newScene;
+void (*ImporterC)() = [] { unanswered("ImporterC"); };
+void (*ImporterBankC)() = [] { unanswered("ImporterBankC"); };
+void (*ImporterVOC)() = [] { unanswered("ImporterVOC"); };
+void (*ImporterObjsC)() = [] { unanswered("ImporterObjsC"); };
+void (*LoadTEXC)() = [] { unanswered("LoadTEXC"); };
+void (*LoadRAWC)() = [] { unanswered("LoadRAWC"); };
+void (*LoadIMGC)() = [] { unanswered("LoadIMGC"); };
+void (*LoadIMGC2)() = [] { unanswered("LoadIMGC2"); };
+void (*SaveVideoC)() = [] { unanswered("SaveVideoC"); };
+void (*ScriptEditC)(const char*) = [](const char*) { unanswered("ScriptEditC"); };
+void (*CommentC)(const char*) = [](const char*) { unanswered("CommentC"); };
+void (*DebugTextC)(const char*) = [](const char*) { unanswered("DebugTextC"); };
+void (*AboutC)() = [] { unanswered("AboutC"); };
+void (*ListMeshesC)() = [] { unanswered("ListMeshesC"); };
 void (*BaseInitProgressBar)(const char*) = [](const char* caption) {
     StandIn("BaseInitProgressBar", caption ? caption : "");
 };

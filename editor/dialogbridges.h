@@ -10,6 +10,8 @@
 // overwrite; any other answer, or none, cancels (finish_loadsave -1). The scene browsers: a path
 // loads through the frame's action 41 (command_act, command_str) or saves through DoSaveZOR; "ok"
 // makes the new scene (doNewZOR). FactorParamC takes and logs its answer. SetLoadURLC is logged.
+// The import and image browsers and the text dialogs take and log their answer and change
+// nothing.
 //
 // Main thread.
 #pragma once
@@ -43,6 +45,33 @@ extern void (*SetLoadURLC)(const char* path);
 extern void (*LoadC)();
 extern void (*SaveC)();
 extern void (*NewC)();
+// The import browsers (the import commands): the models of a file into the scene (ImporterC; a
+// zip archive is browsed as a folder) or into the current object bank (ImporterBankC), an object
+// of another scene file as the current added object's reference (ImporterVOC), several OBJ files
+// at once (ImporterObjsC).
+extern void (*ImporterC)();
+extern void (*ImporterBankC)();
+extern void (*ImporterVOC)();
+extern void (*ImporterObjsC)();
+// The image browsers, at the texture folder: a picture into a texture slot or, with bumpload
+// (io/textureload.h), its bump map (LoadTEXC); a raw height field (LoadRAWC); a picture for a
+// waiting caller, PNG and JPEG 2000 (LoadIMGC) or the eleven image kinds (LoadIMGC2), answered
+// through LOADIMGLINK and command_str; the file a movie of the view is recorded into
+// (SaveVideoC: posts 47 with export format 17).
+extern void (*LoadTEXC)();
+extern void (*LoadRAWC)();
+extern void (*LoadIMGC)();
+extern void (*LoadIMGC2)();
+extern void (*SaveVideoC)();
+// The text dialogs: the macro text editor on a text (ScriptEditC: Load makes it the macro log,
+// Save writes script.txt), the scene's comment (CommentC: OK makes the text the scene's
+// comment), the compiler's message (DebugTextC), the about box (AboutC), the mesh-script chooser
+// (ListMeshesC: OK loads the chosen script).
+extern void (*ScriptEditC)(const char* text);
+extern void (*CommentC)(const char* text);
+extern void (*DebugTextC)(const char* text);
+extern void (*AboutC)();
+extern void (*ListMeshesC)();
 // The progress window of long commands: opened with a caption at value 0, set (0 to 1, 1 done),
 // closed.
 extern void (*BaseInitProgressBar)(const char* caption);

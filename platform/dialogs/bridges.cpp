@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int BW = 520, BH = 400;  // the browsers' size (browser.cpp)
 
 // Where a bridge finds its controller: null (the bridge answers "cancelled") until it is built.
 template <class T>
@@ -34,20 +33,20 @@ class AppLoadZOR : public BrowserController {
 public:
     AppLoadZOR() : BrowserController("loadzor", "Open a scene", false) {
         okAction = "doLoad";
-        Label("Desc", "", 8, BH - 64, BW - 16, 20);
+        Label("Desc", "", 8, BROWSER_H - 64, BROWSER_W - 16, 20);
         Check("loadopt1", "Without textures", "doParam1", [this] {
             dont_load_textures = !dont_load_textures;
             Outlet("loadopt1")->value = dont_load_textures;
-        }, 8, BH - 40, 150, 20);
+        }, 8, BROWSER_H - 40, 150, 20);
         Check("loadopt2", "Add the objects", "doParam2", [this] {
             add_objects_to_the_scene = !add_objects_to_the_scene;
             Outlet("loadopt2")->value = add_objects_to_the_scene;
-        }, 162, BH - 40, 150, 20);
-        Button("Load", "doLoad", [this] { doLoad(); }, BW - 176, BH - 40, 80, 24);
+        }, 162, BROWSER_H - 40, 150, 20);
+        Button("Load", "doLoad", [this] { doLoad(); }, BROWSER_W - 176, BROWSER_H - 40, 80, 24);
         Button("Cancel", "doForget", [this] {
             std::snprintf(current_path, sizeof current_path, "%s", tmp_current_path);
             End();
-        }, BW - 88, BH - 40, 80, 24);
+        }, BROWSER_W - 88, BROWSER_H - 40, 80, 24);
     }
     void reset() {
         Outlet("loadopt1")->value = Outlet("loadopt2")->value = 0;
@@ -76,19 +75,19 @@ public:
         okAction = "doSave";
         Check("light", "Lighting and shadows", "doParam1", [] {
             savezor_savelightingandshadows = !savezor_savelightingandshadows;
-        }, 8, BH - 64, 170, 20);
+        }, 8, BROWSER_H - 64, 170, 20);
         Check("thumb", "No thumbnail", "doThumb", [this] {
             Outlet("thumb")->value = thumbnailoption;
             thumbnailoption = !thumbnailoption;
-        }, 182, BH - 64, 130, 20);
-        Check(nullptr, "Objects only", "doParam4", [] { savezor_objectsonly = !savezor_objectsonly; }, 8, BH - 40, 120, 20);
-        Check(nullptr, "Texture bank", "doParam3", [] { savezor_texturebank = !savezor_texturebank; }, 132, BH - 40,
+        }, 182, BROWSER_H - 64, 130, 20);
+        Check(nullptr, "Objects only", "doParam4", [] { savezor_objectsonly = !savezor_objectsonly; }, 8, BROWSER_H - 40, 120, 20);
+        Check(nullptr, "Texture bank", "doParam3", [] { savezor_texturebank = !savezor_texturebank; }, 132, BROWSER_H - 40,
               120, 20);
-        Button("Save", "doSave", [this] { doSave(); }, BW - 176, BH - 40, 80, 24);
+        Button("Save", "doSave", [this] { doSave(); }, BROWSER_W - 176, BROWSER_H - 40, 80, 24);
         Button("Cancel", "doForget", [this] {
             std::snprintf(current_path, sizeof current_path, "%s", tmp_current_path);
             End();
-        }, BW - 88, BH - 40, 80, 24);
+        }, BROWSER_W - 88, BROWSER_H - 40, 80, 24);
     }
     bool accepts(const std::string& ext) const override { return ext == "ZOR" || ext == "ZORVR" || ext == "BANK"; }
     void setthumb() {
@@ -177,12 +176,12 @@ public:
         Button("Open", "doLoad", [this] {
             End();
             finish_loadsave = FileDoubleClicked.empty() ? -1 : 1;
-        }, BW - 176, BH - 40, 80, 24);
+        }, BROWSER_W - 176, BROWSER_H - 40, 80, 24);
         Button("Cancel", "doForget", [this] {
             std::snprintf(current_path, sizeof current_path, "%s", tmp_current_path);
             End();
             finish_loadsave = -1;
-        }, BW - 88, BH - 40, 80, 24);
+        }, BROWSER_W - 88, BROWSER_H - 40, 80, 24);
     }
     void fileDoubleClicked(const FileSystemNode& node) override {
         if (!CopyPath(filename_load, sizeof filename_load, node.path)) FileDoubleClicked.clear();
@@ -193,12 +192,12 @@ class AppSave : public BrowserController {
 public:
     AppSave() : BrowserController("appsave", "Save", true) {
         okAction = "doSave";
-        Button("Save", "doSave", [this] { doSave(); }, BW - 176, BH - 40, 80, 24);
+        Button("Save", "doSave", [this] { doSave(); }, BROWSER_W - 176, BROWSER_H - 40, 80, 24);
         Button("Cancel", "doForget", [this] {
             std::snprintf(current_path, sizeof current_path, "%s", tmp_current_path);
             End();
             finish_loadsave = -1;
-        }, BW - 88, BH - 40, 80, 24);
+        }, BROWSER_W - 88, BROWSER_H - 40, 80, 24);
     }
     bool accepts(const std::string& ext) const override {
         std::string e = str_extension_save;
@@ -250,11 +249,11 @@ public:
                 return;
             }
             command_act = 47;
-        }, BW - 176, BH - 40, 80, 24);
+        }, BROWSER_W - 176, BROWSER_H - 40, 80, 24);
         Button("Cancel", "doForget", [this] {
             std::snprintf(current_path, sizeof current_path, "%s", tmp_current_path);
             End();
-        }, BW - 88, BH - 40, 80, 24);
+        }, BROWSER_W - 88, BROWSER_H - 40, 80, 24);
     }
     bool accepts(const std::string& ext) const override {
         const char* e = GetExtensionExport();

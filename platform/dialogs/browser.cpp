@@ -33,11 +33,7 @@ bool SetBrowser(const std::vector<const char*>& extensions, const char* start, c
     return true;
 }
 
-namespace {
-
-constexpr int W = 520, H = 400;
-
-std::string upperExt(const std::string& path) {
+std::string UpperExtension(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
@@ -47,24 +43,20 @@ std::string upperExt(const std::string& path) {
     return e;
 }
 
-// The folder of a file path: the text up to its last '/' or '\', when that is not the first
-// character.
-std::string folderOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     const size_t s = path.find_last_of("/\\");
     if (s == std::string::npos || s == 0) return "";
     return path.substr(0, s);
 }
 
-}  // namespace
-
 BrowserController::BrowserController(const char* name, const char* title, bool saving)
-    : DialogController(name, title, W, H), save(saving) {
-    Label("FilePath", "", 8, 6, W - 16, 20);
+    : DialogController(name, title, BROWSER_W, BROWSER_H), save(saving) {
+    Label("FilePath", "", 8, 6, BROWSER_W - 16, 20);
     List("_browser", "_browserDoubleClick", [this] {
         auto* l = static_cast<bwListBox*>(Outlet("_browser"));
         if (l->selected >= 0 && l->selected < (int)rows.size()) doubleClickPath(rows[(size_t)l->selected]);
-    }, 8, 30, W - 16, H - 130);
-    Field("FileName", "", 8, H - 92, W - 16, 22);
+    }, 8, 30, BROWSER_W - 16, BROWSER_H - 130);
+    Field("FileName", "", 8, BROWSER_H - 92, BROWSER_W - 16, 22);
 }
 
 bool BrowserController::accepts(const std::string&) const { return true; }
@@ -82,6 +74,7 @@ void BrowserController::listColumn() {
     l->rowCount = 0;
     l->selected = -1;
     l->firstShown = 0;
+    std::memset(l->selection, 0, sizeof l->selection);
     for (const std::string& t : titles)
         if (!l->AddRow(t.c_str())) break;
     SetText("FilePath", column);
@@ -115,10 +108,10 @@ void BrowserController::doubleClick(const FileSystemNode& node) {
         SetText("FileName", node.path);
         return;
     }
-    const std::string folder = folderOf(node.path);
+    const std::string folder = FolderOf(node.path);
     if (!folder.empty() && folder.size() < sizeof current_path)
         std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
-    if (accepts(upperExt(node.path))) SetText("FileName", node.path);
+    if (accepts(UpperExtension(node.path))) SetText("FileName", node.path);
 }
 
 void BrowserController::doubleClickPath(const std::string& path) { doubleClick(NodeOnPath(path)); }

@@ -19,6 +19,7 @@
 #include "editor/macroanswers.h"
 #include "gui/dialog.h"
 #include "gui/textctrl.h"
+#include "image/image.h"
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,12 @@ extern char urlstart[4096];               // the folder a browser opens at
 extern char tmp_current_path[BROWSER_PATH];
 extern char str_extension_save[256];
 extern int overwrite_param, overwrite_result, LOADIMGLINK;
+// The browsers' window size.
+constexpr int BROWSER_W = 520, BROWSER_H = 400;
+// A path's extension in capitals ("" without one); its folder: the text up to its last '/' or
+// '\', empty when it holds none or only the first character is one.
+std::string UpperExtension(const std::string& path);
+std::string FolderOf(const std::string& path);
 // The extension list as the browser model reads it.
 std::vector<std::string> BrowserExtensions();
 // Sets the filter (at most EXT_BROWSER entries) and the start folder (urlstart, and a copy into
@@ -87,6 +94,9 @@ public:
     void Close();
     // Closes and gives the frame back (ViewFocusC).
     void End();
+    // What the controller draws itself after its dialog (a picture): (x, y) is the top-left of
+    // the dialog's content in window pixels.
+    virtual void DrawOver(int, int) {}
 
 private:
     struct Action {
@@ -151,6 +161,40 @@ public:
 
 protected:
     void listColumn();
+};
+
+// ---------------------------------------------------------------- image browsers
+// RAW_LOAD: 1 while a raw height field is chosen (LoadRAWC, the landscape and tessellation
+// dialogs), cleared when the texture or raw browser closes. texturemodifier: 1 while the texture
+// list dialog is open (its controller sets it); the texture browsers then refresh it and leave it
+// the focus. loadtexim: the picture read for a preview (its pixels freed after each).
+extern int RAW_LOAD;
+extern unsigned char texturemodifier;
+extern IMAGE_DATAS loadtexim;
+
+// An image browser (the texture, raw and picture browsers): the preview of the double-clicked
+// picture, drawn over the dialog (previewSide x previewSide RGBA: 512 once a picture is read, in
+// grey for a bump map or a height field in the texture and raw browsers, else the 16-pixel
+// mid-grey square) and its description ("Desc": the path, the picture's width and height).
+class ImageBrowser : public BrowserController {
+public:
+    ImageBrowser(const char* outlet, const char* title, bool slot, bool greyForHeights);
+    const bool grey;
+    std::string chosen;  // the file double-clicked last ("" none)
+    std::vector<unsigned char> preview;
+    int previewSide = 0;
+    void reload() override;
+    void fileDoubleClicked(const FileSystemNode& node) override;
+    void DrawOver(int x, int y) override;
+
+protected:
+    void placeholder();
+    // The texture and raw browsers' end: the texture list keeps the focus while it is open.
+    void finish();
+
+private:
+    bool dirty = true;
+    unsigned texture = 0;  // our own GL texture (not a numbered slot), freed with the context
 };
 
 // ---------------------------------------------------------------- field readers
@@ -222,9 +266,22 @@ void SetProgressBar1C(float value);
 void SetProgressBar2C(float value);
 void SetProgressBar3C(float value);
 
+// The scene-load window's picture: the blurred THUMB_BLUR x THUMB_BLUR enlargement (RGBA) of the
+// thumbnail of the scene file at path; false, out unchanged, for a file without one.
+constexpr int THUMB_BLUR = 512;
+bool BlurredThumbnail(const char* path, std::vector<unsigned char>* out);
+// One pixel of the blurred enlargement of a width x height RGBA picture to targetWidth x
+// targetHeight: the mean of 11 x 11 samples around it; returns nothing, the channels in *red,
+// *green, *blue.
+void CalcFlou(int x, int y, int targetWidth, int targetHeight, int width, int height, int* red, int* green,
+              int* blue, const unsigned char* pixels);
+
 // Draws the shell's windows (message, progress, tooltip) over the current frame.
 void DrawShellWindows();
 // A full-window picture of a GL texture (the kept frame's drawing), GL state kept.
 void DrawKeptFrameTexture(unsigned texture, int width, int height);
+// A GL texture drawn into a rectangle of the window (top-left origin, window pixels), its first
+// row at the top; GL state kept.
+void DrawPicture(unsigned texture, int x, int y, int w, int h);
 // The kept frame with the open dialogs and the shell's windows above it, presented now.
 void PresentDialogFrame();

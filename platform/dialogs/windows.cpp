@@ -29,6 +29,12 @@ int CalculateRedraws = 0;
 
 void RegisterFileDialogs();
 void SetFileDialogPointers();
+void RegisterImportDialogs();
+void SetImportDialogPointers();
+void RegisterImageDialogs();
+void SetImageDialogPointers();
+void RegisterTextDialogs();
+void SetTextDialogPointers();
 
 namespace {
 
@@ -55,6 +61,20 @@ struct ProgressWindow {
 };
 ProgressWindow& progressWindow() {
     static ProgressWindow w;
+    return w;
+}
+// The scene-load window: the blurred thumbnail of the scene being loaded above its bar.
+struct ProgressLoadWindow {
+    bwDialog dialog{"Loading", 0, 0, 420, 330};
+    bwGauge bar{dialog.panel, 100, {10, 266}, {400, 24}};
+    bwStaticText status{dialog.panel, "", {10, 294}, {400, 20}};
+    std::vector<unsigned char> picture = std::vector<unsigned char>(16 * 16 * 4, 64);  // mid-grey
+    int side = 16;
+    bool dirty = true;
+    GLuint texture = 0;  // our own, freed with the context
+};
+ProgressLoadWindow& progressLoadWindow() {
+    static ProgressLoadWindow w;
     return w;
 }
 
@@ -101,7 +121,13 @@ void drawKeptFrame() {
 
 }  // namespace
 
-void DrawKeptFrameTexture(unsigned texture, int width, int height) {
+namespace {
+
+// A textured quad with the fixed pipeline over a viewport of vw x vh pixels: (x0, y0) to (x1, y1)
+// in the projection's units, texture coordinates t0 at y0 and t1 at y1; the projection from
+// ortho (left, right, bottom, top).
+void texturedQuad(unsigned texture, int vw, int vh, float left, float right, float bottom, float top, float x0,
+                  float y0, float x1, float y1, float t0, float t1) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
@@ -112,28 +138,41 @@ void DrawKeptFrameTexture(unsigned texture, int width, int height) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, vw, vh);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
+    glOrtho(left, right, bottom, top, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
+    glTexCoord2f(0, t0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(1, t0);
+    glVertex2f(x1, y0);
+    glTexCoord2f(1, t1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(0, t1);
+    glVertex2f(x0, y1);
     glEnd();
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
+}
+
+}  // namespace
+
+void DrawKeptFrameTexture(unsigned texture, int width, int height) {
+    // The copied back buffer's first row is the window's bottom one.
+    texturedQuad(texture, width, height, -1, 1, -1, 1, -1, -1, 1, 1, 0, 1);
+}
+
+void DrawPicture(unsigned texture, int x, int y, int w, int h) {
+    const int vw = std::max(WX, 1), vh = std::max(WY, 1);
+    texturedQuad(texture, vw, vh, 0, (float)vw, (float)vh, 0, (float)x, (float)y, (float)(x + w), (float)(y + h), 0, 1);
 }
 
 namespace {
@@ -153,6 +192,32 @@ void drawProgress(const char* title, int value, const char* status) {
     GI.SetIdle();
     GI.DrawDialog(&p.dialog);
     GI.SetActive();
+}
+
+void drawLoadProgress() {
+    ProgressLoadWindow& p = progressLoadWindow();
+    p.status.SetText(Windows.progressLoadStatus.c_str());
+    p.bar.position = std::min(std::max(Windows.progressLoadBar, 0), 100);
+    p.dialog.x = std::max((WX - p.dialog.w) / 2, 0);
+    p.dialog.y = std::max((WY - p.dialog.h) / 2, 0);
+    GI.SetIdle();
+    GI.DrawDialog(&p.dialog);
+    GI.SetActive();
+    Render.Flush();
+    if (!p.texture) glGenTextures(1, &p.texture);
+    if (p.dirty) {
+        glPushAttrib(GL_TEXTURE_BIT);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.side, p.side, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.picture.data());
+        glPopClientAttrib();
+        glPopAttrib();
+        p.dirty = false;
+    }
+    DrawPicture(p.texture, p.dialog.x + 82, p.dialog.y + (int)GI.lineHeight(GI.dialogTextScale) + 4, 256, 256);
 }
 
 void modalFrame(bool snapshotTaken) {
@@ -203,6 +268,12 @@ void InitProgressBarLoadC(const char* path) {
     else
         zorfname[0] = 0;  // no preview for a path that does not fit
     loadzorprogress = true;
+    // The picture only where a window shows it (the blur reads the file and costs a moment).
+    ProgressLoadWindow& w = progressLoadWindow();
+    if (AppWnd && zorfname[0] && BlurredThumbnail(zorfname, &w.picture)) {
+        w.side = THUMB_BLUR;
+        w.dirty = true;
+    }
     Windows.progressLoadShown = true;
     Windows.progressLoadStatus.clear();
     Windows.progressLoadBar = 0;
@@ -302,8 +373,7 @@ void DrawShellWindows() {
     Render.SetParams(1, 0);
     Render.SetParams(6, 1);
     if (Windows.progressShown) drawProgress(Windows.progressTitle.c_str(), Windows.progressBar, "");
-    if (Windows.progressLoadShown)
-        drawProgress("Loading", Windows.progressLoadBar, Windows.progressLoadStatus.c_str());
+    if (Windows.progressLoadShown) drawLoadProgress();
     if (Windows.infosShown) {
         InfosWindow& w = infosWindow();
         if (w.dialog.x == 0 && w.dialog.y == 0) {
@@ -341,11 +411,14 @@ void PresentDialogFrame() {
     // Only the dialog on top answers the input; those below are drawn idle.
     const std::vector<DialogController*> open = OpenDialogs();
     int activated = -1;
+    const int th = (int)GI.lineHeight(GI.dialogTextScale);
     for (size_t i = 0; i < open.size(); i++) {
         if (i + 1 < open.size()) GI.SetIdle();
         const int id = GI.DrawDialog(&open[i]->dialog);
         if (i + 1 == open.size()) activated = id;
         GI.SetActive();
+        Render.Flush();
+        open[i]->DrawOver(open[i]->dialog.x, open[i]->dialog.y + th);
     }
     GI.Step();
     Render.Flush();
@@ -361,6 +434,12 @@ void PresentDialogFrame() {
 void DialogHooks() {
     RegisterFileDialogs();
     SetFileDialogPointers();
+    RegisterImportDialogs();
+    SetImportDialogPointers();
+    RegisterImageDialogs();
+    SetImageDialogPointers();
+    RegisterTextDialogs();
+    SetTextDialogPointers();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

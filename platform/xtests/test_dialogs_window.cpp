@@ -1,14 +1,16 @@
 // The editor's dialogs in a real window (its own X server, xdotool): the save dialog typed into
 // and confirmed writes "scene.zor", a second save of the name asks first, the load dialog of
 // command 40003 lists the scene, a double click and OK load it; a tool's message shows its window
-// until its OK; the progress window's bar grows with the value. The screen shots of each open
-// dialog are kept in the test's scratch folder (KESTOMAR_TEST_SHOTS: copies there).
+// until its OK; the progress window's bar grows with the value; the texture browser previews a
+// double-clicked picture. The screen shots of each open dialog are kept in the test's scratch
+// folder (KESTOMAR_TEST_SHOTS: copies there).
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
+#include "editor/init.h"
 #include "editor/prog.h"
 #include "gui/toolkit.h"
 #include "platform/dialogs/dialogs.h"
@@ -97,11 +99,14 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     int x, y;
     w.centre(save, save->Outlet("FileName"), &x, &y);
     ASSERT_TRUE(w.click(x, y));
-    const std::string typed = h.scratch + "/typed";
-    std::remove(typed.c_str());
-    ASSERT_EQ(std::system(("(xdotool type --delay 150 scene; touch " + typed + ") &").c_str()), 0);
-    ASSERT_TRUE(h.TurnUntil([&] { return exists(typed) && save->Text("FileName") == "scene"; }))
-        << save->Text("FileName");
+    // One key at a time, each seen by a frame before the next (the field takes one key a frame:
+    // two arriving between frames on a loaded machine would lose the first).
+    std::string typed;
+    for (char ch : std::string("scene")) {
+        ASSERT_TRUE(Xdotool(std::string("type ") + ch));
+        typed += ch;
+        ASSERT_TRUE(h.TurnUntil([&] { return save->Text("FileName") == typed; })) << save->Text("FileName");
+    }
     // Return ends the typing (the field gives the focus back), as a click elsewhere would.
     ASSERT_TRUE(Xdotool("key Return"));
     ASSERT_TRUE(h.TurnUntil([] { return GI.focus == nullptr; }));
@@ -171,7 +176,10 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     h.Turn(2);
     ASSERT_TRUE(Windows.infosShown);
     w.shot("message");
-    h.Turn(2);
+    // Its OK (at 330, 78 of the 420-pixel window a quarter down the screen) closes it.
+    const int th = (int)GI.lineHeight(GI.dialogTextScale);
+    ASSERT_TRUE(w.click((WX - 420) / 2 + 370, WY / 4 + th + 90));
+    ASSERT_TRUE(h.TurnUntil([] { return !Windows.infosShown; }));
 
     // The progress window: its bar at 20 % then at 80 %.
     BaseInitProgressBar("Working...");
@@ -183,6 +191,19 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     // The bar's right half is green-filled at 80 % only.
     const int px = (WX - 420) / 2 + 10 + 220, py = (WY - 60) / 2 + (int)GI.lineHeight(1) + 10;
     EXPECT_GT(w.mean(high, px, py + 4, 100, 14), w.mean(low, px, py + 4, 100, 14) + 0.05);
+
+    // The texture browser: a double-clicked picture (ImageMagick's yellow) previewed in the window.
+    ASSERT_EQ(std::system(("convert -size 48x32 xc:yellow " + folder + "/yellow.png").c_str()), 0);
+    std::snprintf(current_path_textures, sizeof current_path_textures, "%s", folder.c_str());
+    LoadTEXC();
+    auto* tex = dynamic_cast<ImageBrowser*>(FindController("loadtex"));
+    ASSERT_TRUE(tex && tex->shown);
+    tex->doubleClickPath(folder + "/yellow.png");
+    h.Turn(2);
+    const std::string texShot = w.shot("texture");
+    EXPECT_GT(w.mean(texShot, tex->dialog.x + BROWSER_W - 248 + 40, tex->dialog.y + th + 30 + 80, 160, 80), 0.8);
+    tex->Act("doForget");
+    EXPECT_EQ(MainFrame, 1);
     h.Stop();
 }
 

@@ -7,15 +7,28 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/version.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/init.h"
+#include "editor/macrolog.h"
+#include "editor/modules.h"
+#include "gui/textctrl.h"
 #include "editor/macroanswers.h"
 #include "image/image.h"
 #include "io/exportfile.h"
+#include "io/import.h"
+#include "io/textureload.h"
+#include "mesh/object3d.h"
+#include "modelling/creation.h"
 #include "platform/shell/events.h"
+#include "scene/virtualobjects.h"
+#include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -495,6 +508,408 @@ TEST_F(Dialogs, ADialogNotBuiltYetIsCancelled) {
     EXPECT_EQ(MainFrame, 1);
     LoadANIMC();  // the next answer is the browser's
     EXPECT_EQ(finish_loadsave, 1);
+}
+
+// The import browsers over real models (assimp's OBJ files), a zip archive and a scene file.
+TEST_F(Dialogs, ImportBrowsersBringTheChosenObjects) {
+    const std::string models = "/usr/share/assimp/models/OBJ/";
+    for (const char* f : {"box.obj", "cube_usemtl.obj", "cube_usemtl.mtl"}) fs::copy_file(models + f, root + "/" + f);
+    fs::create_directories(root + "/folder.obj");  // a folder named like a model
+    std::snprintf(parentdir, sizeof parentdir, "%s/user", root.c_str());
+    fs::create_directories(parentdir);
+    ASSERT_EQ(std::system(("cd " + root + " && zip -q pack.zip box.obj").c_str()), 0);
+    Scene.Clean();
+    IMPORT_TO_ADDED = IMPORT_MERGEALL = PRESERVE_TEXTURE_INDEX = 0;
+
+    // The filters of the four bridges.
+    QueueMacroAnswer("cancel");
+    ImporterC();
+    EXPECT_EQ(BrowserExtensions().size(), 20u);
+    EXPECT_EQ(BrowserExtensions().back(), "splat");
+    QueueMacroAnswer("cancel");
+    ImporterBankC();
+    const std::vector<std::string> bank = BrowserExtensions();
+    EXPECT_EQ(bank.size(), 19u);
+    EXPECT_EQ(std::count(bank.begin(), bank.end(), "zip"), 0);
+    QueueMacroAnswer("cancel");
+    ImporterVOC();
+    EXPECT_EQ(BrowserExtensions(), std::vector<std::string>{"zor"});
+    EXPECT_EQ(Scene.NbWorldObjects, 0);
+
+    // A path answer imports every object of the file; the file's folder becomes the current one.
+    std::snprintf(current_path, sizeof current_path, "%s", "/");
+    QueueMacroAnswer(root + "/box.obj");
+    ImporterC();
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_EQ(std::string(current_path), root);
+    EXPECT_EQ(MainFrame, 1);
+    EXPECT_TRUE(OpenDialogs().empty());
+
+    // The user's way: the file double-clicked lists its objects; OK with no row selected imports
+    // nothing; Cancel leaves the scene.
+    MacroRunning = false;
+    DialogsKeepOpen = true;
+    auto* import = dynamic_cast<BrowserController*>(FindController("import"));
+    ASSERT_NE(import, nullptr);
+    auto* table = static_cast<bwListBox*>(import->Outlet("table"));
+    ImporterC();
+    import->doubleClickPath(root + "/cube_usemtl.obj");
+    ASSERT_GT(table->rowCount, 0);
+    EXPECT_EQ(table->rowCount, getNumberSub());
+    import->Act("doLoad");
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    ImporterC();
+    import->doubleClickPath(root + "/cube_usemtl.obj");
+    import->Act("doAll");
+    import->Act("doForget");
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    // The options follow their check boxes.
+    ImporterC();
+    import->Act("doParam4");
+    EXPECT_EQ(IMPORT_TO_ADDED, 1);
+    import->Act("doParam4");
+    EXPECT_EQ(IMPORT_TO_ADDED, 0);
+
+    // A zip archive is browsed as its unpacked folder; Cancel removes the folder.
+    import->doubleClickPath(root + "/pack.zip");
+    ASSERT_EQ(import->rows, std::vector<std::string>{root + "/user/ZIP/box.obj"});
+    import->doubleClickPath(root + "/user/ZIP/box.obj");
+    EXPECT_GT(table->rowCount, 0);
+    import->Act("doForget");
+    EXPECT_FALSE(fs::exists(root + "/user/ZIP"));
+    EXPECT_EQ(std::string(current_path), root);
+    // Imported from the archive: the folder goes with the OK too.
+    ImporterC();
+    import->doubleClickPath(root + "/pack.zip");
+    import->doubleClickPath(root + "/user/ZIP/box.obj");
+    import->Act("doAll");
+    import->Act("doLoad");
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_FALSE(fs::exists(root + "/user/ZIP"));
+    EXPECT_EQ(MainFrame, 1);
+
+    // Several OBJ files: the selected files of the column; the folder is no model.
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    QueueMacroAnswer("box.obj cube_usemtl.obj folder.obj");
+    const int before = Scene.NbWorldObjects;
+    messages.clear();
+    ImporterObjsC();
+    EXPECT_GT(Scene.NbWorldObjects, before + 1);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(IMPORT_TEXTURES, 1);
+    Scene.WaitThreads();
+    Scene.Clean();
+}
+
+// The current added object made a reference to an object of another scene file: its scale kept
+// when it already refers to that file.
+TEST_F(Dialogs, ObjectOfAnotherSceneBecomesTheReference) {
+    // The other scene: two named cubes.
+    const std::string scene = root + "/other.zor";
+    Scene.Clean();
+    for (const char* name : {"tower", "wall"}) {
+        CObject3D* cube = new CObject3D;
+        cube->Cube(2, 2, 2);
+        std::snprintf(cube->Name, sizeof cube->Name, "%s", name);
+        AppendWorldObject(cube);
+    }
+    ASSERT_TRUE(Scene.Save(scene.c_str(), false, 0, false, 0));
+    Scene.Clean();
+    Scene.AddedObjects[0] = new CObject3D;
+    Scene.NbAddedObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    struct Case {
+        const char* text;  // the attribute text before
+        const char* scale;
+    } cases[] = {
+        {nullptr, "1.000"},
+        {"ZOR \"other.zor\"\nREF \"x\"\nSCALE 2.5\n", "2.500"},
+        {"SECONDARY \"another.zor\"\nSCALE 3\n", "1.000"},
+        {"SCALE 4\n", "1.000"},
+    };
+    for (const Case& c : cases) {
+        CObject3D* o = Scene.AddedObjects[0];
+        std::free(o->KeyNames);
+        o->KeyNames = c.text ? strdup(c.text) : nullptr;
+        QueueMacroAnswer(scene);
+        QueueMacroAnswer("cancel");  // the attribute dialog that follows
+        ImporterVOC();
+        ASSERT_EQ(getNumberSub(), 2) << c.scale;
+        EXPECT_STREQ(getSubStringAt(1), "wall");
+        const std::string expected = std::string("ZOR \"other.zor\"\nREF \"tower\"\nSCALE ") + c.scale + "\n";
+        ASSERT_NE(o->KeyNames, nullptr);
+        EXPECT_EQ(std::string(o->KeyNames), expected);
+        EXPECT_EQ(std::string(str_directory_zor), root);
+        EXPECT_EQ(MainFrame, 1);
+    }
+    // The second object by its row; no object chosen (a row past the list): nothing changes.
+    QueueMacroAnswer(scene + " #1");
+    QueueMacroAnswer("cancel");
+    ImporterVOC();
+    EXPECT_NE(std::string(Scene.AddedObjects[0]->KeyNames).find("REF \"wall\""), std::string::npos);
+    std::free(Scene.AddedObjects[0]->KeyNames);
+    Scene.AddedObjects[0]->KeyNames = strdup("SCALE 4\n");
+    QueueMacroAnswer(scene + " #9999");
+    ImporterVOC();
+    EXPECT_STREQ(Scene.AddedObjects[0]->KeyNames, "SCALE 4\n");
+    Scene.Clean();
+}
+
+// The image browsers over pictures ImageMagick and netpbm wrote: the preview in colour or, for a
+// bump map or height field, in grey, with the picture's size; the loads and answers of each.
+TEST_F(Dialogs, ImageBrowsersPreviewAndLoadPictures) {
+    const std::string pics = root + "/pics";
+    fs::create_directories(pics);
+    ASSERT_EQ(std::system(("convert -size 40x20 xc:'rgb(255,0,0)' " + pics + "/red.png").c_str()), 0);
+    ASSERT_EQ(std::system(("ppmmake rgb:00/ff/00 30 30 | ppmtobmp > " + pics + "/green.bmp 2>/dev/null").c_str()), 0);
+    std::ofstream(pics + "/broken.png") << "not a picture";
+    std::snprintf(current_path_textures, sizeof current_path_textures, "%s", pics.c_str());
+    Scene.Clean();
+    bumpload = false;
+
+    // A texture answered by a path: loaded into slot 0, the texture folder kept.
+    QueueMacroAnswer(pics + "/red.png");
+    LoadTEXC();
+    EXPECT_EQ(BrowserExtensions().size(), 12u);
+    ASSERT_EQ(Scene.Textures[0].used, 1);
+    ASSERT_NE(Scene.Textures[0].pixels, nullptr);
+    EXPECT_EQ(Scene.Textures[0].pixels[0], 255);
+    EXPECT_EQ(std::string(current_path_textures), pics);
+    EXPECT_EQ(std::string(command_str), pics + "/red.png");
+    EXPECT_EQ(MainFrame, 1);
+
+    MacroRunning = false;
+    DialogsKeepOpen = true;
+    auto* tex = dynamic_cast<ImageBrowser*>(FindController("loadtex"));
+    ASSERT_NE(tex, nullptr);
+    struct Case {
+        const char* file;
+        bool bump;
+        unsigned char r, g, b;  // the preview's centre
+        const char* desc;
+    } cases[] = {
+        {"red.png", false, 255, 0, 0, "Width:40 Height:20"},
+        {"red.png", true, 76, 76, 76, "Width:40 Height:20"},
+        {"green.bmp", false, 0, 255, 0, "Width:30 Height:30"},
+    };
+    for (const Case& c : cases) {
+        bumpload = c.bump;
+        LoadTEXC();
+        EXPECT_EQ(tex->previewSide, 16);  // the grey square until a picture is chosen
+        tex->doubleClickPath(pics + "/" + c.file);
+        ASSERT_EQ(tex->previewSide, 512) << c.file;
+        const unsigned char* centre = &tex->preview[(256 * 512 + 256) * 4];
+        EXPECT_EQ(centre[0], c.r) << c.file << " " << c.bump;
+        EXPECT_EQ(centre[1], c.g) << c.file << " " << c.bump;
+        EXPECT_EQ(centre[2], c.b) << c.file << " " << c.bump;
+        EXPECT_EQ(tex->Text("Desc"), pics + "/" + c.file + "\r\n" + c.desc + "\r\n");
+        tex->Act("doForget");
+    }
+    bumpload = false;
+    // Letters in the slot field load into slot 0; the chosen slot otherwise.
+    LoadTEXC();
+    tex->doubleClickPath(pics + "/green.bmp");
+    tex->SetText("Tex", "3");
+    tex->Act("doLoad");
+    ASSERT_EQ(Scene.Textures[3].used, 1);
+    ASSERT_NE(Scene.Textures[3].pixels, nullptr);
+    EXPECT_EQ(Scene.Textures[3].pixels[1], 255);  // green
+    LoadTEXC();
+    tex->doubleClickPath(pics + "/green.bmp");
+    tex->SetText("Tex", "abc");
+    tex->Act("doLoad");
+    ASSERT_NE(Scene.Textures[0].pixels, nullptr);
+    EXPECT_EQ(Scene.Textures[0].pixels[0], 0);  // the green picture replaced the red one
+    EXPECT_EQ(Scene.Textures[0].pixels[1], 255);
+    // A broken file: the picture its reader stands in (16 x 16) is what the preview shows.
+    LoadTEXC();
+    tex->doubleClickPath(pics + "/broken.png");
+    EXPECT_EQ(tex->Text("Desc"), pics + "/broken.png\r\nWidth:16 Height:16\r\n");
+    tex->Act("doForget");
+    EXPECT_EQ(MainFrame, 1);
+    EXPECT_TRUE(OpenDialogs().empty());
+
+    // The raw browser: the height field, RAW_LOAD cleared when it closes.
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    std::free(InfosRaw_raw);
+    InfosRaw_raw = nullptr;
+    QueueMacroAnswer(pics + "/red.png");
+    LoadRAWC();
+    ASSERT_NE(InfosRaw_raw, nullptr);
+    EXPECT_EQ(InfosRaw_raw[0], 76);
+    EXPECT_EQ(RAW_LOAD, 0);
+    std::free(InfosRaw_raw);
+    InfosRaw_raw = nullptr;
+
+    // The picture for a waiting caller: -1 with its path, 0 cancelled.
+    struct Pick {
+        void (**bridge)();
+        const char* answer;
+        int link;
+        size_t extensions;
+    } picks[] = {
+        {&LoadIMGC, "@/red.png", -1, 2},
+        {&LoadIMGC2, "@/green.bmp", -1, 11},
+        {&LoadIMGC, "cancel", 0, 2},
+        {&LoadIMGC, "ok", 0, 2},
+    };
+    for (const Pick& p : picks) {
+        std::string answer = p.answer;
+        if (answer[0] == '@') answer = pics + answer.substr(1);
+        std::snprintf(current_path_textures, sizeof current_path_textures, "%s", root.c_str());
+        LOADIMGLINK = 1;
+        QueueMacroAnswer(answer);
+        (*p.bridge)();
+        EXPECT_EQ(LOADIMGLINK, p.link) << p.answer;
+        EXPECT_EQ(BrowserExtensions().size(), p.extensions) << p.answer;
+        EXPECT_EQ(std::string(current_path_textures), p.link < 0 ? pics : root) << p.answer;
+        if (p.link < 0) {
+            EXPECT_EQ(std::string(command_str), answer);
+        }
+    }
+
+    // The movie's file: posts 47 with format 17; the sequence option toggles.
+    command_act = -1;
+    QueueMacroAnswer(root + "/film");
+    SaveVideoC();
+    EXPECT_EQ(command_act, 47);
+    EXPECT_EQ(export_file_format, 17);
+    EXPECT_EQ(std::string(command_str), root + "/film");
+    EXPECT_EQ(BrowserExtensions(), std::vector<std::string>{"movie"});
+    const int sequence = export_as_sequence;
+    FindController("video")->Act("doParam1");
+    EXPECT_EQ(export_as_sequence, !sequence);
+    export_as_sequence = sequence;
+    Scene.WaitThreads();
+    Scene.Clean();
+}
+
+// The text dialogs answered as a macro answers them: the macro editor's Load (any line length)
+// and Save, a text longer than the field kept whole, the comment, the compiler message, the about
+// box and the mesh-script chooser.
+TEST_F(Dialogs, TextDialogsKeepTheirTexts) {
+    std::vector<char> buffer(1048576, 0);
+    char* keptScript = Text_script;
+    Text_script = buffer.data();
+    ScriptEditClear();
+    const std::string longLine = "CUBE " + std::string(300, '1');
+    QueueMacroAnswer("SPHERE 1 1 1\r\n" + longLine + "\n\nBOX 2 2 2");
+    ScriptEditC("");
+    ASSERT_EQ(ScriptEdit_Log.count, 3);
+    EXPECT_STREQ(ScriptEdit_Log.lines[0], "SPHERE 1 1 1");
+    EXPECT_EQ(std::string(ScriptEdit_Log.lines[1]), longLine);
+    EXPECT_STREQ(ScriptEdit_Log.lines[2], "BOX 2 2 2");
+    EXPECT_EQ(MainFrame, 0);  // Load keeps the editor open
+    FindController("scriptedit")->Act("doOk");
+    EXPECT_EQ(MainFrame, 1);
+
+    // Save writes script.txt with its terminating zero, through a temporary file.
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
+    MacroRunning = false;
+    DialogsKeepOpen = true;
+    DialogController* editor = FindController("scriptedit");
+    ScriptEditC("A 1\nB 2");
+    editor->Act("doSave");
+    std::ifstream saved(root + "/script.txt", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("A 1\nB 2", 8));
+    EXPECT_EQ(std::count_if(fs::directory_iterator(root), fs::directory_iterator(), [](const fs::directory_entry& e) {
+                  return e.path().extension() == ".tmp";
+              }), 0);
+    // A text longer than the field: kept whole unless edited; an edited cut text is refused.
+    std::string big;
+    for (int i = 0; i < 600; i++) big += "MOVE " + std::to_string(i) + "\n";
+    ASSERT_GT(big.size(), (size_t)TEXTCTRL_MAX);
+    ScriptEditC(big.c_str());
+    editor->Act("doLoad");
+    EXPECT_EQ(ScriptEdit_Log.count, 600);
+    EXPECT_EQ(std::string(Text_script), big);
+    auto* field = static_cast<bwTextCtrl*>(editor->Outlet("text"));
+    field->edited[0] = 'X';
+    messages.clear();
+    editor->Act("doLoad");
+    EXPECT_EQ(ScriptEdit_Log.count, 600);
+    EXPECT_EQ(messages.size(), 1u);
+    editor->Act("doOk");
+
+    // The comment: OK makes the field's text the scene's comment, Cancel leaves it.
+    std::free(Scene.Comment);
+    Scene.Comment = strdup("old");
+    CommentC(Scene.Comment);
+    FindController("comment")->SetText("text", "two\nlines");
+    FindController("comment")->Act("doForget");
+    EXPECT_STREQ(Scene.Comment, "old");
+    CommentC(Scene.Comment);
+    EXPECT_EQ(FindController("comment")->Text("text"), "old");
+    FindController("comment")->SetText("text", "two\nlines");
+    FindController("comment")->Act("doOk");
+    EXPECT_STREQ(Scene.Comment, "two\nlines");
+    EXPECT_EQ(MainFrame, 1);
+
+    // The compiler message and the about box show their texts until OK.
+    DebugTextC("line 3: ';' expected");
+    EXPECT_EQ(FindController("debug")->Text("nfo"), "line 3: ';' expected");
+    EXPECT_EQ(MainFrame, 0);
+    FindController("debug")->Act("doOk");
+    AboutC();
+    EXPECT_EQ(FindController("about")->Text("version"), kestomar_version());
+    FindController("about")->Act("doOk");
+    EXPECT_EQ(MainFrame, 1);
+
+    // The mesh-script chooser: the chosen script loads on OK; OK without a choice only closes.
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    char a[] = "rocks.mesh", b[] = "trees.mesh";
+    char* keptNames[2] = {array_mesh_scripts[0], array_mesh_scripts[1]};
+    const int keptCount = n_array_mesh_scripts;
+    array_mesh_scripts[0] = a;
+    array_mesh_scripts[1] = b;
+    n_array_mesh_scripts = 2;
+    ClearStandInLog();
+    QueueMacroAnswer("trees.mesh");
+    ListMeshesC();
+    QueueMacroAnswer("ok");
+    ListMeshesC();
+    EXPECT_EQ(StandInLog(), std::vector<std::string>{"LoadMeshScripts trees.mesh"});
+    array_mesh_scripts[0] = keptNames[0];
+    array_mesh_scripts[1] = keptNames[1];
+    n_array_mesh_scripts = keptCount;
+    ScriptEditClear();
+    Text_script = keptScript;
+}
+
+// The scene-load window's blurred thumbnail: a flat picture stays flat (a 2 x 2 one samples its
+// top-left pixel only), a scene without thumbnail blurs the grey placeholder, and an edge between
+// two colours becomes a ramp.
+TEST_F(Dialogs, BlurredThumbnailOfTheLoadedScene) {
+    const unsigned char two[16] = {200, 100, 50, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    for (int y : {0, 100, 511})
+        for (int x : {0, 300, 511}) {
+            int r, g, b;
+            CalcFlou(x, y, 512, 512, 2, 2, &r, &g, &b, two);
+            EXPECT_EQ(r, 199);  // 121 samples of 200 times 0.008264462, cut
+            EXPECT_EQ(g, 99);
+            EXPECT_EQ(b, 49);
+        }
+    std::vector<unsigned char> blurred;
+    ASSERT_TRUE(BlurredThumbnail((root + "/missing.zor").c_str(), &blurred));
+    ASSERT_EQ(blurred.size(), (size_t)512 * 512 * 4);
+    EXPECT_EQ(blurred[0], 63);
+    EXPECT_EQ(blurred[(size_t)(256 * 512 + 256) * 4 + 2], 63);
+    // Left half black, right half white (16 x 16): dark at the left, light at the right, rising.
+    std::vector<unsigned char> edge(16 * 16 * 4, 255);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 8; x++) std::fill_n(&edge[(size_t)(y * 16 + x) * 4], 3, 0);
+    int previous = -1;
+    for (int x = 0; x < 512; x += 32) {
+        int r, g, b;
+        CalcFlou(x, 256, 512, 512, 16, 16, &r, &g, &b, edge.data());
+        EXPECT_GE(r, previous) << x;
+        previous = r;
+    }
+    EXPECT_EQ(previous, 254);
 }
 
 }  // namespace
