@@ -98,6 +98,7 @@ void (*LoadRAWC)() = [] { unanswered("LoadRAWC"); };
 void (*LoadIMGC)() = [] { unanswered("LoadIMGC"); };
 void (*LoadIMGC2)() = [] { unanswered("LoadIMGC2"); };
 void (*SaveVideoC)() = [] { unanswered("SaveVideoC"); };
+void (*InsideZORC)() = [] { unanswered("InsideZORC"); };
 void (*ScriptEditC)(const char*) = [](const char*) { unanswered("ScriptEditC"); };
 void (*CommentC)(const char*) = [](const char*) { unanswered("CommentC"); };
 void (*DebugTextC)(const char*) = [](const char*) { unanswered("DebugTextC"); };

@@ -63,6 +63,9 @@ extern void (*LoadRAWC)();
 extern void (*LoadIMGC)();
 extern void (*LoadIMGC2)();
 extern void (*SaveVideoC)();
+// The embedded-files dialog (the scene's files: added from the disk, removed, dumped to and
+// read again from current_path; editor/insidefilesdialog.h).
+extern void (*InsideZORC)();
 // The text dialogs: the macro text editor on a text (ScriptEditC: Load makes it the macro log,
 // Save writes script.txt), the scene's comment (CommentC: OK makes the text the scene's
 // comment), the compiler's message (DebugTextC), the about box (AboutC), the mesh-script chooser

@@ -89,8 +89,8 @@ bwControl* DialogController::Button(const char* caption, const char* action, std
 }
 
 bwListBox* DialogController::List(const char* name, const char* action, std::function<void()> run, int x, int y,
-                                  int w, int h) {
-    auto* c = new bwListBox(dialog.panel, bind(action, std::move(run)), {x, y}, {w, h});
+                                  int w, int h, bool multiple) {
+    auto* c = new bwListBox(dialog.panel, bind(action, std::move(run)), {x, y}, {w, h}, multiple);
     controls.push_back(std::shared_ptr<DialogItem>(c));
     if (name) outlets.emplace_back(name, c);
     return c;

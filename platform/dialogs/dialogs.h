@@ -72,7 +72,9 @@ public:
     bwControl* Check(const char* name, const char* caption, const char* action, std::function<void()> run, int x,
                      int y, int w, int h);
     bwControl* Button(const char* caption, const char* action, std::function<void()> run, int x, int y, int w, int h);
-    bwListBox* List(const char* name, const char* action, std::function<void()> run, int x, int y, int w, int h);
+    // A list (multiple: clicks select rows, a double click runs its action).
+    bwListBox* List(const char* name, const char* action, std::function<void()> run, int x, int y, int w, int h,
+                    bool multiple = false);
     DialogItem* Outlet(const std::string& name) const;
     std::string Text(const std::string& name) const;      // a field's or label's text
     void SetText(const std::string& name, const std::string& text);

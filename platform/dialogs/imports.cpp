@@ -33,7 +33,7 @@ class ImportBrowser : public BrowserController {
 public:
     ImportBrowser(const char* outlet, const char* title) : BrowserController(outlet, title, false) {
         Outlet("_browser")->w = 300;
-        List("table", nullptr, nullptr, 316, 30, BROWSER_W - 324, BROWSER_H - 130)->multiple = true;
+        List("table", nullptr, nullptr, 316, 30, BROWSER_W - 324, BROWSER_H - 130, true);
     }
     bool read = false;  // the double-clicked file's objects are in the import list
     std::vector<std::string> entries;

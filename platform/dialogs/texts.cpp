@@ -74,6 +74,12 @@ public:
         Button("Save", "doSave", [this] { doSave(); }, 96, 404, 80, 24);
         Button("OK", "doOk", [this] { End(); }, 512, 404, 80, 24);
     }
+    // A macro's answer: its text (or the one shown, "ok") loaded, then the editor closed.
+    void Answer(const DialogAnswer& answer) override {
+        if (answer.kind == DialogAnswer::Values) set(answer.text.c_str());
+        if (answer.kind != DialogAnswer::Cancel) doLoad();
+        End();
+    }
     // The edited text into Text_script; false, with a message, when it does not fit.
     bool keep(std::string* t) {
         if (!text(t)) return false;

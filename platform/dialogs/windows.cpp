@@ -35,6 +35,8 @@ void RegisterImageDialogs();
 void SetImageDialogPointers();
 void RegisterTextDialogs();
 void SetTextDialogPointers();
+void RegisterInsideDialog();
+void SetInsideDialogPointer();
 
 namespace {
 
@@ -440,6 +442,8 @@ void DialogHooks() {
     SetImageDialogPointers();
     RegisterTextDialogs();
     SetTextDialogPointers();
+    RegisterInsideDialog();
+    SetInsideDialogPointer();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

@@ -801,9 +801,7 @@ TEST_F(Dialogs, TextDialogsKeepTheirTexts) {
     EXPECT_STREQ(ScriptEdit_Log.lines[0], "SPHERE 1 1 1");
     EXPECT_EQ(std::string(ScriptEdit_Log.lines[1]), longLine);
     EXPECT_STREQ(ScriptEdit_Log.lines[2], "BOX 2 2 2");
-    EXPECT_EQ(MainFrame, 0);  // Load keeps the editor open
-    FindController("scriptedit")->Act("doOk");
-    EXPECT_EQ(MainFrame, 1);
+    EXPECT_EQ(MainFrame, 1);  // a macro's answer closes the editor after its Load
 
     // Save writes script.txt with its terminating zero, through a temporary file.
     std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
@@ -812,6 +810,7 @@ TEST_F(Dialogs, TextDialogsKeepTheirTexts) {
     DialogController* editor = FindController("scriptedit");
     ScriptEditC("A 1\nB 2");
     editor->Act("doSave");
+    EXPECT_EQ(MainFrame, 0);  // Load and Save keep the editor open
     std::ifstream saved(root + "/script.txt", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, std::string("A 1\nB 2", 8));
@@ -910,6 +909,54 @@ TEST_F(Dialogs, BlurredThumbnailOfTheLoadedScene) {
         previous = r;
     }
     EXPECT_EQ(previous, 254);
+}
+
+// The embedded-files dialog in its window: files of the column added, a folder opened, a file of
+// the same name refused, rows removed; a macro's answer names the files to add.
+TEST_F(Dialogs, EmbeddedFilesDialogAddsAndRemoves) {
+    for (const char* f : {"a.wav", "b.png", "c.txt", "noext", "sub/a.wav"}) touch(f);
+    Scene.DeleteAllInsideFiles();
+    QueueMacroAnswer("a.wav b.png");
+    InsideZORC();
+    ASSERT_EQ(Scene.InsideFiles.count, 2);
+    EXPECT_EQ(MainFrame, 1);
+    EXPECT_EQ(std::string(current_path), root);
+
+    MacroRunning = false;
+    DialogsKeepOpen = true;
+    InsideZORC();
+    auto* c = FindController("inside");
+    ASSERT_TRUE(c && c->shown);
+    auto* column = static_cast<bwListBox*>(c->Outlet("_browser"));
+    auto* table = static_cast<bwListBox*>(c->Outlet("table"));
+    // Folders first, then the filter's files (not the one without extension).
+    ASSERT_EQ(column->rowCount, 4);
+    EXPECT_STREQ(column->rows[0], "sub/");
+    EXPECT_STREQ(column->rows[3], "c.txt");
+    EXPECT_EQ(table->rowCount, 2);
+    column->selection[3] = 1;
+    c->Act("doAdd");
+    EXPECT_EQ(table->rowCount, 3);
+    // Into the folder: its a.wav has the name of an embedded file.
+    column->selected = 0;
+    c->Activated(column->id);
+    ASSERT_EQ(column->rowCount, 1);
+    EXPECT_STREQ(column->rows[0], "a.wav");
+    column->selection[0] = 1;
+    messages.clear();
+    c->Act("doAdd");
+    EXPECT_EQ(Scene.InsideFiles.count, 3);
+    EXPECT_EQ(messages, std::vector<std::string>{"Some files are already in the list."});
+    // The first two rows removed.
+    table->selection[0] = table->selection[1] = 1;
+    c->Act("doSub");
+    EXPECT_EQ(Scene.InsideFiles.count, 1);
+    EXPECT_EQ(table->rowCount, 1);
+    c->Act("doOk");
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(MainFrame, 1);
+    EXPECT_EQ(std::string(current_path), root);
+    Scene.DeleteAllInsideFiles();
 }
 
 }  // namespace
