@@ -64,8 +64,18 @@ echo "1 passed, 0 failed"
 
 # The handles: saturated red, green and blue ribbon pixels beyond those of the view without a
 # mode key (its grid axes and the current object's lit axis arrows).
-hue() { convert "$dir/$1.png" -fx "$2" "$dir/$3.png"; count "$3"; }
-red="u.r > 0.45 && u.g < 0.15 && u.b < 0.15" green="u.g > 0.45 && u.r < 0.15 && u.b < 0.15" blue="u.b > 0.45 && u.r < 0.15 && u.g < 0.15"
+# A hue's pixels: its channel above 0.45, the two others below 0.15 (thresholds per channel:
+# ImageMagick's -fx interpreter took four seconds a picture).
+hue() {
+  local in="$dir/$1.png"
+  set -- "$2" "$3"
+  convert "$in" -channel "${1:0:1}" -separate +channel -threshold 45% \
+    \( "$in" -channel "${1:1:1}" -separate +channel -threshold 15% -negate \) \
+    \( "$in" -channel "${1:2:1}" -separate +channel -threshold 15% -negate \) \
+    -compose multiply -flatten "$dir/$2.png"
+  count "$2"
+}
+red=RGB green=GRB blue=BRG
 for c in red green blue; do
   base=$(hue gizmo_none "${!c}" "none_$c")
   for shot in gizmo_move gizmo_rotate; do
