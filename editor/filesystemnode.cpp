@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <strings.h>
+#include <unordered_map>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -71,9 +74,10 @@ bool pseudoType(const std::string& type) {
 }  // namespace
 
 bool ExtensionListed(const std::string& name, const std::vector<std::string>& extensions) {
-    const std::string e = upper(extensionOf(name));
+    const size_t dot = name.rfind('.');
+    const char* e = dot == std::string::npos ? "" : name.c_str() + dot + 1;
     for (const std::string& x : extensions)
-        if (upper(x) == e) return true;
+        if (strcasecmp(x.c_str(), e) == 0) return true;
     return false;
 }
 
@@ -112,25 +116,54 @@ FileSystemNode NodeOnPath(const std::string& given) {
     return n;
 }
 
-bool BrowserOrder(const FileSystemNode& a, const FileSystemNode& b) {
-    if (a.volume != b.volume) return a.volume;
-    const std::string la = lower(a.name), lb = lower(b.name);
-    const int c = strverscmp(la.c_str(), lb.c_str());
+namespace {
+
+bool orderOfFolded(bool volumeA, const std::string& foldedA, const std::string& nameA, bool volumeB,
+                   const std::string& foldedB, const std::string& nameB) {
+    if (volumeA != volumeB) return volumeA;
+    const int c = strverscmp(foldedA.c_str(), foldedB.c_str());
     if (c != 0) return c < 0;
-    return strverscmp(a.name.c_str(), b.name.c_str()) < 0;
+    return strverscmp(nameA.c_str(), nameB.c_str()) < 0;
+}
+
+// Sorts by BrowserOrder with each name folded once (not at every comparison) and the records
+// moved once (a sort of indices, not of the records with their strings and children).
+void sortForBrowser(std::vector<FileSystemNode>& nodes) {
+    std::vector<std::string> folded(nodes.size());
+    std::vector<uint32_t> order(nodes.size());
+    for (size_t i = 0; i < nodes.size(); i++) {
+        folded[i] = lower(nodes[i].name);
+        order[i] = (uint32_t)i;
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return orderOfFolded(nodes[a].volume, folded[a], nodes[a].name, nodes[b].volume, folded[b], nodes[b].name);
+    });
+    std::vector<FileSystemNode> sorted;
+    sorted.reserve(nodes.size());
+    for (uint32_t i : order) sorted.push_back(std::move(nodes[i]));
+    nodes = std::move(sorted);
+}
+
+}  // namespace
+
+bool BrowserOrder(const FileSystemNode& a, const FileSystemNode& b) {
+    return orderOfFolded(a.volume, lower(a.name), a.name, b.volume, lower(b.name), b.name);
 }
 
 const std::vector<FileSystemNode>& NodeChildren(FileSystemNode& node, const std::vector<std::string>& extensions) {
     if (node.listed && !node.dirty) return node.cache;
     std::vector<FileSystemNode> fresh;
+    // The old children by path: a new listing of a large folder finds each in one look-up.
+    std::unordered_map<std::string, FileSystemNode*> previous;
+    previous.reserve(node.cache.size());
+    for (FileSystemNode& old : node.cache) previous.emplace(old.path, &old);
     auto keep = [&](FileSystemNode n) {
-        for (FileSystemNode& old : node.cache)
-            if (old.path == n.path) {
-                n.cache = std::move(old.cache);
-                n.listed = old.listed;
-                n.dirty = old.dirty;
-                break;
-            }
+        const auto it = previous.find(n.path);
+        if (it != previous.end()) {
+            n.cache = std::move(it->second->cache);
+            n.listed = it->second->listed;
+            n.dirty = it->second->dirty;
+        }
         fresh.push_back(std::move(n));
     };
     if (DIR* d = opendir(node.path.c_str())) {
@@ -166,7 +199,7 @@ const std::vector<FileSystemNode>& NodeChildren(FileSystemNode& node, const std:
             if (!there) keep(std::move(n));
         }
     }
-    std::sort(fresh.begin(), fresh.end(), BrowserOrder);
+    sortForBrowser(fresh);
     node.cache = std::move(fresh);
     node.listed = true;
     node.dirty = false;

@@ -87,15 +87,15 @@ struct Dialogs : testing::Test {
 
 TEST_F(Dialogs, BrowserListsFiltersAndSortsTheTree) {
     for (const char* f : {"file9.png", "file10.png", "FILE2.PNG", ".hidden.png", "notes.txt", "plain", "walk.dataanim",
-                          "Sub/inner.png", ".secret/x.png", "b.Png"})
+                          "Sub/inner.png", ".secret/x.png", "b.Png", "ab.png", "Ab.png"})
         touch(f);
     struct Case {
         std::vector<std::string> ext;
         std::vector<std::string> want;
     } cases[] = {
         // Hidden entries absent; "PNG" and "Png" match "png"; numbers in their order; the
-        // folder among the files by name.
-        {{"png"}, {"b.Png", "FILE2.PNG", "file9.png", "file10.png", "Sub/"}},
+        // folder among the files by name; names equal but for case by their exact text.
+        {{"png"}, {"Ab.png", "ab.png", "b.Png", "FILE2.PNG", "file9.png", "file10.png", "Sub/"}},
         // An empty filter lists folders only.
         {{}, {"Sub/"}},
         // A file without extension needs an empty entry.
