@@ -107,8 +107,8 @@ void SprayUndoAll(bool bump);
 // in scriptlib/runservices.h, which a run has nothing for until the family lands; each is
 // completed by its issue (the secondary scenes' services, the clone banks, the added objects'
 // methods and the work queue are built: scriptlib/secondaryscenes.h, scriptlib/script_clones.h,
-// scriptlib/jobqueue.h), "Scripts render,
-// first share" (UPDATEMEGAZOB, INIT_IMAGES, FREE_IMAGES, ResetNbTexsScene), "System services for
+// scriptlib/jobqueue.h; the rendering's texture uploads, images and texture lists:
+// scriptlib/script_images.h, scriptlib/script_details.h), "System services for
 // scripts, second share" (INIT_WINDOWING, FREE_WINDOWING,
 // PUSH_LIGHTS, POP_LIGHTS), "Generated
 // geometry from scripts" (INITZOZIZUZAZESCRIPTS). The script editor itself is the text

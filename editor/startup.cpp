@@ -8,6 +8,7 @@
 #include "editor/environment.h"
 #include "editor/objectshot.h"
 #include "editor/hooks.h"
+#include "editor/illumination.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
@@ -77,6 +78,11 @@ void ScriptServiceHooks() {
     SCRIPT_SET_FOCUS = SetFocusAS;
     SCRIPT_RENDER_SCENE = RenderScene;
     SCRIPT_UPDATE_FRAME = UpdateFrame;
+    SCRIPT_COMPUTE_LIGHTING = [](ZOR* scene) {
+        if (scene != &Scene) return false;
+        ThreadDialog(nullptr);
+        return true;
+    };
     SCRIPT_DAY_NIGHT = [](float night, float red) {
         CVector koef;
         koef.Init(night, red, 0.0f);

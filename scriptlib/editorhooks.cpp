@@ -32,4 +32,5 @@ int (*SCRIPT_WINDOW_WIDTH)() = nullptr;
 void (*SCRIPT_SET_FOCUS)() = nullptr;
 void (*SCRIPT_RENDER_SCENE)(bool) = nullptr;
 void (*SCRIPT_UPDATE_FRAME)(bool) = nullptr;
+bool (*SCRIPT_COMPUTE_LIGHTING)(ZOR*) = nullptr;
 void (*SCRIPT_DAY_NIGHT)(float night, float red) = nullptr;

@@ -6,6 +6,7 @@
 
 class CObject3D;
 class Program;
+class ZOR;
 class CVector;
 struct IMAGE_DATAS;
 
@@ -49,6 +50,11 @@ extern void (*SCRIPT_SET_FOCUS)();
 // the scene." (logged).
 extern void (*SCRIPT_RENDER_SCENE)(bool full);
 extern void (*SCRIPT_UPDATE_FRAME)(bool full);
+// ToggleSuperRendu: the scene's lighting computed as the editor's Calculate does it (shadow
+// trees, lightmaps, lit copies and buffers; the editor's ThreadDialog); false for a scene it does
+// not compute (the editor computes its main scene's). Null: the built-in fails with "No editor to
+// compute the lighting." (logged).
+extern bool (*SCRIPT_COMPUTE_LIGHTING)(ZOR* scene);
 // isHighRes: the width of the editor's window in pixels. Null: 0 (no window).
 extern int (*SCRIPT_WINDOW_WIDTH)();
 // setDayNight: the environment effect's day-night vector "KOEF" becomes (night, red, 0). Null:

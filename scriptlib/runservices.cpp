@@ -53,10 +53,9 @@ void ProcessAddedMethods(ZOR* scene) {
         }
 }
 
-// No built-in of these families exists yet: a run makes no texture list, window, pushed light,
-// thread or generator state, so there is nothing to reset. (UPDATEMEGAZOB, INIT_IMAGES and
-// FREE_IMAGES are scriptlib/script_images.cpp's.)
-void ResetNbTexsScene(ZOR*) {}
+// No built-in of these families exists yet: a run makes no window, pushed light, thread or
+// generator state, so there is nothing to reset. (UPDATEMEGAZOB, INIT_IMAGES and FREE_IMAGES are
+// scriptlib/script_images.cpp's, ResetNbTexsScene scriptlib/script_details.cpp's.)
 void INIT_WINDOWING() {}
 void FREE_WINDOWING() {}
 void PUSH_LIGHTS() {}

@@ -84,6 +84,7 @@ void ProcessAddedMethods(ZOR* scene);
 void UPDATEMEGAZOB();
 void INIT_IMAGES();
 void FREE_IMAGES();
+// The added objects' lists of streamable slots rebuilt, the slots' streaming tables cleared.
 void ResetNbTexsScene(ZOR* scene);
 // System services: the script's windows, its light stack (its threads: scriptlib/script_threads.h;
 // the linked lists: scriptlib/linkedlists.h).

@@ -29,6 +29,8 @@
 #include "scriptlib/script_camera.h"
 #include "scriptlib/script_tracking.h"
 #include "scriptlib/script_picking.h"
+#include "scriptlib/script_details.h"
+#include "scriptlib/script_methods.h"
 #include "scriptlib/script_water.h"
 #include "scriptlib/script_renderpass.h"
 #include "scriptlib/script_images.h"
@@ -1003,6 +1005,37 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(1769, "zfarLOD", script_zfar_lod),
     E(1774, "zfarWaterDiv", script_zfar_water_div),
     E(1775, "shadowMappingWide", script_shadow_mapping_wide),
+    // Shadow, light and method switches (scriptlib/script_methods.h)
+    E(1293, "isDrawingCloneShadows", script_is_drawing_clone_shadows),
+    E(1772, "shadowsLOD", script_shadows_lod),
+    E(1773, "shadowsInteriorLOD", script_shadows_interior_lod),
+    E(1038, "setFullDrawDynamicLight", script_set_full_draw_dynamic_light),
+    E(1039, "setNiterRecursDynamicLight", script_set_nitr_recurs_dynamic_light),
+    E(1778, "visibleLightsCalculate", script_visible_lights_calculate),
+    E(1776, "visibleLightsGetNb", script_visible_lights_get_nb),
+    E(1777, "visibleLightsGetIndex", script_visible_lights_get_index),
+    E(1779, "visibleLightsReset", script_visible_lights_reset),
+    E(1780, "waitParallels", script_wait_parallels),
+    E(2838, "renderDrawShadowMapping", script_render_draw_shadow_mapping),
+    E(2839, "renderDrawShadowMappingInterior", script_render_draw_shadow_mapping_interior),
+    E(2840, "renderDrawShadowMappingDynamic", script_render_draw_shadow_mapping_dynamic),
+    E(2841, "renderDrawCreateEdgesBuffers", script_render_draw_create_edges_buffers),
+    E(2842, "renderDrawDeleteEdgesBuffers", script_render_draw_delete_edges_buffers),
+    E(2843, "renderDrawInitializeShaders", script_render_draw_initialize_shaders),
+    E(2845, "renderDrawChooseMethodStatic", script_render_draw_choose_method_static),
+    E(786, "setEnviroPrecalc", script_set_enviro_precalc),
+    E(673, "ToggleSuperRendu", script_toggle_super_rendu),
+    // Detail-texture streaming (scriptlib/script_details.h)
+    E(1283, "resetAddedTexturesDetails", script_reset_added_textures_details),
+    E(1284, "pollAddedTexturesDetails", script_poll_added_textures_details),
+    E(1285, "setAddedTexturesDetails", script_set_added_textures_details),
+    E(1286, "setTexturesDetails", script_set_textures_details),
+    E(1287, "setTextureBumpDetails", script_set_texture_bump_details),
+    E(1288, "getTexturesDetails", script_get_texture_details),
+    E(1289, "getTextureDetails", script_get_texture_details),
+    E(1290, "getBumpDetails", script_get_bump_details),
+    E(1291, "processAddedTexturesDetails", script_process_added_textures_details),
+    E(1292, "processClonesTexturesDetails", script_process_clones_textures_details),
     // Pointer picking and inside tests (scriptlib/script_picking.h)
     E(526, "setPointerXY", script_set_pointer_xy),
     E(527, "setPointerXYWH", script_set_pointer_xywh),
@@ -1540,6 +1573,9 @@ void fillTranslate() {
         m->Id();
     // The scene backup's light records, as constructed.
     for (CLightAPI& l : savedLights) l = CLightAPI{};
+    // The lights kept while another scene's lights are in the device, as constructed.
+    for (CLightAPI& l : lights_save) l = CLightAPI{};
+    n_lights_save = 0;
     CentreENV.Init(0.0f, 0.0f, 0.0f);
     PhysicGEN = new CGenerator(150000, 50000);
     atexit([] { delete PhysicGEN; });

@@ -15,6 +15,7 @@
 #include "script/runtime_error.h"
 #include "script/variable.h"
 #include "scriptlib/runservices.h"
+#include "scriptlib/script_details.h"
 #include "textures/slotops.h"
 #include "scriptlib/scriptargs.h"
 
@@ -377,6 +378,7 @@ void INIT_IMAGES() {
 
 void FREE_IMAGES() {
     collectLoads(true);
+    ScriptDetailsEnd();
     for (IMAGE_DATAS& im : images) freeImageSlot(im);
 }
 

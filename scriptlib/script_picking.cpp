@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* ADDED_OVER = "Number of -Additionnals- is overpassed.";
 
-
-
 CObject3D* pickWorld(ZOR& z, int n) {
     return n >= 0 && n < z.NbWorldObjects && n < SCENE_OBJECTS && z.WorldObjects ? z.WorldObjects[n] : nullptr;
 }
@@ -120,12 +118,7 @@ int script_set_pointer_xywh(Variable* a) { return GetPointer(ScriptWhole(a[0]), 
 int script_set_pointer_vector(Variable* a) { return GetPointer(ScriptReadVector(a[0])); }
 
 int script_get_pointer_vector(Variable* a) {
-    Variable& v = a[0];
-    if (v.type == VAR_BLOCK && v.structIndex == 0 && v.floatData) {
-        v.floatData[0] = Pointer_At.x;
-        v.floatData[1] = Pointer_At.y;
-        v.floatData[2] = Pointer_At.z;
-    }
+    ScriptWriteVector(a[0], Pointer_At);
     return 0;
 }
 

@@ -27,8 +27,6 @@ CLightAPI lights_save[1024];
 
 namespace {
 
-
-
 // The editor's scene pass, or the failure of the built-in without it.
 bool scenePass(const char* fn, bool full) {
     if (!SCRIPT_RENDER_SCENE) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-
-
 // Added object n of the scene, or the run-time error of the built-in fn (nothing changes).
 bool addedOk(const char* fn, int n) {
     const ZOR& z = ScriptRunScene();
@@ -50,13 +48,7 @@ int followAxis(const char* fn, Variable* a, int row) {
 int objectAxis(const char* fn, Variable* a, int row) {
     const int n = ScriptWhole(a[0]);
     if (!addedOk(fn, n)) return 0;
-    const CVector d = axis(rotationOf(n), row);
-    Variable& v = a[1];
-    if (v.type == VAR_BLOCK && v.structIndex == 0 && v.floatData) {
-        v.floatData[0] = d.x;
-        v.floatData[1] = d.y;
-        v.floatData[2] = d.z;
-    }
+    ScriptWriteVector(a[1], axis(rotationOf(n), row));
     return 0;
 }
 
