@@ -107,7 +107,8 @@ TEST_F(DetailScene, RaisedNearLoweredFarDecodedOnWorkers) {
     // Slot 4 is far from object 1 and near object 2: raised; slot 3 waits for its decode.
     EXPECT_EQ(call("processAddedTexturesDetails(p, 10.0)"), 2);
     EXPECT_EQ(z.Textures[4].fullSize, 1);
-    EXPECT_EQ(z.TextureDetailPolled[3], -1);
+    // Decoding (-1), or decoded and waiting for the poll (1) when the worker was quick.
+    EXPECT_NE(z.TextureDetailPolled[3], 0);
     EXPECT_EQ(call("getTextureDetails(3) * 10 + getTexturesDetails(3)"), 0) << "not before the poll";
     EXPECT_EQ(call("processAddedTexturesDetails(p, 10.0)"), 0) << "a decoding slot is left alone";
     ScriptDetailsJoin();
