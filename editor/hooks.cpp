@@ -176,9 +176,7 @@ void SetCalculateBarC(int bar, float value) {
 }
 void SetResultInfosC(const char* text) { StandIn("SetResultInfosC", text ? text : ""); }
 void CloseCalculateC() { StandIn("CloseCalculateC"); }
-void UpdateMainMenuC() { StandIn("UpdateMainMenuC"); }
 void UpdateDirectoryC() { StandIn("UpdateDirectoryC"); }
-void UpdateToolbarC() { StandIn("UpdateToolbarC"); }
 
 // ---------------------------------------------------------------- commands and options
 void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }

@@ -68,12 +68,10 @@ void ShapedDialog();
 void SetCalculateBarC(int bar, float value);
 void SetResultInfosC(const char* text);
 void CloseCalculateC();
-// The menu bar's titles (the menus issue) and the file browsers' start folder (current_path).
-void UpdateMainMenuC();
+// The file browsers' start folder (current_path). The menu bar's and the toolbar's refreshes are
+// editor/menuhooks.h; the engine's button records, their enabling rules and the resets of the tool
+// toggles: editor/toolbarstate.h.
 void UpdateDirectoryC();
-// The platform toolbar (the shell's issue): its refresh (counted). The engine's button records,
-// their enabling rules and the resets of the tool toggles: editor/toolbarstate.h.
-void UpdateToolbarC();
 
 // ---------------------------------------------------------------- commands and options
 // (the issue of the command dispatch, subsystem 27)

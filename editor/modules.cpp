@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/menuhooks.h"
 #include "editor/modulescene.h"
 #include "modelling/bumprelief.h"
 #include "platform/shell/userfolder.h"

@@ -6,6 +6,7 @@
 #include "core/str.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/menuhooks.h"
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "gui/panel.h"
@@ -214,7 +215,8 @@ bool OptionsFilePath(char* out, int size) {
 
 bool SaveLEVELEDITConfig() {
     SIZE_MAINWINDOW_X = WX;
-    SIZE_MAINWINDOW_Y = WY;
+    // The window's height: the view's and the rows above it (the menu bar and the toolbar).
+    SIZE_MAINWINDOW_Y = WY + ViewTop;
     std::string text;
     for (const OptionLine& line : LINES) text += line.write();
     return writeFile(text);

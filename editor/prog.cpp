@@ -18,6 +18,7 @@
 #include "editor/contextmenu.h"
 #include "editor/scenefilecommands.h"
 #include "editor/hooks.h"
+#include "editor/menuhooks.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"

@@ -9,6 +9,7 @@
 #include "editor/objectshot.h"
 #include "editor/hooks.h"
 #include "editor/illumination.h"
+#include "editor/menuhooks.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"

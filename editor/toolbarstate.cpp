@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/framekeys.h"
 #include "editor/hooks.h"
+#include "editor/menuhooks.h"
 #include "mesh/object3d.h"
 #include "modelling/current.h"
 #include "modelling/shaping.h"

@@ -1,7 +1,9 @@
 // Images built into the program as whole PNG files in byte arrays, named after their family and
 // file name ("+" written "plus", "-" written "moins": Icons1_add_data, Graphics_tb_zoommoins_data):
 // the panel icons in three styles ("Icons1", "Icons2", "Icons3", 45 images of 32 x 32 RGBA each),
-// the tool-window graphics ("Graphics") and the toolkit's skin images. The pictures are drawn by
+// the tool-window graphics ("Graphics"), the toolbar's buttons in three sets ("icons_base",
+// "icons_select", "icons_gray": toolbaricon0.png, itoolbaricon0.png, gtoolbaricon0.png ... 44,
+// 24 x 24 RGBA) and the toolkit's skin images. The pictures are drawn by
 // scripts/draw-builtin-images; cmake/embed.cmake compiles them in.
 #pragma once
 
@@ -12,8 +14,9 @@ struct BuiltinImage {
     int size;
 };
 
-// Every family image in family order ("Icons1", "Icons2", "Icons3", "Graphics"), names in byte
-// order within a family; ended by an entry whose family is null.
+// Every family image in family order ("Icons1", "Icons2", "Icons3", "Graphics", "icons_base",
+// "icons_select", "icons_gray"), names in byte order within a family; ended by an entry whose
+// family is null.
 extern const BuiltinImage BUILTIN_IMAGES[];
 
 // The PNG file `name` of `family` (both compared exactly, case included): its first byte into

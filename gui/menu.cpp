@@ -144,6 +144,8 @@ int bwGraphicalInterface::drawBar(int x, int y, bwMenu* menu) {
         cx += w;
     }
     PollArrayStr();
+    // The rest of the bar in the skin too (the texts just drawn left the font's page bound).
+    Render.SetTexture(dialogSkin);
     Quad((float)cx, (float)y, (float)(screenWidth - cx), lh, 0, 0, 1, 1, menuColour.r, menuColour.g, menuColour.b,
          0.75f);
     int result = zone(areaLeft, areaTop, areaRight, areaBottom) ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "editor/prog.h"
 #include "image/image.h"
 #include "image/png.h"
+#include "platform/menus/chrome.h"
 #include "platform/shell/clipboard.h"
 #include "platform/shell/clock.h"
 #include "platform/shell/events.h"
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,9 @@ bool AppStart(const EditRun& run) {
     WY = headless ? run.height : SIZE_MAINWINDOW_Y;
     // A reproducible frame: every TimeGet of a headless run reads exactly 1.0.
     UseSteppingFrameClock(headless);
+    // The menu bar is built before the window opens; the window shows it and the toolbar above
+    // the view, except in a macro run, whose frames are the view alone.
+    if (!run.headless) ChromeOpen();
     if (!OpenWindowC(0, 0, &WX, &WY, false)) return false;
     // SDL knows the keyboard's map once its video runs, that is with the window.
     KEYBOARD_LAYOUT = DetectKeyboardLayout();
@@ -114,13 +120,17 @@ void AppKill() {
         killed = true;
     }
     ENVRelease();  // the start-up's decode, also when the editor never started
+    ChromeClose();
     CloseWindowC();
     UseSteppingFrameClock(false);
 }
 
 bool AppWriteShot(const char* path, const char* command) {
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    // The whole window: the view and the rows above it.
+    Render.WindowHeight += ViewTop;
     unsigned char* pixels = Render.GetScreenRAW(&image);
+    Render.WindowHeight -= ViewTop;
     if (!pixels) {
         std::fprintf(stderr, "kestomar %s: the window could not be read back\n", command);
         return false;
@@ -169,9 +179,23 @@ int RunEditor(const EditRun& run) {
         }
         do_EXEC = (int)(m - ModulesApp);
     }
+    if (run.menu) {
+        std::vector<std::string> path;
+        for (const char* p = run.menu;;) {
+            const char* end = std::strchr(p, '>');
+            path.emplace_back(p, end ? (size_t)(end - p) : std::strlen(p));
+            if (!end) break;
+            p = end + 1;
+        }
+        if (!MenuOpenPath(path)) {
+            std::fprintf(stderr, "kestomar edit: the menu bar has no menu '%s'\n", run.menu);
+            AppKill();
+            return 1;
+        }
+    }
     if (run.shot) {
         GAMES_PROGRAMME_PRINCIPAL_PLAY();
-        const int width = Render.WindowWidth, height = Render.WindowHeight;
+        const int width = Render.WindowWidth, height = Render.WindowHeight + ViewTop;
         bool written = AppWriteShot(run.shot, "edit");
         AppKill();
         if (!written) return 1;

@@ -9,6 +9,7 @@ struct EditRun {
     const char* scene = nullptr;  // posted as action 41 for the first frame; null: none
     const char* shot = nullptr;   // headless: one frame into this RGB PNG, then the end
     const char* module = nullptr; // the module of that name posted for the first frame; null: none
+    const char* menu = nullptr;   // menus of the bar opened before the first frame ("Files>Export")
     int width = 1280, height = 800;  // the headless window's size
     bool headless = false;  // a headless window and the stepping clock without a shot (macro runs)
 };

@@ -41,6 +41,8 @@ int cli_edit(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
             run.shot = argv[++i];
+        } else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc) {
+            run.menu = argv[++i];
         } else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
             run.module = argv[++i];
         } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
@@ -50,7 +52,7 @@ int cli_edit(int argc, char** argv) {
             }
             sized = true;
         } else if (argv[i][0] == '-' || run.scene) {
-            std::fprintf(stderr, "kestomar edit: unexpected argument '%s' (usage: kestomar edit [SCENE] [--module NAME] [--shot OUT.png] [--size WxH])\n",
+            std::fprintf(stderr, "kestomar edit: unexpected argument '%s' (usage: kestomar edit [SCENE] [--module NAME] [--menu TITLE>TITLE...] [--shot OUT.png] [--size WxH])\n",
                          argv[i]);
             return 2;
         } else {

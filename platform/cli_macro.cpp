@@ -23,6 +23,7 @@
 #include "editor/scenefilecommands.h"
 #include "editor/selectionoverlays.h"
 #include "editor/sceneload.h"
+#include "platform/menus/mainmenu.h"
 #include "platform/shell/events.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -334,6 +335,26 @@ struct Run {
                     return;
                 }
             return bad(text);
+        }
+        if (d == "@menu") {
+            // The item of the menu bar at the end of the path, chosen as a click chooses it: its
+            // command is posted for the next frame.
+            const size_t at = text.find("@menu") + 5;
+            const size_t start = text.find_first_not_of(" \t", at);
+            if (start == std::string::npos) return bad(text);
+            std::vector<std::string> path;
+            const std::string all = text.substr(start);
+            size_t from = 0;
+            while (true) {
+                const size_t k = all.find('>', from);
+                path.push_back(all.substr(from, k == std::string::npos ? std::string::npos : k - from));
+                if (k == std::string::npos) break;
+                from = k + 1;
+            }
+            const int item = MenuItemByPath(path);
+            if (item < 0) return bad(text);
+            MenuRunAction(item);
+            return;
         }
         if (d == "@select") return select(text, w);
         if (d == "@texture") return texture(text, w);

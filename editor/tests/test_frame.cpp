@@ -207,7 +207,8 @@ TEST_F(Frame, FreehandShape) {
 TEST_F(Frame, SendMessageBridge) {
     // A toolbar state for a command no button has: nothing changes, the toolbar is refreshed.
     SendMessage(1, 12, 123456, 3);
-    EXPECT_EQ(count("UpdateToolbarC"), 1);
+    const std::vector<std::string> service = EditorServiceLog();
+    EXPECT_EQ(std::count(service.begin(), service.end(), std::string("UpdateToolbarC")), 1);
     SendMessage(0, 666, 42, 0);
     EXPECT_EQ(count("RunCommand 42"), 1);
     recurs = 1;

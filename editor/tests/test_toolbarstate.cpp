@@ -1,9 +1,11 @@
 // The toolbar's button records: SendMessage sets a button's state by command (the selection
-// button normal, then pressed, redrawn through UpdateToolbarC), the command classifications, and
-// the enabling rules over the edit modes, tools and current object.
+// button normal, then pressed, redrawn through UpdateToolbarC: a service-log line until the menus
+// library sets it), the command classifications, and the enabling rules over the edit modes,
+// tools and current object.
 #include "editor/toolbarstate.h"
 
 #include "animation/anim.h"
+#include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/log.h"
 #include "editor/editmodes.h"
@@ -24,6 +26,7 @@
 TEST(ToolbarState, SendMessageSetsTheButtonOfACommand) {
     SendMessage = EditorSendMessage;
     ClearStandInLog();
+    ClearEditorServiceLog();
     const struct {
         int command, state, index;
     } cases[] = {{40179, 1, 39}, {40179, 3, 39}, {40045, 0, 0}, {15566, 3, 44}, {40094, 1, 24}};
@@ -33,7 +36,7 @@ TEST(ToolbarState, SendMessageSetsTheButtonOfACommand) {
         EXPECT_EQ(buttons[c.index].command, c.command);
         EXPECT_EQ(getIndexTB(c.command), c.index);
     }
-    const auto log = StandInLog();
+    const auto log = EditorServiceLog();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& s) { return s.find("UpdateToolbarC") != std::string::npos; }),
               5);
@@ -69,7 +72,7 @@ TEST(ToolbarState, CommandClassifications) {
 namespace {
 
 int toolbarRefreshes() {
-    const auto log = StandInLog();
+    const auto log = EditorServiceLog();
     return (int)std::count(log.begin(), log.end(), std::string("UpdateToolbarC"));
 }
 
@@ -180,6 +183,7 @@ TEST_F(EnablingRules, SelectedBitSurvivesDisablingAndRefreshOnlyOnChange) {
     SetEnablingStateToolBar();
     buttons[39].state = 3;  // 40179 pressed
     ClearStandInLog();
+    ClearEditorServiceLog();
     UPDATE_TOOLBAR = 0;
     SetEnablingStateToolBar();
     EXPECT_EQ(toolbarRefreshes(), 0);

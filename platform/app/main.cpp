@@ -3,6 +3,7 @@
 #include "modelling/scenehooks.h"
 #include "platform/cli.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/menus/menus.h"
 #include "pointcloud/hooks.h"
 #include "procedural/reliefmesh.h"
 #include "scriptlib/script_clones.h"
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
     ScriptCloneHooks();
     // The editor's dialogs and message windows are drawn by the in-window toolkit.
     DialogHooks();
+    MenusHooks();
     return cli_dispatch(argc, argv);
 }

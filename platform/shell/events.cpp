@@ -31,6 +31,7 @@ int dialogframe = 0;
 int contextmenuvalue = -1;
 int ContextMenuRequests = 0;
 std::atomic<int> ShellQuit{0};
+bool (*WindowChromeInput)(int, int, int, int) = nullptr;
 
 namespace {
 
@@ -157,6 +158,12 @@ bool ReadEvents(int mode) {
         WHEEL = MyUI.wheel;
         mouseDown = MyUI.mouseDownLatch;
         mouseUp = MyUI.mouseUpLatch;
+        if (WindowChromeInput && WindowChromeInput(xMouse, yMouse, Bouton[0], Bouton[1])) {
+            Bouton[0] = Bouton[1] = 0;
+            WHEEL = 0;
+            mouseDown = mouseUp = 0;
+        }
+        yMouse -= ViewTop;
     }
 
     GetWindowSizeC(&WX, &WY);

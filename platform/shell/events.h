@@ -54,6 +54,10 @@ extern int ContextMenuRequests;
 // Raised by the window's close button, the system's quit event and SIGTERM: the run ends as a
 // Quit at the end of the loop's turn.
 extern std::atomic<int> ShellQuit;
+// The window's own controls above and over the view (platform/menus): given the snapshot's mouse
+// in window coordinates and its buttons, answers true when it takes them, and the engine then sees
+// no buttons, latches or wheel this frame. The engine's mouse is the window's less ViewTop rows.
+extern bool (*WindowChromeInput)(int x, int y, int left, int right);
 // Routes SIGTERM and SIGINT to ShellQuit (an async-signal-safe store).
 void InstallQuitSignals();
 

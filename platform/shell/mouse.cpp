@@ -94,9 +94,10 @@ void SetMousePositionC(int x, int y) {
 void WarpMouse(int x, int y) {
     if (WarpMousing >= 0) {
         const float inv = 1.0f / retina;
-        SetMousePositionC((int)((float)x * inv), (int)((float)y * inv));
+        // The engine's y is the view's: the window's rows above it are added back.
+        SetMousePositionC((int)((float)x * inv), (int)((float)(y + ViewTop) * inv));
         xMouse = (int)((float)MyUI.mouseX * retina);
-        yMouse = (int)((float)MyUI.mouseY * retina);
+        yMouse = (int)((float)MyUI.mouseY * retina) - ViewTop;
         WarpMousing = 1;
     }
     VIRTUALXMOUSE = VIRTUALYMOUSE = 0;

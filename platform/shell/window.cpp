@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@ SDL_Window* AppWnd = nullptr;
 int ShellHeadless = 0;
 float retina = 1.0f;
 int WX = 1024, WY = 768;
+int ViewTop = 0;
+void (*WindowChromeDraw)() = nullptr;
 float Inches_w = 0, Inches_h = 0, Inches = 0, DesktopScale = 0;
 float windowframe_r = 61.0f / 255.0f, windowframe_g = 64.0f / 255.0f, windowframe_b = 65.0f / 255.0f;
 int ScreenWidth = 0, ScreenHeight = 0;
@@ -153,6 +156,7 @@ void GetWindowSizeC(int* width, int* height) {
     }
     *width = (int)((float)w * retina);
     *height = (int)((float)h * retina);
+    if (*height > 0 && ViewTop > 0) *height = std::max(*height - ViewTop, 1);
 }
 
 void GetWindowPositionC(int* x, int* y) {
@@ -175,6 +179,7 @@ void RaiseWindowC() {
 }
 
 void SwapBuffers() {
+    if (WindowChromeDraw) WindowChromeDraw();
     if (AppWnd) {
         SDL_GL_SwapWindow(AppWnd);
     } else if (HeadlessContextCurrent()) {

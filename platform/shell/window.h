@@ -19,6 +19,13 @@ extern float retina;
 // The drawing size in pixels (1024 x 768 before a window exists), written by OpenWindowC and
 // GetWindowSizeC; the engine reads it.
 extern int WX, WY;
+// Rows of the window above the engine's view (the menu bar and the toolbar, platform/menus): the
+// view, WX x WY, is the rest of the window; GetWindowSizeC and the mouse coordinates exclude them.
+// 0 (the default): the view is the whole window.
+extern int ViewTop;
+// Draws what the window shows around the view (the menu bar, the toolbar and open menus) over the
+// frame just before it is presented; null: nothing.
+extern void (*WindowChromeDraw)();
 // DARK_MODE (a dark desktop theme) is in core/framestate.h.
 // Screen measures, computed when the window is made (the scripts' density and size built-ins):
 // Inches_w, Inches_h half the horizontal and vertical dots per inch (96 when the display tells
@@ -38,7 +45,7 @@ extern int ScreenWidth, ScreenHeight;
 bool OpenWindowC(int x, int y, int* width, int* height, bool unused);
 // Closes the window and its context (headless or not); the process may open another.
 void CloseWindowC();
-// The view's size in pixels (0 x 0 before the window exists).
+// The view's size in pixels: the window's less ViewTop rows (0 x 0 before the window exists).
 void GetWindowSizeC(int* width, int* height);
 // The window's position on the screen (0, 0 headless or before the window exists).
 void GetWindowPositionC(int* x, int* y);

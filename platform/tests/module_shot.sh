@@ -34,8 +34,10 @@ SCRIPT
 out=$("$kestomar" edit "$dir/plain.zor" --module null --shot "$dir/module.png" --size 320x200 2>"$dir/stderr")
 [ $? = 0 ] && [ "$out" = "size 320 200" ] || { cat "$dir/stderr"; fail "edit --module: $out"; }
 "$kestomar" edit "$dir/plain.zor" --shot "$dir/plain.png" --size 320x200 >/dev/null 2>&1 || fail "edit --shot"
-[ "$(pixel "$dir/module.png" 20,20)" = "srgb(0,255,0)" ] || fail "no disc of the module: $(pixel "$dir/module.png" 20,20)"
-[ "$(pixel "$dir/plain.png" 20,20)" != "srgb(0,255,0)" ] || fail "a disc without the module"
+# (The edit shot is of the whole window: the view's pixel (20, 20) is the window's (20, 68), under
+# the menu bar and the toolbar.)
+[ "$(pixel "$dir/module.png" 20,68)" = "srgb(0,255,0)" ] || fail "no disc of the module: $(pixel "$dir/module.png" 20,68)"
+[ "$(pixel "$dir/plain.png" 20,68)" != "srgb(0,255,0)" ] || fail "a disc without the module"
 
 "$kestomar" edit "$dir/plain.zor" --module nothing --shot "$dir/x.png" >/dev/null 2>"$dir/stderr"
 [ $? = 1 ] || fail "an unknown module: not exit status 1"

@@ -58,7 +58,8 @@ for folder in APK Banks Mixamo Brushes Edit Modules Movies Classes Fonts Tutoria
 done
 [ -f "$user/Tutorials/index.html" ] || fail "the tutorials' page was not copied"
 
-# F12: the screenshot equals the screen's own picture of the window.
+# F12: the screenshot equals the screen's own picture of the view, the window below its menu bar
+# and toolbar (48 rows).
 # No window manager: the keyboard follows the pointer, so the key goes where the pointer is.
 # Keys pressed while the editor still starts are dropped: F12 again until a screenshot comes.
 xdotool mousemove 700 400
@@ -71,7 +72,7 @@ difference=unread
 same() {
   tgatoppm "$user/captures/screenshot0000.tga" > shot.ppm 2>/dev/null || return 1
   convert shot.ppm shot.png 2>/dev/null || return 1
-  import -window root -crop 1324x764+58+68 +repage screen.png || return 1
+  import -window root -crop 1324x716+58+116 +repage screen.png || return 1
   difference=$(compare -metric AE screen.png shot.png null: 2>&1 || true)
   [ "$difference" = "0" ]
 }
@@ -80,8 +81,8 @@ until same; do
   [ "$SECONDS" -lt "$deadline" ] || fail "the screenshot differs from the window in $difference pixels"
   sleep 0.1
 done
-# The window shows the background picture (data/Gfx/background.jp2: rows from #1C2A3A at the
-# top to #5A6672 at the bottom, stretched over the window) and over it the ground grid: its plane
+# The view shows the background picture (data/Gfx/background.jp2: rows from #1C2A3A at the
+# top to #5A6672 at the bottom, stretched over the view) and over it the ground grid: its plane
 # adds #333333 to the picture, the red x axis and the blue z axis are drawn as they are.
 colours=$(convert screen.png -depth 8 txt:- | grep -oE "#(FF0000|0000FF)" | sort | uniq -c)
 for c in FF0000 0000FF; do
@@ -95,7 +96,7 @@ near() {
   echo "$pixel" | awk -v y="$2" -v add="$3" -F'[(),]' '{
     split("28 42 58", top, " "); split("90 102 114", bottom, " ");
     for (k = 1; k <= 3; k++) {
-      want = top[k] + (bottom[k] - top[k]) * y / 763 + add;
+      want = top[k] + (bottom[k] - top[k]) * y / 715 + add;
       if ($(k + 1) < want - 4 || $(k + 1) > want + 4) exit 1;
     }
   }'
@@ -109,8 +110,8 @@ for y in 40 100 200; do
 done
 # Near the bottom of the view the plane covers the picture; grid lines cross it here and there.
 plane=0
-for x in 100 250 400 550 700 850; do near "$x" 700 51 && plane=$((plane + 1)); done
-[ "$plane" -ge 4 ] || fail "the grid's plane over the background: $plane of 6 points at row 700 ($(convert screen.png -format "%[pixel:p{400,700}]" info:))"
+for x in 100 250 400 550 700 850; do near "$x" 690 51 && plane=$((plane + 1)); done
+[ "$plane" -ge 4 ] || fail "the grid's plane over the background: $plane of 6 points at row 690 ($(convert screen.png -format "%[pixel:p{400,690}]" info:))"
 stop
 grep -q "message:" editor1.log && fail "unexpected message: $(cat editor1.log)"
 

@@ -8,6 +8,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/creation.h"
+#include "platform/menus/menus.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
@@ -34,6 +35,8 @@ bool EditorHarness::Start(const EditRun& run) {
     setenv("XDG_DATA_HOME", xdg.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     userFolder = xdg + "/QVX/Kestomar";
+    // The menu bar's and the toolbar's refreshes, as the program sets them at its start.
+    MenusHooks();
     if (!AppStart(run) || !AppInit()) {
         ADD_FAILURE() << "the editor did not start";
         AppKill();
@@ -110,7 +113,9 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 bool Xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
 
-std::string MoveTo(int x, int y) {
+std::string MoveTo(int x, int y) { return MoveToWindow(x, y + ViewTop); }
+
+std::string MoveToWindow(int x, int y) {
     int wx, wy;
     GetWindowPositionC(&wx, &wy);
     // A move --sync onto where the pointer already is waits for a motion that never comes (xdotool

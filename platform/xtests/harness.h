@@ -53,9 +53,10 @@ std::vector<std::string> FilesIn(const std::string& folder);
 // Runs `xdotool ARGUMENTS` on the test's X server; true when it succeeded.
 bool Xdotool(const std::string& arguments);
 
-// The xdotool words that move the pointer to view pixel (x, y) of the editor's window and wait
-// until it is there.
+// The xdotool words that move the pointer to view pixel (x, y) of the editor's window (below the
+// menu bar and the toolbar) and wait until it is there; MoveToWindow to pixel (x, y) of the window.
 std::string MoveTo(int x, int y);
+std::string MoveToWindow(int x, int y);
 
 class CObject3D;
 // A cube of side 2 and kind 0 at the origin, unturned, appended to the world objects and made the

@@ -39,12 +39,14 @@ bool exists(const std::string& path) {
 TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
-    // The first-start window: 92 % by 85 % of the 1440 x 900 screen, even, centred.
+    // The first-start window: 92 % by 85 % of the 1440 x 900 screen, even, centred; the view is
+    // the window below the menu bar and the toolbar.
     int w, h2, x, y;
     GetWindowSizeC(&w, &h2);
     GetWindowPositionC(&x, &y);
     EXPECT_EQ(w, 1324);
-    EXPECT_EQ(h2, 764);
+    EXPECT_EQ(ViewTop, 48);
+    EXPECT_EQ(h2 + ViewTop, 764);
     EXPECT_EQ(x, 58);
     EXPECT_EQ(y, 68);
     EXPECT_EQ(MainFrame, 1);
@@ -85,7 +87,7 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     FreeTemporaryFilesProtocol();
     h.Turn(2);
 
-    // F12 writes the window.
+    // F12 writes the view.
     std::string captures = h.userFolder + "/captures";
     h.PressKey(SDLK_F12);
     ASSERT_TRUE(h.TurnUntil([&] { return !FilesIn(captures).empty(); }, 50));
@@ -96,7 +98,7 @@ TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     READ_TGA((captures + "/" + shots[0]).c_str(), &image, 0);
     ASSERT_NE(image.data, nullptr);
     EXPECT_EQ(image.X, 1324);
-    EXPECT_EQ(image.Y, 764);
+    EXPECT_EQ(image.Y, 764 - ViewTop);
     std::free(image.data);
 
     // The clipboard with xclip. Out: the text reaches the X clipboard at the end of the turn; xclip reads it while the
