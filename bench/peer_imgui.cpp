@@ -80,3 +80,44 @@ void ImguiPeerDialog(unsigned background, int width, int height, int controls) {
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
+
+namespace {
+
+// The entries of one menu from `first` (the entry after the menu's own), up to the next entry of a
+// lower depth; answers the index after them.
+int menuEntries(const ImguiMenuEntry* e, int count, int first, int depth, const int* open, int nOpen) {
+    int i = first;
+    while (i < count && e[i].depth >= depth) {
+        ImGui::PushID(i);
+        if (e[i].kind == 2) {
+            int end = i + 1;
+            while (end < count && e[end].depth > depth) end++;
+            const bool wanted = depth < nOpen && open[depth] == i;
+            if (wanted && !ImGui::IsPopupOpen(e[i].title)) ImGui::OpenPopup(e[i].title);
+            if (ImGui::BeginMenu(e[i].title)) {
+                menuEntries(e, count, i + 1, depth + 1, open, nOpen);
+                ImGui::EndMenu();
+            }
+            i = end;
+        } else {
+            ImGui::MenuItem(e[i].title, nullptr, false, e[i].kind == 0);
+            i++;
+        }
+        ImGui::PopID();
+    }
+    return i;
+}
+
+}  // namespace
+
+int ImguiPeerMenuFrame(const ImguiMenuEntry* entries, int count, const int* open, int nOpen) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    if (ImGui::BeginMainMenuBar()) {
+        menuEntries(entries, count, 0, 0, open, nOpen);
+        ImGui::EndMainMenuBar();
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    return ImGui::GetDrawData()->TotalVtxCount;
+}

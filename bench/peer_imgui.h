@@ -1,7 +1,7 @@
 // Dear ImGui 1.86 (Debian's libimgui-dev) with its OpenGL 3 back end, the reference of
-// bench_view_overlays: the same 2D squares, lines, circles and texts drawn through its background
-// draw list on the current context (its own translation unit: the peer's headers stay out of
-// ours).
+// bench_view_overlays (the same 2D squares, lines, circles and texts drawn through its background
+// draw list on the current context), of bench_gui (a dialog) and of bench_menus (the same menu bar
+// tree), in its own translation unit: the peer's headers stay out of ours.
 #pragma once
 
 // Makes the ImGui context, its font atlas and the back end's objects on the current GL context
@@ -17,3 +17,15 @@ void ImguiPeerShutdown();
 // edit fields in turn, as bench_gui's toolkit dialog) over a full-screen image of the GL texture
 // `background`.
 void ImguiPeerDialog(unsigned background, int width, int height, int controls);
+
+// One entry of a menu tree in depth-first order: its depth below the bar (0: a menu of the bar),
+// its title and kind (0 a command item, 1 a caption, drawn disabled, 2 a menu or submenu).
+struct ImguiMenuEntry {
+    int depth;
+    const char* title;
+    int kind;
+};
+// One frame of a main menu bar of these entries through BeginMainMenuBar, BeginMenu and MenuItem,
+// the menus whose entry indexes are in `open` (a path from the bar down) kept open, rendered by the
+// back end; answers the vertices drawn (the open menus' rows among them).
+int ImguiPeerMenuFrame(const ImguiMenuEntry* entries, int count, const int* open, int nOpen);
