@@ -64,8 +64,13 @@ void bwGraphicalInterface::HideMenu(bwMenu* menu) {
 
 int bwGraphicalInterface::WidthMenu(bwMenu* menu) {
     int w = 0;
+    // A submenu's row also holds its ">" at the right end: the row is that much wider, so the arrow
+    // never overlaps the end of its title.
+    const float arrow = menuTextScale * font1.LenString(" >");
     for (int i = 0; i < menu->count; i++)
-        if (menu->items[i].enabled) w = std::max(w, (int)(menuTextScale * font1.LenString(menu->items[i].text) + 20));
+        if (menu->items[i].enabled)
+            w = std::max(w, (int)(menuTextScale * font1.LenString(menu->items[i].text) + 20 +
+                                  (menu->items[i].submenu ? arrow : 0)));
     const int enabledWidth = w;
     for (int i = 0; i < menu->count; i++)
         if (!menu->items[i].enabled)
@@ -217,6 +222,12 @@ int bwGraphicalInterface::drawPopup(int x, int y, bwMenu* menu) {
         AffString((float)x + ((float)w - font1.LenString(text) * menuTextScale) / 2, (float)ry + 2, text, r, g, b);
     };
     const CRGBA& mc = menuColour;
+    if (opaquePopups) {
+        // An opaque ground under the rows: nothing below (the view, a parent popup) shows through.
+        Render.SetTexture(1023);
+        Quad((float)x, (float)y, (float)w, (float)(rh * (places + (up ? 1 : 0) + (down ? 1 : 0))), 0, 0, 1, 1, mc.r,
+             mc.g, mc.b, 1);
+    }
     int ry = y;
     if (up) {
         const bool over = inside(ry);

@@ -107,6 +107,7 @@ public:
     CRGBA titleColour = {1, 0.13f, 0.13f, 1};
     CRGBA buttonColour = {0, 1, 0, 1};
     CRGBA menuColour = {0.13f, 0.13f, 0.13f, 1};
+    bool opaquePopups = false;             // popups on an opaque ground (the window's menu bar)
     bool frameLines = true;
     int32_t relief = 0;                    // above 0: raised frames of that many pixels
     bool blackLines = false;

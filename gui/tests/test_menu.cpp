@@ -86,6 +86,19 @@ TEST_F(Menus, BarTitlesToggleTheirSubmenusAndItemsReportTheirIds) {
     Bouton[0] = 0;
 }
 
+TEST_F(Menus, SubmenuArrowsStandClearOfTheirTitles) {
+    auto gi = measuringToolkit(GLTest::WIDTH, GLTest::HEIGHT);
+    auto menu = std::make_unique<bwMenu>(), sub = std::make_unique<bwMenu>();
+    const char* title = "ReModelize Reduce with Edges, the longest row";
+    menu->Add("Go", 1);
+    menu->Add(title, -1, sub.get());
+    const float text = gi->menuTextScale * gi->font1.LenString(title);
+    const float arrow = gi->menuTextScale * gi->font1.LenString(">");
+    ASSERT_GT(text, (float)GLTest::WIDTH / 8);
+    // The title starts 8 pixels in and the arrow ends 8 pixels before the right edge: a gap between.
+    EXPECT_GT((float)gi->WidthMenu(menu.get()) - 16 - text - arrow, 2.0f);
+}
+
 TEST_F(Menus, DisabledItemsArePaddedAndNeverChosen) {
     auto gi = measuringToolkit(GLTest::WIDTH, GLTest::HEIGHT);
     auto bar = std::make_unique<bwMenu>(), file = std::make_unique<bwMenu>(), recent = std::make_unique<bwMenu>();

@@ -26,6 +26,8 @@ void closeAll() {
 void ChromeOpen() {
     if (!theMenu) setScriptMainMenu(nullptr);
     ChromeGI.SetEnv(300);
+    // A menu of the window's bar hides what it covers, as a desktop menu does.
+    ChromeGI.opaquePopups = true;
     ViewTop = CHROME_HEIGHT;
     WindowChromeInput = ChromeInput;
     WindowChromeDraw = ChromeDraw;

@@ -1,6 +1,6 @@
 // The chrome drawn over a frame: the bar's row and the toolbar's pictures in the top rows of the
 // window, a pressed button redrawn after SendMessage sets its state, an open menu drawn over the
-// view and chosen by a click, and the rows handed back to the view when the chrome is closed.
+// view and chosen by a click, open menus hiding what they cover, and the rows handed back to the view when the chrome is closed.
 #include "platform/menus/chrome.h"
 
 #include "core/framestate.h"
@@ -17,18 +17,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int W = 1200, H = 400;
+constexpr int W = 1200, H = 800;
 
 struct Chrome : RenderDeviceTest {
     ToolbarButton kept[TOOLBAR_BUTTONS];
+    char keptParent[sizeof parentdir];
     void SetUp() override {
         RenderDeviceTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(gltest_window(W, H));
+        // The user folder is the test's own, its Fonts folder the system's DejaVu faces: the bar's
+        // rows are laid out at their real height.
+        std::snprintf(keptParent, sizeof keptParent, "%s", parentdir);
+        std::error_code ec;
+        std::filesystem::create_directory_symlink("/usr/share/fonts/truetype/dejavu", "Fonts", ec);
+        std::snprintf(parentdir, sizeof parentdir, "%s", std::filesystem::current_path().c_str());
         std::vector<unsigned char> white(32 * 32 * 4, 255);
         Render.CreateTexture(1023, 32, 32, white.data(), 32, 32, 0);
         std::copy(buttons, buttons + TOOLBAR_BUTTONS, kept);
@@ -44,6 +55,7 @@ struct Chrome : RenderDeviceTest {
     }
     void TearDown() override {
         ChromeClose();
+        std::snprintf(parentdir, sizeof parentdir, "%s", keptParent);
         std::copy(kept, kept + TOOLBAR_BUTTONS, buttons);
         bar.start();
         do_ID = -1;
@@ -132,4 +144,32 @@ TEST_F(Chrome, AnOpenMenuIsDrawnOverTheViewAndChosenByAClick) {
     p = draw();
     EXPECT_EQ(do_ID, -1);
     EXPECT_EQ(bar.shown[1], TOOLBAR_GRAY);
+}
+
+TEST_F(Chrome, OpenMenusHideWhatTheyCover) {
+    // The deepest submenu of "More Metry" opens to the left, over its parents: every open popup's
+    // pixels are the same whatever the view below them shows.
+    const std::vector<std::string> path = {"More Metry", "Remodelize by Reduce", "ReModelize Reduce"};
+    ASSERT_TRUE(MenuOpenPath(path));
+    draw();  // lays the popups out
+    const auto overBlue = draw();
+    Render.ClearVideoAndZBuffer(1, 0, 0, 1);
+    const auto overRed = draw();
+    int checked = 0, differing = 0;
+    for (size_t depth = 1; depth <= path.size(); depth++) {
+        bwMenu* m = MenuByPath(std::vector<std::string>(path.begin(), path.begin() + depth));
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(m->open);
+        for (int i = 0; i < m->count; i++) {
+            const Item& it = m->items[i];
+            if (it.bottom <= it.y) continue;
+            for (int y = std::max(it.y + 1, CHROME_HEIGHT); y < it.bottom - 1; y++)
+                for (int x = it.x + 1; x < it.x + it.width - 1; x++) {
+                    checked++;
+                    differing += std::memcmp(at(overBlue, x, y), at(overRed, x, y), 3) != 0;
+                }
+        }
+    }
+    EXPECT_GT(checked, 10000);
+    EXPECT_EQ(differing, 0);
 }
