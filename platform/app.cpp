@@ -14,6 +14,7 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/menus/chrome.h"
+#include "platform/menus/mainmenu.h"
 #include "platform/shell/clipboard.h"
 #include "platform/shell/clock.h"
 #include "platform/shell/events.h"
@@ -27,8 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -180,14 +179,7 @@ int RunEditor(const EditRun& run) {
         do_EXEC = (int)(m - ModulesApp);
     }
     if (run.menu) {
-        std::vector<std::string> path;
-        for (const char* p = run.menu;;) {
-            const char* end = std::strchr(p, '>');
-            path.emplace_back(p, end ? (size_t)(end - p) : std::strlen(p));
-            if (!end) break;
-            p = end + 1;
-        }
-        if (!MenuOpenPath(path)) {
+        if (!MenuOpenPath(MenuPathOf(run.menu))) {
             std::fprintf(stderr, "kestomar edit: the menu bar has no menu '%s'\n", run.menu);
             AppKill();
             return 1;

@@ -342,16 +342,7 @@ struct Run {
             const size_t at = text.find("@menu") + 5;
             const size_t start = text.find_first_not_of(" \t", at);
             if (start == std::string::npos) return bad(text);
-            std::vector<std::string> path;
-            const std::string all = text.substr(start);
-            size_t from = 0;
-            while (true) {
-                const size_t k = all.find('>', from);
-                path.push_back(all.substr(from, k == std::string::npos ? std::string::npos : k - from));
-                if (k == std::string::npos) break;
-                from = k + 1;
-            }
-            const int item = MenuItemByPath(path);
+            const int item = MenuItemByPath(MenuPathOf(text.substr(start)));
             if (item < 0) return bad(text);
             MenuRunAction(item);
             return;

@@ -147,6 +147,16 @@ bwMenu* MenuByPath(const std::vector<std::string>& path) {
     return menu;
 }
 
+std::vector<std::string> MenuPathOf(const std::string& text) {
+    std::vector<std::string> path;
+    for (size_t from = 0;;) {
+        const size_t k = text.find('>', from);
+        path.push_back(text.substr(from, k == std::string::npos ? std::string::npos : k - from));
+        if (k == std::string::npos) return path;
+        from = k + 1;
+    }
+}
+
 int MenuItemByPath(const std::vector<std::string>& path) {
     if (path.empty()) return -1;
     bwMenu* menu = MenuByPath(std::vector<std::string>(path.begin(), path.end() - 1));

@@ -63,6 +63,9 @@ void MenuRunAction(int index);
 // The menu of a path of titles from the bar ({"More Metry", "Remodelize by Reduce"}), null when
 // there is none; and the entries of a menu as the toolkit holds them.
 bwMenu* MenuByPath(const std::vector<std::string>& path);
+// A path of titles as the command line and macro files write it: "Files>Export" (titles never
+// hold '>'); an empty text gives one empty title.
+std::vector<std::string> MenuPathOf(const std::string& text);
 
 // The action index of the item at the end of a path of titles ({"Files", "New..."}): the last
 // title names an item of the menu the others lead to (the first of that title), or "#N" the item at

@@ -25,23 +25,14 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
 namespace {
 
-std::vector<std::string> split(const std::string& path) {
-    std::vector<std::string> out;
-    std::stringstream s(path);
-    std::string part;
-    while (std::getline(s, part, '>')) out.push_back(part);
-    return out;
-}
-
 bwMenu* menu(const std::string& path) {
-    bwMenu* m = MenuByPath(split(path));
+    bwMenu* m = MenuByPath(MenuPathOf(path));
     EXPECT_NE(m, nullptr) << path;
     return m;
 }
@@ -249,6 +240,26 @@ TEST_F(MainMenu, MenusAndTheirEntries) {
     // The Delaunay levels run from "(low)" to "(ultra max)"; the four Delaunay submenus hold six each.
     for (const char* d : {"Delaunay", "Delaunay Texture", "Delaunay Color", "Delaunay Re-Mapping"})
         if (bwMenu* m = menu(std::string("More Metry>Remodelize by Delaunay>") + d)) EXPECT_EQ(m->count, 7) << d;
+    // The sprite sizes: the star bones' from 256 to 1536, the stars' and the boxes' from 128 to 1024.
+    const struct {
+        const char* path;
+        int sizes[4];
+    } sprites[] = {{"Impostors>Visual Impostors>Star Bones Sprites", {256, 512, 1024, 1536}},
+                   {"Impostors>Visual Impostors>Star Sprites", {128, 256, 512, 1024}},
+                   {"Impostors>Visual Impostors>Bounding Boxes", {128, 256, 512, 1024}}};
+    for (const auto& s : sprites) {
+        bwMenu* m = menu(s.path);
+        if (!m) continue;
+        ASSERT_EQ(m->count, 5) << s.path;
+        for (int k = 0; k < 4; k++) {
+            const std::string title = m->items[k + 1].text, size = "(" + std::to_string(s.sizes[k]) + ")";
+            EXPECT_EQ(title.substr(title.size() - size.size()), size) << s.path;
+        }
+    }
+    // Paths as the command line writes them.
+    EXPECT_EQ(MenuPathOf("Files>Export"), (std::vector<std::string>{"Files", "Export"}));
+    EXPECT_EQ(MenuPathOf("?"), (std::vector<std::string>{"?"}));
+    EXPECT_EQ(MenuPathOf("Files>"), (std::vector<std::string>{"Files", ""}));
 }
 
 TEST_F(MainMenu, ModulesFromTheTitleTables) {
