@@ -65,10 +65,12 @@ struct WindowDialogs {
             std::system(("cp " + path + " " + folder).c_str());
         return path;
     }
-    // The mean brightness (0 to 1) of a rectangle of a shot, window coordinates.
+    // The mean brightness (0 to 1) of a rectangle of a shot, in the view's coordinates (the
+    // window's rows above the view, the menu bar and the toolbar, added back).
     double mean(const std::string& path, int x, int y, int w, int hh) {
         int wx, wy;
         GetWindowPositionC(&wx, &wy);
+        wy += ViewTop;
         const std::string out = ShellOutput("convert " + path + " -crop " + std::to_string(w) + "x" + std::to_string(hh) +
                                             "+" + std::to_string(wx + x) + "+" + std::to_string(wy + y) +
                                             " -colorspace gray -format '%[fx:mean]' info:");
