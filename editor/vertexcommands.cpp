@@ -49,6 +49,23 @@ const char* const NO_VERTICES = "You can not apply such operation without select
 
 void noVertices() { meshedit::message(NO_VERTICES); }
 
+// The current object of a vertex command, or null (and the user told) outside the vertex
+// selection mode.
+CObject3D* vertexObject(int& index)
+{
+    if (!Scene.VertexSelection) {
+        noVertices();
+        return nullptr;
+    }
+    return meshedit::current(index);
+}
+
+CObject3D* vertexObject()
+{
+    int i = -1;
+    return vertexObject(i);
+}
+
 int selectedVertices(const CObject3D* o)
 {
     int k = 0;
@@ -107,11 +124,7 @@ int appendSelectedCopies(CObject3D* o, bool clearGroups)
 // positive side of the plane through them take the copies.
 void doubleVertices(int, int)
 {
-    if (!Scene.VertexSelection) {
-        noVertices();
-        return;
-    }
-    CObject3D* o = meshedit::current();
+    CObject3D* o = vertexObject();
     if (!o) return;
     const int s = selectedVertices(o);
     if (o->nVertices == 0 || s == 0) {
@@ -162,11 +175,7 @@ void doubleVertices(int, int)
 // 268: copies of the selected vertices that no face uses.
 void duplicateVertices(int, int)
 {
-    if (!Scene.VertexSelection) {
-        noVertices();
-        return;
-    }
-    CObject3D* o = meshedit::current();
+    CObject3D* o = vertexObject();
     if (!o) return;
     if (o->nVertices == 0 || selectedVertices(o) == 0) {
         noVertices();
@@ -182,12 +191,8 @@ void duplicateVertices(int, int)
 // 266 "Split Edges": the edges between selected vertices split, the object replaced in its slot.
 void splitEdges(int, int)
 {
-    if (!Scene.VertexSelection) {
-        noVertices();
-        return;
-    }
     int i = -1;
-    CObject3D* o = meshedit::current(i);
+    CObject3D* o = vertexObject(i);
     if (!o) return;
     for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = o->Vertices[v].tag2;
     if (o->nVertices == 0 || selectedVertices(o) == 0) {
@@ -223,11 +228,7 @@ void collapseSelected(CObject3D* o, int k, bool mapping)
 // 16366 "Close Vertices": the selected vertices onto their mean (not welded).
 void closeVertices(int, int)
 {
-    if (!Scene.VertexSelection) {
-        noVertices();
-        return;
-    }
-    CObject3D* o = meshedit::current();
+    CObject3D* o = vertexObject();
     if (!o) return;
     const int k = selectedVertices(o);
     if (k > 0 && k < o->nVertices) {
@@ -471,12 +472,8 @@ void dissociateElements(int, int)
 // 40208 "Merge Vertices to Single".
 void mergeSingle(int id, int)
 {
-    if (!Scene.VertexSelection) {
-        noVertices();
-        return;
-    }
     int i = -1;
-    CObject3D* o = meshedit::current(i);
+    CObject3D* o = vertexObject(i);
     if (!o) return;
     meshedit::busy();
     const int k = selectedVertices(o);

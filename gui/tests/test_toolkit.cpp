@@ -19,16 +19,25 @@
 
 namespace {
 
-// A user data folder whose Fonts folder holds the system's DejaVu faces.
-void useDejaVuFonts() {
-    static std::string dir;
-    if (dir.empty()) {
+// A user data folder whose Fonts folder holds the system's DejaVu faces, removed when the
+// test program ends (each run makes its own).
+struct FontsFolder {
+    std::string dir;
+    FontsFolder() {
         dir = (std::filesystem::temp_directory_path() / ("gi-fonts-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(dir);
         std::error_code ec;
         std::filesystem::create_directory_symlink("/usr/share/fonts/truetype/dejavu", dir + "/Fonts", ec);
     }
-    std::snprintf(parentdir, sizeof parentdir, "%s", dir.c_str());
+    ~FontsFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void useDejaVuFonts() {
+    static FontsFolder folder;
+    std::snprintf(parentdir, sizeof parentdir, "%s", folder.dir.c_str());
 }
 
 // Pixel (x, y) from the top of a WIDTH x HEIGHT read-back.
