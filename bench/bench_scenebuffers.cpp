@@ -228,7 +228,7 @@ void SceneBuildSphere(benchmark::State& state) {
 }
 BENCHMARK(SceneBuildSphere)
     ->Args({23, 0})->Args({72, 0})->Args({100, 0})->Args({224, 0})
-    ->Args({23, 1})->Args({41, 1})->Args({57, 1})
+    ->Args({23, 1})->Args({41, 1})->Args({57, 1})->Args({72, 1})->Args({100, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // A closed sphere of radius r at c: 200 slices, 126 stacks, 50,000 faces.
