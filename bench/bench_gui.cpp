@@ -58,15 +58,22 @@ const std::string& scratch() {
     return dir;
 }
 
-void BM_Dialog128ControlsFrame(benchmark::State& state) {
+// The toolkit on the headless context, its fonts from the scratch folder and the skin texture
+// (1023) white; false (the benchmark skipped) without a context.
+bool toolkitReady(benchmark::State& state) {
     if (!context()) {
         state.SkipWithError("no headless GL context");
-        return;
+        return false;
     }
     std::snprintf(parentdir, sizeof parentdir, "%s", scratch().c_str());
     static std::vector<unsigned char> white(64, 255);
     Render.CreateTexture(1023, 4, 4, white.data(), 4, 4, 1);
     GI.Init("DejaVuSans.ttf", 1.0f, 96.0f, 1.0f);
+    return true;
+}
+
+void BM_Dialog128ControlsFrame(benchmark::State& state) {
+    if (!toolkitReady(state)) return;
     bwDialog d("Settings", 20, 20, W - 40, H - 60);
     std::vector<std::unique_ptr<DialogItem>> controls;
     static std::vector<std::string> rows;
@@ -168,14 +175,7 @@ unsigned keptPicture() {
 }
 
 void BM_Dialog40ControlsOverKeptFrame(benchmark::State& state) {
-    if (!context()) {
-        state.SkipWithError("no headless GL context");
-        return;
-    }
-    std::snprintf(parentdir, sizeof parentdir, "%s", scratch().c_str());
-    static std::vector<unsigned char> white(64, 255);
-    Render.CreateTexture(1023, 4, 4, white.data(), 4, 4, 1);
-    GI.Init("DejaVuSans.ttf", 1.0f, 96.0f, 1.0f);
+    if (!toolkitReady(state)) return;
     GI.dialogTextScale = GI.menuTextScale = 1.0f;
     bwDialog d("Settings", 100, 60, 820, 600);
     std::vector<std::unique_ptr<bwControl>> controls;
