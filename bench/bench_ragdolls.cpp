@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "peer_bullet.h"
+#include "scriptscene.h"
 
 #include "animation/bones/tree.h"
 #include "mesh/object3d.h"
@@ -101,29 +102,12 @@ const char* SCRIPT =
     "void LOOP()\n{\ncalculateEnvPhysic(0, 1.0);\n}\n"
     "void CLOSE()\n{\n}\n";
 
-struct ScriptScene {
-    Program p;
-    ScriptScene() {
-        InitTranslate();
-        makeDolls();
-        PhysicMultithreadToggle = 0;
-        CompileSceneScript(&p, SCRIPT);
-        p.ReInit();
-        ScriptPhysicsStart(Scene);
-        p.openFunction->intExecute(nullptr, nullptr);
-    }
-    ~ScriptScene() {
-        freeDolls();
-        p.Release();
-        PhysicMultithreadToggle = 1;
-    }
-};
 
 void BM_ScriptRagdolls(benchmark::State& state) {
     int bodies = 0, joints = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto s = std::make_unique<ScriptScene>();
+        auto s = std::make_unique<benchscript::ScriptScene>(SCRIPT, makeDolls, freeDolls);
         bodies = Scene.EnvPhysic[0]->nObjects;
         joints = 0;
         for (int j = 0; j < Scene.EnvPhysic[0]->nJoints; j++)

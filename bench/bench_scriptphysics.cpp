@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "peer_bullet.h"
+#include "scriptscene.h"
 
 #include "mesh/object3d.h"
 #include "physics/physic.h"
@@ -60,29 +61,10 @@ const char* SCRIPT =
     "void LOOP()\n{\ncalculateEnvPhysic(0, 1.0);\nfor (i = 0; i < n; i++) getPropPosition(i, p);\n}\n"
     "void CLOSE()\n{\n}\n";
 
-// The script compiled and its OPEN run: the environment holds the pyramid.
-struct ScriptScene {
-    Program p;
-    ScriptScene() {
-        InitTranslate();
-        makePyramid();
-        PhysicMultithreadToggle = 0;
-        CompileSceneScript(&p, SCRIPT);
-        p.ReInit();
-        ScriptPhysicsStart(Scene);
-        p.openFunction->intExecute(nullptr, nullptr);
-    }
-    ~ScriptScene() {
-        freePyramid();
-        p.Release();
-        PhysicMultithreadToggle = 1;
-    }
-};
-
 void BM_ScriptFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto s = std::make_unique<ScriptScene>();
+        auto s = std::make_unique<benchscript::ScriptScene>(SCRIPT, makePyramid, freePyramid);
         state.ResumeTiming();
         for (int f = 0; f < FRAMES; f++) s->p.loopFunction->floatExecute(nullptr, nullptr);
         state.PauseTiming();
@@ -96,7 +78,7 @@ void BM_ScriptFrame(benchmark::State& state) {
 void BM_DirectStep(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto s = std::make_unique<ScriptScene>();
+        auto s = std::make_unique<benchscript::ScriptScene>(SCRIPT, makePyramid, freePyramid);
         CPhysic* w = Scene.EnvPhysic[0];
         w->SetTimeInterval(0.035f);
         state.ResumeTiming();
