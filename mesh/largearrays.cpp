@@ -12,3 +12,12 @@ void AdviseLargeArray(void* p, size_t bytes)
     // Advice only: a system without large pages refuses it, and nothing changes.
     (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
 }
+
+void LendLargeArray(void* p, size_t bytes)
+{
+    const uintptr_t page = 4096;
+    if (!p) return;
+    const uintptr_t a = ((uintptr_t)p + page - 1) & ~(page - 1), e = ((uintptr_t)p + bytes) & ~(page - 1);
+    if (e <= a) return;
+    (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_FREE);
+}

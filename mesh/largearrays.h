@@ -11,6 +11,11 @@
 // write to the memory.
 void AdviseLargeArray(void* p, size_t bytes);
 
+// Memory kept for later use whose contents are no longer needed: the system may take its pages
+// back when it runs short (they then read as zeros, made anew on the next touch); until it does,
+// the next use finds them made.
+void LendLargeArray(void* p, size_t bytes);
+
 // Reserves room for n elements in an empty vector and advises it as above.
 template <class T>
 void ReserveLarge(std::vector<T>& v, size_t n)

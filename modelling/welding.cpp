@@ -41,8 +41,10 @@ int weldWorkers(int64_t records)
 }
 
 // Room for a weld's temporaries, kept between welds: fresh pages cost about as much as the weld's
-// own passes, and repeated welds of like inputs find theirs made. One weld at a time holds the
-// kept block (a weld beside it takes fresh memory); at most SCRATCH_KEPT bytes are kept.
+// own passes (a weld of a million faces takes about 390 MB), and repeated welds of like inputs find
+// theirs made. One weld at a time holds the kept block (a weld beside it takes fresh memory); at
+// most SCRATCH_KEPT bytes are kept, lent back to the system between welds (it takes the pages
+// back only when it runs short of memory).
 class Scratch {
 public:
     Scratch()
@@ -64,6 +66,7 @@ public:
             if (!block) return;
             AdviseLargeArray(block.get(), size);
         }
+        LendLargeArray(block.get(), size);
         std::lock_guard<std::mutex> lock(keptLock());
         if (size > keptSize()) {
             kept() = std::move(block);
@@ -90,7 +93,7 @@ public:
     }
 
 private:
-    static constexpr size_t SCRATCH_KEPT = (size_t)64 << 20;
+    static constexpr size_t SCRATCH_KEPT = (size_t)512 << 20;
     std::unique_ptr<char[]> block;  // 64-byte multiples from the start of new[]'s 16-byte alignment
     size_t size = 0, at = 0, used = 0;
     std::vector<std::unique_ptr<char[]>> extra;  // what did not fit
