@@ -79,6 +79,7 @@ void (*ToolTipC)(const char*) = tooltip;
 void (*ToolTipC2)(const char*) = tooltip;
 void (*KillToolTipC)() = killTooltip;
 void (*LoadANIMC)() = [] { browser("LoadANIMC", filename_load, false); };
+void (*LoadSHADERSC)() = [] { browser("LoadSHADERSC", filename_load, false); };
 void (*SaveANIMC)() = [] { browser("SaveANIMC", filename_save, true); };
 void (*LoadTREEC)() = [] { browser("LoadTREEC", filename_load, false); };
 void (*SaveTREEC)() = [] { browser("SaveTREEC", filename_save, true); };

@@ -32,6 +32,8 @@ extern std::string ToolTipShown;
 extern int finish_loadsave;
 extern char filename_load[1024], filename_save[1024];
 extern void (*LoadANIMC)();
+// The shader file browser (filename_load), opened at the built-in shaders folder.
+extern void (*LoadSHADERSC)();
 extern void (*SaveANIMC)();
 extern void (*LoadTREEC)();
 extern void (*SaveTREEC)();

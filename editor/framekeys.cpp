@@ -15,6 +15,7 @@
 #include "editor/hooks.h"
 #include "editor/publicvariables.h"
 #include "editor/replay.h"
+#include "editor/shaderpane.h"
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "editor/objectlist.h"

@@ -224,23 +224,12 @@ void SelectFacesByMappingCoord() { StandIn("SelectFacesByMappingCoord"); }
 CVertexBuffer* vertexbuffer_edges_mapping_select = nullptr;
 void MouseCenter() { StandIn("MouseCenter"); }
 void ActivatePozAdded() { StandIn("ActivatePozAdded"); }
-void OpenShaderEditor() { StandIn("OpenShaderEditor"); }
-bool ShaderEditorShown() { return false; }
-const char* ShaderEditorText() { return ""; }
-void ShaderEditorMessage(const char* text) { StandIn("ShaderEditorMessage", text ? text : ""); }
-void PreCompileShader() { StandIn("PreCompileShader"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
-void DrawShaderEditor(float opacity) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.3f", opacity);
-    StandIn("DrawShaderEditor", t);
-}
 void DrawScriptEditor(float opacity) {
     char t[32];
     std::snprintf(t, sizeof t, "%.3f", opacity);
     StandIn("DrawScriptEditor", t);
 }
-void updateShaderList() { StandIn("updateShaderList"); }
 void DrawCommandLine(int x, int y, int w, int h) {
     StandIn("DrawCommandLine", std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
                                    std::to_string(h));

@@ -156,20 +156,11 @@ extern CVertexBuffer* vertexbuffer_edges_mapping_select;
 void MouseCenter();
 // The panels' switch to placing replicates (subsystem 29; logged).
 void ActivatePozAdded();
-// The shader editor (a later issue): its opening with the script editor's font and the compile
-// function, whether it is fully shown (no: it never opens until then), its text, the message
-// pane, the check of its text, the scene files' refresh and a shader applied at once.
-void OpenShaderEditor();
-bool ShaderEditorShown();
-const char* ShaderEditorText();
-void ShaderEditorMessage(const char* text);
-void PreCompileShader();
+// The scene shader check (subsystem 30): a shader applied at once to a scene (logged).
 void UpdateShader(ZOR* scene, const char* name);
-// The script and shader editors (a later issue): the panes drawn at an opacity (each logged
-// with it) and the shader list refreshed from the script editor's text.
-void DrawShaderEditor(float opacity);
+// The script editor pane (the issue of the script and shader editor panes) drawn at an opacity
+// (logged with it).
 void DrawScriptEditor(float opacity);
-void updateShaderList();
 // The typed command line (subsystem 29) in its bar (logged with x y w h), and the script editor
 // font's line height times the device's and the editor's text scales (0 until then).
 void DrawCommandLine(int x, int y, int w, int h);

@@ -41,7 +41,7 @@
 char RepertoireBACKUP[1024] = "", RepertoireCAPTURES[1024] = "", RepertoireZORTemporaire[1024] = "";
 char zor_file_directory[1024] = "", current_path_textures[1024] = "";
 char backup_current_path[1024] = "", PreviousNameOfZOR[1024] = "", NameOfZOR[1024] = "";
-char filename_shader[1024] = "";
+char filename_shader[4096] = "";
 int filename_shader_pos = 0;
 float SAVE_FRONT_VALUE = 0, SAVE_BACK_VALUE = 0;
 int base_zor_variable = 0, CREATED = 0, SCENE_CALCULATED = 0;  // DONOTSTARTUP_DEFERINGINLOADING: scene/scenetextures.cpp

@@ -9,7 +9,7 @@ class CVertexBuffer;
 extern char RepertoireBACKUP[1024], RepertoireCAPTURES[1024], RepertoireZORTemporaire[1024];
 extern char zor_file_directory[1024], current_path_textures[1024];
 extern char backup_current_path[1024], PreviousNameOfZOR[1024], NameOfZOR[1024];
-extern char filename_shader[1024];
+extern char filename_shader[4096];
 extern int filename_shader_pos;
 extern float SAVE_FRONT_VALUE, SAVE_BACK_VALUE;
 extern int base_zor_variable, CREATED, DONOTSTARTUP_DEFERINGINLOADING, SCENE_CALCULATED;

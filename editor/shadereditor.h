@@ -138,8 +138,14 @@ public:
     bool draw(float x1, float y1, float x2, float y2, float dt, float alpha);
     bool draw(float x2, float y2, float dt, float alpha) { return draw(0, 0, x2, y2, dt, alpha); }
 
+    // The selection over the whole text (Command + A).
+    void selectAll();
+
 private:
     int newlines = 0;  // '\n' bytes of text
+    int dragbar = 0;   // the scroll bar being dragged: 1 horizontal, 2 vertical
+    // Tab over a selection: a tab put at (or taken from) the start of every line of the block.
+    void indentBlock(bool outdent);
     bool roomFor(const char* bytes, int n) const;
     void insertBytes(int at, const char* bytes, int n);
     void removeBytes(int at, int n);

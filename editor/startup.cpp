@@ -30,6 +30,8 @@
 #include "editor/texturedetail.h"
 #include "scene/attributetext.h"
 #include "editor/texturestrip.h"
+#include "editor/shaderpane.h"
+#include "platform/shell/keyboard.h"
 #include "editor/vertexbuffers.h"
 #include "fx/quickballdraw.h"
 #include "gui/edit.h"
@@ -119,6 +121,7 @@ void EditorHooks() {
     TEXTURE_FROM_WINDOW_TEXTURE = TextureFromWindowTexture;
     CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE = CreateNewTextureFromObjectSingle;
     SCRIPT_SETCLIP = SetClip;  // the script editor's clipboard
+    ShellEditAction = EditorEditAction;
     ScriptServiceHooks();
     SetMessagesThread();
 }
@@ -133,6 +136,7 @@ bool GAMES_PROGRAMME_PRINCIPAL_INIT() {
     std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", parentdir);
     // 3.
     LoadElementsFolder();
+    WriteBuiltInShaders();
     InitModules();
     LoadLEVELEDITConfig();
     UpdateMainMenuC();

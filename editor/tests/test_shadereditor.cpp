@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace shadereditor_tests {
 
 std::string clipboardText() {
     UpdateClipBoard();
@@ -271,4 +271,4 @@ TEST(ShaderLanguage, VocabularyLookups) {
     EXPECT_EQ(ed_str_return_ptr_left_char("abc", '.'), 0);
 }
 
-}  // namespace
+}  // namespace shadereditor_tests

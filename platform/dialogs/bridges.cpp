@@ -407,7 +407,7 @@ void OverwriteSaveC() {
     else
         overwrite_result = -1;
 }
-void LoadSHADERSC() { genericBrowser("appload", {"shd"}, nullptr, current_path, nullptr); }
+static void loadSHADERS() { genericBrowser("appload", {"shd"}, nullptr, current_path, nullptr); }
 
 void RegisterFileDialogs() {
     RegisterController(std::make_unique<AppLoadZOR>());
@@ -424,6 +424,7 @@ void RegisterFileDialogs() {
 
 void SetFileDialogPointers() {
     LoadANIMC = loadANIM;
+    LoadSHADERSC = loadSHADERS;
     SaveANIMC = saveANIM;
     LoadTREEC = loadTREE;
     SaveTREEC = saveTREE;

@@ -229,7 +229,6 @@ void Export2C();
 void OverwriteC();
 void OverwriteExportC();
 void OverwriteSaveC();
-void LoadSHADERSC();
 
 // ---------------------------------------------------------------- message, progress, tooltip
 // The kept progress caption and the scene path of the load window; the mode of the bars.
