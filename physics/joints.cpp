@@ -3,6 +3,8 @@
 // correction by a second solve or by relaxation, sleep test).
 #include "physics/physic.h"
 
+#include "physics/chainsystem.h"
+
 #include "mesh/vecops.h"
 
 #include <cmath>
@@ -127,23 +129,6 @@ void CPhysic::PrecalculateBaseJointsRelaxation()
         }
 }
 
-// The body blocks of the chain's system: the inertia (transposed) and mass of movable bodies (or
-// the given factors), the identity for immovable ones.
-void CPhysic::jointBodyBlocks(CPhysicJoint* head, CMatrix_MxN& A)
-{
-    for (int k = 0; k < head->nObjs; k++) {
-        CPhysicObject* o = head->Objs[k];
-        const int c = 6 * k;
-        if (immovable(o)) {
-            for (int i = 0; i < 6; i++) A(c + i, c + i) = 1.0f;
-            continue;
-        }
-        for (int i = 0; i < 3; i++)
-            for (int j = 0; j < 3; j++) A(c + i, c + j) = o->InertiaWorld.m[j][i];
-        for (int i = 3; i < 6; i++) A(c + i, c + i) = o->Mass;
-    }
-}
-
 void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
 {
     CPhysicJoint* head = Joints[i];
@@ -154,10 +139,13 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
             PH_Log("joint chain skipped: more than 32 bodies", i);
             return;
         }
-    CMatrix_MxN A, b;
+    CMatrix_MxN b;
     bool startKept = false;
+    // The systems of the sub-step's start (whose columns the position correction keeps) and of
+    // its end.
+    JointChainSystem start, end;
+    bool fixedBodies[CPhysicJoint::MAX_BODIES];
     // Scratch of the solve, per thread: chains are solved on several workers at once.
-    thread_local std::vector<float> startColumns;
     thread_local std::vector<CVector> startSeparation;
     // Each body's velocity before the sub-step: a body whose velocity changes is not at rest, even
     // when it is slow for a moment (a pendulum at the top of its swing).
@@ -185,7 +173,6 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
     if (movable) {
         const int base = 6 * head->nObjs;
         const int N = head->nRows + base;
-        A.Init(N, N);
         b.Init(N, 1);
         // Momentum prediction: angular momentum and force of the sub-step.
         auto momentum = [&](CPhysicObject* o, CVector& L, CVector& F) {
@@ -212,7 +199,8 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                     r->Obj1->DampingAxis = vadd(r->Obj1->DampingAxis, vscale(u, r->AngleLimit - angle));
                 }
             }
-            jointBodyBlocks(head, A);
+            for (int k = 0; k < head->nObjs; k++) fixedBodies[k] = immovable(head->Objs[k]);
+            start.Build(head, fixedBodies);
             for (int k = 0; k < head->nObjs; k++) {
                 CPhysicObject* o = head->Objs[k];
                 if (immovable(o)) continue;
@@ -222,14 +210,9 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                 const float v[6] = {L.x, L.y, L.z, P.x, P.y, P.z};
                 for (int c = 0; c < 6; c++) b(6 * k + c, 0) = v[c];
             }
-            head->BigJacobianPatch(&A, base, -1);
-            // The joints' directions at the sub-step's start, for the position correction.
-            startColumns.resize((size_t)base * (size_t)(N - base));
-            for (int r = 0; r < base; r++)
-                for (int c = base; c < N; c++) startColumns[(size_t)r * (size_t)(N - base) + (size_t)(c - base)] = A(r, c);
             startKept = true;
             bool singular = false;
-            CMatrix_MxN* x = A.ResolveAXB(&b, &singular);
+            CMatrix_MxN* x = start.Solve(b, &singular);
             const bool solved = x && !singular && finite(x);
             if (!solved) PH_Log("joint chain: singular velocity system, its velocities kept", i);
             // The new velocities first, then the move with them: moving with the velocities of
@@ -306,26 +289,23 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                 b(row + 1, 0) = e.y;
                 b(row + 2, 0) = e.z;
             }
-            A.Zero();
-            jointBodyBlocks(head, A);
-            head->BigJacobianPatch(&A, base, -1);
+            for (int k = 0; k < head->nObjs; k++) fixedBodies[k] = immovable(head->Objs[k]);
+            end.Build(head, fixedBodies);
             // The bodies move along the joints' directions of the sub-step's start (their rows
             // measure the error where the bodies are now): the part of the move that undoes the
             // drift of the sub-step's straight step then turns the velocities with it, so that a
             // body swinging or spinning about a joint keeps its speed (a hinged door kept 57 % of
             // its spin after 200 s, the straight step shaving it at every sub-step).
-            if (startKept)
-                for (int r = 0; r < base; r++)
-                    for (int c = base; c < N; c++) A(r, c) = startColumns[(size_t)r * (size_t)(N - base) + (size_t)(c - base)];
+            if (startKept && !end.TakeColumns(start)) startKept = false;
             bool singular = false;
-            CMatrix_MxN* x = A.ResolveAXB(&b, &singular);
+            CMatrix_MxN* x = end.Solve(b, &singular);
             CMatrix_MxN* xv = nullptr;
             if (!x || singular || !finite(x)) {
                 PH_Log("joint chain: singular position system, no correction this sub-step", i);
             } else {
                 if (startKept && dt > 0.0f) {
                     bool vSingular = false;
-                    xv = A.ResolveAXB(&bv, &vSingular);
+                    xv = end.Solve(bv, &vSingular);
                     if (xv && (vSingular || !finite(xv))) {
                         delete xv;
                         xv = nullptr;
@@ -363,7 +343,6 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                     }
                 }
         }
-        A.Free();
         b.Free();
     }
     for (int k = 0; k < head->nObjs; k++) {

@@ -543,7 +543,6 @@ private:
     int walkPob(CPOB* N, int record, int slot, Leaf leaf, bool turnOver, int other);
     int meshEdgesFace(int i, CFace* f, int record, int slot);
     CPhysicJoint* newChain(int type, CPhysicObject* b1, CPhysicObject* b2, CVector a1, CVector a2);
-    void jointBodyBlocks(CPhysicJoint* head, CMatrix_MxN& A);
     void jointPass(float dt);
     void springForces();
     // Particles: the grid of the step (false, logged, when GridDim is unusable), its emptying,

@@ -1,4 +1,5 @@
 #include "physics/physic.h"
+#include "physics/chainsystem.h"
 #include "physics/tests/physicstest.h"
 
 #include "mesh/vecops.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 using phys_test::TestWorld;
@@ -73,6 +75,107 @@ TEST(JointChains, CapacitiesAreRefused)
     for (int i = 0; i < CPhysic::MAX_JOINTS; i++) t.w->Joints[t.w->nJoints++] = new CPhysicJoint;
     EXPECT_EQ(t.w->AddBaseJoint(b[0], b[1], V(0, 0, 0), V(0, 0, 0)), nullptr);
     PH_ClearLog();
+}
+
+// The largest difference between two solutions, against the size of the larger.
+float relativeGap(const CMatrix_MxN& a, const CMatrix_MxN& b)
+{
+    float gap = 0.0f, size = 1e-6f;
+    for (int i = 0; i < a.rows; i++) {
+        gap = std::fmax(gap, std::fabs(a.data[i] - b.data[i]));
+        size = std::fmax(size, std::fmax(std::fabs(a.data[i]), std::fabs(b.data[i])));
+    }
+    return gap / size;
+}
+
+// The block solve of a chain gives the solution of the whole matrix: a tree of seven bodies (one
+// of them kept still, two with turned inertia) joined by every kind of record, pinned to the world
+// by the fixed kinds, at turned orientations; then with the columns of another pose, and a record
+// joining a body to itself (solved on the whole matrix).
+TEST(JointChains, BlockSolveMatchesTheWholeMatrix)
+{
+    TestWorld t;
+    std::vector<CPhysicObject*> b;
+    for (int i = 0; i < 7; i++) b.push_back(t.box(0.5f, 0.3f + 0.05f * i, 0.2f, V((float)i, 0.3f * i, 0), 1.0f + i));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    auto turn = [&]() {
+        for (CPhysicObject* o : b) {
+            o->Q.Init(1.0f + u(rng) * 0.5f, u(rng), u(rng), u(rng));
+            o->Q.Normalise();
+            o->Orientation = o->Q.Transform();
+        }
+        for (int k : {1, 5}) {
+            CMatrix& I = b[k]->InertiaWorld;
+            I.m[0][1] = I.m[1][0] = 0.1f * I.m[0][0];
+            I.m[1][2] = I.m[2][1] = -0.05f * I.m[1][1];
+        }
+    };
+    CPhysicJoint* head = t.w->AddBaseJoint(b[0], b[1], V(0.5f, 0, 0), V(-0.5f, 0, 0));
+    head->AddJointBall(b[1], b[2], V(0.5f, 0.1f, 0), V(-0.5f, 0, 0.1f));
+    head->AddJointPivot(b[1], b[3], V(0, 0.5f, 0), V(0, -0.5f, 0), V(0, 0, 1), V(0, 0, 1));
+    head->AddJointSpring(b[3], b[4], V(0.5f, 0, 0), V(-0.5f, 0, 0), 0.7f);
+    head->AddJoint(b[4], b[5], V(0.5f, 0, 0.2f), V(-0.5f, 0, 0));
+    head->AddJointBall(b[5], b[6], V(0.5f, 0, 0), V(-0.5f, 0.2f, 0));
+    head->Fixe(V(0, -1, 0), b[0], V(0, -0.5f, 0));
+    head->FixePivot(V(6, 2, 0), b[6], V(0.5f, 0, 0), V(1, 0, 0));
+    head->FixeSpring(V(2, -2, 0), b[2], V(0, -0.3f, 0), 0.4f);
+    head->setupJacobian();
+    bool fixedBodies[CPhysicJoint::MAX_BODIES];
+    auto build = [&](JointChainSystem& s) {
+        for (int k = 0; k < head->nObjs; k++) fixedBodies[k] = head->Objs[k] == &FIXED || head->Objs[k] == b[3];
+        s.Build(head, fixedBodies);
+    };
+    auto check = [&](const JointChainSystem& s, const char* what) {
+        const int N = 6 * s.nBodies + s.nRows;
+        CMatrix_MxN rhs, A;
+        rhs.Init(N, 1);
+        for (int i = 0; i < N; i++) rhs.data[i] = u(rng);
+        s.Dense(A);
+        bool blockSingular = true, wholeSingular = true;
+        CMatrix_MxN* x = s.Solve(rhs, &blockSingular);
+        CMatrix_MxN* y = A.ResolveAXB(&rhs, &wholeSingular);
+        ASSERT_TRUE(x && y) << what;
+        EXPECT_FALSE(blockSingular) << what;
+        EXPECT_FALSE(wholeSingular) << what;
+        EXPECT_LT(relativeGap(*x, *y), 2e-4f) << what;
+        CMatrix_MxN Ax;
+        Ax.Mul(&A, x);
+        EXPECT_LT(relativeGap(Ax, rhs), 2e-4f) << what;
+        delete x;
+        delete y;
+    };
+    turn();
+    JointChainSystem first;
+    build(first);
+    EXPECT_EQ(first.nRows, 4 + 3 + 6 + 4 + 4 + 3 + 4 + 5 + 4);
+    check(first, "one pose");
+    // The joints' directions of one pose and the rows of the next, as the position correction.
+    turn();
+    JointChainSystem second;
+    build(second);
+    ASSERT_TRUE(second.TakeColumns(first));
+    check(second, "columns of another pose");
+    // A record joining a body to itself overwrites its own block in the whole matrix.
+    head->AddJoint(b[2], b[2], V(0.1f, 0, 0), V(-0.1f, 0, 0));
+    head->setupJacobian();
+    JointChainSystem self;
+    build(self);
+    EXPECT_FALSE(self.TakeColumns(first));  // another layout
+    const int N = 6 * self.nBodies + self.nRows;
+    CMatrix_MxN rhs, A;
+    rhs.Init(N, 1);
+    for (int i = 0; i < N; i++) rhs.data[i] = u(rng);
+    self.Dense(A);
+    bool s1 = false, s2 = false;
+    CMatrix_MxN* x = self.Solve(rhs, &s1);
+    CMatrix_MxN* y = A.ResolveAXB(&rhs, &s2);
+    ASSERT_TRUE(x && y);
+    for (int i = 0; i < N; i++) EXPECT_EQ(x->data[i], y->data[i]) << i;
+    EXPECT_EQ(s1, s2);
+    delete x;
+    delete y;
+    FIXED.Anchored = false;
 }
 
 // A pendulum: a sphere held by a fixed joint at a pivot L above its centre.
