@@ -377,10 +377,13 @@ void ClonePoses() {
     if (!z.Clones) return;
     const int stencil = STENCILSHADOW_MANIA;
     STENCILSHADOW_MANIA = 0;
-    for (int s = 0; s < 16384 && playing(); s++) {
+    // Records past those prepared hold zeroes, which would name world object 0: each would draw
+    // it again in its tree's pose, over a deformable's skin and at the cost of a whole skinning.
+    const int prepared = std::min(z.ClonesPrepared, 16384);
+    for (int s = 0; s < prepared && playing(); s++) {
+        if (!z.CloneInUse(s)) continue;  // a free slot; slots are never compacted
         const InfoClone& c = z.Clones[s];
         const int i = c.WO;
-        if (i < 0) continue;  // a free slot; slots are never compacted
         R.LoadWorldMatrix(c.Physics ? c.Physics->ActualMatrix() : placement(c.Rotation, c.Position));
         R.SetParams(1, 1);
         switch (c.Type) {

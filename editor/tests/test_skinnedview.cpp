@@ -23,6 +23,7 @@
 #include "io/basic3d.h"
 #include "io/besidefiles.h"
 #include "io/import.h"
+#include "mesh/physicobject.h"
 #include "mesh/vecops.h"
 #include "platform/headless/gltest.h"
 #include "render/vertexbuffer.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -491,3 +493,56 @@ TEST_F(SkinnedView, ImportedFbxSkinMovesWithItsBones) {
     Scene.CurrentWorldObject = -1;
 }
 }  // namespace
+
+// A deformable strip: its three nodes linked to three bodies of the deformable table, the bodies
+// 1.5 below the nodes' pivots. The frame maps the palette from the bodies and the skin is drawn
+// there, in the editing view and while the scene plays, never in the tree's own pose.
+TEST_F(SkinnedView, ADeformableSkinIsDrawnOnItsBodies) {
+    const int i = Skinned(3, 0);
+    CTree* tree = Scene.WorldTrees[i];
+    const std::vector<unsigned char> rest = Covered(Frame());
+    CPhysicObject bodies[3];
+    const int first = 0;
+    for (int k = 0; k < 3; k++) {
+        CNode* n = tree->Node(k);
+        n->BodyOffset = k;
+        bodies[k].Q.Id();
+        bodies[k].Position = vadd(n->Pivot, vmake(0, 1.5f, 0));
+        Scene.AddedPhysicBodies[first + k] = &bodies[k];
+    }
+    tree->DeformableBase = first;
+    Scene.DeformableCount = 1;
+    Scene.DeformableWO[0] = i;
+    Scene.DeformableEnv[0] = -1;
+    Scene.DeformableAdded[0] = {first, first + 3};
+    Scene.DeformableEulers[0] = vmake(0, 0, 0);
+    Scene.WODeformable[i] = 0;
+    struct Unlink {
+        ~Unlink() {
+            Scene.DeformableCount = 0;
+            Scene.WODeformable[0] = -1;
+            for (int k = 0; k < 3; k++) Scene.AddedPhysicBodies[k] = nullptr;
+        }
+    } unlink;
+    // Rows covered by the skin, and the middle column's covered rows.
+    auto rows = [&](const std::vector<unsigned char>& m, int* top, int* bottom) {
+        *top = H, *bottom = -1;
+        for (int y = 0; y < H; y++)
+            if (m[(size_t)y * W + W / 2]) *top = std::min(*top, y), *bottom = std::max(*bottom, y);
+    };
+    int restTop, restBottom;
+    rows(rest, &restTop, &restBottom);
+    ASSERT_LT(restTop, H / 2);
+    ASSERT_GT(restBottom, H / 2);
+    for (int playing : {0, 1}) {
+        SCOPED_TRACE(playing ? "playing" : "editing");
+        ANIM = playing;
+        const std::vector<unsigned char> moved = Covered(Frame());
+        ANIM = 0;
+        int top, bottom;
+        rows(moved, &top, &bottom);
+        // 1.5 units at 9 from the eye: the skin's band has left the middle row, whole.
+        EXPECT_GT(top, H / 2 + 20) << restTop << " " << restBottom << " " << top << " " << bottom;
+        EXPECT_EQ(bottom - top, restBottom - restTop);
+    }
+}

@@ -1612,12 +1612,18 @@ TEST_F(ViewPhases, LaterPhaseGuards) {
     }
 }
 
-// Clones posed while playing: by kind, free slots skipped, an added clone without its buffer not
-// drawn, nothing when the scene does not play.
+// Clones posed while playing: by kind, free slots and the zeroed records past those prepared
+// skipped, an added clone without its buffer not drawn, nothing when the scene does not play.
 TEST_F(ViewPhases, ClonePoses) {
     World(SmallBox(vmake(60, 0, 0), 0.1f, "world"));
     Added(SmallBox(vmake(60, 0, 0), 0.1f, "added"));
-    for (int s = 0; s < 16384; s++) Scene.Clones[s].WO = -1;
+    const int prepared = Scene.ClonesPrepared;
+    Scene.ClonesPrepared = 12;
+    // Past the prepared records, whatever they hold is no clone (a zeroed one names object 0).
+    for (int s = 0; s < 16384; s++) {
+        Scene.Clones[s].WO = s < 12 ? -1 : 0;
+        Scene.Clones[s].Type = 1;
+    }
     auto clone = [](int s, int wo, int type) {
         InfoClone& c = Scene.Clones[s];
         c.WO = (int16_t)wo;
@@ -1643,6 +1649,7 @@ TEST_F(ViewPhases, ClonePoses) {
     Frame();
     EXPECT_EQ(LoggedCount("DrawKeyMorphObject"), 0);
     for (int s = 0; s < 16384; s++) Scene.Clones[s].WO = -1;
+    Scene.ClonesPrepared = prepared;
 }
 
 }  // namespace
