@@ -258,6 +258,7 @@ void UploadAdded(int wo, int count, CMatrix world, CMatrix rotation) {
     CObject3D* ball = new CObject3D;
     ball->Sphere(SCALE_DEFORM * 0.7f, 4);
     float L = 0.0f, l = 10000.0f;
+    int bones = 0;
     for (int i = 0; i < count; i++) {
         CNode* n = nodeById(tree, i);
         if (!n) continue;
@@ -265,9 +266,17 @@ void UploadAdded(int wo, int count, CMatrix world, CMatrix rotation) {
             const float e = vsub(n->Sons[s]->Pivot, n->Pivot).Norme();
             if (e > L) L = e;
             if (e < l) l = e;
+            bones++;
         }
     }
-    const float s = (0.3f * L + 0.7f * l) * 0.5f;
+    float s = (0.3f * L + 0.7f * l) * 0.5f;
+    // Bones that all have no length (joints at one point, as a glTF skin may place them) would
+    // give spheres of no size, bodies without mass that never move: a quarter of the object's
+    // own size stands in.
+    if (bones > 0 && !(L > 0.0f)) {
+        const float R = z->WorldObjects[wo] ? z->WorldObjects[wo]->CalculateRadius() : 0.0f;
+        s = R > 0.0f && std::isfinite(R) ? 0.25f * R : 1.0f;
+    }
     CMatrix S;
     S.Id();
     S.Scaling(s, s, s);

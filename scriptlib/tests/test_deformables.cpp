@@ -217,6 +217,26 @@ TEST_F(Deformables, ConversionFiguresAndRefusals) {
     EXPECT_EQ(Scene.WorldTrees[two]->DeformableBase, -1);
 }
 
+// A rig whose two joints lie at one point (the bones of assimp's glTF simple skin): the spheres
+// take a quarter of the object's size, not none, and fall under gravity.
+TEST_F(Deformables, BonesWithoutLengthGiveSpheresThatFall) {
+    const int rig = boned(tree({vmake(0, -10, 0), vmake(0, -10, 0)}, {-1, 0}));
+    float radius = 0, object = 0, y0 = 0;
+    const std::vector<float> out = run(
+        script("resetFixedObjects();\naddFixedObject(0);\ncreateEnvPhysic(0);\n"
+               "out[0] = setWOtoDeformable(0, " + std::to_string(rig) + ");\n",
+               "calculateEnvPhysic(0, 1.0);"),
+        20, 1, [&] {
+            radius = Scene.AddedObjects[0]->CalculateRadius();
+            object = Scene.WorldObjects[rig]->CalculateRadius();
+            y0 = Scene.AddedPhysicBodies[0]->Position.y;
+        });
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_NEAR(radius, 0.7f * 0.25f * object, 1e-3f);
+    EXPECT_GT(y0, -10.0f + 0.1f);  // fallen (y grows downwards) since the conversion
+}
+
 // A strip of five nodes pinned at the top swings down under gravity and hangs: every joint's two
 // anchors meet, no body holds a NaN, and the mapped palette puts each bone point on its sphere.
 TEST_F(Deformables, PinnedStripHangsAndTheSkinFollows) {
