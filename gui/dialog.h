@@ -29,7 +29,8 @@ struct bwDialog : DialogItem {
     float titleScale = 1.0f;
     float textScale = 1.0f;
     int32_t savedX = 0, savedY = 0, referenceWidth = 1, referenceHeight = 1;
-    int32_t spare = -1, nativeSlot = -1;
+    int32_t spare = -1, nativeSlot = -1;  // nativeSlot: its script slot once shown in its own window
+    bool closed = false;                  // set when the script or its window closes it
     char name[128] = "...";
     bool scriptShown = true;
     int32_t keyboardItem = -1;   // index of the control used from the keyboard, -1 none

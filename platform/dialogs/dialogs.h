@@ -18,6 +18,7 @@
 #include "editor/filesystemnode.h"
 #include "editor/macroanswers.h"
 #include "gui/dialog.h"
+#include "gui/filectrl.h"
 #include "gui/textctrl.h"
 #include "image/image.h"
 
@@ -100,6 +101,16 @@ public:
     // the dialog's content in window pixels.
     virtual void DrawOver(int, int) {}
 
+protected:
+    // Keeps a control made on the dialog's panel (deleted as its own type T with the controller).
+    template <class T>
+    T* Own(T* control) {
+        controls.push_back(std::shared_ptr<DialogItem>(control));
+        return control;
+    }
+    // A new id whose activation runs the action (null: none, -1).
+    int bind(const char* action, std::function<void()> run);
+
 private:
     struct Action {
         int id;
@@ -112,7 +123,6 @@ private:
     // no virtual destructor).
     std::vector<std::shared_ptr<DialogItem>> controls;
     int nextId = 1;
-    int bind(const char* action, std::function<void()> run);
 };
 
 // The controller of an outlet ("loadzor", "appload"...); null when no issue registered it.
@@ -198,6 +208,72 @@ private:
     bool dirty = true;
     unsigned texture = 0;  // our own GL texture (not a numbered slot), freed with the context
 };
+
+// ---------------------------------------------------------------- script dialogs
+// A script's dialog (scriptlib/windowing.h) shown in a window of its own while an editor module
+// plays: one control per item, made by the rules below, which writes back into the script's item
+// and sends the item's message (ProcessMessageFromDialog with the dialog's slot and the item's
+// id); update shows the items the script changed (their dirty flag) and clears the flag. Labels
+// and fields, check boxes and buttons, sliders, boxes and lists: 64 of each at most, the rest not
+// shown (said once); a single-line field is 24 high; kind 4 and kinds above 9 (the gauge) show
+// nothing. The bitmap shows the last bitmap item's picture (16 x 16 white at first), opaque. The
+// file control: its folder line, its label, a column of its folder (folders and the files of its
+// patterns, 32 extensions at most) and the name field showing its chosen file.
+//
+// Where no user answers, each turn of the dialog's loop takes a queued answer: "#ID" uses the
+// item of that id (a button or check box is clicked, a list's row 0 or a file control's chosen
+// file sent again), "#ID=VALUE" gives it a value first (a field's text, a slider's value, a
+// list's row, a file control's path), a label's text clicks the button or check box of that
+// label, "ok" the button labelled OK; "cancel" or no answer closes the dialog without a message.
+constexpr int APPDIALOGS_CONTROLS = 64;
+constexpr int APPDIALOGS_EXTENSIONS = 32;
+extern int offsetid;  // script dialogs shown one inside the other
+class AppDialogs : public DialogController {
+public:
+    AppDialogs();
+    ~AppDialogs() override;
+    bool loaded = false;
+    bwDialog* dlg = nullptr;
+    int ntexts = 0, nbutns = 0, nsliders = 0, nboxes = 0, ntables = 0;
+    int num[1024];                                  // item index -> index among its kind's controls
+    DialogItem* mirror[DIALOG_MAX_CHILDREN] = {};   // item index -> its control (null: none)
+    int idfiles = -1;
+    bwFileCtrl* files = nullptr;
+    bwStaticText* FilePath = nullptr;
+    bwStaticText* infos = nullptr;
+    bwListBox* browser = nullptr;
+    bwTextCtrl* FileName = nullptr;
+    FileSystemNode rootNode;
+    std::vector<std::string> browserRows, browserTitles;  // the column's paths and texts
+    std::string FileDoubleClicked;
+    std::vector<std::string> extensions;
+    DialogItem* image = nullptr;                    // the bitmap's place
+    std::vector<unsigned char> picture;
+    int pictureW = 0, pictureH = 0;
+    int offset = 0;
+
+    void set(int offsetOf) { offset = offsetOf; }
+    void run(bwDialog* dialog);
+    void poll();
+    void stop();
+    void update();
+    // The action of item i's control.
+    void messaging(int i);
+    void Answer(const DialogAnswer& answer) override;
+    void DrawOver(int x, int y) override;
+
+private:
+    bool pictureDirty = false;
+    unsigned texture = 0;
+    void openFolder(const std::string& folder);
+    void browserRow(int row);
+    void listRow(int i, int row);
+    void fileChosen(const std::string& path);
+};
+// Shows a script dialog in its own window and returns when it is closed: the dialogs the
+// script opens meanwhile (windowing_dialogs' slots not shown yet) are shown one level deeper;
+// a dialog the script freed (killDialogVar), once closed, is deleted.
+void CreateDialogC(bwDialog* dialog);
 
 // ---------------------------------------------------------------- field readers
 // The number a field's text begins with ("%d", "%f"); 0 for a text without one.
