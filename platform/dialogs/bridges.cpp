@@ -11,13 +11,17 @@
 #include "editor/init.h"
 #include "editor/scenefilecommands.h"
 #include "editor/sceneload.h"
+#include "editor/scripttexts.h"
+#include "image/resample.h"
 #include "io/exportfile.h"
 #include "platform/shell/events.h"
+#include "scene/insidefiles.h"
 #include "scene/zor.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +37,8 @@ class AppLoadZOR : public BrowserController {
 public:
     AppLoadZOR() : BrowserController("loadzor", "Open a scene", false) {
         okAction = "doLoad";
+        Outlet("_browser")->w = BROWSER_W - THUMB - 24;
+        Image.Fill(16, 16, 64);
         Label("Desc", "", 8, BROWSER_H - 64, BROWSER_W - 16, 20);
         Check("loadopt1", "Without textures", "doParam1", [this] {
             dont_load_textures = !dont_load_textures;
@@ -52,13 +58,33 @@ public:
         Outlet("loadopt1")->value = Outlet("loadopt2")->value = 0;
         add_objects_to_the_scene = dont_load_textures = 0;
     }
+    // The preview: the description and the stored thumbnail (a grey square without one),
+    // resampled to sides of multiples of 128, opaque.
     void fileDoubleClicked(const FileSystemNode& node) override {
         char* text = ReadPreviewZOR(node.path.c_str());
         SetText("Desc", text ? text : "");
         std::free(text);
+        RESAMPLEIMG(&im_thumb);
+        if (im_thumb.data && im_thumb.X > 0 && im_thumb.Y > 0) {
+            const size_t n = (size_t)im_thumb.X * (size_t)im_thumb.Y;
+            const int bytes = im_thumb.Grey ? 1 : 4;
+            std::vector<unsigned char> rgba(n * 4);
+            for (size_t i = 0; i < n; i++) {
+                const unsigned char* in = im_thumb.data + i * (size_t)bytes;
+                rgba[i * 4] = in[0];
+                rgba[i * 4 + 1] = in[bytes == 1 ? 0 : 1];
+                rgba[i * 4 + 2] = in[bytes == 1 ? 0 : 2];
+                rgba[i * 4 + 3] = 255;
+            }
+            Image.Set(std::move(rgba), im_thumb.X, im_thumb.Y);
+        }
         std::free(im_thumb.data);
         im_thumb.data = nullptr;
     }
+    void DrawOver(int x, int y) override { Image.Draw(x + BROWSER_W - THUMB - 8, y + 30, THUMB, THUMB); }
+    const DialogPicture* Picture() const override { return &Image; }
+    static constexpr int THUMB = 200;  // the preview's side in the window
+    DialogPicture Image;
     void doLoad() {
         if (!FileDoubleClicked.empty() && CopyPath(command_str, sizeof command_str, FileDoubleClicked)) {
             command_act = 41;
@@ -73,6 +99,26 @@ class AppSaveZOR : public BrowserController {
 public:
     AppSaveZOR() : BrowserController("savezor", "Save the scene", true) {
         okAction = "doSave";
+        dialog.h = BROWSER_H + 76;
+        struct Option {
+            const char* caption;
+            const char* action;
+            int* flag;
+        } options[] = {{"JPEG 2000 textures", "doParam2", &savezor_compresswithjpeg2000},
+                       {"High compression", "doParam5", &savezor_sethighcompression},
+                       {"No lightmaps", "doParam6", &savezor_dontsavelightmaps},
+                       {"16-bit indices", "doParam7", &savezor_packindex16},
+                       {"32-bit indices", "doParam8", &savezor_packindex32},
+                       {"Raw textures", "doParam9", &savezor_rawtexture}};
+        for (int i = 0; i < 6; i++) {
+            int* flag = options[i].flag;
+            Check(nullptr, options[i].caption, options[i].action, [flag] { *flag = !*flag; }, 8 + 170 * (i % 3),
+                  BROWSER_H - 12 + 24 * (i / 3), 166, 20);
+        }
+        Label(nullptr, "Thumbnail", 8, BROWSER_H + 38, 80, 22);
+        Field("splash", "", 90, BROWSER_H + 38, 200, 22);
+        Button("Search", "doSplash", [this] { doSplash(); }, 296, BROWSER_H + 38, 70, 24);
+        Button("Save with files", "doSaveWithFiles", [this] { doSave(true); }, BROWSER_W - 136, BROWSER_H + 38, 128, 24);
         Check("light", "Lighting and shadows", "doParam1", [] {
             savezor_savelightingandshadows = !savezor_savelightingandshadows;
         }, 8, BROWSER_H - 64, 170, 20);
@@ -83,7 +129,7 @@ public:
         Check(nullptr, "Objects only", "doParam4", [] { savezor_objectsonly = !savezor_objectsonly; }, 8, BROWSER_H - 40, 120, 20);
         Check(nullptr, "Texture bank", "doParam3", [] { savezor_texturebank = !savezor_texturebank; }, 132, BROWSER_H - 40,
               120, 20);
-        Button("Save", "doSave", [this] { doSave(); }, BROWSER_W - 176, BROWSER_H - 40, 80, 24);
+        Button("Save", "doSave", [this] { doSave(false); }, BROWSER_W - 176, BROWSER_H - 40, 80, 24);
         Button("Cancel", "doForget", [this] {
             std::snprintf(current_path, sizeof current_path, "%s", tmp_current_path);
             End();
@@ -93,6 +139,7 @@ public:
     void setthumb() {
         thumbnailoption = 1;
         Outlet("thumb")->value = 0;
+        SetText("splash", "");
         thumbnails_filename[0] = 0;
         std::free(image_thumbnail);
         image_thumbnail = nullptr;
@@ -103,11 +150,46 @@ public:
         BrowserController::reload();
         Outlet("light")->value = savezor_savelightingandshadows;
     }
-    void doSave() {
+    // The thumbnail's picture: chosen in the PNG and JPEG 2000 browser, waited for; a Cancel
+    // keeps the text. The browser's filter and folder are the save dialog's again afterwards.
+    void doSplash() {
+        char kept[sizeof current_path], keptStart[sizeof tmp_current_path];
+        std::memcpy(kept, current_path, sizeof kept);
+        // The image browser takes the start folder for its own: the save dialog's Cancel still
+        // goes back to the scene folder it was opened at.
+        std::memcpy(keptStart, tmp_current_path, sizeof keptStart);
+        LOADIMGLINK = 1;
+        LoadIMGC();
+        while (LOADIMGLINK == 1 && !ShellQuit.load()) {
+            usleep(1000);
+            ReadEvents();
+        }
+        if (LOADIMGLINK == -1) SetText("splash", command_str);
+        std::memcpy(current_path, kept, sizeof kept);
+        SetBrowser({"zor", "zorvr", "bank"}, current_path, keptStart);
+        SetLoadURLC(current_path);
+        MainFrame = 0;  // the save dialog keeps the focus the browser gave back
+    }
+    // withFiles: the script files the scene's script names and the scene lacks are read from
+    // the saved scene's folder into it first.
+    void doSave(bool withFiles) {
         const std::string name = Text("FileName");
         if (name.empty() || !CopyPath(command_str, sizeof command_str, name)) {
             End();
             return;
+        }
+        if (!CopyPath(thumbnails_filename, sizeof thumbnails_filename, Text("splash"))) {
+            End();
+            return;
+        }
+        if (withFiles) {
+            const size_t slash = name.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+            if (!CopyPath(directory_getall, sizeof directory_getall, folder)) {
+                End();
+                return;
+            }
+            Scene.GetAllScriptInsideFiles(GetScriptFromMainScene(0));
         }
         // The file DoSaveZOR will write: the name with ".zor" unless it has its extension.
         char path[1024];

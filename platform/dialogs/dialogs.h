@@ -52,6 +52,28 @@ std::vector<std::string> BrowserExtensions();
 // buffers.
 bool SetBrowser(const std::vector<const char*>& extensions, const char* start, const char* kept = nullptr);
 
+// ---------------------------------------------------------------- pictures
+// A picture drawn over a dialog: width x height RGBA pixels in a GL texture of its own (no
+// numbered slot, freed with the context), uploaded again after each change.
+class DialogPicture {
+public:
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+    DialogPicture() = default;
+    DialogPicture(const DialogPicture&) = delete;
+    DialogPicture& operator=(const DialogPicture&) = delete;
+    // w x h pixels of one byte value (every channel).
+    void Fill(int w, int h, unsigned char byte);
+    // Takes w x h RGBA pixels.
+    void Set(std::vector<unsigned char> rgba, int w, int h);
+    // Fitted into the rectangle (window pixels, top-left origin), its proportions kept, centred.
+    void Draw(int x, int y, int w, int h);
+
+private:
+    bool dirty = false;
+    unsigned texture = 0;
+};
+
 // ---------------------------------------------------------------- controllers
 // A dialog's controller: a toolkit dialog whose controls carry the outlet names and whose
 // buttons run the named actions (doOk, doForget...). Controllers live for the whole run; a
@@ -100,6 +122,8 @@ public:
     // What the controller draws itself after its dialog (a picture): (x, y) is the top-left of
     // the dialog's content in window pixels.
     virtual void DrawOver(int, int) {}
+    // The picture it draws there (null: none).
+    virtual const DialogPicture* Picture() const { return nullptr; }
 
 protected:
     // Keeps a control made on the dialog's panel (deleted as its own type T with the controller).
@@ -193,20 +217,16 @@ public:
     ImageBrowser(const char* outlet, const char* title, bool slot, bool greyForHeights);
     const bool grey;
     std::string chosen;  // the file double-clicked last ("" none)
-    std::vector<unsigned char> preview;
-    int previewSide = 0;
+    DialogPicture preview;
     void reload() override;
     void fileDoubleClicked(const FileSystemNode& node) override;
     void DrawOver(int x, int y) override;
+    const DialogPicture* Picture() const override { return &preview; }
 
 protected:
     void placeholder();
     // The texture and raw browsers' end: the texture list keeps the focus while it is open.
     void finish();
-
-private:
-    bool dirty = true;
-    unsigned texture = 0;  // our own GL texture (not a numbered slot), freed with the context
 };
 
 // ---------------------------------------------------------------- script dialogs
@@ -231,7 +251,6 @@ extern int offsetid;  // script dialogs shown one inside the other
 class AppDialogs : public DialogController {
 public:
     AppDialogs();
-    ~AppDialogs() override;
     bool loaded = false;
     bwDialog* dlg = nullptr;
     int ntexts = 0, nbutns = 0, nsliders = 0, nboxes = 0, ntables = 0;
@@ -248,8 +267,7 @@ public:
     std::string FileDoubleClicked;
     std::vector<std::string> extensions;
     DialogItem* image = nullptr;                    // the bitmap's place
-    std::vector<unsigned char> picture;
-    int pictureW = 0, pictureH = 0;
+    DialogPicture picture;
     int offset = 0;
 
     void set(int offsetOf) { offset = offsetOf; }
@@ -261,10 +279,9 @@ public:
     void messaging(int i);
     void Answer(const DialogAnswer& answer) override;
     void DrawOver(int x, int y) override;
+    const DialogPicture* Picture() const override { return image ? &picture : nullptr; }
 
 private:
-    bool pictureDirty = false;
-    unsigned texture = 0;
     void openFolder(const std::string& folder);
     void browserRow(int row);
     void listRow(int i, int row);

@@ -49,11 +49,7 @@ ImageBrowser::ImageBrowser(const char* outlet, const char* title, bool slot, boo
     placeholder();
 }
 
-void ImageBrowser::placeholder() {
-    previewSide = 16;
-    preview.assign(16 * 16 * 4, 64);
-    dirty = true;
-}
+void ImageBrowser::placeholder() { preview.Fill(16, 16, 64); }
 
 void ImageBrowser::reload() {
     chosen.clear();
@@ -82,11 +78,10 @@ void ImageBrowser::fileDoubleClicked(const FileSystemNode& node) {
     std::free(loadtexim.data);
     loadtexim.data = nullptr;
     if (!fitted) return placeholder();
-    previewSide = PREVIEW_SIDE;
-    preview.resize((size_t)PREVIEW_SIDE * PREVIEW_SIDE * 4);
+    std::vector<unsigned char> shown((size_t)PREVIEW_SIDE * PREVIEW_SIDE * 4);
     const bool heights = grey && (bumpload || RAW_LOAD);
     for (size_t p = 0; p < (size_t)PREVIEW_SIDE * PREVIEW_SIDE; p++) {
-        unsigned char* o = &preview[p * 4];
+        unsigned char* o = &shown[p * 4];
         const unsigned char* i = &fitted[p * 4];
         if (heights) {
             const unsigned char g = (unsigned char)(0.3f * i[0] + 0.6f * i[1] + 0.1f * i[2]);
@@ -97,27 +92,10 @@ void ImageBrowser::fileDoubleClicked(const FileSystemNode& node) {
         o[3] = 255;
     }
     std::free(fitted);
-    dirty = true;
+    preview.Set(std::move(shown), PREVIEW_SIDE, PREVIEW_SIDE);
 }
 
-void ImageBrowser::DrawOver(int x, int y) {
-    if (preview.empty()) return;
-    if (!texture) glGenTextures(1, &texture);
-    if (dirty) {
-        glPushAttrib(GL_TEXTURE_BIT);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, previewSide, previewSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     preview.data());
-        glPopClientAttrib();
-        glPopAttrib();
-        dirty = false;
-    }
-    DrawPicture(texture, x + BROWSER_W - SHOWN - 8, y + 30, SHOWN, SHOWN);
-}
+void ImageBrowser::DrawOver(int x, int y) { preview.Draw(x + BROWSER_W - SHOWN - 8, y + 30, SHOWN, SHOWN); }
 
 void ImageBrowser::finish() {
     Close();

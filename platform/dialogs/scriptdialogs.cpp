@@ -5,7 +5,6 @@
 #include "core/messages.h"
 #include "gui/toolkit.h"
 #include "platform/shell/events.h"
-#include "render/gl.h"
 #include "scriptlib/windowing.h"
 
 #include <algorithm>
@@ -36,10 +35,6 @@ void copyText(char* to, size_t size, const char* from) { std::snprintf(to, size,
 }  // namespace
 
 AppDialogs::AppDialogs() : DialogController("scriptdialog", "", 320, 200) { std::fill(num, num + 1024, -1); }
-
-AppDialogs::~AppDialogs() {
-    if (texture) glDeleteTextures(1, &texture);
-}
 
 void AppDialogs::run(bwDialog* d) {
     loaded = false;
@@ -100,9 +95,7 @@ void AppDialogs::run(bwDialog* d) {
         case DIALOG_BITMAP:
             // One picture per dialog: the last bitmap's place.
             image = c;
-            picture.assign(16 * 16 * 4, 255);
-            pictureW = pictureH = 16;
-            pictureDirty = true;
+            picture.Fill(16, 16, 255);
             break;
         case DIALOG_FILES: {
             // One file control per dialog: a second one takes the links of the first.
@@ -207,11 +200,9 @@ void AppDialogs::update() {
             // The source's own size: a picture smaller than its item is never read past its end.
             const bwImage* im = static_cast<const bwBitmapButton*>(c)->image;
             if (im && im->pixels && im->w > 0 && im->h > 0 && im->w <= 8192 && im->h <= 8192) {
-                pictureW = im->w;
-                pictureH = im->h;
-                picture.assign(im->pixels, im->pixels + (size_t)pictureW * pictureH * 4);
-                for (size_t p = 3; p < picture.size(); p += 4) picture[p] = 255;
-                pictureDirty = true;
+                std::vector<unsigned char> rgba(im->pixels, im->pixels + (size_t)im->w * im->h * 4);
+                for (size_t p = 3; p < rgba.size(); p += 4) rgba[p] = 255;
+                picture.Set(std::move(rgba), im->w, im->h);
             }
         }
         c->dirty = false;
@@ -387,24 +378,7 @@ void AppDialogs::Answer(const DialogAnswer& answer) {
 }
 
 void AppDialogs::DrawOver(int x, int y) {
-    if (!image || picture.empty()) return;
-    if (!texture) glGenTextures(1, &texture);
-    if (pictureDirty) {
-        glPushAttrib(GL_TEXTURE_BIT);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pictureW, pictureH, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
-        glPopClientAttrib();
-        glPopAttrib();
-        pictureDirty = false;
-    }
-    // Scaled to fit its place, its proportions kept.
-    const float s = std::min((float)image->w / (float)pictureW, (float)image->h / (float)pictureH);
-    const int w = std::max((int)((float)pictureW * s), 1), h = std::max((int)((float)pictureH * s), 1);
-    DrawPicture(texture, x + image->x + (image->w - w) / 2, y + image->y + (image->h - h) / 2, w, h);
+    if (image) picture.Draw(x + image->x, y + image->y, image->w, image->h);
 }
 
 namespace {

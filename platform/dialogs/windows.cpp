@@ -70,10 +70,8 @@ struct ProgressLoadWindow {
     bwDialog dialog{"Loading", 0, 0, 420, 330};
     bwGauge bar{dialog.panel, 100, {10, 266}, {400, 24}};
     bwStaticText status{dialog.panel, "", {10, 294}, {400, 20}};
-    std::vector<unsigned char> picture = std::vector<unsigned char>(16 * 16 * 4, 64);  // mid-grey
-    int side = 16;
-    bool dirty = true;
-    GLuint texture = 0;  // our own, freed with the context
+    DialogPicture picture;
+    ProgressLoadWindow() { picture.Fill(16, 16, 64); }  // mid-grey
 };
 ProgressLoadWindow& progressLoadWindow() {
     static ProgressLoadWindow w;
@@ -177,6 +175,37 @@ void DrawPicture(unsigned texture, int x, int y, int w, int h) {
     texturedQuad(texture, vw, vh, 0, (float)vw, (float)vh, 0, (float)x, (float)y, (float)(x + w), (float)(y + h), 0, 1);
 }
 
+void DialogPicture::Fill(int w, int h, unsigned char byte) {
+    Set(std::vector<unsigned char>((size_t)std::max(w, 0) * (size_t)std::max(h, 0) * 4, byte), w, h);
+}
+
+void DialogPicture::Set(std::vector<unsigned char> rgba, int w, int h) {
+    pixels = std::move(rgba);
+    width = w;
+    height = h;
+    dirty = true;
+}
+
+void DialogPicture::Draw(int x, int y, int w, int h) {
+    if (width <= 0 || height <= 0 || pixels.size() < (size_t)width * (size_t)height * 4) return;
+    if (!texture) glGenTextures(1, &texture);
+    if (dirty) {
+        glPushAttrib(GL_TEXTURE_BIT);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glPopClientAttrib();
+        glPopAttrib();
+        dirty = false;
+    }
+    const float s = std::min((float)w / (float)width, (float)h / (float)height);
+    const int fw = std::max((int)((float)width * s), 1), fh = std::max((int)((float)height * s), 1);
+    DrawPicture(texture, x + (w - fw) / 2, y + (h - fh) / 2, fw, fh);
+}
+
 namespace {
 
 void setToolkitScreen() {
@@ -206,20 +235,7 @@ void drawLoadProgress() {
     GI.DrawDialog(&p.dialog);
     GI.SetActive();
     Render.Flush();
-    if (!p.texture) glGenTextures(1, &p.texture);
-    if (p.dirty) {
-        glPushAttrib(GL_TEXTURE_BIT);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glBindTexture(GL_TEXTURE_2D, p.texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.side, p.side, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.picture.data());
-        glPopClientAttrib();
-        glPopAttrib();
-        p.dirty = false;
-    }
-    DrawPicture(p.texture, p.dialog.x + 82, p.dialog.y + (int)GI.lineHeight(GI.dialogTextScale) + 4, 256, 256);
+    p.picture.Draw(p.dialog.x + 82, p.dialog.y + (int)GI.lineHeight(GI.dialogTextScale) + 4, 256, 256);
 }
 
 void modalFrame(bool snapshotTaken) {
@@ -272,10 +288,8 @@ void InitProgressBarLoadC(const char* path) {
     loadzorprogress = true;
     // The picture only where a window shows it (the blur reads the file and costs a moment).
     ProgressLoadWindow& w = progressLoadWindow();
-    if (AppWnd && zorfname[0] && BlurredThumbnail(zorfname, &w.picture)) {
-        w.side = THUMB_BLUR;
-        w.dirty = true;
-    }
+    std::vector<unsigned char> blurred;
+    if (AppWnd && zorfname[0] && BlurredThumbnail(zorfname, &blurred)) w.picture.Set(std::move(blurred), THUMB_BLUR, THUMB_BLUR);
     Windows.progressLoadShown = true;
     Windows.progressLoadStatus.clear();
     Windows.progressLoadBar = 0;
@@ -397,6 +411,20 @@ void DrawShellWindows() {
     Render.SetParams(1, 1);
 }
 
+namespace {
+
+// The control activated by the last modal frame, run after it (ModalFrameAfter).
+DialogController* pendingController = nullptr;
+int pendingId = -1;
+
+void runActivated() {
+    DialogController* c = pendingController;
+    pendingController = nullptr;
+    if (c) c->Activated(pendingId);
+}
+
+}  // namespace
+
 void PresentDialogFrame() {
     if (!AppWnd || !ensureToolkit()) return;
     // The window itself (the editor may have left a secondary surface active).
@@ -429,7 +457,8 @@ void PresentDialogFrame() {
     Render.FlipDoubleBuffer();
     if (activated >= 0 && !open.empty()) {
         Bouton[0] = 0;
-        open.back()->Activated(activated);
+        pendingController = open.back();
+        pendingId = activated;
     }
 }
 
@@ -463,5 +492,6 @@ void DialogHooks() {
         CloseProgressBarC();
     };
     ModalFrame = modalFrame;
+    ModalFrameAfter = runActivated;
     DrawShellWindowsHook = editorFrameWindows;
 }

@@ -77,11 +77,13 @@ void runModalFrame(bool snapshotTaken) {
     inModalFrame = true;
     ModalFrame(snapshotTaken);
     inModalFrame = false;
+    if (ModalFrameAfter) ModalFrameAfter();
 }
 
 }  // namespace
 
 void (*ModalFrame)(bool) = nullptr;
+void (*ModalFrameAfter)() = nullptr;
 
 void InstallQuitSignals() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -78,6 +78,9 @@ void Poll();
 // dialog layer; null: none), and a Poll is this frame, which then takes its own input snapshot
 // (snapshotTaken false). It is not entered again from inside itself.
 extern void (*ModalFrame)(bool snapshotTaken);
+// Run after each modal frame, outside it (null: none): what a dialog's control started, which may
+// wait on another dialog whose frames then run.
+extern void (*ModalFrameAfter)();
 // Gives the main window the focus and the frames back (MainFrame 1).
 void ViewFocusC();
 // The end of the start-up: the main window to the front, a pump, MainFrame 1, a pump without

@@ -1,6 +1,6 @@
 // The editor's dialogs in a real window (its own X server, xdotool): the save dialog typed into
 // and confirmed writes "scene.zor", a second save of the name asks first, the load dialog of
-// command 40003 lists the scene, a double click and OK load it; a tool's message shows its window
+// command 40003 lists the scene, a double click shows its thumbnail and OK loads it; a tool's message shows its window
 // until its OK; the progress window's bar grows with the value; the texture browser previews a
 // double-clicked picture. The screen shots of each open dialog are kept in the test's scratch
 // folder (KESTOMAR_TEST_SHOTS: copies there).
@@ -162,7 +162,11 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     ASSERT_TRUE(w.click(x, y));
     ASSERT_TRUE(h.TurnUntil([&] { return load->FileDoubleClicked == folder + "/scene.zor"; }))
         << load->FileDoubleClicked;
-    w.shot("load");
+    const std::string loadShot = w.shot("load");
+    // The saved scene's thumbnail (the view's grey ground) beside the column, over the dark body.
+    const int lh = (int)GI.lineHeight(GI.dialogTextScale);
+    EXPECT_GT(w.mean(loadShot, load->dialog.x + BROWSER_W - 180, load->dialog.y + lh + 100, 140, 40), 0.25);
+    EXPECT_LT(w.mean(loadShot, load->dialog.x + BROWSER_W - 180, load->dialog.y + lh + 245, 140, 10), 0.2);
     DialogItem* loadButton = nullptr;
     for (int i = 0; i < load->dialog.panel->count; i++)
         if (load->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(load->dialog.panel->children[i]->text) == "Load")

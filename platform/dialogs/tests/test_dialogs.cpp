@@ -14,6 +14,7 @@
 #include "editor/init.h"
 #include "editor/macrolog.h"
 #include "editor/modules.h"
+#include "editor/scenefilecommands.h"
 #include "gui/textctrl.h"
 #include "editor/macroanswers.h"
 #include "image/image.h"
@@ -696,10 +697,10 @@ TEST_F(Dialogs, ImageBrowsersPreviewAndLoadPictures) {
     for (const Case& c : cases) {
         bumpload = c.bump;
         LoadTEXC();
-        EXPECT_EQ(tex->previewSide, 16);  // the grey square until a picture is chosen
+        EXPECT_EQ(tex->preview.width, 16);  // the grey square until a picture is chosen
         tex->doubleClickPath(pics + "/" + c.file);
-        ASSERT_EQ(tex->previewSide, 512) << c.file;
-        const unsigned char* centre = &tex->preview[(256 * 512 + 256) * 4];
+        ASSERT_EQ(tex->preview.width, 512) << c.file;
+        const unsigned char* centre = &tex->preview.pixels[(256 * 512 + 256) * 4];
         EXPECT_EQ(centre[0], c.r) << c.file << " " << c.bump;
         EXPECT_EQ(centre[1], c.g) << c.file << " " << c.bump;
         EXPECT_EQ(centre[2], c.b) << c.file << " " << c.bump;
@@ -882,6 +883,78 @@ TEST_F(Dialogs, TextDialogsKeepTheirTexts) {
 // The scene-load window's blurred thumbnail: a flat picture stays flat (a 2 x 2 one samples its
 // top-left pixel only), a scene without thumbnail blurs the grey placeholder, and an edge between
 // two colours becomes a ramp.
+// The save dialog's thumbnail picture chosen in the image browser (kept on a Cancel), stored by
+// the save; the load dialog's preview of that scene (its thumbnail at sides of multiples of 128,
+// opaque) and of a scene without one (the grey square); the save with the script's files.
+TEST_F(Dialogs, SceneThumbnailsAndTheScriptsFiles) {
+    const std::string picture = root + "/pictures/red.png";
+    fs::create_directories(root + "/pictures");
+    ASSERT_EQ(std::system(("convert -size 40x20 xc:'#ff0000' " + picture).c_str()), 0);
+    std::snprintf(current_path_textures, sizeof current_path_textures, "%s/pictures", root.c_str());
+    auto* save = FindController("savezor");
+    ASSERT_NE(save, nullptr);
+    QueueMacroAnswer("cancel");
+    SaveC();  // the dialog's opening state (setthumb, the browser at current_path)
+    const std::string start = tmp_current_path;
+    save->SetText("splash", "kept.png");
+    QueueMacroAnswer("cancel");
+    save->Act("doSplash");
+    EXPECT_EQ(save->Text("splash"), "kept.png");
+    QueueMacroAnswer(picture);
+    save->Act("doSplash");
+    EXPECT_EQ(save->Text("splash"), picture);
+    // The save dialog's own filter and folders again.
+    EXPECT_EQ(nExtBrowser, 3);
+    EXPECT_STREQ(ExtBrowser[0], "zor");
+    EXPECT_EQ(std::string(tmp_current_path), start);
+    EXPECT_EQ(std::string(current_path), root);
+    EXPECT_EQ(std::string(urlstart), root);
+
+    // Save with the script's files: "notes.txt" is read from the saved scene's folder.
+    std::ofstream(root + "/notes.txt") << "hello";
+    std::free(Scene.ScriptTexts[0]);
+    Scene.ScriptTexts[0] = strdup("void OPEN()\n{\nload(\"notes.txt\");\n}\n");
+    Scene.DeleteAllInsideFiles();
+    save->SetText("FileName", root + "/thumbed");
+    command_act = -1;
+    save->Act("doSaveWithFiles");
+    EXPECT_EQ(command_act, 46);
+    EXPECT_EQ(std::string(thumbnails_filename), picture);
+    EXPECT_TRUE(Scene.IsInsideFile("notes.txt"));
+    ASSERT_TRUE(DoSaveZOR(command_str));
+    Scene.DeleteAllInsideFiles();
+    std::free(Scene.ScriptTexts[0]);
+    Scene.ScriptTexts[0] = nullptr;
+    thumbnails_filename[0] = 0;
+    ASSERT_TRUE(fs::exists(root + "/thumbed.zor"));
+
+    struct Case {
+        std::string file;
+        int width, height;
+        unsigned char red, green;
+    } cases[] = {
+        {"thumbed.zor", 256, 128, 255, 0},  // 256 x 128 stored, sides already multiples of 128
+        {"plain.zor", 128, 128, 64, 64},    // none stored: the 16 x 16 grey square, resampled
+    };
+    touch("plain.zor");
+    for (const Case& c : cases) {
+        QueueMacroAnswer(root + "/" + c.file);
+        LoadC();
+        auto* load = FindController("loadzor");
+        ASSERT_NE(load, nullptr);
+        const DialogPicture* shown = load->Picture();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->width, c.width) << c.file;
+        EXPECT_EQ(shown->height, c.height) << c.file;
+        ASSERT_EQ(shown->pixels.size(), (size_t)c.width * c.height * 4) << c.file;
+        const unsigned char* centre = &shown->pixels[((size_t)(c.height / 2) * c.width + c.width / 2) * 4];
+        EXPECT_EQ(centre[0], c.red) << c.file;
+        EXPECT_EQ(centre[1], c.green) << c.file;
+        EXPECT_EQ(centre[3], 255) << c.file;
+        EXPECT_NE(load->Text("Desc"), "") << c.file;
+    }
+}
+
 TEST_F(Dialogs, BlurredThumbnailOfTheLoadedScene) {
     const unsigned char two[16] = {200, 100, 50, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     for (int y : {0, 100, 511})

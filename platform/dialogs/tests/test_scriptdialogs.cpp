@@ -205,10 +205,10 @@ TEST_F(ScriptDialogs, ScriptDialogControlsFollowTheItems) {
     EXPECT_EQ(app.mirror[5], nullptr);
     EXPECT_STREQ(static_cast<bwTextCtrl*>(app.mirror[2])->edited, "one line");
     // The picture, opaque, at its own size (never read past its end).
-    EXPECT_EQ(app.pictureW, 2);
-    ASSERT_EQ(app.picture.size(), 16u);
-    EXPECT_EQ(app.picture[3], 255);
-    EXPECT_EQ(app.picture[0], 10);
+    EXPECT_EQ(app.picture.width, 2);
+    ASSERT_EQ(app.picture.pixels.size(), 16u);
+    EXPECT_EQ(app.picture.pixels[3], 255);
+    EXPECT_EQ(app.picture.pixels[0], 10);
     // One label changed: its own control shows it, the other keeps its text.
     b.SetText("changed");
     b.dirty = true;
