@@ -13,6 +13,8 @@
 #include "editor/prog.h"
 #include "image/image.h"
 #include "image/png.h"
+#include "net/http.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/menus/chrome.h"
 #include "platform/menus/mainmenu.h"
 #include "platform/shell/clipboard.h"
@@ -93,6 +95,9 @@ bool AppInit() {
         return false;
     }
     oldKESTOMAR_FULL_ON_RETINA = KESTOMAR_FULL_ON_RETINA;
+    // The update notice, once the toolkit can draw it: only for a user at a window, when the
+    // check is on and the maker's service (a setting) reports a newer version.
+    if (!ShellHeadless && !DISABLE_WEBUPDATE_KESTOMAR && isThereANewVersionOfKestomar()) UpdateNoticeC();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "modelling/scenehooks.h"
 #include "platform/cli.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/menus/mainmenu.h"
 #include "platform/menus/menus.h"
 #include "pointcloud/hooks.h"
 #include "procedural/reliefmesh.h"
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     // The editor's dialogs and message windows are drawn by the in-window toolkit.
     DialogHooks();
     MenusHooks();
+    DialogOpenURL = MenuOpenURL;  // the update notice's page, as the menus open theirs
     return cli_dispatch(argc, argv);
 }

@@ -229,6 +229,17 @@ protected:
     void finish();
 };
 
+// ---------------------------------------------------------------- the update notice
+// DIALOGUPDATE: 1 once the notice is answered; UPDATE_FROM_WEB: 1 when its web page was chosen.
+// UpdateAddress: the page (empty, the default: nothing opens), opened through DialogOpenURL
+// (null: nothing opens).
+extern int DIALOGUPDATE, UPDATE_FROM_WEB;
+extern std::string UpdateAddress;
+extern bool (*DialogOpenURL)(const char* url);
+// Shows the notice and waits, pumping events, until it is answered; then saves the options
+// (the box's choice) and closes it.
+void UpdateNoticeC();
+
 // ---------------------------------------------------------------- script dialogs
 // A script's dialog (scriptlib/windowing.h) shown in a window of its own while an editor module
 // plays: one control per item, made by the rules below, which writes back into the script's item

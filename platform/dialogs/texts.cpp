@@ -12,6 +12,7 @@
 #include "editor/init.h"
 #include "editor/macrolog.h"
 #include "editor/modules.h"
+#include "editor/options.h"
 #include "editor/scenefilecommands.h"
 #include "platform/shell/events.h"
 #include "scene/zor.h"
@@ -162,6 +163,27 @@ public:
     }
 };
 
+// The update notice: OK, or the maker's page (UpdateAddress, opened when set); the box turns the
+// daily check off.
+class AppUpdate : public DialogController {
+public:
+    AppUpdate() : DialogController("up", "Update", 360, 110) {
+        Label(nullptr, "A newer version of Kestomar is available.", 10, 8, 340, 20);
+        Check("disable", "Do not check again", "check", [this] {
+            DISABLE_WEBUPDATE_KESTOMAR = !DISABLE_WEBUPDATE_KESTOMAR;
+            Outlet("disable")->value = DISABLE_WEBUPDATE_KESTOMAR != 0;
+        }, 10, 36, 220, 20);
+        Button("Web page", "doWeb", [] {
+            UPDATE_FROM_WEB = 1;
+            DIALOGUPDATE = 1;
+            if (!UpdateAddress.empty() && DialogOpenURL) DialogOpenURL(UpdateAddress.c_str());
+        }, 180, 74, 90, 24);
+        Button("OK", "doOk", [] { DIALOGUPDATE = 1; }, 276, 74, 74, 24);
+    }
+    // A macro's "web" chooses the page; any other answer is OK.
+    void Answer(const DialogAnswer& answer) override { Act(answer.text == "web" ? "doWeb" : "doOk"); }
+};
+
 // The mesh scripts found at start-up: the selected one (a double click) is loaded on OK.
 class AppList : public DialogController {
 public:
@@ -207,6 +229,29 @@ T* shown(const char* outlet) {
 }
 
 }  // namespace
+
+int DIALOGUPDATE = 0, UPDATE_FROM_WEB = 0;
+std::string UpdateAddress;
+bool (*DialogOpenURL)(const char* url) = nullptr;
+
+void UpdateNoticeC() {
+    auto* c = FindController("up");
+    if (!c) return;
+    const uint8_t frameBefore = MainFrame;
+    MainFrame = 0;
+    c->Outlet("disable")->value = DISABLE_WEBUPDATE_KESTOMAR != 0;
+    DIALOGUPDATE = 0;
+    UPDATE_FROM_WEB = 0;
+    c->Present();
+    while (!DIALOGUPDATE && !ShellQuit.load()) {
+        usleep(1000);
+        Poll();
+    }
+    // The box's choice is kept for the next start. No splash window exists to show.
+    SaveLEVELEDITConfig();
+    c->Close();
+    MainFrame = frameBefore;
+}
 
 void CalcFlou(int x, int y, int targetWidth, int targetHeight, int width, int height, int* red, int* green,
               int* blue, const unsigned char* pixels) {
@@ -267,6 +312,7 @@ void RegisterTextDialogs() {
     RegisterController(std::make_unique<AppDebug>());
     RegisterController(std::make_unique<AppAbout>());
     RegisterController(std::make_unique<AppList>());
+    RegisterController(std::make_unique<AppUpdate>());
 }
 
 void SetTextDialogPointers() {

@@ -14,6 +14,7 @@
 #include "editor/init.h"
 #include "editor/macrolog.h"
 #include "editor/modules.h"
+#include "editor/options.h"
 #include "editor/scenefilecommands.h"
 #include "gui/textctrl.h"
 #include "editor/macroanswers.h"
@@ -953,6 +954,42 @@ TEST_F(Dialogs, SceneThumbnailsAndTheScriptsFiles) {
         EXPECT_EQ(centre[3], 255) << c.file;
         EXPECT_NE(load->Text("Desc"), "") << c.file;
     }
+}
+
+// The update notice: its box turns the daily check off and is saved with the options; OK or the
+// web page ends it, and the page opens only when its address is set.
+TEST_F(Dialogs, UpdateNoticeEndsOnItsAnswer) {
+    std::snprintf(parentdir, sizeof parentdir, "%s", root.c_str());
+    static int opened;
+    opened = 0;
+    DialogOpenURL = [](const char*) { return ++opened > 0; };
+    DISABLE_WEBUPDATE_KESTOMAR = 0;
+    DialogController* up = FindController("up");
+    ASSERT_NE(up, nullptr);
+    up->Act("check");
+    EXPECT_EQ(DISABLE_WEBUPDATE_KESTOMAR, 1);
+    struct Case {
+        const char* answer;
+        std::string address;
+        int web, opened;
+    } cases[] = {{"ok", "", 0, 0}, {"web", "", 1, 0}, {"web", "http://example.invalid/", 1, 1}, {"cancel", "", 0, 0}};
+    for (const Case& c : cases) {
+        opened = 0;
+        UpdateAddress = c.address;
+        QueueMacroAnswer(c.answer);
+        UpdateNoticeC();
+        EXPECT_EQ(DIALOGUPDATE, 1) << c.answer;
+        EXPECT_EQ(UPDATE_FROM_WEB, c.web) << c.answer;
+        EXPECT_EQ(opened, c.opened) << c.answer;
+        EXPECT_FALSE(up->shown);
+        EXPECT_EQ(MainFrame, 1);
+    }
+    std::ifstream options(root + "/3d_kestomar.cfg");
+    const std::string text((std::istreambuf_iterator<char>(options)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("disablewebupdate = [on]"), std::string::npos);
+    DISABLE_WEBUPDATE_KESTOMAR = 0;
+    UpdateAddress.clear();
+    DialogOpenURL = nullptr;
 }
 
 TEST_F(Dialogs, BlurredThumbnailOfTheLoadedScene) {
