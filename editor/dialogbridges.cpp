@@ -105,6 +105,9 @@ void (*CommentC)(const char*) = [](const char*) { unanswered("CommentC"); };
 void (*DebugTextC)(const char*) = [](const char*) { unanswered("DebugTextC"); };
 void (*AboutC)() = [] { unanswered("AboutC"); };
 void (*ListMeshesC)() = [] { unanswered("ListMeshesC"); };
+int CG_BANK = -1, impostors_vertical = 0;
+void (*MeshImpC)() = [] { unanswered("MeshImpC"); };
+void (*MeshImpSC)() = [] { unanswered("MeshImpSC"); };
 void (*BaseInitProgressBar)(const char*) = [](const char* caption) {
     StandIn("BaseInitProgressBar", caption ? caption : "");
 };

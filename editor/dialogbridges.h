@@ -77,6 +77,13 @@ extern void (*CommentC)(const char* text);
 extern void (*DebugTextC)(const char* text);
 extern void (*AboutC)();
 extern void (*ListMeshesC)();
+// The scattering dialogs over the current world object (the scattering commands set CG_BANK, the
+// object bank whose object is scattered, below 0 for none, and impostors_vertical, 0, 1 or 666):
+// the grass dialog without a bank, else the bank impostor dialog (MeshImpC) or its single-pass
+// form (MeshImpSC). Unset: the answer taken and logged.
+extern int CG_BANK, impostors_vertical;
+extern void (*MeshImpC)();
+extern void (*MeshImpSC)();
 // The progress window of long commands: opened with a caption at value 0, set (0 to 1, 1 done),
 // closed.
 extern void (*BaseInitProgressBar)(const char* caption);

@@ -401,7 +401,9 @@ void newScene() {
 }
 
 // A dialog whose controller another issue builds: shown once registered, else cancelled.
-void parameterDialog(const char* outlet) {
+// Shows a parameter dialog, after the message it takes before showing (null: none); without its
+// controller the dialog is cancelled.
+void parameterDialog(const char* outlet, const char* before = "set") {
     DialogController* c = FindController(outlet);
     if (!c) {
         // Cancelled: the queued answer meant for it is used up all the same.
@@ -409,7 +411,7 @@ void parameterDialog(const char* outlet) {
         return;
     }
     MainFrame = 0;
-    c->Act("set");
+    if (before) c->Act(before);
     c->Present();
 }
 
@@ -517,4 +519,6 @@ void SetFileDialogPointers() {
     SaveC = saveScene;
     NewC = newScene;
     FactorParamC = [] { parameterDialog("factor"); };
+    MeshImpC = [] { parameterDialog(CG_BANK < 0 ? "imp" : "impbank", nullptr); };
+    MeshImpSC = [] { parameterDialog(CG_BANK < 0 ? "imp" : "impbankS", nullptr); };
 }

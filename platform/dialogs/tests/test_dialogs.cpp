@@ -512,6 +512,39 @@ TEST_F(Dialogs, ADialogNotBuiltYetIsCancelled) {
     EXPECT_EQ(finish_loadsave, 1);
 }
 
+// The scattering bridges choose their dialog by the bank: the grass dialog without one.
+TEST_F(Dialogs, ScatteringBridgesChooseTheirDialog) {
+    static std::vector<std::string> presented;
+    presented.clear();
+    struct Shown : DialogController {
+        explicit Shown(const char* name) : DialogController(name, name, 100, 50) {}
+        void Answer(const DialogAnswer&) override {
+            presented.push_back(outlet);
+            End();
+        }
+    };
+    // No dialog registered: cancelled, its answer used up.
+    QueueMacroAnswer("ok");
+    CG_BANK = -1;
+    MeshImpC();
+    EXPECT_FALSE(TakeDialogAnswer().kind == DialogAnswer::Ok);
+    for (const char* o : {"imp", "impbank", "impbankS"}) RegisterController(std::make_unique<Shown>(o));
+    struct Case {
+        int bank;
+        void (*bridge)();
+        const char* outlet;
+    } cases[] = {{-1, MeshImpC, "imp"}, {0, MeshImpC, "impbank"}, {3, MeshImpSC, "impbankS"}, {-1, MeshImpSC, "imp"}};
+    for (const Case& c : cases) {
+        presented.clear();
+        CG_BANK = c.bank;
+        c.bridge();
+        ASSERT_EQ(presented.size(), 1u) << c.outlet;
+        EXPECT_EQ(presented[0], c.outlet);
+        EXPECT_EQ(MainFrame, 1);
+    }
+    CG_BANK = -1;
+}
+
 // The import browsers over real models (assimp's OBJ files), a zip archive and a scene file.
 TEST_F(Dialogs, ImportBrowsersBringTheChosenObjects) {
     const std::string models = "/usr/share/assimp/models/OBJ/";
