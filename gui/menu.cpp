@@ -6,14 +6,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+Item::~Item() { Clear(); }
+
+void Item::Clear() {
+    if (owned) {
+        std::free(const_cast<char*>(text));
+        // Its submenu's entries go from the last to the first (the array's own order of
+        // destruction), each with its own submenu.
+        delete submenu;
+    }
+    text = "";
+    id = -1;
+    submenu = nullptr;
+    enabled = true;
+    owned = false;
+    x = y = width = bottom = 0;
+}
 
 bool bwMenu::Add(const char* text, int id, bwMenu* submenu) {
     if (count >= MENU_MAX_ITEMS) return false;
     Item& it = items[count++];
-    it = Item();
+    it.Clear();
     it.text = text ? text : "";
     it.id = id;
     it.submenu = submenu;
+    return true;
+}
+
+bool bwMenu::AddOwned(const char* text, int id, bwMenu* submenu) {
+    char* copy = count < MENU_MAX_ITEMS ? strdup(text ? text : "") : nullptr;
+    if (!copy) {
+        delete submenu;
+        return false;
+    }
+    Item& it = items[count++];
+    it.Clear();
+    it.text = copy;
+    it.id = id;
+    it.submenu = submenu;
+    it.owned = true;
     return true;
 }
 

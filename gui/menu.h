@@ -12,12 +12,23 @@ constexpr int TOOLBAR_MAX_TOOLS = 128;
 
 struct bwMenu;
 
+// One entry of a menu. An owned entry (the script menus', bwMenu::AddOwned) holds a copy of its
+// text and its submenu, freed with it: the submenu's entries from the last to the first, each
+// freeing its own submenu. Other entries point at what their menu's creator keeps.
 struct Item {
-    const char* text = "";   // owned by the menu's creator
+    const char* text = "";
     int32_t id = -1;
     bwMenu* submenu = nullptr;
     bool enabled = true;
+    bool owned = false;
     int32_t x = 0, y = 0, width = 0, bottom = 0;  // screen rectangle of the last drawing
+
+    Item() = default;
+    ~Item();
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+    // Frees what the entry owns and makes it a new entry.
+    void Clear();
 };
 
 struct bwMenu {
@@ -31,6 +42,9 @@ struct bwMenu {
 
     // Appends an item; false when the menu is full.
     bool Add(const char* text, int id, bwMenu* submenu = nullptr);
+    // Appends an owned item: a copy of the text, and the submenu handed over (freed at once when
+    // the menu is full or the copy fails, which answer false).
+    bool AddOwned(const char* text, int id, bwMenu* submenu = nullptr);
     // Sets the enabled flag of every item with that id; other items pass it to their submenus.
     void Enable(int id, bool enabled);
 };

@@ -267,3 +267,42 @@ TEST(MenuRecords, ScriptsCannotOverfillThem) {
     EXPECT_FALSE(panel->Add(&children[DIALOG_MAX_CHILDREN]));
     EXPECT_EQ(children[0].parent, panel.get());
 }
+
+// A script menu's entries own their texts and submenus: freeing an entry frees its whole tree
+// (the leak checker of the sanitizer build sees what would stay), a full menu frees the submenu
+// it was handed, and a copy of the text is kept.
+TEST(MenuRecords, OwnedEntriesFreeTheirTrees) {
+    char text[16] = "Files";
+    auto root = std::make_unique<bwMenu>();
+    auto* files = new bwMenu;
+    auto* recent = new bwMenu;
+    ASSERT_TRUE(recent->AddOwned("scene.zor", 10));
+    ASSERT_TRUE(recent->AddOwned("deeper", -1, new bwMenu));
+    ASSERT_TRUE(files->AddOwned("Recent", -1, recent));
+    ASSERT_TRUE(files->AddOwned("Quit", 11));
+    ASSERT_TRUE(root->AddOwned(text, -1, files));
+    text[0] = 'X';
+    EXPECT_STREQ(root->items[0].text, "Files");
+    EXPECT_EQ(root->items[0].submenu->items[0].submenu->items[0].id, 10);
+    root->items[0].Clear();
+    EXPECT_STREQ(root->items[0].text, "");
+    EXPECT_EQ(root->items[0].submenu, nullptr);
+    EXPECT_EQ(root->items[0].id, -1);
+    EXPECT_TRUE(root->items[0].enabled);
+    // The rest of the tree goes with the menu holding it.
+    ASSERT_TRUE(root->AddOwned("Edit", -1, new bwMenu));
+    ASSERT_TRUE(root->items[1].submenu->AddOwned("Copy", 20, new bwMenu));
+    // A full menu refuses the entry and frees what it was handed.
+    auto full = std::make_unique<bwMenu>();
+    for (int i = 0; i < MENU_MAX_ITEMS; i++) ASSERT_TRUE(full->Add("x", i));
+    auto* handed = new bwMenu;
+    handed->AddOwned("lost", 1);
+    EXPECT_FALSE(full->AddOwned("one more", 999, handed));
+    // Entries that do not own keep their creator's text and submenu.
+    bwMenu kept;
+    {
+        bwMenu holder;
+        holder.Add("Kept", -1, &kept);
+    }
+    EXPECT_TRUE(kept.Add("still here", 1));
+}
