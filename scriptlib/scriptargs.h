@@ -5,6 +5,8 @@
 #include "core/framestate.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
+#include "script/fonction.h"
+#include "script/runtime_error.h"
 #include "script/variable.h"
 
 inline float ScriptNumber(const Variable& v) { return v.type == VAR_INT ? (float)v.intValue : v.floatValue; }
@@ -30,3 +32,21 @@ inline void ScriptWriteVector(Variable& v, CVector c) {
 }
 inline ZOR& ScriptRunScene() { return ActualScene ? *ActualScene : Scene; }
 inline C3DAPIBASE& ScriptRenderDevice() { return Scene.RenderDevice ? *Scene.RenderDevice : Render; }
+
+// The records of a variadic call match `kinds`, one letter a parameter: 'i' a whole number and
+// 'f' any number (an int or a float record), 'v' a vector, 's' a text; the call gives exactly
+// as many. Otherwise "Invalid parameter." is raised for fn and false returned.
+inline bool ScriptArgKinds(const char* fn, const Variable* a, const char* kinds) {
+    int k = 0;
+    for (; kinds[k] && k < VARIADIC_ARGS; k++) {
+        const Variable& v = a[k];
+        const bool number = v.type == VAR_INT || v.type == VAR_FLOAT;
+        const bool ok = kinds[k] == 'i' || kinds[k] == 'f' ? number
+                        : kinds[k] == 'v'                  ? v.type == VAR_BLOCK && v.structIndex == 0 && v.floatData
+                                                           : v.type == VAR_STRING;
+        if (!ok) break;
+    }
+    if (kinds[k] == 0 && (k == VARIADIC_ARGS || a[k].type == VAR_EMPTY)) return true;
+    ScriptRuntimeError(fn, "Invalid parameter.");
+    return false;
+}

@@ -14,6 +14,8 @@
 #include "scriptlib/script_clones.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/tests/scriptruns.h"
+#include "scene/secondary.h"
+#include "scene/tests/bonechain.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,44 @@
 #include <vector>
 
 namespace {
+
+// A mesh of three vertices, the farthest `r` from its origin.
+CObject3D* Triangle(float r) {
+    CObject3D* o = new CObject3D;
+    o->Init(3, 1);
+    o->Vertices[0].Stok.Init(0, 0, 0);
+    o->Vertices[1].Stok.Init(r, 0, 0);
+    o->Vertices[2].Stok.Init(0, r / 2, 0);
+    return o;
+}
+
+// A scene of two world objects (the second with a bone chain of three nodes, pivots at y 0, 1
+// and 2) and two added objects, made the running scene for the test's lifetime.
+struct CloneScene {
+    std::unique_ptr<ZOR> owned{new ZOR};
+    ZOR& z = *owned;
+    ZOR* kept = ActualScene;
+    CloneScene() {
+        ActualScene = &z;
+        for (int i = 0; i < 2; i++) {
+            z.WorldObjects[i] = Triangle(2.0f + i);
+            z.AddedObjects[i] = Triangle(4.0f + i);
+        }
+        z.WorldObjects[1]->Radius = 7.0f;
+        z.NbWorldObjects = z.NbAddedObjects = 2;
+        CTree* t = BoneChain(3);
+        for (int id = 0; id < 3; id++) {
+            CNode* n = nullptr;
+            t->GetNodeById(t->Root, &n, id);
+            n->Pivot.Init(0, (float)id, 0);
+        }
+        z.WorldTrees[1] = t;
+    }
+    ~CloneScene() {
+        ActualScene = kept;
+        z.Clean();
+    }
+};
 
 }  // namespace
 
@@ -174,4 +214,207 @@ GTEST_TEST(ScriptClones, MorphOfAnAddedObjectBetweenTwoKeys) {
     DoMorphAdded(nullptr, 0, 0, 1, 0.5f);
     EXPECT_EQ(o->Rare->Morphed, 0);
     z.Clean();
+}
+
+// The setCloneWO kinds take a clone in (its record reset, the count raised), the setters fill the
+// fields the clone passes read, and the hooks and shaders name the script's functions.
+GTEST_TEST(ScriptClones, SettersFillTheRecords) {
+    CloneScene s;
+    ZOR& z = s.z;
+    const std::string globals = "void hook()\n{\n}\n";
+    ScriptLoopRuns run;
+    EXPECT_EQ(run.run(globals,
+                      "setCloneWO(0, 1);\n"
+                      "setCloneWOAsMorph(1, 0);\n"
+                      "setCloneWOAddedAsMorph(3, 1);\n"
+                      "setCloneWOAsAdditionnal(2, 0);\n"
+                      "setClonePosition(2, 1, 2.5, -3);\n"
+                      "setCloneRotation(2, 0, 90, 0);\n"
+                      "setCloneScale(2, 2, 2, 2);\n"
+                      "setCloneAnim(0, 1, 2, 0.25);\n"
+                      "setCloneAnimTwo(1, 1, 2, 0.5, 3, 4, 0.75, 0.125);\n"
+                      "setCloneForceDraw(2, 888);\n"
+                      "setCloneDrawEnviro(2, 0);\n"
+                      "setCloneParam(2, 42);\n"
+                      "setCloneShadow(2, 0);\n"
+                      "setCloneOnlyShadow(3, 1);\n"
+                      "setCloneHeight(3, 9.5);\n"
+                      "setCloneVSParam(2, 1, 2, 3, 4);\n"
+                      "setClonePSParam(2, 5, 6, 7, 8.5);\n"
+                      "setCloneShader(2, 3, \"hook\");\n"
+                      "setCloneShaderShadowed(3, -666);\n"
+                      "setClonePreShader(2, \"hook\");\n"
+                      "setClonePreShaderShadows(3, \"hook\");\n"
+                      "setCloneOptimizedOclusion(2, 2.0);\n"
+                      "activateCloneLighting(1);\n"),
+              "");
+    EXPECT_EQ(z.NbClones, 4);
+    const InfoClone* c = z.Clones;
+    const int wo[] = {1, 0, 0, 1}, type[] = {0, 1, 2, 3};
+    const float height[] = {7.0f, 2.0f, 4.0f, 9.5f};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(c[i].WO, wo[i]) << i;
+        EXPECT_EQ(c[i].Type, type[i]) << i;
+        EXPECT_EQ(c[i].TagDirty, 1) << i;
+        EXPECT_FLOAT_EQ(c[i].Height, height[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(c[2].Position.y, 2.5f);
+    EXPECT_FLOAT_EQ(c[2].Position.z, -3.0f);
+    EXPECT_FLOAT_EQ(c[2].Rotation.y, 90.0f);
+    EXPECT_FLOAT_EQ(c[2].Scale.x, 2.0f);
+    EXPECT_EQ(c[0].Key2, 2);
+    EXPECT_FLOAT_EQ(c[0].T, 0.25f);
+    EXPECT_EQ(c[0].TwoAnims, 0);
+    EXPECT_EQ(c[1].TwoAnims, 1);
+    EXPECT_EQ(c[1].SndKey2, 4);
+    EXPECT_FLOAT_EQ(c[1].T1, 0.5f);
+    EXPECT_FLOAT_EQ(c[1].T2, 0.75f);
+    EXPECT_FLOAT_EQ(c[1].T, 0.125f);
+    EXPECT_EQ(c[2].DrawStatus, 888);
+    EXPECT_EQ(c[2].DrawEnviro, 0);
+    EXPECT_EQ(c[2].Param, 42);
+    EXPECT_EQ(c[2].Shadow, 0);
+    EXPECT_EQ(c[3].OnlyShadow, 1);
+    EXPECT_FLOAT_EQ(c[2].VSParams.w, 4.0f);
+    EXPECT_FLOAT_EQ(c[2].PSParams.w, 8.5f);
+    EXPECT_EQ(c[2].ShaderNumber, 3);
+    ASSERT_NE(c[2].ShaderFunction, nullptr);
+    EXPECT_STREQ(c[2].ShaderFunction->name, "hook");
+    EXPECT_EQ(c[3].ShadowedShaderNumber, -666);
+    EXPECT_EQ(c[3].ShadowedShaderFunction, nullptr);
+    EXPECT_NE(c[2].PreShader, nullptr);
+    EXPECT_NE(c[3].PreShaderShadows, nullptr);
+    // Added object 0's sphere round its centroid (4/3, 2/3, 0): its radius doubled, its centre
+    // scaled by 2 as the clone.
+    EXPECT_EQ(c[2].OptimizedOcclusion, 1);
+    EXPECT_NEAR(c[2].OcclusionRadius, 2.0f * std::sqrt(68.0f / 9.0f), 1e-5f);
+    EXPECT_NEAR(c[2].OcclusionOffset.x, 8.0f / 3.0f, 1e-5f);
+    EXPECT_EQ(z.AddedOcclusion[0].Computed, 1);
+    EXPECT_EQ(z.CloneLighting, 1);
+    // The record is reset when its object is chosen again; the count is only raised.
+    EXPECT_EQ(run.run("", "setCloneWOAsAdditionnal(2, 1);\nsetNBClones(3);\n"), "");
+    EXPECT_EQ(c[2].DrawStatus, 0);
+    EXPECT_EQ(c[2].PreShader, nullptr);
+    EXPECT_FLOAT_EQ(c[2].Scale.x, 1.0f);
+    EXPECT_EQ(z.NbClones, 3);
+    EXPECT_EQ(run.run("", "setNBClones(20000);\n"), "");
+    EXPECT_EQ(z.NbClones, SCENE_CLONES);
+    EXPECT_EQ(z.ClonesPrepared, SCENE_CLONES);
+    EXPECT_EQ(z.Clones[SCENE_CLONES - 1].WO, -1);
+    EXPECT_EQ(run.run("", "setNBClones(-4);\n"), "");
+    EXPECT_EQ(z.NbClones, 0);
+}
+
+// Indices past the table or the count, objects the scene lacks, a wrong count or kind of
+// arguments and unknown functions: each refused with its message, the records unchanged.
+GTEST_TEST(ScriptClones, SettersRefuseBadArguments) {
+    CloneScene s;
+    ZOR& z = s.z;
+    ScriptLoopRuns run;
+    ASSERT_EQ(run.run("", "setCloneWO(0, 0);\nsetCloneWO(1, 1);\n"), "");
+    const struct {
+        const char* body;
+        const char* error;
+    } refused[] = {
+        {"setCloneWO(16384, 0);\n", "Overbounds (clone in setCloneWO) 16384 of [0..16383]"},
+        {"setCloneWOAsMorph(-1, 0);\n", "Overbounds (clone in setCloneWOAsMorph) -1 of [0..16383]"},
+        {"setCloneWO(2, 2);\n", "Number of -World Objects- is overpassed."},
+        {"setCloneWOAsAdditionnal(2, -1);\n", "Number of -Additionnals- is overpassed."},
+        {"setClonePosition(2, 0, 0, 0);\n", "Overbounds (clone in setClonePosition) 2 of [0..1]"},
+        {"setCloneAnim(5, 0, 1, 0.5);\n", "Overbounds (clone in setCloneAnim) 5 of [0..1]"},
+        {"setClonePosition(0, 1, 2);\n", "Invalid parameter."},
+        {"setClonePosition(0, 1, 2, 3, 4);\n", "Invalid parameter."},
+        {"setClonePosition(0, \"a\", 2, 3);\n", "Invalid parameter."},
+        {"setCloneWO(0);\n", "Invalid parameter."},
+        {"setClonePreShader(0, \"none\");\n", "Function not referenced."},
+        {"setCloneShader(0, 64);\n", "Invalid parameter."},
+        {"float r;\nr = getCloneRadius(2);\n", "Overbounds (clone in getCloneRadius) 2 of [0..1]"},
+        {"setClonePivotEulers(0, 0, 1, 2, 3);\n", "Error not a bones tree."},
+        {"setClonePivotEulers(1, 3, 1, 2, 3);\n", "Invalid parameter."},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(run.run("", c.body), c.error) << c.body;
+        EXPECT_EQ(z.NbClones, 2) << c.body;
+        EXPECT_EQ(z.Clones[0].WO, 0) << c.body;
+        EXPECT_EQ(z.Clones[0].Position.x, 0.0f) << c.body;
+        EXPECT_EQ(z.Clones[0].PreShader, nullptr) << c.body;
+        EXPECT_EQ(z.Clones[1].Pivots, nullptr) << c.body;
+    }
+}
+
+// A boned clone posed node by node: the first call makes its palette of the rest pose, each node
+// turns and scales about its rest pivot, then moves; the parts read back as set or added.
+GTEST_TEST(ScriptClones, PivotsPoseTheNodes) {
+    CloneScene s;
+    ZOR& z = s.z;
+    ScriptLoopRuns run;
+    EXPECT_EQ(run.run("vector e;\nvector t;\n",
+                      "setCloneWO(0, 1);\n"
+                      "setClonePivotEulers(0, 1, 0, 0, 90);\n"
+                      "setClonePivotTranslate(0, 1, 1, 0, 0);\n"
+                      "addClonePivotTranslate(0, 1, 0.5, 0, 0);\n"
+                      "addClonePivotEulers(0, 1, 0, 0, -30);\n"
+                      "setClonePivotScale(0, 2, 2, 2, 2);\n"
+                      "getClonePivotEulers(0, 1, e);\n"
+                      "getClonePivotTranslate(0, 1, t);\n"),
+              "");
+    const InfoClone& c = z.Clones[0];
+    EXPECT_EQ(c.PivotMode, 2);
+    ASSERT_NE(c.Pivots, nullptr);
+    const float* e = run.global("e").floatData;
+    const float* t = run.global("t").floatData;
+    EXPECT_NEAR(e[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(e[2], 60.0f, 1e-3f);
+    EXPECT_NEAR(t[0], 1.5f, 1e-5f);
+    EXPECT_NEAR(t[1], 0.0f, 1e-5f);
+    // Node 1's pivot (0, 1, 0) stays where the turn leaves it, then moves by the translation.
+    CVector p;
+    p.Init(0, 1, 0);
+    const CMatrix& m1 = c.Pivots[1];
+    const float px = p.x * m1.m[0][0] + p.y * m1.m[1][0] + p.z * m1.m[2][0] + m1.m[3][0];
+    const float py = p.x * m1.m[0][1] + p.y * m1.m[1][1] + p.z * m1.m[2][1] + m1.m[3][1];
+    EXPECT_NEAR(px, 1.5f, 1e-5f);
+    EXPECT_NEAR(py, 1.0f, 1e-5f);
+    // Node 2 doubled about (0, 2, 0): the origin goes to (0, -2, 0); node 0 is still the identity.
+    EXPECT_NEAR(c.Pivots[2].m[3][1], -2.0f, 1e-5f);
+    EXPECT_NEAR(c.Pivots[2].m[0][0], 2.0f, 1e-5f);
+    EXPECT_EQ(c.Pivots[0].m[3][1], 0.0f);
+    EXPECT_EQ(c.Pivots[0].m[0][0], 1.0f);
+    // Choosing the object again frees the palette and poses the clone from its keys.
+    EXPECT_EQ(run.run("", "setCloneWO(0, 1);\n"), "");
+    EXPECT_EQ(c.Pivots, nullptr);
+    EXPECT_EQ(c.PivotMode, 0);
+}
+
+// resetClones frees the running scene's records; resetAllScenesClones the edited scene's and
+// every secondary scene's too (called here as the frame calls it: a run's stop frees the
+// secondary scenes it finds).
+GTEST_TEST(ScriptClones, ResetsOfOneAndAllScenes) {
+    CloneScene s;
+    ZOR& z = s.z;
+    ScriptLoopRuns run;
+    EXPECT_EQ(run.run("", "setCloneWO(0, 0);\nresetClones();\n"), "");
+    EXPECT_EQ(z.NbClones, 0);
+    EXPECT_EQ(z.Clones[0].WO, -1);
+    std::unique_ptr<SecondaryScene> other(new SecondaryScene);
+    std::unique_ptr<ZOR> second(new ZOR);
+    other->Scene = second.get();
+    SCENES[7] = other.get();
+    for (ZOR* x : {&z, second.get()}) {
+        x->resetClone(0);
+        x->Clones[0].WO = 0;
+        x->NbClones = 1;
+    }
+    EXPECT_EQ(script_reset_clones(nullptr), 0);
+    EXPECT_EQ(z.NbClones, 0);
+    EXPECT_EQ(second->NbClones, 1);
+    z.Clones[0].WO = 0;
+    z.NbClones = 1;
+    EXPECT_EQ(script_reset_all_scenes_clones(nullptr), 0);
+    for (ZOR* x : {&z, second.get()}) {
+        EXPECT_EQ(x->NbClones, 0);
+        EXPECT_EQ(x->Clones[0].WO, -1);
+    }
+    SCENES[7] = nullptr;
+    second->Clean();
 }
