@@ -34,8 +34,8 @@ inline ZOR& ScriptRunScene() { return ActualScene ? *ActualScene : Scene; }
 inline C3DAPIBASE& ScriptRenderDevice() { return Scene.RenderDevice ? *Scene.RenderDevice : Render; }
 
 // The records of a variadic call match `kinds`, one letter a parameter: 'i' a whole number and
-// 'f' any number (an int or a float record), 'v' a vector, 's' a text; the call gives exactly
-// as many. Otherwise "Invalid parameter." is raised for fn and false returned.
+// 'f' any number (an int or a float record), 'v' a vector, 'm' a matrix, 's' a text; the call
+// gives exactly as many. Otherwise "Invalid parameter." is raised for fn and false returned.
 inline bool ScriptArgKinds(const char* fn, const Variable* a, const char* kinds) {
     int k = 0;
     for (; kinds[k] && k < VARIADIC_ARGS; k++) {
@@ -43,6 +43,7 @@ inline bool ScriptArgKinds(const char* fn, const Variable* a, const char* kinds)
         const bool number = v.type == VAR_INT || v.type == VAR_FLOAT;
         const bool ok = kinds[k] == 'i' || kinds[k] == 'f' ? number
                         : kinds[k] == 'v'                  ? v.type == VAR_BLOCK && v.structIndex == 0 && v.floatData
+                        : kinds[k] == 'm'                  ? v.type == VAR_BLOCK && v.structIndex == 1 && v.floatData
                                                            : v.type == VAR_STRING;
         if (!ok) break;
     }

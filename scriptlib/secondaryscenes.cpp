@@ -17,6 +17,7 @@
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/script_vars.h"
+#include "scriptlib/scriptargs.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -566,5 +567,124 @@ int script_set_alteration_bones(Variable* a) {
     node->AlterationAmplitude.Init(a[2].floatValue, a[3].floatValue, a[4].floatValue);
     node->AlterationPeriod = a[5].intValue > 0 ? a[5].intValue : 1;
     t->AlterationOn = 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------- the record's switches and placement
+
+namespace {
+
+// Scene scn of a variadic call whose records are `kinds` (the slot first), or null with the
+// error raised.
+SecondaryScene* recordOf(const char* fn, Variable* a, const char* kinds) {
+    if (!ScriptArgKinds(fn, a, kinds)) return nullptr;
+    const int slot = slotOf(fn, ScriptWhole(a[0]));
+    return slot < 0 ? nullptr : SCENES[slot];
+}
+
+int setByte(Variable* a, const char* fn, unsigned char SecondaryScene::*field) {
+    SecondaryScene* s = recordOf(fn, a, "ii");
+    if (!s) return -1;
+    s->*field = ScriptWhole(a[1]) != 0;
+    return 0;
+}
+
+void writeMatrix(Variable& v, const CMatrix& m) {
+    if (float* f = ScriptBlock(v, 1)) std::memcpy(f, m.m, sizeof m.m);
+}
+
+}  // namespace
+
+int script_snd_scene_draw_time(Variable* a) {
+    SecondaryScene* s = recordOf("secondarySceneDrawTime", a, "ii");
+    if (!s) return -1;
+    const int after = ScriptWhole(a[1]);
+    s->DrawAfter = after > 0 ? 1 : 0;
+    return 0;
+}
+int script_snd_scene_toggle_lights(Variable* a) { return setByte(a, "secondarySceneToggleLights", &SecondaryScene::Lights); }
+int script_snd_scene_toggle_fixed_lights(Variable* a) {
+    return setByte(a, "secondarySceneToggleFixedLights", &SecondaryScene::FixedLights);
+}
+int script_snd_scene_force_dynamic_lights(Variable* a) {
+    return setByte(a, "secondarySceneForceDynamicLights", &SecondaryScene::DynamicLights);
+}
+
+int script_snd_scene_duplicate(Variable* a) {
+    const char* fn = "secondarySceneDuplicate";
+    if (!ScriptArgKinds(fn, a, "ii")) return -1;
+    const int to = slotOf(fn, ScriptWhole(a[0]), false);
+    const int from = to < 0 ? -1 : slotOf(fn, ScriptWhole(a[1]));
+    if (from < 0) return -1;
+    if (to == from) return ScriptRuntimeError(fn, "Invalid parameter.");
+    SecondaryScene* source = SCENES[from];
+    // The slot's own scene goes first; the source's scene survives, being the source's.
+    if (SCENES[to]) freeSecondaryScene(to);
+    SecondaryScene* d = new SecondaryScene;
+    d->Index = to;
+    d->Scene = source->Scene;
+    d->Program = source->Program;
+    d->TextureContainer = source->TextureContainer;
+    d->LightmapContainer = source->LightmapContainer;
+    d->Shared = source->Shared;
+    d->FromScript = source->FromScript;
+    d->Ready = source->Ready;
+    d->SourceIndex = from;
+    d->Duplicated = source->Duplicated = 1;
+    std::memcpy(d->FileName, source->FileName, sizeof d->FileName);
+    SCENES[to] = d;
+    return 0;
+}
+
+int script_snd_scene_register_as_main(Variable* a) {
+    SecondaryScene* s = recordOf("secondarySceneRegisterAsMain", a, "i");
+    if (!s) return -1;
+    Scene.registerSecondaryScene(s);
+    return 0;
+}
+int script_snd_scene_unregister_as_main(Variable* a) {
+    SecondaryScene* s = recordOf("secondarySceneUnregisterAsMain", a, "i");
+    if (!s) return -1;
+    Scene.deleteSecondaryScene(s);
+    return 0;
+}
+
+int script_snd_scene_set_matrix(Variable* a) {
+    if (slotOf("secondarySceneSetMatrix", a[0].intValue) < 0) return -1;
+    if (const float* f = ScriptBlock(a[1], 1)) std::memcpy(SCENES[a[0].intValue]->BaseMatrix.m, f, sizeof(CMatrix::m));
+    return 0;
+}
+
+int script_snd_scene_get_base_translation(Variable* a) {
+    SecondaryScene* s = recordOf("secondarySceneGetBaseTranslation", a, "iv");
+    if (!s) return -1;
+    ScriptWriteVector(a[1], s->BaseTranslation);
+    return 0;
+}
+int script_snd_scene_get_base_rotation(Variable* a) {
+    SecondaryScene* s = recordOf("secondarySceneGetBaseRotation", a, "iv");
+    if (!s) return -1;
+    ScriptWriteVector(a[1], s->BaseRotation);
+    return 0;
+}
+int script_snd_scene_get_base_matrix(Variable* a) {
+    SecondaryScene* s = recordOf("secondarySceneGetBaseMatrix", a, "im");
+    if (!s) return -1;
+    writeMatrix(a[1], s->BaseMatrix);
+    return 0;
+}
+int script_snd_scene_get_actual_base_translation(Variable* a) {
+    if (!ScriptArgKinds("secondarySceneGetActualBaseTranslation", a, "v")) return -1;
+    ScriptWriteVector(a[0], ScriptRunScene().SceneBaseTranslation);
+    return 0;
+}
+int script_snd_scene_get_actual_base_rotation(Variable* a) {
+    if (!ScriptArgKinds("secondarySceneGetActualBaseRotation", a, "v")) return -1;
+    ScriptWriteVector(a[0], ScriptRunScene().SceneBaseRotation);
+    return 0;
+}
+int script_snd_scene_get_actual_base_matrix(Variable* a) {
+    if (!ScriptArgKinds("secondarySceneGetActualBaseMatrix", a, "m")) return -1;
+    writeMatrix(a[0], ScriptRunScene().SceneBaseMatrix);
     return 0;
 }

@@ -94,6 +94,36 @@ float script_execute_secondary_method_float_ptr(Variable* a);
 // int and float arguments given (as many as it declares, else "Invalid parameter."); its value,
 // or "Function not referenced." and -1.
 int script_execute_function(Variable* a);
+// The record of scene scn (variadic rows: their records' count and kinds checked, "Invalid
+// parameter."). secondarySceneDrawTime(scn,after): drawn after the main scene for after > 0;
+// secondarySceneToggleLights, secondarySceneToggleFixedLights and
+// secondarySceneForceDynamicLights(scn,onoff): its carried lights gathered, its fixed lights drawn,
+// its lights gathered from hidden objects too. 0.
+int script_snd_scene_draw_time(Variable* a);
+int script_snd_scene_toggle_lights(Variable* a);
+int script_snd_scene_toggle_fixed_lights(Variable* a);
+int script_snd_scene_force_dynamic_lights(Variable* a);
+// secondarySceneDuplicate(new,scn): slot new (its own scene freed first) becomes a copy of scene
+// scn sharing its scene object, program and containers, with a placement and clones of its own
+// (secondaryScenePush and Pop exchange them); both are marked duplicated. Freeing either leaves
+// the shared scene to the other. new equal to scn: "Invalid parameter.".
+int script_snd_scene_duplicate(Variable* a);
+// secondarySceneRegisterAsMain(scn) and secondarySceneUnregisterAsMain(scn): scene scn drawn with
+// the edited scene (put in, or the first time it is there taken out of, its list), whichever
+// scene runs.
+int script_snd_scene_register_as_main(Variable* a);
+int script_snd_scene_unregister_as_main(Variable* a);
+// secondarySceneSetMatrix(int n,matrix value): the placement matrix of scene n;
+// secondarySceneGetBaseTranslation, secondarySceneGetBaseRotation(scn,vector) and
+// secondarySceneGetBaseMatrix(scn,matrix) read scene scn's placement; the Actual forms (vector or
+// matrix) the placement of the running scene (the edited scene's is zero and the identity).
+int script_snd_scene_set_matrix(Variable* a);
+int script_snd_scene_get_base_translation(Variable* a);
+int script_snd_scene_get_base_rotation(Variable* a);
+int script_snd_scene_get_base_matrix(Variable* a);
+int script_snd_scene_get_actual_base_translation(Variable* a);
+int script_snd_scene_get_actual_base_rotation(Variable* a);
+int script_snd_scene_get_actual_base_matrix(Variable* a);
 // setDaylightMinDistance(float d): the day light's shadow maps start at distance d; 0.
 int script_set_daylight_min_distance(Variable* a);
 // setAlterationBones(int wo,int id,float x,float y,float z,int period): node id of world object

@@ -10,6 +10,7 @@
 #include "scene/scriptpaths.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
+#include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 #include "scriptlib/runservices.h"
@@ -195,4 +196,124 @@ GTEST_TEST_F(SecondaryScenes, PushAndPopExchangeThePlacement) {
             EXPECT_EQ(e.entry(args), -1) << e.name << " " << c.slot;
             EXPECT_EQ(TakeScriptError(), want);
         }
+}
+
+namespace {
+
+// Argument records of a direct call of a built-in: ints, then empty records.
+struct Args {
+    Variable v[VARIADIC_ARGS + 4];
+    float blocks[4][16] = {};
+    Args(std::initializer_list<int> ints) {
+        int k = 0;
+        for (int i : ints) {
+            v[k].type = VAR_INT;
+            v[k++].intValue = i;
+        }
+    }
+    // Record k becomes a vector (structure 0) or a matrix (1) over blocks[k].
+    Args& block(int k, int structure) {
+        v[k].type = VAR_BLOCK;
+        v[k].structIndex = structure;
+        v[k].floatData = blocks[k];
+        v[k].ownsData = 0;
+        return *this;
+    }
+};
+
+}  // namespace
+
+// A duplicate shares its source's scene object, program and containers; freeing the source
+// leaves the scene to the duplicate. The light switches, the draw order, the registration with
+// the edited scene and the placement getters read and write the record.
+GTEST_TEST_F(SecondaryScenes, DuplicatesSwitchesAndPlacement) {
+    ASSERT_EQ(secondarySceneLoad(5, "one.zor"), 0) << TakeScriptError();
+    SecondaryScene* source = SCENES[5];
+    ASSERT_EQ(script_snd_scene_duplicate(Args({6, 5}).v), 0) << TakeScriptError();
+    SecondaryScene* copy = SCENES[6];
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Scene, source->Scene);
+    EXPECT_EQ(copy->Program, source->Program);
+    EXPECT_EQ(copy->TextureContainer, source->TextureContainer);
+    EXPECT_EQ(copy->SourceIndex, 5);
+    EXPECT_EQ(copy->Index, 6);
+    EXPECT_EQ(source->Duplicated, 1);
+    EXPECT_EQ(copy->Duplicated, 1);
+
+    const struct {
+        int (*entry)(Variable*);
+        unsigned char SecondaryScene::*field;
+    } switches[] = {{script_snd_scene_toggle_lights, &SecondaryScene::Lights},
+                    {script_snd_scene_toggle_fixed_lights, &SecondaryScene::FixedLights},
+                    {script_snd_scene_force_dynamic_lights, &SecondaryScene::DynamicLights},
+                    {script_snd_scene_draw_time, &SecondaryScene::DrawAfter}};
+    for (const auto& s : switches) {
+        EXPECT_EQ(s.entry(Args({6, 1}).v), 0);
+        EXPECT_EQ(copy->*s.field, 1);
+        EXPECT_EQ(source->*s.field, 0);
+        EXPECT_EQ(s.entry(Args({6, 0}).v), 0);
+        EXPECT_EQ(copy->*s.field, 0);
+    }
+
+    const int registered = Scene.SecondaryScenes.count;
+    EXPECT_EQ(script_snd_scene_register_as_main(Args({6}).v), 0);
+    EXPECT_EQ(Scene.SecondaryScenes.count, registered + 1);
+    EXPECT_EQ(script_snd_scene_unregister_as_main(Args({6}).v), 0);
+    EXPECT_EQ(Scene.SecondaryScenes.count, registered);
+
+    copy->BaseTranslation.Init(1, 2, 3);
+    copy->BaseRotation.Init(0, 45, 0);
+    Args m({6});
+    m.block(1, 1);
+    for (int i = 0; i < 16; i++) m.blocks[1][i] = (float)i;
+    EXPECT_EQ(script_snd_scene_set_matrix(m.v), 0);
+    EXPECT_EQ(copy->BaseMatrix.m[3][1], 13.0f);
+    Args t({6}), r({6}), g({6});
+    t.block(1, 0);
+    r.block(1, 0);
+    g.block(1, 1);
+    EXPECT_EQ(script_snd_scene_get_base_translation(t.v), 0);
+    EXPECT_EQ(script_snd_scene_get_base_rotation(r.v), 0);
+    EXPECT_EQ(script_snd_scene_get_base_matrix(g.v), 0);
+    EXPECT_EQ(t.blocks[1][2], 3.0f);
+    EXPECT_EQ(r.blocks[1][1], 45.0f);
+    EXPECT_EQ(g.blocks[1][7], 7.0f);
+    // The running scene's own placement: the edited scene's, then the duplicate's under its switch.
+    Args actual({});
+    actual.block(0, 0);
+    EXPECT_EQ(script_snd_scene_get_actual_base_translation(actual.v), 0);
+    EXPECT_EQ(actual.blocks[0][0], 0.0f);
+    {
+        script_snd_scene_pop(Args({6}).v);
+        SecondarySceneSwitch to(6);
+        EXPECT_EQ(script_snd_scene_get_actual_base_translation(actual.v), 0);
+        EXPECT_EQ(actual.blocks[0][1], 2.0f);
+    }
+
+    const struct {
+        int (*entry)(Variable*);
+        Args args;
+        const char* error;
+    } refused[] = {
+        {script_snd_scene_duplicate, Args({6, 6}), "Invalid parameter."},
+        {script_snd_scene_duplicate, Args({7, 9}), "Parameters not initialized."},
+        {script_snd_scene_duplicate, Args({8192, 5}), "Overbounds (scn in secondarySceneDuplicate) 8192 of [0..8191]"},
+        {script_snd_scene_toggle_lights, Args({6}), "Invalid parameter."},
+        {script_snd_scene_register_as_main, Args({9}), "Parameters not initialized."},
+        {script_snd_scene_get_base_translation, Args({6, 1}), "Invalid parameter."},
+    };
+    for (const auto& c : refused) {
+        Variable* v = const_cast<Variable*>(c.args.v);
+        EXPECT_EQ(c.entry(v), -1) << c.error;
+        EXPECT_EQ(TakeScriptError(), c.error);
+    }
+    EXPECT_EQ(SCENES[7], nullptr);
+
+    // Freeing the source keeps the shared scene for the duplicate.
+    ZOR* shared = source->Scene;
+    freeSecondaryScene(5);
+    EXPECT_EQ(SCENES[5], nullptr);
+    ASSERT_EQ(SCENES[6]->Scene, shared);
+    EXPECT_GT(shared->NbWorldObjects + shared->NbAddedObjects, 0);
+    freeSecondaryScene(6);
 }
