@@ -47,6 +47,7 @@
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_clones.h"
+#include "scriptlib/script_lighthooks.h"
 #include "scriptlib/script_vars.h"
 
 #include <algorithm>
@@ -438,6 +439,7 @@ void ScriptRunStart() {
         // 30-44.
         function_in_execution = AnimProg ? AnimProg->openFunction : nullptr;
         ResetAddedMethods(&z);
+        ResetLightHooks(&z);
         ResetNbTexsScene(&z);
         SCRIPT_RUNTIME_ERROR_DEBUG[0] = 0;
         nShaderVariables = 0;
@@ -632,6 +634,7 @@ void StopScriptAnimBasic() {
         z.AddedAnimated[i] = z.WorldAnimated[i] = 1;
     }
     z.resetClones();
+    ResetLightHooks(&z);  // their functions go with the program
     // 18.
     ResetInteraction(z);
     ResetPhysicsBookkeeping(z);

@@ -26,6 +26,7 @@
 #include "scriptlib/physics_env.h"
 #include "scriptlib/script_queries.h"
 #include "scriptlib/script_clones.h"
+#include "scriptlib/script_lighthooks.h"
 #include "scriptlib/script_camera.h"
 #include "scriptlib/script_tracking.h"
 #include "scriptlib/script_picking.h"
@@ -744,6 +745,25 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2134, "secondarySceneDraw", script_snd_scene_draw),
     E(2150, "secondaryScenePush", script_snd_scene_push),
     E(2151, "secondaryScenePop", script_snd_scene_pop),
+    // Light hooks of scripts (scriptlib/script_lighthooks.h)
+    E(1058, "resetPreShader", script_reset_preshader),
+    E(1059, "resetAfterShader", script_reset_aftershader),
+    E(1060, "getPreShaderLightIndex", script_get_preshader_light_index),
+    E(1061, "getPreShaderShadowing", script_get_preshader_shadowing),
+    E(1062, "getPreShaderLightType", script_get_preshader_light_type),
+    E(1063, "getPreShaderDetails", script_get_preshader_details),
+    E(1064, "setPreShaderAfterTime", script_set_preshader_after_time),
+    E(1065, "setPreShaderLighting", script_set_preshader_lighting),
+    E(1066, "setPreShaderDynamic", script_set_preshader_dynamic),
+    E(1067, "setPreShaderExterior", script_set_preshader_exterior),
+    E(1068, "setPreShaderAfterClones", script_set_preshader_after_clones),
+    E(1069, "setAfterShaderLighting", script_set_aftershader_lighting),
+    E(1070, "setAfterShaderDynamic", script_set_aftershader_dynamic),
+    E(1071, "setAfterShaderExterior", script_set_aftershader_exterior),
+    E(1361, "isWhileDrawingDynamicLight", script_is_drawing_dynamic_light),
+    E(1362, "isWhileDrawingDynamicLightSecondary", script_is_drawing_dynamic_light_secondary),
+    E(1363, "isWhileDrawingSpot", script_is_drawing_spot),
+    E(1364, "isWhileDrawingSpotMap", script_is_drawing_spot_map),
     // Clone records (scriptlib/script_clones.h)
     E(1081, "resetAllScenesClones", script_reset_all_scenes_clones),
     E(1083, "resetClones", script_reset_clones),

@@ -12,6 +12,7 @@
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_clones.h"
+#include "scriptlib/script_lighthooks.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/tests/scriptruns.h"
 #include "scene/secondary.h"
@@ -417,4 +418,78 @@ GTEST_TEST(ScriptClones, ResetsOfOneAndAllScenes) {
     }
     SCENES[7] = nullptr;
     second->Clean();
+}
+
+// The light hooks name the script's functions in the running scene ("" clears one); the two
+// resets clear theirs; the getters give what the pass published, and the isWhileDrawing forms
+// answer by the pass in hand.
+GTEST_TEST(ScriptLightHooks, HooksGettersAndPasses) {
+    CloneScene s;
+    ZOR& z = s.z;
+    ScriptLoopRuns run;
+    const std::string globals = "void a()\n{\n}\nvoid b()\n{\n}\n";
+    const struct {
+        const char* name;
+        Fonction* ZOR::*hook;
+        bool afterReset;  // kept by resetPreShader
+    } hooks[] = {
+        {"setPreShaderExterior", &ZOR::PreShaderExterior, false},
+        {"setPreShaderLighting", &ZOR::PreShaderLighting, false},
+        {"setPreShaderDynamic", &ZOR::PreShaderDynamic, true},
+        {"setPreShaderAfterClones", &ZOR::PreShaderAfterClones, false},
+        {"setPreShaderAfterTime", &ZOR::PreShaderAfterTime, false},
+        {"setAfterShaderLighting", &ZOR::AfterShaderLighting, false},
+        {"setAfterShaderExterior", &ZOR::AfterShaderExterior, false},
+        {"setAfterShaderDynamic", &ZOR::AfterShaderDynamic, true},
+    };
+    std::string all;
+    for (const auto& h : hooks) all += std::string(h.name) + "(\"a\");\n";
+    ASSERT_EQ(run.run(globals, all), "");
+    for (const auto& h : hooks) {
+        ASSERT_NE(z.*h.hook, nullptr) << h.name;
+        EXPECT_STREQ((z.*h.hook)->name, "a") << h.name;
+    }
+    // resetAfterShader clears the lit passes' two after-hooks, resetPreShader their six.
+    ASSERT_EQ(run.run(globals, all + "resetAfterShader();\n"), "");
+    EXPECT_EQ(z.AfterShaderLighting, nullptr);
+    EXPECT_EQ(z.AfterShaderExterior, nullptr);
+    EXPECT_NE(z.AfterShaderDynamic, nullptr);
+    EXPECT_NE(z.PreShaderLighting, nullptr);
+    ASSERT_EQ(run.run(globals, all + "resetPreShader();\n"), "");
+    for (const auto& h : hooks) EXPECT_EQ(z.*h.hook != nullptr, h.afterReset) << h.name;
+    ASSERT_EQ(run.run(globals, all + "setPreShaderLighting(\"\");\n"), "");
+    EXPECT_EQ(z.PreShaderLighting, nullptr);
+    ResetLightHooks(&z);
+    for (const auto& h : hooks) EXPECT_EQ(z.*h.hook, nullptr) << h.name;
+    EXPECT_EQ(run.run(globals, "setPreShaderLighting(\"c\");\n"), "Function not referenced.");
+    EXPECT_EQ(run.run(globals, "setPreShaderLighting(3);\n"), "Invalid parameter.");
+    EXPECT_EQ(run.run(globals, "resetPreShader(1);\n"), "Invalid parameter.");
+    EXPECT_EQ(z.PreShaderLighting, nullptr);
+
+    z.PreShaderLightIndex = -666;
+    z.PreShaderShadowing = 1;
+    z.PreShaderLightType = 0;
+    z.PreShaderDetails = 0;
+    ASSERT_EQ(run.run("int i;\nint s;\nint t;\nint d;\n",
+                      "i = getPreShaderLightIndex();\ns = getPreShaderShadowing();\n"
+                      "t = getPreShaderLightType();\nd = getPreShaderDetails();\n"),
+              "");
+    EXPECT_EQ(run.global("i").intValue, -666);
+    EXPECT_EQ(run.global("s").intValue, 1);
+    EXPECT_EQ(run.global("t").intValue, 0);
+
+    const int kept = globalActualLight;
+    const int values[] = {-1, 3, -2, -3, 1, -666};
+    for (int value : values) {
+        globalActualLight = value;
+        ASSERT_EQ(run.run("int a;\nint b;\nint c;\nint d;\n",
+                          "a = isWhileDrawingDynamicLight();\nb = isWhileDrawingDynamicLightSecondary();\n"
+                          "c = isWhileDrawingSpot();\nd = isWhileDrawingSpotMap();\n"),
+                  "");
+        EXPECT_EQ(run.global("a").intValue, value == -1) << value;
+        EXPECT_EQ(run.global("b").intValue, value == 3) << value;
+        EXPECT_EQ(run.global("c").intValue, value == -2) << value;
+        EXPECT_EQ(run.global("d").intValue, value == -3) << value;
+    }
+    globalActualLight = kept;
 }
