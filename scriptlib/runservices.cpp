@@ -4,6 +4,7 @@
 #include "scene/secondary.h"
 #include "scene/zor.h"
 #include "scriptlib/secondaryscenes.h"
+#include "script/fonction.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
 
@@ -43,14 +44,24 @@ void ResetAddedMethods(ZOR* scene) {
 
 void ProcessAddedMethods(ZOR* scene) {
     if (!scene || !scene->AddedMethods) return;
-    // Nothing registers a method yet (registerAddedMethod is not built), and ResetAddedMethods
-    // empties the table at every start: a method found here was left by code that should not.
+    // The methods are functions of the program whose LOOP has just run, by their place in it.
+    Fonction* running = function_in_execution;
+    Program* p = running ? running->program : nullptr;
     const int n = std::min(scene->NbAddedObjects, SCENE_OBJECTS);
-    for (int i = 0; i < n; i++)
-        if (scene->AddedMethods[i] != 0) {
-            ScriptRuntimeError("registerAddedMethod", "Not implemented: registerAddedMethod.");
+    for (int i = 0; i < n && !SCRIPT_RUNTIME_ERROR.load(); i++) {
+        const int m = scene->AddedMethods[i];
+        if (m <= 0) continue;
+        Fonction* f = p ? p->functions : nullptr;
+        for (int k = 1; f && k < m; k++) f = f->next;
+        if (!f || f->builtinKind != 0 || f->nbParams > 1) {
+            scene->AddedMethods[i] = 0;
+            ScriptRuntimeError("registerAddedMethod", "Function not referenced.");
             return;
         }
+        if (f->nbParams == 1) f->params[0].intValue = i;
+        f->intExecute(nullptr, nullptr);
+        function_in_execution = running;
+    }
 }
 
 // No built-in of these families exists yet: a run makes no window, pushed light, thread or

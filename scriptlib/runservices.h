@@ -73,9 +73,10 @@ void WaitWorkTerminated();
 // lends its parent's textures: its containers are the parent's); a slot an editor tab serves
 // frees its record alone. Nothing for an empty slot or an index outside the table.
 void freeSecondaryScene(int i);
-// The scene's table of methods registered for its added objects emptied; and those methods run
-// once (a frame's end). Registering is not built yet: a method found in the table stops the run
-// with "Not implemented: registerAddedMethod.".
+// The scene's table of methods registered for its added objects (registerAddedMethod) emptied;
+// and those methods run once each, in object order, given the object's number when they take one
+// (a frame's end, after LOOP: the functions are those of LOOP's program). A method the program
+// no longer has stops the run with "Function not referenced.".
 void ResetAddedMethods(ZOR* scene);
 void ProcessAddedMethods(ZOR* scene);
 // Rendering: the frame's texture uploads with the deferred texture-table operation and the

@@ -745,6 +745,18 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2134, "secondarySceneDraw", script_snd_scene_draw),
     E(2150, "secondaryScenePush", script_snd_scene_push),
     E(2151, "secondaryScenePop", script_snd_scene_pop),
+    // Gaits, occlusion tests and methods of objects (scriptlib/script_clones.h)
+    E(981, "setupWalkBiped", script_setup_walk_biped),
+    E(982, "setupWalkQuadriped", script_setup_walk_quadriped),
+    E(983, "setupRunBiped", script_setup_run_biped),
+    E(984, "setupRunQuadriped", script_setup_run_quadriped),
+    E(985, "setupJumpBiped", script_setup_jump_biped),
+    E(1466, "testOcclusionWorld", script_test_occlusion_world),
+    E(1467, "testOcclusionAdded", script_test_occlusion_added),
+    E(1468, "testOcclusion", script_test_occlusion),
+    E(1051, "registerAddedMethod", script_register_added_method),
+    E(1052, "registerWorldMethod", script_register_world_method),
+    E(1053, "registerCloneMethod", script_register_clone_method),
     // Light hooks of scripts (scriptlib/script_lighthooks.h)
     E(1058, "resetPreShader", script_reset_preshader),
     E(1059, "resetAfterShader", script_reset_aftershader),

@@ -1,5 +1,6 @@
 #include "scriptlib/script_clones.h"
 
+#include "animation/bones/gaits.h"
 #include "animation/bones/tree.h"
 #include "animation/keyframes.h"
 #include "mesh/object3d.h"
@@ -496,4 +497,105 @@ int script_add_clone_pivot_translate(Variable* a) {
 }
 int script_get_clone_pivot_translate(Variable* a) {
     return readPivot(a, "getClonePivotTranslate", &PivotParts::translation);
+}
+
+// ---------------------------------------------------------------- gaits, occlusion tests, methods
+
+namespace {
+
+bool worldObject(const char* fn, int wo) {
+    ZOR* z = ActualScene;
+    if (z && wo >= 0 && wo < z->NbWorldObjects && wo < SCENE_OBJECTS && z->WorldObjects[wo]) return true;
+    ScriptRuntimeError(fn, "Number of -World Objects- is overpassed.");
+    return false;
+}
+
+bool addedObject(const char* fn, int n) {
+    ZOR* z = ActualScene;
+    if (z && n >= 0 && n < z->NbAddedObjects && n < SCENE_OBJECTS && z->AddedObjects[n]) return true;
+    ScriptRuntimeError(fn, "Number of -Additionnals- is overpassed.");
+    return false;
+}
+
+int gait(Variable* a, const char* fn, int mode) {
+    const int wo = a[0].intValue;
+    if (!worldObject(fn, wo)) return -1;
+    CTree* tree = ActualScene->WorldTrees[wo];
+    if (!tree || !tree->Root) return ScriptRuntimeError(fn, "Error not a bones tree.");
+    // Every caller of the generator asks for two poses at least.
+    const int poses = std::max(a[6].intValue, 2);
+    return DoFrameWalkRunJump(tree, mode, a[1].intValue, poses, a[7].floatValue, a[8].floatValue, a[9].floatValue,
+                              a[2].intValue, a[3].intValue, a[4].intValue, a[5].intValue);
+}
+
+// The running script's function of that name, taking nothing or one whole number; its place in
+// the program's list of functions in *index. Null with the error raised.
+Fonction* methodFunction(const char* fn, const char* name, int* index) {
+    Fonction* running = function_in_execution;
+    Program* p = running ? running->program : nullptr;
+    int k = 0;
+    Fonction* f = p ? p->functions : nullptr;
+    for (; f; f = f->next, k++)
+        if (f->builtinKind == 0 && f->name && name && std::strcmp(f->name, name) == 0) break;
+    if (!f) {
+        ScriptRuntimeError(fn, "Function not referenced.");
+        return nullptr;
+    }
+    if (f->nbParams > 1 || (f->nbParams == 1 && f->params[0].type != VAR_INT)) {
+        ScriptRuntimeError(fn, "Invalid parameter.");
+        return nullptr;
+    }
+    *index = k;
+    return f;
+}
+
+// registerAddedMethod and registerWorldMethod: the object's method is the function's place in
+// the program's list + 1 (0: none, "" given).
+int registerObjectMethod(Variable* a, const char* fn, bool added) {
+    if (!ScriptArgKinds(fn, a, "is")) return -1;
+    const int n = ScriptWhole(a[0]);
+    if (!(added ? addedObject(fn, n) : worldObject(fn, n))) return -1;
+    int* methods = added ? ActualScene->AddedMethods : ActualScene->WorldMethods;
+    int index = -1;
+    if (a[1].text && *a[1].text && !methodFunction(fn, a[1].text, &index)) return -1;
+    methods[n] = index + 1;
+    return 0;
+}
+
+}  // namespace
+
+int script_setup_walk_biped(Variable* a) { return gait(a, "setupWalkBiped", 0); }
+int script_setup_walk_quadriped(Variable* a) { return gait(a, "setupWalkQuadriped", 1); }
+int script_setup_run_quadriped(Variable* a) { return gait(a, "setupRunQuadriped", 2); }
+int script_setup_run_biped(Variable* a) { return gait(a, "setupRunBiped", 3); }
+int script_setup_jump_biped(Variable* a) { return gait(a, "setupJumpBiped", 4); }
+
+int script_test_occlusion_world(Variable* a) {
+    if (!worldObject("testOcclusionWorld", a[0].intValue)) return -1;
+    return ActualScene->OcclusionWO(a[0].intValue, 0) ? 1 : 0;
+}
+
+int script_test_occlusion_added(Variable* a) {
+    if (!addedObject("testOcclusionAdded", a[0].intValue)) return -1;
+    return ActualScene->OcclusionADDED(a[0].intValue, 0) ? 1 : 0;
+}
+
+int script_test_occlusion(Variable* a) {
+    CVector c = ScriptReadVector(a[0]);
+    return ScriptRunScene().Occlusion(c, a[1].floatValue) ? 1 : 0;
+}
+
+int script_register_added_method(Variable* a) { return registerObjectMethod(a, "registerAddedMethod", true); }
+int script_register_world_method(Variable* a) { return registerObjectMethod(a, "registerWorldMethod", false); }
+
+int script_register_clone_method(Variable* a) {
+    const char* fn = "registerCloneMethod";
+    if (!ScriptArgKinds(fn, a, "is")) return -1;
+    InfoClone* c = cloneInUse(fn, ScriptWhole(a[0]));
+    if (!c) return -1;
+    Fonction* f = nullptr;
+    int index;
+    if (a[1].text && *a[1].text && !(f = methodFunction(fn, a[1].text, &index))) return -1;
+    c->MethodFunction = f;
+    return 0;
 }

@@ -111,3 +111,28 @@ int script_get_clone_pivot_eulers(Variable* a);
 int script_set_clone_pivot_translate(Variable* a);
 int script_add_clone_pivot_translate(Variable* a);
 int script_get_clone_pivot_translate(Variable* a);
+
+// setupWalkBiped, setupWalkQuadriped, setupRunQuadriped, setupRunBiped and setupJumpBiped(int wo,
+// int key,int elbowL,int elbowR,int kneeL,int kneeR,int nbposes,float steplen,float bassin,float
+// gap): the cycle written into the keys of world object wo's bone tree from `key` (nbposes raised
+// to 2 at least): 1, -1 for node ids the tree lacks, 0 for a negative steplen or keys past the
+// tree's 1,024 slots. "Number of -World Objects- is overpassed.", "Error not a bones tree.".
+int script_setup_walk_biped(Variable* a);
+int script_setup_walk_quadriped(Variable* a);
+int script_setup_run_quadriped(Variable* a);
+int script_setup_run_biped(Variable* a);
+int script_setup_jump_biped(Variable* a);
+// testOcclusionWorld(int n) (its partition box), testOcclusionAdded(int n) (its bounding sphere),
+// testOcclusion(vector v,float R) (the cube v +- R) in the running scene's view: 1 when it may be
+// seen, 0 when it certainly is not; -1 and the object message for an object the scene lacks.
+int script_test_occlusion_world(Variable* a);
+int script_test_occlusion_added(Variable* a);
+int script_test_occlusion(Variable* a);
+// registerAddedMethod, registerWorldMethod and registerCloneMethod(object,"function"): the
+// object's method, a function of the running script that takes nothing or the object's number
+// ("" none). The frame runs the added objects' methods after LOOP (ProcessAddedMethods); the
+// world objects' and clones' are kept for the code that asks for them (clone-data files).
+// "Function not referenced.", "Invalid parameter." for a function of other parameters.
+int script_register_added_method(Variable* a);
+int script_register_world_method(Variable* a);
+int script_register_clone_method(Variable* a);

@@ -15,7 +15,9 @@
 #include "scriptlib/include.h"
 #include "scriptlib/linkedlists.h"
 #include "scriptlib/physics_env.h"
+#include "scriptlib/runservices.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/script_lighthooks.h"
 #include "scriptlib/script_threads.h"
 #include "scriptlib/secondaryscenes.h"
 
@@ -58,9 +60,14 @@ bool RunSceneScript(Program* p, int frames) {
     // The quick-ball resources, where a render device runs (a headless run draws nothing).
     if (Render.DeviceObjectsCreated) INIT_QUICKBALLS();
     if (ActualScene) ScriptPhysicsStart(*ActualScene);
+    // The methods and light hooks of a run before name functions of another program.
+    ResetAddedMethods(ActualScene);
+    ResetLightHooks(ActualScene);
     if (p->openFunction) p->openFunction->intExecute(nullptr, nullptr);
     for (int n = 0; n < frames && !SCRIPT_RUNTIME_ERROR.load() && p->loopFunction; n++) {
         p->loopFunction->floatExecute(nullptr, nullptr);
+        function_in_execution = p->loopFunction;
+        ProcessAddedMethods(ActualScene);
         ProcessLoadingOnTheFly(true);  // the frame's end makes the scenes read on the fly
     }
     if (!SCRIPT_RUNTIME_ERROR.load() && p->closeFunction) p->closeFunction->floatExecute(nullptr, nullptr);

@@ -122,24 +122,46 @@ GTEST_TEST(ScriptClones, CleaningEmptiesEveryBank) {
     CleanBanksClones();  // twice: nothing left to free
 }
 
-// The start empties the methods of added objects; a frame finds none to run. A method left in
-// the table (nothing registers one yet) stops the run loudly rather than being skipped.
-GTEST_TEST(ScriptClones, AddedMethodsResetAndRun) {
-    std::unique_ptr<ZOR> owned(new ZOR);
-    ZOR& z = *owned;
-    z.NbAddedObjects = 3;
-    z.AddedMethods[2] = 5;
-    z.AddedMethods[SCENE_OBJECTS - 1] = 7;
+// Registered methods: an added object's runs after each LOOP with the object's number, in object
+// order; a world object's and a clone's are kept; the start empties the added objects' table, and a
+// method the program lacks stops the run.
+GTEST_TEST(ScriptClones, MethodsOfObjects) {
+    CloneScene s;
+    ZOR& z = s.z;
+    z.resetClone(0);
+    z.Clones[0].WO = 0;
+    z.NbClones = 1;
+    const std::string globals = "void m(int n)\n{\ndebug(\"m\");\nif (n == 1) debug(\"one\");\n}\nvoid w()\n{\n}\n"
+                                "void bad(float x)\n{\n}\n";
+    const std::string source = ScriptWithLoop(globals, "registerAddedMethod(1, \"m\");\nregisterAddedMethod(0, \"m\");\n"
+                                                       "registerWorldMethod(1, \"w\");\nregisterCloneMethod(0, \"w\");\n");
+    EXPECT_EQ(RunDebugTexts(source, 2), "m\nm\none\nm\nm\none\n");
+    EXPECT_GT(z.AddedMethods[0], 0);
+    EXPECT_EQ(z.AddedMethods[0], z.AddedMethods[1]);
+    EXPECT_GT(z.WorldMethods[1], 0);
+    ScriptLoopRuns run;
+    ASSERT_EQ(run.run(globals, "registerCloneMethod(0, \"w\");\n"), "");
+    ASSERT_NE(z.Clones[0].MethodFunction, nullptr);
+    EXPECT_STREQ(z.Clones[0].MethodFunction->name, "w");
+    const struct {
+        const char* body;
+        const char* error;
+    } refused[] = {
+        {"registerAddedMethod(2, \"m\");\n", "Number of -Additionnals- is overpassed."},
+        {"registerWorldMethod(-1, \"w\");\n", "Number of -World Objects- is overpassed."},
+        {"registerCloneMethod(1, \"w\");\n", "Overbounds (clone in registerCloneMethod) 1 of [0..0]"},
+        {"registerAddedMethod(0, \"none\");\n", "Function not referenced."},
+        {"registerAddedMethod(0, \"bad\");\n", "Invalid parameter."},
+        {"registerAddedMethod(0);\n", "Invalid parameter."},
+    };
+    for (const auto& c : refused) EXPECT_EQ(run.run(globals, c.body), c.error) << c.body;
     ResetAddedMethods(&z);
-    for (int i : {0, 2, SCENE_OBJECTS - 1}) EXPECT_EQ(z.AddedMethods[i], 0) << i;
+    for (int i = 0; i < SCENE_OBJECTS; i++) ASSERT_EQ(z.AddedMethods[i], 0) << i;
+    // A method past the program's functions: the frame stops with its message.
+    z.AddedMethods[1] = 999;
     ProcessAddedMethods(&z);
-    EXPECT_EQ(TakeScriptError(), "");
-    z.AddedMethods[1] = 4;
-    ProcessAddedMethods(&z);
-    EXPECT_EQ(TakeScriptError(), "Not implemented: registerAddedMethod.");
-    z.AddedMethods[1] = 0;
-    z.NbAddedObjects = 0;
-    z.Clean();
+    EXPECT_EQ(TakeScriptError(), "Function not referenced.");
+    EXPECT_EQ(z.AddedMethods[1], 0);
 }
 
 // The morph blends the two keys' positions and normals, hands the keys and the weight to a
@@ -492,4 +514,43 @@ GTEST_TEST(ScriptLightHooks, HooksGettersAndPasses) {
         EXPECT_EQ(run.global("d").intValue, value == -3) << value;
     }
     globalActualLight = kept;
+}
+
+// The five gaits write their cycle into the tree's keys through the generator, with its answers
+// for bad node ids, a negative stride and keys past the slots; objects without a tree refused.
+GTEST_TEST(ScriptClones, GaitsWriteTheTreesKeys) {
+    CloneScene s;
+    ZOR& z = s.z;
+    CTree* t = z.WorldTrees[1];
+    CNode* pelvis = nullptr;
+    t->GetNodeById(t->Root, &pelvis, 0);
+    ScriptLoopRuns run;
+    const char* names[] = {"setupWalkBiped", "setupWalkQuadriped", "setupRunBiped", "setupRunQuadriped", "setupJumpBiped"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        for (CVector& e : pelvis->KeyEuler) e.Init(0, 0, 0);
+        const std::string call = std::string("r = ") + name + "(1, %d, 1, 1, 2, 2, %d, %s, 10.0, 5.0);\n";
+        char body[512];
+        std::snprintf(body, sizeof body, call.c_str(), 4, 1, "1.5");
+        ASSERT_EQ(run.run("int r;\n", body), "");
+        EXPECT_EQ(run.global("r").intValue, 1);
+        std::snprintf(body, sizeof body, call.c_str(), 4, 2, "-1.0");
+        ASSERT_EQ(run.run("int r;\n", body), "");
+        EXPECT_EQ(run.global("r").intValue, 0);
+        std::snprintf(body, sizeof body, call.c_str(), 1022, 2, "1.0");
+        ASSERT_EQ(run.run("int r;\n", body), "");
+        EXPECT_EQ(run.global("r").intValue, 0);
+    }
+    // The jump, last, swings the root (node 0, also the pelvis: its child, node 1, is each knee's
+    // parent) in keys 4 and 5 alone (nbposes 1 raised to 2; its swing at the second pose, r 0.5,
+    // is 0).
+    for (int k = 0; k < NODE_KEYS; k++) {
+        const bool swung = pelvis->KeyEuler[k].x != 0 || pelvis->KeyEuler[k].z != 0;
+        EXPECT_EQ(swung, k == 4) << k;
+    }
+    ASSERT_EQ(run.run("int r;\n", "r = setupWalkBiped(1, 4, 1, 1, 7, 2, 2, 1.0, 10.0, 5.0);\n"), "");
+    EXPECT_EQ(run.global("r").intValue, -1);
+    EXPECT_EQ(run.run("int r;\n", "r = setupRunBiped(0, 0, 1, 1, 2, 2, 2, 1.0, 10.0, 5.0);\n"), "Error not a bones tree.");
+    EXPECT_EQ(run.run("int r;\n", "r = setupJumpBiped(2, 0, 1, 1, 2, 2, 2, 1.0, 10.0, 5.0);\n"),
+              "Number of -World Objects- is overpassed.");
 }

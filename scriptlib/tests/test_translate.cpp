@@ -159,7 +159,7 @@ GTEST_TEST(Translate, LayoutAndCounts) {
     EXPECT_EQ(groupKinds[std::make_pair(56, (int)BUILTIN_PFN)], 34);
     EXPECT_EQ(variadicByGroup, (std::map<int, int>{{52, 8}, {54, 2}, {56, 23}}));
     // rows whose parameter list is not settled yet: most of 52 and the first share of 53
-    EXPECT_EQ(unsettledByGroup, (std::map<int, int>{{52, 345}, {53, 131}}));
+    EXPECT_EQ(unsettledByGroup, (std::map<int, int>{{52, 336}, {53, 131}}));
     // rows by number of parameters: never more than documented, and the rows without a list make
     // up exactly the shortfall
     const std::map<int, int> documented = {{0, 400}, {1, 888}, {2, 730}, {3, 454}, {4, 228}, {5, 112}, {6, 55}, {7, 48},
@@ -170,7 +170,7 @@ GTEST_TEST(Translate, LayoutAndCounts) {
         shortfall += d.second - perCount[d.first];
     }
     for (auto& c : perCount) EXPECT_TRUE(documented.count(c.first)) << c.first;
-    EXPECT_EQ(shortfall, 476);
+    EXPECT_EQ(shortfall, 467);
     const std::map<std::string, int> typeTotals = {{"int", 3651},  {"float", 1552}, {"vector", 948},
                                                    {"char", 642}, {"matrix", 73},   {"pixel", 16}};
     for (auto& t : types) {
