@@ -854,7 +854,7 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_ROW_COUNT] = {
     {1047, 54, BUILTIN_FN, 1, 1, "int drawAddedSetVoxel()"},
     {1048, 54, BUILTIN_FN, 1, 1, "int drawMainSceneAddedSetVoxel()"},
     {1049, 52, BUILTIN_FN, 0, 0, "int toggleCloneMethods(...)"},
-    {1050, 52, BUILTIN_FN, 0, 1, "int registerMethod(...)"},
+    {1050, 52, BUILTIN_FN, 0, 0, "int registerMethod(...)"},
     {1051, 52, BUILTIN_FN, 0, 1, "int registerAddedMethod(...)"},
     {1052, 52, BUILTIN_FN, 0, 1, "int registerWorldMethod(...)"},
     {1053, 52, BUILTIN_FN, 0, 1, "int registerCloneMethod(...)"},
