@@ -89,12 +89,7 @@ int script_set_clone_gen(Variable* a) {
         std::snprintf(message, sizeof message, "Overbounds (clone in %s) %d of [0..%d]", fn, n, used - 1);
         return ScriptRuntimeError(fn, message);
     }
-    Fonction* running = function_in_execution;
-    Program* p = running ? running->program : nullptr;
-    Fonction* f = nullptr;
-    if (p && a[1].text)
-        for (Fonction* g = p->functions; g && !f; g = g->next)
-            if (g->builtinKind == 0 && g->name && std::strcmp(g->name, a[1].text) == 0) f = g;
+    Fonction* f = RunningScriptFunction(a[1].text);
     if (!f) return ScriptRuntimeError(fn, "Function not referenced.");
     z->Clones[n].GenerateFunction = f;
     return 0;
@@ -130,13 +125,9 @@ InfoClone* cloneInUse(const char* fn, int n) {
 Fonction* scriptFunction(const char* fn, const char* name, bool* cleared) {
     *cleared = !name || !*name;
     if (*cleared) return nullptr;
-    Fonction* running = function_in_execution;
-    Program* p = running ? running->program : nullptr;
-    if (p)
-        for (Fonction* g = p->functions; g; g = g->next)
-            if (g->builtinKind == 0 && g->name && std::strcmp(g->name, name) == 0) return g;
-    ScriptRuntimeError(fn, "Function not referenced.");
-    return nullptr;
+    Fonction* f = RunningScriptFunction(name);
+    if (!f) ScriptRuntimeError(fn, "Function not referenced.");
+    return f;
 }
 
 // setCloneWO and its kinds: record n reset, then its object and kind chosen; the clone count

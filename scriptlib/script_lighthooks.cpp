@@ -2,12 +2,10 @@
 
 #include "scene/zor.h"
 #include "script/fonction.h"
-#include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 #include "scriptlib/scriptargs.h"
 
-#include <cstring>
 
 namespace {
 
@@ -17,13 +15,8 @@ constexpr int DYNAMIC_LIGHT = -1, DYNAMIC_LIGHT_SECONDARY = 3, SPOT = -2, SPOT_M
 int setHook(Variable* a, const char* fn, Fonction* ZOR::*hook) {
     if (!ScriptArgKinds(fn, a, "s")) return -1;
     Fonction* f = nullptr;
-    if (a[0].text && *a[0].text) {
-        Fonction* running = function_in_execution;
-        Program* p = running ? running->program : nullptr;
-        for (Fonction* g = p ? p->functions : nullptr; g && !f; g = g->next)
-            if (g->builtinKind == 0 && g->name && std::strcmp(g->name, a[0].text) == 0) f = g;
-        if (!f) return ScriptRuntimeError(fn, "Function not referenced.");
-    }
+    if (a[0].text && *a[0].text && !(f = RunningScriptFunction(a[0].text)))
+        return ScriptRuntimeError(fn, "Function not referenced.");
     ScriptRunScene().*hook = f;
     return 0;
 }

@@ -6,8 +6,11 @@
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
+#include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
+
+#include <cstring>
 
 inline float ScriptNumber(const Variable& v) { return v.type == VAR_INT ? (float)v.intValue : v.floatValue; }
 inline int ScriptWhole(const Variable& v) { return v.type == VAR_FLOAT ? (int)v.floatValue : v.intValue; }
@@ -50,4 +53,15 @@ inline bool ScriptArgKinds(const char* fn, const Variable* a, const char* kinds)
     if (kinds[k] == 0 && (k == VARIADIC_ARGS || a[k].type == VAR_EMPTY)) return true;
     ScriptRuntimeError(fn, "Invalid parameter.");
     return false;
+}
+
+// The user function called name of the running script's program (the program of the function in
+// execution), or null.
+inline Fonction* RunningScriptFunction(const char* name) {
+    Fonction* running = function_in_execution;
+    Program* p = running ? running->program : nullptr;
+    if (p && name)
+        for (Fonction* g = p->functions; g; g = g->next)
+            if (g->builtinKind == 0 && g->name && std::strcmp(g->name, name) == 0) return g;
+    return nullptr;
 }
