@@ -2,6 +2,7 @@
 // keeps its own copy and exchanges it with the scene object around every use. A saved clone is a
 // whole InfoClone record in memory (made by pushDataClones only).
 #include "animation/bones/animclass.h"
+#include "animation/bones/tree.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
 
@@ -12,7 +13,40 @@ namespace {
 // The saved-clone array of a record, made with every entry empty.
 void MakeSavedClones(SecondaryScene* s) { s->SavedClones = new char*[SCENE_CLONES](); }
 
+// A saved clone: the record, then the count of pivot matrices its Pivots copy holds.
+constexpr size_t SAVED_BYTES = sizeof(InfoClone) + sizeof(int32_t);
+
+int32_t savedPivotCount(const char* saved) {
+    int32_t n;
+    memcpy(&n, saved + sizeof(InfoClone), sizeof n);
+    return n;
+}
+
+CMatrix* copyPivots(const CMatrix* from, int n) {
+    if (!from || n <= 0) return nullptr;
+    CMatrix* to = new CMatrix[(size_t)n];
+    for (int k = 0; k < n; k++) to[k] = from[k];
+    return to;
+}
+
+// The pivot matrices a clone record holds: one per entry of its world object's tree.
+int pivotCount(ZOR* z, const InfoClone& c) {
+    if (!c.Pivots || c.WO < 0 || c.WO >= z->NbWorldObjects || c.WO >= SCENE_OBJECTS) return 0;
+    CTree* t = z->WorldTrees ? z->WorldTrees[c.WO] : nullptr;
+    int count = 0;
+    if (t && t->Root) t->GetNbEntries(t->Root, &count);
+    return count;
+}
+
 }  // namespace
+
+void FreeSavedClone(char* saved) {
+    if (!saved) return;
+    InfoClone c;
+    memcpy(static_cast<void*>(&c), saved, sizeof(InfoClone));
+    delete[] c.Pivots;
+    delete[] saved;
+}
 
 void popDataClones(SecondaryScene* s) {
     if (!s || !s->Scene) return;
@@ -39,7 +73,10 @@ void popDataClones(SecondaryScene* s) {
         memcpy(static_cast<void*>(&c), saved, sizeof(InfoClone));
         if (c.WO < 0) continue;
         if (i >= z->ClonesPrepared) z->ClonesPrepared = i + 1;
+        // The scene record's own pivots give way to a copy of the saved ones.
+        delete[] z->Clones[i].Pivots;
         memcpy(static_cast<void*>(&z->Clones[i]), saved, sizeof(InfoClone));
+        z->Clones[i].Pivots = copyPivots(c.Pivots, savedPivotCount(saved));
     }
 }
 
@@ -55,11 +92,16 @@ void pushDataClones(SecondaryScene* s) {
     const int count = z->NbClones < 0 ? 0 : z->NbClones > SCENE_CLONES ? SCENE_CLONES : z->NbClones;
     s->SavedCloneCount = count;
     for (int i = 0; i < count; i++) {
-        delete[] s->SavedClones[i];
+        FreeSavedClone(s->SavedClones[i]);
         s->SavedClones[i] = nullptr;
         if (i < z->ClonesPrepared && z->Clones[i].WO >= 0) {
-            char* copy = new char[sizeof(InfoClone)]();
-            memcpy(copy, static_cast<const void*>(&z->Clones[i]), sizeof(InfoClone));
+            const InfoClone& c = z->Clones[i];
+            char* copy = new char[SAVED_BYTES]();
+            const int32_t n = pivotCount(z, c);
+            InfoClone kept = c;
+            kept.Pivots = copyPivots(c.Pivots, n);
+            memcpy(copy, static_cast<const void*>(&kept), sizeof(InfoClone));
+            memcpy(copy + sizeof(InfoClone), &n, sizeof n);
             s->SavedClones[i] = copy;
         }
     }

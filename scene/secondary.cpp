@@ -27,7 +27,7 @@ SecondaryScene::SecondaryScene()
 SecondaryScene::~SecondaryScene() {
     free(Buffer);
     if (SavedClones) {
-        for (int i = 0; i < SCENE_CLONES; i++) delete[] SavedClones[i];
+        for (int i = 0; i < SCENE_CLONES; i++) FreeSavedClone(SavedClones[i]);
         delete[] SavedClones;
     }
     // The list's nodes may be shared with a duplicate: the record that frees the scene frees them.

@@ -124,10 +124,13 @@ extern void (*script_snd_scene_free)(int slot);
 // Secondary scenes sharing one scene object each keep their own placement and clones: a user of
 // the scene pops them into the scene object (popDataClones), uses the scene, then pushes the
 // scene object's values back (pushDataClones). Only the placement is exchanged unless the record
-// keeps its own clones (Duplicated). Saved clones are whole copies of the records: pointers inside
-// them are shared with the scene object.
+// keeps its own clones (Duplicated). A saved clone is a whole copy of the record with its own copy
+// of the clone's pivots (so a duplicate's pose survives another duplicate resetting the record);
+// its other pointers are shared with the scene object.
 void popDataClones(SecondaryScene* s);
 void pushDataClones(SecondaryScene* s);
+// Frees one saved clone of SavedClones with the pivots it holds (null: nothing).
+void FreeSavedClone(char* saved);
 // Copies the animation state record field by field (tracks shared, not copied); returns to.
 class anim_class;
 anim_class* copyAnim(anim_class* to, anim_class* from);

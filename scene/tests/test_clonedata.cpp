@@ -2,6 +2,7 @@
 // for records with their own; pop then push unchanged keeps the clones slot for slot; a freed slot
 // comes back free; a push before any pop makes the saved array; copyAnim shares the tracks.
 #include "animation/bones/animclass.h"
+#include "scene/tests/bonechain.h"
 #include "scene/secondary.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
@@ -75,6 +76,49 @@ TEST(CloneData, PushBeforeAnyPopMakesTheArray) {
     ASSERT_NE(s.SavedClones, nullptr);
     ASSERT_NE(s.SavedClones[0], nullptr);
     EXPECT_EQ(s.SavedCloneCount, 1);
+}
+
+// Two duplicates of one scene pose clone 0 of a boned object each with pivots of their own: each
+// pop brings back its own pose, even after the other reset the record (which freed the pivots the
+// scene object held); the sanitizer build sees any pivots freed twice or read after their free.
+TEST(CloneData, EachDuplicateKeepsItsOwnPivots) {
+    std::unique_ptr<ZOR> z{new ZOR};
+    CObject3D* o = new CObject3D;
+    o->Init(3, 1);
+    z->WorldObjects[0] = o;
+    z->WorldTrees[0] = BoneChain(3);
+    z->NbWorldObjects = 1;
+    SecondaryScene a, b;
+    a.Scene = b.Scene = z.get();
+    a.Duplicated = b.Duplicated = 1;
+    auto pose = [&](float x) {
+        Clone(z.get(), 0, 0, 0);
+        z->Clones[0].PivotMode = 2;
+        z->Clones[0].Pivots = new CMatrix[3];
+        for (int k = 0; k < 3; k++) {
+            z->Clones[0].Pivots[k].Id();
+            z->Clones[0].Pivots[k].m[3][0] = x + k;
+        }
+    };
+    popDataClones(&a);
+    pose(10);
+    pushDataClones(&a);
+    popDataClones(&b);
+    z->resetClone(0);  // b takes the record over: the scene object's pivots are freed
+    pose(20);
+    pushDataClones(&b);
+    for (int round = 0; round < 2; round++) {
+        popDataClones(&a);
+        ASSERT_NE(z->Clones[0].Pivots, nullptr);
+        EXPECT_FLOAT_EQ(z->Clones[0].Pivots[2].m[3][0], 12.0f);
+        pushDataClones(&a);
+        popDataClones(&b);
+        ASSERT_NE(z->Clones[0].Pivots, nullptr);
+        EXPECT_FLOAT_EQ(z->Clones[0].Pivots[1].m[3][0], 21.0f);
+        pushDataClones(&b);
+    }
+    z->resetClones();
+    z->Clean();
 }
 
 TEST(CloneData, CopyAnimSharesTheTracks) {

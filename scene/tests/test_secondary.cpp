@@ -46,7 +46,7 @@ TEST_F(Secondary, RecordDefaults) {
     // The destructor frees the buffer and the saved clone copies.
     s.Buffer = malloc(64);
     s.SavedClones = new char*[SCENE_CLONES]();
-    s.SavedClones[7] = new char[SECONDARY_CLONE_COPY];
+    s.SavedClones[7] = new char[sizeof(InfoClone) + sizeof(int32_t)]();
 }
 
 TEST_F(Secondary, RegisterTwiceDeleteFirst) {
