@@ -126,7 +126,8 @@ TEST(JointChains, BlockSolveMatchesTheWholeMatrix)
         for (int k = 0; k < head->nObjs; k++) fixedBodies[k] = head->Objs[k] == &FIXED || head->Objs[k] == b[3];
         s.Build(head, fixedBodies);
     };
-    auto check = [&](const JointChainSystem& s, const char* what) {
+    // exact: the blocks hand the system to the whole matrix, whose solution they give bit for bit.
+    auto check = [&](const JointChainSystem& s, const char* what, bool exact) {
         const int N = 6 * s.nBodies + s.nRows;
         CMatrix_MxN rhs, A;
         rhs.Init(N, 1);
@@ -136,12 +137,16 @@ TEST(JointChains, BlockSolveMatchesTheWholeMatrix)
         CMatrix_MxN* x = s.Solve(rhs, &blockSingular);
         CMatrix_MxN* y = A.ResolveAXB(&rhs, &wholeSingular);
         ASSERT_TRUE(x && y) << what;
-        EXPECT_FALSE(blockSingular) << what;
-        EXPECT_FALSE(wholeSingular) << what;
-        EXPECT_LT(relativeGap(*x, *y), 2e-4f) << what;
-        CMatrix_MxN Ax;
-        Ax.Mul(&A, x);
-        EXPECT_LT(relativeGap(Ax, rhs), 2e-4f) << what;
+        EXPECT_EQ(blockSingular, wholeSingular) << what;
+        if (exact) {
+            for (int i = 0; i < N; i++) EXPECT_EQ(x->data[i], y->data[i]) << what << " " << i;
+        } else {
+            EXPECT_FALSE(wholeSingular) << what;
+            EXPECT_LT(relativeGap(*x, *y), 2e-4f) << what;
+            CMatrix_MxN Ax;
+            Ax.Mul(&A, x);
+            EXPECT_LT(relativeGap(Ax, rhs), 2e-4f) << what;
+        }
         delete x;
         delete y;
     };
@@ -149,32 +154,20 @@ TEST(JointChains, BlockSolveMatchesTheWholeMatrix)
     JointChainSystem first;
     build(first);
     EXPECT_EQ(first.nRows, 4 + 3 + 6 + 4 + 4 + 3 + 4 + 5 + 4);
-    check(first, "one pose");
+    check(first, "one pose", false);
     // The joints' directions of one pose and the rows of the next, as the position correction.
     turn();
     JointChainSystem second;
     build(second);
     ASSERT_TRUE(second.TakeColumns(first));
-    check(second, "columns of another pose");
+    check(second, "columns of another pose", false);
     // A record joining a body to itself overwrites its own block in the whole matrix.
     head->AddJoint(b[2], b[2], V(0.1f, 0, 0), V(-0.1f, 0, 0));
     head->setupJacobian();
     JointChainSystem self;
     build(self);
     EXPECT_FALSE(self.TakeColumns(first));  // another layout
-    const int N = 6 * self.nBodies + self.nRows;
-    CMatrix_MxN rhs, A;
-    rhs.Init(N, 1);
-    for (int i = 0; i < N; i++) rhs.data[i] = u(rng);
-    self.Dense(A);
-    bool s1 = false, s2 = false;
-    CMatrix_MxN* x = self.Solve(rhs, &s1);
-    CMatrix_MxN* y = A.ResolveAXB(&rhs, &s2);
-    ASSERT_TRUE(x && y);
-    for (int i = 0; i < N; i++) EXPECT_EQ(x->data[i], y->data[i]) << i;
-    EXPECT_EQ(s1, s2);
-    delete x;
-    delete y;
+    check(self, "a body joined to itself", true);
     FIXED.Anchored = false;
 }
 
