@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A deformable through `kestomar script play`: assimp's glTF simple skin (a strip over two joints),
-# brought in with `kestomar model convert` and made deformable by the script, falls under gravity.
+# brought in with `kestomar model convert` and made deformable by the script (two spheres, one
+# chain; a second conversion gives 0, the getters -1 at the count), falls under gravity.
 # The last frame written with --shot shows the drawn skin moved with its bodies (pixels read with
 # ImageMagick); without the conversion it stays where it was.
 set -uo pipefail
@@ -24,6 +25,9 @@ void OPEN()
 	d = $2;
 	sprintf(text, "deformable %d spheres %d", d, getNbAddedDeformable(0));
 	debug(text);
+	sprintf(text, "again %d count %d chains %d past %d", $2, numberDeformable(),
+		getEndJointDeformable(0) - getStartJointDeformable(0), getNbAddedDeformable(numberDeformable()));
+	debug(text);
 }
 void LOOP()
 {
@@ -41,6 +45,7 @@ for frames in 1 12; do
   expect 0 "compiled yes
 variables 2 structures 0 functions 3
 0: deformable 0 spheres 2
+1: again 0 count 1 chains 1 past -1
 frames $frames
 size 640 400
 restored yes"
@@ -49,6 +54,7 @@ play "$dir/skin.zor" --script "$dir/still.kss" --frames 12 --shot "$dir/still12.
 expect 0 "compiled yes
 variables 2 structures 0 functions 3
 0: deformable -1 spheres -1
+1: again -1 count 0 chains 0 past -1
 frames 12
 size 640 400
 restored yes"
