@@ -225,16 +225,10 @@ CVertexBuffer* vertexbuffer_edges_mapping_select = nullptr;
 void MouseCenter() { StandIn("MouseCenter"); }
 void ActivatePozAdded() { StandIn("ActivatePozAdded"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
-void DrawScriptEditor(float opacity) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.3f", opacity);
-    StandIn("DrawScriptEditor", t);
-}
 void DrawCommandLine(int x, int y, int w, int h) {
     StandIn("DrawCommandLine", std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
                                    std::to_string(h));
 }
-float TextEditorLineHeight() { return 0.0f; }
 void SelectingForAlphaLasso() {
     StandIn("SelectingForAlphaLasso");
     SELECTION_ALPHA_QUADSELECT = -1;

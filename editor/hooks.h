@@ -158,13 +158,8 @@ void MouseCenter();
 void ActivatePozAdded();
 // The scene shader check (subsystem 30): a shader applied at once to a scene (logged).
 void UpdateShader(ZOR* scene, const char* name);
-// The script editor pane (the issue of the script and shader editor panes) drawn at an opacity
-// (logged with it).
-void DrawScriptEditor(float opacity);
-// The typed command line (subsystem 29) in its bar (logged with x y w h), and the script editor
-// font's line height times the device's and the editor's text scales (0 until then).
+// The typed command line (subsystem 29) in its bar (logged with x y w h).
 void DrawCommandLine(int x, int y, int w, int h);
-float TextEditorLineHeight();
 // The mapping tools (subsystem 36): the alpha lasso in progress (logged; it ends it, -1), the UV
 // selection outlines of the mapping window (logged).
 void SelectingForAlphaLasso();

@@ -11,6 +11,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
+#include "editor/scripteditor.h"
 #include "editor/shaderpane.h"
 #include "editor/toolbarstate.h"
 #include "editor/undo.h"

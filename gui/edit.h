@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -111,8 +112,11 @@ bool matching(const char* s, const char* text, int off);
 int offsetaccolade(const char* text, int pos, int len);
 
 struct ErrorMark {
-    std::string text;  // at most 2053 bytes
-    int line = 0;      // 0 the first
+    std::string text;      // at most 2053 bytes
+    int line = 0;          // 0 the first
+    std::string linetext;  // the line's text when the error was recorded
+    bool exact = false;    // the marker stays on its line; else it follows the line's text
+    bool matched = false;  // placed by the frame's drawing already
 };
 
 struct EditBlock {
@@ -262,6 +266,25 @@ public:
     // Names, parameter texts and section labels of the current analysis.
     char* pool = nullptr;
     int poolused = 0;
+    // The pane's drawing and input (editor/scripteditor.h): the help rows shown, their first entry
+    // and the hiding by Escape, the double click and its timer, a press that began in the pane,
+    // the error rows of the frame, the scroll-bar drag (-1 none) and its bar, the section menu,
+    // the function handed to the hot replacement and its first line, the position restored after
+    // a jump out of the call graph (-1 none), the graph's target, the Shift anchor, the help
+    // rebuild, a press in the text, and the find field's last text and count.
+    int helpon = 1, helpfirst = 0, helptop = 0, helpbottom = 0;
+    unsigned char helpoff = 0, dblclick = 0;
+    int clicktimer = 0, pressin = 0, extrarows = 0, dragoffset = -1, dragbar = 0;
+    int sectionmenu = 0, menufirst = 0;
+    std::string hotcode;
+    int hotline = 0;
+    int pendingpos[2] = {-1, 0};
+    int graphline = 0, graphcol = 0, graphslot = -1, funcscroll = 0;
+    int selanchor = 0;
+    unsigned char helprebuild = 1;
+    int textpress = 0;
+    char findlast[sizeof field] = {};
+    int findcount = 0;
 
     Edit();
     ~Edit();
@@ -351,7 +374,17 @@ public:
     void menuContextStart();
     void menuContextEnd();
 
+    // One frame of the pane in width x height (editor/scripteditor.cpp): true when the editor
+    // took the frame's input.
+    bool draw(int width, int height, float dt, float fade);
+
 private:
+    void placeMarkers(int line, const std::function<void(const ErrorMark&)>& place);
+    void navigate(bool command, bool& took);
+    void editKeys(bool shift, bool command, bool& took);
+    void indentBlock(bool outdent);
+    void find(float textScale, float s);
+    void mouseInText(float mx, float my, float lh, float right, float cw, float c1, float W1, bool& took);
     void buildFont(const char* path);
     bool makeRoom(int n);
     void insertBytes(const char* bytes, int n);

@@ -324,6 +324,7 @@ void Edit::addError(const char* message, int l) {
     ErrorMark e;
     e.text.assign(message ? message : "", message ? std::min<size_t>(std::strlen(message), 2053) : 0);
     e.line = l;
+    if (l >= 0 && l < nblines) e.linetext.assign(text + linestart[l], (size_t)linelen[l]);
     errors.push_back(e);
     currentError = -1;
 }

@@ -170,9 +170,8 @@ TEST(Layout, EditorPaneFades) {
     ALPHA_COUNTER_TEXTEDITOR = -3;
     ClearStandInLog();
     DrawEditorPanes();
-    // (The shader pane draws nothing without a render device.)
-    const std::vector<std::string> want = {"DrawScriptEditor 0.500"};
-    EXPECT_EQ(StandInLog(), want);
+    // (The panes draw nothing without a render device.)
+    EXPECT_TRUE(StandInLog().empty());
     EXPECT_EQ(ALPHA_COUNTER_SHDEDITOR, 2);
     EXPECT_EQ(ALPHA_COUNTER_TEXTEDITOR, -2);
     edscript = edshaders = 0;

@@ -1,0 +1,382 @@
+// The script editor pane drawn and fed one input snapshot a frame on the test's GL context: the
+// bars, the 0-based line numbers, the script's name line, the section bands' alphas, keyword and
+// digit colours, caret, selection and the ERROR row in pixels; the key repeats, Down on the last
+// line, Shift + Right, Tab and Shift + Tab over a block, the double click's context, Control + 3,
+// F9 twice and Command + C without a selection; the zoom.
+#include "editor/scripteditor.h"
+
+#include "animation/keyframes.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/guitextures.h"
+#include "editor/scripttexts.h"
+#include "gui/edit.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "platform/headless/gltest.h"
+#include "platform/shell/clipboard.h"
+#include "platform/shell/events.h"
+#include "render/3d_api_base.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace scripteditor_tests {
+
+constexpr int W = 640, H = 480;
+
+std::string clipboardText() {
+    UpdateClipBoard();
+    char* s = GetClipBoard();
+    std::string r = s ? s : "";
+    std::free(s);
+    return r;
+}
+
+void clearInput() {
+    std::memset(TabKeys, 0, sizeof TabKeys);
+    std::memset(timelapse, 0, sizeof timelapse);
+    KeyDown = KeyDownPass = 0;
+    LastKeyDown = -1;
+    Bouton[0] = Bouton[1] = 0;
+    WHEEL = WHEEL_VALUE = 0;
+    xMouse = yMouse = -100;
+}
+
+// The window as a PNG in the folder named by KESTOMAR_SHOTS, when set (for looking at the pane).
+void saveShot(const char* name) {
+    const char* dir = std::getenv("KESTOMAR_SHOTS");
+    if (!dir) return;
+    std::vector<unsigned char> p = gltest_read_rgba(0, 0, W, H), flipped(p.size());
+    for (int y = 0; y < H; y++) std::memcpy(&flipped[(size_t)y * W * 4], &p[(size_t)(H - 1 - y) * W * 4], (size_t)W * 4);
+    IMAGE_DATAS image = {flipped.data(), W, H, 0, 0};
+    QUICKSAVE_PNG((std::string(dir) + "/" + name).c_str(), &image, 1);
+}
+
+struct ScriptPane : GLTest {
+    char keptParent[sizeof parentdir] = {};
+    void (*keptSlot)(int) = ChangePanelScriptOptions;
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_TRUE(gltest_window(W, H));
+        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        Render.WindowWidth = W;
+        Render.WindowHeight = H;
+        RENDERX = W;
+        RENDERY = H;
+        std::memcpy(keptParent, parentdir, sizeof keptParent);
+        mkdir("scriptuser", 0700);
+        mkdir("scriptuser/Fonts", 0700);
+        symlink("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "scriptuser/Fonts/DejaVuSansMono.ttf");
+        symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "scriptuser/Fonts/DejaVuSans.ttf");
+        std::snprintf(parentdir, sizeof parentdir, "scriptuser");
+        MAIN_INIT_SCENE_TEXTURES();  // 1023 plain white
+        TextEditorInit();
+        ASSERT_FALSE(TextEditor.font.Empty());
+        TextEditor.scale = 1.0f;
+        clearInput();
+    }
+    void TearDown() override {
+        clearInput();
+        ChangePanelScriptOptions = keptSlot;
+        TextEditor.clearErrors();
+        std::memcpy(parentdir, keptParent, sizeof keptParent);
+        GLTest::TearDown();
+    }
+
+    Edit& open(const char* text) {
+        Edit& e = TextEditor;
+        e.setText(text);
+        e.postext = 0;
+        e.posline = 0;
+        e.selline1 = e.selcol1 = e.selline2 = e.selcol2 = -1;
+        e.formatText();
+        e.blink = 0;
+        e.scale = 1.0f;
+        e.insert = 1;
+        e.fieldactive = 0;
+        e.menuContext = 0;
+        e.copyflag = 0;
+        return e;
+    }
+
+    bool frame(const std::function<void()>& input = {}) {
+        Render.SetParams(9, SURFACE_WINDOW);
+        Render.SetViewport(0, 0, W, H);
+        Render.BEGIN();
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        if (input) input();
+        const bool took = TextEditor.draw(W, H, 1.0f, 1.0f);
+        Render.Flush();
+        return took;
+    }
+
+    static std::vector<int> pixel(int x, int y) {
+        std::vector<unsigned char> p = gltest_read_rgba(x, H - 1 - y, 1, 1);
+        return {p[0], p[1], p[2]};
+    }
+    static std::vector<int> brightest(int x, int y, int w, int h) {
+        std::vector<unsigned char> p = gltest_read_rgba(x, H - y - h, w, h);
+        std::vector<int> best = {0, 0, 0};
+        for (size_t i = 0; i + 3 < p.size(); i += 4)
+            if (p[i] + p[i + 1] + p[i + 2] > best[0] + best[1] + best[2]) best = {p[i], p[i + 1], p[i + 2]};
+        return best;
+    }
+    // The pane's cell size and the first character's x at scale 1.
+    static float cw() { return std::trunc(0.75f * TextEditor.font.LenString("W") * 0.5f * Render.DisplayScale * TextEditor.scale); }
+    static float lh() { return 0.5f * Render.DisplayScale * TextEditor.scale * (float)TextEditor.font.height; }
+};
+
+TEST_F(ScriptPane, PixelsOfTheTextBandsAndBars) {
+    const char* script =
+        "#name Castle keeper\n"
+        "int count = 42;\n"
+        "#section Doors\n"
+        "void OPEN() {\n"
+        "  count = 7;\n"
+        "}\n"
+        "#end\n";
+    Edit& e = open(script);
+    e.postext = e.linestart[1] + 4;
+    e.formatText();
+    e.selline1 = 4;
+    e.selcol1 = 2;
+    e.selline2 = 4;
+    e.selcol2 = 7;
+    e.addError("unknown name", 3);
+    e.errors.back().exact = true;
+    frame();
+    saveShot("scriptpane.png");
+    EXPECT_STREQ(NAME_OF_THE_SCRIPT, "Castle keeper");
+    const float c = cw(), l = lh();
+    const float x0 = (float)e.numwidth + 8;
+    const int t = H / 60;
+    // Whole text in view: no vertical bar; the horizontal one is there.
+    const std::vector<int> right = pixel(W - t / 2, (int)(l * 2.5f));
+    EXPECT_LT(right[0], 10);
+    const std::vector<int> bottom = pixel(W / 2, H - t / 2);
+    EXPECT_GT(bottom[0] + bottom[1] + bottom[2], 60);
+    // "0" in green in the gutter of the first row.
+    const std::vector<int> zero = brightest(0, 0, e.numwidth, (int)l);
+    EXPECT_GT(zero[1], 200);
+    EXPECT_LT(zero[0], 60);
+    // The type word "int" in cyan and the digits of 42 in (0.9, 0.8, 0.4), on line 1.
+    const std::vector<int> type = brightest((int)x0, (int)(l + 2), (int)(3 * c), (int)l - 4);
+    EXPECT_LT(type[0], 60);
+    EXPECT_GT(type[1], 200);
+    EXPECT_GT(type[2], 200);
+    const std::vector<int> digits = brightest((int)(x0 + 12 * c), (int)(l + 2), (int)(2 * c), (int)l - 4);
+    EXPECT_NEAR(digits[0], 230, 25);
+    EXPECT_NEAR(digits[1], 204, 25);
+    EXPECT_NEAR(digits[2], 102, 25);
+    // The section band (1, 0.8, 0): twice as strong on its "#section" line as inside it.
+    const std::vector<int> head = pixel(W - 3 * t, (int)(2.5f * l));
+    const std::vector<int> inside = pixel(W - 3 * t, (int)(5.5f * l));
+    EXPECT_NEAR(head[0], 2 * inside[0], 6);
+    EXPECT_GT(inside[0], 25);
+    // The ERROR row after line 3 pushes line 4 down a row; its selection is magenta.
+    const std::vector<int> err = pixel(2, (int)(4.5f * l)), band = pixel(W - 3 * t, (int)(4.5f * l));
+    EXPECT_GT(err[0], err[1] + 60);
+    EXPECT_NEAR(band[0], 77, 6);
+    EXPECT_LT(band[1], 6);
+    // "#end" is banded at the depth it closes, on its own row below the error row.
+    const std::vector<int> closing = pixel(W - 3 * t, (int)(7.5f * l));
+    EXPECT_NEAR(closing[0], inside[0], 4);
+    const std::vector<int> sel = pixel((int)(x0 + 5.5f * c), (int)(5.5f * l));
+    EXPECT_GT(sel[0], 90);
+    EXPECT_GT(sel[2], 90);
+    EXPECT_LT(sel[1], sel[0] - 50);
+    // The caret on line 1 after "int ": white.
+    const std::vector<int> caret = brightest((int)(x0 + 4 * c - 2), (int)(l + 2), 4, (int)l - 4);
+    EXPECT_GT(caret[0] + caret[1] + caret[2], 600);
+    // Without a "#name " line the name stays "...".
+    open("void LOOP() {\n}\n");
+    frame();
+    EXPECT_STREQ(NAME_OF_THE_SCRIPT, "...");
+}
+
+TEST_F(ScriptPane, ScaleTwoDoublesTheCells) {
+    Edit& e = open("abcdef\n");
+    frame();
+    const float one = cw();
+    e.scale = 2.0f;
+    frame();
+    EXPECT_NEAR(cw(), 2 * one, 1.0f);
+    // The Control + wheel zoom stops at 2.0 and 1.0.
+    for (int i = 0; i < 20; i++)
+        frame([] {
+            xMouse = yMouse = 100;
+            TabKeys[332] = 1;
+            WHEEL_VALUE = 1;
+        });
+    EXPECT_FLOAT_EQ(e.scale, 2.0f);
+    for (int i = 0; i < 30; i++)
+        frame([] {
+            xMouse = yMouse = 100;
+            TabKeys[332] = 1;
+            WHEEL_VALUE = -1;
+        });
+    EXPECT_FLOAT_EQ(e.scale, 1.0f);
+}
+
+TEST_F(ScriptPane, KeyRepeatsDownAndShiftSelection) {
+    std::string text;
+    for (int i = 0; i < 100; i++) text += "int value" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    Edit& e = open(text.c_str());
+    std::vector<int> moves;
+    int last = e.postext;
+    for (int f = 0; f <= 30; f++) {
+        frame([&] {
+            if (f == 0) TabKeys[259] = 1;
+        });
+        if (e.postext != last) moves.push_back(f);
+        last = e.postext;
+    }
+    EXPECT_EQ(moves, (std::vector<int>{0, 15, 20, 25, 30}));
+    clearInput();
+    e.postext = 0;
+    e.formatText();
+    std::vector<int> lines;
+    for (int f = 0; f <= 16; f++) {
+        frame([&] {
+            if (f == 0) TabKeys[301] = 1;
+        });
+        lines.push_back(e.line);
+    }
+    EXPECT_EQ(lines[0], 16);
+    EXPECT_EQ(lines[14], 16);
+    EXPECT_EQ(lines[15], 32);
+    EXPECT_EQ(lines[16], 48);
+    clearInput();
+    // Down on the last line: the text's last byte.
+    for (const char* t : {"ab\ncd\n", "ab\ncd"}) {
+        Edit& d = open(t);
+        d.postext = 3;
+        d.formatText();
+        frame([] { TabKeys[257] = 1; });
+        EXPECT_EQ(d.postext, (int)std::strlen(t) - 1) << t;
+        clearInput();
+    }
+    // Shift + Right from column 3: the selection starts at 3 and lags the caret by a frame.
+    Edit& s = open("abcdefgh\n");
+    s.postext = 3;
+    s.formatText();
+    frame([] {
+        TabKeys[329] = 1;
+        TabKeys[259] = 1;
+    });
+    EXPECT_EQ(s.selline1, 0);
+    EXPECT_EQ(s.selcol1, 3);
+    EXPECT_EQ(s.col, 4);
+    frame([] {
+        TabKeys[329] = 1;
+        TabKeys[259] = 1;
+    });
+    EXPECT_EQ(s.selcol2, 4);
+    EXPECT_EQ(s.col, 5);
+}
+
+TEST_F(ScriptPane, TabBlocksContextsSlotsAndFunctionKeys) {
+    Edit& e = open("a;\nb;\nc;\n");
+    e.selline1 = 0;
+    e.selcol1 = 0;
+    e.selline2 = 2;
+    e.selcol2 = 0;
+    frame([] { TabKeys[9] = 1; });
+    EXPECT_STREQ(e.text, "\ta;\n\tb;\nc;\n");
+    e.selline1 = 0;
+    e.selcol1 = 0;
+    e.selline2 = 2;
+    e.selcol2 = 0;
+    frame([] {
+        TabKeys[9] = 1;
+        TabKeys[329] = 1;
+    });
+    EXPECT_STREQ(e.text, "a;\nb;\nc;\n");
+    clearInput();
+    // Control + 3: slot 2; with the right Option key held nothing.
+    static int chosen = -1;
+    ChangePanelScriptOptions = [](int slot) { chosen = slot; };
+    frame([] {
+        TabKeys[332] = 1;
+        TabKeys['3'] = 1;
+    });
+    EXPECT_EQ(chosen, 2);
+    chosen = -1;
+    frame([] {
+        TabKeys[332] = 1;
+        TabKeys[336] = 1;
+        TabKeys['3'] = 1;
+    });
+    EXPECT_EQ(chosen, -1);
+    clearInput();
+    // F9 twice: the markers gone, the help rows back.
+    e.addError("x", 1);
+    const int help = e.helpon;
+    frame([] { TabKeys[268] = 1; });
+    frame([] { TabKeys[268] = 1; });
+    EXPECT_TRUE(e.errors.empty());
+    EXPECT_EQ(e.helpon, help);
+    // Command + C without a selection puts the previous copy on the clipboard again.
+    e.selline1 = 0;
+    e.selcol1 = 0;
+    e.selline2 = 0;
+    e.selcol2 = 2;
+    frame([] {
+        TabKeys[338] = 1;
+        TabKeys['c'] = 1;
+    });
+    EXPECT_EQ(clipboardText(), "a;");
+    e.selline1 = e.selcol1 = e.selline2 = e.selcol2 = -1;
+    SetClipBoard("other");
+    UpdateClipBoard();
+    frame([] {
+        TabKeys[338] = 1;
+        TabKeys['C'] = 1;
+    });
+    EXPECT_EQ(clipboardText(), "a;");
+    EXPECT_EQ(e.menuContext, -555);
+}
+
+TEST_F(ScriptPane, DoubleClickContexts) {
+    const char* script = "void OPEN() {\n  start();\n  play(\"door.png\");\n  x = 1;\n}\nvoid start() {\n}\n";
+    struct Case {
+        int line, col;
+        int context;
+    } cases[] = {
+        {1, 3, -1},  // a script function followed by '(': selected, 1 negated by the selection
+        {2, 9, -2},  // a PNG file name inside quotes
+        {3, 2, -666},  // a plain word
+    };
+    for (const Case& c : cases) {
+        Edit& e = open(script);
+        frame();
+        e.postext = e.linestart[c.line] + c.col;
+        e.formatText();
+        clearInput();
+        const float y = ((float)c.line + 0.5f) * lh();
+        const float x = (float)e.numwidth + 8 + ((float)c.col + 0.5f) * cw();
+        // Press, release, press: the second press within the timer is the double click.
+        frame([&] {
+            xMouse = (int)x;
+            yMouse = (int)y;
+            Bouton[0] = 1;
+        });
+        frame([] { Bouton[0] = 0; });
+        frame([] { Bouton[0] = 1; });
+        EXPECT_EQ(e.menuContext, c.context) << c.line;
+        frame([] { Bouton[0] = 0; });
+    }
+}
+
+}  // namespace scripteditor_tests
