@@ -330,6 +330,17 @@ void SkipListed(const std::string& file)
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// This compiler's AddressSanitizer takes a dynamic TLS block that the C library allocated at 16
+// bytes past a page start for one of an older C library, whose header it reads from the 16 bytes
+// before it: here those are the allocator's own chunk header, and LeakSanitizer's exit scan then
+// faults on the garbage range they give ("Tracer caught signal 11"), depending on the allocations
+// before it (as the length of a path). Untracked, the blocks are still scanned: LeakSanitizer takes
+// every chunk that the dynamic linker allocated (these among them) as reachable. ASAN_OPTIONS can
+// still override this.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

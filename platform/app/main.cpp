@@ -10,6 +10,12 @@
 #include "scriptlib/script_clones.h"
 #include "scriptlib/secondaryscenes.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// No tracking of dynamic TLS blocks in the sanitizer build (cmake/test_main.cpp says why):
+// LeakSanitizer's exit scan faulted on a garbage range it read for one of them.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char** argv) {
     // Lower libraries reach the modelling tools through hooks set before anything runs.
     ModellingSceneHooks();
