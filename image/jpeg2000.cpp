@@ -210,30 +210,36 @@ void fromLibraryImage(opj_image_t* img, IMAGE_DATAS* image, int mode, int fixedA
     }
     // Samples of other precisions than 8 bits (ImageMagick writes 16) are scaled to 8 bits, signed
     // ones moved to start at 0: taken as their low 8 bits, a 16-bit picture came out as noise.
-    auto byteOf = [&](uint32_t c, size_t i) -> unsigned char {
+    // Component by component, each with its own settings read once (a picture has millions of
+    // samples, and an editor start decodes a 2048 x 2048 one).
+    const size_t stride = n == 1 ? 1 : 4;
+    for (uint32_t c = 0; c < n; c++) {
         const opj_image_comp_t& comp = img->comps[c];
         const uint32_t prec = comp.prec >= 1 && comp.prec <= 31 ? comp.prec : 8;
-        int64_t v = comp.data[i];
-        if (comp.sgnd)
-            v += (int64_t)1 << (prec - 1);
+        const int64_t shift = comp.sgnd ? (int64_t)1 << (prec - 1) : 0;
         const int64_t top = ((int64_t)1 << prec) - 1;
-        v = v < 0 ? 0 : v > top ? top : v;
-        if (prec == 8)
-            return (unsigned char)v;
-        if (prec > 8)
-            return (unsigned char)(v >> (prec - 8));
-        return (unsigned char)((v * 255 + top / 2) / top);
-    };
-    if (n == 1) {
-        for (size_t i = 0; i < count; i++)
-            pixels[i] = byteOf(0, i);
-    } else {
+        const OPJ_INT32* in = comp.data;
+        unsigned char* out = pixels + c;
+        if (prec == 8 && !shift) {
+            for (size_t i = 0; i < count; i++) {
+                const OPJ_INT32 v = in[i];
+                out[i * stride] = (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+            continue;
+        }
+        for (size_t i = 0; i < count; i++) {
+            int64_t v = (int64_t)in[i] + shift;
+            v = v < 0 ? 0 : v > top ? top : v;
+            out[i * stride] = (unsigned char)(prec == 8 ? v : prec > 8 ? v >> (prec - 8) : (v * 255 + top / 2) / top);
+        }
+    }
+    if (n == 3) {
+        // Only modes 1 and 7 give each pixel an alpha of its own colour.
+        const bool byColour = fixedAlpha < 0 && (mode == 1 || mode == 7);
+        const unsigned char alpha = alphaOf(0, 0, 0, mode, fixedAlpha);
         for (size_t i = 0; i < count; i++) {
             unsigned char* p = pixels + i * 4;
-            p[0] = byteOf(0, i);
-            p[1] = byteOf(1, i);
-            p[2] = byteOf(2, i);
-            p[3] = n == 4 ? byteOf(3, i) : alphaOf(p[0], p[1], p[2], mode, fixedAlpha);
+            p[3] = byColour ? alphaOf(p[0], p[1], p[2], mode, fixedAlpha) : alpha;
         }
     }
     image->data = pixels;
