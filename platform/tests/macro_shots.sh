@@ -49,7 +49,15 @@ two=$(count two) all=$(count all)
 convert "$dir/all.png" -negate "$dir/untinted.png"
 stray=$(both two untinted)
 [ "$stray" = 0 ] || fail "faces 0 and 1 tint $stray pixels that no face covers"
-convert "$dir/faces_01.png" -fx "u.r > u.b + 0.15 && u.g > u.b + 0.15" "$dir/yellow.png"
+# Yellow: red and green each above blue by more than 0.15 (differences of channels thresholded,
+# as the hues below; the -fx interpreter took six seconds on this picture).
+above_blue() {
+  convert "$dir/faces_01.png" -channel "$1" -separate +channel \( "$dir/faces_01.png" -channel B -separate +channel \) \
+    -compose minus_src -composite -threshold 15% "$dir/$2.png"
+}
+above_blue R red_over_blue
+above_blue G green_over_blue
+convert "$dir/red_over_blue.png" "$dir/green_over_blue.png" -compose multiply -composite "$dir/yellow.png"
 yellow=$(both two yellow)
 [ "$yellow" -ge $((two * 95 / 100)) ] || fail "$yellow of the $two tinted pixels are yellow"
 
