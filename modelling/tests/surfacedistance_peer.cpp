@@ -5,6 +5,7 @@
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
+#include <CGAL/Sphere_3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +41,13 @@ double Surface::Largest(const std::vector<double>& points) const
 {
     if (tree->triangles.empty()) return INFINITY;
     double largest = 0;
-    for (size_t i = 0; i + 2 < points.size(); i += 3)
-        largest = std::max(largest, tree->tree.squared_distance(K::Point_3(points[i], points[i + 1], points[i + 2])));
+    for (size_t i = 0; i + 2 < points.size(); i += 3) {
+        const K::Point_3 p(points[i], points[i + 1], points[i + 2]);
+        // A point with a triangle inside the ball of the largest distance so far cannot raise it:
+        // finding one such triangle costs a fraction of finding the closest.
+        if (largest > 0 && tree->tree.do_intersect(K::Sphere_3(p, largest))) continue;
+        largest = std::max(largest, tree->tree.squared_distance(p));
+    }
     return std::sqrt(largest);
 }
 
