@@ -54,6 +54,8 @@ SCRIPT
 }
 
 # The cube dropped in the room rests on its floor: inline, and on a worker collected each frame.
+# It lands, bounces and rests by frame 80; frame 120 finds it still resting (each frame is drawn
+# at 1280 x 800, about 50 ms on the processor).
 drop_open='	p.y = -3;
 	resetFixedObjects();
 	addFixedObject(0);
@@ -61,7 +63,7 @@ drop_open='	p.y = -3;
 	addProp(0, 1);
 	setPropPosition(1, p);
 	propDynamic(1);'
-drop_report='	if (frames == 300)
+drop_report='	if (frames == 120)
 	{
 		getPropPosition(1, p);
 		sprintf(s, "y %.3f static %d", p.y, testStaticProp(1));
@@ -72,11 +74,11 @@ drop)
 
 script "$drop_open" "	calculateEnvPhysic(0, 1.0);
 $drop_report" >"$dir/drop.kss"
-play "$dir/scene.zor" --script "$dir/drop.kss" --frames 300
+play "$dir/scene.zor" --script "$dir/drop.kss" --frames 120
 expect 0 "compiled yes
 variables 6 structures 0 functions 3
 0: y 6.000 static 1
-frames 300
+frames 120
 restored yes"
 ;;
 
@@ -85,11 +87,11 @@ dropthreaded)
 script "$drop_open" "	calculateThreadedEnvPhysic(0, 1.0);
 	waitThreadedEnvPhysic(0);
 $drop_report" >"$dir/dropthreaded.kss"
-play "$dir/scene.zor" --script "$dir/dropthreaded.kss" --frames 300
+play "$dir/scene.zor" --script "$dir/dropthreaded.kss" --frames 120
 expect 0 "compiled yes
 variables 6 structures 0 functions 3
 0: y 6.000 static 1
-frames 300
+frames 120
 restored yes"
 ;;
 
