@@ -81,12 +81,16 @@ until same; do
   [ "$SECONDS" -lt "$deadline" ] || fail "the screenshot differs from the window in $difference pixels"
   sleep 0.1
 done
+# The checks below read the screen's picture only: the editor ends first (it draws all the while).
+stop
+grep -q "message:" editor1.log && fail "unexpected message: $(cat editor1.log)"
 # The view shows the background picture (data/Gfx/background.jp2: rows from #1C2A3A at the
 # top to #5A6672 at the bottom, stretched over the view) and over it the ground grid: its plane
 # adds #333333 to the picture, the red x axis and the blue z axis are drawn as they are.
-colours=$(convert screen.png -depth 8 txt:- | grep -oE "#(FF0000|0000FF)" | sort | uniq -c)
+# (The pixels of exactly that colour made white, every other black, and counted: a listing of
+# every pixel as text took 17 s on a loaded machine.)
 for c in FF0000 0000FF; do
-  n=$(echo "$colours" | awk -v c="#$c" '$2 == c {print $1}')
+  n=$(convert screen.png -alpha off -fill black +opaque "#$c" -fill white -opaque "#$c" -format "%[fx:round(mean*w*h)]" info:)
   [ "${n:-0}" -gt 200 ] || fail "the grid's colour #$c covers ${n:-0} pixels of the window"
 done
 # Pixel (x, y) of the window against the picture's row y plus `add` on each channel, within 4.
@@ -112,8 +116,6 @@ done
 plane=0
 for x in 100 250 400 550 700 850; do near "$x" 690 51 && plane=$((plane + 1)); done
 [ "$plane" -ge 4 ] || fail "the grid's plane over the background: $plane of 6 points at row 690 ($(convert screen.png -format "%[pixel:p{400,690}]" info:))"
-stop
-grep -q "message:" editor1.log && fail "unexpected message: $(cat editor1.log)"
 
 # A second start copies nothing.
 touch marker
