@@ -2,7 +2,7 @@
 // and confirmed writes "scene.zor", a second save of the name asks first, the load dialog of
 // command 40003 lists the scene, a double click shows its thumbnail and OK loads it; a tool's message shows its window
 // until its OK; the progress window's bar grows with the value; the texture browser previews a
-// double-clicked picture. The screen shots of each open dialog are kept in the test's scratch
+// double-clicked picture; a script's dialog shows its items and takes a click. The screen shots of each open dialog are kept in the test's scratch
 // folder (KESTOMAR_TEST_SHOTS: copies there).
 #include "platform/xtests/harness.h"
 
@@ -20,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,6 +212,33 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     EXPECT_GT(w.mean(texShot, tex->dialog.x + BROWSER_W - 248 + 40, tex->dialog.y + th + 30 + 80, 160, 80), 0.8);
     tex->Act("doForget");
     EXPECT_EQ(MainFrame, 1);
+
+    // A script's dialog in its own window (as CreateDialogC shows it, without its loop, which
+    // would keep this thread): the check box clicked writes its item's value back; the bitmap
+    // item's picture, white on its left half and black on its right, shows as it is.
+    bwDialog script("Tool", 0, 0, 300, 160);
+    bwStaticText label(script.panel, "Pick", {10, 10}, {100, 20});
+    bwControl snap(DIALOG_CHECK, script.panel, 5, "Snap", {10, 40}, {120, 24});
+    std::vector<unsigned char> halves(8 * 8 * 4, 0);
+    for (int p = 0; p < 64; p++)
+        if (p % 8 < 4) std::fill_n(&halves[(size_t)p * 4], 3, 255);
+    bwImage picture;
+    picture.w = picture.h = 8;
+    picture.pixels = halves.data();
+    bwBitmapButton bitmap(script.panel, &picture, -1, {180, 10}, {100, 100});
+    AppDialogs app;
+    MainFrame = 0;
+    app.run(&script);
+    h.Turn(2);
+    const std::string scriptShot = w.shot("script");
+    EXPECT_GT(w.mean(scriptShot, app.dialog.x + 190, app.dialog.y + th + 30, 30, 60), 0.8);
+    EXPECT_LT(w.mean(scriptShot, app.dialog.x + 240, app.dialog.y + th + 30, 30, 60), 0.2);
+    w.centre(&app, app.mirror[1], &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return snap.value == 1; }));
+    EXPECT_EQ(app.mirror[1]->value, 1);
+    app.stop();
+    ViewFocusC();
     h.Stop();
 }
 
