@@ -58,6 +58,8 @@ int WHEEL_VALUE = 0;
 int Bouton[2] = {0, 0};
 int TOGGLE_TEMPNOADDED = 0;
 int nContextMenuTmpItems = 0;
+ContextMenuTmpItem ContextMenuTmpItems[CONTEXT_MENU_TMP_ITEMS];
+int SCENEMODULEACT = -1;
 int tag_preserve1 = 0, tag_preserve2 = 0, tag_preserve3 = 0, tag_preserve4 = 0, tag_preserve5 = 0, tag_preserve6 = 0,
     tag_preserve7 = 0;
 int TAG_ANIM_SHOWGRID = 1;

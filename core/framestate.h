@@ -112,6 +112,25 @@ extern int tag_preserve1, tag_preserve2, tag_preserve3, tag_preserve4, tag_prese
 // The context-menu items the running module's script has just provided (its windowing sets it;
 // the editor's context-menu choice offers them once and clears it).
 extern int nContextMenuTmpItems;
+// The item list itself, written by the script windowing and read by the context menu (kind
+// 666666), in list order. id: the value reported when chosen; name: the title (at most 128
+// characters, zero-terminated); type: 0 an item or a submenu opener, 1 the end of the innermost
+// open submenu, 2 the end of the list; submenu: 1 when a record of type 0 opens a submenu titled
+// name; grayed: 1 for an item shown without an action. A well-formed list ends with its one record
+// of type 2, closes every opener and nests at most CONTEXT_MENU_LEVELS - 1 levels below the root.
+constexpr int CONTEXT_MENU_TMP_ITEMS = 4096;
+constexpr int CONTEXT_MENU_LEVELS = 16;
+struct ContextMenuTmpItem {
+    int32_t id;
+    char name[129];
+    uint8_t type;
+    uint8_t submenu;
+    uint8_t grayed;
+};
+extern ContextMenuTmpItem ContextMenuTmpItems[CONTEXT_MENU_TMP_ITEMS];
+// The id of the script item chosen in the context menu, -1 while none is pending; the script
+// windowing reads it and resets it.
+extern int SCENEMODULEACT;
 // 0 lets a creation command show its tooltip; set when the editor picks an added object.
 extern int TOGGLE_TEMPNOADDED;
 // While the scene's script plays the ground grid is drawn only while this is non-zero (1 at start).

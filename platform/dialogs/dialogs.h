@@ -383,6 +383,9 @@ void CalcFlou(int x, int y, int targetWidth, int targetHeight, int width, int he
 
 // Draws the shell's windows (message, progress, tooltip) over the current frame.
 void DrawShellWindows();
+// The editor's last frame, kept at its end, over the view (nothing before the first frame or
+// without a window); GL state kept.
+void DrawKeptFrame();
 // A full-window picture of a GL texture (the kept frame's drawing), GL state kept.
 void DrawKeptFrameTexture(unsigned texture, int width, int height);
 // A GL texture drawn into a rectangle of the window (top-left origin, window pixels), its first

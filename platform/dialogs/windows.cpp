@@ -165,6 +165,8 @@ void texturedQuad(unsigned texture, int vw, int vh, float left, float right, flo
 
 }  // namespace
 
+void DrawKeptFrame() { drawKeptFrame(); }
+
 void DrawKeptFrameTexture(unsigned texture, int width, int height) {
     // The copied back buffer's first row is the window's bottom one.
     texturedQuad(texture, width, height, -1, 1, -1, 1, -1, -1, 1, 1, 0, 1);

@@ -23,6 +23,17 @@ void closeAll() {
 
 }  // namespace
 
+bool ChromeToolkit() {
+    if (!Render.DeviceObjectsCreated) return false;
+    if (!ChromeGI.isUsed()) {
+        ChromeGI.SetEnv(300);
+        ChromeGI.opaquePopups = true;
+        ChromeGI.Init("DejaVuSans.ttf", 1.0f, 96.0f, 1.0f);
+        if (ChromeGI.font1.height > 0) ChromeGI.menuTextScale = (float)MENU_BAR_HEIGHT / (float)ChromeGI.font1.height;
+    }
+    return ChromeGI.isUsed();
+}
+
 void ChromeOpen() {
     if (!theMenu) setScriptMainMenu(nullptr);
     ChromeGI.SetEnv(300);
@@ -90,10 +101,7 @@ bool ChromeInput(int x, int y, int left, int) {
 void ChromeDraw() {
     if (!open || !Render.DeviceObjectsCreated || Render.SecondaryActive != -1) return;
     const int W = Render.WindowWidth, viewH = Render.WindowHeight, H = viewH + ViewTop;
-    if (!ChromeGI.isUsed()) {
-        ChromeGI.Init("DejaVuSans.ttf", 1.0f, 96.0f, 1.0f);
-        if (ChromeGI.font1.height > 0) ChromeGI.menuTextScale = (float)MENU_BAR_HEIGHT / (float)ChromeGI.font1.height;
-    }
+    if (!ChromeToolkit()) return;
     if (!bar.uploaded) bar.start();
     ChromeGI.screenWidth = W;
     ChromeGI.screenHeight = H;

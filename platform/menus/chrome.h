@@ -17,8 +17,10 @@ constexpr int CHROME_HEIGHT = MENU_BAR_HEIGHT + TOOLBAR_ROW_HEIGHT;
 constexpr int TOOLBAR_ICON = 24;
 constexpr int TOOLBAR_STEP = 26;
 
-// The toolkit instance the chrome draws with (fonts of its own, texture group "GI300").
+// The toolkit instance the chrome and the context menus draw with (fonts of its own, texture group
+// "GI300"). ChromeToolkit makes its fonts once a render device exists; false while it cannot.
 extern bwGraphicalInterface ChromeGI;
+bool ChromeToolkit();
 
 // Puts the chrome on the window: ViewTop rows reserved, the hooks set, a bar built when none is.
 // ChromeClose takes it off and frees its fonts.

@@ -36,9 +36,14 @@ struct Numbers {
     }
 } numbers;
 
-// The text shown for a title: the title itself, or "..." and its last characters when it is
-// longer than MENU_TITLE_SHOWN.
-const char* shownTitle(MainMenuBar& b, const std::string& title) {
+void addCaption(bwMenu& menu, const char* text) {
+    menu.Add(text, -1);
+    menu.items[menu.count - 1].enabled = false;
+}
+
+}  // namespace
+
+const char* MenuShownTitle(MainMenuBar& b, const std::string& title) {
     if ((int)title.size() <= MENU_TITLE_SHOWN) {
         b.shown.push_back(std::make_unique<std::string>(title));
     } else {
@@ -47,47 +52,55 @@ const char* shownTitle(MainMenuBar& b, const std::string& title) {
     return b.shown.back()->c_str();
 }
 
-void addCommand(MainMenuBar& b, bwMenu& menu, const char* text, const MenuEntry* e, int represented) {
+void MenuAddCommand(MainMenuBar& b, bwMenu& menu, const char* text, const MenuEntry* e, int represented) {
     const int index = (int)b.actions.size();
     b.actions.push_back({e, represented});
     menu.Add(text, index);
 }
 
-void addCaption(bwMenu& menu, const char* text) {
-    menu.Add(text, -1);
-    menu.items[menu.count - 1].enabled = false;
+bwMenu* MenuNew(MainMenuBar& b) {
+    b.menus.push_back(std::make_unique<bwMenu>());
+    return b.menus.back().get();
 }
 
-// One menu or submenu at any depth: its caption at position 0, then its entries in table order,
-// each nested submenu built whole before the item that holds it is appended.
-bwMenu* build(MainMenuBar& b, const MenuTable& t) {
-    b.menus.push_back(std::make_unique<bwMenu>());
-    bwMenu* menu = b.menus.back().get();
-    addCaption(*menu, t.entries[0].title);
+void MenuFill(MainMenuBar& b, bwMenu& menu, const MenuTable& t, unsigned kind) {
     switch (t.kind) {
     case MENU_MODULES:
+        addCaption(menu, t.entries[0].title);
         for (int i = 0; i < nModulesApp && i < MODULE_TITLES; i++)
-            addCommand(b, *menu, shownTitle(b, MODULEFILES[i]), &MODULE_ITEM, std::atoi(NUMBER[i].c_str()));
+            MenuAddCommand(b, menu, MenuShownTitle(b, MODULEFILES[i]), &MODULE_ITEM, std::atoi(NUMBER[i].c_str()));
         break;
     case MENU_RECENT_FILES:
         // One item per filled slot, in slot order; each posts its slot's ID.
+        addCaption(menu, t.entries[0].title);
         for (int k = 1; k < t.count && k <= RECENT_FILE_TITLES; k++)
-            if (!RECENTFILES[k - 1].empty()) addCommand(b, *menu, shownTitle(b, RECENTFILES[k - 1]), &t.entries[k], -1);
+            if (!RECENTFILES[k - 1].empty())
+                MenuAddCommand(b, menu, MenuShownTitle(b, RECENTFILES[k - 1]), &t.entries[k], -1);
+        break;
+    case MENU_ELEMENTS:
+        for (int k = 0; k < nNSSTRINGS && k < ELEMENT_TITLES && k < t.count; k++)
+            MenuAddCommand(b, menu, MenuShownTitle(b, NSSTRINGS[k]), &t.entries[k], -1);
         break;
     case MENU_FIXED:
-        for (int i = 1; i < t.count; i++) {
+        // Each nested submenu is built whole before the item that holds it is appended.
+        for (int i = 0; i < t.count; i++) {
             const MenuEntry& e = t.entries[i];
-            if (e.submenu)
-                menu->Add(e.title, -1, build(b, *e.submenu));
-            else if (e.selector)
-                addCommand(b, *menu, e.title, &e, -1);
-            else
-                addCaption(*menu, e.title);
+            if (e.kinds && !(e.kinds & kind)) continue;
+            if (e.submenu) {
+                bwMenu* sub = MenuNew(b);
+                MenuFill(b, *sub, *e.submenu, kind);
+                menu.Add(e.title, -1, sub);
+            } else if (e.selector) {
+                MenuAddCommand(b, menu, e.title, &e, -1);
+            } else {
+                addCaption(menu, e.title);
+            }
         }
         break;
     }
-    return menu;
 }
+
+namespace {
 
 }  // namespace
 
@@ -103,7 +116,11 @@ void setScriptMainMenu(void*) {
     MainMenuBarsAlive++;
     MainMenuBuilds++;
     b->bar.bar = true;
-    for (const MenuTable* t : MAIN_MENUS) b->bar.Add(t->title, -1, build(*b, *t));
+    for (const MenuTable* t : MAIN_MENUS) {
+        bwMenu* menu = MenuNew(*b);
+        MenuFill(*b, *menu, *t, 0);
+        b->bar.Add(t->title, -1, menu);
+    }
     theMenu = b;
 }
 
@@ -134,9 +151,10 @@ void MenuRunAction(int index) {
     }
 }
 
-bwMenu* MenuByPath(const std::vector<std::string>& path) {
-    if (!theMenu) return nullptr;
-    bwMenu* menu = &theMenu->bar;
+bwMenu* MenuByPath(const std::vector<std::string>& path) { return theMenu ? MenuByPathFrom(&theMenu->bar, path) : nullptr; }
+
+bwMenu* MenuByPathFrom(bwMenu* root, const std::vector<std::string>& path) {
+    bwMenu* menu = root;
     for (const std::string& title : path) {
         bwMenu* next = nullptr;
         for (int i = 0; i < menu->count && !next; i++)
@@ -158,8 +176,12 @@ std::vector<std::string> MenuPathOf(const std::string& text) {
 }
 
 int MenuItemByPath(const std::vector<std::string>& path) {
+    return theMenu ? MenuItemByPathFrom(&theMenu->bar, path) : -1;
+}
+
+int MenuItemByPathFrom(bwMenu* root, const std::vector<std::string>& path) {
     if (path.empty()) return -1;
-    bwMenu* menu = MenuByPath(std::vector<std::string>(path.begin(), path.end() - 1));
+    bwMenu* menu = MenuByPathFrom(root, std::vector<std::string>(path.begin(), path.end() - 1));
     if (!menu) return -1;
     const std::string& last = path.back();
     if (last.size() > 1 && last[0] == '#') {

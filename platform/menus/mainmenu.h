@@ -14,6 +14,7 @@
 #include <vector>
 
 struct MenuEntry;
+struct MenuTable;
 
 constexpr int RECENT_FILE_TITLES = 10;
 constexpr int MODULE_TITLES = 128;
@@ -46,6 +47,17 @@ struct MainMenuBar {
     std::vector<std::unique_ptr<std::string>> shown;  // cut titles, alive with the bar
 };
 
+// The builder of the bar and of the context menus (contextmenu.h). MenuNew: a new empty menu owned
+// by b. MenuFill: appends the entries of table t to menu, those of every kind or of the given
+// context-menu kind (ContextKindBit), each nested submenu filled whole before its item is appended;
+// a caption is a disabled item; a command item's toolkit id is its action's index in b. A command
+// item added by hand (MenuAddCommand) takes the next action index; its title is kept alive with b
+// when it comes from MenuShownTitle, which cuts a title longer than MENU_TITLE_SHOWN.
+bwMenu* MenuNew(MainMenuBar& b);
+void MenuFill(MainMenuBar& b, bwMenu& menu, const MenuTable& t, unsigned kind);
+void MenuAddCommand(MainMenuBar& b, bwMenu& menu, const char* text, const MenuEntry* e, int represented);
+const char* MenuShownTitle(MainMenuBar& b, const std::string& title);
+
 // The bar last built; null before the first build.
 extern MainMenuBar* theMenu;
 // Bars built since the start (each build counts one); bars alive now (0 or 1).
@@ -71,6 +83,9 @@ std::vector<std::string> MenuPathOf(const std::string& text);
 // title names an item of the menu the others lead to (the first of that title), or "#N" the item at
 // position N; -1 when the path leads to no command item.
 int MenuItemByPath(const std::vector<std::string>& path);
+// The same from another root menu (a context menu's).
+bwMenu* MenuByPathFrom(bwMenu* root, const std::vector<std::string>& path);
+int MenuItemByPathFrom(bwMenu* root, const std::vector<std::string>& path);
 
 // Opens a page in the desktop's browser (SDL_OpenURL); tests replace it. Answers true when opened.
 extern bool (*MenuOpenURL)(const char* url);

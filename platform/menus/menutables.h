@@ -14,9 +14,13 @@ struct MenuEntry {
     const char* selector;  // null for captions and submenu items
     int id;                // the command ID the selector posts in do_ID; -1 when it posts none
     const MenuTable* submenu;
+    // The context-menu kinds that show the entry (ContextKindBit bits, contexttables.h); 0: every
+    // kind, and every entry of the bar.
+    unsigned kinds = 0;
 };
 
-enum MenuKind { MENU_FIXED, MENU_MODULES, MENU_RECENT_FILES };
+// MENU_ELEMENTS: one item per element name (NSSTRINGS, at most 32), entry k-1 the k-th one's.
+enum MenuKind { MENU_FIXED, MENU_MODULES, MENU_RECENT_FILES, MENU_ELEMENTS };
 
 struct MenuTable {
     const char* title;

@@ -30,6 +30,7 @@ uint8_t MainFrame = 0;
 int dialogframe = 0;
 int contextmenuvalue = -1;
 int ContextMenuRequests = 0;
+void (*ContextMenuHook)() = nullptr;
 std::atomic<int> ShellQuit{0};
 bool (*WindowChromeInput)(int, int, int, int) = nullptr;
 
@@ -64,10 +65,11 @@ void pump() {
     while (SDL_PollEvent(&e)) handle(e);
 }
 
-// The context menu of contextmenuvalue at the mouse; its menus land with their own issue, so the
-// request is counted and the click dropped (a negative kind opens nothing either way).
+// The context menu of contextmenuvalue at the mouse (a negative kind opens nothing).
 void setContextMenu() {
-    if (contextmenuvalue >= 0) ContextMenuRequests++;
+    if (contextmenuvalue < 0) return;
+    ContextMenuRequests++;
+    if (ContextMenuHook) ContextMenuHook();
 }
 
 bool inModalFrame = false;

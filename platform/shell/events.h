@@ -47,9 +47,11 @@ extern uint8_t MainFrame;
 extern int dialogframe;
 // The kind of context menu a right click opens now (-1 none); the editor writes it each frame.
 extern int contextmenuvalue;
-// Right clicks handed to the context menu; the menus that pop up land with their own issue, so a
-// request only counts here and the click is dropped.
+// Right clicks handed to the context menu while a kind of 0 or more was set.
 extern int ContextMenuRequests;
+// The context menu of contextmenuvalue, popped up at the mouse and tracked until it closes (the
+// menus library's setContextMenu, platform/menus/contextmenu.h); null: a request is only counted.
+extern void (*ContextMenuHook)();
 
 // Raised by the window's close button, the system's quit event and SIGTERM: the run ends as a
 // Quit at the end of the loop's turn.
