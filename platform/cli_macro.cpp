@@ -23,6 +23,7 @@
 #include "editor/scenefilecommands.h"
 #include "editor/selectionoverlays.h"
 #include "editor/sceneload.h"
+#include "platform/menus/contextmenu.h"
 #include "platform/menus/mainmenu.h"
 #include "platform/shell/events.h"
 #include "mesh/object3d.h"
@@ -335,6 +336,18 @@ struct Run {
                     return;
                 }
             return bad(text);
+        }
+        if (d == "@context") {
+            // The item of the context menu of a kind at the end of the path, chosen as a click
+            // chooses it: "@context 105 Operations>Duplicate".
+            int kind = 0;
+            if (w.size() < 3 || !integer(w[1], 0, 1 << 30, &kind)) return bad(text);
+            const size_t start = text.find_first_not_of(" \t", text.find(w[1], text.find("@context") + 8) + w[1].size());
+            if (start == std::string::npos || !AppView.buildMenu(kind)) return bad(text);
+            const int item = ContextItemByPath(MenuPathOf(text.substr(start)));
+            if (item < 0) return bad(text);
+            ContextMenuRunAction(item);
+            return;
         }
         if (d == "@menu") {
             // The item of the menu bar at the end of the path, chosen as a click chooses it: its

@@ -16,6 +16,7 @@
 #include <cstring>
 
 AppOpenGLView AppView;
+void (*ContextMenuTracking)() = nullptr;
 
 namespace {
 
@@ -65,23 +66,29 @@ void closePopup() {
 // chosen or POPUP_DISMISSED.
 int track() {
     ContextMenuOpenAt(MyUI.mouseX, MyUI.mouseY);
-    int left = MyUI.buttonLeft, right = MyUI.buttonRight, escape = MyUI.keys[KEY_ESCAPE];
+    MyUI.mouseDownLatch = 0;
+    int right = MyUI.buttonRight, escape = MyUI.keys[KEY_ESCAPE];
     for (;;) {
-        Poll();
+        PumpEvents();
         PopupInput in;
         in.x = MyUI.mouseX;
         in.y = MyUI.mouseY;
-        in.press = (MyUI.buttonLeft && !left) || (MyUI.buttonRight && !right);
+        // The left button's latch, consumed here: a press counts even when the previous click's
+        // release and this press came in one pump.
+        in.press = MyUI.mouseDownLatch || (MyUI.buttonRight && !right);
+        MyUI.mouseDownLatch = 0;
         in.escape = MyUI.keys[KEY_ESCAPE] && !escape;
         in.quit = ShellQuit.load() != 0 || !AppWnd;
-        left = MyUI.buttonLeft, right = MyUI.buttonRight, escape = MyUI.keys[KEY_ESCAPE];
+        right = MyUI.buttonRight, escape = MyUI.keys[KEY_ESCAPE];
         Render.SetParams(9, SURFACE_WINDOW);
         Render.BEGIN();
         Render.SetViewport(0, 0, WX, WY);
         Render.ClearVideoAndZBuffer(0.2f, 0.2f, 0.2f, 1);
         DrawKeptFrame();
-        const int result = ContextMenuStep(in);
         Render.END();
+        // Drawn as the window's chrome is, over the finished frame.
+        const int result = ContextMenuStep(in);
+        if (ContextMenuTracking) ContextMenuTracking();
         Render.FlipDoubleBuffer();
         if (result != POPUP_OPEN) return result;
         // Until the next event; the timeout draws the menu again now and then.
@@ -229,3 +236,4 @@ void ContextMenuRunAction(int index) {
 int ContextItemByPath(const std::vector<std::string>& path) {
     return AppView.theMenu ? MenuItemByPathFrom(&AppView.theMenu->bar, path) : -1;
 }
+

@@ -57,6 +57,9 @@ void ContextMenuOpenAt(int x, int y);
 // Answers the action index of the item chosen (the menu then closes), POPUP_OPEN, or
 // POPUP_DISMISSED (Escape, a press outside every open menu, a quit, no render device).
 int ContextMenuStep(const PopupInput& in);
+// Called once per frame of the tracking loop, after the open menu is drawn and before it is
+// presented (the window tests look at the frame and click through it); null: nothing.
+extern void (*ContextMenuTracking)();
 // Runs action index of theMenu: a command item's ID into do_ID, a script item's id into
 // SCENEMODULEACT; nothing for an index out of range.
 void ContextMenuRunAction(int index);

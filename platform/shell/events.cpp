@@ -192,6 +192,8 @@ bool ReadEvents(int mode) {
 
 bool ReadEvents() { return ReadEvents(1); }
 
+void PumpEvents() { pump(); }
+
 void Poll() {
     // The modal frame's snapshot pumps the events itself: a pump here first would leave them in
     // the record, which the snapshot then overwrites with the engine's consumed input.

@@ -76,6 +76,9 @@ void PollDeviceC(int mode);
 // The plain pump: sleeps 5 ms while MainFrame is 0 and no animation plays, then hands every
 // pending event to the handlers.
 void Poll();
+// Every pending event to the handlers, without waiting and without the modal frame (the context
+// menu's tracking loop).
+void PumpEvents();
 // While MainFrame is 0, every ReadEvents ends with this frame of the open dialogs (set by the
 // dialog layer; null: none), and a Poll is this frame, which then takes its own input snapshot
 // (snapshotTaken false). It is not entered again from inside itself.
