@@ -121,3 +121,19 @@ int ImguiPeerMenuFrame(const ImguiMenuEntry* entries, int count, const int* open
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     return ImGui::GetDrawData()->TotalVtxCount;
 }
+
+int ImguiPeerPopupFrame(const ImguiMenuEntry* entries, int count, const int* open, int nOpen, float x, float y) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    if (!ImGui::IsPopupOpen("Contextual Menu")) {
+        ImGui::SetNextWindowPos(ImVec2(x, y));
+        ImGui::OpenPopup("Contextual Menu");
+    }
+    if (ImGui::BeginPopup("Contextual Menu")) {
+        menuEntries(entries, count, 0, 0, open, nOpen);
+        ImGui::EndPopup();
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    return ImGui::GetDrawData()->TotalVtxCount;
+}

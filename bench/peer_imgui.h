@@ -1,7 +1,7 @@
 // Dear ImGui 1.86 (Debian's libimgui-dev) with its OpenGL 3 back end, the reference of
 // bench_view_overlays (the same 2D squares, lines, circles and texts drawn through its background
-// draw list on the current context), of bench_gui (a dialog) and of bench_menus (the same menu bar
-// tree), in its own translation unit: the peer's headers stay out of ours.
+// draw list on the current context), of bench_gui (a dialog), of bench_menus (the same menu bar
+// tree) and of bench_context_menus (the same context menu), in its own translation unit: the peer's headers stay out of ours.
 #pragma once
 
 // Makes the ImGui context, its font atlas and the back end's objects on the current GL context
@@ -29,3 +29,7 @@ struct ImguiMenuEntry {
 // the menus whose entry indexes are in `open` (a path from the bar down) kept open, rendered by the
 // back end; answers the vertices drawn (the open menus' rows among them).
 int ImguiPeerMenuFrame(const ImguiMenuEntry* entries, int count, const int* open, int nOpen);
+// One frame of a context menu of these entries (depth 0: the popup's own rows) opened at (x, y)
+// through OpenPopup, BeginPopup, BeginMenu and MenuItem, the submenus of `open` kept open; answers
+// the vertices drawn.
+int ImguiPeerPopupFrame(const ImguiMenuEntry* entries, int count, const int* open, int nOpen, float x, float y);
