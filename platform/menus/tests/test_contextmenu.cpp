@@ -420,6 +420,25 @@ TEST_F(ContextMenus, WholeMenusAndSizes) {
     for (int i = 0; i < st->count; i++)
         if (what(st->items[i]) >= 0) states.push_back(what(st->items[i]));
     EXPECT_EQ(states, (std::vector<int>{15515, 15516, 15505, 15506, 15517, 15518, 15507, 15508}));
+    // The ball-pivoting levels of the four "Triangulate" submenus at 5, 6, 8 and 9, and of the
+    // quads' one at 11; the IDs of "Unwarp", which do not follow its rows.
+    bwMenu* triangulate = at(built(59007), "Point Cloud>Triangulate");
+    const V levels = {"(low)", "(medium)", "(average)", "(normal)", "(high)", "(ultra)"};
+    const V quadLevels = {"(very low)", "(low)", "(average)", "(normal)", "(high)", "(ultra)"};
+    for (int pos : {5, 6, 8, 9, 11}) {
+        bwMenu* m = triangulate->items[pos].submenu;
+        ASSERT_NE(m, nullptr) << pos;
+        ASSERT_EQ(m->count, 7) << pos;
+        for (int i = 1; i < 7; i++) {
+            const std::string t = m->items[i].text, want = (pos == 11 ? quadLevels : levels)[i - 1];
+            EXPECT_EQ(t.substr(t.size() - want.size()), want) << pos << " " << t;
+        }
+    }
+    std::vector<int> unwarp;
+    bwMenu* uw = at(built(105), "Mapper>Unwarp");
+    for (int i = 0; i < uw->count; i++) unwarp.push_back(what(uw->items[i]));
+    EXPECT_EQ(unwarp, (std::vector<int>{CAPTION, 16356, 16348, 16349, 16350, 16351, CAPTION, 16352, 16353, 16354, 16355,
+                                        CAPTION, 16384, 16385, 16386, 16387}));
     bwMenu* specific = at(built(59002), "Specific");
     int longCaptions = 0;
     for (int i = 0; i < specific->count; i++)
