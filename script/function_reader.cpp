@@ -175,10 +175,20 @@ struct BodyReader {
         return true;
     }
 
-    // Raw position of the first of the characters `stops` outside literals from the mark, or -1.
+    // The raw position of the line end when a line comment ("//") starts at raw position i, else i.
+    int commentEnd(int i) const {
+        if (i + 1 >= file->size || file->data[i] != '/' || file->data[i + 1] != '/') return i;
+        while (i < file->size && file->data[i] != '\r' && file->data[i] != '\n') i++;
+        return i;
+    }
+
+    // Raw position of the first of the characters `stops` outside literals and line comments
+    // from the mark, or -1.
     int scanFromMark(const char* stops) {
         bool dq = false, sq = false;
         for (int i = file->markPosition; i < file->size; i++) {
+            if (!dq && !sq) i = commentEnd(i);
+            if (i >= file->size) break;
             char c = file->data[i];
             if (c == '"' && !sq) dq = !dq;
             else if (c == '\'' && !dq) sq = !sq;
@@ -187,17 +197,22 @@ struct BodyReader {
         return -1;
     }
 
-    // The raw position of the first character at or after p that is no blank and no line end,
-    // or the end of the text.
+    // The raw position of the first character at or after p that is no blank, no line end and
+    // not in a line comment, or the end of the text.
     int nextVisible(int p) const {
-        while (p < file->size && file->data[p] && strchr(" \t\r\n", file->data[p])) p++;
-        return p;
+        for (;;) {
+            p = commentEnd(p);
+            if (p >= file->size || !file->data[p] || !strchr(" \t\r\n", file->data[p])) return p;
+            p++;
+        }
     }
 
-    // The raw position just after the first "else" from the mark, or -1.
+    // The raw position just after the first "else" from the mark outside line comments, or -1.
     int afterElse() const {
-        for (int i = file->markPosition; i + 4 <= file->size; i++)
-            if (strncmp(file->data + i, "else", 4) == 0) return i + 4;
+        for (int i = file->markPosition; i + 4 <= file->size; i++) {
+            i = commentEnd(i);
+            if (i + 4 <= file->size && strncmp(file->data + i, "else", 4) == 0) return i + 4;
+        }
         return -1;
     }
 
@@ -219,6 +234,8 @@ struct BodyReader {
             bool dq = false, sq = false;
             int d = 0;
             for (int i = open; i < file->size; i++) {
+                if (!dq && !sq) i = commentEnd(i);
+                if (i >= file->size) break;
                 char c = file->data[i];
                 if (c == '"' && !sq) dq = !dq;
                 else if (c == '\'' && !dq) sq = !sq;

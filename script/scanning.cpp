@@ -14,24 +14,32 @@ bool RSScript::rs_next(VirtualTextFile* file, char end, char* out, int size) {
     nextOverflow = false;
     char c = file->ReadChar();
     int j = 0, depth = 0;
-    bool dq = false, sq = false;
+    // A line comment ("//" outside literals) runs to the end of its line: its characters are not
+    // part of the statement, and a ';' in it ends nothing ("a = 1; // a; b" is one statement).
+    bool dq = false, sq = false, comment = false;
     auto terminate = [&](int at) {
         if (size > 0) out[at < size ? at : size - 1] = 0;
     };
     for (;;) {
-        bool outside = !dq && !sq;
+        bool outside = !dq && !sq && !comment;
         bool atEnd = file->End();
         if (((atEnd || c == '\n' || (c == end && outside)) && depth <= 0) || (c == '\r' && depth <= 0) ||
             j >= 256 || c == 0)
             break;
-        if (c == '"' && !sq) dq = !dq;
-        else if (c == '\'' && !dq) sq = !sq;
-        else if (!dq && !sq) {
-            if (c == '(') depth++;
-            else if (c == ')') depth--;
+        if (c == '\r' || c == '\n') comment = false;
+        else if (!comment && !dq && !sq && c == '/' && file->mode == 2 &&
+                 file->position < file->size && file->data[file->position] == '/')
+            comment = true;
+        if (!comment) {
+            if (c == '"' && !sq) dq = !dq;
+            else if (c == '\'' && !dq) sq = !sq;
+            else if (!dq && !sq) {
+                if (c == '(') depth++;
+                else if (c == ')') depth--;
+            }
         }
         // line ends inside an open parenthesis join the lines; they are not part of the text
-        if (c != '\r' && c != '\n') {
+        if (c != '\r' && c != '\n' && !comment) {
             if (j < size) out[j] = c;
             j++;
         }

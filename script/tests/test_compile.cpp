@@ -54,6 +54,24 @@ GTEST_TEST(Compile, KindsJumpsHandlersAndRuns) {
     EXPECT_EQ(RunScript(p), "2\na = 2\nb = 5\nx = 1.84216762\nt = 0 0 1 0\n");  // sin is the fast sine
 }
 
+// A line comment runs to the end of its line: the ';', brackets and quotes in it end or open
+// nothing, before a statement, after one and after a block header.
+GTEST_TEST(Compile, LineCommentsHoldNoStatement) {
+    Program p;
+    auto m = CompileScript(p,
+                           "int a, b;\nvoid OPEN()\n{\n}\nvoid CLOSE()\n{\n}\nvoid LOOP()\n{\n"
+                           "// set a; then b\n"
+                           "a = 1; // a; b = 7; (\n"
+                           "b = a + 1; // \"quoted; text'\n"
+                           "if (a < b) // the test; (\n// { here\n{ // then\nb = b * 3; // ;;\n} // else {\n"
+                           "if (a > b) // no\n{\nb = 0;\n}\nelse // yes; (\n{\nb = b + 1; // else\n}\n"
+                           "while (a < 3) // (a; b\n{\na++;\n}\n"
+                           "print(a); // print(b);\n"
+                           "}\n");
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    EXPECT_EQ(RunScript(p), "3\na = 3\nb = 7\n");
+}
+
 GTEST_TEST(Compile, StatementsThatStayOnTrees) {
     // calls of user functions, a maths index in an int context, and conditions between two plain
     // variables are not coded
