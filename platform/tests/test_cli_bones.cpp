@@ -45,7 +45,9 @@ TEST(CliBones, SkinnedFbxModelsKeepOneTree) {
                 SCOPED_TRACE(testing::Message() << "round " << round << " code " << code);
                 command_wotree(code);
                 EXPECT_TRUE(bonecheck::OneTree(0));
-                if (TempNodeCount(0)) EXPECT_TRUE(bonecheck::Bound(0, TempNodeCount(0), false));
+                if (TempNodeCount(0)) {
+                    EXPECT_TRUE(bonecheck::Bound(0, TempNodeCount(0), false));
+                }
             }
             const int nodes = TempNodeCount(0);
             command_wotree(4096);
