@@ -123,7 +123,7 @@ TEST_F(Dialog, FolderModelAndClosing) {
     std::vector<std::string> names;
     for (const FileSystemNode& n : d.children("disk")) names.push_back(n.name + (n.folder ? "/" : ""));
     EXPECT_EQ(names, (std::vector<std::string>{"sub/", "a.wav", "b.png", "c.txt"}));
-    d.doubleClick({"sub", "disk/sub", true});
+    d.doubleClick({"sub", "disk/sub", true, false, false, {}, false, false});
     EXPECT_EQ(d.urlstart, "disk/sub");
     d.doAdd({"disk/c.txt"});
     snprintf(current_path, sizeof current_path, "%s", "elsewhere");

@@ -524,7 +524,9 @@ TEST_F(Throughput, TheQuadsAreDrawnAndTheStatesLeftAsSaid)
     C3DAPIBASE& R = Render;
     // The device is made for this test alone: the tests after it run without a current context.
     const int keptDevice = R.DeviceObjectsCreated;
-    if (!R.DeviceObjectsCreated) ASSERT_EQ(R.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+    if (!R.DeviceObjectsCreated) {
+        ASSERT_EQ(R.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+    }
     R.WindowWidth = WIDTH;
     R.WindowHeight = HEIGHT;
     C3DAPIBASE* kept = TheClass3DAPI;

@@ -175,7 +175,9 @@ TEST_F(MainMenu, MenusAndTheirEntries) {
                  {"More Metry>Fit ICP Full", 2},
                  {"?", 8}};
     for (const auto& s : sizes)
-        if (bwMenu* m = menu(s.path)) EXPECT_EQ(m->count, s.count) << s.path;
+        if (bwMenu* m = menu(s.path)) {
+            EXPECT_EQ(m->count, s.count) << s.path;
+        }
 
     // Entries by position: title and the ID they post (-1: a caption or submenu item, -2: none).
     const struct {
@@ -225,7 +227,9 @@ TEST_F(MainMenu, MenusAndTheirEntries) {
         if (!m) continue;
         ASSERT_LT(e.position, m->count) << e.path;
         const Item& it = m->items[e.position];
-        if (e.title) EXPECT_STREQ(it.text, e.title) << e.path << " @" << e.position;
+        if (e.title) {
+            EXPECT_STREQ(it.text, e.title) << e.path << " @" << e.position;
+        }
         if (e.id == -1) {
             EXPECT_EQ(it.id, -1) << e.path << " @" << e.position;
         } else if (e.id == -2) {
@@ -239,7 +243,9 @@ TEST_F(MainMenu, MenusAndTheirEntries) {
     }
     // The Delaunay levels run from "(low)" to "(ultra max)"; the four Delaunay submenus hold six each.
     for (const char* d : {"Delaunay", "Delaunay Texture", "Delaunay Color", "Delaunay Re-Mapping"})
-        if (bwMenu* m = menu(std::string("More Metry>Remodelize by Delaunay>") + d)) EXPECT_EQ(m->count, 7) << d;
+        if (bwMenu* m = menu(std::string("More Metry>Remodelize by Delaunay>") + d)) {
+            EXPECT_EQ(m->count, 7) << d;
+        }
     // The sprite sizes: the star bones' from 256 to 1536, the stars' and the boxes' from 128 to 1024.
     const struct {
         const char* path;
