@@ -275,7 +275,7 @@ void LOAD_ZOR(const char* path) {
     TEXTURES_GALLERY = 0;
     warning_secondary_scene[0] = 0;
     dyn_ancienwo = dyn_selectedwo = -1;
-    for (int16_t* table : {z.TextureDetail, z.TextureDetailPolled, z.TextureDetailReset})
+    for (int16_t* table : {z.TextureDetail, z.TextureDetailState, z.BumpDetailState})
         std::memset(table, 0, sizeof z.TextureDetail);
     ResetVirtualObjects();
     if (WItem* row = PanelRow("Options Viewer", 100)) z.PointCloudSize = row->value;

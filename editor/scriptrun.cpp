@@ -377,8 +377,8 @@ void ScriptRunStart() {
         o->Calculate();
     }
     z.Boxes();
-    // 14: the shadow method a script forces, the environments' creation table and step functions.
-    z.ForcedShadowMethod = -1;
+    // 14: the methods a script chose, the environments' creation table and step functions.
+    z.ForcedShadowMethod = z.DynamicLightsMethod = -1;
     std::memset(z.EnvCreation, 0, SCENE_ENV_CREATION);
     for (int i = 0; i < SCENE_OBJECTS; i++) z.EnvCollisionFunction[i] = nullptr;
     // 16-19.
@@ -577,7 +577,7 @@ void ScriptRunStop(int full) {
         z.VoxelMesh = nullptr;
     }
     ZOBIOS = 0;
-    z.ForcedShadowMethod = -1;
+    z.ForcedShadowMethod = z.DynamicLightsMethod = -1;
     FREE_IMAGES();
     FREE_WINDOWING();
     ActualTextureScene = &Scene;

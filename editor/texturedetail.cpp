@@ -20,8 +20,8 @@ constexpr int16_t REUPLOAD = -666;
 
 void clearMarks(ZOR& z) {
     std::memset(z.TextureDetail, 0, sizeof z.TextureDetail);
-    std::memset(z.TextureDetailPolled, 0, sizeof z.TextureDetailPolled);
-    std::memset(z.TextureDetailReset, 0, sizeof z.TextureDetailReset);
+    std::memset(z.TextureDetailState, 0, sizeof z.TextureDetailState);
+    std::memset(z.BumpDetailState, 0, sizeof z.BumpDetailState);
 }
 
 unsigned char* reduced(ZOR& z, const InfoTexture& t, bool bump) {

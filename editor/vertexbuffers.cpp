@@ -205,7 +205,10 @@ void UpdateSceneVertexBuffers() {
         release(o->Buffer);
         release(o->Buffer2);
         release(o->BoneEdges);  // built again from the changed faces when next drawn
+        // The mirror buffer may be the smooth buffer itself (no mirror part): never freed twice.
+        if (z.WorldEdgesVB[i] == z.WorldBonesVB[i]) z.WorldEdgesVB[i] = nullptr;
         release(z.WorldBonesVB[i]);
+        release(z.WorldEdgesVB[i]);
         if (z.WorldDynamicVB[i]) {
             release(z.WorldDynamicVB[i]);
             if (o->nFaces == 0) o->Modified = 0, ForgetPickTree(o);

@@ -341,7 +341,11 @@ public:
     OnDemandTable<short, 9, -1> EffectIds;
     OnDemandTable<CVertexBuffer*, 3> ShadowBuffers;
     int SmoothingGroup = -1;      // smoothing-group rule of the all-smoothing normal routines
-    OnDemandTable<short, 256> DetailTextures;  // made on its first use
+    // Added objects: the streamable texture slots their faces use, in increasing order (the
+    // scripts' detail streaming builds it; the table is made on its first use), and their count,
+    // below 0 while the list is not built.
+    OnDemandTable<short, 256> DetailTextureList;
+    int32_t DetailTextureCount = -1;
     GridObject3D* Grid = nullptr; // spatial grid of the grid normal routine (not owned)
     int TempId = -1;              // number of the temporary file of a slept object, -1 none
     int Asleep = 0;               // 1 while slept or packed

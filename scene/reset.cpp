@@ -297,8 +297,8 @@ static void ClearLinks(ZOR* z) {
 
 static void ClearTextureSideTables(ZOR* z) {
     memset(z->TextureDetail, 0, sizeof(z->TextureDetail));
-    memset(z->TextureDetailPolled, 0, sizeof(z->TextureDetailPolled));
-    memset(z->TextureDetailReset, 0, sizeof(z->TextureDetailReset));
+    memset(z->TextureDetailState, 0, sizeof(z->TextureDetailState));
+    memset(z->BumpDetailState, 0, sizeof(z->BumpDetailState));
 }
 
 static void ResetLightCount(ZOR* z) {

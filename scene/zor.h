@@ -401,8 +401,10 @@ public:
     unsigned char Unpacked[SCENE_TEXTURES];  // 1 once UnpackTexture decoded the slot
     int StatusOff;                      // 1: status keywords ignored (until a load clears it)
     int16_t TextureDetail[SCENE_TEXTURES];       // texture-detail pass and compression
-    int16_t TextureDetailPolled[SCENE_TEXTURES];  // reduced-resolution state of the built-ins
-    int16_t TextureDetailReset[SCENE_TEXTURES];
+    // The scripts' detail streaming of each slot's texture and bump map: 0 idle, -1 a decode
+    // runs, 1 decoded and waiting for its upload.
+    int16_t TextureDetailState[SCENE_TEXTURES];
+    int16_t BumpDetailState[SCENE_TEXTURES];
     int16_t TextureHundred[SCENE_TEXTURES];       // 100 each
     InfoTexture BackupTextures[SCENE_TEXTURES];
     InfoTexture BackupBumps[SCENE_TEXTURES];
@@ -1033,6 +1035,9 @@ public:
     // empty members until their passes exist.
     int ShadowMapPrecision = 0;         // 0, 1 or 2 (coarsest)
     int ForcedShadowMethod = -1;
+    // The scripts' choice of the dynamic lights' method (renderDrawChooseMethodDynamic, -1 none);
+    // the dynamic-light passes keep their own switches and do not read it.
+    int DynamicLightsMethod = -1;
     int InteriorOnly = 1;               // the last frame held no exterior object
     CVector ViewEye = {0, 0, 0};
     CVector ViewCorners[4] = {};        // far corners of the last view (screen corners in order)

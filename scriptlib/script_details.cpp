@@ -20,12 +20,11 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
-constexpr int DETAIL_LIST = 256;  // room of an object's list
+constexpr int DETAIL_LIST = decltype(CObject3D::DetailTextureList)::Size;  // room of an object's list
 enum DetailFormat { DETAIL_PNG, DETAIL_JP2, DETAIL_HEIGHTS };
 
 // One decode of a slot's half: the compressed bytes copied on the main thread (the slot may be
@@ -46,29 +45,8 @@ struct DetailJob {
 // The decodes in the order they started (main thread only).
 std::deque<std::unique_ptr<DetailJob>> jobs;
 
-// An added object's list: the streamable slots its faces use, in increasing order, at most 256;
-// a count below 0 while it is not built. A list is the object's while `object` is the scene's
-// added object of its number.
-struct DetailList {
-    const CObject3D* object = nullptr;
-    int count = -1;
-    uint16_t slots[DETAIL_LIST];
-};
-// The lists of each scene by added object number (main thread only; forgotten at the run's end).
-std::unordered_map<const ZOR*, std::vector<DetailList>> lists;
-
-DetailList& listOf(const ZOR* z, int n, const CObject3D* o) {
-    std::vector<DetailList>& all = lists[z];
-    if ((int)all.size() <= n) all.resize((size_t)n + 1);
-    DetailList& l = all[(size_t)n];
-    if (l.object != o) {
-        l.object = o;
-        l.count = -1;
-    }
-    return l;
-}
-
-void decode(DetailJob* job) {
+// The decode of a job's copy into its image; `done` is set last.
+void decodeCopy(DetailJob* job) {
     IMAGE_DATAS im = {nullptr, 0, 0, 0, 0};
     if (job->format == DETAIL_PNG) {
         // The opacity goes with this decode, never through the process-wide value another decode
@@ -86,6 +64,10 @@ void decode(DetailJob* job) {
     job->image = im;
     job->done.store(1, std::memory_order_release);
 }
+// The workers of a texture's decode (its PNG or JPEG 2000 copy) and of a bump map's (its packed
+// heights or JPEG 2000 copy).
+void DYN_thread(DetailJob* job) { decodeCopy(job); }
+void DYN_threadBump(DetailJob* job) { decodeCopy(job); }
 
 // Whether z is still a scene of this run: the main one or a secondary scene's.
 bool liveScene(const ZOR* z) {
@@ -109,7 +91,7 @@ void handOver(DetailJob& job) {
             t.height = im.Y;
             im.data = nullptr;
         }
-        (job.bump ? z.TextureDetailReset : z.TextureDetailPolled)[job.slot] = 1;
+        (job.bump ? z.BumpDetailState : z.TextureDetailState)[job.slot] = 1;
     }
     free(im.data);
     im.data = nullptr;
@@ -158,9 +140,9 @@ void startDecode(ZOR* z, int slot, bool bump) {
     } else {
         job->format = DETAIL_HEIGHTS;  // nothing to decode: an empty result
     }
-    (bump ? z->TextureDetailReset : z->TextureDetailPolled)[slot] = -1;
+    (bump ? z->BumpDetailState : z->TextureDetailState)[slot] = -1;
     DetailJob* raw = job.get();
-    raw->worker = std::thread(decode, raw);
+    raw->worker = std::thread(raw->bump ? DYN_threadBump : DYN_thread, raw);
     jobs.push_back(std::move(job));
 }
 
@@ -176,15 +158,22 @@ void raiseBump(ZOR* z, int slot) {
     else startDecode(z, slot, true);
 }
 
-void buildList(const ZOR* z, const CObject3D* o, DetailList& l) {
+// The object's list: the streamable slots its faces use, in increasing order; it stops at its
+// room (256).
+void buildList(const ZOR* z, CObject3D* o) {
     bool used[SCENE_TEXTURES] = {};
     for (int f = 0; f < o->nFaces && o->Faces; f++) {
         const int n = o->Faces[f].nT;
         if (n >= 0 && n < SCENE_TEXTURES) used[n] = true;
     }
-    l.count = 0;
-    for (int s = 0; s < SCENE_TEXTURES && l.count < DETAIL_LIST; s++)
-        if (used[s] && streamable(z, s)) l.slots[l.count++] = (uint16_t)s;
+    int count = 0;
+    for (int s = 0; s < SCENE_TEXTURES && count < DETAIL_LIST; s++)
+        if (used[s] && streamable(z, s)) o->DetailTextureList[count++] = (short)s;
+    o->DetailTextureCount = count;
+}
+// The part of a list that can be read: a count damaged past the room reads as full.
+int listed(const CObject3D* o) {
+    return o->DetailTextureCount < DETAIL_LIST ? o->DetailTextureCount : DETAIL_LIST;
 }
 
 CObject3D* addedAt(ZOR& z, int n) {
@@ -198,11 +187,14 @@ int distancePass(ZOR* z, CVector p, float r, EACH each) {
     signed char marks[SCENE_TEXTURES];
     for (signed char& m : marks) m = -1;
     each([&](int object, CVector position) {
-        const DetailList& l = listOf(z, object, z->AddedObjects[object]);
-        if (l.count <= 0) return;
+        const CObject3D* o = z->AddedObjects[object];
+        const int count = listed(o);
+        if (count <= 0) return;
         const bool near = vdist2(position, p) < r * r;
-        for (int k = 0; k < l.count; k++) {
-            signed char& m = marks[l.slots[k]];
+        for (int k = 0; k < count; k++) {
+            const int s = o->DetailTextureList[k];
+            if (s < 0 || s >= SCENE_TEXTURES) continue;
+            signed char& m = marks[s];
             if (near) m = 1;
             else if (m == -1) m = 0;
         }
@@ -221,23 +213,23 @@ int ObjectDynamicallyTexturesDetails(ZOR* z, int n, int state) {
     collect(false);
     CObject3D* o = addedAt(*z, n);
     if (!o) return 0;
-    DetailList& l = listOf(z, n, o);
-    if (l.count < 0) buildList(z, o, l);
+    if (o->DetailTextureCount < 0) buildList(z, o);
     bool changed = false;
-    for (int k = 0; k < l.count; k++) {
-        const int s = l.slots[k];
+    const int count = listed(o);
+    for (int k = 0; k < count; k++) {
+        const int s = o->DetailTextureList[k];
         if (!streamable(z, s)) continue;
         if (state == 1) {
             if (z->Textures[s].fullSize) continue;
-            if (z->TextureDetailPolled[s] == 0) {
+            if (z->TextureDetailState[s] == 0) {
                 raiseTexture(z, s);
                 changed = true;
             }
-            if (z->TextureDetailReset[s] == 0 && z->Bumps[s].used) {
+            if (z->BumpDetailState[s] == 0 && z->Bumps[s].used) {
                 raiseBump(z, s);
                 changed = true;
             }
-        } else if (z->Textures[s].fullSize && z->TextureDetailPolled[s] == 0 && z->TextureDetailReset[s] == 0) {
+        } else if (z->Textures[s].fullSize && z->TextureDetailState[s] == 0 && z->BumpDetailState[s] == 0) {
             z->SetTextureTo(s, 0);
             z->SetBumpTo(s, 0);
             changed = true;
@@ -253,22 +245,22 @@ int TextureDynamicallyTexturesDetails(ZOR* z, int s, int state, bool texture, bo
     InfoTexture& b = z->Bumps[s];
     int result = 0;
     if (state == 1) {
-        if (!t.fullSize && z->TextureDetailPolled[s] == 0 && texture) {
+        if (!t.fullSize && z->TextureDetailState[s] == 0 && texture) {
             raiseTexture(z, s);
             result = 1;
         }
-        if (!b.fullSize && z->TextureDetailReset[s] == 0 && bump && b.used) {
+        if (!b.fullSize && z->BumpDetailState[s] == 0 && bump && b.used) {
             raiseBump(z, s);
             return 1;
         }
         return result;
     }
-    if (t.fullSize && z->TextureDetailPolled[s] == 0) {
+    if (t.fullSize && z->TextureDetailState[s] == 0) {
         result = 1;
         if (texture) z->SetTextureTo(s, 0);
     }
     // A bump slot not in use has no half to report.
-    if (b.used && b.fullSize && z->TextureDetailReset[s] == 0) {
+    if (b.used && b.fullSize && z->BumpDetailState[s] == 0) {
         result = 1;
         if (bump) z->SetBumpTo(s, 0);
     }
@@ -277,17 +269,13 @@ int TextureDynamicallyTexturesDetails(ZOR* z, int s, int state, bool texture, bo
 
 void ScriptDetailsJoin() { collect(true); }
 
-void ScriptDetailsEnd() {
-    collect(true);
-    lists.clear();
-}
 int ScriptDetailsPending() { return (int)jobs.size(); }
 
 void ResetNbTexsScene(ZOR* z) {
     collect(false);
     for (int i = 0; i < z->NbAddedObjects && i < SCENE_OBJECTS; i++)
-        if (const CObject3D* o = addedAt(*z, i)) buildList(z, o, listOf(z, i, o));
-    for (int s = 0; s < SCENE_TEXTURES; s++) z->TextureDetail[s] = z->TextureDetailPolled[s] = z->TextureDetailReset[s] = 0;
+        if (CObject3D* o = addedAt(*z, i)) buildList(z, o);
+    for (int s = 0; s < SCENE_TEXTURES; s++) z->TextureDetail[s] = z->TextureDetailState[s] = z->BumpDetailState[s] = 0;
 }
 
 int script_reset_added_textures_details(Variable*) {
@@ -301,13 +289,13 @@ int script_poll_added_textures_details(Variable*) {
     bool raised = false;
     for (int s = 0; s < SCENE_TEXTURES; s++) {
         if (!z.Textures[s].used) continue;
-        if (z.TextureDetailPolled[s] == 1) {
-            z.TextureDetailPolled[s] = 0;
+        if (z.TextureDetailState[s] == 1) {
+            z.TextureDetailState[s] = 0;
             z.SetTextureTo(s, 1);
             raised = true;
         }
-        if (z.TextureDetailReset[s] == 1) {
-            z.TextureDetailReset[s] = 0;
+        if (z.BumpDetailState[s] == 1) {
+            z.BumpDetailState[s] = 0;
             z.SetBumpTo(s, 1);
             raised = true;
         }

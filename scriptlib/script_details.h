@@ -5,9 +5,9 @@
 // announces the end by an atomic flag. The main thread hands the pixels to the slot and moves the
 // slot's state from -1 (decoding) to 1 (waiting for its upload) at the next built-in of the
 // family, and the poll uploads them. One worker per half of a slot at a time: a raise is asked
-// only in state 0 and sets -1 first. FREE_IMAGES joins the workers (ScriptDetailsEnd). The
-// states are the scene's TextureDetailPolled (textures) and TextureDetailReset (bump maps); the
-// objects' lists are kept here, per scene and added object, for the run.
+// only in state 0 and sets -1 first. FREE_IMAGES joins the workers (ScriptDetailsJoin). The
+// states are the scene's TextureDetailState (textures) and BumpDetailState (bump maps); each added
+// object keeps its own list (DetailTextureList, DetailTextureCount).
 #pragma once
 
 class ZOR;
@@ -18,10 +18,8 @@ class Variable;
 int ObjectDynamicallyTexturesDetails(ZOR* scene, int n, int state);
 // Raises or lowers slot's texture (texture true) and bump map (bump true); see the built-ins.
 int TextureDynamicallyTexturesDetails(ZOR* scene, int slot, int state, bool texture, bool bump);
-// Waits for every decode still running and hands them over.
+// Waits for every decode still running and hands them over (also the run's end, FREE_IMAGES).
 void ScriptDetailsJoin();
-// The run's end (FREE_IMAGES): the decodes joined, the objects' lists forgotten.
-void ScriptDetailsEnd();
 // The decodes started and not yet handed to their slots.
 int ScriptDetailsPending();
 

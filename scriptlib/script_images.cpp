@@ -52,7 +52,8 @@ struct ImageLoadJob {
 // The loads in the order they started (main thread only).
 std::deque<std::unique_ptr<ImageLoadJob>> loads;
 
-void decodeJob(ImageLoadJob* job) {
+// The loader thread of a job: its file's bytes decoded into its image; `done` is set last.
+void threadloadimage(ImageLoadJob* job) {
     IMAGE_DATAS img = {nullptr, 0, 0, 0, 0};
     if (job->format == 0)
         _READ_PNG_FROM_MEM(job->data.data(), (int)job->data.size(), &img, 0, 0);
@@ -201,7 +202,7 @@ void startLoad(int kind, int slot, int format, std::string&& bytes) {
     job->scene = &texScene();
     job->data = std::move(bytes);
     ImageLoadJob* raw = job.get();
-    job->worker = std::thread(decodeJob, raw);
+    job->worker = std::thread(threadloadimage, raw);
     loads.push_back(std::move(job));
 }
 
@@ -378,7 +379,7 @@ void INIT_IMAGES() {
 
 void FREE_IMAGES() {
     collectLoads(true);
-    ScriptDetailsEnd();
+    ScriptDetailsJoin();
     for (IMAGE_DATAS& im : images) freeImageSlot(im);
 }
 

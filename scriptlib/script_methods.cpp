@@ -9,6 +9,7 @@
 #include "script/variable.h"
 #include "scriptlib/editorhooks.h"
 #include "scriptlib/scriptargs.h"
+#include "softrender/raytrace.h"
 
 #include <mutex>
 #include <thread>
@@ -26,6 +27,11 @@ bool onParallelThread(Program& p) {
 }  // namespace
 
 int script_is_drawing_clone_shadows(Variable*) { return ScriptRunScene().DrawingCloneShadows; }
+
+int script_map_drawing_clone_shadows(Variable* a) {
+    ScriptRunScene().CloneShadowObject = ScriptWhole(a[0]);
+    return 0;
+}
 
 int script_shadows_lod(Variable* a) {
     ScriptRunScene().DayShadowsLOD = ScriptWhole(a[0]) == 1;
@@ -114,6 +120,11 @@ int script_render_draw_choose_method_static(Variable* a) {
     return 0;
 }
 
+int script_render_draw_choose_method_dynamic(Variable* a) {
+    Scene.DynamicLightsMethod = ScriptWhole(a[0]);
+    return 0;
+}
+
 int script_set_enviro_precalc(Variable* a) {
     ZOR& z = ScriptRunScene();
     const int nt = ScriptWhole(a[0]);
@@ -132,6 +143,8 @@ int script_toggle_super_rendu(Variable* a) {
             if (!SCRIPT_RUNTIME_ERROR.load()) ScriptRuntimeError("ToggleSuperRendu", "No editor to compute the lighting.");
             return -1;
         }
+        // The computation ends idle, with no result window left for the frames to show.
+        processing_world_illumination = 0;
     }
     z.RenderMode = toggle;
     return 1;

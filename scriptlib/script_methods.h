@@ -8,6 +8,10 @@
 class Variable;
 
 int script_is_drawing_clone_shadows(Variable* a);  // the scene's clone-shadow byte
+// The added object a plain clone casts into the shadow map in place of its own (the scene's
+// CloneShadowObject, which each caster pass sets back to -1 before the clones' shadow functions
+// run, so that a call from one of them holds for that pass).
+int script_map_drawing_clone_shadows(Variable* a);
 int script_shadows_lod(Variable* a);
 int script_shadows_interior_lod(Variable* a);
 int script_set_full_draw_dynamic_light(Variable* a);
@@ -29,6 +33,8 @@ int script_render_draw_delete_edges_buffers(Variable* a);
 int script_render_draw_initialize_shaders(Variable* a);
 // The main scene's forced shadow method (-1 none), which the frame's passes take over the scene's.
 int script_render_draw_choose_method_static(Variable* a);
+// The main scene's dynamic-lights method (DynamicLightsMethod, -1 none).
+int script_render_draw_choose_method_dynamic(Variable* a);
 int script_set_enviro_precalc(Variable* a);
 // The scene's rendered mode (its super-rendering flag): -1 when it already is toggle; else the
 // shadow methods become the main scene's, switching on computes the lighting (the editor's

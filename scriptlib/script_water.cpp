@@ -102,6 +102,14 @@ int script_set_water_effect_level(Variable* a) {
     ScriptRunScene().WaterLevel = ScriptNumber(a[0]);
     return 0;
 }
+int script_set_water_effect_lod(Variable* a) {
+    ScriptRunScene().ReflectionLOD = ScriptWhole(a[0]) == 1;
+    return 0;
+}
+int script_set_water_effect_scaling(Variable* a) {
+    ScriptRunScene().ForceScale = ScriptWhole(a[0]);
+    return 0;
+}
 int script_set_water_effect_aspect(Variable* a) {
     ZOR& z = ScriptRunScene();
     z.WaterScale[0] = ScriptNumber(a[0]);

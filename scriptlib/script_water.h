@@ -14,6 +14,10 @@ int script_set_camera_target(Variable* a);
 int script_get_matrix_camera_target(Variable* a);
 int script_set_daylight_scale(Variable* a);
 int script_set_water_effect_level(Variable* a);
+// The low detail of the reflected pass of the water (the scene's ReflectionLOD), on for 1 only.
+int script_set_water_effect_lod(Variable* a);
+// Whether the water's pass keeps the last projection size (the scene's ForceScale).
+int script_set_water_effect_scaling(Variable* a);
 int script_set_water_effect_aspect(Variable* a);
 int script_set_water_effect_move(Variable* a);
 int script_set_water_effect_wave(Variable* a);

@@ -488,6 +488,8 @@ TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironmentsAndParticles) {
     Scene.EnvCollisionFunction[5] = AnimProg->loopFunction;
     Scene.AddedPhysicSlot[add] = 5;
     Scene.PhysicsRunning = 1;
+    Scene.ForcedShadowMethod = 2;
+    Scene.DynamicLightsMethod = 3;
     Scene.WorldObjects[wo]->Rare->InPhysics = 1;
     Scene.WorldTrees[wo] = new CTree;
     Scene.WorldTrees[wo]->MakeEmpty();
@@ -501,6 +503,7 @@ TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironmentsAndParticles) {
     EXPECT_EQ(Scene.EnvCollisionFunction[5], nullptr);
     EXPECT_EQ(Scene.AddedPhysicSlot[add], -666);
     EXPECT_EQ(Scene.PhysicsRunning, 0);
+    EXPECT_EQ(Scene.ForcedShadowMethod * 10 + Scene.DynamicLightsMethod, -11) << "the methods scripts chose";
     EXPECT_EQ(Scene.WorldObjects[wo]->Rare->InPhysics, 0);
 
     // Two environments with their workers, bookkeeping and collision copies; a fixed mesh.
@@ -519,6 +522,8 @@ TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironmentsAndParticles) {
     }
     Scene.AddedPhysicSlot[add] = 3;
     Scene.PhysicsRunning = 1;
+    Scene.ForcedShadowMethod = 2;
+    Scene.DynamicLightsMethod = 3;
     Scene.WorldObjects[wo]->Rare->InPhysics = 1;
     Scene.WorldTrees[wo]->DeformableBase = 4;
     // Particle systems in two banks.
@@ -540,6 +545,7 @@ TEST_F(ScriptRuns, StartAndStopEmptyThePhysicsEnvironmentsAndParticles) {
     }
     EXPECT_EQ(Scene.AddedPhysicSlot[add], -666);
     EXPECT_EQ(Scene.PhysicsRunning, 0);
+    EXPECT_EQ(Scene.ForcedShadowMethod * 10 + Scene.DynamicLightsMethod, -11) << "the methods scripts chose";
     EXPECT_EQ(Scene.WorldObjects[wo]->Rare->InPhysics, 0);
     EXPECT_EQ(Scene.WorldTrees[wo]->DeformableBase, -1);
     EXPECT_EQ(Scene.PhysicEnvAdded[add], nullptr);

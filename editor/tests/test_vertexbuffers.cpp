@@ -285,6 +285,24 @@ TEST_F(VertexBuffers, SelectionChangeRebuildsTheOldAndNewObjectsOnly) {
     EXPECT_EQ(Scene.WorldBonesVB[2], nullptr);
 }
 
+// A changed world object's buffers go, its mirror buffer with them; where the lit build left the
+// smooth buffer as the mirror buffer too (the object has no mirror part), it goes once.
+TEST_F(VertexBuffers, AChangedObjectsMirrorBufferGoesWithIt) {
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared" : "its own");
+        TearDown();
+        SetUp();
+        const int i = World(Box(vmake(0, 0, 0)));
+        UpdateSceneVertexBuffers();
+        ASSERT_NE(Scene.WorldBonesVB[i], nullptr);
+        Scene.WorldEdgesVB[i] = shared ? Scene.WorldBonesVB[i] : Render.CreateMultiGroupFrom(Scene.WorldObjects[i], 0x8A00087);
+        Scene.WorldObjects[i]->Modified = 1;
+        UpdateSceneVertexBuffers();
+        EXPECT_EQ(Scene.WorldEdgesVB[i], nullptr);
+        EXPECT_NE(Scene.WorldBonesVB[i], nullptr) << "built again";
+    }
+}
+
 int toolbarState = -1;
 void recordToolbar(int a, int b, int id, int state) {
     if (a == 1 && b == 12 && id == 40179) toolbarState = state;

@@ -175,7 +175,7 @@ TEST(Object3D, TablesAreMadeOnFirstUseAndCopiedWhole) {
     const CObject3D& view = *o;
     EXPECT_EQ(view.Keys[5], nullptr);
     EXPECT_EQ(view.RayTracerTable[0], 0);
-    EXPECT_EQ(view.DetailTextures[255], 0);
+    EXPECT_EQ(view.DetailTextureList[255], 0);
     EXPECT_EQ(view.Physic->Restitution, 0.3f);
     // Tables and the record of seldom used values read their start values unmade.
     EXPECT_EQ(view.LightSlots[31], -1);
@@ -187,7 +187,7 @@ TEST(Object3D, TablesAreMadeOnFirstUseAndCopiedWhole) {
     EXPECT_EQ(view.Rare->MatrixObj2.m[3][3], 1.0f);
     EXPECT_EQ(view.Rare->HitFace, -1);
     EXPECT_EQ(view.Rare->AddedVBValue, -666.0f);
-    EXPECT_FALSE(o->Keys.Made() || o->RayTracerTable.Made() || o->DetailTextures.Made() || o->Physic.Made() ||
+    EXPECT_FALSE(o->Keys.Made() || o->RayTracerTable.Made() || o->DetailTextureList.Made() || o->Physic.Made() ||
                  o->LightSlots.Made() || o->Attribut.Made() || o->Rare.Made());
     {
         CObject3D copy(*o);
@@ -219,12 +219,12 @@ TEST(Object3D, TablesAreMadeOnFirstUseAndCopiedWhole) {
     float* key = new float[6]();
     o->Keys[3] = key;
     o->nKeys = 4;
-    o->DetailTextures[7] = 12;
+    o->DetailTextureList[7] = 12;
     o->Physic->Mass = 2.0f;
     {
         CObject3D copy(*o);
         EXPECT_EQ(copy.Keys[3], key);
-        EXPECT_EQ(copy.DetailTextures[7], 12);
+        EXPECT_EQ(copy.DetailTextureList[7], 12);
         EXPECT_EQ(copy.Physic->Mass, 2.0f);
         copy.Keys[3] = nullptr;
         copy.Physic->Mass = 5.0f;
@@ -232,7 +232,7 @@ TEST(Object3D, TablesAreMadeOnFirstUseAndCopiedWhole) {
         EXPECT_EQ(o->Physic->Mass, 2.0f);
         CObject3D plain;
         copy = plain;
-        EXPECT_FALSE(copy.Keys.Made() || copy.DetailTextures.Made());
+        EXPECT_FALSE(copy.Keys.Made() || copy.DetailTextureList.Made());
         EXPECT_EQ(copy.Physic->Mass, 0.0f);  // the defaults of a body never made
     }
     CObject3D other;

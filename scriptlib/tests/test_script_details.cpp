@@ -78,13 +78,13 @@ struct DetailScene : testing::Test {
         z.NbAddedObjects = 3;
     }
     void TearDown() override {
-        ScriptDetailsEnd();
+        ScriptDetailsJoin();
         ZOR& z = Scene;
         for (int s : {3, 4, 7, 8}) {
             free(z.Textures[s].pixels);
             free(z.Textures[s].png);
             z.Textures[s] = InfoTexture();
-            z.TextureDetailPolled[s] = z.TextureDetailReset[s] = 0;
+            z.TextureDetailState[s] = z.BumpDetailState[s] = 0;
         }
         for (int i = 0; i < 3; i++) z.AddedObjects[i] = nullptr;
         for (CObject3D& o : added) o.Free();
@@ -108,11 +108,11 @@ TEST_F(DetailScene, RaisedNearLoweredFarDecodedOnWorkers) {
     EXPECT_EQ(call("processAddedTexturesDetails(p, 10.0)"), 2);
     EXPECT_EQ(z.Textures[4].fullSize, 1);
     // Decoding (-1), or decoded and waiting for the poll (1) when the worker was quick.
-    EXPECT_NE(z.TextureDetailPolled[3], 0);
+    EXPECT_NE(z.TextureDetailState[3], 0);
     EXPECT_EQ(call("getTextureDetails(3) * 10 + getTexturesDetails(3)"), 0) << "not before the poll";
     EXPECT_EQ(call("processAddedTexturesDetails(p, 10.0)"), 0) << "a decoding slot is left alone";
     ScriptDetailsJoin();
-    EXPECT_EQ(z.TextureDetailPolled[3], 1);
+    EXPECT_EQ(z.TextureDetailState[3], 1);
     EXPECT_EQ(call("pollAddedTexturesDetails()"), 1);
     EXPECT_EQ(call("pollAddedTexturesDetails()"), 0);
     EXPECT_EQ(call("getTextureDetails(3) * 10 + getTexturesDetails(3)"), 11);
@@ -155,6 +155,31 @@ TEST_F(DetailScene, RaisedNearLoweredFarDecodedOnWorkers) {
     EXPECT_EQ(runs.run("int n;\n", "n = setAddedTexturesDetails(-1, 1);\n"), "Number of -Additionnals- is overpassed.");
     EXPECT_EQ(value("n"), 0);
     EXPECT_EQ(runs.run("int n;\n", "n = setAddedTexturesDetails(3, 1);\n"), "Number of -Additionnals- is overpassed.");
+}
+
+// The lists are the objects' own: the streamable slots of their faces in increasing order, built
+// when first asked, stopping at their room of 256 slots.
+TEST_F(DetailScene, ObjectsListTheirStreamableSlots) {
+    ZOR& z = Scene;
+    EXPECT_EQ(added[2].DetailTextureCount, -1);
+    EXPECT_EQ(call("setAddedTexturesDetails(2, 0)"), 0);
+    ASSERT_EQ(added[2].DetailTextureCount, 1) << "slot 7 is not streamable";
+    EXPECT_EQ(added[2].DetailTextureList[0], 4);
+    EXPECT_EQ(added[0].DetailTextureCount, -1) << "only the object asked";
+
+    CObject3D& o = added[0];
+    o.Free();
+    ASSERT_TRUE(o.Init(3, 440));
+    for (int f = 0; f < 440; f++) {
+        o.Faces[f].Init(0, 1, 2);
+        o.Faces[f].nT = 439 - f;
+    }
+    for (int s = 0; s < 440; s++) z.Textures[s].status |= 1;
+    ASSERT_EQ(runs.run("", "resetAddedTexturesDetails();\n"), "");
+    for (int s = 0; s < 440; s++) z.Textures[s].status &= ~1;
+    z.Textures[3].status = z.Textures[4].status = z.Textures[8].status = 1;
+    ASSERT_EQ(o.DetailTextureCount, 256);
+    EXPECT_EQ(o.DetailTextureList[0] + o.DetailTextureList[255] * 1000, 255000);
 }
 
 // Two slots decoded at once, each with the opacity of its own slot.

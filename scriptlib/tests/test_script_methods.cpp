@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "scene/zor.h"
 #include "scriptlib/editorhooks.h"
+#include "softrender/raytrace.h"
 #include "scriptlib/tests/scriptruns.h"
 
 #include <string>
@@ -18,18 +19,25 @@ GTEST_TEST(ScriptMethods, SwitchesAndStores) {
     z.EnvironmentTexture = 21;
     ScriptLoopRuns runs;
     ASSERT_EQ(runs.run("int a;\n", "shadowsLOD(2);\nshadowsInteriorLOD(1);\nsetFullDrawDynamicLight(5);\nsetNiterRecursDynamicLight(4);\n"
-                                   "renderDrawChooseMethodStatic(2);\nsetEnviroPrecalc(-1);\na = isDrawingCloneShadows();\n"),
+                                   "renderDrawChooseMethodStatic(2);\nrenderDrawChooseMethodDynamic(3);\nsetEnviroPrecalc(-1);\n"
+                                   "a = isDrawingCloneShadows();\nmapDrawingCloneShadows(6);\nsetWaterEffectLOD(2);\n"
+                                   "setWaterEffectScaling(5);\n"),
               "");
     EXPECT_EQ(z.DayShadowsLOD, 0) << "only 1 switches it on";
     EXPECT_EQ(z.InteriorShadowsLOD, 1);
     EXPECT_EQ(z.FullDrawDynamicLight, 1);
     EXPECT_EQ(z.NiterRecursDynamicLight, 4);
     EXPECT_EQ(z.ForcedShadowMethod, 2);
+    EXPECT_EQ(z.DynamicLightsMethod, 3);
+    EXPECT_EQ(z.CloneShadowObject, 6);
+    EXPECT_EQ(z.ReflectionLOD, 0) << "only 1 switches it on";
+    EXPECT_EQ(z.ForceScale, 5);
     EXPECT_EQ(z.EnviroTexture, 21) << "the scene's own environment for a negative slot";
     EXPECT_EQ(runs.global("a").intValue, z.DrawingCloneShadows);
-    ASSERT_EQ(runs.run("", "setEnviroPrecalc(9);\nshadowsLOD(1);\n"), "");
+    ASSERT_EQ(runs.run("", "setEnviroPrecalc(9);\nshadowsLOD(1);\nsetWaterEffectLOD(1);\n"), "");
     EXPECT_EQ(z.EnviroTexture, 9);
     EXPECT_EQ(z.DayShadowsLOD, 1);
+    EXPECT_EQ(z.ReflectionLOD, 1);
 
     z.VisibleLightCount = 2;
     z.VisibleLights[0] = 7;
@@ -46,7 +54,9 @@ GTEST_TEST(ScriptMethods, SwitchesAndStores) {
 
     z.DayShadowsLOD = z.InteriorShadowsLOD = z.FullDrawDynamicLight = 0;
     z.NiterRecursDynamicLight = 2;
-    z.ForcedShadowMethod = -1;
+    z.ForcedShadowMethod = z.DynamicLightsMethod = z.CloneShadowObject = -1;
+    z.ReflectionLOD = 0;
+    z.ForceScale = 0;
     z.EnvironmentTexture = keptEnvironment;
     z.EnviroTexture = keptEnviro;
 }
@@ -79,11 +89,13 @@ GTEST_TEST(ScriptMethods, ToggleSuperRendu) {
     EXPECT_EQ(z.RenderMode, 0);
     SCRIPT_COMPUTE_LIGHTING = [](ZOR*) {
         computed++;
+        processing_world_illumination = -1;  // as the editor's computation leaves it: its result shown
         return true;
     };
     ASSERT_EQ(runs.run(globals, "a = ToggleSuperRendu(1);\nb = ToggleSuperRendu(1);\n"), "");
     EXPECT_EQ(runs.global("a").intValue * 10 + runs.global("b").intValue, 9);
     EXPECT_EQ(computed, 1);
+    EXPECT_EQ(processing_world_illumination, 0) << "no result window left open";
     EXPECT_EQ(z.RenderMode, 1);
     EXPECT_EQ(z.shadowMethodInterior, z.shadowMethod) << "the main scene's method";
     ASSERT_EQ(runs.run(globals, "a = ToggleSuperRendu(0);\nb = ToggleSuperRendu(0);\n"), "");
