@@ -3,6 +3,7 @@
 // find field, and the frame's keyboard and mouse input taken from the input snapshot (TabKeys,
 // KeyDown, timelapse, the mouse), each consumed by clearing it. Main thread, inside the frame.
 #include "editor/scripteditor.h"
+#include "editor/panekeys.h"
 
 #include "animation/keyframes.h"
 #include "core/files.h"
@@ -30,12 +31,7 @@
 
 namespace {
 
-enum Key {
-    K_TAB = 9, K_RETURN = 13, K_ESCAPE = 27, K_BACKSPACE = 127, K_UP = 256, K_DOWN = 257, K_LEFT = 258,
-    K_RIGHT = 259, K_F7 = 266, K_F8 = 267, K_F9 = 268, K_INSERT = 295, K_DELETE = 296, K_HOME = 297, K_END = 299,
-    K_PAGEUP = 300, K_PAGEDOWN = 301, K_SHIFT = 329, K_CONTROL = 332, K_OPTION = 335, K_ROPTION = 336,
-    K_COMMAND = 338,
-};
+using namespace panekeys;
 
 // The x of each drawn character of the frame's rows, kept for the mouse: rows past KEPT_ROWS or
 // characters past KEPT_CELLS are not hit.
@@ -51,30 +47,6 @@ int nrows = 0;
 
 const float depthColours[8][3] = {{1, 0.8f, 0}, {1, 0.6f, 0}, {1, 0.4f, 0}, {1, 0.2f, 0},
                                   {0.8f, 0, 0}, {0.6f, 0, 0}, {0.4f, 0, 0}, {0.2f, 0, 0}};
-
-void quad(float x, float y, float w, float h, float r, float g, float b, float a) {
-    Render.SetTexture(1023);
-    Render.Quad(x, y, w, h, 0, 0, 1, 1, r, g, b, a);
-}
-
-bool letterDown(char upper) { return TabKeys[(int)upper] || TabKeys[upper - 'A' + 'a']; }
-void releaseLetter(char upper) {
-    TabKeys[(int)upper] = 0;
-    TabKeys[upper - 'A' + 'a'] = 0;
-}
-void arrowRepeat(int k) {
-    timelapse[k] = timelapse[k] == 0 ? -15 : -5;
-    TabKeys[k] = 0;
-}
-void slowRepeat(int k) {
-    if (timelapse[k] != 0) return;
-    timelapse[k] = -15;
-    TabKeys[k] = 0;
-}
-bool moveKeyDown() {
-    return TabKeys[K_UP] || TabKeys[K_DOWN] || TabKeys[K_LEFT] || TabKeys[K_RIGHT] || TabKeys[K_PAGEUP] ||
-           TabKeys[K_PAGEDOWN];
-}
 
 bool contains(const char* text, int n, const char* what) {
     const int m = (int)std::strlen(what);
@@ -173,14 +145,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     } else {
         dblclick = 0;
     }
-    for (int k = 0; k < 512; k++) {
-        if (timelapse[k] == -1) {
-            TabKeys[k] = 1;
-            took = true;
-        } else if (timelapse[k] < -1) {
-            timelapse[k]++;
-        }
-    }
+    if (countRepeats()) took = true;
 
     // 6. Clocks.
     blink += 4 * dt;

@@ -2,6 +2,7 @@
 // script editor's font, and the frame's keyboard and mouse input taken from the input snapshot
 // (TabKeys, KeyDown, timelapse, the mouse), each consumed by clearing it.
 #include "editor/shadereditor.h"
+#include "editor/panekeys.h"
 #include "editor/shaderpane.h"
 
 #include "core/framestate.h"
@@ -20,11 +21,7 @@
 
 namespace {
 
-enum Key {
-    K_TAB = 9, K_RETURN = 13, K_ESCAPE = 27, K_BACKSPACE = 127, K_UP = 256, K_DOWN = 257, K_LEFT = 258,
-    K_RIGHT = 259, K_F1 = 260, K_F7 = 266, K_F12 = 271, K_INSERT = 295, K_DELETE = 296, K_HOME = 297,
-    K_END = 299, K_PAGEUP = 300, K_PAGEDOWN = 301, K_SHIFT = 329, K_CONTROL = 332, K_COMMAND = 338,
-};
+using namespace panekeys;
 
 struct Colour {
     float r, g, b;
@@ -39,35 +36,6 @@ Colour accent() {
 bool inside(float x1, float y1, float x2, float y2) {
     const float x = (float)xMouse, y = (float)yMouse;
     return x1 < x && x < x2 && y1 < y && y < y2;
-}
-
-void quad(float x, float y, float w, float h, float r, float g, float b, float a) {
-    Render.SetTexture(1023);
-    Render.Quad(x, y, w, h, 0, 0, 1, 1, r, g, b, a);
-}
-
-bool letterDown(char upper) { return TabKeys[(int)upper] || TabKeys[upper - 'A' + 'a']; }
-void releaseLetter(char upper) {
-    TabKeys[(int)upper] = 0;
-    TabKeys[upper - 'A' + 'a'] = 0;
-}
-
-// The repeat of a handled arrow: 15 frames after the press, then every 5.
-void arrowRepeat(int k) {
-    timelapse[k] = timelapse[k] == 0 ? -15 : -5;
-    TabKeys[k] = 0;
-}
-// The repeat of Page Up, Page Down, Return, Backspace and Delete: 15 frames after the press,
-// then every frame while the entry stays at -1.
-void slowRepeat(int k) {
-    if (timelapse[k] != 0) return;
-    timelapse[k] = -15;
-    TabKeys[k] = 0;
-}
-
-bool anyMoveKey() {
-    return TabKeys[K_RIGHT] || TabKeys[K_LEFT] || TabKeys[K_UP] || TabKeys[K_DOWN] || TabKeys[K_PAGEUP] ||
-           TabKeys[K_PAGEDOWN];
 }
 
 const char* ownerLabel(int owner, int index, char* out, int size) {
@@ -119,14 +87,7 @@ bool EditShd::draw(float x1, float y1, float x2, float y2, float dt, float alpha
     R.SetViewport((int)x1, (int)y1, (int)x2, (int)y2);
 
     // 4. Key repeat.
-    for (int k = 0; k < 512; k++) {
-        if (timelapse[k] == -1) {
-            TabKeys[k] = 1;
-            took = true;
-        } else if (timelapse[k] < -1) {
-            timelapse[k]++;
-        }
-    }
+    if (countRepeats()) took = true;
 
     // 5. Caret blink.
     blink += 3.0f * dt;
@@ -201,7 +162,7 @@ bool EditShd::draw(float x1, float y1, float x2, float y2, float dt, float alpha
     // 10. Shift selection.
     bool shift = TabKeys[K_SHIFT] != 0;
     if (shift && KeyDown &&
-        !(TabKeys[K_DELETE] || TabKeys[K_COMMAND] || TabKeys[K_BACKSPACE] || TabKeys[K_TAB] || anyMoveKey())) {
+        !(TabKeys[K_DELETE] || TabKeys[K_COMMAND] || TabKeys[K_BACKSPACE] || TabKeys[K_TAB] || moveKeyDown())) {
         selline1 = selcol1 = selline2 = selcol2 = -1;
         shift = false;
     }
@@ -222,7 +183,7 @@ bool EditShd::draw(float x1, float y1, float x2, float y2, float dt, float alpha
             }
         } else {
             shiftsel = 0;
-            if (anyMoveKey()) selline1 = selcol1 = selline2 = selcol2 = -1;
+            if (moveKeyDown()) selline1 = selcol1 = selline2 = selcol2 = -1;
             took = true;
         }
     }

@@ -20,6 +20,8 @@
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 
+#include "editor/tests/panefixture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -33,35 +35,9 @@
 
 namespace scripteditor_tests {
 
+using namespace panefixture;
+
 constexpr int W = 640, H = 480;
-
-std::string clipboardText() {
-    UpdateClipBoard();
-    char* s = GetClipBoard();
-    std::string r = s ? s : "";
-    std::free(s);
-    return r;
-}
-
-void clearInput() {
-    std::memset(TabKeys, 0, sizeof TabKeys);
-    std::memset(timelapse, 0, sizeof timelapse);
-    KeyDown = KeyDownPass = 0;
-    LastKeyDown = -1;
-    Bouton[0] = Bouton[1] = 0;
-    WHEEL = WHEEL_VALUE = 0;
-    xMouse = yMouse = -100;
-}
-
-// The window as a PNG in the folder named by KESTOMAR_SHOTS, when set (for looking at the pane).
-void saveShot(const char* name) {
-    const char* dir = std::getenv("KESTOMAR_SHOTS");
-    if (!dir) return;
-    std::vector<unsigned char> p = gltest_read_rgba(0, 0, W, H), flipped(p.size());
-    for (int y = 0; y < H; y++) std::memcpy(&flipped[(size_t)y * W * 4], &p[(size_t)(H - 1 - y) * W * 4], (size_t)W * 4);
-    IMAGE_DATAS image = {flipped.data(), W, H, 0, 0};
-    QUICKSAVE_PNG((std::string(dir) + "/" + name).c_str(), &image, 1);
-}
 
 struct ScriptPane : GLTest {
     char keptParent[sizeof parentdir] = {};
@@ -156,7 +132,7 @@ TEST_F(ScriptPane, PixelsOfTheTextBandsAndBars) {
     e.addError("unknown name", 3);
     e.errors.back().exact = true;
     frame();
-    saveShot("scriptpane.png");
+    saveShot("scriptpane.png", W, H);
     EXPECT_STREQ(NAME_OF_THE_SCRIPT, "Castle keeper");
     const float c = cw(), l = lh();
     const float x0 = (float)e.numwidth + 8;

@@ -6,6 +6,8 @@
 #include "gui/edit.h"
 #include "platform/shell/clipboard.h"
 
+#include "editor/tests/panefixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,13 +16,7 @@
 
 namespace shadereditor_tests {
 
-std::string clipboardText() {
-    UpdateClipBoard();
-    char* s = GetClipBoard();
-    std::string r = s ? s : "";
-    std::free(s);
-    return r;
-}
+using namespace panefixture;
 
 std::unique_ptr<EditShd> editor(const char* t) {
     auto e = std::make_unique<EditShd>();

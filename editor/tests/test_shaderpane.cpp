@@ -27,6 +27,8 @@
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
 
+#include "editor/tests/panefixture.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -45,6 +47,8 @@
 
 namespace shaderpane_tests {
 
+using namespace panefixture;
+
 constexpr int W = 512, H = 384;
 
 std::string readAll(const std::string& path) {
@@ -57,34 +61,6 @@ std::string readAll(const std::string& path) {
 void writeAll(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary);
     f << text;
-}
-
-std::string clipboardText() {
-    UpdateClipBoard();
-    char* s = GetClipBoard();
-    std::string r = s ? s : "";
-    std::free(s);
-    return r;
-}
-
-void clearInput() {
-    std::memset(TabKeys, 0, sizeof TabKeys);
-    std::memset(timelapse, 0, sizeof timelapse);
-    KeyDown = KeyDownPass = 0;
-    LastKeyDown = -1;
-    Bouton[0] = Bouton[1] = 0;
-    WHEEL = WHEEL_VALUE = 0;
-    xMouse = yMouse = -100;
-}
-
-// The window as a PNG in the folder named by KESTOMAR_SHOTS, when set (for looking at the pane).
-void saveShot(const char* name) {
-    const char* dir = std::getenv("KESTOMAR_SHOTS");
-    if (!dir) return;
-    std::vector<unsigned char> p = gltest_read_rgba(0, 0, W, H), flipped(p.size());
-    for (int y = 0; y < H; y++) std::memcpy(&flipped[(size_t)y * W * 4], &p[(size_t)(H - 1 - y) * W * 4], (size_t)W * 4);
-    IMAGE_DATAS image = {flipped.data(), W, H, 0, 0};
-    QUICKSAVE_PNG((std::string(dir) + "/" + name).c_str(), &image, 1);
 }
 
 struct ShaderPane : GLTest {
@@ -438,7 +414,7 @@ TEST_F(ShaderPane, CommentColoursAndTheErrorBand) {
     const std::vector<int> band = brightest((int)(x0 + 12 * cw), (int)(2 * lh + 2), 4, 4);
     EXPECT_NEAR(band[0], 64, 8);
     EXPECT_LT(band[1], 10);
-    saveShot("shaderpane-colours.png");
+    saveShot("shaderpane-colours.png", W, H);
 }
 
 TEST_F(ShaderPane, TheWholePaneWithTheMessageAndTheShaderList) {
@@ -464,7 +440,7 @@ TEST_F(ShaderPane, TheWholePaneWithTheMessageAndTheShaderList) {
     DrawShaderEditor(1.0f);
     Render.Flush();
     EXPECT_EQ(MAINSEL, 1);
-    saveShot("shaderpane-whole.png");
+    saveShot("shaderpane-whole.png", W, H);
     // The name bar (0, 0.3, 0.6) above the debug editor, whose message is drawn in (1, 0.75, 0.4).
     const int h = TextEditor.font.height, dh = 7 * h / 2, fh = (int)(h * 0.5f);
     std::vector<unsigned char> bar = gltest_read_rgba(W - 60, dh + fh / 2, 1, 1);
