@@ -294,8 +294,10 @@ void Rendu() {
         }
         ResizeWidthHeightSecondarySurface[i][0] = ResizeWidthHeightSecondarySurface[i][1] = -1;
     }
-    // 6-8: deferred work, the referent scenes, the environment picture.
-    ProcessLoadingOnTheFly();
+    // 6-8: deferred work, the referent scenes, the environment picture. On a stepping clock (a
+    // reproducible run) a scene read on the fly is waited for, so that it is made in the frame
+    // after its load whatever the machine's speed.
+    ProcessLoadingOnTheFly(FrameClock != getRealTime);
     DeferringProcessing();
     if (NUM_SCN_ONGLETS == 0) ManageReferentScenesX();
     ENVHandOver();

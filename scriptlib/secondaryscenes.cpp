@@ -40,6 +40,15 @@ struct SlotLoad {
     std::string path, bytes;
     bool ok = false;
     int fd = -1;
+    SlotLoad() = default;
+    SlotLoad(const SlotLoad&) = delete;
+    SlotLoad& operator=(const SlotLoad&) = delete;
+    // A load still reading when its slot (or the program, whose last frame may have started it)
+    // goes is waited for: a thread left joinable ends the process.
+    ~SlotLoad() {
+        if (worker.joinable()) worker.join();
+        if (fd >= 0) ::close(fd);
+    }
 };
 std::unique_ptr<SlotLoad> LOADS[SECONDARY_SCENES];
 int BASE_ADDED[SECONDARY_SCENES];
@@ -388,11 +397,7 @@ void ClearSecondaryScenes() {
 
 void WaitSecondarySceneLoader(int slot) {
     if (slot < 0 || slot >= SECONDARY_SCENES) return;
-    SlotLoad* l = LOADS[slot].get();
-    if (!l) return;
-    if (l->worker.joinable()) l->worker.join();
-    if (l->fd >= 0) ::close(l->fd);
-    LOADS[slot].reset();
+    LOADS[slot].reset();  // joins a worker still reading
 }
 
 void ScriptSecondarySceneHooks() {

@@ -164,6 +164,15 @@ $dir/scenes/objects.zor: In line 0,  -> [Missing CLOSE() definition.]
 0: drawn
 frames 2
 restored yes"
+# A load on the fly started by the last frame is still reading when the run ends: the program
+# waits for it and ends normally.
+printf 'void OPEN()\n{\n}\nvoid LOOP()\n{\nsecondarySceneLoadOnTheFly(3, "a.zor");\n}\nvoid CLOSE()\n{\n}\n' >"$dir/last.kss"
+scene last "$dir/last.kss"
+play "$dir/scenes/last.zor" --frames 1
+expect 0 "compiled yes
+variables 0 structures 0 functions 3
+frames 1
+restored yes"
 ;;
 esac
 
