@@ -838,7 +838,7 @@ const MenuTable M64 = {"Manage L.O.D.", M64_entries, 7, MENU_FIXED};
 
 // Additionnals
 const MenuEntry M65_entries[] = {
-    {"__Added spec.__________________", nullptr, -1, nullptr},
+    {"__Added Specifics______________", nullptr, -1, nullptr},
     {"Set Names", "id_additionnals_setnames:", 644, nullptr},
     {"Add tag to Anim Script", "idm_addtagtoanimscript:", 15004, nullptr},
     {"__Added script__________________", nullptr, -1, nullptr},
