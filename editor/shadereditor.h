@@ -133,7 +133,7 @@ public:
 
     char* ReturnVars(const char* prefix);
 
-    // One frame of drawing and input in the rectangle (x1, y1)-(x2, y2) (Part of the pane):
+    // One frame of drawing and input in the rectangle (x1, y1)-(x2, y2) (a part of the pane):
     // true when the editor took the frame's input.
     bool draw(float x1, float y1, float x2, float y2, float dt, float alpha);
     bool draw(float x2, float y2, float dt, float alpha) { return draw(0, 0, x2, y2, dt, alpha); }

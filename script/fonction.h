@@ -213,7 +213,7 @@ public:
     void SetCodePointer(OperationScaned* s);
     void TestValidNodeRecursEvalueSymbolicExpression(int depth, OpNode* node);
     bool EvalueOpTreeBoolean(OpNode* node);
-    // Names of the compiler's decisions (Part of the declaration resolution).
+    // Names of the compiler's decisions (a step of the declaration resolution).
     bool TypeVariableChar2(const char* name);
     bool TypeVariableChar(const char* operand);
     bool TypeVariableStructure(const char* text);

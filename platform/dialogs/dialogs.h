@@ -3,7 +3,7 @@
 // front and returns at once; MainFrame is 0 until the dialog closes with ViewFocusC. Meanwhile the
 // shell's Poll and ReadEvents end with the modal frame (platform/shell/events.h's ModalFrame),
 // which draws the editor's last frame, kept, with the open dialogs above it and hands them the
-// input. Results come back as the dialogs' Parts say: a posted action (command_act,
+// input. Results come back as each dialog gives them: a posted action (command_act,
 // command_str), a result global a caller waits on (finish_loadsave, overwrite_result,
 // LOADIMGLINK), or the dialog's own call into the editor.
 //
@@ -183,7 +183,7 @@ public:
     virtual void reload();
     // Opens a folder into the column.
     void openFolder(const std::string& folder);
-    // The double click on a row's node: the Part's standard behaviour, then fileDoubleClicked
+    // The double click on a row's node: the browser's standard behaviour, then fileDoubleClicked
     // for a file of a load dialog, accepted for a save dialog.
     void doubleClick(const FileSystemNode& node);
     // A path double-clicked by its text (a folder or a file; what the list's row would give).

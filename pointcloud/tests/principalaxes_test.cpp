@@ -219,7 +219,7 @@ TEST(OpposedNormals, WorkersGiveTheOneThreadResult)
 
 namespace {
 
-// On a random cloud the selection is that of the Part's scan: for every vertex, the vertices of
+// On a random cloud the selection is that of the plain window scan: for every vertex, the vertices of
 // its index window (SVCCalcROW after the reordering) of the same coarse cell within the radius.
 TEST(OpposedNormals, MatchesTheWindowScan)
 {

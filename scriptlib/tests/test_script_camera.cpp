@@ -173,7 +173,7 @@ TEST_F(CameraScene, TheCameraBuiltIns) {
     EXPECT_NEAR(a[0] * b[0] + a[1] * b[1], 0.0f, 1e-5f) << "perpendicular to each other";
 }
 
-// The lens and far distances: the Part's figures and the resets.
+// The lens and far distances: their stated figures and the resets.
 GTEST_TEST(ScriptLens, FocalAndFarDistances) {
     ZOR& z = Scene;
     ActualScene = &z;
@@ -309,7 +309,7 @@ TEST_F(CameraScene, ViewForRenderingAndItsReset) {
     expectMatrix(MVIEW, plainView(V(1, 1, 1), V(0, 0, 0), 0), "the view put back");
 }
 
-// The tracking switches and the orbit: the Part's figures, and the refused indices that change
+// The tracking switches and the orbit: their stated figures, and the refused indices that change
 // nothing and still answer 0.
 TEST_F(CameraScene, TrackingSwitchesAndTheOrbit) {
     ZOR& z = Scene;
@@ -403,7 +403,7 @@ TEST_F(CameraScene, ReflectionsAndPassSwitches) {
     EXPECT_EQ(runs.run("", "renderDrawScene(1);\n"), "No editor to draw the scene.");
 }
 
-// The water, reflection and stereo settings: the Part's figures.
+// The water, reflection and stereo settings: their stated figures.
 TEST_F(CameraScene, WaterReflectionAndStereoSettings) {
     ZOR& z = Scene;
     ScriptLoopRuns runs;
