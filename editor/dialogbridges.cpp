@@ -108,6 +108,10 @@ void (*ListMeshesC)() = [] { unanswered("ListMeshesC"); };
 int CG_BANK = -1, impostors_vertical = 0;
 void (*MeshImpC)() = [] { unanswered("MeshImpC"); };
 void (*MeshImpSC)() = [] { unanswered("MeshImpSC"); };
+void (*LightParamC)(int) = [](int light) {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("LightParamC", a.text.empty() ? std::to_string(light) : std::to_string(light) + " " + a.text);
+};
 void (*BaseInitProgressBar)(const char*) = [](const char* caption) {
     StandIn("BaseInitProgressBar", caption ? caption : "");
 };

@@ -84,6 +84,9 @@ extern void (*ListMeshesC)();
 extern int CG_BANK, impostors_vertical;
 extern void (*MeshImpC)();
 extern void (*MeshImpSC)();
+// The dialog of static light n (a double click on its cube): OK writes its colour, attenuation,
+// range, falloff, level of detail and shadow casting. Unset: the answer taken and logged with n.
+extern void (*LightParamC)(int light);
 // The progress window of long commands: opened with a caption at value 0, set (0 to 1, 1 done),
 // closed.
 extern void (*BaseInitProgressBar)(const char* caption);

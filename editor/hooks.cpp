@@ -80,7 +80,6 @@ void addSelectByScriptC() { searchDialog("addSelectByScriptC"); }
 void addSelectByScriptLessC() { searchDialog("addSelectByScriptLessC"); }
 void addSelectNamesStrictC() { searchDialog("addSelectNamesStrictC"); }
 void AnimInvertC() { parameterDialog("AnimInvertC"); }
-void LightParamC(int light) { parameterDialog("LightParamC", std::to_string(light)); }
 void AttributesC(int added, int index) {
     parameterDialog("AttributesC", std::to_string(added) + " " + std::to_string(index));
 }

@@ -27,7 +27,6 @@ void StandIn(const char* name, const std::string& args = "");
 #include "editor/dialogbridges.h"
 
 void AnimInvertC();
-void LightParamC(int light);
 void AttributesC(int added, int index);
 void TEXModifierC(int mode);
 // The object search dialogs (SelectNamesC by name, addSelectNamesC of the added objects,

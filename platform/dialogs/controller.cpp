@@ -7,6 +7,7 @@
 #include "platform/shell/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -218,3 +219,37 @@ bool DIALOG_Is(bwDialog* dialog) {
         if (DIALOGS[i] == dialog) return true;
     return false;
 }
+
+bwSlider* DialogController::Slider(const char* name, const char* action, std::function<void()> run, int x, int y,
+                                   int w, int h) {
+    auto* c = new bwSlider(dialog.panel, bind(action, std::move(run)), 0, SLIDER_STEPS, 0, {x, y}, {w, h});
+    controls.push_back(std::shared_ptr<DialogItem>(c));
+    if (name) outlets.emplace_back(name, c);
+    return c;
+}
+
+void FloatSlider::Range(float low, float high, bool wholeSteps) {
+    lo = low, hi = high, whole = wholeSteps;
+    if (control) control->maximum = whole ? (int)std::lround(hi - lo) : SLIDER_STEPS;
+    Set(value);
+}
+
+void FloatSlider::Set(float v) {
+    value = v;
+    if (!control) return;
+    const float span = hi - lo;
+    const int steps = control->maximum;
+    shown = span > 0 ? (int)std::lround((std::min(std::max(value, lo), hi) - lo) / span * (float)steps) : 0;
+    control->value = shown;
+}
+
+float FloatSlider::Get() {
+    if (control && control->value != shown) {
+        const int steps = control->maximum > 0 ? control->maximum : 1;
+        value = lo + (hi - lo) * (float)std::min(std::max(control->value, 0), steps) / (float)steps;
+        shown = control->value;
+    }
+    return value;
+}
+
+void FloatSlider::Move(float v) { Set(std::min(std::max(v, lo), hi)); }

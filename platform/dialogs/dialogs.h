@@ -98,6 +98,8 @@ public:
     // A list (multiple: clicks select rows, a double click runs its action).
     bwListBox* List(const char* name, const char* action, std::function<void()> run, int x, int y, int w, int h,
                     bool multiple = false);
+    // A slider (its control moves over SLIDER_STEPS whole steps; FloatSlider maps them).
+    bwSlider* Slider(const char* name, const char* action, std::function<void()> run, int x, int y, int w, int h);
     DialogItem* Outlet(const std::string& name) const;
     std::string Text(const std::string& name) const;      // a field's or label's text
     void SetText(const std::string& name, const std::string& text);
@@ -147,6 +149,23 @@ private:
     // no virtual destructor).
     std::vector<std::shared_ptr<DialogItem>> controls;
     int nextId = 1;
+};
+
+// A slider over lo..hi, its control in SLIDER_STEPS steps (whole: a step per unit). The value it
+// was set to is kept exactly, even outside the range (its control at the nearer end), until the
+// control moves: a dialog's OK does not round or clip what the user left alone. Move: as the
+// user moves it, within the range.
+constexpr int SLIDER_STEPS = 1000;
+struct FloatSlider {
+    bwSlider* control = nullptr;
+    float lo = 0, hi = 1;
+    bool whole = false;
+    float value = 0;
+    int shown = 0;  // the control's position when value was set
+    void Range(float low, float high, bool wholeSteps = false);
+    void Set(float v);
+    void Move(float v);
+    float Get();
 };
 
 // The controller of an outlet ("loadzor", "appload"...); null when no issue registered it.
@@ -302,6 +321,26 @@ private:
 // script opens meanwhile (windowing_dialogs' slots not shown yet) are shown one level deeper;
 // a dialog the script freed (killDialogVar), once closed, is deleted.
 void CreateDialogC(bwDialog* dialog);
+
+// ---------------------------------------------------------------- light dialogs
+// The static light dialog (LightParamC): selectedlightcasting, the cast flag being edited, and
+// lodlight, the level of detail. The dynamic light dialog of an added object's light 1 or 2
+// (DynLightParamC): it edits TMPL, a copy of the light; OK leaves the light's attribute line in
+// str_return_from_light_parameter (Cancel: empty) and both raise ending_from_light_parameter,
+// which the caller waits for.
+struct CObjectLight;
+extern int selectedlightcasting, lodlight;
+extern CObjectLight TMPL;
+extern char str_return_from_light_parameter[1024];
+extern unsigned char ending_from_light_parameter;
+void DynLightParamC(int object, int which);
+// The attribute line of a dynamic light ("INIT : SELFSPOTMAP TOP 1.00 ...").
+std::string DynLightLine(const CObjectLight& light);
+
+// ---------------------------------------------------------------- scattering dialogs
+// The generator's settings the grass and bank dialogs share (texture, the two percentages,
+// density, passes, random seed, the two axes, under added objects, a grounded copy).
+extern int CG_ntex, CG_pc, CG_pc2, CG_dens, CG_iter, CG_RANDOM, CG_X, CG_Z, CG_Under, ground_impostor;
 
 // ---------------------------------------------------------------- field readers
 // The number a field's text begins with ("%d", "%f"); 0 for a text without one.

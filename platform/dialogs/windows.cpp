@@ -37,6 +37,9 @@ void RegisterTextDialogs();
 void SetTextDialogPointers();
 void RegisterInsideDialog();
 void SetInsideDialogPointer();
+void RegisterLightDialogs();
+void SetLightDialogPointers();
+void RegisterPlacementDialogs();
 
 namespace {
 
@@ -478,6 +481,9 @@ void DialogHooks() {
     SetTextDialogPointers();
     RegisterInsideDialog();
     SetInsideDialogPointer();
+    RegisterLightDialogs();
+    SetLightDialogPointers();
+    RegisterPlacementDialogs();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

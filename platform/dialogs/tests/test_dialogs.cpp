@@ -523,11 +523,6 @@ TEST_F(Dialogs, ScatteringBridgesChooseTheirDialog) {
             End();
         }
     };
-    // No dialog registered: cancelled, its answer used up.
-    QueueMacroAnswer("ok");
-    CG_BANK = -1;
-    MeshImpC();
-    EXPECT_FALSE(TakeDialogAnswer().kind == DialogAnswer::Ok);
     for (const char* o : {"imp", "impbank", "impbankS"}) RegisterController(std::make_unique<Shown>(o));
     struct Case {
         int bank;
@@ -543,6 +538,7 @@ TEST_F(Dialogs, ScatteringBridgesChooseTheirDialog) {
         EXPECT_EQ(MainFrame, 1);
     }
     CG_BANK = -1;
+    DialogHooks();  // the real dialogs again for the tests that follow
 }
 
 // The import browsers over real models (assimp's OBJ files), a zip archive and a scene file.

@@ -1,0 +1,252 @@
+// The parameter dialogs answered as a macro run answers them, or kept open and pressed as a user
+// would: the static and dynamic light dialogs and the scattering dialogs.
+#include "platform/dialogs/dialogs.h"
+
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/dialogbridges.h"
+#include "editor/globals.h"
+#include "editor/macroanswers.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "platform/shell/events.h"
+#include "render/3d_api_base.h"
+#include "scene/banks.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines, undos;
+
+struct ParamDialogs : testing::Test {
+    void (*savedLine)(const char*) = nullptr;
+    void (*savedUndo)(int, int) = nullptr;
+    void SetUp() override {
+        static bool hooked = false;
+        if (!hooked) DialogHooks();
+        hooked = true;
+        MacroRunning = true;
+        ClearMacroAnswers();
+        lines.clear();
+        undos.clear();
+        savedLine = ADDSCRIPT_LINE;
+        savedUndo = backup_undo;
+        ADDSCRIPT_LINE = [](const char* l) { lines.emplace_back(l); };
+        backup_undo = [](int code, int param) { undos.push_back(std::to_string(code) + " " + std::to_string(param)); };
+        MainFrame = 1;
+    }
+    void TearDown() override {
+        ADDSCRIPT_LINE = savedLine;
+        backup_undo = savedUndo;
+        MacroRunning = false;
+        DialogsKeepOpen = false;
+        ClearMacroAnswers();
+        for (DialogController* c : std::vector<DialogController*>(OpenDialogs())) c->Close();
+    }
+    // Shown and kept open, pressed by the test as a user would.
+    static void keepOpen() {
+        MacroRunning = false;
+        DialogsKeepOpen = true;
+    }
+};
+
+TEST_F(ParamDialogs, LightDialogWritesTheLightOnOk) {
+    CLightAPI& L = Render.Lights[1];
+    Render.SetLightPoint(1, vmake(1, 2, 3), 1, 0.5f, 0.25f, 0.4f, 12.34f);
+    L.Shadow = 0;
+    Scene.SoftPenumbra[1] = 0.042f;
+    Scene.LightShadowOptions[1] = 1;
+    // Cancel writes nothing.
+    QueueMacroAnswer("cancel");
+    LightParamC(1);
+    EXPECT_EQ(L.Color[1], 0.5f);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(MainFrame, 1);  // the frame given back
+    // Opened: the summary, the box on for a light that casts no shadow, its level of detail.
+    keepOpen();
+    LightParamC(1);
+    DialogController* c = FindController("applight");
+    ASSERT_TRUE(c && c->shown);
+    EXPECT_EQ(MainFrame, 0);
+    EXPECT_EQ(c->Text("nfo"), "Light n°1\n Att:0.400 Range:12.340 FOff:0.042");
+    EXPECT_EQ(c->Outlet("donot")->value, 1);
+    EXPECT_EQ(c->Outlet("medium")->value, 1);
+    EXPECT_EQ(c->Outlet("high")->value + c->Outlet("low")->value, 0);
+    // OK without a change keeps every value exactly; the box toggled once casts shadows.
+    c->Act("checkDoNotCast");
+    EXPECT_EQ(c->Outlet("donot")->value, 0);
+    c->Act("checkLow");
+    EXPECT_EQ(c->Outlet("medium")->value, 0);
+    c->Act("doOk");
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(MainFrame, 1);
+    EXPECT_EQ(L.Shadow, 1);
+    EXPECT_EQ(L.Range, 12.34f);
+    EXPECT_EQ(L.Color[2], 0.25f);
+    EXPECT_EQ(Scene.LightShadowOptions[1], 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "ADDLIGHT 1 POSITION 1.000 2.000 3.000 COLOR 1.000 0.500 0.250 AR 0.400 12.340"}));
+    // A macro's values: colour, attenuation, range, falloff, the box, the level of detail.
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    lines.clear();
+    QueueMacroAnswer("0 0 1 0.3 20 0.5 on 0");
+    LightParamC(1);
+    EXPECT_EQ(L.Color[0], 0.0f);
+    EXPECT_EQ(L.Color[2], 1.0f);
+    EXPECT_EQ(L.Diffuse.b, 1.0f);
+    EXPECT_NEAR(L.Attenuation, 0.3f, 1e-6f);
+    EXPECT_EQ(L.Range, 20.0f);
+    EXPECT_EQ(Scene.SoftPenumbra[1], 0.5f);
+    EXPECT_EQ(L.Shadow, 0);
+    EXPECT_EQ(Scene.LightShadowOptions[1], 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "ADDLIGHT 1 POSITION 1.000 2.000 3.000 COLOR 0.000 0.000 1.000 AR 0.300 20.000"}));
+    // Out-of-range values stop at the sliders' ends.
+    QueueMacroAnswer("2 -1 0.5 0.9 80 1");
+    LightParamC(1);
+    EXPECT_EQ(L.Color[0], 1.0f);
+    EXPECT_EQ(L.Color[1], 0.0f);
+    EXPECT_EQ(L.Attenuation, 0.8f);
+    EXPECT_EQ(L.Range, 50.0f);
+}
+
+TEST_F(ParamDialogs, DynamicLightLines) {
+    CObjectLight spot;
+    spot.Color.Init(1, 0.85f, 0.3f);
+    spot.Range = 16, spot.Attenuation = 0.5f, spot.Texture = 3, spot.Scale = 1, spot.Quality = 1;
+    spot.PenumbraIndex = 2, spot.Self = 0, spot.Anchor = 1, spot.Kind = 666;
+    CObjectLight point = spot;
+    point.Kind = 0, point.Anchor = 0;
+    CObjectLight under = spot;
+    under.Kind = -1, under.Self = 1, under.Anchor = 3, under.Quality = 0;
+    const struct {
+        const CObjectLight* light;
+        const char* line;
+    } cases[] = {
+        {&spot, "INIT : SELFSPOTMAP TOP 1.00 0.85 0.30 RANGE 16.00 ATT 0.500 NT 3 RAD 1.000 MEDIUMD PENUMBRA2"},
+        {&point, "INIT : SELFLIGHT 1.00 0.85 0.30 RANGE 16.00 ATT 0.500 MEDIUMD PENUMBRA2"},
+        {&under, "INIT : SPOTLIGHT BOTTOM 1.00 0.85 0.30 RANGE 16.00 ATT 0.500 HIGHD PENUMBRA2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DynLightLine(*c.light), c.line);
+
+    // The dialog over an added object's second light: the penumbra slider's value plus 0.1, cut.
+    CObject3D* o = new CObject3D;
+    Scene.AddedObjects[0] = o;
+    Scene.NbAddedObjects = 1;
+    o->ObjectLights[1] = point;
+    struct Pen {
+        const char* answer;
+        const char* tail;
+    } pens[] = {{"1 0.85 0.3 0.4 16 2.95", "PENUMBRA3"}, {"1 0.85 0.3 0.4 16 2.85", "PENUMBRA2"}};
+    for (const Pen& p : pens) {
+        QueueMacroAnswer(p.answer);
+        DynLightParamC(0, 2);
+        EXPECT_EQ(ending_from_light_parameter, 1);
+        const std::string line = str_return_from_light_parameter;
+        EXPECT_EQ(line.substr(line.size() - 9), p.tail) << line;
+    }
+    // Kept open: Top twice leaves no position; Spot map, then a texture typed; Cancel returns no line.
+    keepOpen();
+    DynLightParamC(0, 2);
+    DialogController* c = FindController("appdynlight");
+    ASSERT_TRUE(c && c->shown);
+    EXPECT_EQ(ending_from_light_parameter, 0);
+    EXPECT_EQ(c->Outlet("selfonly")->value, 1);
+    c->Act("checkTop");
+    EXPECT_EQ(c->Outlet("top")->value, 1);
+    c->Act("checkTop");
+    EXPECT_EQ(c->Outlet("top")->value, 0);
+    c->Act("checkSpotMap");
+    c->Act("checkSpot");
+    EXPECT_EQ(c->Outlet("spotmap")->value, 0);
+    EXPECT_EQ(c->Outlet("spot")->value, 1);
+    c->Act("checkSelf");
+    c->Act("doOk");
+    EXPECT_EQ(std::string(str_return_from_light_parameter),
+              "INIT : SPOTLIGHT 1.00 0.85 0.30 RANGE 16.00 ATT 0.500 MEDIUMD PENUMBRA2");
+    DynLightParamC(0, 1);  // light 1 absent: its record's defaults all the same
+    c->Act("doForget");
+    EXPECT_EQ(ending_from_light_parameter, 1);
+    EXPECT_STREQ(str_return_from_light_parameter, "");
+    // No such object: nothing opens, the caller does not wait.
+    DynLightParamC(5, 1);
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(ending_from_light_parameter, 1);
+    Scene.AddedObjects[0] = nullptr;
+    Scene.NbAddedObjects = 0;
+    o->Free();
+    delete o;
+}
+
+TEST_F(ParamDialogs, ScatteringDialogsRunTheGenerator) {
+    Scene.Clean();
+    CObject3D* ground = new CObject3D;
+    ground->Cube(2, 0.1f, 2);
+    Scene.WorldObjects[0] = ground;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    Scene.Textures[0].width = Scene.Textures[0].height = 32;
+    TOGGLE_ADDED = 0;
+    // The grass dialog's defaults; X cannot go off while Z is off.
+    CG_BANK = -1;
+    QueueMacroAnswer("ok");
+    MeshImpC();
+    keepOpen();
+    MeshImpC();
+    DialogController* grass = FindController("imp");
+    ASSERT_TRUE(grass && grass->shown);
+    grass->Act("checkZ");
+    EXPECT_EQ(CG_Z, 0);
+    grass->Act("checkX");
+    EXPECT_EQ(CG_X, 1);
+    EXPECT_EQ(grass->Outlet("chX")->value, 1);
+    grass->Act("checkZ");
+    grass->Act("checkX");
+    EXPECT_EQ(CG_X, 0);
+    grass->Act("checkX");
+    grass->Act("checkUnder");
+    grass->SetText("dens", "many");  // not a number: the density stays
+    grass->SetText("force", "7");
+    grass->Act("doOk");
+    EXPECT_FALSE(grass->shown);
+    EXPECT_EQ(lines, (std::vector<std::string>{"IMPOSTORS 0 100 100 100 3 1 1 0",
+                                                "IMPOSTORSNOUNDER 0 100 100 100 3 1 1 7"}));
+    EXPECT_EQ(undos, (std::vector<std::string>{"57150 0", "57150 0"}));
+    EXPECT_GT(Scene.NbAddedObjects, 0);
+    // The bank dialogs: the single pass always runs one pass; Cancel runs nothing.
+    CObject3D* rock = new CObject3D;
+    rock->Cube(0.1f, 0.1f, 0.1f);
+    Bank_Object[1] = rock;
+    CG_BANK = 1;
+    Scene.CurrentWorldObject = 0;  // the grass became the current object
+    TOGGLE_ADDED = 0;
+    lines.clear();
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    QueueMacroAnswer("cancel");
+    MeshImpC();
+    QueueMacroAnswer("50 60 10 4 2");
+    MeshImpSC();
+    impostors_vertical = 1;
+    Scene.CurrentWorldObject = 0;
+    QueueMacroAnswer("50 60 10 4 2");
+    MeshImpC();
+    EXPECT_EQ(lines, (std::vector<std::string>{"IMPOSTORS BANK 1 50 60 10 1 4", "VERTICALIMPOSTORS BANK 1 50 60 10 4 2"}));
+    impostors_vertical = 0;
+    CG_BANK = -1;
+    Bank_Object[1] = nullptr;
+    rock->Free();
+    delete rock;
+    Scene.Textures[0].width = Scene.Textures[0].height = 0;
+    Scene.Clean();
+}
+
+}  // namespace
