@@ -1,6 +1,7 @@
 // A click of the X server's pointer in the editor's 3D view: on a cube's projected centre the cube
 // becomes the current object; beside it, nothing changes. In the light-bulb mode a click on the
-// current cube's top face adds a light just above the point hit.
+// current cube's top face adds a light just above the point hit; a double click on a light opens
+// its dialog, whose OK writes the light (its attenuation ring in the next shot).
 #include "editor/macrolog.h"
 #include "platform/xtests/harness.h"
 
@@ -12,6 +13,9 @@
 #include "mesh/vecops.h"
 #include "modelling/creation.h"
 #include "modelling/replicate.h"
+#include "gui/toolkit.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/shell/events.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,6 +125,84 @@ TEST(EditClick, LightModeClickOnTheTopFaceAddsALight) {
     std::snprintf(line, sizeof line, "macro ADDLIGHT %d POSITION %3.3f %3.3f %3.3f", lights, L.x, L.y, L.z);
     EXPECT_EQ(added[0].rfind(line, 0), 0u) << added[0];
     EXPECT_NE(added[0].find(" AR 0.400 12.000 FO 0.042"), std::string::npos) << added[0];
+    TOGGLE_AMPOULES = 0;
+    h.Stop();
+}
+
+
+// The left button pressed and released, each seen by a frame (two of them: a double click).
+bool press(EditorHarness& h, int times) {
+    for (int k = 0; k < times; k++) {
+        if (!Xdotool("mousedown 1") || !h.TurnUntil([] { return MyUI.buttonLeft == 1; })) return false;
+        if (!Xdotool("mouseup 1") || !h.TurnUntil([] { return MyUI.buttonLeft == 0; })) return false;
+    }
+    return true;
+}
+
+std::string screenShot(EditorHarness& h, const std::string& name) {
+    const std::string path = h.scratch + "/" + name + ".png";
+    std::system(("import -window root " + path).c_str());
+    if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) std::system(("cp " + path + " " + folder).c_str());
+    return path;
+}
+
+TEST(EditClick, DoubleClickOnALightOpensItsDialog) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    GI.doubleClickWindow = 400;
+    ASSERT_NE(AddCurrentCube(), nullptr);
+    TOGGLE_AMPOULES = 1;
+    Scene.ViewAngleA = 300;
+    Scene.ViewAngleB = -800;
+    Scene.ViewDistance = 12;
+    Decalage = vmake(0, 0, 0);
+    Render.SetLightPoint(0, vmake(0, -2, 0), 1, 1, 1, 0.4f, 12);
+    Render.Lights[0].Shadow = 1;
+    Scene.NbLights = Render.NumberOfLights = 1;
+    ASSERT_TRUE(pointerAt(5, 5, false));
+    h.Turn(5);
+    LoadViewOfTheFrame();
+    const CVector2 at = Render.Project2D(Render.Lights[0].Position);
+    ASSERT_GT(at.x, 40);
+    ASSERT_LT(at.x, RENDERX - 40);
+    ASSERT_GT(at.y, 40);
+    ASSERT_LT(at.y, RENDERY - 40);
+    const std::string before = screenShot(h, "light-before");
+    ASSERT_TRUE(pointerAt((int)at.x, (int)at.y, false));
+    ASSERT_TRUE(h.TurnUntil([&] { return xMouse == (int)at.x && yMouse == (int)at.y; }));
+    ASSERT_TRUE(press(h, 2));
+    DialogController* c = FindController("applight");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(h.TurnUntil([&] { return c->shown; }, 500));
+    EXPECT_EQ(SelectedLight, 0);
+    h.Turn(2);
+    screenShot(h, "light-dialog");
+    // Red and green down to 0 and the attenuation up, as drags of the sliders leave them; then OK.
+    c->Outlet("sliderR")->value = c->Outlet("sliderG")->value = 0;
+    c->Outlet("sliderAtt")->value = SLIDER_STEPS;
+    DialogItem* ok = nullptr;
+    for (int i = 0; i < c->dialog.panel->count; i++)
+        if (c->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(c->dialog.panel->children[i]->text) == "OK")
+            ok = c->dialog.panel->children[i];
+    ASSERT_NE(ok, nullptr);
+    const int th = (int)GI.lineHeight(GI.dialogTextScale);
+    ASSERT_TRUE(Xdotool(MoveTo(c->dialog.x + ok->x + ok->w / 2, c->dialog.y + th + ok->y + ok->h / 2)));
+    h.Turn(2);
+    ASSERT_TRUE(press(h, 1));
+    ASSERT_TRUE(h.TurnUntil([&] { return !c->shown; }, 500));
+    EXPECT_EQ(MainFrame, 1);
+    EXPECT_EQ(Render.Lights[0].Color[0], 0.0f);
+    EXPECT_EQ(Render.Lights[0].Color[1], 0.0f);
+    EXPECT_EQ(Render.Lights[0].Color[2], 1.0f);
+    EXPECT_NEAR(Render.Lights[0].Attenuation, 0.8f, 1e-6f);
+    ASSERT_TRUE(pointerAt(5, 5, false));
+    h.Turn(5);
+    const std::string after = screenShot(h, "light-after");
+    // The light's ring (its reach by the attenuation) is half as wide: the view around it changed.
+    const std::string changed = ShellOutput("compare -metric AE " + before + " " + after + " null: 2>&1");
+    EXPECT_GT(std::atoi(changed.c_str()), 200) << changed;
     TOGGLE_AMPOULES = 0;
     h.Stop();
 }
