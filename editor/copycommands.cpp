@@ -104,33 +104,9 @@ CMatrix placementOf(const CObject3D* o)
 
 void duplicate(int, int)
 {
-    ZOR& z = Scene;
-    const bool added = TOGGLE_ADDED == 1;
-    if (TOGGLE_SELECTION == 1) {
-        int n = 0;
-        CObject3D** list = listOf(added, n);
-        for (int i = 0; i < n; i++) {
-            if (!WorldObjectSelected[i] || !list[i]) continue;
-            CObject3D* copy = list[i]->Duplicate2();
-            resetobjecttags(copy);
-            if (added && list[i]->SubObject) copy->SubObject = list[i]->SubObject->Duplicate2();
-            if (append(added, copy, i) < 0) break;
-        }
-    } else if (CObject3D* o = at(added, z.CurrentWorldObject)) {
-        const int source = z.CurrentWorldObject;
-        CObject3D* copy = o->Duplicate2();
-        resetobjecttags(copy);
-        copy->Coo = vadd(o->Coo, vmake(0, 1, 0));
-        const int k = append(added, copy, source);
-        if (k >= 0) {
-            if (!added) z.WorldTrees[k] = copyTree(z.WorldTrees[source]);
-            z.PreviousWorldObject = source;
-            z.CurrentWorldObject = k;
-        }
-        if (!added) TooltipMessageEditor("DUPLICATE");
-    }
-    markAll();
-    if (z.AnimContainer && z.AnimContainer->active && z.AnimContainer->frame == 1) FLAG_NEWOBJECT = 888;
+    const bool tip = TOGGLE_SELECTION != 1 && TOGGLE_ADDED != 1 && at(false, Scene.CurrentWorldObject);
+    DuplicateObjects(false);
+    if (tip) TooltipMessageEditor("DUPLICATE");
 }
 
 void detach(int, int)
@@ -245,6 +221,37 @@ const CommandRow ROWS[] = {
 };
 
 }  // namespace
+
+void DuplicateObjects(bool stay)
+{
+    ZOR& z = Scene;
+    const bool added = TOGGLE_ADDED == 1;
+    if (TOGGLE_SELECTION == 1) {
+        int n = 0;
+        CObject3D** list = listOf(added, n);
+        for (int i = 0; i < n; i++) {
+            if (!WorldObjectSelected[i] || !list[i]) continue;
+            CObject3D* copy = list[i]->Duplicate2();
+            resetobjecttags(copy);
+            if (added && list[i]->SubObject) copy->SubObject = list[i]->SubObject->Duplicate2();
+            if (append(added, copy, i) < 0) break;
+        }
+    } else if (CObject3D* o = at(added, z.CurrentWorldObject)) {
+        const int source = z.CurrentWorldObject;
+        CObject3D* copy = o->Duplicate2();
+        resetobjecttags(copy);
+        copy->Coo = stay ? o->Coo : vadd(o->Coo, vmake(0, 1, 0));
+        const int k = append(added, copy, source);
+        if (k >= 0) {
+            if (!added) z.WorldTrees[k] = copyTree(z.WorldTrees[source]);
+            z.PreviousWorldObject = source;
+            z.CurrentWorldObject = k;
+        }
+    }
+    markAll();
+    if (z.AnimContainer && z.AnimContainer->active && z.AnimContainer->frame == 1) FLAG_NEWOBJECT = 888;
+}
+
 
 bool AddPreviousToCurrent(bool added)
 {

@@ -19,3 +19,16 @@ bool CloseOntoPrevious();
 // the piece takes the kind too). False, changing nothing, without a current object, without a
 // selected face, or when either part would be empty.
 bool DetachSelectedFaces(bool added);
+
+// The copies of the command "Duplicate": the selected objects of the active list (multi-selection)
+// or the current object, each appended to its list with its tags reset (an added object's attached
+// object and a world object's bone tree copied along); the copy of the current object lies 1 above
+// it (on it with stay) and becomes current. Every object is marked changed.
+void DuplicateObjects(bool stay);
+
+// The command "Merge" on world objects: the selected ones (multi-selection), else the current and
+// the previous one (which must differ), joined into one "MERGED" object appended and made current
+// (a pair of which only one has bones: the other joined into its space, the bones kept); the
+// sources leave the list, multi-selection ends. Nothing in added-objects mode. False when no
+// world object was selected (the refusal is the caller's).
+bool MergeWorldObjects();

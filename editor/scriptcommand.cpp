@@ -5,8 +5,10 @@
 #include "core/str.h"
 #include "editor/bakekeywords.h"
 #include "editor/macrolog.h"
+#include "editor/objectkeywords.h"
 #include "editor/placementkeywords.h"
 #include "editor/selectionkeywords.h"
+#include "editor/transformkeywords.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
 
@@ -15,7 +17,6 @@
 #include <vector>
 
 ZOR* ScriptCommandScene = nullptr;
-bool (*ScriptStringCommand)(int index, const char* const* words, int count) = nullptr;
 
 const KeywordFamilyRow KEYWORD_CHAIN[] = {
     {"selection and placement: FIT SELECTED, GROUND, TOP, REPLACE1..4, POS1..3, STYLE1, STYLE2, REPLACE LIGHTS, "
@@ -25,9 +26,14 @@ const KeywordFamilyRow KEYWORD_CHAIN[] = {
     {"conversions: CONVERT TO WORLD, CONVERT TO ADDED [FIRST], BOUNDING CENTER, CENTER, CENTERSIMILI",
      ConversionKeywords},
     {"texture bakes: IMPOSTOR TEXTURE, ETOILE TEXTURE, COLORMAP, MAPPING APPROX, RETEXTURING", BakeKeywords},
+    {"transforms: SPOSX ... SNEGZ, ROT, SCALE MUL, FLIP, MOVETO, EULERS, BOUNDCENTERSIMILI, ALIGNX ... ALIGNMZ, "
+     "ALIGNGROUND, ORIENTATION VERTICAL",
+     TransformKeywords},
     {"selection and tagging: SELECTED, VERTICES SELECT, FACES SELECT, TAG, TAGALL, UNTAG, TAGS RESET, TAGCLOSE, "
      "FULLTAGCLOSE, SELECTBYNAMES ... INVSELECTION",
      SelectionKeywords},
+    {"object management: BOOLEAN ADD, BOOLEAN SUB, WAZABOOL, BROKEN, BROKEPATCH, BROKE, BROKEDOWN, XCHG",
+     ObjectKeywords},
     {"picking and face creation: WOS, CREATEFACE", PickKeywords},
     {nullptr, nullptr},
 };
@@ -101,6 +107,6 @@ bool script_command(char* line, ZOR* scene)
     for (const KeywordFamilyRow* f = KEYWORD_CHAIN; f->run; f++)
         if (f->run(words, count)) return true;
     const int index = script_getIdstr(words[0]);
-    if (index >= 24 && index <= 91 && ScriptStringCommand) return ScriptStringCommand(index, words, count);
+    if (index >= 24 && index <= 91) return ScriptStringCommands(index, words, count);
     return false;
 }

@@ -9,7 +9,7 @@
 // (the selected objects in multi-selection, else the current object); then the keyword chain
 // below is tried in its order, and the first family that knows the line runs it. When none does,
 // word 0 is looked up in script_strings (editor/macrolog.h) and an index from 24 to 91 goes to
-// ScriptStringCommand, the single-word commands. A line of MACRO_LINE_SIZE characters or more, or
+// the single-word commands (ScriptStringCommands, editor/objectkeywords.h). A line of MACRO_LINE_SIZE characters or more, or
 // with a word over MACRO_WORD_SIZE - 1, is refused before anything changes.
 //
 // No keyword records a macro line, takes an undo snapshot or redraws: the callers do that.
@@ -41,8 +41,3 @@ struct KeywordFamilyRow {
 // clouds, picking and face creation and scene scaling follow in that order. Each keyword family
 // inserts its row at its place.
 extern const KeywordFamilyRow KEYWORD_CHAIN[];
-
-// The single-word commands reached through script_strings when the chain knows no keyword
-// (index 24 to 91 of script_strings; the words as above): true when handled. Null until the
-// object-management keywords land: such a line is then not recognised.
-extern bool (*ScriptStringCommand)(int index, const char* const* words, int count);

@@ -5,8 +5,12 @@
 #include "core/framestate.h"
 #include "core/matrix.h"
 #include "core/messages.h"
+#include "editor/globals.h"
+#include "editor/editmodes.h"
+#include "editor/pathkeys.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/shaping.h"
 #include "render/3d_api_base.h"
 #include "scene/scaling.h"
 #include "scene/zor.h"
@@ -356,6 +360,19 @@ void script_ScaleSelectedWOmulti(ZOR* z, float x, float y, float zz, float dx, f
         f = vmake(s, s, s);
     }
     if (!TOGGLE_ADDED) forNodes(z, [&](CNode* node) { mul(node->Pivot, f); });
+}
+
+bool StepToolAction(int code)
+{
+    if (SELECTSHAPE == 1 || TOGGLE_SELECTSHAPE == 1) {
+        DoACTShaping(code);
+        return true;
+    }
+    if (TOGGLE_SELECTPATHS == 1) {
+        DoACTPaths(code, TOGGLE_SELECTPATHS_OBJECT);
+        return true;
+    }
+    return false;
 }
 
 void InvSelectedWOaa(ZOR* z)

@@ -46,6 +46,17 @@ void script_ScaleSelectedWOraw(ZOR* scene, float x, float y, float z);
 // added mode.
 void script_ScaleSelectedWOmulti(ZOR* scene, float x, float y, float z, float dx, float dy, float dz,
                                  CVector centre, int positionsOnly);
+// The first case of every step move, turn and scale (action code 0 to 17): the shaping outline
+// (SELECTSHAPE or TOGGLE_SELECTSHAPE 1) or the path keys (TOGGLE_SELECTPATHS 1) take the action;
+// true when one of them did.
+bool StepToolAction(int code);
+// The fixed turns and scales of the commands ("Rotate 90 /x", "Scale x2" and their kin), which
+// their recorded lines "ROT X 90" and "SCALE MUL 2.0" replay: in multi-selection the selection
+// turned about its common centre, or every selected object scaled with its position moved from the
+// origin by the factor (Shift held: positions kept); otherwise the current object (or its
+// selected vertices).
+void FixedTurnSelection(CVector angles);
+void FixedScaleSelection(float f);
 // The current object's tagged faces re-wound (every face when none is tagged), normals recomputed.
 void InvSelectedWOaa(ZOR* scene);
 // The principal axes of the object's selected vertices into AxisX, AxisY, AxisZ (unchanged when

@@ -130,20 +130,6 @@ const int MOVES[6] = {40045, 40051, 40047, 40048, 40049, 40050};
 const int TURNS[6] = {40062, 40063, 40064, 40065, 40066, 40067};
 const int SCALES[6] = {40075, 40076, 40077, 40078, 40079, 40080};
 
-// The step commands' shared first cases: shaping points and path keys (true when one ran).
-bool toolStep(int code)
-{
-    if (SELECTSHAPE == 1 || TOGGLE_SELECTSHAPE == 1) {
-        DoACTShaping(code);
-        return true;
-    }
-    if (TOGGLE_SELECTPATHS == 1) {
-        DoACTPaths(code, TOGGLE_SELECTPATHS_OBJECT);
-        return true;
-    }
-    return false;
-}
-
 void updateVirtual(int i)
 {
     if (TOGGLE_ADDED) UpdateVirtualObjects(&Scene, i);
@@ -204,7 +190,7 @@ void move(int id, int)
     if (noding) {
         const float k = held(KEY_SPACE) ? -st.s : -0.05f * st.s;
         MoveNoding(a.x * k, a.y * k, a.z * k);
-    } else if (!toolStep(5 - st.e)) {
+    } else if (!StepToolAction(5 - st.e)) {
         if (Scene.VertexSelection) {
             if (CObject3D* o = CurrentObject())
                 if (finite(a)) moveVertices(o, a, st);
@@ -294,7 +280,7 @@ void turn(int id, int)
         RotateNoding(r.x, r.y, r.z);
         return;
     }
-    if (toolStep(11 - st.e)) return;
+    if (StepToolAction(11 - st.e)) return;
     if (Scene.VertexSelection) {
         if (CObject3D* o = CurrentObject()) turnVertices(o, a, st.s);
         return;
@@ -323,7 +309,7 @@ void scale(int id, int)
         ScaleNoding(a.x * k, a.y * k, a.z * k);
         return;
     }
-    if (toolStep(17 - st.e)) return;
+    if (StepToolAction(17 - st.e)) return;
     if (Scene.VertexSelection) {
         const float f = held(KEY_SPACE) ? st.s : held(KEY_SHIFT) ? 0.05f * st.s : 0.1f * st.s;
         if (CObject3D* o = CurrentObject()) script_ScaleVertices(o, a, f);
@@ -373,12 +359,7 @@ const FixedTurn FIXED_TURNS[] = {
 void fixedTurn(int id, int)
 {
     for (const FixedTurn& t : FIXED_TURNS)
-        if (t.id == id) {
-            if (TOGGLE_SELECTION)
-                RotSelectedWOs(t.angles.x, t.angles.y, t.angles.z);
-            else
-                RotSelectedWO(t.angles.x, t.angles.y, t.angles.z);
-        }
+        if (t.id == id) FixedTurnSelection(t.angles);
 }
 
 struct FixedScale {
@@ -396,27 +377,10 @@ void fixedScale(int id, int)
     for (const FixedScale& s : FIXED_SCALES)
         if (s.id == id) fs = &s;
     if (!fs) return;
-    const float f = fs->f;
-    if (TOGGLE_SELECTION) {
-        int last = Scene.CurrentWorldObject;
-        forSelected([&](int i, CObject3D* o) {
-            Scene.CurrentWorldObject = last = i;
-            ScaleSelectedWOa(f, f, f);
-            o->Modified = 1;
-        });
-        Scene.CurrentWorldObject = last;
-        if (!held(KEY_SHIFT)) {
-            if (TOGGLE_ADDED)
-                ScaleAddedCoo(&Scene, f);
-            else
-                ScaleWorldCoo(&Scene, f);
-        }
-        return;
-    }
-    if (fs->option && held(KEY_OPTION))
-        ScaleKeepingInsideObjects(f, f, f, TabKeys[KEY_SHIFT]);
+    if (!TOGGLE_SELECTION && fs->option && held(KEY_OPTION))
+        ScaleKeepingInsideObjects(fs->f, fs->f, fs->f, TabKeys[KEY_SHIFT]);
     else
-        ScaleSelectedWOa(f, f, f);
+        FixedScaleSelection(fs->f);
 }
 
 // Flip /x (246) and /y (247): a mirror about the box face on the side of the vertices' mean.
@@ -716,6 +680,34 @@ const CommandRow TRANSFORM_ROWS[] = {
 };
 
 }  // namespace
+
+void FixedTurnSelection(CVector angles)
+{
+    if (TOGGLE_SELECTION)
+        RotSelectedWOs(angles.x, angles.y, angles.z);
+    else
+        RotSelectedWO(angles.x, angles.y, angles.z);
+}
+
+void FixedScaleSelection(float f)
+{
+    if (!TOGGLE_SELECTION) {
+        ScaleSelectedWOa(f, f, f);
+        return;
+    }
+    int last = Scene.CurrentWorldObject;
+    forSelected([&](int i, CObject3D* o) {
+        Scene.CurrentWorldObject = last = i;
+        ScaleSelectedWOa(f, f, f);
+        o->Modified = 1;
+    });
+    Scene.CurrentWorldObject = last;
+    if (held(KEY_SHIFT)) return;
+    if (TOGGLE_ADDED)
+        ScaleAddedCoo(&Scene, f);
+    else
+        ScaleWorldCoo(&Scene, f);
+}
 
 const CommandRow* TransformCommands(int& count)
 {

@@ -14,6 +14,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/meshediting.h"
+#include "editor/objectcopies.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -432,30 +433,7 @@ void endSelection()
 // 40119 "Merge": world objects only.
 void merge(int, int)
 {
-    if (TOGGLE_ADDED) return;
-    if (!TOGGLE_SELECTION) {
-        const int c = Scene.CurrentWorldObject, p = Scene.PreviousWorldObject, n = Scene.NbWorldObjects;
-        if (c < 0 || c >= n || p < 0 || p >= n || c == p || !Scene.WorldObjects[c] || !Scene.WorldObjects[p]) return;
-        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
-        WorldObjectSelected[c] = WorldObjectSelected[p] = 1;
-        const bool nc = Scene.NbNodes[c] > 0, np = Scene.NbNodes[p] > 0;
-        if (nc != np) {
-            if (!meshedit::room(false)) return;
-            mergeSkeleton(nc ? c : p, nc ? p : c);
-            clampAndRefresh();
-            endSelection();
-            if (SendMessage) SendMessage(1, 12, 40179, 1);
-            return;
-        }
-    }
-    Scene.ResetWorldObjectsAndTexturesSuperRendu();
-    bool any = false;
-    for (int i = 0; i < Scene.NbWorldObjects && !any; i++) any = WorldObjectSelected[i] && Scene.WorldObjects[i];
-    if (!any) meshedit::nothing();
-    else mergeSelected();
-    clampAndRefresh();
-    endSelection();
-    if (SendMessage) SendMessage(1, 12, 40179, 1);
+    if (!MergeWorldObjects()) meshedit::nothing();
 }
 
 // 15717 "Dissociate Object to Elements".
@@ -790,6 +768,35 @@ const CommandRow FACES[] = {
 };
 
 }  // namespace vertexrows
+
+bool MergeWorldObjects()
+{
+    using namespace vertexrows;
+    if (TOGGLE_ADDED) return true;
+    if (!TOGGLE_SELECTION) {
+        const int c = Scene.CurrentWorldObject, p = Scene.PreviousWorldObject, n = Scene.NbWorldObjects;
+        if (c < 0 || c >= n || p < 0 || p >= n || c == p || !Scene.WorldObjects[c] || !Scene.WorldObjects[p]) return true;
+        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+        WorldObjectSelected[c] = WorldObjectSelected[p] = 1;
+        const bool nc = Scene.NbNodes[c] > 0, np = Scene.NbNodes[p] > 0;
+        if (nc != np) {
+            if (!meshedit::room(false)) return true;
+            mergeSkeleton(nc ? c : p, nc ? p : c);
+            clampAndRefresh();
+            endSelection();
+            if (SendMessage) SendMessage(1, 12, 40179, 1);
+            return true;
+        }
+    }
+    Scene.ResetWorldObjectsAndTexturesSuperRendu();
+    bool any = false;
+    for (int i = 0; i < Scene.NbWorldObjects && !any; i++) any = WorldObjectSelected[i] && Scene.WorldObjects[i];
+    if (any) mergeSelected();
+    clampAndRefresh();
+    endSelection();
+    if (SendMessage) SendMessage(1, 12, 40179, 1);
+    return any;
+}
 
 const CommandRow* VertexCommands(int& count) { return meshedit::rows(vertexrows::VERTICES, count); }
 const CommandRow* MergeCommands(int& count) { return meshedit::rows(vertexrows::MERGING, count); }

@@ -301,6 +301,51 @@ struct Run {
         bad(text);
     }
 
+    // @fresh: a new empty scene as the start of a run has it (its log, undo history, random
+    // table, modes and selection too), so that one file may run several cases from one start.
+    void fresh()
+    {
+        doNewZOR();
+        initrandom();
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        for (int& s : WorldObjectSelected) s = 0;
+        Scene.VertexSelection = Scene.FaceSelectionMode = Scene.FaceCreationMode = 0;
+    }
+
+    // @digest NAME: "digest NAME HASH", the 64-bit FNV-1a hash of the bytes the scene saves to
+    // (written to a scratch file beside the user folder, then removed).
+    void digest(const std::string& name)
+    {
+        char path[] = "/tmp/kestomar-digest-XXXXXX.zor";
+        const int fd = mkstemps(path, 4);
+        if (fd < 0) {
+            std::printf("line %d: failed: no scratch file for @digest\n", currentLine);
+            failed++;
+            return;
+        }
+        close(fd);
+        std::free(image_thumbnail);
+        image_thumbnail = nullptr;
+        size_thumbnail = 0;
+        thumbnails_filename[0] = 0;
+        unsigned long long h = 1469598103934665603ull;
+        bool ok = DoSaveZOR(path);
+        if (FILE* f = ok ? std::fopen(path, "rb") : nullptr) {
+            int c;
+            while ((c = std::fgetc(f)) != EOF) h = (h ^ (unsigned char)c) * 1099511628211ull;
+            std::fclose(f);
+        } else {
+            ok = false;
+        }
+        std::remove(path);
+        if (!ok) {
+            std::printf("line %d: failed: the scene could not be saved for @digest\n", currentLine);
+            failed++;
+            return;
+        }
+        std::printf("digest %s %016llx\n", name.c_str(), h);
+    }
+
     void directive(const std::string& text)
     {
         const std::vector<std::string> w = words(text);
@@ -436,6 +481,8 @@ struct Run {
                 std::printf("%s\n", report.c_str());
             return;
         }
+        if (d == "@fresh" && w.size() == 1) return fresh();
+        if (d == "@digest" && w.size() == 2) return digest(w[1]);
         if (d == "@print" && w.size() == 1) return print();
         if (d == "@log" && w.size() == 1) {
             for (int k = 0; k < ScriptEdit_Log.count; k++)

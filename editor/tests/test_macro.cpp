@@ -109,7 +109,6 @@ struct Macro : ::testing::Test {
     {
         POK_INFO = savedInfo;
         MacroShown = nullptr;
-        ScriptStringCommand = nullptr;
         CommandWaitEvents = nullptr;
         SCENEMODULE = nullptr;
         Clear();
@@ -313,26 +312,23 @@ TEST_F(Macro, LinesTheChainDoesNotKnow)
 
 TEST_F(Macro, SingleWordCommandsGoThroughTheirNames)
 {
-    static std::vector<std::pair<int, std::string>> seen;
-    seen.clear();
-    ScriptStringCommand = [](int index, const char* const* words, int count) {
-        seen.emplace_back(index, count > 1 ? words[1] : "");
-        // Words past the line are empty, however far a keyword reads.
-        EXPECT_STREQ(words[count], "");
-        EXPECT_STREQ(words[MACRO_WORDS - 1], "");
-        return index != 28;  // "CENTERED" has no action
-    };
-    char a[] = "OPTIMIZE";
-    EXPECT_TRUE(script_command(a, &Scene));
+    // Word 0 alone is looked up: the words after it are the command's own.
+    World(Box(vmake(0, 0, 0)));
+    Scene.CurrentWorldObject = 0;
     char b[] = "DUPLICATE STAY";
     EXPECT_TRUE(script_command(b, &Scene));
-    char c[] = "CENTERED";
-    EXPECT_FALSE(script_command(c, &Scene));
-    char d[] = "UNDO";  // index 0: not a single-word command
-    EXPECT_FALSE(script_command(d, &Scene));
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(Scene.CurrentWorldObject, 1);
+    EXPECT_FLOAT_EQ(Scene.WorldObjects[1]->Coo.y, 0.0f);
     char e[] = "ATTR 2";
     EXPECT_TRUE(script_command(e, &Scene));
-    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{24, ""}, {35, "STAY"}, {28, ""}, {91, "2"}}));
+    EXPECT_EQ(Scene.WorldObjects[1]->Status, 2);
+    // In the table without an action of its own ("CENTERED"), or below index 24 ("UNDO"): false.
+    char c[] = "CENTERED";
+    EXPECT_FALSE(script_command(c, &Scene));
+    char d[] = "UNDO";
+    EXPECT_FALSE(script_command(d, &Scene));
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
 }
 
 // ------------------------------------------------------------------ the typed command line

@@ -18,6 +18,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/shaping.h"
+#include "modelling/booleans.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -352,32 +353,26 @@ TEST_F(ModeCommands, SceneFileDialogs)
     EXPECT_EQ(Scene.NbWorldObjects, 1);
 }
 
-std::vector<std::string> replayed;
-
 TEST_F(ModeCommands, ReplayRunsTheCleanedLogOnAnEmptyScene)
 {
-    auto* savedWords = ScriptStringCommand;
-    replayed.clear();
-    ScriptStringCommand = [](int, const char* const* words, int) {
-        replayed.push_back(words[0]);
-        // A line may record more: the replay reads the count again.
-        if (replayed.size() == 1) ScriptEditAppend("MERGE");
-        return true;
-    };
     // An empty log: the message, the scene as it was.
     World(Box(vmake(0, 0, 0)));
     RunCommand(666, 40213, 0);
     EXPECT_STREQ(str_Attention, "There is nothing to do with your selection.");
     EXPECT_EQ(Scene.NbWorldObjects, 1);
-    // A log: the scene emptied, the undone pair left out, every other line in order.
-    for (const char* line : {"OPTIMIZE", "INVNORMALS", "UNDO", "LINEAR"}) ScriptEditAppend(line);
+    // A log: the scene emptied, the undone pair left out, every other line in order ("GHOST" ran
+    // once: the switch flipped).
+    const int ghost = GHOST_MANIA;
+    for (const char* line : {"GHOST", "INVNORMALS", "UNDO", "TOGGLE SELECTION"}) ScriptEditAppend(line);
     Scene.VertexSelection = 1;
     RunCommand(666, 40213, 0);
     EXPECT_EQ(Scene.NbWorldObjects, 0);
-    EXPECT_EQ(replayed, (std::vector<std::string>{"OPTIMIZE", "LINEAR", "MERGE"}));
+    EXPECT_EQ(GHOST_MANIA, 1 - ghost);
+    EXPECT_EQ(TOGGLE_SELECTION, 1);
     EXPECT_EQ(Scene.VertexSelection, 0);
     EXPECT_EQ(Scene.CurrentWorldObject, -1);
-    ScriptStringCommand = savedWords;
+    GHOST_MANIA = ghost;
+    TOGGLE_SELECTION = 0;
 }
 
 }  // namespace modecommandtests

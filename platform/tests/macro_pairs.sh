@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A table of (command, recorded line) pairs: each command run from its fixture, and its recorded
+# line typed from the same fixture, must leave scenes that save to the same bytes and logs that
+# hold the same lines. The table (editor/tests/data/pairs/*.pairs):
+#   [NAME]                 a fixture named NAME begins; the lines up to "[pairs]" build it
+#   [pairs]                the pairs of that fixture follow, one a line:
+#   DIRECTIVE ; ... | LINE the command side's directives (";" between them) and the typed line
+# Both sides run in one `kestomar macro run` each, every pair from @fresh.
+set -uo pipefail
+kestomar=$1 table=$2 dir=$3
+rm -rf "$dir" && mkdir -p "$dir"
+export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
+awk -v a="$dir/command.mac" -v b="$dir/line.mac" -v names="$dir/names" '
+  /^[ \t]*(#|$)/ { next }
+  /^\[pairs\]/ { inpairs = 1; next }
+  /^\[/ { inpairs = 0; nf = 0; fixture = $0; next }
+  !inpairs { f[nf++] = $0; next }
+  {
+    split($0, sides, "|")
+    k++
+    line = sides[2]; sub(/^[ \t]+/, "", line); sub(/[ \t]+$/, "", line)
+    print k " " fixture " " $0 > names
+    for (side = 0; side < 2; side++) {
+      out = side ? b : a
+      print "@fresh" > out
+      for (i = 0; i < nf; i++) print f[i] > out
+      if (side) print line > out
+      else { n = split(sides[1], d, ";"); for (i = 1; i <= n; i++) { x = d[i]; sub(/^[ \t]+/, "", x); sub(/[ \t]+$/, "", x); print x > out } }
+      print "@log" > out
+      print "@digest " k > out
+    }
+  }' "$table"
+for side in command line; do
+  "$kestomar" macro run - "$dir/$side.mac" >"$dir/$side.out" 2>"$dir/$side.err"
+  grep -E '^(digest|log) ' "$dir/$side.out" >"$dir/$side.kept"
+  if ! grep -q '^digest ' "$dir/$side.kept"; then echo "macro pairs: the $side side printed no digest"; cat "$dir/$side.out"; exit 1; fi
+done
+if ! cmp -s "$dir/command.kept" "$dir/line.kept"; then
+  echo "macro pairs: the command and its line differ (pair numbers: $dir/names)"
+  diff "$dir/command.kept" "$dir/line.kept" | head -40
+  for k in $(diff <(grep '^digest' "$dir/command.kept") <(grep '^digest' "$dir/line.kept") | awk '/^< digest/ {print $3}'); do
+    grep "^$k " "$dir/names"
+  done
+  exit 1
+fi
+grep -c '^digest ' "$dir/command.kept" | sed 's/$/ pairs agree/'
