@@ -100,8 +100,9 @@ const CommandRow* RemodelCommands(int& count);
 // The navigation tools: box, voxel and oriented-box navigation meshes, impostor hulls, sprite
 // stacks (editor/navigationcommands.cpp).
 const CommandRow* NavigationCommands(int& count);
-// The dialog of "Create Nav Meshes Texture": its OK leaves the number in TextureEvictNumber (a
-// cancel leaves it negative); null: the command ends as a cancel.
+// The dialog of "Create Nav Meshes Texture" (the text entry's mode 13, set by the dialog layer):
+// its OK leaves the number in TextureEvictNumber and builds the navigation meshes without that
+// texture (a cancel leaves it negative); null: the command ends as a cancel.
 extern int TextureEvictNumber;
 extern void (*NavMeshTextureC)();
 // The frame's own tools: the lighting colour presets (16100 to 16107, "Color Default" 16375,

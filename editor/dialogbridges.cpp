@@ -112,6 +112,11 @@ void (*LightParamC)(int) = [](int light) {
     const DialogAnswer a = TakeDialogAnswer();
     StandIn("LightParamC", a.text.empty() ? std::to_string(light) : std::to_string(light) + " " + a.text);
 };
+void (*SelectNamesC)() = [] { unanswered("SelectNamesC"); };
+void (*addSelectNamesC)() = [] { unanswered("addSelectNamesC"); };
+void (*addSelectByScriptC)() = [] { unanswered("addSelectByScriptC"); };
+void (*addSelectByScriptLessC)() = [] { unanswered("addSelectByScriptLessC"); };
+void (*addSelectNamesStrictC)() = [] { unanswered("addSelectNamesStrictC"); };
 void (*BaseInitProgressBar)(const char*) = [](const char* caption) {
     StandIn("BaseInitProgressBar", caption ? caption : "");
 };

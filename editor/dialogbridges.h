@@ -87,6 +87,16 @@ extern void (*MeshImpSC)();
 // The dialog of static light n (a double click on its cube): OK writes its colour, attenuation,
 // range, falloff, level of detail and shadow casting. Unset: the answer taken and logged with n.
 extern void (*LightParamC)(int light);
+// The text entry dialogs of the object searches (the text entry's modes): by name of the world
+// objects (SelectNamesC) and of the added objects (addSelectNamesC), by the added objects'
+// attribute text (addSelectByScriptC: containing the key, addSelectByScriptLessC: without it),
+// by exact name of the added objects (addSelectNamesStrictC). Their OK selects and records the
+// search line. Unset: the answer taken and logged, nothing selected.
+extern void (*SelectNamesC)();
+extern void (*addSelectNamesC)();
+extern void (*addSelectByScriptC)();
+extern void (*addSelectByScriptLessC)();
+extern void (*addSelectNamesStrictC)();
 // The progress window of long commands: opened with a caption at value 0, set (0 to 1, 1 done),
 // closed.
 extern void (*BaseInitProgressBar)(const char* caption);

@@ -69,16 +69,6 @@ static void parameterDialog(const char* name, const std::string& args = "") {
     const bool answered = TakeMacroAnswer(&answer);
     StandIn(name, args.empty() ? answer : answered ? args + " " + answer : args);
 }
-static void searchDialog(const char* name) {
-    std::string answer;
-    if (TakeMacroAnswer(&answer)) std::snprintf(SELECTBYNAME_search_name, sizeof SELECTBYNAME_search_name, "%s", answer.c_str());
-    StandIn(name, answer);
-}
-void SelectNamesC() { searchDialog("SelectNamesC"); }
-void addSelectNamesC() { searchDialog("addSelectNamesC"); }
-void addSelectByScriptC() { searchDialog("addSelectByScriptC"); }
-void addSelectByScriptLessC() { searchDialog("addSelectByScriptLessC"); }
-void addSelectNamesStrictC() { searchDialog("addSelectNamesStrictC"); }
 void AnimInvertC() { parameterDialog("AnimInvertC"); }
 void AttributesC(int added, int index) {
     parameterDialog("AttributesC", std::to_string(added) + " " + std::to_string(index));
@@ -162,12 +152,6 @@ void TessRoundValueDialog() {
 void GridDialog() { StandIn("GridC"); }
 void ShapedDialog() { StandIn("ShapedC"); }
 
-void NavMeshTextureDialog() {
-    const DialogAnswer a = TakeDialogAnswer();
-    StandIn("NavMeshTextureC", a.text);
-    TextureEvictNumber = -1;
-    if (a.kind == DialogAnswer::Values) a.Int(0, &TextureEvictNumber);
-}
 void SetCalculateBarC(int bar, float value) {
     char t[48];
     std::snprintf(t, sizeof t, "%d %.3f", bar, value);

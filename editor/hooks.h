@@ -29,29 +29,16 @@ void StandIn(const char* name, const std::string& args = "");
 void AnimInvertC();
 void AttributesC(int added, int index);
 void TEXModifierC(int mode);
-// The object search dialogs (SelectNamesC by name, addSelectNamesC of the added objects,
-// addSelectByScriptC and addSelectByScriptLessC by their script): a queued answer becomes the
-// search text SELECTBYNAME_search_name (editor/editmodes.h), none leaves it; the matching objects
-// are selected by the dialogs themselves, so nothing is selected until then. Each logged with its
-// answer.
-void SelectNamesC();
-void addSelectNamesC();
-void addSelectByScriptC();
-void addSelectByScriptLessC();
-// The strict one of the added objects (addSelectNamesStrictC, "by Name(strict)"), the same way.
-void addSelectNamesStrictC();
 // The dialogs that commands wait for, until the dialog bridges land; each takes a queued answer
 // (none: Cancel). The generation dialog (GeneratedC, modelling/genparams.h): PGActif copied into
 // PGEdit; "ok" or values (num dx dy dz p dq st1 st2 ap1 ap2 ap3 ask) copy PGEdit into PGActif.
 // The clouds dialog (CloudsC, modelling/creation.h): "ok" without a field gives no object; values
 // (width height min max seed repeat frame, from the previous ones) generate the field and its
 // mesh into obj_generated and record "CLOUDS DIM W H MIN MAX PARAMS SEED REPEAT FRAME". The
-// relief tessellation (TessBumpC): values levels depth borders; a Cancel sets BumpIter -1. The
-// navigation-mesh texture (NavMeshTextureC): its texture number; a Cancel leaves -1.
+// relief tessellation (TessBumpC): values levels depth borders; a Cancel sets BumpIter -1.
 void GenerationDialog();
 void CloudsDialog();
 void TessBumpDialog();
-void NavMeshTextureDialog();
 // The value dialog of the length commands (LenghtC, editor/meshediting.h): its number into
 // choice_value (a Cancel 0). The rounded tessellation (TessRoundC): "ok" the strength shown, or
 // values strength (1000 neutral); a Cancel clears pv_var. Neither loads a height image.

@@ -339,16 +339,15 @@ void search(int id, int)
         return;
     }
     std::snprintf(SELECTBYNAME_search_name, sizeof SELECTBYNAME_search_name, "%s", "SEARCH");
-    const char* keyword = "SELECTBYNAMES";
+    // The dialog's OK selects and records the line with the text typed: a line recorded here,
+    // before the answer, would replay a search for "SEARCH".
     switch (id) {
     case 470: SelectNamesC(); break;
-    case 602: addSelectNamesC(), keyword = "SELECTADDEDBYNAMES"; break;
-    case 509: addSelectByScriptC(), keyword = "SELECTADDEDBYSCRIPT"; break;
-    default: addSelectByScriptLessC(), keyword = "SELECTADDEDBYSCRIPTLESS"; break;
+    case 602: addSelectNamesC(); break;
+    case 509: addSelectByScriptC(); break;
+    default: addSelectByScriptLessC(); break;
     }
     button(40096, 3);
-    ADDSCRIPT(keyword, SELECTBYNAME_search_name);
-    if (id == 470 || id == 602) TOGGLE_SELECTION = BIDULE_SELECTED = 1;
     SET_TOGGLE_SELECTION();
 }
 

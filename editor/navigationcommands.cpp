@@ -20,7 +20,7 @@
 #include "textures/cloudhooks.h"
 
 int TextureEvictNumber = 0;
-void (*NavMeshTextureC)() = NavMeshTextureDialog;
+void (*NavMeshTextureC)() = nullptr;
 
 namespace {
 
@@ -30,14 +30,13 @@ int shiftHeld() { return TabKeys[KEY_LEFT_SHIFT] ? 1 : 0; }
 // "Create Nav Meshes": the box of the vertices, or with Shift of the walkable faces.
 void navMeshes(int, int) { NavigationMeshes(shiftHeld() ? -777 : -666); }
 
-// "Create Nav Meshes Texture": the dialog's number (its OK) handed to the builder; without the
+// "Create Nav Meshes Texture": the dialog's OK hands its number to the builder; without the
 // dialog the command ends as a cancel.
 void navMeshesTexture(int, int)
 {
     if (!NavMeshTextureC) return;
     TextureEvictNumber = -1;
     NavMeshTextureC();
-    if (TextureEvictNumber >= 0) NavigationMeshes(TextureEvictNumber);
 }
 
 int resolution(int id, int first)

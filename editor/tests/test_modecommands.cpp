@@ -6,6 +6,7 @@
 #include "editor/commands.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/macroanswers.h"
 #include "editor/macrolog.h"
@@ -305,12 +306,16 @@ TEST_F(ModeCommands, ObjectSelections)
     EXPECT_EQ(std::vector<int>(WorldObjectSelected, WorldObjectSelected + 3), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(logLines(), (std::vector<std::string>{"SELECTADDEDWITHOUTSCRIPT", "ALLEXTERIOR", "ALLINTERIOR", "ALLWORLD",
                                                     "INVSELECTION"}));
-    // A search closed without change records its keyword and "SEARCH"; one answered, the text.
+    // A search opens its dialog on "SEARCH", whose OK records the line (none without the dialog
+    // layer: the answer is only taken).
     ScriptEditClear();
+    ClearStandInLog();
     RunCommand(666, 470, 0);
     QueueMacroAnswer("box");
     RunCommand(666, 509, 0);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"SELECTBYNAMES SEARCH", "SELECTADDEDBYSCRIPT box"}));
+    EXPECT_TRUE(logLines().empty());
+    EXPECT_EQ(StandInLog(), (std::vector<std::string>{"SelectNamesC", "addSelectByScriptC box"}));
+    EXPECT_STREQ(SELECTBYNAME_search_name, "SEARCH");
     EXPECT_EQ(buttons[40096], 3);
     // Clear all tags: every vertex and face mark of both lists.
     Scene.WorldObjects[0]->Vertices[0].tag2 = Scene.AddedObjects[2]->Faces[0].tag2 = 1;

@@ -89,15 +89,18 @@ TEST_F(NavCommands, TextureNumberFromItsDialog)
 {
     World(Box(vmake(1, 0, 2)));
     Scene.CurrentWorldObject = 0;
-    RunCommand(666, 57006, 0);  // no answer: a cancel
-    EXPECT_EQ(Scene.NbAddedObjects, 0);
-    QueueMacroAnswer("cancel");
+    // Without the dialog layer the command ends as a cancel; with a dialog, it opens it with no
+    // number yet (the dialog's OK builds the meshes).
     RunCommand(666, 57006, 0);
     EXPECT_EQ(Scene.NbAddedObjects, 0);
-    QueueMacroAnswer("0");  // OK with 0: the walkable faces' box
+    static int opened = 0;
+    opened = 0;
+    NavMeshTextureC = [] { opened += TextureEvictNumber == -1; };
+    TextureEvictNumber = 5;
     RunCommand(666, 57006, 0);
-    ASSERT_EQ(Scene.NbAddedObjects, 1);
-    EXPECT_STREQ(Scene.AddedObjects[0]->Name, "NAV0");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Scene.NbAddedObjects, 0);
+    NavMeshTextureC = nullptr;
 }
 
 TEST_F(NavCommands, EnteringAddedModeTakesTheNearestAddedObject)

@@ -329,6 +329,7 @@ void CreateDialogC(bwDialog* dialog);
 // str_return_from_light_parameter (Cancel: empty) and both raise ending_from_light_parameter,
 // which the caller waits for.
 struct CObjectLight;
+class CObject3D;
 extern int selectedlightcasting, lodlight;
 extern CObjectLight TMPL;
 extern char str_return_from_light_parameter[1024];
@@ -341,6 +342,27 @@ std::string DynLightLine(const CObjectLight& light);
 // The generator's settings the grass and bank dialogs share (texture, the two percentages,
 // density, passes, random seed, the two axes, under added objects, a grounded copy).
 extern int CG_ntex, CG_pc, CG_pc2, CG_dens, CG_iter, CG_RANDOM, CG_X, CG_Z, CG_Under, ground_impostor;
+
+// ---------------------------------------------------------------- text entry
+// The one-line text entry (AppStr) in one of its APPSTR_MODES modes (0 replace the current
+// texture's number, 1 select world objects by name, 2 by texture, 3 rename them, 4 to 6 the same
+// of the added objects (6 with their impostors), 7 and 8 added objects with and without an
+// attribute key, 9 sort the added objects by a texture, 10 its faces transparent, 11 tag the
+// current object's faces of it, 12 break objects, 13 navigation meshes without a texture, 14
+// append to attribute texts, 15 the base name, 16 added objects by exact name, 17 move the
+// current texture to another slot, 18 move the current object to another index, 19 rename the
+// selected pivot): end_str is 0 while it is open, 1 once closed; modes 0 and 17 (opened over
+// the texture list) keep the frame as it was. PokeVerticeC: the vertex poke (a vertex number and
+// a value: its first bone reference becomes 4 times the value).
+constexpr int APPSTR_MODES = 20;
+extern unsigned char end_str;
+void TextEntryC(int mode);
+void PokeVerticeC();
+// Every face of texture `from` (and the environment texture of added objects that have one) and
+// every plant's texture and bump numbers renumbered to `to`.
+void RenumberTexture(int from, int to);
+// 1 when the added object, or the object it is the impostor of, has a face of the texture.
+int ValueSort(const CObject3D* object, int texture);
 
 // ---------------------------------------------------------------- field readers
 // The number a field's text begins with ("%d", "%f"); 0 for a text without one.

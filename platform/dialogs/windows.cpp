@@ -40,6 +40,8 @@ void SetInsideDialogPointer();
 void RegisterLightDialogs();
 void SetLightDialogPointers();
 void RegisterPlacementDialogs();
+void RegisterTextEntryDialogs();
+void SetTextEntryPointers();
 
 namespace {
 
@@ -484,6 +486,8 @@ void DialogHooks() {
     RegisterLightDialogs();
     SetLightDialogPointers();
     RegisterPlacementDialogs();
+    RegisterTextEntryDialogs();
+    SetTextEntryPointers();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

@@ -5,11 +5,14 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/macroanswers.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/bumprelief.h"
+#include "modelling/fracture.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 #include "scene/banks.h"
@@ -246,6 +249,185 @@ TEST_F(ParamDialogs, ScatteringDialogsRunTheGenerator) {
     rock->Free();
     delete rock;
     Scene.Textures[0].width = Scene.Textures[0].height = 0;
+    Scene.Clean();
+}
+
+
+// A cube named so, every face of texture t.
+CObject3D* cube(const char* name, int t) {
+    CObject3D* o = new CObject3D;
+    o->Cube(0.5f, 0.5f, 0.5f);
+    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)t;
+    return o;
+}
+std::vector<std::string> names(bool added) {
+    std::vector<std::string> out;
+    const int n = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    for (int i = 0; i < n; i++) out.push_back((added ? Scene.AddedObjects : Scene.WorldObjects)[i]->Name);
+    return out;
+}
+std::vector<int> selected(int n) { return std::vector<int>(WorldObjectSelected, WorldObjectSelected + n); }
+std::vector<std::string> tooltips;
+
+TEST_F(ParamDialogs, TextEntryModes) {
+    Scene.Clean();
+    void (*savedTooltip)(const char*) = TooltipMessage;
+    TooltipMessage = [](const char* t) { tooltips.emplace_back(t); };
+    tooltips.clear();
+    std::vector<std::string> shown;
+    static std::vector<std::string>* infos = nullptr;
+    infos = &shown;
+    void (*savedInfo)(const char*) = POK_INFO;
+    POK_INFO = [](const char* t) { infos->emplace_back(t); };
+    const char* world[3] = {"wall", "door", "tower"};
+    for (int i = 0; i < 3; i++) Scene.WorldObjects[i] = cube(world[i], i);
+    Scene.NbWorldObjects = 3;
+    const char* added[4] = {"A", "B", "C", "D"};
+    const int textures[4] = {5, 5, 1, 2};
+    for (int i = 0; i < 4; i++) Scene.AddedObjects[i] = cube(added[i], textures[i]);
+    Scene.NbAddedObjects = 3;  // A, B, C first
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    Scene.CurrentWorldObject = 0;
+
+    // Mode 1 with an empty text selects every world object and records the search.
+    QueueMacroAnswer("");
+    SelectNamesC();
+    EXPECT_EQ(end_str, 1);
+    EXPECT_EQ(selected(3), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(TOGGLE_SELECTION, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("SELECTBYNAMES", 0), 0u);
+    // By a part of the name; by texture (world mode 2, through the entry's number).
+    QueueMacroAnswer("o");
+    SelectNamesC();
+    EXPECT_EQ(selected(3), (std::vector<int>{0, 1, 1}));
+    QueueMacroAnswer("2");
+    TextEntryC(2);
+    EXPECT_EQ(selected(3), (std::vector<int>{0, 0, 1}));
+    // Cancel selects nothing, records nothing, and ends the wait.
+    lines.clear();
+    QueueMacroAnswer("cancel");
+    SelectNamesC();
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(end_str, 1);
+
+    // Mode 9: A, B, C with A and B of texture 5 become C, B, A; with D, C, D, A, B.
+    QueueMacroAnswer("5");
+    TextEntryC(9);
+    EXPECT_EQ(names(true), (std::vector<std::string>{"C", "B", "A"}));
+    // Back in the order A, B, C, then D.
+    std::swap(Scene.AddedObjects[0], Scene.AddedObjects[2]);
+    Scene.NbAddedObjects = 4;
+    QueueMacroAnswer("5");
+    TextEntryC(9);
+    EXPECT_EQ(names(true), (std::vector<std::string>{"C", "D", "A", "B"}));
+
+    // Mode 16: one object named exactly so is current without a selection; two are selected.
+    TOGGLE_SELECTION = 0;
+    QueueMacroAnswer("A");
+    addSelectNamesStrictC();
+    EXPECT_EQ(Scene.CurrentWorldObject, 2);
+    EXPECT_EQ(selected(4), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(TOGGLE_SELECTION, 0);
+    std::snprintf(Scene.AddedObjects[0]->Name, sizeof Scene.AddedObjects[0]->Name, "A");
+    QueueMacroAnswer("A");
+    addSelectNamesStrictC();
+    EXPECT_EQ(selected(4), (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(TOGGLE_SELECTION, 1);
+    EXPECT_EQ(lines.back(), "SELECTADDEDSTRICT A");
+
+    // Mode 6: two selected objects whose selected impostors stand for them, named "wall".
+    TOGGLE_ADDED = 1;
+    Scene.AddedObjects[2]->ImpostorIndex = 0;
+    Scene.AddedObjects[3]->ImpostorIndex = 1;
+    for (int i = 0; i < 4; i++) WorldObjectSelected[i] = 1;
+    QueueMacroAnswer("wall");
+    TextEntryC(6);
+    EXPECT_EQ(names(true), (std::vector<std::string>{"wall0", "wall1", "wall0IMP", "wall1IMP"}));
+    EXPECT_STREQ(Scene.AddedObjects[3]->KeyNames, "IMPOSTORNAME \"wall1\"");
+    // Modes 7 and 8 by the attribute text; 14 appends to the selected ones.
+    Scene.AddedObjects[2]->ImpostorIndex = Scene.AddedObjects[3]->ImpostorIndex = -1;
+    QueueMacroAnswer("wall1");
+    addSelectByScriptC();
+    EXPECT_EQ(selected(4), (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(Scene.CurrentWorldObject, 3);
+    QueueMacroAnswer("wall1");
+    addSelectByScriptLessC();
+    EXPECT_EQ(selected(4), (std::vector<int>{0, 0, 1, 0}));  // objects without a text never
+    QueueMacroAnswer("SPEED 2");
+    TextEntryC(14);
+    EXPECT_STREQ(Scene.AddedObjects[2]->KeyNames, "IMPOSTORNAME \"wall0\"\r\nSPEED 2");
+
+    // Mode 18 with the current index changes nothing and shows no tooltip; another moves it.
+    TOGGLE_ADDED = 0;
+    TOGGLE_SELECTION = 0;
+    Scene.CurrentWorldObject = 1;
+    QueueMacroAnswer("ok");
+    TextEntryC(18);
+    EXPECT_TRUE(tooltips.empty());
+    EXPECT_EQ(names(false), (std::vector<std::string>{"wall", "door", "tower"}));
+    QueueMacroAnswer("2");
+    TextEntryC(18);
+    EXPECT_EQ(tooltips, (std::vector<std::string>{"CHANGE WORLD OBJECT INDEX"}));
+    EXPECT_EQ(names(false), (std::vector<std::string>{"wall", "tower", "door"}));
+
+    // Mode 12: 15 typed shows 9; without a selection on an empty world object, the message with
+    // the capital "Object".
+    Scene.WorldObjects[0]->Status = 0;
+    Scene.CurrentWorldObject = 0;
+    QueueMacroAnswer("15");
+    TextEntryC(12);
+    EXPECT_EQ(SimiliVoronoiIterations, 9);
+    EXPECT_EQ(FindController("appstr")->Text("str"), "9");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Broke function applies only to a PLAIN/EXTERIOR world Object."}));
+    EXPECT_EQ(Scene.NbWorldObjects, 3);
+    SimiliVoronoiIterations = 3;
+
+    // Mode 17 with the current texture's own number changes nothing; kept open, its Cancel ends
+    // the texture list's wait.
+    TEXTURE_NT = 1;
+    QueueMacroAnswer("ok");
+    TextEntryC(17);
+    EXPECT_EQ(Scene.WorldObjects[0]->Faces[0].nT, 0);
+    keepOpen();
+    MainFrame = 1;
+    TextEntryC(17);
+    EXPECT_EQ(end_str, 0);
+    EXPECT_EQ(MainFrame, 1);  // over the texture list: the frame stays as it was
+    EXPECT_EQ(FindController("appstr")->Text("str"), "1");
+    FindController("appstr")->Act("doForget");
+    EXPECT_EQ(end_str, 1);
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    // Mode 0: every face of the current texture takes the number typed.
+    QueueMacroAnswer("7");
+    TextEntryC(0);
+    EXPECT_EQ(Scene.WorldObjects[2]->Faces[0].nT, 7);  // "door", texture 1, moved to index 2
+    EXPECT_EQ(Scene.WorldObjects[1]->Faces[0].nT, 2);
+
+    TooltipMessage = savedTooltip;
+    POK_INFO = savedInfo;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    Scene.Clean();
+}
+
+TEST_F(ParamDialogs, NavigationMeshesWithoutATexture) {
+    Scene.Clean();
+    Scene.WorldObjects[0] = cube("ground", 0);
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    TOGGLE_ADDED = 0;
+    TextureEvictNumber = -1;
+    QueueMacroAnswer("cancel");
+    NavMeshTextureC();
+    EXPECT_EQ(TextureEvictNumber, -1);
+    EXPECT_EQ(Scene.NbAddedObjects, 0);
+    QueueMacroAnswer("3");
+    NavMeshTextureC();
+    EXPECT_EQ(TextureEvictNumber, 3);
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_STREQ(Scene.AddedObjects[0]->Name, "NAV0");
     Scene.Clean();
 }
 
