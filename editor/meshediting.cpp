@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/keywordline.h"
 #include "editor/messages.h"
 #include "editor/toolbarstate.h"
 #include "editor/vertexbuffers.h"
@@ -60,27 +61,8 @@ bool selected(int i)
 
 int side(const CObject3D* o) { return TOGGLE_ADDED || o->Status == 0 ? 1 : -1; }
 
-bool replace(int i, CObject3D* made, unsigned keep)
-{
-    int n = 0;
-    CObject3D** l = ModeObjects(n);
-    if (!made || !l || i < 0 || i >= n) return false;
-    CObject3D* old = l[i];
-    if (old && old != made) {
-        if (keep & KEEP_PLACEMENT) {
-            made->Coo = old->Coo;
-            made->Rot = old->Rot;
-            made->Status = old->Status;
-        }
-        if (keep & KEEP_NAME) std::memcpy(made->Name, old->Name, sizeof made->Name);
-        made->SceneGroup = old->SceneGroup;
-        if (TOGGLE_ADDED) moveanimstring(made, old);
-        ReleaseObject(old);
-    }
-    l[i] = made;
-    made->Modified = 1;
-    return true;
-}
+// The keywords' replacement: the same fields kept, on the edited scene outside the interpreter.
+bool replace(int i, CObject3D* made, unsigned keep) { return keywords::replace(i, made, keep); }
 
 bool room(bool added)
 {
@@ -89,14 +71,7 @@ bool room(bool added)
     return false;
 }
 
-int append(bool added, CObject3D* o)
-{
-    int& n = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
-    o->SceneGroup = Scene.SceneId;
-    o->Modified = 1;
-    (added ? Scene.AddedObjects : Scene.WorldObjects)[n] = o;
-    return n++;
-}
+int append(bool added, CObject3D* o) { return keywords::append(added, o); }
 
 void clearFaceMarks(CObject3D* o)
 {

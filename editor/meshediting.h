@@ -53,7 +53,8 @@ const CommandRow* rows(const CommandRow (&table)[N], int& count)
 // The side of an object: 1 for an added object or a world object of kind 0, else -1.
 int side(const CObject3D* o);
 
-// What a replacement carries over from the old object besides its slot.
+// What a replacement carries over from the old object besides its slot (the values of
+// keywords::Keep, editor/keywordline.h).
 enum Keep : unsigned {
     KEEP_NOTHING = 0,
     KEEP_PLACEMENT = 1,  // position, rotation and kind
@@ -77,6 +78,21 @@ int marksFromSelection(CObject3D* o);
 void faceSelectionSwitch();
 
 }  // namespace meshedit
+
+// The operations of the commands that their recorded lines replay through the macro keywords
+// (editor/meshkeywords.h), so that a line brings back the command's scene:
+// "Bevel"'s bevelled copy of t (0.4, or with Shift a fifth of its smallest extent), its name and
+// tags left to the caller; null when the bevel fails.
+CObject3D* BevelledCopy(CObject3D* t);
+// "(DEF) Degenerated Face Elimination"'s copy of o: welded, without degenerate faces, o's name;
+// an object that is nothing but degenerate faces gives an object without faces.
+CObject3D* WithoutDegenerateFaces(CObject3D* o);
+// "Duplicate Vertices": a copy of each selected vertex appended, the copies the selection.
+void DuplicateSelectedVertices(CObject3D* o);
+// "Merge Vertices to Single": a welded copy of o whose selected vertices met at their mean (with
+// mapping, their mapping pairs too), tags reset; null (o unchanged) with none or every vertex
+// selected.
+CObject3D* MergedSelectedVertices(CObject3D* o, bool mapping);
 
 // The value dialog of the length commands (a number; `choicevalue_str` its prompt): it sets
 // RETURNOFTHEREVENANT non-zero when closed, the number in choice_value (0 on Cancel). Null: the

@@ -27,6 +27,7 @@
 #include "modelling/current.h"
 #include "modelling/shaping.h"
 #include "platform/shell/events.h"
+#include "editor/objectcopies.h"
 #include "scene/attributetext.h"
 #include "scene/deletion.h"
 #include "scene/textureslots.h"
@@ -235,16 +236,7 @@ void remove(int, int)
     }
     const bool shift = TabKeys[329] != 0;
     if (shift) ClearTextureSelection();
-    if (TOGGLE_ADDED) {
-        DeleteAdded();
-        if (TOGGLE_ADDED == 1 && z.NbAddedObjects == 0 && z.NbWorldObjects > 0)
-            TOGGLE_ADDED = 0;
-        else
-            for (int i = 0; i < z.NbAddedObjects; i++) FSM_Execute(&z, i, 0);
-    } else {
-        DeleteWorld();
-        if (z.NbWorldObjects == 0 && TOGGLE_ADDED == 0 && z.NbAddedObjects > 0) TOGGLE_ADDED = 1;
-    }
+    DeleteSelectedObjects();
     if (!shift) return;
     if (TOGGLE_SHOWTEXTURES) {
         TOGGLE_SHOWTEXTURES_DRAW = 1;
@@ -449,6 +441,21 @@ const CommandRow MODE_ROWS[] = {
 };
 
 }  // namespace
+
+void DeleteSelectedObjects()
+{
+    ZOR& z = Scene;
+    if (TOGGLE_ADDED) {
+        DeleteAdded();
+        if (TOGGLE_ADDED == 1 && z.NbAddedObjects == 0 && z.NbWorldObjects > 0)
+            TOGGLE_ADDED = 0;
+        else
+            for (int i = 0; i < z.NbAddedObjects; i++) FSM_Execute(&z, i, 0);
+    } else {
+        DeleteWorld();
+        if (z.NbWorldObjects == 0 && TOGGLE_ADDED == 0 && z.NbAddedObjects > 0) TOGGLE_ADDED = 1;
+    }
+}
 
 const CommandRow* ModeCommands(int& count)
 {

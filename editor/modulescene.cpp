@@ -9,6 +9,7 @@
 #include "editor/layout.h"
 #include "editor/messages.h"
 #include "editor/onglet.h"
+#include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "render/textures.h"
 #include "scene/attributetext.h"

@@ -32,3 +32,9 @@ void DuplicateObjects(bool stay);
 // sources leave the list, multi-selection ends. Nothing in added-objects mode. False when no
 // world object was selected (the refusal is the caller's).
 bool MergeWorldObjects();
+
+// The objects the command "Delete" deletes: the selected objects of the active list
+// (multi-selection) or the current one, the later ones closing up in order; an added list left
+// empty switches to the world list (the remaining added objects' attribute texts run again), a
+// world list left empty with added objects switches to those.
+void DeleteSelectedObjects();

@@ -15,7 +15,6 @@
 #include "modelling/booleans.h"
 #include "modelling/fracture.h"
 #include "modelling/welding.h"
-#include "scene/attributetext.h"
 #include "scene/deletion.h"
 #include "scene/zor.h"
 
@@ -218,7 +217,6 @@ void duplicate(const KeywordLine& line) { DuplicateObjects(line.is(1, "STAY")); 
 // As the command "Delete" deletes (its own undo records aside).
 void remove(const KeywordLine&)
 {
-    ZOR& z = scene();
     if (TOGGLE_AMPOULES) {
         DeleteAmpoules();
         return;
@@ -227,16 +225,7 @@ void remove(const KeywordLine&)
         DeleteVegetal();
         return;
     }
-    if (TOGGLE_ADDED) {
-        DeleteAdded();
-        if (TOGGLE_ADDED == 1 && z.NbAddedObjects == 0 && z.NbWorldObjects > 0)
-            TOGGLE_ADDED = 0;
-        else
-            for (int i = 0; i < z.NbAddedObjects; i++) FSM_Execute(&z, i, 0);
-    } else {
-        DeleteWorld();
-        if (z.NbWorldObjects == 0 && TOGGLE_ADDED == 0 && z.NbAddedObjects > 0) TOGGLE_ADDED = 1;
-    }
+    DeleteSelectedObjects();
 }
 
 void step(const KeywordLine& line, bool turn)

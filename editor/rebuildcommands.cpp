@@ -160,8 +160,9 @@ const CommandRow DEGENERATE[] = {
 // 704 "RTPatch": the selected objects whole, or the current one (its selected faces when any).
 void rtpatch(int, int)
 {
+    // The frame records "RTPATCH" (the keyword table holds 704): a second line would patch twice on
+    // replay.
     meshedit::busy();
-    ADDSCRIPT("RTPATCH");
     if (TOGGLE_SELECTION) {
         meshedit::tooltip("RTPATCH");
         eachSelected([](int i, CObject3D* o) { meshedit::replace(i, o->RTPatch2(-1.0f), KEEP_PLACEMENT); });
@@ -414,7 +415,8 @@ void linear(int id, int)
 {
     meshedit::busy();
     const bool mesh = id == 265;
-    ADDSCRIPT(mesh ? "LINEARMESH" : "LINEAR");
+    // The frame records "LINEAR" for 40153 (the keyword table holds it): only 265 records its own.
+    if (mesh) ADDSCRIPT("LINEARMESH");
     if (TOGGLE_SELECTION) {
         eachSelected([mesh](int i, CObject3D* o) {
             if (hasKeys(o)) return;
@@ -560,6 +562,8 @@ const CommandRow LINEARISATIONS[] = {
 };
 
 }  // namespace rebuildrows
+
+CObject3D* WithoutDegenerateFaces(CObject3D* o) { return rebuildrows::withoutDegenerateFaces(o); }
 
 const CommandRow* DegenerateCommands(int& count) { return meshedit::rows(rebuildrows::DEGENERATE, count); }
 const CommandRow* RebuildCommands(int& count) { return meshedit::rows(rebuildrows::REBUILDS, count); }

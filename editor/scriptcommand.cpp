@@ -5,8 +5,10 @@
 #include "core/str.h"
 #include "editor/bakekeywords.h"
 #include "editor/macrolog.h"
+#include "editor/meshkeywords.h"
 #include "editor/objectkeywords.h"
 #include "editor/placementkeywords.h"
+#include "editor/refinekeywords.h"
 #include "editor/selectionkeywords.h"
 #include "editor/transformkeywords.h"
 #include "mesh/object3d.h"
@@ -19,6 +21,10 @@
 ZOR* ScriptCommandScene = nullptr;
 
 const KeywordFamilyRow KEYWORD_CHAIN[] = {
+    {"mesh editing: BEVEL, REDONDANT, DELAUNAY, DEGEN, OEF, MERGEVERTICES, APPLY, REMESH, SORTING, COMPLETE, "
+     "TOPOLOGIZE, SET TO CALC, SELECT CONTOURS, CLOSE MERGE, SMOOTHNORMALS, VERTICES CLOSE FACES, ORIENTATION PLANE, "
+     "ALTER",
+     MeshEditKeywords},
     {"selection and placement: FIT SELECTED, GROUND, TOP, REPLACE1..4, POS1..3, STYLE1, STYLE2, REPLACE LIGHTS, "
      "TOGGLE ADDED, TOGGLE SELECTION, SETSEL, CREATETAG",
      PlacementKeywords},
@@ -26,12 +32,17 @@ const KeywordFamilyRow KEYWORD_CHAIN[] = {
     {"conversions: CONVERT TO WORLD, CONVERT TO ADDED [FIRST], BOUNDING CENTER, CENTER, CENTERSIMILI",
      ConversionKeywords},
     {"texture bakes: IMPOSTOR TEXTURE, ETOILE TEXTURE, COLORMAP, MAPPING APPROX, RETEXTURING", BakeKeywords},
+    {"vertex operations: VERTICES MERGE, VERTICES SPLIT, VERTICES DUPLICATE", VertexKeywords},
     {"transforms: SPOSX ... SNEGZ, ROT, SCALE MUL, FLIP, MOVETO, EULERS, BOUNDCENTERSIMILI, ALIGNX ... ALIGNMZ, "
      "ALIGNGROUND, ORIENTATION VERTICAL",
      TransformKeywords},
     {"selection and tagging: SELECTED, VERTICES SELECT, FACES SELECT, TAG, TAGALL, UNTAG, TAGS RESET, TAGCLOSE, "
      "FULLTAGCLOSE, SELECTBYNAMES ... INVSELECTION",
      SelectionKeywords},
+    {"refinement: FACES DEL, FACES TESSELATE, RTPATCH, TESSELATECOOMAP, TESSELATELENGTH, TESSELATEROUND, TESSELATE, "
+     "TESSELATEBUMP, INVNORMALS, ALPHATESSHIGH, ALPHATESS, NURBS, NURBSLOW, NORMALIZE, DOUBLE, DISPATCHVERTICES, "
+     "RECENTERVERTICES, RECENTERVERTICESCLOSE, EXTRACT",
+     RefineKeywords},
     {"object management: BOOLEAN ADD, BOOLEAN SUB, WAZABOOL, BROKEN, BROKEPATCH, BROKE, BROKEDOWN, XCHG",
      ObjectKeywords},
     {"picking and face creation: WOS, CREATEFACE", PickKeywords},

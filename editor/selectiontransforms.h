@@ -56,6 +56,10 @@ bool StepToolAction(int code);
 // origin by the factor (Shift held: positions kept); otherwise the current object (or its
 // selected vertices).
 void FixedTurnSelection(CVector angles);
+// The command "Apply"'s baking of an object's placement: without morph keys the rotation and
+// position go into the vertices and the position becomes their centre; with keys only the
+// rotation; tags reset.
+void ApplyPlacement(CObject3D* o);
 void FixedScaleSelection(float f);
 // The current object's tagged faces re-wound (every face when none is tagged), normals recomputed.
 void InvSelectedWOaa(ZOR* scene);

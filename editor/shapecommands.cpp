@@ -680,6 +680,8 @@ const CommandRow GENERATED[] = {
 
 }  // namespace shaperows
 
+CObject3D* BevelledCopy(CObject3D* t) { return shaperows::bevelled(t); }
+
 const CommandRow* MeshEditingCommands(int& count) { return meshedit::rows(shaperows::MESH_EDITING, count); }
 const CommandRow* SurfaceToolCommands(int& count) { return meshedit::rows(shaperows::TOOLS, count); }
 const CommandRow* GeneratedShapeCommands(int& count) { return meshedit::rows(shaperows::GENERATED, count); }

@@ -681,6 +681,8 @@ const CommandRow TRANSFORM_ROWS[] = {
 
 }  // namespace
 
+void ApplyPlacement(CObject3D* o) { bakePlacement(o); }
+
 void FixedTurnSelection(CVector angles)
 {
     if (TOGGLE_SELECTION)

@@ -182,11 +182,7 @@ void duplicateVertices(int, int)
         noVertices();
         return;
     }
-    appendSelectedCopies(o, false);
-    for (int v = 0; v < o->nVertices; v++)
-        if (o->Vertices[v].tag2 == 0) o->Vertices[v].tag = 0;
-    o->SetFaces();
-    o->Modified = 1;
+    DuplicateSelectedVertices(o);
 }
 
 // 266 "Split Edges": the edges between selected vertices split, the object replaced in its slot.
@@ -491,10 +487,7 @@ void mergeSingle(int id, int)
         noVertices();
         return;
     }
-    collapseSelected(o, k, !meshedit::held(KEY_LEFT_SHIFT));
-    CObject3D* r = ConvertLinear(o, SMALLF, SMALLF);
-    if (r) ResetWO(r);
-    meshedit::replace(i, r, meshedit::KEEP_PLACEMENT);
+    meshedit::replace(i, MergedSelectedVertices(o, !meshedit::held(KEY_LEFT_SHIFT)), meshedit::KEEP_PLACEMENT);
 }
 
 void separationMessage(int r, bool errors)
@@ -768,6 +761,25 @@ const CommandRow FACES[] = {
 };
 
 }  // namespace vertexrows
+
+void DuplicateSelectedVertices(CObject3D* o)
+{
+    vertexrows::appendSelectedCopies(o, false);
+    for (int v = 0; v < o->nVertices; v++)
+        if (o->Vertices[v].tag2 == 0) o->Vertices[v].tag = 0;
+    o->SetFaces();
+    o->Modified = 1;
+}
+
+CObject3D* MergedSelectedVertices(CObject3D* o, bool mapping)
+{
+    const int k = vertexrows::selectedVertices(o);
+    if (k == 0 || k == o->nVertices) return nullptr;
+    vertexrows::collapseSelected(o, k, mapping);
+    CObject3D* r = ConvertLinear(o, SMALLF, SMALLF);
+    if (r) ResetWO(r);
+    return r;
+}
 
 bool MergeWorldObjects()
 {

@@ -212,7 +212,7 @@ TEST_F(MeshCommands, CurvedPatchesOnTheWholeObjectOrItsSelectedFaces)
     EXPECT_EQ(world(0)->nFaces, whole->nFaces);
     EXPECT_EQ(world(0)->Coo.z, 3.0f);
     EXPECT_TRUE(SoundObject(world(0)));
-    EXPECT_EQ(logged("RTPATCH"), 2);  // the command's line and the frame's
+    EXPECT_EQ(logged("RTPATCH"), 1);  // the frame's: a second would patch twice on replay
 
     Clear();
     World(Box(vmake(1, 2, 3)));
@@ -417,7 +417,7 @@ TEST_F(MeshCommands, LinearisationVariants)
     EXPECT_EQ(world(0)->nVertices, expected->nVertices);
     EXPECT_LT(world(0)->nVertices, 36);
     EXPECT_GT(world(0)->nVertices, 8);
-    EXPECT_EQ(logged("LINEAR"), 2);  // the frame's and the command's
+    EXPECT_EQ(logged("LINEAR"), 1);  // the frame's: a second would weld twice on replay
 
     // Command and Shift on "Linear Approx": 0.99 x the smallest face edge, 10 x SMALLF2.
     Clear();

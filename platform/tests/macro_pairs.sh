@@ -4,7 +4,8 @@
 # hold the same lines. The table (editor/tests/data/pairs/*.pairs):
 #   [NAME]                 a fixture named NAME begins; the lines up to "[pairs]" build it
 #   [pairs]                the pairs of that fixture follow, one a line:
-#   DIRECTIVE ; ... | LINE the command side's directives (";" between them) and the typed line
+#   DIRECTIVE ; ... | LINE ; ...  the command side's directives and the lines it records, typed
+#                          on the other side (";" between them)
 # Both sides run in one `kestomar macro run` each, every pair from @fresh.
 set -uo pipefail
 kestomar=$1 table=$2 dir=$3
@@ -24,7 +25,7 @@ awk -v a="$dir/command.mac" -v b="$dir/line.mac" -v names="$dir/names" '
       out = side ? b : a
       print "@fresh" > out
       for (i = 0; i < nf; i++) print f[i] > out
-      if (side) print line > out
+      if (side) { n = split(line, t, ";"); for (i = 1; i <= n; i++) { x = t[i]; sub(/^[ \t]+/, "", x); sub(/[ \t]+$/, "", x); print x > out } }
       else { n = split(sides[1], d, ";"); for (i = 1; i <= n; i++) { x = d[i]; sub(/^[ \t]+/, "", x); sub(/[ \t]+$/, "", x); print x > out } }
       print "@log" > out
       print "@digest " k > out
