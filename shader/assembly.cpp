@@ -164,11 +164,13 @@ void CVertexProgram::get_ps(int pass) {
     AddInst2(&output_lines, "");
     if (fsr_mode == 1 || fsr_mode == 2) {
         split_text(this, shader_functions_FSR_header);
+        split_text(this, shader_functions_FSR_shared);
         split_text(this, fsr_mode == 1 ? shader_functions_FSR_EASU : shader_functions_FSR_RCAS);
     }
     if (sharpen_slot_enabled[0] || sharpen_slot_enabled[1]) {
         const vpRenderState& first = pass_states[0][0];
         split_text(this, shader_functions_FSR_header_01);
+        split_text(this, shader_functions_FSR_shared);
         if (sharpen_slot_enabled[0] && first.textures[0]) {
             split_text(this, shader_functions_FSR_RCAS_0);
             if (tiled_technique) {

@@ -11,70 +11,9 @@
 // reciprocal of 0 would turn a flat image into NaN (0 * inf) its argument is kept off 0.
 #include "shader/vertexprogram.h"
 
-const char* const shader_functions_FSR_header = R"(#ifndef FSR_PORTABILITY
-#define FSR_PORTABILITY 1
-#define AF1 float
-#define AF2 vec2
-#define AF3 vec3
-#define AF4 vec4
-#define AU1 float
-#define AU2 vec2
-#define AU3 vec3
-#define AU4 vec4
-#define ASU1 int
-#define ASU2 ivec2
-#define ASU3 ivec3
-#define ASU4 ivec4
-#define AP1 bool
-#define AF1_AU1(x) (x)
-#define AF2_AU2(x) (x)
-#define AF3_AU3(x) (x)
-#define AF4_AU4(x) (x)
-#define AU1_AF1(x) (x)
-#define AU2_AF2(x) (x)
-#define AU3_AF3(x) (x)
-#define AU4_AF4(x) (x)
-#define inAF1 in AF1
-#define inAF2 in AF2
-#define inAF3 in AF3
-#define inAF4 in AF4
-#define inoutAF1 inout AF1
-#define inoutAF2 inout AF2
-#define inoutAF3 inout AF3
-#define inoutAF4 inout AF4
-#define outAF1 out AF1
-#define outAF2 out AF2
-#define outAF3 out AF3
-#define outAF4 out AF4
-AF1 AF1_(AF1 a)
-{
-return a;
-}
-AF2 AF2_(AF1 a)
-{
-return AF2(a,a);
-}
-AF3 AF3_(AF1 a)
-{
-return AF3(a,a,a);
-}
-AF4 AF4_(AF1 a)
-{
-return AF4(a,a,a,a);
-}
-AU2 AU2_(AU1 a)
-{
-return AU2(a,a);
-}
-AU3 AU3_(AU1 a)
-{
-return AU3(a,a,a);
-}
-AU4 AU4_(AU1 a)
-{
-return AU4(a,a,a,a);
-}
-AF1 ARcpF1(AF1 a)
+// The helpers both portability headers end with, after their own type definitions (the
+// header's closing #endif among them).
+const char* const shader_functions_FSR_shared = R"(AF1 ARcpF1(AF1 a)
 {
 return 1.0/a;
 }
@@ -151,6 +90,71 @@ AF4 ASatF4(AF4 x)
 return clamp(x,0.0,1.0);
 }
 #endif
+)";
+
+const char* const shader_functions_FSR_header = R"(#ifndef FSR_PORTABILITY
+#define FSR_PORTABILITY 1
+#define AF1 float
+#define AF2 vec2
+#define AF3 vec3
+#define AF4 vec4
+#define AU1 float
+#define AU2 vec2
+#define AU3 vec3
+#define AU4 vec4
+#define ASU1 int
+#define ASU2 ivec2
+#define ASU3 ivec3
+#define ASU4 ivec4
+#define AP1 bool
+#define AF1_AU1(x) (x)
+#define AF2_AU2(x) (x)
+#define AF3_AU3(x) (x)
+#define AF4_AU4(x) (x)
+#define AU1_AF1(x) (x)
+#define AU2_AF2(x) (x)
+#define AU3_AF3(x) (x)
+#define AU4_AF4(x) (x)
+#define inAF1 in AF1
+#define inAF2 in AF2
+#define inAF3 in AF3
+#define inAF4 in AF4
+#define inoutAF1 inout AF1
+#define inoutAF2 inout AF2
+#define inoutAF3 inout AF3
+#define inoutAF4 inout AF4
+#define outAF1 out AF1
+#define outAF2 out AF2
+#define outAF3 out AF3
+#define outAF4 out AF4
+AF1 AF1_(AF1 a)
+{
+return a;
+}
+AF2 AF2_(AF1 a)
+{
+return AF2(a,a);
+}
+AF3 AF3_(AF1 a)
+{
+return AF3(a,a,a);
+}
+AF4 AF4_(AF1 a)
+{
+return AF4(a,a,a,a);
+}
+AU2 AU2_(AU1 a)
+{
+return AU2(a,a);
+}
+AU3 AU3_(AU1 a)
+{
+return AU3(a,a,a);
+}
+AU4 AU4_(AU1 a)
+{
+return AU4(a,a,a,a);
+}
 )";
 
 const char* const shader_functions_FSR_EASU = R"(AF4 FsrEasuRF(AF2 p)
@@ -421,83 +425,6 @@ const char* const shader_functions_FSR_header_01 = R"(#ifndef FSR_PORTABILITY
 #define AU2_(a) AU2(a)
 #define AU3_(a) AU3(a)
 #define AU4_(a) AU4(a)
-AF1 ARcpF1(AF1 a)
-{
-return 1.0/a;
-}
-AF1 AMin3F1(AF1 x,AF1 y,AF1 z)
-{
-return min(x,min(y,z));
-}
-AF2 AMin3F2(AF2 x,AF2 y,AF2 z)
-{
-return min(x,min(y,z));
-}
-AF3 AMin3F3(AF3 x,AF3 y,AF3 z)
-{
-return min(x,min(y,z));
-}
-AF4 AMin3F4(AF4 x,AF4 y,AF4 z)
-{
-return min(x,min(y,z));
-}
-AF1 AMax3F1(AF1 x,AF1 y,AF1 z)
-{
-return max(x,max(y,z));
-}
-AF2 AMax3F2(AF2 x,AF2 y,AF2 z)
-{
-return max(x,max(y,z));
-}
-AF3 AMax3F3(AF3 x,AF3 y,AF3 z)
-{
-return max(x,max(y,z));
-}
-AF4 AMax3F4(AF4 x,AF4 y,AF4 z)
-{
-return max(x,max(y,z));
-}
-AF1 APrxLoSqrtF1(AF1 a)
-{
-return sqrt(a);
-}
-AF1 APrxLoRcpF1(AF1 a)
-{
-return 1.0/a;
-}
-AF1 APrxMedRcpF1(AF1 a)
-{
-return 1.0/a;
-}
-AF1 APrxLoRsqF1(AF1 a)
-{
-return 1.0/sqrt(a);
-}
-AF1 AMinF1(AF1 a,AF1 b)
-{
-return min(a,b);
-}
-AF1 AMaxF1(AF1 a,AF1 b)
-{
-return max(a,b);
-}
-AF1 ASatF1(AF1 x)
-{
-return clamp(x,0.0,1.0);
-}
-AF2 ASatF2(AF2 x)
-{
-return clamp(x,0.0,1.0);
-}
-AF3 ASatF3(AF3 x)
-{
-return clamp(x,0.0,1.0);
-}
-AF4 ASatF4(AF4 x)
-{
-return clamp(x,0.0,1.0);
-}
-#endif
 )";
 
 // The four-channel filter of sharpening slot N (its sampler function and size vector).

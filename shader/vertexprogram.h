@@ -627,6 +627,7 @@ void GetLibraryTexts(char* fsr_sharpness, char* bumpy);
 // The upscaling and sharpening texts that pixel programs receive (fsr.cpp); the warp text is a
 // format with the sharpening amount as its one string argument.
 extern const char* const shader_functions_FSR_header;
+extern const char* const shader_functions_FSR_shared;
 extern const char* const shader_functions_FSR_EASU;
 extern const char* const shader_functions_FSR_RCAS;
 extern const char* const shader_functions_FSR_header_01;
