@@ -174,7 +174,9 @@ BENCHMARK(CurvedSelfShadowBake)->Arg(12)->Arg(20)->Arg(30)->Arg(45)->Unit(benchm
 // files give them, and is wound the other way (a file whose faces turn inwards): the faces the
 // light sees are then its backs, every face is a tree of its own and each tree's bake reaches
 // the faces of the far side.
-void SceneBuildSphere(benchmark::State& state) {
+// Builds the scene of one world object, the mesh `make` gives, and one point light below it.
+template <class Make>
+void BuildOneObjectScene(benchmark::State& state, Make make) {
     if (!Context()) {
         state.SkipWithError("no headless context");
         return;
@@ -183,27 +185,8 @@ void SceneBuildSphere(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_ptr<ZOR> z{new ZOR};
         z->RenderDevice = &Render;
-        CObject3D* ball = new CObject3D;
-        ball->Sphere(1, (int)state.range(0));
-        if (state.range(1)) {
-            CObject3D* split = new CObject3D;
-            split->Init(3 * ball->nFaces, ball->nFaces);
-            for (int f = 0; f < ball->nFaces; f++) {
-                const CFace& F = ball->Faces[f];
-                const int c[3] = {F.v0, F.v1, F.v2};
-                for (int k = 0; k < 3; k++) split->Vertices[3 * f + k] = ball->Vertices[c[k]];
-                split->Faces[f] = F;
-                split->Faces[f].v0 = 3 * f;
-                split->Faces[f].v1 = 3 * f + 2;
-                split->Faces[f].v2 = 3 * f + 1;
-            }
-            split->SetFaces();
-            DeleteSceneMesh(ball);
-            ball = split;
-        }
-        faces = ball->nFaces;
-        CObject3D* t = ball->Inverse2();  // a plain object is kept turned over
-        DeleteSceneMesh(ball);
+        CObject3D* t = make();
+        faces = t->nFaces;
         t->CalculateNormals(-1);
         t->Coo = vmake(0, 0, 0);
         t->Rot = vmake(0, 0, 0);
@@ -226,10 +209,72 @@ void SceneBuildSphere(benchmark::State& state) {
     state.counters["baked_faces"] = baked;
     state.counters["faces/s"] = benchmark::Counter((double)faces, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void SceneBuildSphere(benchmark::State& state) {
+    BuildOneObjectScene(state, [&] {
+        CObject3D* ball = new CObject3D;
+        ball->Sphere(1, (int)state.range(0));
+        if (state.range(1)) {
+            CObject3D* split = new CObject3D;
+            split->Init(3 * ball->nFaces, ball->nFaces);
+            for (int f = 0; f < ball->nFaces; f++) {
+                const CFace& F = ball->Faces[f];
+                const int c[3] = {F.v0, F.v1, F.v2};
+                for (int k = 0; k < 3; k++) split->Vertices[3 * f + k] = ball->Vertices[c[k]];
+                split->Faces[f] = F;
+                split->Faces[f].v0 = 3 * f;
+                split->Faces[f].v1 = 3 * f + 2;
+                split->Faces[f].v2 = 3 * f + 1;
+            }
+            split->SetFaces();
+            DeleteSceneMesh(ball);
+            ball = split;
+        }
+        CObject3D* t = ball->Inverse2();  // a plain object is kept turned over
+        DeleteSceneMesh(ball);
+        return t;
+    });
+}
 BENCHMARK(SceneBuildSphere)
     ->Args({23, 0})->Args({72, 0})->Args({100, 0})->Args({224, 0})
     ->Args({23, 1})->Args({41, 1})->Args({57, 1})->Args({72, 1})->Args({100, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// A latitude-longitude sphere of S slices and S / 2 stacks (S (S - 2) faces: 4,760, 14,160,
+// 16,640 and 19,320 for 70, 120, 130 and 140) of separate faces turned inwards, as a mesh file
+// writes it, kept turned over as a plain object. Its slivers along the shadow outlines once
+// chained every later bake's regions together: 19,320 faces took minutes.
+void SceneBuildLatLong(benchmark::State& state) {
+    BuildOneObjectScene(state, [&] {
+        const int slices = (int)state.range(0), stacks = slices / 2;
+        auto at = [&](int i, int j) {
+            const double th = M_PI * i / stacks, ph = 2 * M_PI * j / slices;
+            return vmake((float)(std::sin(th) * std::cos(ph)), (float)std::cos(th), (float)(std::sin(th) * std::sin(ph)));
+        };
+        std::vector<CVector> corners;
+        for (int i = 0; i < stacks; i++)
+            for (int j = 0; j < slices; j++) {
+                const CVector a = at(i, j), b = at(i, j + 1), c = at(i + 1, j), d = at(i + 1, j + 1);
+                if (i > 0) corners.insert(corners.end(), {a, c, b});
+                if (i < stacks - 1) corners.insert(corners.end(), {b, c, d});
+            }
+        const int n = (int)corners.size() / 3;
+        CObject3D* o = new CObject3D;
+        o->Init(3 * n, n);
+        for (int k = 0; k < 3 * n; k++) o->Vertices[k].Stok = corners[(size_t)k];
+        for (int f = 0; f < n; f++) {
+            o->Faces[f].v0 = 3 * f;
+            o->Faces[f].v1 = 3 * f + 1;
+            o->Faces[f].v2 = 3 * f + 2;
+        }
+        o->SetFaces();
+        if (!state.range(1)) return o;
+        CObject3D* t = o->Inverse2();
+        DeleteSceneMesh(o);
+        return t;
+    });
+}
+BENCHMARK(SceneBuildLatLong)->Args({70, 0})->Args({140, 0})->Args({70, 1})->Args({140, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // A closed sphere of radius r at c: 200 slices, 126 stacks, 50,000 faces.
 CObject3D* Sphere(CVector c, float r) {

@@ -144,7 +144,9 @@ public:
         }
         // Well above the rounding of cut points and piece centres at these coordinates.
         margin = 1e-4f + 1e-5f * reach;
-        for (int i = 0; i < first->nFaces; i++) addFace(first->Faces[i]);
+        thin = 1e-5f * reach;
+        for (int i = 0; i < first->nFaces; i++)
+            if (!sliver(first->Faces[i])) addFace(first->Faces[i]);
         rebuild();
     }
 
@@ -274,6 +276,7 @@ public:
             f.v0 += base;
             f.v1 += base;
             f.v2 += base;
+            if (sliver(f)) continue;
             const int k = addFace(f);
             if (nodes.empty()) continue;
             const Info& I = info[(size_t)k];
@@ -345,6 +348,22 @@ private:
     CMatrix M;
     float side;  // -1 for a mesh turned over
     float margin = 0.0f;
+    float thin = 0.0f;  // a face less high than this over its longest side is a segment
+
+    // A face without a usable normal that is no more than a segment at these coordinates: the
+    // cuts and welds leave such faces along the shadow outlines, and as faces without a normal
+    // join any region of the re-triangulation they chained the regions of later trees together
+    // (on a sphere of 17k separate faces each bake reached thousands of faces more than the
+    // last). They carry no surface, and the lit copy leaves them out.
+    bool sliver(const CFace& f) const
+    {
+        if (!(f.Norm.Norme2() < 0.01f)) return false;
+        const CVector a = at[(size_t)f.v0], b = at[(size_t)f.v1], c = at[(size_t)f.v2];
+        const CVector n = vcross(vsub(b, a), vsub(c, a));
+        const float longest = std::max(vsub(b, a).Norme2(), std::max(vsub(c, b).Norme2(), vsub(a, c).Norme2()));
+        // twice the area over the longest side is the height: compared squared
+        return vdot(n, n) <= thin * thin * longest;
+    }
     std::vector<CVertex> V;
     std::vector<CVector> at;  // world positions of V
     std::vector<CFace> F;

@@ -321,9 +321,9 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         {"box on a floor", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, floor, 4, false, 0x3cd86f36b331abc1ull},
         {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0xee4183e9994bfbb8ull},
         {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0xc70d0baa3864f522ull},
-        {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x35f9ca309067f812ull},
+        {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x2f3a71d899d422b9ull},
         {"sphere of 8 bands on the room", [] { return Ball(2, 8, vmake(10, 6, 10)); },
-         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0x5a85124e1f9e1675ull},
+         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0xbdc43bcec2446b51ull},
     };
     const CVector L = vmake(13, 2, 12);
     for (const Case& c : cases) {
