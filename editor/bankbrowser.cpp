@@ -221,6 +221,12 @@ bool ImportBankObject(int object) {
         POK_ERRORMESSAGE("No free texture slot in the scene: the bank object is not imported.");
         return false;
     }
+    PushReplicate(copy);
+    if (!TOGGLE_ADDED) ActivatePozAdded();
+    return true;
+}
+
+void PushReplicate(CObject3D* copy) {
     if (ReplicateAdded4) {
         ReplicateAdded4->Free();
         delete ReplicateAdded4;
@@ -231,8 +237,6 @@ bool ImportBankObject(int object) {
     copy->Coo = vmake(0, 0, 0);
     copy->Rot = vmake(0, 0, 0);
     ReplicateAdded = copy;
-    if (!TOGGLE_ADDED) ActivatePozAdded();
-    return true;
 }
 
 bool drawBankAdded() {

@@ -27,3 +27,6 @@ unsigned char CurveByte(unsigned char v, int mode, int factors, int channel);
 // edited scene); false when there is no such object, with a message when a texture found no free
 // slot (the import is skipped).
 bool ImportBankObject(int object);
+// copy (owned from now on) becomes the placing tool's first slot at the origin, unturned; the
+// other slots move down one and the fourth is freed.
+void PushReplicate(CObject3D* copy);

@@ -179,23 +179,14 @@ void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 
 // ---------------------------------------------------------------- view drawing
 
-void DrawCreateFace() { StandIn("DrawCreateFace"); }
 void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
-void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }
-void CubeEng(CObject3D*) { StandIn("CubeEng"); }
-void CubeEng(CVegetal*) { StandIn("CubeEng plant"); }
-void PoseGreenVegetalsDraw() { StandIn("PoseGreenVegetalsDraw"); }
-void PoseAddedDraw() { StandIn("PoseAddedDraw"); }
 void AddSegment() { StandIn("AddSegment"); }
 void AddPetOnFace() { StandIn("AddPetOnFace"); }
 void DrawSillyReplicate() { StandIn("DrawSillyReplicate"); }
 void DrawImpostor() { StandIn("DrawImpostor"); }
 void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 void DrawInflate() { StandIn("DrawInflate"); }
-void DrawKeyMorphObject(int i, CVector, int, int, float) { StandIn("DrawKeyMorphObject", std::to_string(i)); }
-void DrawKeyMorphObjectAdded(int i, CVector, int, int, float) {
-    StandIn("DrawKeyMorphObjectAdded", std::to_string(i));
-}
+void ReplicateDrawSecondary(CObject3D* o) { StandIn("ReplicateDrawSecondary", o ? o->Name : ""); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void PoseAdded() { StandIn("PoseAdded"); }

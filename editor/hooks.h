@@ -101,25 +101,20 @@ void SprayUndoAll(bool bump);
 // ---------------------------------------------------------------- view drawing (subsystem 26)
 // and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame"); the
 // background, the fog layers and the grid are editor/background.h's
-void DrawCreateFace();
 void do_check_key_wotree();
-// The view drawing of the later phases (subsystem 26, plants 39, tools 36): each logged. (The
-// wireframe of the render copies and the plants with the shadow maps and lightmaps are
-// editor/objectoverlays.h's.)
-void DrawUpdateFrameWorldKeyMorph();
-class CVegetal;
-void CubeEng(CObject3D* o);
-void CubeEng(CVegetal* plant);
-void PoseGreenVegetalsDraw();
-void PoseAddedDraw();
+// The tool previews of the later phases (tools 36): each logged. (The wireframe of the render
+// copies and the plants with the shadow maps and lightmaps are editor/objectoverlays.h's; the
+// placing previews, box marks and morph poses editor/viewaids.h's.)
 void AddSegment();
 void AddPetOnFace();
 void DrawSillyReplicate();
 void DrawImpostor();
 void DrawImpostorQuad();
 void DrawInflate();
-void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
-void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);
+// A slot object of the placing tool rendered into the secondary surface 50038 for its thumbnail
+// (the issue "Object previews on a secondary surface"): draws nothing (logged with the object's
+// name).
+void ReplicateDrawSecondary(CObject3D* o);
 
 class ZOR;
 

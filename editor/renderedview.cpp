@@ -6,6 +6,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/viewaids.h"
 #include "editor/objectoverlays.h"
 #include "editor/viewframe.h"
 #include "editor/viewphases.h"

@@ -10,6 +10,7 @@
 #include "editor/globals.h"
 #include "editor/deformablejoints.h"
 #include "editor/hooks.h"
+#include "editor/viewaids.h"
 #include "editor/hoverpick.h"
 #include "editor/objectdrawing.h"
 #include "editor/selectedfaces.h"

@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/animpaths.h"
 #include "editor/hooks.h"
+#include "editor/viewaids.h"
 #include "editor/selectedfaces.h"
 #include "editor/skinnedview.h"
 #include "editor/objectoverlays.h"

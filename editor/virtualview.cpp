@@ -6,6 +6,7 @@
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/viewframe.h"
+#include "editor/viewaids.h"
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
@@ -107,10 +108,9 @@ void drawVirtualObject(int i, const CObject3D* o) {
     M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
     M.Scaling(rec.Scale, rec.Scale, rec.Scale);
     M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    if (rec.SceneSlot < 0 || rec.SceneSlot >= SECONDARY_SCENES) return;
+    ZOR* z = ReadyReferentScene(rec);
+    if (!z) return;
     SecondaryScene* s = SCENES[rec.SceneSlot];
-    if (!s || !s->Scene || s->Ready != 1) return;
-    ZOR* z = s->Scene;
     CObject3D* referent = CheckedReferent(rec, z);
     if (!referent) return;
     CTextureAPIContainer *textures = R.Textures, *lightmaps = R.Lightmaps;
@@ -157,3 +157,5 @@ void DrawVirtualObjects() {
         if (o && o->VirtualObject >= 0) drawVirtualObject(i, o);
     }
 }
+
+CObject3D* VirtualObjectReferent(int n) { return VirtualObjectReferentOf(&Scene, n); }

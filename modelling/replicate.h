@@ -5,6 +5,7 @@
 #include "core/maths.h"
 
 class CObject3D;
+class CVertexBuffer;
 
 extern CObject3D* ReplicateAdded;          // the replicate object (not owned)
 // The three replicates picked before it, newest first (not owned; null until picked).
@@ -12,6 +13,15 @@ extern CObject3D* ReplicateAdded2;
 extern CObject3D* ReplicateAdded3;
 extern CObject3D* ReplicateAdded4;
 extern CVector Pointer;                    // placement point of the next copy
+// The placing preview (editor/viewaids.h's PoseAddedDraw): its turn about the vertical axis (0,
+// 90, 180 or 270 degrees) and its cached buffer with the key it was built for: the object, its
+// face count and its first face's texture. The replicate tool shares the key; -1 in NFACESREP or
+// NTREP forces the next preview to build its buffer again.
+extern int ROTATION_POZADDED;
+extern CVertexBuffer* vb_poseadded;        // owned by the preview; null at start
+extern CObject3D* replicate_used;          // not owned
+extern int NFACESREP;
+extern int NTREP;
 extern float ANGLE_IMPOSTORS_PATCH;        // extra turn about the copy's y axis, degrees
 extern float ANGLE_IMPOSTORS_PATCH2;       // extra turn about the copy's x axis, degrees
 extern float RADIUS_IMPOSTORS_PATCHSILLY;  // uniform scale of every copy, 1 at start

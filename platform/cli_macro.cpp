@@ -11,6 +11,7 @@
 #include "editor/commandids.h"
 #include "editor/commandline.h"
 #include "editor/commands.h"
+#include "editor/bankbrowser.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
@@ -410,7 +411,8 @@ struct Run {
         if (d == "@set") {
             // The view's switches that no menu sets: the selection glow, and the grid with the
             // current object's axes (a row of a right-hand panel).
-            // The selected temporary node and the weight painting of the bone panel.
+            // The selected temporary node and the weight painting of the bone panel; the placing
+            // tool.
             int v = 0;
             if (w.size() != 3) return bad(text);
             if (w[1] == "SELECTED_TEMP_NODE") {
@@ -425,8 +427,22 @@ struct Run {
                 TOGGLE_GRID = v;
             else if (w[1] == "TOGGLE_PAINTWEIGHTS")
                 TOGGLE_PAINTWEIGHTS = v;
+            else if (w[1] == "TOGGLE_POZADDED")  // the placing tool, whose toolbar command is not built
+                TOGGLE_POZADDED = v;
             else
                 return bad(text);
+            return;
+        }
+        if (d == "@replicate") {
+            // A copy of world or added object N into the placing tool's first slot, as the bank's
+            // pick puts one there.
+            int n = 0;
+            const bool added = w.size() == 3 && w[1] == "added";
+            if (w.size() != 3 || (!added && w[1] != "world")) return bad(text);
+            const int count = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+            CObject3D* const* list = added ? Scene.AddedObjects : Scene.WorldObjects;
+            if (!integer(w[2], 0, count - 1, &n) || !list[n]) return bad(text);
+            PushReplicate(list[n]->Duplicate2());
             return;
         }
         if (d == "@panel") return panel(text);

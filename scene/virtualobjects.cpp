@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "scene/attributetext.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
@@ -289,6 +290,23 @@ CObject3D* CheckedReferent(VirtualObject& r, ZOR* scene) {
     r.ReferentKind = kind;
     r.ReferentIndex = index;
     return at(kind, index);
+}
+
+ZOR* ReadyReferentScene(const VirtualObject& r) { return Ready(r) ? SCENES[r.SceneSlot]->Scene : nullptr; }
+
+CObject3D* VirtualObjectReferentOf(ZOR* owner, int n) {
+    CObject3D* o = Added(owner, n);
+    if (!o || o->VirtualObject < 0 || o->VirtualObject >= nbOnTheFlyObjects) return nullptr;
+    VirtualObject& r = OnTheFlyObjects[o->VirtualObject];
+    ZOR* s = ReadyReferentScene(r);
+    CObject3D* src = s ? CheckedReferent(r, s) : nullptr;
+    if (!src || (r.ReferentKind == 0 && src->nKeys > 0)) return nullptr;
+    CObject3D* copy = src->Duplicate2();
+    CMatrix M;
+    M.Id();
+    M.Scaling(r.Scale, r.Scale, r.Scale);
+    for (int i = 0; i < copy->nVertices; i++) copy->Vertices[i].Stok = vmulPoint(copy->Vertices[i].Stok, M);
+    return copy;
 }
 
 // The clone of a row in its ready referent scene, or null.

@@ -63,6 +63,14 @@ void AffectReferent(ZOR* scene, int row);
 // one found by name again (world objects first), written into the row. Null when none has the
 // name: the row keeps what it held.
 CObject3D* CheckedReferent(VirtualObject& r, ZOR* scene);
+// The row's referent scene (SCENES[SceneSlot]) while it is loaded, else null.
+ZOR* ReadyReferentScene(const VirtualObject& r);
+// A new copy (the caller frees it) of the mesh that added object n of owner stands for, its local
+// positions scaled by its row's factor (normals kept): the row's referent through CheckedReferent
+// in its loaded referent scene. Null for an object that is no virtual object, a referent scene
+// freed or not loaded, a referent of that name in neither list, and a world referent with morph
+// keys (a world referent's pose is its keys').
+CObject3D* VirtualObjectReferentOf(ZOR* owner, int n);
 void UpdateVirtualObjects(ZOR* scene, int i);
 void ScaleVirtualObjects(ZOR* scene, int i, float s);
 void ScaleVirtualObject(ZOR* scene, int i, float s);

@@ -248,9 +248,6 @@ int script_replacereferentbox(Variable* a);
 int script_replacereferentcyl(Variable* a);
 int script_resetreferents(Variable* a);
 int script_cleanreferents(Variable* a);
-// A new copy of the object added object n of ActualScene stands for, scaled by its referent's
-// scale (the caller frees it); null while its referent scene is not loaded or has no such object.
-CObject3D* SceneVirtualObjectReferent(int n);
 
 // Copies between the scene the script works on (ActualScene) and the edited scene (Scene), the
 // animation texts of added objects, the editor's selected strip texture.

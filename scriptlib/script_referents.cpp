@@ -155,8 +155,13 @@ int replaceReferent(int wo, const char* name, Make make) {
         return 0;
     }
     CObject3D* old = z->AddedObjects[wo];
-    CObject3D* copy = old ? SceneVirtualObjectReferent(wo) : nullptr;
+    CObject3D* copy = old ? VirtualObjectReferentOf(z, wo) : nullptr;
     if (!copy) return 0;
+    if (copy->nVertices <= 0) {  // no box to build
+        copy->Free();
+        delete copy;
+        return 0;
+    }
     CVector mini, maxi;
     Box(copy, mini, maxi);
     copy->Free();
@@ -188,32 +193,6 @@ void moveBy(CObject3D* o, const CVector& d) {
 }
 
 }  // namespace
-
-CObject3D* SceneVirtualObjectReferent(int n) {
-    ZOR* z = ActualScene;
-    CObject3D* o = addedOf(z, n);
-    if (!o || o->VirtualObject < 0 || o->VirtualObject >= nbOnTheFlyObjects) return nullptr;
-    VirtualObject& r = OnTheFlyObjects[o->VirtualObject];
-    SecondaryScene* s = r.SceneSlot >= 0 && r.SceneSlot < SECONDARY_SCENES ? SCENES[r.SceneSlot] : nullptr;
-    if (!s || !s->Scene || s->Ready != 1) return nullptr;
-    if (r.ReferentIndex < 0) {
-        AffectReferent(s->Scene, o->VirtualObject);
-        if (r.ReferentKind < 0 || r.ReferentIndex < 0) AffectReferent(s->Scene, o->VirtualObject);
-    }
-    CObject3D* src = nullptr;
-    if (r.ReferentKind == 1) src = addedOf(s->Scene, r.ReferentIndex);
-    else if (r.ReferentKind == 0) {
-        src = worldOf(s->Scene, r.ReferentIndex);
-        if (src && src->nKeys > 0) src = nullptr;
-    }
-    if (!src || src->nVertices <= 0) return nullptr;
-    CObject3D* copy = src->Duplicate2();
-    for (int i = 0; i < copy->nVertices; i++) {
-        CVector& p = copy->Vertices[i].Stok;
-        p = vmake(p.x * r.Scale, p.y * r.Scale, p.z * r.Scale);
-    }
-    return copy;
-}
 
 int script_uploadreferent(Variable* a) { return upload(a, false); }
 int script_uploadreferent2(Variable* a) { return upload(a, true); }

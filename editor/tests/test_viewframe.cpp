@@ -7,6 +7,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/viewaids.h"
 #include "editor/picking.h"
 #include "editor/selection.h"
 #include "editor/vertexbuffers.h"
@@ -17,6 +18,9 @@
 #include "editor/viewframe.h"
 #include "editor/viewphases.h"
 #include "editor/projection.h"
+#include "editor/facecreation.h"
+#include "modelling/replicate.h"
+#include "scene/vegetal.h"
 #include "editor/guitextures.h"
 #include "scene/secondary.h"
 #include "scene/virtualobjects.h"
@@ -647,6 +651,20 @@ int LoggedCount(const std::string& name) {
     return n;
 }
 
+// Two morph keys on o: key 0 its own positions and normals, key 1 the same moved by d.
+void MorphKeys(CObject3D* o, CVector d) {
+    for (int k = 0; k < 2; k++) {
+        float* key = new float[6 * (size_t)o->nVertices];
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVertex& x = o->Vertices[v];
+            const float e[6] = {x.Stok.x + k * d.x, x.Stok.y + k * d.y, x.Stok.z + k * d.z, x.Norm.x, x.Norm.y, x.Norm.z};
+            std::memcpy(key + 6 * (size_t)v, e, sizeof e);
+        }
+        o->Keys[k] = key;
+    }
+    o->nKeys = 2;
+}
+
 // A cube of side s, as small as the marker tests need.
 CObject3D* SmallBox(CVector p, float s, const char* name) {
     CObject3D* o = memoryscene::Box(p, 0, name);
@@ -695,9 +713,9 @@ TEST_F(ViewFrame, MarkerNameRules) {
         RenderedViewPasses(true);
         Render.END();
         EXPECT_EQ(Scene.AddedVisible[0] == 0, c.hidden);
-        ClearStandInLog();
+        o->Rare->BoxMinMax[0] = 12345.0f;
         SelectionAxes();
-        EXPECT_EQ(Logged("CubeEng"), c.box);
+        EXPECT_EQ(o->Rare->BoxMinMax[0] != 12345.0f, c.box);  // the box marks store the bounds
     }
     // A name filling its field without a terminator is read no further than the field.
     CObject3D* o = Scene.AddedObjects[0];
@@ -1209,13 +1227,31 @@ TEST_F(ViewPhases, RenderedViewPasses) {
         EXPECT_EQ(Scene.ZFar, 10000.0f);
         EXPECT_EQ(Scene.ShadowMapPrecision, 0);
         EXPECT_EQ(SUPERRENDU, 1);
-        // The morph-key ghosts are the main view's.
-        EXPECT_EQ(Logged("DrawUpdateFrameWorldKeyMorph"), c.primary);
-        ClearStandInLog();
     }
     Scene.WorldVisible[0] = 1;
     Scene.WorldSmoothing[0] = 0;
     STENCILSHADOW_MANIA = SHADOWS_GLOW = LOWRENDERBOOL = 0;
+    Scene.RenderMode = 0;
+}
+
+// The morph-keyed world objects drawn again at their key 0 after the rendered view's scene, in
+// the main view only: a hidden keyed object shows there alone.
+TEST_F(ViewPhases, MorphKeyGhosts) {
+    if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
+    World(Box(vmake(0, 0, 0)));
+    MorphKeys(Scene.WorldObjects[0], vmake(0, 0, 0));
+    Scene.WorldObjects[0]->Attribut[0] = 2;
+    Scene.WorldSmoothing[0] = 1;
+    Scene.RenderMode = 1;
+    Scene.WorldVisible[0] = 0;
+    for (bool primary : {true, false}) {
+        SCOPED_TRACE(primary ? "main view" : "glow surface");
+        const Pixels px = Frame(primary);
+        EXPECT_EQ(px.lit(W / 2, H / 2), primary);
+        EXPECT_FALSE(px.lit(5, 5));
+    }
+    Scene.WorldVisible[0] = 1;
+    Scene.WorldSmoothing[0] = 0;
     Scene.RenderMode = 0;
 }
 
@@ -1604,7 +1640,7 @@ TEST_F(ViewPhases, LaterPhaseGuards) {
         LEVELEDIT_TIME_DT = 1;
         const float clock = PATH_TIME_DT;  // the paths' pulse clock runs at every call
         Frame(c.primary);
-        EXPECT_EQ(Logged("CubeEng"), c.axes);
+        EXPECT_EQ(c.objects && std::fabs(Scene.WorldObjects[0]->Rare->BoxMinMax[1] - 1.05f) < 1e-5f, c.axes);
         EXPECT_EQ(PATH_TIME_DT != clock, c.paths);
         EXPECT_EQ(Logged("AddSegment"), c.preview);
         EXPECT_FALSE(Logged("AddPetOnFace"));  // the segment tool comes first
@@ -1638,16 +1674,35 @@ TEST_F(ViewPhases, ClonePoses) {
     clone(7, 0, 3);
     clone(9, 5, 1);  // no world object 5
     clone(11, 0, 0);  // no bone tree
+    // Both objects keyed: key 1 is key 0 moved by (1, 2, 3); the clones pose them halfway.
+    CObject3D* keyed[2] = {Scene.WorldObjects[0], Scene.AddedObjects[0]};
+    std::vector<CVector> rest;
+    for (CObject3D* o : keyed) {
+        MorphKeys(o, vmake(1, 2, 3));
+        rest.push_back(o->Vertices[0].Stok);
+    }
+    for (int s : {3, 7}) {
+        Scene.Clones[s].Key2 = 1;
+        Scene.Clones[s].T1 = 0.5f;
+    }
     ANIM = 1;
     ClearStandInLog();
     Frame();
-    EXPECT_EQ(LoggedCount("DrawKeyMorphObject 0"), 1);
-    EXPECT_EQ(LoggedCount("DrawKeyMorphObjectAdded 0"), 1);
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k ? "added" : "world");
+        const CVector p = keyed[k]->Vertices[0].Stok;
+        EXPECT_NEAR(p.x - rest[k].x, 0.5f, 1e-5f);
+        EXPECT_NEAR(p.y - rest[k].y, 1.0f, 1e-5f);
+        EXPECT_NEAR(p.z - rest[k].z, 1.5f, 1e-5f);
+        const float g = keyed[k]->Vertices[0].Diffuse.r;
+        EXPECT_GE(g, 0.3f);
+        EXPECT_LE(g, 0.8f);
+    }
     EXPECT_EQ(LoggedCount("do_aff_objtree2"), 0);
     ANIM = 0;
-    ClearStandInLog();
+    for (int k = 0; k < 2; k++) keyed[k]->Vertices[0].Stok = rest[k];
     Frame();
-    EXPECT_EQ(LoggedCount("DrawKeyMorphObject"), 0);
+    for (int k = 0; k < 2; k++) EXPECT_EQ(keyed[k]->Vertices[0].Stok.x, rest[k].x);  // not posed
     for (int s = 0; s < 16384; s++) Scene.Clones[s].WO = -1;
     Scene.ClonesPrepared = prepared;
 }
@@ -1666,12 +1721,15 @@ TEST_F(ViewPhases, VirtualObjects) {
         int kind, index;                        // the record as a lookup left it
         int expectKind, expectIndex;
         bool drawn;
+        bool keyed;  // the world referent has morph keys
+        bool copy;   // VirtualObjectReferent gives a copy
     } cases[] = {
-        {"added referent", 1, {}, {"rock"}, -1, -1, 1, 0, true},
-        {"scene still loading", 0, {}, {"rock"}, -1, -1, -1, -1, false},
-        {"world object first; no keys, no tree: not drawn", 1, {"rock"}, {"rock"}, -1, -1, 0, 0, false},
-        {"stale index found again", 1, {}, {"pebble", "rock"}, 1, 0, 1, 1, true},
-        {"stale index past the list, no such name", 1, {}, {"pebble"}, 1, 3, 1, 3, false},
+        {"added referent", 1, {}, {"rock"}, -1, -1, 1, 0, true, false, true},
+        {"scene still loading", 0, {}, {"rock"}, -1, -1, -1, -1, false, false, false},
+        {"world object first; no keys, no tree: not drawn", 1, {"rock"}, {"rock"}, -1, -1, 0, 0, false, false, true},
+        {"morph-keyed world referent", 1, {"rock"}, {}, -1, -1, 0, 0, true, true, false},
+        {"stale index found again", 1, {}, {"pebble", "rock"}, 1, 0, 1, 1, true, false, true},
+        {"stale index past the list, no such name", 1, {}, {"pebble"}, 1, 3, 1, 3, false, false, false},
     };
     constexpr int slot = 9;
     const CVector at = vmake(2, 0, 0);
@@ -1689,6 +1747,7 @@ TEST_F(ViewPhases, VirtualObjects) {
         s->Ready = c.ready;
         s->TextureContainer = s->LightmapContainer = nullptr;
         for (const char* n : c.world) s->Scene->WorldObjects[s->Scene->NbWorldObjects++] = Box(vmake(40, 0, 0), 0, n);
+        if (c.keyed) MorphKeys(s->Scene->WorldObjects[0], vmake(0, 0, 0));
         for (const char* n : c.added) s->Scene->AddedObjects[s->Scene->NbAddedObjects++] = Box(vmake(40, 0, 0), 0, n);
         SCENES[slot] = s;
         VirtualObject& row = OnTheFlyObjects[0];
@@ -1707,6 +1766,21 @@ TEST_F(ViewPhases, VirtualObjects) {
         EXPECT_EQ(row.ReferentIndex, c.expectIndex);
         const WindowPoint p = ProjectToWindow(Render, vadd(at, vmake(0.5f, 0.5f, 0)));
         EXPECT_EQ(px.lit((int)p.x, (int)p.y), c.drawn);
+        // The referent's copy, scaled by the record's factor.
+        row.Scale = 1.5f;
+        CObject3D* copy = VirtualObjectReferent(0);
+        EXPECT_EQ(copy != nullptr, c.copy);
+        if (copy) {
+            float lo = 1e9f, hi = -1e9f;
+            for (int v = 0; v < copy->nVertices; v++) lo = std::min(lo, copy->Vertices[v].Stok.y), hi = std::max(hi, copy->Vertices[v].Stok.y);
+            EXPECT_NEAR(hi - lo, 3.0f, 1e-5f);
+            FreeObject(copy);
+        }
+        stand->VirtualObject = -1;  // a plain added object stands for nothing
+        EXPECT_EQ(VirtualObjectReferent(0), nullptr);
+        stand->VirtualObject = 0;
+        SCENES[slot] = nullptr;  // its scene freed: no stale mesh
+        EXPECT_EQ(VirtualObjectReferent(0), nullptr);
         nbOnTheFlyObjects = 0;
         SCENES[slot] = nullptr;
         s->Scene->Clean();  // its objects and the cached buffers
@@ -1802,6 +1876,288 @@ TEST_F(ViewFrame, SelectedObjectEdgesInTheEditModes) {
     Scene.FaceSelectionMode = Scene.VertexSelection = 0;
     CARTOONTAG = 1;
     Scene.CurrentWorldObject = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// The placing tool over a floor (a slab whose top is y = 0, the world's up being -y) seen from
+// above: what the frame leaves in Pointer and the slots, and where the preview shows.
+struct Placing : ViewPhases {
+    CObject3D* floor = nullptr;
+    CObject3D* slot[4] = {};
+    void SetUp() override {
+        ViewPhases::SetUp();
+        floor = Box(vmake(0, 0.1f, 0), 1, "floor");
+        for (int v = 0; v < floor->nVertices; v++) {
+            CVector& p = floor->Vertices[v].Stok;
+            p = vmake(p.x * 14, p.y * 0.1f, p.z * 4);
+        }
+        World(floor);
+        // The slot objects face outward, as models do (the test cubes face inward, as rooms).
+        for (int k = 0; k < 4; k++) {
+            slot[k] = Box(vmake(0, 0, 0), 0, "slot");
+            for (int f = 0; f < slot[k]->nFaces; f++) std::swap(slot[k]->Faces[f].v1, slot[k]->Faces[f].v2);
+            slot[k]->SetFaces();
+            slot[k]->CalculateNormals(-1);
+        }
+        ReplicateAdded = slot[0];
+        ReplicateAdded2 = slot[1];
+        ReplicateAdded3 = nullptr;  // an empty slot
+        ReplicateAdded4 = slot[3];
+        ROTATION_POZADDED = 0;
+        POZADDED_SELECTMODE = 0;
+        TOGGLE_POZADDED = 1;
+        shownPanels = TOGGLE_SHOWRIGHTWINDOW;
+        TOGGLE_SHOWRIGHTWINDOW = 0;  // the whole window is the view
+        Look(vmake(0, -12, 8), vmake(0, 0, 0));
+    }
+    int shownPanels = 0;
+    void TearDown() override {
+        TOGGLE_SHOWRIGHTWINDOW = shownPanels;
+        TOGGLE_POZADDED = 0;
+        ReplicateAdded = ReplicateAdded2 = ReplicateAdded3 = ReplicateAdded4 = nullptr;
+        replicate_used = nullptr;
+        for (CObject3D* o : slot) FreeObject(o);
+        std::memset(TabKeys, 0, sizeof TabKeys);
+        ViewPhases::TearDown();
+    }
+    // The mouse over the floor's point p; the point the pick finds there, on the 0.1 grid.
+    static CVector MouseAt(CVector p) {
+        UpdateSceneVertexBuffers();
+        const WindowPoint w = ProjectToWindow(Render, p);
+        xMouse = (int)std::lround(w.x);
+        yMouse = (int)std::lround(w.y);
+        EXPECT_GE(GetObjectMouseCloserPOZ(), 0);
+        return vmake(std::trunc(10 * Pointer.x) * 0.1f, Pointer.y, std::trunc(10 * Pointer.z) * 0.1f);  // y: the hit's
+    }
+};
+
+// The hit point's x and z truncated to the grid toward zero, the preview resting on the floor
+// (its lowest point, local y 1, on y = 0); the slot keys swap only with filled slots and are
+// consumed; y turns the preview; the preview is drawn where the point is, and follows the mouse.
+TEST_F(Placing, PreviewOnTheFloor) {
+    const CVector grid = MouseAt(vmake(-1.27f, 0, 0.5f));
+    ASSERT_LT(grid.x, -1.15f);
+    ASSERT_GT(grid.x, -1.25f);  // the hit lies between -1.3 and -1.2: truncation keeps -1.2
+    Frame();
+    EXPECT_NEAR(Pointer.x, grid.x, 1e-6f);
+    EXPECT_NEAR(Pointer.z, grid.z, 1e-6f);
+    EXPECT_NEAR(Pointer.y, grid.y - 1.0f, 1e-5f);  // the cube's lowest point (local y 1) on the floor
+    EXPECT_EQ(vb_poseadded != nullptr && replicate_used == slot[0], true);
+    EXPECT_EQ(NFACESREP, slot[0]->nFaces);
+    // The 2 key swaps slots 1 and 2; the 3 key finds slot 3 empty: nothing swapped, key consumed.
+    TabKeys[50] = 1;
+    Frame();
+    EXPECT_EQ(TabKeys[50], 0);
+    EXPECT_EQ(ReplicateAdded, slot[1]);
+    EXPECT_EQ(ReplicateAdded2, slot[0]);
+    EXPECT_EQ(replicate_used, slot[1]);  // the cache follows the object
+    TabKeys[51] = 1;
+    Frame();
+    EXPECT_EQ(TabKeys[51], 0);
+    EXPECT_EQ(ReplicateAdded, slot[1]);
+    EXPECT_EQ(ReplicateAdded3, nullptr);
+    // The y key, either case, turns by 90 degrees up to 270, then back to 0.
+    for (int k = 0; k < 4; k++) {
+        TabKeys[k % 2 ? 89 : 121] = 1;
+        Frame();
+        EXPECT_EQ(ROTATION_POZADDED, k == 3 ? 0 : 90 * (k + 1));
+        EXPECT_EQ(TabKeys[121] + TabKeys[89], 0);
+    }
+    // Drawn at the picked point in the shaded preview colours, and moved with the mouse.
+    const CVector at[2] = {vmake(-3, 0, 0), vmake(3, 0, 0)};
+    for (int k = 0; k < 2; k++) {
+        MouseAt(at[k]);
+        const Pixels px = Frame();
+        const WindowPoint top = ProjectToWindow(Render, vmake(Pointer.x, Pointer.y - 1, Pointer.z));
+        const WindowPoint other = ProjectToWindow(Render, vmake(-at[k].x, -2, 0));
+        const unsigned char* p = px.at((int)top.x, (int)top.y);
+        const unsigned char* q = px.at((int)other.x, (int)other.y);
+        SCOPED_TRACE(k);
+        EXPECT_GT(p[1] + p[2], 2 * p[0] + 40);  // the preview's cyan (red at half its green)
+        EXPECT_LT(std::abs(q[1] + q[2] - 2 * q[0]), 20);  // over the floor's grey
+    }
+    // The four thumbnails go through the secondary surface, filled slots only.
+    ClearStandInLog();
+    Frame();
+    EXPECT_EQ(LoggedCount("ReplicateDrawSecondary"), 3);
+    // Nothing under the mouse: no preview, Pointer kept, thumbnails drawn.
+    Look(vmake(0, -12, 8), vmake(0, -30, 8));
+    Pointer = vmake(7, 7, 7);
+    ClearStandInLog();
+    Frame();
+    EXPECT_EQ(Pointer.x, 7.0f);
+    EXPECT_EQ(LoggedCount("ReplicateDrawSecondary"), 3);
+}
+
+// Snapping with the x key against an added box whose low x is 10: the preview's high side abuts
+// it; without the key the point stays on the grid. The lift onto a crossed surface, and a
+// neighbour at exactly twice its radius passed over.
+TEST_F(Placing, SnapAndLift) {
+    CObject3D* box = Box(vmake(11, 0, 0), 0, "neighbour");
+    Added(box);
+    Look(vmake(10, -12, 8), vmake(10, 0, 0));
+    const CVector grid = MouseAt(vmake(9.5f, 0, 0));
+    ASSERT_LT(grid.x, 10.0f);
+    Frame();
+    EXPECT_NEAR(Pointer.x, grid.x, 1e-6f);
+    TabKeys[120] = 1;
+    Frame();
+    EXPECT_EQ(Pointer.x, 9.0f);  // 10 - the preview's own half width
+    EXPECT_EQ(TabKeys[120], 1);  // held, not consumed
+    TabKeys[120] = 0;
+    TabKeys[90] = 1;  // z held: the point lies inside the box's z range, pushed in to fit
+    Frame();
+    EXPECT_NEAR(Pointer.z, 0.0f, 1e-6f);
+    TabKeys[90] = 0;
+    // A slab over the point 2r away: its surface at y = -3 lifts the preview, unless its
+    // horizontal distance is exactly twice its radius.
+    box->Free();
+    box->Cube(4, 0.2f, 4);
+    box->Coo = vmake(grid.x + 2, -2.9f, grid.z);
+    box->Modified = 1;
+    Frame();
+    const float dx = grid.x - box->Coo.x, dz = grid.z - box->Coo.z;
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k ? "just inside" : "exactly twice the radius");
+        box->Radius = std::sqrt(dx * dx + dz * dz) / 2;
+        if (k) box->Radius = std::nextafter(box->Radius, 10.0f);
+        Frame();
+        EXPECT_NEAR(Pointer.y, k ? -4.0f : grid.y - 1.0f, 1e-4f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The box marks: a side-2 cube's stored bounds 1.05 out, its marks 1/sqrt(3) long along each
+// axis pointing inward; a plant without levels marks its position with 24 empty lines.
+TEST_F(ViewPhases, BoxMarks) {
+    CObject3D* o = Box(vmake(0, 0, 0));
+    World(o);
+    CubeEng(o);
+    const float* b = o->Rare->BoxMinMax;
+    for (int k = 0; k < 6; k++) EXPECT_NEAR(b[k], k % 2 ? 1.05f : -1.05f, 1e-6f);
+    CVector marks[48];
+    CubeMarks(vmake(b[0], b[2], b[4]), vmake(b[1], b[3], b[5]), marks);
+    for (int k = 0; k < 24; k++) {
+        const CVector d = vsub(marks[2 * k + 1], marks[2 * k]);
+        EXPECT_NEAR(d.Norme(), 1.0f / std::sqrt(3.0f), 1e-5f);
+        const float along[3] = {d.x, d.y, d.z};
+        const float from[3] = {marks[2 * k].x, marks[2 * k].y, marks[2 * k].z};
+        const int axis = k % 3;
+        EXPECT_LT(along[axis] * from[axis], 0.0f);  // inward
+        for (int a = 0; a < 3; a++)
+            if (a != axis) EXPECT_EQ(along[a], 0.0f);
+    }
+    // An object turned by 90 degrees about y: its turned positions bound it.
+    o->Free();
+    o->Cube(4, 2, 2);
+    o->Rot = vmake(0, 90, 0);
+    o->Coo = vmake(1, 0, 0);
+    CubeEng(o);
+    EXPECT_NEAR(b[1] - b[0], 2.1f, 1e-4f);
+    EXPECT_NEAR(b[5] - b[4], 4.2f, 1e-4f);
+    EXPECT_NEAR((b[0] + b[1]) / 2, 1.0f, 1e-4f);
+    // Without vertices the bounds stay inverted.
+    CObject3D empty;
+    CubeEng(&empty);
+    EXPECT_EQ(empty.Rare->BoxMinMax[0], 100000.0f);
+    EXPECT_EQ(empty.Rare->BoxMinMax[1], -100000.0f);
+    // A plant with no level: 24 lines of zero length at its position, in the world batch.
+    CVegetal plant;
+    plant.Init();
+    plant.position = vmake(3, -1, 2);
+    ASSERT_EQ(plant.lastLevel(), -1);
+    ASSERT_TRUE(Render.BEGIN());
+    Render.Flush();
+    CubeEng(&plant);
+    Render.Flush();  // the batch drawn keeps what it held
+    ASSERT_EQ(Render.WorldLines.nVerticesActif, 48);
+    for (int v = 0; v < 48; v++) {
+        const float* p = Render.WorldLines.Positions + 3 * (size_t)v;
+        EXPECT_EQ(p[0], 3.0f);
+        EXPECT_EQ(p[1], -1.0f);
+        EXPECT_EQ(p[2], 2.0f);
+    }
+    Render.Flush();
+    Render.END();
+}
+
+// Added morph poses: t = 0 gives key a, the grey stays within 0.3 and 0.8; a buffer with fewer
+// vertices than the object (built without its unused vertices) is written no further than its
+// own count.
+TEST_F(ViewPhases, AddedMorphPose) {
+    CObject3D* o = Box(vmake(0, 0, 0));
+    MorphKeys(o, vmake(0, 4, 0));
+    Added(o);
+    UpdateSceneVertexBuffers();
+    ASSERT_TRUE(Scene.AddedVB[0]);
+    const CVector rest = o->Vertices[5].Stok;
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok = vmake(9, 9, 9);
+    o->Modified = 0;
+    ASSERT_TRUE(Render.BEGIN());
+    DrawKeyMorphObjectAdded(0, vmake(0, 0, 0), 0, 1, 0.0f);
+    EXPECT_EQ(o->Vertices[5].Stok.x, rest.x);
+    EXPECT_EQ(o->Vertices[5].Stok.y, rest.y);
+    for (int v = 0; v < o->nVertices; v++) {
+        EXPECT_GE(o->Vertices[v].Diffuse.r, 0.3f);
+        EXPECT_LE(o->Vertices[v].Diffuse.r, 0.8f);
+    }
+    // Normals (0, 1, 0) and (1, 0, 0) as last computed: 0.3 and 0.8.
+    o->Vertices[0].NormCalc = vmake(0, 1, 0);
+    o->Vertices[1].NormCalc = vmake(1, 0, 0);
+    DrawKeyMorphObjectAdded(0, vmake(0, 0, 0), 0, 1, 0.5f);
+    EXPECT_NEAR(o->Vertices[0].Diffuse.r, 0.3f, 1e-6f);
+    EXPECT_NEAR(o->Vertices[1].Diffuse.r, 0.8f, 1e-6f);
+    EXPECT_NEAR(o->Vertices[5].Stok.y, rest.y + 2, 1e-5f);
+    // A buffer shorter than the object: only its own vertices written.
+    const int full = Scene.AddedVB[0]->nVertices;
+    Scene.AddedVB[0]->nVertices = 3;
+    DrawKeyMorphObjectAdded(0, vmake(0, 0, 0), 0, 1, 1.0f);
+    Scene.AddedVB[0]->nVertices = full;
+    // Keys outside the object's: nothing posed.
+    DrawKeyMorphObjectAdded(0, vmake(0, 0, 0), 0, 2, 1.0f);
+    EXPECT_NEAR(o->Vertices[5].Stok.y, rest.y + 4, 1e-5f);
+    Render.END();
+}
+
+// The face-creation markers: the chosen vertices in blue, of the current object and (-1) vertex
+// 0 of the previous one, the candidate in magenta; -1 with no previous object is skipped.
+TEST_F(ViewPhases, FaceCreationMarkers) {
+    CObject3D* a = Box(vmake(-1.5f, 0, 0));
+    CObject3D* b = Box(vmake(1.5f, 0, 0));
+    World(a);
+    World(b);
+    Scene.CurrentWorldObject = 0;
+    Scene.PreviousWorldObject = 1;
+    Scene.FaceCreationMode = 1;
+    auto colourAt = [](const Pixels& px, CVector p) {
+        const WindowPoint w = ProjectToWindow(Render, p);
+        const unsigned char* c = px.at((int)w.x, (int)w.y);
+        return (c[0] > 200 ? 1 : 0) + (c[1] > 200 ? 2 : 0) + (c[2] > 200 ? 4 : 0);
+    };
+    a->Calculate();
+    b->Calculate();
+    const CVector a0 = a->Vertices[0].Calc, b0 = b->Vertices[0].Calc, a3 = a->Vertices[3].Calc;
+    SELECTED_VERTICES_TO_CREATE_FACE[0] = 0;
+    SELECTED_VERTICES_TO_CREATE_FACE[1] = -1;
+    COMPTEUR_VERTEX = 2;
+    TMP_SELECTED_VERTICES_TO_CREATE_FACE = 3;
+    Pixels px = Frame();
+    EXPECT_EQ(colourAt(px, a0), 4);
+    EXPECT_EQ(colourAt(px, b0), 4);
+    EXPECT_EQ(colourAt(px, a3), 5);
+    Scene.PreviousWorldObject = -1;
+    px = Frame();
+    EXPECT_EQ(colourAt(px, a0), 4);
+    EXPECT_NE(colourAt(px, b0), 4);
+    Scene.FaceCreationMode = 0;
+    COMPTEUR_VERTEX = 0;
+    TMP_SELECTED_VERTICES_TO_CREATE_FACE = -1;
 }
 
 }  // namespace

@@ -1123,13 +1123,13 @@ TEST_F(Referents, ReplacedByBoxAndCylinder) {
     EXPECT_EQ(pendingError(), "replaceReferentbyBox: Number of -Additionnals- is overpassed.");
     // A scaled referent copy.
     OnTheFlyObjects[0].Scale = 2.0f;
-    CObject3D* copy = SceneVirtualObjectReferent(2);
+    CObject3D* copy = VirtualObjectReferentOf(ActualScene, 2);
     ASSERT_TRUE(copy);
     CVector mi, ma;
     Box(copy, mi, ma);
     EXPECT_NEAR(ma.y - mi.y, 8.0f, 1e-4f);
     freeMesh(copy);
-    EXPECT_EQ(SceneVirtualObjectReferent(0), nullptr);
+    EXPECT_EQ(VirtualObjectReferentOf(ActualScene, 0), nullptr);
 }
 
 TEST_F(Objects, CopiesWithinTheEditedScene) {

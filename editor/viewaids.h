@@ -1,0 +1,53 @@
+// The view's small aids around the scene's own passes: the face-creation markers, the copy of a
+// virtual object's referent, the morph poses of world and added objects, the placing tools'
+// previews with their slot thumbnails, the corner marks of the selected object's box, and the
+// keyboard posing of the selected bone node. Main thread, inside the view frame (editor/viewframe.h).
+#pragma once
+
+#include "core/maths.h"
+
+class CObject3D;
+class CVegetal;
+
+// The vertices chosen so far for a new face in blue, the one under the cursor in magenta: squares
+// of 1/180 of the surface's height on the white marker texture 1023 (editor/facecreation.h
+// encodes them; an entry naming no object or a vertex past its count is skipped).
+void DrawCreateFace();
+
+// A new copy (the caller frees it) of the mesh added object n of the edited scene stands for,
+// its local positions scaled by the virtual object's factor; null for an object that is no
+// virtual object, a referent scene not loaded, a referent found under its name in neither list,
+// and a world referent with morph keys.
+CObject3D* VirtualObjectReferent(int n);
+
+// World object index posed between its morph keys keyA and keyB by t (0 keyA, 1 keyB) and drawn
+// through its buffer with the world matrix and effect in force, shaded grey from its world normals
+// (0.3 to 0.8). The interpolated positions, normals and colours stay in the object. position is
+// not read. Nothing for an object without keys or keys outside its count.
+void DrawKeyMorphObject(int index, CVector position, int keyA, int keyB, float t);
+// The same for added object index; a buffer of another vertex count than the object is walked
+// only as far as the smaller of the two.
+void DrawKeyMorphObjectAdded(int index, CVector position, int keyA, int keyB, float t);
+// Every world object with morph keys drawn through the scene's key-morph pass at its key 0.
+void DrawUpdateFrameWorldKeyMorph();
+
+// The placing tool's preview of ReplicateAdded (modelling/replicate.h) at the point under the
+// mouse, turned by ROTATION_POZADDED, lifted onto the highest crossed surface of nearby added
+// objects and, with x or z held, snapped against their boxes; the position is left in Pointer
+// for the placing command. Keys 2, 3 and 4 swap slot 1 with a filled other slot, y turns by 90
+// degrees. The four slots' thumbnails in the lower right corner.
+void PoseAddedDraw();
+// The plant-placing tool's preview: plant VEGETAL_SELECTED at the point under the mouse.
+void PoseGreenVegetalsDraw();
+
+// The 24 corner marks of the box (mini, maxi): three per corner, from the corner inward along x,
+// y and z by the box's extent made unit length (a zero extent: zero), corners in the order
+// (x0 y0 z0) (x0 y1 z0) (x0 y0 z1) (x0 y1 z1) (x1 y0 z0) (x1 y1 z0) (x1 y0 z1) (x1 y1 z1);
+// marks[2k] and marks[2k + 1] are the ends of mark k.
+void CubeMarks(CVector mini, CVector maxi, CVector marks[48]);
+// The marks in yellow round a plant's levels widened by 1.05 about its position (world lines).
+void CubeEng(CVegetal* plant);
+// The marks round an object: its turned local positions widened by 1.05 about its position,
+// stored in its BoxMinMax (Rare) (100000 and -100000 without vertices), drawn with DrawStrongLine.
+void CubeEng(CObject3D* object);
+
