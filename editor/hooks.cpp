@@ -179,7 +179,6 @@ void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 
 // ---------------------------------------------------------------- view drawing
 
-void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
 void AddSegment() { StandIn("AddSegment"); }
 void AddPetOnFace() { StandIn("AddPetOnFace"); }
 void DrawSillyReplicate() { StandIn("DrawSillyReplicate"); }

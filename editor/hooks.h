@@ -101,7 +101,6 @@ void SprayUndoAll(bool bump);
 // ---------------------------------------------------------------- view drawing (subsystem 26)
 // and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame"); the
 // background, the fog layers and the grid are editor/background.h's
-void do_check_key_wotree();
 // The tool previews of the later phases (tools 36): each logged. (The wireframe of the render
 // copies and the plants with the shadow maps and lightmaps are editor/objectoverlays.h's; the
 // placing previews, box marks and morph poses editor/viewaids.h's.)

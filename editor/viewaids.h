@@ -51,3 +51,10 @@ void CubeEng(CVegetal* plant);
 // stored in its BoxMinMax (Rare) (100000 and -100000 without vertices), drawn with DrawStrongLine.
 void CubeEng(CObject3D* object);
 
+
+// The keyboard posing of the selected world object's bone node: x, y, z with Up or Down turn
+// it (8 degrees, 1 with left Shift), with w move the root (0.25, 1), with s scale the node (0.01,
+// 0.05); q stores the key, Q stores and steps, n and N step and read the next key, Page Up and
+// Page Down lengthen the bone; Return posts 15686. Without a skinned selection the axis gestures
+// post the toolbar's commands 40062 to 40067. Nothing while playing or on a processed scene.
+void do_check_key_wotree();

@@ -19,6 +19,7 @@
 #include "editor/viewphases.h"
 #include "editor/projection.h"
 #include "editor/facecreation.h"
+#include "editor/init.h"
 #include "modelling/replicate.h"
 #include "scene/vegetal.h"
 #include "editor/guitextures.h"
@@ -2158,6 +2159,180 @@ TEST_F(ViewPhases, FaceCreationMarkers) {
     Scene.FaceCreationMode = 0;
     COMPTEUR_VERTEX = 0;
     TMP_SELECTED_VERTICES_TO_CREATE_FACE = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard posing of the current skinned object's node 1 (a chain 0-1-2 along x) through the
+// view frame, and the toolbar's commands without a skinned object.
+struct KeyPosing : ViewPhases {
+    static std::vector<int>& Posted() {
+        static std::vector<int> ids;
+        return ids;
+    }
+    static void Record(int target, int, int id, int) {
+        if (target == 0) Posted().push_back(id);
+    }
+    void (*saved)(int, int, int, int) = nullptr;
+    CTree* tree = nullptr;
+    void SetUp() override {
+        ViewPhases::SetUp();
+        saved = SendMessage;
+        SendMessage = Record;
+        Posted().clear();
+        World(Box(vmake(0, 0, 0)));
+        tree = BoneChain(3);
+        // Room in the palette for node 7, a second child that one test adds to node 1.
+        delete[] tree->Palette;
+        delete[] tree->Reference;
+        tree->Palette = new CMatrix[8];
+        tree->Reference = new CMatrix[8];
+        for (int i = 0; i < 8; i++) tree->Palette[i].Id(), tree->Reference[i].Id();
+        CNode* node = tree->Root;
+        for (int i = 0; i < 3; i++, node = node->NbSons ? node->Sons[0] : nullptr) node->Pivot = vmake((float)i, 0, 0);
+        Scene.WorldTrees[0] = tree;
+        Scene.CurrentWorldObject = 0;
+        SELECTED_PIVOT = 1;
+        KEYFRAMER_KEYNUM = 0;
+        SCENE_CALCULATED = 0;
+        std::memset(TabKeys, 0, sizeof TabKeys);
+    }
+    void TearDown() override {
+        std::memset(TabKeys, 0, sizeof TabKeys);
+        SendMessage = saved;
+        SELECTED_PIVOT = -1;
+        KEYFRAMER_KEYNUM = 0;
+        ViewPhases::TearDown();
+    }
+    CNode* Node(int id) {
+        CNode* n = nullptr;
+        tree->GetNodeById(tree->Root, &n, id);
+        return n;
+    }
+    // One frame with these keys down; the letters let go after it.
+    static void Keys(std::initializer_list<int> codes) {
+        for (int c : codes) TabKeys[c] = 1;
+        Frame();
+        for (int c : codes)
+            if (c < 256) TabKeys[c] = 0;
+    }
+};
+
+TEST_F(KeyPosing, TurnMoveAndScale) {
+    CNode* N = Node(1);
+    // x and y held, one Up: the press is the x axis's alone; with left Shift a finer step.
+    Keys({'x', 'y', 256});
+    EXPECT_EQ(N->Euler.x, -8.0f);
+    EXPECT_EQ(N->Euler.y, 0.0f);
+    EXPECT_EQ(TabKeys[256], 0);  // consumed
+    Keys({'X', 329, 257});
+    EXPECT_EQ(N->Euler.x, -7.0f);
+    TabKeys[329] = 0;
+    // w: the root moves along the first held axis; the node does not turn.
+    Keys({'x', 'y', 'w', 256});
+    EXPECT_EQ(tree->Root->Translation.x, -0.25f);
+    EXPECT_EQ(tree->Root->Translation.y, 0.0f);
+    EXPECT_EQ(N->Euler.x, -7.0f);
+    // s: the node's scale on that axis.
+    const float sy = N->Scale.y;
+    Keys({'y', 's', 257});
+    EXPECT_NEAR(N->Scale.y, sy - 0.01f, 1e-6f);
+    // Right Option on a node of one child turns its quaternion about the bone's axis frame: a
+    // twist (y) about the bone, here the x axis.
+    const CQuaternion before = N->Quaternion;
+    Keys({'y', 336, 256});
+    EXPECT_EQ(N->Euler.y, 0.0f);
+    CVector axis;
+    float angle = 0;
+    CQuaternion turn = QuaternionProduct(before.Conjugate(), N->Quaternion);
+    turn.GetAxisAngle(&axis, &angle);
+    EXPECT_NEAR(std::fabs(angle), 8 * 0.017453292f, 1e-4f);
+    EXPECT_NEAR(std::fabs(axis.x), 1.0f, 1e-4f);
+    // Page Up held lengthens the bone every frame, not consumed: node 2 moves out along it.
+    const float x0 = Node(2)->Pivot.x;
+    TabKeys[300] = 1;
+    Frame();
+    Frame();
+    EXPECT_EQ(TabKeys[300], 1);
+    TabKeys[300] = 0;
+    EXPECT_NEAR(Node(2)->Pivot.x, x0 + 0.1f, 1e-5f);
+    // On a node of two children the Euler angles turn instead.
+    CNode* extra = new CNode(N, 7);
+    N->Add(extra);
+    Keys({'y', 336, 256});
+    EXPECT_EQ(N->Euler.y, -8.0f);
+    TabKeys[336] = 0;
+    EXPECT_TRUE(Posted().empty());
+    // Return posts 15686.
+    Keys({13});
+    EXPECT_EQ(Posted(), std::vector<int>{15686});
+    EXPECT_EQ(TabKeys[13], 0);
+}
+
+TEST_F(KeyPosing, Keys) {
+    CNode* N = Node(1);
+    // q stores the pose in the current slot; n steps and reads the next one (the root stays).
+    N->Euler = vmake(10, 0, 0);
+    Keys({'q'});
+    EXPECT_EQ(KEYFRAMER_KEYNUM, 0);
+    N->Euler = vmake(20, 0, 0);
+    Keys({'q', 'n'});  // stores first, then moves on: slot 0 now holds 20
+    EXPECT_EQ(KEYFRAMER_KEYNUM, 1);
+    KEYFRAMER_KEYNUM = 1023;
+    N->Euler = vmake(30, 0, 0);
+    Keys({'Q'});  // stored into 1023, the number kept there
+    EXPECT_EQ(KEYFRAMER_KEYNUM, 1023);
+    N->Euler = vmake(40, 0, 0);
+    tree->Root->Translation = vmake(5, 0, 0);
+    Keys({'n'});  // 1023 read again
+    EXPECT_EQ(KEYFRAMER_KEYNUM, 1023);
+    EXPECT_EQ(N->Euler.x, 30.0f);
+    EXPECT_EQ(tree->Root->Translation.x, 5.0f);
+    KEYFRAMER_KEYNUM = -1;  // back to slot 0 through the step
+    Keys({'n'});
+    EXPECT_EQ(KEYFRAMER_KEYNUM, 1);
+    KEYFRAMER_KEYNUM = 0;
+    tree->ReadKey(0);
+    EXPECT_EQ(N->Euler.x, 20.0f);
+    // Playing or a processed scene: the keys do nothing.
+    for (int c = 0; c < 2; c++) {
+        ANIM = c == 0;
+        SCENE_CALCULATED = c == 1;
+        Keys({'x', 256});
+        EXPECT_EQ(N->Euler.x, 20.0f);
+        TabKeys[256] = 0;
+    }
+    ANIM = SCENE_CALCULATED = 0;
+}
+
+// Without a skinned current object the axis and arrow post the toolbar's move commands, the
+// first held axis taking the press; no tree changes.
+TEST_F(KeyPosing, ToolbarCommandsWithoutASkeleton) {
+    Scene.WorldTrees[0] = nullptr;
+    const struct {
+        std::vector<int> keys;
+        std::vector<int> posted;
+    } cases[] = {
+        {{'x', 256}, {40062}},   {{'x', 257}, {40063}},       {{'Y', 256}, {40064}},
+        {{'y', 257}, {40065}},   {{'z', 256}, {40066}},       {{'Z', 257}, {40067}},
+        {{'x', 'z', 256}, {40062}}, {{'x', 256, 257}, {40062, 40063}}, {{256}, {}},
+    };
+    for (const auto& c : cases) {
+        Posted().clear();
+        for (int k : c.keys) TabKeys[k] = 1;
+        Frame();
+        std::memset(TabKeys, 0, sizeof TabKeys);
+        EXPECT_EQ(Posted(), c.posted);
+    }
+    Scene.WorldTrees[0] = tree;
+    EXPECT_EQ(Node(1)->Euler.x, 0.0f);
+    TOGGLE_ADDED = 1;  // the added objects' mode has no skeleton to pose
+    Posted().clear();
+    Keys({'x', 256});
+    EXPECT_EQ(Posted(), std::vector<int>{40062});
+    TOGGLE_ADDED = 0;
 }
 
 }  // namespace
