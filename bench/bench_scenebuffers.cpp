@@ -58,7 +58,7 @@ CObject3D* Wall(int n, int split, float cx, float cy) {
     o->SetFaces();
     o->CalculateNormals(-1);
     o->Coo = vmake(cx, cy, 10);
-    o->Attribut[0] = 1;
+    o->Status = 1;
     return o;
 }
 
@@ -66,7 +66,7 @@ CObject3D* Box() {
     CObject3D* o = new CObject3D;
     o->Cube(2, 2, 2);
     o->Coo = vmake(0, 0, 7);
-    o->Attribut[0] = 1;
+    o->Status = 1;
     return o;
 }
 
@@ -134,7 +134,7 @@ void CurvedSelfShadowBake(benchmark::State& state) {
         t->CalculateNormals(-1);
         t->Coo = c;
         t->Rot = vmake(0, 0, 0);
-        t->Attribut[0] = 1;
+        t->Status = 1;
         return t;
     };
     CObject3D* floor = new CObject3D;
@@ -190,7 +190,7 @@ void BuildOneObjectScene(benchmark::State& state, Make make) {
         t->CalculateNormals(-1);
         t->Coo = vmake(0, 0, 0);
         t->Rot = vmake(0, 0, 0);
-        t->Attribut[0] = 1;
+        t->Status = 1;
         z->WorldObjects[0] = t;
         z->NbWorldObjects = 1;
         Render.SetLightPoint(0, vmake(0, -3, 0), 1, 1, 1, 1, 10);

@@ -77,7 +77,7 @@ void addedLabel(const ZOR& z, int i, const CObject3D* o) {
     char size[96], tex[96];
     sizeText(o, size, sizeof size);
     textureText(o, tex, sizeof tex);
-    const int flags = o->Attribut[0], second = o->Status2;
+    const int flags = o->Status, second = o->Status2;
     const char* shading = (flags & 4) ? "GLASS"
                           : o->Env    ? "ENV MAPPING"
                           : (second & 3) == 1 ? "SPECIFIC"

@@ -397,7 +397,7 @@ int load_scene(ZOR& z, const SceneArgs& a) {
             o = turned;
         }
         o->CalculateNormals(-1);
-        o->Attribut[0] = s.kind;
+        o->Status = s.kind;
         z.WorldObjects[z.NbWorldObjects++] = o;
     }
     for (size_t l = 0; l < a.lights.size(); l++) Render.SetLightPoint((int)l, a.lights[l], 1, 1, 1, 1, a.ranges[l]);
@@ -415,7 +415,7 @@ void prepare_scene(ZOR& z) {
     bool exterior = false;
     for (int i = 0; i < z.NbWorldObjects; i++) {
         z.WorldObjects[i]->Calculate();
-        exterior = exterior || z.WorldObjects[i]->Attribut[0] == 2;
+        exterior = exterior || z.WorldObjects[i]->Status == 2;
     }
     z.CalcLinks();
     z.Boxes(-1);

@@ -71,7 +71,7 @@ void ZOR::CreateVertexBufferAdded(int n, int mode) {
         o->SetFaces();
     }
     o->RefObject = WO_w_added(o->Coo);
-    const int kind = o->Attribut[0];
+    const int kind = o->Status;
     if (kind == 88) {
         for (int v = 0; v + 2 < o->nVertices; v += 3) {
             o->Vertices[v].Map2.Init(0, -2);
@@ -143,13 +143,13 @@ void ZOR::CreateVertexBufferAdded(int n, int mode) {
         } else {
             for (int i = 0; i < o->nFaces; i++)
                 if (o->Faces[i].Flag) AddedVBKind[n] = 1;
-            Samplers(AddedVB[n], EffectSlots[effect_BUMP], {{"Tex", 1}, {"Bump", (o->Attribut[0] & 4) ? 2 : 5}});
+            Samplers(AddedVB[n], EffectSlots[effect_BUMP], {{"Tex", 1}, {"Bump", (o->Status & 4) ? 2 : 5}});
             Samplers(lod, EffectSlots[effect_BUMP], {{"Tex", 1}, {"Bump", 5}});
         }
     }
     const int c = o->RefObject;
     AddedExteriorInInterior[n] = kind == 2 && NbWorldObjects > 0 && c >= 0 && c < NbWorldObjects && WorldObjects[c] &&
-                                         WorldObjects[c]->Attribut[0] == 0
+                                         WorldObjects[c]->Status == 0
                                      ? -1.0f
                                      : 0.0f;
     // Edge buffer of the stencil method.

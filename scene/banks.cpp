@@ -41,7 +41,7 @@ void SaveBank(int n) {
     put32(o->nVertices);
     put32(o->nFaces);
     put32(nk);
-    put32(o->Attribut[0]);
+    put32(o->Status);
     put32(o->Status2);
     put32(o->Env ? 1 : 0);
     put32(o->Status3);
@@ -113,7 +113,7 @@ CObject3D* LoadBank(int n) {
     }
     CObject3D* o = new CObject3D;
     o->Init(nv, nf);
-    o->Attribut[0] = head[3];
+    o->Status = head[3];
     o->Status2 = head[4];
     o->Env = head[5] == 1 ? 1 : 0;
     o->Status3 = head[6];

@@ -1,7 +1,7 @@
 // Object banks: four slots of meshes the user put aside, kept from one run to the next as
 // "%s/bank%d.tmp" files in the user data folder (ExecutablePath). The file, little-endian, 4-byte
 // fields, no header beyond the counts:
-//   int32 nv, nf, nk, attribute code (Attribut[0]), status bits (Status2), env (1 set), reflection
+//   int32 nv, nf, nk, attribute code (Status), status bits (Status2), env (1 set), reflection
 //   value (Status3), L; L bytes of attribute text (the first nk names for morphed objects, NULs
 //   between them, none after the last); nv x (float x, y, z, u, v); nk x nv x (float x, y, z);
 //   nf x (int32 v0, v1, v2, nT, nT2, ref, tag, tag2).

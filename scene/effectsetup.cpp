@@ -97,7 +97,7 @@ void ZOR::SetupBaseEffectsSingle() {
         const CObject3D* o = WorldObjects[n];
         if (!o) continue;
         SetAmbient(o->Effects[CTX_AMBIENT], Ambient);
-        if (o->Attribut[0] == 2) SetAmbient(o->Effects[CTX_LIGHT_AND_AMBIENT], Ambient);
+        if (o->Status == 2) SetAmbient(o->Effects[CTX_LIGHT_AND_AMBIENT], Ambient);
     }
     for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++) AmbientOfAddedKind(AddedObjects[n], Ambient);
     if (MaterialContexts)

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int PROJECTOR = 55;
 
-bool IsProjector(const CObject3D* o) { return o && o->Attribut[0] == PROJECTOR; }
+bool IsProjector(const CObject3D* o) { return o && o->Status == PROJECTOR; }
 
 // The light position of projector p: one unit from its origin against the mean of its face
 // normals, placed by its own rotation and position.

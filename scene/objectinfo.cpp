@@ -151,7 +151,7 @@ void SetTextForSelectedWorldObject(char* text, char* name) {
     }
     static const char* kinds[4] = {"EMPTY", "PLAIN", "EXTERIOR", "EXTERIOR"};
     const char* kind = kinds[o->Status2 & 3];
-    const int code = o->Attribut[0];
+    const int code = o->Status;
     if (code < 88)
         snprintf(text, INFO_TEXT,
                  "X:%3.3f , Y:%3.3f , Z:%3.3f%c%cRX:%3.3f , RY:%3.3f , RZ:%3.3f%c%cDX:%3.3f , DY:%3.3f , "
@@ -190,6 +190,6 @@ void ModifySelectedWOEnv(bool env) {
 }
 
 void ModifySelectedWOAttributes(int a) {
-    if (CObject3D* o = Selected()) o->Attribut[0] = a;
+    if (CObject3D* o = Selected()) o->Status = a;
     Record("ATTR %d", a);
 }

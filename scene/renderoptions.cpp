@@ -208,7 +208,7 @@ bool ZOR::SetEnvPhysicWater(CPhysic* physics) {
     if (!physics) return false;
     for (int i = 0; i < NbWorldObjects; i++) {
         CObject3D* o = WorldObjects[i];
-        if (!o || o->Attribut[0] != 2 || o->Rare->nPlanes <= 0) continue;
+        if (!o || o->Status != 2 || o->Rare->nPlanes <= 0) continue;
         const CPlane& p = o->Rare->Planes[0];
         physics->AddPlanWater(p.a, p.b, p.c, p.d, 1.0f, 0.5f);
         return true;

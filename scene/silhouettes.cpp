@@ -94,7 +94,7 @@ CObject3D* ZOR::Create3DSilhouettePartial(CObject3D* o, CMatrix m) {
     R->SetFaces();
     R->SetRefTexture();
     R->CalculateNormals(-1);
-    R->Attribut[0] = 2;
+    R->Status = 2;
     R->Coo = o->Coo;
     R->Rot = o->Rot;
     R->Rare->nPlanes = 0;  // not a mirror
@@ -117,7 +117,7 @@ CObject3D* ZOR::Create3DSilhouette(CObject3D* o) {
     CObject3D* result = g.pResObjet();
     result->Coo = o->Coo;
     result->Rot = o->Rot;
-    result->Attribut[0] = o->Attribut[0];
+    result->Status = o->Status;
     result->Rare->nPlanes = 0;
     return result;
 }

@@ -343,7 +343,7 @@ void ZOR::CalcApproxCubes(CTree* tree, CMatrix m, CObject3D* object, float facto
 void ZOR::MakeObjectDoingLikeClothe(CObject3D* object) {
     if (!object || !object->Vertices || object->nVertices <= 0) return;
     const int nv = object->nVertices;
-    object->Attribut[0] = 3;
+    object->Status = 3;
     object->Status2 = 0;
     object->Calculate();
     const float r = object->CalculateRadius();

@@ -254,7 +254,7 @@ void ZOR::ShadowMapsVegetalsInit() {
     const int W = std::max(0, std::min(NbWorldObjects, SCENE_OBJECTS));
     for (int i = 0; i < W; i++) {
         CObject3D* o = WorldObjects[i];
-        if (!o || o->Attribut[0] != 2 || std::strcmp(o->Name, "UNDERWATER") == 0) continue;
+        if (!o || o->Status != 2 || std::strcmp(o->Name, "UNDERWATER") == 0) continue;
         ReleaseSceneBuffer(VegetalShadowMaps[i]);
         CVertexBuffer* vb = NewProjectionBuffer(0x2100c7);
         VegetalShadowMaps[i] = vb;

@@ -9,7 +9,8 @@
 #include <vector>
 
 // The kind of a world object: 0 a room seen from inside, 1 a solid seen from outside, 2 exterior.
-inline int WorldKind(const CObject3D* o) { return o->Attribut[0]; }
+// It is the object's kind word, the one scene files, banks and the editor's commands keep.
+inline int WorldKind(const CObject3D* o) { return o->Status; }
 
 // An added object's kind (low two bits of its flag word; 2 exterior).
 inline int AddedKind(const CObject3D* o) { return o->Status2 & 3; }

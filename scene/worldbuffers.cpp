@@ -50,7 +50,7 @@ void CopyPlacement(CObject3D* to, const CObject3D* from) {
     to->Rare->nPlanes = from->Rare->nPlanes;
     to->Status3 = from->Status3;
     for (int k = 0; k < 16; k++) to->LightSlots[k] = from->LightSlots[k];
-    to->Attribut[0] = from->Attribut[0];
+    to->Status = from->Status;
     to->RefObject = from->RefObject;
 }
 
@@ -497,8 +497,10 @@ bool ZOR::BeginLitCopy(int n, LitCopy& c) {
     // scene files hold them and as the drawn copy and the shadow trees undo): they are baked
     // turned the right way round, so that the faces their lights reach count as facing them, then
     // turned back.
-    c.Turned = o->Attribut[0] > 0;
+    c.Turned = o->Status > 0;
     CObject3D* whole = c.Turned ? o->Inverse2() : o->Duplicate2();
+    // The turned copy faces its lights as it stands: the shadow cut must not turn it again.
+    whole->Status = 0;
     int cells[3];
     LitCells(this, n, whole, cells);
     c.Parts = cells[0] * cells[1] * cells[2] > 1 ? CutIntoCells(whole, cells) : std::vector<CObject3D*>{};
@@ -548,6 +550,7 @@ void ZOR::EndLitCopy(int n, LitCopy& c, CGenerator** generator) {
         Delete(lit);
         lit = back;
     }
+    lit->Status = WorldObjects[n]->Status;  // the drawn copy carries the object's kind again
     if (smoothing == 0)
         for (int i = 0; i < lit->nFaces; i++) {
             CFace& f = lit->Faces[i];
@@ -650,7 +653,7 @@ void ZOR::BuildWorldBuffers(int n) {
         drawn->CalculateNormals(-1);
         SplitCreases(drawn);
         for (int i = 0; i < drawn->nFaces; i++) drawn->Faces[i].tag &= 7;
-        if (o->Attribut[0] > 0) drawn->InverseOrientation();
+        if (o->Status > 0) drawn->InverseOrientation();
         WorldBonesVB[n] = RenderDevice->CreateMultiGroupFrom(drawn, VB_WORLD_SMOOTH);
         WorldEdgesVB[n] = CreateReflectVBSM(drawn, WorldBonesVB[n]);
     }
@@ -662,7 +665,7 @@ void ZOR::BuildWorldBuffers(int n) {
 // A white copy of the object (turned over when it is not an interior room) without flags or
 // tags, built with `format`.
 CVertexBuffer* ZOR::CasterBuffer(CObject3D* o, uint32_t format) {
-    CObject3D* c = o->Attribut[0] != 0 ? o->Inverse2() : o->Duplicate2();
+    CObject3D* c = o->Status != 0 ? o->Inverse2() : o->Duplicate2();
     White(c);
     for (int i = 0; i < c->nFaces; i++) {
         c->Faces[i].Flag = 0;

@@ -484,7 +484,7 @@ TEST_F(Keyframes, PlaybackPreparesTheFrame) {
     for (int i = 0; i < 2; i++) {
         const float box[6] = {100, 101, 100, 101, 100, 101};
         std::copy(box, box + 6, z.WorldObjects[i]->Rare->BoxMinMax);
-        z.WorldObjects[i]->Attribut[0] = i == 0 ? 2 : 0;
+        z.WorldObjects[i]->Status = i == 0 ? 2 : 0;
         z.AddedObjects[i]->Radius = 1;
     }
     z.AddedObjects[1]->Rare->DrawFlat = 1;

@@ -52,7 +52,7 @@ struct InfoLabel : GLTest {
     }
     CObject3D* Textured(const char* name) {
         CObject3D* o = Box(vmake(0, 0, 0), 0, name);
-        o->Attribut[0] = 0;  // solid, dynamic
+        o->Status = 0;  // solid, dynamic
         o->Status2 = 0;      // interior shading, casting shadows
         for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)texture;
         return o;
@@ -120,7 +120,7 @@ TEST_F(InfoLabel, Table) {
 TEST_F(InfoLabel, AddedFlagsNavigationAndDetail) {
     for (int k = 0; k < 3; k++) Added(Textured("obj"));
     CObject3D* o = Scene.AddedObjects[0];
-    o->Attribut[0] = 4 | 2;       // glass, fixed
+    o->Status = 4 | 2;       // glass, fixed
     o->Status2 = 8 | 2;           // no shadows, exterior
     o->AddedReference = 1;        // refers to an object with a navigation mesh and no detail levels
     AddedNavMesh[1] = 2;
@@ -133,7 +133,7 @@ TEST_F(InfoLabel, AddedFlagsNavigationAndDetail) {
     EXPECT_EQ(l[8], "OVERCLASS EXTERIOR");
     EXPECT_EQ(l[9], "IMP NAV MESHED");
     EXPECT_EQ(l[10], "NORMAL");
-    o->Attribut[0] = 1;           // unbreakable; environment mapping
+    o->Status = 1;           // unbreakable; environment mapping
     o->Env = 1;
     o->Lod = Scene.AddedObjects[2];
     AddedNavMesh[0] = 2;

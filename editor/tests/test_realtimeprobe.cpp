@@ -146,7 +146,7 @@ struct RealtimeProbe : GLTest {
             Render.CreateTexture(TEXTURE + k, 16, 16, px.data(), 16, 16, 0);
         }
         memoryscene::World(Room());
-        Scene.WorldObjects[0]->Attribut[0] = 2;  // exterior: lit by the ambient light alone
+        Scene.WorldObjects[0]->Status = 2;  // exterior: lit by the ambient light alone
         Scene.WorldSmoothing[0] = 1;
         UpdateSceneVertexBuffers();
         Scene.RenderMode = 1;

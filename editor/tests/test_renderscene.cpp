@@ -165,7 +165,7 @@ TEST_F(SceneRender, NoSceneDrawBeforeTheLighting) {
 TEST_F(SceneRender, GlowRenderPutsTheFarDistanceAndAmbientBack) {
     if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
     World(Box(vmake(0, 0, 0)));
-    Scene.WorldObjects[0]->Attribut[0] = 2;
+    Scene.WorldObjects[0]->Status = 2;
     Scene.WorldSmoothing[0] = 1;
     UpdateSceneVertexBuffers();
     Scene.RenderMode = 1;

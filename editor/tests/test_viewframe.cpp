@@ -1206,7 +1206,7 @@ TEST_F(ViewPhases, RenderedViewPasses) {
     };
     if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
     World(Box(vmake(0, 0, 0)));
-    Scene.WorldObjects[0]->Attribut[0] = 2;  // exterior: lit by the scene's ambient light
+    Scene.WorldObjects[0]->Status = 2;  // exterior: lit by the scene's ambient light
     Scene.WorldSmoothing[0] = 1;    // drawn through the scene's effects
     Scene.RenderMode = 1;
     Scene.Ambient.Init(0.2f, 0.4f, 0.6f);
@@ -1267,7 +1267,7 @@ TEST_F(ViewPhases, ADynamicLightLightsTheFloorUnderIt) {
     floor->Rot = vmake(0, 0, 0);
     floor->Status5 = 1;
     World(floor);
-    Scene.WorldObjects[0]->Attribut[0] = 2;  // exterior: lit by the scene's ambient light
+    Scene.WorldObjects[0]->Status = 2;  // exterior: lit by the scene's ambient light
     Scene.WorldSmoothing[0] = 1;
     const int carrier = Added(Box(vmake(5, 1, 3)));  // in view, beside the light
     Scene.AddedVisible[carrier] = 1;
@@ -1492,7 +1492,7 @@ TEST_F(ViewPhases, ExteriorReflection) {
     const int mirror = World(floor);
     ASSERT_EQ(mirror, 1);
     for (int i : {cube, mirror}) {
-        Scene.WorldObjects[i]->Attribut[0] = 2;
+        Scene.WorldObjects[i]->Status = 2;
         Scene.WorldSmoothing[i] = 1;
     }
     Scene.WaterEffect = 1;  // the main pass leaves the floor to the water effects

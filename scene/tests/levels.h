@@ -65,7 +65,7 @@ inline CObject3D* Mesh(const std::vector<Tri>& tris, CVector centre, int kind) {
     o->CalculateNormals(-1);
     o->Coo = centre;
     o->Rot.Init(0, 0, 0);
-    o->Attribut[0] = kind;
+    o->Status = kind;
     return o;
 }
 

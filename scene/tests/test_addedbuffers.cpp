@@ -30,7 +30,7 @@ TEST_F(Added, PointCloudsAndSplatsGetTheirCornerPairs) {
     cloud->Faces[1].Init(3, 4, 5);
     cloud->Faces[0].nT2 = cloud->Faces[1].nT2 = 7;
     cloud->SetFaces();
-    cloud->Attribut[0] = 88;
+    cloud->Status = 88;
     const int n = AddAdded(*z, cloud);
     z->CreateVertexBufferAdded(n);
     ASSERT_NE(z->AddedVB[n], nullptr);

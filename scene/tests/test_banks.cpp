@@ -76,7 +76,7 @@ CObject3D* Box(int nk, const char* text, int textLength) {
     o->Faces[1].tag2 = 1;
     o->Faces[2].tag = 0x12345678;
     o->Env = 1;
-    o->Attribut[0] = 3;
+    o->Status = 3;
     o->Status2 = 9;
     o->Status3 = 1;
     return o;
@@ -116,7 +116,7 @@ TEST_F(Banks, LayoutAndRoundTrip) {
         EXPECT_EQ(o->Faces[1].ref, 1);
         EXPECT_EQ(o->Faces[1].tag2, 1);
         EXPECT_EQ(o->Env, 1);
-        EXPECT_EQ(o->Attribut[0], 3);
+        EXPECT_EQ(o->Status, 3);
         EXPECT_EQ(o->Status2, 9);
         if (n == 2) {
             EXPECT_STREQ(o->KeyNames, "SCALE 2");

@@ -138,7 +138,7 @@ TEST_F(EffectSetup, TheAmbientColourGoesToAmbientContexts) {
         SCOPED_TRACE(c.what);
         Reset(0);
         c.o->Effects[c.context] = slot[0];
-        if (c.o == world) c.o->Attribut[0] = c.kind;
+        if (c.o == world) c.o->Status = c.kind;
         else c.o->Status2 = c.kind;
         z->SetupBaseEffects();
         const CVector4 a = Value(slot[0], "Ambient");

@@ -50,7 +50,7 @@ struct KeyMorph : SceneOnDevice {
         o->Radius = o->CalculateRadius();
         o->BoundingRadius = o->CalculateOptimalRadius();
         o->Status2 = 2;
-        o->Attribut[0] = 2;  // exterior: the day light reaches it outside every zone
+        o->Status = 2;  // exterior: the day light reaches it outside every zone
         o->LightSlots[0] = 0;  // its lights, nearest first
         o->LightSlots[1] = o->LightSlots[2] = -1;
         TAG_VERTEXBUFFER_SHADOWS_MERGED = 1;

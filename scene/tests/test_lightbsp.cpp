@@ -281,7 +281,7 @@ CObject3D* Plain(CObject3D* outwards) {
     o->Rot = outwards->Rot;
     DeleteSceneMesh(outwards);
     o->CalculateNormals(-1);
-    o->Attribut[0] = 1;
+    o->Status = 1;
     return Recorded(o);
 }
 
@@ -342,6 +342,7 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         if (!c.receiver) {
             receiver->Coo = caster->Coo;
             receiver->Rot = caster->Rot;
+            receiver->Status = 0;  // turned back: baked as it stands, as the builder does
         }
         CObject3D* baked = c.sun ? z->LightBSPs[0]->BspDirectionnalApply(receiver, c.bit, vdirection(vsub(vmake(10, 6, 10), L)))
                                  : z->LightBSPs[0]->BspApply(receiver, c.bit, L);
@@ -452,6 +453,7 @@ TEST_F(Trees, BakeOfTheReachedFacesAgreesWithTheBakeOfEveryTree) {
         if (!c.receiver) {
             receiver->Coo = caster->Coo;
             receiver->Rot = caster->Rot;
+            receiver->Status = 0;  // turned back: baked as it stands, as the builder does
         }
         const CVector dir = vdirection(vsub(vmake(10, 6, 10), L));
         CBSPLight& bsp = *z->LightBSPs[0];

@@ -67,7 +67,7 @@ TEST_F(Projectors, MeshesForTheObjectsTheLightReaches) {
 }
 
 TEST_F(Projectors, NoProjectorNoMeshAndThePrecisionComesBack) {
-    z->WorldObjects[projector]->Attribut[0] = 2;
+    z->WorldObjects[projector]->Status = 2;
     z->HighPrecision = 1;
     z->LightMapsInit();
     EXPECT_EQ(z->HighPrecision, 1);

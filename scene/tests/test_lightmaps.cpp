@@ -529,7 +529,7 @@ struct CurvedLit : Lightmaps, testing::WithParamInterface<const char*> {
         for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, scale);
         o->CalculateNormals(-1);
         o->Coo = vmake(0, 0, 0);
-        o->Attribut[0] = 0;  // lit on the side its faces face
+        o->Status = 0;  // lit on the side its faces face
         const int n = AddLit(*z, o);
         Light(0, light, 0.1f, 100.0f);
         Prepare(*z);

@@ -79,7 +79,7 @@ TEST_F(ObjectInfo, TextsAndSetters) {
     a->LightSlots[1] = 3;
     a->RefObject = 0;
     a->Status2 = 8 | 1;
-    a->Attribut[0] = 0;
+    a->Status = 0;
     z.AddedObjects[z.NbAddedObjects++] = a;
     z.CurrentWorldObject = 0;
     SetTextForSelectedWorldObject(text, name);
@@ -95,14 +95,14 @@ TEST_F(ObjectInfo, TextsAndSetters) {
     SetTextForSelectedWorldObject(text, name);
     EXPECT_NE(std::string(text).find("Tag:(NO REFERENCE)"), std::string::npos);
     a->RefObject = -1;
-    a->Attribut[0] = 88;
+    a->Status = 88;
     SetTextForSelectedWorldObject(text, name);
     EXPECT_NE(std::string(text).find("Tag:(VOID)"), std::string::npos);
     EXPECT_NE(std::string(text).find("\r\nGAUSSIAN SPLATS\r\n"), std::string::npos);
     ModifySelectedWOName(std::string(200, 'n').c_str());
     EXPECT_EQ(std::string(a->Name), std::string(127, 'n'));
     ModifySelectedWOAttributes(7);
-    EXPECT_EQ(a->Attribut[0], 7);
+    EXPECT_EQ(a->Status, 7);
     a->Modified = 0;
     ModifySelectedWOEnv(false);
     EXPECT_EQ(a->Env, 0);

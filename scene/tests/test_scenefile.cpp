@@ -2807,7 +2807,7 @@ TEST(PostLoad, LightmapCoordinatesMoveToTheChosenSize) {
         o.Faces[0].nL = 1;
         o.Faces[1].v0 = o.Faces[1].v1 = o.Faces[1].v2 = 0;
         o.Faces[1].nL = 9;  // no such lightmap
-        o.Attribut[0] = 0;
+        o.Status = 0;
         // Face 1 is the last to use vertex 0: lightmap 9 is none, so 0, then 3 (not exterior).
         AdjustLightmapCoordinates(&o, {4, 1, 1, 1}, c.size);
         EXPECT_EQ(o.Faces[1].nL, 3);

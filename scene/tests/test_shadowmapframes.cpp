@@ -205,7 +205,7 @@ TEST_F(MapFrames, LightsWithoutMapsAreLitWithoutShadows) {
         z->ShadowLevelMapPass = c.method;
         z->NbWorldObjects = c.objects ? worlds : 0;
         z->NbAddedObjects = c.objects ? addeds : 0;
-        z->WorldObjects[0]->Attribut[0] = c.exterior ? 2 : 1;
+        z->WorldObjects[0]->Status = c.exterior ? 2 : 1;
         z->AddedObjects[box]->Status2 = c.exterior ? 2 : 0;
         Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, c.range);
         z->InverseCulling = c.mirrored;
@@ -225,7 +225,7 @@ TEST_F(MapFrames, LightsWithoutMapsAreLitWithoutShadows) {
     }
     z->NbWorldObjects = worlds;
     z->NbAddedObjects = addeds;
-    z->WorldObjects[0]->Attribut[0] = 2;
+    z->WorldObjects[0]->Status = 2;
     z->AddedObjects[box]->Status2 = 2;
     Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 40);
 }
@@ -255,7 +255,7 @@ TEST_F(MapFrames, TheDayLightReachesAddedObjectsOverThirtyTwoUnitsOrOutdoors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         z->ShadowLevelMapPass = c.method;
-        z->WorldObjects[0]->Attribut[0] = c.floorKind;
+        z->WorldObjects[0]->Status = c.floorKind;
         o->Status2 = c.flags;
         o->Radius = c.radius;
         std::vector<unsigned char> rgba;
@@ -269,7 +269,7 @@ TEST_F(MapFrames, TheDayLightReachesAddedObjectsOverThirtyTwoUnitsOrOutdoors) {
     }
     o->Radius = radius;
     o->Status2 = 2;
-    z->WorldObjects[0]->Attribut[0] = 2;
+    z->WorldObjects[0]->Status = 2;
 }
 
 // The box's draw group: the first (-1), the sorted (0) and the last (1) draw it; any other leaves

@@ -66,7 +66,7 @@ TEST_F(Silhouettes, CardOfABoxHasEightBands) {
         EXPECT_FLOAT_EQ(card->Vertices[2 * k].Stok.y, -4.0f + k);
         EXPECT_FLOAT_EQ(card->Vertices[2 * k].Stok.z, 0.0f);
     }
-    EXPECT_EQ(card->Attribut[0], 2);
+    EXPECT_EQ(card->Status, 2);
     EXPECT_FLOAT_EQ(card->Coo.y, box->Coo.y);
     DeleteSceneMesh(card);
     DeleteSceneMesh(box);
@@ -110,7 +110,7 @@ TEST_F(Silhouettes, ThreeCardsPlacedLikeTheSource) {
     EXPECT_EQ(s->nFaces, 3 * 14);
     EXPECT_FLOAT_EQ(s->Coo.x, 10.0f);
     EXPECT_FLOAT_EQ(s->Rot.y, 30.0f);
-    EXPECT_EQ(s->Attribut[0], 1);
+    EXPECT_EQ(s->Status, 1);
     // The cards share the vertical axis: every card vertex lies in a vertical plane through it.
     for (int i = 0; i < s->nVertices; i++) EXPECT_LE(std::fabs(s->Vertices[i].Stok.y), 4.0f + 1e-4f);
     // A second call reuses the builder.

@@ -497,7 +497,7 @@ TEST(SkinTools, ClothPreparation) {
     for (int i = 0; i < o.nVertices; i++) o.Vertices[i].Stok = V(o.Vertices[i].Stok.x, o.Vertices[i].Stok.z, 0);
     o.Coo = V(0, 10, 0);
     o.Rot = V(0, 0, 90);
-    o.Attribut[0] = 7;
+    o.Status = 7;
     std::vector<CVector> before(o.nVertices);
     for (int i = 0; i < o.nVertices; i++) before[i] = o.Vertices[i].Stok;
     o.Calculate();
@@ -514,7 +514,7 @@ TEST(SkinTools, ClothPreparation) {
             o.Rot = V(0, 0, 90);
         }
         z.MakeObjectDoingLikeClothe(&o);
-        EXPECT_EQ(o.Attribut[0], 3);
+        EXPECT_EQ(o.Status, 3);
         EXPECT_EQ(o.Rot.z, 0);
         ASSERT_NE(o.Cloth, nullptr);
         ASSERT_NE(o.Cloth2, nullptr);

@@ -33,7 +33,7 @@ struct Splats : SceneOnDevice {
             o->Faces[i].Init(3 * i, 3 * i + 1, 3 * i + 2);
         }
         o->SetFaces();
-        o->Attribut[0] = 88;
+        o->Status = 88;
         const int n = AddAdded(*z, o);
         z->CreateVertexBufferAdded(n);
         return n;

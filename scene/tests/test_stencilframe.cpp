@@ -225,7 +225,7 @@ TEST_F(AddedDraw, SplatCloudsDrawThroughTheScenesOwnEffects) {
     for (int kind : {99, 88}) {
         SCOPED_TRACE(kind);
         o->Status = kind;
-        o->Attribut[0] = kind;
+        o->Status = kind;
         z->KillAddedVB(box);
         z->CreateVertexBufferAdded(box);
         ASSERT_NE(z->AddedVB[box], nullptr);
@@ -405,11 +405,11 @@ TEST_F(AddedDraw, TheDayLitAmbientDrawByShadowLevel) {
     z->AddedInShadowMaps = 0;
     o->Env = 0;
     // Held by a plain world object: the normal draw, not marked.
-    z->WorldObjects[0]->Attribut[0] = 1;
+    z->WorldObjects[0]->Status = 1;
     z->AddedFrame[(size_t)box].ContainerWO = 0;
     EXPECT_GT(Top([&] { z->DrawAddedNormal(box, z.get()); }), 20.0f);
     EXPECT_EQ(z->AddedFrame[(size_t)box].ExteriorDrawn, 0);
-    z->WorldObjects[0]->Attribut[0] = 2;
+    z->WorldObjects[0]->Status = 2;
     z->AddedFrame[(size_t)box].ContainerWO = -1;
 }
 

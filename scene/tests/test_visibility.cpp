@@ -55,7 +55,7 @@ struct Scene0 : ::testing::Test {
     // Objects without faces placed by box only (for walks that read boxes and positions).
     int Box(float x0, float x1, float y0, float y1, float z0, float z1, int kind) {
         CObject3D* o = new CObject3D;
-        o->Attribut[0] = kind;
+        o->Status = kind;
         float b[6] = {x0, x1, y0, y1, z0, z1};
         memcpy(o->Rare->BoxMinMax, b, sizeof b);
         o->Coo = vmake(0.5f * (x0 + x1), 0.5f * (y0 + y1), 0.5f * (z0 + z1));
@@ -205,7 +205,7 @@ CObject3D* CgalPlaced(const char* name, float size, CVector at, float turn, int 
     o->CalculateNormals(-1);
     o->Coo = at;
     o->Rot.Init(0, turn, 0);
-    o->Attribut[0] = kind;
+    o->Status = kind;
     return o;
 }
 

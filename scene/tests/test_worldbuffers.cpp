@@ -702,7 +702,7 @@ TEST_F(Buffers, WeldedObjectsKeepTheirCreases) {
         else if (kind == 1) o->Cube(20, 0.2f, 20);
         else o->Sphere(2, 16);
         o->Coo = vmake(0, 0, 5);
-        o->Attribut[0] = 1;
+        o->Status = 1;
         return o;
     };
     std::vector<Case> cases = {{"cube", primitive(0), true, false},
@@ -711,7 +711,7 @@ TEST_F(Buffers, WeldedObjectsKeepTheirCreases) {
     CObject3D* fandisk = cgalmesh::Load("fandisk");
     ASSERT_NE(fandisk, nullptr);
     fandisk->Coo = vmake(0, 0, 5);
-    fandisk->Attribut[0] = 1;
+    fandisk->Status = 1;
     cases.push_back({"fandisk", fandisk, false, false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -901,7 +901,7 @@ TEST_F(Buffers, MeshesCutIntoCellsKeepTheirSurface) {
         }
         o->Coo = vmake(0, 0, 0);
         o->Rot.Init(0, 0, 0);
-        o->Attribut[0] = 1;
+        o->Status = 1;
         const int n = AddWorld(*z, o);
         for (int b = 0; b < 20; b++) {
             const float u = (b % 5 + 0.5f) / 5, v = (b / 5 + 0.5f) / 4;
