@@ -109,7 +109,7 @@ void ThreadDialog(void*) {
         count_number_of_triangularisation.store(0);
         bool exterior = false;
         for (int n = 0; n < W; n++)
-            exterior = exterior || (eligible(z, n) && z.WorldObjects[n]->nKeys == 0 && z.WorldObjects[n]->Attribut[0] == 2);
+            exterior = exterior || (eligible(z, n) && z.WorldObjects[n]->nKeys == 0 && z.WorldObjects[n]->Status == 2);
         if (exterior) z.CalculeBSPDayLight(z.VideoMode);
         IlluminationBar(1, 0);
         const int L = std::min(z.DeviceLightCount(), SCENE_LIGHT_BSPS);
@@ -171,6 +171,9 @@ void ThreadDialog(void*) {
         std::snprintf(text, sizeof text, "Correct processing !\r\nTime spent: %3.3fs", SPENT_TIME);
     SetValueProgressBar = keptProgress;
     result(text);
+    // The scene is processed: the frame's buffer update keeps the lit buffers just built (a
+    // selection change would otherwise rebuild them as editing buffers, without their lights).
+    z.SuperRenderMode = 1;
     EXITTH.store(1);
     processing_world_illumination = -1;
 }

@@ -8,6 +8,7 @@
 #include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/tests/overlay.h"
+#include "editor/vertexbuffers.h"
 #include "mesh/object3d.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
@@ -44,6 +45,8 @@ struct Illumination : Overlay {
         Scene.LightmapSize = keptLightmapSize;
         Scene.BoxParameter = keptBox;
         Scene.ShadowsInLightmap = keptShadows;
+        Scene.SuperRenderMode = 0;
+        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
         SCENE_CALCULATED = 0;
         processing_world_illumination = 0;
         EXITTH.store(0);
@@ -177,6 +180,21 @@ TEST_F(Illumination, EmptyWorldAndNoLights) {
     EXPECT_EQ(IlluminationResult.rfind("Correct processing !", 0), 0u);
 }
 
+// A finished computation marks the scene processed, so that the frame's buffer update keeps the lit
+// buffers it built: a selection change used to rebuild the objects it touched as editing buffers,
+// which carry no light groups, and the rendered view then drew them unlit.
+TEST_F(Illumination, TheLitBuffersOutliveASelectionChange) {
+    level(1, 1);
+    InitThreadProcessing();
+    EXPECT_EQ(Scene.SuperRenderMode, 1);
+    ASSERT_NE(Scene.WorldBonesVB[0], nullptr);
+    const int built = Render.BuffersBuilt;
+    Scene.CurrentWorldObject = 0;
+    Scene.PreviousWorldObject = 1;
+    UpdateSceneVertexBuffers();
+    EXPECT_EQ(Render.BuffersBuilt, built);
+}
+
 // Cancel pressed while the buffers are made: the workers finish their objects, nothing more is
 // built, "Aborted." is shown; a second Cancel closes the dialog.
 TEST_F(Illumination, CancelDuringTheBufferPhase) {
@@ -196,6 +214,7 @@ TEST_F(Illumination, CancelDuringTheBufferPhase) {
         EXPECT_EQ(IlluminationResult, "Aborted.");
         EXPECT_EQ(EXITTH.load(), 1);
         EXPECT_EQ(processing_world_illumination, -1);
+        EXPECT_EQ(Scene.SuperRenderMode, 0);  // an aborted computation leaves the scene unprocessed
         // The last objects were never handed over.
         EXPECT_EQ(Scene.WorldParts[Scene.NbWorldObjects - 1], nullptr);
         // A second Proceed does nothing until the dialog opens again.
