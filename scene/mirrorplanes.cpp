@@ -2,6 +2,7 @@
 // gathered with near-equal planes merged, each marked in the stencil buffer by its mirror faces
 // and given its mirrored view inside the marks (or in a secondary surface composed back into
 // them).
+#include "scene/stencilframe.h"
 #include "scene/stencilpass.h"
 #include "scene/zor.h"
 
@@ -25,12 +26,12 @@ const int SURFACE_EFFECTS[] = {effect_AMBIENT,       effect_AMBIENT_MORPH,    ef
                                effect_BUMP_ENVMAP,   effect_BUMP_ENVMAP_MORPH, effect_BUMP_ENVMAP_AMB,
                                effect_BUMP_ENVMAP_MORPH_AMB};
 
-void SurfaceViewProj(ZOR* z) {
-    for (int e : SURFACE_EFFECTS)
-        if (z->EffectSlots[e]) z->EffectSlots[e]->setMatrixViewProj("VIEWPROJ");
-}
-
 }  // namespace
+
+void RefreshSurfaceViewProj(ZOR& z) {
+    for (int e : SURFACE_EFFECTS)
+        if (z.EffectSlots[e]) z.EffectSlots[e]->setMatrixViewProj("VIEWPROJ");
+}
 
 void ZOR::GatherReflectionPlanes(CVector eye, CVector target) {
     Frames();
@@ -161,7 +162,7 @@ void ZOR::DrawReflectionPlanes(float width, float height) {
             api->SetViewport(0, 0, api->GetWidth(), api->GetHeight());
             api->SetProjection(api->WindowWidth, api->WindowHeight);
             api->LoadViewMatrix(CameraViewMatrix);
-            SurfaceViewProj(this);
+            RefreshSurfaceViewProj(*this);
             api->SetParams(9, 20);
             if (first) api->ClearVideoAndZBuffer();
             api->LoadReflectionMatrix(reflection);
@@ -175,7 +176,7 @@ void ZOR::DrawReflectionPlanes(float width, float height) {
                 api->SetProjection(api->GetWidth(), api->GetHeight());
             }
             api->LoadViewMatrix(CameraViewMatrix);
-            SurfaceViewProj(this);
+            RefreshSurfaceViewProj(*this);
             if (ReflectionMode == 1) {
                 api->SetParams(11, 0);
                 api->SetParams(6, 1);

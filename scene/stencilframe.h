@@ -15,3 +15,6 @@ void PrepareFrameBuffers(ZOR& z);
 // The device's camera and projection for a width x height view from eye to target (focal half the
 // height, near 0.05, far 10,000) and the frame's tables, as ZOR::Draw expects them.
 void SetFrameView(ZOR& z, CVector eye, CVector target, int width, int height);
+
+// The view-projection of the ten effects a reflection surface is drawn with, from the device.
+void RefreshSurfaceViewProj(ZOR& z);

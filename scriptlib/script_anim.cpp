@@ -34,6 +34,7 @@
 #include "scriptlib/script_methods.h"
 #include "scriptlib/script_water.h"
 #include "scriptlib/script_renderpass.h"
+#include "scriptlib/script_renderstates.h"
 #include "scriptlib/script_images.h"
 #include "scriptlib/secondaryscenes.h"
 #include "scriptlib/entries.h"
@@ -932,6 +933,33 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2906, "updateLIBTexture", script_init_lib_texture),
     E(2904, "initLIBTextureNoMipmap", script_init_lib_texture_no_mipmap),
     E(2905, "killLIBTexture", script_kill_lib_texture),
+    // Render-state switches, clears, clone culling, array sorts and the reflection surface
+    // (scriptlib/script_renderstates.h)
+    E(224, "clearStencil", script_clear_stencil),
+    E(225, "clearZBuffer", script_clear_zbuffer),
+    E(228, "both", script_both),
+    E(230, "setZBias", script_set_zbias),
+    E(229, "render", script_render),
+    E(226, "clearRender", script_clear_render),
+    E(227, "clearRenderRGBA", script_clear_render_rgba),
+    E(232, "flush", script_flush),
+    E(214, "setAlphaBlending", script_set_alpha_blending),
+    E(213, "setAlphaTest", script_set_alpha_test),
+    E(215, "setZBuffer", script_set_zbuffer),
+    E(222, "setRender", script_set_render),
+    E(223, "setStencil", script_set_stencil),
+    E(216, "setCullOFF", script_set_cull_off),
+    E(217, "setCCW", script_set_ccw),
+    E(218, "setCW", script_set_cw),
+    E(219, "actualCloneCullOFF", script_actual_clone_cull_off),
+    E(220, "actualCloneCullCCW", script_actual_clone_cull_ccw),
+    E(221, "actualCloneCullCW", script_actual_clone_cull_cw),
+    E(231, "setMachineState", script_set_machine_state),
+    E(233, "forceTreeStencilShadows", script_force_tree_stencil_shadows),
+    E(244, "arrayShake", script_array_shake),
+    E(245, "arrayMaxSort", script_array_max_sort),
+    E(246, "arrayMinSort", script_array_min_sort),
+    E(2799, "renderReflectionSurface", script_render_reflection_surface),
     // The scripts' own frames, render targets, scene passes and reflections (scriptlib/script_renderpass.h)
     E(2794, "renderBEGIN", script_render_begin),
     E(2795, "renderEND", script_render_end),

@@ -78,15 +78,6 @@ void screenView(C3DAPIBASE& R) {
     R.SetProjection(RENDERX, RENDERY);
 }
 
-int surfaceWidth(C3DAPIBASE& R) {
-    const int s = R.SecondaryActive;
-    return s >= 0 && s < SECONDARY_SURFACES ? R.SecondaryWidth[s] : R.WindowWidth;
-}
-int surfaceHeight(C3DAPIBASE& R) {
-    const int s = R.SecondaryActive;
-    return s >= 0 && s < SECONDARY_SURFACES ? R.SecondaryHeight[s] : R.WindowHeight;
-}
-
 int renderTarget(Variable* a, bool clear) {
     C3DAPIBASE& R = ScriptRenderDevice();
     const int secondary = ScriptWhole(a[0]), scale = ScriptWhole(a[1]);
@@ -103,22 +94,38 @@ int renderTarget(Variable* a, bool clear) {
         screenView(R);
     } else {
         if (clear) {
-            R.SetViewport(0, 0, surfaceWidth(R), surfaceHeight(R));
+            R.SetViewport(0, 0, ScriptSurfaceWidth(R), ScriptSurfaceHeight(R));
             R.ClearVideoAndZBuffer();
         }
         if (scale == 2)
             R.SetProjection(RENDERX, RENDERY);
         else
             R.SetProjection();
-        if (!clear) R.SetViewport(0, 0, surfaceWidth(R), surfaceHeight(R));
+        if (!clear) R.SetViewport(0, 0, ScriptSurfaceWidth(R), ScriptSurfaceHeight(R));
     }
     R.LoadViewMatrix(MVIEW);
     return 0;
 }
 
+CMatrix reflectionThrough(Variable& p, Variable& n) {
+    const CVector P = ScriptReadVector(p), N = ScriptReadVector(n);
+    return ScriptPlaneReflection(N.x, N.y, N.z, -(P.x * N.x + P.y * N.y + P.z * N.z));
+}
+
+}  // namespace
+
+int ScriptSurfaceWidth(C3DAPIBASE& R) {
+    const int s = R.SecondaryActive;
+    return s >= 0 && s < SECONDARY_SURFACES ? R.SecondaryWidth[s] : R.WindowWidth;
+}
+int ScriptSurfaceHeight(C3DAPIBASE& R) {
+    const int s = R.SecondaryActive;
+    return s >= 0 && s < SECONDARY_SURFACES ? R.SecondaryHeight[s] : R.WindowHeight;
+}
+
 // The mirror about the plane a x + b y + c z + d = 0. The plane is made unit first: the matrix
 // assumes a unit normal, and a plane given as (0, 2, 0, -10) would mirror about y = 20.
-CMatrix reflection(float a, float b, float c, float d) {
+CMatrix ScriptPlaneReflection(float a, float b, float c, float d) {
     const float l = std::sqrt(a * a + b * b + c * c);
     if (l > 0.0f) a /= l, b /= l, c /= l, d /= l;
     CMatrix M;
@@ -126,12 +133,6 @@ CMatrix reflection(float a, float b, float c, float d) {
     M.Reflection(a, b, c, d);
     return M;
 }
-CMatrix reflectionThrough(Variable& p, Variable& n) {
-    const CVector P = ScriptReadVector(p), N = ScriptReadVector(n);
-    return reflection(N.x, N.y, N.z, -(P.x * N.x + P.y * N.y + P.z * N.z));
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- frames and scene passes
 
@@ -256,7 +257,7 @@ int script_render_set_reflection_plane(Variable* a) {
     C3DAPIBASE& R = ScriptRenderDevice();
     ZOR& z = ScriptRunScene();
     const float A = ScriptNumber(a[0]), B = ScriptNumber(a[1]), C = ScriptNumber(a[2]), D = ScriptNumber(a[3]);
-    R.LoadReflectionMatrix(reflection(A, B, C, D));
+    R.LoadReflectionMatrix(ScriptPlaneReflection(A, B, C, D));
     z.MirrorObject = 0;
     CPlane p;
     p.Init(A, B, C, D);
@@ -269,7 +270,7 @@ int script_render_set_reflection_plane(Variable* a) {
     z.SetInverseCulling(true);
     force_reflection = 1;
     z.ReflectionPlaneActive = 1;
-    R.SetViewport(0, 0, surfaceWidth(R), surfaceHeight(R));
+    R.SetViewport(0, 0, ScriptSurfaceWidth(R), ScriptSurfaceHeight(R));
     if (R.WindowProjWidth > 0 && R.WindowProjHeight > 0)
         R.SetProjection(R.WindowProjWidth, R.WindowProjHeight);
     else
@@ -294,7 +295,7 @@ int script_render_set_reflection(Variable* a) {
     return 0;
 }
 int script_render_set_reflection_abcd(Variable* a) {
-    saREFLECTION = reflection(ScriptNumber(a[0]), ScriptNumber(a[1]), ScriptNumber(a[2]), ScriptNumber(a[3]));
+    saREFLECTION = ScriptPlaneReflection(ScriptNumber(a[0]), ScriptNumber(a[1]), ScriptNumber(a[2]), ScriptNumber(a[3]));
     return 0;
 }
 int script_render_reset_reflection(Variable*) {
@@ -306,7 +307,7 @@ int script_render_set_reflection_builtin(Variable* a) {
     return 0;
 }
 int script_render_set_reflection_builtin_abcd(Variable* a) {
-    ScriptRenderDevice().LoadReflectionMatrix(reflection(ScriptNumber(a[0]), ScriptNumber(a[1]), ScriptNumber(a[2]), ScriptNumber(a[3])));
+    ScriptRenderDevice().LoadReflectionMatrix(ScriptPlaneReflection(ScriptNumber(a[0]), ScriptNumber(a[1]), ScriptNumber(a[2]), ScriptNumber(a[3])));
     return 0;
 }
 int script_render_reset_reflection_builtin(Variable*) {

@@ -7,9 +7,18 @@
 
 #include <cstdint>
 
+class C3DAPIBASE;
 class CLightAPI;
+class CMatrix;
 class Fonction;
 class Variable;
+
+// The size of the device's current drawing surface (a secondary surface, else the window).
+int ScriptSurfaceWidth(C3DAPIBASE& R);
+int ScriptSurfaceHeight(C3DAPIBASE& R);
+// The mirror about the plane a x + b y + c z + d = 0, the plane made unit first: the matrix
+// assumes a unit normal, and a plane given as (0, 2, 0, -10) would mirror about y = 20.
+CMatrix ScriptPlaneReflection(float a, float b, float c, float d);
 
 // A planar reflection forced by a script's reflection plane (renderSetReflectionPlane with cull).
 extern uint8_t force_reflection;

@@ -1,0 +1,114 @@
+// A script's own frame against `kestomar render scene`: a lit room played with `script play`, the
+// script drawing it with the scene pass between renderBEGIN and renderEND from the eye and target
+// the render is given, both shots compared pixel by pixel.
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "image/png.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/tests/levels.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using cli_test::run;
+
+struct Shot {
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    explicit Shot(const char* path) { READ_PNG(path, &image, 0); }
+    ~Shot() { std::free(image.data); }
+    // The pixel's red, green and blue (a grey file gives one byte for all three).
+    int channel(int x, int y, int c) const {
+        const size_t at = (size_t)y * image.X + x;
+        return image.Grey ? image.data[at] : image.data[4 * at + c];
+    }
+};
+
+void writeText(const char* path, const std::string& text) {
+    FILE* f = std::fopen(path, "w");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+// A room 20 x 8 x 20 (its ceiling at y 0, its floor at y 8: the system's up is -y) with one white
+// point light at mid height, saved as the scene lit.zor and as the object record room.rec.
+void writeRoom() {
+    std::unique_ptr<ZOR> z(new ZOR);
+    CObject3D* room = levels::Room(vmake(0, 0, 0), vmake(20, 8, 20));
+    std::snprintf(room->Name, sizeof room->Name, "room");
+    z->WorldSmoothing[levels::AddWorld(*z, room)] = 1;
+    ASSERT_TRUE(cli_write_record(room, "room.rec"));
+    // The faces' texture slot 0, white, as the editor's new scenes hold it.
+    const unsigned char white[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    z->InitTexture(0, white, 4, 4);
+    z->NbLights = 1;
+    CLightAPI& l = z->LightRecords[0];
+    l.Position = vmake(12, 5, 9);
+    l.Color[0] = l.Color[1] = l.Color[2] = 1;
+    l.Attenuation = 1;
+    l.Range = 30;
+    l.Shadow = 1;
+    ASSERT_TRUE(z->Save("lit.zor", false, 0, false, 0));
+    z->Clean();
+}
+
+}  // namespace
+
+// `render scene` of the room's record from the eye (3, 4, 2) towards (15, 6, 17), 256 x 256, and
+// the play of lit.zor whose frames draw the scene pass from there: the two shots agree within 2
+// per channel, and the light reaches the walls in view.
+TEST(CliScriptRender, TheScriptsScenePassIsTheRenderOfTheScene) {
+    writeRoom();
+    if (HasFatalFailure()) return;
+    const std::string here = std::filesystem::current_path().string();
+    std::string out, err;
+    ASSERT_EQ(run({"render", "scene", here + "/render.png", "room=" + here + "/room.rec", "--light", "12,5,9,30", "--eye",
+                   "3,4,2", "--target", "15,6,17", "--size", "256,256"},
+                  &out, &err),
+              0)
+        << err;
+    // The render's lens (90 degrees across its height), its clear colour and its frame: stencil
+    // shadows of level 2. The lighting computed, as the rendered mode the scene pass draws in
+    // needs.
+    writeText((here + "/draw.kss").c_str(),
+              "void OPEN()\n{\n\tsetFov(90.0);\n\tToggleSuperRendu(1);\n\trenderDrawChooseMethodStatic(0);\n}\n"
+              "void LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(3.0, 4.0, 2.0);\n\tsetTarget(15.0, 6.0, 17.0);\n"
+              "\tclearRenderRGBA(0.25, 0.25, 0.3, 1.0);\n\tclearStencil();\n\trenderDrawSceneShadows(1, 2);\n\trenderEND();\n}\n"
+              "void CLOSE()\n{\n}\n");
+    const std::string data = here + "/xdg";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    // The lighting the script computed stays in the scene: the play says so, and ends with 1.
+    EXPECT_EQ(run({"script", "play", here + "/lit.zor", "--script", here + "/draw.kss", "--frames", "2", "--shot",
+                   here + "/play.png", "--size", "256x256"},
+                  &out, &err),
+              1)
+        << out << err;
+    EXPECT_NE(out.find("frames 2\nsize 256 256\nrestored no\n"), std::string::npos) << out << err;
+    // The play's editor start moves the working folder: the shots are read from where they went.
+    const Shot render((here + "/render.png").c_str()), play((here + "/play.png").c_str());
+    ASSERT_EQ(render.image.X * 1000 + render.image.Y, 256256);
+    ASSERT_EQ(play.image.X * 1000 + play.image.Y, 256256);
+    int worst = 0, lit = 0;
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            for (int c = 0; c < 3; c++) worst = std::max(worst, std::abs(render.channel(x, y, c) - play.channel(x, y, c)));
+            lit += render.channel(x, y, 0) > 60;
+        }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(lit, 256 * 256 / 10) << "the light reaches the walls in view";
+}
