@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -261,6 +262,9 @@ void SceneBuildLatLong(benchmark::State& state) {
         const int n = (int)corners.size() / 3;
         CObject3D* o = new CObject3D;
         o->Init(3 * n, n);
+        // Init leaves the records' other fields as they come: zero them, as a file's reader does.
+        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)(3 * n));
+        std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)n);
         for (int k = 0; k < 3 * n; k++) o->Vertices[k].Stok = corners[(size_t)k];
         for (int f = 0; f < n; f++) {
             o->Faces[f].v0 = 3 * f;
