@@ -100,6 +100,8 @@ const CommandRow* RemodelCommands(int& count);
 // The navigation tools: box, voxel and oriented-box navigation meshes, impostor hulls, sprite
 // stacks (editor/navigationcommands.cpp).
 const CommandRow* NavigationCommands(int& count);
+// The packaging commands: "Generate .MOVIE" (editor/packagecommands.cpp).
+const CommandRow* PackageCommands(int& count);
 // The dialog of "Create Nav Meshes Texture" (the text entry's mode 13, set by the dialog layer):
 // its OK leaves the number in TextureEvictNumber and builds the navigation meshes without that
 // texture (a cancel leaves it negative); null: the command ends as a cancel.

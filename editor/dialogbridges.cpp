@@ -117,6 +117,7 @@ void (*addSelectNamesC)() = [] { unanswered("addSelectNamesC"); };
 void (*addSelectByScriptC)() = [] { unanswered("addSelectByScriptC"); };
 void (*addSelectByScriptLessC)() = [] { unanswered("addSelectByScriptLessC"); };
 void (*addSelectNamesStrictC)() = [] { unanswered("addSelectNamesStrictC"); };
+void (*GenerateMovieC)() = [] { unanswered("GenerateMovieC"); };
 void (*BaseInitProgressBar)(const char*) = [](const char* caption) {
     StandIn("BaseInitProgressBar", caption ? caption : "");
 };

@@ -97,6 +97,9 @@ extern void (*addSelectNamesC)();
 extern void (*addSelectByScriptC)();
 extern void (*addSelectByScriptLessC)();
 extern void (*addSelectNamesStrictC)();
+// The movie generation dialog ("Generate .MOVIE"): image files gathered into frames, written on
+// OK into the user data folder's Movies. Unset: the answer taken and logged.
+extern void (*GenerateMovieC)();
 // The progress window of long commands: opened with a caption at value 0, set (0 to 1, 1 done),
 // closed.
 extern void (*BaseInitProgressBar)(const char* caption);

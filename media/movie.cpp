@@ -10,6 +10,7 @@
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sched.h>
@@ -290,4 +291,21 @@ void FreeMovieOnTheFly() {
     MOVIEBUFFEROTF = nullptr;
     MOVIEBUFFEROTFSIZE = 0;
     nMOVIEIMAGESOTF = 0;
+}
+
+bool WriteMovie(const char* path, int count, int quality, const std::function<IMAGE_DATAS*(int k)>& frame) {
+    return IMAGE_WriteFileAtomic(path, "movie", [&](const char* tmp) {
+        FILE* f = std::fopen(tmp, "wb");
+        if (!f) return false;
+        int32_t n = count;
+        bool ok = std::fwrite("MOVIE", 1, 5, f) == 5 && std::fwrite(&n, 4, 1, f) == 1;
+        for (int i = 0; i < count && ok; i++) {
+            IMAGE_DATAS* image = frame(i);
+            const long before = std::ftell(f);
+            if (image) WRITE_JPEG2000(f, image, quality);
+            ok = image && std::ftell(f) > before;
+        }
+        ok = ok && !std::ferror(f);
+        return std::fclose(f) == 0 && ok;
+    });
 }

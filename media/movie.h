@@ -56,6 +56,12 @@ inline int BlendByte(int a, int b, int w) { return a + (w * (b - a)) / 256; }
 // Frames of a container: counted from offset 9 while each length is not negative and its frame
 // lies within the data, at most MOVIE_MAX_FRAMES.
 int MovieCountFrames(const unsigned char* data, int size);
+// Writes the container of `count` frames, all of one size: "MOVIE", the count, each frame a
+// length-prefixed JPEG 2000 image at quality (10 for the editor's movies), through a temporary
+// file and a rename. frame(k) gives frame k (valid until the next call; null: it cannot be
+// had). False, the old file kept, when a frame is missing or does not encode (the encoder wrote
+// nothing: the count would name a missing frame) or the file cannot be written.
+bool WriteMovie(const char* path, int count, int quality, const std::function<IMAGE_DATAS*(int k)>& frame);
 // Offset of frame k's length field, or -1.
 int MovieFrameOffset(const unsigned char* data, int size, int k);
 // The frame shown for request n: n modulo count, the remainder taken non-negative.

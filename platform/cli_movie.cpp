@@ -53,15 +53,7 @@ static int cli_movie_make(const char* out, int count, char** names) {
     }
     if (status == 0) {
         // Through a temporary file and a rename: OUT is replaced whole or not at all.
-        bool written = IMAGE_WriteFileAtomic(out, "movie", [&](const char* tmp) {
-            FILE* f = std::fopen(tmp, "wb");
-            if (!f) return false;
-            int32_t n = count;
-            bool ok = std::fwrite("MOVIE", 1, 5, f) == 5 && std::fwrite(&n, 4, 1, f) == 1;
-            for (IMAGE_DATAS& img : images) WRITE_JPEG2000(f, &img, 10);
-            ok = ok && !std::ferror(f);
-            return std::fclose(f) == 0 && ok;
-        });
+        const bool written = WriteMovie(out, count, 10, [&](int k) { return &images[(size_t)k]; });
         if (!written) {
             std::fprintf(stderr, "kestomar movie: cannot write '%s'\n", out);
             status = 1;

@@ -364,6 +364,22 @@ void RenumberTexture(int from, int to);
 // 1 when the added object, or the object it is the impostor of, has a face of the texture.
 int ValueSort(const CObject3D* object, int texture);
 
+// ---------------------------------------------------------------- movie generation
+// The frame list of the movie dialog (GenerateMovieC), kept for the whole run: a frame's image
+// path and its file name, no two of one name, in the byte order of the names (Superior: -1, 1,
+// or 0 when one name begins with the other, bytes signed). MOVAddFILE: false, nothing added,
+// for a name listed already or a path too long. MoviePath: the movie a name writes, in the user
+// data folder's Movies ("NAME.movie" for a name without a '.').
+struct PIC {
+    char path[1024];
+    char name[1024];
+};
+extern std::vector<PIC> AnimMovie;
+int Superior(const char* a, const char* b);
+bool MOVAddFILE(const char* path);
+void SortMovieFrames();
+std::string MoviePath(const std::string& name);
+
 // ---------------------------------------------------------------- field readers
 // The number a field's text begins with ("%d", "%f"); 0 for a text without one.
 int getIntFromTextField(const bwTextCtrl* field);

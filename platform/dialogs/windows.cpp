@@ -42,6 +42,8 @@ void SetLightDialogPointers();
 void RegisterPlacementDialogs();
 void RegisterTextEntryDialogs();
 void SetTextEntryPointers();
+void RegisterMovieDialog();
+void SetMovieDialogPointer();
 
 namespace {
 
@@ -488,6 +490,8 @@ void DialogHooks() {
     RegisterPlacementDialogs();
     RegisterTextEntryDialogs();
     SetTextEntryPointers();
+    RegisterMovieDialog();
+    SetMovieDialogPointer();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

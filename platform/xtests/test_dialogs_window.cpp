@@ -2,17 +2,20 @@
 // and confirmed writes "scene.zor", a second save of the name asks first, the load dialog of
 // command 40003 lists the scene, a double click shows its thumbnail and OK loads it; a tool's message shows its window
 // until its OK; the progress window's bar grows with the value; the texture browser previews a
-// double-clicked picture; a script's dialog shows its items and takes a click. The screen shots of each open dialog are kept in the test's scratch
+// double-clicked picture; a script's dialog shows its items and takes a click; the movie
+// dialog's OK writes its frames. The screen shots of each open dialog are kept in the test's scratch
 // folder (KESTOMAR_TEST_SHOTS: copies there).
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
+#include "core/log.h"
 #include "core/messages.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/init.h"
 #include "editor/prog.h"
 #include "gui/toolkit.h"
+#include "media/movie.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
@@ -24,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -239,6 +244,33 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     EXPECT_EQ(app.mirror[1]->value, 1);
     app.stop();
     ViewFocusC();
+
+    // The movie dialog: three photographs listed, a name typed, OK clicked writes the movie.
+    AnimMovie.clear();
+    for (const char* f : {"010shot.jpg", "007shot.jpg", "008shot.jpg"})
+        MOVAddFILE((std::string("/usr/share/doc/libirrlicht-dev/html/") + f).c_str());
+    SortMovieFrames();
+    RunCommandGuarded(57208, 0);
+    DialogController* movie = FindController("appmovie");
+    ASSERT_TRUE(movie && movie->shown);
+    movie->SetText("FileMovie", "window");
+    h.Turn(2);
+    w.shot("movie");
+    DialogItem* movieOk = nullptr;
+    for (int i = 0; i < movie->dialog.panel->count; i++)
+        if (movie->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(movie->dialog.panel->children[i]->text) == "OK")
+            movieOk = movie->dialog.panel->children[i];
+    ASSERT_NE(movieOk, nullptr);
+    w.centre(movie, movieOk, &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    const std::string written = std::string(ExecutablePath) + "/Movies/window.movie";
+    ASSERT_TRUE(h.TurnUntil([&] { return exists(written); }));
+    EXPECT_FALSE(movie->shown);
+    EXPECT_EQ(MainFrame, 1);
+    std::ifstream in(written, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(MovieCountFrames(reinterpret_cast<const unsigned char*>(bytes.data()), (int)bytes.size()), 3);
+    AnimMovie.clear();
     h.Stop();
 }
 

@@ -21,4 +21,9 @@ mapfile -t counts < <(grep '^world ' "$dir/out" | head -3 | cut -d' ' -f2)
 # The loaded scene's cubes change the view.
 changed=$(compare -metric AE "$dir/empty.png" "$dir/loaded.png" null: 2>&1)
 [ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the loaded view differs from the empty one in ${changed} pixels"
+# The movie dialog: the movie it wrote reads back, three frames of the photographs' size.
+"$kestomar" macro run - "$data/movie.mac" >"$dir/movie.out" 2>"$dir/movie.err" || fail "movie macro: $(cat "$dir/movie.out")"
+info=$("$kestomar" movie info "$dir/xdg/QVX/Kestomar/Movies/photos.movie") || fail "movie info refused the movie"
+grep -q "frames 3" <<<"$info" || fail "movie info: $info"
+grep -q "size 323 256" <<<"$info" || fail "movie info: $info"
 echo "1 passed, 0 failed"

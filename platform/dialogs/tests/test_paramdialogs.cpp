@@ -4,11 +4,13 @@
 
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "core/log.h"
 #include "core/messages.h"
 #include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/macroanswers.h"
+#include "media/movie.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/bumprelief.h"
@@ -20,9 +22,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -429,6 +440,140 @@ TEST_F(ParamDialogs, NavigationMeshesWithoutATexture) {
     ASSERT_EQ(Scene.NbAddedObjects, 1);
     EXPECT_STREQ(Scene.AddedObjects[0]->Name, "NAV0");
     Scene.Clean();
+}
+
+
+std::vector<std::string> frameNames() {
+    std::vector<std::string> out;
+    for (const PIC& p : AnimMovie) out.emplace_back(p.name);
+    return out;
+}
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ParamDialogs, MovieDialogWritesItsFrames) {
+    const std::string root = (fs::temp_directory_path() / ("movie-" + std::to_string(getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/Movies");
+    char savedExe[sizeof ExecutablePath];
+    std::memcpy(savedExe, ExecutablePath, sizeof savedExe);
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
+    std::vector<std::string> shown;
+    static std::vector<std::string>* infos = nullptr;
+    infos = &shown;
+    void (*savedInfo)(const char*) = POK_INFO;
+    POK_INFO = [](const char* t) { infos->emplace_back(t); };
+
+    // The byte order of the names; one name beginning with the other keeps the order of adding;
+    // a name listed already (from another folder) is not added again.
+    const struct {
+        std::vector<const char*> added;
+        std::vector<std::string> listed;
+    } orders[] = {
+        {{"/a/img10.png", "/a/img2.png", "/a/img1.png"}, {"img1.png", "img10.png", "img2.png"}},
+        {{"/a/img2.png", "/a/img1.png", "/a/img10.png"}, {"img1.png", "img10.png", "img2.png"}},
+        {{"/a/a.png", "/a/a.png.bak"}, {"a.png", "a.png.bak"}},
+        {{"/a/a.png.bak", "/a/a.png"}, {"a.png.bak", "a.png"}},
+        {{"/a/ab.png", "/a/a.png"}, {"a.png", "ab.png"}},
+        {{"/a/x.png", "/b/x.png"}, {"x.png"}},
+    };
+    for (const auto& o : orders) {
+        AnimMovie.clear();
+        for (const char* p : o.added) MOVAddFILE(p);
+        SortMovieFrames();
+        EXPECT_EQ(frameNames(), o.listed) << o.added[0];
+    }
+    EXPECT_EQ(AnimMovie[0].path, std::string("/a/x.png"));
+    EXPECT_EQ(MoviePath("clip"), root + "/Movies/clip.movie");
+    EXPECT_EQ(MoviePath("clip.mov"), root + "/Movies/clip.mov");
+
+    // An empty frame list writes the five letters and a zero count.
+    AnimMovie.clear();
+    QueueMacroAnswer("empty");
+    GenerateMovieC();
+    EXPECT_EQ(fileBytes(root + "/Movies/empty.movie"), std::string("MOVIE\0\0\0\0", 9));
+    EXPECT_EQ(MainFrame, 1);
+
+    // Rows 0 and 2 of three removed leave the frame of row 1.
+    const std::string shots = "/usr/share/doc/libirrlicht-dev/html/";
+    for (const char* f : {"007shot.jpg", "008shot.jpg", "010shot.jpg"}) MOVAddFILE((shots + f).c_str());
+    keepOpen();
+    GenerateMovieC();
+    auto* c = FindController("appmovie");
+    ASSERT_TRUE(c && c->shown);
+    auto* table = static_cast<bwListBox*>(c->Outlet("table"));
+    ASSERT_EQ(table->rowCount, 3);
+    table->selection[0] = table->selection[2] = 1;
+    c->Act("doSub");
+    EXPECT_EQ(frameNames(), (std::vector<std::string>{"008shot.jpg"}));
+    EXPECT_EQ(table->rowCount, 1);
+    c->Act("doForget");
+    EXPECT_FALSE(c->shown);
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+
+    // Three photographs of one size: the movie reads back, each frame a JPEG 2000 image of the
+    // input's size.
+    AnimMovie.clear();
+    QueueMacroAnswer("clip " + shots + "010shot.jpg " + shots + "007shot.jpg " + shots + "008shot.jpg");
+    GenerateMovieC();
+    EXPECT_EQ(frameNames(), (std::vector<std::string>{"007shot.jpg", "008shot.jpg", "010shot.jpg"}));
+    const std::string movie = fileBytes(root + "/Movies/clip.movie");
+    ASSERT_GT(movie.size(), 9u);
+    const auto* data = reinterpret_cast<const unsigned char*>(movie.data());
+    EXPECT_EQ(MovieCountFrames(data, (int)movie.size()), 3);
+    for (int k = 0; k < 3; k++) {
+        IMAGE_DATAS im{nullptr, 0, 0, 0, 0};
+        ASSERT_TRUE(DecodeMovieFrame(data, (int)movie.size(), k, &im)) << k;
+        EXPECT_EQ(im.X, 323);
+        EXPECT_EQ(im.Y, 256);
+        std::free(im.data);
+    }
+    // The first frame's codestream through the reference decoder.
+    const int at = MovieFrameOffset(data, (int)movie.size(), 0);
+    ASSERT_GT(at, 0);
+    int32_t length = 0;
+    std::memcpy(&length, data + at, 4);
+    std::ofstream(root + "/f0.jp2", std::ios::binary).write(movie.data() + at + 4, length);
+    ASSERT_EQ(std::system(("opj_decompress -quiet -i " + root + "/f0.jp2 -o " + root + "/f0.png >/dev/null 2>&1").c_str()), 0);
+    FILE* id = popen(("identify -format '%w %h' " + root + "/f0.png").c_str(), "r");
+    char size[64] = "";
+    ASSERT_TRUE(id && std::fgets(size, sizeof size, id));
+    pclose(id);
+    EXPECT_STREQ(size, "323 256");
+
+    // Refused: frames of two sizes, an image that does not read, a name naming another folder;
+    // a message each, the old movie kept, nothing else written.
+    const struct {
+        const char* extra;
+        const char* name;
+        const char* message;
+    } refusals[] = {
+        {"002shot.jpg", "clip", "Images must be the same size."},
+        {nullptr, "clip", "The image broken.png cannot be read."},
+        {nullptr, "../clip", "The movie needs a plain file name."},
+    };
+    std::ofstream(root + "/broken.png") << "not a picture";
+    const std::vector<PIC> three = AnimMovie;
+    for (const auto& r : refusals) {
+        shown.clear();
+        AnimMovie = three;
+        if (r.extra) MOVAddFILE((shots + r.extra).c_str());
+        if (!r.extra && std::string(r.name) == "clip") MOVAddFILE((root + "/broken.png").c_str());
+        QueueMacroAnswer(std::string(r.name));
+        GenerateMovieC();
+        EXPECT_EQ(shown, (std::vector<std::string>{r.message})) << r.message;
+        EXPECT_EQ(fileBytes(root + "/Movies/clip.movie"), movie) << r.message;
+    }
+    EXPECT_FALSE(fs::exists(root + "/clip"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Movies"), fs::directory_iterator()), 2);
+
+    AnimMovie.clear();
+    POK_INFO = savedInfo;
+    std::memcpy(ExecutablePath, savedExe, sizeof savedExe);
+    fs::remove_all(root);
 }
 
 }  // namespace
