@@ -1241,7 +1241,7 @@ TEST_F(ViewPhases, MorphKeyGhosts) {
     if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
     World(Box(vmake(0, 0, 0)));
     MorphKeys(Scene.WorldObjects[0], vmake(0, 0, 0));
-    Scene.WorldObjects[0]->Attribut[0] = 2;
+    Scene.WorldObjects[0]->Status = 2;
     Scene.WorldSmoothing[0] = 1;
     Scene.RenderMode = 1;
     Scene.WorldVisible[0] = 0;
