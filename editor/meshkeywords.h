@@ -11,6 +11,15 @@
 // The vertex operations that stand after the import keywords (VertexKeywords): VERTICES MERGE (the
 //   selected vertices onto their mean and welded, as the command "Merge Vertices to Single"
 //   does), VERTICES SPLIT, VERTICES DUPLICATE.
+// The second group (MeshEditKeywords2): QUICK UNSEEN, CUT LOCAL [TWICE] (the current object, and
+//   with TWICE the previous one too, trimmed where the other passes through it), FIT AFFINE,
+//   PLANE APPROX (the fitted square appended to the world objects), BORDER FIT, INSIDE REPLICATE
+//   [ORIENTED], BORDER SMOOTH, REDUCE [MORE|AGGRESSIVE|EDGES|MORE EDGES|EDGES MORE] (85 or 50 per
+//   cent; in multi-selection every selected object in place), LOD DELETEALL, LOD DELETE, LOD
+//   HALF|QUARTER|SIXTH (a level of detail of 50, 20 or 10 per cent for an object that is no
+//   copy), LINEARMESH, LINEARAPPROX, LINEAR (the welds), EXTRUSION (the tagged faces extruded,
+//   vertex selection mode on), WARP X|Y|Z (the first letter counts), FLATTEN n (the current
+//   world object draped onto the previous one, n thousandths above it).
 // Targets as the interpreter's frame says (editor/scriptcommand.h); a missing target does nothing
 // and the line is still recognised. Main thread.
 #pragma once
@@ -19,4 +28,5 @@
 extern float SCALING_FACTOR;
 
 bool MeshEditKeywords(const char* const* words, int count);
+bool MeshEditKeywords2(const char* const* words, int count);
 bool VertexKeywords(const char* const* words, int count);

@@ -5,6 +5,7 @@
 
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "core/str.h"
 #include "editor/editmodes.h"
 #include "editor/facecreation.h"
 #include "editor/layout.h"

@@ -5,6 +5,7 @@
 #include "editor/scriptcommand.h"
 #include "editor/tests/meshcommandtests.h"
 #include "mesh/tests/cgalmeshes.h"
+#include "modelling/simplify.h"
 #include "modelling/welding.h"
 
 #include <cstring>
@@ -341,6 +342,96 @@ TEST_F(MeshKeywords, RealMeshes)
         SCALING_FACTOR = 1.0f;
         EXPECT_TRUE(SoundObject(Scene.WorldObjects[0])) << name;
     }
+}
+
+TEST_F(MeshKeywords, SecondGroup)
+{
+    // The reductions: 85 per cent, the MORE forms 50, of the welded copy.
+    struct Case {
+        const char* line;
+        CObject3D* (*reducer)(CObject3D*, int);
+        int percent;
+    } cases[] = {
+        {"REDUCE", ReduceSimplyfier, 85},           {"REDUCE EDGES", ReduceSimplyfierEdges, 85},
+        {"REDUCE MORE", ReduceSimplyfier, 50},      {"REDUCE MORE EDGES", ReduceSimplyfierEdges, 50},
+        {"REDUCE EDGES MORE", ReduceSimplyfierEdges, 50}, {"REDUCE AGGRESSIVE", ReduceSimplyfierAgressive, 50},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        modes();
+        World(cgalmesh::Load("cactus"));
+        Scene.CurrentWorldObject = 0;
+        Owned welded(ConvertLinear(Scene.WorldObjects[0]));
+        Owned expect(c.reducer(welded.o, c.percent));
+        EXPECT_TRUE(line(c.line)) << c.line;
+        EXPECT_EQ(Scene.WorldObjects[0]->nFaces, expect->nFaces) << c.line;
+        EXPECT_LT(Scene.WorldObjects[0]->nFaces, welded->nFaces) << c.line;
+        EXPECT_TRUE(SoundObject(Scene.WorldObjects[0])) << c.line;
+    }
+
+    // LOD HALF: none for a copy of another object; one of about half the faces otherwise.
+    Clear();
+    modes();
+    TOGGLE_ADDED = 1;
+    Added(Ball(1, 16));
+    Scene.CurrentWorldObject = 0;
+    CObject3D* a = Scene.AddedObjects[0];
+    a->Referent = 0;
+    EXPECT_TRUE(line("LOD HALF"));
+    EXPECT_EQ(a->Lod, nullptr);
+    a->Referent = -1;
+    EXPECT_TRUE(line("LOD HALF"));
+    ASSERT_NE(a->Lod, nullptr);
+    EXPECT_LT(a->Lod->nFaces, a->nFaces);
+    // LOD DELETEALL in world multi-selection: nothing; outside it every added object's.
+    TOGGLE_ADDED = 0;
+    TOGGLE_SELECTION = 1;
+    EXPECT_TRUE(line("LOD DELETEALL"));
+    EXPECT_NE(a->Lod, nullptr);
+    TOGGLE_SELECTION = 0;
+    EXPECT_TRUE(line("LOD DELETEALL"));
+    EXPECT_EQ(a->Lod, nullptr);
+
+    // FLATTEN over a ground under half of the draped object: vertices over the ground lie on it
+    // (n thousandths above); the others go to 100 above, less the same offset.
+    Clear();
+    modes();
+    CObject3D* ground = new CObject3D;
+    ground->Init(4, 2);
+    ground->Vertices[0].Stok = vmake(-10, 0, -10);
+    ground->Vertices[1].Stok = vmake(0, 0, -10);
+    ground->Vertices[2].Stok = vmake(0, 0, 10);
+    ground->Vertices[3].Stok = vmake(-10, 0, 10);
+    ground->Faces[0].Init(0, 1, 2);
+    ground->Faces[1].Init(0, 2, 3);
+    ground->SetFaces();
+    World(ground);
+    World(Box(vmake(0, 5, 0)));
+    Scene.PreviousWorldObject = 0;
+    Scene.CurrentWorldObject = 1;
+    EXPECT_TRUE(line("FLATTEN 20"));
+    CObject3D* draped = Scene.WorldObjects[1];
+    draped->Calculate();
+    for (int v = 0; v < draped->nVertices; v++) {
+        const CVector p = draped->Vertices[v].Calc;
+        if (p.x < 0) {
+            EXPECT_NEAR(p.y, 0.0f, 1e-4f) << v;
+        }
+    }
+    // The vertices without a crossing: from their height, 100 up, less 0.001 x 20 (the box's
+    // corners lie at heights 4 and 6).
+    for (int v = 0; v < draped->nVertices; v++) {
+        const CVector p = draped->Vertices[v].Calc;
+        if (p.x > 0) {
+            EXPECT_TRUE(std::fabs(p.y - 103.98f) < 1e-3f || std::fabs(p.y - 105.98f) < 1e-3f) << v << " " << p.y;
+        }
+    }
+
+    // WARP reads the first letter only; without an outline nothing moves.
+    const CVector before = draped->Vertices[0].Stok;
+    EXPECT_TRUE(line("WARP Yes"));
+    EXPECT_TRUE(line("WARP"));
+    EXPECT_EQ(draped->Vertices[0].Stok.x, before.x);
 }
 
 }  // namespace

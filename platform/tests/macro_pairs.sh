@@ -36,6 +36,10 @@ for side in command line; do
   grep -E '^(digest|log) ' "$dir/$side.out" >"$dir/$side.kept"
   if ! grep -q '^digest ' "$dir/$side.kept"; then echo "macro pairs: the $side side printed no digest"; cat "$dir/$side.out"; exit 1; fi
 done
+# A line the interpreter does not know leaves the scene as it was: no pair of its stands.
+if grep -E '^line [0-9]+: (failed|refused|bad directive): ' "$dir/line.out" "$dir/command.out"; then
+  echo "macro pairs: a line or directive did not run"; exit 1
+fi
 if ! cmp -s "$dir/command.kept" "$dir/line.kept"; then
   echo "macro pairs: the command and its line differ (pair numbers: $dir/names)"
   diff "$dir/command.kept" "$dir/line.kept" | head -40
