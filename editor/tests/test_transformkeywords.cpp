@@ -305,4 +305,42 @@ TEST_F(ObjectKeywordsTest, Deletions)
     EXPECT_EQ(Scene.NbWorldObjects, 2);
 }
 
+TEST_F(ObjectKeywordsTest, MergeAddedPlacesEachSourceAndEndsTheSelection)
+{
+    // Two added cubes, one turned and moved: one "MERGED" added object of their 24 faces whose
+    // vertices lie where the sources' did in the world.
+    Added(Box(vmake(0, 0, 0)));
+    Added(Box(vmake(10, 0, 0)));
+    Scene.AddedObjects[1]->Rot = vmake(0, 45, 0);
+    TOGGLE_ADDED = 1;
+    CVector lo = vmake(1e9f, 1e9f, 1e9f), hi = vmake(-1e9f, -1e9f, -1e9f);
+    for (int i = 0; i < 2; i++) {
+        CObject3D* o = Scene.AddedObjects[i];
+        o->Calculate();
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVector p = o->Vertices[v].Calc;
+            lo.Init(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+            hi.Init(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+        }
+    }
+    select({0, 1});
+    EXPECT_TRUE(run("MERGEADDED"));
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    CObject3D* m = Scene.AddedObjects[0];
+    EXPECT_STREQ(m->Name, "MERGED");
+    EXPECT_EQ(m->nFaces, 24);
+    EXPECT_EQ(m->Status, 2);
+    EXPECT_EQ(TOGGLE_SELECTION, 0);
+    EXPECT_EQ(WorldObjectSelected[0], 0);
+    m->Calculate();
+    CVector mlo = vmake(1e9f, 1e9f, 1e9f), mhi = vmake(-1e9f, -1e9f, -1e9f);
+    for (int v = 0; v < m->nVertices; v++) {
+        const CVector p = m->Vertices[v].Calc;
+        mlo.Init(std::fmin(mlo.x, p.x), std::fmin(mlo.y, p.y), std::fmin(mlo.z, p.z));
+        mhi.Init(std::fmax(mhi.x, p.x), std::fmax(mhi.y, p.y), std::fmax(mhi.z, p.z));
+    }
+    expectNear(mlo, lo, "low corner");
+    expectNear(mhi, hi, "high corner");
+}
+
 }  // namespace
