@@ -60,6 +60,12 @@ int TOGGLE_TEMPNOADDED = 0;
 int nContextMenuTmpItems = 0;
 ContextMenuTmpItem ContextMenuTmpItems[CONTEXT_MENU_TMP_ITEMS];
 int SCENEMODULEACT = -1;
+int edscript = 0, edshaders = 0, old_edscript = 0;
+int DOUBLECLIC = 0;
+int TOGGLE_EDIT_SHADERS = 0;
+int MODE_EDIT_PUBLIC_SHADER_VARIABLES = 0;
+int TOGGLE_ONINTERAC = 1;
+char current_path_textures[1024] = "";
 int tag_preserve1 = 0, tag_preserve2 = 0, tag_preserve3 = 0, tag_preserve4 = 0, tag_preserve5 = 0, tag_preserve6 = 0,
     tag_preserve7 = 0;
 int TAG_ANIM_SHOWGRID = 1;

@@ -131,6 +131,17 @@ extern ContextMenuTmpItem ContextMenuTmpItems[CONTEXT_MENU_TMP_ITEMS];
 // The id of the script item chosen in the context menu, -1 while none is pending; the script
 // windowing reads it and resets it.
 extern int SCENEMODULEACT;
+// Editor states the script library reads: the script and shader editor panes are open (edscript,
+// edshaders; old_edscript the pane's state before a play); the double-click counter (50 after a
+// double click of the first button, lowered by one each frame); the shader editing mode; the
+// editing of public shader variables over the running script; the master switch of the editor's
+// own mouse interaction with the scene (1 at start); the folder of the scene's textures.
+extern int edscript, edshaders, old_edscript;
+extern int DOUBLECLIC;
+extern int TOGGLE_EDIT_SHADERS;
+extern int MODE_EDIT_PUBLIC_SHADER_VARIABLES;
+extern int TOGGLE_ONINTERAC;
+extern char current_path_textures[1024];
 // 0 lets a creation command show its tooltip; set when the editor picks an added object.
 extern int TOGGLE_TEMPNOADDED;
 // While the scene's script plays the ground grid is drawn only while this is non-zero (1 at start).

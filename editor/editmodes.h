@@ -11,6 +11,8 @@
 // one step a frame with the button up and refuses object picks while negative.
 #pragma once
 
+#include "core/framestate.h"
+
 #include "core/vector.h"
 
 #include <cstdint>
@@ -19,7 +21,7 @@
 extern int TOGGLE_POZGREEN;             // a click places a copy of the template plant
 extern int TOGGLE_POZADDED;             // a click places a copy of the replicate object
 extern int POZADDED_SELECTMODE;         // placing's sub-mode: places at 0 or less, or 4
-extern int TOGGLE_ONINTERAC;            // master switch of object interaction (1 at start)
+// TOGGLE_ONINTERAC: core/framestate.h.
 extern int TOGGLE_INFOS_USER_FRIENDLY;  // marker objects' labels drawn and clickable (1)
 extern int SELECTVERTEX;                // a vertex region is being dragged
 extern int EDITION_ROTATE_FREE;         // mouse motion turns the current object

@@ -13,6 +13,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "scriptlib/script_input.h"
 #include "editor/publicvariables.h"
 #include "editor/replay.h"
 #include "editor/shaderpane.h"
@@ -50,10 +51,9 @@ float ALPHACOMMAND = 0, INCALPHACOMMAND = 0;
 float fondu_commands[8] = {};
 float sc_cligno = 0;
 int EDIT_COPYPASTE = 0;
-int TOGGLE_EDIT_SHADERS = 0;
 int inc_shadereditor = 0, count_shadereditor = 200;
 int SELECT_VERTICES_COUNT_UNLOAD = 0;
-int MODE_EDIT_PUBLIC_SHADER_VARIABLES = 0, MODE_EDIT_PUBLIC_SHADER_VARIABLES_AMBDAYLIGHT = 0;
+int MODE_EDIT_PUBLIC_SHADER_VARIABLES_AMBDAYLIGHT = 0;
 
 namespace {
 

@@ -6,6 +6,8 @@
 // that the frame uses for the place where it runs. Main thread, inside the frame.
 #pragma once
 
+#include "core/framestate.h"
+
 class ZOR;
 
 // The frame runs block A to P here (other letters do nothing).
@@ -23,15 +25,14 @@ extern float fondu_commands[8];
 extern float sc_cligno;
 // Copy (1) or paste (2) of objects asked for by a menu, done by the next frame.
 extern int EDIT_COPYPASTE;
-// Scripts may edit the shader editor while an animation plays.
-extern int TOGGLE_EDIT_SHADERS;
+// TOGGLE_EDIT_SHADERS: core/framestate.h.
 // The shader editor's recheck: a key or click starts the countdown (200 frames).
 extern int inc_shadereditor, count_shadereditor;
 // The faces of the current object are selected by their mapping coordinates.
 extern int SELECT_VERTICES_COUNT_UNLOAD;
 // Public shader variables are edited with sliders over the running script (with the day-light
 // and ambient colours when the second switch is on).
-extern int MODE_EDIT_PUBLIC_SHADER_VARIABLES, MODE_EDIT_PUBLIC_SHADER_VARIABLES_AMBDAYLIGHT;
+extern int MODE_EDIT_PUBLIC_SHADER_VARIABLES_AMBDAYLIGHT;  // MODE_EDIT_PUBLIC_SHADER_VARIABLES: core/framestate.h
 
 // The shader save (Command-S in the shader editor): the text is written with every line feed
 // as carriage return plus line feed into a buffer of SHADER_SAVE_BUFFER bytes, checked against

@@ -26,7 +26,6 @@ int PRIMARY_RENDER = 13;
 int CORRESPONDACE_TEXTURE[448];
 
 int RELOAD_EDITSCRIPT_STOPANIM = 0;
-int edscript = 0, edshaders = 0, old_edscript = 0;
 int ALPHA_COUNTER_TEXTEDITOR = 0, ALPHA_COUNTER_SHDEDITOR = 0;
 int TABCOMMAND = 0;
 int ACT_SPACE = 0, TA_last = 0;
@@ -68,7 +67,7 @@ float GLOW_PARAM_VALUE_MISC_K = 48.0f, GLOW_PARAM_VALUE_MISC = 0.1f;
 float GlowStep = 0;
 float angle_light = 0;
 int execute_module_tag = 0;
-int counter_scale_translation_rotation = -1, DOUBLECLIC = 0, SELECTCONTINUOUSFACES = 0;
+int counter_scale_translation_rotation = -1, SELECTCONTINUOUSFACES = 0;
 int scene_notbumpfromheight = 0;
 int TAG_RESIZE_TARGET = 0, TAG_SNAPSHOT_OBJECT = 0, TAG_PROBE_POSE = 0;
 int VIEW_REPLICATE_ADDED = 0, VIEW_BANK_OBJECTS = 0;

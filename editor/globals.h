@@ -57,7 +57,7 @@ extern int CORRESPONDACE_TEXTURE[448]; // slot numbers of the texture strip's en
 
 // ------------------------------------------------------------------- play state and editors
 extern int RELOAD_EDITSCRIPT_STOPANIM; // 1 reopen the script editor at stop, 2 the shader editor
-extern int edscript, edshaders, old_edscript;  // the script / shader editor pane is open
+// edscript, edshaders, old_edscript: core/framestate.h.
 extern int ALPHA_COUNTER_TEXTEDITOR, ALPHA_COUNTER_SHDEDITOR;
 constexpr int NUM_ALPHA_COUNTER_TEXTEDITOR = 6;
 extern int TABCOMMAND;                 // the typed command line is open
@@ -114,7 +114,7 @@ extern float GLOW_PARAM_VALUE_MISC_K, GLOW_PARAM_VALUE_MISC;
 extern float GlowStep;                 // this frame's glow step (0: no glow pass)
 extern float angle_light;
 extern int execute_module_tag;
-extern int counter_scale_translation_rotation, DOUBLECLIC, SELECTCONTINUOUSFACES;
+extern int counter_scale_translation_rotation, SELECTCONTINUOUSFACES;  // DOUBLECLIC: core/framestate.h
 extern int scene_notbumpfromheight;
 extern int TAG_RESIZE_TARGET, TAG_SNAPSHOT_OBJECT, TAG_PROBE_POSE;
 extern int VIEW_REPLICATE_ADDED, VIEW_BANK_OBJECTS;

@@ -195,7 +195,6 @@ void ActDuplcate() { StandIn("ActDuplcate"); }
 void UpdatingToolbarCOmmandTab() { StandIn("UpdatingToolbarCOmmandTab"); }
 void SelectFacesByMappingCoord() { StandIn("SelectFacesByMappingCoord"); }
 CVertexBuffer* vertexbuffer_edges_mapping_select = nullptr;
-void MouseCenter() { StandIn("MouseCenter"); }
 void ActivatePozAdded() { StandIn("ActivatePozAdded"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
 void DrawCommandLine(int x, int y, int w, int h) {
@@ -208,7 +207,6 @@ void SelectingForAlphaLasso() {
 }
 void DrawSelectedVerticesLassoMappermania(int, int) { StandIn("DrawSelectedVerticesLassoMappermania"); }
 void DrawSelectedVerticesQuadMappermania(int, int, int, int) { StandIn("DrawSelectedVerticesQuadMappermania"); }
-void PROCESS_WINDOWING(int eye) { StandIn("PROCESS_WINDOWING", std::to_string(eye)); }
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 
 // ---------------------------------------------------------------- the panel font

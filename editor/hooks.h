@@ -92,10 +92,9 @@ void SprayUndoAll(bool bump);
 // completed by its issue (the secondary scenes' services, the clone banks, the added objects'
 // methods and the work queue are built: scriptlib/secondaryscenes.h, scriptlib/script_clones.h,
 // scriptlib/jobqueue.h; the rendering's texture uploads, images and texture lists:
-// scriptlib/script_images.h, scriptlib/script_details.h), "System services for
-// scripts, second share" (INIT_WINDOWING, FREE_WINDOWING,
-// PUSH_LIGHTS, POP_LIGHTS), "Generated
-// geometry from scripts" (INITZOZIZUZAZESCRIPTS). The script editor itself is the text
+// scriptlib/script_images.h, scriptlib/script_details.h; the windowing and the light stack:
+// scriptlib/windowing.h, scriptlib/runservices.h), "Generated geometry from scripts"
+// (INITZOZIZUZAZESCRIPTS). The script editor itself is the text
 // model's TextEditor (gui/edit.h).
 
 // ---------------------------------------------------------------- view drawing (subsystem 26)
@@ -127,13 +126,12 @@ void Mappermania();
 void Spraymania();
 // What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
 // duplicate of the selection and the toolbar's command tab; the face selection by mapping coordinates and its edge
-// buffer; the mouse re-centring; the bank toolbar.
+// buffer; the bank toolbar. (The mouse re-centring is MouseCenter, scriptlib/script_input.h.)
 void ActDuplcate();
 void UpdatingToolbarCOmmandTab();
 void SelectFacesByMappingCoord();
 class CVertexBuffer;
 extern CVertexBuffer* vertexbuffer_edges_mapping_select;
-void MouseCenter();
 // The panels' switch to placing replicates (subsystem 29; logged).
 void ActivatePozAdded();
 // The scene shader check (subsystem 30): a shader applied at once to a scene (logged).
@@ -145,9 +143,6 @@ void DrawCommandLine(int x, int y, int w, int h);
 void SelectingForAlphaLasso();
 void DrawSelectedVerticesLassoMappermania(int x, int y);
 void DrawSelectedVerticesQuadMappermania(int x0, int y0, int x1, int y1);
-// The script library's windowing pass (the GUI a running script builds) for one eye (-1 left,
-// 1 right; logged with it).
-void PROCESS_WINDOWING(int eye);
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
 void LoadMeshScripts(const char* name);

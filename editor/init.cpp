@@ -39,7 +39,7 @@
 #include <sys/stat.h>
 
 char RepertoireBACKUP[1024] = "", RepertoireCAPTURES[1024] = "", RepertoireZORTemporaire[1024] = "";
-char zor_file_directory[1024] = "", current_path_textures[1024] = "";
+char zor_file_directory[1024] = "";
 char backup_current_path[1024] = "", PreviousNameOfZOR[1024] = "", NameOfZOR[1024] = "";
 char filename_shader[4096] = "";
 int filename_shader_pos = 0;

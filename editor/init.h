@@ -3,11 +3,13 @@
 // sky dome and arrow, the first scene tab. Main thread, with the window's GL context current.
 #pragma once
 
+#include "core/framestate.h"
+
 class CObject3D;
 class CVertexBuffer;
 
 extern char RepertoireBACKUP[1024], RepertoireCAPTURES[1024], RepertoireZORTemporaire[1024];
-extern char zor_file_directory[1024], current_path_textures[1024];
+extern char zor_file_directory[1024];  // current_path_textures: core/framestate.h
 extern char backup_current_path[1024], PreviousNameOfZOR[1024], NameOfZOR[1024];
 extern char filename_shader[4096];
 extern int filename_shader_pos;

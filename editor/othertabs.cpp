@@ -47,11 +47,13 @@ void RunAllOtherFilesInBar(int current) {
             NUM_SCN_ONGLETS_ACTIVE = i;
             LoadSceneOnglet(i, 1);
             Render.DrawingEnabled = 0;
+            Render.InputEnabled = 0;  // a background tab's script sees no input
             ANIM_Play();
             Scene.PlayState = 15;
             SaveSceneOnglet(i);
         }
         Render.DrawingEnabled = 1;
+        Render.InputEnabled = 1;
         LoadSceneOnglet(current, 1);
     }
     NUM_SCN_ONGLETS_ACTIVE = NUM_SCN_ONGLETS;
@@ -111,7 +113,7 @@ int SecondarySceneLoadInEditor(int slot, const char* file) {
         z.AddedShadowsToggle[i] = z.WorldShadowsToggle[i] = 0;
         z.AddedAnimated[i] = z.WorldAnimated[i] = 1;
     }
-    PUSH_LIGHTS();
+    PUSH_LIGHTS(&z);
     z.Boxes();
     POP_LIGHTS();
     for (int i = 0; i < z.NbAddedObjects; i++) FSM_Execute(&z, i, 0);

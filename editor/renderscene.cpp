@@ -8,6 +8,7 @@
 #include "editor/background.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "scriptlib/windowing.h"
 #include "editor/objectoverlays.h"
 #include "editor/hoveroutline.h"
 #include "editor/init.h"

@@ -46,6 +46,7 @@
 #include "scene/loadstate.h"
 #include "scene/zor.h"
 #include "scriptlib/editorhooks.h"
+#include "editor/guitextures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,9 @@ void EditorHooks() {
     TEXTURE_FROM_WINDOW_TEXTURE = TextureFromWindowTexture;
     CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE = CreateNewTextureFromObjectSingle;
     SCRIPT_SETCLIP = SetClip;  // the script editor's clipboard
+    SCRIPT_GET_PANEL_BY_NAME = GetPanelByName;
+    SCRIPT_FONT_NORMAL = &font;
+    SCRIPT_FONT_HIGHLIGHT = &fontz;
     ShellEditAction = EditorEditAction;
     ScriptServiceHooks();
     SetMessagesThread();

@@ -238,6 +238,7 @@ public:
     CVertexBuffer* OverrideQuadEffect = nullptr;
     int32_t PolygonOffset = -666;        // the last offset level applied
     unsigned char DrawingEnabled = 1;    // every drawing operation returns at once while 0
+    unsigned char InputEnabled = 1;      // the scripts' input built-ins report nothing while 0
     int32_t GroupSelector = -1;
     float ViewportMargin = 0.0f;         // horizontal widening of the window viewport in pixels
     int32_t SecondQuadCount = 0;

@@ -34,3 +34,7 @@ void (*SCRIPT_RENDER_SCENE)(bool) = nullptr;
 void (*SCRIPT_UPDATE_FRAME)(bool) = nullptr;
 bool (*SCRIPT_COMPUTE_LIGHTING)(ZOR*) = nullptr;
 void (*SCRIPT_DAY_NIGHT)(float night, float red) = nullptr;
+void (*SCRIPT_CREATE_DIALOG)(bwDialog*) = nullptr;
+WPanel* (*SCRIPT_GET_PANEL_BY_NAME)(const char*) = nullptr;
+Fonte* SCRIPT_FONT_NORMAL = nullptr;
+Fonte* SCRIPT_FONT_HIGHLIGHT = nullptr;

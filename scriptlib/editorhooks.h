@@ -9,6 +9,9 @@ class Program;
 class ZOR;
 class CVector;
 struct IMAGE_DATAS;
+struct bwDialog;
+class WPanel;
+class Fonte;
 
 // The first step of every built-in that loads a secondary scene from a file (plain, on the fly,
 // from a script, by class): `file`, relative to the edited scene's folder, may be open in another
@@ -60,3 +63,14 @@ extern int (*SCRIPT_WINDOW_WIDTH)();
 // setDayNight: the environment effect's day-night vector "KOEF" becomes (night, red, 0). Null:
 // no environment effect to set.
 extern void (*SCRIPT_DAY_NIGHT)(float night, float red);
+// While a module plays, a script dialog shown in a window of its own with its modal loop (the
+// dialog layer's CreateDialogC, platform/dialogs/dialogs.h; set by DialogHooks). Null: a
+// module's dialogs are drawn over the view like the others.
+extern void (*SCRIPT_CREATE_DIALOG)(bwDialog* dialog);
+// The editor's panel of that title (its GetPanelByName; null until the editor sets it, and then
+// null for a title it lacks): the bone tracks write the key number into the "Bones Edit" panel.
+extern WPanel* (*SCRIPT_GET_PANEL_BY_NAME)(const char* title);
+// The fonts of the built-in "interface": its normal and its highlighted text (the editor's font
+// and fontz). Null: the default font Rfont for both.
+extern Fonte* SCRIPT_FONT_NORMAL;
+extern Fonte* SCRIPT_FONT_HIGHLIGHT;

@@ -64,13 +64,10 @@ void ProcessAddedMethods(ZOR* scene) {
     }
 }
 
-// No built-in of these families exists yet: a run makes no window, pushed light, thread or
-// generator state, so there is nothing to reset. (UPDATEMEGAZOB, INIT_IMAGES and FREE_IMAGES are
-// scriptlib/script_images.cpp's, ResetNbTexsScene scriptlib/script_details.cpp's.)
-void INIT_WINDOWING() {}
-void FREE_WINDOWING() {}
-void PUSH_LIGHTS() {}
-void POP_LIGHTS() {}
+// No built-in of the generators' family exists yet: a run makes no generator state, so there is
+// nothing to reset. (UPDATEMEGAZOB, INIT_IMAGES and FREE_IMAGES are scriptlib/script_images.cpp's,
+// ResetNbTexsScene scriptlib/script_details.cpp's, the windowing's scriptlib/windowing.cpp's, the
+// light stack scriptlib/script_renderpass.cpp's.)
 void INITZOZIZUZAZESCRIPTS() {}
 
 void freeSecondaryScene(int i) {

@@ -22,20 +22,36 @@ void FreeScriptObjectTexts();
 // Both tables empty without freeing (the initial state).
 void AnimScriptInit();
 
-// One animated text line of a script; its state is set to 1 after each successful compile. The
-// bone and morph tracks use the flags (64 bones, 128 morph), the position speed, the key pairs of
-// the position and zoom lists (a list ends at its first negative key1), the zoom list's first
-// zoom (1 loops, -1 plays once), the object driven (-1 none) and the segment count.
+// One animated text line of a script (scriptlib/script_textlines.h plays it); its state is set
+// to 1 after each successful compile. Flags: 1 a text, 4 a position movement, 8 a zoom movement,
+// 16 the position list used, 32 the zoom list used, 64 a bone track, 128 a morph track. A list
+// ends at its first negative key1. The bone and morph tracks use the position speed, the key
+// pairs of both lists (the zoom list's keys hold the source key range of each segment), the zoom
+// list's first zoom (1 loops, -1 plays once), the object driven (-1 none) and the segment count.
 constexpr int SCRIPT_TEXT_LIST = 64;
+constexpr int SCRIPT_TEXT_CHARS = 512;
 struct ScriptTextAnim {
     int32_t state = 0;
     int32_t flags = 0;
+    float x = 0.0f, y = 0.0f;          // current position, -1 (left, top) to 1
+    float restX = 0.0f, restY = 0.0f;
+    float restZoom = 0.0f;
     float positionSpeed = 0.0f;
+    float zoomSpeed = 0.0f;
+    float moveX1 = 0, moveY1 = 0, moveX2 = 0, moveY2 = 0;
+    int32_t moveKey1 = 0, moveKey2 = 0;
+    int32_t zoomMoveKey1 = 0, zoomMoveKey2 = 0;
+    float zoomMove1 = 0, zoomMove2 = 0;
+    float listX1[SCRIPT_TEXT_LIST] = {}, listY1[SCRIPT_TEXT_LIST] = {};
+    float listX2[SCRIPT_TEXT_LIST] = {}, listY2[SCRIPT_TEXT_LIST] = {};
     int32_t listKey1[SCRIPT_TEXT_LIST] = {};
     int32_t listKey2[SCRIPT_TEXT_LIST] = {};
     int32_t zoomKey1[SCRIPT_TEXT_LIST] = {};
     int32_t zoomKey2[SCRIPT_TEXT_LIST] = {};
     float zoom1[SCRIPT_TEXT_LIST] = {};
+    float zoom2[SCRIPT_TEXT_LIST] = {};
+    char text[SCRIPT_TEXT_CHARS] = "";
+    float scale = 1.0f, r = 1.0f, g = 1.0f, b = 1.0f;
     int32_t object = -1;
     int32_t segments = 0;
 };
@@ -87,11 +103,14 @@ void INIT_IMAGES();
 void FREE_IMAGES();
 // The added objects' lists of streamable slots rebuilt, the slots' streaming tables cleared.
 void ResetNbTexsScene(ZOR* scene);
-// System services: the script's windows, its light stack (its threads: scriptlib/script_threads.h;
-// the linked lists: scriptlib/linkedlists.h).
+// System services: the script's windows (scriptlib/windowing.h), its light stack (its threads:
+// scriptlib/script_threads.h; the linked lists: scriptlib/linkedlists.h). PUSH_LIGHTS saves the
+// render device's lights into lights_save (scriptlib/script_renderpass.h, at most 1,024) and
+// installs the scene's, switched off; POP_LIGHTS puts the saved ones back. One saved set at a
+// time: a push is followed by its pop.
 void INIT_WINDOWING();
 void FREE_WINDOWING();
-void PUSH_LIGHTS();
+void PUSH_LIGHTS(ZOR* scene);
 void POP_LIGHTS();
 // Generated geometry: the generators' state.
 void INITZOZIZUZAZESCRIPTS();

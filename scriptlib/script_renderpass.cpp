@@ -16,6 +16,7 @@
 #include "softrender/raytrace.h"
 #include "scriptlib/scriptargs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -23,7 +24,33 @@
 uint8_t force_reflection = 0;
 Fonction* function_singleeye_draw = nullptr;
 int n_lights_save = 0;
-CLightAPI lights_save[1024];
+CLightAPI lights_save[LIGHTS_SAVE];
+
+void PUSH_LIGHTS(ZOR* z) {
+    C3DAPIBASE& R = ScriptRenderDevice();
+    // The device's own records, copied whole, within both tables.
+    n_lights_save = R.NumberOfLights < 0 ? 0 : std::min(R.NumberOfLights, std::min(NUMBER_OF_LIGHTS, LIGHTS_SAVE));
+    for (int i = 0; i < n_lights_save; i++) lights_save[i] = R.Lights[i];
+    if (!z || !z->LightRecords) return;
+    const int count = z->NbLights < 0 ? 0 : std::min(z->NbLights, NUMBER_OF_LIGHTS);
+    for (int i = 0; i < count; i++) {
+        const CLightAPI& L = z->LightRecords[i];
+        R.SetLightPoint(i, L.Position, L.Color[0], L.Color[1], L.Color[2], L.Attenuation, L.Range);
+        R.DisableLight(i);
+    }
+    R.NumberOfLights = count;
+}
+
+void POP_LIGHTS() {
+    C3DAPIBASE& R = ScriptRenderDevice();
+    R.NumberOfLights = n_lights_save;
+    for (int i = 0; i < n_lights_save; i++) {
+        R.Lights[i] = lights_save[i];
+        const CLightAPI& L = lights_save[i];
+        R.SetLightPoint(i, L.Position, L.Color[0], L.Color[1], L.Color[2], L.Attenuation, L.Range);
+        R.DisableLight(i);
+    }
+}
 
 namespace {
 
@@ -54,23 +81,9 @@ void drawScene(const char* fn, bool full) {
         scenePass(fn, full);
         return;
     }
-    n_lights_save = R.NumberOfLights < 0 ? 0 : R.NumberOfLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : R.NumberOfLights;
-    for (int i = 0; i < n_lights_save; i++) lights_save[i] = R.Lights[i];
-    const int count = z->NbLights < 0 ? 0 : z->NbLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : z->NbLights;
-    for (int i = 0; i < count; i++) {
-        const CLightAPI& L = z->LightRecords[i];
-        R.SetLightPoint(i, L.Position, L.Color[0], L.Color[1], L.Color[2], L.Attenuation, L.Range);
-        R.DisableLight(i);
-    }
-    R.NumberOfLights = count;
+    PUSH_LIGHTS(z);
     scenePass(fn, full);
-    R.NumberOfLights = n_lights_save;
-    for (int i = 0; i < n_lights_save; i++) {
-        R.Lights[i] = lights_save[i];
-        const CLightAPI& L = lights_save[i];
-        R.SetLightPoint(i, L.Position, L.Color[0], L.Color[1], L.Color[2], L.Attenuation, L.Range);
-        R.DisableLight(i);
-    }
+    POP_LIGHTS();
 }
 
 void screenView(C3DAPIBASE& R) {

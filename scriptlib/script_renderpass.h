@@ -27,7 +27,8 @@ extern Fonction* function_singleeye_draw;
 // The render device's lights kept while a secondary scene's lights are installed (the one store
 // of saved lights).
 extern int n_lights_save;
-extern CLightAPI lights_save[1024];
+constexpr int LIGHTS_SAVE = 1024;
+extern CLightAPI lights_save[LIGHTS_SAVE];
 
 int script_render_begin(Variable* a);
 int script_render_end(Variable* a);

@@ -1,4 +1,5 @@
 #include "scriptlib/script_run.h"
+#include "scriptlib/windowing.h"
 
 #include "fx/ibliss.h"
 #include "fx/particleengine.h"
@@ -57,6 +58,7 @@ bool RunSceneScript(Program* p, int frames) {
     ResetAllBankThunders();  // the script start empties every bank of bolts
     IblissReset();           // and frees the flow fields
     FreeAllLinkedList();     // the lists start empty and end freed
+    INIT_WINDOWING();        // and so do the script's menus, dialogs and handlers
     // The quick-ball resources, where a render device runs (a headless run draws nothing).
     if (Render.DeviceObjectsCreated) INIT_QUICKBALLS();
     if (ActualScene) ScriptPhysicsStart(*ActualScene);
@@ -77,6 +79,7 @@ bool RunSceneScript(Program* p, int frames) {
     freeAllParticleBanks();  // the script stop: its systems go, once their steps end
     ClearSecondaryScenes();  // and the secondary scenes it loaded
     FreeAllLinkedList();
+    FREE_WINDOWING();
     if (ActualScene) ActualScene->ShadowMapScriptDefaults();
     function_in_execution = nullptr;  // the walkers leave it on the program, which may go next
     return SCRIPT_RUNTIME_ERROR.load() == nullptr;

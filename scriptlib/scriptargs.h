@@ -11,6 +11,7 @@
 #include "script/variable.h"
 
 #include <cstring>
+#include <initializer_list>
 
 inline float ScriptNumber(const Variable& v) { return v.type == VAR_INT ? (float)v.intValue : v.floatValue; }
 inline int ScriptWhole(const Variable& v) { return v.type == VAR_FLOAT ? (int)v.floatValue : v.intValue; }
@@ -32,6 +33,19 @@ inline void ScriptWriteVector(Variable& v, CVector c) {
         f[1] = c.y;
         f[2] = c.z;
     }
+}
+// The screen point of (x, y, z, 1) through the device's view, projection and viewport matrices
+// (rows times matrices), divided by the fourth component after each product.
+inline void ScriptProjectPoint(const C3DAPIBASE& R, float x, float y, float z, float* sx, float* sy) {
+    float v[4] = {x, y, z, 1.0f};
+    for (const CMatrix* M : {&R.View, &R.Projection, &R.Viewport}) {
+        float o[4];
+        for (int j = 0; j < 4; j++) o[j] = v[0] * M->m[0][j] + v[1] * M->m[1][j] + v[2] * M->m[2][j] + v[3] * M->m[3][j];
+        const float w = o[3] != 0.0f ? o[3] : 1.0f;
+        for (int j = 0; j < 4; j++) v[j] = o[j] / w;
+    }
+    *sx = v[0];
+    *sy = v[1];
 }
 inline ZOR& ScriptRunScene() { return ActualScene ? *ActualScene : Scene; }
 inline C3DAPIBASE& ScriptRenderDevice() { return Scene.RenderDevice ? *Scene.RenderDevice : Render; }

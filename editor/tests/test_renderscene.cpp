@@ -1,6 +1,7 @@
 // The scene drawn for scripts and probes: the camera resolved from its attachments, the fog layers
 // by count and mode, the glow render that puts the far distance and the ambient light back, the
 // draw flags, the catch-up step, the single-eye render's eye matrix.
+#include "gui/toolkit.h"
 #include "editor/renderscene.h"
 
 #include "core/framestate.h"
@@ -237,18 +238,18 @@ TEST_F(SceneRender, CatchUpStepAndSingleEye) {
     id.Id();
     EXPECT_EQ(std::memcmp(&Scene.EyeMatrix, &id, sizeof id), 0);
     EXPECT_EQ(TAG_VARIABLE_VR, 0);
-    // Playing, with the script GUI still to give to both eyes: left first, then right.
+    // Playing, with the script GUI still to give to both eyes: the windowing pass runs for each
+    // (it sizes the toolkit's screen to the view).
     ANIM = 1;
     STEREO_VR_PROCESS_WINDOWING = 2;
     const int eyes = EYE_TYPE_VR;
-    ClearStandInLog();
+    GI.screenWidth = -1;
     SingleEyeRender(eye);
+    EXPECT_EQ(GI.screenWidth, RENDERX);
+    GI.screenWidth = -1;
     SingleEyeRender(eye);
+    EXPECT_EQ(GI.screenWidth, RENDERX);
     EXPECT_EQ(EYE_TYPE_VR, eyes + 2);
-    std::vector<std::string> windowing;
-    for (const std::string& line : StandInLog())
-        if (line.compare(0, 17, "PROCESS_WINDOWING") == 0) windowing.push_back(line);
-    EXPECT_EQ(windowing, (std::vector<std::string>{"PROCESS_WINDOWING -1", "PROCESS_WINDOWING 1"}));
     EXPECT_EQ(STEREO_VR_PROCESS_WINDOWING, 0);
     ANIM = 0;
 }

@@ -1,6 +1,7 @@
 // The shell's windows (message, progress, scene-load progress, calculation bars, tooltip), the
 // modal frame that draws the open dialogs over the kept editor frame, and the hooks.
 #include "platform/dialogs/dialogs.h"
+#include "scriptlib/editorhooks.h"
 
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -475,6 +476,7 @@ void PresentDialogFrame() {
 }
 
 void DialogHooks() {
+    SCRIPT_CREATE_DIALOG = CreateDialogC;
     RegisterFileDialogs();
     SetFileDialogPointers();
     RegisterImportDialogs();
