@@ -1913,6 +1913,7 @@ void fillTranslate() {
     PhysicGEN = new CGenerator(150000, 50000);
     atexit([] { delete PhysicGEN; });
     FreeAllLinkedList();  // the 128 list slots, empty
+    InitInterfaceItems();  // the 512 items of "interface"; fonts, gen3d and the toolbar as constructed
     genPob[0] = genPob[1] = 0;
     // CP_GSP, the cutting plane's builder, is the mesh library's own.
     qFASTTRIGO_B = 1.2732395f;

@@ -288,6 +288,17 @@ void drawList(InterfaceItem& it) {
 
 }  // namespace
 
+void InitInterfaceItems() {
+    for (InterfaceItem& it : items) {
+        freeEntries(it);
+        std::memset(&it, 0, sizeof it);
+        it.kind = -1;
+        it.slider = 50;
+        it.texture = 1023;
+        it.selected = -1;
+    }
+}
+
 void DrawInterface() {
     C3DAPIBASE& R = Render;
     R.SetParams(1, 0);

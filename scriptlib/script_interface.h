@@ -32,6 +32,8 @@ struct InterfaceItem {
 extern InterfaceItem items[INTERFACE_ITEMS];
 extern int CLIGNO;
 
+// The items' start state: freed (kind -1), slider 50, texture 1023, no row selected, no text.
+void InitInterfaceItems();
 // The command of one item (any code but DRAW); the result of the command.
 int moulinette(int n, int value, int command, Variable* text);
 // Every item drawn and hit-tested.

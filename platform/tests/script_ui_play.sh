@@ -26,6 +26,16 @@ void OPEN()
 	w = lenString("Kestomar", 1.0);
 	sprintf(text, "length %.0f blank %.0f", w, drawCar(0, 0, 32, 1.0, 1, 1, 1));
 	debug(text);
+	createFont(1, "DejaVuSans.ttf", 255, 255, 255, 0, 0, 0, 100, 0, 0, 0);
+	createFont(2, "DejaVuSans.ttf", 255, 255, 255, 0, 0, 0, 64, 0, 0, 0);
+	setFont(1);
+	w = heightFont(1.0);
+	sprintf(text, "size 100 blank %.0f", drawCar(0, 0, 32, 2.0, 1, 1, 1) / 2);
+	debug(text);
+	setFont(2);
+	sprintf(text, "heights %.0f %.0f", w, heightFont(1.0));
+	debug(text);
+	setFont(0);
 	resetTextParam();
 	setiTextParam(7);
 	setfTextParam(0.5);
@@ -45,10 +55,13 @@ play - --script "$dir/text.kss" --frames 2 --shot "$dir/text.png" --size 640x400
 expect 0 "compiled yes
 variables 2 structures 0 functions 3
 0: length 153 blank 16
+1: size 100 blank 50
+2: heights 95 95
 frames 2
 size 640 400
 restored yes"
 t="$dir/text.png"
+# Size 100 renders at 64 (the heights of both fonts agree) with the blank of size 100.
 # The lit pixels of the yellow string: from x = 100, as wide as its length less the letter
 # spacing (size / 10 = 3) that follows the last glyph, within one pixel.
 IFS='x+' read -r w _ x _ <<< "$(box "$t" 300x60+90+95 'r>0.7&&g>0.7&&b<0.4')"
@@ -114,4 +127,36 @@ IFS='x+' read -r bw bh bx by <<< "$(box "$d" 640x370+0+30 "$green")"
 [ "$bh" -gt 60 ] || fail "the button and the slider's knob are not both green ($bh rows from $((30 + by)))"
 IFS=, read -r _ kg _ <<< "$(pixel "$d" 200 265)"
 [ "$kg" -gt 100 ] || fail "no knob at 40 % of the slider: green $kg"
+
+# A 3D text added to the scene, drawn lit: grey faces dark and bright.
+cat >"$dir/text3d.kss" <<'SCRIPT'
+int n;
+char text[256];
+void OPEN()
+{
+	int f;
+	f = setFont3DText("DejaVuSans.ttf");
+	n = gen3DTextToAdded("Kestomar", 0, 0, 1, 100, 100, 500, 2, 2.0);
+	sprintf(text, "font %d added %d again %d", f, n, setFont3DText("DejaVuSans.ttf"));
+	debug(text);
+}
+void LOOP()
+{
+}
+void CLOSE()
+{
+}
+SCRIPT
+play - --script "$dir/text3d.kss" --frames 2 --shot "$dir/text3d.png" --size 640x400
+# (An object a script adds stays in the scene after the stop: restored no.)
+expect 1 "compiled yes
+variables 2 structures 0 functions 3
+0: font 1 added 0 again 0
+frames 2
+size 640 400
+restored no"
+g="$dir/text3d.png"
+dark=$(count "$g" 300x100+200+150 'saturation<0.12&&lightness>0.15&&lightness<0.45')
+bright=$(count "$g" 300x100+200+150 'saturation<0.12&&lightness>0.6&&lightness<0.95')
+[ "$dark" -gt 300 ] && [ "$bright" -gt 100 ] || fail "the 3D text is not drawn lit: $dark dark and $bright bright pixels"
 echo "$what: passed"
