@@ -486,7 +486,7 @@ GTEST_TEST(ScriptInterface, CommandsClicksAndFiles) {
     // FREE, then DRAW draws nothing for it.
     EXPECT_EQ(runR("int q9;\nint q10;\nq9 = FREE;\nq10 = SELECTED;\ninterface(1, 0, q9, \"\");\n"
                    "r[0] = interface(1, 0, q10, \"\");\n", 1),
-              (std::vector<int>{0}));
+              (std::vector<int>{-1}));  // no row selected since the start
     EXPECT_EQ(items[1].kind, -1);
     EXPECT_EQ(items[1].entries[5], nullptr);
     for (int i = 0; i < 3; i++) moulinette(i, 0, FREEITEM, nullptr);

@@ -383,9 +383,9 @@ GTEST_TEST(Translate, BuiltEntryValues) {
 
 GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     InitTranslate();
-    // a call statement, a value compiled to bytecode, a condition tree, a float row, a program
-    // row, a structure argument and a variadic row: each stops the run in its first frame, and
-    // CLOSE does not run
+    // a call statement, a value compiled to bytecode, a condition tree, a float row, a structure
+    // argument and a variadic row: each stops the run in its first frame, and CLOSE does not run
+    // (every program row is built)
     const struct {
         const char* statement;
         const char* name;
@@ -394,7 +394,6 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         {"n = getShadowMapOne() + 1;", "getShadowMapOne"},
         {"if (getShadowMapOne() > 2)\n{\nn = 1;\n}", "getShadowMapOne"},
         {"f = getScreenScale() * 2.0;", "getScreenScale"},
-        {"n = newMessageBox(\"title\", \"text\");", "newMessageBox"},
         {"n = getSecondaryClonePosition(0, 1, v);", "getSecondaryClonePosition"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
     };
@@ -425,12 +424,9 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     ClearScriptRuntimeError();
     EXPECT_EQ(Translate[338].intEntry(args), -1);
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "getShadowMapOne");
-    ClearScriptRuntimeError();
-    EXPECT_EQ(Translate[3013].programEntry(args, nullptr), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: newMessageBox.");
     // a pending error is kept
-    EXPECT_EQ(Translate[338].intEntry(args), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: newMessageBox.");
+    EXPECT_EQ(Translate[430].floatEntry(args), 0.0f);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: getShadowMapOne.");
     ClearScriptRuntimeError();
 }
 
