@@ -113,7 +113,7 @@ int script_draw_3dtext_added(Variable* a) {
     if (z.AddedVisible) z.AddedVisible[n] = 1;
     if (z.AddedShadowsToggle) z.AddedShadowsToggle[n] = 0;
     z.NbAddedObjects = n + 1;
-    if (z.AddedVB && Render.DeviceObjectsCreated) z.CreateVertexBufferAdded(n);
+    if (z.AddedVB && z.RenderDevice) z.CreateVertexBufferAdded(n);
     const bool secondary = &z != &Scene;
     if (secondary) PUSH_LIGHTS(&z);
     z.Boxes();

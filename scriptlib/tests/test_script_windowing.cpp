@@ -27,6 +27,12 @@
 #include <unistd.h>
 #include "scriptlib/tests/scriptruns.h"
 #include "softrender/raytrace.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "platform/headless/gltest.h"
+#include "scene/zor.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -527,4 +533,55 @@ GTEST_TEST(ScriptText3D, AMissingFontIsReportedEachTime) {
         EXPECT_NE(e.find("nofont.ttf not found."), std::string::npos) << k;
     }
     EXPECT_EQ(runs.run("int r;\n", "r = gen3DText(\"a\", 0, 0, 1, 100, 100, 100, 2, 1.0);\n"), "Wrong value.");
+}
+
+namespace {
+
+class Text3DLights : public GLTest {};
+
+}  // namespace
+
+// gen3DTextToAdded on a secondary scene: the new object is the scene's next added object, centred,
+// twice as large at scale 2, and the render device has the same lights afterwards as before.
+TEST_F(Text3DLights, ASecondarySceneKeepsTheDevicesLights) {
+    namespace fs = std::filesystem;
+    C3DAPIBASE& R = Render;
+    const fs::path user = fs::temp_directory_path() / ("kestomar_text3d_" + std::to_string(getpid()));
+    fs::create_directories(user / "Fonts");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", user / "Fonts" / "DejaVuSans.ttf");
+    char kept[1024];
+    std::memcpy(kept, parentdir, sizeof kept);
+    std::snprintf(parentdir, sizeof parentdir, "%s", user.c_str());
+    ZOR* keptScene = ActualScene;
+    auto secondary = std::make_unique<ZOR>();
+    ActualScene = secondary.get();
+    secondary->NbLights = 2;
+    for (int i = 0; i < 2; i++) secondary->LightRecords[i].Position = vmake(10.0f + i, 0, 0);
+    const int keptLights = R.NumberOfLights;
+    R.NumberOfLights = 3;
+    for (int i = 0; i < 3; i++) R.Lights[i].Position = vmake(0, 1.0f + i, 0);
+    const std::vector<int> r =
+        runR("r[0] = setFont3DText(\"DejaVuSans.ttf\");\nr[1] = gen3DTextToAdded(\"ab\", 0, 0, 1, 100, 100, 500, 2, 1.0);\n"
+             "r[2] = gen3DTextToAdded(\"ab\", 0, 0, 1, 100, 100, 500, 2, 2.0);\nr[3] = setFont3DText(\"DejaVuSans.ttf\");\n",
+             4);
+    EXPECT_EQ(r, (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(R.NumberOfLights, 3);
+    for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(R.Lights[i].Position.y, 1.0f + i) << i;
+    ASSERT_EQ(secondary->NbAddedObjects, 2);
+    float extent[2];
+    for (int k = 0; k < 2; k++) {
+        CObject3D* o = secondary->AddedObjects[k];
+        ASSERT_NE(o, nullptr);
+        ASSERT_GT(o->nVertices, 0);
+        float lo = 1e9f, hi = -1e9f;
+        for (int i = 0; i < o->nVertices; i++) lo = std::min(lo, o->Vertices[i].Stok.x), hi = std::max(hi, o->Vertices[i].Stok.x);
+        EXPECT_NEAR(lo + hi, 0.0f, 1e-3f * (hi - lo)) << k;  // centred on the origin
+        extent[k] = hi - lo;
+    }
+    EXPECT_NEAR(extent[1], 2 * extent[0], 1e-3f * extent[1]);
+    secondary->Clean();
+    ActualScene = keptScene;
+    R.NumberOfLights = keptLights;
+    std::memcpy(parentdir, kept, sizeof kept);
+    fs::remove_all(user);
 }
