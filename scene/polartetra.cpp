@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -88,6 +89,10 @@ void ZOR::CreatePolarMappingTetra() {
         {-1, 0.5f, 0, 0, 0.5f},       {0.5f, 0.5f, -0.8660254f, 1, 1}, {0.5f, 0.5f, 0.8660254f, 1, 0}};
     CObject3D* sphere = new CObject3D;
     sphere->Init(12, 4);
+    // Init leaves the records' other fields (tags, groups, second mapping) as they come; the
+    // subdivision reads and carries them.
+    std::memset(static_cast<void*>(sphere->Vertices), 0, sizeof(CVertex) * 12);
+    std::memset(static_cast<void*>(sphere->Faces), 0, sizeof(CFace) * 4);
     for (int i = 0; i < 12; i++) {
         sphere->Vertices[i].Stok.Init(CORNERS[i][0], CORNERS[i][1], CORNERS[i][2]);
         sphere->Vertices[i].Map.Init(CORNERS[i][3], CORNERS[i][4]);
@@ -105,6 +110,8 @@ void ZOR::CreatePolarMappingTetra() {
     // At most six triangles of three new vertices per face (a cap round a pole).
     CObject3D* polar = new CObject3D;
     polar->Init(18 * sphere->nFaces, 6 * sphere->nFaces);
+    std::memset(static_cast<void*>(polar->Vertices), 0, sizeof(CVertex) * (size_t)(18 * sphere->nFaces));
+    std::memset(static_cast<void*>(polar->Faces), 0, sizeof(CFace) * (size_t)(6 * sphere->nFaces));
     int nv = 0, nf = 0;
     // One new vertex per corner, at polar (u + shift, v) with that corner's mapping.
     auto triangle = [&](const CVector2* uv, const CVertex* const* corner, const int order[3], const float shift[3], short T) {
