@@ -432,22 +432,27 @@ TEST_F(UndoProperty, SavingTwiceGivesTheSameBytes)
     EXPECT_EQ(firstDifference(a, sceneBytes()), "same");
 }
 
-TEST_F(UndoProperty, EachCommandAloneIsUndone)
+// Every command run alone on fixture `kind`, then undone. One test per fixture, so that the two
+// halves run side by side.
+void EachCommandAloneIsUndoneOn(UndoProperty& t, int kind)
 {
-    for (int kind : {0, 1})
-        for (const Undoable& u : UNDOABLE) {
-            fixture(kind);
-            FreeUndo();
-            InitUndo();
-            startLog();
-            const std::string before = sceneBytes();
-            const std::vector<std::string> lines = logLines();
-            run(u, 0);
-            execute_undo();
-            EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << u.name << " on fixture " << kind;
-            EXPECT_EQ(logLines(), lines) << u.name << " on fixture " << kind;
-        }
+    for (const Undoable& u : UNDOABLE) {
+        fixture(kind);
+        FreeUndo();
+        InitUndo();
+        t.startLog();
+        const std::string before = sceneBytes();
+        const std::vector<std::string> lines = logLines();
+        run(u, 0);
+        execute_undo();
+        EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << u.name << " on fixture " << kind;
+        EXPECT_EQ(logLines(), lines) << u.name << " on fixture " << kind;
+    }
 }
+
+TEST_F(UndoProperty, EachCommandAloneIsUndoneOnTheFirstFixture) { EachCommandAloneIsUndoneOn(*this, 0); }
+
+TEST_F(UndoProperty, EachCommandAloneIsUndoneOnTheSecondFixture) { EachCommandAloneIsUndoneOn(*this, 1); }
 
 // The thread sanitizer looks for races between the command worker and the frame, which a few
 // sequences show as well as two hundred (those took it over three minutes).
