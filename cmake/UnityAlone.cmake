@@ -22,6 +22,9 @@ set(KESTOMAR_UNITY_ALONE
   editor/tests/test_pathkeys.cpp
   editor/tests/test_picking.cpp
   editor/tests/test_viewframe.cpp
+  editor/tool_mapper.cpp
+  editor/tool_sculpt.cpp
+  editor/tool_uvselect.cpp
   editor/viewphases.cpp
   gui/tests/test_font3d.cpp
   gui/tests/test_fonte.cpp

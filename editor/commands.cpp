@@ -148,7 +148,7 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              TransformCommands, ModeCommands, DegenerateCommands, RebuildCommands,
                              ReductionCommands, LinearisationCommands, MeshEditingCommands,
                              SurfaceToolCommands, GeneratedShapeCommands, VertexCommands, MergeCommands,
-                             FaceCopyCommands, PackageCommands}) {
+                             FaceCopyCommands, PackageCommands, ToolCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

@@ -131,6 +131,9 @@ const CommandRow* TransformCommands(int& count);
 // 1473, opened through the frame's action 41) (editor/modecommands.cpp). The active list's switch
 // 40164 is the navigation family's.
 const CommandRow* ModeCommands(int& count);
+// The interactive tools' toggles: the sculpt tool (15563) and the mapping window (40232)
+// (editor/toolcommands.cpp, editor/tool_sculpt.h, editor/tool_mapper.h).
+const CommandRow* ToolCommands(int& count);
 // The mesh rebuilds (editor/rebuildcommands.cpp): the degenerate face elimination (302, on the
 // command worker) and the pack preparation (614); the curved patches, rebuild, flat and rounded
 // tessellation and face extrusion; the reductions and face optimisers; the linearisations and

@@ -11,7 +11,7 @@
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
-#include "modelling/groupalter.h"
+#include "modelling/facetags.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 

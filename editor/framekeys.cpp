@@ -14,6 +14,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "scriptlib/script_input.h"
+#include "editor/tool_uvselect.h"
 #include "editor/publicvariables.h"
 #include "editor/replay.h"
 #include "editor/shaderpane.h"

@@ -14,6 +14,7 @@
 #include "editor/macroanswers.h"
 #include "editor/meshediting.h"
 #include "editor/picking.h"
+#include "editor/tool_sculpt.h"
 #include "gui/panel.h"
 #include "platform/shell/events.h"
 #include "modelling/clouds.h"
@@ -96,6 +97,14 @@ void GenerationDialog() {
         }
     PGEdit.ask = ask ? 1 : 0;
     PGActif = PGEdit;
+}
+
+void SculptValidateC() {
+    std::string answer;
+    const bool answered = TakeMacroAnswer(&answer);
+    StandIn("SculptValidateC", answer);
+    InitSculpt(answered && answer == "forget" ? Scene.CurrentWorldObject : -1);
+    RETURNOFTHEREVENANT = 1;
 }
 
 void CloudsDialog() {
@@ -189,12 +198,9 @@ void ReplicateDrawSecondary(CObject3D* o) { StandIn("ReplicateDrawSecondary", o 
 
 // ---------------------------------------------------------------- input, keys, layout
 void PoseAdded() { StandIn("PoseAdded"); }
-void Mappermania() { StandIn("Mappermania"); }
 void Spraymania() { StandIn("Spraymania"); }
 void ActDuplcate() { StandIn("ActDuplcate"); }
 void UpdatingToolbarCOmmandTab() { StandIn("UpdatingToolbarCOmmandTab"); }
-void SelectFacesByMappingCoord() { StandIn("SelectFacesByMappingCoord"); }
-CVertexBuffer* vertexbuffer_edges_mapping_select = nullptr;
 void ActivatePozAdded() { StandIn("ActivatePozAdded"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
 void DrawCommandLine(int x, int y, int w, int h) {
@@ -205,8 +211,6 @@ void SelectingForAlphaLasso() {
     StandIn("SelectingForAlphaLasso");
     SELECTION_ALPHA_QUADSELECT = -1;
 }
-void DrawSelectedVerticesLassoMappermania(int, int) { StandIn("DrawSelectedVerticesLassoMappermania"); }
-void DrawSelectedVerticesQuadMappermania(int, int, int, int) { StandIn("DrawSelectedVerticesQuadMappermania"); }
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 
 // ---------------------------------------------------------------- the panel font

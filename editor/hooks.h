@@ -48,6 +48,10 @@ void TessRoundValueDialog();
 // dialogs build the objects; logged).
 void GridDialog();
 void ShapedDialog();
+// The sculpt dialog (SculptValidateC) that command 15563 waits for: a queued answer "forget"
+// starts the tool on the current world object, any other answer (none too) on an empty work
+// object; both end the wait (RETURNOFTHEREVENANT 1). Logged with the answer.
+void SculptValidateC();
 // The calculate dialog (the illumination window, CalculateC): its bar 1 to 3 set to a value
 // (logged "SetCalculateBarC BAR V", %.3f), its status text (logged "SetResultInfosC TEXT") and its
 // closing (logged).
@@ -120,29 +124,24 @@ class ZOR;
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The
 // selection handlers and the mouse gestures are built: editor/objectselection.h,
 // vertexselection.h, faceselection.h, facecreation.h, clickhandlers.h.)
-// Modelling tools (subsystems 34, 36): replicate placing, UV mapping, spray.
+// Modelling tools (subsystems 34, 36): replicate placing, spray. (The mapping window's is
+// editor/tool_mapper.h's.)
 void PoseAdded();
-void Mappermania();
 void Spraymania();
 // What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
-// duplicate of the selection and the toolbar's command tab; the face selection by mapping coordinates and its edge
-// buffer; the bank toolbar. (The mouse re-centring is MouseCenter, scriptlib/script_input.h.)
+// duplicate of the selection and the toolbar's command tab; the bank toolbar. (The mouse
+// re-centring is MouseCenter, scriptlib/script_input.h; the face selection by mapping coordinates
+// is editor/tool_uvselect.h's.)
 void ActDuplcate();
 void UpdatingToolbarCOmmandTab();
-void SelectFacesByMappingCoord();
-class CVertexBuffer;
-extern CVertexBuffer* vertexbuffer_edges_mapping_select;
 // The panels' switch to placing replicates (subsystem 29; logged).
 void ActivatePozAdded();
 // The scene shader check (subsystem 30): a shader applied at once to a scene (logged).
 void UpdateShader(ZOR* scene, const char* name);
 // The typed command line (subsystem 29) in its bar (logged with x y w h).
 void DrawCommandLine(int x, int y, int w, int h);
-// The mapping tools (subsystem 36): the alpha lasso in progress (logged; it ends it, -1), the UV
-// selection outlines of the mapping window (logged).
+// The mapping tools (subsystem 36): the alpha lasso in progress (logged; it ends it, -1).
 void SelectingForAlphaLasso();
-void DrawSelectedVerticesLassoMappermania(int x, int y);
-void DrawSelectedVerticesQuadMappermania(int x0, int y0, int x1, int y1);
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
 void LoadMeshScripts(const char* name);

@@ -10,6 +10,7 @@
 #include "editor/bendtaper.h"
 #include "editor/filesbar.h"
 #include "editor/hooks.h"
+#include "editor/tool_mapper.h"
 #include "editor/lightsplants.h"
 #include "editor/messages.h"
 #include "editor/picking.h"

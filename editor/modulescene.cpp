@@ -3,6 +3,7 @@
 #include "animation/bones/animclass.h"
 #include "core/framestate.h"
 #include "core/list.h"
+#include "core/log.h"
 #include "core/random.h"
 #include "editor/background.h"
 #include "editor/globals.h"

@@ -141,8 +141,9 @@ CVertexBuffer* makeEdgeBuffer(CObject3D* o, float r, float g, float b) {
 
 void DrawEdgesObj(CObject3D* object, float r, float g, float b, float) {
     if (!object || object->nFaces <= 0 || !object->Faces || !eff_edges) return;
-    // Built once per mesh change: the owner of the mesh releases the buffer when it changes it.
-    if (!object->Buffer) object->Buffer = makeEdgeBuffer(object, r, g, b);
+    // Built once per mesh change into the mesh's second buffer slot (the first holds its drawn
+    // faces): the owner of the mesh releases it when it changes the mesh.
+    if (!object->Buffer2) object->Buffer2 = makeEdgeBuffer(object, r, g, b);
     C3DAPI& R = Render;
     CVertexBuffer* savedVB = R.CurrentVB;
     CVertexBuffer* savedEffect = R.CurrentEffect;
@@ -160,7 +161,7 @@ void DrawEdgesObj(CObject3D* object, float r, float g, float b, float) {
     eff_edges->setMatrixWorldViewProj("MODEL");
     R.CurrentEffect = eff_edges;
     R.LinesDrawing = 1;
-    R.CurrentVB = object->Buffer;
+    R.CurrentVB = object->Buffer2;
     R.DrawVertexBuffer();
     R.LinesDrawing = 0;
     R.Near = nearPlane;

@@ -26,7 +26,7 @@ void ShowFrustumOfInterest(CObject3D* object);
 // The object's wire edges over its faces, with the world matrix the caller loaded (its own
 // placement, or the identity for a mesh in world positions), in opaque black whatever the colour:
 // the edge effect writes black. The segments are built on the first call into the object's
-// `Buffer` and drawn unchanged until the mesh's owner releases it. The viewport, projection and
+// `Buffer2` and drawn unchanged until the mesh's owner releases it. The viewport, projection and
 // view are the 3D view's afterwards, blending off. The last float is not read.
 void DrawEdgesObj(CObject3D* object, float r, float g, float b, float a = 0);
 // The object's edges in black; f is not read.

@@ -31,6 +31,7 @@
 #include "editor/splatorder.h"
 #include "editor/texturedetail.h"
 #include "editor/thumbnails.h"
+#include "editor/tool_sculpt.h"
 #include "editor/toolwindows.h"
 #include "editor/pathkeys.h"
 #include "editor/vertexbuffers.h"
@@ -161,6 +162,7 @@ void draw() {
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetProjection(RENDERX, RENDERY);
         R.LoadViewMatrix(MVIEW);
+        if (SCULPT_MANIA == 1) DoSculpt();
         if (VIEW_REPLICATE_ADDED && ViewReplicatesAdded()) VIEW_REPLICATE_ADDED = 0;
         if (VIEW_BANK_OBJECTS && ViewBankObjects()) VIEW_BANK_OBJECTS = 0;
         FrameKeyBlock('K');

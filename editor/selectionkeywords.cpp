@@ -8,7 +8,7 @@
 #include "editor/hooks.h"
 #include "editor/scriptcommand.h"
 #include "mesh/object3d.h"
-#include "modelling/groupalter.h"
+#include "modelling/facetags.h"
 #include "scene/zor.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 //   TAG i1 i2 ...: the listed vertices (vertex mode) or faces (face mode) of the current object
 //     selected; UNTAG i1 ...: faces untagged (face mode); TAGALL; TAGS RESET (every object's face
 //     and vertex marks cleared); indices outside the object are ignored;
-//   TAGCLOSE n, FULLTAGCLOSE n: the faces connected to face n tagged (modelling/groupalter.h's
+//   TAGCLOSE n, FULLTAGCLOSE n: the faces connected to face n tagged (modelling/facetags.h's
 //     TAGCLOSE through shared vertices, or through coinciding positions);
 //   SELECTBYNAMES w, SELECTADDEDBYNAMES w, SELECTBYTEXTURE n, SELECTADDEDBYTEXTURE n,
 //     SELECTADDEDSTRICT name, SELECTADDEDBASE, SELECTADDEDBYSCRIPT w, SELECTADDEDBYSCRIPTLESS w,

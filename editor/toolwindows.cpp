@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
+#include "editor/tool_mapper.h"
 #include "editor/undo.h"
 #include "editor/layout.h"
 #include "editor/messages.h"

@@ -75,7 +75,7 @@ void forSelected(F f)
 
 // Each selected object of the active list made current in turn for f; the index restored.
 template <class F>
-void eachSelectedCurrent(F f)
+void eachSelectedMadeCurrent(F f)
 {
     const int kept = Scene.CurrentWorldObject;
     forSelected([&](int i, CObject3D*) {
@@ -139,7 +139,7 @@ void moveObjects(CVector a, float s)
 {
     const float k = held(KEY_OPTION) ? -4 * s : held(KEY_SPACE) ? -s : -0.05f * s;
     if (TOGGLE_SELECTION) {
-        eachSelectedCurrent([&](int i) {
+        eachSelectedMadeCurrent([&](int i) {
             MoveSelectedWO(a.x * k, a.y * k, a.z * k);
             updateVirtual(i);
         });
@@ -288,7 +288,7 @@ void turn(int id, int)
     if (TOGGLE_AMPOULES) return;
     const CVector r = vscale(a, -(t * st.s));
     if (TOGGLE_SELECTION && held(KEY_OPTION)) {
-        eachSelectedCurrent([&](int i) {
+        eachSelectedMadeCurrent([&](int i) {
             RotSelectedWO(r.x, r.y, r.z);
             updateVirtual(i);
         });
@@ -330,7 +330,7 @@ void scale(int id, int)
         if (!n) return;
         centre = vscale(centre, 1.0f / (float)n);
         if (!finite(centre)) return;
-        eachSelectedCurrent([&](int) { ScaleSelectedWOmultiXYZ(a.x * k, a.y * k, a.z * k, e.x, e.y, e.z, centre); });
+        eachSelectedMadeCurrent([&](int) { ScaleSelectedWOmultiXYZ(a.x * k, a.y * k, a.z * k, e.x, e.y, e.z, centre); });
         return;
     }
     if (TOGGLE_AMPOULES || Scene.CurrentWorldObject < 0) return;

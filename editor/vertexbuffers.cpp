@@ -218,6 +218,7 @@ void UpdateSceneVertexBuffers() {
         CObject3D* o = z.AddedObjects[i];
         if (!o || !o->Modified) continue;
         release(o->Buffer);
+        release(o->Buffer2);
         if (z.AddedSmoothingGroups && !z.AddedNormalsGrouped[i]) {
             // Faces of one texture share their normals.
             for (int f = 0; f < o->nFaces; f++) o->Faces[f].nL = o->Faces[f].nT;

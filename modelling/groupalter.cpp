@@ -97,19 +97,6 @@ void TagCloseToCloseFacesX(CObject3D* obj, int face, int value)
     flood(obj, queue, value);
 }
 
-bool TAGCLOSE(CObject3D* obj, int face, int byIndex)
-{
-    if (!obj || face < 0 || face >= obj->nFaces) return false;
-    for (int f = 0; f < obj->nFaces; f++) obj->Faces[f].Tag3 = 0;
-    obj->Faces[face].Tag3 = 1;
-    if (byIndex)
-        obj->SetF012();
-    else
-        obj->SetF012Near();
-    TagCloseToCloseFacesA(obj, face, 1);
-    return true;
-}
-
 void AlterWorldObject(CObject3D* obj, float amplitude, CVector direction)
 {
     const int n = numberGroups(obj, true);

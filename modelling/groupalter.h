@@ -12,13 +12,6 @@ class CObject3D;
 void TagCloseToCloseFacesA(CObject3D* obj, int face, int value);
 // value floods from `face` into the faces of tag 0 reached from it; nothing when face's tag is set.
 void TagCloseToCloseFacesX(CObject3D* obj, int face, int value);
-// The connected part of a mesh from one face (the macro lines TAGCLOSE and FULLTAGCLOSE, the face
-// selection tool): every face's work mark (Tag3) cleared and face's set to 1; the neighbour
-// indices rebuilt through shared vertex indices (byIndex non-zero) or through coinciding
-// positions (byIndex 0, which also clears every face's tag); then tag 1 floods from face and from
-// every face already tagged 1 (TagCloseToCloseFacesA). False, changing nothing, when face is not
-// a face of obj.
-bool TAGCLOSE(CObject3D* obj, int face, int byIndex);
 
 // Each group moves along direction by ((staticrandom() mod 20) - 10) x amplitude. Sets Modified.
 void AlterWorldObject(CObject3D* obj, float amplitude, CVector direction);

@@ -7,7 +7,6 @@
 #include "core/framestate.h"
 #include "core/random.h"
 #include "editor/bones.h"
-#include "editor/closefaces.h"
 #include "editor/commandids.h"
 #include "editor/commandline.h"
 #include "editor/commands.h"
@@ -18,11 +17,11 @@
 #include "editor/undo.h"
 #include "editor/macroanswers.h"
 #include "editor/macrolog.h"
+#include "editor/macroswitches.h"
 #include "editor/messages.h"
 #include "editor/modules.h"
 #include "editor/prog.h"
 #include "editor/scenefilecommands.h"
-#include "editor/selectionoverlays.h"
 #include "editor/sceneload.h"
 #include "platform/menus/contextmenu.h"
 #include "platform/menus/mainmenu.h"
@@ -147,7 +146,7 @@ int keyCode(const std::string& name)
     } named[] = {
         {"shift", 329},   {"rshift", 330}, {"ctrl", 332},   {"rctrl", 333}, {"option", 335}, {"roption", 336},
         {"command", 338}, {"rcommand", 339}, {"space", 32}, {"return", 13}, {"escape", 27}, {"tab", 9},
-        {"delete", 296},  {"up", 256},     {"down", 257},   {"left", 258},  {"right", 259},
+        {"delete", 296},  {"backspace", 127}, {"pageup", 300}, {"pagedown", 301}, {"up", 256},     {"down", 257},   {"left", 258},  {"right", 259},
     };
     for (const auto& k : named)
         if (name == k.name) return k.code;
@@ -235,6 +234,32 @@ struct Run {
         const int w = Render.WindowWidth, h = Render.WindowHeight;
         if (!AppWriteShot(full.c_str(), "macro run")) return "";
         return "shot " + full + " " + std::to_string(w) + " " + std::to_string(h);
+    }
+
+    // Turns of the main loop (the frame programme, then the clipboard's hand-over), the held keys
+    // down for the first.
+    void turns(int n)
+    {
+        holdKeys();
+        for (int k = 0; k < n; k++) {
+            AppTurn();
+            if (k == 0) releaseKeys();
+            RunPostedWork();
+        }
+    }
+
+    // A press or release of button b (0 left, 1 right) as the shell's pump records one: the held
+    // state and, for the left button, its press and release latches.
+    static void button(int b, bool down)
+    {
+        const int v = down ? 1 : 0;
+        if (b == 0) {
+            Bouton[0] = MyUI.buttonLeft = v;
+            mouseDown = MyUI.mouseDownLatch = v;
+            mouseUp = MyUI.mouseUpLatch = 1 - v;
+        } else {
+            Bouton[1] = MyUI.buttonRight = v;
+        }
     }
 
     void command(const std::string& text, const std::vector<std::string>& w)
@@ -409,28 +434,9 @@ struct Run {
         if (d == "@select") return select(text, w);
         if (d == "@texture") return texture(text, w);
         if (d == "@set") {
-            // The view's switches that no menu sets: the selection glow, and the grid with the
-            // current object's axes (a row of a right-hand panel).
-            // The selected temporary node and the weight painting of the bone panel; the placing
-            // tool.
-            int v = 0;
-            if (w.size() != 3) return bad(text);
-            if (w[1] == "SELECTED_TEMP_NODE") {
-                if (!integer(w[2], -1, TEMP_NODES_MAX - 1, &v)) return bad(text);
-                SELECTED_TEMP_NODE = v;
-                return;
-            }
-            if (!integer(w[2], 0, 1, &v)) return bad(text);
-            if (w[1] == "CARTOONTAG")
-                CARTOONTAG = (unsigned char)v;
-            else if (w[1] == "TOGGLE_GRID")
-                TOGGLE_GRID = v;
-            else if (w[1] == "TOGGLE_PAINTWEIGHTS")
-                TOGGLE_PAINTWEIGHTS = v;
-            else if (w[1] == "TOGGLE_POZADDED")  // the placing tool, whose toolbar command is not built
-                TOGGLE_POZADDED = v;
-            else
-                return bad(text);
+            // A number switch of the editor's table (editor/macroswitches.cpp): the switches that
+            // panels and tool toggles set in a window.
+            if (w.size() != 3 || !SetMacroSwitch(w[1], w[2])) return bad(text);
             return;
         }
         if (d == "@replicate") {
@@ -461,9 +467,26 @@ struct Run {
             return;
         }
         if (d == "@button") {
-            // The left button held (down) or let go (up) from the next frame on.
-            if (w.size() != 2 || (w[1] != "down" && w[1] != "up")) return bad(text);
-            Bouton[0] = MyUI.buttonLeft = w[1] == "down" ? 1 : 0;
+            // A button pressed (down) or let go (up) from the next turn on: "@button left|right
+            // down|up" (the left one without its name).
+            const bool named = w.size() == 3;
+            if ((w.size() != 2 && !named) || (named && w[1] != "left" && w[1] != "right")) return bad(text);
+            const std::string& state = w.back();
+            if (state != "down" && state != "up") return bad(text);
+            button(named && w[1] == "right" ? 1 : 0, state == "down");
+            return;
+        }
+        if (d == "@click") {
+            // "@click X Y": the pointer at X Y, the left button down for one turn, then up for one.
+            int x = 0, y = 0;
+            if (w.size() != 3 || !integer(w[1], -100000, 100000, &x) || !integer(w[2], -100000, 100000, &y))
+                return bad(text);
+            xMouse = MyUI.mouseX = x;
+            yMouse = MyUI.mouseY = y;
+            button(0, true);
+            turns(1);
+            button(0, false);
+            turns(1);
             return;
         }
         if (d == "@camera") {
@@ -478,14 +501,7 @@ struct Run {
         if (d == "@frame") {
             int n = 0;
             if (w.size() != 2 || !integer(w[1], 1, 100000, &n)) return bad(text);
-            // Turns of the main loop (the frame programme, then the clipboard's hand-over), the
-            // held keys down for the first.
-            holdKeys();
-            for (int k = 0; k < n; k++) {
-                AppTurn();
-                if (k == 0) releaseKeys();
-                RunPostedWork();
-            }
+            turns(n);
             return;
         }
         if (d == "@shot") {

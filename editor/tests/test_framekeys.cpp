@@ -3,6 +3,7 @@
 // selection-mode switches, faces by mapping coordinates, copy and paste, the panels' keys, and the
 // shader save's checks and buffer.
 #include "editor/framekeys.h"
+#include "editor/tool_uvselect.h"
 #include "platform/shell/clipboard.h"
 
 #include "animation/keyframes.h"
@@ -40,10 +41,6 @@ namespace {
 constexpr int TAB = 9, F7 = 266, F8 = 267, F9 = 268, SHIFT = 329, RIGHT_SHIFT = 330, CONTROL = 332, RIGHT_OPTION = 336,
               COMMAND = 338;
 
-int logged(const std::string& line) {
-    const auto log = StandInLog();
-    return (int)std::count(log.begin(), log.end(), line);
-}
 int serviced(const std::string& line) {
     const auto log = EditorServiceLog();
     return (int)std::count(log.begin(), log.end(), line);
@@ -334,13 +331,22 @@ TEST_F(FrameKeys, FacesByMappingNeedOneTexturedCurrentObject) {
             memoryscene::World(o);
         }
         keys({'m'});
+        // No picture here: the view's frame runs with drawing off.
+        Render.DrawingEnabled = 0;
+        SIZE_WINDOW_MAPPING = -1;
         FrameKeyBlock('L');
+        Render.DrawingEnabled = 1;
         EXPECT_EQ(SELECT_FACES_MAPPING_COO, c.mode);
         EXPECT_EQ(TabKeys['m'], 0);
         if (c.said) {
             EXPECT_STREQ(str_Attention, c.said);
         }
-        EXPECT_EQ(logged("SelectFacesByMappingCoord"), c.mode);
+        // The view's frame ran: its square sized to the view, every face marked by the edges.
+        EXPECT_EQ(SIZE_WINDOW_MAPPING == (float)(RENDERX / 2), c.mode == 1);
+        if (c.mode == 1) {
+            const CObject3D* o = Scene.WorldObjects[0];
+            for (int f = 0; f < o->nFaces; f++) EXPECT_EQ(o->Faces[f].Tag3, 1) << f;
+        }
     }
     // M again ends it in face mode with the face button pressed.
     keys({'M'});

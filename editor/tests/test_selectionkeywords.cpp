@@ -6,8 +6,10 @@
 #include "editor/selectionkeywords.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "modelling/genparams.h"
+#include "modelling/mapping.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +203,45 @@ TEST_F(Keywords, TagCloseTagsTheConnectedPart)
         EXPECT_EQ(taggedFaces(a), c.tagged) << c.line << " seed " << c.seed;
         EXPECT_EQ(a->Faces[per + 5].tag2, 1) << c.line;
     }
+}
+
+// libcgal-demo's knot1 mapped by oriented cylinders (`mesh map` mode cylinder), whose charts have
+// vertices of their own along the seams: through coinciding positions the whole knot is one part, through shared vertices
+// only the start face's chart.
+TEST_F(Keywords, TagCloseOnAMappedScan)
+{
+    CObject3D* o = cgalmesh::Load("knot1");
+    ASSERT_NE(o, nullptr);
+    o->Coo = o->Rot = vmake(0, 0, 0);
+    const int points = o->nVertices;
+    World(o);
+    OrientedCyl(o, false);
+    ASSERT_GT(o->nVertices, points);  // the seams split
+    ASSERT_TRUE(run("FULLTAGCLOSE 0"));
+    EXPECT_EQ(taggedFaces(o), o->nFaces);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = o->Faces[f].tag2 = 0;
+    ASSERT_TRUE(run("TAGCLOSE 0"));
+    const int chart = taggedFaces(o);
+    EXPECT_GT(chart, 0);
+    EXPECT_LT(chart, o->nFaces);
+    // Every face of the chart reaches face 0 through faces sharing two vertex indices.
+    o->SetF012();
+    std::vector<int> seen((size_t)o->nFaces, 0), todo = {0};
+    seen[0] = 1;
+    while (!todo.empty()) {
+        const int f = todo.back();
+        todo.pop_back();
+        for (int h : {o->Faces[f].f01, o->Faces[f].f12, o->Faces[f].f20})
+            if (h >= 0 && !seen[(size_t)h]) seen[(size_t)h] = 1, todo.push_back(h);
+    }
+    int reached = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        reached += seen[(size_t)f];
+        if (o->Faces[f].tag2) {
+            EXPECT_TRUE(seen[(size_t)f]) << f;
+        }
+    }
+    EXPECT_EQ(reached, chart);
 }
 
 TEST_F(Keywords, ObjectSelections)

@@ -1820,7 +1820,7 @@ TEST_F(ViewFrame, SelectedObjectEdgesInTheEditModes) {
     const int cx = (left + right) / 2, cy = (top + bottom) / 2, qx = (right - left) / 4, qy = (bottom - top) / 4;
     const int sides[4][2] = {{cx, top}, {cx, bottom}, {left, cy}, {right, cy}};
     const Pixels plain = Frame();
-    EXPECT_EQ(o->Buffer, nullptr);
+    EXPECT_EQ(o->Buffer2, nullptr);
     for (const auto& p : sides) EXPECT_FALSE(black(plain, p[0], p[1])) << p[0] << ", " << p[1];
     EXPECT_FALSE(black(plain, cx, cy));
     for (int mode = 0; mode < 2; mode++) {
@@ -1847,12 +1847,12 @@ TEST_F(ViewFrame, SelectedObjectEdgesInTheEditModes) {
             EXPECT_EQ(notBlack, 0);
         }
     }
-    ASSERT_NE(o->Buffer, nullptr);
-    EXPECT_EQ(o->Buffer->nVerticesActif, 6 * o->nFaces);
+    ASSERT_NE(o->Buffer2, nullptr);
+    EXPECT_EQ(o->Buffer2->nVerticesActif, 6 * o->nFaces);
     // The same buffer while the mesh stands; another after it changed.
-    CVertexBuffer* first = o->Buffer;
+    CVertexBuffer* first = o->Buffer2;
     Frame();
-    EXPECT_EQ(o->Buffer, first);
+    EXPECT_EQ(o->Buffer2, first);
     // Whatever viewport and projection stood before, the view's afterwards.
     EXPECT_TRUE(Render.BEGIN());
     Render.SetViewport(0, 0, 10, 10);
@@ -1867,13 +1867,23 @@ TEST_F(ViewFrame, SelectedObjectEdgesInTheEditModes) {
     Render.END();
     o->Modified = 1;
     UpdateSceneVertexBuffers();
-    EXPECT_EQ(o->Buffer, nullptr);
+    EXPECT_EQ(o->Buffer2, nullptr);
     Frame();
-    EXPECT_NE(o->Buffer, nullptr);
+    EXPECT_NE(o->Buffer2, nullptr);
     // A mesh without faces builds nothing and draws nothing.
     CObject3D empty;
     DrawEdgesObj(&empty, 0, 0, 0);
-    EXPECT_EQ(empty.Buffer, nullptr);
+    EXPECT_EQ(empty.Buffer2, nullptr);
+    // An added object's edges go with its change too, its drawn buffer kept apart.
+    CObject3D* added = Scene.AddedObjects[Added(Box(vmake(50, 0, 0)))];
+    Frame();
+    ASSERT_TRUE(Render.BEGIN());
+    DrawEdgesObj(added, 0, 0, 0);
+    Render.END();
+    ASSERT_NE(added->Buffer2, nullptr);
+    added->Modified = 1;
+    UpdateSceneVertexBuffers();
+    EXPECT_EQ(added->Buffer2, nullptr);
     Scene.FaceSelectionMode = Scene.VertexSelection = 0;
     CARTOONTAG = 1;
     Scene.CurrentWorldObject = -1;

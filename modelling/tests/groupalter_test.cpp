@@ -4,6 +4,7 @@
 #include "modelfixtures.h"
 
 #include "core/random.h"
+#include "modelling/facetags.h"
 #include "modelling/groupalter.h"
 
 #include <cmath>

@@ -1,0 +1,56 @@
+#include "editor/macroswitches.h"
+
+#include "core/framestate.h"
+#include "editor/bones.h"
+#include "editor/closefaces.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/selectionoverlays.h"
+#include "editor/tool_uvselect.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+const std::vector<MacroSwitch>& MacroSwitches()
+{
+    static const std::vector<MacroSwitch> table = {
+        // The view: the selection glow, the grid with the current object's axes.
+        {"CARTOONTAG", MacroSwitch::Byte, &CARTOONTAG, 0, 1},
+        {"TOGGLE_GRID", MacroSwitch::Int, &TOGGLE_GRID, 0, 1},
+        // The bone panel: its weight painting and the selected temporary node (-1 none).
+        {"TOGGLE_PAINTWEIGHTS", MacroSwitch::Int, &TOGGLE_PAINTWEIGHTS, 0, 1},
+        {"SELECTED_TEMP_NODE", MacroSwitch::Int, &SELECTED_TEMP_NODE, -1, TEMP_NODES_MAX - 1},
+        // The placing tool, whose toolbar command is not built.
+        {"TOGGLE_POZADDED", MacroSwitch::Int, &TOGGLE_POZADDED, 0, 1},
+        // The texture-space face selection: the view shown, a selection drag in progress.
+        {"SELECT_FACES_MAPPING_COO", MacroSwitch::Int, &SELECT_FACES_MAPPING_COO, 0, 1},
+        {"TOGGLE_SELCOOMAP", MacroSwitch::Int, &TOGGLE_SELCOOMAP, 0, 1},
+    };
+    return table;
+}
+
+bool SetMacroSwitch(const std::string& name, const std::string& value)
+{
+    if (value.empty()) return false;
+    for (const MacroSwitch& s : MacroSwitches()) {
+        if (name != s.name) continue;
+        char* end = nullptr;
+        errno = 0;
+        double v;
+        if (s.kind == MacroSwitch::Float) {
+            v = std::strtod(value.c_str(), &end);
+            if (!std::isfinite(v)) return false;
+        } else {
+            v = (double)std::strtol(value.c_str(), &end, 10);
+        }
+        if (errno || *end || v < s.lo || v > s.hi) return false;
+        switch (s.kind) {
+        case MacroSwitch::Int: *(int*)s.value = (int)v; break;
+        case MacroSwitch::Byte: *(unsigned char*)s.value = (unsigned char)v; break;
+        case MacroSwitch::Float: *(float*)s.value = (float)v; break;
+        }
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The texture-space face selection and the mapping window through `kestomar macro run`: a cube,
+# M to show its faces at their mapping, a rectangle held with Space over part of them, M again
+# (face mode), command 40232 to open the window on that face set, a rectangle in the window over
+# its vertices, SQUARE /2 and ALIGN 4 by their keys, and the window closed; the pictures of the
+# view and of the window are written to be looked at.
+set -uo pipefail
+kestomar=$1 dir=$2
+fail() { echo "mapping macro: $*"; exit 1; }
+rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
+export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
+cat >mapping.mac <<MAC
+@command idm_addcube:
+@select world 0
+@keys m
+@frame 1
+@shot $dir/uv.png
+@mouse 280 180
+@button down
+@frame 1
+@mouse 760 620
+@keys space
+@frame 1
+@button up
+@frame 1
+@shot $dir/uvselected.png
+@keys m
+@frame 1
+@command 40232
+@frame 2
+@mouse 30 80
+@button down
+@frame 1
+@mouse 640 660
+@frame 1
+@shot $dir/windowdrag.png
+@button up
+@frame 1
+@keys 5
+@frame 1
+@keys 1
+@frame 1
+@shot $dir/window.png
+@command 40232
+@log
+MAC
+"$kestomar" macro run - mapping.mac out.zor >out.txt 2>err.txt || fail "exit status $?: $(cat out.txt err.txt)"
+out=$(cat out.txt)
+grep -qx 'failed 0' <<<"$out" || fail "a line failed: $out"
+grep -q 'Mappermania\|SelectFacesByMappingCoord\|DrawSelectedVertices' err.txt && fail "a stand-in ran: $(cat err.txt)"
+for p in uv uvselected windowdrag window; do [ -s "$p.png" ] || fail "no $p.png"; done
+# The texture-space view draws its edges in magenta over the middle of the view.
+magenta=$(convert uv.png -crop 400x400+320+200 -fx '(r>0.8&&g<0.3&&b>0.8)?1:0' -format '%[fx:mean]' info:)
+awk -v m="$magenta" 'BEGIN { exit !(m > 0.001) }' || fail "no magenta edges in the view ($magenta)"
+"$kestomar" scene info out.zor | grep -qx 'world 1' || fail "scene info: $("$kestomar" scene info out.zor)"
+echo "1 passed, 0 failed"
