@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The texture-space face selection and the mapping window through `kestomar macro run`: a cube,
 # M to show its faces at their mapping, a rectangle held with Space over part of them, M again
-# (face mode), command 40232 to open the window on that face set, a rectangle in the window over
-# its vertices, SQUARE /2 and ALIGN 4 by their keys, and the window closed; the pictures of the
-# view and of the window are written to be looked at.
+# (face mode), command 40232 to open the window on that face set, Command A selecting the face
+# set's vertices, M merging their mappings into the mean (the edges in the window shrink to a
+# point), and the window closed; the pictures of the view and of the window are written and judged.
 set -uo pipefail
 kestomar=$1 dir=$2
 fail() { echo "mapping macro: $*"; exit 1; }
@@ -28,17 +28,10 @@ cat >mapping.mac <<MAC
 @frame 1
 @command 40232
 @frame 2
-@mouse 30 80
-@button down
-@frame 1
-@mouse 640 660
+@keys command a
 @frame 1
 @shot $dir/windowdrag.png
-@button up
-@frame 1
-@keys 5
-@frame 1
-@keys 1
+@keys m
 @frame 1
 @shot $dir/window.png
 @command 40232
@@ -52,5 +45,13 @@ for p in uv uvselected windowdrag window; do [ -s "$p.png" ] || fail "no $p.png"
 # The texture-space view draws its edges in magenta over the middle of the view.
 magenta=$(convert uv.png -crop 400x400+320+200 -fx '(r>0.8&&g<0.3&&b>0.8)?1:0' -format '%[fx:mean]' info:)
 awk -v m="$magenta" 'BEGIN { exit !(m > 0.001) }' || fail "no magenta edges in the view ($magenta)"
-"$kestomar" scene info out.zor | grep -qx 'world 1' || fail "scene info: $("$kestomar" scene info out.zor)"
+# The face set's edges in the window before the merge, none after it.
+before=$(convert windowdrag.png -crop 600x600+20+70 -fx '(r>0.7&&g<0.6&&b>0.7)?1:0' -format '%[fx:mean]' info:)
+after=$(convert window.png -crop 600x600+20+70 -fx '(r>0.7&&g<0.6&&b>0.7)?1:0' -format '%[fx:mean]' info:)
+awk -v b="$before" -v a="$after" 'BEGIN { exit !(b > 0.002 && a < b / 10) }' || fail "edges before $before, after $after"
+"$kestomar" scene info out.zor | grep -qx 'world 1' || fail "scene info: $(# The face set's edges in the window before the merge, none after it.
+before=$(convert windowdrag.png -crop 600x600+20+70 -fx '(r>0.7&&g<0.6&&b>0.7)?1:0' -format '%[fx:mean]' info:)
+after=$(convert window.png -crop 600x600+20+70 -fx '(r>0.7&&g<0.6&&b>0.7)?1:0' -format '%[fx:mean]' info:)
+awk -v b="$before" -v a="$after" 'BEGIN { exit !(b > 0.002 && a < b / 10) }' || fail "edges before $before, after $after"
+"$kestomar" scene info out.zor)"
 echo "1 passed, 0 failed"
