@@ -14,6 +14,7 @@
 #include "scriptlib/script_fonts.h"
 #include "scriptlib/script_input.h"
 #include "scriptlib/script_interface.h"
+#include "scriptlib/script_renderpass.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/script_textlines.h"
 #include "scriptlib/windowing.h"
@@ -584,4 +585,25 @@ TEST_F(Text3DLights, ASecondarySceneKeepsTheDevicesLights) {
     R.NumberOfLights = keptLights;
     std::memcpy(parentdir, kept, sizeof kept);
     fs::remove_all(user);
+}
+
+// A freed submenu leaves the bar's entry without one; the light stack saves at most 1,024 lights.
+GTEST_TEST(ScriptWindowing, AFreedSubmenuAndTheSavedLightsBound) {
+    Play play;
+    ASSERT_TRUE(play.start("int bar;\nint sub;\nvoid OPEN()\n{\nbar = newMenuBar();\nsub = newMenu();\n"
+                           "menuAppend(sub, 1, \"one\", 1);\nmenuBarAppendSubMenu(bar, sub, \"File\");\nfreeMenu(sub);\n}\n"
+                           "void LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n"));
+    ASSERT_NE(windowing_menubars[0], nullptr);
+    EXPECT_EQ(windowing_menubars[0]->count, 1);
+    EXPECT_EQ(windowing_menubars[0]->items[0].submenu, nullptr);
+    EXPECT_EQ(windowing_menus[0], nullptr);
+    EXPECT_EQ(play.stop(), "");
+    C3DAPIBASE& R = Render;
+    const int kept = R.NumberOfLights;
+    R.NumberOfLights = 5000;
+    PUSH_LIGHTS(nullptr);
+    EXPECT_EQ(n_lights_save, LIGHTS_SAVE);
+    POP_LIGHTS();
+    EXPECT_EQ(R.NumberOfLights, LIGHTS_SAVE);
+    R.NumberOfLights = kept;
 }
