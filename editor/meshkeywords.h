@@ -18,7 +18,9 @@
 //   cent; in multi-selection every selected object in place), LOD DELETEALL, LOD DELETE, LOD
 //   HALF|QUARTER|SIXTH (a level of detail of 50, 20 or 10 per cent for an object that is no
 //   copy), LINEARMESH, LINEARAPPROX, LINEAR (the welds), EXTRUSION (the tagged faces extruded,
-//   vertex selection mode on), WARP X|Y|Z (the first letter counts), FLATTEN n (the current
+//   vertex selection mode on), WARP X|Y|Z (the first letter counts), PLUME4 and PLUME x y z
+//   texture count1 count2 density width length (the fur dialog's scattering on the current world
+//   object, along four axes or one, the fur settings kept for the next), FLATTEN n (the current
 //   world object draped onto the previous one, n thousandths above it).
 // Targets as the interpreter's frame says (editor/scriptcommand.h); a missing target does nothing
 // and the line is still recognised. Main thread.

@@ -17,6 +17,7 @@
 #include "modelling/simplify.h"
 #include "modelling/warp.h"
 #include "modelling/welding.h"
+#include "procedural/grass.h"
 #include "pointcloud/heightfield.h"
 #include "pointcloud/objectfits.h"
 #include "pointcloud/orientation.h"
@@ -267,6 +268,21 @@ bool flatten(const KeywordLine& line)
     return true;
 }
 
+// PLUME and PLUME4: the direction, the texture, then the scattering's settings, each a missing
+// word keeping the setting the fur dialog left.
+bool plume(const KeywordLine& line)
+{
+    furdir = vmake(line.real(1, furdir.x), line.real(2, furdir.y), line.real(3, furdir.z));
+    const int texture = line.integer(4, 0);
+    furdens = line.integer(5, furdens);
+    furdens2 = line.integer(6, furdens2);
+    furdensity = line.integer(7, furdensity);
+    furhazard = line.integer(8, furhazard);
+    furseed = line.integer(9, furseed);
+    ScatterFur(furdir, texture, furdens, furdens2, furdensity, furhazard, furseed, line.is(0, "PLUME4") ? 1 : 0, false);
+    return true;
+}
+
 const KeywordRow ROWS[] = {
     {{"QUICK", "UNSEEN"}, quickUnseen},
     {{"CUT", "LOCAL", "TWICE"}, cutLocal},
@@ -293,6 +309,8 @@ const KeywordRow ROWS[] = {
     {{"LINEAR"}, linearPlain},
     {{"EXTRUSION"}, extrusion},
     {{"WARP"}, warp},
+    {{"PLUME4"}, plume},
+    {{"PLUME"}, plume},
     {{"FLATTEN"}, flatten},
 };
 

@@ -482,10 +482,16 @@ bool BankImpostorsDialogOk(int bank, int width, int height, int density, int spl
     return true;
 }
 
-bool FurDialogOk(CVector direction, int texture, int count1, int count2, int density, int width, int length, int fourAxes)
+CVector furdir = {0, 0, 0};
+int furdens = 100, furdens2 = 100, furdensity = 100, furhazard = 100, furseed = 100;
+
+bool ScatterFur(CVector direction, int texture, int count1, int count2, int density, int width, int length, int fourAxes,
+                bool undo)
 {
     if (!worldSelected()) return false;
-    backup_undo(FUR_UNDO, 0);
+    if (undo) backup_undo(FUR_UNDO, 0);
+    // The random table restarts, so that the recorded line grows the same fur again.
+    initrandom();
     const float r = Scene.WorldObjects[Scene.CurrentWorldObject]->CalculateRadius();
     CObject3D* strip = Plume(0.001f * r * (float)width, r * 0.000714286f * (float)length);
     if (!fourAxes) {
@@ -505,19 +511,25 @@ bool FurDialogOk(CVector direction, int texture, int count1, int count2, int den
         };
         turn(90, 0);
         CreatePlumes(&Scene, strip, b, count1, count2, density, 0, texture);
-        backup_undo(FUR_UNDO, 0);
+        if (undo) backup_undo(FUR_UNDO, 0);
         CreatePlumes(&Scene, strip, vscale(b, -1), count1, count2, density, 0, texture);
         turn(0, 90);
-        backup_undo(FUR_UNDO, 0);
+        if (undo) backup_undo(FUR_UNDO, 0);
         CreatePlumes(&Scene, strip, direction, count1, count2, density, 0, texture);
-        backup_undo(FUR_UNDO, 0);
+        if (undo) backup_undo(FUR_UNDO, 0);
         CreatePlumes(&Scene, strip, vscale(direction, -1), count1, count2, density, 0, texture);
     }
     ReleaseObject(strip);
+    TEXTURE_NT = texture;
+    return true;
+}
+
+bool FurDialogOk(CVector direction, int texture, int count1, int count2, int density, int width, int length, int fourAxes)
+{
+    if (!ScatterFur(direction, texture, count1, count2, density, width, length, fourAxes, true)) return false;
     char line[256];
     std::snprintf(line, sizeof line, "%s %1.4f %1.4f %1.4f %d %d %d %d %d %d", fourAxes ? "PLUME4" : "PLUME", direction.x,
                   direction.y, direction.z, texture, count1, count2, density, width, length);
     ADDSCRIPT_LINE(line);
-    TEXTURE_NT = texture;
     return true;
 }

@@ -53,3 +53,11 @@ bool GrassDialogOk(int texture, int width, int height, int density, int split, i
 bool BankImpostorsDialogOk(int bank, int width, int height, int density, int split, int force, int axisX, int axisZ,
                            int ground, int vertical);
 bool FurDialogOk(CVector direction, int texture, int count1, int count2, int density, int width, int length, int fourAxes);
+// The fur of FurDialogOk without its macro line (and, undo false, without its undo records), as
+// the keywords PLUME and PLUME4 replay it; false without a current world object.
+bool ScatterFur(CVector direction, int texture, int count1, int count2, int density, int width, int length, int fourAxes,
+                bool undo);
+// The fur settings the fur dialog and the plume keywords share (growth direction; the scattering's
+// two settings, density, strand width and length factors: 100 at start).
+extern CVector furdir;
+extern int furdens, furdens2, furdensity, furhazard, furseed;

@@ -6,6 +6,7 @@
 #include "editor/tests/meshcommandtests.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "modelling/simplify.h"
+#include "procedural/grass.h"
 #include "modelling/welding.h"
 
 #include <cstring>
@@ -432,6 +433,38 @@ TEST_F(MeshKeywords, SecondGroup)
     EXPECT_TRUE(line("WARP Yes"));
     EXPECT_TRUE(line("WARP"));
     EXPECT_EQ(draped->Vertices[0].Stok.x, before.x);
+}
+
+// The fur dialog's OK and the line it records grow the same fur from the same start, along one
+// axis and along four.
+TEST_F(MeshKeywords, FurAndItsLine)
+{
+    for (int four : {0, 1}) {
+        std::vector<CVector> grown[2];
+        std::string recorded;
+        for (int side = 0; side < 2; side++) {
+            Clear();
+            modes();
+            ScriptEditClear();
+            World(Ball(1, 8));
+            Scene.WorldObjects[0]->Status = 1;
+            Scene.CurrentWorldObject = 0;
+            if (side == 0) {
+                ASSERT_TRUE(FurDialogOk(vmake(0, 1, 0), 3, 100, 100, 400, 100, 100, four));
+                ASSERT_EQ(ScriptEdit_Log.count, 1);
+                recorded = ScriptEdit_Log.lines[0];
+            } else {
+                EXPECT_TRUE(line(recorded)) << recorded;
+            }
+            for (int i = 0; i < Scene.NbAddedObjects; i++)
+                for (int v = 0; v < Scene.AddedObjects[i]->nVertices; v++) grown[side].push_back(Scene.AddedObjects[i]->Vertices[v].Stok);
+        }
+        ASSERT_FALSE(grown[0].empty()) << recorded;
+        ASSERT_EQ(grown[0].size(), grown[1].size()) << recorded;
+        EXPECT_EQ(std::memcmp(grown[0].data(), grown[1].data(), sizeof(CVector) * grown[0].size()), 0) << recorded;
+    }
+    EXPECT_EQ(furdens, 100);
+    EXPECT_EQ(furdensity, 400);
 }
 
 }  // namespace
