@@ -7,6 +7,7 @@
 #include "mesh/tests/cgalmeshes.h"
 #include "modelling/simplify.h"
 #include "procedural/grass.h"
+#include "textures/bumpmaps.h"
 #include "modelling/welding.h"
 
 #include <cstring>
@@ -465,6 +466,25 @@ TEST_F(MeshKeywords, FurAndItsLine)
     }
     EXPECT_EQ(furdens, 100);
     EXPECT_EQ(furdensity, 400);
+}
+
+// TESSELATEBUMP 3 50 1: the relief of three levels at depth 0.5, sunk into a world object of kind
+// 0, with its open edges kept (the third number), of the whole object when no face is tagged.
+TEST_F(MeshKeywords, ReliefReadsLevelsDepthAndBorders)
+{
+    World(Ball(1, 8));
+    Scene.CurrentWorldObject = 0;
+    CObject3D* o = Scene.WorldObjects[0];
+    Owned copy(o->Duplicate2());
+    for (int f = 0; f < copy->nFaces; f++) copy->Faces[f].tag = 1;
+    Owned expect(TextureBump(3, -0.5f, copy.o, 1));
+    ASSERT_NE(expect.o, nullptr);
+    EXPECT_TRUE(line("TESSELATEBUMP 3 50 1"));
+    CObject3D* r = Scene.WorldObjects[0];
+    ASSERT_EQ(r->nFaces, expect->nFaces);
+    ASSERT_EQ(r->nVertices, expect->nVertices);
+    EXPECT_GT(r->nFaces, copy->nFaces);
+    for (int v = 0; v < r->nVertices; v++) EXPECT_EQ(vdist2(r->Vertices[v].Stok, expect->Vertices[v].Stok), 0.0f) << v;
 }
 
 }  // namespace
