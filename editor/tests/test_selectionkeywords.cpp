@@ -10,6 +10,7 @@
 #include "mesh/vecops.h"
 #include "modelling/genparams.h"
 #include "modelling/mapping.h"
+#include "modelling/orientedboxes.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,7 @@ TEST_F(Keywords, TagCloseOnAMappedScan)
     const int points = o->nVertices;
     World(o);
     OrientedCyl(o, false);
+    ClearMappingPOB();  // the mapping shows its boxes in the view's display slots
     ASSERT_GT(o->nVertices, points);  // the seams split
     ASSERT_TRUE(run("FULLTAGCLOSE 0"));
     EXPECT_EQ(taggedFaces(o), o->nFaces);
