@@ -31,37 +31,6 @@ namespace mapper_test {
 constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
 constexpr int SLOT = 40;  // a 256 x 256 texture slot of the tests
 
-// An n x m grid of unit squares in z = 0 (two triangles each), mapped over (0, 0)-(1, 1).
-CObject3D* Grid(int n, int m) {
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (m + 1), 2 * n * m);
-    for (int j = 0; j <= m; j++)
-        for (int i = 0; i <= n; i++) {
-            CVertex& v = o->Vertices[j * (n + 1) + i];
-            v.Stok = vmake((float)i, (float)j, 0);
-            v.Map.Init((float)i / n, (float)j / m);
-        }
-    int f = 0;
-    for (int j = 0; j < m; j++)
-        for (int i = 0; i < n; i++) {
-            const int v = j * (n + 1) + i;
-            o->Faces[f++].Init(v, v + n + 1, v + 1);
-            o->Faces[f++].Init(v + 1, v + n + 1, v + n + 2);
-        }
-    for (int k = 0; k < o->nFaces; k++) {
-        CFace& F = o->Faces[k];
-        F.nT = SLOT;
-        F.tag = F.tag2 = F.Tag3 = 0;
-        F.Flag2 = 0;
-    }
-    for (int k = 0; k < o->nVertices; k++) o->Vertices[k].tag = o->Vertices[k].tag2 = 0;
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    o->Coo = o->Rot = vmake(0, 0, 0);
-    o->Calculate();
-    return o;
-}
-
 // A box from (-1, -1, -1) to (1, 1, 1) whose six sides have vertices of their own.
 CObject3D* SplitBox() {
     CObject3D* o = new CObject3D;
@@ -114,7 +83,7 @@ struct Mapper : GLTest {
         Scene.FaceSelectionMode = 0;
         Scene.Textures[SLOT].used = 1;
         Scene.Textures[SLOT].width = Scene.Textures[SLOT].height = 256;
-        o = Grid(4, 4);
+        o = memoryscene::MappedGrid(4, 4, SLOT);
         memoryscene::World(o);
         Scene.CurrentWorldObject = 0;
         ScriptEditClear();
@@ -242,7 +211,7 @@ TEST_F(Mapper, PlanarAndAngularMappings) {
     }
     // A flat grid: no extent in z.
     memoryscene::Clear();
-    o = Grid(2, 2);
+    o = memoryscene::MappedGrid(2, 2, SLOT);
     memoryscene::World(o);
     All();
     Keys({'p'});
@@ -380,7 +349,7 @@ TEST_F(Mapper, PickedFacesAndTheirMacroLines) {
     ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
     for (const int n : {2, 20}) {
         memoryscene::Clear();
-        o = Grid(n, n == 2 ? 2 : 15);
+        o = memoryscene::MappedGrid(n, n == 2 ? 2 : 15, SLOT);
         for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok.x -= (float)n / 2, o->Vertices[i].Stok.y -= 1;
         o->CalculateNormals(-1);
         o->Calculate();

@@ -28,35 +28,6 @@ namespace uvselect_test {
 constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
 constexpr int N = 8;  // grid squares a side
 
-// An N x N grid of two triangles a square, mapped over (0, 0) to (1, 1) by its position.
-CObject3D* MappedGrid() {
-    CObject3D* o = new CObject3D;
-    o->Init((N + 1) * (N + 1), 2 * N * N);
-    for (int j = 0; j <= N; j++)
-        for (int i = 0; i <= N; i++) {
-            CVertex& v = o->Vertices[j * (N + 1) + i];
-            v.Stok = vmake((float)i, (float)j, 0);
-            v.Map.Init((float)i / N, (float)j / N);
-        }
-    int f = 0;
-    for (int j = 0; j < N; j++)
-        for (int i = 0; i < N; i++) {
-            const int v = j * (N + 1) + i;
-            o->Faces[f++].Init(v, v + N + 1, v + 1);
-            o->Faces[f++].Init(v + 1, v + N + 1, v + N + 2);
-        }
-    for (int k = 0; k < o->nFaces; k++) {
-        CFace& F = o->Faces[k];
-        F.nT = 1023;
-        F.tag = F.tag2 = F.Tag3 = 0;
-    }
-    for (int k = 0; k < o->nVertices; k++) o->Vertices[k].tag = o->Vertices[k].tag2 = 0;
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    o->Coo = o->Rot = vmake(0, 0, 0);
-    return o;
-}
-
 struct UVSelect : GLTest {
     CObject3D* o = nullptr;
     void SetUp() override {
@@ -69,7 +40,7 @@ struct UVSelect : GLTest {
         TOGGLE_ADDED = TOGGLE_SELECTION = 0;
         TOGGLE_SELCOOMAP = 0;
         nLASSO = 0;
-        o = MappedGrid();
+        o = memoryscene::MappedGrid(N, N, 1023);
         memoryscene::World(o);
         Scene.CurrentWorldObject = 0;
         SELECT_FACES_MAPPING_COO = 1;
