@@ -43,15 +43,17 @@ grep -qx 'failed 0' <<<"$out" || fail "a line failed: $out"
 grep -q 'Mappermania\|SelectFacesByMappingCoord\|DrawSelectedVertices' err.txt && fail "a stand-in ran: $(cat err.txt)"
 for p in uv uvselected windowdrag window; do [ -s "$p.png" ] || fail "no $p.png"; done
 # The texture-space view draws its edges in magenta over the middle of the view.
-magenta=$(convert uv.png -crop 400x400+320+200 -fx '(r>0.8&&g<0.3&&b>0.8)?1:0' -format '%[fx:mean]' info:)
+# (colours matched with a fuzz: the -fx interpreter takes about a second a picture)
+share() { convert "$1" -crop "$2" +repage -fuzz 20% -fill white -opaque "$3" -fill black +opaque white -format '%[fx:mean]' info:; }
+magenta=$(share uv.png 400x400+320+200 'rgb(255,0,255)')
 awk -v m="$magenta" 'BEGIN { exit !(m > 0.001) }' || fail "no magenta edges in the view ($magenta)"
 # The face set's edges in the window before the merge, none after it.
-before=$(convert windowdrag.png -crop 600x600+20+70 -fx '(r>0.7&&g<0.6&&b>0.7)?1:0' -format '%[fx:mean]' info:)
-after=$(convert window.png -crop 600x600+20+70 -fx '(r>0.7&&g<0.6&&b>0.7)?1:0' -format '%[fx:mean]' info:)
+before=$(share windowdrag.png 600x600+20+70 'rgb(255,85,255)')
+after=$(share window.png 600x600+20+70 'rgb(255,85,255)')
 awk -v b="$before" -v a="$after" 'BEGIN { exit !(b > 0.002 && a < b / 10) }' || fail "edges before $before, after $after"
 "$kestomar" scene info out.zor | grep -qx 'world 1' || fail "scene info: $(# The face set's edges in the window before the merge, none after it.
-before=$(convert windowdrag.png -crop 600x600+20+70 -fx '(r>0.7&&g<0.6&&b>0.7)?1:0' -format '%[fx:mean]' info:)
-after=$(convert window.png -crop 600x600+20+70 -fx '(r>0.7&&g<0.6&&b>0.7)?1:0' -format '%[fx:mean]' info:)
+before=$(share windowdrag.png 600x600+20+70 'rgb(255,85,255)')
+after=$(share window.png 600x600+20+70 'rgb(255,85,255)')
 awk -v b="$before" -v a="$after" 'BEGIN { exit !(b > 0.002 && a < b / 10) }' || fail "edges before $before, after $after"
 "$kestomar" scene info out.zor)"
 echo "1 passed, 0 failed"
