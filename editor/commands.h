@@ -100,7 +100,7 @@ const CommandRow* RemodelCommands(int& count);
 // The navigation tools: box, voxel and oriented-box navigation meshes, impostor hulls, sprite
 // stacks (editor/navigationcommands.cpp).
 const CommandRow* NavigationCommands(int& count);
-// The packaging commands: "Generate .MOVIE" (editor/packagecommands.cpp).
+// The packaging commands: "Generate .MOVIE" and the Android export (editor/packagecommands.cpp).
 const CommandRow* PackageCommands(int& count);
 // The dialog of "Create Nav Meshes Texture" (the text entry's mode 13, set by the dialog layer):
 // its OK leaves the number in TextureEvictNumber and builds the navigation meshes without that

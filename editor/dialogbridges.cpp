@@ -118,6 +118,7 @@ void (*addSelectByScriptC)() = [] { unanswered("addSelectByScriptC"); };
 void (*addSelectByScriptLessC)() = [] { unanswered("addSelectByScriptLessC"); };
 void (*addSelectNamesStrictC)() = [] { unanswered("addSelectNamesStrictC"); };
 void (*GenerateMovieC)() = [] { unanswered("GenerateMovieC"); };
+void (*GenerateAPKC)() = [] { unanswered("GenerateAPKC"); };
 void (*BaseInitProgressBar)(const char*) = [](const char* caption) {
     StandIn("BaseInitProgressBar", caption ? caption : "");
 };

@@ -100,6 +100,9 @@ extern void (*addSelectNamesStrictC)();
 // The movie generation dialog ("Generate .MOVIE"): image files gathered into frames, written on
 // OK into the user data folder's Movies. Unset: the answer taken and logged.
 extern void (*GenerateMovieC)();
+// The Android export dialog ("Android Package"): shown only when the kit is enabled in the
+// settings and installed (else the message that says which). Unset: the answer taken and logged.
+extern void (*GenerateAPKC)();
 // The progress window of long commands: opened with a caption at value 0, set (0 to 1, 1 done),
 // closed.
 extern void (*BaseInitProgressBar)(const char* caption);

@@ -37,6 +37,7 @@ int cli_image(int argc, char** argv);
 int cli_mesh(int argc, char** argv);
 int cli_sound(int argc, char** argv);
 int cli_movie(int argc, char** argv);
+int cli_apk(int argc, char** argv);
 int cli_physics(int argc, char** argv);
 int cli_shader(int argc, char** argv);
 int cli_script(int argc, char** argv);

@@ -380,6 +380,64 @@ bool MOVAddFILE(const char* path);
 void SortMovieFrames();
 std::string MoviePath(const std::string& name);
 
+// ---------------------------------------------------------------- Android player export
+// The game's files packed into the player (FilesApk, kept for the whole run: a file's path and
+// its file name, no two of one name). APKadd: 1, nothing added, for a name listed already.
+// getExtension: the text after the last '.', in capitals ("XXX" without one), in temp_str_ext.
+// PlainFileName: a name without a folder part, quotes or '<', '>', '&', control bytes, at most
+// APK_NAME_MAX bytes and not "." or "..".
+constexpr int APK_NAME_MAX = 127, APK_FOLDER_MAX = 1024;
+struct ItemAPK {
+    char path[512];
+    char name[512];
+};
+extern std::vector<ItemAPK> FilesApk;
+extern char temp_str_ext[256];
+extern char temp_str_renamefile[APK_NAME_MAX + 1];
+int APKadd(const char* path);
+const char* getExtension(const char* text);
+bool PlainFileName(const std::string& name);
+// The decoded tree's apktool.yml (22 lines) and AndroidManifest.xml (16 lines, the company's
+// package, landscape or portrait), each through a temporary file and a rename.
+bool VersionCodeFile(const char* path, int versionCode, const char* versionName);
+bool ManifestFile(const char* path, const char* company, bool landscape);
+// The renaming walk over folder: "ZORPlayerBuild" becomes the application's name and "Company"
+// the company's in the text files (no NUL in their first 8 KiB; others keep their bytes) and in
+// file names, and a folder named "ZORPlayerBuild" is renamed; links are not followed. A folder
+// past APK_FOLDER_MAX entries, a name past APK_NAME_MAX bytes or a file that cannot be read or
+// written stops it: false, the reason in *error.
+bool function_renameapkproject(const char* folder, const char* applicationName, const char* companyName,
+                               std::string* error);
+// The source's bytes written to destination through a temporary file and a rename; false when
+// the source is not a regular file or does not read, or the destination cannot be written.
+bool CopyFilePath(const char* destination, const char* source);
+// Runs the kit's script (a program of its own: its "#!" line and execute bit) in folder, its
+// name its only argument, its output appended to folder/kit.log, for at most APKScriptSeconds
+// (then it and what it started are stopped): its exit status, or -1 when it cannot be started,
+// was stopped or ended by a signal; *error says why for anything but 0.
+extern int APKScriptSeconds;
+int RunKitScript(const char* folder, const char* script, std::string* error);
+// The setting of the user data folder's android.cfg ("android_kit 1"; off without the file).
+bool AndroidKitEnabled();
+bool SetAndroidKitEnabled(bool on);
+// The kit's template "GenerateAPK/ZORPlayerBuild-fat-release.apk" opens and begins with "PK".
+bool AndroidKitInstalled();
+struct ApkSettings {
+    std::string name, company, start, splash, icon, versionName = "1.0";
+    int versionCode = 1;
+    bool portrait = false;
+    std::vector<ItemAPK> assets;
+};
+// The message that refuses the settings ("" when they may be exported): a name or the version
+// name that is not allowed, the kit disabled or not installed.
+std::string ApkCheck(const ApkSettings& settings);
+// The export: the kit's get.sh, the decoded tree rewritten, the game's files, the player's start
+// file, the icons, the kit's set.sh, the package copied to the user data folder's APK folder
+// (*package). False, with the message naming the step, at the first failure; nothing outside
+// the kit's folder is changed then. progress: each step's caption and value (0 to 1).
+bool GenerateAPK(const ApkSettings& settings, std::string* message, std::string* package,
+                 const std::function<void(const char* caption, float value)>& progress);
+
 // ---------------------------------------------------------------- field readers
 // The number a field's text begins with ("%d", "%f"); 0 for a text without one.
 int getIntFromTextField(const bwTextCtrl* field);

@@ -45,6 +45,8 @@ void RegisterTextEntryDialogs();
 void SetTextEntryPointers();
 void RegisterMovieDialog();
 void SetMovieDialogPointer();
+void RegisterApkDialog();
+void SetApkDialogPointer();
 
 namespace {
 
@@ -494,6 +496,8 @@ void DialogHooks() {
     SetTextEntryPointers();
     RegisterMovieDialog();
     SetMovieDialogPointer();
+    RegisterApkDialog();
+    SetApkDialogPointer();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };
