@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -229,6 +230,36 @@ TEST_F(Mapper, PlanarAndAngularMappings) {
         const float u = o->Vertices[i].Map.x;
         ASSERT_TRUE(std::isfinite(u)) << i;
         EXPECT_TRUE(std::fabs(u - 1.0f) < 1e-5f || std::fabs(u) < 1e-5f || std::fabs(u - 0.5f) < 1e-5f) << u;
+    }
+}
+
+// No command of the window moves a position: each key on a box with split sides, the detach
+// included (its new object holds the same points).
+TEST_F(Mapper, CommandsNeverMovePositions) {
+    memoryscene::Clear();
+    o = SplitBox();
+    memoryscene::World(o);
+    Camera = vmake(3, 4, 10);
+    Target = vmake(0, 0, 0);
+    auto points = [&] {
+        std::vector<std::array<float, 3>> p;
+        for (int i = 0; i < o->nVertices; i++) p.push_back({o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
+        std::sort(p.begin(), p.end());
+        p.erase(std::unique(p.begin(), p.end()), p.end());
+        return p;
+    };
+    const auto start = points();
+    const std::vector<std::vector<int>> keys = {{'m'}, {'s'}, {'r'}, {'w', 258}, {'w', 257}, {338, 'f'}, {338, 'a'},
+                                                {'p'}, {329, 'p'}, {'o'}, {'1'}, {'4'}, {'5'}, {'6'}, {'a'}, {'d'}};
+    for (const auto& k : keys) {
+        All();
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = i % 3 != 0;
+        std::fill(TabKeys, TabKeys + 512, 0);
+        for (int key : k) TabKeys[key] = 1;
+        Commands();
+        EXPECT_EQ(points(), start) << k.back();
+        for (int i = 0; i < o->nVertices; i++)
+            ASSERT_TRUE(std::isfinite(o->Vertices[i].Map.x) && std::isfinite(o->Vertices[i].Map.y)) << k.back();
     }
 }
 
