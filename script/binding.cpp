@@ -245,7 +245,8 @@ void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* call
 
 namespace {
 
-// The argument text split at the commas outside parentheses and quotes.
+// The encoded argument text split at the commas outside parentheses and quotes (a 'T' item's
+// row byte is no separator).
 std::vector<std::string> splitArguments(RSScript* rs, const char* arguments) {
     std::vector<std::string> parts;
     if (!arguments || !arguments[0]) return parts;
@@ -253,7 +254,7 @@ std::vector<std::string> splitArguments(RSScript* rs, const char* arguments) {
     snprintf(buf, sizeof(buf), "%s", arguments);
     std::string rest(buf);
     for (;;) {
-        int c = rs->rs_str_char_prths_guil(rest.c_str(), ',');
+        int c = rs->rs_str_charprthsgui_e(rest.c_str(), ',');
         if (c < 0) {
             parts.push_back(rest);
             break;

@@ -396,7 +396,7 @@ OpNode* RSScript::CompileNodeParamsFonctions(Fonction* caller, Fonction* callee,
     OpNode* node = first;
     const char* rest = copy;
     for (int i = 0;; i++) {
-        int c = rs_str_char_prths_guil(rest, ',');
+        int c = rs_str_charprthsgui_e(rest, ',');
         std::string arg = c < 0 ? std::string(rest) : std::string(rest, (size_t)c);
         const char* a = arg.c_str();
         int type = i < callee->nbParams ? (int)callee->params[i].type : 0;
@@ -491,7 +491,7 @@ OpNode* RSScript::CompileNodeParamsFonctionsArgs(Fonction* caller, Fonction* cal
             AddDebug("too many arguments (16 at most)...", text);
             break;
         }
-        int c = rs_str_char_prths_guil(rest, ',');
+        int c = rs_str_charprthsgui_e(rest, ',');
         std::string arg = c < 0 ? std::string(rest) : std::string(rest, (size_t)c);
         const char* a = arg.c_str();
         if (TypeCharParam(caller, a)) {

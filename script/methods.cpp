@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/matrix.h"
 #include "script/debuglog.h"
@@ -133,13 +134,27 @@ char* Fonction::GetOOMethod(const char* text) {
 
 namespace {
 
+// Whether each byte of an encoded text is the raw row byte of a 'T' item (read forwards: a row
+// byte may be any character, a parenthesis or a comma among them).
+std::vector<bool> rowBytes(const std::string& t) {
+    std::vector<bool> row(t.size(), false);
+    bool dq = false;
+    for (size_t i = 0; i < t.size(); i++) {
+        if (t[i] == '"') dq = !dq;
+        else if (!dq && RSScript::TEST(t[i]) && i + 1 < t.size()) row[++i] = true;
+    }
+    return row;
+}
+
 // The argument list of an L, M or N text: the last '(' at depth 0 outside quotes and the ')'
 // that closes it; false when there is none.
 bool argumentList(const std::string& t, size_t* open, size_t* close) {
+    const std::vector<bool> row = rowBytes(t);
     int depth = 0;
     bool dq = false, found = false;
     for (size_t i = t.size(); i-- > 0;) {
         char c = t[i];
+        if (row[i]) continue;
         if (c == '"') dq = !dq;
         if (dq) continue;
         if (c == ')') depth++;
@@ -154,6 +169,7 @@ bool argumentList(const std::string& t, size_t* open, size_t* close) {
     dq = false;
     for (size_t i = *open; i < t.size(); i++) {
         char c = t[i];
+        if (row[i]) continue;
         if (c == '"') dq = !dq;
         if (dq) continue;
         if (c == '(') depth++;
@@ -174,6 +190,12 @@ int evaluateArguments(Fonction* f, const std::string& args, int max, Eval eval) 
     std::string cur;
     for (size_t i = 0; i <= args.size(); i++) {
         char c = i < args.size() ? args[i] : 0;
+        if (!dq && RSScript::TEST(c) && i + 1 < args.size()) {
+            // a 'T' item: its row byte is no separator
+            cur += c;
+            cur += args[++i];
+            continue;
+        }
         if (!c || (c == ',' && depth == 0 && !dq)) {
             if (n < max) eval(n, cur);
             n++;

@@ -1,5 +1,6 @@
 // Statement scanning of the script readers: cutting the raw source into statements, recognising
 // declarations and function headers, taking a for header apart, moving over block headers.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,14 +187,22 @@ std::string withoutStrings(const char* text) {
 
 bool RSScript::Definition(const char* text) {
     std::string t = withoutStrings(text);
+    // a type word starts a word: "cint = 7;" assigns the variable cint
+    auto hasWord = [&t](const std::string& w) {
+        for (size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1)) {
+            const char b = at ? t[at - 1] : ' ';
+            if (!(isalnum((unsigned char)b) || b == '_')) return true;
+        }
+        return false;
+    };
     static const char* const words[] = {"float ", "int ", "vector ", "pixel ", "matrix ", "quaternion ",
                                         "char * ", "string ", "char* ", "char *", "char ", "hash "};
     for (const char* w : words)
-        if (t.find(w) != std::string::npos) return true;
+        if (hasWord(w)) return true;
     static const char* const tabbed[] = {"float", "int", "vector", "pixel", "matrix", "quaternion",
                                          "char *", "char*", "char ", "hash"};
     for (const char* w : tabbed)
-        if (t.find(std::string(w) + "\t") != std::string::npos) return true;
+        if (hasWord(std::string(w) + "\t")) return true;
     return false;
 }
 

@@ -223,8 +223,8 @@ constexpr int X_TEXT_SIZE = 256;
 
 }  // namespace
 
-// An argument list split into its arguments (the texts between the commas at depth 0 outside
-// double quotes, inside the parentheses). A list split once for its statement or tree also keeps
+// An encoded argument list split into its arguments (the texts between the commas at depth 0
+// outside double quotes, inside the parentheses; a 'T' item's row byte is neither). A list split once for its statement or tree also keeps
 // what its arguments' texts always give: the variable a plain variable token names, the value of
 // a number.
 struct TextCall {
@@ -254,6 +254,10 @@ bool splitArguments(const char* arguments, TextCall& t) {
         char c = list[i];
         if (c == '"') dq = !dq;
         if (dq) continue;
+        if (RSScript::TEST(c) && list[i + 1]) {
+            i++;  // a 'T' item's row byte is no parenthesis
+            continue;
+        }
         if (c == '(') depth++;
         else if (c == ')' && --depth == 0) {
             close = i;
@@ -269,6 +273,10 @@ bool splitArguments(const char* arguments, TextCall& t) {
     dq = false;
     const char* from = p;
     for (const char* c = p;; c++) {
+        if (!dq && RSScript::TEST(*c) && c[1]) {
+            c++;  // nor a comma
+            continue;
+        }
         if (!*c || (*c == ',' && depth == 0 && !dq)) {
             if (t.count < X_ARGUMENTS) {
                 size_t k = (size_t)(c - from) < X_ARGUMENT_SIZE - 1 ? (size_t)(c - from) : X_ARGUMENT_SIZE - 1;

@@ -215,7 +215,11 @@ GTEST_TEST(Toolkit, ForHeaderAndDefinitionScans) {
         EXPECT_FALSE(rs.rs_scan_fornext(h, &v, &s, &cd, &st)) << header;
         EXPECT_TRUE(rs.forStepRefused) << header;
     }
-    EXPECT_TRUE(RSScript::Definition("y = paint (b);"));
+    // a type word starts a word: an identifier ending in one is a variable
+    for (const char* assignment : {"y = paint (b);", "cint = 7;", "afloat = 2;", "x = achar + 1;", "Zhash = 0;"})
+        EXPECT_FALSE(RSScript::Definition(assignment)) << assignment;
+    for (const char* declaration : {"int cint;", "unsigned int x;", "int\tn;", "x=1;int y;", "\tchar c;"})
+        EXPECT_TRUE(RSScript::Definition(declaration)) << declaration;
     EXPECT_TRUE(RSScript::Definition("float\tx;"));
     EXPECT_FALSE(RSScript::Definition("s = \"int \";"));
     EXPECT_FALSE(RSScript::IsAFonctionDefined("int f(int a)"));

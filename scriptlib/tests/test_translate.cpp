@@ -562,3 +562,99 @@ GTEST_TEST(Translate, UnspecifiedRowsCompileAndStop) {
         ClearScriptRuntimeError();
     }
 }
+
+namespace {
+
+// The debug texts of a run's output, without their line numbers.
+std::string debugTexts(const std::string& output) {
+    std::string texts;
+    std::stringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t colon = line.find(": ");
+        texts += (colon == std::string::npos ? line : line.substr(colon + 2)) + "\n";
+    }
+    return texts;
+}
+
+}  // namespace
+
+// Every int variable of the table read where a call's argument stands (each position, alone, in
+// an expression, through a nested call and a variadic built-in), and the same with the float
+// variables: the raw row byte of a variable's item is any character, a comma or a parenthesis
+// among them, and splits nothing. Bytecode and machine code read the same values.
+GTEST_TEST(Translate, VariablesAsCallArguments) {
+    InitTranslate();
+    std::string body, expected;
+    std::set<std::string> seen;
+    char line[256];
+    for (int r = 1; r < TRANSLATE_VARIABLES_END; r++) {
+        const TranslationVars& row = Translate[r];
+        // a name on two rows reads the first
+        if (!seen.insert(row.text).second) continue;
+        const std::string n = row.text;
+        if (row.kind == Entier) {
+            const int v = *row.intPtr;
+            body += "    three(" + n + ", 7, " + n + " + 1);\n    three(7, " + n + ", (" + n + "));\n";
+            body += "    a = three(0, 0, " + n + ") + " + n + " * 2;\n    sprintf(s, \"%d %d\", " + n + ", a);\n    debug(s);\n";
+            body += "    three(three(1, " + n + ", " + n + "), 0, 0);\n";
+            snprintf(line, sizeof(line), "%d 7 %d\n7 %d %d\n0 0 %d\n%d %d\n1 %d %d\n%d 0 0\n", v, v + 1, v, v, v, v, v + 2 * v,
+                     v, v, v);
+            expected += line;
+        } else {
+            const float v = *row.floatPtr;
+            body += "    f = twice(" + n + ");\n    sprintf(s, \"%.3f %.3f\", f, " + n + ");\n    debug(s);\n";
+            snprintf(line, sizeof(line), "%.3f %.3f\n", 2 * v, v);
+            expected += line;
+        }
+    }
+    const std::string source =
+        "int three(int a, int b, int c)\n{\n    char s[64];\n    sprintf(s, \"%d %d %d\", a, b, c);\n    debug(s);\n"
+        "    return c;\n}\nfloat twice(float x)\n{\n    return x * 2;\n}\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\n"
+        "    char s[64];\n    int a;\n    float f;\n" +
+        body + "}\nvoid CLOSE()\n{\n}\n";
+    for (int native = 0; native < 2; native++) {
+        SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
+        const ScriptRun r = run(source);
+        SCRIPT_PROG_USE_BYTECODE = 1;
+        ASSERT_TRUE(r.messages.empty()) << joined(r.messages);
+        EXPECT_TRUE(r.clean) << r.error;
+        EXPECT_EQ(debugTexts(r.output), expected) << (native ? "machine code" : "bytecode");
+    }
+}
+
+// Locals named like a table variable or a type word: a near name is a variable of its own, the
+// table's own name is refused.
+GTEST_TEST(Translate, LocalsNamedNearVariables) {
+    InitTranslate();
+    struct Case {
+        const char* declaration;
+        const char* name;
+        const char* expected;  // the texts printed, or the first compile message
+    } cases[] = {
+        {"int set;", "set", "5 1\n"},
+        {"int cint;", "cint", "5 1\n"},
+        {"int pint;", "pint", "5 1\n"},
+        {"float afloat;", "afloat", "5 1\n"},
+        {"int achar;", "achar", "5 1\n"},
+        {"int LEN;", "LEN", "5 1\n"},
+        {"int LENGTHS;", "LENGTHS", "5 1\n"},
+        {"int SE;", "SE", "5 1\n"},
+        {"int T;", "T", "5 1\n"},
+        {"int TSET;", "TSET", "5 1\n"},
+        {"int LENGTH;", "LENGTH", "redefinition of variable (conflict with constants)"},
+        {"int SET;", "SET", "redefinition of variable (conflict with constants)"},
+    };
+    for (const Case& c : cases) {
+        const std::string n = c.name;
+        const std::string source = "int show(int v, int w)\n{\n    char s[64];\n    sprintf(s, \"%d %d\", v, w);\n    debug(s);\n"
+                                   "    return v;\n}\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\n    " +
+                                   std::string(c.declaration) + "\n    " + n + " = 5;\n    show(" + n + ", SET);\n}\nvoid CLOSE()\n{\n}\n";
+        const ScriptRun r = run(source);
+        if (!r.messages.empty()) {
+            EXPECT_NE(r.messages[0].find(c.expected), std::string::npos) << c.name << ": " << joined(r.messages);
+            continue;
+        }
+        EXPECT_TRUE(r.clean) << c.name << ": " << r.error;
+        EXPECT_EQ(debugTexts(r.output), c.expected) << c.name;
+    }
+}
