@@ -5,6 +5,7 @@
 #include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "editor/globals.h"
+#include "editor/scriptcommand.h"
 #include "render/3d_api_base.h"
 #include "editor/vertexbuffers.h"
 #include "mesh/object3d.h"
@@ -12,8 +13,17 @@
 #include "scene/zor.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace memoryscene {
+
+// One macro line run through the interpreter on the edited scene, as a macro file's line runs.
+inline bool RunLine(const std::string& line) {
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back(0);
+    return script_command(text.data(), &Scene);
+}
 
 inline void FreeObject(CObject3D* o) {
     if (!o) return;

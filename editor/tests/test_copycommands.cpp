@@ -24,12 +24,7 @@ namespace {
 
 using namespace memoryscene;
 
-bool run(const std::string& line)
-{
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back(0);
-    return script_command(text.data(), &Scene);
-}
+const auto run = RunLine;
 
 std::vector<std::string> logLines()
 {

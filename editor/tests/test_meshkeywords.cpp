@@ -19,12 +19,7 @@ namespace {
 using namespace memoryscene;
 using namespace meshcommandtests;
 
-bool line(const std::string& text)
-{
-    std::vector<char> t(text.begin(), text.end());
-    t.push_back(0);
-    return script_command(t.data(), &Scene);
-}
+const auto line = RunLine;
 
 using MeshKeywords = MeshCommandTest;
 
