@@ -34,6 +34,7 @@
 #include "editor/replay.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
+#include "scriptlib/script_names.h"
 #include "editor/shortcuts.h"
 #include "editor/texturestrip.h"
 #include "editor/toolwindows.h"
@@ -140,7 +141,7 @@ extern float SHADOW_LENGTH_VALUE;
     X(17, PHYSIC_ITERATIONS) X(17, STATIC_METHOD_VALUE) X(17, ENV_FRICTION)                \
     X(17, ENV_RESPONSE) X(17, OBJ_RESPONSE) X(17, OBJ_FRICTION) X(17, TIME_WATER) X(17, BROUILLARD_NB)            \
     X(17, SKIPFRAMECAUSEPROCESSING) X(17, LEVEL_HIGHLIGHT) X(17, secondary_rendertarget)                        \
-    X(17, scale_rendertarget) X(17, WorldNavigationLink) X(17, AddedNavigationLink)                              \
+    X(17, scale_rendertarget) X(17, WorldNavigationLink) X(17, AddedNavigationLink) X(17, TAGWOBYNAME) X(17, TAGADDBYNAME) \
     X(18, function_glow_draw) X(18, function_before_draw) X(18, function_after_draw)                             \
     X(18, function_singleeye_draw) X(18, SKIP_RENDERSCENE) X(18, Decalage) X(18, ZOBIOS)                         \
     X(19, SCENES)                                                                                                \

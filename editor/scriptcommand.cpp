@@ -19,6 +19,7 @@
 #include <vector>
 
 ZOR* ScriptCommandScene = nullptr;
+bool ScriptCommandFromScript = false;
 
 const KeywordFamilyRow KEYWORD_CHAIN[] = {
     {"mesh editing: BEVEL, REDONDANT, DELAUNAY, DEGEN, OEF, MERGEVERTICES, APPLY, REMESH, SORTING, COMPLETE, "

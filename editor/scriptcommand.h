@@ -25,6 +25,10 @@ bool script_command(char* line, ZOR* scene);
 // The scene the running line works on (the edited scene for every caller but the secondary-scene
 // built-in); null outside script_command. Families read it rather than Scene.
 extern ZOR* ScriptCommandScene;
+// True while the lines of a script run (GenScriptDo): a keyword that opens a file by a path its
+// line names checks it with ScriptPathCheck (scene/scriptpaths.h) first and refuses it outside
+// the folders a script may use, as the script's file built-ins do.
+extern bool ScriptCommandFromScript;
 
 // One family of keywords: true when the line is one of its keywords (it then ran it), false to
 // let the chain go on. words[0..count-1] are the line's words; words[count..MACRO_WORDS-1] are

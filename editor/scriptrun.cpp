@@ -63,7 +63,6 @@
 double PLAY_prevdt = 0;
 int ScriptAnimSelectedWO = -1;
 int DEFERRED_PROCESSING = 0;
-int WorldNavigationLink[8192], AddedNavigationLink[8192];
 char loadanotherzor[1024];
 bool SCRIPT_RUN_OPENED = false;
 CVector vector_multi_value;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/vector.h"
+#include "scriptlib/script_collide.h"
 
 class CObject3D;
 class Fonction;
@@ -24,8 +25,8 @@ extern double PLAY_prevdt;
 extern int ScriptAnimSelectedWO;
 // 1 while the edited scene still had deferred textures in the last DeferringProcessing call.
 extern int DEFERRED_PROCESSING;
-// Per world and added object: the added object whose name is NAV<i> (NAVADD<i>), -1 none.
-extern int WorldNavigationLink[8192], AddedNavigationLink[8192];
+// Per world and added object: the added object whose name is NAV<i> (NAVADD<i>), -1 none
+// (WorldNavigationLink, AddedNavigationLink: scriptlib/script_collide.h, whose tests read them).
 // The scene's shadow-map vector (VECTOR_MULTI) at the start, put back at the full stop.
 extern CVector vector_multi_value;
 // OPEN ran and CLOSE has not (cleared by a run-time error).

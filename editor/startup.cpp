@@ -11,6 +11,7 @@
 #include "editor/illumination.h"
 #include "editor/menuhooks.h"
 #include "editor/options.h"
+#include "editor/scriptcommand.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
 #include "editor/interactions.h"
@@ -125,6 +126,22 @@ void EditorHooks() {
     SCRIPT_GET_PANEL_BY_NAME = GetPanelByName;
     SCRIPT_FONT_NORMAL = &font;
     SCRIPT_FONT_HIGHLIGHT = &fontz;
+    SCRIPT_COMMAND = [](char* line, ZOR* scene) {
+        ScriptCommandFromScript = true;
+        const bool known = script_command(line, scene);
+        ScriptCommandFromScript = false;
+        return known;
+    };
+    SCRIPT_SCENE_CLEAN = [] {
+        FreeUndo();
+        InitUndo();
+        SetNameFile(nullptr);
+        ScriptEditClear();
+        MemoryStrReset();
+        SCENE_CALCULATED = 0;
+        lastWO = lastsWO = -1;
+        VEGETAL_SELECTED = -1;
+    };
     ShellEditAction = EditorEditAction;
     ScriptServiceHooks();
     SetMessagesThread();

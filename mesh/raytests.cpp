@@ -11,13 +11,22 @@ enum class Positions { World, Second };
 
 // Segment AB against the triangle V0 V1 V2 (Moller-Trumbore). `slack` widens the accepted range
 // of t at both ends; the edge tests have no tolerance. *t receives the distance along AB once the
-// edge tests pass, *hit the crossing point when the result is true.
+// edge tests pass, *hit the crossing point when the result is true. `approx`: the unit direction
+// and the length come from the reciprocal square-root estimate (vrsqrt), as the collision
+// built-ins of scripts take them; a zero-length segment then has a zero direction and no hit.
 bool segmentTriangle(const CVector &A, const CVector &B, const CVector &V0, const CVector &V1, const CVector &V2,
-                     float slack, float *t, CVector *hit, float *L)
+                     float slack, float *t, CVector *hit, float *L, bool approx = false)
 {
     CVector D = vsub(B, A);
-    *L = D.Norme();
-    CVector d = vmake(D.x / *L, D.y / *L, D.z / *L);
+    CVector d;
+    if (approx) {
+        const float len2 = vdot(D, D), inv = vrsqrt(len2);
+        *L = len2 * inv;
+        d = vscale(D, inv);
+    } else {
+        *L = D.Norme();
+        d = vmake(D.x / *L, D.y / *L, D.z / *L);
+    }
     CVector E1 = vsub(V1, V0), E2 = vsub(V2, V0);
     CVector p = vcross(d, E2);
     float det = vdot(E1, p);
@@ -41,7 +50,7 @@ bool segmentHits(CObject3D *o, CVector &A, CVector &B, CFace *face, Positions wh
     const CVector &V2 = which == Positions::World ? face->p2->Calc : face->p2->Stok2;
     float t = o->Rare->HitDistance, L;
     CVector hit;
-    bool ok = segmentTriangle(A, B, V0, V1, V2, slack, &t, &hit, &L);
+    bool ok = segmentTriangle(A, B, V0, V1, V2, slack, &t, &hit, &L, which == Positions::Second);
     o->Rare->HitDistance = t;
     if (!ok) return false;
     o->Rare->HitPoint = hit;

@@ -7,6 +7,7 @@
 #include "core/maths.h"
 
 #include <cmath>
+#include <xmmintrin.h>
 
 inline CVector vmake(float x, float y, float z)
 {
@@ -42,6 +43,15 @@ inline CVector vdirection(CVector a)
     const float l = std::sqrt(vdot(a, a));
     if (l > 0) a.Init(a.x / l, a.y / l, a.z / l);
     return a;
+}
+// 1 / sqrt(x): the processor's reciprocal square-root estimate refined by one Newton step,
+// r (3 - x r^2) / 2, so results agree within about 1e-6 relative whichever processor runs it; 0
+// for x = 0.
+inline float vrsqrt(float x)
+{
+    if (x == 0.0f) return 0.0f;
+    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    return r * 0.5f * (3.0f - x * r * r);
 }
 inline void vaccum(CVector &a, const CVector &b)
 {

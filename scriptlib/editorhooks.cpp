@@ -38,3 +38,5 @@ void (*SCRIPT_CREATE_DIALOG)(bwDialog*) = nullptr;
 WPanel* (*SCRIPT_GET_PANEL_BY_NAME)(const char*) = nullptr;
 Fonte* SCRIPT_FONT_NORMAL = nullptr;
 Fonte* SCRIPT_FONT_HIGHLIGHT = nullptr;
+bool (*SCRIPT_COMMAND)(char* line, ZOR* scene) = nullptr;
+void (*SCRIPT_SCENE_CLEAN)() = nullptr;

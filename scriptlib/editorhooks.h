@@ -74,3 +74,13 @@ extern WPanel* (*SCRIPT_GET_PANEL_BY_NAME)(const char* title);
 // and fontz). Null: the default font Rfont for both.
 extern Fonte* SCRIPT_FONT_NORMAL;
 extern Fonte* SCRIPT_FONT_HIGHLIGHT;
+// GenScriptDo: one generated line run by the editor's macro interpreter on a scene (the
+// editor's script_command, editor/scriptcommand.h, with the lines marked as a script's so that a
+// keyword opening a file goes through the scripts' path guard); the line is cleaned in place.
+// Null: GenScriptDo logs "GenScriptDo LINE" in the service log and skips the line.
+extern bool (*SCRIPT_COMMAND)(char* line, ZOR* scene);
+// SceneClean: the editor's share of a new scene (the undo history freed and made again, the
+// file name cleared, the macro log emptied, the scratch strings released, the lighting marked not
+// computed, the last objects and the selected plant forgotten). Null: SceneClean logs that it had
+// none of these to reset.
+extern void (*SCRIPT_SCENE_CLEAN)();

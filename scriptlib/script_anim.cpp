@@ -24,6 +24,9 @@
 #include "scriptlib/jobqueue.h"
 #include "scriptlib/physics_deformables.h"
 #include "scriptlib/physics_env.h"
+#include "scriptlib/script_collide.h"
+#include "scriptlib/script_gencommands.h"
+#include "scriptlib/script_names.h"
 #include "scriptlib/script_queries.h"
 #include "scriptlib/script_clones.h"
 #include "scriptlib/script_lighthooks.h"
@@ -79,7 +82,6 @@ anim_class anim_container_by_default_secondary;
 CMatrix SceneStackMatrices[SCENE_STACK];
 int32_t SceneStackInts[SCENE_STACK];
 int32_t GFOBD_Pointer[3];
-int32_t quarter_raw0[4], quarter_raw1[4], quarter_raw2[4], quarter_raw3[4];
 CVector COLOR_PARTICLES;
 CVector PositionFBX;
 CMatrix DA_mat;
@@ -859,6 +861,52 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(1697, "resultI", script_result_i),
     E(1702, "setTexturesTest", script_set_textures_test),
     E(1703, "minimalCollide", script_minimal_collide),
+    // Stage, wall, quarter-tile, clone and tagged ray tests, the quarter records, the segment-box
+    // test and the reflection of the last hit (scriptlib/script_collide.h)
+    E(1731, "setQuarterRaw", script_set_quarter_raw),
+    E(1732, "setQuartersRaw", script_set_quarters_raw),
+    E(1733, "setVectorQuartersRaw", script_set_vector_quarters_raw),
+    E(1734, "vertexQuarter", script_vertex_quarter),
+    E(1735, "collideAddedQuarter", script_collide_added_quarter),
+    E(1736, "collideAddedQuarterLOD", script_collide_added_quarter_lod),
+    E(1737, "collideAddedQuarterPosition", script_collide_added_quarter_position),
+    E(1738, "collideAddedQuarterLODPosition", script_collide_added_quarter_lod_position),
+    E(1739, "collideAddedQuarterPositionSin", script_collide_added_quarter_position_sin),
+    E(1740, "collideAddedQuarterLODPositionSin", script_collide_added_quarter_lod_position_sin),
+    E(1741, "collideAddedQuarterPositionSinNoTest", script_collide_added_quarter_position_sin_notest),
+    E(1742, "collideAddedQuarterStage", script_collide_added_quarter_stage),
+    E(1743, "collideAddedQuarterWallStage", script_collide_added_quarter_wall_stage),
+    E(1744, "collideAddedStage", script_collide_added_stage),
+    E(1745, "collideAddedWallStage", script_collide_added_wall_stage),
+    E(1746, "collideWorldStage", script_collide_world_stage),
+    E(1747, "collideWorldWallStage", script_collide_world_wall_stage),
+    E(1729, "collideBounds", script_collide_bounds),
+    E(2034, "insideCube", script_inside_cube),
+    E(1756, "reflexion", script_reflexion),
+    E(1719, "collideClone", script_collide_clone),
+    E(1718, "collideTagged", script_collide_tagged),
+    // Names, tag resets and the clipping margins (scriptlib/script_names.h)
+    E(1763, "nameWorld", script_name_world),
+    E(1764, "nameAdded", script_name_added),
+    E(1826, "resetTagWorld", script_reset_tag_world),
+    E(1827, "resetTagAdded", script_reset_tag_added),
+    E(1333, "getWOByName", script_get_wo_by_name),
+    E(1337, "getWOAddedByName", script_get_wo_added_by_name),
+    E(1334, "getWOByNameNext", script_get_wo_by_name_next),
+    E(1338, "getWOAddedByNameNext", script_get_wo_added_by_name_next),
+    E(1335, "checkWOName", script_check_wo_name),
+    E(1396, "checkWOAddedName", script_check_wo_added_name),
+    E(1336, "checkMatchWOName", script_check_match_wo_name),
+    E(1397, "checkMatchWOAddedName", script_check_match_wo_added_name),
+    E(1425, "getWOName", script_get_wo_name),
+    E(1407, "getWOAddedName", script_get_wo_added_name),
+    E(1833, "setClipping", script_set_clipping),
+    E(2041, "secondarySceneClipping", script_secondary_scene_clipping),
+    // Generator command lines and the scene clean-up (scriptlib/script_gencommands.h)
+    E(968, "GenScriptClean", script_panel_genscriptclean),
+    E(975, "GenScriptAdd", script_panel_genscriptaddop),
+    E(976, "GenScriptDo", script_panel_genscriptdo2),
+    E(977, "SceneClean", script_sceneclean),
     // Rendering and shaders
     E(237, "isGoogleVR", script_is_googlevr),
     E(238, "isGoogleVROnly", script_is_googlevronly),

@@ -64,7 +64,6 @@ constexpr int SCENE_STACK = 1024;
 extern CMatrix SceneStackMatrices[SCENE_STACK];  // stack of the secondary-scene built-ins (identity)
 extern int32_t SceneStackInts[SCENE_STACK];      // and its ints (0)
 extern int32_t GFOBD_Pointer[3];                 // object-query words, 0
-extern int32_t quarter_raw0[4], quarter_raw1[4], quarter_raw2[4], quarter_raw3[4];  // collision quarters, 0
 extern CVector COLOR_PARTICLES;                  // particle colour, (1, 1, 1)
 extern CVector PositionFBX;                      // model-generation position, (0, 0, 0)
 extern CMatrix DA_mat;                           // drawing matrix of added objects (identity)

@@ -28,8 +28,9 @@ int band(float f, float* within) {
 
 float height(CVector p, float keof, CVector mini, CVector bound, const CVector4* rows[4]) {
     float t, s;
-    const int r = band((p.z - mini.z) / bound.z, &t);
-    const int c = band((p.x - mini.x) / bound.x, &s);
+    // A box of no size on an axis has the fraction 0 there (no division by zero).
+    const int r = band(bound.z != 0.0f ? (p.z - mini.z) / bound.z : 0.0f, &t);
+    const int c = band(bound.x != 0.0f ? (p.x - mini.x) / bound.x : 0.0f, &s);
     if (keof != 0.0f) {
         const float twoPi = 6.2831855f;
         t -= keof * std::sin(twoPi * t);

@@ -22,7 +22,8 @@ extern float RAYON_MINIMAL_COLLIDE;
 // 0 to 3, along x) sit at the fractions 0, 0.333, 0.666 and 0.999 of the box (mini, its size
 // bound): the band of fz = (p.z - mini.z) / bound.z picks the row pair (0, 1) below 0.333, (1, 2)
 // below 0.666, else (2, 3), the band of fx the column pair likewise, each fraction within its
-// band clamped to 0..1, and the four heights interpolated. `unused` is not read.
+// band clamped to 0..1, and the four heights interpolated (a zero size on x or z gives that
+// axis the fraction 0). `unused` is not read.
 float height_translates(CVector p, CVector mini, CVector unused, CVector bound, const CVector4& q0, const CVector4& q1,
                         const CVector4& q2, const CVector4& q3);
 // The same with each clamped fraction f bent to f - keof sin(2 pi f).
