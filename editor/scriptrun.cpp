@@ -47,6 +47,7 @@
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_clones.h"
+#include "scriptlib/script_emission.h"
 #include "scriptlib/script_lighthooks.h"
 #include "scriptlib/script_vars.h"
 
@@ -163,6 +164,7 @@ void leaveSecondaryScenesAndView(bool keepReferents) {
 void ClearScriptHooks() {
     function_glow_draw = function_before_draw = function_after_draw = nullptr;
     function_singleeye_draw = executezorfunc = nullptr;
+    processs_vertices_function = nullptr;  // it points into the program that goes
 }
 
 int SearchNavigationMesh(int i) { return navigationLink("NAV%d", i); }

@@ -25,6 +25,8 @@
 #include "scriptlib/physics_deformables.h"
 #include "scriptlib/physics_env.h"
 #include "scriptlib/script_collide.h"
+#include "scriptlib/script_emission.h"
+#include "scriptlib/script_fbx.h"
 #include "scriptlib/script_gencommands.h"
 #include "scriptlib/script_names.h"
 #include "scriptlib/script_queries.h"
@@ -907,6 +909,17 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(975, "GenScriptAdd", script_panel_genscriptaddop),
     E(976, "GenScriptDo", script_panel_genscriptdo2),
     E(977, "SceneClean", script_sceneclean),
+    // Particles from the scene's faces and FBX files of it (scriptlib/script_emission.h,
+    // scriptlib/script_fbx.h)
+    E(1452, "petalsGenerate", script_petals_generate),
+    E(1713, "setVerticesFunctionGenerate", script_setfuncvertices),
+    E(1712, "setVerticesFunctionGenerateFBX", script_setfuncvertices),
+    E(1706, "radiusFBX", script_radius_fbx),
+    E(1707, "positionFBX", script_position_fbx),
+    E(1708, "generatingFBX", script_gen_fbx),
+    E(1709, "functionCloneFBX", script_setfuncvertices_fbx),
+    E(1710, "functionClonePreGenerateFBX", script_setfuncgen_fbx),
+    E(1711, "generateFBX", script_generate_fbx),
     // Rendering and shaders
     E(237, "isGoogleVR", script_is_googlevr),
     E(238, "isGoogleVROnly", script_is_googlevronly),

@@ -64,8 +64,8 @@ constexpr int SCENE_STACK = 1024;
 extern CMatrix SceneStackMatrices[SCENE_STACK];  // stack of the secondary-scene built-ins (identity)
 extern int32_t SceneStackInts[SCENE_STACK];      // and its ints (0)
 extern int32_t GFOBD_Pointer[3];                 // object-query words, 0
-extern CVector COLOR_PARTICLES;                  // particle colour, (1, 1, 1)
-extern CVector PositionFBX;                      // model-generation position, (0, 0, 0)
+// Declared with their users, defined here: COLOR_PARTICLES, (1, 1, 1), scriptlib/script_emission.h;
+// PositionFBX, (0, 0, 0), scriptlib/script_fbx.h.
 extern CMatrix DA_mat;                           // drawing matrix of added objects (identity)
 extern CMatrix SpheresPhyBonesTreeBasePosition;  // base of the bone-tree physics spheres (identity)
 extern CMatrix BAKMVIEW;                         // saved view of the rendering built-ins (identity)

@@ -20,17 +20,17 @@ int WorldNavigationLink[8192], AddedNavigationLink[8192];
 
 namespace {
 
-constexpr float THIRD = 0.333333f;  // the face centre's factor, slightly below one third
-constexpr int HIT_LIST = 128;
-const char* const WORLD_COUNT = "Number of -World Objects- is overpassed.";
-const char* const ADDED_COUNT = "Number of -Additionnals- is overpassed.";
+constexpr float COLLIDE_THIRD = 0.333333f;  // the face centre's factor, slightly below one third
+constexpr int COLLIDE_HIT_LIST = 128;
+const char* const COLLIDE_WORLD_COUNT = "Number of -World Objects- is overpassed.";
+const char* const COLLIDE_ADDED_COUNT = "Number of -Additionnals- is overpassed.";
 
 // The test segment from O along dir (scaled to unit length; a zero dir stays zero).
-struct Segment {
+struct collideSegment {
     CVector O, d, A, B;
 };
-Segment testSegment(CVector O, CVector dir) {
-    Segment s;
+collideSegment collideTestSegment(CVector O, CVector dir) {
+    collideSegment s;
     s.O = O;
     s.d = dir;
     s.d.Normalise();
@@ -40,7 +40,7 @@ Segment testSegment(CVector O, CVector dir) {
 }
 
 // Rotation in Euler degrees, then the move to coo.
-CMatrix placement(const CVector& coo, const CVector& rot) {
+CMatrix collidePlacement(const CVector& coo, const CVector& rot) {
     CMatrix M;
     M.Id();
     M.RotationDegre(rot);
@@ -49,22 +49,22 @@ CMatrix placement(const CVector& coo, const CVector& rot) {
 }
 
 // a scaled to unit length by the processor's reciprocal square root refined by one Newton step.
-CVector unitApprox(const CVector& a) { return vscale(a, vrsqrt(vdot(a, a))); }
+CVector collideUnitApprox(const CVector& a) { return vscale(a, vrsqrt(vdot(a, a))); }
 
-bool textureTested(const ZOR& z, const CFace& f) {
+bool collideTextureTested(const ZOR& z, const CFace& f) {
     return !z.TextureCollision || f.nT < 0 || f.nT >= SCENE_OBJECTS || z.TextureCollision[f.nT] != 0;
 }
 
-CVector centre(const CVector& a, const CVector& b, const CVector& c) { return vscale(vadd(vadd(a, b), c), THIRD); }
+CVector collideCentre(const CVector& a, const CVector& b, const CVector& c) { return vscale(vadd(vadd(a, b), c), COLLIDE_THIRD); }
 
 // |c - o| within r on x and on z, bounds included.
-bool within(const CVector& c, const CVector& o, float r) {
+bool collideWithin(const CVector& c, const CVector& o, float r) {
     const float dx = c.x - o.x, dz = c.z - o.z;
     return dx >= -r && dx <= r && dz >= -r && dz <= r;
 }
 
 // The hit just made on mesh o: every result global.
-void recordHit(CObject3D* o, int face, int added, int world, const CVector& offset) {
+void collideRecordHit(CObject3D* o, int face, int added, int world, const CVector& offset) {
     script_vpointI = vadd(o->Rare->HitPoint, offset);
     script_vnormalI = o->Rare->HitNorm;
     script_vfaceI = face;
@@ -74,39 +74,39 @@ void recordHit(CObject3D* o, int face, int added, int world, const CVector& offs
     script_vtI = o->Rare->HitFraction;
 }
 
-float objectRadius(CObject3D* o) {
+float collideObjectRadius(CObject3D* o) {
     if (o->Radius < 0) o->Radius = o->CalculateRadius();
     return o->Radius;
 }
 
 // The grid's height at a local position; a zero size on an axis gives that axis fraction 0.
-float quarterHeight(const CVector& p, const CVector& mini, const CVector& bound, bool bent, float keof) {
+float collideQuarterHeight(const CVector& p, const CVector& mini, const CVector& bound, bool bent, float keof) {
     return bent ? height_translates_sin(p, keof, mini, bound, bound, quarter_raw0, quarter_raw1, quarter_raw2, quarter_raw3)
                 : height_translates(p, mini, bound, bound, quarter_raw0, quarter_raw1, quarter_raw2, quarter_raw3);
 }
-CVector lifted(const CVector& p, const CVector& dec, const CVector& mini, const CVector& bound, bool bent, float keof) {
-    return vadd(p, vscale(dec, quarterHeight(p, mini, bound, bent, keof)));
+CVector collideLifted(const CVector& p, const CVector& dec, const CVector& mini, const CVector& bound, bool bent, float keof) {
+    return vadd(p, vscale(dec, collideQuarterHeight(p, mini, bound, bent, keof)));
 }
 
 // ---------------------------------------------------------------- stage and wall tests
 
-struct StageKind {
+struct collideStageKind {
     const char* fn;
     bool world, quarter, walls;
 };
 
-int stage(Variable* a, const StageKind& k) {
+int collideStage(Variable* a, const collideStageKind& k) {
     ZOR& z = ScriptRunScene();
     const int n = a[0].intValue;
     const int count = k.world ? z.NbWorldObjects : z.NbAddedObjects;
     if (n < 0 || n >= count) {
-        ScriptRuntimeError(k.fn, k.world ? WORLD_COUNT : ADDED_COUNT);
+        ScriptRuntimeError(k.fn, k.world ? COLLIDE_WORLD_COUNT : COLLIDE_ADDED_COUNT);
         return 0;
     }
     CObject3D* o = (k.world ? z.WorldObjects : z.AddedObjects)[n];
     if (!o) return 0;
     const CVector O = ScriptReadVector(a[1]);
-    const Segment s = testSegment(O, ScriptReadVector(a[2]));
+    const collideSegment s = collideTestSegment(O, ScriptReadVector(a[2]));
     CVector dec = {0, 0, 0}, mini = {0, 0, 0}, bound = {0, 0, 0};
     if (k.quarter) {
         dec = ScriptReadVector(a[3]);
@@ -114,31 +114,31 @@ int stage(Variable* a, const StageKind& k) {
         bound = ScriptReadVector(a[6]);
     }
     const CVector coo = ScriptReadVector(a[k.quarter ? 7 : 3]), rot = ScriptReadVector(a[k.quarter ? 8 : 4]);
-    const CMatrix M = placement(coo, rot);
-    const float r = k.quarter ? std::sqrt(vdot(bound, bound)) * 0.5f : objectRadius(o);
+    const CMatrix M = collidePlacement(coo, rot);
+    const float r = k.quarter ? std::sqrt(vdot(bound, bound)) * 0.5f : collideObjectRadius(o);
     if (!(O.x <= coo.x + r && O.x >= coo.x - r && O.z <= coo.z + r && O.z >= coo.z - r)) return 0;
     for (int i = 0; i < o->nVertices; i++) {
         CVertex& v = o->Vertices[i];
-        v.Stok2 = vmulPoint(k.quarter ? lifted(v.Stok, dec, mini, bound, false, 0) : v.Stok, M);
+        v.Stok2 = vmulPoint(k.quarter ? collideLifted(v.Stok, dec, mini, bound, false, 0) : v.Stok, M);
     }
     // The first 128 hits in face order; the globals follow every hit.
-    CVector P[HIT_LIST], N[HIT_LIST];
+    CVector P[COLLIDE_HIT_LIST], N[COLLIDE_HIT_LIST];
     int listed = 0, hits = 0;
     for (int j = 0; j < o->nFaces; j++) {
         CFace& f = o->Faces[j];
-        if (!textureTested(z, f)) continue;
+        if (!collideTextureTested(z, f)) continue;
         const CVector &V0 = f.p0->Stok2, &V1 = f.p1->Stok2, &V2 = f.p2->Stok2;
-        if (!within(centre(V0, V1, V2), O, f.coef)) continue;
-        CVector Nf = unitApprox(vcross(vsub(V2, V0), vsub(V1, V0)));
+        if (!collideWithin(collideCentre(V0, V1, V2), O, f.coef)) continue;
+        CVector Nf = collideUnitApprox(vcross(vsub(V2, V0), vsub(V1, V0)));
         if (k.walls && std::fabs(Nf.y) >= 0.3f) continue;
         CVector A = s.A, B = s.B;
         if (!o->IntersectFaceMatrix(A, B, &f, Nf)) continue;
-        if (listed < HIT_LIST) {
+        if (listed < COLLIDE_HIT_LIST) {
             P[listed] = o->Rare->HitPoint;
             N[listed] = Nf;
             listed++;
         }
-        recordHit(o, j, k.world ? -1 : n, k.world ? n : -1, vmake(0, 0, 0));
+        collideRecordHit(o, j, k.world ? -1 : n, k.world ? n : -1, vmake(0, 0, 0));
         hits++;
     }
     if (hits == 0) return 0;
@@ -163,14 +163,14 @@ int stage(Variable* a, const StageKind& k) {
 
 // ---------------------------------------------------------------- quarter tiles
 
-enum class Tile { Placed, Position, NoTest };
-struct TileKind {
+enum class collideTile { Placed, Position, NoTest };
+struct collideTileKind {
     const char* fn;
-    Tile form;
+    collideTile form;
     bool lod, bent;
 };
 
-int tile(Variable* a, const TileKind& k) {
+int collideTile(Variable* a, const collideTileKind& k) {
     ZOR& z = ScriptRunScene();
     const int add = a[0].intValue;
     if (add < 0 || add >= z.NbAddedObjects || !z.AddedObjects[add]) {
@@ -182,45 +182,45 @@ int tile(Variable* a, const TileKind& k) {
         return 0;
     }
     CObject3D* o = z.AddedObjects[add];
-    if (k.form != Tile::Placed) o->awake();
+    if (k.form != collideTile::Placed) o->awake();
     if (k.lod && o->Lod) o = o->Lod;
     const CVector O = ScriptReadVector(a[1]);
-    const Segment s = testSegment(O, ScriptReadVector(a[2]));
+    const collideSegment s = collideTestSegment(O, ScriptReadVector(a[2]));
     const CVector dec = ScriptReadVector(a[3]), mini = ScriptReadVector(a[4]), bound = ScriptReadVector(a[6]);
     const CVector coo = ScriptReadVector(a[7]);
     const float keof = k.bent ? ScriptNumber(a[8]) : 0.0f;
     const float r = 0.5f * std::sqrt(vdot(bound, bound));
-    if (k.form != Tile::NoTest && !(O.x >= coo.x - r && O.x <= coo.x + r && O.z >= coo.z - r && O.z <= coo.z + r)) return 0;
-    if (k.form == Tile::Placed) {
-        const CMatrix M = placement(coo, ScriptReadVector(a[8]));
-        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok2 = vmulPoint(lifted(o->Vertices[i].Stok, dec, mini, bound, false, 0), M);
-    } else if (k.form == Tile::NoTest) {
+    if (k.form != collideTile::NoTest && !(O.x >= coo.x - r && O.x <= coo.x + r && O.z >= coo.z - r && O.z <= coo.z + r)) return 0;
+    if (k.form == collideTile::Placed) {
+        const CMatrix M = collidePlacement(coo, ScriptReadVector(a[8]));
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok2 = vmulPoint(collideLifted(o->Vertices[i].Stok, dec, mini, bound, false, 0), M);
+    } else if (k.form == collideTile::NoTest) {
         for (int i = 0; i < o->nVertices; i++) {
             const CVector& p = o->Vertices[i].Stok;
-            o->Vertices[i].Stok2 = vadd(vadd(p, coo), vscale(dec, quarterHeight(p, mini, bound, k.bent, keof)));
+            o->Vertices[i].Stok2 = vadd(vadd(p, coo), vscale(dec, collideQuarterHeight(p, mini, bound, k.bent, keof)));
         }
     }
     // The Position forms test in the tile's own frame.
-    const bool local = k.form == Tile::Position;
+    const bool local = k.form == collideTile::Position;
     const CVector offset = local ? coo : vmake(0, 0, 0);
     const CVector origin = vsub(O, offset);
     int result = 0;
     for (int j = 0; j < o->nFaces; j++) {
         CFace& f = o->Faces[j];
-        if (!textureTested(z, f)) continue;
-        if (k.form == Tile::Placed && !within(centre(f.p0->Stok2, f.p1->Stok2, f.p2->Stok2), O, f.coef)) continue;
+        if (!collideTextureTested(z, f)) continue;
+        if (k.form == collideTile::Placed && !collideWithin(collideCentre(f.p0->Stok2, f.p1->Stok2, f.p2->Stok2), O, f.coef)) continue;
         if (local) {
             if (!CloseFace0123b(o, j, origin)) continue;
-            for (CVertex* v : f.vp) v->Stok2 = lifted(v->Stok, dec, mini, bound, k.bent, keof);
+            for (CVertex* v : f.vp) v->Stok2 = collideLifted(v->Stok, dec, mini, bound, k.bent, keof);
         }
         const CVector &P0 = f.p0->Stok2, &P1 = f.p1->Stok2, &P2 = f.p2->Stok2;
         CVector N = vcross(vsub(P2, P0), vsub(P1, P0));
-        if (k.form == Tile::NoTest) N = unitApprox(N);
+        if (k.form == collideTile::NoTest) N = collideUnitApprox(N);
         else if (vdot(N, s.d) >= 0) continue;
         CVector A = vsub(s.A, offset), B = vsub(s.B, offset);
         if (!o->IntersectFaceMatrix(A, B, &f, N)) continue;
-        o->Rare->HitNorm = unitApprox(o->Rare->HitNorm);
-        recordHit(o, j, add, -1, offset);
+        o->Rare->HitNorm = collideUnitApprox(o->Rare->HitNorm);
+        collideRecordHit(o, j, add, -1, offset);
         result = 1;
     }
     return result;
@@ -228,41 +228,41 @@ int tile(Variable* a, const TileKind& k) {
 
 // ---------------------------------------------------------------- tagged objects
 
-struct Tagged {
-    Segment s;
+struct collideTagged {
+    collideSegment s;
     float best = 100000.0f;
     int result = 0;
     // The hit just made on m: kept when it lies higher (smaller y) than every one before.
     void record(CObject3D* m, int face, int added, int world) {
         if (!(best > m->Rare->HitPoint.y)) return;
-        recordHit(m, face, added, world, vmake(0, 0, 0));
+        collideRecordHit(m, face, added, world, vmake(0, 0, 0));
         best = m->Rare->HitPoint.y;
         result = 1;
     }
 };
 
 // Within RAYON_MINIMAL_COLLIDE plus the face radius of O on all three axes.
-bool nearTagged(const CVector& c, const CVector& O, const CFace& f) {
+bool collideNearTagged(const CVector& c, const CVector& O, const CFace& f) {
     const float R = RAYON_MINIMAL_COLLIDE + f.coef;
     return std::fabs(c.x - O.x) <= R && std::fabs(c.y - O.y) <= R && std::fabs(c.z - O.z) <= R;
 }
 
-CVector worldCentre(const CFace& f) {
+CVector collideWorldCentre(const CFace& f) {
     return vscale(vadd(vadd(f.p0->Calc, f.p1->Calc), f.p2->Calc), 1.0f / 3.0f);
 }
 
 // The faces of mesh g placed by the added object's matrices (an impostor's base or its navigation
 // mesh); textures tested for the base only.
-void taggedPlaced(Tagged& t, const ZOR& z, CObject3D* owner, CObject3D* g, int i, bool textures) {
+void collideTaggedPlaced(collideTagged& t, const ZOR& z, CObject3D* owner, CObject3D* g, int i, bool textures) {
     const CMatrix& M = owner->MatrixObj;
     const CMatrix& R = owner->Rare->MatrixObj2;
     for (int v = 0; v < g->nVertices; v++) g->Vertices[v].Stok2 = vmulPoint(g->Vertices[v].Stok, M);
     for (int j = 0; j < g->nFaces; j++) {
         CFace& f = g->Faces[j];
-        if (textures && !textureTested(z, f)) continue;
+        if (textures && !collideTextureTested(z, f)) continue;
         CVector n = vmulPoint(f.Norm, R);
         if (vdot(n, t.s.d) >= 0) continue;
-        if (!nearTagged(vscale(vadd(vadd(f.p0->Stok2, f.p1->Stok2), f.p2->Stok2), 1.0f / 3.0f), t.s.O, f)) continue;
+        if (!collideNearTagged(vscale(vadd(vadd(f.p0->Stok2, f.p1->Stok2), f.p2->Stok2), 1.0f / 3.0f), t.s.O, f)) continue;
         CVector A = t.s.A, B = t.s.B;
         if (g->IntersectFaceMatrix(A, B, &f, n)) t.record(g, j, i, -1);
     }
@@ -298,7 +298,7 @@ bool insideCube(const CVector& mini, const CVector& maxi, const CVector& A, cons
 
 bool CloseFace0123b(CObject3D* o, int face, const CVector& p) {
     const CFace& f = o->Faces[face];
-    return within(centre(f.p0->Stok, f.p1->Stok, f.p2->Stok), p, f.coef);
+    return collideWithin(collideCentre(f.p0->Stok, f.p1->Stok, f.p2->Stok), p, f.coef);
 }
 
 // ---------------------------------------------------------------- quarter records
@@ -314,7 +314,7 @@ namespace {
 
 // The 16 floats of the running program's global number qs, or null when it is no float array of
 // at least 16 floats.
-const float* globalQuarters(int qs) {
+const float* collideGlobalQuarters(int qs) {
     Fonction* f = function_in_execution;
     Program* p = f ? f->program : nullptr;
     if (!p || !p->globals || qs < 0 || qs >= p->globalCount) return nullptr;
@@ -326,7 +326,7 @@ const float* globalQuarters(int qs) {
 }  // namespace
 
 int script_set_quarters_raw(Variable* a) {
-    const float* q = globalQuarters(a[0].intValue);
+    const float* q = collideGlobalQuarters(a[0].intValue);
     if (!q) return -1;
     CVector4* rows[4] = {&quarter_raw0, &quarter_raw1, &quarter_raw2, &quarter_raw3};
     for (int r = 0; r < 4; r++) rows[r]->Init(q[4 * r], q[4 * r + 1], q[4 * r + 2], q[4 * r + 3]);
@@ -339,7 +339,7 @@ int script_set_vector_quarters_raw(Variable* a) {
     if (ns < 0 || ns >= SCENE_USER_SHADERS) return ScriptRuntimeError(fn, "Error not a shader.");
     CVertexBuffer* shader = ScriptRunScene().UserShaders[ns];
     if (!shader) return ScriptRuntimeError(fn, "Error shader not loaded.");
-    const float* q = globalQuarters(a[1].intValue);
+    const float* q = collideGlobalQuarters(a[1].intValue);
     if (!q) return -1;
     const char* names[4] = {"raw0", "raw1", "raw2", "raw3"};
     for (int r = 0; r < 4; r++) {
@@ -352,45 +352,45 @@ int script_set_vector_quarters_raw(Variable* a) {
 
 int script_vertex_quarter(Variable* a) {
     const CVector pos = ScriptReadVector(a[0]);
-    ScriptWriteVector(a[0], lifted(pos, ScriptReadVector(a[1]), ScriptReadVector(a[2]), ScriptReadVector(a[4]), false, 0));
+    ScriptWriteVector(a[0], collideLifted(pos, ScriptReadVector(a[1]), ScriptReadVector(a[2]), ScriptReadVector(a[4]), false, 0));
     return 0;
 }
 
 // ---------------------------------------------------------------- stage and wall built-ins
 
-int script_collide_added_quarter_stage(Variable* a) { return stage(a, {"collideAddedQuarterStage", false, true, false}); }
+int script_collide_added_quarter_stage(Variable* a) { return collideStage(a, {"collideAddedQuarterStage", false, true, false}); }
 int script_collide_added_quarter_wall_stage(Variable* a) {
-    return stage(a, {"collideAddedQuarterWallStage", false, true, true});
+    return collideStage(a, {"collideAddedQuarterWallStage", false, true, true});
 }
-int script_collide_added_stage(Variable* a) { return stage(a, {"collideAddedStage", false, false, false}); }
-int script_collide_added_wall_stage(Variable* a) { return stage(a, {"collideAddedWallStage", false, false, true}); }
-int script_collide_world_stage(Variable* a) { return stage(a, {"collideWorldStage", true, false, false}); }
-int script_collide_world_wall_stage(Variable* a) { return stage(a, {"collideWorldWallStage", true, false, true}); }
+int script_collide_added_stage(Variable* a) { return collideStage(a, {"collideAddedStage", false, false, false}); }
+int script_collide_added_wall_stage(Variable* a) { return collideStage(a, {"collideAddedWallStage", false, false, true}); }
+int script_collide_world_stage(Variable* a) { return collideStage(a, {"collideWorldStage", true, false, false}); }
+int script_collide_world_wall_stage(Variable* a) { return collideStage(a, {"collideWorldWallStage", true, false, true}); }
 
 // ---------------------------------------------------------------- quarter tile built-ins
 
-int script_collide_added_quarter(Variable* a) { return tile(a, {"collideAddedQuarter", Tile::Placed, false, false}); }
-int script_collide_added_quarter_lod(Variable* a) { return tile(a, {"collideAddedQuarterLOD", Tile::Placed, true, false}); }
+int script_collide_added_quarter(Variable* a) { return collideTile(a, {"collideAddedQuarter", collideTile::Placed, false, false}); }
+int script_collide_added_quarter_lod(Variable* a) { return collideTile(a, {"collideAddedQuarterLOD", collideTile::Placed, true, false}); }
 int script_collide_added_quarter_position(Variable* a) {
-    return tile(a, {"collideAddedQuarterPosition", Tile::Position, false, false});
+    return collideTile(a, {"collideAddedQuarterPosition", collideTile::Position, false, false});
 }
 int script_collide_added_quarter_lod_position(Variable* a) {
-    return tile(a, {"collideAddedQuarterLODPosition", Tile::Position, true, false});
+    return collideTile(a, {"collideAddedQuarterLODPosition", collideTile::Position, true, false});
 }
 int script_collide_added_quarter_position_sin(Variable* a) {
-    return tile(a, {"collideAddedQuarterPositionSin", Tile::Position, false, true});
+    return collideTile(a, {"collideAddedQuarterPositionSin", collideTile::Position, false, true});
 }
 int script_collide_added_quarter_lod_position_sin(Variable* a) {
-    return tile(a, {"collideAddedQuarterLODPositionSin", Tile::Position, true, true});
+    return collideTile(a, {"collideAddedQuarterLODPositionSin", collideTile::Position, true, true});
 }
 int script_collide_added_quarter_position_sin_notest(Variable* a) {
-    return tile(a, {"collideAddedQuarterPositionSinNoTest", Tile::NoTest, false, true});
+    return collideTile(a, {"collideAddedQuarterPositionSinNoTest", collideTile::NoTest, false, true});
 }
 
 // ---------------------------------------------------------------- segment and box, reflection
 
 int script_collide_bounds(Variable* a) {
-    const Segment s = testSegment(ScriptReadVector(a[0]), ScriptReadVector(a[1]));
+    const collideSegment s = collideTestSegment(ScriptReadVector(a[0]), ScriptReadVector(a[1]));
     return insideCube(ScriptReadVector(a[2]), ScriptReadVector(a[3]), s.A, s.B) ? 1 : 0;
 }
 
@@ -422,10 +422,10 @@ int script_collide_clone(Variable* a) {
     const InfoClone& c = z.Clones[n];
     CObject3D* o = nullptr;
     if (c.Type == 1) {
-        if (c.WO < 0 || c.WO >= z.NbWorldObjects) return ScriptRuntimeError(fn, WORLD_COUNT), 0;
+        if (c.WO < 0 || c.WO >= z.NbWorldObjects) return ScriptRuntimeError(fn, COLLIDE_WORLD_COUNT), 0;
         o = z.WorldObjects[c.WO];
     } else if (c.Type == 2 || c.Type == 3) {
-        if (c.WO < 0 || c.WO >= z.NbAddedObjects) return ScriptRuntimeError(fn, ADDED_COUNT), 0;
+        if (c.WO < 0 || c.WO >= z.NbAddedObjects) return ScriptRuntimeError(fn, COLLIDE_ADDED_COUNT), 0;
         o = z.AddedObjects[c.WO];
     }
     if (!o) return 0;
@@ -441,21 +441,21 @@ int script_collide_clone(Variable* a) {
         }
         o->Vertices[i].Stok2 = vmulPoint(p, c.WorldMatrix);
     }
-    const Segment s = testSegment(ScriptReadVector(a[1]), ScriptReadVector(a[2]));
+    const collideSegment s = collideTestSegment(ScriptReadVector(a[1]), ScriptReadVector(a[2]));
     const CVector T = c.WorldMatrix.getTranslation();
-    const float R = objectRadius(o);
+    const float R = collideObjectRadius(o);
     if (!(s.O.x >= T.x - R && s.O.x <= T.x + R && s.O.z >= T.z - R && s.O.z <= T.z + R)) return 0;
     int result = 0;
     for (int j = 0; j < o->nFaces; j++) {
         CFace& f = o->Faces[j];
-        if (!textureTested(z, f)) continue;
+        if (!collideTextureTested(z, f)) continue;
         const CVector &P0 = f.p0->Stok2, &P1 = f.p1->Stok2, &P2 = f.p2->Stok2;
-        if (!within(centre(P0, P1, P2), s.O, f.coef)) continue;
-        CVector N = unitApprox(vcross(vsub(P2, P0), vsub(P1, P0)));
+        if (!collideWithin(collideCentre(P0, P1, P2), s.O, f.coef)) continue;
+        CVector N = collideUnitApprox(vcross(vsub(P2, P0), vsub(P1, P0)));
         if (vdot(N, s.d) >= 0) continue;
         CVector A = s.A, B = s.B;
         if (!o->IntersectFaceMatrix(A, B, &f, N)) continue;
-        recordHit(o, j, c.Type == 1 ? -1 : c.WO, -1, vmake(0, 0, 0));
+        collideRecordHit(o, j, c.Type == 1 ? -1 : c.WO, -1, vmake(0, 0, 0));
         result = 1;
     }
     return result;
@@ -463,8 +463,8 @@ int script_collide_clone(Variable* a) {
 
 int script_collide_tagged(Variable* a) {
     ZOR& z = ScriptRunScene();
-    Tagged t;
-    t.s = testSegment(ScriptReadVector(a[0]), ScriptReadVector(a[1]));
+    collideTagged t;
+    t.s = collideTestSegment(ScriptReadVector(a[0]), ScriptReadVector(a[1]));
     const CVector& O = t.s.O;
     for (int i = 0; i < z.NbWorldObjects; i++) {
         CObject3D* o = z.WorldObjects[i];
@@ -474,7 +474,7 @@ int script_collide_tagged(Variable* a) {
             CFace& f = o->Faces[j];
             const float sd = vdot(f.NormCalc, t.s.d);
             if (inverted ? !(sd > 0) : !(sd < 0)) continue;
-            if (!textureTested(z, f) || !nearTagged(worldCentre(f), O, f)) continue;
+            if (!collideTextureTested(z, f) || !collideNearTagged(collideWorldCentre(f), O, f)) continue;
             CVector A = t.s.A, B = t.s.B;
             if (o->IntersectFace(A, B, &f)) t.record(o, j, -1, i);
         }
@@ -494,17 +494,17 @@ int script_collide_tagged(Variable* a) {
                 if (g->IntersectFace(A, B, &f)) t.record(g, j, i, -1);
             }
         } else if (CObject3D* g2 = base ? navMesh(baseNav) : nullptr) {
-            taggedPlaced(t, z, o, g2, i, false);
+            collideTaggedPlaced(t, z, o, g2, i, false);
         } else if (base) {
             CVector A = t.s.A, B = t.s.B, C = O;
             if (!base->InsideBounds(A, B, C, o->MatrixObj)) continue;
-            taggedPlaced(t, z, o, base, i, true);
+            collideTaggedPlaced(t, z, o, base, i, true);
         } else {
             CVector A = t.s.A, B = t.s.B, C = O;
             if (!o->InsideBounds(A, B, C)) continue;
             for (int j = 0; j < o->nFaces; j++) {
                 CFace& f = o->Faces[j];
-                if (!textureTested(z, f) || !(vdot(f.NormCalc, t.s.d) < 0) || !nearTagged(worldCentre(f), O, f)) continue;
+                if (!collideTextureTested(z, f) || !(vdot(f.NormCalc, t.s.d) < 0) || !collideNearTagged(collideWorldCentre(f), O, f)) continue;
                 CVector A2 = t.s.A, B2 = t.s.B;
                 if (o->IntersectFace(A2, B2, &f)) t.record(o, j, i, -1);
             }

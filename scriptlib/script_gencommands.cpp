@@ -44,7 +44,7 @@ char* sc_str_parse(const char* text, int* position, bool* overlong) {
 
 namespace {
 
-int store(const char* line, size_t length) {
+int genStore(const char* line, size_t length) {
     const char* fn = "GenScriptAdd";
     if (nscript_panel_commands >= SCRIPT_PANEL_COMMANDS) return ScriptRuntimeError(fn, "Too many generator lines.");
     if (length >= (size_t)SCRIPT_PANEL_COMMAND_SIZE) return ScriptRuntimeError(fn, "Generator line too long.");
@@ -65,13 +65,13 @@ int script_panel_genscriptclean(Variable*) {
 
 int script_panel_genscriptaddop(Variable* a) {
     const char* op = a[0].text ? a[0].text : "";
-    if (!std::strchr(op, 10)) return store(op, std::strlen(op));
+    if (!std::strchr(op, 10)) return genStore(op, std::strlen(op));
     int at = 0;
     bool overlong = false;
     while (const char* line = sc_str_parse(op, &at, &overlong)) {
         if (overlong) return ScriptRuntimeError("GenScriptAdd", "Generator line too long.");
         const size_t n = std::strlen(line);
-        if (n > 0 && store(line, n) < 0) return -1;
+        if (n > 0 && genStore(line, n) < 0) return -1;
     }
     return 0;
 }

@@ -15,64 +15,64 @@ int TAGWOBYNAME = -1, TAGADDBYNAME = -1;
 
 namespace {
 
-const char* const WORLD_COUNT = "Number of -World Objects- is overpassed.";
-const char* const ADDED_COUNT = "Number of -Additionnals- is overpassed.";
+const char* const NAMES_WORLD_COUNT = "Number of -World Objects- is overpassed.";
+const char* const NAMES_ADDED_COUNT = "Number of -Additionnals- is overpassed.";
 
-int count(bool world) {
+int namesCount(bool world) {
     const ZOR& z = ScriptRunScene();
     return world ? z.NbWorldObjects : z.NbAddedObjects;
 }
 // Object n of the kind, or null outside the objects.
-CObject3D* object(bool world, int n) {
+CObject3D* namesObject(bool world, int n) {
     ZOR& z = ScriptRunScene();
-    if (n < 0 || n >= count(world)) return nullptr;
+    if (n < 0 || n >= namesCount(world)) return nullptr;
     return (world ? z.WorldObjects : z.AddedObjects)[n];
 }
-const char* text(const Variable& v) { return v.text ? v.text : ""; }
+const char* namesText(const Variable& v) { return v.text ? v.text : ""; }
 
 // The name into the string argument, cut to its storage; a name holding '%' is copied as it is.
-void intoString(Variable& v, const char* name) {
+void namesIntoString(Variable& v, const char* name) {
     if (v.type == VAR_STRING && v.text && v.length > 0) std::snprintf(v.text, (size_t)v.length, "%s", name);
 }
 
 // "TEXT [NAME]" raised for fn; -1.
-int noneMatching(const char* fn, const char* what, const Variable& name) {
-    const std::string grr = std::string(what) + " [" + text(name) + "]";
+int namesNoneMatching(const char* fn, const char* what, const Variable& name) {
+    const std::string grr = std::string(what) + " [" + namesText(name) + "]";
     return ScriptRuntimeError(fn, grr.c_str());
 }
 
 // The first object from `from` on whose name equals name, else -1.
-int search(bool world, const char* name, int from) {
-    const int n = count(world);
+int namesSearch(bool world, const char* name, int from) {
+    const int n = namesCount(world);
     for (int i = from < 0 ? 0 : from; i < n; i++)
-        if (CObject3D* o = object(world, i))
+        if (CObject3D* o = namesObject(world, i))
             if (std::strcmp(o->Name, name) == 0) return i;
     return -1;
 }
 
-int nameOf(Variable* a, bool world, const char* fn) {
-    if (CObject3D* o = object(world, a[0].intValue)) intoString(a[1], o->Name);
-    else ScriptRuntimeError(fn, world ? WORLD_COUNT : ADDED_COUNT);
+int namesNameOf(Variable* a, bool world, const char* fn) {
+    if (CObject3D* o = namesObject(world, a[0].intValue)) namesIntoString(a[1], o->Name);
+    else ScriptRuntimeError(fn, world ? NAMES_WORLD_COUNT : NAMES_ADDED_COUNT);
     return 0;
 }
 
-int check(Variable* a, bool world, bool match, const char* fn, const char* none) {
-    if (match && count(world) == 0) return noneMatching(fn, none, a[1]);
-    CObject3D* o = object(world, a[0].intValue);
+int namesCheck(Variable* a, bool world, bool match, const char* fn, const char* none) {
+    if (match && namesCount(world) == 0) return namesNoneMatching(fn, none, a[1]);
+    CObject3D* o = namesObject(world, a[0].intValue);
     if (!o) return -1;
-    return (match ? std::strstr(o->Name, text(a[1])) != nullptr : std::strcmp(o->Name, text(a[1])) == 0) ? 1 : 0;
+    return (match ? std::strstr(o->Name, namesText(a[1])) != nullptr : std::strcmp(o->Name, namesText(a[1])) == 0) ? 1 : 0;
 }
 
-int getName(Variable* a, bool world, const char* fn) {
-    if (count(world) == 0) return ScriptRuntimeError(fn, "No Added matching.");
-    if (CObject3D* o = object(world, a[0].intValue)) intoString(a[1], o->Name);
+int namesGetName(Variable* a, bool world, const char* fn) {
+    if (namesCount(world) == 0) return ScriptRuntimeError(fn, "No Added matching.");
+    if (CObject3D* o = namesObject(world, a[0].intValue)) namesIntoString(a[1], o->Name);
     return 0;
 }
 
 }  // namespace
 
-int script_name_world(Variable* a) { return nameOf(a, true, "nameWorld"); }
-int script_name_added(Variable* a) { return nameOf(a, false, "nameAdded"); }
+int script_name_world(Variable* a) { return namesNameOf(a, true, "nameWorld"); }
+int script_name_added(Variable* a) { return namesNameOf(a, false, "nameAdded"); }
 
 int script_reset_tag_world(Variable*) {
     ZOR& z = ScriptRunScene();
@@ -85,23 +85,23 @@ int script_reset_tag_added(Variable*) {
     return 0;
 }
 
-int script_get_wo_by_name(Variable* a) { return TAGWOBYNAME = search(true, text(a[0]), 0); }
-int script_get_wo_added_by_name(Variable* a) { return TAGADDBYNAME = search(false, text(a[0]), 0); }
-int script_get_wo_by_name_next(Variable* a) { return TAGWOBYNAME = search(true, text(a[0]), TAGWOBYNAME + 1); }
+int script_get_wo_by_name(Variable* a) { return TAGWOBYNAME = namesSearch(true, namesText(a[0]), 0); }
+int script_get_wo_added_by_name(Variable* a) { return TAGADDBYNAME = namesSearch(false, namesText(a[0]), 0); }
+int script_get_wo_by_name_next(Variable* a) { return TAGWOBYNAME = namesSearch(true, namesText(a[0]), TAGWOBYNAME + 1); }
 int script_get_wo_added_by_name_next(Variable* a) {
-    if (count(false) == 0) return noneMatching("getWOAddedByNameNext", "No Added matching", a[0]);
-    return TAGADDBYNAME = search(false, text(a[0]), TAGADDBYNAME + 1);
+    if (namesCount(false) == 0) return namesNoneMatching("getWOAddedByNameNext", "No Added matching", a[0]);
+    return TAGADDBYNAME = namesSearch(false, namesText(a[0]), TAGADDBYNAME + 1);
 }
 
-int script_check_wo_name(Variable* a) { return check(a, true, false, "checkWOName", nullptr); }
-int script_check_wo_added_name(Variable* a) { return check(a, false, false, "checkWOAddedName", nullptr); }
-int script_check_match_wo_name(Variable* a) { return check(a, true, true, "checkMatchWOName", "No World matching"); }
+int script_check_wo_name(Variable* a) { return namesCheck(a, true, false, "checkWOName", nullptr); }
+int script_check_wo_added_name(Variable* a) { return namesCheck(a, false, false, "checkWOAddedName", nullptr); }
+int script_check_match_wo_name(Variable* a) { return namesCheck(a, true, true, "checkMatchWOName", "No World matching"); }
 int script_check_match_wo_added_name(Variable* a) {
-    return check(a, false, true, "checkMatchWOAddedName", "No Added matching");
+    return namesCheck(a, false, true, "checkMatchWOAddedName", "No Added matching");
 }
 
-int script_get_wo_name(Variable* a) { return getName(a, true, "getWOName"); }
-int script_get_wo_added_name(Variable* a) { return getName(a, false, "getWOAddedName"); }
+int script_get_wo_name(Variable* a) { return namesGetName(a, true, "getWOName"); }
+int script_get_wo_added_name(Variable* a) { return namesGetName(a, false, "getWOAddedName"); }
 
 int script_set_clipping(Variable* a) {
     ScriptRunScene().Clipping = ScriptNumber(a[0]);

@@ -6,7 +6,9 @@
 # quarter records and a generator list past its 512 lines; a module whose LOOP runs generated
 # "ADD CYLINDER" lines and SceneClean(1, 1, 1, 1, 1) inside `macro run`: the cylinders join the
 # edited scene and its undo history and macro log are empty afterwards. The third argument picks
-# the group (queries, generators).
+# the group (queries, generators, fbx). `generateFBX` of a scene with clones around a point: the
+# file `model info` and Assimp's raw import read holds the objects and clones within the radius
+# (one exactly at it, one just beyond it left out) and the one a generation function keeps.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -212,6 +214,64 @@ lights 0
 textures 1
 log 0
 undo 0"
+;;
+
+fbx)
+
+printf 'ADD CUBE\nADD CUBE\nADD CUBE\nCONVERT TO ADDED FIRST\n' >"$dir/make.mac"
+"$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
+cat >"$dir/fbx.kss" <<'SCRIPT'
+int asked(int c)
+{
+	return generatingFBX();
+}
+void OPEN()
+{
+	setCloneWO(0, 0);
+	setClonePosition(0, 6.0, 0.0, 8.0);
+	setCloneWOAsAdditionnal(1, 0);
+	setClonePosition(1, 3.0, 0.0, 4.0);
+	setCloneWO(2, 0);
+	setClonePosition(2, 0.0, 0.0, 5.0);
+	setCloneWOAsAdditionnal(3, 0);
+	setClonePosition(3, 0.0, 0.0, 1.0);
+	setCloneGenerateFBX(3, "asked");
+	setCloneWOAsAdditionnal(4, 0);
+	setClonePosition(4, 3.0, 0.0, 4.01);
+	radiusFBX(5.0);
+	positionFBX(0.0, 0.0, 0.0);
+	if (generatingFBX() == 0) debug("not generating");
+	generateFBX("fbx", "scene", 0);
+	debug("written");
+}
+void LOOP()
+{
+}
+void CLOSE()
+{
+}
+SCRIPT
+play "$dir/scene.zor" --script "$dir/fbx.kss" --frames 0
+expect 0 "compiled yes
+variables 0 structures 0 functions 4
+0: not generating
+1: written
+frames 0
+restored yes"
+# The two world cubes, the added one and clones 1 (at the radius), 2 and 3: six cubes.
+out=$("$kestomar" model info "$dir/fbx/scene.fbx" 2>"$dir/stderr")
+status=$?
+expect 0 "meshes 6
+vertices 144
+faces 72
+materials 1
+bones 0
+animations 0"
+if command -v assimp >/dev/null 2>&1; then
+  raw=$(assimp info "$dir/fbx/scene.fbx" --raw 2>&1 | grep -E '^(Meshes|Faces): +[0-9]' | tr -s ' ')
+  [ "$raw" = "Meshes: 6
+Faces: 72" ] || fail "assimp reads: $raw"
+fi
 ;;
 
 *) fail "unknown group $group" ;;

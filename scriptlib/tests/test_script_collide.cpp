@@ -1,30 +1,40 @@
 // The scripts' ray tests against objects: the segment-triangle routine against a double-precision
 // cast, the stage and wall tests with their floor choice, the quarter tiles, the segment-box test,
 // the reflection, clones and tagged objects; the object names and the clipping margins; the
-// generator command lines and the scene clean-up. A real
-// mesh (libcgal-demo's fandisk) serves as a floor.
+// generator command lines and the scene clean-up; particles from faces and FBX files of the
+// scene. A real mesh (libcgal-demo's fandisk) serves as a floor.
 #include <gtest/gtest.h>
 
 #include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "fx/particleengine.h"
+#include "fx/particles.h"
+#include "io/basic3d.h"
+#include "io/besidefiles.h"
+#include "io/import.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/vecops.h"
 #include "modelling/genparams.h"
 #include "modelling/replicate.h"
+#include "scene/scriptpaths.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
 #include "scriptlib/script_collide.h"
+#include "scriptlib/script_emission.h"
+#include "scriptlib/script_fbx.h"
 #include "scriptlib/script_gencommands.h"
 #include "scriptlib/script_names.h"
 #include "scriptlib/script_queries.h"
 #include "scriptlib/script_vars.h"
 #include "scriptlib/tests/scriptruns.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,11 +141,14 @@ struct CollideScene : testing::Test {
         script_vtI = 0;
         script_vfaceI = script_vaddedI = script_vworldI = -1;
     }
+    // Shown, as the objects of a loaded scene are.
     int world(CObject3D* o) {
+        owned->WorldVisible[owned->NbWorldObjects] = 1;
         owned->WorldObjects[owned->NbWorldObjects] = o;
         return owned->NbWorldObjects++;
     }
     int added(CObject3D* o) {
+        owned->AddedVisible[owned->NbAddedObjects] = 1;
         owned->AddedObjects[owned->NbAddedObjects] = o;
         return owned->NbAddedObjects++;
     }
@@ -729,4 +742,229 @@ TEST_F(CollideScene, SceneCleanKeepsWhatItIsAsked) {
     ASSERT_EQ(runs.run("", "SceneClean(1, 0, 1, 1, 1);\n"), "");
     EXPECT_EQ(owned->NbWorldObjects, 1);
     EXPECT_EQ(owned->NbAddedObjects, 0);
+}
+
+// ---------------------------------------------------------------- particles from faces
+
+namespace {
+
+// One face V0 = (0, 0, 0), V1 = (a, 0, 0), V2 = (0, 0, b) facing up, as a world object.
+CObject3D* oneFace(float a, float b) {
+    CObject3D* o = fixtures::make({{0, 0, 0}, {a, 0, 0}, {0, 0, b}}, {{0, 2, 1}});
+    o->Calculate();
+    return o;
+}
+
+// Runs `before`, then petalsGenerate into a new system 7 and reads its particles back (a run's
+// stop frees the systems it made); `functions` are the program's own.
+struct Emission {
+    std::string error;
+    std::vector<CVector> at;
+};
+Emission emitted(ScriptLoopRuns& runs, const std::string& functions, const std::string& before, int option = 0) {
+    Emission e;
+    e.error = runs.run(functions + "int n;\nint i;\nfloat px[64];\nfloat py[64];\nfloat pz[64];\nvector v;\n",
+                       "petalsInit(7, 4096);\n" + before + "petalsGenerate(7, 0.5, 0.25, 1.0, 1.0, " + std::to_string(option) +
+                           ", 1000);\nn = petalsGetNbParticles(7);\nfor (i = 0; i < n; i++)\n{\npetalsGetXYZParticle(7, i, v);\n"
+                           "px[i] = v.x;\npy[i] = v.y;\npz[i] = v.z;\n}\n");
+    const int n = runs.global("n").intValue;
+    for (int i = 0; i < n && i < 64; i++)
+        e.at.push_back(V(runs.global("px").floatData[i], runs.global("py").floatData[i], runs.global("pz").floatData[i]));
+    return e;
+}
+
+}  // namespace
+
+// The grids of the faces: n = m = 2 gives V0, V0 + E2/2, V0 + E1/2 and V0 + E1/2 + E2/4; n = 3,
+// m = 1 the three points along E1; hidden objects, navigation meshes and kind-0 clones emit
+// nothing; a clone's generation function of 0 and a per-vertex function of 0 leave it out.
+TEST_F(CollideScene, ParticlesFromFaces) {
+    const int w = world(oneFace(2, 2));  // E1 along z (the face's second corner), E2 along x
+    Emission e = emitted(runs, "", "");
+    ASSERT_EQ(e.error, "");
+    ASSERT_EQ(e.at.size(), 4u);
+    const CVector want[4] = {V(0, 0, 0), V(1, 0, 0), V(0, 0, 1), V(0.5f, 0, 1)};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_NEAR(e.at[i].x, want[i].x, 1e-6f) << i;
+        EXPECT_NEAR(e.at[i].z, want[i].z, 1e-6f) << i;
+    }
+    EXPECT_EQ(COLOR_PARTICLES.y, 0.25f);
+    fixtures::destroy(owned->WorldObjects[w]);
+    owned->WorldObjects[w] = oneFace(1, 3);
+    e = emitted(runs, "", "");
+    ASSERT_EQ(e.at.size(), 3u);
+    EXPECT_NEAR(e.at[1].z, 1.0f, 1e-6f);
+    EXPECT_NEAR(e.at[2].z, 2.0f, 1e-6f);
+    EXPECT_EQ(e.at[2].x, 0.0f);
+    // Kinds 4 and -4 emit nothing.
+    EXPECT_EQ(emitted(runs, "", "", 4).at.size(), 0u);
+    EXPECT_EQ(emitted(runs, "", "", -4).at.size(), 0u);
+    // Hidden, and named from NAV.
+    owned->WorldVisible[w] = 0;
+    const int nav = world(oneFace(1, 3));
+    std::snprintf(owned->WorldObjects[nav]->Name, 128, "%s", "NAVFLOOR");
+    EXPECT_EQ(emitted(runs, "", "").at.size(), 0u);
+    // Clones of an added face (not shown itself): kind 0 never, kind 2 placed at its position.
+    const int a = added(oneFace(1, 3));
+    owned->AddedVisible[a] = 0;
+    owned->NbClones = owned->ClonesPrepared = 2;
+    owned->Clones[0].Type = 0;
+    owned->Clones[0].WO = (int16_t)a;
+    owned->Clones[1].Type = 2;
+    owned->Clones[1].WO = (int16_t)a;
+    owned->Clones[1].Position = V(10, 0, 0);
+    owned->Clones[1].Rotation = V(0, 0, 0);
+    owned->Clones[1].GenerateFunction = nullptr;
+    e = emitted(runs, "", "");
+    ASSERT_EQ(e.at.size(), 3u);
+    EXPECT_NEAR(e.at[0].x, 10.0f, 1e-6f);
+    const std::string functions = "int none(int c)\n{\nreturn 0;\n}\nint some(int c)\n{\nreturn c;\n}\n"
+                                  "int low(int k, vector p, vector w)\n{\np.y = -5.0;\nif (k == 0) return 1;\nreturn 0;\n}\n"
+                                  "int nothing(int k, vector p, vector w)\n{\nreturn 0;\n}\n";
+    EXPECT_EQ(emitted(runs, functions, "setCloneGenerate(1, \"none\");\n").at.size(), 0u) << "the generation function answered 0";
+    e = emitted(runs, functions, "setCloneGenerate(1, \"some\");\nsetVerticesFunctionGenerate(\"low\");\n");
+    ASSERT_EQ(e.at.size(), 3u) << "vertex 0 tagged keeps the face";
+    EXPECT_NEAR(e.at[0].y, -5.0f, 1e-6f) << "the function moved the vertices";
+    EXPECT_EQ(emitted(runs, functions, "setCloneGenerate(1, \"some\");\nsetVerticesFunctionGenerate(\"nothing\");\n").at.size(), 0u);
+    e = emitted(runs, functions, "setCloneGenerate(1, \"some\");\nsetVerticesFunctionGenerateFBX(\"NULL\");\n");
+    EXPECT_EQ(processs_vertices_function, nullptr);
+    EXPECT_EQ(e.at.size(), 3u);
+    EXPECT_EQ(runs.run("", "petalsGenerate(128, 1.0, 1.0, 1.0, 1.0, 0, 0);\n"), "Parameters not initialized.");
+    EXPECT_EQ(runs.run("", "petalsGenerate(3, 1.0, 1.0, 1.0, 1.0, 0, 0);\n"), "Parameters not initialized.");
+    owned->NbClones = owned->ClonesPrepared = 0;
+    owned->Clones[1].GenerateFunction = nullptr;
+}
+
+// The texture's colour under each particle, tinted: white gives the tint times 255 x 0.003921569,
+// black gives black.
+TEST_F(CollideScene, ParticlesTakeTheTexture) {
+    ASSERT_TRUE(initParticleSystem(8, 64));
+    const int w = world(oneFace(2, 2));
+    InfoTexture& t = owned->Textures[5];
+    std::vector<unsigned char> pixels(2 * 2 * 4, 0);
+    for (int i = 0; i < 4; i++) pixels[(size_t)i] = 255;  // texel (0, 0) white
+    t.pixels = pixels.data();
+    t.width = t.height = 2;
+    CObject3D* o = owned->WorldObjects[w];
+    o->Faces[0].nT = 5;
+    o->Faces[0].p1->Map = CVector2{1.0f, 0.0f};  // half along E1: texel (1, 0), black
+    Variable a[7];
+    const float values[7] = {8, 0.5f, 0.25f, 1.0f, 1.0f, 1, 9};
+    for (int i = 0; i < 7; i++) {
+        const bool whole = i == 0 || i >= 5;
+        a[i].type = whole ? VAR_INT : VAR_FLOAT;
+        a[i].intValue = (int)values[i];
+        a[i].floatValue = values[i];
+    }
+    ASSERT_EQ(script_petals_generate(a), 0);
+    particules* s = particleSystem(8);
+    ASSERT_EQ(s->count, 4);
+    // Particle 0 sits at mapping (0, 0): white, the tint; particle 2 (halfway along E1) black.
+    EXPECT_NEAR(s->items[0].color.x, 0.5f * 255 * 0.003921569f, 1e-6f);
+    EXPECT_NEAR(s->items[0].color.y, 0.25f * 255 * 0.003921569f, 1e-6f);
+    EXPECT_EQ(s->items[2].color.x + s->items[2].color.y + s->items[2].color.z, 0.0f);
+    EXPECT_EQ(s->items[0].texture, 9);
+    t.pixels = nullptr;
+    t.width = t.height = 0;
+    killParticleSystem(8);
+}
+
+// ---------------------------------------------------------------- FBX from the scene
+
+namespace {
+
+// The meshes of an FBX file as the import front end reads them: name and face count each.
+std::vector<std::pair<std::string, int>> fbxMeshes(const std::string& path) {
+    std::vector<std::pair<std::string, int>> found;
+    IMPORT_TEXTURES = 0;
+    if (!PreLoadImport(path.c_str())) return found;
+    for (BASIC3D_Mesh* m = Import.meshes.GetFirst(); m; m = Import.meshes.GetNext())
+        if (m->object && !(m->flags & 16)) found.emplace_back(m->object->Name, m->object->nFaces);
+    Import.Free();
+    RemoveImportScratch();
+    return found;
+}
+
+}  // namespace
+
+// What generateFBX writes: the visible objects within RadiusFBX (one exactly at it), not the
+// navigation meshes nor the hidden, the clones at their places, a clone kept by its generation
+// function (which sees generatingFBX() 1) and one filtered by the per-vertex function to its
+// tagged faces; one left out by its generation function. Paths outside the granted folders and
+// over 1,023 characters are refused.
+TEST_F(CollideScene, FbxFromTheScene) {
+    char scratch[] = "/tmp/kestomar-fbx-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string root = scratch;
+    const std::vector<std::string> allowed = SCRIPT_ALLOWED_DIRS;
+    SCRIPT_ALLOWED_DIRS = {root};
+    char keptPath[1024];
+    std::snprintf(keptPath, sizeof keptPath, "%s", current_path);
+    std::snprintf(current_path, sizeof current_path, "%s", root.c_str());
+    const struct {
+        const char* name;
+        bool world, visible;
+        CVector at;
+    } objects[] = {
+        {"FLOOR", true, true, V(0, 0, 0)},   {"NAVWAY", true, true, V(0, 0, 0)}, {"NEAR", false, true, V(3, 0, 4)},
+        {"FAR", false, true, V(6, 0, 8.01f)}, {"HIDDEN", false, false, V(0, 0, 0)},
+    };
+    for (const auto& o : objects) {
+        CObject3D* m = floors({0.0f});
+        std::snprintf(m->Name, 128, "%s", o.name);
+        m->Coo = o.at;
+        const int k = o.world ? world(m) : added(m);
+        (o.world ? owned->WorldVisible : owned->AddedVisible)[k] = o.visible ? 1 : 0;
+    }
+    owned->NbClones = 4;
+    owned->ClonesPrepared = 4;
+    for (int c = 0; c < 4; c++) {
+        InfoClone& k = owned->Clones[c];
+        k.Type = c == 0 ? 0 : 2;
+        k.WO = (int16_t)(c == 0 ? 0 : 0);  // world FLOOR; added NEAR
+        k.Position = V(1, 0, (float)c);
+        k.Rotation = V(0, 0, 0);
+        k.GenerateFunction = k.PreShader = nullptr;
+    }
+    Camera = V(0, 0, 0);
+    const std::string functions =
+        "int r;\nint none(int c)\n{\nreturn 0;\n}\nint asked(int c)\n{\nreturn generatingFBX();\n}\n"
+        "int pre(int c)\n{\nreturn 0;\n}\nint one(int k, vector p, vector w)\n{\nif (k == 1) return 1;\nreturn 0;\n}\n";
+    ASSERT_EQ(runs.run(functions, "radiusFBX(5.0);\nsetClonePreShader(2, \"pre\");\nsetClonePreShader(3, \"pre\");\n"
+                                  "functionClonePreGenerateFBX(\"pre\", \"asked\");\nsetCloneGenerateFBX(3, \"none\");\n"
+                                  "r = generatingFBX();\n"),
+              "");
+    EXPECT_EQ(runs.global("r").intValue, 0);
+    EXPECT_EQ(owned->Clones[2].GenerateFunction != nullptr, true);
+    // Clone 1 is filtered by the per-vertex function: only the face holding vertex 1 stays.
+    owned->Clones[1].GenerateFunction = nullptr;
+    ASSERT_EQ(runs.run(functions, "functionCloneFBX(\"one\");\nsetClonePreShader(2, \"pre\");\n"
+                                  "functionClonePreGenerateFBX(\"pre\", \"asked\");\nsetCloneGenerateFBX(3, \"none\");\n"
+                                  "r = generateFBX(\"out\", \"scene\", 0);\n"),
+              "");
+    EXPECT_EQ(GEN_FBX, 0);
+    const std::vector<std::pair<std::string, int>> meshes = fbxMeshes(root + "/out/scene.fbx");
+    std::vector<std::string> names;
+    int faces = 0;
+    for (const auto& m : meshes) names.push_back(m.first), faces += m.second;
+    // FLOOR, NEAR, the FLOOR clone, and the two NEAR clones kept (one by its generation function),
+    // each filtered to the face holding its vertex 1.
+    EXPECT_EQ(meshes.size(), 5u);
+    EXPECT_EQ(faces, 2 + 2 + 2 + 1 + 1);
+    for (const std::string& n : names) {
+        EXPECT_EQ(n.find("NAV"), std::string::npos) << n;
+        EXPECT_EQ(n.find("FAR"), std::string::npos) << n;
+        EXPECT_EQ(n.find("HIDDEN"), std::string::npos) << n;
+    }
+    EXPECT_EQ(runs.run("int r;\nint i;\nchar big[1200];\n", "for (i = 0; i < 1100; i++) big[i] = 'n';\nbig[1100] = 0;\n"
+                                                        "r = generateFBX(\"out\", big, 0);\n"),
+              "Path too long.");
+    EXPECT_EQ(runs.run("int r;\n", "r = generateFBX(\"../../..\", \"x\", 0);\n").rfind("Access denied: ", 0), 0u);
+    processs_vertices_function = nullptr;
+    RadiusFBX = -1.0f;
+    owned->NbClones = 0;
+    for (int c = 0; c < 4; c++) owned->Clones[c].GenerateFunction = owned->Clones[c].PreShader = nullptr;
+    std::snprintf(current_path, sizeof current_path, "%s", keptPath);
+    SCRIPT_ALLOWED_DIRS = allowed;
+    std::filesystem::remove_all(root);
 }

@@ -27,6 +27,7 @@
 #include "scriptlib/builtin_rows.h"
 #include "scriptlib/entries.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/script_emission.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/script_vars.h"
 
