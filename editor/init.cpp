@@ -1,4 +1,5 @@
 #include "editor/init.h"
+#include "editor/scenefilecommands.h"
 #include "editor/litarrows.h"
 #include "editor/macrolog.h"
 
@@ -306,12 +307,7 @@ bool MAIN_INIT() {
     ANIM_KillReset();
 
     // 18-19: undo, names, the scene cleaned of everything.
-    FreeUndo();
-    InitUndo();
-    SetNameFile(nullptr);
-    ScriptEditClear();
-    MemoryStrReset();
-    SCENE_CALCULATED = 0;
+    ResetSceneRecords();
     z.CleanWorldObjects = z.CleanAddedObjects = z.CleanLights = z.CleanVegetals = z.CleanTextures = 1;
     z.Clean();
 

@@ -283,6 +283,15 @@ char* ReadPreviewZOR(const char* path) {
     return result;
 }
 
+void ResetSceneRecords() {
+    FreeUndo();
+    InitUndo();
+    SetNameFile(nullptr);
+    ScriptEditClear();
+    MemoryStrReset();
+    SCENE_CALCULATED = 0;
+}
+
 void doNewZOR() {
     ZOR& z = Scene;
     // 1-3: the script stopped, its texts and editors emptied.
@@ -296,12 +305,7 @@ void doNewZOR() {
     panelValue("Render Parameters / Animations", 15, 0);
     ANIM_DT = 0;
     ANIM_KillReset();
-    FreeUndo();
-    InitUndo();
-    SetNameFile(nullptr);
-    ScriptEditClear();
-    MemoryStrReset();
-    SCENE_CALCULATED = 0;
+    ResetSceneRecords();
     // 8: what the new scene keeps.
     z.CleanWorldObjects = tag_preserve1 ? 0 : 1;
     z.CleanAddedObjects = tag_preserve2 ? 0 : 1;

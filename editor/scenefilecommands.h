@@ -24,6 +24,10 @@ extern IMAGE_DATAS im_thumb;
 int SaveZORFlags();
 // The new scene, keeping what tag_preserve1 to tag_preserve7 (core/framestate.h) say.
 void doNewZOR();
+// What every new scene starts without: the undo history freed and made again, the file name
+// cleared, the macro log emptied, the scratch strings released, the lighting marked not computed
+// (the new scene, the start-up's first scene and a script's SceneClean).
+void ResetSceneRecords();
 // Saves the edited scene under path (".zor" added unless the extension is zor or zorvr in any
 // case; a bare name goes into current_path); the old file is kept when the save fails. True when
 // the file was written.

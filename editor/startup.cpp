@@ -11,6 +11,7 @@
 #include "editor/illumination.h"
 #include "editor/menuhooks.h"
 #include "editor/options.h"
+#include "editor/scenefilecommands.h"
 #include "editor/scriptcommand.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
@@ -133,12 +134,7 @@ void EditorHooks() {
         return known;
     };
     SCRIPT_SCENE_CLEAN = [] {
-        FreeUndo();
-        InitUndo();
-        SetNameFile(nullptr);
-        ScriptEditClear();
-        MemoryStrReset();
-        SCENE_CALCULATED = 0;
+        ResetSceneRecords();
         lastWO = lastsWO = -1;
         VEGETAL_SELECTED = -1;
     };

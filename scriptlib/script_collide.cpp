@@ -39,15 +39,6 @@ collideSegment collideTestSegment(CVector O, CVector dir) {
     return s;
 }
 
-// Rotation in Euler degrees, then the move to coo.
-CMatrix collidePlacement(const CVector& coo, const CVector& rot) {
-    CMatrix M;
-    M.Id();
-    M.RotationDegre(rot);
-    M.Translation(coo);
-    return M;
-}
-
 // a scaled to unit length by the processor's reciprocal square root refined by one Newton step.
 CVector collideUnitApprox(const CVector& a) { return vscale(a, vrsqrt(vdot(a, a))); }
 
@@ -114,7 +105,7 @@ int collideStage(Variable* a, const collideStageKind& k) {
         bound = ScriptReadVector(a[6]);
     }
     const CVector coo = ScriptReadVector(a[k.quarter ? 7 : 3]), rot = ScriptReadVector(a[k.quarter ? 8 : 4]);
-    const CMatrix M = collidePlacement(coo, rot);
+    const CMatrix M = PlacementMatrix(coo, rot);
     const float r = k.quarter ? std::sqrt(vdot(bound, bound)) * 0.5f : collideObjectRadius(o);
     if (!(O.x <= coo.x + r && O.x >= coo.x - r && O.z <= coo.z + r && O.z >= coo.z - r)) return 0;
     for (int i = 0; i < o->nVertices; i++) {
@@ -192,7 +183,7 @@ int collideTile(Variable* a, const collideTileKind& k) {
     const float r = 0.5f * std::sqrt(vdot(bound, bound));
     if (k.form != collideTile::NoTest && !(O.x >= coo.x - r && O.x <= coo.x + r && O.z >= coo.z - r && O.z <= coo.z + r)) return 0;
     if (k.form == collideTile::Placed) {
-        const CMatrix M = collidePlacement(coo, ScriptReadVector(a[8]));
+        const CMatrix M = PlacementMatrix(coo, ScriptReadVector(a[8]));
         for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok2 = vmulPoint(collideLifted(o->Vertices[i].Stok, dec, mini, bound, false, 0), M);
     } else if (k.form == collideTile::NoTest) {
         for (int i = 0; i < o->nVertices; i++) {
@@ -269,6 +260,14 @@ void collideTaggedPlaced(collideTagged& t, const ZOR& z, CObject3D* owner, CObje
 }
 
 }  // namespace
+
+CMatrix PlacementMatrix(const CVector& coo, const CVector& rot) {
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(rot);
+    M.Translation(coo);
+    return M;
+}
 
 bool planie(const CVector& A, const CVector& B, const CVector& N) { return vdot(N, vsub(A, B)) > 0; }
 

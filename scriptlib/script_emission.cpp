@@ -9,6 +9,7 @@
 #include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
+#include "scriptlib/script_collide.h"
 #include "scriptlib/scriptargs.h"
 
 #include <cstring>
@@ -17,14 +18,6 @@ int GETMAP_PARTICLES = 0, NT_PARTICLES = 1022;
 Fonction* processs_vertices_function = nullptr;
 
 namespace {
-
-CMatrix emissionPlacement(const CVector& coo, const CVector& rot) {
-    CMatrix M;
-    M.Id();
-    M.RotationDegre(rot);
-    M.Translation(coo);
-    return M;
-}
 
 void emissionTagAll(CObject3D* o) {
     for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 1;
@@ -90,20 +83,20 @@ void AddParticles(particules* s, CObject3D* o, float density) {
 
 void AddParticlesCooRot(particules* s, CObject3D* o, float density, CVector coo, CVector rot) {
     emissionTagAll(o);
-    const CMatrix M = emissionPlacement(coo, rot);
+    const CMatrix M = PlacementMatrix(coo, rot);
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok2 = vmulPoint(o->Vertices[i].Stok, M);
     AddParticles(s, o, density);
 }
 
 void AddParticlesProcess(particules* s, CObject3D* o, float density, CVector coo, CVector rot) {
-    const CMatrix M = emissionPlacement(coo, rot);
+    const CMatrix M = PlacementMatrix(coo, rot);
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok2 = vmulPoint(o->Vertices[i].Stok2, M);
     AddParticles(s, o, density);
 }
 
 void AddParticlesMorph(particules* s, CObject3D* o, float density, int key1, int key2, float t, CVector coo, CVector rot) {
     emissionTagAll(o);
-    const CMatrix M = emissionPlacement(coo, rot);
+    const CMatrix M = PlacementMatrix(coo, rot);
     for (int i = 0; i < o->nVertices; i++) {
         const float* k1 = emissionKeyOf(o, key1, i);
         const float* k2 = emissionKeyOf(o, key2, i);
@@ -209,7 +202,7 @@ int script_petals_generate(Variable* a) {
             AddParticlesCooRot(s, o, density, k.Position, k.Rotation);
             continue;
         }
-        const CMatrix M = emissionPlacement(k.Position, k.Rotation);
+        const CMatrix M = PlacementMatrix(k.Position, k.Rotation);
         for (int i = 0; i < o->nVertices; i++) {
             o->Vertices[i].Stok2 = o->Vertices[i].Stok;
             o->Vertices[i].Calc = vmulPoint(o->Vertices[i].Stok, M);
