@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -742,6 +743,13 @@ TEST_F(CollideScene, SceneCleanKeepsWhatItIsAsked) {
     ASSERT_EQ(runs.run("", "SceneClean(1, 0, 1, 1, 1);\n"), "");
     EXPECT_EQ(owned->NbWorldObjects, 1);
     EXPECT_EQ(owned->NbAddedObjects, 0);
+    // The edited scene's slot 0, the white square (its stored image given back here).
+    InfoTexture& zero = Scene.Textures[0];
+    EXPECT_EQ(zero.width, 128);
+    EXPECT_EQ(zero.generated, 1);
+    std::free(zero.png);
+    zero.png = nullptr;
+    zero.pngSize = 0;
 }
 
 // ---------------------------------------------------------------- particles from faces
