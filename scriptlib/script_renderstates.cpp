@@ -13,6 +13,7 @@
 #include "scriptlib/scriptargs.h"
 #include "scriptlib/script_renderpass.h"
 #include "scriptlib/script_services.h"
+#include "softrender/raytrace.h"
 
 #include <algorithm>
 #include <cstring>
