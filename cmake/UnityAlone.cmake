@@ -10,6 +10,7 @@ set(KESTOMAR_UNITY_ALONE
   collision/tests/bspold_test.cpp
   collision/tests/bsportho_test.cpp
   collision/tests/spheretreebuild_test.cpp
+  editor/copycommands.cpp
   editor/presets.cpp
   editor/prog.cpp
   editor/renderscene.cpp

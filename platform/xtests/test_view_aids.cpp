@@ -1,0 +1,119 @@
+// The view's aids in the editor's window, by the X server's keyboard and pointer (xdotool):
+// holding x and pressing Up turns the selected node of the current skinned cube by 8 degrees
+// about x; with the placing tool on, the preview of its object follows the pointer over a floor.
+#include "platform/xtests/harness.h"
+
+#include "animation/bones/tree.h"
+#include "core/framestate.h"
+#include "editor/bankbrowser.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/projection.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/replicate.h"
+#include "render/3d_api_base.h"
+#include "scene/tests/bonechain.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+TEST(EditViewAids, XAndUpTurnTheSelectedNode) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    CObject3D* cube = AddCurrentCube();
+    ASSERT_NE(cube, nullptr);
+    const int n = Scene.NbWorldObjects - 1;
+    for (int v = 0; v < cube->nVertices; v++) {
+        CVertex& x = cube->Vertices[v];
+        x.Weights[0] = 1;
+        x.Weights[1] = x.Weights[2] = x.Weights[3] = 0;
+        for (unsigned short& i : x.Index) i = 0;
+    }
+    CTree* tree = BoneChain(2);
+    tree->Skinned = 1;
+    tree->Node(1)->Pivot = vmake(0, -1, 0);
+    Scene.WorldTrees[n] = tree;
+    cube->Modified = 1;
+    SELECTED_PIVOT = 1;
+    ASSERT_TRUE(Xdotool(MoveTo(RENDERX - 30, 30)));
+    h.Turn(5);
+    CNode* node = tree->Node(1);
+    ASSERT_TRUE(Xdotool("keydown x"));
+    ASSERT_TRUE(h.TurnUntil([] { return TabKeys['x'] == 1; }));
+    ASSERT_TRUE(Xdotool("key Up"));
+    ASSERT_TRUE(h.TurnUntil([&] { return node->Euler.x != 0; }));
+    ASSERT_TRUE(Xdotool("keyup x"));
+    ASSERT_TRUE(h.TurnUntil([] { return TabKeys['x'] == 0; }));
+    h.Turn(3);
+    EXPECT_EQ(node->Euler.x, -8.0f);  // one press, one step
+    EXPECT_EQ(node->Euler.y, 0.0f);
+    EXPECT_EQ(node->Euler.z, 0.0f);
+    EXPECT_EQ(tree->Root->Euler.x, 0.0f);
+    SELECTED_PIVOT = -1;
+    h.Stop();
+}
+
+// The preview's cyan pixels (green and blue well above red) in the box round (x, y).
+int cyanAround(const Shot& s, int x, int y, int r) {
+    int n = 0;
+    for (int j = std::max(0, y - r); j <= std::min(s.h - 1, y + r); j++)
+        for (int i = std::max(0, x - r); i <= std::min(s.w - 1, x + r); i++) {
+            const unsigned char* p = &s.rgba[((size_t)j * s.w + i) * 4];
+            n += p[1] > p[0] + 40 && p[2] > p[0] + 40;
+        }
+    return n;
+}
+
+TEST(EditViewAids, ThePlacingPreviewFollowsThePointer) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    // A floor, 10 x 0.2 x 10, and a unit cube as the tool's object.
+    CObject3D* floor = AddCurrentCube();
+    ASSERT_NE(floor, nullptr);
+    for (int v = 0; v < floor->nVertices; v++) {
+        CVector& p = floor->Vertices[v].Stok;
+        p = vmake(p.x * 5, p.y * 0.1f, p.z * 5);
+    }
+    floor->Modified = 1;
+    CObject3D* cube = new CObject3D;
+    cube->Cube(1, 1, 1);
+    PushReplicate(cube);
+    Scene.CurrentWorldObject = -1;
+    TOGGLE_POZADDED = 1;
+    Scene.ViewAngleA = 300;
+    Scene.ViewAngleB = -300;
+    Scene.ViewDistance = 14;
+    Decalage = vmake(0, 0, 0);
+    int at[2][2] = {{RENDERX / 2 - 80, RENDERY / 2}, {RENDERX / 2 + 80, RENDERY / 2}};
+    CVector placed[2];
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k);
+        const int x = at[k][0], y = at[k][1];
+        ASSERT_TRUE(Xdotool(MoveTo(x, y)));
+        ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
+        h.Turn(3);
+        placed[k] = Pointer;
+        const Shot s = CaptureFrame(h, k ? "placing_right" : "placing_left");
+        ASSERT_FALSE(s.rgba.empty());
+        // The frame's view as the shot drew it: the preview's middle under the pointer.
+        LoadViewOfTheFrame();
+        const WindowPoint p = ProjectToWindow(Render, vadd(Pointer, vmake(0, 0, 0)));
+        EXPECT_NEAR(p.x, x, 40);
+        EXPECT_GT(cyanAround(s, (int)p.x, (int)p.y, 25), 100);
+        EXPECT_LT(cyanAround(s, at[1 - k][0], at[1 - k][1], 25), 10);
+    }
+    EXPECT_GT(std::fabs(placed[1].x - placed[0].x) + std::fabs(placed[1].z - placed[0].z), 1.0f);
+    TOGGLE_POZADDED = 0;
+    h.Stop();
+}
+
+}  // namespace
