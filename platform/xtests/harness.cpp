@@ -11,6 +11,7 @@
 #include "platform/menus/menus.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
+#include "scene/tests/bonechain.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,21 @@ CObject3D* AddCurrentCube() {
     Scene.CurrentWorldObject = Scene.NbWorldObjects - 1;
     TOGGLE_ADDED = TOGGLE_SELECTION = 0;
     return cube;
+}
+
+CTree* SkinOnOneBone(int n, int bones) {
+    CObject3D* o = Scene.WorldObjects[n];
+    for (int v = 0; v < o->nVertices; v++) {
+        CVertex& x = o->Vertices[v];
+        x.Weights[0] = 1;
+        x.Weights[1] = x.Weights[2] = x.Weights[3] = 0;
+        for (unsigned short& i : x.Index) i = 0;
+    }
+    CTree* tree = BoneChain(bones);
+    tree->Skinned = 1;
+    Scene.WorldTrees[n] = tree;
+    o->Modified = 1;
+    return tree;
 }
 
 void LoadViewOfTheFrame() {

@@ -63,6 +63,10 @@ class CObject3D;
 // current object (world-object mode, no multi-selection); null with a test failure when the table
 // is full.
 CObject3D* AddCurrentCube();
+class CTree;
+// World object n skinned to a chain of `bones` bones (ids 0 up, identity palette), every vertex
+// on bone 0 with weight 1; the tree is set as the object's, the mesh marked changed.
+CTree* SkinOnOneBone(int n, int bones);
 // The render device's matrices as the frame drew the view with them (world identity, the view's
 // viewport and projection, MVIEW), for projecting world points to view pixels.
 void LoadViewOfTheFrame();

@@ -49,21 +49,12 @@ TEST(EditHover, TheOutlineFollowsThePointerOverASkinnedCube) {
     CObject3D* cube = AddCurrentCube();
     ASSERT_NE(cube, nullptr);
     const int n = Scene.NbWorldObjects - 1;
-    for (int v = 0; v < cube->nVertices; v++) {
-        CVertex& x = cube->Vertices[v];
-        x.Weights[0] = 1;
-        x.Weights[1] = x.Weights[2] = x.Weights[3] = 0;
-        for (unsigned short& i : x.Index) i = 0;
-    }
-    CTree* tree = BoneChain(1);
-    tree->Skinned = 1;
+    CTree* tree = SkinOnOneBone(n, 1);
     CNode* root = tree->Node(0);
     root->Pivot = vmake(0, 0, 0);
     root->Scale = vmake(1, 1, 1);
     root->Euler = vmake(0, 0, 0);
     root->Quaternion.Init(1, 0, 0, 0);
-    Scene.WorldTrees[n] = tree;
-    cube->Modified = 1;
     const float r = cube->CalculateRadius();
     Scene.ViewDistance = 10 * r;
     // The camera follows the dispatcher only while the pointer is over the view: first away from

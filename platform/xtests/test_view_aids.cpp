@@ -13,7 +13,6 @@
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"
 #include "render/3d_api_base.h"
-#include "scene/tests/bonechain.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -30,18 +29,8 @@ TEST(EditViewAids, XAndUpTurnTheSelectedNode) {
     h.Turn(3);
     CObject3D* cube = AddCurrentCube();
     ASSERT_NE(cube, nullptr);
-    const int n = Scene.NbWorldObjects - 1;
-    for (int v = 0; v < cube->nVertices; v++) {
-        CVertex& x = cube->Vertices[v];
-        x.Weights[0] = 1;
-        x.Weights[1] = x.Weights[2] = x.Weights[3] = 0;
-        for (unsigned short& i : x.Index) i = 0;
-    }
-    CTree* tree = BoneChain(2);
-    tree->Skinned = 1;
+    CTree* tree = SkinOnOneBone(Scene.NbWorldObjects - 1, 2);
     tree->Node(1)->Pivot = vmake(0, -1, 0);
-    Scene.WorldTrees[n] = tree;
-    cube->Modified = 1;
     SELECTED_PIVOT = 1;
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX - 30, 30)));
     h.Turn(5);
