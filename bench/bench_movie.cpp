@@ -1,11 +1,18 @@
 // Movies: decoding a 100-frame 512 x 512 movie into a slot's cache on the decoder job pool and on
 // one thread; the bilinear resampler and a full-quad MappingFrame from 512 x 512 to 1024 x 1024
-// against libswscale's bilinear scaler. Items are destination pixels (frames for the decoding).
+// against libswscale's bilinear scaler; 60 frames of 512 x 512 made into a movie by the movie
+// dialog's OK against opj_compress at ratio 10 on the same files. Items are destination pixels
+// (frames for the decoding and the encoding).
 #include "media/framemap.h"
 #include "media/movie.h"
 #include "media/modsong.h"
 
+#include "core/log.h"
+#include "editor/dialogbridges.h"
+#include "editor/macroanswers.h"
 #include "image/jpeg2000.h"
+#include "image/png.h"
+#include "platform/dialogs/dialogs.h"
 #include "scene/zor.h"
 
 #include <benchmark/benchmark.h>
@@ -14,8 +21,10 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,10 +118,66 @@ void BM_SwscaleBilinear(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 4LL * N * N);
 }
 
+// 60 frames of 512 x 512 written as PNG files, made into a movie by the movie dialog's OK (each
+// frame read for the size check, read again and encoded at ratio 10), against opj_compress
+// encoding the same files at ratio 10 (one process over the folder).
+const std::string& DialogFrames() {
+    static const std::string dir = [] {
+        const std::string d = "/tmp/bench_movie_dialog";
+        std::system(("rm -rf " + d + " && mkdir -p " + d + "/frames " + d + "/Movies").c_str());
+        for (int k = 0; k < 60; k++) {
+            auto px = Picture(N, N, k);
+            IMAGE_DATAS img = {px.data(), N, N, 0, 0};
+            char name[64];
+            std::snprintf(name, sizeof name, "/frames/f%02d.png", k);
+            SAVE_PNG((d + name).c_str(), &img, 0);
+        }
+        return d;
+    }();
+    return dir;
+}
+
+void BM_MovieDialogOk(benchmark::State& state) {
+    const std::string& d = DialogFrames();
+    static bool hooked = false;
+    if (!hooked) DialogHooks();
+    hooked = true;
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", d.c_str());
+    MacroRunning = true;
+    for (auto _ : state) {
+        AnimMovie.clear();
+        for (int k = 0; k < 60; k++) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/frames/f%02d.png", k);
+            MOVAddFILE((d + name).c_str());
+        }
+        QueueMacroAnswer("bench");
+        GenerateMovieC();
+    }
+    MacroRunning = false;
+    state.SetItemsProcessed(state.iterations() * 60);
+}
+
+void BM_OpjCompressRatio10(benchmark::State& state) {
+    const std::string& d = DialogFrames();
+    // Its outputs land beside the inputs: removed between the timed runs.
+    const std::string command = "opj_compress -ImgDir " + d + "/frames -OutFor JP2 -r 10 >/dev/null 2>&1";
+    const std::string clean = "rm -f " + d + "/frames/*.JP2";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("opj_compress failed");
+        state.PauseTiming();
+        std::system(clean.c_str());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 60);
+}
+
 BENCHMARK(BM_DecodeMoviePool)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeMovieOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleBilinear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MappingFrameFullQuad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwscaleBilinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovieDialogOk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpjCompressRatio10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -119,6 +119,13 @@ void (*addSelectByScriptLessC)() = [] { unanswered("addSelectByScriptLessC"); };
 void (*addSelectNamesStrictC)() = [] { unanswered("addSelectNamesStrictC"); };
 void (*GenerateMovieC)() = [] { unanswered("GenerateMovieC"); };
 void (*GenerateAPKC)() = [] { unanswered("GenerateAPKC"); };
+void (*SetCalculateBarC)(int, float) = [](int bar, float value) {
+    char t[48];
+    std::snprintf(t, sizeof t, "%d %.3f", bar, value);
+    StandIn("SetCalculateBarC", t);
+};
+void (*SetResultInfosC)(const char*) = [](const char* text) { StandIn("SetResultInfosC", text ? text : ""); };
+void (*CloseCalculateC)() = [] { StandIn("CloseCalculateC"); };
 void (*BaseInitProgressBar)(const char*) = [](const char* caption) {
     StandIn("BaseInitProgressBar", caption ? caption : "");
 };

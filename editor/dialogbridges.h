@@ -103,6 +103,13 @@ extern void (*GenerateMovieC)();
 // The Android export dialog ("Android Package"): shown only when the kit is enabled in the
 // settings and installed (else the message that says which). Unset: the answer taken and logged.
 extern void (*GenerateAPKC)();
+// The calculation window of the illumination (CalculateC): its bar 1 to 3 set to a value (0 to
+// 1; moved only when it grows by more than 0.05 or passes 0.97), its result text, its closing at
+// the computation's end. Any thread may call them: they post what the main thread shows. Unset:
+// logged ("SetCalculateBarC BAR V" with %.3f, "SetResultInfosC TEXT", "CloseCalculateC").
+extern void (*SetCalculateBarC)(int bar, float value);
+extern void (*SetResultInfosC)(const char* text);
+extern void (*CloseCalculateC)();
 // The progress window of long commands: opened with a caption at value 0, set (0 to 1, 1 done),
 // closed.
 extern void (*BaseInitProgressBar)(const char* caption);

@@ -161,13 +161,6 @@ void TessRoundValueDialog() {
 void GridDialog() { StandIn("GridC"); }
 void ShapedDialog() { StandIn("ShapedC"); }
 
-void SetCalculateBarC(int bar, float value) {
-    char t[48];
-    std::snprintf(t, sizeof t, "%d %.3f", bar, value);
-    StandIn("SetCalculateBarC", t);
-}
-void SetResultInfosC(const char* text) { StandIn("SetResultInfosC", text ? text : ""); }
-void CloseCalculateC() { StandIn("CloseCalculateC"); }
 void UpdateDirectoryC() { StandIn("UpdateDirectoryC"); }
 
 // ---------------------------------------------------------------- commands and options

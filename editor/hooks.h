@@ -52,12 +52,6 @@ void ShapedDialog();
 // starts the tool on the current world object, any other answer (none too) on an empty work
 // object; both end the wait (RETURNOFTHEREVENANT 1). Logged with the answer.
 void SculptValidateC();
-// The calculate dialog (the illumination window, CalculateC): its bar 1 to 3 set to a value
-// (logged "SetCalculateBarC BAR V", %.3f), its status text (logged "SetResultInfosC TEXT") and its
-// closing (logged).
-void SetCalculateBarC(int bar, float value);
-void SetResultInfosC(const char* text);
-void CloseCalculateC();
 // The file browsers' start folder (current_path). The menu bar's and the toolbar's refreshes are
 // editor/menuhooks.h; the engine's button records, their enabling rules and the resets of the tool
 // toggles: editor/toolbarstate.h.

@@ -501,7 +501,15 @@ void SetNameProgressBar(const char* text);
 extern float oldpg1, oldpg2, oldpg3;
 extern int CalculateProceeded;
 extern int CalculateRedraws;  // redraws since CalculateC
+// The calculation window (AppProgressCalculate): the technique preselected from the scene,
+// the bars at 0, ready for one Proceed. selectedrendering: the technique chosen (0 edge shadows,
+// 1 shadow map, 2 full, 3 soft). CalculateApply shows what the computation posted (the window's
+// drawing does it at each frame, on the main thread); CalculateBarShown: bar 1 to 3 as shown,
+// x 100.
+extern int selectedrendering;
 void CalculateC();
+void CalculateApply();
+int CalculateBarShown(int bar);
 void SetProgressBar1C(float value);
 void SetProgressBar2C(float value);
 void SetProgressBar3C(float value);

@@ -47,6 +47,8 @@ void RegisterMovieDialog();
 void SetMovieDialogPointer();
 void RegisterApkDialog();
 void SetApkDialogPointer();
+void RegisterCalculateDialog();
+void SetCalculatePointers();
 
 namespace {
 
@@ -373,13 +375,6 @@ void SetValueProgressBarFast(float value) {
 
 void SetNameProgressBar(const char* text) { keepCaption(text); }
 
-void CalculateC() {
-    oldpg1 = oldpg2 = oldpg3 = 0;
-    CalculateProceeded = 0;
-    CalculateRedraws = 0;
-    MainFrame = 0;
-}
-
 namespace {
 void calculateBar(float& last, float value) {
     MainFrame = 0;
@@ -498,6 +493,8 @@ void DialogHooks() {
     SetMovieDialogPointer();
     RegisterApkDialog();
     SetApkDialogPointer();
+    RegisterCalculateDialog();
+    SetCalculatePointers();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

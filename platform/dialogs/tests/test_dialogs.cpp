@@ -491,6 +491,9 @@ TEST_F(Dialogs, CalculationBarsRedrawOnGrowth) {
         {1, 0.2f, true},  {1, 0.24f, false}, {1, 0.26f, true}, {1, 0.1f, false},
         {1, 0.98f, true}, {1, 0.98f, true},  {2, 0.04f, false}, {3, 0.5f, true},
     };
+    // Shown as a user sees it (answered at once, a macro's unanswered window would close).
+    MacroRunning = false;
+    DialogsKeepOpen = true;
     CalculateC();
     EXPECT_EQ(MainFrame, 0);
     for (const Step& s : steps) {
@@ -499,6 +502,7 @@ TEST_F(Dialogs, CalculationBarsRedrawOnGrowth) {
         EXPECT_EQ(CalculateRedraws - before, s.redraw ? 1 : 0) << s.bar << " " << s.value;
     }
     EXPECT_FLOAT_EQ(oldpg1, 0.98f);
+    if (DialogController* c = FindController("calculate")) c->Close();
     ViewFocusC();
 }
 

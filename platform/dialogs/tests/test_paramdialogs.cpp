@@ -9,6 +9,7 @@
 #include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
+#include "editor/illumination.h"
 #include "editor/macroanswers.h"
 #include "media/movie.h"
 #include "mesh/object3d.h"
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -574,6 +576,62 @@ TEST_F(ParamDialogs, MovieDialogWritesItsFrames) {
     POK_INFO = savedInfo;
     std::memcpy(ExecutablePath, savedExe, sizeof savedExe);
     fs::remove_all(root);
+}
+
+TEST_F(ParamDialogs, CalculationWindowShowsWhatTheComputationPosts) {
+    Scene.Clean();
+    keepOpen();
+    Scene.shadowMethod = 2;
+    CalculateC();
+    DialogController* c = FindController("calculate");
+    ASSERT_TRUE(c && c->shown);
+    EXPECT_EQ(MainFrame, 0);
+    EXPECT_EQ(c->Outlet("fullshdmap")->value, 1);
+    EXPECT_EQ(c->Outlet("shdedges")->value + c->Outlet("shdmap")->value + c->Outlet("softshdmap")->value, 0);
+    c->Act("checkSoftShdMap");
+    EXPECT_EQ(selectedrendering, 3);
+    EXPECT_EQ(c->Outlet("fullshdmap")->value, 0);
+    // The bars posted from a worker thread: 0.50, then 0.53 (no change), 0.56, then 0.98 always.
+    const struct {
+        float value;
+        int shown;
+    } steps[] = {{0.50f, 50}, {0.53f, 50}, {0.56f, 56}, {0.58f, 56}, {0.98f, 98}};
+    for (const auto& s : steps) {
+        std::thread worker([&] { SetCalculateBarC(2, s.value); });
+        worker.join();
+        CalculateApply();
+        EXPECT_EQ(CalculateBarShown(2), s.shown) << s.value;
+    }
+    EXPECT_EQ(CalculateBarShown(1), 0);
+    std::thread worker([] { SetResultInfosC("Aborted."); });
+    worker.join();
+    CalculateApply();
+    EXPECT_EQ(c->Text("status"), "Aborted.");
+    // The computation's end closes the window at the main thread's next look.
+    CloseCalculateC();
+    EXPECT_TRUE(c->shown);
+    CalculateApply();
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(MainFrame, 1);
+    // Cancel while nothing runs closes it; Proceed starts one computation only.
+    CalculateC();
+    c->Act("doForget");
+    EXPECT_FALSE(c->shown);
+    CalculateC();
+    EXPECT_EQ(CalculateBarShown(2), 0);
+    EXPECT_EQ(c->Text("status"), "");
+    c->Act("doProceed");
+    EXPECT_EQ(CalculateProceeded, 1);
+    const std::string first = IlluminationResult;
+    EXPECT_FALSE(first.empty());
+    IlluminationResult.clear();
+    c->Act("doProceed");  // only the technique again
+    EXPECT_TRUE(IlluminationResult.empty());
+    c->Act("doForget");
+    c->Act("doForget");
+    EXPECT_FALSE(c->shown);
+    Scene.shadowMethod = 0;
+    Scene.Clean();
 }
 
 }  // namespace
