@@ -119,6 +119,11 @@ void (*addSelectByScriptLessC)() = [] { unanswered("addSelectByScriptLessC"); };
 void (*addSelectNamesStrictC)() = [] { unanswered("addSelectNamesStrictC"); };
 void (*GenerateMovieC)() = [] { unanswered("GenerateMovieC"); };
 void (*GenerateAPKC)() = [] { unanswered("GenerateAPKC"); };
+void (*AttributesC)(int, int) = [](int added, int index) {
+    const DialogAnswer a = TakeDialogAnswer();
+    const std::string args = std::to_string(added) + " " + std::to_string(index);
+    StandIn("AttributesC", a.text.empty() ? args : args + " " + a.text);
+};
 void (*SetCalculateBarC)(int, float) = [](int bar, float value) {
     char t[48];
     std::snprintf(t, sizeof t, "%d %.3f", bar, value);

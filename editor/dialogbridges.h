@@ -103,6 +103,10 @@ extern void (*GenerateMovieC)();
 // The Android export dialog ("Android Package"): shown only when the kit is enabled in the
 // settings and installed (else the message that says which). Unset: the answer taken and logged.
 extern void (*GenerateAPKC)();
+// The attribute dialog of added object n (added 1) or world object n: name, attribute text,
+// kind, switches, property and dynamic lights; the kind and switches recorded as macro lines.
+// Unset: the answer taken and logged with its arguments.
+extern void (*AttributesC)(int added, int index);
 // The calculation window of the illumination (CalculateC): its bar 1 to 3 set to a value (0 to
 // 1; moved only when it grows by more than 0.05 or passes 0.97), its result text, its closing at
 // the computation's end. Any thread may call them: they post what the main thread shows. Unset:

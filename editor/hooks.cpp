@@ -71,9 +71,6 @@ static void parameterDialog(const char* name, const std::string& args = "") {
     StandIn(name, args.empty() ? answer : answered ? args + " " + answer : args);
 }
 void AnimInvertC() { parameterDialog("AnimInvertC"); }
-void AttributesC(int added, int index) {
-    parameterDialog("AttributesC", std::to_string(added) + " " + std::to_string(index));
-}
 void TEXModifierC(int mode) { parameterDialog("TEXModifierC", std::to_string(mode)); }
 
 void GenerationDialog() {

@@ -27,7 +27,6 @@ void StandIn(const char* name, const std::string& args = "");
 #include "editor/dialogbridges.h"
 
 void AnimInvertC();
-void AttributesC(int added, int index);
 void TEXModifierC(int mode);
 // The dialogs that commands wait for, until the dialog bridges land; each takes a queued answer
 // (none: Cancel). The generation dialog (GeneratedC, modelling/genparams.h): PGActif copied into

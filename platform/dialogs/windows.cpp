@@ -49,6 +49,8 @@ void RegisterApkDialog();
 void SetApkDialogPointer();
 void RegisterCalculateDialog();
 void SetCalculatePointers();
+void RegisterAttributeDialogs();
+void SetAttributeDialogPointer();
 
 namespace {
 
@@ -495,6 +497,8 @@ void DialogHooks() {
     SetApkDialogPointer();
     RegisterCalculateDialog();
     SetCalculatePointers();
+    RegisterAttributeDialogs();
+    SetAttributeDialogPointer();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

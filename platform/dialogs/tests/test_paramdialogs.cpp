@@ -634,4 +634,83 @@ TEST_F(ParamDialogs, CalculationWindowShowsWhatTheComputationPosts) {
     Scene.Clean();
 }
 
+TEST_F(ParamDialogs, AttributeDialogsWriteTheObject) {
+    Scene.Clean();
+    std::vector<std::string> shown;
+    static std::vector<std::string>* infos = nullptr;
+    infos = &shown;
+    void (*savedInfo)(const char*) = POK_INFO;
+    POK_INFO = [](const char* t) { infos->emplace_back(t); };
+    const char* added[3] = {"tree1", "tree1IMP", "rock"};
+    for (int i = 0; i < 3; i++) Scene.AddedObjects[i] = cube(added[i], 0);
+    Scene.NbAddedObjects = 3;
+    Scene.AddedObjects[1]->ImpostorIndex = 0;
+    std::free(Scene.AddedObjects[1]->KeyNames);
+    Scene.AddedObjects[1]->KeyNames = strdup("IMPOSTORNAME \"tree1\"");
+    Scene.AddedObjects[0]->Status = 4;
+    Scene.CurrentWorldObject = 0;
+    TOGGLE_ADDED = 1;
+    // Status 4 opens with its box on; pressing the first kind leaves it on; OK keeps 4. The
+    // rename reaches the impostor: its text names oak, tree1IMP becomes oakIMP.
+    keepOpen();
+    AttributesC(1, 0);
+    DialogController* c = FindController("attradd");
+    ASSERT_TRUE(c && c->shown);
+    EXPECT_EQ(UpdateStuffs.load(), 1);
+    EXPECT_EQ(c->Outlet("swb4")->value, 1);
+    c->Act("swbfn1");
+    EXPECT_EQ(c->Outlet("swb4")->value, 1);
+    c->SetText("name", "oak");
+    c->Act("propfn5");  // the sphere
+    c->Act("doOk");
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(Scene.AddedObjects[0]->Status, 4);
+    EXPECT_STREQ(Scene.AddedObjects[0]->Name, "oak");
+    EXPECT_STREQ(Scene.AddedObjects[1]->Name, "oakIMP");
+    EXPECT_STREQ(Scene.AddedObjects[1]->KeyNames, "IMPOSTORNAME \"oak\"");
+    EXPECT_EQ(Scene.AddedCollisionShape[0], 4);
+    EXPECT_EQ(lines, (std::vector<std::string>{"SETSPHERE", "ENVMAPPING 0"}));
+    // New lights: the first becomes the whole text, the second its second line; a third: the
+    // message only.
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    lines.clear();
+    QueueMacroAnswer("env=on noshadow=on");
+    AttributesC(1, 2);
+    EXPECT_EQ(Scene.AddedObjects[2]->Env, 1);
+    EXPECT_TRUE(Scene.AddedObjects[2]->Status2 & 8);
+    keepOpen();
+    AttributesC(1, 2);
+    QueueMacroAnswer("1 0.85 0.3 0.5 16 2 1 0");
+    MacroRunning = true;  // the light dialog answered
+    c->Act("bnouv");
+    ASSERT_TRUE(Scene.AddedObjects[2]->KeyNames);
+    EXPECT_EQ(std::string(Scene.AddedObjects[2]->KeyNames).rfind("INIT : ", 0), 0u) << Scene.AddedObjects[2]->KeyNames;
+    QueueMacroAnswer("0 0 1 0.3 8 0 1 0");
+    c->Act("bnouv");
+    EXPECT_NE(std::string(Scene.AddedObjects[2]->KeyNames).find("\r\nINIT : "), std::string::npos);
+    EXPECT_GT(Scene.AddedObjects[2]->ObjectLights[1].Attenuation, 0.0f);
+    c->Act("bnouv");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Two dynamic lights are already defined."}));
+    c->Act("doForget");
+    MacroRunning = false;
+
+    // The world-object dialog: plain, no smoothing records SETPLAIN then SMOOTHING 0.
+    Scene.WorldObjects[0] = cube("ground", 0);
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    Scene.WorldSmoothing[0] = 1;
+    TOGGLE_ADDED = 0;
+    lines.clear();
+    MacroRunning = true;
+    QueueMacroAnswer("status=1 smooth=off name=floor");
+    AttributesC(0, 0);
+    EXPECT_EQ(Scene.WorldObjects[0]->Status, 1);
+    EXPECT_EQ(Scene.WorldSmoothing[0], 0);
+    EXPECT_STREQ(Scene.WorldObjects[0]->Name, "floor");
+    EXPECT_EQ(lines, (std::vector<std::string>{"SETPLAIN", "SMOOTHING 0"}));
+    POK_INFO = savedInfo;
+    Scene.Clean();
+}
+
 }  // namespace
