@@ -22,6 +22,16 @@ void logReplaced(int object, int flag)
 }
 void logUpdateBuffers() { logLine("update vertex buffers"); }
 void logMacro(const char* line) { logLine(std::string("macro ") + (line ? line : "")); }
+void logSetPanelItem(const char* title, int item, int value, int max)
+{
+    logLine(std::string("panel item ") + (title ? title : "") + " " + std::to_string(item) + " " +
+            std::to_string(value) + " " + std::to_string(max));
+}
+int logGetPanelItem(const char* title, int item)
+{
+    logLine(std::string("panel item ") + (title ? title : "") + " " + std::to_string(item));
+    return 0;
+}
 
 }  // namespace
 
@@ -31,6 +41,8 @@ void (*backup_undo)(int code, int param) = logUndo;
 void (*ADDSCRIPT_LINE)(const char* line) = logMacro;
 void (*UpdateVertexBuffers)() = logUpdateBuffers;
 void (*backup_undo_replaced)(int object, int flag) = logReplaced;
+void (*SetPanelItem)(const char* title, int item, int value, int max) = logSetPanelItem;
+int (*GetPanelItem)(const char* title, int item) = logGetPanelItem;
 
 namespace {
 

@@ -25,6 +25,11 @@ extern void (*backup_undo_replaced)(int object, int flag);
 extern void (*UpdateVertexBuffers)();
 // Appends one line to the recorded macro log. Logged as "macro LINE".
 extern void (*ADDSCRIPT_LINE)(const char* line);
+// The value of item `item` (its id) of the editor's panel titled `title` set, and its maximum
+// too when max >= 0; the value read back. An unknown title or item: nothing, 0. Logged as
+// "panel item TITLE ITEM VALUE MAX" and "panel item TITLE ITEM" (answering 0).
+extern void (*SetPanelItem)(const char* title, int item, int value, int max);
+extern int (*GetPanelItem)(const char* title, int item);
 
 // The macro line forms, each through ADDSCRIPT_LINE: the text unchanged; "%s %d", "%s %d %d" and
 // "%s %d %d %d"; "%s %.3f %.3f %.3f" (a vector or three floats); "%s %s" (keyword and text);

@@ -5,6 +5,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
 #include "editor/messages.h"
 #include "gui/bankadded.h"
 #include "mesh/object3d.h"

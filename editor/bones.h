@@ -35,9 +35,7 @@ extern char PANEL4_info[512], PANEL4_info2[512], PANEL4_info3[512], PANEL4_info4
 // not built that panel; once it has, the panel's row (item id 64) holds it.
 extern int32_t BonesEditMiniPlayToggle;
 
-// The panel hit of this frame: the code of the pressed item (-1 none) and its panel's title.
-extern int res_command_panel;
-extern const char* command_panel;
+// The panel hit of this frame (res_command_panel, command_panel): editor/panels.h.
 
 // The two handlers: a press on an item of "Bones Edit" (command_wotree) or "Bones and Props"
 // (command_wotree_misc) as the code item id x 256 + part.

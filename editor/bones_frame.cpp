@@ -8,6 +8,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/messages.h"
+#include "editor/panels.h"
 #include "editor/viewframe.h"
 #include "gui/panel.h"
 #include "scene/zor.h"
@@ -21,8 +22,6 @@ char PANEL4_info[512], PANEL4_info2[512], PANEL4_info3[512], PANEL4_info4[512], 
     PANEL4_info5X[512], PANEL4_info6[512], PANEL4_info7[512], PANEL4_info8[512], PANEL4_info9[512],
     PANEL4_info10[512], PANEL4_info11[512];
 int32_t BonesEditMiniPlayToggle = 0;
-int res_command_panel = -1;
-const char* command_panel = nullptr;
 
 namespace {
 
@@ -147,7 +146,7 @@ bool PressPanelItem(const char* title, unsigned code)
     // The two-state toggle flips its state as the press is taken; step 6 reads it.
     if (edit && code == 16384) miniplayToggle() ^= 1;
     res_command_panel = (int)code;
-    command_panel = edit ? "Bones Edit" : "Bones and Props";
+    command_panel = GetPanelByName(edit ? "Bones Edit" : "Bones and Props");
     if (edit)
         command_wotree(code);
     else

@@ -8,6 +8,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
 #include "editor/scriptrun.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"

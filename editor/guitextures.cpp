@@ -255,6 +255,23 @@ void InitFonts() {
     R.SetTextureGroup(nullptr);
 }
 
+void InitPanelFont() {
+    C3DAPIBASE& R = Render;
+    Rfont2.SetAPI(&R);
+    int32_t w = 0, h = 0;
+    // The same row as the panel fonts, in its light colouring.
+    unsigned char* row = generateRow(180 | 180 << 8 | 180 << 16, 25, 0, 3 | 3 << 16, 110, &w, &h);
+    R.SetParams(7, 16);
+    if (row) {
+        FontColoursLight(row, w * h);
+        Rfont2.MemLoad(row, w, h, nullptr, 1010);
+    }
+    R.SetParams(7, 15);
+    Rfont2.SetEspace(4.0f);
+    Rfont2.SetEspacement(0.0f);
+    R.SetTextureGroup(nullptr);
+}
+
 void KillFonts() {
     Render.SetTextureGroup("MISCFONTS");
     Render.FreeAllTextures();

@@ -19,6 +19,8 @@ extern const int check_size, camera_size, ampoule_size;
 extern Fonte font, fontz, fontzg;
 // The panel font (InitPanelFont fills it; empty until then: it draws nothing and is 0 high).
 extern Fonte Rfont2;
+// Rfont2 from the fonts folder's typeface (textures from 1010 on, blank 4, no extra spacing).
+void InitPanelFont();
 extern CRGBA LIGHTCOLOR;
 // The editor font's generated row, kept for the later calls (null and -1 until the first).
 extern unsigned char* font_ptr;

@@ -165,14 +165,21 @@ void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 
 
 // ---------------------------------------------------------------- panels
-WPanel* GetPanelByName(const char*) { return nullptr; }
-void InitUserOptions() { StandIn("InitUserOptions"); }
-void InitRenderUserOptions(int) { StandIn("InitRenderUserOptions"); }
-void ReloadTextureColorRightMenus() { StandIn("ReloadTextureColorRightMenus"); }
-void ManagePanels() { StandIn("ManagePanels"); }
-void RenderRightMenus() { StandIn("RenderRightMenus"); }
+void InitGenericPanels() { StandIn("InitGenericPanels"); }
+void ManagePanelAnim() { StandIn("ManagePanelAnim"); }
+void ManagePanel1() { StandIn("ManagePanel1"); }
+void ManagePanelPatch() { StandIn("ManagePanelPatch"); }
+void ManagePanel4() { StandIn("ManagePanel4"); }
+void ManagePanelAttribs() { StandIn("ManagePanelAttribs"); }
+void command_create(unsigned code) { StandIn("command_create", std::to_string(code)); }
+void command_modes(unsigned code) { StandIn("command_modes", std::to_string(code)); }
+void command_objectfunctions(unsigned code) { StandIn("command_objectfunctions", std::to_string(code)); }
+void command_mapper_painting(unsigned code) { StandIn("command_mapper_painting", std::to_string(code)); }
+void command_ev_att_etc(unsigned code) { StandIn("command_ev_att_etc", std::to_string(code)); }
+void command_metaballs(unsigned code) { StandIn("command_metaballs", std::to_string(code)); }
+void command_render_params(unsigned code) { StandIn("command_render_params", std::to_string(code)); }
+void command_generic_panel(WPanel*, unsigned code) { StandIn("command_generic_panel", std::to_string(code)); }
 void ManageCommandLine() { StandIn("ManageCommandLine"); }
-void ShortCutRightMenus() { StandIn("ShortCutRightMenus"); }
 void ReleaseSprayUndo() { StandIn("ReleaseSprayUndo"); }
 void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 
@@ -191,7 +198,6 @@ void PoseAdded() { StandIn("PoseAdded"); }
 void Spraymania() { StandIn("Spraymania"); }
 void ActDuplcate() { StandIn("ActDuplcate"); }
 void UpdatingToolbarCOmmandTab() { StandIn("UpdatingToolbarCOmmandTab"); }
-void ActivatePozAdded() { StandIn("ActivatePozAdded"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
 void DrawCommandLine(int x, int y, int w, int h) {
     StandIn("DrawCommandLine", std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
@@ -202,9 +208,6 @@ void SelectingForAlphaLasso() {
     SELECTION_ALPHA_QUADSELECT = -1;
 }
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
-
-// ---------------------------------------------------------------- the panel font
-void InitPanelFont() { StandIn("InitPanelFont"); }
 
 // ---------------------------------------------------------------- tools
 void MetaballsInit() { StandIn("CMetaballs::Init"); }

@@ -4,8 +4,7 @@
 //
 // Every stand-in that skips real work says so once on stderr ("kestomar: NAME is not built yet")
 // and appends one line to the stand-in log below, which tests read. The few that must answer
-// (the file dialogs, GetPanelByName) give the failing answer: "cancelled" (unless a macro
-// answered the dialog), no panel.
+// (the file dialogs) give the failing answer: "cancelled" (unless a macro answered the dialog).
 #pragma once
 
 #include <string>
@@ -62,19 +61,32 @@ void UpdateDirectoryC();
 // (logged "RunCommand ID").
 void CommandNotBuilt(int id);
 
-// ---------------------------------------------------------------- panels (a later issue)
-// No panel exists: GetPanelByName answers null and the rows the frame reads are skipped.
+// ---------------------------------------------------------------- panels (the remaining panels'
+// issue; the column, "Informations", "Animation Script Options", "Options Viewer" and the two
+// help panels are editor/panels.h's)
 class WPanel;
-WPanel* GetPanelByName(const char* title);
-void InitUserOptions();
-void InitRenderUserOptions(int mode);
-void ReloadTextureColorRightMenus();
-void ManagePanels();  // ManagePanelAnim ... ManagePanelAttribs, in their order
-void RenderRightMenus();
+// The panel scripts' panels, appended by InitUserOptions between the twelfth and the thirteenth
+// panel (logged: none is made until then).
+void InitGenericPanels();
+// The refreshes of the panels 4 to 12 (each logged), called by ManagePanels in its order.
+void ManagePanelAnim();
+// The "Informations" panel's refresh (the next landing of the panel column's issue; logged).
+void ManagePanel1();
+void ManagePanelPatch();
+void ManagePanel4();
+void ManagePanelAttribs();
+// The click handlers of the panels 4 to 7 and 10 to 12 and of the script panels (each logged
+// with the code).
+void command_create(unsigned code);
+void command_modes(unsigned code);
+void command_objectfunctions(unsigned code);
+void command_mapper_painting(unsigned code);
+void command_ev_att_etc(unsigned code);
+void command_metaballs(unsigned code);
+void command_render_params(unsigned code);
+void command_generic_panel(WPanel* panel, unsigned code);
 // The typed command line in its panel (subsystem 29).
 void ManageCommandLine();
-// The panels' own key shortcuts (logged).
-void ShortCutRightMenus();
 // The release of the spray undo data of every texture slot (the spray tools' issue).
 void ReleaseSprayUndo();
 // One spray step undone on every texture slot of the current layer, on the bump maps when bump
@@ -127,8 +139,6 @@ void Spraymania();
 // is editor/tool_uvselect.h's.)
 void ActDuplcate();
 void UpdatingToolbarCOmmandTab();
-// The panels' switch to placing replicates (subsystem 29; logged).
-void ActivatePozAdded();
 // The scene shader check (subsystem 30): a shader applied at once to a scene (logged).
 void UpdateShader(ZOR* scene, const char* name);
 // The typed command line (subsystem 29) in its bar (logged with x y w h).
@@ -138,10 +148,6 @@ void SelectingForAlphaLasso();
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
 void LoadMeshScripts(const char* name);
-
-// ---------------------------------------------------------------- the panel font
-// (the issue of the panel column; the GUI textures and the other fonts are editor/guitextures.h)
-void InitPanelFont();  // the panel font Rfont2 from the built-in picture
 
 // ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55; the
 // particle engine's set-up and release are fx/particleengine.h, the thunderbolts' fx/thunder.h)

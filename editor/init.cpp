@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
 #include "editor/viewhelpers.h"
 #include "editor/toolbarstate.h"
 #include "editor/scriptcompile.h"

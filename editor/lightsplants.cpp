@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
 #include "editor/messages.h"
 #include "editor/picking.h"
 #include "gui/panel.h"

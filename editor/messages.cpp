@@ -6,7 +6,10 @@
 #include "editor/commands.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
+#include "editor/guitextures.h"
 #include "editor/layout.h"
+#include "image/png.h"
 #include "editor/texturestrip.h"
 #include "mesh/object3d.h"
 #include "modelling/spray.h"
@@ -235,6 +238,57 @@ static void plainTexture(int n, unsigned char r, unsigned char g, unsigned char 
 }
 
 void AddTexturePanels() { plainTexture(2040, 245, 246, 247); }
+
+namespace {
+float prev_windowframe_r = -1.0f, prev_windowframe_g = -1.0f, prev_windowframe_b = -1.0f;
+}
+
+void InitRenderUserOptions(int resetIcons) {
+    C3DAPIBASE& R = Render;
+    AddTexturePanels();
+    InitTRenderTexturesStart();
+    R.SetParams(7, 80);
+    static unsigned char white[32 * 32 * 4];
+    std::memset(white, 255, sizeof white);
+    R.FreeTexture(2010);
+    R.CreateTexture(2010, 32, 32, white, 32, 32, 0);
+    IMAGE_DATAS image = {};
+    R.FreeTexture(2012);
+    if (READ_PNG("panels.png", &image, 0) && image.data) {
+        R.CreateTexture(2012, 512, 512, image.data, image.X, image.Y, 0);
+        std::free(image.data);
+    } else if (DARK_MODE) {
+        plainTexture(2012, 61, 64, 65);
+    } else {
+        plainTexture(2012, 37, 37, 38);
+    }
+    unsigned char light[32 * 32 * 4];
+    for (int i = 0; i < 32 * 32; i++) {
+        light[4 * i] = 245;
+        light[4 * i + 1] = 246;
+        light[4 * i + 2] = 247;
+        light[4 * i + 3] = 255;
+    }
+    R.FreeTexture(2011);
+    R.CreateTexture(2011, 32, 32, light, 32, 32, 0);
+    R.SetParams(7, 16);
+    InitFonts();
+    R.SetParams(7, 15);
+    if (resetIcons)
+        for (CElement<WPanel>* e = Panels.first; e; e = e->next) e->data.resetIcons();
+}
+
+void ReloadTextureColorRightMenus() {
+    if (!DARK_MODE) return;
+    const bool changed = windowframe_r != prev_windowframe_r || windowframe_g != prev_windowframe_g ||
+                         windowframe_b != prev_windowframe_b;
+    prev_windowframe_r = windowframe_r;
+    prev_windowframe_g = windowframe_g;
+    prev_windowframe_b = windowframe_b;
+    if (changed)
+        plainTexture(2012, (unsigned char)(int)(windowframe_r * 255.0f), (unsigned char)(int)(windowframe_g * 255.0f),
+                     (unsigned char)(int)(windowframe_b * 255.0f));
+}
 
 int InitTRenderTexturesEditor() {
     TOGGLE_SHOWTEXTURES_DRAW = 1;

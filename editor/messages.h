@@ -87,6 +87,11 @@ void RESETANIM();
 // Texture 2040 (16 x 16 of (245, 246, 247)); the texture strip's list rebuilt (returns its
 // entries); the same with the strip's textures 2031 to 2033.
 void AddTexturePanels();
+// The panel textures (2010 white, 2011 light, 2012 the column's background: "panels.png" of the
+// working folder when it reads, else a flat colour) and the panel fonts; with resetIcons the
+// panels' icons made again. In dark mode texture 2012 follows the window frame's colour.
+void InitRenderUserOptions(int resetIcons);
+void ReloadTextureColorRightMenus();
 int InitTRenderTexturesEditor();
 int InitTRenderTexturesStart();
 

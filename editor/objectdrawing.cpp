@@ -5,6 +5,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
 #include "editor/hoveroutline.h"
 #include "editor/objectoverlays.h"
 #include "editor/overlays.h"

@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/menuhooks.h"
+#include "editor/panels.h"
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "gui/panel.h"

@@ -14,6 +14,7 @@
 #include "editor/guitextures.h"
 #include "editor/framekeys.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
 #include "editor/filesbar.h"
 #include "editor/othertabs.h"
 #include "editor/scriptrun.h"
@@ -210,6 +211,7 @@ void draw() {
     R.SetProjection();
     R.Flush();
     RenderRightMenus();
+    ActForTexturesWindow();
     if (!processing_world_illumination && !edscript && !ANIM) Onglets();
     R.SetParams(1, 0);
     RenderTextureMenu();

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
 #include "editor/messages.h"
 #include "mesh/object3d.h"
 #include "modelling/bumprelief.h"

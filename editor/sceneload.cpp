@@ -1,4 +1,5 @@
 #include "editor/sceneload.h"
+#include "editor/panels.h"
 
 #include "animation/anim.h"
 #include "animation/keyframes.h"
@@ -367,6 +368,7 @@ void LOAD_ZOR(const char* path) {
         z.AddedVisible[i] = z.WorldVisible[i] = 1;
         z.AddedAnimated[i] = z.WorldAnimated[i] = 1;
     }
+    reset_updateframe_draw();  // every kind drawn again: the Visibility parts unlatched
     if (TAG_ANIM_EXECUTESCRIPT && ANIM == 1) {
         if (ChangePanelScriptOptions) ChangePanelScriptOptions(SCRIPT_CHECK_START);
         if (StopScriptAnim) StopScriptAnim(1);

@@ -12,6 +12,7 @@
 #include "editor/gizmos.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
 #include "editor/undo.h"
 #include "editor/messages.h"
 #include "gui/panel.h"

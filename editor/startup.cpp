@@ -1,6 +1,7 @@
 // Start-up and shutdown of the editor.
 #include "animation/keyframes.h"
 #include "core/editorhooks.h"
+#include "editor/panels.h"
 #include "core/framestate.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -139,6 +140,10 @@ void EditorHooks() {
         VEGETAL_SELECTED = -1;
     };
     ShellEditAction = EditorEditAction;
+    SetPanelItem = SetPanelItemEditor;
+    GetPanelItem = GetPanelItemEditor;
+    ChangePanelScriptOptions = ChangePanelScriptOptionsEditor;
+    QuickChangePanelScriptOptions = QuickChangePanelScriptOptionsEditor;
     ScriptServiceHooks();
     SetMessagesThread();
 }

@@ -538,6 +538,11 @@ float WPanel::draw(float width, float y_top, uint32_t context_mask, float dt) {
     }
     const float t = FONT_SCALING_TEMP, v = t / FONT_SCALING, H = HEIGHT_PANEL_TITLEBAR;
     render->SetQuadDecals(DECAL_PANEL_X, DECAL_PANEL_Y);
+    // The rules and the slider bars are screen lines, which take the line offset, not the quads':
+    // the column's position is added to it while the panel draws.
+    const float keptLine[2] = {render->LineOffset[0], render->LineOffset[1]};
+    render->LineOffset[0] = keptLine[0] + DECAL_PANEL_X;
+    render->LineOffset[1] = keptLine[1] + DECAL_PANEL_Y;
     if (font) font->SetAPI(render);
     if (font_x) font_x->SetAPI(render);
     font_panels = font;
@@ -582,6 +587,8 @@ float WPanel::draw(float width, float y_top, uint32_t context_mask, float dt) {
     DrawString((float)(int)(10.0f * t), (float)(int)(0.2f * H + y_top), title ? title : "", 1, 1, 1, 1);
     auto end = [&](float result) {
         DrawTextPanel();
+        render->LineOffset[0] = keptLine[0];
+        render->LineOffset[1] = keptLine[1];
         render->SetQuadDecals(0.0f, 0.0f);
         render->SetParams(6, 0);
         return result;

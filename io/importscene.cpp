@@ -728,6 +728,8 @@ void ImportSubClassFile(const char* path) {
     anbwo = z.NbWorldObjects;
     anbwoadd = z.NbAddedObjects;
     const int w = z.CurrentWorldObject;
-    if (!TOGGLE_ADDED && w >= 0 && w < z.NbWorldObjects && z.WorldObjects[w] && z.WorldTrees[w])
+    if (!TOGGLE_ADDED && w >= 0 && w < z.NbWorldObjects && z.WorldObjects[w] && z.WorldTrees[w]) {
         KEYFRAMER_KEYNUM = z.WorldObjects[w]->Rare->CurrentKeyPose;
+        SetPanelItem("Bones Edit", 32, KEYFRAMER_KEYNUM, -1);
+    }
 }

@@ -29,6 +29,8 @@
 #include "render/vertexbuffer.h"
 #include "scene/tests/bonechain.h"
 
+#include "core/editorhooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -395,8 +397,19 @@ TEST_F(SkinnedView, ImportedFbxSkinMovesWithItsBones) {
     for (int e = 0; e < getNumberSub(); e++) selectSub(e, e == skin);
     const int options[3] = {IMPORT_TO_ADDED, IMPORT_MERGEALL, IMPORT_TEXTURES};
     IMPORT_TO_ADDED = IMPORT_MERGEALL = IMPORT_TEXTURES = 0;
+    // The import tells the "Bones Edit" panel the new tree's key (row 32).
+    static std::vector<std::string> rows;
+    rows.clear();
+    void (*keptRow)(const char*, int, int, int) = SetPanelItem;
+    SetPanelItem = [](const char* title, int item, int value, int max) {
+        rows.push_back(std::string(title) + " " + std::to_string(item) + " " + std::to_string(value) + " " +
+                       std::to_string(max));
+    };
     ImportSubClassFile(file);
+    SetPanelItem = keptRow;
     IMPORT_TO_ADDED = options[0], IMPORT_MERGEALL = options[1], IMPORT_TEXTURES = options[2];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], "Bones Edit 32 " + std::to_string(KEYFRAMER_KEYNUM) + " -1");
     Scene.WaitThreads();
     Import.Free();
     RemoveImportScratch();

@@ -66,6 +66,9 @@ mask layer_shown layer_empty body
 body=$(count body)
 [ "$body" -gt 500 ] || fail "the shown cube covers $body pixels"
 mask layer_hidden layer_empty changed
+# The undo line ("> geek command", the cube's command) at the foot of the view is not the view's.
+foot=$(( $(identify -format %h "$dir/changed.png") - 130 ))
+convert "$dir/changed.png" -fill black -draw "rectangle 0,$foot 10000,10000" "$dir/changed.png"
 left=$(count changed)
 [ "$left" = 0 ] || fail "the hidden cube changed $left pixels of the view"
 echo "1 passed, 0 failed"

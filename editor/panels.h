@@ -1,0 +1,133 @@
+// The right-hand panel column: the list of option panels built once at start (InitUserOptions),
+// the panel mode of each frame (which items are active), the per-frame drawing, scrolling, zoom
+// and hit-testing of the column (RenderRightMenus), the routing of a click to the handler of the
+// clicked panel by its title (ManageRightMenusAction), the column's scroll keys, the texture
+// strip's scroll and the switch to posing replicates. The panels' refreshes run in their order in
+// ManagePanels. Main thread, inside the frame.
+#pragma once
+
+#include "core/list.h"
+#include "core/vector.h"
+#include "gui/panel.h"
+
+#include <cstdint>
+
+// The bits of the panel mode; an item is active when its mask shares a bit with the mode.
+enum : uint32_t {
+    PANEL_OBJNULL = 1,
+    PANEL_WORLD = 2,
+    PANEL_ADDED = 4,
+    PANEL_NKEYS = 8,
+    PANEL_OBJ = 16,
+    PANEL_SELPREV = 32,
+    PANEL_MAPPEREDIT = 64,
+    PANEL_SPRAY = 128,
+    PANEL_BONES = 256,
+    PANEL_NODING = 512,
+    PANEL_NOTBONES = 1024,
+    PANEL_SPRAYBUMP = 2048,
+    PANEL_LIGHTS = 4096,
+    PANEL_SELECTFACES = 8192,
+    PANEL_SELECTVERTEX = 16384,
+    PANEL_NOANIM = 0x8000,
+    PANEL_ALWAYS = 0x10000,
+    PANEL_POZADDED = 0x20000,
+    PANEL_SECTION = 0x40000,  // never set: the mask of a section head for the Tab key
+};
+constexpr uint32_t PANEL_VOID = 0xffffffffu;
+
+// The panels in creation order; never removed.
+extern CList<WPanel> Panels;
+WPanel* newPanel();
+// The last built-in panel (script panels skipped) whose title is `title`; null when none.
+WPanel* GetPanelByName(const char* title);
+// The item of id `item` of that panel; null when the panel or the item does not exist.
+WItem* GetPanelItemRow(const char* title, int item);
+
+// The editor's answers to the panel-row hooks of core/editorhooks.h (SetPanelItem, GetPanelItem).
+void SetPanelItemEditor(const char* title, int item, int value, int max);
+int GetPanelItemEditor(const char* title, int item);
+
+// The column's state.
+extern WPanel* command_panel;        // the panel clicked in this frame, null none
+extern int res_command_panel;        // its click code, -1 none
+extern int MANAGE_PANELS;            // 1: clicks are routed; otherwise the column only draws
+extern float vel_right_window, acc_right_window;
+extern int SCROLL_RIGHT_WINDOW, anc_ymouse;
+extern float yy_arrays[1026];
+extern float TRENDER_VELX;
+// The top of the panels' coordinates: below the scene tab bar.
+extern int UP_Y_LIMIT_VIEWPORT;
+// The replicate-patch modes of the "Modes" panel (posing replicates is refused while either is set).
+extern int MODE1, MODE4;
+// The panel mode of the last drawing.
+extern uint32_t PANEL_MODE;
+
+// Builds the column (the 14 built-in panels and, between the twelfth and the thirteenth, the
+// panel scripts' panels).
+void InitUserOptions();
+// The panel mode of the editor's present state.
+uint32_t ComputePanelMode();
+// Draws and manages the column (once per frame, screen viewport set).
+void RenderRightMenus();
+// The click of the frame to the clicked panel's handler; then camera and focus.
+void ManageRightMenusAction();
+// The column's scroll keys (left Command held, pointer over the column).
+void ShortCutRightMenus();
+// The texture strip's wheel and arrow scrolling.
+void ActForTexturesWindow();
+// The first strip position whose slot list entry is value, -1 none.
+int getTex(int value);
+// Posing of replicates on and off (a world object must be selected).
+void ActivatePozAdded();
+// The refreshes of the panels in their order (ManagePanelAnim ... ManagePanelAttribs).
+void ManagePanels();
+
+// ------------------------------------------------------------------ "Informations" (panelinfo.cpp)
+// The panel's lines (512 bytes each), which its refresh (ManagePanel1) rewrites.
+extern char PANEL1_nbwo[512], PANEL1_nbtex[512], PANEL1_selected[512], PANEL1_posbound[512],
+    PANEL1_nbfacesselected[512], PANEL1_obj[512], PANEL1_twice[512], PANEL1_wo[512], PANEL1_wof[512],
+    PANEL1_woadd[512], PANEL1_woaddf[512], PANEL1_txt1[512], PANEL1_txt2[512], PANEL1_txt3[512],
+    PANEL1_txt31[512], PANEL1_txtSC[512], PANEL1_txt55[512], PANEL1_macro[512], PANEL1_txt617[512],
+    PANEL1_txt5[512], PANEL1_txt5b[512], PANEL1_txt4[512], PANEL1_txt5ss[512];
+// ---------------------------------------------------------------- "Keyboard shortcuts" and
+// "Contextual Informations" (panelinfo.cpp)
+extern char PANEL3_infos[25][512];
+extern const char* const informations[14][25];
+constexpr int SBOOK_TEXT = 4096;
+extern char sbook[4352];
+// The row of the shortcuts table for the present modes (0 to 13; never 1).
+int ShortcutsRow();
+void ManagePanel3();
+// The contextual text rebuilt into sbook (ManagePanel1 does so on every 40th call).
+void BuildContextualText();
+
+// ---------------------------------------------------------------- "Animation Script Options"
+// (panelscript.cpp)
+void ManagePanelScriptOptions();
+void ChangePanelScriptOptionsEditor(int k);
+void QuickChangePanelScriptOptionsEditor(int k);
+int GetNumPanelScriptOptions();
+void command_animscript(unsigned code);
+// The declarations of the shown program's globals put on the clipboard ("int %s;"...); false
+// when the shown script is not compiled.
+constexpr int DECLARATIONS_TEXT = 16384;
+bool GlobalDeclarations(char* out, int room);
+
+// ---------------------------------------------------------------- "Options Viewer" (paneloptions.cpp)
+extern char PANEL2_infodecalage[512], PANEL2_infoacidulae[512];
+constexpr int SECONDARY_SCENE_TEXT = 65536;
+extern char str_secondary_scene[SECONDARY_SCENE_TEXT];
+extern int count_panel2;
+extern char temp_trunc_str56[1024], strcomp_str[1024];
+void ManagePanel2();
+void command_panel2(unsigned code);
+void reset_updateframe_draw();
+char* TRUNK56(const char* path, int extra);
+class Fonction;
+char* Comp(Fonction* f);
+char* FullComp(Fonction* f);
+// Room: the buffer's size; a prototype that would not fit ends the list (the count so far).
+int FunctionsSecondaryScene(int n, char* buffer, int room);
+// The secondary-scene text rebuilt now (ManagePanel2 does so on every 65th call).
+void BuildSecondarySceneText();
