@@ -142,7 +142,7 @@ TEST(EditHover, TheNearerOfTwoCubesIsHoveredAndAClickGivesItsGlow) {
     far->Modified = near->Modified = 1;
     Scene.CurrentWorldObject = 0;
     Scene.PreviousWorldObject = -1;
-    Scene.ViewDistance = 14 * far->CalculateRadius();
+    Scene.ViewDistance = 12 * far->CalculateRadius();
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX - 30, 30)));
     h.Turn(8);
     // The near cube halfway along the line of sight to the far one: it hides the far one's centre.
