@@ -506,6 +506,8 @@ TEST_F(Column, ContextualText) {
     EXPECT_LT(n, sizeof sbook);
     EXPECT_STREQ(sbook + n - 4, "\n...");
     z.FaceSelectionMode = 0;
+    a.Free();
+    big.Free();
     z.WorldObjects[0] = kept;
     z.NbWorldObjects = keptWorld;
     z.CurrentWorldObject = -1;
@@ -513,7 +515,6 @@ TEST_F(Column, ContextualText) {
 
 TEST_F(Column, GlobalDeclarations) {
     Program p;
-    p.InitRSS();
     // The program owns its globals' names.
     p.NewVarGlobale(strdup("n"), VAR_INT);
     p.NewVarGlobale(strdup("text"), VAR_STRING);
@@ -530,7 +531,6 @@ TEST_F(Column, GlobalDeclarations) {
     ASSERT_TRUE(GlobalDeclarations(text, 20));
     EXPECT_STREQ(text, "int n;\nchar* text;\n");
     Program empty;
-    empty.InitRSS();
     AnimProg = &empty;
     ASSERT_TRUE(GlobalDeclarations(text, sizeof text));
     EXPECT_STREQ(text, "");
