@@ -43,6 +43,6 @@ extern int MODE_EDIT_PUBLIC_SHADER_VARIABLES_AMBDAYLIGHT;  // MODE_EDIT_PUBLIC_S
 constexpr int SHADER_SAVE_BUFFER = 262144;
 bool SaveShaderText(const char* text, const char* path, bool (*check)(ZOR* scene, int slot, const char* text),
                     char* message, int messageSize);
-// Compiles the text as shader slot of the scene (the shader compiler of the text editors; until
-// it lands no check passes, so nothing is saved unchecked).
+// Compiles the text as shader slot of the scene (the editor sets CheckErrorShaderEditor,
+// editor/shadercheck.h; until then no check passes, so nothing is saved unchecked).
 extern bool (*CheckErrorShader)(ZOR* scene, int slot, const char* text);

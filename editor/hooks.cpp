@@ -167,7 +167,6 @@ void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 // ---------------------------------------------------------------- panels
 void InitGenericPanels() { StandIn("InitGenericPanels"); }
 void ManagePanelAnim() { StandIn("ManagePanelAnim"); }
-void ManagePanel1() { StandIn("ManagePanel1"); }
 void ManagePanelPatch() { StandIn("ManagePanelPatch"); }
 void ManagePanel4() { StandIn("ManagePanel4"); }
 void ManagePanelAttribs() { StandIn("ManagePanelAttribs"); }
@@ -179,7 +178,6 @@ void command_ev_att_etc(unsigned code) { StandIn("command_ev_att_etc", std::to_s
 void command_metaballs(unsigned code) { StandIn("command_metaballs", std::to_string(code)); }
 void command_render_params(unsigned code) { StandIn("command_render_params", std::to_string(code)); }
 void command_generic_panel(WPanel*, unsigned code) { StandIn("command_generic_panel", std::to_string(code)); }
-void ManageCommandLine() { StandIn("ManageCommandLine"); }
 void ReleaseSprayUndo() { StandIn("ReleaseSprayUndo"); }
 void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 
@@ -197,12 +195,7 @@ void ReplicateDrawSecondary(CObject3D* o) { StandIn("ReplicateDrawSecondary", o 
 void PoseAdded() { StandIn("PoseAdded"); }
 void Spraymania() { StandIn("Spraymania"); }
 void ActDuplcate() { StandIn("ActDuplcate"); }
-void UpdatingToolbarCOmmandTab() { StandIn("UpdatingToolbarCOmmandTab"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
-void DrawCommandLine(int x, int y, int w, int h) {
-    StandIn("DrawCommandLine", std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
-                                   std::to_string(h));
-}
 void SelectingForAlphaLasso() {
     StandIn("SelectingForAlphaLasso");
     SELECTION_ALPHA_QUADSELECT = -1;

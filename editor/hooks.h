@@ -70,8 +70,6 @@ class WPanel;
 void InitGenericPanels();
 // The refreshes of the panels 4 to 12 (each logged), called by ManagePanels in its order.
 void ManagePanelAnim();
-// The "Informations" panel's refresh (the next landing of the panel column's issue; logged).
-void ManagePanel1();
 void ManagePanelPatch();
 void ManagePanel4();
 void ManagePanelAttribs();
@@ -85,8 +83,6 @@ void command_ev_att_etc(unsigned code);
 void command_metaballs(unsigned code);
 void command_render_params(unsigned code);
 void command_generic_panel(WPanel* panel, unsigned code);
-// The typed command line in its panel (subsystem 29).
-void ManageCommandLine();
 // The release of the spray undo data of every texture slot (the spray tools' issue).
 void ReleaseSprayUndo();
 // One spray step undone on every texture slot of the current layer, on the bump maps when bump
@@ -134,15 +130,11 @@ class ZOR;
 void PoseAdded();
 void Spraymania();
 // What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
-// duplicate of the selection and the toolbar's command tab; the bank toolbar. (The mouse
-// re-centring is MouseCenter, scriptlib/script_input.h; the face selection by mapping coordinates
-// is editor/tool_uvselect.h's.)
+// duplicate of the selection; the bank toolbar. (The mouse re-centring is MouseCenter,
+// scriptlib/script_input.h; the face selection by mapping coordinates is editor/tool_uvselect.h's.)
 void ActDuplcate();
-void UpdatingToolbarCOmmandTab();
 // The scene shader check (subsystem 30): a shader applied at once to a scene (logged).
 void UpdateShader(ZOR* scene, const char* name);
-// The typed command line (subsystem 29) in its bar (logged with x y w h).
-void DrawCommandLine(int x, int y, int w, int h);
 // The mapping tools (subsystem 36): the alpha lasso in progress (logged; it ends it, -1).
 void SelectingForAlphaLasso();
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture

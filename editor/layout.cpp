@@ -10,6 +10,7 @@
 #include "editor/framekeys.h"
 #include "editor/globals.h"
 #include "editor/guitextures.h"
+#include "editor/commandline.h"
 #include "editor/hooks.h"
 #include "editor/scripteditor.h"
 #include "editor/shaderpane.h"

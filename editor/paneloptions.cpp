@@ -59,19 +59,6 @@ void viewFlags(WPanel* p) {
     DRAW_UPDATEFRAME_VO = !latched(b, 3);
 }
 
-// x bytes as "%3.1f", "%3.0fK", "%3.0fM" or "%3.0fG", blanks removed.
-void sizeText(char* out, size_t room, double x) {
-    if (x < 1024.0)
-        std::snprintf(out, room, "%3.1f", x);
-    else if (x < 1048576.0)
-        std::snprintf(out, room, "%3.0fK", x / 1024.0);
-    else if (x < 1073741824.0)
-        std::snprintf(out, room, "%3.0fM", x / 1048576.0);
-    else
-        std::snprintf(out, room, "%3.0fG", x / 1073741824.0);
-    str_clean(out);
-}
-
 const char* typeWord(const Variable& v) {
     switch (v.type) {
     case VAR_INT: return "int";
@@ -184,9 +171,9 @@ void BuildSecondarySceneText() {
         ZOR* z = s->Scene;
         double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
         z->GetObjectsUsage(a, b, c, d, e, f);
-        char objects[64], textures[64], sizes[160];
-        sizeText(objects, sizeof objects, a + b + c + d + e + f);
-        sizeText(textures, sizeof textures, z->GetTexturesUsage(1));
+        char objects[128], textures[128], sizes[260];
+        std::snprintf(objects, sizeof objects, "%s", strsize(a + b + c + d + e + f));
+        std::snprintf(textures, sizeof textures, "%s", strsize(z->GetTexturesUsage(1)));
         std::snprintf(sizes, sizeof sizes, "%s/%s", objects, textures);
         const char* name = TRUNK56(z->Name, (int)std::strlen(sizes));
         char line[1400];

@@ -90,6 +90,34 @@ extern char PANEL1_nbwo[512], PANEL1_nbtex[512], PANEL1_selected[512], PANEL1_po
     PANEL1_woadd[512], PANEL1_woaddf[512], PANEL1_txt1[512], PANEL1_txt2[512], PANEL1_txt3[512],
     PANEL1_txt31[512], PANEL1_txtSC[512], PANEL1_txt55[512], PANEL1_macro[512], PANEL1_txt617[512],
     PANEL1_txt5[512], PANEL1_txt5b[512], PANEL1_txt4[512], PANEL1_txt5ss[512];
+// Written by the bones panels' refresh and shown once in the state line.
+extern char PANEL1_nodetree[512];
+// The calls (0 to 4: the full refresh at the fifth) and the full refreshes (the contextual text
+// at the eighth); the smoothed frame rate; the processor count (read once, -1 before).
+extern int compteur_panel1, count_sbook;
+extern float FPS_;
+extern int nCPU;
+// The virtual ground under the pointer (its height and node) and the display's refresh rate.
+extern float y_virtual_ground;
+extern CVector node_virtual_ground;
+extern float MONITOR_REFESHRATE_HZ;
+void ManagePanel1();
+// Count texts: rule A ("%d" below 1000, "%3.1f K" up to 999,999, "%3.2f M" above) into
+// s1countstr to s3countstr, rule B ("%d" up to 9999, "%3.3f K" above) into s4countstr.
+extern char s1countstr[256], s2countstr[256], s3countstr[256], s4countstr[256];
+void s1convert(int n);
+void s2convert(int n);
+void s3convert(int n);
+void s4convert(int n);
+// Memory texts into str_size_wh: a x b x 4 bytes as "%3.1f o", "Ko", "Mo" or "Go"; x bytes as
+// "%3.1f", "%3.0fK", "%3.0fM" or "%3.0fG" without blanks.
+extern char str_size_wh[128];
+const char* strsize(int a, int b);
+const char* strsize(double x);
+// The three memory forms: "LABEL: %3.2fGo" above 107374182 bytes, "%3.2fMo" above 104857, else
+// "%3.2fKo" (LABEL "RAM", "VRAM" or "VBs").
+void MemoryText(char* out, int room, const char* label, double bytes);
+
 // ---------------------------------------------------------------- "Keyboard shortcuts" and
 // "Contextual Informations" (panelinfo.cpp)
 extern char PANEL3_infos[25][512];

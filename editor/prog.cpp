@@ -17,6 +17,7 @@
 #include "io/exportfile.h"
 #include "editor/contextmenu.h"
 #include "editor/scenefilecommands.h"
+#include "editor/commandline.h"
 #include "editor/hooks.h"
 #include "editor/menuhooks.h"
 #include "editor/options.h"

@@ -2,6 +2,8 @@
 #include "animation/keyframes.h"
 #include "core/editorhooks.h"
 #include "editor/panels.h"
+#include "editor/shadercheck.h"
+#include "editor/framekeys.h"
 #include "core/framestate.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -140,6 +142,7 @@ void EditorHooks() {
         VEGETAL_SELECTED = -1;
     };
     ShellEditAction = EditorEditAction;
+    CheckErrorShader = CheckErrorShaderEditor;
     SetPanelItem = SetPanelItemEditor;
     GetPanelItem = GetPanelItemEditor;
     ChangePanelScriptOptions = ChangePanelScriptOptionsEditor;

@@ -408,6 +408,7 @@ void ZOR::NullSettings() {
     for (int i = 0; i < SCENE_USER_SHADERS; i++) {
         UserShaders[i] = nullptr;
         UserShaderNames[i][0] = 0;
+        UserShaderKinds[i] = -1;
     }
     for (int m = 0; m < SCENE_MATERIALS; m++)
         if (MaterialContexts[m]) MaterialContexts[m] = nullptr;

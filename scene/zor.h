@@ -441,6 +441,9 @@ public:
     ImpostorProperties** ImpostorProps; // 8192 (owned)
     CVertexBuffer* UserShaders[SCENE_USER_SHADERS];
     char UserShaderNames[SCENE_USER_SHADERS][128];
+    // The vertex format each shader slot was created for (-1 the file's own, 0 normal, 1 morph,
+    // 2 tree, 55 quads): the check of a saved shader compiles it behind that format's header.
+    int UserShaderKinds[SCENE_USER_SHADERS];
     int* WorldMethods;
     int* AddedMethods;
     unsigned char* WorldSmoothing;
@@ -505,6 +508,9 @@ public:
     int CurrentWorldObject;             // selection of the editor's current mode, -1 none
     int SecondSelectedObject;
     int PreviousWorldObject = -1;       // the editor's previous current object
+    int RememberedSelections[4] = {-1, -1, -1, -1};  // four selections the editor keeps (-1 none)
+    CVector Cursor3D = {0, 0, 0};       // the editor's 3D cursor
+    unsigned char ImpostorsOn = 1;      // impostors drawn (the information panel says "No Imps" when 0)
     int RenderMode = 0;                 // the editor's view: 0 editing, 1 rendered (lighting computed)
     int SuperRenderMode = 0;
     int FaceCreationMode = 0;           // the editor builds faces from clicked vertices

@@ -18,6 +18,11 @@
 #include "editor/prog.h"
 #include "editor/scriptcommand.h"
 #include "editor/undo.h"
+#include "editor/framekeys.h"
+#include "gui/edit.h"
+#include "modelling/spray.h"
+#include "platform/shell/clipboard.h"
+#include "platform/shell/events.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/savedhooks.h"
 #include "io/add2basic3d.h"
@@ -371,6 +376,166 @@ TEST_F(Macro, ReturnRunsALineOnlyWithATarget)
     EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Ran);
     EXPECT_EQ(logLines(), before);
     EXPECT_EQ(nb_Undo, 0);
+    prevcommandlines.Free();
+    prevcommandlines_pos = 0;
+    FreeUndo();
+    InitUndo();
+}
+
+// The field: one key a frame, as the frame hands the snapshot to ManageCommandLine.
+void key(int k)
+{
+    TabKeys[k] = 1;
+    ManageCommandLine();
+    TabKeys[k] = 0;
+}
+void type(const char* text)
+{
+    for (const char* c = text; *c; c++) {
+        KeyDown = 1;
+        LastKeyDown = (unsigned char)*c;
+        TabKeys[(unsigned char)*c] = 1;
+        ManageCommandLine();
+    }
+}
+void clearField()
+{
+    str_commandline[0] = 0;
+    str_commandline_pos = 0;
+}
+
+TEST_F(Macro, CommandLineTypingAndCompletion)
+{
+    clearField();
+    // Lower case enters as upper case; a space at the start and the signs outside + - . _ are not
+    // taken.
+    type(" ad#d/ (x,1.5_-+");
+    EXPECT_STREQ(str_commandline, "ADD X1.5_-+");
+    EXPECT_EQ(str_commandline_pos, 11);
+    EXPECT_EQ(LastKeyDown, -1);
+    // Right at the end completes "AD" to the first prototype it begins, the caret after it.
+    clearField();
+    type("AD");
+    key(259);
+    EXPECT_STREQ(str_commandline, "ADD CUBE X Y Z");
+    EXPECT_EQ(str_commandline_pos, 14);
+    clearField();
+    type("ZZZ");
+    key(259);
+    EXPECT_STREQ(str_commandline, "ZZZ");
+    EXPECT_EQ(isprototype("MAPPER SC"), std::string("MAPPER SCALE2"));
+    EXPECT_EQ(isprototype(""), nullptr);
+    EXPECT_EQ(isprototype("add"), nullptr);  // the test tells upper from lower case
+    EXPECT_STREQ(script_prototypes[258], "WARP \"XYZ\"");
+    EXPECT_EQ(script_prototypes[SCRIPT_PROTOTYPES], nullptr);
+    // Caret moves, insertion inside the line, Delete and Backspace.
+    clearField();
+    type("ABC");
+    key(297);  // Home
+    type("X");
+    EXPECT_STREQ(str_commandline, "XABC");
+    key(296);  // Delete at the caret
+    EXPECT_STREQ(str_commandline, "XBC");
+    key(299);  // End
+    key(127);
+    EXPECT_STREQ(str_commandline, "XB");
+    key(297);
+    key(127);  // Backspace at 0: the caret to the end, nothing deleted
+    EXPECT_STREQ(str_commandline, "XB");
+    EXPECT_EQ(str_commandline_pos, 2);
+    // A paste replaces the whole line, the caret kept beyond it: typing appends, Backspace walks
+    // the caret back first. A paste longer than the field is cut to its 1,023 characters.
+    clearField();
+    type("ABCDEFGH");
+    SetClip("ADD", 4);
+    UpdateClipBoard();
+    TabKeys[338] = 1;
+    key('v');
+    TabKeys[338] = 0;
+    EXPECT_STREQ(str_commandline, "ADD");
+    EXPECT_EQ(str_commandline_pos, 8);
+    key(127);
+    EXPECT_STREQ(str_commandline, "ADD");
+    EXPECT_EQ(str_commandline_pos, 7);
+    type("Q");
+    EXPECT_STREQ(str_commandline, "ADDQ");
+    const std::string huge(3000, 'A');
+    SetClip(huge.c_str(), (int)huge.size() + 1);
+    UpdateClipBoard();
+    TabKeys[338] = 1;
+    key('V');
+    TabKeys[338] = 0;
+    EXPECT_EQ(std::strlen(str_commandline), (size_t)COMMAND_LINE_SIZE - 1);
+    // On a full line a typed key is ignored.
+    str_commandline_pos = COMMAND_LINE_SIZE - 1;
+    type("B");
+    EXPECT_EQ(std::strlen(str_commandline), (size_t)COMMAND_LINE_SIZE - 1);
+    EXPECT_EQ(str_commandline[COMMAND_LINE_SIZE - 2], 'A');
+    // The modes that own the keys leave the field alone.
+    clearField();
+    SPRAY_MANIA = 1;
+    type("A");
+    SPRAY_MANIA = 0;
+    EXPECT_STREQ(str_commandline, "");
+    clearField();
+}
+
+TEST_F(Macro, CommandLineReturnAndHistory)
+{
+    clearField();
+    prevcommandlines.Free();
+    prevcommandlines_pos = 0;
+    FreeUndo();
+    InitUndo();
+    backup_undo = backup_undo_editor;
+    static std::vector<std::vector<int>> buttons;
+    buttons.clear();
+    void (*keptSend)(int, int, int, int) = SendMessage;
+    SendMessage = [](int a, int b, int id, int state) { buttons.push_back({a, b, id, state}); };
+    // An empty scene: "BEVEL" is refused, the marker red, the field emptied, nothing changed.
+    type("bevel");
+    key(13);
+    EXPECT_EQ(LASTISABUG, 1);
+    EXPECT_STREQ(str_commandline, "");
+    EXPECT_EQ(Scene.NbWorldObjects, 0);
+    EXPECT_EQ(buttons, (std::vector<std::vector<int>>{{1, 12, 40179, 1}, {1, 12, 40096, 1}, {1, 12, 40222, 1},
+                                                      {1, 12, 40202, 1}}));
+    // Three lines that run (each makes its own target), then the history keys.
+    for (const char* line : {"add cube 1 1 1", "add cube 2 2 2", "add cube 3 3 3"}) {
+        type(line);
+        key(13);
+        EXPECT_EQ(LASTISABUG, 0) << line;
+    }
+    EXPECT_EQ(Scene.NbWorldObjects, 3);
+    ASSERT_EQ(prevcommandlines.count, 3);
+    key(256);
+    EXPECT_STREQ(str_commandline, "ADD CUBE 3 3 3");
+    EXPECT_EQ(fondu_commands[0], 1.0f);
+    EXPECT_EQ(fondu_commands[7], 0.125f);
+    key(256);
+    EXPECT_STREQ(str_commandline, "ADD CUBE 2 2 2");
+    key(257);
+    EXPECT_STREQ(str_commandline, "ADD CUBE 2 2 2");  // Down moves first, then reads
+    key(257);
+    EXPECT_STREQ(str_commandline, "ADD CUBE 3 3 3");
+    key(257);
+    EXPECT_STREQ(str_commandline, "ADD CUBE 3 3 3");
+    clearField();
+    // "UNDO" removes the last cube and makes no history entry.
+    type("UNDO");
+    key(13);
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(prevcommandlines.count, 3);
+    // A full macro log: Return runs nothing and turns the marker red.
+    const int kept = ScriptEdit_Log.count;
+    ScriptEdit_Log.count = SCRIPT_LOG_LINES;
+    type("ADD CUBE 1 1 1");
+    key(13);
+    ScriptEdit_Log.count = kept;
+    EXPECT_EQ(LASTISABUG, 1);
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_STREQ(str_commandline, "");
+    SendMessage = keptSend;
     prevcommandlines.Free();
     prevcommandlines_pos = 0;
     FreeUndo();

@@ -28,6 +28,8 @@
 #include "editor/quickedit.h"
 #include "editor/scriptcompile.h"
 #include "editor/scripttexts.h"
+#include "editor/shadercheck.h"
+#include "render/vertexbuffer.h"
 #include "editor/texturestrip.h"
 #include "editor/viewframe.h"
 #include "editor/tests/overlay.h"
@@ -605,6 +607,136 @@ TEST_F(Column, FunctionPrototypes) {
     f.name = nullptr;
     f.params[0].name = nullptr;
     f.params[1].name = nullptr;
+}
+
+TEST_F(Column, InformationsTexts) {
+    // Rules A and B of the count texts; the three memory forms.
+    const struct {
+        int n;
+        const char *a, *b;
+    } counts[] = {{999, "999", "999"},     {1000, "1.0 K", "1000"},       {9999, "10.0 K", "9999"},
+                  {10000, "10.0 K", "10.000 K"}, {1000000, "1.00 M", "1000.000 K"}};
+    for (const auto& c : counts) {
+        s1convert(c.n);
+        s4convert(c.n);
+        EXPECT_STREQ(s1countstr, c.a) << c.n;
+        EXPECT_STREQ(s4countstr, c.b) << c.n;
+    }
+    char t[64];
+    const struct {
+        double bytes;
+        const char* text;
+    } memory[] = {{104857, "RAM: 102.40Ko"}, {104858, "RAM: 0.10Mo"}, {107374183, "RAM: 0.10Go"}};
+    for (const auto& m : memory) {
+        MemoryText(t, sizeof t, "RAM", m.bytes);
+        EXPECT_STREQ(t, m.text) << m.bytes;
+    }
+    EXPECT_STREQ(strsize(1500000.0), "1M");
+    EXPECT_STREQ(strsize(512.0), "512.0");
+    EXPECT_STREQ(strsize(16, 16), "1.0 Ko");
+    // An empty scene: zero counts, "None - No Multiple Selection", the placeholder texts.
+    ZOR& z = Scene;
+    const int keptWorld = z.NbWorldObjects, keptAdded = z.NbAddedObjects;
+    z.NbWorldObjects = z.NbAddedObjects = 0;
+    z.CurrentWorldObject = -1;
+    compteur_panel1 = 4;
+    ManagePanel1();
+    EXPECT_EQ(compteur_panel1, 0);
+    EXPECT_STREQ(PANEL1_twice, "None - No Multiple Selection");
+    EXPECT_STREQ(PANEL1_obj, "Selected object: (nv=0,nf=0)");
+    EXPECT_STREQ(PANEL1_posbound, "Coo: ...   Dim: ...");
+    EXPECT_STREQ(PANEL1_nbfacesselected, "Selected Faces:0  Vertices:0");
+    EXPECT_STREQ(PANEL1_wo, "Vertices: 0 (max:0)");
+    EXPECT_STREQ(PANEL1_woadd, "Vertices: 0 (full): 0 (max:0)");
+    EXPECT_EQ(std::strncmp(PANEL1_nbwo, "Objects:0  Added:0  Lights:", 27), 0) << PANEL1_nbwo;
+    // An angle of 4097 wraps to 0.1 degrees (every call rewrites the camera line).
+    const int keptA = z.ViewAngleA;
+    z.ViewAngleA = 4097;
+    ManagePanel1();
+    EXPECT_EQ(std::strncmp(PANEL1_txt4, "Theta=0.1 ", 10), 0) << PANEL1_txt4;
+    z.ViewAngleA = keptA;
+    // A bone panel's text is shown once, then the object's own state again.
+    CObject3D a;
+    a.Init(3, 1);
+    CObject3D* keptObject = z.WorldObjects[0];
+    z.WorldObjects[0] = &a;
+    z.NbWorldObjects = 1;
+    z.CurrentWorldObject = 0;
+    std::snprintf(PANEL1_nodetree, sizeof PANEL1_nodetree, "Node 3");
+    compteur_panel1 = 4;
+    ManagePanel1();
+    EXPECT_STREQ(PANEL1_twice, "Node 3 - No Multiple Selection");
+    compteur_panel1 = 4;
+    ManagePanel1();
+    EXPECT_STREQ(PANEL1_twice, "No Morph/Tree Object - No Multiple Selection");
+    // A comment longer than the panel's line is cut to it.
+    std::memset(str_comment_kestomar, 'c', sizeof str_comment_kestomar - 1);
+    str_comment_kestomar[sizeof str_comment_kestomar - 1] = 0;
+    compteur_panel1 = 4;
+    ManagePanel1();
+    EXPECT_EQ(std::strlen(PANEL1_macro), std::min(sizeof str_comment_kestomar - 1, (size_t)511));
+    std::snprintf(str_comment_kestomar, sizeof str_comment_kestomar, "...");
+    z.WorldObjects[0] = keptObject;
+    z.NbWorldObjects = keptWorld;
+    z.NbAddedObjects = keptAdded;
+    z.CurrentWorldObject = -1;
+}
+
+TEST_F(Column, SceneShaderCheck) {
+    // The body of a shader that declares no vertex format compiles behind the headers of the
+    // kinds 0 and 1; a slot of kind -1 compiles the text as written.
+    const char* body = "[DEFINES]\n\tMATRIX VIEWPROJ;\n[TECHNIQUE]\n[PASS0]\n\t[POSITION]\n"
+                       "\t\toPos = iPos *4 VIEWPROJ;\n\t[SHADER]\n\t\tOut.rgb = 1.0;\n\t\tOut.a = 1.0;\n[END]\n";
+    ZOR& z = Scene;
+    const int slots[3] = {4, 5, 6};
+    const int kinds[3] = {0, 1, -1};
+    for (int k = 0; k < 3; k++) z.UserShaderKinds[slots[k]] = kinds[k];
+    const int before = ShaderChecksCompiled;
+    EXPECT_TRUE(CheckErrorShaderEditor(&z, 4, body));
+    EXPECT_TRUE(CheckErrorShaderEditor(&z, 5, body));
+    const std::string own = std::string("[VERTEXFORMAT]\n\tXYZ DIFFUSE\n") + body;  // kind -1: as written
+    EXPECT_TRUE(CheckErrorShaderEditor(&z, 6, own.c_str()));
+    EXPECT_EQ(ShaderChecksCompiled, before + 3);
+    EXPECT_FALSE(CheckErrorShaderEditor(&z, 4, "[TECHNIQUE]\n[PASS0]\n\t[POSITION]\n\t\toPos = nothing *4;\n[END]\n"));
+    EXPECT_FALSE(CheckErrorShaderEditor(&z, 64, body));
+    EXPECT_STREQ(ShaderKindHeader(0), "[VERTEXFORMAT]\n\tXYZ NORMAL TEX0\n");
+    EXPECT_STREQ(ShaderKindHeader(55), "[VERTEXFORMAT]\n\tXYZ DIFFUSE TEX0\n");
+    EXPECT_STREQ(ShaderKindHeader(7), "");
+    // The slot of a name, and the textures the scene's faces use.
+    CVertexBuffer* kept = z.UserShaders[5];
+    CVertexBuffer marker;
+    z.UserShaders[5] = &marker;
+    std::snprintf(z.UserShaderNames[5], 128, "water.fx");
+    EXPECT_EQ(WitchShaderName(&z, "water.fx"), 5);
+    EXPECT_EQ(WitchShaderName(&z, "fire.fx"), -1);
+    z.UserShaders[5] = kept;
+    z.UserShaderNames[5][0] = 0;
+    const int keptWorld = z.NbWorldObjects, keptAdded = z.NbAddedObjects;
+    CObject3D* keptObjects[2] = {z.WorldObjects[0], z.AddedObjects[0]};
+    CObject3D w, a;
+    w.Init(3, 1);
+    a.Init(3, 1);
+    w.Faces[0].nT = 3;
+    a.Faces[0].nT = 4;
+    a.Faces[0].nT2 = 9;
+    z.WorldObjects[0] = &w;
+    z.AddedObjects[0] = &a;
+    z.NbWorldObjects = z.NbAddedObjects = 1;
+    EXPECT_TRUE(SceneTextureUsed(3));
+    EXPECT_TRUE(SceneTextureUsed(4));
+    EXPECT_FALSE(SceneTextureUsed(9));  // the second textures count only with the object's flag
+    a.Rare->SecondTexture = 1;
+    EXPECT_TRUE(SceneTextureUsed(9));
+    z.WorldObjects[0] = keptObjects[0];
+    z.AddedObjects[0] = keptObjects[1];
+    z.NbWorldObjects = keptWorld;
+    z.NbAddedObjects = keptAdded;
+    w.Free();
+    a.Free();
+    edscript = 1;
+    EXPECT_TRUE(EditorOpened());
+    edscript = 0;
+    EXPECT_FALSE(EditorOpened());
 }
 
 // The column as the frame draws it, with two panels open: looked at as a shot.

@@ -1,0 +1,23 @@
+// The check of a saved shader text as the shader of a scene's slot (the frame's Command + S in
+// the shader editor runs it for the first slot of each loaded scene that uses the file), and three
+// scene queries. Main thread, on the render device's GL context.
+#pragma once
+
+class ZOR;
+
+// The vertex format header a shader text of slot kind `kind` is compiled behind: kind 0
+// "[VERTEXFORMAT]\n\tXYZ NORMAL TEX0\n", 1 MORPH, 2 XYZ NORMAL BLEND TEX0, 55 XYZ DIFFUSE TEX0;
+// "" for -1 (the file declares its own) and any other kind.
+const char* ShaderKindHeader(int kind);
+// True when the text compiles as the shader of the slot (behind its kind's header, on a scratch
+// buffer of a unit cube, the kind as the compiler's selector). CheckErrorShader's target
+// (editor/framekeys.h). ShaderChecksCompiled counts the compiles (for tests).
+bool CheckErrorShaderEditor(ZOR* scene, int slot, const char* text);
+extern int ShaderChecksCompiled;
+// The first used slot of the scene named `name`, -1 none.
+int WitchShaderName(ZOR* scene, const char* name);
+// A face of the edited scene uses texture n (an added object's second textures too when it has
+// them).
+bool SceneTextureUsed(int n);
+// The script editor pane is open (the script built-ins that read keys then see none).
+bool EditorOpened();
