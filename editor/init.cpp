@@ -261,6 +261,9 @@ bool MAIN_INIT() {
     // 11: the panel fonts (InitFonts here until the panel column's own start-up calls it).
     InitFonts();
     InitPanelFont();
+    // The column's width before the first frame: the view of that frame is sized from it, and
+    // the column's own start would otherwise widen it a frame later.
+    RESIZERMENU();
 
     // 12: the sky dome.
     CObject3D* dome = new CObject3D;

@@ -50,23 +50,16 @@ WPanel* GetPanelByName(const char* title) {
     return found;
 }
 
-WItem* GetPanelItemRow(const char* title, int item) {
-    WPanel* p = GetPanelByName(title);
-    if (!p || item < 0 || item >= p->item_count) return nullptr;
-    for (int i = 0; i < p->item_count; i++)
-        if (p->items[i].index == item) return &p->items[i];
-    return nullptr;
-}
-
+// A row by its id, as the editor's own row writes find it (PanelRow).
 void SetPanelItemEditor(const char* title, int item, int value, int max) {
-    if (WItem* r = GetPanelItemRow(title, item)) {
+    if (WItem* r = PanelRow(title, item)) {
         r->value = value;
         if (max >= 0) r->aux2 = max;
     }
 }
 
 int GetPanelItemEditor(const char* title, int item) {
-    const WItem* r = GetPanelItemRow(title, item);
+    const WItem* r = PanelRow(title, item);
     return r ? r->value : 0;
 }
 
@@ -144,10 +137,12 @@ void RenderRightMenus() {
         DECAL_PANEL_Y = 0.0f;
         PANEL_MODE = ComputePanelMode();
         command_panel = nullptr;
-        UP_Y_LIMIT_VIEWPORT = SIZE_FILEBAR_H_TMP;
-        const int keptY = yMouse;
+        // Below the files bar, which draws later in the frame: its steady height outside
+        // playback (the first frame has none drawn yet), the last frame's slide while playing.
+        // The panels are laid out from there in window rows, so the pointer is taken as it is:
+        // lowered by the same height it would land that far below the row it is over.
+        UP_Y_LIMIT_VIEWPORT = ANIM ? SIZE_FILEBAR_H_TMP + SIZE_FILEBAR_H_BASE : FilesBarHeight();
         const bool over = overColumn();
-        yMouse -= UP_Y_LIMIT_VIEWPORT;
         if (over) tabKey();
         float y = (float)UP_Y_LIMIT_VIEWPORT + pos_right_window;
         int drawn = 0;
@@ -170,7 +165,6 @@ void RenderRightMenus() {
             if (y > (float)RENDERY) break;
             if (FORCE_DRAW_RIGHT_WINDOW && drawn >= (edscript ? 2 : 1)) break;
         }
-        yMouse = keptY;
         if (ANIM) SCRIPT_CHECK_ACTUAL = SCRIPT_CHECK;
         if (MANAGE_PANELS == 1) {
             if (command_panel) ManageRightMenusAction();

@@ -41,8 +41,6 @@ extern CList<WPanel> Panels;
 WPanel* newPanel();
 // The last built-in panel (script panels skipped) whose title is `title`; null when none.
 WPanel* GetPanelByName(const char* title);
-// The item of id `item` of that panel; null when the panel or the item does not exist.
-WItem* GetPanelItemRow(const char* title, int item);
 
 // The editor's answers to the panel-row hooks of core/editorhooks.h (SetPanelItem, GetPanelItem).
 void SetPanelItemEditor(const char* title, int item, int value, int max);

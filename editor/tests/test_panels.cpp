@@ -27,6 +27,7 @@
 #include "editor/picking.h"
 #include "editor/quickedit.h"
 #include "editor/scriptcompile.h"
+#include "editor/scriptrun.h"
 #include "editor/scripttexts.h"
 #include "editor/shadercheck.h"
 #include "render/vertexbuffer.h"
@@ -188,10 +189,11 @@ TEST_F(Column, LookupByTitle) {
     EXPECT_EQ(GetPanelByName("Scripted"), nullptr);
     EXPECT_EQ(GetPanelByName("Informations"), &Panels.first->data);
     // The rows of lower layers by item id.
-    SetPanelItemEditor("Options Viewer", 23, 9, 40);
-    EXPECT_EQ(GetPanelItemEditor("Options Viewer", 23), 9);
+    // (the "ms" slider of "Delay Frame Update", the 24th row, bears id 18)
+    SetPanelItemEditor("Options Viewer", 18, 9, 40);
+    EXPECT_EQ(GetPanelItemEditor("Options Viewer", 18), 9);
     EXPECT_EQ(GetPanelByName("Options Viewer")->items[23].aux2, 40);
-    SetPanelItemEditor("Options Viewer", 23, 0, 32);
+    SetPanelItemEditor("Options Viewer", 18, 0, 32);
     SetPanelItemEditor("No such panel", 1, 5, -1);
     SetPanelItemEditor("Options Viewer", 999, 5, -1);
     EXPECT_EQ(GetPanelItemEditor("No such panel", 1), 0);
@@ -676,6 +678,20 @@ TEST_F(Column, InformationsTexts) {
     ManagePanel1();
     EXPECT_EQ(std::strlen(PANEL1_macro), std::min(sizeof str_comment_kestomar - 1, (size_t)511));
     std::snprintf(str_comment_kestomar, sizeof str_comment_kestomar, "...");
+    // While a play runs the line shows the time since its previous reading, and the play's own
+    // frame time still runs from the play's last reading.
+    double (*keptClock)() = FrameClock;
+    static double now = 5.0;
+    FrameClock = [] { return now; };
+    TimeInitPLAY();
+    ANIM = 1;
+    ManagePanel1();
+    now += 0.25;
+    ManagePanel1();
+    ANIM = 0;
+    EXPECT_NE(std::strstr(PANEL1_txt55, "Spent:  0.2s"), nullptr) << PANEL1_txt55;
+    EXPECT_NEAR(TimeGetPLAY(), 250.0f, 1e-3f);
+    FrameClock = keptClock;
     z.WorldObjects[0] = keptObject;
     z.NbWorldObjects = keptWorld;
     z.NbAddedObjects = keptAdded;
