@@ -328,6 +328,12 @@ void MemoryText(char* out, int room, const char* label, double bytes) {
         std::snprintf(out, (size_t)room, "%s: %3.2fKo", label, bytes / 1024.0);
 }
 
+namespace {
+// The play clock as this line last read it. The play's own measure (TimeGetPLAY) gives the
+// script its frame time: restarting it here would shorten the frame the script sees.
+double panelPlayClock = 0.0;
+}  // namespace
+
 void ManagePanel1() {
     if (++compteur_panel1 >= 5) {
         compteur_panel1 = 0;
@@ -336,9 +342,12 @@ void ManagePanel1() {
     ZOR& z = Scene;
     std::snprintf(PANEL1_txt4, 512, "Theta=%3.1f Phi=%3.1f Z=%3.1f", (float)(z.ViewAngleA % 4096) * 0.087890625f,
                   (float)(z.ViewAngleB % 4096) * 0.087890625f, z.ViewDistance);
+    const double now = getPLAYTime();
+    const double spent = now - panelPlayClock;
+    panelPlayClock = now;
     if (ANIM == 1)
-        std::snprintf(PANEL1_txt55, 512, "FPS:%.0f Threads:%d Spent:%5.1fs Distance:%3.1f", FPS_, nCPU,
-                      TimeGetPLAY() * 0.001f, Render.Far);
+        std::snprintf(PANEL1_txt55, 512, "FPS:%.0f Threads:%d Spent:%5.1fs Distance:%3.1f", FPS_, nCPU, (float)spent,
+                      Render.Far);
     else
         std::snprintf(PANEL1_txt55, 512, "FPS:%.0f Threads:%d Distance:%3.1f", FPS_, nCPU, Render.Far);
 }

@@ -4,7 +4,19 @@
 
 float old_dt = 1.0f;
 
+namespace {
+
+// Whole ticks of 1/60 s, so that every difference of two readings is exact.
+long long steppingTicks = 0;
+
+double steppingClock() { return (double)steppingTicks / 60.0; }
+
+}  // namespace
+
 float TimeGet() {
+    // The stepping clock moves once a frame, here: the frame's other readings (the play clock,
+    // the panels' times) see the frame's time and leave the next frame's as long as this one.
+    if (FrameClock == steppingClock) steppingTicks++;
     double now = FrameClock();
     float raw = (float)((now - prevdt) * 60.0);
     prevdt = now;
@@ -12,15 +24,6 @@ float TimeGet() {
     old_dt = dt;
     return dt;
 }
-
-namespace {
-
-// Whole ticks of 1/60 s, so that every difference of two readings is exact.
-long long steppingTicks = 0;
-
-double steppingClock() { return (double)(++steppingTicks) / 60.0; }
-
-}  // namespace
 
 void UseSteppingFrameClock(bool on) {
     FrameClock = on ? steppingClock : getRealTime;

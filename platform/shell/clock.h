@@ -10,6 +10,7 @@ extern float old_dt;
 // the previous value (in floats, no clamp); restarts the interval.
 float TimeGet();
 
-// Makes FrameClock a stepping clock: every reading is 1/60 s after the previous one, so that each
-// TimeGet gives exactly 1.0 (reproducible frames); false puts the monotonic clock back.
+// Makes FrameClock a stepping clock: each TimeGet moves it 1/60 s on, so that each TimeGet gives
+// exactly 1.0 (reproducible frames) whatever else reads the clock; false puts the monotonic clock
+// back.
 void UseSteppingFrameClock(bool on);

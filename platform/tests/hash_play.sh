@@ -43,17 +43,17 @@ void CLOSE()
 }
 SCRIPT
 for frames in 3 4; do
-  play "$dir/scene.zor" --script "$dir/poke.kss" --frames $frames --shot "$dir/poke$frames.png" --size 320x200
+  play "$dir/scene.zor" --script "$dir/poke.kss" --frames $frames --shot "$dir/poke$frames.png" --size 640x400
   expect 0 "compiled yes
 variables 4 structures 0 functions 3
 0: poked 255 0 0
 frames $frames
-size 320 200
+size 640 400
 restored yes"
 done
 # The cube's front face in the middle of the view: grey as the texture was in the poke's own
 # frame, red without green or blue in the next.
-before=$(pixel "$dir/poke3.png" 160 100) after=$(pixel "$dir/poke4.png" 160 100)
+before=$(pixel "$dir/poke3.png" 320 200) after=$(pixel "$dir/poke4.png" 320 200)
 IFS=, read -r r g b <<<"$before"
 [ "$r" -gt 30 ] && [ "$r" = "$g" ] && [ "$g" = "$b" ] || fail "the cube before the upload is $before, not grey"
 IFS=, read -r r g b <<<"$after"

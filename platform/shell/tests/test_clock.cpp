@@ -46,6 +46,11 @@ TEST(SteppingClock, EveryTimeGetIsOne) {
     UseSteppingFrameClock(true);
     TimeInit();
     for (int i = 0; i < 10000; i++) ASSERT_EQ(TimeGet(), 1.0f) << i;
+    // Other readings within a frame see the frame's time and change no frame's length.
+    const double t = FrameClock();
+    EXPECT_EQ(FrameClock(), t);
+    EXPECT_EQ(TimeGet(), 1.0f);
+    EXPECT_NEAR(FrameClock() - t, 1.0 / 60.0, 1e-9);
     UseSteppingFrameClock(false);
     EXPECT_EQ(FrameClock, getRealTime);
 }
