@@ -402,6 +402,9 @@ void clearField()
 {
     str_commandline[0] = 0;
     str_commandline_pos = 0;
+    // The field takes no keys while the light bulbs are edited: an earlier test's scene may have
+    // left that mode on.
+    Scene.LightBulbs = 0;
 }
 
 TEST_F(Macro, CommandLineTypingAndCompletion)
