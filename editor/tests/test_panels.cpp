@@ -693,6 +693,7 @@ TEST_F(Column, InformationsTexts) {
     EXPECT_NEAR(TimeGetPLAY(), 250.0f, 1e-3f);
     FrameClock = keptClock;
     z.WorldObjects[0] = keptObject;
+    a.Free();
     z.NbWorldObjects = keptWorld;
     z.NbAddedObjects = keptAdded;
     z.CurrentWorldObject = -1;
