@@ -137,3 +137,61 @@ int ImguiPeerPopupFrame(const ImguiMenuEntry* entries, int count, const int* ope
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     return ImGui::GetDrawData()->TotalVtxCount;
 }
+
+int ImguiPeerPanelsFrame(const ImguiPanel* panels, int nPanels, const ImguiPanelRow* rows, float x, float width,
+                         float height) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(x, 0));
+    ImGui::SetNextWindowSize(ImVec2(width, height));
+    ImGui::Begin("Panels", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove);
+    static bool checks[4096] = {};
+    static int values[4096] = {};
+    for (int p = 0; p < nPanels; p++) {
+        ImGui::PushID(p);
+        ImGui::SetNextItemOpen(panels[p].open);
+        if (ImGui::CollapsingHeader(panels[p].title)) {
+            for (int i = panels[p].first; i < panels[p].first + panels[p].count && i < 4096; i++) {
+                const ImguiPanelRow& r = rows[i];
+                ImGui::PushID(i);
+                switch (r.kind) {
+                case 1:
+                case 2: {
+                    // One control per part of the label, on one line.
+                    const char* part = r.label;
+                    int k = 0;
+                    char text[128];
+                    while (part) {
+                        const char* end = part;
+                        while (*end && *end != ';') end++;
+                        const int n = (int)(end - part) < 127 ? (int)(end - part) : 127;
+                        for (int c = 0; c < n; c++) text[c] = part[c];
+                        text[n] = 0;
+                        if (k) ImGui::SameLine();
+                        ImGui::PushID(k++);
+                        if (r.kind == 1)
+                            ImGui::Button(text);
+                        else
+                            ImGui::Checkbox(text, &checks[i]);
+                        ImGui::PopID();
+                        part = *end ? end + 1 : nullptr;
+                    }
+                    break;
+                }
+                case 3:
+                    values[i] = r.value;
+                    ImGui::SliderInt(r.label, &values[i], r.lo, r.hi);
+                    break;
+                case 4: ImGui::Separator(); break;
+                default: ImGui::TextUnformatted(r.label); break;
+                }
+                ImGui::PopID();
+            }
+        }
+        ImGui::PopID();
+    }
+    ImGui::End();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    return ImGui::GetDrawData()->TotalVtxCount;
+}

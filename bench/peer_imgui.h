@@ -1,7 +1,8 @@
 // Dear ImGui 1.86 (Debian's libimgui-dev) with its OpenGL 3 back end, the reference of
 // bench_view_overlays (the same 2D squares, lines, circles and texts drawn through its background
 // draw list on the current context), of bench_gui (a dialog), of bench_menus (the same menu bar
-// tree) and of bench_context_menus (the same context menu), in its own translation unit: the peer's headers stay out of ours.
+// tree), of bench_context_menus (the same context menu) and of bench_panels (the same panel
+// column), in its own translation unit: the peer's headers stay out of ours.
 #pragma once
 
 // Makes the ImGui context, its font atlas and the back end's objects on the current GL context
@@ -33,3 +34,23 @@ int ImguiPeerMenuFrame(const ImguiMenuEntry* entries, int count, const int* open
 // through OpenPopup, BeginPopup, BeginMenu and MenuItem, the submenus of `open` kept open; answers
 // the vertices drawn.
 int ImguiPeerPopupFrame(const ImguiMenuEntry* entries, int count, const int* open, int nOpen, float x, float y);
+
+// One row of a panel: its kind (0 a text, 1 buttons, one per ';'-separated part of the label, on
+// one line, 2 check boxes likewise, 3 an integer slider, 4 a separator), its label, value and the
+// slider's range.
+struct ImguiPanelRow {
+    int kind;
+    const char* label;
+    int value, lo, hi;
+};
+// A panel: its title, whether it is open, and its rows rows[first..first+count).
+struct ImguiPanel {
+    const char* title;
+    bool open;
+    int first, count;
+};
+// One frame of a column of these panels as collapsing headers in a window of its own at x, `width`
+// wide and `height` high (the window's full height), the open ones showing their rows, rendered by
+// the back end; answers the vertices drawn.
+int ImguiPeerPanelsFrame(const ImguiPanel* panels, int nPanels, const ImguiPanelRow* rows, float x, float width,
+                         float height);

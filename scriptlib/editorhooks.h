@@ -6,6 +6,7 @@
 
 class CObject3D;
 class Program;
+class WPanel;
 class ZOR;
 class CVector;
 struct IMAGE_DATAS;

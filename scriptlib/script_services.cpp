@@ -18,6 +18,7 @@
 #include "scriptlib/runservices.h"
 #include "core/framestate.h"
 #include "core/random.h"
+#include "gui/panel.h"
 #include "modelling/randomtexture.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -389,6 +390,21 @@ int script_param_state(Variable* a)
                        &TAG_ANIM_EXECUTESCRIPT, &TAG_ANIM_SINGLE, &TAG_ANIM_LIGHTS, &TAG_ANIM_OBJINFOS};
     const int n = a[0].intValue;
     if (n >= 1 && n <= 8) *toggles[n - 1] = a[1].intValue;
+    // Whatever n, the panel's check rows show the eight options, each row found by its id.
+    WPanel* p = SCRIPT_GET_PANEL_BY_NAME ? SCRIPT_GET_PANEL_BY_NAME("Render Parameters / Animations") : nullptr;
+    if (!p) return 0;
+    const struct {
+        int id;
+        const int* option;
+    } rows[] = {{17, &TAG_ANIM_SHOWGRID},     {18, &TAG_ANIM_SHOWINFOS}, {19, &TAG_ANIM_EXECUTESCRIPT},
+                {20, &TAG_ANIM_SINGLE},       {21, &TAG_ANIM_LIGHTS},    {22, &TAG_ANIM_OBJINFOS},
+                {23, &TAG_ANIM_DRAWENV},      {24, &TAG_ANIM_CAMERA}};
+    for (const auto& r : rows)
+        for (int i = 0; i < p->item_count; i++)
+            if (p->items[i].code == r.id) {
+                p->items[i].value = *r.option;
+                break;
+            }
     return 0;
 }
 

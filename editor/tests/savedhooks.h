@@ -21,11 +21,13 @@ struct SavedEditorHooks {
     void (*stop)() = SCRIPT_REQUEST_STOP;
     int (*width)() = SCRIPT_WINDOW_WIDTH;
     void (*dayNight)(float, float) = SCRIPT_DAY_NIGHT;
+    WPanel* (*panelByName)(const char*) = SCRIPT_GET_PANEL_BY_NAME;
     ~SavedEditorHooks()
     {
         SCRIPT_REQUEST_STOP = stop;
         SCRIPT_WINDOW_WIDTH = width;
         SCRIPT_DAY_NIGHT = dayNight;
+        SCRIPT_GET_PANEL_BY_NAME = panelByName;
         ADDSCRIPT_LINE = addscript;
         backup_undo = undo;
         backup_undo_replaced = replaced;

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
 #include "editor/prog.h"
 #include "mesh/object3d.h"
 #include "editor/toolbarstate.h"
@@ -95,6 +96,12 @@ TEST_F(Frame, PostedCommands) {
     EXPECT_EQ(count("RunCommand 30074"), 1);
     EXPECT_EQ(COMMAND_CREATE_FUNCTION, -1);
     EXPECT_EQ(command_act, -1);
+}
+
+// The script library reaches the column's panels by title (setParam's rows).
+TEST_F(Frame, ScriptLibraryFindsThePanelsByTitle) {
+    EXPECT_EQ(SCRIPT_GET_PANEL_BY_NAME, &GetPanelByName);
+    EXPECT_EQ(SCRIPT_GET_PANEL_BY_NAME("No such panel"), nullptr);
 }
 
 TEST_F(Frame, ToolbarRecomputedUnlessLoadOrSave) {

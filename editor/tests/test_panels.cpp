@@ -34,6 +34,7 @@
 #include "editor/texturestrip.h"
 #include "editor/viewframe.h"
 #include "editor/tests/overlay.h"
+#include "editor/tests/tabfixture.h"
 #include "gui/edit.h"
 #include "gui/textpanel.h"
 #include "mesh/object3d.h"
@@ -609,6 +610,31 @@ TEST_F(Column, FunctionPrototypes) {
     f.name = nullptr;
     f.params[0].name = nullptr;
     f.params[1].name = nullptr;
+}
+
+// A tab switch shows the tab's script slot in "Animation Script Options": slot 2, the first word
+// of the second row -10 and the others 0.
+TEST_F(Column, TabSwitchShowsItsScriptSlot) {
+    struct Tabs : TabFixture {
+        void TestBody() override {}
+    } tabs;
+    tabs.SetUp();
+    TextEditor.undoslot = 2;
+    ASSERT_TRUE(SaveSceneOnglet(0));
+    WItem* first = item("Animation Script Options", 1);
+    WItem* second = item("Animation Script Options", 2);
+    ASSERT_TRUE(first && second);
+    first->aux1 = first->aux2 = second->aux1 = second->aux2 = 5;
+    TextEditor.undoslot = 0;
+    SCRIPT_CHECK = 0;
+    ASSERT_TRUE(LoadSceneOnglet(0, 1));
+    EXPECT_EQ(SCRIPT_CHECK, 2);
+    EXPECT_EQ(first->aux1, 0);
+    EXPECT_EQ(first->aux2, 0);
+    EXPECT_EQ(second->aux1, -10);
+    EXPECT_EQ(second->aux2, 0);
+    tabs.TearDown();
+    SCRIPT_CHECK = 0;
 }
 
 TEST_F(Column, InformationsTexts) {

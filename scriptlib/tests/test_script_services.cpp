@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "animation/bones/animclass.h"
+#include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/random.h"
+#include "gui/panel.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
 #include "platform/headless/gltest.h"
@@ -18,6 +20,8 @@
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
+#include "softrender/raytrace.h"
+#include "scriptlib/editorhooks.h"
 #include "scriptlib/hashmap.h"
 #include "scriptlib/include.h"
 #include "scriptlib/runservices.h"
@@ -209,6 +213,45 @@ TEST_F(DisplaySwitches, ShadowSwitchesOfObjectsAndTheScene) {
     EXPECT_EQ(owned->SelfShadowedClones, 1);
     EXPECT_EQ(TIME_MACHINE, 1);
     TIME_MACHINE = keptTime;
+}
+
+// setParam sets play option n (1 to 8) and, whatever n, shows all eight in the editor's
+// "Render Parameters / Animations" panel, each in the row of its id.
+TEST_F(DisplaySwitches, PlayOptionsAndTheirPanelRows) {
+    int* options[8] = {&TAG_ANIM_DRAWENV, &TAG_ANIM_CAMERA, &TAG_ANIM_SHOWINFOS, &TAG_ANIM_SHOWGRID,
+                       &TAG_ANIM_EXECUTESCRIPT, &TAG_ANIM_SINGLE, &TAG_ANIM_LIGHTS, &TAG_ANIM_OBJINFOS};
+    int kept[8];
+    for (int i = 0; i < 8; i++) kept[i] = *options[i];
+    static WPanel panel;
+    // A first row bearing no id, then the ids of options 4, 3, 5, 6, 7, 8, 1, 2 in that order.
+    panel.item_count = 9;
+    for (int i = 0; i < 9; i++) {
+        panel.items[i].code = i == 0 ? 512 : 16 + i;
+        panel.items[i].value = -7;
+    }
+    static const char* asked = nullptr;
+    WPanel* (*keptHook)(const char*) = SCRIPT_GET_PANEL_BY_NAME;
+    SCRIPT_GET_PANEL_BY_NAME = [](const char* title) {
+        asked = title;
+        return std::strcmp(title, "Render Parameters / Animations") == 0 ? &panel : nullptr;
+    };
+    for (int i = 0; i < 8; i++) *options[i] = 1;
+    std::unique_ptr<Program> p(new Program);
+    EXPECT_EQ(RunLoopError(*p, "", "setParam(2, 1);\nsetParam(4, 0);\nsetParam(9, 1);\nsetParam(0, 0);\n"), "");
+    EXPECT_STREQ(asked, "Render Parameters / Animations");
+    EXPECT_EQ(TAG_ANIM_CAMERA, 1);
+    EXPECT_EQ(TAG_ANIM_SHOWGRID, 0);
+    EXPECT_EQ(panel.items[0].value, -7);
+    const int want[8] = {0, 1, 1, 1, 1, 1, 1, 1};  // ids 17 (grid) to 24 (camera)
+    for (int i = 0; i < 8; i++) EXPECT_EQ(panel.items[i + 1].value, want[i]) << 17 + i;
+    // Without the editor's panels the options alone change.
+    SCRIPT_GET_PANEL_BY_NAME = nullptr;
+    std::unique_ptr<Program> q(new Program);
+    EXPECT_EQ(RunLoopError(*q, "", "setParam(4, 1);\n"), "");
+    EXPECT_EQ(TAG_ANIM_SHOWGRID, 1);
+    EXPECT_EQ(panel.items[1].value, 0);
+    SCRIPT_GET_PANEL_BY_NAME = keptHook;
+    for (int i = 0; i < 8; i++) *options[i] = kept[i];
 }
 
 TEST_F(DrawnFaces, ShareOfTheFacesOfAnAddedObjectAndItsSecondMesh) {
