@@ -370,6 +370,19 @@ TEST_F(Column, TabShiftTabAndScrollKeys) {
     TabKeys[9] = 1;
     column();
     EXPECT_LT(pos_right_window, 20.0f);
+    // Shift-Tab over one of its rows brings the panel's top to the column's top edge.
+    pos_right_window = 20.0f;
+    column();
+    const float top = viewer->y;
+    ASSERT_GT(top, 30.0f);
+    yMouse = (int)rowY(viewer, 12);
+    TabKeys[9] = TabKeys[329] = 1;
+    column();
+    TabKeys[329] = 0;
+    EXPECT_EQ(TabKeys[9], 0);
+    EXPECT_FLOAT_EQ(pos_right_window, 20.0f - top);
+    column();
+    EXPECT_NEAR(viewer->y, 0.0f, 0.5f);
     // The scroll keys (left Command): Up with the first panel at the top does nothing; Page Up
     // back to the start; Page Down to the end.
     pos_right_window = 20.0f;
