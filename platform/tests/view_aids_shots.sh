@@ -28,7 +28,7 @@ scene() {  # the floor and the cube the tool places
   printf '@camera 0 -8 -8 0 0 0\nADD CUBE 1 1 1\nADD CUBE 10 0.2 10\n'
 }
 { scene; printf '@replicate world 0\n@set TOGGLE_POZADDED 1\n@mouse 500 450\n@frame 3\n@shot %s\n' "$dir/left.png"
-  printf '@mouse 700 420\n@frame 1\n@shot %s\n' "$dir/right.png"; } >"$dir/placing.mac"
+  printf '@mouse 690 410\n@frame 1\n@shot %s\n' "$dir/right.png"; } >"$dir/placing.mac"
 { scene; printf '@frame 4\n'; } >"$dir/plain.mac"
 out=$("$kestomar" macro run - "$dir/placing.mac" "$dir/placing.zor" 2>"$dir/stderr") || { cat "$dir/stderr"; fail "macro run: $out"; }
 "$kestomar" macro run - "$dir/plain.mac" "$dir/plain.zor" >/dev/null 2>&1 || fail "macro run of the plain scene"
@@ -41,5 +41,5 @@ n1=$(count "$dir/left_mask.png") n2=$(count "$dir/right_mask.png")
 x1=$(column "$dir/left_mask.png") x2=$(column "$dir/right_mask.png")
 # Under the pointer: within 60 pixels of its column, and 200 pixels apart as the pointer moved.
 [ $((x1 > 440 && x1 < 560)) = 1 ] || fail "the first preview centred on column $x1, the pointer at 500"
-[ $((x2 > 640 && x2 < 760)) = 1 ] || fail "the second preview centred on column $x2, the pointer at 700"
+[ $((x2 > 640 && x2 < 760)) = 1 ] || fail "the second preview centred on column $x2, the pointer at 690"
 echo "view aids: ok"
