@@ -63,5 +63,3 @@ bool SceneTextureUsed(int n) {
         }
     return false;
 }
-
-bool EditorOpened() { return edscript != 0; }

@@ -19,5 +19,3 @@ int WitchShaderName(ZOR* scene, const char* name);
 // A face of the edited scene uses texture n (an added object's second textures too when it has
 // them).
 bool SceneTextureUsed(int n);
-// The script editor pane is open (the script built-ins that read keys then see none).
-bool EditorOpened();

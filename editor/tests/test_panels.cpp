@@ -35,6 +35,7 @@
 #include "editor/viewframe.h"
 #include "editor/tests/overlay.h"
 #include "editor/tests/tabfixture.h"
+#include "scriptlib/script_input.h"
 #include "gui/edit.h"
 #include "gui/textpanel.h"
 #include "mesh/object3d.h"
@@ -51,7 +52,7 @@
 
 namespace {
 
-std::vector<std::string> messages;
+std::vector<std::string> panelMessages;
 std::vector<std::vector<int>> toolbar;
 
 struct Column : Overlay {
@@ -66,9 +67,9 @@ struct Column : Overlay {
             InitUserOptions();
             built = true;
         }
-        POK_INFO = [](const char* t) { messages.push_back(t); };
+        POK_INFO = [](const char* t) { panelMessages.push_back(t); };
         SendMessage = [](int a, int b, int id, int state) { toolbar.push_back({a, b, id, state}); };
-        messages.clear();
+        panelMessages.clear();
         toolbar.clear();
         for (CElement<WPanel>* e = Panels.first; e; e = e->next) {
             e->data.expanded = false;
@@ -440,12 +441,12 @@ TEST_F(Column, PosingReplicates) {
     Scene.CurrentWorldObject = 0;
     ActivatePozAdded();
     EXPECT_EQ(TOGGLE_POZADDED, 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "You must select a World Objects in order to *Pose* replicates.");
+    ASSERT_EQ(panelMessages.size(), 1u);
+    EXPECT_EQ(panelMessages[0], "You must select a World Objects in order to *Pose* replicates.");
     TOGGLE_ADDED = 0;
     MODE4 = 1;
     ActivatePozAdded();
-    EXPECT_EQ(messages.back(), "Actual settings *Pose* Texture Patches.");
+    EXPECT_EQ(panelMessages.back(), "Actual settings *Pose* Texture Patches.");
     EXPECT_EQ(TOGGLE_POZADDED, 0);
     MODE4 = 0;
     ActivatePozAdded();
