@@ -174,13 +174,23 @@ TEST(EditHover, TheNearerOfTwoCubesIsHoveredAndAClickGivesItsGlow) {
     ASSERT_TRUE(h.TurnUntil([] { return Scene.CurrentWorldObject == 1; }, 500));
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX - 30, 30)));
     ASSERT_TRUE(h.TurnUntil([] { return TMPSELWO != 1; }, 500));
+    // The selection moves the view: both shots wait until the camera stands still.
+    auto still = [] {
+        static CVector camera, target;
+        const bool same = vdist2(Camera, camera) < 1e-10f && vdist2(Target, target) < 1e-10f;
+        camera = Camera;
+        target = Target;
+        return same;
+    };
     h.Turn(4);
+    ASSERT_TRUE(h.TurnUntil(still, 500));
     projectedBox(near, &x0, &y0, &x1, &y1);
     const Shot selected = CaptureFrame(h, "hover-outline-nearer-selected");
     // The same view without the glow (the selection's view moved the camera: the shots before the
     // click are of another view).
     CARTOONTAG = 0;
     h.Turn(4);
+    ASSERT_TRUE(h.TurnUntil(still, 500));
     const Shot plain = CaptureFrame(h, "hover-outline-nearer-selected-no-glow");
     CARTOONTAG = 1;
     const CVector tint = HaloTint(params_icons_family);
