@@ -5,8 +5,10 @@
 // separators) and the same texts in a window of the column's width on the same context (goal
 // within 1.5x). Both frames end with glFinish.
 #include "core/framestate.h"
+#include "core/log.h"
 #include "editor/globals.h"
 #include "editor/guitextures.h"
+#include "editor/layout.h"
 #include "editor/messages.h"
 #include "editor/panels.h"
 #include "gui/panel.h"
