@@ -135,6 +135,8 @@ struct CollideScene : testing::Test {
         ActualScene = kept;
         clearResults();
         quarter_raw0 = quarter_raw1 = quarter_raw2 = quarter_raw3 = CVector4{0, 0, 0, 0};
+        // The emission colour back to the library's start value, which later tests read.
+        COLOR_PARTICLES.Init(1.0f, 1.0f, 1.0f);
         z.Clean();
     }
     static void clearResults() {
