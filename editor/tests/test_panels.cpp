@@ -32,6 +32,7 @@
 #include "editor/shadercheck.h"
 #include "render/vertexbuffer.h"
 #include "editor/texturestrip.h"
+#include "editor/vertexbuffers.h"
 #include "editor/viewframe.h"
 #include "editor/tests/overlay.h"
 #include "editor/tests/tabfixture.h"

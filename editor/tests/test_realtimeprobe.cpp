@@ -2,6 +2,7 @@
 // pole), and the cube and tetrahedral probes of a room whose six walls have six colours, drawn
 // into a destination surface and read back: each wall's colour where its direction lands in the
 // map, the +y face's halves the right way round, the meshes built once, the state put back.
+#include "core/log.h"
 #include "core/framestate.h"
 #include "editor/globals.h"
 #include "editor/probes.h"
