@@ -182,19 +182,23 @@ TEST(EditHover, TheNearerOfTwoCubesIsHoveredAndAClickGivesItsGlow) {
         target = Target;
         return same;
     };
-    h.Turn(4);
-    ASSERT_TRUE(h.TurnUntil(still, 500));
-    projectedBox(near, &x0, &y0, &x1, &y1);
-    const Shot selected = CaptureFrame(h, "hover-outline-nearer-selected");
-    // The same view without the glow (the selection's view moved the camera: the shots before the
-    // click are of another view).
+    // The view without the glow first (the selection's view moved the camera: the shots before
+    // the click are of another view), then the same view with it, once the glow has come (a
+    // loaded machine showed it a few frames later: one shot saw 40 changed pixels of 500).
     CARTOONTAG = 0;
     h.Turn(4);
     ASSERT_TRUE(h.TurnUntil(still, 500));
+    projectedBox(near, &x0, &y0, &x1, &y1);
     const Shot plain = CaptureFrame(h, "hover-outline-nearer-selected-no-glow");
     CARTOONTAG = 1;
     const CVector tint = HaloTint(params_icons_family);
-    const Band glow = bandChanges(plain, selected, (int)x0, (int)y0, (int)x1, (int)y1, 10, tint);
+    Shot selected;
+    Band glow;
+    for (int tries = 0; tries < 60 && glow.changed <= 40; tries++) {
+        h.Turn(1);
+        selected = CaptureFrame(h, "hover-outline-nearer-selected");
+        glow = bandChanges(plain, selected, (int)x0, (int)y0, (int)x1, (int)y1, 10, tint);
+    }
     EXPECT_GT(glow.changed, 40);
     EXPECT_GE(glow.tinted, glow.changed * 9 / 10);
     // Nothing of it further out.
