@@ -269,11 +269,6 @@ TEST(ModuleSpot, WhiteAtItsCentreClearFromSixtyFourOn) {
 }
 
 TEST_F(ModuleTest, FramePlaysTheModuleUnderItsBandAndStopsOnRequest) {
-#if defined(__SANITIZE_THREAD__)
-    // Under the thread sanitizer the band's pixels read back empty (0 of 960) since the panel
-    // column landed, while the release and address sanitizer runs see them: left open, skipped here.
-    GTEST_SKIP() << "band pixels read back empty under the thread sanitizer";
-#endif
     const std::string path = module("tool.zor", TOOL_SCRIPT);
     LoadZORModule("Tool", path.c_str(), 0);
     ASSERT_NE(SCENEMODULE, nullptr) << str_Attention;
@@ -287,8 +282,12 @@ TEST_F(ModuleTest, FramePlaysTheModuleUnderItsBandAndStopsOnRequest) {
     EXPECT_EQ(z->WorldTags[0], 150);
     EXPECT_EQ(present, 1.0f);  // 0.025 a frame, held at 1
     // The band across the bottom rows in color_window: black, or white once getColorWindow ran.
+    // The module frame draws the panel column over its right side, and the column (290 pixels)
+    // is wider than this window: it is hidden here so that the whole band shows.
     const int band = HEIGHT / 45;
     const CRGBA kept = color_window;
+    const int column = TOGGLE_SHOWRIGHTWINDOW;
+    TOGGLE_SHOWRIGHTWINDOW = 0;
     for (bool whiteBand : {false, true}) {
         if (whiteBand) getColorWindow();
         fakeNow += 1.0 / 60.0;
@@ -300,6 +299,7 @@ TEST_F(ModuleTest, FramePlaysTheModuleUnderItsBandAndStopsOnRequest) {
         EXPECT_GT(matching, WIDTH * band * 3 / 4) << whiteBand;
     }
     color_window = kept;
+    TOGGLE_SHOWRIGHTWINDOW = column;
     EXPECT_EQ(kept.r + kept.g + kept.b, 0.0f);  // black from start-up
     // The script's request: the next frame stops the module and clears it.
     load_another_zor = 777;
