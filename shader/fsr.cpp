@@ -92,42 +92,47 @@ return clamp(x,0.0,1.0);
 #endif
 )";
 
-const char* const shader_functions_FSR_header = R"(#ifndef FSR_PORTABILITY
-#define FSR_PORTABILITY 1
-#define AF1 float
-#define AF2 vec2
-#define AF3 vec3
-#define AF4 vec4
-#define AU1 float
-#define AU2 vec2
-#define AU3 vec3
-#define AU4 vec4
-#define ASU1 int
+// The opening of both headers (guard and float types; the two differ only in the integer types
+// that follow it) and the casts and argument forms they share.
+#define FSR_HEADER_OPENING \
+    "#ifndef FSR_PORTABILITY\n" \
+    "#define FSR_PORTABILITY 1\n" \
+    "#define AF1 float\n" \
+    "#define AF2 vec2\n" \
+    "#define AF3 vec3\n" \
+    "#define AF4 vec4\n" \
+    "#define AU1 float\n" \
+    "#define AU2 vec2\n" \
+    "#define AU3 vec3\n" \
+    "#define AU4 vec4\n"
+#define FSR_HEADER_CASTS \
+    "#define AP1 bool\n" \
+    "#define AF1_AU1(x) (x)\n" \
+    "#define AF2_AU2(x) (x)\n" \
+    "#define AF3_AU3(x) (x)\n" \
+    "#define AF4_AU4(x) (x)\n" \
+    "#define AU1_AF1(x) (x)\n" \
+    "#define AU2_AF2(x) (x)\n" \
+    "#define AU3_AF3(x) (x)\n" \
+    "#define AU4_AF4(x) (x)\n" \
+    "#define inAF1 in AF1\n" \
+    "#define inAF2 in AF2\n" \
+    "#define inAF3 in AF3\n" \
+    "#define inAF4 in AF4\n" \
+    "#define inoutAF1 inout AF1\n" \
+    "#define inoutAF2 inout AF2\n" \
+    "#define inoutAF3 inout AF3\n" \
+    "#define inoutAF4 inout AF4\n" \
+    "#define outAF1 out AF1\n" \
+    "#define outAF2 out AF2\n" \
+    "#define outAF3 out AF3\n" \
+    "#define outAF4 out AF4\n"
+
+const char* const shader_functions_FSR_header = FSR_HEADER_OPENING R"(#define ASU1 int
 #define ASU2 ivec2
 #define ASU3 ivec3
 #define ASU4 ivec4
-#define AP1 bool
-#define AF1_AU1(x) (x)
-#define AF2_AU2(x) (x)
-#define AF3_AU3(x) (x)
-#define AF4_AU4(x) (x)
-#define AU1_AF1(x) (x)
-#define AU2_AF2(x) (x)
-#define AU3_AF3(x) (x)
-#define AU4_AF4(x) (x)
-#define inAF1 in AF1
-#define inAF2 in AF2
-#define inAF3 in AF3
-#define inAF4 in AF4
-#define inoutAF1 inout AF1
-#define inoutAF2 inout AF2
-#define inoutAF3 inout AF3
-#define inoutAF4 inout AF4
-#define outAF1 out AF1
-#define outAF2 out AF2
-#define outAF3 out AF3
-#define outAF4 out AF4
-AF1 AF1_(AF1 a)
+)" FSR_HEADER_CASTS R"(AF1 AF1_(AF1 a)
 {
 return a;
 }
@@ -383,42 +388,11 @@ return AF3((lobe*bR+lobe*dR+lobe*hR+lobe*fR+eR)*rcpL,(lobe*bG+lobe*dG+lobe*hG+lo
 }
 )";
 
-const char* const shader_functions_FSR_header_01 = R"(#ifndef FSR_PORTABILITY
-#define FSR_PORTABILITY 1
-#define AF1 float
-#define AF2 vec2
-#define AF3 vec3
-#define AF4 vec4
-#define AU1 float
-#define AU2 vec2
-#define AU3 vec3
-#define AU4 vec4
-#define ASU1 float
+const char* const shader_functions_FSR_header_01 = FSR_HEADER_OPENING R"(#define ASU1 float
 #define ASU2 vec2
 #define ASU3 vec3
 #define ASU4 vec4
-#define AP1 bool
-#define AF1_AU1(x) (x)
-#define AF2_AU2(x) (x)
-#define AF3_AU3(x) (x)
-#define AF4_AU4(x) (x)
-#define AU1_AF1(x) (x)
-#define AU2_AF2(x) (x)
-#define AU3_AF3(x) (x)
-#define AU4_AF4(x) (x)
-#define inAF1 in AF1
-#define inAF2 in AF2
-#define inAF3 in AF3
-#define inAF4 in AF4
-#define inoutAF1 inout AF1
-#define inoutAF2 inout AF2
-#define inoutAF3 inout AF3
-#define inoutAF4 inout AF4
-#define outAF1 out AF1
-#define outAF2 out AF2
-#define outAF3 out AF3
-#define outAF4 out AF4
-#define AF1_(a) AF1(a)
+)" FSR_HEADER_CASTS R"(#define AF1_(a) AF1(a)
 #define AF2_(a) AF2(a)
 #define AF3_(a) AF3(a)
 #define AF4_(a) AF4(a)
