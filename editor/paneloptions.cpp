@@ -41,7 +41,7 @@ WItem* row(WPanel* p, int code) {
     return nullptr;
 }
 
-// Part 1 to 3 of a three-button row latched (state below 0).
+// Buttons 1 to 3 of a three-button row latched (state below 0).
 bool latched(WItem* r, int part) {
     if (!r) return false;
     const int s = part == 1 ? r->aux1 : part == 2 ? r->aux2 : r->aux3;

@@ -28,7 +28,6 @@
 #include "modelling/relief.h"
 #include "modelling/shaping.h"
 #include "modelling/welding.h"
-#include "platform/shell/events.h"
 #include "pointcloud/splatops.h"
 #include "procedural/medialaxis.h"
 #include "procedural/ribbon.h"
@@ -38,11 +37,9 @@
 #include "scene/zor.h"
 #include "textures/cloudhooks.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 void (*GridC)() = GridDialog;
@@ -62,11 +59,7 @@ float askValue(const char* prompt)
     if (!LenghtC) return 0.0f;
     RETURNOFTHEREVENANT = 0;
     LenghtC();
-    while (RETURNOFTHEREVENANT == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ReadEvents(1);
-    }
-    return choice_value;
+    return WaitDialogAnswer() ? choice_value : 0.0f;
 }
 
 // ------------------------------------------------------------------ mesh editing, ribbons, shapes

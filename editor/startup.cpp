@@ -108,7 +108,10 @@ void EditorHooks() {
     SceneTabPath = SceneTabFile;
     SendMessage = EditorSendMessage;
     UpdateVertexBuffers = UpdateSceneVertexBuffers;
-    ReadEventsBridge = [] { ReadEvents(); };
+    ReadEventsBridge = [] {
+        ReadEvents();
+        return ShellQuit.load() == 0;
+    };
     GeneratedC = GenerationDialog;
     CloudsC = CloudsDialog;
     PlayScriptAnim = ScriptRunLoop;

@@ -13,12 +13,9 @@
 #include "platform/shell/mouse.h"
 #include "editor/toolbarstate.h"
 #include "modelling/genparams.h"
-#include "platform/shell/events.h"
 #include "scene/zor.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -45,10 +42,7 @@ void sculptToggle(int, int)
             // The dialog starts the tool from its answer: on the current object or empty.
             RETURNOFTHEREVENANT = 0;
             SculptValidateC();
-            while (RETURNOFTHEREVENANT == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                ReadEvents(1);
-            }
+            WaitDialogAnswer();
         }
     }
     if (SendMessage) SendMessage(1, 12, 15563, SCULPT_MANIA ? 3 : 1);

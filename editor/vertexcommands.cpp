@@ -26,18 +26,15 @@
 #include "modelling/mapping.h"
 #include "modelling/parts.h"
 #include "modelling/welding.h"
-#include "platform/shell/events.h"
 #include "scene/deletion.h"
 #include "scene/zor.h"
 #include "textures/separation.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace vertexrows {
@@ -270,10 +267,7 @@ void facesUnderLength(int, int)
     if (!LenghtC) return;
     RETURNOFTHEREVENANT = 0;
     LenghtC();
-    while (RETURNOFTHEREVENANT == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ReadEvents(1);
-    }
+    if (!WaitDialogAnswer()) return;
     const float L = choice_value;
     CObject3D* o = meshedit::current();
     if (!(L > 0) || !o || o->nFaces == 0) return;

@@ -15,8 +15,6 @@
 #include "scene/banks.h"
 #include "scene/zor.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -329,10 +327,7 @@ void createClouds(const CreationCommand& c)
     } else {
         RETURNOFTHEREVENANT = 0;
         CloudsC();
-        while (RETURNOFTHEREVENANT == 0) {
-            if (ReadEventsBridge) ReadEventsBridge();
-            usleep(1000);
-        }
+        WaitDialogAnswer();
     }
     if (RETURNOFTHEREVENANT == 2 || !obj_generated) return;
     backup_undo(6666667, 0);

@@ -6,9 +6,9 @@
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 
-#include <unistd.h>
-
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 ParamGen PGDefault = {8, 4, 4, 4, 8, 0, 0, 0, 2};
 ParamGen PGActif = PGDefault;
@@ -22,7 +22,19 @@ int InitPG(ParamGen* gen)
 CVector LOCAL_CREATE_OBJECT = {0, 0, 0};
 int RETURNOFTHEREVENANT = 1;
 void (*GeneratedC)() = nullptr;
-void (*ReadEventsBridge)() = nullptr;
+bool (*ReadEventsBridge)() = nullptr;
+
+bool WaitDialogAnswer()
+{
+    while (RETURNOFTHEREVENANT == 0) {
+        if (!ReadEventsBridge || !ReadEventsBridge()) {
+            RETURNOFTHEREVENANT = 2;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 CVector CreationOffset(CVector d)
 {
@@ -37,10 +49,7 @@ void WaitGenerationDialog()
     }
     RETURNOFTHEREVENANT = 0;
     GeneratedC();
-    while (RETURNOFTHEREVENANT == 0) {
-        if (ReadEventsBridge) ReadEventsBridge();
-        usleep(1000);
-    }
+    WaitDialogAnswer();
 }
 
 namespace {

@@ -27,10 +27,15 @@ extern ParamGen PGEdit;     // the generation dialog's working copy
 extern CVector LOCAL_CREATE_OBJECT;
 // Hand-over flag of the modal dialogs: 0 while one is open, non-zero once it closed.
 extern int RETURNOFTHEREVENANT;
-// The generation dialog and the event pump of the dialog waits, set by the editor. Without a
-// dialog the wait ends at once as a Cancel.
+// The generation dialog and the event pump of the dialog waits, set by the editor (the pump
+// answers false once the program is asked to quit). Without a dialog the wait ends at once as a
+// Cancel.
 extern void (*GeneratedC)();
-extern void (*ReadEventsBridge)();
+extern bool (*ReadEventsBridge)();
+// Waits for the open modal dialog to close (RETURNOFTHEREVENANT non-zero), pumping the events
+// about once a millisecond; a quit asked meanwhile, or no pump, ends the wait as a Cancel (2),
+// so that closing the window never leaves the program waiting. Returns whether it answered.
+bool WaitDialogAnswer();
 
 // Each component truncated toward zero to a tenth (1.37 -> 1.3, -1.37 -> -1.3).
 CVector CreationOffset(CVector displacement);

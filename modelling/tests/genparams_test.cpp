@@ -68,3 +68,41 @@ TEST(CreationPosition, AnchorsAndOffsets)
     Scene.NbWorldObjects = 0;
     release(o);
 }
+
+// The modal wait ends with the dialog's answer, and as a Cancel when the program is asked to
+// quit meanwhile (or nothing pumps the events): closing the window never leaves it waiting.
+namespace {
+int pumped = 0, answerAt = 0, quitAt = 0;
+bool pump()
+{
+    pumped++;
+    if (pumped == answerAt) RETURNOFTHEREVENANT = 1;
+    return pumped != quitAt;
+}
+}  // namespace
+
+TEST(DialogWait, EndsWithTheAnswerOrTheQuit)
+{
+    bool (*kept)() = ReadEventsBridge;
+    const struct {
+        bool (*bridge)();
+        int answerAt, quitAt;
+        bool answered;
+        int pumps, result;
+    } cases[] = {
+        {pump, 3, 0, true, 3, 1},        // answered on the third pump
+        {pump, 0, 2, false, 2, 2},       // the window closed first: a Cancel
+        {nullptr, 0, 0, false, 0, 2},    // no pump: a Cancel at once
+    };
+    for (const auto& c : cases) {
+        ReadEventsBridge = c.bridge;
+        pumped = 0, answerAt = c.answerAt, quitAt = c.quitAt;
+        RETURNOFTHEREVENANT = 0;
+        EXPECT_EQ(WaitDialogAnswer(), c.answered) << c.answerAt << " " << c.quitAt;
+        EXPECT_EQ(pumped, c.pumps);
+        EXPECT_EQ(RETURNOFTHEREVENANT, c.result);
+    }
+    RETURNOFTHEREVENANT = 1;
+    EXPECT_TRUE(WaitDialogAnswer());  // already closed: no pump
+    ReadEventsBridge = kept;
+}
