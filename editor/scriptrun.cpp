@@ -42,6 +42,7 @@
 #include "script/runtime_error.h"
 #include "scriptlib/linkedlists.h"
 #include "scriptlib/physics_env.h"
+#include "scriptlib/script_quads.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_threads.h"
 #include "scriptlib/script_anim.h"
@@ -327,6 +328,7 @@ void ScriptRunStart() {
     INTERSECT_UP = 1.0f;
     INTERSECT_DOWN = 100.0f;
     QUADS_R = QUADS_G = QUADS_B = QUADS_A = 1.0f;
+    FSRActivated = 0;
     // The environments' bookkeeping, the solver iterations and the rest thresholds.
     ScriptPhysicsStart(z);
     PhysicMultithreadToggle = 1;

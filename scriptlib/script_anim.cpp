@@ -40,6 +40,7 @@
 #include "scriptlib/script_water.h"
 #include "scriptlib/script_renderpass.h"
 #include "scriptlib/script_renderstates.h"
+#include "scriptlib/script_quads.h"
 #include "scriptlib/script_images.h"
 #include "scriptlib/secondaryscenes.h"
 #include "scriptlib/entries.h"
@@ -1000,6 +1001,40 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2906, "updateLIBTexture", script_init_lib_texture),
     E(2904, "initLIBTextureNoMipmap", script_init_lib_texture_no_mipmap),
     E(2905, "killLIBTexture", script_kill_lib_texture),
+    // Screen quads (scriptlib/script_quads.h)
+    E(887, "setColorQuad2", script_set_color_quad_rgb2),
+    E(888, "setColorQuadRGBA2", script_set_color_quad_rgba2),
+    E(999, "quadBase", script_render_quadzob),
+    E(1000, "QuadNA", script_render_quadnoalpha),
+    E(1015, "quadNA", script_render_quadnoalpha),
+    E(1001, "QuadGradient", script_render_quadgradient),
+    E(1016, "quadGradient", script_render_quadgradient),
+    E(1002, "QuadFour", script_render_quadfour),
+    E(1017, "quadFour", script_render_quadfour),
+    E(1003, "QuadZBUFFER", script_render_quadzbuffer),
+    E(1018, "quadZBUFFER", script_render_quadzbuffer),
+    E(1004, "Quad", script_render_quad),
+    E(1019, "quad", script_render_quad),
+    E(1005, "QuadBlend", script_render_quad_blend),
+    E(1020, "quadBlend", script_render_quad_blend),
+    E(1006, "QuadBlendColor", script_render_quad_color),
+    E(1021, "quadBlendColor", script_render_quad_color),
+    E(1007, "QuadZ", script_render_quadz),
+    E(1022, "quadZ", script_render_quadz),
+    E(1008, "QuadBlendZ", script_render_quad_blendz),
+    E(1023, "quadBlendZ", script_render_quad_blendz),
+    E(1009, "QuadBlendZNoMapNoTex", script_render_quad_blendz2),
+    E(1024, "quadBlendZNoMapNoTex", script_render_quad_blendz2),
+    E(1010, "QuadBlendColorZ", script_render_quad_colorz),
+    E(1025, "quadBlendColorZ", script_render_quad_colorz),
+    E(1011, "QuadRotBlendColorZ", script_render_quadrot_colorz),
+    E(1026, "quadRotBlendColorZ", script_render_quadrot_colorz),
+    E(1012, "QuadRotBlendColor", script_render_quadrot_color),
+    E(1027, "quadRotBlendColor", script_render_quadrot_color),
+    E(1013, "QuadRotBlendColorMZ", script_render_quadrot_colorz_full),
+    E(1028, "quadRotBlendColorMZ", script_render_quadrot_colorz_full),
+    E(1014, "QuadRotBlendColorM", script_render_quadrot_color_full),
+    E(1029, "quadRotBlendColorM", script_render_quadrot_color_full),
     // Render-state switches, clears, clone culling, array sorts and the reflection surface
     // (scriptlib/script_renderstates.h)
     E(224, "clearStencil", script_clear_stencil),

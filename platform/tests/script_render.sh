@@ -133,6 +133,63 @@ for saved in saved.png saved-tga.png saved-netpbm.png; do
 done
 [ "$(identify -format '%m %w %h' "$dir/saved.tga")" = "TGA 256 128" ] || fail "saved.tga: $(identify "$dir/saved.tga")"
 ;;
+quads)
+# Screen quads of a script's own frame over a black clear: a red rectangle of QuadBlendColor at
+# its place; a texture whose texels all have alpha 0.05 left out by the alpha test of "Quad" and
+# drawn by "QuadNA"; a gradient from the first colour register at the top to the second at the
+# bottom. The depth copies from the screen and to a surface that is none copy nothing.
+convert -size 4x4 xc:white "PNG32:$dir/white.png"
+convert -size 4x4 "xc:rgba(255,255,255,0.05)" "PNG32:$dir/faint.png"
+cat >"$dir/quads.kss" <<'SCRIPT'
+char buf[4096];
+void OPEN()
+{
+	loadImage(0, "white.png");
+	copyImage(0, "buf");
+	initTexture(40, "buf", 4, 4);
+	loadImage(1, "faint.png");
+	copyImage(1, "buf");
+	initTexture(41, "buf", 4, 4);
+}
+void LOOP()
+{
+	renderBEGIN();
+	clearRenderRGBA(0.0, 0.0, 0.0, 1.0);
+	QuadZBUFFER(13, 0, 0, 320, 200, 13, 0, 0, 320, 200);
+	quadZBUFFER(12345, 0, 0, 1, 1, 50038, 0, 0, 1, 1);
+	QuadBlendColor(40, 40, 30, 100, 50, 1.0, 0.0, 0.0, 1.0);
+	Quad(41, 200, 30, 50, 50, 0.0, 0.0, 1.0, 1.0);
+	QuadNA(41, 200, 120, 50, 50, 0.0, 0.0, 1.0, 1.0);
+	setColorQuad(0.0, 0.0, 1.0);
+	setColorQuad2(0.0, 1.0, 0.0);
+	quadGradient(40, 40, 100, 100, 80, 0.0, 0.0, 1.0, 1.0, 0);
+	setColorQuad(1.0, 1.0, 1.0);
+	renderEND();
+}
+void CLOSE()
+{
+	freeTexture(40);
+	freeTexture(41);
+}
+SCRIPT
+play "$dir/scene.zor" --script "$dir/quads.kss" --frames 2 --shot "$dir/quads.png" --size 320x200
+expect 0 "compiled yes
+variables 1 structures 0 functions 3
+frames 2
+size 320 200
+restored yes"
+# Each channel within 4 of the colour wanted (the gradient's rows lie between its two colours).
+for check in "90 55 255,0,0" "30 55 0,0,0" "150 55 0,0,0" "225 55 0,0,0" "225 145 255,255,255" "90 100 0,0,255" \
+             "90 179 0,255,0" "10 190 0,0,0"; do
+  read -r x y want <<<"$check"
+  got=$(pixel "$dir/quads.png" "$x" "$y")
+  IFS=, read -r gr gg gb <<<"$got"
+  IFS=, read -r wr wg wb <<<"$want"
+  for d in $((gr - wr)) $((gg - wg)) $((gb - wb)); do
+    [ "${d#-}" -le 4 ] || fail "the quads' pixel ($x, $y) is $got, not $want"
+  done
+done
+;;
 *) fail "no group '$group'" ;;
 esac
 echo "$what $group: passed"

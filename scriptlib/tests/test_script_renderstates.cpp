@@ -1,10 +1,12 @@
 // The scripts' draw-list orderings (the paired sorts, the shake through the fixed random table),
 // kept within the arrays they name, the switches that store (clone culling, machine state, tree
-// shadows) and the texture code the reflection surface leaves selected.
+// shadows), the texture code the reflection surface leaves selected and the device numbers of the
+// quads' textures.
 #include <gtest/gtest.h>
 
 #include "core/random.h"
 #include "scene/zor.h"
+#include "scriptlib/script_quads.h"
 #include "scriptlib/script_renderstates.h"
 #include "scriptlib/script_services.h"
 #include "scriptlib/tests/scriptruns.h"
@@ -131,6 +133,12 @@ GTEST_TEST(ScriptRenderStates, SwitchesThatStore) {
 GTEST_TEST(ScriptRenderStates, ReflectionSurfaceTextureCodes) {
     const int cases[][2] = {{50038, -1}, {50039, -2}, {50058, -21}, {50059, -666}, {50060, -666}, {50037, -666}, {13, -666}};
     for (const auto& c : cases) EXPECT_EQ(ReflectionSurfaceTexture(c[0]), c[1]) << c[0];
+}
+
+// 50038 to 50058 select the secondary surfaces' pictures; every other number goes on as it is.
+GTEST_TEST(ScriptRenderStates, QuadTextureNumbers) {
+    const int cases[][2] = {{50038, -1}, {50040, -3}, {50058, -21}, {50059, 50059}, {50061, 50061}, {-3, -3}, {5, 5}, {50037, 50037}};
+    for (const auto& c : cases) EXPECT_EQ(ScriptQuadTexture(c[0]), c[1]) << c[0];
 }
 
 }  // namespace
