@@ -210,6 +210,18 @@ const char* FallOffRangeValue(VpCall& c) {
     return c.dest;
 }
 
+// The two complete falloff calls write their result into an argument in place: the destination
+// only names the call (the value form) or is read through its .w (the range form). Its variable
+// counts as used then, so the unused-variable check does not report a variable that is used.
+static void destination_used(VpCall& c) {
+    if (c.vp->expanding_macro || !c.vp->report_unknown_names) return;
+    std::string base = c.dest;
+    base = base.substr(0, base.find_first_of(".["));
+    if (base.empty()) return;
+    for (NameEntry* e = c.vp->name_map.first; e; e = e->next)
+        if (base == e->target) e->uses++;
+}
+
 const char* CompleteFallOffRangeValue(VpCall& c) {
     std::string text = args(c), p[3];
     if (text.empty() || pieces(text, p, 3) != 3) return call_fail(c);
@@ -218,6 +230,7 @@ const char* CompleteFallOffRangeValue(VpCall& c) {
     put(r, c.vp->var(p[1].c_str(), 0));
     put(o, c.vp->var(p[2].c_str(), 0));
     if (!o[0] || !strchr(o, '.') || !writable(c, p[2])) return call_fail(c);
+    destination_used(c);
     complete_lines(c, v, r, o);
     return c.dest;
 }
@@ -229,6 +242,7 @@ const char* CompleteFallOffRange(VpCall& c) {
     put(r, c.vp->var(p[0].c_str(), 0));
     put(o, c.vp->var(p[1].c_str(), 0));
     if (!o[0] || !strchr(o, '.') || !writable(c, p[1])) return call_fail(c);
+    destination_used(c);
     std::string w = std::string(c.dest) + ".w";
     complete_lines(c, w.c_str(), r, o);
     return c.dest;

@@ -580,7 +580,6 @@ TEST_F(ShaderPane, EveryBuiltInShaderFileCompilesAndLinks) {
         if (std::strstr(en->d_name, ".shd") && !std::strstr(en->d_name, ".tmp")) names.push_back(en->d_name);
     closedir(d);
     EXPECT_EQ(names.size(), texts.size());
-    int strictOnly = 0;
     for (const std::string& n : names) {
         const std::string path = "shaderuser/Classes/BuiltInShaders/" + n;
         std::string crlf = readAll(path), lf;
@@ -588,20 +587,10 @@ TEST_F(ShaderPane, EveryBuiltInShaderFileCompilesAndLinks) {
             if (c != '\r') lf += c;
         ASSERT_EQ(lf, texts[n]) << n;
         ASSERT_TRUE(OpenSHADERS(path.c_str())) << n;
+        // The pane's check is the strict one: no built-in text holds an unused variable.
         PreCompileShader();
-        if (std::strcmp(debug, "No error !") == 0) continue;
-        // The strict check's one complaint about some built-in texts: "val", which the falloff
-        // calls read through their destination, counted as unused. Without it they compile.
-        EXPECT_EQ(std::string(debug).rfind("Deprecated unused variable", 0), 0u) << n << ": " << debug;
-        strictOnly++;
-        CVertexBuffer vb;
-        char* m = vb.SetVertexProgram(ShaderEditor.text);
-        EXPECT_EQ(m, nullptr) << n << ": " << (m ? m : "");
-        std::free(m);
-        vb.Release();
+        EXPECT_STREQ(debug, "No error !") << n;
     }
-    std::printf("built-in shader files: %zu, %d with the strict check's unused-variable complaint\n", names.size(),
-                strictOnly);
 }
 
 }  // namespace shaderpane_tests

@@ -174,6 +174,25 @@ TEST(ShaderRefusals, UnusedVariables) {
     vp = shader_test::statements_vp();
     list.Free();
     EXPECT_TRUE(vp->compile_body("x = pa; Out = x;", false, &list));
+    // The complete falloff calls write an argument in place: their destination is read (.w) or
+    // only names the call, and is not reported; a plain store still is.
+    const struct {
+        const char* body;
+        const char* unused;  // null: none
+    } falloffs[] = {
+        {"t = pa; val = t.xxxx; val = CompleteFallOffRange(pb,t.x); Out = t;", nullptr},
+        {"t = pa; val = pb; val = CompleteFallOffRangeValue(pc.x,pb,t.x); Out = t;", nullptr},
+        {"t = pa; val = CompleteFallOffRangeValue(pc.x,pb,t.x); Out = t;", nullptr},
+        {"t = pa; val = pb; Out = t;", "val"},
+    };
+    for (const auto& f : falloffs) {
+        SCOPED_TRACE(f.body);
+        vp = shader_test::statements_vp();
+        list.Free();
+        EXPECT_EQ(vp->compile_body(f.body, false, &list), f.unused == nullptr);
+        EXPECT_EQ(vp->unused_warning != 0, f.unused != nullptr);
+        if (f.unused) EXPECT_STREQ(vp->unused_name, f.unused);
+    }
     STRICTSHADER = false;
     EXPECT_EQ(vp->isbasicdefined("2.5"), 666);
     EXPECT_EQ(vp->isbasicdefined("Out.xyz"), 666);
