@@ -8,6 +8,8 @@
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 
+#include <cstring>
+
 namespace panekeys {
 
 enum Key {
@@ -52,6 +54,73 @@ inline bool countRepeats() {
     }
     return fired;
 }
+// Return, Backspace and Delete of a text pane (the script editor's Edit or the shader editor's
+// EditShd), each with its repeat: in the find field Return moves the caret past the field's
+// length (the frame's search then finds the next match or wraps), elsewhere it breaks the line;
+// Backspace and Delete remove a byte, the text's after an undo snapshot, and drop the selection.
+// Returns LINE_BROKEN | BYTE_REMOVED for what was done; a handled key clears KeyDown.
+enum { LINE_BROKEN = 1, BYTE_REMOVED = 2, KEY_HANDLED = 4 };
+template <class E>
+int lineKeys(E& e) {
+    int done = 0;
+    auto take = [&](int k) {
+        slowRepeat(k);
+        TabKeys[k] = 0;
+        KeyDown = 0;
+        done |= KEY_HANDLED;
+    };
+    if (TabKeys[K_RETURN]) {
+        take(K_RETURN);
+        if (e.fieldactive) {
+            e.postext += (int)std::strlen(e.field);
+        } else {
+            e.backupundo();
+            e.InsertCar('\n', 1);
+            done |= LINE_BROKEN;
+        }
+    }
+    if (TabKeys[K_BACKSPACE]) {
+        take(K_BACKSPACE);
+        if (!e.fieldactive) e.backupundo();
+        e.DeleteCar(1);
+        e.selline1 = e.selcol1 = e.selline2 = e.selcol2 = -1;
+        done |= BYTE_REMOVED;
+    }
+    if (TabKeys[K_DELETE]) {
+        take(K_DELETE);
+        if (e.fieldactive) {
+            if (e.fieldpos < (int)std::strlen(e.field)) e.DeleteCar(0);
+        } else if (e.postext < e.len) {
+            e.backupundo();
+            e.DeleteCar(0);
+        }
+        e.selline1 = e.selcol1 = e.selline2 = e.selcol2 = -1;
+        done |= BYTE_REMOVED;
+    }
+    return done;
+}
+
+// Command + C, X, V, Z or A of a text pane (either case): copy, cut, paste, undo, and the
+// pane's own select-all. Returns the letter handled (its keys released), 0 when none.
+template <class E, class SelectAll>
+char commandLetter(E& e, SelectAll selectAll) {
+    for (char k : {'C', 'X', 'V', 'Z', 'A'}) {
+        if (!letterDown(k)) continue;
+        releaseLetter(k);
+        if (k == 'C') e.Copy();
+        else if (k == 'X') e.Cut();
+        else if (k == 'V') e.Paste();
+        else if (k == 'Z') {
+            e.undo();
+            e.formatText();
+        } else {
+            selectAll();
+        }
+        return k;
+    }
+    return 0;
+}
+
 // A quad of plain colour (texture 1023).
 inline void quad(float x, float y, float w, float h, float r, float g, float b, float a) {
     Render.SetTexture(1023);

@@ -698,43 +698,10 @@ void Edit::editKeys(bool shift, bool command, bool& took) {
         if (fieldactive || !selection()) InsertCar('\t', 1);
         else indentBlock(shift);
     }
-    if (TabKeys[K_RETURN]) {
-        slowRepeat(K_RETURN);
-        TabKeys[K_RETURN] = 0;
-        KeyDown = 0;
-        took = true;
-        if (fieldactive) {
-            postext += (int)std::strlen(field);
-        } else {
-            backupundo();
-            helpoff = 0;
-            InsertCar('\n', 1);
-        }
-    }
-    if (TabKeys[K_BACKSPACE]) {
-        slowRepeat(K_BACKSPACE);
-        TabKeys[K_BACKSPACE] = 0;
-        KeyDown = 0;
-        took = true;
-        if (!fieldactive) backupundo();
-        DeleteCar(1);
-        selline1 = selcol1 = selline2 = selcol2 = -1;
-        menuContext = 0;
-    }
-    if (TabKeys[K_DELETE]) {
-        slowRepeat(K_DELETE);
-        TabKeys[K_DELETE] = 0;
-        KeyDown = 0;
-        took = true;
-        if (fieldactive) {
-            if (fieldpos < (int)std::strlen(field)) DeleteCar(0);
-        } else if (postext < len) {
-            backupundo();
-            DeleteCar(0);
-        }
-        selline1 = selcol1 = selline2 = selcol2 = -1;
-        menuContext = 0;
-    }
+    const int lines = lineKeys(*this);
+    if (lines & KEY_HANDLED) took = true;
+    if (lines & LINE_BROKEN) helpoff = 0;
+    if (lines & BYTE_REMOVED) menuContext = 0;
     if (command) {
         if (letterDown('F')) {
             releaseLetter('F');
@@ -755,29 +722,12 @@ void Edit::editKeys(bool shift, bool command, bool& took) {
                 }
             }
             took = true;
-        } else if (letterDown('C')) {
-            releaseLetter('C');
-            Copy();
-            took = true;
-        } else if (letterDown('X')) {
-            releaseLetter('X');
-            Cut();
-            took = true;
-        } else if (letterDown('V')) {
-            releaseLetter('V');
-            Paste();
-            helpoff = 0;
-            took = true;
-        } else if (letterDown('Z')) {
-            releaseLetter('Z');
-            undo();
-            formatText();
-            took = true;
-        } else if (letterDown('A')) {
-            releaseLetter('A');
-            selline1 = selcol1 = 0;
-            selline2 = std::max(0, nblines - 1);
-            selcol2 = nblines > 0 ? linelen[selline2] : 0;
+        } else if (const char k = commandLetter(*this, [&] {
+                       selline1 = selcol1 = 0;
+                       selline2 = std::max(0, nblines - 1);
+                       selcol2 = nblines > 0 ? linelen[selline2] : 0;
+                   })) {
+            if (k == 'V') helpoff = 0;
             took = true;
         }
         KeyDown = 0;

@@ -496,65 +496,12 @@ bool EditShd::draw(float x1, float y1, float x2, float y2, float dt, float alpha
                     fieldpos = (int)std::strlen(field);
                 }
                 took = true;
-            } else if (letterDown('C')) {
-                releaseLetter('C');
-                Copy();
-                took = true;
-            } else if (letterDown('X')) {
-                releaseLetter('X');
-                Cut();
-                took = true;
-            } else if (letterDown('V')) {
-                releaseLetter('V');
-                Paste();
-                took = true;
-            } else if (letterDown('Z')) {
-                releaseLetter('Z');
-                undo();
-                formatText();
-                took = true;
-            } else if (letterDown('A')) {
-                releaseLetter('A');
-                selectAll();
+            } else if (commandLetter(*this, [&] { selectAll(); })) {
                 took = true;
             }
             KeyDown = 0;
         } else {
-            if (TabKeys[K_RETURN]) {
-                slowRepeat(K_RETURN);
-                TabKeys[K_RETURN] = 0;
-                KeyDown = 0;
-                took = true;
-                if (fieldactive) {
-                    // Past the match: this frame's search finds the next one or wraps.
-                    postext += (int)std::strlen(field);
-                } else {
-                    backupundo();
-                    InsertCar('\n', 1);
-                }
-            }
-            if (TabKeys[K_BACKSPACE]) {
-                slowRepeat(K_BACKSPACE);
-                TabKeys[K_BACKSPACE] = 0;
-                KeyDown = 0;
-                took = true;
-                if (!fieldactive) backupundo();
-                DeleteCar(1);
-                selline1 = selcol1 = selline2 = selcol2 = -1;
-            }
-            if (TabKeys[K_DELETE]) {
-                slowRepeat(K_DELETE);
-                TabKeys[K_DELETE] = 0;
-                KeyDown = 0;
-                took = true;
-                if (fieldactive) {
-                    if (fieldpos < (int)std::strlen(field)) DeleteCar(0);
-                } else if (postext < len) {
-                    backupundo();
-                    DeleteCar(0);
-                }
-                selline1 = selcol1 = selline2 = selcol2 = -1;
-            }
+            if (lineKeys(*this) & KEY_HANDLED) took = true;
             if (KeyDown) {
                 KeyDown = 0;
                 took = true;
