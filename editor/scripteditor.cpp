@@ -940,16 +940,9 @@ void Edit::mouseInText(float mx, float my, float lh, float wp, float cw, float c
             selcol1 = a;
             selcol2 = b;
             std::snprintf(declword, sizeof declword, "%.*s", b - a, line_str + a);
-            const char after = line_str[b];
-            menuContext = 0;
-            if (after == '$') menuContext = 1;
-            else if (after == '(' && Okish(declword)) menuContext = 1;
-            else if (after == '"') {
-                static const char* const KINDS[] = {"SHD", "OGG", "WAV", "SND", "PNG", "TGA", "JP2", "J2K", "GIF", "MOVIE"};
-                const char* ext = std::strchr(declword, '.') ? getExt(declword) : "";
-                for (const char* kind : KINDS)
-                    if (std::strcmp(ext, kind) == 0) menuContext = 2;
-            }
+            // What the word names, by the character after it, and the word kept for the
+            // context menu's "Open File..." (a file name keeps its folders).
+            menuContextAt(linestart[line] + a);
         }
         took = true;
     }

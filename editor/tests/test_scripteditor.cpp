@@ -325,14 +325,15 @@ TEST_F(ScriptPane, TabBlocksContextsSlotsAndFunctionKeys) {
 }
 
 TEST_F(ScriptPane, DoubleClickContexts) {
-    const char* script = "void OPEN() {\n  start();\n  play(\"door.png\");\n  x = 1;\n}\nvoid start() {\n}\n";
+    const char* script = "void OPEN() {\n  start();\n  play(\"doors/door.png\");\n  x = 1;\n}\nvoid start() {\n}\n";
     struct Case {
         int line, col;
         int context;
+        const char* word;  // kept for the context menu's "Open File..."
     } cases[] = {
-        {1, 3, -1},  // a script function followed by '(': selected, 1 negated by the selection
-        {2, 9, -2},  // a PNG file name inside quotes
-        {3, 2, -666},  // a plain word
+        {1, 3, -1, "start"},  // a script function followed by '(': selected, 1 negated by the selection
+        {2, 15, -2, "doors/door.png"},  // a PNG file name inside quotes, with its folder
+        {3, 2, -666, "x"},  // a plain word
     };
     for (const Case& c : cases) {
         Edit& e = open(script);
@@ -351,6 +352,7 @@ TEST_F(ScriptPane, DoubleClickContexts) {
         frame([] { Bouton[0] = 0; });
         frame([] { Bouton[0] = 1; });
         EXPECT_EQ(e.menuContext, c.context) << c.line;
+        EXPECT_STREQ(e.menuword, c.word) << c.line;
         frame([] { Bouton[0] = 0; });
     }
 }
