@@ -4,6 +4,7 @@
 // KeyDown, timelapse, the mouse), each consumed by clearing it. Main thread, inside the frame.
 #include "editor/scripteditor.h"
 #include "editor/panekeys.h"
+#include "editor/scriptpane.h"
 
 #include "animation/keyframes.h"
 #include "core/files.h"
@@ -94,6 +95,15 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     Fonte& F = font;
     bool took = false;
     menuContextStart();
+    scriptpane::Frame f;
+    f.graph = links != nullptr;
+    // 1. The call graph takes the frame: nothing is typed into the text.
+    if (f.graph) KeyDown = 0;
+    // 2. The script part of the help list.
+    if (helprebuild) {
+        helprebuild = 0;
+        scriptpane::rebuildHelp(*this);
+    }
 
     // 3. Control + digit: the script slots.
     if (TabKeys[K_CONTROL] && !TabKeys[K_ROPTION])
@@ -125,10 +135,27 @@ bool Edit::draw(int width, int height, float dt, float fade) {
         WHEEL = WHEEL_VALUE = 0;
     }
     nbvisible = std::max(0, (int)(((float)height - yoff) / lh));
+    f.width = width;
+    f.height = height;
+    f.s = s;
+    f.ts = ts;
+    f.lh = lh;
+    f.W1 = W1;
+    f.c1 = c1;
+    f.cw = cw;
+    f.t = t;
+    f.wp = wp;
+    f.hp = hp;
+    f.yoff = yoff;
+    f.mx = mx;
+    f.my = my;
+    // 3. The keys of the open section menu.
+    scriptpane::sectionMenuKeys(*this, f);
 
     // 5. Mouse button and double click; key repeat.
     if (clicktimer > 0) clicktimer--;
     else if (clicktimer < 0) clicktimer++;
+    const int wasPressed = pressin;
     if (Bouton[0] == 1) {
         if (!pressin && my > yoff) pressin = 1;
         dblclick = 0;
@@ -145,6 +172,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     } else {
         dblclick = 0;
     }
+    f.pressed = !wasPressed && pressin;
     if (countRepeats()) took = true;
 
     // 6. Clocks.
@@ -154,6 +182,8 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     while (pulse > 50) pulse -= 50;
     const float pulsing = 0.5f + 0.5f * std::sin(0.125664f * pulse);
     if (postext < 0) postext = 0;
+    // The function holding the caret, for this frame's header.
+    localize();
 
     // 7. Background and gutter.
     R.SetParams(6, 1);
@@ -254,8 +284,9 @@ bool Edit::draw(int width, int height, float dt, float fade) {
             menuContext = 0;
         }
     }
-    if (TabKeys[K_ESCAPE]) {
+    if (TabKeys[K_ESCAPE] && !f.graph) {
         TabKeys[K_ESCAPE] = 0;
+        sectionmenu = 0;
         localize();
         KeyDown = 0;
         if (fieldactive) fieldactive = 0;
@@ -266,10 +297,21 @@ bool Edit::draw(int width, int height, float dt, float fade) {
         for (int k : {K_HOME, K_END, K_PAGEUP, K_PAGEDOWN, K_UP, K_DOWN, K_LEFT, K_RIGHT}) TabKeys[k] = timelapse[k] = 0;
     }
     navigate(command, took);
-    // The wheel scrolls the text.
-    if (!fieldactive && WHEEL_VALUE != 0 && mx < (float)width && my < (float)height) {
+    // The wheel scrolls the text, or steps through the help rows under the mouse (their span is
+    // the last frame's).
+    if (!sectionmenu && !fieldactive && WHEEL_VALUE != 0 && mx < (float)width && my < (float)height) {
         localize();
-        posline += WHEEL_VALUE < 0 ? -1 : 1;
+        const bool overHelp = helptop < helpbottom && my >= (float)helptop && my <= (float)helpbottom;
+        bool scroll = true;
+        if (overHelp && (float)helpbottom > (float)height - lh) {
+            if (WHEEL_VALUE > 0) helpfirst++;
+            else if (helpfirst > 0) helpfirst--;
+            scroll = false;
+        } else if (overHelp && helpfirst > 0) {
+            if (WHEEL_VALUE < 0) helpfirst--;
+            scroll = false;
+        }
+        if (scroll) posline += WHEEL_VALUE < 0 ? -1 : 1;
         WHEEL_VALUE = WHEEL = 0;
         took = true;
     }
@@ -279,6 +321,9 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     if (scrollh < 0) scrollh = 0;
     const char caretGlyph = insert ? '|' : (char)127;
     F.SetAlpha(fade);
+
+    // 13. Clicks on the corner button and the open section menu.
+    if (scriptpane::sectionMenuClicks(*this, f)) took = true;
 
     // 14. Stripes.
     for (int i = 0; i <= nbvisible; i++)
@@ -310,7 +355,16 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     struct Planned {
         int line;
         const ErrorMark* error;
+        int help = -1;  // a help row: its entry
+        bool info = false;
     };
+    // The help rows under the caret line, and the word they follow.
+    std::string word, whole;
+    bool wordAtEnd = false;
+    const bool wordOk = !f.graph && scriptpane::caretWord(*this, word, whole, wordAtEnd);
+    static std::vector<scriptpane::HelpRow> helps;
+    helps.clear();
+    if (wordOk && helpon && !helpoff) scriptpane::helpRows(*this, word, nbvisible, helps);
     static std::vector<Planned> plan;
     plan.clear();
     const int runtime = (int)SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS - 1;
@@ -327,13 +381,23 @@ bool Edit::draw(int width, int height, float dt, float fade) {
         placeMarkers(L, [&](const ErrorMark& e) {
             if ((int)plan.size() < nbvisible) plan.push_back({-1, &e});
         });
+        if (L == line)
+            for (const scriptpane::HelpRow& h : helps)
+                if ((int)plan.size() < nbvisible) plan.push_back({-1, nullptr, h.entry, h.info});
     }
+    helptop = helpbottom = 0;
+    int helpRowCount = 0;
+    for (size_t r = 0; r < plan.size(); r++)
+        if (plan[r].help >= 0) {
+            if (helpRowCount++ == 0) helptop = (int)((float)r * lh + yoff);
+            helpbottom = (int)((float)(r + 1) * lh + yoff);
+        }
     // 16. Section bands on the rows of their lines, and the script's name.
     {
         static std::vector<int> rowOf;
         rowOf.assign((size_t)std::max(0, nbvisible + 1), -1);
         for (size_t r = 0; r < plan.size(); r++)
-            if (!plan[r].error && plan[r].line - posline < (int)rowOf.size()) rowOf[(size_t)(plan[r].line - posline)] = (int)r;
+            if (!plan[r].error && plan[r].help < 0 && plan[r].line - posline < (int)rowOf.size()) rowOf[(size_t)(plan[r].line - posline)] = (int)r;
         int depth = 0;
         const int end = std::min(nblines, posline + nbvisible + 1);
         for (int L = 0; L < end; L++) {
@@ -358,6 +422,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     int errorRows = 0;
     for (size_t r = 0; r < plan.size(); r++) {
         const float y = (float)r * lh;
+        if (plan[r].help >= 0) continue;
         if (plan[r].error) {
             quad(0, y, nw, lh, 1, 0, 0, pulsing);
             F.AffStringW2(2, y, "ERROR", ts, 1, 0, 0);
@@ -369,7 +434,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
         F.AffStringW2(nw - 2 - F.LenStringW(num) * ts, y, num, ts, 0, 1, 0);
         if (plan[r].line == runtime) quad(nw, y, wp - nw, lh, 1, 0, 0, pulsing);
     }
-    extrarows = errors.empty() ? 0 : errorRows;
+    extrarows = errors.empty() ? helpRowCount : errorRows;
     R.Flush();
 
     // 18. The text pass.
@@ -379,8 +444,50 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     nrows = 0;
     bool blockComment = posline > 0 && linecomment[posline - 1];
     const float bandEnd = nblines < nbvisible ? (float)width - 2 : wp - 2;
+    int completeEntry = -1;
+    float hintX = -1, hintY = 0;
     for (size_t r = 0; r < plan.size(); r++) {
         const float y = (float)r * lh;
+        if (plan[r].help >= 0) {
+            // A help row: the entry's prototype, or its description, right-aligned.
+            const HelpEntry& h = help[(size_t)plan[r].help];
+            const bool over = my - yoff > y && my - yoff < y + lh && mx > 0 && mx < (float)width;
+            const float alpha = over ? 0.5f : 0.3f;
+            static const float KINDS[3][3] = {{0, 1, 1}, {1, 0.5f, 1}, {0, 0.7f, 0}};
+            const float* kc = plan[r].info ? nullptr : KINDS[std::clamp(h.kind, 0, 2)];
+            const float br = kc ? kc[0] : 1, bg = kc ? kc[1] : 0.85f, bb = kc ? kc[2] : 0.1f;
+            const float right = nblines < nbvisible ? (float)width : wp;
+            // Over the gutter too: the rows drawn so far keep the text's clip.
+            R.Flush();
+            R.SetViewport(0, 0, width, height);
+            quad(0, y, right - 2, lh, br, bg, bb, alpha);
+            const std::string& shown = plan[r].info ? h.info : h.text;
+            float w = 0;
+            for (char c : shown) w += c == ' ' ? 0.1875f * s * W1 : (float)F.Glyph(c).width * ts / F.divisor;
+            float x = right - w - t;
+            for (char c : shown) {
+                if (c == ' ') {
+                    x += 0.1875f * s * W1;
+                    continue;
+                }
+                x += F.AffCaractere1(x, y, c, ts, kc ? 0.1f : 1, kc ? 1 : 0.85f, kc ? 1 : 0.1f);
+            }
+            R.Flush();
+            R.SetViewport(numwidth, 0, (int)wp, height - 25);
+            if (over && f.pressed && !plan[r].info && !f.graph) {
+                helpfirst = 0;
+                if (h.name != word) {
+                    Bouton[0] = 0;
+                    completeEntry = plan[r].help;
+                }
+            }
+            if (nrows < KEPT_ROWS) {
+                rows[nrows].line = -1;
+                rows[nrows].count = 0;
+                rows[nrows++].end = 0;
+            }
+            continue;
+        }
         if (plan[r].error) {
             const ErrorMark& e = *plan[r].error;
             quad(nw, y, (e.line == 0 && r == 0 && posline == 0 ? (float)width : bandEnd) - nw, lh, 1, 0, 0, 0.3f);
@@ -514,7 +621,13 @@ bool Edit::draw(int width, int height, float dt, float fade) {
         }
         if (n == 0 && selected && base >= selstart && base < selend) quad(x0, y, 0.25f * W1, lh, 1, 0, 1, 0.5f);
         if (L == line && col >= n && blink < 25) F.AffCaractere1(x, y, caretGlyph, ts, 1, 1, 1);
+        if (L == line && wordOk && wordAtEnd) {
+            hintX = x;
+            hintY = y;
+        }
     }
+    // The completion hint after the caret line's last word.
+    if (hintX >= 0) scriptpane::completionHint(*this, f, whole, hintX, hintY);
     R.Flush();
 
     // 20. The find field.
@@ -536,14 +649,38 @@ bool Edit::draw(int width, int height, float dt, float fade) {
             if (field[k] != ' ') F.AffCaractere1(x, -1, field[k], ts, 0, 1, 1);
             x += adv;
         }
+        // The rest of the script function the field's text begins.
+        const char* name = fl >= 2 ? CompletionFunc(field) : nullptr;
+        if (name && (int)std::strlen(name) > fl) {
+            const char* params = CompletionFuncParams(field);
+            const std::string rest = std::string(name + fl) + (params ? params : "");
+            F.SetAlpha(0.4f);
+            for (char c : rest) {
+                if (c == ' ') {
+                    x += 0.375f * W1;
+                    continue;
+                }
+                x += F.AffCaractere1(x, -1, c, ts, 0, 1, 1);
+            }
+            F.SetAlpha(fade);
+        }
         find(ts, s);
         took = true;
     }
 
-    // 19. Editing keys, function keys, shortcuts; the mouse in the text.
+    // 19. Editing keys, function keys, shortcuts; the completion chosen on a help row; the mouse
+    // in the text; the section menu and the current function's header.
     R.SetViewport(0, 0, width, height);
-    editKeys(shift, command, took);
-    mouseInText(mx, my - yoff, lh, wp, cw, c1, W1, took);
+    if (!f.graph) {
+        editKeys(shift, command, took);
+        if (completeEntry >= 0) {
+            scriptpane::completeWord(*this, word, completeEntry);
+            took = true;
+        }
+        mouseInText(mx, my - yoff, lh, wp, cw, c1, W1, took);
+    }
+    scriptpane::sectionMenuDraw(*this, f, fade);
+    scriptpane::functionHeader(*this, f);
 
     // 21. End of the frame.
     F.SetAlpha(1);

@@ -357,4 +357,200 @@ TEST_F(ScriptPane, DoubleClickContexts) {
     }
 }
 
+// The section menu of the corner button: its opening on the current section, the letter jump,
+// the exact fit without "..." rows and without wheel, the wheel past the fit, a chosen item's
+// jump, and Escape.
+TEST_F(ScriptPane, SectionMenu) {
+    auto sections = [](int n) {
+        std::string t = "void OPEN() {\n}\nvoid LOOP() {\n}\nvoid CLOSE() {\n}\n";
+        const char* const names[] = {"Alpha", "Beta", "Gamma", "Lamps", "Doors"};
+        for (int i = 0; i < n; i++) t += std::string("#section ") + names[i % 5] + std::to_string(i) + "\nx;\n#end\n";
+        return t;
+    };
+    const int t = H / 60;
+    auto pressCorner = [&] {
+        frame([&] {
+            xMouse = W - t / 2;
+            yMouse = H - t / 2;
+            Bouton[0] = 1;
+        });
+        frame([] { Bouton[0] = 0; });
+    };
+    // 15 sections and the three entries: 18 items, exactly the 18 rows that fit 0.95 x 480.
+    Edit& e = open(sections(15).c_str());
+    ASSERT_EQ(e.nbsections, 18);
+    e.postext = e.linestart[6 + 3 * 4 + 1];  // inside the fifth section (item 7)
+    e.formatText();
+    pressCorner();
+    ASSERT_EQ(e.sectionmenu, 1);
+    EXPECT_EQ(e.menufirst, 0);  // all fit: the clamp keeps the menu whole
+    frame([] {
+        xMouse = W - 20;
+        yMouse = 100;
+        WHEEL_VALUE = 1;
+    });
+    EXPECT_EQ(e.menufirst, 0);
+    EXPECT_EQ(WHEEL_VALUE, 1);  // not taken by a menu that fits
+    // Escape closes the menu.
+    frame([] { TabKeys[27] = 1; });
+    EXPECT_EQ(e.sectionmenu, 0);
+    clearInput();
+    // A letter jumps to the first later entry beginning with it, shown second.
+    open(sections(40).c_str());
+    e.postext = e.linestart[6 + 3 * 20 + 1];  // in section 20 (item 23)
+    e.formatText();
+    pressCorner();
+    ASSERT_EQ(e.sectionmenu, 1);
+    EXPECT_EQ(e.menufirst, 22);
+    frame([] {
+        KeyDown = 1;
+        LastKeyDown = 'l';
+    });
+    // From item 24 on, the first label beginning with L: "Lamps23" is item 26.
+    EXPECT_EQ(e.menufirst, 25);
+    frame([] {
+        xMouse = W - 30;
+        yMouse = H / 2;
+    });
+    saveShot("scriptpane-sections.png", W, H);
+    EXPECT_EQ(KeyDown, 0);
+    // Past the fit the wheel moves the menu (5 with Shift); Page Up and Down go to the ends.
+    frame([] {
+        xMouse = W - 20;
+        yMouse = 100;
+        WHEEL_VALUE = -1;
+    });
+    EXPECT_EQ(e.menufirst, 24);
+    frame([] { TabKeys[301] = 1; });
+    EXPECT_EQ(e.menufirst, 43 - 18);
+    frame([] { TabKeys[300] = 1; });
+    EXPECT_EQ(e.menufirst, 0);
+    // A press on the third item: the caret and the view go to its section's first line.
+    const float ih = 25, top = (float)(H - t) - 18 * ih;
+    frame([&] {
+        xMouse = W - t - 4;
+        yMouse = (int)(top + 2.5f * ih);
+        Bouton[0] = 1;
+    });
+    EXPECT_EQ(e.sectionmenu, 0);
+    EXPECT_EQ(e.line, e.sectionfirst[2]);
+    EXPECT_EQ(e.posline, e.sectionfirst[2]);
+    EXPECT_EQ(e.postext, e.linestart[e.line]);
+    EXPECT_EQ(Bouton[0], 0);
+    clearInput();
+    frame();
+    // Held down, the corner opens the menu once.
+    for (int i = 0; i < 3; i++)
+        frame([&] {
+            xMouse = W - t / 2;
+            yMouse = H - t / 2;
+            Bouton[0] = 1;
+        });
+    EXPECT_EQ(e.sectionmenu, 1);
+    e.sectionmenu = 0;
+}
+
+// The help rows under the caret line follow the word before the caret: built-in entries whose
+// names contain it, script entries also by its first five characters; the exact name adds its
+// description row; a press on a row completes the word; the wheel over them steps through them.
+// The grey hint completes the line's last word with a script function, and the current
+// function's header stands at the bottom right.
+TEST_F(ScriptPane, HelpRowsHintAndHeader) {
+    Edit& e = open("void doorOpen(int n) {\n  x;\n}\n");
+    const std::vector<HelpEntry> kept = e.help;
+    const int keptBuiltin = e.nbhelpbuiltin;
+    e.help = {{"float sqrt(float x)", "sqrt", "the square root", 0},
+              {"void sqrtLamp()", "sqrtLamp", "", 0},
+              {"void doorOpener()", "doorOpener", "", 0},
+              {"void doorOpen(int n)", "doorOpen", "", 2},
+              {"void doorOpenAll()", "doorOpenAll", "", 1}};
+    e.nbhelpbuiltin = 3;
+    e.helprebuild = 0;
+    e.helpon = 1;
+    e.helpoff = 0;
+    const struct {
+        const char* typed;
+        int rows;
+    } cases[] = {
+        {"sqr", 2},         // sqrt, sqrtLamp
+        {"sqrt", 3},        // sqrt with its description, sqrtLamp
+        {"oor", 3},         // the whole word in doorOpener, doorOpen and doorOpenAll
+        {"doorOpenX", 2},   // no name holds it; the script entries by "doorO"
+        {"12", 0},          // digits only
+        {"q", 0},           // one character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open((std::string("void doorOpen(int n) {\n  ") + c.typed + "\n}\n").c_str());
+        e.helpfirst = 0;
+        e.postext = e.linestart[1] + 2 + (int)std::strlen(c.typed);
+        e.formatText();
+        frame();
+        if (std::strcmp(c.typed, "sqrt") == 0) saveShot("scriptpane-help.png", W, H);
+        EXPECT_EQ(e.extrarows, c.rows);
+        if (c.rows == 0) {
+            EXPECT_EQ(e.helptop, e.helpbottom);
+            continue;
+        }
+        EXPECT_NEAR(e.helptop, 2 * lh(), 1);
+        EXPECT_NEAR(e.helpbottom, (2 + c.rows) * lh(), 1);
+        // The first row's band in the built-in colour (0, 1, 1) or the main script's (0, 0.7, 0).
+        const std::vector<int> band = pixel(W / 3, (int)(2.5f * lh()));
+        EXPECT_LT(band[0], 30);
+        EXPECT_GT(band[1], 40);
+    }
+    // Escape hides the rows until the next typing.
+    frame([] { TabKeys[27] = 1; });
+    clearInput();
+    open("void doorOpen(int n) {\n  sqr\n}\n");
+    e.postext = e.linestart[1] + 5;
+    e.formatText();
+    frame();
+    EXPECT_EQ(e.extrarows, 0);
+    frame([] {
+        KeyDown = 1;
+        LastKeyDown = 't';
+    });
+    clearInput();
+    frame();
+    EXPECT_EQ(e.extrarows, 3);
+    // The wheel over the rows that fit the pane: up does nothing at the first entry (the text
+    // scrolls); a press on the third row (sqrtLamp) completes the word.
+    frame([] {
+        xMouse = 100;
+        yMouse = (int)(3.5f * lh());
+        WHEEL_VALUE = -1;
+    });
+    EXPECT_EQ(e.helpfirst, 0);
+    frame([] {
+        xMouse = 100;
+        yMouse = (int)(4.5f * lh());
+        Bouton[0] = 1;
+    });
+    EXPECT_STREQ(e.text, "void doorOpen(int n) {\n  sqrtLamp\n}\n");
+    EXPECT_EQ(e.postext, e.linestart[1] + 10);
+    clearInput();
+    frame();
+    // The hint: "doo" at the line's end continues in grey as "rOpen(int n)".
+    open("void doorOpen(int n) {\n  doo\n}\n");
+    e.helpon = 0;
+    e.postext = e.linestart[1] + 5;
+    e.formatText();
+    e.blink = 30;  // no caret
+    frame();
+    saveShot("scriptpane-hint.png", W, H);
+    const float x0 = (float)e.numwidth + 8;
+    const std::vector<int> grey = brightest((int)(x0 + 5 * cw() + 1), (int)(lh() + 2), (int)(6 * cw()), (int)lh() - 4);
+    EXPECT_GT(grey[0], 40);
+    EXPECT_NEAR(grey[0], grey[1], 6);
+    EXPECT_NEAR(grey[1], grey[2], 6);
+    // The header of the function that holds the caret, bottom right in (0.6, 0.7, 0.7).
+    EXPECT_STREQ(e.curfunc, "doorOpen(int n)");
+    const std::vector<int> header = brightest(W / 2, H - 24 - 2, W / 2 - 40, (int)(0.4f * e.font.height) + 4);
+    EXPECT_GT(header[1], header[0]);
+    EXPECT_GT(header[1], 60);
+    e.help = kept;
+    e.nbhelpbuiltin = keptBuiltin;
+}
+
 }  // namespace scripteditor_tests
