@@ -14,6 +14,8 @@
 #include "editor/filesbar.h"
 #include "editor/globals.h"
 #include "editor/onglet.h"
+#include "editor/othertabs.h"
+#include "editor/panels.h"
 #include "editor/scripttexts.h"
 #include "gui/edit.h"
 #include "gui/fonte.h"
@@ -156,21 +158,24 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     if (clicktimer > 0) clicktimer--;
     else if (clicktimer < 0) clicktimer++;
     const int wasPressed = pressin;
-    if (Bouton[0] == 1) {
-        if (!pressin && my > yoff) pressin = 1;
-        dblclick = 0;
-        if (clicktimer == 0) clicktimer = 15;
-        else if (clicktimer < 0) {
-            clicktimer = 0;
-            dblclick = 1;
-            Bouton[0] = 0;
+    // The double click and the press in the pane (the call graph tracks its own presses).
+    if (!f.graph) {
+        if (Bouton[0] == 1) {
+            if (!pressin && my > yoff) pressin = 1;
+            dblclick = 0;
+            if (clicktimer == 0) clicktimer = 15;
+            else if (clicktimer < 0) {
+                clicktimer = 0;
+                dblclick = 1;
+                Bouton[0] = 0;
+            }
+        } else if (Bouton[0] == 0) {
+            pressin = 0;
+            dblclick = 0;
+            if (clicktimer > 0) clicktimer = -15;
+        } else {
+            dblclick = 0;
         }
-    } else if (Bouton[0] == 0) {
-        pressin = 0;
-        dblclick = 0;
-        if (clicktimer > 0) clicktimer = -15;
-    } else {
-        dblclick = 0;
     }
     f.pressed = !wasPressed && pressin;
     if (countRepeats()) took = true;
@@ -213,7 +218,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     }
     quad(nw, hp - yoff, wp - nw, t, 1, 1, 1, 0.3f * fade);
     quad(hx1, hp - yoff, std::max(0.0f, hx2 - hx1), t, tr, tg, tb, 0.6f * fade);
-    if (Bouton[0] == 1) {
+    if (Bouton[0] == 1 && !f.graph) {
         if (dragoffset < 0) {
             if (mx > 0 && mx < wp && my > hp && my < (float)height) {
                 dragoffset = mx > hx1 && mx < hx2 ? (int)(mx - hx1) : 0;
@@ -299,7 +304,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     navigate(command, took);
     // The wheel scrolls the text, or steps through the help rows under the mouse (their span is
     // the last frame's).
-    if (!sectionmenu && !fieldactive && WHEEL_VALUE != 0 && mx < (float)width && my < (float)height) {
+    if (!f.graph && !sectionmenu && !fieldactive && WHEEL_VALUE != 0 && mx < (float)width && my < (float)height) {
         localize();
         const bool overHelp = helptop < helpbottom && my >= (float)helptop && my <= (float)helpbottom;
         bool scroll = true;
@@ -339,7 +344,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
         const float y1 = ((float)(k.first + 1 - posline) - 0.2f) * lh, y2 = ((float)(k.last + 1 - posline) - 0.2f) * lh;
         const bool near = std::fabs(mx - x) <= 0.1f * s * c1 && my - yoff > y1 && my - yoff < y2;
         R.Line(x, y1, x, y2, 0.6f, 1, 1, near ? 0.32f : 0.17f);
-        if (near && Bouton[0]) {
+        if (near && Bouton[0] && !f.graph) {
             posline = my - yoff <= y1 + (y2 - y1) / 5 ? k.first - 2 : k.last + 2 - nbvisible;
             posline = std::clamp(posline, 0, std::max(0, nblines - nbvisible));
             Bouton[0] = 0;
@@ -682,9 +687,34 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     scriptpane::sectionMenuDraw(*this, f, fade);
     scriptpane::functionHeader(*this, f);
 
-    // 21. End of the frame.
+    // 20. F3 opens the call graph of the function holding the caret.
+    if (!f.graph && TabKeys[K_F3]) {
+        TabKeys[K_F3] = 0;
+        openGraph();
+        took = true;
+    }
+
+    // 21. End of the frame. The call graph: closed by F3 or Escape, left for its chosen function by
+    // Return, else drawn over the pane.
+    if (f.graph) {
+        took = true;
+        if (TabKeys[K_F3] || TabKeys[K_ESCAPE]) {
+            TabKeys[K_F3] = TabKeys[K_ESCAPE] = 0;
+            killLinks(links);
+            links = nullptr;
+            KeyDown = 0;
+        } else if (TabKeys[K_RETURN]) {
+            TabKeys[K_RETURN] = timelapse[K_RETURN] = 0;
+            leaveGraph();
+        } else {
+            R.SetViewport(0, 0, width, height);
+            R.SetParams(6, 1);
+            R.SetParams(1, 0);
+            DrawRoot((float)width, (float)height - 1.5f * t);
+        }
+    }
     F.SetAlpha(1);
-    if (flash > 0.01f) {
+    if (!f.graph && flash > 0.01f) {
         R.SetParams(4, 1);
         R.SetParams(4, 5);
         R.SetParams(1, 0);
@@ -697,7 +727,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     R.SetParams(6, 0);
     R.SetParams(1, 1);
     R.Flush();
-    if (postext == 0 && pendingpos[0] >= 0) {
+    if (!f.graph && postext == 0 && pendingpos[0] >= 0) {
         postext = pendingpos[0];
         posline = pendingpos[1];
         line = graphline;
@@ -709,6 +739,40 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     menuContextEnd();
     if (!pressin && my < yoff) return false;
     return took;
+}
+
+void Edit::openGraph() {
+    funcscroll = 0;
+    graphline = line;
+    graphcol = col;
+    graphslot = GetNumPanelScriptOptions();
+    nbshaders = 0;
+    for (int k = 0; k < EDIT_SLOTS; k++) formatScript(k);
+    for (int n = 0; n < EDIT_SECONDARY; n++) formatScriptSecondary(n);
+    localize();
+    char name[sizeof curfunc];
+    std::snprintf(name, sizeof name, "%s", curfunc);
+    if (char* open = std::strchr(name, '(')) *open = 0;
+    GetFunctionsLinks(name);
+    sectionmenu = 0;
+}
+
+void Edit::leaveGraph() {
+    killLinks(links);
+    links = nullptr;
+    if (graphslot >= 0 && graphslot < 1000) {
+        if (ChangePanelScriptOptions) ChangePanelScriptOptions(graphslot);
+    } else if (graphslot >= 1000) {
+        const int tab = OpenedSceneInEditor(graphslot - 1000);
+        if (tab >= 0) ChangeOngletSceneEditor(tab);
+    }
+    formatText();
+    col = graphcol;
+    line = std::clamp(graphline, 0, std::max(0, nblines - 1));
+    posline = std::max(0, graphline - 2);
+    postext = nblines > 0 ? linestart[line] : 0;
+    pendingpos[0] = postext;
+    pendingpos[1] = posline;
 }
 
 void Edit::placeMarkers(int L, const std::function<void(const ErrorMark&)>& place) {

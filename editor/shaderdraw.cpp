@@ -38,19 +38,6 @@ bool inside(float x1, float y1, float x2, float y2) {
     return x1 < x && x < x2 && y1 < y && y < y2;
 }
 
-const char* ownerLabel(int owner, int index, char* out, int size) {
-    if (owner == 0)
-        std::snprintf(out, size, "Main Script  (%d)", index);
-    else if (owner >= 1 && owner <= 3)
-        std::snprintf(out, size, "Script Option %d  (%d)", owner, index);
-    else {
-        ZOR* z = owner >= 1000 ? GetNameSecondaryScene(owner - 1000) : nullptr;
-        std::snprintf(out, size, "%.400s  (%d)", z ? z->Name : "", index);
-    }
-    cnvslashies(out);
-    return out;
-}
-
 }  // namespace
 
 bool EditShd::draw(float x1, float y1, float x2, float y2, float dt, float alpha) {
@@ -640,7 +627,7 @@ bool EditShd::draw(float x1, float y1, float x2, float y2, float dt, float alpha
             F.AffString2(right - nw, y, name, ks, over ? 1.0f : 0.7f, over ? 1.0f : 0.7f, over ? 1.0f : 0.7f);
             if (!over) continue;
             char label[512];
-            ownerLabel(shaders[e].owner, e, label, sizeof label);
+            ShaderOwnerLabel(shaders[e].owner, e, label, sizeof label);
             const float lx = x2 - 0.035f * H - nw - 0.000294f * H * F.LenString(label);
             F.AffString2(lx, y, label, 0.00028f * H, 0.7f, 0.56f, 0.2333f);
             if (Bouton[0]) {

@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/init.h"
 #include "editor/onglet.h"
+#include "editor/scripttexts.h"
 #include "editor/shadereditor.h"
 #include "animation/keyframes.h"
 #include "effects/builtins.h"
@@ -504,6 +505,19 @@ void DrawShaderEditor(float alpha) {
     DebugEditor.draw(0, (float)(Hv - dh), (float)(W - r), (float)Hv, LEVELEDIT_TIME_DT, alpha);
     TextEditor.scale = ShaderEditor.scale;
     tabContexts();
+}
+
+const char* ShaderOwnerLabel(int owner, int index, char* out, int size) {
+    if (owner == 0)
+        std::snprintf(out, size, "Main Script  (%d)", index);
+    else if (owner >= 1 && owner <= 3)
+        std::snprintf(out, size, "Script Option %d  (%d)", owner, index);
+    else {
+        ZOR* z = owner >= 1000 ? GetNameSecondaryScene(owner - 1000) : nullptr;
+        std::snprintf(out, size, "%.400s  (%d)", z ? z->Name : "", index);
+    }
+    cnvslashies(out);
+    return out;
 }
 
 bool WriteBuiltInShaders() {

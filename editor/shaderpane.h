@@ -51,6 +51,9 @@ const char* ShaderEditorText();
 void ShaderEditorMessage(const char* text);
 // The shader editor's list of the scene's shader files, from the script editor's.
 void updateShaderList();
+// Which script names a shader file of the scripts' list (owner 0 the main script, 1 to 3 a script
+// option, 1000 + n secondary scene n) and the entry's number, with slashes for backslashes.
+const char* ShaderOwnerLabel(int owner, int index, char* out, int size);
 // Writes the built-in effects' sources as ExecutablePath/Classes/BuiltInShaders/NAME.shd (each
 // through a temporary file and a rename; existing files are kept). False when a file could not
 // be written.

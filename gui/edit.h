@@ -377,6 +377,12 @@ public:
     // One frame of the pane in width x height (editor/scripteditor.cpp): true when the editor
     // took the frame's input.
     bool draw(int width, int height, float dt, float fade);
+    // The call graph view over the pane (editor/scriptgraph.cpp): the whole view in W x V; the
+    // nodes of one level hanging from a parent at x, y and the selected node's callees below them
+    // (1 when a node was hovered); the header and body of function `index` listed from x, y.
+    void DrawRoot(float W, float V);
+    int nodeRec(int depth, float x, float y, float W, float V, fnLinks* first, float right);
+    void DrawFunc(int index, float x, float y, float right, float V);
 
 private:
     void placeMarkers(int line, const std::function<void(const ErrorMark&)>& place);
@@ -384,6 +390,8 @@ private:
     void editKeys(bool shift, bool command, bool& took);
     void indentBlock(bool outdent);
     void find(float textScale, float s);
+    void openGraph();
+    void leaveGraph();
     void mouseInText(float mx, float my, float lh, float right, float cw, float c1, float W1, bool& took);
     void buildFont(const char* path);
     bool makeRoom(int n);

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -551,6 +552,139 @@ TEST_F(ScriptPane, HelpRowsHintAndHeader) {
     EXPECT_GT(header[1], 60);
     e.help = kept;
     e.nbhelpbuiltin = keptBuiltin;
+}
+
+// The call graph of F3: the entry functions' squares at alpha 0.5 with no node selected, a root
+// chosen and chosen again (the path gone), the fans of 25 and of 5 callees by their angles, a
+// repeated call left out of the fan, a function of a script option labelled and jumped to with
+// Return through its slot, the shader list's wheel stopping at its last row, and Escape.
+TEST_F(ScriptPane, CallGraph) {
+    static std::string option;
+    option = "void fromOption() {\n  createShader(\"a0.shd\");\n";
+    for (int i = 1; i < 80; i++) option += "  createShader(\"s" + std::to_string(i) + ".shd\");\n";
+    option += "}\n";
+    auto fans = [](int n) {
+        std::string t = "void OPEN() {\n";
+        for (int i = 0; i < n; i++) t += "  f" + std::to_string(i) + "();\n";
+        t += "  fromOption();\n}\nvoid LOOP() {\n  f0();\n  f0();\n}\nvoid CLOSE() {\n}\n";
+        for (int i = 0; i < n; i++) t += "void f" + std::to_string(i) + "() {\n}\n";
+        return t;
+    };
+    static int slot = -1;
+    ChangePanelScriptOptions = [](int k) { slot = k; };
+    const float V = (float)H - 1.5f * (float)(H / 60);
+    auto clickAt = [&](float x, float y) {
+        frame([&] {
+            xMouse = (int)std::lround(x);
+            yMouse = (int)std::lround(y);
+            Bouton[0] = 1;
+        });
+        frame([] { Bouton[0] = 0; });
+    };
+    const float rootY = 0.1f * V;
+    auto rootX = [&](int k) { return 0.4f * W - 0.2f * W + (float)k * 0.4f * W / 3; };
+    const struct {
+        int callees;
+        float first, step;  // degrees
+    } fansCases[] = {{25, -18, 216.0f / 26}, {4, 18, 144.0f / 5}};
+    for (const auto& c : fansCases) {
+        SCOPED_TRACE(c.callees);
+        Edit& e = open(fans(c.callees).c_str());
+        e.mainScript = [](int k) -> char* { return k == 1 ? &option[0] : nullptr; };
+        e.postext = e.linestart[1];
+        e.formatText();
+        frame([] { TabKeys[262] = 1; });
+        ASSERT_NE(e.links, nullptr);
+        clearInput();
+        // Nothing selected: the three roots at alpha 0.5 (yellow over the dark view).
+        std::fill(e.linkpath, e.linkpath + 64, nullptr);
+        frame();
+        if (c.callees == 25) saveShot("scriptpane-graph-roots.png", W, H);
+        for (int k = 0; k < 3; k++) {
+            const std::vector<int> p = pixel((int)rootX(k), (int)rootY);
+            EXPECT_GT(p[0], 100) << k;
+            EXPECT_GT(p[1], 100) << k;
+            EXPECT_LT(p[2], p[0] / 2) << k;
+        }
+        // OPEN chosen, then the callee k of its fan at its angle; the fan counts OPEN's unique
+        // callees, fromOption included.
+        clickAt(rootX(0), rootY);
+        ASSERT_NE(e.linkpath[0], nullptr);
+        EXPECT_STREQ(e.linkpath[0]->name, "OPEN");
+        EXPECT_EQ(e.graphline, 0);
+        EXPECT_EQ(e.graphslot, -1);
+        const int n = c.callees + 1;
+        const float R = 3 * 0.04f * V;
+        for (int k : {0, 1}) {
+            const double a = (c.first + c.step * k) * M_PI / 180;
+            (void)n;
+            clickAt(rootX(0) + R * (float)std::cos(a), rootY + R * (float)std::sin(a));
+            ASSERT_NE(e.linkpath[1], nullptr) << k;
+            EXPECT_EQ(std::string(e.linkpath[1]->name), "f" + std::to_string(k));
+            clickAt(rootX(0) + R * (float)std::cos(a), rootY + R * (float)std::sin(a));  // deselected
+            EXPECT_EQ(e.linkpath[1], nullptr);
+        }
+        if (c.callees == 25) saveShot("scriptpane-graph-fan.png", W, H);
+        // Chosen again, the root goes and the whole path with it.
+        clickAt(rootX(0), rootY);
+        EXPECT_EQ(e.linkpath[0], nullptr);
+        // LOOP calls f0 twice: one node, alone in its fan at 18 degrees.
+        clickAt(rootX(1), rootY);
+        ASSERT_NE(e.linkpath[0], nullptr);
+        EXPECT_STREQ(e.linkpath[0]->name, "LOOP");
+        clickAt(rootX(1) + R * (float)std::cos(M_PI / 10), rootY + R * (float)std::sin(M_PI / 10));
+        ASSERT_NE(e.linkpath[1], nullptr);
+        EXPECT_STREQ(e.linkpath[1]->name, "f0");
+        // With a callee chosen the roots do not answer; the callee chosen again goes first.
+        clickAt(rootX(1), rootY);
+        EXPECT_NE(e.linkpath[0], nullptr);
+        clickAt(rootX(1) + R * (float)std::cos(M_PI / 10), rootY + R * (float)std::sin(M_PI / 10));
+        EXPECT_EQ(e.linkpath[1], nullptr);
+        clickAt(rootX(1), rootY);
+        EXPECT_EQ(e.linkpath[0], nullptr);
+        e.mainScript = nullptr;
+        frame([] { TabKeys[27] = 1; });
+        EXPECT_EQ(e.links, nullptr);
+        clearInput();
+    }
+    // The option's function: its slot is the jump's target; Return switches to it.
+    Edit& e = open(fans(4).c_str());
+    e.mainScript = [](int k) -> char* { return k == 1 ? &option[0] : nullptr; };
+    frame([] { TabKeys[262] = 1; });
+    ASSERT_NE(e.links, nullptr);
+    EXPECT_EQ(e.nbshaders, 80);
+    clearInput();
+    std::fill(e.linkpath, e.linkpath + 64, nullptr);
+    frame();
+    clickAt(rootX(0), rootY);
+    const float R = 3 * 0.04f * V;
+    const double a = (18 + 144.0 / 5 * 4) * M_PI / 180;  // the fifth of five: fromOption
+    clickAt(rootX(0) + R * (float)std::cos(a), rootY + R * (float)std::sin(a));
+    ASSERT_NE(e.linkpath[1], nullptr);
+    EXPECT_STREQ(e.linkpath[1]->name, "fromOption");
+    EXPECT_EQ(e.graphslot, 1);
+    saveShot("scriptpane-graph-option.png", W, H);
+    // The shader list: the wheel over it stops when the last entry reaches the last row.
+    const float K = 0.00035f * (float)H, line = (float)e.font.height * K;
+    const int fit = (int)(V / line) - 2;
+    ASSERT_LT(fit, 80);
+    for (int i = 0; i < 20; i++)
+        frame([] {
+            xMouse = W - 10;
+            yMouse = 5;
+            TabKeys[329] = 1;  // five entries a step
+            WHEEL_VALUE = 1;
+        });
+    EXPECT_EQ(e.shaderscroll, 80 - fit);
+    clearInput();
+    slot = -1;
+    frame([] { TabKeys[13] = 1; });
+    EXPECT_EQ(e.links, nullptr);
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(e.pendingpos[0], e.postext);
+    e.mainScript = nullptr;
+    clearInput();
+    frame();
 }
 
 }  // namespace scripteditor_tests
