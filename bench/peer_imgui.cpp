@@ -195,3 +195,38 @@ int ImguiPeerPanelsFrame(const ImguiPanel* panels, int nPanels, const ImguiPanel
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     return ImGui::GetDrawData()->TotalVtxCount;
 }
+
+bool ImguiPeerFont(const char* path, float pixels) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFont* font = io.Fonts->AddFontFromFileTTF(path, pixels);
+    if (!font) return false;
+    io.FontDefault = font;
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    return ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+int ImguiPeerTextRowsFrame(const float* rects, int nRects, const float* lines, int nLines, const float* glyphs,
+                           const char* chars, int nChars) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList* d = ImGui::GetBackgroundDrawList();
+    auto colour = [](const float* c, float a) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c[0], c[1], c[2], a)); };
+    for (int i = 0; i < nRects; i++) {
+        const float* q = rects + 8 * i;
+        d->AddRectFilled(ImVec2(q[0], q[1]), ImVec2(q[0] + q[2], q[1] + q[3]), colour(q + 4, q[7]));
+    }
+    for (int i = 0; i < nLines; i++) {
+        const float* l = lines + 8 * i;
+        d->AddLine(ImVec2(l[0], l[1]), ImVec2(l[2], l[3]), colour(l + 4, l[7]), 1.0f);
+    }
+    ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    for (int i = 0; i < nChars; i++) {
+        const float* g = glyphs + 5 * i;
+        d->AddText(font, size, ImVec2(g[0], g[1]), colour(g + 2, 1), chars + i, chars + i + 1);
+    }
+    ImGui::Render();
+    ImDrawData* data = ImGui::GetDrawData();
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    return data->TotalVtxCount;
+}

@@ -54,3 +54,13 @@ struct ImguiPanel {
 // the back end; answers the vertices drawn.
 int ImguiPeerPanelsFrame(const ImguiPanel* panels, int nPanels, const ImguiPanelRow* rows, float x, float width,
                          float height);
+
+// Loads the TrueType face `path` at `pixels` into the atlas as the peer's font (the back end's
+// font texture made again); false when it cannot be read.
+bool ImguiPeerFont(const char* path, float pixels);
+// One frame of coloured text rows on the background draw list: filled rectangles (x, y, w, h, r,
+// g, b, a each), one-pixel lines (x1, y1, x2, y2, r, g, b, a each) and characters (x, y, r, g, b
+// each; chars[i] the character, each drawn alone in its cell as a text pane draws them) in the
+// font loaded by ImguiPeerFont, rendered by the back end; answers the vertices drawn.
+int ImguiPeerTextRowsFrame(const float* rects, int nRects, const float* lines, int nLines, const float* glyphs,
+                           const char* chars, int nChars);
