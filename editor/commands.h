@@ -102,6 +102,9 @@ const CommandRow* RemodelCommands(int& count);
 const CommandRow* NavigationCommands(int& count);
 // The packaging commands: "Generate .MOVIE" and the Android export (editor/packagecommands.cpp).
 const CommandRow* PackageCommands(int& count);
+// The commands that open dialogs over the scene: "Settings", "General View", "Texture Modifier"
+// (editor/dialogcommands.cpp).
+const CommandRow* DialogCommands(int& count);
 // The dialog of "Create Nav Meshes Texture" (the text entry's mode 13, set by the dialog layer):
 // its OK leaves the number in TextureEvictNumber and builds the navigation meshes without that
 // texture (a cancel leaves it negative); null: the command ends as a cancel.

@@ -124,6 +124,19 @@ void (*AttributesC)(int, int) = [](int added, int index) {
     const std::string args = std::to_string(added) + " " + std::to_string(index);
     StandIn("AttributesC", a.text.empty() ? args : args + " " + a.text);
 };
+void (*TEXModifierC)(int) = [](int apply) {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn("TEXModifierC", a.text.empty() ? std::to_string(apply) : std::to_string(apply) + " " + a.text);
+};
+void (*TEXModifierReloadC)() = [] { unanswered("TEXModifierReloadC"); };
+void (*TEXModifierReloadInfosC)() = [] { StandIn("TEXModifierReloadInfosC"); };
+void (*DumpBump3DC)() = [] { unanswered("DumpBump3DC"); };
+int exit_settings = 0;
+void (*SettingsC)() = [] {
+    unanswered("SettingsC");
+    exit_settings = -1;
+};
+void (*GeneralViewC)() = [] { unanswered("GeneralViewC"); };
 void (*SetCalculateBarC)(int, float) = [](int bar, float value) {
     char t[48];
     std::snprintf(t, sizeof t, "%d %.3f", bar, value);

@@ -107,6 +107,24 @@ extern void (*GenerateAPKC)();
 // kind, switches, property and dynamic lights; the kind and switches recorded as macro lines.
 // Unset: the answer taken and logged with its arguments.
 extern void (*AttributesC)(int added, int index);
+// The texture list (its slots, previews, glow and opacity, packing and the texture operations on
+// the chosen slot): TEXModifierC(apply) opens it, its OK then giving the chosen slot to the
+// selection (1) or not (0); TEXModifierReloadC opens it keeping that choice; TEXModifierReloadInfosC
+// reads the slots again with no row chosen. Unset: the answer taken and logged with apply.
+extern void (*TEXModifierC)(int apply);
+extern void (*TEXModifierReloadC)();
+extern void (*TEXModifierReloadInfosC)();
+// The height-field object made from the current texture's bump map (the texture list's button).
+// Unset: logged.
+extern void (*DumpBump3DC)();
+// The settings dialog ("Settings"): folders, wallpaper, sizes, icon family, the scene's switches
+// (applied at once) and the Android kit's setting; exit_settings is 0 while it is open, 1 after
+// its OK, -1 after its Cancel. Unset: the answer taken and logged, exit_settings -1.
+extern int exit_settings;
+extern void (*SettingsC)();
+// The scene tables ("General View"): the world and added objects listed, the rows chosen made the
+// selection of their kind. Unset: the answer taken and logged.
+extern void (*GeneralViewC)();
 // The calculation window of the illumination (CalculateC): its bar 1 to 3 set to a value (0 to
 // 1; moved only when it grows by more than 0.05 or passes 0.97), its result text, its closing at
 // the computation's end. Any thread may call them: they post what the main thread shows. Unset:

@@ -71,7 +71,6 @@ static void parameterDialog(const char* name, const std::string& args = "") {
     StandIn(name, args.empty() ? answer : answered ? args + " " + answer : args);
 }
 void AnimInvertC() { parameterDialog("AnimInvertC"); }
-void TEXModifierC(int mode) { parameterDialog("TEXModifierC", std::to_string(mode)); }
 
 void GenerationDialog() {
     PGEdit = PGActif;

@@ -7,7 +7,10 @@
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
 #include "editor/layout.h"
+#include "editor/meshediting.h"
 #include "editor/messages.h"
+#include "editor/objectlist.h"
+#include "editor/shadercheck.h"
 #include "gui/panel.h"
 #include "gui/textpanel.h"
 #include "image/image.h"
@@ -174,10 +177,61 @@ int TextureFromWindowTexture() {
     return k >= 0 && k < NBRE_TEXTURES_TRENDER && k < 448 ? CORRESPONDACE_TEXTURE[k] : 0;
 }
 
+int TEXTURE_SELECTED_PREVIOUS_CLIK = 0;
+
 void InteractTexturesWindow() {
-    if (!Bouton[0] || WhereIsItTheMouse() != 3 || NBRE_TEXTURES_TRENDER <= 0) return;
-    TOGGLE_SHOWTEXTURES_DRAW = 1;
-    SELECTED_TEXTURE = GetTextureNumPanel(xMouse);
+    if (mouseDown) {
+        mouseDown = 0;
+        if (WhereIsItTheMouse() != 3 || NBRE_TEXTURES_TRENDER <= 0) {
+            TEXTURE_SELECTED_PREVIOUS_CLIK = DROP_TEXTURE = 0;
+        } else {
+            const int before = SELECTED_TEXTURE;
+            TOGGLE_SHOWTEXTURES_DRAW = 1;
+            SELECTED_TEXTURE = GetTextureNumPanel(xMouse);
+            const int slot = SELECTED_TEXTURE >= 0 ? CORRESPONDACE_TEXTURE[SELECTED_TEXTURE] : -1;
+            if (slot >= 0) RENDER_SELECTED_TEXTURE = slot;
+            if (TabKeys[meshedit::KEY_LEFT_SHIFT]) {
+                if (slot >= 0 && slot < SCENE_TEXTURES) {
+                    const InfoTexture& t = Scene.Textures[slot];
+                    const InfoTexture& b = Scene.Bumps[slot];
+                    const bool used = SceneTextureUsed(slot);
+                    if (b.used)
+                        std::snprintf(tooltipmsgstr2, sizeof tooltipmsgstr2,
+                                      used ? "TEXTURE %d:(%d,%d)\nBUMP:(%d,%d)\nUSED" : "TEXTURE %d:(%d,%d)\nBUMP:(%d,%d)",
+                                      slot, t.width, t.height, b.width, b.height);
+                    else
+                        std::snprintf(tooltipmsgstr2, sizeof tooltipmsgstr2,
+                                      used ? "TEXTURE %d:(%d,%d)\nUSED" : "TEXTURE %d:(%d,%d)", slot, t.width, t.height);
+                    WAIT_TOOLTIP = 50.0f;
+                }
+            } else if (TabKeys[meshedit::KEY_LEFT_CONTROL]) {
+                if (slot >= 0) SelectObjectwithTexture(slot);
+            } else if (TEXTURE_SELECTED_PREVIOUS_CLIK == 2) {
+                // The second press on the tile of a completed click opens the texture list.
+                TEXTURE_SELECTED_PREVIOUS_CLIK = DROP_TEXTURE = 0;
+                if (SELECTED_TEXTURE >= 0 && SELECTED_TEXTURE == before) TEXModifierC(0);
+            } else {
+                TEXTURE_SELECTED_PREVIOUS_CLIK = 0;
+                DROP_TEXTURE = 1;
+            }
+        }
+    }
+    if (mouseUp) {
+        mouseUp = 0;
+        TOGGLE_SHOWTEXTURES_DRAW = 1;
+        if (DROP_TEXTURE) {
+            const int where = WhereIsItTheMouse();
+            if (where == 3) {
+                TEXTURE_SELECTED_PREVIOUS_CLIK = 2;
+                DROP_TEXTURE = 0;
+            } else if (where != 1) {
+                // Over the 3D view the carried texture stays for the frame's drop onto a face.
+                TEXTURE_SELECTED_PREVIOUS_CLIK = DROP_TEXTURE = 0;
+            }
+        } else if (TEXTURE_SELECTED_PREVIOUS_CLIK == 1) {
+            TEXTURE_SELECTED_PREVIOUS_CLIK = 2;
+        }
+    }
 }
 
 // ------------------------------------------------------------------ the gallery

@@ -31,7 +31,13 @@ void SetTextureNumPanel(int slot);
 void MargeTexturePanel(int n);
 // The slot of the tile selected at the last strip draw, 0 when none.
 int TextureFromWindowTexture();
-// A click on the strip selects the tile under the mouse (-1 between tiles).
+// A press on the strip (the mouse's press and release latches, consumed) selects the tile under
+// the mouse (-1 between tiles) and makes its slot RENDER_SELECTED_TEXTURE; with Shift its figures
+// go to the tooltip, with Control the object using it becomes current; else the press carries the
+// texture (DROP_TEXTURE), a release over the strip completes the click
+// (TEXTURE_SELECTED_PREVIOUS_CLIK 2) and the next press on the same tile opens the texture list.
+// A release elsewhere drops the carried texture, over the 3D view onto the face under the mouse.
+extern int TEXTURE_SELECTED_PREVIOUS_CLIK;
 void InteractTexturesWindow();
 // Thumbnail width of a texture of w x h at the strip's scale s (0 for an empty size).
 int StripThumbnailWidth(int w, int h, float s);

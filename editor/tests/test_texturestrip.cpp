@@ -6,11 +6,13 @@
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/hooks.h"
 #include "editor/layout.h"
 #include "editor/messages.h"
 #include "editor/tests/overlay.h"
 #include "gui/panel.h"
 #include "gui/textpanel.h"
+#include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
@@ -197,13 +199,35 @@ TEST_F(StripPixels, ThumbnailsAtTheirTiles) {
     // Clicks: the tile under the mouse, none between tiles.
     xMouse = 200;
     yMouse = Y + 50;
-    Bouton[0] = 1;
+    mouseDown = 1;
     InteractTexturesWindow();
     EXPECT_EQ(SELECTED_TEXTURE, 1);
+    EXPECT_EQ(mouseDown, 0);
+    EXPECT_EQ(DROP_TEXTURE, 1);
+    mouseUp = 1;
+    InteractTexturesWindow();
+    EXPECT_EQ(TEXTURE_SELECTED_PREVIOUS_CLIK, 2);
+    EXPECT_EQ(DROP_TEXTURE, 0);
+    // The second press on the same tile opens the texture list; a press between tiles after a
+    // completed click opens nothing.
+    ClearStandInLog();
+    mouseDown = 1;
+    InteractTexturesWindow();
+    EXPECT_EQ(StandInLog(), std::vector<std::string>{"TEXModifierC 0"});
+    EXPECT_EQ(TEXTURE_SELECTED_PREVIOUS_CLIK, 0);
+    mouseUp = 1;
+    InteractTexturesWindow();
+    mouseDown = 1;
+    InteractTexturesWindow();
+    mouseUp = 1;
+    InteractTexturesWindow();
+    ClearStandInLog();
     xMouse = 115;
+    mouseDown = 1;
     InteractTexturesWindow();
     EXPECT_EQ(SELECTED_TEXTURE, -1);
-    Bouton[0] = 0;
+    EXPECT_TRUE(StandInLog().empty());
+    TEXTURE_SELECTED_PREVIOUS_CLIK = DROP_TEXTURE = 0;
 }
 
 TEST_F(StripPixels, EmptySceneGivesBackgroundAndLineOnly) {

@@ -438,6 +438,30 @@ std::string ApkCheck(const ApkSettings& settings);
 bool GenerateAPK(const ApkSettings& settings, std::string* message, std::string* package,
                  const std::function<void(const char* caption, float value)>& progress);
 
+// ---------------------------------------------------------------- texture list
+// The texture list (TEXModifierC): settexturefrommodifier, 1 when its OK and Set Env give the
+// chosen slot to the selection (the OK button then reads "Set"). TextureMemoryFigure: a size in
+// bytes as the list writes it, "%3.2f Ko" up to 1,048,575 bytes, else "%3.2f Mo".
+extern unsigned char settexturefrommodifier;
+std::string TextureMemoryFigure(long long bytes);
+
+// ---------------------------------------------------------------- settings
+// The settings dialog (SettingsC): tagvegdefmeta, the scene's MetaballPlants when it opened (its
+// OK rebuilds the plants when the switch changed since). RebuildPlants: every plant of the scene
+// generated again from its record (the plant shadow maps made again in the rendered view).
+extern int tagvegdefmeta;
+void RebuildPlants();
+
+// ---------------------------------------------------------------- scene tables
+// The scene tables (GeneralViewC): table_view_WOADD, the table clicked last (0 world, 1 added, -1
+// none); init_list_box_strings, the kind in use when the rows were made (-1 before), and
+// init_list_box_stringsSelectedWO, the current object then: the rows marked "[*N]" are that
+// kind's selected objects (multiple selection) or its current object. convertss: an attribute
+// text as a row shows it, " ( a | b ) " (line feeds as " | ", carriage returns dropped; "" for
+// none), in a buffer of its own that the next call reuses.
+extern int table_view_WOADD, init_list_box_strings, init_list_box_stringsSelectedWO;
+const char* convertss(const char* text);
+
 // ---------------------------------------------------------------- field readers
 // The number a field's text begins with ("%d", "%f"); 0 for a text without one.
 int getIntFromTextField(const bwTextCtrl* field);

@@ -51,6 +51,12 @@ void RegisterCalculateDialog();
 void SetCalculatePointers();
 void RegisterAttributeDialogs();
 void SetAttributeDialogPointer();
+void RegisterPropsDialog();
+void RegisterTextureListDialog();
+void RegisterSettingsDialog();
+void SetSettingsDialogPointer();
+void SetTextureListPointers();
+void SetPropsDialogPointer();
 
 namespace {
 
@@ -499,6 +505,12 @@ void DialogHooks() {
     SetCalculatePointers();
     RegisterAttributeDialogs();
     SetAttributeDialogPointer();
+    RegisterPropsDialog();
+    SetPropsDialogPointer();
+    RegisterTextureListDialog();
+    SetTextureListPointers();
+    RegisterSettingsDialog();
+    SetSettingsDialogPointer();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

@@ -1,7 +1,8 @@
 // A click of the X server's pointer in the editor's 3D view: on a cube's projected centre the cube
 // becomes the current object; beside it, nothing changes. In the light-bulb mode a click on the
 // current cube's top face adds a light just above the point hit; a double click on a light opens
-// its dialog, whose OK writes the light (its attenuation ring in the next shot).
+// its dialog, whose OK writes the light (its attenuation ring in the next shot). Two clicks on a
+// tile of the texture strip open the texture list on that tile's slot.
 #include "editor/macrolog.h"
 #include "platform/xtests/harness.h"
 
@@ -9,8 +10,11 @@
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/messages.h"
+#include "editor/texturestrip.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/bumprelief.h"
 #include "modelling/creation.h"
 #include "modelling/replicate.h"
 #include "gui/toolkit.h"
@@ -18,6 +22,7 @@
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
+#include "scene/texturefill.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +209,55 @@ TEST(EditClick, DoubleClickOnALightOpensItsDialog) {
     const std::string changed = ShellOutput("compare -metric AE " + before + " " + after + " null: 2>&1");
     EXPECT_GT(std::atoi(changed.c_str()), 200) << changed;
     TOGGLE_AMPOULES = 0;
+    h.Stop();
+}
+
+TEST(EditClick, TwoClicksOnAStripTileOpenTheTextureList) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    ASSERT_EQ(InitTextureZero(2, 64), 0);
+    ASSERT_EQ(InitTextureZero(5, 128), 0);
+    for (int p = 0; p < 128 * 128; p++) Scene.Textures[5].pixels[p * 4 + 1] = 40;  // magenta
+    TOGGLE_SHOWTEXTURES = 1;
+    NBRE_TEXTURES_TRENDER = InitTRenderTexturesEditor();
+    ASSERT_GE(NBRE_TEXTURES_TRENDER, 2);
+    h.Turn(2);
+    // The middle of slot 5's tile.
+    int tile = -1;
+    for (int i = 0; i < NBRE_TEXTURES_TRENDER; i++)
+        if (CORRESPONDACE_TEXTURE[i] == 5) tile = i;
+    ASSERT_GE(tile, 0);
+    const int x = (int)((float)(offsettextures[tile][0] + offsettextures[tile][1]) / 2 + TRENDER_POSX);
+    const int y = Render.WindowHeight - SIZE_TRENDER_Y / 2;
+    ASSERT_TRUE(pointerAt(x, y, false));
+    ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x; }));
+    ASSERT_TRUE(press(h, 1));
+    ASSERT_TRUE(h.TurnUntil([] { return TEXTURE_SELECTED_PREVIOUS_CLIK == 2; }));
+    EXPECT_EQ(SELECTED_TEXTURE, tile);
+    DialogController* c = FindController("texmod");
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->shown);
+    ASSERT_TRUE(press(h, 1));
+    ASSERT_TRUE(h.TurnUntil([&] { return c->shown; }, 500));
+    EXPECT_EQ(TEXTURE_NT, 5);
+    EXPECT_NE(c->Text("desc").find("5\r\nWidth:128\r\nHeight:128"), std::string::npos) << c->Text("desc");
+    h.Turn(2);
+    screenShot(h, "texture-list");
+    // Its OK, clicked: the list closes and the frame comes back.
+    DialogItem* ok = nullptr;
+    for (int i = 0; i < c->dialog.panel->count; i++)
+        if (c->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(c->dialog.panel->children[i]->text) == "Ok")
+            ok = c->dialog.panel->children[i];
+    ASSERT_NE(ok, nullptr);
+    const int th = (int)GI.lineHeight(GI.dialogTextScale);
+    ASSERT_TRUE(Xdotool(MoveTo(c->dialog.x + ok->x + ok->w / 2, c->dialog.y + th + ok->y + ok->h / 2)));
+    h.Turn(2);
+    ASSERT_TRUE(press(h, 1));
+    ASSERT_TRUE(h.TurnUntil([&] { return !c->shown; }, 500));
+    EXPECT_EQ(MainFrame, 1);
+    TOGGLE_SHOWTEXTURES = 0;
     h.Stop();
 }
 

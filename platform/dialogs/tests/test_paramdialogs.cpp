@@ -11,6 +11,10 @@
 #include "editor/globals.h"
 #include "editor/illumination.h"
 #include "editor/macroanswers.h"
+#include "editor/options.h"
+#include "editor/texturelist.h"
+#include "gui/panel.h"
+#include "io/exportfile.h"
 #include "media/movie.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -19,12 +23,15 @@
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 #include "scene/banks.h"
+#include "scene/scaling.h"
+#include "scene/texturefill.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -711,6 +718,282 @@ TEST_F(ParamDialogs, AttributeDialogsWriteTheObject) {
     EXPECT_EQ(lines, (std::vector<std::string>{"SETPLAIN", "SMOOTHING 0"}));
     POK_INFO = savedInfo;
     Scene.Clean();
+}
+
+TEST_F(ParamDialogs, SceneTablesMakeTheSelection) {
+    // The attribute text as a row shows it.
+    const struct {
+        const char* text;
+        const char* row;
+    } texts[] = {{nullptr, ""}, {"a\nb", " ( a | b ) "}, {"a\r\nb\r\n", " ( a | b |  ) "}, {"", " (  ) "}};
+    for (const auto& c : texts) EXPECT_STREQ(convertss(c.text), c.row) << (c.text ? c.text : "null");
+
+    Scene.Clean();
+    for (int i = 0; i < 6; i++) {
+        const std::string n = "w" + std::to_string(i);
+        Scene.WorldObjects[i] = cube(n.c_str(), 0);
+    }
+    Scene.NbWorldObjects = 6;
+    Scene.AddedObjects[0] = cube("lamp", 0);
+    std::free(Scene.AddedObjects[0]->KeyNames);
+    Scene.AddedObjects[0]->KeyNames = strdup("a\r\nb");
+    Scene.NbAddedObjects = 1;
+    Scene.CurrentWorldObject = 1;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    keepOpen();
+    RunCommand(666, 523, 0);
+    auto* c = FindController("props");
+    ASSERT_TRUE(c && c->shown);
+    auto* wo = static_cast<bwListBox*>(c->Outlet("tableWO"));
+    auto* add = static_cast<bwListBox*>(c->Outlet("tableADD"));
+    ASSERT_EQ(wo->rowCount, 6);
+    ASSERT_EQ(add->rowCount, 1);
+    // The current world object is marked; the added table, of the other kind, has no mark.
+    EXPECT_STREQ(wo->rows[0], "[0] w0 (v:8,f:12) ");
+    EXPECT_STREQ(wo->rows[1], "[*1] w1 (v:8,f:12) ");
+    EXPECT_STREQ(add->rows[0], "[0] lamp (v:8,f:12)  ( a | b ) ");
+    // Rows 2 and 5 chosen in the world table: a multiple selection whose current object is 5.
+    wo->selection[2] = wo->selection[5] = 1;
+    c->DrawOver(0, 0);
+    EXPECT_EQ(table_view_WOADD, 0);
+    EXPECT_EQ(Scene.CurrentWorldObject, 5);
+    c->Act("doOk");
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(TOGGLE_SELECTION, 1);
+    EXPECT_EQ(Scene.CurrentWorldObject, 5);
+    EXPECT_EQ(std::vector<int>(WorldObjectSelected, WorldObjectSelected + 6), (std::vector<int>{0, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(table_view_WOADD, -1);
+    EXPECT_EQ(init_list_box_strings, -1);
+    // Opened again: the selected objects are the marked rows.
+    RunCommand(666, 523, 0);
+    EXPECT_STREQ(wo->rows[2], "[*2] w2 (v:8,f:12) ");
+    EXPECT_STREQ(wo->rows[1], "[1] w1 (v:8,f:12) ");
+    // Only row 3: no multiple selection. The added table clicked: the editor turns to added
+    // objects, and OK makes the selection of that kind.
+    wo->selection[3] = 1;
+    c->DrawOver(0, 0);
+    c->Act("doOk");
+    EXPECT_EQ(TOGGLE_SELECTION, 0);
+    EXPECT_EQ(Scene.CurrentWorldObject, 3);
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    QueueMacroAnswer("w:4 a:0");
+    RunCommand(666, 523, 0);
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(TOGGLE_ADDED, 1);
+    EXPECT_EQ(Scene.CurrentWorldObject, 0);
+    EXPECT_EQ(WorldObjectSelected[0], 1);
+    EXPECT_EQ(WorldObjectSelected[3], 1);  // the world objects' entries are not that kind's
+    // Cancel changes nothing.
+    QueueMacroAnswer("cancel");
+    RunCommand(666, 523, 0);
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(Scene.CurrentWorldObject, 0);
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    std::fill(WorldObjectSelected, WorldObjectSelected + 8, 0);
+    Scene.Clean();
+}
+
+TEST_F(ParamDialogs, TextureListShowsAndSetsItsSlots) {
+    const struct {
+        long long bytes;
+        const char* shown;
+    } figures[] = {{262144, "256.00 Ko"}, {1048575, "1024.00 Ko"}, {1048576, "1.00 Mo"}, {4194304, "4.00 Mo"}};
+    for (const auto& f : figures) EXPECT_EQ(TextureMemoryFigure(f.bytes), f.shown) << f.bytes;
+
+    Scene.Clean();
+    std::vector<std::string> shown;
+    static std::vector<std::string>* infos = nullptr;
+    infos = &shown;
+    void (*savedInfo)(const char*) = POK_INFO;
+    POK_INFO = [](const char* t) { infos->emplace_back(t); };
+    InitTextureZero(0, 256);
+    InitTextureZero(3, 512);
+    InitTextureZero(7, 1024);
+    Scene.Textures[3].glowValue = 0x0A5F;
+    Scene.Textures[3].glowMode = 3;
+    Scene.Textures[3].opacity = 60;
+    Scene.WorldObjects[0] = cube("ground", 0);
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    SELECTED_TEXTURE = -1;
+    keepOpen();
+    TEXModifierC(0);
+    auto* c = FindController("texmod");
+    ASSERT_TRUE(c && c->shown);
+    EXPECT_EQ(texturemodifier, 1);
+    EXPECT_EQ(MainFrame, 0);
+    auto* table = static_cast<bwListBox*>(c->Outlet("table"));
+    ASSERT_EQ(table->rowCount, 3);
+    EXPECT_STREQ(table->rows[0], "Texture n°0");
+    EXPECT_STREQ(table->rows[1], "Texture n°3");
+    EXPECT_STREQ(table->rows[2], "Texture n°7");
+    // The second row: slot 3, its glow colour's three fields, opacity and mode on the sliders.
+    table->selected = 1;
+    c->Act("tableViewSelectionDidChange");
+    EXPECT_EQ(TEXTURE_NT, 3);
+    const char* names[5] = {"sliderR", "sliderG", "sliderB", "sliderOpacity", "sliderOverGlow"};
+    const int steps[5] = {1000, 333, 667, 600, 1000};  // 15, 5, 10 of 15; 60 of 100; 3 of 3
+    for (int i = 0; i < 5; i++) EXPECT_EQ(c->Outlet(names[i])->value, steps[i]) << names[i];
+    char packed[64];
+    std::snprintf(packed, sizeof packed, "PNG size=%5.1f Ko", Scene.Textures[3].pngSize / 1024.0);
+    const std::string desc = std::string("Texture n°3\r\nWidth:512\r\nHeight:512\r\nMem:1.00 Mo\r\n") + packed;
+    EXPECT_EQ(c->Text("desc"), desc);
+    ASSERT_NE(c->Picture(), nullptr);
+    EXPECT_EQ(c->Picture()->width, 512);
+    // Bump view without a bump map: the preview and text stay.
+    c->Act("doShow");
+    EXPECT_EQ(c->Text("desc"), desc);
+    c->Act("doShow");
+    c->Act("doForget");
+    EXPECT_EQ(texturemodifier, 0);
+
+    // Answered: the slider values cut to whole numbers (7.9 gives 7, 2.6 gives 2) and stored by Apply.
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    QueueMacroAnswer("row=0 r=7.9 g=0 b=1 opacity=100 glow=2.6 doApply");
+    TEXModifierC(0);
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(TEXTURE_NT, 0);
+    EXPECT_EQ(Scene.Textures[0].glowValue, 7 + 256);
+    EXPECT_EQ(Scene.Textures[0].glowMode, 2);
+    EXPECT_EQ(texturemodifier, 1);  // OK leaves it set
+    EXPECT_EQ(Scene.WorldObjects[0]->Faces[0].nT, 0);  // opened to edit: OK gives nothing
+    // The strip's tile beyond the rows: nothing selected, the sliders kept.
+    SELECTED_TEXTURE = 5;
+    keepOpen();
+    TEXModifierC(1);
+    EXPECT_EQ(TEXTURE_NT, 0);
+    EXPECT_EQ(c->Outlet("sliderR")->value, (int)std::lround(7.9f / 15 * 1000));
+    // Opened to set: the strip's tile 2 (slot 7) chosen; OK ("Set") gives it to the object.
+    c->Act("doForget");
+    SELECTED_TEXTURE = 2;
+    TAG_ALL = 1, TAG_GROUND = 0, TAG_WHOLE_SCENE = 0;
+    TEXModifierC(1);
+    EXPECT_EQ(TEXTURE_NT, 7);
+    lines.clear();
+    c->Act("doOk");
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(Scene.WorldObjects[0]->Faces[0].nT, 7);
+    EXPECT_EQ(lines, std::vector<std::string>{"TEXTURE 7"});
+    // Erase, then insert, through the list: the rows follow.
+    SELECTED_TEXTURE = 1;
+    TEXModifierC(0);
+    EXPECT_EQ(TEXTURE_NT, 3);
+    c->Act("doErase");
+    EXPECT_EQ(table->rowCount, 2);
+    EXPECT_STREQ(table->rows[1], "Texture n°7");
+    // The rename moves slot 7 to slot 9 through the text entry, waited for.
+    table->selected = 1;
+    c->Act("tableViewSelectionDidChange");
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    QueueMacroAnswer("9");
+    c->Act("doRename");
+    EXPECT_EQ(SELECTED_TEXTURE, 0);
+    EXPECT_EQ(table->rowCount, 2);
+    EXPECT_STREQ(table->rows[1], "Texture n°9");
+    EXPECT_EQ(Scene.WorldObjects[0]->Faces[0].nT, 9);
+    c->Act("doForget");
+    SELECTED_TEXTURE = -1;
+    TAG_ALL = 0;
+    POK_INFO = savedInfo;
+    Scene.Clean();
+}
+
+TEST_F(ParamDialogs, SettingsApplyAndKeepTheSwitches) {
+    // A scratch user data folder for android.cfg and the options file.
+    const std::string root = (fs::temp_directory_path() / ("settings-" + std::to_string(getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root);
+    char savedExe[sizeof ExecutablePath], savedParent[sizeof parentdir];
+    std::memcpy(savedExe, ExecutablePath, sizeof savedExe);
+    std::memcpy(savedParent, parentdir, sizeof savedParent);
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
+    std::snprintf(parentdir, sizeof parentdir, "%s", root.c_str());
+    static int rebuilt = 0;
+    rebuilt = 0;
+    void (*savedRegenerate)(ZOR*, int, float, CVector) = VEGETAL_REGENERATE;
+    VEGETAL_REGENERATE = [](ZOR*, int, float, CVector) { rebuilt++; };
+    const int savedIcons = params_icons_family, savedX = TRI_screen_x, savedThreads = THREADSCALC;
+    const int savedLightmap = DEF_SIZE_LIGHTMAP_INIT;
+    Scene.Clean();
+    Scene.NbVegetals = 2;
+    Scene.MetaballPlants = 1;
+    params_icons_family = 1;
+    TRI_screen_x = 320;
+    TAG_RELOAD_ICONS = 0;
+
+    // Icon family 1 shows the slider at 2 (its first whole step); the slider at 3 stores 2.
+    keepOpen();
+    exit_settings = 0;
+    SettingsC();
+    DialogController* c = FindController("settings");
+    ASSERT_TRUE(c && c->shown);
+    EXPECT_EQ(MainFrame, 0);
+    EXPECT_EQ(c->Outlet("skin")->value, 1);
+    EXPECT_EQ(c->Outlet("meta")->value, 1);
+    EXPECT_EQ(c->Outlet("rigid")->value, 0);
+    EXPECT_EQ(c->Outlet("android")->value, 0);  // off without android.cfg
+    // Threaded calculation toggled twice: as before.
+    for (int k = 0; k < 2; k++) c->Act("checkMultithread");
+    EXPECT_EQ(THREADSCALC, savedThreads);
+    EXPECT_EQ(c->Outlet("multithread")->value, savedThreads ? 1 : 0);
+    // Meta to rigid, then Cancel: the switch stays, the plants are not rebuilt.
+    c->Act("checkRigid");
+    EXPECT_EQ(Scene.MetaballPlants, 0);
+    EXPECT_EQ(c->Outlet("meta")->value, 0);
+    c->Act("doForget");
+    EXPECT_EQ(exit_settings, -1);
+    EXPECT_EQ(Scene.MetaballPlants, 0);
+    EXPECT_EQ(rebuilt, 0);
+    EXPECT_EQ(params_icons_family, 1);
+    // Opened again (rigid now), meta chosen, the slider at 3, fields typed: OK rebuilds both
+    // plants; a field that is no number keeps its value.
+    SettingsC();
+    c->Act("checkMeta");
+    c->Outlet("skin")->value = 2;
+    c->Act("change");
+    const struct {
+        const char* field;
+        const char* text;
+    } typed[] = {{"trix", "abc"}, {"triy", "480"}, {"lsize", "64"}, {"textures", "/tmp/tex"}};
+    for (const auto& f : typed) c->SetText(f.field, f.text);
+    c->Act("checkAndroid");
+    c->Act("doOk");
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(exit_settings, 1);
+    EXPECT_EQ(rebuilt, 2);
+    EXPECT_EQ(params_icons_family, 2);
+    EXPECT_EQ(TAG_RELOAD_ICONS, 1);
+    EXPECT_EQ(TRI_screen_x, 320);
+    EXPECT_EQ(TRI_screen_y, 480);
+    EXPECT_EQ(DEF_SIZE_LIGHTMAP_INIT, 64);
+    EXPECT_EQ(Scene.LightmapSize, 64);
+    EXPECT_STREQ(TEXTURES_DIRECTORY, "/tmp/tex");
+    EXPECT_TRUE(AndroidKitEnabled());
+    // The settings command, answered: the kit switched off, the options file written.
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+    QueueMacroAnswer("android=off icons=1");
+    RunCommand(666, 296, 0);
+    EXPECT_EQ(exit_settings, 1);
+    EXPECT_FALSE(AndroidKitEnabled());
+    EXPECT_EQ(params_icons_family, 0);
+    EXPECT_TRUE(fs::exists(root + "/3d_kestomar.cfg"));
+    EXPECT_EQ(rebuilt, 2);
+
+    VEGETAL_REGENERATE = savedRegenerate;
+    params_icons_family = savedIcons, TRI_screen_x = savedX, THREADSCALC = savedThreads;
+    DEF_SIZE_LIGHTMAP_INIT = SIZE_LIGHTMAPS = savedLightmap;
+    TEXTURES_DIRECTORY[0] = 0;
+    TAG_RELOAD_ICONS = 0;
+    std::memcpy(ExecutablePath, savedExe, sizeof savedExe);
+    std::memcpy(parentdir, savedParent, sizeof savedParent);
+    Scene.NbVegetals = 0;
+    Scene.Clean();
+    fs::remove_all(root);
 }
 
 }  // namespace
