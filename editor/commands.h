@@ -102,8 +102,12 @@ const CommandRow* RemodelCommands(int& count);
 const CommandRow* NavigationCommands(int& count);
 // The packaging commands: "Generate .MOVIE" and the Android export (editor/packagecommands.cpp).
 const CommandRow* PackageCommands(int& count);
-// The commands that open dialogs over the scene: "Settings", "General View", "Texture Modifier"
-// (editor/dialogcommands.cpp).
+// The commands that open dialogs over the scene: "Settings", "General View", "Texture Modifier",
+// the text entry's modes ("by Texture" of world and added objects, "Set Names" of both, the
+// texture sort, transparency and tag, "Add tag to Anim Script", "Set Base Name", the index moves
+// to a number, the pivot's name) and "Poke" (editor/dialogcommands.cpp). seltex_world: the table
+// the texture search opened last (1 world objects, 0 added ones).
+extern int seltex_world;
 const CommandRow* DialogCommands(int& count);
 // The dialog of "Create Nav Meshes Texture" (the text entry's mode 13, set by the dialog layer):
 // its OK leaves the number in TextureEvictNumber and builds the navigation meshes without that

@@ -97,6 +97,28 @@ extern void (*addSelectNamesC)();
 extern void (*addSelectByScriptC)();
 extern void (*addSelectByScriptLessC)();
 extern void (*addSelectNamesStrictC)();
+// The text entry's other modes: the world (SelectTextureC) and added objects (addSelectTextureC)
+// having a face of the texture typed selected; the selected world (SetNamesC) and added objects
+// (addSetNamesC, with their impostors) renamed; the added objects using a texture moved to the
+// end (TextureSortC); a texture's faces made transparent (TextureREFC) or the current object's
+// tagged (TextureTagC); world objects broken into fragments (BrokenC); a line appended to the
+// added objects' attribute texts (addAddScriptC); the base name of new objects (SetBaseNameC);
+// the current object moved to the index typed (ChangeIndexC); the selected pivot renamed
+// (SetPivotNameC). The vertex poke: a vertex's first bone reference set (PokeVerticeC). Unset:
+// the answer taken and logged, nothing changed.
+extern void (*SelectTextureC)();
+extern void (*addSelectTextureC)();
+extern void (*SetNamesC)();
+extern void (*addSetNamesC)();
+extern void (*TextureSortC)();
+extern void (*TextureREFC)();
+extern void (*TextureTagC)();
+extern void (*BrokenC)();
+extern void (*addAddScriptC)();
+extern void (*SetBaseNameC)();
+extern void (*ChangeIndexC)();
+extern void (*SetPivotNameC)();
+extern void (*PokeVerticeC)();
 // The movie generation dialog ("Generate .MOVIE"): image files gathered into frames, written on
 // OK into the user data folder's Movies. Unset: the answer taken and logged.
 extern void (*GenerateMovieC)();

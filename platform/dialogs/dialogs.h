@@ -352,12 +352,12 @@ extern int CG_ntex, CG_pc, CG_pc2, CG_dens, CG_iter, CG_RANDOM, CG_X, CG_Z, CG_U
 // append to attribute texts, 15 the base name, 16 added objects by exact name, 17 move the
 // current texture to another slot, 18 move the current object to another index, 19 rename the
 // selected pivot): end_str is 0 while it is open, 1 once closed; modes 0 and 17 (opened over
-// the texture list) keep the frame as it was. PokeVerticeC: the vertex poke (a vertex number and
-// a value: its first bone reference becomes 4 times the value).
+// the texture list) keep the frame as it was. The editor's bridges of the modes
+// (editor/dialogbridges.h) open them; PokeVerticeC the vertex poke (a vertex number and a value:
+// its first bone reference becomes 4 times the value).
 constexpr int APPSTR_MODES = 20;
 extern unsigned char end_str;
 void TextEntryC(int mode);
-void PokeVerticeC();
 // Every face of texture `from` (and the environment texture of added objects that have one) and
 // every plant's texture and bump numbers renumbered to `to`.
 void RenumberTexture(int from, int to);

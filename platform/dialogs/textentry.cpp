@@ -487,13 +487,17 @@ void TextEntryC(int mode) {
     c->Present();
 }
 
-void PokeVerticeC() {
+namespace {
+
+void pokeVertice() {
     if (DialogController* c = FindController("appstr2")) {
         c->SetText("str_nv", "");
         c->SetText("str_ni", "");
         c->Present();
     }
 }
+
+}  // namespace
 
 void RegisterTextEntryDialogs() {
     RegisterController(std::make_unique<AppStr>());
@@ -507,4 +511,17 @@ void SetTextEntryPointers() {
     addSelectByScriptLessC = [] { TextEntryC(8); };
     addSelectNamesStrictC = [] { TextEntryC(16); };
     NavMeshTextureC = [] { TextEntryC(13); };
+    SelectTextureC = [] { TextEntryC(2); };
+    SetNamesC = [] { TextEntryC(3); };
+    addSelectTextureC = [] { TextEntryC(5); };
+    addSetNamesC = [] { TextEntryC(6); };
+    TextureSortC = [] { TextEntryC(9); };
+    TextureREFC = [] { TextEntryC(10); };
+    TextureTagC = [] { TextEntryC(11); };
+    BrokenC = [] { TextEntryC(12); };
+    addAddScriptC = [] { TextEntryC(14); };
+    SetBaseNameC = [] { TextEntryC(15); };
+    ChangeIndexC = [] { TextEntryC(18); };
+    SetPivotNameC = [] { TextEntryC(19); };
+    PokeVerticeC = pokeVertice;
 }

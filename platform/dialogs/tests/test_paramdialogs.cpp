@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "editor/commands.h"
 #include "editor/dialogbridges.h"
+#include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/illumination.h"
 #include "editor/macroanswers.h"
@@ -19,6 +20,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/bumprelief.h"
+#include "modelling/creation.h"
 #include "modelling/fracture.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
@@ -37,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -994,6 +997,89 @@ TEST_F(ParamDialogs, SettingsApplyAndKeepTheSwitches) {
     Scene.NbVegetals = 0;
     Scene.Clean();
     fs::remove_all(root);
+}
+
+TEST_F(ParamDialogs, TextEntryCommandsOpenTheirModes) {
+    Scene.Clean();
+    std::vector<std::string> shown;
+    static std::vector<std::string>* infos = nullptr;
+    infos = &shown;
+    void (*savedInfo)(const char*) = POK_INFO;
+    void (*savedDialogInfos)(const char*) = DialogInfos;
+    POK_INFO = [](const char* t) { infos->emplace_back(t); };
+    DialogInfos = POK_INFO;
+    char savedBase[sizeof ObjectBaseName];
+    std::memcpy(savedBase, ObjectBaseName, sizeof savedBase);
+    const char* const NOTHING_TO_DO = "There is nothing to do with your selection.";
+    struct Case {
+        const char* what;
+        int id;
+        std::function<void()> setup;
+        const char* answer;  // null: the command opens nothing (the answer stays queued)
+        std::function<bool()> done;
+        const char* message;  // the refusal shown, or null
+    };
+    const auto worlds = [] {
+        Scene.Clean();
+        const char* names[3] = {"wall", "door", "roof"};
+        for (int i = 0; i < 3; i++) Scene.WorldObjects[i] = cube(names[i], i);
+        Scene.NbWorldObjects = 3;
+        Scene.CurrentWorldObject = 0;
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    };
+    const Case cases[] = {
+        {"texture search without objects", 46016, [] { Scene.Clean(); }, nullptr, [] { return true; }, NOTHING_TO_DO},
+        {"texture search of world objects", 46016, worlds, "1",
+         [] { return seltex_world == 1 && TOGGLE_SELECTION == 1 && WorldObjectSelected[1] == 1 && WorldObjectSelected[0] == 0; },
+         nullptr},
+        {"names in added mode", 301, [&] { worlds(); TOGGLE_ADDED = 1; }, nullptr, [] { return true; }, NOTHING_TO_DO},
+        {"names of the selected world objects", 301,
+         [&] {
+             worlds();
+             TOGGLE_SELECTION = 1;
+             WorldObjectSelected[0] = WorldObjectSelected[2] = 1;
+             WorldObjectSelected[1] = 0;
+         },
+         "brick",
+         [] {
+             return std::strcmp(Scene.WorldObjects[0]->Name, "brick") == 0 &&
+                    std::strcmp(Scene.WorldObjects[1]->Name, "door") == 0 &&
+                    std::strcmp(SELECTBYNAME_search_name, "GLAK") == 0;
+         },
+         nullptr},
+        {"added names outside added mode", 644, worlds, nullptr, [] { return true; }, NOTHING_TO_DO},
+        {"attribute line without added objects", 15004, worlds, nullptr, [] { return true; }, NOTHING_TO_DO},
+        {"transparency of a texture", 46012, worlds, "2",
+         [] { return Scene.WorldObjects[2]->Faces[0].ref != 0 && Scene.WorldObjects[0]->Faces[0].ref == 0; },
+         nullptr},
+        {"base name", 15011, worlds, "ROCK", [] { return std::strcmp(ObjectBaseName, "ROCK") == 0; }, nullptr},
+        {"world index with a multiple selection", 384, [&] { worlds(); TOGGLE_SELECTION = 1; }, nullptr,
+         [] { return true; }, nullptr},
+        {"added index in world mode", 387, worlds, nullptr, [] { return true; }, nullptr},
+        {"world index", 384, worlds, "2", [] { return std::strcmp(Scene.WorldObjects[2]->Name, "wall") == 0; }, nullptr},
+        {"pivot name in added mode", 15686, [&] { worlds(); TOGGLE_ADDED = 1; }, nullptr, [] { return true; }, nullptr},
+        {"poke", 284, worlds, "1 3",
+         [] { return Scene.WorldObjects[0]->Vertices[1].Index[0] == 12; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup();
+        shown.clear();
+        ClearMacroAnswers();
+        QueueMacroAnswer(c.answer ? c.answer : "unused");
+        RunCommand(666, c.id, 0);
+        EXPECT_TRUE(c.done());
+        // A command that opens nothing leaves its answer queued.
+        std::string left;
+        EXPECT_EQ(TakeMacroAnswer(&left), c.answer == nullptr);
+        EXPECT_EQ(shown, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    }
+    std::memcpy(ObjectBaseName, savedBase, sizeof savedBase);
+    POK_INFO = savedInfo;
+    DialogInfos = savedDialogInfos;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    std::fill(WorldObjectSelected, WorldObjectSelected + 8, 0);
+    Scene.Clean();
 }
 
 }  // namespace
