@@ -12,6 +12,7 @@
 #include "modelling/booleans.h"
 #include "modelling/boxes.h"
 #include "modelling/degen.h"
+#include "modelling/junction.h"
 #include "modelling/welding.h"
 #include "scene/zor.h"
 
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-CObject3D* noJunction() { return nullptr; }
 
 float edge(const CObject3D* o, int a, int b) { return std::sqrt(vdist2(o->Vertices[a].Stok, o->Vertices[b].Stok)); }
 
@@ -63,8 +62,6 @@ void markBorder(CObject3D* A, int v)
 }
 
 }  // namespace
-
-CObject3D* (*JunctionEdgesClose)() = noJunction;
 
 CObject3D* MeltTess(CObject3D* o)
 {

@@ -8,11 +8,6 @@
 class CObject3D;
 class CFace;
 
-// The junction of the open borders of the current and the previous current world object, as a new
-// object; null when it cannot be built. Set by the junction tools; until they are linked it
-// answers null, so a fusion merge restores both objects and says the junction failed.
-extern CObject3D* (*JunctionEdgesClose)();
-
 // o tessellated (every face in four; by edge length l; by length l twice); o is freed.
 CObject3D* MeltTess(CObject3D* o);
 CObject3D* MeltTess(CObject3D* o, float l);

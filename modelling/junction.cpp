@@ -1,0 +1,1259 @@
+// The junction of border loops (modelling/junction.h): loop extraction, the triangle tests, the
+// stitching of one loop to one loop, the branch bridge and filling of one loop to two, the split of
+// two loops each, and the entries that pick the operands.
+#include "modelling/junction.h"
+
+#include "animation/objecttags.h"
+#include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "mesh/generator.h"
+#include "mesh/object3d.h"
+#include "mesh/pob.h"
+#include "mesh/pobgenerator.h"
+#include "mesh/vecops.h"
+#include "modelling/borders.h"
+#include "modelling/boxes.h"
+#include "modelling/ringselect.h"
+#include "modelling/welding.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+Junction JUNK;
+
+namespace {
+
+// One junction at a time: the boolean workers and the editor share JUNK. Recursive, because the
+// entries call one another (and Do calls itself in the two-loops-each case).
+std::recursive_mutex& junctionLock()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+bool co(const CVector& a, const CVector& b) { return vdist2(a, b) < SMALLF; }
+
+float dist(const CVector& a, const CVector& b) { return std::sqrt(vdist2(a, b)); }
+
+CVector unit(CVector v)
+{
+    v.Normalise();
+    return v;
+}
+
+CVector normalOf(const CVector& a, const CVector& b, const CVector& c) { return unit(vcross(vsub(b, a), vsub(c, a))); }
+
+CVector centroid(const CVector* p, int n)
+{
+    CVector s = vmake(0, 0, 0);
+    for (int i = 0; i < n; i++) s = vadd(s, p[i]);
+    return n > 0 ? vscale(s, 1.0f / (float)n) : s;
+}
+
+using Tri = Junction::Triangle;
+
+// The triangle list of one level of Do, with the writes the stitching cases make. A write past the
+// capacity is refused and remembered: the level then gives no junction.
+struct Band {
+    Junction& J;
+    Tri* list;
+    int n = 0;
+    bool full = false;
+
+    Band(Junction& j, Tri* l) : J(j), list(l) {}
+
+    // Writes the candidate at position n (not yet kept); false when there is no room.
+    bool write(const CVector& a, const CVector& b, const CVector& c)
+    {
+        if (n >= Junction::MAX_TRIANGLES) {
+            full = true;
+            return false;
+        }
+        list[n][0] = a;
+        list[n][1] = b;
+        list[n][2] = c;
+        return true;
+    }
+    // Keeps the candidate written last when the condition holds and it is valid.
+    bool retain(bool condition)
+    {
+        if (!condition || J.triexist(list, n)) return false;
+        n++;
+        return true;
+    }
+    bool add(const CVector& a, const CVector& b, const CVector& c) { return write(a, b, c) && retain(true); }
+    // Some triangle has the edge p-q (either direction).
+    bool has(const CVector& p, const CVector& q)
+    {
+        for (int i = 0; i < n; i++)
+            if (J.Tri2Tri(list[i][0], list[i][1], list[i][2], p, q)) return true;
+        return false;
+    }
+    bool directed(const CVector& p, const CVector& q) { return J.edgeexistnext(list, n, p, q); }
+    // Drops the triangles with two coinciding corners, keeping the order.
+    void dropDegenerate()
+    {
+        int w = 0;
+        for (int i = 0; i < n; i++) {
+            const Tri& t = list[i];
+            if (co(t[1], t[2]) || co(t[0], t[1]) || co(t[2], t[0])) continue;
+            if (w != i)
+                for (int k = 0; k < 3; k++) list[w][k] = t[k];
+            w++;
+        }
+        n = w;
+    }
+};
+
+// A loop of JUNK with indices that wrap round its count.
+struct LoopRef {
+    Junction& J;
+    int a, l;
+    int count() const { return J.nPoints[a][l]; }
+    const CVector& p(int i) const
+    {
+        const int c = count();
+        return J.Points[a][l][((i % c) + c) % c];
+    }
+    const CVector& nrm(int i) const
+    {
+        const int c = count();
+        return J.Normals[a][l][((i % c) + c) % c];
+    }
+    int* flag(int i) const
+    {
+        const int c = count();
+        return &J.Flags[a][l][((i % c) + c) % c];
+    }
+    // Index of the point nearest to q (squared distances below 1000000, first of equals; only
+    // available points when flagged), or -1.
+    int nearest(const CVector& q, bool available = false) const
+    {
+        float best = 1000000.0f;
+        int k = -1;
+        for (int i = 0; i < count(); i++) {
+            if (available && *flag(i) == 0) continue;
+            const float d = vdist2(p(i), q);
+            if (d < best) best = d, k = i;
+        }
+        return k;
+    }
+};
+
+// Drops a loop's closing point and repeats its first two points after the last.
+void prepareLoop(Junction& J, int a, int l)
+{
+    int& c = J.nPoints[a][l];
+    c -= 1;
+    J.Points[a][l][c] = J.Points[a][l][0];
+    J.Points[a][l][c + 1] = J.Points[a][l][1];
+}
+
+void repeatNormals(Junction& J, int a, int l)
+{
+    const int c = J.nPoints[a][l];
+    J.Normals[a][l][c] = J.Normals[a][l][0];
+    J.Normals[a][l][c + 1] = J.Normals[a][l][1];
+}
+
+// The second object's box lies behind the first along D: no junction this way.
+bool facesAway(const CVector& D, const CVector boxes[2][2])
+{
+    const CVector c0 = vscale(vadd(boxes[0][0], boxes[0][1]), 0.5f);
+    const CVector c1 = vscale(vadd(boxes[1][0], boxes[1][1]), 0.5f);
+    const CVector V = vsub(c1, c0), E = vsub(boxes[1][1], boxes[1][0]);
+    return vdot(V, D) < 0 && vdot(E, D) < 0;
+}
+
+// One loop to one loop: a band walked along the larger loop, then filling passes.
+bool stitchOneOne(Junction& J, Band& T, const CVector boxes[2][2])
+{
+    for (int i = 0; i < J.nEdges; i++) J.Edges[i].taken = 0;
+    const CVector c0 = centroid(J.Points[0][0], J.nPoints[0][0]);
+    const CVector c1 = centroid(J.Points[1][0], J.nPoints[1][0]);
+    if (facesAway(vsub(c1, c0), boxes)) return false;
+    const int bigObject = J.nPoints[1][0] > J.nPoints[0][0] ? 1 : 0;
+    prepareLoop(J, 0, 0);
+    prepareLoop(J, 1, 0);
+    J.CalcNormals(J.First, 0, 0);
+    J.CalcNormals(J.Second, 1, 0);
+    repeatNormals(J, 0, 0);
+    repeatNormals(J, 1, 0);
+    const LoopRef B{J, bigObject, 0}, S{J, 1 - bigObject, 0};
+    const int nB = B.count(), nS = S.count();
+    const int sObject = 1 - bigObject;
+    // Phase 1: each edge of B gets an apex on S.
+    for (int i = 0; i < nB; i++) {
+        const CVector P = B.p(i), Q = B.p(i + 1), R = B.p(i + 2);
+        const int m = S.nearest(P);
+        // No point of S within 1000 of P: no reference distance, so no apex for this edge.
+        if (m < 0) continue;
+        const CVector M = S.p(m);
+        if (T.has(P, Q)) continue;
+        int x1 = J.ARRgetCloserNADX(sObject, 0, P, B.nrm(i), Q, T.list, T.n);
+        int x2 = J.ARRgetCloserNADX(sObject, 0, Q, B.nrm(i + 1), P, T.list, T.n);
+        if (x1 < 0 && x2 < 0) continue;
+        if (x1 < 0) x1 = x2;
+        if (x2 < 0) x2 = x1;
+        CVector C = S.p(x1);
+        if (dist(Q, S.p(x2)) < dist(P, S.p(x1))) C = S.p(x2);
+        if (dist(C, P) >= 1.5f * dist(M, P)) continue;
+        if (vdot(normalOf(P, Q, C), normalOf(Q, R, C)) <= 0) continue;
+        T.add(P, Q, C);
+    }
+    // Phase 2: the edges of B left get the point of S nearest to their midpoint.
+    for (int i = 0; i < nB; i++) {
+        const CVector P = B.p(i), Q = B.p(i + 1);
+        if (T.has(P, Q)) continue;
+        const int c = S.nearest(vscale(vadd(P, Q), 0.5f));
+        if (c >= 0) T.add(P, Q, S.p(c));
+    }
+    // Phase 3.
+    for (int before = -1; before != T.n && !T.full;) {
+        before = T.n;
+        for (int j = 0; j < nS; j++)
+            for (int i = 0; i < nB; i++) {
+                if (T.has(S.p(j), S.p(j + 1))) break;
+                if (!J.incorrect(T.list, T.n, S.p(j), S.p(j + 1), B.p(i))) T.add(S.p(j), S.p(j + 1), B.p(i));
+            }
+        for (int j = 0; j < nS; j++)
+            for (int i = 0; i < nB; i++) {
+                const CVector &Qa = S.p(j), &Qb = S.p(j + 1), &P = B.p(i);
+                if (T.has(Qa, Qb)) break;
+                if (T.directed(P, Qb) == T.directed(Qa, P)) continue;
+                if (J.complet(T.list, T.n, Qa, Qb, P)) continue;
+                if (J.Intersect(J.Second, Qa, Qb, P)) continue;
+                T.add(Qa, Qb, P);
+            }
+        for (int i = 0; i < nB; i++)
+            for (int j = 0; j < nS; j++) {
+                const CVector &Pa = B.p(i), &Pb = B.p(i + 1), &Q = S.p(j);
+                if (T.has(Pa, Pb)) break;
+                if (T.has(Pa, Q) && T.has(Q, Pb)) T.add(Pa, Pb, Q);
+            }
+    }
+    // The first step of Phases 4 and 5.
+    auto notchOfS = [&]() {
+        for (int j = 0; j < nS; j++) {
+            if (T.has(S.p(j), S.p(j + 1))) continue;
+            for (int i = 0; i < nB; i++)
+                if (!J.incorrect(T.list, T.n, S.p(j), S.p(j + 1), B.p(i))) T.add(S.p(j), S.p(j + 1), B.p(i));
+        }
+    };
+    auto closeB = [&]() {
+        for (int i = 0; i < nB; i++)
+            for (int j = 0; j < nS; j++) {
+                const CVector &Pa = B.p(i), &Pb = B.p(i + 1), &Q = S.p(j);
+                if (T.has(Pa, Pb)) break;
+                if (T.has(Pa, Q) && T.has(Q, Pb)) T.add(Pa, Pb, Q);
+            }
+    };
+    // Phase 4.
+    for (int before = -1; before != T.n && !T.full;) {
+        before = T.n;
+        notchOfS();
+        for (int i = 0; i < nB; i++)
+            for (int j = 0; j < nS; j++) {
+                const CVector &P = B.p(i), &Q0 = S.p(j), &Q1 = S.p(j + 1), &Q2 = S.p(j + 2);
+                if (T.has(Q0, Q1) || T.has(Q1, Q2)) continue;
+                if (T.has(Q0, P) && T.has(P, Q2)) {
+                    T.add(P, Q0, Q2);
+                    T.add(Q0, Q1, Q2);
+                }
+            }
+    }
+    // Phase 5.
+    for (int before = -1; before != T.n && !T.full;) {
+        before = T.n;
+        notchOfS();
+        for (int i = 0; i < nB; i++)
+            for (int j = 0; j < nS; j++) {
+                const CVector &Pa = B.p(i), &Pb = B.p(i + 1), &Q = S.p(j);
+                if (T.has(Pa, Pb)) break;
+                if (T.has(Q, Pa) || T.has(Q, Pb)) T.add(Pa, Pb, Q);
+            }
+        closeB();
+    }
+    // Phase 6.
+    for (int j = 0; j < nS; j++)
+        for (int i = 0; i < nB; i++) {
+            const CVector &Qa = S.p(j), &Qb = S.p(j + 1), &P = B.p(i);
+            if (T.has(Qa, Qb)) break;
+            if (T.has(Qa, P) && T.has(P, Qb)) T.add(Qa, Qb, P);
+        }
+    T.dropDegenerate();
+    return true;
+}
+
+float cosAt(const CVector& at, const CVector& a, const CVector& b) { return vdot(unit(vsub(a, at)), unit(vsub(b, at))); }
+
+// One loop (S, the first object's) to two branch loops (L0, L1, the second's): the bridge at the
+// crotch. False when the junction is refused; *nb tells whether the bridge normal exists.
+bool branchBridge(Junction& J, Band& T, const CVector boxes[2][2], CVector& Nb, bool& hasNb)
+{
+    for (int i = 0; i < J.nEdges; i++) J.Edges[i].taken = 0;
+    prepareLoop(J, 0, 0);
+    prepareLoop(J, 1, 0);
+    prepareLoop(J, 1, 1);
+    J.CalcNormals(J.First, 0, 0);
+    J.CalcNormals(J.Second, 1, 0);
+    J.CalcNormals(J.Second, 1, 1);
+    repeatNormals(J, 0, 0);
+    repeatNormals(J, 1, 0);
+    repeatNormals(J, 1, 1);
+    const LoopRef L0{J, 1, 0}, L1{J, 1, 1};
+    const CVector c00 = centroid(J.Points[0][0], J.nPoints[0][0]);
+    const CVector c10 = centroid(J.Points[1][0], J.nPoints[1][0]);
+    const CVector c11 = centroid(J.Points[1][1], J.nPoints[1][1]);
+    const CVector D = vsub(vscale(vadd(c10, c11), 0.5f), c00);
+    if (facesAway(D, boxes)) return false;
+    const CVector Dn = unit(D);
+    // The points where a branch loop faces the other are not bridge ends.
+    for (const LoopRef* L : {&L0, &L1}) {
+        const int c = L->count();
+        for (int i = 0; i < c; i++) *L->flag(i) = 1;
+        for (int i = 0; i < c; i++) {
+            const CVector& A = L->p(i - 1);
+            const CVector& Bp = L->p(i);
+            const CVector& C = L->p(i + 2);
+            const CVector w = unit(vcross(Dn, vsub(Bp, A)));
+            if (vdot(w, vsub(C, A)) > SMALLF2) *L->flag(i) = *L->flag(i - 1) = 0;
+        }
+    }
+    // The bridge search: the edge of a branch nearest to the other branch.
+    float best = 10000.0f;
+    int bridge = -1, k = -1;
+    for (int side = 0; side < 2; side++) {
+        const LoopRef& L = side == 0 ? L0 : L1;
+        const LoopRef& O = side == 0 ? L1 : L0;
+        const CVector& cO = side == 0 ? c11 : c10;
+        const CVector dir = unit(vsub(side == 0 ? c10 : c11, c00));
+        for (int i = 0; i < L.count(); i++) {
+            if (*L.flag(i) == 0) continue;
+            const CVector &A = L.p(i), &Bp = L.p(i + 1);
+            const CVector E = dist(A, cO) <= dist(Bp, cO) ? A : Bp;
+            const int t = O.nearest(E, true);
+            if (t < 0) continue;
+            const CVector& Tp = O.p(t);
+            if (dist(E, Tp) >= best) continue;
+            if (vdot(unit(vcross(vsub(A, Tp), vsub(Bp, Tp))), dir) <= 0) continue;
+            best = dist(E, Tp);
+            bridge = side;
+            k = i;
+        }
+    }
+    hasNb = false;
+    if (bridge < 0) return true;
+    const LoopRef& L = bridge == 0 ? L0 : L1;
+    const LoopRef& O = bridge == 0 ? L1 : L0;
+    const CVector cO = bridge == 0 ? c11 : c10;
+    const CVector A = L.p(k), B = L.p(k + 1), C2 = L.p(k + 2);
+    const CVector E = dist(A, cO) <= dist(B, cO) ? A : B;
+    const int j = O.nearest(E, true);
+    // No available partner point: no bridge can be made.
+    if (j < 0) return false;
+    const CVector Tp = O.p(j);
+    const CVector nL = vscale(normalOf(A, B, C2), -1.0f);
+    auto crosses = [&]() {
+        const Tri& t = T.list[T.n];
+        return J.Intersect(J.Second, t[0], t[1], t[2]) || J.Intersect(J.First, t[0], t[1], t[2]);
+    };
+    // Writes a bridge triangle; false when the junction is refused (no room, or it crosses an object).
+    auto bridgeTri = [&](const CVector& a, const CVector& b, const CVector& c, bool keep) {
+        if (!T.write(a, b, c) || crosses()) return false;
+        T.retain(keep);
+        return true;
+    };
+    if (!bridgeTri(B, Tp, A, vdot(normalOf(B, Tp, A), nL) > -0.7f)) return false;
+    const CVector Tq = O.p(j - 1);
+    if (!bridgeTri(B, Tq, Tp, vdot(normalOf(B, Tq, Tp), nL) > -0.7f)) return false;
+    const CVector Nabt = normalOf(A, B, Tp);
+    const int n0 = L0.count(), n1 = L1.count();
+    const CVector U = L.p(k + 2);
+    if (n0 < 5 && n1 < 5) {
+        if (n0 == 4 && n1 == 4 && vdot(normalOf(B, U, Tq), Nabt) > 0)
+            if (!bridgeTri(B, U, Tq, true)) return false;
+    } else {
+        if (!bridgeTri(B, U, Tq, vdot(normalOf(B, U, Tq), nL) > -0.7f)) return false;
+        // The zipper runs close the crotch; each stops at a sharp angle, a turned triangle or after
+        // as many steps as the two branch loops hold points.
+        const int limit = n0 + n1;
+        CVector prev = Nabt;
+        for (int s = 0, p = j, q = k; s < limit; s++, p++, q--) {
+            const CVector a = O.p(p), a1 = O.p(p + 1), b = L.p(q), b1 = L.p(q - 1);
+            if (cosAt(a, b1, b) > 0.9f || cosAt(b1, a, a1) > 0.9f) break;
+            const CVector m1 = normalOf(a, b1, b);
+            const bool first = vdot(m1, prev) > 0;
+            if (first) {
+                if (!bridgeTri(a, b1, b, vdot(normalOf(a, a1, b), nL) > -0.7f)) return false;
+                prev = m1;
+            }
+            const CVector m2 = normalOf(a, a1, b1);
+            const bool second = vdot(m2, prev) > 0;
+            if (second) {
+                if (!bridgeTri(a, a1, b1, vdot(m2, nL) > -0.7f)) return false;
+                prev = m2;
+            }
+            if (!first || !second) break;
+        }
+        prev = Nabt;
+        for (int s = 0, p = j - 2, q = k + 2; s < limit; s++, p--, q++) {
+            const CVector a = O.p(p), a1 = O.p(p + 1), b1 = L.p(q - 1), b = L.p(q);
+            if (cosAt(a1, b, b1) > 0.9f || cosAt(b, a1, a) > 0.9f) break;
+            const CVector m1 = normalOf(a1, b1, b);
+            const bool first = vdot(m1, prev) > 0;
+            if (first) {
+                if (!bridgeTri(a1, b1, b, vdot(m1, nL) > -0.7f)) return false;
+                prev = m1;
+            }
+            const CVector m2 = normalOf(a1, b, a);
+            const bool second = vdot(m2, prev) > 0;
+            if (second) {
+                if (!bridgeTri(a1, b, a, vdot(m2, nL) > -0.7f)) return false;
+                prev = m2;
+            }
+            if (!first || !second) break;
+        }
+    }
+    if (T.n > 0) {
+        Nb = normalOf(T.list[0][0], T.list[0][1], T.list[0][2]);
+        hasNb = true;
+    }
+    return true;
+}
+
+// The walks along the two branch loops and the filling phases of the one-to-two case.
+void branchFill(Junction& J, Band& T, const CVector& Nb, bool hasNb)
+{
+    const LoopRef S{J, 0, 0}, L0{J, 1, 0}, L1{J, 1, 1};
+    const LoopRef* branches[2] = {&L0, &L1};
+    auto markTaken = [&](const CVector& p, const CVector& q) {
+        const int e = J.getArr(p, q);
+        if (e >= 0) J.Edges[e].taken = 1;
+    };
+    // The walks.
+    for (const LoopRef* L : branches)
+        for (int i = 0; i < L->count(); i++) {
+            const CVector P = L->p(i), Q = L->p(i + 1), N = L->nrm(i);
+            const int m = S.nearest(P);
+            if (m < 0) continue;
+            const CVector M = S.p(m);
+            if (T.has(P, Q)) continue;
+            int x1 = J.ARRgetCloserNADX(0, 0, P, N, Q, T.list, T.n);
+            int x2 = J.ARRgetCloserNADX(0, 0, Q, N, P, T.list, T.n);
+            if (x1 < 0 && x2 < 0) continue;
+            if (x1 < 0) x1 = x2;
+            if (x2 < 0) x2 = x1;
+            CVector C = S.p(x1);
+            if (dist(Q, S.p(x2)) < dist(P, S.p(x1))) C = S.p(x2);
+            if (dist(C, P) >= 2 * dist(M, P)) continue;
+            markTaken(P, Q);
+            markTaken(Q, C);
+            markTaken(C, P);
+            if (!T.write(P, Q, C)) return;
+            const CVector n = normalOf(P, Q, C);
+            // Without a bridge there is no bridge normal to fall back on.
+            T.retain(vdot(n, N) > -0.5f || (hasNb && vdot(n, Nb) > -0.5f));
+        }
+    const int nS = S.count();
+    // Phases B and C, pass 0 with the distance condition, pass 1 without.
+    for (int pass = 0; pass < 2 && !T.full; pass++)
+        for (int before = -1; before != T.n && T.n > 0 && !T.full;) {
+            before = T.n;
+            for (int i = 0; i < nS; i++) {
+                const CVector P = S.p(i), P1 = S.p(i + 1), N = S.nrm(i);
+                const int near0 = L0.nearest(P);
+                const float d = near0 >= 0 ? dist(P, L0.p(near0)) : 0.0f;
+                for (const LoopRef* L : branches)
+                    for (int q = 0; q < L->count(); q++) {
+                        const CVector& Q = L->p(q);
+                        if (T.has(P, P1)) break;
+                        if (pass == 0 && (dist(Q, P) < 2 * d || dist(Q, P1) < 2 * d)) continue;
+                        if (J.incorrect(T.list, T.n, P, P1, Q)) continue;
+                        if (T.write(P, P1, Q)) T.retain(vdot(normalOf(P, P1, Q), N) > 0);
+                    }
+            }
+            for (int i = 0; i < nS; i++) {
+                const CVector P = S.p(i), P1 = S.p(i + 1), P2 = S.p(i + 2);
+                const int near0 = L0.nearest(P);
+                const float d = near0 >= 0 ? dist(P, L0.p(near0)) : 0.0f;
+                for (int b = 0; b < 2; b++) {
+                    const LoopRef& L = *branches[b];
+                    const int other = b == 0 ? 1 : 0;
+                    if (!J.getOcc(T.list, T.n, P, 1, other) || !J.getOcc(T.list, T.n, P1, 1, other)) continue;
+                    for (int q = 0; q < L.count(); q++) {
+                        const CVector& Q = L.p(q);
+                        if (T.has(P, P1)) break;
+                        if (pass == 0 && (dist(Q, P) < 2 * d || dist(Q, P1) < 2 * d)) continue;
+                        if (T.directed(Q, P1) == T.directed(P, Q)) continue;
+                        if (J.complet(T.list, T.n, P, P1, Q)) continue;
+                        if (T.write(P, P1, Q)) T.retain(vdot(normalOf(P, P1, Q), normalOf(P1, P2, Q)) > 0);
+                    }
+                }
+            }
+        }
+    if (T.n == 0) {
+        T.dropDegenerate();
+        return;
+    }
+    // Phase D.
+    for (const LoopRef* L : branches)
+        for (int i = 0; i < L->count(); i++) {
+            const CVector P = L->p(i), P1 = L->p(i + 1);
+            if (T.has(P, P1)) continue;
+            for (int q = 0; q < nS; q++)
+                if (!J.complet(T.list, T.n, P, P1, S.p(q))) T.add(P, P1, S.p(q));
+        }
+    // Phase E.
+    for (int i = 0; i < nS; i++) {
+        const CVector P = S.p(i), P1 = S.p(i + 1), P2 = S.p(i + 2);
+        for (const LoopRef* L : branches)
+            for (int q = 0; q < L->count(); q++) {
+                const CVector& Q = L->p(q);
+                if (T.has(P, P1) || T.has(P1, P2)) break;
+                if (T.has(P, Q) && T.has(P2, Q) && !T.has(P1, Q)) {
+                    T.add(P, P1, Q);
+                    T.add(P1, P2, Q);
+                }
+            }
+    }
+    // Phase F.
+    for (int outer = -1; outer != T.n && !T.full;) {
+        outer = T.n;
+        for (int before = -1; before != T.n && !T.full;) {
+            before = T.n;
+            for (int i = 0; i < L0.count(); i++)
+                for (int q = 0; q < L1.count(); q++) {
+                    const CVector P = L0.p(i), Pn = L0.p(i + 1), Q = L1.p(q), Qn = L1.p(q + 1);
+                    if (T.directed(Q, P)) {
+                        if (T.write(P, Q, Pn)) T.retain(!T.has(P, Pn));
+                        if (T.write(P, Q, Qn)) T.retain(!T.has(Q, Qn));
+                    } else if (T.directed(P, Q)) {
+                        if (T.write(Q, P, Pn)) T.retain(!T.has(P, Pn));
+                        if (T.write(Q, P, Qn)) T.retain(!T.has(Q, Qn));
+                    }
+                }
+        }
+        for (int before = -1; before != T.n && !T.full;) {
+            before = T.n;
+            for (int i = 0; i < L0.count(); i++)
+                for (int q = 0; q < L1.count(); q++) {
+                    const CVector P = L0.p(i), Q = L1.p(q);
+                    const bool qp = T.directed(Q, P);
+                    if (!qp && !T.directed(P, Q)) continue;
+                    for (int r = 0; r < nS; r++) {
+                        const CVector& R = S.p(r);
+                        if (T.has(R, P) && T.has(Q, R)) {
+                            if (qp) T.add(P, Q, R);
+                            else T.add(Q, P, R);
+                        }
+                    }
+                }
+        }
+    }
+    // Phase G.
+    for (const LoopRef* L : branches)
+        for (int i = 0; i < L->count(); i++) {
+            const CVector P = L->p(i), P1 = L->p(i + 1);
+            if (T.directed(P1, P)) continue;
+            for (int r = 0; r < nS; r++) {
+                const CVector &R = S.p(r), &R1 = S.p(r + 1);
+                if (T.directed(P1, P)) break;
+                if (T.has(P, R) && T.has(P1, R1)) {
+                    T.add(P, P1, R);
+                    T.add(P1, R, R1);
+                }
+            }
+        }
+    // Phase H.
+    for (int i = 0; i < nS; i++) {
+        const CVector P = S.p(i), P1 = S.p(i + 1);
+        for (int q = 0; q < L0.count(); q++)
+            for (int q2 = 0; q2 < L1.count(); q2++) {
+                if (T.has(P, P1)) break;
+                const CVector &Q = L0.p(q), &Q2 = L1.p(q2);
+                if (!T.has(Q, Q2)) continue;
+                if (T.has(P, Q2) && T.has(P1, Q)) {
+                    T.add(P, P1, Q);
+                    T.add(P, Q, Q2);
+                }
+                if (T.has(P, Q) && T.has(P1, Q2)) {
+                    T.add(P, P1, Q);
+                    T.add(P1, Q2, Q);
+                }
+            }
+    }
+    // Phase I.
+    for (const LoopRef* L : branches)
+        for (int i = 0; i < nS; i++) {
+            const CVector P = S.p(i), P1 = S.p(i + 1);
+            for (int q = 0; q < L->count(); q++) {
+                if (T.has(P, P1)) break;
+                const CVector &Q = L->p(q), &Q1 = L->p(q + 1);
+                if (T.has(Q, Q1)) continue;
+                if (T.has(P, Q1) && T.has(P1, Q)) {
+                    T.add(P, P1, Q);
+                    T.add(P, Q, Q1);
+                }
+                if (T.has(P, Q) && T.has(P1, Q1) && !T.has(Q, Q1)) {
+                    T.add(P, P1, Q);
+                    T.add(P1, Q1, Q);
+                }
+            }
+        }
+    T.dropDegenerate();
+}
+
+// The result object of a triangle list (the corners are world positions; the object stands at the
+// origin without rotation).
+CObject3D* junctionObject(const Tri* list, int n, short texture)
+{
+    CObject3D* R = new CObject3D;
+    R->Init(3 * n, n);
+    for (int t = 0; t < n; t++) {
+        for (int k = 0; k < 3; k++) R->Vertices[3 * t + k].Stok = list[t][k];
+        CFace& f = R->Faces[t];
+        f.Init(3 * t, 3 * t + 1, 3 * t + 2);
+        f.tag = 0;
+        f.tag2 = 0;
+        f.ref = 0;
+        f.Flag = 0;
+        f.nT = texture;
+    }
+    R->SetFaces();
+    R->CalculateNormals(-1);
+    R->Status = 2;
+    R->Coo.Init(0, 0, 0);
+    R->Rot.Init(0, 0, 0);
+    std::strcpy(R->Name, "JUNCTION");
+    resetobjecttags(R);
+    for (int i = 0; i < R->nVertices; i++) R->Vertices[i].tag = R->Vertices[i].tag2 = 0;
+    R->Status2 = 2;
+    R->Group = Scene.SceneId;
+    R->Modified = 1;
+    R->Calculate();
+    return R;
+}
+
+// Selects the vertices of o whose world position coincides with a point of the list.
+void selectOn(CObject3D* o, const std::vector<CVector>& points)
+{
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        for (const CVector& p : points)
+            if (co(v.Calc, p)) {
+                v.tag2 = 1;
+                break;
+            }
+    }
+}
+
+void clearSelection(CObject3D* o)
+{
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 0;
+}
+
+// Box b overlaps box a shrunk by 0.9 towards its centre.
+bool overlapsShrunk(const CVector a[2], const CVector b[2])
+{
+    const float amin[3] = {a[0].x, a[0].y, a[0].z}, amax[3] = {a[1].x, a[1].y, a[1].z};
+    const float bmin[3] = {b[0].x, b[0].y, b[0].z}, bmax[3] = {b[1].x, b[1].y, b[1].z};
+    for (int k = 0; k < 3; k++) {
+        const float c = (amin[k] + amax[k]) * 0.5f;
+        const float lo = (amin[k] - c) * 0.9f + c, hi = (amax[k] - c) * 0.9f + c;
+        if (!((bmin[k] <= hi || bmax[k] <= hi) && (lo <= bmin[k] || lo <= bmax[k]))) return false;
+    }
+    return true;
+}
+
+void freeWhole(CObject3D* o)
+{
+    if (o) ReleaseObject(o);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------- the triangle tests
+
+bool Junction::Tri2Tri(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q)
+{
+    return (co(A, P) && co(B, Q)) || (co(B, P) && co(C, Q)) || (co(C, P) && co(A, Q)) || (co(B, P) && co(A, Q)) ||
+           (co(C, P) && co(B, Q)) || (co(A, P) && co(C, Q));
+}
+
+bool Junction::Tri2TriOR(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q)
+{
+    return (co(A, P) && co(B, Q)) || (co(B, P) && co(C, Q)) || (co(C, P) && co(A, Q));
+}
+
+bool Junction::edgeexistnext(Triangle* list, int n, const CVector& P, const CVector& Q)
+{
+    for (int i = 0; i < n; i++)
+        if (Tri2TriOR(list[i][0], list[i][1], list[i][2], P, Q)) return true;
+    return false;
+}
+
+int Junction::getArr(const CVector& P, const CVector& Q)
+{
+    for (int i = 0; i < nEdges; i++) {
+        const JunctionEdge& e = Edges[i];
+        const int c = co(P, e.start) + co(P, e.end) + co(Q, e.start) + co(Q, e.end);
+        if (c == 2) return i;
+    }
+    return -1;
+}
+
+bool Junction::getOcc(Triangle* list, int n, const CVector& P, int a, int l)
+{
+    if (a < 0 || a > 1 || l < 0 || l > 1) return true;
+    for (int i = 0; i < n; i++) {
+        if (!(co(list[i][0], P) || co(list[i][1], P) || co(list[i][2], P)) || nPoints[a][l] <= 0) continue;
+        for (int k = 0; k < nPoints[a][l]; k++)
+            if (co(Points[a][l][k], list[i][1]) || co(Points[a][l][k], list[i][2])) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The crossing of segment PQ with the plane of ABC and its three edge measures; false when the
+// triangle is degenerate or the ends do not lie strictly on opposite sides.
+bool crossing(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q, float m[3])
+{
+    const CVector n = normalOf(A, B, C);
+    if (n.x == 0 && n.y == 0 && n.z == 0) return false;
+    const float sP = vdot(n, P) - vdot(n, A), sQ = vdot(n, Q) - vdot(n, A);
+    if (!(sP * sQ < 0)) return false;
+    const CVector X = vadd(P, vscale(vsub(Q, P), sP / (sP - sQ)));
+    // Each measure is the crossing's distance from an edge's line (the cross product divided by the
+    // edge's length), so that the margins mean the same at every scale: measured raw, the margin
+    // of the two-sided test let triangles of a small mesh overlap by a good part of their size.
+    const CVector e[3] = {vsub(B, A), vsub(C, B), vsub(A, C)};
+    const CVector* o[3] = {&A, &B, &C};
+    for (int k = 0; k < 3; k++) {
+        const float l = std::sqrt(vdot(e[k], e[k]));
+        m[k] = l > 0 ? vdot(vcross(vsub(X, *o[k]), e[k]), n) / l : 0.0f;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Junction::Intersect3(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q)
+{
+    float m[3];
+    if (!crossing(A, B, C, P, Q, m)) return false;
+    return m[0] < -SMALLF && m[1] < -SMALLF && m[2] < -SMALLF;
+}
+
+bool Junction::TriArr(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q)
+{
+    float m[3];
+    if (!crossing(A, B, C, P, Q, m)) return false;
+    return (m[0] > SMALLF2 && m[1] > SMALLF2 && m[2] > SMALLF2) || (m[0] < -SMALLF2 && m[1] < -SMALLF2 && m[2] < -SMALLF2);
+}
+
+bool Junction::TriTri(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q,
+                      const CVector& R)
+{
+    int same = 0;
+    for (const CVector* x : {&A, &B, &C})
+        for (const CVector* y : {&P, &Q, &R}) same += co(*x, *y);
+    if (same == 3) return true;
+    return TriArr(A, B, C, P, Q) || TriArr(A, B, C, Q, R) || TriArr(A, B, C, R, P) || TriArr(P, Q, R, A, B) ||
+           TriArr(P, Q, R, B, C) || TriArr(P, Q, R, C, A);
+}
+
+bool Junction::Intersect(CObject3D* object, const CVector& A, const CVector& B, const CVector& C)
+{
+    if (!object) return false;
+    // A piercing point lies in both triangles, so faces whose box misses the candidate's are skipped.
+    const float lo[3] = {std::fmin(A.x, std::fmin(B.x, C.x)), std::fmin(A.y, std::fmin(B.y, C.y)),
+                         std::fmin(A.z, std::fmin(B.z, C.z))};
+    const float hi[3] = {std::fmax(A.x, std::fmax(B.x, C.x)), std::fmax(A.y, std::fmax(B.y, C.y)),
+                         std::fmax(A.z, std::fmax(B.z, C.z))};
+    for (int j = 0; j < object->nFaces; j++) {
+        const CFace& f = object->Faces[j];
+        const CVector& V0 = object->Vertices[f.v0].Calc;
+        const CVector& V1 = object->Vertices[f.v1].Calc;
+        const CVector& V2 = object->Vertices[f.v2].Calc;
+        if (std::fmax(V0.x, std::fmax(V1.x, V2.x)) < lo[0] || std::fmin(V0.x, std::fmin(V1.x, V2.x)) > hi[0] ||
+            std::fmax(V0.y, std::fmax(V1.y, V2.y)) < lo[1] || std::fmin(V0.y, std::fmin(V1.y, V2.y)) > hi[1] ||
+            std::fmax(V0.z, std::fmax(V1.z, V2.z)) < lo[2] || std::fmin(V0.z, std::fmin(V1.z, V2.z)) > hi[2])
+            continue;
+        if (Intersect3(V0, V1, V2, A, B) || Intersect3(V0, V1, V2, B, C) || Intersect3(V0, V1, V2, C, A) ||
+            Intersect3(A, B, C, V0, V1) || Intersect3(A, B, C, V1, V2) || Intersect3(A, B, C, V2, V0))
+            return true;
+    }
+    return false;
+}
+
+bool Junction::triexist(Triangle* list, int n)
+{
+    const CVector &A = list[n][0], &B = list[n][1], &C = list[n][2];
+    // The corner tests come first: they are the cheapest, and the answer is the same.
+    if (co(A, B) || co(B, C) || co(C, A)) return true;
+    if (Intersect(Second, A, B, C) || Intersect(First, A, B, C)) return true;
+    for (int i = 0; i < n; i++)
+        if (TriTri(list[i][0], list[i][1], list[i][2], A, B, C)) return true;
+    return false;
+}
+
+namespace {
+
+int countEdge(Junction& J, Tri* list, int n, const CVector& p, const CVector& q, int* some)
+{
+    int c = 0;
+    for (int i = 0; i < n; i++)
+        if (J.Tri2Tri(list[i][0], list[i][1], list[i][2], p, q)) {
+            if (c == 0) *some = i;
+            c++;
+        }
+    return c;
+}
+
+// Two different triangles i and j, i with edge p-q and j with edge r-s.
+bool pairWith(Junction& J, Tri* list, int n, const CVector& p, const CVector& q, const CVector& r, const CVector& s)
+{
+    int i = -1, j = -1;
+    const int ci = countEdge(J, list, n, p, q, &i), cj = countEdge(J, list, n, r, s, &j);
+    if (ci == 0 || cj == 0) return false;
+    return !(ci == 1 && cj == 1 && i == j);
+}
+
+}  // namespace
+
+bool Junction::incorrect(Triangle* list, int n, const CVector& A, const CVector& B, const CVector& C)
+{
+    if (getArr(A, B) >= 0 && pairWith(*this, list, n, A, C, B, C)) return false;
+    if (getArr(B, C) >= 0 && pairWith(*this, list, n, A, B, A, C)) return false;
+    if (getArr(C, A) >= 0 && pairWith(*this, list, n, C, B, A, B)) return false;
+    return true;
+}
+
+bool Junction::complet(Triangle* list, int n, const CVector& A, const CVector& B, const CVector& C)
+{
+    int c1 = 0, c2 = 0, some = 0;
+    const CVector* steps[3][4] = {{&A, &C, &B, &C}, {&A, &B, &A, &C}, {&C, &B, &A, &B}};
+    const bool border[3] = {getArr(A, B) >= 0, getArr(B, C) >= 0, getArr(C, A) >= 0};
+    for (int s = 0; s < 3; s++) {
+        if (!border[s]) continue;
+        const int k1 = countEdge(*this, list, n, *steps[s][0], *steps[s][1], &some);
+        const int k2 = countEdge(*this, list, n, *steps[s][2], *steps[s][3], &some);
+        c1 += k1;
+        c2 += k2;
+        // Every pair of different triangles is looked at: with two or more, one that has either
+        // edge makes a pair.
+        if (c1 < 2 && c2 < 2 && n >= 2 && (k1 > 0 || k2 > 0)) return false;
+    }
+    return true;
+}
+
+int Junction::ARRgetCloserNADX(int a, int l, const CVector& P, const CVector& N, const CVector& Q, Triangle*, int)
+{
+    if (a < 0 || a > 1 || l < 0 || l > 1) return -1;
+    const CVector v = unit(vsub(Q, P));
+    float best = 1000000.0f;
+    int k = -1;
+    for (int i = 0; i < nPoints[a][l]; i++) {
+        const CVector& X = Points[a][l][i];
+        if (!(vdot(N, Normals[a][l][i]) > -0.5f)) continue;
+        if (!(vdot(unit(vsub(X, P)), v) < 0.97f)) continue;
+        const float d = vdist2(X, P);
+        if (d < best) best = d, k = i;
+    }
+    return k;
+}
+
+// ------------------------------------------------------------------------- loops
+
+namespace {
+
+// Chains loop (index, l) from the edge record r; true when it closes within the step budget and
+// the loop's capacity (the stitching adds one point once the closing point is dropped).
+bool chain(Junction& J, int index, int l, int r, int budget)
+{
+    JunctionEdge& e = J.Edges[r];
+    e.taken = 1;
+    e.loop = l;
+    CVector* P = J.Points[index][l];
+    CVector* N = J.Normals[index][l];
+    int& c = J.nPoints[index][l];
+    P[0] = e.start;
+    P[1] = e.end;
+    N[0] = N[1] = e.normal;
+    c = 2;
+    const CVector origin = e.start;
+    J.ChainPoint = e.end;
+    for (int step = 0; step < budget; step++) {
+        int found = -1;
+        bool forward = true;
+        for (int i = 0; i < J.nEdges && found < 0; i++)
+            if (!J.Edges[i].taken && co(J.Edges[i].start, J.ChainPoint)) found = i;
+        for (int i = 0; i < J.nEdges && found < 0; i++)
+            if (!J.Edges[i].taken && co(J.Edges[i].end, J.ChainPoint)) found = i, forward = false;
+        if (found < 0) return false;
+        if (c >= Junction::MAX_POINTS - 1) return false;
+        JunctionEdge& f = J.Edges[found];
+        f.taken = 1;
+        f.loop = l;
+        J.ChainPoint = forward ? f.end : f.start;
+        J.ChainNormal = f.normal;
+        P[c] = J.ChainPoint;
+        N[c] = f.normal;
+        c++;
+        if (co(J.ChainPoint, origin)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int Junction::ARRupload(CObject3D* object, int index, float orientation)
+{
+    std::lock_guard<std::recursive_mutex> hold(junctionLock());
+    if (!object || index < 0 || index > 1) return 0;
+    const int first = nEdges;
+    object->Calculate();
+    int k = 0;
+    for (int j = 0; j < object->nFaces; j++) {
+        CFace& f = object->Faces[j];
+        const int c[3] = {f.v0, f.v1, f.v2};
+        const int nb[3] = {f.f01, f.f12, f.f20};
+        f.tag = object->Vertices[c[0]].tag2 != 0 || object->Vertices[c[1]].tag2 != 0 || object->Vertices[c[2]].tag2 != 0;
+        for (int e = 0; e < 3; e++) {
+            const CVertex& a = object->Vertices[c[e]];
+            const CVertex& b = object->Vertices[c[(e + 1) % 3]];
+            if (nb[e] >= 0 || a.tag2 == 0 || b.tag2 == 0) continue;
+            // More border edges than the table holds: no junction.
+            if (nEdges >= MAX_EDGES) return 0;
+            JunctionEdge& r = Edges[nEdges++];
+            r.start = orientation < 0 ? a.Calc : b.Calc;
+            r.end = orientation < 0 ? b.Calc : a.Calc;
+            r.normal = f.NormCalc;
+            r.taken = 0;
+            r.loop = -1;
+            r.object = index;
+            k++;
+        }
+    }
+    if (k == 0) return 0;
+    nPoints[index][1] = 0;
+    if (!chain(*this, index, 0, first, 2 * k)) return 0;
+    int next = -1;
+    for (int i = first; i < nEdges && next < 0; i++)
+        if (!Edges[i].taken) next = i;
+    if (next < 0) return 1;
+    return chain(*this, index, 1, next, 2 * k) ? 2 : 0;
+}
+
+int Junction::ARRuploadVoid(CObject3D* object, int index, float orientation)
+{
+    return ARRupload(object, index, orientation);
+}
+
+void Junction::CalcNormals(CObject3D* object, int index, int loop)
+{
+    if (!object || index < 0 || index > 1 || loop < 0 || loop > 1) return;
+    const float sign = object->Status != 0 ? -1.0f : 1.0f;
+    for (int i = 0; i < nPoints[index][loop]; i++) {
+        CVector s = vmake(0, 0, 0);
+        for (int v = 0; v < object->nVertices; v++) {
+            const CVertex& x = object->Vertices[v];
+            if (x.tag2 != 0 && co(x.Calc, Points[index][loop][i])) s = vadd(s, x.NormCalc);
+        }
+        Normals[index][loop][i] = vscale(unit(s), sign);
+    }
+}
+
+// ------------------------------------------------------------------------- the stitcher
+
+CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
+{
+    std::lock_guard<std::recursive_mutex> hold(junctionLock());
+    nEdges = 0;
+    nPoints[0][0] = nPoints[0][1] = nPoints[1][0] = nPoints[1][1] = 0;
+    if (!first || !second) return nullptr;
+    First = first;
+    Second = second;
+    CVector boxes[2][2];
+    first->Calculate();
+    second->Calculate();
+    BoxCalc(first, boxes[0][0], boxes[0][1]);
+    BoxCalc(second, boxes[1][0], boxes[1][1]);
+    const short texture = first->nFaces > 0 ? first->Faces[0].nT : 0;
+    first->SetF012Near();
+    second->SetF012Near();
+    const int r0 = ARRupload(first, 0, first->Status != 0 ? 1.0f : -1.0f);
+    const int r1 = ARRupload(second, 1, second->Status != 0 ? 1.0f : -1.0f);
+    if (r0 == 2 && r1 == 2) {
+        const CVector c00 = centroid(Points[0][0], nPoints[0][0]);
+        const CVector c10 = centroid(Points[1][0], nPoints[1][0]);
+        const CVector c11 = centroid(Points[1][1], nPoints[1][1]);
+        std::vector<CVector> copy[2][2];
+        CVector box[2][2][2];
+        for (int a = 0; a < 2; a++)
+            for (int l = 0; l < 2; l++) {
+                // Loops longer than the copies hold: no junction.
+                if (nPoints[a][l] > MAX_COPY) return nullptr;
+                copy[a][l].assign(Points[a][l], Points[a][l] + nPoints[a][l]);
+                CVector& mn = box[a][l][0];
+                CVector& mx = box[a][l][1];
+                mn = vmake(10000000, 10000000, 10000000);
+                mx = vmake(-10000000, -10000000, -10000000);
+                for (const CVector& p : copy[a][l]) {
+                    mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
+                    mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
+                }
+            }
+        if (overlapsShrunk(box[0][0], box[0][1]) || overlapsShrunk(box[1][0], box[1][1]) ||
+            overlapsShrunk(box[0][1], box[0][0]) || overlapsShrunk(box[1][1], box[1][0]))
+            return nullptr;
+        const int pair0 = dist(c00, c10) >= dist(c00, c11) ? 1 : 0;
+        clearSelection(first);
+        clearSelection(second);
+        selectOn(first, copy[0][0]);
+        selectOn(second, copy[1][pair0]);
+        CObject3D* R1 = Do(first, second);
+        clearSelection(first);
+        clearSelection(second);
+        selectOn(first, copy[0][1]);
+        selectOn(second, copy[1][1 - pair0]);
+        CObject3D* R2 = Do(first, second);
+        if (R1 && R2) {
+            R1->Add(R2);
+            freeWhole(R2);
+            return R1;
+        }
+        return R1 ? R1 : R2;
+    }
+    const bool one = r0 == 1 && r1 == 1, branches = r0 == 1 && r1 == 2;
+    if (!one && !branches) return nullptr;
+    std::unique_ptr<Triangle[]> storage(new Triangle[MAX_TRIANGLES]);
+    Band T(*this, storage.get());
+    if (one) {
+        if (!stitchOneOne(*this, T, boxes)) return nullptr;
+    } else {
+        CVector Nb = vmake(0, 0, 0);
+        bool hasNb = false;
+        if (!branchBridge(*this, T, boxes, Nb, hasNb)) return nullptr;
+        if (!T.full) branchFill(*this, T, Nb, hasNb);
+    }
+    // A band that would pass the list's capacity gives no junction rather than a partial one.
+    if (T.full) return nullptr;
+    return junctionObject(T.list, T.n, texture);
+}
+
+// ------------------------------------------------------------------------- the entries
+
+CObject3D* JunctionEdgesClose()
+{
+    std::lock_guard<std::recursive_mutex> hold(junctionLock());
+    const bool added = TOGGLE_ADDED == 1;
+    CObject3D** list = added ? Scene.AddedObjects : Scene.WorldObjects;
+    const int count = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    const int index[2] = {Scene.CurrentWorldObject, Scene.SecondSelectedObject};
+    if (!list) return nullptr;
+    CObject3D* copies[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; k++) {
+        CObject3D* o = index[k] >= 0 && index[k] < count ? list[index[k]] : nullptr;
+        if (!o) {
+            freeWhole(copies[0]);
+            return nullptr;
+        }
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].group = (short)(o->Vertices[i].tag2 & 0xffff);
+        copies[k] = ConvertLinear(o, SMALLF, 100.0f, 1);
+        if (!copies[k]) {
+            freeWhole(copies[0]);
+            return nullptr;
+        }
+        CObject3D* c = copies[k];
+        for (int i = 0; i < c->nVertices; i++) c->Vertices[i].tag2 = (int)c->Vertices[i].group;
+        for (int j = 0; j < c->nFaces && j < o->nFaces; j++) o->Faces[j].tag2 = 0;
+    }
+    UnselectNonEdges(copies[0]);
+    UnselectNonEdges(copies[1]);
+    CObject3D* r = JUNK.Do(copies[0], copies[1]);
+    if (!r) r = JUNK.Do(copies[1], copies[0]);
+    freeWhole(copies[0]);
+    freeWhole(copies[1]);
+    return r;
+}
+
+float distminiU(CObject3D* object, CVector U)
+{
+    float m = 1000000.0f;
+    for (int i = 0; object && i < object->nVertices; i++) m = std::fmin(m, vdot(object->Vertices[i].Calc, U));
+    return m;
+}
+
+float distmaxiU(CObject3D* object, CVector U)
+{
+    float m = -1000000.0f;
+    for (int i = 0; object && i < object->nVertices; i++) m = std::fmax(m, vdot(object->Vertices[i].Calc, U));
+    return m;
+}
+
+namespace {
+
+// An object's border loops, copied out of JUNK (closing point dropped), with their centroids.
+struct Loops {
+    int count = 0;
+    std::vector<CVector> points[2];
+    CVector centre[2];
+    int chosen = 0;
+};
+
+// False when the object has no closed border loop or a loop passes the copies' capacity.
+bool extract(CObject3D* o, Loops& L)
+{
+    SelectVerticesCut(o);
+    o->Calculate();
+    CVector mn, mx;
+    BoxCalc(o, mn, mx);
+    JUNK.nEdges = 0;
+    JUNK.nPoints[0][0] = JUNK.nPoints[0][1] = 0;
+    L.count = JUNK.ARRuploadVoid(o, 0, o->Status != 0 ? 1.0f : -1.0f);
+    if (L.count <= 0) return false;
+    for (int l = 0; l < L.count; l++) {
+        const int c = JUNK.nPoints[0][l] - 1;
+        if (c <= 0 || c > Junction::MAX_COPY) return false;
+        L.points[l].assign(JUNK.Points[0][l], JUNK.Points[0][l] + c);
+        L.centre[l] = centroid(L.points[l].data(), c);
+    }
+    return true;
+}
+
+// The other loop's vertices lose their selection: each object keeps its chosen loop.
+void keepChosen(CObject3D* o, const Loops& L)
+{
+    if (L.count != 2) return;
+    const std::vector<CVector>& other = L.points[1 - L.chosen];
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        if (v.tag2 == 0) continue;
+        for (const CVector& p : other)
+            if (co(v.Calc, p)) {
+                v.tag2 = 0;
+                break;
+            }
+    }
+}
+
+int sumVertices(CObject3D* const* objects, int n)
+{
+    int s = 0;
+    for (int i = 0; i < n; i++) s += objects[i]->nVertices;
+    return s;
+}
+
+int sumFaces(CObject3D* const* objects, int n)
+{
+    int s = 0;
+    for (int i = 0; i < n; i++) s += objects[i]->nFaces;
+    return s;
+}
+
+// The keys of the objects along the largest axis U of one oriented box round all of them.
+void axisKeys(CObject3D* const* objects, int n, float* keys)
+{
+    CObject3D* all;
+    {
+        CGenerator gen(sumVertices(objects, n) + 10000, sumFaces(objects, n) + 10000);
+        for (int i = 0; i < n; i++) gen.AddCalc(objects[i]);
+        all = gen.pResObjet();
+    }
+    for (int j = 0; j < all->nFaces; j++) all->Faces[j].tag = 0;
+    CPOBGenerator pg;
+    CPOB* box = pg.POBFrom2(all, 0, 0);
+    CVector U = vmake(1, 0, 0);
+    if (box) {
+        const CVector axes[3] = {box->axis1, box->axis2, box->axis3};
+        float best = -1.0f;
+        for (int k = 0; k < 3; k++) {
+            const float e = box->upper[k] - box->lower[k];
+            if (e >= best) best = e, U = axes[k];
+        }
+        delete box;
+    }
+    ReleaseObject(all);
+    U = unit(U);
+    for (int i = 0; i < n; i++) {
+        const float mn = distminiU(objects[i], U), mx = distmaxiU(objects[i], U);
+        keys[i] = (mn + mx) * 0.5f < mn ? -mn : mn;
+    }
+}
+
+}  // namespace
+
+CObject3D* JunctionEdgesClose2(CObject3D* a, CObject3D* b)
+{
+    std::lock_guard<std::recursive_mutex> hold(junctionLock());
+    if (!a || !b) return nullptr;
+    Loops la, lb;
+    if (!extract(a, la) || !extract(b, lb)) return nullptr;
+    float best = 10000.0f;
+    for (int i = 0; i < la.count; i++)
+        for (int j = 0; j < lb.count; j++) {
+            const CVector m = vscale(vadd(la.centre[i], lb.centre[j]), 0.5f);
+            const float d = dist(m, la.centre[i]);
+            if (d < best) best = d, la.chosen = i, lb.chosen = j;
+        }
+    keepChosen(a, la);
+    keepChosen(b, lb);
+    CObject3D* const objects[2] = {a, b};
+    float keys[2];
+    axisKeys(objects, 2, keys);
+    return keys[0] > keys[1] ? JUNK.Do(a, b) : JUNK.Do(b, a);
+}
+
+CObject3D* JunctionEdgesClose3(CObject3D* a, CObject3D* b, CObject3D* c)
+{
+    std::lock_guard<std::recursive_mutex> hold(junctionLock());
+    if (!a || !b || !c) return nullptr;
+    Loops L[3];
+    CObject3D* const objects[3] = {a, b, c};
+    for (int k = 0; k < 3; k++)
+        if (!extract(objects[k], L[k])) return nullptr;
+    float best[3] = {10000.0f, 10000.0f, 10000.0f};
+    for (int i = 0; i < L[0].count; i++)
+        for (int j = 0; j < L[1].count; j++)
+            for (int k = 0; k < L[2].count; k++) {
+                const int pick[3] = {i, j, k};
+                const CVector m = vscale(vadd(vadd(L[0].centre[i], L[1].centre[j]), L[2].centre[k]), 0.33333334f);
+                for (int o = 0; o < 3; o++) {
+                    const float d = dist(L[o].centre[pick[o]], m);
+                    if (d < best[o]) best[o] = d, L[o].chosen = pick[o];
+                }
+            }
+    for (int k = 0; k < 3; k++) keepChosen(objects[k], L[k]);
+    // The lone object stands at one end of the axis, apart from the other two: of the two objects
+    // at the ends of the keys' order, the one farther from the middle key. Read as "the key above
+    // both others" the choice turned on the sign of the box's axis and on the slightest tilt of it
+    // (two branches starting level differ by a rounding), so a fork was joined branch to pipe.
+    float keys[3];
+    axisKeys(objects, 3, keys);
+    int order[3] = {0, 1, 2};
+    for (int i = 0; i < 3; i++)
+        for (int j = i + 1; j < 3; j++)
+            if (keys[order[j]] < keys[order[i]]) std::swap(order[i], order[j]);
+    const float low = keys[order[1]] - keys[order[0]], high = keys[order[2]] - keys[order[1]];
+    int lone = high > low ? order[2] : low > high ? order[0] : 0;
+    // Level ends (equal gaps): the first object.
+    if (std::fabs(high - low) <= SMALLF2 * (std::fabs(keys[order[2]] - keys[order[0]]) + 1.0f)) lone = 0;
+    CObject3D* merged;
+    {
+        CGenerator gen(sumVertices(objects, 3) + 10000, sumFaces(objects, 3) + 10000);
+        for (int k = 0; k < 3; k++)
+            if (k != lone) gen.AddCalc(objects[k]);
+        merged = gen.pResObjet();
+    }
+    CObject3D* r = JUNK.Do(objects[lone], merged);
+    ReleaseObject(merged);
+    return r;
+}
