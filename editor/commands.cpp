@@ -149,7 +149,7 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              TransformCommands, ModeCommands, DegenerateCommands, RebuildCommands,
                              ReductionCommands, LinearisationCommands, MeshEditingCommands,
                              SurfaceToolCommands, GeneratedShapeCommands, VertexCommands, MergeCommands,
-                             FaceCopyCommands, PackageCommands, DialogCommands, ToolCommands}) {
+                             FaceCopyCommands, PackageCommands, DialogCommands, ToolCommands, JunctionCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

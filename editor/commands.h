@@ -160,4 +160,6 @@ const CommandRow* GeneratedShapeCommands(int& count);
 // the face duplication, morph keys, randomising and the dirt overlay (editor/vertexcommands.cpp).
 const CommandRow* VertexCommands(int& count);
 const CommandRow* MergeCommands(int& count);
+// The border junction and the border selection (editor/junctioncommands.cpp).
+const CommandRow* JunctionCommands(int& count);
 const CommandRow* FaceCopyCommands(int& count);

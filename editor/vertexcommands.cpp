@@ -18,6 +18,7 @@
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/borders.h"
 #include "modelling/bumprelief.h"
 #include "modelling/cleanup.h"
 #include "modelling/genparams.h"
@@ -438,7 +439,7 @@ void dissociateElements(int, int)
 }
 
 // 40208 "Merge Vertices to Single".
-void mergeSingle(int id, int)
+void mergeSingle(int, int)
 {
     int i = -1;
     CObject3D* o = vertexObject(i);
@@ -473,8 +474,20 @@ void mergeSingle(int id, int)
         return;
     }
     if (meshedit::held(KEY_LEFT_COMMAND)) {
-        // The border-selection branch belongs to the border tools, not built yet.
-        CommandNotBuilt(id);
+        // The band between two border loops of the selection, as a new object of the list.
+        CObject3D* band = UnselectNonEdgesMergeSingle(o);
+        if (!band) {
+            noVertices();
+            return;
+        }
+        const bool added = TOGGLE_ADDED != 0;
+        if (!meshedit::room(added)) {
+            ReleaseObject(band);
+            return;
+        }
+        backup_undo(added ? 5555 : 3666777, 0);
+        Scene.CurrentWorldObject = meshedit::append(added, band);
+        ResetWO(band);
         return;
     }
     if (k == 0 || k == o->nVertices) {

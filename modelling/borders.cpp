@@ -204,7 +204,9 @@ CObject3D* UnselectNonEdgesMergeSingle(CObject3D* object)
     const int nA = (int)list[0].size() - 1, nB = (int)list[1].size() - 1;
     CObject3D* R = new CObject3D;
     R->Init(3 * (nA + nB + 2), nA + nB + 2);
+    // The fields the band does not set are those of cleared records.
     std::memset(static_cast<void*>(R->Vertices), 0, sizeof(CVertex) * (size_t)R->nVertices);
+    std::memset(static_cast<void*>(R->Faces), 0, sizeof(CFace) * (size_t)R->nFaces);
     int nt = 0;
     auto emit = [&](int a, int b, int c) {
         const int corner[3] = {a, b, c};
@@ -285,10 +287,35 @@ void UnSelect(CObject3D* object, CVector& p)
 CObject3D* ConvertLinearTag2(CObject3D* object)
 {
     if (!object) return nullptr;
-    for (int i = 0; i < object->nVertices; i++) object->Vertices[i].group = (short)(object->Vertices[i].tag2 & 0xffff);
+    const int n = object->nVertices;
+    // The weld merges by position and mapping only, so each group is kept apart by a mapping far
+    // from the other groups' for the weld's time; each vertex's scalar carries its index through the
+    // weld, so that its own mapping and scalar are put back on the survivors.
+    std::vector<CVector2> map((size_t)n);
+    std::vector<float> coef((size_t)n);
+    for (int i = 0; i < n; i++) {
+        CVertex& v = object->Vertices[i];
+        v.group = (short)(v.tag2 & 0xffff);
+        map[(size_t)i] = v.Map;
+        coef[(size_t)i] = v.coef;
+        v.Map.x += 100000.0f * (float)v.group;
+        v.coef = (float)i;
+    }
     CObject3D* r = ConvertLinear(object, SMALLF, 100.0f, 1);
+    for (int i = 0; i < n; i++) {
+        object->Vertices[i].Map = map[(size_t)i];
+        object->Vertices[i].coef = coef[(size_t)i];
+    }
     if (!r) return nullptr;
-    for (int i = 0; i < r->nVertices; i++) r->Vertices[i].tag2 = (int)r->Vertices[i].group;
+    for (int i = 0; i < r->nVertices; i++) {
+        CVertex& v = r->Vertices[i];
+        const int k = (int)v.coef;
+        if (k >= 0 && k < n) {
+            v.Map = map[(size_t)k];
+            v.coef = coef[(size_t)k];
+        }
+        v.tag2 = (int)v.group;
+    }
     for (int j = 0; j < r->nFaces && j < object->nFaces; j++) object->Faces[j].tag2 = 0;
     return r;
 }

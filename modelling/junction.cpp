@@ -609,12 +609,58 @@ void branchFill(Junction& J, Band& T, const CVector& Nb, bool hasNb)
     T.dropDegenerate();
 }
 
+// Turns the triangles so that the joined surface is wound one way: a triangle on a border edge
+// runs along it against the owning face's winding, and the others follow their neighbours in the
+// list. (The stitching's own orders would leave the junction wound against one object or both.)
+void orientLikeInputs(Junction& J, Band& T)
+{
+    const float orientation[2] = {J.First && J.First->Status != 0 ? 1.0f : -1.0f,
+                                  J.Second && J.Second->Status != 0 ? 1.0f : -1.0f};
+    std::vector<char> done((size_t)T.n, 0);
+    auto flip = [&](int t) { std::swap(T.list[t][1], T.list[t][2]); };
+    for (int t = 0; t < T.n; t++)
+        for (int k = 0; k < 3 && !done[(size_t)t]; k++) {
+            const CVector &p = T.list[t][k], &q = T.list[t][(k + 1) % 3];
+            const int e = J.getArr(p, q);
+            if (e < 0) continue;
+            const JunctionEdge& r = J.Edges[e];
+            const bool stored = orientation[r.object & 1] < 0;  // the record runs as its face does
+            const CVector& from = stored ? r.start : r.end;
+            const CVector& to = stored ? r.end : r.start;
+            if (co(p, from) && co(q, to)) flip(t);
+            done[(size_t)t] = 1;
+        }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int t = 0; t < T.n; t++) {
+            if (done[(size_t)t]) continue;
+            for (int u = 0; u < T.n && !done[(size_t)t]; u++) {
+                if (!done[(size_t)u]) continue;
+                for (int k = 0; k < 3; k++) {
+                    const CVector &p = T.list[t][k], &q = T.list[t][(k + 1) % 3];
+                    if (!J.Tri2Tri(T.list[u][0], T.list[u][1], T.list[u][2], p, q)) continue;
+                    if (J.Tri2TriOR(T.list[u][0], T.list[u][1], T.list[u][2], p, q)) flip(t);
+                    done[(size_t)t] = 1;
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 // The result object of a triangle list (the corners are world positions; the object stands at the
 // origin without rotation).
 CObject3D* junctionObject(const Tri* list, int n, short texture)
 {
     CObject3D* R = new CObject3D;
     R->Init(3 * n, n);
+    // The allocation leaves the records as they come: every field the junction does not set is
+    // that of a cleared record (mapping, colour, marks), not whatever the memory held.
+    if (n > 0) {
+        std::memset(static_cast<void*>(R->Vertices), 0, sizeof(CVertex) * (size_t)R->nVertices);
+        std::memset(static_cast<void*>(R->Faces), 0, sizeof(CFace) * (size_t)R->nFaces);
+    }
     for (int t = 0; t < n; t++) {
         for (int k = 0; k < 3; k++) R->Vertices[3 * t + k].Stok = list[t][k];
         CFace& f = R->Faces[t];
@@ -1046,6 +1092,7 @@ CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
     }
     // A band that would pass the list's capacity gives no junction rather than a partial one.
     if (T.full) return nullptr;
+    orientLikeInputs(*this, T);
     return junctionObject(T.list, T.n, texture);
 }
 
@@ -1066,15 +1113,11 @@ CObject3D* JunctionEdgesClose()
             freeWhole(copies[0]);
             return nullptr;
         }
-        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].group = (short)(o->Vertices[i].tag2 & 0xffff);
-        copies[k] = ConvertLinear(o, SMALLF, 100.0f, 1);
+        copies[k] = ConvertLinearTag2(o);
         if (!copies[k]) {
             freeWhole(copies[0]);
             return nullptr;
         }
-        CObject3D* c = copies[k];
-        for (int i = 0; i < c->nVertices; i++) c->Vertices[i].tag2 = (int)c->Vertices[i].group;
-        for (int j = 0; j < c->nFaces && j < o->nFaces; j++) o->Faces[j].tag2 = 0;
     }
     UnselectNonEdges(copies[0]);
     UnselectNonEdges(copies[1]);

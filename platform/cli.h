@@ -130,3 +130,5 @@ int cli_mesh_ops(int argc, char** argv);
 // faces cut where they pass through a second object.
 bool cli_mesh_seams_command(const char* name);
 int cli_mesh_seams(int argc, char** argv);
+// `kestomar mesh junction A B [C] OUT`.
+int cli_mesh_junction(int argc, char** argv);

@@ -41,7 +41,8 @@ const char* const MESH_USAGE =
     "       kestomar mesh thicken FILE x|y|z OUT\n"
     "       kestomar mesh seams FILE THRESHOLD OUT PNG\n"
     "       kestomar mesh trim FILE CUTTER OUT\n"
-    "       kestomar mesh impostors FILE star|vertical|quad LEVEL OUT\n";
+    "       kestomar mesh impostors FILE star|vertical|quad LEVEL OUT\n"
+    "       kestomar mesh junction A B [C] OUT\n";
 
 int mesh_info(const char* path) {
     CDataReader r;
@@ -455,6 +456,7 @@ int cli_mesh(int argc, char** argv) {
     if (argc >= 2 && cli_mesh_shaping_command(argv[1])) return cli_mesh_shaping(argc, argv);
     if (argc >= 2 && cli_mesh_ops_command(argv[1])) return cli_mesh_ops(argc, argv);
     if (argc >= 2 && cli_mesh_seams_command(argv[1])) return cli_mesh_seams(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "junction") == 0) return cli_mesh_junction(argc, argv);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }

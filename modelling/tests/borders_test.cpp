@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -25,6 +26,8 @@ CObject3D* grid(int k)
 {
     CObject3D* o = new CObject3D;
     o->Init((k + 1) * (k + 1), 2 * k * k);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
     for (int i = 0; i <= k; i++)
         for (int j = 0; j <= k; j++) {
             o->Vertices[i * (k + 1) + j].Stok.Init((float)i, 0, (float)j);
@@ -194,14 +197,19 @@ TEST(Borders, SmallFunctions)
     // The weld keeps selected and unselected vertices apart; the copy carries the selection.
     CObject3D* twice = grid(1);
     CObject3D* other = grid(1);
-    for (int i = 0; i < other->nVertices; i++) other->Vertices[i].tag2 = 0;
     twice->Add(other);
     jfix::release(other);
+    for (int i = 0; i < twice->nVertices; i++) {
+        twice->Vertices[i].tag2 = i < 4;
+        twice->Vertices[i].Map.Init(0.25f * (float)i, 0.5f);
+    }
     for (int j = 0; j < twice->nFaces; j++) twice->Faces[j].tag2 = 1;
     CObject3D* w = ConvertLinearTag2(twice);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->nVertices, 8);
     EXPECT_EQ(selected(w), 4);
+    // Each survivor keeps its own mapping.
+    for (int i = 0; i < w->nVertices; i++) EXPECT_EQ(w->Vertices[i].Map.y, 0.5f);
     for (int j = 0; j < twice->nFaces; j++) EXPECT_EQ(twice->Faces[j].tag2, 0);
     for (CObject3D* o : {g, twice, w}) jfix::release(o);
 }

@@ -1,7 +1,6 @@
 // The junction of border loops: the triangle tests, the stitching cases on tubes and forks, the
 // entries of the scene and of whole objects, and two opened real meshes joined face to face.
 #include "junctioncheck.h"
-#include "../../mesh/tests/cgalmeshes.h"
 
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
@@ -28,6 +27,7 @@ void expectJoined(const std::vector<CObject3D*>& in, CObject3D* j, int open, con
     jfix::Report r = jfix::check(in, j);
     EXPECT_EQ(r.open, open);
     EXPECT_EQ(r.overfull, 0);
+    EXPECT_EQ(r.misoriented, 0);
     EXPECT_EQ(r.crossings, 0);
     EXPECT_EQ(r.degenerate, 0);
     EXPECT_EQ(r.nan, 0);
@@ -51,53 +51,6 @@ CObject3D* branches(int n0, int n1, float x0, float x1, float r = 0.4f, float y 
 }
 
 }  // namespace
-
-
-namespace {
-
-// The mesh without the faces whose centre lies beyond the plane n.p = d; every vertex selected.
-CObject3D* opened(const char* name, CVector n, float d)
-{
-    CObject3D* o = cgalmesh::Load(name);
-    int w = 0;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const CVector c = vscale(vadd(vadd(o->Vertices[f.v0].Stok, o->Vertices[f.v1].Stok), o->Vertices[f.v2].Stok), 1.0f / 3);
-        if (vdot(c, n) > d) continue;
-        o->Faces[w++] = f;
-    }
-    o->nFaces = w;
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 1;
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    o->Calculate();
-    return o;
-}
-
-}  // namespace
-
-namespace {
-
-// A mirror copy of o across the plane axis = m (faces turned so that they still face outwards).
-CObject3D* mirrored(CObject3D* o, int axis, float m)
-{
-    CObject3D* r = o->Duplicate2();
-    for (int i = 0; i < r->nVertices; i++) {
-        CVector& p = r->Vertices[i].Stok;
-        float* c = axis == 0 ? &p.x : axis == 1 ? &p.y : &p.z;
-        *c = 2 * m - *c;
-    }
-    for (int j = 0; j < r->nFaces; j++) std::swap(r->Faces[j].v1, r->Faces[j].v2);
-    r->SetFaces();
-    r->CalculateNormals(-1);
-    r->Calculate();
-    return r;
-}
-
-}  // namespace
-
 
 TEST(Junction, TriangleTests)
 {
@@ -265,7 +218,9 @@ TEST(Junction, Branches)
         jfix::Report r = jfix::check({a, b}, j);
         EXPECT_EQ(r.crossings, 0);
         EXPECT_EQ(r.degenerate, 0);
-        if (c.n0 == 12) EXPECT_EQ(r.open, 0);
+        if (c.n0 == 12) {
+            EXPECT_EQ(r.open, 0);
+        }
         jfix::release(j);
         EXPECT_EQ(JUNK.Do(b, a), nullptr);
         jfix::release(a);
@@ -310,7 +265,9 @@ TEST(Junction, WholeObjects)
     expectJoined({a, b}, j, 24, "two tubes");
     for (CObject3D* o : {a, b})
         for (int i = 0; i < o->nVertices; i++)
-            if (o->Vertices[i].tag2) EXPECT_LT(std::fabs(o->Vertices[i].Calc.x), 1.0f);
+            if (o->Vertices[i].tag2) {
+                EXPECT_LT(std::fabs(o->Vertices[i].Calc.x), 1.0f);
+            }
     jfix::release(j);
     jfix::release(a);
     jfix::release(b);
@@ -346,8 +303,8 @@ TEST(Junction, RealMeshesFaceToFace)
     struct Case { const char* name; int axis; float d, gap; };
     for (Case c : {Case{"pipe", 0, 0.2f, 0.1f}, Case{"elephant", 0, -0.1f, 0.05f}, Case{"elephant", 1, -0.2f, 0.05f},
                    Case{"elephant", 1, 0.1f, 0.02f}}) {
-        CObject3D* a = opened(c.name, vmake(c.axis == 0, c.axis == 1, c.axis == 2), c.d);
-        CObject3D* b = mirrored(a, c.axis, c.d + c.gap);
+        CObject3D* a = jfix::opened(c.name, vmake(c.axis == 0, c.axis == 1, c.axis == 2), c.d);
+        CObject3D* b = jfix::mirrored(a, c.axis, c.d + c.gap);
         selectAll(b);
         CObject3D* j = JUNK.Do(a, b);
         expectJoined({a, b}, j, 0, c.name);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace jfix {
@@ -29,6 +31,8 @@ inline CObject3D* tube(int around, float r, float x0, float x1, int rings = 3, b
     const int nf = 2 * around * (rings - 1) + (capStart ? around : 0) + (capEnd ? around : 0);
     CObject3D* o = new CObject3D;
     o->Init(nv, nf);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
     auto at = [&](int i, int j) { return i * around + (j % around); };
     for (int i = 0; i < rings; i++) {
         const float t = (float)i / (float)(rings - 1);
@@ -101,6 +105,7 @@ struct Ids {
 struct Report {
     int open = 0;          // edges met by one face
     int overfull = 0;      // edges met by more than two faces
+    int misoriented = 0;   // edges two faces run along the same way
     int crossings = 0;     // junction triangles crossing another triangle
     int crossingsInputs = 0;  // of those, crossings of an input's triangle
     int degenerate = 0;    // junction triangles of repeated corners or no area
@@ -133,7 +138,7 @@ inline Report check(const std::vector<CObject3D*>& inputs, CObject3D* junction)
     const int J = (int)inputs.size();
     addWorld(s, junction, J);
     Ids ids;
-    std::map<std::pair<int, int>, int> edges;
+    std::map<std::pair<int, int>, int> edges, forward;
     std::vector<std::array<int, 3>> tid;
     Report r;
     for (size_t t = 0; t < s.tris.size(); t++) {
@@ -154,8 +159,10 @@ inline Report check(const std::vector<CObject3D*>& inputs, CObject3D* junction)
         }
         for (int c = 0; c < 3; c++) {
             int a = k[c], b = k[(c + 1) % 3];
+            const bool up = a < b;
             if (a > b) std::swap(a, b);
             edges[{a, b}]++;
+            if (up) forward[{a, b}]++;
         }
     }
     std::vector<CVector> at(ids.ids.size());
@@ -167,6 +174,7 @@ inline Report check(const std::vector<CObject3D*>& inputs, CObject3D* junction)
             r.openEdges.push_back({at[(size_t)e.first.first], at[(size_t)e.first.second]});
         }
         if (e.second > 2) r.overfull++;
+        if (e.second == 2 && forward[e.first] != 1) r.misoriented++;
     }
     for (size_t t = 0; t < s.tris.size(); t++) {
         if (s.owner[t] != J) continue;
@@ -195,6 +203,43 @@ inline Report check(const std::vector<CObject3D*>& inputs, CObject3D* junction)
             if (x && s.owner[u] != J) r.crossingsInputs++;
         }
     }
+    return r;
+}
+
+// The mesh without the faces whose centre lies beyond the plane n.p = d; every vertex selected.
+inline CObject3D* opened(const char* name, CVector n, float d)
+{
+    CObject3D* o = cgalmesh::Load(name);
+    int w = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector c = vscale(vadd(vadd(o->Vertices[f.v0].Stok, o->Vertices[f.v1].Stok), o->Vertices[f.v2].Stok), 1.0f / 3);
+        if (vdot(c, n) > d) continue;
+        o->Faces[w++] = f;
+    }
+    o->nFaces = w;
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 1;
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->Calculate();
+    return o;
+}
+
+// A mirror copy of o across the plane axis = m (faces turned so that they still face outwards).
+inline CObject3D* mirrored(CObject3D* o, int axis, float m)
+{
+    CObject3D* r = o->Duplicate2();
+    for (int i = 0; i < r->nVertices; i++) {
+        CVector& p = r->Vertices[i].Stok;
+        float* c = axis == 0 ? &p.x : axis == 1 ? &p.y : &p.z;
+        *c = 2 * m - *c;
+    }
+    for (int j = 0; j < r->nFaces; j++) std::swap(r->Faces[j].v1, r->Faces[j].v2);
+    r->SetFaces();
+    r->CalculateNormals(-1);
+    r->Calculate();
     return r;
 }
 
