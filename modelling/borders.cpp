@@ -216,11 +216,7 @@ CObject3D* UnselectNonEdgesMergeSingle(CObject3D* object)
             d.Map = V[corner[k]].Map;
         }
         CFace& f = R->Faces[nt];
-        f.Init(3 * nt, 3 * nt + 1, 3 * nt + 2);
-        f.tag = 0;
-        f.tag2 = 0;
-        f.ref = 0;
-        f.Flag = 0;
+        f.Init(3 * nt, 3 * nt + 1, 3 * nt + 2);  // tags and flag bytes stay cleared
         f.nT = texture;
         nt++;
     };

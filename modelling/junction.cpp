@@ -664,11 +664,7 @@ CObject3D* junctionObject(const Tri* list, int n, short texture)
     for (int t = 0; t < n; t++) {
         for (int k = 0; k < 3; k++) R->Vertices[3 * t + k].Stok = list[t][k];
         CFace& f = R->Faces[t];
-        f.Init(3 * t, 3 * t + 1, 3 * t + 2);
-        f.tag = 0;
-        f.tag2 = 0;
-        f.ref = 0;
-        f.Flag = 0;
+        f.Init(3 * t, 3 * t + 1, 3 * t + 2);  // tags and flag bytes stay cleared
         f.nT = texture;
     }
     R->SetFaces();
