@@ -362,4 +362,16 @@ bool MAIN_INIT() {
     return true;
 }
 
-void MAIN_KILL() { KillShadersSelection(); }
+void MAIN_KILL() {
+    KillShadersSelection();
+    // The buffers and effects made above belong to this window's context: freed in it, so that
+    // a later start (another window in the same process) does not free their names in its own.
+    delete vbEnv;
+    vbEnv = nullptr;
+    delete vbArrow;
+    vbArrow = nullptr;
+    if (objArrow) objArrow->Free();
+    delete objArrow;
+    objArrow = nullptr;
+    Render.CloseVideo();
+}

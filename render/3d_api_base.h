@@ -258,6 +258,12 @@ public:
     void Misc();
     void MiscFree();
     void FreeVideo();
+    // The window's context is about to end: the device's own objects (built-in effects, batch
+    // buffers, secondary surfaces, textures) are freed in it, and the next InitVideoWindowed, in
+    // whatever context is current then, makes them again (names of an ended context are not
+    // valid in another, where they may name that context's own objects). Nothing without a
+    // device.
+    void CloseVideo();
     void DeInitVideo();
     int FreeAllTextures();
     bool BEGIN();

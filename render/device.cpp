@@ -279,6 +279,16 @@ void C3DAPIBASE::FreeVideo() {
     Textures->delAll();
 }
 
+void C3DAPIBASE::CloseVideo() {
+    if (!DeviceObjectsCreated) return;
+    SetParams(9, SURFACE_WINDOW);
+    FreeVideo();
+    for (int k = 0; k < SECONDARY_SURFACES; k++) cleanRenderTexture(k);
+    BoundEffect = nullptr;
+    DeviceObjectsCreated = 0;
+    SecondaryActive = -1;
+}
+
 void C3DAPIBASE::DeInitVideo() {
     Textures->delAll();
     VertexBufferContainer.Release();

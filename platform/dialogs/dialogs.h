@@ -72,6 +72,7 @@ public:
 private:
     bool dirty = false;
     unsigned texture = 0;
+    unsigned window = 0;  // the window (platform/shell/window.h's WindowSerial) it was made in
 };
 
 // ---------------------------------------------------------------- controllers

@@ -109,6 +109,9 @@ void pumpProgress() {
 // texture of our own (not one of the render device's numbered slots), drawn under the dialogs.
 GLuint keptTexture = 0;
 int keptWidth = 0, keptHeight = 0;
+// The window it was made in: another window's context has no such texture (the name may be one
+// of its own, the render device's), so a new window makes a new one.
+unsigned keptWindow = 0;
 
 // The toolkit's fonts and skins in the current texture container: each scene tab has its own
 // container, so a tab made or switched since they were built gets them built again.
@@ -125,6 +128,8 @@ bool ensureToolkit() {
 void keepFrame() {
     keptWidth = std::max(WX, 1);
     keptHeight = std::max(WY, 1);
+    if (keptWindow != WindowSerial) keptTexture = 0;  // ended with its context
+    keptWindow = WindowSerial;
     if (!keptTexture) glGenTextures(1, &keptTexture);
     glPushAttrib(GL_TEXTURE_BIT);
     glBindTexture(GL_TEXTURE_2D, keptTexture);
@@ -136,7 +141,7 @@ void keepFrame() {
 }
 
 void drawKeptFrame() {
-    if (keptTexture) DrawKeptFrameTexture(keptTexture, keptWidth, keptHeight);
+    if (keptTexture && keptWindow == WindowSerial) DrawKeptFrameTexture(keptTexture, keptWidth, keptHeight);
 }
 
 }  // namespace
@@ -210,6 +215,11 @@ void DialogPicture::Set(std::vector<unsigned char> rgba, int w, int h) {
 
 void DialogPicture::Draw(int x, int y, int w, int h) {
     if (width <= 0 || height <= 0 || pixels.size() < (size_t)width * (size_t)height * 4) return;
+    if (window != WindowSerial) {
+        texture = 0;  // ended with its window's context: made and uploaded again in this one
+        dirty = true;
+        window = WindowSerial;
+    }
     if (!texture) glGenTextures(1, &texture);
     if (dirty) {
         glPushAttrib(GL_TEXTURE_BIT);

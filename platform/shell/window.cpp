@@ -22,6 +22,7 @@ void (*WindowChromeDraw)() = nullptr;
 float Inches_w = 0, Inches_h = 0, Inches = 0, DesktopScale = 0;
 float windowframe_r = 61.0f / 255.0f, windowframe_g = 64.0f / 255.0f, windowframe_b = 65.0f / 255.0f;
 int ScreenWidth = 0, ScreenHeight = 0;
+unsigned WindowSerial = 0;
 
 namespace {
 
@@ -123,6 +124,7 @@ bool OpenWindowC(int, int, int* width, int* height, bool) {
         made = openOnDisplay(width, height);
     }
     if (!made) return false;
+    WindowSerial++;
     retina = 1.0f;
     SwapBufferC = SwapBuffers;
     ResetInputRecord();

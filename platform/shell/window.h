@@ -38,6 +38,10 @@ extern float windowframe_r, windowframe_g, windowframe_b;
 // size of the window asked for.
 extern int ScreenWidth, ScreenHeight;
 
+// The number of windows opened so far in this process (each with an OpenGL context of its own):
+// GL names kept by a layer are valid only while it stays the one they were made under.
+extern unsigned WindowSerial;
+
 // Opens the window: x, y are the view's origin inside it (0, 0); *width, *height the size wanted
 // in points, -1 for the default (92 % by 85 % of the screen), made even and centred on the
 // screen; on return the size in pixels. False, with a message on stderr, when there is no display

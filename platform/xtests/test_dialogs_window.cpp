@@ -272,6 +272,28 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     EXPECT_EQ(MovieCountFrames(reinterpret_cast<const unsigned char*>(bytes.data()), (int)bytes.size()), 3);
     AnimMovie.clear();
     h.Stop();
+
+    // A second window in the same process: the dialogs draw over its own last frame, not the
+    // first window's nor an empty one.
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    AddCurrentCube();
+    h.Turn(3);
+    const std::string viewShot = w.shot("second-view");
+    RunCommandGuarded(40003, 0);
+    load = dynamic_cast<BrowserController*>(FindController("loadzor"));
+    ASSERT_TRUE(load && load->shown);
+    h.Turn(3);
+    const std::string overShot = w.shot("second-load");
+    // The panel column's bright rows at the view's right, away from the centred dialog, drawn
+    // by the second window (its render device made again) and kept under the dialog as they were.
+    const int cx = WX - 120, cy = 40;
+    const double viewMean = w.mean(viewShot, cx, cy, 90, 200), overMean = w.mean(overShot, cx, cy, 90, 200);
+    EXPECT_GT(viewMean, 0.3);
+    EXPECT_NEAR(overMean, viewMean, 0.03);
+    load->Act("doForget");
+    EXPECT_EQ(MainFrame, 1);
+    h.Stop();
 }
 
 }  // namespace
