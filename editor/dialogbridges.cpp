@@ -87,6 +87,7 @@ void (*LoadTREEDAC)() = [] { browser("LoadTREEDAC", filename_load, false); };
 void (*SaveTREEDAC)() = [] { browser("SaveTREEDAC", filename_save, true); };
 void (*FactorParamC)() = factor;
 void (*SetLoadURLC)(const char*) = [](const char*) { StandIn("SetLoadURLC"); };
+void (*UpdateDirectoryC)() = [] {};
 void (*LoadC)() = loadScene;
 void (*SaveC)() = saveScene;
 void (*NewC)() = newScene;

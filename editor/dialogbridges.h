@@ -41,8 +41,10 @@ extern void (*LoadTREEDAC)();
 extern void (*SaveTREEDAC)();
 // The factor dialog of a world object's bone tree.
 extern void (*FactorParamC)();
-// The file browsers' start folder.
+// The file browsers' start folder: the path given, or current_path again (UpdateDirectoryC,
+// when the recent files change). Unset: no browser to tell (SetLoadURLC is logged).
 extern void (*SetLoadURLC)(const char* path);
+extern void (*UpdateDirectoryC)();
 // The scene load, save and new-scene dialogs (commands 40003, 40004, 40084).
 extern void (*LoadC)();
 extern void (*SaveC)();

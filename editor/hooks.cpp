@@ -157,8 +157,6 @@ void TessRoundValueDialog() {
 void GridDialog() { StandIn("GridC"); }
 void ShapedDialog() { StandIn("ShapedC"); }
 
-void UpdateDirectoryC() { StandIn("UpdateDirectoryC"); }
-
 // ---------------------------------------------------------------- commands and options
 void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 

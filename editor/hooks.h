@@ -49,10 +49,8 @@ void ShapedDialog();
 // starts the tool on the current world object, any other answer (none too) on an empty work
 // object; both end the wait (RETURNOFTHEREVENANT 1). Logged with the answer.
 void SculptValidateC();
-// The file browsers' start folder (current_path). The menu bar's and the toolbar's refreshes are
-// editor/menuhooks.h; the engine's button records, their enabling rules and the resets of the tool
-// toggles: editor/toolbarstate.h.
-void UpdateDirectoryC();
+// The menu bar's and the toolbar's refreshes are editor/menuhooks.h; the engine's button records,
+// their enabling rules and the resets of the tool toggles: editor/toolbarstate.h.
 
 // ---------------------------------------------------------------- commands and options
 // (the issue of the command dispatch, subsystem 27)

@@ -35,6 +35,7 @@ void (*SCRIPT_UPDATE_FRAME)(bool) = nullptr;
 bool (*SCRIPT_COMPUTE_LIGHTING)(ZOR*) = nullptr;
 void (*SCRIPT_DAY_NIGHT)(float night, float red) = nullptr;
 void (*SCRIPT_CREATE_DIALOG)(bwDialog*) = nullptr;
+void (*SCRIPT_DIALOG_DELETED)(bwDialog*) = nullptr;
 WPanel* (*SCRIPT_GET_PANEL_BY_NAME)(const char*) = nullptr;
 Fonte* SCRIPT_FONT_NORMAL = nullptr;
 Fonte* SCRIPT_FONT_HIGHLIGHT = nullptr;

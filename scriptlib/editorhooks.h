@@ -68,6 +68,10 @@ extern void (*SCRIPT_DAY_NIGHT)(float night, float red);
 // dialog layer's CreateDialogC, platform/dialogs/dialogs.h; set by DialogHooks). Null: a
 // module's dialogs are drawn over the view like the others.
 extern void (*SCRIPT_CREATE_DIALOG)(bwDialog* dialog);
+// A script dialog about to be deleted (freeDialog, freeAllDialog, the message box's closing, a
+// module's dialog loop, the run's end): the dialog layer stops showing it, since its window's
+// controls read the dialog's items (set by DialogHooks). Null: only the frame pass shows them.
+extern void (*SCRIPT_DIALOG_DELETED)(bwDialog* dialog);
 // The editor's panel of that title (its GetPanelByName; null until the editor sets it, and then
 // null for a title it lacks): the bone tracks write the key number into the "Bones Edit" panel.
 extern WPanel* (*SCRIPT_GET_PANEL_BY_NAME)(const char* title);

@@ -151,6 +151,7 @@ void removeEventsOf(int dlg) {
 void deleteDialog(int slot) {
     bwDialog*& d = windowing_dialogs[slot];
     if (!d) return;
+    if (SCRIPT_DIALOG_DELETED) SCRIPT_DIALOG_DELETED(d);
     CLEANTEXTUREBITMAP(d);
     if (killDialogVar == d) killDialogVar = nullptr;
     delete d;
@@ -302,6 +303,10 @@ DialogItem* WindowingItem(int dlg, int item) {
     bwDialog* d = WindowingDialog(dlg);
     if (!d || item < 0 || item >= d->panel->count) return nullptr;
     return d->panel->children[item];
+}
+
+void DeleteWindowingDialog(int slot) {
+    if (slotOk(slot)) deleteDialog(slot);
 }
 
 void FreeWindowingDialog(int dlg) {

@@ -119,6 +119,9 @@ bwDialog* WindowingDialog(int dlg);
 DialogItem* WindowingItem(int dlg, int item);
 // Frees a dialog slot (its events removed; parked while a module plays).
 void FreeWindowingDialog(int dlg);
+// Deletes the dialog of a slot now (its bitmaps' pool numbers given back, the message box
+// forgotten when it was that one), as a module's dialog loop deletes a parked dialog.
+void DeleteWindowingDialog(int slot);
 
 // Built-ins.
 int script_initwindowing(Variable* a);

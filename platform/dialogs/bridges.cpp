@@ -515,6 +515,7 @@ void SetFileDialogPointers() {
     LoadTREEDAC = loadTREEDA;
     SaveTREEDAC = saveTREEDA;
     SetLoadURLC = setLoadURL;
+    UpdateDirectoryC = [] { setLoadURL(current_path); };
     LoadC = loadScene;
     SaveC = saveScene;
     NewC = newScene;

@@ -322,6 +322,9 @@ private:
 // script opens meanwhile (windowing_dialogs' slots not shown yet) are shown one level deeper;
 // a dialog the script freed (killDialogVar), once closed, is deleted.
 void CreateDialogC(bwDialog* dialog);
+// A script dialog about to be deleted, however (a handler's freeAllDialog, the message box's
+// Ok, the loop's own deletion): the level showing it ends, its controls no longer drawn.
+void ScriptDialogDeleted(bwDialog* dialog);
 
 // ---------------------------------------------------------------- light dialogs
 // The static light dialog (LightParamC): selectedlightcasting, the cast flag being edited, and

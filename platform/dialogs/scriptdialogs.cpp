@@ -256,6 +256,7 @@ void AppDialogs::listRow(int i, int row) {
     if (row >= src->rowCount) return;
     src->selected = row;
     ProcessMessageFromDialog(dlg->nativeSlot, c->id);
+    if (!dlg) return;  // a handler deleted the dialog (and the list with it)
     src->dirty = true;  // the table reloads
     update();
 }
@@ -392,18 +393,19 @@ struct DialogLevel {
 };
 std::vector<DialogLevel*> levels;
 
-void deleteDialog(bwDialog*& slot) {
-    for (DialogLevel* l : levels)
-        if (l->dialog == slot && !l->deleted) {
-            l->deleted = true;
-            l->controller->stop();  // its controls read the dialog's items: no longer drawn
-            l->controller->dlg = nullptr;
-        }
-    delete slot;
-    slot = nullptr;
-}
-
 }  // namespace
+
+void ScriptDialogDeleted(bwDialog* d) {
+    for (DialogLevel* l : levels)
+        if (l->dialog == d && !l->deleted) {
+            l->deleted = true;
+            AppDialogs* c = l->controller;
+            c->stop();  // its controls read the dialog's items: no longer drawn, nor read
+            c->dlg = nullptr;
+            c->files = nullptr;
+            c->image = nullptr;
+        }
+}
 
 void CreateDialogC(bwDialog* d) {
     copyText(urlstart, sizeof urlstart, current_path);  // a file control opens at the scene folder
@@ -433,7 +435,7 @@ void CreateDialogC(bwDialog* d) {
         bwDialog* kill = killDialogVar;
         if (kill && kill->nativeSlot >= 0 && kill->nativeSlot < WINDOWING_SLOTS && kill->closed) {
             // Only the marked dialog itself: a slot taken again since holds another, live one.
-            if (windowing_dialogs[kill->nativeSlot] == kill) deleteDialog(windowing_dialogs[kill->nativeSlot]);
+            if (windowing_dialogs[kill->nativeSlot] == kill) DeleteWindowingDialog(kill->nativeSlot);
             killDialogVar = nullptr;
         }
         if (level.deleted) break;

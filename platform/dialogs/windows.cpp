@@ -492,6 +492,7 @@ void PresentDialogFrame() {
 
 void DialogHooks() {
     SCRIPT_CREATE_DIALOG = CreateDialogC;
+    SCRIPT_DIALOG_DELETED = ScriptDialogDeleted;
     RegisterFileDialogs();
     SetFileDialogPointers();
     RegisterImportDialogs();

@@ -234,6 +234,10 @@ TEST_F(Dialogs, BrowserBridgesSetTheirFilterAndFolders) {
     EXPECT_EQ(finish_loadsave, -1);
     EXPECT_EQ(MainFrame, 1);
     DialogsKeepOpen = false;
+    // The recent files changed: the browsers open at the scene folder again.
+    std::snprintf(current_path, sizeof current_path, "%s/recent", root.c_str());
+    UpdateDirectoryC();
+    EXPECT_EQ(std::string(urlstart), root + "/recent");
 }
 
 TEST_F(Dialogs, SceneDialogsPostTheirActions) {

@@ -8,6 +8,7 @@
 #include "script/program.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_run.h"
+#include "scriptlib/editorhooks.h"
 #include "scriptlib/windowing.h"
 
 #include "core/framestate.h"
@@ -16,6 +17,8 @@
 #include "gui/textctrl.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/shell/events.h"
+#include "render/3d_api_base.h"
+#include "scene/secondary.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,75 @@ TEST_F(ScriptDialogs, ScriptDialogMirrorsItemsAndSendsTheirMessages) {
     EXPECT_EQ(windowing_dialogs[7], nullptr);
     EXPECT_EQ(killDialogVar, nullptr);
     delete inner;
+}
+
+// A module's script builds its dialogs with the windowing built-ins; the frame pass hands each
+// new one to its own window (the answers of a macro run standing for the user). A handler opens
+// a nested dialog, which frees itself; another deletes every dialog while its own is shown; the
+// message box's Ok deletes it at once. Each deletion ends the window that showed it, and the
+// deleted dialogs give their bitmaps' pool numbers back.
+TEST_F(ScriptDialogs, ModuleDialogsMadeByTheScriptShowInTheirWindows) {
+    // The module's own OPEN and LOOP (the fixture's compile leaves them empty).
+    const std::vector<std::string> m = CompileSceneScript(
+        &program,
+        "int dlg;\nint inner;\nint check;\nint list;\nint checked;\nint applied;\nint closed;\nint listed;\n"
+        "int frame;\nint box;\nint boxShown;\n"
+        "void onCheck()\n{\nchecked = getCheckBoxState(dlg, check);\n}\n"
+        "void onApply()\n{\napplied = applied + 1;\ninner = newDialog(\"Inner\", 0, 0, 200, 120);\n"
+        "newButton(inner, 5, \"Close\", 10, 10, 80, 24);\nnewBitmap(inner, 10, 40, 32, 32);\n"
+        "setEvent(inner, 5, \"onClose\");\n}\n"
+        "void onClose()\n{\nclosed = closed + 1;\nfreeDialog(inner);\n}\n"
+        "void onList()\n{\nlisted = getListItemSelected(dlg, list);\nfreeAllDialog();\n}\n"
+        "void OPEN()\n{\ndlg = newDialog(\"Tool\", 10, 10, 300, 220);\nnewStaticText(dlg, \"Pick\", 10, 10, 100, 20);\n"
+        "check = newCheckBox(dlg, 11, \"Snap\", 10, 40, 100, 20);\nnewButton(dlg, 10, \"Apply\", 10, 70, 80, 24);\n"
+        "list = newListBox(dlg, 12, 0, 10, 100, 120, 60);\nsetListItem(dlg, list, \"one\");\n"
+        "setListItem(dlg, list, \"two\");\nsetEvent(dlg, 11, \"onCheck\");\nsetEvent(dlg, 10, \"onApply\");\n"
+        "setEvent(dlg, 12, \"onList\");\n}\n"
+        "void LOOP()\n{\nframe = frame + 1;\nif (frame == 2)\n{\nbox = newMessageBox(\"Note\", \"Saved.\");\n}\n"
+        "drawAndManageWindowing();\nboxShown = MessageBoxActive();\n}\nvoid CLOSE()\n{\n}\n");
+    ASSERT_TRUE(m.empty()) << m[0];
+    int module = 0;
+    SCENEMODULE = reinterpret_cast<SecondaryScene*>(&module);  // only tested for null here
+    SCRIPT_CREATE_DIALOG = CreateDialogC;
+    SCRIPT_DIALOG_DELETED = ScriptDialogDeleted;
+    Render.DrawingEnabled = 0;  // no device: the pass draws nothing
+    program.ReInit();
+    INIT_WINDOWING();
+    program.openFunction->intExecute(nullptr, nullptr);
+    ASSERT_NE(windowing_dialogs[0], nullptr);
+    EXPECT_EQ(windowing_dialogs[0]->nativeSlot, -1);
+
+    // The tool's window: the check box, Apply (the inner dialog shown one deeper, its Close
+    // freeing it), then a list row whose handler deletes every dialog, its own included.
+    for (const char* a : {"#11", "#10", "#5", "#12=1"}) QueueMacroAnswer(a);
+    program.loopFunction->floatExecute(nullptr, nullptr);
+    EXPECT_EQ(global("checked"), 1);
+    EXPECT_EQ(global("applied"), 1);
+    EXPECT_EQ(global("closed"), 1);
+    EXPECT_EQ(global("listed"), 1);
+    EXPECT_EQ(windowing_dialogs[0], nullptr);
+    EXPECT_EQ(windowing_dialogs[1], nullptr);  // the freed inner dialog, deleted by the tool's loop
+    EXPECT_EQ(BITMAP_VIEWER_TEXTURE_NT[BITMAP_POOL_FIRST], 0);  // its bitmap's number given back
+    EXPECT_EQ(killDialogVar, nullptr);
+    EXPECT_EQ(offsetid, 0);
+    EXPECT_EQ(MainFrame, 1);
+    EXPECT_TRUE(OpenDialogs().empty());
+
+    // The message box's Ok: deleted by its own handler while its window shows it.
+    QueueMacroAnswer("#6666667");
+    program.loopFunction->floatExecute(nullptr, nullptr);
+    EXPECT_EQ(global("box"), 0);
+    EXPECT_EQ(global("boxShown"), 0);
+    EXPECT_EQ(DLG_MESSAGEBOX, -1);
+    EXPECT_EQ(windowing_dialogs[0], nullptr);
+    EXPECT_EQ(offsetid, 0);
+    EXPECT_TRUE(OpenDialogs().empty());
+
+    FREE_WINDOWING();
+    Render.DrawingEnabled = 1;
+    SCENEMODULE = nullptr;
+    SCRIPT_CREATE_DIALOG = nullptr;
+    SCRIPT_DIALOG_DELETED = nullptr;
 }
 
 // The controls a script dialog's items become, and what update shows.
