@@ -2,7 +2,8 @@
 # Editor modules from the command line: a module scene (made by `macro run` and `script play`)
 # put in the user data folder's Modules folder, started by `edit --module` for the shot's frame
 # and by the `@module` directive of `macro run`: its LOOP draws a green disc, its band slides in
-# black with its name in white, the edited scene's own shot shows neither; unknown modules refused.
+# black with its name in white, the edited scene's own shot shows neither; unknown modules refused;
+# the module's script dialog answered by the macro run.
 set -uo pipefail
 kestomar=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir"
@@ -44,12 +45,45 @@ out=$("$kestomar" edit "$dir/plain.zor" --module null --shot "$dir/module.png" -
 grep -q "no module named 'nothing' in $dir/xdg/QVX/Kestomar/Modules" "$dir/stderr" || fail "no word: $(cat "$dir/stderr")"
 [ ! -e "$dir/x.png" ] || fail "a shot for an unknown module"
 
+# The module for the macro runs: its script's dialog, in a window of its own while the module
+# plays; the macro's answer clicks its button, whose handler frees the dialog and has LOOP draw
+# the disc from then on.
+cat >"$dir/dialog.kss" <<'SCRIPT'
+int d;
+int hit;
+void onGo()
+{
+	hit = 1;
+	freeDialog(d);
+}
+void OPEN()
+{
+	hit = 0;
+	d = newDialog("Tool", 10, 10, 200, 100);
+	newButton(d, 10, "Go", 10, 10, 80, 24);
+	setEvent(d, 10, "onGo");
+}
+void LOOP()
+{
+	drawAndManageWindowing();
+	if (hit == 1)
+	{
+		drawCircleSolid(20.0, 20.0, 15.0, 0.0, 1.0, 0.0, 1.0);
+	}
+}
+void CLOSE()
+{
+}
+SCRIPT
+"$kestomar" script play "$dir/plain.zor" --script "$dir/dialog.kss" --frames 0 \
+  --save "$dir/xdg/QVX/Kestomar/Modules/tool.zor" >/dev/null 2>&1 || fail "script play wrote no dialog module"
+
 # Forty frames: the band has slid in whole at the bottom of the view (black, the name in white).
-printf '@module null\n@frame 40\n@shot %s\n' "$dir/macro.png" >"$dir/module.mac"
+printf '@answer #10\n@module null\n@frame 40\n@shot %s\n' "$dir/macro.png" >"$dir/module.mac"
 out=$("$kestomar" macro run "$dir/plain.zor" "$dir/module.mac" 2>"$dir/stderr")
 [ $? = 0 ] || { cat "$dir/stderr"; fail "macro run @module: $out"; }
 grep -q "^shot $dir/macro.png 1280 800\$" <<<"$out" || fail "macro run printed: $out"
-[ "$(pixel "$dir/macro.png" 20,20)" = "srgb(0,255,0)" ] || fail "no disc in the macro's shot"
+[ "$(pixel "$dir/macro.png" 20,20)" = "srgb(0,255,0)" ] || fail "no disc in the macro's shot: the dialog's button ran no handler"
 [ "$(pixel "$dir/macro.png" 500,795)" = "srgb(0,0,0)" ] || fail "no black band: $(pixel "$dir/macro.png" 500,795)"
 white=$(convert "$dir/macro.png" -crop 100x16+0+783 -fill black +opaque white -format '%[fx:mean*w*h]' info:)
 [ "${white%.*}" -gt 10 ] || fail "no name in the band ($white white pixels)"
