@@ -17,8 +17,8 @@
 
 namespace {
 
-// An open tube along x from x0 to x1 of `around` points per ring (two rings), radius r, every
-// vertex selected.
+// An open tube along x from x0 to x1 of `around` points per ring (two rings), radius r, the ring
+// at x1 selected (the rim to join; the other stays open and out of the junction).
 CObject3D* tube(int around, float r, float x0, float x1)
 {
     CObject3D* o = new CObject3D;
@@ -29,7 +29,7 @@ CObject3D* tube(int around, float r, float x0, float x1)
         for (int j = 0; j < around; j++) {
             const float a = 6.2831853f * (float)j / (float)around;
             o->Vertices[i * around + j].Stok.Init(i ? x1 : x0, r * std::cos(a), r * std::sin(a));
-            o->Vertices[i * around + j].tag2 = 1;
+            o->Vertices[i * around + j].tag2 = i == 1;
         }
     const bool forward = x1 > x0;
     for (int j = 0; j < around; j++) {
@@ -56,7 +56,7 @@ void BM_Junction(benchmark::State& state)
     const int n = (int)state.range(0);
     const float r = radius(n);
     CObject3D* a = tube(n, r, -0.25f - r, -0.25f);
-    CObject3D* b = tube(n, r, 0.25f, 0.25f + r);
+    CObject3D* b = tube(n, r, 0.25f + r, 0.25f);
     Scene.Clean();
     Scene.WorldObjects[0] = a;
     Scene.WorldObjects[1] = b;

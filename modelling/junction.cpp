@@ -57,6 +57,35 @@ CVector centroid(const CVector* p, int n)
 
 using Tri = Junction::Triangle;
 
+// f(t) once for each triangle of the list with a corner near p, through the triangle cells when
+// they index this list as it stands; false when they do not (the caller then scans the list).
+template <class F>
+bool eachTriangleNear(Junction& J, const Tri* list, int n, const CVector& p, F f)
+{
+    if (J.IndexedList != list || J.IndexedCount != n) return false;
+    const int mark = ++J.StampMark;
+    J.TriangleCells.near(p, [&](int t) {
+        if (t >= n || J.Stamp[(size_t)t] == mark) return;
+        J.Stamp[(size_t)t] = mark;
+        f(t);
+    });
+    return true;
+}
+
+// The number of triangles with the edge p-q; *some the first of them.
+int countEdge(Junction& J, Tri* list, int n, const CVector& p, const CVector& q, int* some)
+{
+    int c = 0;
+    auto test = [&](int i) {
+        if (!J.Tri2Tri(list[i][0], list[i][1], list[i][2], p, q)) return;
+        if (c == 0 || i < *some) *some = i;
+        c++;
+    };
+    if (!eachTriangleNear(J, list, n, p, test))
+        for (int i = 0; i < n; i++) test(i);
+    return c;
+}
+
 // The triangle list of one level of Do, with the writes the stitching cases make. A write past the
 // capacity is refused and remembered: the level then gives no junction.
 struct Band {
@@ -65,7 +94,16 @@ struct Band {
     int n = 0;
     bool full = false;
 
-    Band(Junction& j, Tri* l) : J(j), list(l) {}
+    Band(Junction& j, Tri* l) : J(j), list(l)
+    {
+        J.TriangleCells.clear(2.0f * std::sqrt(SMALLF));
+        J.IndexedList = list;
+        J.IndexedCount = 0;
+        J.Stamp.assign(Junction::MAX_TRIANGLES, 0);
+    }
+    ~Band() { J.IndexedList = nullptr; }
+    Band(const Band&) = delete;
+    Band& operator=(const Band&) = delete;
 
     // Writes the candidate at position n (not yet kept); false when there is no room.
     bool write(const CVector& a, const CVector& b, const CVector& c)
@@ -83,21 +121,23 @@ struct Band {
     bool retain(bool condition)
     {
         if (!condition || J.triexist(list, n)) return false;
+        for (int k = 0; k < 3; k++) J.TriangleCells.add(list[n][k], n);
         n++;
+        J.IndexedCount = n;
         return true;
     }
     bool add(const CVector& a, const CVector& b, const CVector& c) { return write(a, b, c) && retain(true); }
     // Some triangle has the edge p-q (either direction).
     bool has(const CVector& p, const CVector& q)
     {
-        for (int i = 0; i < n; i++)
-            if (J.Tri2Tri(list[i][0], list[i][1], list[i][2], p, q)) return true;
-        return false;
+        int some = -1;
+        return countEdge(J, list, n, p, q, &some) > 0;
     }
     bool directed(const CVector& p, const CVector& q) { return J.edgeexistnext(list, n, p, q); }
     // Drops the triangles with two coinciding corners, keeping the order.
     void dropDegenerate()
     {
+        J.IndexedList = nullptr;
         int w = 0;
         for (int i = 0; i < n; i++) {
             const Tri& t = list[i];
@@ -735,19 +775,32 @@ bool Junction::Tri2TriOR(const CVector& A, const CVector& B, const CVector& C, c
 
 bool Junction::edgeexistnext(Triangle* list, int n, const CVector& P, const CVector& Q)
 {
-    for (int i = 0; i < n; i++)
-        if (Tri2TriOR(list[i][0], list[i][1], list[i][2], P, Q)) return true;
-    return false;
+    bool found = false;
+    auto test = [&](int i) { found = found || Tri2TriOR(list[i][0], list[i][1], list[i][2], P, Q); };
+    if (!eachTriangleNear(*this, list, n, P, test))
+        for (int i = 0; i < n && !found; i++) test(i);
+    return found;
 }
 
 int Junction::getArr(const CVector& P, const CVector& Q)
 {
-    for (int i = 0; i < nEdges; i++) {
+    auto two = [&](int i) {
         const JunctionEdge& e = Edges[i];
-        const int c = co(P, e.start) + co(P, e.end) + co(Q, e.start) + co(Q, e.end);
-        if (c == 2) return i;
+        return co(P, e.start) + co(P, e.end) + co(Q, e.start) + co(Q, e.end) == 2;
+    };
+    if (EdgeCellsFor != nEdges) {
+        for (int i = 0; i < nEdges; i++)
+            if (two(i)) return i;
+        return -1;
     }
-    return -1;
+    // A record two of whose coincidences hold has an end at P or at Q: the first such record.
+    int best = -1;
+    auto test = [&](int i) {
+        if ((best < 0 || i < best) && i < nEdges && two(i)) best = i;
+    };
+    EdgeCells.near(P, test);
+    EdgeCells.near(Q, test);
+    return best;
 }
 
 bool Junction::getOcc(Triangle* list, int n, const CVector& P, int a, int l)
@@ -847,17 +900,6 @@ bool Junction::triexist(Triangle* list, int n)
 }
 
 namespace {
-
-int countEdge(Junction& J, Tri* list, int n, const CVector& p, const CVector& q, int* some)
-{
-    int c = 0;
-    for (int i = 0; i < n; i++)
-        if (J.Tri2Tri(list[i][0], list[i][1], list[i][2], p, q)) {
-            if (c == 0) *some = i;
-            c++;
-        }
-    return c;
-}
 
 // Two different triangles i and j, i with edge p-q and j with edge r-s.
 bool pairWith(Junction& J, Tri* list, int n, const CVector& p, const CVector& q, const CVector& r, const CVector& s)
@@ -960,6 +1002,7 @@ int Junction::ARRupload(CObject3D* object, int index, float orientation)
 {
     std::lock_guard<std::recursive_mutex> hold(junctionLock());
     if (!object || index < 0 || index > 1) return 0;
+    EdgeCellsFor = -1;
     const int first = nEdges;
     object->Calculate();
     int k = 0;
@@ -1019,6 +1062,7 @@ CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
 {
     std::lock_guard<std::recursive_mutex> hold(junctionLock());
     nEdges = 0;
+    EdgeCellsFor = -1;
     nPoints[0][0] = nPoints[0][1] = nPoints[1][0] = nPoints[1][1] = 0;
     if (!first || !second) return nullptr;
     First = first;
@@ -1076,6 +1120,17 @@ CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
     }
     const bool one = r0 == 1 && r1 == 1, branches = r0 == 1 && r1 == 2;
     if (!one && !branches) return nullptr;
+    EdgeCells.clear(2.0f * std::sqrt(SMALLF));
+    for (int i = 0; i < nEdges; i++) {
+        EdgeCells.add(Edges[i].start, i);
+        EdgeCells.add(Edges[i].end, i);
+    }
+    EdgeCellsFor = nEdges;
+    // Whatever the case answers, the index is of this call only.
+    struct Forget {
+        Junction& J;
+        ~Forget() { J.EdgeCellsFor = -1; }
+    } forget{*this};
     std::unique_ptr<Triangle[]> storage(new Triangle[MAX_TRIANGLES]);
     Band T(*this, storage.get());
     if (one) {

@@ -16,6 +16,11 @@
 
 #include "core/vector.h"
 
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 class CObject3D;
 
 // One open edge of a face: world positions of its ends (in the order the extraction chose), the
@@ -28,6 +33,48 @@ struct JunctionEdge {
     int taken;
     int loop;
     int object;
+};
+
+// Points hashed into cells twice the coincidence distance across: whatever coincides with a point
+// lies in one of the (at most) 8 cells its neighbourhood touches. Items are the callers' numbers.
+class JunctionCells {
+public:
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+    float size = 1.0f;
+
+    void clear(float cellSize)
+    {
+        cells.clear();
+        size = cellSize;
+    }
+    void add(const CVector& p, int item) { cells[key(cell(p.x), cell(p.y), cell(p.z))].push_back(item); }
+    // f(item) for every item of the cells within reach of p (an item may come more than once).
+    template <class F>
+    void near(const CVector& p, F f) const
+    {
+        const float c[3] = {p.x / size, p.y / size, p.z / size};
+        long long lo[3], hi[3];
+        for (int k = 0; k < 3; k++) {
+            const long long base = (long long)std::floor(c[k]);
+            const bool upper = c[k] - (float)base >= 0.5f;
+            lo[k] = upper ? base : base - 1;
+            hi[k] = upper ? base + 1 : base;
+        }
+        for (long long x = lo[0]; x <= hi[0]; x++)
+            for (long long y = lo[1]; y <= hi[1]; y++)
+                for (long long z = lo[2]; z <= hi[2]; z++) {
+                    auto it = cells.find(key(x, y, z));
+                    if (it == cells.end()) continue;
+                    for (int item : it->second) f(item);
+                }
+    }
+
+private:
+    long long cell(float v) const { return (long long)std::floor(v / size); }
+    static uint64_t key(long long x, long long y, long long z)
+    {
+        return ((uint64_t)x * 73856093ULL) ^ ((uint64_t)y * 19349663ULL) ^ ((uint64_t)z * 83492791ULL);
+    }
 };
 
 class Junction {
@@ -48,6 +95,17 @@ public:
     int nPoints[2][2] = {{0, 0}, {0, 0}};
     CObject3D* Second = nullptr;
     CObject3D* First = nullptr;
+    // The lookups of the running stitch, so that a test looks at what lies near its points instead
+    // of every record or triangle (the answers are the same): the border edge records by their
+    // ends (while EdgeCellsFor is nEdges), and the triangles of the list IndexedList by their
+    // corners (while IndexedCount is the list's count).
+    JunctionCells EdgeCells;
+    int EdgeCellsFor = -1;
+    JunctionCells TriangleCells;
+    const void* IndexedList = nullptr;
+    int IndexedCount = 0;
+    std::vector<int> Stamp;
+    int StampMark = 0;
 
     // The bridge of the selected border vertices of first and second (only open edges by position
     // whose two ends are selected count): a new object (the caller frees it with Free and delete)
