@@ -226,6 +226,18 @@ TEST(Junction, Branches)
         jfix::release(a);
         jfix::release(b);
     }
+    // A closed bar of the second object across the crotch, which the bridge would pass through:
+    // no junction, even though the walks could have made triangles.
+    CObject3D* a = jfix::tube(16, 1.0f, -3.0f, -0.5f, 3, true, false);
+    CObject3D* b = branches(12, 12, 0.5f, 3.0f);
+    CObject3D* bar = jfix::tube(4, 0.08f, 0.2f, 0.8f, 2, true, true);
+    b->Add(bar);
+    jfix::release(bar);
+    b->Calculate();
+    selectAll(b);
+    EXPECT_EQ(JUNK.Do(a, b), nullptr);
+    jfix::release(a);
+    jfix::release(b);
 }
 
 TEST(Junction, SceneEntry)
