@@ -186,7 +186,6 @@ void DrawSillyReplicate() { StandIn("DrawSillyReplicate"); }
 void DrawImpostor() { StandIn("DrawImpostor"); }
 void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 void DrawInflate() { StandIn("DrawInflate"); }
-void ReplicateDrawSecondary(CObject3D* o) { StandIn("ReplicateDrawSecondary", o ? o->Name : ""); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void PoseAdded() { StandIn("PoseAdded"); }

@@ -111,10 +111,6 @@ void DrawSillyReplicate();
 void DrawImpostor();
 void DrawImpostorQuad();
 void DrawInflate();
-// A slot object of the placing tool rendered into the secondary surface 50038 for its thumbnail
-// (the issue "Object previews on a secondary surface"): draws nothing (logged with the object's
-// name).
-void ReplicateDrawSecondary(CObject3D* o);
 
 class ZOR;
 

@@ -3,10 +3,10 @@
 
 #include "core/framestate.h"
 #include "editor/globals.h"
-#include "editor/hooks.h"
 #include "editor/editmodes.h"
 #include "editor/overlays.h"
 #include "editor/picking.h"
+#include "editor/thumbnails.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"
@@ -65,6 +65,7 @@ void thumbnails() {
         R.SetParams(21, 264);
         R.SetTexture(-1);
         R.Quad((float)RENDERX - 0.055f * W, (float)RENDERY - rows[k] * W, s, s, 0, 0, 1, 1, 1, 1, 1);
+        R.Flush();  // drawn with these states, before the next preview overwrites the surface
         R.SetParams(6, 0);
         R.SetParams(1, 1);
         R.SetParams(21, 265);

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "editor/globals.h"
+#include "editor/viewframe.h"
 #include "effects/builtins.h"
 #include "editor/guitextures.h"
 #include "editor/vertexbuffers.h"
@@ -15,6 +16,8 @@
 #include "scene/banks.h"
 #include "scene/zor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 CVertexBuffer* vbsshow[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -148,46 +151,90 @@ void ReleaseThumbnails() {
     thumbnailsBuilt = false;
 }
 
-void QuickDrawSecondary(CObject3D* object, CVertexBuffer* vb) {
-    C3DAPIBASE& R = Render;
-    R.Flush();
-    R.SetParams(9, THUMBNAIL_SURFACE);
-    const int w = R.GetWidth(), h = R.GetHeight();
-    R.SetViewport(0, 0, w, h);
-    R.SetParams(1, 1);
-    R.ClearVideoAndZBuffer(0.25f, 0.25f, 0.25f, 1);
-    if (object && vb) {
-        const float r = object->Radius > 0 ? object->Radius : 1.0f;
-        CMatrix view;
-        view.Id();
-        view.View(vmake(0, -0.5f * r, -2.2f * r), vmake(0, 0.5f * r, 2.2f * r), 0);
-        R.SetProjectionFov(45.0f, 1.0f);
-        R.LoadViewMatrix(view);
-        CMatrix world, id;
-        world.Id();
-        id.Id();
-        R.LoadWorldMatrix(world);
-        // Lit by one light from the upper left over half ambient, the scene's bump-less effect.
-        CVertexBuffer* effect = Scene.EffectSlots[effect_BUMPWO_D_AMB];
-        if (effect) {
-            effect->setMatrix("REFLEC", id);
-            effect->setMatrixViewProj("VIEWPROJ");
-            effect->setMatrix("WORLD", world);
-            effect->setVector4("LightDir", CVector4{0.70710677f, -0.70710677f, 0, 0});
-            effect->setVector4("Color", CVector4{1, 1, 1, 1});
-            effect->setVector4("Ambient", CVector4{0.5f, 0.5f, 0.5f, 1});
-        }
-        R.SetParams(4, 0);
-        R.SetVertexBuffer(vb);
-        R.SetEffect(effect);
-        R.DrawVertexBuffer();
-        R.SetEffect(nullptr);
-        R.SetParams(4, 5);
+void PreviewCamera(const CObject3D* object, CVector& eye, CVector& target) {
+    CVector lo = vmake(1000, 1000, 1000), hi = vmake(-1000, -1000, -1000);
+    for (int i = 0; i < object->nVertices; i++) {
+        const CVector& p = object->Vertices[i].Stok;
+        lo = vmake(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = vmake(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }
-    R.Flush();
+    const CVector size = vsub(hi, lo);
+    const float diag = std::max(2.0f, std::sqrt(size.x * size.x + size.z * size.z));
+    const float distance = 0.5f * (0.8333333f * object->Radius + 0.5f * size.y + diag);
+    eye = vmake(0, hi.y - 0.5f - 0.5f * size.y, distance);
+    target = vmake(0, eye.y + 0.5f, 0);  // the object's vertical centre
+}
+
+namespace {
+
+// The object drawn from vb into secondary surface 0, framed by its local bounds and stored radius,
+// turned by angle and lit by one light from the upper right over half ambient; the device left on
+// the primary surface with the view's viewport, projection and view, blending off and no effect.
+// An object without vertices, or no buffer, only clears the surface.
+void previewIntoSecondary(CObject3D* object, CVertexBuffer* vb) {
+    C3DAPIBASE& R = Render;
+    R.Flush();  // what is queued belongs to the surface being left
+    R.SetParams(9, THUMBNAIL_SURFACE);
+    R.SetParams(8, 37);
+    R.SetViewport(0, 0, R.GetWidth(), R.GetHeight());
+    R.ClearVideoAndZBuffer();
+    R.SetParams(4, 1);
+    R.SetParams(4, 5);
+    CVertexBuffer* effect = Scene.EffectSlots[effect_BUMPWO_D_AMB];
+    if (object && object->nVertices > 0 && vb && effect) {
+        CVector eye, target;
+        PreviewCamera(object, eye, target);
+        CMatrix view, id, world;
+        view.Id();
+        view.View(eye, vsub(target, eye), 0);
+        id.Id();
+        world.Id();
+        world.RotationDegre(0, angle, 0);
+        effect->setMatrix("REFLEC", id);
+        R.SetProjection();
+        R.LoadViewMatrix(view);
+        effect->setMatrixViewProj("VIEWPROJ");
+        R.SetEffect(effect);
+        effect->setMatrix("WORLD", world);
+        CVector light = vmake(1, -1, 0);
+        light.Normalise();
+        effect->setVector4("LightDir", CVector4{light.x, light.y, light.z, 0});
+        effect->setVector4("Color", CVector4{1, 1, 1, 1});
+        effect->setVector4("Ambient", CVector4{0.5f, 0.5f, 0.5f, 1});
+        R.SetParams(21, 264);
+        R.SetParams(21, 16);
+        R.SetParams(21, 257);
+        R.SetParams(6, 1);
+        R.SetParams(1, 1);
+        R.SetVertexBuffer(vb);
+        R.DrawVertexBuffer();
+    }
+    R.SetParams(21, 265);
+    R.SetParams(6, 0);  // the view's next draws must not inherit the preview's blending
+    R.SetEffect(nullptr);
+    R.SetEffectContext(nullptr);
     R.SetParams(9, 13);
     R.SetViewport(0, 0, RENDERX, RENDERY);
-    R.SetProjection();
+    R.SetProjection(RENDERX, RENDERY);
+    R.LoadViewMatrix(MVIEW);
+}
+
+}  // namespace
+
+void QuickDrawSecondary(CObject3D* object, CVertexBuffer* vb) { previewIntoSecondary(object, vb); }
+
+void ReplicateDrawSecondary(CObject3D* object) {
+    if (!object || object->nVertices <= 0) {
+        previewIntoSecondary(nullptr, nullptr);
+        return;
+    }
+    CVertexBuffer* vb = Render.CreateMultiGroupFrom(object, 141);
+    object->Radius = object->CalculateRadius();
+    previewIntoSecondary(object, vb);
+    if (vb) {
+        vb->Release();
+        delete vb;
+    }
 }
 
 bool ViewBankObjects() { return panel(Bank_Object, true); }

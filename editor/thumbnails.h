@@ -6,6 +6,8 @@
 // Main thread, inside the frame.
 #pragma once
 
+#include "core/vector.h"
+
 class CObject3D;
 class CVertexBuffer;
 
@@ -20,9 +22,19 @@ bool ViewReplicatesAdded();
 // The thumbnails' buffers released (also when a panel closes by Escape or with nothing to show,
 // so the other panel never shows stale pictures).
 void ReleaseThumbnails();
-// The object's buffer drawn whole into secondary surface 0 (texture -1), in front of a camera at
-// its radius.
+// The object's preview in secondary surface 0 (drawn back as texture -1): the buffer vb (the
+// caller's) drawn framed by the object's local bounds and stored radius, turned about the vertical
+// axis by the view's angle and lit by one light over half ambient; afterwards the device draws on
+// the primary surface with the view's viewport, projection and view matrix MVIEW, blending off
+// and no effect. An object without vertices, or no buffer, leaves the surface cleared.
 void QuickDrawSecondary(CObject3D* object, CVertexBuffer* vb);
+// The previews' camera for an object of vertices (its stored radius read): half a unit above its
+// vertical centre, on +z at half of (0.8333333 radius + half its height + its horizontal diagonal,
+// at least 2), looking at that centre.
+void PreviewCamera(const CObject3D* object, CVector& eye, CVector& target);
+// The same with a buffer made for the occasion and released; the object's stored radius is
+// computed first.
+void ReplicateDrawSecondary(CObject3D* object);
 // The four object banks read from their files (start-up) and written to them (shutdown).
 void LoadBanks();
 void SaveBanks();

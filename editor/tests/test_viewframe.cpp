@@ -41,10 +41,13 @@
 #include "physics/physic.h"
 #include "scriptlib/deformables.h"
 
+#include "image/image.h"
+#include "image/png.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -136,6 +139,18 @@ struct ViewFrame : GLTest {
         Render.Flush();
         Pixels p{gltest_read_rgba(0, 0, W, H)};
         Render.END();
+        // With KESTOMAR_TEST_SHOTS set to a folder, each frame is kept there to be looked at.
+        if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) {
+            static int n = 0;
+            std::vector<unsigned char> rows(p.rgba.size());
+            for (int y = 0; y < H; y++)
+                std::copy(&p.rgba[4 * (size_t)(H - 1 - y) * W], &p.rgba[4 * (size_t)(H - y) * W], &rows[4 * (size_t)y * W]);
+            IMAGE_DATAS image = {rows.data(), W, H, 1, 0};
+            char path[2048];
+            std::snprintf(path, sizeof path, "%s/%s-frame-%d.png", folder,
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name(), n++);
+            QUICKSAVE_PNG(path, &image, 0);
+        }
         return p;
     }
     // The projected box of a 2 x 2 x 2 cube at c.
@@ -1909,10 +1924,17 @@ struct Placing : ViewPhases {
         // The slot objects face outward, as models do (the test cubes face inward, as rooms).
         for (int k = 0; k < 4; k++) {
             slot[k] = Box(vmake(0, 0, 0), 0, "slot");
-            for (int f = 0; f < slot[k]->nFaces; f++) std::swap(slot[k]->Faces[f].v1, slot[k]->Faces[f].v2);
+            for (int f = 0; f < slot[k]->nFaces; f++) {
+                std::swap(slot[k]->Faces[f].v1, slot[k]->Faces[f].v2);
+                slot[k]->Faces[f].nT = (short)white;  // the thumbnails' effect takes the texture's alpha
+            }
             slot[k]->SetFaces();
             slot[k]->CalculateNormals(-1);
         }
+        // The thumbnails' surface and effect (one made in an earlier test's context is gone).
+        ASSERT_TRUE(Render.setupRenderTexture(0, 256, 256));
+        Scene.shaders_null();
+        Scene.shaders_init();
         ReplicateAdded = slot[0];
         ReplicateAdded2 = slot[1];
         ReplicateAdded3 = nullptr;  // an empty slot
@@ -1990,17 +2012,25 @@ TEST_F(Placing, PreviewOnTheFloor) {
         EXPECT_GT(p[1] + p[2], 2 * p[0] + 40);  // the preview's cyan (red at half its green)
         EXPECT_LT(std::abs(q[1] + q[2] - 2 * q[0]), 20);  // over the floor's grey
     }
-    // The four thumbnails go through the secondary surface, filled slots only.
-    ClearStandInLog();
-    Frame();
-    EXPECT_EQ(LoggedCount("ReplicateDrawSecondary"), 3);
+    // The four thumbnails at the view's lower right, each the slot's preview through the
+    // secondary surface: the three filled slots show their lit cube, the empty one nothing.
+    const auto thumbnails = [](const Pixels& px) {
+        const float rows[4] = {0.22f, 0.165f, 0.11f, 0.055f};
+        std::vector<bool> shown;
+        for (float row : rows) {
+            const int x = (int)((float)W - 0.055f * W + 0.025f * W), y = (int)((float)H - row * W + 0.025f * W);
+            const unsigned char* p = px.at(x, y);
+            shown.push_back(p[0] > 100 && p[0] == p[1] && p[1] == p[2]);  // the preview's lit white
+        }
+        return shown;
+    };
+    EXPECT_EQ(thumbnails(Frame()), (std::vector<bool>{true, true, false, true}));
     // Nothing under the mouse: no preview, Pointer kept, thumbnails drawn.
     Look(vmake(0, -12, 8), vmake(0, -30, 8));
     Pointer = vmake(7, 7, 7);
-    ClearStandInLog();
-    Frame();
+    const Pixels none = Frame();
     EXPECT_EQ(Pointer.x, 7.0f);
-    EXPECT_EQ(LoggedCount("ReplicateDrawSecondary"), 3);
+    EXPECT_EQ(thumbnails(none), (std::vector<bool>{true, true, false, true}));
 }
 
 // Snapping with the x key against an added box whose low x is 10: the preview's high side abuts
