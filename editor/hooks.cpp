@@ -188,7 +188,6 @@ void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 void DrawInflate() { StandIn("DrawInflate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
-void PoseAdded() { StandIn("PoseAdded"); }
 void Spraymania() { StandIn("Spraymania"); }
 void ActDuplcate() { StandIn("ActDuplcate"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }

@@ -118,9 +118,8 @@ class ZOR;
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The
 // selection handlers and the mouse gestures are built: editor/objectselection.h,
 // vertexselection.h, faceselection.h, facecreation.h, clickhandlers.h.)
-// Modelling tools (subsystems 34, 36): replicate placing, spray. (The mapping window's is
-// editor/tool_mapper.h's.)
-void PoseAdded();
+// Modelling tools (subsystem 36): spray. (The mapping window's is editor/tool_mapper.h's, the
+// placing click editor/pose.h's.)
 void Spraymania();
 // What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
 // duplicate of the selection; the bank toolbar. (The mouse re-centring is MouseCenter,

@@ -14,6 +14,7 @@
 #include "editor/lightsplants.h"
 #include "editor/messages.h"
 #include "editor/picking.h"
+#include "editor/pose.h"
 #include "editor/facecreation.h"
 #include "editor/faceselection.h"
 #include "editor/vertexselection.h"

@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/selectionoverlays.h"
 #include "editor/tool_uvselect.h"
+#include "modelling/replicate.h"
 
 #include <cerrno>
 #include <cmath>
@@ -23,6 +24,10 @@ const std::vector<MacroSwitch>& MacroSwitches()
         {"SELECTED_TEMP_NODE", MacroSwitch::Int, &SELECTED_TEMP_NODE, -1, TEMP_NODES_MAX - 1},
         // The placing tool, whose toolbar command is not built.
         {"TOGGLE_POZADDED", MacroSwitch::Int, &TOGGLE_POZADDED, 0, 1},
+        // Its Modes-panel options: the placing mode (non-zero: on world objects only, no
+        // stacking) and "Group Single" (the copies joined into one added object).
+        {"POZADDED_SELECTMODE", MacroSwitch::Int, &POZADDED_SELECTMODE, -1, 4},
+        {"POZADDED_SINGLE", MacroSwitch::Int, &POZADDED_SINGLE, 0, 1},
         // The texture-space face selection: the view shown, a selection drag in progress.
         {"SELECT_FACES_MAPPING_COO", MacroSwitch::Int, &SELECT_FACES_MAPPING_COO, 0, 1},
         {"TOGGLE_SELCOOMAP", MacroSwitch::Int, &TOGGLE_SELCOOMAP, 0, 1},

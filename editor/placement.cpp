@@ -22,17 +22,7 @@ namespace {
 
 constexpr float FAR_BOUND = 100000.0f;
 
-struct Extents {
-    float minX = FAR_BOUND, maxX = -FAR_BOUND, minZ = FAR_BOUND, maxZ = -FAR_BOUND;
-    void add(const CVector& p) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minZ = std::min(minZ, p.z);
-        maxZ = std::max(maxZ, p.z);
-    }
-};
-
-// The x-key (or z-key) snap of p against the neighbour's range [lo, hi] for a preview spanning
+// The x-key (or z-key) snap of p against the neighbour's range [lo, hi] for a copy spanning
 // [plo, phi] about its point: beside the range when outside it, pushed inside it when over an end.
 float snapped(float p, float lo, float hi, float plo, float phi) {
     if (lo > p) return lo - phi;
@@ -94,6 +84,50 @@ void cornerMarks(CVector mini, CVector maxi, void (*line)(CVector, CVector)) {
 
 }  // namespace
 
+PlacingFootprint PlacingFootprintOf(const CObject3D* source, int rotation) {
+    CMatrix turn;
+    turn.Id();
+    turn.RotationDegre(0, (float)rotation, 0);
+    PlacingFootprint f;
+    for (int i = 0; i < source->nVertices; i++) {
+        const CVector p = vmulPoint(source->Vertices[i].Stok, turn);
+        f.minX = std::min(f.minX, p.x);
+        f.maxX = std::max(f.maxX, p.x);
+        f.minZ = std::min(f.minZ, p.z);
+        f.maxZ = std::max(f.maxZ, p.z);
+    }
+    return f;
+}
+
+void PlacingStackAndSnap(CVector& pointer, float radius, const PlacingFootprint& own) {
+    ZOR& z = Scene;
+    CVector A = vmake(pointer.x, pointer.y - 4 * radius, pointer.z);
+    CVector B = vmake(pointer.x, pointer.y + 4 * radius, pointer.z);
+    const bool snapX = TabKeys[120] == 1 || TabKeys[88] == 1;
+    const bool snapZ = TabKeys[122] == 1 || TabKeys[90] == 1;
+    for (int e = 0; e < z.NbAddedObjects && e < SCENE_OBJECTS; e++) {
+        CObject3D* E = z.AddedObjects[e];
+        if (!E) continue;
+        if (E->Radius < 0) E->Radius = E->CalculateRadius();
+        const float dx = A.x - E->Coo.x, dz = A.z - E->Coo.z;
+        if (std::sqrt(dx * dx + dz * dz) >= 2 * E->Radius) continue;
+        E->Calculate();
+        for (int f = 0; f < E->nFaces; f++)
+            if (E->IntersectFace(A, B, &E->Faces[f]) && E->Rare->HitPoint.y < pointer.y)
+                pointer.y = E->Rare->HitPoint.y;
+        PlacingFootprint box;
+        for (int i = 0; i < E->nVertices; i++) {
+            const CVector& p = E->Vertices[i].Calc;
+            box.minX = std::min(box.minX, p.x);
+            box.maxX = std::max(box.maxX, p.x);
+            box.minZ = std::min(box.minZ, p.z);
+            box.maxZ = std::max(box.maxZ, p.z);
+        }
+        if (snapX) pointer.x = snapped(pointer.x, box.minX, box.maxX, own.minX, own.maxX);
+        if (snapZ) pointer.z = snapped(pointer.z, box.minZ, box.maxZ, own.minZ, own.maxZ);
+    }
+}
+
 void PoseAddedDraw() {
     ZOR& z = Scene;
     C3DAPIBASE& R = Render;
@@ -121,33 +155,10 @@ void PoseAddedDraw() {
         }
         for (int f = 0; f < O->nFaces; f++) O->Faces[f].nL = 0;
         cachedPreview(O);
-        const float r = O->Radius;
-        CVector S0 = vmake(Pointer.x, Pointer.y - 4 * r, Pointer.z);
-        CVector S1 = vmake(Pointer.x, Pointer.y + 4 * r, Pointer.z);
         CMatrix turn;
         turn.Id();
         turn.RotationDegre(0, (float)ROTATION_POZADDED, 0);
-        Extents own;
-        for (int i = 0; i < O->nVertices; i++) own.add(vmulPoint(O->Vertices[i].Stok, turn));
-        if (POZADDED_SELECTMODE == 0 && z.NbAddedObjects > 0) {
-            const bool snapX = TabKeys[120] == 1 || TabKeys[88] == 1;
-            const bool snapZ = TabKeys[122] == 1 || TabKeys[90] == 1;
-            for (int e = 0; e < z.NbAddedObjects; e++) {
-                CObject3D* E = z.AddedObjects[e];
-                if (!E) continue;
-                if (E->Radius < 0) E->Radius = E->CalculateRadius();
-                const float dx = S0.x - E->Coo.x, dz = S0.z - E->Coo.z;
-                if (std::sqrt(dx * dx + dz * dz) >= 2 * E->Radius) continue;
-                E->Calculate();
-                for (int f = 0; f < E->nFaces; f++)
-                    if (E->IntersectFace(S0, S1, &E->Faces[f]) && E->Rare->HitPoint.y < Pointer.y)
-                        Pointer.y = E->Rare->HitPoint.y;
-                Extents box;
-                for (int i = 0; i < E->nVertices; i++) box.add(E->Vertices[i].Calc);
-                if (snapX) Pointer.x = snapped(Pointer.x, box.minX, box.maxX, own.minX, own.maxX);
-                if (snapZ) Pointer.z = snapped(Pointer.z, box.minZ, box.maxZ, own.minZ, own.maxZ);
-            }
-        }
+        if (POZADDED_SELECTMODE == 0) PlacingStackAndSnap(Pointer, O->Radius, PlacingFootprintOf(O, ROTATION_POZADDED));
         Pointer.y -= ymax;
         CMatrix M = turn;
         M.Translation(Pointer.x, Pointer.y, Pointer.z);

@@ -37,6 +37,17 @@ void DrawUpdateFrameWorldKeyMorph();
 // for the placing command. Keys 2, 3 and 4 swap slot 1 with a filled other slot, y turns by 90
 // degrees. The four slots' thumbnails in the lower right corner.
 void PoseAddedDraw();
+// What the placing preview and the placing click (editor/pose.h) share. The footprint: the
+// smallest and largest x and z of the source's local positions turned about y by rotation
+// degrees (100000 and -100000 without vertices).
+struct PlacingFootprint {
+    float minX = 100000.0f, maxX = -100000.0f, minZ = 100000.0f, maxZ = -100000.0f;
+};
+PlacingFootprint PlacingFootprintOf(const CObject3D* source, int rotation);
+// pointer lifted onto the highest face (smallest y) of the added objects within twice their radius
+// that the vertical segment 4 radius above and below it crosses, and with x (z) held pushed
+// against the x (z) range of each such object: beside it when outside, inside it when over an end.
+void PlacingStackAndSnap(CVector& pointer, float radius, const PlacingFootprint& own);
 // The plant-placing tool's preview: plant VEGETAL_SELECTED at the point under the mouse.
 void PoseGreenVegetalsDraw();
 

@@ -42,7 +42,7 @@ CObject3D* addedAt(int i)
 float maxYOf(CObject3D* reference)
 {
     CObject3D* source = reference;
-    if (reference->RefObject >= 0 && addedAt(reference->RefObject)) source = addedAt(reference->RefObject);
+    if (reference->ImpostorIndex >= 0 && addedAt(reference->ImpostorIndex)) source = addedAt(reference->ImpostorIndex);
     float maxY = -100000.0f;
     for (int i = 0; i < source->nVertices; i++) maxY = std::fmax(maxY, source->Vertices[i].Stok.y);
     return maxY;

@@ -152,12 +152,13 @@ TEST_F(Thumbnails, EscapeAndNothingToShow) {
 // The previews on the secondary surface: the framing, the picture, the turn and what the device is
 // left with.
 struct Previews : Thumbnails {
-    float keptAngle = 0;
+    float keptAngle = 0, keptFocal = 0;
     CMatrix keptView;
     void SetUp() override {
         Thumbnails::SetUp();
         keptAngle = angle;
         keptView = MVIEW;
+        keptFocal = Render.Focal;
         angle = 0;
         Render.Focal = 0.4f * (float)W;  // the editor's focal length for its window
         MVIEW.Id();
@@ -166,6 +167,7 @@ struct Previews : Thumbnails {
     void TearDown() override {
         angle = keptAngle;
         MVIEW = keptView;
+        Render.Focal = keptFocal;
         Thumbnails::TearDown();
     }
     // The surface after draw, rows from the bottom, RGBA; with KESTOMAR_TEST_SHOTS kept there.

@@ -33,6 +33,9 @@
 #include "modelling/spray.h"
 #include "procedural/metaballs.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/pose.h"
+#include "core/editorhooks.h"
+#include "core/messages.h"
 #include "effects/builtins.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
@@ -2068,6 +2071,221 @@ TEST_F(Placing, SnapAndLift) {
         Frame();
         EXPECT_NEAR(Pointer.y, k ? -4.0f : grid.y - 1.0f, 1e-4f);
     }
+}
+
+// The placing click (PoseAdded) on the same floor, each case from a fresh list of added objects:
+// what it adds, where, and the undo records it opens.
+struct Posing : Placing {
+    static std::vector<std::pair<int, int>>& records() {
+        static std::vector<std::pair<int, int>> r;
+        return r;
+    }
+    static void record(int code, int param) { records().push_back({code, param}); }
+    void (*keptUndo)(int, int) = nullptr;
+    void (*keptInfo)(const char*) = nullptr;
+    static std::string& message() {
+        static std::string m;
+        return m;
+    }
+    void SetUp() override {
+        Placing::SetUp();
+        keptUndo = backup_undo;
+        backup_undo = record;
+        keptInfo = POK_INFO;
+        POK_INFO = [](const char* text) { message() = text; };
+        records().clear();
+        message().clear();
+        // Wound outward as the system's meshes are, so the pick finds a copy's top.
+        for (CObject3D* o : slot) {
+            for (int f = 0; f < o->nFaces; f++) std::swap(o->Faces[f].v1, o->Faces[f].v2);
+            o->SetFaces();
+            o->CalculateNormals(-1);
+        }
+        POZADDED_SINGLE = 0;
+        POZADDED_SINGLE_START = -666;
+        FLAG_NEWOBJECT = 0;
+        for (CObject3D* o : slot) o->Radius = o->CalculateRadius();
+    }
+    void TearDown() override {
+        backup_undo = keptUndo;
+        POK_INFO = keptInfo;
+        POZADDED_SINGLE = 0;
+        POZADDED_SINGLE_START = -666;
+        POZADDED_SELECTMODE = 0;
+        ROTATION_POZADDED = 0;
+        Placing::TearDown();
+    }
+    // The pose at the floor's point p; the object it added (null when none).
+    static CObject3D* PoseAt(CVector p) {
+        MouseAt(p);
+        const int before = Scene.NbAddedObjects;
+        PoseAdded();
+        return Scene.NbAddedObjects > before ? Scene.AddedObjects[Scene.NbAddedObjects - 1] : nullptr;
+    }
+    static float Lowest(const CObject3D* o) {  // world y of the lowest point (largest y)
+        float y = -1e9f;
+        for (int i = 0; i < o->nVertices; i++) y = std::max(y, o->Vertices[i].Stok.y);
+        return o->Coo.y + y;
+    }
+};
+
+// The grid by truncation towards zero; with left Shift the copy stands on the floor, without it
+// its centre is the picked point; a click over a posed copy lands on its top; one undo record a
+// pose and the editor's change marker.
+TEST_F(Posing, GridShiftAndStacking) {
+    for (float x : {1.27f, -1.27f}) {
+        SCOPED_TRACE(x);
+        const CVector grid = MouseAt(vmake(x, 0, 0.5f));
+        CObject3D* o = PoseAt(vmake(x, 0, 0.5f));
+        ASSERT_NE(o, nullptr);
+        EXPECT_NEAR(o->Coo.x, x > 0 ? 1.2f : -1.2f, 1e-6f);
+        EXPECT_NEAR(o->Coo.x, grid.x, 1e-6f);
+        EXPECT_NEAR(o->Coo.y, grid.y, 1e-5f);  // no Shift: the centre on the floor
+        EXPECT_STREQ(o->Name, "SINGLE");
+        EXPECT_EQ(o->nFaces, slot[0]->nFaces);
+        EXPECT_NE(o, slot[0]);  // a copy
+    }
+    EXPECT_EQ(FLAG_NEWOBJECT, 999);
+    EXPECT_EQ(records(), (std::vector<std::pair<int, int>>{{-555, 0}, {-555, 0}}));
+    TabKeys[329] = 1;
+    const float floorY = MouseAt(vmake(-4, 0, 0)).y;  // the floor's surface as the pick finds it
+    CObject3D* first = PoseAt(vmake(-4, 0, 0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(Lowest(first), floorY, 1e-4f);
+    // Over the posed copy: it stands on the first one's top, 2 above the floor.
+    CObject3D* second = PoseAt(vmake(first->Coo.x, floorY - 2, first->Coo.z));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(second->Coo.x, first->Coo.x, 1e-6f);
+    EXPECT_NEAR(Lowest(second), floorY - 2, 1e-4f);
+}
+
+// The x-key snap left of a neighbour and inside its range, with the footprint turned by the
+// placing rotation; a non-zero placing mode picks the world only, without stacking or snapping.
+TEST_F(Posing, SnapRotationAndPlacingMode) {
+    // A long replicate: x half 2, z half 0.5.
+    for (int i = 0; i < slot[0]->nVertices; i++) {
+        CVector& p = slot[0]->Vertices[i].Stok;
+        p = vmake(p.x * 2, p.y, p.z * 0.5f);
+    }
+    slot[0]->Radius = slot[0]->CalculateRadius();
+    const PlacingFootprint straight = PlacingFootprintOf(slot[0], 0), turned = PlacingFootprintOf(slot[0], 90);
+    EXPECT_NEAR(straight.maxX - straight.minX, 4.0f, 1e-5f);
+    EXPECT_NEAR(turned.maxX - turned.minX, 1.0f, 1e-5f);
+    EXPECT_NEAR(turned.maxZ - turned.minZ, 4.0f, 1e-5f);
+    CObject3D* wall = Box(vmake(0, 0, 0), 0, "wall");  // x from 10 to 16, 2 high on the floor
+    for (int i = 0; i < wall->nVertices; i++) {
+        CVector& p = wall->Vertices[i].Stok;
+        p = vmake(p.x * 3, p.y, p.z * 3);
+    }
+    wall->Coo = vmake(13, -1, 0);
+    wall->Radius = wall->CalculateRadius();
+    Added(wall);
+    Look(vmake(10, -12, 8), vmake(10, 0, 0));
+    const float floorY = MouseAt(vmake(8, 0, 0)).y;  // beside the wall
+    struct Case {
+        const char* name;
+        float x;
+        int rotation, mode;
+        float expected;  // the copy's x
+    } cases[] = {
+        {"left of the wall: its largest x on 10", 8.75f, 0, 0, 8.0f},
+        {"turned: the half width 0.5", 8.75f, 90, 0, 9.5f},
+        {"inside the range, over its low end", 10.55f, 0, 0, 12.0f},
+        {"placing mode 4: no snap", 8.75f, 0, 4, 8.7f},
+    };
+    TabKeys[120] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ROTATION_POZADDED = c.rotation;
+        POZADDED_SELECTMODE = c.mode;
+        CObject3D* o = PoseAt(vmake(c.x, 0, 1));
+        ASSERT_NE(o, nullptr);
+        EXPECT_NEAR(o->Coo.x, c.expected, 1e-4f);
+        EXPECT_EQ(o->Rot.y, (float)c.rotation);
+    }
+    TabKeys[120] = 0;
+    // Over the wall's top (y = -2): placing mode 4 picks through it to the floor, no stacking.
+    POZADDED_SELECTMODE = 4;
+    ROTATION_POZADDED = 0;
+    CObject3D* o = PoseAt(vmake(13, -2, 0));
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(o->Coo.y, floorY, 1e-4f);
+    POZADDED_SELECTMODE = 0;
+    o = PoseAt(vmake(13, -2, 0));
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(o->Coo.y, -2.0f, 1e-4f);
+}
+
+// An impostor replicate poses a 0.5 cube of texture 1023 naming its mesh object; Group Single
+// appends to the collecting object (one -666666 record, the copy where it was clicked), and a
+// collecting index past the list starts a new one; what is refused changes nothing and opens no
+// record.
+TEST_F(Posing, ImpostorGroupAndRefusals) {
+    CObject3D* mesh = Box(vmake(30, 0, 0), 0, "mesh");
+    for (int i = 0; i < mesh->nVertices; i++) mesh->Vertices[i].Stok.y *= 3;  // local y to 3
+    const int g = Added(mesh);
+    slot[0]->ImpostorIndex = g;
+    TabKeys[329] = 1;
+    const float floorY = MouseAt(vmake(2, 0, 0)).y;
+    CObject3D* cube = PoseAt(vmake(2, 0, 0));
+    slot[0]->ImpostorIndex = -1;
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->nFaces, 12);
+    float extent = 0;
+    for (int i = 0; i < cube->nVertices; i++) extent = std::max(extent, std::fabs(cube->Vertices[i].Stok.x));
+    EXPECT_NEAR(extent, 0.25f, 1e-6f);
+    for (int f = 0; f < cube->nFaces; f++) EXPECT_EQ(cube->Faces[f].nT, 1023);
+    ASSERT_NE(cube->KeyNames, nullptr);
+    EXPECT_STREQ(cube->KeyNames, "IMPOSTORNAME \"mesh\"");
+    EXPECT_NEAR(cube->Coo.y, floorY - 3, 1e-4f);  // lifted by the mesh object's largest local y
+    TabKeys[329] = 0;
+    // Group Single: the first pose starts "SINGLE", the next two join it.
+    POZADDED_SINGLE = 1;
+    records().clear();
+    CObject3D* single = PoseAt(vmake(-2, 0, 0));
+    ASSERT_NE(single, nullptr);
+    const int collecting = Scene.NbAddedObjects - 1;
+    EXPECT_EQ(POZADDED_SINGLE_START, collecting);
+    const int faces = single->nFaces;
+    EXPECT_EQ(PoseAt(vmake(-5, 0, 0)), nullptr);
+    EXPECT_EQ(PoseAt(vmake(-5, floorY - 1, 0)), nullptr);  // on the appended copy's top
+    EXPECT_EQ(single->nFaces, 3 * faces);
+    EXPECT_EQ(records(), (std::vector<std::pair<int, int>>{{-555, 0}, {-666666, collecting}, {-666666, collecting}}));
+    // The appended copies keep their world places: the second one's lowest world point on the
+    // floor below x = -5, the third on its top.
+    single->Calculate();
+    float low = -1e9f, high = 1e9f;
+    for (int i = faces / 12 * 8; i < single->nVertices; i++) {
+        const CVector& p = single->Vertices[i].Calc;
+        if (std::fabs(p.x + 5) < 1.01f) low = std::max(low, p.y), high = std::min(high, p.y);
+    }
+    EXPECT_NEAR(low, floorY + 1, 1e-4f);   // centre on the floor, half height 1 below it
+    EXPECT_NEAR(high, floorY - 2, 1e-4f);  // the third's top: centre on the second's top
+    // A collecting index past the list: a new "SINGLE".
+    POZADDED_SINGLE_START = Scene.NbAddedObjects + 5;
+    CObject3D* fresh = PoseAt(vmake(4, 0, 0));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(POZADDED_SINGLE_START, Scene.NbAddedObjects - 1);
+    POZADDED_SINGLE = 0;
+    // Refused: an impostor source that names no object; a full list; no replicate; no hit.
+    const int count = Scene.NbAddedObjects;
+    records().clear();
+    slot[0]->ImpostorIndex = 4000;
+    EXPECT_EQ(PoseAt(vmake(1, 0, 0)), nullptr);
+    EXPECT_NE(message().find("nothing posed"), std::string::npos);
+    slot[0]->ImpostorIndex = -1;
+    message().clear();
+    Scene.NbAddedObjects = SCENE_OBJECTS;  // the slots past count stay empty
+    PoseAdded();
+    Scene.NbAddedObjects = count;
+    EXPECT_NE(message().find("8192"), std::string::npos);
+    ReplicateAdded = nullptr;
+    PoseAdded();
+    ReplicateAdded = slot[0];
+    Look(vmake(0, -12, 8), vmake(0, -30, 8));  // the sky
+    PoseAdded();
+    EXPECT_EQ(Scene.NbAddedObjects, count);
+    EXPECT_TRUE(records().empty());
 }
 
 }  // namespace
