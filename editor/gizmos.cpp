@@ -18,7 +18,6 @@
 #include <cmath>
 
 CVertexBuffer* Cercle2 = nullptr;
-int TAG_BUMP_TEXTURE = 0;
 
 void PatchVB_cercle2(float r1, float r2, float red1, float green1, float blue1, float alpha1, float red2,
                      float green2, float blue2, float alpha2) {

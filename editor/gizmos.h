@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/vector.h"
+#include "modelling/replicate.h"
 
 class CVertexBuffer;
 
@@ -16,8 +17,7 @@ extern CVertexBuffer* Cercle2;
 void PatchVB_cercle2(float r1, float r2, float red1, float green1, float blue1, float alpha1, float red2,
                      float green2, float blue2, float alpha2);
 
-// The painting tools paint the bump maps (1) rather than the textures.
-extern int TAG_BUMP_TEXTURE;
+// TAG_BUMP_TEXTURE (the painting tools paint the bump maps) is modelling/replicate.h's.
 // Marks texture slot n (its bump map with TAG_BUMP_TEXTURE) for upload; returns n. Slots outside
 // 0 to 447 are not marked.
 int AddNT(int n);

@@ -28,6 +28,8 @@ const std::vector<MacroSwitch>& MacroSwitches()
         // stacking) and "Group Single" (the copies joined into one added object).
         {"POZADDED_SELECTMODE", MacroSwitch::Int, &POZADDED_SELECTMODE, -1, 4},
         {"POZADDED_SINGLE", MacroSwitch::Int, &POZADDED_SINGLE, 0, 1},
+        // The painting tools and the patch projection write the bump maps (1).
+        {"TAG_BUMP_TEXTURE", MacroSwitch::Int, &TAG_BUMP_TEXTURE, 0, 1},
         // The texture-space face selection: the view shown, a selection drag in progress.
         {"SELECT_FACES_MAPPING_COO", MacroSwitch::Int, &SELECT_FACES_MAPPING_COO, 0, 1},
         {"TOGGLE_SELCOOMAP", MacroSwitch::Int, &TOGGLE_SELCOOMAP, 0, 1},

@@ -31,3 +31,5 @@ extern int MODECUT;                        // 1 cut, 2 cut flatten, 3 short flat
 extern int CHECK_FLATTEN;                  // flag handed to the flatten functions
 extern int POZADDED_SINGLE;                // "Group Single": copies merged into one added object
 extern int POZADDED_SINGLE_START;          // the collecting added object, -666 when none
+// The painting tools and the patch projection write the bump maps (1) rather than the textures.
+extern int TAG_BUMP_TEXTURE;

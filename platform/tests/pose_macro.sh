@@ -26,6 +26,10 @@ away() { printf '@mouse 490 150\n@frame 2\n@shot %s\n' "$1"; }
   away "$dir/posed.png"
 } >pose.mac
 { cat pose.mac; printf '@keys command z\n@frame 1\n@print\n'; } >undo.mac
+# "Group Single" by its switch: the three copies join one added object (the other two switches
+# of the placing options taken at their defaults; a value out of range is a bad directive).
+{ printf '@set POZADDED_SINGLE 1\n@set POZADDED_SELECTMODE 0\n@set TAG_BUMP_TEXTURE 0\n'; cat pose.mac; } >group.mac
+printf '@set POZADDED_SINGLE 2\n' >bad.mac
 "$kestomar" macro run scene.zor before.mac before.zor >/dev/null 2>&1 || fail "the view before the clicks"
 "$kestomar" macro run scene.zor pose.mac posed.zor >out.txt 2>err.txt || fail "exit status $?: $(cat out.txt err.txt)"
 grep -qx 'added 4' out.txt || fail "not three poses: $(cat out.txt)"
@@ -37,6 +41,11 @@ grep -qx 'faces 12' extract.txt || fail "the copy is not the box: $(cat extract.
 "$kestomar" mesh info single.rec | grep -qx 'bounds -0.5 -0.5 -0.5 0.5 0.5 0.5' || fail "the copy's own box: $("$kestomar" mesh info single.rec)"
 "$kestomar" macro run scene.zor undo.mac undone.zor >undo.txt 2>&1 || fail "undo run: $(cat undo.txt)"
 "$kestomar" scene info undone.zor | grep -qx 'added 3' || fail "Command-Z did not take the last copy: $("$kestomar" scene info undone.zor)"
+"$kestomar" macro run scene.zor group.mac group.zor >group.txt 2>&1 || fail "group run: $(cat group.txt)"
+grep -qx 'added 2' group.txt || fail "the copies were not joined: $(cat group.txt)"
+"$kestomar" scene extract group.zor SINGLE joined.rec | grep -qx 'faces 36' || fail "not three copies in SINGLE"
+"$kestomar" macro run - bad.mac bad.zor >bad.txt 2>&1 && fail "a value of 2 was taken"
+grep -q 'bad directive' bad.txt || fail "no bad directive: $(cat bad.txt)"
 # Each click's neighbourhood changed between the two shots (a copy stands there), and the
 # region between two clicks did not.
 changed() {  # pixels changed by more than 10 % in the 40 x 30 box centred on X Y
