@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The placing click through `kestomar macro run`: a scene saved by the editor (a floor and a box
 # converted to an added object) is loaded, the box becomes the replicate, the placing tool is on
-# and three Shift-clicks over the floor pose three copies ("SINGLE"); one Command-Z takes the last
-# back. The shot with the pointer away shows the copies where the clicks were (compared with the
-# same view before the clicks); it is kept in the scratch folder to be looked at.
-# Arguments: the kestomar executable, a scratch folder.
+# and three Shift-clicks over the floor pose three copies ("SINGLE"), one undo record each; one
+# Command-Z takes the last back. The shots before and after the clicks (pointer away) show the
+# copies where the clicks were; they stay in the scratch folder to be looked at. With the "Group
+# Single" switch the three copies join one added object; a switch value out of range is a bad
+# directive. Arguments: the kestomar executable, a scratch folder.
 set -uo pipefail
 kestomar=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
@@ -13,41 +14,32 @@ fail() { echo "pose macro: $*"; exit 1; }
 printf 'ADD CUBE 10 0.2 10\nADD CUBE 1 1 1\n@select world 1\nCONVERT TO ADDED\n' >build.mac
 "$kestomar" macro run - build.mac scene.zor >build.txt 2>&1 || fail "the scene was not built: $(cat build.txt)"
 clicks=("380 420" "600 420" "490 465")
-start() { printf '@camera 0 -8 -8 0 0 0\n@replicate added 0\n@set TOGGLE_POZADDED 1\n@mouse 380 420\n@frame 3\n'; }
-# The pointer away over the sky, so that the shot shows the posed copies without the preview.
+# The pointer away over the sky, so that a shot shows the posed copies without the preview.
 away() { printf '@mouse 490 150\n@frame 2\n@shot %s\n' "$1"; }
-{ start; away "$dir/before.png"; } >before.mac
-{
-  start
+poses() {
+  printf '@camera 0 -8 -8 0 0 0\n@replicate added 0\n@set TOGGLE_POZADDED 1\n'
+  away "$dir/before.png"
   # Shift held for the press and for the release, the turn the click is taken on.
   for p in "${clicks[@]}"; do
     printf '@mouse %s\n@frame 1\n@keys shift\n@button left down\n@frame 1\n@keys shift\n@button left up\n@frame 1\n' "$p"
   done
-  away "$dir/posed.png"
-} >pose.mac
-{ cat pose.mac; printf '@keys command z\n@frame 1\n@print\n'; } >undo.mac
-# "Group Single" by its switch: the three copies join one added object (the other two switches
-# of the placing options taken at their defaults; a value out of range is a bad directive).
-{ printf '@set POZADDED_SINGLE 1\n@set POZADDED_SELECTMODE 0\n@set TAG_BUMP_TEXTURE 0\n'; cat pose.mac; } >group.mac
-printf '@set POZADDED_SINGLE 2\n' >bad.mac
-"$kestomar" macro run scene.zor before.mac before.zor >/dev/null 2>&1 || fail "the view before the clicks"
-"$kestomar" macro run scene.zor pose.mac posed.zor >out.txt 2>err.txt || fail "exit status $?: $(cat out.txt err.txt)"
+}
+{ poses; away "$dir/posed.png"; printf '@print\n@keys command z\n@frame 1\n'; } >pose.mac
+{ printf '@set POZADDED_SINGLE 2\n@set POZADDED_SINGLE 1\n@set POZADDED_SELECTMODE 0\n@set TAG_BUMP_TEXTURE 0\n'; poses; } >group.mac
+"$kestomar" macro run scene.zor pose.mac undone.zor >out.txt 2>err.txt || fail "exit status $?: $(cat out.txt err.txt)"
 grep -qx 'added 4' out.txt || fail "not three poses: $(cat out.txt)"
 grep -qx 'undo 3' out.txt || fail "not one undo record a pose: $(cat out.txt)"
-"$kestomar" scene info posed.zor | grep -qx 'added 4' || fail "scene info: $("$kestomar" scene info posed.zor)"
-"$kestomar" scene extract posed.zor SINGLE single.rec >extract.txt || fail "no SINGLE object: $(cat extract.txt)"
+"$kestomar" scene info undone.zor | grep -qx 'added 3' || fail "Command-Z did not take the last copy: $("$kestomar" scene info undone.zor)"
+"$kestomar" scene extract undone.zor SINGLE single.rec >extract.txt || fail "no SINGLE object: $(cat extract.txt)"
 grep -qx 'added 1' extract.txt || fail "the first copy is not added object 1: $(cat extract.txt)"
 grep -qx 'faces 12' extract.txt || fail "the copy is not the box: $(cat extract.txt)"
 "$kestomar" mesh info single.rec | grep -qx 'bounds -0.5 -0.5 -0.5 0.5 0.5 0.5' || fail "the copy's own box: $("$kestomar" mesh info single.rec)"
-"$kestomar" macro run scene.zor undo.mac undone.zor >undo.txt 2>&1 || fail "undo run: $(cat undo.txt)"
-"$kestomar" scene info undone.zor | grep -qx 'added 3' || fail "Command-Z did not take the last copy: $("$kestomar" scene info undone.zor)"
-"$kestomar" macro run scene.zor group.mac group.zor >group.txt 2>&1 || fail "group run: $(cat group.txt)"
+"$kestomar" macro run scene.zor group.mac group.zor >group.txt 2>&1 && fail "a switch value of 2 was taken"
+grep -q 'line 1: bad directive' group.txt || fail "no bad directive: $(cat group.txt)"
 grep -qx 'added 2' group.txt || fail "the copies were not joined: $(cat group.txt)"
 "$kestomar" scene extract group.zor SINGLE joined.rec | grep -qx 'faces 36' || fail "not three copies in SINGLE"
-"$kestomar" macro run - bad.mac bad.zor >bad.txt 2>&1 && fail "a value of 2 was taken"
-grep -q 'bad directive' bad.txt || fail "no bad directive: $(cat bad.txt)"
 # Each click's neighbourhood changed between the two shots (a copy stands there), and the
-# region between two clicks did not.
+# floor between two clicks did not.
 changed() {  # pixels changed by more than 10 % in the 40 x 30 box centred on X Y
   local x=$(($1 - 20)) y=$(($2 - 15))
   convert before.png -crop "40x30+$x+$y" +repage a.png
