@@ -4,7 +4,7 @@
 # and three Shift-clicks over the floor pose three copies ("SINGLE"), one undo record each; one
 # Command-Z takes the last back. The shots before and after the clicks (pointer away) show the
 # copies where the clicks were; they stay in the scratch folder to be looked at. With the "Group
-# Single" switch the three copies join one added object; a switch value out of range is a bad
+# Single" switch three more copies join one added object; a switch value out of range is a bad
 # directive. Arguments: the kestomar executable, a scratch folder.
 set -uo pipefail
 kestomar=$1 dir=$2
@@ -16,28 +16,37 @@ printf 'ADD CUBE 10 0.2 10\nADD CUBE 1 1 1\n@select world 1\nCONVERT TO ADDED\n'
 clicks=("380 420" "600 420" "490 465")
 # The pointer away over the sky, so that a shot shows the posed copies without the preview.
 away() { printf '@mouse 490 150\n@frame 2\n@shot %s\n' "$1"; }
-poses() {
-  printf '@camera 0 -8 -8 0 0 0\n@replicate added 0\n@set TOGGLE_POZADDED 1\n'
-  away "$dir/before.png"
+clicks3() {
   # Shift held for the press and for the release, the turn the click is taken on.
   for p in "${clicks[@]}"; do
     printf '@mouse %s\n@frame 1\n@keys shift\n@button left down\n@frame 1\n@keys shift\n@button left up\n@frame 1\n' "$p"
   done
 }
-{ poses; away "$dir/posed.png"; printf '@print\n@keys command z\n@frame 1\n'; } >pose.mac
-{ printf '@set POZADDED_SINGLE 2\n@set POZADDED_SINGLE 1\n@set POZADDED_SELECTMODE 0\n@set TAG_BUMP_TEXTURE 0\n'; poses; } >group.mac
-"$kestomar" macro run scene.zor pose.mac undone.zor >out.txt 2>err.txt || fail "exit status $?: $(cat out.txt err.txt)"
-grep -qx 'added 4' out.txt || fail "not three poses: $(cat out.txt)"
-grep -qx 'undo 3' out.txt || fail "not one undo record a pose: $(cat out.txt)"
-"$kestomar" scene info undone.zor | grep -qx 'added 3' || fail "Command-Z did not take the last copy: $("$kestomar" scene info undone.zor)"
-"$kestomar" scene extract undone.zor SINGLE single.rec >extract.txt || fail "no SINGLE object: $(cat extract.txt)"
+# One run: the shot before, three poses, the shot after, one Command-Z, then "Group Single" by its
+# switch (a value out of range first: a bad directive) and three more clicks joined in one object.
+{
+  printf '@camera 0 -8 -8 0 0 0\n@replicate added 0\n@set TOGGLE_POZADDED 1\n'
+  away "$dir/before.png"
+  clicks3
+  away "$dir/posed.png"
+  printf '@print\n@keys command z\n@frame 1\n@print\n'
+  printf '@set POZADDED_SINGLE 2\n@set POZADDED_SINGLE 1\n@set POZADDED_SELECTMODE 0\n@set TAG_BUMP_TEXTURE 0\n'
+  clicks3
+} >pose.mac
+"$kestomar" macro run scene.zor pose.mac out.zor >out.txt 2>err.txt
+[ $? = 1 ] || fail "exit status not 1 after the bad directive: $(cat out.txt err.txt)"
+grep -q 'bad directive: @set POZADDED_SINGLE 2' out.txt err.txt || fail "no bad directive: $(cat out.txt err.txt)"
+# The counts after the three poses, after the undo and at the end (a floor of 12 faces, the box,
+# two copies and one object of three joined copies: one record for the new one, one for each
+# copy joined).
+counts=$(grep -E '^(added|undo|faces) ' out.txt | tr '\n' ' ')
+[ "$counts" = "added 4 faces 60 undo 3 added 3 faces 48 undo 2 added 4 faces 84 undo 5 " ] ||
+  fail "counts: $counts"
+"$kestomar" scene info out.zor | grep -qx 'added 4' || fail "scene info: $("$kestomar" scene info out.zor)"
+"$kestomar" scene extract out.zor SINGLE single.rec >extract.txt || fail "no SINGLE object: $(cat extract.txt)"
 grep -qx 'added 1' extract.txt || fail "the first copy is not added object 1: $(cat extract.txt)"
 grep -qx 'faces 12' extract.txt || fail "the copy is not the box: $(cat extract.txt)"
 "$kestomar" mesh info single.rec | grep -qx 'bounds -0.5 -0.5 -0.5 0.5 0.5 0.5' || fail "the copy's own box: $("$kestomar" mesh info single.rec)"
-"$kestomar" macro run scene.zor group.mac group.zor >group.txt 2>&1 && fail "a switch value of 2 was taken"
-grep -q 'line 1: bad directive' group.txt || fail "no bad directive: $(cat group.txt)"
-grep -qx 'added 2' group.txt || fail "the copies were not joined: $(cat group.txt)"
-"$kestomar" scene extract group.zor SINGLE joined.rec | grep -qx 'faces 36' || fail "not three copies in SINGLE"
 # Each click's neighbourhood changed between the two shots (a copy stands there), and the
 # floor between two clicks did not.
 changed() {  # pixels changed by more than 10 % in the 40 x 30 box centred on X Y

@@ -105,4 +105,53 @@ TEST(EditViewAids, ThePlacingPreviewFollowsThePointer) {
     h.Stop();
 }
 
+// The placing clicks: with Shift held, each click over the floor poses one copy of the tool's
+// object as an added object, its bottom on the floor's top (y = -0.1), where the preview stood.
+TEST(EditViewAids, ShiftClicksPoseCopiesOnTheFloor) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    CObject3D* floor = AddCurrentCube();
+    ASSERT_NE(floor, nullptr);
+    for (int v = 0; v < floor->nVertices; v++) {
+        CVector& p = floor->Vertices[v].Stok;
+        p = vmake(p.x * 5, p.y * 0.1f, p.z * 5);
+    }
+    floor->Modified = 1;
+    CObject3D* cube = new CObject3D;
+    cube->Cube(1, 1, 1);
+    PushReplicate(cube);
+    Scene.CurrentWorldObject = -1;
+    TOGGLE_POZADDED = 1;
+    Scene.ViewAngleA = 300;
+    Scene.ViewAngleB = -300;
+    Scene.ViewDistance = 14;
+    Decalage = vmake(0, 0, 0);
+    const int first = Scene.NbAddedObjects;
+    const int at[3][2] = {{RENDERX / 2 - 80, RENDERY / 2}, {RENDERX / 2 + 80, RENDERY / 2}, {RENDERX / 2, RENDERY / 2 + 60}};
+    ASSERT_TRUE(Xdotool("keydown shift"));
+    ASSERT_TRUE(h.TurnUntil([] { return TabKeys[329] == 1; }));
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        const int x = at[k][0], y = at[k][1];
+        ASSERT_TRUE(Xdotool(MoveTo(x, y)));
+        ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
+        h.Turn(3);
+        ASSERT_TRUE(Xdotool("click 1"));
+        ASSERT_TRUE(h.TurnUntil([&] { return Scene.NbAddedObjects == first + k + 1; }));
+    }
+    ASSERT_TRUE(Xdotool("keyup shift"));
+    h.Turn(3);
+    CaptureFrame(h, "placing_posed");
+    for (int k = 0; k < 3; k++) {
+        const CObject3D* o = Scene.AddedObjects[first + k];
+        float bottom = -1e9f;
+        for (int i = 0; i < o->nVertices; i++) bottom = std::max(bottom, o->Vertices[i].Stok.y);
+        EXPECT_NEAR(o->Coo.y + bottom, -0.1f, 0.01f) << k;
+        EXPECT_STREQ(o->Name, "SINGLE");
+    }
+    TOGGLE_POZADDED = 0;
+    h.Stop();
+}
+
 }  // namespace
