@@ -373,5 +373,8 @@ void MAIN_KILL() {
     if (objArrow) objArrow->Free();
     delete objArrow;
     objArrow = nullptr;
+    // The panels InitUserOptions appends: a later start makes them again.
+    Panels.Free();
+    command_panel = nullptr;
     Render.CloseVideo();
 }

@@ -13,6 +13,7 @@
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/init.h"
+#include "editor/panels.h"
 #include "editor/prog.h"
 #include "gui/toolkit.h"
 #include "media/movie.h"
@@ -271,11 +272,13 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(MovieCountFrames(reinterpret_cast<const unsigned char*>(bytes.data()), (int)bytes.size()), 3);
     AnimMovie.clear();
+    const int panels = Panels.count;
     h.Stop();
 
     // A second window in the same process: the dialogs draw over its own last frame, not the
-    // first window's nor an empty one.
+    // first window's nor an empty one; the column shows its panels once.
     ASSERT_TRUE(h.Start());
+    EXPECT_EQ(Panels.count, panels);
     h.Turn(3);
     AddCurrentCube();
     h.Turn(3);
