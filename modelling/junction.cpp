@@ -793,6 +793,13 @@ int Junction::getArr(const CVector& P, const CVector& Q)
             if (two(i)) return i;
         return -1;
     }
+    const float key[6] = {P.x, P.y, P.z, Q.x, Q.y, Q.z};
+    uint32_t bits[6];
+    std::memcpy(bits, key, sizeof bits);
+    uint64_t h = 1469598103934665603ULL;
+    for (uint32_t b : bits) h = (h ^ b) * 1099511628211ULL;
+    ArrAnswer& memo = ArrAnswers[(size_t)(h & (ArrAnswers.size() - 1))];
+    if (memo.generation == ArrGeneration && std::memcmp(memo.key, key, sizeof key) == 0) return memo.value;
     // A record two of whose coincidences hold has an end at P or at Q: the first such record.
     int best = -1;
     auto test = [&](int i) {
@@ -800,6 +807,9 @@ int Junction::getArr(const CVector& P, const CVector& Q)
     };
     EdgeCells.near(P, test);
     EdgeCells.near(Q, test);
+    std::memcpy(memo.key, key, sizeof key);
+    memo.value = best;
+    memo.generation = ArrGeneration;
     return best;
 }
 
@@ -1126,6 +1136,8 @@ CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
         EdgeCells.add(Edges[i].end, i);
     }
     EdgeCellsFor = nEdges;
+    if (ArrAnswers.empty()) ArrAnswers.assign((size_t)1 << 16, ArrAnswer{{0, 0, 0, 0, 0, 0}, -1, 0});
+    ArrGeneration++;
     // Whatever the case answers, the index is of this call only.
     struct Forget {
         Junction& J;

@@ -106,6 +106,15 @@ public:
     int IndexedCount = 0;
     std::vector<int> Stamp;
     int StampMark = 0;
+    // The answers of getArr while the edge cells stand (the stitching asks the same pairs again and
+    // again): a table by the bits of the two points, each entry of the cells' generation.
+    struct ArrAnswer {
+        float key[6];
+        int value;
+        int generation;
+    };
+    std::vector<ArrAnswer> ArrAnswers;
+    int ArrGeneration = 0;
 
     // The bridge of the selected border vertices of first and second (only open edges by position
     // whose two ends are selected count): a new object (the caller frees it with Free and delete)
