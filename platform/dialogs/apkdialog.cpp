@@ -64,14 +64,9 @@ public:
         Outlet("landscape")->value = landscape == 1;
     }
     void reloadTable() {
-        auto* t = static_cast<bwListBox*>(Outlet("table"));
         tableRows.clear();
         for (const ItemAPK& i : FilesApk) tableRows.emplace_back(i.name);
-        t->rowCount = 0;
-        t->selected = -1;
-        std::memset(t->selection, 0, sizeof t->selection);
-        for (const std::string& r : tableRows)
-            if (!t->AddRow(r.c_str())) break;
+        ShowRows(static_cast<bwListBox*>(Outlet("table")), tableRows);
     }
     void reload() override {
         BrowserController::reload();
@@ -93,13 +88,7 @@ public:
         SetText("start", zor_start);
         reloadTable();
     }
-    void doAdd() {
-        auto* l = static_cast<bwListBox*>(Outlet("_browser"));
-        std::vector<std::string> paths;
-        for (int r = 0; r < l->rowCount && r < (int)rows.size(); r++)
-            if (l->selection[r]) paths.push_back(rows[(size_t)r]);
-        add(paths);
-    }
+    void doAdd() { add(SelectedPaths()); }
     void doSub() {
         std::snprintf(zor_start, sizeof zor_start, "%s", Text("start").c_str());
         auto* t = static_cast<bwListBox*>(Outlet("table"));

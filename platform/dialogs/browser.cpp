@@ -61,6 +61,14 @@ BrowserController::BrowserController(const char* name, const char* title, bool s
 
 bool BrowserController::accepts(const std::string&) const { return true; }
 
+std::vector<std::string> BrowserController::SelectedPaths() const {
+    const auto* l = static_cast<const bwListBox*>(Outlet("_browser"));
+    std::vector<std::string> paths;
+    for (int r = 0; r < l->rowCount && r < (int)rows.size(); r++)
+        if (l->selection[r]) paths.push_back(rows[(size_t)r]);
+    return paths;
+}
+
 void BrowserController::listColumn() {
     auto* l = static_cast<bwListBox*>(Outlet("_browser"));
     rows.clear();

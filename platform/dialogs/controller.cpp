@@ -34,6 +34,14 @@ DialogAnswer nextAnswer() {
 
 void QueueFrontAnswer(const std::string& answer) { frontAnswers.push_back(answer); }
 
+void ShowRows(bwListBox* list, const std::vector<std::string>& rows) {
+    list->rowCount = 0;
+    list->selected = -1;
+    std::memset(list->selection, 0, sizeof list->selection);
+    for (const std::string& r : rows)
+        if (!list->AddRow(r.c_str())) break;
+}
+
 bool CopyPath(char* buffer, size_t size, const std::string& text) {
     if (text.size() >= size) {
         char m[160];

@@ -187,6 +187,10 @@ void QueueFrontAnswer(const std::string& answer);
 // fit (a path is never cut: it would name another file).
 bool CopyPath(char* buffer, size_t size, const std::string& text);
 
+// A list emptied (no row chosen) and given the rows; it keeps pointers to their texts, so rows
+// must outlive its use (a controller's member).
+void ShowRows(bwListBox* list, const std::vector<std::string>& rows);
+
 // A browser dialog: the path line (outlet "FilePath"), one column of the browser ("_browser",
 // the column of the folder last opened), the file-name field ("FileName"), and OK and Cancel.
 class BrowserController : public DialogController {
@@ -210,6 +214,8 @@ public:
     void doubleClickPath(const std::string& path);
     // The load dialogs' own work on a double-clicked file.
     virtual void fileDoubleClicked(const FileSystemNode&) {}
+    // The paths of the column's chosen rows (a browser of several rows), in row order.
+    std::vector<std::string> SelectedPaths() const;
     // The upper-case extension a save dialog accepts on a double click ("" any file).
     virtual bool accepts(const std::string& ext) const;
     // A path answer: double-clicked (a load dialog) or typed (a save dialog), then OK.

@@ -89,14 +89,9 @@ public:
     }
 
     void reloadTable() {
-        auto* t = static_cast<bwListBox*>(Outlet("table"));
         tableRows.clear();
         for (const PIC& p : AnimMovie) tableRows.emplace_back(p.name);
-        t->rowCount = 0;
-        t->selected = -1;
-        std::memset(t->selection, 0, sizeof t->selection);
-        for (const std::string& r : tableRows)
-            if (!t->AddRow(r.c_str())) break;
+        ShowRows(static_cast<bwListBox*>(Outlet("table")), tableRows);
     }
     void reload() override {
         BrowserController::reload();
@@ -111,13 +106,7 @@ public:
         SortMovieFrames();
         reloadTable();
     }
-    void doAdd() {
-        auto* l = static_cast<bwListBox*>(Outlet("_browser"));
-        std::vector<std::string> paths;
-        for (int r = 0; r < l->rowCount && r < (int)rows.size(); r++)
-            if (l->selection[r]) paths.push_back(rows[(size_t)r]);
-        add(paths);
-    }
+    void doAdd() { add(SelectedPaths()); }
     void doSub() {
         auto* t = static_cast<bwListBox*>(Outlet("table"));
         std::vector<PIC> kept;

@@ -85,11 +85,7 @@ public:
                           o->nVertices, o->nFaces, added ? convertss(o->KeyNames) : "");
             rows.emplace_back(line);
         }
-        t->rowCount = 0;
-        t->selected = -1;
-        std::memset(t->selection, 0, sizeof t->selection);
-        for (const std::string& r : rows)
-            if (!t->AddRow(r.c_str())) break;
+        ShowRows(t, rows);
         seen[added].assign((size_t)t->rowCount, 0);
     }
     // A row chosen in a table makes it the current object of its kind; a click in the other
