@@ -209,10 +209,7 @@ public:
     // smooth on or off, prop 0 to 6), then OK.
     void Answer(const DialogAnswer& a) override {
         if (a.kind != DialogAnswer::Values) return DialogController::Answer(a);
-        for (const std::string& v : a.values) {
-            const size_t eq = v.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = v.substr(0, eq), value = v.substr(eq + 1);
+        EachKeyValue(a, [&](const std::string& key, const std::string& value) {
             if (key == "name") SetText("name", value);
             if (key == "script") {
                 std::string t = value;
@@ -224,7 +221,7 @@ public:
             if (key == "noshadow") Outlet("swb6")->value = value == "on";
             if (key == "smooth") Outlet("swb7")->value = value == "on";
             if (key == "prop") only(this, propNames(), "prop" + std::to_string(std::atoi(value.c_str()) + 1));
-        }
+        });
         Act("doOk");
     }
 };
@@ -281,17 +278,14 @@ public:
     // Values, each "KEY=VALUE" (name, status 0 1 2 55, smooth on or off), then OK.
     void Answer(const DialogAnswer& a) override {
         if (a.kind != DialogAnswer::Values) return DialogController::Answer(a);
-        for (const std::string& v : a.values) {
-            const size_t eq = v.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = v.substr(0, eq), value = v.substr(eq + 1);
+        EachKeyValue(a, [&](const std::string& key, const std::string& value) {
             if (key == "name") SetText("name", value);
             if (key == "status") {
                 const int s = std::atoi(value.c_str());
                 only(this, {"swb1", "swb2", "swb3", "swb4"}, "swb" + std::to_string(s == 55 ? 4 : s + 1));
             }
             if (key == "smooth") Outlet("swb5")->value = value == "on";
-        }
+        });
         Act("doOk");
     }
 };

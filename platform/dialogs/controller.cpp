@@ -42,6 +42,14 @@ void ShowRows(bwListBox* list, const std::vector<std::string>& rows) {
         if (!list->AddRow(r.c_str())) break;
 }
 
+void EachKeyValue(const DialogAnswer& answer,
+                  const std::function<void(const std::string& key, const std::string& value)>& each) {
+    for (const std::string& v : answer.values) {
+        const size_t eq = v.find('=');
+        if (eq != std::string::npos) each(v.substr(0, eq), v.substr(eq + 1));
+    }
+}
+
 bool CopyPath(char* buffer, size_t size, const std::string& text) {
     if (text.size() >= size) {
         char m[160];

@@ -190,6 +190,9 @@ bool CopyPath(char* buffer, size_t size, const std::string& text);
 // A list emptied (no row chosen) and given the rows; it keeps pointers to their texts, so rows
 // must outlive its use (a controller's member).
 void ShowRows(bwListBox* list, const std::vector<std::string>& rows);
+// Each "KEY=VALUE" word of a macro's answer (words without '=' skipped), in order.
+void EachKeyValue(const DialogAnswer& answer,
+                  const std::function<void(const std::string& key, const std::string& value)>& each);
 
 // A browser dialog: the path line (outlet "FilePath"), one column of the browser ("_browser",
 // the column of the folder last opened), the file-name field ("FileName"), and OK and Cancel.

@@ -174,16 +174,13 @@ public:
             {"ghost", "checkGhost"},     {"multithread", "checkMultithread"},
             {"displacement", "checkDisplacement"}, {"retina", "checkRetina"},
             {"android", "checkAndroid"}};
-        for (const std::string& v : a.values) {
-            const size_t eq = v.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = v.substr(0, eq), value = v.substr(eq + 1);
+        EachKeyValue(a, [&](const std::string& key, const std::string& value) {
             if (key == "icons") skin.Move((float)std::atof(value.c_str())), change();
             for (const auto& b : actions)
                 if (key == b[0] && (Outlet(key)->value != 0) != (value == "on")) Act(b[1]);
             DialogItem* f = Outlet(key);
             if (f && f->kind == DIALOG_EDIT) SetText(key, value);
-        }
+        });
         Act("doOk");
     }
 };
