@@ -144,6 +144,21 @@ bool press(EditorHarness& h, int times) {
     return true;
 }
 
+// The dialog's button of that caption clicked by the X server's pointer; false when it has none
+// or the click did not come through.
+bool clickButton(EditorHarness& h, DialogController* c, const char* caption) {
+    DialogItem* button = nullptr;
+    for (int i = 0; i < c->dialog.panel->count; i++)
+        if (c->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(c->dialog.panel->children[i]->text) == caption)
+            button = c->dialog.panel->children[i];
+    if (!button) return false;
+    const int th = (int)GI.lineHeight(GI.dialogTextScale);
+    if (!Xdotool(MoveTo(c->dialog.x + button->x + button->w / 2, c->dialog.y + th + button->y + button->h / 2)))
+        return false;
+    h.Turn(2);
+    return press(h, 1);
+}
+
 std::string screenShot(EditorHarness& h, const std::string& name) {
     const std::string path = h.scratch + "/" + name + ".png";
     std::system(("import -window root " + path).c_str());
@@ -187,15 +202,7 @@ TEST(EditClick, DoubleClickOnALightOpensItsDialog) {
     // Red and green down to 0 and the attenuation up, as drags of the sliders leave them; then OK.
     c->Outlet("sliderR")->value = c->Outlet("sliderG")->value = 0;
     c->Outlet("sliderAtt")->value = SLIDER_STEPS;
-    DialogItem* ok = nullptr;
-    for (int i = 0; i < c->dialog.panel->count; i++)
-        if (c->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(c->dialog.panel->children[i]->text) == "OK")
-            ok = c->dialog.panel->children[i];
-    ASSERT_NE(ok, nullptr);
-    const int th = (int)GI.lineHeight(GI.dialogTextScale);
-    ASSERT_TRUE(Xdotool(MoveTo(c->dialog.x + ok->x + ok->w / 2, c->dialog.y + th + ok->y + ok->h / 2)));
-    h.Turn(2);
-    ASSERT_TRUE(press(h, 1));
+    ASSERT_TRUE(clickButton(h, c, "OK"));
     ASSERT_TRUE(h.TurnUntil([&] { return !c->shown; }, 500));
     EXPECT_EQ(MainFrame, 1);
     EXPECT_EQ(Render.Lights[0].Color[0], 0.0f);
@@ -246,15 +253,7 @@ TEST(EditClick, TwoClicksOnAStripTileOpenTheTextureList) {
     h.Turn(2);
     screenShot(h, "texture-list");
     // Its OK, clicked: the list closes and the frame comes back.
-    DialogItem* ok = nullptr;
-    for (int i = 0; i < c->dialog.panel->count; i++)
-        if (c->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(c->dialog.panel->children[i]->text) == "Ok")
-            ok = c->dialog.panel->children[i];
-    ASSERT_NE(ok, nullptr);
-    const int th = (int)GI.lineHeight(GI.dialogTextScale);
-    ASSERT_TRUE(Xdotool(MoveTo(c->dialog.x + ok->x + ok->w / 2, c->dialog.y + th + ok->y + ok->h / 2)));
-    h.Turn(2);
-    ASSERT_TRUE(press(h, 1));
+    ASSERT_TRUE(clickButton(h, c, "Ok"));
     ASSERT_TRUE(h.TurnUntil([&] { return !c->shown; }, 500));
     EXPECT_EQ(MainFrame, 1);
     TOGGLE_SHOWTEXTURES = 0;

@@ -49,11 +49,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> lines, undos;
+// The macro lines, undo records and messages (POK_INFO) of each test.
+std::vector<std::string> lines, undos, infos;
 
 struct ParamDialogs : testing::Test {
     void (*savedLine)(const char*) = nullptr;
     void (*savedUndo)(int, int) = nullptr;
+    void (*savedInfo)(const char*) = nullptr;
     void SetUp() override {
         static bool hooked = false;
         if (!hooked) DialogHooks();
@@ -62,6 +64,9 @@ struct ParamDialogs : testing::Test {
         ClearMacroAnswers();
         lines.clear();
         undos.clear();
+        infos.clear();
+        savedInfo = POK_INFO;
+        POK_INFO = [](const char* t) { infos.emplace_back(t); };
         savedLine = ADDSCRIPT_LINE;
         savedUndo = backup_undo;
         ADDSCRIPT_LINE = [](const char* l) { lines.emplace_back(l); };
@@ -71,6 +76,7 @@ struct ParamDialogs : testing::Test {
     void TearDown() override {
         ADDSCRIPT_LINE = savedLine;
         backup_undo = savedUndo;
+        POK_INFO = savedInfo;
         MacroRunning = false;
         DialogsKeepOpen = false;
         ClearMacroAnswers();
@@ -298,11 +304,6 @@ TEST_F(ParamDialogs, TextEntryModes) {
     void (*savedTooltip)(const char*) = TooltipMessage;
     TooltipMessage = [](const char* t) { tooltips.emplace_back(t); };
     tooltips.clear();
-    std::vector<std::string> shown;
-    static std::vector<std::string>* infos = nullptr;
-    infos = &shown;
-    void (*savedInfo)(const char*) = POK_INFO;
-    POK_INFO = [](const char* t) { infos->emplace_back(t); };
     const char* world[3] = {"wall", "door", "tower"};
     for (int i = 0; i < 3; i++) Scene.WorldObjects[i] = cube(world[i], i);
     Scene.NbWorldObjects = 3;
@@ -403,7 +404,7 @@ TEST_F(ParamDialogs, TextEntryModes) {
     TextEntryC(12);
     EXPECT_EQ(SimiliVoronoiIterations, 9);
     EXPECT_EQ(FindController("appstr")->Text("str"), "9");
-    EXPECT_EQ(shown, (std::vector<std::string>{"Broke function applies only to a PLAIN/EXTERIOR world Object."}));
+    EXPECT_EQ(infos, (std::vector<std::string>{"Broke function applies only to a PLAIN/EXTERIOR world Object."}));
     EXPECT_EQ(Scene.NbWorldObjects, 3);
     SimiliVoronoiIterations = 3;
 
@@ -430,7 +431,6 @@ TEST_F(ParamDialogs, TextEntryModes) {
     EXPECT_EQ(Scene.WorldObjects[1]->Faces[0].nT, 2);
 
     TooltipMessage = savedTooltip;
-    POK_INFO = savedInfo;
     TOGGLE_ADDED = TOGGLE_SELECTION = 0;
     Scene.Clean();
 }
@@ -472,11 +472,6 @@ TEST_F(ParamDialogs, MovieDialogWritesItsFrames) {
     char savedExe[sizeof ExecutablePath];
     std::memcpy(savedExe, ExecutablePath, sizeof savedExe);
     std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
-    std::vector<std::string> shown;
-    static std::vector<std::string>* infos = nullptr;
-    infos = &shown;
-    void (*savedInfo)(const char*) = POK_INFO;
-    POK_INFO = [](const char* t) { infos->emplace_back(t); };
 
     // The byte order of the names; one name beginning with the other keeps the order of adding;
     // a name listed already (from another folder) is not added again.
@@ -570,20 +565,19 @@ TEST_F(ParamDialogs, MovieDialogWritesItsFrames) {
     std::ofstream(root + "/broken.png") << "not a picture";
     const std::vector<PIC> three = AnimMovie;
     for (const auto& r : refusals) {
-        shown.clear();
+        infos.clear();
         AnimMovie = three;
         if (r.extra) MOVAddFILE((shots + r.extra).c_str());
         if (!r.extra && std::string(r.name) == "clip") MOVAddFILE((root + "/broken.png").c_str());
         QueueMacroAnswer(std::string(r.name));
         GenerateMovieC();
-        EXPECT_EQ(shown, (std::vector<std::string>{r.message})) << r.message;
+        EXPECT_EQ(infos, (std::vector<std::string>{r.message})) << r.message;
         EXPECT_EQ(fileBytes(root + "/Movies/clip.movie"), movie) << r.message;
     }
     EXPECT_FALSE(fs::exists(root + "/clip"));
     EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Movies"), fs::directory_iterator()), 2);
 
     AnimMovie.clear();
-    POK_INFO = savedInfo;
     std::memcpy(ExecutablePath, savedExe, sizeof savedExe);
     fs::remove_all(root);
 }
@@ -646,11 +640,6 @@ TEST_F(ParamDialogs, CalculationWindowShowsWhatTheComputationPosts) {
 
 TEST_F(ParamDialogs, AttributeDialogsWriteTheObject) {
     Scene.Clean();
-    std::vector<std::string> shown;
-    static std::vector<std::string>* infos = nullptr;
-    infos = &shown;
-    void (*savedInfo)(const char*) = POK_INFO;
-    POK_INFO = [](const char* t) { infos->emplace_back(t); };
     const char* added[3] = {"tree1", "tree1IMP", "rock"};
     for (int i = 0; i < 3; i++) Scene.AddedObjects[i] = cube(added[i], 0);
     Scene.NbAddedObjects = 3;
@@ -701,7 +690,7 @@ TEST_F(ParamDialogs, AttributeDialogsWriteTheObject) {
     EXPECT_NE(std::string(Scene.AddedObjects[2]->KeyNames).find("\r\nINIT : "), std::string::npos);
     EXPECT_GT(Scene.AddedObjects[2]->ObjectLights[1].Attenuation, 0.0f);
     c->Act("bnouv");
-    EXPECT_EQ(shown, (std::vector<std::string>{"Two dynamic lights are already defined."}));
+    EXPECT_EQ(infos, (std::vector<std::string>{"Two dynamic lights are already defined."}));
     c->Act("doForget");
     MacroRunning = false;
 
@@ -719,7 +708,6 @@ TEST_F(ParamDialogs, AttributeDialogsWriteTheObject) {
     EXPECT_EQ(Scene.WorldSmoothing[0], 0);
     EXPECT_STREQ(Scene.WorldObjects[0]->Name, "floor");
     EXPECT_EQ(lines, (std::vector<std::string>{"SETPLAIN", "SMOOTHING 0"}));
-    POK_INFO = savedInfo;
     Scene.Clean();
 }
 
@@ -800,16 +788,11 @@ TEST_F(ParamDialogs, SceneTablesMakeTheSelection) {
 TEST_F(ParamDialogs, TextureListShowsAndSetsItsSlots) {
     const struct {
         long long bytes;
-        const char* shown;
+        const char* text;
     } figures[] = {{262144, "256.00 Ko"}, {1048575, "1024.00 Ko"}, {1048576, "1.00 Mo"}, {4194304, "4.00 Mo"}};
-    for (const auto& f : figures) EXPECT_EQ(TextureMemoryFigure(f.bytes), f.shown) << f.bytes;
+    for (const auto& f : figures) EXPECT_EQ(TextureMemoryFigure(f.bytes), f.text) << f.bytes;
 
     Scene.Clean();
-    std::vector<std::string> shown;
-    static std::vector<std::string>* infos = nullptr;
-    infos = &shown;
-    void (*savedInfo)(const char*) = POK_INFO;
-    POK_INFO = [](const char* t) { infos->emplace_back(t); };
     InitTextureZero(0, 256);
     InitTextureZero(3, 512);
     InitTextureZero(7, 1024);
@@ -901,7 +884,6 @@ TEST_F(ParamDialogs, TextureListShowsAndSetsItsSlots) {
     c->Act("doForget");
     SELECTED_TEXTURE = -1;
     TAG_ALL = 0;
-    POK_INFO = savedInfo;
     Scene.Clean();
 }
 
@@ -1001,12 +983,7 @@ TEST_F(ParamDialogs, SettingsApplyAndKeepTheSwitches) {
 
 TEST_F(ParamDialogs, TextEntryCommandsOpenTheirModes) {
     Scene.Clean();
-    std::vector<std::string> shown;
-    static std::vector<std::string>* infos = nullptr;
-    infos = &shown;
-    void (*savedInfo)(const char*) = POK_INFO;
     void (*savedDialogInfos)(const char*) = DialogInfos;
-    POK_INFO = [](const char* t) { infos->emplace_back(t); };
     DialogInfos = POK_INFO;
     char savedBase[sizeof ObjectBaseName];
     std::memcpy(savedBase, ObjectBaseName, sizeof savedBase);
@@ -1017,7 +994,7 @@ TEST_F(ParamDialogs, TextEntryCommandsOpenTheirModes) {
         std::function<void()> setup;
         const char* answer;  // null: the command opens nothing (the answer stays queued)
         std::function<bool()> done;
-        const char* message;  // the refusal shown, or null
+        const char* message;  // the refusal infos, or null
     };
     const auto worlds = [] {
         Scene.Clean();
@@ -1064,7 +1041,7 @@ TEST_F(ParamDialogs, TextEntryCommandsOpenTheirModes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.setup();
-        shown.clear();
+        infos.clear();
         ClearMacroAnswers();
         QueueMacroAnswer(c.answer ? c.answer : "unused");
         RunCommand(666, c.id, 0);
@@ -1072,10 +1049,9 @@ TEST_F(ParamDialogs, TextEntryCommandsOpenTheirModes) {
         // A command that opens nothing leaves its answer queued.
         std::string left;
         EXPECT_EQ(TakeMacroAnswer(&left), c.answer == nullptr);
-        EXPECT_EQ(shown, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(infos, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
     std::memcpy(ObjectBaseName, savedBase, sizeof savedBase);
-    POK_INFO = savedInfo;
     DialogInfos = savedDialogInfos;
     TOGGLE_ADDED = TOGGLE_SELECTION = 0;
     std::fill(WorldObjectSelected, WorldObjectSelected + 8, 0);
