@@ -212,7 +212,9 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     int errorsInView = 0;
     for (const ErrorMark& e : errors)
         if (e.line >= posline && e.line < posline + nbvisible) errorsInView++;
-    if (nblines - posline + errorsInView >= nbvisible) {
+    // The rows: the lines from the view's first, and the error rows in view or (without markers)
+    // the help rows of the last frame.
+    if (nblines - posline + (errors.empty() ? extrarows : errorsInView) >= nbvisible) {
         quad(wp, 0, t, (float)height - yoff, 1, 1, 1, 0.3f * fade);
         quad(wp, vy0, t, vh, tr, tg, tb, 0.6f * fade);
     }

@@ -586,7 +586,7 @@ TEST_F(ScriptPane, CallGraph) {
     const struct {
         int callees;
         float first, step;  // degrees
-    } fansCases[] = {{25, -18, 216.0f / 26}, {4, 18, 144.0f / 5}};
+    } fansCases[] = {{24, -18, 216.0f / 25}, {4, 18, 144.0f / 5}};  // and fromOption: 25 and 5
     for (const auto& c : fansCases) {
         SCOPED_TRACE(c.callees);
         Edit& e = open(fans(c.callees).c_str());
@@ -599,7 +599,7 @@ TEST_F(ScriptPane, CallGraph) {
         // Nothing selected: the three roots at alpha 0.5 (yellow over the dark view).
         std::fill(e.linkpath, e.linkpath + 64, nullptr);
         frame();
-        if (c.callees == 25) saveShot("scriptpane-graph-roots.png", W, H);
+        if (c.callees == 24) saveShot("scriptpane-graph-roots.png", W, H);
         for (int k = 0; k < 3; k++) {
             const std::vector<int> p = pixel((int)rootX(k), (int)rootY);
             EXPECT_GT(p[0], 100) << k;
@@ -613,18 +613,16 @@ TEST_F(ScriptPane, CallGraph) {
         EXPECT_STREQ(e.linkpath[0]->name, "OPEN");
         EXPECT_EQ(e.graphline, 0);
         EXPECT_EQ(e.graphslot, -1);
-        const int n = c.callees + 1;
         const float R = 3 * 0.04f * V;
         for (int k : {0, 1}) {
             const double a = (c.first + c.step * k) * M_PI / 180;
-            (void)n;
             clickAt(rootX(0) + R * (float)std::cos(a), rootY + R * (float)std::sin(a));
             ASSERT_NE(e.linkpath[1], nullptr) << k;
             EXPECT_EQ(std::string(e.linkpath[1]->name), "f" + std::to_string(k));
             clickAt(rootX(0) + R * (float)std::cos(a), rootY + R * (float)std::sin(a));  // deselected
             EXPECT_EQ(e.linkpath[1], nullptr);
         }
-        if (c.callees == 25) saveShot("scriptpane-graph-fan.png", W, H);
+        if (c.callees == 24) saveShot("scriptpane-graph-fan.png", W, H);
         // Chosen again, the root goes and the whole path with it.
         clickAt(rootX(0), rootY);
         EXPECT_EQ(e.linkpath[0], nullptr);
