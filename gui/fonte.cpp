@@ -141,6 +141,25 @@ bool Fonte::begin(unsigned char* rgba, int width, int h, const char* charset, in
     return true;
 }
 
+void Fonte::inkRows(FonteGlyph& g, const unsigned char* page) const {
+    g.inkTop = g.inkRows = 0;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < height; y++) {
+        const unsigned char* r = page + 4 * ((size_t)(g.atlasY + y) * FONTE_PAGE + g.atlasX);
+        for (int x = 0; x < g.width; x++)
+            if (r[4 * x + 3]) {
+                if (top < 0) top = y;
+                bottom = y + 1;
+                break;
+            }
+    }
+    if (top < 0) return;
+    top = std::max(0, top - 1);
+    bottom = std::min(height, bottom + 1);
+    g.inkTop = top;
+    g.inkRows = bottom - top;
+}
+
 bool Fonte::finish(Cut cut, bool doubleAlpha) {
     const int n = (int)std::strlen(set);
     for (int i = 0; i < n; i++) {
@@ -189,6 +208,7 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
                         }
                     }
                 }
+                for (int k = i; k < j; k++) inkRows(glyphs[k], page);
                 i = j;
             }
             api->CreateTexture(firstTexture + p, FONTE_PAGE, page, FONTE_PAGE, 1);
@@ -412,8 +432,11 @@ void Fonte::quad(float x, float y, float w, float h, const FonteGlyph& gl, float
     if (api->GetHeight() & 1) y += 0.5f;
     api->SetTexture(gl.texture);
     const float k = 1.0f / FONTE_PAGE;
-    api->Quad(x, y, w, h, gl.atlasX * k, gl.atlasY * k, (gl.atlasX + uw) * k, (gl.atlasY + height) * k, r, g, b,
-              alpha);
+    // Only the inked rows, at the same place and with the same texels as the whole cell.
+    const int top = gl.inkRows > 0 ? gl.inkTop : 0, rows = gl.inkRows > 0 ? gl.inkRows : height;
+    const float sy = height > 0 ? h / (float)height : 0.0f;
+    api->Quad(x, y + (float)top * sy, w, (float)rows * sy, gl.atlasX * k, (gl.atlasY + top) * k, (gl.atlasX + uw) * k,
+              (gl.atlasY + top + rows) * k, r, g, b, alpha);
 }
 
 float Fonte::AffCaractere(float x, float y, char c, float r, float g, float b) {

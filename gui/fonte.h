@@ -27,6 +27,10 @@ struct FonteGlyph {
     int32_t atlasX;   // left column in its page
     int32_t atlasY;   // top row in its page
     int32_t texture;  // texture number of its page
+    // The rows of the cell that hold ink, a row of margin kept each side for the filtering: the
+    // quad covers only them (llvmpipe pays for every covered pixel). 0 rows: the whole cell.
+    int32_t inkTop;
+    int32_t inkRows;
 };
 
 class Fonte {
@@ -107,6 +111,7 @@ private:
     bool finish(Cut cut, bool doubleAlpha);
     bool drawable() const;
     void quad(float x, float y, float w, float h, const FonteGlyph& gl, float uw, float r, float g, float b);
+    void inkRows(FonteGlyph& g, const unsigned char* page) const;
 };
 
 // The engine's default font: empty until the editor's start loads it (editor/guitextures.h); the
