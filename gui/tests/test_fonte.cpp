@@ -339,6 +339,41 @@ TEST_F(FonteDraw, OddScreenSizesShiftGlyphsByHalfAPixel) {
     f.Free();
 }
 
+// A glyph's quad covers only its inked rows: the picture is the one of the whole cell, at scale 1,
+// at other scales and at fractional places; lower-case letters are cut, every cut within its cell.
+TEST_F(FonteDraw, InkedRowsDrawTheWholeCellsPicture) {
+    CFont2DGenerator g;
+    g.init();
+    g.setParams(2, 24);
+    g.setParams(5, 0);
+    ASSERT_TRUE(g.load(DEJAVU));
+    unsigned char* r = g.generate();
+    ASSERT_NE(r, nullptr);
+    Fonte f;
+    f.SetAPI(&Render);
+    ASSERT_TRUE(f.sMemLoad(r, g.bitmapWidth, g.bitmapHeight, nullptr, 3000));
+    for (int i = 0; i < FONTE_MAX_CHARACTERS; i++) {
+        const FonteGlyph& k = f.glyphs[i];
+        EXPECT_GE(k.inkTop, 0);
+        EXPECT_LE(k.inkTop + k.inkRows, f.height);
+    }
+    EXPECT_LT(f.Glyph('a').inkRows, f.height);
+    EXPECT_GT(f.Glyph('a').inkRows, 0);
+    auto picture = [&] {
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        f.AffString(17, 33, "Kestomar g|j() 12:34", 1, 0.8f, 0.5f);
+        f.AffString2(10.5f, 80.25f, "The quick brown fox, (jumps)", 0.5f, 1, 1, 1);
+        f.AffString2(3.75f, 120.5f, "Wide_glyphs {y}", 1.3f, 0.2f, 1, 1);
+        for (int c = 0; c < 12; c++) f.AffCaractere1(20 + 13.3f * (float)c, 190.6f, "qypgjdbklhf@"[c], 0.7f, 1, 1, 0);
+        Render.Flush();
+        return gltest_read_rgba(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+    };
+    const std::vector<unsigned char> cut = picture();
+    for (FonteGlyph& k : f.glyphs) k.inkTop = k.inkRows = 0;  // the whole cells
+    EXPECT_EQ(picture(), cut);
+    f.Free();
+}
+
 TEST_F(FonteDraw, TextsTouchOnlyTheirBox) {
     CFont2DGenerator g;
     g.init();
