@@ -362,6 +362,11 @@ void Rendu() {
         if (z.WorldObjects[i]) RepairObjectName(z.WorldObjects[i]->Name, "WORLD");
     for (int i = 0; i < z.NbAddedObjects; i++)
         if (z.AddedObjects[i]) RepairObjectName(z.AddedObjects[i]->Name, "ADDED");
+    // 33: the panels' icons read again from the family the settings chose.
+    if (TAG_RELOAD_ICONS == 1) {
+        TAG_RELOAD_ICONS = 0;
+        for (CElement<WPanel>* e = Panels.first; e; e = e->next) e->data.reloadIcons();
+    }
     // 34.
     if (!processing_world_illumination) {
         validCurrentObject();

@@ -1,6 +1,7 @@
 // The frame function on the headless context, and the editor initialisation: the nested call,
 // the repairs of values that are not numbers, the frame time, the object names, the secondary
-// surface sizes, the selection effects.
+// surface sizes, the selection effects, the icons read again after the settings changed their
+// family.
 #include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/log.h"
@@ -8,11 +9,14 @@
 #include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/onglet.h"
+#include "editor/panels.h"
 #include "editor/prog.h"
 #include "editor/rendu.h"
 #include "editor/selection.h"
 #include "effects/tests/textcheck.h"
 #include "fx/particleengine.h"
+#include "gui/builtinimages.h"
+#include "gui/panel.h"
 #include "mesh/object3d.h"
 #include "platform/headless/gltest.h"
 #include "platform/shell/clock.h"
@@ -97,6 +101,34 @@ TEST_F(RenduTest, NamesStayPrintable) {
     Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
     delete w;
     delete a;
+}
+
+TEST_F(RenduTest, IconsReadAgainFromTheChosenFamily) {
+    // An icon of the first family that the second one draws too.
+    const char* name = nullptr;
+    for (const BuiltinImage* b = BUILTIN_IMAGES; b->family && !name; b++) {
+        const unsigned char* other = nullptr;
+        if (std::strcmp(b->family, "Icons1") == 0 && file_family_manager("Icons2", b->name, &other) > 0) name = b->name;
+    }
+    ASSERT_NE(name, nullptr);
+    const int savedFamily = params_icons_family;
+    params_icons_family = 0;
+    WPanel* p = Panels.InsertLast();
+    p->render = &Render;
+    p->addIcon(name);
+    ASSERT_EQ(p->icon_count, 1);
+    const int texture = p->icon_textures[0];
+    ASSERT_GE(texture, 0);
+    // The settings' OK: the second family, the reload asked of the next frame, which does it once.
+    params_icons_family = 1;
+    TAG_RELOAD_ICONS = 1;
+    fakeNow += 1.0 / 60.0;
+    Rendu();
+    EXPECT_EQ(TAG_RELOAD_ICONS, 0);
+    EXPECT_EQ(p->icon_textures[0], texture);  // the same number, its picture from Icons2
+    EXPECT_EQ(p->icon_count, 1);
+    Panels.DelEl(Panels.last);  // the panels other tests made stay
+    params_icons_family = savedFamily;
 }
 
 TEST(SecondarySurfaces, Sizes) {
