@@ -149,7 +149,9 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              TransformCommands, ModeCommands, DegenerateCommands, RebuildCommands,
                              ReductionCommands, LinearisationCommands, MeshEditingCommands,
                              SurfaceToolCommands, GeneratedShapeCommands, VertexCommands, MergeCommands,
-                             FaceCopyCommands, PackageCommands, DialogCommands, ToolCommands, JunctionCommands}) {
+                             FaceCopyCommands, PackageCommands, DialogCommands, ToolCommands, JunctionCommands,
+                             TexturePixelCommands, TextureFilterCommands, TextureKeyCommands, BumpCommands,
+                             TextureSlotCommands, BulkTextureCommands, ObjectTextureCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

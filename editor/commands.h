@@ -91,6 +91,27 @@ const CommandRow* ResolutionCommands(int& count);
 // open borders kept; TessBumpC shows the dialog (null: the command ends as a cancel).
 extern int BumpIter, BumpScale, BumpBorders;
 extern void (*TessBumpC)();
+// The pixel commands on the texture chosen in the strip or its bump map
+// (editor/texturepixelcommands.cpp): colour shifts and desaturation, alpha growth, the vertical
+// flip and the quarter turn, bump scaling, deletion, smoothing and the glow bump map, the
+// clipboard's copy and alpha paste, the texture undo; the filters (saturation, darker and
+// lighter, contrast, alpha rules, the polynomial, delighting, blur, posterise, the alpha outline,
+// the mirror); the alpha keys, tone curves and the colour outline.
+const CommandRow* TexturePixelCommands(int& count);
+const CommandRow* TextureFilterCommands(int& count);
+const CommandRow* TextureKeyCommands(int& count);
+// The relief menu on the strip's chosen slot: byte filters and noise on its bump map or its
+// texture's alpha, the big smoothing, the seamless tiling, the clipboard's paste, bump maps from
+// the colours or the alpha (editor/bumpcommands.cpp).
+const CommandRow* BumpCommands(int& count);
+// The slot commands (editor/textureslotcommands.cpp): the chosen slot duplicated or applied to
+// the selection, the table reordered, the colour backups and relighting, the texture cache, the
+// packings at rates 15 and 25; the bulk commands: the packings to JPEG 2000 and PNG, the atlas of
+// the selection's textures, the unused textures deleted, the bump-mapping module, the texture
+// projected from the previous object; the per-object one: the face-mapping edit toggle.
+const CommandRow* TextureSlotCommands(int& count);
+const CommandRow* BulkTextureCommands(int& count);
+const CommandRow* ObjectTextureCommands(int& count);
 // The remodelling of scanned meshes with a new texture: reductions, textures recalculated from
 // the object's topology, texturing from the previous object or from the additional quads, the dome
 // over world objects, the voxel remeshers, a texture composed from the vertex colours;

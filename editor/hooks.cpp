@@ -210,4 +210,14 @@ unsigned char* CreateBumpMapFromObject(CObject3D*, int, int) {
     return nullptr;
 }
 
+void PasteTexture3d(CObject3D*, CObject3D*) {
+    StandIn("PasteTexture3d");
+    POK_INFO("Not implemented: PasteTexture3d.");
+}
+
+void ClearTextureCache() {
+    StandIn("ClearTextureCache");
+    POK_INFO("Not implemented: ClearTextureCache.");
+}
+
 // ---------------------------------------------------------------- bone-tree edits

@@ -142,6 +142,10 @@ void JustCloseEdgesSelect(CObject3D* object);
 void JustOnlyCloseEdgesSelect(CObject3D* object);
 
 // ---------------------------------------------------------------- texture painting
-// The bump map of an object's surface, width x height heights (the issue "Spray painting with its
-// undo history..."): "Not implemented: CreateBumpMapFromObject." through POK_INFO, null.
+// (the issue "Spray painting with its undo history..."), each "Not implemented: NAME." through
+// POK_INFO, nothing changed: the bump map of an object's surface, width x height heights (null);
+// the previous object's texture projected onto the current one (command 271); the texture cache
+// folder emptied with its freed size reported (command 16777).
 unsigned char* CreateBumpMapFromObject(CObject3D* object, int width, int height);
+void PasteTexture3d(CObject3D* current, CObject3D* previous);
+void ClearTextureCache();

@@ -11,6 +11,7 @@
 #include "editor/hooks.h"
 #include "editor/panels.h"
 #include "editor/messages.h"
+#include "editor/texturecommon.h"
 #include "mesh/object3d.h"
 #include "modelling/bumprelief.h"
 #include "platform/shell/clipboard.h"
@@ -73,10 +74,11 @@ int sizeOf(const Size (&table)[N], int id)
     return 0;
 }
 
+// "CONVERT TO 768", "CONVERT BUMP TO HALF".
 std::string sizeText(const char* what, int size)
 {
-    static const char* const CODES[3] = {"1/2", "3/4", "5/6"};
-    return std::string("RESIZE ") + what + " " + (size < 0 ? CODES[-size - 1] : std::to_string(size));
+    static const char* const CODES[3] = {"HALF", "3/4", "5/6"};
+    return std::string("CONVERT ") + what + "TO " + (size < 0 ? CODES[-size - 1] : std::to_string(size));
 }
 
 void resizeTexture(int id, int)
@@ -87,7 +89,7 @@ void resizeTexture(int id, int)
     Scene.SaveBackupTexture(s);
     ChangeResolutionSingleTexture(s, size, size);
     ReloadTexture11(s);
-    tooltip(sizeText("TEXTURE", size).c_str());
+    tooltip(sizeText("", size).c_str());
 }
 
 void resizeBump(int id, int)
@@ -98,30 +100,36 @@ void resizeBump(int id, int)
     Scene.SaveBackupTexture(s);
     ChangeResolutionSingleBump(s, size, size);
     ReloadTexture22(s);
-    tooltip(sizeText("BUMP", size).c_str());
+    tooltip(sizeText("BUMP ", size).c_str());
 }
 
-// "Upscale 2x" of the texture (16053), the bump map (16054) or both (16055), up to 4096.
+// "Upscale 2x" of the texture (16053), the bump map (16054) or of both that are in use (16055),
+// up to 4096.
 void upscaleOne(int id, int)
 {
     const int s = gallerySlot();
-    const bool texture = id != 16054, bump = id != 16053;
-    if (s < 0 || (texture && !textureUsed(s)) || (bump && !bumpUsed(s))) return;
+    if (s < 0) return;
+    const bool texture = id != 16054 && textureUsed(s), bump = id != 16053 && bumpUsed(s);
+    if ((id == 16053 && !texture) || (id == 16054 && !bump) || (!texture && !bump)) return;
     Scene.SaveBackupTexture(s);
     if (texture) UpscaleResolutionSingleTexture(s, 4096);
     if (bump) UpscaleResolutionSingleBump(s, 4096);
     if (bump) ReloadTexture22(s);
     else ReloadTexture11(s);
-    tooltip(texture && bump ? "UPSCALE TEXTURE AND BUMP 2X" : texture ? "UPSCALE TEXTURE 2X" : "UPSCALE BUMP 2X");
+    tooltip(id == 16055 ? "UPSCALE TEXTURE AND BUMP 2X" : texture ? "UPSCALE TEXTURE 2X" : "UPSCALE BUMP 2X");
 }
 
+bool tableFree();
+
 // Every slot of at most 256 (16056 to 16058) or 512 (16059 to 16061) doubled: textures, bump
-// maps, or both (a bump map only after its texture).
+// maps, or both (a bump map only after its texture); not while a load still decodes textures.
 void upscaleAll(int id, int)
 {
+    if (!tableFree()) return;
     const int max = id <= 16058 ? 256 : 512;
     const int kind = (id - 16056) % 3;  // 0 textures, 1 bump maps, 2 both
     InitProgressBar("Upscale...");
+    SetValueProgressBar(0.0f);
     for (int s = 0; s < SCENE_TEXTURES; s++) {
         SetValueProgressBar((float)s / (float)SCENE_TEXTURES);
         if (kind == 0) {
@@ -134,6 +142,7 @@ void upscaleAll(int id, int)
         }
     }
     EndProgressBar();
+    tooltip("UPSCALE 2X");
 }
 
 void repeat(int id, int)
@@ -144,7 +153,7 @@ void repeat(int id, int)
     if (id == 16473) Repeat2XSingleTexture(s);
     else Repeat2XSingleTextureFlip(s);
     ReloadTexture22(s);
-    tooltip(id == 16473 ? "REPEAT TEXTURE X2" : "REPEAT TEXTURE X2 (FLIP)");
+    tooltip("UPSCALE TEXTURE AND BUMP 2X");
 }
 
 // The table-wide rows wait for the deferred texture decoding of the load.
@@ -241,9 +250,12 @@ void compileToAlpha(int id, int)
     ReloadTexture11(s);
     AddStr2AnimScript(s, "BUMP ALPHA");
     if (id == 16626) {
-        unsigned char flat[16 * 16] = {0};
-        Scene.InitBump(s, flat, 16, 16);
-        Scene.CreateBumpMap(s, Scene.Bumps[s].pixels, 16, 16);
+        // The heights now live in the alpha; the lit views, which sample a bump map, get a flat one.
+        texturecommon::DropBump(s);
+        if (Scene.RenderMode != 0) {
+            Scene.BumpMapVoid(s);
+            Scene.BumpUpdate[s] = 1;
+        }
     }
     tooltip("COMPILE BUMP To ALPHA TEXTURE");
 }

@@ -78,6 +78,7 @@ enum Kind {
     MARKS_ALL,  // the marks of every world and added object
     CURRENT,    // a copy of the current object of the active list, also in multi-selection
     LINKS,      // the scene's links between added objects
+    SLOTS,      // the texture strip's chosen slot and the first free one, pixels and bump maps
 };
 
 struct KindRange {
@@ -174,6 +175,18 @@ const KindRange KINDS[] = {
     // current one: in either list, whatever the selection mode.
     {285, 285, CURRENT}, {325, 325, CURRENT},
     {45100, 45101, LINKS},
+    // The texture commands on the strip's chosen slot (and on the first free one: duplicates and
+    // pastes).
+    {15751, 15753, SLOTS}, {15755, 15761, SLOTS}, {15777, 15790, SLOTS}, {15849, 15849, SLOTS},
+    {15864, 15864, SLOTS}, {16019, 16019, SLOTS}, {16040, 16040, SLOTS}, {16047, 16048, SLOTS},
+    {16053, 16055, SLOTS}, {16063, 16063, SLOTS}, {16087, 16088, SLOTS}, {16217, 16226, SLOTS},
+    {16264, 16265, SLOTS}, {16364, 16364, SLOTS}, {16426, 16427, SLOTS}, {16434, 16437, SLOTS},
+    {16443, 16443, SLOTS}, {16464, 16465, SLOTS}, {16468, 16469, SLOTS}, {16473, 16475, SLOTS},
+    {16491, 16491, SLOTS}, {16499, 16500, SLOTS}, {16565, 16566, SLOTS}, {16573, 16575, SLOTS},
+    {16592, 16592, SLOTS}, {16595, 16596, SLOTS}, {16614, 16614, SLOTS}, {16619, 16620, SLOTS},
+    {16626, 16627, SLOTS}, {16636, 16639, SLOTS}, {16674, 16676, SLOTS}, {16679, 16680, SLOTS},
+    {16702, 16702, SLOTS}, {16763, 16768, SLOTS}, {16781, 16781, SLOTS}, {16792, 16792, SLOTS},
+    {16818, 16819, SLOTS}, {16826, 16826, SLOTS}, {25100, 25115, SLOTS},
 };
 
 Kind kindOf(int id)
@@ -327,6 +340,23 @@ struct UndoConversion {
     int glow = 0;
 };
 
+// One texture slot as it was: the colour image and the bump map, each with its use, size and
+// bytes, and the colour image's opacity and glow settings.
+struct UndoSlotHalf {
+    uint8_t used = 0;
+    int32_t width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+struct UndoSlot {
+    int slot = -1;
+    UndoSlotHalf texture, bump;
+    uint8_t opacity = 100, glowMode = 0, alpha = 0;
+    uint16_t glowValue = 0;
+};
+struct UndoSlots {
+    std::vector<UndoSlot> slots;
+};
+
 namespace {
 
 void freeConversion(UndoConversion* c)
@@ -356,6 +386,8 @@ void freeRecord(Modification& m)
     m.marks = nullptr;
     freeConversion(m.conversion);
     m.conversion = nullptr;
+    delete m.textureSlots;
+    m.textureSlots = nullptr;
 }
 
 // Slot 0 (or 63) as InsertUndo leaves it.
@@ -374,6 +406,7 @@ void moveRecord(Modification& dst, Modification& src)
     src.moves_added = src.moves_world = nullptr;
     src.marks = nullptr;
     src.conversion = nullptr;
+    src.textureSlots = nullptr;
 }
 
 // The extra state a record may keep (below, with the tag records).
@@ -998,6 +1031,81 @@ void textureSnapshot(int id, int log)
     forSlotsOf(o, [](int s) { Scene.SaveBackupTexture(s); });
 }
 
+UndoSlotHalf slotHalf(const InfoTexture& t, int bytes)
+{
+    UndoSlotHalf h;
+    h.used = t.used;
+    if (t.used != 1 || !t.pixels || t.width < 1 || t.height < 1) return h;
+    h.width = t.width;
+    h.height = t.height;
+    h.pixels.assign(t.pixels, t.pixels + (size_t)t.width * t.height * bytes);
+    return h;
+}
+
+// The strip's chosen slot and the first free slot, which a duplicate or a paste fills.
+void slotsSnapshot(int id, int log)
+{
+    int chosen = -1;
+    if (SELECTED_TEXTURE >= 0 && SELECTED_TEXTURE < SCENE_TEXTURES) chosen = CORRESPONDACE_TEXTURE[SELECTED_TEXTURE];
+    if (chosen < 0 || chosen >= SCENE_TEXTURES) chosen = -1;
+    const int free = Scene.GetIndexTextureNotUsed();
+    if (chosen < 0 && (free < 0 || free >= SCENE_TEXTURES)) return;
+    Modification& m = begin(id, log);
+    m.textureSlots = new UndoSlots;
+    for (int s : {chosen, free}) {
+        if (s < 0 || s >= SCENE_TEXTURES || (s == free && s == chosen)) continue;
+        Scene.WaitThreads();
+        UndoSlot u;
+        u.slot = s;
+        const InfoTexture& t = Scene.Textures[s];
+        u.texture = slotHalf(t, 4);
+        u.bump = slotHalf(Scene.Bumps[s], 1);
+        u.opacity = t.opacity;
+        u.glowMode = t.glowMode;
+        u.glowValue = t.glowValue;
+        u.alpha = t.alpha;
+        m.textureSlots->slots.push_back(std::move(u));
+    }
+}
+
+void undoSlots(Modification& m)
+{
+    if (!m.textureSlots) return;
+    Scene.WaitThreads();
+    for (const UndoSlot& u : m.textureSlots->slots) {
+        const int s = u.slot;
+        InfoTexture& t = Scene.Textures[s];
+        if (u.texture.used == 1 && !u.texture.pixels.empty()) {
+            unsigned char* px = (unsigned char*)std::malloc(u.texture.pixels.size());
+            if (!px) continue;
+            std::memcpy(px, u.texture.pixels.data(), u.texture.pixels.size());
+            std::free(t.pixels);
+            t.pixels = px;
+            t.width = u.texture.width;
+            t.height = u.texture.height;
+            t.used = 1;
+        } else if (u.texture.used != 1 && t.used == 1) {
+            Scene.EraseTexture(s);
+        }
+        InfoTexture& b = Scene.Bumps[s];
+        if (u.bump.used == 1 && !u.bump.pixels.empty()) {
+            b.used = 0;  // InitBump replaces what the slot holds
+            Scene.InitBump(s, u.bump.pixels.data(), u.bump.width, u.bump.height);
+        } else if (u.bump.used != 1 && b.used == 1) {
+            Scene.EmptyBumpSlot(s);
+            std::free(b.pixels);
+            b.pixels = nullptr;
+            b.used = 0;
+            b.width = b.height = 0;
+        }
+        if (t.used == 1) ReloadTexture22(s);
+        t.opacity = u.opacity;
+        t.glowMode = u.glowMode;
+        t.glowValue = u.glowValue;
+        t.alpha = u.alpha;
+    }
+}
+
 void lightDeletedSnapshot(int log)
 {
     C3DAPIBASE& r = Render;
@@ -1153,6 +1261,7 @@ void snapshot(int id, int log)
         return;
     }
     case TEXTURE: return textureSnapshot(id, log);
+    case SLOTS: return slotsSnapshot(id, log);
     case SCENE_PLACEMENT: return scenePlacementSnapshot(id, log);
     case MARKS: return marksSnapshot(id, log, false);
     case MARKS_ALL: return marksSnapshot(id, log, true);
@@ -1629,6 +1738,7 @@ void execute_undo()
         DeleteAddedSelected();
         TOGGLE_ADDED = 0;
         break;
+    case SLOTS: undoSlots(m); break;
     case TEXTURE: {
         const bool added = m.added != 0;
         putBack(added, m.index, m.copy);

@@ -67,6 +67,8 @@ struct UndoMove {
 // tables and tracks, the shown bytes, links and impostor sources of both lists).
 struct UndoMarks;
 struct UndoConversion;
+// The texture slots a texture command may change, as they were (editor/undo.cpp).
+struct UndoSlots;
 
 // One undo record; a field its kind does not use keeps the value InsertUndo gave it.
 struct Modification {
@@ -100,6 +102,7 @@ struct Modification {
     UndoAddedTables tables;  // a deleted object
     UndoMarks* marks = nullptr;            // tag records (owned)
     UndoConversion* conversion = nullptr;  // conversion records (owned)
+    UndoSlots* textureSlots = nullptr;     // texture-slot records (owned)
 };
 
 extern Modification Undo[UNDO_RECORDS];

@@ -271,28 +271,45 @@ void ZOR::InitBackupTextures() {
     }
 }
 
+// A backup of a half that was not in use is marked used = 2: giving it back empties the half, so
+// that the undo of a command that made a bump map (or a texture) drops it again. The slot's
+// derived copies (reduced image, glow copy, prepared normal map) are never kept: they belong to
+// the slot as it is, and a reload makes them again.
+static void FreeHalf(InfoTexture& h) {
+    free(h.pixels);
+    free(h.png);
+    free(h.jp2);
+    h.pixels = h.png = h.jp2 = nullptr;
+    h.pngSize = h.jp2Size = 0;
+}
+
 static void SaveOne(InfoTexture& slot, InfoTexture& backup, int bytesPerPixel) {
-    if (!slot.used) return;
-    if (backup.used) {
-        free(backup.pixels);
-        free(backup.png);
-        free(backup.jp2);
-        backup.pngSize = backup.jp2Size = 0;
+    if (backup.used) FreeHalf(backup);
+    if (slot.used != 1) {
+        ZeroRecord(backup);
+        backup.used = 2;
+        return;
     }
     backup = slot;
+    backup.pixels512 = backup.glowPixels = backup.normalMap = nullptr;
     backup.png = slot.png ? CopyBytes(slot.png, (size_t)slot.pngSize) : nullptr;
     backup.jp2 = slot.jp2 ? CopyBytes(slot.jp2, (size_t)slot.jp2Size) : nullptr;
     backup.pixels = slot.pixels ? CopyBytes(slot.pixels, (size_t)slot.width * slot.height * bytesPerPixel) : nullptr;
 }
 
 static void LoadOne(InfoTexture& slot, InfoTexture& backup) {
-    if (!slot.used) return;
-    if (backup.used) {
-        free(slot.pixels);
-        free(slot.png);
-        free(slot.jp2);
-        slot.pngSize = slot.jp2Size = 0;
-        slot = backup;
+    if (backup.used == 1 || backup.used == 2) {
+        FreeHalf(slot);
+        free(slot.pixels512);
+        free(slot.glowPixels);
+        free(slot.normalMap);
+        slot.pixels512 = slot.glowPixels = slot.normalMap = nullptr;
+        if (backup.used == 1) {
+            slot = backup;
+        } else {
+            slot.used = 0;
+            slot.width = slot.height = 0;
+        }
     }
     ZeroRecord(backup);
 }

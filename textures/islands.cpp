@@ -297,15 +297,27 @@ unsigned char* MaskFaces(int tex, CObject3D* obj, const InfoTexture& t) {
     if (!obj || !t.pixels || t.width < 1 || t.height < 1) return nullptr;
     unsigned char* mask = (unsigned char*)std::calloc((size_t)t.width * t.height, 1);
     if (!mask) return nullptr;
-    // The previous mask belongs to whoever asked for it.
+    // Drawn through the working mask, which is put back after: the caller owns and frees this one.
+    unsigned char* const kept = SepMask;
+    const int keptW = SepMaskW, keptH = SepMaskH;
     SepMask = mask;
     SepMaskW = t.width;
     SepMaskH = t.height;
+    auto finite = [](const CVector2& m) { return std::isfinite(m.x) && std::isfinite(m.y); };
     for (int f = 0; f < obj->nFaces; f++) {
         CFace& F = obj->Faces[f];
         if (F.nT != tex || F.tag2 != 1) continue;
-        SepTri(obj->Vertices[F.v0].Map, obj->Vertices[F.v1].Map, obj->Vertices[F.v2].Map);
+        if (F.v0 < 0 || F.v1 < 0 || F.v2 < 0 || F.v0 >= obj->nVertices || F.v1 >= obj->nVertices ||
+            F.v2 >= obj->nVertices)
+            continue;
+        CVector2 &a = obj->Vertices[F.v0].Map, &b = obj->Vertices[F.v1].Map, &c = obj->Vertices[F.v2].Map;
+        // A face whose mapping is not numbers covers nothing.
+        if (!finite(a) || !finite(b) || !finite(c)) continue;
+        SepTri(a, b, c);
     }
+    SepMask = kept;
+    SepMaskW = keptW;
+    SepMaskH = keptH;
     return mask;
 }
 

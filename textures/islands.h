@@ -44,8 +44,9 @@ bool SepValid();
 int SepCalcTextures(char* pixels, int width, int height, int k);
 void SepCalcTexturesOnly(char* pixels, int width, int height, int k, IMAGE_DATAS* out);
 void SepCalcTexturesOnlyMask(char* pixels, int width, int height, int k, IMAGE_DATAS* out);
-// A new mask of the slot's size filled from the selected faces (tag2 1) on texture tex; also left
-// in SepMask. The caller frees it. Null for a slot without pixels.
+// A new mask of the slot's size filled from the selected faces (tag2 1) on texture tex (a face
+// whose mapping coordinates are not all numbers is skipped); the working mask SepMask is left as
+// it was. The caller frees it. Null for a slot without pixels.
 unsigned char* MaskSelectedFacesTexture(int tex, CObject3D* obj);
 unsigned char* MaskSelectedFacesBump(int tex, CObject3D* obj);
 // Copies of the w x h top-left block of img into data at (x, y), rows of stride pixels: straight

@@ -397,13 +397,13 @@ TEST_F(ResolutionRows, GallerySlotRowsResizeUpscaleAndTile) {
         const char* tooltip;
     };
     const Case cases[] = {
-        {16264, 256, 256, 64, "RESIZE TEXTURE 1/2"},     // "Resize /2" of 513
-        {15781, 256, 256, 64, "RESIZE TEXTURE 512"},     // "Resize 512px" never enlarges
-        {16499, 192, 192, 64, "RESIZE TEXTURE 3/4"},
-        {16265, 192, 192, 32, "RESIZE BUMP 1/2"},
+        {16264, 256, 256, 64, "CONVERT TO HALF"},     // "Resize /2" of 513
+        {15781, 256, 256, 64, "CONVERT TO 512"},     // "Resize 512px" never enlarges
+        {16499, 192, 192, 64, "CONVERT TO 3/4"},
+        {16265, 192, 192, 32, "CONVERT BUMP TO HALF"},
         {16053, 384, 384, 32, "UPSCALE TEXTURE 2X"},
         {16055, 768, 768, 64, "UPSCALE TEXTURE AND BUMP 2X"},
-        {16474, 1536, 1536, 64, "REPEAT TEXTURE X2 (FLIP)"},
+        {16474, 1536, 1536, 64, "UPSCALE TEXTURE AND BUMP 2X"},
     };
     for (const Case& c : cases) {
         tooltipmsgstr[0] = 0;
@@ -449,7 +449,7 @@ TEST_F(ResolutionRows, TableRowsWaitForTheLoadAndMergeBumps) {
     TOGGLE_SELECTION = 0;
 
     // "Compile to Alpha": texture and bump map of one size; the heights become the alpha;
-    // "... and Delete" leaves a flat 16 x 16 bump map.
+    // "... and Delete" drops the bump map (in the lit views a flat 16 x 16 one stands in).
     SELECTED_TEXTURE = 0;
     CORRESPONDACE_TEXTURE[0] = 1;
     str_Attention[0] = 0;
@@ -458,9 +458,15 @@ TEST_F(ResolutionRows, TableRowsWaitForTheLoadAndMergeBumps) {
     Fill(Scene.Bumps[1], 768, 768, 40, 1);
     RunCommand(666, 16626, 0);
     EXPECT_EQ(Scene.Textures[1].pixels[3], 40);
+    EXPECT_EQ(Scene.Bumps[1].used, 0);
+    EXPECT_STREQ(tooltipmsgstr, "COMPILE BUMP To ALPHA TEXTURE");
+    Fill(Scene.Bumps[1], 768, 768, 50, 1);
+    Scene.RenderMode = 1;
+    RunCommand(666, 16626, 0);
+    Scene.RenderMode = 0;
+    EXPECT_EQ(Scene.Textures[1].pixels[3], 50);
     EXPECT_EQ(Scene.Bumps[1].width, 16);
     EXPECT_EQ(Scene.Bumps[1].pixels[0], 0);
-    EXPECT_STREQ(tooltipmsgstr, "COMPILE BUMP To ALPHA TEXTURE");
     // With the right Shift key: the alpha shifted three pixels.
     for (int p = 0; p < 4; p++) Scene.Textures[1].pixels[4 * p + 3] = (unsigned char)(10 * (p + 1));
     TabKeys[330] = 1;

@@ -49,6 +49,7 @@ enum Mode : unsigned {
     PREVIOUS = 8,       // the previous world object is another one (alignment)
     FACES = 16,         // face-selection mode (the fixtures tag some faces)
     CREATING = 32,      // face-creation mode
+    TEXTURES = 64,      // the texture strip's entry 0 chosen: slot 3 (texture and bump map)
 };
 
 struct Undoable {
@@ -224,6 +225,32 @@ const std::vector<Undoable> UNDOABLE = {
     {"MORPH AS DOOR", 16830, {}, VERTICES},
     {"RANDOMIZE selection", 15688, {}, SELECTION},
     {"RANDOMIZE4 added", 15690, {}, ADDED},
+    // The texture commands on the strip's chosen slot.
+    {"COLORS", 25100, {}, TEXTURES},
+    {"COLORS shift", 25113, {329}, TEXTURES},
+    {"DESATURATE COLORS", 16766, {}, TEXTURES},
+    {"CONTRAST", 16225, {}, TEXTURES},
+    {"SMOOTH", 16565, {}, TEXTURES},
+    {"CARTOONIZE shift", 16636, {329}, TEXTURES},
+    {"OUTLINE", 16592, {}, TEXTURES},
+    {"EXTEND ALPHA MORE", 16063, {}, TEXTURES},
+    {"FLIP HORIZONTAL", 15757, {}, TEXTURES},
+    {"FLIP VERTICAL", 15758, {}, TEXTURES},
+    {"ROTATE", 15759, {}, TEXTURES},
+    {"BUMP /4", 16426, {}, TEXTURES},
+    {"DELETE BUMP", 15753, {}, TEXTURES},
+    {"GENERATE BUMP GLOW", 16443, {}, TEXTURES},
+    {"TEXTURE UNDO", 16087, {}, TEXTURES},
+    {"CONVERT TO 3/4", 16499, {}, TEXTURES},
+    {"UPSCALE TEXTURE 2X", 16053, {}, TEXTURES},
+    {"REPEAT X2", 16473, {}, TEXTURES},
+    {"BUMP NOISE shift", 16223, {329}, TEXTURES},
+    {"BUMP INVERT", 16226, {}, TEXTURES},
+    {"ALPHA BUMP X2", 16674, {}, TEXTURES},
+    {"GENERATE BUMP", 15756, {}, TEXTURES},
+    {"GENERATE BUMP detail", 16826, {}, TEXTURES},
+    {"GENERATE BUMP FROM ALPHA", 16627, {}, TEXTURES},
+    {"RACCORDABLE", 15788, {}, TEXTURES},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
@@ -245,7 +272,47 @@ std::string marks()
             for (int f = 0; f < o->nFaces; f++) out += std::to_string(o->Faces[f].tag2);
         }
     }
+    // The slots the texture commands change (the scene file is saved without textures).
+    for (int s : {3, 4})
+        for (const InfoTexture* t : {&Scene.Textures[s], &Scene.Bumps[s]}) {
+            out += " slot " + std::to_string(t->used) + " " + std::to_string(t->width) + "x" + std::to_string(t->height);
+            if (t->used == 1 && t->pixels)
+                out.append((const char*)t->pixels, (size_t)t->width * t->height * (t == &Scene.Bumps[s] ? 1 : 4));
+        }
     return out;
+}
+
+// Slots 3 and 4 emptied.
+void emptyTextures()
+{
+    for (int s : {3, 4}) {
+        Scene.WaitThreads();
+        Scene.FreeBackupTexture(s);
+        Scene.EraseTexture(s);
+        std::free(Scene.Textures[s].pixels);
+        Scene.Textures[s].pixels = nullptr;
+        Scene.EmptyBumpSlot(s);
+        std::free(Scene.Bumps[s].pixels);
+        Scene.Bumps[s].pixels = nullptr;
+        Scene.Bumps[s].used = 0;
+    }
+}
+
+// Slot 3: an 8 x 8 picture and its bump map; slot 4 free.
+void textureFixture()
+{
+    emptyTextures();
+    unsigned char px[8 * 8 * 4], heights[8 * 8];
+    for (int p = 0; p < 64; p++) {
+        px[4 * p] = (unsigned char)(p * 4);
+        px[4 * p + 1] = (unsigned char)(255 - p * 3);
+        px[4 * p + 2] = (unsigned char)(p * 37 % 256);
+        px[4 * p + 3] = (unsigned char)(p % 3 == 0 ? 0 : 255);
+        heights[p] = (unsigned char)(p * 5);
+    }
+    Scene.InitTexture(3, px, 8, 8);
+    Scene.InitBump(3, heights, 8, 8);
+    Scene.WaitThreads();
 }
 
 // The scene file of the edited scene (objects, trees, lights; no textures; records unpacked, so
@@ -299,6 +366,7 @@ void offAllModes()
     Scene.RenderMode = 0;
     std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
     for (int k : {13, 32, 86, 118, 329, 332, 335}) TabKeys[k] = 0;
+    SELECTED_TEXTURE = -1;
 }
 
 // The fixtures: boxes placed and turned, a stretched one, added objects, tagged vertices.
@@ -349,6 +417,7 @@ void fixture(int kind)
         Scene.AddedShadowsToggle[i] = (unsigned char)i;
         Scene.AddedAnimated[i] = 0;
     }
+    textureFixture();
 }
 
 void enter(const Undoable& u, int current)
@@ -365,6 +434,10 @@ void enter(const Undoable& u, int current)
     Scene.VertexSelection = (u.mode & VERTICES) ? 1 : 0;
     Scene.FaceSelectionMode = (u.mode & FACES) ? 1 : 0;
     Scene.FaceCreationMode = (u.mode & CREATING) ? 1 : 0;
+    if (u.mode & TEXTURES) {
+        CORRESPONDACE_TEXTURE[0] = 3;
+        SELECTED_TEXTURE = 0;
+    }
 }
 
 void run(const Undoable& u, int current)
@@ -379,8 +452,12 @@ void run(const Undoable& u, int current)
 struct UndoProperty : ::testing::Test {
     SavedEditorHooks saved;
     void (*savedInfo)(const char*) = POK_INFO;
+    C3DAPIBASE* device = nullptr;
     void SetUp() override
     {
+        // The texture commands fill the slots without uploading them (no GL context here).
+        device = Scene.RenderDevice;
+        Scene.RenderDevice = nullptr;
         Clear();
         offAllModes();
         FreeUndo();
@@ -405,6 +482,8 @@ struct UndoProperty : ::testing::Test {
         InitUndo();
         ScriptEditClear();
         POK_INFO = savedInfo;
+        emptyTextures();
+        Scene.RenderDevice = device;
     }
     // The log holds lines of its own before the commands, which the undos must leave.
     void startLog()

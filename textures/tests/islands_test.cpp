@@ -5,6 +5,7 @@
 #include "image/image.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -137,15 +138,28 @@ TEST(Islands, SelectedFacesMaskAndComparisons)
     o->Faces[0].tag2 = 0;
     o->Faces[1].tag2 = 0;
     o->SetFaces();
+    // The masks are the caller's: the working mask is left as it was (none here), and the
+    // region tests read the mask returned.
     unsigned char* none = MaskSelectedFacesTexture(2, o.get());
     ASSERT_TRUE(none);
+    EXPECT_EQ(SepMask, nullptr);
+    SepMask = none;
+    SepMaskW = SepMaskH = 32;
     EXPECT_FALSE(SepPlain(0, 0, 32, 32));
     std::free(none);
     SepMask = nullptr;
     o->Faces[1].tag2 = 1;
     unsigned char* mask = MaskSelectedFacesTexture(2, o.get());
+    SepMask = mask;
     EXPECT_TRUE(SepPlain(16, 0, 32, 16));
     EXPECT_FALSE(SepPlain(0, 20, 8, 32));
+    // A face whose mapping is not numbers covers nothing.
+    o->Vertices[2].Map.x = std::nanf("");
+    unsigned char* skipped = MaskSelectedFacesTexture(2, o.get());
+    EXPECT_EQ(SepMask, mask);
+    SepMask = skipped;
+    EXPECT_FALSE(SepPlain(0, 0, 32, 32));
+    std::free(skipped);
     std::free(mask);
     SepMask = nullptr;
     EXPECT_EQ(MaskSelectedFacesTexture(5, o.get()), nullptr);
