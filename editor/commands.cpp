@@ -151,7 +151,7 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              SurfaceToolCommands, GeneratedShapeCommands, VertexCommands, MergeCommands,
                              FaceCopyCommands, PackageCommands, DialogCommands, ToolCommands, JunctionCommands,
                              TexturePixelCommands, TextureFilterCommands, TextureKeyCommands, BumpCommands,
-                             TextureSlotCommands, BulkTextureCommands, ObjectTextureCommands}) {
+                             TextureSlotCommands, BulkTextureCommands, ObjectTextureCommands, TextureAssignCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

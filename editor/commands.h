@@ -112,6 +112,11 @@ const CommandRow* BumpCommands(int& count);
 const CommandRow* TextureSlotCommands(int& count);
 const CommandRow* BulkTextureCommands(int& count);
 const CommandRow* ObjectTextureCommands(int& count);
+// The texture assignment and reflection menu: the texture dialog with the scope of the
+// assignment, the texture and bump map loaders, the automatic mappers, the projection of the
+// previous object's texture, the reflection resets and the reflection dialog
+// (editor/textureassigncommands.cpp; the dialogs' actions are editor/mirrorfaces.h's).
+const CommandRow* TextureAssignCommands(int& count);
 // The remodelling of scanned meshes with a new texture: reductions, textures recalculated from
 // the object's topology, texturing from the previous object or from the additional quads, the dome
 // over world objects, the voxel remeshers, a texture composed from the vertex colours;

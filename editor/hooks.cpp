@@ -210,9 +210,10 @@ unsigned char* CreateBumpMapFromObject(CObject3D*, int, int) {
     return nullptr;
 }
 
-void PasteTexture3d(CObject3D*, CObject3D*) {
+bool PasteTexture3d(CObject3D*, CObject3D*) {
     StandIn("PasteTexture3d");
     POK_INFO("Not implemented: PasteTexture3d.");
+    return false;
 }
 
 void ClearTextureCache() {

@@ -144,8 +144,9 @@ void JustOnlyCloseEdgesSelect(CObject3D* object);
 // ---------------------------------------------------------------- texture painting
 // (the issue "Spray painting with its undo history..."), each "Not implemented: NAME." through
 // POK_INFO, nothing changed: the bump map of an object's surface, width x height heights (null);
-// the previous object's texture projected onto the current one (command 271); the texture cache
+// the previous object's texture projected onto the current one (command 271; false: not done);
+// the texture cache
 // folder emptied with its freed size reported (command 16777).
 unsigned char* CreateBumpMapFromObject(CObject3D* object, int width, int height);
-void PasteTexture3d(CObject3D* current, CObject3D* previous);
+bool PasteTexture3d(CObject3D* current, CObject3D* previous);
 void ClearTextureCache();

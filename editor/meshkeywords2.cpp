@@ -8,6 +8,7 @@
 #include "core/matrix.h"
 #include "core/vector.h"
 #include "editor/keywordline.h"
+#include "editor/mirrorfaces.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/faceextrude.h"
@@ -25,6 +26,7 @@
 #include "scene/zor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace meshkeyword2rows {
 
@@ -212,59 +214,20 @@ bool warp(const KeywordLine& line)
     return true;
 }
 
-// Where the segment a-b meets the triangle (world positions), as the parameter along it.
-bool crossing(CVector a, CVector b, CVector p0, CVector p1, CVector p2, float& y)
-{
-    const CVector d = vsub(b, a), e1 = vsub(p1, p0), e2 = vsub(p2, p0);
-    const CVector h = vcross(d, e2);
-    const float det = vdot(e1, h);
-    if (std::fabs(det) < 1e-12f) return false;
-    const CVector s = vsub(a, p0);
-    const float u = vdot(s, h) / det;
-    if (u < 0 || u > 1) return false;
-    const CVector q = vcross(s, e1);
-    const float v = vdot(d, q) / det;
-    if (v < 0 || u + v > 1) return false;
-    const float t = vdot(e2, q) / det;
-    if (t < 0 || t > 1) return false;
-    y = a.y + t * d.y;
-    return true;
-}
-
-// FLATTEN n: the current world object draped onto the previous one from 100 above.
+// FLATTEN n: the current world object draped onto the previous one (editor/mirrorfaces.h): an
+// integer is the flatten dialog's slider (thousandths), a word with a decimal point the offset
+// itself, as the lines stored before the dialog recorded its slider wrote it with three decimals
+// (taken in thousandths too, so that both forms give the dialog's bytes).
 bool flatten(const KeywordLine& line)
 {
-    const int n = line.integer(1, 0);
     CObject3D* A = currentWorld();
     CObject3D* G = previousWorld();
     if (!A || !G) return true;
+    const long thousandths =
+        std::strchr(line[1], '.') ? std::lround((double)line.real(1, 0.0f) * 1000.0) : (long)line.integer(1, 0);
+    const float offset = 0.001f * (float)thousandths;
     if (TooltipMessage) TooltipMessage("FLATTEN");
-    A->Calculate();
-    G->Calculate();
-    CMatrix M;
-    M.Id();
-    M.RotationDegre(A->Rot);
-    M.Translation(A->Coo);
-    const CMatrix Mi = M.Inverse4x4();
-    for (int v = 0; v < A->nVertices; v++) {
-        const CVector p = A->Vertices[v].Calc;
-        const CVector from = vmake(p.x, p.y + 100, p.z), to = vmake(p.x, p.y - 100, p.z);
-        float y = p.y + 100;
-        for (int f = 0; f < G->nFaces; f++) {
-            const CFace& face = G->Faces[f];
-            if (face.v0 < 0 || face.v1 < 0 || face.v2 < 0 || face.v0 >= G->nVertices || face.v1 >= G->nVertices ||
-                face.v2 >= G->nVertices)
-                continue;
-            float hit = 0;
-            if (crossing(from, to, G->Vertices[face.v0].Calc, G->Vertices[face.v1].Calc, G->Vertices[face.v2].Calc, hit) && hit < y)
-                y = hit;
-        }
-        if (y > p.y) y -= 0.001f * (float)n;
-        if (!std::isfinite(y)) continue;
-        A->Vertices[v].Calc.y = y;
-        A->Vertices[v].Stok = vmulPoint(A->Vertices[v].Calc, Mi);
-    }
-    A->Modified = 1;
+    FlattenOnto(A, G, offset);
     return true;
 }
 
