@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-PublicVariable ShaderVariables[PUBLIC_VARIABLES];
+PublicVariable ShaderVariables[PUBLIC_ROWS];
 int nShaderVariables = 0;
 CRGBA AmbientColorVariable = {0, 0, 0, 1}, AmbientInteriorColorVariable = {0, 0, 0, 1},
       DayLightColorVariable = {0, 0, 0, 1};
@@ -29,8 +29,8 @@ bool between(float a, float v, float b) { return a < v && v < b; }
 
 // A new row of the kind, or null when the table is full.
 PublicVariable* append(int kind, const char* name) {
-    if (nShaderVariables >= PUBLIC_VARIABLES) {
-        std::fprintf(stderr, "kestomar: %d published values already: '%s' refused\n", PUBLIC_VARIABLES,
+    if (nShaderVariables >= PUBLIC_ROWS) {
+        std::fprintf(stderr, "kestomar: %d published values already: '%s' refused\n", PUBLIC_ROWS,
                      name ? name : "");
         return nullptr;
     }
@@ -102,7 +102,7 @@ float column(float x, int k) { return x + L() + (0.2f + (float)k) * C(); }
 
 }  // namespace
 
-int AddShaderVariablePublic(int slot, const char* name, float x, float y, float z, float w) {
+int PublishShaderVariable(int slot, const char* name, float x, float y, float z, float w) {
     for (int i = 0; i < nShaderVariables; i++) {
         const PublicVariable& r = ShaderVariables[i];
         if (r.kind == 0 && r.slot == slot && std::strcmp(r.name, name ? name : "") == 0) return 0;
@@ -116,7 +116,7 @@ int AddShaderVariablePublic(int slot, const char* name, float x, float y, float 
     return nShaderVariables;
 }
 
-void AddIntVariablePublic(Variable* v) {
+void PublishIntVariable(Variable* v) {
     if (!v || v->type != VAR_INT) return;
     if (PublicVariable* r = append(1, v->name)) {
         r->ivalue = r->idef = v->intValue;
@@ -124,7 +124,7 @@ void AddIntVariablePublic(Variable* v) {
     }
 }
 
-void AddFloatVariablePublic(Variable* v) {
+void PublishFloatVariable(Variable* v) {
     if (!v || v->type != VAR_FLOAT) return;
     if (PublicVariable* r = append(2, v->name)) {
         r->fvalue = r->fdef = v->floatValue;
@@ -132,7 +132,7 @@ void AddFloatVariablePublic(Variable* v) {
     }
 }
 
-void AddVectorVariablePublic(Variable* v) {
+void PublishVectorVariable(Variable* v) {
     if (!v || v->type != VAR_BLOCK || v->structIndex != 0 || !v->floatData) return;
     if (PublicVariable* r = append(3, v->name)) {
         for (int k = 0; k < 3; k++) r->value[k] = r->def[k] = v->floatData[k];
@@ -193,7 +193,7 @@ bool DrawPublicVariable(int i, float x, float y) {
     if (changed) std::memcpy(r.value, r.def, sizeof r.value);
     for (int k = 0; k < 4; k++) changed |= DrawPublicValue(column(x, k), y, &r.value[k], r.def[k]);
     if (changed && r.slot >= 0 && r.slot < 64)
-        if (CVertexBuffer* effect = Scene.ScriptEffects[r.slot])
+        if (CVertexBuffer* effect = Scene.UserShaders[r.slot])
             effect->setVector4(r.name, CVector4{r.value[0], r.value[1], r.value[2], r.value[3]});
     return changed;
 }
@@ -278,7 +278,7 @@ void DrawPublicVariables(float x, float y) {
         y += 0.553f * h;
     }
     for (int slot = 0; slot < 64; slot++) {
-        CVertexBuffer* effect = Scene.ScriptEffects[slot];
+        CVertexBuffer* effect = Scene.UserShaders[slot];
         if (!effect) continue;
         for (int i = 0; i < nShaderVariables; i++) {
             const PublicVariable& r = ShaderVariables[i];

@@ -15,7 +15,7 @@
 class Variable;
 class ZOR;
 
-constexpr int PUBLIC_VARIABLES = 512;
+constexpr int PUBLIC_ROWS = 512;
 constexpr int PUBLIC_CLIPBOARD = 8192;  // the clipboard text's room, terminator included
 constexpr int PUBLIC_LINE = 256;        // one line's room
 
@@ -30,19 +30,19 @@ struct PublicVariable {
     Variable* variable;  // the script variable (kinds 1 to 3), not owned
 };
 
-extern PublicVariable ShaderVariables[PUBLIC_VARIABLES];
+extern PublicVariable ShaderVariables[PUBLIC_ROWS];
 extern int nShaderVariables;
 // The defaults of the general rows: the scene's colours when the panel opened.
 extern CRGBA AmbientColorVariable, AmbientInteriorColorVariable, DayLightColorVariable;
 
 // A kind-0 row of slot and name with (x, y, z, w); an existing row of that slot and name is kept
 // as tuned (0). Returns the row count; 0 too when the table is full (the row is refused).
-int AddShaderVariablePublic(int slot, const char* name, float x, float y, float z, float w);
+int PublishShaderVariable(int slot, const char* name, float x, float y, float z, float w);
 // Rows of a script integer, float or vector (types 1, 2 and a block of the vector structure);
 // no duplicate check. Another type, or a full table, adds nothing.
-void AddIntVariablePublic(Variable* v);
-void AddFloatVariablePublic(Variable* v);
-void AddVectorVariablePublic(Variable* v);
+void PublishIntVariable(Variable* v);
+void PublishFloatVariable(Variable* v);
+void PublishVectorVariable(Variable* v);
 
 // The spinner at (x, y): true when the value changed this frame. A click on the number gives the
 // default; a left click on an arrow 5 % more or less (the integer 1), a right click 0.1 more or

@@ -43,6 +43,7 @@
 #include "scriptlib/linkedlists.h"
 #include "scriptlib/physics_env.h"
 #include "scriptlib/script_quads.h"
+#include "scriptlib/script_shaders.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_threads.h"
 #include "scriptlib/script_anim.h"
@@ -329,6 +330,7 @@ void ScriptRunStart() {
     INTERSECT_DOWN = 100.0f;
     QUADS_R = QUADS_G = QUADS_B = QUADS_A = 1.0f;
     FSRActivated = 0;
+    FSRSampleLevel0 = FSRSampleLevel1 = 0;
     // The environments' bookkeeping, the solver iterations and the rest thresholds.
     ScriptPhysicsStart(z);
     PhysicMultithreadToggle = 1;

@@ -8,21 +8,12 @@
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
+#include "scriptlib/script_shaders.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-const char* ShaderKindHeader(int kind) {
-    switch (kind) {
-    case 0: return "[VERTEXFORMAT]\n\tXYZ NORMAL TEX0\n";
-    case 1: return "[VERTEXFORMAT]\n\tMORPH\n";
-    case 2: return "[VERTEXFORMAT]\n\tXYZ NORMAL BLEND TEX0\n";
-    case 55: return "[VERTEXFORMAT]\n\tXYZ DIFFUSE TEX0\n";
-    default: return "";
-    }
-}
 
 int ShaderChecksCompiled = 0;
 

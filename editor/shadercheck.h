@@ -3,12 +3,10 @@
 // scene queries. Main thread, on the render device's GL context.
 #pragma once
 
+#include "scriptlib/script_shaders.h"  // ShaderKindHeader
+
 class ZOR;
 
-// The vertex format header a shader text of slot kind `kind` is compiled behind: kind 0
-// "[VERTEXFORMAT]\n\tXYZ NORMAL TEX0\n", 1 MORPH, 2 XYZ NORMAL BLEND TEX0, 55 XYZ DIFFUSE TEX0;
-// "" for -1 (the file declares its own) and any other kind.
-const char* ShaderKindHeader(int kind);
 // True when the text compiles as the shader of the slot (behind its kind's header, on a scratch
 // buffer of a unit cube, the kind as the compiler's selector). CheckErrorShader's target
 // (editor/framekeys.h). ShaderChecksCompiled counts the compiles (for tests).

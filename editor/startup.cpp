@@ -1,6 +1,7 @@
 // Start-up and shutdown of the editor.
 #include "animation/keyframes.h"
 #include "core/editorhooks.h"
+#include "editor/publicvariables.h"
 #include "editor/panels.h"
 #include "editor/shadercheck.h"
 #include "editor/framekeys.h"
@@ -127,6 +128,10 @@ void EditorHooks() {
     SECONDARY_SCENE_LOAD_IN_EDITOR = SecondarySceneLoadInEditor;
     UPDATE_SCRIPT_PTR_SECONDARY_SCENE_LOAD_IN_EDITOR = UpdateScriptPtrSecondarySceneLoadInEditor;
     UPDATE_VERTEX_BUFFER_ADDED = UpdateVertexBufferAdded;
+    AddShaderVariablePublic = PublishShaderVariable;
+    AddIntVariablePublic = PublishIntVariable;
+    AddFloatVariablePublic = PublishFloatVariable;
+    AddVectorVariablePublic = PublishVectorVariable;
     TEXTURE_FROM_WINDOW_TEXTURE = TextureFromWindowTexture;
     CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE = CreateNewTextureFromObjectSingle;
     SCRIPT_SETCLIP = SetClip;  // the script editor's clipboard

@@ -10,6 +10,7 @@
 #include "scene/zor.h"
 
 #include "effects/builtins.h"
+#include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/secondary.h"
@@ -231,9 +232,9 @@ void ZOR::RestoreShaders() {
 
 int ZOR::setShaderReference(int ref, int shd) {
     if ((unsigned)shd >= 64u) return SHADER_REFERENCE_NOT_A_SHADER;
-    if (!ScriptEffects[shd]) return SHADER_REFERENCE_NOT_LOADED;
+    if (!UserShaders[shd]) return SHADER_REFERENCE_NOT_LOADED;
     if (ref < 0 || ref >= EFFECT_NUMBERS_USED || !effectRegistry[ref]) return SHADER_REFERENCE_BAD_ENTRY;
-    *effectRegistry[ref] = ScriptEffects[shd];
+    *effectRegistry[ref] = UserShaders[shd];
     effectReplacement[ref] = shd;
     MultiShaders();
     return 0;
@@ -246,9 +247,65 @@ int ZOR::restoreShaderReference(int ref) {
 }
 
 void ZOR::clean_shaders() {
+    for (int n = 0; n < SCENE_USER_SHADERS; n++)
+        if (UserShaders[n]) FreeUserShader(n);
+    // The contexts' slot numbers and switched-off ambients go with the run, and the materials'
+    // records with them.
+    auto reset = [](CObject3D* o) {
+        if (!o) return;
+        if (o->Effects.Made())
+            for (CVertexBuffer*& e : o->Effects) e = nullptr;
+        if (o->EffectIds.Made())
+            for (short& id : o->EffectIds) id = -1;
+        if (o->ShadowBuffers.Made())
+            for (CVertexBuffer*& b : o->ShadowBuffers) b = nullptr;
+    };
+    for (int i = 0; i < NbWorldObjects; i++) reset(WorldObjects[i]);
+    for (int i = 0; i < NbAddedObjects; i++) reset(AddedObjects[i]);
+    if (MaterialContexts)
+        for (int m = 0; m < SCENE_MATERIALS; m++)
+            if (CObject3D*& record = MaterialContexts[m]) {
+                record->Free();
+                delete record;
+                record = nullptr;
+            }
+}
+
+namespace {
+
+void ForgetEffect(CObject3D* o, const CVertexBuffer* e) {
+    if (!o) return;
+    if (o->Effects.Made())
+        for (int k = 0; k < 9; k++)
+            if (o->Effects[k] == e) {
+                o->Effects[k] = nullptr;
+                o->EffectIds[k] = -1;
+            }
+    if (o->ShadowBuffers.Made())
+        for (CVertexBuffer*& b : o->ShadowBuffers)
+            if (b == e) b = nullptr;
+}
+
+}  // namespace
+
+void ZOR::FreeUserShader(int n) {
+    if (n < 0 || n >= SCENE_USER_SHADERS || !UserShaders[n]) return;
+    CVertexBuffer* e = UserShaders[n];
+    for (int i = 0; i < NbWorldObjects; i++) ForgetEffect(WorldObjects[i], e);
+    for (int i = 0; i < NbAddedObjects; i++) ForgetEffect(AddedObjects[i], e);
+    if (MaterialContexts)
+        for (int m = 0; m < SCENE_MATERIALS; m++) ForgetEffect(MaterialContexts[m], e);
+    for (int r = 0; r < EFFECT_NUMBERS; r++) {
+        if (effectRegistry[r] && *effectRegistry[r] == e) *effectRegistry[r] = effectBackup[r];
+        if (effectReplacement[r] == n) effectReplacement[r] = -1;
+    }
+    for (C3DAPIBASE* d : {RenderDevice, TheClass3DAPI})
+        if (d && d->OverrideQuadEffect == e) d->SetOverClassQuadEffect(nullptr);
+    UserShaderMarks[n] = 0;
+    UserShaderActive[n] = 0;
+    UserShaderSpotMap[n] = 0;
     // Released and deleted: a released buffer left allocated would be lost.
-    for (CVertexBuffer*& e : ScriptEffects) ReleaseSceneBuffer(e);
-    ScriptEffectsState = 0;
+    ReleaseSceneBuffer(UserShaders[n]);
 }
 
 void ZOR::MultiShaders() {

@@ -17,8 +17,6 @@ void ZOR::shaders_null() {
 }
 
 void ZOR::init_shaders() {
-    for (CVertexBuffer*& e : ScriptEffects) e = nullptr;
-    ScriptEffectsState = 0;
 }
 
 void ZOR::resetClone(int n) {

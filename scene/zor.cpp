@@ -299,8 +299,6 @@ ZOR::ZOR() {
     NbRestore = 0;
     memset(EditorBlock, 0, sizeof(EditorBlock));
     KeyframeSuspend = PlayState = ImportMode = 0;
-    for (CVertexBuffer*& e : ScriptEffects) e = nullptr;
-    ScriptEffectsState = 0;
     for (char*& t : ScriptTexts) t = nullptr;
     Comment = nullptr;
     AnimHeaderKind = 0;

@@ -567,8 +567,6 @@ public:
 
     CContextEffectParameters EffectContexts[7];  // parameter sets of the built-in effects
     CVertexBuffer* EffectSlots[SCENE_EFFECT_SLOTS];
-    CVertexBuffer* ScriptEffects[64];
-    int ScriptEffectsState;
     char* ScriptTexts[4];               // malloc
     char* Comment;                      // the scene's comment text (malloc)
     int AnimHeaderKind;                 // the animation byte of the file header (1: camera kind)
@@ -973,7 +971,13 @@ public:
     // (PolarTetraBorrowed: FreeTetra then only forgets it) and returns this scene.
     void CreatePolarMappingTetra();
     ZOR* DuplicatePolarMappingTetra(ZOR* other);
+    // Every script shader slot freed (FreeUserShader), every object's shader contexts cleared and
+    // the material records deleted; the slots' names and kinds stay.
     void clean_shaders();
+    // Releases and deletes the effect of slot n (0 to 63) and empties the slot, after clearing
+    // every reference to it so that it is never drawn through one: the objects' and materials'
+    // contexts, the built-in effects it stands in for (put back) and the devices' quad override.
+    void FreeUserShader(int n);
     // The script swap of a registered effect: 0, or one of the SHADER_REFERENCE_ failures.
     int setShaderReference(int ref, int shd);
     int restoreShaderReference(int ref);

@@ -6,6 +6,7 @@
 
 class CObject3D;
 class Program;
+class Variable;
 class WPanel;
 class ZOR;
 class CVector;
@@ -89,3 +90,12 @@ extern bool (*SCRIPT_COMMAND)(char* line, ZOR* scene);
 // computed, the last objects and the selected plant forgotten). Null: SceneClean logs that it had
 // none of these to reset.
 extern void (*SCRIPT_SCENE_CLEAN)();
+// The editor's table of published values (editor/publicvariables.h): a shader parameter row of
+// slot and name with four floats (none added when that slot and name has one), and rows pointing
+// at a script global of type int, float or vector (another type adds nothing). Null: nothing is
+// published; the call is logged in the service log ("AddShaderVariablePublic SLOT NAME", the
+// others with the global's name).
+extern int (*AddShaderVariablePublic)(int slot, const char* name, float x, float y, float z, float w);
+extern void (*AddIntVariablePublic)(Variable* v);
+extern void (*AddFloatVariablePublic)(Variable* v);
+extern void (*AddVectorVariablePublic)(Variable* v);

@@ -55,27 +55,27 @@ struct PublicValues : Overlay {
 };
 
 TEST_F(PublicValues, OneRowPerShaderParameterAndTheTablesRoom) {
-    EXPECT_EQ(AddShaderVariablePublic(3, "glow", 1, 2, 3, 4), 1);
+    EXPECT_EQ(PublishShaderVariable(3, "glow", 1, 2, 3, 4), 1);
     ShaderVariables[0].value[0] = 9;  // tuned by the user
     // The script's loop publishes it every frame: no second row, the tuned value stays.
-    for (int frame = 0; frame < 3; frame++) EXPECT_EQ(AddShaderVariablePublic(3, "glow", 1, 2, 3, 4), 0);
+    for (int frame = 0; frame < 3; frame++) EXPECT_EQ(PublishShaderVariable(3, "glow", 1, 2, 3, 4), 0);
     EXPECT_EQ(nShaderVariables, 1);
     EXPECT_EQ(ShaderVariables[0].value[0], 9.0f);
-    EXPECT_EQ(AddShaderVariablePublic(4, "glow", 0, 0, 0, 0), 2);  // another slot, another row
+    EXPECT_EQ(PublishShaderVariable(4, "glow", 0, 0, 0, 0), 2);  // another slot, another row
     // Script variables have no duplicate check, and only their own types.
     Variable i = variable(VAR_INT, "count"), s = variable(VAR_STRING, "text");
     i.intValue = 7;
-    AddIntVariablePublic(&i);
-    AddIntVariablePublic(&i);
-    AddFloatVariablePublic(&i);
-    AddIntVariablePublic(&s);
+    PublishIntVariable(&i);
+    PublishIntVariable(&i);
+    PublishFloatVariable(&i);
+    PublishIntVariable(&s);
     EXPECT_EQ(nShaderVariables, 4);
     EXPECT_EQ(ShaderVariables[3].idef, 7);
     // The table holds 512 rows; further ones are refused.
-    while (nShaderVariables < PUBLIC_VARIABLES) AddIntVariablePublic(&i);
-    EXPECT_EQ(AddShaderVariablePublic(9, "late", 0, 0, 0, 0), 0);
-    AddIntVariablePublic(&i);
-    EXPECT_EQ(nShaderVariables, PUBLIC_VARIABLES);
+    while (nShaderVariables < PUBLIC_ROWS) PublishIntVariable(&i);
+    EXPECT_EQ(PublishShaderVariable(9, "late", 0, 0, 0, 0), 0);
+    PublishIntVariable(&i);
+    EXPECT_EQ(nShaderVariables, PUBLIC_ROWS);
     i.release();
     s.release();
 }
@@ -140,10 +140,10 @@ TEST_F(PublicValues, RowsWriteBackAndTheClipboardHoldsALineEach) {
     dir.structIndex = 0;
     dir.floatData = (float*)std::malloc(3 * sizeof(float));
     for (int k = 0; k < 3; k++) dir.floatData[k] = (float)(k + 1);
-    AddShaderVariablePublic(2, "tint", 0.5f, 0.25f, 1, 1);
-    AddFloatVariablePublic(&speed);
-    AddIntVariablePublic(&count);
-    AddVectorVariablePublic(&dir);
+    PublishShaderVariable(2, "tint", 0.5f, 0.25f, 1, 1);
+    PublishFloatVariable(&speed);
+    PublishIntVariable(&count);
+    PublishVectorVariable(&dir);
     ASSERT_EQ(nShaderVariables, 4);
     char text[PUBLIC_CLIPBOARD];
     PublicVariablesText(text, sizeof text);
@@ -182,7 +182,7 @@ TEST_F(PublicValues, ClipboardTextStaysWithinItsRoom) {
     char name[120];
     std::memset(name, 'n', sizeof name - 1);
     name[sizeof name - 1] = 0;
-    for (int i = 0; i < PUBLIC_VARIABLES; i++) AddShaderVariablePublic(i, name, 1, 2, 3, 4);
+    for (int i = 0; i < PUBLIC_ROWS; i++) PublishShaderVariable(i, name, 1, 2, 3, 4);
     static char text[PUBLIC_CLIPBOARD];
     const int n = PublicVariablesText(text, sizeof text);
     EXPECT_LT(n, PUBLIC_CLIPBOARD);

@@ -22,6 +22,7 @@
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
+#include "scene/scriptpaths.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
 // The script reader names a member TEST, which is gtest's macro here.
@@ -616,9 +617,9 @@ TEST_F(ScriptRuns, HotReplacementKeepsTheFunctionAndRefusesWhatDoesNotCompile) {
     EXPECT_FALSE(EditScriptAnimationCloseHot("add", "int add(int k)\n{\nreturn k;\n}\n"));
 }
 
-// Colour parameters are mixed case now: a start whose scene uses an effect that declares "COLOR"
-// or "AMBIENT" alone runs OPEN, then stops the play with the message; one that declares the
-// mixed-case names too plays on.
+// Colour parameters are mixed case now: a start whose OPEN makes a slot effect that declares
+// "COLOR" or "AMBIENT" alone and sets it as an object's context stops the play with the message
+// after OPEN; one that declares the mixed-case names too plays on.
 TEST_F(ScriptRunsWithEffects, UpperCaseColourNamesStopThePlayAfterOpen) {
     const struct {
         const char* declares;
@@ -627,23 +628,29 @@ TEST_F(ScriptRunsWithEffects, UpperCaseColourNamesStopThePlayAfterOpen) {
                  {"\tVECTOR AMBIENT;\n", true},
                  {"\tVECTOR COLOR;\n\tVECTOR Color;\n\tVECTOR AMBIENT;\n\tVECTOR Ambient;\n", false}};
     const int add = Added(Box(vmake(0, 0, 0)));
+    char folder[] = "/tmp/kestomar_effects_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    char keptFolder[sizeof the_name_of_the_bisounours];
+    std::snprintf(keptFolder, sizeof keptFolder, "%s", the_name_of_the_bisounours);
+    std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%s/", folder);
+    SCRIPT_ALLOWED_DIRS.push_back(folder);
+    C3DAPIBASE* keptApi = TheClass3DAPI;
+    TheClass3DAPI = &Render;
+    const std::string script = "int opens;\nint loops;\nvoid OPEN()\n{\nopens = opens + 1;\ncreateShader(5, \"water.fx\");\n"
+                               "setAddedShaderContextAmbient(" + std::to_string(add) + ", 5);\n}\n"
+                               "void LOOP()\n{\nloops = loops + 1;\n}\nvoid CLOSE()\n{\n}\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.declares);
-        Render.DeviceObjectsCreated = 1;
-        CVertexBuffer* effect = new CVertexBuffer;
-        effect->BasicEffect();
         const std::string source = std::string("[VERTEXFORMAT]\n\tXYZ DIFFUSE\n[DEFINES]\n\tMATRIX VIEWPROJ;\n") +
                                    c.declares +
                                    "[TECHNIQUE]\n[PASS0]\n\t[POSITION]\n\t\toPos = iPos *4 VIEWPROJ;\n\t[DIFFUSE]\n"
                                    "\t\toDiffuse = iDiffuse;\n\t[SHADER]\n\t\tOut = Diffuse;\n[END]\n";
-        char* m = effect->SetVertexProgram(source.c_str());
-        ASSERT_EQ(m, nullptr) << m;
-        Render.DeviceObjectsCreated = 0;
-        Scene.UserShaders[5] = effect;
-        std::snprintf(Scene.UserShaderNames[5], sizeof Scene.UserShaderNames[5], "water.fx");
-        Scene.AddedObjects[add]->Effects[0] = effect;
+        FILE* f = std::fopen((std::string(folder) + "/water.fx").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(source.c_str(), f);
+        std::fclose(f);
         ResetTextEditor();
-        compile(COUNTING);
+        compile(script.c_str());
         ANIM_Start();
         ANIM = 1;
         ScriptRunStart();
@@ -657,17 +664,22 @@ TEST_F(ScriptRunsWithEffects, UpperCaseColourNamesStopThePlayAfterOpen) {
             EXPECT_NE(TextEditor.errors[0].text.find("\"OPEN(...)\""), std::string::npos) << TextEditor.errors[0].text;
         } else {
             EXPECT_TRUE(TextEditor.errors.empty());
+            EXPECT_NE(Scene.UserShaders[5], nullptr);
+            EXPECT_EQ(Scene.AddedObjects[add]->Effects[0], Scene.UserShaders[5]);
             ScriptRunLoop();
             EXPECT_EQ(global("loops"), 1);
         }
         ScriptRunStop(1);
-        Scene.AddedObjects[add]->Effects[0] = nullptr;
-        Scene.UserShaders[5] = nullptr;
-        Scene.UserShaderNames[5][0] = 0;
-        Render.DeviceObjectsCreated = 1;
-        delete effect;
-        Render.DeviceObjectsCreated = 0;
+        // The stop frees the slot and clears the context that held it.
+        EXPECT_EQ(Scene.UserShaders[5], nullptr);
+        EXPECT_EQ(Scene.AddedObjects[add]->Effects[0], nullptr);
     }
+    TheClass3DAPI = keptApi;
+    SCRIPT_ALLOWED_DIRS.pop_back();
+    std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%s", keptFolder);
+    std::remove((std::string(folder) + "/water.fx").c_str());
+    std::remove((std::string(folder) + "/shader_debug.log").c_str());
+    rmdir(folder);
 }
 
 TEST(ScriptRunHelpers, PlayClockSecondarySurfaceAndFaceRadii) {

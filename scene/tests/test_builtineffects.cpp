@@ -223,7 +223,7 @@ TEST_F(Effects, ScriptSwapOfARegisteredEffect) {
     EXPECT_EQ(z->setShaderReference(14, -1), SHADER_REFERENCE_NOT_A_SHADER);
     EXPECT_EQ(z->setShaderReference(14, 5), SHADER_REFERENCE_NOT_LOADED);
     CVertexBuffer* mine = new CVertexBuffer;
-    z->ScriptEffects[5] = mine;
+    z->UserShaders[5] = mine;
     EXPECT_EQ(z->setShaderReference(123, 5), SHADER_REFERENCE_BAD_ENTRY);
     EXPECT_EQ(z->setShaderReference(-1, 5), SHADER_REFERENCE_BAD_ENTRY);
     EXPECT_EQ(z->restoreShaderReference(200), SHADER_REFERENCE_BAD_ENTRY);
@@ -236,8 +236,12 @@ TEST_F(Effects, ScriptSwapOfARegisteredEffect) {
     EXPECT_EQ(z->setShaderReference(14, 5), 0);
     EXPECT_EQ(z->restoreShaderReference(14), 0);
     EXPECT_EQ(z->EffectSlots[effect_BUMP], bump);
+    // Freed while it stands in for a built-in effect: the built-in one comes back with it.
+    EXPECT_EQ(z->setShaderReference(14, 5), 0);
     z->clean_shaders();
-    EXPECT_EQ(z->ScriptEffects[5], nullptr);
+    EXPECT_EQ(z->UserShaders[5], nullptr);
+    EXPECT_EQ(z->EffectSlots[effect_BUMP], bump);
+    EXPECT_EQ(z->effectReplacement[14], -1);
 }
 
 TEST_F(Effects, LightingVectorsOfEachMethod) {
