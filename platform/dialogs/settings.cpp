@@ -164,7 +164,8 @@ public:
         exit_settings = 1;
     }
     // Values, each "KEY=VALUE": a field by its outlet name, "icons" the slider, a box's outlet
-    // name with "on" or "off" (pressed when it differs); then OK.
+    // name with "on" or "off" (pressed when it differs), "wallpaper" a picture chosen through the
+    // image browser; then OK.
     void Answer(const DialogAnswer& a) override {
         if (a.kind != DialogAnswer::Values) return DialogController::Answer(a);
         static const char* const actions[][2] = {
@@ -176,6 +177,10 @@ public:
             {"android", "checkAndroid"}};
         EachKeyValue(a, [&](const std::string& key, const std::string& value) {
             if (key == "icons") skin.Move((float)std::atof(value.c_str())), change();
+            if (key == "wallpaper") {
+                QueueFrontAnswer(value);  // the image browser's answer
+                Act("doImage");
+            }
             for (const auto& b : actions)
                 if (key == b[0] && (Outlet(key)->value != 0) != (value == "on")) Act(b[1]);
             DialogItem* f = Outlet(key);

@@ -15,6 +15,7 @@
 #include "editor/options.h"
 #include "editor/texturelist.h"
 #include "gui/panel.h"
+#include "image/png.h"
 #include "io/exportfile.h"
 #include "media/movie.h"
 #include "mesh/object3d.h"
@@ -23,6 +24,7 @@
 #include "modelling/creation.h"
 #include "modelling/fracture.h"
 #include "platform/shell/events.h"
+#include "platform/shell/userfolder.h"
 #include "render/3d_api_base.h"
 #include "scene/banks.h"
 #include "scene/scaling.h"
@@ -892,8 +894,9 @@ TEST_F(ParamDialogs, SettingsApplyAndKeepTheSwitches) {
     const std::string root = (fs::temp_directory_path() / ("settings-" + std::to_string(getpid()))).string();
     fs::remove_all(root);
     fs::create_directories(root);
-    char savedExe[sizeof ExecutablePath], savedParent[sizeof parentdir];
+    char savedExe[sizeof ExecutablePath], savedParent[sizeof parentdir], savedTextures[sizeof current_path_textures];
     std::memcpy(savedExe, ExecutablePath, sizeof savedExe);
+    std::memcpy(savedTextures, current_path_textures, sizeof savedTextures);  // the image browser moves it
     std::memcpy(savedParent, parentdir, sizeof savedParent);
     std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
     std::snprintf(parentdir, sizeof parentdir, "%s", root.c_str());
@@ -958,11 +961,18 @@ TEST_F(ParamDialogs, SettingsApplyAndKeepTheSwitches) {
     EXPECT_EQ(Scene.LightmapSize, 64);
     EXPECT_STREQ(TEXTURES_DIRECTORY, "/tmp/tex");
     EXPECT_TRUE(AndroidKitEnabled());
-    // The settings command, answered: the kit switched off, the options file written.
+    // The settings command, answered: the kit switched off, a wallpaper chosen through the image
+    // browser, the options file written.
     MacroRunning = true;
     DialogsKeepOpen = false;
-    QueueMacroAnswer("android=off icons=1");
+    const std::string picture = root + "/wall.png";
+    std::vector<unsigned char> grey(8 * 8 * 4, 128);
+    IMAGE_DATAS image{grey.data(), 8, 8, 1, 0};
+    QUICKSAVE_PNG(picture.c_str(), &image, 0);
+    ASSERT_TRUE(fs::exists(picture));
+    QueueMacroAnswer("android=off icons=1 wallpaper=" + picture);
     RunCommand(666, 296, 0);
+    EXPECT_STREQ(NameOfBackGroundImage, picture.c_str());
     EXPECT_EQ(exit_settings, 1);
     EXPECT_FALSE(AndroidKitEnabled());
     EXPECT_EQ(params_icons_family, 0);
@@ -973,9 +983,11 @@ TEST_F(ParamDialogs, SettingsApplyAndKeepTheSwitches) {
     params_icons_family = savedIcons, TRI_screen_x = savedX, THREADSCALC = savedThreads;
     DEF_SIZE_LIGHTMAP_INIT = SIZE_LIGHTMAPS = savedLightmap;
     TEXTURES_DIRECTORY[0] = 0;
+    NameOfBackGroundImage[0] = 0;
     TAG_RELOAD_ICONS = 0;
     std::memcpy(ExecutablePath, savedExe, sizeof savedExe);
     std::memcpy(parentdir, savedParent, sizeof savedParent);
+    std::memcpy(current_path_textures, savedTextures, sizeof savedTextures);
     Scene.NbVegetals = 0;
     Scene.Clean();
     fs::remove_all(root);
