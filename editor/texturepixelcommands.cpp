@@ -17,6 +17,7 @@
 #include "scene/zor.h"
 #include "textures/islands.h"
 #include "textures/optimize.h"
+#include "textures/separation.h"
 #include "textures/slotops.h"
 #include "textures/slotreload.h"
 
@@ -478,6 +479,21 @@ void textureUndo(int, int)
     ReloadTexture22(s);
 }
 
+// The chosen texture's faces of the current object split in two halves, each half's islands
+// given slots of their own (16772); the slot need not be in use.
+void subdivideWithObject(int, int)
+{
+    const int s = GallerySlot();
+    if (s < 0) return;
+    CObject3D* o = CurrentObject();
+    if (TOGGLE_SELECTION || !o) {
+        POK_INFO("There is nothing to do with your selection.");
+        return;
+    }
+    ChangeCursor(1);
+    SubdiviseHalfWithObject(o, s);
+}
+
 void add(std::vector<CommandRow>& out, std::initializer_list<int> ids, void (*run)(int, int))
 {
     for (int id : ids) out.push_back({id, run, true});
@@ -514,6 +530,7 @@ std::vector<CommandRow> filterRows()
     add(out, {16565, 16566, 16636, 16637, 16638, 16639}, blurPosterise);
     add(out, {16792}, outline);
     add(out, {15757}, flipTurn);
+    add(out, {16772}, subdivideWithObject);
     return out;
 }
 

@@ -159,6 +159,7 @@ TEST_F(TexturePixels, NoEntryOrUnusedSlotDoesNothing)
     Bump(s, Pixels(16, 90), 4, 4);
     const Pixels before = Texture(s), heights = BumpBytes(s);
     for (int id : FamilyIds()) {
+        if (id == 16772) continue;  // the object operation tests no slot: its own test below
         for (int entry : {-1, 1}) {
             // Entry 1 names slot 9, which is not in use.
             CORRESPONDACE_TEXTURE[1] = 9;
@@ -255,7 +256,7 @@ TEST_F(TexturePixels, FaceMaskLimitsEveryRule)
     const Pixels px = Bands(w, h);
     std::set<int> changedSomewhere;
     for (int id : FamilyIds()) {
-        if (id == 16087 || id == 15776 || id == 15849 || id == 16443 || id == 15753 || id == 16222 || id == 16019 ||
+        if (id == 16087 || id == 15776 || id == 15849 || id == 16443 || id == 15753 || id == 16222 || id == 16019 || id == 16772 ||
             id == 16063 || (id >= 15757 && id <= 15759) || id == 16426 || id == 16436)
             continue;  // whole-image, bump map and clipboard rows: below
         Clear();
@@ -483,7 +484,7 @@ TEST_F(TexturePixels, UndoGivesTheBytesBack)
     const Pixels px = Bands(w, h);
     Pixels heights((size_t)w * h, 100);
     for (int id : FamilyIds()) {
-        if (id == 16087 || id == 15776) continue;
+        if (id == 16087 || id == 15776 || id == 16772) continue;
         for (bool frame : {true, false}) {
             const int s = Slot(px, w, h);
             Bump(s, heights, w, h);
@@ -795,6 +796,26 @@ TEST_F(TexturePixels, MappingEditToggle)
     EXPECT_EQ(Told.back(), "Multi-textured object can not be edited like this.");
     EXPECT_EQ(SELECT_FACES_MAPPING_COO, 0);
     one->nFaces = 2;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TexturePixels, SubdivideWithTheObjectNeedsOneCurrentObject)
+{
+    Slot(Bands(8, 8), 8, 8);
+    for (bool selection : {false, true}) {
+        if (selection) Scene.CurrentWorldObject = World(MappedGrid(2, 2, 5));
+        TOGGLE_SELECTION = selection;
+        Told.clear();
+        Run(16772);
+        ASSERT_FALSE(Told.empty());
+        EXPECT_EQ(Told.back(), "There is nothing to do with your selection.");
+    }
+    TOGGLE_SELECTION = 0;
+    Run(16772);
+    EXPECT_EQ(TEXTURE_NT, 5);
 }
 
 }  // namespace
