@@ -25,25 +25,6 @@ const char* NOTHING = "There is nothing to do with your selection.";
 
 CObject3D* world(int i) { return i >= 0 && i < Scene.NbWorldObjects ? Scene.WorldObjects[i] : nullptr; }
 
-// Where the segment a-b meets the triangle p0 p1 p2: the hit's y.
-bool crossing(CVector a, CVector b, CVector p0, CVector p1, CVector p2, float& y)
-{
-    const CVector d = vsub(b, a), e1 = vsub(p1, p0), e2 = vsub(p2, p0);
-    const CVector h = vcross(d, e2);
-    const float det = vdot(e1, h);
-    if (std::fabs(det) < 1e-12f) return false;
-    const CVector s = vsub(a, p0);
-    const float u = vdot(s, h) / det;
-    if (u < 0 || u > 1) return false;
-    const CVector q = vcross(s, e1);
-    const float v = vdot(d, q) / det;
-    if (v < 0 || u + v > 1) return false;
-    const float t = vdot(e2, q) / det;
-    if (t < 0 || t > 1) return false;
-    y = a.y + t * d.y;
-    return true;
-}
-
 void reflectSet()
 {
     setprops_texture_nt = -1;
@@ -118,6 +99,7 @@ void FlattenOnto(CObject3D* A, CObject3D* B, float offset)
 {
     A->Calculate();
     B->Calculate();
+    B->SetFaces();  // the faces' vertex pointers, which the segment test reads
     CMatrix M;
     M.Id();
     M.RotationDegre(A->Rot);
@@ -132,10 +114,8 @@ void FlattenOnto(CObject3D* A, CObject3D* B, float offset)
             if (face.v0 < 0 || face.v1 < 0 || face.v2 < 0 || face.v0 >= B->nVertices || face.v1 >= B->nVertices ||
                 face.v2 >= B->nVertices)
                 continue;
-            float hit = 0;
-            if (crossing(from, to, B->Vertices[face.v0].Calc, B->Vertices[face.v1].Calc, B->Vertices[face.v2].Calc, hit) &&
-                hit < level)
-                level = hit;
+            CVector hit;
+            if (SegmentCrossesFace(from, to, &face, &hit) && hit.y < level) level = hit.y;
         }
         // The world's up is -y: a vertex numerically below the level stands above the surface.
         const float y = w.y < level ? level - offset : level;
