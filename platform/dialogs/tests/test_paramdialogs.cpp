@@ -17,6 +17,7 @@
 #include "gui/panel.h"
 #include "image/png.h"
 #include "io/exportfile.h"
+#include "io/textureload.h"
 #include "media/movie.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -884,6 +885,25 @@ TEST_F(ParamDialogs, TextureListShowsAndSetsItsSlots) {
     EXPECT_STREQ(table->rows[1], "Texture n°9");
     EXPECT_EQ(Scene.WorldObjects[0]->Faces[0].nT, 9);
     c->Act("doForget");
+    // Reload: the second row's slot read from a picture through the texture browser, the list
+    // shown again (the texture folder the browser moves put back after).
+    char savedTextures[sizeof current_path_textures];
+    std::memcpy(savedTextures, current_path_textures, sizeof savedTextures);
+    const std::string picture = (fs::temp_directory_path() / ("reload-" + std::to_string(getpid()) + ".png")).string();
+    std::vector<unsigned char> red(256 * 128 * 4, 255);
+    IMAGE_DATAS image{red.data(), 256, 128, 1, 0};
+    QUICKSAVE_PNG(picture.c_str(), &image, 0);
+    SELECTED_TEXTURE = -1;
+    QueueMacroAnswer("row=1 doReloadTexture");
+    QueueMacroAnswer(picture);
+    TEXModifierC(0);
+    EXPECT_FALSE(c->shown);
+    EXPECT_EQ(TEXTURE_NT, 9);
+    EXPECT_EQ(Scene.Textures[9].width, 256);
+    EXPECT_EQ(Scene.Textures[9].height, 128);
+    EXPECT_FALSE(bumpload);
+    std::memcpy(current_path_textures, savedTextures, sizeof savedTextures);
+    fs::remove(picture);
     SELECTED_TEXTURE = -1;
     TAG_ALL = 0;
     Scene.Clean();
