@@ -38,6 +38,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 const int functions_to_thread[119] = {
     16480, 16235, 16236, 16237, 16238, 16287, 16288, 16289, 16290, 16316, 16317, 16318, 16319, 16300, 16301,
@@ -137,6 +138,10 @@ bool inRanges(const IdRange (&ranges)[N], int id)
     return false;
 }
 
+// The IDs that a second family's table holds too (the first family's case runs), found while the
+// cases are built.
+std::vector<int> repeatedIds;
+
 // The cases by ID, built once from the family tables.
 const std::unordered_map<int, const CommandRow*>& cases()
 {
@@ -153,7 +158,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              TexturePixelCommands, TextureFilterCommands, TextureKeyCommands, BumpCommands,
                              TextureSlotCommands, BulkTextureCommands, ObjectTextureCommands, TextureAssignCommands}) {
             const CommandRow* rows = family(n);
-            for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
+            for (int i = 0; i < n; i++)
+                if (!m.emplace(rows[i].id, &rows[i]).second) repeatedIds.push_back(rows[i].id);
         }
         return m;
     }();
@@ -448,6 +454,12 @@ bool (*CommandWaitEvents)() = pumpEscape;
 std::thread (*StartCommandWorker)(void (*entry)(void*), void* record) = [](void (*entry)(void*), void* record) {
     return std::thread(entry, record);
 };
+
+std::vector<int> RepeatedCommandIds()
+{
+    cases();
+    return repeatedIds;
+}
 
 bool isNeededMultiThreadFunc(int id)
 {

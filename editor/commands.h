@@ -27,6 +27,7 @@
 #pragma once
 
 #include <thread>
+#include <vector>
 
 void RunCommand(unsigned message, int id, int param);
 void ExecuteFunc(unsigned message, int id, int param);
@@ -34,6 +35,8 @@ void ExecuteFunc(unsigned message, int id, int param);
 // The threaded IDs, in their stored order, ended by -666.
 extern const int functions_to_thread[119];
 bool isNeededMultiThreadFunc(int id);
+// The IDs that stand in two families' tables (each ID has one case): empty.
+std::vector<int> RepeatedCommandIds();
 
 // On the command worker: throws the worker's own cancel (caught where the worker starts, never
 // inside a lower library: call it from editor code only) when a cancel is pending, else false.

@@ -384,25 +384,8 @@ TEST_F(ModeCommands, ReplayRunsTheCleanedLogOnAnEmptyScene)
 
 namespace modecommandtests {
 
-// Every command ID has one case: a second row in another family would never run.
-TEST(CommandFamilies, NoIdInTwoFamilies)
-{
-    std::map<int, int> seen;
-    int family = 0;
-    for (auto rows : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands, RemodelCommands,
-                      FrameToolCommands, ListConversionCommands, CopyCommands, SelectionCommands, TransformCommands,
-                      ::ModeCommands}) {
-        int n = 0;
-        const CommandRow* r = rows(n);
-        for (int i = 0; i < n; i++) {
-            const auto found = seen.find(r[i].id);
-            EXPECT_TRUE(found == seen.end() || found->second == family) << "ID " << r[i].id << " in families "
-                                                                        << (found == seen.end() ? -1 : found->second)
-                                                                        << " and " << family;
-            seen[r[i].id] = family;
-        }
-        family++;
-    }
-}
+// Every command ID has one case: a second row in another family would never run. The executor's
+// own list of families is read, so that a family added there is checked too.
+TEST(CommandFamilies, NoIdInTwoFamilies) { EXPECT_EQ(RepeatedCommandIds(), std::vector<int>()); }
 
 }  // namespace modecommandtests
