@@ -79,7 +79,7 @@ struct StartTransform {
 };
 std::vector<StartTransform> startWorld, startAdded;
 }  // namespace
-Fonction *function_glow_draw = nullptr, *executezorfunc = nullptr;
+Fonction* executezorfunc = nullptr;
 
 namespace {
 

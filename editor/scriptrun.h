@@ -9,15 +9,16 @@
 #pragma once
 
 #include "core/vector.h"
+#include "scriptlib/script_callbacks.h"
 #include "scriptlib/script_collide.h"
 
 class CObject3D;
 class Fonction;
 
-// The script's glow-pass hook and its scene-switch function (null: none); the drawing hooks
-// before and after the scene and of the single eye are editor/viewphases.h's and
-// editor/renderscene.h's.
-extern Fonction *function_glow_draw, *executezorfunc;
+// The script's scene-switch function (null: none); the drawing hooks before and after the scene
+// and of the glow pass are the script library's (scriptlib/script_callbacks.h), the single eye's
+// too (scriptlib/script_renderpass.h).
+extern Fonction* executezorfunc;
 
 // The play clock's previous reading, in seconds.
 extern double PLAY_prevdt;

@@ -38,7 +38,6 @@
 int SHADOWS_GLOW = 0;
 int LOWRENDERBOOL = 0, SHOW_DETAILS = 0;
 // TAG_ANIM_DRAWENV is defined with the raytracer (softrender/raytrace.cpp), which reads it.
-Fonction *function_before_draw = nullptr, *function_after_draw = nullptr;
 
 MarkerName MarkerObjectName(const CObject3D* o) {
     if (!o) return MARKER_NONE;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "scriptlib/fogvars.h"
+#include "scriptlib/script_callbacks.h"  // the scene script's hooks before and after the scene
 
 class CObject3D;
 class Fonction;
@@ -14,7 +15,6 @@ class Fonction;
 extern int SHADOWS_GLOW;                     // glow shadow level (0 off)
 extern int LOWRENDERBOOL, SHOW_DETAILS;      // low-quality passes; wireframe overlay
 extern int TAG_ANIM_DRAWENV;  // shown while playing (TAG_ANIM_LIGHTS, TAG_ANIM_OBJINFOS: core/framestate.h)
-extern Fonction *function_before_draw, *function_after_draw;     // the scene script's hooks
 
 // Marker objects stand for points of the game script: added objects named exactly "TAG" or
 // "PLAYER", or "CAMERA" or "BOT" alone or followed by a space. The name is read no further than

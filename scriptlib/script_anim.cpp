@@ -43,6 +43,8 @@
 #include "scriptlib/script_quads.h"
 #include "scriptlib/script_shaders.h"
 #include "scriptlib/script_contexts.h"
+#include "scriptlib/script_callbacks.h"
+#include "scriptlib/script_fsr.h"
 #include "scriptlib/script_images.h"
 #include "scriptlib/secondaryscenes.h"
 #include "scriptlib/entries.h"
@@ -1105,6 +1107,24 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(384, "setQuadFlip", script_set_quad_flip),
     E(385, "setQuadShader", script_set_quad_shader),
     E(386, "resetQuadShader", script_reset_quad_shader),
+    // Draw callbacks and the settings reset (scriptlib/script_callbacks.h)
+    E(1277, "setGlowFunction", script_set_draw_glow_func),
+    E(1278, "setPostRenderFunction", script_set_draw_func),
+    E(1279, "setPreRenderFunction", script_set_draw_func2),
+    E(1280, "resetDrawFunctions", script_reset_draw_func),
+    E(1281, "resetSettings", script_reset_settings),
+    E(1282, "setFuncDrawReflectionInterior", script_draw_reflection),
+    // Upscaling and exposure quads (scriptlib/script_fsr.h)
+    E(989, "calculateExposition", script_render_calculate_exposition),
+    E(990, "globalFSR", script_render_global_fsr),
+    E(991, "quadExposure", script_render_quad_expo),
+    E(992, "QuadExposure", script_render_quad_expo),
+    E(993, "quadFSRExposure", script_render_quad_fsr_expo),
+    E(994, "QuadFSRExposure", script_render_quad_fsr_expo),
+    E(995, "quadFSR", script_render_quad_fsr),
+    E(996, "QuadFSR", script_render_quad_fsr),
+    E(997, "quadFSRDim", script_render_quad_fsr),
+    E(998, "QuadFSRDim", script_render_quad_fsr),
     // Screen quads (scriptlib/script_quads.h)
     E(887, "setColorQuad2", script_set_color_quad_rgb2),
     E(888, "setColorQuadRGBA2", script_set_color_quad_rgba2),

@@ -5,6 +5,7 @@
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
 #include "script/variable.h"
+#include "scriptlib/script_shaders.h"
 #include "scriptlib/scriptargs.h"
 
 #include <cstdio>
@@ -33,17 +34,6 @@ CObject3D* contextObject(const char* fn, bool world, int n) {
     return o;
 }
 
-// The effect of slot shd, or null after "Error not a shader." or "Error shader not loaded.".
-CVertexBuffer* contextSlot(const char* fn, int shd) {
-    if ((unsigned)shd >= (unsigned)SCENE_USER_SHADERS) {
-        ScriptRuntimeError(fn, "Error not a shader.");
-        return nullptr;
-    }
-    CVertexBuffer* e = ScriptRunScene().UserShaders[shd];
-    if (!e) ScriptRuntimeError(fn, "Error shader not loaded.");
-    return e;
-}
-
 // The material record of texture m, made when missing; null after "Texture out of bounds.".
 CObject3D* materialRecord(const char* fn, int m) {
     if ((unsigned)m >= (unsigned)MATERIALS) {
@@ -65,7 +55,7 @@ int objectLighting(Variable* a, const char* fn, bool world, int kind) {
     CObject3D* o = contextObject(fn, world, ctxInt(a[0]));
     if (!o) return 0;
     const int shd = ctxInt(a[1]);
-    CVertexBuffer* e = contextSlot(fn, shd);
+    CVertexBuffer* e = ScriptSlotEffect(fn, shd);
     if (!e) return -1;
     lighting(o, kind, e, shd);
     return 0;
@@ -73,7 +63,7 @@ int objectLighting(Variable* a, const char* fn, bool world, int kind) {
 
 int materialLighting(Variable* a, const char* fn, int kind) {
     const int shd = ctxInt(a[1]);
-    CVertexBuffer* e = contextSlot(fn, shd);
+    CVertexBuffer* e = ScriptSlotEffect(fn, shd);
     if (!e) return -1;
     CObject3D* o = materialRecord(fn, ctxInt(a[0]));
     if (!o) return -1;
@@ -90,7 +80,7 @@ int objectDepth(Variable* a, const char* fn, bool world, int kind) {
         o->ShadowBuffers[kind] = nullptr;
         return 0;
     }
-    CVertexBuffer* e = contextSlot(fn, shd);
+    CVertexBuffer* e = ScriptSlotEffect(fn, shd);
     if (!e) return -1;
     o->ShadowBuffers[kind] = e;
     return 0;
@@ -99,7 +89,7 @@ int objectDepth(Variable* a, const char* fn, bool world, int kind) {
 // Materials take no negative slot; their depth effects are marked depth-only.
 int materialDepth(Variable* a, const char* fn, int kind) {
     const int shd = ctxInt(a[1]);
-    CVertexBuffer* e = contextSlot(fn, shd);
+    CVertexBuffer* e = ScriptSlotEffect(fn, shd);
     if (!e) return -1;
     CObject3D* o = materialRecord(fn, ctxInt(a[0]));
     if (!o) return -1;
@@ -210,7 +200,7 @@ int script_get_shadow_map_fourty(Variable*) { return ScriptRunScene().ShadowMapS
 // ------------------------------------------------------------------ quads and reflection blur
 
 int script_set_quad_shader(Variable* a) {
-    CVertexBuffer* e = contextSlot("setQuadShader", ctxInt(a[0]));
+    CVertexBuffer* e = ScriptSlotEffect("setQuadShader", ctxInt(a[0]));
     if (!e) return -1;
     quadDevice().SetOverClassQuadEffect(e);
     return 0;

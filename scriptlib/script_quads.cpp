@@ -5,6 +5,7 @@
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 #include "script/variable.h"
+#include "scriptlib/script_fsr.h"
 #include "scriptlib/script_services.h"
 #include "scriptlib/scriptargs.h"
 #include "softrender/raytrace.h"
@@ -108,9 +109,8 @@ bool AutomaticQuadFSR(int nt, int x, int y, int w, int h) {
     if (x != 0 || y != 0 || !FSRActivated || w != RENDERX || h != RENDERY || t < -6 || t > -4 ||
         device().States.getState(74) != 13)
         return false;
-    // Only globalFSR sets FSRActivated, and it comes with the sharpening pass.
-    std::fprintf(stderr, "AutomaticQuadFSR: the sharpening pass is not built yet\n");
-    std::abort();
+    DrawAutomaticQuadFSR(t, w, h);
+    return true;
 }
 
 int script_set_color_quad_rgba2(Variable* a) {

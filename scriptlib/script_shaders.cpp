@@ -10,6 +10,7 @@
 #include "script/variable.h"
 #include "scriptlib/editorhooks.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/script_quads.h"
 #include "scriptlib/scriptargs.h"
 #include "shader/vertexprogram.h"
 #include "softrender/raytrace.h"
@@ -34,7 +35,15 @@ const char* ShaderKindHeader(int kind) {
     }
 }
 
-int ScriptShaderTexture(int nt) { return nt >= 50038 && nt <= 50058 ? 50037 - nt : nt; }
+CVertexBuffer* ScriptSlotEffect(const char* fn, int n) {
+    if ((unsigned)n >= (unsigned)SCENE_USER_SHADERS) {
+        ScriptRuntimeError(fn, "Error not a shader.");
+        return nullptr;
+    }
+    CVertexBuffer* e = ScriptRunScene().UserShaders[n];
+    if (!e) ScriptRuntimeError(fn, "Error shader not loaded.");
+    return e;
+}
 
 namespace {
 
@@ -44,18 +53,6 @@ constexpr int NAME_ROOM = 128;  // a slot name: 127 characters and the terminato
 int shInt(const Variable& v) { return ScriptWhole(v); }
 float shFloat(const Variable& v) { return ScriptNumber(v); }
 const char* shText(const Variable& v) { return v.type == VAR_STRING && v.text ? v.text : ""; }
-
-// The effect of slot n, or null after "Error not a shader." (outside 0 to 63) or "Error shader
-// not loaded." (empty) raised for fn.
-CVertexBuffer* slotEffect(const char* fn, int n) {
-    if ((unsigned)n >= (unsigned)SLOTS) {
-        ScriptRuntimeError(fn, "Error not a shader.");
-        return nullptr;
-    }
-    CVertexBuffer* e = ScriptRunScene().UserShaders[n];
-    if (!e) ScriptRuntimeError(fn, "Error shader not loaded.");
-    return e;
-}
 
 // A new effect as every slot takes it: the sharpening levels of now, the device, the unit cube.
 CVertexBuffer* newSlotEffect() {
@@ -165,7 +162,7 @@ void publishValue(int n, const char* name, float x, float y, float z, float w) {
 
 // setFloat and its public form; `always` publishes whatever PUBLIC_VARIABLES holds.
 int floatSetter(Variable* a, bool always) {
-    CVertexBuffer* e = slotEffect("setFloat", shInt(a[0]));
+    CVertexBuffer* e = ScriptSlotEffect("setFloat", shInt(a[0]));
     if (!e) return -1;
     const char* name = shText(a[1]);
     const float v = shFloat(a[2]);
@@ -181,7 +178,7 @@ int floatSetter(Variable* a, bool always) {
 // The vector setters: the vector from the arguments at `at` ('v' a vector, '3' three floats, '4'
 // four), w 0 but for the four-float forms.
 int vectorSetter(Variable* a, const char* fn, char form, bool always) {
-    CVertexBuffer* e = slotEffect(fn, shInt(a[0]));
+    CVertexBuffer* e = ScriptSlotEffect(fn, shInt(a[0]));
     if (!e) return -1;
     const char* name = shText(a[1]);
     CVector4 v = {0, 0, 0, 0};
@@ -203,10 +200,10 @@ int vectorSetter(Variable* a, const char* fn, char form, bool always) {
 
 // The texture setters: kind 6 or 7 remembered, 0 nothing.
 int textureSetter(Variable* a, const char* fn, void (CVertexBuffer::*set)(const char*, int), int kind, int nt) {
-    CVertexBuffer* e = slotEffect(fn, shInt(a[0]));
+    CVertexBuffer* e = ScriptSlotEffect(fn, shInt(a[0]));
     if (!e) return -1;
     const char* name = shText(a[1]);
-    const int t = ScriptShaderTexture(nt);
+    const int t = ScriptQuadTexture(nt);
     (e->*set)(name, t);
     if (ShaderElement* s = kind ? shRecord(e, name) : nullptr) {
         s->Kind = kind;
@@ -247,7 +244,7 @@ CMatrix fromScript(const float* s) {
 
 // A matrix of the device (or saREFLECTION) handed over as stored: kind 3 remembered.
 int matrixSetter(Variable* a, const char* fn, const CMatrix& m) {
-    CVertexBuffer* e = slotEffect(fn, shInt(a[0]));
+    CVertexBuffer* e = ScriptSlotEffect(fn, shInt(a[0]));
     if (!e) return -1;
     const char* name = shText(a[1]);
     e->setMatrix(name, m);
@@ -260,7 +257,7 @@ int matrixSetter(Variable* a, const char* fn, const CMatrix& m) {
 
 // The matrices the effect layer computes when it sends them: kinds 8, 10, 11, 12.
 int computedSetter(Variable* a, const char* fn, void (CVertexBuffer::*set)(const char*), int kind) {
-    CVertexBuffer* e = slotEffect(fn, shInt(a[0]));
+    CVertexBuffer* e = ScriptSlotEffect(fn, shInt(a[0]));
     if (!e) return -1;
     const char* name = shText(a[1]);
     (e->*set)(name);
@@ -287,7 +284,7 @@ int script_create_shader_from_str_quads(Variable* a) { return createFromText(a, 
 
 int script_free_shader(Variable* a) {
     const int n = shInt(a[0]);
-    if (!slotEffect("freeShader", n)) return -1;
+    if (!ScriptSlotEffect("freeShader", n)) return -1;
     ZOR& z = ScriptRunScene();
     z.FreeUserShader(n);
     z.UserShaderNames[n][0] = 0;
@@ -401,7 +398,7 @@ int script_set_vector_xyzw(Variable* a) { return vectorSetter(a, "setVectorXYZW"
 int script_set_vector_xyzw_public(Variable* a) { return vectorSetter(a, "setVectorXYZW", '4', true); }
 
 int script_set_array_vector(Variable* a) {
-    CVertexBuffer* e = slotEffect("setArrayVector", shInt(a[0]));
+    CVertexBuffer* e = ScriptSlotEffect("setArrayVector", shInt(a[0]));
     if (!e) return -1;
     const char* name = shText(a[1]);
     const int index = shInt(a[2]);
@@ -460,7 +457,7 @@ int script_set_matrix(Variable* a) {
 
 int script_set_array_matrix(Variable* a) {
     const char* fn = "setArrayMatrix";
-    CVertexBuffer* e = slotEffect(fn, shInt(a[0]));
+    CVertexBuffer* e = ScriptSlotEffect(fn, shInt(a[0]));
     if (!e) return -1;
     const int index = shInt(a[2]);
     if (index < 0 || index > 255) return -1;
@@ -505,7 +502,7 @@ int script_set_aspect(Variable* a) {
     z.WaterScale[0] = w > 0.0f ? (float)RENDERX / w : 0.0f;
     z.WaterScale[1] = h > 0.0f ? -(float)RENDERY / h : 0.0f;
     z.WaterScale[2] = TIME_WATER;
-    CVertexBuffer* e = slotEffect("setAspect", shInt(a[0]));
+    CVertexBuffer* e = ScriptSlotEffect("setAspect", shInt(a[0]));
     if (!e) return -1;
     const char* name = shText(a[1]);
     const CVector v = {z.WaterScale[0] * 0.5f, z.WaterScale[1] * -0.5f, z.WaterScale[2]};

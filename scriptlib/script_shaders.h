@@ -23,9 +23,9 @@ extern int PUBLIC_VARIABLES;
 // The vertex format header a slot text of kind `kind` is compiled behind: kind 0 normal, 1 morph,
 // 2 skinned, 55 quads; "" for -1 (the text declares its own) and any other kind.
 const char* ShaderKindHeader(int kind);
-// The device's number for a script texture number of a shader sampler: 50038 to 50058 become the
-// secondary surfaces' codes -1 to -21, every other number stays.
-int ScriptShaderTexture(int nt);
+// The effect of the running scene's slot n, or null after "Error not a shader." (outside 0 to 63)
+// or "Error shader not loaded." (an empty slot) raised for fn.
+CVertexBuffer* ScriptSlotEffect(const char* fn, int n);
 
 // Slot `slot` of `scene` compiled again from the scene's inside file of the slot's name, else
 // from the file at `path`, with the slot's recorded kind and the sharpening levels now in

@@ -133,6 +133,68 @@ for saved in saved.png saved-tga.png saved-netpbm.png; do
 done
 [ "$(identify -format '%m %w %h' "$dir/saved.tga")" = "TGA 256 128" ] || fail "saved.tga: $(identify "$dir/saved.tga")"
 ;;
+fsr)
+# The exposure quad of a mid grey (128) with prm1 0 and prm2 1 gives 0.75 (192); the measured mean
+# of a grey picture of 128 is 128. The sharpening pass of a photograph (assimp-testmodels' earth,
+# 256 x 256) against the plain quad of the same texture: edges come out stronger (more Laplacian
+# energy), a flat texture comes out unchanged.
+photo=/usr/share/assimp/models/LWO/LWO2/MappingModes/earthSpherical.jpg
+[ -r "$photo" ] || fail "no photograph at $photo"
+convert "$photo" -resize 256x256! "PNG32:$dir/earth.png"
+convert -size 4x4 xc:'rgb(128,128,128)' "PNG32:$dir/grey.png"
+fsrplay() {  # $1 the LOOP's drawing, $2 the shot
+  cat >"$dir/fsr.kss" <<SCRIPT
+char buf[262144];
+char text[64];
+void OPEN()
+{
+	loadImage(0, "earth.png");
+	copyImage(0, "buf");
+	initTexture(40, "buf", 256, 256);
+	loadImage(1, "grey.png");
+	copyImage(1, "buf");
+	initTexture(41, "buf", 4, 4);
+}
+void LOOP()
+{
+	renderBEGIN();
+	clearRenderRGBA(0.0, 0.0, 0.0, 1.0);
+$1
+	renderEND();
+}
+void CLOSE()
+{
+	freeTexture(40);
+	freeTexture(41);
+}
+SCRIPT
+  play "$dir/scene.zor" --script "$dir/fsr.kss" --frames 2 --shot "$dir/$2.png" --size 256x256
+}
+fsrplay "	quadExposure(41, 0, 0, 128, 128, 0.0, 1.0);
+	sprintf(text, \"mean %.1f\", calculateExposition(41));
+	debug(text);" exposure
+expect 0 "compiled yes
+variables 2 structures 0 functions 3
+0: mean 128.0
+1: mean 128.0
+frames 2
+size 256 256
+restored yes"
+IFS=, read -r er eg eb <<<"$(pixel "$dir/exposure.png" 64 64)"
+for c in $er $eg $eb; do
+  d=$((c - 192)); [ "${d#-}" -le 3 ] || fail "the exposure of grey is $er,$eg,$eb, not 192"
+done
+fsrplay "	Quad(40, 0, 0, 256, 256, 0.0, 0.0, 1.0, 1.0);" plain
+fsrplay "	quadFSR(40, 256, 256, -1, 400, 0.0);" sharp
+fsrplay "	QuadFSR(40, 256, 256, 256, 256, 0.0);" sharp2
+cmp -s "$dir/sharp.png" "$dir/sharp2.png" || fail "the source size changed the sharpened picture"
+energy() { convert "$1" -colorspace gray -morphology Convolve Laplacian:0 -format '%[fx:mean*1000]' info:; }
+plain=$(energy "$dir/plain.png") sharp=$(energy "$dir/sharp.png")
+awk -v p="$plain" -v s="$sharp" 'BEGIN { exit !(s > 1.1 * p) }' || fail "the sharpened edges ($sharp) are no stronger than the plain quad's ($plain)"
+fsrplay "	Quad(41, 0, 0, 256, 256, 0.0, 0.0, 1.0, 1.0);" flat
+fsrplay "	quadFSR(41, 256, 256, 256, 256, 0.0);" flatsharp
+[ "$(compare -metric AE -fuzz 1% "$dir/flat.png" "$dir/flatsharp.png" null: 2>&1)" = 0 ] || fail "the sharpening changed a flat picture"
+;;
 quads)
 # Screen quads of a script's own frame over a black clear: a red rectangle of QuadBlendColor at
 # its place; a texture whose texels all have alpha 0.05 left out by the alpha test of "Quad" and

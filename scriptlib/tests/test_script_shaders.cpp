@@ -13,6 +13,8 @@
 #include "scene/zor.h"
 #include "scriptlib/editorhooks.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/script_callbacks.h"
+#include "script/fonction.h"
 #include "scriptlib/script_shaders.h"
 #include "scriptlib/tests/scriptruns.h"
 
@@ -451,4 +453,41 @@ TEST_F(ShaderSlots, ContextsOfObjectsAndMaterials) {
     EXPECT_EQ(W[1]->EffectIds[5], -1);
     EXPECT_EQ(A[2]->ShadowBuffers[0], nullptr);
     EXPECT_EQ(owned->MaterialContexts[447], nullptr);
+}
+
+// The callbacks a script registers by name, what clears them, and resetSettings' tables.
+TEST_F(ShaderSlots, DrawCallbacksAndTheSettingsReset) {
+    ScriptLoopRuns runs;
+    const std::string functions = "int f()\n{\nreturn 0;\n}\nint g()\n{\nreturn 0;\n}\n";
+    auto run = [&](const std::string& body) {
+        runs.program = std::make_unique<Program>();
+        InitTranslate();
+        const std::vector<std::string> m =
+            CompileSceneScript(runs.program.get(), functions + "void OPEN()\n{\n}\nvoid LOOP()\n{\n" + body + "}\nvoid CLOSE()\n{\n}\n");
+        ASSERT_TRUE(m.empty()) << m[0];
+        testing::internal::CaptureStdout();
+        RunSceneScript(runs.program.get(), 1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(TakeScriptError(), "");
+    };
+    owned->AddedPhysicSlot[7] = 3;
+    owned->TextureCollision[9] = 0;
+    run("setPostRenderFunction(\"f\");\nsetPreRenderFunction(\"g\");\nsetGlowFunction(\"f\");\n"
+        "setFuncDrawReflectionInterior(\"g\");\nsetFuncDrawReflectionInterior(\"nothing\");\n");
+    ASSERT_NE(function_after_draw, nullptr);
+    EXPECT_STREQ(function_after_draw->name, "f");
+    EXPECT_STREQ(function_before_draw->name, "g");
+    EXPECT_STREQ(function_glow_draw->name, "f");
+    ASSERT_NE(owned->ReflectionInteriorFunction, nullptr);  // an unknown name keeps it
+    EXPECT_STREQ(owned->ReflectionInteriorFunction->name, "g");
+    run("setGlowFunction(\"nothing\");\nsetPostRenderFunction(\"f\");\nsetFuncDrawReflectionInterior(\"g\");\n"
+        "resetSettings();\nresetSettings();\n");
+    EXPECT_EQ(function_glow_draw, nullptr);
+    EXPECT_EQ(function_after_draw, nullptr);  // resetSettings clears the three
+    EXPECT_NE(owned->ReflectionInteriorFunction, nullptr);  // and keeps the mirror views' function
+    EXPECT_EQ(owned->AddedPhysicSlot[7], -666);
+    EXPECT_EQ(owned->TextureCollision[9], 1);
+    run("setFuncDrawReflectionInterior(\"g\");\nsetPreRenderFunction(\"g\");\nresetDrawFunctions();\n");
+    EXPECT_EQ(function_before_draw, nullptr);
+    EXPECT_EQ(owned->ReflectionInteriorFunction, nullptr);
 }
