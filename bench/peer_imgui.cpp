@@ -230,3 +230,16 @@ int ImguiPeerTextRowsFrame(const float* rects, int nRects, const float* lines, i
     ImGui_ImplOpenGL3_RenderDrawData(data);
     return data->TotalVtxCount;
 }
+
+void ImguiPeerImages(unsigned texture, const float* rects, int n) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList* d = ImGui::GetBackgroundDrawList();
+    for (int i = 0; i < n; i++) {
+        const float* q = rects + 8 * i;
+        d->AddImage((ImTextureID)(intptr_t)texture, ImVec2(q[0], q[1]), ImVec2(q[0] + q[2], q[1] + q[3]), ImVec2(0, 0),
+                    ImVec2(1, 1), ImGui::ColorConvertFloat4ToU32(ImVec4(q[4], q[5], q[6], q[7])));
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}

@@ -64,3 +64,7 @@ bool ImguiPeerFont(const char* path, float pixels);
 // font loaded by ImguiPeerFont, rendered by the back end; answers the vertices drawn.
 int ImguiPeerTextRowsFrame(const float* rects, int nRects, const float* lines, int nLines, const float* glyphs,
                            const char* chars, int nChars);
+
+// One frame of n textured rectangles of the GL texture `texture` (x, y, w, h, r, g, b, a each: the
+// picture tinted by the colour) through the background draw list, rendered by the back end.
+void ImguiPeerImages(unsigned texture, const float* rects, int n);
