@@ -112,3 +112,65 @@ TEST(CliScriptRender, TheScriptsScenePassIsTheRenderOfTheScene) {
     EXPECT_LE(worst, 2);
     EXPECT_GT(lit, 256 * 256 / 10) << "the light reaches the walls in view";
 }
+
+// A slot effect painting green, made from a file of the scene's folder, in the lit room with a
+// box on its floor: as the ambient context of the box it recolours the box only; in place of the
+// scene's built-in ambient effect (reference 33) it recolours the room too; restoreShaderReference
+// gives the scene's own picture back.
+TEST(CliScriptRender, SlotEffectsAsContextsAndInPlaceOfTheBuiltInAmbient) {
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        CObject3D* room = levels::Room(vmake(0, 0, 0), vmake(20, 8, 20));
+        z->WorldSmoothing[levels::AddWorld(*z, room)] = 1;
+        levels::AddWorld(*z, levels::Solid(vmake(9, 4, 11), vmake(13, 8, 15)));
+        const unsigned char white[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+        z->InitTexture(0, white, 4, 4);
+        z->NbLights = 1;
+        CLightAPI& l = z->LightRecords[0];
+        l.Position = vmake(12, 2, 9);
+        l.Color[0] = l.Color[1] = l.Color[2] = 1;
+        l.Attenuation = 1;
+        l.Range = 30;
+        l.Shadow = 1;
+        ASSERT_TRUE(z->Save("boxed.zor", false, 0, false, 0));
+        z->Clean();
+    }
+    const std::string here = std::filesystem::current_path().string();
+    writeText((here + "/green.fx").c_str(),
+              "[DEFINES]\n\tMATRIX WORLD;\n\tMATRIX VIEWPROJ;\n\tMATRIX REFLEC;\n\tPSCONST green=0.0,1.0,0.0,1.0;\n"
+              "[TECHNIQUE]\n\tModel3\n[PASS0]\n\t[POSITION]\n\t\ttmp = iPos *4 WORLD;\n\t\ttmp = tmp *4 REFLEC;\n"
+              "\t\toPos = tmp *4 VIEWPROJ;\n\t[SHADER]\n\t\tOut = green;\n[END]\n");
+    setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    // The share of green pixels of each shot (green well above red and blue), in thousandths.
+    auto green = [&](const char* name, const char* lines) {
+        writeText((here + "/" + name + ".kss").c_str(),
+                  std::string("void OPEN()\n{\n\tsetFov(90.0);\n\tToggleSuperRendu(1);\n\trenderDrawChooseMethodStatic(0);\n"
+                              "\tcreateShaderNormal(0, \"green.fx\");\n") +
+                      lines +
+                      "}\nvoid LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(3.0, 4.0, 2.0);\n\tsetTarget(15.0, 6.0, 17.0);\n"
+                      "\tclearRenderRGBA(0.25, 0.25, 0.3, 1.0);\n\tclearStencil();\n\trenderDrawSceneShadows(1, 2);\n"
+                      "\trenderEND();\n}\nvoid CLOSE()\n{\n}\n");
+        std::string out, err;
+        EXPECT_EQ(run({"script", "play", here + "/boxed.zor", "--script", here + "/" + name + ".kss", "--frames", "2", "--shot",
+                       here + "/" + name + ".png", "--size", "256x256"},
+                      &out, &err),
+                  1)
+            << out << err;
+        const Shot s((here + "/" + name + ".png").c_str());
+        int n = 0;
+        for (int y = 0; y < s.image.Y; y++)
+            for (int x = 0; x < s.image.X; x++)
+                n += s.channel(x, y, 1) > s.channel(x, y, 0) + 80 && s.channel(x, y, 1) > s.channel(x, y, 2) + 80;
+        return s.image.X > 0 ? n * 1000 / (s.image.X * s.image.Y) : -1;
+    };
+    EXPECT_EQ(green("plain", ""), 0);
+    const int box = green("box", "\tsetWorldShaderContextAmbient(1, 0);\n");
+    EXPECT_GT(box, 20);   // the box, in the middle of the view
+    EXPECT_LT(box, 500);  // and not the room around it
+    EXPECT_GT(green("replaced", "\tsetShaderReference(33, 0);\n"), 900);
+    EXPECT_EQ(green("restored", "\tsetShaderReference(33, 0);\n\trestoreShaderReference(33);\n"), 0);
+}
