@@ -113,31 +113,94 @@ TEST(CliScriptRender, TheScriptsScenePassIsTheRenderOfTheScene) {
     EXPECT_GT(lit, 256 * 256 / 10) << "the light reaches the walls in view";
 }
 
+namespace {
+
+// The lit room of writeRoom with a solid box on its floor (world object 1), saved as boxed.zor.
+void writeBoxedRoom() {
+    std::unique_ptr<ZOR> z(new ZOR);
+    CObject3D* room = levels::Room(vmake(0, 0, 0), vmake(20, 8, 20));
+    z->WorldSmoothing[levels::AddWorld(*z, room)] = 1;
+    levels::AddWorld(*z, levels::Solid(vmake(9, 4, 11), vmake(13, 8, 15)));
+    std::vector<unsigned char> white(4 * 4 * 4, 255);
+    z->InitTexture(0, white.data(), 4, 4);
+    z->NbLights = 1;
+    CLightAPI& l = z->LightRecords[0];
+    l.Position = vmake(12, 2, 9);
+    l.Color[0] = l.Color[1] = l.Color[2] = 1;
+    l.Attenuation = 1;
+    l.Range = 30;
+    l.Shadow = 1;
+    ASSERT_TRUE(z->Save("boxed.zor", false, 0, false, 0));
+    z->Clean();
+}
+
+// The play of boxed.zor in the folder `here` (a play moves the working folder) whose OPEN runs `open` after making slot 0 from `effect` and whose frames
+// run `frame` then draw the scene pass from the eye of the first test: the green pixels of its
+// shot (green well above red and blue), their count and mean row.
+struct Greens {
+    int count = -1;
+    double row = 0;
+};
+Greens PlayGreens(const std::string& here, const std::string& name, const char* effect, const std::string& open,
+                  const std::string& frame) {
+    writeText((here + "/" + name + ".kss").c_str(),
+              "vector P;\nvector N;\nvoid OPEN()\n{\n\tsetFov(90.0);\n\tToggleSuperRendu(1);\n\trenderDrawChooseMethodStatic(0);\n"
+              "\tcreateShaderNormal(0, \"" + std::string(effect) + "\");\n" + open +
+                  "}\nvoid LOOP()\n{\n\trenderBEGIN();\n" + frame + "\tsetCamera(3.0, 4.0, 2.0);\n\tsetTarget(15.0, 6.0, 17.0);\n"
+                  "\tclearRenderRGBA(0.25, 0.25, 0.3, 1.0);\n\tclearStencil();\n\trenderDrawSceneShadows(1, 2);\n"
+                  "\trenderEND();\n}\nvoid CLOSE()\n{\n}\n");
+    std::string out, err;
+    EXPECT_EQ(run({"script", "play", here + "/boxed.zor", "--script", here + "/" + name + ".kss", "--frames", "2", "--shot",
+                   here + "/" + name + ".png", "--size", "256x256"},
+                  &out, &err),
+              1)
+        << out << err;
+    const Shot s((here + "/" + name + ".png").c_str());
+    Greens g;
+    if (s.image.X <= 0) return g;
+    g.count = 0;
+    for (int y = 0; y < s.image.Y; y++)
+        for (int x = 0; x < s.image.X; x++)
+            if (s.channel(x, y, 1) > s.channel(x, y, 0) + 80 && s.channel(x, y, 1) > s.channel(x, y, 2) + 80) {
+                g.count++;
+                g.row += y;
+            }
+    if (g.count) g.row /= g.count;
+    return g;
+}
+
+}  // namespace
+
+// renderSetReflection with P (0, 5, 0) and N (0, 1, 0), handed to a slot effect by setReflection,
+// mirrors the box (y 4 to 8) about y = 5, to y 2 to 6: drawn higher in the view (the system's up
+// is -y; the shot's rows run from the top), as large.
+TEST(CliScriptRender, TheReflectionMatrixMirrorsAboutItsPlane) {
+    writeBoxedRoom();
+    if (HasFatalFailure()) return;
+    const std::string here = std::filesystem::current_path().string();
+    writeText((here + "/mirror.fx").c_str(),
+              "[DEFINES]\n\tMATRIX WORLD;\n\tMATRIX VIEWPROJ;\n\tMATRIX MIRROR;\n\tPSCONST green=0.0,1.0,0.0,1.0;\n"
+              "[TECHNIQUE]\n\tModel3\n[PASS0]\n\t[POSITION]\n\t\ttmp = iPos *4 WORLD;\n\t\ttmp = tmp *4 MIRROR;\n"
+              "\t\toPos = tmp *4 VIEWPROJ;\n\t[SHADER]\n\t\tOut = green;\n[END]\n");
+    setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const std::string context = "\tsetWorldShaderContextAmbient(1, 0);\n";
+    const Greens flat = PlayGreens(here, "flat", "mirror.fx", context, "\tsetReflection(0, \"MIRROR\");\n");
+    const Greens mirrored = PlayGreens(here, "mirrored", "mirror.fx", context,
+                                       "\tP.x = 0.0;\n\tP.y = 5.0;\n\tP.z = 0.0;\n\tN.x = 0.0;\n\tN.y = 1.0;\n\tN.z = 0.0;\n"
+                                       "\trenderSetReflection(P, N);\n\tsetReflection(0, \"MIRROR\");\n");
+    EXPECT_GT(flat.count, 500);
+    EXPECT_GT(mirrored.count, flat.count / 2);
+    EXPECT_LT(mirrored.row, flat.row - 10.0);
+}
+
 // A slot effect painting green, made from a file of the scene's folder, in the lit room with a
 // box on its floor: as the ambient context of the box it recolours the box only; in place of the
 // scene's built-in ambient effect (reference 33) it recolours the room too; restoreShaderReference
 // gives the scene's own picture back.
 TEST(CliScriptRender, SlotEffectsAsContextsAndInPlaceOfTheBuiltInAmbient) {
-    {
-        std::unique_ptr<ZOR> z(new ZOR);
-        CObject3D* room = levels::Room(vmake(0, 0, 0), vmake(20, 8, 20));
-        z->WorldSmoothing[levels::AddWorld(*z, room)] = 1;
-        levels::AddWorld(*z, levels::Solid(vmake(9, 4, 11), vmake(13, 8, 15)));
-        const unsigned char white[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-        z->InitTexture(0, white, 4, 4);
-        z->NbLights = 1;
-        CLightAPI& l = z->LightRecords[0];
-        l.Position = vmake(12, 2, 9);
-        l.Color[0] = l.Color[1] = l.Color[2] = 1;
-        l.Attenuation = 1;
-        l.Range = 30;
-        l.Shadow = 1;
-        ASSERT_TRUE(z->Save("boxed.zor", false, 0, false, 0));
-        z->Clean();
-    }
+    writeBoxedRoom();
+    if (HasFatalFailure()) return;
     const std::string here = std::filesystem::current_path().string();
     writeText((here + "/green.fx").c_str(),
               "[DEFINES]\n\tMATRIX WORLD;\n\tMATRIX VIEWPROJ;\n\tMATRIX REFLEC;\n\tPSCONST green=0.0,1.0,0.0,1.0;\n"
@@ -145,27 +208,10 @@ TEST(CliScriptRender, SlotEffectsAsContextsAndInPlaceOfTheBuiltInAmbient) {
               "\t\toPos = tmp *4 VIEWPROJ;\n\t[SHADER]\n\t\tOut = green;\n[END]\n");
     setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
-    // The share of green pixels of each shot (green well above red and blue), in thousandths.
+    // The share of green pixels of each shot, in thousandths.
     auto green = [&](const char* name, const char* lines) {
-        writeText((here + "/" + name + ".kss").c_str(),
-                  std::string("void OPEN()\n{\n\tsetFov(90.0);\n\tToggleSuperRendu(1);\n\trenderDrawChooseMethodStatic(0);\n"
-                              "\tcreateShaderNormal(0, \"green.fx\");\n") +
-                      lines +
-                      "}\nvoid LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(3.0, 4.0, 2.0);\n\tsetTarget(15.0, 6.0, 17.0);\n"
-                      "\tclearRenderRGBA(0.25, 0.25, 0.3, 1.0);\n\tclearStencil();\n\trenderDrawSceneShadows(1, 2);\n"
-                      "\trenderEND();\n}\nvoid CLOSE()\n{\n}\n");
-        std::string out, err;
-        EXPECT_EQ(run({"script", "play", here + "/boxed.zor", "--script", here + "/" + name + ".kss", "--frames", "2", "--shot",
-                       here + "/" + name + ".png", "--size", "256x256"},
-                      &out, &err),
-                  1)
-            << out << err;
-        const Shot s((here + "/" + name + ".png").c_str());
-        int n = 0;
-        for (int y = 0; y < s.image.Y; y++)
-            for (int x = 0; x < s.image.X; x++)
-                n += s.channel(x, y, 1) > s.channel(x, y, 0) + 80 && s.channel(x, y, 1) > s.channel(x, y, 2) + 80;
-        return s.image.X > 0 ? n * 1000 / (s.image.X * s.image.Y) : -1;
+        const Greens g = PlayGreens(here, name, "green.fx", lines, "");
+        return g.count < 0 ? -1 : g.count * 1000 / (256 * 256);
     };
     EXPECT_EQ(green("plain", ""), 0);
     const int box = green("box", "\tsetWorldShaderContextAmbient(1, 0);\n");
