@@ -25,6 +25,7 @@ set(KESTOMAR_UNITY_ALONE
   editor/tests/test_viewframe.cpp
   editor/tool_mapper.cpp
   editor/tool_sculpt.cpp
+  editor/tool_spray.cpp
   editor/tool_uvselect.cpp
   editor/viewphases.cpp
   gui/tests/test_font3d.cpp

@@ -175,8 +175,6 @@ void command_ev_att_etc(unsigned code) { StandIn("command_ev_att_etc", std::to_s
 void command_metaballs(unsigned code) { StandIn("command_metaballs", std::to_string(code)); }
 void command_render_params(unsigned code) { StandIn("command_render_params", std::to_string(code)); }
 void command_generic_panel(WPanel*, unsigned code) { StandIn("command_generic_panel", std::to_string(code)); }
-void ReleaseSprayUndo() { StandIn("ReleaseSprayUndo"); }
-void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 
 // ---------------------------------------------------------------- view drawing
 
@@ -188,7 +186,6 @@ void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 void DrawInflate() { StandIn("DrawInflate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
-void Spraymania() { StandIn("Spraymania"); }
 void ActDuplcate() { StandIn("ActDuplcate"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
 void SelectingForAlphaLasso() {

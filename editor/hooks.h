@@ -80,11 +80,6 @@ void command_ev_att_etc(unsigned code);
 void command_metaballs(unsigned code);
 void command_render_params(unsigned code);
 void command_generic_panel(WPanel* panel, unsigned code);
-// The release of the spray undo data of every texture slot (the spray tools' issue).
-void ReleaseSprayUndo();
-// One spray step undone on every texture slot of the current layer, on the bump maps when bump
-// (the spray tools' undo managers; logged "SprayUndoAll BUMP").
-void SprayUndoAll(bool bump);
 
 // ---------------------------------------------------------------- scenes, modules, script runs
 // (subsystem 25; scene loading: the issue "Scene files, first share"; modules: editor/modulescene.h)
@@ -117,10 +112,8 @@ class ZOR;
 // ---------------------------------------------------------------- handlers of the input
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The
 // selection handlers and the mouse gestures are built: editor/objectselection.h,
-// vertexselection.h, faceselection.h, facecreation.h, clickhandlers.h.)
-// Modelling tools (subsystem 36): spray. (The mapping window's is editor/tool_mapper.h's, the
-// placing click editor/pose.h's.)
-void Spraymania();
+// vertexselection.h, faceselection.h, facecreation.h, clickhandlers.h; the modelling tools'
+// editor/tool_mapper.h, editor/pose.h, editor/tool_spray.h.)
 // What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
 // duplicate of the selection; the bank toolbar. (The mouse re-centring is MouseCenter,
 // scriptlib/script_input.h; the face selection by mapping coordinates is editor/tool_uvselect.h's.)

@@ -11,6 +11,7 @@
 #include "editor/filesbar.h"
 #include "editor/hooks.h"
 #include "editor/tool_mapper.h"
+#include "editor/tool_spray.h"
 #include "editor/lightsplants.h"
 #include "editor/messages.h"
 #include "editor/picking.h"

@@ -4,10 +4,13 @@
 #include "editor/bones.h"
 #include "editor/closefaces.h"
 #include "editor/editmodes.h"
+#include "editor/gizmos.h"
 #include "editor/globals.h"
 #include "editor/selectionoverlays.h"
+#include "editor/shortcuts.h"
 #include "editor/tool_uvselect.h"
 #include "modelling/replicate.h"
+#include "modelling/spray.h"
 
 #include <cerrno>
 #include <cmath>
@@ -33,6 +36,12 @@ const std::vector<MacroSwitch>& MacroSwitches()
         // The texture-space face selection: the view shown, a selection drag in progress.
         {"SELECT_FACES_MAPPING_COO", MacroSwitch::Int, &SELECT_FACES_MAPPING_COO, 0, 1},
         {"TOGGLE_SELCOOMAP", MacroSwitch::Int, &TOGGLE_SELCOOMAP, 0, 1},
+        // Spray painting: the mode, the bump maps as its target, the brush's radius and opacity
+        // (the panel's ranges).
+        {"SPRAY_MANIA", MacroSwitch::Int, &SPRAY_MANIA, 0, 1},
+        {"TAG_BUMP_TEXTURE", MacroSwitch::Int, &TAG_BUMP_TEXTURE, 0, 1},
+        {"SPRAY_WIDTH", MacroSwitch::Int, &SPRAY_WIDTH, 1, 64},
+        {"SPRAY_OPACITY", MacroSwitch::Float, &SPRAY_OPACITY, 0, 1},
     };
     return table;
 }

@@ -12,6 +12,7 @@
 #include "editor/gizmos.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/tool_spray.h"
 #include "editor/panels.h"
 #include "editor/undo.h"
 #include "editor/messages.h"
@@ -335,6 +336,9 @@ void InteractKeyboard() {
         commandKeys();
         return;
     }
+    // Command let go ends a held Command-Z too: the next press undoes at once, not after the
+    // auto-repeat's 15 frames.
+    UNDO_SPRAY_MANIA = 0;
     if (edscript) return;
     if (MAPPEREDIT_MANIA && held('Z')) mappingRectangle();
     if (SELECTED_PIVOT == -1 && !ANIM && !SCULPT_MANIA && !TOGGLE_POZADDED) offsetKeys();

@@ -10,6 +10,7 @@
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
 #include "editor/tool_mapper.h"
+#include "editor/tool_spray.h"
 #include "editor/undo.h"
 #include "editor/layout.h"
 #include "editor/messages.h"

@@ -108,8 +108,14 @@ struct Modification {
 extern Modification Undo[UNDO_RECORDS];
 extern int nb_Undo;
 
-// The spray painting's own undo store of one texture or bump slot (slot -1: empty): the image
-// taken when the slot was first painted and the painted regions since; the spray tools fill it.
+// The spray painting's own undo history of one texture or bump slot (slot -1: free): the image
+// taken when the slot was first painted and the rectangles of pixels recorded since, oldest
+// first (at most SPRAY_UNDO_RECORDS; the oldest is merged into the image before it goes, so a
+// replay stays exact). The brushes record the region before a dab (save, saveinstant), the spray
+// tool the painted region at the end of a frame (actual); undo replays the image and all records
+// but the newest. A history whose slot changed size is dropped; so is one whose slot no longer
+// holds the image its replay gives (another tool changed it), at the next undo. Main thread.
+constexpr int SPRAY_UNDO_RECORDS = 1024;
 struct UndoSprayRecord {
     int empty = 0, x = 0, y = 0, w = 0, h = 0;
     unsigned char* pixels = nullptr;
@@ -120,12 +126,33 @@ struct undo_spray_mgr {
     int width = 0, height = 0;
     CList<UndoSprayRecord> records;
     int bpp = -1;
-    int dirty[4] = {0, 0, 0, 0};
-    float reference = -1.0f;
-    // Frees the image and the records; the store is empty again.
+    int dirty[4] = {0, 0, 0, 0};  // min x, min y, max x, max y; empty: (width, height, 0, 0)
+    float reference = -1.0f;      // the dirty area at the first save after a pushed one; -1 none
+    int refreshed[4] = {0, 0, 0, 0};  // the region the last apply uploaded: x, y, w, h
+    // Frees the image and the records; the history is free again.
     void Free();
+    // Takes image (W x H, bpp bytes a pixel) as the history of slot s, without records.
+    void Init(int s, const unsigned char* image, int W, int H, int bytes);
+    // The region about to change: grows the dirty rectangle; a record when it has grown past
+    // three times the reference area.
+    void save(int x, int y, int w, int h, unsigned char* image, int W, int H, int bytes);
+    // Grows the dirty rectangle and always records.
+    void saveinstant(int x, int y, int w, int h, unsigned char* image, int W, int H, int bytes);
+    // The frame's painted region recorded (when it is not empty) as it is now; the slot set.
+    void actual(int s, unsigned char* image, int W, int H, int bytes);
+    // The slot's image rebuilt from the first image and all records but the n newest, and the
+    // changed region (plus 10 pixels) uploaded.
+    void apply(int n);
+    // apply(n), then the n newest records dropped and the slot flagged for its update (its bump
+    // map for a bump history). Nothing for a free or empty history.
+    void undo(int n);
+    // The slot's current image when it still has the history's size, else null.
+    unsigned char* Image() const;
+
+private:
+    void grow(int x, int y, int w, int h);
+    void push(const unsigned char* image);
 };
-// One store per texture slot: the texture's, then its bump map's.
 extern undo_spray_mgr undo_manager[448][2];
 
 // The history emptied: nb_Undo 0, every slot empty (InitUndo resets the slots, FreeUndo also

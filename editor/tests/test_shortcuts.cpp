@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,13 +201,31 @@ TEST_F(Shortcuts, CommandArrowsStepThroughTheObjects) {
 
 TEST_F(Shortcuts, HeldSprayUndoRepeatsEveryFifteenFrames) {
     memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
+    // A texture history of five records on slot 302 (the pixels as the records hold them).
+    InfoTexture& t = Scene.Textures[302];
+    t.used = 1;
+    t.width = t.height = 8;
+    t.pixels = static_cast<unsigned char*>(std::calloc(8 * 8, 4));
+    undo_spray_mgr& h = undo_manager[302][0];
+    h.Init(302, t.pixels, 8, 8, 4);
+    for (int k = 0; k < 5; k++) h.saveinstant(k, k, 2, 2, t.pixels, 8, 8, 4);
     SPRAY_MANIA = 1;
     for (int i = 0; i < 31; i++) frame({COMMAND, 'z'});
-    EXPECT_EQ(logged("SprayUndoAll 0"), 3);
+    EXPECT_EQ(h.records.count, 2);  // undone at frames 1, 16 and 31
     EXPECT_EQ(logged("execute_undo"), 0);
     TabKeys['z'] = 0;
     frame({COMMAND});
     EXPECT_EQ(UNDO_SPRAY_MANIA, 0);
+    // Presses with Command let go in between: one undo each.
+    frame({COMMAND, 'z'});
+    std::fill(TabKeys, TabKeys + 512, 0);
+    frame({});
+    frame({COMMAND, 'z'});
+    EXPECT_EQ(h.records.count, 0);
+    h.Free();
+    std::free(t.pixels);
+    t = InfoTexture();
+    Scene.TextureUpdate[302] = 0;
 }
 
 TEST_F(Shortcuts, MappingEditorRectangleAndFit) {

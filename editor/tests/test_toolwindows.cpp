@@ -14,6 +14,7 @@
 #include "editor/prog.h"
 #include "editor/shortcuts.h"
 #include "editor/toolbarstate.h"
+#include "editor/undo.h"
 #include "gui/textpanel.h"
 #include "modelling/spray.h"
 #include "platform/headless/gltest.h"
@@ -314,6 +315,7 @@ TEST_F(SprayWindow, DrawsThePickerAndTakesClicks) {
     EXPECT_NEAR(SPRAY_POS.x - (sx + 0.01f * W), cursor, 1e-3f);
     EXPECT_EQ(MOVING_SUBWINDOWS, 0);
     // Not the front window: the close glyph does nothing; in front it ends the tool.
+    undo_manager[7][0].Init(7, nullptr, 4, 4, 4);
     xMouse = (int)(sx + 0.29f * W - 4);
     yMouse = (int)(sy + 3);
     FRONT_WINDOW = 0;
@@ -329,8 +331,7 @@ TEST_F(SprayWindow, DrawsThePickerAndTakesClicks) {
     EXPECT_EQ(SPRAY_MANIA, 0);
     EXPECT_EQ(Bouton[0], 0);
     EXPECT_EQ(buttons[getIndexTB(40230)].state, 1);
-    const auto log = StandInLog();
-    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("ReleaseSprayUndo")), 1);
+    EXPECT_EQ(undo_manager[7][0].slot, -1);  // the spray histories released
 }
 
 TEST(ActionList, LinesNameTheirCommands) {
