@@ -170,6 +170,9 @@ const CommandRow* ModeCommands(int& count);
 // The interactive tools' toggles: the sculpt tool (15563) and the mapping window (40232)
 // (editor/toolcommands.cpp, editor/tool_sculpt.h, editor/tool_mapper.h).
 const CommandRow* ToolCommands(int& count);
+// The texture-painting commands: the mapping projection (276) (editor/paintcommands.cpp,
+// editor/tool_projection.h).
+const CommandRow* PaintingCommands(int& count);
 // The mesh rebuilds (editor/rebuildcommands.cpp): the degenerate face elimination (302, on the
 // command worker) and the pack preparation (614); the curved patches, rebuild, flat and rounded
 // tessellation and face extrusion; the reductions and face optimisers; the linearisations and

@@ -188,10 +188,6 @@ void DrawInflate() { StandIn("DrawInflate"); }
 // ---------------------------------------------------------------- input, keys, layout
 void ActDuplcate() { StandIn("ActDuplcate"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
-void SelectingForAlphaLasso() {
-    StandIn("SelectingForAlphaLasso");
-    SELECTION_ALPHA_QUADSELECT = -1;
-}
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 
 // ---------------------------------------------------------------- tools
@@ -199,23 +195,5 @@ void MetaballsInit() { StandIn("CMetaballs::Init"); }
 void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
-
-// ---------------------------------------------------------------- texture painting
-unsigned char* CreateBumpMapFromObject(CObject3D*, int, int) {
-    StandIn("CreateBumpMapFromObject");
-    POK_INFO("Not implemented: CreateBumpMapFromObject.");
-    return nullptr;
-}
-
-bool PasteTexture3d(CObject3D*, CObject3D*) {
-    StandIn("PasteTexture3d");
-    POK_INFO("Not implemented: PasteTexture3d.");
-    return false;
-}
-
-void ClearTextureCache() {
-    StandIn("ClearTextureCache");
-    POK_INFO("Not implemented: ClearTextureCache.");
-}
 
 // ---------------------------------------------------------------- bone-tree edits

@@ -120,8 +120,6 @@ class ZOR;
 void ActDuplcate();
 // The scene shader check (subsystem 30): a shader applied at once to a scene (logged).
 void UpdateShader(ZOR* scene, const char* name);
-// The mapping tools (subsystem 36): the alpha lasso in progress (logged; it ends it, -1).
-void SelectingForAlphaLasso();
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
 void LoadMeshScripts(const char* name);
@@ -134,12 +132,3 @@ void ArtistMesh(float radius);
 void JustCloseEdgesSelect(CObject3D* object);
 void JustOnlyCloseEdgesSelect(CObject3D* object);
 
-// ---------------------------------------------------------------- texture painting
-// (the issue "Spray painting with its undo history..."), each "Not implemented: NAME." through
-// POK_INFO, nothing changed: the bump map of an object's surface, width x height heights (null);
-// the previous object's texture projected onto the current one (command 271; false: not done);
-// the texture cache
-// folder emptied with its freed size reported (command 16777).
-unsigned char* CreateBumpMapFromObject(CObject3D* object, int width, int height);
-bool PasteTexture3d(CObject3D* current, CObject3D* previous);
-void ClearTextureCache();

@@ -1,6 +1,7 @@
 #include "editor/init.h"
 #include "editor/scenefilecommands.h"
 #include "editor/litarrows.h"
+#include "editor/tool_alphalasso.h"
 #include "editor/macrolog.h"
 
 #include "animation/keyframes.h"
@@ -47,7 +48,6 @@ char filename_shader[4096] = "";
 int filename_shader_pos = 0;
 float SAVE_FRONT_VALUE = 0, SAVE_BACK_VALUE = 0;
 int base_zor_variable = 0, CREATED = 0, SCENE_CALCULATED = 0;  // DONOTSTARTUP_DEFERINGINLOADING: scene/scenetextures.cpp
-unsigned char raw_texture_alpha_lasso[1792];
 char string_function[1024] = "", string_miscfunction[1024] = "";
 CVertexBuffer *vbEnv = nullptr, *vbArrow = nullptr;
 CObject3D* objArrow = nullptr;
@@ -187,7 +187,7 @@ bool MAIN_INIT() {
 
     // 4: scene defaults, part one.
     z.shadowMethod = z.shadowMethodInterior = z.shadowMethodDynamic = 2;
-    std::memset(raw_texture_alpha_lasso, 0, sizeof raw_texture_alpha_lasso);
+    FreeAlphaLassoCopies();
     DONOTSTARTUP_DEFERINGINLOADING = 0;
     z.SceneBaseMatrix.Id();
     z.PointCloudTexture = 1029;

@@ -15,7 +15,6 @@ extern char filename_shader[4096];
 extern int filename_shader_pos;
 extern float SAVE_FRONT_VALUE, SAVE_BACK_VALUE;
 extern int base_zor_variable, CREATED, DONOTSTARTUP_DEFERINGINLOADING, SCENE_CALCULATED;
-extern unsigned char raw_texture_alpha_lasso[1792];
 extern char string_function[1024], string_miscfunction[1024];
 extern CVertexBuffer *vbEnv, *vbArrow;
 extern CObject3D* objArrow;

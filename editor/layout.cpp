@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "editor/bankbrowser.h"
 #include "editor/bendtaper.h"
+#include "editor/tool_alphalasso.h"
 #include "editor/closefaces.h"
 #include "editor/editmodes.h"
 #include "editor/framekeys.h"

@@ -42,6 +42,12 @@ const std::vector<MacroSwitch>& MacroSwitches()
         {"TAG_BUMP_TEXTURE", MacroSwitch::Int, &TAG_BUMP_TEXTURE, 0, 1},
         {"SPRAY_WIDTH", MacroSwitch::Int, &SPRAY_WIDTH, 1, 64},
         {"SPRAY_OPACITY", MacroSwitch::Float, &SPRAY_OPACITY, 0, 1},
+        // The alpha paint selection: -1 off, 0 on (1 to 9 count a lasso's frames down).
+        {"SELECTION_ALPHA_QUADSELECT", MacroSwitch::Int, &SELECTION_ALPHA_QUADSELECT, -1, 9},
+        // The snapshot and pose requests of the menu's commands, whose rows are not built (1, 3, 11,
+        // 33: one view, the axis views, both fitted; 1: the pose render).
+        {"TAG_SNAPSHOT_OBJECT", MacroSwitch::Int, &TAG_SNAPSHOT_OBJECT, 0, 33},
+        {"TAG_PROBE_POSE", MacroSwitch::Int, &TAG_PROBE_POSE, 0, 1},
     };
     return table;
 }

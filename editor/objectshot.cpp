@@ -147,6 +147,29 @@ void BoxCalcC(CObject3D* object, CVector& min, CVector& max) {
     grow(object->Coo);
 }
 
+void ObjectCaptureView(int w, int h, CVector camera, CVector target, const CVector* lo, const CVector* hi) {
+    C3DAPIBASE& R = Render;
+    SelectCaptureSurface(PROBE_SURFACE);
+    R.ClearVideoAndZBuffer(0, 0, 0, 0);
+    R.SetViewport(0, 0, w, h);
+    R.Focal = (float)h * 768.0f / (float)std::max(RENDERY, 1);
+    R.SetProjection(w, h);
+    CVector eye = camera, centre = target;
+    if (lo && hi) {
+        CVector d = vsub(camera, target);
+        d.Normalise();
+        const float size = std::max({hi->x - lo->x, hi->y - lo->y, hi->z - lo->z});
+        // The box's largest side fills 1 / 1.3 of the capture's height: the field spans h pixels
+        // at focal length Focal, whatever the window's size.
+        const float distance = R.Focal * 1.3f * size / (float)h;
+        centre = vscale(vadd(*lo, *hi), 0.5f);
+        eye = vadd(centre, vscale(d, distance));
+    }
+    MVIEW.Id();
+    MVIEW.View(eye, vsub(centre, eye), 0);
+    R.LoadViewMatrix(MVIEW);
+}
+
 void CreateNewTextureFromObjectSingle(CObject3D* object, IMAGE_DATAS* image, CVector camera, CVector target,
                                       int shading, int fit) {
     C3DAPIBASE& R = Render;
@@ -158,27 +181,9 @@ void CreateNewTextureFromObjectSingle(CObject3D* object, IMAGE_DATAS* image, CVe
     image->Y = h;
     image->data = (unsigned char*)std::calloc((size_t)w * h * 4, 1);
     CaptureState state(true);
-    SelectCaptureSurface(PROBE_SURFACE);
-    R.ClearVideoAndZBuffer(0, 0, 0, 0);
-    R.SetViewport(0, 0, w, h);
-    R.Focal = (float)h * 768.0f / (float)std::max(RENDERY, 1);
-    R.SetProjection(w, h);
-    CVector eye = camera, centre = target;
-    if (fit) {
-        CVector lo = vmake(1e6f, 1e6f, 1e6f), hi = vmake(-1e6f, -1e6f, -1e6f);
-        BoxCalcC(object, lo, hi);
-        CVector d = vsub(camera, target);
-        d.Normalise();
-        const float size = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
-        // The box's largest side fills 1 / 1.3 of the capture's height: the field spans h pixels
-        // at focal length Focal, whatever the window's size.
-        const float distance = R.Focal * 1.3f * size / (float)h;
-        centre = vscale(vadd(lo, hi), 0.5f);
-        eye = vadd(centre, vscale(d, distance));
-    }
-    MVIEW.Id();
-    MVIEW.View(eye, vsub(centre, eye), 0);
-    R.LoadViewMatrix(MVIEW);
+    CVector lo = vmake(1e6f, 1e6f, 1e6f), hi = vmake(-1e6f, -1e6f, -1e6f);
+    if (fit) BoxCalcC(object, lo, hi);
+    ObjectCaptureView(w, h, camera, target, fit ? &lo : nullptr, &hi);
     DrawSingleObject(object, shading, 1.0f);
     unsigned char* px = nullptr;
     int rw = 0, rh = 0;

@@ -22,6 +22,11 @@ void DrawSingleObject(CObject3D* object, int shading, float intensity);
 // a new block (the caller frees it), alpha flag 1. No capture surface: an empty image.
 void CreateNewTextureFromObjectSingle(CObject3D* object, IMAGE_DATAS* image, CVector camera, CVector target,
                                       int shading, int fit);
+// The capture surface selected and cleared to transparent black, the viewport w x h, the focal
+// length that keeps the editor view's vertical field, and MVIEW loaded: from camera toward
+// target, or, with a box (lo, hi), toward its centre from along the same direction, so far that
+// its largest side fills 1 / 1.3 of the height.
+void ObjectCaptureView(int w, int h, CVector camera, CVector target, const CVector* lo, const CVector* hi);
 // The object's transformed positions (after Calculate) and its position grow the box (min, max),
 // which the caller starts.
 void BoxCalcC(CObject3D* object, CVector& min, CVector& max);

@@ -1,4 +1,5 @@
 #include "editor/onglet.h"
+#include "editor/tool_alphalasso.h"
 
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -592,7 +593,9 @@ void NewScene() {
     }
     if (WItem* second = PanelRow("Animation Script Options", 2)) second->aux1 = second->aux2 = 0;
     // 17: the strip's list keeps its entries (no slot is in use); the texture undo stores are
-    // emptied without freeing (their data belongs to the previous tab's snapshot).
+    // emptied without freeing (their data belongs to the previous tab's snapshot); the alpha
+    // lasso's copies, which no tab holds, are freed (they are of the old scene's slots).
+    FreeAlphaLassoCopies();
     rebuildCorrespondance();
     for (auto& entry : undo_manager)
         for (undo_spray_mgr& half : entry) {

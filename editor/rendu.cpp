@@ -33,6 +33,7 @@
 #include "editor/texturedetail.h"
 #include "editor/thumbnails.h"
 #include "editor/tool_sculpt.h"
+#include "editor/tool_snapshot.h"
 #include "editor/toolwindows.h"
 #include "editor/pathkeys.h"
 #include "editor/vertexbuffers.h"
@@ -164,6 +165,8 @@ void draw() {
         R.SetProjection(RENDERX, RENDERY);
         R.LoadViewMatrix(MVIEW);
         if (SCULPT_MANIA == 1) DoSculpt();
+        // The snapshot and pose requests of the menu's commands (each capture puts the view back).
+        if (TAG_SNAPSHOT_OBJECT || TAG_PROBE_POSE) ProcessSnapshotRequests();
         if (VIEW_REPLICATE_ADDED && ViewReplicatesAdded()) VIEW_REPLICATE_ADDED = 0;
         if (VIEW_BANK_OBJECTS && ViewBankObjects()) VIEW_BANK_OBJECTS = 0;
         FrameKeyBlock('K');

@@ -13,6 +13,7 @@
 #include "editor/mirrorfaces.h"
 #include "editor/texturecommon.h"
 #include "editor/texturelist.h"
+#include "editor/tool_projection.h"
 #include "io/textureload.h"
 #include "mesh/object3d.h"
 #include "modelling/current.h"

@@ -8,6 +8,7 @@
 #include "editor/hooks.h"
 #include "editor/messages.h"
 #include "editor/options.h"
+#include "editor/tool_bumpmap.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"

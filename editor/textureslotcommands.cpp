@@ -12,6 +12,7 @@
 #include "editor/modules.h"
 #include "editor/texturecommon.h"
 #include "editor/texturelist.h"
+#include "editor/texturecache.h"
 #include "editor/texturestrip.h"
 #include "editor/tool_uvselect.h"
 #include "editor/toolbarstate.h"

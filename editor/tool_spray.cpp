@@ -554,17 +554,7 @@ void Spraymania() {
                     if (SPRAY_UPDATE == 1) undo_manager[n][1].actual(n, b.pixels, b.width, b.height, 1);
                 } else {
                     InfoTexture& t = Scene.Textures[n];
-                    // The slot's encoded copies show the image before painting, and a scene save
-                    // writes them when present: they go, so a save keeps the painting, and the
-                    // Spray window's close encodes the slot again (ListUpdateTextures).
-                    spray::settle(n);
-                    std::free(t.png);
-                    std::free(t.jp2);
-                    t.png = t.jp2 = nullptr;
-                    t.pngSize = t.jp2Size = 0;
-                    bool listed = false;
-                    for (CElement<int>* u = ListUpdateTextures.first; u && !listed; u = u->next) listed = u->data == n;
-                    if (!listed) ListUpdateTextures.Add(n);
+                    DropEncodedCopies(n);
                     Scene.TextureUpdate[n] = 1;
                     if (SPRAY_UPDATE == 1) undo_manager[n][0].actual(n, t.pixels, t.width, t.height, 4);
                 }
@@ -580,6 +570,19 @@ void Spraymania() {
     }
     axMouse = xMouse;
     ayMouse = yMouse;
+}
+
+void DropEncodedCopies(int n) {
+    if (n < 0 || n >= SCENE_TEXTURES) return;
+    InfoTexture& t = Scene.Textures[n];
+    spray::settle(n);
+    std::free(t.png);
+    std::free(t.jp2);
+    t.png = t.jp2 = nullptr;
+    t.pngSize = t.jp2Size = 0;
+    for (CElement<int>* u = ListUpdateTextures.first; u; u = u->next)
+        if (u->data == n) return;
+    ListUpdateTextures.Add(n);
 }
 
 // ------------------------------------------------------------------ undo key and release

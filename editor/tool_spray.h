@@ -60,6 +60,11 @@ void line(int x0, int y0, int x1, int y1, int* xmin, int* xmax, int rows);
 // Every face's slot re-uploaded from its pixels (once per face).
 void UpdateObjTextureSpray(CObject3D* obj);
 
+// Texture slot n's encoded copies (PNG, JPEG 2000) dropped after its pixels were painted: a scene
+// save writes them when present, and they show the image before painting. The slot is listed for
+// the Spray window's close, which encodes it again (ListUpdateTextures).
+void DropEncodedCopies(int n);
+
 // Command-Z in spray mode: one step undone on every slot's texture history, or bump history.
 void SprayUndoAll(bool bump);
 // Every spray history freed (the Spray window's close, the editor's undo clean-up).

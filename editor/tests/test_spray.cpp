@@ -367,6 +367,7 @@ struct SprayTool : GLTest {
         SPRAY_WIDTH = 8;
         SPRAY_OPACITY = 1;
         TAG_BUMP_TEXTURE = 0;
+        ListUpdateTextures.Free();
         SpraySlot::Fill(Scene.Textures[SLOT], 256, 256, 4);
         // An 8 x 8 grid of unit squares facing the camera at z = 10.
         object = memoryscene::MappedGrid(8, 8, SLOT);

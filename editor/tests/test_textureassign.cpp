@@ -253,13 +253,14 @@ TEST_F(TextureAssign, DialogScopes)
         RunCommand(666, id, 0);
         EXPECT_EQ(bumpload, id == 40118);
     }
-    // 271 projects through the spray painting's stand-in, which says it is not built: no tooltip.
+    // 271 projects the previous object's texture onto the current one (editor/tool_projection.h).
     Scene.CurrentWorldObject = World(Box(vmake(3, 0, 0)));
     Scene.PreviousWorldObject = 0;
     tooltipmsgstr[0] = 0;
+    const size_t shown = Shown.size();
     RunCommand(666, 271, 0);
-    EXPECT_EQ(Shown.back(), "Not implemented: PasteTexture3d.");
-    EXPECT_STREQ(tooltipmsgstr, "");
+    EXPECT_EQ(Shown.size(), shown);
+    EXPECT_STREQ(tooltipmsgstr, "TEXTURE PROJECTION");
     // 234: no reflection mark, white vertices.
     o->Faces[2].ref = 1;
     o->Vertices[1].Diffuse.Init(0.5f, 0.2f, 0.1f, 0.3f);

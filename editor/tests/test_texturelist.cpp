@@ -189,15 +189,18 @@ TEST_F(TextureList, CreateEraseAndTheBumpFromAnObject) {
     EXPECT_EQ(CreateNewTexture(), -1);
     ASSERT_EQ(shown.size(), 1u);
     for (int s = 0; s < SCENE_TEXTURES; s++) EXPECT_EQ(Scene.Textures[s].width, 4) << s;
-    // The object's bump map waits for the painting tools: said, and nothing changes.
+    // The object's shape as slot 3's bump map: a cube seen from below is its bottom face, the
+    // lowest surface of its box, everywhere.
     memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
     Scene.CurrentWorldObject = 0;
     TOGGLE_ADDED = 0;
     shown.clear();
     CreateBumpFromObject(3);
-    EXPECT_EQ(Scene.Bumps[3].used, 0);
+    ASSERT_EQ(Scene.Bumps[3].used, 1);
+    EXPECT_EQ(Scene.Bumps[3].width, 4);
+    EXPECT_EQ(Scene.Bumps[3].pixels[1 * 4 + 1], 255);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Not implemented: CreateBumpMapFromObject.");
+    EXPECT_EQ(shown[0], "The selected object values has been set to bump map.");
 }
 
 TEST_F(TextureList, ApplyByScope) {

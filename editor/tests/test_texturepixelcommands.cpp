@@ -18,6 +18,7 @@
 #include "modelling/bumprelief.h"
 #include "scene/loadstate.h"
 #include "scene/texturefill.h"
+#include "scene/textureloader.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -719,11 +721,18 @@ TEST_F(TexturePixels, SlotRows)
     EXPECT_STREQ(tooltipmsgstr, "");
     for (int k : filled) Scene.Textures[k].used = 0;
 
-    // The texture cache is the spray painting's: its stand-in says so and changes nothing.
+    // The texture cache (editor/texturecache.h): an empty cache folder reports 0.
+    char kept[sizeof TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES];
+    std::memcpy(kept, TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES, sizeof kept);
+    char cache[] = "/tmp/kestomar-rawcache-XXXXXX";
+    ASSERT_NE(mkdtemp(cache), nullptr);
+    std::snprintf(TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES, sizeof kept, "%s/", cache);
     Told.clear();
     Run(16777);
+    std::memcpy(TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES, kept, sizeof kept);
+    rmdir(cache);
     ASSERT_FALSE(Told.empty());
-    EXPECT_EQ(Told.back(), "Not implemented: ClearTextureCache.");
+    EXPECT_EQ(Told.back(), "Texture cache of 0.000 Mo deleted.");
 }
 
 TEST_F(TexturePixels, TableRowsWaitForTheLoad)

@@ -7,7 +7,9 @@
 # before is taken after a dab of opacity 0, which changes no pixel but leaves the faces it
 # reached marked as the brush marks them, as the drag does. The view
 # after the drag differs from the view before only near the path; after the undo steps it is the
-# view before, pixel for pixel; the saved scene keeps its one texture.
+# view before, pixel for pixel. Then, with a cube added: the mapping and texture projections from
+# the elephant onto it (276, 271), the texture cache clearing (16777) and the cube's snapshot
+# (TAG_SNAPSHOT_OBJECT 1): its file and its texture, the scene's second.
 set -uo pipefail
 kestomar=$1 dir=$2
 fail() { echo "spray macro: $*"; exit 1; }
@@ -65,6 +67,15 @@ cat >spray.mac <<MAC
 @keys command z
 @frame 30
 @shot $dir/undone.png
+@set SPRAY_MANIA 0
+@command idm_addcube:
+@select world 0
+@select world 1
+@command 276
+@command 271
+@command 16777
+@set TAG_SNAPSHOT_OBJECT 1
+@frame 1
 MAC
 "$kestomar" macro run elephant.zor spray.mac out.zor >out.txt 2>err.txt || fail "exit status $?: $(cat out.txt err.txt)"
 out=$(cat out.txt)
@@ -82,5 +93,10 @@ awk -v x="$bx" -v y="$by" -v w="$bw" -v h="$bh" \
 # Three undo steps give the first view back.
 same=$(compare -metric AE before.png undone.png null: 2>&1)
 [ "${same%%.*}" = 0 ] || fail "after the undo $same pixels differ"
-"$kestomar" scene info out.zor | grep -qx 'textures 1' || fail "scene info: $("$kestomar" scene info out.zor)"
+# The projections on the cube from the elephant, the cache clearing, the snapshot of the cube.
+for t in 'tooltip: MAPPING PROJECTION' 'tooltip: TEXTURE PROJECTION' 'message: Texture cache of [0-9.]* Mo deleted.'; do
+  grep -q "$t" <<<"$out" || fail "no '$t': $out"
+done
+ls xdg/QVX/Kestomar/shot\(*\).png >/dev/null 2>&1 || fail "no snapshot file"
+"$kestomar" scene info out.zor | grep -qx 'textures 2' || fail "scene info: $("$kestomar" scene info out.zor)"
 echo "1 passed, 0 failed"

@@ -1,0 +1,130 @@
+#include "editor/tool_projection.h"
+
+#include "editor/gizmos.h"
+#include "editor/tool_spray.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace projection {
+
+constexpr float HALF = 500.0f, PAIRED = 0.05f;
+
+// The mapping point of the hit within face f: barycentric weights of its world corners.
+CVector2 mappingAt(const CFace& f, CVector p) {
+    const CVector a = f.p0->Calc, b = f.p1->Calc, c = f.p2->Calc;
+    const float w0 = vcross(vsub(b, p), vsub(c, p)).Norme();
+    const float w1 = vcross(vsub(c, p), vsub(a, p)).Norme();
+    const float w2 = vcross(vsub(a, p), vsub(b, p)).Norme();
+    const float sum = w0 + w1 + w2;
+    CVector2 uv;
+    if (!(sum > 0)) {
+        uv.Init(f.p0->Map.x, f.p0->Map.y);
+        return uv;
+    }
+    uv.Init((w0 * f.p0->Map.x + w1 * f.p1->Map.x + w2 * f.p2->Map.x) / sum,
+            (w0 * f.p0->Map.y + w1 * f.p1->Map.y + w2 * f.p2->Map.y) / sum);
+    return uv;
+}
+
+bool paired(const CFace& s, const CFace& t) { return std::fabs(vdot(s.NormCalc, t.NormCalc)) > PAIRED; }
+
+InfoTexture* pixelsOf(int slot) {
+    if (slot < 0 || slot >= SCENE_TEXTURES) return nullptr;
+    InfoTexture& t = Scene.Textures[slot];
+    return t.used && t.pixels && t.width > 0 && t.height > 0 ? &t : nullptr;
+}
+
+}  // namespace projection
+
+void ProjectMapping(CObject3D* target, CObject3D* source) {
+    if (!target || !source) return;
+    bool any = false;
+    for (int k = 0; k < target->nFaces; k++) {
+        target->Faces[k].tag = target->Faces[k].tag2 ? 1 : 0;
+        any = any || target->Faces[k].tag2;
+    }
+    if (!any)
+        for (int k = 0; k < target->nFaces; k++) target->Faces[k].tag = 1;
+    target->Calculate();
+    source->Calculate();
+    std::vector<float> best((size_t)target->nVertices, 1000000.0f);
+    for (int i = 0; i < source->nFaces; i++) {
+        CFace& s = source->Faces[i];
+        const CVector n = s.NormCalc;
+        for (int k = 0; k < target->nFaces; k++) {
+            const CFace& t = target->Faces[k];
+            if (!t.tag || !projection::paired(s, t)) continue;
+            for (int c = 0; c < 3; c++) {
+                const int vi = c == 0 ? t.v0 : c == 1 ? t.v1 : t.v2;
+                CVertex& v = target->Vertices[vi];
+                const CVector p = v.Calc;
+                CVector A = vsub(p, vscale(n, projection::HALF)), B = vadd(p, vscale(n, projection::HALF));
+                if (!source->IntersectFace(A, B, &s)) continue;
+                const float d = vsub(source->Rare->HitPoint, p).Norme();
+                if (d < best[(size_t)vi]) {
+                    best[(size_t)vi] = d;
+                    v.Map = projection::mappingAt(s, source->Rare->HitPoint);
+                }
+            }
+        }
+    }
+    target->Modified = 1;
+}
+
+bool PasteTexture3d(CObject3D* target, CObject3D* source) {
+    if (!target || !source) return false;
+    target->Calculate();
+    source->Calculate();
+    std::vector<unsigned char> changed(SCENE_TEXTURES, 0);
+    for (int i = 0; i < source->nFaces; i++) {
+        CFace& s = source->Faces[i];
+        const InfoTexture* from = projection::pixelsOf(s.nT);
+        if (!from) continue;
+        const CVector n = s.NormCalc;
+        const int Ws = from->width, Hs = from->height;
+        for (int k = 0; k < target->nFaces; k++) {
+            const CFace& t = target->Faces[k];
+            if (!projection::paired(s, t)) continue;
+            InfoTexture* to = projection::pixelsOf(t.nT);
+            if (!to) continue;
+            const int W = to->width, H = to->height;
+            const CVector2 ma = t.p0->Map, mb = t.p1->Map, mc = t.p2->Map;
+            const CVector PA = t.p0->Calc, PB = t.p1->Calc, PC = t.p2->Calc;
+            const int N = std::max({(int)(std::fabs(mb.x - ma.x) * W + 1), (int)(std::fabs(mb.y - ma.y) * H + 1),
+                                    (int)(std::fabs(mc.x - ma.x) * W + 1), (int)(std::fabs(mc.y - ma.y) * H + 1)});
+            for (int a = -4; a <= N + 4; a++) {
+                const float tt = (float)a / (float)N;
+                const int M = std::max((int)(std::fabs(tt * (mc.x - mb.x)) * W + 1),
+                                       (int)(std::fabs(tt * (mc.y - mb.y)) * H + 1));
+                for (int b = -4; b <= M + 4; b++) {
+                    const float ss = (float)b / (float)M;
+                    const CVector Q = vadd(PA, vscale(vadd(vsub(PB, PA), vscale(vsub(PC, PB), ss)), tt));
+                    const float u = ma.x + tt * ((mb.x - ma.x) + ss * (mc.x - mb.x));
+                    const float v = ma.y + tt * ((mb.y - ma.y) + ss * (mc.y - mb.y));
+                    const int col = std::clamp((int)(u * (float)W), 0, W - 1);
+                    const int row = std::clamp((int)(v * (float)H), 0, H - 1);
+                    CVector A = vsub(Q, vscale(n, projection::HALF)), B = vadd(Q, vscale(n, projection::HALF));
+                    if (!source->IntersectFace(A, B, &s)) continue;
+                    const CVector2 m = projection::mappingAt(s, source->Rare->HitPoint);
+                    const int sc = std::clamp((int)(m.x * (float)Ws), 0, Ws - 1);
+                    const int sr = std::clamp((int)(m.y * (float)Hs), 0, Hs - 1);
+                    const unsigned char* src = from->pixels + ((size_t)sr * Ws + sc) * 4;
+                    unsigned char* dst = to->pixels + ((size_t)row * W + col) * 4;
+                    dst[0] = src[0];
+                    dst[1] = src[1];
+                    dst[2] = src[2];
+                }
+            }
+            AddNT(t.nT);
+            changed[(size_t)t.nT] = 1;
+        }
+    }
+    for (int n = 0; n < SCENE_TEXTURES; n++)
+        if (changed[(size_t)n]) DropEncodedCopies(n);
+    return true;
+}
