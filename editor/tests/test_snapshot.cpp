@@ -36,7 +36,7 @@ struct Snapshot : GLTest {
     char savedPath[sizeof ExecutablePath] = {};
     std::string dir;
     void (*savedInfo)(const char*) = nullptr;
-    std::vector<int> made;
+    std::vector<unsigned char> before;  // the slots other tests of the process left in use
     void SetUp() override {
         GLTest::SetUp();
         ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
@@ -59,10 +59,12 @@ struct Snapshot : GLTest {
         shown.clear();
         Scene.CurrentWorldObject = memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
         memoryscene::Look(vmake(0, 0, -8), vmake(0, 0, 0));
+        before.assign(SCENE_TEXTURES, 0);
+        for (int s = 0; s < SCENE_TEXTURES; s++) before[(size_t)s] = Scene.Textures[s].used;
     }
     void TearDown() override {
         for (int s = 0; s < SCENE_TEXTURES; s++)
-            if (Scene.Textures[s].used) Scene.FreeTexture(s);
+            if (Scene.Textures[s].used && !before[(size_t)s]) Scene.FreeTexture(s);
         memoryscene::Clear();
         Scene.CurrentWorldObject = -1;
         Render.cleanRenderTexture(CAPTURE);
@@ -73,9 +75,10 @@ struct Snapshot : GLTest {
         std::system(("rm -rf '" + dir + "'").c_str());
         GLTest::TearDown();
     }
-    static int Used() {
+    // The slots this test filled.
+    int Used() const {
         int n = 0;
-        for (int s = 0; s < SCENE_TEXTURES; s++) n += Scene.Textures[s].used != 0;
+        for (int s = 0; s < SCENE_TEXTURES; s++) n += Scene.Textures[s].used != 0 && !before[(size_t)s];
         return n;
     }
     static int Covered(int slot) {
@@ -130,7 +133,7 @@ TEST_F(Snapshot, NoFreeSlotOrNoObject) {
     EXPECT_FALSE(File("shot(0_0_255).png"));
     EXPECT_EQ(CreateNewTexturePose(nullptr), -1);
     EXPECT_EQ(shown.size(), 2u);
-    for (int s = 0; s < SCENE_TEXTURES; s++) Scene.Textures[s].used = 0;
+    for (int s = 0; s < SCENE_TEXTURES; s++) Scene.Textures[s].used = before[(size_t)s];
     Scene.CurrentWorldObject = 5;  // no object there
     shown.clear();
     EXPECT_EQ(CreateNewTextureFromObject(vmake(0, 0, -8), vmake(0, 0, 0), 0, 1, 0), -1);

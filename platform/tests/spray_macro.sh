@@ -8,8 +8,8 @@
 # reached marked as the brush marks them, as the drag does. The view
 # after the drag differs from the view before only near the path; after the undo steps it is the
 # view before, pixel for pixel. Then, with a cube added: the mapping and texture projections from
-# the elephant onto it (276, 271), the texture cache clearing (16777) and the cube's snapshot
-# (TAG_SNAPSHOT_OBJECT 1): its file and its texture, the scene's second.
+# the cube onto the elephant (276, 271), the texture cache clearing (16777) and the elephant's
+# snapshot (TAG_SNAPSHOT_OBJECT 1): its file and its texture, the scene's second.
 set -uo pipefail
 kestomar=$1 dir=$2
 fail() { echo "spray macro: $*"; exit 1; }
@@ -47,7 +47,7 @@ cat >spray.mac <<MAC
 @button up
 @mouse 700 700
 @set SPRAY_OPACITY 1
-@frame 30
+@frame 2
 @shot $dir/before.png
 @mouse 440 450
 @button down
@@ -65,12 +65,12 @@ cat >spray.mac <<MAC
 @keys command z
 @frame 2
 @keys command z
-@frame 30
+@frame 2
 @shot $dir/undone.png
 @set SPRAY_MANIA 0
 @command idm_addcube:
-@select world 0
 @select world 1
+@select world 0
 @command 276
 @command 271
 @command 16777
@@ -93,7 +93,7 @@ awk -v x="$bx" -v y="$by" -v w="$bw" -v h="$bh" \
 # Three undo steps give the first view back.
 same=$(compare -metric AE before.png undone.png null: 2>&1)
 [ "${same%%.*}" = 0 ] || fail "after the undo $same pixels differ"
-# The projections on the cube from the elephant, the cache clearing, the snapshot of the cube.
+# The projections onto the elephant from the cube, the cache clearing, the elephant's snapshot.
 for t in 'tooltip: MAPPING PROJECTION' 'tooltip: TEXTURE PROJECTION' 'message: Texture cache of [0-9.]* Mo deleted.'; do
   grep -q "$t" <<<"$out" || fail "no '$t': $out"
 done
