@@ -174,6 +174,37 @@ void edges(const CFace& f, CVector2 p, float e[3]) {
     e[2] = edge(c, a, p);
 }
 
+// The face test of the painted face, its corners and the slot's size read once for a dab (the
+// pixel writes would otherwise make the compiler read the globals again at every texel).
+struct FaceTest {
+    CVector2 a{}, b{}, c{};
+    float W = 0, H = 0;
+    bool valid = false;
+    bool pass(int col, int row) const {
+        if (!valid) return false;
+        const float px = (float)col / W, py = (float)row / H;
+        const float e0 = (b.x - a.x) * (px - a.x) + (b.y - a.y) * (py - a.y);
+        const float e1 = (c.x - b.x) * (px - b.x) + (c.y - b.y) * (py - b.y);
+        const float e2 = (a.x - c.x) * (px - c.x) + (a.y - c.y) * (py - c.y);
+        return (e2 > -SMALLF2 && e0 > -SMALLF2 && e1 > -SMALLF2) || (e2 < SMALLF2 && e0 < SMALLF2 && e1 < SMALLF2);
+    }
+};
+FaceTest faceTest() {
+    FaceTest t;
+    const CObject3D* o = TAG_BUMP_COLOR_SPRAY_OBJ;
+    if (!o || TAG_BUMP_COLOR_SPRAY_FACE < 0 || TAG_BUMP_COLOR_SPRAY_FACE >= o->nFaces || TAG_BUMP_COLOR_SPRAY_W <= 0 ||
+        TAG_BUMP_COLOR_SPRAY_H <= 0)
+        return t;
+    const CFace& f = o->Faces[TAG_BUMP_COLOR_SPRAY_FACE];
+    t.a = f.p0->Map;
+    t.b = f.p1->Map;
+    t.c = f.p2->Map;
+    t.W = (float)TAG_BUMP_COLOR_SPRAY_W;
+    t.H = (float)TAG_BUMP_COLOR_SPRAY_H;
+    t.valid = true;
+    return t;
+}
+
 undo_spray_mgr& history(int slot, int kind, const InfoTexture& t, int bpp) {
     undo_spray_mgr& h = undo_manager[slot][kind];
     if (h.slot < 0 || h.width != t.width || h.height != t.height || h.bpp != bpp) h.Init(slot, t.pixels, t.width, t.height, bpp);
@@ -196,20 +227,7 @@ void flagSlot(int slot) {
 
 // ------------------------------------------------------------------ brush
 
-bool test_bound_face(int col, int row) {
-    const CObject3D* o = TAG_BUMP_COLOR_SPRAY_OBJ;
-    if (!o || TAG_BUMP_COLOR_SPRAY_FACE < 0 || TAG_BUMP_COLOR_SPRAY_FACE >= o->nFaces || TAG_BUMP_COLOR_SPRAY_W <= 0 ||
-        TAG_BUMP_COLOR_SPRAY_H <= 0)
-        return false;
-    const CFace& f = o->Faces[TAG_BUMP_COLOR_SPRAY_FACE];
-    CVector2 p;
-    p.Init((float)col / (float)TAG_BUMP_COLOR_SPRAY_W, (float)row / (float)TAG_BUMP_COLOR_SPRAY_H);
-    const CVector2 a = f.p0->Map, b = f.p1->Map, c = f.p2->Map;
-    const float e0 = (b.x - a.x) * (p.x - a.x) + (b.y - a.y) * (p.y - a.y);
-    const float e1 = (c.x - b.x) * (p.x - b.x) + (c.y - b.y) * (p.y - b.y);
-    const float e2 = (a.x - c.x) * (p.x - c.x) + (a.y - c.y) * (p.y - c.y);
-    return (e2 > -SMALLF2 && e0 > -SMALLF2 && e1 > -SMALLF2) || (e2 < SMALLF2 && e0 < SMALLF2 && e1 < SMALLF2);
-}
+bool test_bound_face(int col, int row) { return spray::faceTest().pass(col, row); }
 
 bool test_bound_single_face(int col, int row) {
     if (!spray::shift()) return true;
@@ -251,15 +269,21 @@ void PatchTexture(int slot, float u, float v, float, float, float, float, float,
     const float add[3] = {C.R * k / 32, C.G * k / 32, C.B * k / 32};
     const int Cc[3] = {C.R, C.G, C.B};
     const bool tint = spray::letter('W'), additive = spray::letter('X'), alpha = spray::control();
-    for (int dx = -r; dx <= r; dx++)
-        for (int dy = -r; dy <= r; dy++) {
+    const spray::FaceTest face = spray::faceTest();
+    const bool mask = spray::shift();
+    // Row by row (each texel is blended on its own, so the order changes nothing but the memory's
+    // walk).
+    for (int dy = -r; dy <= r; dy++)
+        for (int dx = -r; dx <= r; dx++) {
             const int col = cx + dx, row = cy + dy;
+            // From the radius on the falloff is 0: every blend gives the texel back unchanged.
+            if (dx * dx + dy * dy >= r * r) continue;
             const float f = spray::falloff(dx, dy, r);
             float s;
             if (tint || additive) s = tint ? 0.1f * O * f : f;
             else s = alpha ? k * f : O * f;
             if (col < 0 || col >= W || row < 0 || row >= H) continue;
-            if (!test_bound_face(col, row) || !test_bound_single_face(col, row)) continue;
+            if (!face.pass(col, row) || (mask && !test_bound_single_face(col, row))) continue;
             unsigned char* p = t.pixels + ((size_t)row * W + col) * 4;
             if (alpha) {
                 p[3] = (unsigned char)spray::clampByte((int)(p[3] + 16 * s));
@@ -296,12 +320,15 @@ int PatchBumpMap(int slot, float u, float v, float, float, float, float, float, 
     const int D = (int)(24 * SPRAY_COLOR.r);
     spray::history(slot, 1, b, 1).save(cx - r, cy - r, 2 * r, 2 * r, b.pixels, W, H, 1);
     const bool lower = SPRAY_OPACITY <= 0.5f;
-    for (int dx = -r; dx <= r; dx++) {
-        const int col = cx + dx;
-        if (col >= W || col < 0) continue;
-        for (int dy = -r; dy <= r; dy++) {
-            const int row = cy + dy;
-            if (row < 0 || row >= H || !test_bound_face(col, row) || !test_bound_single_face(col, row)) continue;
+    const spray::FaceTest face = spray::faceTest();
+    const bool mask = spray::shift();
+    for (int dy = -r; dy <= r; dy++) {
+        const int row = cy + dy;
+        for (int dx = -r; dx <= r; dx++) {
+            const int col = cx + dx;
+            if (col >= W || col < 0) continue;
+            if (dx * dx + dy * dy >= r * r) continue;  // falloff 0: the height stays
+            if (row < 0 || row >= H || !face.pass(col, row) || (mask && !test_bound_single_face(col, row))) continue;
             unsigned char& h = b.pixels[(size_t)row * W + col];
             const float f = spray::falloff(dx, dy, r);
             if (lower) {

@@ -54,10 +54,7 @@ struct AlphaLasso : GLTest {
     }
     void TearDown() override {
         FreeAlphaLassoCopies();
-        for (int s : {SLOT, SECOND}) {
-            std::free(Scene.Textures[s].pixels);
-            Scene.Textures[s] = InfoTexture();
-        }
+        for (int s : {SLOT, SECOND}) Release(Scene.Textures[s]);
         memoryscene::Clear();
         Scene.CurrentWorldObject = -1;
         SELECTION_ALPHA_QUADSELECT = -1;
@@ -67,10 +64,14 @@ struct AlphaLasso : GLTest {
         Bouton[0] = 0;
         GLTest::TearDown();
     }
+    // The slot's blocks (the reloads give it an encoded copy) freed, the slot emptied.
+    static void Release(InfoTexture& t) {
+        for (unsigned char* p : {t.pixels, t.pixels512, t.png, t.jp2}) std::free(p);
+        t = InfoTexture();
+    }
     static void Fill(int s, int n) {
         InfoTexture& t = Scene.Textures[s];
-        std::free(t.pixels);
-        t = InfoTexture();
+        Release(t);
         t.used = 1;
         t.width = t.height = n;
         t.pixels = static_cast<unsigned char*>(std::malloc((size_t)n * n * 4));

@@ -69,8 +69,7 @@ struct Projection : ::testing::Test {
         InitUndo();
         ScriptEditClear();
         for (int s : {FROM, TO}) {
-            std::free(Scene.Textures[s].pixels);
-            Scene.Textures[s] = InfoTexture();
+            Release(Scene.Textures[s]);
             Scene.TextureUpdate[s] = Scene.BumpUpdate[s] = 0;
         }
         Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
@@ -79,9 +78,13 @@ struct Projection : ::testing::Test {
         POK_INFO = savedInfo;
     }
     // A slot of side n: a pattern (red = column x 4, green = row x 4, blue 9) or grey; alpha 50.
+    static void Release(InfoTexture& t) {
+        for (unsigned char* p : {t.pixels, t.pixels512, t.png, t.jp2}) std::free(p);
+        t = InfoTexture();
+    }
     static void Slot(int s, int n, bool pattern) {
         InfoTexture& t = Scene.Textures[s];
-        t = InfoTexture();
+        Release(t);
         t.used = 1;
         t.width = t.height = n;
         t.pixels = static_cast<unsigned char*>(std::malloc((size_t)n * n * 4));
