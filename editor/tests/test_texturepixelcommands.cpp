@@ -11,10 +11,12 @@
 #include "editor/macrolog.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/savedhooks.h"
+#include "editor/texturecommon.h"
 #include "editor/undo.h"
 #include "editor/vertexbuffers.h"
 #include "image/dispatch.h"
 #include "image/image.h"
+#include "pointcloud/textureblur.h"
 #include "modelling/bumprelief.h"
 #include "scene/loadstate.h"
 #include "scene/texturefill.h"
@@ -825,6 +827,37 @@ TEST_F(TexturePixels, SubdivideWithTheObjectNeedsOneCurrentObject)
     TOGGLE_SELECTION = 0;
     Run(16772);
     EXPECT_EQ(TEXTURE_NT, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The blur kernel's tables give Flou's and FlouRGB's texels exactly, at every size and radius,
+// under a mask.
+TEST(TextureBlur, TablesGiveTheTexelBlurBytes)
+{
+    for (auto [w, h] : {std::pair<int, int>{1, 1}, {2, 2}, {3, 5}, {17, 9}, {64, 40}, {300, 260}})
+        for (int r : {0, 2, 4})
+            for (bool rgb : {false, true}) {
+                const Pixels px = Bands(w, h);
+                std::vector<unsigned char> mask((size_t)w * h);
+                for (size_t p = 0; p < mask.size(); p++) mask[p] = (p * 7) % 5 != 0;
+                Pixels want = px;
+                for (int y = 0; y < h; y++)
+                    for (int x = 0; x < w; x++) {
+                        const size_t p = (size_t)y * w + x;
+                        if (!mask[p]) continue;
+                        int c[4];
+                        char* src = (char*)const_cast<unsigned char*>(px.data());
+                        if (rgb) FlouRGB(x, y, w, h, w, h, &c[0], &c[1], &c[2], &c[3], src, r);
+                        else Flou(x, y, w, h, w, h, &c[0], &c[1], &c[2], &c[3], src, r);
+                        for (int k = 0; k < 4; k++) want[4 * p + k] = (unsigned char)std::clamp(c[k], 0, 255);
+                    }
+                Pixels got = px;
+                ASSERT_TRUE(texturecommon::BlurTexels(got.data(), w, h, mask, r, rgb));
+                ASSERT_EQ(got, want) << w << "x" << h << " radius " << r << (rgb ? " rgb" : "");
+            }
 }
 
 }  // namespace
