@@ -25,25 +25,12 @@
 #include "scriptlib/physics_env.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_run.h"
+#include "scriptlib/tests/physicscubes.h"
 #include "scriptlib/script_threads.h"
 #include "animation/anim.h"
 #include "scriptlib/runservices.h"
 
 namespace {
-
-CObject3D* cube(float half, bool inward) {
-    CObject3D* o = new CObject3D;
-    o->Cube(2 * half, 2 * half, 2 * half);
-    if (inward) {
-        CObject3D* r = o->Inverse2();
-        o->Free();
-        delete o;
-        o = r;
-    }
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    return o;
-}
 
 // A tree of nodes with the given pivots; parent[i] is node i's parent (-1 for the root, node 0);
 // ids[i] the id of node i (i when empty). The palette holds one entry per id up to the highest.
@@ -86,13 +73,13 @@ struct Deformables : ::testing::Test {
     void SetUp() override {
         InitTranslate();
         ActualScene = &Scene;
-        Scene.WorldObjects[0] = cube(8, true);
+        Scene.WorldObjects[0] = PhysicsCube(8, true);
         Scene.NbWorldObjects = 1;
     }
     // World object number of a new object (a small cube) carrying tree t.
     int boned(CTree* t) {
         const int i = Scene.NbWorldObjects++;
-        Scene.WorldObjects[i] = cube(0.5f, false);
+        Scene.WorldObjects[i] = PhysicsCube(0.5f, false);
         Scene.WorldTrees[i] = t;
         return i;
     }
@@ -402,7 +389,7 @@ TEST_F(Deformables, LinkTextGivesItsJoints) {
         // Added objects 0 to 4: cubes at (0, -2, 0), (0, -6, 0), (0, -6, 3), (4, -2, 0), (8, -2, 0); 4 has no body.
         const CVector at[5] = {o0, vmake(0, -6, 0), vmake(0, -6, 3), o3, vmake(8, -2, 0)};
         for (int a = 0; a < 5; a++) {
-            Scene.AddedObjects[a] = cube(1, false);
+            Scene.AddedObjects[a] = PhysicsCube(1, false);
             Scene.AddedObjects[a]->Coo = at[a];
             Anim.startPositionAdded[a] = at[a];
             Anim.startRotationAdded[a] = vmake(0, 0, 0);
@@ -458,7 +445,7 @@ TEST_F(Deformables, LinkTextGivesItsJoints) {
 // chain pointer naming them (clean under AddressSanitizer), and the solver settings.
 TEST_F(Deformables, LinkJointsAndTheirDeletion) {
     for (int a = 0; a < 3; a++) {
-        Scene.AddedObjects[a] = cube(1, false);
+        Scene.AddedObjects[a] = PhysicsCube(1, false);
         Scene.AddedObjects[a]->Coo = vmake(3.0f * (float)a, -2, 0);
     }
     Scene.NbAddedObjects = 3;
@@ -494,7 +481,7 @@ TEST_F(Deformables, LinkJointsAndTheirDeletion) {
 
 TEST_F(Deformables, DeletedChainsLeaveNoOwner) {
     for (int a = 0; a < 3; a++) {
-        Scene.AddedObjects[a] = cube(1, false);
+        Scene.AddedObjects[a] = PhysicsCube(1, false);
         Scene.AddedObjects[a]->Coo = vmake(3.0f * (float)a, -2, 0);
     }
     Scene.NbAddedObjects = 3;

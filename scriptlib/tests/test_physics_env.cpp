@@ -19,33 +19,20 @@
 #include "scriptlib/physics_env.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_run.h"
+#include "scriptlib/tests/physicscubes.h"
 
 namespace {
-
-CObject3D* cube(float half, bool inward) {
-    CObject3D* o = new CObject3D;
-    o->Cube(2 * half, 2 * half, 2 * half);
-    if (inward) {
-        CObject3D* r = o->Inverse2();
-        o->Free();
-        delete o;
-        o = r;
-    }
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    return o;
-}
 
 // The edited scene with the room as world object 0 and `cubes` added cubes of half size 1.
 struct PhysicsScene : ::testing::Test {
     void SetUp() override {
         InitTranslate();
         ActualScene = &Scene;
-        Scene.WorldObjects[0] = cube(8, true);
+        Scene.WorldObjects[0] = PhysicsCube(8, true);
         Scene.NbWorldObjects = 1;
     }
     void addCubes(int n) {
-        for (int i = 0; i < n; i++) Scene.AddedObjects[i] = cube(1, false);
+        for (int i = 0; i < n; i++) Scene.AddedObjects[i] = PhysicsCube(1, false);
         Scene.NbAddedObjects = n;
     }
     void TearDown() override {
@@ -291,7 +278,7 @@ TEST_F(PhysicsScene, ASphereComesToRestOnARealMesh) {
         }
     }
     ASSERT_GT(best, 0.0f);
-    Scene.AddedObjects[0] = cube(0.25f, false);
+    Scene.AddedObjects[0] = PhysicsCube(0.25f, false);
     Scene.NbAddedObjects = 1;
     Scene.AddedCollisionShape[0] = 4;  // a sphere body
     const float top = mn.y - 0.5f;
