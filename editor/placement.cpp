@@ -13,6 +13,7 @@
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/vegetal.h"
+#include "scene/worldboxes.h"
 #include "scene/zor.h"
 
 #include <algorithm>
@@ -240,15 +241,8 @@ void CubeEng(CObject3D* o) {
     float* b = o->Rare->BoxMinMax;
     b[0] = b[2] = b[4] = FAR_BOUND;
     b[1] = b[3] = b[5] = -FAR_BOUND;
-    for (int v = 0; v < o->nVertices; v++) {
-        const CVector p = vadd(vscale(vmulPoint(o->Vertices[v].Stok, M), 1.05f), o->Coo);
-        b[0] = std::min(b[0], p.x);
-        b[1] = std::max(b[1], p.x);
-        b[2] = std::min(b[2], p.y);
-        b[3] = std::max(b[3], p.y);
-        b[4] = std::min(b[4], p.z);
-        b[5] = std::max(b[5], p.z);
-    }
+    for (int v = 0; v < o->nVertices; v++)
+        GrowBox(b, vadd(vscale(vmulPoint(o->Vertices[v].Stok, M), 1.05f), o->Coo));
     R.SetParams(10, 0);
     R.SetParams(5, 0);
     R.SetParams(1, 1);

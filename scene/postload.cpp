@@ -26,14 +26,7 @@ int32_t HeaderWord(const char* h, int k) { return SceneHeaderWord(h, k); }
 void WorldBox(CObject3D* o) {
     o->Calculate();
     BoxOfVertices(o, true);
-    float* b = o->Rare->BoxMinMax;
-    const CVector& p = o->Coo;
-    b[0] = std::min(b[0], p.x);
-    b[1] = std::max(b[1], p.x);
-    b[2] = std::min(b[2], p.y);
-    b[3] = std::max(b[3], p.y);
-    b[4] = std::min(b[4], p.z);
-    b[5] = std::max(b[5], p.z);
+    GrowBox(o->Rare->BoxMinMax, o->Coo);
 }
 
 // Band of lightmap coordinates a scale code's records hold (read), and the band the same

@@ -31,21 +31,23 @@ inline CVector BoxCentre(const float* b) {
     return c;
 }
 
+// Widens the box b (xmin, xmax, ymin, ymax, zmin, zmax) to hold p.
+inline void GrowBox(float* b, const CVector& p) {
+    if (p.x < b[0]) b[0] = p.x;
+    if (p.x > b[1]) b[1] = p.x;
+    if (p.y < b[2]) b[2] = p.y;
+    if (p.y > b[3]) b[3] = p.y;
+    if (p.z < b[4]) b[4] = p.z;
+    if (p.z > b[5]) b[5] = p.z;
+}
+
 // The box of the vertices' world positions (world = true) or local positions; an object without
 // vertices keeps (1e7, -1e7, ...), a box that holds nothing.
 inline void BoxOfVertices(CObject3D* o, bool world) {
     float* b = o->Rare->BoxMinMax;
     b[0] = b[2] = b[4] = 10000000.0f;
     b[1] = b[3] = b[5] = -10000000.0f;
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = world ? o->Vertices[i].Calc : o->Vertices[i].Stok;
-        if (p.x < b[0]) b[0] = p.x;
-        if (p.x > b[1]) b[1] = p.x;
-        if (p.y < b[2]) b[2] = p.y;
-        if (p.y > b[3]) b[3] = p.y;
-        if (p.z < b[4]) b[4] = p.z;
-        if (p.z > b[5]) b[5] = p.z;
-    }
+    for (int i = 0; i < o->nVertices; i++) GrowBox(b, world ? o->Vertices[i].Calc : o->Vertices[i].Stok);
 }
 
 // The pairs (i, j), i < j, of the n objects (null entries allowed) whose contact (Linked) or
