@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/framestate.h"
+#include "modelling/current.h"
 
 #include <cstddef>
 
@@ -71,8 +72,7 @@ void eachSelected(F f)
 {
     int n = 0;
     CObject3D** l = list(n);
-    for (int i = 0; i < n; i++)
-        if (WorldObjectSelected[i] && l[i]) f(i, l[i]);
+    EachSelected(l, n, f);
 }
 // The targets: the selected objects in multi-selection, else the current object.
 template <class F>

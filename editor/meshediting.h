@@ -6,6 +6,7 @@
 
 #include "core/framestate.h"
 #include "editor/commands.h"
+#include "modelling/current.h"
 
 #include <cstddef>
 
@@ -40,8 +41,7 @@ void eachSelected(F f)
 {
     int n = 0;
     CObject3D** l = list(n);
-    for (int i = 0; i < n; i++)
-        if (WorldObjectSelected[i] && l[i]) f(i, l[i]);
+    EachSelected(l, n, f);
 }
 // A family's table and its row count.
 template <size_t N>

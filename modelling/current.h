@@ -2,6 +2,8 @@
 // objects otherwise, and the current one among them (Scene.CurrentWorldObject).
 #pragma once
 
+#include "core/framestate.h"
+
 class CObject3D;
 
 // The array of the mode's objects and their count.
@@ -11,3 +13,11 @@ CObject3D* CurrentObject();
 // The current world object whatever the mode (the one whose tree and node table the tools
 // use); null as above.
 CObject3D* CurrentWorld();
+// Calls f(index, object) on every selected, non-null object of the first count of list, in index
+// order (the selection flags are WorldObjectSelected's, whichever list the caller walks).
+template <class F>
+void EachSelected(CObject3D* const* list, int count, F f)
+{
+    for (int i = 0; i < count; i++)
+        if (WorldObjectSelected[i] && list[i]) f(i, list[i]);
+}
