@@ -9,6 +9,7 @@
 #include "render/3d_api_base.h"
 #include "editor/vertexbuffers.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/mesh_fixtures.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 
@@ -55,26 +56,10 @@ inline CObject3D* Box(CVector p, int kind = 0, const char* name = "box") {
 // An n x m grid of unit squares in z = 0 (two triangles each, corners shared), mapped over
 // (0, 0)-(1, 1) by its position, of texture t, every mark cleared, placed at the origin.
 inline CObject3D* MappedGrid(int n, int m, short t) {
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (m + 1), 2 * n * m);
+    CObject3D* o = fixtures::squares(n, m);
     for (int j = 0; j <= m; j++)
-        for (int i = 0; i <= n; i++) {
-            CVertex& v = o->Vertices[j * (n + 1) + i];
-            v = CVertex();
-            v.Stok = vmake((float)i, (float)j, 0);
-            v.Map.Init((float)i / (float)n, (float)j / (float)m);
-        }
-    int f = 0;
-    for (int j = 0; j < m; j++)
-        for (int i = 0; i < n; i++) {
-            const int v = j * (n + 1) + i;
-            o->Faces[f] = CFace();
-            o->Faces[f++].Init(v, v + n + 1, v + 1);
-            o->Faces[f] = CFace();
-            o->Faces[f++].Init(v + 1, v + n + 1, v + n + 2);
-        }
+        for (int i = 0; i <= n; i++) o->Vertices[j * (n + 1) + i].Map.Init((float)i / (float)n, (float)j / (float)m);
     for (int k = 0; k < o->nFaces; k++) o->Faces[k].nT = t;
-    o->SetFaces();
     o->CalculateNormals(-1);
     o->Coo = o->Rot = vmake(0, 0, 0);
     o->Calculate();

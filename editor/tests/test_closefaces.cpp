@@ -12,6 +12,7 @@
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
+#include "mesh/tests/mesh_fixtures.h"
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"
 #include "platform/headless/gltest.h"
@@ -34,10 +35,7 @@ constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
 // rows of vertices along x. bend: the part at x > hinge turns about the line x = hinge by that
 // angle in degrees (positive: toward +z, a concave fold seen from +z).
 CObject3D* Grid(int n, float x0, float y0, float hinge = 1e9f, float bend = 0) {
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (n + 1), 2 * n * n);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (n + 1) * (n + 1));
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 2 * n * n);
+    CObject3D* o = fixtures::squares(n, n);
     const float a = bend * 3.14159265f / 180.0f;
     for (int j = 0; j <= n; j++)
         for (int i = 0; i <= n; i++) {
@@ -49,14 +47,6 @@ CObject3D* Grid(int n, float x0, float y0, float hinge = 1e9f, float bend = 0) {
             }
             o->Vertices[j * (n + 1) + i].Stok = vmake(x, y0 + j, z);
         }
-    int f = 0;
-    for (int j = 0; j < n; j++)
-        for (int i = 0; i < n; i++) {
-            const int v = j * (n + 1) + i;
-            o->Faces[f++].Init(v, v + n + 1, v + 1);
-            o->Faces[f++].Init(v + 1, v + n + 1, v + n + 2);
-        }
-    o->SetFaces();
     o->CalculateNormals(-1);
     o->Coo = vmake(0, 0, 0);
     o->Rot = vmake(0, 0, 0);

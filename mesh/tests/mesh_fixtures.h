@@ -1,5 +1,6 @@
-// Small meshes built in code for the mesh tests: a tetrahedron, a cube (optionally with one
-// triangle turned over) and a seam of two triangles that meet by position only.
+// Small meshes built in code for the mesh tests (and the modelling and editor tests): a
+// tetrahedron, a cube (optionally with one triangle turned over), a seam of two triangles that
+// meet by position only and a flat grid of squares.
 #pragma once
 
 #include "mesh/object3d.h"
@@ -72,6 +73,28 @@ inline CObject3D* cube(bool flip = false) {
 inline CObject3D* seam() {
     return make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}},
                 {{0, 1, 2}, {3, 4, 5}});
+}
+
+// A grid of n x m unit squares in the plane z = 0 from the origin, two triangles a square
+// sharing its corners, vertices row by row along x (vertex j * (n + 1) + i at (i, j, 0)); the
+// records start as zero bytes and the faces point at their vertices; nothing else is computed,
+// so a caller may move the vertices before its normals.
+inline CObject3D* squares(int n, int m) {
+    CObject3D* o = new CObject3D;
+    o->Init((n + 1) * (m + 1), 2 * n * m);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
+    for (int j = 0; j <= m; j++)
+        for (int i = 0; i <= n; i++) o->Vertices[j * (n + 1) + i].Stok.Init((float)i, (float)j, 0);
+    int f = 0;
+    for (int j = 0; j < m; j++)
+        for (int i = 0; i < n; i++) {
+            const int v = j * (n + 1) + i;
+            o->Faces[f++].Init(v, v + n + 1, v + 1);
+            o->Faces[f++].Init(v + 1, v + n + 1, v + n + 2);
+        }
+    o->SetFaces();
+    return o;
 }
 
 }  // namespace fixtures

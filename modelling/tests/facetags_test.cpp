@@ -4,6 +4,8 @@
 // barrier face.
 #include "modelfixtures.h"
 
+#include "mesh/tests/mesh_fixtures.h"
+
 #include "modelling/facetags.h"
 
 #include <vector>
@@ -15,18 +17,7 @@ namespace {
 // A flat n x n grid of unit squares (two triangles each) in z = 0, corners shared.
 CObject3D* grid(int n)
 {
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (n + 1), 2 * n * n);
-    for (int j = 0; j <= n; j++)
-        for (int i = 0; i <= n; i++) o->Vertices[j * (n + 1) + i].Stok.Init((float)i, (float)j, 0);
-    int f = 0;
-    for (int j = 0; j < n; j++)
-        for (int i = 0; i < n; i++) {
-            const int v = j * (n + 1) + i;
-            o->Faces[f++].Init(v, v + n + 1, v + 1);
-            o->Faces[f++].Init(v + 1, v + n + 1, v + n + 2);
-        }
-    o->SetFaces();
+    CObject3D* o = fixtures::squares(n, n);
     o->CalculateNormals(-1);
     return placed(o);
 }
