@@ -13,6 +13,7 @@
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +25,19 @@ inline bool RunLine(const std::string& line) {
     std::vector<char> text(line.begin(), line.end());
     text.push_back(0);
     return script_command(text.data(), &Scene);
+}
+
+// The render device started on the test window of w x h as the view's frame sees it, with no key
+// or mouse button held, the world list active and no multiple selection; false when the device
+// did not start.
+inline bool ViewAtRest(int w, int h) {
+    if (Render.InitVideoWindowed(w, h, 0) != 1) return false;
+    RENDERX = w;
+    RENDERY = h;
+    std::fill(TabKeys, TabKeys + 512, 0);
+    Bouton[0] = Bouton[1] = 0;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    return true;
 }
 
 inline void FreeObject(CObject3D* o) {

@@ -66,12 +66,7 @@ struct Mapper : GLTest {
     CObject3D* o = nullptr;
     void SetUp() override {
         GLTest::SetUp();
-        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
-        RENDERX = W;
-        RENDERY = H;
-        std::fill(TabKeys, TabKeys + 512, 0);
-        Bouton[0] = Bouton[1] = 0;
-        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
         MAPPEREDIT_MANIA = 1;
         MAPPEREDIT_MANIA_MOVE_WINDOW = SELECTION_MAPPEREDIT = 0;
         MAPPEREDIT_SCALEMIN = MAPPEREDIT_SCALEMAX = MAPPEREDIT_ROTATEMIN = MAPPEREDIT_ROTATEMAX = 0;

@@ -32,12 +32,7 @@ struct UVSelect : GLTest {
     CObject3D* o = nullptr;
     void SetUp() override {
         GLTest::SetUp();
-        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
-        RENDERX = W;
-        RENDERY = H;
-        std::fill(TabKeys, TabKeys + 512, 0);
-        Bouton[0] = Bouton[1] = 0;
-        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
         TOGGLE_SELCOOMAP = 0;
         nLASSO = 0;
         o = memoryscene::MappedGrid(N, N, 1023);
