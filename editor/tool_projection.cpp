@@ -14,23 +14,6 @@ namespace projection {
 
 constexpr float HALF = 500.0f, PAIRED = 0.05f;
 
-// The mapping point of the hit within face f: barycentric weights of its world corners.
-CVector2 mappingAt(const CFace& f, CVector p) {
-    const CVector a = f.p0->Calc, b = f.p1->Calc, c = f.p2->Calc;
-    const float w0 = vcross(vsub(b, p), vsub(c, p)).Norme();
-    const float w1 = vcross(vsub(c, p), vsub(a, p)).Norme();
-    const float w2 = vcross(vsub(a, p), vsub(b, p)).Norme();
-    const float sum = w0 + w1 + w2;
-    CVector2 uv;
-    if (!(sum > 0)) {
-        uv.Init(f.p0->Map.x, f.p0->Map.y);
-        return uv;
-    }
-    uv.Init((w0 * f.p0->Map.x + w1 * f.p1->Map.x + w2 * f.p2->Map.x) / sum,
-            (w0 * f.p0->Map.y + w1 * f.p1->Map.y + w2 * f.p2->Map.y) / sum);
-    return uv;
-}
-
 bool paired(const CFace& s, const CFace& t) { return std::fabs(vdot(s.NormCalc, t.NormCalc)) > PAIRED; }
 
 InfoTexture* pixelsOf(int slot) {
@@ -68,7 +51,7 @@ void ProjectMapping(CObject3D* target, CObject3D* source) {
                 const float d = vsub(source->Rare->HitPoint, p).Norme();
                 if (d < best[(size_t)vi]) {
                     best[(size_t)vi] = d;
-                    v.Map = projection::mappingAt(s, source->Rare->HitPoint);
+                    v.Map = FaceMappingAt(s, source->Rare->HitPoint);
                 }
             }
         }
@@ -110,7 +93,7 @@ bool PasteTexture3d(CObject3D* target, CObject3D* source) {
                     const int row = std::clamp((int)(v * (float)H), 0, H - 1);
                     CVector A = vsub(Q, vscale(n, projection::HALF)), B = vadd(Q, vscale(n, projection::HALF));
                     if (!source->IntersectFace(A, B, &s)) continue;
-                    const CVector2 m = projection::mappingAt(s, source->Rare->HitPoint);
+                    const CVector2 m = FaceMappingAt(s, source->Rare->HitPoint);
                     const int sc = std::clamp((int)(m.x * (float)Ws), 0, Ws - 1);
                     const int sr = std::clamp((int)(m.y * (float)Hs), 0, Hs - 1);
                     const unsigned char* src = from->pixels + ((size_t)sr * Ws + sc) * 4;

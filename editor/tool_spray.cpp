@@ -98,24 +98,8 @@ float shiftOf(const CObject3D* o) {
     return top + 1.0f;
 }
 
-// The mapping point of the hit point p (unshifted) within face f: barycentric weights of its
-// three world corners.
-CVector2 mappingPoint(const CObject3D* o, int face, CVector p) {
-    const CFace& f = o->Faces[face];
-    const CVector a = f.p0->Calc, b = f.p1->Calc, c = f.p2->Calc;
-    const float w0 = vcross(vsub(b, p), vsub(c, p)).Norme();
-    const float w1 = vcross(vsub(c, p), vsub(a, p)).Norme();
-    const float w2 = vcross(vsub(a, p), vsub(b, p)).Norme();
-    const float sum = w0 + w1 + w2;
-    CVector2 uv;
-    if (!(sum > 0)) {
-        uv.Init(f.p0->Map.x, f.p0->Map.y);
-        return uv;
-    }
-    uv.Init((w0 * f.p0->Map.x + w1 * f.p1->Map.x + w2 * f.p2->Map.x) / sum,
-            (w0 * f.p0->Map.y + w1 * f.p1->Map.y + w2 * f.p2->Map.y) / sum);
-    return uv;
-}
+// The mapping point of the hit point p (unshifted) within face `face`.
+CVector2 mappingPoint(const CObject3D* o, int face, CVector p) { return FaceMappingAt(o->Faces[face], p); }
 
 // The neighbour tables the spreads walk, rebuilt when the object's mesh is another one.
 void neighbours(CObject3D* o) {
@@ -224,6 +208,22 @@ void flagSlot(int slot) {
 }
 
 }  // namespace spray
+
+CVector2 FaceMappingAt(const CFace& f, CVector p) {
+    const CVector a = f.p0->Calc, b = f.p1->Calc, c = f.p2->Calc;
+    const float w0 = vcross(vsub(b, p), vsub(c, p)).Norme();
+    const float w1 = vcross(vsub(c, p), vsub(a, p)).Norme();
+    const float w2 = vcross(vsub(a, p), vsub(b, p)).Norme();
+    const float sum = w0 + w1 + w2;
+    CVector2 uv;
+    if (!(sum > 0)) {
+        uv.Init(f.p0->Map.x, f.p0->Map.y);
+        return uv;
+    }
+    uv.Init((w0 * f.p0->Map.x + w1 * f.p1->Map.x + w2 * f.p2->Map.x) / sum,
+            (w0 * f.p0->Map.y + w1 * f.p1->Map.y + w2 * f.p2->Map.y) / sum);
+    return uv;
+}
 
 // ------------------------------------------------------------------ brush
 

@@ -9,7 +9,9 @@
 
 #include "core/list.h"
 
+class CFace;
 class CObject3D;
+class CVector;
 struct CVector2;
 
 // Tool state: 1 in a frame whose painting is recorded at its end; the slots painted by the last
@@ -53,6 +55,10 @@ void FloodTexture(CObject3D* obj, float = 0, float = 0);
 // margin) and the coplanar mask (left Shift: inside a work-marked face's mapping triangle).
 bool test_bound_face(int col, int row);
 bool test_bound_single_face(int col, int row);
+// The mapping point of the world point p within face f: the barycentric weights of its world
+// corners applied to their mappings (the first corner's for a face without area). The spray's
+// hit and the texture projection's paired faces take it.
+CVector2 FaceMappingAt(const CFace& f, CVector p);
 // Without left Shift true; with it, whether p lies strictly inside the face's mapping triangle.
 bool InsideTri(CObject3D* obj, int face, CVector2& p);
 // The segment's per-row extremes for a scan-line fill (rows outside 0 to rows - 1 skipped).
