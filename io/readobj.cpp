@@ -688,20 +688,18 @@ void OBJ_Load(const char* path, BASIC3D* model) {
         if (U < 1 || F < 1) continue;
         std::vector<std::array<float, 3>> positions;
         positions.reserve((size_t)U);
+        std::vector<std::array<float, 2>> texels;
+        texels.reserve((size_t)std::max(V, 0));
+        // Positions and texture pairs in one pass: a file may alternate their lines.
         char rest[1024];
-        while (have && (int)positions.size() < U) {
-            if (!reader.Statement(256) && in.is("v")) {
+        while (have && ((int)positions.size() < U || (int)texels.size() < V)) {
+            if (reader.Statement(256)) {
+            } else if (in.is("v") && (int)positions.size() < U) {
                 in.line(rest, sizeof rest);
                 std::array<float, 3> p = {0, 0, 0};
                 LineFloats(rest, p.data(), 3);
                 positions.push_back(p);
-            }
-            have = in.next();
-        }
-        std::vector<std::array<float, 2>> texels;
-        texels.reserve((size_t)V);
-        while (V >= 1 && have && (int)texels.size() < V) {
-            if (!reader.Statement(256) && in.is("vt")) {
+            } else if (in.is("vt") && (int)texels.size() < V) {
                 in.line(rest, sizeof rest);
                 std::array<float, 2> t = {0, 0};
                 LineFloats(rest, t.data(), 2);

@@ -208,6 +208,12 @@ TEST_F(ObjRead, MappingSeamsFlipAndPosition) {
     EXPECT_FLOAT_EQ(Object().Vertices[0].Map.x, 0.0f);
     EXPECT_FLOAT_EQ(Object().Vertices[1].Map.x, 0.5f);
     EXPECT_FLOAT_EQ(Object().Vertices[2].Map.y, 0.0f);
+    // Position and texture lines alternating, as some exporters write them: each corner keeps
+    // its own pair and the face is read.
+    Read("v 0 0 0\nvt 0 1\nv 1 0 0\nvt 1 1\nv 0 1 0\nvt 0 0\nf 1/1 2/2 3/3\n");
+    ASSERT_EQ(Object().nFaces, 1);
+    EXPECT_FLOAT_EQ(Object().Vertices[1].Map.x, 1.0f);
+    EXPECT_FLOAT_EQ(Object().Vertices[2].Map.y, 1.0f);
     // "# position 1,2,3" moves every mesh.
     Read("# position 1,2,3\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     EXPECT_FLOAT_EQ(Object().Vertices[1].Stok.x, 2.0f);
