@@ -28,12 +28,8 @@ struct AlphaLasso : GLTest {
     CObject3D* object = nullptr;
     void SetUp() override {
         GLTest::SetUp();
-        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
         Render.Focal = 768.0f;
-        RENDERX = W;
-        RENDERY = H;
-        std::fill(TabKeys, TabKeys + 512, 0);
-        Bouton[0] = Bouton[1] = 0;
         TOGGLE_ADDED = 0;
         FILTER_CULLING = 0;
         edscript = 0;

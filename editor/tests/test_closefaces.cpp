@@ -58,13 +58,10 @@ CObject3D* Grid(int n, float x0, float y0, float hinge = 1e9f, float bend = 0) {
 struct CloseFaces : GLTest {
     void SetUp() override {
         GLTest::SetUp();
-        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
         Render.Focal = 768.0f;
-        RENDERX = W;
-        RENDERY = H;
         xMouse = W / 2;
         yMouse = H / 2;
-        std::fill(TabKeys, TabKeys + 512, 0);
         TOGGLE_ADDED = TOGGLE_PAINTWEIGHTS = 0;
         Scene.VertexSelection = 1;
         RADIUS_SELECT = 0.5f;

@@ -38,12 +38,8 @@ struct Sculpt : GLTest {
     void SetUp() override {
         GLTest::SetUp();
         savedRadius = SMALLFSC;
-        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
         Render.Focal = 768.0f;
-        RENDERX = W;
-        RENDERY = H;
-        std::fill(TabKeys, TabKeys + 512, 0);
-        Bouton[0] = Bouton[1] = 0;
         TOGGLE_ADDED = 0;
         velZoom = 0;
         // The plane's size eases toward distance x 8 / 15: 5, its start.

@@ -352,12 +352,8 @@ struct SprayTool : GLTest {
     CObject3D* object = nullptr;
     void SetUp() override {
         GLTest::SetUp();
-        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
         Render.Focal = 768.0f;
-        RENDERX = W;
-        RENDERY = H;
-        std::fill(TabKeys, TabKeys + 512, 0);
-        Bouton[0] = Bouton[1] = 0;
         TOGGLE_ADDED = TOGGLE_SHOWTEXTURES = TOGGLE_SHOWRIGHTWINDOW = 0;
         MAPPEREDIT_MANIA = UNDO_MANIA = 0;
         SPRAY_MANIA = 1;

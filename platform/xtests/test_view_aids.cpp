@@ -61,13 +61,11 @@ int cyanAround(const Shot& s, int x, int y, int r) {
     return n;
 }
 
-TEST(EditViewAids, ThePlacingPreviewFollowsThePointer) {
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(3);
-    // A floor, 10 x 0.2 x 10, and a unit cube as the tool's object.
+// A floor, 10 x 0.2 x 10, and a unit cube as the placing tool's object, seen from above at an
+// angle; false when the floor could not be made.
+bool FloorAndPlacingCube() {
     CObject3D* floor = AddCurrentCube();
-    ASSERT_NE(floor, nullptr);
+    if (!floor) return false;
     for (int v = 0; v < floor->nVertices; v++) {
         CVector& p = floor->Vertices[v].Stok;
         p = vmake(p.x * 5, p.y * 0.1f, p.z * 5);
@@ -82,6 +80,14 @@ TEST(EditViewAids, ThePlacingPreviewFollowsThePointer) {
     Scene.ViewAngleB = -300;
     Scene.ViewDistance = 14;
     Decalage = vmake(0, 0, 0);
+    return true;
+}
+
+TEST(EditViewAids, ThePlacingPreviewFollowsThePointer) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    ASSERT_TRUE(FloorAndPlacingCube());
     int at[2][2] = {{RENDERX / 2 - 80, RENDERY / 2}, {RENDERX / 2 + 80, RENDERY / 2}};
     CVector placed[2];
     for (int k = 0; k < 2; k++) {
@@ -111,22 +117,7 @@ TEST(EditViewAids, ShiftClicksPoseCopiesOnTheFloor) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
     h.Turn(3);
-    CObject3D* floor = AddCurrentCube();
-    ASSERT_NE(floor, nullptr);
-    for (int v = 0; v < floor->nVertices; v++) {
-        CVector& p = floor->Vertices[v].Stok;
-        p = vmake(p.x * 5, p.y * 0.1f, p.z * 5);
-    }
-    floor->Modified = 1;
-    CObject3D* cube = new CObject3D;
-    cube->Cube(1, 1, 1);
-    PushReplicate(cube);
-    Scene.CurrentWorldObject = -1;
-    TOGGLE_POZADDED = 1;
-    Scene.ViewAngleA = 300;
-    Scene.ViewAngleB = -300;
-    Scene.ViewDistance = 14;
-    Decalage = vmake(0, 0, 0);
+    ASSERT_TRUE(FloorAndPlacingCube());
     const int first = Scene.NbAddedObjects;
     const int at[3][2] = {{RENDERX / 2 - 80, RENDERY / 2}, {RENDERX / 2 + 80, RENDERY / 2}, {RENDERX / 2, RENDERY / 2 + 60}};
     ASSERT_TRUE(Xdotool("keydown shift"));
