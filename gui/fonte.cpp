@@ -177,16 +177,17 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
     for (int i = 0; i < n; i++) glyphs[i].texture += firstTexture;
 
     if (api) {
-        // One page at a time: 64 pages at once would take a gigabyte.
-        unsigned char* page = (unsigned char*)std::malloc((size_t)FONTE_PAGE * FONTE_PAGE * 4);
-        if (!page) {
-            clear();
-            return false;
-        }
+        // One page at a time: 64 pages at once would take a gigabyte. Each page is a new cleared
+        // block: the system's zero pages stand for the rows no strip reaches (most of a page).
         api->SetParams(7, 16);
         int i = 0;
         for (int p = 0; p < pages; p++) {
-            std::memset(page, 0, (size_t)FONTE_PAGE * FONTE_PAGE * 4);
+            unsigned char* page = (unsigned char*)std::calloc((size_t)FONTE_PAGE * FONTE_PAGE, 4);
+            if (!page) {
+                api->SetParams(7, 15);
+                clear();
+                return false;
+            }
             while (i < n && glyphs[i].texture == firstTexture + p) {
                 // One strip: the span from its first glyph to the end of its last, gaps included.
                 int j = i;
@@ -212,9 +213,9 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
                 i = j;
             }
             api->CreateTexture(firstTexture + p, FONTE_PAGE, page, FONTE_PAGE, 1);
+            std::free(page);
         }
         api->SetParams(7, 15);
-        std::free(page);
         lastPage = pages - 1;
     }
     std::free(pixels);
