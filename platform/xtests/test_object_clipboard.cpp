@@ -140,7 +140,10 @@ TEST(ObjectClipboard, ALineFromAnotherProgramIsPastedAndCopiedBack)
     for (int round = 0; round < 20 && Scene.NbWorldObjects == before; round++) {
         ASSERT_EQ(std::system(("xclip -i -selection clipboard '" + lineFile + "'").c_str()), 0);
         ToolTipShown.clear();
-        ASSERT_TRUE(chord(h, mine, "v", [] { return ToolTipShown == "PASTE"; })) << "no paste";
+        // The paste's tooltip is not shown while a key is still held (the chord's own keys on a
+        // loaded machine, whose events may come a frame apart): the pasted object ends it too.
+        ASSERT_TRUE(chord(h, mine, "v", [&] { return ToolTipShown == "PASTE" || Scene.NbWorldObjects != before; }))
+            << "no paste";
     }
     ASSERT_EQ(Scene.NbWorldObjects, before + 1);
     CObject3D* pasted = Scene.WorldObjects[before];
