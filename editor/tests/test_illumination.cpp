@@ -108,17 +108,17 @@ std::vector<std::string> barLines() {
     return out;
 }
 
-TEST_F(Illumination, SameResultsOnAnyNumberOfWorkers) {
-    // A row of boxes under two lights, and a room crowded with boxes under three (its lit copy
-    // baked in cells, shared out among the workers).
-    for (int crowd : {0, 1}) {
-        SCOPED_TRACE(crowd ? "crowded" : "row");
+// The same outcome from 1, 2 and 8 workers and from the inline computation: a row of boxes under
+// two lights, or (crowd) a room crowded with boxes under three, its lit copy baked in cells shared
+// out among the workers.
+void SameResultsOnAnyNumberOfWorkers(Illumination& t, bool crowd) {
+    {
         Render.NumberOfLights = Scene.NbLights = 0;
         Render.ReleaseLightmaps();
         Scene.CleanWorldObjects = Scene.CleanAddedObjects = Scene.CleanLights = 1;
         Scene.Clean();
-        if (crowd) crowded(24, 3);
-        else level(6, 2);
+        if (crowd) t.crowded(24, 3);
+        else t.level(6, 2);
         std::string first;
         for (int workers : {1, 2, 8, 0}) {
             THREADSCALC = workers == 0 ? 0 : 1;
@@ -128,7 +128,7 @@ TEST_F(Illumination, SameResultsOnAnyNumberOfWorkers) {
             EXPECT_EQ(EXITTH.load(), 1);
             EXPECT_EQ(Scene.RenderMode, 1);
             EXPECT_EQ(SCENE_CALCULATED, 1);
-            const std::string o = outcome();
+            const std::string o = t.outcome();
             // The result text names the objects whose cut faces could not be re-triangulated:
             // none in the row (one refused region refused its whole object before).
             if (!crowd) {
@@ -155,6 +155,10 @@ TEST_F(Illumination, SameResultsOnAnyNumberOfWorkers) {
         EXPECT_GT(dark, 0);
     }
 }
+
+TEST_F(Illumination, SameResultsOnAnyNumberOfWorkersInARow) { SameResultsOnAnyNumberOfWorkers(*this, false); }
+
+TEST_F(Illumination, SameResultsOnAnyNumberOfWorkersInACrowd) { SameResultsOnAnyNumberOfWorkers(*this, true); }
 
 TEST_F(Illumination, EmptyWorldAndNoLights) {
     // No world object: the added objects' buffers, their unknown texture numbers made 0.
