@@ -6,9 +6,13 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/macroanswers.h"
+#include "editor/meshediting.h"
 #include "editor/scenefilecommands.h"
+#include "io/textureload.h"
+#include "modelling/genparams.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 std::string ToolTipShown;
@@ -66,10 +70,32 @@ void unanswered(const char* name) {
     const DialogAnswer a = TakeDialogAnswer();
     StandIn(name, a.text);
 }
-void factor() {
-    std::string answer;
-    TakeMacroAnswer(&answer);
-    StandIn("FactorParamC", answer);
+// The row of a one-window bridge, found by its pointer: each bridge is an instance of shown or
+// shownWith, so a row needs no function of its own.
+const OneWindowDialog& rowOf(const void* bridge) {
+    for (const OneWindowDialog& d : OneWindowDialogs())
+        if ((const void*)d.open == bridge || (const void*)d.openWith == bridge) return d;
+    std::fprintf(stderr, "kestomar: a one-window bridge without its row\n");
+    std::abort();
+}
+template <void (**P)()>
+void shown() {
+    OpenOneWindowDialog(rowOf((const void*)P), 0);
+}
+template <void (**P)(int)>
+void shownWith(int n) {
+    OpenOneWindowDialog(rowOf((const void*)P), n);
+}
+void cancelledDialog(const OneWindowDialog& d, int argument) {
+    const DialogAnswer a = TakeDialogAnswer();
+    std::string args = d.openWith ? std::to_string(argument) : std::string();
+    if (!a.text.empty()) args += (args.empty() ? "" : " ") + a.text;
+    StandIn(d.bridge, args);
+    if (d.cancelled) d.cancelled();
+}
+void valueCancelled() {
+    choice_value = -1.0f;
+    RETURNOFTHEREVENANT = 2;
 }
 
 }  // namespace
@@ -85,7 +111,6 @@ void (*LoadTREEC)() = [] { browser("LoadTREEC", filename_load, false); };
 void (*SaveTREEC)() = [] { browser("SaveTREEC", filename_save, true); };
 void (*LoadTREEDAC)() = [] { browser("LoadTREEDAC", filename_load, false); };
 void (*SaveTREEDAC)() = [] { browser("SaveTREEDAC", filename_save, true); };
-void (*FactorParamC)() = factor;
 void (*SetLoadURLC)(const char*) = [](const char*) { StandIn("SetLoadURLC"); };
 void (*UpdateDirectoryC)() = [] {};
 void (*LoadC)() = loadScene;
@@ -168,3 +193,69 @@ void (*BaseSetValueProgressBar)(float) = [](float value) {
 };
 void (*BaseEndProgressBar)() = [] { StandIn("BaseEndProgressBar"); };
 void (*DrawShellWindowsHook)() = nullptr;
+
+void (*FactorParamC)() = shown<&FactorParamC>;
+void (*QuickSetOfScriptC)() = shown<&QuickSetOfScriptC>;
+void (*GenerateHazardMorphC)() = shown<&GenerateHazardMorphC>;
+void (*MetaC)() = shown<&MetaC>;
+void (*EquationC)() = shown<&EquationC>;
+void (*SprayC)() = shown<&SprayC>;
+void (*SetColorC)(int) = shownWith<&SetColorC>;
+void (*DimensionsC)() = shown<&DimensionsC>;
+void (*ObjCooRotC)() = shown<&ObjCooRotC>;
+void (*ScalingXYZC)() = shown<&ScalingXYZC>;
+void (*ScalingMappingC)() = shown<&ScalingMappingC>;
+void (*DisplaceC)() = shown<&DisplaceC>;
+void (*WarpC)() = shown<&WarpC>;
+void (*FractalC)() = shown<&FractalC>;
+void (*Cutting3X3C)() = shown<&Cutting3X3C>;
+void (*ParamsValueDLC)() = shown<&ParamsValueDLC>;
+void (*PopulatedC)() = shown<&PopulatedC>;
+void (*PMeshesC)() = shown<&PMeshesC>;
+void (*GreenC)() = shown<&GreenC>;
+void (*PlumeC)() = shown<&PlumeC>;
+void (*ProceduralC)() = shown<&ProceduralC>;
+void (*LandC)() = shown<&LandC>;
+void (*WalkPosesC)() = shown<&WalkPosesC>;
+void (*GenHighlightC)() = shown<&GenHighlightC>;
+void (*ScaleC)() = shown<&ScaleC>;
+unsigned char LandDialog = 0, ParamsValueDialog = 0;
+void (*OpenOneWindowDialog)(const OneWindowDialog&, int) = cancelledDialog;
+
+const std::vector<OneWindowDialog>& OneWindowDialogs() {
+    // The landscape dialog starts without a height image chosen.
+    static auto noRaw = [] {
+        std::free(InfosRaw_raw);
+        InfosRaw_raw = nullptr;
+    };
+    static const std::vector<OneWindowDialog> rows = {
+        {"FactorParamC", "factor", "set", &FactorParamC, nullptr, nullptr, nullptr},
+        {"QuickSetOfScriptC", "quickset", nullptr, &QuickSetOfScriptC, nullptr, nullptr, nullptr},
+        {"GenerateHazardMorphC", "gen", nullptr, &GenerateHazardMorphC, nullptr, nullptr, nullptr},
+        {"MetaC", "meta", nullptr, &MetaC, nullptr, nullptr, nullptr},
+        {"EquationC", "equation", nullptr, &EquationC, nullptr, nullptr, nullptr},
+        {"SprayC", "spray", nullptr, &SprayC, nullptr, nullptr, nullptr},
+        {"SetColorC", "color", "setParam:", nullptr, &SetColorC, nullptr, nullptr},
+        {"DimensionsC", "dim", "run", &DimensionsC, nullptr, nullptr, nullptr},
+        {"ObjCooRotC", "coorot", "run", &ObjCooRotC, nullptr, nullptr, nullptr},
+        {"ScalingXYZC", "scalingxyz", nullptr, &ScalingXYZC, nullptr, nullptr, nullptr},
+        {"ScalingMappingC", "scalingmapping", nullptr, &ScalingMappingC, nullptr, nullptr, nullptr},
+        {"DisplaceC", "displace", nullptr, &DisplaceC, nullptr, nullptr, nullptr},
+        {"WarpC", "warp", nullptr, &WarpC, nullptr, nullptr, nullptr},
+        {"FractalC", "fractal", nullptr, &FractalC, nullptr, nullptr, nullptr},
+        {"Cutting3X3C", "cut", "set", &Cutting3X3C, nullptr, nullptr, nullptr},
+        {"ParamsValueDLC", "falloff", "run", &ParamsValueDLC, nullptr, nullptr, [] { ParamsValueDialog = 0; }},
+        {"PopulatedC", "populated", nullptr, &PopulatedC, nullptr, nullptr, nullptr},
+        {"PMeshesC", "pmeshes", nullptr, &PMeshesC, nullptr, nullptr, nullptr},
+        {"GreenC", "green", nullptr, &GreenC, nullptr, nullptr, nullptr},
+        {"PlumeC", "fur", "set", &PlumeC, nullptr, nullptr, nullptr},
+        {"ProceduralC", "procs", nullptr, &ProceduralC, nullptr, nullptr, nullptr},
+        {"LandC", "land", nullptr, &LandC, nullptr, noRaw, [] { LandDialog = 0; }},
+        {"WalkPosesC", "walk", "set", &WalkPosesC, nullptr, nullptr, nullptr},
+        {"GenHighlightC", "high", nullptr, &GenHighlightC, nullptr, nullptr, [] { RETURNOFTHEREVENANT = 2; }},
+        {"ScaleC", "scale", nullptr, &ScaleC, nullptr, nullptr, valueCancelled},
+    };
+    return rows;
+}
+
+void UpdateDataC() {}

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The information window (POK_INFO and the POK_ messages end here).
 extern void (*DialogInfos)(const char* text);
@@ -39,8 +40,6 @@ extern void (*LoadTREEC)();
 extern void (*SaveTREEC)();
 extern void (*LoadTREEDAC)();
 extern void (*SaveTREEDAC)();
-// The factor dialog of a world object's bone tree.
-extern void (*FactorParamC)();
 // The file browsers' start folder: the path given, or current_path again (UpdateDirectoryC,
 // when the recent files change). Unset: no browser to tell (SetLoadURLC is logged).
 extern void (*SetLoadURLC)(const char* path);
@@ -161,6 +160,67 @@ extern void (*CloseCalculateC)();
 extern void (*BaseInitProgressBar)(const char* caption);
 extern void (*BaseSetValueProgressBar)(float value);
 extern void (*BaseEndProgressBar)();
+// The dialogs that open one window and return, their controllers built by the parameter dialogs'
+// issue: the factor dialog of a world object's bone tree (FactorParamC); the generators and
+// scene parameters (QuickSetOfScriptC, GenerateHazardMorphC with REGARDSTOWINDMORPH, MetaC,
+// EquationC, SprayC, SetColorC: 1 ambient, 2 interior ambient, 3 light, 4 day light colour);
+// placement and scaling (DimensionsC, ObjCooRotC, ScalingXYZC, ScalingMappingC); deformation and
+// shaping (DisplaceC, WarpC, FractalC, Cutting3X3C, ParamsValueDLC); populating (PopulatedC,
+// PMeshesC, GreenC), fur (PlumeC), the procedural texture (ProceduralC), the landscape (LandC),
+// the walk poses (WalkPosesC), the highlight fins (GenHighlightC) and the value dialog (ScaleC:
+// its prompt choicevalue_str, its number in choice_value). Each is one row of OneWindowDialogs
+// and opens through OpenOneWindowDialog.
+extern void (*FactorParamC)();
+extern void (*QuickSetOfScriptC)();
+extern void (*GenerateHazardMorphC)();
+extern void (*MetaC)();
+extern void (*EquationC)();
+extern void (*SprayC)();
+extern void (*SetColorC)(int colour);
+extern void (*DimensionsC)();
+extern void (*ObjCooRotC)();
+extern void (*ScalingXYZC)();
+extern void (*ScalingMappingC)();
+extern void (*DisplaceC)();
+extern void (*WarpC)();
+extern void (*FractalC)();
+extern void (*Cutting3X3C)();
+extern void (*ParamsValueDLC)();
+extern void (*PopulatedC)();
+extern void (*PMeshesC)();
+extern void (*GreenC)();
+extern void (*PlumeC)();
+extern void (*ProceduralC)();
+extern void (*LandC)();
+extern void (*WalkPosesC)();
+extern void (*GenHighlightC)();
+extern void (*ScaleC)();
+// The handshakes of the waiting callers: the landscape dialog clears LandDialog, the fall-off
+// dialog ParamsValueDialog, when they close; the value and highlight dialogs set
+// RETURNOFTHEREVENANT (modelling/genparams.h) to 1 on OK, 2 on Cancel (ScaleC's Cancel leaves
+// choice_value -1).
+extern unsigned char LandDialog, ParamsValueDialog;
+
+// A one-window dialog: its bridge (open, or openWith for those that take a number), the outlet
+// of its controller, the message the controller is sent before it is shown (null: none; the
+// number is the controller's argument), the globals the bridge sets first (null: none), and
+// what its Cancel gives a waiting caller (null: nothing).
+struct OneWindowDialog {
+    const char* bridge;
+    const char* outlet;
+    const char* message;
+    void (**open)();
+    void (**openWith)(int);
+    void (*before)();
+    void (*cancelled)();
+};
+const std::vector<OneWindowDialog>& OneWindowDialogs();
+// Opens the row's dialog with the bridge's number (0 without one). The dialog layer shows the
+// controller registered under the outlet, else the dialog is cancelled. Unset: the dialog is
+// cancelled, the queued answer taken and logged with the bridge's name (and its number).
+extern void (*OpenOneWindowDialog)(const OneWindowDialog& dialog, int argument);
+// The data refresh the dialogs may ask for: nothing to do (they read the scene when shown).
+void UpdateDataC();
 // Draws the shell's windows (message, progress, tooltip) over the editor's frame, before it is
 // presented; null: none.
 extern void (*DrawShellWindowsHook)();

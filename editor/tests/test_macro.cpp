@@ -13,6 +13,7 @@
 #include "editor/hooks.h"
 #include "editor/macroanswers.h"
 #include "editor/macrolog.h"
+#include "editor/meshediting.h"
 #include "editor/messages.h"
 #include "editor/modules.h"
 #include "editor/prog.h"
@@ -828,6 +829,24 @@ TEST_F(Macro, DialogsAndBrowsersTakeTheQueuedAnswerFirst)
     EXPECT_EQ(finish_loadsave, -1);
     std::remove(existing.c_str());
     EXPECT_TRUE(standIn("LoadANIMC /a/b.anim"));
+
+    // The one-window dialogs without the dialog layer: each bridge finds its own row, takes its
+    // answer and is cancelled (the value dialog's Cancel answers its waiting caller).
+    ClearStandInLog();
+    for (const OneWindowDialog& d : OneWindowDialogs()) {
+        QueueMacroAnswer("ok");
+        if (d.open)
+            (*d.open)();
+        else
+            (*d.openWith)(2);
+        ASSERT_FALSE(StandInLog().empty());
+        EXPECT_EQ(StandInLog().back(), std::string(d.bridge) + (d.openWith ? " 2 ok" : " ok"));
+    }
+    EXPECT_EQ(StandInLog().size(), OneWindowDialogs().size());
+    EXPECT_EQ(RETURNOFTHEREVENANT, 2);
+    EXPECT_EQ(choice_value, -1.0f);
+    RETURNOFTHEREVENANT = 0;
+    choice_value = 0;
     EXPECT_FALSE(TakeMacroAnswer(nullptr));  // every answer was taken
     GeneratedC = nullptr;
     CloudsC = nullptr;

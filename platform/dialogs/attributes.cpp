@@ -181,7 +181,7 @@ public:
             d.Anchor = 2, d.PenumbraIndex = 0, d.Quality = 1, d.Self = 1;
             o->ObjectLights[light - 1] = d;
         }
-        DynLightParamC(nobj, light);
+        (light == 1 ? DynLightParam1C : DynLightParam2C)(nobj);
         while (!ending_from_light_parameter && !ShellQuit.load()) {
             usleep(1000);
             ReadEvents();

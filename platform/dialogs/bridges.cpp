@@ -400,19 +400,27 @@ void newScene() {
     ViewFocusC();
 }
 
-// A dialog whose controller another issue builds: shown once registered, else cancelled.
-// Shows a parameter dialog, after the message it takes before showing (null: none); without its
-// controller the dialog is cancelled.
-void parameterDialog(const char* outlet, const char* before = "set") {
+// A dialog whose controller another issue builds: shown once registered, after the message it
+// takes before showing (null: none) with its argument; else cancelled (false).
+bool parameterDialog(const char* outlet, const char* message, int argument = 0) {
     DialogController* c = FindController(outlet);
     if (!c) {
         // Cancelled: the queued answer meant for it is used up all the same.
         if (DialogsAnswerThemselves()) TakeDialogAnswer();
-        return;
+        return false;
     }
     MainFrame = 0;
-    if (before) c->Act(before);
+    c->argument = argument;
+    if (message) c->Act(message);
     c->Present();
+    return true;
+}
+
+// The row's globals are set whether its controller is there or not; without it the waiting
+// caller gets the Cancel's answer.
+void oneWindowDialog(const OneWindowDialog& d, int argument) {
+    if (d.before) d.before();
+    if (!parameterDialog(d.outlet, d.message, argument) && d.cancelled) d.cancelled();
 }
 
 struct ExportRow {
@@ -519,7 +527,7 @@ void SetFileDialogPointers() {
     LoadC = loadScene;
     SaveC = saveScene;
     NewC = newScene;
-    FactorParamC = [] { parameterDialog("factor"); };
+    OpenOneWindowDialog = oneWindowDialog;
     MeshImpC = [] { parameterDialog(CG_BANK < 0 ? "imp" : "impbank", nullptr); };
     MeshImpSC = [] { parameterDialog(CG_BANK < 0 ? "imp" : "impbankS", nullptr); };
 }

@@ -198,6 +198,13 @@ void RegisterController(std::unique_ptr<DialogController> controller) {
     registry()[name] = std::move(controller);
 }
 
+void UnregisterController(const std::string& outlet) {
+    auto it = registry().find(outlet);
+    if (it == registry().end()) return;
+    it->second->Close();
+    registry().erase(it);
+}
+
 const std::vector<DialogController*>& OpenDialogs() { return openDialogs; }
 
 int getIntFromTextField(const bwTextCtrl* field) {

@@ -89,6 +89,8 @@ public:
     const std::string outlet;
     bwDialog dialog;
     bool shown = false;
+    // The number a bridge hands the message it sends before showing (SetColorC's colour).
+    int argument = 0;
 
     // Controls, named by their outlet; an action's control runs it when activated.
     bwStaticText* Label(const char* name, const char* text, int x, int y, int w, int h);
@@ -173,6 +175,8 @@ struct FloatSlider {
 DialogController* FindController(const std::string& outlet);
 // Registers a controller (the registry owns it); a second one of an outlet replaces the first.
 void RegisterController(std::unique_ptr<DialogController> controller);
+// Closes and removes the controller of an outlet (none: nothing).
+void UnregisterController(const std::string& outlet);
 // The open dialogs, bottom first.
 const std::vector<DialogController*>& OpenDialogs();
 // Whether no user answers the dialogs: a macro run, a headless window, or no window at all
@@ -337,8 +341,8 @@ void ScriptDialogDeleted(bwDialog* dialog);
 
 // ---------------------------------------------------------------- light dialogs
 // The static light dialog (LightParamC): selectedlightcasting, the cast flag being edited, and
-// lodlight, the level of detail. The dynamic light dialog of an added object's light 1 or 2
-// (DynLightParamC): it edits TMPL, a copy of the light; OK leaves the light's attribute line in
+// lodlight, the level of detail. The dynamic light dialog of added object n's light 1
+// (DynLightParam1C) or 2 (DynLightParam2C): it edits TMPL, a copy of the light; OK leaves the light's attribute line in
 // str_return_from_light_parameter (Cancel: empty) and both raise ending_from_light_parameter,
 // which the caller waits for.
 struct CObjectLight;
@@ -347,7 +351,8 @@ extern int selectedlightcasting, lodlight;
 extern CObjectLight TMPL;
 extern char str_return_from_light_parameter[1024];
 extern unsigned char ending_from_light_parameter;
-void DynLightParamC(int object, int which);
+void DynLightParam1C(int object);
+void DynLightParam2C(int object);
 // The attribute line of a dynamic light ("INIT : SELFSPOTMAP TOP 1.00 ...").
 std::string DynLightLine(const CObjectLight& light);
 

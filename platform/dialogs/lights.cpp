@@ -284,9 +284,7 @@ void lightParam(int n) {
     c->Present();
 }
 
-}  // namespace
-
-void DynLightParamC(int object, int which) {
+void dynLightParam(int object, int which) {
     auto* c = controller<AppDynLight>("appdynlight");
     ending_from_light_parameter = 1;
     str_return_from_light_parameter[0] = 0;
@@ -295,6 +293,11 @@ void DynLightParamC(int object, int which) {
     c->set(o->ObjectLights[which == 2 ? 1 : 0]);
     c->Present();
 }
+
+}  // namespace
+
+void DynLightParam1C(int object) { dynLightParam(object, 1); }
+void DynLightParam2C(int object) { dynLightParam(object, 2); }
 
 void RegisterLightDialogs() {
     RegisterController(std::make_unique<AppLight>());

@@ -18,12 +18,14 @@
 #include "editor/scenefilecommands.h"
 #include "gui/textctrl.h"
 #include "editor/macroanswers.h"
+#include "editor/meshediting.h"
 #include "image/image.h"
 #include "io/exportfile.h"
 #include "io/import.h"
 #include "io/textureload.h"
 #include "mesh/object3d.h"
 #include "modelling/creation.h"
+#include "modelling/genparams.h"
 #include "platform/shell/events.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
@@ -35,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -518,6 +521,104 @@ TEST_F(Dialogs, ADialogNotBuiltYetIsCancelled) {
     EXPECT_EQ(MainFrame, 1);
     LoadANIMC();  // the next answer is the browser's
     EXPECT_EQ(finish_loadsave, 1);
+}
+
+// Each one-window bridge, called by its name: without its controller it is cancelled (its
+// queued answer used up, the frame kept, a waiting caller answered as by the dialog's Cancel,
+// the row's globals set all the same); with a controller under its outlet it shows it in front,
+// after the message it sends first with its number, and the Cancel gives the frame back.
+TEST_F(Dialogs, OneWindowBridgesOpenTheirControllerOrAreCancelled) {
+    enum Wait { None, Revenant, Value, Land, FallOff };
+    struct Case {
+        const char* bridge;
+        void (*call)();
+        const char* outlet;
+        const char* message;
+        Wait wait;
+    } cases[] = {
+        {"FactorParamC", [] { FactorParamC(); }, "factor", "set", None},
+        {"QuickSetOfScriptC", [] { QuickSetOfScriptC(); }, "quickset", nullptr, None},
+        {"GenerateHazardMorphC", [] { GenerateHazardMorphC(); }, "gen", nullptr, None},
+        {"MetaC", [] { MetaC(); }, "meta", nullptr, None},
+        {"EquationC", [] { EquationC(); }, "equation", nullptr, None},
+        {"SprayC", [] { SprayC(); }, "spray", nullptr, None},
+        {"SetColorC", [] { SetColorC(3); }, "color", "setParam:", None},
+        {"DimensionsC", [] { DimensionsC(); }, "dim", "run", None},
+        {"ObjCooRotC", [] { ObjCooRotC(); }, "coorot", "run", None},
+        {"ScalingXYZC", [] { ScalingXYZC(); }, "scalingxyz", nullptr, None},
+        {"ScalingMappingC", [] { ScalingMappingC(); }, "scalingmapping", nullptr, None},
+        {"DisplaceC", [] { DisplaceC(); }, "displace", nullptr, None},
+        {"WarpC", [] { WarpC(); }, "warp", nullptr, None},
+        {"FractalC", [] { FractalC(); }, "fractal", nullptr, None},
+        {"Cutting3X3C", [] { Cutting3X3C(); }, "cut", "set", None},
+        {"ParamsValueDLC", [] { ParamsValueDLC(); }, "falloff", "run", FallOff},
+        {"PopulatedC", [] { PopulatedC(); }, "populated", nullptr, None},
+        {"PMeshesC", [] { PMeshesC(); }, "pmeshes", nullptr, None},
+        {"GreenC", [] { GreenC(); }, "green", nullptr, None},
+        {"PlumeC", [] { PlumeC(); }, "fur", "set", None},
+        {"ProceduralC", [] { ProceduralC(); }, "procs", nullptr, None},
+        {"LandC", [] { LandC(); }, "land", nullptr, Land},
+        {"WalkPosesC", [] { WalkPosesC(); }, "walk", "set", None},
+        {"GenHighlightC", [] { GenHighlightC(); }, "high", nullptr, Revenant},
+        {"ScaleC", [] { ScaleC(); }, "scale", nullptr, Value},
+    };
+    ASSERT_EQ(OneWindowDialogs().size(), std::size(cases));  // no row the cases miss
+    static std::vector<std::string> sent;
+    struct Probe : DialogController {
+        explicit Probe(const Case& c) : DialogController(c.outlet, c.bridge, 200, 80) {
+            if (c.message)
+                Button("Set", c.message, [this] {
+                    sent.push_back(std::string(shown ? "shown " : "before ") + std::to_string(argument));
+                }, 8, 8, 60, 24);
+            Button("Cancel", "doForget", [this] { End(); }, 80, 8, 60, 24);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bridge);
+        ASSERT_EQ(FindController(c.outlet), nullptr);  // another issue's controller: not here yet
+        RETURNOFTHEREVENANT = 0;
+        choice_value = 5;
+        LandDialog = ParamsValueDialog = 1;
+        InfosRaw_raw = (unsigned char*)std::malloc(4);
+        ClearMacroAnswers();
+        QueueMacroAnswer("ok");
+        QueueMacroAnswer("next");
+        c.call();
+        EXPECT_TRUE(OpenDialogs().empty());
+        EXPECT_EQ(MainFrame, 1);
+        std::string left;
+        EXPECT_TRUE(TakeMacroAnswer(&left));
+        EXPECT_EQ(left, "next");  // the bridge took its own answer only
+        EXPECT_EQ(RETURNOFTHEREVENANT, c.wait == Revenant || c.wait == Value ? 2 : 0);
+        EXPECT_EQ(choice_value, c.wait == Value ? -1.0f : 5.0f);
+        EXPECT_EQ(LandDialog, c.wait == Land ? 0 : 1);
+        EXPECT_EQ(ParamsValueDialog, c.wait == FallOff ? 0 : 1);
+        EXPECT_EQ(InfosRaw_raw == nullptr, c.wait == Land);  // the landscape starts without a height image
+        std::free(InfosRaw_raw);
+        InfosRaw_raw = nullptr;
+
+        RegisterController(std::make_unique<Probe>(c));
+        DialogController* probe = FindController(c.outlet);
+        MacroRunning = false;
+        DialogsKeepOpen = true;  // the test answers as the user
+        sent.clear();
+        c.call();
+        ASSERT_FALSE(OpenDialogs().empty());
+        EXPECT_EQ(OpenDialogs().back(), probe);
+        EXPECT_EQ(MainFrame, 0);
+        EXPECT_EQ(sent, c.message ? std::vector<std::string>{c.outlet == std::string("color") ? "before 3" : "before 0"}
+                                  : std::vector<std::string>{});
+        probe->Act("doForget");
+        EXPECT_TRUE(OpenDialogs().empty());
+        EXPECT_EQ(MainFrame, 1);
+        UnregisterController(c.outlet);
+        EXPECT_EQ(FindController(c.outlet), nullptr);
+        MacroRunning = true;
+        DialogsKeepOpen = false;
+    }
+    RETURNOFTHEREVENANT = 0;
+    LandDialog = ParamsValueDialog = 0;
+    choice_value = 0;
 }
 
 // The scattering bridges choose their dialog by the bank: the grass dialog without one.

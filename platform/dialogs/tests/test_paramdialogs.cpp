@@ -183,14 +183,14 @@ TEST_F(ParamDialogs, DynamicLightLines) {
     } pens[] = {{"1 0.85 0.3 0.4 16 2.95", "PENUMBRA3"}, {"1 0.85 0.3 0.4 16 2.85", "PENUMBRA2"}};
     for (const Pen& p : pens) {
         QueueMacroAnswer(p.answer);
-        DynLightParamC(0, 2);
+        DynLightParam2C(0);
         EXPECT_EQ(ending_from_light_parameter, 1);
         const std::string line = str_return_from_light_parameter;
         EXPECT_EQ(line.substr(line.size() - 9), p.tail) << line;
     }
     // Kept open: Top twice leaves no position; Spot map, then a texture typed; Cancel returns no line.
     keepOpen();
-    DynLightParamC(0, 2);
+    DynLightParam2C(0);
     DialogController* c = FindController("appdynlight");
     ASSERT_TRUE(c && c->shown);
     EXPECT_EQ(ending_from_light_parameter, 0);
@@ -207,12 +207,12 @@ TEST_F(ParamDialogs, DynamicLightLines) {
     c->Act("doOk");
     EXPECT_EQ(std::string(str_return_from_light_parameter),
               "INIT : SPOTLIGHT 1.00 0.85 0.30 RANGE 16.00 ATT 0.500 MEDIUMD PENUMBRA2");
-    DynLightParamC(0, 1);  // light 1 absent: its record's defaults all the same
+    DynLightParam1C(0);  // light 1 absent: its record's defaults all the same
     c->Act("doForget");
     EXPECT_EQ(ending_from_light_parameter, 1);
     EXPECT_STREQ(str_return_from_light_parameter, "");
     // No such object: nothing opens, the caller does not wait.
-    DynLightParamC(5, 1);
+    DynLightParam1C(5);
     EXPECT_FALSE(c->shown);
     EXPECT_EQ(ending_from_light_parameter, 1);
     Scene.AddedObjects[0] = nullptr;
