@@ -10,6 +10,7 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/init.h"
@@ -25,12 +26,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,16 +199,64 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     ASSERT_TRUE(w.click((WX - 420) / 2 + 370, WY / 4 + th + 90));
     ASSERT_TRUE(h.TurnUntil([] { return !Windows.infosShown; }));
 
-    // The progress window: its bar at 20 % then at 80 %.
-    BaseInitProgressBar("Working...");
-    BaseSetValueProgressBar(0.2f);
-    const std::string low = w.shot("progress-20");
-    BaseSetValueProgressBar(0.8f);
-    const std::string high = w.shot("progress-80");
-    BaseEndProgressBar();
-    // The bar's right half is green-filled at 80 % only.
+    // The progress window of a threaded command: the degenerate-face elimination of eight cubes
+    // runs on the command worker, whose posts the main thread's wait shows, and is cancelled at
+    // its eighth progress call (a macro's "@cancel 8"), after the seventh cube. The worker waits
+    // after each post until the window has drawn it (the main thread's passes are 100 ms apart;
+    // the cubes take microseconds), or the cancel was seen.
+    while (Scene.NbWorldObjects < 8) AddCurrentCube();
+    TOGGLE_SELECTION = 1;
+    TOGGLE_ADDED = 0;
+    for (int i = 0; i < Scene.NbWorldObjects; i++) WorldObjectSelected[i] = 1;
+    static std::atomic<int> posted{0}, drawn{0};
+    static std::vector<int> bars;
+    static std::vector<std::string> barShots;
+    static std::string caption;
+    static WindowDialogs* shots = &w;
+    static bool (*pump)() = CommandWaitEvents;
+    void (*const init)(const char*) = InitProgressBar;
+    void (*const setValue)(float) = SetValueProgressBar;
+    static auto held = [] {
+        const int k = posted.fetch_add(1) + 1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (drawn.load() < k && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    };
+    InitProgressBar = [](const char* caption) {
+        InitProgressBarEditor(caption);
+        held();
+    };
+    SetValueProgressBar = [](float value) {
+        SetValueProgressBarEditor(value);
+        held();
+    };
+    CommandWaitEvents = [] {
+        const bool escape = pump();
+        // What the last pass drew: its bar kept once per value (one per post), a shot at a
+        // quarter and at three quarters.
+        if (Windows.progressShown && (bars.empty() || bars.back() != Windows.progressBar)) {
+            bars.push_back(Windows.progressBar);
+            caption = Windows.progressTitle;
+            if (Windows.progressBar == 25 || Windows.progressBar == 75)
+                barShots.push_back(shots->shot("progress-" + std::to_string(Windows.progressBar)));
+        }
+        drawn.store(COMMAND_CANCEL.load() ? 1 << 30 : (int)bars.size());
+        return escape;
+    };
+    CancelAtProgressCall = 8;
+    RunCommandGuarded(302, 0);
+    InitProgressBar = init;
+    SetValueProgressBar = setValue;
+    CommandWaitEvents = pump;
+    EXPECT_TRUE(LastCommandCancelled);
+    EXPECT_FALSE(Windows.progressShown);  // closed at once by the cancel
+    EXPECT_EQ(MainFrame, 1);
+    EXPECT_EQ(bars, (std::vector<int>{0, 12, 25, 37, 50, 62, 75}));
+    ASSERT_EQ(barShots.size(), 2u);
+    // The bar's right part is green-filled at three quarters only.
     const int px = (WX - 420) / 2 + 10 + 220, py = (WY - 60) / 2 + (int)GI.lineHeight(1) + 10;
-    EXPECT_GT(w.mean(high, px, py + 4, 100, 14), w.mean(low, px, py + 4, 100, 14) + 0.05);
+    EXPECT_GT(w.mean(barShots[1], px, py + 4, 80, 14), w.mean(barShots[0], px, py + 4, 80, 14) + 0.05);
+    EXPECT_EQ(caption, "Degenerated faces...");
+    TOGGLE_SELECTION = 0;
 
     // The texture browser: a double-clicked picture (ImageMagick's yellow) previewed in the window.
     ASSERT_EQ(std::system(("convert -size 48x32 xc:yellow " + folder + "/yellow.png").c_str()), 0);
