@@ -17,14 +17,108 @@
 #include "modelling/welding.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 Junction JUNK;
+
+void JunctionBoxes::clear(float cellSize)
+{
+    cells.clear();
+    wide.clear();
+    size = std::isfinite(cellSize) && cellSize > 0 ? cellSize : 0.0f;
+}
+
+bool JunctionBoxes::range(const float lo[3], const float hi[3], long long a[3], long long b[3]) const
+{
+    if (!(size > 0)) return false;
+    for (int k = 0; k < 3; k++) {
+        const float l = lo[k] / size, h = hi[k] / size;
+        // Far or not finite coordinates: no cells (the caller reads the item with every query).
+        if (!(l > -1e15f && h < 1e15f && l <= h)) return false;
+        a[k] = (long long)std::floor(l);
+        b[k] = (long long)std::floor(h);
+    }
+    return true;
+}
+
+void JunctionBoxes::add(const float lo[3], const float hi[3], int item)
+{
+    long long a[3], b[3];
+    if (!range(lo, hi, a, b) || covered(a, b, MAX_CELLS) > MAX_CELLS) {
+        wide.push_back(item);
+        return;
+    }
+    for (long long x = a[0]; x <= b[0]; x++)
+        for (long long y = a[1]; y <= b[1]; y++)
+            for (long long z = a[2]; z <= b[2]; z++) cells[key(x, y, z)].push_back(item);
+}
+
+void JunctionTree::build(const float* bounds, int n)
+{
+    nodes.clear();
+    order.resize((size_t)(n > 0 ? n : 0));
+    for (int i = 0; i < n; i++) order[(size_t)i] = i;
+    if (n <= 0) return;
+    auto centre = [&](int item, int axis) {
+        const float* b = bounds + (size_t)item * 6;
+        return b[2 * axis] + b[2 * axis + 1];
+    };
+    nodes.push_back(Node{{0, 0, 0, 0, 0, 0}, 0, n, -1});
+    // Nodes are split in the order they were made (a node's children come after it).
+    for (size_t at = 0; at < nodes.size(); at++) {
+        Node node = nodes[at];
+        float* nb = node.b;
+        for (int k = 0; k < 3; k++) nb[2 * k] = 1e30f, nb[2 * k + 1] = -1e30f;
+        for (int k = node.first; k < node.first + node.count; k++) {
+            const float* b = bounds + (size_t)order[(size_t)k] * 6;
+            for (int c = 0; c < 3; c++) {
+                nb[2 * c] = std::fmin(nb[2 * c], b[2 * c]);
+                nb[2 * c + 1] = std::fmax(nb[2 * c + 1], b[2 * c + 1]);
+            }
+        }
+        if (node.count > 4) {
+            int axis = 0;
+            for (int c = 1; c < 3; c++)
+                if (nb[2 * c + 1] - nb[2 * c] > nb[2 * axis + 1] - nb[2 * axis]) axis = c;
+            const int half = node.count / 2;
+            int* begin = order.data() + node.first;
+            std::nth_element(begin, begin + half, begin + node.count,
+                             [&](int x, int y) { return centre(x, axis) < centre(y, axis); });
+            node.left = (int)nodes.size();
+            nodes.push_back(Node{{0, 0, 0, 0, 0, 0}, node.first, half, -1});
+            nodes.push_back(Node{{0, 0, 0, 0, 0, 0}, node.first + half, node.count - half, -1});
+        }
+        nodes[at] = node;
+    }
+}
+
+namespace {
+
+// The box of a triangle, grown by a margin that covers the tests' tolerances: the coincidence
+// distance and the rounding of a crossing point at the coordinates' scale.
+void boxOf(const CVector& A, const CVector& B, const CVector& C, float lo[3], float hi[3])
+{
+    lo[0] = std::fmin(A.x, std::fmin(B.x, C.x));
+    lo[1] = std::fmin(A.y, std::fmin(B.y, C.y));
+    lo[2] = std::fmin(A.z, std::fmin(B.z, C.z));
+    hi[0] = std::fmax(A.x, std::fmax(B.x, C.x));
+    hi[1] = std::fmax(A.y, std::fmax(B.y, C.y));
+    hi[2] = std::fmax(A.z, std::fmax(B.z, C.z));
+    for (int k = 0; k < 3; k++) {
+        const float m = 2.0f * std::sqrt(SMALLF) + 1e-5f * (std::fabs(lo[k]) + std::fabs(hi[k]));
+        lo[k] -= m;
+        hi[k] += m;
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -86,6 +180,15 @@ int countEdge(Junction& J, Tri* list, int n, const CVector& p, const CVector& q,
     return c;
 }
 
+// The cells of the triangles' boxes: twice the mean length of the border edge records, about the
+// size of a junction triangle.
+float triangleCell(const Junction& J)
+{
+    double sum = 0;
+    for (int i = 0; i < J.nEdges; i++) sum += std::sqrt(vdist2(J.Edges[i].start, J.Edges[i].end));
+    return J.nEdges > 0 ? (float)(2.0 * sum / J.nEdges) : 0.0f;
+}
+
 // The triangle list of one level of Do, with the writes the stitching cases make. A write past the
 // capacity is refused and remembered: the level then gives no junction.
 struct Band {
@@ -97,6 +200,7 @@ struct Band {
     Band(Junction& j, Tri* l) : J(j), list(l)
     {
         J.TriangleCells.clear(2.0f * std::sqrt(SMALLF));
+        J.TriangleBoxes.clear(triangleCell(J));
         J.IndexedList = list;
         J.IndexedCount = 0;
         J.Stamp.assign(Junction::MAX_TRIANGLES, 0);
@@ -122,11 +226,46 @@ struct Band {
     {
         if (!condition || J.triexist(list, n)) return false;
         for (int k = 0; k < 3; k++) J.TriangleCells.add(list[n][k], n);
+        float lo[3], hi[3];
+        boxOf(list[n][0], list[n][1], list[n][2], lo, hi);
+        J.TriangleBoxes.add(lo, hi, n);
+        J.TriangleBounds.resize((size_t)(n + 1) * 6);
+        for (int k = 0; k < 3; k++) {
+            J.TriangleBounds[(size_t)n * 6 + 2 * k] = lo[k];
+            J.TriangleBounds[(size_t)n * 6 + 2 * k + 1] = hi[k];
+        }
+        noteCorners();
         n++;
         J.IndexedCount = n;
         return true;
     }
     bool add(const CVector& a, const CVector& b, const CVector& c) { return write(a, b, c) && retain(true); }
+    // The loop points at the corners of triangle n.
+    void noteCorners()
+    {
+        if ((size_t)n >= J.Corners.size()) J.Corners.resize((size_t)n + 1);
+        Junction::CornerPoints& c = J.Corners[(size_t)n];
+        c.many = false;
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 2; a++)
+                for (int l = 0; l < 2; l++) {
+                    int* at = c.at[k][a][l];
+                    at[0] = at[1] = -1;
+                    if (J.nPoints[a][l] <= 0) continue;
+                    if (J.HashedCount[a][l] != J.nPoints[a][l]) {
+                        c.many = true;
+                        continue;
+                    }
+                    J.Found.clear();
+                    J.Joined[a][l].Query(list[n][k], 0, J.nPoints[a][l], J.Found);
+                    int m = 0;
+                    for (int i : J.Found) {
+                        if (!co(J.Points[a][l][i], list[n][k])) continue;
+                        if (m == 2) c.many = true;
+                        else at[m++] = i;
+                    }
+                }
+    }
     // Some triangle has the edge p-q (either direction).
     bool has(const CVector& p, const CVector& q)
     {
@@ -149,6 +288,34 @@ struct Band {
         n = w;
     }
 };
+
+// Index of loop (a, l)'s point nearest to q among those accepted (squared distances below 1000000,
+// first of equals), or -1: among the points the loop's cells list near q when the nearest of them
+// lies well within the cells' reach (then no farther point can be nearer), else among all.
+template <class Accept>
+int nearestPoint(Junction& J, int a, int l, const CVector& q, Accept accept)
+{
+    const int c = J.nPoints[a][l];
+    float best = 1000000.0f;
+    int k = -1;
+    if (J.HashedCount[a][l] == c && J.NearRadius[a][l] > 0) {
+        // The cells list points in no order (some twice): the smaller index wins a tie, as in a scan.
+        J.Near[a][l].near(q, [&](int i) {
+            const float d = vdist2(J.Points[a][l][i], q);
+            if ((d < best || (d == best && i < k)) && accept(i)) best = d, k = i;
+        });
+        const float r = 0.9f * J.NearRadius[a][l];
+        if (k >= 0 && best < r * r) return k;
+        best = 1000000.0f;
+        k = -1;
+    }
+    // The distance first: a point no nearer than the best so far cannot win, accepted or not.
+    for (int i = 0; i < c; i++) {
+        const float d = vdist2(J.Points[a][l][i], q);
+        if (d < best && accept(i)) best = d, k = i;
+    }
+    return k;
+}
 
 // A loop of JUNK with indices that wrap round its count.
 struct LoopRef {
@@ -174,16 +341,93 @@ struct LoopRef {
     // available points when flagged), or -1.
     int nearest(const CVector& q, bool available = false) const
     {
-        float best = 1000000.0f;
-        int k = -1;
-        for (int i = 0; i < count(); i++) {
-            if (available && *flag(i) == 0) continue;
-            const float d = vdist2(p(i), q);
-            if (d < best) best = d, k = i;
-        }
-        return k;
+        return nearestPoint(J, a, l, q, [&](int i) { return !available || J.Flags[a][l][i] != 0; });
     }
 };
+
+// The points of the prepared loops by position: within the coincidence distance, and within a
+// radius that holds the nearest point of most searches (twice the farthest of the nearest
+// distances from a sample of the other loops' points, plus the loop's mean edge).
+void hashLoops(Junction& J, std::initializer_list<std::pair<int, int>> loops)
+{
+    const float coincide = std::sqrt(SMALLF);
+    for (const auto& x : loops) {
+        const int a = x.first, l = x.second, c = J.nPoints[a][l];
+        const CVector* P = J.Points[a][l];
+        double edge = 0;
+        for (int i = 0; i < c; i++) edge += std::sqrt(vdist2(P[i], P[(i + 1) % c]));
+        float far = 0;
+        for (const auto& y : loops) {
+            if (y == x) continue;
+            const int cy = J.nPoints[y.first][y.second];
+            for (int s = 0; s < 16 && cy > 0; s++) {
+                const CVector& q = J.Points[y.first][y.second][(long long)s * cy / 16];
+                float best = 1e30f;
+                for (int i = 0; i < c; i++) best = std::fmin(best, vdist2(P[i], q));
+                far = std::fmax(far, std::sqrt(best));
+            }
+        }
+        J.NearRadius[a][l] = 2.0f * far + (c > 0 ? (float)(edge / c) : 0.0f);
+        J.Joined[a][l].Build(P, sizeof(CVector), c, coincide);
+        // Cells twice the radius across reach every point within the radius. No cells (every
+        // search scans the loop) for a radius of nothing or points too far for the cells' numbers.
+        const float cell = 2.0f * J.NearRadius[a][l];
+        bool cells = std::isfinite(cell) && cell > 0;
+        for (int i = 0; i < c && cells; i++)
+            cells = std::fabs(P[i].x / cell) < 1e15f && std::fabs(P[i].y / cell) < 1e15f &&
+                    std::fabs(P[i].z / cell) < 1e15f;
+        if (!cells) J.NearRadius[a][l] = 0;
+        J.Near[a][l].clear(cells ? cell : 1.0f);
+        for (int i = 0; i < c && cells; i++) J.Near[a][l].add(P[i], i);
+        J.HashedCount[a][l] = c;
+    }
+}
+
+void forgetLoops(Junction& J)
+{
+    for (int a = 0; a < 2; a++)
+        for (int l = 0; l < 2; l++) J.HashedCount[a][l] = -1;
+}
+
+// The least index above `after` of loop (a, l) whose point may be a corner of a triangle of the
+// list that also has a corner at x or at y, or the loop's count when there is none. A filling
+// sweep's candidate needs an edge of the list between its point and x or y, so the sweeps step
+// from one such index to the next instead of through every point (the same triangles result).
+int nextJoined(Junction& J, const Junction::Triangle* list, int n, int a, int l, const CVector& x, const CVector& y,
+               int after)
+{
+    const int c = J.nPoints[a][l];
+    if (after + 1 >= c) return c;
+    if (J.HashedCount[a][l] != c) return after + 1;
+    Junction::JoinedPoints& m = J.Joins;
+    const bool same = m.list == list && m.n == n && m.a == a && m.l == l && std::memcmp(&m.x, &x, sizeof x) == 0 &&
+                      std::memcmp(&m.y, &y, sizeof y) == 0;
+    if (!same) {
+        m.items.clear();
+        auto visit = [&](int t) {
+            const Junction::CornerPoints& p = J.Corners[(size_t)t];
+            for (int k = 0; k < 3; k++) {
+                if (p.many) J.Joined[a][l].Query(list[t][k], 0, c, m.items);
+                else
+                    for (int i : p.at[k][a][l])
+                        if (i >= 0) m.items.push_back(i);
+            }
+        };
+        m.list = nullptr;
+        if (!eachTriangleNear(J, list, n, x, visit)) return after + 1;
+        eachTriangleNear(J, list, n, y, visit);
+        std::sort(m.items.begin(), m.items.end());
+        m.items.erase(std::unique(m.items.begin(), m.items.end()), m.items.end());
+        m.list = list;
+        m.n = n;
+        m.a = a;
+        m.l = l;
+        m.x = x;
+        m.y = y;
+    }
+    const auto it = std::upper_bound(m.items.begin(), m.items.end(), after);
+    return it == m.items.end() ? c : *it;
+}
 
 // Drops a loop's closing point and repeats its first two points after the last.
 void prepareLoop(Junction& J, int a, int l)
@@ -224,7 +468,16 @@ bool stitchOneOne(Junction& J, Band& T, const CVector boxes[2][2])
     J.CalcNormals(J.Second, 1, 0);
     repeatNormals(J, 0, 0);
     repeatNormals(J, 1, 0);
+    hashLoops(J, {{0, 0}, {1, 0}});
     const LoopRef B{J, bigObject, 0}, S{J, 1 - bigObject, 0};
+    // The points of B (of S) after `after` that may share an edge of the list with x or y. A
+    // sweep whose inner loop stops once its edge is covered looks none up for a covered edge.
+    auto nextB = [&](const CVector& x, const CVector& y, int after) {
+        return nextJoined(J, T.list, T.n, bigObject, 0, x, y, after);
+    };
+    auto nextS = [&](const CVector& x, const CVector& y, int after) {
+        return nextJoined(J, T.list, T.n, 1 - bigObject, 0, x, y, after);
+    };
     const int nB = B.count(), nS = S.count();
     const int sObject = 1 - bigObject;
     // Phase 1: each edge of B gets an apex on S.
@@ -257,12 +510,14 @@ bool stitchOneOne(Junction& J, Band& T, const CVector boxes[2][2])
     for (int before = -1; before != T.n && !T.full;) {
         before = T.n;
         for (int j = 0; j < nS; j++)
-            for (int i = 0; i < nB; i++) {
+            for (int i = T.has(S.p(j), S.p(j + 1)) ? nB : nextB(S.p(j), S.p(j + 1), -1); i < nB;
+                 i = nextB(S.p(j), S.p(j + 1), i)) {
                 if (T.has(S.p(j), S.p(j + 1))) break;
                 if (!J.incorrect(T.list, T.n, S.p(j), S.p(j + 1), B.p(i))) T.add(S.p(j), S.p(j + 1), B.p(i));
             }
         for (int j = 0; j < nS; j++)
-            for (int i = 0; i < nB; i++) {
+            for (int i = T.has(S.p(j), S.p(j + 1)) ? nB : nextB(S.p(j), S.p(j + 1), -1); i < nB;
+                 i = nextB(S.p(j), S.p(j + 1), i)) {
                 const CVector &Qa = S.p(j), &Qb = S.p(j + 1), &P = B.p(i);
                 if (T.has(Qa, Qb)) break;
                 if (T.directed(P, Qb) == T.directed(Qa, P)) continue;
@@ -271,7 +526,8 @@ bool stitchOneOne(Junction& J, Band& T, const CVector boxes[2][2])
                 T.add(Qa, Qb, P);
             }
         for (int i = 0; i < nB; i++)
-            for (int j = 0; j < nS; j++) {
+            for (int j = T.has(B.p(i), B.p(i + 1)) ? nS : nextS(B.p(i), B.p(i), -1); j < nS;
+                 j = nextS(B.p(i), B.p(i), j)) {
                 const CVector &Pa = B.p(i), &Pb = B.p(i + 1), &Q = S.p(j);
                 if (T.has(Pa, Pb)) break;
                 if (T.has(Pa, Q) && T.has(Q, Pb)) T.add(Pa, Pb, Q);
@@ -281,13 +537,15 @@ bool stitchOneOne(Junction& J, Band& T, const CVector boxes[2][2])
     auto notchOfS = [&]() {
         for (int j = 0; j < nS; j++) {
             if (T.has(S.p(j), S.p(j + 1))) continue;
-            for (int i = 0; i < nB; i++)
+            for (int i = T.has(S.p(j), S.p(j + 1)) ? nB : nextB(S.p(j), S.p(j + 1), -1); i < nB;
+                 i = nextB(S.p(j), S.p(j + 1), i))
                 if (!J.incorrect(T.list, T.n, S.p(j), S.p(j + 1), B.p(i))) T.add(S.p(j), S.p(j + 1), B.p(i));
         }
     };
     auto closeB = [&]() {
         for (int i = 0; i < nB; i++)
-            for (int j = 0; j < nS; j++) {
+            for (int j = T.has(B.p(i), B.p(i + 1)) ? nS : nextS(B.p(i), B.p(i), -1); j < nS;
+                 j = nextS(B.p(i), B.p(i), j)) {
                 const CVector &Pa = B.p(i), &Pb = B.p(i + 1), &Q = S.p(j);
                 if (T.has(Pa, Pb)) break;
                 if (T.has(Pa, Q) && T.has(Q, Pb)) T.add(Pa, Pb, Q);
@@ -298,7 +556,7 @@ bool stitchOneOne(Junction& J, Band& T, const CVector boxes[2][2])
         before = T.n;
         notchOfS();
         for (int i = 0; i < nB; i++)
-            for (int j = 0; j < nS; j++) {
+            for (int j = nextS(B.p(i), B.p(i), -1); j < nS; j = nextS(B.p(i), B.p(i), j)) {
                 const CVector &P = B.p(i), &Q0 = S.p(j), &Q1 = S.p(j + 1), &Q2 = S.p(j + 2);
                 if (T.has(Q0, Q1) || T.has(Q1, Q2)) continue;
                 if (T.has(Q0, P) && T.has(P, Q2)) {
@@ -312,7 +570,8 @@ bool stitchOneOne(Junction& J, Band& T, const CVector boxes[2][2])
         before = T.n;
         notchOfS();
         for (int i = 0; i < nB; i++)
-            for (int j = 0; j < nS; j++) {
+            for (int j = T.has(B.p(i), B.p(i + 1)) ? nS : nextS(B.p(i), B.p(i + 1), -1); j < nS;
+                 j = nextS(B.p(i), B.p(i + 1), j)) {
                 const CVector &Pa = B.p(i), &Pb = B.p(i + 1), &Q = S.p(j);
                 if (T.has(Pa, Pb)) break;
                 if (T.has(Q, Pa) || T.has(Q, Pb)) T.add(Pa, Pb, Q);
@@ -321,7 +580,7 @@ bool stitchOneOne(Junction& J, Band& T, const CVector boxes[2][2])
     }
     // Phase 6.
     for (int j = 0; j < nS; j++)
-        for (int i = 0; i < nB; i++) {
+        for (int i = T.has(S.p(j), S.p(j + 1)) ? nB : nextB(S.p(j), S.p(j), -1); i < nB; i = nextB(S.p(j), S.p(j), i)) {
             const CVector &Qa = S.p(j), &Qb = S.p(j + 1), &P = B.p(i);
             if (T.has(Qa, Qb)) break;
             if (T.has(Qa, P) && T.has(P, Qb)) T.add(Qa, Qb, P);
@@ -346,6 +605,7 @@ bool branchBridge(Junction& J, Band& T, const CVector boxes[2][2], CVector& Nb, 
     repeatNormals(J, 0, 0);
     repeatNormals(J, 1, 0);
     repeatNormals(J, 1, 1);
+    hashLoops(J, {{0, 0}, {1, 0}, {1, 1}});
     const LoopRef L0{J, 1, 0}, L1{J, 1, 1};
     const CVector c00 = centroid(J.Points[0][0], J.nPoints[0][0]);
     const CVector c10 = centroid(J.Points[1][0], J.nPoints[1][0]);
@@ -826,11 +1086,12 @@ bool Junction::getOcc(Triangle* list, int n, const CVector& P, int a, int l)
 
 namespace {
 
-// The crossing of segment PQ with the plane of ABC and its three edge measures; false when the
-// triangle is degenerate or the ends do not lie strictly on opposite sides.
-bool crossing(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q, float m[3])
+// The crossing of segment PQ with the plane of ABC and its three edge measures, n being
+// normalOf(A, B, C) (the tests of one triangle against several segments make it once); false when
+// the triangle is degenerate or the ends do not lie strictly on opposite sides.
+bool crossingN(const CVector& n, const CVector& A, const CVector& B, const CVector& C, const CVector& P,
+               const CVector& Q, float m[3])
 {
-    const CVector n = normalOf(A, B, C);
     if (n.x == 0 && n.y == 0 && n.z == 0) return false;
     const float sP = vdot(n, P) - vdot(n, A), sQ = vdot(n, Q) - vdot(n, A);
     if (!(sP * sQ < 0)) return false;
@@ -847,20 +1108,33 @@ bool crossing(const CVector& A, const CVector& B, const CVector& C, const CVecto
     return true;
 }
 
+// Intersect3 and TriArr with the triangle's normal given.
+bool intersect3N(const CVector& n, const CVector& A, const CVector& B, const CVector& C, const CVector& P,
+                 const CVector& Q)
+{
+    float m[3];
+    if (!crossingN(n, A, B, C, P, Q, m)) return false;
+    return m[0] < -SMALLF && m[1] < -SMALLF && m[2] < -SMALLF;
+}
+
+bool triArrN(const CVector& n, const CVector& A, const CVector& B, const CVector& C, const CVector& P,
+             const CVector& Q)
+{
+    float m[3];
+    if (!crossingN(n, A, B, C, P, Q, m)) return false;
+    return (m[0] > SMALLF2 && m[1] > SMALLF2 && m[2] > SMALLF2) || (m[0] < -SMALLF2 && m[1] < -SMALLF2 && m[2] < -SMALLF2);
+}
+
 }  // namespace
 
 bool Junction::Intersect3(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q)
 {
-    float m[3];
-    if (!crossing(A, B, C, P, Q, m)) return false;
-    return m[0] < -SMALLF && m[1] < -SMALLF && m[2] < -SMALLF;
+    return intersect3N(normalOf(A, B, C), A, B, C, P, Q);
 }
 
 bool Junction::TriArr(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q)
 {
-    float m[3];
-    if (!crossing(A, B, C, P, Q, m)) return false;
-    return (m[0] > SMALLF2 && m[1] > SMALLF2 && m[2] > SMALLF2) || (m[0] < -SMALLF2 && m[1] < -SMALLF2 && m[2] < -SMALLF2);
+    return triArrN(normalOf(A, B, C), A, B, C, P, Q);
 }
 
 bool Junction::TriTri(const CVector& A, const CVector& B, const CVector& C, const CVector& P, const CVector& Q,
@@ -870,9 +1144,47 @@ bool Junction::TriTri(const CVector& A, const CVector& B, const CVector& C, cons
     for (const CVector* x : {&A, &B, &C})
         for (const CVector* y : {&P, &Q, &R}) same += co(*x, *y);
     if (same == 3) return true;
-    return TriArr(A, B, C, P, Q) || TriArr(A, B, C, Q, R) || TriArr(A, B, C, R, P) || TriArr(P, Q, R, A, B) ||
-           TriArr(P, Q, R, B, C) || TriArr(P, Q, R, C, A);
+    const CVector n = normalOf(A, B, C);
+    if (triArrN(n, A, B, C, P, Q) || triArrN(n, A, B, C, Q, R) || triArrN(n, A, B, C, R, P)) return true;
+    const CVector m = normalOf(P, Q, R);
+    return triArrN(m, P, Q, R, A, B) || triArrN(m, P, Q, R, B, C) || triArrN(m, P, Q, R, C, A);
 }
+
+namespace {
+
+// The face's box, bounds (min x, max x, min y, ...) as fmin and fmax give them.
+void faceBounds(const CObject3D* object, int j, float b[6])
+{
+    const CFace& f = object->Faces[j];
+    const CVector& V0 = object->Vertices[f.v0].Calc;
+    const CVector& V1 = object->Vertices[f.v1].Calc;
+    const CVector& V2 = object->Vertices[f.v2].Calc;
+    b[0] = std::fmin(V0.x, std::fmin(V1.x, V2.x));
+    b[1] = std::fmax(V0.x, std::fmax(V1.x, V2.x));
+    b[2] = std::fmin(V0.y, std::fmin(V1.y, V2.y));
+    b[3] = std::fmax(V0.y, std::fmax(V1.y, V2.y));
+    b[4] = std::fmin(V0.z, std::fmin(V1.z, V2.z));
+    b[5] = std::fmax(V0.z, std::fmax(V1.z, V2.z));
+}
+
+// Face j of the object, of bounds b, pierces triangle ABC (or ABC pierces it); lo and hi bound ABC,
+// nt is its normal.
+bool piercedBy(const CVector& nt, CObject3D* object, int j, const float b[6], const float lo[3], const float hi[3],
+               const CVector& A, const CVector& B, const CVector& C)
+{
+    if (b[1] < lo[0] || b[0] > hi[0] || b[3] < lo[1] || b[2] > hi[1] || b[5] < lo[2] || b[4] > hi[2]) return false;
+    const CFace& f = object->Faces[j];
+    const CVector& V0 = object->Vertices[f.v0].Calc;
+    const CVector& V1 = object->Vertices[f.v1].Calc;
+    const CVector& V2 = object->Vertices[f.v2].Calc;
+    // Intersect3 both ways, each triangle's normal made once.
+    const CVector nf = normalOf(V0, V1, V2);
+    if (intersect3N(nf, V0, V1, V2, A, B) || intersect3N(nf, V0, V1, V2, B, C) || intersect3N(nf, V0, V1, V2, C, A))
+        return true;
+    return intersect3N(nt, A, B, C, V0, V1) || intersect3N(nt, A, B, C, V1, V2) || intersect3N(nt, A, B, C, V2, V0);
+}
+
+}  // namespace
 
 bool Junction::Intersect(CObject3D* object, const CVector& A, const CVector& B, const CVector& C)
 {
@@ -882,21 +1194,26 @@ bool Junction::Intersect(CObject3D* object, const CVector& A, const CVector& B, 
                          std::fmin(A.z, std::fmin(B.z, C.z))};
     const float hi[3] = {std::fmax(A.x, std::fmax(B.x, C.x)), std::fmax(A.y, std::fmax(B.y, C.y)),
                          std::fmax(A.z, std::fmax(B.z, C.z))};
-    for (int j = 0; j < object->nFaces; j++) {
-        const CFace& f = object->Faces[j];
-        const CVector& V0 = object->Vertices[f.v0].Calc;
-        const CVector& V1 = object->Vertices[f.v1].Calc;
-        const CVector& V2 = object->Vertices[f.v2].Calc;
-        if (std::fmax(V0.x, std::fmax(V1.x, V2.x)) < lo[0] || std::fmin(V0.x, std::fmin(V1.x, V2.x)) > hi[0] ||
-            std::fmax(V0.y, std::fmax(V1.y, V2.y)) < lo[1] || std::fmin(V0.y, std::fmin(V1.y, V2.y)) > hi[1] ||
-            std::fmax(V0.z, std::fmax(V1.z, V2.z)) < lo[2] || std::fmin(V0.z, std::fmin(V1.z, V2.z)) > hi[2])
-            continue;
-        if (Intersect3(V0, V1, V2, A, B) || Intersect3(V0, V1, V2, B, C) || Intersect3(V0, V1, V2, C, A) ||
-            Intersect3(A, B, C, V0, V1) || Intersect3(A, B, C, V1, V2) || Intersect3(A, B, C, V2, V0))
-            return true;
+    bool pierced = false;
+    const CVector nt = normalOf(A, B, C);
+    const int k = object == FaceBoxesOf[0] ? 0 : object == FaceBoxesOf[1] ? 1 : -1;
+    if (k >= 0) {
+        auto face = [&](int j) {
+            pierced = pierced || piercedBy(nt, object, j, &FaceBounds[k][(size_t)j * 6], lo, hi, A, B, C);
+        };
+        float glo[3], ghi[3];
+        boxOf(A, B, C, glo, ghi);
+        FaceBoxes[k].near(glo, ghi, FaceBounds[k].data(), face);
+        return pierced;
     }
-    return false;
+    for (int j = 0; j < object->nFaces && !pierced; j++) {
+        float b[6];
+        faceBounds(object, j, b);
+        pierced = piercedBy(nt, object, j, b, lo, hi, A, B, C);
+    }
+    return pierced;
 }
+
 
 bool Junction::triexist(Triangle* list, int n)
 {
@@ -904,9 +1221,20 @@ bool Junction::triexist(Triangle* list, int n)
     // The corner tests come first: they are the cheapest, and the answer is the same.
     if (co(A, B) || co(B, C) || co(C, A)) return true;
     if (Intersect(Second, A, B, C) || Intersect(First, A, B, C)) return true;
-    for (int i = 0; i < n; i++)
-        if (TriTri(list[i][0], list[i][1], list[i][2], A, B, C)) return true;
-    return false;
+    bool found = false;
+    float lo[3], hi[3];
+    boxOf(A, B, C, lo, hi);
+    // Triangles that cross or share their corners have grown boxes that meet.
+    auto meets = [&](int i) {
+        const float* b = &TriangleBounds[(size_t)i * 6];
+        return !(b[1] < lo[0] || b[0] > hi[0] || b[3] < lo[1] || b[2] > hi[1] || b[5] < lo[2] || b[4] > hi[2]);
+    };
+    auto test = [&](int i) {
+        found = found || (i < n && meets(i) && TriTri(list[i][0], list[i][1], list[i][2], A, B, C));
+    };
+    if (IndexedList == list && IndexedCount == n && TriangleBoxes.near(lo, hi, test)) return found;
+    for (int i = 0; i < n && !found; i++) found = TriTri(list[i][0], list[i][1], list[i][2], A, B, C);
+    return found;
 }
 
 namespace {
@@ -952,16 +1280,9 @@ int Junction::ARRgetCloserNADX(int a, int l, const CVector& P, const CVector& N,
 {
     if (a < 0 || a > 1 || l < 0 || l > 1) return -1;
     const CVector v = unit(vsub(Q, P));
-    float best = 1000000.0f;
-    int k = -1;
-    for (int i = 0; i < nPoints[a][l]; i++) {
-        const CVector& X = Points[a][l][i];
-        if (!(vdot(N, Normals[a][l][i]) > -0.5f)) continue;
-        if (!(vdot(unit(vsub(X, P)), v) < 0.97f)) continue;
-        const float d = vdist2(X, P);
-        if (d < best) best = d, k = i;
-    }
-    return k;
+    return nearestPoint(*this, a, l, P, [&](int i) {
+        return vdot(N, Normals[a][l][i]) > -0.5f && vdot(unit(vsub(Points[a][l][i], P)), v) < 0.97f;
+    });
 }
 
 // ------------------------------------------------------------------------- loops
@@ -970,7 +1291,7 @@ namespace {
 
 // Chains loop (index, l) from the edge record r; true when it closes within the step budget and
 // the loop's capacity (the stitching adds one point once the closing point is dropped).
-bool chain(Junction& J, int index, int l, int r, int budget)
+bool chain(Junction& J, int index, int l, int r, int budget, const PointHash& starts, const PointHash& ends)
 {
     JunctionEdge& e = J.Edges[r];
     e.taken = 1;
@@ -987,10 +1308,19 @@ bool chain(Junction& J, int index, int l, int r, int budget)
     for (int step = 0; step < budget; step++) {
         int found = -1;
         bool forward = true;
-        for (int i = 0; i < J.nEdges && found < 0; i++)
+        // The first record not taken that starts (else ends) at the chain point.
+        J.Found.clear();
+        starts.Query(J.ChainPoint, 0, J.nEdges, J.Found);
+        for (size_t k = 0; k < J.Found.size() && found < 0; k++) {
+            const int i = J.Found[k];
             if (!J.Edges[i].taken && co(J.Edges[i].start, J.ChainPoint)) found = i;
-        for (int i = 0; i < J.nEdges && found < 0; i++)
+        }
+        J.Found.clear();
+        if (found < 0) ends.Query(J.ChainPoint, 0, J.nEdges, J.Found);
+        for (size_t k = 0; k < J.Found.size() && found < 0; k++) {
+            const int i = J.Found[k];
             if (!J.Edges[i].taken && co(J.Edges[i].end, J.ChainPoint)) found = i, forward = false;
+        }
         if (found < 0) return false;
         if (c >= Junction::MAX_POINTS - 1) return false;
         JunctionEdge& f = J.Edges[found];
@@ -1039,12 +1369,15 @@ int Junction::ARRupload(CObject3D* object, int index, float orientation)
     }
     if (k == 0) return 0;
     nPoints[index][1] = 0;
-    if (!chain(*this, index, 0, first, 2 * k)) return 0;
+    PointHash starts, ends;
+    starts.Build(&Edges[0].start, sizeof(JunctionEdge), nEdges, std::sqrt(SMALLF));
+    ends.Build(&Edges[0].end, sizeof(JunctionEdge), nEdges, std::sqrt(SMALLF));
+    if (!chain(*this, index, 0, first, 2 * k, starts, ends)) return 0;
     int next = -1;
     for (int i = first; i < nEdges && next < 0; i++)
         if (!Edges[i].taken) next = i;
     if (next < 0) return 1;
-    return chain(*this, index, 1, next, 2 * k) ? 2 : 0;
+    return chain(*this, index, 1, next, 2 * k, starts, ends) ? 2 : 0;
 }
 
 int Junction::ARRuploadVoid(CObject3D* object, int index, float orientation)
@@ -1056,9 +1389,15 @@ void Junction::CalcNormals(CObject3D* object, int index, int loop)
 {
     if (!object || index < 0 || index > 1 || loop < 0 || loop > 1) return;
     const float sign = object->Status != 0 ? -1.0f : 1.0f;
+    // The vertices at each point, in increasing order (the sums are those of a scan of all).
+    PointHash at;
+    if (object->nVertices > 0)
+        at.Build(&object->Vertices[0].Calc, sizeof(CVertex), object->nVertices, std::sqrt(SMALLF));
     for (int i = 0; i < nPoints[index][loop]; i++) {
         CVector s = vmake(0, 0, 0);
-        for (int v = 0; v < object->nVertices; v++) {
+        Found.clear();
+        at.Query(Points[index][loop][i], 0, object->nVertices, Found);
+        for (int v : Found) {
             const CVertex& x = object->Vertices[v];
             if (x.tag2 != 0 && co(x.Calc, Points[index][loop][i])) s = vadd(s, x.NormCalc);
         }
@@ -1136,12 +1475,26 @@ CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
         EdgeCells.add(Edges[i].end, i);
     }
     EdgeCellsFor = nEdges;
+    CObject3D* const objects[2] = {first, second};
+    for (int k = 0; k < 2; k++) {
+        CObject3D* o = objects[k];
+        FaceBounds[k].resize((size_t)o->nFaces * 6);
+        for (int j = 0; j < o->nFaces; j++) faceBounds(o, j, &FaceBounds[k][(size_t)j * 6]);
+        FaceBoxes[k].build(FaceBounds[k].data(), o->nFaces);
+        FaceBoxesOf[k] = o;
+    }
     if (ArrAnswers.empty()) ArrAnswers.assign((size_t)1 << 16, ArrAnswer{{0, 0, 0, 0, 0, 0}, -1, 0});
     ArrGeneration++;
     // Whatever the case answers, the index is of this call only.
     struct Forget {
         Junction& J;
-        ~Forget() { J.EdgeCellsFor = -1; }
+        ~Forget()
+        {
+            J.EdgeCellsFor = -1;
+            J.FaceBoxesOf[0] = J.FaceBoxesOf[1] = nullptr;
+            forgetLoops(J);
+            J.Joins.list = nullptr;
+        }
     } forget{*this};
     std::unique_ptr<Triangle[]> storage(new Triangle[MAX_TRIANGLES]);
     Band T(*this, storage.get());

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/vector.h"
+#include "mesh/pointhash.h"
 
 #include <cmath>
 #include <cstdint>
@@ -37,21 +38,43 @@ struct JunctionEdge {
 
 // Points hashed into cells twice the coincidence distance across: whatever coincides with a point
 // lies in one of the (at most) 8 cells its neighbourhood touches. Items are the callers' numbers.
+// The cells are a flat table (open addressing), each holding a chain of its items.
 class JunctionCells {
 public:
-    std::unordered_map<uint64_t, std::vector<int>> cells;
+    struct Slot {
+        uint64_t key;
+        int head;  // first entry of the cell's chain; -1 for an empty slot
+    };
+    std::vector<Slot> slots;
+    std::vector<int> item, next;  // the entries: their items and the next entry of their cell
+    int used = 0;
     float size = 1.0f;
 
     void clear(float cellSize)
     {
-        cells.clear();
+        slots.assign(64, Slot{0, -1});
+        item.clear();
+        next.clear();
+        used = 0;
         size = cellSize;
     }
-    void add(const CVector& p, int item) { cells[key(cell(p.x), cell(p.y), cell(p.z))].push_back(item); }
+    void add(const CVector& p, int value)
+    {
+        if (2 * (used + 1) > (int)slots.size()) grow();
+        Slot& s = slots[find(key(cell(p.x), cell(p.y), cell(p.z)))];
+        if (s.head < 0) {
+            s.key = key(cell(p.x), cell(p.y), cell(p.z));
+            used++;
+        }
+        item.push_back(value);
+        next.push_back(s.head);
+        s.head = (int)item.size() - 1;
+    }
     // f(item) for every item of the cells within reach of p (an item may come more than once).
     template <class F>
     void near(const CVector& p, F f) const
     {
+        if (slots.empty()) return;
         const float c[3] = {p.x / size, p.y / size, p.z / size};
         long long lo[3], hi[3];
         for (int k = 0; k < 3; k++) {
@@ -63,9 +86,8 @@ public:
         for (long long x = lo[0]; x <= hi[0]; x++)
             for (long long y = lo[1]; y <= hi[1]; y++)
                 for (long long z = lo[2]; z <= hi[2]; z++) {
-                    auto it = cells.find(key(x, y, z));
-                    if (it == cells.end()) continue;
-                    for (int item : it->second) f(item);
+                    const Slot& s = slots[find(key(x, y, z))];
+                    for (int e = s.head; e >= 0; e = next[(size_t)e]) f(item[(size_t)e]);
                 }
     }
 
@@ -74,6 +96,125 @@ private:
     static uint64_t key(long long x, long long y, long long z)
     {
         return ((uint64_t)x * 73856093ULL) ^ ((uint64_t)y * 19349663ULL) ^ ((uint64_t)z * 83492791ULL);
+    }
+    // The slot of key k, or the empty slot where it would go. Distinct cells sharing a key share a
+    // slot, which only adds candidates.
+    size_t find(uint64_t k) const
+    {
+        uint64_t h = k ^ (k >> 29);
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        const size_t mask = slots.size() - 1;
+        size_t s = (size_t)h & mask;
+        while (slots[s].head >= 0 && slots[s].key != k) s = (s + 1) & mask;
+        return s;
+    }
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots);
+        slots.assign(old.size() < 32 ? 64 : old.size() * 2, Slot{0, -1});
+        for (const Slot& s : old)
+            if (s.head >= 0) slots[find(s.key)] = s;
+    }
+};
+
+// Items by the cells of a uniform grid that their boxes cover, so that a test against the items
+// whose box meets a given box looks at those only (the tests answer the same). An item whose box
+// covers too many cells is kept on a list that every query reads.
+class JunctionBoxes {
+public:
+    static constexpr long long MAX_CELLS = 64;
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+    std::vector<int> wide;
+    std::vector<int> stamp;
+    int mark = 0;
+    float size = 0.0f;  // 0: not built
+
+    void clear(float cellSize);
+    void add(const float lo[3], const float hi[3], int item);
+    // f(item) once for each item whose box may meet [lo, hi]; false, visiting nothing, when the
+    // box covers more cells than the query reads (the caller then tests every item).
+    template <class F>
+    bool near(const float lo[3], const float hi[3], F f)
+    {
+        long long a[3], b[3];
+        if (!range(lo, hi, a, b) || covered(a, b, 4 * MAX_CELLS) > 4 * MAX_CELLS) return false;
+        const int m = ++mark;
+        auto visit = [&](int item) {
+            if ((size_t)item >= stamp.size()) stamp.resize((size_t)item + 1, 0);
+            if (stamp[(size_t)item] == m) return;
+            stamp[(size_t)item] = m;
+            f(item);
+        };
+        for (int item : wide) visit(item);
+        for (long long x = a[0]; x <= b[0]; x++)
+            for (long long y = a[1]; y <= b[1]; y++)
+                for (long long z = a[2]; z <= b[2]; z++) {
+                    auto it = cells.find(key(x, y, z));
+                    if (it == cells.end()) continue;
+                    for (int item : it->second) visit(item);
+                }
+        return true;
+    }
+
+private:
+    bool range(const float lo[3], const float hi[3], long long a[3], long long b[3]) const;
+    // The cells from a to b, or limit + 1 when there are more than limit.
+    static long long covered(const long long a[3], const long long b[3], long long limit)
+    {
+        long long n = 1;
+        for (int k = 0; k < 3; k++) {
+            n *= b[k] - a[k] + 1;
+            if (b[k] - a[k] + 1 > limit || n > limit) return limit + 1;
+        }
+        return n;
+    }
+    static uint64_t key(long long x, long long y, long long z)
+    {
+        return ((uint64_t)x * 73856093ULL) ^ ((uint64_t)y * 19349663ULL) ^ ((uint64_t)z * 83492791ULL);
+    }
+};
+
+// Boxes in a tree (each node's box holds its items' boxes), so that the items whose box meets a
+// given box are found without looking at every item. Built once over a fixed set.
+class JunctionTree {
+public:
+    struct Node {
+        float b[6];         // min x, max x, min y, max y, min z, max z
+        int first, count;   // items [first, first + count) of the order below
+        int left;           // the two children at left and left + 1; -1 for a leaf
+    };
+    std::vector<Node> nodes;
+    std::vector<int> order;
+
+    // Six bounds per item, as above.
+    void build(const float* bounds, int n);
+    // f(item) for every item whose box meets [lo, hi].
+    template <class F>
+    void near(const float lo[3], const float hi[3], const float* bounds, F f) const
+    {
+        if (nodes.empty()) return;
+        int stack[128];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& n = nodes[(size_t)stack[--top]];
+            if (n.b[1] < lo[0] || n.b[0] > hi[0] || n.b[3] < lo[1] || n.b[2] > hi[1] || n.b[5] < lo[2] ||
+                n.b[4] > hi[2])
+                continue;
+            if (n.left < 0 || top + 2 > 128) {
+                for (int k = n.first; k < n.first + n.count; k++) {
+                    const int item = order[(size_t)k];
+                    const float* b = bounds + (size_t)item * 6;
+                    if (!(b[1] < lo[0] || b[0] > hi[0] || b[3] < lo[1] || b[2] > hi[1] || b[5] < lo[2] || b[4] > hi[2]))
+                        f(item);
+                }
+                continue;
+            }
+            stack[top++] = n.left;
+            stack[top++] = n.left + 1;
+        }
     }
 };
 
@@ -115,6 +256,36 @@ public:
     };
     std::vector<ArrAnswer> ArrAnswers;
     int ArrGeneration = 0;
+    // While a stitch runs: the faces of First (0) and Second (1) by their boxes (for the piercing
+    // test), the triangles of the list IndexedList by theirs, and each prepared loop's points by
+    // position, twice: within the coincidence distance (Joined), and within NearRadius for the
+    // nearest-point searches (the searches fall back on every point when none lies that near).
+    JunctionTree FaceBoxes[2];
+    std::vector<float> FaceBounds[2];  // six per face: the bounds along x, y and z
+    const CObject3D* FaceBoxesOf[2] = {nullptr, nullptr};
+    JunctionBoxes TriangleBoxes;
+    std::vector<float> TriangleBounds;  // six per triangle of IndexedList: its grown box
+    PointHash Joined[2][2];
+    JunctionCells Near[2][2];
+    float NearRadius[2][2] = {{0, 0}, {0, 0}};
+    int HashedCount[2][2] = {{-1, -1}, {-1, -1}};  // the loop's count while its hashes stand
+    std::vector<int> Found;  // the scratch list of one hash query at a time
+    // The last answer of the sweeps' candidate lookup: the points of loop (a, l) that may share an
+    // edge of the list (its first n triangles) with x or y, in increasing order.
+    struct JoinedPoints {
+        const void* list = nullptr;
+        int n = -1, a = -1, l = -1;
+        CVector x, y;
+        std::vector<int> items;
+    } Joins;
+    // For each triangle of the list IndexedList and each corner, the points of each hashed loop
+    // at that corner (up to two, -1 for none), or many set when a corner has more or a loop was
+    // not hashed when the triangle was kept.
+    struct CornerPoints {
+        int at[3][2][2][2];
+        bool many;
+    };
+    std::vector<CornerPoints> Corners;
 
     // The bridge of the selected border vertices of first and second (only open edges by position
     // whose two ends are selected count): a new object (the caller frees it with Free and delete)
