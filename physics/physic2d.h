@@ -234,6 +234,22 @@ private:
     // The runs of a substep's contacts (each body's), and their waves (solveContacts).
     std::vector<int> runStart, runWave, bodyWave, waveStart, waveFill, waveRuns;
     std::vector<SolverBody2D> bodies;
+    // The contact iterations' lanes: one step of four lanes (a contact of each lane's run side by
+    // side; a lane past its run's end keeps nothing: keep 0), and a group of 1 to 4 such lanes of
+    // four that go in step, its steps' quads from `first` on, `lanes` of them a step.
+    struct alignas(16) ContactQuad {
+        float rax[4], ray[4], rbx[4], rby[4], nx[4], ny[4];
+        float mn[4], mt[4], mu[4], bias[4], bim[4], bii[4], Pn[4], Pt[4];
+        int32_t rb[4], wb[4], keep[4], same[4], contact[4];
+    };
+    struct ContactGroup {
+        int lanes, first, steps;
+        int a[16];
+    };
+    std::vector<ContactQuad> quads;
+    std::vector<ContactGroup> groups;
+    template <int V>
+    static void solveGroup(const ContactGroup& G, ContactQuad* quads, SolverBody2D* bodies);
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandHeld;
     int restGroups = 0;
@@ -269,7 +285,12 @@ private:
     std::vector<int> dynamicFirst, staticFirst;  // each body's first segment in passSegments, and the end
     // The dynamic slots each dynamic body may touch, ascending (sweepNear), or every slot.
     void sweepNear();
-    const std::vector<int>& nearOf(int i);
+    struct Slots {
+        const int *first, *last;
+        const int* begin() const { return first; }
+        const int* end() const { return last; }
+    };
+    Slots nearOf(int i);
     // A dynamic body as the sweep reads it, side by side in order of band, then of its box's left
     // side: its box (an outline's segments, a ball's square) and its slot.
     struct SweepBody {
@@ -279,5 +300,9 @@ private:
     };
     std::vector<SweepBody> sweep;
     std::vector<int> allSlots, wildSlots;
-    std::vector<std::vector<int>> nearSlots;
+    std::vector<int> sweepAt, sweepOrder;  // each slot's place in `sweep`; the last pass's order of slots
+    std::vector<SweepBody> sweepOrdered;
+    // The pairs within reach (their two slots side by side), and each body's slots in a run of
+    // nearSlots from nearStart[i] on.
+    std::vector<int> nearPairs, nearStart, nearCount, nearByOther, nearSlots;
 };

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <memory>
 
+#include <xmmintrin.h>
+#include <emmintrin.h>
+
 namespace {
 
 void turn(float rx, float ry, float a, float* ox, float* oy)
@@ -301,8 +304,8 @@ bool CPhysic2D::skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const
 void CPhysic2D::sweepNear()
 {
     const int n = nbDynamics;
-    if ((int)nearSlots.size() < n) nearSlots.resize((size_t)n);
-    for (int i = 0; i < n; i++) nearSlots[i].clear();
+    nearPairs.clear();
+    nearStart.assign((size_t)n + 1, 0);
     if (!sweepPairs) return;
     sweep.clear();
     wildSlots.clear();
@@ -336,13 +339,38 @@ void CPhysic2D::sweepNear()
     const double band = (double)tallest + 4.0 * (double)margin;
     const bool banded = !sweep.empty() && ((double)highest - (double)lowest) / band < 1073741824.0;
     for (SweepBody& b : sweep) b.strip = banded ? (int64_t)(((double)b.ly - (double)lowest) / band) : 0;
-    std::sort(sweep.begin(), sweep.end(), [](const SweepBody& a, const SweepBody& b) {
+    // The last pass's order first: bodies move little between substeps, so an insertion sort
+    // mostly finds them in place (past a budget of moves the whole is sorted anew). The order is
+    // total (slots differ), so the result does not depend on the way it is sorted.
+    auto before = [](const SweepBody& a, const SweepBody& b) {
         return a.strip < b.strip || (a.strip == b.strip && (a.lx < b.lx || (a.lx == b.lx && a.slot < b.slot)));
-    });
+    };
+    sweepAt.assign((size_t)n, -1);
+    for (size_t k = 0; k < sweep.size(); k++) sweepAt[(size_t)sweep[k].slot] = (int)k;
+    sweepOrdered.clear();
+    for (const int slot : sweepOrder)
+        if (slot < n && sweepAt[(size_t)slot] >= 0) {
+            sweepOrdered.push_back(sweep[(size_t)sweepAt[(size_t)slot]]);
+            sweepAt[(size_t)slot] = -1;
+        }
+    for (const SweepBody& b : sweep)
+        if (sweepAt[(size_t)b.slot] >= 0) sweepOrdered.push_back(b);
+    sweep.swap(sweepOrdered);
+    size_t moves = 0;
+    const size_t budget = 4 * sweep.size() + 64;
+    for (size_t k = 1; k < sweep.size() && moves <= budget; k++) {
+        const SweepBody x = sweep[k];
+        size_t j = k;
+        for (; j > 0 && moves <= budget && before(x, sweep[j - 1]); j--, moves++) sweep[j] = sweep[j - 1];
+        sweep[j] = x;
+    }
+    if (moves > budget) std::sort(sweep.begin(), sweep.end(), before);
+    sweepOrder.resize(sweep.size());
+    for (size_t k = 0; k < sweep.size(); k++) sweepOrder[k] = sweep[k].slot;
     auto pair = [&](const SweepBody& A, const SweepBody& B) {
         if (!(B.ly <= A.hy + margin) || !(A.ly <= B.hy + margin)) return;
-        nearSlots[A.slot].push_back(B.slot);
-        nearSlots[B.slot].push_back(A.slot);
+        nearPairs.push_back(A.slot);
+        nearPairs.push_back(B.slot);
     };
     const size_t m = sweep.size();
     for (size_t r0 = 0, r1; r0 < m; r0 = r1) {
@@ -372,33 +400,44 @@ void CPhysic2D::sweepNear()
         const int a = wildSlots[w];
         // Two wild bodies are paired once, by the first of them.
         for (const SweepBody& s : sweep) {
-            nearSlots[a].push_back(s.slot);
-            nearSlots[s.slot].push_back(a);
+            nearPairs.push_back(a);
+            nearPairs.push_back(s.slot);
         }
         for (size_t v = w + 1; v < wildSlots.size(); v++) {
-            nearSlots[a].push_back(wildSlots[v]);
-            nearSlots[wildSlots[v]].push_back(a);
+            nearPairs.push_back(a);
+            nearPairs.push_back(wildSlots[v]);
         }
     }
-    for (int i = 0; i < n; i++) {
-        std::vector<int>& list = nearSlots[i];
-        if (list.size() > 16) {
-            std::sort(list.begin(), list.end());
-            continue;
-        }
-        for (size_t a = 1; a < list.size(); a++)  // the few neighbours of a box: an insertion sort
-            for (size_t b = a; b > 0 && list[b - 1] > list[b]; b--) std::swap(list[b - 1], list[b]);
+    // Each body's list ascending: the pairs' two ends counted out by the other end, then, keeping
+    // that order, by the body.
+    const size_t ends = nearPairs.size();
+    nearByOther.resize(ends);
+    nearSlots.resize(ends);
+    nearCount.assign((size_t)n + 1, 0);
+    for (size_t e = 0; e < ends; e++) nearCount[(size_t)nearPairs[e] + 1]++;
+    for (int i = 0; i < n; i++) nearCount[(size_t)i + 1] += nearCount[(size_t)i];
+    for (size_t e = 0; e < ends; e += 2) {
+        nearByOther[(size_t)nearCount[(size_t)nearPairs[e + 1]]++] = (int)e + 1;
+        nearByOther[(size_t)nearCount[(size_t)nearPairs[e]]++] = (int)e;
+    }
+    for (size_t e = 0; e < ends; e++) nearStart[(size_t)nearPairs[e] + 1]++;
+    for (int i = 0; i < n; i++) nearStart[(size_t)i + 1] += nearStart[(size_t)i];
+    nearCount.assign(nearStart.begin(), nearStart.end());
+    for (size_t k = 0; k < ends; k++) {
+        // nearByOther[k] is the end holding the other body; its partner (e ^ 1) the body.
+        const size_t e = (size_t)nearByOther[k];
+        nearSlots[(size_t)nearCount[(size_t)nearPairs[e ^ 1]]++] = nearPairs[e];
     }
 }
 
-const std::vector<int>& CPhysic2D::nearOf(int i)
+CPhysic2D::Slots CPhysic2D::nearOf(int i)
 {
-    if (sweepPairs) return nearSlots[i];
+    if (sweepPairs) return {nearSlots.data() + nearStart[(size_t)i], nearSlots.data() + nearStart[(size_t)i + 1]};
     if ((int)allSlots.size() != nbDynamics) {
         allSlots.resize((size_t)nbDynamics);
         for (int k = 0; k < nbDynamics; k++) allSlots[k] = k;
     }
-    return allSlots;
+    return {allSlots.data(), allSlots.data() + allSlots.size()};
 }
 
 void CPhysic2D::solveJointSet(int s, float h)
@@ -599,6 +638,101 @@ float positive(float x) { return x > 0.0f ? x : 0.0f; }
 
 }  // namespace
 
+// One group of the contact iterations: 4 V lanes, each a run of contacts of its own body (A) taken
+// in order, with the other body read from `rb` and written to `wb`. The operations and their
+// order are those of one contact taken alone (friction, then the normal impulse), on four lanes at
+// once; a lane's A is taken back where its run has ended (keep), and its other body changes in
+// the lane only where it is written where it is read (same).
+template <int V>
+void CPhysic2D::solveGroup(const ContactGroup& G, ContactQuad* quads, SolverBody2D* bodies)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
+    __m128 avx[V], avy[V], aw[V], apad[V], aim[V], aii[V];
+    for (int v = 0; v < V; v++) {
+        const int* a = G.a + 4 * v;
+        __m128 r0 = _mm_loadu_ps(&bodies[a[0]].vx), r1 = _mm_loadu_ps(&bodies[a[1]].vx);
+        __m128 r2 = _mm_loadu_ps(&bodies[a[2]].vx), r3 = _mm_loadu_ps(&bodies[a[3]].vx);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        avx[v] = r0;
+        avy[v] = r1;
+        aw[v] = r2;
+        apad[v] = r3;
+        aim[v] = _mm_setr_ps(bodies[a[0]].im, bodies[a[1]].im, bodies[a[2]].im, bodies[a[3]].im);
+        aii[v] = _mm_setr_ps(bodies[a[0]].ii, bodies[a[1]].ii, bodies[a[2]].ii, bodies[a[3]].ii);
+    }
+    auto pick = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+    for (int t = 0; t < G.steps; t++) {
+        ContactQuad* row = quads + G.first + t * V;
+        for (int v = 0; v < V; v++) {
+            ContactQuad& d = row[v];
+            const __m128 rax = _mm_load_ps(d.rax), ray = _mm_load_ps(d.ray);
+            const __m128 rbx = _mm_load_ps(d.rbx), rby = _mm_load_ps(d.rby);
+            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+            const __m128 bim = _mm_load_ps(d.bim), bii = _mm_load_ps(d.bii);
+            const __m128 keep = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.keep));
+            const __m128 same = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.same));
+            __m128 b0 = _mm_loadu_ps(&bodies[d.rb[0]].vx), b1 = _mm_loadu_ps(&bodies[d.rb[1]].vx);
+            __m128 b2 = _mm_loadu_ps(&bodies[d.rb[2]].vx), b3 = _mm_loadu_ps(&bodies[d.rb[3]].vx);
+            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+            __m128 bvx = b0, bvy = b1, bw = b2;
+            const __m128 bpad = b3;
+            __m128 Avx = avx[v], Avy = avy[v], Aw = aw[v];
+            auto relative = [&](__m128* vx, __m128* vy) {
+                *vx = _mm_sub_ps(_mm_add_ps(Avx, _mm_mul_ps(Aw, ray)), _mm_add_ps(bvx, _mm_mul_ps(bw, rby)));
+                *vy = _mm_sub_ps(_mm_sub_ps(Avy, _mm_mul_ps(Aw, rax)), _mm_sub_ps(bvy, _mm_mul_ps(bw, rbx)));
+            };
+            // The pushes on the other body as written to its record; read back where it is the
+            // record the lane reads.
+            __m128 nbvx, nbvy, nbw;
+            auto push = [&](__m128 px, __m128 py) {
+                Avx = _mm_add_ps(Avx, _mm_mul_ps(px, aim[v]));
+                Avy = _mm_add_ps(Avy, _mm_mul_ps(py, aim[v]));
+                Aw = _mm_add_ps(Aw, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, ray), _mm_mul_ps(py, rax)), aii[v]));
+                nbvx = _mm_sub_ps(bvx, _mm_mul_ps(px, bim));
+                nbvy = _mm_sub_ps(bvy, _mm_mul_ps(py, bim));
+                nbw = _mm_sub_ps(bw, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, rby), _mm_mul_ps(py, rbx)), bii));
+            };
+            __m128 vx, vy;
+            relative(&vx, &vy);
+            const __m128 tx = _mm_xor_ps(ny, sign), ty = nx;
+            const __m128 Pt0 = _mm_load_ps(d.Pt), Pn0 = _mm_load_ps(d.Pn);
+            __m128 Pt = _mm_sub_ps(Pt0, _mm_mul_ps(_mm_load_ps(d.mt), _mm_add_ps(_mm_mul_ps(vx, tx), _mm_mul_ps(vy, ty))));
+            const __m128 limit = _mm_mul_ps(_mm_load_ps(d.mu), Pn0), low = _mm_xor_ps(limit, sign);
+            Pt = pick(_mm_cmplt_ps(Pt, low), low, pick(_mm_cmpgt_ps(Pt, limit), limit, Pt));
+            const __m128 dt = _mm_sub_ps(Pt, Pt0);
+            push(_mm_mul_ps(dt, tx), _mm_mul_ps(dt, ty));
+            bvx = pick(same, nbvx, bvx);
+            bvy = pick(same, nbvy, bvy);
+            bw = pick(same, nbw, bw);
+            relative(&vx, &vy);
+            __m128 Pn = _mm_sub_ps(Pn0, _mm_mul_ps(_mm_load_ps(d.mn), _mm_sub_ps(_mm_add_ps(_mm_mul_ps(vx, nx), _mm_mul_ps(vy, ny)), _mm_load_ps(d.bias))));
+            Pn = _mm_and_ps(_mm_cmpgt_ps(Pn, zero), Pn);
+            const __m128 dn = _mm_sub_ps(Pn, Pn0);
+            push(_mm_mul_ps(dn, nx), _mm_mul_ps(dn, ny));
+            _mm_store_ps(d.Pt, Pt);
+            _mm_store_ps(d.Pn, Pn);
+            avx[v] = pick(keep, Avx, avx[v]);
+            avy[v] = pick(keep, Avy, avy[v]);
+            aw[v] = pick(keep, Aw, aw[v]);
+            __m128 w0 = nbvx, w1 = nbvy, w2 = nbw, w3 = bpad;
+            _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+            _mm_storeu_ps(&bodies[d.wb[0]].vx, w0);
+            _mm_storeu_ps(&bodies[d.wb[1]].vx, w1);
+            _mm_storeu_ps(&bodies[d.wb[2]].vx, w2);
+            _mm_storeu_ps(&bodies[d.wb[3]].vx, w3);
+        }
+    }
+    for (int v = 0; v < V; v++) {
+        const int* a = G.a + 4 * v;
+        __m128 r0 = avx[v], r1 = avy[v], r2 = aw[v], r3 = apad[v];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(&bodies[a[0]].vx, r0);
+        _mm_storeu_ps(&bodies[a[1]].vx, r1);
+        _mm_storeu_ps(&bodies[a[2]].vx, r2);
+        _mm_storeu_ps(&bodies[a[3]].vx, r3);
+    }
+}
+
 void CPhysic2D::gatherContacts()
 {
     found.clear();
@@ -779,9 +913,9 @@ void CPhysic2D::solveContacts(float h)
     // its run (the same values in the same order as through its record). Runs that share no body
     // change nothing the other reads, so they may go in any order or side by side: each run is
     // given the wave after the latest earlier run that shares a body with it, the waves go in
-    // order, and the runs of a wave four at a time (then two, then one), their contacts
-    // interleaved so that the processor overlaps their chains of dependent operations. Every body
-    // meets its contacts in the order of the list, so the impulses are those of the list in order.
+    // order, and the runs of a wave side by side (below), so that the processor overlaps their
+    // chains of dependent operations. Every body meets its contacts in the order of the list, so
+    // the impulses are those of the list in order.
     const size_t nc = contacts.size();
     runStart.clear();
     for (size_t p = 0; p < nc; p++)
@@ -812,103 +946,88 @@ void CPhysic2D::solveContacts(float h)
     waveFill.assign(waveStart.begin(), waveStart.end() - 1);
     for (int r = 0; r < runs; r++) waveRuns[(size_t)waveFill[(size_t)runWave[(size_t)r]]++] = r;
 
-    // A run's body in locals, and one contact's friction then normal impulse.
-    struct Lane {
-        float vx, vy, w, im, ii;
-    };
-    // The other body is read and written without a test: subtracting the still body's zero
-    // velocities leaves the relative velocity's bits as they are, and the pushes on a body that
-    // does not move go to the sink. Inlined in every interleaving: a call would put the run's
-    // body back in memory.
-    auto solve = [&](Lane& A, Contact2D& c) __attribute__((always_inline)) {
-        const SolverBody2D& b = bodies[(size_t)c.rb];
-        SolverBody2D& sink = bodies[(size_t)c.wb];
-        auto relative = [&](float* vx, float* vy) {
-            *vx = A.vx + A.w * c.ray;
-            *vy = A.vy - A.w * c.rax;
-            *vx -= b.vx + b.w * c.rby;
-            *vy -= b.vy - b.w * c.rbx;
-        };
-        auto push = [&](float px, float py) {
-            A.vx += px * A.im;
-            A.vy += py * A.im;
-            A.w += moment(c.rax, c.ray, px, py) * A.ii;
-            const float bvx = b.vx - px * b.im, bvy = b.vy - py * b.im, bw = b.w - moment(c.rbx, c.rby, px, py) * b.ii;
-            sink.vx = bvx;
-            sink.vy = bvy;
-            sink.w = bw;
-        };
-        float vx, vy;
-        relative(&vx, &vy);
-        const float tx = -c.ny, ty = c.nx;
-        float Pt = c.Pt - c.mt * (vx * tx + vy * ty);
-        const float limit = c.mu * c.Pn;
-        Pt = Pt < -limit ? -limit : (Pt > limit ? limit : Pt);
-        push((Pt - c.Pt) * tx, (Pt - c.Pt) * ty);
-        c.Pt = Pt;
-        relative(&vx, &vy);
-        const float Pn = positive(c.Pn - c.mn * (vx * c.nx + vy * c.ny - c.bias));
-        push((Pn - c.Pn) * c.nx, (Pn - c.Pn) * c.ny);
-        c.Pn = Pn;
-    };
-    auto load = [&](int r) {
-        const SolverBody2D& a = bodies[(size_t)contacts[(size_t)runStart[(size_t)r]].a];
-        return Lane{a.vx, a.vy, a.w, a.im, a.ii};
-    };
-    auto store = [&](int r, const Lane& A) {
-        SolverBody2D& a = bodies[(size_t)contacts[(size_t)runStart[(size_t)r]].a];
-        a.vx = A.vx;
-        a.vy = A.vy;
-        a.w = A.w;
-    };
+    // The runs of a wave go side by side in lanes of four, up to sixteen runs a group (the
+    // longest runs first, so that the lanes of a group end close together): a group's lanes take
+    // their runs' contacts in step, one contact of each at a time, each step's contacts side by
+    // side (ContactQuad), and a lane whose run has ended changes nothing.
+    for (int k = 0; k < waves; k++)
+        std::sort(waveRuns.begin() + waveStart[(size_t)k], waveRuns.begin() + waveStart[(size_t)k + 1],
+                  [&](int r, int u) {
+                      const int lr = runStart[(size_t)r + 1] - runStart[(size_t)r];
+                      const int lu = runStart[(size_t)u + 1] - runStart[(size_t)u];
+                      return lr > lu || (lr == lu && r < u);
+                  });
+    groups.clear();
+    size_t used = 0;  // quads in use: the table only grows, its records are written before they are read
+    for (int k = 0; k < waves; k++) {
+        const int w0 = waveStart[(size_t)k], w1 = waveStart[(size_t)k + 1];
+        const int count = (w1 - w0 + 15) / 16;
+        for (int g = 0, q = w0; g < count; g++) {
+            const int take = (w1 - q + (count - g) - 1) / (count - g);
+            ContactGroup G;
+            G.lanes = (take + 3) / 4;
+            G.first = (int)used;
+            G.steps = runStart[(size_t)waveRuns[(size_t)q] + 1] - runStart[(size_t)waveRuns[(size_t)q]];
+            for (int l = 0; l < 4 * G.lanes; l++)
+                G.a[l] = l < take ? contacts[(size_t)runStart[(size_t)waveRuns[(size_t)(q + l)]]].a : n + 1;
+            used += (size_t)(G.steps * G.lanes);
+            if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
+            ContactQuad* Q = quads.data() + G.first;
+            for (int t = 0; t < G.steps; t++)
+                for (int l = 0; l < 4 * G.lanes; l++) {
+                    ContactQuad& d = Q[t * G.lanes + l / 4];
+                    const int j = l % 4;
+                    const int r = l < take ? waveRuns[(size_t)(q + l)] : -1;
+                    const int p = r >= 0 && runStart[(size_t)r] + t < runStart[(size_t)r + 1] ? runStart[(size_t)r] + t : -1;
+                    if (p < 0) {
+                        d.rax[j] = d.ray[j] = d.rbx[j] = d.rby[j] = d.nx[j] = d.ny[j] = 0.0f;
+                        d.mn[j] = d.mt[j] = d.mu[j] = d.bias[j] = d.bim[j] = d.bii[j] = d.Pn[j] = d.Pt[j] = 0.0f;
+                        d.rb[j] = n;
+                        d.wb[j] = n + 1;
+                        d.keep[j] = d.same[j] = 0;
+                        d.contact[j] = -1;
+                        continue;
+                    }
+                    const Contact2D& c = contacts[(size_t)p];
+                    d.rax[j] = c.rax;
+                    d.ray[j] = c.ray;
+                    d.rbx[j] = c.rbx;
+                    d.rby[j] = c.rby;
+                    d.nx[j] = c.nx;
+                    d.ny[j] = c.ny;
+                    d.mn[j] = c.mn;
+                    d.mt[j] = c.mt;
+                    d.mu[j] = c.mu;
+                    d.bias[j] = c.bias;
+                    d.bim[j] = bodies[(size_t)c.rb].im;
+                    d.bii[j] = bodies[(size_t)c.rb].ii;
+                    d.Pn[j] = c.Pn;
+                    d.Pt[j] = c.Pt;
+                    d.rb[j] = c.rb;
+                    d.wb[j] = c.wb;
+                    d.keep[j] = -1;
+                    d.same[j] = c.rb == c.wb ? -1 : 0;
+                    d.contact[j] = p;
+                }
+            groups.push_back(G);
+            q += take;
+        }
+    }
     for (int it = 0; it < CONTACT_ITERATIONS; it++)
-        for (int k = 0; k < waves; k++) {
-            int q = waveStart[(size_t)k];
-            for (; q + 3 < waveStart[(size_t)k + 1]; q += 4) {
-                const int r0 = waveRuns[(size_t)q], r1 = waveRuns[(size_t)q + 1];
-                const int r2 = waveRuns[(size_t)q + 2], r3 = waveRuns[(size_t)q + 3];
-                Lane A = load(r0), B = load(r1), C = load(r2), D = load(r3);
-                int p0 = runStart[(size_t)r0], p1 = runStart[(size_t)r1], p2 = runStart[(size_t)r2], p3 = runStart[(size_t)r3];
-                const int e0 = runStart[(size_t)r0 + 1], e1 = runStart[(size_t)r1 + 1];
-                const int e2 = runStart[(size_t)r2 + 1], e3 = runStart[(size_t)r3 + 1];
-                for (; p0 < e0 && p1 < e1 && p2 < e2 && p3 < e3; p0++, p1++, p2++, p3++) {
-                    solve(A, contacts[(size_t)p0]);
-                    solve(B, contacts[(size_t)p1]);
-                    solve(C, contacts[(size_t)p2]);
-                    solve(D, contacts[(size_t)p3]);
-                }
-                while (p0 < e0 || p1 < e1 || p2 < e2 || p3 < e3) {
-                    if (p0 < e0) solve(A, contacts[(size_t)p0++]);
-                    if (p1 < e1) solve(B, contacts[(size_t)p1++]);
-                    if (p2 < e2) solve(C, contacts[(size_t)p2++]);
-                    if (p3 < e3) solve(D, contacts[(size_t)p3++]);
-                }
-                store(r0, A);
-                store(r1, B);
-                store(r2, C);
-                store(r3, D);
-            }
-            for (; q + 1 < waveStart[(size_t)k + 1]; q += 2) {
-                const int r = waveRuns[(size_t)q], u = waveRuns[(size_t)q + 1];
-                Lane A = load(r), B = load(u);
-                int p = runStart[(size_t)r], s = runStart[(size_t)u];
-                const int pe = runStart[(size_t)r + 1], se = runStart[(size_t)u + 1];
-                for (; p < pe && s < se; p++, s++) {
-                    solve(A, contacts[(size_t)p]);
-                    solve(B, contacts[(size_t)s]);
-                }
-                for (; p < pe; p++) solve(A, contacts[(size_t)p]);
-                for (; s < se; s++) solve(B, contacts[(size_t)s]);
-                store(r, A);
-                store(u, B);
-            }
-            if (q < waveStart[(size_t)k + 1]) {
-                const int r = waveRuns[(size_t)q];
-                Lane A = load(r);
-                for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) solve(A, contacts[(size_t)p]);
-                store(r, A);
+        for (const ContactGroup& G : groups) {
+            switch (G.lanes) {
+            case 1: solveGroup<1>(G, quads.data(), bodies.data()); break;
+            case 2: solveGroup<2>(G, quads.data(), bodies.data()); break;
+            case 3: solveGroup<3>(G, quads.data(), bodies.data()); break;
+            default: solveGroup<4>(G, quads.data(), bodies.data()); break;
             }
         }
+    for (size_t u = 0; u < used; u++)
+        for (int j = 0; j < 4; j++)
+            if (quads[u].contact[j] >= 0) {
+                contacts[(size_t)quads[u].contact[j]].Pn = quads[u].Pn[j];
+                contacts[(size_t)quads[u].contact[j]].Pt = quads[u].Pt[j];
+            }
     // Position correction on separate velocities: a fifth of the depth beyond the slop.
     for (int it = 0; it < POSITION_ITERATIONS; it++)
         for (size_t p = 0; p < nc;) {
