@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <xmmintrin.h>
+
 namespace {
 
 inline short removeBit(short tag, int type) { return (tag & type) != 0 ? (short)(tag - type) : tag; }
@@ -208,15 +210,19 @@ public:
                     refs.push_back(g);
                 }
             };
+            // A box's six comparisons as two of three lanes each (the fourth lane, the record's
+            // next field, left out), with the same sums as compared one by one.
+            const __m128 reach = _mm_set1_ps(margin);
+            const __m128 top = _mm_add_ps(_mm_setr_ps(P.hi.x, P.hi.y, P.hi.z, 0.0f), reach);
+            const __m128 bottom = _mm_setr_ps(P.lo.x, P.lo.y, P.lo.z, 0.0f);
             near.clear();
             if (!nodes.empty()) near.push_back(0);
             while (!near.empty()) {
                 const int bx = near.back();
                 near.pop_back();
                 const Box& b = nodes[(size_t)bx];
-                if (!(b.lo.x <= P.hi.x + margin && P.lo.x <= b.hi.x + margin && b.lo.y <= P.hi.y + margin &&
-                      P.lo.y <= b.hi.y + margin && b.lo.z <= P.hi.z + margin && P.lo.z <= b.hi.z + margin))
-                    continue;
+                const __m128 lo = _mm_loadu_ps(&b.lo.x), hi = _mm_add_ps(_mm_loadu_ps(&b.hi.x), reach);
+                if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, top), _mm_cmple_ps(bottom, hi))) & 7) != 7) continue;
                 if (b.part < 0) {
                     for (int g = b.face; g >= 0; g = nextInBox[(size_t)g]) consider(g);
                 } else {
