@@ -5,74 +5,57 @@
 #include "core/framestate.h"
 #include "effects/builtins.h"
 #include "mesh/object3d.h"
-#include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <vector>
+
+int KeyMorphPose(const CObject3D* o, int a, int b, float t, CVertexBuffer* vb) {
+    if (!o || !vb || o->nKeys <= 0 || a < 0 || b < 0 || a >= o->nKeys || b >= o->nKeys) return -1;
+    const float* A = o->Keys[a];
+    const float* B = o->Keys[b];
+    if (!A || !B) return -1;
+    const int n = std::min(vb->nVertices, o->nVertices);
+    vb->LockVertices();
+    for (int k = 0; k < n; k++) {
+        const float* p = A + 6 * (size_t)k;
+        const float* q = B + 6 * (size_t)k;
+        const CVector& w = o->Vertices[k].NormCalc;
+        const float g = std::min(0.8f, std::max(0.3f, w.x + 0.3f * w.y + 0.5f * w.z));
+        vb->SetColor(k, g, g, g);
+        vb->SetVertex(k, p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t, p[2] + (q[2] - p[2]) * t);
+    }
+    vb->UnlockVertices();
+    return n;
+}
 
 namespace {
 
-// The editor's unit vectors: the fast reciprocal square root refined by one Newton step.
-float fastInverseRoot(float x) {
-    int32_t i;
-    std::memcpy(&i, &x, sizeof i);
-    i = 0x5f3759df - (i >> 1);
-    float y;
-    std::memcpy(&y, &i, sizeof y);
-    return y * (1.5f - 0.5f * x * y * y);
-}
-
-void normalise(CVector& n) {
-    const float l2 = n.x * n.x + n.y * n.y + n.z * n.z;
-    if (l2 > 0) n = vscale(n, fastInverseRoot(l2));
-}
-
-// The object's vertices posed between keys a and b by t, shaded grey from their world normals;
-// false (nothing changed) without keys or with a key outside the object's.
-bool poseKeys(CObject3D* o, int a, int b, float t) {
-    if (!o || o->nKeys <= 0 || a < 0 || b < 0 || a >= o->nKeys || b >= o->nKeys) return false;
-    const float* A = o->Keys[a];
-    const float* B = o->Keys[b];
-    if (!A || !B) return false;
-    for (int k = 0; k < o->nVertices; k++) {
-        const float* p = A + 6 * (size_t)k;
-        const float* q = B + 6 * (size_t)k;
-        CVertex& v = o->Vertices[k];
-        v.Stok = vmake(p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t, p[2] + (q[2] - p[2]) * t);
-        v.Norm = vmake(p[3] + (q[3] - p[3]) * t, p[4] + (q[4] - p[4]) * t, p[5] + (q[5] - p[5]) * t);
-        normalise(v.Norm);
-    }
-    for (int k = 0; k < o->nVertices; k++) {
-        CVertex& v = o->Vertices[k];
-        const float g = std::min(0.8f, std::max(0.3f, v.NormCalc.x + 0.3f * v.NormCalc.y + 0.5f * v.NormCalc.z));
-        v.Diffuse.Init(g, g, g, 1.0f);
-    }
-    return true;
-}
-
-// The posed vertices into the buffer, as far as both hold vertices (a buffer built without the
-// object's unused vertices is shorter), then drawn alpha-tested in the given winding.
-void drawPosed(CObject3D* o, CVertexBuffer* vb, int winding) {
-    C3DAPIBASE& R = Render;
+// o drawn through vb in its KeyMorphPose, alpha-tested in the given winding. The pose is the
+// clone's alone: the object keeps its rest vertices (the scene saves them, the tools edit them)
+// and the buffer gets its own positions and colours back after the draw, so that neither the
+// object itself nor its other clones are drawn in this clone's pose.
+void drawPosed(CObject3D* o, int a, int b, float t, CVertexBuffer* vb, int winding) {
     if (!vb) return;
-    vb->LockVertices();
-    const int n = std::min(vb->nVertices, o->nVertices);
-    for (int i = 0; i < n; i++) {
-        const CVertex& v = o->Vertices[i];
-        vb->SetColor(i, v.Diffuse.r, v.Diffuse.g, v.Diffuse.b);
-        vb->SetVertex(i, v.Stok);
-    }
-    vb->UnlockVertices();
+    // Kept across calls: the frame draws many clones.
+    static std::vector<float> positions, colours;
+    const size_t n = vb->nVertices > 0 ? (size_t)vb->nVertices : 0;
+    if (vb->Positions) positions.assign(vb->Positions, vb->Positions + 3 * n);
+    if (vb->Colors) colours.assign(vb->Colors, vb->Colors + 4 * n);
+    if (KeyMorphPose(o, a, b, t, vb) < 0) return;
+    C3DAPIBASE& R = Render;
     R.SetParams(4, winding);
     R.SetParams(21, 264);
     R.SetParams(21, 16);
     R.SetVertexBuffer(vb);
     R.DrawVertexBuffer();
     R.SetParams(21, 265);
+    if (vb->Positions) std::copy(positions.begin(), positions.end(), vb->Positions);
+    if (vb->Colors) std::copy(colours.begin(), colours.end(), vb->Colors);
+    vb->LockVertices();
+    vb->UnlockVertices();
 }
 
 CObject3D* faceObject(int i) {
@@ -114,16 +97,13 @@ void DrawKeyMorphObject(int index, CVector, int keyA, int keyB, float t) {
     ZOR& z = Scene;
     if (index < 0 || index >= z.NbWorldObjects) return;
     CObject3D* o = z.WorldObjects[index];
-    if (!poseKeys(o, keyA, keyB, t)) return;
-    drawPosed(o, z.WorldBonesVB[index], o->Status == 0 ? 5 : 4);
+    if (o) drawPosed(o, keyA, keyB, t, z.WorldBonesVB[index], o->Status == 0 ? 5 : 4);
 }
 
 void DrawKeyMorphObjectAdded(int index, CVector, int keyA, int keyB, float t) {
     ZOR& z = Scene;
     if (index < 0 || index >= z.NbAddedObjects) return;
-    CObject3D* o = z.AddedObjects[index];
-    if (!poseKeys(o, keyA, keyB, t)) return;
-    drawPosed(o, z.AddedVB[index], 5);
+    drawPosed(z.AddedObjects[index], keyA, keyB, t, z.AddedVB[index], 5);
 }
 
 void DrawUpdateFrameWorldKeyMorph() {

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -110,6 +111,21 @@ void copyScript(char* to, const char* from) {
     to[n] = 0;
 }
 
+// A script text into one of the live scene's own buffers, which are of any size (the loader and
+// the script editor's close give each its text's length): a new buffer of the text's length
+// replaces it, never a copy into one that may be shorter. The tab's record, which the scene's
+// row has just given the live scene's pointers, takes the new buffer too.
+void replaceSceneScript(char*& live, char*& kept, const char* from) {
+    const size_t n = strnlen(from, TAB_SCRIPT_SIZE - 1);
+    char* text = static_cast<char*>(std::malloc(n + 1));
+    if (!text) return;
+    std::memcpy(text, from, n);
+    text[n] = 0;
+    if (kept == live) kept = text;
+    std::free(live);
+    live = text;
+}
+
 enum class Kind { Value, Text, HeaderOnly, Rebuilt, Record, Scene, Script };
 
 struct TabRow {
@@ -183,7 +199,8 @@ const TabRow TABLE[] = {
              t.ScriptSlot = k;
              for (int s = 0; s < 4; s++) {
                  copyScript(t.ScriptTexts[s], Text_script_anim_stack[s]);
-                 if (::Scene.ScriptTexts[s]) copyScript(::Scene.ScriptTexts[s], Text_script_anim_stack[s]);
+                 if (::Scene.ScriptTexts[s])
+                     replaceSceneScript(::Scene.ScriptTexts[s], t.scene.ScriptTexts[s], Text_script_anim_stack[s]);
              }
              return;
          }

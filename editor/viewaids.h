@@ -7,6 +7,7 @@
 #include "core/maths.h"
 
 class CObject3D;
+class CVertexBuffer;
 class CVegetal;
 
 // The vertices chosen so far for a new face in blue, the one under the cursor in magenta: squares
@@ -20,10 +21,15 @@ void DrawCreateFace();
 // and a world referent with morph keys.
 CObject3D* VirtualObjectReferent(int n);
 
-// World object index posed between its morph keys keyA and keyB by t (0 keyA, 1 keyB) and drawn
-// through its buffer with the world matrix and effect in force, shaded grey from its world normals
-// (0.3 to 0.8). The interpolated positions, normals and colours stay in the object. position is
-// not read. Nothing for an object without keys or keys outside its count.
+// The pose of object o between its morph keys a and b by t (0 a, 1 b) written into vb: each
+// vertex's position, and a grey of 0.3 to 0.8 from its world normal as last computed. Walks the
+// smaller of the two vertex counts (a buffer may leave out vertices no face uses) and returns it;
+// -1 (nothing written) without a buffer, without keys or with a key outside the object's.
+int KeyMorphPose(const CObject3D* o, int a, int b, float t, CVertexBuffer* vb);
+// World object index drawn through its buffer in its KeyMorphPose, with the world matrix and
+// effect in force. A clone's pose is its own: the object keeps its rest vertices and the buffer
+// its own positions and colours once drawn. position is not read. Nothing for an object without
+// keys or keys outside its count.
 void DrawKeyMorphObject(int index, CVector position, int keyA, int keyB, float t);
 // The same for added object index; a buffer of another vertex count than the object is walked
 // only as far as the smaller of the two.

@@ -384,20 +384,22 @@ void ClonePoses() {
         if (!z.CloneInUse(s)) continue;  // a free slot; slots are never compacted
         const InfoClone& c = z.Clones[s];
         const int i = c.WO;
+        // setCloneAnim keeps its factor in T; T1 is the first animation's when two are blended.
+        const float factor = c.TwoAnims ? c.T1 : c.T;
         R.LoadWorldMatrix(c.Physics ? c.Physics->ActualMatrix() : placement(c.Rotation, c.Position));
         R.SetParams(1, 1);
         switch (c.Type) {
         case 0:
             if (i < z.NbWorldObjects && z.WorldTrees && z.WorldTrees[i]) {
-                z.WorldTrees[i]->InterpolateKeys(c.Key1, c.Key2, c.T1);
+                z.WorldTrees[i]->InterpolateKeys(c.Key1, c.Key2, factor);
                 do_aff_objtree2(s, c.Position);
             }
             break;
         case 1:
-            if (i < z.NbWorldObjects) DrawKeyMorphObject(i, c.Position, c.Key1, c.Key2, c.T1);
+            if (i < z.NbWorldObjects) DrawKeyMorphObject(i, c.Position, c.Key1, c.Key2, factor);
             break;
         case 3:
-            if (i < z.NbAddedObjects) DrawKeyMorphObjectAdded(i, c.Position, c.Key1, c.Key2, c.T1);
+            if (i < z.NbAddedObjects) DrawKeyMorphObjectAdded(i, c.Position, c.Key1, c.Key2, factor);
             break;
         case 2:
             if (i < z.NbAddedObjects && z.AddedVB[i]) {

@@ -1670,8 +1670,9 @@ TEST_F(ViewPhases, LaterPhaseGuards) {
 // Clones posed while playing: by kind, free slots and the zeroed records past those prepared
 // skipped, an added clone without its buffer not drawn, nothing when the scene does not play.
 TEST_F(ViewPhases, ClonePoses) {
-    World(SmallBox(vmake(60, 0, 0), 0.1f, "world"));
-    Added(SmallBox(vmake(60, 0, 0), 0.1f, "added"));
+    // The keyed objects stand out of view; their clones in it.
+    World(Box(vmake(60, 0, 0), 0, "world"));
+    Added(Box(vmake(60, 0, 0), 0, "added"));
     const int prepared = Scene.ClonesPrepared;
     Scene.ClonesPrepared = 12;
     // Past the prepared records, whatever they hold is no clone (a zeroed one names object 0).
@@ -1679,49 +1680,65 @@ TEST_F(ViewPhases, ClonePoses) {
         Scene.Clones[s].WO = s < 12 ? -1 : 0;
         Scene.Clones[s].Type = 1;
     }
-    auto clone = [](int s, int wo, int type) {
+    auto clone = [](int s, int wo, int type, CVector at) {
         InfoClone& c = Scene.Clones[s];
         c.WO = (int16_t)wo;
         c.Type = (int8_t)type;
         c.Key1 = c.Key2 = 0;
-        c.T1 = 0;
-        c.Position = vmake(0, 0, 0);
+        c.T = c.T1 = 0;
+        c.TwoAnims = 0;
+        c.Position = at;
         c.Rotation = vmake(0, 0, 0);
         c.Physics = nullptr;
     };
-    clone(3, 0, 1);
-    clone(7, 0, 3);
-    clone(9, 5, 1);  // no world object 5
-    clone(11, 0, 0);  // no bone tree
+    const CVector at[2] = {vmake(-3, 0, 0), vmake(3, 0, 0)};
+    clone(3, 0, 1, at[0]);
+    clone(7, 0, 3, at[1]);
+    clone(9, 5, 1, at[0]);  // no world object 5
+    clone(11, 0, 0, at[0]);  // no bone tree
     // Both objects keyed: key 1 is key 0 moved by (1, 2, 3); the clones pose them halfway.
     CObject3D* keyed[2] = {Scene.WorldObjects[0], Scene.AddedObjects[0]};
-    std::vector<CVector> rest;
-    for (CObject3D* o : keyed) {
-        MorphKeys(o, vmake(1, 2, 3));
-        rest.push_back(o->Vertices[0].Stok);
-    }
+    for (CObject3D* o : keyed) MorphKeys(o, vmake(1, 2, 3));
     for (int s : {3, 7}) {
         Scene.Clones[s].Key2 = 1;
-        Scene.Clones[s].T1 = 0.5f;
+        Scene.Clones[s].T = 0.5f;
     }
+    UpdateSceneVertexBuffers();
+    CVertexBuffer* buffers[2] = {Scene.WorldBonesVB[0], Scene.AddedVB[0]};
+    // The objects' rest and their buffers' positions and colours, which the clones' poses keep.
+    auto state = [&](int k) {
+        std::vector<float> v;
+        for (int i = 0; i < keyed[k]->nVertices; i++) {
+            const CVertex& x = keyed[k]->Vertices[i];
+            v.insert(v.end(), {x.Stok.x, x.Stok.y, x.Stok.z, x.Norm.x, x.Norm.y, x.Norm.z, x.Diffuse.r});
+        }
+        if (CVertexBuffer* b = buffers[k]) {
+            v.insert(v.end(), b->Positions, b->Positions + 3 * (size_t)b->nVertices);
+            if (b->Colors) v.insert(v.end(), b->Colors, b->Colors + 4 * (size_t)b->nVertices);
+        }
+        return v;
+    };
+    const std::vector<float> rest[2] = {state(0), state(1)};
+    for (int k = 0; k < 2; k++) ASSERT_TRUE(buffers[k]) << k;
+    // The factor setCloneAnim gives, not the first animation's of a blend of two.
+    for (int s : {3, 7}) Scene.Clones[s].T1 = 0;
     ANIM = 1;
     ClearStandInLog();
-    Frame();
+    const Pixels px = Frame();
     for (int k = 0; k < 2; k++) {
         SCOPED_TRACE(k ? "added" : "world");
-        const CVector p = keyed[k]->Vertices[0].Stok;
-        EXPECT_NEAR(p.x - rest[k].x, 0.5f, 1e-5f);
-        EXPECT_NEAR(p.y - rest[k].y, 1.0f, 1e-5f);
-        EXPECT_NEAR(p.z - rest[k].z, 1.5f, 1e-5f);
-        const float g = keyed[k]->Vertices[0].Diffuse.r;
-        EXPECT_GE(g, 0.3f);
-        EXPECT_LE(g, 0.8f);
+        // Drawn posed: moved by (0.5, 1, 1.5), it covers a point past the rest cube's corner and
+        // leaves one inside the rest cube's opposite corner.
+        const WindowPoint posed = ProjectToWindow(Render, vadd(at[k], vmake(1.3f, 1.7f, 1.5f)));
+        const WindowPoint left = ProjectToWindow(Render, vadd(at[k], vmake(-0.8f, -0.8f, 0)));
+        EXPECT_TRUE(px.lit((int)posed.x, (int)posed.y));
+        EXPECT_FALSE(px.lit((int)left.x, (int)left.y));
+        EXPECT_TRUE(state(k) == rest[k]) << "the pose stayed";
     }
     EXPECT_EQ(LoggedCount("do_aff_objtree2"), 0);
     ANIM = 0;
-    for (int k = 0; k < 2; k++) keyed[k]->Vertices[0].Stok = rest[k];
     Frame();
-    for (int k = 0; k < 2; k++) EXPECT_EQ(keyed[k]->Vertices[0].Stok.x, rest[k].x);  // not posed
+    for (int k = 0; k < 2; k++) EXPECT_TRUE(state(k) == rest[k]);
     for (int s = 0; s < 16384; s++) Scene.Clones[s].WO = -1;
     Scene.ClonesPrepared = prepared;
 }
@@ -2354,34 +2371,41 @@ TEST_F(ViewPhases, AddedMorphPose) {
     MorphKeys(o, vmake(0, 4, 0));
     Added(o);
     UpdateSceneVertexBuffers();
-    ASSERT_TRUE(Scene.AddedVB[0]);
+    CVertexBuffer* vb = Scene.AddedVB[0];
+    ASSERT_TRUE(vb);
     const CVector rest = o->Vertices[5].Stok;
-    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok = vmake(9, 9, 9);
-    o->Modified = 0;
-    ASSERT_TRUE(Render.BEGIN());
-    DrawKeyMorphObjectAdded(0, vmake(0, 0, 0), 0, 1, 0.0f);
-    EXPECT_EQ(o->Vertices[5].Stok.x, rest.x);
-    EXPECT_EQ(o->Vertices[5].Stok.y, rest.y);
-    for (int v = 0; v < o->nVertices; v++) {
-        EXPECT_GE(o->Vertices[v].Diffuse.r, 0.3f);
-        EXPECT_LE(o->Vertices[v].Diffuse.r, 0.8f);
-    }
-    // Normals (0, 1, 0) and (1, 0, 0) as last computed: 0.3 and 0.8.
+    // The pose: t = 0 gives key a, t = 0.5 halfway; the grey from the world normals as last
+    // computed, (0, 1, 0) giving 0.3 and (1, 0, 0) 0.8, every other within 0.3 to 0.8.
     o->Vertices[0].NormCalc = vmake(0, 1, 0);
     o->Vertices[1].NormCalc = vmake(1, 0, 0);
+    for (float t : {0.0f, 0.5f}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(KeyMorphPose(o, 0, 1, t, vb), o->nVertices);
+        EXPECT_EQ(vb->Positions[3 * 5], rest.x);
+        EXPECT_NEAR(vb->Positions[3 * 5 + 1], rest.y + 4 * t, 1e-5f);
+        EXPECT_NEAR(vb->Colors[0], 0.3f, 1e-6f);
+        EXPECT_NEAR(vb->Colors[4], 0.8f, 1e-6f);
+        for (int v = 0; v < o->nVertices; v++) {
+            EXPECT_GE(vb->Colors[4 * v], 0.3f);
+            EXPECT_LE(vb->Colors[4 * v], 0.8f);
+        }
+    }
+    // A buffer shorter than the object: only its own vertices written; keys outside the
+    // object's: nothing.
+    const int full = vb->nVertices;
+    vb->nVertices = 3;
+    EXPECT_EQ(KeyMorphPose(o, 0, 1, 1.0f, vb), 3);
+    vb->nVertices = full;
+    EXPECT_EQ(KeyMorphPose(o, 0, 2, 1.0f, vb), -1);
+    EXPECT_EQ(KeyMorphPose(o, 0, 1, 1.0f, nullptr), -1);
+    // Drawn, the pose is the draw's alone: the object and its buffer keep what they held.
+    UpdateSceneVertexBuffers();
+    const std::vector<float> positions(vb->Positions, vb->Positions + 3 * (size_t)vb->nVertices);
+    ASSERT_TRUE(Render.BEGIN());
     DrawKeyMorphObjectAdded(0, vmake(0, 0, 0), 0, 1, 0.5f);
-    EXPECT_NEAR(o->Vertices[0].Diffuse.r, 0.3f, 1e-6f);
-    EXPECT_NEAR(o->Vertices[1].Diffuse.r, 0.8f, 1e-6f);
-    EXPECT_NEAR(o->Vertices[5].Stok.y, rest.y + 2, 1e-5f);
-    // A buffer shorter than the object: only its own vertices written.
-    const int full = Scene.AddedVB[0]->nVertices;
-    Scene.AddedVB[0]->nVertices = 3;
-    DrawKeyMorphObjectAdded(0, vmake(0, 0, 0), 0, 1, 1.0f);
-    Scene.AddedVB[0]->nVertices = full;
-    // Keys outside the object's: nothing posed.
-    DrawKeyMorphObjectAdded(0, vmake(0, 0, 0), 0, 2, 1.0f);
-    EXPECT_NEAR(o->Vertices[5].Stok.y, rest.y + 4, 1e-5f);
     Render.END();
+    EXPECT_EQ(o->Vertices[5].Stok.y, rest.y);
+    EXPECT_TRUE(std::equal(positions.begin(), positions.end(), vb->Positions));
 }
 
 // The face-creation markers: the chosen vertices in blue, of the current object and (-1) vertex

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -219,4 +220,71 @@ TEST(CliScriptRender, SlotEffectsAsContextsAndInPlaceOfTheBuiltInAmbient) {
     EXPECT_LT(box, 500);  // and not the room around it
     EXPECT_GT(green("replaced", "\tsetShaderReference(33, 0);\n"), 900);
     EXPECT_EQ(green("restored", "\tsetShaderReference(33, 0);\n\trestoreShaderReference(33);\n"), 0);
+}
+
+// A clone posed by morph keys while the scene plays: assimp's MD2 faerie (198 keys) brought in
+// with `kestomar model convert`, its clone 0 made by the script beside it, at rest and then
+// halfway between keys 0 and 40. The posed clone changes the editing view's picture only where
+// the clone stands (the faerie itself stays at rest in the same frame), and the keyed object
+// keeps its rest vertices: each play ends with the scene as it was. The three plays run in one
+// process, as a test runs them.
+TEST(CliScriptRender, AMorphCloneIsPosedAlone) {
+    const std::string here = std::filesystem::current_path().string();
+    std::string out, err;
+    ASSERT_EQ(run({"model", "convert", "/usr/share/assimp/models/MD2/faerie.md2", here + "/faerie.zor"}, &out, &err), 0)
+        << err;
+    setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    constexpr int W = 960, H = 600;
+    auto play = [&](const char* name, const std::string& clone) {
+        writeText((here + "/" + name + ".kss").c_str(),
+                  "void OPEN()\n{\n" + clone + "}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
+        EXPECT_EQ(run({"script", "play", here + "/faerie.zor", "--script", here + "/" + name + ".kss", "--frames", "2",
+                       "--shot", here + "/" + name + ".png", "--size", std::to_string(W) + "x" + std::to_string(H)},
+                      &out, &err),
+                  0)
+            << name << "\n" << out << err;
+        EXPECT_EQ(out, "compiled yes\nvariables 0 structures 0 functions 3\nframes 2\nsize 960 600\nrestored yes\n") << name;
+        return std::make_unique<Shot>((here + "/" + name + ".png").c_str());
+    };
+    const std::string clone = "\tsetNBClones(1);\n\tsetCloneWOAsMorph(0, 0);\n\tsetClonePosition(0, 3.0, 0.0, 0.0);\n";
+    const auto alone = play("alone", "");
+    const auto rest = play("rest", clone + "\tsetCloneAnim(0, 0, 0, 0.0);\n");
+    const auto posed = play("posed", clone + "\tsetCloneAnim(0, 0, 40, 0.5);\n");
+    for (const Shot* s : {alone.get(), rest.get(), posed.get()}) ASSERT_EQ(s->image.X * 1000 + s->image.Y, W * 1000 + H);
+    // Where two shots differ in the view (left of the panels): the pixels, the columns they span
+    // and the groups of columns apart by more than a clone's half width (each faerie is one).
+    struct Change {
+        int count = 0, left = W, right = -1, groups = 0;
+    };
+    auto change = [&](const Shot& a, const Shot& b) {
+        Change d;
+        std::vector<bool> column(W, false);
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W * 3 / 4; x++) {
+                int worst = 0;
+                for (int c = 0; c < 3; c++) worst = std::max(worst, std::abs(a.channel(x, y, c) - b.channel(x, y, c)));
+                if (worst <= 8) continue;
+                d.count++;
+                column[x] = true;
+                d.left = std::min(d.left, x);
+                d.right = std::max(d.right, x);
+            }
+        for (int x = 0, last = -W; x < W; x++)
+            if (column[x]) {
+                if (x - last > 25) d.groups++;
+                last = x;
+            }
+        return d;
+    };
+    // The clone alone changes the picture: the faerie keeps its colours and, posed, its stance.
+    const Change added = change(*alone, *rest), pose = change(*rest, *posed);
+    EXPECT_GT(added.count, 300) << "the clone at rest is drawn";
+    EXPECT_EQ(added.groups, 1) << added.left << " to " << added.right;
+    EXPECT_GT(pose.count, 150) << "the pose changes the clone";
+    EXPECT_EQ(pose.groups, 1) << pose.left << " to " << pose.right;
+    // The stride reaches a little past the clone at rest.
+    const int reach = (added.right - added.left) / 2;
+    EXPECT_GE(pose.left, added.left - reach);
+    EXPECT_LE(pose.right, added.right + reach);
 }
