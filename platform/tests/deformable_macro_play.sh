@@ -10,22 +10,13 @@ kestomar=$1 dir=$2
 what="deformable macro play"
 # shellcheck source=play_common.sh
 source "$(dirname "$0")/play_common.sh"
+# shellcheck source=bones_common.sh
+source "$(dirname "$0")/bones_common.sh"
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 
-tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz data/meshes/man.off || fail "no libcgal-demo archive"
-"$kestomar" model convert data/meshes/man.off man.zor >/dev/null || fail "man.off did not convert"
-cat >bones.mac <<'MAC'
-@select world 0
-@command 15678
-@panel "Bones Edit" 2305
-@set SELECTED_TEMP_NODE 0
-@panel "Bones Edit" 16897
-@panel "Bones Edit" 17152
-@panel "Bones Edit" 14082
-@panel "Bones Edit" 12289
-@panel "Bones Edit" 4096
-MAC
+man_scene
+bones_lines >bones.mac
 "$kestomar" macro run man.zor bones.mac rig.zor >macro.txt 2>&1 || fail "the bones macro failed: $(cat macro.txt)"
 info=$("$kestomar" scene info rig.zor) || fail "scene info refused the rig"
 grep -qx 'bones 7' <<<"$info" || fail "the rig's bones: $info"
