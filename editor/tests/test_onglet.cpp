@@ -10,6 +10,7 @@
 #include "editor/hooks.h"
 #include "editor/macrolog.h"
 #include "gui/edit.h"
+#include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
 #include "animation/keyframes.h"
 #include "editor/scripttexts.h"
@@ -291,8 +292,10 @@ TEST_F(Tabs, RandomSwitchesKeepEveryTab) {
         if (t > 0) newTab(t);
         for (int k = 0; k <= t; k++) World(Box(vmake(3.0f * k, (float)t, 0), 1, "box"));
         Added(Box(vmake(0, 1.0f + t, 0), 0, t == 2 ? "NAV0" : "crate"));
-        std::snprintf(Scene.ScriptTexts[0] ? Scene.ScriptTexts[0] : Text_script_anim, 64, "// tab %d", t);
-        TextEditor.setText(Scene.ScriptTexts[0]);
+        char text[16];
+        std::snprintf(text, sizeof text, "// tab %d", t);
+        ASSERT_TRUE(SetSceneScriptText(text));
+        TextEditor.setText(text);
         for (int l = 0; l <= t; l++) ScriptEditAppend("SPHERE 1 1 1");
         logs[t] = ScriptEdit_Log.count;
         bytes[t] = sceneBytes();
@@ -314,6 +317,24 @@ TEST_F(Tabs, RandomSwitchesKeepEveryTab) {
         closeTab(t);
         EXPECT_EQ(sceneBytes(), bytes[0]);
     }
+    Clear();
+    SaveSceneOnglet(0);
+    ScriptEditClear();
+}
+
+// The scene's script buffers are of their texts' length (the loader's, the script editor's close):
+// a tab's save puts a longer editor text into the scene and the tab's record whole, writing past
+// no buffer (clean under AddressSanitizer), and the record names the live scene's buffer.
+TEST_F(Tabs, SaveTakesAScriptLongerThanTheScenesBuffer) {
+    InitSceneOnglet(0);
+    ASSERT_TRUE(SetSceneScriptText("//"));
+    std::string text = "void OPEN()\n{\n}\n";
+    while (text.size() < 5000) text += "// a line of the script, longer than the text the scene's buffer was made for\n";
+    TextEditor.setText(text.c_str());
+    ASSERT_TRUE(SaveSceneOnglet(0));
+    EXPECT_EQ(std::string(Scene.ScriptTexts[0]), std::string(TextEditor.text));
+    EXPECT_EQ(SCN_ONGLETS[0]->scene.ScriptTexts[0], Scene.ScriptTexts[0]);
+    EXPECT_EQ(std::string(SCN_ONGLETS[0]->ScriptTexts[0]), std::string(TextEditor.text));
     Clear();
     SaveSceneOnglet(0);
     ScriptEditClear();
