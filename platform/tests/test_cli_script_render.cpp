@@ -226,8 +226,8 @@ TEST(CliScriptRender, SlotEffectsAsContextsAndInPlaceOfTheBuiltInAmbient) {
 // with `kestomar model convert`, its clone 0 made by the script beside it, at rest and then
 // halfway between keys 0 and 40. The posed clone changes the editing view's picture only where
 // the clone stands (the faerie itself stays at rest in the same frame), and the keyed object
-// keeps its rest vertices: each play ends with the scene as it was. The three plays run in one
-// process, as a test runs them.
+// keeps its rest vertices: each play ends with the scene as it was. Two frames: the second draws
+// the faerie after the clone's pose of the first. The three plays run in one process.
 TEST(CliScriptRender, AMorphCloneIsPosedAlone) {
     const std::string here = std::filesystem::current_path().string();
     std::string out, err;
@@ -235,7 +235,7 @@ TEST(CliScriptRender, AMorphCloneIsPosedAlone) {
         << err;
     setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
-    constexpr int W = 960, H = 600;
+    constexpr int W = 640, H = 400;
     auto play = [&](const char* name, const std::string& clone) {
         writeText((here + "/" + name + ".kss").c_str(),
                   "void OPEN()\n{\n" + clone + "}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
@@ -244,7 +244,7 @@ TEST(CliScriptRender, AMorphCloneIsPosedAlone) {
                       &out, &err),
                   0)
             << name << "\n" << out << err;
-        EXPECT_EQ(out, "compiled yes\nvariables 0 structures 0 functions 3\nframes 2\nsize 960 600\nrestored yes\n") << name;
+        EXPECT_EQ(out, "compiled yes\nvariables 0 structures 0 functions 3\nframes 2\nsize 640 400\nrestored yes\n") << name;
         return std::make_unique<Shot>((here + "/" + name + ".png").c_str());
     };
     const std::string clone = "\tsetNBClones(1);\n\tsetCloneWOAsMorph(0, 0);\n\tsetClonePosition(0, 3.0, 0.0, 0.0);\n";
@@ -252,8 +252,9 @@ TEST(CliScriptRender, AMorphCloneIsPosedAlone) {
     const auto rest = play("rest", clone + "\tsetCloneAnim(0, 0, 0, 0.0);\n");
     const auto posed = play("posed", clone + "\tsetCloneAnim(0, 0, 40, 0.5);\n");
     for (const Shot* s : {alone.get(), rest.get(), posed.get()}) ASSERT_EQ(s->image.X * 1000 + s->image.Y, W * 1000 + H);
-    // Where two shots differ in the view (left of the panels): the pixels, the columns they span
-    // and the groups of columns apart by more than a clone's half width (each faerie is one).
+    // Where two shots differ in the view's left part (clear of the panels, whose first frames
+    // move): the pixels, the columns they span and the groups of columns apart by more than a
+    // clone's half width (each faerie is one).
     struct Change {
         int count = 0, left = W, right = -1, groups = 0;
     };
@@ -261,7 +262,7 @@ TEST(CliScriptRender, AMorphCloneIsPosedAlone) {
         Change d;
         std::vector<bool> column(W, false);
         for (int y = 0; y < H; y++)
-            for (int x = 0; x < W * 3 / 4; x++) {
+            for (int x = 0; x < W * 11 / 20; x++) {
                 int worst = 0;
                 for (int c = 0; c < 3; c++) worst = std::max(worst, std::abs(a.channel(x, y, c) - b.channel(x, y, c)));
                 if (worst <= 8) continue;
