@@ -219,6 +219,7 @@ void (*LandC)() = shown<&LandC>;
 void (*WalkPosesC)() = shown<&WalkPosesC>;
 void (*GenHighlightC)() = shown<&GenHighlightC>;
 void (*ScaleC)() = shown<&ScaleC>;
+void (*SculptValidateC)() = SculptDialog;
 unsigned char LandDialog = 0, ParamsValueDialog = 0;
 void (*OpenOneWindowDialog)(const OneWindowDialog&, int) = cancelledDialog;
 

@@ -195,6 +195,9 @@ extern void (*LandC)();
 extern void (*WalkPosesC)();
 extern void (*GenHighlightC)();
 extern void (*ScaleC)();
+// The sculpt tool's dialog (command 15563 waits for RETURNOFTHEREVENANT): until its controller
+// is built, the stand-in editor/hooks.h's SculptDialog.
+extern void (*SculptValidateC)();
 // The handshakes of the waiting callers: the landscape dialog clears LandDialog, the fall-off
 // dialog ParamsValueDialog, when they close; the value and highlight dialogs set
 // RETURNOFTHEREVENANT (modelling/genparams.h) to 1 on OK, 2 on Cancel (ScaleC's Cancel leaves

@@ -95,7 +95,7 @@ void GenerationDialog() {
     PGActif = PGEdit;
 }
 
-void SculptValidateC() {
+void SculptDialog() {
     std::string answer;
     const bool answered = TakeMacroAnswer(&answer);
     StandIn("SculptValidateC", answer);

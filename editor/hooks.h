@@ -45,10 +45,11 @@ void TessRoundValueDialog();
 // dialogs build the objects; logged).
 void GridDialog();
 void ShapedDialog();
-// The sculpt dialog (SculptValidateC) that command 15563 waits for: a queued answer "forget"
-// starts the tool on the current world object, any other answer (none too) on an empty work
-// object; both end the wait (RETURNOFTHEREVENANT 1). Logged with the answer.
-void SculptValidateC();
+// The sculpt dialog (SculptValidateC, editor/dialogbridges.h) that command 15563 waits for: a
+// queued answer "forget" starts the tool on the current world object, any other answer (none
+// too) on an empty work object; both end the wait (RETURNOFTHEREVENANT 1). Logged with the
+// answer ("SculptValidateC ANSWER").
+void SculptDialog();
 // The menu bar's and the toolbar's refreshes are editor/menuhooks.h; the engine's button records,
 // their enabling rules and the resets of the tool toggles: editor/toolbarstate.h.
 
