@@ -20,9 +20,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <array>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -225,6 +228,12 @@ struct Band {
     bool retain(bool condition)
     {
         if (!condition || J.triexist(list, n)) return false;
+        keep();
+        return true;
+    }
+    // Files triangle n in the lookups and counts it.
+    void keep()
+    {
         for (int k = 0; k < 3; k++) J.TriangleCells.add(list[n][k], n);
         float lo[3], hi[3];
         boxOf(list[n][0], list[n][1], list[n][2], lo, hi);
@@ -237,7 +246,17 @@ struct Band {
         noteCorners();
         n++;
         J.IndexedCount = n;
-        return true;
+    }
+    // The lookups filed again after triangles were dropped.
+    void reindex()
+    {
+        const int m = n;
+        n = 0;
+        J.TriangleCells.clear(2.0f * std::sqrt(SMALLF));
+        J.TriangleBoxes.clear(triangleCell(J));
+        J.IndexedList = list;
+        J.IndexedCount = 0;
+        while (n < m) keep();
     }
     bool add(const CVector& a, const CVector& b, const CVector& c) { return write(a, b, c) && retain(true); }
     // The loop points at the corners of triangle n.
@@ -256,6 +275,12 @@ struct Band {
                         c.many = true;
                         continue;
                     }
+                    // A corner beyond the loop's box (grown by the coincidence distance) is none of its points.
+                    const float* box = J.LoopBox[a][l];
+                    const CVector& p = list[n][k];
+                    if (!(p.x >= box[0] && p.x <= box[1] && p.y >= box[2] && p.y <= box[3] && p.z >= box[4] &&
+                          p.z <= box[5]))
+                        continue;
                     J.Found.clear();
                     J.Joined[a][l].Query(list[n][k], 0, J.nPoints[a][l], J.Found);
                     int m = 0;
@@ -276,7 +301,6 @@ struct Band {
     // Drops the triangles with two coinciding corners, keeping the order.
     void dropDegenerate()
     {
-        J.IndexedList = nullptr;
         int w = 0;
         for (int i = 0; i < n; i++) {
             const Tri& t = list[i];
@@ -285,6 +309,8 @@ struct Band {
                 for (int k = 0; k < 3; k++) list[w][k] = t[k];
             w++;
         }
+        // The lookups stand only while no triangle moved.
+        if (w != n) J.IndexedList = nullptr;
         n = w;
     }
 };
@@ -369,6 +395,16 @@ void hashLoops(Junction& J, std::initializer_list<std::pair<int, int>> loops)
         }
         J.NearRadius[a][l] = 2.0f * far + (c > 0 ? (float)(edge / c) : 0.0f);
         J.Joined[a][l].Build(P, sizeof(CVector), c, coincide);
+        float* box = J.LoopBox[a][l];
+        for (int k = 0; k < 3; k++) box[2 * k] = 1e30f, box[2 * k + 1] = -1e30f;
+        for (int i = 0; i < c; i++) {
+            const float v[3] = {P[i].x, P[i].y, P[i].z};
+            for (int k = 0; k < 3; k++) {
+                box[2 * k] = std::fmin(box[2 * k], v[k]);
+                box[2 * k + 1] = std::fmax(box[2 * k + 1], v[k]);
+            }
+        }
+        for (int k = 0; k < 3; k++) box[2 * k] -= 2 * coincide, box[2 * k + 1] += 2 * coincide;
         // Cells twice the radius across reach every point within the radius. No cells (every
         // search scans the loop) for a radius of nothing or points too far for the cells' numbers.
         const float cell = 2.0f * J.NearRadius[a][l];
@@ -949,6 +985,342 @@ void orientLikeInputs(Junction& J, Band& T)
     }
 }
 
+// Segment pq crosses the inside of triangle abc, away from its edges and from the segment's ends
+// (a relative margin of 1e-6; in double precision, so that rounding does not decide).
+bool segmentThrough(const CVector& p, const CVector& q, const CVector& a, const CVector& b, const CVector& c)
+{
+    const double e = 1e-6;
+    const double d[3] = {(double)q.x - p.x, (double)q.y - p.y, (double)q.z - p.z};
+    const double e1[3] = {(double)b.x - a.x, (double)b.y - a.y, (double)b.z - a.z};
+    const double e2[3] = {(double)c.x - a.x, (double)c.y - a.y, (double)c.z - a.z};
+    const double h[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+    const double det = e1[0] * h[0] + e1[1] * h[1] + e1[2] * h[2];
+    const double scale = std::sqrt((e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]) *
+                                   (e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]) *
+                                   (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+    if (!(std::fabs(det) > 1e-9 * scale)) return false;
+    const double w[3] = {(double)p.x - a.x, (double)p.y - a.y, (double)p.z - a.z};
+    const double u = (w[0] * h[0] + w[1] * h[1] + w[2] * h[2]) / det;
+    const double r[3] = {w[1] * e1[2] - w[2] * e1[1], w[2] * e1[0] - w[0] * e1[2], w[0] * e1[1] - w[1] * e1[0]};
+    const double v = (d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) / det;
+    const double t = (e2[0] * r[0] + e2[1] * r[1] + e2[2] * r[2]) / det;
+    return u > e && v > e && u + v < 1 - e && t > e && t < 1 - e;
+}
+
+// All of u lies strictly on one side of t's plane (then no edge of either can pass through the other).
+bool apart(const CVector* t, const CVector* u)
+{
+    const double e1[3] = {(double)t[1].x - t[0].x, (double)t[1].y - t[0].y, (double)t[1].z - t[0].z};
+    const double e2[3] = {(double)t[2].x - t[0].x, (double)t[2].y - t[0].y, (double)t[2].z - t[0].z};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0)) return false;
+    int above = 0, below = 0;
+    for (int k = 0; k < 3; k++) {
+        const double d = (n[0] * ((double)u[k].x - t[0].x) + n[1] * ((double)u[k].y - t[0].y) +
+                          n[2] * ((double)u[k].z - t[0].z)) / len;
+        const double m =
+            1e-6 * (std::fabs((double)u[k].x) + std::fabs((double)u[k].y) + std::fabs((double)u[k].z) + 1.0);
+        above += d > m;
+        below += d < -m;
+    }
+    return above == 3 || below == 3;
+}
+
+// Two triangles without a common corner cross each other (an edge of one through the other).
+bool trianglesCross(const CVector* t, const CVector* u)
+{
+    for (int a = 0; a < 3; a++)
+        for (int b = 0; b < 3; b++)
+            if (co(t[a], u[b])) return false;
+    if (apart(t, u) || apart(u, t)) return false;
+    for (int k = 0; k < 3; k++)
+        if (segmentThrough(t[k], t[(k + 1) % 3], u[0], u[1], u[2]) ||
+            segmentThrough(u[k], u[(k + 1) % 3], t[0], t[1], t[2]))
+            return true;
+    return false;
+}
+
+// Triangle t crosses a face of First or Second, or one of the first `limit` triangles of the list
+// other than `self`.
+bool crossesAny(Junction& J, Band& T, const CVector* t, int limit, int self)
+{
+    float lo[3], hi[3];
+    boxOf(t[0], t[1], t[2], lo, hi);
+    bool found = false;
+    for (int k = 0; k < 2 && !found; k++) {
+        CObject3D* o = k == 0 ? J.First : J.Second;
+        if (!o || J.FaceBoxesOf[k] != o) continue;
+        J.FaceBoxes[k].near(lo, hi, J.FaceBounds[k].data(), [&](int j) {
+            if (found) return;
+            const CFace& f = o->Faces[j];
+            const CVector u[3] = {o->Vertices[f.v0].Calc, o->Vertices[f.v1].Calc, o->Vertices[f.v2].Calc};
+            found = trianglesCross(t, u);
+        });
+    }
+    auto test = [&](int i) {
+        if (found || i >= limit || i == self) return;
+        const float* b = &J.TriangleBounds[(size_t)i * 6];
+        if (b[1] < lo[0] || b[0] > hi[0] || b[3] < lo[1] || b[2] > hi[1] || b[5] < lo[2] || b[4] > hi[2]) return;
+        found = trianglesCross(t, T.list[i]);
+    };
+    if (!found && !(J.IndexedList == T.list && J.IndexedCount == T.n && J.TriangleBoxes.near(lo, hi, test)))
+        for (int i = 0; i < limit && !found; i++) test(i);
+    return found;
+}
+
+// Drops the triangles marked, keeping the order, and files the rest again.
+void dropMarked(Band& T, const std::vector<char>& drop)
+{
+    int w = 0;
+    const int m = T.n;
+    for (int i = 0; i < m; i++) {
+        if (drop[(size_t)i]) continue;
+        if (w != i)
+            for (int k = 0; k < 3; k++) T.list[w][k] = T.list[i][k];
+        w++;
+    }
+    T.n = w;
+    T.reindex();
+}
+
+// The edges of the seam and their faces: the edges of First and Second between two loop points
+// (a rim edge has one face, a chord across a face strip two) and the triangles'.
+struct SeamEdges {
+    JunctionCells cells;  // the points so far; coinciding points are one
+    std::vector<CVector> at;
+    std::unordered_map<uint64_t, int> uses;
+
+    // The first point so far that coincides with p, or -1.
+    int known(const CVector& p) const
+    {
+        int found = -1;
+        cells.near(p, [&](int i) {
+            if (co(at[(size_t)i], p) && (found < 0 || i < found)) found = i;
+        });
+        return found;
+    }
+    int id(const CVector& p)
+    {
+        const int k = known(p);
+        if (k >= 0) return k;
+        cells.add(p, (int)at.size());
+        at.push_back(p);
+        return (int)at.size() - 1;
+    }
+    static uint64_t key(int a, int b)
+    {
+        return a < b ? ((uint64_t)a << 32) | (uint32_t)b : ((uint64_t)b << 32) | (uint32_t)a;
+    }
+    int count(int a, int b) const
+    {
+        auto it = uses.find(key(a, b));
+        return it == uses.end() ? 0 : it->second;
+    }
+    SeamEdges(Junction& J, const Band& T, std::initializer_list<std::pair<int, int>> loops)
+    {
+        cells.clear(2.0f * std::sqrt(SMALLF));
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (const auto& x : loops) {
+            const LoopRef L{J, x.first, x.second};
+            for (int i = 0; i < L.count(); i++) {
+                id(L.p(i));
+                const float c[3] = {L.p(i).x, L.p(i).y, L.p(i).z};
+                for (int k = 0; k < 3; k++) lo[k] = std::fmin(lo[k], c[k]), hi[k] = std::fmax(hi[k], c[k]);
+            }
+        }
+        // A vertex beyond the loops' box (grown by the coincidence distance) is no loop point.
+        const float m = 2.0f * std::sqrt(SMALLF);
+        auto inBox = [&](const CVector& p) {
+            return p.x >= lo[0] - m && p.x <= hi[0] + m && p.y >= lo[1] - m && p.y <= hi[1] + m && p.z >= lo[2] - m &&
+                   p.z <= hi[2] + m;
+        };
+        std::vector<int> point;
+        for (CObject3D* o : {J.First, J.Second}) {
+            if (!o) continue;
+            point.resize((size_t)o->nVertices);
+            for (int i = 0; i < o->nVertices; i++)
+                point[(size_t)i] = inBox(o->Vertices[i].Calc) ? known(o->Vertices[i].Calc) : -1;
+            for (int j = 0; j < o->nFaces; j++) {
+                const CFace& f = o->Faces[j];
+                const int v[3] = {point[(size_t)f.v0], point[(size_t)f.v1], point[(size_t)f.v2]};
+                for (int k = 0; k < 3; k++)
+                    if (v[k] >= 0 && v[(k + 1) % 3] >= 0 && v[k] != v[(k + 1) % 3]) {
+                        uses[key(v[k], v[(k + 1) % 3])]++;
+                        ofInputs[key(v[k], v[(k + 1) % 3])] = 1;
+                    }
+            }
+        }
+        corners.resize((size_t)T.n);
+        for (int t = 0; t < T.n; t++) {
+            for (int k = 0; k < 3; k++) corners[(size_t)t][(size_t)k] = id(T.list[t][k]);
+            const std::array<int, 3>& c = corners[(size_t)t];
+            for (int k = 0; k < 3; k++) uses[key(c[(size_t)k], c[(size_t)(k + 1) % 3])]++;
+        }
+    }
+    std::vector<std::array<int, 3>> corners;  // the triangles' points
+    std::unordered_map<uint64_t, char> ofInputs;  // the edges of First and Second
+};
+
+// The least area triangulation of the polygon of points p (closed by its last edge to its first)
+// whose triangles cross nothing and whose inner edges are new edges; false when there is none.
+bool fillHole(Junction& J, Band& T, SeamEdges& E, const std::vector<int>& p)
+{
+    const int k = (int)p.size();
+    const float inf = 1e30f;
+    std::vector<float> W((size_t)k * k, inf);
+    std::vector<int> Mid((size_t)k * k, -1);
+    for (int i = 0; i + 1 < k; i++) W[(size_t)i * k + i + 1] = 0;
+    auto diagonalFree = [&](int i, int j) {
+        const int a = p[(size_t)i], b = p[(size_t)j];
+        return j - i < 2 || (i == 0 && j == k - 1) || (a != b && E.count(a, b) == 0);
+    };
+    for (int len = 2; len < k; len++)
+        for (int i = 0; i + len < k; i++) {
+            const int j = i + len;
+            if (!diagonalFree(i, j)) continue;
+            for (int m = i + 1; m < j; m++) {
+                const float c = W[(size_t)i * k + m] + W[(size_t)m * k + j];
+                if (!(c < W[(size_t)i * k + j])) continue;
+                const CVector tri[3] = {E.at[(size_t)p[(size_t)i]], E.at[(size_t)p[(size_t)m]],
+                                        E.at[(size_t)p[(size_t)j]]};
+                const CVector n = vcross(vsub(tri[1], tri[0]), vsub(tri[2], tri[0]));
+                const float area = 0.5f * std::sqrt(vdot(n, n));
+                if (!(area > 0) || co(tri[0], tri[1]) || co(tri[1], tri[2]) || co(tri[2], tri[0])) continue;
+                if (!(c + area < W[(size_t)i * k + j])) continue;
+                if (crossesAny(J, T, tri, T.n, -1)) continue;
+                W[(size_t)i * k + j] = c + area;
+                Mid[(size_t)i * k + j] = m;
+            }
+        }
+    if (!(W[(size_t)k - 1] < inf)) return false;
+    std::vector<std::array<int, 3>> made;
+    std::vector<std::pair<int, int>> todo{{0, k - 1}};
+    while (!todo.empty()) {
+        const auto r = todo.back();
+        todo.pop_back();
+        const int m = Mid[(size_t)r.first * k + r.second];
+        if (m < 0) continue;
+        made.push_back({p[(size_t)r.first], p[(size_t)m], p[(size_t)r.second]});
+        todo.push_back({r.first, m});
+        todo.push_back({m, r.second});
+    }
+    // No room left in the list: the hole stays open. Nor when two of its triangles cross.
+    if (T.n + (int)made.size() > Junction::MAX_TRIANGLES) return false;
+    for (size_t x = 0; x < made.size(); x++)
+        for (size_t y = x + 1; y < made.size(); y++) {
+            const CVector t[3] = {E.at[(size_t)made[x][0]], E.at[(size_t)made[x][1]], E.at[(size_t)made[x][2]]};
+            const CVector u[3] = {E.at[(size_t)made[y][0]], E.at[(size_t)made[y][1]], E.at[(size_t)made[y][2]]};
+            if (trianglesCross(t, u)) return false;
+        }
+    for (const auto& t : made) {
+        T.write(E.at[(size_t)t[0]], E.at[(size_t)t[1]], E.at[(size_t)t[2]]);
+        T.keep();
+        for (int e = 0; e < 3; e++) E.uses[SeamEdges::key(t[(size_t)e], t[(size_t)(e + 1) % 3])]++;
+    }
+    return true;
+}
+
+// The seam's repair after the filling phases, which leave gaps between rims of unlike shape, may
+// give an edge three faces, and keep triangles that cross within their margins. The crossing
+// triangles go, and those on an edge of three or more faces; then every hole of the seam (a cycle
+// of edges met once, counting each rim edge's own face) of at most 96 points is filled by the
+// triangulation of least area whose triangles cross nothing and add no third face to an edge; the
+// triangles along a hole that cannot be filled so (or a chain of such edges that does not close)
+// go, and the larger hole is tried again, four rounds at most. A seam the phases closed cleanly is
+// left as it is.
+void closeSeam(Junction& J, Band& T, std::initializer_list<std::pair<int, int>> loops)
+{
+    // The stitching is over: the loops' lookups go (so the triangles kept from here on note no
+    // corner points), the triangles' stay or are filed again.
+    forgetLoops(J);
+    if (T.n == 0) return;
+    if (J.IndexedList != T.list || J.IndexedCount != T.n) T.reindex();
+    {
+        std::vector<char> drop((size_t)T.n, 0);
+        bool any = false;
+        for (int i = 0; i < T.n; i++) any |= (drop[(size_t)i] = crossesAny(J, T, T.list[i], i, i)) != 0;
+        if (any) dropMarked(T, drop);
+    }
+    for (int round = 0; round < 5; round++) {
+        SeamEdges E(J, T, loops);
+        std::vector<char> drop((size_t)T.n, 0);
+        bool any = false;
+        // The triangles with an edge of more than two faces, or along one of the edges listed.
+        auto dropAlong = [&](const std::vector<uint64_t>& edges, bool overfull) {
+            std::unordered_map<uint64_t, char> bad;
+            for (uint64_t e : edges) bad[e] = 1;
+            for (int t = 0; t < (int)E.corners.size(); t++)
+                for (int k = 0; k < 3; k++) {
+                    const std::array<int, 3>& c = E.corners[(size_t)t];
+                    const uint64_t e = SeamEdges::key(c[(size_t)k], c[(size_t)(k + 1) % 3]);
+                    if (bad.count(e) || (overfull && E.uses[e] > 2)) any |= (drop[(size_t)t] = 1) != 0;
+                }
+        };
+        bool overfull = false;
+        for (const auto& u : E.uses) overfull = overfull || u.second > 2;
+        if (overfull) dropAlong({}, true);
+        if (any) {
+            if (round == 4) break;
+            dropMarked(T, drop);
+            continue;
+        }
+        std::map<int, std::vector<int>> open;
+        for (const auto& u : E.uses)
+            if (u.second == 1) {
+                const int a = (int)(u.first >> 32), b = (int)(u.first & 0xffffffffu);
+                open[a].push_back(b);
+                open[b].push_back(a);
+            }
+        if (open.empty()) return;
+        for (auto& o : open) std::sort(o.second.begin(), o.second.end());
+        std::unordered_map<uint64_t, char> walked;
+        std::vector<uint64_t> failed;
+        for (const auto& start : open) {
+            const int s0 = start.first;
+            for (int first : start.second) {
+                if (walked.count(SeamEdges::key(s0, first))) continue;
+                // The chain through edge s0-first, turning at each point to its first edge not walked.
+                std::vector<int> cycle{s0};
+                std::vector<uint64_t> chain{SeamEdges::key(s0, first)};
+                walked[chain.back()] = 1;
+                int prev = s0, cur = first;
+                bool closed = false;
+                while ((int)cycle.size() <= 96) {
+                    if (cur == s0) {
+                        closed = true;
+                        break;
+                    }
+                    cycle.push_back(cur);
+                    int next = -1;
+                    for (int nb : open[cur])
+                        if (nb != prev && !walked.count(SeamEdges::key(cur, nb))) {
+                            next = nb;
+                            break;
+                        }
+                    if (next < 0) break;
+                    chain.push_back(SeamEdges::key(cur, next));
+                    walked[chain.back()] = 1;
+                    prev = cur;
+                    cur = next;
+                }
+                // A cycle of the objects' edges alone (a rim the band does not reach) is no hole of
+                // the seam: the junction does not cap a rim.
+                bool band = false;
+                for (uint64_t e : chain) band = band || !E.ofInputs.count(e);
+                if (!band) continue;
+                if (closed && cycle.size() >= 3 && fillHole(J, T, E, cycle)) continue;
+                failed.insert(failed.end(), chain.begin(), chain.end());
+            }
+        }
+        if (failed.empty() || round == 4) return;
+        drop.assign((size_t)T.n, 0);
+        dropAlong(failed, false);
+        if (!any) return;
+        dropMarked(T, drop);
+    }
+}
+
 // The result object of a triangle list (the corners are world positions; the object stands at the
 // origin without rotation).
 CObject3D* junctionObject(const Tri* list, int n, short texture)
@@ -1505,6 +1877,10 @@ CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
         bool hasNb = false;
         if (!branchBridge(*this, T, boxes, Nb, hasNb)) return nullptr;
         if (!T.full) branchFill(*this, T, Nb, hasNb);
+    }
+    if (!T.full) {
+        if (one) closeSeam(*this, T, {{0, 0}, {1, 0}});
+        else closeSeam(*this, T, {{0, 0}, {1, 0}, {1, 1}});
     }
     // A band that would pass the list's capacity gives no junction rather than a partial one.
     if (T.full) return nullptr;

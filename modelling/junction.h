@@ -269,6 +269,7 @@ public:
     JunctionCells Near[2][2];
     float NearRadius[2][2] = {{0, 0}, {0, 0}};
     int HashedCount[2][2] = {{-1, -1}, {-1, -1}};  // the loop's count while its hashes stand
+    float LoopBox[2][2][6] = {};  // the loop's box grown by the coincidence distance, while hashed
     std::vector<int> Found;  // the scratch list of one hash query at a time
     // The last answer of the sweeps' candidate lookup: the points of loop (a, l) that may share an
     // edge of the list (its first n triangles) with x or y, in increasing order.

@@ -326,6 +326,74 @@ TEST(Junction, RealMeshesFaceToFace)
     }
 }
 
+TEST(Junction, UnlikeRimsClosed)
+{
+    // Rims of unlike shape: a libcgal-demo mesh opened by a plane against another opened the other
+    // way and moved so that its rim faces the first across a gap (or against its own mirror cut
+    // where the cut crosses the mesh twice). Welded by position, no edge with both ends on the
+    // junction is left open, nothing crosses, nothing is NaN or degenerate; where every rim was
+    // joined, the whole encloses a volume below its box's.
+    struct Case {
+        const char* a;
+        const char* b;  // null: b is a's mirror across the plane moved by gap
+        int axis;
+        float d, d2, gap;
+    };
+    for (Case c : {Case{"pipe", "elephant", 0, 0.2f, -0.1f, 0.05f}, Case{"elephant", "elephant", 0, -0.1f, 0.1f, 0.05f},
+                   Case{"pipe", "pipe", 1, 0.3f, -0.2f, 0.05f}, Case{"elephant", nullptr, 0, 0.1f, 0, 0.05f},
+                   Case{"elephant", nullptr, 2, 0.0f, 0, 0.05f}}) {
+        const CVector n = vmake(c.axis == 0, c.axis == 1, c.axis == 2);
+        CObject3D* a = jfix::opened(c.a, n, c.d);
+        CObject3D* b;
+        CObject3D* j;
+        if (c.b) {
+            b = jfix::opened(c.b, vscale(n, -1), -c.d2);
+            const CVector shift = vscale(n, c.d + c.gap - c.d2);
+            for (int i = 0; i < b->nVertices; i++) b->Vertices[i].Stok = vadd(b->Vertices[i].Stok, shift);
+            b->Calculate();
+            j = JunctionEdgesClose2(a, b);
+        } else {
+            b = jfix::mirrored(a, c.axis, c.d + c.gap);
+            selectAll(b);
+            j = JUNK.Do(a, b);
+        }
+        const std::string what = std::string(c.a) + " / " + (c.b ? c.b : "mirror") + " across axis " +
+                                 std::to_string(c.axis);
+        SCOPED_TRACE(what);
+        ASSERT_NE(j, nullptr);
+        const jfix::Report r = jfix::check({a, b}, j);
+        j->Calculate();
+        auto onJunction = [&](const CVector& p) {
+            for (int i = 0; i < j->nVertices; i++)
+                if (vdist2(j->Vertices[i].Calc, p) < 1e-10f) return true;
+            return false;
+        };
+        int seam = 0;
+        for (const auto& e : r.openEdges) seam += onJunction(e.first) && onJunction(e.second);
+        EXPECT_EQ(seam, 0);
+        EXPECT_EQ(r.crossings, 0);
+        EXPECT_EQ(r.degenerate, 0);
+        EXPECT_EQ(r.nan, 0);
+        if (r.open == 0) {
+            double volume = 0;
+            CVector lo = a->Vertices[0].Calc, hi = lo;
+            for (CObject3D* o : {a, b, j})
+                for (int f = 0; f < o->nFaces; f++) {
+                    const CFace& F = o->Faces[f];
+                    const CVector &p = o->Vertices[F.v0].Calc, &q = o->Vertices[F.v1].Calc, &t = o->Vertices[F.v2].Calc;
+                    volume += vdot(p, vcross(t, q)) / 6.0;  // faces wound outwards: normal (v2 - v0) x (v1 - v0)
+                    for (const CVector* v : {&p, &q, &t}) {
+                        lo.Init(std::fmin(lo.x, v->x), std::fmin(lo.y, v->y), std::fmin(lo.z, v->z));
+                        hi.Init(std::fmax(hi.x, v->x), std::fmax(hi.y, v->y), std::fmax(hi.z, v->z));
+                    }
+                }
+            EXPECT_GT(volume, 0) << volume;
+            EXPECT_LT(volume, (double)(hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z)) << volume;
+        }
+        for (CObject3D* o : {a, b, j}) jfix::release(o);
+    }
+}
+
 TEST(Junction, TwoThreadsOneAtATime)
 {
     // Two threads join their own pairs at once; each gets what it gets alone.

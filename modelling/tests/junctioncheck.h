@@ -110,7 +110,7 @@ struct Report {
     int crossingsInputs = 0;  // of those, crossings of an input's triangle
     int degenerate = 0;    // junction triangles of repeated corners or no area
     int nan = 0;
-    std::vector<std::pair<CVector, CVector>> openEdges;
+    std::vector<std::pair<CVector, CVector>> openEdges, overfullEdges;
 };
 
 // Strict crossing of segment pq with the inside of triangle abc (Moller-Trumbore, margins eps).
@@ -173,7 +173,10 @@ inline Report check(const std::vector<CObject3D*>& inputs, CObject3D* junction)
             r.open++;
             r.openEdges.push_back({at[(size_t)e.first.first], at[(size_t)e.first.second]});
         }
-        if (e.second > 2) r.overfull++;
+        if (e.second > 2) {
+            r.overfull++;
+            r.overfullEdges.push_back({at[(size_t)e.first.first], at[(size_t)e.first.second]});
+        }
         if (e.second == 2 && forward[e.first] != 1) r.misoriented++;
     }
     for (size_t t = 0; t < s.tris.size(); t++) {
