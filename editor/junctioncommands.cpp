@@ -7,6 +7,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "editor/meshediting.h"
+#include "editor/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/borders.h"
@@ -104,6 +105,7 @@ void junctionEdges(int, int)
     R->Coo = vadd(R->Coo, R->BoundingCentered());
     backup_undo(3666777, 0);
     meshedit::append(added, R);
+    TooltipMessageEditor("JUNCTION EDGES CLOSE");
 }
 
 // 16214.
