@@ -154,6 +154,8 @@ void generate(int id, int)
     DropBump(s);
     Scene.InitBump(s, heights.data(), w, h);
     ReloadTexture22(s);
+    // The slot's bump mark: the new map waits for the texture pass's upload.
+    Scene.BumpUpdate[s] = 1;
     Tooltip("GENERATE BUMP");
 }
 
@@ -172,6 +174,8 @@ void fromAlpha(int, int)
     DropBump(s);
     Scene.InitBump(s, heights.data(), t.width, t.height);
     Scene.CreateBumpMap(s, Scene.Bumps[s].pixels, t.width, t.height);
+    // The slot's texture mark cleared: the opaque alpha stays in memory, not uploaded.
+    Scene.TextureUpdate[s] = 0;
     Tooltip("GENERATE BUMP FROM ALPHA TEXTURE");
 }
 

@@ -12,6 +12,8 @@
 #include "editor/globals.h"
 #include "editor/lightsplants.h"
 #include "editor/macrolog.h"
+#include "editor/messages.h"
+#include "editor/texturestrip.h"
 #include "editor/toolbarstate.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -24,6 +26,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,7 @@ enum Kind {
     CURRENT,    // a copy of the current object of the active list, also in multi-selection
     LINKS,      // the scene's links between added objects
     SLOTS,      // the texture strip's chosen slot and the first free one, pixels and bump maps
+    ALL_SLOTS,  // every texture slot and bump map as the scene file stores them
 };
 
 struct KindRange {
@@ -187,6 +191,12 @@ const KindRange KINDS[] = {
     {16626, 16627, SLOTS}, {16636, 16639, SLOTS}, {16674, 16676, SLOTS}, {16679, 16680, SLOTS},
     {16702, 16702, SLOTS}, {16763, 16768, SLOTS}, {16781, 16781, SLOTS}, {16792, 16792, SLOTS},
     {16818, 16819, SLOTS}, {16826, 16826, SLOTS}, {25100, 25115, SLOTS},
+    // The commands over all textures: resizings and packings, the upscale loops, the deletion of
+    // unused textures, the bump maps made or merged for every slot.
+    {15321, 15322, ALL_SLOTS}, {15791, 15796, ALL_SLOTS}, {15824, 15827, ALL_SLOTS}, {16056, 16061, ALL_SLOTS},
+    {16234, 16234, ALL_SLOTS}, {16621, 16622, ALL_SLOTS}, {16670, 16673, ALL_SLOTS}, {16677, 16677, ALL_SLOTS},
+    {57002, 57002, ALL_SLOTS}, {57016, 57016, ALL_SLOTS}, {57022, 57023, ALL_SLOTS}, {57027, 57027, ALL_SLOTS},
+    {57120, 57123, ALL_SLOTS}, {57200, 57200, ALL_SLOTS}, {57277, 57277, ALL_SLOTS}, {57285, 57285, ALL_SLOTS},
 };
 
 Kind kindOf(int id)
@@ -353,8 +363,17 @@ struct UndoSlot {
     uint8_t opacity = 100, glowMode = 0, alpha = 0;
     uint16_t glowValue = 0;
 };
+// A slot's half whole, as the scene file stores it: its fields and its images (pixels, PNG and
+// JPEG 2000 copies); the derived copies (reduced image, glow copy, normal map) are made again by
+// the reload.
+struct UndoWholeHalf {
+    InfoTexture fields;  // its pointers unused
+    std::vector<unsigned char> pixels, png, jp2;
+};
 struct UndoSlots {
     std::vector<UndoSlot> slots;
+    // The commands over all textures: every slot's two halves (texture, bump map), in slot order.
+    std::vector<UndoWholeHalf> textures, bumps;
 };
 
 namespace {
@@ -1068,10 +1087,107 @@ void slotsSnapshot(int id, int log)
     }
 }
 
+UndoWholeHalf wholeHalf(const InfoTexture& t, size_t bytes)
+{
+    UndoWholeHalf h;
+    h.fields = t;
+    h.fields.pixels = h.fields.pixels512 = h.fields.png = h.fields.jp2 = h.fields.glowPixels = h.fields.normalMap = nullptr;
+    if (t.pixels && t.width > 0 && t.height > 0) h.pixels.assign(t.pixels, t.pixels + (size_t)t.width * t.height * bytes);
+    if (t.png && t.pngSize > 0) h.png.assign(t.png, t.png + t.pngSize);
+    if (t.jp2 && t.jp2Size > 0) h.jp2.assign(t.jp2, t.jp2 + t.jp2Size);
+    return h;
+}
+
+// Every slot kept whole; without the memory for the copy no record is made.
+bool allSlotsSnapshot(int id, int log)
+{
+    Scene.WaitThreads();
+    std::unique_ptr<UndoSlots> all;
+    try {
+        all.reset(new UndoSlots);
+        all->textures.reserve(SCENE_TEXTURES);
+        all->bumps.reserve(SCENE_TEXTURES);
+        for (int s = 0; s < SCENE_TEXTURES; s++) {
+            all->textures.push_back(wholeHalf(Scene.Textures[s], 4));
+            all->bumps.push_back(wholeHalf(Scene.Bumps[s], 1));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Modification& m = begin(id, log);
+    m.textureSlots = all.release();
+    return true;
+}
+
+unsigned char* copyOf(const std::vector<unsigned char>& v)
+{
+    if (v.empty()) return nullptr;
+    unsigned char* p = (unsigned char*)std::malloc(v.size());
+    if (p) std::memcpy(p, v.data(), v.size());
+    return p;
+}
+
+void putHalf(InfoTexture& t, const UndoWholeHalf& h)
+{
+    t = h.fields;
+    t.pixels = copyOf(h.pixels);
+    t.png = copyOf(h.png);
+    t.pngSize = t.png ? (int32_t)h.png.size() : 0;
+    t.jp2 = copyOf(h.jp2);
+    t.jp2Size = t.jp2 ? (int32_t)h.jp2.size() : 0;
+    // A copy that could not be made leaves the half unused rather than pointing at nothing.
+    if ((t.pixels == nullptr) != h.pixels.empty()) t.used = 0;
+}
+
+bool sameBytes(const unsigned char* p, size_t n, const std::vector<unsigned char>& v)
+{
+    return v.size() == (p ? n : 0) && (v.empty() || std::memcmp(p, v.data(), n) == 0);
+}
+
+// The half holds what was kept (its fields and images).
+bool unchanged(const InfoTexture& t, const UndoWholeHalf& h, size_t bytes)
+{
+    const InfoTexture& f = h.fields;
+    if (t.used != f.used || t.alpha != f.alpha || t.width != f.width || t.height != f.height ||
+        t.opacity != f.opacity || t.glowMode != f.glowMode || t.glowValue != f.glowValue || t.kind != f.kind ||
+        t.kindValue != f.kindValue || t.generated != f.generated || t.status != f.status || t.fullSize != f.fullSize ||
+        t.averageColor != f.averageColor)
+        return false;
+    const size_t n = t.width > 0 && t.height > 0 ? (size_t)t.width * t.height * bytes : 0;
+    return sameBytes(t.pixels, n, h.pixels) && sameBytes(t.png, t.png ? (size_t)t.pngSize : 0, h.png) &&
+           sameBytes(t.jp2, t.jp2 ? (size_t)t.jp2Size : 0, h.jp2);
+}
+
+// The slots the command changed get their halves back (the others, and their texture-undo
+// backups, stay as they are).
+void undoAllSlots(const UndoSlots& all)
+{
+    bool strip = false;
+    for (int s = 0; s < SCENE_TEXTURES && s < (int)all.textures.size() && s < (int)all.bumps.size(); s++) {
+        const UndoWholeHalf &t = all.textures[s], &b = all.bumps[s];
+        InfoTexture &now = Scene.Textures[s], &nowBump = Scene.Bumps[s];
+        if (unchanged(now, t, 4) && unchanged(nowBump, b, 1)) continue;
+        Scene.FreeTexture(s);
+        std::free(now.pixels);  // also where the raw-retention mode keeps them
+        std::free(nowBump.pixels);
+        putHalf(now, t);
+        putHalf(nowBump, b);
+        // Uploaded as they are: a texture reload would code its image copies again.
+        Scene.ReloadTextureAndBumpMap(s);
+        strip = true;
+    }
+    // Slots given back or emptied: the texture strip lists them again.
+    if (strip) {
+        NBRE_TEXTURES_TRENDER = InitTRenderTexturesEditor();
+        MargeTexturePanel(NBRE_TEXTURES_TRENDER);
+    }
+}
+
 void undoSlots(Modification& m)
 {
     if (!m.textureSlots) return;
     Scene.WaitThreads();
+    if (!m.textureSlots->textures.empty()) return undoAllSlots(*m.textureSlots);
     for (const UndoSlot& u : m.textureSlots->slots) {
         const int s = u.slot;
         InfoTexture& t = Scene.Textures[s];
@@ -1262,6 +1378,7 @@ void snapshot(int id, int log)
     }
     case TEXTURE: return textureSnapshot(id, log);
     case SLOTS: return slotsSnapshot(id, log);
+    case ALL_SLOTS: allSlotsSnapshot(id, log); return;
     case SCENE_PLACEMENT: return scenePlacementSnapshot(id, log);
     case MARKS: return marksSnapshot(id, log, false);
     case MARKS_ALL: return marksSnapshot(id, log, true);
@@ -1738,7 +1855,8 @@ void execute_undo()
         DeleteAddedSelected();
         TOGGLE_ADDED = 0;
         break;
-    case SLOTS: undoSlots(m); break;
+    case SLOTS:
+    case ALL_SLOTS: undoSlots(m); break;
     case TEXTURE: {
         const bool added = m.added != 0;
         putBack(added, m.index, m.copy);

@@ -462,10 +462,12 @@ TEST_F(ResolutionRows, TableRowsWaitForTheLoadAndMergeBumps) {
     EXPECT_STREQ(tooltipmsgstr, "COMPILE BUMP To ALPHA TEXTURE");
     Fill(Scene.Bumps[1], 768, 768, 50, 1);
     Scene.RenderMode = 1;
+    Scene.BumpUpdate[1] = 0;
     RunCommand(666, 16626, 0);
     Scene.RenderMode = 0;
     EXPECT_EQ(Scene.Textures[1].pixels[3], 50);
     EXPECT_EQ(Scene.Bumps[1].width, 16);
+    EXPECT_EQ(Scene.BumpUpdate[1], 1);  // the flat map waits for its upload
     EXPECT_EQ(Scene.Bumps[1].pixels[0], 0);
     // With the right Shift key: the alpha shifted three pixels.
     for (int p = 0; p < 4; p++) Scene.Textures[1].pixels[4 * p + 3] = (unsigned char)(10 * (p + 1));

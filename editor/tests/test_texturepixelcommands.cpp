@@ -610,20 +610,25 @@ TEST_F(TexturePixels, BumpGeneration)
     };
     for (const Case& c : cases) {
         const int s = Slot(px, 2, 2);
+        Scene.BumpUpdate[s] = 0;
         Run(c.id);
         EXPECT_EQ(BumpBytes(s), c.heights) << c.id;
         EXPECT_STREQ(tooltipmsgstr, "GENERATE BUMP") << c.id;
+        EXPECT_EQ(Scene.BumpUpdate[s], 1) << c.id;  // the new bump map waits for its upload
     }
     // The detail added to the heights there were.
     int s = Slot(px, 2, 2);
     Bump(s, {10, 250, 0, 40}, 2, 2);
     Run(16826);
     EXPECT_EQ(BumpBytes(s), (Pixels{36, 230, 0, 18}));
-    // The alpha as the bump map; the texture opaque.
+    // The alpha as the bump map; the texture opaque in memory, its upload not asked for.
     s = Slot(px, 2, 2);
+    Scene.TextureUpdate[s] = 1;
     Run(16627);
     EXPECT_EQ(BumpBytes(s), (Pixels{7, 9, 200, 0}));
     for (int p = 0; p < 4; p++) EXPECT_EQ(Texture(s)[4 * p + 3], 255);
+    EXPECT_EQ(Scene.TextureUpdate[s], 0);
+    EXPECT_EQ(Scene.BumpUpdate[s], 1);
     EXPECT_STREQ(tooltipmsgstr, "GENERATE BUMP FROM ALPHA TEXTURE");
 }
 

@@ -251,6 +251,10 @@ const std::vector<Undoable> UNDOABLE = {
     {"GENERATE BUMP detail", 16826, {}, TEXTURES},
     {"GENERATE BUMP FROM ALPHA", 16627, {}, TEXTURES},
     {"RACCORDABLE", 15788, {}, TEXTURES},
+    // The commands over all textures.
+    {"UPSCALE 2X all", 16061, {}, TEXTURES},
+    {"LOW RELIEF all", 15321, {}, TEXTURES},
+    {"UNUSED TEXTURES DELETED", 57285, {}, TEXTURES},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
