@@ -25,9 +25,12 @@ const char* NOTHING = "There is nothing to do with your selection.";
 
 CObject3D* world(int i) { return i >= 0 && i < Scene.NbWorldObjects ? Scene.WorldObjects[i] : nullptr; }
 
-void reflectSet()
+}  // namespace
+
+void ReflectSet()
 {
     setprops_texture_nt = -1;
+    endappreflect = 0;
     CObject3D* o = world(Scene.CurrentWorldObject);
     if (!o || o->nFaces < 1) return;
     if (WATER) {
@@ -36,12 +39,13 @@ void reflectSet()
         for (int f = 0; f < o->nFaces && setprops_texture_nt < 0; f++)
             if (o->Faces[f].tag2 == 1) setprops_texture_nt = o->Faces[f].nT;
     }
-    endappreflect = 0;
 }
+
+namespace {
 
 void reflectDialog()
 {
-    reflectSet();
+    ReflectSet();
     const DialogAnswer a = TakeDialogAnswer();
     StandIn("ReflectC", a.text);
     int value = -1;

@@ -28,8 +28,12 @@ bool doPropertyTexture(bool water, int slot, int value);
 void doFlatten(float offset);
 // The draping of doFlatten on A over B, shared with the keyword.
 void FlattenOnto(CObject3D* A, CObject3D* B, float offset);
-// The two dialogs, until the dialog layer builds their windows: each takes a macro answer
-// ("values VALUE": the slider; a Cancel or none: nothing done). The reflection dialog runs its
-// "set" first and ends with endappreflect 1.
+// The reflection dialog's "set": setprops_texture_nt from the current world object (above);
+// endappreflect 0.
+void ReflectSet();
+// The two dialogs: the dialog layer (platform/dialogs) points them at its windows. Unset (the
+// editor's own tests, tools without the program), each takes a macro answer as its window would
+// (VALUE: the slider, in its units; a Cancel or none: nothing done); the reflection dialog runs
+// its "set" first and ends with endappreflect 1.
 extern void (*ReflectC)();
 extern void (*FlattenC)();

@@ -232,6 +232,10 @@ protected:
     void listColumn();
 };
 
+// ---------------------------------------------------------------- shaping dialogs
+// 1 from the flatten dialog's bridge (FlattenC) until the dialog closes.
+extern unsigned char FlattenDialog;
+
 // ---------------------------------------------------------------- image browsers
 // RAW_LOAD: 1 while a raw height field is chosen (LoadRAWC, the landscape and tessellation
 // dialogs), cleared when the texture or raw browser closes. texturemodifier: 1 while the texture

@@ -57,6 +57,8 @@ void RegisterSettingsDialog();
 void SetSettingsDialogPointer();
 void SetTextureListPointers();
 void SetPropsDialogPointer();
+void RegisterShapingDialogs();
+void SetShapingDialogPointers();
 
 namespace {
 
@@ -522,6 +524,8 @@ void DialogHooks() {
     SetTextureListPointers();
     RegisterSettingsDialog();
     SetSettingsDialogPointer();
+    RegisterShapingDialogs();
+    SetShapingDialogPointers();
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

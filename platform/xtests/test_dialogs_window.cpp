@@ -3,8 +3,9 @@
 // command 40003 lists the scene, a double click shows its thumbnail and OK loads it; a tool's message shows its window
 // until its OK; the progress window's bar grows with the value; the texture browser previews a
 // double-clicked picture; a script's dialog shows its items and takes a click; the movie
-// dialog's OK writes its frames. The screen shots of each open dialog are kept in the test's scratch
-// folder (KESTOMAR_TEST_SHOTS: copies there).
+// dialog's OK writes its frames; the flatten and reflection dialogs take a click on their slider.
+// The screen shots of each open dialog are kept in the test's scratch folder (KESTOMAR_TEST_SHOTS:
+// copies there).
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
@@ -14,10 +15,14 @@
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/init.h"
+#include "editor/macrolog.h"
+#include "editor/mirrorfaces.h"
 #include "editor/panels.h"
 #include "editor/prog.h"
 #include "gui/toolkit.h"
 #include "media/movie.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
@@ -28,6 +33,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -347,6 +354,88 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     EXPECT_GT(viewMean, 0.3);
     EXPECT_NEAR(overMean, viewMean, 0.03);
     load->Act("doForget");
+    EXPECT_EQ(MainFrame, 1);
+    h.Stop();
+}
+
+// The flatten and reflection dialogs in the window: a click on the slider moves it and its label,
+// OK runs the dialog's action with the units the label shows and gives the frame back.
+TEST(EditDialogs, FlattenAndReflectionSlidersInTheWindow) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    WindowDialogs w{h};
+    h.Turn(3);
+    CObject3D* ground = AddCurrentCube();
+    CObject3D* box = AddCurrentCube();
+    ASSERT_TRUE(ground && box);
+    box->Coo = vmake(0, -5, 0);  // above the ground (smaller y is higher)
+    Scene.CurrentWorldObject = 1;
+    Scene.PreviousWorldObject = 0;
+    h.Turn();
+    auto units = [](const DialogController* c, float scale) {
+        return (int)std::lround(std::atof(c->Text("label").c_str() + std::strlen("Value: ")) / scale);
+    };
+    auto lastLine = [] { return ScriptEdit_Log.count > 0 ? std::string(ScriptEdit_Log.lines[ScriptEdit_Log.count - 1]) : ""; };
+    int x, y;
+
+    FlattenC();
+    DialogController* flatten = FindController("flatten");
+    ASSERT_TRUE(flatten && flatten->shown);
+    EXPECT_EQ(FlattenDialog, 1);
+    h.Turn(2);
+    // Three quarters along the slider.
+    DialogItem* slider = flatten->Outlet("slider");
+    w.centre(flatten, slider, &x, &y);
+    ASSERT_TRUE(w.click(x + slider->w / 4, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return flatten->Text("label") != "Value: 0.500"; })) << flatten->Text("label");
+    const int offset = units(flatten, 0.001f);
+    EXPECT_NEAR(offset, 750, 30);
+    w.shot("flatten");
+    const float before = box->Vertices[0].Stok.y;
+    DialogItem* ok = nullptr;
+    for (int i = 0; i < flatten->dialog.panel->count; i++)
+        if (flatten->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(flatten->dialog.panel->children[i]->text) == "OK")
+            ok = flatten->dialog.panel->children[i];
+    ASSERT_NE(ok, nullptr);
+    w.centre(flatten, ok, &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return !flatten->shown; }));
+    EXPECT_EQ(lastLine(), "FLATTEN " + std::to_string(offset));
+    EXPECT_NE(box->Vertices[0].Stok.y, before);
+    EXPECT_EQ(FlattenDialog, 0);
+    EXPECT_EQ(MainFrame, 1);
+
+    // The reflection dialog on the ground's first face: its slot's opacity on the slider, a
+    // quarter along it, OK.
+    Scene.CurrentWorldObject = 0;
+    ground->Faces[0].tag2 = 1;
+    const int slot = ground->Faces[0].nT;
+    ASSERT_EQ(Scene.Textures[slot].used, 1);
+    Scene.Textures[slot].opacity = 100;
+    ReflectC();
+    DialogController* reflect = FindController("reflect");
+    ASSERT_TRUE(reflect && reflect->shown);
+    EXPECT_EQ(endappreflect, 0);
+    EXPECT_EQ(reflect->Text("label"), "Value: 1.000");
+    h.Turn(2);
+    slider = reflect->Outlet("slider");
+    w.centre(reflect, slider, &x, &y);
+    ASSERT_TRUE(w.click(x - slider->w / 4, y));
+    ASSERT_TRUE(h.TurnUntil([&] { return reflect->Text("label") != "Value: 1.000"; })) << reflect->Text("label");
+    const int percent = units(reflect, 0.01f);
+    EXPECT_NEAR(percent, 25, 5);
+    w.shot("reflect");
+    for (int i = 0; i < reflect->dialog.panel->count; i++)
+        if (reflect->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(reflect->dialog.panel->children[i]->text) == "OK")
+            ok = reflect->dialog.panel->children[i];
+    w.centre(reflect, ok, &x, &y);
+    ASSERT_TRUE(w.click(x, y));
+    ASSERT_TRUE(h.TurnUntil([] { return endappreflect == 1; }));
+    EXPECT_FALSE(reflect->shown);
+    EXPECT_EQ(lastLine(), "FACES SETREFLECT " + std::to_string(slot) + " " + std::to_string(percent));
+    EXPECT_EQ(Scene.Textures[slot].opacity, percent);
+    EXPECT_EQ(ground->Faces[0].ref, 1);
     EXPECT_EQ(MainFrame, 1);
     h.Stop();
 }

@@ -12,6 +12,7 @@
 #include "editor/globals.h"
 #include "editor/illumination.h"
 #include "editor/macroanswers.h"
+#include "editor/mirrorfaces.h"
 #include "editor/options.h"
 #include "editor/texturelist.h"
 #include "gui/panel.h"
@@ -1087,6 +1088,130 @@ TEST_F(ParamDialogs, TextEntryCommandsOpenTheirModes) {
     DialogInfos = savedDialogInfos;
     TOGGLE_ADDED = TOGGLE_SELECTION = 0;
     std::fill(WorldObjectSelected, WorldObjectSelected + 8, 0);
+    Scene.Clean();
+}
+
+// The flatten and reflection dialogs: their sliders' labels, OK with the units shown (the flatten
+// line and its draping agree), values held to the range, a word that is no number, Cancel; each
+// ends with its flag, its window closed and the frame given back.
+TEST_F(ParamDialogs, FlattenAndReflectionDialogs) {
+    auto floor = [] {
+        CObject3D* o = new CObject3D;
+        o->Init(4, 2);
+        const float c[4][2] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+        for (int v = 0; v < 4; v++) o->Vertices[v].Stok.Init(c[v][0], 0, c[v][1]);
+        o->Faces[0].Init(0, 1, 2);
+        o->Faces[1].Init(0, 2, 3);
+        o->SetFaces();
+        o->Coo = o->Rot = vmake(0, 0, 0);
+        o->CalculateNormals(-1);
+        return o;
+    };
+    auto scene = [&] {
+        Scene.Clean();
+        Scene.WorldObjects[0] = floor();
+        CObject3D* p = new CObject3D;
+        p->Init(2, 0);
+        p->Vertices[0].Stok = vmake(1, -3, 1);  // above the floor (smaller y is higher)
+        p->Vertices[1].Stok = vmake(-1, 2, 0);  // below it
+        p->Coo = p->Rot = vmake(0, 0, 0);
+        Scene.WorldObjects[1] = p;
+        Scene.NbWorldObjects = 2;
+        Scene.CurrentWorldObject = 1;
+        Scene.PreviousWorldObject = 0;
+        lines.clear();
+        return p;
+    };
+    DialogController* flatten = FindController("flatten");
+    ASSERT_TRUE(flatten);
+    EXPECT_EQ(flatten->Text("label"), "Value: 0.500");
+    struct Case {
+        const char* answer;
+        const char* line;  // null: nothing done
+        float offset;
+        const char* label;
+    } const cases[] = {
+        {"ok", "FLATTEN 500", 0.5f, "Value: 0.500"},
+        {"750.6", "FLATTEN 750", 0.75f, "Value: 0.750"},  // the units the label shows
+        {"2000", "FLATTEN 1000", 1.0f, "Value: 1.000"},   // held to the range
+        {"high", "FLATTEN 1000", 1.0f, "Value: 1.000"},   // no number: the slider as it was
+        {"-3", "FLATTEN 0", 0.0f, "Value: 0.000"},
+        {"cancel", nullptr, 0, "Value: 0.000"},
+    };
+    for (const Case& c : cases) {
+        CObject3D* p = scene();
+        QueueMacroAnswer(c.answer);
+        FlattenC();
+        EXPECT_EQ(FlattenDialog, 0) << c.answer;
+        EXPECT_EQ(MainFrame, 1) << c.answer;
+        EXPECT_TRUE(OpenDialogs().empty()) << c.answer;
+        EXPECT_EQ(flatten->Text("label"), c.label) << c.answer;
+        if (!c.line) {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(p->Vertices[0].Stok.y, -3.0f);
+            continue;
+        }
+        EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.answer;
+        EXPECT_FLOAT_EQ(p->Vertices[0].Stok.y, -c.offset) << c.answer;  // onto the floor, the offset above
+        EXPECT_FLOAT_EQ(p->Vertices[1].Stok.y, 0.0f) << c.answer;
+    }
+    // Kept open, the bridge raises the flag until Cancel.
+    keepOpen();
+    FlattenC();
+    EXPECT_EQ(FlattenDialog, 1);
+    EXPECT_TRUE(flatten->shown);
+    flatten->Act("doForget");
+    EXPECT_EQ(FlattenDialog, 0);
+    EXPECT_FALSE(flatten->shown);
+    MacroRunning = true;
+    DialogsKeepOpen = false;
+
+    // The reflection dialog shows the tagged face's slot's opacity; OK makes the faces a mirror.
+    scene();
+    delete Scene.WorldObjects[1];
+    Scene.WorldObjects[1] = nullptr;
+    Scene.NbWorldObjects = 1;
+    CObject3D* f = Scene.WorldObjects[0];
+    Scene.CurrentWorldObject = 0;
+    std::vector<unsigned char> px(4 * 4 * 4, 200);
+    IMAGE_DATAS im{px.data(), 4, 4, 1, 0};
+    ASSERT_EQ(LoadTextureIM(6, &im, 40, 0, 0, 0, 0), 0);
+    Scene.WaitThreads();
+    for (int k = 0; k < f->nFaces; k++) f->Faces[k].nT = 6;
+    f->Faces[1].tag2 = 1;
+    Scene.Textures[6].opacity = 40;
+    DialogController* reflect = FindController("reflect");
+    ASSERT_TRUE(reflect);
+    QueueMacroAnswer("ok");
+    ReflectC();
+    EXPECT_EQ(setprops_texture_nt, 6);
+    EXPECT_EQ(reflect->Text("label"), "Value: 0.400");
+    EXPECT_EQ(lines, std::vector<std::string>{"FACES SETREFLECT 6 40"});
+    EXPECT_EQ(f->Rare->nPlanes, 1);
+    EXPECT_EQ(endappreflect, 1);
+    EXPECT_EQ(MainFrame, 1);
+    // Values held to 0..100; Cancel changes nothing.
+    lines.clear();
+    QueueMacroAnswer("250");
+    ReflectC();
+    EXPECT_EQ(lines, std::vector<std::string>{"FACES SETREFLECT 6 100"});
+    EXPECT_EQ(Scene.Textures[6].opacity, 100);
+    lines.clear();
+    QueueMacroAnswer("cancel");
+    ReflectC();
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(endappreflect, 1);
+    EXPECT_EQ(f->Rare->nPlanes, 2);
+    // Kept open, the command waits while the window is up; OK ends the wait's flag.
+    keepOpen();
+    ReflectC();
+    EXPECT_EQ(endappreflect, 0);
+    EXPECT_TRUE(reflect->shown);
+    reflect->Act("doOk");
+    EXPECT_EQ(endappreflect, 1);
+    EXPECT_FALSE(reflect->shown);
+    EXPECT_EQ(f->Rare->nPlanes, 3);
+    Scene.EraseTexture(6);
     Scene.Clean();
 }
 
