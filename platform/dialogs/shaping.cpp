@@ -16,85 +16,78 @@ unsigned char FlattenDialog = 0;
 
 namespace {
 
-// A slider of whole units with its label "Value: %3.3f" (the units times scale).
-struct ValueSlider {
+// A dialog of one slider of whole units from 0 to `high`, its label "Value: %3.3f" (the units
+// times scale), OK and Cancel.
+class SliderDialog : public DialogController {
+public:
     FloatSlider slider;
-    float scale = 1;
+    const float scale;
+
+    SliderDialog(const char* outlet, const char* title, float high, float start, float unit)
+        : DialogController(outlet, title, 320, 104), scale(unit)
+    {
+        Label("label", "", 10, 10, 300, 20);
+        slider.control = Slider("slider", "change", [this] { show(); }, 10, 36, 300, 20);
+        slider.Range(0, high, true);
+        slider.Set(start);
+        show();
+        Button("OK", "doOk", [this] {
+            ok(Units());
+            End();
+        }, 140, 70, 80, 24);
+        Button("Cancel", "doForget", [this] {
+            cancelled();
+            End();
+        }, 230, 70, 80, 24);
+    }
+
     // The slider's value in whole units, as its label shows it.
     int Units() { return (int)slider.Get(); }
-    // A macro's first value when it is a number (another word leaves the slider).
-    void Take(const DialogAnswer& a)
-    {
-        if (a.values.empty()) return;
-        const char* text = a.values[0].c_str();
-        char* end = nullptr;
-        const float v = std::strtof(text, &end);
-        if (end != text && *end == 0 && std::isfinite(v)) slider.Move(v);
-    }
-    void Show(DialogController* c)
+    void show()
     {
         char t[48];
         std::snprintf(t, sizeof t, "Value: %3.3f", (double)((float)Units() * scale));
-        c->SetText("label", t);
-    }
-};
-
-class AppFlatten : public DialogController {
-public:
-    ValueSlider value;
-
-    AppFlatten() : DialogController("flatten", "Flatten", 320, 104)
-    {
-        Label("label", "", 10, 10, 300, 20);
-        value.slider.control = Slider("slider", "change", [this] { value.Show(this); }, 10, 36, 300, 20);
-        value.slider.Range(0, 1000, true);
-        value.slider.Set(500);
-        value.scale = 0.001f;
-        value.Show(this);
-        Button("OK", "doOk", [this] { doOk(); }, 140, 70, 80, 24);
-        Button("Cancel", "doForget", [this] {
-            FlattenDialog = 0;
-            End();
-        }, 230, 70, 80, 24);
+        SetText("label", t);
     }
 
-    // The offset is the whole units the label shows, which doFlatten records as its line: the
-    // dialog and a replay of that line drape alike.
-    void doOk()
-    {
-        FlattenDialog = 0;
-        doFlatten(0.001f * (float)value.Units());
-        End();
-    }
-
-    // Values: the slider (in its units, held to its range); then OK.
+    // Values: the slider, in its units, held to its range (a word that is no number leaves it);
+    // then OK.
     void Answer(const DialogAnswer& a) override
     {
         if (a.kind != DialogAnswer::Values) return DialogController::Answer(a);
-        value.Take(a);
-        value.Show(this);
+        const char* text = a.values.empty() ? "" : a.values[0].c_str();
+        char* end = nullptr;
+        const float v = std::strtof(text, &end);
+        if (end != text && *end == 0 && std::isfinite(v)) slider.Move(v);
+        show();
         Act("doOk");
     }
+
+protected:
+    virtual void ok(int units) = 0;
+    virtual void cancelled() = 0;
 };
 
-class AppReflect : public DialogController {
+class AppFlatten : public SliderDialog {
 public:
-    ValueSlider value;
+    AppFlatten() : SliderDialog("flatten", "Flatten", 1000, 500, 0.001f) {}
 
-    AppReflect() : DialogController("reflect", "Reflective Faces", 320, 104)
+protected:
+    // The offset is the whole units the label shows, which doFlatten records as its line: the
+    // dialog and a replay of that line drape alike.
+    void ok(int units) override
     {
-        Label("label", "", 10, 10, 300, 20);
-        value.slider.control = Slider("slider", "change", [this] { value.Show(this); }, 10, 36, 300, 20);
-        value.slider.Range(0, 100, true);
-        value.slider.Set(100);
-        value.scale = 0.01f;
-        value.Show(this);
+        FlattenDialog = 0;
+        doFlatten(0.001f * (float)units);
+    }
+    void cancelled() override { FlattenDialog = 0; }
+};
+
+class AppReflect : public SliderDialog {
+public:
+    AppReflect() : SliderDialog("reflect", "Reflective Faces", 100, 100, 0.01f)
+    {
         bind("set", [this] { set(); });
-        Button("OK", "doOk", [this] { doOk(); }, 140, 70, 80, 24);
-        Button("Cancel", "doForget", [this] {
-            endappreflect = 1;
-            End();
-        }, 230, 70, 80, 24);
     }
 
     // The mirror's slot from the current world object, its opacity on the slider.
@@ -102,25 +95,17 @@ public:
     {
         ReflectSet();
         const int s = setprops_texture_nt;
-        value.slider.Set(s >= 0 && s < SCENE_TEXTURES ? (float)Scene.Textures[s].opacity : 100.0f);
-        value.Show(this);
+        slider.Set(s >= 0 && s < SCENE_TEXTURES ? (float)Scene.Textures[s].opacity : 100.0f);
+        show();
     }
 
-    void doOk()
+protected:
+    void ok(int units) override
     {
-        doPropertyTexture(false, setprops_texture_nt, value.Units());
+        doPropertyTexture(false, setprops_texture_nt, units);
         endappreflect = 1;
-        End();
     }
-
-    // Values: the slider (percent, held to its range); then OK.
-    void Answer(const DialogAnswer& a) override
-    {
-        if (a.kind != DialogAnswer::Values) return DialogController::Answer(a);
-        value.Take(a);
-        value.Show(this);
-        Act("doOk");
-    }
+    void cancelled() override { endappreflect = 1; }
 };
 
 }  // namespace

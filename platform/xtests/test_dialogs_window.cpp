@@ -76,6 +76,14 @@ struct WindowDialogs {
         if (!Xdotool("mouseup 1")) return false;
         return h.TurnUntil([] { return MyUI.buttonLeft == 0; });
     }
+    // The dialog's button of that caption (null: none).
+    static DialogItem* button(const DialogController* c, const std::string& caption) {
+        for (int i = 0; i < c->dialog.panel->count; i++) {
+            DialogItem* item = c->dialog.panel->children[i];
+            if (item->kind == DIALOG_BUTTON && caption == item->text) return item;
+        }
+        return nullptr;
+    }
     // The screen as the X server shows it, saved for the eyes.
     std::string shot(const std::string& name) {
         const std::string path = h.scratch + "/dialog-" + name + ".png";
@@ -393,10 +401,7 @@ TEST(EditDialogs, FlattenAndReflectionSlidersInTheWindow) {
     EXPECT_NEAR(offset, 750, 30);
     w.shot("flatten");
     const float before = box->Vertices[0].Stok.y;
-    DialogItem* ok = nullptr;
-    for (int i = 0; i < flatten->dialog.panel->count; i++)
-        if (flatten->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(flatten->dialog.panel->children[i]->text) == "OK")
-            ok = flatten->dialog.panel->children[i];
+    DialogItem* ok = w.button(flatten, "OK");
     ASSERT_NE(ok, nullptr);
     w.centre(flatten, ok, &x, &y);
     ASSERT_TRUE(w.click(x, y));
@@ -426,9 +431,8 @@ TEST(EditDialogs, FlattenAndReflectionSlidersInTheWindow) {
     const int percent = units(reflect, 0.01f);
     EXPECT_NEAR(percent, 25, 5);
     w.shot("reflect");
-    for (int i = 0; i < reflect->dialog.panel->count; i++)
-        if (reflect->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(reflect->dialog.panel->children[i]->text) == "OK")
-            ok = reflect->dialog.panel->children[i];
+    ok = w.button(reflect, "OK");
+    ASSERT_NE(ok, nullptr);
     w.centre(reflect, ok, &x, &y);
     ASSERT_TRUE(w.click(x, y));
     ASSERT_TRUE(h.TurnUntil([] { return endappreflect == 1; }));

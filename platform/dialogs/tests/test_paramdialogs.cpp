@@ -1168,6 +1168,7 @@ TEST_F(ParamDialogs, FlattenAndReflectionDialogs) {
 
     // The reflection dialog shows the tagged face's slot's opacity; OK makes the faces a mirror.
     scene();
+    Scene.WorldObjects[1]->Free();
     delete Scene.WorldObjects[1];
     Scene.WorldObjects[1] = nullptr;
     Scene.NbWorldObjects = 1;
