@@ -4,7 +4,8 @@
 // primary rays of `render ray` (one per pixel, 512 x 512) on libcgal-demo's bunny00 and on a
 // sphere of about 1,000,000 faces: raycast_intersect alone and the whole colour render (2 x 2
 // samples, shading, shadow rays), on 2 and 8 workers, against Embree 3's rtcIntersect1 on the same
-// rays and workers. Rates are rays (or triangles) per second of wall time.
+// rays and workers. Rates are rays (or triangles) per second of wall time. The preparation of the
+// rays (the hierarchy build) beside Embree's scene build.
 #include "peer_embree.h"
 
 #include "core/framestate.h"
@@ -19,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +259,66 @@ void BM_EmbreeIntersect(benchmark::State& state) {
     Release(o);
 }
 BENCHMARK(BM_EmbreeIntersect)->ArgsProduct({{0, 1}, {2, 8}})->ArgNames({"mesh", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The raytracer's preparation (Tags: world data, the mesh's hierarchy and box tree) on `workers`
+// render workers beside Embree's scene build (rtcNewScene to rtcCommitScene, its own threads) of
+// the same triangles: five rounds, alternated, medians compared. Run under taskset with as many
+// processors as workers, so that Embree's threads get the same.
+void BM_HierarchyBesideEmbree(benchmark::State& state) {
+    const int which = (int)state.range(0), workers = (int)state.range(1);
+    CObject3D* o = MeshOf(which);
+    if (!o) {
+        state.SkipWithError("bunny00.off not available (libcgal-demo)");
+        return;
+    }
+    {
+        RayShot scene(o);
+        o->Calculate();
+        std::vector<float> v((size_t)o->nVertices * 3);
+        std::vector<int> t((size_t)o->nFaces * 3);
+        for (int i = 0; i < o->nVertices; i++) std::memcpy(&v[3 * (size_t)i], &o->Vertices[i].Calc, 3 * sizeof(float));
+        for (int f = 0; f < o->nFaces; f++) {
+            t[3 * (size_t)f] = o->Faces[f].v0;
+            t[3 * (size_t)f + 1] = o->Faces[f].v1;
+            t[3 * (size_t)f + 2] = o->Faces[f].v2;
+        }
+        const int before = RAY_NBTH.load();
+        RAY_NBTH.store(workers);
+        auto seconds = [](auto f) {
+            const auto t0 = std::chrono::steady_clock::now();
+            f();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        std::vector<double> ours, theirs;
+        bool refused = false;
+        for (auto _ : state) {
+            for (int round = 0; round < 5; round++) {
+                ours.push_back(seconds([] { Tags(); }));
+                RayRelease();
+                PeerRayScene* peer = nullptr;
+                theirs.push_back(seconds([&] { peer = PeerRaySceneOf(v.data(), o->nVertices, t.data(), o->nFaces); }));
+                refused = refused || !peer;
+                PeerRaySceneFree(peer);
+            }
+        }
+        RAY_NBTH.store(before);
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        if (refused) state.SkipWithError("Embree refused the scene");
+        state.counters["ms"] = ours[ours.size() / 2] * 1e3;
+        state.counters["embree_ms"] = theirs[theirs.size() / 2] * 1e3;
+        state.counters["ratio_to_embree"] = ours[ours.size() / 2] / theirs[theirs.size() / 2];
+        state.counters["faces"] = (double)o->nFaces;
+        state.SetLabel(NameOf(which));
+    }
+    Release(o);
+}
+BENCHMARK(BM_HierarchyBesideEmbree)
+    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->ArgNames({"mesh", "workers"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The whole colour render of `render ray` as its seconds count it: the shot's scene made (the
 // mesh placed, the scene set up), 2 x 2 samples per pixel, shading, shadow rays, the PNG.
