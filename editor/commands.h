@@ -192,6 +192,11 @@ const CommandRow* GeneratedShapeCommands(int& count);
 // the face duplication, morph keys, randomising and the dirt overlay (editor/vertexcommands.cpp).
 const CommandRow* VertexCommands(int& count);
 const CommandRow* MergeCommands(int& count);
+// The mapping commands: scaling, inversion, rotation and bounds of the mapping, the projections
+// (planar, spherical, cylindrical, boxes, oriented), the seam unwarps, the cylindrical wrap, the
+// group mappings, the dispatch, the painting mappings, the re-organisations, the clamp and the
+// selection of mapping coordinates (editor/mappingcommands.cpp).
+const CommandRow* MappingCommands(int& count);
 // The border junction and the border selection (editor/junctioncommands.cpp).
 const CommandRow* JunctionCommands(int& count);
 const CommandRow* FaceCopyCommands(int& count);

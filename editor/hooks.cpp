@@ -13,6 +13,7 @@
 #include "editor/scenefilecommands.h"
 #include "editor/macroanswers.h"
 #include "editor/meshediting.h"
+#include "editor/messages.h"
 #include "editor/picking.h"
 #include "editor/tool_sculpt.h"
 #include "gui/panel.h"
@@ -195,5 +196,15 @@ void MetaballsInit() { StandIn("CMetaballs::Init"); }
 void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
+void MapCoordSelect(CObject3D*, int up, int variant)
+{
+    StandIn("MapCoordSelect", std::to_string(up) + " " + std::to_string(variant));
+    POK_ERRORMESSAGE("Not implemented: MapCoordSelect.");
+}
+void BordersDetect(CObject3D*, int side, int flag)
+{
+    StandIn("BordersDetect", std::to_string(side) + " " + std::to_string(flag));
+    POK_ERRORMESSAGE("Not implemented: BordersDetect.");
+}
 
 // ---------------------------------------------------------------- bone-tree edits

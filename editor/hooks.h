@@ -132,4 +132,9 @@ void ArtistMesh(float radius);
 // The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.
 void JustCloseEdgesSelect(CObject3D* object);
 void JustOnlyCloseEdgesSelect(CObject3D* object);
+// The mapping-coordinate vertex selection (up 1, down 0; Shift's variant) of commands 16429 and
+// 16430 and the border detection of the "BORDERING" keyword, both the issue "Impostor patch
+// brushes...": "Not implemented: NAME." shown, nothing changed.
+void MapCoordSelect(CObject3D* object, int up, int variant);
+void BordersDetect(CObject3D* object, int side, int flag);
 

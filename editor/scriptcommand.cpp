@@ -5,6 +5,7 @@
 #include "core/str.h"
 #include "editor/bakekeywords.h"
 #include "editor/macrolog.h"
+#include "editor/mappingkeywords.h"
 #include "editor/meshkeywords.h"
 #include "editor/objectkeywords.h"
 #include "editor/placementkeywords.h"
@@ -49,6 +50,9 @@ const KeywordFamilyRow KEYWORD_CHAIN[] = {
      RefineKeywords},
     {"object management: BOOLEAN ADD, BOOLEAN SUB, WAZABOOL, BROKEN, BROKEPATCH, BROKE, BROKEDOWN, XCHG",
      ObjectKeywords},
+    {"mapping and texture numbers: TEXTUREENV, TEXTURE [UNGROUP|GROUP], REFLECTALL, REFLECT, MAPPER ..., RANDOMIZE, "
+     "RANDOMIZE2, RANDOMIZE4, RANDOMIZE05, MAPPING BOUND [ORTHO]",
+     MappingNumberKeywords},
     {"picking and face creation: WOS, CREATEFACE", PickKeywords},
     {nullptr, nullptr},
 };

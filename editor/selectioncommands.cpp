@@ -11,6 +11,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/mappingshared.h"
 #include "editor/messages.h"
 #include "editor/toolbarstate.h"
 #include "editor/vertexbuffers.h"
@@ -198,23 +199,6 @@ void mappingHalf(int id, int)
     button(40096, 3);
 }
 
-// A random permutation of 0 .. n - 1 from the repeatable table, then the swap pass over every
-// ordered pair.
-std::vector<int> permutation(int n)
-{
-    std::vector<int> rest((size_t)n), p((size_t)n);
-    for (int i = 0; i < n; i++) rest[(size_t)i] = i;
-    for (int k = 0, left = n; k < n; k++, left--) {
-        const int j = staticrandom() % left;
-        p[(size_t)k] = rest[(size_t)j];
-        rest[(size_t)j] = rest[(size_t)left - 1];
-    }
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++)
-            if ((staticrandom() & 0xFF) >= 0x81) std::swap(p[(size_t)i], p[(size_t)j]);
-    return p;
-}
-
 // 16466: about one face in ten (large objects) or in 25.
 void spread(int, int)
 {
@@ -224,10 +208,10 @@ void spread(int, int)
     const int n = o->nFaces;
     pos_RAND = std::rand() & 0xFFFF;
     if (n >= 10001) {
-        const std::vector<int> p = permutation(10000);
+        const std::vector<int> p = RandomFaceOrder(10000);
         for (int f = 0; f < n; f++) o->Faces[f].tag2 = p[(size_t)(f % 10000)] < 1000 ? 1 : 0;
     } else {
-        const std::vector<int> p = permutation(n);
+        const std::vector<int> p = RandomFaceOrder(n);
         for (int f = 0; f < n; f++) o->Faces[f].tag2 = 0;
         if (n >= 25)
             for (int k = 0; k < n / 25; k++) o->Faces[p[(size_t)k]].tag2 = 1;

@@ -1,0 +1,73 @@
+#include "editor/mappingshared.h"
+
+#include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "core/random.h"
+#include "editor/vertexbuffers.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/current.h"
+#include "scene/zor.h"
+
+#include <algorithm>
+
+void MappingScaleHalfUp(CObject3D* o)
+{
+    o->MappingScale(1, 0.5f);
+    for (int v = 0; v < o->nVertices; v++)
+        if (o->Vertices[v].tag) o->Vertices[v].Map.y += 0.5f;
+}
+
+void MappingBoundCommonBox(CObject3D* const* list, int count)
+{
+    CVector lo = vmake(100000, 100000, 100000), hi = vmake(-100000, -100000, -100000);
+    EachSelected(list, count, [&](int, CObject3D* o) {
+        o->Calculate();
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVector& p = o->Vertices[v].Calc;
+            lo = vmake(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = vmake(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+    });
+    EachSelected(list, count, [&](int, CObject3D* o) {
+        o->PlanarMappingBoundXYZ(lo, hi);
+        o->Modified = 1;
+    });
+}
+
+void MappingBoundCommonBox()
+{
+    int n = 0;
+    CObject3D** l = ModeObjects(n);
+    MappingBoundCommonBox(l, n);
+}
+
+std::vector<int> RandomFaceOrder(int n)
+{
+    std::vector<int> rest((size_t)std::max(n, 0)), order((size_t)std::max(n, 0));
+    for (int i = 0; i < n; i++) rest[(size_t)i] = i;
+    for (int c = 0; c < n; c++) {
+        const int m = n - c;
+        const int r = staticrandom() % m;
+        order[(size_t)c] = rest[(size_t)r];
+        rest[(size_t)r] = rest[(size_t)m - 1];
+    }
+    for (int b = 0; b < n; b++)
+        for (int s = 0; s < n; s++)
+            if ((staticrandom() & 0xFF) >= 129) std::swap(order[(size_t)b], order[(size_t)s]);
+    return order;
+}
+
+void ReplaceAddedObject(int i, CObject3D* r)
+{
+    ZOR& z = Scene;
+    if (!r || i < 0 || i >= z.NbAddedObjects) return;
+    CObject3D* old = z.AddedObjects[i];
+    if (old && old != r) {
+        r->SceneGroup = old->SceneGroup;
+        moveanimstring(r, old);
+        ReleaseObject(old);
+    }
+    z.AddedObjects[i] = r;
+    r->Modified = 1;
+}
