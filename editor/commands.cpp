@@ -157,7 +157,7 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              FaceCopyCommands, PackageCommands, DialogCommands, ToolCommands, JunctionCommands,
                              TexturePixelCommands, TextureFilterCommands, TextureKeyCommands, BumpCommands,
                              TextureSlotCommands, BulkTextureCommands, ObjectTextureCommands, TextureAssignCommands, PaintingCommands,
-                             MappingCommands}) {
+                             MappingCommands, TagCommands, ThicknessCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++)
                 if (!m.emplace(rows[i].id, &rows[i]).second) repeatedIds.push_back(rows[i].id);

@@ -197,6 +197,16 @@ const CommandRow* MergeCommands(int& count);
 // group mappings, the dispatch, the painting mappings, the re-organisations, the clamp and the
 // selection of mapping coordinates (editor/mappingcommands.cpp).
 const CommandRow* MappingCommands(int& count);
+// Face tagging by rule: by mapping coordinate, position, normal, exterior, texture alpha, random
+// share, duplicates, volume and closing groups, the tag inversion, the colour selections, the
+// added objects with a level of detail and the referents of morph impostors
+// (editor/tagcommands.cpp).
+const CommandRow* TagCommands(int& count);
+// Thickness of objects and scans, smoothing groups, the subdivision of the selected faces and
+// the smoothing subdivision (57011, 57013 on the command worker), the vertex layout, the
+// alteration inside groups and the exchange of two objects' places
+// (editor/thicknesscommands.cpp).
+const CommandRow* ThicknessCommands(int& count);
 // The border junction and the border selection (editor/junctioncommands.cpp).
 const CommandRow* JunctionCommands(int& count);
 const CommandRow* FaceCopyCommands(int& count);

@@ -402,12 +402,13 @@ void tesselateMapping(int, int)
 {
     ADDSCRIPT("TESSELATECOOMAP");
     tooltip("TESSELATE");
-    auto one = [](int i, CObject3D* o) {
-        if (CObject3D* r = mappingcoo_tesselate(o)) replace(i, r, KEEP_PLACEMENT | KEEP_NAME);
-    };
-    if (TOGGLE_SELECTION) return eachSelected(one);
+    // As the TESSELATECOOMAP keyword replaces (the current object keeps its placement and ends
+    // without tags), so that the line replays the command.
+    if (TOGGLE_SELECTION) return eachSelected([](int i, CObject3D* o) { replace(i, mappingcoo_tesselate(o), KEEP_NOTHING); });
     int i = -1;
-    if (CObject3D* o = current(i)) one(i, o);
+    CObject3D* o = current(i);
+    CObject3D* r = o ? mappingcoo_tesselate(o) : nullptr;
+    if (replace(i, r, KEEP_PLACEMENT)) clearFaceMarks(r);
 }
 
 // ------------------------------------------------------------------ painting mappings

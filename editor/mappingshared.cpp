@@ -8,6 +8,7 @@
 #include "mesh/vecops.h"
 #include "modelling/current.h"
 #include "scene/zor.h"
+#include "textures/alphatests.h"
 
 #include <algorithm>
 
@@ -56,6 +57,33 @@ std::vector<int> RandomFaceOrder(int n)
         for (int s = 0; s < n; s++)
             if ((staticrandom() & 0xFF) >= 129) std::swap(order[(size_t)b], order[(size_t)s]);
     return order;
+}
+
+bool FaceAlphaTest(const CFace& face, float ratio)
+{
+    if (!face.p0 || !face.p1 || !face.p2) return false;
+    CVector2 a = face.p0->Map, b = face.p1->Map, c = face.p2->Map;
+    return ratio < 0 ? AlphaTest(face.nT, a, b, c) : AlphaTest(face.nT, a, b, c, ratio);
+}
+
+void TagFacesByAlpha(CObject3D* o, float ratio)
+{
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = FaceAlphaTest(o->Faces[f], ratio) ? 1 : 0;
+}
+
+void RandomTagging(CObject3D* o, int divisor, bool repeat)
+{
+    const int n = o->nFaces;
+    if (repeat && n >= 10001) {
+        const std::vector<int> order = RandomFaceOrder(10000);
+        const int threshold = 10000 / divisor;
+        for (int f = 0; f < n; f++) o->Faces[f].tag2 = order[(size_t)(f % 10000)] < threshold ? 1 : 0;
+        return;
+    }
+    const std::vector<int> order = RandomFaceOrder(n);
+    for (int f = 0; f < n; f++) o->Faces[f].tag2 = 0;
+    if (n >= divisor)
+        for (int k = 0; k < n / divisor; k++) o->Faces[order[(size_t)k]].tag2 = 1;
 }
 
 void ReplaceAddedObject(int i, CObject3D* r)

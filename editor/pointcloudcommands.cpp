@@ -359,6 +359,16 @@ void cloudNormals(int id, int)
         for (int k = 0; k < 4; k++) CalculateNormalsVerticesGen(cloud, id == 16536 ? 1 : 2);
         TooltipMessageEditor("MESH NORMALS CORRECTION");
         return;
+    case 16548:
+        // The normals cleared leave the buffers as they are: no changed mark.
+        for (int v = 0; v < cloud->nVertices; v++) cloud->Vertices[v].Norm.Init(0, 0, 0);
+        TooltipMessageEditor("RESET NORMALS POINT CLOUD");
+        return;
+    case 16580:
+        for (int v = 0; v < cloud->nVertices; v++) cloud->Vertices[v].Norm.x = -cloud->Vertices[v].Norm.x;
+        cloud->Modified = 1;
+        TooltipMessageEditor("INV NORMS X");
+        return;
     }
 }
 
@@ -729,7 +739,7 @@ const CommandRow rows[] = {
     {16248, justClose, false},
     // Clouds.
     {16516, cloudNormals, true}, {16517, cloudNormals, true}, {16536, cloudNormals, false},
-    {16546, cloudNormals, false}, {16537, cloudSelect, false}, {16544, cloudSelect, false},
+    {16546, cloudNormals, false}, {16548, cloudNormals, false}, {16580, cloudNormals, false}, {16537, cloudSelect, false}, {16544, cloudSelect, false},
     {16547, cloudSelect, false}, {16538, cloudSelect, false}, {16543, cloudSelect, false},
     {16625, cloudSelect, false}, {16576, cloudSelect, false}, {16577, cloudSelect, false},
     {16578, cloudSelect, false}, {16579, cloudSelect, false}, {16706, planeFromSelected, false},

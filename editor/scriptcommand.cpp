@@ -11,6 +11,7 @@
 #include "editor/placementkeywords.h"
 #include "editor/refinekeywords.h"
 #include "editor/selectionkeywords.h"
+#include "editor/tagkeywords.h"
 #include "editor/transformkeywords.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
@@ -37,6 +38,9 @@ const KeywordFamilyRow KEYWORD_CHAIN[] = {
     {"conversions: CONVERT TO WORLD, CONVERT TO ADDED [FIRST], BOUNDING CENTER, CENTER, CENTERSIMILI",
      ConversionKeywords},
     {"texture bakes: IMPOSTOR TEXTURE, ETOILE TEXTURE, COLORMAP, MAPPING APPROX, RETEXTURING", BakeKeywords},
+    {"mapping repairs and tagging: BORDERING, MAPXINF05 ... MAPYSUP05, COOXPOS ... COOZNEG, NORMXPOS ... NORMZNEG, "
+     "NORM VERTICAL, TRUNCATE, SET MAPPING, MAPPING UNWARP, MAPCOORD, DISPATCHMAP, RECURS MAPPING, CLEAR TAG",
+     TagMappingKeywords},
     {"vertex operations: VERTICES MERGE, VERTICES SPLIT, VERTICES DUPLICATE", VertexKeywords},
     {"transforms: SPOSX ... SNEGZ, ROT, SCALE MUL, FLIP, MOVETO, EULERS, BOUNDCENTERSIMILI, ALIGNX ... ALIGNMZ, "
      "ALIGNGROUND, ORIENTATION VERTICAL",
@@ -53,6 +57,10 @@ const KeywordFamilyRow KEYWORD_CHAIN[] = {
     {"mapping and texture numbers: TEXTUREENV, TEXTURE [UNGROUP|GROUP], REFLECTALL, REFLECT, MAPPER ..., RANDOMIZE, "
      "RANDOMIZE2, RANDOMIZE4, RANDOMIZE05, MAPPING BOUND [ORTHO]",
      MappingNumberKeywords},
+    {"face tagging, reflectors and added-object attributes: FACES SETTEXREF, SETTAG15, SETTAG110, SETTAGNORMALRADIUS, "
+     "SETTAGALPHA, FACES SETTAGTEX, FACES SETWATERREFLECT, FACES SETREFLECT, FACES SETREF, FACES TEXTURE [GROUND], "
+     "SETENVMAPPING ... SETNONGLASS",
+     FaceTagKeywords},
     {"picking and face creation: WOS, CREATEFACE", PickKeywords},
     {nullptr, nullptr},
 };

@@ -4,6 +4,7 @@
 #include "editor/commands.h"
 
 #include "core/framestate.h"
+#include "core/editorhooks.h"
 #include "core/messages.h"
 #include "editor/hooks.h"
 #include "editor/messages.h"
@@ -153,10 +154,24 @@ void sameElements(int id, int)
     case 16760: SortingFaces(o, 1); break;
     case 16761: SortingFaces(o, 2); break;
     case 16769: TagObjSameElements(o, TabKeys[329] ? 1 : 0); break;
-    case 16770: CylindricalMappingTagSameElements(o); break;
-    case 16771: AdjustMappingTagSameElements(o); break;
     default: break;
     }
+}
+
+// The mappings by same elements of the selected faces: refused in multi-selection or outside
+// face selection; on the current object of the active list.
+void sameElementsMapping(int id, int)
+{
+    if (TOGGLE_SELECTION || !Scene.FaceSelectionMode) {
+        POK_ERRORMESSAGE(NOTHING);
+        return;
+    }
+    CObject3D* o = CurrentObject();
+    if (!o) return;
+    if (POK_WAIT) POK_WAIT();
+    if (id == 16770) CylindricalMappingTagSameElements(o);
+    else AdjustMappingTagSameElements(o);
+    o->Modified = 1;
 }
 
 void selectDeeper(int, int)
@@ -176,7 +191,7 @@ const CommandRow rows[] = {
     {16715, vertexImpostors, true}, {16716, vertexImpostors, true}, {16717, vertexImpostors, true},
     {16718, vertexImpostors, true}, {16719, vertexImpostors, true}, {16720, vertexImpostors, true},
     {16759, sameElements, true},    {16760, sameElements, true},    {16761, sameElements, true},
-    {16769, sameElements, false},   {16770, sameElements, true},    {16771, sameElements, true},
+    {16769, sameElements, false},   {16770, sameElementsMapping, true}, {16771, sameElementsMapping, true},
     {16407, selectDeeper, false},
 };
 

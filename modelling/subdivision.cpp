@@ -1,6 +1,7 @@
 #include "modelling/subdivision.h"
 
 #include "collision/bspvolumic.h"
+#include "core/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace {
+
+// A cancel requested for the command running the subdivision (Escape, core/messages.h).
+bool cancelled() { return COMMAND_CANCEL.load(std::memory_order_relaxed); }
 
 CVector2 lerp2(const CVector2& a, const CVector2& b, float t)
 {
@@ -81,6 +85,10 @@ CObject3D* splitFaces(CObject3D* S, bool nine, int kept)
     }
     int centre = nv + per * E, out = 0;
     for (int j = 0; j < S->nFaces; j++) {
+        if ((j & 4095) == 0 && cancelled()) {
+            ReleaseObject(I);
+            return nullptr;
+        }
         const CFace& f = S->Faces[j];
         if (f.tag != 1) continue;
         const int A = f.v0, B = f.v1, C = f.v2;
@@ -221,11 +229,23 @@ CObject3D* level(CObject3D* S, bool nine)
     }
     CObject3D* I = kept ? splitFaces(S, nine, kept) : nullptr;
     EDGELIST_Free();
+    if (cancelled()) {
+        if (I) ReleaseObject(I);
+        return nullptr;
+    }
     if (!I) return emptyResult(S);
     CObject3D* R = ConvertLinear(I, weld, 100.0f, 1);
     ReleaseObject(I);
+    if (R && cancelled()) {
+        ReleaseObject(R);
+        return nullptr;
+    }
     if (!R) return emptyResult(S);
     smooth(R);
+    if (cancelled()) {
+        ReleaseObject(R);
+        return nullptr;
+    }
     for (int i = 0; i < R->nVertices; i++) R->Vertices[i].tag = 1;
     for (int j = 0; j < R->nFaces; j++) R->Faces[j].tag = R->Faces[j].tag2 = 0;
     R->SetMappingVerticesFromFaces();
@@ -244,6 +264,7 @@ CObject3D* subdivideSelection(CObject3D* s, bool nine)
     CObject3D* r;
     if (s->nFaces == 0 || marked == 0 || marked == s->nFaces) {
         r = level(s, nine);
+        if (!r) return nullptr;
     } else {
         for (int j = 0; j < s->nFaces; j++) s->Faces[j].tag = s->Faces[j].tag2;
         CObject3D* U = s->DuplicateSelected2(0);
@@ -251,6 +272,10 @@ CObject3D* subdivideSelection(CObject3D* s, bool nine)
         if (P) {
             CObject3D* sub = level(P, nine);
             ReleaseObject(P);
+            if (!sub) {
+                ReleaseObject(U);
+                return nullptr;
+            }
             U->Add(sub);
             ReleaseObject(sub);
         }

@@ -11,12 +11,14 @@ class CObject3D;
 // longer than sqrt(SMALLF)), 0 on the others. The result carries the source's name, placement,
 // reflection planes, first 16 attributes, kind words, vertex-buffer flag and mode, no morph keys;
 // its vertex selection marks tell interior (1) from border (0) vertices. A source without any
-// kept face gives an object without vertices or faces (never null).
+// kept face gives an object without vertices or faces. Null (the source as it was, but for the
+// reordering and the face tags) when a cancel is requested (COMMAND_CANCEL, core/messages.h),
+// which the subdivision polls between its stages and every 4,096 faces.
 CObject3D* levelnurbs(CObject3D* source);
 CObject3D* levelnurbslow(CObject3D* source);
 // The selected faces (tag2 1) subdivided and appended, unwelded, after the unselected ones (the
 // whole object when none or all are selected; faces of another non-zero mark are dropped), then
 // cleaned of invalid values and of vertices no face uses. The source's face tags end as copies
-// of the selection marks when only some are selected.
+// of the selection marks when only some are selected. Null when cancelled, as above.
 CObject3D* nurbs(CObject3D* source);
 CObject3D* nurbslow(CObject3D* source);

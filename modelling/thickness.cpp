@@ -239,6 +239,7 @@ int complete(CObject3D* obj, int axis, bool progress, bool smooth)
     step(0.7f);
     CObject3D* C = smooth ? nurbslow(B) : B->Duplicate2();
     ReleaseObject(B);
+    if (!C) return done(0);  // the smoothing cancelled
     step(0.9f);
     CObject3D* D = ConvertLinear(C, SMALLF, SMALLF2, 1);
     ReleaseObject(C);

@@ -55,6 +55,10 @@ int mesh_smooth(int argc, char** argv)
     for (int j = 0; j < nf; j++) o->Faces[j].tag2 = 0;  // the whole object
     CObject3D* r = nine ? nurbs(o) : nurbslow(o);
     ReleaseObject(o);
+    if (!r) {
+        std::fprintf(stderr, "kestomar mesh smooth: the subdivision was cancelled\n");
+        return 1;
+    }
     std::printf("faces %d -> %d\n", nf, r->nFaces);
     std::printf("vertices %d -> %d\n", nv, r->nVertices);
     const bool ok = cli_write_record(r, argv[4], "kestomar mesh smooth");

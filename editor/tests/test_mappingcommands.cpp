@@ -210,32 +210,31 @@ TEST_F(MappingCommands, Keywords)
         EXPECT_EQ(mapping(world(0)), turned[k]) << k;
     }
     EXPECT_NE(turned[0], turned[1]);
-    CObject3D* g = nullptr;
 
     // "MAPPING BOUND" without a number maps as "Bound /XZ Mapping" (type 0).
     SetUp();
-    g = grid();
+    grid();
     EXPECT_TRUE(line("MAPPING BOUND"));
     const std::vector<float> bound = mapping(world(0));
     SetUp();
-    g = grid();
+    grid();
     run(15500);
     EXPECT_EQ(mapping(world(0)), bound);
 
     // "MAPPER CLOSE RADIAL" is its own mapping, not "MAPPER CLOSE".
     SetUp();
-    g = grid();
+    grid();
     EXPECT_TRUE(line("MAPPER CLOSE RADIAL"));
     const std::vector<float> radial = mapping(world(0));
     SetUp();
-    g = grid();
+    grid();
     EXPECT_TRUE(line("MAPPER CLOSE"));
     EXPECT_NE(mapping(world(0)), radial);
 
     // "TEXTURE 3" in multi-selection with nothing selected changes nothing; with the current
     // object alone it numbers its faces.
     SetUp();
-    g = grid();
+    grid();
     TOGGLE_SELECTION = 1;
     EXPECT_TRUE(line("TEXTURE 3"));
     EXPECT_EQ(world(0)->Faces[0].nT, 0);
@@ -249,7 +248,7 @@ TEST_F(MappingCommands, Keywords)
 
     // "REFLECT 2 4": slot 2 takes 4 and 0.01; a slot outside the six, or the added list, nothing.
     SetUp();
-    g = grid();
+    grid();
     EXPECT_TRUE(line("REFLECT 2 4"));
     EXPECT_EQ(world(0)->Rare->PlaneBlurCount[2], 4);
     EXPECT_FLOAT_EQ(world(0)->Rare->PlaneBlurStep[2], 0.01f);

@@ -1,0 +1,222 @@
+// The thickness, smoothing group, subdivision, vertex layout, alteration and exchange commands:
+// their scopes, refusals, variants and results, on spheres, grids and the closed meshes of the
+// libcgal-demo archive.
+#include "editor/tests/meshcommandtests.h"
+
+#include "core/messages.h"
+#include "mesh/tests/cgalmeshes.h"
+#include "modelling/subdivision.h"
+#include "modelling/thickness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace meshcommandtests;
+using namespace memoryscene;
+
+struct ThicknessCommands : MeshCommandTest {
+    static std::vector<float> positions(const CObject3D* o)
+    {
+        std::vector<float> p;
+        for (int v = 0; v < o->nVertices; v++) p.push_back(o->Vertices[v].Stok.x), p.push_back(o->Vertices[v].Stok.y), p.push_back(o->Vertices[v].Stok.z);
+        return p;
+    }
+};
+
+// "Add Thickness to Object x2" in multi-selection says so, then thickens the current object.
+TEST_F(ThicknessCommands, ThicknessInSelection)
+{
+    CObject3D* g = MappedGrid(3, 3, 0);
+    const int faces = g->nFaces;
+    Scene.CurrentWorldObject = World(g);
+    TOGGLE_SELECTION = 1;
+    run(15887);
+    EXPECT_EQ(std::string(str_Attention), NOTHING);
+    EXPECT_GT(world(0)->nFaces, faces);
+    EXPECT_TRUE(SoundObject(world(0)));
+}
+
+// 16258 to 16260 do what 16255 to 16257 do; Shift turns the scan thickness's last argument to 1;
+// multi-selection refuses them.
+TEST_F(ThicknessCommands, ScanThickness)
+{
+    for (int k = 0; k < 3; k++)
+        for (bool shiftHeld : {false, true}) {
+            std::vector<float> got[2];
+            for (int copy = 0; copy < 2; copy++) {
+                SetUp();
+                Scene.CurrentWorldObject = World(Ball(1, 8));
+                run((copy ? 16258 : 16255) + k, shiftHeld ? std::initializer_list<int>{329} : std::initializer_list<int>{});
+                got[copy] = positions(world(0));
+            }
+            EXPECT_EQ(got[0], got[1]) << k;
+            Owned direct(Ball(1, 8));
+            MakeThicknessScan(direct.o, k, shiftHeld ? 1 : 0);
+            EXPECT_EQ(positions(direct.o), got[0]) << k << " shift " << shiftHeld;
+        }
+    SetUp();
+    Scene.CurrentWorldObject = World(Ball(1, 8));
+    const std::vector<float> before = positions(world(0));
+    TOGGLE_SELECTION = 1;
+    run(16256);
+    EXPECT_EQ(std::string(str_Attention), NOTHING);
+    EXPECT_EQ(positions(world(0)), before);
+}
+
+// "Dissociate Group": an object with morph keys is refused before its faces are looked at;
+// without a tagged face the message; with one the tagged faces get vertices of their own.
+TEST_F(ThicknessCommands, SmoothingGroup)
+{
+    CObject3D* g = MappedGrid(3, 3, 0);
+    Scene.CurrentWorldObject = World(g);
+    g->nKeys = 1;
+    run(57204);
+    EXPECT_STREQ(str_Attention, "Cannot apply to morph object.");
+    g->nKeys = 0;
+    run(57204);
+    EXPECT_STREQ(str_Attention, "You must select a group of Faces.");
+    const int vertices = g->nVertices;
+    for (int f = 0; f < 6; f++) g->Faces[f].tag2 = 1;
+    run(57204);
+    EXPECT_GT(world(0)->nVertices, vertices);
+    EXPECT_TRUE(SoundObject(world(0)));
+}
+
+// "Tesselate Faces": the message without tagged faces; the tagged faces cut in four, the tags of
+// the result cleared, the placement kept.
+TEST_F(ThicknessCommands, TesselateFaces)
+{
+    CObject3D* g = MappedGrid(3, 3, 0);
+    g->Coo = vmake(1, 2, 3);
+    Scene.CurrentWorldObject = World(g);
+    run(57009);
+    EXPECT_STREQ(str_Attention, "You must select faces before applying such an operations.");
+    for (int f = 0; f < 4; f++) g->Faces[f].tag2 = 1;
+    run(57009);
+    const CObject3D* r = world(0);
+    EXPECT_EQ(r->nFaces, 18 + 4 * 3);
+    EXPECT_FLOAT_EQ(r->Coo.z, 3.0f);
+    for (int f = 0; f < r->nFaces; f++) EXPECT_EQ(r->Faces[f].tag2, 0);
+    EXPECT_TRUE(SoundObject(r));
+}
+
+// 16821 with 0 in the scale dialog ends without the tooltip; in multi-selection the message.
+TEST_F(ThicknessCommands, AlterInside)
+{
+    Scene.CurrentWorldObject = World(Ball(1, 8));
+    QueueMacroAnswer("values 0");
+    run(16821);
+    EXPECT_STRNE(tooltipmsgstr, "ALTERATION INSIDE");
+    TOGGLE_SELECTION = 1;
+    run(16821);
+    EXPECT_STREQ(str_Attention, "Only applies to a single object.");
+}
+
+// "Exchange Added Object Index" on itself leaves the list, marks every object and records XCHG;
+// on two objects they change places; refused in multi-selection.
+TEST_F(ThicknessCommands, Exchange)
+{
+    CObject3D* a = Box(vmake(0, 0, 0), 0, "a");
+    CObject3D* b = Box(vmake(3, 0, 0), 0, "b");
+    World(a);
+    World(b);
+    a->Modified = b->Modified = 0;
+    Scene.CurrentWorldObject = Scene.PreviousWorldObject = 1;
+    run(57278);
+    EXPECT_EQ(world(0), a);
+    EXPECT_EQ(world(1), b);
+    EXPECT_EQ(a->Modified, 1);
+    EXPECT_EQ(b->Modified, 1);
+    EXPECT_EQ(logged("XCHG"), 1);
+    Scene.PreviousWorldObject = 0;
+    run(57278);
+    EXPECT_EQ(world(0), b);
+    EXPECT_EQ(world(1), a);
+    TOGGLE_SELECTION = 1;
+    run(57278);
+    EXPECT_STREQ(str_Attention, "Can not be applied to selection.");
+    EXPECT_EQ(world(0), b);
+}
+
+// The smoothing subdivision: the current object replaced, its placement kept and its tags cleared;
+// a cancel at the first progress call leaves the object as it was, and undo gives back the scene.
+TEST_F(ThicknessCommands, Subdivision)
+{
+    CObject3D* s = Ball(1, 8);
+    s->Coo = vmake(0, 4, 0);
+    Scene.CurrentWorldObject = World(s);
+    const int faces = s->nFaces;
+    run(57013);
+    EXPECT_FALSE(LastCommandCancelled);
+    EXPECT_EQ(world(0)->nFaces, 4 * faces);
+    EXPECT_FLOAT_EQ(world(0)->Coo.y, 4.0f);
+    EXPECT_EQ(logged("NURBSLOW"), 1);
+    CObject3D* was = world(0);
+    // The editor's progress functions, whose calls the cancel counts (the fixture's saved hooks
+    // put the test's back).
+    InitProgressBar = InitProgressBarEditor;
+    SetValueProgressBar = SetValueProgressBarEditor;
+    EndProgressBar = EndProgressBarEditor;
+    CancelAtProgressCall = 1;
+    run(57011);
+    EXPECT_TRUE(LastCommandCancelled);
+    EXPECT_EQ(world(0), was);
+    EXPECT_EQ(world(0)->nFaces, 4 * faces);
+    run(40086);
+    run(40086);
+    EXPECT_EQ(world(0)->nFaces, faces);
+}
+
+// The subdivision and the thickness of scans on the closed meshes of the archive: sound objects
+// without NaN.
+TEST_F(ThicknessCommands, RealMeshes)
+{
+    const int limit = cgalmesh::SANITIZED ? 800 : 3000;
+    int checked = 0;
+    for (const auto& group : cgalmesh::ClosedGroups(limit, 1, cgalmesh::SANITIZED ? 6 : 3))
+        for (const std::string& name : group) {
+            SCOPED_TRACE(name);
+            for (int id : {57013, 57009, 16256, 57204}) {
+                SetUp();
+                CObject3D* o = cgalmesh::Load(name);
+                ASSERT_NE(o, nullptr);
+                Scene.CurrentWorldObject = World(o);
+                for (int f = 0; f < o->nFaces; f += 3) o->Faces[f].tag2 = 1;
+                run(id);
+                EXPECT_TRUE(SoundObject(world(0))) << id;
+                EXPECT_FALSE(cgalmesh::HasNaN(world(0))) << id;
+            }
+            checked++;
+        }
+    EXPECT_GE(checked, 8);
+}
+
+}  // namespace
+
+namespace {
+
+using meshcommandtests::Ball;
+using meshcommandtests::Owned;
+using meshcommandtests::SoundObject;
+
+// The subdivision leaves by its failure path when a cancel stands, and the source stays whole.
+TEST(SubdivisionCancel, NullAndTheSourceKept)
+{
+    for (auto level : {nurbs, nurbslow}) {
+        Owned o(Ball(1, 8));
+        const int faces = o->nFaces, vertices = o->nVertices;
+        COMMAND_CANCEL = true;
+        CObject3D* r = level(o.o);
+        COMMAND_CANCEL = false;
+        EXPECT_EQ(r, nullptr);
+        EXPECT_EQ(o->nFaces, faces);
+        EXPECT_EQ(o->nVertices, vertices);
+        EXPECT_TRUE(SoundObject(o.o));
+    }
+}
+
+}  // namespace
