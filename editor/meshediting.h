@@ -106,9 +106,6 @@ extern void (*LenghtC)();
 extern unsigned char TessRoundDialog;
 extern int pv_var, pv_var_scale;
 extern void (*TessRoundC)();
-// The scale dialog of the alteration inside groups (16821, 16822), as LenghtC. Null: the command
-// ends as a cancel.
-extern void (*ScaleC)();
 // The grid and shape dialogs (16343, 16344). Null: nothing opens.
 extern void (*GridC)();
 extern void (*ShapedC)();

@@ -5,6 +5,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/meshediting.h"
@@ -19,8 +20,6 @@
 #include "textures/slotops.h"
 
 #include <algorithm>
-
-void (*ScaleC)() = ValueDialog;
 
 namespace thicknesscmds {
 
