@@ -43,6 +43,25 @@ void MappingBoundCommonBox()
     MappingBoundCommonBox(l, n);
 }
 
+void TagMappingHalf(CObject3D* o, bool v, bool above, bool vertices)
+{
+    const float low = 0.5f - SMALLF, high = 0.5f + SMALLF;
+    auto past = [v, above, low, high](const CVertex* x) {
+        const float c = v ? x->Map.y : x->Map.x;
+        return above ? c > high : c < low;
+    };
+    for (int f = 0; f < o->nFaces; f++) {
+        CFace& face = o->Faces[f];
+        if (vertices) {
+            if (!face.tag2) continue;
+            for (CVertex* x : {face.p0, face.p1, face.p2})
+                if (past(x)) x->tag2 = 1;
+        } else if (past(face.p0) || past(face.p1) || past(face.p2)) {
+            face.tag2 = 1;
+        }
+    }
+}
+
 std::vector<int> RandomFaceOrder(int n)
 {
     std::vector<int> rest((size_t)std::max(n, 0)), order((size_t)std::max(n, 0));

@@ -15,6 +15,10 @@ void MappingScaleHalfUp(CObject3D* o);
 void MappingBoundCommonBox(CObject3D* const* list, int count);
 // The same on the active list of the edited scene.
 void MappingBoundCommonBox();
+// The faces with a corner past half the mapping range tagged: u, or v when `v`, below
+// 0.5 - SMALLF, or above 0.5 + SMALLF when `above`; with `vertices`, the corners past it of the
+// faces already tagged are selected instead.
+void TagMappingHalf(CObject3D* o, bool v, bool above, bool vertices);
 // A random order of 0 .. n - 1 drawn from the fixed random table at its position, then mixed by a
 // swap of every ordered pair whose draw's low byte is 129 or more (n x n draws).
 std::vector<int> RandomFaceOrder(int n);

@@ -171,17 +171,10 @@ void mappingHalf(int id, int)
 {
     CObject3D* o = rowM();
     if (!o) return;
-    const float t = 0.5f - SMALLF;
     const bool v = id == 15648;
-    auto below = [t, v](const CVertex* x) { return (v ? x->Map.y : x->Map.x) < t; };
     const char* line = v ? "MAPYINF05" : "MAPXINF05";
     if (shift() && Scene.FaceSelectionMode) {
-        for (int f = 0; f < o->nFaces; f++) {
-            const CFace& face = o->Faces[f];
-            if (!face.tag2) continue;
-            for (CVertex* x : {face.p0, face.p1, face.p2})
-                if (below(x)) x->tag2 = 1;
-        }
+        TagMappingHalf(o, v, false, true);
         Scene.FaceSelectionMode = 0;
         Scene.VertexSelection = 1;
         button(40202, 3);
@@ -189,10 +182,7 @@ void mappingHalf(int id, int)
         ADDSCRIPT(line);
         return;
     }
-    for (int f = 0; f < o->nFaces; f++) {
-        CFace& face = o->Faces[f];
-        if (below(face.p0) || below(face.p1) || below(face.p2)) face.tag2 = 1;
-    }
+    TagMappingHalf(o, v, false, false);
     o->Modified = 1;
     ADDSCRIPT(line);
     Scene.FaceSelectionMode = 1;

@@ -64,25 +64,15 @@ void mappingAbove(int id, int)
     CObject3D* o = tagTarget();
     if (!o) return;
     const bool v = id == 15649;
-    const float t = 0.5f + SMALLF;
-    auto above = [v, t](const CVertex* x) { return (v ? x->Map.y : x->Map.x) > t; };
     if (shift() && Scene.FaceSelectionMode) {
-        for (int f = 0; f < o->nFaces; f++) {
-            const CFace& face = o->Faces[f];
-            if (!face.tag2) continue;
-            for (CVertex* x : {face.p0, face.p1, face.p2})
-                if (above(x)) x->tag2 = 1;
-        }
+        TagMappingHalf(o, v, true, true);
         Scene.FaceSelectionMode = 0;
         Scene.VertexSelection = 1;
         button(40202, 3);
         button(40096, 1);
         return;
     }
-    for (int f = 0; f < o->nFaces; f++) {
-        CFace& face = o->Faces[f];
-        if (above(face.p0) || above(face.p1) || above(face.p2)) face.tag2 = 1;
-    }
+    TagMappingHalf(o, v, true, false);
     o->Modified = 1;
     faceModeOn(v ? "MAPYSUP05" : "MAPXSUP05");
 }

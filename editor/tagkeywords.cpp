@@ -33,33 +33,41 @@ CObject3D* single()
 }
 
 // ------------------------------------------------------------------ tagging by mapping and position
-// The faces of the current object that pass: `any` one corner (the mapping rows), else all three
-// (the position rows, as the commands that record them tag); face selection on.
+// The faces of the current object whose three corners pass (as the commands that record the
+// position rows tag); face selection on.
 template <class Test>
-bool tagBy(bool any, Test test)
+bool tagBy(Test test)
 {
     CObject3D* o = single();
     if (!o) return true;
     for (int f = 0; f < o->nFaces; f++) {
         CFace& face = o->Faces[f];
         if (!face.p0 || !face.p1 || !face.p2) continue;
-        const bool a = test(*face.p0), b = test(*face.p1), c = test(*face.p2);
-        if (any ? (a || b || c) : (a && b && c)) face.tag2 = 1;
+        if (test(*face.p0) && test(*face.p1) && test(*face.p2)) face.tag2 = 1;
     }
     scene().FaceSelectionMode = 1;
     return true;
 }
 
-bool mapXInf(const KeywordLine&) { return tagBy(true, [](const CVertex& v) { return v.Map.x < 0.5f - SMALLF; }); }
-bool mapXSup(const KeywordLine&) { return tagBy(true, [](const CVertex& v) { return v.Map.x > 0.5f + SMALLF; }); }
-bool mapYInf(const KeywordLine&) { return tagBy(true, [](const CVertex& v) { return v.Map.y < 0.5f - SMALLF; }); }
-bool mapYSup(const KeywordLine&) { return tagBy(true, [](const CVertex& v) { return v.Map.y > 0.5f + SMALLF; }); }
-bool cooXPos(const KeywordLine&) { return tagBy(false, [](const CVertex& v) { return v.Stok.x >= 0; }); }
-bool cooYPos(const KeywordLine&) { return tagBy(false, [](const CVertex& v) { return v.Stok.y >= 0; }); }
-bool cooZPos(const KeywordLine&) { return tagBy(false, [](const CVertex& v) { return v.Stok.z >= 0; }); }
-bool cooXNeg(const KeywordLine&) { return tagBy(false, [](const CVertex& v) { return v.Stok.x <= 0; }); }
-bool cooYNeg(const KeywordLine&) { return tagBy(false, [](const CVertex& v) { return v.Stok.y <= 0; }); }
-bool cooZNeg(const KeywordLine&) { return tagBy(false, [](const CVertex& v) { return v.Stok.z <= 0; }); }
+bool mappingHalf(bool v, bool above)
+{
+    CObject3D* o = single();
+    if (!o) return true;
+    TagMappingHalf(o, v, above, false);
+    scene().FaceSelectionMode = 1;
+    return true;
+}
+
+bool mapXInf(const KeywordLine&) { return mappingHalf(false, false); }
+bool mapXSup(const KeywordLine&) { return mappingHalf(false, true); }
+bool mapYInf(const KeywordLine&) { return mappingHalf(true, false); }
+bool mapYSup(const KeywordLine&) { return mappingHalf(true, true); }
+bool cooXPos(const KeywordLine&) { return tagBy([](const CVertex& v) { return v.Stok.x >= 0; }); }
+bool cooYPos(const KeywordLine&) { return tagBy([](const CVertex& v) { return v.Stok.y >= 0; }); }
+bool cooZPos(const KeywordLine&) { return tagBy([](const CVertex& v) { return v.Stok.z >= 0; }); }
+bool cooXNeg(const KeywordLine&) { return tagBy([](const CVertex& v) { return v.Stok.x <= 0; }); }
+bool cooYNeg(const KeywordLine&) { return tagBy([](const CVertex& v) { return v.Stok.y <= 0; }); }
+bool cooZNeg(const KeywordLine&) { return tagBy([](const CVertex& v) { return v.Stok.z <= 0; }); }
 
 // The normal rows the "Set Tag N..." commands record: the face normal's component beyond 0
 // (the other way in a world object of a non-zero kind); NORM VERTICAL |y| below 0.17.

@@ -16,6 +16,13 @@ using namespace meshcommandtests;
 using namespace memoryscene;
 
 struct MappingCommands : MeshCommandTest {
+    // The textures these commands make or rebuild stay in their slots: no render device, so the GL
+    // state of the process's other tests is left alone.
+    struct NoDevice {
+        C3DAPIBASE* device = Scene.RenderDevice;
+        NoDevice() { Scene.RenderDevice = nullptr; }
+        ~NoDevice() { Scene.RenderDevice = device; }
+    } noDevice;
     static std::vector<float> mapping(const CObject3D* o)
     {
         std::vector<float> m;

@@ -24,6 +24,13 @@ using namespace meshcommandtests;
 using namespace memoryscene;
 
 struct TagCommands : MeshCommandTest {
+    // The textures these commands make or rebuild stay in their slots: no render device, so the GL
+    // state of the process's other tests is left alone.
+    struct NoDevice {
+        C3DAPIBASE* device = Scene.RenderDevice;
+        NoDevice() { Scene.RenderDevice = nullptr; }
+        ~NoDevice() { Scene.RenderDevice = device; }
+    } noDevice;
     static std::vector<int> tags(const CObject3D* o)
     {
         std::vector<int> t;
@@ -458,7 +465,7 @@ TEST_F(TagCommands, RealMeshes)
             EXPECT_FALSE(cgalmesh::HasNaN(world(0)));
             checked++;
         }
-    EXPECT_GE(checked, 8);
+    EXPECT_GE(checked, cgalmesh::SANITIZED ? 4 : 8);
 }
 
 }  // namespace

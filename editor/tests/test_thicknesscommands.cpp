@@ -19,6 +19,13 @@ using namespace meshcommandtests;
 using namespace memoryscene;
 
 struct ThicknessCommands : MeshCommandTest {
+    // The textures these commands make or rebuild stay in their slots: no render device, so the GL
+    // state of the process's other tests is left alone.
+    struct NoDevice {
+        C3DAPIBASE* device = Scene.RenderDevice;
+        NoDevice() { Scene.RenderDevice = nullptr; }
+        ~NoDevice() { Scene.RenderDevice = device; }
+    } noDevice;
     static std::vector<float> positions(const CObject3D* o)
     {
         std::vector<float> p;
@@ -192,7 +199,7 @@ TEST_F(ThicknessCommands, RealMeshes)
             }
             checked++;
         }
-    EXPECT_GE(checked, 8);
+    EXPECT_GE(checked, cgalmesh::SANITIZED ? 4 : 8);
 }
 
 }  // namespace

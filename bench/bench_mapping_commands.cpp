@@ -1,0 +1,211 @@
+// The mapping and tagging commands through the dispatcher (RunCommand(666, id, 0): the frame, the
+// case, the common tail) against their bare operations on one object of about 1,000,000 faces:
+// four projections ("Planar" 40217, "Spherical" 40216, "Cylindrical" 40220, "Planar mapping bound"
+// 40221) and three tagging rules ("Set Tag Y Negative" 15654, "Set Tag NX Positive" 15676, "Invert
+// Tags" 57212). The undo snapshot the frame takes is a copy of the object: it is timed apart
+// (Snapshot), the command cases run with it switched off. Goal: each command within 1.1x of its
+// bare operation. Cancel: the latency from a cancel request to the end of the smoothing
+// subdivision (57011) on the command worker, on 500,000 faces; goal under 250 ms.
+#include "collision/bspvolumic.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "core/vector.h"
+#include "editor/commands.h"
+#include "editor/macrolog.h"
+#include "editor/undo.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/subdivision.h"
+#include "scene/zor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// A rolling height field of side x side vertices: 2 (side - 1)^2 faces.
+CObject3D* field(int side)
+{
+    CObject3D* o = new CObject3D;
+    o->Init(side * side, 2 * (side - 1) * (side - 1));
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) {
+            CVertex& v = o->Vertices[y * side + x];
+            std::memset(static_cast<void*>(&v), 0, sizeof v);
+            v.Stok.Init((float)x * 0.05f, std::sin((float)x * 0.11f) * std::cos((float)y * 0.07f), (float)y * 0.05f);
+            v.Map.Init((float)x / side, (float)y / side);
+        }
+    int f = 0;
+    for (int y = 0; y + 1 < side; y++)
+        for (int x = 0; x + 1 < side; x++) {
+            const int a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+            for (CFace* face : {&o->Faces[f], &o->Faces[f + 1]}) std::memset(static_cast<void*>(face), 0, sizeof *face);
+            o->Faces[f++].Init(a, c, d);
+            o->Faces[f++].Init(a, d, b);
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    std::snprintf(o->Name, sizeof o->Name, "field");
+    return o;
+}
+
+CObject3D* source()
+{
+    static CObject3D* o = field(708);  // 2 x 707 x 707 = 999,698 faces
+    return o;
+}
+
+void quiet()
+{
+    POK_INFO = [](const char*) {};
+    ADDSCRIPT_LINE = [](const char*) {};
+    backup_undo = [](int, int) {};
+    CommandWaitEvents = [] { return false; };
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    Scene.FaceSelectionMode = Scene.VertexSelection = 0;
+}
+
+void place(CObject3D* o)
+{
+    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+}
+
+void clear()
+{
+    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+}
+
+// The command on one copy in world slot 0 (the mappings and rules run again on their own result:
+// the same work every time).
+void command(benchmark::State& state, int id)
+{
+    quiet();
+    place(source()->Duplicate2());
+    for (auto _ : state) {
+        ScriptEditClear();
+        RunCommand(666, id, 0);
+    }
+    clear();
+}
+
+template <class Op>
+void bare(benchmark::State& state, Op op)
+{
+    quiet();
+    CObject3D* o = source()->Duplicate2();
+    for (auto _ : state) op(o);
+    ReleaseObject(o);
+}
+
+void Planar_Command(benchmark::State& s) { command(s, 40217); }
+void Planar_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { o->PlanarMapping(); }); }
+void Spherical_Command(benchmark::State& s) { command(s, 40216); }
+void Spherical_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { o->SphericalMapping(); }); }
+void Cylindrical_Command(benchmark::State& s) { command(s, 40220); }
+void Cylindrical_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { o->CylindricalMapping(); }); }
+void Bound_Command(benchmark::State& s) { command(s, 40221); }
+void Bound_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { o->PlanarMappingBound(); }); }
+void BelowY_Command(benchmark::State& s) { command(s, 15654); }
+void BelowY_Bare(benchmark::State& s)
+{
+    bare(s, [](CObject3D* o) {
+        for (int f = 0; f < o->nFaces; f++) {
+            CFace& c = o->Faces[f];
+            if (c.p0->Stok.y <= 0 && c.p1->Stok.y <= 0 && c.p2->Stok.y <= 0) c.tag2 = 1;
+        }
+    });
+}
+void NormalX_Command(benchmark::State& s) { command(s, 15676); }
+void NormalX_Bare(benchmark::State& s)
+{
+    bare(s, [](CObject3D* o) {
+        o->CalculateNormals(-1);
+        for (int f = 0; f < o->nFaces; f++)
+            if (o->Faces[f].Norm.x > 0) o->Faces[f].tag2 = 1;
+    });
+}
+void InvertTags_Command(benchmark::State& s) { command(s, 57212); }
+void InvertTags_Bare(benchmark::State& s)
+{
+    bare(s, [](CObject3D* o) {
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = o->Faces[f].tag2 != 1 ? 1 : 0;
+    });
+}
+
+// The frame's undo record of one such object.
+void Snapshot(benchmark::State& state)
+{
+    quiet();
+    place(source()->Duplicate2());
+    for (auto _ : state) {
+        backup_undo_editor(40217, 0);
+        state.PauseTiming();
+        FreeUndo();
+        InitUndo();
+        state.ResumeTiming();
+    }
+    clear();
+}
+
+// From the cancel request (raised by a watcher thread once the subdivision has run 50 ms) to the
+// end of the command: the time the subdivision takes to see it and leave.
+void CancelLatency(benchmark::State& state)
+{
+    quiet();
+    InitProgressBar = InitProgressBarEditor;
+    SetValueProgressBar = SetValueProgressBarEditor;
+    EndProgressBar = EndProgressBarEditor;
+    static CObject3D* big = field(501);  // 2 x 500 x 500 = 500,000 faces
+    for (auto _ : state) {
+        state.PauseTiming();
+        place(big->Duplicate2());
+        std::atomic<bool> done{false};
+        std::atomic<long long> raised{0};
+        std::thread watcher([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            raised = std::chrono::steady_clock::now().time_since_epoch().count();
+            COMMAND_CANCEL = true;
+            while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        RunCommand(666, 57011, 0);
+        const long long end = std::chrono::steady_clock::now().time_since_epoch().count();
+        done = true;
+        watcher.join();
+        COMMAND_CANCEL = false;
+        state.SetIterationTime(raised ? (double)(end - raised) * 1e-9 : 0.0);
+        state.ResumeTiming();
+    }
+    clear();
+}
+
+}  // namespace
+
+BENCHMARK(Planar_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Planar_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Spherical_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Spherical_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Cylindrical_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Cylindrical_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Bound_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Bound_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BelowY_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BelowY_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NormalX_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NormalX_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(InvertTags_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(InvertTags_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Snapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CancelLatency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
