@@ -273,34 +273,38 @@ void ZOR::clean_shaders() {
 
 namespace {
 
-void ForgetEffect(CObject3D* o, const CVertexBuffer* e) {
+void RepointContexts(CObject3D* o, const CVertexBuffer* from, CVertexBuffer* to) {
     if (!o) return;
     if (o->Effects.Made())
         for (int k = 0; k < 9; k++)
-            if (o->Effects[k] == e) {
-                o->Effects[k] = nullptr;
-                o->EffectIds[k] = -1;
+            if (o->Effects[k] == from) {
+                o->Effects[k] = to;
+                if (!to) o->EffectIds[k] = -1;
             }
     if (o->ShadowBuffers.Made())
         for (CVertexBuffer*& b : o->ShadowBuffers)
-            if (b == e) b = nullptr;
+            if (b == from) b = to;
 }
 
 }  // namespace
 
+void ZOR::RepointUserShader(const CVertexBuffer* from, CVertexBuffer* to) {
+    if (!from) return;
+    for (int i = 0; i < NbWorldObjects; i++) RepointContexts(WorldObjects[i], from, to);
+    for (int i = 0; i < NbAddedObjects; i++) RepointContexts(AddedObjects[i], from, to);
+    if (MaterialContexts)
+        for (int m = 0; m < SCENE_MATERIALS; m++) RepointContexts(MaterialContexts[m], from, to);
+    for (int r = 0; r < EFFECT_NUMBERS; r++)
+        if (effectRegistry[r] && *effectRegistry[r] == from) *effectRegistry[r] = to ? to : effectBackup[r];
+    for (C3DAPIBASE* d : {RenderDevice, TheClass3DAPI})
+        if (d && d->OverrideQuadEffect == from) d->SetOverClassQuadEffect(to);
+}
+
 void ZOR::FreeUserShader(int n) {
     if (n < 0 || n >= SCENE_USER_SHADERS || !UserShaders[n]) return;
-    CVertexBuffer* e = UserShaders[n];
-    for (int i = 0; i < NbWorldObjects; i++) ForgetEffect(WorldObjects[i], e);
-    for (int i = 0; i < NbAddedObjects; i++) ForgetEffect(AddedObjects[i], e);
-    if (MaterialContexts)
-        for (int m = 0; m < SCENE_MATERIALS; m++) ForgetEffect(MaterialContexts[m], e);
-    for (int r = 0; r < EFFECT_NUMBERS; r++) {
-        if (effectRegistry[r] && *effectRegistry[r] == e) *effectRegistry[r] = effectBackup[r];
+    RepointUserShader(UserShaders[n], nullptr);
+    for (int r = 0; r < EFFECT_NUMBERS; r++)
         if (effectReplacement[r] == n) effectReplacement[r] = -1;
-    }
-    for (C3DAPIBASE* d : {RenderDevice, TheClass3DAPI})
-        if (d && d->OverrideQuadEffect == e) d->SetOverClassQuadEffect(nullptr);
     UserShaderMarks[n] = 0;
     UserShaderActive[n] = 0;
     UserShaderSpotMap[n] = 0;

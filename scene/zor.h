@@ -975,9 +975,14 @@ public:
     // the material records deleted; the slots' names and kinds stay.
     void clean_shaders();
     // Releases and deletes the effect of slot n (0 to 63) and empties the slot, after clearing
-    // every reference to it so that it is never drawn through one: the objects' and materials'
-    // contexts, the built-in effects it stands in for (put back) and the devices' quad override.
+    // every reference to it (RepointUserShader to null) so that it is never drawn through one.
     void FreeUserShader(int n);
+    // Every reference of the scene to the effect `from` pointed at `to`: the nine lighting and
+    // three depth and edge contexts of the world and added objects and the material records, the
+    // built-in effects it stands in for and the devices' quad override. With `to` null the
+    // contexts are cleared (their slot numbers too), the built-in effects put back and the quad
+    // override removed. A recompiled slot (the shader editor's save) moves its users this way.
+    void RepointUserShader(const CVertexBuffer* from, CVertexBuffer* to);
     // The script swap of a registered effect: 0, or one of the SHADER_REFERENCE_ failures.
     int setShaderReference(int ref, int shd);
     int restoreShaderReference(int ref);
