@@ -201,9 +201,11 @@ struct Run {
     {
         for (int k : keys) TabKeys[k] = 1;
     }
+    // Let go as the shell's snapshot records a release: the key's repeat timer back to 0 too, or
+    // the text panes would repeat a released arrow every few frames.
     void releaseKeys()
     {
-        for (int k : keys) TabKeys[k] = 0;
+        for (int k : keys) TabKeys[k] = 0, timelapse[k] = 0;
         keys.clear();
     }
 
@@ -496,6 +498,26 @@ struct Run {
                 if (!number(w[(size_t)k + 1], &v[k])) return bad(text);
             Camera = vmake(v[0], v[1], v[2]);
             Target = vmake(v[3], v[4], v[5]);
+            return;
+        }
+        if (d == "@type") {
+            // "@type TEXT": the text after the one space typed a character a turn, as the input
+            // snapshot records a typed character (KeyDown with it as LastKeyDown); held keys are
+            // down for the first.
+            const size_t at = text.find("@type") + 5;
+            if (at + 1 >= text.size() || text[at] != ' ') return bad(text);
+            const std::string typed = text.substr(at + 1);
+            for (unsigned char c : typed)
+                if (c < 32 || c > 126) return bad(text);
+            holdKeys();
+            for (size_t k = 0; k < typed.size(); k++) {
+                KeyDown = 1;
+                LastKeyDown = (unsigned char)typed[k];
+                AppTurn();
+                KeyDown = 0;
+                if (k == 0) releaseKeys();
+                RunPostedWork();
+            }
             return;
         }
         if (d == "@frame") {
