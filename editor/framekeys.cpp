@@ -18,6 +18,7 @@
 #include "editor/publicvariables.h"
 #include "editor/replay.h"
 #include "editor/shaderpane.h"
+#include "editor/shadercheck.h"
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "editor/objectlist.h"

@@ -188,7 +188,6 @@ void DrawInflate() { StandIn("DrawInflate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void ActDuplcate() { StandIn("ActDuplcate"); }
-void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 
 // ---------------------------------------------------------------- tools

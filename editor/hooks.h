@@ -108,8 +108,6 @@ void DrawImpostor();
 void DrawImpostorQuad();
 void DrawInflate();
 
-class ZOR;
-
 // ---------------------------------------------------------------- handlers of the input
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The
 // selection handlers and the mouse gestures are built: editor/objectselection.h,
@@ -119,8 +117,6 @@ class ZOR;
 // duplicate of the selection; the bank toolbar. (The mouse re-centring is MouseCenter,
 // scriptlib/script_input.h; the face selection by mapping coordinates is editor/tool_uvselect.h's.)
 void ActDuplcate();
-// The scene shader check (subsystem 30): a shader applied at once to a scene (logged).
-void UpdateShader(ZOR* scene, const char* name);
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
 void LoadMeshScripts(const char* name);

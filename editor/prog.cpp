@@ -74,16 +74,6 @@ bool waitBrowser() {
     return finish_loadsave > 0;
 }
 
-void stopAnimation() {
-    if (TAG_ANIM_EXECUTESCRIPT) ScriptRunStopAndPanel();
-    ANIM_DT = 0;
-    ANIM = 0;
-    Scene.PlayState = 0;
-    Anim.key = 0;
-    Anim.prevKey = 0;
-    ANIM_GetKey(-1);
-}
-
 void startPlaying() {
     ANIM = 1;
     ANIM_DT = 0;
@@ -113,7 +103,7 @@ void animationKey() {
     }
     if (ANIM == 1) {
         everythingDrawable();
-        stopAnimation();
+        StopPlayback();
         if (RELOAD_EDITSCRIPT_STOPANIM == 1) {
             RELOAD_EDITSCRIPT_STOPANIM = 0;
             if (!edscript) ALPHA_COUNTER_TEXTEDITOR = NUM_ALPHA_COUNTER_TEXTEDITOR;
@@ -524,7 +514,7 @@ int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
     // 22.
     if (load_another_zor == 666) {
         load_another_zor = 0;
-        stopAnimation();
+        StopPlayback();
     }
     // 23.
     if (temp_str_tooltip_message_drawed > 0) temp_str_tooltip_message_drawed -= LEVELEDIT_TIME_DT;

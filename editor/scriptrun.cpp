@@ -538,6 +538,16 @@ void ScriptRunStopAndPanel() {
     ScriptRunStop(1);
 }
 
+void StopPlayback() {
+    if (TAG_ANIM_EXECUTESCRIPT) ScriptRunStopAndPanel();
+    ANIM_DT = 0;
+    ANIM = 0;
+    Scene.PlayState = 0;
+    Anim.key = 0;
+    Anim.prevKey = 0;
+    ANIM_GetKey(-1);
+}
+
 void ScriptRunStop(int full) {
     ZOR& z = Scene;
     C3DAPIBASE& R = Render;
@@ -620,6 +630,10 @@ void StopScriptAnimBasic() {
             o->Rot = startAdded[i].rotation;
             rebuildMatrix(o);
         }
+    // Put back once: a later stop without a run between (the shader editor's save resets the
+    // playback) must not move objects the user has placed since to this run's start.
+    startWorld.clear();
+    startAdded.clear();
     z.SetParams(33);
     z.SetParams(31);
     std::snprintf(current_path, sizeof current_path, "%s", backup_current_path);

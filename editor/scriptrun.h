@@ -42,6 +42,9 @@ void ScriptRunStop(int full);
 // The stop of the frame programme and the menus: the script options panel back on the slot of
 // the start, then ScriptRunStop(1).
 void ScriptRunStopAndPanel();
+// The playback stopped and rewound: the script run's stop with its panel (when the playback runs
+// the script), the play clock and the scene's play word cleared, the keyframes' start state.
+void StopPlayback();
 void StopScriptAnimBasic();
 void ScriptManageDebugMode();
 

@@ -14,6 +14,8 @@
 #include "editor/globals.h"
 #include "editor/prog.h"
 #include "editor/scripttexts.h"
+#include "editor/init.h"
+#include "editor/shadercheck.h"
 #include "editor/tests/memoryscene.h"
 #include "fx/particleengine.h"
 #include "media/music.h"
@@ -33,6 +35,7 @@
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "scriptlib/runservices.h"
+#include "scriptlib/script_shaders.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace memoryscene;
 
@@ -617,6 +621,41 @@ TEST_F(ScriptRuns, HotReplacementKeepsTheFunctionAndRefusesWhatDoesNotCompile) {
     EXPECT_FALSE(EditScriptAnimationCloseHot("add", "int add(int k)\n{\nreturn k;\n}\n"));
 }
 
+// A scratch scene folder for effect files, the folder the scripts' file built-ins read, and the
+// render device as the script library's: put back when it goes.
+struct EffectFolder {
+    char path[32] = "/tmp/kestomar_effects_XXXXXX";
+    char kept[sizeof the_name_of_the_bisounours];
+    C3DAPIBASE* keptApi = TheClass3DAPI;
+    std::vector<std::string> files;
+    EffectFolder() {
+        if (!mkdtemp(path)) ADD_FAILURE() << "no scratch folder";
+        std::snprintf(kept, sizeof kept, "%s", the_name_of_the_bisounours);
+        std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%s/", path);
+        SCRIPT_ALLOWED_DIRS.push_back(path);
+        TheClass3DAPI = &Render;
+        files.push_back("shader_debug.log");
+    }
+    ~EffectFolder() {
+        TheClass3DAPI = keptApi;
+        SCRIPT_ALLOWED_DIRS.pop_back();
+        std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%s", kept);
+        for (const std::string& f : files) std::remove((std::string(path) + "/" + f).c_str());
+        rmdir(path);
+    }
+    std::string write(const char* name, const std::string& text) {
+        const std::string full = std::string(path) + "/" + name;
+        FILE* f = std::fopen(full.c_str(), "wb");
+        EXPECT_NE(f, nullptr) << full;
+        if (f) {
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+        }
+        files.push_back(name);
+        return full;
+    }
+};
+
 // Colour parameters are mixed case now: a start whose OPEN makes a slot effect that declares
 // "COLOR" or "AMBIENT" alone and sets it as an object's context stops the play with the message
 // after OPEN; one that declares the mixed-case names too plays on.
@@ -628,14 +667,7 @@ TEST_F(ScriptRunsWithEffects, UpperCaseColourNamesStopThePlayAfterOpen) {
                  {"\tVECTOR AMBIENT;\n", true},
                  {"\tVECTOR COLOR;\n\tVECTOR Color;\n\tVECTOR AMBIENT;\n\tVECTOR Ambient;\n", false}};
     const int add = Added(Box(vmake(0, 0, 0)));
-    char folder[] = "/tmp/kestomar_effects_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    char keptFolder[sizeof the_name_of_the_bisounours];
-    std::snprintf(keptFolder, sizeof keptFolder, "%s", the_name_of_the_bisounours);
-    std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%s/", folder);
-    SCRIPT_ALLOWED_DIRS.push_back(folder);
-    C3DAPIBASE* keptApi = TheClass3DAPI;
-    TheClass3DAPI = &Render;
+    EffectFolder folder;
     const std::string script = "int opens;\nint loops;\nvoid OPEN()\n{\nopens = opens + 1;\ncreateShader(5, \"water.fx\");\n"
                                "setAddedShaderContextAmbient(" + std::to_string(add) + ", 5);\n}\n"
                                "void LOOP()\n{\nloops = loops + 1;\n}\nvoid CLOSE()\n{\n}\n";
@@ -645,10 +677,7 @@ TEST_F(ScriptRunsWithEffects, UpperCaseColourNamesStopThePlayAfterOpen) {
                                    c.declares +
                                    "[TECHNIQUE]\n[PASS0]\n\t[POSITION]\n\t\toPos = iPos *4 VIEWPROJ;\n\t[DIFFUSE]\n"
                                    "\t\toDiffuse = iDiffuse;\n\t[SHADER]\n\t\tOut = Diffuse;\n[END]\n";
-        FILE* f = std::fopen((std::string(folder) + "/water.fx").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs(source.c_str(), f);
-        std::fclose(f);
+        folder.write("water.fx", source);
         ResetTextEditor();
         compile(script.c_str());
         ANIM_Start();
@@ -674,12 +703,168 @@ TEST_F(ScriptRunsWithEffects, UpperCaseColourNamesStopThePlayAfterOpen) {
         EXPECT_EQ(Scene.UserShaders[5], nullptr);
         EXPECT_EQ(Scene.AddedObjects[add]->Effects[0], nullptr);
     }
-    TheClass3DAPI = keptApi;
-    SCRIPT_ALLOWED_DIRS.pop_back();
-    std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%s", keptFolder);
-    std::remove((std::string(folder) + "/water.fx").c_str());
-    std::remove((std::string(folder) + "/shader_debug.log").c_str());
-    rmdir(folder);
+}
+
+// The effect file of the recompilation tests: a colour a script sets (COL), then the same with a
+// statement added; and one whose vertex statement calls a function that does not exist.
+const char* const COLOUR_EFFECT = "[DEFINES]\n\tMATRIX WORLD;\n\tMATRIX VIEWPROJ;\n\tPSVECTOR COL;\n[TECHNIQUE]\n\tModel3\n"
+                                  "[PASS0]\n\t[POSITION]\n\t\ttmp = iPos *4 WORLD;\n\t\toPos = tmp *4 VIEWPROJ;\n"
+                                  "\t[SHADER]\n\t\tOut = COL;\n%s[END]\n";
+std::string ColourEffect(const char* more) {
+    char text[1024];
+    std::snprintf(text, sizeof text, COLOUR_EFFECT, more);
+    return text;
+}
+const char* const BROKEN_EFFECT = "[DEFINES]\n\tMATRIX VIEWPROJ;\n[TECHNIQUE]\n[PASS0]\n\t[POSITION]\n"
+                                  "\t\toPos = frobnicate(iPos);\n\t[SHADER]\n\t\tOut = 1.0;\n[END]\n";
+
+// A saved shader compiled again in place while the scene plays: every reference the script gave
+// the slot (contexts of world and added objects, a depth context, a material's context, the quad
+// override, a built-in effect it stands in for) moves to the new effect, which keeps the slot's
+// sharpening levels, texture associations and parameters (an array of no element too); the
+// play goes on and the caller's sharpening levels are put back. A name no slot uses changes
+// nothing while the play goes on. A text that no longer compiles stops the play; the reset that
+// follows (also with no play) leaves objects the user placed since where they are.
+TEST_F(ScriptRunsWithEffects, SavedShaderRecompiledInPlaceWhileThePlayGoesOn) {
+    const int w = World(Box(vmake(0, 0, 0)));
+    const int add = Added(Box(vmake(3, 0, 0)));
+    EffectFolder folder;
+    const std::string file = folder.write("col.fx", ColourEffect(""));
+    int panelSlot = -1;
+    static int* slotSeen;
+    slotSeen = &panelSlot;
+    ChangePanelScriptOptions = [](int slot) { *slotSeen = slot; };
+    const std::string W = std::to_string(w), A = std::to_string(add);
+    compile(("void OPEN()\n{\nFSRShader(0, 2);\nFSRShader(1, 1);\ncreateShaderNormal(5, \"col.fx\");\nFSRShader(0, 0);\n"
+             "FSRShader(1, 0);\nsetVectorXYZ(5, \"COL\", 1.0, 0.5, 0.0);\nsetWorldShaderContextAmbient(" + W + ", 5);\n"
+             "setAddedShaderContextLight(" + A + ", 5);\nsetWorldShaderContextZBuffer(" + W + ", 5);\n"
+             "setMaterialShaderContextAmbient(2, 5);\nsetQuadShader(5);\nsetShaderReference(33, 5);\n}\n"
+             "void LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n").c_str());
+    ANIM_Start();
+    ANIM = 1;
+    ScriptRunStart();
+    ASSERT_EQ(ANIM, 1);
+    ASSERT_TRUE(TextEditor.errors.empty()) << TextEditor.errors[0].text;
+    ZOR& z = Scene;
+    CVertexBuffer* old = z.UserShaders[5];
+    ASSERT_NE(old, nullptr);
+    ASSERT_NE(z.effectRegistry[33], nullptr);
+    old->setTextureAssociation("Tex", 1);
+    old->setTextureAssociation("Env", 17);
+    old->getName("ARR")->Kind = 4;  // an array of no element
+    FSRSampleLevel0 = 7;
+    FSRSampleLevel1 = 8;
+    z.AddedVisible[add] = 0;  // the play's, left alone while it goes on
+    folder.write("col.fx", ColourEffect("\t\tOut.g = 1.0;\n"));
+    std::snprintf(filename_shader, sizeof filename_shader, "%s", file.c_str());
+    UpdateShader(&z, "col.fx");
+    CVertexBuffer* fresh = z.UserShaders[5];
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(ANIM, 1);
+    EXPECT_EQ(z.WorldObjects[w]->Effects[0], fresh);
+    EXPECT_EQ(z.WorldObjects[w]->EffectIds[0], 5);
+    EXPECT_EQ(z.AddedObjects[add]->Effects[1], fresh);
+    EXPECT_EQ(z.WorldObjects[w]->ShadowBuffers[0], fresh);
+    ASSERT_NE(z.MaterialContexts[2], nullptr);
+    EXPECT_EQ(z.MaterialContexts[2]->Effects[0], fresh);
+    EXPECT_EQ(Render.OverrideQuadEffect, fresh);
+    EXPECT_EQ(*z.effectRegistry[33], fresh);
+    EXPECT_EQ(fresh->SampleLevel[0], 2);
+    EXPECT_EQ(fresh->SampleLevel[1], 1);
+    EXPECT_EQ(FSRSampleLevel0, 7);
+    EXPECT_EQ(FSRSampleLevel1, 8);
+    ASSERT_NE(fresh->AssociationNames[1], nullptr);
+    EXPECT_STREQ(fresh->AssociationNames[1], "Tex");
+    ASSERT_NE(fresh->AssociationNames[17], nullptr);
+    EXPECT_STREQ(fresh->AssociationNames[17], "Env");
+    std::vector<std::string> records;
+    for (CElement<ShaderElement>* e = fresh->Elements.first; e; e = e->next)
+        records.push_back(std::string(e->data.Name) + " " + std::to_string(e->data.Kind) + " " + std::to_string(e->data.HighestIndex));
+    EXPECT_EQ(records, (std::vector<std::string>{"COL 2 0", "ARR 4 0"}));
+    EXPECT_FLOAT_EQ(fresh->getName("COL")->Vector.y, 0.5f);
+    EXPECT_EQ(z.AddedVisible[add], 0);
+    EXPECT_EQ(panelSlot, -1);
+    UpdateShader(&z, "other.fx");
+    EXPECT_EQ(z.UserShaders[5], fresh);
+    EXPECT_EQ(ANIM, 1);
+
+    // A text that no longer compiles: the slot empties and the play stops with its reset.
+    z.WorldObjects[w]->Coo.x = 9.0f;  // moved by the play
+    ANIM_DT = 12.0f;
+    Anim.key = 3;
+    folder.write("col.fx", BROKEN_EFFECT);
+    UpdateShader(&z, "col.fx");
+    EXPECT_EQ(ANIM, 0);
+    EXPECT_EQ(z.UserShaders[5], nullptr);
+    EXPECT_STREQ(z.UserShaderNames[5], "col.fx");
+    EXPECT_EQ(z.WorldObjects[w]->Effects[0], nullptr);
+    EXPECT_EQ(z.WorldObjects[w]->ShadowBuffers[0], nullptr);
+    EXPECT_EQ(Render.OverrideQuadEffect, nullptr);
+    EXPECT_EQ(*z.effectRegistry[33], z.effectBackup[33]);
+    EXPECT_EQ(z.AddedVisible[add], 1);
+    EXPECT_EQ(ANIM_DT, 0.0f);
+    EXPECT_EQ(Anim.key, 0);
+    EXPECT_EQ(z.PlayState, 0);
+    EXPECT_EQ(panelSlot, SCRIPT_CHECK_START);
+    EXPECT_EQ(z.WorldObjects[w]->Coo.x, 0.0f);  // back where the play found it
+    // With no play the reset runs again: an object placed since stays where it is.
+    z.WorldObjects[w]->Coo.x = 4.0f;
+    panelSlot = -1;
+    UpdateShader(&z, "other.fx");
+    EXPECT_EQ(panelSlot, SCRIPT_CHECK_START);
+    EXPECT_EQ(z.WorldObjects[w]->Coo.x, 4.0f);
+    filename_shader[0] = 0;
+}
+
+// A slot whose recompilation fails, with no script playing: nothing refers to its effect any
+// more (the objects fall back to the built-in effects, the built-in effect it stood in for and
+// the quad effect come back) and the keyframe playback stops; the script is not stopped.
+TEST_F(ScriptRunsWithEffects, FailedRecompilationLeavesNoReferenceToTheOldEffect) {
+    const int add = Added(Box(vmake(3, 0, 0)));
+    EffectFolder folder;
+    const std::string file = folder.write("col.fx", ColourEffect(""));
+    // The scene's built-in effects as a start makes them; the slot made as a script makes it.
+    compile(COUNTING);
+    ANIM_Start();
+    ANIM = 1;
+    ScriptRunStart();
+    ASSERT_EQ(ANIM, 1);
+    ZOR& z = Scene;
+    const int keptKind = z.UserShaderKinds[9];
+    z.UserShaderKinds[9] = 0;
+    std::snprintf(z.UserShaderNames[9], sizeof z.UserShaderNames[9], "col.fx");
+    ASSERT_EQ(ShaderQuickCompile(&z, 9, file.c_str()), 1);
+    CVertexBuffer* e = z.UserShaders[9];
+    z.AddedObjects[add]->Effects[0] = e;
+    z.AddedObjects[add]->EffectIds[0] = 9;
+    z.AddedObjects[add]->ShadowBuffers[2] = e;
+    ASSERT_EQ(z.setShaderReference(33, 9), 0);
+    Render.SetOverClassQuadEffect(e);
+    static int stops;
+    stops = 0;
+    StopScriptAnim = [](int) { stops++; };
+    TAG_ANIM_EXECUTESCRIPT = 0;
+    ANIM = 1;
+    folder.write("col.fx", BROKEN_EFFECT);
+    std::snprintf(filename_shader, sizeof filename_shader, "%s", file.c_str());
+    UpdateShader(&z, "col.fx");
+    EXPECT_EQ(z.UserShaders[9], nullptr);
+    EXPECT_EQ(z.AddedObjects[add]->Effects[0], nullptr);
+    EXPECT_EQ(z.AddedObjects[add]->EffectIds[0], -1);
+    EXPECT_EQ(z.AddedObjects[add]->ShadowBuffers[2], nullptr);
+    EXPECT_EQ(*z.effectRegistry[33], z.effectBackup[33]);
+    EXPECT_NE(*z.effectRegistry[33], nullptr);
+    EXPECT_EQ(z.effectReplacement[33], -1);
+    EXPECT_EQ(Render.OverrideQuadEffect, nullptr);
+    EXPECT_EQ(ANIM, 0);
+    EXPECT_EQ(stops, 0);
+    TAG_ANIM_EXECUTESCRIPT = 1;
+    StopScriptAnim = ScriptRunStop;
+    ScriptRunStop(1);
+    z.UserShaderNames[9][0] = 0;
+    z.UserShaderKinds[9] = keptKind;
+    filename_shader[0] = 0;
 }
 
 TEST(ScriptRunHelpers, PlayClockSecondarySurfaceAndFaceRadii) {
