@@ -1041,14 +1041,14 @@ bool trianglesCross(const CVector* t, const CVector* u)
     return false;
 }
 
-// Triangle t crosses a face of First or Second, or one of the first `limit` triangles of the list
-// other than `self`.
-bool crossesAny(Junction& J, Band& T, const CVector* t, int limit, int self)
+// Triangle t crosses one of the first `limit` triangles of the list other than `self`, or (with
+// inputs) a face of First or Second.
+bool crossesAny(Junction& J, Band& T, const CVector* t, int limit, int self, bool inputs)
 {
     float lo[3], hi[3];
     boxOf(t[0], t[1], t[2], lo, hi);
     bool found = false;
-    for (int k = 0; k < 2 && !found; k++) {
+    for (int k = 0; k < 2 && !found && inputs; k++) {
         CObject3D* o = k == 0 ? J.First : J.Second;
         if (!o || J.FaceBoxesOf[k] != o) continue;
         J.FaceBoxes[k].near(lo, hi, J.FaceBounds[k].data(), [&](int j) {
@@ -1188,7 +1188,7 @@ bool fillHole(Junction& J, Band& T, SeamEdges& E, const std::vector<int>& p)
                 const float area = 0.5f * std::sqrt(vdot(n, n));
                 if (!(area > 0) || co(tri[0], tri[1]) || co(tri[1], tri[2]) || co(tri[2], tri[0])) continue;
                 if (!(c + area < W[(size_t)i * k + j])) continue;
-                if (crossesAny(J, T, tri, T.n, -1)) continue;
+                if (crossesAny(J, T, tri, T.n, -1, true)) continue;
                 W[(size_t)i * k + j] = c + area;
                 Mid[(size_t)i * k + j] = m;
             }
@@ -1222,8 +1222,8 @@ bool fillHole(Junction& J, Band& T, SeamEdges& E, const std::vector<int>& p)
 }
 
 // The seam's repair after the filling phases, which leave gaps between rims of unlike shape, may
-// give an edge three faces, and keep triangles that cross within their margins. The crossing
-// triangles go, and those on an edge of three or more faces; then every hole of the seam (a cycle
+// give an edge three faces, and keep triangles that cross each other within their margins. The
+// crossing triangles go, and those on an edge of three or more faces; then every hole of the seam (a cycle
 // of edges met once, counting each rim edge's own face) of at most 96 points is filled by the
 // triangulation of least area whose triangles cross nothing and add no third face to an edge; the
 // triangles along a hole that cannot be filled so (or a chain of such edges that does not close)
@@ -1239,7 +1239,8 @@ void closeSeam(Junction& J, Band& T, std::initializer_list<std::pair<int, int>> 
     {
         std::vector<char> drop((size_t)T.n, 0);
         bool any = false;
-        for (int i = 0; i < T.n; i++) any |= (drop[(size_t)i] = crossesAny(J, T, T.list[i], i, i)) != 0;
+        // (Each was tested against the objects when it was kept, with margins that hold there.)
+        for (int i = 0; i < T.n; i++) any |= (drop[(size_t)i] = crossesAny(J, T, T.list[i], i, i, false)) != 0;
         if (any) dropMarked(T, drop);
     }
     for (int round = 0; round < 5; round++) {
