@@ -1205,8 +1205,15 @@ bool fillHole(Junction& J, Band& T, SeamEdges& E, const std::vector<int>& p)
         todo.push_back({r.first, m});
         todo.push_back({m, r.second});
     }
-    // No room left in the list: the hole stays open. Nor when two of its triangles cross.
+    // No room left in the list: the hole stays open. Nor when two of its triangles cross, or would
+    // give an edge a third face (a hole that passes a point twice).
     if (T.n + (int)made.size() > Junction::MAX_TRIANGLES) return false;
+    std::unordered_map<uint64_t, int> more;
+    for (const auto& t : made)
+        for (int e = 0; e < 3; e++) {
+            const int a = t[(size_t)e], b = t[(size_t)(e + 1) % 3];
+            if (E.count(a, b) + ++more[SeamEdges::key(a, b)] > 2) return false;
+        }
     for (size_t x = 0; x < made.size(); x++)
         for (size_t y = x + 1; y < made.size(); y++) {
             const CVector t[3] = {E.at[(size_t)made[x][0]], E.at[(size_t)made[x][1]], E.at[(size_t)made[x][2]]};
@@ -1219,6 +1226,28 @@ bool fillHole(Junction& J, Band& T, SeamEdges& E, const std::vector<int>& p)
         for (int e = 0; e < 3; e++) E.uses[SeamEdges::key(t[(size_t)e], t[(size_t)(e + 1) % 3])]++;
     }
     return true;
+}
+
+// A hole that passes a point twice is two holes that touch there: each is filled by itself.
+bool fillHoles(Junction& J, Band& T, SeamEdges& E, std::vector<int> p)
+{
+    std::vector<std::vector<int>> parts;
+    for (bool split = true; split;) {
+        split = false;
+        for (size_t i = 0; i < p.size() && !split; i++)
+            for (size_t j = i + 1; j < p.size() && !split; j++)
+                if (p[i] == p[j]) {
+                    parts.emplace_back(p.begin() + (long)i, p.begin() + (long)j);
+                    p.erase(p.begin() + (long)i, p.begin() + (long)j);
+                    split = true;
+                }
+    }
+    parts.push_back(p);
+    bool all = true;
+    for (const std::vector<int>& q : parts)
+        if (q.size() >= 3) all = fillHole(J, T, E, q) && all;
+        else all = all && q.size() != 1;
+    return all;
 }
 
 // The seam's repair after the filling phases, which leave gaps between rims of unlike shape, may
@@ -1310,7 +1339,7 @@ void closeSeam(Junction& J, Band& T, std::initializer_list<std::pair<int, int>> 
                 bool band = false;
                 for (uint64_t e : chain) band = band || !E.ofInputs.count(e);
                 if (!band) continue;
-                if (closed && cycle.size() >= 3 && fillHole(J, T, E, cycle)) continue;
+                if (closed && fillHoles(J, T, E, cycle)) continue;
                 failed.insert(failed.end(), chain.begin(), chain.end());
             }
         }
