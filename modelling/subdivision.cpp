@@ -199,6 +199,7 @@ void smooth(CObject3D* R)
 CObject3D* level(CObject3D* S, bool nine)
 {
     S->ReorderY();
+    if (cancelled()) return nullptr;
     EDGELIST_Init(S, S->nFaces > 0x2aaaaaaa ? 0x7ffffffe : 3 * S->nFaces);
     // The weld joins the copies of one point, which are equal to the bit (source vertices at one
     // place, edge points made from the same end): its distance is a millionth of the mesh's box
@@ -216,6 +217,10 @@ CObject3D* level(CObject3D* S, bool nine)
     const float minEdge2 = 9.0f * weld * weld;
     int kept = 0;
     for (int j = 0; j < S->nFaces; j++) {
+        if ((j & 4095) == 0 && cancelled()) {
+            EDGELIST_Free();
+            return nullptr;
+        }
         CFace& f = S->Faces[j];
         f.tag = 0;
         const CVector &a = S->Vertices[f.v0].Stok, &b = S->Vertices[f.v1].Stok, &c = S->Vertices[f.v2].Stok;
