@@ -3,6 +3,7 @@
 #include "editor/commands.h"
 
 #include "core/editorhooks.h"
+#include "animation/bones/animclass.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/dialogbridges.h"
@@ -176,6 +177,23 @@ void exchange(int, int)
         std::swap(z.WorldSmoothing[a], z.WorldSmoothing[b]);
         if (z.WorldTrees) std::swap(z.WorldTrees[a], z.WorldTrees[b]);
     }
+    // The keyframe tracks follow their objects: the base placement and every key (the whole
+    // tracks, the last key too, so that no frame poses one object with the other's keys).
+    if (anim_class* anim = z.AnimContainer)
+        if (anim->active && anim->frame > 0) {
+            if (TOGGLE_ADDED) {
+                std::swap(anim->startPositionAdded[a], anim->startPositionAdded[b]);
+                std::swap(anim->startRotationAdded[a], anim->startRotationAdded[b]);
+                std::swap(anim->positionAddedKeys[a], anim->positionAddedKeys[b]);
+                std::swap(anim->rotationAddedKeys[a], anim->rotationAddedKeys[b]);
+                std::swap(anim->quaternionAddedKeys[a], anim->quaternionAddedKeys[b]);
+            } else {
+                std::swap(anim->startPosition[a], anim->startPosition[b]);
+                std::swap(anim->startRotation[a], anim->startRotation[b]);
+                std::swap(anim->positionKeys[a], anim->positionKeys[b]);
+                std::swap(anim->rotationKeys[a], anim->rotationKeys[b]);
+            }
+        }
     for (int i = 0; i < n; i++)
         if (l[i]) l[i]->Modified = 1;
     ADDSCRIPT("XCHG");

@@ -150,6 +150,16 @@ const KindRange KINDS[] = {
     {15822, 15823, OBJECT}, {16044, 16044, OBJECT}, {16240, 16240, OBJECT}, {16428, 16428, OBJECT},
     {16433, 16433, OBJECT}, {16442, 16442, OBJECT}, {16467, 16467, OBJECT}, {16489, 16489, OBJECT},
     {16779, 16780, OBJECT}, {57172, 57172, OBJECT},
+    // The thickness of an object, the smoothing groups and the subdivision of the selected faces
+    // rebuild the current object; the exchange moves two objects of the list.
+    {15884, 15887, OBJECT}, {57204, 57204, OBJECT}, {57009, 57009, OBJECT}, {57278, 57278, WHOLE_ARRAY},
+    // The volume test of "Set Tag Volum Exterior" computes the current object's world positions.
+    {16233, 16233, OBJECT},
+    // The tagging rules change marks only.
+    {15647, 15647, MARKS}, {15649, 15649, MARKS}, {15654, 15654, MARKS}, {15676, 15676, MARKS},
+    {15680, 15680, MARKS}, {15718, 15718, MARKS}, {16008, 16008, MARKS}, {16026, 16026, MARKS},
+    {16028, 16029, MARKS}, {16031, 16031, MARKS}, {16425, 16425, MARKS},
+    {57211, 57212, MARKS}, {57220, 57221, MARKS},
     {15656, 15656, WHOLE_ARRAY}, {15717, 15717, WHOLE_ARRAY}, {16723, 16723, WHOLE_ARRAY},
     {16038, 16038, MARKS}, {57276, 57276, MARKS},
     {327, 327, COUNT}, {534, 537, COUNT}, {680, 683, COUNT}, {692, 695, COUNT}, {57101, 57104, COUNT},

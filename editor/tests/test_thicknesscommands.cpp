@@ -3,6 +3,7 @@
 // libcgal-demo archive.
 #include "editor/tests/meshcommandtests.h"
 
+#include "animation/bones/animclass.h"
 #include "core/messages.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "modelling/subdivision.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,28 @@ TEST_F(ThicknessCommands, Exchange)
     run(57278);
     EXPECT_STREQ(str_Attention, "Can not be applied to selection.");
     EXPECT_EQ(world(0), b);
+    TOGGLE_SELECTION = 0;
+
+    // With keyframes, the tracks follow their objects: the base placement and every key.
+    std::unique_ptr<anim_class> anim(new anim_class());
+    ANIM_AllocateTracks(anim.get(), 4);
+    anim->active = 1;
+    anim->frame = 3;
+    for (int k = 0; k < 2; k++) {
+        anim->startPosition[k] = vmake((float)k, 0, 0);
+        for (int f = 0; f < 4; f++) anim->positionKeys[k][f] = vmake((float)k, (float)f, 0);
+    }
+    anim_class* saved = Scene.AnimContainer;
+    Scene.AnimContainer = anim.get();
+    run(57278);
+    Scene.AnimContainer = saved;
+    EXPECT_EQ(world(0), a);
+    EXPECT_FLOAT_EQ(anim->startPosition[0].x, 1.0f);
+    for (int f = 0; f < 4; f++) {
+        EXPECT_FLOAT_EQ(anim->positionKeys[0][f].x, 1.0f) << f;
+        EXPECT_FLOAT_EQ(anim->positionKeys[1][f].x, 0.0f) << f;
+    }
+    ANIM_ReleaseTracks(anim.get());
 }
 
 // The smoothing subdivision: the current object replaced, its placement kept and its tags cleared;

@@ -225,6 +225,40 @@ const std::vector<Undoable> UNDOABLE = {
     {"MORPH AS DOOR", 16830, {}, VERTICES},
     {"RANDOMIZE selection", 15688, {}, SELECTION},
     {"RANDOMIZE4 added", 15690, {}, ADDED},
+    // The mapping commands: scales, turns, bounds, projections, dispatch, clamp.
+    {"MAPPER SCALE4", 15551, {}, WORLD},
+    {"MAPPER SCALE4 selection", 15551, {}, SELECTION},
+    {"MAPPER ROTATELOCALLEFT45 faces shift", 15567, {329}, FACES},
+    {"MAPPER SCALEYDIV2ANDHALF added", 15684, {}, ADDED},
+    {"MAPPER XY", 15502, {}, WORLD},
+    {"MAPPER PLANAR faces shift", 40217, {329}, FACES},
+    {"MAPPER SPHERICAL selection", 40216, {}, SELECTION},
+    {"MAPPER BOUND selection", 40221, {}, SELECTION},
+    {"MAPPING BOUND ORTHO", 57214, {}, WORLD},
+    {"MAPPER CLOSE RADIAL", 15645, {}, WORLD},
+    {"MAPPER PARADIZE", 15115, {}, WORLD},
+    {"ORIENTED BOX", 15711, {}, WORLD},
+    {"CYLINDRICAL 180 shift", 16382, {329}, WORLD},
+    {"DISPATCH +1", 16467, {}, WORLD},
+    {"DISPATCH faces", 16433, {}, FACES},
+    {"CLAMP MAPPING COORD", 16044, {}, WORLD},
+    {"ORGANIZE MAPPING", 15772, {}, WORLD},
+    // The tagging rules, the thickness, subdivision, vertex layout and exchange.
+    {"MAPXSUP05", 15647, {}, WORLD},
+    {"COOYNEG shift faces", 15654, {329}, FACES},
+    {"NORMZPOS", 15680, {}, WORLD},
+    {"GET EXTERIOR", 15718, {}, WORLD},
+    {"INVERT TAGS", 57212, {}, WORLD},
+    {"SETTAG110", 57221, {}, WORLD},
+    {"SET TAG ALPHA shift", 57211, {329}, WORLD},
+    {"THICKNESS x2", 15887, {}, WORLD},
+    {"THICKNESS /Y", 16256, {}, WORLD},
+    {"SMOOTHING GROUP faces", 57204, {}, FACES},
+    {"TESSELATE FACES faces", 57009, {}, FACES},
+    {"NURBSLOW", 57013, {}, WORLD},
+    {"NURBS selection", 57011, {}, SELECTION},
+    {"DISPATCHVERTICES", 57287, {}, VERTICES},
+    {"XCHG", 57278, {}, PREVIOUS},
     // The texture commands on the strip's chosen slot.
     {"COLORS", 25100, {}, TEXTURES},
     {"COLORS shift", 25113, {329}, TEXTURES},
@@ -518,6 +552,13 @@ TEST_F(UndoProperty, SavingTwiceGivesTheSameBytes)
     EXPECT_EQ(firstDifference(a, sceneBytes()), "same");
 }
 
+// Every record the commands left undone, newest first: a command that takes a snapshot of its
+// own beside the frame's ("Merge Vertices to Single"'s band, a new object) leaves two.
+void undoAll()
+{
+    while (UndoRecordCount() > 0) execute_undo();
+}
+
 // Every command run alone on fixture `kind`, then undone. One test per fixture, so that the two
 // halves run side by side.
 void EachCommandAloneIsUndoneOn(UndoProperty& t, int kind)
@@ -530,7 +571,7 @@ void EachCommandAloneIsUndoneOn(UndoProperty& t, int kind)
         const std::string before = sceneBytes();
         const std::vector<std::string> lines = logLines();
         run(u, 0);
-        execute_undo();
+        undoAll();
         EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << u.name << " on fixture " << kind;
         EXPECT_EQ(logLines(), lines) << u.name << " on fixture " << kind;
     }
@@ -570,7 +611,7 @@ TEST_F(UndoProperty, RandomSequencesAreUndoneWhole)
             run(u, current);
             sequence += std::string(sequence.empty() ? "" : ", ") + u.name + "@" + std::to_string(current);
         }
-        for (int k = 0; k < count; k++) execute_undo();
+        undoAll();
         ASSERT_EQ(firstDifference(sceneBytes(), before), "same") << "seed " << seed << ": " << sequence;
         ASSERT_EQ(logLines(), lines) << "seed " << seed << ": " << sequence;
     }
