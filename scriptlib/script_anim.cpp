@@ -72,6 +72,8 @@
 #include "scriptlib/script_textlines.h"
 #include "scriptlib/windowing.h"
 #include "scriptlib/script_input.h"
+#include "scriptlib/form.h"
+#include "scriptlib/script_forms.h"
 
 TranslationVars Translate[TRANSLATE_ROWS];
 
@@ -2062,6 +2064,50 @@ const BuiltEntry BUILT_ENTRIES[] = {
     // The immediate interface (scriptlib/script_interface.h)
     E(815, "interface", script_interface),
     E(816, "interface", script_interface),
+    // 2D forms: creation, combination, access by number, selection; triangles and their greedy
+    // Delaunay triangulation (scriptlib/script_forms.h)
+    E(589, "formsGetDEF", script_form_param_get_def),
+    E(590, "formsSetDEF", script_form_param_set_def),
+    E(591, "formsGetMISC", script_form_param_get_misc),
+    E(592, "formsSetMISC", script_form_param_set_misc),
+    E(593, "formsGetRAYON", script_form_param_get_rayon),
+    E(594, "formsSetRAYON", script_form_param_set_rayon),
+    E(595, "formCreateCircle", script_form_create_circle),
+    E(596, "formCreateQuad", script_form_create_quad),
+    E(597, "formCreateSpiral", script_form_create_spiral),
+    E(598, "formCreateCopy", script_form_create_copy),
+    E(599, "formCreateTri", script_form_create_tri),
+    E(600, "formSubdivise", script_form_subdivise),
+    E(555, "formNewForms", script_form_func7),
+    E(554, "formNewFormFromIndex", script_form_func6),
+    E(602, "formsAdd", script_forms_add),
+    E(603, "formsMerge", script_forms_merge),
+    E(604, "formsSubtract", script_forms_subtract),
+    E(601, "formTag", script_form_tag),
+    E(605, "formInvert", script_form_invert),
+    E(584, "formScale", script_form_scale),
+    E(585, "formRotate", script_form_rotate),
+    E(607, "formDelete", script_form_delete),
+    E(556, "formGetNBForms", script_form_nb_clforms),
+    E(557, "formGetFormNumber", script_form_nb_forms_in_clform),
+    E(549, "formDelPointFromIndex", script_form_func1),
+    E(550, "formGetPointFromIndex", script_form_func2),
+    E(551, "formSetPointFromIndex", script_form_func3),
+    E(552, "formSetNumberOfPointsFromIndex", script_form_func4),
+    E(553, "formSetTagFormFromIndex", script_form_func5),
+    E(547, "formSelect", script_form_select),
+    E(606, "formSelectedNum", script_selected_cf_num),
+    E(559, "formSelectedNB", script_form_selget_nb),
+    E(560, "formSelectedGetPoint", script_form_selget_point),
+    E(568, "formSelectedGetLen", script_form_selget_len),
+    E(572, "formSelectedSetPoint", script_form_selset_point),
+    E(573, "formSelectedSetLen", script_form_selset_len),
+    E(569, "formOldNB", script_form_oldget_nb),
+    E(570, "formOldGetPoint", script_form_oldget_point),
+    E(571, "formOldGetLen", script_form_oldget_len),
+    E(621, "delaunayTrianglesFromPoints", script_delaunay),
+    E(622, "areaTriangle", script_aire_tri),
+    E(623, "circumCenter", script_circum_center),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.
@@ -2133,6 +2179,8 @@ void fillTranslate() {
     PhysicGEN = new CGenerator(150000, 50000);
     atexit([] { delete PhysicGEN; });
     FreeAllLinkedList();  // the 128 list slots, empty
+    Formes.Free();  // the groups of 2D forms, empty; nothing selected
+    SelectedCF = OldCF = nullptr;
     InitInterfaceItems();  // the 512 items of "interface"; fonts, gen3d and the toolbar as constructed
     genPob[0] = genPob[1] = 0;
     // CP_GSP, the cutting plane's builder, is the mesh library's own.

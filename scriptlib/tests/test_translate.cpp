@@ -391,9 +391,9 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         const char* statement;
         const char* name;
     } cases[] = {
-        {"formGetNBForms();", "formGetNBForms"},
-        {"n = formGetNBForms() + 1;", "formGetNBForms"},
-        {"if (formGetNBForms() > 2)\n{\nn = 1;\n}", "formGetNBForms"},
+        {"formsReset();", "formsReset"},
+        {"n = formsReset() + 1;", "formsReset"},
+        {"if (formsReset() > 2)\n{\nn = 1;\n}", "formsReset"},
         {"f = getScreenScale() * 2.0;", "getScreenScale"},
         {"n = getSecondaryClonePosition(0, 1, v);", "getSecondaryClonePosition"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
@@ -423,11 +423,11 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: getScreenScale.");
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "getScreenScale");
     ClearScriptRuntimeError();
-    EXPECT_EQ(Translate[556].intEntry(args), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "formGetNBForms");
+    EXPECT_EQ(Translate[609].intEntry(args), -1);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "formsReset");
     // a pending error is kept
     EXPECT_EQ(Translate[430].floatEntry(args), 0.0f);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: formGetNBForms.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: formsReset.");
     ClearScriptRuntimeError();
 }
 

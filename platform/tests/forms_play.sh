@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# 2D forms and triangles of scripts through the command line: `script run` of a script that
+# builds two squares point by point, merges and subtracts them and prints the outlines, and
+# triangulates the corners of a square.
+set -uo pipefail
+kestomar=$1 dir=$2
+rm -rf "$dir" && mkdir -p "$dir"
+export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
+what="forms play"
+# shellcheck source=play_common.sh
+source "$(dirname "$0")/play_common.sh"
+run() { out=$("$kestomar" script run "$@" 2>"$dir/stderr"); status=$?; }
+
+cat >"$dir/forms.kss" <<'SCRIPT'
+char text[256];
+vector v, a, b, c;
+vector corners[4];
+int tris[12];
+int g, i, n;
+
+void square(float x0, float y0, float x1, float y1)
+{
+	g = formNewForms();
+	formNewFormFromIndex(g);
+	formSetNumberOfPointsFromIndex(g, 0, 4);
+	v.x = x0; v.y = y0; formSetPointFromIndex(g, 0, 0, v);
+	v.x = x1; v.y = y0; formSetPointFromIndex(g, 0, 1, v);
+	v.x = x1; v.y = y1; formSetPointFromIndex(g, 0, 2, v);
+	v.x = x0; v.y = y1; formSetPointFromIndex(g, 0, 3, v);
+}
+
+void show(char *what)
+{
+	formSelect(formGetNBForms() - 1, 0);
+	n = formSelectedNB(0, 0.0, 0.0);
+	sprintf(text, "%s: %d points", what, n);
+	debug(text);
+	for (i = 0; i < n; i++)
+	{
+		formSelectedGetPoint(i, v);
+		sprintf(text, "  %.2f %.2f", v.x, v.y);
+		debug(text);
+	}
+}
+
+void OPEN()
+{
+	square(0.0, 0.0, 2.0, 2.0);
+	square(-1.0, -1.0, 1.0, 1.0);
+	formSelect(0, 0);
+	formSelect(1, 0);
+	formsMerge();
+	show("union");
+	formSelect(0, 0);
+	formSelect(1, 0);
+	formsSubtract();
+	show("difference");
+	corners[1].x = 1.0;
+	corners[2].x = 1.0; corners[2].y = 1.0;
+	corners[3].y = 1.0;
+	n = delaunayTrianglesFromPoints(4, "corners", "tris");
+	sprintf(text, "triangles %d: %d %d %d, %d %d %d", n, tris[0], tris[1], tris[2], tris[3], tris[4], tris[5]);
+	debug(text);
+	b.x = 2.0; c.y = 2.0;
+	sprintf(text, "area %.2f radius %.4f centre %.2f %.2f", areaTriangle(a, b, c), circumCenter(a, b, c, v), v.x, v.y);
+	debug(text);
+	sprintf(text, "groups %d", formGetNBForms());
+	debug(text);
+}
+void LOOP()
+{
+}
+void CLOSE()
+{
+}
+SCRIPT
+run "$dir/forms.kss"
+# The union of the squares from (-1, -1) and (0, 0), side 2, is one counter-clockwise outline
+# through the crossings (1, 0) and (0, 1); the first minus the second is the L about (0, 0).
+expect 0 "0: union: 8 points
+1:   -1.00 -1.00
+2:   1.00 -1.00
+3:   1.00 0.00
+4:   2.00 0.00
+5:   2.00 2.00
+6:   0.00 2.00
+7:   0.00 1.00
+8:   -1.00 1.00
+9: difference: 6 points
+10:   -1.00 -1.00
+11:   1.00 -1.00
+12:   1.00 0.00
+13:   0.00 0.00
+14:   0.00 1.00
+15:   -1.00 1.00
+16: triangles 2: 0 1 2, 0 2 3
+17: area 2.00 radius 1.4142 centre 1.00 1.00
+18: groups 4"

@@ -1,0 +1,422 @@
+// 2D forms, their groups and their booleans.
+#include "scriptlib/form.h"
+
+#include <cmath>
+#include <vector>
+
+CList<CLForm> Formes;
+CForm* SelectedCF = nullptr;
+CForm* OldCF = nullptr;
+CForm Result;
+uint8_t BOOLEAN_ADD = 1;
+
+CForm::CForm() {
+    pos.Init(0.0f, 0.0f);
+    for (int i = 0; i < FORM_MAX_POINTS; i++) {
+        pt[i].Init(0.0f, 0.0f);
+        len[i] = 1.0f;
+    }
+}
+
+namespace {
+
+int capped(int n) { return n < 0 ? 0 : n > FORM_MAX_POINTS ? FORM_MAX_POINTS : n; }
+
+void unitLengths(CForm* f) {
+    for (int i = 0; i < f->nb; i++) f->len[i] = 1.0f;
+}
+
+}  // namespace
+
+void CForm::circle(float radius, int n) {
+    const int m = capped(n);
+    for (int i = 0; i < m; i++) {
+        const float a = ((float)i * 6.2831855f) / (float)n;
+        pt[i].Init((float)((double)radius * std::cos((double)a)), (float)((double)radius * std::sin((double)a)));
+    }
+    nb = m;
+    tag = 0;
+    unitLengths(this);
+}
+
+void CForm::quad(float a, float b) {
+    pt[0].Init(-a, -b);
+    pt[1].Init(a, -b);
+    pt[2].Init(a, b);
+    pt[3].Init(-a, b);
+    nb = 4;
+    tag = 0;
+    unitLengths(this);
+}
+
+CForm* CForm::tri(float s) {
+    pt[0].Init(0.0f, -0.5f * s);
+    pt[1].Init(0.5f * s, 0.3660254f * s);
+    pt[2].Init(-0.5f * s, 0.3660254f * s);
+    nb = 3;
+    tag = 0;
+    unitLengths(this);
+    return this;
+}
+
+void CForm::spiral(int n, int turns, float radius) {
+    const int m = capped(n);
+    const float w = (float)(2 * turns) * 3.1415927f;
+    for (int i = 0; i < m; i++) {
+        const float r = (float)(i + 1) * radius / (float)n;
+        const float a = (float)i * w / (float)n;
+        pt[i].Init((float)((double)r * std::cos((double)a)), (float)((double)r * std::sin((double)a)));
+    }
+    nb = m;
+    tag = 1;
+    unitLengths(this);
+}
+
+CForm* CForm::copy(CForm* src) {
+    if (src != this) {
+        nb = capped(src->nb);
+        for (int i = 0; i < nb; i++) pt[i] = src->pt[i];
+    }
+    unitLengths(this);
+    return this;
+}
+
+void CForm::subdivise(CForm* src) {
+    // src may be this form: read from a copy of its points.
+    const int n = capped(src->nb);
+    const int srcTag = src->tag;
+    std::vector<CVector2> p(src->pt, src->pt + n);
+    const int segments = srcTag == 1 ? (n >= 2 ? n - 1 : 0) : n;
+    int m = 0;
+    for (int k = 0; k < segments && m < FORM_MAX_POINTS; k++) {
+        const CVector2& P = p[k];
+        const CVector2& Q = p[(k + 1) % n];
+        pt[m++].Init((2.0f * P.x + Q.x) * 0.33333334f, (2.0f * P.y + Q.y) * 0.33333334f);
+        if (m < FORM_MAX_POINTS) pt[m++].Init((P.x + 2.0f * Q.x) * 0.33333334f, (P.y + 2.0f * Q.y) * 0.33333334f);
+    }
+    nb = m;
+    tag = srcTag;
+    unitLengths(this);
+}
+
+void CForm::reverse() {
+    for (int i = 0, j = nb - 1; i < j; i++, j--) {
+        const CVector2 t = pt[i];
+        pt[i] = pt[j];
+        pt[j] = t;
+    }
+}
+
+CForm* CForm::del(int i) {
+    if (i < 0 || i >= nb || nb <= 1) return this;
+    for (int k = i; k < nb - 1; k++) pt[k] = pt[k + 1];
+    nb--;
+    return this;
+}
+
+void CForm::optimize() {
+    const float eps = SMALLF3;
+    int i = 0;
+    while (i < nb && nb >= 2) {
+        const int n = nb;
+        const CVector2 prev = pt[(i + n - 1) % n], cur = pt[i], next = pt[(i + 1) % n];
+        float dx2 = next.x - cur.x, dy2 = next.y - cur.y;
+        const float l2 = std::sqrt(dx2 * dx2 + dy2 * dy2);
+        if (l2 < eps) {
+            del(i);
+            continue;
+        }
+        float dx1 = cur.x - prev.x, dy1 = cur.y - prev.y;
+        const float l1 = std::sqrt(dx1 * dx1 + dy1 * dy1);
+        // A point on its predecessor has no direction from it: it goes like a coincident one.
+        if (l1 <= 0.0f || std::fabs((dx1 * dx2 + dy1 * dy2) / (l1 * l2)) > 1.0f - eps) {
+            del(i);
+            continue;
+        }
+        i++;
+    }
+}
+
+CForm* FORM_SCALE(CForm* f, float sx, float sy) {
+    for (int i = 0; i < f->nb; i++) f->pt[i].Init(f->pt[i].x * sx, f->pt[i].y * sy);
+    return f;
+}
+
+void FORM_ROTATE(CForm* f, float degrees) {
+    const float a = degrees * 0.017453292f;
+    const double c = std::cos((double)a), s = std::sin((double)a);
+    for (int i = 0; i < f->nb; i++) {
+        const double x = f->pt[i].x, y = f->pt[i].y;
+        f->pt[i].Init((float)(c * x + s * y), (float)(c * y - s * x));
+    }
+}
+
+void FormsDelGroup(int n) {
+    if (!Formes.first) return;
+    CElement<CLForm>* e = Formes.first;
+    for (int i = 0; i < n && e; i++) e = e->next;
+    if (!e) return;
+    for (CElement<CForm>* f = e->data.List.first; f; f = f->next) {
+        if (SelectedCF == &f->data) SelectedCF = nullptr;
+        if (OldCF == &f->data) OldCF = nullptr;
+    }
+    Formes.DelEl(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree of an outline and the booleans.
+
+void CBSP2D0::Build(CForm* form, float factor) {
+    FreeNode(root);
+    root = nullptr;
+    CList<CSegment2D0> segments;
+    const int n = form->nb;
+    for (int i = 0; i < n; i++) {
+        const CVector2& a = form->pt[i];
+        const CVector2& b = form->pt[(i + 1) % n];
+        segments.Add({a.x + form->pos.x, a.y + form->pos.y, b.x + form->pos.x, b.y + form->pos.y});
+    }
+    root = BuildNode(&segments, factor);
+}
+
+CBSP2D0Node* CBSP2D0::BuildNode(CList<CSegment2D0>* segments, float factor) {
+    if (!segments->first) return nullptr;
+    const float eps = SMALLF3;
+    const CSegment2D0 s = segments->first->data;
+    float a = (s.y2 - s.y1) * factor, b = (s.x1 - s.x2) * factor;
+    const float l = std::sqrt(a * a + b * b);
+    // A segment of no length gives no line: its normal stays zero and every point lies on it.
+    if (l > 0.0f) {
+        a /= l;
+        b /= l;
+    }
+    const float c = a * s.x1 + b * s.y1;
+    CBSP2D0Node* node = new CBSP2D0Node();
+    node->kind = 1;
+    node->nx = a;
+    node->ny = b;
+    node->dist = -c;
+    CList<CSegment2D0> front, back;
+    for (CElement<CSegment2D0>* e = segments->first->next; e; e = e->next) {
+        const CSegment2D0& g = e->data;
+        const float d1 = a * g.x1 + b * g.y1 - c, d2 = a * g.x2 + b * g.y2 - c;
+        int k = (d1 > eps) + (d2 > eps);
+        if (k == 0) {
+            back.Add(g);
+            continue;
+        }
+        if (d1 < eps && std::fabs(d1) < eps) k++;
+        if (d2 < eps && std::fabs(d2) < eps) k++;
+        if (k == 2) {
+            front.Add(g);
+            continue;
+        }
+        const float t = d1 / (d1 - d2);
+        const float ix = g.x1 + t * (g.x2 - g.x1), iy = g.y1 + t * (g.y2 - g.y1);
+        const CSegment2D0 first = {g.x1, g.y1, ix, iy}, second = {ix, iy, g.x2, g.y2};
+        if (d1 >= eps) {
+            front.Add(first);
+            back.Add(second);
+        } else {
+            back.Add(first);
+            front.Add(second);
+        }
+    }
+    node->front = front.first ? BuildNode(&front, factor) : nullptr;
+    if (!node->front) {
+        node->front = new CBSP2D0Node();
+        node->front->kind = 3;
+    }
+    node->back = back.first ? BuildNode(&back, factor) : nullptr;
+    if (!node->back) {
+        node->back = new CBSP2D0Node();
+        node->back->kind = 2;
+    }
+    return node;
+}
+
+void CBSP2D0::Apply(CBSP2D0Node* node, CList<CSegment2D0i>* segments) {
+    if (!node || overflow) return;
+    if (node->kind != 1) {
+        CList<CSegment2D0i>& to = node->kind == 2 ? inside : outside;
+        for (CElement<CSegment2D0i>* e = segments->first; e; e = e->next) to.Add(e->data);
+        return;
+    }
+    const float a = node->nx, b = node->ny, d = node->dist;
+    CList<CSegment2D0i> front, back;
+    for (CElement<CSegment2D0i>* e = segments->first; e; e = e->next) {
+        const CSegment2D0i& g = e->data;
+        const CVector2 P1 = pts[g.i1], P2 = pts[g.i2];
+        const float e1 = a * P1.x + b * P1.y + d, e2 = a * P2.x + b * P2.y + d;
+        const int k = (e1 > 0) + (e2 > 0);
+        if (k == 0) {
+            back.Add(g);
+        } else if (k == 2) {
+            front.Add(g);
+        } else {
+            if (npts >= FORM_WORK_POINTS) {
+                overflow = true;
+                return;
+            }
+            const float t = e1 / (e1 - e2);
+            const int m = npts++;
+            pts[m].Init(P1.x + t * (P2.x - P1.x), P1.y + t * (P2.y - P1.y));
+            const CSegment2D0i first = {g.i1, m, 0}, second = {m, g.i2, 0};
+            if (e1 >= 0) {
+                front.Add(first);
+                back.Add(second);
+            } else {
+                back.Add(first);
+                front.Add(second);
+            }
+        }
+    }
+    if (front.first) Apply(node->front, &front);
+    if (back.first) Apply(node->back, &back);
+}
+
+void CBSP2D0::FreeNode(CBSP2D0Node* node) {
+    if (!node) return;
+    if (node->kind == 1) {
+        FreeNode(node->front);
+        FreeNode(node->back);
+    }
+    delete node;
+}
+
+int GetNext(int index, CList<CSegment2D0i>* segments) {
+    for (CElement<CSegment2D0i>* e = segments->first; e; e = e->next)
+        if (e->data.i1 == index) {
+            e->data.used = 1;
+            return e->data.i2;
+        }
+    return -1;
+}
+
+namespace {
+
+// The booleans' scratch, made once and reused by every call.
+struct FormBooleanScratch {
+    std::vector<CVector2> points, points1, points2, tree;
+    int npoints = 0, npoints1 = 0, npoints2 = 0;
+    CList<CSegment2D0i> seg_in1, seg_in2, lseg;
+    bool overflow = false;
+};
+
+FormBooleanScratch& scratch() {
+    static FormBooleanScratch s;
+    if (s.points.empty()) {
+        s.points.resize(FORM_WORK_POINTS);
+        s.points1.resize(FORM_WORK_POINTS);
+        s.points2.resize(FORM_WORK_POINTS);
+        s.tree.resize(FORM_WORK_POINTS);
+    }
+    return s;
+}
+
+// Classifies the outline of `kept` against the tree of `other`; the pieces outside (or, with
+// `insideReversed`, those inside, turned round) go to `into`, the points to `pointsOut`.
+void classify(CForm* other, CForm* kept, bool insideReversed, CList<CSegment2D0i>* into, std::vector<CVector2>* pointsOut,
+              int* npointsOut) {
+    FormBooleanScratch& s = scratch();
+    CBSP2D0 tree;
+    tree.pts = s.tree.data();
+    const int n = kept->nb;
+    for (int i = 0; i < n; i++) tree.pts[i].Init(kept->pt[i].x + kept->pos.x, kept->pt[i].y + kept->pos.y);
+    tree.npts = n;
+    s.lseg.Free();
+    for (int i = 0; i < n; i++) s.lseg.Add({i, (i + 1) % n, 0});
+    tree.Build(other, 1.0f);
+    tree.Apply(tree.root, &s.lseg);
+    if (tree.overflow) s.overflow = true;
+    if (insideReversed)
+        for (CElement<CSegment2D0i>* e = tree.inside.first; e; e = e->next) into->Add({e->data.i2, e->data.i1, 0});
+    else
+        for (CElement<CSegment2D0i>* e = tree.outside.first; e; e = e->next) into->Add({e->data.i1, e->data.i2, 0});
+    for (int i = 0; i < tree.npts; i++) (*pointsOut)[i] = tree.pts[i];
+    *npointsOut = tree.npts;
+    s.lseg.Free();
+}
+
+void finish(CForm* f) {
+    f->optimize();
+    f->pos.Init(0.0f, 0.0f);
+    for (int i = 0; i < f->nb; i++) f->len[i] = 1.0f;
+}
+
+}  // namespace
+
+void Boolean(CForm* A, CForm* B) {
+    FormBooleanScratch& s = scratch();
+    s.seg_in1.Free();
+    s.seg_in2.Free();
+    s.lseg.Free();
+    s.overflow = false;
+    Result.nb = 0;
+    Result.pos.Init(0.0f, 0.0f);
+    if (!A || !B || A->nb <= 0 || B->nb <= 0) return;
+    classify(A, B, BOOLEAN_ADD == 0, &s.seg_in2, &s.points2, &s.npoints2);
+    if (!s.overflow) classify(B, A, false, &s.seg_in1, &s.points1, &s.npoints1);
+    std::vector<int> remap(s.npoints2 > 0 ? s.npoints2 : 1);
+    if (!s.overflow) {
+        for (int i = 0; i < s.npoints1; i++) s.points[i] = s.points1[i];
+        s.npoints = s.npoints1;
+        for (int i = 0; i < s.npoints2 && !s.overflow; i++) {
+            const CVector2 p = s.points2[i];
+            // A crossing is computed once on each outline; the two results differ by rounding,
+            // more than SMALLF where the sides meet at a shallow angle or far from the origin, and
+            // an unwelded pair stops the trace there. Failing a point closer than SMALLF, the
+            // nearest within ten times that welds.
+            int j = -1, nearest = -1;
+            float nearestDistance = 10.0f * SMALLF;
+            for (int k = 0; k < s.npoints1; k++) {
+                const float dx = s.points[k].x - p.x, dy = s.points[k].y - p.y;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                if (d < SMALLF) j = k;
+                if (d < nearestDistance) {
+                    nearestDistance = d;
+                    nearest = k;
+                }
+            }
+            if (j < 0) j = nearest;
+            if (j < 0) {
+                if (s.npoints >= FORM_WORK_POINTS) {
+                    s.overflow = true;
+                    break;
+                }
+                j = s.npoints;
+                s.points[s.npoints++] = p;
+            }
+            remap[i] = j;
+        }
+    }
+    if (s.overflow) {
+        s.seg_in1.Free();
+        s.seg_in2.Free();
+        return;
+    }
+    for (CElement<CSegment2D0i>* e = s.seg_in1.first; e; e = e->next) s.lseg.Add(e->data);
+    for (CElement<CSegment2D0i>* e = s.seg_in2.first; e; e = e->next) s.lseg.Add({remap[e->data.i1], remap[e->data.i2], 0});
+    if (s.lseg.first) {
+        const int start = s.lseg.first->data.i1;
+        Result.pt[0] = s.points[start];
+        Result.nb = 1;
+        int v = GetNext(start, &s.lseg);
+        while (v != -1 && v != start && Result.nb < FORM_MAX_POINTS) {
+            Result.pt[Result.nb++] = s.points[v];
+            v = GetNext(v, &s.lseg);
+        }
+    }
+    finish(&Result);
+    s.seg_in1.Free();
+    s.seg_in2.Free();
+    s.lseg.Free();
+}
+
+void Add(CForm* A, CForm* B) {
+    int m = 0;
+    for (CForm* f : {A, B})
+        for (int i = 0; f && i < f->nb && m < FORM_MAX_POINTS; i++) Result.pt[m++] = f->pt[i];
+    Result.nb = m;
+    finish(&Result);
+}

@@ -1,0 +1,348 @@
+// Form built-ins and the triangle built-ins.
+#include "scriptlib/script_forms.h"
+
+#include "core/vector.h"
+#include "script/fonction.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+#include "scriptlib/form.h"
+#include "scriptlib/scriptargs.h"
+#include "textures/bumpmaps.h"
+
+#include <cmath>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+int SELECTED_CLF = -1;
+int PARAM_DEF = 16;
+int PARAM_MISC = 4;
+float PARAM_RAYON = 4.0f;
+
+namespace {
+
+// Appends a group holding a copy of f.
+int newGroupWith(CForm* f) {
+    CLForm* g = Formes.InsertLast();
+    g->List.Add(*f);
+    return 0;
+}
+
+// Form cf of group clf (both clamped), or null when there is no group or it holds no form.
+CForm* formAt(const Variable& clf, const Variable& cf) {
+    CLForm* g = Formes.Get(ScriptWhole(clf));
+    return g ? g->List.Get(ScriptWhole(cf)) : nullptr;
+}
+
+bool pointOf(const CForm* f, int n) { return f && n >= 0 && n < f->nb; }
+
+int writePoint(CForm* f, const Variable& n, Variable& v) {
+    const int i = ScriptWhole(n);
+    if (pointOf(f, i)) {
+        CVector c;
+        c.Init(f->pt[i].x, f->pt[i].y, 0.0f);
+        ScriptWriteVector(v, c);
+    }
+    return 0;
+}
+
+float lengthOf(const CForm* f, const Variable& n) {
+    const int i = ScriptWhole(n);
+    return pointOf(f, i) ? f->len[i] : 0.0f;
+}
+
+int combine(void (*op)(CForm*, CForm*)) {
+    if (!SelectedCF || !OldCF || SelectedCF == OldCF) return 0;
+    op(SelectedCF, OldCF);
+    return newGroupWith(&Result);
+}
+
+}  // namespace
+
+int script_form_param_get_def(Variable*) { return PARAM_DEF; }
+int script_form_param_set_def(Variable* a) {
+    PARAM_DEF = ScriptWhole(a[0]);
+    return 0;
+}
+int script_form_param_get_misc(Variable*) { return PARAM_MISC; }
+int script_form_param_set_misc(Variable* a) {
+    PARAM_MISC = ScriptWhole(a[0]);
+    return 0;
+}
+int script_form_param_get_rayon(Variable*) { return (int)PARAM_RAYON; }
+int script_form_param_set_rayon(Variable* a) {
+    PARAM_RAYON = (float)ScriptWhole(a[0]);
+    return 0;
+}
+
+int script_form_create_circle(Variable*) {
+    CForm f;
+    f.circle(PARAM_RAYON, PARAM_DEF);
+    return newGroupWith(&f);
+}
+int script_form_create_quad(Variable*) {
+    CForm f;
+    f.quad(PARAM_RAYON, PARAM_RAYON);
+    return newGroupWith(&f);
+}
+int script_form_create_spiral(Variable*) {
+    CForm f;
+    f.spiral(PARAM_DEF, PARAM_MISC, PARAM_RAYON);
+    return newGroupWith(&f);
+}
+int script_form_create_tri(Variable*) {
+    CForm f;
+    return newGroupWith(f.tri(PARAM_RAYON));
+}
+int script_form_create_copy(Variable*) {
+    if (!SelectedCF) return 0;
+    CForm f;
+    f.copy(SelectedCF);
+    f.tag = SelectedCF->tag;
+    return newGroupWith(&f);
+}
+int script_form_subdivise(Variable*) {
+    if (!SelectedCF) return 0;
+    CForm f;
+    f.subdivise(SelectedCF);
+    return newGroupWith(&f);
+}
+int script_form_func7(Variable*) {
+    const int n = Formes.count;
+    Formes.InsertLast();
+    return n;
+}
+int script_form_func6(Variable* a) {
+    CLForm* g = Formes.Get(ScriptWhole(a[0]));
+    if (!g) return 0;
+    const int n = g->List.count;
+    g->List.InsertLast();
+    return n;
+}
+
+int script_forms_add(Variable*) { return combine(Add); }
+int script_forms_merge(Variable*) {
+    if (!SelectedCF || !OldCF || SelectedCF == OldCF) return 0;
+    BOOLEAN_ADD = 1;
+    return combine(Boolean);
+}
+int script_forms_subtract(Variable*) {
+    if (!SelectedCF || !OldCF || SelectedCF == OldCF) return 0;
+    BOOLEAN_ADD = 0;
+    return combine(Boolean);
+}
+int script_form_tag(Variable*) {
+    if (SelectedCF) SelectedCF->tag = (!SelectedCF->tag) & 1;
+    return 0;
+}
+int script_form_invert(Variable*) {
+    if (SelectedCF) SelectedCF->reverse();
+    return 0;
+}
+int script_form_scale(Variable* a) {
+    if (SelectedCF) FORM_SCALE(SelectedCF, ScriptNumber(a[0]), ScriptNumber(a[1]));
+    return 0;
+}
+int script_form_rotate(Variable* a) {
+    if (SelectedCF) FORM_ROTATE(SelectedCF, ScriptNumber(a[0]));
+    return 0;
+}
+int script_form_delete(Variable* a) {
+    FormsDelGroup(ScriptWhole(a[0]));
+    return 0;
+}
+
+int script_form_nb_clforms(Variable*) { return Formes.count; }
+int script_form_nb_forms_in_clform(Variable* a) {
+    CLForm* g = Formes.Get(ScriptWhole(a[0]));
+    return g ? g->List.count : 0;
+}
+int script_form_func1(Variable* a) {
+    if (CForm* f = formAt(a[0], a[1])) f->del(ScriptWhole(a[2]));
+    return 0;
+}
+int script_form_func2(Variable* a) { return writePoint(formAt(a[0], a[1]), a[2], a[3]); }
+int script_form_func3(Variable* a) {
+    CForm* f = formAt(a[0], a[1]);
+    const int i = ScriptWhole(a[2]);
+    if (pointOf(f, i)) {
+        const CVector v = ScriptReadVector(a[3]);
+        f->pt[i].Init(v.x, v.y);
+    }
+    return 0;
+}
+int script_form_func4(Variable* a) {
+    CForm* f = formAt(a[0], a[1]);
+    const int n = ScriptWhole(a[2]);
+    if (!f || n < 0 || n > FORM_MAX_POINTS) return 0;
+    // Points the count takes in afresh start as zero points of length 1.0, not as what a
+    // shorter form left there.
+    for (int i = f->nb; i < n; i++) {
+        f->pt[i].Init(0.0f, 0.0f);
+        f->len[i] = 1.0f;
+    }
+    f->nb = n;
+    return 0;
+}
+int script_form_func5(Variable* a) {
+    if (CForm* f = formAt(a[0], a[1])) f->tag = ScriptWhole(a[2]);
+    return 0;
+}
+
+int script_form_select(Variable* a) {
+    if (!Formes.first) return 0;
+    OldCF = SelectedCF;
+    CLForm* g = Formes.Get(ScriptWhole(a[0]));
+    SelectedCF = g ? g->List.Get(ScriptWhole(a[1])) : nullptr;
+    return 0;
+}
+int script_selected_cf_num(Variable*) { return SELECTED_CLF; }
+int script_form_selget_nb(Variable*) { return SelectedCF ? SelectedCF->nb : 0; }
+int script_form_selget_point(Variable* a) { return writePoint(SelectedCF, a[0], a[1]); }
+float script_form_selget_len(Variable* a) { return lengthOf(SelectedCF, a[0]); }
+int script_form_selset_point(Variable* a) {
+    const int i = ScriptWhole(a[0]);
+    if (pointOf(SelectedCF, i)) SelectedCF->pt[i].Init(ScriptNumber(a[1]), ScriptNumber(a[2]));
+    return 0;
+}
+int script_form_selset_len(Variable* a) {
+    const int i = ScriptWhole(a[0]);
+    if (pointOf(SelectedCF, i)) SelectedCF->len[i] = ScriptNumber(a[1]);
+    return 0;
+}
+int script_form_oldget_nb(Variable*) { return OldCF ? OldCF->nb : 0; }
+int script_form_oldget_point(Variable* a) { return writePoint(OldCF, a[0], a[1]); }
+float script_form_oldget_len(Variable* a) { return lengthOf(OldCF, a[0]); }
+
+// ---------------------------------------------------------------------------------------------
+// Triangles.
+
+namespace {
+
+CVector vecSub(const CVector& a, const CVector& b) {
+    CVector c;
+    c.Init(a.x - b.x, a.y - b.y, a.z - b.z);
+    return c;
+}
+
+// The unit vector of v: the reciprocal square root with one Newton step.
+CVector unitOf(const CVector& v) {
+    const float l2 = v.Norme2();
+    if (l2 <= 0.0f) return v;
+    float r = 1.0f / std::sqrt(l2);
+    r = r * (1.5f - 0.5f * l2 * r * r);
+    CVector u;
+    u.Init(v.x * r, v.y * r, v.z * r);
+    return u;
+}
+
+float det3(const CVector& a, const CVector& b, const CVector& c) {
+    return a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+}
+
+}  // namespace
+
+void squareCircumCenter(CVector& A, CVector& B, CVector& C, CVector& centre, float& r2) {
+    const CVector ab = vecSub(B, A), ac = vecSub(C, A);
+    const CVector u1 = unitOf(ab), u2 = unitOf(ac);
+    CVector n;
+    n.cross(ab, ac);
+    n = unitOf(n);
+    const float d1 = u1.x * (A.x + B.x) * 0.5f + u1.y * (A.y + B.y) * 0.5f + u1.z * (A.z + B.z) * 0.5f;
+    const float d2 = u2.x * (A.x + C.x) * 0.5f + u2.y * (A.y + C.y) * 0.5f + u2.z * (A.z + C.z) * 0.5f;
+    const float d3 = n.dot(A);
+    const float det = det3(u1, u2, n);
+    // Points on one line have no circle: the system is singular.
+    if (det == 0.0f || !std::isfinite(det)) {
+        r2 = 0.0f;
+        return;
+    }
+    CVector r1, rr2, r3;  // the rows with one column replaced by the right-hand side
+    r1.Init(d1, u1.y, u1.z);
+    rr2.Init(d2, u2.y, u2.z);
+    r3.Init(d3, n.y, n.z);
+    const float x = det3(r1, rr2, r3) / det;
+    r1.Init(u1.x, d1, u1.z);
+    rr2.Init(u2.x, d2, u2.z);
+    r3.Init(n.x, d3, n.z);
+    const float y = det3(r1, rr2, r3) / det;
+    r1.Init(u1.x, u1.y, d1);
+    rr2.Init(u2.x, u2.y, d2);
+    r3.Init(n.x, n.y, d3);
+    const float z = det3(r1, rr2, r3) / det;
+    centre.Init(x, y, z);
+    r2 = vecSub(A, centre).Norme2();
+}
+
+float script_aire_tri(Variable* a) { return Area(ScriptReadVector(a[0]), ScriptReadVector(a[1]), ScriptReadVector(a[2])); }
+
+float script_circum_center(Variable* a) {
+    CVector A = ScriptReadVector(a[0]), B = ScriptReadVector(a[1]), C = ScriptReadVector(a[2]);
+    CVector X;
+    X.Init((A.x + B.x + C.x) / 3.0f, (A.y + B.y + C.y) / 3.0f, (A.z + B.z + C.z) / 3.0f);
+    float r2 = 0.0f;
+    squareCircumCenter(A, B, C, X, r2);
+    ScriptWriteVector(a[3], X);
+    return r2 > 0.0f ? std::sqrt(r2) : 0.0f;
+}
+
+int script_delaunay(Variable* a) {
+    Fonction* fn = function_in_execution;
+    Variable* pv = fn && a[1].text ? fn->QuelleVar(a[1].text) : nullptr;
+    Variable* iv = fn && a[2].text ? fn->QuelleVar(a[2].text) : nullptr;
+    if (!pv || !iv) return -1;
+    const int nb = ScriptWhole(a[0]);
+    // The points the first variable holds: vectors of a vector array, or floats by threes.
+    long held = -1;
+    if (pv->type == VAR_BLOCK && pv->structIndex == 0 && pv->floatData) held = pv->count > 1 ? pv->count : 1;
+    else if (pv->type == VAR_FLOAT_ARRAY && pv->floatData) held = (long)pv->length * (pv->dim2 > 1 ? pv->dim2 : 1) / 3;
+    if (held < 0 || nb > held) return -1;
+    if (iv->type != VAR_INT_ARRAY || !iv->intData) return -1;
+    const long slots = (long)iv->length * (iv->dim2 > 1 ? iv->dim2 : 1) / 3;
+    if (nb < 3) return 0;
+    std::vector<CVector> P(nb);
+    for (int i = 0; i < nb; i++) P[i].Init(pv->floatData[3 * i], pv->floatData[3 * i + 1], pv->floatData[3 * i + 2]);
+    std::unordered_set<uint64_t> edges;  // directed edges of the triangles written
+    const auto edge = [](int p, int q) { return ((uint64_t)(uint32_t)p << 32) | (uint32_t)q; };
+    const float minArea = SMALLF3;
+    int count = 0;
+    while (count < slots) {
+        float best = 100000.0f;
+        int ci = -1, cj = -1, ck = -1;
+        // The cheap tests come first; a triple is refused when any test refuses it, so their
+        // order leaves the result as it is.
+        for (int i = 0; i < nb; i++)
+            for (int j = 0; j < nb; j++) {
+                if (j == i || edges.count(edge(i, j))) continue;
+                for (int k = 0; k < nb; k++) {
+                    if (k == i || k == j) continue;
+                    const float area = Area(P[i], P[j], P[k]);
+                    if (!(area < best) || area < minArea) continue;
+                    const CVector e1 = unitOf(vecSub(P[j], P[i])), e2 = unitOf(vecSub(P[k], P[i]));
+                    if (e1.x * e2.y - e2.x * e1.y < 0.0f) continue;
+                    if (edges.count(edge(j, k)) || edges.count(edge(k, i))) continue;
+                    CVector X;
+                    X.Init(0.0f, 0.0f, 0.0f);
+                    float r2 = 0.0f;
+                    squareCircumCenter(P[i], P[j], P[k], X, r2);
+                    const float limit = 0.94f * r2;
+                    bool empty = true;
+                    for (int q = 0; q < nb && empty; q++) empty = !(vecSub(P[q], X).Norme2() < limit);
+                    if (!empty) continue;
+                    best = area;
+                    ci = i;
+                    cj = j;
+                    ck = k;
+                }
+            }
+        if (ci < 0) break;
+        iv->intData[3 * count] = ci;
+        iv->intData[3 * count + 1] = cj;
+        iv->intData[3 * count + 2] = ck;
+        edges.insert(edge(ci, cj));
+        edges.insert(edge(cj, ck));
+        edges.insert(edge(ck, ci));
+        count++;
+    }
+    return count;
+}

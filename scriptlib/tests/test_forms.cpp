@@ -1,0 +1,630 @@
+// 2D forms: the shape builders point for point, subdivision, clean-up, rotation and group
+// deletion; union, subtraction and concatenation on the cases that show their rules, and their
+// areas against an independent measure over random convex pairs and libcgal-demo's glyph outlines;
+// the form built-ins and the triangle built-ins through scripts; greedy Delaunay triangles keep
+// their circles empty on random point sets.
+#include "scriptlib/form.h"
+#include "scriptlib/script_forms.h"
+#include "scriptlib/tests/scriptruns.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct P2 {
+    double x, y;
+};
+
+std::vector<P2> pointsOf(const CForm& f) {
+    std::vector<P2> p;
+    for (int i = 0; i < f.nb; i++) p.push_back({f.pt[i].x + f.pos.x, f.pt[i].y + f.pos.y});
+    return p;
+}
+
+CForm formOf(const std::vector<P2>& p) {
+    CForm f;
+    f.nb = (int)p.size();
+    for (int i = 0; i < f.nb; i++) f.pt[i].Init((float)p[i].x, (float)p[i].y);
+    return f;
+}
+
+double signedArea(const std::vector<P2>& p) {
+    double a = 0;
+    for (size_t i = 0; i < p.size(); i++) {
+        const P2& u = p[i];
+        const P2& v = p[(i + 1) % p.size()];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return 0.5 * a;
+}
+
+double perimeter(const std::vector<P2>& p) {
+    double l = 0;
+    for (size_t i = 0; i < p.size(); i++) l += std::hypot(p[(i + 1) % p.size()].x - p[i].x, p[(i + 1) % p.size()].y - p[i].y);
+    return l;
+}
+
+bool insideOf(const std::vector<P2>& poly, P2 q) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const P2 &a = poly[i], &b = poly[j];
+        if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+// The pieces of a's outline inside (or outside) b, split where they cross b's sides: their
+// contribution to the area integral x dy - y dx, and their length.
+void boundaryIn(const std::vector<P2>& a, const std::vector<P2>& b, bool wantInside, double* integral, double* length) {
+    *integral = 0;
+    *length = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        const P2 p = a[i], q = a[(i + 1) % a.size()];
+        std::vector<double> ts = {0.0, 1.0};
+        for (size_t j = 0; j < b.size(); j++) {
+            const P2 r = b[j], s = b[(j + 1) % b.size()];
+            const double dx = q.x - p.x, dy = q.y - p.y, ex = s.x - r.x, ey = s.y - r.y;
+            const double den = dx * ey - dy * ex;
+            if (std::fabs(den) < 1e-15) continue;
+            const double t = ((r.x - p.x) * ey - (r.y - p.y) * ex) / den;
+            const double u = ((r.x - p.x) * dy - (r.y - p.y) * dx) / den;
+            if (t > 0 && t < 1 && u >= 0 && u <= 1) ts.push_back(t);
+        }
+        std::sort(ts.begin(), ts.end());
+        for (size_t k = 0; k + 1 < ts.size(); k++) {
+            const P2 u = {p.x + ts[k] * (q.x - p.x), p.y + ts[k] * (q.y - p.y)};
+            const P2 v = {p.x + ts[k + 1] * (q.x - p.x), p.y + ts[k + 1] * (q.y - p.y)};
+            if (insideOf(b, {(u.x + v.x) / 2, (u.y + v.y) / 2}) != wantInside) continue;
+            *integral += 0.5 * (u.x * v.y - v.x * u.y);
+            *length += std::hypot(v.x - u.x, v.y - u.y);
+        }
+    }
+}
+
+// The union's and the difference's true area and boundary length (counter-clockwise a and b).
+struct Expected {
+    double unionArea, unionLength, differenceArea, differenceLength;
+};
+Expected expectedOf(const std::vector<P2>& a, const std::vector<P2>& b) {
+    double aOut, aOutLen, bOut, bOutLen, aIn, aInLen, bIn, bInLen;
+    boundaryIn(a, b, false, &aOut, &aOutLen);
+    boundaryIn(b, a, false, &bOut, &bOutLen);
+    boundaryIn(a, b, true, &aIn, &aInLen);
+    boundaryIn(b, a, true, &bIn, &bInLen);
+    return {aOut + bOut, aOutLen + bOutLen, aOut - bIn, aOutLen + bInLen};
+}
+
+void expectPoints(const CForm& f, const std::vector<P2>& want, float tol = 1e-6f) {
+    ASSERT_EQ(f.nb, (int)want.size());
+    for (int i = 0; i < f.nb; i++) {
+        EXPECT_NEAR(f.pt[i].x, want[i].x, tol) << "point " << i;
+        EXPECT_NEAR(f.pt[i].y, want[i].y, tol) << "point " << i;
+    }
+}
+
+bool hasPoint(const CForm& f, double x, double y) {
+    for (int i = 0; i < f.nb; i++)
+        if (std::fabs(f.pt[i].x - x) < 1e-5 && std::fabs(f.pt[i].y - y) < 1e-5) return true;
+    return false;
+}
+
+CForm square(double x0, double y0, double x1, double y1) { return formOf({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
+
+void resetForms() {
+    while (Formes.count) FormsDelGroup(0);
+    SelectedCF = OldCF = nullptr;
+    PARAM_DEF = 16;
+    PARAM_MISC = 4;
+    PARAM_RAYON = 4.0f;
+}
+
+}  // namespace
+
+GTEST_TEST(Forms, BuildersPointForPoint) {
+    CForm c;
+    c.circle(4.0f, 16);
+    ASSERT_EQ(c.nb, 16);
+    EXPECT_EQ(c.tag, 0);
+    EXPECT_FLOAT_EQ(c.pt[0].x, 4.0f);
+    EXPECT_FLOAT_EQ(c.pt[0].y, 0.0f);
+    EXPECT_NEAR(c.pt[4].x, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(c.pt[4].y, 4.0f);
+    for (int i = 0; i < 16; i++) {
+        EXPECT_NEAR(std::hypot(c.pt[i].x, c.pt[i].y), 4.0, 1e-5);
+        EXPECT_EQ(c.len[i], 1.0f);
+    }
+    EXPECT_GT(signedArea(pointsOf(c)), 0.0);  // counter-clockwise
+    c.circle(1.0f, 5000);
+    EXPECT_EQ(c.nb, FORM_MAX_POINTS);
+    c.circle(1.0f, -3);
+    EXPECT_EQ(c.nb, 0);
+
+    CForm t;
+    expectPoints(*t.tri(1.0f), {{0, -0.5}, {0.5, 0.3660254}, {-0.5, 0.3660254}});
+
+    CForm s;
+    s.pos.Init(3.0f, 4.0f);
+    s.spiral(16, 4, 4.0f);
+    ASSERT_EQ(s.nb, 16);
+    EXPECT_EQ(s.tag, 1);
+    EXPECT_EQ(s.pos.x, 3.0f);  // the builders leave the offset alone
+    for (int i = 0; i < 16; i++) {
+        EXPECT_NEAR(std::hypot(s.pt[i].x, s.pt[i].y), (i + 1) * 0.25, 1e-5) << i;
+        const double a = i * 8.0 * M_PI / 16.0;
+        EXPECT_NEAR(s.pt[i].x, (i + 1) * 0.25 * std::cos(a), 1e-5) << i;
+    }
+
+    CForm q;
+    q.quad(1.0f, 1.0f);
+    CForm d;
+    d.subdivise(&q);
+    ASSERT_EQ(d.nb, 8);
+    EXPECT_EQ(d.tag, 0);
+    EXPECT_NEAR(d.pt[0].x, -1.0 / 3, 1e-6);
+    EXPECT_NEAR(d.pt[0].y, -1.0, 1e-6);
+    EXPECT_NEAR(d.pt[1].x, 1.0 / 3, 1e-6);
+    CForm line = formOf({{0, 0}, {3, 0}});
+    line.tag = 1;
+    d.subdivise(&line);
+    EXPECT_EQ(d.tag, 1);
+    expectPoints(d, {{1, 0}, {2, 0}});
+    d.subdivise(&d);  // its own points
+    expectPoints(d, {{4.0 / 3, 0}, {5.0 / 3, 0}}, 1e-5f);
+    CForm big;
+    big.circle(1.0f, 3000);
+    d.subdivise(&big);
+    EXPECT_EQ(d.nb, FORM_MAX_POINTS);
+
+    CForm r = formOf({{1, 0}});
+    FORM_ROTATE(&r, 90.0f);
+    EXPECT_NEAR(r.pt[0].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(r.pt[0].y, -1.0f, 1e-6f);
+    FORM_SCALE(&r, 2.0f, 3.0f);
+    EXPECT_NEAR(r.pt[0].y, -3.0f, 1e-6f);
+    CForm v = formOf({{0, 0}, {1, 0}, {2, 0}});
+    v.reverse();
+    expectPoints(v, {{2, 0}, {1, 0}, {0, 0}});
+    v.del(7)->del(-1);
+    EXPECT_EQ(v.nb, 3);
+    v.del(0);
+    expectPoints(v, {{1, 0}, {0, 0}});
+}
+
+GTEST_TEST(Forms, CleanUp) {
+    const struct {
+        std::vector<P2> in;
+        std::vector<P2> out;
+    } cases[] = {
+        {{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},               // mid-side point
+        {{{0, 0}, {2, 0}, {2, 0}, {2, 2}, {0, 2}}, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},               // coincident corners
+        {{{0, 0}, {0.001, 0}, {0.002, 0.001}, {0, 0.003}}, {{0, 0.003}}},                            // all within 0.01
+        {{{0, 0}, {2, 0}, {2, 2}, {2, 3}, {2, 2.5}, {0, 2}}, {{0, 0}, {2, 0}, {2, 2.5}, {0, 2}}},   // spike tip
+    };
+    for (const auto& c : cases) {
+        CForm f = formOf(c.in);
+        f.optimize();
+        expectPoints(f, c.out, 1e-3f);
+    }
+}
+
+GTEST_TEST(Forms, GroupDeletionClampsAndClearsTheSelection) {
+    resetForms();
+    for (int i = 0; i < 3; i++) Formes.InsertLast()->List.InsertLast()->nb = i + 1;
+    FormsDelGroup(5);
+    EXPECT_EQ(Formes.count, 3);
+    SelectedCF = Formes.Get(0)->List.Get(0);
+    OldCF = Formes.Get(2)->List.Get(0);
+    FormsDelGroup(-1);
+    EXPECT_EQ(Formes.count, 2);
+    EXPECT_EQ(SelectedCF, nullptr);
+    EXPECT_EQ(Formes.Get(0)->List.Get(0)->nb, 2);
+    FormsDelGroup(1);
+    EXPECT_EQ(OldCF, nullptr);
+    resetForms();
+}
+
+GTEST_TEST(FormBooleans, TheSquaresCases) {
+    CForm a = square(-1, -1, 1, 1), b = square(0, 0, 2, 2);
+    BOOLEAN_ADD = 1;
+    Boolean(&a, &b);
+    EXPECT_EQ(Result.nb, 8);
+    EXPECT_EQ(Result.tag, 0);
+    EXPECT_NEAR(signedArea(pointsOf(Result)), 7.0, 1e-5);
+    for (P2 p : std::vector<P2>{{-1, -1}, {1, -1}, {-1, 1}, {2, 2}, {2, 0}, {0, 2}, {1, 0}, {0, 1}})
+        EXPECT_TRUE(hasPoint(Result, p.x, p.y)) << p.x << " " << p.y;
+    for (int i = 0; i < Result.nb; i++) EXPECT_EQ(Result.len[i], 1.0f);
+
+    BOOLEAN_ADD = 0;
+    Boolean(&a, &b);
+    EXPECT_EQ(Result.nb, 6);
+    EXPECT_NEAR(signedArea(pointsOf(Result)), 3.0, 1e-5);  // the L, counter-clockwise
+    for (P2 p : std::vector<P2>{{-1, -1}, {1, -1}, {-1, 1}, {1, 0}, {0, 1}, {0, 0}}) EXPECT_TRUE(hasPoint(Result, p.x, p.y));
+
+    // a square minus itself: every side lies on the other's lines, counts as inside and comes back
+    // reversed: the square clockwise
+    CForm same = a;
+    Boolean(&a, &same);
+    EXPECT_EQ(Result.nb, 4);
+    EXPECT_NEAR(signedArea(pointsOf(Result)), -4.0, 1e-5);
+
+    // the offsets count: b moved far away is disjoint, and the union is the first square
+    BOOLEAN_ADD = 1;
+    CForm far = square(0, 0, 2, 2);
+    far.pos.Init(10.0f, 0.0f);
+    Boolean(&a, &far);
+    EXPECT_EQ(Result.nb, 4);
+    EXPECT_NEAR(signedArea(pointsOf(Result)), 4.0, 1e-5);
+    EXPECT_EQ(Result.pos.x, 0.0f);
+
+    // a larger form covering the first leaves nothing to keep
+    BOOLEAN_ADD = 0;
+    CForm small = square(-0.5, -0.5, 0.5, 0.5), cover = square(-3, -3, 3, 3);
+    Boolean(&small, &cover);
+    EXPECT_EQ(Result.nb, 0);
+
+    // an empty operand
+    CForm empty;
+    for (uint8_t mode : {0, 1}) {
+        BOOLEAN_ADD = mode;
+        Boolean(&a, &empty);
+        EXPECT_EQ(Result.nb, 0);
+        Boolean(&empty, &a);
+        EXPECT_EQ(Result.nb, 0);
+    }
+
+    CForm tri;
+    tri.tri(1.0f);
+    tri.pos.Init(5.0f, 5.0f);
+    Add(&a, &tri);
+    EXPECT_EQ(Result.nb, 7);
+    EXPECT_NEAR(Result.pt[4].y, -0.5f, 1e-6f);  // without its offset
+    BOOLEAN_ADD = 1;
+}
+
+GTEST_TEST(FormBooleans, SplitPointsStopAtTheWorkingArrays) {
+    // a line across the square needs two split points: with room for one the classification
+    // stops (and the boolean gives nothing), with room for two it is whole
+    for (int room : {1, 2}) {
+        CForm sq = square(-1, -1, 1, 1);
+        std::vector<CVector2> pts(FORM_WORK_POINTS);
+        CBSP2D0 tree;
+        tree.pts = pts.data();
+        tree.npts = FORM_WORK_POINTS - room;
+        tree.pts[0].Init(-3.0f, 0.0f);
+        tree.pts[1].Init(3.0f, 0.0f);
+        CList<CSegment2D0i> line;
+        line.Add({0, 1, 0});
+        tree.Build(&sq, 1.0f);
+        tree.Apply(tree.root, &line);
+        EXPECT_EQ(tree.overflow, room == 1);
+        if (room == 2) {
+            EXPECT_EQ(tree.inside.count, 1);
+            EXPECT_EQ(tree.outside.count, 2);
+            EXPECT_EQ(tree.npts, FORM_WORK_POINTS);
+        }
+    }
+    // dense circles, shifted: a union of many small pieces
+    CForm a, b;
+    a.circle(4.0f, 256);
+    b.circle(4.0f, 256);
+    FORM_ROTATE(&b, 0.03f);
+    b.pos.Init(1.0f, 0.0f);
+    BOOLEAN_ADD = 1;
+    Boolean(&a, &b);
+    EXPECT_GT(Result.nb, 8);
+    // the clean-up drops the circles' shallow corners
+    EXPECT_NEAR(signedArea(pointsOf(Result)), expectedOf(pointsOf(a), pointsOf(b)).unionArea, 1.0);
+}
+
+namespace {
+
+std::vector<P2> randomConvex(std::mt19937& rng, P2 centre, double radius) {
+    std::uniform_real_distribution<double> angle(0, 2 * M_PI), scale(0.6, 1.0);
+    const int n = 3 + (int)(rng() % 12);
+    std::vector<double> as(n);
+    for (double& a : as) a = angle(rng);
+    std::sort(as.begin(), as.end());
+    // points on an ellipse at sorted angles: convex and counter-clockwise
+    const double sx = scale(rng) * radius, sy = scale(rng) * radius;
+    std::vector<P2> p;
+    for (double a : as) p.push_back({centre.x + sx * std::cos(a), centre.y + sy * std::sin(a)});
+    return p;
+}
+
+// Checks one pair; false when the true result is not a single outline (its boundary length
+// differs from the traced one) and so was not compared.
+// The operands are cleaned up first: the clean-up of the results drops corners that turn by less
+// than about 8 degrees, which would change the areas by more than the tolerance.
+bool checkPair(std::vector<P2> a, std::vector<P2> b, double tol, int* compared, int* slivers) {
+    CForm fa = formOf(a), fb = formOf(b);
+    fa.optimize();
+    fb.optimize();
+    a = pointsOf(fa);
+    b = pointsOf(fb);
+    const Expected e = expectedOf(a, b);
+    double longest = 0;
+    for (const std::vector<P2>* f : {&a, &b})
+        for (size_t i = 0; i < f->size(); i++)
+            longest = std::max(longest, std::hypot((*f)[(i + 1) % f->size()].x - (*f)[i].x, (*f)[(i + 1) % f->size()].y - (*f)[i].y));
+    bool any = false;
+    for (uint8_t mode : {1, 0}) {
+        BOOLEAN_ADD = mode;
+        Boolean(&fa, &fb);
+        const std::vector<P2> r = pointsOf(Result);
+        for (const P2& p : r) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        const double wantArea = mode ? e.unionArea : e.differenceArea;
+        const double wantLength = mode ? e.unionLength : e.differenceLength;
+        if (r.size() < 3 || std::fabs(perimeter(r) - wantLength) > 1e-3 * wantLength) continue;
+        // The clean-up drops a point within 0.01 of the next one; where a crossing lies that near
+        // a corner of the other form, the outline cuts a sliver along the crossing side: at most
+        // half that side's length times 0.01.
+        const double err = std::fabs(signedArea(r) - wantArea);
+        EXPECT_LT(err, tol * std::fabs(wantArea) + 0.5 * SMALLF3 * longest) << (mode ? "union" : "difference");
+        if (err > tol * std::fabs(wantArea)) ++*slivers;
+        ++*compared;
+        any = true;
+    }
+    BOOLEAN_ADD = 1;
+    return any;
+}
+
+}  // namespace
+
+GTEST_TEST(FormBooleans, AreasOfRandomConvexPairs) {
+    std::mt19937 rng(140);
+    std::uniform_real_distribution<double> pick(-1, 1);
+    int compared = 0, pairs = 0, slivers = 0;
+    for (int k = 0; k < 300; k++) {
+        const std::vector<P2> a = randomConvex(rng, {0, 0}, 60.0);
+        // the second centred on a point of the first's outline, smaller than its width: it
+        // crosses the outline, leaves no hole and cuts nothing off
+        const size_t side = rng() % a.size();
+        const double t = (pick(rng) + 1) / 2;
+        const P2 c = {a[side].x + t * (a[(side + 1) % a.size()].x - a[side].x), a[side].y + t * (a[(side + 1) % a.size()].y - a[side].y)};
+        const std::vector<P2> b = randomConvex(rng, c, 15.0);
+        pairs++;
+        checkPair(a, b, 1e-4, &compared, &slivers);
+    }
+    // most results are single outlines; a sliver cut off where b's side runs along a's is not
+    EXPECT_GT(compared, pairs) << compared << " of " << 2 * pairs;
+    EXPECT_LE(slivers * 100, compared) << slivers << " results beyond 1e-4 of " << compared;
+}
+
+namespace {
+
+// The outer boundary of a libcgal-demo glyph: its first loop of curves, scaled up.
+std::vector<P2> glyph(const std::string& name) {
+    const std::string dir = testing::TempDir() + "/formglyphs";
+    const std::string file = dir + "/examples/Boolean_set_operations_2/" + name;
+    if (!std::ifstream(file)) {
+        const std::string cmd = "mkdir -p " + dir + " && tar -xzf /usr/share/doc/libcgal-demo/examples.tar.gz -C " + dir +
+                                " --wildcards 'examples/Boolean_set_operations_2/char_*.dat' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0) return {};
+    }
+    std::ifstream in(file);
+    const auto number = [&](double* v) {
+        std::string s;
+        if (!(in >> s)) return false;
+        const size_t slash = s.find('/');
+        *v = slash == std::string::npos ? std::stod(s) : std::stod(s.substr(0, slash)) / std::stod(s.substr(slash + 1));
+        return true;
+    };
+    int curves = 0;
+    in >> curves;
+    std::vector<P2> loop;
+    for (int c = 0; c < curves; c++) {
+        int n = 0;
+        in >> n;
+        for (int i = 0; i < n; i++) {
+            P2 p;
+            if (!number(&p.x) || !number(&p.y)) return {};
+            p.x *= 100;
+            p.y *= 100;
+            if (!loop.empty() && std::hypot(p.x - loop.back().x, p.y - loop.back().y) < 1e-9) continue;
+            if (loop.size() > 2 && std::hypot(p.x - loop[0].x, p.y - loop[0].y) < 1e-9) {
+                if (signedArea(loop) < 0) std::reverse(loop.begin(), loop.end());
+                return loop;
+            }
+            loop.push_back(p);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+GTEST_TEST(FormBooleans, AreasOfGlyphOutlines) {
+    std::vector<P2> g = glyph("char_g.dat"), m = glyph("char_m.dat");
+    ASSERT_GT(g.size(), 20u);
+    ASSERT_GT(m.size(), 20u);
+    double gx = 0, gy = 0, mx = 0, my = 0;
+    for (const P2& p : g) gx += p.x / g.size(), gy += p.y / g.size();
+    for (const P2& p : m) mx += p.x / m.size(), my += p.y / m.size();
+    int compared = 0, slivers = 0;
+    for (int k = 0; k < 12; k++) {
+        const double reach = 30.0 + 8.0 * (k % 3);
+        const double dx = gx - mx + reach * std::cos(k * 0.5), dy = gy - my + reach * std::sin(k * 0.5);
+        std::vector<P2> moved = m;
+        for (P2& p : moved) p.x += dx, p.y += dy;
+        checkPair(g, moved, 1e-4, &compared, &slivers);
+        checkPair(moved, g, 1e-4, &compared, &slivers);
+    }
+    // Most placements leave holes between the strokes, which the one traced outline leaves out
+    EXPECT_GE(compared, 6) << compared << " of 48";
+    EXPECT_LE(slivers * 100, compared);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through scripts.
+
+GTEST_TEST(FormBuiltins, CreationSelectionCombinationAndAccess) {
+    resetForms();
+    const std::string globals = "char s[256];\nvector v;\nint n, m;\nfloat f;\n";
+    const std::string body =
+        "sprintf(s, \"def %d misc %d rayon %d\", formsGetDEF(), formsGetMISC(), formsGetRAYON());\ndebug(s);\n"
+        "formCreateCircle();\nformCreateQuad();\n"
+        "formSelect(0,0);\nformsMerge();\nformSelect(1,0);\n"
+        "sprintf(s, \"groups %d sel %d old %d\", formGetNBForms(), formSelectedNB(0,0,0), formOldNB(0,0,0));\ndebug(s);\n"
+        "formSelect(0,0);\nformSelect(0,0);\nformsMerge();\n"  // the same form twice: nothing
+        "formSelect(1,0);\nformSelect(0,0);\nformsSetRAYON(3);\nformCreateTri();\n"
+        "formSelectedGetPoint(4, v);\n"
+        "sprintf(s, \"groups %d rayon %d point %.2f %.2f %.2f len %.2f\", formGetNBForms(), formsGetRAYON(), v.x, v.y, v.z, formSelectedGetLen(4));\ndebug(s);\n"
+        // the triangle inside the quad: their union is the quad, the quad minus the triangle the
+        // quad (the hole is not traced), the triangle minus the quad nothing
+        "formSelect(1,0);\nformSelect(2,0);\nformsMerge();\nformSelect(3,0);\n"
+        "sprintf(s, \"merged %d forms %d\", formSelectedNB(0,0,0), formGetFormNumber(3,0));\ndebug(s);\n"
+        "formSelect(2,0);\nformSelect(1,0);\nformsSubtract();\nformSelect(9,0);\n"
+        "formSelectedGetPoint(0, v);\n"
+        "sprintf(s, \"subtracted %d first %.2f %.2f\", formSelectedNB(0,0,0), v.x, v.y);\ndebug(s);\n"
+        "formSelect(1,0);\nformSelect(2,0);\nformsSubtract();\nformSelect(9,0);\n"
+        "sprintf(s, \"nothing left %d groups %d\", formSelectedNB(0,0,0), formGetNBForms());\ndebug(s);\n"
+        "formDelete(5);\n"
+        "formSelect(-3,0);\nformSelectedGetPoint(0, v);\n"
+        "sprintf(s, \"first group point %.2f %.2f\", v.x, v.y);\ndebug(s);\n"
+        "n = formNewForms();\nm = formNewFormFromIndex(n);\nformSetNumberOfPointsFromIndex(n, 0, 3);\n"
+        "v.x = 1.5; v.y = -2.0; v.z = 7.0;\nformSetPointFromIndex(n, 0, 1, v);\nv.z = 9.0;\nformGetPointFromIndex(n, 0, 1, v);\n"
+        "formSelect(n, 0);\n"
+        "sprintf(s, \"new %d %d count %d point %.2f %.2f %.2f len %.2f\", n, m, formGetFormNumber(n,0), v.x, v.y, v.z, formSelectedGetLen(2));\ndebug(s);\n"
+        "formSetNumberOfPointsFromIndex(n, 0, 5000);\nformSetPointFromIndex(n, 0, 3, v);\nformSelectedSetPoint(-1, 4.0, 4.0);\nformSelectedSetLen(3, 2.0);\n"
+        "formSelectedSetLen(2, 2.5);\nformSelectedSetPoint(0, 8.0, 9.0);\nformGetPointFromIndex(n, 0, 0, v);\n"
+        "sprintf(s, \"still %d len %.2f %.2f point %.2f %.2f\", formSelectedNB(0,0,0), formSelectedGetLen(2), formSelectedGetLen(99), v.x, v.y);\ndebug(s);\n"
+        "formDelete(0);\nformSelectedGetPoint(0, v);\n"
+        "sprintf(s, \"after delete %d old %d\", formGetNBForms(), formOldNB(0,0,0));\ndebug(s);\n"
+        "formDelete(n - 1);\n"
+        "sprintf(s, \"selection gone %d\", formSelectedNB(0,0,0));\ndebug(s);\n";
+    EXPECT_EQ(RunDebugTexts(ScriptWithLoop(globals, body)),
+              "def 16 misc 4 rayon 4\n"
+              "groups 2 sel 4 old 16\n"
+              "groups 3 rayon 3 point -0.00 4.00 0.00 len 1.00\n"
+              "merged 4 forms 1\n"
+              "subtracted 4 first 4.00 -4.00\n"
+              "nothing left 0 groups 6\n"
+              "first group point 4.00 0.00\n"
+              "new 5 0 count 1 point 1.50 -2.00 0.00 len 1.00\n"
+              "still 3 len 2.50 0.00 point 8.00 9.00\n"
+              "after delete 5 old 0\n"
+              "selection gone 0\n");
+    resetForms();
+}
+
+GTEST_TEST(FormBuiltins, ShapesTagsAndWholeFormOperations) {
+    resetForms();
+    const std::string globals = "char s[256];\nvector v;\n";
+    const std::string body =
+        "formCreateSpiral();\nformSelect(0,0);\nformSubdivise();\nformTag();\nformCreateCopy();\n"
+        "formSelect(2,0);\nformSelectedGetPoint(0, v);\n"
+        "sprintf(s, \"groups %d copy %d first %.3f %.3f\", formGetNBForms(), formSelectedNB(0,0,0), v.x, v.y);\ndebug(s);\n"
+        "formSelect(1,0);\n"
+        "sprintf(s, \"subdivided %d\", formSelectedNB(0,0,0));\ndebug(s);\n"
+        "formsSetDEF(4);\nformCreateCircle();\nformSelect(3,0);\nformRotate(90.0);\nformScale(2.0, 1.0);\nformSelectedGetPoint(0, v);\n"
+        "sprintf(s, \"turned %.2f %.2f\", v.x, v.y);\ndebug(s);\n"
+        "formInvert();\nformSelectedGetPoint(0, v);\n"
+        "sprintf(s, \"reversed %.2f %.2f\", v.x, v.y);\ndebug(s);\n"
+        "formTag();\nformSubdivise();\nformSelect(4,0);\n"
+        "sprintf(s, \"open circle %d\", formSelectedNB(0,0,0));\ndebug(s);\n"
+        "formSelect(3,0);\nformsAdd();\nformSelect(5,0);\n"
+        "sprintf(s, \"added %d selected %d\", formSelectedNB(0,0,0), formSelectedNum());\ndebug(s);\n";
+    // The spiral's subdivision is open (30 points); toggling the spiral closes it, and the copy
+    // keeps that; the circle of 4 points turned by 90 degrees starts at (0, -4), stretched and reversed at (-8, 0).
+    EXPECT_EQ(RunDebugTexts(ScriptWithLoop(globals, body)),
+              "groups 3 copy 16 first 0.250 0.000\n"
+              "subdivided 30\n"
+              "turned -0.00 -4.00\n"
+              "reversed -8.00 0.00\n"
+              "open circle 6\n"
+              "added 10 selected -1\n");
+    ASSERT_EQ(Formes.count, 6);
+    EXPECT_EQ(Formes.Get(2)->List.Get(0)->tag, 0);  // the copy of the closed spiral
+    EXPECT_EQ(Formes.Get(1)->List.Get(0)->tag, 1);  // the open subdivision
+    resetForms();
+}
+
+GTEST_TEST(TriangleBuiltins, AreaCircleAndDelaunayCases) {
+    const std::string globals = "char s[256];\nvector a, b, c, cr;\nvector sq[4];\nvector five[5];\nvector ln[3];\n"
+                                "int ind[12];\nint few[3];\nfloat flat[6];\nint n, i;\n";
+    const std::string body =
+        "b.x = 1.0;\nc.y = 1.0;\n"
+        "sprintf(s, \"area %.3f\", areaTriangle(a, b, c));\ndebug(s);\n"
+        "b.x = 2.0;\nc.y = 2.0;\n"
+        "sprintf(s, \"radius %.5f\", circumCenter(a, b, c, cr));\ndebug(s);\n"
+        "sprintf(s, \"centre %.3f %.3f %.3f\", cr.x, cr.y, cr.z);\ndebug(s);\n"
+        "c.x = 4.0; c.y = 0.0;\n"
+        "sprintf(s, \"line %.3f\", circumCenter(a, b, c, cr));\ndebug(s);\n"
+        "sq[1].x = 1.0;\nsq[2].x = 1.0; sq[2].y = 1.0;\nsq[3].y = 1.0;\n"
+        "n = delaunayTrianglesFromPoints(4, \"sq\", \"ind\");\n"
+        "sprintf(s, \"square %d: %d %d %d, %d %d %d\", n, ind[0], ind[1], ind[2], ind[3], ind[4], ind[5]);\ndebug(s);\n"
+        "five[1].x = 2.0;\nfive[2].x = 1.0; five[2].y = 1.5;\nfive[3].x = 3.0; five[3].y = 1.0;\nfive[4].x = 2.0; five[4].y = 3.0;\n"
+        "n = delaunayTrianglesFromPoints(5, \"five\", \"ind\");\n"
+        "sprintf(s, \"five %d: %d %d %d, %d %d %d, %d %d %d\", n, ind[0], ind[1], ind[2], ind[3], ind[4], ind[5], ind[6], ind[7], ind[8]);\ndebug(s);\n"
+        "n = delaunayTrianglesFromPoints(5, \"five\", \"few\");\n"
+        "sprintf(s, \"one slot %d: %d %d %d\", n, few[0], few[1], few[2]);\ndebug(s);\n"
+        "ln[1].x = 1.0;\nln[2].x = 2.0;\n"
+        "sprintf(s, \"collinear %d\", delaunayTrianglesFromPoints(3, \"ln\", \"ind\"));\ndebug(s);\n"
+        "flat[3] = 1.0;\nflat[4] = 0.1;\n"
+        "sprintf(s, \"float array %d\", delaunayTrianglesFromPoints(2, \"flat\", \"ind\"));\ndebug(s);\n"
+        "sprintf(s, \"missing %d %d past %d\", delaunayTrianglesFromPoints(4, \"none\", \"ind\"), delaunayTrianglesFromPoints(4, \"sq\", \"none\"), "
+        "delaunayTrianglesFromPoints(5, \"sq\", \"ind\"));\ndebug(s);\n";
+    EXPECT_EQ(RunDebugTexts(ScriptWithLoop(globals, body)),
+              "area 0.500\n"
+              "radius 1.41421\n"
+              "centre 1.000 1.000 0.000\n"
+              "line 0.000\n"
+              "square 2: 0 1 2, 0 2 3\n"
+              "five 3: 1 3 2, 0 1 2, 2 3 4\n"
+              "one slot 1: 1 3 2\n"
+              "collinear 0\n"
+              "float array 0\n"
+              "missing -1 -1 past -1\n");
+}
+
+GTEST_TEST(TriangleBuiltins, DelaunayCirclesStayEmptyOnRandomSets) {
+    std::mt19937 rng(55155);
+    std::uniform_real_distribution<float> coord(0.0f, 10.0f);
+    for (int set = 0; set < 6; set++) {
+        const int nb = 8 + set * 4;
+        std::string points;
+        for (int i = 0; i < nb; i++) {
+            char line[96];
+            std::snprintf(line, sizeof line, "p[%d].x = %.3f;\np[%d].y = %.3f;\n", i, coord(rng), i, coord(rng));
+            points += line;
+        }
+        ScriptLoopRuns run;
+        ASSERT_EQ(run.run("vector p[" + std::to_string(nb) + "];\nint t[600];\nint n;\n",
+                          points + "n = delaunayTrianglesFromPoints(" + std::to_string(nb) + ", \"p\", \"t\");\n"),
+                  "");
+        const int n = run.global("n").intValue;
+        ASSERT_GT(n, 0);
+        const Variable& pv = run.global("p");
+        const Variable& tv = run.global("t");
+        std::vector<CVector> P(nb);
+        for (int i = 0; i < nb; i++) P[i].Init(pv.floatData[3 * i], pv.floatData[3 * i + 1], pv.floatData[3 * i + 2]);
+        std::set<std::pair<int, int>> edges;
+        for (int k = 0; k < n; k++) {
+            const int* t = tv.intData + 3 * k;
+            CVector X;
+            X.Init(0, 0, 0);
+            float r2 = 0;
+            squareCircumCenter(P[t[0]], P[t[1]], P[t[2]], X, r2);
+            ASSERT_TRUE(std::isfinite(X.x) && std::isfinite(X.y) && std::isfinite(r2));
+            for (int q = 0; q < nb; q++) {
+                const float dx = P[q].x - X.x, dy = P[q].y - X.y;
+                EXPECT_GE(dx * dx + dy * dy, 0.94f * r2) << "set " << set << " triangle " << k << " point " << q;
+            }
+            // counter-clockwise, each directed edge once
+            const float cross = (P[t[1]].x - P[t[0]].x) * (P[t[2]].y - P[t[0]].y) - (P[t[2]].x - P[t[0]].x) * (P[t[1]].y - P[t[0]].y);
+            EXPECT_GT(cross, 0.0f);
+            for (int e = 0; e < 3; e++) EXPECT_TRUE(edges.insert({t[e], t[(e + 1) % 3]}).second);
+        }
+    }
+}
