@@ -27,9 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -142,3 +146,121 @@ TEST(CliDeformables, ImportedRigFallsOntoTheFloor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree of nodes at the given pivots: parent[i] is node i's parent (-1 the root), ids[i] its id;
+// the palette holds one entry per id up to the highest.
+CTree* gappedTree(const std::vector<CVector>& pivots, const std::vector<int>& parent, const std::vector<int>& ids) {
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    std::vector<CNode*> nodes;
+    int top = 0;
+    for (size_t i = 0; i < pivots.size(); i++) {
+        CNode* n = new CNode(parent[i] >= 0 ? nodes[(size_t)parent[i]] : nullptr, ids[i]);
+        n->Pivot = pivots[i];
+        if (parent[i] >= 0) nodes[(size_t)parent[i]]->Add(n);
+        else t->Root = n;
+        nodes.push_back(n);
+        top = std::max(top, ids[i]);
+    }
+    t->Palette = new CMatrix[(size_t)top + 1];
+    t->Reference = new CMatrix[(size_t)top + 1];
+    for (int i = 0; i <= top; i++) {
+        t->Palette[i].Id();
+        t->Reference[i].Id();
+    }
+    return t;
+}
+
+CObject3D* playCube(float half, const CVector& at) {
+    CObject3D* o = new CObject3D;
+    o->Cube(half, half, half);
+    o->Coo = at;
+    o->Rot.Init(0, 0, 0);
+    return o;
+}
+
+void writePlayScript(const std::string& path, const char* text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+// Trees no editor tool makes, in a scene file written here through the scene writer, played by
+// `kestomar script play`: world object 1 carries a chain of ids 0, 1 and 5 (its clone 0, made in
+// OPEN, becomes a deformable of six bones: one per id up to the highest; a second call gives -1;
+// the tree built-ins find node 5 and not node 3), world object 2 a node with two parents. The
+// file keeps a node under one parent, the first that lists it: the played tree is a plain one
+// (four spheres in one chain, where the tree in memory gives one chain a link). The run's error
+// names the clone outside the table.
+TEST(CliDeformables, GappedIdsAndASharedNodeThroughScriptPlay) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = cwd;
+    Scene.Clean();
+    Scene.BuildBuffersNow = false;  // no render device here
+    Scene.WorldObjects[0] = playCube(8, vmake(0, 0, 0));
+    Scene.WorldObjects[1] = playCube(0.5f, vmake(0, 0, 0));
+    Scene.WorldObjects[2] = playCube(0.5f, vmake(4, 0, 0));
+    Scene.NbWorldObjects = 3;
+    Scene.WorldTrees[1] = gappedTree({vmake(0, -4, 0), vmake(0, -3, 0), vmake(0, -2, 0)}, {-1, 0, 1}, {0, 1, 5});
+    CTree* shared = gappedTree({vmake(4, -4, 0), vmake(3, -3, 0), vmake(5, -3, 0), vmake(4, -2, 0)}, {-1, 0, 0, 1},
+                             {0, 1, 2, 3});
+    shared->Node(2)->Add(shared->Node(3));  // node 3: a child of nodes 1 and 2
+    Scene.WorldTrees[2] = shared;
+    ASSERT_TRUE(Scene.Save((here + "/trees.zor").c_str(), false, 0, false, 0));
+    Scene.Clean();
+    writePlayScript(here + "/trees.kss",
+              "int n;\n"
+              "vector p;\n"
+              "char text[128];\n"
+              "void OPEN()\n{\n"
+              "\tresetFixedObjects();\n"
+              "\taddFixedObject(0);\n"
+              "\tcreateEnvPhysic(0);\n"
+              "\tsetNBClones(1);\n"
+              "\tsetCloneWO(0, 1);\n"
+              "\tsetClonePosition(0, 3.0, 0.0, 0.0);\n"
+              "\tsprintf(text, \"clone %d count %d bones %d again %d pivot %d\", setCloneDeformable(0, 1, 0),\n"
+              "\t\tnumberDeformable(), getNbAddedDeformable(0), setCloneDeformable(0, 1, 0), getCloneDeformablePivot(0, 3));\n"
+              "\tdebug(text);\n"
+              "\tsprintf(text, \"node 5 %d node 3 %d tree bones %d\", getWOTreeNodeEulersV(1, 5, p),\n"
+              "\t\tgetWOTreeNodeEulersV(1, 3, p), getNbTreeBones(1));\n"
+              "\tdebug(text);\n"
+              "\tsprintf(text, \"shared %d spheres %d chains %d bones %d\", setWOtoDeformable(0, 2), getNbAddedDeformable(1),\n"
+              "\t\tgetEndJointDeformable(1) - getStartJointDeformable(1), getNbTreeBones(2));\n"
+              "\tdebug(text);\n"
+              "\tn = 0;\n"
+              "}\n"
+              "void LOOP()\n{\n"
+              "\tcalculateEnvPhysic(0, 1.0);\n"
+              "\tsetCloneDeformableMatrix(0);\n"
+              "\tn = n + 1;\n"
+              "\tif (n == 5)\n\t{\n"
+              "\t\tsprintf(text, \"frame %d\", n);\n"
+              "\t\tdebug(text);\n"
+              "\t\tsetCloneDeformable(-1, 1, 0);\n"
+              "\t}\n"
+              "}\n"
+              "void CLOSE()\n{\n}\n");
+    std::string out, err;
+    const int status = run({"script", "play", here + "/trees.zor", "--script", here + "/trees.kss", "--frames", "5"}, &out, &err);
+    EXPECT_EQ(out,
+              "compiled yes\n"
+              "variables 3 structures 0 functions 3\n"
+              "0: clone 0 count 1 bones 6 again -1 pivot 3\n"
+              "1: node 5 0 node 3 -1 tree bones 6\n"
+              "2: shared 1 spheres 4 chains 1 bones 4\n"
+              "3: frame 5\n"
+              "LOOP[7]: Overbounds (setCloneDeformable in LOOP) -1 of [0..16384]\n"
+              "frames 5\n"
+              "runtime error: line 22: Overbounds (setCloneDeformable in LOOP) -1 of [0..16384] In calling function "
+              "\"LOOP(...)\".\n"
+              "restored yes\n");
+    EXPECT_EQ(status, 1) << err;
+    Scene.Clean();
+}
