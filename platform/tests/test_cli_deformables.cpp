@@ -24,10 +24,11 @@
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/script_threads.h"
+#include "scriptlib/tests/bonetrees.h"
+#include "scriptlib/tests/physicscubes.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -149,38 +150,6 @@ TEST(CliDeformables, ImportedRigFallsOntoTheFloor) {
 
 namespace {
 
-// A tree of nodes at the given pivots: parent[i] is node i's parent (-1 the root), ids[i] its id;
-// the palette holds one entry per id up to the highest.
-CTree* gappedTree(const std::vector<CVector>& pivots, const std::vector<int>& parent, const std::vector<int>& ids) {
-    CTree* t = new CTree;
-    t->MakeEmpty();
-    std::vector<CNode*> nodes;
-    int top = 0;
-    for (size_t i = 0; i < pivots.size(); i++) {
-        CNode* n = new CNode(parent[i] >= 0 ? nodes[(size_t)parent[i]] : nullptr, ids[i]);
-        n->Pivot = pivots[i];
-        if (parent[i] >= 0) nodes[(size_t)parent[i]]->Add(n);
-        else t->Root = n;
-        nodes.push_back(n);
-        top = std::max(top, ids[i]);
-    }
-    t->Palette = new CMatrix[(size_t)top + 1];
-    t->Reference = new CMatrix[(size_t)top + 1];
-    for (int i = 0; i <= top; i++) {
-        t->Palette[i].Id();
-        t->Reference[i].Id();
-    }
-    return t;
-}
-
-CObject3D* playCube(float half, const CVector& at) {
-    CObject3D* o = new CObject3D;
-    o->Cube(half, half, half);
-    o->Coo = at;
-    o->Rot.Init(0, 0, 0);
-    return o;
-}
-
 void writePlayScript(const std::string& path, const char* text) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -203,12 +172,13 @@ TEST(CliDeformables, GappedIdsAndASharedNodeThroughScriptPlay) {
     const std::string here = cwd;
     Scene.Clean();
     Scene.BuildBuffersNow = false;  // no render device here
-    Scene.WorldObjects[0] = playCube(8, vmake(0, 0, 0));
-    Scene.WorldObjects[1] = playCube(0.5f, vmake(0, 0, 0));
-    Scene.WorldObjects[2] = playCube(0.5f, vmake(4, 0, 0));
+    Scene.WorldObjects[0] = PhysicsCube(8, true);  // a room, faces inward
+    Scene.WorldObjects[1] = PhysicsCube(0.5f, false);
+    Scene.WorldObjects[2] = PhysicsCube(0.5f, false);
+    Scene.WorldObjects[2]->Coo = vmake(4, 0, 0);
     Scene.NbWorldObjects = 3;
-    Scene.WorldTrees[1] = gappedTree({vmake(0, -4, 0), vmake(0, -3, 0), vmake(0, -2, 0)}, {-1, 0, 1}, {0, 1, 5});
-    CTree* shared = gappedTree({vmake(4, -4, 0), vmake(3, -3, 0), vmake(5, -3, 0), vmake(4, -2, 0)}, {-1, 0, 0, 1},
+    Scene.WorldTrees[1] = BoneTree({vmake(0, -4, 0), vmake(0, -3, 0), vmake(0, -2, 0)}, {-1, 0, 1}, {0, 1, 5});
+    CTree* shared = BoneTree({vmake(4, -4, 0), vmake(3, -3, 0), vmake(5, -3, 0), vmake(4, -2, 0)}, {-1, 0, 0, 1},
                              {0, 1, 2, 3});
     shared->Node(2)->Add(shared->Node(3));  // node 3: a child of nodes 1 and 2
     Scene.WorldTrees[2] = shared;

@@ -25,38 +25,13 @@
 #include "scriptlib/physics_env.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_run.h"
+#include "scriptlib/tests/bonetrees.h"
 #include "scriptlib/tests/physicscubes.h"
 #include "scriptlib/script_threads.h"
 #include "animation/anim.h"
 #include "scriptlib/runservices.h"
 
 namespace {
-
-// A tree of nodes with the given pivots; parent[i] is node i's parent (-1 for the root, node 0);
-// ids[i] the id of node i (i when empty). The palette holds one entry per id up to the highest.
-CTree* tree(const std::vector<CVector>& pivots, const std::vector<int>& parent, std::vector<int> ids = {}) {
-    if (ids.empty())
-        for (size_t i = 0; i < pivots.size(); i++) ids.push_back((int)i);
-    CTree* t = new CTree;
-    t->MakeEmpty();
-    std::vector<CNode*> nodes;
-    int top = 0;
-    for (size_t i = 0; i < pivots.size(); i++) {
-        CNode* n = new CNode(parent[i] >= 0 ? nodes[(size_t)parent[i]] : nullptr, ids[i]);
-        n->Pivot = pivots[i];
-        if (parent[i] >= 0) nodes[(size_t)parent[i]]->Add(n);
-        else t->Root = n;
-        nodes.push_back(n);
-        if (ids[i] > top) top = ids[i];
-    }
-    t->Palette = new CMatrix[(size_t)top + 1];
-    t->Reference = new CMatrix[(size_t)top + 1];
-    for (int i = 0; i <= top; i++) {
-        t->Palette[i].Id();
-        t->Reference[i].Id();
-    }
-    return t;
-}
 
 // A strip of n nodes from (0, -4, 0), each 1 along x and 0.5 down from the last.
 CTree* strip(int n) {
@@ -66,7 +41,7 @@ CTree* strip(int n) {
         p.push_back(vmake((float)i, -4.0f + 0.5f * (float)i, 0));
         parent.push_back(i - 1);
     }
-    return tree(p, parent);
+    return BoneTree(p, parent);
 }
 
 struct Deformables : ::testing::Test {
@@ -148,8 +123,8 @@ float dist(const CVector& a, const CVector& b) { return vsub(a, b).Norme(); }
 // the refusals that change nothing.
 TEST_F(Deformables, ConversionFiguresAndRefusals) {
     // Bones of lengths 1 and 3: spheres of radius 0.7 x (0.3 x 3 + 0.7 x 1) x 0.5 = 0.56.
-    const int three = boned(tree({vmake(0, -4, 0), vmake(0, -3, 0), vmake(0, 0, 0)}, {-1, 0, 1}));
-    const int two = boned(tree({vmake(2, -4, 0), vmake(2, -3, 0)}, {-1, 0}));
+    const int three = boned(BoneTree({vmake(0, -4, 0), vmake(0, -3, 0), vmake(0, 0, 0)}, {-1, 0, 1}));
+    const int two = boned(BoneTree({vmake(2, -4, 0), vmake(2, -3, 0)}, {-1, 0}));
     const int bare = boned(nullptr);
     float radius = 0;
     const std::vector<float> out = run(
@@ -207,7 +182,7 @@ TEST_F(Deformables, ConversionFiguresAndRefusals) {
 // A rig whose two joints lie at one point (the bones of assimp's glTF simple skin): the spheres
 // take a quarter of the object's size, not none, and fall under gravity.
 TEST_F(Deformables, BonesWithoutLengthGiveSpheresThatFall) {
-    const int rig = boned(tree({vmake(0, -10, 0), vmake(0, -10, 0)}, {-1, 0}));
+    const int rig = boned(BoneTree({vmake(0, -10, 0), vmake(0, -10, 0)}, {-1, 0}));
     float radius = 0, object = 0, y0 = 0;
     const std::vector<float> out = run(
         script("resetFixedObjects();\naddFixedObject(0);\ncreateEnvPhysic(0);\n"
@@ -283,7 +258,7 @@ TEST_F(Deformables, TreeCheckAndJointKinds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CTree* t = tree(c.pivots, c.parent, c.ids);
+        CTree* t = BoneTree(c.pivots, c.parent, c.ids);
         if (!c.plain) t->Node(2)->Add(t->Node(3));
         const int wo = boned(t);
         REAL_LINK_DEFORM = c.realLink;
@@ -629,7 +604,7 @@ TEST_F(Deformables, TreeBuiltIns) {
 // call on the clone does nothing; the palette maps each node's pivot onto its bone's body; the
 // settings built-ins keep what they are told to.
 TEST_F(Deformables, CloneDeformables) {
-    const int wo = boned(tree({vmake(0, -4, 0), vmake(0, -3, 0), vmake(0, -2, 0)}, {-1, 0, 1}, {0, 1, 5}));
+    const int wo = boned(BoneTree({vmake(0, -4, 0), vmake(0, -3, 0), vmake(0, -2, 0)}, {-1, 0, 1}, {0, 1, 5}));
     Scene.resetClone(0);
     Scene.resetClone(1);
     Scene.ClonesPrepared = 2;
