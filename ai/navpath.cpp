@@ -24,22 +24,41 @@ constexpr float FAR_AWAY = 1000000.0f;
 
 float distance(const CVector& a, const CVector& b) { return std::sqrt(vdist2(a, b)); }
 
-// The estimate of the cost left from a point is a little under its straight distance to the
-// goal: an estimate that never exceeds the cost left, whatever the rounding of the sums, keeps
-// the cheapest way exact.
+// The estimate of the cost left from a point stays under the cost left, whatever the rounding
+// of the sums, which keeps the cheapest way exact. On a graph whose links all have a length the
+// rounding a way's sums gather is bounded (see stopSlack), and the estimate is the bound itself
+// less the rounding of its own arithmetic; otherwise it is a little under the bound.
 constexpr float ESTIMATE = 0.999f;
+constexpr float ESTIMATE_BOUNDED = 1.0f - 1e-6f;
 
+// How far above the goal's cost c the least queued sum may be before the search stops. A way of
+// cost c has at most c / shortest links (each at least that long), and each sum along it is
+// rounded by at most 2^-24 c, so the cost a point has on it plus the true cost left falls short
+// of c by at most 2^-24 c * c / shortest (doubled for the bound's own rounding), and the queued
+// sum itself is rounded by another 2^-24 c. Past that slack no queued point can still lead to
+// the goal at cost c. Without a shortest length, no slack (the estimate then keeps the margin).
+float stopSlack(float c, float shortest)
+{
+    if (!(shortest > 0.0f)) return 0.0f;
+    const double d = std::ldexp((double)c, -24);
+    if (!(d < 0.5 * shortest)) return std::numeric_limits<float>::infinity();
+    return (float)(2.0 * d * (double)c / ((double)shortest - d) + 4.0 * d);
+}
+
+// The open list is a heap of four children a node: half the levels of a binary one, and a
+// node's children share a cache line.
 void pushOpen(std::vector<NavQuery::Open>& h, NavQuery::Open e)
 {
     size_t i = h.size();
     h.push_back(e);
+    NavQuery::Open* H = h.data();
     while (i > 0) {
-        const size_t p = (i - 1) / 2;
-        if (!(e.f < h[p].f)) break;
-        h[i] = h[p];
+        const size_t p = (i - 1) / 4;
+        if (!(e.f < H[p].f)) break;
+        H[i] = H[p];
         i = p;
     }
-    h[i] = e;
+    H[i] = e;
 }
 
 NavQuery::Open popOpen(std::vector<NavQuery::Open>& h)
@@ -49,16 +68,28 @@ NavQuery::Open popOpen(std::vector<NavQuery::Open>& h)
     h.pop_back();
     const size_t n = h.size();
     if (n == 0) return top;
+    NavQuery::Open* H = h.data();
     size_t i = 0;
     for (;;) {
-        size_t c = 2 * i + 1;
-        if (c >= n) break;
-        if (c + 1 < n && h[c + 1].f < h[c].f) c++;
-        if (!(h[c].f < last.f)) break;
-        h[i] = h[c];
+        const size_t c0 = 4 * i + 1;
+        if (c0 >= n) break;
+        size_t c;
+        if (c0 + 4 <= n) {
+            // Two pairs and their winners, by selection rather than jumps: which child is least
+            // is not predictable.
+            const size_t x = H[c0 + 1].f < H[c0].f ? c0 + 1 : c0;
+            const size_t y = H[c0 + 3].f < H[c0 + 2].f ? c0 + 3 : c0 + 2;
+            c = H[y].f < H[x].f ? y : x;
+        } else {
+            c = c0;
+            for (size_t k = c0 + 1; k < n; k++)
+                if (H[k].f < H[c].f) c = k;
+        }
+        if (!(H[c].f < last.f)) break;
+        H[i] = H[c];
         i = c;
     }
-    h[i] = last;
+    H[i] = last;
     return top;
 }
 
@@ -136,10 +167,14 @@ void IndexNavGraph(NavGraph& g)
     g.through.assign(n, 0);
     for (size_t i = 0; i < n; i++) g.through[i] = g.first[i + 1] - g.first[i] == 2 ? 1 : 0;
     std::vector<int> fill(g.first.begin(), g.first.end() - 1);
+    float shortest = 0.0f;
+    bool lengths = !g.links.empty();
     // Links in their order, so each point's run keeps the order the solver tries them in.
     for (int k = 0; k < (int)g.links.size(); k++) {
         const AstarLink& l = g.links[(size_t)k];
         const float len = distance(g.points[(size_t)l.a], g.points[(size_t)l.b]);
+        if (!(len > 0.0f) || !std::isfinite(len)) lengths = false;
+        else if (k == 0 || len < shortest) shortest = len;
         const int ends[2] = {l.a, l.b};
         for (int e = 0; e < (l.a == l.b ? 1 : 2); e++) {
             const int at = fill[(size_t)ends[e]]++;
@@ -148,6 +183,7 @@ void IndexNavGraph(NavGraph& g)
             g.length[(size_t)at] = len;
         }
     }
+    g.shortestLink = lengths ? shortest : 0.0f;
 
     // The grid: about two points a cell, cells as near to cubes as the box allows.
     g.cellFirst.clear();
@@ -335,15 +371,18 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
     if (a == b) return true;
 
     const size_t n = g.points.size();
-    if (q.point.size() < n) q.point.resize(n, NavQuery::Point{0.0f, -1, 0, 0});
+    if (q.point.size() < n) q.point.resize(n, NavQuery::Point{0.0f, -1, 0, -1.0f});
+    if (q.onWay.size() < n) q.onWay.resize(n, 0);
     if (++q.stamp == 0) {
-        for (NavQuery::Point& p : q.point) p.seen = p.onWay = 0;
+        for (NavQuery::Point& p : q.point) p.seen = 0;
+        std::fill(q.onWay.begin(), q.onWay.end(), 0u);
         q.stamp = 1;
     }
     const uint32_t stamp = q.stamp;
     const CVector* pts = g.points.data();
     const CVector target = pts[b];
     NavQuery::Point* P = q.point.data();
+    uint32_t* onWay = q.onWay.data();
     const int* first = g.first.data();
     const int* other = g.other.data();
     const int* link = g.link.data();
@@ -357,9 +396,11 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
     for (int l = 0; l < K; l++) q.goalCost[l] = landmark[(size_t)b * (size_t)K + (size_t)l];
     // Without landmarks, the straight distance; with them, the largest difference of the costs
     // from a landmark to the point and to the goal (the cost left is at least that), less their
-    // storage's rounding. Both scaled by ESTIMATE.
+    // storage's rounding. Both scaled by the factor above.
+    const float shortest = g.shortestLink;
+    const float scale = shortest > 0.0f ? ESTIMATE_BOUNDED : ESTIMATE;
     auto estimate = [&](int v) {
-        if (K == 0) return ESTIMATE * distance(pts[v], target);
+        if (K == 0) return scale * distance(pts[v], target);
         const float* d = landmark + (size_t)v * (size_t)K;
         float h = 0.0f;
         for (int l = 0; l < K; l++) {
@@ -367,27 +408,32 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
             const float t = std::fabs(x - y) - 1e-6f * (x + y);
             if (t > h) h = t;  // not a number (unreachable from the landmark) is skipped
         }
-        return ESTIMATE * h;
+        return scale * h;
     };
     q.open.clear();
     P[a].seen = stamp;
     P[a].cost = 0.0f;
     P[a].from = -1;
-    pushOpen(q.open, {estimate(a), 0.0f, a});
+    P[a].estimate = estimate(a);
+    pushOpen(q.open, {P[a].estimate, a});
     while (!q.open.empty()) {
-        if (P[b].seen == stamp && q.open[0].f > P[b].cost) break;
+        if (P[b].seen == stamp && q.open[0].f > P[b].cost + stopSlack(P[b].cost, shortest)) break;
         const NavQuery::Open top = popOpen(q.open);
         const int u = top.point;
-        if (top.g != P[u].cost) continue;  // reached more cheaply since
-        if (u == b) continue;            // a way ends at the goal
+        const float g0 = P[u].cost;
+        // Reached more cheaply since. (Two costs whose sums with the estimate round alike both
+        // pass: the point is then taken twice at its one cost, which changes nothing.)
+        if (top.f != g0 + P[u].estimate) continue;
+        if (u == b) continue;  // a way ends at the goal
         // The solver gives up on a walk at FAR_AWAY.
-        if (!(top.g < FAR_AWAY)) continue;
+        if (!(g0 < FAR_AWAY)) continue;
         for (int e = first[u]; e < first[u + 1]; e++) {
             int at = u, v = other[e], in = link[e];
-            float c = top.g + len[e];
+            float c = g0 + len[e];
             for (;;) {
                 if (P[v].seen != stamp) {
                     P[v].seen = stamp;
+                    P[v].estimate = -1.0f;
                 } else if (!(c < P[v].cost)) {
                     break;
                 }
@@ -396,7 +442,8 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
                 // A point of two links (an edge's midpoint) is passed through at once: the
                 // search would take it next to go on by its other link, with the same sums.
                 if (!through[v] || v == a || v == b || !(c < FAR_AWAY)) {
-                    pushOpen(q.open, {c + estimate(v), c, v});
+                    if (P[v].estimate < 0.0f) P[v].estimate = estimate(v);
+                    pushOpen(q.open, {c + P[v].estimate, v});
                     break;
                 }
                 const int k = link[first[v]] == in ? first[v] + 1 : first[v];
@@ -416,15 +463,15 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
     // exact (the cost of a point plus the link's length is the next point's cost).
     q.stack.clear();
     q.stack.push_back(b);
-    P[b].onWay = stamp;
+    onWay[b] = stamp;
     while (!q.stack.empty()) {
         const int v = q.stack.back();
         q.stack.pop_back();
         for (int e = first[v]; e < first[v + 1]; e++) {
             const int u = other[e];
-            if (P[u].seen != stamp || P[u].onWay == stamp || u == b) continue;
+            if (P[u].seen != stamp || onWay[u] == stamp || u == b) continue;
             if (P[u].cost + len[e] == P[v].cost) {
-                P[u].onWay = stamp;
+                onWay[u] = stamp;
                 q.stack.push_back(u);
             }
         }
@@ -432,13 +479,13 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
     // Among those ways, the one whose first differing link comes first: the solver tries the
     // links in their order and keeps the first way found at the cheapest cost.
     int u = a;
-    bool walked = P[a].onWay == stamp;
+    bool walked = onWay[a] == stamp;
     while (walked && u != b) {
-        P[u].onWay = 0;  // never taken twice (links of length 0)
+        onWay[u] = 0;  // never taken twice (links of length 0)
         int next = -1;
         for (int e = first[u]; e < first[u + 1]; e++) {
             const int v = other[e];
-            if (P[v].onWay == stamp && P[u].cost + len[e] == P[v].cost) {
+            if (onWay[v] == stamp && P[u].cost + len[e] == P[v].cost) {
                 next = v;
                 break;
             }

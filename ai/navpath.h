@@ -31,6 +31,9 @@ struct NavGraph {
     std::vector<int> first, other, link;
     std::vector<float> length;
     std::vector<uint8_t> through;  // points of two links, which a search passes through unqueued
+    // The shortest link's length; 0 when a link has no length (or none has a finite one). It
+    // bounds the number of links a way of some cost can have, so the rounding its sums can gather.
+    float shortestLink = 0.0f;
     // The points by cells of a grid over their box (the nearest-point search): cell c holds
     // cellPoints[cellFirst[c], cellFirst[c + 1]), in index order.
     CVector gridLow, gridCell;
@@ -57,19 +60,21 @@ void NavGraphLandmarks(NavGraph& g, int k);
 // The working arrays of path queries on one graph at a time.
 struct NavQuery {
     struct Open {
-        float f, g;
+        float f;  // the point's cost when queued plus its estimate
         int point;
     };
     // A point's search state, side by side (a query reads them together): its cost from the
-    // start, the point it was reached from, and query stamps: cost valid, leads to the goal at
-    // its cost.
+    // start, the point it was reached from, the query stamp that makes them valid, and its
+    // estimate of the cost left (below 0 until the point is first queued in that query).
     struct Point {
         float cost;
         int from;
-        uint32_t seen, onWay;
+        uint32_t seen;
+        float estimate;
     };
     std::vector<Point> point;
-    std::vector<Open> open;             // binary heap on f
+    std::vector<uint32_t> onWay;  // query stamps: the point leads to the goal at its cost
+    std::vector<Open> open;       // heap on f, four children a node
     std::vector<int> stack;
     float goalCost[16];  // the landmarks' costs to the goal
     uint32_t stamp = 0;

@@ -32,7 +32,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -352,6 +354,20 @@ void BM_NavPathBesideDetour(benchmark::State& state)
         }
         state.SetIterationTime(median(us));
     }
+    // The ways themselves, point by point (a change of the search must keep them): FNV-1a of
+    // their coordinates' bits, cut to 24 bits so the counter holds it exactly.
+    uint32_t wayHash = 2166136261u;
+    for (int k = 0; k < QUERIES; k++) {
+        float length;
+        if (!NavGraphPath(g, q, &ends[(size_t)(6 * k)], &ends[(size_t)(6 * k + 3)], way, &length)) continue;
+        for (const CVector& p : way)
+            for (float c : {p.x, p.y, p.z}) {
+                uint32_t bits;
+                std::memcpy(&bits, &c, 4);
+                wayHash = (wayHash ^ bits) * 16777619u;
+            }
+    }
+    state.counters["way_hash"] = (double)(wayHash & 0xFFFFFFu);
     state.counters["points"] = g.npoints;
     state.counters["links"] = g.nlinks;
     state.counters["landmarks_ms"] = landmarkSeconds * 1e3;
