@@ -219,6 +219,15 @@ public:
         }
     }
 
+    // Starts fetching the table slot a later add of q looks at: the corners met for the first
+    // time miss the small table, and the large one is far bigger than the cache.
+    void prefetch(const float* q) const {
+        const float p[3] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f};
+        uint32_t bits[3];
+        std::memcpy(bits, p, 12);
+        __builtin_prefetch(&slots[Hash(bits) & mask]);
+    }
+
     std::vector<float> xyz;
 
 private:
@@ -270,28 +279,64 @@ void AddTriangle(Welder& w, std::vector<int>& tri, const float* a, const float* 
     tri.insert(tri.end(), {i, k, j});
 }
 
+// A binary file of count facets, read from f past its header in blocks of a few hundred
+// kilobytes (the file is not held whole, and the block stays in the cache); false when the file
+// ends early (it changed while being read) or nothing is left to add.
+bool ReadBinarySTL(FILE* f, uint32_t count, const std::string& name, BASIC3D* model) {
+    // Closed meshes have about half as many vertices as facets.
+    Welder w(count / 2 + 16);
+    std::vector<int> tri;
+    tri.reserve(3 * (size_t)count);
+    constexpr uint32_t BLOCK = 8192;
+    // Corners are looked up this many facets ahead of their add.
+    constexpr uint32_t AHEAD = 8;
+    std::vector<char> block(50 * (size_t)BLOCK);
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = std::min(BLOCK, count - done);
+        if (std::fread(block.data(), 50, n, f) != n) return false;
+        for (uint32_t i = 0; i < n; i++) {
+            if (i + AHEAD < n) {
+                float q[9];
+                std::memcpy(q, block.data() + 50 * (size_t)(i + AHEAD) + 12, 36);
+                w.prefetch(q);
+                w.prefetch(q + 3);
+                w.prefetch(q + 6);
+            }
+            float p[9];
+            std::memcpy(p, block.data() + 50 * (size_t)i + 12, 36);
+            AddTriangle(w, tri, p, p + 3, p + 6);
+        }
+        done += n;
+    }
+    return AddMesh(model, name, w.xyz, tri, {});
+}
+
 }  // namespace
 
 int LOAD_STL(const char* path, BASIC3D* model) {
+    std::string name = Stem(path);
+    // Binary: an 80-byte header, a count and 50 bytes a facet; the size decides, since some
+    // binary files begin with "solid" as well. Files past 2 GiB are refused, as the text ones.
+    {
+        FILE* f = std::fopen(path, "rb");
+        if (!f) return 1;
+        long size = -1;
+        if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+        unsigned char head[84];
+        uint32_t count = 0;
+        const bool binary = size >= 84 && size <= (1L << 31) && std::fseek(f, 0, SEEK_SET) == 0 &&
+                            std::fread(head, 1, 84, f) == 84 &&
+                            (std::memcpy(&count, head + 80, 4), (uint64_t)size == 84 + 50 * (uint64_t)count);
+        if (binary) {
+            const bool ok = ReadBinarySTL(f, count, name, model);
+            std::fclose(f);
+            return ok ? 0 : 1;
+        }
+        std::fclose(f);
+    }
     std::string text;
     if (!ReadAll(path, text)) return 1;
     std::vector<int> tri;
-    std::string name = Stem(path);
-    // Binary: an 80-byte header, a count and 50 bytes a facet; the size decides, since some
-    // binary files begin with "solid" as well.
-    uint32_t count = 0;
-    if (text.size() >= 84) std::memcpy(&count, text.data() + 80, 4);
-    if (text.size() >= 84 && (uint64_t)text.size() == 84 + 50 * (uint64_t)count) {
-        // Closed meshes have about half as many vertices as facets.
-        Welder w(count / 2 + 16);
-        tri.reserve(3 * (size_t)count);
-        for (uint32_t f = 0; f < count; f++) {
-            float p[12];
-            std::memcpy(p, text.data() + 84 + 50 * (size_t)f, 48);
-            AddTriangle(w, tri, p + 3, p + 6, p + 9);
-        }
-        return AddMesh(model, name, w.xyz, tri, {}) ? 0 : 1;
-    }
     // ASCII: "solid NAME", then facets whose loops list "vertex X Y Z"; a loop of more than three
     // corners is cut into a fan. Words are ranges of the text (which ends in a NUL), split at the C
 // locale's blanks.

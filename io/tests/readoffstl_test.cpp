@@ -102,10 +102,11 @@ TEST_F(OffStl, BinaryAndAsciiAlikeAndTheFacetNormalKept) {
 }
 
 // A soup of separate triangles (no corner shared, so the weld's table outgrows its first guess
-// many times over), every second one repeated with its zeros written as -0: the repeats weld to
-// the first ones, the vertices keep their order of first appearance; binary and ASCII alike.
+// many times over, and the binary file is read in more than one block), every second one
+// repeated with its zeros written as -0: the repeats weld to the first ones, the vertices keep
+// their order of first appearance; binary and ASCII alike.
 TEST_F(OffStl, SoupsWeldByPositionInOrder) {
-    const int N = 3000;
+    const int N = 6000;
     auto corner = [](int t, int k, int a) { return a == 2 && k == 0 ? 0.0f : (float)(t * 7 + k * 3 + a) * 0.25f; };
     std::string binary(80, ' '), ascii = "solid soup\n";
     Put(binary, (uint32_t)(N + N / 2));
