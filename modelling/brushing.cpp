@@ -1,0 +1,639 @@
+// The mesh brushing footprint and stroke, and the brushes' small mesh operations.
+#include "modelling/brushing.h"
+
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/brushes.h"
+#include "modelling/replicate.h"
+#include "modelling/welding.h"
+#include "render/3d_api_base.h"
+#include "render/vertexbuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+float SCALE_BRUSH = 0.4f;
+float FORCE_BRUSH = 0.02f;
+float FORCE_SLIDE_BRUSH = 0.05f;
+float angle_brush_slide = 0;
+int BRUSH_SYMETRY = 0;
+int BRUSH_WITH_SLIDE = 0, BRUSH_WITH_TWIST = 0, BRUSH_WITH_THICK = 0, BRUSH_WITH_COLLAPSE = 0, BRUSH_WITH_AVGNORMALS = 0;
+int BRUSH_WITH_BOUNDS = 0, BRUSH_WITH_FORMS = 0, BRUSH_WITH_JOINED = 0, BRUSH_WITHOUT_EDGES = 0, BRUSH_WITH_REPLICATE = 0;
+int BRUSH_DONT_CREATE_MORE_FACES = 0;
+int BRUSH_DEGRADE = 0, DEGRADE_BRUSH_COUNT = 100;
+int SLIDE_BRUSH_DEGRADE = 0, SLIDE_DEGRADE_BRUSH_COUNT = 100;
+int TWIST_DEGRADE_BRUSH_COUNT = 100;
+CVector ROTATION_BRUSH{0, 0, 0}, SCALING_BRUSH{0, 0, 0};
+
+float RadiusZozizUzaze = -1.0f;
+int count_degrade_zozizuzaze = 0;
+int count_undo_zozizuzaze = 1;
+int BRUSH_UPDATE_OBJ = 1;
+
+namespace brushing {
+
+// A length through the reciprocal square root estimate refined by one Newton step.
+float fastLength(CVector d)
+{
+    const float x = vdot(d, d);
+    if (!(x > 0)) return 0;
+    const float r = vrsqrt(x);
+    return x * r * (3 - x * r * r) * 0.5f;
+}
+
+float perimeter(const CFace& f)
+{
+    return fastLength(vsub(f.p1->Stok, f.p0->Stok)) + fastLength(vsub(f.p2->Stok, f.p1->Stok)) +
+           fastLength(vsub(f.p0->Stok, f.p2->Stok));
+}
+
+float clamp01(float t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
+
+// Positions bucketed by cells of the coincidence tolerance's side, so that the points within it
+// of a point lie in the 27 cells around the point's own; points too far out for a cell number (or
+// not finite) are kept apart and always tested. Entries may be moved as their positions change.
+class PositionGrid {
+public:
+    explicit PositionGrid(float tolerance2) : tol2(tolerance2), side(std::sqrt(tolerance2)) {}
+
+    void insert(int id, CVector p)
+    {
+        int64_t c[3];
+        if (!cellOf(p, c)) {
+            far.push_back(id);
+            where[id] = {FAR, 0};
+            return;
+        }
+        std::vector<int>& b = cells[key(c[0], c[1], c[2])];
+        where[id] = {key(c[0], c[1], c[2]), b.size()};
+        b.push_back(id);
+    }
+    void move(int id, CVector p)
+    {
+        erase(id);
+        insert(id, p);
+    }
+    // Calls f(id) on every entry whose position (pos(id)) lies within the tolerance of p.
+    template <class Pos, class F>
+    void near(CVector p, Pos pos, F f) const
+    {
+        auto test = [&](int id) {
+            const CVector q = pos(id);
+            if (vdist2(p, q) < tol2) f(id);
+        };
+        int64_t c[3];
+        if (cellOf(p, c))
+            for (int64_t z = c[2] - 1; z <= c[2] + 1; z++)
+                for (int64_t y = c[1] - 1; y <= c[1] + 1; y++)
+                    for (int64_t x = c[0] - 1; x <= c[0] + 1; x++) {
+                        auto it = cells.find(key(x, y, z));
+                        if (it == cells.end()) continue;
+                        for (int id : it->second) test(id);
+                    }
+        for (int id : far) test(id);
+    }
+
+private:
+    static constexpr uint64_t FAR = ~0ull;
+    struct Place {
+        uint64_t cell;
+        size_t slot;
+    };
+    void erase(int id)
+    {
+        auto w = where.find(id);
+        if (w == where.end()) return;
+        std::vector<int>& b = w->second.cell == FAR ? far : cells[w->second.cell];
+        const size_t s = w->second.cell == FAR ? (size_t)(std::find(far.begin(), far.end(), id) - far.begin()) : w->second.slot;
+        const int last = b.back();
+        b[s] = last;
+        b.pop_back();
+        if (last != id && w->second.cell != FAR) where[last].slot = s;
+        where.erase(w);
+    }
+    bool cellOf(CVector p, int64_t c[3]) const
+    {
+        const float v[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; a++) {
+            const double t = std::floor((double)v[a] / side);
+            if (!(std::fabs(t) < 1e15)) return false;
+            c[a] = (int64_t)t;
+        }
+        return true;
+    }
+    static uint64_t key(int64_t x, int64_t y, int64_t z)
+    {
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
+    }
+
+    float tol2, side;
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+    std::vector<int> far;
+    std::unordered_map<int, Place> where;
+};
+
+// The vertices of `ids` grouped by coincident positions (each vertex joined to the first earlier
+// one within SMALLF of it): for each id, the index into ids of its group's first member.
+std::vector<int> coincidentGroups(const CObject3D* o, const std::vector<int>& ids)
+{
+    std::vector<int> group(ids.size());
+    PositionGrid grid(SMALLF);
+    for (size_t k = 0; k < ids.size(); k++) {
+        const CVector p = o->Vertices[ids[k]].Stok;
+        int first = (int)k;
+        grid.near(p, [&](int j) { return o->Vertices[ids[(size_t)j]].Stok; }, [&](int j) {
+            first = std::min(first, group[(size_t)j]);
+        });
+        group[k] = first;
+        grid.insert((int)k, p);
+    }
+    return group;
+}
+
+// The moved vertices' coincident copies (grouped by their positions before the move) given one
+// displacement, the mean of their own: the copies of a seam (split for mapping or normals) move
+// apart otherwise and tear the mesh.
+void keepCopiesTogether(CObject3D* o, const std::vector<int>& moved, const std::vector<CVector>& before)
+{
+    std::vector<CVector> now(moved.size());
+    for (size_t k = 0; k < moved.size(); k++) {
+        now[k] = o->Vertices[moved[k]].Stok;
+        o->Vertices[moved[k]].Stok = before[k];
+    }
+    const std::vector<int> group = coincidentGroups(o, moved);
+    std::vector<CVector> sum(moved.size(), CVector{0, 0, 0});
+    std::vector<int> n(moved.size(), 0);
+    for (size_t k = 0; k < moved.size(); k++) {
+        vaccum(sum[(size_t)group[k]], vsub(now[k], before[k]));
+        n[(size_t)group[k]]++;
+    }
+    for (size_t k = 0; k < moved.size(); k++) {
+        const int g = group[k];
+        o->Vertices[moved[k]].Stok =
+            n[(size_t)g] > 1 ? vadd(before[k], vscale(sum[(size_t)g], 1.0f / (float)n[(size_t)g])) : now[k];
+    }
+}
+
+// Gives the mark to the unmarked vertices that coincide with a marked one, so that an edge split
+// on one side of a seam is split on the other side too.
+void spreadMarks(CObject3D* o)
+{
+    std::vector<int> marked;
+    for (int i = 0; i < o->nVertices; i++)
+        if (o->Vertices[i].tag) marked.push_back(i);
+    if (marked.empty()) return;
+    PositionGrid grid(SMALLF);
+    for (size_t k = 0; k < marked.size(); k++) grid.insert((int)k, o->Vertices[marked[k]].Stok);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        if (v.tag) continue;
+        bool hit = false;
+        grid.near(v.Stok, [&](int j) { return o->Vertices[marked[(size_t)j]].Stok; }, [&](int) { hit = true; });
+        if (hit) v.tag = 1;
+    }
+}
+
+CVector faceCentreNormalSum(const CObject3D* o)
+{
+    CVector A{0, 0, 0};
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        if (f.p0->tag == 0 && f.p1->tag == 0 && f.p2->tag == 0) vaccum(A, f.Norm);
+    }
+    return A;
+}
+
+bool isZero(CVector v) { return !(vdot(v, v) > 0); }
+
+}  // namespace brushing
+
+using namespace brushing;
+
+// ------------------------------------------------------------------ footprint
+
+int BrushFootprint(CObject3D* o, CVector P, int F, float sign, bool buttonDown, bool faceMode, bool vertexMode,
+                   BrushFrame& fr)
+{
+    fr = BrushFrame();
+    fr.P = P;
+    fr.F = F;
+    fr.sign = sign;
+    if (!o || o->nFaces <= 0 || F < 0 || F >= o->nFaces) return 0;
+    o->Calculate();
+    // 1. The perimeters as they were when the press began (or a key was last pressed).
+    if (BRUSH_UPDATE_OBJ || !buttonDown) {
+        BRUSH_UPDATE_OBJ = 0;
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].coef = -1.0f;
+    }
+    double sum = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        CFace& f = o->Faces[j];
+        if (f.coef < 0) f.coef = perimeter(f);
+        sum += f.coef;
+    }
+    fr.avgPerimeter = (float)(sum / o->nFaces);
+    // 2. Radius and fades.
+    RadiusZozizUzaze = o->CalculateRadius();
+    o->CalculateNormals(-1);
+    float R = SCALE_BRUSH * RadiusZozizUzaze;
+    const int c = count_degrade_zozizuzaze;
+    if (BRUSH_DEGRADE > 0 && c > 0 && DEGRADE_BRUSH_COUNT != 0) {
+        float t = clamp01((float)(DEGRADE_BRUSH_COUNT - c) / (float)DEGRADE_BRUSH_COUNT);
+        if (BRUSH_DEGRADE == 2) t *= t;
+        else if (BRUSH_DEGRADE == 3) t = std::sqrt(t);
+        R *= t;
+    }
+    float s = 1;
+    if (SLIDE_BRUSH_DEGRADE > 0 && c > 0 && SLIDE_DEGRADE_BRUSH_COUNT != 0) {
+        s = clamp01((float)(SLIDE_DEGRADE_BRUSH_COUNT - c) / (float)SLIDE_DEGRADE_BRUSH_COUNT);
+        if (SLIDE_BRUSH_DEGRADE == 2) s *= s;
+        else if (SLIDE_BRUSH_DEGRADE == 3) s = 1.0f / std::max(s, 0.1f);
+    }
+    fr.R = R;
+    fr.s = s;
+    // 3. The brush frame of the hit face.
+    fr.N = o->Faces[F].Norm;
+    fr.N.Normalise();
+    fr.e1.Base(fr.N, 0);
+    fr.e2.Base(fr.N, 1);
+    fr.e1.Normalise();
+    fr.e2.Normalise();
+    // 4. Classification; vertices left out by the selection modes are group 1.
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = o->Vertices[i].group = 0;
+    if (faceMode)
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            if (f.tag2 == 0) f.p0->group = f.p1->group = f.p2->group = 1;
+        }
+    if (vertexMode)
+        for (int i = 0; i < o->nVertices; i++)
+            if (o->Vertices[i].tag2 == 0) o->Vertices[i].group = 1;
+    // A radius of 0 (the fade's end) leaves every vertex outside: the coordinates divide by it.
+    const float inv = R > 0 ? 1.0f / R : 0.0f;
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        if (v.group != 0) continue;
+        const CVector d = vsub(P, v.Calc);
+        if (!(std::sqrt(vdot(d, d)) <= R) || R <= 0) v.tag = 1;
+        v.Stok2.Init(vdot(fr.e1, d) * inv, vdot(fr.e2, d) * inv, 0);
+    }
+    // 5. The mirrored brush, with the same frame.
+    if (BRUSH_SYMETRY >= 1 && BRUSH_SYMETRY <= 3 && R > 0) {
+        CVector Q = P;
+        if (BRUSH_SYMETRY == 1) Q.x = 2 * o->Coo.x - P.x;
+        else if (BRUSH_SYMETRY == 2) Q.y = 2 * o->Coo.y - P.y;
+        else Q.z = 2 * o->Coo.z - P.z;
+        for (int i = 0; i < o->nVertices; i++) {
+            CVertex& v = o->Vertices[i];
+            const CVector d = vsub(Q, v.Calc);
+            const float l = std::sqrt(vdot(d, d));
+            if (v.tag == 1) {
+                v.tag = 0;
+                if (l > R) v.tag = 1;
+                else v.Stok2.Init(vdot(fr.e1, d) * inv, vdot(fr.e2, d) * inv, 0);
+            } else if (l < R) {
+                v.Stok2.Init(0.5f * (v.Stok2.x + vdot(fr.e1, d) * inv), 0.5f * (v.Stok2.y + vdot(fr.e2, d) * inv), 0);
+            }
+        }
+    }
+    // 6. Face tags.
+    auto count = [&] {
+        int n = 0;
+        for (int j = 0; j < o->nFaces; j++) {
+            CFace& f = o->Faces[j];
+            f.tag = f.p0->tag == 1 && f.p1->tag == 1 && f.p2->tag == 1 ? 1 : 0;
+            if (f.tag == 0) n++;
+        }
+        return n;
+    };
+    fr.nIn = count();
+    // 7. The faces hidden behind others along N are left out while sliding.
+    if (BRUSH_WITH_SLIDE) {
+        CVector p = P, n = fr.N;
+        SingleOccurent(o, p, n, R);
+        fr.nIn = 0;
+        for (int j = 0; j < o->nFaces; j++)
+            if (o->Faces[j].tag == 0) fr.nIn++;
+    }
+    return fr.nIn;
+}
+
+void BrushSelectionRestriction(CObject3D* o)
+{
+    if (!o) return;
+    bool selected = false;
+    for (int j = 0; j < o->nFaces && !selected; j++) selected = o->Faces[j].tag2 != 0;
+    if (selected)
+        for (int j = 0; j < o->nFaces; j++) {
+            CFace& f = o->Faces[j];
+            if (f.tag2 != 0) continue;
+            f.tag = 1;
+            f.p0->tag = f.p1->tag = f.p2->tag = 1;
+        }
+    for (int i = 0; i < o->nVertices; i++)
+        if (o->Vertices[i].group == 1) o->Vertices[i].tag = 1;
+}
+
+int BrushGrey(const brush* b, float x, float y)
+{
+    if (!b || !b->grey || b->width <= 0 || b->height <= 0) return 255;
+    auto wrap = [](float t) {
+        if (!std::isfinite(t)) return 0.0f;
+        if (t > 1) t -= std::ceil(t) - 1;     // into (0, 1]
+        else if (t < 0) t -= std::floor(t);   // into [0, 1)
+        return clamp01(t);
+    };
+    const float u = wrap(0.5f * x + 0.5f), v = wrap(0.5f * y + 0.5f);
+    const int col = std::min((int)(u * (float)(b->width - 1)), b->width - 1);
+    const int row = std::min((int)(v * (float)(b->height - 1)), b->height - 1);
+    return b->grey[(size_t)row * (size_t)b->width + (size_t)col];
+}
+
+// ------------------------------------------------------------------ stroke
+
+CObject3D* BrushStroke(CObject3D* o, const BrushFrame& fr, const brush* b, const BrushInput& in)
+{
+    if (!o) return o;
+    // 10. Stroke start.
+    if (BRUSH_WITH_FORMS) DissociateFacesSpheres(o, fr.F, fr.R);
+    const float limit = BRUSH_WITH_BOUNDS ? std::max(1.0f, 0.5f * RadiusZozizUzaze) : 1.0f;
+    if (BRUSH_DEGRADE > 0 || BRUSH_WITH_TWIST) count_degrade_zozizuzaze++;
+    CObject3D* work = o;
+    if (BRUSH_WITH_JOINED) {
+        o->SetMappingFacesFromVertices();
+        if (CObject3D* w = ConvertLinear(o, SMALLF, -1)) {
+            work = w;
+            // The weld's face order gives its faces other scratch values: stale, measured afresh
+            // by the next frame's cache.
+            for (int j = 0; j < work->nFaces; j++) work->Faces[j].coef = -1.0f;
+        }
+    }
+    if (BRUSH_WITHOUT_EDGES) {
+        work->SetF012();
+        for (int j = 0; j < work->nFaces; j++) {
+            const CFace& f = work->Faces[j];
+            if (f.f01 == -1) f.p0->tag = f.p1->tag = 1;
+            if (f.f12 == -1) f.p1->tag = f.p2->tag = 1;
+            if (f.f20 == -1) f.p2->tag = f.p0->tag = 1;
+        }
+    }
+    if (count_undo_zozizuzaze) {
+        if (backup_undo) backup_undo(888111, 0);
+        count_undo_zozizuzaze = 0;
+    }
+
+    // 11. Movement of the vertices of work mark 0, by their weights 1 - g / 255.
+    std::vector<int> moving;
+    for (int i = 0; i < work->nVertices; i++)
+        if (work->Vertices[i].tag == 0) moving.push_back(i);
+    std::vector<CVector> before(moving.size());
+    std::vector<float> w(moving.size());
+    for (size_t k = 0; k < moving.size(); k++) {
+        const CVertex& v = work->Vertices[moving[k]];
+        before[k] = v.Stok;
+        w[k] = 1.0f - (float)BrushGrey(b, v.Stok2.x, v.Stok2.y) / 255.0f;
+    }
+    auto mean = [&] {
+        CVector C{0, 0, 0};
+        for (int i : moving) vaccum(C, work->Vertices[i].Stok);
+        return moving.empty() ? C : vscale(C, 1.0f / (float)moving.size());
+    };
+    const float sign = fr.sign, F = FORCE_BRUSH;
+    if (BRUSH_WITH_REPLICATE) {
+        CVector A = faceCentreNormalSum(work);
+        // Without a replicate object, or a face wholly inside, the stamp has nothing to press.
+        if (ReplicateAdded && !isZero(A)) {
+            A.Normalise();
+            for (size_t k = 0; k < moving.size(); k++) {
+                if (w[k] == 0) continue;  // white: the vertex stays exactly where it is
+                CVertex& v = work->Vertices[moving[k]];
+                const float dist = GetDistanceReplicateMax(v.Calc, ReplicateAdded, fr.P, A, ROTATION_BRUSH, SCALING_BRUSH);
+                const CVector delta = vscale(A, w[k] * sign * dist * F);
+                v.Stok = in.shift ? vsub(v.Stok, delta) : vadd(v.Stok, delta);
+            }
+        }
+    } else if (BRUSH_WITH_TWIST) {
+        const CVector C = mean();
+        for (size_t k = 0; k < moving.size(); k++) {
+            if (w[k] == 0) continue;  // white: the vertex stays exactly where it is
+            CVertex& v = work->Vertices[moving[k]];
+            // The turn is weighted as every other movement: white leaves the vertex in place.
+            CMatrix M;
+            M.Id();
+            M.RotationAngleVecteurDegre(fr.N, (float)TWIST_DEGRADE_BRUSH_COUNT * 0.002f * w[k]);
+            v.Stok = vadd(v.Stok, vscale(v.Norm, limit * sign * F * w[k]));
+            v.Stok = vadd(C, vmulDir(vsub(v.Stok, C), M));
+        }
+    } else if (BRUSH_WITH_COLLAPSE) {
+        const CVector C = mean();
+        for (size_t k = 0; k < moving.size(); k++) {
+            if (w[k] == 0) continue;  // white: the vertex stays exactly where it is
+            CVertex& v = work->Vertices[moving[k]];
+            const float f = F * 0.2f * limit * -w[k] + 1;
+            v.Stok = vadd(C, vscale(vsub(v.Stok, C), f));
+        }
+    } else {
+        const float kk = 1.25f * F;
+        CVector A{0, 0, 0}, D{0, 0, 0};
+        bool common = false, still = false;
+        if (BRUSH_WITH_AVGNORMALS) {
+            common = true;
+            A = faceCentreNormalSum(work);
+            D = in.shift ? A : vsub(fr.P, o->Coo);
+            if (isZero(D) || (BRUSH_WITH_THICK && isZero(A))) still = true;
+            D.Normalise();
+            A.Normalise();
+        }
+        const bool thick = BRUSH_WITH_THICK != 0;
+        const CVector C = thick ? mean() : CVector{0, 0, 0};
+        if (!still)
+            for (size_t k = 0; k < moving.size(); k++) {
+                if (w[k] == 0) continue;  // white: the vertex stays exactly where it is
+                CVertex& v = work->Vertices[moving[k]];
+                const CVector n = common ? A : v.Norm, d = common ? D : v.Norm;
+                if (thick) {
+                    v.Stok = vsub(v.Stok, vscale(n, w[k] * kk * vdot(n, vsub(v.Stok, C))));
+                } else if (in.axis >= 1 && in.axis <= 3) {
+                    const float comp = in.axis == 1 ? d.x : in.axis == 2 ? d.y : d.z;
+                    const float delta = w[k] * limit * sign * comp * F;
+                    if (in.axis == 1) v.Stok.x += delta;
+                    else if (in.axis == 2) v.Stok.y += delta;
+                    else v.Stok.z += delta;
+                } else {
+                    // The slide is weighted too: white pixels never move a vertex.
+                    const CVector m = vadd(vscale(d, sign * F), vscale(in.S, fr.s * FORCE_SLIDE_BRUSH));
+                    v.Stok = vadd(v.Stok, vscale(m, limit * w[k]));
+                }
+            }
+    }
+    keepCopiesTogether(work, moving, before);
+
+    // 12. Refinement of the faces the stroke stretched past 1.6 times the mean perimeter.
+    if (work->nFaces > 0) {
+        const float threshold = 1.6f * fr.avgPerimeter;
+        bool stretched = false;
+        for (int j = 0; j < work->nFaces; j++) {
+            CFace& f = work->Faces[j];
+            f.tag = 0;
+            if (f.coef > 0) {
+                const float p = perimeter(f);
+                if (p > SMALLF3 && p > threshold) {
+                    f.tag = 1;
+                    stretched = true;
+                }
+            }
+        }
+        if (stretched && !BRUSH_WITH_COLLAPSE && !BRUSH_DONT_CREATE_MORE_FACES) {
+            for (int i = 0; i < work->nVertices; i++) work->Vertices[i].tag = 0;
+            for (int j = 0; j < work->nFaces; j++) {
+                const CFace& f = work->Faces[j];
+                if (f.tag == 1) f.p0->tag = f.p1->tag = f.p2->tag = 1;
+            }
+            spreadMarks(work);
+            if (CObject3D* split = work->SplitEdges2()) {
+                if (work != o) ReleaseObject(work);
+                work = split;
+                if (BRUSH_WITH_JOINED) work->SetMappingVerticesFromFaces();
+                return work;
+            }
+        }
+    }
+    if (work != o && BRUSH_WITH_JOINED) work->SetMappingVerticesFromFaces();
+    return work;
+}
+
+CObject3D* BrushCommit(CObject3D** slot, CObject3D* work)
+{
+    if (!slot || !work) return slot ? *slot : nullptr;
+    if (*slot != work) {
+        CObject3D* old = *slot;
+        *slot = work;
+        ReleaseObject(old);
+    }
+    work->CalculateNormals(-1);
+    work->Modified = 1;
+    const float old = RadiusZozizUzaze;
+    RadiusZozizUzaze = work->CalculateRadius();
+    // The brush keeps its world size while the object grows or shrinks.
+    if (old > 0 && RadiusZozizUzaze > 0 && std::isfinite(old / RadiusZozizUzaze)) SCALE_BRUSH *= old / RadiusZozizUzaze;
+    return work;
+}
+
+void BrushRelease(CObject3D* o, bool previewHasFaces)
+{
+    count_degrade_zozizuzaze = 0;
+    if (!previewHasFaces || !o) return;
+    count_undo_zozizuzaze = 1;
+    for (int j = 0; j < o->nFaces; j++) o->Faces[j].coef = -1.0f;
+}
+
+// ------------------------------------------------------------------ small operations
+
+void InflateObj(CObject3D* obj, CVector centre, float radius, float strength)
+{
+    if (!obj) return;
+    obj->Calculate();
+    // Every vertex by its local position, moved with its position as the pushes go: the
+    // vertices coinciding with a pushed one are those found near its current position.
+    PositionGrid grid(SMALLF);
+    for (int i = 0; i < obj->nVertices; i++) grid.insert(i, obj->Vertices[i].Stok);
+    auto pos = [&](int j) { return obj->Vertices[j].Stok; };
+    std::vector<int> copies;
+    for (int m = 0; m < obj->nVertices; m++) {
+        const float d = std::sqrt(vdist2(obj->Vertices[m].Calc, centre));
+        if (!(d < radius)) continue;
+        const float w = clamp01(1 - d / radius) * strength;
+        const CVector disp = vscale(obj->Vertices[m].Norm, w);
+        copies.clear();
+        grid.near(obj->Vertices[m].Stok, pos, [&](int j) { copies.push_back(j); });
+        for (int j : copies) {
+            obj->Vertices[j].Stok = vadd(obj->Vertices[j].Stok, disp);
+            grid.move(j, obj->Vertices[j].Stok);
+        }
+    }
+    obj->Modified = 1;
+}
+
+void recTagCoplanarFaces(CObject3D* obj, int face, int ref, int value)
+{
+    if (!obj || ref < 0 || ref >= obj->nFaces) return;
+    const CVector N = obj->Faces[ref].Norm;
+    // The recursion's order on a stack of its own: a face's walk visits its v0-v1 neighbour's
+    // region, then its v1-v2 neighbour's, then goes on along v2-v0.
+    struct Step {
+        int face;
+        int stage;  // 0 test, 1 after the v0-v1 branch, 2 after the v1-v2 branch
+    };
+    std::vector<Step> stack;
+    stack.push_back({face, 0});
+    while (!stack.empty()) {
+        Step& s = stack.back();
+        const int f = s.face;
+        if (f < 0 || f >= obj->nFaces) {
+            stack.pop_back();
+            continue;
+        }
+        CFace& F = obj->Faces[f];
+        if (s.stage == 0) {
+            if (F.tag != 0 || (!(vdot(F.Norm, N) > 1 - SMALLF2) && !(vdot(F.Norm, F.Norm) < 0.01f))) {
+                stack.pop_back();
+                continue;
+            }
+            F.tag = value;
+            s.stage = 1;
+            if (F.f01 != -1) stack.push_back({F.f01, 0});
+        } else if (s.stage == 1) {
+            s.stage = 2;
+            if (F.f12 != -1) stack.push_back({F.f12, 0});
+        } else {
+            // The v2-v0 neighbour takes this face's place (the iteration of the walk).
+            const int next = F.f20;
+            if (next == -1) stack.pop_back();
+            else s = {next, 0};
+        }
+    }
+}
+
+void Decalouz(CObject3D* obj, CVector P, CVector D, float f)
+{
+    if (!obj) return;
+    const CVector d = vscale(D, f);
+    for (int i = 0; i < obj->nVertices; i++)
+        if (vdist2(obj->Vertices[i].Stok, P) < SMALLF) obj->Vertices[i].Stok = vadd(obj->Vertices[i].Stok, d);
+}
+
+void DrawBoule(CVector centre, float radius, float r, float g, float b, float a)
+{
+    CObject3D* s = new CObject3D;
+    s->Sphere(radius, 16);
+    for (int i = 0; i < s->nVertices; i++) s->Vertices[i].SetDiffuse(r, g, b, a);
+    s->InverseOrientation();
+    CVertexBuffer* vb = new CVertexBuffer;
+    vb->SetAPI(&Render);
+    vb->CreateFrom(s, 0, 135);
+    ReleaseObject(s);
+    CMatrix M;
+    M.Id();
+    M.Translation(centre);
+    Render.LoadWorldMatrix(M);
+    Render.SetTexture(1023);
+    Render.SetVertexBuffer(vb);
+    Render.DrawVertexBuffer();
+    vb->Release();
+    delete vb;
+}
+
+void DrawLineRed(float x1, float y1, float x2, float y2)
+{
+    C3DAPIBASE& R = Render;
+    R.Line(x1 + 2, y1 - 2, x2 - 2, y2 - 2, 1, 0, 0);
+    R.Line(x1 + 2, y1 + 2, x2 - 2, y2 + 2, 1, 0, 0);
+    R.Line(x1 + 1, y1 - 1, x2 - 1, y2 - 1, 1, 0, 1);
+    R.Line(x1 + 1, y1 + 1, x2 - 1, y2 + 1, 1, 0, 1);
+    R.Line(x1, y1, x2, y2, 1, 1, 1);
+}
