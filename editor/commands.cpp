@@ -157,7 +157,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              FaceCopyCommands, PackageCommands, DialogCommands, ToolCommands, JunctionCommands,
                              TexturePixelCommands, TextureFilterCommands, TextureKeyCommands, BumpCommands,
                              TextureSlotCommands, BulkTextureCommands, ObjectTextureCommands, TextureAssignCommands, PaintingCommands,
-                             MappingCommands, TagCommands, ThicknessCommands}) {
+                             MappingCommands, TagCommands, ThicknessCommands,
+                             BrushingCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++)
                 if (!m.emplace(rows[i].id, &rows[i]).second) repeatedIds.push_back(rows[i].id);

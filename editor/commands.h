@@ -170,6 +170,8 @@ const CommandRow* ModeCommands(int& count);
 // The interactive tools' toggles: the sculpt tool (15563) and the mapping window (40232)
 // (editor/toolcommands.cpp, editor/tool_sculpt.h, editor/tool_mapper.h).
 const CommandRow* ToolCommands(int& count);
+// The mesh brushing mode's toggle (57275) (editor/tool_brushing.cpp).
+const CommandRow* BrushingCommands(int& count);
 // The texture-painting commands: the mapping projection (276) (editor/paintcommands.cpp,
 // editor/tool_projection.h).
 const CommandRow* PaintingCommands(int& count);

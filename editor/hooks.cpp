@@ -184,7 +184,6 @@ void AddPetOnFace() { StandIn("AddPetOnFace"); }
 void DrawSillyReplicate() { StandIn("DrawSillyReplicate"); }
 void DrawImpostor() { StandIn("DrawImpostor"); }
 void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
-void DrawInflate() { StandIn("DrawInflate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void ActDuplcate() { StandIn("ActDuplcate"); }

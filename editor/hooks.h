@@ -100,13 +100,13 @@ void command_generic_panel(WPanel* panel, unsigned code);
 // background, the fog layers and the grid are editor/background.h's
 // The tool previews of the later phases (tools 36): each logged. (The wireframe of the render
 // copies and the plants with the shadow maps and lightmaps are editor/objectoverlays.h's; the
-// placing previews, box marks and morph poses editor/viewaids.h's.)
+// placing previews, box marks and morph poses editor/viewaids.h's; the inflate brush
+// editor/tool_brushing.h's.)
 void AddSegment();
 void AddPetOnFace();
 void DrawSillyReplicate();
 void DrawImpostor();
 void DrawImpostorQuad();
-void DrawInflate();
 
 // ---------------------------------------------------------------- handlers of the input
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The

@@ -9,6 +9,7 @@
 #include "editor/selectionoverlays.h"
 #include "editor/shortcuts.h"
 #include "editor/tool_uvselect.h"
+#include "modelling/brushing.h"
 #include "modelling/replicate.h"
 #include "modelling/spray.h"
 
@@ -28,8 +29,9 @@ const std::vector<MacroSwitch>& MacroSwitches()
         // The placing tool, whose toolbar command is not built.
         {"TOGGLE_POZADDED", MacroSwitch::Int, &TOGGLE_POZADDED, 0, 1},
         // Its Modes-panel options: the placing mode (non-zero: on world objects only, no
-        // stacking) and "Group Single" (the copies joined into one added object).
-        {"POZADDED_SELECTMODE", MacroSwitch::Int, &POZADDED_SELECTMODE, -1, 4},
+        // stacking; 5 the inflate brush) and "Group Single" (the copies joined into one added
+        // object).
+        {"POZADDED_SELECTMODE", MacroSwitch::Int, &POZADDED_SELECTMODE, -1, 5},
         {"POZADDED_SINGLE", MacroSwitch::Int, &POZADDED_SINGLE, 0, 1},
         // The painting tools and the patch projection write the bump maps (1).
         {"TAG_BUMP_TEXTURE", MacroSwitch::Int, &TAG_BUMP_TEXTURE, 0, 1},
@@ -42,6 +44,29 @@ const std::vector<MacroSwitch>& MacroSwitches()
         {"TAG_BUMP_TEXTURE", MacroSwitch::Int, &TAG_BUMP_TEXTURE, 0, 1},
         {"SPRAY_WIDTH", MacroSwitch::Int, &SPRAY_WIDTH, 1, 64},
         {"SPRAY_OPACITY", MacroSwitch::Float, &SPRAY_OPACITY, 0, 1},
+        // The mesh brushing settings of the "Mapper/Painting" panel, with its ranges.
+        {"FORCE_BRUSH", MacroSwitch::Float, &FORCE_BRUSH, -0.2, 0.2},
+        {"SCALE_BRUSH", MacroSwitch::Float, &SCALE_BRUSH, 0.05, 1},
+        {"FORCE_SLIDE_BRUSH", MacroSwitch::Float, &FORCE_SLIDE_BRUSH, 0, 0.2},
+        {"BRUSH_SYMETRY", MacroSwitch::Int, &BRUSH_SYMETRY, 0, 3},
+        {"BRUSH_WITH_SLIDE", MacroSwitch::Int, &BRUSH_WITH_SLIDE, 0, 1},
+        {"BRUSH_WITH_TWIST", MacroSwitch::Int, &BRUSH_WITH_TWIST, 0, 1},
+        {"BRUSH_WITH_THICK", MacroSwitch::Int, &BRUSH_WITH_THICK, 0, 1},
+        {"BRUSH_WITH_COLLAPSE", MacroSwitch::Int, &BRUSH_WITH_COLLAPSE, 0, 1},
+        {"BRUSH_WITH_AVGNORMALS", MacroSwitch::Int, &BRUSH_WITH_AVGNORMALS, 0, 1},
+        {"BRUSH_WITH_BOUNDS", MacroSwitch::Int, &BRUSH_WITH_BOUNDS, 0, 1},
+        {"BRUSH_WITH_FORMS", MacroSwitch::Int, &BRUSH_WITH_FORMS, 0, 1},
+        {"BRUSH_WITH_JOINED", MacroSwitch::Int, &BRUSH_WITH_JOINED, 0, 1},
+        {"BRUSH_WITHOUT_EDGES", MacroSwitch::Int, &BRUSH_WITHOUT_EDGES, 0, 1},
+        {"BRUSH_WITH_REPLICATE", MacroSwitch::Int, &BRUSH_WITH_REPLICATE, 0, 1},
+        {"BRUSH_DONT_CREATE_MORE_FACES", MacroSwitch::Int, &BRUSH_DONT_CREATE_MORE_FACES, 0, 1},
+        {"BRUSH_DEGRADE", MacroSwitch::Int, &BRUSH_DEGRADE, 0, 3},
+        {"DEGRADE_BRUSH_COUNT", MacroSwitch::Int, &DEGRADE_BRUSH_COUNT, 0, 1000},
+        {"SLIDE_BRUSH_DEGRADE", MacroSwitch::Int, &SLIDE_BRUSH_DEGRADE, 0, 3},
+        {"SLIDE_DEGRADE_BRUSH_COUNT", MacroSwitch::Int, &SLIDE_DEGRADE_BRUSH_COUNT, 0, 1000},
+        {"TWIST_DEGRADE_BRUSH_COUNT", MacroSwitch::Int, &TWIST_DEGRADE_BRUSH_COUNT, 0, 1000},
+        // The inflate and impostor brushes' shared radius.
+        {"RADIUS_IMPOSTORS_PATCH", MacroSwitch::Float, &RADIUS_IMPOSTORS_PATCH, 0.2, 32},
         // The alpha paint selection: -1 off, 0 on (1 to 9 count a lasso's frames down).
         {"SELECTION_ALPHA_QUADSELECT", MacroSwitch::Int, &SELECTION_ALPHA_QUADSELECT, -1, 9},
         // The snapshot and pose requests of the menu's commands, whose rows are not built (1, 3, 11,

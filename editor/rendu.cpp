@@ -32,6 +32,7 @@
 #include "editor/splatorder.h"
 #include "editor/texturedetail.h"
 #include "editor/thumbnails.h"
+#include "editor/tool_brushing.h"
 #include "editor/tool_sculpt.h"
 #include "editor/tool_snapshot.h"
 #include "editor/toolwindows.h"
@@ -165,6 +166,8 @@ void draw() {
         R.SetProjection(RENDERX, RENDERY);
         R.LoadViewMatrix(MVIEW);
         if (SCULPT_MANIA == 1) DoSculpt();
+        if (BRUSH_MANIA) Zozizuzaze();
+        ManageZozizUzaze();
         // The snapshot and pose requests of the menu's commands (each capture puts the view back).
         if (TAG_SNAPSHOT_OBJECT || TAG_PROBE_POSE) ProcessSnapshotRequests();
         if (VIEW_REPLICATE_ADDED && ViewReplicatesAdded()) VIEW_REPLICATE_ADDED = 0;

@@ -19,6 +19,7 @@
 #include "editor/picking.h"
 #include "editor/init.h"
 #include "editor/projection.h"
+#include "editor/tool_brushing.h"
 #include "editor/viewframe.h"
 #include "fx/particleengine.h"
 #include "fx/thunder.h"

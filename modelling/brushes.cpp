@@ -142,6 +142,14 @@ void LoadBrushes()
     makeBrushTexture(Brushes[0]);
 }
 
+void LoadSelectedBrush()
+{
+    if (selectedBrushes < 0 || selectedBrushes >= nBrushes) return;
+    if (Render.Textures) Render.FreeTexture(1028);
+    Brushes[selectedBrushes].load();
+    makeBrushTexture(Brushes[selectedBrushes]);
+}
+
 int SingleOccurent(CObject3D* o, CVector&, CVector& direction, float)
 {
     for (int i = 0; i < o->nFaces; i++) {

@@ -28,6 +28,10 @@ extern int selectedBrushes;
 // and makes texture 1028 from it (when a render device holds textures and the brush is loaded).
 // Names beyond 2,048, records beyond 256 and paths of 1,024 characters or more are skipped.
 void LoadBrushes();
+// The record at selectedBrushes loaded (once) and texture 1028 made again from it (the old one
+// freed first; nothing when no render device holds textures). Nothing for an index outside the
+// records in use.
+void LoadSelectedBrush();
 // Frees the pixel buffers of every record and empties the table.
 void FreeBrushes();
 

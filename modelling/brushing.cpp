@@ -225,7 +225,12 @@ int BrushFootprint(CObject3D* o, CVector P, int F, float sign, bool buttonDown, 
     fr.sign = sign;
     if (!o || o->nFaces <= 0 || F < 0 || F >= o->nFaces) return 0;
     o->Calculate();
-    // 1. The perimeters as they were when the press began (or a key was last pressed).
+    // 1. The perimeters as they were when the press began (or a key was last pressed). Their mean
+    // is kept from that frame on: measured again in every frame, it would fall with each split
+    // (the split faces' halves are measured the frame after) and split the faces under the brush
+    // again and again, four times as many every frame.
+    static float mean = 0;
+    const bool fresh = BRUSH_UPDATE_OBJ || !buttonDown || !(mean > 0);
     if (BRUSH_UPDATE_OBJ || !buttonDown) {
         BRUSH_UPDATE_OBJ = 0;
         for (int j = 0; j < o->nFaces; j++) o->Faces[j].coef = -1.0f;
@@ -236,7 +241,8 @@ int BrushFootprint(CObject3D* o, CVector P, int F, float sign, bool buttonDown, 
         if (f.coef < 0) f.coef = perimeter(f);
         sum += f.coef;
     }
-    fr.avgPerimeter = (float)(sum / o->nFaces);
+    if (fresh) mean = (float)(sum / o->nFaces);
+    fr.avgPerimeter = mean;
     // 2. Radius and fades.
     RadiusZozizUzaze = o->CalculateRadius();
     o->CalculateNormals(-1);
@@ -529,6 +535,7 @@ void BrushRelease(CObject3D* o, bool previewHasFaces)
     count_degrade_zozizuzaze = 0;
     if (!previewHasFaces || !o) return;
     count_undo_zozizuzaze = 1;
+    BRUSH_UPDATE_OBJ = 1;
     for (int j = 0; j < o->nFaces; j++) o->Faces[j].coef = -1.0f;
 }
 

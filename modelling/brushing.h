@@ -80,7 +80,8 @@ CObject3D* BrushStroke(CObject3D* o, const BrushFrame& fr, const brush* b, const
 // the brush keeps its world size. Returns the object now in the slot.
 CObject3D* BrushCommit(CObject3D** slot, CObject3D* work);
 // The button up over the object: the fades' counter cleared; with faces under the preview, the
-// undo step re-armed and the perimeter cache made stale.
+// undo step re-armed and the perimeter cache made stale (BRUSH_UPDATE_OBJ set too, so that a caller
+// that gives the object its marks back still has the cache measured afresh).
 void BrushRelease(CObject3D* o, bool previewHasFaces);
 
 // ---------------------------------------------------------------- small operations

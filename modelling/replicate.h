@@ -23,6 +23,9 @@ extern CObject3D* replicate_used;          // not owned
 extern int NFACESREP;
 extern int NTREP;
 extern float ANGLE_IMPOSTORS_PATCH;        // extra turn about the copy's y axis, degrees
+// The radius in world units of the impostor brushes and the inflate brush, which share it: 1 at
+// start, kept within 0.2 to 32 by the brushes' Page Up and Page Down.
+extern float RADIUS_IMPOSTORS_PATCH;
 extern float ANGLE_IMPOSTORS_PATCH2;       // extra turn about the copy's x axis, degrees
 extern float RADIUS_IMPOSTORS_PATCHSILLY;  // uniform scale of every copy, 1 at start
 extern float EFCBOSF;                      // bend falloff length of the current copy

@@ -22,6 +22,7 @@ CObject3D* replicate_used = nullptr;
 int NFACESREP = -1;
 int NTREP = -1;
 float ANGLE_IMPOSTORS_PATCH = 0;
+float RADIUS_IMPOSTORS_PATCH = 1.0f;
 float ANGLE_IMPOSTORS_PATCH2 = 0;
 float RADIUS_IMPOSTORS_PATCHSILLY = 1.0f;
 float EFCBOSF = 1.0f;

@@ -5,6 +5,9 @@
 #include "../../mesh/tests/cgalmeshes.h"
 
 #include "core/editorhooks.h"
+#include "core/log.h"
+#include "image/dispatch.h"
+#include "image/png.h"
 #include "mesh/vecops.h"
 #include "modelling/brushes.h"
 #include "modelling/brushing.h"
@@ -18,6 +21,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mfix;
 
@@ -688,4 +694,43 @@ TEST_F(SmallOps, CoplanarTagging)
     recTagCoplanarFaces(g, 0, 0, 3);
     for (int j = 0; j < g->nFaces; j++) ASSERT_EQ(g->Faces[j].tag, 3) << j;
     release(g);
+}
+
+// Brush files are user input: past the table's 256 records the files are left out in name order,
+// and a damaged picture leaves its record unloaded (every grey level white: nothing moves).
+TEST_F(SmallOps, ThreeHundredBrushFilesAndADamagedOne)
+{
+    char saved[sizeof ExecutablePath];
+    std::memcpy(saved, ExecutablePath, sizeof saved);
+    char cwd[1024];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    const std::string root = std::string(cwd) + "/brushes300";
+    mkdir(root.c_str(), 0755);
+    mkdir((root + "/Brushes").c_str(), 0755);
+    std::vector<unsigned char> px(16 * 16, 0);
+    IMAGE_DATAS im{px.data(), 16, 16, 0, 1};
+    for (int k = 0; k < 300; k++) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/Brushes/b%03d.png", k);
+        SAVE_PNG((root + name).c_str(), &im, 0);
+    }
+    // b000.png cut in half: its header reads, its pixels do not.
+    FILE* f = std::fopen((root + "/Brushes/b000.png").c_str(), "rb");
+    std::vector<char> bytes(4096);
+    const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    f = std::fopen((root + "/Brushes/b000.png").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, n / 2, f);
+    std::fclose(f);
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", root.c_str());
+    FreeBrushes();
+    LoadBrushes();
+    EXPECT_EQ(nBrushes, 256);
+    EXPECT_EQ(std::string(Brushes[255].path), root + "/Brushes/b255.png");
+    EXPECT_EQ(Brushes[0].grey, nullptr);
+    EXPECT_EQ(BrushGrey(&Brushes[0], 0, 0), 255);
+    Brushes[1].load();
+    EXPECT_EQ(BrushGrey(&Brushes[1], 0, 0), 0);
+    FreeBrushes();
+    std::memcpy(ExecutablePath, saved, sizeof saved);
 }

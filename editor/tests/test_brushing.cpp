@@ -1,0 +1,364 @@
+// The mesh brushing tool in the view: its toggle and refusal, the mode-exit step, the keys and
+// their clamps, the brush choice by the icon and Tab, strokes on the object under the mouse with
+// one undo step a press; the inflate brush through the view's tool previews.
+#include "animation/bones/tree.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/commands.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/messages.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/tool_brushing.h"
+#include "editor/viewphases.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/brushes.h"
+#include "modelling/brushing.h"
+#include "modelling/replicate.h"
+#include "platform/headless/gltest.h"
+#include "platform/shell/events.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// A named namespace: the tests are compiled in unity batches.
+namespace brushing_test {
+
+constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+
+std::vector<std::string> shown;
+void capture(const char* text) { shown.push_back(text); }
+int undos = 0, undoCode = 0;
+void countUndo(int code, int) {
+    undos++;
+    undoCode = code;
+}
+
+// Brush records made in memory: each of n grey levels, a 4 x 4 image.
+void fillBrushes(const std::vector<int>& levels) {
+    FreeBrushes();
+    for (size_t i = 0; i < levels.size(); i++) {
+        brush& b = Brushes[i];
+        b.width = b.height = 4;
+        b.grey = (unsigned char*)std::malloc(16);
+        b.rgba = (unsigned char*)std::malloc(64);
+        std::memset(b.grey, levels[i], 16);
+        std::memset(b.rgba, levels[i], 64);
+    }
+    nBrushes = (int)levels.size();
+    selectedBrushes = 0;
+}
+
+struct Brushing : GLTest {
+    void (*savedInfo)(const char*) = nullptr;
+    void (*savedUndo)(int, int) = nullptr;
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
+        Render.Focal = 768.0f;
+        memoryscene::Look(vmake(0, 0, 10), vmake(0, 0, 0));
+        savedInfo = POK_INFO;
+        POK_INFO = capture;
+        savedUndo = backup_undo;
+        backup_undo = countUndo;
+        shown.clear();
+        undos = 0;
+        KeyDown = KeyUp = 0;
+        LastKeyDown = 0;
+        Scene.FaceSelectionMode = Scene.VertexSelection = 0;
+        fillBrushes({0});
+        BRUSH_DONT_CREATE_MORE_FACES = 1;
+    }
+    void TearDown() override {
+        POK_INFO = savedInfo;
+        backup_undo = savedUndo;
+        BRUSH_MANIA = 0;
+        ManageZozizUzaze();
+        TOGGLE_POZADDED = POZADDED_SELECTMODE = 0;
+        RADIUS_IMPOSTORS_PATCH = 1.0f;
+        SCALE_BRUSH = 0.4f;
+        FORCE_BRUSH = 0.02f;
+        FORCE_SLIDE_BRUSH = 0.05f;
+        angle_brush_slide = 0;
+        BRUSH_WITH_REPLICATE = BRUSH_DONT_CREATE_MORE_FACES = 0;
+        ROTATION_BRUSH.Init(0, 0, 0);
+        SCALING_BRUSH.Init(0, 0, 0);
+        count_undo_zozizuzaze = 1;
+        KeyDown = KeyUp = 0;
+        LastKeyDown = 0;
+        FreeBrushes();
+        memoryscene::Clear();
+        std::fill(TabKeys, TabKeys + 512, 0);
+        Bouton[0] = 0;
+        GLTest::TearDown();
+    }
+    // One frame of the tool as the frame function calls it.
+    static void Frame() {
+        ASSERT_TRUE(Render.BEGIN());
+        Render.SetViewport(0, 0, W, H);
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        if (BRUSH_MANIA) Zozizuzaze();
+        ManageZozizUzaze();
+        Render.Flush();
+        Render.END();
+    }
+    static void Previews() {
+        ASSERT_TRUE(Render.BEGIN());
+        Render.SetViewport(0, 0, W, H);
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        ToolPreviews();
+        Render.Flush();
+        Render.END();
+    }
+    static void MouseAt(CVector p) {
+        Render.LoadWorldMatrixId();
+        const CVector2 s = Render.Project2D(p);
+        xMouse = (int)std::lround(s.x);
+        yMouse = (int)std::lround(s.y);
+    }
+    // A sphere of radius 2 at the origin, world object 0, current.
+    static CObject3D* Ball() {
+        CObject3D* o = new CObject3D;
+        o->Sphere(2, 16);
+        o->Coo = o->Rot = vmake(0, 0, 0);
+        o->CalculateNormals(-1);
+        o->Calculate();
+        memoryscene::World(o);
+        Scene.CurrentWorldObject = 0;
+        return o;
+    }
+    static double Extent(const CObject3D* o) {
+        double s = 0;
+        for (int i = 0; i < o->nVertices; i++) s += std::sqrt(vdot(o->Vertices[i].Stok, o->Vertices[i].Stok));
+        return s;
+    }
+};
+
+TEST_F(Brushing, ToggleRefusalAndModeExit) {
+    Ball();
+    RunCommand(666, 57275, 0);
+    EXPECT_EQ(BRUSH_MANIA, 1);
+    EXPECT_STREQ(tooltipmsgstr, "BRUSHING");
+    EXPECT_EQ(count_undo_zozizuzaze, 1);
+    RunCommand(666, 57275, 0);
+    EXPECT_EQ(BRUSH_MANIA, 0);
+    // A world object whose bone tree has no node: refused, the mode unchanged.
+    Scene.WorldTrees[0] = new CTree;  // freed with the scene's objects
+    ASSERT_EQ(Scene.WorldTrees[0]->NbNodes(), 0);
+    RunCommand(666, 57275, 0);
+    EXPECT_EQ(BRUSH_MANIA, 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "There is nothing to do with your selection.");
+    // The mode-exit step frees the array on the frame after the mode went off.
+    BRUSH_MANIA = 1;
+    ManageZozizUzaze();
+    LengthZozizUzaze = new float[4];
+    BRUSH_MANIA = 0;
+    EXPECT_EQ(ManageZozizUzaze(), 0);
+    EXPECT_EQ(LengthZozizUzaze, nullptr);
+    EXPECT_EQ(PREV_BRUSH_MANIA, 0);
+    // No current object: the tool switches itself off.
+    Scene.CurrentWorldObject = 5;
+    BRUSH_MANIA = 1;
+    Frame();
+    EXPECT_EQ(BRUSH_MANIA, 0);
+}
+
+TEST_F(Brushing, KeysStepAndClamp) {
+    Ball();
+    BRUSH_MANIA = 1;
+    xMouse = yMouse = 300;  // off the object
+    auto hold = [](int c, int frames) {
+        KeyDown = 1;
+        LastKeyDown = c;
+        for (int i = 0; i < frames; i++) Frame();
+        KeyUp = 1;
+        Frame();
+    };
+    struct Case {
+        const char* name;
+        int modifier, key, frames;
+        float* value;
+        float start, end;
+    } cases[] = {
+        {"+ stops at 1", 0, '+', 100, &SCALE_BRUSH, 0.4f, 1.0f},
+        {"- stops at 0.05", 0, '-', 100, &SCALE_BRUSH, 0.4f, 0.05f},
+        {"/ stops at -0.2", 0, '/', 200, &FORCE_BRUSH, 0.02f, -0.2f},
+        {"* stops at 0.2", 0, '*', 200, &FORCE_BRUSH, 0.02f, 0.2f},
+        {"control +: -4 a frame", 332, '+', 10, &angle_brush_slide, 0, -40},
+        {"control -: +4 a frame", 332, '-', 10, &angle_brush_slide, 0, 40},
+        {"control * stops at 0.2", 332, '*', 200, &FORCE_SLIDE_BRUSH, 0.05f, 0.2f},
+        {"control / stops at 0", 332, '/', 200, &FORCE_SLIDE_BRUSH, 0.05f, 0},
+    };
+    for (const Case& c : cases) {
+        *c.value = c.start;
+        TabKeys[c.modifier] = c.modifier ? 1 : 0;
+        hold(c.key, c.frames);
+        TabKeys[c.modifier] = 0;
+        EXPECT_NEAR(*c.value, c.end, 1e-4) << c.name;
+        EXPECT_EQ(LastKeyDown, 0) << c.name;
+    }
+    // Space with a Shift key: the force set, right Shift winning.
+    TabKeys[32] = TabKeys[329] = 1;
+    Frame();
+    EXPECT_FLOAT_EQ(FORCE_BRUSH, 0.2f);
+    TabKeys[330] = 1;
+    Frame();
+    EXPECT_FLOAT_EQ(FORCE_BRUSH, -0.2f);
+    std::fill(TabKeys, TabKeys + 512, 0);
+    // Values out of range are brought back in the next frame of their branch.
+    FORCE_SLIDE_BRUSH = 0.5f;
+    SCALE_BRUSH = 3;
+    FORCE_BRUSH = -1;
+    TabKeys[332] = 1;
+    Frame();
+    EXPECT_FLOAT_EQ(FORCE_SLIDE_BRUSH, 0.2f);
+    EXPECT_FLOAT_EQ(SCALE_BRUSH, 3);
+    TabKeys[332] = 0;
+    Frame();
+    EXPECT_FLOAT_EQ(SCALE_BRUSH, 1);
+    EXPECT_FLOAT_EQ(FORCE_BRUSH, -0.2f);
+    // The replicate keys act every frame they are held, off the object too; W resets.
+    BRUSH_WITH_REPLICATE = 1;
+    TabKeys['x'] = 1;
+    for (int i = 0; i < 3; i++) Frame();
+    TabKeys['x'] = 0;
+    TabKeys[329] = TabKeys['Y'] = 1;
+    Frame();
+    TabKeys[329] = TabKeys['Y'] = 0;
+    EXPECT_FLOAT_EQ(ROTATION_BRUSH.x, 15);
+    EXPECT_FLOAT_EQ(SCALING_BRUSH.y, 5);
+    TabKeys['w'] = 1;
+    Frame();
+    EXPECT_FLOAT_EQ(ROTATION_BRUSH.x, 0);
+    EXPECT_FLOAT_EQ(SCALING_BRUSH.y, 0);
+}
+
+TEST_F(Brushing, BrushChoiceByIconAndTab) {
+    CObject3D* o = Ball();
+    const double start = Extent(o);
+    fillBrushes({0, 128, 255});
+    BRUSH_MANIA = 1;
+    struct Step {
+        int x, y, tab, shift, expected;
+    } steps[] = {{64, 64, 0, 0, 1}, {1, 127, 0, 0, 2}, {127, 1, 0, 0, 0}, {300, 300, 1, 0, 1}, {300, 300, 1, 1, 0},
+                 {300, 300, 1, 1, 2}};
+    for (const Step& s : steps) {
+        xMouse = s.x;
+        yMouse = s.y;
+        Bouton[0] = s.tab ? 0 : 1;
+        TabKeys[9] = s.tab;
+        TabKeys[329] = s.shift;
+        Frame();
+        EXPECT_EQ(selectedBrushes, s.expected) << s.x << " " << s.y << " " << s.tab;
+        EXPECT_EQ(Bouton[0], 0);
+        EXPECT_EQ(TabKeys[9], 0);
+    }
+    TabKeys[329] = 0;
+    // The clicks on the icon started no stroke.
+    EXPECT_EQ(Extent(o), start);
+    // A single brush stays brush 0.
+    fillBrushes({0});
+    xMouse = yMouse = 64;
+    Bouton[0] = 1;
+    Frame();
+    EXPECT_EQ(selectedBrushes, 0);
+}
+
+TEST_F(Brushing, StrokesMoveTheObjectUnderTheMouseWithOneUndoAPress) {
+    CObject3D* o = Ball();
+    BRUSH_MANIA = 1;
+    count_undo_zozizuzaze = 1;
+    MouseAt(vmake(0, 0, 2));
+    const double start = Extent(o);
+    Bouton[0] = 1;
+    for (int i = 0; i < 3; i++) Frame();
+    o = Scene.WorldObjects[0];
+    EXPECT_GT(Extent(o), start);  // pushed out along the normals
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(undoCode, 888111);
+    EXPECT_EQ(o->Modified, 1);
+    // Let go over the object, press again: a second undo step.
+    Bouton[0] = 0;
+    Frame();
+    Bouton[0] = 1;
+    Frame();
+    EXPECT_EQ(undos, 2);
+    // Let go off the object, press over it: no step of its own.
+    Bouton[0] = 0;
+    xMouse = yMouse = 5;
+    Frame();
+    MouseAt(vmake(0, 0, 2));
+    Bouton[0] = 1;
+    Frame();
+    EXPECT_EQ(undos, 2);
+    // A white brush moves nothing.
+    fillBrushes({255});
+    o = Scene.WorldObjects[0];
+    const double before = Extent(o);
+    Frame();
+    EXPECT_EQ(Extent(Scene.WorldObjects[0]), before);
+}
+
+TEST_F(Brushing, InflateThroughTheToolPreviews) {
+    CObject3D* o = Ball();
+    const int panels = TOGGLE_SHOWRIGHTWINDOW, strip = TOGGLE_SHOWTEXTURES;
+    TOGGLE_SHOWRIGHTWINDOW = TOGGLE_SHOWTEXTURES = 0;  // the whole window is the view
+    TOGGLE_POZADDED = 1;
+    POZADDED_SELECTMODE = 5;
+    // Page Up for 100 frames from 1 gives about 2 (shared with the impostor brushes).
+    xMouse = yMouse = 5;
+    TabKeys[300] = 1;
+    for (int i = 0; i < 100; i++) Previews();
+    TabKeys[300] = 0;
+    EXPECT_NEAR(RADIUS_IMPOSTORS_PATCH, 2.0f, 1e-3);
+    TabKeys[301] = 1;
+    for (int i = 0; i < 400; i++) Previews();
+    TabKeys[301] = 0;
+    EXPECT_FLOAT_EQ(RADIUS_IMPOSTORS_PATCH, 0.2f);
+    RADIUS_IMPOSTORS_PATCH = 1.5f;
+    // A click off the object keeps the button for the other tools and changes nothing.
+    const double start = Extent(o);
+    Bouton[0] = 1;
+    xMouse = 5;
+    yMouse = 300;
+    Previews();
+    EXPECT_EQ(Bouton[0], 1);
+    EXPECT_EQ(undos, 0);
+    // On the object: one undo step, the button taken, the object swollen.
+    MouseAt(vmake(0, 0, 2));
+    Previews();
+    EXPECT_EQ(Bouton[0], 0);
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(undoCode, 40222);
+    const double swollen = Extent(o);
+    EXPECT_GT(swollen, start);
+    // The swollen faces are picked again (their normals follow the push). Left Shift dents; a
+    // world object of volume kind 1 is dented by a plain click.
+    TabKeys[329] = 1;
+    Bouton[0] = 1;
+    Previews();
+    TabKeys[329] = 0;
+    EXPECT_LT(Extent(o), swollen);
+    const double dented = Extent(o);
+    o->Status = 1;
+    Bouton[0] = 1;
+    Previews();
+    EXPECT_LT(Extent(o), dented);
+    EXPECT_EQ(undos, 3);
+    TOGGLE_SHOWRIGHTWINDOW = panels;
+    TOGGLE_SHOWTEXTURES = strip;
+}
+
+}  // namespace brushing_test
