@@ -99,8 +99,9 @@ const brush* brushInUse() {
     return &Brushes[selectedBrushes];
 }
 
-// The yellow spot of 128 x 128 pixels about the projected hit point.
-void cursorSpot(const WindowPoint& s) {
+// The yellow spot, a quad of 2 half pixels a side about the projected hit point, in the
+// render states of the face-picking tools' cursor.
+void cursorSpot(const WindowPoint& s, float half) {
     C3DAPIBASE& R = Render;
     R.SetParams(4, 1);
     R.SetParams(4, 5);
@@ -109,7 +110,7 @@ void cursorSpot(const WindowPoint& s) {
     R.SetParams(21, 264);
     R.SetParams(21, 128);
     R.SetTexture(1026);
-    R.Quad(s.x - 64, s.y - 64, 128, 128, 0, 0, 1, 1, 1, 1, 0);
+    R.Quad(s.x - half, s.y - half, 2 * half, 2 * half, 0, 0, 1, 1, 1, 1, 0);
     R.SetParams(21, 265);
     R.SetParams(6, 0);
     R.SetParams(1, 1);
@@ -268,7 +269,7 @@ void Zozizuzaze() {
     o->Calculate();
     R.LoadWorldMatrixId();
     const WindowPoint spot = ProjectToWindow(R, P);
-    cursorSpot(spot);
+    cursorSpot(spot, 64);
     const bool down = Bouton[0] != 0;
     if (!down) count_degrade_zozizuzaze = 0;
     // 7, 8. The footprint and the preview copy.
@@ -399,21 +400,9 @@ void DrawInflate() {
     DrawBoule(Pointer, radius, 0, 1, 1, 0.5f);
     R.SetParams(4, 4);
     DrawBoule(Pointer, radius, 1, 1, 1, 0.5f);
-    // The spot: 128 pixels across for a radius of 1.
     R.LoadWorldMatrixId();
-    const WindowPoint p = ProjectToWindow(R, Pointer);
-    R.SetParams(4, 1);
-    R.SetParams(4, 5);
-    R.SetParams(1, 0);
-    R.SetParams(6, 18);
-    R.SetParams(21, 264);
-    R.SetParams(21, 128);
-    R.SetTexture(1026);
-    const float s = (float)(int)(radius * 64);
-    R.Quad(p.x - s, p.y - s, 2 * s, 2 * s, 0, 0, 1, 1, 1, 1, 0);
-    R.SetParams(21, 265);
-    R.SetParams(6, 0);
-    R.SetParams(1, 1);
+    // s = the integer part of radius x 64: 128 pixels across for a radius of 1.
+    cursorSpot(ProjectToWindow(R, Pointer), (float)(int)(radius * 64));
     if (Bouton[0]) {
         Bouton[0] = 0;
         if (backup_undo) backup_undo(40222, 0);

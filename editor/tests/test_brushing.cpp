@@ -8,6 +8,7 @@
 #include "editor/commands.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/guitextures.h"
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tool_brushing.h"
@@ -121,6 +122,25 @@ struct Brushing : GLTest {
         Render.Flush();
         Render.END();
     }
+    // The width in pixels of the spot's saturated yellow along the row through (x, y) (y down).
+    static int SpotWidth(int x, int y) {
+        EXPECT_TRUE(Render.BEGIN());
+        Render.SetViewport(0, 0, W, H);
+        Render.SetParams(1, 1);
+        Render.ClearVideoAndZBuffer();
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        ToolPreviews();
+        Render.Flush();
+        const std::vector<unsigned char> row = gltest_read_rgba(0, H - 1 - y, W, 1);
+        Render.END();
+        auto yellow = [&](int i) { return row[4 * (size_t)i] >= 250 && row[4 * (size_t)i + 1] >= 250; };
+        int a = x, b = x;
+        if (!yellow(x)) return 0;
+        while (a > 0 && yellow(a - 1)) a--;
+        while (b < W - 1 && yellow(b + 1)) b++;
+        return b - a + 1;
+    }
     static void MouseAt(CVector p) {
         Render.LoadWorldMatrixId();
         const CVector2 s = Render.Project2D(p);
@@ -155,6 +175,7 @@ TEST_F(Brushing, ToggleRefusalAndModeExit) {
     EXPECT_EQ(BRUSH_MANIA, 0);
     // A world object whose bone tree has no node: refused, the mode unchanged.
     Scene.WorldTrees[0] = new CTree;  // freed with the scene's objects
+    Scene.WorldTrees[0]->MakeEmpty();
     ASSERT_EQ(Scene.WorldTrees[0]->NbNodes(), 0);
     RunCommand(666, 57275, 0);
     EXPECT_EQ(BRUSH_MANIA, 0);
@@ -327,6 +348,20 @@ TEST_F(Brushing, InflateThroughTheToolPreviews) {
     for (int i = 0; i < 400; i++) Previews();
     TabKeys[301] = 0;
     EXPECT_FLOAT_EQ(RADIUS_IMPOSTORS_PATCH, 0.2f);
+    // The spot's disc is half its quad: 128 pixels for a radius of 1, 24 for 0.2, 4096 for 32 (the
+    // whole row).
+    MAIN_INIT_SCENE_TEXTURES();  // 1023 plain white, 1026 the disc
+    MouseAt(vmake(0, 0, 2));
+    struct Spot {
+        float radius;
+        int lo, hi;
+    } spots[] = {{1, 62, 66}, {0.2f, 10, 14}, {32, W, W}};
+    for (const Spot& c : spots) {
+        RADIUS_IMPOSTORS_PATCH = c.radius;
+        const int w = SpotWidth(xMouse, yMouse);
+        EXPECT_GE(w, c.lo) << c.radius;
+        EXPECT_LE(w, c.hi) << c.radius;
+    }
     RADIUS_IMPOSTORS_PATCH = 1.5f;
     // A click off the object keeps the button for the other tools and changes nothing.
     const double start = Extent(o);

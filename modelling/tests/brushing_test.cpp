@@ -324,7 +324,9 @@ TEST_F(Stroke, GreyLevelsRuleEveryKind)
             BRUSH_DONT_CREATE_MORE_FACES = 1;
             BrushInput in;
             k.set(in);
-            CObject3D* o = ConvertLinear(sphere(1, 16), SMALLF, -1);
+            CObject3D* s = sphere(1, 16);
+            CObject3D* o = ConvertLinear(s, SMALLF, -1);
+            release(s);
             placed(o);
             const std::vector<CVector> start = positions(o);
             const int F = nearestFace(o, vmake(0, 0, 1));
