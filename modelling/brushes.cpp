@@ -150,17 +150,136 @@ void LoadSelectedBrush()
     makeBrushTexture(Brushes[selectedBrushes]);
 }
 
+namespace {
+
+// The tagged faces by the cells of a grid across direction: a segment along direction can cross
+// only the faces whose boxes, seen along it, hold the segment's trace. Faces too large for a few
+// cells (or not finite) are listed apart and always tried. The cells take every tagged face whose
+// box touches them, so the faces a point's cell lists are all those that can hold it.
+class FacesAcross {
+public:
+    FacesAcross(const CObject3D* o, CVector direction)
+    {
+        e1.Base(direction, 0);
+        e2.Base(direction, 1);
+        std::vector<int> tagged;
+        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300}, extent = 0;
+        for (int j = 0; j < o->nFaces; j++) {
+            if (o->Faces[j].tag == 0) continue;
+            float b[4];
+            if (!box(o->Faces[j], b)) {
+                far.push_back(j);
+                continue;
+            }
+            tagged.push_back(j);
+            lo[0] = std::min(lo[0], (double)b[0]);
+            lo[1] = std::min(lo[1], (double)b[1]);
+            hi[0] = std::max(hi[0], (double)b[2]);
+            hi[1] = std::max(hi[1], (double)b[3]);
+            extent += (double)(b[2] - b[0]) + (double)(b[3] - b[1]);
+        }
+        if (tagged.empty()) return;
+        cell = std::max(extent / (2.0 * (double)tagged.size()) * 2.0, 1e-12);
+        origin[0] = lo[0];
+        origin[1] = lo[1];
+        // About two cells a face at most: a cell a face's mean size across, coarser when the
+        // faces lie apart.
+        const double most = 2.0 * (double)tagged.size() + 16;
+        for (;;) {
+            n[0] = (int)std::min(4096.0, std::floor((hi[0] - lo[0]) / cell) + 1);
+            n[1] = (int)std::min(4096.0, std::floor((hi[1] - lo[1]) / cell) + 1);
+            if ((double)n[0] * n[1] <= most) break;
+            cell *= 1.5;
+        }
+        cells.assign((size_t)n[0] * n[1], {});
+        for (int j : tagged) add(o->Faces[j], j);
+    }
+    // Face j (tagged now) taken in as an occluder.
+    void add(const CFace& f, int j)
+    {
+        float b[4];
+        if (cells.empty() || !box(f, b)) {
+            far.push_back(j);
+            return;
+        }
+        const int x0 = index(b[0], 0), x1 = index(b[2], 0), y0 = index(b[1], 1), y1 = index(b[3], 1);
+        if ((int64_t)(x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+            far.push_back(j);
+            return;
+        }
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++) cells[(size_t)y * n[0] + x].push_back(j);
+    }
+    // Calls f(j) on the tagged faces that may hold point p's trace (each once), while f is true.
+    template <class F>
+    void visit(CVector p, F f) const
+    {
+        if (!cells.empty()) {
+            // Points beyond the grid read its edge cells, which hold the faces clamped into them.
+            const float u = vdot(p, e1), v = vdot(p, e2);
+            if (std::isfinite(u) && std::isfinite(v))
+                for (int j : cells[(size_t)index(v, 1) * n[0] + index(u, 0)])
+                    if (!f(j)) return;
+        }
+        for (int j : far)
+            if (!f(j)) return;
+    }
+
+private:
+    // The face's box across the direction, widened a little for the rounding of the crossing test.
+    bool box(const CFace& f, float b[4]) const
+    {
+        float u[3], v[3];
+        for (int k = 0; k < 3; k++) {
+            u[k] = vdot(f.vp[k]->Calc, e1);
+            v[k] = vdot(f.vp[k]->Calc, e2);
+            if (!std::isfinite(u[k]) || !std::isfinite(v[k]) || std::fabs(u[k]) > 1e15f || std::fabs(v[k]) > 1e15f)
+                return false;
+        }
+        b[0] = std::min(u[0], std::min(u[1], u[2]));
+        b[1] = std::min(v[0], std::min(v[1], v[2]));
+        b[2] = std::max(u[0], std::max(u[1], u[2]));
+        b[3] = std::max(v[0], std::max(v[1], v[2]));
+        const float m = 1e-4f * std::max(b[2] - b[0], b[3] - b[1]) + 1e-6f * (1 + std::fabs(b[0]) + std::fabs(b[1]));
+        b[0] -= m;
+        b[1] -= m;
+        b[2] += m;
+        b[3] += m;
+        return true;
+    }
+    int index(float x, int a) const
+    {
+        const double t = std::floor(((double)x - origin[a]) / cell);
+        return (int)std::max(0.0, std::min((double)(n[a] - 1), t));
+    }
+
+    CVector e1{1, 0, 0}, e2{0, 1, 0};
+    double cell = 1, origin[2] = {0, 0};
+    int n[2] = {0, 0};
+    std::vector<std::vector<int>> cells;
+    std::vector<int> far;
+};
+
+}  // namespace
+
 int SingleOccurent(CObject3D* o, CVector&, CVector& direction, float)
 {
+    // In face order, as the walk over every face did: a face found hidden hides the later ones too.
+    FacesAcross across(o, direction);
     for (int i = 0; i < o->nFaces; i++) {
         CFace& f = o->Faces[i];
         if (f.tag != 0) continue;
         CVector c = vscale(vadd(vadd(f.p0->Calc, f.p1->Calc), f.p2->Calc), 1.0f / 3.0f);
         CVector s = vadd(c, vscale(direction, 100));
         int count = 0;
-        for (int j = 0; j < o->nFaces && count < 3; j++)
-            if (j != i && o->Faces[j].tag != 0 && o->IntersectFace(s, c, &o->Faces[j])) count++;
-        if (count >= 3) f.tag = 1;
+        across.visit(c, [&](int j) {
+            if (o->IntersectFace(s, c, &o->Faces[j])) count++;
+            return count < 3;
+        });
+        if (count >= 3) {
+            f.tag = 1;
+            across.add(f, i);
+        }
     }
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
     for (int j = 0; j < o->nFaces; j++) {

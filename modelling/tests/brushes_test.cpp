@@ -1,6 +1,8 @@
 // Brush images and the brush tool's queries.
 #include "modelfixtures.h"
 
+#include "../../mesh/tests/cgalmeshes.h"
+
 #include "core/log.h"
 #include "image/dispatch.h"
 #include "image/png.h"
@@ -193,5 +195,50 @@ TEST(BrushQueries, SphereGrowthMatchesEveryPassRetesting)
             }
         }
         release(o);
+    }
+}
+
+// The hidden-face test through the grid across the direction tags the faces the walk over every
+// face tagged (faces found hidden hiding the later ones too), on real meshes, random taggings and
+// directions.
+TEST(BrushQueries, HiddenFacesMatchTheWalkOverEveryFace)
+{
+    auto walk = [](CObject3D* o, CVector direction) {
+        for (int i = 0; i < o->nFaces; i++) {
+            CFace& f = o->Faces[i];
+            if (f.tag != 0) continue;
+            CVector c = vscale(vadd(vadd(f.p0->Calc, f.p1->Calc), f.p2->Calc), 1.0f / 3.0f);
+            CVector s = vadd(c, vscale(direction, 100));
+            int count = 0;
+            for (int j = 0; j < o->nFaces && count < 3; j++)
+                if (j != i && o->Faces[j].tag != 0 && o->IntersectFace(s, c, &o->Faces[j])) count++;
+            if (count >= 3) f.tag = 1;
+        }
+    };
+    std::mt19937 rng(5);
+    for (const char* name : {"knot1", "elephant"}) {
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_TRUE(o);
+        for (int round = 0; round < 2; round++) {
+            std::uniform_real_distribution<float> u(-1, 1);
+            CVector d = vmake(u(rng), u(rng), u(rng));
+            d.Normalise();
+            std::vector<int> tags((size_t)o->nFaces);
+            for (int j = 0; j < o->nFaces; j++) tags[(size_t)j] = rng() % 3 == 0 ? 0 : 1;
+            for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = tags[(size_t)j];
+            walk(o, d);
+            std::vector<int> want((size_t)o->nFaces);
+            for (int j = 0; j < o->nFaces; j++) want[(size_t)j] = o->Faces[j].tag;
+            for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = tags[(size_t)j];
+            CVector p = vmake(0, 0, 0);
+            SingleOccurent(o, p, d, 0);
+            int hidden = 0;
+            for (int j = 0; j < o->nFaces; j++) {
+                ASSERT_EQ(o->Faces[j].tag, want[(size_t)j]) << name << " " << round << " " << j;
+                hidden += want[(size_t)j] != tags[(size_t)j];
+            }
+            EXPECT_GT(hidden, 0) << name << " " << round;
+        }
+        cgalmesh::Release(o);
     }
 }
