@@ -125,6 +125,8 @@ void boxOf(const CVector& A, const CVector& B, const CVector& C, float lo[3], fl
 
 namespace {
 
+void faceBounds(const CObject3D* object, int j, float b[6]);
+
 // One junction at a time: the boolean workers and the editor share JUNK. Recursive, because the
 // entries call one another (and Do calls itself in the two-loops-each case).
 std::recursive_mutex& junctionLock()
@@ -1420,6 +1422,94 @@ void freeWhole(CObject3D* o)
     if (o) ReleaseObject(o);
 }
 
+// The lookups of one stitch of First and Second: the border records by their ends, the faces by
+// their boxes, a new generation of getArr's answers.
+void indexStitch(Junction& J)
+{
+    J.EdgeCells.clear(2.0f * std::sqrt(SMALLF));
+    for (int i = 0; i < J.nEdges; i++) {
+        J.EdgeCells.add(J.Edges[i].start, i);
+        J.EdgeCells.add(J.Edges[i].end, i);
+    }
+    J.EdgeCellsFor = J.nEdges;
+    CObject3D* const objects[2] = {J.First, J.Second};
+    for (int k = 0; k < 2; k++) {
+        CObject3D* o = objects[k];
+        J.FaceBounds[k].resize((size_t)o->nFaces * 6);
+        for (int j = 0; j < o->nFaces; j++) faceBounds(o, j, &J.FaceBounds[k][(size_t)j * 6]);
+        J.FaceBoxes[k].build(J.FaceBounds[k].data(), o->nFaces);
+        J.FaceBoxesOf[k] = o;
+    }
+    if (J.ArrAnswers.empty()) J.ArrAnswers.assign((size_t)1 << 16, Junction::ArrAnswer{{0, 0, 0, 0, 0, 0}, -1, 0});
+    J.ArrGeneration++;
+}
+
+// Whatever the stitch answers, its lookups are of that stitch only.
+struct Unindex {
+    Junction& J;
+    ~Unindex()
+    {
+        J.EdgeCellsFor = -1;
+        J.FaceBoxesOf[0] = J.FaceBoxesOf[1] = nullptr;
+        forgetLoops(J);
+        J.Joins.list = nullptr;
+    }
+};
+
+// The two halves of a junction of two loops each are stitched apart, so where they touch an edge
+// may get a third face, or a triangle of one cross one of the other. The seam of both is mended
+// at once (with both loops of each object uploaded again); a seam the halves left clean is left as
+// it was. Null when the mending would pass the list's capacity (then the halves stand).
+CObject3D* mendHalves(Junction& J, CObject3D* first, CObject3D* second, const std::vector<CVector> (&copy)[2][2],
+                      CObject3D* R1, CObject3D* R2, short texture)
+{
+    CObject3D* const objects[2] = {first, second};
+    std::vector<int> tags[2], selection[2];
+    for (int k = 0; k < 2; k++) {
+        for (int j = 0; j < objects[k]->nFaces; j++) tags[k].push_back(objects[k]->Faces[j].tag);
+        for (int i = 0; i < objects[k]->nVertices; i++) selection[k].push_back(objects[k]->Vertices[i].tag2);
+        clearSelection(objects[k]);
+        selectOn(objects[k], copy[k][0]);
+        selectOn(objects[k], copy[k][1]);
+    }
+    J.nEdges = 0;
+    J.nPoints[0][0] = J.nPoints[0][1] = J.nPoints[1][0] = J.nPoints[1][1] = 0;
+    CObject3D* R = nullptr;
+    if (J.ARRupload(first, 0, first->Status != 0 ? 1.0f : -1.0f) == 2 &&
+        J.ARRupload(second, 1, second->Status != 0 ? 1.0f : -1.0f) == 2) {
+        indexStitch(J);
+        Unindex forget{J};
+        std::unique_ptr<Tri[]> storage(new Tri[Junction::MAX_TRIANGLES]);
+        Band T(J, storage.get());
+        for (CObject3D* h : {R1, R2})
+            for (int f = 0; f < h->nFaces && !T.full; f++) {
+                const CFace& F = h->Faces[f];
+                if (T.write(h->Vertices[F.v0].Stok, h->Vertices[F.v1].Stok, h->Vertices[F.v2].Stok)) T.keep();
+            }
+        const std::vector<std::array<CVector, 3>> before = [&] {
+            std::vector<std::array<CVector, 3>> b;
+            for (int t = 0; t < T.n; t++) b.push_back({T.list[t][0], T.list[t][1], T.list[t][2]});
+            return b;
+        }();
+        if (!T.full) closeSeam(J, T, {{0, 0}, {0, 1}, {1, 0}, {1, 1}});
+        bool changed = T.n != (int)before.size();
+        for (int t = 0; t < T.n && !changed; t++)
+            for (int k = 0; k < 3; k++)
+                changed = changed || std::memcmp(&T.list[t][k], &before[(size_t)t][(size_t)k], sizeof(CVector)) != 0;
+        if (!T.full && changed) {
+            orientLikeInputs(J, T);
+            R = junctionObject(T.list, T.n, texture);
+        }
+    }
+    // The objects as the second half left them.
+    for (int k = 0; k < 2; k++) {
+        for (int j = 0; j < objects[k]->nFaces; j++) objects[k]->Faces[j].tag = tags[k][(size_t)j];
+        for (int i = 0; i < objects[k]->nVertices; i++) objects[k]->Vertices[i].tag2 = selection[k][(size_t)i];
+    }
+    return R;
+}
+
+
 }  // namespace
 
 // ------------------------------------------------------------------------- the triangle tests
@@ -1863,6 +1953,11 @@ CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
         selectOn(second, copy[1][1 - pair0]);
         CObject3D* R2 = Do(first, second);
         if (R1 && R2) {
+            if (CObject3D* R = mendHalves(*this, first, second, copy, R1, R2, texture)) {
+                freeWhole(R1);
+                freeWhole(R2);
+                return R;
+            }
             R1->Add(R2);
             freeWhole(R2);
             return R1;
@@ -1871,33 +1966,8 @@ CObject3D* Junction::Do(CObject3D* first, CObject3D* second)
     }
     const bool one = r0 == 1 && r1 == 1, branches = r0 == 1 && r1 == 2;
     if (!one && !branches) return nullptr;
-    EdgeCells.clear(2.0f * std::sqrt(SMALLF));
-    for (int i = 0; i < nEdges; i++) {
-        EdgeCells.add(Edges[i].start, i);
-        EdgeCells.add(Edges[i].end, i);
-    }
-    EdgeCellsFor = nEdges;
-    CObject3D* const objects[2] = {first, second};
-    for (int k = 0; k < 2; k++) {
-        CObject3D* o = objects[k];
-        FaceBounds[k].resize((size_t)o->nFaces * 6);
-        for (int j = 0; j < o->nFaces; j++) faceBounds(o, j, &FaceBounds[k][(size_t)j * 6]);
-        FaceBoxes[k].build(FaceBounds[k].data(), o->nFaces);
-        FaceBoxesOf[k] = o;
-    }
-    if (ArrAnswers.empty()) ArrAnswers.assign((size_t)1 << 16, ArrAnswer{{0, 0, 0, 0, 0, 0}, -1, 0});
-    ArrGeneration++;
-    // Whatever the case answers, the index is of this call only.
-    struct Forget {
-        Junction& J;
-        ~Forget()
-        {
-            J.EdgeCellsFor = -1;
-            J.FaceBoxesOf[0] = J.FaceBoxesOf[1] = nullptr;
-            forgetLoops(J);
-            J.Joins.list = nullptr;
-        }
-    } forget{*this};
+    indexStitch(*this);
+    Unindex forget{*this};
     std::unique_ptr<Triangle[]> storage(new Triangle[MAX_TRIANGLES]);
     Band T(*this, storage.get());
     if (one) {

@@ -332,19 +332,17 @@ TEST(Junction, UnlikeRimsClosed)
     // way and moved so that its rim faces the first across a gap (or against its own mirror cut
     // where the cut crosses the mesh twice). Welded by position, no edge with both ends on the
     // junction is left open, nothing crosses, nothing is NaN or degenerate; where every rim was
-    // joined, the whole encloses a volume below its box's. No edge has more than two faces, but
-    // where two loops each are joined as two halves side by side (the last case), which may touch.
+    // joined, the whole encloses a volume below its box's. No edge has more than two faces, also
+    // where two loops each are joined as two halves side by side (the last case), which touch.
     struct Case {
         const char* a;
         const char* b;  // null: b is a's mirror across the plane moved by gap
         int axis;
         float d, d2, gap;
-        bool manifold;
     };
-    for (Case c : {Case{"pipe", "elephant", 0, 0.2f, -0.1f, 0.05f, true},
-                   Case{"elephant", "elephant", 0, -0.1f, 0.1f, 0.05f, true},
-                   Case{"pipe", "pipe", 1, 0.3f, -0.2f, 0.05f, true}, Case{"elephant", nullptr, 0, 0.1f, 0, 0.05f, true},
-                   Case{"elephant", nullptr, 2, 0.0f, 0, 0.05f, false}}) {
+    for (Case c : {Case{"pipe", "elephant", 0, 0.2f, -0.1f, 0.05f}, Case{"elephant", "elephant", 0, -0.1f, 0.1f, 0.05f},
+                   Case{"pipe", "pipe", 1, 0.3f, -0.2f, 0.05f}, Case{"elephant", nullptr, 0, 0.1f, 0, 0.05f},
+                   Case{"elephant", nullptr, 2, 0.0f, 0, 0.05f}}) {
         const CVector n = vmake(c.axis == 0, c.axis == 1, c.axis == 2);
         CObject3D* a = jfix::opened(c.a, n, c.d);
         CObject3D* b;
@@ -374,7 +372,7 @@ TEST(Junction, UnlikeRimsClosed)
         int seam = 0;
         for (const auto& e : r.openEdges) seam += onJunction(e.first) && onJunction(e.second);
         EXPECT_EQ(seam, 0);
-        if (c.manifold) EXPECT_EQ(r.overfull, 0);
+        EXPECT_EQ(r.overfull, 0);
         EXPECT_EQ(r.crossings, 0);
         EXPECT_EQ(r.degenerate, 0);
         EXPECT_EQ(r.nan, 0);
