@@ -339,17 +339,32 @@ TEST(Junction, UnlikeRimsClosed)
         const char* b;  // null: b is a's mirror across the plane moved by gap
         int axis;
         float d, d2, gap;
+        // b moved so that its rim stands gap beyond a's (their faces' extents along the axis), not
+        // its cut beyond a's: the pipe's faces are long along its axis, so its rim stops 0.2 short
+        // of the cut, and placed by the cut it would stand inside the elephant's rim.
+        bool byRims;
     };
-    for (Case c : {Case{"pipe", "elephant", 0, 0.2f, -0.1f, 0.05f}, Case{"elephant", "elephant", 0, -0.1f, 0.1f, 0.05f},
-                   Case{"pipe", "pipe", 1, 0.3f, -0.2f, 0.05f}, Case{"elephant", nullptr, 0, 0.1f, 0, 0.05f},
-                   Case{"elephant", nullptr, 2, 0.0f, 0, 0.05f}}) {
+    for (Case c : {Case{"pipe", "elephant", 0, 0.2f, -0.1f, 0.05f, false},
+                   Case{"elephant", "elephant", 0, -0.1f, 0.1f, 0.05f, false},
+                   Case{"pipe", "pipe", 1, 0.3f, -0.2f, 0.05f, false}, Case{"elephant", nullptr, 0, 0.1f, 0, 0.05f, false},
+                   Case{"elephant", nullptr, 2, 0.0f, 0, 0.05f, false}, Case{"elephant", "pipe", 1, 0.1f, -0.3f, 0.05f, true}}) {
         const CVector n = vmake(c.axis == 0, c.axis == 1, c.axis == 2);
         CObject3D* a = jfix::opened(c.a, n, c.d);
         CObject3D* b;
         CObject3D* j;
         if (c.b) {
             b = jfix::opened(c.b, vscale(n, -1), -c.d2);
-            const CVector shift = vscale(n, c.d + c.gap - c.d2);
+            float reach = c.d, from = c.d2;
+            if (c.byRims) {
+                reach = -1e30f, from = 1e30f;
+                for (int f = 0; f < a->nFaces; f++)
+                    for (int v : {a->Faces[f].v0, a->Faces[f].v1, a->Faces[f].v2})
+                        reach = std::fmax(reach, vdot(a->Vertices[v].Stok, n));
+                for (int f = 0; f < b->nFaces; f++)
+                    for (int v : {b->Faces[f].v0, b->Faces[f].v1, b->Faces[f].v2})
+                        from = std::fmin(from, vdot(b->Vertices[v].Stok, n));
+            }
+            const CVector shift = vscale(n, reach + c.gap - from);
             for (int i = 0; i < b->nVertices; i++) b->Vertices[i].Stok = vadd(b->Vertices[i].Stok, shift);
             b->Calculate();
             j = JunctionEdgesClose2(a, b);
