@@ -391,7 +391,20 @@ TEST_F(Brushing, InflateThroughTheToolPreviews) {
     Bouton[0] = 1;
     Previews();
     EXPECT_LT(Extent(o), dented);
-    EXPECT_EQ(undos, 3);
+    // ... and swollen by a click with the left Shift key; the right Shift key changes nothing.
+    const double kindDented = Extent(o);
+    TabKeys[329] = 1;
+    Bouton[0] = 1;
+    Previews();
+    TabKeys[329] = 0;
+    EXPECT_GT(Extent(o), kindDented);
+    const double kindSwollen = Extent(o);
+    TabKeys[330] = 1;
+    Bouton[0] = 1;
+    Previews();
+    TabKeys[330] = 0;
+    EXPECT_LT(Extent(o), kindSwollen);
+    EXPECT_EQ(undos, 5);
     TOGGLE_SHOWRIGHTWINDOW = panels;
     TOGGLE_SHOWTEXTURES = strip;
 }
