@@ -256,7 +256,7 @@ void twoRuns(const Scanner& s, int& pos, FonteGlyph& g) {
 bool spacingCut(const std::vector<unsigned char>& empty, FonteGlyph* glyphs, int n) {
     std::vector<FonteGlyph> runs;
     for (int pos = 0;;) {
-        FonteGlyph g = {0, 0, 0, 0, 0};
+        FonteGlyph g = {0, 0, 0, 0, 0, 0, 0};
         Scanner(empty).next(pos, g.x, g.width);
         if (g.width == 0) break;
         runs.push_back(g);
@@ -282,7 +282,7 @@ bool spacingCut(const std::vector<unsigned char>& empty, FonteGlyph* glyphs, int
             continue;
         }
         glyphs[k++] = current;
-        if (2 * g > 3 * median) glyphs[k++] = {current.x + current.width, 0, 0, 0, 0};
+        if (2 * g > 3 * median) glyphs[k++] = {current.x + current.width, 0, 0, 0, 0, 0, 0};
         current = runs[i];
     }
     glyphs[k++] = current;

@@ -2326,8 +2326,11 @@ TEST_F(ViewPhases, BoxMarks) {
         const float from[3] = {marks[2 * k].x, marks[2 * k].y, marks[2 * k].z};
         const int axis = k % 3;
         EXPECT_LT(along[axis] * from[axis], 0.0f);  // inward
-        for (int a = 0; a < 3; a++)
-            if (a != axis) EXPECT_EQ(along[a], 0.0f);
+        for (int a = 0; a < 3; a++) {
+            if (a != axis) {
+                EXPECT_EQ(along[a], 0.0f);
+            }
+        }
     }
     // An object turned by 90 degrees about y: its turned positions bound it.
     o->Free();

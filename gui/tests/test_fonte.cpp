@@ -81,7 +81,7 @@ TEST(Fonte, StripsAndPages) {
     };
     for (const Case& c : cases) {
         std::vector<FonteGlyph> g(c.count);
-        for (int i = 0; i < c.count; i++) g[i] = {i * c.width, c.width, 0, 0, 0};
+        for (int i = 0; i < c.count; i++) g[i] = {i * c.width, c.width, 0, 0, 0, 0, 0};
         EXPECT_EQ(FontePack(g.data(), c.count, c.height), c.pages) << c.height;
         std::vector<int> rows, pages;
         for (int i = 0; i < c.count; i++)
@@ -98,7 +98,7 @@ TEST(Fonte, StripsAndPages) {
     // Glyphs too far apart to share a strip, one strip a page: 65 pages, more than a font takes
     // (such a row is refused by the loads; its picture would be too large to build here).
     std::vector<FonteGlyph> far(65);
-    for (int i = 0; i < 65; i++) far[i] = {i * 2048, 1, 0, 0, 0};
+    for (int i = 0; i < 65; i++) far[i] = {i * 2048, 1, 0, 0, 0, 0, 0};
     EXPECT_EQ(FontePack(far.data(), 65, 1024), FONTE_MAX_PAGES + 1);
 }
 

@@ -191,7 +191,9 @@ TEST(ShaderRefusals, UnusedVariables) {
         list.Free();
         EXPECT_EQ(vp->compile_body(f.body, false, &list), f.unused == nullptr);
         EXPECT_EQ(vp->unused_warning != 0, f.unused != nullptr);
-        if (f.unused) EXPECT_STREQ(vp->unused_name, f.unused);
+        if (f.unused) {
+            EXPECT_STREQ(vp->unused_name, f.unused);
+        }
     }
     STRICTSHADER = false;
     EXPECT_EQ(vp->isbasicdefined("2.5"), 666);

@@ -359,7 +359,7 @@ TEST_F(MainMenu, ElementNamesAreTakenUpToThirtyTwo) {
     char* kept[FOLDER_NAMES];
     const int keptCount = n_array_elements;
     std::memcpy(kept, array_elements, sizeof kept);
-    static char names[40][16];
+    static char names[40][24];
     for (int n : {40, 5, 0}) {
         for (int j = 0; j < n; j++) {
             std::snprintf(names[j], sizeof names[j], "element%d", j);
