@@ -44,6 +44,27 @@ struct TagCommands : MeshCommandTest {
         return n;
     }
     static bool line(const std::string& l) { return RunLine(l); }
+    // The slots a test fills (itself or through a command) are emptied whole: later tests of the
+    // process take slots over without freeing what they held.
+    // (A test that starts again midway through SetUp keeps the first record.)
+    std::vector<bool> filled;
+    static bool holds(int s) { return Scene.Textures[s].used || Scene.Textures[s].pixels || Scene.Textures[s].png; }
+    void SetUp() override
+    {
+        MeshCommandTest::SetUp();
+        if (filled.empty())
+            for (int s = 0; s < SCENE_TEXTURES; s++) filled.push_back(holds(s));
+    }
+    void TearDown() override
+    {
+        for (int s = 0; s < SCENE_TEXTURES; s++)
+            if (!filled[s] && holds(s)) {
+                Scene.FreeTexture(s);
+                std::free(Scene.Textures[s].pixels);  // kept by the release when the scene retains them
+                Scene.Textures[s].pixels = nullptr;
+            }
+        MeshCommandTest::TearDown();
+    }
     // A grid of n faces (n even: n / 2 squares in a row), current in the world list.
     static CObject3D* faces(int n)
     {
