@@ -2108,6 +2108,13 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(621, "delaunayTrianglesFromPoints", script_delaunay),
     E(622, "areaTriangle", script_aire_tri),
     E(623, "circumCenter", script_circum_center),
+    // The forms' backup, reset and image name (scriptlib/script_forms.h)
+    E(580, "formsBackup", script_form_backup),
+    E(581, "formsRestore", script_form_restore),
+    E(609, "formsReset", script_form_reset),
+    E(548, "formClear", script_form_clear),
+    E(613, "setFormImageFile", script_set_form_image_file),
+    E(614, "getFormImageFile", script_get_form_image_file),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.

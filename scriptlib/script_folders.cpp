@@ -24,18 +24,7 @@
 #include "script/variable.h"
 #include "scriptlib/script_images.h"
 
-namespace {
-
-// The text after the last '/' or '\' (searched from the end down to the second character).
-std::string lastPart(const std::string& s)
-{
-    for (size_t i = s.size(); i-- > 1;)
-        if (s[i] == '/' || s[i] == '\\') return s.substr(i + 1);
-    return s;
-}
-
-// Writes bytes to path through the guard: a temporary file in the same folder, then a rename.
-bool guardedWrite(const char* fn, const std::string& path, const std::string& bytes)
+bool ScriptGuardedWrite(const char* fn, const std::string& path, const std::string& bytes)
 {
     std::string folder, last;
     const ScriptPathVerdict v = ScriptPathCheck(path, &folder, &last);
@@ -53,6 +42,16 @@ bool guardedWrite(const char* fn, const std::string& path, const std::string& by
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The text after the last '/' or '\' (searched from the end down to the second character).
+std::string lastPart(const std::string& s)
+{
+    for (size_t i = s.size(); i-- > 1;)
+        if (s[i] == '/' || s[i] == '\\') return s.substr(i + 1);
+    return s;
 }
 
 std::string folderSlashes(std::string s)
@@ -86,7 +85,7 @@ int script_copy_file(Variable* a)
     if (!a[0].text || !a[1].text) return 0;
     std::string bytes;
     if (!ScriptReadFile("copyFile", a[0].text, &bytes)) return 0;
-    guardedWrite("copyFile", a[1].text, bytes);
+    ScriptGuardedWrite("copyFile", a[1].text, bytes);
     return 0;
 }
 
@@ -96,7 +95,7 @@ int script_import_file(Variable* a)
     std::string bytes;
     if (!ScriptReadFile("importFile", a[0].text, &bytes)) return 0;
     const std::string dest = std::string(current_path) + "/" + lastPart(a[0].text);
-    if (dest.size() < 1024) guardedWrite("importFile", dest, bytes);
+    if (dest.size() < 1024) ScriptGuardedWrite("importFile", dest, bytes);
     return 0;
 }
 

@@ -6,9 +6,14 @@
 // current folder with opendir and changes no working folder. Main thread.
 #pragma once
 
+#include <string>
+
 class Variable;
 class Program;
 
+// Writes bytes to path through the script path guard: a temporary file in the same folder, then
+// a rename; false (the old file kept) when refused or not written.
+bool ScriptGuardedWrite(const char* fn, const std::string& path, const std::string& bytes);
 int script_copy_file(Variable* a);                  // copyFile(src, dest): 0
 int script_import_file(Variable* a);                // importFile(src): into current_path; 0
 int script_get_files_list(Variable* a, Program* p); // listdirString(EXT, svar, size): the count

@@ -7,10 +7,15 @@
 #include "script/variable.h"
 #include "scriptlib/form.h"
 #include "scriptlib/scriptargs.h"
+#include "scriptlib/script_folders.h"
+#include "core/framestate.h"
+#include "scene/scriptpaths.h"
 #include "textures/bumpmaps.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +23,11 @@ int SELECTED_CLF = -1;
 int PARAM_DEF = 16;
 int PARAM_MISC = 4;
 float PARAM_RAYON = 4.0f;
+float decalx = 0.0f, decaly = 0.0f, Zoom = 12.0f;
+int selected_vertex = 0, SelectedNormal = -1;
+uint8_t EDIT_FORM = 0, FORM_MOVING = 0, EDIT_NORMALS = 0;
+float HEIGHTS[64], HEIGHTS2[64];
+char str_image_filename[4096];
 
 namespace {
 
@@ -213,6 +223,135 @@ int script_form_selset_len(Variable* a) {
 int script_form_oldget_nb(Variable*) { return OldCF ? OldCF->nb : 0; }
 int script_form_oldget_point(Variable* a) { return writePoint(OldCF, a[0], a[1]); }
 float script_form_oldget_len(Variable* a) { return lengthOf(OldCF, a[0]); }
+
+// ---------------------------------------------------------------------------------------------
+// The backup file.
+
+namespace {
+
+std::string backupPath() { return std::string(parentdir) + "/forms.dat"; }
+
+template <class T>
+void put(std::string* b, const T& v) {
+    b->append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Reads the file's fields in order; false at the first one that passes its end.
+struct BackupReader {
+    const std::string& bytes;
+    size_t at = 0;
+    template <class T>
+    bool get(T* v) {
+        if (bytes.size() - at < sizeof *v) return false;
+        std::memcpy(v, bytes.data() + at, sizeof *v);
+        at += sizeof *v;
+        return true;
+    }
+};
+
+}  // namespace
+
+int script_form_backup(Variable*) {
+    std::string b(str_image_filename, 1024);
+    put(&b, (int32_t)Formes.count);
+    for (CElement<CLForm>* g = Formes.first; g; g = g->next) {
+        put(&b, (int32_t)g->data.List.count);
+        for (CElement<CForm>* e = g->data.List.first; e; e = e->next) {
+            const CForm& f = e->data;
+            put(&b, (int32_t)f.tag);
+            put(&b, (int32_t)f.nb);
+            put(&b, (int32_t)f.reserved);
+            put(&b, f.pos.x);
+            put(&b, f.pos.y);
+            put(&b, (int32_t)f.reserved);
+            for (int i = 0; i < f.nb; i++) {
+                put(&b, f.pt[i].x);
+                put(&b, f.pt[i].y);
+            }
+            for (int i = 0; i < f.nb; i++) put(&b, f.len[i]);
+        }
+    }
+    ScriptGuardedWrite("formsBackup", backupPath(), b);
+    return 0;
+}
+
+int script_form_restore(Variable*) {
+    std::string bytes;
+    if (!ScriptReadFile("formsRestore", backupPath(), &bytes) || bytes.size() < 1024) return 0;
+    // The whole file is read into a list of its own first, so that a refused file changes nothing.
+    BackupReader r{bytes, 1024};
+    CList<CLForm> read;
+    int32_t groups = 0;
+    if (!r.get(&groups) || groups < 0 || groups > FORM_MAX_POINTS || (size_t)groups > (bytes.size() - r.at) / 4) return 0;
+    for (int32_t g = 0; g < groups; g++) {
+        int32_t forms = 0;
+        // a form takes at least 24 bytes: a count the rest of the file cannot hold is refused
+        // before anything is made for it
+        if (!r.get(&forms) || forms < 0 || forms > FORM_MAX_POINTS || (size_t)forms > (bytes.size() - r.at) / 24) return 0;
+        CLForm* group = read.InsertLast();
+        for (int32_t k = 0; k < forms; k++) {
+            CForm* f = group->List.InsertLast();
+            int32_t tag, nb, reserved, reserved2;
+            if (!r.get(&tag) || !r.get(&nb) || !r.get(&reserved) || !r.get(&f->pos.x) || !r.get(&f->pos.y) || !r.get(&reserved2))
+                return 0;
+            if (nb < 0 || nb > FORM_MAX_POINTS) return 0;
+            f->tag = tag;
+            f->nb = nb;
+            f->reserved = reserved2;
+            for (int i = 0; i < nb; i++)
+                if (!r.get(&f->pt[i].x) || !r.get(&f->pt[i].y)) return 0;
+            for (int i = 0; i < nb; i++)
+                if (!r.get(&f->len[i])) return 0;
+        }
+    }
+    if (r.at != bytes.size()) return 0;
+    std::memcpy(str_image_filename, bytes.data(), 1024);
+    str_image_filename[1023] = 0;  // a name of 1024 bytes or more keeps its end
+    for (CElement<CLForm>* g = read.first; g; g = g->next) *Formes.InsertLast() = g->data;
+    return 0;
+}
+
+int script_form_reset(Variable*) {
+    Formes.Free();
+    FORM_MOVING = 0;
+    SelectedNormal = -1;
+    selected_vertex = 0;
+    SELECTED_CLF = -1;
+    EDIT_NORMALS = 0;
+    decalx = decaly = 0.0f;
+    Zoom = 12.0f;
+    PARAM_DEF = 16;
+    PARAM_MISC = 4;
+    PARAM_RAYON = 4.0f;
+    SelectedCF = OldCF = nullptr;
+    for (int i = 0; i < 64; i++) HEIGHTS[i] = HEIGHTS2[i] = 0.0f;
+    return 0;
+}
+
+int script_form_clear(Variable*) {
+    if (SelectedCF) {
+        SelectedCF->nb = 0;
+        SelectedCF->tag = 1;
+        SelectedCF->pos.Init(0.0f, 0.0f);
+    }
+    return 0;
+}
+
+int script_set_form_image_file(Variable* a) {
+    const char* t = a[0].text ? a[0].text : "";
+    std::strncpy(str_image_filename, t, sizeof str_image_filename - 1);
+    str_image_filename[sizeof str_image_filename - 1] = 0;
+    return 0;
+}
+
+int script_get_form_image_file(Variable* a) {
+    // into the string's own storage, cut to it
+    if (a[0].type == VAR_STRING && a[0].text && a[0].length > 0) {
+        std::strncpy(a[0].text, str_image_filename, (size_t)a[0].length - 1);
+        a[0].text[a[0].length - 1] = 0;
+    }
+    return 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Triangles.

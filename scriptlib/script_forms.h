@@ -58,6 +58,26 @@ int script_form_oldget_nb(Variable* a);
 int script_form_oldget_point(Variable* a);
 float script_form_oldget_len(Variable* a);
 
+// The form editor's state that formsReset clears (the editor itself is not built yet) and the
+// profile tables of the sweeps.
+extern float decalx, decaly, Zoom;
+extern int selected_vertex, SelectedNormal;
+extern uint8_t EDIT_FORM, FORM_MOVING, EDIT_NORMALS;
+extern float HEIGHTS[64], HEIGHTS2[64];
+// The image name scripts keep with the forms; the backup stores its first 1024 bytes.
+extern char str_image_filename[4096];
+
+// The backup of every group in "forms.dat" of the user data folder (parentdir), written through a
+// temporary file and a rename; 0. formsRestore appends the file's groups after those there: a file
+// that ends early, holds bytes past its groups or a count outside 0 to 4096 is refused whole
+// (nothing changes); 0. formsReset empties the groups and resets the editor state and parameters.
+int script_form_backup(Variable* a);
+int script_form_restore(Variable* a);
+int script_form_reset(Variable* a);
+int script_form_clear(Variable* a);          // formClear: the selected form empty and open at (0, 0)
+int script_set_form_image_file(Variable* a); // setFormImageFile(name): at most 4095 bytes kept
+int script_get_form_image_file(Variable* a); // getFormImageFile(name): into the string's storage
+
 // The centre of the circle through A, B and C and its squared radius; for three points on one
 // line there is none: centre is left as given and r2 is 0.
 void squareCircumCenter(CVector& A, CVector& B, CVector& C, CVector& centre, float& r2);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # 2D forms and triangles of scripts through the command line: `script run` of a script that
 # builds two squares point by point, merges and subtracts them and prints the outlines, and
-# triangulates the corners of a square.
+# triangulates the corners of a square; the groups backed up in forms.dat of the user data
+# folder, reset and restored twice (the L comes back as the last group).
 set -uo pipefail
 kestomar=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir"
@@ -66,6 +67,16 @@ void OPEN()
 	debug(text);
 	sprintf(text, "groups %d", formGetNBForms());
 	debug(text);
+	setFormImageFile("outline.png");
+	formsBackup();
+	formsReset();
+	setFormImageFile("other.png");
+	formsRestore();
+	formsRestore();
+	getFormImageFile(text);
+	debug(text);
+	formSelect(6, 0);
+	show("restored");
 }
 void LOOP()
 {
@@ -74,6 +85,8 @@ void CLOSE()
 {
 }
 SCRIPT
+# `script run` keeps the user data folder in the working folder
+cd "$dir" || fail "no scratch folder"
 run "$dir/forms.kss"
 # The union of the squares from (-1, -1) and (0, 0), side 2, is one counter-clockwise outline
 # through the crossings (1, 0) and (0, 1); the first minus the second is the L about (0, 0).
@@ -95,4 +108,14 @@ expect 0 "0: union: 8 points
 15:   -1.00 1.00
 16: triangles 2: 0 1 2, 0 2 3
 17: area 2.00 radius 1.4142 centre 1.00 1.00
-18: groups 4"
+18: groups 4
+19: outline.png
+20: restored: 6 points
+21:   -1.00 -1.00
+22:   1.00 -1.00
+23:   1.00 0.00
+24:   0.00 0.00
+25:   0.00 1.00
+26:   -1.00 1.00"
+[ "$(stat -c %s "$dir/forms.dat")" = 1404 ] || fail "forms.dat is not the two groups' 1404 bytes"
+[ ! -e "$dir/.forms.dat.part" ] || fail "the temporary file was left"

@@ -6,6 +6,7 @@
 #include "scriptlib/form.h"
 #include "scriptlib/script_forms.h"
 #include "scriptlib/tests/scriptruns.h"
+#include "core/framestate.h"
 
 #include <gtest/gtest.h>
 
@@ -627,4 +628,105 @@ GTEST_TEST(TriangleBuiltins, DelaunayCirclesStayEmptyOnRandomSets) {
             for (int e = 0; e < 3; e++) EXPECT_TRUE(edges.insert({t[e], t[(e + 1) % 3]}).second);
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The backup file.
+
+GTEST_TEST(FormBackup, RoundTripAndRefusedFiles) {
+    resetForms();
+    const std::string dir = testing::TempDir() + "/formbackup";
+    ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+    const std::string saved = parentdir;
+    std::snprintf(parentdir, sizeof parentdir, "%s", dir.c_str());
+    const std::string file = dir + "/forms.dat";
+    Variable none[FONCTION_PARAM_RECORDS];
+    // two groups: a spiral with an offset, lengths and a reserved word; an empty form and a triangle
+    CForm s;
+    s.spiral(16, 4, 4.0f);
+    s.pos.Init(2.5f, -1.0f);
+    s.reserved = 7;
+    s.len[3] = 2.5f;
+    Formes.InsertLast()->List.Add(s);
+    CLForm* g = Formes.InsertLast();
+    g->List.InsertLast();
+    g->List.InsertLast()->tri(1.0f);
+    Variable name[FONCTION_PARAM_RECORDS];
+    std::string longName(1500, 'n');
+    name[0].type = VAR_STRING;
+    name[0].text = &longName[0];
+    script_set_form_image_file(name);
+    name[0].text = nullptr;
+    script_form_backup(none);
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.size(), 1024u + 4 + (4 + 24 + 16 * 12) + (4 + 24 + 24 + 3 * 12));
+    script_form_reset(none);
+    EXPECT_EQ(Formes.count, 0);
+    script_form_restore(none);
+    script_form_restore(none);  // twice: the groups doubled
+    ASSERT_EQ(Formes.count, 4);
+    EXPECT_EQ(std::strlen(str_image_filename), 1023u);  // the long name keeps its end
+    for (int k : {0, 2}) {
+        const CForm* f = Formes.Get(k)->List.Get(0);
+        ASSERT_EQ(f->nb, 16);
+        EXPECT_EQ(f->tag, 1);
+        EXPECT_EQ(f->reserved, 7);
+        EXPECT_EQ(f->pos.x, 2.5f);
+        EXPECT_EQ(f->pos.y, -1.0f);
+        EXPECT_EQ(f->len[3], 2.5f);
+        for (int i = 0; i < 16; i++) EXPECT_EQ(f->pt[i].x, s.pt[i].x);
+    }
+    ASSERT_EQ(Formes.Get(3)->List.count, 2);
+    EXPECT_EQ(Formes.Get(3)->List.Get(0)->nb, 0);
+    EXPECT_EQ(Formes.Get(3)->List.Get(1)->nb, 3);
+    EXPECT_EQ(Formes.Get(3)->List.Get(1)->pt[0].y, -0.5f);
+
+    // refused whole: every cut of the file, a byte too many, counts past 4096 or negative, and
+    // seeded corruptions of the counts; the list stays as it was
+    const auto writeFile = [&](const std::string& b) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(b.data(), (std::streamsize)b.size());
+    };
+    const auto restoredOf = [&](const std::string& b) {
+        writeFile(b);
+        const int before = Formes.count;
+        script_form_restore(none);
+        const int added = Formes.count - before;
+        while (Formes.count > before) FormsDelGroup(Formes.count - 1);
+        return added;
+    };
+    EXPECT_EQ(restoredOf(bytes), 2);
+    for (size_t cut = 0; cut < bytes.size(); cut += 37) EXPECT_EQ(restoredOf(bytes.substr(0, cut)), 0) << cut;
+    EXPECT_EQ(restoredOf(bytes + "x"), 0);
+    const auto withInt = [&](size_t at, int32_t v) {
+        std::string b = bytes;
+        std::memcpy(&b[at], &v, 4);
+        return b;
+    };
+    const size_t groupsAt = 1024, firstFormsAt = 1028, firstNbAt = 1036;
+    for (int32_t v : {-1, 4097, 1 << 30}) {
+        EXPECT_EQ(restoredOf(withInt(groupsAt, v)), 0) << v;
+        EXPECT_EQ(restoredOf(withInt(firstFormsAt, v)), 0) << v;
+        EXPECT_EQ(restoredOf(withInt(firstNbAt, v)), 0) << v;
+    }
+    std::mt19937 rng(153);
+    for (int k = 0; k < 40; k++) {
+        std::string b = bytes;
+        const size_t at = 1024 + rng() % (b.size() - 1024);
+        b[at] = (char)(rng() & 0xff);
+        const int added = restoredOf(b);
+        EXPECT_TRUE(added == 0 || added == 2);
+    }
+    EXPECT_EQ(Formes.count, 4);
+    // a missing file changes nothing
+    std::remove(file.c_str());
+    script_form_restore(none);
+    EXPECT_EQ(Formes.count, 4);
+    std::snprintf(parentdir, sizeof parentdir, "%s", saved.c_str());
+    resetForms();
+    std::system(("rm -rf " + dir).c_str());
 }

@@ -391,9 +391,9 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         const char* statement;
         const char* name;
     } cases[] = {
-        {"formsReset();", "formsReset"},
-        {"n = formsReset() + 1;", "formsReset"},
-        {"if (formsReset() > 2)\n{\nn = 1;\n}", "formsReset"},
+        {"formDrawGrid();", "formDrawGrid"},
+        {"n = formDrawGrid() + 1;", "formDrawGrid"},
+        {"if (formDrawGrid() > 2)\n{\nn = 1;\n}", "formDrawGrid"},
         {"f = getScreenScale() * 2.0;", "getScreenScale"},
         {"n = getSecondaryClonePosition(0, 1, v);", "getSecondaryClonePosition"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
@@ -423,11 +423,11 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: getScreenScale.");
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "getScreenScale");
     ClearScriptRuntimeError();
-    EXPECT_EQ(Translate[609].intEntry(args), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "formsReset");
+    EXPECT_EQ(Translate[579].intEntry(args), -1);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "formDrawGrid");
     // a pending error is kept
     EXPECT_EQ(Translate[430].floatEntry(args), 0.0f);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: formsReset.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: formDrawGrid.");
     ClearScriptRuntimeError();
 }
 
