@@ -208,3 +208,32 @@ int script_impostor_get_infos(Variable* a);
 int script_impostor_dynamic_no_gravity(Variable* a);
 int script_impostor_dynamic(Variable* a);
 int script_impostors_clean(Variable* a);
+
+// Contacts of the last step of an environment (its EventList): impacts are those whose relative
+// speed is below -(SEUIL_VREL_SOUND x K_SEUIL_VREL); the body-position queries leave the mean
+// point of what they counted in CollisionPoint.
+extern float SEUIL_VREL_SOUND;
+extern float K_SEUIL_VREL;
+extern CVector CollisionPoint;
+int script_test_collision_env(Variable* a);
+int script_test_collision_objs(Variable* a);
+int script_test_collision_prop_env(Variable* a);
+int script_test_collision_prop_objs(Variable* a);
+int script_test_collision_prop_prop(Variable* a);
+int script_test_collision_clone_env(Variable* a);
+int script_test_collision_clone_objs(Variable* a);
+int script_test_collision_clone_clone(Variable* a);
+int script_get_collision_prop_env(Variable* a);
+int script_get_collision_prop_objs(Variable* a);
+int script_get_collision_prop_prop(Variable* a);
+int script_get_collision_clone_env(Variable* a);
+int script_get_collision_clone_objs(Variable* a);
+int script_get_collision_clone_clone(Variable* a);
+float script_test_collision_env_wo(Variable* a);
+float script_test_collision_wo(Variable* a);
+float script_test_collision_objs_wo(Variable* a);
+int script_prop_dynamic_colliding_objs(Variable* a);
+int script_set_collision_limit(Variable* a);
+int script_set_collision_enveloppe(Variable* a);
+int script_get_env_infos(Variable* a);
+int script_move_physic_collision(Variable* a);

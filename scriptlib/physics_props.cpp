@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "mesh/object3d.h"
 #include "mesh/pobgenerator.h"
+#include "modelling/physicmoves.h"
 #include "physics/physic.h"
 #include "scene/zor.h"
 #include "script/runtime_error.h"
@@ -759,5 +761,240 @@ int script_impostors_clean(Variable*) {
     for (int i = 0; i < SCENE_OBJECTS; i++)
         if (ImpostorProperties* r = z->ImpostorProps[i]) ReleaseEnvBody(z, r->Body);
     z->CleanImpostorsClones();
+    return 0;
+}
+
+// ---------------------------------------------------------------- contacts of the last step
+
+float SEUIL_VREL_SOUND = 3.2f;
+float K_SEUIL_VREL = 1.5f;
+CVector CollisionPoint = vec(0, 0, 0);
+
+namespace {
+
+// The environment argument a[0]: its world, after a threaded step of it has ended (its contact
+// list is rebuilt by the step), or null with the message under fn.
+CPhysic* contactEnv(const char* fn, const Variable* a) {
+    ZOR* z = ActualScene;
+    const int n = a[0].intValue;
+    if (n < 0) {
+        ScriptRuntimeError(fn, NEGATIVE);
+        return nullptr;
+    }
+    CPhysic* w = EnvWorld(z, n);
+    if (!w) {
+        ScriptRuntimeError(fn, NOT_INIT);
+        return nullptr;
+    }
+    WaitEnvPhysic(z, n);
+    return w;
+}
+
+// The body's index in the world's body table, -1 when it has none.
+int bodyPosition(const CPhysic* w, const CPhysicObject* b) {
+    for (int i = 0; i < w->nObjects; i++)
+        if (w->Objects[i] == b) return i;
+    return -1;
+}
+
+bool impact(const CCollisionEvent& e) { return e.speed < -(SEUIL_VREL_SOUND * K_SEUIL_VREL); }
+bool withEnv(const CCollisionEvent& e) { return e.kind == 2 || e.kind == 3; }
+bool joins(const CCollisionEvent& e, int p, int q) {
+    return e.kind == 1 && ((e.body == p && e.other == q) || (e.body == q && e.other == p));
+}
+bool touches(const CCollisionEvent& e, int p) { return e.kind == 1 && (e.body == p || e.other == p); }
+
+// Walks the last step's contacts with the list's cursor; true at the first that pred takes.
+template <class Pred>
+bool anyContact(CPhysic* w, Pred pred) {
+    CList<CCollisionEvent>& l = w->EventList;
+    for (l.current = l.first; l.current; l.current = l.current->next)
+        if (pred(l.current->data)) return true;
+    return false;
+}
+
+// The mean point of the contacts pred takes into p (each component not-a-number without one).
+template <class Pred>
+void meanPoint(CPhysic* w, Pred pred, const Variable& p) {
+    CList<CCollisionEvent>& l = w->EventList;
+    double x = 0, y = 0, zz = 0;
+    int count = 0;
+    for (l.current = l.first; l.current; l.current = l.current->next) {
+        const CCollisionEvent& e = l.current->data;
+        if (!pred(e)) continue;
+        x += e.point.x;
+        y += e.point.y;
+        zz += e.point.z;
+        count++;
+    }
+    const float nan = std::nanf("");
+    putVector(p, count ? vec((float)(x / count), (float)(y / count), (float)(zz / count)) : vec(nan, nan, nan));
+}
+
+// The mean strength of the impacts pred takes, their mean point into CollisionPoint; -666 (the
+// point kept) without one.
+template <class Pred>
+float impactStrength(CPhysic* w, Pred pred) {
+    CList<CCollisionEvent>& l = w->EventList;
+    double s = 0, x = 0, y = 0, zz = 0;
+    int count = 0;
+    for (l.current = l.first; l.current; l.current = l.current->next) {
+        const CCollisionEvent& e = l.current->data;
+        if (!pred(e) || !impact(e)) continue;
+        s += std::fabs(e.speed);
+        x += e.point.x;
+        y += e.point.y;
+        zz += e.point.z;
+        count++;
+    }
+    if (!count) return -666.0f;
+    CollisionPoint = vec((float)(x / count), (float)(y / count), (float)(zz / count));
+    return (float)(s / count);
+}
+
+using BodyArg = CPhysicObject* (*)(const char*, const Variable*, int);
+
+// Body position of the prop or clone argument k in w: -2 with the message (no body), else the
+// position (-1 when the body is not in w's table, which matches no contact).
+int argPosition(const char* fn, const Variable* a, int k, CPhysic* w, BodyArg arg) {
+    CPhysicObject* b = arg(fn, a, k);
+    return b ? bodyPosition(w, b) : -2;
+}
+
+int testOne(Variable* a, const char* fn, BodyArg arg, bool env) {
+    CPhysic* w = contactEnv(fn, a);
+    if (!w) return -1;
+    const int p = argPosition(fn, a, 1, w, arg);
+    if (p == -2) return -1;
+    if (p < 0) return 0;
+    return anyContact(w, [&](const CCollisionEvent& e) { return env ? withEnv(e) && e.body == p : touches(e, p); }) ? 1 : 0;
+}
+
+int testPair(Variable* a, const char* fn, BodyArg arg) {
+    CPhysic* w = contactEnv(fn, a);
+    if (!w) return -1;
+    const int p = argPosition(fn, a, 1, w, arg);
+    if (p == -2) return -1;
+    const int q = argPosition(fn, a, 2, w, arg);
+    if (q == -2) return -1;
+    if (p < 0 || q < 0) return 0;
+    return anyContact(w, [&](const CCollisionEvent& e) { return joins(e, p, q); }) ? 1 : 0;
+}
+
+int pointOne(Variable* a, const char* fn, BodyArg arg, bool env) {
+    CPhysic* w = contactEnv(fn, a);
+    if (!w) return -1;
+    const int p = argPosition(fn, a, 1, w, arg);
+    if (p == -2) return -1;
+    meanPoint(w, [&](const CCollisionEvent& e) { return p >= 0 && (env ? withEnv(e) && e.body == p : touches(e, p)); }, a[2]);
+    return 0;
+}
+
+int pointPair(Variable* a, const char* fn, BodyArg arg) {
+    CPhysic* w = contactEnv(fn, a);
+    if (!w) return -1;
+    const int p = argPosition(fn, a, 1, w, arg);
+    if (p == -2) return -1;
+    const int q = argPosition(fn, a, 2, w, arg);
+    if (q == -2) return -1;
+    meanPoint(w, [&](const CCollisionEvent& e) { return p >= 0 && q >= 0 && joins(e, p, q); }, a[3]);
+    return 0;
+}
+
+CPhysicObject* propBody(const char* fn, const Variable* a, int k) { return propArg(fn, a, k); }
+CPhysicObject* cloneBody(const char* fn, const Variable* a, int k) { return cloneArg(fn, a, k); }
+
+}  // namespace
+
+int script_test_collision_env(Variable* a) {
+    CPhysic* w = contactEnv("testCollisionEnv", a);
+    if (!w) return -1;
+    return anyContact(w, [](const CCollisionEvent& e) { return withEnv(e) && impact(e); }) ? 1 : 0;
+}
+int script_test_collision_objs(Variable* a) {
+    CPhysic* w = contactEnv("testCollisionObjs", a);
+    if (!w) return -1;
+    return anyContact(w, [](const CCollisionEvent& e) { return e.kind == 1 && impact(e); }) ? 1 : 0;
+}
+int script_test_collision_prop_env(Variable* a) { return testOne(a, "testCollisionPropEnv", propBody, true); }
+int script_test_collision_prop_objs(Variable* a) { return testOne(a, "testCollisionPropObjs", propBody, false); }
+int script_test_collision_prop_prop(Variable* a) { return testPair(a, "testCollisionPropProp", propBody); }
+int script_test_collision_clone_env(Variable* a) { return testOne(a, "testCollisionCloneEnv", cloneBody, true); }
+int script_test_collision_clone_objs(Variable* a) { return testOne(a, "testCollisionCloneObjs", cloneBody, false); }
+int script_test_collision_clone_clone(Variable* a) { return testPair(a, "testCollisionCloneClone", cloneBody); }
+int script_get_collision_prop_env(Variable* a) { return pointOne(a, "getCollisionPropEnv", propBody, true); }
+int script_get_collision_prop_objs(Variable* a) { return pointOne(a, "getCollisionPropObjs", propBody, false); }
+int script_get_collision_prop_prop(Variable* a) { return pointPair(a, "getCollisionPropProp", propBody); }
+int script_get_collision_clone_env(Variable* a) { return pointOne(a, "getCollisionCloneEnv", cloneBody, true); }
+int script_get_collision_clone_objs(Variable* a) { return pointOne(a, "getCollisionCloneObjs", cloneBody, false); }
+int script_get_collision_clone_clone(Variable* a) { return pointPair(a, "getCollisionCloneClone", cloneBody); }
+
+float script_test_collision_env_wo(Variable* a) {
+    CPhysic* w = contactEnv("testCollisionEnvWo", a);
+    if (!w) return -1.0f;
+    const int p = a[1].intValue;
+    return impactStrength(w, [&](const CCollisionEvent& e) { return withEnv(e) && e.body == p; });
+}
+float script_test_collision_wo(Variable* a) {
+    CPhysic* w = contactEnv("testCollisionWo", a);
+    if (!w) return -1.0f;
+    const int p = a[1].intValue;
+    return impactStrength(w, [&](const CCollisionEvent& e) { return e.body == p; });
+}
+float script_test_collision_objs_wo(Variable* a) {
+    CPhysic* w = contactEnv("testCollisionObjsWo", a);
+    if (!w) return -1.0f;
+    const int p = a[1].intValue;
+    return impactStrength(w, [&](const CCollisionEvent& e) { return e.kind == 1 && e.body == p; });
+}
+
+int script_prop_dynamic_colliding_objs(Variable* a) {
+    const char* fn = "propDynamicCollidingObjs";
+    CPhysic* w = contactEnv(fn, a);
+    if (!w) return -1;
+    CPhysicObject* b = propArg(fn, a, 1);
+    if (!b) return -1;
+    if (w->EventList.count <= 0) return 1;
+    const int p = bodyPosition(w, b);
+    std::vector<unsigned char> marks((size_t)w->nObjects, 0);
+    CList<CCollisionEvent>& l = w->EventList;
+    for (l.current = l.first; l.current; l.current = l.current->next) {
+        const CCollisionEvent& e = l.current->data;
+        if (p < 0 || !touches(e, p)) continue;
+        if (e.body >= 0 && e.body < w->nObjects) marks[(size_t)e.body] = 1;
+        if (e.other >= 0 && e.other < w->nObjects) marks[(size_t)e.other] = 1;
+    }
+    for (int i = 0; i < w->nObjects; i++)
+        if (marks[(size_t)i] && i != p) dynamic(w->Objects[i], w->Objects[i]->Position, true, STATIC_METHOD_VALUE);
+    return 1;
+}
+
+int script_set_collision_limit(Variable* a) {
+    K_SEUIL_VREL = a[0].floatValue;
+    return 0;
+}
+int script_set_collision_enveloppe(Variable* a) {
+    COEF_ENVELOPPE = a[0].floatValue;
+    return 0;
+}
+
+int script_get_env_infos(Variable* a) {
+    CPhysic* w = contactEnv("getEnvInfos", a);
+    if (!w) return -1;
+    // The text is held to the string variable's own bytes.
+    if (!a[1].text || a[1].length <= 0) return 0;
+    std::snprintf(a[1].text, (size_t)a[1].length, "%d props in %d env of g(%3.3f)", w->nObjects, w->nMeshes, (double)w->Gravity);
+    return 0;
+}
+
+int script_move_physic_collision(Variable* a) {
+    ZOR* z = ActualScene;
+    const int n = a[0].intValue;
+    if (!isAdded(z, n)) {
+        ScriptRuntimeError("movePhysicCollision", ADDED_OVER);
+        return 0;
+    }
+    CVector d = argVector(a[1]);
+    PhysicCollisionFastWorld(z, n, d);
     return 0;
 }

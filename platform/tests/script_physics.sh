@@ -5,8 +5,8 @@
 # comes to rest on its floor, stepped inline and on a worker; the environments' lifecycle and
 # settings, the matrix built-ins, the props' values and messages, impostors and the added-object
 # copies print what the script reads; three environments left stepping are freed by the stop.
-# The third argument picks one group of cases (drop, dropthreaded, three, values, errors), each its
-# own CTest test.
+# The third argument picks one group of cases (drop, dropthreaded, three, values, contacts,
+# errors), each its own CTest test.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -232,6 +232,91 @@ frames 1
 restored yes"
 ;;
 
+contacts)
+
+# The cube dropped on the floor: its first impact (kind 3, the room's mesh) counts for the whole
+# environment and for the prop, and no more once setCollisionLimit puts the threshold past its
+# strength; at rest nothing touches (the point of no contact is not a number); the summary.
+script "$drop_open" '	calculateEnvPhysic(0, 1.0);
+	f = testCollisionEnvWo(0, 0);
+	if (seen == 0)
+	{
+		if (f > -600)
+		{
+			seen = 1;
+			sprintf(s, "%d env %d prop %d objs %d strength %.1f", frames, testCollisionEnv(0), testCollisionPropEnv(0, 1), testCollisionObjs(0), f);
+			debug(s);
+			setCollisionLimit(5.0);
+			sprintf(s, "limit 5: env %d prop %d strength %.1f %.1f", testCollisionEnv(0), testCollisionPropEnv(0, 1), testCollisionWo(0, 0), testCollisionEnvWo(0, 3));
+			debug(s);
+			setCollisionLimit(1.5);
+		}
+	}
+	if (frames == 100)
+	{
+		getCollisionPropEnv(0, 1, p);
+		sprintf(s, "rest env %d prop %d point %.3f", testCollisionEnv(0), testCollisionPropEnv(0, 1), p.y);
+		debug(s);
+		getEnvInfos(0, s);
+		debug(s);
+	}' | sed 's/^int frames;/int frames;\nint seen;\nfloat f;/' >"$dir/contacts.kss"
+play "$dir/scene.zor" --script "$dir/contacts.kss" --frames 100
+expect 0 "compiled yes
+variables 8 structures 0 functions 3
+0: 39 env 1 prop 1 objs 0 strength 13.3
+1: limit 5: env 0 prop 1 strength -666.0 -666.0
+2: rest env 0 prop 0 point nan
+3: 1 props in 1 env of g(9.810)
+frames 100
+restored yes"
+
+# The cube (body position 0) dropped onto the sphere (position 1) resting on the floor: the
+# contact of the two props, found from either side, its point on the sphere's top; the sphere
+# woken by the cube's contacts; both come to rest, the cube on the sphere.
+script '	seen = 0;
+	resetFixedObjects();
+	addFixedObject(0);
+	createEnvPhysic(0);
+	addProp(0, 1);
+	p.y = -5;
+	p.x = 0.5;
+	setPropPosition(1, p);
+	propDynamic(1);
+	addProp(0, 0);
+	p.y = 4;
+	p.x = 0;
+	setPropPosition(0, p);
+	propDynamic(0);' '	calculateEnvPhysic(0, 1.0);
+	if (seen == 0)
+	{
+		if (testCollisionPropProp(0, 1, 0) == 1)
+		{
+			seen = 1;
+			getCollisionPropProp(0, 0, 1, p);
+			getCollisionPropObjs(0, 1, q);
+			sprintf(s, "%d objs %d %d env %d point %.1f %.1f", frames, testCollisionPropObjs(0, 0), testCollisionObjs(0), testCollisionPropEnv(0, 1), p.y, q.y);
+			debug(s);
+			sprintf(s, "strength %.1f %.1f %.1f wake %d", testCollisionObjsWo(0, 0), testCollisionObjsWo(0, 1), testCollisionWo(0, 0), propDynamicCollidingObjs(0, 1));
+			debug(s);
+		}
+	}
+	if (frames == 150)
+	{
+		getPropPosition(1, p);
+		getPropPosition(0, q);
+		sprintf(s, "rest %.1f %.1f static %d %d", p.y, q.y, testStaticProp(1), testStaticProp(0));
+		debug(s);
+	}' | sed 's/^int frames;/int frames;\nint seen;\nfloat f;/' >"$dir/props.kss"
+play "$dir/scene.zor" --script "$dir/props.kss" --frames 150
+expect 0 "compiled yes
+variables 8 structures 0 functions 3
+0: 23 objs 1 1 env 0 point 0.1 0.1
+1: strength 7.8 7.8 7.8 wake 1
+2: rest -1.9 4.0 static 1 1
+frames 150
+restored yes"
+;;
+
 errors)
 
 # Each message ends the play on its line; the scene stays as it was.
@@ -240,6 +325,11 @@ for case in 'deleteEnvPhysic(9);|Parameters not initialized.' \
             'getPropPosition(1, p);|Parameters not initialized.' \
             'createEnvPhysic(8192);|Overbounds (createEnvPhysic in OPEN) 8192 of [0..8191]' \
             'addPropImpostor(0, 9000, 1, p, r, 0);|Overbounds (addPropImpostor in OPEN) 9000 of [0..8191]' \
+            'testCollisionEnv(-1);|Parameters not initialized, negative value.' \
+            'getEnvInfos(9, s);|Parameters not initialized.' \
+            'movePhysicCollision(-1, p);|Number of -Additionnals- is overpassed.' \
+            'createEnvPhysicVoid(0);
+	testCollisionPropEnv(0, 1);|Parameters not initialized.' \
             'createEnvPhysicVoid(0);
 	addPropImpostor(0, 3, 1, p, r, 0);
 	delPropImpostor(0, 3);
