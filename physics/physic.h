@@ -660,6 +660,9 @@ void WorldInertia(const CMatrix& R, const CMatrix& local, CMatrix& out);
 
 // Sets b's Orientation, World and world inertias from its quaternion and position.
 void PlaceBodyMatrices(CPhysicObject* b);
+// PlaceBodyMatrices, then for an awake mesh body its mesh's world positions, face centres and
+// partition centres: the placement a step gives a body, for tests run between steps.
+void CalcProp(CPhysicObject* b);
 
 // q += (dt / 2) (0, w) q, then normalised: the orientation turned by the angular velocity w
 // (world axes) during dt.

@@ -294,32 +294,39 @@ void CPhysic::placeBody(int i)
     Velocities[i] = Objects[i]->Velocity;
 }
 
+// The mesh of an awake mesh body placed with it: its world vertices and normals, the faces'
+// world centres where the collision preparation keeps them, the partition's world centres.
+static void placeBodyMesh(CPhysicObject* b)
+{
+    if (b->Type != PHYSIC_MESH || b->Sleeping || !b->Mesh) return;
+    CObject3D* m = b->Mesh;
+    m->Calculate(&b->World, &b->Orientation);
+    for (int f = 0; f < m->nFaces; f++) {
+        CFace& F = m->Faces[f];
+        const CVector& a = m->Vertices[F.v0].Calc;
+        const CVector& c = m->Vertices[F.v1].Calc;
+        const CVector& d = m->Vertices[F.v2].Calc;
+        F.mp0.x = (a.x + c.x + d.x) * 0.333333343f;
+        F.mp0.y = (a.y + c.y + d.y) * 0.333333343f;
+        F.mp1.x = (a.z + c.z + d.z) * 0.333333343f;
+    }
+    if (b->Partition)
+        for (int c = 0; c < 64; c++) b->Partition->cells[c].centreWorld = vmulPoint(b->Partition->cells[c].centre, b->World);
+}
+
+void CalcProp(CPhysicObject* b)
+{
+    PlaceBodyMatrices(b);
+    placeBodyMesh(b);
+}
+
 void CPhysic::placeBodies(int n)
 {
     bodyList.resize((size_t)n);
     for (int i = 0; i < n; i++) bodyList[(size_t)i] = i;
     runPass(PhysicThread::PLACE, bodyList.data(), n);
-    // The mesh of a mesh body that is awake, placed with it (on this thread: a mesh may be shared).
-    for (int i = 0; i < n; i++) {
-        CPhysicObject* b = Objects[i];
-        if (b->Type == PHYSIC_MESH && !b->Sleeping && b->Mesh) {
-            CObject3D* m = b->Mesh;
-            m->Calculate(&b->World, &b->Orientation);
-            for (int f = 0; f < m->nFaces; f++) {
-                CFace& F = m->Faces[f];
-                const CVector& a = m->Vertices[F.v0].Calc;
-                const CVector& c = m->Vertices[F.v1].Calc;
-                const CVector& d = m->Vertices[F.v2].Calc;
-                // The face's world centre, where the collision preparation keeps it.
-                F.mp0.x = (a.x + c.x + d.x) * 0.333333343f;
-                F.mp0.y = (a.y + c.y + d.y) * 0.333333343f;
-                F.mp1.x = (a.z + c.z + d.z) * 0.333333343f;
-            }
-            if (b->Partition)
-                for (int c = 0; c < 64; c++)
-                    b->Partition->cells[c].centreWorld = vmulPoint(b->Partition->cells[c].centre, b->World);
-        }
-    }
+    // On this thread: a mesh may be shared.
+    for (int i = 0; i < n; i++) placeBodyMesh(Objects[i]);
 }
 
 void CPhysic::integrateBody(int i)

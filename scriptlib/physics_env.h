@@ -237,3 +237,8 @@ int script_set_collision_limit(Variable* a);
 int script_set_collision_enveloppe(Variable* a);
 int script_get_env_infos(Variable* a);
 int script_move_physic_collision(Variable* a);
+// Overlaps now, between steps: the bodies' placements refreshed (CalcProp) and the world's own
+// shape tests run without recording contacts.
+int script_is_prop_colliding_prop(Variable* a);
+int script_is_prop_colliding_objs(Variable* a);
+int script_is_prop_colliding_env(Variable* a);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "collision/collisionmesh.h"
 #include "mesh/object3d.h"
 #include "mesh/pobgenerator.h"
 #include "modelling/physicmoves.h"
@@ -996,5 +997,63 @@ int script_move_physic_collision(Variable* a) {
     }
     CVector d = argVector(a[1]);
     PhysicCollisionFastWorld(z, n, d);
+    return 0;
+}
+
+// ---------------------------------------------------------------- direct tests between steps
+
+namespace {
+
+// The environment and the body position of prop argument k: false with the message (-1 in *r),
+// or true with *p -1 when the prop is no body of this environment (the test answers 0).
+bool directArgs(const char* fn, const Variable* a, int k, CPhysic** w, int* p) {
+    *w = contactEnv(fn, a);
+    if (!*w) return false;
+    CPhysicObject* b = propArg(fn, a, k);
+    if (!b) return false;
+    *p = bodyPosition(*w, b);
+    return true;
+}
+
+}  // namespace
+
+int script_is_prop_colliding_prop(Variable* a) {
+    const char* fn = "isPropCollidingProp";
+    CPhysic* w;
+    int p, q;
+    if (!directArgs(fn, a, 1, &w, &p) || !directArgs(fn, a, 2, &w, &q)) return -1;
+    if (p < 0 || q < 0) return 0;
+    CalcProp(w->Objects[p]);
+    CalcProp(w->Objects[q]);
+    return w->IsObj1CollidingObj2(p, q, 0, 0) ? 1 : 0;
+}
+
+int script_is_prop_colliding_objs(Variable* a) {
+    CPhysic* w;
+    int p;
+    if (!directArgs("isPropCollidingObjs", a, 1, &w, &p)) return -1;
+    if (p < 0) return 0;
+    CalcProp(w->Objects[p]);
+    for (int j = 0; j < w->nObjects; j++) {
+        if (j == p || !w->Objects[j]) continue;
+        CalcProp(w->Objects[j]);
+        if (w->IsObj1CollidingObj2(p, j, 0, 0)) return 1;
+    }
+    return 0;
+}
+
+int script_is_prop_colliding_env(Variable* a) {
+    CPhysic* w;
+    int p;
+    if (!directArgs("isPropCollidingEnv", a, 1, &w, &p)) return -1;
+    if (p < 0) return 0;
+    CalcProp(w->Objects[p]);
+    for (int j = 0; j < w->nMeshes; j++) {
+        // A mesh no step has placed yet is placed as the first step would (its faces' world
+        // positions and partition), so that a test before any step sees it.
+        CCollisionMesh& m = w->Meshes[j];
+        if (!m.Actual) m.Actualise(j + 1);
+        if (w->IsObjCollidingMesh(p, &m, 0, 0) == 1) return 1;
+    }
     return 0;
 }

@@ -1748,6 +1748,9 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2657, "testCollisionObjsWo", script_test_collision_objs_wo),
     E(2658, "testCollisionWo", script_test_collision_wo),
     E(2666, "setCollisionLimit", script_set_collision_limit),
+    E(2653, "isPropCollidingProp", script_is_prop_colliding_prop),
+    E(2654, "isPropCollidingObjs", script_is_prop_colliding_objs),
+    E(2655, "isPropCollidingEnv", script_is_prop_colliding_env),
     E(2204, "getEnvInfos", script_get_env_infos),
     // 2D physics worlds, bodies and joints (scriptlib/physics_2d.h)
     E(1090, "choose2DPhysics", script_ph2d_choose),

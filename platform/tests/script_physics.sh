@@ -315,6 +315,41 @@ variables 8 structures 0 functions 3
 2: rest -1.9 4.0 static 1 1
 frames 150
 restored yes"
+
+# Overlaps now, before any step: the cube placed apart from the sphere, then into it (found at
+# once, also against every body), the sphere sunk into the floor; a body with itself; after
+# delProp the cube is no body of the environment; an environment without meshes.
+script '	resetFixedObjects();
+	addFixedObject(0);
+	createEnvPhysic(0);
+	createEnvPhysicVoid(1);
+	addProp(0, 1);
+	p.y = -3;
+	setPropPosition(1, p);
+	addProp(0, 0);
+	p.y = 5;
+	setPropPosition(0, p);
+	sprintf(s, "apart %d %d env %d %d", isPropCollidingProp(0, 1, 0), isPropCollidingObjs(0, 1), isPropCollidingEnv(0, 1), isPropCollidingEnv(0, 0));
+	debug(s);
+	p.y = 2;
+	setPropPosition(1, p);
+	sprintf(s, "into %d %d %d self %d", isPropCollidingProp(0, 1, 0), isPropCollidingProp(0, 0, 1), isPropCollidingObjs(0, 1), isPropCollidingProp(0, 1, 1));
+	debug(s);
+	delProp(0, 1);
+	sprintf(s, "taken out %d %d %d", isPropCollidingProp(0, 1, 0), isPropCollidingObjs(0, 1), isPropCollidingEnv(0, 1));
+	debug(s);
+	addProp(1, 1);
+	sprintf(s, "no meshes %d", isPropCollidingEnv(1, 1));
+	debug(s);' '' >"$dir/direct.kss"
+play "$dir/scene.zor" --script "$dir/direct.kss" --frames 1
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+0: apart 0 0 env 0 1
+1: into 1 1 1 self 1
+2: taken out 0 0 0
+3: no meshes 0
+frames 1
+restored yes"
 ;;
 
 errors)
@@ -330,6 +365,9 @@ for case in 'deleteEnvPhysic(9);|Parameters not initialized.' \
             'movePhysicCollision(-1, p);|Number of -Additionnals- is overpassed.' \
             'createEnvPhysicVoid(0);
 	testCollisionPropEnv(0, 1);|Parameters not initialized.' \
+            'isPropCollidingEnv(-2, 0);|Parameters not initialized, negative value.' \
+            'createEnvPhysicVoid(0);
+	isPropCollidingProp(0, 0, 1);|Parameters not initialized.' \
             'createEnvPhysicVoid(0);
 	addPropImpostor(0, 3, 1, p, r, 0);
 	delPropImpostor(0, 3);

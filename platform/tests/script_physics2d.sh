@@ -2,8 +2,9 @@
 # `kestomar script play` of the scripts' 2D physics on a new empty scene: the worlds and their
 # bodies (numbering, outlines, the base frame, the world values), the joints of the joint sets, a
 # stack of boxes that settles and sleeps and a free collision that keeps its momentum (the stack
-# of bench/bench_physics2d.cpp, which Box2D also puts to sleep standing), and the refusals. The
-# third argument picks one group (worlds, joints, motion, errors), each its own CTest test.
+# of bench/bench_physics2d.cpp, which Box2D also puts to sleep standing); the refusals are
+# scriptlib/tests/test_physics_2d.cpp's. The third argument picks one group (worlds, joints,
+# motion), each its own CTest test.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -274,57 +275,5 @@ frames 1
 restored yes"
 ;;
 
-errors)
-
-# Each message ends the play on its line; the scene stays as it was.
-body='	init2DPhysics();
-	addDynamic();'
-for case in 'init2DPhysics();
-	getPropX();|Parameters not initialized.' \
-            "$body
-	setDynamicInstance(0);
-	delDynamic(0);
-	setMass(1);|Parameters not initialized." \
-            'choose2DPhysics(16);|Overbounds (choose2DPhysics in OPEN) 16 of [0..15]' \
-            'choose2DPhysics(-1);|Overbounds (choose2DPhysics in OPEN) -1 of [0..15]' \
-            'setDynamicInstance(16384);|Overbounds (setDynamicInstance in OPEN) 16384 of [0..16383]' \
-            'init2DPhysics();
-	delStatic(0);|Parameters not initialized.' \
-            'delDynamic(-2);|Overbounds (delDynamic in OPEN) -2 of [0..16383]' \
-            "$body
-	addJointFixe(1, 0, 0);|Parameters not initialized." \
-            "$body
-	addJoint(0, 0, 0, 0);|Parameters not initialized." \
-            'setClassJoints(64);|Overbounds (setClassJoints in OPEN) 64 of [0..63]' \
-            "$body
-	setClassJoints(0);
-	i = 0;
-	while (i < 5)
-	{
-		addJointFixe(0, i, 0);
-		i = i + 1;
-	}
-	getJointX(5);|Overbounds (getJointX in OPEN) 5 of [0..5]" \
-            "$body
-	setClassJoints(0);
-	getJointType(-1);|Overbounds (getJointType in OPEN) -1 of [0..0]" \
-            "$body
-	setClassJoints(1);
-	i = 0;
-	while (i < 33)
-	{
-		addJointFixe(0, i, 0);
-		i = i + 1;
-	}|Overbounds (addJointFixe in OPEN) 32 of [0..31]"; do
-  code=${case%%|*} message=${case#*|}
-  script "$code" >"$dir/error.kss"
-  play - --script "$dir/error.kss" --frames 1
-  [ "$status" = 1 ] || fail "exit status $status for: $code"
-  # Matched in the shell: a pipe into grep -q can end its writer early (pipefail).
-  [[ $out == *"$message"* ]] || fail "no '$message' for: $code
-$out"
-  [[ $'\n'$out$'\n' == *$'\nrestored yes\n'* ]] || fail "the scene changed after: $code"
-done
-;;
 esac
 echo "$what $group: ok"

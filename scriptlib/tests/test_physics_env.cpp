@@ -2,7 +2,7 @@
 // faces inward) and added cubes. Threaded steps of eight environments with reads between the
 // waits (clean under ThreadSanitizer, the same figures as inline steps), re-added collision copies
 // (clean under AddressSanitizer), the step's time interval and sub-steps, clone and impostor bodies,
-// and the full added-object table.
+// and the full added-object table; the refusals of the 2D physics built-ins.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +20,9 @@
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_run.h"
 #include "scriptlib/tests/physicscubes.h"
+#include "scriptlib/tests/scriptruns.h"
+#include "physics/physic2d.h"
+#include "scriptlib/physics_2d.h"
 
 namespace {
 
@@ -304,6 +307,65 @@ TEST_F(PhysicsScene, ASphereComesToRestOnARealMesh) {
     }
     // The body's lowest point touches a face: its centre lies one radius off the surface.
     EXPECT_NEAR(nearest, radius, 0.01f) << c.x << " " << c.y << " " << c.z;
+}
+
+// The refusals of the scripts' 2D physics built-ins, each the run-time error of one LOOP (the
+// plays of platform/tests/script_physics2d.sh cover what they compute).
+const char* const GLOBALS_2D = "int i;\n";
+const std::string BODY_2D = "init2DPhysics();\naddDynamic();\n";
+const std::string FIVE_PINS = BODY_2D + "i = 0;\nwhile (i < 5)\n{\naddJointFixe(0, i, 0);\ni = i + 1;\n}\n";
+
+GTEST_TEST(Physics2DScripts, RefusalsNameTheBuiltInAndTheRange) {
+    const struct {
+        std::string body, error;
+    } cases[] = {
+        {"init2DPhysics();\nsetDynamicInstance(0);\ngetPropX();\n", "Parameters not initialized."},
+        {BODY_2D + "setDynamicInstance(0);\ndelDynamic(0);\nsetMass(1);\n", "Parameters not initialized."},
+        {"choose2DPhysics(16);\n", "Overbounds (choose2DPhysics in LOOP) 16 of [0..15]"},
+        {"choose2DPhysics(-1);\n", "Overbounds (choose2DPhysics in LOOP) -1 of [0..15]"},
+        {"setDynamicInstance(16384);\n", "Overbounds (setDynamicInstance in LOOP) 16384 of [0..16383]"},
+        {"setStaticInstance(-1);\n", "Overbounds (setStaticInstance in LOOP) -1 of [0..16383]"},
+        {"init2DPhysics();\ndelStatic(0);\n", "Parameters not initialized."},
+        {"delDynamic(-2);\n", "Overbounds (delDynamic in LOOP) -2 of [0..16383]"},
+        {BODY_2D + "addJointFixe(1, 0, 0);\n", "Parameters not initialized."},
+        {BODY_2D + "addJoint(0, 0, 0, 0);\n", "Parameters not initialized."},
+        {BODY_2D + "addSpring(0, 20000, 0, 0, 1);\n", "Overbounds (addSpring in LOOP) 20000 of [0..16383]"},
+        {"setClassJoints(64);\n", "Overbounds (setClassJoints in LOOP) 64 of [0..63]"},
+        {"setClassJoints(0);\n" + FIVE_PINS + "getJointX(5);\n", "Overbounds (getJointX in LOOP) 5 of [0..5]"},
+        {BODY_2D + "setClassJoints(0);\ngetJointType(-1);\n", "Overbounds (getJointType in LOOP) -1 of [0..0]"},
+        {BODY_2D + "setClassJoints(0);\nsetJointDynamicInstanceObj1(0);\n",
+         "Overbounds (setJointDynamicInstanceObj1 in LOOP) 0 of [0..0]"},
+        {"setClassJoints(1);\n" + BODY_2D + "i = 0;\nwhile (i < 33)\n{\naddJointFixe(0, i, 0);\ni = i + 1;\n}\n",
+         "Overbounds (addJointFixe in LOOP) 32 of [0..31]"},
+    };
+    for (const auto& c : cases) {
+        ScriptLoopRuns runs;
+        EXPECT_EQ(runs.run(GLOBALS_2D, c.body), c.error) << c.body;
+    }
+    // A refused joint adds nothing: the full set keeps its 32.
+    CPhysic2D* w = Physic2DWorld(0);
+    EXPECT_EQ(w->nbJoints[1], 32);
+    ScriptLoopRuns runs;
+    EXPECT_EQ(runs.run(GLOBALS_2D, "choose2DPhysics(0);\nsetClassJoints(0);\ninit2DPhysics();\n"), "");
+    EXPECT_EQ(w->nbJoints[1], 0);
+}
+
+// Deleting or emptying takes the current body with it; the world numbers outside 0..15 leave the
+// current world as it was.
+GTEST_TEST(Physics2DScripts, TheCurrentBodyGoesWithItsBody) {
+    ScriptLoopRuns runs;
+    EXPECT_EQ(runs.run(GLOBALS_2D, "choose2DPhysics(6);\ninit2DPhysics();\nsetDynamicInstance(addDynamic());\n"), "");
+    EXPECT_NE(ph, nullptr);
+    EXPECT_EQ(CurrentPhysic2D(), Physic2DWorld(6));
+    EXPECT_EQ(runs.run(GLOBALS_2D, "free2DPhysics();\n"), "");
+    EXPECT_EQ(ph, nullptr);
+    EXPECT_EQ(runs.run(GLOBALS_2D, "setStaticInstance(addStatic());\naddDynamic();\ndelDynamic(0);\n"), "");
+    EXPECT_NE(ph, nullptr) << "another body's deletion keeps the current one";
+    EXPECT_EQ(runs.run(GLOBALS_2D, "delStatic(0);\n"), "");
+    EXPECT_EQ(ph, nullptr);
+    EXPECT_NE(runs.run(GLOBALS_2D, "choose2DPhysics(99);\n"), "");
+    EXPECT_EQ(CurrentPhysic2D(), Physic2DWorld(6));
+    EXPECT_EQ(runs.run(GLOBALS_2D, "choose2DPhysics(0);\n"), "");
 }
 
 }  // namespace
