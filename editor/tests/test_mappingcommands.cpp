@@ -3,6 +3,7 @@
 #include "editor/tests/meshcommandtests.h"
 
 #include "editor/scriptcommand.h"
+#include "modelling/seams.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,12 @@ TEST_F(MappingCommands, LinesAndRefusals)
         {16442, "MAPPING BOUND", true, 1, false},          {40216, "MAPPER SPHERICAL", false, 1, false},
         {57214, "MAPPING BOUND ORTHO", true, 1, false},
     };
+    // In multi-selection with nothing selected, the projection's line is recorded all the same.
+    World(Box(vmake(0, 0, 0)));
+    TOGGLE_SELECTION = 1;
+    run(40216);
+    EXPECT_EQ(logged("MAPPER SPHERICAL"), 1);
+    TOGGLE_SELECTION = 0;
     for (const Case& c : cases) {
         SetUp();
         if (!c.empty) World(Box(vmake(0, 0, 0)));
@@ -289,6 +296,39 @@ TEST_F(MappingCommands, Keywords)
         moved = moved || std::fabs(world(0)->Vertices[v].Stok.Norme() - 1.0f) > 1e-4f;
     }
     EXPECT_TRUE(moved);
+
+    // "TEXTURE UNGROUP" wraps the mapping into the unit square at 32 texels a repeat of the first
+    // face's texture (as RewarpGroupTexture(o, 32)); "TEXTURE GROUP" packs the groups' tiles into a
+    // new texture.
+    SetUp();
+    {
+        std::vector<bool> wasUsed(SCENE_TEXTURES);
+        for (int t = 0; t < SCENE_TEXTURES; t++) wasUsed[(size_t)t] = Scene.Textures[t].used == 1;
+        unsigned char px[64 * 64 * 4] = {};
+        Scene.InitTexture(1, px, 64, 64);
+        CObject3D* m = MappedGrid(2, 2, 1);
+        for (int v = 0; v < m->nVertices; v++) m->Vertices[v].Map.x *= 3.0f;
+        Scene.CurrentWorldObject = World(m);
+        Owned expected(m->Duplicate2());
+        RewarpGroupTexture(expected.o, 32);
+        EXPECT_TRUE(line("TEXTURE UNGROUP"));
+        for (int v = 0; v < m->nVertices; v++) EXPECT_FLOAT_EQ(world(0)->Vertices[v].Map.x, expected->Vertices[v].Map.x) << v;
+        int used = 0;
+        for (int t = 0; t < SCENE_TEXTURES; t++) used += Scene.Textures[t].used == 1;
+        EXPECT_TRUE(line("TEXTURE GROUP"));
+        int after = 0;
+        for (int t = 0; t < SCENE_TEXTURES; t++) after += Scene.Textures[t].used == 1;
+        EXPECT_EQ(after, used + 1);
+        // The slots these lines filled emptied for the other tests.
+        for (int t = 0; t < SCENE_TEXTURES; t++)
+            if (Scene.Textures[t].used == 1 && !wasUsed[(size_t)t]) {
+                Scene.WaitThreads();
+                Scene.FreeBackupTexture(t);
+                Scene.EraseTexture(t);
+                std::free(Scene.Textures[t].pixels);
+                Scene.Textures[t].pixels = nullptr;
+            }
+    }
 
     // "MAPPER THIS" with multi-selection on in the added list changes nothing.
     SetUp();
