@@ -29,9 +29,8 @@
 
 namespace {
 
-// A sloping plane of side x side vertices: 2 (side - 1)^2 faces, one coplanar group (the planar
-// projection maps each coplanar group by a pass over the whole object: on a rolling surface of a
-// million faces, a group a face, it does not end in minutes).
+// A rolling height field of side x side vertices: 2 (side - 1)^2 faces, nearly a coplanar group a
+// face for the planar projection.
 CObject3D* field(int side)
 {
     CObject3D* o = new CObject3D;
@@ -40,7 +39,7 @@ CObject3D* field(int side)
         for (int x = 0; x < side; x++) {
             CVertex& v = o->Vertices[y * side + x];
             std::memset(static_cast<void*>(&v), 0, sizeof v);
-            v.Stok.Init((float)x * 0.05f, (float)x * 0.01f + (float)y * 0.02f, (float)y * 0.05f);
+            v.Stok.Init((float)x * 0.05f, std::sin((float)x * 0.11f) * std::cos((float)y * 0.07f), (float)y * 0.05f);
             v.Map.Init((float)x / side, (float)y / side);
         }
     int f = 0;

@@ -1,8 +1,12 @@
 // Planar mapping by face groups: the selected faces grouped by coplanarity or by connection,
 // each group laid flat on its own plane and its boundary fitted into the unit square.
 #include "mesh/chartframe.h"
+#include "mesh/floodfill.h"
 #include "mesh/object3d.h"
 #include "mesh/refine.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace refine;
 
@@ -21,25 +25,46 @@ void planar(CObject3D* o, bool connected, bool radial)
     if (sel)
         for (int i = 0; i < o->nFaces; i++)
             if (o->Faces[i].tag2 == 0) o->Faces[i].tag = -666;
+    // Each group's faces and vertices are listed (in index order, as a pass over the whole object
+    // would meet them), so that a mesh of many small groups costs its size, not its size times
+    // its group count.
+    CoplanarFills fills(o);
+    std::vector<int> faces, vertices;
     int g = 0;
     for (int seed = 0;;) {
         while (seed < o->nFaces && o->Faces[seed].tag != 0) seed++;
         if (seed >= o->nFaces) break;
         ++g;
-        if (connected) o->TagCloseToCloseFaces2(seed, seed, g);
-        else o->TagCoplanarFaces(seed, seed, g);
-        o->Faces[seed].tag = g;
+        faces.clear();
+        if (connected) {
+            o->TagCloseToCloseFaces2(seed, seed, g);
+            o->Faces[seed].tag = g;
+            for (int i = seed; i < o->nFaces; i++)
+                if (o->Faces[i].tag == g) faces.push_back(i);
+        } else {
+            fills.TagCoplanarFaces(seed, seed, g, &faces);
+            if (o->Faces[seed].tag != g) faces.push_back(seed);
+            o->Faces[seed].tag = g;
+            std::sort(faces.begin(), faces.end());
+        }
+        vertices.clear();
+        for (int i : faces) {
+            const CFace& f = o->Faces[i];
+            vertices.push_back(f.v0);
+            vertices.push_back(f.v1);
+            vertices.push_back(f.v2);
+        }
+        std::sort(vertices.begin(), vertices.end());
+        vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
 
         CVector N = o->Faces[seed].Norm;
-        int m = 0;
-        for (int i = 0; i < o->nFaces; i++) {
+        const int m = (int)faces.size();
+        for (int i : faces) {
             const CFace& f = o->Faces[i];
-            if (f.tag != g) continue;
-            m++;
             if (f.Norm.Norme() > 0.5f) N = f.Norm;
         }
         EdgeListD el;
-        ChartBoundary(o, g, m, el);
+        ChartBoundary(o, faces.data(), m, el);
         ChartCorner k;
         if (el.nList < 3 || !ChartCornerSearch(o, el, N, false, k)) {
             el.Free();
@@ -49,27 +74,15 @@ void planar(CObject3D* o, bool connected, bool radial)
         CVector U = vsub(X[k.a].Stok, X[k.b].Stok);
         U.Normalise();
         CVector V;
-        auto markGroup = [o, g]() {
-            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
-            for (int i = 0; i < o->nFaces; i++) {
-                CFace& f = o->Faces[i];
-                if (f.tag != g) continue;
-                f.vp[0]->tag = 1;
-                f.vp[1]->tag = 1;
-                f.vp[2]->tag = 1;
-            }
-        };
         if (!radial) {
             V = vcross(N, U);
             V.Normalise();
         } else {
-            markGroup();
             CVector S = vmake(0, 0, 0), NS = vmake(0, 0, 0);
-            for (int i = 0; i < o->nVertices; i++)
-                if (X[i].tag == 1) {
-                    S = vadd(S, X[i].Stok);
-                    NS = vadd(NS, X[i].Norm);
-                }
+            for (int i : vertices) {
+                S = vadd(S, X[i].Stok);
+                NS = vadd(NS, X[i].Norm);
+            }
             NS.Normalise();
             V = vcross(NS, U);
             V.Normalise();
@@ -97,12 +110,10 @@ void planar(CObject3D* o, bool connected, bool radial)
         float W, H;
         ChartRectangle(o, el, k.b, U, V, O, W, H);
         el.Free();
-        markGroup();
         // A group whose boundary lies on one line has no rectangle to fit.
         if (!(W > 0.0f) || !(H > 0.0f)) continue;
-        for (int i = 0; i < o->nVertices; i++) {
+        for (int i : vertices) {
             CVertex& v = o->Vertices[i];
-            if (v.tag != 1) continue;
             CVector d = vsub(v.Stok, O);
             v.Map.Init(vdot(d, U) / W, vdot(d, V) / H);
         }
