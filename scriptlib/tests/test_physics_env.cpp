@@ -5,6 +5,7 @@
 // and the full added-object table; the refusals of the 2D physics built-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -366,6 +367,46 @@ GTEST_TEST(Physics2DScripts, TheCurrentBodyGoesWithItsBody) {
     EXPECT_NE(runs.run(GLOBALS_2D, "choose2DPhysics(99);\n"), "");
     EXPECT_EQ(CurrentPhysic2D(), Physic2DWorld(6));
     EXPECT_EQ(runs.run(GLOBALS_2D, "choose2DPhysics(0);\n"), "");
+}
+
+// A texture's opaque square traced into an outline of segments whose ends pair up (a closed
+// contour); a transparent rectangle and a slot without pixels add none.
+GTEST_TEST(Physics2DScripts, AddSpriteTracesTheOpaqueRegion) {
+    InfoTexture& t = Scene.Textures[7];
+    const InfoTexture kept = t;
+    std::vector<unsigned char> px(32 * 32 * 4, 0);
+    for (int y = 8; y < 24; y++)
+        for (int x = 8; x < 24; x++) px[(size_t)(y * 32 + x) * 4 + 3] = 255;
+    t.used = 1;
+    t.width = t.height = 32;
+    t.pixels = px.data();
+    t.fullSize = 1;
+    ZOR* before = ActualTextureScene;
+    ActualTextureScene = &Scene;
+    ScriptLoopRuns runs;
+    EXPECT_EQ(runs.run(GLOBALS_2D,
+                       "choose2DPhysics(7);\ninit2DPhysics();\nsetDynamicInstance(addDynamic());\n"
+                       "addSprite(7, 0.0, 0.0, 0.2, 0.2, 4, 1.0);\ni = getNBSegments();\n"),
+              "");
+    EXPECT_EQ(runs.global("i").intValue, 0) << "the corner is transparent";
+    EXPECT_EQ(runs.run(GLOBALS_2D, "addSprite(7, 0.0, 0.0, 1.0, 1.0, 4, 1.0);\ni = getNBSegments();\n"), "");
+    const int n = runs.global("i").intValue;
+    EXPECT_GT(n, 3);
+    // Every end point of the contour is the start of another segment.
+    std::vector<std::pair<float, float>> starts, ends;
+    for (CElement<CSeg2D>* e = ph->segments.first; e; e = e->next) {
+        starts.push_back({e->data.bx2, e->data.by2});
+        ends.push_back({e->data.bx1, e->data.by1});
+    }
+    std::sort(starts.begin(), starts.end());
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(starts, ends);
+    EXPECT_EQ(runs.run(GLOBALS_2D, "addSprite(8, 0.0, 0.0, 1.0, 1.0, 4, 1.0);\ni = getNBSegments();\n"), "");
+    EXPECT_EQ(runs.global("i").intValue, n) << "a slot without pixels adds nothing";
+    EXPECT_EQ(runs.run(GLOBALS_2D, "init2DPhysics();\nchoose2DPhysics(0);\n"), "");
+    ActualTextureScene = before;
+    t.pixels = nullptr;
+    t = kept;
 }
 
 }  // namespace
