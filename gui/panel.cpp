@@ -515,6 +515,51 @@ void WPanel::box(float x, float y0, float w, float h, float r, float g, float b,
     if (w > 0 && h > 0) render->Quad(x, y0, w, h, 0.0f, 0.0f, 1.0f, 1.0f, r, g, b, a);
 }
 
+// The same picture as the boxes drawn one over the other (up to the rounding of each pass), for
+// the fill of their union once: llvmpipe pays for every covered pixel of every layer.
+void WPanel::layers(const Layer* l, int n) {
+    constexpr int MAX = 4;
+    if (n <= 0 || n > MAX) return;
+    float xs[2 * MAX], ys[2 * MAX];
+    int nx = 0, ny = 0;
+    for (int k = 0; k < n; k++) {
+        if (l[k].w <= 0 || l[k].h <= 0) continue;
+        xs[nx++] = l[k].x;
+        xs[nx++] = l[k].x + l[k].w;
+        ys[ny++] = l[k].y;
+        ys[ny++] = l[k].y + l[k].h;
+    }
+    // A handful of edges: sorted in place, repeats dropped.
+    auto sortUnique = [](float* v, int n) {
+        for (int i = 1; i < n; i++)
+            for (int j = i; j > 0 && v[j - 1] > v[j]; j--) std::swap(v[j - 1], v[j]);
+        int m = 0;
+        for (int i = 0; i < n; i++)
+            if (m == 0 || v[i] != v[m - 1]) v[m++] = v[i];
+        return m;
+    };
+    nx = sortUnique(xs, nx);
+    ny = sortUnique(ys, ny);
+    for (int j = 0; j + 1 < ny; j++)
+        for (int i = 0; i + 1 < nx; i++) {
+            const float cx = 0.5f * (xs[i] + xs[i + 1]), cy = 0.5f * (ys[j] + ys[j + 1]);
+            // Over a destination d the boxes in order give d * t + c.
+            float c[3] = {0.0f, 0.0f, 0.0f}, t = 1.0f;
+            for (int k = 0; k < n; k++) {
+                const Layer& b = l[k];
+                if (b.w <= 0 || b.h <= 0 || cx < b.x || cx > b.x + b.w || cy < b.y || cy > b.y + b.h) continue;
+                c[0] = c[0] * (1.0f - b.a) + b.r * b.a;
+                c[1] = c[1] * (1.0f - b.a) + b.g * b.a;
+                c[2] = c[2] * (1.0f - b.a) + b.b * b.a;
+                t *= 1.0f - b.a;
+            }
+            const float a = 1.0f - t;
+            if (a <= 0.0f) continue;
+            render->Quad(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j], 0.0f, 0.0f, 1.0f, 1.0f, c[0] / a, c[1] / a,
+                         c[2] / a, a);
+        }
+}
+
 void WPanel::button(float x0, float x1, float top, float h, int s, bool active) {
     const float w = x1 - x0, hh = h - 2.0f;
     Colour outline = panelColour(255.0f), face = {1.0f, 1.0f, 1.0f};
@@ -579,11 +624,11 @@ float WPanel::draw(float width, float y_top, uint32_t context_mask, float dt) {
     const Colour barColour = rest ? Colour{1.0f, 1.0f, 1.0f} : accent();
     render->SetTexture(texture_bar);
     const bool foldedAtRest = !expanded && rest;
-    box(m1 + 3.0f, y_top, (width - 6.0f) - m4, bar + 2.0f, barColour.r, barColour.g, barColour.b, 1.0f);
-    box(m1 + 1.0f, y_top + 2.0f, (width - 2.0f) - m4, foldedAtRest ? bar - 2.0f : bar, barColour.r, barColour.g,
-        barColour.b, 1.0f);
-    box(m1, y_top + 4.0f, width - m4, foldedAtRest ? bar - 6.0f : bar - 2.0f, barColour.r, barColour.g, barColour.b,
-        1.0f);
+    const Colour& c = barColour;
+    const Layer bars[3] = {{m1 + 3.0f, y_top, (width - 6.0f) - m4, bar + 2.0f, c.r, c.g, c.b, 1.0f},
+                           {m1 + 1.0f, y_top + 2.0f, (width - 2.0f) - m4, foldedAtRest ? bar - 2.0f : bar, c.r, c.g, c.b, 1.0f},
+                           {m1, y_top + 4.0f, width - m4, foldedAtRest ? bar - 6.0f : bar - 2.0f, c.r, c.g, c.b, 1.0f}};
+    layers(bars, 3);
     DrawString((float)(int)(10.0f * t), (float)(int)(0.2f * H + y_top), title ? title : "", 1, 1, 1, 1);
     auto end = [&](float result) {
         DrawTextPanel();
@@ -598,9 +643,10 @@ float WPanel::draw(float width, float y_top, uint32_t context_mask, float dt) {
     // The body.
     const float b = rest ? total : anim * total;
     render->SetTexture(texture_back);
-    box(m1 + 3.0f, y_top + bar + 5.0f, (width - 6.0f) - m4, b + 2.0f, dim.r, dim.g, dim.b, 0.3f);
-    box(m1, y_top + bar + 2.0f, width - m4, b + 2.0f, half.r, half.g, half.b, 0.3f);
-    box(m1 + 1.0f, y_top + bar + 2.0f, (width - 2.0f) - m4, b + 1.0f, half.r, half.g, half.b, 0.3f);
+    const Layer body[3] = {{m1 + 3.0f, y_top + bar + 5.0f, (width - 6.0f) - m4, b + 2.0f, dim.r, dim.g, dim.b, 0.3f},
+                           {m1, y_top + bar + 2.0f, width - m4, b + 2.0f, half.r, half.g, half.b, 0.3f},
+                           {m1 + 1.0f, y_top + bar + 2.0f, (width - 2.0f) - m4, b + 1.0f, half.r, half.g, half.b, 0.3f}};
+    layers(body, 3);
 
     const Colour light325 = lighter(0.75f, 325.0f), light255 = lighter(0.75f, 255.0f);
     const float x = (float)(xMouse - origin_x), y = (float)(yMouse - origin_y);

@@ -151,5 +151,11 @@ private:
     int clickFilter();
     int createIcon(int texture, const char* name);
     void box(float x, float y, float w, float h, float r, float g, float b, float a);
+    // Boxes of one flat texture blended in their order over the same place, each cell between
+    // their edges drawn once with the colour and opacity they give there together.
+    struct Layer {
+        float x, y, w, h, r, g, b, a;
+    };
+    void layers(const Layer* l, int n);
     void button(float x0, float x1, float top, float h, int state, bool active);
 };
