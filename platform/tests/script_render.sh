@@ -42,6 +42,46 @@ frames 1
 size 1280 800
 restored yes"
 [ "$(identify -format '%w %h' "$dir/default.png")" = "1280 800" ] || fail "the default shot is $(identify "$dir/default.png")"
+# The draw callbacks set in OPEN run once a frame in the rendered view (whose lighting the
+# rendered mode computes: the scene is not restored), the pre-render one before the post-render
+# one; LOOP runs before the frame's view.
+cat >"$dir/callbacks.kss" <<'SCRIPT'
+int afters;
+int befores;
+char text[64];
+int after()
+{
+	afters = afters + 1;
+	return 0;
+}
+int before()
+{
+	if (befores == afters) befores = befores + 1;
+	return 0;
+}
+void OPEN()
+{
+	ToggleSuperRendu(1);
+	setPostRenderFunction("after");
+	setPreRenderFunction("before");
+}
+void LOOP()
+{
+	sprintf(text, "after %d before %d", afters, befores);
+	debug(text);
+}
+void CLOSE()
+{
+}
+SCRIPT
+play "$dir/scene.zor" --script "$dir/callbacks.kss" --frames 3
+expect 1 "compiled yes
+variables 3 structures 0 functions 5
+0: after 1 before 1
+1: after 2 before 2
+2: after 3 before 3
+frames 3
+restored no"
 ;;
 images)
 # A photograph (assimp-testmodels' earth, made a PNG by ImageMagick) loaded, read, saved as PNG and
@@ -170,7 +210,10 @@ void CLOSE()
 SCRIPT
   play "$dir/scene.zor" --script "$dir/fsr.kss" --frames 2 --shot "$dir/$2.png" --size 256x256
 }
-fsrplay "	quadExposure(41, 0, 0, 128, 128, 0.0, 1.0);
+# One frame holds two cases: the sharpening pass of the flat texture over the whole frame, and
+# the exposure square over its top-left quarter.
+fsrplay "	quadFSR(41, 256, 256, 256, 256, 0.0);
+	quadExposure(41, 0, 0, 128, 128, 0.0, 1.0);
 	sprintf(text, \"mean %.1f\", calculateExposition(41));
 	debug(text);" exposure
 expect 0 "compiled yes
@@ -184,6 +227,10 @@ IFS=, read -r er eg eb <<<"$(pixel "$dir/exposure.png" 64 64)"
 for c in $er $eg $eb; do
   d=$((c - 192)); [ "${d#-}" -le 3 ] || fail "the exposure of grey is $er,$eg,$eb, not 192"
 done
+# The sharpened flat texture is the flat grey the plain quad of it draws (128).
+convert -size 256x128 'xc:rgb(128,128,128)' "$dir/flat.png"
+convert "$dir/exposure.png" -crop 256x128+0+128 +repage "$dir/flatsharp.png"
+[ "$(compare -metric AE -fuzz 1% "$dir/flat.png" "$dir/flatsharp.png" null: 2>&1)" = 0 ] || fail "the sharpening changed a flat picture"
 fsrplay "	Quad(40, 0, 0, 256, 256, 0.0, 0.0, 1.0, 1.0);" plain
 fsrplay "	quadFSR(40, 256, 256, -1, 400, 0.0);" sharp
 fsrplay "	QuadFSR(40, 256, 256, 256, 256, 0.0);" sharp2
@@ -191,9 +238,6 @@ cmp -s "$dir/sharp.png" "$dir/sharp2.png" || fail "the source size changed the s
 energy() { convert "$1" -colorspace gray -morphology Convolve Laplacian:0 -format '%[fx:mean*1000]' info:; }
 plain=$(energy "$dir/plain.png") sharp=$(energy "$dir/sharp.png")
 awk -v p="$plain" -v s="$sharp" 'BEGIN { exit !(s > 1.1 * p) }' || fail "the sharpened edges ($sharp) are no stronger than the plain quad's ($plain)"
-fsrplay "	Quad(41, 0, 0, 256, 256, 0.0, 0.0, 1.0, 1.0);" flat
-fsrplay "	quadFSR(41, 256, 256, 256, 256, 0.0);" flatsharp
-[ "$(compare -metric AE -fuzz 1% "$dir/flat.png" "$dir/flatsharp.png" null: 2>&1)" = 0 ] || fail "the sharpening changed a flat picture"
 ;;
 quads)
 # Screen quads of a script's own frame over a black clear: a red rectangle of QuadBlendColor at

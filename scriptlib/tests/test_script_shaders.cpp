@@ -5,6 +5,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "effects/tests/textcheck.h"
 #include "mesh/object3d.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
@@ -14,6 +15,7 @@
 #include "scriptlib/editorhooks.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_callbacks.h"
+#include "scriptlib/script_fsr.h"
 #include "script/fonction.h"
 #include "scriptlib/script_shaders.h"
 #include "scriptlib/tests/scriptruns.h"
@@ -322,6 +324,22 @@ TEST_F(ShaderSlots, SettersRememberAndPublish) {
         EXPECT_EQ(runs.run("vector v;\n", c.call), c.error);
     }
     EXPECT_EQ(owned->WaterScale[2], TIME_WATER);  // setAspect recomputed the aspect all the same
+}
+
+// The effects the sharpening and exposure quads compile from their texts at first use, and this
+// file's slot effect behind the quads' vertex format, pass glslangValidator and link on Mesa.
+TEST_F(ShaderSlots, EffectTextsPassGlslangAndMesa) {
+    const struct {
+        const char* name;
+        std::string text;
+    } texts[] = {
+        {"sharpening", script_quads_rcas},
+        {"sharpening with exposure", script_quads_rcas_expo},
+        {"exposure", script_exposure},
+        {"grey", script_grayscale},
+        {"colour slot", std::string(ShaderKindHeader(55)) + COLOUR_BODY},
+    };
+    for (const auto& t : texts) EXPECT_EQ(CheckEffectText(t.name, t.text.c_str()), "");
 }
 
 // A recompiled slot draws the picture its remembered values gave; without them its constants
