@@ -538,14 +538,23 @@ void ScriptRunStopAndPanel() {
     ScriptRunStop(1);
 }
 
-void StopPlayback() {
-    if (TAG_ANIM_EXECUTESCRIPT) ScriptRunStopAndPanel();
+namespace {
+
+// The play clock and words cleared and the keyframes' start state applied, as every stop ends.
+void rewindPlayback() {
     ANIM_DT = 0;
     ANIM = 0;
     Scene.PlayState = 0;
     Anim.key = 0;
     Anim.prevKey = 0;
     ANIM_GetKey(-1);
+}
+
+}  // namespace
+
+void StopPlayback() {
+    if (TAG_ANIM_EXECUTESCRIPT) ScriptRunStopAndPanel();
+    rewindPlayback();
 }
 
 void ScriptRunStop(int full) {
@@ -742,12 +751,7 @@ void ScriptManageDebugMode() {
         z.AddedAnimated[i] = 1;
     }
     if (error && TAG_ANIM_EXECUTESCRIPT) StopScriptAnimBasic();
-    ANIM_DT = 0;
-    ANIM = 0;
-    z.PlayState = 0;
-    Anim.key = 0;
-    Anim.prevKey = 0;
-    ANIM_GetKey(-1);
+    rewindPlayback();
     TABCOMMAND = 0;
     SCRIPT_RUN_OPENED = false;
     ClearScriptRuntimeError();
