@@ -5,8 +5,8 @@
 # comes to rest on its floor, stepped inline and on a worker; the environments' lifecycle and
 # settings, the matrix built-ins, the props' values and messages, impostors and the added-object
 # copies print what the script reads; three environments left stepping are freed by the stop.
-# The third argument picks one group of cases (drop, dropthreaded, three, values, contacts,
-# errors), each its own CTest test.
+# The third argument picks one group of cases (drop, dropthreaded, three, values, contacts, errors,
+# errorsmore), each its own CTest test.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -352,10 +352,11 @@ frames 1
 restored yes"
 ;;
 
-errors)
+errors | errorsmore)
 
-# Each message ends the play on its line; the scene stays as it was.
-for case in 'deleteEnvPhysic(9);|Parameters not initialized.' \
+# Each message ends the play on its line; the scene stays as it was. Each play is a start of
+# the program: the cases are shared out between two groups, run side by side.
+cases=('deleteEnvPhysic(9);|Parameters not initialized.' \
             'getPropPosition(-1, p);|Parameters not initialized, negative value.' \
             'getPropPosition(1, p);|Parameters not initialized.' \
             'createEnvPhysic(8192);|Overbounds (createEnvPhysic in OPEN) 8192 of [0..8191]' \
@@ -371,7 +372,10 @@ for case in 'deleteEnvPhysic(9);|Parameters not initialized.' \
             'createEnvPhysicVoid(0);
 	addPropImpostor(0, 3, 1, p, r, 0);
 	delPropImpostor(0, 3);
-	delPropImpostor(0, 3);|Parameters not initialized.'; do
+	delPropImpostor(0, 3);|Parameters not initialized.')
+half=$(( ${#cases[@]} / 2 ))
+if [ "$group" = errors ]; then mine=("${cases[@]:0:$half}"); else mine=("${cases[@]:$half}"); fi
+for case in "${mine[@]}"; do
   code=${case%%|*} message=${case#*|}
   script "$code" '' >"$dir/error.kss"
   play "$dir/scene.zor" --script "$dir/error.kss" --frames 1
@@ -381,6 +385,7 @@ for case in 'deleteEnvPhysic(9);|Parameters not initialized.' \
 $out"
   [[ $'\n'$out$'\n' == *$'\nrestored yes\n'* ]] || fail "the scene changed after: $code"
 done
+[ "$group" = errors ] && { echo "$what $group: ok"; exit 0; }
 # Hostile numbers everywhere else change nothing and answer as without a world.
 script '	sprintf(s, "%d %d %d %d %.3f", calculateEnvPhysic(-5, 1.0), calculateThreadedEnvPhysic(99999, 1.0), waitThreadedEnvPhysic(-1), addPlane(123456, 0, 1, 0, 0), ydownEnvPhysic(-9));
 	debug(s);
