@@ -172,8 +172,7 @@ void DrawMeasure() {
 }
 
 // ------------------------------------------------------------------ item 5
-void DrawSprayCursor() {
-    if (!SPRAY_MANIA || MOVING_SUBWINDOWS) return;
+void CursorQuadStates() {
     C3DAPIBASE& R = Render;
     R.SetParams(4, 1);
     R.SetParams(4, 5);
@@ -182,6 +181,12 @@ void DrawSprayCursor() {
     R.SetParams(21, 264);
     R.SetParams(21, 128);
     R.SetTexture(1026);
+}
+
+void DrawSprayCursor() {
+    if (!SPRAY_MANIA || MOVING_SUBWINDOWS) return;
+    C3DAPIBASE& R = Render;
+    CursorQuadStates();
     if (MAINTAIN_SPRAY_MANIA_X >= 0)
         R.Quad((float)MAINTAIN_SPRAY_MANIA_X - 24, (float)MAINTAIN_SPRAY_MANIA_Y - 24, 48, 48, 0, 0, 1, 1, 1, 0, 0,
                0.5f);

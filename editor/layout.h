@@ -45,6 +45,9 @@ void ToolWindowPositions();
 void PanelColumn();
 void DrawMeasure();
 void DrawSprayCursor();
+// The render states of the face-picking tools' cursor quads (the spray's rings, the brushing's
+// spot): blended over the view, no depth test, the cursor texture 1026.
+void CursorQuadStates();
 void DrawBendTaperGuides();
 // The script and shader panes with their fades (while no module runs).
 void DrawEditorPanes();

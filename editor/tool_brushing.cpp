@@ -9,6 +9,7 @@
 #include "editor/facepicking.h"
 #include "editor/filesbar.h"
 #include "editor/globals.h"
+#include "editor/layout.h"
 #include "editor/messages.h"
 #include "editor/picking.h"
 #include "editor/projection.h"
@@ -103,13 +104,7 @@ const brush* brushInUse() {
 // render states of the face-picking tools' cursor.
 void cursorSpot(const WindowPoint& s, float half) {
     C3DAPIBASE& R = Render;
-    R.SetParams(4, 1);
-    R.SetParams(4, 5);
-    R.SetParams(1, 0);
-    R.SetParams(6, 18);
-    R.SetParams(21, 264);
-    R.SetParams(21, 128);
-    R.SetTexture(1026);
+    CursorQuadStates();
     R.Quad(s.x - half, s.y - half, 2 * half, 2 * half, 0, 0, 1, 1, 1, 1, 0);
     R.SetParams(21, 265);
     R.SetParams(6, 0);
