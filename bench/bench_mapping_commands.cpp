@@ -6,6 +6,7 @@
 // (Snapshot), the command cases run with it switched off. Goal: each command within 1.1x of its
 // bare operation. Cancel: the latency from a cancel request to the end of the smoothing
 // subdivision (57011) on the command worker, on 500,000 faces; goal under 250 ms.
+#include "bench/commandbench.h"
 #include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
@@ -29,50 +30,13 @@
 
 namespace {
 
-// A rolling height field of side x side vertices: 2 (side - 1)^2 faces, nearly a coplanar group a
-// face for the planar projection.
-CObject3D* field(int side)
-{
-    CObject3D* o = new CObject3D;
-    o->Init(side * side, 2 * (side - 1) * (side - 1));
-    for (int y = 0; y < side; y++)
-        for (int x = 0; x < side; x++) {
-            CVertex& v = o->Vertices[y * side + x];
-            std::memset(static_cast<void*>(&v), 0, sizeof v);
-            v.Stok.Init((float)x * 0.05f, std::sin((float)x * 0.11f) * std::cos((float)y * 0.07f), (float)y * 0.05f);
-            v.Map.Init((float)x / side, (float)y / side);
-        }
-    int f = 0;
-    for (int y = 0; y + 1 < side; y++)
-        for (int x = 0; x + 1 < side; x++) {
-            const int a = y * side + x, b = a + 1, c = a + side, d = c + 1;
-            for (CFace* face : {&o->Faces[f], &o->Faces[f + 1]}) std::memset(static_cast<void*>(face), 0, sizeof *face);
-            o->Faces[f++].Init(a, c, d);
-            o->Faces[f++].Init(a, d, b);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    o->Coo = vmake(0, 0, 0);
-    o->Rot = vmake(0, 0, 0);
-    std::snprintf(o->Name, sizeof o->Name, "field");
-    return o;
-}
 
 CObject3D* source()
 {
-    static CObject3D* o = field(708);  // 2 x 707 x 707 = 999,698 faces
+    static CObject3D* o = commandbench::RollingField(708);  // 2 x 707 x 707 = 999,698 faces
     return o;
 }
 
-void quiet()
-{
-    POK_INFO = [](const char*) {};
-    ADDSCRIPT_LINE = [](const char*) {};
-    backup_undo = [](int, int) {};
-    CommandWaitEvents = [] { return false; };
-    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
-    Scene.FaceSelectionMode = Scene.VertexSelection = 0;
-}
 
 void place(CObject3D* o)
 {
@@ -93,7 +57,7 @@ void clear()
 // the same work every time).
 void command(benchmark::State& state, int id)
 {
-    quiet();
+    commandbench::Quiet();
     place(source()->Duplicate2());
     for (auto _ : state) {
         ScriptEditClear();
@@ -105,7 +69,7 @@ void command(benchmark::State& state, int id)
 template <class Op>
 void bare(benchmark::State& state, Op op)
 {
-    quiet();
+    commandbench::Quiet();
     CObject3D* o = source()->Duplicate2();
     for (auto _ : state) op(o);
     ReleaseObject(o);
@@ -149,7 +113,7 @@ void InvertTags_Bare(benchmark::State& s)
 // The frame's undo record of one such object.
 void Snapshot(benchmark::State& state)
 {
-    quiet();
+    commandbench::Quiet();
     place(source()->Duplicate2());
     for (auto _ : state) {
         backup_undo_editor(40217, 0);
@@ -165,11 +129,11 @@ void Snapshot(benchmark::State& state)
 // end of the command: the time the subdivision takes to see it and leave.
 void CancelLatency(benchmark::State& state)
 {
-    quiet();
+    commandbench::Quiet();
     InitProgressBar = InitProgressBarEditor;
     SetValueProgressBar = SetValueProgressBarEditor;
     EndProgressBar = EndProgressBarEditor;
-    static CObject3D* big = field(501);  // 2 x 500 x 500 = 500,000 faces
+    static CObject3D* big = commandbench::RollingField(501);  // 2 x 500 x 500 = 500,000 faces
     for (auto _ : state) {
         state.PauseTiming();
         place(big->Duplicate2());

@@ -5,6 +5,7 @@
 // faces and "Extrude Faces" (608) on the same. The undo snapshot the frame takes before each case
 // is a copy of the object: it is timed apart (Snapshot), the command cases run with it switched
 // off. Goal: each command within 1.1x of its bare operation.
+#include "bench/commandbench.h"
 #include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
@@ -30,57 +31,24 @@ namespace {
 
 constexpr int SIDE = 317;  // 2 x 316 x 316 = 199,712 faces
 
-// A rolling height field of SIDE x SIDE vertices, 24 faces in its middle selected.
-CObject3D* field()
-{
-    CObject3D* o = new CObject3D;
-    o->Init(SIDE * SIDE, 2 * (SIDE - 1) * (SIDE - 1));
-    for (int y = 0; y < SIDE; y++)
-        for (int x = 0; x < SIDE; x++) {
-            CVertex& v = o->Vertices[y * SIDE + x];
-            std::memset(static_cast<void*>(&v), 0, sizeof v);
-            v.Stok.Init((float)x * 0.05f, std::sin((float)x * 0.11f) * std::cos((float)y * 0.07f), (float)y * 0.05f);
-            v.Map.Init((float)x / SIDE, (float)y / SIDE);
-        }
-    int f = 0;
-    for (int y = 0; y + 1 < SIDE; y++)
-        for (int x = 0; x + 1 < SIDE; x++) {
-            const int a = y * SIDE + x, b = a + 1, c = a + SIDE, d = c + 1;
-            for (CFace* face : {&o->Faces[f], &o->Faces[f + 1]}) std::memset(static_cast<void*>(face), 0, sizeof *face);
-            o->Faces[f++].Init(a, c, d);
-            o->Faces[f++].Init(a, d, b);
-        }
-    const int middle = (SIDE / 2) * 2 * (SIDE - 1);
-    for (int k = 0; k < 24; k++) o->Faces[middle + k].tag2 = 1;
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    o->Coo = vmake(0, 0, 0);
-    o->Rot = vmake(0, 0, 0);
-    std::snprintf(o->Name, sizeof o->Name, "field");
-    return o;
-}
 
 CObject3D* source()
 {
-    static CObject3D* o = field();
+    static CObject3D* o = [] {
+        CObject3D* f = commandbench::RollingField(SIDE);
+        const int middle = (SIDE / 2) * 2 * (SIDE - 1);
+        for (int k = 0; k < 24; k++) f->Faces[middle + k].tag2 = 1;
+        return f;
+    }();
     return o;
 }
 
-void quiet()
-{
-    POK_INFO = [](const char*) {};
-    ADDSCRIPT_LINE = [](const char*) {};
-    backup_undo = [](int, int) {};
-    CommandWaitEvents = [] { return false; };
-    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
-    Scene.FaceSelectionMode = Scene.VertexSelection = 0;
-}
 
 // The command on a fresh copy in world slot 0 each iteration (the copy made and the result
 // released outside the timing).
 void command(benchmark::State& state, int id, bool faces)
 {
-    quiet();
+    commandbench::Quiet();
     for (auto _ : state) {
         state.PauseTiming();
         if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
@@ -100,7 +68,7 @@ void command(benchmark::State& state, int id, bool faces)
 template <class Op>
 void bare(benchmark::State& state, Op op)
 {
-    quiet();
+    commandbench::Quiet();
     for (auto _ : state) {
         state.PauseTiming();
         CObject3D* o = source()->Duplicate2();
@@ -132,7 +100,7 @@ void Extrude_Bare(benchmark::State& s) { bare(s, [](CObject3D* o) { return Extru
 // The frame's undo record of one such object.
 void Snapshot(benchmark::State& state)
 {
-    quiet();
+    commandbench::Quiet();
     backup_undo = backup_undo_editor;
     Scene.WorldObjects[0] = source()->Duplicate2();
     Scene.NbWorldObjects = 1;
