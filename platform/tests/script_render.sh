@@ -243,7 +243,11 @@ quads)
 # Screen quads of a script's own frame over a black clear: a red rectangle of QuadBlendColor at
 # its place; a texture whose texels all have alpha 0.05 left out by the alpha test of "Quad" and
 # drawn by "QuadNA"; a gradient from the first colour register at the top to the second at the
-# bottom. The depth copies from the screen and to a surface that is none copy nothing.
+# bottom. Depth and stencil copied from a secondary surface (a near depth strip, a stencil strip)
+# to another and from it to the screen's lower half: a farther white quad over the depth strip is
+# hidden there only, a yellow quad drawn where the stencil holds 1 shows there only; the copies
+# from a surface that is none (the screen, one below the first) and to one that is none leave the
+# upper half as it was.
 convert -size 4x4 xc:white "PNG32:$dir/white.png"
 convert -size 4x4 "xc:rgba(255,255,255,0.05)" "PNG32:$dir/faint.png"
 cat >"$dir/quads.kss" <<'SCRIPT'
@@ -261,8 +265,26 @@ void LOOP()
 {
 	renderBEGIN();
 	clearRenderRGBA(0.0, 0.0, 0.0, 1.0);
+	setRender(50041);
+	clearRenderRGBA(0.0, 0.0, 0.0, 1.0);
+	clearStencil();
+	QuadZ(40, 260, 0, 0.8, 1.0, 20, 1024, 0.0, 0.0, 1.0, 1.0);
+	setStencil(1001);
+	QuadBlendColor(40, 280, 0, 20, 1024, 0.0, 0.0, 0.0, 1.0);
+	setStencil(258);
+	setRender(13);
+	clearStencil();
+	QuadZBUFFER(12345, 0, 0, 320, 200, 50041, 0, 0, 320, 200);
+	quadZBUFFER(0, 0, 0, 320, 200, 50041, 0, 0, 320, 200);
+	QuadZBUFFER(50062, 0, 0, 320, 200, 50041, 0, 0, 320, 200);
 	QuadZBUFFER(13, 0, 0, 320, 200, 13, 0, 0, 320, 200);
-	quadZBUFFER(12345, 0, 0, 1, 1, 50038, 0, 0, 1, 1);
+	QuadZBUFFER(13, 0, 0, 320, 200, 50037, 0, 0, 320, 200);
+	QuadZBUFFER(50042, 0, 0, 320, 100, 50041, 0, 0, 320, 100);
+	QuadZBUFFER(13, 0, 0, 320, 100, 50042, 0, 0, 320, 100);
+	QuadZ(40, 260, 0, 0.5, 1.0, 20, 200, 0.0, 0.0, 1.0, 1.0);
+	setStencil(2001);
+	QuadBlendColor(40, 280, 0, 20, 200, 1.0, 1.0, 0.0, 1.0);
+	setStencil(258);
 	QuadBlendColor(40, 40, 30, 100, 50, 1.0, 0.0, 0.0, 1.0);
 	Quad(41, 200, 30, 50, 50, 0.0, 0.0, 1.0, 1.0);
 	QuadNA(41, 200, 120, 50, 50, 0.0, 0.0, 1.0, 1.0);
@@ -286,7 +308,8 @@ size 320 200
 restored yes"
 # Each channel within 4 of the colour wanted (the gradient's rows lie between its two colours).
 for check in "90 55 255,0,0" "30 55 0,0,0" "150 55 0,0,0" "225 55 0,0,0" "225 145 255,255,255" "90 100 0,0,255" \
-             "90 179 0,255,0" "10 190 0,0,0"; do
+             "90 179 0,255,0" "10 190 0,0,0" "270 50 255,255,255" "270 150 0,0,0" "290 50 0,0,0" "290 150 255,255,0" \
+             "310 150 0,0,0"; do
   read -r x y want <<<"$check"
   got=$(pixel "$dir/quads.png" "$x" "$y")
   IFS=, read -r gr gg gb <<<"$got"

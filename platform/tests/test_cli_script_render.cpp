@@ -4,6 +4,7 @@
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 
+#include "editor/publicvariables.h"
 #include "image/png.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
@@ -220,6 +221,40 @@ TEST(CliScriptRender, SlotEffectsAsContextsAndInPlaceOfTheBuiltInAmbient) {
     EXPECT_LT(box, 500);  // and not the room around it
     EXPECT_GT(green("replaced", "\tsetShaderReference(33, 0);\n"), 900);
     EXPECT_EQ(green("restored", "\tsetShaderReference(33, 0);\n\trestoreShaderReference(33);\n"), 0);
+}
+
+// setFloatPublic of a slot effect adds one row (slot, name, value) to the editor's table of
+// published values; an identical second call adds none, another name one more. Each play starts
+// from an empty table.
+TEST(CliScriptRender, SetFloatPublicAddsOneRowPerParameter) {
+    writeRoom();
+    if (HasFatalFailure()) return;
+    const std::string here = std::filesystem::current_path().string();
+    writeText((here + "/tint.fx").c_str(),
+              "[DEFINES]\n\tMATRIX WORLD;\n\tMATRIX VIEWPROJ;\n\tPSCONST k=0.0,1.0,0.0,1.0;\n"
+              "[TECHNIQUE]\n\tModel3\n[PASS0]\n\t[POSITION]\n\t\ttmp = iPos *4 WORLD;\n"
+              "\t\toPos = tmp *4 VIEWPROJ;\n\t[SHADER]\n\t\tOut = k;\n[END]\n");
+    setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto rows = [&](const char* name, const std::string& calls) {
+        writeText((here + "/" + name + ".kss").c_str(),
+                  "void OPEN()\n{\n\tcreateShaderNormal(0, \"tint.fx\");\n" + calls +
+                      "}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
+        std::string out, err;
+        EXPECT_EQ(run({"script", "play", here + "/lit.zor", "--script", here + "/" + name + ".kss", "--frames", "1"}, &out,
+                      &err),
+                  0)
+            << name << "\n" << out << err;
+        return ShaderVariableCount();
+    };
+    const std::string k = "\tsetFloatPublic(0, \"k\", 2.5);\n";
+    ASSERT_EQ(rows("once", k), 1);
+    EXPECT_EQ(ShaderVariables[0].kind, 0);
+    EXPECT_EQ(ShaderVariables[0].slot, 0);
+    EXPECT_STREQ(ShaderVariables[0].name, "k");
+    EXPECT_EQ(ShaderVariables[0].value[0], 2.5f);
+    EXPECT_EQ(rows("again", k + k), 1);
+    EXPECT_EQ(rows("another", k + k + "\tsetFloatPublic(0, \"j\", 1.0);\n"), 2);
 }
 
 // A clone posed by morph keys while the scene plays: assimp's MD2 faerie (198 keys) brought in
