@@ -1,6 +1,7 @@
 #include "editor/mappingshared.h"
 
 #include "collision/bspvolumic.h"
+#include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/random.h"
 #include "editor/vertexbuffers.h"
@@ -117,4 +118,11 @@ void ReplaceAddedObject(int i, CObject3D* r)
     }
     z.AddedObjects[i] = r;
     r->Modified = 1;
+}
+
+void TagLineFaceMode(const char* line)
+{
+    ADDSCRIPT(line);
+    Scene.FaceSelectionMode = 1;
+    if (SendMessage) SendMessage(1, 12, 40096, 3);
 }

@@ -36,3 +36,5 @@ void RandomTagging(CObject3D* o, int divisor, bool repeat);
 // Added object i of the edited scene replaced by r (already carrying the kept fields): the old
 // one's attribute text moved over, the old object released whole, r marked changed.
 void ReplaceAddedObject(int i, CObject3D* r);
+// A tagging rule's end: its line recorded, face selection on and its button pressed.
+void TagLineFaceMode(const char* line);

@@ -132,9 +132,7 @@ void coordinate(int id, int)
         if (in) face.tag2 = 1;
     }
     o->Modified = 1;
-    ADDSCRIPT(r->line);
-    Scene.FaceSelectionMode = 1;
-    button(40096, 3);
+    TagLineFaceMode(r->line);
 }
 
 // 15678, 15679, 15677, 15681, 16678: by the face normal.
@@ -160,9 +158,7 @@ void normal(int id, int)
         if (in) face.tag2 = 1;
     }
     o->Modified = 1;
-    ADDSCRIPT(line);
-    Scene.FaceSelectionMode = 1;
-    button(40096, 3);
+    TagLineFaceMode(line);
 }
 
 // 15646, 15648: the faces with a corner below half the mapping range, or with Shift in face
@@ -184,9 +180,7 @@ void mappingHalf(int id, int)
     }
     TagMappingHalf(o, v, false, false);
     o->Modified = 1;
-    ADDSCRIPT(line);
-    Scene.FaceSelectionMode = 1;
-    button(40096, 3);
+    TagLineFaceMode(line);
 }
 
 // 16466: about one face in ten (large objects) or in 25.

@@ -50,13 +50,6 @@ CObject3D* tagTarget()
     return current();
 }
 
-void faceModeOn(const char* line)
-{
-    ADDSCRIPT(line);
-    Scene.FaceSelectionMode = 1;
-    button(40096, 3);
-}
-
 // 15647, 15649: a corner above half the mapping range; with Shift in face selection, the corners
 // of the tagged faces above it become the vertex selection (no line).
 void mappingAbove(int id, int)
@@ -74,7 +67,7 @@ void mappingAbove(int id, int)
     }
     TagMappingHalf(o, v, true, false);
     o->Modified = 1;
-    faceModeOn(v ? "MAPYSUP05" : "MAPXSUP05");
+    TagLineFaceMode(v ? "MAPYSUP05" : "MAPXSUP05");
 }
 
 // 15654: the faces wholly at or below y = 0, or with Shift below the highest corner of the
@@ -98,7 +91,7 @@ void belowY(int, int)
         if (face.p0->Stok.y <= Y && face.p1->Stok.y <= Y && face.p2->Stok.y <= Y) face.tag2 = 1;
     }
     o->Modified = 1;
-    faceModeOn("COOYNEG");
+    TagLineFaceMode("COOYNEG");
 }
 
 // 15676, 15680: the faces whose world normal points to +x (+z) beyond 0, or 0.5 with Shift; the
@@ -114,7 +107,7 @@ void normalPositive(int id, int)
         if (s * (id == 15676 ? n.x : n.z) > t) o->Faces[f].tag2 = 1;
     }
     o->Modified = 1;
-    faceModeOn(id == 15676 ? "NORMXPOS" : "NORMZPOS");
+    TagLineFaceMode(id == 15676 ? "NORMXPOS" : "NORMZPOS");
 }
 
 // 15718: the exterior faces of the current object.
