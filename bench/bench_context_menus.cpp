@@ -5,6 +5,7 @@
 // context (goal within 1.5 times its time). Both frames end with glFinish.
 #include "core/framestate.h"
 #include "peer_imgui.h"
+#include "userfolder.h"
 #include "platform/headless/headless.h"
 #include "platform/menus/chrome.h"
 #include "platform/menus/contextmenu.h"
@@ -17,29 +18,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int W = 1280, H = 800, KIND = 105, AT_X = 300, AT_Y = 40;
 
-std::string folder() { return (fs::temp_directory_path() / ("bench-context-" + std::to_string(getpid()))).string(); }
-
 bool context() {
     static const bool ok = [] {
         if (!CreateHeadlessContext(W, H, false)) return false;
         if (Render.InitVideoWindowed(W, H, 0) != 1) return false;
-        const std::string d = folder();
-        fs::create_directories(d + "/Fonts");
-        std::error_code ec;
-        fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", d + "/Fonts/DejaVuSans.ttf", ec);
-        std::snprintf(parentdir, sizeof parentdir, "%s", d.c_str());
-        std::atexit([] { fs::remove_all(folder()); });
+        benchfolder::UserFolder("context");
         std::vector<unsigned char> white(32 * 32 * 4, 255);
         Render.CreateTexture(1023, 32, 32, white.data(), 32, 32, 0);
         Render.SetParams(9, SURFACE_WINDOW);

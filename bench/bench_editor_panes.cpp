@@ -16,6 +16,7 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "peer_imgui.h"
+#include "userfolder.h"
 #include "platform/headless/headless.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
@@ -26,13 +27,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -80,13 +79,7 @@ bool setUp() {
         Render.WindowHeight = H;
         RENDERX = W;
         RENDERY = H;
-        const fs::path d = fs::temp_directory_path() / ("bench-editor-panes-" + std::to_string(getpid()));
-        fs::create_directories(d / "Fonts");
-        std::error_code ec;
-        fs::copy_file(MONO, d / "Fonts" / "DejaVuSansMono.ttf", ec);
-        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", d / "Fonts" / "DejaVuSans.ttf", ec);
-        std::snprintf(parentdir, sizeof parentdir, "%s", d.c_str());
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("bench-editor-panes-" + std::to_string(getpid()))); });
+        benchfolder::UserFolder("editor-panes", {benchfolder::DEJAVU_SANS, benchfolder::DEJAVU_MONO});
         MAIN_INIT_SCENE_TEXTURES();
         TextEditorInit();
         if (TextEditor.font.Empty()) return false;

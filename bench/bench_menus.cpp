@@ -6,6 +6,7 @@
 #include "core/framestate.h"
 #include "editor/menuhooks.h"
 #include "peer_imgui.h"
+#include "userfolder.h"
 #include "platform/headless/headless.h"
 #include "platform/menus/chrome.h"
 #include "platform/menus/mainmenu.h"
@@ -19,12 +20,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,12 +35,7 @@ bool context() {
         if (!CreateHeadlessContext(W, H, false)) return false;
         if (Render.InitVideoWindowed(W, H - CHROME_HEIGHT, 0) != 1) return false;
         // The chrome's font from the fonts folder's stand-in typeface.
-        const std::string d = (fs::temp_directory_path() / ("bench-menus-" + std::to_string(getpid()))).string();
-        fs::create_directories(d + "/Fonts");
-        std::error_code ec;
-        fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", d + "/Fonts/DejaVuSans.ttf", ec);
-        std::snprintf(parentdir, sizeof parentdir, "%s", d.c_str());
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("bench-menus-" + std::to_string(getpid()))); });
+        benchfolder::UserFolder("menus");
         std::vector<unsigned char> white(32 * 32 * 4, 255);
         Render.CreateTexture(1023, 32, 32, white.data(), 32, 32, 0);
         MenusHooks();

@@ -14,6 +14,7 @@
 #include "gui/panel.h"
 #include "gui/textpanel.h"
 #include "peer_imgui.h"
+#include "userfolder.h"
 #include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -23,12 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -47,12 +46,7 @@ bool column() {
     static const bool ok = [] {
         if (!CreateHeadlessContext(W, H, false)) return false;
         if (Render.InitVideoWindowed(W, H, 0) != 1) return false;
-        const std::string d = (fs::temp_directory_path() / ("bench-panels-" + std::to_string(getpid()))).string();
-        fs::create_directories(d + "/Fonts");
-        std::error_code ec;
-        fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", d + "/Fonts/DejaVuSans.ttf", ec);
-        std::snprintf(parentdir, sizeof parentdir, "%s", d.c_str());
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("bench-panels-" + std::to_string(getpid()))); });
+        benchfolder::UserFolder("panels");
         MAIN_INIT_SCENE_TEXTURES();
         InitRenderUserOptions(0);
         InitPanelFont();

@@ -8,6 +8,7 @@
 #include "gui/textctrl.h"
 #include "gui/toolkit.h"
 #include "peer_imgui.h"
+#include "userfolder.h"
 #include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -20,13 +21,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -42,18 +41,7 @@ bool context() {
 }
 
 // The user data folder: its Fonts the system's DejaVu fonts (copied: the path guard refuses links).
-void userFolder() {
-    static const bool done = [] {
-        const fs::path d = fs::temp_directory_path() / ("bench-script-ui-" + std::to_string(getpid()));
-        fs::create_directories(d / "Fonts");
-        std::error_code ec;
-        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", d / "Fonts" / "DejaVuSans.ttf", ec);
-        std::snprintf(parentdir, sizeof parentdir, "%s", d.c_str());
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("bench-script-ui-" + std::to_string(getpid()))); });
-        return true;
-    }();
-    (void)done;
-}
+void userFolder() { benchfolder::UserFolder("script-ui"); }
 
 // A text record the built-ins read (the text is not the record's own).
 struct TextArg {

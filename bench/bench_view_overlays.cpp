@@ -9,6 +9,7 @@
 #include "editor/projection.h"
 #include "mesh/vecops.h"
 #include "peer_imgui.h"
+#include "userfolder.h"
 #include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -18,13 +19,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,12 +35,7 @@ bool context() {
         if (!CreateHeadlessContext(W, H, false)) return false;
         if (Render.InitVideoWindowed(W, H, 0) != 1) return false;
         // The editor font from the fonts folder's stand-in typeface.
-        const std::string d = (fs::temp_directory_path() / ("bench-overlays-" + std::to_string(getpid()))).string();
-        fs::create_directories(d + "/Fonts");
-        std::error_code ec;
-        fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", d + "/Fonts/DejaVuSans.ttf", ec);
-        std::snprintf(parentdir, sizeof parentdir, "%s", d.c_str());
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("bench-overlays-" + std::to_string(getpid()))); });
+        benchfolder::UserFolder("overlays");
         MAIN_INIT_SCENE_TEXTURES();
         RENDERX = W;
         RENDERY = H;
