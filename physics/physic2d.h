@@ -61,6 +61,7 @@ public:
     float restTime = 0;        // seconds the body has stayed under the world's slow-rest speeds
     uint8_t collisionGround = 0;
     uint8_t collisionObject = 0;
+    uint8_t restGround = 0, restObject = 0;  // the contact flags as the body came to rest
     float invInertia[4] = {0, 0, 0, 0};
     uint8_t jointed = 0;
     float momentum = 0;

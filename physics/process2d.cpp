@@ -40,6 +40,11 @@ float inertia(const CPhysicObject2D* b)
 
 void freeze(CPhysicObject2D* b)
 {
+    // Frozen, it is no longer tested: what it touched as it came to rest is what it touches.
+    if (!b->resting) {
+        b->restGround = b->collisionGround;
+        b->restObject = b->collisionObject;
+    }
     b->vx = b->vy = b->vw = 0.0f;
     b->ax = b->ay = b->aw = 0.0f;
     b->fx = b->fy = 0.0f;
@@ -1147,8 +1152,9 @@ void CPhysic2D::restIslands(float h)
 void CPhysic2D::process(float dt)
 {
     for (int i = 0; i < nbDynamics; i++) {
-        dynamics[i]->collisionGround = 0;
-        dynamics[i]->collisionObject = 0;
+        CPhysicObject2D* b = dynamics[i];
+        b->collisionGround = b->resting ? b->restGround : 0;
+        b->collisionObject = b->resting ? b->restObject : 0;
     }
     if (iter <= 0) return;
     const float h = dt / (float)iter;

@@ -394,6 +394,14 @@ TEST(World2D, PyramidAndStackRest)
         }
         EXPECT_LT(spread, 0.01f) << scene;
         EXPECT_EQ(resting, (int)boxes.size()) << scene;
+        // Asleep, the bodies still report the contacts they came to rest on: the stack's bottom
+        // box on the ground, the others on a box only; every box touches another.
+        w->process(1.0f / 60.0f);
+        if (scene == 1)
+            for (size_t i = 0; i < boxes.size(); i++) {
+                EXPECT_EQ(boxes[i]->collisionGround, i == 0 ? 1 : 0) << i;
+                EXPECT_EQ(boxes[i]->collisionObject, 1) << i;
+            }
     }
 }
 
