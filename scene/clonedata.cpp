@@ -73,10 +73,13 @@ void popDataClones(SecondaryScene* s) {
         memcpy(static_cast<void*>(&c), saved, sizeof(InfoClone));
         if (c.WO < 0) continue;
         if (i >= z->ClonesPrepared) z->ClonesPrepared = i + 1;
-        // The scene record's own pivots give way to a copy of the saved ones.
+        // The scene record's own pivots give way to a copy of the saved ones. Its physics body
+        // stays: the record owns it, and a saved pointer would outlive a reset's free.
+        CPhysicObject* body = z->Clones[i].Physics;
         delete[] z->Clones[i].Pivots;
         memcpy(static_cast<void*>(&z->Clones[i]), saved, sizeof(InfoClone));
         z->Clones[i].Pivots = copyPivots(c.Pivots, savedPivotCount(saved));
+        z->Clones[i].Physics = body;
     }
 }
 
@@ -100,6 +103,7 @@ void pushDataClones(SecondaryScene* s) {
             const int32_t n = pivotCount(z, c);
             InfoClone kept = c;
             kept.Pivots = copyPivots(c.Pivots, n);
+            kept.Physics = nullptr;  // the body stays the scene record's alone
             memcpy(copy, static_cast<const void*>(&kept), sizeof(InfoClone));
             memcpy(copy + sizeof(InfoClone), &n, sizeof n);
             s->SavedClones[i] = copy;

@@ -4,6 +4,7 @@
 #include "animation/bones/animclass.h"
 #include "scene/tests/bonechain.h"
 #include "scene/secondary.h"
+#include "mesh/physicobject.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 
@@ -130,4 +131,28 @@ TEST(CloneData, CopyAnimSharesTheTracks) {
     EXPECT_EQ(b->key, 5);
     b->positionKeys[3][1].x = 42;
     EXPECT_FLOAT_EQ(a->positionKeys[3][1].x, 42);
+}
+
+// A clone's physics body belongs to the scene record: duplicates exchange their clones around it,
+// so a reset that frees it leaves no saved copy pointing at it (the sanitizer build sees a body
+// freed twice or read after its free).
+TEST(CloneData, TheBodyStaysWithTheSceneRecord) {
+    std::unique_ptr<ZOR> z{new ZOR};
+    SecondaryScene a, b;
+    a.Scene = b.Scene = z.get();
+    a.Duplicated = b.Duplicated = 1;
+    popDataClones(&a);
+    Clone(z.get(), 0, 2, 10);
+    z->Clones[0].Physics = new CPhysicObject;
+    pushDataClones(&a);
+    popDataClones(&b);
+    EXPECT_NE(z->Clones[0].Physics, nullptr);
+    z->resetClone(0);  // frees the body
+    Clone(z.get(), 0, 3, 20);
+    pushDataClones(&b);
+    popDataClones(&a);
+    EXPECT_FLOAT_EQ(z->Clones[0].Position.x, 10);
+    EXPECT_EQ(z->Clones[0].Physics, nullptr);
+    pushDataClones(&a);
+    z->resetClones();
 }
