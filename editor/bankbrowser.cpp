@@ -238,6 +238,8 @@ void PushReplicate(CObject3D* copy) {
     copy->Coo = vmake(0, 0, 0);
     copy->Rot = vmake(0, 0, 0);
     ReplicateAdded = copy;
+    NTREP = -1;  // the previews' key: the next draw builds the new replicate's buffer
+    NFACESREP = -1;
 }
 
 bool drawBankAdded() {

@@ -28,5 +28,5 @@ unsigned char CurveByte(unsigned char v, int mode, int factors, int channel);
 // slot (the import is skipped).
 bool ImportBankObject(int object);
 // copy (owned from now on) becomes the placing tool's first slot at the origin, unturned; the
-// other slots move down one and the fourth is freed.
+// other slots move down one and the fourth is freed; the previews' key (NTREP, NFACESREP) reset.
 void PushReplicate(CObject3D* copy);

@@ -209,6 +209,14 @@ const CommandRow* TagCommands(int& count);
 // alteration inside groups and the exchange of two objects' places
 // (editor/thicknesscommands.cpp).
 const CommandRow* ThicknessCommands(int& count);
+// The object banks and the replicate history: banks filled from the scene, the replicate or a
+// level of detail, the bank dialogs, the grid of bank copies, the replacements of objects,
+// groups, leaves, quads and selected faces by bank or replicate copies, the junction of a bank
+// object onto faces, the populations, the impostor grouping and box (editor/bankcommands.cpp);
+// the levels of detail of added objects, the fixed reductions and the collider
+// (editor/lodcommands.cpp).
+const CommandRow* BankCommands(int& count);
+const CommandRow* LodCommands(int& count);
 // The border junction and the border selection (editor/junctioncommands.cpp).
 const CommandRow* JunctionCommands(int& count);
 const CommandRow* FaceCopyCommands(int& count);

@@ -28,6 +28,7 @@ namespace meshedit {
 
 const char* const NOTHING = "There is nothing to do with your selection.";
 const char* const NO_FACES = "You must select faces before applying such an operations.";
+const char* const NO_BANK = "You must set up BANK objects first.";
 
 bool held(int key) { return TabKeys[key] != 0; }
 void nothing() { POK_ERRORMESSAGE(NOTHING); }

@@ -18,6 +18,7 @@ constexpr int KEY_SPACE = 32, KEY_LEFT_SHIFT = 329, KEY_LEFT_CONTROL = 332, KEY_
 
 extern const char* const NOTHING;   // "There is nothing to do with your selection."
 extern const char* const NO_FACES;  // "You must select faces before applying such an operations."
+extern const char* const NO_BANK;   // "You must set up BANK objects first."
 
 bool held(int key);
 // The refusal message (str_Attention, DialogInfos).
@@ -78,6 +79,10 @@ int marksFromSelection(CObject3D* o);
 void faceSelectionSwitch();
 
 }  // namespace meshedit
+
+// An added object's level of detail released and cleared; one that another object of the scene
+// still names (a copy's) is only let go.
+void ReleaseLod(CObject3D* o);
 
 // The operations of the commands that their recorded lines replay through the macro keywords
 // (editor/meshkeywords.h), so that a line brings back the command's scene:

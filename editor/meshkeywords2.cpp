@@ -8,6 +8,7 @@
 #include "core/matrix.h"
 #include "core/vector.h"
 #include "editor/keywordline.h"
+#include "editor/meshediting.h"
 #include "editor/mirrorfaces.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -132,35 +133,19 @@ bool reduceAggressive(const KeywordLine&) { return reduce(ReduceSimplyfierAgress
 bool reduceEdges(const KeywordLine&) { return reduce(ReduceSimplyfierEdges, 85), true; }
 bool reducePlain(const KeywordLine&) { return reduce(ReduceSimplyfier, 85), true; }
 
-// An object's level of detail released; a level of detail that another object still names (a
-// copy's) is only let go.
-void dropLod(CObject3D* o)
-{
-    CObject3D* lod = o->Lod;
-    if (!lod) return;
-    o->Lod = nullptr;
-    for (bool added : {false, true}) {
-        int n = 0;
-        CObject3D** l = list(added, n);
-        for (int i = 0; i < n; i++)
-            if (l[i] && l[i]->Lod == lod) return;
-    }
-    ReleaseObject(lod);
-}
-
 bool lodDeleteAll(const KeywordLine&)
 {
     if (TOGGLE_SELECTION && !TOGGLE_ADDED) return true;
     int n = 0;
     CObject3D** l = list(true, n);
     for (int i = 0; i < n; i++)
-        if (l[i] && (!TOGGLE_SELECTION || WorldObjectSelected[i])) dropLod(l[i]);
+        if (l[i] && (!TOGGLE_SELECTION || WorldObjectSelected[i])) ReleaseLod(l[i]);
     return true;
 }
 
 bool lodDelete(const KeywordLine&)
 {
-    if (CObject3D* o = current()) dropLod(o);
+    if (CObject3D* o = current()) ReleaseLod(o);
     return true;
 }
 
@@ -170,7 +155,7 @@ bool lodLevel(const KeywordLine& line)
     int i = -1;
     CObject3D* o = single(i);
     if (!o || o->Referent >= 0) return true;
-    dropLod(o);
+    ReleaseLod(o);
     CObject3D* r = ReduceSimplyfierAgressiveEdgesSelect(o, n);
     if (!r) return true;
     CObject3D* a = ConvertLinear(r, SMALLF, SMALLF2);
@@ -278,6 +263,20 @@ const KeywordRow ROWS[] = {
 };
 
 }  // namespace meshkeyword2rows
+
+void ReleaseLod(CObject3D* o)
+{
+    CObject3D* lod = o->Lod;
+    if (!lod) return;
+    o->Lod = nullptr;
+    for (bool added : {false, true}) {
+        int n = 0;
+        CObject3D** l = keywords::list(added, n);
+        for (int i = 0; i < n; i++)
+            if (l[i] && l[i]->Lod == lod) return;
+    }
+    ReleaseObject(lod);
+}
 
 bool MeshEditKeywords2(const char* const* words, int count)
 {

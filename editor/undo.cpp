@@ -139,6 +139,12 @@ const KindRange KINDS[] = {
     // The ribbons and shapes go to the added list whatever the active list.
     {15865, 15867, CREATED_ADDED}, {15870, 15871, CREATED_ADDED}, {15874, 15874, CREATED_ADDED},
     {15876, 15876, CREATED_ADDED},
+    // The bank and replicate replacements rebuild the targets; the junction onto faces and the
+    // level-of-detail sweep change a whole list; the impostor box and the shaped copies are added.
+    {15580, 15580, OBJECT}, {15715, 15716, OBJECT}, {16820, 16820, OBJECT}, {16628, 16628, OBJECT},
+    {16413, 16418, WHOLE_ARRAY}, {16369, 16374, WHOLE_ARRAY}, {15831, 15831, CREATED_ADDED},
+    {15869, 15869, CREATED_ADDED}, {15872, 15873, CREATED_ADDED}, {15875, 15875, CREATED_ADDED},
+    {15877, 15877, CREATED_ADDED}, {16345, 16345, CREATED_ADDED},
     // Mesh edits of the current object (or of the selected ones).
     {15006, 15006, OBJECT}, {15641, 15641, OBJECT}, {15685, 15685, OBJECT}, {15695, 15695, OBJECT},
     {15714, 15714, OBJECT}, {15775, 15775, OBJECT}, {15816, 15816, OBJECT}, {15839, 15840, OBJECT},

@@ -1,0 +1,416 @@
+// The bank, replicate and level-of-detail commands run as the frame runs them, on small banks (a
+// cube, a ball): what they store in the banks and the replicate history, what they refuse and
+// with which message, the dialogs they open, the grids and copies they make, the levels of detail
+// they build, sweep and delete.
+#include "editor/bankbrowser.h"
+#include "editor/dialogbridges.h"
+#include "editor/tests/meshcommandtests.h"
+#include "modelling/genparams.h"
+#include "modelling/spray.h"
+#include "modelling/replicate.h"
+#include "scene/banks.h"
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+using namespace meshcommandtests;
+using memoryscene::Added;
+using memoryscene::Box;
+using memoryscene::World;
+
+const std::string NO_BANK = "You must set up BANK objects first.";
+
+std::map<std::string, int> opened;
+
+struct BankCommandTest : MeshCommandTest {
+    void (*saved[9])() = {ShapedC, FractalC, GridC, ImporterBankC, PopulatedC, PMeshesC, MeshImpC, MeshImpSC, ScaleC};
+    void SetUp() override
+    {
+        MeshCommandTest::SetUp();
+        opened.clear();
+        ShapedC = [] { opened["shaped"]++; };
+        FractalC = [] { opened["fractal"]++; };
+        GridC = [] { opened["grid"]++; };
+        ImporterBankC = [] { opened["importer"]++; };
+        PopulatedC = [] { opened["populated"]++; };
+        PMeshesC = [] { opened["pmeshes"]++; };
+        MeshImpC = [] { opened["meshimp"]++; };
+        MeshImpSC = [] { opened["meshimps"]++; };
+        emptyBanks();
+        BANK_OBJ_NUMBER = -1;
+    }
+    void TearDown() override
+    {
+        emptyBanks();
+        void (**bridges[9])() = {&ShapedC, &FractalC, &GridC, &ImporterBankC, &PopulatedC, &PMeshesC, &MeshImpC,
+                                 &MeshImpSC, &ScaleC};
+        for (int k = 0; k < 9; k++) *bridges[k] = saved[k];
+        MeshCommandTest::TearDown();
+    }
+    static void emptyBanks()
+    {
+        for (CObject3D*& b : Bank_Object) memoryscene::FreeObject(b), b = nullptr;
+        for (CObject3D** r : {&ReplicateAdded, &ReplicateAdded2, &ReplicateAdded3, &ReplicateAdded4})
+            memoryscene::FreeObject(*r), *r = nullptr;
+    }
+    static CObject3D* cube(float side = 2.0f)
+    {
+        CObject3D* o = new CObject3D;
+        o->Cube(side, side, side);
+        o->Coo = o->Rot = vmake(0, 0, 0);
+        std::snprintf(o->Name, sizeof o->Name, "cube");
+        return o;
+    }
+};
+
+// Whether o's first face runs the other way round from the same face of r.
+bool reversed(const CObject3D* o, const CObject3D* r)
+{
+    const CFace& a = o->Faces[0];
+    const CFace& b = r->Faces[0];
+    return a.v0 == b.v0 && a.v1 == b.v2 && a.v2 == b.v1;
+}
+
+TEST_F(BankCommandTest, GetObjectStoresACopyAtTheOriginInvertedForAnExteriorWorldObject)
+{
+    CObject3D* src = Box(vmake(5, 1, 2), 2);
+    src->Rot = vmake(10, 20, 30);
+    Scene.CurrentWorldObject = World(src);
+    run(259);
+    ASSERT_NE(Bank_Object[2], nullptr);
+    EXPECT_EQ(BANK_OBJ_NUMBER, 2);
+    EXPECT_EQ(Bank_Object[2]->Status, 0);
+    EXPECT_TRUE(reversed(Bank_Object[2], src));
+    EXPECT_EQ(Bank_Object[2]->Coo.x, 0.0f);
+    EXPECT_EQ(Bank_Object[2]->Rot.y, 0.0f);
+    EXPECT_EQ(logged("GETBANK 2"), 1);
+    // A world object of kind 0 gives a plain copy; a second fill releases the first.
+    src->Status = 0;
+    run(259);
+    EXPECT_FALSE(reversed(Bank_Object[2], src));
+    // No current object: refused, the bank kept.
+    CObject3D* kept = Bank_Object[2];
+    Scene.CurrentWorldObject = 5;
+    run(254);
+    EXPECT_EQ(str_Attention, NOTHING);
+    EXPECT_EQ(Bank_Object[0], nullptr);
+    EXPECT_EQ(Bank_Object[2], kept);
+}
+
+TEST_F(BankCommandTest, BankDialogsRefuseAnEmptyBankButTheImportBrowserOpens)
+{
+    struct Case {
+        int id;
+        const char* dialog;
+        bool needsBank;
+    };
+    const Case cases[] = {{535, "shaped", true},  {693, "fractal", true},     {682, "grid", true},
+                          {40174, "importer", false}, {57104, "populated", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        opened.clear();
+        run(c.id);
+        EXPECT_EQ(opened[c.dialog], c.needsBank ? 0 : 1);
+        EXPECT_EQ(str_Attention, c.needsBank ? NO_BANK : "");
+    }
+    Bank_Object[1] = cube();
+    opened.clear();
+    run(535);
+    EXPECT_EQ(opened["shaped"], 1);
+    EXPECT_EQ(BANK_OBJ_NUMBER, 1);
+}
+
+TEST_F(BankCommandTest, ProceduralDetailsRecordsTheSettingsAtOpening)
+{
+    Scene.CurrentWorldObject = World(Box(vmake(0, 0, 0)));
+    run(506);
+    EXPECT_STREQ(str_Attention, "You must set Bank object relative.");
+    Bank_Object[2] = cube();
+    pmesh_var_keepmapping = 1;
+    pmesh_var_scale = 2000;
+    pmesh_var_grid = 150;
+    pmesh_var_decal = 40;
+    // The dialog's own changes come after the line's settings.
+    PMeshesC = [] { pmesh_var_decal = 999; };
+    run(506);
+    EXPECT_EQ(logged("PROCEDURALBANK3 1 2000 150 40"), 1);
+    pmesh_var_keepmapping = 0;
+    pmesh_var_decal = 2000;
+}
+
+TEST_F(BankCommandTest, BoundedGridOfBankOneAndItsRefusals)
+{
+    Bank_Object[0] = cube(2.0f);
+    // Six wide on x (three banks), two deep on z (one bank): 3 x 1 copies.
+    CObject3D* wide = new CObject3D;
+    wide->Cube(6.0f, 1.0f, 2.0f);
+    wide->Coo = wide->Rot = vmake(0, 0, 0);
+    Scene.CurrentWorldObject = World(wide);
+    const int undoBefore = nb_Undo;
+    run(549);
+    EXPECT_STREQ(str_Attention, "");
+    ASSERT_EQ(Scene.NbWorldObjects, 3);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_STREQ(world(i)->Name, "GRID");
+        EXPECT_EQ(WorldObjectSelected[i], 1);
+    }
+    EXPECT_EQ(nb_Undo, undoBefore + 1);
+    // A grid that brings the list to 2048 objects: refused, no undo record.
+    memoryscene::Clear();
+    CObject3D* huge = new CObject3D;
+    huge->Cube(180.0f, 1.0f, 180.0f);
+    huge->Coo = huge->Rot = vmake(0, 0, 0);
+    Scene.CurrentWorldObject = World(huge);
+    const int undoRefused = nb_Undo;
+    run(549);
+    EXPECT_STREQ(str_Attention, "You can not apply this without overpassing face and vertex limitation.");
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_EQ(nb_Undo, undoRefused);
+    // Added mode and an empty bank.
+    TOGGLE_ADDED = 1;
+    run(549);
+    EXPECT_EQ(str_Attention, NOTHING);
+    TOGGLE_ADDED = 0;
+    memoryscene::FreeObject(Bank_Object[0]);
+    Bank_Object[0] = nullptr;
+    run(549);
+    EXPECT_EQ(str_Attention, NO_BANK);
+    EXPECT_EQ(nb_Undo, undoRefused);
+}
+
+TEST_F(BankCommandTest, ReplicateHistoryHoldsFourNewestFirst)
+{
+    // 496 five times: the oldest released, four kept, each at the origin.
+    for (int k = 0; k < 5; k++) {
+        CObject3D* o = Box(vmake((float)k, 0, 0), 0, "r");
+        std::snprintf(o->Name, sizeof o->Name, "r%d", k);
+        Scene.CurrentWorldObject = World(o);
+        NTREP = NFACESREP = 7;
+        run(496);
+        EXPECT_EQ(NTREP, -1);
+        EXPECT_EQ(NFACESREP, -1);
+    }
+    EXPECT_STREQ(ReplicateAdded->Name, "r4");
+    EXPECT_STREQ(ReplicateAdded2->Name, "r3");
+    EXPECT_STREQ(ReplicateAdded3->Name, "r2");
+    EXPECT_STREQ(ReplicateAdded4->Name, "r1");
+    EXPECT_EQ(ReplicateAdded->Coo.x, 0.0f);
+    // 15611 with four held: bank 1 pushed with kind 2, the others shifted by one.
+    run(15611);
+    EXPECT_EQ(str_Attention, NOTHING);
+    Bank_Object[1] = cube();
+    run(15611);
+    EXPECT_STREQ(ReplicateAdded->Name, "cube");
+    EXPECT_EQ(ReplicateAdded->Status, 2);
+    EXPECT_STREQ(ReplicateAdded2->Name, "r4");
+    EXPECT_STREQ(ReplicateAdded4->Name, "r2");
+    // 15601 twice: one copy in bank 1, of kind 0 at the origin.
+    run(15601);
+    CObject3D* first = Bank_Object[1];
+    run(15601);
+    EXPECT_NE(Bank_Object[1], first);
+    EXPECT_EQ(Bank_Object[1]->Status, 0);
+    EXPECT_EQ(BANK_OBJ_NUMBER, 1);
+}
+
+TEST_F(BankCommandTest, ReplacementByBanksKeepsPlacementAndKind)
+{
+    // 307 on an empty bank records its line and refuses.
+    CObject3D* o = Box(vmake(3, 4, 5), 2, "target");
+    o->Rot = vmake(0, 90, 0);
+    Scene.CurrentWorldObject = World(o);
+    run(307);
+    EXPECT_EQ(logged("REPLACE1"), 1);
+    EXPECT_EQ(str_Attention, NOTHING);
+    Bank_Object[0] = cube(1.0f);
+    run(307);
+    CObject3D* n = world(0);
+    ASSERT_NE(n, o);
+    EXPECT_EQ(n->Status, 2);
+    EXPECT_STREQ(n->Name, "target");
+    EXPECT_EQ(n->Coo.x, 3.0f);
+    EXPECT_EQ(n->Rot.y, 90.0f);
+    EXPECT_TRUE(reversed(n, Bank_Object[0]));
+    EXPECT_STREQ(tooltipmsgstr, "REPLACE WITH BANK 1");
+}
+
+TEST_F(BankCommandTest, ReplacementByMatchingBankSize)
+{
+    Bank_Object[1] = cube(2.0f);  // the size of the target
+    Bank_Object[3] = cube(4.0f);
+    Scene.CurrentWorldObject = World(Box(vmake(0, 0, 0), 0, "same"));
+    World(cube(3.0f));  // within no bank's 5 %
+    run(16820);
+    EXPECT_EQ(world(0)->nFaces, Bank_Object[1]->nFaces);
+    EXPECT_STREQ(world(0)->Name, "same");
+    // Four banks empty: refused.
+    emptyBanks();
+    run(16820);
+    EXPECT_EQ(str_Attention, NOTHING);
+}
+
+TEST_F(BankCommandTest, SelectedFacesReplacedAndRefused)
+{
+    Bank_Object[0] = cube(0.5f);
+    CObject3D* o = Box(vmake(0, 0, 0));
+    Scene.CurrentWorldObject = World(o);
+    run(15696);
+    EXPECT_STREQ(str_Attention, "You must select faces before applying such an operations.");
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = 1;
+    run(15696);
+    EXPECT_STREQ(str_Attention, "Too much faces selected.");
+    EXPECT_EQ(world(0), o);
+    o->Faces[0].tag2 = o->Faces[1].tag2 = 1;
+    for (int f = 2; f < o->nFaces; f++) o->Faces[f].tag2 = 0;
+    const int faces = o->nFaces;
+    run(15696);
+    EXPECT_EQ(world(0)->nFaces, faces - 2 + Bank_Object[0]->nFaces);
+    EXPECT_TRUE(SoundObject(world(0)));
+    run(16200);
+    EXPECT_STREQ(str_Attention, "You must insert a valid Replicate.");
+}
+
+TEST_F(BankCommandTest, LevelsOfDetailFromBanksAndReductions)
+{
+    TOGGLE_ADDED = 1;
+    Bank_Object[1] = cube();
+    // "From Bank 2" on a grouped added object removes its level of detail and adds none.
+    CObject3D* grouped = Ball(1, 12);
+    grouped->Referent = 0;
+    grouped->Lod = cube();
+    Scene.CurrentWorldObject = Added(grouped);
+    run(15833);
+    EXPECT_EQ(grouped->Lod, nullptr);
+    grouped->Referent = -1;
+    run(15833);
+    ASSERT_NE(grouped->Lod, nullptr);
+    EXPECT_EQ(grouped->Lod->nFaces, Bank_Object[1]->nFaces);
+    // Halving twice: about a quarter of the object's faces.
+    ReleaseLod(grouped);
+    run(16052);
+    ASSERT_NE(grouped->Lod, nullptr);
+    const int half = grouped->Lod->nFaces;
+    run(16052);
+    EXPECT_LT(grouped->Lod->nFaces, half);
+    EXPECT_LE(grouped->Lod->nFaces, grouped->nFaces * 35 / 100);
+    EXPECT_STREQ(tooltipmsgstr, "CREATE REDUCE HALF");
+    // World mode refuses.
+    TOGGLE_ADDED = 0;
+    run(16052);
+    EXPECT_EQ(str_Attention, NOTHING);
+}
+
+TEST_F(BankCommandTest, DepthThirdOverFourAddedObjectsReportsItsProgress)
+{
+    TOGGLE_ADDED = TOGGLE_SELECTION = 1;
+    for (int k = 0; k < 4; k++) {
+        WorldObjectSelected[Added(Ball(1, 10, vmake((float)k * 3, 0, 0)))] = 1;
+    }
+    added(2)->nKeys = 0;
+    CObject3D* keyed = added(3);
+    CObject3D* keptLod = cube();
+    keyed->Lod = keptLod;
+    keyed->nKeys = 1;  // counted only: the command reads the count
+    static std::vector<float> steps;
+    steps.clear();
+    void (*savedSet)(float) = SetValueProgressBar;
+    SetValueProgressBar = [](float v) { steps.push_back(v); };
+    run(16405);
+    SetValueProgressBar = savedSet;
+    EXPECT_EQ(steps, (std::vector<float>{0.0f, 0.0f, 0.25f, 0.5f, 0.75f}));
+    for (int k = 0; k < 3; k++) EXPECT_NE(added(k)->Lod, nullptr) << k;
+    EXPECT_EQ(keyed->Lod, keptLod);
+    keyed->nKeys = 0;
+    EXPECT_STREQ(tooltipmsgstr, "CREATE LOD THIRD");
+}
+
+TEST_F(BankCommandTest, SweepDeletionAndReferentsWithLod)
+{
+    TOGGLE_ADDED = 1;
+    const int base = Added(Ball(1, 8));
+    const int instance = Added(Ball(1, 8, vmake(4, 0, 0)));
+    const int plain = Added(Ball(1, 8, vmake(8, 0, 0)));
+    added(instance)->Referent = base;
+    added(base)->Lod = cube();
+    // "Referents with LOD": only the base of an instance that has a level of detail.
+    run(16050);
+    EXPECT_EQ(WorldObjectSelected[base], 1);
+    EXPECT_EQ(WorldObjectSelected[instance], 0);
+    EXPECT_EQ(WorldObjectSelected[plain], 0);
+    EXPECT_EQ(TOGGLE_SELECTION, 1);
+    TOGGLE_SELECTION = 0;
+    // Level 1: the object replaced by its level of detail, keeping its place and name.
+    std::snprintf(added(base)->Name, sizeof added(base)->Name, "tree");
+    CObject3D* lod = added(base)->Lod;
+    run(16370);
+    EXPECT_EQ(added(base), lod);
+    EXPECT_STREQ(added(base)->Name, "tree");
+    EXPECT_EQ(added(base)->Lod, nullptr);
+    // "Delete L.O.D." on an object without one.
+    Scene.CurrentWorldObject = plain;
+    run(15830);
+    EXPECT_EQ(str_Attention, NOTHING);
+}
+
+TEST_F(BankCommandTest, ImpostorBoxAndRestoreOutsideTheEditingView)
+{
+    TOGGLE_ADDED = 1;
+    for (int k = 0; k < 8; k++) Added(Box(vmake((float)k, 0, 0), 0, k == 7 ? "oak tree" : "box"));
+    Scene.CurrentWorldObject = 7;
+    run(15831);
+    ASSERT_EQ(Scene.NbAddedObjects, 9);
+    EXPECT_STREQ(added(8)->Name, "IMP7");
+    EXPECT_STREQ(added(8)->KeyNames, "IMPOSTORNAME \"oak tree\"");
+    EXPECT_EQ(added(8)->Coo.x, 7.0f);
+    EXPECT_EQ(Scene.CurrentWorldObject, 8);
+    EXPECT_EQ(added(8)->Faces[0].nT, 1023);
+    // "Restore Impostors" outside render mode 0: refused, its tooltip all the same.
+    Scene.RenderMode = 1;
+    tooltipmsgstr[0] = 0;
+    run(57003);
+    EXPECT_EQ(str_Attention, NOTHING);
+    EXPECT_STREQ(tooltipmsgstr, "RESTORE ALL IMPOSTORS");
+    Scene.RenderMode = 0;
+    EXPECT_EQ(Scene.NbAddedObjects, 9);
+}
+
+TEST_F(BankCommandTest, PopulationRefusesVertexSelectionFirst)
+{
+    // The population tools show their messages through the information hook.
+    POK_INFO = [](const char* text) { std::snprintf(str_Attention, sizeof str_Attention, "%s", text); };
+    Scene.CurrentWorldObject = World(Box(vmake(0, 0, 0)));
+    run(15807);
+    EXPECT_STREQ(str_Attention, "You can not apply such operation without select vertices.");
+    Scene.VertexSelection = 1;
+    run(15807);
+    EXPECT_STREQ(str_Attention, "You must select a replicate.");
+    // The unchecked uses: the replicate rows without a replicate, an empty bank's population.
+    for (int id : {16210, 16388, 16389, 16205, 15723, 15670}) {
+        SCOPED_TRACE(id);
+        run(id);
+        EXPECT_EQ(str_Attention, NOTHING);
+        EXPECT_EQ(Scene.NbWorldObjects, 1);
+    }
+}
+
+TEST_F(BankCommandTest, InsideFacesThreeMirrorsBankThreeOnAnExteriorObject)
+{
+    // Two separate cubes in one object: two groups replaced by copies of bank entry 2.
+    CObject3D* two = Box(vmake(0, 0, 0), 2);
+    CObject3D* other = cube(1.0f);
+    for (int v = 0; v < other->nVertices; v++) other->Vertices[v].Stok.x += 5.0f;
+    two->Add(other);
+    memoryscene::FreeObject(other);
+    Scene.CurrentWorldObject = World(two);
+    run(16203);
+    EXPECT_STREQ(str_Attention, "Your bank object is not valid.");
+    Bank_Object[2] = Ball(0.5f, 6);
+    run(16203, {meshedit::KEY_LEFT_SHIFT});
+    EXPECT_EQ(BANK_OBJ_NUMBER, 2);
+    EXPECT_TRUE(SoundObject(world(0)));
+    EXPECT_GT(world(0)->nFaces, 0);
+}
+
+}  // namespace
