@@ -313,9 +313,13 @@ void replaceByReplicate(int id, int)
     tooltip("REPLACE WITH REPLICATE");
     eachTarget([id, r](int i, CObject3D* old) {
         CVector omin, omax, rmin, rmax;
-        if (id != 15580) BoxCalc(old, omin, omax);
+        if (id != 15580) {
+            old->Calculate();
+            BoxCalc(old, omin, omax);
+        }
         replaceBy(i, r);
         if (id == 15580) return;
+        r->Calculate();
         BoxCalc(r, rmin, rmax);
         int n = 0;
         CObject3D* made = list(n)[i];
@@ -422,9 +426,12 @@ void junction(int id, int)
     marksFromSelection(o);
     CObject3D* S = o->DuplicateSelected2(1);
     if (!S) return message("You must Select Faces to replace.");
+    // The side is the current object's, read before the object is replaced by its other faces.
+    const float s = !TOGGLE_ADDED && o->Status != 0 ? -1.0f : 1.0f;
     CObject3D* P = inPlace ? src : src->Duplicate2();
     CObject3D* R = o->DuplicateSelected2(0);
     if (R) replace(index, R, KEEP_PLACEMENT | KEEP_NAME);
+    o = nullptr;
     S->Calculate();
     CVector C = vmake(0, 0, 0), N = vmake(0, 0, 0);
     for (int f = 0; f < S->nFaces; f++) {
@@ -434,7 +441,6 @@ void junction(int id, int)
     }
     if (S->nFaces) C = vscale(C, 1.0f / (float)S->nFaces);
     if (N.Norme() > 0) N.Normalise();
-    const float s = !TOGGLE_ADDED && o->Status != 0 ? -1.0f : 1.0f;
     if (s > 0) S->InverseOrientation();
     FlattenEdgesSelect(S, 1, 0);
     FlattenEdgesSelect(P, 1, 0);
@@ -538,11 +544,11 @@ void insideReplace(int id, int)
 // 3 or of the replicate.
 void quads(int id, int)
 {
-    if (id != 16253 && TOGGLE_SELECTION) return nothing();
+    if (TOGGLE_SELECTION) return nothing();
     CObject3D* o = current();
     if (!o) return nothing();
     CObject3D* model = id == 16254 ? ReplicateAdded : Bank_Object[id - 16250];
-    if (id != 16253) busy();
+    busy();
     if (!model) return nothing();
     ReplaceQuadsByMeshOriented(o, model, left() ? 1 : 0, side(o));
     o->Modified = 1;

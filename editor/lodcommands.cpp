@@ -173,8 +173,6 @@ void sweep(int id, int)
             D->Lod = lodOf(D, ReduceSimplyfierAgressiveEdgesSelect, level % 2 == 0 ? 50 : 30, SMALLF2);
         Attribs(D, O);
         moveanimstring(D, O);
-        D->Coo = O->Coo;
-        D->Rot = O->Rot;
         D->Modified = 1;
         z.AddedObjects[i] = D;
         ReleaseObject(O);
