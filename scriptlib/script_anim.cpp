@@ -2214,6 +2214,30 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(548, "formClear", script_form_clear),
     E(613, "setFormImageFile", script_set_form_image_file),
     E(614, "getFormImageFile", script_get_form_image_file),
+    // The form editor (scriptlib/script_forms.h)
+    E(574, "formsSetView", script_forms_setview),
+    E(579, "formDrawGrid", script_form_drawgrid),
+    E(576, "formsDraw", script_forms_draw),
+    E(575, "formDraw", script_form_draw),
+    E(610, "formsDrawNormals", script_form_drawoption1),
+    E(611, "formsDrawPoints", script_form_drawoption2),
+    E(612, "formsDrawCrosses", script_form_drawoption3),
+    E(577, "formShaperEdit", script_form_shaper_editor),
+    E(608, "formToggleEditNormals", script_edit_normals),
+    E(586, "formStartEdit", script_form_startedit),
+    E(587, "formEndEdit", script_form_endedit),
+    E(588, "formEndEditClose", script_form_endeditclose),
+    E(578, "formsEditAdd", script_forms_editadd),
+    E(615, "formTranslateVertex", script_form_translate),
+    E(616, "formGetVertex", script_form_getvertex),
+    E(583, "formGetCoo", script_form_get_coo),
+    E(582, "formGetPointed", script_form_get_pointed),
+    E(558, "formGetCloser", script_form_getcloser),
+    // Forms into scene objects (scriptlib/script_forms.h)
+    E(620, "formsUploadObjectRev", script_forms_uploadobjectrev),
+    E(618, "formsUploadObjectExtrude", script_forms_uploadobjectextrude),
+    E(619, "formsUploadObjectExtrudeAll", script_forms_uploadobjectextrudeall),
+    E(617, "formsUploadShape", script_forms_uploadshape),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.

@@ -8,9 +8,11 @@
 // written and the answer is 0. Main thread.
 #pragma once
 
+#include "core/vector.h"
+
 #include <cstdint>
 
-class CVector;
+class CForm;
 class Variable;
 
 extern int SELECTED_CLF;  // group of the form last picked with the pointer (-1 none)
@@ -58,12 +60,69 @@ int script_form_oldget_nb(Variable* a);
 int script_form_oldget_point(Variable* a);
 float script_form_oldget_len(Variable* a);
 
-// The form editor's state that formsReset clears (the editor itself is not built yet) and the
-// profile tables of the sweeps.
+// The form editor's state: the view (the plane point (-decalx, -decaly) at the centre, seen from
+// Zoom away), the point picked and its form point, the selected point and the one whose length
+// is edited, the modes, the drawing options and the selected form's colour.
 extern float decalx, decaly, Zoom;
+extern CVector2 Pointed, Ref;
 extern int selected_vertex, SelectedNormal;
 extern uint8_t EDIT_FORM, FORM_MOVING, EDIT_NORMALS;
+extern int DRAWPOINTSFORMS, DRAWNORMALSFORMS, DRAWPOINTSFORMS2;
+extern float FORMS_R, FORMS_G, FORMS_B;
+
+// The plane point under the pointer into Pointed; the number of the point nearest to it in form
+// (in every form when null), which becomes SelectedCF with its group in SELECTED_CLF and the
+// point in Ref; -1 when none is nearer than the square root of 100000.
+int GetFormCloser(CForm* form);
+// A point marker: the outline of the square of side 0.2 about p.
+void FormDrawPoint(CVector p, float r, float g, float b);
+
+// The form editor's built-ins. The drawing ones draw through the render device with the forms
+// view loaded (nothing without a device); formShaperEdit is one frame of editing from the frame's
+// pointer, button and arrow keys (Bouton[0], TabKeys 256 and 257), consuming what it uses: a
+// press draws a point, closes the form, or starts a drag, in the frame it starts.
+int script_forms_setview(Variable* a);
+int script_form_drawgrid(Variable* a);
+int script_forms_draw(Variable* a);
+int script_form_draw(Variable* a);
+int script_form_drawoption1(Variable* a);  // formsDrawNormals
+int script_form_drawoption2(Variable* a);  // formsDrawPoints
+int script_form_drawoption3(Variable* a);  // formsDrawCrosses
+int script_form_shaper_editor(Variable* a);
+int script_edit_normals(Variable* a);
+int script_form_startedit(Variable* a);
+int script_form_endedit(Variable* a);
+int script_form_endeditclose(Variable* a);
+int script_forms_editadd(Variable* a);
+int script_form_translate(Variable* a);
+int script_form_getvertex(Variable* a);
+int script_form_get_coo(Variable* a);
+int script_form_get_pointed(Variable* a);
+int script_form_getcloser(Variable* a);
+
+// The profiles of the sweeps: heights and scales along the path (64 entries, wrapping), their
+// factors, periods and the scale's base.
 extern float HEIGHTS[64], HEIGHTS2[64];
+extern float AMPLITUDE, PERIOD, AMPLITUDE2, PERIOD2, BASE2;
+float f_mod(float t);  // t into [0, 64] (0 for a value that is not finite)
+float getHeightValue(float u);
+float getHeightValue2(float u);
+void SetAmplitude(float v);
+void SetAmplitude2(float v);
+void SetBase2(float v);
+void SetPeriod(float v);
+void SetPeriod2(float v);
+
+// Forms into world objects of the edited scene (a form point (x, y) at the scene point (x, h, y)):
+// the selected form swept along the old form, the selected form extruded from y -1 to 1, every
+// form extruded at its offset into one object. Each answers the new object's number, or -1 without
+// its forms, for a sweep path of fewer than two distinct points, when the mesh would pass the
+// builder's 150,000 vertices or 50,000 faces, when no face is made or the world list is full
+// (nothing added). formsUploadShape copies the selected form into the shaping outline SHAPING.
+int script_forms_uploadobjectrev(Variable* a);
+int script_forms_uploadobjectextrude(Variable* a);
+int script_forms_uploadobjectextrudeall(Variable* a);
+int script_forms_uploadshape(Variable* a);
 // The image name scripts keep with the forms; the backup stores its first 1024 bytes.
 extern char str_image_filename[4096];
 

@@ -26,6 +26,19 @@ CObject3D* object_create = nullptr;
 int added_create = -1;
 int world_create = -1;
 
+int AppendSceneObject(ZOR* z, CObject3D* o, bool world) {
+    int* count = z ? (world ? &z->NbWorldObjects : &z->NbAddedObjects) : nullptr;
+    if (!count || *count < 0 || *count >= SCENE_OBJECTS) {
+        ForgetSelectedObject(o);
+        o->Free();
+        delete o;
+        return -1;
+    }
+    (world ? z->WorldObjects : z->AddedObjects)[*count] = o;
+    o->Modified = 1;
+    return (*count)++;
+}
+
 void ForgetSelectedObject(const CObject3D* o) {
     if (!o || o != object_create) return;
     object_create = nullptr;
@@ -48,19 +61,7 @@ void dropObject(CObject3D* o) {
     delete o;
 }
 
-// Appends o at the count of the added (or world) objects and returns its number; a full table
-// frees o and answers -1.
-int append(CObject3D* o, bool world) {
-    ZOR* z = ActualScene;
-    int* count = z ? (world ? &z->NbWorldObjects : &z->NbAddedObjects) : nullptr;
-    if (!count || *count < 0 || *count >= SCENE_OBJECTS) {
-        dropObject(o);
-        return -1;
-    }
-    (world ? z->WorldObjects : z->AddedObjects)[*count] = o;
-    o->Modified = 1;
-    return (*count)++;
-}
+int append(CObject3D* o, bool world) { return AppendSceneObject(ActualScene, o, world); }
 
 // Puts o into added slot n in place of the mesh there, which is freed; a selection of the old
 // mesh follows to o.

@@ -26,6 +26,11 @@ extern int world_create;
 // Clears the selection when it names o (called before o is freed).
 void ForgetSelectedObject(const CObject3D* o);
 
+// Appends o at the count of z's world (or added) objects, raises its update flag and returns its
+// number; a full table (or no scene) frees o and answers -1. Every script creation goes through it.
+class ZOR;
+int AppendSceneObject(ZOR* z, CObject3D* o, bool world);
+
 // Largest vertex or face count a script may ask of a new mesh.
 constexpr int SCRIPT_MESH_MAX_COUNT = 1 << 22;
 

@@ -119,3 +119,67 @@ expect 0 "0: union: 8 points
 26:   -1.00 1.00"
 [ "$(stat -c %s "$dir/forms.dat")" = 1404 ] || fail "forms.dat is not the two groups' 1404 bytes"
 [ ! -e "$dir/.forms.dat.part" ] || fail "the temporary file was left"
+
+# Forms into world objects through `script play`: the default circle swept along (0, 0) to
+# (10, 0) (two rings of 16, 32 sides, caps of 14 over 16 copies each), the default quad extruded,
+# every form extruded into one object, the circle swept along the closed quad (a tube of 4 x 16
+# vertices and 2 x 4 x 16 faces), and refused along a path of one distinct point; the scene
+# backed up and restored by the script.
+cat >"$dir/sweep.kss" <<'SCRIPT'
+char text[256];
+vector v, m, x;
+int g;
+void report(int n)
+{
+	selectWorldObject(n);
+	worldGetBaseBounds(n, m, x);
+	sprintf(text, "object %d: %d vertices %d faces, %.2f %.2f %.2f to %.2f %.2f %.2f", n, getnbVertices(), getnbFaces(), m.x, m.y, m.z, x.x, x.y, x.z);
+	debug(text);
+}
+void OPEN()
+{
+	backupSceneData();
+	formCreateCircle();
+	g = formNewForms();
+	formNewFormFromIndex(g);
+	formSetNumberOfPointsFromIndex(g, 0, 2);
+	v.x = 10.0; v.y = 0.0; formSetPointFromIndex(g, 0, 1, v);
+	formSetTagFormFromIndex(g, 0, 1);
+	formSelect(1, 0);
+	formSelect(0, 0);
+	report(formsUploadObjectRev());
+	formCreateQuad();
+	formSelect(2, 0);
+	report(formsUploadObjectExtrude());
+	report(formsUploadObjectExtrudeAll());
+	formSelect(0, 0);
+	formSelect(2, 0);
+	report(formsUploadObjectRev());
+	g = formNewForms();
+	formNewFormFromIndex(g);
+	formSetNumberOfPointsFromIndex(g, 0, 2);
+	formSelect(g, 0);
+	formSelect(0, 0);
+	sprintf(text, "refused %d", formsUploadObjectRev());
+	debug(text);
+}
+void LOOP()
+{
+}
+void CLOSE()
+{
+	restoreSceneData();
+	cleanSceneData();
+}
+SCRIPT
+play - --script "$dir/sweep.kss" --frames 1
+expect 0 "compiled yes
+variables 5 structures 0 functions 4
+0: object 0: 64 vertices 60 faces, 0.00 -4.00 -4.00 to 10.00 4.00 4.00
+1: object 1: 16 vertices 12 faces, -4.00 -1.00 -4.00 to 4.00 1.00 4.00
+2: object 2: 84 vertices 76 faces, -4.00 -1.00 -4.00 to 10.00 1.00 4.00
+3: object 3: 64 vertices 128 faces, -8.00 -4.00 -8.00 to 8.00 4.00 8.00
+4: refused -1
+frames 1
+restored yes"
+echo "$what: ok"

@@ -2,7 +2,13 @@
 // deletion; union, subtraction and concatenation on the cases that show their rules, and their
 // areas against an independent measure over random convex pairs and libcgal-demo's glyph outlines;
 // the form built-ins and the triangle built-ins through scripts; greedy Delaunay triangles keep
-// their circles empty on random point sets.
+// their circles empty on random point sets; the backup file; forms into scene objects (counts and
+// placements of the sweeps and extrusions, their refusals, closed meshes once welded over random
+// forms and paths, the profiles, the shaping outline).
+#include "animation/keyframes.h"
+#include "mesh/object3d.h"
+#include "modelling/welding.h"
+#include "scene/zor.h"
 #include "scriptlib/form.h"
 #include "scriptlib/script_forms.h"
 #include "scriptlib/tests/scriptruns.h"
@@ -15,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -729,4 +736,295 @@ GTEST_TEST(FormBackup, RoundTripAndRefusedFiles) {
     std::snprintf(parentdir, sizeof parentdir, "%s", saved.c_str());
     resetForms();
     std::system(("rm -rf " + dir).c_str());
+}
+
+namespace {
+
+// The forms, selection and profiles as at start, and the world objects the uploads added freed.
+struct FormObjects : testing::Test {
+    int worldBefore = 0;
+    void SetUp() override {
+        script_form_reset(nullptr);
+        worldBefore = Scene.NbWorldObjects;
+    }
+    void TearDown() override {
+        for (int i = worldBefore; i < Scene.NbWorldObjects; i++) {
+            Scene.WorldObjects[i]->Free();
+            delete Scene.WorldObjects[i];
+            Scene.WorldObjects[i] = nullptr;
+        }
+        Scene.NbWorldObjects = worldBefore;
+        script_form_reset(nullptr);
+        SetAmplitude(1.0f);
+        SetAmplitude2(1.0f);
+        SetBase2(1.0f);
+        SetPeriod(1.0f);
+        SetPeriod2(1.0f);
+    }
+};
+
+// A new group holding f; its form.
+CForm* groupOf(const CForm& f) {
+    CForm* g = Formes.InsertLast()->List.Add(f);
+    return g;
+}
+
+CForm polyline(const std::vector<std::pair<float, float>>& p, int tag) {
+    CForm f;
+    f.nb = (int)p.size();
+    f.tag = tag;
+    for (int i = 0; i < f.nb; i++) f.pt[i].Init(p[i].first, p[i].second);
+    return f;
+}
+
+CObject3D* world(int n) { return n >= 0 && n < Scene.NbWorldObjects ? Scene.WorldObjects[n] : nullptr; }
+
+// The number of distinct vertices on the plane x = at (within 1e-4).
+int onPlaneX(const CObject3D* o, float at, int from, int to) {
+    int n = 0;
+    for (int i = from; i < to; i++) n += std::fabs(o->Vertices[i].Stok.x - at) < 1e-4f;
+    return n;
+}
+
+struct Edges {
+    int open = 0;      // undirected edges of one face
+    int unpaired = 0;  // directed edges whose reverse is not met exactly once
+    int nan = 0;
+};
+
+// The welded mesh's edges: closed when every edge is met by two faces, turned consistently
+// when each directed edge is met once and its reverse once.
+Edges edgesOf(CObject3D* o) {
+    Edges e;
+    CObject3D* w = ConvertLinear(o, 1e-4f, 1e9f);
+    if (!w) {
+        e.open = -1;
+        return e;
+    }
+    std::map<std::pair<int, int>, int> directed;
+    for (int f = 0; f < w->nFaces; f++) {
+        const int v[3] = {w->Faces[f].v0, w->Faces[f].v1, w->Faces[f].v2};
+        if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) continue;  // welded away to a sliver
+        for (int k = 0; k < 3; k++) directed[{v[k], v[(k + 1) % 3]}]++;
+    }
+    for (const auto& d : directed) {
+        const auto r = directed.find({d.first.second, d.first.first});
+        const int back = r == directed.end() ? 0 : r->second;
+        if (back == 0 && d.second > 0) e.open++;
+        if (d.second != 1 || back != 1) e.unpaired++;
+    }
+    for (int i = 0; i < w->nVertices; i++) e.nan += w->Vertices[i].Stok.isNan() || w->Vertices[i].Norm.isNan();
+    w->Free();
+    delete w;
+    return e;
+}
+
+// A simple closed star-shaped outline of n points about (cx, cy), counter-clockwise or clockwise.
+CForm randomSimple(std::mt19937& rng, int n, bool ccw) {
+    std::uniform_real_distribution<float> r(1.0f, 3.0f), j(-0.3f, 0.3f);
+    CForm f;
+    f.nb = n;
+    f.tag = 0;
+    for (int i = 0; i < n; i++) {
+        const float a = (ccw ? 1.0f : -1.0f) * 6.2831853f * ((float)i + 0.5f + j(rng)) / (float)n;
+        const float d = r(rng);
+        f.pt[i].Init(d * std::cos(a), d * std::sin(a));
+    }
+    return f;
+}
+
+}  // namespace
+
+TEST_F(FormObjects, SweepsAndExtrusionsCountsAndPlaces) {
+    // The default circle along (0, 0) to (10, 0): rings in the planes x = 0 and x = 10, 32 side
+    // faces, then two caps of 14 triangles over 16 copied vertices each.
+    CForm c;
+    c.circle(4.0f, 16);
+    CForm* section = groupOf(c);
+    CForm* path = groupOf(polyline({{0, 0}, {10, 0}}, 1));
+    path->len[0] = path->len[1] = 1.0f;
+    SelectedCF = section;
+    OldCF = path;
+    int n = script_forms_uploadobjectrev(nullptr);
+    ASSERT_EQ(n, worldBefore);
+    CObject3D* o = world(n);
+    ASSERT_EQ(o->nVertices, 32 + 16 + 16);
+    EXPECT_EQ(o->nFaces, 32 + 14 + 14);
+    EXPECT_EQ(onPlaneX(o, 0.0f, 0, 16), 16);
+    EXPECT_EQ(onPlaneX(o, 10.0f, 16, 32), 16);
+    EXPECT_EQ(onPlaneX(o, 0.0f, 32, 48), 16);
+    EXPECT_EQ(onPlaneX(o, 10.0f, 48, 64), 16);
+    // The ring's first point: the section's (4, 0) along the side vector (0, 0, 1) of the path.
+    EXPECT_NEAR(o->Vertices[0].Stok.z, 4.0f, 1e-5f);
+    EXPECT_NEAR(o->Vertices[0].Stok.y, 0.0f, 1e-5f);
+    EXPECT_EQ(o->Status2, 0);
+    EXPECT_EQ(o->Modified, 1);
+    EXPECT_EQ(edgesOf(o).open, 0);
+
+    // A path point of length 2: the section there is twice as large.
+    path->len[1] = 2.0f;
+    o = world(script_forms_uploadobjectrev(nullptr));
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(o->Vertices[16].Stok.z, 8.0f, 1e-5f);
+    EXPECT_NEAR(o->Vertices[16 + 4].Stok.y, 8.0f, 1e-5f);  // the circle's (0, 4) at the top
+
+    // A closed path: a tube of n B vertices and 2 n B faces, no caps.
+    CForm q;
+    q.quad(4.0f, 4.0f);
+    CForm* loop = groupOf(q);
+    OldCF = loop;
+    o = world(script_forms_uploadobjectrev(nullptr));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->nVertices, 4 * 16);
+    EXPECT_EQ(o->nFaces, 2 * 4 * 16);
+    EXPECT_EQ(edgesOf(o).open, 0);
+
+    // The default quad extruded: 8 cap vertices, 8 side vertices, 2 + 2 cap faces and 8 side
+    // faces, from y = -1 to y = 1.
+    SelectedCF = loop;
+    o = world(script_forms_uploadobjectextrude(nullptr));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->nVertices, 16);
+    EXPECT_EQ(o->nFaces, 12);
+    float lo = 9, hi = -9;
+    for (int i = 0; i < o->nVertices; i++) lo = std::fmin(lo, o->Vertices[i].Stok.y), hi = std::fmax(hi, o->Vertices[i].Stok.y);
+    EXPECT_EQ(lo, -1.0f);
+    EXPECT_EQ(hi, 1.0f);
+    const Edges qe = edgesOf(o);
+    EXPECT_EQ(qe.open, 0);
+    EXPECT_EQ(qe.unpaired, 0);
+
+    // Two groups of one circle each: one object with both extrusions, each at its form's offset.
+    script_form_reset(nullptr);
+    groupOf(c)->pos.Init(-10.0f, 0.0f);
+    groupOf(c)->pos.Init(10.0f, 5.0f);
+    o = world(script_forms_uploadobjectextrudeall(nullptr));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->nVertices, 2 * (16 + 16 + 16 + 16));
+    EXPECT_EQ(o->nFaces, 2 * (14 + 14 + 32));
+    // the first form's bottom cap copies come first: the circle's (4, 0) at (-6, -1, 0)
+    EXPECT_NEAR(o->Vertices[16].Stok.x, -6.0f, 1e-5f);
+    EXPECT_NEAR(o->Vertices[64 + 16].Stok.x, 14.0f, 1e-5f);
+    EXPECT_NEAR(o->Vertices[64 + 16].Stok.z, 5.0f, 1e-5f);
+    EXPECT_EQ(edgesOf(o).open, 0);
+}
+
+TEST_F(FormObjects, RefusalsAddNothing) {
+    CForm c;
+    c.circle(4.0f, 16);
+    EXPECT_EQ(script_forms_uploadobjectrev(nullptr), -1);          // no forms
+    EXPECT_EQ(script_forms_uploadobjectextrude(nullptr), -1);
+    EXPECT_EQ(script_forms_uploadobjectextrudeall(nullptr), -1);
+    CForm* section = groupOf(c);
+    SelectedCF = section;
+    EXPECT_EQ(script_forms_uploadobjectrev(nullptr), -1);  // no old form
+    struct Case {
+        std::vector<std::pair<float, float>> path;
+        int tag;
+    } cases[] = {
+        {{{2, 3}}, 1},                  // one point
+        {{{2, 3}, {2, 3}, {2, 3}}, 1},  // one distinct point
+        {{{2, 3}, {2, 3}}, 0},
+        {{}, 1},
+    };
+    for (const Case& k : cases) {
+        OldCF = groupOf(polyline(k.path, k.tag));
+        EXPECT_EQ(script_forms_uploadobjectrev(nullptr), -1) << k.path.size() << " points";
+    }
+    // Past the builder: 4096 points swept along 20 (81,920 ring vertices, but 155,648 faces).
+    CForm big;
+    big.circle(4.0f, 4096);
+    SelectedCF = groupOf(big);
+    std::vector<std::pair<float, float>> twenty;
+    for (int i = 0; i < 20; i++) twenty.push_back({(float)i, 0.0f});
+    OldCF = groupOf(polyline(twenty, 1));
+    EXPECT_EQ(script_forms_uploadobjectrev(nullptr), -1);
+    // Extrusions of every form past the builder's faces: 4096-point circles in 4 groups.
+    for (int i = 0; i < 3; i++) groupOf(big);
+    EXPECT_EQ(script_forms_uploadobjectextrudeall(nullptr), -1);
+    // One 4096-point form extrudes (16,384 vertices, 16,380 faces).
+    EXPECT_EQ(script_forms_uploadobjectextrude(nullptr), worldBefore);
+    // A full world list.
+    const int n = Scene.NbWorldObjects;
+    Scene.NbWorldObjects = SCENE_OBJECTS;
+    SelectedCF = section;
+    EXPECT_EQ(script_forms_uploadobjectextrude(nullptr), -1);
+    Scene.NbWorldObjects = n;
+    EXPECT_EQ(Scene.NbWorldObjects, worldBefore + 1);
+}
+
+TEST_F(FormObjects, RandomFormsGiveClosedMeshes) {
+    std::mt19937 rng(1401);
+    std::uniform_real_distribution<float> step(-3.0f, 3.0f);
+    for (int k = 0; k < 24; k++) {
+        script_form_reset(nullptr);
+        const int n = 5 + (int)(rng() % 40);
+        CForm f = randomSimple(rng, n, k % 2 == 0);
+        CForm* section = groupOf(f);
+        SelectedCF = section;
+        // an open path wandering forwards, lengths between 0.5 and 2
+        std::vector<std::pair<float, float>> p;
+        float x = 0, y = 0;
+        for (int i = 0; i < 3 + k % 5; i++) {
+            p.push_back({x, y});
+            x += 4.0f + std::fabs(step(rng));
+            y += step(rng);
+        }
+        CForm* path = groupOf(polyline(p, 1));
+        for (int i = 0; i < path->nb; i++) path->len[i] = 0.5f + (float)(rng() % 16) / 10.0f;
+        OldCF = path;
+        for (int which = 0; which < 3; which++) {
+            const int w = which == 0 ? script_forms_uploadobjectrev(nullptr)
+                          : which == 1 ? script_forms_uploadobjectextrude(nullptr)
+                                       : script_forms_uploadobjectextrudeall(nullptr);
+            CObject3D* o = world(w);
+            ASSERT_NE(o, nullptr) << "case " << k << " upload " << which;
+            if (which == 2) continue;  // the path itself is extruded as an open sheet there
+            const Edges e = edgesOf(o);
+            EXPECT_EQ(e.open, 0) << "case " << k << " upload " << which << " points " << n;
+            EXPECT_EQ(e.nan, 0) << "case " << k << " upload " << which;
+            EXPECT_EQ(e.unpaired, 0) << "case " << k << " upload " << which;
+        }
+    }
+}
+
+TEST_F(FormObjects, ProfilesAndTheShapingOutline) {
+    EXPECT_EQ(f_mod(-1.0f), 63.0f);
+    EXPECT_EQ(f_mod(130.0f), 2.0f);
+    EXPECT_EQ(f_mod(64.0f), 64.0f);
+    EXPECT_EQ(f_mod(1e30f), f_mod(1e30f));  // ends
+    EXPECT_EQ(f_mod(INFINITY), 0.0f);
+    HEIGHTS[0] = 1.0f;
+    HEIGHTS[1] = 3.0f;
+    HEIGHTS[63] = 5.0f;
+    // A position of exactly 64 reads entries 0 and 1; half-way between 63 and 64 reads 63 and 0.
+    SetPeriod(64.0f / 63.0f);
+    EXPECT_FLOAT_EQ(getHeightValue(1.0f), 1.0f);
+    SetPeriod(63.5f / 63.0f);
+    SetAmplitude(2.0f);
+    EXPECT_FLOAT_EQ(getHeightValue(1.0f), 6.0f);
+    HEIGHTS2[0] = 1.0f;
+    SetBase2(0.5f);
+    EXPECT_FLOAT_EQ(getHeightValue2(0.0f), 1.5f);
+
+    // The closed quad: 5 points, the last the first; an open spiral its 16.
+    CForm q;
+    q.quad(4.0f, 4.0f);
+    SelectedCF = groupOf(q);
+    EXPECT_EQ(script_forms_uploadshape(nullptr), 0);
+    ASSERT_EQ(SHAPING.count, 5);
+    EXPECT_EQ(SHAPING.first->data.x, SHAPING.last->data.x);
+    EXPECT_EQ(SHAPING.first->data.z, SHAPING.last->data.z);
+    EXPECT_EQ(SHAPING.first->data.y, 0.0f);
+    EXPECT_EQ(SHAPING.first->data.x, q.pt[0].x);
+    EXPECT_EQ(SHAPING.first->data.z, q.pt[0].y);
+    CForm s;
+    s.spiral(16, 4, 4.0f);
+    SelectedCF = groupOf(s);
+    script_forms_uploadshape(nullptr);
+    EXPECT_EQ(SHAPING.count, 16);
+    SelectedCF = nullptr;
+    script_forms_uploadshape(nullptr);
+    EXPECT_EQ(SHAPING.count, 16);
+    SHAPING.Free();
 }

@@ -391,9 +391,9 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         const char* statement;
         const char* name;
     } cases[] = {
-        {"formDrawGrid();", "formDrawGrid"},
-        {"n = formDrawGrid() + 1;", "formDrawGrid"},
-        {"if (formDrawGrid() > 2)\n{\nn = 1;\n}", "formDrawGrid"},
+        {"volumFree();", "volumFree"},
+        {"n = volumFree() + 1;", "volumFree"},
+        {"if (volumFree() > 2)\n{\nn = 1;\n}", "volumFree"},
         {"f = getScreenScale() * 2.0;", "getScreenScale"},
         {"n = getSecondaryClonePosition(0, 1, v);", "getSecondaryClonePosition"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
@@ -423,11 +423,11 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: getScreenScale.");
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "getScreenScale");
     ClearScriptRuntimeError();
-    EXPECT_EQ(Translate[579].intEntry(args), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "formDrawGrid");
+    EXPECT_EQ(Translate[2508].intEntry(args), -1);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "volumFree");
     // a pending error is kept
     EXPECT_EQ(Translate[430].floatEntry(args), 0.0f);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: formDrawGrid.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: volumFree.");
     ClearScriptRuntimeError();
 }
 
