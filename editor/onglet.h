@@ -65,6 +65,7 @@
 #include "scriptlib/runservices.h"
 #include "scriptlib/addedscripts.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/script_drawset.h"
 #include "scriptlib/script_objects.h"
 #include "scriptlib/script_files.h"
 #include "scriptlib/script_services.h"
@@ -144,6 +145,9 @@ extern float SHADOW_LENGTH_VALUE;
     X(17, scale_rendertarget) X(17, WorldNavigationLink) X(17, AddedNavigationLink) X(17, TAGWOBYNAME) X(17, TAGADDBYNAME) \
     X(18, function_glow_draw) X(18, function_before_draw) X(18, function_after_draw)                             \
     X(18, function_singleeye_draw) X(18, SKIP_RENDERSCENE) X(18, Decalage) X(18, ZOBIOS)                         \
+    X(18, DA_wo) X(18, DA_TreeWO) X(18, DA_WorldWO) X(18, DA_EdgesWO) X(18, DA_EdgesWOnos) X(18, DA_CloneWO)     \
+    X(18, DA_CloneEdgesWO) X(18, DA_ActivatedDiffuse) X(18, DA_coo) X(18, DA_rot) X(18, DA_scl) X(18, DA_mat)      \
+    X(18, DA_shader) X(18, DA_ns) X(18, DA_CloneSecondary)                                                       \
     X(19, SCENES)                                                                                                \
     X(20, GLOW_PARAM_VALUE_MISC) X(20, GLOW_PARAM_VALUE_MISC_K) X(20, WORLD_VIEW_PROJ_VIEWPORT)                   \
     X(20, WORLD_VIEW_PROJ) X(20, WORLD_VIEW) X(20, VIEW_PROJ_VIEWPORT) X(20, VIEW_PROJ) X(20, saREFLECTION)       \

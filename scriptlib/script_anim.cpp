@@ -45,6 +45,7 @@
 #include "scriptlib/script_shaders.h"
 #include "scriptlib/script_contexts.h"
 #include "scriptlib/script_callbacks.h"
+#include "scriptlib/script_drawset.h"
 #include "scriptlib/script_fsr.h"
 #include "scriptlib/script_images.h"
 #include "scriptlib/secondaryscenes.h"
@@ -2238,6 +2239,75 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(618, "formsUploadObjectExtrude", script_forms_uploadobjectextrude),
     E(619, "formsUploadObjectExtrudeAll", script_forms_uploadobjectextrudeall),
     E(617, "formsUploadShape", script_forms_uploadshape),
+    // The draw set: selections, placement, shader, queries and the draw (scriptlib/script_drawset.h)
+    E(1042, "drawAddedSet3DText", script_draw_added_set3dtext),
+    E(1043, "drawAddedSet3DTextEdges", script_draw_added_set3dtextedges),
+    E(1040, "drawAddedSetVolum", script_draw_added_setvolum),
+    E(1041, "drawAddedSetMetaball", script_draw_added_setmeta),
+    E(1047, "drawAddedSetVoxel", script_draw_added_setvoxel),
+    E(1048, "drawMainSceneAddedSetVoxel", script_draw_main_added_setvoxel),
+    E(1044, "drawAddedSetWO", script_draw_added_setwo),
+    E(1046, "drawMainSceneAddedSetWO", script_draw_main_added_setwo),
+    E(1199, "drawAddedSetWOEdges", script_draw_added_setwo_edges),
+    E(1200, "drawAddedSetWOEdgesSimple", script_draw_added_setwo_edges_nos),
+    E(1192, "drawAddedSetDiffuseWO", script_draw_added_setwo_diffuse),
+    E(1188, "drawAddedSetWOTree", script_draw_added_setwo_tree),
+    E(1189, "drawWorldSetWOTree", script_draw_added_setwo_tree),
+    E(1216, "drawTreeSetWO", script_draw_added_setwo_tree),
+    E(1230, "drawWorldSetWO", script_draw_added_setwo_world),
+    E(1244, "drawCloneSetWO", script_draw_added_setclone),
+    E(1245, "drawCloneEdgesSetWO", script_draw_added_setcloneedges),
+    E(1248, "drawSecondaryAddedSetWO", script_draw_added_secondary_setadded),
+    E(1249, "drawSecondaryAddedEdgesSetWO", script_draw_added_secondary_setaddededges),
+    E(1246, "drawSecondaryCloneSetWO", script_draw_added_secondary_setclone),
+    E(1247, "drawSecondaryCloneEdgesSetWO", script_draw_added_secondary_setcloneedges),
+    E(1201, "drawAddedSetPosition", script_draw_added_setcoo),
+    E(1217, "drawTreeSetPosition", script_draw_added_setcoo),
+    E(1231, "drawWorldSetPosition", script_draw_added_setcoo),
+    E(1202, "drawAddedSetPositionV", script_draw_added_setcoo_),
+    E(1218, "drawTreeSetPositionV", script_draw_added_setcoo_),
+    E(1232, "drawWorldSetPositionV", script_draw_added_setcoo_),
+    E(1203, "drawAddedSetScale", script_draw_added_setscl),
+    E(1219, "drawTreeSetScale", script_draw_added_setscl),
+    E(1233, "drawWorldSetScale", script_draw_added_setscl),
+    E(1204, "drawAddedSetScaleV", script_draw_added_setscl_),
+    E(1220, "drawTreeSetScaleV", script_draw_added_setscl_),
+    E(1234, "drawWorldSetScaleV", script_draw_added_setscl_),
+    E(1205, "drawAddedSetRotation", script_draw_added_setrot),
+    E(1221, "drawTreeSetRotation", script_draw_added_setrot),
+    E(1235, "drawWorldSetRotation", script_draw_added_setrot),
+    E(1206, "drawAddedSetRotationV", script_draw_added_setrot_),
+    E(1222, "drawTreeSetRotationV", script_draw_added_setrot_),
+    E(1236, "drawWorldSetRotationV", script_draw_added_setrot_),
+    E(1207, "drawAddedSetMatrix", script_draw_added_setmat),
+    E(1223, "drawTreeSetMatrix", script_draw_added_setmat),
+    E(1237, "drawWorldSetMatrix", script_draw_added_setmat),
+    E(1208, "drawAddedCalculateMatrix", script_draw_added_calcmat),
+    E(1224, "drawTreeCalculateMatrix", script_draw_added_calcmat),
+    E(1238, "drawWorldCalculateMatrix", script_draw_added_calcmat),
+    E(1252, "drawCloneCalculateMatrix", script_draw_added_calcmat),
+    E(1209, "drawAddedCalculateMatrixSecondary", script_draw_added_calcmat_second),
+    E(1210, "drawAddedPropMatrix", script_draw_added_propmatrix),
+    E(1225, "drawTreePropMatrix", script_draw_added_propmatrix),
+    E(1239, "drawWorldPropMatrix", script_draw_added_propmatrix),
+    E(1211, "drawAddedAnimMatrix", script_draw_added_animmatrix),
+    E(1226, "drawTreeAnimMatrix", script_draw_world_animmatrix),
+    E(1240, "drawWorldAnimMatrix", script_draw_world_animmatrix),
+    E(1276, "getMatrixAnimAdded", script_draw_added_getanimmat),
+    E(1212, "drawAddedSetShader", script_draw_added_setshader),
+    E(1227, "drawTreeSetShader", script_draw_added_setshader),
+    E(1241, "drawWorldSetShader", script_draw_added_setshader),
+    E(1253, "drawCloneSetShader", script_draw_added_setshader),
+    E(1213, "drawAddedSetShaderPtr", script_draw_added_setshader2),
+    E(1228, "drawTreeSetShaderPtr", script_draw_added_setshader2),
+    E(1242, "drawWorldSetShaderPtr", script_draw_added_setshader2),
+    E(1251, "drawCloneGetType", script_draw_added_get_type),
+    E(1198, "drawAddedGetInterpolant", script_draw_added_int),
+    E(1214, "drawAddedDraw", script_draw_added_draw),
+    E(1229, "drawTreeDraw", script_draw_added_draw),
+    E(1243, "drawWorldDraw", script_draw_added_draw),
+    E(1250, "drawCloneDraw", script_draw_added_draw),
+    E(1215, "drawAddedDrawShadows", script_draw_added_drawshd),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.
@@ -2320,7 +2390,7 @@ void fillTranslate() {
     for (CMatrix& m : SceneStackMatrices) m.Id();
     COLOR_PARTICLES.Init(1.0f, 1.0f, 1.0f);
     PositionFBX.Init(0.0f, 0.0f, 0.0f);
-    DA_mat.Id();
+    ResetDrawSetRegisters();
     SpheresPhyBonesTreeBasePosition.Id();
     BAKMVIEW.Id();
 

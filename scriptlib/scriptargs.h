@@ -47,6 +47,18 @@ inline void ScriptProjectPoint(const C3DAPIBASE& R, float x, float y, float z, f
     *sx = v[0];
     *sy = v[1];
 }
+// A script matrix holds the engine's matrix transposed: engine row r, column c is script element
+// 4c + r.
+inline CMatrix ScriptMatrixToEngine(const float* s) {
+    CMatrix m;
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) m.m[r][c] = s[4 * c + r];
+    return m;
+}
+inline void ScriptMatrixToScript(const CMatrix& m, float* s) {
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) s[4 * c + r] = m.m[r][c];
+}
 inline ZOR& ScriptRunScene() { return ActualScene ? *ActualScene : Scene; }
 inline C3DAPIBASE& ScriptRenderDevice() { return Scene.RenderDevice ? *Scene.RenderDevice : Render; }
 

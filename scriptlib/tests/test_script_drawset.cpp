@@ -1,0 +1,228 @@
+// The scripts' draw set on the stencil frame's scene (a box, added object `box`, over a floor,
+// world object 0): what each selection, placement and shader built-in leaves in the registers,
+// the refusals, and the draw of a selected object with a slot shader where its matrix places it.
+// KESTOMAR_TEST_SHOTS=DIR keeps the shot.
+#include "image/png.h"
+#include "scene/secondary.h"
+#include "scene/tests/framescene.h"
+#include "scriptlib/script_drawset.h"
+#include "scriptlib/tests/scriptruns.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A slot effect of the normal vertex format painting what it covers the colour COL.
+const char* const FLAT =
+    "[DEFINES]\n\tMATRIX WVP;\n\tPSVECTOR COL;\n[TECHNIQUE] Model3\n[PASS0]\n"
+    "\t[POSITION]\n\t\toPos = iPos *4 WVP;\n\t[SHADER]\n\t\tOut.rgb = COL.xyz;\n\t\tOut.a = 1.0;\n"
+    "\t[RENDER_STATE]\n\t\tBlend False\n[END]\n";
+
+std::string quoted(const std::string& s) {
+    std::string q = "\"";
+    for (char c : s) q += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+    return q + "\"";
+}
+
+// Statements that compile FLAT into slot 0 through the global src.
+std::string flatShader() {
+    std::string lines = "strcpy(src, \"\");\n";
+    const std::string text = FLAT;
+    for (size_t at = 0; at < text.size(); at += 100)
+        lines += "strncpy(tmp, src, 9999, " + quoted(text.substr(at, 100)) + ", 9999);\nstrcpy(src, tmp);\n";
+    return lines + "createShaderFromStringNormal(0, src);\n";
+}
+
+const char* const GLOBALS = "char src[4096];\nchar tmp[4096];\nint r;\nint r2;\nfloat f;\nmatrix m;\n";
+// The shader function of the draws: the device's matrices and a red colour.
+const char* const RED = "void red()\n{\nsetWorldViewProj(0, \"WVP\");\nsetVectorXYZ(0, \"COL\", 1, 0, 0);\n}\n";
+
+struct ScriptDrawSet : StencilFrame {
+    ZOR* kept = nullptr;
+    void SetUp() override {
+        StencilFrame::SetUp();
+        if (HasFatalFailure()) return;
+        Pass(false, nullptr, nullptr);
+        kept = ActualScene;
+        ActualScene = z.get();
+        ResetDrawSetRegisters();
+    }
+    void TearDown() override {
+        z->clean_shaders();
+        ResetDrawSetRegisters();
+        ActualScene = kept;
+        StencilFrame::TearDown();
+    }
+    // The LOOP body run once in a program with GLOBALS and the function red; its error.
+    std::unique_ptr<Program> program;
+    std::string run(const std::string& body) {
+        InitTranslate();
+        program = std::make_unique<Program>();
+        const std::vector<std::string> m = CompileSceneScript(program.get(), std::string(GLOBALS) + RED + ScriptWithLoop("", body));
+        if (!m.empty()) return "compile: " + m[0];
+        testing::internal::CaptureStdout();
+        RunSceneScript(program.get(), 1);
+        testing::internal::GetCapturedStdout();
+        return TakeScriptError();
+    }
+    Variable& global(const char* name) { return program->globals[program->FindGlobal(name)]; }
+};
+
+}  // namespace
+
+TEST_F(ScriptDrawSet, SelectionsPlacementAndShaderRegisters) {
+    char b[128];
+    // Special selections, each clearing the shader.
+    struct Special {
+        const char* call;
+        int wo;
+    };
+    for (const Special& s : {Special{"drawAddedSet3DText()", -777}, Special{"drawAddedSet3DTextEdges(0)", -778},
+                             Special{"drawAddedSet3DTextEdges(2)", -779}, Special{"drawAddedSetVolum()", -666},
+                             Special{"drawAddedSetMetaball()", -999}}) {
+        DA_ns = 5;
+        DA_TreeWO = 1;
+        ASSERT_EQ(run(std::string("r = ") + s.call + ";\n"), "") << s.call;
+        EXPECT_EQ(DA_wo, s.wo) << s.call;
+        EXPECT_EQ(DA_ns, -1) << s.call;
+        EXPECT_EQ(DA_TreeWO, 0) << s.call;
+        EXPECT_EQ(DA_CloneSecondary, -1) << s.call;
+    }
+    // No voxel object: refused.
+    EXPECT_EQ(run("r = drawAddedSetVoxel();\n"), "No voxel calculated");
+    // Added and world selections and their range errors, the previous selection kept whole.
+    std::snprintf(b, sizeof b, "r = drawAddedSetWOEdges(%d);\n", box);
+    ASSERT_EQ(run(b), "");
+    EXPECT_EQ(DA_wo, box);
+    EXPECT_EQ(DA_EdgesWO, 1);
+    std::snprintf(b, sizeof b, "r = drawAddedSetWO(%d);\n", z->NbAddedObjects);
+    EXPECT_EQ(run(b), "Number of -Additionnals- is overpassed.");
+    EXPECT_EQ(global("r").intValue, 0);
+    EXPECT_EQ(DA_wo, box);
+    EXPECT_EQ(DA_EdgesWO, 1);
+    EXPECT_EQ(run("r = drawTreeSetWO(7);\n"), "Number of -World Objects- is overpassed.");
+    EXPECT_EQ(run("r = drawMainSceneAddedSetWO(-3);\n"), "Number of -Additionnals- is overpassed.");
+    ASSERT_EQ(run("r = drawWorldSetWO(0);\nr2 = drawCloneGetType();\n"), "");
+    EXPECT_EQ(DA_WorldWO, 1);
+    EXPECT_EQ(DA_EdgesWO, 0);
+    EXPECT_EQ(global("r2").intValue, -1);
+    // A clone whose world object does not exist: its number is written all the same.
+    z->Clones[9].Type = 0;
+    z->Clones[9].WO = 40;
+    EXPECT_EQ(run("r = drawCloneSetWO(9);\n"), "Number of -World Objects- is overpassed.");
+    EXPECT_EQ(DA_wo, 9);
+    EXPECT_EQ(DA_CloneWO, 0);
+    EXPECT_EQ(run("r = drawCloneSetWO(16384);\n"), "Parameters not initialized.");
+    EXPECT_EQ(DA_wo, 9);
+    z->Clones[9].Type = 2;
+    z->Clones[9].WO = (int16_t)box;
+    z->Clones[9].Position = vmake(4, 5, 6);
+    z->Clones[9].Scale = vmake(2, 2, 2);
+    z->Clones[9].Rotation = vmake(0, 90, 0);
+    ASSERT_EQ(run("r = drawCloneSetWO(9);\nr2 = drawCloneGetType();\n"), "");
+    EXPECT_EQ(global("r2").intValue, 2);
+    EXPECT_EQ(DA_coo.z, 6.0f);
+    EXPECT_EQ(DA_scl.x, 2.0f);
+    EXPECT_EQ(DA_rot.y, 90.0f);
+    // Secondary selections: an empty slot keeps its number; a slot past the table is refused.
+    ASSERT_EQ(run("r = drawSecondaryAddedSetWO(12, 3);\n"), "");
+    EXPECT_EQ(global("r").intValue, 0);
+    EXPECT_EQ(DA_CloneSecondary, 12);
+    EXPECT_EQ(DA_wo, 3);
+    EXPECT_EQ(run("r = drawSecondaryCloneSetWO(8192, 0);\n"), "Parameters not initialized.");
+    EXPECT_EQ(DA_CloneSecondary, 12);
+
+    // The placement matrix: scaled, turned, then moved; before any scale its 3 x 3 part is zero.
+    ResetDrawSetRegisters();
+    ASSERT_EQ(run("r = drawAddedCalculateMatrix();\n"), "");
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) EXPECT_EQ(DA_mat.m[i][j], 0.0f) << i << j;
+    ASSERT_EQ(run("r = drawAddedSetScale(2, 2, 2);\nr = drawWorldSetPosition(1, 2, 3);\nr = drawTreeCalculateMatrix();\n"), "");
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) EXPECT_FLOAT_EQ(DA_mat.m[i][j], i == j ? (i < 3 ? 2.0f : 1.0f) : i == 3 ? 1.0f + j : 0.0f);
+    // Moving a matrix between script and engine transposes it (translation in elements 3, 7, 11).
+    std::snprintf(b, sizeof b, "r = getMatrixAnimAdded(%d, m);\nr = drawAddedSetMatrix(m);\n", box);
+    z->AddedObjects[box]->MatrixObj.Id();
+    z->AddedObjects[box]->MatrixObj.Translation(7, 8, 9);
+    ASSERT_EQ(run(b), "");
+    EXPECT_EQ(global("m").floatData[3], 7.0f);
+    EXPECT_EQ(global("m").floatData[11], 9.0f);
+    EXPECT_EQ(DA_mat.m[3][1], 8.0f);
+    EXPECT_EQ(run("r = drawAddedPropMatrix(3);\n"), "Parameters not initialized.");
+    EXPECT_EQ(run("r = drawAddedAnimMatrix(99);\n"), "Number of -Additionnals- is overpassed.");
+
+    // Shader choice: refused slots without a message, an empty slot chooses nothing, a function
+    // that is not one refused.
+    std::snprintf(b, sizeof b, "r = drawAddedSetWO(%d);\n", box);
+    struct Choice {
+        std::string body;
+        const char* error;
+        int result, ns;
+    };
+    const Choice choices[] = {
+        {"r = drawAddedSetShader(64, \"red\");\n", "", -1, -1},
+        {"r = drawAddedSetShader(-1, \"red\");\n", "", -1, -1},
+        {"r = drawAddedSetShader(3, \"red\");\n", "", 0, -1},
+        {flatShader() + "r = drawAddedSetShader(0, \"blue\");\n", "Function not referenced.", -1, -1},
+        {flatShader() + "r = drawAddedSetShaderPtr(0, 65535);\n", "Function not referenced.", -1, -1},
+        {flatShader() + "r = drawAddedSetShaderPtr(0, 65536);\n", "", 0, 0},
+        {flatShader() + "r = drawCloneSetShader(0, \"red\");\n", "", 0, 0},
+    };
+    for (const Choice& c : choices) {
+        z->clean_shaders();
+        ASSERT_EQ(run(b), "");
+        EXPECT_EQ(run(c.body), c.error) << c.body;
+        EXPECT_EQ(global("r").intValue, c.result) << c.body;
+        EXPECT_EQ(DA_ns, c.ns) << c.body;
+    }
+    // 65536 is the program's first function.
+    ASSERT_NE(DA_shader, nullptr);
+    ASSERT_NE(program->functions, nullptr);
+    EXPECT_EQ(DA_shader, program->functions);
+}
+
+// An added object drawn by the draw set with a slot shader lands where DA_mat places it; a
+// selection followed by the draw without a shader draws nothing.
+TEST_F(ScriptDrawSet, TheDrawPutsTheSelectionWhereItsMatrixPlacesIt) {
+    char b[512];
+    std::snprintf(b, sizeof b,
+                  "r = drawAddedSetWO(%d);\nr = drawAddedSetScale(1, 1, 1);\nr = drawAddedSetPosition(6, 0, 3);\n"
+                  "r = drawAddedCalculateMatrix();\nr = drawAddedSetShader(0, \"red\");\nr = drawAddedDraw();\n"
+                  "r = drawAddedSetWO(%d);\nr2 = drawAddedDraw();\n",
+                  box, box);
+    ASSERT_EQ(run(flatShader()), "");
+    ASSERT_NE(z->UserShaders[0], nullptr);
+    std::vector<unsigned char> rgba;
+    Render.BEGIN();
+    Render.SetParams(9, 20);
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    const std::string error = run(b);
+    Render.Flush();
+    glFinish();
+    rgba = gltest_read_rgba(0, 0, W, H);
+    Render.END();
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(global("r2").intValue, 0);
+    if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) {
+        std::vector<unsigned char> rows(rgba.size());
+        for (int y = 0; y < H; y++)
+            std::copy(&rgba[4 * (size_t)(H - 1 - y) * W], &rgba[4 * (size_t)(H - y) * W], &rows[4 * (size_t)y * W]);
+        IMAGE_DATAS image = {rows.data(), W, H, 1, 0};
+        QUICKSAVE_PNG((std::string(folder) + "/drawset.png").c_str(), &image, 0);
+    }
+    Render.LoadWorldMatrixId();
+    const CVector centre = vscale(vadd(BOX_LO, BOX_HI), 0.5f);
+    const long moved = WindowPixel(vadd(centre, vmake(6, 0, 3)));
+    const long home = WindowPixel(centre);
+    ASSERT_GE(moved, 0);
+    ASSERT_GE(home, 0);
+    EXPECT_GT(rgba[4 * (size_t)moved], 200);
+    EXPECT_LT(rgba[4 * (size_t)moved + 1], 50);
+    EXPECT_LT(rgba[4 * (size_t)home], 20);
+    int red = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) red += rgba[i] > 200;
+    EXPECT_GT(red, 300);
+}
