@@ -66,6 +66,7 @@
 #include "scriptlib/addedscripts.h"
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_drawset.h"
+#include "scriptlib/script_drawtree.h"
 #include "scriptlib/script_objects.h"
 #include "scriptlib/script_files.h"
 #include "scriptlib/script_services.h"
@@ -147,7 +148,7 @@ extern float SHADOW_LENGTH_VALUE;
     X(18, function_singleeye_draw) X(18, SKIP_RENDERSCENE) X(18, Decalage) X(18, ZOBIOS)                         \
     X(18, DA_wo) X(18, DA_TreeWO) X(18, DA_WorldWO) X(18, DA_EdgesWO) X(18, DA_EdgesWOnos) X(18, DA_CloneWO)     \
     X(18, DA_CloneEdgesWO) X(18, DA_ActivatedDiffuse) X(18, DA_coo) X(18, DA_rot) X(18, DA_scl) X(18, DA_mat)      \
-    X(18, DA_shader) X(18, DA_ns) X(18, DA_CloneSecondary)                                                       \
+    X(18, DA_shader) X(18, DA_ns) X(18, DA_CloneSecondary) X(18, executematrixfunc)                              \
     X(19, SCENES)                                                                                                \
     X(20, GLOW_PARAM_VALUE_MISC) X(20, GLOW_PARAM_VALUE_MISC_K) X(20, WORLD_VIEW_PROJ_VIEWPORT)                   \
     X(20, WORLD_VIEW_PROJ) X(20, WORLD_VIEW) X(20, VIEW_PROJ_VIEWPORT) X(20, VIEW_PROJ) X(20, saREFLECTION)       \

@@ -49,6 +49,7 @@
 #include "scriptlib/script_anim.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_clones.h"
+#include "scriptlib/script_drawset.h"
 #include "scriptlib/script_emission.h"
 #include "scriptlib/script_lighthooks.h"
 #include "scriptlib/script_vars.h"
@@ -348,6 +349,7 @@ void ScriptRunStart() {
     INCALPHACOMMAND = -1.0f;
     TABCOMMAND = -1;
     z.clean_shaders();
+    ForgetDrawSetFunctions();
     MEGA_GLOW = MEGA_GLOW_FOCUS = SETBACKGROUND = -1;
     Anim.loop = 0;
     FOG_set = 0;
@@ -652,6 +654,7 @@ void StopScriptAnimBasic() {
     for (int i = 0; i < SCENE_OBJECTS; i++) z.EnvCollisionFunction[i] = nullptr;
     ResetAllBankThunders();
     z.clean_shaders();
+    ForgetDrawSetFunctions();
     z.DaylightOn = z.LightsOn = 1;
     // 16: the script's bodies and worlds (their workers joined), then the collision copies of
     // objects they held; the environments' fixed meshes stay for the next run.
@@ -682,6 +685,7 @@ void ScriptManageDebugMode() {
     while (DeferringProcessing()) sleepMs();
     leaveSecondaryScenesAndView(false);
     z.clean_shaders();
+    ForgetDrawSetFunctions();
     deleteMaterialObjects(z, 0, 448);
     ClearAllSounds();
     // 12: the message and its line.

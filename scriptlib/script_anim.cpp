@@ -46,6 +46,12 @@
 #include "scriptlib/script_contexts.h"
 #include "scriptlib/script_callbacks.h"
 #include "scriptlib/script_drawset.h"
+#include "scriptlib/script_drawtree.h"
+#include "scriptlib/script_drawbuffers.h"
+#include "scriptlib/script_bonekeys.h"
+#include "scriptlib/script_bonephysics.h"
+#include "scriptlib/script_props.h"
+#include "scriptlib/script_fxmeshes.h"
 #include "scriptlib/script_fsr.h"
 #include "scriptlib/script_images.h"
 #include "scriptlib/secondaryscenes.h"
@@ -2308,6 +2314,76 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(1243, "drawWorldDraw", script_draw_added_draw),
     E(1250, "drawCloneDraw", script_draw_added_draw),
     E(1215, "drawAddedDrawShadows", script_draw_added_drawshd),
+    // The bone tree of the draw set: poses and palettes (scriptlib/script_drawtree.h)
+    E(1261, "drawTreeInterpolateKeys", script_draw_treeset),
+    E(1262, "drawTreeInterpolateTwoKeys", script_draw_treesettwo),
+    E(1263, "drawTreeInterpolateKeysName", script_draw_treeset_name),
+    E(1264, "drawTreeSetEulers", script_draw_treeset_pivot_eulers),
+    E(1266, "drawTreeAddEulers", script_draw_treeadd_pivot_eulers),
+    E(1267, "drawTreeSetTranslate", script_draw_treeset_pivot_trans),
+    E(1269, "drawTreeAddTranslate", script_draw_treeadd_pivot_trans),
+    E(1265, "drawTreeGetEulers", script_draw_treeget_pivot_eulers),
+    E(1268, "drawTreeGetTranslate", script_draw_treeget_pivot_trans),
+    E(1270, "drawTreeGetRotationPivotBone", script_drawtree_orientation_eulers_bones),
+    E(1271, "drawTreeGetPositionPivotBone", script_drawtree_get_xyz_pivot),
+    E(1272, "drawTreeOwnerMatrix", script_draw_treeowner),
+    // Diffuse buffers, object questions and planar projections (scriptlib/script_drawbuffers.h)
+    E(1190, "drawCreateVertexBufferDiffuse", script_create_vb_diffuse),
+    E(1191, "drawFreeVertexBufferDiffuse", script_free_vb_diffuse),
+    E(1193, "drawAddedIsMorph", script_draw_added_is_morph),
+    E(1194, "drawAddedIsEnvMapping", script_draw_added_is_envmapping),
+    E(2426, "isAddedEnvMapping", script_is_added_envmapping),
+    E(1195, "drawAddedIsGlass", script_draw_added_is_glass),
+    E(1196, "drawWorldIsMorph", script_draw_world_is_morph),
+    E(1197, "drawWorldIsTree", script_draw_world_is_tree),
+    E(447, "shadowMatrixProjection", script_matrix_project1),
+    E(448, "planeMatrixProjection", script_matrix_project2),
+    E(449, "frustumMatrixProjection", script_matrix_project3),
+    // Added objects through the scene's draw path and the draw set's morph (scriptlib/script_drawtree.h)
+    E(1259, "drawAdded", script_draw_added),
+    E(1260, "drawAddedExt", script_draw_added_ext),
+    E(1273, "drawAddedInterpolateKeys", script_draw_morphset),
+    // Bone-tree key slots and shape (scriptlib/script_bonekeys.h)
+    E(1796, "copyKeysBonesTree", script_copy_keylist_tree),
+    E(1791, "resetKeyBonesTree", script_reset_key_tree),
+    E(1792, "copyKeyBonesTree", script_copy_key_tree),
+    E(1793, "addKeyBonesTree", script_add_key_tree),
+    E(1794, "quatsKeyBonesTree", script_quats_key_tree),
+    E(1795, "eulersKeyBonesTree", script_eulers_key_tree),
+    E(1797, "getNbNodesBonesTree", script_get_nb_node_tree),
+    E(1799, "getChildsNodeBonesTree", script_get_childs_node_tree),
+    E(1798, "getDepthNodeBonesTree", script_get_depth_node_tree),
+    E(1800, "resetNodeKeyBonesTree", script_reset_n_key_tree),
+    E(1801, "setEulersKeyBonesTree", script_set_n_key_tree),
+    E(1802, "getEulersKeyBonesTree", script_get_n_key_tree),
+    E(1803, "setPivotsKeyBonesTree", script_set_n_pos_key_tree),
+    E(1804, "getPivotsKeyBonesTree", script_get_n_pos_key_tree),
+    // Bone trees swinging physically (scriptlib/script_bonephysics.h)
+    E(1805, "calcPhysicBonesTree", script_anim_physic_tree),
+    E(1806, "calcPhysicBaseBonesTree", script_anim_physic_tree2),
+    E(1807, "calcPhysicFullBonesTree", script_anim_physic_treeX),
+    E(1808, "calcPhysicRootFullBonesTree", script_anim_physic_treeX_root),
+    E(1809, "setBonesTreeRootFixed", script_tree_root),
+    E(1810, "setPhysicBonesTreeAttenuation", script_tree_calc_att),
+    E(1811, "setPhysicBonesTreePositionColliders", script_tree_calc_set_sphere_pos),
+    E(1812, "setPhysicBonesTreeColliders", script_tree_calc_set_sphere),
+    E(1813, "unsetPhysicBonesTreeColliders", script_tree_calc_unset_sphere),
+    // Props bound to bone trees (scriptlib/script_props.h)
+    E(1781, "createPropBonesTree", script_create_tree_prop),
+    E(1782, "createPropFullBonesTree", script_create_tree_prop_full),
+    E(1783, "createPropBonesTreeNoNorm", script_create_tree_prop_norm),
+    E(1784, "createPropFullBonesTreeNoNorm", script_create_tree_prop_full_norm),
+    E(1785, "createPropPlacedBonesTree", script_create_tree_prop2),
+    E(1786, "createPropPlacedFullBonesTree", script_create_tree_prop2_full),
+    E(1787, "createPropPlacedBonesTreeNoNorm", script_create_tree_prop2_norm),
+    E(1788, "createPropPlacedFullBonesTreeNoNorm", script_create_tree_prop2_full_norm),
+    E(1789, "createPropNodeBonesTree", script_create_tree_prop2_node),
+    E(1790, "createPropPlacedNodeBonesTree", script_create_tree_prop2_node_placed),
+    // Effect meshes: bubble, smoke and shock wave (scriptlib/script_fxmeshes.h)
+    E(2782, "fxDrawBubble", script_draw_bubble),
+    E(2783, "fxDrawBubbleXYZ", script_draw_bubble_xyz),
+    E(2784, "fxDrawSmoky", script_draw_fumee),
+    E(2785, "fxDrawChocWave", script_draw_wave),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.

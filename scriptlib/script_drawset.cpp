@@ -6,6 +6,7 @@
 #include "render/vertexbuffer.h"
 #include "scene/secondary.h"
 #include "scriptlib/script_anim.h"
+#include "scriptlib/script_drawtree.h"
 #include "scriptlib/script_text3d.h"
 #include "scriptlib/scriptargs.h"
 
@@ -206,6 +207,12 @@ void ResetDrawSetRegisters() {
     DA_scl.Init(0, 0, 0);
     DA_mat.Id();
     DA_shader = nullptr;
+}
+
+void ForgetDrawSetFunctions() {
+    DA_shader = nullptr;
+    DA_ns = -1;
+    executematrixfunc = nullptr;
 }
 
 // ---------------------------------------------------------------- selections

@@ -37,6 +37,10 @@ extern CMetaballs* META;
 
 // The registers' start state (the matrix the identity, no shader, the current scene).
 void ResetDrawSetRegisters();
+// The script functions the draw set holds (DA_shader with its slot, executematrixfunc) let go:
+// they belong to the program, freed when its run ends. The script's start and stop call it; the
+// other registers stay.
+void ForgetDrawSetFunctions();
 
 int script_draw_added_set3dtext(Variable* a);
 int script_draw_added_set3dtextedges(Variable* a);
