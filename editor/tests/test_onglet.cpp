@@ -22,6 +22,7 @@
 #include "scene/scenefile.h"
 #include "scene/zor.h"
 #include "scriptlib/addedscripts.h"
+#include "scriptlib/script_drawset.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,42 @@ TEST_F(Tabs, RandomSwitchesKeepEveryTab) {
     Clear();
     SaveSceneOnglet(0);
     ScriptEditClear();
+}
+
+// Two tabs keep their own draw set: what a script selected and placed in tab 0 is there again
+// after a switch to tab 1 (which has its own) and back.
+TEST_F(Tabs, EachTabKeepsItsOwnDrawSet) {
+    InitSceneOnglet(0);
+    ASSERT_TRUE(SaveSceneOnglet(0));
+    newTab(1);
+    ResetDrawSetRegisters();
+    DA_wo = -999;
+    ASSERT_TRUE(SaveSceneOnglet(1));
+    switchTo(0);
+    DA_wo = 7;
+    DA_CloneWO = 1;
+    DA_CloneSecondary = 3;
+    DA_ns = 2;
+    DA_coo.Init(1, 2, 3);
+    DA_mat.Id();
+    DA_mat.Translation(4, 5, 6);
+    ASSERT_TRUE(SaveSceneOnglet(0));
+    switchTo(1);
+    EXPECT_EQ(DA_wo, -999);
+    EXPECT_EQ(DA_CloneWO, 0);
+    EXPECT_EQ(DA_ns, -1);
+    EXPECT_EQ(DA_mat.m[3][0], 0.0f);
+    switchTo(0);
+    EXPECT_EQ(DA_wo, 7);
+    EXPECT_EQ(DA_CloneWO, 1);
+    EXPECT_EQ(DA_CloneSecondary, 3);
+    EXPECT_EQ(DA_ns, 2);
+    EXPECT_EQ(DA_coo.z, 3.0f);
+    EXPECT_EQ(DA_mat.m[3][1], 5.0f);
+    closeTab(1);
+    ResetDrawSetRegisters();
+    Clear();
+    SaveSceneOnglet(0);
 }
 
 // The scene's script buffers are of their texts' length (the loader's, the script editor's close):

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -323,4 +324,87 @@ TEST(CliScriptRender, AMorphCloneIsPosedAlone) {
     const int reach = (added.right - added.left) / 2;
     EXPECT_GE(pose.left, added.left - reach);
     EXPECT_LE(pose.right, added.right + reach);
+}
+
+namespace {
+
+// The lit room with an added cube of side 2 at the origin, which the draw set places; saved as
+// drawset.zor. The effect red.fx paints what it covers red through the slot's WORLD and VIEWPROJ.
+void writeDrawSetRoom(const std::string& here) {
+    std::unique_ptr<ZOR> z(new ZOR);
+    CObject3D* room = levels::Room(vmake(0, 0, 0), vmake(20, 8, 20));
+    z->WorldSmoothing[levels::AddWorld(*z, room)] = 1;
+    CObject3D* cube = new CObject3D;
+    cube->Cube(2, 2, 2);
+    cube->Coo.Init(0, 0, 0);
+    levels::AddAdded(*z, cube);
+    std::vector<unsigned char> white(4 * 4 * 4, 255);
+    z->InitTexture(0, white.data(), 4, 4);
+    ASSERT_TRUE(z->Save("drawset.zor", false, 0, false, 0));
+    z->Clean();
+    writeText((here + "/red.fx").c_str(),
+              "[DEFINES]\n\tMATRIX WORLD;\n\tMATRIX VIEWPROJ;\n\tPSCONST red=1.0,0.0,0.0,1.0;\n"
+              "[TECHNIQUE]\n\tModel3\n[PASS0]\n\t[POSITION]\n\t\ttmp = iPos *4 WORLD;\n"
+              "\t\toPos = tmp *4 VIEWPROJ;\n\t[SHADER]\n\t\tOut = red;\n[END]\n");
+}
+
+// The red pixels of a shot: their count and mean column and row.
+struct Reds {
+    int count = 0;
+    double column = 0, row = 0;
+};
+Reds RedsOf(const std::string& path) {
+    const Shot s(path.c_str());
+    Reds r;
+    for (int y = 0; y < s.image.Y; y++)
+        for (int x = 0; x < s.image.X; x++)
+            if (s.channel(x, y, 0) > 200 && s.channel(x, y, 1) < 60 && s.channel(x, y, 2) < 60) {
+                r.count++;
+                r.column += x;
+                r.row += y;
+            }
+    if (r.count) r.column /= r.count, r.row /= r.count;
+    return r;
+}
+
+}  // namespace
+
+// The draw set through `script play`: the added cube selected, placed by drawAddedCalculateMatrix
+// at three points of the room and drawn with a slot shader from the eye of the first test. Each
+// shot shows it where the eye sees that point: to the right of the view's centre for a point to
+// the right of the line of sight, nearer (larger) for a nearer point; without a shader chosen
+// nothing is drawn. The plays change nothing in the scene.
+TEST(CliScriptRender, TheDrawSetPutsAnObjectWhereItsMatrixPlacesIt) {
+    const std::string here = std::filesystem::current_path().string();
+    writeDrawSetRoom(here);
+    if (HasFatalFailure()) return;
+    setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto play = [&](const char* name, const char* place, bool shader) {
+        writeText((here + "/" + name + ".kss").c_str(),
+                  std::string("void red()\n{\n\tsetWorld(0, \"WORLD\");\n\tsetViewProj(0, \"VIEWPROJ\");\n}\n"
+                              "void OPEN()\n{\n\tsetFov(90.0);\n\tcreateShaderNormal(0, \"red.fx\");\n}\n"
+                              "void LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(3.0, 4.0, 2.0);\n\tsetTarget(15.0, 6.0, 17.0);\n"
+                              "\tclearRenderRGBA(0.25, 0.25, 0.3, 1.0);\n\tdrawAddedSetWO(0);\n\tdrawAddedSetScale(1, 1, 1);\n\t") +
+                      place + "\n\tdrawAddedCalculateMatrix();\n" + (shader ? "\tdrawAddedSetShader(0, \"red\");\n" : "") +
+                      "\tdrawAddedDraw();\n\trenderEND();\n}\nvoid CLOSE()\n{\n}\n");
+        std::string out, err;
+        EXPECT_EQ(run({"script", "play", here + "/drawset.zor", "--script", here + "/" + name + ".kss", "--frames", "2",
+                       "--shot", here + "/" + name + ".png", "--size", "256x256"},
+                      &out, &err),
+                  0)
+            << name << "\n" << out << err;
+        EXPECT_NE(out.find("restored yes\n"), std::string::npos) << name << "\n" << out;
+        return RedsOf(here + "/" + name + ".png");
+    };
+    const Reds centre = play("centre", "drawAddedSetPosition(15, 6, 17);", true);
+    const Reds right = play("right", "drawAddedSetPosition(17, 6, 15);", true);
+    const Reds nearer = play("nearer", "drawAddedSetPosition(9, 5, 9.5);", true);
+    const Reds none = play("none", "drawAddedSetPosition(15, 6, 17);", false);
+    EXPECT_GT(centre.count, 50);
+    EXPECT_NEAR(centre.column, 128, 12);
+    EXPECT_NEAR(centre.row, 128, 12);
+    EXPECT_GT(std::abs(right.column - centre.column), 15.0);
+    EXPECT_GT(nearer.count, 3 * centre.count);
+    EXPECT_EQ(none.count, 0);
 }

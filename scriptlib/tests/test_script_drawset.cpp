@@ -2,7 +2,10 @@
 // world object 0): what each selection, placement and shader built-in leaves in the registers,
 // the refusals, and the draw of a selected object with a slot shader where its matrix places it.
 // KESTOMAR_TEST_SHOTS=DIR keeps the shot.
+#include "effects/tests/textcheck.h"
 #include "image/png.h"
+#include "core/framestate.h"
+#include "scriptlib/script_fxmeshes.h"
 #include "scene/secondary.h"
 #include "scene/tests/framescene.h"
 #include "scriptlib/script_drawset.h"
@@ -225,4 +228,65 @@ TEST_F(ScriptDrawSet, TheDrawPutsTheSelectionWhereItsMatrixPlacesIt) {
     int red = 0;
     for (size_t i = 0; i < rgba.size(); i += 4) red += rgba[i] > 200;
     EXPECT_GT(red, 300);
+}
+
+// The effect meshes: their texts pass both judges; the shock wave's ring lies between its two
+// radii (Scale.x Scale.y inside, 4 Scale.x Scale.y outside), the bubble and the smoke show where
+// they are placed, each drawn blended over what is there.
+TEST_F(ScriptDrawSet, EffectMeshesDrawWhereTheyArePlaced) {
+    EXPECT_EQ(CheckEffectText("bubble", script_eff_bubble), "");
+    EXPECT_EQ(CheckEffectText("smoke", script_eff_smoke), "");
+    EXPECT_EQ(CheckEffectText("shock wave", script_eff_wave), "");
+    std::vector<unsigned char> white(4 * 4 * 4, 255);
+    Render.CreateTexture(1100, 4, white.data(), 4, 0);
+    Camera = EYE;
+    const std::string globals = "vector p;\nvector s;\nvector r;\nvector amb;\nvector col;\n";
+    const std::string common = "amb.x = 0;\namb.y = 0;\namb.z = 0;\ncol.x = 1;\ncol.y = 1;\ncol.z = 1;\n";
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"wave", common + "p.x = 0;\np.y = 0;\np.z = 0;\ns.x = 1;\ns.y = 1.5;\ns.z = 1;\nr.x = 0;\nr.y = 0;\nr.z = 0;\n"
+                          "fxDrawChocWave(p, s, r, amb, col, 1.0, 1100);\n"},
+        {"bubble", common + "p.x = -4;\np.y = -3;\np.z = 2;\nfxDrawBubble(p, 1.5, r, amb, col, 1.0, 1100);\n"},
+        {"smoke", common + "p.x = 4;\np.y = -3;\np.z = 2;\ns.x = 0.5;\ns.y = 3;\ns.z = 0;\nfxDrawSmoky(p, s, r, amb, col, 1.0, 1100);\n"},
+    };
+    for (const Case& c : cases) {
+        Render.BEGIN();
+        Render.SetParams(9, 20);
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        program = std::make_unique<Program>();
+        InitTranslate();
+        const std::vector<std::string> m = CompileSceneScript(program.get(), ScriptWithLoop(globals, c.body));
+        ASSERT_TRUE(m.empty()) << m[0];
+        RunSceneScript(program.get(), 1);
+        Render.Flush();
+        glFinish();
+        const std::vector<unsigned char> rgba = gltest_read_rgba(0, 0, W, H);
+        Render.END();
+        ASSERT_EQ(TakeScriptError(), "") << c.name;
+        if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) {
+            std::vector<unsigned char> rows(rgba.size());
+            for (int y = 0; y < H; y++)
+                std::copy(&rgba[4 * (size_t)(H - 1 - y) * W], &rgba[4 * (size_t)(H - y) * W], &rows[4 * (size_t)y * W]);
+            IMAGE_DATAS image = {rows.data(), W, H, 1, 0};
+            QUICKSAVE_PNG((std::string(folder) + "/" + c.name + ".png").c_str(), &image, 0);
+        }
+        Render.LoadWorldMatrixId();
+        auto lit = [&](CVector p) {
+            const long i = WindowPixel(p);
+            return i >= 0 && rgba[4 * (size_t)i] > 100;
+        };
+        int any = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) any += rgba[i] > 100;
+        EXPECT_GT(any, 50) << c.name;
+        if (std::string(c.name) == "wave") {
+            for (CVector p : {vmake(3.5f, 0, 0), vmake(-3.5f, 0, 0), vmake(0, 0, 4.5f), vmake(0, 0, -2.5f)}) EXPECT_TRUE(lit(p)) << p.x << " " << p.z;
+            for (CVector p : {vmake(0.7f, 0, 0), vmake(0, 0, 0.7f), vmake(6.8f, 0, 0), vmake(0, 0, -6.8f)}) EXPECT_FALSE(lit(p)) << p.x << " " << p.z;
+        } else if (std::string(c.name) == "bubble") {
+            EXPECT_TRUE(lit(vmake(-4, -3, 2)));
+            EXPECT_FALSE(lit(vmake(4, -3, 2)));
+        }
+    }
 }
