@@ -64,30 +64,33 @@ struct NodeWrite {
 
 }  // namespace
 
-int CalculatePhysicBonesTree(ZOR& z, int wo, int key, int vit, CVector rootVelocity, float dt, int base, float momentum,
-                             float velocity, CVector gravity, int rootMode, float ymax) {
-    CTree* T = wo >= 0 && wo < SCENE_OBJECTS ? z.WorldTrees[wo] : nullptr;
-    if (!T || !T->Root || key < 0 || key >= NODE_KEYS || vit < 0 || vit >= NODE_KEYS) return -1;
+namespace {
+
+// The tree's nodes of ids 0 to N - 1 and its link count; false for a tree the step refuses.
+bool stepNodes(CTree* T, CNode** nodes, int* count, int* links) {
+    if (!T || !T->Root) return false;
     int N = 0;
     T->GetNbEntries(T->Root, &N);
-    if (N <= 0 || N > PHYSIC_TREE_NODES) return -1;
-    CNode* nodes[PHYSIC_TREE_NODES];
+    if (N <= 0 || N > PHYSIC_TREE_NODES) return false;
     int E = 0;
     for (int i = 0; i < N; i++) {
         nodes[i] = T->Node(i);
-        if (!nodes[i]) return -1;  // ids not contiguous from 0
+        if (!nodes[i]) return false;  // ids not contiguous from 0
         for (int c = 0; c < nodes[i]->NbSons; c++)
-            if (!nodes[i]->Sons[c] || nodes[i]->Sons[c]->Id < 0 || nodes[i]->Sons[c]->Id >= N) return -1;
+            if (!nodes[i]->Sons[c] || nodes[i]->Sons[c]->Id < 0 || nodes[i]->Sons[c]->Id >= N) return false;
         E += nodes[i]->NbSons;
     }
-    if (nodes[0] != T->Root) return -1;
-    T->InterpolateKeys(key, key, 0.0f);
-    int active = 0;
-    for (int t : tagSpheresPhyBonesTree) active += t != 0;
-    if (active > 0 && T->Palette) T->MatrixPalette();
+    if (nodes[0] != T->Root) return false;
+    *count = N;
+    *links = E;
+    return true;
+}
 
+void buildSystem(CTree* T, CNode** nodes, int N, int E, int vit, CVector rootVelocity, int base, float momentum,
+                 float velocity, CVector gravity, CMatrix_MxN* Ap, CMatrix_MxN* bp) {
+    CMatrix_MxN& A = *Ap;
+    CMatrix_MxN& b = *bp;
     const int S = 6 * N + 4 * E;
-    CMatrix_MxN A, b;
     A.Init(S, S);
     b.Init(S, 1);
     for (int i = 0; i < N; i++)
@@ -117,6 +120,32 @@ int CalculatePhysicBonesTree(ZOR& z, int wo, int key, int vit, CVector rootVeloc
             for (int i = 0; i < 3; i++) A(R + i, cc + 3 + i) = A(cc + 3 + i, R + i) = -1.0f;
         }
     }
+}
+
+}  // namespace
+
+bool PhysicBonesTreeSystem(CTree* T, int vit, CVector rootVelocity, int base, float momentum, float velocity,
+                           CVector gravity, CMatrix_MxN* A, CMatrix_MxN* b) {
+    CNode* nodes[PHYSIC_TREE_NODES];
+    int N = 0, E = 0;
+    if (vit < 0 || vit >= NODE_KEYS || !stepNodes(T, nodes, &N, &E)) return false;
+    buildSystem(T, nodes, N, E, vit, rootVelocity, base, momentum, velocity, gravity, A, b);
+    return true;
+}
+
+int CalculatePhysicBonesTree(ZOR& z, int wo, int key, int vit, CVector rootVelocity, float dt, int base, float momentum,
+                             float velocity, CVector gravity, int rootMode, float ymax) {
+    CTree* T = wo >= 0 && wo < SCENE_OBJECTS ? z.WorldTrees[wo] : nullptr;
+    if (key < 0 || key >= NODE_KEYS || vit < 0 || vit >= NODE_KEYS) return -1;
+    CNode* nodes[PHYSIC_TREE_NODES];
+    int N = 0, E = 0;
+    if (!stepNodes(T, nodes, &N, &E)) return -1;
+    T->InterpolateKeys(key, key, 0.0f);
+    int active = 0;
+    for (int t : tagSpheresPhyBonesTree) active += t != 0;
+    if (active > 0 && T->Palette) T->MatrixPalette();
+    CMatrix_MxN A, b;
+    buildSystem(T, nodes, N, E, vit, rootVelocity, base, momentum, velocity, gravity, &A, &b);
     bool inconsistent = false;
     std::unique_ptr<CMatrix_MxN> x(A.ResolveAXB(&b, &inconsistent));
     if (!x || inconsistent) return -1;

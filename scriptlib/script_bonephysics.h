@@ -9,6 +9,8 @@
 #include "core/matrix.h"
 #include "core/vector.h"
 
+class CMatrix_MxN;
+class CTree;
 class Variable;
 class ZOR;
 
@@ -28,6 +30,11 @@ extern int tagSpheresPhyBonesTree[PHYSIC_TREE_SPHERES];    // non-zero: the sphe
 // singular system).
 int CalculatePhysicBonesTree(ZOR& z, int wo, int key, int vit, CVector rootVelocity, float dt, int base, float momentum,
                              float velocity, CVector gravity, int rootMode, float ymax);
+
+// The step's linear system of tree T (S = 6N + 4E rows: each node's angular and linear velocity,
+// four multipliers a link), from state key vit; false for a tree the step refuses.
+bool PhysicBonesTreeSystem(CTree* T, int vit, CVector rootVelocity, int base, float momentum, float velocity,
+                           CVector gravity, CMatrix_MxN* A, CMatrix_MxN* b);
 
 int script_anim_physic_tree(Variable* a);
 int script_anim_physic_tree2(Variable* a);
