@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/str.h"
 #include "editor/bakekeywords.h"
+#include "editor/bankkeywords.h"
 #include "editor/macrolog.h"
 #include "editor/mappingkeywords.h"
 #include "editor/meshkeywords.h"
@@ -62,6 +63,10 @@ const KeywordFamilyRow KEYWORD_CHAIN[] = {
      "SETENVMAPPING ... SETNONGLASS",
      FaceTagKeywords},
     {"picking and face creation: WOS, CREATEFACE", PickKeywords},
+    {"model import: IMPORT3D OPEN, SET, GET, CLOSE", ImportKeywords},
+    {"object banks and bank placements: LOADBANK, GETBANK, GRID, POPULATED, IMPOSTORS ..., FRACTAL, BACKUPSHAPE, "
+     "RESTORESHAPE, RESETSHAPE, SHAPE, SHAPED, PROCEDURALBANK1..4",
+     BankKeywords},
     {nullptr, nullptr},
 };
 

@@ -70,8 +70,16 @@ constexpr int TREE_SKIN_CHECKED = 1;
 bool PreLoadImport(const char* path);
 // The same for the objects of a scene file (the virtual-object dialog).
 bool PreLoadImportVO(const char* path);
+// Reads a model file by its extension into model (emptied first and given the render device):
+// its meshes with their objects, materials and textures, listed nowhere. False, the model empty,
+// when the file cannot be read or its format has no mesh table (MD2, MD3, ERL, unknown ones).
+bool LoadModelFile(BASIC3D& model, const char* path);
 // True when PreLoadImport has a reader row for the upper-cased extension.
 bool ImportExtensionKnown(const char* ext);
+// A mesh's object of a file of that (upper-cased) extension put in the scene's axes, as the
+// import puts it (its keys' y and z turned, the mesh's matrix applied, unless the format's reader
+// placed it already), its normals recomputed.
+void TransformToScene(BASIC3D_Mesh& mesh, const char* ext);
 // Brings the selected entries into the scene (world or added objects, or one merged object).
 void ImportSubClassFile(const char* path);
 // Merges the selected entries into the current object bank.

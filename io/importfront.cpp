@@ -192,14 +192,15 @@ void ListMeshes() {
         if (m->object) listbox_addmesh(m);
 }
 
-// The reader's arrays as textures, materials and one mesh per object with faces.
-void Copy3DS() {
+// The reader's arrays as textures, materials and one mesh per object with faces (listed for the
+// import dialog when `list`).
+void Copy3DS(BASIC3D& model, bool list) {
     for (int i = 0; i < nMaterials; i++) {
         if (!Materials[i].texture) continue;
-        BASIC3D_TEXTURE* t = Import.textures.InsertLast();
+        BASIC3D_TEXTURE* t = model.textures.InsertLast();
         t->id = i;
         t->name = BASIC3D_CopyText(Materials[i].texture);
-        BASIC3D_MATERIAL* m = Import.materials.InsertLast();
+        BASIC3D_MATERIAL* m = model.materials.InsertLast();
         m->id = i;
         m->textureIndex = i;
     }
@@ -207,9 +208,9 @@ void Copy3DS() {
         CObject3D*& o = READ3DS_Objects[i];
         char entry[LISTBOX_NAME];
         std::snprintf(entry, sizeof entry, "Object %d : (%d,%d)", i, o->nVertices, o->nFaces);
-        listbox_addstring(entry);
+        if (list) listbox_addstring(entry);
         if (o->nFaces < 1) continue;
-        BASIC3D_Mesh* m = Import.MeshWithKey(i);
+        BASIC3D_Mesh* m = model.MeshWithKey(i);
         std::free(m->name);
         m->name = BASIC3D_CopyText(entry);
         m->flags = 1;
@@ -217,9 +218,50 @@ void Copy3DS() {
         m->object = o;  // the model takes the reader's object: no copy is needed
         o = nullptr;
         m->matrices[2].Id();
-        Loaded = true;
+        if (list) Loaded = true;
     }
     Free3DS();
+}
+
+// The readers of the formats with a mesh table, into model: 0 read, 1 an invalid file, 2 a file
+// of the wrong format, 3 an extension none of them takes.
+int ReadMeshTable(BASIC3D& model, const char* path, const std::string& ext, bool list) {
+    int wrongFormat = 0, invalid = 0;
+    if (ext == "3DS") {
+        if (!Read3DS(path)) {
+            Free3DS();
+            return 1;
+        }
+        Copy3DS(model, list);
+        return 0;
+    }
+    if (ext == "3D") invalid = !model.Load(path);
+    else if (ext == "X") X_Load(path, &model);
+    else if (ext == "OBJ") OBJ_Load(path, &model);
+    else if (ext == "XYZUV") XYZUV_Load(path, &model);
+    else if (ext == "ZOR") ZOR_Load(path, &model);
+    else if (ext == "ASC") ASC_Load(path, &model);
+    else if (ext == "GLTF" || ext == "GLB") GLTF_Load(path, &model);
+    else if (ext == "BLEND") BLENDER_Load(path, &model);
+    else if (ext == "FBX") {
+        if (const char* text = FBXResultText(FBX_Load(path, &model))) POK_INFO(text);
+    } else if (ext == "PCB") invalid = LOAD_PCB(path, &model);
+    else if (ext == "XML") {
+        if (!LOAD_XML_CAMERA(path, &model)) wrongFormat = LOAD_XML(path, &model);
+        XML = 1;
+    } else if (ext == "DAE") {
+        wrongFormat = LOAD_DAE(path, &model);
+        XML = 1;
+    } else if (ext == "MESH") {
+        invalid = LOAD_OGRE(path, &model);
+        XML = 2;
+    } else if (ext == "PLY") invalid = LOAD_PLY(path, &model);
+    else if (ext == "OFF") invalid = LOAD_OFF(path, &model);
+    else if (ext == "STL") invalid = LOAD_STL(path, &model);
+    else if (ext == "SPLAT") invalid = LOAD_SPLAT(path, &model);
+    else if (ext == "SFM") invalid = LOAD_SFM(path, &model);
+    else return 3;
+    return wrongFormat ? 2 : invalid ? 1 : 0;
 }
 
 // MD2 and MD3: one entry per frame name of the model's key-name block.
@@ -241,6 +283,17 @@ bool ReadFrames(CObject3D* (*load)(const char*, float), const char* path) {
 }
 
 }  // namespace
+
+bool LoadModelFile(BASIC3D& model, const char* path) {
+    model.Free();
+    model.render = &Render;
+    std::string ext = getExt(path);
+    if (ext == "MD2" || ext == "MD3" || ext == "ERL" || ReadMeshTable(model, path, ext, false) != 0) {
+        model.Free();
+        return false;
+    }
+    return true;
+}
 
 bool ImportExtensionKnown(const char* ext) {
     for (const char* e : EXTENSIONS)
@@ -276,12 +329,10 @@ bool PreLoadImport(const char* path) {
     if (ext == "3DS") {
         f3DS = 1;
         PrepareImport();
-        if (!Read3DS(path)) {
+        if (ReadMeshTable(Import, path, ext, true) != 0) {
             DialogError();
-            Free3DS();
             return Refused();
         }
-        Copy3DS();
         return true;
     }
     if (ext == "MD3") return ReadFrames(MD3_Load, path);
@@ -289,37 +340,8 @@ bool PreLoadImport(const char* path) {
 
     MD2 = 0;
     PrepareImport();
-    int wrongFormat = 0, invalid = 0;
-    if (ext == "3D") invalid = !Import.Load(path);
-    else if (ext == "X") X_Load(path, &Import);
-    else if (ext == "OBJ") OBJ_Load(path, &Import);
-    else if (ext == "XYZUV") XYZUV_Load(path, &Import);
-    else if (ext == "ZOR") ZOR_Load(path, &Import);
-    else if (ext == "ASC") ASC_Load(path, &Import);
-    else if (ext == "GLTF" || ext == "GLB") GLTF_Load(path, &Import);
-    else if (ext == "BLEND") BLENDER_Load(path, &Import);
-    else if (ext == "FBX") {
-        if (const char* text = FBXResultText(FBX_Load(path, &Import))) POK_INFO(text);
-    } else {
-        if (ext == "PCB") invalid = LOAD_PCB(path, &Import);
-        if (ext == "XML") {
-            if (!LOAD_XML_CAMERA(path, &Import)) wrongFormat = LOAD_XML(path, &Import);
-            XML = 1;
-        }
-        if (ext == "DAE") {
-            wrongFormat = LOAD_DAE(path, &Import);
-            XML = 1;
-        }
-        if (ext == "MESH") {
-            invalid = LOAD_OGRE(path, &Import);
-            XML = 2;
-        }
-        if (ext == "PLY") invalid = LOAD_PLY(path, &Import);
-        if (ext == "OFF") invalid = LOAD_OFF(path, &Import);
-        if (ext == "STL") invalid = LOAD_STL(path, &Import);
-        if (ext == "SPLAT") invalid = LOAD_SPLAT(path, &Import);
-        if (ext == "SFM") invalid = LOAD_SFM(path, &Import);
-    }
+    const int read = ReadMeshTable(Import, path, ext, true);
+    const int wrongFormat = read == 2, invalid = read == 1;
     if (wrongFormat) {
         DialogErrorFormat();
         return Refused();

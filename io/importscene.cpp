@@ -349,19 +349,6 @@ struct Run {
 };
 
 // Negated morph-key y and z (the file's axes), the result matrix (not for FBX), normals.
-void Transform(BASIC3D_Mesh& mesh, const std::string& ext) {
-    CObject3D* o = mesh.object;
-    CMatrix I;
-    I.Id();
-    if (f3DS == 0 && XML == 0 && ext != "GLTF" && ext != "GLB" && ext != "ZOR") {
-        NegateKeysYZ(o);
-        if (ext != "FBX") o->Apply(mesh.matrices[2], I);
-        if (ext == "PLY")
-            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Norm = vmulDir(o->Vertices[i].Norm, mesh.matrices[2]);
-    }
-    o->CalculateNormals(-1);
-}
-
 // The base name an added import replaces: the mesh name cut at its last '_' (index above 0).
 std::string BaseName(const char* name) {
     if (TRANSLATE_OBJ || !name) return "";
@@ -492,7 +479,7 @@ void ImportMesh(Run& r, BASIC3D_Mesh& mesh, const char* entry) {
     }
     MapFaceTextures(o, o, r.index, r.fallback, true);
     if (o->SubObject) MapFaceTextures(o, o->SubObject, r.index, r.fallback, true);
-    Transform(mesh, r.ext);
+    TransformToScene(mesh, r.ext.c_str());
     r.lastHandled = o;
     if (IMPORT_MERGEALL) {
         // A world object from an Ogre mesh is turned by its rotation (AsWorld); a merged one by
@@ -623,6 +610,23 @@ void ImportMD2() {
 }
 
 }  // namespace
+
+void TransformToScene(BASIC3D_Mesh& mesh, const char* ext) {
+    CObject3D* o = mesh.object;
+    const std::string e = ext;
+    CMatrix I;
+    I.Id();
+    // The readers of these formats leave their meshes in the scene's axes already.
+    const bool placed = e == "3DS" || e == "ERL" || e == "XML" || e == "DAE" || e == "MESH" || e == "GLTF" ||
+                        e == "GLB" || e == "ZOR";
+    if (!placed) {
+        NegateKeysYZ(o);
+        if (e != "FBX") o->Apply(mesh.matrices[2], I);
+        if (e == "PLY")
+            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Norm = vmulDir(o->Vertices[i].Norm, mesh.matrices[2]);
+    }
+    o->CalculateNormals(-1);
+}
 
 void ImportSubClassFile(const char* path) {
     ZOR& z = Scene;
