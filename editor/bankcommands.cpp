@@ -429,6 +429,21 @@ void junction(int id, int)
     // The side is the current object's, read before the object is replaced by its other faces.
     const float s = !TOGGLE_ADDED && o->Status != 0 ? -1.0f : 1.0f;
     CObject3D* P = inPlace ? src : src->Duplicate2();
+    // A graft without an open border (no vertex selected by the flattening) could not be joined:
+    // refused before the faces are cut out.
+    CVector M = vmake(0, 0, 0);
+    if (!inPlace) {
+        FlattenEdgesSelect(P, 1, 0);
+        int marked = 0;
+        for (int v = 0; v < P->nVertices; v++)
+            if (P->Vertices[v].tag2) M = vadd(M, P->Vertices[v].Stok), marked++;
+        if (!marked) {
+            ReleaseObject(P);
+            ReleaseObject(S);
+            return message("No object can be added.");
+        }
+        M = vscale(M, 1.0f / (float)marked);
+    }
     CObject3D* R = o->DuplicateSelected2(0);
     if (R) replace(index, R, KEEP_PLACEMENT | KEEP_NAME);
     o = nullptr;
@@ -443,7 +458,7 @@ void junction(int id, int)
     if (N.Norme() > 0) N.Normalise();
     if (s > 0) S->InverseOrientation();
     FlattenEdgesSelect(S, 1, 0);
-    FlattenEdgesSelect(P, 1, 0);
+    if (inPlace) FlattenEdgesSelect(P, 1, 0);
     const CVector dir = vscale(N, -s);
     auto done = [&](CObject3D* J) {
         ReleaseObject(S);
@@ -460,13 +475,6 @@ void junction(int id, int)
         if (append(TOGGLE_ADDED != 0, J) >= 0) tooltip("JUNCTION TO OBJECT");
         return;
     }
-    if (P->nVertices == 0) return ReleaseObject(P), ReleaseObject(S);
-    CVector M = vmake(0, 0, 0);
-    int marked = 0;
-    for (int v = 0; v < P->nVertices; v++)
-        if (P->Vertices[v].tag) M = vadd(M, P->Vertices[v].Stok), marked++;
-    if (!marked) return ReleaseObject(P), ReleaseObject(S);
-    M = vscale(M, 1.0f / (float)marked);
     CMatrix O;
     O.Orientation_y(vmake(0, 0, 0), dir);
     O.EulersDegrees(&P->Rot.x, &P->Rot.y, &P->Rot.z);
@@ -476,7 +484,7 @@ void junction(int id, int)
     CObject3D* J = CalulatejonctionReplace(S, P, dir);
     if (!done(J)) return;
     CloseTagTagged(J, P);
-    for (int v = 0; v < P->nVertices; v++) P->Vertices[v].tag = 1;
+    for (int v = 0; v < P->nVertices; v++) P->Vertices[v].tag2 = 1;
     for (int f = 0; f < P->nFaces; f++) P->Faces[f].tag2 = 0;
     for (int f = 0; f < J->nFaces; f++) J->Faces[f].tag2 = 1;
     // J's world positions into P's frame.

@@ -43,11 +43,20 @@ struct BankCommandTest : MeshCommandTest {
     }
     void TearDown() override
     {
+        clearScene();
         emptyBanks();
         void (**bridges[9])() = {&ShapedC, &FractalC, &GridC, &ImporterBankC, &PopulatedC, &PMeshesC, &MeshImpC,
                                  &MeshImpSC, &ScaleC};
         for (int k = 0; k < 9; k++) *bridges[k] = saved[k];
         MeshCommandTest::TearDown();
+    }
+    // The scene emptied with the levels of detail its added objects carry (the list does not own
+    // them).
+    static void clearScene()
+    {
+        for (int i = 0; i < Scene.NbAddedObjects; i++)
+            if (Scene.AddedObjects[i]) ReleaseLod(Scene.AddedObjects[i]);
+        memoryscene::Clear();
     }
     static void emptyBanks()
     {
@@ -158,7 +167,7 @@ TEST_F(BankCommandTest, BoundedGridOfBankOneAndItsRefusals)
     }
     EXPECT_EQ(nb_Undo, undoBefore + 1);
     // A grid that brings the list to 2048 objects: refused, no undo record.
-    memoryscene::Clear();
+    clearScene();
     CObject3D* huge = new CObject3D;
     huge->Cube(180.0f, 1.0f, 180.0f);
     huge->Coo = huge->Rot = vmake(0, 0, 0);
@@ -411,6 +420,204 @@ TEST_F(BankCommandTest, InsideFacesThreeMirrorsBankThreeOnAnExteriorObject)
     EXPECT_EQ(BANK_OBJ_NUMBER, 2);
     EXPECT_TRUE(SoundObject(world(0)));
     EXPECT_GT(world(0)->nFaces, 0);
+}
+
+TEST_F(BankCommandTest, ColliderOfAThousandFacesMapsOntoTheMostOpaqueTexel)
+{
+    CObject3D* o = Ball(1, 23);
+    ASSERT_GE(o->nFaces, 1000);
+    Scene.CurrentWorldObject = World(o);
+    // No texture in the slot: every vertex maps onto the texture's middle.
+    run(16628);
+    CObject3D* c = world(0);
+    EXPECT_LE(c->nFaces, 160);
+    EXPECT_GT(c->nFaces, 0);
+    EXPECT_TRUE(SoundObject(c));
+    for (int v = 0; v < c->nVertices; v++) {
+        EXPECT_EQ(c->Vertices[v].Map.x, 0.5f);
+        EXPECT_EQ(c->Vertices[v].Map.y, 0.5f);
+    }
+    EXPECT_EQ(logged("TRANSFORM TO COLLIDER"), 1);
+    // A 4 x 2 texture whose most opaque texel is (3, 1): u 0.75, v 0.5.
+    InfoTexture& t = Scene.Textures[5];
+    t.width = 4, t.height = 2;
+    t.pixels = static_cast<unsigned char*>(std::calloc(4 * 2 * 4, 1));
+    t.pixels[(1 * 4 + 3) * 4 + 3] = 200;
+    t.pixels[(1 * 4 + 1) * 4 + 3] = 100;
+    for (int f = 0; f < c->nFaces; f++) c->Faces[f].nT = 5;
+    run(16628);
+    EXPECT_EQ(world(0)->Vertices[0].Map.x, 0.75f);
+    EXPECT_EQ(world(0)->Vertices[0].Map.y, 0.5f);
+    std::free(t.pixels);
+    t.pixels = nullptr;
+    t.width = t.height = 0;
+}
+
+TEST_F(BankCommandTest, ReduceMoreInBothModesAndTheSweepsLevelFour)
+{
+    // A single object with face selection reduces its selected faces only, recording nothing.
+    CObject3D* o = Ball(1, 16);
+    for (int f = 0; f < o->nFaces / 2; f++) o->Faces[f].tag2 = 1;
+    const int faces = o->nFaces;
+    Scene.CurrentWorldObject = World(o);
+    Scene.FaceSelectionMode = 1;
+    run(15729);
+    EXPECT_LT(world(0)->nFaces, faces);
+    EXPECT_GT(world(0)->nFaces, faces / 2);
+    EXPECT_EQ(logged("REDUCE MORE"), 0);
+    EXPECT_STREQ(tooltipmsgstr, "REDUCE MORE");
+    Scene.FaceSelectionMode = 0;
+    // Multi-selection reduces every selected object whole and records the line ("Reduce Plus"
+    // records "REDUCE MORE" too).
+    World(Ball(1, 16, vmake(4, 0, 0)));
+    TOGGLE_SELECTION = 1;
+    WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
+    run(16815);
+    EXPECT_LT(world(1)->nFaces, faces);
+    EXPECT_EQ(logged("REDUCE MORE"), 1);
+    TOGGLE_SELECTION = 0;
+    // Level 4 replaces an object by its level of detail and builds a new one only when that
+    // level has no alpha texture.
+    clearScene();
+    TOGGLE_ADDED = 1;
+    InfoTexture& t = Scene.Textures[6];
+    t.used = 1, t.width = t.height = 1;
+    t.pixels = static_cast<unsigned char*>(std::calloc(4, 1));  // alpha 0
+    CObject3D* clear = Ball(1, 10);
+    clear->Lod = Ball(1, 8);
+    CObject3D* alpha = Ball(1, 10, vmake(4, 0, 0));
+    alpha->Lod = Ball(1, 8);
+    for (int f = 0; f < alpha->Lod->nFaces; f++) alpha->Lod->Faces[f].nT = 6;
+    CObject3D* keyed = Ball(1, 10, vmake(8, 0, 0));
+    CObject3D* keyedLod = Ball(1, 8);
+    keyed->Lod = keyedLod;
+    keyed->nKeys = 1;
+    CObject3D* instance = Ball(1, 10, vmake(12, 0, 0));
+    instance->Referent = 0;
+    CObject3D* instanceLod = Ball(1, 8);
+    instance->Lod = instanceLod;
+    for (CObject3D* a : {clear, alpha, keyed, instance}) Added(a);
+    run(16373);
+    EXPECT_NE(added(0), clear);
+    EXPECT_NE(added(0)->Lod, nullptr);
+    EXPECT_NE(added(1), alpha);
+    EXPECT_EQ(added(1)->Lod, nullptr);
+    EXPECT_EQ(added(1)->Coo.x, 4.0f);
+    EXPECT_EQ(added(2), keyed);
+    EXPECT_EQ(keyed->Lod, keyedLod);
+    EXPECT_EQ(added(3), instance);
+    EXPECT_EQ(instance->Lod, instanceLod);
+    keyed->nKeys = 0;
+    std::free(t.pixels);
+    t.pixels = nullptr;
+    t.used = 0, t.width = t.height = 0;
+}
+
+TEST_F(BankCommandTest, JunctionMessagesAndVertexModeAfterwards)
+{
+    // An open box (its top taken off) to graft; a closed ball has no border to join.
+    Bank_Object[1] = Ball(0.3f, 8);
+    CObject3D* box = cube(0.5f);
+    for (int f = 0; f < box->nFaces; f++) {
+        const CFace& q = box->Faces[f];
+        box->Faces[f].tag = box->Vertices[q.v0].Stok.y + box->Vertices[q.v1].Stok.y + box->Vertices[q.v2].Stok.y > 0.7f;
+    }
+    Bank_Object[0] = box->DuplicateSelected2(0);
+    memoryscene::FreeObject(box);
+    CObject3D* o = Box(vmake(0, 0, 0));
+    Scene.CurrentWorldObject = World(o);
+    run(16413);
+    EXPECT_STREQ(str_Attention, "You must select Faces to replace.");
+    Scene.FaceSelectionMode = 1;
+    run(16413);
+    EXPECT_STREQ(str_Attention, "You must Select Faces to replace.");
+    run(16416);
+    EXPECT_STREQ(str_Attention, "Object to Add undefined.");
+    // The two faces of the cube's top: cut out, the open box grafted there and appended.
+    int top = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& q = o->Faces[f];
+        const float y = (o->Vertices[q.v0].Stok.y + o->Vertices[q.v1].Stok.y + o->Vertices[q.v2].Stok.y) / 3;
+        o->Faces[f].tag2 = y > 0.99f ? 1 : 0;
+        top += o->Faces[f].tag2;
+    }
+    ASSERT_EQ(top, 2);
+    const int faces = o->nFaces;
+    // The closed ball: refused before the faces are cut.
+    run(16414);
+    EXPECT_STREQ(str_Attention, "No object can be added.");
+    EXPECT_EQ(world(0), o);
+    run(16413);
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(world(0)->nFaces, faces - 2);
+    if (str_Attention[0] == 0) {
+        EXPECT_EQ(Scene.VertexSelection, 1);
+        EXPECT_EQ(Scene.FaceSelectionMode, 0);
+        EXPECT_STREQ(tooltipmsgstr, "JUNCTION TO OBJECT");
+    } else {
+        EXPECT_STREQ(str_Attention, "No object can be added.");
+    }
+    EXPECT_TRUE(SoundObject(world(1)));
+}
+
+TEST_F(BankCommandTest, RefusalsOfEmptyBanksAndInvalidIndices)
+{
+    struct Case {
+        int id;
+        bool added;
+        const char* text;
+    };
+    const Case cases[] = {
+        {15832, true, "You must set up BANK objects first."},  // level of detail from an empty bank
+        {15835, true, "You must set up BANK objects first."},
+        {57215, true, "There is nothing to do with your selection."},  // the current index past the list
+        {15831, true, "There is nothing to do with your selection."},
+        {16205, false, "There is nothing to do with your selection."},  // no replicate
+        {16254, false, "There is nothing to do with your selection."},
+        {57161, false, "You must set up BANK objects first."},
+        {15873, false, ""},  // an outline of fewer than two points: nothing
+    };
+    Added(Box(vmake(0, 0, 0)));
+    World(Box(vmake(0, 0, 0)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        TOGGLE_ADDED = c.added;
+        Scene.CurrentWorldObject = c.id == 57215 || c.id == 15831 ? 5 : 0;
+        run(c.id);
+        EXPECT_STREQ(str_Attention, c.text);
+        EXPECT_EQ(Scene.NbAddedObjects, 1);
+        EXPECT_EQ(Scene.NbWorldObjects, 1);
+        EXPECT_EQ(added(0)->Lod, nullptr);
+    }
+    // A scale whose dialog answers 0: nothing, no tooltip.
+    TOGGLE_ADDED = 0;
+    ScaleC = [] {
+        choice_value = 0.0f;
+        RETURNOFTHEREVENANT = 1;
+    };
+    run(15683);
+    EXPECT_STREQ(tooltipmsgstr, "");
+}
+
+TEST_F(BankCommandTest, MatchingSizeDrawsAmongEqualBanks)
+{
+    Bank_Object[0] = cube(2.0f);
+    Bank_Object[2] = Ball(1.0f, 6);  // the same box as the cube
+    std::srand(7);
+    for (int k = 0; k < 40; k++) World(Box(vmake((float)k * 3, 0, 0)));
+    TOGGLE_SELECTION = 1;
+    for (int k = 0; k < 40; k++) WorldObjectSelected[k] = 1;
+    run(16820);
+    int cubes = 0, balls = 0;
+    for (int k = 0; k < 40; k++) {
+        cubes += world(k)->nFaces == Bank_Object[0]->nFaces;
+        balls += world(k)->nFaces == Bank_Object[2]->nFaces;
+        EXPECT_EQ(world(k)->Coo.x, (float)k * 3);
+    }
+    EXPECT_EQ(cubes + balls, 40);
+    // The first matching bank unless a draw above 70 (about 29 in 100) takes the later one.
+    EXPECT_GT(cubes, balls);
+    EXPECT_GT(balls, 0);
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(BankKeywordTest, LoadBankCentresTheMeshesOnTheGround)
     EXPECT_NEAR(sx / b->nVertices, 0.0, 1e-3);
     EXPECT_NEAR(sz / b->nVertices, 0.0, 1e-3);
     // An unreadable file and a bank number outside 0 to 3 leave the banks as they were.
-    for (const std::string bad : {std::string("LOADBANK (1) OPEN (/nonexistent/model.obj)"),
+    for (const std::string& bad : {std::string("LOADBANK (1) OPEN (/nonexistent/model.obj)"),
                                   "LOADBANK (7) OPEN (" + std::string(TDS_FILE) + ")"}) {
         SCOPED_TRACE(bad);
         RunLine(bad);
