@@ -424,7 +424,10 @@ TEST_F(BankCommandTest, InsideFacesThreeMirrorsBankThreeOnAnExteriorObject)
 
 TEST_F(BankCommandTest, ColliderOfAThousandFacesMapsOntoTheMostOpaqueTexel)
 {
+    // Slot 447, which no test fills: no pixel to pick.
     CObject3D* o = Ball(1, 23);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 447;
+    ASSERT_EQ(Scene.Textures[447].pixels, nullptr);
     ASSERT_GE(o->nFaces, 1000);
     Scene.CurrentWorldObject = World(o);
     // No texture in the slot: every vertex maps onto the texture's middle.

@@ -348,9 +348,11 @@ TEST_F(Macro, ReturnRunsALineOnlyWithATarget)
     backup_undo = backup_undo_editor;
     EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Refused);
     // A line that makes its own target runs without one ("LOAD" inside "LOADBANK").
-    EXPECT_EQ(CommandLineReturn("LOADBANK 1 OPEN"), CommandLineResult::Failed);  // not known yet
+    EXPECT_EQ(CommandLineReturn("LOADBANK 1 OPEN"), CommandLineResult::Ran);  // no file: no bank touched
     EXPECT_EQ(logLines(), (std::vector<std::string>{"OPTIMIZE", "UNDO", "LOADBANK 1 OPEN"}));
-    EXPECT_EQ(prevcommandlines.count, 0);
+    EXPECT_EQ(prevcommandlines.count, 1);
+    prevcommandlines.Free();
+    prevcommandlines_pos = 0;
 
     World(Box(vmake(0, 0, 0)));
     Scene.CurrentWorldObject = 0;
