@@ -10,7 +10,7 @@
 // Main thread only (the panel pass of the frame).
 #pragma once
 
-#include "core/vector.h"
+#include "core/maths.h"
 
 #include <cstdint>
 
@@ -139,3 +139,39 @@ void BonesEarlyStage(unsigned code);
 bool BonesObjectStage(unsigned code);
 void BonesTempNodeStage(unsigned code);
 void BonesNodeStage(unsigned code);
+
+// ---------------------------------------------------------------- keys (bones_keys.cpp)
+// The copy list of "Copy Recurs Node": the Euler angles and quaternions of at most 16 nodes of a
+// first-child chain.
+extern CVector ListSaveEulers[16];
+extern CQuaternion ListSaveQ[16];
+extern int nListSave;
+// The values "Ang" (104), "Frms" (107) and "x10" (109) of "Bones and Props" while the panel column
+// has not built that panel (initially 90, 24, 10); once it has, the panel's rows hold them.
+enum { BONES_PROPS_ANG, BONES_PROPS_FRMS, BONES_PROPS_X10 };
+extern int32_t BonesPropsValues[3];
+int BonesPropsValue(int which);
+// The value of the row of item id `id` of the panel titled `title`, or fallback without one.
+int BonesPanelValue(const char* title, int id, int fallback);
+// "Start" (62) and "End" (63) of "Bones Edit" (START_KEY_MINIPLAY and END_KEY_MINIPLAY without
+// the panel), each held to 0 .. 1023.
+void BonesMiniplayRange(int* s, int* e);
+// The current world object's tree (with a root) outside added mode, else null.
+CTree* BonesTree();
+// normalised(Q(e) q): the rotation of a pose of quaternion q and Euler angles e (degrees).
+CQuaternion BonesRotation(const CQuaternion& q, const CVector& e);
+// The key commands by stage: the early stage's (a world object with a tree), the object stage's
+// repeats and reversal, the tree stage's "Delete Frame", the key stage and the node stage.
+void BonesKeysEarlyStage(unsigned code);
+void BonesKeysObjectStage(unsigned code);
+void BonesKeysTreeStage(unsigned code);
+void BonesKeysKeyStage(unsigned code);
+void BonesKeysNodeStage(unsigned code);
+
+// ---------------------------------------------------------------- walks and ground (bones_navigate.cpp)
+// The node walks of both panels and, for "Bones Edit" (bonesEdit), the weight selections: true
+// when the code is one of them.
+bool BonesNavigation(unsigned code, bool bonesEdit);
+// "Apply to lower;Miniplay" (early stage) and "Fix and Adapt Ground;Apply Ground;Recenter".
+void BonesGroundEarlyStage(unsigned code);
+void BonesGroundNodeStage(unsigned code);

@@ -161,6 +161,8 @@ void command_wotree(unsigned code)
     ZOR& z = Scene;
     // 1. Early stage.
     BonesEarlyStage(code);
+    BonesKeysEarlyStage(code);
+    BonesGroundEarlyStage(code);
     // 2. Gate (the world object count also while TOGGLE_ADDED is set).
     if (TOGGLE_SELECTION) return;
     int c = z.CurrentWorldObject;
@@ -168,6 +170,8 @@ void command_wotree(unsigned code)
     // 3 and 4. Object and temporary-node stages.
     if (!TOGGLE_ADDED) {
         const bool go = BonesObjectStage(code);
+        BonesNavigation(code, true);
+        BonesKeysObjectStage(code);
         c = z.CurrentWorldObject;
         if (go && SELECTED_TEMP_NODE >= 0 && worldObject(c)) BonesTempNodeStage(code);
     }
@@ -188,6 +192,7 @@ void command_wotree(unsigned code)
         END_XML_SKELETION_ANIM = 1024;
     }
     if (!hasTree(c)) return;
+    BonesKeysTreeStage(code);
     // 6. Miniplay synchronisation.
     const int32_t toggle = miniplayToggle();
     if (toggle == 1 && MINIPLAY == 0) {
@@ -196,9 +201,13 @@ void command_wotree(unsigned code)
     } else if (toggle == 0 && MINIPLAY != 0) {
         MINIPLAY = 0;
     }
-    // 7. The key stage has no body built here yet. 8. Gate.
+    // 7. Key stage.
+    BonesKeysKeyStage(code);
+    // 8. Gate.
     if (SELECTED_PIVOT < 0) return;
     // 9. Node stage.
+    BonesKeysNodeStage(code);
+    BonesGroundNodeStage(code);
     BonesNodeStage(code);
 }
 
@@ -211,6 +220,8 @@ void command_wotree_misc(unsigned code)
     if (TOGGLE_SELECTION) return;
     const int c = z.CurrentWorldObject;
     if (!worldObject(c)) return;
+    // 4. Object stage.
+    if (!TOGGLE_ADDED) BonesNavigation(code, false);
     // 5. Tree stage.
     if (!hasTree(c)) {
         miniplayOff();
