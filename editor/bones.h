@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/maths.h"
+#include "io/skeletonxml.h"
 
 #include <cstdint>
 
@@ -24,9 +25,7 @@ constexpr int LINKED_VERTICES = 96;   // entries of the linked-vertex table per 
 // ---------------------------------------------------------------- frame state (bones_frame.cpp)
 // The click modes armed by "Create Link", "Delete Link", "Reduce Link" and "Merge Son".
 extern int TAG_ACTIVE_CREATELINK, TAG_ACTIVE_DELETELINK, TAG_ACTIVE_OPTIMIZE;
-// The key range and the animation-only switch of the next skeleton XML load.
-extern int START_XML_SKELETION_ANIM, END_XML_SKELETION_ANIM;
-extern unsigned char LoadTreeOnlyAnim;
+// The key range and the animation-only switch of the skeleton files: io/skeletonxml.h.
 // The information texts of the panels (written by the panels' per-frame refresh).
 extern char PANEL4_info[512], PANEL4_info2[512], PANEL4_info3[512], PANEL4_info4[512], PANEL4_info5[512],
     PANEL4_info5X[512], PANEL4_info6[512], PANEL4_info7[512], PANEL4_info8[512], PANEL4_info9[512],
@@ -158,7 +157,8 @@ int BonesPanelValue(const char* title, int id, int fallback);
 void BonesMiniplayRange(int* s, int* e);
 // The current world object's tree (with a root) outside added mode, else null.
 CTree* BonesTree();
-// normalised(Q(e) q): the rotation of a pose of quaternion q and Euler angles e (degrees).
+// The rotation of a pose of quaternion q and Euler angles e (degrees) as the tree poses it (the
+// palette's RotationDegre(e) then Mq(q), and CTree::Fix2Quats): normalised(q Q(e)).
 CQuaternion BonesRotation(const CQuaternion& q, const CVector& e);
 // The key commands by stage: the early stage's (a world object with a tree), the object stage's
 // repeats and reversal, the tree stage's "Delete Frame", the key stage and the node stage.
@@ -175,3 +175,37 @@ bool BonesNavigation(unsigned code, bool bonesEdit);
 // "Apply to lower;Miniplay" (early stage) and "Fix and Adapt Ground;Apply Ground;Recenter".
 void BonesGroundEarlyStage(unsigned code);
 void BonesGroundNodeStage(unsigned code);
+
+// ---------------------------------------------------------------- files (bones_files.cpp)
+// The in-memory copy of "Backup" (null before the first), not tied to an object.
+extern CTree* BackupAnim;
+// BackupAnim made a deep copy of t (through its stored form), the previous copy freed.
+void BackupTree(CTree* t);
+// "Modify Animation" (object stage) and the file commands of the key stage.
+void BonesFilesObjectStage(unsigned code);
+void BonesFilesKeyStage(unsigned code);
+// The frame's action codes of the skeleton files: 8 and 50 save the current world object's tree
+// as skeleton XML or DATAANIM through the save browser, 9 and 51 load one through the load
+// browser, 6 copies BackupAnim back into the current tree (same node count, else "There is
+// nothing to do with your selection."). False for other codes.
+bool BonesFileAction(int code);
+
+// ---------------------------------------------------------------- animation (bones_anim.cpp)
+// The virtual ground: a copy of the faces selected by "Virtual Ground" (null before); the height
+// of the last fitting and the bound vertices' centre of the last "Set To Virtual Ground" are
+// y_virtual_ground and node_virtual_ground (editor/panels.h, shown by the panel's information).
+extern CObject3D* virtualground;
+// The cycle kind the walk dialog generates: 0 biped walk, 1 quadruped walk, 2 quadruped run,
+// 3 biped run, 4 biped jump.
+extern int quadriped;
+// "Virtual Ground" (early stage); the mirror, the pose fixing, the transform and the conversions
+// (object stage); the morph compilation (tree stage); the range transforms, torsions, pose
+// differences, virtual ground fitting and hair-like chains (node stage).
+void BonesAnimEarlyStage(unsigned code);
+void BonesAnimObjectStage(unsigned code);
+void BonesAnimTreeStage(unsigned code);
+void BonesAnimNodeStage(unsigned code);
+// "Bones and Props": the cycles handed to the walk dialog and the random poses (object stage),
+// the sinusoids (tree stage).
+void BonesProceduralObjectStage(unsigned code);
+void BonesProceduralTreeStage(unsigned code);

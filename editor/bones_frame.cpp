@@ -16,8 +16,6 @@
 #include <cstring>
 
 int TAG_ACTIVE_CREATELINK = 0, TAG_ACTIVE_DELETELINK = 0, TAG_ACTIVE_OPTIMIZE = 0;
-int START_XML_SKELETION_ANIM = 0, END_XML_SKELETION_ANIM = 1024;
-unsigned char LoadTreeOnlyAnim = 0;
 char PANEL4_info[512], PANEL4_info2[512], PANEL4_info3[512], PANEL4_info4[512], PANEL4_info5[512],
     PANEL4_info5X[512], PANEL4_info6[512], PANEL4_info7[512], PANEL4_info8[512], PANEL4_info9[512],
     PANEL4_info10[512], PANEL4_info11[512];
@@ -163,6 +161,7 @@ void command_wotree(unsigned code)
     BonesEarlyStage(code);
     BonesKeysEarlyStage(code);
     BonesGroundEarlyStage(code);
+    BonesAnimEarlyStage(code);
     // 2. Gate (the world object count also while TOGGLE_ADDED is set).
     if (TOGGLE_SELECTION) return;
     int c = z.CurrentWorldObject;
@@ -172,6 +171,8 @@ void command_wotree(unsigned code)
         const bool go = BonesObjectStage(code);
         BonesNavigation(code, true);
         BonesKeysObjectStage(code);
+        BonesFilesObjectStage(code);
+        BonesAnimObjectStage(code);
         c = z.CurrentWorldObject;
         if (go && SELECTED_TEMP_NODE >= 0 && worldObject(c)) BonesTempNodeStage(code);
     }
@@ -193,6 +194,7 @@ void command_wotree(unsigned code)
     }
     if (!hasTree(c)) return;
     BonesKeysTreeStage(code);
+    BonesAnimTreeStage(code);
     // 6. Miniplay synchronisation.
     const int32_t toggle = miniplayToggle();
     if (toggle == 1 && MINIPLAY == 0) {
@@ -203,11 +205,13 @@ void command_wotree(unsigned code)
     }
     // 7. Key stage.
     BonesKeysKeyStage(code);
+    BonesFilesKeyStage(code);
     // 8. Gate.
     if (SELECTED_PIVOT < 0) return;
     // 9. Node stage.
     BonesKeysNodeStage(code);
     BonesGroundNodeStage(code);
+    BonesAnimNodeStage(code);
     BonesNodeStage(code);
 }
 
@@ -215,16 +219,19 @@ void command_wotree_misc(unsigned code)
 {
     ZOR& z = Scene;
     // 1 and 2. The early and generator stages: their bodies come with the generators.
-    (void)code;
     // 3. Gate.
     if (TOGGLE_SELECTION) return;
     const int c = z.CurrentWorldObject;
     if (!worldObject(c)) return;
     // 4. Object stage.
-    if (!TOGGLE_ADDED) BonesNavigation(code, false);
+    if (!TOGGLE_ADDED) {
+        BonesNavigation(code, false);
+        BonesProceduralObjectStage(code);
+    }
     // 5. Tree stage.
     if (!hasTree(c)) {
         miniplayOff();
         return;
     }
+    BonesProceduralTreeStage(code);
 }

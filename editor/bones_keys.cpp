@@ -305,7 +305,7 @@ CQuaternion BonesRotation(const CQuaternion& q, const CVector& e)
     using namespace bonekeys;
     CQuaternion E;
     E.SetEuler(e.x, e.y, e.z);
-    CQuaternion r = QuaternionProduct(E, q);
+    CQuaternion r = QuaternionProduct(q, E);
     r.Normalise();
     return r;
 }

@@ -219,6 +219,7 @@ void (*LandC)() = shown<&LandC>;
 void (*WalkPosesC)() = shown<&WalkPosesC>;
 void (*GenHighlightC)() = shown<&GenHighlightC>;
 void (*ScaleC)() = shown<&ScaleC>;
+void (*AnimInvertC)() = shown<&AnimInvertC>;
 void (*SculptValidateC)() = SculptDialog;
 unsigned char LandDialog = 0, ParamsValueDialog = 0;
 void (*OpenOneWindowDialog)(const OneWindowDialog&, int) = cancelledDialog;
@@ -255,6 +256,7 @@ const std::vector<OneWindowDialog>& OneWindowDialogs() {
         {"WalkPosesC", "walk", "set", &WalkPosesC, nullptr, nullptr, nullptr},
         {"GenHighlightC", "high", nullptr, &GenHighlightC, nullptr, nullptr, [] { RETURNOFTHEREVENANT = 2; }},
         {"ScaleC", "scale", nullptr, &ScaleC, nullptr, nullptr, valueCancelled},
+        {"AnimInvertC", "anim", nullptr, &AnimInvertC, nullptr, nullptr, nullptr},
     };
     return rows;
 }

@@ -167,8 +167,10 @@ extern void (*BaseEndProgressBar)();
 // placement and scaling (DimensionsC, ObjCooRotC, ScalingXYZC, ScalingMappingC); deformation and
 // shaping (DisplaceC, WarpC, FractalC, Cutting3X3C, ParamsValueDLC); populating (PopulatedC,
 // PMeshesC, GreenC), fur (PlumeC), the procedural texture (ProceduralC), the landscape (LandC),
-// the walk poses (WalkPosesC), the highlight fins (GenHighlightC) and the value dialog (ScaleC:
-// its prompt choicevalue_str, its number in choice_value). Each is one row of OneWindowDialogs
+// the walk poses (WalkPosesC), the highlight fins (GenHighlightC), the value dialog (ScaleC:
+// its prompt choicevalue_str, its number in choice_value) and the animation modifier of the
+// current world object's bone keys (AnimInvertC: start and end, InvertAnimBones on its invert
+// button). Each is one row of OneWindowDialogs
 // and opens through OpenOneWindowDialog.
 extern void (*FactorParamC)();
 extern void (*QuickSetOfScriptC)();
@@ -195,6 +197,7 @@ extern void (*LandC)();
 extern void (*WalkPosesC)();
 extern void (*GenHighlightC)();
 extern void (*ScaleC)();
+extern void (*AnimInvertC)();
 // The sculpt tool's dialog (command 15563 waits for RETURNOFTHEREVENANT): until its controller
 // is built, the stand-in editor/hooks.h's SculptDialog.
 extern void (*SculptValidateC)();

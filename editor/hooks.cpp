@@ -65,13 +65,6 @@ void ClearStandInLog() {
 }
 
 // ---------------------------------------------------------------- messages and dialogs
-// A dialog that does not wait: its answer taken and logged with its arguments.
-static void parameterDialog(const char* name, const std::string& args = "") {
-    std::string answer;
-    const bool answered = TakeMacroAnswer(&answer);
-    StandIn(name, args.empty() ? answer : answered ? args + " " + answer : args);
-}
-void AnimInvertC() { parameterDialog("AnimInvertC"); }
 
 void GenerationDialog() {
     PGEdit = PGActif;

@@ -25,7 +25,6 @@ void StandIn(const char* name, const std::string& args = "");
 // builds are reached through editor/dialogbridges.h, included here)
 #include "editor/dialogbridges.h"
 
-void AnimInvertC();
 // The dialogs that commands wait for, until the dialog bridges land; each takes a queued answer
 // (none: Cancel). The generation dialog (GeneratedC, modelling/genparams.h): PGActif copied into
 // PGEdit; "ok" or values (num dx dy dz p dq st1 st2 ap1 ap2 ap3 ask) copy PGEdit into PGActif.

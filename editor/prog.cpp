@@ -65,14 +65,6 @@ void message(const char* text) {
 // The texture strip's list: every used slot, in slot order.
 void rebuildStrip() { NBRE_TEXTURES_TRENDER = InitTRenderTexturesEditor(); }
 
-// Waits for a file browser: 0 means still open; true when a file was chosen.
-bool waitBrowser() {
-    while (finish_loadsave == 0) {
-        usleep(1000);
-        ReadEvents();
-    }
-    return finish_loadsave > 0;
-}
 
 void startPlaying() {
     ANIM = 1;
@@ -280,13 +272,12 @@ void action(int code) {
         BIDULE_SELECTED = 1;
         break;
     }
+    case 6:
     case 8:
-        SaveTREEC();
-        waitBrowser();
-        break;
     case 9:
-        LoadTREEC();
-        waitBrowser();
+    case 50:
+    case 51:
+        BonesFileAction(code);
         break;
     case 10:
         MegaFunction();
@@ -296,11 +287,11 @@ void action(int code) {
         break;
     case 39:
         LoadANIMC();
-        waitBrowser();
+        WaitFileBrowser();
         break;
     case 40:
         SaveANIMC();
-        waitBrowser();
+        WaitFileBrowser();
         break;
     case 41:
         openScene();
@@ -335,14 +326,6 @@ void action(int code) {
     case 48:
         AnimInvertC();
         break;
-    case 50:
-        SaveTREEDAC();
-        waitBrowser();
-        break;
-    case 51:
-        LoadTREEDAC();
-        waitBrowser();
-        break;
     default:
         break;
     }
@@ -369,6 +352,14 @@ void runPostedActions() {
 }  // namespace
 
 void AnimationPlayKey() { animationKey(); }
+
+bool WaitFileBrowser() {
+    while (finish_loadsave == 0) {
+        usleep(1000);
+        ReadEvents();
+    }
+    return finish_loadsave > 0;
+}
 
 bool RunCommandGuarded(int id, int param) {
     if (recurs) return false;

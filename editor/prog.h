@@ -33,6 +33,9 @@ int MovieStepsPerFrame(int speed);
 // Runs command id with param through RunCommand(666, id, param) under the re-entry guard, as the
 // frame runs a posted command; false (nothing run) while another command runs.
 bool RunCommandGuarded(int id, int param);
+// Waits for a file browser (finish_loadsave 0 while it is open, reading events): true when a file
+// was chosen.
+bool WaitFileBrowser();
 // The frame's posted work without drawing: a deferred message, the menu command (do_ID), the
 // commands posted by dialogs and panels (command_act from 1000000, COMMAND_CREATE_FUNCTION) and
 // the dialogs' action codes, repeated until nothing is posted. Returns the rounds it took, or -1

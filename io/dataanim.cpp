@@ -45,9 +45,11 @@ struct Span {
 
 bool WRITESKELETON_DATAANIM(const char* path, CTree* tree) {
     const std::vector<CNode*> nodes = NodesById(tree);
+    int first, end;
+    SkeletonWriteRange(&first, &end);
     ByteWriter w;
     w.i32((int)nodes.size());
-    w.i32(NODE_KEYS);
+    w.i32(end - first);
     for (size_t i = 0; i < nodes.size(); i++) {
         // A missing id is written as a plain node: named after its id, at its parent, unkeyed.
         char name[NAME_BYTES] = {0};
@@ -60,14 +62,14 @@ bool WRITESKELETON_DATAANIM(const char* path, CTree* tree) {
         w.f32(d.x), w.f32(d.y), w.f32(d.z);
     }
     for (const CNode* n : nodes)
-        for (int k = 0; k < NODE_KEYS; k++) {
+        for (int k = first; k < end; k++) {
             CQuaternion q;
             q.Id();
             CVector t = vmake(0, 0, 0);
             if (n) {
                 CQuaternion e;
                 e.SetEuler(n->KeyEuler[k].x, n->KeyEuler[k].y, n->KeyEuler[k].z);
-                q = QuaternionProduct(e, n->KeyQuaternion[k]);
+                q = QuaternionProduct(n->KeyQuaternion[k], e);
                 t = n->KeyTranslation[k];
             }
             for (float f : {t.x, t.y, t.z, q.x, q.y, q.z, q.w}) w.f32(f);
@@ -92,8 +94,18 @@ void TreeFromDataAnim(CNode* node, float factor) {
     }
 }
 
-void LOADSKELETON_DATAANIM_ANIMONLY(const char* path, CTree* tree, int first, bool retarget) {
-    if (!tree) return;
+bool LOADSKELETON_DATAANIM_ANIMONLY(const char* path, CTree* tree, int first, bool retarget) {
+    const int resample = SkeletonResampleCount();
+    START_XML_SKELETION_ANIM = 0;
+    if (!tree) return false;
+    std::vector<unsigned char> bytes;
+    if (!readFileBytes(path, bytes)) return false;
+    ByteReader r(bytes.data(), bytes.size());
+    const int32_t N = (int32_t)r.u32(), K = (int32_t)r.u32();
+    // The counts must describe the file exactly; more than 128 records are refused.
+    if (r.bad || N < 0 || N > DATAANIM_RECORDS || K < 0 ||
+        (uint64_t)bytes.size() != 8 + RECORD_BYTES * (uint64_t)N + KEY_BYTES * (uint64_t)N * (uint64_t)K)
+        return false;
     const std::vector<CNode*> nodes = NodesById(tree);
     Span footX, footY, footZ;
     for (CNode* n : nodes) {
@@ -105,14 +117,6 @@ void LOADSKELETON_DATAANIM_ANIMONLY(const char* path, CTree* tree, int first, bo
         if (name == "L_foot" || name == "R_foot") footX.add(n->Pivot.x), footZ.add(n->Pivot.z);
         if (name == "L_foot" || name == "R_foot" || name == "head") footY.add(n->Pivot.y);
     }
-    std::vector<unsigned char> bytes;
-    if (!readFileBytes(path, bytes)) return;
-    ByteReader r(bytes.data(), bytes.size());
-    const int32_t N = (int32_t)r.u32(), K = (int32_t)r.u32();
-    // The counts must describe the file exactly; more than 128 records are refused.
-    if (r.bad || N < 0 || N > DATAANIM_RECORDS || K < 0 ||
-        (uint64_t)bytes.size() != 8 + RECORD_BYTES * (uint64_t)N + KEY_BYTES * (uint64_t)N * (uint64_t)K)
-        return;
     std::vector<Record> records((size_t)N);
     Span fileX, fileY, fileZ;
     for (Record& rec : records) {
@@ -147,17 +151,24 @@ void LOADSKELETON_DATAANIM_ANIMONLY(const char* path, CTree* tree, int first, bo
     const float sY = tY > 0 && fY > 0 ? tY * 0.33333334f / fY : 1.0f;
     for (const Record& rec : records) {
         CNode* n = Named(nodes, rec.name);
+        std::vector<CVector> moves((size_t)K);
+        std::vector<CQuaternion> turns((size_t)K);
         for (int32_t k = 0; k < K; k++) {
-            const float tx = r.f32(), ty = r.f32(), tz = r.f32();
-            CQuaternion f;
+            moves[(size_t)k].x = r.f32(), moves[(size_t)k].y = r.f32(), moves[(size_t)k].z = r.f32();
+            CQuaternion& f = turns[(size_t)k];
             f.x = r.f32(), f.y = r.f32(), f.z = r.f32(), f.w = r.f32();
-            const int64_t s = (int64_t)first + k;
-            if (!n || s < 0 || s >= NODE_KEYS) continue;
-            n->KeyTranslation[s].Init(tx * sXZ, ty * sY, tz * sXZ);
+        }
+        if (!n) continue;
+        if (resample) ResampleKeys(moves, turns, resample);
+        for (size_t k = 0; k < moves.size(); k++) {
+            const int64_t s = (int64_t)first + (int64_t)k;
+            if (s < 0 || s >= NODE_KEYS) continue;
+            n->KeyTranslation[s].Init(moves[k].x * sXZ, moves[k].y * sY, moves[k].z * sXZ);
             n->KeyEuler[s].Init(0, 0, 0);
-            n->KeyQuaternion[s] = QuaternionProduct(f, n->Quaternion);
+            n->KeyQuaternion[s] = QuaternionProduct(turns[k], n->Quaternion);
             n->KeyQuaternion[s].Normalise();
         }
     }
     tree->ReadKey(first);
+    return true;
 }

@@ -8,11 +8,44 @@
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+int START_XML_SKELETION_ANIM = 0, END_XML_SKELETION_ANIM = NODE_KEYS;
+unsigned char LoadTreeOnlyAnim = 0;
+
+int SkeletonResampleCount() {
+    const int s = START_XML_SKELETION_ANIM;
+    return s == -8 || s == -16 || s == -24 ? -s : 0;
+}
+
+void SkeletonWriteRange(int* first, int* end) {
+    *first = START_XML_SKELETION_ANIM < 0 ? 0 : START_XML_SKELETION_ANIM > NODE_KEYS ? NODE_KEYS : START_XML_SKELETION_ANIM;
+    *end = END_XML_SKELETION_ANIM < *first ? *first : END_XML_SKELETION_ANIM > NODE_KEYS ? NODE_KEYS : END_XML_SKELETION_ANIM;
+}
+
+void ResampleKeys(std::vector<CVector>& t, std::vector<CQuaternion>& q, int m) {
+    const size_t F = std::min(t.size(), q.size());
+    if (F == 0 || m <= 0) return;
+    std::vector<CVector> rt((size_t)m);
+    std::vector<CQuaternion> rq((size_t)m);
+    for (int i = 0; i < m; i++) {
+        const float at = m > 1 ? (float)i * (float)(F - 1) / (float)(m - 1) : 0.0f;
+        const size_t a = std::min((size_t)at, F - 1), b = std::min(a + 1, F - 1);
+        const float f = at - (float)a;
+        rt[(size_t)i] = vmake(t[a].x + (t[b].x - t[a].x) * f, t[a].y + (t[b].y - t[a].y) * f, t[a].z + (t[b].z - t[a].z) * f);
+        if (a == b || f == 0.0f)
+            rq[(size_t)i] = q[a];
+        else
+            rq[(size_t)i].Slerp(&q[a], &q[b], f);
+    }
+    t = rt;
+    q = rq;
+}
 
 namespace {
 
@@ -204,11 +237,12 @@ CTree* NewTree() {
     return t;
 }
 
-// E.Q with E the quaternion of Euler key k: the rotation a key slot stands for.
+// Q E with E the quaternion of Euler key k: the rotation a key slot stands for, as the tree
+// folds them (CTree::Fix2Quats) and poses them.
 CQuaternion SlotRotation(const CNode* n, int k) {
     CQuaternion e;
     e.SetEuler(n->KeyEuler[k].x, n->KeyEuler[k].y, n->KeyEuler[k].z);
-    return QuaternionProduct(e, n->KeyQuaternion[k]);
+    return QuaternionProduct(n->KeyQuaternion[k], e);
 }
 
 CVector RestOffset(const CNode* n) {
@@ -244,7 +278,9 @@ bool WriteDocument(const char* path, CTree* tree, bool plain) {
         d += line;
     }
     d += "\t</bonehierarchy>\n\t<animations>\n";
-    std::snprintf(line, sizeof line, "\t\t<animation name=\"ANIM\" length=\"%d\" >\n", NODE_KEYS);
+    int first, end;
+    SkeletonWriteRange(&first, &end);
+    std::snprintf(line, sizeof line, "\t\t<animation name=\"ANIM\" length=\"%d\" >\n", end - first);
     d += line;
     d += "\t\t\t<tracks>\n";
     const std::string pad(plain ? 25 : 28, ' ');
@@ -253,7 +289,7 @@ bool WriteDocument(const char* path, CTree* tree, bool plain) {
         std::snprintf(line, sizeof line, "\t\t\t\t<track bone=\"%s\" >\n", name((int)i).c_str());
         d += line;
         d += "\t\t\t\t\t<keyframes>\n";
-        for (int k = 0; k < NODE_KEYS; k++) {
+        for (int k = first; k < end; k++) {
             CQuaternion q;
             q.Id();
             CVector t = vmake(0, 0, 0);
@@ -355,17 +391,27 @@ CTree* LOAD_SKELETON_XML(const char* folder, const char* name, BASIC3D_Mesh* mes
     return tree;
 }
 
-void LOADSKELETON_XML_ANIMONLY(const char* path, CTree* tree, int first) {
+bool LOADSKELETON_XML_ANIMONLY(const char* path, CTree* tree, int first) {
     TextLines in(path);
-    if (!in.open() || !tree) return;
+    if (!in.open() || !tree) return false;
     const std::vector<CNode*> nodes = NodesById(tree);
     float low = 100000, high = -100000;
     for (const CNode* n : nodes)
         if (n) low = std::fmin(low, n->Pivot.y), high = std::fmax(high, n->Pivot.y);
     const float height = high - low;
+    const int resample = SkeletonResampleCount();
     std::vector<CVector> moves(NODE_KEYS, vmake(0, 0, 0));
     std::vector<CQuaternion> turns(NODE_KEYS);
     for (CQuaternion& q : turns) q.Id();
+    // The tracks are stored once the whole section has been read: a file cut short before the
+    // section's end leaves the tree as it was.
+    struct Track {
+        CNode* node;
+        std::vector<CVector> moves;
+        std::vector<CQuaternion> turns;
+    };
+    std::vector<Track> tracks;
+    bool animation = false;
     float fileLow = 100000, fileHigh = -100000;
     int count = 0;
     std::string raw, line;
@@ -380,7 +426,11 @@ void LOADSKELETON_XML_ANIMONLY(const char* path, CTree* tree, int first) {
         // Without a height on either side the translations are taken as they are.
         const float fileHeight = fileHigh - fileLow;
         const float scale = height > 0 && fileHeight > 0 && std::isfinite(height / fileHeight) ? height / fileHeight : 1.0f;
-        while (in.nextClean(line) && !Has(line, "</animations>")) {
+        while (in.nextClean(line)) {
+            if (Has(line, "</animations>")) {
+                animation = true;
+                break;
+            }
             if (!Has(line, "<tracks>")) continue;
             while (in.nextClean(line) && !Has(line, "</tracks>")) {
                 if (!Has(line, "<track")) continue;
@@ -402,17 +452,24 @@ void LOADSKELETON_XML_ANIMONLY(const char* path, CTree* tree, int first) {
                 }
                 if (k > count) count = k;
                 if (!node) continue;
-                for (int i = 0; i < count; i++) {
-                    const int s = first + i;
-                    if (s < 0 || s >= NODE_KEYS) continue;
-                    node->KeyTranslation[s] = moves[(size_t)i];
-                    node->KeyEuler[s].Init(0, 0, 0);
-                    node->KeyQuaternion[s] = turns[(size_t)i];
-                }
+                Track t{node, std::vector<CVector>(moves.begin(), moves.begin() + count),
+                        std::vector<CQuaternion>(turns.begin(), turns.begin() + count)};
+                if (resample) ResampleKeys(t.moves, t.turns, resample);
+                tracks.push_back(std::move(t));
             }
         }
         break;
     }
+    if (!animation) return false;
+    for (const Track& t : tracks)
+        for (size_t i = 0; i < t.moves.size(); i++) {
+            const int64_t s = (int64_t)first + (int64_t)i;
+            if (s < 0 || s >= NODE_KEYS) continue;
+            t.node->KeyTranslation[s] = t.moves[i];
+            t.node->KeyEuler[s].Init(0, 0, 0);
+            t.node->KeyQuaternion[s] = t.turns[i];
+        }
+    return true;
 }
 
 // ------------------------------------------------------------------------ writers

@@ -561,6 +561,7 @@ TEST_F(Dialogs, OneWindowBridgesOpenTheirControllerOrAreCancelled) {
         {"WalkPosesC", [] { WalkPosesC(); }, "walk", "set", None},
         {"GenHighlightC", [] { GenHighlightC(); }, "high", nullptr, Revenant},
         {"ScaleC", [] { ScaleC(); }, "scale", nullptr, Value},
+        {"AnimInvertC", [] { AnimInvertC(); }, "anim", nullptr, None},
     };
     ASSERT_EQ(OneWindowDialogs().size(), std::size(cases));  // no row the cases miss
     static std::vector<std::string> sent;
