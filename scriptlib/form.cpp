@@ -129,7 +129,18 @@ void CForm::optimize() {
         float dx1 = cur.x - prev.x, dy1 = cur.y - prev.y;
         const float l1 = std::sqrt(dx1 * dx1 + dy1 * dy1);
         // A point on its predecessor has no direction from it: it goes like a coincident one.
-        if (l1 <= 0.0f || std::fabs((dx1 * dx2 + dy1 * dy2) / (l1 * l2)) > 1.0f - eps) {
+        if (l1 <= 0.0f) {
+            del(i);
+            continue;
+        }
+        const float turn = (dx1 * dx2 + dy1 * dy2) / (l1 * l2);
+        // The tip of a spike folding back on itself goes; a point going on goes only when it lies
+        // within eps of the line from its predecessor to its successor: a corner turning by a few
+        // degrees between long sides is part of the outline (dropping corners of up to 8 degrees
+        // cut whole triangles off the booleans' results).
+        const float cx = next.x - prev.x, cy = next.y - prev.y, chord = std::sqrt(cx * cx + cy * cy);
+        const bool onLine = turn > 0.0f && chord > 0.0f && std::fabs(cx * dy1 - cy * dx1) / chord < eps;
+        if (turn < -(1.0f - eps) || onLine) {
             del(i);
             continue;
         }
@@ -285,12 +296,20 @@ void CBSP2D0::FreeNode(CBSP2D0Node* node) {
 }
 
 int GetNext(int index, CList<CSegment2D0i>* segments) {
+    // A segment not yet traced first: where more than one kept segment leaves a point (a
+    // crossing welded with a corner, a side shared by both forms) the used one would turn the
+    // trace back into the loop already traced.
+    CElement<CSegment2D0i>* used = nullptr;
     for (CElement<CSegment2D0i>* e = segments->first; e; e = e->next)
         if (e->data.i1 == index) {
+            if (e->data.used) {
+                if (!used) used = e;
+                continue;
+            }
             e->data.used = 1;
             return e->data.i2;
         }
-    return -1;
+    return used ? used->data.i2 : -1;
 }
 
 namespace {
@@ -398,7 +417,14 @@ void Boolean(CForm* A, CForm* B) {
     for (CElement<CSegment2D0i>* e = s.seg_in1.first; e; e = e->next) s.lseg.Add(e->data);
     for (CElement<CSegment2D0i>* e = s.seg_in2.first; e; e = e->next) s.lseg.Add({remap[e->data.i1], remap[e->data.i2], 0});
     if (s.lseg.first) {
-        const int start = s.lseg.first->data.i1;
+        // The trace starts at the kept point farthest left (then lowest): it lies on the outer
+        // outline of the result, where the first kept segment may lie on a hole's.
+        int start = s.lseg.first->data.i1;
+        for (CElement<CSegment2D0i>* e = s.lseg.first; e; e = e->next) {
+            const CVector2& p = s.points[e->data.i1];
+            const CVector2& q = s.points[start];
+            if (p.x < q.x || (p.x == q.x && p.y < q.y)) start = e->data.i1;
+        }
         Result.pt[0] = s.points[start];
         Result.nb = 1;
         int v = GetNext(start, &s.lseg);

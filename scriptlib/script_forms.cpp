@@ -425,22 +425,8 @@ float script_circum_center(Variable* a) {
     return r2 > 0.0f ? std::sqrt(r2) : 0.0f;
 }
 
-int script_delaunay(Variable* a) {
-    Fonction* fn = function_in_execution;
-    Variable* pv = fn && a[1].text ? fn->QuelleVar(a[1].text) : nullptr;
-    Variable* iv = fn && a[2].text ? fn->QuelleVar(a[2].text) : nullptr;
-    if (!pv || !iv) return -1;
-    const int nb = ScriptWhole(a[0]);
-    // The points the first variable holds: vectors of a vector array, or floats by threes.
-    long held = -1;
-    if (pv->type == VAR_BLOCK && pv->structIndex == 0 && pv->floatData) held = pv->count > 1 ? pv->count : 1;
-    else if (pv->type == VAR_FLOAT_ARRAY && pv->floatData) held = (long)pv->length * (pv->dim2 > 1 ? pv->dim2 : 1) / 3;
-    if (held < 0 || nb > held) return -1;
-    if (iv->type != VAR_INT_ARRAY || !iv->intData) return -1;
-    const long slots = (long)iv->length * (iv->dim2 > 1 ? iv->dim2 : 1) / 3;
+int DelaunayTriangles(const CVector* P, int nb, int* out, long slots) {
     if (nb < 3) return 0;
-    std::vector<CVector> P(nb);
-    for (int i = 0; i < nb; i++) P[i].Init(pv->floatData[3 * i], pv->floatData[3 * i + 1], pv->floatData[3 * i + 2]);
     std::unordered_set<uint64_t> edges;  // directed edges of the triangles written
     const auto edge = [](int p, int q) { return ((uint64_t)(uint32_t)p << 32) | (uint32_t)q; };
     const float minArea = SMALLF3;
@@ -460,10 +446,10 @@ int script_delaunay(Variable* a) {
                     const CVector e1 = unitOf(vecSub(P[j], P[i])), e2 = unitOf(vecSub(P[k], P[i]));
                     if (e1.x * e2.y - e2.x * e1.y < 0.0f) continue;
                     if (edges.count(edge(j, k)) || edges.count(edge(k, i))) continue;
-                    CVector X;
+                    CVector A = P[i], B = P[j], C = P[k], X;
                     X.Init(0.0f, 0.0f, 0.0f);
                     float r2 = 0.0f;
-                    squareCircumCenter(P[i], P[j], P[k], X, r2);
+                    squareCircumCenter(A, B, C, X, r2);
                     const float limit = 0.94f * r2;
                     bool empty = true;
                     for (int q = 0; q < nb && empty; q++) empty = !(vecSub(P[q], X).Norme2() < limit);
@@ -475,13 +461,32 @@ int script_delaunay(Variable* a) {
                 }
             }
         if (ci < 0) break;
-        iv->intData[3 * count] = ci;
-        iv->intData[3 * count + 1] = cj;
-        iv->intData[3 * count + 2] = ck;
+        out[3 * count] = ci;
+        out[3 * count + 1] = cj;
+        out[3 * count + 2] = ck;
         edges.insert(edge(ci, cj));
         edges.insert(edge(cj, ck));
         edges.insert(edge(ck, ci));
         count++;
     }
     return count;
+}
+
+int script_delaunay(Variable* a) {
+    Fonction* fn = function_in_execution;
+    Variable* pv = fn && a[1].text ? fn->QuelleVar(a[1].text) : nullptr;
+    Variable* iv = fn && a[2].text ? fn->QuelleVar(a[2].text) : nullptr;
+    if (!pv || !iv) return -1;
+    const int nb = ScriptWhole(a[0]);
+    // The points the first variable holds: vectors of a vector array, or floats by threes.
+    long held = -1;
+    if (pv->type == VAR_BLOCK && pv->structIndex == 0 && pv->floatData) held = pv->count > 1 ? pv->count : 1;
+    else if (pv->type == VAR_FLOAT_ARRAY && pv->floatData) held = (long)pv->length * (pv->dim2 > 1 ? pv->dim2 : 1) / 3;
+    if (held < 0 || nb > held) return -1;
+    if (iv->type != VAR_INT_ARRAY || !iv->intData) return -1;
+    const long slots = (long)iv->length * (iv->dim2 > 1 ? iv->dim2 : 1) / 3;
+    if (nb < 3) return 0;
+    std::vector<CVector> P(nb);
+    for (int i = 0; i < nb; i++) P[i].Init(pv->floatData[3 * i], pv->floatData[3 * i + 1], pv->floatData[3 * i + 2]);
+    return DelaunayTriangles(P.data(), nb, iv->intData, slots);
 }

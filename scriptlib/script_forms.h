@@ -145,3 +145,8 @@ float script_circum_center(Variable* a);
 // delaunayTrianglesFromPoints(nb, points, indices): -1 when a variable is missing or holds fewer
 // than nb points; never writes past the indices array.
 int script_delaunay(Variable* a);
+// The greedy triangulation itself: passes over every triple of the nb points, each writing the
+// smallest counter-clockwise triangle of area 0.01 or more whose circle (shrunk to 0.94 of its
+// squared radius) holds no point and that repeats no directed edge; at most `slots` triangles
+// into out (three indices each); their count.
+int DelaunayTriangles(const CVector* P, int nb, int* out, long slots);

@@ -15,6 +15,7 @@
 #include "core/framestate.h"
 
 #include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -476,6 +477,137 @@ GTEST_TEST(FormBooleans, AreasOfGlyphOutlines) {
 // ---------------------------------------------------------------------------------------------
 // Through scripts.
 
+namespace {
+
+constexpr double CLIP_SCALE = 1 << 20;
+// Glyph placements whose traced outline agrees with Clipper's within 1e-4: 21 of the 26 results
+// whose Clipper result has one outer outline (18 of them with holes, left out).
+constexpr int GLYPH_AGREEING = 21;
+
+ClipperLib::Path clipPath(const std::vector<P2>& p) {
+    ClipperLib::Path out;
+    for (const P2& q : p) out.push_back({(ClipperLib::cInt)std::llround(q.x * CLIP_SCALE), (ClipperLib::cInt)std::llround(q.y * CLIP_SCALE)});
+    return out;
+}
+
+// Clipper's union or difference of a and b: the area of its one outer outline, and the area of
+// the whole result; false when the result has no outer outline or more than one.
+bool clipperArea(const std::vector<P2>& a, const std::vector<P2>& b, bool unite, double* outer, double* whole, int* holes) {
+    ClipperLib::Clipper c;
+    c.AddPath(clipPath(a), ClipperLib::ptSubject, true);
+    c.AddPath(clipPath(b), ClipperLib::ptClip, true);
+    ClipperLib::Paths r;
+    c.Execute(unite ? ClipperLib::ctUnion : ClipperLib::ctDifference, r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    int outers = 0;
+    *whole = 0;
+    *holes = 0;
+    for (const ClipperLib::Path& p : r) {
+        const double area = ClipperLib::Area(p) / (CLIP_SCALE * CLIP_SCALE);
+        *whole += area;
+        if (area > 0) outers++, *outer = area;
+        else ++*holes;
+    }
+    return outers == 1;
+}
+
+// A random simple counter-clockwise outline: a star about c, n points at increasing angles.
+std::vector<P2> randomStar(std::mt19937& rng, P2 c, double radius) {
+    std::uniform_real_distribution<double> jitter(-0.35, 0.35), reach(0.35, 1.0);
+    const int n = 5 + (int)(rng() % 28);
+    std::vector<P2> p;
+    for (int i = 0; i < n; i++) {
+        const double a = 2 * M_PI * (i + 0.5 + jitter(rng)) / n, r = radius * reach(rng);
+        p.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    return p;
+}
+
+struct ClipperTally {
+    int compared = 0, slivers = 0, beyond = 0, holesLeftOut = 0;
+};
+
+// Our union and difference of a and b against Clipper's where Clipper's result is one outer
+// outline (with holes, the one traced outline leaves them out: the outer outline is compared
+// then): the traced outline's area within tol of Clipper's, within a sliver allowance as
+// checkPair gives, or beyond; counted, no NaN.
+void againstClipper(std::vector<P2> a, std::vector<P2> b, double tol, ClipperTally* t) {
+    CForm fa = formOf(a), fb = formOf(b);
+    fa.optimize();
+    fb.optimize();
+    a = pointsOf(fa);
+    b = pointsOf(fb);
+    double longest = 0;
+    for (const std::vector<P2>* f : {&a, &b})
+        for (size_t i = 0; i < f->size(); i++)
+            longest = std::max(longest, std::hypot((*f)[(i + 1) % f->size()].x - (*f)[i].x, (*f)[(i + 1) % f->size()].y - (*f)[i].y));
+    for (uint8_t mode : {1, 0}) {
+        double outer = 0, whole = 0;
+        int holes = 0;
+        if (!clipperArea(a, b, mode == 1, &outer, &whole, &holes)) continue;
+        BOOLEAN_ADD = mode;
+        Boolean(&fa, &fb);
+        const std::vector<P2> r = pointsOf(Result);
+        for (const P2& p : r) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        const double err = r.size() < 3 ? outer : std::fabs(signedArea(r) - outer);
+        t->compared++;
+        t->holesLeftOut += holes > 0;
+        if (err <= tol * outer) continue;
+        if (err <= tol * outer + 0.5 * SMALLF3 * longest) {
+            t->slivers++;
+            continue;
+        }
+        t->beyond++;
+        if (std::getenv("FORMS_CLIPPER_DUMP")) {
+            std::printf("%s: ours %.4f (%zu points) clipper %.4f (whole %.4f, %d holes)\n", mode ? "union" : "difference", signedArea(r), r.size(), outer, whole, holes);
+            const std::vector<P2>* shown[3] = {&a, &b, &r};
+            for (const std::vector<P2>* f : shown) {
+                for (const P2& p : *f) std::printf(" %.5f,%.5f", p.x, p.y);
+                std::printf("\n");
+            }
+        }
+    }
+    BOOLEAN_ADD = 1;
+}
+
+}  // namespace
+
+GTEST_TEST(FormBooleans, AreasAgainstClipper) {
+    std::mt19937 rng(1402);
+    std::uniform_real_distribution<double> offset(-25, 25);
+    ClipperTally t;
+    int results = 0;
+    for (int k = 0; k < 400; k++) {
+        const std::vector<P2> a = randomStar(rng, {0, 0}, 50.0);
+        const std::vector<P2> b = randomStar(rng, {offset(rng), offset(rng)}, 30.0);
+        againstClipper(a, b, 1e-4, &t);
+        results += 2;
+    }
+    EXPECT_GT(t.compared * 2, results) << t.compared << " of " << results;
+    EXPECT_LE((t.slivers + t.beyond) * 100, t.compared) << t.slivers << " slivers and " << t.beyond << " beyond of " << t.compared;
+    // The glyphs' outer outlines moved over each other, both orders.
+    std::vector<P2> g = glyph("char_g.dat"), m = glyph("char_m.dat");
+    ASSERT_GT(g.size(), 20u);
+    ASSERT_GT(m.size(), 20u);
+    double gx = 0, gy = 0, mx = 0, my = 0;
+    for (const P2& p : g) gx += p.x / g.size(), gy += p.y / g.size();
+    for (const P2& p : m) mx += p.x / m.size(), my += p.y / m.size();
+    ClipperTally gt;
+    for (int k = 0; k < 12; k++) {
+        const double reach = 30.0 + 8.0 * (k % 3);
+        const double dx = gx - mx + reach * std::cos(k * 0.5), dy = gy - my + reach * std::sin(k * 0.5);
+        std::vector<P2> moved = m;
+        for (P2& p : moved) p.x += dx, p.y += dy;
+        againstClipper(g, moved, 1e-4, &gt);
+        againstClipper(moved, g, 1e-4, &gt);
+    }
+    std::printf("against Clipper: random pairs %d of %d results compared, %d slivers, %d beyond (%d with holes "
+                "left out); glyphs %d compared, %d slivers, %d beyond (%d with holes)\n",
+                t.compared, results, t.slivers, t.beyond, t.holesLeftOut, gt.compared, gt.slivers, gt.beyond, gt.holesLeftOut);
+    // Where the strokes leave holes the traced outline may still turn into a wrong piece: the
+    // glyphs' agreement is counted, not required whole.
+    EXPECT_GE(gt.compared - gt.beyond, GLYPH_AGREEING);
+}
+
 GTEST_TEST(FormBuiltins, CreationSelectionCombinationAndAccess) {
     resetForms();
     const std::string globals = "char s[256];\nvector v;\nint n, m;\nfloat f;\n";
@@ -516,7 +648,7 @@ GTEST_TEST(FormBuiltins, CreationSelectionCombinationAndAccess) {
               "groups 2 sel 4 old 16\n"
               "groups 3 rayon 3 point -0.00 4.00 0.00 len 1.00\n"
               "merged 4 forms 1\n"
-              "subtracted 4 first 4.00 -4.00\n"
+              "subtracted 4 first -4.00 -4.00\n"
               "nothing left 0 groups 6\n"
               "first group point 4.00 0.00\n"
               "new 5 0 count 1 point 1.50 -2.00 0.00 len 1.00\n"
@@ -944,6 +1076,10 @@ TEST_F(FormObjects, RefusalsAddNothing) {
     EXPECT_EQ(script_forms_uploadobjectextrudeall(nullptr), -1);
     // One 4096-point form extrudes (16,384 vertices, 16,380 faces).
     EXPECT_EQ(script_forms_uploadobjectextrude(nullptr), worldBefore);
+    // An empty form makes no face.
+    CForm none;
+    SelectedCF = groupOf(none);
+    EXPECT_EQ(script_forms_uploadobjectextrude(nullptr), -1);
     // A full world list.
     const int n = Scene.NbWorldObjects;
     Scene.NbWorldObjects = SCENE_OBJECTS;
@@ -986,6 +1122,17 @@ TEST_F(FormObjects, RandomFormsGiveClosedMeshes) {
             EXPECT_EQ(e.unpaired, 0) << "case " << k << " upload " << which;
         }
     }
+    // A repeated path point has no tangent of its own there: its ring takes its neighbour's side.
+    script_form_reset(nullptr);
+    CForm c;
+    c.circle(1.0f, 8);
+    SelectedCF = groupOf(c);
+    OldCF = groupOf(polyline({{0, 0}, {5, 0}, {5, 0}, {5, 0}, {10, 0}}, 1));
+    for (int i = 0; i < 5; i++) OldCF->len[i] = 1.0f;
+    CObject3D* o = world(script_forms_uploadobjectrev(nullptr));
+    ASSERT_NE(o, nullptr);
+    for (int i = 0; i < o->nVertices; i++) ASSERT_FALSE(o->Vertices[i].Stok.isNan()) << i;
+    EXPECT_NEAR(o->Vertices[2 * 8].Stok.z, 1.0f, 1e-5f);  // the ring at the repeated point
 }
 
 TEST_F(FormObjects, ProfilesAndTheShapingOutline) {
@@ -1027,4 +1174,117 @@ TEST_F(FormObjects, ProfilesAndTheShapingOutline) {
     script_forms_uploadshape(nullptr);
     EXPECT_EQ(SHAPING.count, 16);
     SHAPING.Free();
+}
+
+// The form editor's rules without a render device (the pointer's plane point is then the view's
+// centre, (-decalx, -decaly)).
+TEST_F(FormObjects, EditorRulesWithoutADevice) {
+    decalx = -2.0f;
+    decaly = -1.0f;  // the pointer's plane point: (2, 1)
+    script_form_startedit(nullptr);
+    CForm* f = SelectedCF;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(EDIT_FORM, 1);
+    EXPECT_EQ(f->tag, 1);
+    // A press draws one point however many frames it is held; the next press another.
+    Bouton[0] = 1;
+    for (int frame = 0; frame < 4; frame++) {
+        script_form_shaper_editor(nullptr);
+        EXPECT_EQ(Bouton[0], frame == 0 ? 0 : 1);  // the drawing press consumed
+        Bouton[0] = 1;  // the shell's snapshot of the held button
+    }
+    EXPECT_EQ(f->nb, 1);
+    Bouton[0] = 0;
+    script_form_shaper_editor(nullptr);
+    Bouton[0] = 1;
+    script_form_shaper_editor(nullptr);
+    EXPECT_EQ(f->nb, 2);
+    // Near the first point with two points: a third point, not a close.
+    Bouton[0] = 0;
+    script_form_shaper_editor(nullptr);
+    Bouton[0] = 1;
+    script_form_shaper_editor(nullptr);
+    EXPECT_EQ(f->nb, 3);
+    EXPECT_EQ(EDIT_FORM, 1);
+    EXPECT_EQ(f->pt[2].x, 2.0f);
+    EXPECT_EQ(f->pt[2].y, 1.0f);
+    // With three: the close, no fourth point, lengths 1; held on, no drag.
+    for (int i = 0; i < 3; i++) f->len[i] = 7.0f;
+    Bouton[0] = 0;
+    script_form_shaper_editor(nullptr);
+    for (int frame = 0; frame < 3; frame++) {
+        Bouton[0] = 1;
+        script_form_shaper_editor(nullptr);
+    }
+    EXPECT_EQ(EDIT_FORM, 0);
+    EXPECT_EQ(f->nb, 3);
+    EXPECT_EQ(f->tag, 0);
+    EXPECT_EQ(f->len[1], 1.0f);
+    EXPECT_EQ(f->pos.x, 0.0f);
+    EXPECT_EQ(FORM_MOVING, 0);
+    // A new press drags the nearest form: its nearest point under the pointer.
+    Bouton[0] = 0;
+    script_form_shaper_editor(nullptr);
+    f->pt[0].Init(5.0f, 5.0f);
+    f->pt[1].Init(6.0f, 5.0f);
+    f->pt[2].Init(5.0f, 7.0f);
+    Bouton[0] = 1;
+    script_form_shaper_editor(nullptr);
+    EXPECT_EQ(FORM_MOVING, 1);
+    EXPECT_EQ(selected_vertex, 0);
+    EXPECT_EQ(f->pos.x, -3.0f);
+    EXPECT_EQ(f->pos.y, -4.0f);
+    EXPECT_EQ(SELECTED_CLF, 0);
+    Bouton[0] = 0;
+    script_form_shaper_editor(nullptr);
+    EXPECT_EQ(FORM_MOVING, 0);
+    // Lengths: the press picks the nearest point; 60 Up presses from 1 give 5, 60 Down 0.
+    EDIT_NORMALS = 1;
+    Bouton[0] = 1;
+    script_form_shaper_editor(nullptr);
+    EXPECT_EQ(SelectedNormal, 0);
+    EXPECT_EQ(Bouton[0], 0);
+    for (int k = 0; k < 60; k++) {
+        TabKeys[256] = 1;
+        script_form_shaper_editor(nullptr);
+        EXPECT_EQ(TabKeys[256], 0);
+    }
+    EXPECT_EQ(f->len[0], 5.0f);
+    for (int k = 0; k < 60; k++) {
+        TabKeys[257] = 1;
+        script_form_shaper_editor(nullptr);
+    }
+    EXPECT_EQ(f->len[0], 0.0f);
+    EDIT_NORMALS = 0;
+    // The point built-ins need a selected form and a point of it.
+    Variable args[3];
+    args[0].type = VAR_INT;
+    args[0].intValue = 3;
+    args[1].type = args[2].type = VAR_FLOAT;
+    args[1].floatValue = args[2].floatValue = 1.0f;
+    script_form_translate(args);
+    EXPECT_EQ(f->pt[2].x, 5.0f);
+    args[0].intValue = 2;
+    script_form_translate(args);
+    EXPECT_EQ(f->pt[2].x, 6.0f);
+    EXPECT_EQ(f->pt[2].y, 8.0f);
+    for (int i = 0; i < FORM_MAX_POINTS + 5; i++) script_forms_editadd(&args[1]);
+    EXPECT_EQ(f->nb, FORM_MAX_POINTS);
+    // Ending the drawing acts only while a form is drawn.
+    f->tag = 0;
+    script_form_endedit(nullptr);
+    EXPECT_EQ(f->tag, 0);
+    // formsReset while a form is drawn: the next press draws into no form and ends the drawing.
+    script_form_startedit(nullptr);
+    script_form_reset(nullptr);
+    EXPECT_EQ(EDIT_FORM, 1);
+    Bouton[0] = 0;
+    script_form_shaper_editor(nullptr);
+    Bouton[0] = 1;
+    script_form_shaper_editor(nullptr);
+    EXPECT_EQ(EDIT_FORM, 0);
+    EXPECT_EQ(Formes.count, 0);
+    EXPECT_EQ(GetFormCloser(nullptr), -1);
+    Bouton[0] = 0;
+    script_form_shaper_editor(nullptr);
 }
