@@ -425,6 +425,40 @@ float script_circum_center(Variable* a) {
     return r2 > 0.0f ? std::sqrt(r2) : 0.0f;
 }
 
+namespace {
+
+double orient(const CVector& a, const CVector& b, const CVector& c) {
+    return ((double)b.x - a.x) * ((double)c.y - a.y) - ((double)b.y - a.y) * ((double)c.x - a.x);
+}
+
+// The x-y interiors of triangles t and u (point numbers into P) overlap: an edge of one crosses an
+// edge of the other, or a corner of one lies inside the other.
+bool overlapping(const CVector* P, const int* t, const int* u) {
+    int shared = 0;
+    for (int a = 0; a < 3; a++)
+        for (int b = 0; b < 3; b++) shared += t[a] == u[b];
+    if (shared == 3) return true;
+    for (int a = 0; a < 3; a++)
+        for (int b = 0; b < 3; b++) {
+            const int p = t[a], q = t[(a + 1) % 3], r = u[b], s = u[(b + 1) % 3];
+            if (p == r || p == s || q == r || q == s) continue;
+            const double d1 = orient(P[p], P[q], P[r]), d2 = orient(P[p], P[q], P[s]);
+            const double d3 = orient(P[r], P[s], P[p]), d4 = orient(P[r], P[s], P[q]);
+            if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+        }
+    const auto inside = [&](const int* tri, int v) {
+        if (v == tri[0] || v == tri[1] || v == tri[2]) return false;
+        const double a = orient(P[tri[0]], P[tri[1]], P[v]), b = orient(P[tri[1]], P[tri[2]], P[v]),
+                     c = orient(P[tri[2]], P[tri[0]], P[v]);
+        return (a > 0 && b > 0 && c > 0) || (a < 0 && b < 0 && c < 0);
+    };
+    for (int a = 0; a < 3; a++)
+        if (inside(t, u[a]) || inside(u, t[a])) return true;
+    return false;
+}
+
+}  // namespace
+
 int DelaunayTriangles(const CVector* P, int nb, int* out, long slots) {
     if (nb < 3) return 0;
     std::unordered_set<uint64_t> edges;  // directed edges of the triangles written
@@ -450,10 +484,19 @@ int DelaunayTriangles(const CVector* P, int nb, int* out, long slots) {
                     X.Init(0.0f, 0.0f, 0.0f);
                     float r2 = 0.0f;
                     squareCircumCenter(A, B, C, X, r2);
-                    const float limit = 0.94f * r2;
+                    // A circle shrunk to 0.94 of its squared radius let triangles through whose
+                    // circles hold points, which overlap the Delaunay ones (on 20 random points
+                    // up to 146 overlapping pairs): the circle is shrunk by rounding alone, and a
+                    // triple over a triangle already written (four points on one circle within
+                    // rounding) is refused, so the triangles tile the hull.
+                    const float limit = DELAUNAY_CIRCLE * r2;
                     bool empty = true;
                     for (int q = 0; q < nb && empty; q++) empty = !(vecSub(P[q], X).Norme2() < limit);
                     if (!empty) continue;
+                    const int tri[3] = {i, j, k};
+                    bool clear = true;
+                    for (int w = 0; w < count && clear; w++) clear = !overlapping(P, tri, out + 3 * w);
+                    if (!clear) continue;
                     best = area;
                     ci = i;
                     cj = j;

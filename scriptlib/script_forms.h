@@ -146,7 +146,9 @@ float script_circum_center(Variable* a);
 // than nb points; never writes past the indices array.
 int script_delaunay(Variable* a);
 // The greedy triangulation itself: passes over every triple of the nb points, each writing the
-// smallest counter-clockwise triangle of area 0.01 or more whose circle (shrunk to 0.94 of its
-// squared radius) holds no point and that repeats no directed edge; at most `slots` triangles
-// into out (three indices each); their count.
+// smallest counter-clockwise triangle of area 0.01 or more whose circle (its squared radius
+// shrunk by DELAUNAY_CIRCLE, rounding's margin) holds no point, that repeats no directed edge and
+// overlaps no triangle written; at most `slots` triangles into out (three indices each); their
+// count.
+constexpr float DELAUNAY_CIRCLE = 0.9999f;
 int DelaunayTriangles(const CVector* P, int nb, int* out, long slots);

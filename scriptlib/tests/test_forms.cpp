@@ -453,21 +453,36 @@ std::vector<P2> glyph(const std::string& name) {
 
 }  // namespace
 
-GTEST_TEST(FormBooleans, AreasOfGlyphOutlines) {
-    std::vector<P2> g = glyph("char_g.dat"), m = glyph("char_m.dat");
-    ASSERT_GT(g.size(), 20u);
-    ASSERT_GT(m.size(), 20u);
+namespace {
+
+// The g and 12 placements of the m over it: moved from the g's centroid by 30, 38 and 46 in
+// directions half a radian apart. Empty when the glyphs cannot be read.
+std::vector<std::pair<std::vector<P2>, std::vector<P2>>> glyphPlacements() {
+    const std::vector<P2> g = glyph("char_g.dat"), m = glyph("char_m.dat");
+    if (g.size() <= 20 || m.size() <= 20) return {};
     double gx = 0, gy = 0, mx = 0, my = 0;
     for (const P2& p : g) gx += p.x / g.size(), gy += p.y / g.size();
     for (const P2& p : m) mx += p.x / m.size(), my += p.y / m.size();
-    int compared = 0, slivers = 0;
+    std::vector<std::pair<std::vector<P2>, std::vector<P2>>> out;
     for (int k = 0; k < 12; k++) {
         const double reach = 30.0 + 8.0 * (k % 3);
         const double dx = gx - mx + reach * std::cos(k * 0.5), dy = gy - my + reach * std::sin(k * 0.5);
         std::vector<P2> moved = m;
         for (P2& p : moved) p.x += dx, p.y += dy;
-        checkPair(g, moved, 1e-4, &compared, &slivers);
-        checkPair(moved, g, 1e-4, &compared, &slivers);
+        out.push_back({g, moved});
+    }
+    return out;
+}
+
+}  // namespace
+
+GTEST_TEST(FormBooleans, AreasOfGlyphOutlines) {
+    const auto placements = glyphPlacements();
+    ASSERT_EQ(placements.size(), 12u);
+    int compared = 0, slivers = 0;
+    for (const auto& gm : placements) {
+        checkPair(gm.first, gm.second, 1e-4, &compared, &slivers);
+        checkPair(gm.second, gm.first, 1e-4, &compared, &slivers);
     }
     // Most placements leave holes between the strokes, which the one traced outline leaves out
     EXPECT_GE(compared, 6) << compared << " of 48";
@@ -585,20 +600,12 @@ GTEST_TEST(FormBooleans, AreasAgainstClipper) {
     EXPECT_GT(t.compared * 2, results) << t.compared << " of " << results;
     EXPECT_LE((t.slivers + t.beyond) * 100, t.compared) << t.slivers << " slivers and " << t.beyond << " beyond of " << t.compared;
     // The glyphs' outer outlines moved over each other, both orders.
-    std::vector<P2> g = glyph("char_g.dat"), m = glyph("char_m.dat");
-    ASSERT_GT(g.size(), 20u);
-    ASSERT_GT(m.size(), 20u);
-    double gx = 0, gy = 0, mx = 0, my = 0;
-    for (const P2& p : g) gx += p.x / g.size(), gy += p.y / g.size();
-    for (const P2& p : m) mx += p.x / m.size(), my += p.y / m.size();
+    const auto placements = glyphPlacements();
+    ASSERT_EQ(placements.size(), 12u);
     ClipperTally gt;
-    for (int k = 0; k < 12; k++) {
-        const double reach = 30.0 + 8.0 * (k % 3);
-        const double dx = gx - mx + reach * std::cos(k * 0.5), dy = gy - my + reach * std::sin(k * 0.5);
-        std::vector<P2> moved = m;
-        for (P2& p : moved) p.x += dx, p.y += dy;
-        againstClipper(g, moved, 1e-4, &gt);
-        againstClipper(moved, g, 1e-4, &gt);
+    for (const auto& gm : placements) {
+        againstClipper(gm.first, gm.second, 1e-4, &gt);
+        againstClipper(gm.second, gm.first, 1e-4, &gt);
     }
     std::printf("against Clipper: random pairs %d of %d results compared, %d slivers, %d beyond (%d with holes "
                 "left out); glyphs %d compared, %d slivers, %d beyond (%d with holes)\n",
@@ -750,6 +757,32 @@ GTEST_TEST(TriangleBuiltins, DelaunayCirclesStayEmptyOnRandomSets) {
         std::vector<CVector> P(nb);
         for (int i = 0; i < nb; i++) P[i].Init(pv.floatData[3 * i], pv.floatData[3 * i + 1], pv.floatData[3 * i + 2]);
         std::set<std::pair<int, int>> edges;
+        // The triangles tile the hull: their areas add up to its area, and their count is the
+        // Delaunay triangulation's, 2 nb - 2 - h for h points on the hull.
+        std::vector<P2> hull, pts;
+        for (const CVector& c : P) pts.push_back({c.x, c.y});
+        std::sort(pts.begin(), pts.end(), [](const P2& a, const P2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        for (int pass = 0; pass < 2; pass++) {
+            const size_t base = hull.size();
+            for (const P2& q : pts) {
+                while (hull.size() >= base + 2) {
+                    const P2& a = hull[hull.size() - 2];
+                    const P2& b = hull.back();
+                    if ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x) > 0) break;
+                    hull.pop_back();
+                }
+                hull.push_back(q);
+            }
+            hull.pop_back();
+            std::reverse(pts.begin(), pts.end());
+        }
+        double covered = 0;
+        for (int k = 0; k < n; k++) {
+            const int* t = tv.intData + 3 * k;
+            covered += signedArea({{P[t[0]].x, P[t[0]].y}, {P[t[1]].x, P[t[1]].y}, {P[t[2]].x, P[t[2]].y}});
+        }
+        EXPECT_NEAR(covered, signedArea(hull), 1e-4 * signedArea(hull)) << "set " << set << ": " << n << " triangles";
+        EXPECT_EQ(n, 2 * nb - 2 - (int)hull.size()) << "set " << set;
         for (int k = 0; k < n; k++) {
             const int* t = tv.intData + 3 * k;
             CVector X;
@@ -759,7 +792,7 @@ GTEST_TEST(TriangleBuiltins, DelaunayCirclesStayEmptyOnRandomSets) {
             ASSERT_TRUE(std::isfinite(X.x) && std::isfinite(X.y) && std::isfinite(r2));
             for (int q = 0; q < nb; q++) {
                 const float dx = P[q].x - X.x, dy = P[q].y - X.y;
-                EXPECT_GE(dx * dx + dy * dy, 0.94f * r2) << "set " << set << " triangle " << k << " point " << q;
+                EXPECT_GE(dx * dx + dy * dy, DELAUNAY_CIRCLE * r2) << "set " << set << " triangle " << k << " point " << q;
             }
             // counter-clockwise, each directed edge once
             const float cross = (P[t[1]].x - P[t[0]].x) * (P[t[2]].y - P[t[0]].y) - (P[t[2]].x - P[t[0]].x) * (P[t[1]].y - P[t[0]].y);
