@@ -1,8 +1,9 @@
 // Levels of detail and populations at scale: the halving of "Half from Actual" (16052: the
 // aggressive edge reduction to 50 % and its two welds) on a 200,000-face sphere, beside
 // meshoptimizer's meshopt_simplify to the same face count on the same welded mesh; and a
-// population of 10,000 replicates (a small cone) over the selected vertices of a grid merged into
-// it. meshoptimizer is a benchmark-only dependency.
+// population of 10,000 replicates (a small cone) over 80 % of 500,000 selected vertices of a grid
+// (the tool places one copy per 40 vertices taken on a target ten times the copy's size), gathered
+// into one added object. meshoptimizer is a benchmark-only dependency.
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "core/vector.h"
@@ -82,7 +83,7 @@ void MeshoptHalf(benchmark::State& state)
     ReleaseObject(copy);
 }
 
-// 10,000 copies of a cone on 80 % of the first 12,500 vertices (selected) of a grid, merged into it.
+// 10,000 copies of a cone on 80 % of the first 500,000 vertices (selected) of a grid.
 void Population(benchmark::State& state)
 {
     CObject3D* cone = new CObject3D;
@@ -93,20 +94,21 @@ void Population(benchmark::State& state)
         state.PauseTiming();
         Scene.Clean();
         CObject3D* g = new CObject3D;
-        g->FlatGrid(10.0f, 10.0f, 124);
+        g->FlatGrid(10.0f, 10.0f, 800);
         g->Coo = g->Rot = vmake(0, 0, 0);
         g->CalculateNormals(-1);
-        for (int v = 0; v < g->nVertices; v++) g->Vertices[v].tag2 = v < 12500 ? 1 : 0;
+        for (int v = 0; v < g->nVertices; v++) g->Vertices[v].tag2 = v < 500000 ? 1 : 0;
         Scene.WorldObjects[0] = g;
         Scene.NbWorldObjects = 1;
         Scene.CurrentWorldObject = 0;
         TOGGLE_ADDED = TOGGLE_SELECTION = 0;
-        const int before = g->nFaces;
         std::srand(1);
         state.ResumeTiming();
         PopulateVertices(cone, 80, 0, 0, -1.0f);
         state.PauseTiming();
-        copies = cone->nFaces ? (Scene.WorldObjects[0]->nFaces - before) / cone->nFaces : 0;
+        int faces = 0;
+        for (int i = 0; i < Scene.NbAddedObjects; i++) faces += Scene.AddedObjects[i] ? Scene.AddedObjects[i]->nFaces : 0;
+        copies = cone->nFaces ? faces / cone->nFaces : 0;
         state.ResumeTiming();
     }
     state.counters["copies"] = copies;

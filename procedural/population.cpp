@@ -189,6 +189,39 @@ private:
 
 enum class Spread { Plain, Density };
 
+// Removes entries at random until `keep` remain, in their order: each draw rand() % (entries left)
+// names the entry removed among those left, as erasing it from the list would, but the entry is
+// found through a tree of counts (log n a draw, where erasing moved the rest of the list).
+void thinAtRandom(std::vector<int>& cand, int keep)
+{
+    const int n = (int)cand.size();
+    if (n <= keep) return;
+    std::vector<int> tree((size_t)n + 1, 0);  // Fenwick tree of the entries left
+    for (int i = 1; i <= n; i++) {
+        tree[(size_t)i] += 1;
+        const int up = i + (i & -i);
+        if (up <= n) tree[(size_t)up] += tree[(size_t)i];
+    }
+    int top = 1;
+    while (top * 2 <= n) top *= 2;
+    std::vector<char> gone((size_t)n, 0);
+    for (int left = n; left > keep; left--) {
+        int r = std::rand() % left;  // the (r + 1)-th entry left goes
+        int at = 0;
+        for (int step = top; step > 0; step /= 2)
+            if (at + step <= n && tree[(size_t)(at + step)] <= r) {
+                at += step;
+                r -= tree[(size_t)at];
+            }
+        gone[(size_t)at] = 1;  // entry at (0-based) is the one
+        for (int i = at + 1; i <= n; i += i & -i) tree[(size_t)i] -= 1;
+    }
+    int w = 0;
+    for (int i = 0; i < n; i++)
+        if (!gone[(size_t)i]) cand[(size_t)w++] = cand[(size_t)i];
+    cand.resize((size_t)w);
+}
+
 int populateVertices(CObject3D* rep, int percent, int shift, int control, float minScale, Spread spread, bool lean)
 {
     const bool added = TOGGLE_ADDED != 0;
@@ -220,7 +253,7 @@ int populateVertices(CObject3D* rep, int percent, int shift, int control, float 
     if (shift) k /= shiftDivisor(t->nVertices);
     const float factor = spread == Spread::Density ? 0.01f : 0.0025f;
     const int count = (int)(std::isfinite(ratio) ? ratio * factor * (float)k : 0.0f);
-    while ((int)cand.size() > std::max(count, 0)) cand.erase(cand.begin() + std::rand() % (int)cand.size());
+    thinAtRandom(cand, std::max(count, 0));
 
     const bool single = !merge && ((control == 0 && count > 256) || count > SEPARATE_COPIES - Scene.NbAddedObjects);
     if (!merge && !single && !cand.empty() && !addedRoom((int)cand.size())) return 0;
