@@ -8,6 +8,7 @@
 #include "modelling/genparams.h"
 #include "modelling/spray.h"
 #include "modelling/replicate.h"
+#include "platform/shell/mouse.h"
 #include "scene/banks.h"
 
 #include <cstring>
@@ -621,6 +622,41 @@ TEST_F(BankCommandTest, MatchingSizeDrawsAmongEqualBanks)
     // The first matching bank unless a draw above 70 (about 29 in 100) takes the later one.
     EXPECT_GT(cubes, balls);
     EXPECT_GT(balls, 0);
+}
+
+TEST_F(BankCommandTest, GroupsByShiftLeavesWithoutAndTheQuadRefusalAfterTheBusyCursor)
+{
+    // Three separate cubes in one object of kind 2, two of them selected: bank 1 placed turned
+    // inside out on each selected leaf group, or with Shift one copy for the whole selection.
+    auto twoCubes = [] {
+        CObject3D* three = Box(vmake(0, 0, 0), 2);
+        for (float dx : {5.0f, 10.0f}) {
+            CObject3D* other = cube(1.0f);
+            for (int v = 0; v < other->nVertices; v++) other->Vertices[v].Stok.x += dx;
+            three->Add(other);
+            memoryscene::FreeObject(other);
+        }
+        for (int f = 0; f < three->nFaces; f++) three->Faces[f].tag2 = f < 24 ? 1 : 0;
+        return three;
+    };
+    Bank_Object[0] = Ball(0.5f, 6);
+    Scene.CurrentWorldObject = World(twoCubes());
+    run(16201);
+    const int leaves = world(0)->nFaces;
+    EXPECT_TRUE(SoundObject(world(0)));
+    clearScene();
+    Scene.CurrentWorldObject = World(twoCubes());
+    run(16201, {meshedit::KEY_LEFT_SHIFT});
+    const int groups = world(0)->nFaces;
+    EXPECT_TRUE(SoundObject(world(0)));
+    EXPECT_NE(leaves, groups);
+    EXPECT_EQ(BANK_OBJ_NUMBER, 0);
+    // The quad replacement with an empty bank: the busy cursor first, then the refusal.
+    CursorShape = 0;
+    run(16251);
+    EXPECT_STREQ(str_Attention, NOTHING.c_str());
+    EXPECT_EQ(CursorShape, 1);
+    ChangeCursor(0);
 }
 
 }  // namespace
