@@ -302,6 +302,11 @@ void depthThickness(int id, int)
     int i = -1;
     CObject3D* o = current(i);
     if (!o) return;
+    // A full list takes no copy: refused before the copy is made.
+    if ((TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects) >= SCENE_OBJECTS) {
+        nothingToDo();
+        return;
+    }
     CObject3D* copy = o->Duplicate2();
     if (!copy) return;
     busy();

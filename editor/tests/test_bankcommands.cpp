@@ -659,4 +659,20 @@ TEST_F(BankCommandTest, GroupsByShiftLeavesWithoutAndTheQuadRefusalAfterTheBusyC
     ChangeCursor(0);
 }
 
+TEST_F(BankCommandTest, DepthThicknessRefusesAFullList)
+{
+    CObject3D* o = Box(vmake(0, 0, 0));
+    Scene.CurrentWorldObject = World(o);
+    Scene.NbWorldObjects = SCENE_OBJECTS;  // the other places empty: the list counts as full
+    tooltipmsgstr[0] = 0;
+    run(16824);
+    EXPECT_STREQ(str_Attention, NOTHING.c_str());
+    EXPECT_STREQ(tooltipmsgstr, "");
+    EXPECT_EQ(world(0), o);
+    Scene.NbWorldObjects = 1;
+    run(16824);
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_STREQ(tooltipmsgstr, "SYMETRY /Y");
+}
+
 }  // namespace
