@@ -133,14 +133,13 @@ void CForm::optimize() {
             del(i);
             continue;
         }
-        const float turn = (dx1 * dx2 + dy1 * dy2) / (l1 * l2);
-        // The tip of a spike folding back on itself goes; a point going on goes only when it lies
-        // within eps of the line from its predecessor to its successor: a corner turning by a few
-        // degrees between long sides is part of the outline (dropping corners of up to 8 degrees
-        // cut whole triangles off the booleans' results).
+        // A point going straight on, or the tip of a spike folding back on itself, goes when it
+        // lies within eps of the line through its predecessor and its successor: a corner turning
+        // by a few degrees between long sides, or a thin wedge, is part of the outline (an angle
+        // test of 8 degrees cut whole triangles and wedges off the booleans' results).
         const float cx = next.x - prev.x, cy = next.y - prev.y, chord = std::sqrt(cx * cx + cy * cy);
-        const bool onLine = turn > 0.0f && chord > 0.0f && std::fabs(cx * dy1 - cy * dx1) / chord < eps;
-        if (turn < -(1.0f - eps) || onLine) {
+        const bool onLine = chord <= 0.0f || std::fabs(cx * dy1 - cy * dx1) / chord < eps;
+        if (onLine) {
             del(i);
             continue;
         }
@@ -427,9 +426,30 @@ void Boolean(CForm* A, CForm* B) {
         }
         Result.pt[0] = s.points[start];
         Result.nb = 1;
+        // A crossing that the welding left as two points (their two computations differ by more
+        // than its tolerance) ends the kept pieces at one and starts them at the other: a trace
+        // that stops there goes on from the nearest untraced piece starting within SMALLF3.
+        const auto across = [&](int from) {
+            int best = -1;
+            float bestDistance = SMALLF3;
+            for (CElement<CSegment2D0i>* e = s.lseg.first; e; e = e->next) {
+                if (e->data.used) continue;
+                const float dx = s.points[e->data.i1].x - s.points[from].x, dy = s.points[e->data.i1].y - s.points[from].y;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                if (d < bestDistance) bestDistance = d, best = e->data.i1;
+            }
+            return best;
+        };
+        int last = start;
         int v = GetNext(start, &s.lseg);
-        while (v != -1 && v != start && Result.nb < FORM_MAX_POINTS) {
+        while (Result.nb < FORM_MAX_POINTS) {
+            if (v == -1) {
+                const int next = across(last);
+                v = next < 0 ? -1 : GetNext(next, &s.lseg);
+            }
+            if (v == -1 || v == start) break;
             Result.pt[Result.nb++] = s.points[v];
+            last = v;
             v = GetNext(v, &s.lseg);
         }
     }

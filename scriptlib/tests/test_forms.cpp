@@ -495,9 +495,10 @@ GTEST_TEST(FormBooleans, AreasOfGlyphOutlines) {
 namespace {
 
 constexpr double CLIP_SCALE = 1 << 20;
-// Glyph placements whose traced outline agrees with Clipper's within 1e-4: 21 of the 26 results
-// whose Clipper result has one outer outline (18 of them with holes, left out).
-constexpr int GLYPH_AGREEING = 21;
+// Glyph placements whose traced outline agrees with Clipper's within 1e-4: 25 of the 26 results
+// whose Clipper result has one outer outline (18 of them with holes, left out). The one left
+// is a subtraction whose trace takes a small loop of the pieces.
+constexpr int GLYPH_AGREEING = 25;
 
 ClipperLib::Path clipPath(const std::vector<P2>& p) {
     ClipperLib::Path out;
@@ -574,6 +575,18 @@ void againstClipper(std::vector<P2> a, std::vector<P2> b, double tol, ClipperTal
         t->beyond++;
         if (std::getenv("FORMS_CLIPPER_DUMP")) {
             std::printf("%s: ours %.4f (%zu points) clipper %.4f (whole %.4f, %d holes)\n", mode ? "union" : "difference", signedArea(r), r.size(), outer, whole, holes);
+            {
+                ClipperLib::Clipper c;
+                c.AddPath(clipPath(a), ClipperLib::ptSubject, true);
+                c.AddPath(clipPath(b), ClipperLib::ptClip, true);
+                ClipperLib::Paths cr;
+                c.Execute(mode ? ClipperLib::ctUnion : ClipperLib::ctDifference, cr, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+                for (const ClipperLib::Path& cp : cr) {
+                    std::printf(" clipper:");
+                    for (const ClipperLib::IntPoint& q : cp) std::printf(" %.5f,%.5f", q.X / CLIP_SCALE, q.Y / CLIP_SCALE);
+                    std::printf("\n");
+                }
+            }
             const std::vector<P2>* shown[3] = {&a, &b, &r};
             for (const std::vector<P2>* f : shown) {
                 for (const P2& p : *f) std::printf(" %.5f,%.5f", p.x, p.y);
@@ -598,7 +611,7 @@ GTEST_TEST(FormBooleans, AreasAgainstClipper) {
         results += 2;
     }
     EXPECT_GT(t.compared * 2, results) << t.compared << " of " << results;
-    EXPECT_LE((t.slivers + t.beyond) * 100, t.compared) << t.slivers << " slivers and " << t.beyond << " beyond of " << t.compared;
+    EXPECT_EQ(t.slivers + t.beyond, 0) << t.slivers << " slivers and " << t.beyond << " beyond of " << t.compared;
     // The glyphs' outer outlines moved over each other, both orders.
     const auto placements = glyphPlacements();
     ASSERT_EQ(placements.size(), 12u);
@@ -610,7 +623,7 @@ GTEST_TEST(FormBooleans, AreasAgainstClipper) {
     std::printf("against Clipper: random pairs %d of %d results compared, %d slivers, %d beyond (%d with holes "
                 "left out); glyphs %d compared, %d slivers, %d beyond (%d with holes)\n",
                 t.compared, results, t.slivers, t.beyond, t.holesLeftOut, gt.compared, gt.slivers, gt.beyond, gt.holesLeftOut);
-    // Where the strokes leave holes the traced outline may still turn into a wrong piece: the
+    // Where the strokes leave holes and pieces the trace may still take a wrong loop: the
     // glyphs' agreement is counted, not required whole.
     EXPECT_GE(gt.compared - gt.beyond, GLYPH_AGREEING);
 }
