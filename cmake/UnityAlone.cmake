@@ -63,6 +63,7 @@ set(KESTOMAR_UNITY_ALONE
   platform/tests/test_cli_mesh.cpp
   platform/tests/test_cli_render_processor.cpp
   platform/tests/test_cli_script_ai.cpp
+  platform/tests/test_cli_script_state.cpp
   pointcloud/cloudselect.cpp
   pointcloud/tests/principalaxes_test.cpp
   pointcloud/tests/splatops_test.cpp

@@ -1,5 +1,6 @@
 #include "editor/macroswitches.h"
 
+#include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "editor/bones.h"
 #include "editor/closefaces.h"
@@ -9,6 +10,7 @@
 #include "editor/selectionoverlays.h"
 #include "editor/shortcuts.h"
 #include "editor/tool_uvselect.h"
+#include "editor/viewframe.h"
 #include "modelling/brushing.h"
 #include "modelling/replicate.h"
 #include "modelling/spray.h"
@@ -26,6 +28,12 @@ const std::vector<MacroSwitch>& MacroSwitches()
         // The bone panel: its weight painting and the selected temporary node (-1 none).
         {"TOGGLE_PAINTWEIGHTS", MacroSwitch::Int, &TOGGLE_PAINTWEIGHTS, 0, 1},
         {"SELECTED_TEMP_NODE", MacroSwitch::Int, &SELECTED_TEMP_NODE, -1, TEMP_NODES_MAX - 1},
+        // The keyframing of "Bones Edit": the selected tree node (-1 none), the current key and the
+        // miniplay range ("Key", "Start" and "End").
+        {"SELECTED_PIVOT", MacroSwitch::Int, &SELECTED_PIVOT, -1, TREE_VISITED - 1},
+        {"KEYFRAMER_KEYNUM", MacroSwitch::Int, &KEYFRAMER_KEYNUM, 0, NODE_KEYS - 1},
+        {"START_KEY_MINIPLAY", MacroSwitch::Int, &START_KEY_MINIPLAY, 0, NODE_KEYS - 1},
+        {"END_KEY_MINIPLAY", MacroSwitch::Int, &END_KEY_MINIPLAY, 0, NODE_KEYS - 1},
         // The placing tool, whose toolbar command is not built.
         {"TOGGLE_POZADDED", MacroSwitch::Int, &TOGGLE_POZADDED, 0, 1},
         // Its Modes-panel options: the placing mode (non-zero: on world objects only, no
