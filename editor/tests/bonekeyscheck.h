@@ -126,10 +126,9 @@ inline bool Same(const CQuaternion& a, const CQuaternion& b) { return std::memcm
 
 // The slots of node `node` (every node for -1) whose keys lie outside [first, last], and every slot
 // of the other nodes, are byte for byte those of before; with `only` the other nodes are not read.
-inline ::testing::AssertionResult UnchangedOutside(const Slots& before, CTree* t, int first, int last, int node = -1,
+inline ::testing::AssertionResult UnchangedOutside(const Slots& before, const Slots& now, int first, int last, int node = -1,
                                                    bool only = false)
 {
-    const Slots now = Snapshot(t);
     for (int i = 0; i < before.N; i++)
         for (int k = 0; k < NODE_KEYS; k++) {
             if (only && i != node) continue;
@@ -141,6 +140,13 @@ inline ::testing::AssertionResult UnchangedOutside(const Slots& before, CTree* t
                 return ::testing::AssertionFailure() << "node " << i << " key " << k << " changed";
         }
     return ::testing::AssertionSuccess();
+}
+
+// The same against the tree's slots now.
+inline ::testing::AssertionResult UnchangedOutside(const Slots& before, CTree* t, int first, int last, int node = -1,
+                                                   bool only = false)
+{
+    return UnchangedOutside(before, Snapshot(t), first, last, node, only);
 }
 
 // Every slot (rotation, Euler angles and translation; scales too with `scales`) within tol.

@@ -301,8 +301,9 @@ TEST_F(BoneKeys, HairLikeChains)
     bool bent = false;
     for (int k = 5; k < 9; k++) bent = bent || std::fabs(Nd(1)->KeyQuaternion[k].w - 1) > 1e-4f;
     EXPECT_TRUE(bent);
+    const Slots after = Snapshot(t);
     for (int i = 0; i < 131; i++)
-        EXPECT_TRUE(UnchangedOutside(before, t, i >= 1 && i <= 128 ? 5 : 1, i >= 1 && i <= 128 ? 8 : 0, i, true)) << i;
+        EXPECT_TRUE(UnchangedOutside(before, after, i >= 1 && i <= 128 ? 5 : 1, i >= 1 && i <= 128 ? 8 : 0, i, true)) << i;
     for (int i = 1; i <= 128; i++)
         for (int k = 5; k < 9; k++) {
             ASSERT_TRUE(Same(Nd(i)->KeyTranslation[k], before.t[At(i, k)]));
