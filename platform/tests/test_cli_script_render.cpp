@@ -9,6 +9,7 @@
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/levels.h"
+#include "scriptlib/tests/bonetrees.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -407,4 +408,117 @@ TEST(CliScriptRender, TheDrawSetPutsAnObjectWhereItsMatrixPlacesIt) {
     EXPECT_GT(std::abs(right.column - centre.column), 15.0);
     EXPECT_GT(nearer.count, 3 * centre.count);
     EXPECT_EQ(none.count, 0);
+}
+
+// A rigged model from assimp's test files (FBX/animation_with_skeleton.fbx, a bar of 18 bones
+// 7,100 units long) brought in with `kestomar model convert` and drawn by the draw set through
+// its bone tree with a skinning slot effect: at key 0 it lies straight, at key 10 of its take it
+// bends (its red pixels span more rows), and a limb turned by drawTreeSetEulers bends it too.
+TEST(CliScriptRender, ARiggedModelPosedByTheDrawSetsTree) {
+    const std::string here = std::filesystem::current_path().string();
+    std::string out, err;
+    ASSERT_EQ(run({"model", "convert", "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx", here + "/rig.zor"}, &out, &err),
+              0)
+        << err;
+    writeText((here + "/skin.fx").c_str(),
+              "[DEFINES]\n\tMATRIX VIEWPROJ;\n\tMATRIX PALETTE[192];\n\tPSCONST red=1.0,0.0,0.0,1.0;\n[TECHNIQUE]\n\tModel3\n"
+              "[PASS0]\n\t[POSITION]\n\t\tpos = iWeights.xxxx*iPos*4PALETTE[iWIndices.x] + "
+              "iWeights.yyyy*iPos*4PALETTE[iWIndices.y];\n\t\toPos = pos *4 VIEWPROJ;\n\t[SHADER]\n\t\tOut = red;\n[END]\n");
+    setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    // The tree is left as the last pose put it: each frame ends back at the rest pose of key 0
+    // (node 9's turn undone), so the play leaves the scene as it was.
+    const std::string REST_POSE = "\te.z = 0.0;\n\tdrawTreeSetEulers(9, e);\n\tdrawTreeInterpolateKeys(0, 0, 0.0);\n";
+    // The rows the red pixels span.
+    auto play = [&](const char* name, const std::string& pose) {
+        writeText((here + "/" + name + ".kss").c_str(),
+                  "vector e;\nvoid skin()\n{\n\tsetViewProj(0, \"VIEWPROJ\");\n}\nvoid OPEN()\n{\n\tsetFov(90.0);\n\tsetNearFar(1.0, 20000.0);\n"
+                  "\tcreateShaderTree(0, \"skin.fx\");\n}\nvoid LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(0.0, -300.0, -2500.0);\n"
+                  "\tsetTarget(0.0, 0.0, 0.0);\n\tclearRenderRGBA(0.25, 0.25, 0.3, 1.0);\n\tdrawTreeSetWO(0);\n"
+                  "\tdrawTreeSetScale(1, 1, 1);\n\tdrawTreeSetPosition(0, 0, 0);\n\tdrawTreeCalculateMatrix();\n"
+                  "\tdrawTreeSetShader(0, \"skin\");\n" + pose + "\tdrawTreeDraw();\n\trenderEND();\n" + REST_POSE + "}\nvoid CLOSE()\n{\n}\n");
+        EXPECT_EQ(run({"script", "play", here + "/rig.zor", "--script", here + "/" + name + ".kss", "--frames", "2", "--shot",
+                       here + "/" + name + ".png", "--size", "320x200"},
+                      &out, &err),
+                  0)
+            << name << "\n" << out << err;
+        EXPECT_NE(out.find("restored yes\n"), std::string::npos) << name << "\n" << out;
+        const Shot s((here + "/" + name + ".png").c_str());
+        int top = s.image.Y, bottom = -1, count = 0;
+        for (int y = 0; y < s.image.Y; y++)
+            for (int x = 0; x < s.image.X; x++)
+                if (s.channel(x, y, 0) > 200 && s.channel(x, y, 1) < 60) top = std::min(top, y), bottom = std::max(bottom, y), count++;
+        EXPECT_GT(count, 500) << name;
+        return bottom - top;
+    };
+    const int rest = play("rest", "\tdrawTreeInterpolateKeys(0, 0, 0.0);\n");
+    const int keyed = play("keyed", "\tdrawTreeInterpolateKeys(10, 10, 0.0);\n");
+    const int turned = play("turned", "\tdrawTreeInterpolateKeys(0, 0, 0.0);\n\te.x = 0.0;\n\te.y = 0.0;\n\te.z = 40.0;\n"
+                                      "\tdrawTreeSetEulers(9, e);\n");
+    EXPECT_LT(rest, 12);
+    EXPECT_GT(keyed, rest + 10);
+    EXPECT_GT(turned, rest + 10);
+}
+
+// A prop bound to another world object's tree through `script play`: world object 0 carries a
+// chain of three nodes down the y axis, world object 1 (a cube around the chain's last pivot) a
+// tree of one node. Bound to node 2 (createPropNodeBonesTree) and drawn by the draw set through
+// the shared tree, the prop follows the chain: a turn of node 1 moves it across the view. The
+// binding is undone when the play stops: each play ends "restored yes".
+TEST(CliScriptRender, APropFollowsTheTreeItIsBoundTo) {
+    const std::string here = std::filesystem::current_path().string();
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        CObject3D* body = new CObject3D;
+        body->Cube(1, 1, 1);
+        CObject3D* prop = new CObject3D;
+        prop->Cube(1, 1, 1);
+        // Skinned as a one-node object is: every vertex on node 0 alone.
+        for (CObject3D* o : {body, prop})
+            for (int i = 0; i < o->nVertices; i++) {
+                for (int k = 0; k < 4; k++) o->Vertices[i].Index[k] = 0;
+                o->Vertices[i].Diffuse.Init(1, 0, 0, 0);
+            }
+        for (int i = 0; i < prop->nVertices; i++) prop->Vertices[i].Stok.y -= 4.0f;
+        for (CObject3D* o : {body, prop}) {
+            o->Coo.Init(0, 0, 0);
+            o->Rot.Init(0, 0, 0);
+            levels::AddWorld(*z, o);
+        }
+        z->WorldTrees[0] = BoneTree({vmake(0, 0, 0), vmake(0, -2, 0), vmake(0, -4, 0)}, {-1, 0, 1});
+        z->WorldTrees[1] = BoneTree({vmake(0, -4, 0)}, {-1});
+        z->WorldTrees[0]->Skinned = z->WorldTrees[1]->Skinned = 1;
+        std::vector<unsigned char> white(4 * 4 * 4, 255);
+        z->InitTexture(0, white.data(), 4, 4);
+        ASSERT_TRUE(z->Save("props.zor", false, 0, false, 0));
+        z->Clean();
+    }
+    writeText((here + "/skin.fx").c_str(),
+              "[DEFINES]\n\tMATRIX VIEWPROJ;\n\tMATRIX PALETTE[192];\n\tPSCONST red=1.0,0.0,0.0,1.0;\n[TECHNIQUE]\n\tModel3\n"
+              "[PASS0]\n\t[POSITION]\n\t\tpos = iWeights.xxxx*iPos*4PALETTE[iWIndices.x] + "
+              "iWeights.yyyy*iPos*4PALETTE[iWIndices.y];\n\t\toPos = pos *4 VIEWPROJ;\n\t[SHADER]\n\t\tOut = red;\n[END]\n");
+    setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto play = [&](const char* name, const std::string& pose) {
+        writeText((here + "/" + name + ".kss").c_str(),
+                  "vector e;\nvoid skin()\n{\n\tsetViewProj(0, \"VIEWPROJ\");\n}\nvoid OPEN()\n{\n\tsetFov(90.0);\n"
+                  "\tcreateShaderTree(0, \"skin.fx\");\n\tcreatePropNodeBonesTree(1, 0, 2);\n}\nvoid LOOP()\n{\n\trenderBEGIN();\n"
+                  "\tsetCamera(0.0, -2.0, -12.0);\n\tsetTarget(0.0, -2.0, 0.0);\n\tclearRenderRGBA(0.25, 0.25, 0.3, 1.0);\n"
+                  "\tdrawTreeSetWO(1);\n\tdrawTreeSetScale(1, 1, 1);\n\tdrawTreeSetPosition(0, 0, 0);\n\tdrawTreeCalculateMatrix();\n"
+                  "\tdrawTreeSetShader(0, \"skin\");\n\tdrawTreeInterpolateKeys(0, 0, 0.0);\n" + pose +
+                  "\tdrawTreeDraw();\n\trenderEND();\n\te.z = 0.0;\n\tdrawTreeSetEulers(1, e);\n}\nvoid CLOSE()\n{\n}\n");
+        std::string out, err;
+        EXPECT_EQ(run({"script", "play", here + "/props.zor", "--script", here + "/" + name + ".kss", "--frames", "2", "--shot",
+                       here + "/" + name + ".png", "--size", "256x256"},
+                      &out, &err),
+                  0)
+            << name << "\n" << out << err;
+        EXPECT_NE(out.find("restored yes\n"), std::string::npos) << name << "\n" << out;
+        return RedsOf(here + "/" + name + ".png");
+    };
+    const Reds rest = play("rest", "");
+    const Reds turned = play("turned", "\te.x = 0.0;\n\te.y = 0.0;\n\te.z = 60.0;\n\tdrawTreeSetEulers(1, e);\n");
+    EXPECT_GT(rest.count, 100);
+    EXPECT_GT(turned.count, 100);
+    EXPECT_GT(std::abs(turned.column - rest.column), 10.0);
 }
