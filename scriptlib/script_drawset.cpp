@@ -198,6 +198,33 @@ int drawClone(ZOR& current, ZOR& C) {
     return 0;
 }
 
+// The secondary scene's texture and lightmap containers and lightmap list current on the device
+// while its clone draws, the device's own given back on every path out. The current scene stays
+// the running one (unlike SecondarySceneSwitch): the script's shader function sets the current
+// scene's slot.
+class SecondaryContainers {
+public:
+    explicit SecondaryContainers(SecondaryScene* s) : R(ScriptRenderDevice()) {
+        if (s->TextureContainer) R.SetTextureContainer(s->TextureContainer);
+        if (s->LightmapContainer) R.SetLightmapContainer(s->LightmapContainer);
+        if (s->LightmapList) {
+            list = R.LightmapList;
+            R.LightmapList = s->LightmapList;
+        }
+    }
+    ~SecondaryContainers() {
+        if (R.OwnTextures && R.Textures != R.OwnTextures) R.SetTextureContainer(R.OwnTextures);
+        if (R.OwnLightmaps && R.Lightmaps != R.OwnLightmaps) R.SetLightmapContainer(R.OwnLightmaps);
+        if (list) R.LightmapList = list;
+    }
+    SecondaryContainers(const SecondaryContainers&) = delete;
+    SecondaryContainers& operator=(const SecondaryContainers&) = delete;
+
+private:
+    C3DAPIBASE& R;
+    CList<CLightmap>* list = nullptr;
+};
+
 }  // namespace
 
 void ResetDrawSetRegisters() {
@@ -401,9 +428,7 @@ int script_draw_added_draw(Variable*) {
         if (DA_CloneSecondary < 0) return drawClone(current, S);
         if (!secondaryScene(DA_CloneSecondary)) return -1;
         popDataClones(SCENES[DA_CloneSecondary]);
-        // The secondary scene's textures and lightmaps while its clone draws; the switch gives the
-        // device its own containers back on every path out.
-        SecondarySceneSwitch sw(DA_CloneSecondary);
+        SecondaryContainers use(SCENES[DA_CloneSecondary]);
         return drawClone(current, *SCENES[DA_CloneSecondary]->Scene);
     }
     const int n = DA_wo;

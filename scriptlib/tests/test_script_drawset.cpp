@@ -6,7 +6,9 @@
 #include "image/png.h"
 #include "core/framestate.h"
 #include "scriptlib/script_fxmeshes.h"
+#include "render/textures.h"
 #include "scene/secondary.h"
+#include "scene/vertexbuffers.h"
 #include "scene/tests/framescene.h"
 #include "scriptlib/script_drawset.h"
 #include "scriptlib/tests/scriptruns.h"
@@ -289,4 +291,76 @@ TEST_F(ScriptDrawSet, EffectMeshesDrawWhereTheyArePlaced) {
             EXPECT_FALSE(lit(vmake(4, -3, 2)));
         }
     }
+}
+
+// A clone of a secondary scene drawn by the draw set takes that scene's textures: the scene in
+// slot 5 holds a cube and a clone of it, its texture 0 green in its own container, while the
+// device's own texture 0 is not; the drawn clone is green, and afterwards the device's own
+// containers are current again. An empty slot gives -1 and changes no container.
+TEST_F(ScriptDrawSet, ASecondarySceneCloneShowsThatScenesTexture) {
+    const char* const TEXTURED =
+        "[DEFINES]\n\tTEXTURE Tex;\n\tMATRIX WVP;\n[TECHNIQUE] Model3\n[PASS0]\n\t[POSITION]\n\t\toPos = iPos *4 WVP;\n"
+        "\t[MAPPING0]\n\t\toTexture0.xy = iTexture0.xy;\n\t[SHADER]\n\t\tt = coord(Tex0);\n\t\tOut = sample(0,t.xy);\n"
+        "\t\tOut.a = 1.0;\n\t[RENDER_STATE]\n\t\tBlend False\n\t\tTexture[0] Tex\n\t\tTextureCoordinate[0] TexCoo0\n[END]\n";
+    std::vector<unsigned char> green(4 * 4 * 4, 0);
+    for (size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+    CTextureAPIContainer* own = Render.Textures;
+    SecondaryScene* s = new SecondaryScene;
+    ZOR* other = new ZOR;
+    s->Scene = other;
+    other->RenderDevice = &Render;
+    CObject3D* cube = new CObject3D;
+    cube->Cube(2, 2, 2);
+    for (int v = 0; v < cube->nVertices; v++) cube->Vertices[v].Diffuse.Init(1, 1, 1, 1);
+    for (int f = 0; f < cube->nFaces; f++) cube->Faces[f].nT = 0;
+    other->AddedObjects[0] = cube;
+    other->NbAddedObjects = 1;
+    other->AddedVB[0] = Render.CreateMultiGroupFrom(cube, VB_ADDED);
+    ASSERT_NE(other->AddedVB[0], nullptr);
+    other->resetClone(0);
+    other->Clones[0].Type = 2;
+    other->Clones[0].WO = 0;
+    other->Clones[0].Position = vmake(-5, -1.5f, 3);
+    other->Clones[0].Scale = vmake(1, 1, 1);
+    other->Clones[0].Rotation = vmake(0, 0, 0);
+    other->NbClones = 1;
+    CTextureAPIContainer* theirs = new CTextureAPIContainer;
+    theirs->init(&Render);
+    theirs->create(0, 4, 4, green.data(), 4, 4, 1);
+    s->TextureContainer = theirs;
+    SCENES[5] = s;
+    std::string body = "r = drawSecondaryCloneSetWO(5, 0);\nr = drawCloneCalculateMatrix();\nr = drawCloneSetShader(0, \"tex\");\n"
+                       "r = drawCloneDraw();\nr2 = drawSecondaryCloneSetWO(6, 0);\nr2 = drawCloneSetShader(0, \"tex\");\n"
+                       "r2 = drawCloneDraw();\n";
+    std::string src = "strcpy(src, \"\");\n";
+    const std::string text = TEXTURED;
+    for (size_t at = 0; at < text.size(); at += 100)
+        src += "strncpy(tmp, src, 9999, " + quoted(text.substr(at, 100)) + ", 9999);\nstrcpy(src, tmp);\n";
+    src += "createShaderFromStringNormal(0, src);\n";
+    InitTranslate();
+    program = std::make_unique<Program>();
+    const std::vector<std::string> m = CompileSceneScript(
+        program.get(), std::string(GLOBALS) + "void tex()\n{\nsetWorldViewProj(0, \"WVP\");\nsetShaderTexture(0, \"Tex\", 0);\n}\n" +
+                           ScriptWithLoop("", src + body));
+    ASSERT_TRUE(m.empty()) << m[0];
+    Render.BEGIN();
+    Render.SetParams(9, 20);
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    RunSceneScript(program.get(), 1);
+    Render.Flush();
+    glFinish();
+    const std::vector<unsigned char> rgba = gltest_read_rgba(0, 0, W, H);
+    Render.END();
+    EXPECT_EQ(TakeScriptError(), "");
+    EXPECT_EQ(global("r").intValue, 0);
+    EXPECT_EQ(global("r2").intValue, -1);
+    EXPECT_EQ(Render.Textures, own);
+    Render.LoadWorldMatrixId();
+    const long at = WindowPixel(vmake(-5, -1.5f, 3));
+    ASSERT_GE(at, 0);
+    EXPECT_GT(rgba[4 * (size_t)at + 1], 200);
+    EXPECT_LT(rgba[4 * (size_t)at], 60);
+    // The run's stop freed the secondary scene with its scene object and containers.
+    EXPECT_EQ(SCENES[5], nullptr);
+    Render.SetTextureContainer(own);
 }
