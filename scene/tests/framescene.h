@@ -2,6 +2,7 @@
 // and one point light, drawn by the frame driver's view pass and read back.
 #pragma once
 
+#include "image/png.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 #include "scene/stencilframe.h"
@@ -10,6 +11,8 @@
 #include "scene/zor.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -20,6 +23,18 @@ constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
 const CVector BOX_LO{-1.5f, -2.5f, -1.5f}, BOX_HI{1.5f, -0.5f, 1.5f};
 const CVector LIGHT{4.0f, -7.0f, -3.0f};
 const CVector EYE{0.0f, -14.0f, -13.0f}, TARGET{0, 0, 1.0f};
+
+// The window's pixels read back (rows from the bottom) kept as DIR/NAME.png, upright, when
+// KESTOMAR_TEST_SHOTS=DIR is set.
+inline void KeepShot(const std::vector<unsigned char>& rgba, const std::string& name) {
+    const char* folder = std::getenv("KESTOMAR_TEST_SHOTS");
+    if (!folder) return;
+    std::vector<unsigned char> rows(rgba.size());
+    for (int y = 0; y < H; y++)
+        std::copy(&rgba[4 * (size_t)(H - 1 - y) * W], &rgba[4 * (size_t)(H - y) * W], &rows[4 * (size_t)y * W]);
+    IMAGE_DATAS image = {rows.data(), W, H, 1, 0};
+    QUICKSAVE_PNG((std::string(folder) + "/" + name + ".png").c_str(), &image, 0);
+}
 
 struct StencilFrame : SceneOnDevice {
     int box = -1;

@@ -35,14 +35,7 @@ struct ScriptClonesDrawn : StencilFrame {
         glFinish();
         std::vector<unsigned char> rgba = gltest_read_rgba(0, 0, W, H);
         Render.END();
-        if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) {
-            std::vector<unsigned char> rows(rgba.size());
-            for (int y = 0; y < H; y++)
-                std::copy(&rgba[4 * (size_t)(H - 1 - y) * W], &rgba[4 * (size_t)(H - y) * W], &rows[4 * (size_t)y * W]);
-            IMAGE_DATAS image = {rows.data(), W, H, 1, 0};
-            const std::string path = std::string(folder) + "/" + name + ".png";
-            QUICKSAVE_PNG(path.c_str(), &image, 0);
-        }
+        KeepShot(rgba, name);
         return rgba;
     }
 };

@@ -211,13 +211,7 @@ TEST_F(ScriptDrawSet, TheDrawPutsTheSelectionWhereItsMatrixPlacesIt) {
     Render.END();
     ASSERT_EQ(error, "");
     EXPECT_EQ(global("r2").intValue, 0);
-    if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) {
-        std::vector<unsigned char> rows(rgba.size());
-        for (int y = 0; y < H; y++)
-            std::copy(&rgba[4 * (size_t)(H - 1 - y) * W], &rgba[4 * (size_t)(H - y) * W], &rows[4 * (size_t)y * W]);
-        IMAGE_DATAS image = {rows.data(), W, H, 1, 0};
-        QUICKSAVE_PNG((std::string(folder) + "/drawset.png").c_str(), &image, 0);
-    }
+    KeepShot(rgba, "drawset");
     Render.LoadWorldMatrixId();
     const CVector centre = vscale(vadd(BOX_LO, BOX_HI), 0.5f);
     const long moved = WindowPixel(vadd(centre, vmake(6, 0, 3)));
@@ -268,13 +262,7 @@ TEST_F(ScriptDrawSet, EffectMeshesDrawWhereTheyArePlaced) {
         const std::vector<unsigned char> rgba = gltest_read_rgba(0, 0, W, H);
         Render.END();
         ASSERT_EQ(TakeScriptError(), "") << c.name;
-        if (const char* folder = std::getenv("KESTOMAR_TEST_SHOTS")) {
-            std::vector<unsigned char> rows(rgba.size());
-            for (int y = 0; y < H; y++)
-                std::copy(&rgba[4 * (size_t)(H - 1 - y) * W], &rgba[4 * (size_t)(H - y) * W], &rows[4 * (size_t)y * W]);
-            IMAGE_DATAS image = {rows.data(), W, H, 1, 0};
-            QUICKSAVE_PNG((std::string(folder) + "/" + c.name + ".png").c_str(), &image, 0);
-        }
+        KeepShot(rgba, c.name);
         Render.LoadWorldMatrixId();
         auto lit = [&](CVector p) {
             const long i = WindowPixel(p);
