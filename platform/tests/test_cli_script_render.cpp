@@ -522,3 +522,47 @@ TEST(CliScriptRender, APropFollowsTheTreeItIsBoundTo) {
     EXPECT_GT(turned.count, 100);
     EXPECT_GT(std::abs(turned.column - rest.column), 10.0);
 }
+
+// The effect meshes through `script play`: a frame of the drawset room's eye with a shock wave on
+// the floor below the line of sight, a bubble and a column of smoke beside it, blended in white
+// (the scene's texture 0) over the clear colour. Each shows: the wave as a wide ring low in the
+// view, the bubble to one side, the smoke to the other.
+TEST(CliScriptRender, TheEffectMeshesShowWhereTheyArePlaced) {
+    const std::string here = std::filesystem::current_path().string();
+    writeDrawSetRoom(here);
+    if (HasFatalFailure()) return;
+    setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto play = [&](const char* name, const char* draw) {
+        writeText((here + "/" + name + ".kss").c_str(),
+                  std::string("vector p;\nvector s;\nvector r;\nvector amb;\nvector col;\nvoid OPEN()\n{\n\tsetFov(90.0);\n}\n"
+                              "void LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(3.0, 4.0, 2.0);\n\tsetTarget(15.0, 6.0, 17.0);\n"
+                              "\tclearRenderRGBA(0.25, 0.25, 0.3, 1.0);\n\tcol.x = 1.0;\n\tcol.y = 1.0;\n\tcol.z = 1.0;\n") +
+                      draw + "\trenderEND();\n}\nvoid CLOSE()\n{\n}\n");
+        std::string out, err;
+        EXPECT_EQ(run({"script", "play", here + "/drawset.zor", "--script", here + "/" + name + ".kss", "--frames", "2",
+                       "--shot", here + "/" + name + ".png", "--size", "256x256"},
+                      &out, &err),
+                  0)
+            << name << "\n" << out << err;
+        // The bright pixels' count and mean column and row.
+        const Shot shot((here + "/" + name + ".png").c_str());
+        Reds b;
+        for (int y = 0; y < shot.image.Y; y++)
+            for (int x = 0; x < shot.image.X; x++)
+                if (shot.channel(x, y, 0) > 150 && shot.channel(x, y, 1) > 150 && shot.channel(x, y, 2) > 150)
+                    b.count++, b.column += x, b.row += y;
+        if (b.count) b.column /= b.count, b.row /= b.count;
+        return b;
+    };
+    const Reds wave = play("wave", "\tp.x = 15.0;\n\tp.y = 8.0;\n\tp.z = 17.0;\n\ts.x = 1.0;\n\ts.y = 1.0;\n\ts.z = 1.0;\n"
+                                   "\tfxDrawChocWave(p, s, r, amb, col, 1.0, 0);\n");
+    const Reds bubble = play("bubble", "\tp.x = 13.0;\n\tp.y = 5.0;\n\tp.z = 18.0;\n\tfxDrawBubble(p, 1.0, r, amb, col, 1.0, 0);\n");
+    const Reds smoke = play("smoke", "\tp.x = 17.0;\n\tp.y = 6.0;\n\tp.z = 15.0;\n\ts.x = 0.3;\n\ts.y = 2.0;\n\ts.z = 0.0;\n"
+                                     "\tfxDrawSmoky(p, s, r, amb, col, 1.0, 0);\n");
+    EXPECT_GT(wave.count, 300);
+    EXPECT_GT(wave.row, 128.0);
+    EXPECT_GT(bubble.count, 50);
+    EXPECT_GT(smoke.count, 20);
+    EXPECT_GT(std::abs(bubble.column - smoke.column), 20.0);
+}
