@@ -13,6 +13,8 @@
 #include <fstream>
 #include <unistd.h>
 
+extern const char* const kestomar_test_data_dir;
+
 namespace {
 
 using namespace bonekeyscheck;
@@ -274,6 +276,46 @@ TEST_F(BoneFiles, WorkFileAndBackup)
     frame("");
     EXPECT_EQ(messages().back(), "There is nothing to do with your selection.");
     EXPECT_TRUE(UnchangedOutside(other, Scene.WorldTrees[0], 1, 0));
+}
+
+// Files written by hand (editor/tests/data/skeletons): a three-bone arm whose elbow turns a quarter
+// about z at its second key, and a DATAANIM file of the same bones' two keys.
+TEST_F(BoneFiles, HandWrittenFiles)
+{
+    WorldWithTree(Chain(2));
+    const std::string data = std::string(kestomar_test_data_dir) + "/skeletons/";
+    command_wotree(13570);
+    frame(data + "arm.xml");
+    CTree* t = Scene.WorldTrees[0];
+    ASSERT_EQ(t->NbNodes(), 3);
+    EXPECT_EQ(t->Node(2)->Father->Id, 1);
+    EXPECT_NEAR(t->Node(2)->Pivot.x, 1.5f, 1e-6f);  // offsets from the parent made absolute
+    EXPECT_NEAR(t->Node(1)->KeyQuaternion[1].z, 0.70710678f, 1e-6f);
+    EXPECT_NEAR(t->Node(1)->KeyTranslation[1].y, 0.25f, 1e-6f);
+    EXPECT_EQ(t->Node(1)->KeyQuaternion[2].w, 1);  // past the file's keys: the rest key
+    // Its animation from key 10 on, into the bone of the track's name (the loaded bones are numbered).
+    std::snprintf(t->Node(1)->Name, NODE_NAME, "elbow");
+    KEYFRAMER_KEYNUM = 10;
+    command_wotree(13571);
+    frame(data + "arm.xml");
+    EXPECT_NEAR(t->Node(1)->KeyQuaternion[11].z, 0.70710678f, 1e-6f);
+    EXPECT_EQ(t->Node(1)->KeyQuaternion[9].w, 1);
+    std::snprintf(t->Node(1)->Name, NODE_NAME, "node1");
+    // The DATAANIM file from key 100 (no feet or head: the translations as they stand), then fitted
+    // into 24 keys from 200: the first is the file's first, the last its last.
+    KEYFRAMER_KEYNUM = 100;
+    command_wotree(30978);
+    frame(data + "arm.dataanim");
+    EXPECT_NEAR(t->Node(2)->KeyQuaternion[101].x, 0.70710678f, 1e-6f);
+    EXPECT_NEAR(t->Node(0)->KeyTranslation[101].x, 0.5f, 1e-6f);
+    EXPECT_NEAR(t->Node(1)->KeyTranslation[101].y, 0.25f, 1e-6f);
+    KEYFRAMER_KEYNUM = 200;
+    command_wotree(39427);
+    frame(data + "arm.dataanim");
+    EXPECT_NEAR(t->Node(2)->KeyQuaternion[200].w, 1, 1e-6f);
+    EXPECT_NEAR(t->Node(2)->KeyQuaternion[223].x, 0.70710678f, 1e-5f);
+    EXPECT_EQ(t->Node(2)->KeyQuaternion[224].w, 1);
+    EXPECT_EQ(START_XML_SKELETION_ANIM, 0);
 }
 
 // XML and DATAANIM saves then loads over random trees give back the nodes and keys.
