@@ -230,9 +230,13 @@ namespace {
 // Writes each passed test that ran alone on the main thread to DIR/PROGRAM.txt (shards of one
 // program append to the same file, a line a write): it started no thread of ours and no process
 // but outside tools, and no thread of ours kept from before it ran (its CPU clock stood still).
+// Every test's source goes to DIR/PROGRAM.sources, "free FILE" or "runs FILE" (any other test):
+// the ThreadSanitizer build leaves out the sources whose tests are all free (scripts/tsan-skips).
 class ThreadFreeRecorder : public testing::EmptyTestEventListener {
 public:
-    explicit ThreadFreeRecorder(const std::string& file) : fd_(open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {}
+    ThreadFreeRecorder(const std::string& file, const std::string& sources)
+        : fd_(open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)),
+          sourcesFd_(open(sources.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {}
     void OnTestStart(const testing::TestInfo&) override
     {
         std::lock_guard<std::mutex> hold(aliveLock);
@@ -256,13 +260,20 @@ public:
             }
             keptRan = keptRan || endedWhileAlive != ended_;
         }
-        if (fd_ < 0 || !test.result()->Passed() || threadsStarted != started_ || keptRan || processStarted) return;
-        const std::string line = std::string(test.test_suite_name()) + "." + test.name() + "\n";
-        if (write(fd_, line.data(), line.size()) != (ssize_t)line.size()) fprintf(stderr, "cannot record %s", line.c_str());
+        const bool free = test.result()->Passed() && threadsStarted == started_ && !keptRan && !processStarted;
+        Write(sourcesFd_, std::string(free ? "free " : "runs ") + test.file() + "\n");
+        if (free) Write(fd_, std::string(test.test_suite_name()) + "." + test.name() + "\n");
     }
 
 private:
+    static void Write(int fd, const std::string& line)
+    {
+        if (fd >= 0 && write(fd, line.data(), line.size()) != (ssize_t)line.size())
+            fprintf(stderr, "cannot record %s", line.c_str());
+    }
+
     int fd_;
+    int sourcesFd_;
     int started_ = 0;
     int ended_ = 0;
 };
@@ -309,10 +320,10 @@ private:
     std::filesystem::path base_;
 };
 
-// DIR/PROGRAM.txt for the program at PATH.
-std::string ProgramList(const char* dir, const char* path)
+// DIR/PROGRAM.txt (or another extension) for the program at PATH.
+std::string ProgramList(const char* dir, const char* path, const char* extension = ".txt")
 {
-    return std::string(dir) + "/" + std::filesystem::path(path).filename().string() + ".txt";
+    return std::string(dir) + "/" + std::filesystem::path(path).filename().string() + extension;
 }
 
 // The tests of FILE, one a line, taken out of the filter.
@@ -354,7 +365,7 @@ int main(int argc, char** argv)
     if (shard) testing::UnitTest::GetInstance()->listeners().Append(new FolderPerTest(dir));
 #ifdef KESTOMAR_COUNT_THREADS
     if (const char* record = getenv("KESTOMAR_RECORD_THREAD_FREE"))
-        testing::UnitTest::GetInstance()->listeners().Append(new ThreadFreeRecorder(ProgramList(record, program)));
+        testing::UnitTest::GetInstance()->listeners().Append(new ThreadFreeRecorder(ProgramList(record, program), ProgramList(record, program, ".sources")));
 #endif
     if (const char* skip = getenv("KESTOMAR_SKIP_THREAD_FREE")) SkipListed(ProgramList(skip, program));
     return RUN_ALL_TESTS();
