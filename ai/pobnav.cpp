@@ -307,7 +307,7 @@ int ImpostorHull(int i, CObject3D* o, int level, int size, bool subdivided)
     if (slot < 0) return -1;
     CObject3D* n = Scene.AddedObjects[slot];
     n->InverseOrientation();
-    if (level == 2 && subdivided) {
+    for (int pass = 0; level == 2 && subdivided && pass < 3; pass++) {
         if (CObject3D* finer = n->Tesselate2()) {
             finer->Coo = n->Coo;
             finer->Rot = n->Rot;

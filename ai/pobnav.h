@@ -34,6 +34,6 @@ int SpriteStack(int i, CObject3D* o, int kind, int added, int n);
 // The impostor of o as the editor's commands make it: the hull of CreateNavMeshPOB2 (level 1
 // boxes, 2 star) turned inside out, named "IMPTEX" and textured at size (128 to 1024) from o by
 // GenerateTextureFromVerticesColorRefTotal (textures/cloudhooks.h; while that hook is null the
-// hull stays untextured), turned back for the box levels; a star replaced by its subdivision
-// (every face in four) before it is textured when subdivided. Returns the new added slot or -1.
+// hull stays untextured), turned back for the box levels; a star replaced three times by its
+// subdivision (every face in four) before it is textured when subdivided. Returns the new added slot or -1.
 int ImpostorHull(int i, CObject3D* o, int level, int size, bool subdivided = false);

@@ -148,7 +148,7 @@ const std::unordered_map<int, const CommandRow*>& cases()
     static const std::unordered_map<int, const CommandRow*> byId = [] {
         std::unordered_map<int, const CommandRow*> m;
         int n = 0;
-        for (auto family : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands,
+        for (auto family : {PointCloudCommands, CloudMeshingCommands, CloudEditCommands, TextureToolCommands, ResolutionCommands, NavigationCommands,
                              RemodelCommands, FrameToolCommands, ListConversionCommands, CopyCommands,
                              SelectionCommands,
                              TransformCommands, ModeCommands, DegenerateCommands, RebuildCommands,

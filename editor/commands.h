@@ -80,6 +80,12 @@ struct CommandRow {
 // point clouds and scans, the splat reconstructions from camera markers and the markers' depth
 // alpha (editor/pointcloudcommands.cpp).
 const CommandRow* PointCloudCommands(int& count);
+// The meshing of point clouds: grid triangulations, ball pivoting, marching cubes, the surfaces
+// pivoted again and the conversion of an object into a point cloud (editor/cloudmeshcommands.cpp).
+const CommandRow* CloudMeshingCommands(int& count);
+// The editing of clouds' points: deletion, thinning, inversions, selections by normal, averages,
+// the replacement inside or outside another object (editor/cloudeditcommands.cpp).
+const CommandRow* CloudEditCommands(int& count);
 // Points the splat commands reconstruct from at most (2^21): larger clouds are thinned to it, and
 // the packed splats cut clouds of up to four times as many less one into quarters; tests lower it.
 extern int SPLAT_COMMAND_POINTS;

@@ -494,6 +494,8 @@ void normalDensity(int id, int)
 {
     CObject3D* cloud = currentCloud();
     if (!cloud) return;
+    // Clouds above the splat limit are thinned to it first.
+    ThinPointCloud(cloud, SPLAT_COMMAND_POINTS);
     if (id == 16704) SelectNormalDensityVertices(cloud, 40, 2);
     else SelectNormalDensityVertices(cloud, 28, 4);
     enterVertexSelection();

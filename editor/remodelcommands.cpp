@@ -13,19 +13,24 @@
 #include "core/messages.h"
 #include "editor/globals.h"
 #include "editor/messages.h"
+#include "editor/toolbarstate.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 #include "modelling/bumprelief.h"
 #include "modelling/cleanup.h"
 #include "modelling/current.h"
+#include "modelling/parts.h"
+#include "modelling/shaping.h"
 #include "platform/shell/mouse.h"
 #include "pointcloud/colorref.h"
 #include "pointcloud/dissociate.h"
 #include "pointcloud/lightcopies.h"
 #include "pointcloud/occupancy.h"
 #include "pointcloud/projectors.h"
+#include "pointcloud/recombine.h"
 #include "pointcloud/reduction.h"
+#include "pointcloud/retriangulate.h"
 #include "pointcloud/retexture.h"
 #include "pointcloud/shading.h"
 #include "pointcloud/symmetrydepth.h"
@@ -377,6 +382,95 @@ void composeForReduce(int, int)
     EndProgressBar();
 }
 
+// "Remodelize Delaunay" and its colour, remap and colour-mapping forms (16300 to 16315, 16397 to
+// 16404): the object re-triangulated over a grid of `value` cells across its thinnest extent,
+// with the row's texture mode.
+void delaunay(int id, int)
+{
+    struct Family {
+        int ids[6];
+        int values[6];
+        int textureMode;
+    };
+    static const Family FAMILIES[4] = {
+        {{16300, 16301, 16302, 16303, 16397, 16398}, {10, 20, 30, 50, 60, 80}, 0},
+        {{16304, 16305, 16306, 16307, 16401, 16402}, {10, 20, 30, 40, 50, 60}, 2},
+        {{16308, 16309, 16310, 16311, 16403, 16404}, {10, 20, 30, 40, 50, 60}, 1},
+        {{16312, 16313, 16314, 16315, 16399, 16400}, {10, 20, 30, 40, 50, 60}, 3},
+    };
+    int value = 10, mode = 0;
+    for (const Family& f : FAMILIES)
+        for (int k = 0; k < 6; k++)
+            if (f.ids[k] == id) value = f.values[k], mode = f.textureMode;
+    remodel({1, true, false, "RE-MODELIZE DELAUNAY"},
+            [&](CObject3D* o) { return ReModelizeObjectTriangulateMesh(o, value, mode, 0); });
+}
+
+// "ReModelize Mesh among Textures" (15659): the faces regrouped by texture, each group with
+// vertices of its own, for the selected objects of the active list or the current one.
+void remodelAmongTextures(int, int)
+{
+    if (!TOGGLE_SELECTION) {
+        RemodelizeTex(Scene.CurrentWorldObject, TOGGLE_ADDED);
+        return;
+    }
+    const int n = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    for (int i = 0; i < n && i < SCENE_OBJECTS; i++)
+        if (WorldObjectSelected[i]) RemodelizeTex(i, TOGGLE_ADDED);
+}
+
+// "ReModelize Mesh Combine Cylindrical Texture" (16497) and "... Planar XZ Texture" (16507): the
+// current object's colours recombined with the strip's chosen texture under a new mapping; the
+// left Shift key shades by the texture's brightness instead of averaging.
+void combineTexture(int id, int)
+{
+    if (TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    int i = -1;
+    CObject3D* o = current(i);
+    if (!o) return;
+    if (SELECTED_TEXTURE < 0 || SELECTED_TEXTURE >= SCENE_TEXTURES) {
+        POK_ERRORMESSAGE("You must select a texture to combine.");
+        return;
+    }
+    const int slot = CORRESPONDACE_TEXTURE[SELECTED_TEXTURE];
+    const int mode = shiftHeld() ? 1 : 0;
+    if (id == 16497) RemodelizeCombineTex(o, slot, mode);
+    else RemodelizeCombineTex2(o, slot, mode);
+}
+
+// "Select Low Opacity" (16746): the splats of a Gaussian splat set that are nearly transparent.
+void selectLowOpacity(int, int)
+{
+    if (refused()) return;
+    int i = -1;
+    CObject3D* o = current(i);
+    if (!TOGGLE_ADDED || !o) return;
+    busy();
+    if (o->Status != SPLATS) {
+        nothingToDo();
+        return;
+    }
+    for (int v = 0; v < o->nVertices; v++)
+        if (o->Vertices[v].Diffuse.a < 0.2f) o->Vertices[v].tag2 = 1;
+    for (int f = 0; f < o->nFaces; f++) {
+        CFace& g = o->Faces[f];
+        if (o->Vertices[g.v0].Diffuse.a < 0.2f || o->Vertices[g.v1].Diffuse.a < 0.2f ||
+            o->Vertices[g.v2].Diffuse.a < 0.2f)
+            g.tag2 = 1;
+    }
+    Scene.VertexSelection = 1;
+    Scene.FaceSelectionMode = Scene.FaceCreationMode = 0;
+    TOGGLE_SELECTSHAPE = TOGGLE_SELECTPATHS = 0;
+    if (SendMessage) {
+        SendMessage(1, 12, 40202, 3);
+        for (int b : {40222, 40096, 45000, 45001}) SendMessage(1, 12, b, 1);
+    }
+    SetEnablingStateToolBar();
+}
+
 const CommandRow rows[] = {
     {16452, reduce, true},          {16453, reduce, true},         {16454, reduce, true},
     {16455, reduce, true},          {16456, reduce, true},         {16457, reduce, true},
@@ -395,6 +489,14 @@ const CommandRow rows[] = {
     {16823, depthThickness, false}, {16824, depthThickness, false}, {16825, depthThickness, false},
     {16330, mappingDissociate, false},
     {16615, compose, false},        {16037, composeForReduce, false},
+    {16300, delaunay, false}, {16301, delaunay, false}, {16302, delaunay, false}, {16303, delaunay, false},
+    {16397, delaunay, false}, {16398, delaunay, false}, {16304, delaunay, false}, {16305, delaunay, false},
+    {16306, delaunay, false}, {16307, delaunay, false}, {16401, delaunay, false}, {16402, delaunay, false},
+    {16308, delaunay, false}, {16309, delaunay, false}, {16310, delaunay, false}, {16311, delaunay, false},
+    {16403, delaunay, false}, {16404, delaunay, false}, {16312, delaunay, false}, {16313, delaunay, false},
+    {16314, delaunay, false}, {16315, delaunay, false}, {16399, delaunay, false}, {16400, delaunay, false},
+    {15659, remodelAmongTextures, false}, {16497, combineTexture, false}, {16507, combineTexture, false},
+    {16746, selectLowOpacity, false},
 };
 
 }  // namespace

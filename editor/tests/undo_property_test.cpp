@@ -19,6 +19,7 @@
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/savedhooks.h"
+#include "modelling/scenehooks.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/shaping.h"
@@ -50,6 +51,10 @@ enum Mode : unsigned {
     FACES = 16,         // face-selection mode (the fixtures tag some faces)
     CREATING = 32,      // face-creation mode
     TEXTURES = 64,      // the texture strip's entry 0 chosen: slot 3 (texture and bump map)
+    CLOUD = 128,        // the last world object current: the point cloud of the second fixture
+    // Run alone only, never in the random sequences: their meshes take a new texture slot for
+    // their vertex colours, which the object's undo record does not give back.
+    ALONE = 256,
 };
 
 struct Undoable {
@@ -289,6 +294,19 @@ const std::vector<Undoable> UNDOABLE = {
     {"UPSCALE 2X all", 16061, {}, TEXTURES},
     {"LOW RELIEF all", 15321, {}, TEXTURES},
     {"UNUSED TEXTURES DELETED", 57285, {}, TEXTURES},
+    // The point-cloud commands, on the second fixture's cloud (a box with faces on the first).
+    {"pc delete selected", 16508, {}, CLOUD | VERTICES},
+    {"pc reduce 3/4", 16511, {}, CLOUD},
+    {"pc reduce 1/5", 16522, {}, CLOUD},
+    {"pc replace interior", 16629, {}, CLOUD | PREVIOUS},
+    {"pc average y", 16697, {}, CLOUD},
+    {"pc average figure", 16737, {}, CLOUD},
+    {"pc to point cloud", 16534, {}, WORLD},
+    {"pc ball pivoting low", 16524, {}, CLOUD | ALONE},
+    {"pc projection ball pivoting", 16525, {}, CLOUD | ALONE},
+    {"pc delaunay", 16509, {}, CLOUD | ALONE},
+    {"pc remodelize surfaces", 16539, {}, WORLD | ALONE},
+    {"pc remodelize delaunay", 16300, {}, WORLD},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
@@ -434,6 +452,33 @@ void fixture(int kind)
         for (int f = 1; f < o->nFaces; f += 4) o->Faces[f].tag2 = 1;
         o->CalculateNormals(-1);
     }
+    // The second fixture's point cloud: 6 x 7 x 7 points on a box, normals outwards, every third
+    // point selected.
+    if (kind == 1) {
+        CObject3D* c = new CObject3D;
+        c->Init(294, 0);
+        int k = 0;
+        for (int axis = 0; axis < 3; axis++)
+            for (int side = -1; side <= 1; side += 2)
+                for (int i = 0; i < 7; i++)
+                    for (int j = 0; j < 7; j++, k++) {
+                        CVertex& v = c->Vertices[k];
+                        v = CVertex{};
+                        float p[3], q[3] = {0, 0, 0};
+                        p[axis] = (float)side;
+                        p[(axis + 1) % 3] = -1 + (2 * i + 1) / 7.0f;
+                        p[(axis + 2) % 3] = -1 + (2 * j + 1) / 7.0f;
+                        q[axis] = (float)side;
+                        v.Stok.Init(p[0], p[1], p[2]);
+                        v.Norm.Init(q[0], q[1], q[2]);
+                        v.Diffuse.Init(0.1f * i, 0.1f * j, 0.5f, 1);
+                        v.tag2 = k % 3 == 0;
+                    }
+        c->Coo = vmake(-2, 1, 4);
+        c->Rot = vmake(0, 0, 0);
+        std::snprintf(c->Name, sizeof c->Name, "cloud");
+        World(c);
+    }
     // A link between the added objects on the second fixture, which the link commands change.
     Scene.NbLinks = 0;
     if (kind == 1) Scene.setlink(0, 1, vmake(0.5f, 1, 0));
@@ -465,6 +510,7 @@ void enter(const Undoable& u, int current)
     const int n = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
     Scene.CurrentWorldObject = n > 0 ? current % n : -1;
     Scene.PreviousWorldObject = (u.mode & PREVIOUS) && n > 1 ? (current + 1) % n : -1;
+    if ((u.mode & CLOUD) && n > 0) Scene.CurrentWorldObject = n - 1;
     if (u.mode & SELECTION) {
         TOGGLE_SELECTION = 1;
         WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
@@ -505,6 +551,8 @@ struct UndoProperty : ::testing::Test {
         ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
         backup_undo = backup_undo_editor;
         backup_undo_replaced = backup_undo_replaced_editor;
+        // The common tail mends invalid placements (a centring of the faceless cloud makes one).
+        ModellingSceneHooks();
         POK_INFO = [](const char*) {};
         // The threaded commands' wait: no window events to pump.
         CommandWaitEvents = [] { return false; };
@@ -606,7 +654,9 @@ TEST_F(UndoProperty, RandomSequencesAreUndoneWhole)
         const int count = 1 + (int)(random() % UNDO_USABLE);
         std::string sequence;
         for (int k = 0; k < count; k++) {
-            const Undoable& u = UNDOABLE[random() % UNDOABLE.size()];
+            const Undoable* pick = &UNDOABLE[random() % UNDOABLE.size()];
+            while (pick->mode & ALONE) pick = &UNDOABLE[random() % UNDOABLE.size()];
+            const Undoable& u = *pick;
             const int current = (int)(random() % 4);
             run(u, current);
             sequence += std::string(sequence.empty() ? "" : ", ") + u.name + "@" + std::to_string(current);
