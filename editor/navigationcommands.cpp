@@ -57,14 +57,18 @@ int resolution(int id, int first)
 
 void voxel(int id, int)
 {
+    EditorPOK_WAIT();
     InitProgressBar("Voxel...");
+    SetValueProgressBar(0.0f);
     CreateVoxelNavMesh(resolution(id, 15660), shiftHeld());
     EndProgressBar();
 }
 
 void horizontalVoxel(int id, int)
 {
+    EditorPOK_WAIT();
     InitProgressBar("Horizontal Voxel...");
+    SetValueProgressBar(0.0f);
     CreateHorizontalVoxelNavMesh(resolution(id, 16020), shiftHeld());
     EndProgressBar();
 }

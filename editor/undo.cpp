@@ -965,6 +965,8 @@ void deleteSnapshot(int id, int log)
     const bool added = TOGGLE_ADDED != 0;
     Modification& m = begin(id, log);
     m.added = added;
+    // The splat builds remove their cloud and append what they build: undone, those go too.
+    m.added_before = Scene.NbAddedObjects;
     keepLinks(m);  // the deletion drops the links of the deleted objects
     ZOR& z = Scene;
     if (TOGGLE_SELECTION) {
@@ -1599,7 +1601,10 @@ void deleteCreated(bool added, int index)
 
 void undoDeletion(Modification& m)
 {
-    if (m.type == 16684 || m.type == 16703) TOGGLE_ADDED = 0;
+    if (m.type == 16684 || m.type == 16703) {
+        TOGGLE_ADDED = 0;
+        truncate(true, m.added_before);
+    }
     const bool added = m.added != 0;
     if (m.mode == 1) {
         // Each back in its slot, in ascending order, and selected again as it was.

@@ -87,6 +87,7 @@ CObject3D* PCPastaFigure(CObject3D* object, int cellCount)
     else AveragePlane(D, 0);
     CObject3D* F = ReModelizeObjectTriangulateOnlyVertices(D, cellCount, -10000, 0, 0, 0, 0);
     ReleaseObject(D);
+    if (!F) return nullptr;  // cancelled
     F->InverseOrientation();
     object->Calculate();
     F->Calculate();

@@ -1,5 +1,7 @@
 #include "pointcloud/bpa.h"
 
+#include "pointcloud/cancel.h"
+
 #include "mesh/vecops.h"
 
 #include <algorithm>
@@ -340,7 +342,11 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
     size_t seedFrom = 0;
     int previousFree = -1;
     bool full = false;
-    while (!full) {
+    // The cells seen: the share of the cloud meshed, polled with the cancel every few pivots.
+    const int cells = free > 0 ? free : 1;
+    CloudProgress progress(0.3f, 0.9f);
+    int pivots = 0;
+    while (!full && !CloudCancelled()) {
         // Only the corners of the last fronts' triangles carry front edges.
         for (MeshPoint* p : touched) p->edges.clear();
         touched.clear();
@@ -349,6 +355,7 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
         SeedResult seed;
         if (!findSeedTriangle(grid, 2 * radius, seed, seedFrom)) break;
         if (!outputTriangle(seed.p0, seed.p1, seed.p2, triangles)) break;
+        progress(1.0 - (double)free / cells);
         const CVector N = vdirection(vcross(vsub(seed.p1->pos, seed.p0->pos), vsub(seed.p2->pos, seed.p0->pos)));
         markVisited(grid, seed.p0, free, touched);
         markVisited(grid, seed.p1, free, touched);
@@ -376,6 +383,13 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
         front.push_back(e2);
 
         while (!front.empty()) {
+            if ((++pivots & 1023) == 0) {
+                progress(1.0 - (double)free / cells);
+                if (CloudCancelled()) {
+                    full = true;
+                    break;
+                }
+            }
             MeshEdge* e = front.front();
             if (e->status != 0) {
                 front.pop_front();

@@ -110,6 +110,7 @@ bool ballIsEmpty(CVector& center, std::vector<MeshPoint*>& points, float radius)
 bool ballIsEmpty(CVector& center, MeshPoint** points, int count, float radius);
 float BPAArea(BPATriangle& t);
 
-// Appends the triangles found to `triangles` from its count; stops when the list is full.
+// Appends the triangles found to `triangles` from its count; stops when the list is full, or
+// early when the editor's command is cancelled (pointcloud/cancel.h). Reports its progress.
 void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangles, bool pointNormals, bool edgeNormals,
                     bool ballSide, bool skipDisabled, float minDot);

@@ -1,5 +1,7 @@
 #include "pointcloud/colorref.h"
 
+#include "pointcloud/cancel.h"
+
 #include "core/messages.h"
 #include "mesh/grid.h"
 #include "mesh/object3d.h"
@@ -185,6 +187,11 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
     while (true) {
         while (cursor < target->nFaces && target->Faces[cursor].tag != 0) cursor++;
         if (cursor >= target->nFaces) break;
+        // A cancel ends the patches as a refusal does: the workers joined, nothing stored.
+        if (CloudCancelled()) {
+            refused = true;
+            break;
+        }
         if ((int)patches.size() >= std::min(COLORREF_PATCH_LIMIT, TEXCOO_ROWS)) {
             // The tile table names no more rectangles: the texture cannot be stored.
             refused = true;

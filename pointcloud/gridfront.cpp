@@ -1,5 +1,7 @@
 #include "pointcloud/gridfront.h"
 
+#include "pointcloud/cancel.h"
+
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -250,7 +252,10 @@ CObject3D* GridFrontTriangulate(CGenerator& builder, CloudGrid& g)
     Front front{builder, g, {}, {}, builder.nVertices};
     CloudSeedCursor seeds = CloudSeedStart(g);
     int x0 = 0;
+    CloudProgress progress(0.3f, 0.9f);
     while (!front.full()) {
+        if (CloudCancelled()) return nullptr;
+        progress(g.nx > 1 ? (double)x0 / (g.nx - 1) : 1.0);
         int c0, c1, c2;
         if (!CloudGridSeed(builder, g, seeds, x0, 0.8f, c0, c1, c2)) break;
         g.cells[c0].used = g.cells[c1].used = g.cells[c2].used = 1;

@@ -7,6 +7,7 @@
 #include "modelling/facedistances.h"
 #include "modelling/welding.h"
 #include "pointcloud/colorref.h"
+#include "pointcloud/cancel.h"
 #include "pointcloud/colourtextures.h"
 #include "pointcloud/lightcopies.h"
 #include "pointcloud/remeshlock.h"
@@ -157,6 +158,8 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
         occupancy[c] = 255;
     }
     for (CVector& v : normals) v.Normalise();
+    if (SetValueProgressBar) SetValueProgressBar(0.2f);
+    if (CloudCancelled()) return nullptr;
 
     if (quality == 0) FillEnclosedVoxels(occupancy, n);
     CVolum volume;
@@ -166,6 +169,12 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
     volume.Init();
     VOLUM_K_ITERATIONS = 16;
     volume.Calculate();
+    if (SetValueProgressBar) SetValueProgressBar(0.6f);
+    if (CloudCancelled()) {
+        VOLUM_K_ITERATIONS = 3;
+        volume.Free();
+        return nullptr;
+    }
     CObject3D* O = nullptr;
     if (quality == 0 && volume.Object.nFaces > 0) {
         O = ClosedFilteredSurface(volume, occupancy.data(), n);
@@ -191,12 +200,18 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
             O->Rot = cloud->Rot;
             QUADSPosition(O);
         }
-        if (!GenerateTextureFromVerticesColorRef(O, cloud, 1, 0)) POK_INFO("Object is obsolete with this triangulation");
+        if (!GenerateTextureFromVerticesColorRef(O, cloud, 1, 0) && !CloudCancelled())
+            POK_INFO("Object is obsolete with this triangulation");
         if (textureMode == 666) {
             POINTCLOUD_PROJECT_ADDITIONNALS = 0;
             O->InverseOrientation();
             QUADSPositionRestore(O);
         }
+    }
+    if (CloudCancelled()) {
+        O->Free();
+        delete O;
+        return nullptr;
     }
     RemeshHeaderTransfer(O, cloud);
     return O;

@@ -13,7 +13,8 @@ extern const int MARCHING_CUBES_RESOLUTION[6];
 
 // quality 0 to 5 (30, 60, 80, 110, 150, 200 voxels a side). textureMode 0: none; 666: colours
 // projected with the result placed like the cloud and its winding reversed; other: colours
-// projected in the cloud's frame. Returns a new object, never null; a quality outside 0 to 5 or
+// projected in the cloud's frame. Returns a new object (null only when the editor's command is
+// cancelled, pointcloud/cancel.h); a quality outside 0 to 5 or
 // a cloud whose box has no size ("The Point Cloud is not enough defined.") gives a copy of the
 // cloud. The cloud's world positions and normals become its local ones. One call at a time
 // (RemeshLock).

@@ -35,6 +35,7 @@ CObject3D* frontEnd(CObject3D* cloud, int cells, int colour, int method, int ref
     }
     CObject3D* o = ReModelizeObjectTriangulateOnlyVertices(cloud, cells, colour, method, 0, keep, refine);
     if (added) POINTCLOUD_PROJECT_ADDITIONNALS = 0;
+    if (!o) return nullptr;  // cancelled
     if (reverse) o->InverseOrientation();
     if (keys[RIGHT_SHIFT] == 1) DoubleFaces(o);
     return o;

@@ -1,7 +1,8 @@
 // The editor's point-cloud meshing commands: front ends of the triangulation that fix some of
 // its arguments, optionally project the scene's added objects, fix the winding and, while the
 // right Shift key is held, double every face so that the result shows from both sides. They
-// return the new mesh (never null); the cloud is not changed (but for its vertex tags).
+// return the new mesh (null only when the editor's command is cancelled); the cloud is not
+// changed (but for its vertex tags).
 #pragma once
 
 class CObject3D;

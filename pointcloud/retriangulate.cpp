@@ -1,5 +1,7 @@
 #include "pointcloud/retriangulate.h"
 
+#include "pointcloud/cancel.h"
+
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/generator.h"
@@ -208,6 +210,7 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
         if (C > (1LL << 26)) return W;
         CGenerator builder((int)C, (int)C);
         cellVertices(g, map, builder);
+        if (SetValueProgressBar) SetValueProgressBar(0.3f);
         if (method == 666) {
             O = pivotCells(builder, g);
         } else {
@@ -240,6 +243,11 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
     } catch (const std::bad_alloc&) {
         dispose(O);
         O = nullptr;
+    }
+    if (CloudCancelled()) {
+        dispose(O);
+        dispose(W);
+        return nullptr;
     }
     if (!O || O->nFaces == 0) {
         dispose(O);

@@ -13,8 +13,9 @@ struct CloudGrid;
 // colours; 3: a texture projected from the source ("Object is obsolete with this triangulation"
 // when it cannot be); other: none. method 0: face-search front; 666: ball pivoting on the cell vertices; other: the
 // front, then the faces whose three edges all belong to other faces removed.
-// Returns a new object, never null: the welded copy of the source when no face is made, or when
-// the source has no face (or none survives the weld), without message or header. The source is
+// Returns a new object: the welded copy of the source when no face is made, or when the source
+// has no face (or none survives the weld), without message or header; null when the editor's
+// command is cancelled (pointcloud/cancel.h). The source is
 // unchanged but for its face bounds. One call at a time (RemeshLock).
 CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int textureMode, int method);
 

@@ -1,5 +1,7 @@
 #include "pointcloud/triangulate.h"
 
+#include "pointcloud/cancel.h"
+
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/generator.h"
@@ -169,6 +171,8 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
             CloudGridInteriorFilter(g);
             if (refine) CloudGridIsolatedFilter(g);
         }
+        if (SetValueProgressBar) SetValueProgressBar(0.2f);
+        if (CloudCancelled()) return nullptr;
         const long long C = method == 555 ? 3LL * ((long long)source->nVertices + source->nFaces)
                                           : std::max(4000LL, 72LL * g.occupied);
         // Capacities past an int (or an allocation that fails) take the failure path.
@@ -187,6 +191,10 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
                 O = nullptr;
             }
         }
+    }
+    if (CloudCancelled()) {
+        dispose(O);
+        return nullptr;
     }
     if (!O || O->nFaces == 0) {
         dispose(O);
@@ -222,8 +230,13 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
         GenerateTextureFromVerticesColorImageDatas(O);
     }
     if (placed) QUADSPositionRestore(O);
+    if (CloudCancelled()) {
+        dispose(O);
+        return nullptr;
+    }
     if (source->nFaces > 0 && TOGGLE_ADDED == 0 && source->Status != 0) O->InverseOrientation();
     RemeshHeaderTransfer(O, source);
+    if (SetValueProgressBar) SetValueProgressBar(1.0f);
     return O;
 }
 

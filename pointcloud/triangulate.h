@@ -13,8 +13,9 @@ class CObject3D;
 // whose normal agrees with an estimate. keepColours: with colourMode 1 on a cloud, project from
 // a texture of the result's vertex colours. refine: drop isolated cells, pull representatives
 // toward their cell centres, refined pivoting settings.
-// Returns a new object, never null: on failure ("The Point Cloud is not enough defined.", also
-// for a cloud that cannot be binned) a full copy of the source. The source's vertex tags are
+// Returns a new object: on failure ("The Point Cloud is not enough defined.", also for a cloud
+// that cannot be binned) a full copy of the source; null when the editor's command is cancelled
+// (pointcloud/cancel.h), what it built freed. The source's vertex tags are
 // overwritten. Writes RAYON_MINIMAL_COLLIDE_REMODEL and the globals above: one call at a time
 // (RemeshLock, pointcloud/remeshlock.h).
 CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells, int colourMode, int method,

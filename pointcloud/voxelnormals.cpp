@@ -383,6 +383,7 @@ int CalculateNormalsVerticesGen(CObject3D* cloud, int level)
     VoxelGrid g;
     if (!BuildVoxelGrid(cloud, nullptr, 128, g)) return 0;
     auto surface = remesh(cloud, level);
+    if (!surface) return 0;  // cancelled
     return OrientNormalsAlongSurface(cloud, ORIENT_SURFACE, surface.get());
 }
 

@@ -93,12 +93,37 @@ int Selected(const CObject3D* o)
     return n;
 }
 
+// The texture slots the meshing commands fill (their vertex colours) emptied again at the end of
+// a test, so that later tests of the process find the table as it was; no render device meanwhile,
+// so that the GL state of the process's other tests is left alone.
+struct NewSlotsFreed {
+    C3DAPIBASE* device = Scene.RenderDevice;
+    std::vector<unsigned char> used;
+    NewSlotsFreed() : used(SCENE_TEXTURES)
+    {
+        Scene.RenderDevice = nullptr;
+        for (int s = 0; s < SCENE_TEXTURES; s++) used[s] = Scene.Textures[s].used;
+    }
+    ~NewSlotsFreed()
+    {
+        Scene.WaitThreads();
+        for (int s = 0; s < SCENE_TEXTURES; s++)
+            if (!used[s] && Scene.Textures[s].used) {
+                Scene.FreeTexture(s);
+                Scene.Textures[s].used = 0;
+                Scene.Bumps[s].used = 0;
+            }
+        Scene.RenderDevice = device;
+    }
+};
+
 // Points a side of the meshed boxes: spaced finer than the cells of the low levels (30 across).
 constexpr int DENSE = 32;
 
 std::vector<std::pair<int, int>> buttons;
 
 struct CloudCommands : MeshCommandTest {
+    NewSlotsFreed slots;
     void (*savedSend)(int, int, int, int) = SendMessage;
     int savedPoints = SPLAT_COMMAND_POINTS;
     void SetUp() override
@@ -623,6 +648,90 @@ TEST_F(CloudCommands, NavigationAndProbeRefusals)
     SetUp();
     run(15109);
     EXPECT_EQ(std::string(str_Attention), NOTHING);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace meshcommandtests;
+using namespace memoryscene;
+
+// What a scene holds, for the comparisons after a cancel and an undo: every object's counts and
+// a sum of its positions.
+std::string SceneState()
+{
+    std::string s;
+    for (int list = 0; list < 2; list++) {
+        const int n = list ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+        for (int i = 0; i < n; i++) {
+            const CObject3D* o = (list ? Scene.AddedObjects : Scene.WorldObjects)[i];
+            double sum = 0;
+            for (int v = 0; v < o->nVertices; v++) sum += o->Vertices[v].Stok.x + 2.0 * o->Vertices[v].Stok.y + 3.0 * o->Vertices[v].Stok.z;
+            char line[128];
+            std::snprintf(line, sizeof line, "%d:%d %d %d %.4f;", list, i, o->nVertices, o->nFaces, sum);
+            s += line;
+        }
+    }
+    return s;
+}
+
+struct CloudCancel : MeshCommandTest {
+    NewSlotsFreed slots;
+    void SetUp() override
+    {
+        MeshCommandTest::SetUp();
+        // The editor's progress functions, whose calls the cancel counts (the saved hooks put the
+        // test's back).
+        InitProgressBar = InitProgressBarEditor;
+        SetValueProgressBar = SetValueProgressBarEditor;
+        EndProgressBar = EndProgressBarEditor;
+    }
+};
+
+// Every threaded command of the point-cloud menus cancelled at its first and at its fifth
+// progress call: the worker ends, the scene's objects are sound, and one undo gives back the
+// scene as it was before the command (whether the cancel came in time or the command had ended).
+TEST_F(CloudCancel, ThreadedCommandsEndCleanly)
+{
+    struct Case {
+        int id;
+        int current;  // 0 the cloud, 1 the mesh
+        bool selection;
+    };
+    const Case cases[] = {
+        {16509, 0, false}, {16514, 0, false}, {16598, 0, false}, {16524, 0, false}, {16525, 0, false},
+        {16549, 0, false}, {16550, 0, false}, {16586, 0, false}, {16518, 0, false}, {16602, 0, false},
+        {16539, 1, false}, {16613, 1, false}, {16300, 1, false}, {16304, 1, false}, {16308, 1, false},
+        {16312, 1, false}, {16452, 1, false}, {16458, 1, false}, {16480, 1, false}, {16235, 1, false},
+        {16287, 1, false}, {16316, 1, false}, {16601, 1, false}, {16634, 1, false}, {16684, 0, false},
+        {16703, 0, false}, {16293, 0, true},  {16294, 0, true},  {16481, 0, true},
+    };
+    ATLAS_LARGEST_SIDE = 512;
+    for (const Case& c : cases)
+        for (int k : {1, 5}) {
+            SetUp();
+            World(BoxCloud(24));
+            World(Ball(1, 12));
+            Added(Box(vmake(0, 0, -6)));
+            Scene.CurrentWorldObject = c.current;
+            Scene.PreviousWorldObject = 1 - c.current;
+            if (c.selection) {
+                TOGGLE_SELECTION = 1;
+                WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
+            }
+            const std::string before = SceneState();
+            CancelAtProgressCall = k;
+            run(c.id);
+            TOGGLE_SELECTION = 0;
+            for (int i = 0; i < Scene.NbWorldObjects; i++) EXPECT_TRUE(SoundObject(world(i))) << c.id << " @" << k;
+            for (int i = 0; i < Scene.NbAddedObjects; i++) EXPECT_TRUE(SoundObject(added(i))) << c.id << " @" << k;
+            EXPECT_FALSE(COMMAND_CANCEL.load()) << c.id;
+            TOGGLE_ADDED = 0;
+            run(40086);
+            EXPECT_EQ(SceneState(), before) << c.id << " cancelled at " << k << (LastCommandCancelled ? "" : " (ended)");
+        }
+    ATLAS_LARGEST_SIDE = 16384;
 }
 
 }  // namespace

@@ -896,7 +896,7 @@ struct Dispatch : Macro {
     }
 };
 
-constexpr int THREADED = 16586;  // a threaded command that no family holds yet
+constexpr int THREADED = 316;  // a threaded command that no family holds yet
 
 TEST_F(Dispatch, ProgressReachesTheWindowInOrderAndTheLastValueOfAPassWins)
 {
@@ -994,7 +994,7 @@ TEST_F(Dispatch, OtherMessagesInlineIdsAndLostPosts)
     RunPostedWork();
     EXPECT_EQ(do_ID, -1);
     EXPECT_FALSE(standIn("RunCommand 30001"));
-    EXPECT_TRUE(standIn("RunCommand 16586"));
+    EXPECT_TRUE(standIn("RunCommand 316"));
 }
 
 // A square of two faces on texture slot 1 whose mapping fills the texture's lower right quarter,

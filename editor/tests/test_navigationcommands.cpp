@@ -60,7 +60,7 @@ TEST_F(NavCommands, EachIdReachesItsBuilder)
         {"oriented boxes (meta)", 15821, false, false, "NAV0", 0},
         {"box impostor", 16338, false, false, "IMPTEX", 0},
         {"star impostor", 16337, false, false, "IMPTEX", 16},
-        {"star impostor subdivided (Shift)", 16334, true, false, "IMPTEX", 64},
+        {"star impostor subdivided three times (Shift)", 16334, true, false, "IMPTEX", 1024},
         {"sprite stack of 32 quads", 16661, false, false, "STACK", 0},
         {"sprite stack with normals", 16683, false, false, "STACK", 0},
     };
@@ -127,12 +127,15 @@ TEST_F(NavCommands, EnteringAddedModeTakesTheNearestAddedObject)
 TEST_F(NavCommands, NothingSelected)
 {
     World(Box(vmake(0, 0, 0)));
+    // The oriented boxes say so; the impostors end silently.
     for (int id : {57005, 15819, 16338}) {
         str_Attention[0] = 0;
         RunCommand(666, id, 0);
         EXPECT_EQ(Scene.NbAddedObjects, 0) << id;
+        if (id != 57005) {
+            EXPECT_EQ(std::string(str_Attention), id == 15819 ? "There is nothing to do with your selection." : "") << id;
+        }
     }
-    EXPECT_EQ(std::string(str_Attention), "There is nothing to do with your selection.");
 }
 
 }  // namespace

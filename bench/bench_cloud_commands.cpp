@@ -1,0 +1,151 @@
+// The point-cloud commands on the command worker: how long a threaded meshing command takes to
+// leave once Escape asked it to (goal: under 250 ms on a cloud of 2,000,000 points), and ball
+// pivoting run through RunCommand against the bare operation (goal: within 1.1 times).
+#include "bench/commandbench.h"
+#include "collision/bspvolumic.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/commands.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "pointcloud/meshingfrontends.h"
+#include "pointcloud/patchatlas.h"
+#include "scene/zor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// n points spread evenly over a unit sphere (a Fibonacci spiral), normals outwards, grey.
+CObject3D* SphereCloud(int n)
+{
+    CObject3D* o = new CObject3D;
+    o->Init(n, 0);
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < n; i++) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / n, r = std::sqrt(1.0 - y * y), t = golden * i;
+        CVertex& v = o->Vertices[i];
+        std::memset(static_cast<void*>(&v), 0, sizeof v);
+        v.Stok.Init((float)(r * std::cos(t)), (float)y, (float)(r * std::sin(t)));
+        v.Norm = v.Stok;
+        v.Diffuse.Init(0.5f, 0.5f, 0.5f, 1);
+    }
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    std::snprintf(o->Name, sizeof o->Name, "cloud");
+    return o;
+}
+
+CObject3D* bigCloud()
+{
+    static CObject3D* o = SphereCloud(2000000);
+    return o;
+}
+
+CObject3D* mediumCloud()
+{
+    static CObject3D* o = SphereCloud(200000);
+    return o;
+}
+
+void place(CObject3D* o)
+{
+    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+}
+
+void clear()
+{
+    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+}
+
+void quiet()
+{
+    commandbench::Quiet();
+    InitProgressBar = InitProgressBarEditor;
+    SetValueProgressBar = SetValueProgressBarEditor;
+    EndProgressBar = EndProgressBarEditor;
+    ATLAS_LARGEST_SIDE = 2048;
+}
+
+// From the cancel request (raised by a watcher thread once the command has run 200 ms) to the
+// end of RunCommand: the time the command takes to see it, free what it built and leave.
+void CancelLatency(benchmark::State& state)
+{
+    quiet();
+    const int id = (int)state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        place(bigCloud()->Duplicate2());
+        std::atomic<bool> done{false};
+        std::atomic<long long> raised{0};
+        std::thread watcher([&] {
+            for (int k = 0; k < 200 && !done; k++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (done) return;
+            raised = std::chrono::steady_clock::now().time_since_epoch().count();
+            COMMAND_CANCEL = true;
+        });
+        RunCommand(666, id, 0);
+        const long long end = std::chrono::steady_clock::now().time_since_epoch().count();
+        done = true;
+        watcher.join();
+        COMMAND_CANCEL = false;
+        state.SetIterationTime(raised ? (double)(end - raised) * 1e-9 : 0.0);
+        state.counters["cancelled"] = LastCommandCancelled ? 1 : 0;
+        state.ResumeTiming();
+    }
+    clear();
+}
+
+// "Convert to Mesh by Ball Pivoting (low)" through the dispatch and its worker, and the same
+// operation called bare on the same cloud.
+void BallPivoting_Command(benchmark::State& state)
+{
+    quiet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        place(mediumCloud()->Duplicate2());
+        state.ResumeTiming();
+        RunCommand(666, 16524, 0);
+    }
+    clear();
+}
+
+void BallPivoting_Bare(benchmark::State& state)
+{
+    quiet();
+    CObject3D* cloud = mediumCloud()->Duplicate2();
+    for (auto _ : state) {
+        CObject3D* made = ModelizePointCloudBPA(cloud, 30, 0, 1);
+        state.PauseTiming();
+        ReleaseObject(made);
+        state.ResumeTiming();
+    }
+    ReleaseObject(cloud);
+}
+
+}  // namespace
+
+// The grid triangulation, both ball pivotings, marching cubes (its iso-surface step is not
+// polled: its latency is that step's length).
+BENCHMARK(CancelLatency)
+    ->Arg(16509)
+    ->Arg(16524)
+    ->Arg(16549)
+    ->Arg(16521)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BallPivoting_Command)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BallPivoting_Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
