@@ -55,20 +55,8 @@ CObject3D* mediumCloud()
     return o;
 }
 
-void place(CObject3D* o)
-{
-    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
-    Scene.WorldObjects[0] = o;
-    Scene.NbWorldObjects = 1;
-    Scene.CurrentWorldObject = 0;
-}
-
-void clear()
-{
-    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
-    Scene.WorldObjects[0] = nullptr;
-    Scene.NbWorldObjects = 0;
-}
+void place(CObject3D* o) { commandbench::Place(o); }
+void clear() { commandbench::ClearPlaced(); }
 
 void quiet()
 {

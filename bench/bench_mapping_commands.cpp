@@ -38,20 +38,8 @@ CObject3D* source()
 }
 
 
-void place(CObject3D* o)
-{
-    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
-    Scene.WorldObjects[0] = o;
-    Scene.NbWorldObjects = 1;
-    Scene.CurrentWorldObject = 0;
-}
-
-void clear()
-{
-    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
-    Scene.WorldObjects[0] = nullptr;
-    Scene.NbWorldObjects = 0;
-}
+void place(CObject3D* o) { commandbench::Place(o); }
+void clear() { commandbench::ClearPlaced(); }
 
 // The command on one copy in world slot 0 (the mappings and rules run again on their own result:
 // the same work every time).

@@ -2,6 +2,7 @@
 // (no message, macro line, undo record or event wait).
 #pragma once
 
+#include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -44,6 +45,22 @@ inline CObject3D* RollingField(int side)
     o->Rot = vmake(0, 0, 0);
     std::snprintf(o->Name, sizeof o->Name, "field");
     return o;
+}
+
+// o as world object 0, the only one and the current one (the one there before released).
+inline void Place(CObject3D* o)
+{
+    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+}
+
+inline void ClearPlaced()
+{
+    if (Scene.NbWorldObjects > 0 && Scene.WorldObjects[0]) ReleaseObject(Scene.WorldObjects[0]);
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
 }
 
 inline void Quiet()

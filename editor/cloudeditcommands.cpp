@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "collision/bspvolumic.h"
 #include "editor/globals.h"
+#include "editor/meshediting.h"
 #include "editor/messages.h"
 #include "editor/toolbarstate.h"
 #include "mesh/object3d.h"
@@ -67,20 +68,6 @@ CObject3D* worldOnlyCloud()
     return currentWorld();
 }
 
-// The vertex-selection mode after a selecting command, with the full button refresh.
-void enterVertexSelection()
-{
-    Scene.VertexSelection = 1;
-    Scene.FaceSelectionMode = 0;
-    Scene.FaceCreationMode = 0;
-    TOGGLE_SELECTSHAPE = 0;
-    TOGGLE_SELECTPATHS = 0;
-    if (SendMessage) {
-        SendMessage(1, 12, 40202, 3);
-        for (int b : {40222, 40096, 45000, 45001}) SendMessage(1, 12, b, 1);
-    }
-    SetEnablingStateToolBar();
-}
 
 // The points whose working tag is 1 kept, in their order; the new array is made before the old
 // one goes. Nothing changes when no point is tagged.
@@ -232,7 +219,7 @@ void selectByNormal(int id, int)
         }
         TooltipMessageEditor("SELECT NORMALS");
     }
-    enterVertexSelection();
+    meshedit::vertexSelectionSwitch();
 }
 
 // "Average Vertices /X, /Y, /Z" (16696 to 16698): the selected points halfway to their mean.

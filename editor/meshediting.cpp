@@ -103,4 +103,18 @@ void faceSelectionSwitch()
     SetEnablingStateToolBar();
 }
 
+void vertexSelectionSwitch()
+{
+    Scene.FaceCreationMode = 0;
+    Scene.VertexSelection = 1;
+    Scene.FaceSelectionMode = 0;
+    TOGGLE_SELECTSHAPE = 0;
+    TOGGLE_SELECTPATHS = 0;
+    if (SendMessage) {
+        SendMessage(1, 12, 40202, 3);
+        for (int id : {40222, 40096, 45000, 45001}) SendMessage(1, 12, id, 1);
+    }
+    SetEnablingStateToolBar();
+}
+
 }  // namespace meshedit

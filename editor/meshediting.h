@@ -77,6 +77,8 @@ int marksFromSelection(CObject3D* o);
 // The face-selection switch: face selection on, vertex and face-creation selection off, the
 // shape and path selections off, the toolbar buttons set.
 void faceSelectionSwitch();
+// Its mirror: the vertex selection on, its button 40202 pressed.
+void vertexSelectionSwitch();
 
 }  // namespace meshedit
 

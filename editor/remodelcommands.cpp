@@ -12,6 +12,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/globals.h"
+#include "editor/meshediting.h"
 #include "editor/messages.h"
 #include "editor/toolbarstate.h"
 #include "mesh/object3d.h"
@@ -137,6 +138,13 @@ void remodel(const Remodel& r, Work work, Ready ready)
     if (!TOGGLE_ADDED && !r.worldOnly && o->nFaces == 0) {
         nothingToDo();
     } else if (CObject3D* made = work(o)) {
+        // A result that came back after a cancel was asked for is dropped: the slot keeps its
+        // object and the command leaves at the cancel poll.
+        if (COMMAND_CANCEL.load(std::memory_order_acquire)) {
+            ReleaseObject(made);
+            CommandCancelled();
+            return;
+        }
         replace(i, made);
     }
     TooltipMessageEditor(r.tooltip);
@@ -461,14 +469,7 @@ void selectLowOpacity(int, int)
             o->Vertices[g.v2].Diffuse.a < 0.2f)
             g.tag2 = 1;
     }
-    Scene.VertexSelection = 1;
-    Scene.FaceSelectionMode = Scene.FaceCreationMode = 0;
-    TOGGLE_SELECTSHAPE = TOGGLE_SELECTPATHS = 0;
-    if (SendMessage) {
-        SendMessage(1, 12, 40202, 3);
-        for (int b : {40222, 40096, 45000, 45001}) SendMessage(1, 12, b, 1);
-    }
-    SetEnablingStateToolBar();
+    meshedit::vertexSelectionSwitch();
 }
 
 const CommandRow rows[] = {

@@ -1,5 +1,7 @@
 #include "pointcloud/reduction.h"
 
+#include "pointcloud/cancel.h"
+
 #include "collision/bspvolumic.h"
 #include "core/messages.h"
 #include "mesh/generator.h"
@@ -42,6 +44,14 @@ CObject3D* reducedPart(CObject3D* o, int t, int percent, int mode)
     CObject3D* r = ReModelizeObjectReduce(part, percent, mode);
     ReleaseObject(part);
     return r;
+}
+
+// A join of parts is no result once the command is cancelled: a half would replace the whole.
+CObject3D* whole(CObject3D* joinedParts)
+{
+    if (!CloudCancelled()) return joinedParts;
+    ReleaseObject(joinedParts);
+    return nullptr;
 }
 
 CObject3D* joined(CObject3D* a, CObject3D* b)
@@ -90,11 +100,21 @@ CObject3D* ReModelizeObjectReduce(CObject3D* object, int percent, int mode)
         }
         if (!W) W = object->Duplicate2();  // nothing to reduce
     }
+    if (SetValueProgressBar) SetValueProgressBar(0.5f);
+    if (CloudCancelled()) {
+        ReleaseObject(W);
+        return nullptr;
+    }
     W->SetF012();
     clearFaces(W, true);
     W->CalculateNormals(-1);
     if (percent != -666 && W->nFaces > 131072) POK_INFO("Processing can take long time.");
-    if (!GenerateTextureFromVerticesColorRef(W, object, 0, last)) POK_INFO("Object is obsolete with this triangulation.");
+    if (!GenerateTextureFromVerticesColorRef(W, object, 0, last) && !CloudCancelled())
+        POK_INFO("Object is obsolete with this triangulation.");
+    if (CloudCancelled()) {
+        ReleaseObject(W);
+        return nullptr;
+    }
     header(W, object);
     return W;
 }
@@ -105,7 +125,7 @@ CObject3D* ReModelizeObjectReduceTwice(CObject3D* object, int percent, int mode)
     tagHalves(object, false);
     CObject3D* A = reducedPart(object, 1, percent, mode);
     CObject3D* B = reducedPart(object, 2, percent, mode);
-    return joined(A, B);
+    return whole(joined(A, B));
 }
 
 CObject3D* ReModelizeObjectReduceTwiceSelected(CObject3D* object, int percent, int mode)
@@ -125,7 +145,7 @@ CObject3D* ReModelizeObjectReduceTwiceSelected(CObject3D* object, int percent, i
         result = joined(result, ReModelizeObjectReduce(part, percent, mode));
         ReleaseObject(part);
     }
-    return result;
+    return whole(result);
 }
 
 CObject3D* ReModelizeObjectPrev(CObject3D* object, CObject3D* reference)

@@ -13,7 +13,8 @@ class CGenerator;
 // `object` and given its name, placement, settings, kind and group. `object` is not freed; its
 // face tags and selection marks are cleared. "Processing can take long time." above 131,072
 // faces of a reduction; "Object is obsolete with this triangulation." when no texture could be
-// made (the object is returned all the same).
+// made (the object is returned all the same). Null, what it built freed, when the editor's
+// command is cancelled (pointcloud/cancel.h); the two-halves forms below likewise.
 CObject3D* ReModelizeObjectReduce(CObject3D* object, int percent, int mode);
 // The same on two halves of the object split at its origin along its longest axis (z, else y,
 // else x), appended.

@@ -150,27 +150,21 @@ struct CloudCommands : MeshCommandTest {
 // The meshing rows give what their operation gives with the row's constants: the ultra ball is
 // 160 cells and the low one 30; "Projection" is "Convert" with colour 1; the result takes the
 // slot with its normals by smoothing groups, and the tooltip is the row's.
-TEST_F(CloudCommands, MeshingRowsRunTheirOperations)
+struct MeshingCase {
+    int id;
+    CObject3D* (*direct)(CObject3D*);
+    const char* tooltip;
+};
+
+void MeshingRowsRun(MeshCommandTest& t, std::initializer_list<MeshingCase> cases)
 {
-    struct Case {
-        int id;
-        CObject3D* (*direct)(CObject3D*);
-        const char* tooltip;
-    };
-    const Case cases[] = {
-        {16524, [](CObject3D* c) { return ModelizePointCloudBPA(c, 30, 0, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
-        {16525, [](CObject3D* c) { return ModelizePointCloudBPA(c, 30, 1, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
-        {16561, [](CObject3D* c) { return ModelizePointCloudBPA(c, 160, 0, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
-        {16550, [](CObject3D* c) { return ModelizePointCloudBPANZ(c, 30, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
-        {16509, [](CObject3D* c) { return ModelizePointCloudGrid(c, 30, 0); }, "MODELIZE POINT CLOUD"},
-    };
-    for (const Case& c : cases) {
-        SetUp();
+    for (const MeshingCase& c : cases) {
+        t.SetUp();
         Owned copy(BoxCloud(DENSE));
         Owned direct(c.direct(copy.o));
         Scene.CurrentWorldObject = World(BoxCloud(DENSE));
-        run(c.id);
-        CObject3D* made = world(0);
+        MeshCommandTest::run(c.id);
+        CObject3D* made = Scene.WorldObjects[0];
         EXPECT_EQ(made->nFaces, direct->nFaces) << c.id;
         EXPECT_EQ(made->nVertices, direct->nVertices) << c.id;
         // 160 cells leave this box's points apart.
@@ -182,6 +176,23 @@ TEST_F(CloudCommands, MeshingRowsRunTheirOperations)
         EXPECT_STREQ(tooltipmsgstr, c.tooltip) << c.id;
         EXPECT_EQ(Scene.NbWorldObjects, 1);
     }
+}
+
+TEST_F(CloudCommands, BallPivotingRowsRunTheirOperations)
+{
+    MeshingRowsRun(*this, {
+        {16524, [](CObject3D* c) { return ModelizePointCloudBPA(c, 30, 0, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
+        {16525, [](CObject3D* c) { return ModelizePointCloudBPA(c, 30, 1, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
+        {16561, [](CObject3D* c) { return ModelizePointCloudBPA(c, 160, 0, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
+    });
+}
+
+TEST_F(CloudCommands, RefinedAndGridRowsRunTheirOperations)
+{
+    MeshingRowsRun(*this, {
+        {16550, [](CObject3D* c) { return ModelizePointCloudBPANZ(c, 30, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
+        {16509, [](CObject3D* c) { return ModelizePointCloudGrid(c, 30, 0); }, "MODELIZE POINT CLOUD"},
+    });
 }
 
 // Marching cubes at its coarsest level closes the box; its results keep their own normals.
@@ -689,30 +700,26 @@ struct CloudCancel : MeshCommandTest {
     }
 };
 
-// Every threaded command of the point-cloud menus cancelled at its first and at its fifth
-// progress call: the worker ends, the scene's objects are sound, and one undo gives back the
-// scene as it was before the command (whether the cancel came in time or the command had ended).
-TEST_F(CloudCancel, ThreadedCommandsEndCleanly)
+struct CancelCase {
+    int id;
+    int current;  // 0 the cloud, 1 the mesh
+    bool selection;
+};
+
+// The command cancelled at its first and at its fifth progress call: the worker ends, the scene's
+// objects are sound, and one undo gives back the scene as it was before the command (whether the
+// cancel came in time or the command had ended).
+void CancelledCleanly(MeshCommandTest& t, std::initializer_list<CancelCase> cases)
 {
-    struct Case {
-        int id;
-        int current;  // 0 the cloud, 1 the mesh
-        bool selection;
-    };
-    const Case cases[] = {
-        {16509, 0, false}, {16514, 0, false}, {16598, 0, false}, {16524, 0, false}, {16525, 0, false},
-        {16549, 0, false}, {16550, 0, false}, {16586, 0, false}, {16518, 0, false}, {16602, 0, false},
-        {16539, 1, false}, {16613, 1, false}, {16300, 1, false}, {16304, 1, false}, {16308, 1, false},
-        {16312, 1, false}, {16452, 1, false}, {16458, 1, false}, {16480, 1, false}, {16235, 1, false},
-        {16287, 1, false}, {16316, 1, false}, {16601, 1, false}, {16634, 1, false}, {16684, 0, false},
-        {16703, 0, false}, {16293, 0, true},  {16294, 0, true},  {16481, 0, true},
-    };
     ATLAS_LARGEST_SIDE = 512;
-    for (const Case& c : cases)
+    for (const CancelCase& c : cases)
         for (int k : {1, 5}) {
-            SetUp();
-            World(BoxCloud(24));
-            World(Ball(1, 12));
+            t.SetUp();
+            InitProgressBar = InitProgressBarEditor;
+            SetValueProgressBar = SetValueProgressBarEditor;
+            EndProgressBar = EndProgressBarEditor;
+            World(BoxCloud(16));
+            World(Ball(1, 8));
             Added(Box(vmake(0, 0, -6)));
             Scene.CurrentWorldObject = c.current;
             Scene.PreviousWorldObject = 1 - c.current;
@@ -722,16 +729,36 @@ TEST_F(CloudCancel, ThreadedCommandsEndCleanly)
             }
             const std::string before = SceneState();
             CancelAtProgressCall = k;
-            run(c.id);
+            MeshCommandTest::run(c.id);
             TOGGLE_SELECTION = 0;
-            for (int i = 0; i < Scene.NbWorldObjects; i++) EXPECT_TRUE(SoundObject(world(i))) << c.id << " @" << k;
-            for (int i = 0; i < Scene.NbAddedObjects; i++) EXPECT_TRUE(SoundObject(added(i))) << c.id << " @" << k;
+            for (int i = 0; i < Scene.NbWorldObjects; i++) EXPECT_TRUE(SoundObject(Scene.WorldObjects[i])) << c.id << " @" << k;
+            for (int i = 0; i < Scene.NbAddedObjects; i++) EXPECT_TRUE(SoundObject(Scene.AddedObjects[i])) << c.id << " @" << k;
             EXPECT_FALSE(COMMAND_CANCEL.load()) << c.id;
             TOGGLE_ADDED = 0;
-            run(40086);
+            MeshCommandTest::run(40086);
             EXPECT_EQ(SceneState(), before) << c.id << " cancelled at " << k << (LastCommandCancelled ? "" : " (ended)");
         }
     ATLAS_LARGEST_SIDE = 16384;
+}
+
+// Every threaded command of the point-cloud menus, by group.
+TEST_F(CloudCancel, MeshingCommands)
+{
+    CancelledCleanly(*this, {{16509, 0, false}, {16514, 0, false}, {16598, 0, false}, {16524, 0, false},
+                             {16525, 0, false}, {16549, 0, false}, {16550, 0, false}, {16586, 0, false},
+                             {16518, 0, false}, {16602, 0, false}, {16539, 1, false}, {16613, 1, false}});
+}
+
+TEST_F(CloudCancel, RemodellingCommands)
+{
+    CancelledCleanly(*this, {{16300, 1, false}, {16304, 1, false}, {16308, 1, false}, {16312, 1, false},
+                             {16452, 1, false}, {16458, 1, false}, {16480, 1, false}, {16235, 1, false},
+                             {16287, 1, false}, {16316, 1, false}, {16601, 1, false}, {16634, 1, false}});
+}
+
+TEST_F(CloudCancel, SplatAndFitCommands)
+{
+    CancelledCleanly(*this, {{16684, 0, false}, {16703, 0, false}, {16293, 0, true}, {16294, 0, true}, {16481, 0, true}});
 }
 
 }  // namespace
