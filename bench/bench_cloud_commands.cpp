@@ -49,11 +49,6 @@ CObject3D* bigCloud()
     return o;
 }
 
-CObject3D* mediumCloud()
-{
-    static CObject3D* o = SphereCloud(200000);
-    return o;
-}
 
 void place(CObject3D* o) { commandbench::Place(o); }
 void clear() { commandbench::ClearPlaced(); }
@@ -67,7 +62,7 @@ void quiet()
     ATLAS_LARGEST_SIDE = 2048;
 }
 
-// From the cancel request (raised by a watcher thread once the command has run 200 ms) to the
+// From the cancel request (raised by a watcher thread once the command has run 40 ms) to the
 // end of RunCommand: the time the command takes to see it, free what it built and leave.
 void CancelLatency(benchmark::State& state)
 {
@@ -79,7 +74,7 @@ void CancelLatency(benchmark::State& state)
         std::atomic<bool> done{false};
         std::atomic<long long> raised{0};
         std::thread watcher([&] {
-            for (int k = 0; k < 200 && !done; k++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int k = 0; k < 40 && !done; k++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (done) return;
             raised = std::chrono::steady_clock::now().time_since_epoch().count();
             COMMAND_CANCEL = true;
@@ -97,13 +92,13 @@ void CancelLatency(benchmark::State& state)
 }
 
 // "Convert to Mesh by Ball Pivoting (low)" through the dispatch and its worker, and the same
-// operation called bare on the same cloud.
+// operation called bare on the same cloud of 2,000,000 points.
 void BallPivoting_Command(benchmark::State& state)
 {
     quiet();
     for (auto _ : state) {
         state.PauseTiming();
-        place(mediumCloud()->Duplicate2());
+        place(bigCloud()->Duplicate2());
         state.ResumeTiming();
         RunCommand(666, 16524, 0);
     }
@@ -113,7 +108,7 @@ void BallPivoting_Command(benchmark::State& state)
 void BallPivoting_Bare(benchmark::State& state)
 {
     quiet();
-    CObject3D* cloud = mediumCloud()->Duplicate2();
+    CObject3D* cloud = bigCloud()->Duplicate2();
     for (auto _ : state) {
         CObject3D* made = ModelizePointCloudBPA(cloud, 30, 0, 1);
         state.PauseTiming();
