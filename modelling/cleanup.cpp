@@ -90,6 +90,8 @@ int CleanNaN(CObject3D* object)
 
 CObject3D* CleanVertices(CObject3D* object)
 {
+    // A point cloud's points are its data, not vertices that faces left unused.
+    if (object->nFaces == 0) return object;
     for (int i = 0; i < object->nVertices; i++) object->Vertices[i].group = 0;
     for (int j = 0; j < object->nFaces; j++) {
         const CFace& f = object->Faces[j];

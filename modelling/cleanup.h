@@ -12,5 +12,5 @@ int CleanNaN(CObject3D* object);
 
 // Removes the vertices that no face uses, in place, keeping the others in order (morph keys
 // follow them): every kept vertex ends with group 1 and its new index in its tag. Sets the
-// changed flag and returns the object.
+// changed flag and returns the object. An object without faces (a point cloud) is left as it is.
 CObject3D* CleanVertices(CObject3D* object);

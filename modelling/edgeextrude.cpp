@@ -60,6 +60,8 @@ void ExtrudeEdges(CObject3D* o)
         }
     }
     const int ne = (int)edges.size() / 2;
+    // No selected edge (a point cloud has none): nothing to extrude.
+    if (ne == 0) return;
     const int nf = o->nFaces + 2 * ne;
 
     CVertex* V = new CVertex[(size_t)(n + s)];
@@ -74,7 +76,8 @@ void ExtrudeEdges(CObject3D* o)
         origin[(size_t)dup[(size_t)i]] = i;
     }
     CFace* F = new CFace[(size_t)nf];
-    std::memcpy(static_cast<void*>(F), o->Faces, sizeof(CFace) * (size_t)o->nFaces);
+    // A point cloud has no face array to copy.
+    if (o->nFaces > 0) std::memcpy(static_cast<void*>(F), o->Faces, sizeof(CFace) * (size_t)o->nFaces);
     for (int k = 0; k < ne; k++) {
         const int a = edges[2 * (size_t)k], b = edges[2 * (size_t)k + 1];
         const int a2 = dup[(size_t)a], b2 = dup[(size_t)b];
