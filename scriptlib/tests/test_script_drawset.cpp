@@ -6,7 +6,11 @@
 #include "image/png.h"
 #include "core/framestate.h"
 #include "scriptlib/script_fxmeshes.h"
+#include "animation/bones/keyslots.h"
 #include "render/textures.h"
+#include "scriptlib/tests/bonetrees.h"
+#include "shader/parameters.h"
+#include "shader/vertexprogram.h"
 #include "scene/secondary.h"
 #include "scene/vertexbuffers.h"
 #include "scene/tests/framescene.h"
@@ -351,4 +355,62 @@ TEST_F(ScriptDrawSet, ASecondarySceneCloneShowsThatScenesTexture) {
     // The run's stop freed the secondary scene with its scene object and containers.
     EXPECT_EQ(SCENES[5], nullptr);
     Render.SetTextureContainer(own);
+}
+
+// A clone of kind 0 (a world object posed by its tree) uploads exactly its tree's n "PALETTE"
+// entries: entries 0 to n - 1 are the tree's palette times DA_mat, entry n is not written.
+TEST_F(ScriptDrawSet, ABonedCloneUploadsItsTreesPaletteEntries) {
+    const std::string skinned =
+        "[DEFINES]\n\tMATRIX VIEWPROJ;\n\tMATRIX PALETTE[192];\n\tPSCONST red=1.0,0.0,0.0,1.0;\n[TECHNIQUE] Model3\n[PASS0]\n"
+        "\t[POSITION]\n\t\tpos = iPos *4 PALETTE[iWIndices.x];\n\t\toPos = pos *4 VIEWPROJ;\n\t[SHADER]\n\t\tOut = red;\n[END]\n";
+    CObject3D* body = new CObject3D;
+    body->Cube(1, 1, 1);
+    for (int v = 0; v < body->nVertices; v++) {
+        for (int k = 0; k < 4; k++) body->Vertices[v].Index[k] = 0;
+        body->Vertices[v].Diffuse.Init(1, 0, 0, 0);
+    }
+    const int w = z->NbWorldObjects++;
+    z->WorldObjects[w] = body;
+    CTree* t = BoneTree({vmake(0, 0, 0), vmake(0, -1, 0), vmake(0, -2, 0)}, {-1, 0, 1});
+    t->Skinned = 1;
+    ResetKey(t, 0);
+    z->WorldTrees[w] = t;
+    z->CalculateBonesDrawingVertexBuffer(w);
+    ASSERT_NE(z->WorldBonesVB[w], nullptr);
+    z->resetClone(2);
+    z->Clones[2].Type = 0;
+    z->Clones[2].WO = (int16_t)w;
+    z->Clones[2].Key1 = z->Clones[2].Key2 = 0;
+    z->Clones[2].T = 0.0f;
+    std::string src = "strcpy(src, \"\");\n";
+    for (size_t at = 0; at < skinned.size(); at += 100)
+        src += "strncpy(tmp, src, 9999, " + quoted(skinned.substr(at, 100)) + ", 9999);\nstrcpy(src, tmp);\n";
+    src += "createShaderFromStringTree(0, src);\n";
+    ASSERT_EQ(run(src), "");
+    ASSERT_NE(z->UserShaders[0], nullptr);
+    DA_mat.Id();
+    // Every entry first set to a matrix no palette holds.
+    CMatrix mark;
+    mark.Diag(7, 7, 7, 7);
+    for (int i = 0; i < 192; i++) z->UserShaders[0]->setMatrixArrayElement("PALETTE", i, mark);
+    Render.BEGIN();
+    Render.SetParams(9, 20);
+    const std::string error = run("r = drawCloneSetWO(2);\nr = drawCloneSetShader(0, \"red\");\nr = drawCloneDraw();\n");
+    Render.Flush();
+    glFinish();
+    Render.END();
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(global("r").intValue, 0);
+    const CProgramParameter* palette = nullptr;
+    for (CElement<CProgramParameter>* e = z->UserShaders[0]->Program->parameters.first; e; e = e->next)
+        if (std::string(e->data.Name) == "PALETTE") palette = &e->data;
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->MatrixArray[3].m[0][0], 7.0f);
+    EXPECT_EQ(palette->MatrixArray[191].m[3][3], 7.0f);
+    t->MatrixPalette();
+    for (int i = 0; i < 3; i++)
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++) EXPECT_FLOAT_EQ(palette->MatrixArray[i].m[r][c], t->Palette[i].m[r][c]) << i;
+    z->WorldTrees[w] = nullptr;
+    DeleteSceneTree(t);
 }
