@@ -1,5 +1,7 @@
 #include "procedural/polygoniser.h"
 
+#include "core/messages.h"
+
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -78,7 +80,8 @@ void CTetraPolygoniser::Polygonise()
     parity = 0;
     crossings[0].clear();
     crossings[1].clear();
-    for (int i = imin[0]; i < imax[0]; i++) {
+    // A cancel of the editor's command worker ends the slabs: the caller drops what was made.
+    for (int i = imin[0]; i < imax[0] && !COMMAND_CANCEL.load(std::memory_order_relaxed); i++) {
         Slab(i);
         // The edges whose lower point lies in the plane before this slab are done with.
         crossings[(i + 1) & 1].clear();

@@ -1,5 +1,7 @@
 #include "procedural/volum.h"
 
+#include "core/messages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -119,7 +121,9 @@ int CVolum::Calculate()
         voxel[a] = std::min((int)x, n - 2);
         fraction[a] = x - (float)voxel[a];
     }
-    for (size_t c = 0; c < side; c++)
+    // A cancel of the editor's command worker (core/messages.h) stops the sampling and the
+    // polygonising between planes: the surface made so far is the result, which that command drops.
+    for (size_t c = 0; c < side && !COMMAND_CANCEL.load(std::memory_order_relaxed); c++)
         for (size_t b = 0; b < side; b++)
             for (size_t a = 0; a < side; a++) {
                 const size_t s = (c * side + b) * side + a;

@@ -54,7 +54,8 @@ public:
     // The vector of the voxel holding p, without interpolation.
     CVector Normale(CVector& p);
     // Builds the mesh; the number of grid cells. A step of 0 or below, n below 3, no voxels or a
-    // grid of more than MAX_SAMPLES samples give an empty mesh and 0.
+    // grid of more than MAX_SAMPLES samples give an empty mesh and 0. A cancel of the editor's
+    // command worker (COMMAND_CANCEL) ends it early with the part made so far.
     int Calculate();
     void Free();
 
