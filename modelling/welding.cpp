@@ -1059,7 +1059,8 @@ void groupsIntoTags(CObject3D* o)
     }
 }
 
-// The repeated weld and coplanar re-triangulation (OptimizeZ): while a pass lowers the face count.
+}  // namespace
+
 CObject3D* OptimizeZ(CObject3D* obj)
 {
     CObject3D* c = obj->Duplicate2();
@@ -1093,8 +1094,6 @@ CObject3D* OptimizeZ(CObject3D* obj)
     o->Group = obj->Group;
     return o;
 }
-
-}  // namespace
 
 namespace {
 
@@ -1513,6 +1512,9 @@ CObject3D* ConvertLinearTag(CObject3D* obj, float dpos, float dmap)
     r->Status4 = obj->Status4;
     r->Env = obj->Env;
     r->Group = obj->Group;
+    // The attribute text belongs to the welded object from now on (the input is freed after).
+    r->KeyNames = obj->KeyNames;
+    obj->KeyNames = nullptr;
     return r;
 }
 
@@ -1558,6 +1560,91 @@ CObject3D* OEF_Function(CObject3D* o, float x)
     if (!r) return o->Duplicate2();
     CopyObjectName(r, o);
     r->Group = o->Group;
+    return r;
+}
+
+namespace {
+
+void clearMarks(CObject3D* o)
+{
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i].tag = 0;
+        o->Vertices[i].tag2 = 0;
+    }
+    clearFaceMarks(o);
+}
+
+// A face the clean-up removes: a bad or repeated index, an edge of at most SMALLF, a flat face
+// (two corners whose edges run the same way within SMALLF2: the third corner lies between them,
+// whichever corner that is), a stored normal shorter than 0.5, or a fold: a neighbour turned back
+// onto it (normals opposite within SMALLF2; an edge merely sharper than a right angle, as CAD
+// parts have, is no fault).
+bool faceToRemove(const CObject3D* o, int j)
+{
+    const CFace& f = o->Faces[j];
+    const int nv = o->nVertices;
+    const int v[3] = {f.v0, f.v1, f.v2};
+    for (int k = 0; k < 3; k++)
+        if (v[k] < 0 || v[k] >= nv || v[k] == v[(k + 1) % 3]) return true;
+    if (vdot(f.Norm, f.Norm) < 0.25f) return true;
+    for (int n : {f.f01, f.f12, f.f20})
+        if (n >= 0 && n < o->nFaces && vdot(f.Norm, o->Faces[n].Norm) < -(1.0f - SMALLF2)) return true;
+    CVector p[3];
+    for (int k = 0; k < 3; k++) p[k] = o->Vertices[v[k]].Stok;
+    CVector e[3];  // e[k]: from corner k to corner k + 1
+    for (int k = 0; k < 3; k++) {
+        e[k] = vsub(p[(k + 1) % 3], p[k]);
+        if (!(vdot(e[k], e[k]) > SMALLF * SMALLF)) return true;
+        e[k] = vscale(e[k], 1.0f / std::sqrt(vdot(e[k], e[k])));
+    }
+    int flat = 0;  // corners whose two edges leave in the same direction
+    for (int k = 0; k < 3; k++)
+        if (-vdot(e[k], e[(k + 2) % 3]) > 1.0f - SMALLF2) flat++;
+    return flat >= 2;
+}
+
+// Marks (face tag 1) the faces faceToRemove names; the count marked. Neighbours are found through
+// shared positions: the re-triangulation gives lone faces vertices of their own.
+int markFacesToRemove(CObject3D* o)
+{
+    clearMarks(o);
+    o->SetF012Near();
+    int n = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        o->Faces[j].tag = faceToRemove(o, j) ? 1 : 0;
+        n += o->Faces[j].tag;
+    }
+    return n;
+}
+
+}  // namespace
+
+CObject3D* DEF_Function(CObject3D* obj)
+{
+    CObject3D* w = ConvertLinear(obj, SMALLF, SMALLF2);
+    if (!w) return nullptr;
+    CObject3D* o = w->OptimizeMeshBoolean_simple();
+    ReleaseObject(w);
+    if (!o) return nullptr;
+    markFacesToRemove(o);
+    CObject3D* d = o->DuplicateSelected2(0);
+    ReleaseObject(o);
+    // Every face marked: nothing is left to clean (keeping them would keep every bad face).
+    if (!d) return nullptr;
+    o = ConvertLinear(d, SMALLF, SMALLF2);
+    ReleaseObject(d);
+    if (!o) return nullptr;
+    // The last re-triangulation may fan through straight corners (faces without area): then the
+    // weld of the kept faces is the result.
+    CObject3D* r = o->OptimizeMeshBoolean_simple();
+    if (r && (r->nFaces <= 0 || markFacesToRemove(r) > 0)) {
+        ReleaseObject(r);
+        r = nullptr;
+    }
+    if (r) ReleaseObject(o);
+    else r = o;
+    clearMarks(r);
+    r->Group = obj->Group;
     return r;
 }
 

@@ -43,15 +43,27 @@ float MinimumArea(CObject3D* o);
 
 // Cleaning of cut and boolean parts (they sit here, below the script library that also offers
 // them, because the modelling tools call them).
-// ConvertLinear with the tolerances a, b after copying each face's tag onto its corners'
-// vertex tags; the kind and the scene id (Group) are copied.
+// The weld that keeps tagged regions apart: each vertex takes the tag of the last face using it;
+// a vertex merges into an earlier one of the same weld grid cell (513 per axis over the bounding
+// sphere) closer than a in position and b in mapping when that one carries the same tag, and
+// otherwise takes its position exactly. Faces that collapse are dropped. o's vertex tags and int
+// fields are used as work space; the kind, scene id and placement are copied, and the attribute
+// text moves to the result (o's is null after).
 CObject3D* ConvertLinearTag(CObject3D* o, float a, float b);
+// Weld (faces untagged) and coplanar re-triangulation repeated while the face count falls; a new
+// object with o's scene id, o is only read; null when the first weld leaves no face.
+CObject3D* OptimizeZ(CObject3D* o);
 // Weld and re-triangulate while the face count falls, then each face's group number into its
 // tag (selection mark cleared), then ConvertLinearTag with SMALLF, SMALLF2; the input is unchanged.
 CObject3D* OptimizeCP(CObject3D* o);
 // Each face's group number into its tag, selection mark cleared (in o), then
 // ConvertLinearTag(o, SMALLF, SMALLF2) with o's scene id.
 CObject3D* PostBoolCP(CObject3D* o);
+// A cleaned copy of o (o is only read): welded and re-triangulated, then without the faces that
+// have a bad or repeated index, an edge of at most SMALLF, three corners on one line, a stored
+// normal shorter than 0.5 or a neighbour folded back onto them, welded and re-triangulated again;
+// marks cleared, o's scene id. Null when no face is left.
+CObject3D* DEF_Function(CObject3D* o);
 // o rebuilt at scale x: a copy scaled by 1 / x, welded, simplified by the boolean
 // re-triangulation, scaled back by x and welded again, with o's name and scene id; o is unchanged.
 CObject3D* OEF_Function(CObject3D* o, float x);

@@ -5,9 +5,12 @@
 #include "../../mesh/tests/cgalmeshes.h"
 
 #include "core/maths.h"
+#include "mesh/vecops.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -565,5 +568,211 @@ TEST(Welding, TagWeldAndCleanUps)
         release(cp);
         release(sp);
         release(o);
+    }
+}
+
+namespace {
+
+// o's faces and their vertices, followed by triangles of their own three vertices each.
+CObject3D* withTriangles(CObject3D* o, const std::vector<std::array<CVector, 3>>& extra)
+{
+    const int nv = o->nVertices + 3 * (int)extra.size(), nf = o->nFaces + (int)extra.size();
+    CObject3D* r = new CObject3D;
+    r->Init(nv, nf);
+    std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * (size_t)nf);
+    for (int i = 0; i < o->nVertices; i++) {
+        r->Vertices[i].Stok = o->Vertices[i].Stok;
+        r->Vertices[i].Map = o->Vertices[i].Map;
+    }
+    for (int j = 0; j < o->nFaces; j++) r->Faces[j].Init(o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2);
+    for (size_t t = 0; t < extra.size(); t++) {
+        const int v = o->nVertices + 3 * (int)t;
+        for (int k = 0; k < 3; k++) r->Vertices[v + k].Stok = extra[t][(size_t)k];
+        r->Faces[o->nFaces + (int)t].Init(v, v + 1, v + 2);
+    }
+    r->SetFaces();
+    r->CalculateNormals(-1);
+    return mfix::placed(r);
+}
+
+}  // namespace
+
+TEST(Welding, TagWeldCellsMappingFacesAndText)
+{
+    // Vertex 5 copies vertex 0 at the origin (a cell corner of the weld grid): moved 3e-6 along x
+    // it stays in the origin's cell and welds; moved -3e-6 it falls into the neighbouring cell and
+    // stays apart although it is as close. Mappings 0.0005 apart weld, 0.01 apart do not.
+    const struct {
+        float dx, du;
+        int vertices;
+    } cases[] = {{3e-6f, 0, 4}, {-3e-6f, 0, 5}, {0, 0.0005f, 4}, {0, 0.01f, 6}};
+    for (const auto& c : cases) {
+        CObject3D* o = twoTriangles(c.du);
+        o->Vertices[5].Stok.x += c.dx;
+        CObject3D* r = ConvertLinearTag(o, SMALLF, SMALLF2);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->nVertices, c.vertices) << c.dx << " " << c.du;
+        EXPECT_EQ(r->nFaces, 2);
+        release(r);
+        release(o);
+    }
+    // Tags 0 and 1: the copies of a diagonal corner stay apart, at exactly one position (the
+    // later copy takes the earlier one's).
+    {
+        CObject3D* o = twoTriangles(0);
+        o->Vertices[5].Stok.x += 3e-6f;
+        o->Faces[1].tag = 1;
+        CObject3D* r = ConvertLinearTag(o, SMALLF, SMALLF2);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->nVertices, 6);
+        int at0 = 0;
+        for (int i = 0; i < r->nVertices; i++)
+            if (r->Vertices[i].Stok.x == 0 && r->Vertices[i].Stok.z == 0) at0++;
+        EXPECT_EQ(at0, 2);
+        release(r);
+        release(o);
+    }
+    // A face whose corners weld into two vertices and a face degenerate from the start are
+    // dropped; the attribute text moves to the result.
+    {
+        CObject3D* o = twoTriangles(0);
+        CObject3D* d = withTriangles(o, {{vmake(0, 0, 0), vmake(1, 0, 0), vmake(2e-6f, 0, 0)}});
+        release(o);
+        d->Faces[1].v1 = d->Faces[1].v0;  // repeated index in the input
+        d->KeyNames = strdup("LOD 2\n");
+        CObject3D* r = ConvertLinearTag(d, 1e-3f, SMALLF2);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->nFaces, 1);
+        EXPECT_EQ(d->KeyNames, nullptr);
+        ASSERT_NE(r->KeyNames, nullptr);
+        EXPECT_STREQ(r->KeyNames, "LOD 2\n");
+        release(r);
+        release(d);
+    }
+    // PostBoolCP with every nL 0 welds each set of copies with one position and one mapping.
+    for (const mfix::Solid& s : mfix::solids()) {
+        CObject3D* o = s.make();
+        CObject3D* sp = mfix::soup(o);
+        std::vector<std::array<float, 5>> keys;
+        for (int i = 0; i < sp->nVertices; i++) {
+            const CVertex& v = sp->Vertices[i];
+            keys.push_back({v.Stok.x, v.Stok.y, v.Stok.z, v.Map.x, v.Map.y});
+        }
+        std::sort(keys.begin(), keys.end());
+        const size_t distinct = (size_t)(std::unique(keys.begin(), keys.end()) - keys.begin());
+        CObject3D* r = PostBoolCP(sp);
+        ASSERT_NE(r, nullptr) << s.name;
+        EXPECT_EQ((size_t)r->nVertices, distinct) << s.name;
+        release(r);
+        release(sp);
+        release(o);
+    }
+}
+
+TEST(Welding, TagWeldKeepsRealRegionsApart)
+{
+    // Faces tagged by the side of the plane x = 0 their centre lies on: no vertex of the result is
+    // used by faces of both tags, and by position the mesh is as closed as the source.
+    for (const char* name : {"fandisk", "elephant", "couplingdown"}) {
+        SCOPED_TRACE(name);
+        CObject3D* m = cgalmesh::Load(name);
+        ASSERT_NE(m, nullptr);
+        CObject3D* sp = mfix::soup(m);
+        for (int j = 0; j < sp->nFaces; j++) {
+            const CFace& f = sp->Faces[j];
+            const float cx = sp->Vertices[f.v0].Stok.x + sp->Vertices[f.v1].Stok.x + sp->Vertices[f.v2].Stok.x;
+            sp->Faces[j].tag = cx > 0 ? 1 : 0;
+        }
+        CObject3D* r = ConvertLinearTag(sp, SMALLF, 100.0f);
+        ASSERT_NE(r, nullptr);
+        std::vector<int> tagOf((size_t)r->nVertices, -1);
+        int mixed = 0;
+        for (int j = 0; j < r->nFaces; j++) {
+            const CFace& f = r->Faces[j];
+            for (int v : {f.v0, f.v1, f.v2}) {
+                if (tagOf[(size_t)v] >= 0 && tagOf[(size_t)v] != f.tag) mixed++;
+                tagOf[(size_t)v] = f.tag;
+            }
+        }
+        EXPECT_EQ(mixed, 0);
+        EXPECT_EQ(r->nFaces, m->nFaces);
+        EXPECT_LT(r->nVertices, sp->nVertices / 2);
+        mfix::closed(r);
+        release(r);
+        release(sp);
+        cgalmesh::Release(m);
+    }
+}
+
+TEST(Welding, OptimizeZAndFaceCleanUp)
+{
+    // A curved closed mesh has nothing to merge: one pass, the same faces, a new object.
+    {
+        CObject3D* s = mfix::sphere(1.0f, 12);
+        s->Group = 3;
+        CObject3D* z = OptimizeZ(s);
+        ASSERT_NE(z, nullptr);
+        EXPECT_NE(z, s);
+        EXPECT_EQ(z->nFaces, s->nFaces);
+        EXPECT_EQ(z->Group, 3);
+        release(z);
+        release(s);
+    }
+    // The cube with loose bad faces beside it: slivers with each corner in turn between the two
+    // others, a face with a 1e-6 edge, and a fold (two faces across one edge, the second turned back onto the first). The
+    // clean-up gives back the cube alone.
+    CObject3D* cube = mfix::cube(1.0f);
+    cube->Group = 2;
+    CObject3D* plain = DEF_Function(cube);
+    ASSERT_NE(plain, nullptr);
+    mfix::closed(plain);
+    const CVector A = vmake(-1, 5, 0), B = vmake(1, 5, 0), M = vmake(0, 5.01f, 0);
+    CObject3D* dirty = withTriangles(cube, {{M, A, B},
+                                            {A, M, B},
+                                            {A, B, M},
+                                            {vmake(3, 0, 0), vmake(3, 1, 0), vmake(3, 1, 1e-6f)},
+                                            {vmake(0, 9, 0), vmake(1, 9, 0), vmake(0, 9, 1)},
+                                            {vmake(1, 9, 0), vmake(0, 9, 0), vmake(0, 9.001f, 1)}});
+    dirty->Group = 2;
+    CObject3D* clean = DEF_Function(dirty);
+    ASSERT_NE(clean, nullptr);
+    EXPECT_EQ(clean->nFaces, plain->nFaces);
+    EXPECT_EQ(clean->Group, 2);
+    mfix::valid(clean);
+    mfix::closed(clean);
+    EXPECT_NEAR(mfix::volume(clean), 1.0, 1e-5);
+    release(clean);
+    release(dirty);
+    release(plain);
+    // Nothing but bad faces: nothing is left.
+    CObject3D* none = new CObject3D;
+    CObject3D* slivers = withTriangles(none, {{M, A, B}, {A, B, M}});
+    EXPECT_EQ(DEF_Function(slivers), nullptr);
+    release(slivers);
+    release(none);
+    release(cube);
+    // On real meshes (a CAD part with long thin faces, scans) no face of the result has a repeated
+    // index, a short normal or a neighbour folded back onto it, and what is removed is a small part
+    // of the surface (the holes of removed slivers stay open: nothing fills them).
+    for (const char* name : {"fandisk", "elephant", "couplingdown"}) {
+        SCOPED_TRACE(name);
+        CObject3D* m = cgalmesh::Load(name);
+        ASSERT_NE(m, nullptr);
+        CObject3D* r = DEF_Function(m);
+        ASSERT_NE(r, nullptr);
+        mfix::valid(r);
+        EXPECT_NEAR(mfix::area(r), mfix::area(m), 0.02 * mfix::area(m));
+        r->SetF012Near();
+        int bad = 0;
+        for (int j = 0; j < r->nFaces; j++) {
+            const CFace& f = r->Faces[j];
+            if (f.Norm.dot(f.Norm) < 0.25f) bad++;
+            for (int n : {f.f01, f.f12, f.f20})
+                if (n >= 0 && f.Norm.dot(r->Faces[n].Norm) < -(1.0f - SMALLF2)) bad++;
+        }
+        EXPECT_EQ(bad, 0);
+        release(r);
+        cgalmesh::Release(m);
     }
 }
