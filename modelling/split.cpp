@@ -9,6 +9,7 @@
 #include "modelling/degen.h"
 #include "modelling/edgetable.h"
 #include "modelling/welding.h"
+#include "scene/tagnl.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 int SplitObjectDown = 0;
+int SplitObjectMethod = 1;
 
 namespace {
 
@@ -564,4 +566,102 @@ CObject3D* DEGEN(CObject3D* o)
     d->Status = o->Status;
     d->Group = o->Group;
     return d;
+}
+
+namespace {
+
+// The piece as the fracture places it: section marks cleared, every face with the second texture
+// number s, its origin at the mean of its vertices, placed where that part of the source is (the
+// mean turned by the source's rotation, added to its position); the source's rotation, name, kind
+// and added kind.
+void finishPiece(CObject3D* x, const CObject3D* src, short s)
+{
+    for (int i = 0; i < x->nVertices; i++) x->Vertices[i].tag = 0;
+    for (int j = 0; j < x->nFaces; j++) x->Faces[j].nT2 = s;
+    const CVector m = x->Center();
+    x->Centered();
+    CMatrix R;
+    R.Id();
+    R.RotationDegre(src->Rot.x, src->Rot.y, src->Rot.z);
+    x->Coo = vadd(src->Coo, vmulDir(m, R));
+    x->Rot = src->Rot;
+    std::memcpy(x->Name, src->Name, sizeof x->Name);
+    x->Status = src->Status;
+    x->Status2 = src->Status2;
+}
+
+// One side of the cut closed by its cap and cleaned by the method's weld; null when nothing is left.
+CObject3D* closedSide(CObject3D* part, CObject3D* cap, const CObject3D* src, short s)
+{
+    CObject3D* x = nullptr;
+    if (SplitObjectMethod != 0) {
+        part->Add(cap);
+        clearMarks(part);
+        x = Optimize(part);
+    } else {
+        // The cap and the side merged, each face tagged with its group, so that the weld keeps
+        // the cap's vertices (and its hard edge) apart from the side's while sharing positions.
+        CObject3D* t = AddObjs(cap, part);
+        t->Group = part->Group;
+        for (int j = 0; j < t->nFaces; j++) {
+            t->Faces[j].tag = t->Faces[j].nL;
+            t->Faces[j].tag2 = 0;
+        }
+        if (t->nFaces > 0) x = ConvertLinearTag(t, SMALLF, SMALLF2);
+        ReleaseObject(t);
+    }
+    if (x && x->nFaces <= 0) {
+        ReleaseObject(x);
+        x = nullptr;
+    }
+    if (x) finishPiece(x, src, s);
+    return x;
+}
+
+}  // namespace
+
+void CuttingPlane(CObject3D* object, float a, float b, float c, float d, CObject3D** out1, CObject3D** out2)
+{
+    (void)d;  // the plane passes through the object's origin
+    *out1 = *out2 = nullptr;
+    const CVector n = vmake(a, b, c);
+    const float ln = std::sqrt(vdot(n, n));
+    if (!(ln > 0) || !std::isfinite(ln) || object->nFaces <= 0 || object->nVertices <= 0) {
+        *out1 = object->Duplicate2();
+        return;
+    }
+    CObject3D* C = object->Duplicate2();
+    tagNL(C);
+    int G = 0;
+    for (int j = 0; j < C->nFaces; j++) {
+        C->Faces[j].tag = 0;
+        if (C->Faces[j].nL > G) G = C->Faces[j].nL;
+    }
+    const CFace& last = C->Faces[C->nFaces - 1];
+    const int T = last.nT;
+    const short S = last.nT2;
+    const auto F = last.Flag;
+    CObject3D *A = nullptr, *B = nullptr;
+    clipByPlane(C, vscale(n, 1.0f / ln), 0.0f, &A, &B);
+    ReleaseObject(C);
+    // Each side is closed over its own section (a face lying in the plane belongs to one side).
+    CObject3D* caps[2] = {A && B ? AddCloseObjectSelectedVertex(A, G + 1) : nullptr,
+                          A && B ? AddCloseObjectSelectedVertex(B, G + 1) : nullptr};
+    if (!caps[0] || !caps[1]) {
+        for (CObject3D* x : {A, B, caps[0], caps[1]})
+            if (x) ReleaseObject(x);
+        *out1 = object->Duplicate2();
+        return;
+    }
+    CObject3D* sides[2] = {A, B};
+    for (int k = 0; k < 2; k++) {
+        for (int j = 0; j < caps[k]->nFaces; j++) {
+            caps[k]->Faces[j].nT = T;
+            caps[k]->Faces[j].Flag = F;
+        }
+        sides[k]->Group = object->Group;
+        (k == 0 ? *out1 : *out2) = closedSide(sides[k], caps[k], object, S);
+        ReleaseObject(sides[k]);
+        ReleaseObject(caps[k]);
+    }
 }

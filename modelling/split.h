@@ -18,6 +18,21 @@ class CObject3D;
 // cut, and the parts keep that shift. Set by the fracture during its first two passes, and only
 // while no worker cuts.
 extern int SplitObjectDown;
+// The cleaning of CuttingPlane's pieces: non-zero (the start value, 1) welds each closed side and
+// re-triangulates its flat regions; 0 keeps each face group's vertices apart (ConvertLinearTag on
+// the groups), so the cap keeps a hard edge against the surface it closes.
+extern int SplitObjectMethod;
+
+// The cut the fracture makes: o by the plane through its origin with normal (a, b, c) in its local
+// frame (d is not used). out1 the side where the plane value is 0 or less, out2 the other, each
+// closed over its own section by a cap (the texture number and flag byte of o's last face) and
+// cleaned as SplitObjectMethod says; every face of both takes the second texture number of o's last
+// face; each has its origin at the mean of its vertices and stands where that part of o stands
+// (the mean turned by o's rotation, added to o's position), with o's rotation, name, kind and
+// added kind. When the plane misses o, has no
+// normal or leaves no section to close, out1 is a copy of o and out2 null; a side left without
+// faces is null. o is only read; the cut keeps no shared state.
+void CuttingPlane(CObject3D* o, float a, float b, float c, float d, CObject3D** out1, CObject3D** out2);
 
 // Cut through the box centre: the normal is the centroid direction of face `face` of the unit-box
 // copy, turned by the angles (degrees), times -sign. Both results null when the copy or the cutting

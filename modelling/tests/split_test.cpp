@@ -2,6 +2,7 @@
 
 #include "modelling/caps.h"
 #include "modelling/tests/modelfixtures.h"
+#include "../../mesh/tests/cgalmeshes.h"
 
 #include "mesh/edges.h"
 #include "mesh/figure.h"
@@ -12,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -354,4 +357,141 @@ TEST(Split, FlatObjectAndHelpers)
     EXPECT_NEAR(mfix::volume(d), 1.0, 1e-4);
     for (CObject3D* r : {inv, both, x, d, c, sq}) release(r);
     EXPECT_EQ(absf(-2.5f), 2.5f);
+}
+
+namespace {
+
+// The volume of a mesh's positions, and its open edges by position (cap copies of the section's
+// vertices sit at exactly the section's positions).
+double cutVolume(CObject3D* o) { return o ? mfix::volume(o) : 0.0; }
+
+}  // namespace
+
+TEST(CuttingPlane, ClosedStaysClosedBothMethods)
+{
+    struct Source {
+        const char* name;
+        CObject3D* o;
+    };
+    std::vector<Source> sources = {{"box", mfix::cube(1.0f)}, {"sphere", mfix::sphere(1.0f, 24)},
+                                   {"torus", mfix::torus(1.0f, 0.35f, 24)}};
+    for (const char* name : {"fandisk", "couplingdown", "elephant"}) {
+        CObject3D* m = cgalmesh::Load(name);
+        ASSERT_NE(m, nullptr) << name;
+        m->Centered();  // the cut passes through the origin: put it inside
+        sources.push_back({name, m});
+    }
+    const float normals[][3] = {{0, 1, 0}, {1, 0.3f, 0.2f}, {-0.4f, 0.7f, 0.6f}};
+    const int saved = SplitObjectMethod;
+    for (const Source& s : sources) {
+        const double v = mfix::volume(s.o);  // negative for a mesh wound inside out
+        for (int method : {1, 0}) {
+            SplitObjectMethod = method;
+            for (const auto& n : normals) {
+                SCOPED_TRACE(std::string(s.name) + " method " + std::to_string(method) + " normal " +
+                             std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]));
+                CObject3D *a = nullptr, *b = nullptr;
+                CuttingPlane(s.o, n[0], n[1], n[2], 0.0f, &a, &b);
+                ASSERT_NE(a, nullptr);
+                ASSERT_NE(b, nullptr);
+                for (CObject3D* p : {a, b}) {
+                    mfix::valid(p, false);
+                    mfix::closed(p);
+                }
+                EXPECT_NEAR(cutVolume(a) + cutVolume(b), v, 1e-3 * std::fabs(v));
+                release(a);
+                release(b);
+                if (HasFatalFailure()) break;
+            }
+        }
+    }
+    SplitObjectMethod = saved;
+    for (Source& s : sources) release(s.o);
+}
+
+TEST(CuttingPlane, PlacementCapsMissAndNoNormal)
+{
+    CObject3D* box = mfix::cube(2.0f);
+    box->Coo.Init(10, 20, 30);
+    box->Rot.Init(0, 0, 30);
+    box->Calculate();
+    std::strcpy(box->Name, "crate");
+    for (int j = 0; j < box->nFaces; j++) {
+        box->Faces[j].nT = 1;
+        box->Faces[j].nT2 = 0;
+    }
+    box->Faces[box->nFaces - 1].nT = 7;
+    box->Faces[box->nFaces - 1].nT2 = 3;
+    CVector lo = box->Vertices[0].Calc, hi = lo;
+    for (int i = 0; i < box->nVertices; i++) {
+        const CVector& q = box->Vertices[i].Calc;
+        lo.Init(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
+        hi.Init(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
+    }
+    CMatrix R;
+    R.Id();
+    R.RotationDegre(0, 0, 30);
+    const CVector up = vmulDir(vmake(0, 1, 0), R);  // the cutting plane's normal in the scene
+    const int saved = SplitObjectMethod;
+    for (int method : {1, 0}) {
+        SplitObjectMethod = method;
+        SCOPED_TRACE(method);
+        CObject3D *a = nullptr, *b = nullptr, *a5 = nullptr, *b5 = nullptr;
+        CuttingPlane(box, 0, 1, 0, 0.0f, &a, &b);
+        CuttingPlane(box, 0, 1, 0, 5.0f, &a5, &b5);  // the fourth coefficient changes nothing
+        ASSERT_TRUE(a && b && a5 && b5);
+        EXPECT_EQ(a5->nFaces, a->nFaces);
+        EXPECT_EQ(b5->nFaces, b->nFaces);
+        EXPECT_FLOAT_EQ(a5->Coo.y, a->Coo.y);
+        int side = -1;
+        for (CObject3D* p : {a, b}) {
+            mfix::closed(p);
+            EXPECT_STREQ(p->Name, "crate");
+            EXPECT_FLOAT_EQ(p->Rot.z, 30.0f);
+            EXPECT_NEAR(p->Center().x, 0, 1e-5);
+            EXPECT_NEAR(p->Center().y, 0, 1e-5);
+            // Where that part of the box stands: inside the box, on its own side of the plane.
+            p->Calculate();
+            for (int i = 0; i < p->nVertices; i++) {
+                const CVector& q = p->Vertices[i].Calc;
+                EXPECT_TRUE(q.x > lo.x - 1e-4f && q.x < hi.x + 1e-4f && q.y > lo.y - 1e-4f && q.y < hi.y + 1e-4f) << q.x << " " << q.y;
+                EXPECT_GE(side * vdot(vsub(q, box->Coo), up), -1e-4f);
+            }
+            EXPECT_NEAR(mfix::volume(p), 4.0, 1e-4);
+            // The cap (the faces in the cutting plane) takes the last face's texture; every face
+            // its second texture number.
+            int cap = 0;
+            for (int j = 0; j < p->nFaces; j++) {
+                const CFace& f = p->Faces[j];
+                EXPECT_EQ(f.nT2, 3);
+                bool inPlane = true;
+                for (int v : {f.v0, f.v1, f.v2})
+                    inPlane = inPlane && std::fabs(vdot(vsub(p->Vertices[v].Calc, box->Coo), up)) < 1e-4f;
+                if (inPlane) {
+                    cap++;
+                    EXPECT_EQ(f.nT, 7);
+                }
+            }
+            EXPECT_GT(cap, 0);
+            side = 1;
+        }
+        for (CObject3D* p : {a, b, a5, b5}) release(p);
+    }
+    SplitObjectMethod = saved;
+    // A plane that misses the object (all of it above its origin) and one without a normal: a
+    // copy and nothing.
+    CObject3D* above = mfix::cube(1.0f);
+    for (int i = 0; i < above->nVertices; i++) above->Vertices[i].Stok.y += 2.0f;
+    const float planes[][3] = {{0, 1, 0}, {0, 0, 0}};
+    for (const auto& n : planes) {
+        CObject3D *a = nullptr, *b = nullptr;
+        CuttingPlane(above, n[0], n[1], n[2], 0.0f, &a, &b);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(a->nFaces, above->nFaces);
+        EXPECT_NEAR(mfix::volume(a), 1.0, 1e-5);
+        release(a);
+    }
+    release(above);
+    release(box);
 }
