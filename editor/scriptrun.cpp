@@ -406,6 +406,7 @@ void ScriptRunStart() {
         INIT_IMAGES();
         VAR_NB_WORLD = z.NbWorldObjects;
         VAR_NB_ADDED = z.NbAddedObjects;
+        z.BaseAddedCount = z.NbAddedObjects;
         VALUE_PARTICULES_SCALE = 1.0f;
         for (int i = 0; i < z.NbWorldObjects; i++) {
             CObject3D* o = z.WorldObjects[i];

@@ -413,6 +413,9 @@ public:
     int NbLights;
     int NbWorldObjects;
     int NbAddedObjects;
+    // The added count when the running script started (or the scene was loaded as a secondary
+    // scene): objects from this index on were made by the script.
+    int BaseAddedCount = 0;
 
     // Auto-saving parameters (SetAutoSavingParameters).
     char* AutoSaveName;

@@ -242,3 +242,20 @@ int script_move_physic_collision(Variable* a);
 int script_is_prop_colliding_prop(Variable* a);
 int script_is_prop_colliding_objs(Variable* a);
 int script_is_prop_colliding_env(Variable* a);
+
+// Fracture: destroyAdded(env, add) and destroyAdded3Parts(env, add) break added object add's mesh
+// (CuttingPlane, by a normal across its flight turned by the fixed random table) into two or three
+// pieces appended as added objects with bodies in env (prop: the low byte of VALUE_MESHOUILLE)
+// that move on with its velocity and are pushed apart; the object is hidden and out of env. -1,
+// with nothing changed, when the cut fails, env has no world or the added table cannot take the
+// pieces. splitAdded cuts at a point (both parts appended, or -1 without room for two);
+// restoreBaseAdded removes every added object from the scene's BaseAddedCount on, bodies
+// included.
+extern int VALUE_MESHOUILLE;  // 6
+int script_lod_for_physic(Variable* a);
+int script_sphere_partition(Variable* a);
+int script_destroy_type(Variable* a);
+int script_split_added(Variable* a);
+int script_destroy_simple_added(Variable* a);
+int script_destroy_added(Variable* a);
+int script_restore_objects_added(Variable* a);

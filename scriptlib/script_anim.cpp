@@ -1759,6 +1759,14 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2654, "isPropCollidingObjs", script_is_prop_colliding_objs),
     E(2655, "isPropCollidingEnv", script_is_prop_colliding_env),
     E(2204, "getEnvInfos", script_get_env_infos),
+    // Fracture and the script's added objects removed (scriptlib/physics_env.h)
+    E(2659, "destroyAdded", script_destroy_simple_added),
+    E(2660, "destroyAdded3Parts", script_destroy_added),
+    E(2661, "destroyAddedSetType", script_destroy_type),
+    E(2662, "setSpherePartitionDegree", script_sphere_partition),
+    E(2663, "activateLODforPhysic", script_lod_for_physic),
+    E(2664, "splitAdded", script_split_added),
+    E(2665, "restoreBaseAdded", script_restore_objects_added),
     // 2D physics worlds, bodies and joints (scriptlib/physics_2d.h)
     E(1090, "choose2DPhysics", script_ph2d_choose),
     E(1091, "init2DPhysics", script_ph2d_init),

@@ -105,6 +105,7 @@ bool makeScene(int slot, SecondaryScene* s, const std::string& path, const std::
     s->LightmapContainer = lightmaps;
     LoadInitScene(z);
     BASE_ADDED[slot] = z->NbAddedObjects;
+    z->BaseAddedCount = z->NbAddedObjects;
     return true;
 }
 

@@ -5,8 +5,8 @@
 # comes to rest on its floor, stepped inline and on a worker; the environments' lifecycle and
 # settings, the matrix built-ins, the props' values and messages, impostors and the added-object
 # copies print what the script reads; three environments left stepping are freed by the stop.
-# The third argument picks one group of cases (drop, dropthreaded, three, values, contacts, errors,
-# errorsmore), each its own CTest test.
+# The third argument picks one group of cases (drop, dropthreaded, three, values, contacts,
+# fracture, errors, errorsmore), each its own CTest test.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -352,6 +352,77 @@ frames 1
 restored yes"
 ;;
 
+fracture)
+
+# The cube dropped on the floor, broken at its first impact: two pieces move on with its velocity
+# and fall to the floor; the next added object after restoreBaseAdded is number 2 again (the
+# script's pieces are gone); the sphere made a prop and broken in three: the first piece gets no
+# push; an environment without a world refuses; the split at a piece's centre adds both parts;
+# restoreBaseAdded leaves the scene as it was; an added object past the count is the message.
+script "$drop_open" '	calculateEnvPhysic(0, 1.0);
+	if (seen == 0)
+	{
+		if (testCollisionPropEnv(0, 1) == 1)
+		{
+			seen = frames;
+			getPropVelocity(1, q);
+			getPropPosition(1, r);
+			sprintf(s, "%d destroy %d at %.2f velocity %.3f %.3f %.3f", frames, destroyAdded(0, 1), r.y, q.x, q.y, q.z);
+			debug(s);
+			getPropVelocity(2, p);
+			getPropVelocity(3, q);
+			sprintf(s, "pieces velocity %.3f %.3f %.3f and %.3f %.3f %.3f", p.x, p.y, p.z, q.x, q.y, q.z);
+			debug(s);
+		}
+	}
+	if (seen > 0)
+	{
+		if (frames == seen + 60)
+		{
+			getPropPosition(2, p);
+			getPropPosition(3, q);
+			sprintf(s, "pieces at rest %d %d, y %.1f %.1f", testStaticProp(2), testStaticProp(3), p.y, q.y);
+			debug(s);
+			sprintf(s, "restore %d, next added %d", restoreBaseAdded(), duplicateAdded(0, 6));
+			debug(s);
+			restoreBaseAdded();
+			addProp(0, 0);
+			propDynamic(0);
+			sprintf(s, "three %d", destroyAdded3Parts(0, 0));
+			debug(s);
+			getPropForce(2, p);
+			getPropForce(3, q);
+			getPropForce(4, r);
+			f0 = p.x * p.x + p.y * p.y + p.z * p.z;
+			f1 = q.x * q.x + q.y * q.y + q.z * q.z;
+			f2 = r.x * r.x + r.y * r.y + r.z * r.z;
+			sprintf(s, "forces %.3f %.3f %.3f", f0, f1, f2);
+			debug(s);
+			getPropPosition(3, p);
+			q.x = 0;
+			q.y = 1;
+			q.z = 0;
+			sprintf(s, "no world %d, split %d", destroyAdded(7, 2), splitAdded(3, p, q, 1.0));
+			debug(s);
+			restoreBaseAdded();
+			destroyAdded(0, 99);
+		}
+	}' | sed 's/^int frames;/int frames;\nint seen;\nfloat f0;\nfloat f1;\nfloat f2;/' >"$dir/fracture.kss"
+play "$dir/scene.zor" --script "$dir/fracture.kss" --frames 200
+expect 1 "compiled yes
+variables 10 structures 0 functions 3
+0: 39 destroy 0 at 5.98 velocity -0.001 -3.918 0.000
+1: pieces velocity -0.001 -3.918 0.000 and -0.001 -3.918 0.000
+2: pieces at rest 1 1, y 6.0 6.0
+3: restore 0, next added 2
+4: three 0
+5: forces 0.000 15977.266 29300.271
+6: no world -1, split 2
+LOOP[44]: Number of -Additionnals- is overpassed.
+frames 99
+runtime error: line 21: Number of -Additionnals- is overpassed. In calling function \"LOOP(...)\".
+restored yes"
+;;
 errors | errorsmore)
 
 # Each message ends the play on its line; the scene stays as it was. Each play is a start of

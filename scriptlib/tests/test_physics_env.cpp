@@ -2,7 +2,8 @@
 // faces inward) and added cubes. Threaded steps of eight environments with reads between the
 // waits (clean under ThreadSanitizer, the same figures as inline steps), re-added collision copies
 // (clean under AddressSanitizer), the step's time interval and sub-steps, clone and impostor bodies,
-// and the full added-object table; the refusals of the 2D physics built-ins.
+// and the full added-object table; the refusals of the 2D physics built-ins; the fracture
+// built-ins' refusals, pieces and the removal of the script's added objects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/framestate.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "physics/physic.h"
@@ -410,3 +412,125 @@ GTEST_TEST(Physics2DScripts, AddSpriteTracesTheOpaqueRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The enclosed volume of an object's local positions.
+double meshVolume(const CObject3D* o) {
+    double v = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        v += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
+             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
+    }
+    return std::fabs(v) / 6.0;
+}
+
+}  // namespace
+
+TEST_F(PhysicsScene, FractureRefusalsPiecesAndRestore) {
+    addCubes(1);
+    Scene.BaseAddedCount = 1;
+    Variable a[4];
+    auto call = [&](int (*fn)(Variable*), int x, int y) {
+        a[0].intValue = x;
+        a[1].intValue = y;
+        return fn(a);
+    };
+    // No world in environment 3, a table without room for the pieces: -1, nothing changed.
+    EXPECT_EQ(call(script_destroy_simple_added, 3, 0), -1);
+    EXPECT_EQ(call(script_destroy_added, 3, 0), -1);
+    EXPECT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_EQ(Scene.AddedVisible[0], 1);
+    EXPECT_EQ(SCRIPT_RUNTIME_ERROR.load(), nullptr);
+    EXPECT_EQ(call(script_create_env_physic_void, 0, 0), 0);
+    addaddedtoenv(&Scene, 0, 0);
+    ASSERT_NE(Scene.AddedPhysicBodies[0], nullptr);
+    Scene.AddedPhysicBodies[0]->Velocity.Init(1, 2, 0);
+    Scene.AddedObjects[0]->MatrixObj.Id();
+    Scene.AddedObjects[0]->MatrixObj.Translation(0, -3, 0);
+    const int room = SCENE_OBJECTS - 2;  // two slots left: room for two pieces, not three
+    Scene.NbAddedObjects = room;
+    EXPECT_EQ(call(script_destroy_added, 0, 0), -1);
+    Scene.NbAddedObjects = SCENE_OBJECTS - 1;
+    a[1].intValue = 0;
+    EXPECT_EQ(call(script_destroy_simple_added, 0, 0), -1);
+    EXPECT_EQ(script_split_added(a), -1);
+    Scene.NbAddedObjects = 1;
+    EXPECT_EQ(Scene.AddedVisible[0], 1);
+    // An added object past the count: the message, result 0.
+    EXPECT_EQ(call(script_destroy_simple_added, 0, 5), 0);
+    ASSERT_NE(SCRIPT_RUNTIME_ERROR.load(), nullptr);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Number of -Additionnals- is overpassed.");
+    ClearScriptRuntimeError();
+
+    // Sphere bodies for the pieces (prop 4); they move as the cube moved, the cube is hidden and
+    // out of the world, the pieces' volumes make the cube's.
+    a[0].intValue = 4;
+    EXPECT_EQ(script_destroy_type(a), 0);
+    CPhysic* w = EnvWorld(&Scene, 0);
+    EXPECT_EQ(call(script_destroy_simple_added, 0, 0), 0);
+    ASSERT_EQ(Scene.NbAddedObjects, 3);
+    EXPECT_EQ(Scene.AddedVisible[0], 0);
+    EXPECT_FALSE(w->isTemporary(Scene.AddedPhysicBodies[0]));
+    double v = 0;
+    for (int k : {1, 2}) {
+        CPhysicObject* b = Scene.AddedPhysicBodies[k];
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Scene.AddedCollisionShape[k], 4);
+        EXPECT_EQ(b->Type, PHYSIC_SPHERE);
+        EXPECT_TRUE(w->isTemporary(b));
+        EXPECT_FLOAT_EQ(b->Velocity.x, 1.0f);
+        EXPECT_FLOAT_EQ(b->Velocity.y, 2.0f);
+        EXPECT_FALSE(b->Sleeping);
+        v += meshVolume(Scene.AddedObjects[k]);
+    }
+    EXPECT_NEAR(v, 8.0, 1e-3);
+    // Pushed apart along one line, each by the other's mass.
+    const CVector f1 = Scene.AddedPhysicBodies[1]->Force, f2 = Scene.AddedPhysicBodies[2]->Force;
+    EXPECT_LT(f1.x * f2.x + f1.y * f2.y + f1.z * f2.z, 0.0f);
+    a[0].intValue = 6;
+    script_destroy_type(a);
+
+    // An impostor instance breaks its source's mesh, the source moved to the instance's place.
+    CObject3D* instance = PhysicsCube(0.25f, false);
+    instance->ImpostorIndex = 1;
+    instance->MatrixObj.Id();
+    instance->MatrixObj.Translation(5, -2, 1);
+    Scene.AddedObjects[3] = instance;
+    Scene.NbAddedObjects = 4;
+    EXPECT_EQ(call(script_destroy_added, 0, 3), 0);
+    ASSERT_EQ(Scene.NbAddedObjects, 7);
+    EXPECT_FLOAT_EQ(Scene.AddedObjects[1]->Coo.x, 5.0f);
+    EXPECT_FLOAT_EQ(Scene.AddedObjects[1]->Coo.y, -2.0f);
+    // The three pieces: the first gets no push.
+    const CVector f = Scene.AddedPhysicBodies[4]->Force;
+    EXPECT_EQ(f.x * f.x + f.y * f.y + f.z * f.z, 0.0f);
+    const CVector g = Scene.AddedPhysicBodies[5]->Force;
+    EXPECT_GT(g.x * g.x + g.y * g.y + g.z * g.z, 0.0f);
+
+    // Back to the base: the script's objects and bodies gone (their mesh copies freed with them).
+    TOGGLE_ADDED = 1;
+    EXPECT_EQ(script_restore_objects_added(a), 0);
+    EXPECT_EQ(Scene.NbAddedObjects, 1);
+    for (int k = 1; k < 7; k++) {
+        EXPECT_EQ(Scene.AddedObjects[k], nullptr);
+        EXPECT_EQ(Scene.AddedPhysicBodies[k], nullptr);
+    }
+    EXPECT_EQ(w->nObjects, 0);
+    EXPECT_EQ(Scene.CurrentWorldObject, 0);
+    EXPECT_EQ(Scene.AddedVisible[0], 0);  // the broken object stays hidden
+    // Nothing added since: nothing changes but the current object; none left: no current object.
+    EXPECT_EQ(script_restore_objects_added(a), 0);
+    EXPECT_EQ(Scene.NbAddedObjects, 1);
+    ReleaseEnvBody(&Scene, Scene.AddedPhysicBodies[0]);
+    DeleteSceneMesh(Scene.AddedObjects[0]);
+    Scene.NbAddedObjects = 0;
+    Scene.BaseAddedCount = 0;
+    EXPECT_EQ(script_restore_objects_added(a), 0);
+    EXPECT_EQ(Scene.CurrentWorldObject, -1);
+    EXPECT_EQ(TOGGLE_ADDED, 0);
+    Scene.AddedVisible[0] = 1;
+    TearDownEnvPhysic(&Scene, 0, true);
+}
