@@ -259,3 +259,34 @@ int script_split_added(Variable* a);
 int script_destroy_simple_added(Variable* a);
 int script_destroy_added(Variable* a);
 int script_restore_objects_added(Variable* a);
+
+// Fluid particles of environment worlds (scriptlib/physics_sph.cpp): the pool, its particles and
+// the world's particle settings; without a world "Parameters not initialized." and -1 (-1.0 for
+// getParticlesTime); particle numbers outside the pool are passed over.
+int script_init_particles(Variable* a);
+int script_free_particles(Variable* a);
+int script_reset_particles(Variable* a);
+int script_init_particles_bounds(Variable* a);
+int script_add_particle(Variable* a);
+int script_add_particle_visc(Variable* a);
+int script_set_iter_particles(Variable* a);
+int script_set_interaction_particles(Variable* a);
+int script_set_interaction_mul_particles(Variable* a);
+int script_set_viscosity_particles(Variable* a);
+int script_set_sph_particles(Variable* a);
+int script_set_wind_particles(Variable* a);
+int script_set_gravity_particles(Variable* a);
+int script_set_push_particles(Variable* a);
+int script_set_push_all_particles(Variable* a);
+int script_push_particles(Variable* a);
+int script_quickball_env_physic_add(Variable* a);
+int script_quickball_env_physic_step_add(Variable* a);
+int script_get_particles_xyz(Variable* a);
+int script_set_particles_xyz(Variable* a);
+int script_get_particles_vit_xyz(Variable* a);
+int script_set_particles_vit_xyz(Variable* a);
+int script_get_particles_active(Variable* a);
+int script_set_particles_active(Variable* a);
+int script_set_particles_dependency(Variable* a);
+float script_get_particles_time(Variable* a);
+int script_set_particles_time(Variable* a);

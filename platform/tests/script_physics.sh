@@ -6,7 +6,7 @@
 # settings, the matrix built-ins, the props' values and messages, impostors and the added-object
 # copies print what the script reads; three environments left stepping are freed by the stop.
 # The third argument picks one group of cases (drop, dropthreaded, three, values, contacts,
-# fracture, errors, errorsmore), each its own CTest test.
+# fracture, particles, errors, errorsmore), each its own CTest test.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -421,6 +421,45 @@ variables 10 structures 0 functions 3
 LOOP[44]: Number of -Additionnals- is overpassed.
 frames 99
 runtime error: line 21: Number of -Additionnals- is overpassed. In calling function \"LOOP(...)\".
+restored yes"
+;;
+particles)
+
+# Fluid particles in the room: a second initParticles keeps the pool of eight, a ninth add finds
+# it full; the eight thrown down from y = 0 fall to the floor (y = 8) and stay there, their ages
+# counting; a particle number past the pool reads nothing; the time of an environment without a
+# world is the message.
+script '	resetFixedObjects();
+	addFixedObject(0);
+	createEnvPhysic(0);
+	initParticles(0, 8);
+	initParticles(0, 100);
+	setSPHParticles(0, 1.0, 1.0, 1.0);
+	setInteractionParticles(0, 1.0, 4);
+	q.y = 1;
+	for (n = 0; n < 8; n++)
+	{
+		p.x = n - 4;
+		addParticle(0, p, q, 1.0, 0);
+	}
+	addParticle(0, p, q, 1.0, 0);' '	calculateEnvPhysic(0, 1.0);
+	if (frames == 25)
+	{
+		getParticlesXYZ(0, 0, p);
+		getParticlesXYZ(0, 7, q);
+		r.y = 99;
+		getParticlesXYZ(0, 8, r);
+		sprintf(s, "y %.2f %.2f past %.0f active %d %d age %.1f", p.y, q.y, r.y, getParticlesActive(0, 0), getParticlesActive(0, 8), getParticlesTime(0, 3));
+		debug(s);
+		getParticlesTime(9, 0);
+	}' | sed 's/^int frames;/int frames;\nint n;/' >"$dir/particles.kss"
+play "$dir/scene.zor" --script "$dir/particles.kss" --frames 100
+expect 1 "compiled yes
+variables 7 structures 0 functions 3
+0: y 7.95 7.95 past 99 active 1 0 age 3.5
+LOOP[10]: Parameters not initialized.
+frames 25
+runtime error: line 25: Parameters not initialized. In calling function \"LOOP(...)\".
 restored yes"
 ;;
 errors | errorsmore)

@@ -25,6 +25,7 @@
 #include "scriptlib/tests/physicscubes.h"
 #include "scriptlib/tests/scriptruns.h"
 #include "physics/physic2d.h"
+#include "fx/quickballs.h"
 #include "scriptlib/physics_2d.h"
 
 namespace {
@@ -532,5 +533,100 @@ TEST_F(PhysicsScene, FractureRefusalsPiecesAndRestore) {
     EXPECT_EQ(Scene.CurrentWorldObject, -1);
     EXPECT_EQ(TOGGLE_ADDED, 0);
     Scene.AddedVisible[0] = 1;
+    TearDownEnvPhysic(&Scene, 0, true);
+}
+
+TEST_F(PhysicsScene, FluidParticlesOfAWorld) {
+    Variable a[6];
+    float v0[3] = {0, 0, 0}, v1[3] = {0, 0, 0};
+    auto ints = [&](std::initializer_list<int> xs) {
+        int k = 0;
+        for (int x : xs) a[k++].intValue = x;
+    };
+    // No world: the message under the built-in's name, -1 (-1.0 for the time).
+    ints({4, 0});
+    EXPECT_EQ(script_init_particles(a), -1);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Parameters not initialized.");
+    ClearScriptRuntimeError();
+    EXPECT_EQ(script_get_particles_time(a), -1.0f);
+    ASSERT_NE(SCRIPT_RUNTIME_ERROR.load(), nullptr);
+    ClearScriptRuntimeError();
+    ints({0});
+    ASSERT_EQ(script_create_env_physic_void(a), 0);
+    CPhysic* w = EnvWorld(&Scene, 0);
+    // An empty pool: nothing to address, 0 everywhere.
+    ints({0, 3});
+    EXPECT_EQ(script_get_particles_active(a), 0);
+    EXPECT_EQ(script_get_particles_time(a), 0.0f);
+    // A second init keeps the first pool.
+    ints({0, 2});
+    EXPECT_EQ(script_init_particles(a), 0);
+    ints({0, 50});
+    EXPECT_EQ(script_init_particles(a), 0);
+    EXPECT_EQ(w->nParticles, 2);
+    // Two adds fill it; a third without replace adds nothing (still 0); with replace while every
+    // time is 0 nothing is replaced; once particle 1 is older, it is the one replaced.
+    auto addAt = [&](float x, int replace) {
+        v0[0] = x;
+        a[0].intValue = 0;
+        a[1].floatData = v0;
+        a[2].floatData = v1;
+        a[3].floatValue = 1.0f;
+        a[4].intValue = replace;
+        return script_add_particle(a);
+    };
+    EXPECT_EQ(addAt(1, 0), 0);
+    EXPECT_EQ(addAt(2, 0), 0);
+    EXPECT_EQ(addAt(3, 0), 0);
+    EXPECT_EQ(addAt(3, 1), 0);
+    EXPECT_FLOAT_EQ(w->Particles[0].Pos.x, 1);
+    EXPECT_FLOAT_EQ(w->Particles[1].Pos.x, 2);
+    ints({0, 1});
+    a[2].floatValue = 5.0f;
+    EXPECT_EQ(script_set_particles_time(a), 0);
+    EXPECT_EQ(addAt(3, 1), 0);
+    EXPECT_FLOAT_EQ(w->Particles[1].Pos.x, 3);
+    EXPECT_EQ(w->Particles[1].Age, 0.0f);
+    // The radial push: R 2, force 1, a particle 1 away along x gets (0.5, 0, 0); one 3 away keeps
+    // its push.
+    float p[3] = {0, 0, 0};
+    a[0].intValue = 0;
+    a[1].floatData = p;
+    a[2].floatValue = 2.0f;
+    a[3].floatValue = 1.0f;
+    w->Particles[1].Push.Init(7, 7, 7);
+    EXPECT_EQ(script_push_particles(a), 0);
+    EXPECT_FLOAT_EQ(w->Particles[0].Push.x, 0.5f);
+    EXPECT_FLOAT_EQ(w->Particles[0].Push.y, 0.0f);
+    EXPECT_FLOAT_EQ(w->Particles[1].Push.x, 7.0f);
+    // The saturation: a negative one stores 1000000.
+    a[1].floatValue = 2.0f;
+    a[2].floatValue = -1.0f;
+    EXPECT_EQ(script_set_interaction_mul_particles(a), 0);
+    EXPECT_EQ(w->InteractionMul, 2.0f);
+    EXPECT_EQ(w->InteractionSat, 1000000.0f);
+    // Quick balls with step 0 as step 1: one per active particle.
+    const int before = nQuickBalls;
+    a[1].floatValue = 0.5f;
+    a[2].intValue = 0;
+    EXPECT_EQ(script_quickball_env_physic_step_add(a), 0);
+    EXPECT_EQ(nQuickBalls, before + 2);
+    EXPECT_EQ(QuickBalls[before + 1][3], 0.5f);
+    nQuickBalls = before;
+    // A particle number outside the pool is passed over.
+    ints({0, 9});
+    a[2].floatData = v1;
+    v1[0] = 42;
+    EXPECT_EQ(script_get_particles_xyz(a), 0);
+    EXPECT_EQ(v1[0], 42.0f);
+    // Reset: every particle inactive at the origin, the pool kept; free releases it.
+    ints({0});
+    EXPECT_EQ(script_reset_particles(a), 0);
+    EXPECT_EQ(w->nParticles, 2);
+    EXPECT_FALSE(w->Particles[0].Alive);
+    EXPECT_FLOAT_EQ(w->Particles[0].Pos.x, 0.0f);
+    EXPECT_EQ(script_free_particles(a), 0);
+    EXPECT_EQ(w->nParticles, 0);
+    EXPECT_EQ(SCRIPT_RUNTIME_ERROR.load(), nullptr);
     TearDownEnvPhysic(&Scene, 0, true);
 }
