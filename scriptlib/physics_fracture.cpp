@@ -129,26 +129,46 @@ int script_split_added(Variable* a) {
     return z->NbAddedObjects - k;
 }
 
+namespace {
+
+// What both destroy built-ins do first: the checks, then the first cut. 1 with both pieces; 0
+// after the range error; -1 when refused or when the cut failed (nothing kept).
+struct FirstCut {
+    CPhysic* w = nullptr;
+    CPhysicObject* b = nullptr;
+    CVector N;
+    CObject3D *P1 = nullptr, *P2 = nullptr;
+};
+int firstCut(ZOR* z, const char* fn, int env, int add, int pieces, FirstCut& c) {
+    if (!isAdded(z, add)) {
+        ScriptRuntimeError(fn, ADDED_OVER);
+        return 0;
+    }
+    c.w = fractureWorld(z, env, pieces);
+    if (!c.w) return -1;
+    c.b = z->AddedPhysicBodies[add];
+    if (c.b) WaitEnvPhysic(z, z->AddedPhysicSlot[add]);
+    CObject3D* target = nullptr;
+    c.N = cutDirection(z, add, c.b, target);
+    CuttingPlane(target, c.N.x, c.N.y, c.N.z, 0.0f, &c.P1, &c.P2);
+    if (c.P1 && c.P2) return 1;
+    DeleteSceneMesh(c.P1);
+    DeleteSceneMesh(c.P2);
+    return -1;
+}
+
+}  // namespace
+
 int script_destroy_simple_added(Variable* a) {
     ZOR* z = ActualScene;
     const int env = a[0].intValue, add = a[1].intValue;
-    if (!isAdded(z, add)) {
-        ScriptRuntimeError("destroyAdded", ADDED_OVER);
-        return 0;
-    }
-    CPhysic* w = fractureWorld(z, env, 2);
-    if (!w) return -1;
-    CPhysicObject* b = z->AddedPhysicBodies[add];
-    if (b) WaitEnvPhysic(z, z->AddedPhysicSlot[add]);
-    CObject3D* target = nullptr;
-    const CVector N = cutDirection(z, add, b, target);
-    CObject3D *P1 = nullptr, *P2 = nullptr;
-    CuttingPlane(target, N.x, N.y, N.z, 0.0f, &P1, &P2);
-    if (!P1 || !P2) {
-        DeleteSceneMesh(P1);
-        DeleteSceneMesh(P2);
-        return -1;
-    }
+    FirstCut c;
+    const int r = firstCut(z, "destroyAdded", env, add, 2, c);
+    if (r != 1) return r;
+    CPhysic* w = c.w;
+    CPhysicObject* b = c.b;
+    const CVector N = c.N;
+    CObject3D *P1 = c.P1, *P2 = c.P2;
     const int m = z->NbAddedObjects;
     retire(z, w, add, b);
     CObject3D* pieces[2] = {P2, P1};
@@ -165,23 +185,13 @@ int script_destroy_simple_added(Variable* a) {
 int script_destroy_added(Variable* a) {
     ZOR* z = ActualScene;
     const int env = a[0].intValue, add = a[1].intValue;
-    if (!isAdded(z, add)) {
-        ScriptRuntimeError("destroyAdded3Parts", ADDED_OVER);
-        return 0;
-    }
-    CPhysic* w = fractureWorld(z, env, 3);
-    if (!w) return -1;
-    CPhysicObject* b = z->AddedPhysicBodies[add];
-    if (b) WaitEnvPhysic(z, z->AddedPhysicSlot[add]);
-    CObject3D* target = nullptr;
-    const CVector N = cutDirection(z, add, b, target);
-    CObject3D *P1 = nullptr, *P2 = nullptr;
-    CuttingPlane(target, N.x, N.y, N.z, 0.0f, &P1, &P2);
-    if (!P1 || !P2) {
-        DeleteSceneMesh(P1);
-        DeleteSceneMesh(P2);
-        return -1;
-    }
+    FirstCut c;
+    const int r = firstCut(z, "destroyAdded3Parts", env, add, 3, c);
+    if (r != 1) return r;
+    CPhysic* w = c.w;
+    CPhysicObject* b = c.b;
+    const CVector N = c.N;
+    CObject3D *P1 = c.P1, *P2 = c.P2;
     CMatrix I;
     I.Id();
     P2->Calculate(&I, &I);
