@@ -426,7 +426,7 @@ restored yes"
 particles)
 
 # Fluid particles in the room: a second initParticles keeps the pool of eight, a ninth add finds
-# it full; the eight thrown down from y = 0 fall to the floor (y = 8) and stay there, their ages
+# it full; the eight thrown down from y = 5 fall to the floor (y = 8) and stay there, their ages
 # counting; a particle number past the pool reads nothing; the time of an environment without a
 # world is the message.
 script '	resetFixedObjects();
@@ -437,13 +437,14 @@ script '	resetFixedObjects();
 	setSPHParticles(0, 1.0, 1.0, 1.0);
 	setInteractionParticles(0, 1.0, 4);
 	q.y = 1;
+	p.y = 5;
 	for (n = 0; n < 8; n++)
 	{
 		p.x = n - 4;
 		addParticle(0, p, q, 1.0, 0);
 	}
 	addParticle(0, p, q, 1.0, 0);' '	calculateEnvPhysic(0, 1.0);
-	if (frames == 25)
+	if (frames == 16)
 	{
 		getParticlesXYZ(0, 0, p);
 		getParticlesXYZ(0, 7, q);
@@ -456,10 +457,10 @@ script '	resetFixedObjects();
 play "$dir/scene.zor" --script "$dir/particles.kss" --frames 100
 expect 1 "compiled yes
 variables 7 structures 0 functions 3
-0: y 7.95 7.95 past 99 active 1 0 age 3.5
+0: y 7.95 7.95 past 99 active 1 0 age 2.2
 LOOP[10]: Parameters not initialized.
-frames 25
-runtime error: line 25: Parameters not initialized. In calling function \"LOOP(...)\".
+frames 16
+runtime error: line 26: Parameters not initialized. In calling function \"LOOP(...)\".
 restored yes"
 ;;
 errors | errorsmore)
