@@ -124,7 +124,7 @@ expect 0 "0: union: 8 points
 # (10, 0) (two rings of 16, 32 sides, caps of 14 over 16 copies each), the default quad extruded,
 # every form extruded into one object, the circle swept along the closed quad (a tube of 4 x 16
 # vertices and 2 x 4 x 16 faces), and refused along a path of one distinct point; the scene
-# backed up and restored by the script.
+# backed up and restored by the script. Then a shot of the forms view.
 cat >"$dir/sweep.kss" <<'SCRIPT'
 char text[256];
 vector v, m, x;
@@ -182,4 +182,70 @@ variables 5 structures 0 functions 4
 4: refused -1
 frames 1
 restored yes"
+# The forms view through `script play --shot`: the grid, the default circle (radius 4, 16 points)
+# selected with its red point 0, blue markers and its green normals out of its sides, drawn by a
+# LOOP that edits nothing. A plane unit is 21.3 pixels of the 640 x 400 view (the grid's 1.5 are
+# 32); the plane's origin at the view's centre (320, 200), y down. (The shot is the window's: the
+# panel column covers the view's right part.)
+cat >"$dir/view.kss" <<'SCRIPT'
+void OPEN()
+{
+	formCreateCircle();
+	formSelect(0, 0);
+}
+void LOOP()
+{
+	formsSetView(0.0, 0.0, 12.0);
+	formDrawGrid();
+	formsDraw(0);
+}
+void CLOSE()
+{
+}
+SCRIPT
+play - --script "$dir/view.kss" --frames 2 --shot "$dir/view.png" --size 640x400
+expect 0 "compiled yes
+variables 0 structures 0 functions 3
+frames 2
+size 640 400
+restored yes"
+convert "$dir/view.png" "$dir/view.ppm" || fail "no view shot"
+verdict=$(python3 - "$dir/view.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    start = at
+    while not data[at:at + 1].isspace(): at += 1
+    fields.append(data[start:at])
+W, H, px = int(fields[1]), int(fields[2]), data[at + 1:]
+def count(x, y, w, h, test):
+    n = 0
+    for j in range(y, y + h):
+        for i in range(x, x + w):
+            k = 3 * (j * W + i)
+            n += test(px[k], px[k + 1], px[k + 2])
+    return n
+red = lambda r, g, b: r > 230 and g < 26 and b < 26
+blue = lambda r, g, b: r < 26 and g < 26 and b > 230
+green = lambda r, g, b: r < 26 and b < 26 and 100 < g < 154
+grey = lambda r, g, b: (r, g, b) == (51, 51, 51)
+scale = 32 / 1.5  # pixels a plane unit: 1.5 units a grid square of 32 pixels
+cx, cy = 320, 200
+checks = [
+    (count(2, cy - 1, 3, 3, grey) > 0, 'a grid line through the centre row'),
+    (count(int(cx - 1.5 * scale) - 1, 100, 3, 1, grey) > 0, 'a grid line 1.5 left of the centre'),
+    (count(int(cx + 4 * scale) - 4, cy - 4, 9, 9, red) > 4, 'the red marker of point 0 at (4, 0)'),
+    (count(cx - 4, int(cy + 4 * scale) - 4, 9, 9, blue) > 4, 'a blue marker at (0, 4)'),
+    # the normal of side 4, from (0, 4) to (-1.53, 3.70): from its middle outwards by 1 unit
+    (count(int(cx - 0.86 * scale) - 6, int(cy + 4.34 * scale) - 6, 13, 13, green) > 2, 'side 4\'s normal outwards'),
+    (count(cx - 40, cy - 40, 80, 80, green) == 0, 'no normal inside the circle'),
+]
+for ok, what in checks:
+    if not ok:
+        print('not ' + what)
+PY
+)
+[ -z "$verdict" ] || fail "the view shot: $verdict"
 echo "$what: ok"
