@@ -24,6 +24,7 @@
 #include "pointcloud/objectfits.h"
 #include "pointcloud/orientation.h"
 #include "pointcloud/unseenfaces.h"
+#include "scene/deletion.h"
 #include "scene/zor.h"
 
 #include <cmath>
@@ -264,19 +265,7 @@ const KeywordRow ROWS[] = {
 
 }  // namespace meshkeyword2rows
 
-void ReleaseLod(CObject3D* o)
-{
-    CObject3D* lod = o->Lod;
-    if (!lod) return;
-    o->Lod = nullptr;
-    for (bool added : {false, true}) {
-        int n = 0;
-        CObject3D** l = keywords::list(added, n);
-        for (int i = 0; i < n; i++)
-            if (l[i] && l[i]->Lod == lod) return;
-    }
-    ReleaseObject(lod);
-}
+void ReleaseLod(CObject3D* o) { ReleaseSceneLod(keywords::scene(), o); }
 
 bool MeshEditKeywords2(const char* const* words, int count)
 {

@@ -9,6 +9,7 @@
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,19 @@ void (*AddedManageNavMeshWhenDeleted)(int n) = nullptr;
 bool (*VEGETAL_CLONE_FLAG)(CVegetal* plant) = nullptr;
 bool (*VEGETAL_ISCLONE)(CVegetal* a, float sizeA, CVegetal* b, float sizeB) = nullptr;
 void (*VEGETAL_DELETE)(CVegetal* plant) = nullptr;
+
+void ReleaseSceneLod(ZOR& z, CObject3D* o) {
+    CObject3D* lod = o ? o->Lod : nullptr;
+    if (!lod) return;
+    o->Lod = nullptr;
+    for (bool added : {false, true}) {
+        const int n = std::min(added ? z.NbAddedObjects : z.NbWorldObjects, (int)SCENE_OBJECTS);
+        CObject3D* const* l = added ? z.AddedObjects : z.WorldObjects;
+        for (int i = 0; i < n; i++)
+            if (l[i] && (l[i]->Lod == lod || l[i] == lod)) return;  // shared, or an object of its own
+    }
+    DeleteSceneMesh(lod);
+}
 
 namespace {
 
@@ -118,6 +132,7 @@ void FreeWorld(ZOR& z, int i) {
     if (WorldManageNavMeshWhenDeleted) WorldManageNavMeshWhenDeleted(i);
     z.UpdateLinksWorld(i);
     z.SRCleanWO(i);
+    ReleaseSceneLod(z, z.WorldObjects[i]);
     DeleteSceneMesh(z.WorldObjects[i]);
     if (z.NbNodes[i] > 0) {
         SELECTED_TEMP_NODE = -1;
@@ -220,6 +235,7 @@ void FreeAdded(ZOR& z, int i, bool linksAfterBuffers) {
         delete t;
         t = nullptr;
     }
+    ReleaseSceneLod(z, z.AddedObjects[i]);
     DeleteSceneMesh(z.AddedObjects[i]);
     z.NbAddedObjects--;
 }

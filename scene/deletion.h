@@ -8,12 +8,17 @@
 #include "core/vector.h"
 
 class ZOR;
+class CObject3D;
 class CVegetal;
 
 // Navigation entries named after object numbers, kept in step by the navigation library (null
 // until it is linked: there are then no such entries).
 extern void (*WorldManageNavMeshWhenDeleted)(int n);
 extern void (*AddedManageNavMeshWhenDeleted)(int n);
+
+// The level of detail of o released, unless another object of z shares it: a level of detail
+// belongs to the objects that carry it, not to one of them. o's pointer is cleared either way.
+void ReleaseSceneLod(ZOR& z, CObject3D* o);
 
 void DeleteWorldSelected();
 void DeleteWorldbyNum(int n);

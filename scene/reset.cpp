@@ -7,10 +7,12 @@
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -176,7 +178,28 @@ static void FreePlant(ZOR* z, int p) {
 
 // ---------------------------------------------------------------------------- freeing
 
+// The levels of detail of the objects that go, each once (objects may share one); one that an
+// object staying also carries, or that is itself an object of the scene, stays.
+static void FreeLods(ZOR* z, bool added, bool world) {
+    std::vector<CObject3D*> going, kept;
+    for (int s = 0; s < SCENE_OBJECTS; s++)
+        for (CObject3D* o : {z->AddedObjects[s], z->WorldObjects[s]}) {
+            if (!o) continue;
+            kept.push_back(o);
+            if (!o->Lod) continue;
+            const bool goes = o == z->AddedObjects[s] ? added : world;
+            (goes ? going : kept).push_back(o->Lod);
+            if (goes) o->Lod = nullptr;
+        }
+    std::sort(kept.begin(), kept.end());
+    std::sort(going.begin(), going.end());
+    going.erase(std::unique(going.begin(), going.end()), going.end());
+    for (CObject3D* lod : going)
+        if (!std::binary_search(kept.begin(), kept.end(), lod)) DeleteSceneMesh(lod);
+}
+
 void ZOR::CleanAll_Obj_Vb() {
+    FreeLods(this, CleanAddedObjects == 1, CleanWorldObjects == 1);
     DeleteSceneMesh(VoxelMesh);
     ReleaseSceneBuffer(VoxelVB);
     DeleteSceneMesh(WaterVoxelMesh);

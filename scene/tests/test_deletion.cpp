@@ -608,3 +608,26 @@ TEST_F(Deletion, LightsDeletion) {
     EXPECT_EQ(render.NumberOfLights, 1);
     z.RenderDevice = nullptr;
 }
+
+// A level of detail goes with the last object that carries it: deleting one of two objects that
+// share one keeps it for the other, and the scene's clean frees the rest once each (the sanitizer
+// build sees a leak or a double free).
+TEST_F(Deletion, LevelsOfDetailGoWithTheirLastObject) {
+    auto lod = [] {
+        CObject3D* l = new CObject3D;
+        l->Init(3, 1);
+        return l;
+    };
+    TOGGLE_ADDED = 1;
+    for (int k = 0; k < 3; k++) AddAdded();
+    AddWorld();
+    CObject3D* shared = lod();
+    z.AddedObjects[0]->Lod = z.AddedObjects[1]->Lod = shared;
+    z.AddedObjects[2]->Lod = lod();
+    z.WorldObjects[0]->Lod = lod();
+    DeleteAddedbyNum(0);
+    ASSERT_EQ(z.AddedObjects[0]->Lod, shared);
+    EXPECT_EQ(shared->nFaces, 1);  // still whole
+    z.Clean();
+    EXPECT_EQ(z.NbAddedObjects, 0);
+}

@@ -225,9 +225,7 @@ TEST_F(Scaling, AddedObjectsImpostorsAndKeep) {
     ExpectNear(plain->Coo, coo.x / 2, coo.y / 2, coo.z / 2);
     for (CObject3D& o : before) o.Free();
     lodBefore.Free();
-    kept.Free();
-    lod->Free();
-    delete lod;
+    kept.Free();  // the level of detail goes with its object at the scene's clean
 }
 
 TEST_F(Scaling, KeyframesCameraAndLights) {
