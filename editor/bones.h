@@ -45,9 +45,12 @@ void command_wotree_misc(unsigned code);
 int BonesPanelMode();
 // The mask of the item of that code in the panel of that title; 0 for a code no item gives.
 int BonesItemMask(const char* title, unsigned code);
-// A press on an item of the panel of that title, routed as the panel column routes it: the code
-// goes to the panel's handler when the item's mask meets the mode word. False for a title that
-// has no handler; true otherwise (also when the item does not react).
+// A press on the item of that code (code base x 256 + part) of the panel of that title (a
+// built-in panel, else a script panel), as a click gives it: the row's state changes as the
+// column changes it (a switch flips, a latching part latches or releases, a slider is marked
+// changed) and the code is routed to the panel's handler with the left button down, when the
+// row's mask meets the panel mode. False for a title no panel bears; true otherwise (also when
+// the row does not react). Before the column is built, the bone panels answer by their codes.
 bool PressPanelItem(const char* title, unsigned code);
 
 // ---------------------------------------------------------------- temporary nodes (bones_nodes.cpp)

@@ -13,6 +13,8 @@
 #include "gui/panel.h"
 #include "scene/zor.h"
 
+#include "core/list.h"
+
 #include <cstring>
 
 int TAG_ACTIVE_CREATELINK = 0, TAG_ACTIVE_DELETELINK = 0, TAG_ACTIVE_OPTIMIZE = 0;
@@ -135,22 +137,72 @@ int BonesItemMask(const char* title, unsigned code)
     return 0;
 }
 
-bool PressPanelItem(const char* title, unsigned code)
+namespace {
+
+// The bone panels' press before the column has built their rows: the codes' own masks.
+bool pressBones(const char* title, unsigned code)
 {
     const bool edit = std::strcmp(title, "Bones Edit") == 0;
     if (!edit && std::strcmp(title, "Bones and Props") != 0) return false;
     const int mask = BonesItemMask(title, code);
     if (mask == 0 || (mask & BonesPanelMode()) == 0) return true;
-    // The two-state toggle flips its state as the press is taken; step 6 reads it.
     if (edit && code == 16384) miniplayToggle() ^= 1;
-    res_command_panel = (int)code;
-    command_panel = GetPanelByName(edit ? "Bones Edit" : "Bones and Props");
     if (edit)
         command_wotree(code);
     else
         command_wotree_misc(code);
-    res_command_panel = -1;
-    command_panel = nullptr;
+    return true;
+}
+
+// The panel of that title: a built-in one, else the last script panel so titled.
+WPanel* panelTitled(const char* title)
+{
+    if (WPanel* p = GetPanelByName(title)) return p;
+    WPanel* found = nullptr;
+    for (CElement<WPanel>* e = Panels.first; e; e = e->next)
+        if (e->data.excluded == 1 && e->data.title && std::strcmp(e->data.title, title) == 0) found = &e->data;
+    return found;
+}
+
+// The state of part `part` of a row as a click changes it (the value of one-part kinds).
+int32_t* partState(WItem& it, int part)
+{
+    if (it.kind == PROP_BUTTON || it.kind == PROP_BUTTON_CHECK) return &it.value;
+    return part == 1 ? &it.aux1 : part == 2 ? &it.aux2 : part == 3 ? &it.aux3 : nullptr;
+}
+
+}  // namespace
+
+bool PressPanelItem(const char* title, unsigned code)
+{
+    if (!title) return false;
+    WPanel* p = panelTitled(title);
+    if (!p || p->item_count == 0) return pressBones(title, code);
+    WItem* it = nullptr;
+    for (int i = 0; i < p->item_count && !it; i++)
+        if (p->items[i].code == (int)(code >> 8)) it = &p->items[i];
+    if (!it || (it->mask & ComputePanelMode()) == 0) return true;
+    switch (it->kind) {
+    case PROP_TEXT: case PROP_SEPARATOR: case PROP_CTEXT: case PROP_CSTEXT: case PROP_PLAINTEXT:
+        return true;
+    case PROP_SWITCH:
+        it->value = it->value ? 0 : 1;
+        break;
+    case PROP_SLIDER:
+        it->changed = 1;
+        break;
+    default:
+        if (int32_t* s = partState(*it, (int)(code & 255)))
+            *s = it->kind == PROP_BUTTON_CHECK || it->kind == PROP_3BUTTONS_CHECK || it->kind == PROP_2BUTTONS_CHECK
+                     ? (*s >= 0 ? -10 : 0)
+                     : -10;
+    }
+    const int held = Bouton[0];
+    Bouton[0] = 1;
+    res_command_panel = (int)code;
+    command_panel = p;
+    ManageRightMenusAction();
+    Bouton[0] = held;
     return true;
 }
 

@@ -159,14 +159,9 @@ void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 void InitGenericPanels() { StandIn("InitGenericPanels"); }
 void ManagePanelAnim() { StandIn("ManagePanelAnim"); }
 void ManagePanelPatch() { StandIn("ManagePanelPatch"); }
-void ManagePanel4() { StandIn("ManagePanel4"); }
-void ManagePanelAttribs() { StandIn("ManagePanelAttribs"); }
-void command_create(unsigned code) { StandIn("command_create", std::to_string(code)); }
 void command_modes(unsigned code) { StandIn("command_modes", std::to_string(code)); }
 void command_objectfunctions(unsigned code) { StandIn("command_objectfunctions", std::to_string(code)); }
 void command_mapper_painting(unsigned code) { StandIn("command_mapper_painting", std::to_string(code)); }
-void command_ev_att_etc(unsigned code) { StandIn("command_ev_att_etc", std::to_string(code)); }
-void command_metaballs(unsigned code) { StandIn("command_metaballs", std::to_string(code)); }
 void command_render_params(unsigned code) { StandIn("command_render_params", std::to_string(code)); }
 void command_generic_panel(WPanel*, unsigned code) { StandIn("command_generic_panel", std::to_string(code)); }
 
@@ -183,7 +178,6 @@ void ActDuplcate() { StandIn("ActDuplcate"); }
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 
 // ---------------------------------------------------------------- tools
-void MetaballsInit() { StandIn("CMetaballs::Init"); }
 void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }

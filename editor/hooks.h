@@ -59,25 +59,20 @@ void SculptDialog();
 void CommandNotBuilt(int id);
 
 // ---------------------------------------------------------------- panels (the remaining panels'
-// issue; the column, "Informations", "Animation Script Options", "Options Viewer" and the two
-// help panels are editor/panels.h's)
+// issue; the column and the panels built so far are editor/panels.h's)
 class WPanel;
 // The panel scripts' panels, appended by InitUserOptions between the twelfth and the thirteenth
 // panel (logged: none is made until then).
 void InitGenericPanels();
-// The refreshes of the panels 4 to 12 (each logged), called by ManagePanels in its order.
+// The refreshes of "Render Parameters / Animations" and "Modes" (each logged), called by
+// ManagePanels in its order.
 void ManagePanelAnim();
 void ManagePanelPatch();
-void ManagePanel4();
-void ManagePanelAttribs();
-// The click handlers of the panels 4 to 7 and 10 to 12 and of the script panels (each logged
-// with the code).
-void command_create(unsigned code);
+// The click handlers of "Modes", "Object Functions", "Mapper/Painting", "Render Parameters /
+// Animations" and of the script panels (each logged with the code).
 void command_modes(unsigned code);
 void command_objectfunctions(unsigned code);
 void command_mapper_painting(unsigned code);
-void command_ev_att_etc(unsigned code);
-void command_metaballs(unsigned code);
 void command_render_params(unsigned code);
 void command_generic_panel(WPanel* panel, unsigned code);
 
@@ -122,7 +117,6 @@ void LoadMeshScripts(const char* name);
 
 // ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55; the
 // particle engine's set-up and release are fx/particleengine.h, the thunderbolts' fx/thunder.h)
-void MetaballsInit();
 void ArtistMesh(float radius);
 // The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.
 void JustCloseEdgesSelect(CObject3D* object);

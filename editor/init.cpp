@@ -12,6 +12,8 @@
 #include "editor/hooks.h"
 #include "editor/panels.h"
 #include "editor/viewhelpers.h"
+#include "editor/viewframe.h"
+#include "procedural/metaballs.h"
 #include "editor/toolbarstate.h"
 #include "editor/scriptcompile.h"
 #include "editor/undo.h"
@@ -289,7 +291,7 @@ bool MAIN_INIT() {
 
     // 14-15: tools and the script editor.
     InitShaping();
-    MetaballsInit();
+    METABALLS.Init();
     LoadGfxMapperMania();
     TextEditorInit();
     ResetScriptsEditor(0);

@@ -12,6 +12,7 @@
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -67,14 +68,7 @@ void scriptOptions() {
 void optionsViewer() {
     WPanel* p = panel("Options Viewer");
     constexpr uint32_t ALL = PANEL_VOID;
-    const struct {
-        int kind;
-        const char* label;
-        const char* img[3];
-        uint32_t mask;
-        int code;
-        int value, lo, hi;
-    } rows[] = {
+    const PanelRowSpec rows[] = {
         {PROP_CSTEXT, "General Options", {}, PANEL_SECTION, 512, 0, 0, 0},
         {PROP_BUTTON, "Reset", {"center.png"}, ALL, 7, 0, 0, 0},
         {PROP_CTEXT, PANEL2_infodecalage, {}, ALL, 6, 0, 0, 0},
@@ -113,15 +107,7 @@ void optionsViewer() {
         {PROP_SEPARATOR, "", {}, ALL, 547, 0, 0, 0},
         {PROP_PLAINTEXT, str_secondary_scene, {}, ALL, 36, 0, 0, 0},
     };
-    for (const auto& r : rows) {
-        images(p, r.img[0], r.img[1], r.img[2]);
-        if (r.kind == PROP_SLIDER)
-            p->add(r.label, r.kind, r.value, r.lo, r.hi, 0, r.mask);
-        else
-            p->add(r.label, r.kind, r.value, r.mask);
-        p->items[p->item_count - 1].code = r.code;
-    }
-    images(p, nullptr, nullptr, nullptr);
+    AddPanelRows(p, rows, sizeof rows / sizeof rows[0]);
 }
 
 void shortcuts() {
@@ -133,17 +119,32 @@ void shortcuts() {
 
 }  // namespace
 
+void AddPanelRows(WPanel* p, const PanelRowSpec* rows, int n) {
+    for (int i = 0; i < n; i++) {
+        const PanelRowSpec& r = rows[i];
+        images(p, r.img[0], r.img[1], r.img[2]);
+        p->add(r.label, r.kind, r.value, r.a1, r.a2, r.a3, r.mask);
+        if (r.code >= 0) p->items[p->item_count - 1].code = r.code;
+    }
+    images(p, nullptr, nullptr, nullptr);
+}
+
 void InitUserOptions() {
     std::snprintf(str_comment_kestomar, sizeof str_comment_kestomar, "...");
     for (Fonte* f : {&font, &fontz, &fontzg, &Rfont, &Rfont2}) f->SetAPI(&Render);
     buildInformations();
     scriptOptions();
     optionsViewer();
-    // The panels of the next issue: titles until their items are built.
-    for (const char* title : {"Create Objects", "Modes", "Object Functions", "Mapper/Painting", "Bones Edit",
-                              "Bones and Props", "Events/Animations/Attribs", "Metaballs Generation",
-                              "Render Parameters / Animations"})
-        panel(title);
+    for (int* t : {aTree_elbow_L, aTree_elbow_R, aTree_knee_L, aTree_knee_R}) std::fill(t, t + 8192, 0);
+    BuildCreateObjectsPanel(panel("Create Objects"));
+    panel("Modes");
+    panel("Object Functions");
+    panel("Mapper/Painting");
+    WPanel* edit = panel("Bones Edit");
+    BuildBonesPanels(edit, panel("Bones and Props"));
+    BuildEventsAttribsPanel(panel("Events/Animations/Attribs"));
+    BuildMetaballsPanel(panel("Metaballs Generation"));
+    panel("Render Parameters / Animations");
     InitGenericPanels();
     shortcuts();
     panel("Contextual Informations")->add(sbook, PROP_PLAINTEXT);

@@ -157,3 +157,47 @@ char* FullComp(Fonction* f);
 int FunctionsSecondaryScene(int n, char* buffer, int room);
 // The secondary-scene text rebuilt now (ManagePanel2 does so on every 65th call).
 void BuildSecondarySceneText();
+
+// ---------------------------------------------------------------- the panels' rows
+// One row of a panel as the builder adds it: code -1 keeps the code base the position gives; a
+// slider's value and range are value, a1 and a2; the start states of multi-part kinds a1 to a3.
+struct PanelRowSpec {
+    int kind;
+    const char* label;
+    const char* img[3];
+    uint32_t mask;
+    int code = -1;
+    int value = 0, a1 = 0, a2 = 0, a3 = 0;
+};
+void AddPanelRows(WPanel* p, const PanelRowSpec* rows, int n);
+
+// ---------------------------------------------------------------- "Create Objects" and
+// "Events/Animations/Attribs" (panelcreate.cpp)
+void BuildCreateObjectsPanel(WPanel* p);
+// Posts the pressed button's command for the next frame (COMMAND_CREATE_FUNCTION, or command_act
+// 0 to 3 for the bank loads).
+void command_create(unsigned code);
+void BuildEventsAttribsPanel(WPanel* p);
+// The latching rows from the selected object's kind and collision shape.
+void ManagePanelAttribs();
+void command_ev_att_etc(unsigned code);
+
+// ---------------------------------------------------------------- "Metaballs Generation"
+// (panelmetaballs.cpp)
+void BuildMetaballsPanel(WPanel* p);
+// The sliders "Iter", "Div" and "Val" into their globals (CALC_METABALLS raised on a change).
+void ManagePanelMetaballs();
+void command_metaballs(unsigned code);
+
+// ---------------------------------------------------------------- "Bones Edit" and "Bones and
+// Props" (panelbones.cpp; their handlers are editor/bones.h's)
+void BuildBonesPanels(WPanel* edit, WPanel* props);
+// The metaball sliders, then the two bone panels' key, son and miniplay sliders and their texts.
+void ManagePanel4();
+// The walk dialog's elbow and knee node ids, and the same remembered per world object.
+extern int Tree_elbow_L, Tree_elbow_R, Tree_knee_L, Tree_knee_R;
+extern int aTree_elbow_L[8192], aTree_elbow_R[8192], aTree_knee_L[8192], aTree_knee_R[8192];
+void StoreTreeNamesAndNums();
+// The remembered ids of the selected world object, then nodes named "L_elbow", "R_elbow",
+// "L_knee" and "R_knee" (a later id wins); all 0 without a bone tree.
+void UpdateTreeNamesAndNums();

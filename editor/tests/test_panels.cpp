@@ -65,7 +65,8 @@ struct Column : Overlay {
         if (!built) {
             InitRenderUserOptions(0);
             InitPanelFont();
-            InitUserOptions();
+            // Another fixture of the same program may have built the column already.
+            if (!GetPanelByName("Informations")) InitUserOptions();
             built = true;
         }
         POK_INFO = [](const char* t) { panelMessages.push_back(t); };
