@@ -521,7 +521,7 @@ void ResetAlphaSelect()
 {
     if (WPanel* panel = GetPanelByName("Mapper/Painting"))
         for (int k = 0; k < panel->item_count; k++)
-            if (panel->items[k].index == 60) panel->items[k].value = 0;
+            if (panel->items[k].code == 60) panel->items[k].value = 0;
     SELECTION_ALPHA_QUADSELECT = -1;
 }
 

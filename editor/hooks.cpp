@@ -157,12 +157,6 @@ void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 
 // ---------------------------------------------------------------- panels
 void InitGenericPanels() { StandIn("InitGenericPanels"); }
-void ManagePanelAnim() { StandIn("ManagePanelAnim"); }
-void ManagePanelPatch() { StandIn("ManagePanelPatch"); }
-void command_modes(unsigned code) { StandIn("command_modes", std::to_string(code)); }
-void command_objectfunctions(unsigned code) { StandIn("command_objectfunctions", std::to_string(code)); }
-void command_mapper_painting(unsigned code) { StandIn("command_mapper_painting", std::to_string(code)); }
-void command_render_params(unsigned code) { StandIn("command_render_params", std::to_string(code)); }
 void command_generic_panel(WPanel*, unsigned code) { StandIn("command_generic_panel", std::to_string(code)); }
 
 // ---------------------------------------------------------------- view drawing
@@ -185,6 +179,16 @@ void MapCoordSelect(CObject3D*, int up, int variant)
 {
     StandIn("MapCoordSelect", std::to_string(up) + " " + std::to_string(variant));
     POK_ERRORMESSAGE("Not implemented: MapCoordSelect.");
+}
+void FlattenEdges(CObject3D*, int check)
+{
+    StandIn("FlattenEdges", std::to_string(check));
+    POK_ERRORMESSAGE("Not implemented: FlattenEdges.");
+}
+void FlattenEdgesShort(CObject3D*, int check)
+{
+    StandIn("FlattenEdgesShort", std::to_string(check));
+    POK_ERRORMESSAGE("Not implemented: FlattenEdgesShort.");
 }
 void BordersDetect(CObject3D*, int side, int flag)
 {

@@ -64,16 +64,7 @@ class WPanel;
 // The panel scripts' panels, appended by InitUserOptions between the twelfth and the thirteenth
 // panel (logged: none is made until then).
 void InitGenericPanels();
-// The refreshes of "Render Parameters / Animations" and "Modes" (each logged), called by
-// ManagePanels in its order.
-void ManagePanelAnim();
-void ManagePanelPatch();
-// The click handlers of "Modes", "Object Functions", "Mapper/Painting", "Render Parameters /
-// Animations" and of the script panels (each logged with the code).
-void command_modes(unsigned code);
-void command_objectfunctions(unsigned code);
-void command_mapper_painting(unsigned code);
-void command_render_params(unsigned code);
+// The click handler of the script panels (logged with the code).
 void command_generic_panel(WPanel* panel, unsigned code);
 
 // ---------------------------------------------------------------- scenes, modules, script runs
@@ -125,5 +116,9 @@ void JustOnlyCloseEdgesSelect(CObject3D* object);
 // 16430 and the border detection of the "BORDERING" keyword, both the issue "Impostor patch
 // brushes...": "Not implemented: NAME." shown, nothing changed.
 void MapCoordSelect(CObject3D* object, int up, int variant);
+// The edge flattening of the cut and join tools (subsystem 35) that "Modes" runs on the replicate:
+// "Not implemented: NAME." shown, nothing changed.
+void FlattenEdges(CObject3D* object, int check);
+void FlattenEdgesShort(CObject3D* object, int check);
 void BordersDetect(CObject3D* object, int side, int flag);
 

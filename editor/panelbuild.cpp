@@ -137,14 +137,14 @@ void InitUserOptions() {
     optionsViewer();
     for (int* t : {aTree_elbow_L, aTree_elbow_R, aTree_knee_L, aTree_knee_R}) std::fill(t, t + 8192, 0);
     BuildCreateObjectsPanel(panel("Create Objects"));
-    panel("Modes");
-    panel("Object Functions");
-    panel("Mapper/Painting");
+    BuildModesPanel(panel("Modes"));
+    BuildObjectFunctionsPanel(panel("Object Functions"));
+    BuildMapperPanel(panel("Mapper/Painting"));
     WPanel* edit = panel("Bones Edit");
     BuildBonesPanels(edit, panel("Bones and Props"));
     BuildEventsAttribsPanel(panel("Events/Animations/Attribs"));
     BuildMetaballsPanel(panel("Metaballs Generation"));
-    panel("Render Parameters / Animations");
+    BuildAnimationsPanel(panel("Render Parameters / Animations"));
     InitGenericPanels();
     shortcuts();
     panel("Contextual Informations")->add(sbook, PROP_PLAINTEXT);

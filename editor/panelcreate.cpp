@@ -40,27 +40,27 @@ void latch(WItem* it, int p) {
     it->aux3 = p == 3 ? -10 : 0;
 }
 
-WItem* row(int code) { return PanelRow(EV_ATT, code); }
+WItem* attribsRow(int code) { return PanelRow(EV_ATT, code); }
 
 // The latching rows for a kind: world 10 by part; added 12 (kinds 0 to 2) or 13 (kinds 4, 5).
 void showKind(bool added, int k) {
     if (!added) {
-        if (k >= 0 && k <= 2) latch(row(10), k + 1);
+        if (k >= 0 && k <= 2) latch(attribsRow(10), k + 1);
         return;
     }
     if (k >= 0 && k <= 2) {
-        latch(row(12), k + 1);
-        latch(row(13), 0);
+        latch(attribsRow(12), k + 1);
+        latch(attribsRow(13), 0);
     } else if (k == 4 || k == 5) {
-        latch(row(12), 0);
-        latch(row(13), k - 3);
+        latch(attribsRow(12), 0);
+        latch(attribsRow(13), k - 3);
     }
 }
 
 void showShape(int shape) {
-    if (shape == 0) latch(row(14), 1);
-    if (shape == 5) latch(row(14), 2);
-    if (shape == 6) latch(row(14), 3);
+    if (shape == 0) latch(attribsRow(14), 1);
+    if (shape == 5) latch(attribsRow(14), 2);
+    if (shape == 6) latch(attribsRow(14), 3);
 }
 
 // The objects of the current kind.
@@ -181,7 +181,7 @@ void command_ev_att_etc(unsigned code) {
     } else if (code >= 3585 && code <= 3587) {
         if (added && s < z.NbAddedObjects && z.AddedCollisionShape) {
             const int part = (int)code - 3584;
-            latch(row(14), part);
+            latch(attribsRow(14), part);
             z.AddedCollisionShape[s] = (unsigned char)(part == 1 ? 0 : part == 2 ? 5 : 6);
         }
     } else if (code == 3840) {

@@ -201,3 +201,59 @@ void StoreTreeNamesAndNums();
 // The remembered ids of the selected world object, then nodes named "L_elbow", "R_elbow",
 // "L_knee" and "R_knee" (a later id wins); all 0 without a bone tree.
 void UpdateTreeNamesAndNums();
+
+// ---------------------------------------------------------------- "Modes" (panelmodes.cpp)
+// The six posing modes (one on at a time: MODE1 sponge texture, MODE4 flat texture, MODE6 inflate,
+// MODE2 replicates, MODE5 no added warp, MODE3 silly impostors), the patching (0 none, 1 height
+// and texture, 2 height, 3 texture), the spouze form and the XZ warp; the "NT" slider last seen.
+extern int MODE2, MODE3, MODE5, MODE6;
+extern int PATCH_TEXTURE_AND_HEIGHT, SPOUZE_FORMS, POZADDED_XZWARP;
+extern int old_act_texture_selection;
+void BuildModesPanel(WPanel* p);
+// The modes from the rows, each frame: exclusive parts, the fallback to "Sponge Texture" when
+// nothing (or a replicate mode without a replicate object) is chosen.
+void ManagePanelPatch();
+// Row 1's parts from the filters FILTER_VOID, FILTER_FULL and FILTER_CULLING.
+void ManagePanelModes();
+void command_modes(unsigned code);
+class CObject3D;
+// The object's height is at most 0.9 times its x and its z extents.
+bool FlatEnough(CObject3D* o);
+// FlatEnough, else the message and 0.
+int CheckSilly(CObject3D* o);
+// Face `face` tagged, and the connected region of untagged faces around it.
+void TagCloseToCloseFacesTAG(CObject3D* o, int face, int tag);
+
+// ---------------------------------------------------------------- "Object Functions" (panelobjects.cpp)
+void BuildObjectFunctionsPanel(WPanel* p);
+// Posts or runs the mesh commands; grows the face selection, linearises the added objects,
+// scatters alpha-textured mapping, moves centres onto selected vertices (the three scene-wide
+// passes take a whole-array undo snapshot, 99999, first).
+void command_objectfunctions(unsigned code);
+// Face tags: 1 everywhere but faces whose texture shows alpha (true when one was cleared); the
+// converse; 0 on both faces of every back-to-back pair (true when a pair was found).
+bool SetObjectAlpha(CObject3D* o);
+bool SetObjectWithAlpha(CObject3D* o);
+bool SetObjectDouble(CObject3D* o);
+
+// ---------------------------------------------------------------- "Mapper/Painting" (panelmapper.cpp)
+void BuildMapperPanel(WPanel* p);
+void command_mapper_painting(unsigned code);
+// Each byte the weighted mean of its 7 x 7 neighbourhood inside the map (integer weights adding
+// up to 128, divided by those of the taps inside, remainder dropped).
+void CalculeBigSmooth(unsigned char* map, int width, int height);
+
+// ---------------------------------------------------------------- "Render Parameters /
+// Animations" (panelanim.cpp)
+extern char PANEL_Frames[512], PANEL_KeyNumber[512], PANEL_VitesseAnim[512];
+// 1 when "Load Anim" or "Save Anim" was pressed with Control held: only the selected object's keys.
+extern int ANIM_SINGLE_OBJECT;
+void BuildAnimationsPanel(WPanel* p);
+// "Key" and "Prev" up to the frame count, both at 0, and "Nb" at it; returns the frame count.
+int ValidateAnim();
+// The animation panel's rows by item id (the hook SetAnimationPanelItem of animation/keyframes.h).
+void SetAnimationPanelItemEditor(int item, int value, int max);
+// Objects that appeared since the last frame into the tracks, the texts, the switches into the
+// option globals, the sliders into Anim and the view, play and stop.
+void ManagePanelAnim();
+void command_render_params(unsigned code);

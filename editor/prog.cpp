@@ -19,6 +19,8 @@
 #include "editor/scenefilecommands.h"
 #include "editor/commandline.h"
 #include "editor/hooks.h"
+#include "editor/panels.h"
+#include "editor/dialogbridges.h"
 #include "editor/menuhooks.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"
@@ -287,11 +289,16 @@ void action(int code) {
         break;
     case 39:
         LoadANIMC();
-        WaitFileBrowser();
+        if (WaitFileBrowser()) {
+            if (!(ANIM_SINGLE_OBJECT ? Scene.LoadAnimSingle(filename_load) : Scene.LoadAnim(filename_load)))
+                message("The animation file could not be read.");
+            ValidateAnim();
+        }
         break;
     case 40:
         SaveANIMC();
-        WaitFileBrowser();
+        if (WaitFileBrowser() && !(ANIM_SINGLE_OBJECT ? Scene.SaveAnimSingle(filename_save) : Scene.SaveAnim(filename_save)))
+            message("The animation file could not be written.");
         break;
     case 41:
         openScene();

@@ -377,6 +377,11 @@ void Rendu() {
     if (!processing_world_illumination) {
         validCurrentObject();
         ManagePanels();
+        // The face selection's style from "Modes".
+        if (WItem* continuous = PanelRow("Modes", 2)) SELECTCONTINUOUSFACES = continuous->value;
+        // The spray paints the bump maps while "Mapper/Painting" shows "BumpMap".
+        if (WPanel* mapper = GetPanelByName("Mapper/Painting"); mapper && mapper->expanded)
+            if (WItem* target = PanelRow("Mapper/Painting", 3)) TAG_BUMP_TEXTURE = target->value;
     }
     // 35: the glow step.
     int g = MEGA_GLOW >= 0 ? MEGA_GLOW : z.Glow;

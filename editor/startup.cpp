@@ -152,6 +152,7 @@ void EditorHooks() {
     ShellEditAction = EditorEditAction;
     CheckErrorShader = CheckErrorShaderEditor;
     SetPanelItem = SetPanelItemEditor;
+    SetAnimationPanelItem = SetAnimationPanelItemEditor;
     GetPanelItem = GetPanelItemEditor;
     ChangePanelScriptOptions = ChangePanelScriptOptionsEditor;
     QuickChangePanelScriptOptions = QuickChangePanelScriptOptionsEditor;

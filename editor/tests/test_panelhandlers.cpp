@@ -11,13 +11,28 @@
 #include "editor/macrolog.h"
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/picking.h"
+#include "editor/vertexselection.h"
 #include "editor/viewframe.h"
+#include "animation/keyframes.h"
+#include "platform/shell/clipboard.h"
+#include "editor/commands.h"
+#include "editor/toolwindows.h"
+#include "editor/shortcuts.h"
+#include "image/dispatch.h"
+#include "image/image.h"
+#include "modelling/brushing.h"
+#include "modelling/spray.h"
+#include "core/messages.h"
+#include "modelling/replicate.h"
 #include "mesh/object3d.h"
 #include "procedural/metaballs.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -369,6 +384,597 @@ TEST_F(PanelPress, BonesRefresh) {
     }
     Scene.NbNodes[n] = 0;
     SELECTED_TEMP_NODE = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// A box of w x h x d whose lowest y is 0.
+CObject3D* slab(float w, float h, float d) {
+    CObject3D* o = new CObject3D;
+    o->Cube(w, h, d);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok.y += h / 2;
+    return o;
+}
+
+struct ModesPanel : PanelPress {
+    CObject3D* keptReplicates[4] = {ReplicateAdded, ReplicateAdded2, ReplicateAdded3, ReplicateAdded4};
+    std::vector<std::string> infos;
+    void (*keptInfo)(const char*) = POK_INFO;
+    void SetUp() override {
+        PanelPress::SetUp();
+        ReplicateAdded = ReplicateAdded2 = ReplicateAdded3 = ReplicateAdded4 = nullptr;
+        static std::vector<std::string>* sink;
+        sink = &infos;
+        POK_INFO = [](const char* t) { sink->push_back(t); };
+        std::memset(TabKeys, 0, sizeof(int) * 512);
+    }
+    void TearDown() override {
+        for (CObject3D* o : {ReplicateAdded, ReplicateAdded2, ReplicateAdded3, ReplicateAdded4}) memoryscene::FreeObject(o);
+        ReplicateAdded = keptReplicates[0];
+        ReplicateAdded2 = keptReplicates[1];
+        ReplicateAdded3 = keptReplicates[2];
+        ReplicateAdded4 = keptReplicates[3];
+        POK_INFO = keptInfo;
+        TabKeys[329] = 0;
+        PanelPress::TearDown();
+    }
+    static WItem* row(int code) { return PanelRow("Modes", code); }
+};
+
+TEST_F(ModesPanel, FlatnessPetsFallbackAndReplicateEdits) {
+    // The flatness rule: 1.8 high on 2 x 2 passes, 1.81 fails with the message.
+    const struct {
+        float h;
+        int ok;
+    } flat[] = {{1.8f, 1}, {1.81f, 0}, {0.5f, 1}};
+    for (const auto& f : flat) {
+        CObject3D* o = slab(2, f.h, 2);
+        infos.clear();
+        EXPECT_EQ(CheckSilly(o), f.ok) << f.h;
+        EXPECT_EQ(infos.size(), f.ok ? 0u : 1u);
+        memoryscene::FreeObject(o);
+    }
+    // No replicate object: "Replicates" or "Silly Impostors" falls back to "Sponge Texture".
+    WItem* modes4 = row(4);
+    WItem* modes6 = row(6);
+    for (int p : {1, 3}) {
+        modes4->aux1 = modes4->aux2 = modes4->aux3 = 0;
+        modes6->aux1 = p == 1 ? -10 : 0;
+        modes6->aux3 = p == 3 ? -10 : 0;
+        MODE1 = MODE2 = MODE3 = MODE4 = MODE5 = MODE6 = 0;
+        ManagePanelPatch();
+        EXPECT_EQ(POZADDED_SELECTMODE, 2) << p;
+        EXPECT_EQ(MODE1, 1);
+        EXPECT_EQ(MODE2 + MODE3 + MODE4 + MODE5 + MODE6, 0);
+        EXPECT_EQ(modes4->aux1, -10);
+        EXPECT_EQ(modes6->aux1 + modes6->aux3, 0);
+    }
+    // With a replicate, "Silly Impostors" stays: mode 1.
+    ReplicateAdded = slab(2, 1, 2);
+    modes6->aux3 = -10;
+    ManagePanelPatch();
+    EXPECT_EQ(POZADDED_SELECTMODE, 1);
+    EXPECT_EQ(MODE3, 1);
+    EXPECT_EQ(modes4->aux1, 0);
+    // "Bosse" while "Pigne" is on: 1 then 2, "Pigne" released.
+    WItem* pets = row(12);
+    ADD_PET_ON_FACE = 0;
+    pets->aux1 = -10;
+    ManagePanelPatch();
+    EXPECT_EQ(ADD_PET_ON_FACE, 1);
+    pets->aux2 = -10;
+    ManagePanelPatch();
+    EXPECT_EQ(ADD_PET_ON_FACE, 2);
+    EXPECT_EQ(pets->aux1, 0);
+    pets->aux2 = 0;
+    ManagePanelPatch();
+    EXPECT_EQ(ADD_PET_ON_FACE, 0);
+    // Patching without "Silly Impostors" is refused at once.
+    modes6->aux3 = 0;
+    modes6->aux1 = -10;
+    row(9)->aux2 = -10;
+    ManagePanelPatch();
+    EXPECT_EQ(row(9)->aux2, 0);
+    EXPECT_EQ(PATCH_TEXTURE_AND_HEIGHT, 0);
+    // "Scale 3/4" pushes a version; with Shift held, none.
+    CObject3D* first = ReplicateAdded;
+    Bouton[0] = 1;
+    command_modes(4097);
+    EXPECT_EQ(Bouton[0], 0);
+    EXPECT_EQ(ReplicateAdded2, first);
+    CVector mn, mx;
+    StokBox(ReplicateAdded, mn, mx);
+    EXPECT_FLOAT_EQ(mx.y, 0.75f);
+    TabKeys[329] = 1;
+    CObject3D* second = ReplicateAdded;
+    command_modes(4097);
+    TabKeys[329] = 0;
+    EXPECT_NE(ReplicateAdded, second);
+    EXPECT_EQ(ReplicateAdded2, first);
+    EXPECT_EQ(ReplicateAdded3, nullptr);
+    StokBox(ReplicateAdded, mn, mx);
+    EXPECT_FLOAT_EQ(mx.y, 0.5625f);
+    // "Negate" twice gives the first heights back (lowest y 0).
+    std::vector<float> heights;
+    for (int i = 0; i < ReplicateAdded->nVertices; i++) heights.push_back(ReplicateAdded->Vertices[i].Stok.y);
+    TabKeys[329] = 1;
+    command_modes(4099);
+    EXPECT_NE(ReplicateAdded->Vertices[0].Stok.y, heights[0]);
+    command_modes(4099);
+    TabKeys[329] = 0;
+    for (int i = 0; i < ReplicateAdded->nVertices; i++) EXPECT_FLOAT_EQ(ReplicateAdded->Vertices[i].Stok.y, heights[(size_t)i]);
+    // "+90 /Y" then "-90 /Y" brings the points back; "Flip /X" negates x and turns the faces.
+    TabKeys[329] = 1;
+    const CVector p0 = ReplicateAdded->Vertices[0].Stok;
+    command_modes(4610);
+    command_modes(4866);
+    EXPECT_NEAR(ReplicateAdded->Vertices[0].Stok.x, p0.x, 1e-5f);
+    EXPECT_NEAR(ReplicateAdded->Vertices[0].Stok.z, p0.z, 1e-5f);
+    const int v1 = ReplicateAdded->Faces[0].v1;
+    command_modes(5377);
+    EXPECT_NEAR(ReplicateAdded->Vertices[0].Stok.x, -p0.x, 1e-5f);
+    EXPECT_NE(ReplicateAdded->Faces[0].v1, v1);
+    TabKeys[329] = 0;
+    // A code not in the table leaves the button held.
+    Bouton[0] = 1;
+    command_modes(1234);
+    EXPECT_EQ(Bouton[0], 1);
+    // The filters into row 1.
+    FILTER_VOID = 1;
+    FILTER_FULL = 0;
+    FILTER_CULLING = 1;
+    ManagePanelModes();
+    EXPECT_EQ(row(1)->aux1, -10);
+    EXPECT_EQ(row(1)->aux2, 0);
+    EXPECT_EQ(row(1)->aux3, -10);
+    FILTER_FULL = FILTER_VOID = 1;
+    FILTER_CULLING = 0;
+    ManagePanelModes();
+}
+
+// The connected region of untagged faces around a face, bounded by tagged faces.
+TEST_F(ModesPanel, CloseToCloseRegion) {
+    CObject3D* o = memoryscene::MappedGrid(4, 1, 0);  // 8 triangles in a row of 4 squares
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = 0;
+    // A wall: every face of the third square tagged 5.
+    o->SetF012();
+    int wall = 0;
+    for (int i = 0; i < o->nFaces; i++) {
+        const float cx = (o->Vertices[o->Faces[i].v0].Stok.x + o->Vertices[o->Faces[i].v1].Stok.x +
+                          o->Vertices[o->Faces[i].v2].Stok.x) / 3.0f;
+        if (cx > 2.0f && cx < 3.0f) {
+            o->Faces[i].tag = 5;
+            wall++;
+        }
+    }
+    ASSERT_EQ(wall, 2);
+    TagCloseToCloseFacesTAG(o, 0, 7);
+    int tagged = 0, walls = 0, free = 0;
+    for (int i = 0; i < o->nFaces; i++) {
+        tagged += o->Faces[i].tag == 7;
+        walls += o->Faces[i].tag == 5;
+        free += o->Faces[i].tag == 0;
+    }
+    EXPECT_EQ(tagged, 4);  // the first two squares
+    EXPECT_EQ(walls, 2);
+    EXPECT_EQ(free, 2);  // the last square, beyond the wall
+    memoryscene::FreeObject(o);
+}
+
+}  // namespace
+
+namespace {
+
+// The direct 7 x 7 weighted mean, tap by tap over the taps inside the map.
+std::vector<unsigned char> referenceSmooth(const std::vector<unsigned char>& in, int w, int h) {
+    static const int K[7][7] = {{0, 1, 1, 2, 1, 1, 0}, {1, 2, 3, 5, 3, 2, 1}, {1, 3, 5, 6, 5, 3, 1},
+                                {2, 5, 6, 8, 6, 5, 2}, {1, 3, 5, 6, 5, 3, 1}, {1, 2, 3, 5, 3, 2, 1},
+                                {0, 1, 1, 2, 1, 1, 0}};
+    std::vector<unsigned char> out(in.size());
+    for (int i = 0; i < h; i++)
+        for (int j = 0; j < w; j++) {
+            int s = 0, n = 0;
+            for (int a = -3; a <= 3; a++)
+                for (int b = -3; b <= 3; b++)
+                    if (i + a >= 0 && i + a < h && j + b >= 0 && j + b < w) {
+                        s += K[a + 3][b + 3] * in[(size_t)(i + a) * w + (j + b)];
+                        n += K[a + 3][b + 3];
+                    }
+            out[(size_t)i * w + j] = (unsigned char)(s / n);
+        }
+    return out;
+}
+
+TEST(BigSmooth, EqualsTheDirectMeanOnRandomMapsAndPictures) {
+    std::vector<std::vector<unsigned char>> maps;
+    std::vector<std::pair<int, int>> sizes = {{1, 1}, {2, 3}, {7, 7}, {13, 5}, {64, 48}};
+    unsigned seed = 12345;
+    for (auto [w, h] : sizes) {
+        std::vector<unsigned char> m((size_t)w * h);
+        for (auto& b : m) b = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
+        maps.push_back(m);
+    }
+    // Pictures other programs wrote: their red channel as a height map.
+    for (const char* path : {"/usr/share/assimp/models/IQM/Body.jpg",
+                             "/usr/share/assimp/models/LWO/LWO2/MappingModes/earthSpherical.jpg"}) {
+        IMAGE_DATAS image = {};
+        if (!READ_IMAGE(path, &image, 0)) continue;
+        const int step = image.Grey ? 1 : 4;
+        std::vector<unsigned char> m((size_t)image.X * image.Y);
+        for (size_t k = 0; k < m.size(); k++) m[k] = image.data[k * step];
+        sizes.push_back({image.X, image.Y});
+        maps.push_back(m);
+        free(image.data);
+    }
+    ASSERT_EQ(maps.size(), sizes.size());
+    for (size_t k = 0; k < maps.size(); k++) {
+        const auto [w, h] = sizes[k];
+        std::vector<unsigned char> m = maps[k];
+        CalculeBigSmooth(m.data(), w, h);
+        EXPECT_EQ(m, referenceSmooth(maps[k], w, h)) << w << "x" << h;
+    }
+    // A uniform map stays as it is.
+    std::vector<unsigned char> flat(40 * 30, 77);
+    CalculeBigSmooth(flat.data(), 40, 30);
+    EXPECT_EQ(flat, std::vector<unsigned char>(40 * 30, 77));
+}
+
+TEST_F(PanelPress, MapperSettingsClampsRadiosAndMirror) {
+    ASSERT_EQ(panel("Mapper/Painting")->item_count, 65);
+    EXPECT_EQ(PanelRow("Mapper/Painting", 46)->kind, PROP_2BUTTONS);
+    SPRAY_MANIA = 1;
+    // Spray steps: held past four seconds they grow, and they stay in their ranges.
+    const struct {
+        unsigned code;
+        int width;
+        float opacity, held, width2;
+        float opacity2;
+    } steps[] = {{257, 62, 1.0f, 6.0f, 64, 1.0f}, {258, 2, 1.0f, 6.0f, 1, 1.0f}, {514, 16, 0.003f, 1.0f, 16, 0.0f},
+                 {513, 16, 0.999f, 1.0f, 16, 1.0f}, {257, 10, 1.0f, 1.0f, 11, 1.0f}};
+    for (const auto& s : steps) {
+        SPRAY_WIDTH = s.width;
+        SPRAY_OPACITY = s.opacity;
+        SPRAY_acc = s.held;
+        Bouton[0] = 1;
+        command_mapper_painting(s.code);
+        EXPECT_EQ(SPRAY_WIDTH, s.width2) << s.code;
+        EXPECT_FLOAT_EQ(SPRAY_OPACITY, s.opacity2) << s.code;
+        EXPECT_EQ(Bouton[0], 1);  // held steps repeat
+    }
+    SPRAY_MANIA = 0;
+    SPRAY_acc = -1;
+    // Brush force at its bounds.
+    FORCE_BRUSH = 0.2f;
+    command_mapper_painting(11777);
+    EXPECT_FLOAT_EQ(FORCE_BRUSH, 0.2f);
+    FORCE_BRUSH = -0.2f;
+    command_mapper_painting(11778);
+    EXPECT_FLOAT_EQ(FORCE_BRUSH, -0.2f);
+    FORCE_BRUSH = 0.02f;
+    // "Symetry /Y" twice: 2 then 0, all parts released.
+    WItem* sym = PanelRow("Mapper/Painting", 33);
+    BRUSH_SYMETRY = 0;
+    EXPECT_TRUE(PressPanelItem("Mapper/Painting", 8450));
+    EXPECT_EQ(BRUSH_SYMETRY, 0);  // dimmed: no object selected
+    const int n = memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
+    Scene.CurrentWorldObject = n;
+    EXPECT_TRUE(PressPanelItem("Mapper/Painting", 8450));
+    EXPECT_EQ(BRUSH_SYMETRY, 2);
+    EXPECT_EQ(sym->aux2, -10);
+    EXPECT_TRUE(PressPanelItem("Mapper/Painting", 8450));
+    EXPECT_EQ(BRUSH_SYMETRY, 0);
+    EXPECT_EQ(sym->aux1 + sym->aux2 + sym->aux3, 0);
+    // Twist while Slide is on: only Twist stays, in the globals and the rows.
+    BRUSH_WITH_SLIDE = BRUSH_WITH_TWIST = BRUSH_WITH_THICK = 0;
+    PressPanelItem("Mapper/Painting", 35 * 256);
+    EXPECT_EQ(BRUSH_WITH_SLIDE, 1);
+    EXPECT_EQ(PanelRow("Mapper/Painting", 35)->value, -10);
+    PressPanelItem("Mapper/Painting", 42 * 256);
+    EXPECT_EQ(BRUSH_WITH_SLIDE, 0);
+    EXPECT_EQ(BRUSH_WITH_TWIST, 1);
+    EXPECT_EQ(PanelRow("Mapper/Painting", 35)->value, 0);
+    EXPECT_EQ(PanelRow("Mapper/Painting", 42)->value, -10);
+    PressPanelItem("Mapper/Painting", 42 * 256);
+    EXPECT_EQ(BRUSH_WITH_TWIST, 0);
+    // Alpha select twice: -1 -> 0 -> -1, the selection modes off each time; ResetAlphaSelect
+    // releases the row.
+    SELECTION_ALPHA_QUADSELECT = -1;
+    Scene.VertexSelection = 1;
+    PressPanelItem("Mapper/Painting", 15360);
+    EXPECT_EQ(SELECTION_ALPHA_QUADSELECT, 0);
+    EXPECT_EQ(Scene.VertexSelection, 0);
+    EXPECT_EQ(PanelRow("Mapper/Painting", 60)->value, -10);
+    ResetAlphaSelect();
+    EXPECT_EQ(PanelRow("Mapper/Painting", 60)->value, 0);
+    EXPECT_EQ(SELECTION_ALPHA_QUADSELECT, -1);
+    // The mapping commands run at once; the fade lengths follow their sliders.
+    sent.clear();
+    PanelRow("Mapper/Painting", 40)->value = 321;
+    command_mapper_painting(6914);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][2], 15555);
+    EXPECT_EQ(SLIDE_DEGRADE_BRUSH_COUNT, 321);
+    // "Save Coo" and "Read Coo" press S and R for the mapper editor.
+    MAPPEREDIT_MANIA = 1;
+    std::memset(TabKeys, 0, sizeof(int) * 512);
+    command_mapper_painting(2049);
+    command_mapper_painting(2050);
+    EXPECT_EQ(TabKeys[83], 1);
+    EXPECT_EQ(TabKeys[82], 1);
+    MAPPEREDIT_MANIA = 0;
+    std::memset(TabKeys, 0, sizeof(int) * 512);
+    // Mirroring along x a box straddling x = 0: its positive half and the mirror of that half.
+    CObject3D* o = Scene.WorldObjects[n];
+    const int faces = o->nFaces;
+    command_mapper_painting(12800);
+    o = Scene.WorldObjects[n];
+    EXPECT_GT(o->nFaces, 0);
+    EXPECT_LE(o->nFaces, 2 * faces);
+    CVector mn, mx;
+    StokBox(o, mn, mx);
+    EXPECT_FLOAT_EQ(mn.x, -mx.x);
+    // All vertices at or below x = 0: no face on the positive side, the object unchanged.
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok.x = -std::fabs(o->Vertices[i].Stok.x);
+    CObject3D* before = o;
+    const int kept = o->nFaces;
+    command_mapper_painting(12800);
+    EXPECT_EQ(Scene.WorldObjects[n], before);
+    EXPECT_EQ(Scene.WorldObjects[n]->nFaces, kept);
+    // A selected index past the table: nothing (no read outside it).
+    Scene.CurrentWorldObject = Scene.NbWorldObjects + 5;
+    command_mapper_painting(13056);
+    EXPECT_EQ(Scene.WorldObjects[n], before);
+}
+
+TEST_F(PanelPress, ObjectFunctionsPostsPairsAndCentres) {
+    ASSERT_EQ(panel("Object Functions")->item_count, 29);
+    EXPECT_EQ(panel("Object Functions")->items[25].code, 27);
+    EXPECT_EQ(panel("Object Functions")->items[28].code, 29);
+    const struct {
+        unsigned code;
+        int act, id;
+    } posts[] = {{257, 25, -1}, {771, 24, -1}, {1794, 34, -1}, {2304, 4, -1}, {3328, 21, -1},
+                 {3840, -1, 40152}, {4353, -1, 268}, {4354, -1, 40208}};
+    for (const auto& p : posts) {
+        command_act = -1;
+        sent.clear();
+        Bouton[0] = 1;
+        command_objectfunctions(p.code);
+        EXPECT_EQ(command_act, p.act) << p.code;
+        EXPECT_EQ(sent.empty() ? -1 : sent[0][2], p.id) << p.code;
+        EXPECT_EQ(Bouton[0], 0);
+    }
+    Bouton[0] = 1;
+    command_objectfunctions(999);
+    EXPECT_EQ(Bouton[0], 1);
+    // Back-to-back pairs: a box whose faces all come doubled keeps every face untagged.
+    CObject3D* a = memoryscene::Box(vmake(0, 0, 0));
+    CObject3D* back = a->Duplicate2();
+    back->InverseOrientation();
+    a->Add(back);
+    memoryscene::FreeObject(back);
+    EXPECT_TRUE(SetObjectDouble(a));
+    for (int f = 0; f < a->nFaces; f++) EXPECT_EQ(a->Faces[f].tag, 0) << f;
+    CObject3D* single = memoryscene::Box(vmake(0, 0, 0));
+    EXPECT_FALSE(SetObjectDouble(single));
+    memoryscene::FreeObject(single);
+    memoryscene::FreeObject(a);
+    // Linearize with no added object still opens and closes the progress bar.
+    static std::vector<std::string> bars;
+    bars.clear();
+    auto keptInit = InitProgressBar;
+    auto keptEnd = EndProgressBar;
+    auto keptValue = SetValueProgressBar;
+    InitProgressBar = [](const char* c) { bars.push_back(c); };
+    EndProgressBar = [] { bars.push_back("end"); };
+    SetValueProgressBar = [](float) {};
+    command_objectfunctions(5376);
+    EXPECT_EQ(bars, (std::vector<std::string>{"Linerarize additionnals...", "end"}));
+    // An added object that shows another's mesh, a navigation mesh and a morphing object are
+    // left as they are.
+    CObject3D* plain = memoryscene::Box(vmake(0, 0, 0));
+    CObject3D* shown = memoryscene::Box(vmake(0, 0, 0));
+    shown->Ref = 0;
+    CObject3D* nav = memoryscene::Box(vmake(0, 0, 0), 0, "NAVMESH");
+    for (CObject3D* o : {plain, shown, nav}) memoryscene::Added(o);
+    plain->Ref = nav->Ref = -1;
+    command_objectfunctions(5632);
+    EXPECT_NE(Scene.AddedObjects[0], plain);
+    EXPECT_EQ(Scene.AddedObjects[1], shown);
+    EXPECT_EQ(Scene.AddedObjects[2], nav);
+    InitProgressBar = keptInit;
+    EndProgressBar = keptEnd;
+    SetValueProgressBar = keptValue;
+    // Same Vertex Center with one tagged vertex: the object's position is that vertex's world
+    // position, its local position 0; another selected object keeps its height, takes X and Z.
+    std::vector<std::string> infos;
+    TOGGLE_ADDED = 0;
+    CObject3D* c = memoryscene::Box(vmake(1, 2, 3));
+    CObject3D* d = memoryscene::Box(vmake(-4, 7, 9));
+    const int ic = memoryscene::World(c), id = memoryscene::World(d);
+    Scene.CurrentWorldObject = ic;
+    TOGGLE_SELECTION = 1;
+    WorldObjectSelected[ic] = WorldObjectSelected[id] = 1;
+    for (int v = 0; v < c->nVertices; v++) c->Vertices[v].tag = v == 0;
+    c->Calculate();
+    const CVector w0 = c->Vertices[0].Calc;
+    const CVector d0 = d->Vertices[0].Stok;
+    command_objectfunctions(7424);
+    EXPECT_NEAR(c->Coo.x, w0.x, 1e-5f);
+    EXPECT_NEAR(c->Coo.y, w0.y, 1e-5f);
+    EXPECT_NEAR(c->Coo.z, w0.z, 1e-5f);
+    EXPECT_NEAR(c->Vertices[0].Stok.x, 0, 1e-5f);
+    EXPECT_NEAR(d->Coo.x, w0.x, 1e-5f);
+    // d was placed at (1, 7, 3) before being centred on M: its vertex 0 lies there plus d0.
+    EXPECT_NEAR(d->Vertices[0].Stok.y + d->Coo.y, 7 + d0.y, 1e-4f);
+    EXPECT_NEAR(d->Vertices[0].Stok.x + d->Coo.x, 1 + d0.x, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+struct AnimPanel : PanelPress {
+    static WItem* row(int code) { return PanelRow("Render Parameters / Animations", code); }
+    void SetUp() override {
+        PanelPress::SetUp();
+        ANIM_SetNbFrames(0);
+        Anim.nbFrames = 0;
+        Anim.key = Anim.prevKey = 0;
+        anbwo = anbwoadd = 0;
+        FLAG_NEWOBJECT = 0;
+        row(15)->value = 0;
+        row(26)->value = 0;
+        ManagePanelAnim();
+    }
+    void TearDown() override {
+        ANIM = 0;
+        row(15)->value = 0;
+        ManagePanelAnim();
+        ANIM_SetNbFrames(0);
+        Anim.nbFrames = 0;
+        PanelPress::TearDown();
+    }
+    static std::string clip() {
+        UpdateClipBoard();
+        char* s = GetClipBoard();
+        std::string r = s ? s : "";
+        std::free(s);
+        return r;
+    }
+};
+
+TEST_F(AnimPanel, FramesKeysSpeedAndExports) {
+    ASSERT_EQ(panel("Render Parameters / Animations")->item_count, 44);
+    // "Nb" 0 -> 100: tracks for 101 frames, "Key" and "Prev" up to 100 at 0.
+    row(3)->value = 7;
+    row(10)->value = 100;
+    row(10)->changed = 1;
+    ManagePanelAnim();
+    EXPECT_EQ(Anim.nbFrames, 100);
+    EXPECT_EQ(row(3)->aux2, 100);
+    EXPECT_EQ(row(4)->aux2, 100);
+    EXPECT_EQ(row(3)->value, 0);
+    EXPECT_EQ(Anim.key, 0);
+    ManagePanelAnim();  // the texts come first in a refresh: the next one shows the count
+    EXPECT_STREQ(PANEL_Frames, "Number of Frames: 100");
+    // An object added while the animation exists: 101 entries at its place, identity
+    // quaternions, zero morph, the flag with the counts of the moment.
+    CObject3D* o = memoryscene::Box(vmake(1, 2, 3));
+    o->Rot = vmake(0, 45, 0);
+    const int a = memoryscene::Added(o);
+    ManagePanelAnim();
+    EXPECT_EQ(FLAG_NEWOBJECT, 1);
+    EXPECT_EQ(INDEX_ADDED_FLAG_OBJECT, 0);
+    for (int f = 0; f <= 100; f++) {
+        EXPECT_FLOAT_EQ(Anim.positionAddedKeys[a][f].y, 2.0f);
+        EXPECT_FLOAT_EQ(Anim.rotationAddedKeys[a][f].y, 45.0f);
+        EXPECT_FLOAT_EQ(Anim.quaternionAddedKeys[a][f].w, 1.0f);
+        EXPECT_FLOAT_EQ(Anim.morphKeys[a][f], 0.0f);
+    }
+    // "Store Obj" with "Following Keys" at key 98 stores 98, 99 and 100.
+    TOGGLE_ADDED = 1;
+    Scene.CurrentWorldObject = a;
+    row(3)->value = 98;
+    row(3)->changed = 1;
+    ManagePanelAnim();
+    EXPECT_EQ(Anim.key, 98);
+    o->Coo = vmake(5, 5, 5);
+    row(26)->value = 1;
+    Bouton[0] = 1;
+    command_render_params(3073);
+    EXPECT_EQ(Bouton[0], 0);
+    EXPECT_EQ(FLAG_NEWOBJECT, 0);
+    for (int f : {98, 99, 100}) EXPECT_FLOAT_EQ(Anim.positionAddedKeys[a][f].x, 5.0f) << f;
+    EXPECT_FLOAT_EQ(Anim.positionAddedKeys[a][97].x, 1.0f);
+    // A press while the button is up is ignored.
+    Bouton[0] = 0;
+    command_render_params(3586);
+    EXPECT_FLOAT_EQ(Anim.positionAddedKeys[a][99].x, 5.0f);
+    // The camera export of 2 frames: the header and three lines, the last without a comma.
+    row(10)->value = 2;
+    row(10)->changed = 1;
+    ManagePanelAnim();
+    ASSERT_EQ(Anim.nbFrames, 2);
+    Bouton[0] = 1;
+    command_render_params(11011);
+    const std::string camera = clip();
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; at < camera.size(); at = next + 1) {
+        next = camera.find('\n', at);
+        if (next == std::string::npos) next = camera.size();
+        lines.push_back(camera.substr(at, next - at));
+    }
+    ASSERT_EQ(lines.size(), 4u) << camera;
+    EXPECT_EQ(lines[0], "# camera  target  zoom  2+1 frames");
+    EXPECT_EQ(lines[1].back(), ',');
+    EXPECT_NE(lines[3].back(), ',');
+    EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), ','), 6);
+    // Values too wide for a 256-byte line: the line ends at a whole value.
+    for (int f = 0; f <= 2; f++) Anim.cameraKeys[f] = vmake(1e30f, -1e30f, 1e30f);
+    command_render_params(11011);
+    const std::string wide = clip();
+    for (size_t at = wide.find('\n') + 1, next; at < wide.size(); at = next + 1) {
+        next = wide.find('\n', at);
+        const std::string l = wide.substr(at, next - at);
+        EXPECT_LT(l.size(), 256u);
+        EXPECT_NE(l.find("1000000015047466219876688855040.00000"), std::string::npos) << l;
+    }
+    // The quaternion export of the selected added object.
+    command_render_params(11010);
+    EXPECT_EQ(clip().rfind("# rotation degrees  quaternion  translation  2+1 frames\n", 0), 0u);
+    // "Linearize animation" rescales the speed by the whole ratio of the counts; from 0 it keeps it.
+    Anim.speed = 40;
+    Bouton[0] = 1;
+    command_render_params(9728);
+    EXPECT_EQ(Anim.speed, 40 * (Anim.nbFrames / 2));
+    EXPECT_EQ(row(8)->value, Anim.speed);
+    // A frame count set outside the panel (a load, a replay) is shown, not undone.
+    ANIM_SetNbFrames(5);
+    Anim.nbFrames = 5;
+    ManagePanelAnim();
+    EXPECT_EQ(Anim.nbFrames, 5);
+    EXPECT_EQ(row(10)->value, 5);
+    EXPECT_EQ(row(3)->aux2, 5);
+    // Control + "Save Anim": only the selected object's keys, through action code 40.
+    TabKeys[332] = 1;
+    Bouton[0] = 1;
+    command_render_params(6914);
+    TabKeys[332] = 0;
+    EXPECT_EQ(ANIM_SINGLE_OBJECT, 1);
+    EXPECT_EQ(command_act, 40);
+    Bouton[0] = 1;
+    command_render_params(6913);
+    EXPECT_EQ(ANIM_SINGLE_OBJECT, 0);
+    EXPECT_EQ(command_act, 39);
+    // The display switches into their globals; "Don't execute script" plays without the script.
+    row(19)->value = 0;
+    row(24)->value = 1;
+    ManagePanelAnim();
+    EXPECT_EQ(TAG_ANIM_EXECUTESCRIPT, 0);
+    EXPECT_EQ(TAG_ANIM_CAMERA, 1);
+    static int started = 0;
+    started = 0;
+    auto keptStart = StartScriptAnim;
+    StartScriptAnim = [] { started++; };
+    row(15)->value = 1;
+    ManagePanelAnim();
+    EXPECT_EQ(ANIM, 1);
+    EXPECT_EQ(started, 0);
+    row(15)->value = 0;
+    ManagePanelAnim();
+    EXPECT_EQ(ANIM, 0);
+    row(19)->value = 1;
+    row(24)->value = 0;
+    StartScriptAnim = keptStart;
+    // The rows that lower layers set go through the hook (the editor's start sets it).
+    auto keptItem = SetAnimationPanelItem;
+    SetAnimationPanelItem = SetAnimationPanelItemEditor;
+    SetAnimationPanelItem(8, 77, -1);
+    EXPECT_EQ(row(8)->value, 77);
+    SetAnimationPanelItem = keptItem;
 }
 
 }  // namespace
