@@ -9,6 +9,7 @@
 #include "core/matrix.h"
 #include "core/messages.h"
 #include "editor/globals.h"
+#include "editor/meshediting.h"
 #include "editor/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -76,8 +77,11 @@ void linearizeAdded(unsigned code) {
             }
             if (lod) {
                 CObject3D* nl = linearised(lod, code, SMALLF2);
-                if (nl) dispose(lod);
-                o->Lod = nl ? nl : lod;
+                o->Lod = lod;
+                if (nl) {
+                    ReleaseLod(o);  // a mesh another object still shows is only let go
+                    o->Lod = nl;
+                }
             }
             o->Modified = 1;
         }
@@ -107,12 +111,12 @@ void dispatch(unsigned code) {
                 dispose(o);
                 o = d;
             }
+        if (added) o->Lod = lod;
         if (lod && lod->nFaces > 0 && SetObjectWithAlpha(lod))
             if (CObject3D* d = DispatchMapCoord(lod, n)) {
-                dispose(lod);
-                lod = d;
+                ReleaseLod(o);
+                o->Lod = d;
             }
-        if (added) o->Lod = lod;
         o->Modified = 1;
         SetValueProgressBar((float)i / (float)count());
     }
