@@ -156,8 +156,6 @@ void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 
 
 // ---------------------------------------------------------------- panels
-void InitGenericPanels() { StandIn("InitGenericPanels"); }
-void command_generic_panel(WPanel*, unsigned code) { StandIn("command_generic_panel", std::to_string(code)); }
 
 // ---------------------------------------------------------------- view drawing
 

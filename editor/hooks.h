@@ -58,14 +58,7 @@ void SculptDialog();
 // (logged "RunCommand ID").
 void CommandNotBuilt(int id);
 
-// ---------------------------------------------------------------- panels (the remaining panels'
-// issue; the column and the panels built so far are editor/panels.h's)
-class WPanel;
-// The panel scripts' panels, appended by InitUserOptions between the twelfth and the thirteenth
-// panel (logged: none is made until then).
-void InitGenericPanels();
-// The click handler of the script panels (logged with the code).
-void command_generic_panel(WPanel* panel, unsigned code);
+// The panel column and every panel are editor/panels.h's.
 
 // ---------------------------------------------------------------- scenes, modules, script runs
 // (subsystem 25; scene loading: the issue "Scene files, first share"; modules: editor/modulescene.h)

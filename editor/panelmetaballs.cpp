@@ -145,11 +145,18 @@ void ManagePanelMetaballs() {
         int code;
         int* global;
     } sliders[] = {{11, &METABALLS_ITER}, {6, &METABALLS_PERCENT}, {7, &METABALLS_POTENTIEL}};
-    for (const auto& s : sliders)
-        if (WItem* it = PanelRow(METABALLS_PANEL, s.code); it && it->value != *s.global) {
+    // A slider the user moved is taken; otherwise it shows the global, which scenes, tabs and
+    // Fit and Equi set too.
+    for (const auto& s : sliders) {
+        WItem* it = PanelRow(METABALLS_PANEL, s.code);
+        if (!it) continue;
+        if (it->changed && it->value != *s.global) {
             *s.global = it->value;
             CALC_METABALLS = 1;
         }
+        it->changed = 0;
+        it->value = *s.global;
+    }
 }
 
 void command_metaballs(unsigned code) {

@@ -49,6 +49,31 @@ void exclusive(WItem* it, int& value) {
     if (value >= 1 && value <= 3 && part(it, value) == 0) value = 0;
 }
 
+// The mode globals as the last refresh left them.
+struct Seen {
+    int segment = 0, pet = 0, spouze = 0, single = 0, warp = 0, patch = 0, cut = 0, select = 0;
+} seen;
+
+// A triple's parts showing value (1 to 3; 0 none).
+void show(WItem* it, int value) {
+    for (int p = 1; p <= 3; p++) part(it, p) = value == p ? ON : 0;
+}
+
+// The posing mode set from outside: its part latched, the six mode globals from it.
+void adopt(WItem* modes4, WItem* modes6, int mode) {
+    struct {
+        int mode;
+        WItem* item;
+        int part;
+        int* global;
+    } rows[] = {{2, modes4, 1, &MODE1}, {3, modes4, 2, &MODE4}, {5, modes4, 3, &MODE6},
+                {0, modes6, 1, &MODE2}, {1, modes6, 3, &MODE3}, {4, modes6, 2, &MODE5}};
+    for (auto& r : rows) {
+        *r.global = r.mode == mode ? 1 : 0;
+        part(r.item, r.part) = r.mode == mode ? ON : 0;
+    }
+}
+
 // The replicate's new working copy: the versions shift (Shift held: the current one is dropped).
 CObject3D* newWorkingCopy() {
     CObject3D* current = ReplicateAdded;
@@ -71,7 +96,7 @@ void turn(CObject3D* o, float ax, float ay, float az) {
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vmulPoint(o->Vertices[i].Stok, m);
 }
 
-CObject3D* currentObject() {
+CObject3D* modesObject() {
     ZOR& z = Scene;
     const int s = z.CurrentWorldObject;
     if (TOGGLE_ADDED) return s >= 0 && s < z.NbAddedObjects ? z.AddedObjects[s] : nullptr;
@@ -80,7 +105,7 @@ CObject3D* currentObject() {
 
 void autoPatch(unsigned code) {
     Bouton[0] = 0;
-    CObject3D* target = currentObject();
+    CObject3D* target = modesObject();
     if (!target || !ReplicateAdded) return;
     const float sign = TOGGLE_ADDED || target->Status == 0 ? 1.0f : -1.0f;
     if (!CheckSilly(ReplicateAdded)) return;
@@ -126,6 +151,8 @@ void TagCloseToCloseFacesTAG(CObject3D* o, int face, int tag) {
 
 void BuildModesPanel(WPanel* p) {
     old_act_texture_selection = -1;
+    seen = Seen{};
+    seen.select = POZADDED_SELECTMODE;
     const PanelRowSpec rows[] = {
         {PROP_CSTEXT, "Visibility", {}, PANEL_SECTION},
         {PROP_3BUTTONS_CHECK, "Interior;Exterior;In Selection", {"cube_i.png", "cube.png", "cube_s.png"}, PANEL_VOID, -1, 0, ON, ON, 0},
@@ -170,8 +197,11 @@ void ManagePanelModes() {
 
 void ManagePanelPatch() {
     if (!GetPanelByName(MODES)) return;
-    // 1: the texture slot of the "NT" slider.
-    if (WItem* nt = modesRow(5); nt->value != old_act_texture_selection) {
+    // A mode global that changed since the last refresh was set from outside (a macro's switch,
+    // a tool): the rows show it first, then the rows' logic runs on them.
+    // 1: the texture slot of the "NT" slider, when the user moves it.
+    if (WItem* nt = modesRow(5); nt->changed && nt->value != old_act_texture_selection) {
+        nt->changed = 0;
         old_act_texture_selection = nt->value;
         SELECTED_TEXTURE = -1;
         for (int t = 0; t < NBRE_TEXTURES_TRENDER && t < 448; t++)
@@ -182,10 +212,13 @@ void ManagePanelPatch() {
     }
     // 2: "Segment Pose".
     WItem* segment = modesRow(26);
+    if (ADD_REP_SEGMENT != seen.segment) segment->value = ADD_REP_SEGMENT ? ON : 0;
     if (segment->value == ON) ADD_REP_SEGMENT = 1;
     if (segment->value == 0 && ADD_REP_SEGMENT == 1) ADD_REP_SEGMENT = 0;
+    seen.segment = ADD_REP_SEGMENT;
     // 3: "Pigne;Bosse".
     WItem* pet = modesRow(12);
+    if (ADD_PET_ON_FACE != seen.pet) show(pet, ADD_PET_ON_FACE);
     if (on(pet, 1) && ADD_PET_ON_FACE != 1) {
         ADD_PET_ON_FACE = 1;
         pet->aux2 = 0;
@@ -195,15 +228,22 @@ void ManagePanelPatch() {
         pet->aux1 = 0;
     }
     if ((pet->aux1 == 0 && ADD_PET_ON_FACE == 1) || (pet->aux2 == 0 && ADD_PET_ON_FACE == 2)) ADD_PET_ON_FACE = 0;
+    seen.pet = ADD_PET_ON_FACE;
     // 4: spouze form, grouping, warp.
     WItem* forms = modesRow(8);
+    if (SPOUZE_FORMS != seen.spouze) forms->aux1 = SPOUZE_FORMS ? ON : 0;
+    if (POZADDED_SINGLE != seen.single) forms->aux2 = POZADDED_SINGLE ? ON : 0;
+    if (POZADDED_XZWARP != seen.warp) forms->aux3 = POZADDED_XZWARP ? ON : 0;
     if (on(forms, 1) && SPOUZE_FORMS == 0 && (!ReplicateAdded || !FlatEnough(ReplicateAdded))) POK_INFO(NOT_FLAT);
-    SPOUZE_FORMS = on(forms, 1);
-    POZADDED_SINGLE = on(forms, 2);
-    POZADDED_XZWARP = on(forms, 3);
+    seen.spouze = SPOUZE_FORMS = on(forms, 1);
+    seen.single = POZADDED_SINGLE = on(forms, 2);
+    seen.warp = POZADDED_XZWARP = on(forms, 3);
     // 5: patching, only with "Silly Impostors".
+    WItem* modes4 = modesRow(4);
     WItem* modes6 = modesRow(6);
     WItem* patch = modesRow(9);
+    if (POZADDED_SELECTMODE != seen.select) adopt(modes4, modes6, POZADDED_SELECTMODE);
+    if (PATCH_TEXTURE_AND_HEIGHT != seen.patch) show(patch, PATCH_TEXTURE_AND_HEIGHT);
     if (on(modes6, 3)) {
         exclusive(patch, PATCH_TEXTURE_AND_HEIGHT);
     } else {
@@ -212,10 +252,13 @@ void ManagePanelPatch() {
         patch->aux1 = patch->aux2 = patch->aux3 = 0;
         PATCH_TEXTURE_AND_HEIGHT = 0;
     }
+    seen.patch = PATCH_TEXTURE_AND_HEIGHT;
     // 6: cutting.
-    exclusive(modesRow(7), MODECUT);
+    WItem* cut = modesRow(7);
+    if (MODECUT != seen.cut) show(cut, MODECUT);
+    exclusive(cut, MODECUT);
+    seen.cut = MODECUT;
     // 7: the six posing modes.
-    WItem* modes4 = modesRow(4);
     struct Mode {
         WItem* item;
         int part;
@@ -241,6 +284,7 @@ void ManagePanelPatch() {
         modes4->aux2 = modes4->aux3 = 0;
         modes6->aux1 = modes6->aux2 = modes6->aux3 = 0;
     }
+    seen.select = POZADDED_SELECTMODE;
 }
 
 void command_modes(unsigned code) {
@@ -259,7 +303,7 @@ void command_modes(unsigned code) {
             }
         return;
     case 7168:
-        if (CObject3D* o = currentObject()) FlattenVerticalPose(o);
+        if (CObject3D* o = modesObject()) FlattenVerticalPose(o);
         return;
     case 5889:
     case 5890:

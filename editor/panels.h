@@ -11,6 +11,8 @@
 #include "gui/panel.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The bits of the panel mode; an item is active when its mask shares a bit with the mode.
 enum : uint32_t {
@@ -185,7 +187,8 @@ void command_ev_att_etc(unsigned code);
 // ---------------------------------------------------------------- "Metaballs Generation"
 // (panelmetaballs.cpp)
 void BuildMetaballsPanel(WPanel* p);
-// The sliders "Iter", "Div" and "Val" into their globals (CALC_METABALLS raised on a change).
+// The sliders "Iter", "Div" and "Val" into their globals when the user moved them (CALC_METABALLS
+// raised on a change); otherwise they show the globals.
 void ManagePanelMetaballs();
 void command_metaballs(unsigned code);
 
@@ -257,3 +260,37 @@ void SetAnimationPanelItemEditor(int item, int value, int max);
 // option globals, the sliders into Anim and the view, play and stop.
 void ManagePanelAnim();
 void command_render_params(unsigned code);
+
+// ---------------------------------------------------------------- panels written as scripts
+// (panelgeneric.cpp): the files of the data folder's Panels/ whose names contain ".panel"
+constexpr int PANEL_SCRIPTS = 16;          // scripts loaded at most
+constexpr int PANEL_SCRIPT_TEXT = 16377;   // characters of a file at most (wrapped in 16,384)
+constexpr int PANEL_TABLE_ROWS = 131;
+class Program;
+struct TranslationVars;
+struct TranslationClass;
+extern Program* PANEL_progs[PANEL_SCRIPTS];
+extern WPanel* PANEL_panels[PANEL_SCRIPTS];
+extern int nPANELprog;
+// The panel the panel built-ins act on (being built, or clicked last); the slot running, -1 none.
+extern WPanel* PANEL;
+extern int NPANEL;
+// The scripts' COMMAND (the clicked row's code base) and PARAM (the part).
+extern int VAR_COMMAND, VAR_PARAM;
+extern TranslationVars TranslatePanel[PANEL_TABLE_ROWS];
+extern TranslationClass Classpanel[1];
+// What the loading said (a file skipped and why).
+extern std::vector<std::string> PanelScriptLog;
+// The panels of bundleurl/data/Panels (InitUserOptions calls it between the twelfth and the
+// thirteenth panel).
+void InitGenericPanels();
+// Every file of the folder whose name contains ".panel", in name order; the number loaded.
+int LoadPanels(const char* folder);
+// One file: read whole (16,377 characters at most), wrapped in braces, compiled against
+// TranslatePanel, its panel appended and its OPEN run. False, said in the log, for a file that
+// cannot be read, is too long, does not compile, or comes past the 16th.
+bool LoadPanel(const char* folder, const char* name);
+// A click on a script panel: LOOP with COMMAND and PARAM, once per selected object in multiple
+// selection (each made the current one in turn, the current one restored).
+void command_generic_panel(WPanel* panel, unsigned code);
+void FreeGenericPanels();

@@ -2,6 +2,13 @@
 // Objects", "Events/Animations/Attribs", "Metaballs Generation" and the two bone panels' refresh.
 #include "editor/panels.h"
 
+// The script reader names a member TEST, which is gtest's macro in a batch of tests.
+#pragma push_macro("TEST")
+#undef TEST
+#include "script/translation.h"
+#include "script/variable.h"
+#pragma pop_macro("TEST")
+
 #include "animation/bones/tree.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
@@ -14,6 +21,8 @@
 #include "editor/picking.h"
 #include "editor/vertexselection.h"
 #include "editor/viewframe.h"
+#include "cmake/test_paths.h"
+#include "scriptlib/script_gencommands.h"
 #include "animation/keyframes.h"
 #include "platform/shell/clipboard.h"
 #include "editor/commands.h"
@@ -31,7 +40,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -274,13 +286,20 @@ TEST_F(PanelPress, MetaballsFitEquiScaleAndTubes) {
     EXPECT_EQ(Scene.NbLinks, 1);
     // The sliders into the globals on the refresh, a value past the slider's range kept as set.
     PanelRow("Metaballs Generation", 11)->value = 7;
+    PanelRow("Metaballs Generation", 11)->changed = 1;
     CALC_METABALLS = 0;
     ManagePanelMetaballs();
     EXPECT_EQ(METABALLS_ITER, 7);
     EXPECT_EQ(CALC_METABALLS, 1);
     PanelRow("Metaballs Generation", 7)->value = 80;
+    PanelRow("Metaballs Generation", 7)->changed = 1;
     ManagePanelMetaballs();
     EXPECT_EQ(METABALLS_POTENTIEL, 80);
+    // A value set elsewhere (a new scene) is shown, not undone.
+    METABALLS_PERCENT = 25;
+    ManagePanelMetaballs();
+    EXPECT_EQ(PanelRow("Metaballs Generation", 6)->value, 25);
+    EXPECT_EQ(METABALLS_PERCENT, 25);
     // A press while the button is up does nothing.
     Bouton[0] = 0;
     command_act = -1;
@@ -458,6 +477,21 @@ TEST_F(ModesPanel, FlatnessPetsFallbackAndReplicateEdits) {
     EXPECT_EQ(POZADDED_SELECTMODE, 1);
     EXPECT_EQ(MODE3, 1);
     EXPECT_EQ(modes4->aux1, 0);
+    // A posing mode set from outside (a macro's switch) is adopted, not undone.
+    POZADDED_SELECTMODE = 5;
+    ManagePanelPatch();
+    EXPECT_EQ(POZADDED_SELECTMODE, 5);
+    EXPECT_EQ(MODE6, 1);
+    EXPECT_EQ(modes4->aux3, -10);
+    POZADDED_SINGLE = 1;
+    ManagePanelPatch();
+    EXPECT_EQ(POZADDED_SINGLE, 1);
+    EXPECT_EQ(row(8)->aux2, -10);
+    POZADDED_SINGLE = 0;
+    ManagePanelPatch();
+    modes4->aux3 = 0;
+    modes6->aux3 = -10;
+    ManagePanelPatch();
     // "Bosse" while "Pigne" is on: 1 then 2, "Pigne" released.
     WItem* pets = row(12);
     ADD_PET_ON_FACE = 0;
@@ -975,6 +1009,137 @@ TEST_F(AnimPanel, FramesKeysSpeedAndExports) {
     SetAnimationPanelItem(8, 77, -1);
     EXPECT_EQ(row(8)->value, 77);
     SetAnimationPanelItem = keptItem;
+}
+
+}  // namespace
+
+namespace {
+
+// Panels written as scripts: the shipped ones, and files written here that break a limit.
+struct ScriptPanels : PanelPress {
+    std::string dir;
+    void SetUp() override {
+        PanelPress::SetUp();
+        dir = std::string(kestomar_test_scratch_dir) + "/panels_" + std::to_string(getpid());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        PanelScriptLog.clear();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        PanelPress::TearDown();
+    }
+    void write(const std::string& name, const std::string& text) {
+        FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    // The last script panel so titled.
+    static WPanel* scripted(const char* title) {
+        WPanel* found = nullptr;
+        for (CElement<WPanel>* e = Panels.first; e; e = e->next)
+            if (e->data.excluded == 1 && e->data.title && std::strcmp(e->data.title, title) == 0) found = &e->data;
+        return found;
+    }
+};
+
+const char* const PROBE =
+    "int runs;\nint lastc;\nint lastp;\n"
+    "void OPEN()\n{\ninit(\"Probe\");\nadd(\"Head\", PROP_CSTEXT, PANEL_VOID);\nadd(\"A;B;C\", PROP_3BUTTONS, PANEL_WORLD);\n"
+    "add(\"D;E\", PROP_2BUTTONS, PANEL_WORLD);\nadd(\"F;G;H\", PROP_3BUTTONS, PANEL_WORLD);\n"
+    "add(\"Always\", PROP_BUTTON, 0, 0, 0, 0);\nadd(\"Runs\", PROP_SLIDER, 0, 0, 100, 0);\nruns=0;\n}\n"
+    "void LOOP()\n{\nruns=runs+1;\nmodify(5, runs, COMMAND, PARAM, 77);\n"
+    "GenScriptClean();\nGenScriptAdd(\"ADD CUBE\");\nGenScriptDo();\nGenScriptDo();\nok();\n}\n"
+    "void CLOSE()\n{\n}\n";
+
+TEST_F(ScriptPanels, LoadingLimitsAndClicks) {
+    const int before = nPANELprog;
+    // ".panel" anywhere in the name; another name is not read.
+    write("probe.panel.txt", PROBE);
+    write("notes.txt", PROBE);
+    // A file that does not compile, one too long: no panel, said.
+    write("broken.panel", "void OPEN()\n{\ninit(\"Broken\")\n");
+    write("long.panel", std::string(16400, ' ') + PROBE);
+    EXPECT_EQ(LoadPanels(dir.c_str()), 1);
+    EXPECT_EQ(nPANELprog, before + 1);
+    ASSERT_EQ(PanelScriptLog.size(), 2u);
+    EXPECT_NE(PanelScriptLog[0].find("does not compile"), std::string::npos) << PanelScriptLog[0];
+    EXPECT_NE(PanelScriptLog[1].find("longer than 16377"), std::string::npos) << PanelScriptLog[1];
+    // A file that cannot be opened.
+    EXPECT_FALSE(LoadPanel(dir.c_str(), "missing.panel"));
+    WPanel* p = scripted("Probe");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(GetPanelByName("Probe"), nullptr);  // script panels are skipped by title lookups
+    ASSERT_EQ(p->item_count, 6);
+    // The six-argument add: always active, whatever its last argument.
+    EXPECT_EQ(p->items[4].mask, PANEL_VOID);
+    // A click on row 3, part 2: LOOP with COMMAND 3 and PARAM 2; GenScriptDo twice runs the line
+    // twice, each after an undo snapshot.
+    const int n = memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
+    Scene.CurrentWorldObject = n;
+    const int objects = Scene.NbWorldObjects;
+    EXPECT_TRUE(PressPanelItem("Probe", 3 * 256 + 2));
+    WItem* runs = &p->items[5];
+    EXPECT_EQ(runs->value, 1);
+    EXPECT_EQ(runs->aux1, 3);
+    EXPECT_EQ(runs->aux2, 2);
+    EXPECT_EQ(runs->aux3, 77);
+    EXPECT_EQ(Scene.NbWorldObjects, objects + 2);
+    EXPECT_EQ(nscript_panel_commands, 1);
+    // Three objects selected: LOOP three times, each with another current object; the current one
+    // kept.
+    TOGGLE_SELECTION = 1;
+    WorldObjectSelected[0] = WorldObjectSelected[1] = WorldObjectSelected[2] = 1;
+    Scene.CurrentWorldObject = 1;
+    EXPECT_TRUE(PressPanelItem("Probe", 256 + 1));
+    EXPECT_EQ(runs->value, 4);
+    EXPECT_EQ(Scene.CurrentWorldObject, 1);
+    TOGGLE_SELECTION = 0;
+    // modify and getValue on a code base that names no row: nothing, and 0.
+    PANEL = p;
+    Variable args[5];
+    args[0].intValue = 99;
+    args[1].intValue = 0;
+    BuiltinInt entry = nullptr;
+    for (int r = 51; r < PANEL_TABLE_ROWS - 1; r++)
+        if (TranslatePanel[r].text && std::strcmp(TranslatePanel[r].text, "int getValue(int index,int value)") == 0)
+            entry = TranslatePanel[r].intEntry;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry(args), 0);
+    args[0].intValue = 5;
+    args[1].intValue = 3;
+    EXPECT_EQ(entry(args), 77);
+    args[1].intValue = 9;
+    EXPECT_EQ(entry(args), 0);
+    // The table: 131 rows, the sections ended at 50 and 130, PI one step below the nearest float.
+    EXPECT_EQ(TranslatePanel[50].kind, -1);
+    EXPECT_EQ(TranslatePanel[130].kind, -1);
+    EXPECT_STREQ(TranslatePanel[1].text, "COMMAND");
+    EXPECT_STREQ(TranslatePanel[49].text, "PI");
+    EXPECT_EQ(*TranslatePanel[49].floatPtr, std::nextafter(3.14159265f, 0.0f));
+    EXPECT_STREQ(TranslatePanel[129].text, "int setRot(float x,float y,float z)");
+}
+
+TEST_F(ScriptPanels, TheShippedPanelsLoadAndRun) {
+    const std::string shipped = std::string(kestomar_source_dir) + "/data/Panels";
+    const int before = nPANELprog;
+    EXPECT_EQ(LoadPanels(shipped.c_str()), 2) << (PanelScriptLog.empty() ? "" : PanelScriptLog[0]);
+    EXPECT_EQ(nPANELprog, before + 2);
+    ASSERT_NE(scripted("Quick Primitives"), nullptr);
+    ASSERT_NE(scripted("Object Kinds"), nullptr);
+    const int objects = Scene.NbWorldObjects;
+    EXPECT_TRUE(PressPanelItem("Quick Primitives", 256 + 1));
+    EXPECT_EQ(Scene.NbWorldObjects, objects + 1);
+    // Object Kinds on an added object: Glass, then the full mesh shape.
+    const int a = memoryscene::Added(memoryscene::Box(vmake(0, 0, 0)));
+    TOGGLE_ADDED = 1;
+    Scene.CurrentWorldObject = a;
+    EXPECT_TRUE(PressPanelItem("Object Kinds", 2 * 256));
+    EXPECT_EQ(Scene.AddedObjects[a]->Status, 4);
+    EXPECT_TRUE(PressPanelItem("Object Kinds", 4 * 256 + 3));
+    EXPECT_EQ(Scene.AddedCollisionShape[a], 6);
+    TOGGLE_ADDED = 0;
 }
 
 }  // namespace
