@@ -31,8 +31,10 @@ int ANIM_SINGLE_OBJECT = 0;
 namespace {
 
 const char* const ANIMATIONS = "Render Parameters / Animations";
-// The play switch as the last refresh left it: a different value is a click.
+// The play switch as the last refresh left it: a different value is a click. The same for the
+// eight display options.
 int playSwitchSeen = 0;
+int tagsSeen[8] = {1, 1, 1, 1, 1, 1, 1, 0};
 constexpr uint32_t NOT_PLAYING = 0xfffeffffu;  // every bit but PANEL_ALWAYS
 
 WItem* animRow(int code) { return PanelRow(ANIMATIONS, code); }
@@ -265,6 +267,8 @@ void exportCamera() {
 void BuildAnimationsPanel(WPanel* p) {
     const int n = Anim.nbFrames;
     playSwitchSeen = 0;
+    const int starts[8] = {1, 1, 1, 1, 1, 1, 1, 0};
+    std::copy(starts, starts + 8, tagsSeen);
     const PanelRowSpec rows[] = {
         {PROP_SWITCH, "3D Grid and Informations;No Grid, no informations", {}, NOT_PLAYING},
         {PROP_SLIDER, "Dist", {}, PANEL_VOID, -1, (int)Render.Focal, 100, 3600},
@@ -333,7 +337,15 @@ void ManagePanelAnim() {
     // 5: the display switches.
     int* const globals[] = {&TAG_ANIM_SHOWGRID, &TAG_ANIM_SHOWINFOS, &TAG_ANIM_EXECUTESCRIPT, &TAG_ANIM_SINGLE,
                             &TAG_ANIM_LIGHTS,   &TAG_ANIM_OBJINFOS,  &TAG_ANIM_DRAWENV,       &TAG_ANIM_CAMERA};
-    for (int k = 0; k < 8; k++) *globals[k] = value(17 + k);
+    // A global set elsewhere since the last refresh (a scene's load, the command line, a script)
+    // is shown by its switch; otherwise the switch sets it.
+    for (int k = 0; k < 8; k++) {
+        WItem* sw = animRow(17 + k);
+        if (!sw) continue;
+        if (*globals[k] != tagsSeen[k]) sw->value = *globals[k] ? 1 : 0;
+        *globals[k] = sw->value;
+        tagsSeen[k] = *globals[k];
+    }
     // 6, 7: the sliders. A slider the user moved (its changed flag) is applied; otherwise it
     // shows the value, which scene loading, replays, the window and the keys also change.
     WItem *dist = animRow(1), *key = animRow(3), *prev = animRow(4), *spd = animRow(8), *nb = animRow(10), *glow = animRow(33), *hl = animRow(34);

@@ -11,17 +11,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 float CAC40 = 40.0f, CAC60 = 60.0f, CAC70 = 70.0f;
 int COLOR_PANELS_R = 100, COLOR_PANELS_G = 100, COLOR_PANELS_B = 100;
 float SZ_ESPACE = 4.0f;
 int params_icons_family = 0;
 int TAG_RELOAD_ICONS = 0;
-int start_texture = 1900;
+int start_texture = ICON_TEXTURES_START;
 float DECAL_PANEL_X = 0.0f, DECAL_PANEL_Y = 0.0f;
 Fonte* font_panelsX = nullptr;
 
 namespace {
+
+// The icon textures made so far, shared by the panels (a missing image with -1).
+struct IconTexture {
+    std::string name;
+    int texture;
+};
+std::vector<IconTexture> iconTextures;
 
 const char* const KIND_NAMES[] = {"PROP_TEXT",         "PROP_BUTTON",         "PROP_SEPARATOR",
                                   "PROP_3BUTTONS",     "PROP_2BUTTONS",       "PROP_CTEXT",
@@ -193,8 +202,20 @@ void WPanel::addIcon(const char* name) {
     for (int i = 0; i < icon_count; i++)
         if (icon_names[i] && std::strcmp(icon_names[i], name) == 0) return;
     if (icon_count >= PANEL_ICONS) return;
-    const int texture = createIcon(start_texture, name);
-    if (texture >= 0) start_texture++;
+    // Panels share an icon's texture by its name: the icons' numbers end where the column's own
+    // textures begin, and an icon past them gets none rather than overwriting them.
+    int texture = -1;
+    bool known = false;
+    for (const IconTexture& t : iconTextures)
+        if (t.name == name) {
+            texture = t.texture;
+            known = true;
+        }
+    if (!known) {
+        if (start_texture < ICON_TEXTURES_END) texture = createIcon(start_texture, name);
+        if (texture >= 0) start_texture++;
+        iconTextures.push_back({name, texture});
+    }
     icon_names[icon_count] = name;
     icon_textures[icon_count] = texture;
     icon_count++;
@@ -207,6 +228,9 @@ void WPanel::resetIcons() {
         icon_textures[i] = -1;
     }
     icon_count = 0;
+    // The shared textures are gone with this panel's: the next icons are numbered afresh.
+    iconTextures.clear();
+    start_texture = ICON_TEXTURES_START;
 }
 
 void WPanel::reloadIcons() {

@@ -33,6 +33,8 @@ enum PanelItemKind {
 };
 
 constexpr int PANEL_ITEMS = 1024;
+// The texture numbers of the panels' icons (the column's fonts and textures follow from 2003).
+constexpr int ICON_TEXTURES_START = 1900, ICON_TEXTURES_END = 2003;
 constexpr int PANEL_ICONS = 1024;
 constexpr uint32_t PANEL_ALL = 0xffffffffu;
 
@@ -40,7 +42,7 @@ constexpr uint32_t PANEL_ALL = 0xffffffffu;
 extern float CAC40, CAC60, CAC70;
 // The panel colour (0 to 255 each), the blank width of panel labels at scale 1, the icon set
 // (0 to 2: families "Icons1" to "Icons3"), a pending icon reload (draw loads no icon meanwhile),
-// the next icon texture number (1900 at start) and the column's screen position.
+// the next icon texture number (ICON_TEXTURES_START at start) and the column's screen position.
 extern int COLOR_PANELS_R, COLOR_PANELS_G, COLOR_PANELS_B;
 extern float SZ_ESPACE;
 extern int params_icons_family;

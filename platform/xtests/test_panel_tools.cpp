@@ -26,15 +26,22 @@ WPanel* panelTitled(const char* title) {
 
 float width() { return 0.994f * SIZE_RIGHT_WINDOW; }
 
+// The panel takes the next click: its debounce after the last one has run out.
+bool settled(EditorHarness& h, WPanel* p) {
+    return h.TurnUntil([p] { return p->click_delay == 0 && p->press_state == 0 && p->double_click == 0; });
+}
+
 // The panel opened (or folded) by a click on its title bar, the movement run to rest.
 bool toggle(EditorHarness& h, WPanel* p, bool opened) {
+    if (!settled(h, p)) return false;
     const int x = Render.GetWidth() - (int)(0.5f * SIZE_RIGHT_WINDOW);
     if (!Xdotool(MoveTo(x, (int)(p->y + 30.0f) + 6) + " click 1")) return false;
     return h.TurnUntil([p, opened] { return p->expanded == opened && p->anim == -666.0f; });
 }
 
 // Clicks part `part` (0 for one-part rows) of row `row` of an open panel.
-bool clickPart(WPanel* p, int row, int part) {
+bool clickPart(EditorHarness& h, WPanel* p, int row, int part) {
+    if (!settled(h, p)) return false;
     static float offsets[PANEL_ITEMS], heights[PANEL_ITEMS];
     p->layout(width(), true, offsets, heights);
     float x0[3], x1[3];
@@ -55,7 +62,7 @@ TEST(PanelToolsWindow, CreateObjectsCubeAndAScriptPanelsButton) {
     WPanel* create = GetPanelByName("Create Objects");
     ASSERT_NE(create, nullptr);
     ASSERT_TRUE(toggle(h, create, true));
-    ASSERT_TRUE(clickPart(create, 1, 0));
+    ASSERT_TRUE(clickPart(h, create, 1, 0));
     ASSERT_TRUE(h.TurnUntil([] { return Scene.NbWorldObjects == 1; }));
     h.Turn(5);
     const Shot cube = CaptureFrame(h, "panel-create-objects-cube");
@@ -66,7 +73,7 @@ TEST(PanelToolsWindow, CreateObjectsCubeAndAScriptPanelsButton) {
     ASSERT_NE(quick, nullptr) << "the shipped panel script is loaded from the data folder";
     EXPECT_EQ(quick->excluded, 1);
     ASSERT_TRUE(toggle(h, quick, true));
-    ASSERT_TRUE(clickPart(quick, 1, 1));
+    ASSERT_TRUE(clickPart(h, quick, 1, 1));
     ASSERT_TRUE(h.TurnUntil([] { return Scene.NbWorldObjects == 2; }));
     h.Turn(5);
     const Shot cylinder = CaptureFrame(h, "panel-script-quick-primitives");
