@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -72,9 +73,9 @@ WItem* panelRow(int index) {
 
 // Texts that the panel keeps pointing at: the labels and the title live as long as the panel.
 const char* keep(const char* text) {
-    static std::vector<std::string*> kept;
-    kept.push_back(new std::string(text ? text : ""));
-    return kept.back()->c_str();
+    static std::list<std::string> kept;  // its texts never move
+    kept.emplace_back(text ? text : "");
+    return kept.back().c_str();
 }
 
 int pOk(Variable*) {

@@ -536,9 +536,7 @@ void Fonction::compileCall(int i) {
     std::string text = s.textB;
     size_t paren = text.find('(');
     std::string fname = paren == std::string::npos ? text : text.substr(0, paren);
-    char* inner = rs_str_parentheses_return_str2(text.c_str());
-    std::string args = inner ? inner : "";
-    int n = QuelleFonctionArgs(fname.c_str(), args.c_str());
+    int n = QuelleFonction(fname.c_str());
     int x = QuelleCharPtrFonction(fname.c_str());
     if (n < 0) {
         mergeLast = mergeHead = -1;
@@ -551,6 +549,8 @@ void Fonction::compileCall(int i) {
         return;
     }
     argCountError = 0;
+    char* inner = rs_str_parentheses_return_str2(text.c_str());
+    std::string args = inner ? inner : "";
     char* enc = g->variadic ? CompileParametresArgs(n, args.c_str()) : CompileParametres(n, args.c_str());
     std::string encArgs = enc ? enc : "";
     std::string call = "F";

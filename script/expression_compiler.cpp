@@ -374,7 +374,7 @@ std::string Fonction::compileLeaf(const char* text, bool fromOperators) {
         std::string fname = name.substr(0, paren);
         int e = closing(s, paren);
         std::string args = e < 0 ? s.substr(paren + 1) : s.substr(paren + 1, (size_t)e - paren - 1);
-        int fn = QuelleFonctionArgs(fname.c_str(), args.c_str());
+        int fn = QuelleFonction(fname.c_str());
         if (fn >= 0) {
             Fonction* callee = FonctionAt(fn);
             std::string r = "F";

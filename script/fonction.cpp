@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "script/bytecode.h"
 #include "script/debuglog.h"
@@ -482,25 +481,6 @@ int Fonction::QuelleFonction(const char* n) {
     for (Fonction* f = firstFunction; f; f = f->next, k++)
         if (f->name && f->name[0] == n[0] && strcmp(f->name, n) == 0) return k;
     return -1;
-}
-
-int Fonction::QuelleFonctionArgs(const char* n, const char* args) {
-    const int first = QuelleFonction(n);
-    if (first < 0 || !args) return first;
-    std::string rest(args);
-    rest.erase(0, rest.find_first_not_of(" \t\r\n"));
-    int given = 0;
-    while (!rest.empty()) {
-        given++;
-        const int c = rs_str_char_prths_guil(rest.c_str(), ',');
-        if (c < 0) break;
-        rest.erase(0, (size_t)c + 1);
-        if (rest.empty()) given++;
-    }
-    int k = 0;
-    for (Fonction* f = firstFunction; f; f = f->next, k++)
-        if (f->name && strcmp(f->name, n) == 0 && !f->variadic && f->nbParams == given) return k;
-    return first;
 }
 
 int Fonction::QuelleFonctionUtilisateur(const char* n) { return QuelleFonction(n); }

@@ -184,9 +184,6 @@ public:
     int QuelleTranslation(const char* name);
     int QuelleTranslationClass(const char* name);
     int QuelleFonction(const char* name);
-    // The function of that name whose parameter count the call's argument text gives, when
-    // several share the name (built-in tables may bind one name twice); else QuelleFonction's.
-    int QuelleFonctionArgs(const char* name, const char* args);
     int QuelleFonctionUtilisateur(const char* name);
     int QuelleFonctionFromPtr(Fonction* f);
     int QuelleCharPtrFonction(const char* name);

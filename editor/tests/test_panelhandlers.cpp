@@ -374,6 +374,9 @@ TEST_F(PanelPress, BonesRefresh) {
     ManagePanel4();
     EXPECT_LT(std::strlen(PANEL4_info4), 512u);
     EXPECT_EQ(std::string(PANEL4_info4).substr(std::strlen(PANEL4_info4) - 3), "...");
+    // The tree's release walks its ids: sons of ids past its palette are released here.
+    for (int k = 0; k < knee->NbSons; k++) delete knee->Sons[k];
+    knee->NbSons = 0;
     memoryscene::FreeTree(Scene.WorldTrees[n]);
     // The link action.
     const struct {
@@ -1048,7 +1051,7 @@ const char* const PROBE =
     "int runs;\nint lastc;\nint lastp;\n"
     "void OPEN()\n{\ninit(\"Probe\");\nadd(\"Head\", PROP_CSTEXT, PANEL_VOID);\nadd(\"A;B;C\", PROP_3BUTTONS, PANEL_WORLD);\n"
     "add(\"D;E\", PROP_2BUTTONS, PANEL_WORLD);\nadd(\"F;G;H\", PROP_3BUTTONS, PANEL_WORLD);\n"
-    "add(\"Always\", PROP_BUTTON, 0, 0, 0, 0);\nadd(\"Runs\", PROP_SLIDER, 0, 0, 100, 0);\nruns=0;\n}\n"
+    "add(\"Always\", PROP_BUTTON, PANEL_VOID);\nadd(\"Runs\", PROP_SLIDER, PANEL_VOID);\nmodify(5, 0, 0, 100, 0);\nruns=0;\n}\n"
     "void LOOP()\n{\nruns=runs+1;\nmodify(5, runs, COMMAND, PARAM, 77);\n"
     "GenScriptClean();\nGenScriptAdd(\"ADD CUBE\");\nGenScriptDo();\nGenScriptDo();\nok();\n}\n"
     "void CLOSE()\n{\n}\n";
@@ -1072,8 +1075,29 @@ TEST_F(ScriptPanels, LoadingLimitsAndClicks) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(GetPanelByName("Probe"), nullptr);  // script panels are skipped by title lookups
     ASSERT_EQ(p->item_count, 6);
-    // The six-argument add: always active, whatever its last argument.
-    EXPECT_EQ(p->items[4].mask, PANEL_VOID);
+    EXPECT_EQ(p->items[5].aux2, 100);
+    // The six-argument add (bound by its entry: a script's call binds the first row of a name):
+    // always active, whatever its last argument.
+    {
+        PANEL = p;
+        BuiltinInt add6 = TranslatePanel[54].intEntry;
+        ASSERT_NE(add6, nullptr);
+        std::string label = "Six";
+        Variable v[6];
+        v[0].text = &label[0];
+        v[1].intValue = PROP_SLIDER;
+        v[2].intValue = 3;
+        v[3].intValue = 0;
+        v[4].intValue = 9;
+        v[5].intValue = 123;
+        add6(v);
+        v[0].text = nullptr;
+        ASSERT_EQ(p->item_count, 7);
+        EXPECT_EQ(p->items[6].mask, PANEL_VOID);
+        EXPECT_EQ(p->items[6].value, 3);
+        EXPECT_EQ(p->items[6].aux2, 9);
+        EXPECT_EQ(p->items[6].aux3, 123);
+    }
     // A click on row 3, part 2: LOOP with COMMAND 3 and PARAM 2; GenScriptDo twice runs the line
     // twice, each after an undo snapshot.
     const int n = memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
