@@ -8,6 +8,7 @@
 #include "mesh/edgeneighbours.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "bonetube.h"
 #include "peer_eigenweights.h"
 #include "scene/zor.h"
 
@@ -22,49 +23,9 @@ namespace {
 constexpr int AROUND = 256, ALONG = 391, NODES = 16;  // 100,096 vertices
 constexpr float LENGTH = 16;
 
-CObject3D* tube()
-{
-    CObject3D* o = new CObject3D;
-    o->Init(AROUND * ALONG, 2 * AROUND * (ALONG - 1));
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)(AROUND * ALONG));
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)(2 * AROUND * (ALONG - 1)));
-    for (int r = 0; r < ALONG; r++)
-        for (int a = 0; a < AROUND; a++) {
-            const float t = 6.2831853f * (float)a / AROUND, x = LENGTH * (float)r / (ALONG - 1);
-            CVertex& v = o->Vertices[r * AROUND + a];
-            v.Stok = vmake(x, 0.5f * std::cos(t), 0.5f * std::sin(t));
-            v.Map.Init((float)a / AROUND, (float)r / ALONG);
-            v.Index[0] = (unsigned short)std::min(NODES - 1, (int)(x / LENGTH * NODES));
-            v.Weights[0] = 1;
-        }
-    int f = 0;
-    for (int r = 0; r + 1 < ALONG; r++)
-        for (int a = 0; a < AROUND; a++) {
-            const int v = r * AROUND + a, w = r * AROUND + (a + 1) % AROUND;
-            o->Faces[f++].Init(v, v + AROUND, w);
-            o->Faces[f++].Init(w, v + AROUND, w + AROUND);
-        }
-    o->SetFaces();
-    return o;
-}
+CObject3D* tube() { return bonetube::Tube(AROUND, ALONG, NODES, LENGTH, false); }
 
-CTree* chain()
-{
-    CTree* t = new CTree;
-    t->MakeEmpty();
-    CNode* last = nullptr;
-    for (int k = 0; k < NODES; k++) {
-        CNode* n = new CNode(last, k);
-        n->Pivot = vmake(LENGTH * (float)k / NODES, 0, 0);
-        n->Father = last;
-        if (last)
-            last->Add(n);
-        else
-            t->Root = n;
-        last = n;
-    }
-    return t;
-}
+CTree* chain() { return bonetube::Chain(NODES, LENGTH, [](CNode*) {}); }
 
 // The smoothing gives the same records whether the linked-vertex table's neighbours come from the
 // mesh's own indices or from its welded copy.

@@ -10,6 +10,7 @@
 #include "editor/globals.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "bonetube.h"
 #include "peer_eigenskin.h"
 #include "scene/zor.h"
 
@@ -25,54 +26,16 @@ namespace {
 constexpr int AROUND = 200, ALONG = 250, NODES = 16, KEYS = 100;  // 50,000 vertices
 constexpr float LENGTH = 16;
 
-CObject3D* body()
-{
-    CObject3D* o = new CObject3D;
-    o->Init(AROUND * ALONG, 2 * AROUND * (ALONG - 1));
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)(AROUND * ALONG));
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)(2 * AROUND * (ALONG - 1)));
-    for (int r = 0; r < ALONG; r++)
-        for (int a = 0; a < AROUND; a++) {
-            const float t = 6.2831853f * (float)a / AROUND, x = LENGTH * (float)r / (ALONG - 1);
-            CVertex& v = o->Vertices[r * AROUND + a];
-            v.Stok = vmake(x, 0.5f * std::cos(t), 0.5f * std::sin(t));
-            const float at = x / LENGTH * (NODES - 1);
-            const int i = std::min(NODES - 2, (int)at);
-            v.Index[0] = (unsigned short)i;
-            v.Index[1] = (unsigned short)(i + 1);
-            v.Weights[0] = 1.0f - (at - (float)i);
-            v.Weights[1] = at - (float)i;
-        }
-    int f = 0;
-    for (int r = 0; r + 1 < ALONG; r++)
-        for (int a = 0; a < AROUND; a++) {
-            const int v = r * AROUND + a, w = r * AROUND + (a + 1) % AROUND;
-            o->Faces[f++].Init(v, v + AROUND, w);
-            o->Faces[f++].Init(w, v + AROUND, w + AROUND);
-        }
-    o->SetFaces();
-    o->Coo = o->Rot = vmake(0, 0, 0);
-    return o;
-}
+CObject3D* body() { return bonetube::Tube(AROUND, ALONG, NODES, LENGTH, true); }
 
 // The chain with the same random turns at every key slot of every run.
 CTree* chain()
 {
-    CTree* t = new CTree;
-    t->MakeEmpty();
     std::mt19937 rng(19);
     std::uniform_real_distribution<float> u(-30, 30);
-    CNode* last = nullptr;
-    for (int k = 0; k < NODES; k++) {
-        CNode* n = new CNode(last, k);
-        n->Pivot = vmake(LENGTH * (float)k / NODES, 0, 0);
+    CTree* t = bonetube::Chain(NODES, LENGTH, [&](CNode* n) {
         for (int s = 0; s < KEYS; s++) n->KeyEuler[s] = vmake(u(rng), u(rng), u(rng));
-        if (last)
-            last->Add(n);
-        else
-            t->Root = n;
-        last = n;
-    }
+    });
     t->Palette = new CMatrix[NODES];
     t->Reference = new CMatrix[NODES];
     for (int k = 0; k < NODES; k++) t->Palette[k].Id(), t->Reference[k].Id();
