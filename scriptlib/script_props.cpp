@@ -196,7 +196,7 @@ bool PlacedNode(ZOR& z, int prop, int skinned, CVector position, CVector rotatio
 
 namespace {
 
-// The two lookups of Part 54.137's kind, prop first, then the routine.
+// The two lookups of the bone-tree key built-ins, prop first, then the routine.
 template <class F>
 int withBoth(Variable* a, const char* fn, F f) {
     int r = 0;
