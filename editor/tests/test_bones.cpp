@@ -11,6 +11,7 @@
 #include "editor/bones.h"
 #include "editor/closefaces.h"
 #include "editor/tests/bonecheck.h"
+#include "editor/tests/bonekeyscheck.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/objectdrawing.h"
@@ -88,32 +89,13 @@ protected:
         clear();
         POK_INFO = saved;
     }
+    // The scene and the bone state emptied, with the tagging switches these tests turn on.
     void clear()
     {
-        ZOR& z = Scene;
-        for (int i = 0; i < SCENE_OBJECTS && i < z.NbWorldObjects + 2; i++) {
-            for (int k = 0; k < TEMP_NODES_MAX; k++) {
-                delete z.Nodes[i][k];
-                z.Nodes[i][k] = nullptr;
-            }
-            z.NbNodes[i] = 0;
-            DeleteSceneTree(z.WorldTrees[i]);
-            if (z.WorldObjects[i]) DeleteSceneMesh(z.WorldObjects[i]);
-        }
-        z.NbWorldObjects = 0;
-        z.CurrentWorldObject = -1;
-        z.PreviousWorldObject = -1;
-        z.FaceSelectionMode = z.VertexSelection = 0;
-        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
-        SELECTED_TEMP_NODE = SELECTED_PIVOT = PREV_SELECTED_PIVOT = -1;
+        bonekeyscheck::ClearBones();
         TAG_ACTIVE_CREATELINK = TAG_ACTIVE_DELETELINK = TAG_ACTIVE_OPTIMIZE = 0;
         TOGGLE_PAINTWEIGHTS = 0;
         DONOTAFFECTTEMPNODE = 0;
-        MINIPLAY = 0;
-        BonesEditMiniPlayToggle = 0;
-        command_act = -1;
-        std::memset(TabKeys, 0, sizeof TabKeys);
-        Bouton[0] = 0;
     }
     int world(CObject3D* o)
     {
