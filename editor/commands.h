@@ -223,6 +223,10 @@ const CommandRow* ThicknessCommands(int& count);
 // (editor/lodcommands.cpp).
 const CommandRow* BankCommands(int& count);
 const CommandRow* LodCommands(int& count);
+// An object's axis pointed at the previous object, the twists of objects and selected vertices,
+// the selected objects given one centre and the fixed "ALTER" lines
+// (editor/orientationcommands.cpp).
+const CommandRow* OrientationCommands(int& count);
 // The border junction and the border selection (editor/junctioncommands.cpp).
 const CommandRow* JunctionCommands(int& count);
 const CommandRow* FaceCopyCommands(int& count);
