@@ -13,6 +13,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/messages.h"
+#include "editor/replay.h"
 #include "editor/scriptrun.h"
 #include "editor/viewphases.h"
 #include "io/readmd2.h"
@@ -116,20 +117,8 @@ void catchUp() {
 }
 
 void play() {
-    ZOR& z = Scene;
-    for (int i = 0; i < z.NbAddedObjects && i < SCENE_OBJECTS; i++) {
-        const CObject3D* o = z.AddedObjects[i];
-        z.AddedVisible[i] = o && std::strcmp(o->Name, "TAG") == 0 ? 0 : 1;
-        z.AddedAnimated[i] = 1;
-    }
-    for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++) z.WorldVisible[i] = 1;
-    z.resetClones();
-    ANIM = 1;
-    ANIM_DT = 0;
-    LEVELEDIT_TIME_DT = 1.0f;
-    for (int& s : z.AddedAnimationState) s = -666;
-    if (TAG_ANIM_EXECUTESCRIPT && StartScriptAnim) StartScriptAnim();
-    TimeInit();
+    Scene.resetClones();
+    StartAnimationPlay();
 }
 
 void stop() {

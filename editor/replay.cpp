@@ -88,13 +88,18 @@ void Replay() {
     ANIM_GetKey(-1);
     FLAG_NEWOBJECT = 0;
     TakeAnimationStartState();
+    panelItem(15, 1, -1);
+    StartAnimationPlay();
+}
+
+void StartAnimationPlay() {
+    ZOR& z = Scene;
     for (int i = 0; i < std::min(z.NbAddedObjects, SCENE_OBJECTS); i++) {
         const CObject3D* o = z.AddedObjects[i];
         z.AddedVisible[i] = o && std::strcmp(o->Name, "TAG") == 0 ? 0 : 1;
         z.AddedAnimated[i] = 1;
     }
     for (int i = 0; i < std::min(z.NbWorldObjects, SCENE_OBJECTS); i++) z.WorldVisible[i] = 1;
-    panelItem(15, 1, -1);
     ANIM = 1;
     ANIM_DT = 0;
     LEVELEDIT_TIME_DT = 1.0f;

@@ -10,6 +10,9 @@ extern float SIN_FLAG_NEWOBJECT;
 // Restarts the playing animation from frame 0 with a fresh frame timer (the script run stopped
 // and started again when it plays with the animation).
 void Replay();
+// The play begun: every object shown (added objects named "TAG" hidden) and animated, the
+// frame clock at its start, the scene script started when it plays with the animation.
+void StartAnimationPlay();
 // The start position and rotation of every added, then world object from its present placement
 // (when the animation has frames).
 void TakeAnimationStartState();
