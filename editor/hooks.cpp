@@ -178,16 +178,6 @@ void MapCoordSelect(CObject3D*, int up, int variant)
     StandIn("MapCoordSelect", std::to_string(up) + " " + std::to_string(variant));
     POK_ERRORMESSAGE("Not implemented: MapCoordSelect.");
 }
-void FlattenEdges(CObject3D*, int check)
-{
-    StandIn("FlattenEdges", std::to_string(check));
-    POK_ERRORMESSAGE("Not implemented: FlattenEdges.");
-}
-void FlattenEdgesShort(CObject3D*, int check)
-{
-    StandIn("FlattenEdgesShort", std::to_string(check));
-    POK_ERRORMESSAGE("Not implemented: FlattenEdgesShort.");
-}
 void BordersDetect(CObject3D*, int side, int flag)
 {
     StandIn("BordersDetect", std::to_string(side) + " " + std::to_string(flag));

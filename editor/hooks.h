@@ -109,9 +109,5 @@ void JustOnlyCloseEdgesSelect(CObject3D* object);
 // 16430 and the border detection of the "BORDERING" keyword, both the issue "Impostor patch
 // brushes...": "Not implemented: NAME." shown, nothing changed.
 void MapCoordSelect(CObject3D* object, int up, int variant);
-// The edge flattening of the cut and join tools (subsystem 35) that "Modes" runs on the replicate:
-// "Not implemented: NAME." shown, nothing changed.
-void FlattenEdges(CObject3D* object, int check);
-void FlattenEdgesShort(CObject3D* object, int check);
 void BordersDetect(CObject3D* object, int side, int flag);
 

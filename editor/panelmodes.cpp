@@ -18,6 +18,7 @@
 #include "mesh/vecops.h"
 #include "modelling/autopatch.h"
 #include "modelling/boxes.h"
+#include "modelling/flatten.h"
 #include "modelling/replicate.h"
 #include "modelling/verticalpose.h"
 #include "scene/impostors.h"

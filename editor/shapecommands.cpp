@@ -22,6 +22,7 @@
 #include "modelling/boxes.h"
 #include "modelling/coplanar.h"
 #include "modelling/extrusion.h"
+#include "modelling/flatten.h"
 #include "modelling/genparams.h"
 #include "modelling/orientedboxes.h"
 #include "modelling/parts.h"
@@ -214,6 +215,42 @@ void stretch(int id, int)
     meshedit::tooltip("APPLY STRETCH");
 }
 
+// 15843, 15844, 16009, 16485, 16486: the edge flattenings of the current object, Shift their
+// free-border filter (the average: its third-way flag).
+void flattenEdges(int id, int)
+{
+    meshedit::busy();
+    if (TOGGLE_SELECTION) {
+        meshedit::nothing();
+        return;
+    }
+    CObject3D* o = meshedit::current();
+    if (!o) return;
+    const int shift = meshedit::held(meshedit::KEY_LEFT_SHIFT) ? 1 : 0;
+    switch (id) {
+    case 15843:
+        FlattenEdges(o, shift);
+        meshedit::tooltip("APPLY FLATTEN");
+        break;
+    case 15844:
+        FlattenEdgesPob(o, shift);
+        meshedit::tooltip("APPLY FLATTEN ORIENTATION");
+        break;
+    case 16009:
+        FlattenEdgesAverage(o, shift, 0);
+        meshedit::tooltip("APPLY FLATTEN");
+        break;
+    case 16485:
+        FlattenEdgesT(o, 1.0f, shift, 0.5f);
+        meshedit::tooltip("APPLY FLATTEN HALF");
+        break;
+    default:
+        FlattenEdgesT(o, 1.0f, shift, 0.25f);
+        meshedit::tooltip("APPLY FLATTEN QUART");
+        break;
+    }
+}
+
 // 15714 "Set To Upper".
 void setToUpper(int, int)
 {
@@ -396,7 +433,9 @@ const CommandRow TOOLS[] = {
     {16723, splitQuarter, false},     {16640, medialAxis, false},        {16641, medialAxis, false},
     {16642, medialAxis, false},       {16320, projectionTexture, false}, {16321, projectionTexture, false},
     {16323, projectionTexture, false}, {15865, ribbon, false},           {15868, ribbonShape, false},
-    {15658, detachQuads, false},      {327, detachLeaves, false},
+    {15658, detachQuads, false},      {327, detachLeaves, false},        {15843, flattenEdges, false},
+    {15844, flattenEdges, false},     {16009, flattenEdges, false},      {16485, flattenEdges, false},
+    {16486, flattenEdges, false},
 };
 
 // ------------------------------------------------------------------ morphs, bevels, shapes

@@ -605,6 +605,58 @@ TEST_F(ShapeCommands, FaceDuplicationKeysRandomisingAndDirt)
     EXPECT_EQ(str_Attention, NOTHING);
 }
 
+// The edge flattenings: a strip in the plane z = 0 (facing -z) with its corner 0 drawn to
+// z = -0.5, so that z is its thin axis and the side its box maximum, 0. Each row's call moves the
+// rim by its rule and names itself; multi-selection is refused; the undo gives the strip back.
+TEST_F(ShapeCommands, FlattenEdgesRows)
+{
+    struct Row {
+        int id;
+        bool shift;
+        const char* tooltip;
+        float corner;  // where the corner goes
+    };
+    const std::vector<Row> rows = {
+        {15843, false, "APPLY FLATTEN", 0.0f},
+        {15843, true, "APPLY FLATTEN", 0.0f},
+        {16009, false, "APPLY FLATTEN", -0.25f},
+        {16009, true, "APPLY FLATTEN", (2 * -0.5f - 0.25f) * 0.3333333f},
+        {16485, false, "APPLY FLATTEN HALF", -0.25f},
+        {16486, true, "APPLY FLATTEN QUART", -0.375f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        Clear();
+        FreeUndo();
+        InitUndo();
+        CObject3D* o = Strip(8);
+        o->Vertices[0].Stok.z = -0.5f;
+        o->CalculateNormals(-1);
+        World(o);
+        Scene.CurrentWorldObject = 0;
+        tooltipmsgstr[0] = 0;
+        if (r.shift) run(r.id, {329});
+        else run(r.id);
+        EXPECT_STREQ(tooltipmsgstr, r.tooltip);
+        CObject3D* w = world(0);
+        float corner = NAN;
+        for (int i = 0; i < w->nVertices; i++)
+            if (w->Vertices[i].Stok.x == 0 && w->Vertices[i].Stok.y == 0) corner = w->Vertices[i].Stok.z;
+        EXPECT_NEAR(corner, r.corner, 1e-5f);
+        execute_undo();
+        EXPECT_EQ(world(0)->Vertices[0].Stok.z, -0.5f);
+    }
+    // The oriented flattening names itself; multi-selection refuses every row.
+    run(15844);
+    EXPECT_STREQ(tooltipmsgstr, "APPLY FLATTEN ORIENTATION");
+    TOGGLE_SELECTION = 1;
+    for (int id : {15843, 15844, 16009, 16485, 16486}) {
+        run(id);
+        EXPECT_EQ(str_Attention, NOTHING) << id;
+    }
+    TOGGLE_SELECTION = 0;
+}
+
 // Every command of these families on closed fixtures (a cube current, a sphere previous), in face
 // and in vertex selection, leaves every object of both lists sound.
 TEST_F(ShapeCommands, EveryCommandLeavesSoundObjects)
@@ -612,7 +664,7 @@ TEST_F(ShapeCommands, EveryCommandLeavesSoundObjects)
     const int ids[] = {46010, 57276, 57105, 15685, 16357, 15866, 15867, 15874, 15876, 16010, 16011, 15714,
                        15865, 15868, 15658, 15861, 519,   16593, 16594, 16735, 16018, 15773, 268,   266,
                        16366, 16039, 16038, 15775, 40119, 15717, 40208, 15695, 15000, 15656, 16829, 16830,
-                       15688, 16412};
+                       15688, 16412, 15843, 15844, 16009, 16485, 16486};
     for (int id : ids)
         for (int vertices : {0, 1}) {
             Clear();
