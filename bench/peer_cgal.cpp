@@ -87,6 +87,27 @@ void CgalClip(benchmark::State& state, const PeerSoup& s, const double plane[4])
     state.counters["faces_out"] = (double)faces;
 }
 
+void CgalClipByClosedMeshes(benchmark::State& state, const PeerSoup& s, const std::vector<PeerSoup>& clippers)
+{
+    const Mesh m = toCgal(s);
+    std::vector<Mesh> volumes;
+    for (const PeerSoup& c : clippers) volumes.push_back(toCgal(c));
+    size_t faces = 0;
+    for (auto _ : state) {
+        faces = 0;
+        for (const Mesh& v : volumes) {
+            state.PauseTiming();
+            Mesh c = m, clipper = v;
+            state.ResumeTiming();
+            PMP::clip(c, clipper, CGAL::parameters::clip_volume(false));
+            faces += c.number_of_faces();
+        }
+    }
+    state.counters["faces"] = (double)m.number_of_faces();
+    state.counters["clippers"] = (double)volumes.size();
+    state.counters["faces_out"] = (double)faces;
+}
+
 void CgalLoop(benchmark::State& state, const PeerSoup& s)
 {
     const Mesh m = toCgal(s);

@@ -21,6 +21,11 @@ void CgalBoolean(benchmark::State& state, const PeerSoup& a, const PeerSoup& b, 
 // copies; counters "faces" and "faces_out".
 void CgalClip(benchmark::State& state, const PeerSoup& s, const double plane[4]);
 
+// Times CGAL's clip of a fresh copy of s by each closed clipper in turn (the part of s inside it
+// kept, the surface only), as the cut by the prisms over tagged faces makes one piece per prism;
+// counters "faces", "clippers" and "faces_out" (summed over the clippers).
+void CgalClipByClosedMeshes(benchmark::State& state, const PeerSoup& s, const std::vector<PeerSoup>& clippers);
+
 // Times one step of CGAL's Loop subdivision of s on fresh copies; counters "faces" and "faces_out".
 void CgalLoop(benchmark::State& state, const PeerSoup& s);
 

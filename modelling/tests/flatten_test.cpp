@@ -17,33 +17,7 @@ namespace {
 
 using Height = std::function<float(int i, int j)>;
 
-// A grid of n x m cells of side s over the XZ plane at x0, heights h(i, j) along y, facing up
-// (face normals with negative y).
-CObject3D* grid(int n, int m, float s, const Height& h, float x0 = 0.0f)
-{
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (m + 1), 2 * n * m);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * o->nVertices);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * o->nFaces);
-    auto at = [m](int i, int j) { return i * (m + 1) + j; };
-    for (int i = 0; i <= n; i++)
-        for (int j = 0; j <= m; j++) {
-            CVertex& v = o->Vertices[at(i, j)];
-            v.Stok = vmake(x0 + i * s, h(i, j), j * s);
-            v.Map.x = (float)i / n;
-            v.Map.y = (float)j / m;
-            v.Diffuse.Init(1, 1, 1, 1);
-        }
-    int f = 0;
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < m; j++) {
-            o->Faces[f++].Init(at(i, j), at(i, j + 1), at(i + 1, j));
-            o->Faces[f++].Init(at(i + 1, j), at(i, j + 1), at(i + 1, j + 1));
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    return placed(o);
-}
+CObject3D* grid(int n, int m, float s, const Height& h, float x0 = 0.0f) { return heightGrid(n, m, s, h, x0); }
 
 // a and b in one object, b's vertices after a's; both released.
 CObject3D* merged(CObject3D* a, CObject3D* b)

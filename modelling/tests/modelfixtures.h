@@ -69,6 +69,37 @@ inline CObject3D* lshape()
     return placed(r);
 }
 
+// A grid of n x m quads (two triangles each) of side s over the XZ plane from (x0, z0), heights
+// h(i, j) along y, facing up (face normals with negative y); mapping (i / n, j / m), white; every
+// face tagged `tag`.
+inline CObject3D* heightGrid(int n, int m, float s, const std::function<float(int, int)>& h, float x0 = 0.0f,
+                             float z0 = 0.0f, int tag = 0)
+{
+    CObject3D* o = new CObject3D;
+    o->Init((n + 1) * (m + 1), 2 * n * m);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * o->nVertices);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * o->nFaces);
+    auto at = [m](int i, int j) { return i * (m + 1) + j; };
+    for (int i = 0; i <= n; i++)
+        for (int j = 0; j <= m; j++) {
+            CVertex& v = o->Vertices[at(i, j)];
+            v.Stok = vmake(x0 + i * s, h(i, j), z0 + j * s);
+            v.Map.x = (float)i / n;
+            v.Map.y = (float)j / m;
+            v.Diffuse.Init(1, 1, 1, 1);
+        }
+    int f = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < m; j++) {
+            o->Faces[f++].Init(at(i, j), at(i, j + 1), at(i + 1, j));
+            o->Faces[f++].Init(at(i + 1, j), at(i, j + 1), at(i + 1, j + 1));
+        }
+    for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = tag;
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return placed(o);
+}
+
 struct Solid {
     const char* name;
     std::function<CObject3D*()> make;

@@ -4,6 +4,11 @@
 #include "mesh/vecops.h"
 #include "modelling/planecut.h"
 
+#include "../../mesh/tests/cgalmeshes.h"
+
+#include <cstring>
+#include <functional>
+
 #include <random>
 
 using namespace mfix;
@@ -54,4 +59,207 @@ TEST(PlaneCut, BothSidesMakeTheWhole)
     CObject3D* c = cube(1);
     EXPECT_EQ(CutByPlaneSelectedFaces(c, 0, 1, 0, -5), nullptr) << "the cube lies on the negative side";
     release(c);
+}
+
+namespace {
+
+// A flat grid at y = 0, every face tagged `tag`.
+CObject3D* quadGrid(int n, int m, float s, float x0, float z0, int tag = 1)
+{
+    return heightGrid(n, m, s, [](int, int) { return 0.0f; }, x0, z0, tag);
+}
+
+// Whether p lies in the prism over some tagged face of the cutter (along the face's winding
+// normal), within tol of its sides.
+bool inSomePrism(CObject3D* cutter, const CVector& p, float tol)
+{
+    for (int j = 0; j < cutter->nFaces; j++) {
+        const CFace& f = cutter->Faces[j];
+        if (f.tag != 1) continue;
+        const CVector c[3] = {f.p0->Calc, f.p1->Calc, f.p2->Calc};
+        CVector N = vcross(vsub(c[2], c[0]), vsub(c[1], c[0]));
+        N.Normalise();
+        bool in = true;
+        for (int k = 0; k < 3 && in; k++) {
+            CVector s = vcross(N, vsub(c[(k + 1) % 3], c[k]));
+            s.Normalise();
+            in = vdot(s, vsub(p, c[k])) <= tol;
+        }
+        if (in) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Open edges of o (by vertex index: the pieces' vertices are their own) whose middle is not on
+// the border of the square [lo, hi] in x and z.
+int openEdgesOffSquare(CObject3D* o, float lo, float hi)
+{
+    o->SetF012();
+    auto onBorder = [&](const CVector& m) {
+        return std::fabs(m.x - lo) < 1e-4f || std::fabs(m.x - hi) < 1e-4f || std::fabs(m.z - lo) < 1e-4f ||
+               std::fabs(m.z - hi) < 1e-4f;
+    };
+    int n = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int nb[3] = {f.f01, f.f12, f.f20};
+        for (int k = 0; k < 3; k++)
+            if (nb[k] < 0 && !onBorder(vscale(vadd(f.vp[k]->Stok, f.vp[(k + 1) % 3]->Stok), 0.5f))) n++;
+    }
+    return n;
+}
+
+// The cases of the cut by tagged faces, on a fine grid object (20 x 20 quads of 0.1 at y = 0)
+// under cutters lifted to y = -1 (the prisms are infinite): the pieces, their areas, the seam.
+TEST(CutByFaces, QuadPairsPiecesAndAreas)
+{
+    CObject3D* o = quadGrid(20, 20, 0.1f, 0, 0, 0);
+    struct Case {
+        const char* name;
+        std::function<CObject3D*()> cutter;
+        double area;  // of the result; NaN: not measured
+        bool seam;    // open edges inside the square 0.55 .. 1.45
+    };
+    auto lifted = [](CObject3D* c) {
+        for (int i = 0; i < c->nVertices; i++) c->Vertices[i].Stok.y = -1.0f;
+        c->CalculateNormals(-1);
+        return placed(c);
+    };
+    const std::vector<Case> cases = {
+        // One quad 0.55 .. 1.45 across (two coplanar triangles): one piece without a diagonal seam.
+        {"coplanar pair", [&] { return lifted(quadGrid(1, 1, 0.9f, 0.55f, 0.55f)); }, 0.81, false},
+        // Its far corner raised: two prisms, two pieces, a seam along the diagonal.
+        {"non-coplanar pair",
+         [&] {
+             CObject3D* c = lifted(quadGrid(1, 1, 0.9f, 0.55f, 0.55f));
+             c->Vertices[3].Stok.y = -1.3f;
+             c->CalculateNormals(-1);
+             return placed(c);
+         },
+         NAN, true},
+        // Three faces: the quad and a copy of its first triangle, whose part comes twice.
+        {"three faces",
+         [&] {
+             CObject3D* c = lifted(quadGrid(2, 1, 0.45f, 0.55f, 0.55f, 0));
+             c->Faces[2] = c->Faces[0];
+             c->Faces[0].tag = c->Faces[1].tag = c->Faces[2].tag = 1;
+             c->SetFaces();
+             return placed(c);
+         },
+         3 * 0.45 * 0.45 / 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject3D* cutter = c.cutter();
+        CObject3D* r = CutByObjSelectedFaces(o, cutter);
+        ASSERT_NE(r, nullptr);
+        valid(r);
+        if (!std::isnan(c.area)) {
+            EXPECT_NEAR(area(r), c.area, 1e-4);
+        }
+        for (int i = 0; i < r->nVertices; i++) {
+            EXPECT_TRUE(inSomePrism(cutter, r->Vertices[i].Calc, SMALLF)) << i;
+            EXPECT_EQ(r->Vertices[i].Stok.y, 0.0f);
+        }
+        const float hi = c.name[0] == 't' ? 1.0f : 1.45f;
+        EXPECT_EQ(openEdgesOffSquare(r, 0.55f, hi) > 0, c.seam);
+        // The per-face form never pairs: the coplanar pair has its seam too.
+        CObject3D* q = CutByObjSelectedFacesQuad(o, cutter);
+        ASSERT_NE(q, nullptr);
+        valid(q);
+        if (!std::isnan(c.area)) {
+            EXPECT_NEAR(area(q), c.area, 1e-4);
+        }
+        EXPECT_GT(openEdgesOffSquare(q, 0.55f, hi), 0);
+        release(q);
+        release(r);
+        release(cutter);
+    }
+    // Nothing tagged, nothing under the cutter: null.
+    CObject3D* none = quadGrid(1, 1, 1, 0, 0, 0);
+    EXPECT_EQ(CutByObjSelectedFaces(o, none), nullptr);
+    CObject3D* far = quadGrid(1, 1, 1, 5, 5);
+    EXPECT_EQ(CutByObjSelectedFaces(o, far), nullptr);
+    EXPECT_EQ(CutByObjSelectedFacesQuad(o, far), nullptr);
+    release(none);
+    release(far);
+    release(o);
+}
+
+// A cutter of 300 tagged faces over the grid: the work grows with the cut (no fixed capacity);
+// every part of the object under the cutter comes once.
+TEST(CutByFaces, LargeCutterGrows)
+{
+    CObject3D* o = quadGrid(20, 20, 0.1f, 0, 0, 0);
+    CObject3D* cutter = quadGrid(15, 10, 0.1f, 0.23f, 0.37f);  // 300 faces, every one tagged
+    ASSERT_EQ(cutter->nFaces, 300);
+    CObject3D* r = CutByObjSelectedFaces(o, cutter);
+    ASSERT_NE(r, nullptr);
+    valid(r);
+    EXPECT_NEAR(area(r), 1.5 * 1.0, 1e-3);
+    EXPECT_GT(r->nFaces, 300);
+    release(r);
+    release(cutter);
+    release(o);
+}
+
+// The plane's cases: missing the object (the whole, or nothing), a face lying on the plane left
+// out; MaxYObj.
+TEST(PlaneCut, MissedPlaneFaceOnThePlaneAndMaxY)
+{
+    CObject3D* o = quadGrid(4, 4, 0.25f, 0, 0, 0);
+    o->Coo.Init(0, 2, 0);
+    o->Calculate();
+    CObject3D* whole = CutByPlaneSelectedFaces(o, 0, 1, 0, 0);  // y = 2 > 0 everywhere
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->nFaces, o->nFaces);
+    EXPECT_NEAR(area(whole), 1.0, 1e-5);
+    for (int i = 0; i < whole->nVertices; i++) EXPECT_EQ(whole->Vertices[i].Stok.y, 2.0f);  // world positions
+    EXPECT_EQ(CutByPlaneSelectedFaces(o, 0, -1, 0, 0), nullptr);
+    EXPECT_EQ(CutByPlaneSelectedFaces(o, 0, 1, 0, -2), nullptr) << "every face lies on the plane";
+    EXPECT_EQ(MaxYObj(o), 0.0f);
+    release(whole);
+    release(o);
+    CObject3D empty;
+    EXPECT_EQ(MaxYObj(&empty), -10000.0f);
+    EXPECT_EQ(CutByPlaneSelectedFaces(&empty, 0, 1, 0, 0), nullptr);
+}
+
+// The armadillo (52,000 faces) cut by a tagged cutter of 64 faces across its middle: every
+// vertex of the result lies in a prism (within SMALLF of the unit-sized copy's sides), the
+// result is sound, and its area is the part of the surface the prisms cover.
+TEST(CutByFaces, ArmadilloUnderACutter)
+{
+    CObject3D* a = cgalmesh::Load("armadillo");
+    ASSERT_NE(a, nullptr);
+    for (int i = 0; i < a->nVertices; i++) a->Vertices[i].Stok = vscale(a->Vertices[i].Stok, 1.0f / 64.0f);
+    placed(a);
+    CObject3D* cutter = quadGrid(8, 4, 0.2f, -0.8f, -0.4f);  // 64 faces over x -0.8 .. 0.8, z -0.4 .. 0.4
+    cutter->Coo.Init(0, -3, 0);
+    cutter->Calculate();
+    CObject3D* r = CutByObjSelectedFaces(a, cutter);
+    ASSERT_NE(r, nullptr);
+    valid(r);
+    EXPECT_FALSE(cgalmesh::HasNaN(r));
+    for (int i = 0; i < r->nVertices; i++) {
+        const CVector& p = r->Vertices[i].Calc;
+        ASSERT_TRUE(inSomePrism(cutter, p, SMALLF)) << i;
+    }
+    // The pieces' area equals that of the faces wholly inside plus less than the crossing ones.
+    double inside = 0, crossing = 0;
+    for (int j = 0; j < a->nFaces; j++) {
+        const CFace& f = a->Faces[j];
+        const bool in0 = inSomePrism(cutter, f.p0->Calc, 0), in1 = inSomePrism(cutter, f.p1->Calc, 0),
+                   in2 = inSomePrism(cutter, f.p2->Calc, 0);
+        const double ar = 0.5 * vcross(vsub(f.p2->Calc, f.p0->Calc), vsub(f.p1->Calc, f.p0->Calc)).Norme();
+        if (in0 && in1 && in2) inside += ar;
+        else if (in0 || in1 || in2) crossing += ar;
+    }
+    EXPECT_GE(area(r), inside * 0.999);
+    EXPECT_LE(area(r), (inside + crossing) * 1.001);
+    release(r);
+    release(cutter);
+    cgalmesh::Release(a);
 }
