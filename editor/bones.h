@@ -17,6 +17,7 @@
 
 class CObject3D;
 class CNode;
+class CVertex;
 class CTree;
 
 constexpr int TEMP_NODES_MAX = 1024;  // temporary nodes per world object
@@ -67,6 +68,8 @@ CNode* NewTempNode(int n, CVector pivot);
 int TempNodeCount(int n);
 // World object n when it is a valid index with an object, else null.
 CObject3D* BoneWorldObject(int n);
+// The vertex bound to node id alone: indices (id, 0, 0, 0), weights (1, 0, 0, 0).
+void BindToNode(CVertex& x, int id);
 // Object n changed: its modified byte set and its skinned buffers released.
 void BonesChanged(int n);
 
@@ -212,3 +215,21 @@ void BonesAnimNodeStage(unsigned code);
 // the sinusoids (tree stage).
 void BonesProceduralObjectStage(unsigned code);
 void BonesProceduralTreeStage(unsigned code);
+
+// ---------------------------------------------------------------- generators (bones_generate.cpp)
+// The temporary nodes of world object `object` replaced by n new ones (ids 0 to n - 1, no links,
+// pivots at the origin), the old ones freed; false, with "There is nothing to do with your
+// selection." and nothing changed, for n above TEMP_NODES_MAX or no such object.
+bool SetTempNodes(int object, int n);
+// Letters 'A' to 'Z' of text lower-cased in place; the length.
+int downcase2(char* text);
+// Every node name of t lower-cased, and the names of the biped vocabulary ("basin", "torso",
+// "abdomen", "neck", "head", "L_"/"R_" with "hip", "knee", "foot", "shoulder", "elbow", "hand")
+// given by the words the names hold and the nodes' child counts.
+void ConvertBoneNames(CTree* t);
+// "Bones and Props": the early stage's group weights, shared indices, renaming and animation
+// copies; the generator stage's layouts over the box; the object stage's skeleton generators and
+// automatic weights.
+void BonesMiscEarlyStage(unsigned code);
+void BonesLayoutStage(unsigned code);
+void BonesGeneratorObjectStage(unsigned code);

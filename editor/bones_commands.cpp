@@ -76,14 +76,6 @@ CVector selectionCentre(int* n)
     return p;
 }
 
-void bind(CVertex& x, int id)
-{
-    x.Index[0] = (unsigned short)id;
-    x.Index[1] = x.Index[2] = x.Index[3] = 0;
-    x.Weights[0] = 1;
-    x.Weights[1] = x.Weights[2] = x.Weights[3] = 0;
-}
-
 // Maps the first two bone indices through old id -> new id (entries -1 leave the index).
 void mapFirstTwo(CObject3D* o, const std::vector<int>& map)
 {
@@ -333,7 +325,7 @@ void convertToTree()
 void resetAttribution()
 {
     CObject3D* o = object();
-    for (int v = 0; v < o->nVertices; v++) bind(o->Vertices[v], 0);
+    for (int v = 0; v < o->nVertices; v++) BindToNode(o->Vertices[v], 0);
     o->Modified = 1;
 }
 
@@ -350,11 +342,11 @@ bool facesVerticesAttribution()
             if (o->Faces[f].tag2)
                 o->Vertices[o->Faces[f].v0].tag = o->Vertices[o->Faces[f].v1].tag = o->Vertices[o->Faces[f].v2].tag = 1;
         for (int v = 0; v < o->nVertices; v++)
-            if (o->Vertices[v].tag) bind(o->Vertices[v], s);
+            if (o->Vertices[v].tag) BindToNode(o->Vertices[v], s);
     }
     if (z.VertexSelection)
         for (int v = 0; v < o->nVertices; v++)
-            if (o->Vertices[v].tag2) bind(o->Vertices[v], s);
+            if (o->Vertices[v].tag2) BindToNode(o->Vertices[v], s);
     BonesChanged(current());
     return true;
 }
@@ -824,7 +816,7 @@ bool makeChain(const Chain& ch)
             const CFace& F = o->Faces[f];
             if (!F.tag) continue;
             for (int v : {F.v0, F.v1, F.v2})
-                if (vdot(ch.normals[i], vsub(o->Vertices[v].Stok, ch.points[i])) > 0) bind(o->Vertices[v], made[i]->Id);
+                if (vdot(ch.normals[i], vsub(o->Vertices[v].Stok, ch.points[i])) > 0) BindToNode(o->Vertices[v], made[i]->Id);
         }
     }
     for (size_t i = 0; i + 1 < made.size(); i++) made[i]->Add(made[i + 1]);

@@ -270,7 +270,10 @@ void command_wotree(unsigned code)
 void command_wotree_misc(unsigned code)
 {
     ZOR& z = Scene;
-    // 1 and 2. The early and generator stages: their bodies come with the generators.
+    // 1. Early stage.
+    BonesMiscEarlyStage(code);
+    // 2. Generator stage.
+    BonesLayoutStage(code);
     // 3. Gate.
     if (TOGGLE_SELECTION) return;
     const int c = z.CurrentWorldObject;
@@ -279,6 +282,7 @@ void command_wotree_misc(unsigned code)
     if (!TOGGLE_ADDED) {
         BonesNavigation(code, false);
         BonesProceduralObjectStage(code);
+        BonesGeneratorObjectStage(code);
     }
     // 5. Tree stage.
     if (!hasTree(c)) {

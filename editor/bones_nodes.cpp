@@ -124,6 +124,14 @@ void BonesChanged(int n)
     z.WorldEdgesVB[n] = nullptr;
 }
 
+void BindToNode(CVertex& x, int id)
+{
+    x.Index[0] = (unsigned short)id;
+    x.Index[1] = x.Index[2] = x.Index[3] = 0;
+    x.Weights[0] = 1;
+    x.Weights[1] = x.Weights[2] = x.Weights[3] = 0;
+}
+
 CNode* NewTempNode(int n, CVector pivot)
 {
     ZOR& z = Scene;

@@ -227,6 +227,9 @@ const CommandRow* LodCommands(int& count);
 // the selected objects given one centre and the fixed "ALTER" lines
 // (editor/orientationcommands.cpp).
 const CommandRow* OrientationCommands(int& count);
+// The new default skeletons of the current world object: 40148 a biped, 550 a quadruped
+// (editor/bones_generate.cpp).
+const CommandRow* SkeletonCommands(int& count);
 // The border junction and the border selection (editor/junctioncommands.cpp).
 const CommandRow* JunctionCommands(int& count);
 const CommandRow* FaceCopyCommands(int& count);

@@ -1,0 +1,520 @@
+// Skeleton generators of the "Bones and Props" panel: the layouts of temporary nodes over the
+// box, the generators and automatic weights, group weights, shared indices and animation copies,
+// the renaming to the biped vocabulary; properties over seeded meshes and libcgal-demo meshes.
+#include "animation/bones/tree.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/bones.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/prog.h"
+#include "editor/tests/bonecheck.h"
+#include "editor/tests/bonekeyscheck.h"
+#include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bonecheck::Bound;
+using bonekeyscheck::ClearBones;
+
+// An object of the given vertices and faces (triangles of vertex indices).
+CObject3D* Mesh(const std::vector<CVector>& points, const std::vector<std::array<int, 3>>& faces = {})
+{
+    CObject3D* o = new CObject3D;
+    o->Init((int)points.size(), (int)faces.size());
+    if (!points.empty()) std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * points.size());
+    if (!faces.empty()) std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * faces.size());
+    for (size_t i = 0; i < points.size(); i++) {
+        o->Vertices[i].Stok = points[i];
+        o->Vertices[i].Index[0] = 77;
+        o->Vertices[i].Weights[0] = 0.5f;
+    }
+    for (size_t f = 0; f < faces.size(); f++) o->Faces[f].Init(faces[f][0], faces[f][1], faces[f][2]);
+    if (!faces.empty()) {
+        o->SetFaces();
+        o->CalculateNormals(-1);
+    }
+    o->Coo = o->Rot = vmake(0, 0, 0);
+    std::snprintf(o->Name, sizeof o->Name, "mesh");
+    return o;
+}
+
+// A quad strip of `quads` squares along x from x0, at height y, in z from 0 to 1.
+void Strip(std::vector<CVector>& p, std::vector<std::array<int, 3>>& f, float x0, int quads, float y = 0)
+{
+    const int b = (int)p.size();
+    for (int i = 0; i <= quads; i++) {
+        p.push_back(vmake(x0 + (float)i, y, 0));
+        p.push_back(vmake(x0 + (float)i, y, 1));
+    }
+    for (int i = 0; i < quads; i++) {
+        const int a = b + 2 * i;
+        f.push_back({a, a + 2, a + 1});
+        f.push_back({a + 1, a + 2, a + 3});
+    }
+}
+
+// The eight corners and centre of a box from mn to mx, and points spread inside.
+std::vector<CVector> BoxPoints(CVector mn, CVector mx, int inside, unsigned seed)
+{
+    std::vector<CVector> p;
+    for (int k = 0; k < 8; k++)
+        p.push_back(vmake(k & 1 ? mx.x : mn.x, k & 2 ? mx.y : mn.y, k & 4 ? mx.z : mn.z));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0, 1);
+    for (int i = 0; i < inside; i++)
+        p.push_back(vmake(mn.x + u(rng) * (mx.x - mn.x), mn.y + u(rng) * (mx.y - mn.y), mn.z + u(rng) * (mx.z - mn.z)));
+    return p;
+}
+
+class BoneGen : public bonekeyscheck::BoneKeys {
+protected:
+    int world(CObject3D* o)
+    {
+        ZOR& z = Scene;
+        z.WorldObjects[z.NbWorldObjects] = o;
+        z.PreviousWorldObject = z.CurrentWorldObject;
+        z.CurrentWorldObject = z.NbWorldObjects;
+        return z.NbWorldObjects++;
+    }
+    CNode* node(int n, int k) { return Scene.Nodes[n][k]; }
+    // The number of nodes listing node k among their children.
+    int parents(int n, int k)
+    {
+        int c = 0;
+        for (int i = 0; i < TempNodeCount(n); i++)
+            for (int s = 0; s < node(n, i)->NbSons; s++) c += node(n, i)->Sons[s] == node(n, k);
+        return c;
+    }
+};
+
+// The layouts' node counts and links; every vertex bound to an existing node with weight 1.
+TEST_F(BoneGen, LayoutCountsAndLinks)
+{
+    struct Case {
+        unsigned code;
+        int nodes, links;
+    } cases[] = {
+        {33537, 4, 3},  {33538, 6, 5},  {33539, 8, 7},  {38401, 4, 3},  {38402, 6, 5},
+        {38403, 8, 7},  {33793, 4, 3},  {33794, 6, 5},  {33795, 8, 7},  {30209, 8, 8},
+        {30210, 9, 12}, {30211, 25, 40}, {30465, 5, 4}, {30466, 5, 4},  {30467, 9, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ClearBones();
+        const int n = world(Mesh(BoxPoints(vmake(-1, -3, -0.5f), vmake(1, 2, 0.5f), 200, c.code)));
+        ASSERT_TRUE(NewTempNode(n, vmake(5, 5, 5)));  // replaced, not merged
+        command_wotree_misc(c.code);
+        ASSERT_EQ(TempNodeCount(n), c.nodes);
+        int links = 0;
+        for (int k = 0; k < c.nodes; k++) {
+            EXPECT_EQ(node(n, k)->Id, k);
+            EXPECT_EQ(node(n, k)->Father, nullptr);
+            links += node(n, k)->NbSons;
+        }
+        EXPECT_EQ(links, c.links);
+        EXPECT_TRUE(Bound(n, c.nodes, true));
+        CObject3D* o = Scene.WorldObjects[n];
+        for (int v = 0; v < o->nVertices; v++) EXPECT_EQ(o->Vertices[v].Weights[0], 1.0f);
+        EXPECT_EQ(Bouton[0], 0);
+    }
+}
+
+// The chains: pivots from the bottom up (vertical), from the top down (down), the indices by
+// height; a cube's flat layouts lie in YZ and its linic chain follows Y.
+TEST_F(BoneGen, ChainsAndAxes)
+{
+    const int n = world(Mesh(BoxPoints(vmake(-1, -3, -0.5f), vmake(1, 4, 0.5f), 50, 3)));
+    CObject3D* o = Scene.WorldObjects[n];
+    command_wotree_misc(33539);
+    ASSERT_EQ(TempNodeCount(n), 8);
+    for (int i = 0; i < 8; i++) {
+        EXPECT_NEAR(node(n, i)->Pivot.y, 4 - (float)i, 1e-5f);
+        EXPECT_NEAR(node(n, i)->Pivot.x, 0, 1e-6f);
+        if (i < 7) {
+            ASSERT_EQ(node(n, i)->NbSons, 1);
+            EXPECT_EQ(node(n, i)->Sons[0], node(n, i + 1));
+        }
+    }
+    // Vertex 0 is at the top (y = -3), vertex 2 at the bottom (y = 4).
+    EXPECT_EQ(o->Vertices[0].Index[0], 7);
+    EXPECT_EQ(o->Vertices[2].Index[0], 0);
+    for (int v = 0; v < o->nVertices; v++) EXPECT_EQ(o->Vertices[v].Index[0], (int)((4 - o->Vertices[v].Stok.y) * 7 / 7.0f));
+    command_wotree_misc(38401);
+    ASSERT_EQ(TempNodeCount(n), 4);
+    EXPECT_NEAR(node(n, 0)->Pivot.y, -3, 1e-5f);
+    EXPECT_NEAR(node(n, 3)->Pivot.y, 4, 1e-5f);
+    EXPECT_EQ(o->Vertices[0].Index[0], 0);
+    EXPECT_EQ(o->Vertices[2].Index[0], 3);
+    // The longest axis is y: the linic chain starts at its maximum.
+    command_wotree_misc(33793);
+    EXPECT_NEAR(node(n, 0)->Pivot.y, 4, 1e-5f);
+
+    ClearBones();
+    const int m = world(Mesh(BoxPoints(vmake(0, 0, 0), vmake(2, 2, 2), 20, 4)));
+    command_wotree_misc(33793);
+    EXPECT_NEAR(node(m, 0)->Pivot.y, 2, 1e-5f);
+    EXPECT_NEAR(node(m, 0)->Pivot.x, 1, 1e-5f);
+    command_wotree_misc(30465);  // the crux's corners in y and z: x stays at the centre
+    for (int k = 0; k < 5; k++) EXPECT_NEAR(node(m, k)->Pivot.x, 1, 1e-5f);
+    EXPECT_NEAR(node(m, 1)->Pivot.y, 1 - 0.8f, 1e-5f);
+    EXPECT_NEAR(node(m, 1)->Pivot.z, 1 - 0.8f, 1e-5f);
+
+    // A flat object (no extent in y) binds every vertex of a vertical chain to node 0.
+    ClearBones();
+    const int f = world(Mesh({vmake(0, 1, 0), vmake(3, 1, 0), vmake(1, 1, 2)}));
+    command_wotree_misc(33537);
+    for (int v = 0; v < 3; v++) EXPECT_EQ(Scene.WorldObjects[f]->Vertices[v].Index[0], 0);
+}
+
+// The flat layouts: the quad's closed ring, the grid's node 0 at the origin and its corners with
+// two parents, the curtains' chains hanging from the top, a tie going to the lower id.
+TEST_F(BoneGen, FlatLayouts)
+{
+    // Thinnest axis y: the plane is XZ.
+    const int n = world(Mesh(BoxPoints(vmake(0, 0, 0), vmake(10, 1, 10), 30, 5)));
+    command_wotree_misc(30209);
+    CNode* x = node(n, 0);
+    std::set<CNode*> seen;
+    for (int step = 0; step < 8; step++) {
+        ASSERT_EQ(x->NbSons, 1);
+        EXPECT_TRUE(seen.insert(x).second);
+        x = x->Sons[0];
+    }
+    EXPECT_EQ(x, node(n, 0));
+    EXPECT_NEAR(node(n, 0)->Pivot.x, 1, 1e-5f);
+    EXPECT_NEAR(node(n, 0)->Pivot.z, 1, 1e-5f);
+    EXPECT_NEAR(node(n, 4)->Pivot.x, 9, 1e-5f);
+    EXPECT_NEAR(node(n, 4)->Pivot.z, 5, 1e-5f);
+    EXPECT_NEAR(node(n, 4)->Pivot.y, 0.5f, 1e-5f);
+
+    command_wotree_misc(30210);
+    ASSERT_EQ(TempNodeCount(n), 9);
+    EXPECT_EQ(node(n, 0)->Pivot.x, 0);
+    EXPECT_EQ(node(n, 0)->Pivot.z, 0);
+    EXPECT_EQ(node(n, 0)->NbSons, 4);
+    for (int corner : {1, 3, 6, 8}) EXPECT_EQ(parents(n, corner), 2) << corner;
+    for (int edge : {2, 4, 5, 7}) EXPECT_EQ(parents(n, edge), 1) << edge;
+    command_wotree_misc(30211);
+    ASSERT_EQ(TempNodeCount(n), 25);
+    for (int k = 1; k < 25; k++) EXPECT_GE(parents(n, k), 1);
+
+    command_wotree_misc(30467);
+    ASSERT_EQ(TempNodeCount(n), 9);
+    EXPECT_NEAR(node(n, 0)->Pivot.y, 0.5f - 0.4f, 1e-5f);
+    EXPECT_NEAR(node(n, 6)->Pivot.y, 0.5f + 0.4f, 1e-5f);
+    for (int k = 0; k < 9; k++) EXPECT_NEAR(node(n, k)->Pivot.z, 5, 1e-5f);  // dx >= dz: plane XY
+
+    // A vertex exactly between nodes 1 and 3 of the crux (thinnest z) goes to node 1.
+    ClearBones();
+    const int m = world(Mesh({vmake(0, 0, 0), vmake(10, 10, 1), vmake(0, 5, 0.5f)}));
+    command_wotree_misc(30465);
+    EXPECT_NEAR(node(m, 1)->Pivot.x, 1, 1e-5f);
+    EXPECT_NEAR(node(m, 2)->Pivot.x, 1, 1e-5f);
+    EXPECT_NEAR(std::sqrt(vdist2(node(m, 1)->Pivot, Scene.WorldObjects[m]->Vertices[2].Stok)),
+                std::sqrt(vdist2(node(m, 2)->Pivot, Scene.WorldObjects[m]->Vertices[2].Stok)), 1e-6f);
+    EXPECT_EQ(Scene.WorldObjects[m]->Vertices[2].Index[0], 1);
+}
+
+// Refusals: object selection and added mode show the message and change nothing; no current
+// object does nothing.
+TEST_F(BoneGen, LayoutRefusals)
+{
+    const int n = world(Mesh(BoxPoints(vmake(0, 0, 0), vmake(1, 1, 1), 5, 6)));
+    ASSERT_TRUE(NewTempNode(n, vmake(0, 0, 0)));
+    for (int mode = 0; mode < 2; mode++) {
+        (mode ? TOGGLE_ADDED : TOGGLE_SELECTION) = 1;
+        messages().clear();
+        command_wotree_misc(33537);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0], "There is nothing to do with your selection.");
+        EXPECT_EQ(TempNodeCount(n), 1);
+        EXPECT_EQ(Scene.WorldObjects[n]->Vertices[0].Index[0], 77);
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    }
+    Scene.CurrentWorldObject = -1;
+    messages().clear();
+    command_wotree_misc(30210);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(TempNodeCount(n), 1);
+}
+
+// The generators' messages: no face edit mode, no temporary nodes, the same previous object; in
+// object selection mode nothing runs.
+TEST_F(BoneGen, GeneratorMessages)
+{
+    const int n = world(Mesh(BoxPoints(vmake(0, 0, 0), vmake(1, 1, 1), 5, 7)));
+    struct Case {
+        unsigned code;
+        bool faceMode, nodes;
+        const char* message;
+    } cases[] = {
+        {34306, false, true, "You must select the nodal base faces."},
+        {36096, false, true, "You must select the nodal base faces."},
+        {34561, false, true, "You must select nodal ball center base faces."},
+        {42240, true, false, "This function only apply to noding."},
+        {42240, false, true, "You must select some faces for root base."},
+        {35072, false, true, "Select the bones object and previous to set to."},
+        {35072, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Scene.FaceSelectionMode = c.faceMode;
+        Scene.PreviousWorldObject = n;
+        if (c.nodes && TempNodeCount(n) == 0) {
+            ASSERT_TRUE(NewTempNode(n, vmake(0, 0, 0)));
+        }
+        if (!c.nodes) {
+            ASSERT_TRUE(SetTempNodes(n, 0));
+        }
+        messages().clear();
+        command_wotree_misc(c.code);
+        if (c.message) {
+            ASSERT_EQ(messages().size(), 1u);
+            EXPECT_EQ(messages()[0], c.message);
+        } else {
+            EXPECT_TRUE(messages().empty());
+        }
+        EXPECT_EQ(Scene.WorldObjects[n]->Vertices[0].Index[0], 77);
+        EXPECT_FALSE(Scene.WorldTrees[n]);
+    }
+    TOGGLE_SELECTION = 1;
+    messages().clear();
+    command_wotree_misc(34306);
+    EXPECT_TRUE(messages().empty());
+}
+
+// The skeleton generators and automatic weights: the biped and quadruped trees, the trunk from
+// the selected faces, and the weights from the temporary nodes bind every vertex of a tube.
+TEST_F(BoneGen, GeneratorsBindEveryVertex)
+{
+    std::vector<CVector> p;
+    std::vector<std::array<int, 3>> f;
+    const int rings = 12, around = 8;
+    for (int r = 0; r < rings; r++)
+        for (int a = 0; a < around; a++) {
+            const float t = 6.2831853f * (float)a / around;
+            p.push_back(vmake(0.3f * std::cos(t), -0.25f * (float)r, 0.3f * std::sin(t)));
+        }
+    for (int r = 0; r + 1 < rings; r++)
+        for (int a = 0; a < around; a++) {
+            const int v = r * around + a, w = r * around + (a + 1) % around;
+            f.push_back({v, v + around, w});
+            f.push_back({w, v + around, w + around});
+        }
+    void (*keptSend)(int, int, int, int) = SendMessage;
+    SendMessage = EditorSendMessage;
+    for (unsigned code : {6401u, 6402u}) {
+        ClearBones();
+        const int n = world(Mesh(p, f));
+        command_wotree_misc(code);
+        ASSERT_TRUE(Scene.WorldTrees[n]) << code;
+        EXPECT_EQ(Scene.WorldTrees[n]->NbNodes(), 17) << code;
+    }
+    SendMessage = keptSend;
+    ClearBones();
+    int n = world(Mesh(p, f));
+    CObject3D* o = Scene.WorldObjects[n];
+    for (int k = 0; k < around; k++) o->Faces[k].tag2 = 1;  // the top ring's faces
+    Scene.FaceSelectionMode = 1;
+    command_wotree_misc(34305);
+    ASSERT_GT(TempNodeCount(n), 0);
+    EXPECT_TRUE(Bound(n, TempNodeCount(n), true));
+    // The weights from a chain of temporary nodes down the tube.
+    command_wotree_misc(33537);
+    for (int k = 0; k < around; k++) Scene.WorldObjects[n]->Faces[k].tag2 = 1;
+    command_wotree_misc(42240);
+    EXPECT_TRUE(Bound(n, 4, true));
+}
+
+// Group weights: two strips touching by unwelded, coincident vertices are two groups through
+// shared edges and one by position, where 12 corners of bone 3 and 12 of bone 5 give 3; the
+// shared index of the selected vertices.
+TEST_F(BoneGen, GroupWeightsAndSharedIndices)
+{
+    std::vector<CVector> p;
+    std::vector<std::array<int, 3>> f;
+    Strip(p, f, 0, 2);  // vertices 0-5, faces 0-3
+    Strip(p, f, 2, 2);  // vertices 6-11, faces 4-7; vertices 6 and 7 lie on 4 and 5
+    const int n = world(Mesh(p, f));
+    CObject3D* o = Scene.WorldObjects[n];
+    auto reset = [&] {
+        for (int v = 0; v < o->nVertices; v++) {
+            o->Vertices[v].Index[0] = v < 6 ? 3 : 5;
+            o->Vertices[v].Index[1] = 2;
+            o->Vertices[v].Weights[0] = 0.25f;
+            o->Vertices[v].Weights[1] = 0.75f;
+        }
+        o->Vertices[0].Index[0] = 1;  // one corner less of bone 3 in the first strip
+    };
+    reset();
+    command_wotree_misc(42497);
+    for (int v = 0; v < o->nVertices; v++) EXPECT_EQ(o->Vertices[v].Index[0], v < 6 ? 3 : 5) << v;
+    EXPECT_TRUE(Bound(n, 6, true));
+    for (int v = 0; v < o->nVertices; v++) EXPECT_EQ(o->Vertices[v].Index[1], 0);
+    reset();
+    o->Vertices[0].Index[0] = 3;
+    command_wotree_misc(42498);
+    for (int v = 0; v < o->nVertices; v++) EXPECT_EQ(o->Vertices[v].Index[0], 3) << v;
+    // The shared index of the selected vertices (vertex mode): their most common bone, 9.
+    for (int v = 0; v < o->nVertices; v++) {
+        o->Vertices[v].Index[0] = (unsigned short)(v % 3 == 0 ? 9 : v);
+        o->Vertices[v].tag2 = v < 7;
+    }
+    Scene.VertexSelection = 1;
+    command_wotree_misc(43264);
+    for (int v = 0; v < o->nVertices; v++) EXPECT_EQ(o->Vertices[v].Index[0], v < 7 ? 9 : (v % 3 == 0 ? 9 : v)) << v;
+    EXPECT_EQ(o->Vertices[8].Weights[0], 1.0f);
+}
+
+// Animation copies: all keys, the keys from the current one on (1000), between trees of 10 and
+// 6 nodes only the common ids; the messages.
+TEST_F(BoneGen, AnimationCopies)
+{
+    auto chain = [](int N, float mark) {
+        CTree* t = new CTree;
+        t->MakeEmpty();
+        CNode* prev = nullptr;
+        for (int i = 0; i < N; i++) {
+            CNode* x = new CNode(prev, i);
+            if (prev)
+                prev->Add(x);
+            else
+                t->Root = x;
+            for (int k = 0; k < NODE_KEYS; k++) x->KeyEuler[k] = vmake(mark, (float)i, (float)k);
+            prev = x;
+        }
+        return t;
+    };
+    const int a = bonekeyscheck::WorldWithTree(chain(10, 1));
+    const int b = bonekeyscheck::WorldWithTree(chain(6, 2));
+    Scene.PreviousWorldObject = a;  // the source
+    ASSERT_EQ(Scene.CurrentWorldObject, b);
+    KEYFRAMER_KEYNUM = 1000;
+    command_wotree_misc(39170);
+    CTree* t = Scene.WorldTrees[b];
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(t->Node(i)->KeyEuler[999].x, 2);
+        EXPECT_EQ(t->Node(i)->KeyEuler[1000].x, 1);
+        EXPECT_EQ(t->Node(i)->KeyEuler[1023].x, 1);
+    }
+    // The other way: only nodes 0 to 5 of the ten take keys.
+    Scene.CurrentWorldObject = a;
+    Scene.PreviousWorldObject = b;
+    command_wotree_misc(39169);
+    CTree* u = Scene.WorldTrees[a];
+    for (int i = 0; i < 10; i++) EXPECT_EQ(u->Node(i)->KeyEuler[0].x, i < 6 ? 2 : 1) << i;
+    EXPECT_EQ(u->Node(5)->KeyEuler[5].x, 2);
+
+    messages().clear();
+    TOGGLE_ADDED = 1;
+    command_wotree_misc(39169);
+    TOGGLE_ADDED = 0;
+    Scene.PreviousWorldObject = a;
+    command_wotree_misc(39169);  // the same object: nothing
+    const int c = world(Mesh({vmake(0, 0, 0)}));
+    Scene.PreviousWorldObject = a;
+    Scene.CurrentWorldObject = c;
+    command_wotree_misc(39169);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0], "This applies to bones trees.");
+    EXPECT_EQ(messages()[1], "This applies to two bones trees.");
+}
+
+// The biped vocabulary: the rules' cases, the second press changing only the shoulders.
+TEST_F(BoneGen, BoneNames)
+{
+    struct Case {
+        const char* name;
+        int children;
+        const char* expect;
+    } cases[] = {
+        {"Root", 1, "root"},           {"Hips", 2, "basin"},          {"Hips", 3, "hips"},
+        {"Chest", 2, "chest"},         {"Chest", 3, "torso"},         {"Spine2", 3, "torso"},
+        {"Spine", 2, "basin"},         {"LeftUpLeg", 1, "L_hip"},     {"LeftLeg", 1, "L_knee"},
+        {"RightForeArm", 1, "R_elbow"}, {"RightArm", 1, "R_shoulder"}, {"LeftForeArm", 1, "L_elbow"},
+        {"LeftHand", 1, "L_hand"},     {"LeftHandIndex1", 0, "L_hand"}, {"Neck", 1, "neck"},
+        {"HeadTop_End", 0, "head"},    {"LowerBack", 1, "abdomen"},   {"left_r_Thigh", 1, "R_hip"},
+        {"RightToeBase", 0, "righttoebase"}, {"mixamorig:LeftFoot", 1, "L_foot"}, {"LeftCalf", 0, "L_knee"},
+    };
+    const int N = (int)(sizeof cases / sizeof cases[0]);
+    // Node 0 the root; node i > 0 gets the case's children as extra leaves (ids from N on).
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    std::vector<CNode*> made;
+    for (int i = 0; i < N; i++) made.push_back(new CNode(nullptr, i));
+    t->Root = made[0];
+    int next = N;
+    for (int i = 0; i < N; i++) {
+        if (i) {
+            made[0]->Add(made[(size_t)i]);
+            made[(size_t)i]->Father = made[0];
+        }
+        std::snprintf(made[(size_t)i]->Name, NODE_NAME, "%s", cases[i].name);
+    }
+    for (int i = 0; i < N; i++) {
+        const int want = cases[i].children - made[(size_t)i]->NbSons;
+        for (int k = 0; k < want; k++) {
+            CNode* leaf = new CNode(made[(size_t)i], next++);
+            std::snprintf(leaf->Name, NODE_NAME, "Leaf");
+            made[(size_t)i]->Add(leaf);
+        }
+    }
+    // The root has N - 1 children: its own case asks for 1, so its name must not be a trunk word.
+    const int w = bonekeyscheck::WorldWithTree(t);
+    command_wotree_misc(42752);
+    for (int i = 1; i < N; i++) EXPECT_STREQ(t->Node(i)->Name, cases[i].expect) << cases[i].name;
+    EXPECT_STREQ(t->Node(0)->Name, "root");
+    std::vector<std::string> first;
+    for (int i = 0; i < t->NbNodes(); i++) first.push_back(t->Node(i)->Name);
+    command_wotree_misc(42752);
+    for (int i = 0; i < t->NbNodes(); i++) {
+        std::string want = first[(size_t)i];
+        if (want == "R_shoulder") want = "r_shoulder";
+        if (want == "L_shoulder") want = "l_shoulder";
+        EXPECT_EQ(t->Node(i)->Name, want);
+    }
+    (void)w;
+}
+
+// Seeded meshes and the libcgal-demo meshes: every layout binds every vertex to an existing node
+// with weights summing to 1.
+TEST_F(BoneGen, LayoutsOverRealAndRandomMeshes)
+{
+    const unsigned codes[] = {33537, 33538, 33539, 38401, 38402, 38403, 33793, 33794, 33795,
+                              30209, 30210, 30211, 30465, 30466, 30467};
+    std::vector<CObject3D*> meshes;
+    std::mt19937 rng(11);
+    for (int k = 0; k < 4; k++) {
+        std::uniform_real_distribution<float> s(0.1f, 10);
+        meshes.push_back(Mesh(BoxPoints(vmake(-s(rng), -s(rng), -s(rng)), vmake(s(rng), s(rng), s(rng)), 300, rng())));
+    }
+    for (const char* name : {"man", "camel", "cow", "elephant"}) {
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_TRUE(o) << name;
+        meshes.push_back(o);
+    }
+    for (size_t m = 0; m < meshes.size(); m++) {
+        ClearBones();
+        const int n = world(meshes[m]);
+        for (unsigned code : codes) {
+            command_wotree_misc(code);
+            EXPECT_TRUE(Bound(n, TempNodeCount(n), true)) << m << " " << code;
+        }
+    }
+}
+
+}  // namespace
