@@ -221,6 +221,9 @@ void BonesProceduralTreeStage(unsigned code);
 // pivots at the origin), the old ones freed; false, with "There is nothing to do with your
 // selection." and nothing changed, for n above TEMP_NODES_MAX or no such object.
 bool SetTempNodes(int object, int n);
+// Every vertex of o (world object `object`) bound to its nearest temporary node, searched from a
+// distance of 10,000, strictly nearer only (the lowest id on ties; node 0 when none is nearer).
+void BindNearestTempNode(CObject3D* o, int object);
 // Letters 'A' to 'Z' of text lower-cased in place; the length.
 int downcase2(char* text);
 // Every node name of t lower-cased, and the names of the biped vocabulary ("basin", "torso",
@@ -233,3 +236,6 @@ void ConvertBoneNames(CTree* t);
 void BonesMiscEarlyStage(unsigned code);
 void BonesLayoutStage(unsigned code);
 void BonesGeneratorObjectStage(unsigned code);
+// The generator stage's nodes from the mesh structure (pieces, selected vertices, the replicate
+// object) and the nodal trees of a selection of props (bones_structure.cpp).
+void BonesStructureStage(unsigned code);

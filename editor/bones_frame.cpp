@@ -274,6 +274,7 @@ void command_wotree_misc(unsigned code)
     BonesMiscEarlyStage(code);
     // 2. Generator stage.
     BonesLayoutStage(code);
+    BonesStructureStage(code);
     // 3. Gate.
     if (TOGGLE_SELECTION) return;
     const int c = z.CurrentWorldObject;

@@ -61,23 +61,6 @@ struct Frame {
     }
 };
 
-void bindNearest(CObject3D* o, int object)
-{
-    const int n = TempNodeCount(object);
-    for (int v = 0; v < o->nVertices; v++) {
-        int best = 0;
-        float d = 10000;
-        for (int k = 0; k < n; k++) {
-            const float e = std::sqrt(vdist2(o->Vertices[v].Stok, Scene.Nodes[object][k]->Pivot));
-            if (e < d) {
-                d = e;
-                best = k;
-            }
-        }
-        BindToNode(o->Vertices[v], best);
-    }
-}
-
 void link(int object, int a, int b) { Scene.Nodes[object][a]->Add(Scene.Nodes[object][b]); }
 
 // 33537-33539 vertical, 38401-38403 hanging, 33793-33795 along the longest axis.
@@ -126,7 +109,7 @@ void quad(CObject3D* o, int object)
         }
     const int ring[8][2] = {{1, 2}, {2, 4}, {4, 7}, {7, 6}, {6, 5}, {5, 3}, {3, 0}, {0, 1}};
     for (const auto& l : ring) link(object, l[0], l[1]);
-    bindNearest(o, object);
+    BindNearestTempNode(o, object);
 }
 
 // 30210, 30211: a 3 x 3 or 5 x 5 grid, node 0 at the centre cell (at the object's origin).
@@ -166,7 +149,7 @@ void grid(CObject3D* o, int object, int h)
             link(object, cell(i, j > 0 ? j - 1 : j + 1), cell(i, j));
             link(object, cell(i > 0 ? i - 1 : i + 1, j), cell(i, j));
         }
-    bindNearest(o, object);
+    BindNearestTempNode(o, object);
 }
 
 // 30465 the centre and four corners, 30466 the centre and four arm ends, 30467 three chains
@@ -212,7 +195,7 @@ void cross(CObject3D* o, int object, int part)
     } else {
         for (int k = 1; k <= 4; k++) link(object, 0, k);
     }
-    bindNearest(o, object);
+    BindNearestTempNode(o, object);
 }
 
 // "Automatic Weights Affectation", the trunk and spike generators, "Affectation spouze".
@@ -282,6 +265,23 @@ const CommandRow* SkeletonCommands(int& count)
 {
     count = (int)(sizeof bonegen::SKELETON_ROWS / sizeof bonegen::SKELETON_ROWS[0]);
     return bonegen::SKELETON_ROWS;
+}
+
+void BindNearestTempNode(CObject3D* o, int object)
+{
+    const int n = TempNodeCount(object);
+    for (int v = 0; v < o->nVertices; v++) {
+        int best = 0;
+        float d = 10000;
+        for (int k = 0; k < n; k++) {
+            const float e = std::sqrt(vdist2(o->Vertices[v].Stok, Scene.Nodes[object][k]->Pivot));
+            if (e < d) {
+                d = e;
+                best = k;
+            }
+        }
+        BindToNode(o->Vertices[v], best);
+    }
 }
 
 bool SetTempNodes(int object, int n)

@@ -13,6 +13,7 @@
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
+#include "modelling/replicate.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,18 @@ void Strip(std::vector<CVector>& p, std::vector<std::array<int, 3>>& f, float x0
         const int a = b + 2 * i;
         f.push_back({a, a + 2, a + 1});
         f.push_back({a + 1, a + 2, a + 3});
+    }
+}
+
+// A closed box of 8 shared vertices and 12 faces, centred on c with half sizes h.
+void Box8(std::vector<CVector>& p, std::vector<std::array<int, 3>>& f, CVector c, float h = 0.5f)
+{
+    const int b = (int)p.size();
+    for (int k = 0; k < 8; k++) p.push_back(vmake(c.x + (k & 1 ? h : -h), c.y + (k & 2 ? h : -h), c.z + (k & 4 ? h : -h)));
+    const int q[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& r : q) {
+        f.push_back({b + r[0], b + r[1], b + r[2]});
+        f.push_back({b + r[0], b + r[2], b + r[3]});
     }
 }
 
@@ -490,12 +503,226 @@ TEST_F(BoneGen, BoneNames)
     (void)w;
 }
 
+// Nodes from the pieces: three boxes give four nodes both ways (tree elements unlinked with node 0
+// at the bottom centre; nebulate with node 0 at the origin over three children); no faces gives
+// one node; the ground variant takes the lowest face centre; unwelded pieces are two pieces but
+// one for the "Near" commands.
+TEST_F(BoneGen, NodesFromPieces)
+{
+    std::vector<CVector> p;
+    std::vector<std::array<int, 3>> f;
+    for (int i = 0; i < 3; i++) Box8(p, f, vmake(3.0f * (float)i, (float)i, 0));
+    int n = world(Mesh(p, f));
+    CObject3D* o = Scene.WorldObjects[n];
+    command_wotree_misc(45825);
+    ASSERT_EQ(TempNodeCount(n), 4);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(node(n, k)->NbSons, 0);
+    EXPECT_NEAR(node(n, 0)->Pivot.y, 2.5f, 1e-5f);  // the bottom (largest y)
+    EXPECT_NEAR(node(n, 2)->Pivot.x, 3, 1e-4f);
+    EXPECT_NEAR(node(n, 2)->Pivot.y, 1, 1e-4f);
+    for (int v = 0; v < o->nVertices; v++) EXPECT_EQ(o->Vertices[v].Index[0], v / 8 + 1) << v;
+    EXPECT_TRUE(Bound(n, 4, true));
+    command_wotree_misc(44801);
+    ASSERT_EQ(TempNodeCount(n), 4);
+    EXPECT_EQ(node(n, 0)->NbSons, 3);
+    EXPECT_EQ(node(n, 0)->Pivot.x, 0);
+    EXPECT_EQ(node(n, 0)->Pivot.y, 0);
+    EXPECT_NEAR(node(n, 3)->Pivot.x, 6, 1e-4f);
+    EXPECT_NEAR(node(n, 3)->Pivot.y, 2, 1e-4f);
+    for (int v = 0; v < o->nVertices; v++) EXPECT_EQ(o->Vertices[v].Index[0], v / 8 + 1) << v;
+    // The lowest face centre of each box: y + 0.5 (the bottom faces' centres).
+    command_wotree_misc(44803);
+    EXPECT_NEAR(node(n, 1)->Pivot.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(node(n, 3)->Pivot.y, 2.5f, 1e-4f);
+    EXPECT_NEAR(node(n, 3)->Pivot.x, 6, 1e-4f);
+
+    ClearBones();
+    n = world(Mesh({vmake(0, 0, 0), vmake(1, 1, 1)}));
+    command_wotree_misc(44801);
+    EXPECT_EQ(TempNodeCount(n), 1);
+    EXPECT_TRUE(Bound(n, 1, true));
+
+    ClearBones();
+    p.clear();
+    f.clear();
+    Strip(p, f, 0, 2);
+    Strip(p, f, 2, 2);
+    n = world(Mesh(p, f));
+    for (unsigned code : {44801u, 45825u}) {
+        command_wotree_misc(code);
+        EXPECT_EQ(TempNodeCount(n), 3) << code;
+    }
+    for (unsigned code : {44802u, 44803u, 45826u}) {
+        command_wotree_misc(code);
+        EXPECT_EQ(TempNodeCount(n), 2) << code;
+    }
+
+    // In object selection mode: the nebulate message, nothing changed.
+    TOGGLE_SELECTION = 1;
+    messages().clear();
+    command_wotree_misc(44802);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "This applies to a group of to be linked props as a tree.");
+    EXPECT_EQ(TempNodeCount(n), 2);
+    TOGGLE_SELECTION = 0;
+
+    // More pieces than temporary nodes: refused, nothing changed.
+    ClearBones();
+    p.clear();
+    f.clear();
+    for (int i = 0; i < 1100; i++) {
+        const int b = (int)p.size();
+        p.push_back(vmake((float)i, 0, 0));
+        p.push_back(vmake((float)i + 0.5f, 0, 0));
+        p.push_back(vmake((float)i, 0, 0.5f));
+        f.push_back({b, b + 1, b + 2});
+    }
+    n = world(Mesh(p, f));
+    ASSERT_TRUE(NewTempNode(n, vmake(0, 0, 0)));
+    for (unsigned code : {44801u, 45825u}) {
+        messages().clear();
+        command_wotree_misc(code);
+        ASSERT_EQ(messages().size(), 1u) << code;
+        EXPECT_EQ(messages()[0], "There is nothing to do with your selection.");
+        EXPECT_EQ(TempNodeCount(n), 1);
+        EXPECT_EQ(Scene.WorldObjects[n]->Vertices[5].Index[0], 77);
+    }
+}
+
+// The mesh tree of the selected vertices and the replicate tree of a box.
+TEST_F(BoneGen, MeshAndReplicateTrees)
+{
+    std::vector<CVector> p;
+    std::vector<std::array<int, 3>> f;
+    Strip(p, f, 0, 3);
+    const int n = world(Mesh(p, f));
+    CObject3D* o = Scene.WorldObjects[n];
+    command_wotree_misc(113664);
+    EXPECT_EQ(TempNodeCount(n), 0);
+    for (int v = 0; v < 6; v++) o->Vertices[v].tag2 = 1;  // x = 0, 1, 2
+    command_wotree_misc(113664);
+    ASSERT_EQ(TempNodeCount(n), 6);
+    int links = 0;
+    for (int k = 0; k < 6; k++) links += node(n, k)->NbSons;
+    EXPECT_EQ(links, 9);  // the edges of the four triangles between them
+    EXPECT_EQ(node(n, 0)->Pivot.x, 0);  // nearest the box minimum first
+    for (int v = 0; v < 6; v++) EXPECT_EQ(o->Vertices[v].Index[0], o->Vertices[v].group);
+    // x = 3: nearest to the selected vertices at x = 2.
+    EXPECT_EQ(node(n, o->Vertices[6].Index[0])->Pivot.x, 2);
+    EXPECT_EQ(node(n, o->Vertices[6].Index[0])->Pivot.z, 0);
+    EXPECT_TRUE(Bound(n, 6, true));
+
+    messages().clear();
+    ReplicateAdded = nullptr;
+    command_wotree_misc(33282);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "There is nothing to do with your selection.");
+    CObject3D* r = new CObject3D;
+    r->Cube2i(2, 2, 2);
+    ReplicateAdded = r;
+    command_wotree_misc(33282);
+    ASSERT_EQ(TempNodeCount(n), 8);
+    std::set<std::array<float, 3>> corners, pivots;
+    for (int v = 0; v < r->nVertices; v++) corners.insert({r->Vertices[v].Stok.x, r->Vertices[v].Stok.y, r->Vertices[v].Stok.z});
+    for (int k = 0; k < 8; k++) pivots.insert({node(n, k)->Pivot.x, node(n, k)->Pivot.y, node(n, k)->Pivot.z});
+    EXPECT_EQ(corners, pivots);
+    int fathers = 0;
+    for (int k = 0; k < 8; k++) fathers += node(n, k)->Father != nullptr;
+    EXPECT_EQ(fathers, 7);
+    EXPECT_TRUE(Bound(n, 8, true));
+    // Fitted into the strip's box: every pivot within it.
+    command_wotree_misc(33281);
+    ASSERT_EQ(TempNodeCount(n), 8);
+    for (int k = 0; k < 8; k++) {
+        EXPECT_GE(node(n, k)->Pivot.x, -1e-5f);
+        EXPECT_LE(node(n, k)->Pivot.x, 3 + 1e-5f);
+        EXPECT_NEAR(node(n, k)->Pivot.y, 0, 1e-5f);
+    }
+    ReplicateAdded = nullptr;
+    DeleteSceneMesh(r);
+}
+
+// Props merged into one object: three in a row give a chain with nodes at 0, 1 and 3; the
+// nodal tree links touching props from the current one; the vertical base roots at the lowest.
+TEST_F(BoneGen, NodalTreesOfPropGroups)
+{
+    auto props = [&](const std::vector<CVector>& at) {
+        ClearBones();
+        for (const CVector& c : at) {
+            std::vector<CVector> p;
+            std::vector<std::array<int, 3>> f;
+            Box8(p, f, vmake(0, 0, 0));
+            const int n = world(Mesh(p, f));
+            Scene.WorldObjects[n]->Coo = c;
+            WorldObjectSelected[n] = 1;
+        }
+        TOGGLE_SELECTION = 1;
+    };
+    props({vmake(4, 0, 0), vmake(0, 0, 0), vmake(2, 0, 0)});
+    Scene.CurrentWorldObject = 0;
+    command_wotree_misc(25856);
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    const int w = Scene.CurrentWorldObject;
+    ASSERT_EQ(w, 0);
+    CObject3D* o = Scene.WorldObjects[w];
+    EXPECT_STREQ(o->Name, "MERGED");
+    EXPECT_EQ(o->nVertices, 24);
+    EXPECT_EQ(o->Coo.x, 0);
+    ASSERT_EQ(TempNodeCount(w), 3);
+    EXPECT_NEAR(node(w, 0)->Pivot.x, 0, 1e-6f);
+    EXPECT_NEAR(node(w, 1)->Pivot.x, 1, 1e-6f);
+    EXPECT_NEAR(node(w, 2)->Pivot.x, 3, 1e-6f);
+    EXPECT_EQ(node(w, 0)->Sons[0], node(w, 1));
+    EXPECT_EQ(node(w, 1)->Sons[0], node(w, 2));
+    // Each prop's vertices on its node: the one at x = 4 (first in the scene) on node 2.
+    for (int v = 0; v < o->nVertices; v++) {
+        const float x = o->Vertices[v].Stok.x;
+        EXPECT_EQ(o->Vertices[v].Index[0], x > 3 ? 2 : (x > 1 ? 1 : 0)) << v;
+    }
+    EXPECT_EQ(TOGGLE_SELECTION, 0);
+    EXPECT_EQ(WorldObjectSelected[0], 0);
+    EXPECT_EQ(o->Status, 2);
+
+    // Touching props: a chain from the current one.
+    props({vmake(0, 0, 0), vmake(1, 0, 0), vmake(2, 0, 0)});
+    Scene.CurrentWorldObject = 0;
+    command_wotree_misc(28417);
+    int t = Scene.CurrentWorldObject;
+    EXPECT_STREQ(Scene.WorldObjects[t]->Name, "NODALTREE");
+    ASSERT_EQ(TempNodeCount(t), 3);
+    ASSERT_EQ(node(t, 0)->NbSons, 1);
+    EXPECT_EQ(node(t, 0)->Sons[0], node(t, 1));
+    ASSERT_EQ(node(t, 1)->NbSons, 1);
+    EXPECT_EQ(node(t, 1)->Sons[0], node(t, 2));
+    EXPECT_TRUE(bonecheck::OneTree(t));
+
+    // The vertical base: the lowest prop (largest y) is the root even when another is current.
+    props({vmake(0, 0, 0), vmake(0, 1, 0), vmake(0, 2, 0)});
+    Scene.CurrentWorldObject = 0;
+    command_wotree_misc(28418);
+    t = Scene.CurrentWorldObject;
+    ASSERT_EQ(TempNodeCount(t), 3);
+    EXPECT_EQ(node(t, 2)->NbSons, 1);
+    EXPECT_EQ(node(t, 0)->NbSons, 0);
+
+    // Not in object selection mode: the message, nothing changed.
+    props({vmake(0, 0, 0)});
+    TOGGLE_SELECTION = 0;
+    messages().clear();
+    command_wotree_misc(28417);
+    command_wotree_misc(25856);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0], "This applies to a group of to be linked props as a recursive nodal or vertical.");
+    EXPECT_EQ(messages()[1], "This applies to a group of to be linked props as a tree.");
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+}
+
 // Seeded meshes and the libcgal-demo meshes: every layout binds every vertex to an existing node
 // with weights summing to 1.
 TEST_F(BoneGen, LayoutsOverRealAndRandomMeshes)
 {
-    const unsigned codes[] = {33537, 33538, 33539, 38401, 38402, 38403, 33793, 33794, 33795,
-                              30209, 30210, 30211, 30465, 30466, 30467};
+    const unsigned codes[] = {33537, 33538, 33539, 38401, 38402, 38403, 33793, 33794, 33795, 30209,
+                              30210, 30211, 30465, 30466, 30467, 45825, 45826, 44801, 44802, 44803};
     std::vector<CObject3D*> meshes;
     std::mt19937 rng(11);
     for (int k = 0; k < 4; k++) {
