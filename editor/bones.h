@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/maths.h"
+#include "core/matrix.h"
 #include "io/skeletonxml.h"
 
 #include <cstdint>
@@ -239,3 +240,12 @@ void BonesGeneratorObjectStage(unsigned code);
 // The generator stage's nodes from the mesh structure (pieces, selected vertices, the replicate
 // object) and the nodal trees of a selection of props (bones_structure.cpp).
 void BonesStructureStage(unsigned code);
+// The pose of t (its palette from parent matrix M) made o's rest shape through its four bone
+// weights, normals recomputed, and t's current pose made its rest pose (CTree::FixThePose).
+void PoseIntoMesh(CTree* t, CObject3D* o, CMatrix M);
+// Skeletons and geometry between objects (bones_props.cpp): the generator stage's tree eating,
+// merging, trees from added objects and bank replacements; the object stage's props at a pivot,
+// stick puppets and object replacements; the tree stage's bank captures.
+void BonesPropsGeneratorStage(unsigned code);
+void BonesPropsObjectStage(unsigned code);
+void BonesPropsTreeStage(unsigned code);

@@ -253,17 +253,7 @@ void fixThePose(CTree* t, CObject3D* o)
 {
     CMatrix M;
     M.Id();
-    t->CalcMatrix(M, t->Root);
-    const int N = t->NbNodes();
-    for (int v = 0; v < o->nVertices; v++) {
-        CVertex& x = o->Vertices[v];
-        CVector p = vmake(0, 0, 0);
-        for (int j = 0; j < 4; j++)
-            if (x.Index[j] < N) p = vadd(p, vscale(vmulPoint(x.Stok, t->Palette[x.Index[j]]), x.Weights[j]));
-        x.Stok = p;
-    }
-    o->CalculateNormals(-1);
-    t->FixThePose();
+    PoseIntoMesh(t, o, M);
     o->Modified = 1;
 }
 
@@ -715,4 +705,19 @@ void BonesProceduralTreeStage(unsigned code)
     const unsigned kind = code >> 8, part = code & 255;
     if ((kind == 102 || kind == 103 || kind == 105 || kind == 106 || kind == 108) && part >= 1 && part <= 3)
         boneanim::sinusoid(t, code);
+}
+
+void PoseIntoMesh(CTree* t, CObject3D* o, CMatrix M)
+{
+    t->CalcMatrix(M, t->Root);
+    const int N = t->NbNodes();
+    for (int v = 0; v < o->nVertices; v++) {
+        CVertex& x = o->Vertices[v];
+        CVector p = vmake(0, 0, 0);
+        for (int j = 0; j < 4; j++)
+            if (x.Index[j] < N) p = vadd(p, vscale(vmulPoint(x.Stok, t->Palette[x.Index[j]]), x.Weights[j]));
+        x.Stok = p;
+    }
+    o->CalculateNormals(-1);
+    t->FixThePose();
 }

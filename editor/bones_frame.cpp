@@ -275,6 +275,7 @@ void command_wotree_misc(unsigned code)
     // 2. Generator stage.
     BonesLayoutStage(code);
     BonesStructureStage(code);
+    BonesPropsGeneratorStage(code);
     // 3. Gate.
     if (TOGGLE_SELECTION) return;
     const int c = z.CurrentWorldObject;
@@ -284,6 +285,7 @@ void command_wotree_misc(unsigned code)
         BonesNavigation(code, false);
         BonesProceduralObjectStage(code);
         BonesGeneratorObjectStage(code);
+        BonesPropsObjectStage(code);
     }
     // 5. Tree stage.
     if (!hasTree(c)) {
@@ -291,4 +293,5 @@ void command_wotree_misc(unsigned code)
         return;
     }
     BonesProceduralTreeStage(code);
+    BonesPropsTreeStage(code);
 }

@@ -1,6 +1,8 @@
 // Skeleton generators of the "Bones and Props" panel: the layouts of temporary nodes over the
 // box, the generators and automatic weights, group weights, shared indices and animation copies,
 // the renaming to the biped vocabulary; properties over seeded meshes and libcgal-demo meshes.
+#include "animation/anim.h"
+#include "animation/keyframes.h"
 #include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -13,12 +15,15 @@
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
+#include "modelling/boxes.h"
 #include "modelling/replicate.h"
+#include "scene/banks.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -78,6 +83,38 @@ void Box8(std::vector<CVector>& p, std::vector<std::array<int, 3>>& f, CVector c
         f.push_back({b + r[0], b + r[1], b + r[2]});
         f.push_back({b + r[0], b + r[2], b + r[3]});
     }
+}
+
+// A chain of N nodes along x (node i at x = i, its keys' Euler angles (mark, i, key)), with its
+// palette.
+CTree* Chain(int N, float mark)
+{
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    t->ResetFlags();
+    CNode* prev = nullptr;
+    for (int i = 0; i < N; i++) {
+        CNode* x = new CNode(prev, i);
+        x->Pivot = vmake((float)i, 0, 0);
+        x->Quaternion.Id();
+        x->Euler = x->Translation = vmake(0, 0, 0);
+        x->Scale = vmake(1, 1, 1);
+        if (prev)
+            prev->Add(x);
+        else
+            t->Root = x;
+        for (int k = 0; k < NODE_KEYS; k++) {
+            x->KeyEuler[k] = vmake(mark, (float)i, (float)k);
+            x->KeyQuaternion[k].Id();
+            x->KeyTranslation[k] = vmake(0, 0, 0);
+            x->KeyScale[k] = vmake(1, 1, 1);
+        }
+        prev = x;
+    }
+    t->Palette = new CMatrix[(size_t)N];
+    t->Reference = new CMatrix[(size_t)N];
+    for (int i = 0; i < N; i++) t->Palette[i].Id(), t->Reference[i].Id();
+    return t;
 }
 
 // The eight corners and centre of a box from mn to mx, and points spread inside.
@@ -397,21 +434,7 @@ TEST_F(BoneGen, GroupWeightsAndSharedIndices)
 // 6 nodes only the common ids; the messages.
 TEST_F(BoneGen, AnimationCopies)
 {
-    auto chain = [](int N, float mark) {
-        CTree* t = new CTree;
-        t->MakeEmpty();
-        CNode* prev = nullptr;
-        for (int i = 0; i < N; i++) {
-            CNode* x = new CNode(prev, i);
-            if (prev)
-                prev->Add(x);
-            else
-                t->Root = x;
-            for (int k = 0; k < NODE_KEYS; k++) x->KeyEuler[k] = vmake(mark, (float)i, (float)k);
-            prev = x;
-        }
-        return t;
-    };
+    auto chain = Chain;
     const int a = bonekeyscheck::WorldWithTree(chain(10, 1));
     const int b = bonekeyscheck::WorldWithTree(chain(6, 2));
     Scene.PreviousWorldObject = a;  // the source
@@ -715,6 +738,274 @@ TEST_F(BoneGen, NodalTreesOfPropGroups)
     EXPECT_EQ(messages()[0], "This applies to a group of to be linked props as a recursive nodal or vertical.");
     EXPECT_EQ(messages()[1], "This applies to a group of to be linked props as a tree.");
     EXPECT_EQ(Scene.NbWorldObjects, 1);
+}
+
+// A skin of a chain tree: vertices along x from 0 to N - 1 every 0.5, bound to the node below
+// them, made current.
+int Skin(CTree* t)
+{
+    const int n = bonekeyscheck::WorldWithTree(t);
+    CObject3D* o = Scene.WorldObjects[n];
+    DeleteSceneMesh(o);
+    std::vector<CVector> p;
+    const int N = t->NbNodes();
+    for (int i = 0; i < 2 * N - 1; i++) p.push_back(vmake(0.5f * (float)i, 0.25f, 0));
+    o = Mesh(p);
+    for (int v = 0; v < o->nVertices; v++) {
+        BindToNode(o->Vertices[v], v / 2);
+        o->Vertices[v].Index[2] = 7;  // kept by the merge
+    }
+    Scene.WorldObjects[n] = o;
+    return n;
+}
+
+// Hungry Eat: the tree of the previous object with the nearest posed vertices' skinning; the
+// previous object deleted and the eater still current; a current object with a tree refused.
+TEST_F(BoneGen, HungryEat)
+{
+    const int b = Skin(Chain(3, 0));
+    Scene.WorldObjects[b]->Coo = vmake(10, 0, 0);
+    CTree* tb = Scene.WorldTrees[b];
+    tb->Node(1)->Translation = vmake(0, 5, 0);  // posed: the far part raised by 5
+    const int a = world(Mesh({vmake(10.4f, 0.25f, 0), vmake(11.2f, 5.25f, 0), vmake(100, 100, 100)}));
+    Scene.PreviousWorldObject = b;
+    ASSERT_EQ(Scene.CurrentWorldObject, a);
+    command_wotree_misc(44544);
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    ASSERT_EQ(Scene.CurrentWorldObject, 0);
+    CTree* t = Scene.WorldTrees[0];
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->NbNodes(), 3);
+    CObject3D* o = Scene.WorldObjects[0];
+    EXPECT_EQ(o->nVertices, 3);
+    EXPECT_EQ(o->Vertices[0].Index[0], 0);
+    EXPECT_EQ(o->Vertices[1].Index[0], 1);  // near the raised part only
+    EXPECT_EQ(o->Vertices[2].Index[0], 2);  // the nearest: the raised tip
+    EXPECT_TRUE(Bound(0, 3, true));  // the far vertex too takes the nearest one's skinning
+    // A second press: the current object has a tree now.
+    messages().clear();
+    command_wotree_misc(44544);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "There is nothing to do with your selection.");
+    // The eater after the eaten: still current, one index down.
+    ClearBones();
+    const int e = world(Mesh({vmake(0, 0, 0)}));
+    const int d = Skin(Chain(2, 0));
+    Scene.CurrentWorldObject = e;
+    Scene.PreviousWorldObject = d;
+    (void)world(Mesh({vmake(1, 1, 1)}));
+    Scene.CurrentWorldObject = 2;
+    Scene.PreviousWorldObject = d;
+    CObject3D* eater = Scene.WorldObjects[2];
+    command_wotree_misc(44544);
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(Scene.WorldObjects[Scene.CurrentWorldObject], eater);
+    EXPECT_TRUE(Scene.WorldTrees[Scene.CurrentWorldObject]);
+}
+
+// Merge: n1 + n2 nodes with the previous tree under the selected node, its vertices' first two
+// indices shifted (the others kept), the previous object deleted; -1 refused.
+TEST_F(BoneGen, MergeTwoTrees)
+{
+    const int b = Skin(Chain(2, 0));
+    const int a = Skin(Chain(3, 0));
+    Scene.PreviousWorldObject = b;
+    ASSERT_EQ(Scene.CurrentWorldObject, a);
+    messages().clear();
+    command_wotree_misc(37888);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "You must select a pivot to apply.");
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    SELECTED_PIVOT = 1;
+    command_wotree_misc(37888);
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    const int w = Scene.CurrentWorldObject;
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(Scene.PreviousWorldObject, w);
+    CTree* t = Scene.WorldTrees[w];
+    ASSERT_EQ(t->NbNodes(), 5);
+    EXPECT_EQ(t->Node(3)->Father, t->Node(1));
+    EXPECT_EQ(t->Node(4)->Father, t->Node(3));
+    EXPECT_EQ(t->Node(1)->NbSons, 2);
+    CObject3D* o = Scene.WorldObjects[w];
+    ASSERT_EQ(o->nVertices, 5 + 3);
+    for (int v = 5; v < 8; v++) {
+        EXPECT_EQ(o->Vertices[v].Index[0], (v - 5) / 2 + 3) << v;
+        EXPECT_EQ(o->Vertices[v].Index[1], 3) << v;
+        EXPECT_EQ(o->Vertices[v].Index[2], 7) << v;
+    }
+    EXPECT_TRUE(Bound(w, 5, true));
+    // Acyclic: every node reached once from the root.
+    std::vector<CNode*> stack{t->Root};
+    std::set<CNode*> seen;
+    while (!stack.empty()) {
+        CNode* x = stack.back();
+        stack.pop_back();
+        ASSERT_TRUE(seen.insert(x).second);
+        for (int k = 0; k < x->NbSons; k++) stack.push_back(x->Sons[k]);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+}
+
+// The added objects made one animated object: "ANIMATED", a node per object under node 0, its
+// keys from the tracks; no previous object.
+TEST_F(BoneGen, TreeFromAddedObjects)
+{
+    ZOR& z = Scene;
+    std::vector<CVector> p;
+    std::vector<std::array<int, 3>> f;
+    Box8(p, f, vmake(0, 0, 0));
+    const int kept = z.NbAddedObjects;
+    for (int i = 0; i < 2; i++) {
+        CObject3D* o = Mesh(p, f);
+        o->Coo = vmake(3.0f * (float)i, 0, 0);
+        z.AddedObjects[z.NbAddedObjects++] = o;
+    }
+    ANIM_SetNbFrames(4);
+    ASSERT_TRUE(Anim.active);
+    for (int fr = 0; fr <= 4; fr++) Anim.positionAddedKeys[kept + 1][fr] = vmake(3, (float)fr, 0);
+    TOGGLE_ADDED = 1;
+    command_wotree_misc(46080);
+    EXPECT_EQ(TOGGLE_ADDED, 0);
+    const int w = z.CurrentWorldObject;
+    ASSERT_GE(w, 0);
+    EXPECT_STREQ(z.WorldObjects[w]->Name, "ANIMATED");
+    EXPECT_EQ(z.PreviousWorldObject, -1);
+    ASSERT_EQ(TempNodeCount(w), kept + 3);
+    EXPECT_EQ(node(w, 0)->NbSons, kept + 2);
+    CNode* x = node(w, kept + 2);
+    EXPECT_EQ(x->Father, node(w, 0));
+    EXPECT_NEAR(x->KeyTranslation[3].y, 3, 1e-6f);
+    EXPECT_NEAR(z.WorldObjects[w]->Coo.y, 0.5f, 1e-6f);  // the bottom of the boxes
+    EXPECT_TRUE(Bound(w, kept + 3, true));
+    for (int i = z.NbAddedObjects - 1; i >= kept; i--) DeleteSceneMesh(z.AddedObjects[i]);
+    z.NbAddedObjects = kept;
+    ANIM_SetNbFrames(0);
+}
+
+// The banks: a posed capture named Morph5 in slot 1 with its lowest point at 0; the bone groups
+// replaced by a bank object within 5 % of their size; the stick puppets' thickness; "PUPPET".
+TEST_F(BoneGen, BanksAndPuppets)
+{
+    CObject3D* keptBanks[4];
+    for (int s = 0; s < 4; s++) keptBanks[s] = Bank_Object[s], Bank_Object[s] = nullptr;
+    const int n = Skin(Chain(3, 0));
+    KEYFRAMER_KEYNUM = 5;
+    Scene.WorldTrees[n]->Node(0)->KeyTranslation[5] = vmake(0, 2, 0);
+    command_wotree_misc(22274);
+    ASSERT_TRUE(Bank_Object[1]);
+    EXPECT_STREQ(Bank_Object[1]->Name, "Morph5");
+    EXPECT_EQ(BANK_OBJ_NUMBER, 1);
+    float ymax = -1e9f;
+    for (int v = 0; v < Bank_Object[1]->nVertices; v++) ymax = std::max(ymax, Bank_Object[1]->Vertices[v].Stok.y);
+    EXPECT_NEAR(ymax, 0, 1e-6f);
+    EXPECT_EQ(Bank_Object[1]->Coo.x, 0);
+    EXPECT_NEAR(Scene.WorldTrees[n]->Node(0)->Translation.y, 2, 1e-6f);  // posed at key 5
+    // A second capture replaces the first.
+    command_wotree_misc(22274);
+    EXPECT_STREQ(Bank_Object[1]->Name, "Morph5");
+
+    // Replace nodes by banks: the groups of two vertices (0.5 apart along x) against a bank of
+    // that size; the last group, one vertex, is too small.
+    ClearBones();
+    DeleteSceneMesh(Bank_Object[1]);
+    messages().clear();
+    const int r = Skin(Chain(3, 0));
+    command_wotree_misc(46337);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "No bank objects are defined.");
+    CObject3D* bank = new CObject3D;
+    bank->Cube(0.5f, 0.001f, 0.001f);
+    Bank_Object[3] = bank;
+    command_wotree_misc(46337);
+    CObject3D* o = Scene.WorldObjects[r];
+    EXPECT_EQ(o->nVertices, 2 * 8);
+    EXPECT_TRUE(Bound(r, 3, true));
+    EXPECT_TRUE(Scene.WorldTrees[r]);
+
+    // Stick puppets: a node with three children gives three sticks from its pivot.
+    for (unsigned code : {8961u, 8962u, 9474u}) {
+        SCOPED_TRACE(code);
+        ClearBones();
+        const int m = world(Mesh({vmake(0, 0, 0)}));
+        ASSERT_TRUE(NewTempNode(m, vmake(0, 0, 0)));
+        for (const CVector& c : {vmake(10, 0, 0), vmake(0, 5, 0), vmake(0, 0, 4)}) {
+            CNode* x = NewTempNode(m, c);
+            ASSERT_TRUE(x);
+            node(m, 0)->Add(x);
+        }
+        if (code == 9474) {
+            DeleteSceneMesh(Bank_Object[3]);
+            Bank_Object[3] = new CObject3D;
+            Bank_Object[3]->Cube(2, 2, 2);
+        }
+        command_wotree_misc(code);
+        ASSERT_EQ(Scene.NbWorldObjects, 3);
+        CObject3D* s0 = Scene.WorldObjects[0];
+        CVector a, b;
+        Box(s0, a, b);
+        const float t = code == 8961 ? 0.75f : code == 8962 ? 0.2f : 1.0f;
+        EXPECT_NEAR(b.y - a.y, t, 1e-4f);
+        EXPECT_NEAR(b.z - a.z, t, 1e-4f);
+        EXPECT_NEAR(b.x - a.x, 10, 1e-4f);
+        EXPECT_NEAR(s0->Coo.x, 5, 1e-4f);
+        EXPECT_EQ(TempNodeCount(0), 0);
+        EXPECT_EQ(SELECTED_TEMP_NODE, -1);
+        if (code == 9474) {
+            EXPECT_STREQ(Bank_Object[3]->Name, "PUPPET");
+        }
+    }
+
+    // Replace object: the bank copy takes the nearest vertices' skinning and the placement.
+    ClearBones();
+    const int q = Skin(Chain(3, 0));
+    Scene.WorldObjects[q]->Coo = vmake(1, 2, 3);
+    ASSERT_TRUE(NewTempNode(q, vmake(0, 0, 0)));
+    command_wotree_misc(11265);  // slot 2 empty: only marked as modified
+    EXPECT_STREQ(Scene.WorldObjects[q]->Name, "mesh");
+    command_wotree_misc(11266);
+    CObject3D* c = Scene.WorldObjects[q];
+    EXPECT_STREQ(c->Name, "PUPPET");
+    EXPECT_EQ(c->Coo.z, 3);
+    EXPECT_TRUE(Bound(q, 3, true));
+    for (int s = 0; s < 4; s++) {
+        DeleteSceneMesh(Bank_Object[s]);
+        Bank_Object[s] = keptBanks[s];
+    }
+}
+
+// Props at the selected temporary node: in the world (the prop stays where it was) or at the
+// node; the messages.
+TEST_F(BoneGen, PropsAtPivot)
+{
+    const int b = world(Mesh({vmake(0, 0, 0), vmake(1, 0, 0)}));
+    Scene.WorldObjects[b]->Coo = vmake(5, 0, 0);
+    const int a = world(Mesh({vmake(0, 0, 0)}));
+    Scene.WorldObjects[a]->Coo = vmake(2, 0, 0);
+    Scene.PreviousWorldObject = b;
+    messages().clear();
+    command_wotree_misc(19457);
+    ASSERT_TRUE(NewTempNode(a, vmake(0, 1, 0)));
+    ASSERT_TRUE(NewTempNode(a, vmake(0, 3, 0)));
+    SELECTED_TEMP_NODE = 1;
+    Scene.PreviousWorldObject = a;
+    command_wotree_misc(19457);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0], "You must select a pivot.");
+    EXPECT_EQ(messages()[1], "You must select two objects.");
+    Scene.PreviousWorldObject = b;
+    command_wotree_misc(19457);
+    CObject3D* o = Scene.WorldObjects[a];
+    ASSERT_EQ(o->nVertices, 3);
+    EXPECT_NEAR(o->Vertices[1].Stok.x, 3, 1e-5f);  // world 5, less the object's 2
+    EXPECT_EQ(o->Vertices[2].Index[0], 1);
+    EXPECT_EQ(o->Vertices[2].Weights[0], 1);
+    command_wotree_misc(19458);
+    o = Scene.WorldObjects[a];
+    ASSERT_EQ(o->nVertices, 5);
+    EXPECT_NEAR(o->Vertices[3].Stok.y, 3, 1e-5f);
+    EXPECT_NEAR(o->Vertices[4].Stok.x, 1, 1e-5f);
+    EXPECT_EQ(Scene.NbWorldObjects, 2);  // the prop stays
 }
 
 // Seeded meshes and the libcgal-demo meshes: every layout binds every vertex to an existing node
