@@ -20,6 +20,7 @@ class CObject3D;
 class CNode;
 class CVertex;
 class CTree;
+class CPOB;
 
 constexpr int TEMP_NODES_MAX = 1024;  // temporary nodes per world object
 constexpr int LINKED_VERTICES = 96;   // entries of the linked-vertex table per vertex
@@ -249,3 +250,40 @@ void PoseIntoMesh(CTree* t, CObject3D* o, CMatrix M);
 void BonesPropsGeneratorStage(unsigned code);
 void BonesPropsObjectStage(unsigned code);
 void BonesPropsTreeStage(unsigned code);
+
+// ---------------------------------------------------------------- spare operations (bones_spare.cpp)
+// The ball table of the cloth and the nodal-tree operations: centre (in the body's unposed local
+// space), posed centre, radius and two integers (the cloth's node id first).
+constexpr int BALLS_MAX = 256;
+struct BallTree {
+    CVector centre, posed;
+    float radius;
+    int a, b;
+};
+extern BallTree BallsTree[BALLS_MAX];
+extern int nBallsTree;
+// World point under the mouse: 1 when it lies in front of the camera and the mouse is within
+// radius (scaled to pixels at its depth by the render device's focal length) of its projection.
+int closeNode(CVector point, float radius);
+// The temporary node of the current world object under the mouse (the nearest to the viewer,
+// the first on equal depths), or -1: also while left Control, left Shift, left Option or Space is
+// held, in added mode, for an object with a tree or without temporary nodes.
+int TestSelectionTempNode();
+// A new world object "POB": a box of the oriented box's half sizes at its centre, turned by its
+// axes, made current (the former current object the previous one); its index, or -1 with a
+// message when the world table is full.
+int AddCube(const CPOB* box);
+// A new world object "BONES" (kind 1): an open sphere of 8 segments at centre; the current
+// object stays; its index, or -1 with a message when the world table is full.
+int AddSphereWO(CVector centre, float radius);
+// One record appended to BallsTree; false, with nothing changed, when the table is full.
+bool AddSphere(CVector centre, float radius, int a, int b);
+// Pivot, pose and all key slots of from into to (not the id, name, parent or children).
+void CopyDataNode(CNode* to, const CNode* from);
+// The chain above node turned over: from node up through parent and its parents, each parent
+// becomes a child of the node below it, so that node ends as the top of the chain.
+void RecursReaffectPrev(CNode* node, CNode* parent);
+// The first two bone indices and weights of every vertex of world object i set to 0.
+void FormatIndicesAndWeights(int i);
+// Prints "Node: a -> b id:ID", the children's ids, then "father ID" (or an empty line).
+void log(int a, int b, const CNode* node);

@@ -205,19 +205,9 @@ void deleteTempNodes()
 
 void copyNode(CNode* to, const CNode* from)
 {
-    to->Pivot = from->Pivot;
+    CopyDataNode(to, from);
     std::memcpy(to->Name, from->Name, sizeof to->Name);
     to->Name[NODE_NAME - 1] = 0;
-    to->Quaternion = from->Quaternion;
-    to->Euler = from->Euler;
-    to->Scale = from->Scale;
-    to->Translation = from->Translation;
-    for (int k = 0; k < NODE_KEYS; k++) {
-        to->KeyQuaternion[k] = from->KeyQuaternion[k];
-        to->KeyEuler[k] = from->KeyEuler[k];
-        to->KeyTranslation[k] = from->KeyTranslation[k];
-        to->KeyScale[k] = from->KeyScale[k];
-    }
 }
 
 void convertToTemporary()

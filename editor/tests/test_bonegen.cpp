@@ -13,6 +13,7 @@
 #include "editor/tests/bonecheck.h"
 #include "editor/tests/bonekeyscheck.h"
 #include "mesh/object3d.h"
+#include "mesh/pob.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
@@ -1006,6 +1007,82 @@ TEST_F(BoneGen, PropsAtPivot)
     EXPECT_NEAR(o->Vertices[3].Stok.y, 3, 1e-5f);
     EXPECT_NEAR(o->Vertices[4].Stok.x, 1, 1e-5f);
     EXPECT_EQ(Scene.NbWorldObjects, 2);  // the prop stays
+}
+
+// The spare operations: no temporary-node pick on an object with a tree, the ball table's limit,
+// the node copy, the re-rooting, the weight reset, the marker objects, the lower-casing, the print.
+TEST_F(BoneGen, SpareOperations)
+{
+    const int n = Skin(Chain(3, 4));
+    ASSERT_TRUE(NewTempNode(n, vmake(0, 0, 0)));
+    EXPECT_EQ(TestSelectionTempNode(), -1);
+    nBallsTree = 0;
+    for (int i = 0; i < BALLS_MAX; i++) ASSERT_TRUE(AddSphere(vmake((float)i, 0, 0), 1, i, 0));
+    EXPECT_FALSE(AddSphere(vmake(0, 0, 0), 1, 0, 0));
+    EXPECT_EQ(nBallsTree, BALLS_MAX);
+    EXPECT_EQ(BallsTree[200].centre.x, 200);
+    nBallsTree = 0;
+
+    CTree* t = Scene.WorldTrees[n];
+    CNode copy(nullptr, 9);
+    std::snprintf(copy.Name, NODE_NAME, "kept");
+    CopyDataNode(&copy, t->Node(2));
+    EXPECT_EQ(copy.Id, 9);
+    EXPECT_STREQ(copy.Name, "kept");
+    EXPECT_EQ(copy.Pivot.x, 2);
+    EXPECT_EQ(copy.KeyEuler[1023].x, 4);
+    EXPECT_EQ(copy.KeyEuler[1023].z, 1023);
+    EXPECT_EQ(copy.NbSons, 0);
+
+    // The chain 0 -> 1 -> 2 re-rooted at 2: 2 -> 1 -> 0.
+    CNode* a = t->Node(0);
+    CNode* b = t->Node(1);
+    CNode* c = t->Node(2);
+    RecursReaffectPrev(c, c->Father);
+    EXPECT_EQ(c->Father, nullptr);
+    ASSERT_EQ(c->NbSons, 1);
+    EXPECT_EQ(c->Sons[0], b);
+    EXPECT_EQ(b->Father, c);
+    ASSERT_EQ(b->NbSons, 1);
+    EXPECT_EQ(b->Sons[0], a);
+    EXPECT_EQ(a->Father, b);
+    EXPECT_EQ(a->NbSons, 0);
+    t->Root = c;
+
+    FormatIndicesAndWeights(n);
+    CObject3D* o = Scene.WorldObjects[n];
+    for (int v = 0; v < o->nVertices; v++) {
+        EXPECT_EQ(o->Vertices[v].Index[0], 0);
+        EXPECT_EQ(o->Vertices[v].Weights[0], 0);
+        EXPECT_EQ(o->Vertices[v].Index[2], 7);
+    }
+
+    char text[] = "MiXed_CASE 42";
+    EXPECT_EQ(downcase2(text), 13);
+    EXPECT_STREQ(text, "mixed_case 42");
+
+    const int s = AddSphereWO(vmake(1, 2, 3), 0.5f);
+    ASSERT_EQ(s, n + 1);
+    EXPECT_STREQ(Scene.WorldObjects[s]->Name, "BONES");
+    EXPECT_EQ(Scene.WorldObjects[s]->Status, 1);
+    EXPECT_EQ(Scene.WorldObjects[s]->Coo.z, 3);
+    EXPECT_EQ(Scene.CurrentWorldObject, n);
+    CPOB box;
+    box.centre = vmake(4, 5, 6);
+    box.axis1 = vmake(0, 1, 0);
+    box.axis2 = vmake(-1, 0, 0);
+    box.axis3 = vmake(0, 0, 1);
+    box.upper[0] = 2, box.upper[1] = 1, box.upper[2] = 0.5f;
+    const int k = AddCube(&box);
+    ASSERT_EQ(k, n + 2);
+    EXPECT_EQ(Scene.CurrentWorldObject, k);
+    EXPECT_EQ(Scene.PreviousWorldObject, n);
+    EXPECT_STREQ(Scene.WorldObjects[k]->Name, "POB");
+    EXPECT_NEAR(std::fabs(Scene.WorldObjects[k]->Rot.z), 90, 1e-3f);
+
+    testing::internal::CaptureStdout();
+    log(1, 2, b);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Node: 1 -> 2 id:1\n0\nfather 2\n");
 }
 
 // Seeded meshes and the libcgal-demo meshes: every layout binds every vertex to an existing node
