@@ -245,15 +245,6 @@ bool convex(const std::vector<HalfSpace>& volume, const std::vector<CVector>& co
     return true;
 }
 
-// The edge (a, b) of face g run the opposite way: g's third corner, else -1.
-int reversedPartner(const CFace& g, int a, int b)
-{
-    const int v[3] = {g.v0, g.v1, g.v2};
-    for (int k = 0; k < 3; k++)
-        if (v[k] == b && v[(k + 1) % 3] == a) return v[(k + 2) % 3];
-    return -1;
-}
-
 CObject3D* cutByFaces(CObject3D* o, CObject3D* cutter, bool quads)
 {
     if (!o || !cutter || o->nFaces <= 0) return nullptr;
@@ -270,18 +261,14 @@ CObject3D* cutByFaces(CObject3D* o, CObject3D* cutter, bool quads)
         const CVector N = windingNormal(f.p0->Calc, f.p1->Calc, f.p2->Calc);
         std::vector<CVector> corners = {f.p0->Calc, f.p1->Calc, f.p2->Calc};
         std::vector<HalfSpace> volume;
-        if (quads && tagged.size() == 2) {
-            const int other = tagged[0] == j ? tagged[1] : tagged[0];
-            const CFace& g = cutter->Faces[other];
-            const CVector Ng = windingNormal(g.p0->Calc, g.p1->Calc, g.p2->Calc);
-            const int v[3] = {f.v0, f.v1, f.v2};
-            for (int e = 0; e < 3 && volume.empty() && !done[(size_t)other]; e++) {
-                const int d = reversedPartner(g, v[e], v[(e + 1) % 3]);
-                if (d < 0 || !(vdot(N, Ng) > 1.0f - SMALLF)) continue;
-                std::vector<CVector> quad = corners;
-                quad.insert(quad.begin() + e + 1, cutter->Vertices[d].Calc);
-                std::vector<HalfSpace> q = prism(N, quad);
-                if (!convex(q, quad)) continue;  // the intersection of its sides would lose a part
+        int edge = -1, corner = -1;
+        const int other = quads && tagged.size() == 2 ? QuadPartner(cutter, j, done, edge, corner) : -1;
+        if (other >= 0) {
+            std::vector<CVector> quad = corners;
+            quad.insert(quad.begin() + edge + 1, cutter->Vertices[corner].Calc);
+            std::vector<HalfSpace> q = prism(N, quad);
+            // A concave quad: the intersection of its sides would lose a part; two prisms.
+            if (convex(q, quad)) {
                 volume = q;
                 done[(size_t)other] = 1;
             }
@@ -294,6 +281,27 @@ CObject3D* cutByFaces(CObject3D* o, CObject3D* cutter, bool quads)
 }
 
 }  // namespace
+
+int QuadPartner(CObject3D* faces, int f, const std::vector<char>& done, int& edge, int& corner)
+{
+    const CFace& F = faces->Faces[f];
+    const CVector N = windingNormal(F.p0->Calc, F.p1->Calc, F.p2->Calc);
+    const int v[3] = {F.v0, F.v1, F.v2};
+    for (int e = 0; e < 3; e++)
+        for (int g = 0; g < faces->nFaces; g++) {
+            const CFace& G = faces->Faces[g];
+            if (g == f || G.tag != 1 || done[(size_t)g]) continue;
+            if (!(vdot(N, windingNormal(G.p0->Calc, G.p1->Calc, G.p2->Calc)) > 1.0f - SMALLF)) continue;
+            const int w[3] = {G.v0, G.v1, G.v2};
+            for (int k = 0; k < 3; k++)
+                if (w[k] == v[(e + 1) % 3] && w[(k + 1) % 3] == v[e]) {
+                    edge = e;
+                    corner = w[(k + 2) % 3];
+                    return g;
+                }
+        }
+    return -1;
+}
 
 CObject3D* CutByPlaneSelectedFaces(CObject3D* o, float a, float b, float c, float d)
 {

@@ -9,6 +9,8 @@
 // fixed capacity.
 #pragma once
 
+#include <vector>
+
 class CObject3D;
 
 // Every face of o cut by the plane a x + b y + c z + d = 0 (o's world positions made first with
@@ -27,3 +29,8 @@ CObject3D* CutByObjSelectedFaces(CObject3D* o, CObject3D* cutter);
 CObject3D* CutByObjSelectedFacesQuad(CObject3D* o, CObject3D* cutter);
 // The largest local y of o's vertices; -10000 without vertices.
 float MaxYObj(CObject3D* o);
+// The face of tag 1 of `faces` other than f, not marked in `done`, whose winding normal's dot with
+// f's is above 1 - SMALLF and which holds one of f's edges (tried v0-v1, v1-v2, v2-v0) run the
+// opposite way, by vertex index: its index, with the edge (0, 1, 2) and its third corner (a vertex
+// of `faces`); -1 when there is none.
+int QuadPartner(CObject3D* faces, int f, const std::vector<char>& done, int& edge, int& corner);

@@ -284,6 +284,53 @@ TEST_F(AutoPatch, RegionsSelectionAndGroups)
     release(ref);
 }
 
+// The cut modes 2 and 3 flatten the border of each copy's flat part (its red-marked faces: the
+// first weight, the diffuse red, of the vertices the bend leaves alone): an open patch with a
+// ragged rim, posed inside a larger region, comes back with its rim flat.
+TEST_F(AutoPatch, CutModesFlattenTheCopiesBorder)
+{
+    CObject3D* ref = heightGrid(6, 6, 0.1f, [](int i, int j) {
+        return (i == 0 || j == 0 || i == 6 || j == 6) ? -0.02f * (float)((i + 2 * j) % 3) : -0.05f;
+    });
+    ref->Coo = vmake(0, 0, 0);
+    const CVector up = vmake(0, -1, 0);
+    CVector X, Z;
+    frameOf(up, 1, X, Z);
+    CObject3D* target = quad(vmake(0, 0, 0), X, Z, 0.4f, 0.4f, up);
+    ReplicateAdded = ref;
+    std::vector<float> rimSpread;
+    for (int mode : {0, 2, 3}) {
+        clearAdded();
+        MODECUT = mode;
+        for (int j = 0; j < target->nFaces; j++) target->Faces[j].tag2 = 0;
+        AutoPatchSillyReplicate(ref, target, 1);
+        ASSERT_GE(Scene.NbAddedObjects, 1) << mode;
+        checkCopies();
+        // The spread of the rim along the copy's thin axis (its local y: the copies stand upright).
+        CObject3D* o = Scene.AddedObjects[0];
+        o->SetF012Near();
+        float lo = 1e9f, hi = -1e9f;
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            const int n[3] = {f.f01, f.f12, f.f20};
+            for (int k = 0; k < 3; k++) {
+                if (n[k] >= 0) continue;
+                for (const CVertex* v : {f.vp[k], f.vp[(k + 1) % 3]}) {
+                    lo = std::fmin(lo, v->Stok.y);
+                    hi = std::fmax(hi, v->Stok.y);
+                }
+            }
+        }
+        rimSpread.push_back(hi - lo);
+    }
+    MODECUT = 0;
+    EXPECT_GT(rimSpread[0], 0.03f);
+    EXPECT_LT(rimSpread[1], 1e-4f);
+    EXPECT_LT(rimSpread[2], 1e-4f);
+    release(target);
+    release(ref);
+}
+
 TEST_F(AutoPatch, VariantsPointerAndDroppedCopies)
 {
     CObject3D* ref = tile();
