@@ -1,6 +1,7 @@
 // 2D forms, their groups and their booleans.
 #include "scriptlib/form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -176,60 +177,78 @@ void FormsDelGroup(int n) {
 // ---------------------------------------------------------------------------------------------
 // The tree of an outline and the booleans.
 
+namespace {
+
+// How far from a line a point of coordinates of this size may lie and still be on it: the
+// rounding of the coordinates and of the line's terms.
+float onLineTolerance(float size) { return SMALLF * (1.0f + 0.1f * size); }
+
+float sizeOf(float x1, float y1, float x2, float y2) {
+    return std::max(std::max(std::fabs(x1), std::fabs(y1)), std::max(std::fabs(x2), std::fabs(y2)));
+}
+
+}  // namespace
+
 void CBSP2D0::Build(CForm* form, float factor) {
     FreeNode(root);
     root = nullptr;
     CList<CSegment2D0> segments;
     const int n = form->nb;
     for (int i = 0; i < n; i++) {
-        const CVector2& a = form->pt[i];
-        const CVector2& b = form->pt[(i + 1) % n];
-        segments.Add({a.x + form->pos.x, a.y + form->pos.y, b.x + form->pos.x, b.y + form->pos.y});
+        const CVector2& p = form->pt[i];
+        const CVector2& q = form->pt[(i + 1) % n];
+        CSegment2D0 g = {p.x + form->pos.x, p.y + form->pos.y, q.x + form->pos.x, q.y + form->pos.y, 0.0f, 0.0f, 0.0f};
+        float a = (g.y2 - g.y1) * factor, b = (g.x1 - g.x2) * factor;
+        const float l = std::sqrt(a * a + b * b);
+        // A side of no length gives no line: its normal stays zero and every point lies on it.
+        if (l > 0.0f) {
+            a /= l;
+            b /= l;
+        }
+        g.nx = a;
+        g.ny = b;
+        g.dist = -(a * g.x1 + b * g.y1);
+        segments.Add(g);
     }
     root = BuildNode(&segments, factor);
 }
 
 CBSP2D0Node* CBSP2D0::BuildNode(CList<CSegment2D0>* segments, float factor) {
     if (!segments->first) return nullptr;
-    const float eps = SMALLF3;
+    // The splitter's line is the line of the side it is a piece of: a short piece's own ends
+    // would turn it by their rounding.
     const CSegment2D0 s = segments->first->data;
-    float a = (s.y2 - s.y1) * factor, b = (s.x1 - s.x2) * factor;
-    const float l = std::sqrt(a * a + b * b);
-    // A segment of no length gives no line: its normal stays zero and every point lies on it.
-    if (l > 0.0f) {
-        a /= l;
-        b /= l;
-    }
-    const float c = a * s.x1 + b * s.y1;
+    const float a = s.nx, b = s.ny, d = s.dist;
     CBSP2D0Node* node = new CBSP2D0Node();
     node->kind = 1;
     node->nx = a;
     node->ny = b;
-    node->dist = -c;
+    node->dist = d;
     CList<CSegment2D0> front, back;
     for (CElement<CSegment2D0>* e = segments->first->next; e; e = e->next) {
         const CSegment2D0& g = e->data;
-        const float d1 = a * g.x1 + b * g.y1 - c, d2 = a * g.x2 + b * g.y2 - c;
-        int k = (d1 > eps) + (d2 > eps);
-        if (k == 0) {
-            back.Add(g);
-            continue;
-        }
-        if (d1 < eps && std::fabs(d1) < eps) k++;
-        if (d2 < eps && std::fabs(d2) < eps) k++;
-        if (k == 2) {
+        const float d1 = a * g.x1 + b * g.y1 + d, d2 = a * g.x2 + b * g.y2 + d;
+        // Sides are split wherever they cross the line, however near their end: a side put whole
+        // on one side though its end lies a little beyond the line leaves the tree's cells there
+        // without that end, and pieces of the other outline crossing them were kept or dropped
+        // wrongly (a 'g' and an 'm' subtracted kept 55 of 1494 units; tolerance 0.01).
+        const float eps = onLineTolerance(sizeOf(g.x1, g.y1, g.x2, g.y2));
+        const int s1 = d1 > eps ? 1 : d1 < -eps ? -1 : 0, s2 = d2 > eps ? 1 : d2 < -eps ? -1 : 0;
+        if (s1 == 0 && s2 == 0) {
+            // On the line: running the same way it is this line already; running the other way
+            // it bounds a thin spike (behind) or slit (in front) of the outline, on its side.
+            if (g.nx * a + g.ny * b > 0.0f) continue;
+            (d1 + d2 > 0.0f ? front : back).Add(g);
+        } else if (s1 + s2 > 0) {
             front.Add(g);
-            continue;
-        }
-        const float t = d1 / (d1 - d2);
-        const float ix = g.x1 + t * (g.x2 - g.x1), iy = g.y1 + t * (g.y2 - g.y1);
-        const CSegment2D0 first = {g.x1, g.y1, ix, iy}, second = {ix, iy, g.x2, g.y2};
-        if (d1 >= eps) {
-            front.Add(first);
-            back.Add(second);
+        } else if (s1 + s2 < 0) {
+            back.Add(g);
         } else {
-            back.Add(first);
-            front.Add(second);
+            const float t = d1 / (d1 - d2);
+            const float ix = g.x1 + t * (g.x2 - g.x1), iy = g.y1 + t * (g.y2 - g.y1);
+            const CSegment2D0 first = {g.x1, g.y1, ix, iy, g.nx, g.ny, g.dist}, second = {ix, iy, g.x2, g.y2, g.nx, g.ny, g.dist};
+            (d1 > 0.0f ? front : back).Add(first);
+            (d1 > 0.0f ? back : front).Add(second);
         }
     }
     node->front = front.first ? BuildNode(&front, factor) : nullptr;
@@ -258,11 +277,20 @@ void CBSP2D0::Apply(CBSP2D0Node* node, CList<CSegment2D0i>* segments) {
         const CSegment2D0i& g = e->data;
         const CVector2 P1 = pts[g.i1], P2 = pts[g.i2];
         const float e1 = a * P1.x + b * P1.y + d, e2 = a * P2.x + b * P2.y + d;
-        const int k = (e1 > 0) + (e2 > 0);
-        if (k == 0) {
-            back.Add(g);
-        } else if (k == 2) {
+        // An end within the rounding of coordinates of its size lies on the line. A piece with
+        // both ends there lies on a side of the tree's outline: which side it belongs to depends
+        // on the operation and on whether it runs the way that side does (sameToFront,
+        // oppositeToFront). A piece with one end there lies on the side of its other end (split
+        // at that end, it went whole behind the line however far in front the rest lay).
+        const float onLine = onLineTolerance(sizeOf(P1.x, P1.y, P2.x, P2.y));
+        const int s1 = e1 > onLine ? 1 : e1 < -onLine ? -1 : 0, s2 = e2 > onLine ? 1 : e2 < -onLine ? -1 : 0;
+        if (s1 == 0 && s2 == 0) {
+            const bool same = b * (P1.x - P2.x) + a * (P2.y - P1.y) > 0.0f;
+            ((same ? sameToFront : oppositeToFront) ? front : back).Add(g);
+        } else if (s1 + s2 > 0) {
             front.Add(g);
+        } else if (s1 + s2 < 0) {
+            back.Add(g);
         } else {
             if (npts >= FORM_WORK_POINTS) {
                 overflow = true;
@@ -272,7 +300,7 @@ void CBSP2D0::Apply(CBSP2D0Node* node, CList<CSegment2D0i>* segments) {
             const int m = npts++;
             pts[m].Init(P1.x + t * (P2.x - P1.x), P1.y + t * (P2.y - P1.y));
             const CSegment2D0i first = {g.i1, m, 0}, second = {m, g.i2, 0};
-            if (e1 >= 0) {
+            if (e1 > 0) {
                 front.Add(first);
                 back.Add(second);
             } else {
@@ -333,11 +361,15 @@ FormBooleanScratch& scratch() {
 }
 
 // Classifies the outline of `kept` against the tree of `other`; the pieces outside (or, with
-// `insideReversed`, those inside, turned round) go to `into`, the points to `pointsOut`.
-void classify(CForm* other, CForm* kept, bool insideReversed, CList<CSegment2D0i>* into, std::vector<CVector2>* pointsOut,
-              int* npointsOut) {
+// `insideReversed`, those inside, turned round) go to `into`, the points to `pointsOut`. Pieces
+// on a side of `other` go outside when they run the same way as that side (`same`), or the
+// other way (`opposite`).
+void classify(CForm* other, CForm* kept, bool insideReversed, bool same, bool opposite, CList<CSegment2D0i>* into,
+              std::vector<CVector2>* pointsOut, int* npointsOut) {
     FormBooleanScratch& s = scratch();
     CBSP2D0 tree;
+    tree.sameToFront = same;
+    tree.oppositeToFront = opposite;
     tree.pts = s.tree.data();
     const int n = kept->nb;
     for (int i = 0; i < n; i++) tree.pts[i].Init(kept->pt[i].x + kept->pos.x, kept->pt[i].y + kept->pos.y);
@@ -373,8 +405,11 @@ void Boolean(CForm* A, CForm* B) {
     Result.nb = 0;
     Result.pos.Init(0.0f, 0.0f);
     if (!A || !B || A->nb <= 0 || B->nb <= 0) return;
-    classify(A, B, BOOLEAN_ADD == 0, &s.seg_in2, &s.points2, &s.npoints2);
-    if (!s.overflow) classify(B, A, false, &s.seg_in1, &s.points1, &s.npoints1);
+    // Sides the two outlines share are kept once: A's where both run the same way in a union,
+    // A's where they run opposite ways in a subtraction; the others bound nothing.
+    const bool unite = BOOLEAN_ADD != 0;
+    classify(A, B, !unite, !unite, !unite, &s.seg_in2, &s.points2, &s.npoints2);
+    if (!s.overflow) classify(B, A, false, unite, !unite, &s.seg_in1, &s.points1, &s.npoints1);
     std::vector<int> remap(s.npoints2 > 0 ? s.npoints2 : 1);
     if (!s.overflow) {
         for (int i = 0; i < s.npoints1; i++) s.points[i] = s.points1[i];

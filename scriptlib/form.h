@@ -63,6 +63,7 @@ void FormsDelGroup(int n);
 class CSegment2D0 {
 public:
     float x1, y1, x2, y2;
+    float nx, ny, dist;  // the line of the side it is a piece of (a splitting line's terms)
 };
 
 class CSegment2D0i {
@@ -88,6 +89,9 @@ public:
     int npts = 0;
     // Set when a split point would pass FORM_WORK_POINTS: the classification is incomplete.
     bool overflow = false;
+    // Where a piece lying on a splitting line goes, by whether it runs the same way as the side
+    // of the line or the other way: false behind (with the pieces inside), true in front.
+    bool sameToFront = false, oppositeToFront = false;
 
     ~CBSP2D0() { FreeNode(root); }
     void Build(CForm* form, float factor);

@@ -260,12 +260,11 @@ GTEST_TEST(FormBooleans, TheSquaresCases) {
     EXPECT_NEAR(signedArea(pointsOf(Result)), 3.0, 1e-5);  // the L, counter-clockwise
     for (P2 p : std::vector<P2>{{-1, -1}, {1, -1}, {-1, 1}, {1, 0}, {0, 1}, {0, 0}}) EXPECT_TRUE(hasPoint(Result, p.x, p.y));
 
-    // a square minus itself: every side lies on the other's lines, counts as inside and comes back
-    // reversed: the square clockwise
+    // a square minus itself leaves nothing (every side lies on a side of the other running the
+    // same way: such sides bound nothing of a subtraction); it was the square turned clockwise
     CForm same = a;
     Boolean(&a, &same);
-    EXPECT_EQ(Result.nb, 4);
-    EXPECT_NEAR(signedArea(pointsOf(Result)), -4.0, 1e-5);
+    EXPECT_EQ(Result.nb, 0);
 
     // the offsets count: b moved far away is disjoint, and the union is the first square
     BOOLEAN_ADD = 1;
@@ -298,6 +297,37 @@ GTEST_TEST(FormBooleans, TheSquaresCases) {
     Add(&a, &tri);
     EXPECT_EQ(Result.nb, 7);
     EXPECT_NEAR(Result.pt[4].y, -0.5f, 1e-6f);  // without its offset
+    BOOLEAN_ADD = 1;
+}
+
+// Outlines sharing sides or parts of sides, running the same way or opposite ways: each shared
+// side is kept once where it bounds the result, and the trace goes round it.
+GTEST_TEST(FormBooleans, SharedSides) {
+    struct Case {
+        const char* what;
+        CForm a, b;
+        uint8_t mode;
+        int points;
+        double area;
+    };
+    const Case cases[] = {
+        {"overlapping along the bottom and top, union", square(-1, -1, 1, 1), square(0, -1, 2, 1), 1, 4, 6.0},
+        {"overlapping along the bottom and top, subtraction", square(-1, -1, 1, 1), square(0, -1, 2, 1), 0, 4, 2.0},
+        {"touching along a side, union", square(-1, -1, 1, 1), square(1, -1, 3, 1), 1, 4, 8.0},
+        {"touching along a side, subtraction", square(-1, -1, 1, 1), square(1, -1, 3, 1), 0, 4, 4.0},
+        {"touching along part of a side, union", square(-1, -1, 1, 1), square(1, 0, 2, 3), 1, 8, 7.0},
+        {"the same square, union", square(-1, -1, 1, 1), square(-1, -1, 1, 1), 1, 4, 4.0},
+        {"a square inside along two sides, union", square(-1, -1, 1, 1), square(0, 0, 1, 1), 1, 4, 4.0},
+        {"a square inside along two sides, subtraction", square(-1, -1, 1, 1), square(0, 0, 1, 1), 0, 6, 3.0},
+        {"a corner notch from inside, subtraction", square(0, 0, 1, 1), square(-1, -1, 1, 1), 0, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        CForm a = c.a, b = c.b;
+        BOOLEAN_ADD = c.mode;
+        Boolean(&a, &b);
+        EXPECT_EQ(Result.nb, c.points) << c.what;
+        EXPECT_NEAR(signedArea(pointsOf(Result)), c.area, 1e-5) << c.what;
+    }
     BOOLEAN_ADD = 1;
 }
 
@@ -412,13 +442,14 @@ GTEST_TEST(FormBooleans, AreasOfRandomConvexPairs) {
 
 namespace {
 
-// The outer boundary of a libcgal-demo glyph: its first loop of curves, scaled up.
+// The outer boundary of a libcgal-demo glyph: the control points of its first loop of curves
+// (char_*.dat: scaled up; amer_*.bps: after the number kind and the polygon and loop counts).
 std::vector<P2> glyph(const std::string& name) {
     const std::string dir = testing::TempDir() + "/formglyphs";
     const std::string file = dir + "/examples/Boolean_set_operations_2/" + name;
     if (!std::ifstream(file)) {
         const std::string cmd = "mkdir -p " + dir + " && tar -xzf /usr/share/doc/libcgal-demo/examples.tar.gz -C " + dir +
-                                " --wildcards 'examples/Boolean_set_operations_2/char_*.dat' 2>/dev/null";
+                                " --wildcards 'examples/Boolean_set_operations_2/char_*.dat' 'examples/Boolean_set_operations_2/amer_*.bps' 2>/dev/null";
         if (std::system(cmd.c_str()) != 0) return {};
     }
     std::ifstream in(file);
@@ -429,6 +460,13 @@ std::vector<P2> glyph(const std::string& name) {
         *v = slash == std::string::npos ? std::stod(s) : std::stod(s.substr(0, slash)) / std::stod(s.substr(slash + 1));
         return true;
     };
+    const bool bps = name.size() > 4 && name.compare(name.size() - 4, 4, ".bps") == 0;
+    const double scale = bps ? 1.0 : 100.0;
+    if (bps) {
+        std::string kind;
+        int polygons = 0, loops = 0;
+        in >> kind >> polygons >> loops;
+    }
     int curves = 0;
     in >> curves;
     std::vector<P2> loop;
@@ -438,8 +476,8 @@ std::vector<P2> glyph(const std::string& name) {
         for (int i = 0; i < n; i++) {
             P2 p;
             if (!number(&p.x) || !number(&p.y)) return {};
-            p.x *= 100;
-            p.y *= 100;
+            p.x *= scale;
+            p.y *= scale;
             if (!loop.empty() && std::hypot(p.x - loop.back().x, p.y - loop.back().y) < 1e-9) continue;
             if (loop.size() > 2 && std::hypot(p.x - loop[0].x, p.y - loop[0].y) < 1e-9) {
                 if (signedArea(loop) < 0) std::reverse(loop.begin(), loop.end());
@@ -495,10 +533,6 @@ GTEST_TEST(FormBooleans, AreasOfGlyphOutlines) {
 namespace {
 
 constexpr double CLIP_SCALE = 1 << 20;
-// Glyph placements whose traced outline agrees with Clipper's within 1e-4: 25 of the 26 results
-// whose Clipper result has one outer outline (18 of them with holes, left out). The one left
-// is a subtraction whose trace takes a small loop of the pieces.
-constexpr int GLYPH_AGREEING = 25;
 
 ClipperLib::Path clipPath(const std::vector<P2>& p) {
     ClipperLib::Path out;
@@ -623,9 +657,127 @@ GTEST_TEST(FormBooleans, AreasAgainstClipper) {
     std::printf("against Clipper: random pairs %d of %d results compared, %d slivers, %d beyond (%d with holes "
                 "left out); glyphs %d compared, %d slivers, %d beyond (%d with holes)\n",
                 t.compared, results, t.slivers, t.beyond, t.holesLeftOut, gt.compared, gt.slivers, gt.beyond, gt.holesLeftOut);
-    // Where the strokes leave holes and pieces the trace may still take a wrong loop: the
-    // glyphs' agreement is counted, not required whole.
-    EXPECT_GE(gt.compared - gt.beyond, GLYPH_AGREEING);
+    EXPECT_EQ(gt.compared, 26);
+    EXPECT_EQ(gt.slivers + gt.beyond, 0) << gt.slivers << " slivers and " << gt.beyond << " beyond of " << gt.compared;
+}
+
+namespace {
+
+double clipperWhole(const std::vector<P2>& a, const std::vector<P2>& b, ClipperLib::ClipType type, int* outers, int* holes) {
+    ClipperLib::Clipper c;
+    c.AddPath(clipPath(a), ClipperLib::ptSubject, true);
+    c.AddPath(clipPath(b), ClipperLib::ptClip, true);
+    ClipperLib::Paths r;
+    c.Execute(type, r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    double whole = 0;
+    *outers = *holes = 0;
+    for (const ClipperLib::Path& p : r) {
+        const double area = ClipperLib::Area(p) / (CLIP_SCALE * CLIP_SCALE);
+        whole += area;
+        ++*(area > 0 ? outers : holes);
+    }
+    return whole;
+}
+
+}  // namespace
+
+// The 'm' moved over the 'g' and the 'g' subtracted: the trace kept 55 of its 1494 units where
+// two sides of the 'g' lie within 0.01 of one line.
+GTEST_TEST(FormBooleans, TheGlyphSubtraction) {
+    const auto placements = glyphPlacements();
+    ASSERT_EQ(placements.size(), 12u);
+    CForm a = formOf(placements[5].second), b = formOf(placements[5].first);
+    a.optimize();
+    b.optimize();
+    int outers = 0, holes = 0;
+    const double want = clipperWhole(pointsOf(a), pointsOf(b), ClipperLib::ctDifference, &outers, &holes);
+    ASSERT_EQ(outers, 1);
+    ASSERT_EQ(holes, 0);
+    EXPECT_NEAR(want, 1494.46, 0.01);
+    BOOLEAN_ADD = 0;
+    Boolean(&a, &b);
+    BOOLEAN_ADD = 1;
+    EXPECT_NEAR(signedArea(pointsOf(Result)), want, 1e-4 * want);
+}
+
+// Over the glyphs 'g' and 'm' and the eleven of amer_*.bps, each scaled to 100 units about its
+// centre: every ordered pair in three placements (turned and moved) and each glyph over itself
+// moved along x (sides on one line, both ways). The subtraction's area is area(A) - area(A and
+// B) wherever the difference is one outline without holes, the union's that of Clipper's one
+// outer outline wherever there is one.
+GTEST_TEST(FormBooleans, GlyphPairsAreas) {
+    std::vector<std::vector<P2>> glyphs = {glyph("char_g.dat"), glyph("char_m.dat")};
+    for (char c = 'a'; c <= 'k'; c++) glyphs.push_back(glyph(std::string("amer_") + c + ".bps"));
+    for (std::vector<P2>& g : glyphs) {
+        ASSERT_GT(g.size(), 20u);
+        double cx = 0, cy = 0, x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30;
+        for (const P2& p : g) {
+            cx += p.x / g.size(), cy += p.y / g.size();
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        const double k = 100.0 / std::max(x1 - x0, y1 - y0);
+        for (P2& p : g) p = {(p.x - cx) * k, (p.y - cy) * k};
+    }
+    std::vector<std::pair<size_t, std::vector<P2>>> moved;  // the first operand, the second placed
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        std::vector<P2> self = glyphs[i];
+        for (P2& p : self) p.x += 7.0;
+        moved.push_back({i, self});
+        for (size_t j = 0; j < glyphs.size(); j++)
+            for (int k = 0; k < 3; k++) {
+                const double turn = 0.7 * k + 0.1 * (double)(i + j), reach = 20.0 + 20.0 * k, towards = 1.3 * k + 0.4 * (double)j;
+                std::vector<P2> b = glyphs[j];
+                for (P2& p : b)
+                    p = {p.x * std::cos(turn) - p.y * std::sin(turn) + reach * std::cos(towards),
+                         p.x * std::sin(turn) + p.y * std::cos(turn) + reach * std::sin(towards)};
+                moved.push_back({i, b});
+            }
+    }
+    int differences = 0, unions = 0, beyond = 0;
+    for (const auto& m : moved) {
+        CForm fa = formOf(glyphs[m.first]), fb = formOf(m.second);
+        fa.optimize();
+        fb.optimize();
+        const std::vector<P2> a = pointsOf(fa), b = pointsOf(fb);
+        int outers = 0, holes = 0;
+        const double difference = clipperWhole(a, b, ClipperLib::ctDifference, &outers, &holes);
+        if (outers == 1 && holes == 0) {
+            int o = 0, h = 0;
+            const double want = signedArea(a) - clipperWhole(a, b, ClipperLib::ctIntersection, &o, &h);
+            EXPECT_NEAR(want, difference, 1e-6 * signedArea(a));
+            BOOLEAN_ADD = 0;
+            Boolean(&fa, &fb);
+            const std::vector<P2> r = pointsOf(Result);
+            const double got = r.size() < 3 ? 0.0 : signedArea(r);
+            differences++;
+            if (std::fabs(got - want) > 1e-4 * signedArea(a)) {
+                beyond++;
+                ADD_FAILURE() << "glyph " << m.first << " minus a placed glyph: " << got << " for " << want;
+            }
+        }
+        double outer = 0;
+        ClipperLib::Clipper c;
+        c.AddPath(clipPath(a), ClipperLib::ptSubject, true);
+        c.AddPath(clipPath(b), ClipperLib::ptClip, true);
+        ClipperLib::Paths r;
+        c.Execute(ClipperLib::ctUnion, r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        outers = 0;
+        for (const ClipperLib::Path& p : r)
+            if (ClipperLib::Area(p) > 0) outers++, outer = ClipperLib::Area(p) / (CLIP_SCALE * CLIP_SCALE);
+        if (outers != 1) continue;
+        BOOLEAN_ADD = 1;
+        Boolean(&fa, &fb);
+        unions++;
+        const double got = Result.nb < 3 ? 0.0 : signedArea(pointsOf(Result));
+        if (std::fabs(got - outer) > 1e-4 * outer) {
+            beyond++;
+            ADD_FAILURE() << "glyph " << m.first << " and a placed glyph: " << got << " for " << outer;
+        }
+    }
+    BOOLEAN_ADD = 1;
+    std::printf("glyph pairs: %zu, %d subtractions and %d unions compared, %d beyond\n", moved.size(), differences, unions, beyond);
+    EXPECT_GE(differences, 100);
+    EXPECT_GE(unions, 450);
 }
 
 GTEST_TEST(FormBuiltins, CreationSelectionCombinationAndAccess) {
