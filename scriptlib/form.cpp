@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 CList<CLForm> Formes;
@@ -192,8 +194,9 @@ float sizeOf(float x1, float y1, float x2, float y2) {
 void CBSP2D0::Build(CForm* form, float factor) {
     FreeNode(root);
     root = nullptr;
-    CList<CSegment2D0> segments;
+    std::vector<CSegment2D0> segments;
     const int n = form->nb;
+    segments.reserve(n);
     for (int i = 0; i < n; i++) {
         const CVector2& p = form->pt[i];
         const CVector2& q = form->pt[(i + 1) % n];
@@ -208,25 +211,46 @@ void CBSP2D0::Build(CForm* form, float factor) {
         g.nx = a;
         g.ny = b;
         g.dist = -(a * g.x1 + b * g.y1);
-        segments.Add(g);
+        segments.push_back(g);
+    }
+    // The first side of each list splits it. Taken in the outline's order the sides made a chain
+    // as deep as the outline is long (most sides of a round outline lie behind each one), and
+    // every piece of the other outline went down most of it: the sides go in an order of their
+    // own, the same every time, which keeps the tree about log n deep.
+    uint32_t r = 2463534242u;
+    for (int i = n - 1; i > 0; i--) {
+        r ^= r << 13;
+        r ^= r >> 17;
+        r ^= r << 5;
+        std::swap(segments[i], segments[r % (uint32_t)(i + 1)]);
     }
     root = BuildNode(&segments, factor);
 }
 
-CBSP2D0Node* CBSP2D0::BuildNode(CList<CSegment2D0>* segments, float factor) {
-    if (!segments->first) return nullptr;
+namespace {
+
+CBSP2D0Node* leaf(uint8_t kind) {
+    CBSP2D0Node* node = new CBSP2D0Node();
+    node->kind = kind;
+    return node;
+}
+
+}  // namespace
+
+CBSP2D0Node* CBSP2D0::BuildNode(std::vector<CSegment2D0>* segments, float factor) {
+    if (segments->empty()) return nullptr;
     // The splitter's line is the line of the side it is a piece of: a short piece's own ends
     // would turn it by their rounding.
-    const CSegment2D0 s = segments->first->data;
+    const CSegment2D0 s = segments->front();
     const float a = s.nx, b = s.ny, d = s.dist;
     CBSP2D0Node* node = new CBSP2D0Node();
     node->kind = 1;
     node->nx = a;
     node->ny = b;
     node->dist = d;
-    CList<CSegment2D0> front, back;
-    for (CElement<CSegment2D0>* e = segments->first->next; e; e = e->next) {
-        const CSegment2D0& g = e->data;
+    std::vector<CSegment2D0> front, back;
+    for (size_t e = 1; e < segments->size(); e++) {
+        const CSegment2D0& g = (*segments)[e];
         const float d1 = a * g.x1 + b * g.y1 + d, d2 = a * g.x2 + b * g.y2 + d;
         // Sides are split wherever they cross the line, however near their end: a side put whole
         // on one side though its end lies a little beyond the line leaves the tree's cells there
@@ -238,43 +262,34 @@ CBSP2D0Node* CBSP2D0::BuildNode(CList<CSegment2D0>* segments, float factor) {
             // On the line: running the same way it is this line already; running the other way
             // it bounds a thin spike (behind) or slit (in front) of the outline, on its side.
             if (g.nx * a + g.ny * b > 0.0f) continue;
-            (d1 + d2 > 0.0f ? front : back).Add(g);
+            (d1 + d2 > 0.0f ? front : back).push_back(g);
         } else if (s1 + s2 > 0) {
-            front.Add(g);
+            front.push_back(g);
         } else if (s1 + s2 < 0) {
-            back.Add(g);
+            back.push_back(g);
         } else {
             const float t = d1 / (d1 - d2);
             const float ix = g.x1 + t * (g.x2 - g.x1), iy = g.y1 + t * (g.y2 - g.y1);
             const CSegment2D0 first = {g.x1, g.y1, ix, iy, g.nx, g.ny, g.dist}, second = {ix, iy, g.x2, g.y2, g.nx, g.ny, g.dist};
-            (d1 > 0.0f ? front : back).Add(first);
-            (d1 > 0.0f ? back : front).Add(second);
+            (d1 > 0.0f ? front : back).push_back(first);
+            (d1 > 0.0f ? back : front).push_back(second);
         }
     }
-    node->front = front.first ? BuildNode(&front, factor) : nullptr;
-    if (!node->front) {
-        node->front = new CBSP2D0Node();
-        node->front->kind = 3;
-    }
-    node->back = back.first ? BuildNode(&back, factor) : nullptr;
-    if (!node->back) {
-        node->back = new CBSP2D0Node();
-        node->back->kind = 2;
-    }
+    node->front = front.empty() ? leaf(3) : BuildNode(&front, factor);
+    node->back = back.empty() ? leaf(2) : BuildNode(&back, factor);
     return node;
 }
 
-void CBSP2D0::Apply(CBSP2D0Node* node, CList<CSegment2D0i>* segments) {
+void CBSP2D0::Apply(CBSP2D0Node* node, std::vector<CSegment2D0i>* segments) {
     if (!node || overflow) return;
     if (node->kind != 1) {
-        CList<CSegment2D0i>& to = node->kind == 2 ? inside : outside;
-        for (CElement<CSegment2D0i>* e = segments->first; e; e = e->next) to.Add(e->data);
+        std::vector<CSegment2D0i>& to = node->kind == 2 ? inside : outside;
+        to.insert(to.end(), segments->begin(), segments->end());
         return;
     }
     const float a = node->nx, b = node->ny, d = node->dist;
-    CList<CSegment2D0i> front, back;
-    for (CElement<CSegment2D0i>* e = segments->first; e; e = e->next) {
-        const CSegment2D0i& g = e->data;
+    std::vector<CSegment2D0i> front, back;
+    for (const CSegment2D0i& g : *segments) {
         const CVector2 P1 = pts[g.i1], P2 = pts[g.i2];
         const float e1 = a * P1.x + b * P1.y + d, e2 = a * P2.x + b * P2.y + d;
         // An end within the rounding of coordinates of its size lies on the line. A piece with
@@ -286,11 +301,11 @@ void CBSP2D0::Apply(CBSP2D0Node* node, CList<CSegment2D0i>* segments) {
         const int s1 = e1 > onLine ? 1 : e1 < -onLine ? -1 : 0, s2 = e2 > onLine ? 1 : e2 < -onLine ? -1 : 0;
         if (s1 == 0 && s2 == 0) {
             const bool same = b * (P1.x - P2.x) + a * (P2.y - P1.y) > 0.0f;
-            ((same ? sameToFront : oppositeToFront) ? front : back).Add(g);
+            ((same ? sameToFront : oppositeToFront) ? front : back).push_back(g);
         } else if (s1 + s2 > 0) {
-            front.Add(g);
+            front.push_back(g);
         } else if (s1 + s2 < 0) {
-            back.Add(g);
+            back.push_back(g);
         } else {
             if (npts >= FORM_WORK_POINTS) {
                 overflow = true;
@@ -300,17 +315,12 @@ void CBSP2D0::Apply(CBSP2D0Node* node, CList<CSegment2D0i>* segments) {
             const int m = npts++;
             pts[m].Init(P1.x + t * (P2.x - P1.x), P1.y + t * (P2.y - P1.y));
             const CSegment2D0i first = {g.i1, m, 0}, second = {m, g.i2, 0};
-            if (e1 > 0) {
-                front.Add(first);
-                back.Add(second);
-            } else {
-                back.Add(first);
-                front.Add(second);
-            }
+            (e1 > 0 ? front : back).push_back(first);
+            (e1 > 0 ? back : front).push_back(second);
         }
     }
-    if (front.first) Apply(node->front, &front);
-    if (back.first) Apply(node->back, &back);
+    if (!front.empty()) Apply(node->front, &front);
+    if (!back.empty()) Apply(node->back, &back);
 }
 
 void CBSP2D0::FreeNode(CBSP2D0Node* node) {
@@ -322,21 +332,30 @@ void CBSP2D0::FreeNode(CBSP2D0Node* node) {
     delete node;
 }
 
-int GetNext(int index, CList<CSegment2D0i>* segments) {
+void CSegmentsByStart::Index(int npoints) {
+    start.assign(npoints + 2, 0);
+    for (const CSegment2D0i& g : segments) start[g.i1 + 2]++;
+    for (int p = 2; p < npoints + 2; p++) start[p] += start[p - 1];
+    order.resize(segments.size());
+    for (int e = 0; e < (int)segments.size(); e++) order[start[segments[e].i1 + 1]++] = e;
+}
+
+int GetNext(int index, CSegmentsByStart* segments) {
     // A segment not yet traced first: where more than one kept segment leaves a point (a
     // crossing welded with a corner, a side shared by both forms) the used one would turn the
     // trace back into the loop already traced.
-    CElement<CSegment2D0i>* used = nullptr;
-    for (CElement<CSegment2D0i>* e = segments->first; e; e = e->next)
-        if (e->data.i1 == index) {
-            if (e->data.used) {
-                if (!used) used = e;
-                continue;
-            }
-            e->data.used = 1;
-            return e->data.i2;
+    if (index < 0 || index + 1 >= (int)segments->start.size()) return -1;
+    int used = -1;
+    for (int o = segments->start[index]; o < segments->start[index + 1]; o++) {
+        CSegment2D0i& g = segments->segments[segments->order[o]];
+        if (g.used) {
+            if (used < 0) used = g.i2;
+            continue;
         }
-    return used ? used->data.i2 : -1;
+        g.used = 1;
+        return g.i2;
+    }
+    return used;
 }
 
 namespace {
@@ -345,7 +364,8 @@ namespace {
 struct FormBooleanScratch {
     std::vector<CVector2> points, points1, points2, tree;
     int npoints = 0, npoints1 = 0, npoints2 = 0;
-    CList<CSegment2D0i> seg_in1, seg_in2, lseg;
+    std::vector<CSegment2D0i> seg_in1, seg_in2;
+    CSegmentsByStart lseg;
     bool overflow = false;
 };
 
@@ -364,7 +384,7 @@ FormBooleanScratch& scratch() {
 // `insideReversed`, those inside, turned round) go to `into`, the points to `pointsOut`. Pieces
 // on a side of `other` go outside when they run the same way as that side (`same`), or the
 // other way (`opposite`).
-void classify(CForm* other, CForm* kept, bool insideReversed, bool same, bool opposite, CList<CSegment2D0i>* into,
+void classify(CForm* other, CForm* kept, bool insideReversed, bool same, bool opposite, std::vector<CSegment2D0i>* into,
               std::vector<CVector2>* pointsOut, int* npointsOut) {
     FormBooleanScratch& s = scratch();
     CBSP2D0 tree;
@@ -374,19 +394,34 @@ void classify(CForm* other, CForm* kept, bool insideReversed, bool same, bool op
     const int n = kept->nb;
     for (int i = 0; i < n; i++) tree.pts[i].Init(kept->pt[i].x + kept->pos.x, kept->pt[i].y + kept->pos.y);
     tree.npts = n;
-    s.lseg.Free();
-    for (int i = 0; i < n; i++) s.lseg.Add({i, (i + 1) % n, 0});
+    std::vector<CSegment2D0i> sides(n);
+    for (int i = 0; i < n; i++) sides[i] = {i, (i + 1) % n, 0};
     tree.Build(other, 1.0f);
-    tree.Apply(tree.root, &s.lseg);
+    tree.Apply(tree.root, &sides);
     if (tree.overflow) s.overflow = true;
     if (insideReversed)
-        for (CElement<CSegment2D0i>* e = tree.inside.first; e; e = e->next) into->Add({e->data.i2, e->data.i1, 0});
+        for (const CSegment2D0i& g : tree.inside) into->push_back({g.i2, g.i1, 0});
     else
-        for (CElement<CSegment2D0i>* e = tree.outside.first; e; e = e->next) into->Add({e->data.i1, e->data.i2, 0});
+        for (const CSegment2D0i& g : tree.outside) into->push_back({g.i1, g.i2, 0});
     for (int i = 0; i < tree.npts; i++) (*pointsOut)[i] = tree.pts[i];
     *npointsOut = tree.npts;
-    s.lseg.Free();
 }
+
+// Where the points of the first outline lie, by squares of the welding's reach: each point of the
+// second looks in the nine squares about its own.
+class WeldGrid {
+public:
+    float cell = 0.0f;
+    std::unordered_map<uint64_t, std::vector<int>> squares;
+
+    static uint64_t key(int64_t x, int64_t y) { return ((uint64_t)(uint32_t)x << 32) | (uint32_t)y; }
+    // A coordinate's square; one square for every coordinate that is not a number or beyond
+    // 1e15 squares (no distance to them passes the reach).
+    int64_t at(float v) const {
+        const double q = std::floor((double)v / (double)cell);
+        return q > -1e15 && q < 1e15 ? (int64_t)q : 0;
+    }
+};
 
 void finish(CForm* f) {
     f->optimize();
@@ -398,9 +433,9 @@ void finish(CForm* f) {
 
 void Boolean(CForm* A, CForm* B) {
     FormBooleanScratch& s = scratch();
-    s.seg_in1.Free();
-    s.seg_in2.Free();
-    s.lseg.Free();
+    s.seg_in1.clear();
+    s.seg_in2.clear();
+    s.lseg.segments.clear();
     s.overflow = false;
     Result.nb = 0;
     Result.pos.Init(0.0f, 0.0f);
@@ -414,23 +449,34 @@ void Boolean(CForm* A, CForm* B) {
     if (!s.overflow) {
         for (int i = 0; i < s.npoints1; i++) s.points[i] = s.points1[i];
         s.npoints = s.npoints1;
+        // A crossing is computed once on each outline; the two results differ by rounding,
+        // more than SMALLF where the sides meet at a shallow angle or far from the origin, and
+        // an unwelded pair stops the trace there. A point takes the last point of the first
+        // outline closer than SMALLF, failing that the nearest (the first of equals) within ten
+        // times that.
+        const float reach = 10.0f * SMALLF;
+        WeldGrid grid;
+        grid.cell = reach;
+        for (int k = 0; k < s.npoints1; k++) grid.squares[WeldGrid::key(grid.at(s.points1[k].x), grid.at(s.points1[k].y))].push_back(k);
         for (int i = 0; i < s.npoints2 && !s.overflow; i++) {
             const CVector2 p = s.points2[i];
-            // A crossing is computed once on each outline; the two results differ by rounding,
-            // more than SMALLF where the sides meet at a shallow angle or far from the origin, and
-            // an unwelded pair stops the trace there. Failing a point closer than SMALLF, the
-            // nearest within ten times that welds.
             int j = -1, nearest = -1;
-            float nearestDistance = 10.0f * SMALLF;
-            for (int k = 0; k < s.npoints1; k++) {
-                const float dx = s.points[k].x - p.x, dy = s.points[k].y - p.y;
-                const float d = std::sqrt(dx * dx + dy * dy);
-                if (d < SMALLF) j = k;
-                if (d < nearestDistance) {
-                    nearestDistance = d;
-                    nearest = k;
+            float nearestDistance = reach;
+            const int64_t cx = grid.at(p.x), cy = grid.at(p.y);
+            for (int64_t x = cx - 1; x <= cx + 1; x++)
+                for (int64_t y = cy - 1; y <= cy + 1; y++) {
+                    const auto square = grid.squares.find(WeldGrid::key(x, y));
+                    if (square == grid.squares.end()) continue;
+                    for (int k : square->second) {
+                        const float dx = s.points[k].x - p.x, dy = s.points[k].y - p.y;
+                        const float d = std::sqrt(dx * dx + dy * dy);
+                        if (d < SMALLF && k > j) j = k;
+                        if (d < nearestDistance || (d == nearestDistance && nearest >= 0 && k < nearest)) {
+                            nearestDistance = d;
+                            nearest = k;
+                        }
+                    }
                 }
-            }
             if (j < 0) j = nearest;
             if (j < 0) {
                 if (s.npoints >= FORM_WORK_POINTS) {
@@ -444,20 +490,22 @@ void Boolean(CForm* A, CForm* B) {
         }
     }
     if (s.overflow) {
-        s.seg_in1.Free();
-        s.seg_in2.Free();
+        s.seg_in1.clear();
+        s.seg_in2.clear();
         return;
     }
-    for (CElement<CSegment2D0i>* e = s.seg_in1.first; e; e = e->next) s.lseg.Add(e->data);
-    for (CElement<CSegment2D0i>* e = s.seg_in2.first; e; e = e->next) s.lseg.Add({remap[e->data.i1], remap[e->data.i2], 0});
-    if (s.lseg.first) {
+    std::vector<CSegment2D0i>& lseg = s.lseg.segments;
+    lseg = s.seg_in1;
+    for (const CSegment2D0i& g : s.seg_in2) lseg.push_back({remap[g.i1], remap[g.i2], 0});
+    s.lseg.Index(s.npoints);
+    if (!lseg.empty()) {
         // The trace starts at the kept point farthest left (then lowest): it lies on the outer
         // outline of the result, where the first kept segment may lie on a hole's.
-        int start = s.lseg.first->data.i1;
-        for (CElement<CSegment2D0i>* e = s.lseg.first; e; e = e->next) {
-            const CVector2& p = s.points[e->data.i1];
+        int start = lseg.front().i1;
+        for (const CSegment2D0i& g : lseg) {
+            const CVector2& p = s.points[g.i1];
             const CVector2& q = s.points[start];
-            if (p.x < q.x || (p.x == q.x && p.y < q.y)) start = e->data.i1;
+            if (p.x < q.x || (p.x == q.x && p.y < q.y)) start = g.i1;
         }
         Result.pt[0] = s.points[start];
         Result.nb = 1;
@@ -467,11 +515,11 @@ void Boolean(CForm* A, CForm* B) {
         const auto across = [&](int from) {
             int best = -1;
             float bestDistance = SMALLF3;
-            for (CElement<CSegment2D0i>* e = s.lseg.first; e; e = e->next) {
-                if (e->data.used) continue;
-                const float dx = s.points[e->data.i1].x - s.points[from].x, dy = s.points[e->data.i1].y - s.points[from].y;
+            for (const CSegment2D0i& g : lseg) {
+                if (g.used) continue;
+                const float dx = s.points[g.i1].x - s.points[from].x, dy = s.points[g.i1].y - s.points[from].y;
                 const float d = std::sqrt(dx * dx + dy * dy);
-                if (d < bestDistance) bestDistance = d, best = e->data.i1;
+                if (d < bestDistance) bestDistance = d, best = g.i1;
             }
             return best;
         };
@@ -489,9 +537,9 @@ void Boolean(CForm* A, CForm* B) {
         }
     }
     finish(&Result);
-    s.seg_in1.Free();
-    s.seg_in2.Free();
-    s.lseg.Free();
+    s.seg_in1.clear();
+    s.seg_in2.clear();
+    lseg.clear();
 }
 
 void Add(CForm* A, CForm* B) {

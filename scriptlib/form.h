@@ -8,6 +8,7 @@
 #include "core/vector.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr int FORM_MAX_POINTS = 4096;
 // Points a boolean operation may work with, split points included.
@@ -83,8 +84,8 @@ public:
 class CBSP2D0 {
 public:
     CBSP2D0Node* root = nullptr;
-    CList<CSegment2D0i> outside;
-    CList<CSegment2D0i> inside;
+    std::vector<CSegment2D0i> outside;
+    std::vector<CSegment2D0i> inside;
     CVector2* pts = nullptr;
     int npts = 0;
     // Set when a split point would pass FORM_WORK_POINTS: the classification is incomplete.
@@ -95,12 +96,23 @@ public:
 
     ~CBSP2D0() { FreeNode(root); }
     void Build(CForm* form, float factor);
-    CBSP2D0Node* BuildNode(CList<CSegment2D0>* segments, float factor);
-    void Apply(CBSP2D0Node* node, CList<CSegment2D0i>* segments);
+    CBSP2D0Node* BuildNode(std::vector<CSegment2D0>* segments, float factor);
+    void Apply(CBSP2D0Node* node, std::vector<CSegment2D0i>* segments);
     void FreeNode(CBSP2D0Node* node);
 };
 
-int GetNext(int index, CList<CSegment2D0i>* segments);
+// Segments and, for each point, those leaving it in their order (Index once they are all in).
+class CSegmentsByStart {
+public:
+    std::vector<CSegment2D0i> segments;
+    std::vector<int> start;  // those leaving point p: order[start[p]] to order[start[p + 1] - 1]
+    std::vector<int> order;
+    void Index(int npoints);
+};
+
+// The end of the first segment leaving point index not yet traced, marked traced; failing one,
+// of the first traced; -1 when none leaves it.
+int GetNext(int index, CSegmentsByStart* segments);
 
 extern CForm Result;
 extern uint8_t BOOLEAN_ADD;  // 1 union, 0 subtraction

@@ -342,14 +342,13 @@ GTEST_TEST(FormBooleans, SplitPointsStopAtTheWorkingArrays) {
         tree.npts = FORM_WORK_POINTS - room;
         tree.pts[0].Init(-3.0f, 0.0f);
         tree.pts[1].Init(3.0f, 0.0f);
-        CList<CSegment2D0i> line;
-        line.Add({0, 1, 0});
+        std::vector<CSegment2D0i> line = {{0, 1, 0}};
         tree.Build(&sq, 1.0f);
         tree.Apply(tree.root, &line);
         EXPECT_EQ(tree.overflow, room == 1);
         if (room == 2) {
-            EXPECT_EQ(tree.inside.count, 1);
-            EXPECT_EQ(tree.outside.count, 2);
+            EXPECT_EQ(tree.inside.size(), 1u);
+            EXPECT_EQ(tree.outside.size(), 2u);
             EXPECT_EQ(tree.npts, FORM_WORK_POINTS);
         }
     }
