@@ -7,9 +7,10 @@
 // the traced outline; Clipper's: its outer outline).
 //
 // BM_FormDelaunay/N: the greedy triangulation of N random points of the square 100 x 100 (seed
-// 155), every triple tested in every pass as the built-in does, against CGAL's
+// 155), the triangles of passes that test every triple, as the built-in makes them, against CGAL's
 // Delaunay_triangulation_2 of the same points (peer_cgaldelaunay.cpp); counter triangles. Ours
-// grows as N^4 (a pass over N^3 triples for each of about 2N triangles), CGAL's about as N log N.
+// grows as N^3 (every triple's circle once, then a walk over the few that pass), CGAL's about as
+// N log N.
 #include <benchmark/benchmark.h>
 
 #include "peer_cgaldelaunay.h"

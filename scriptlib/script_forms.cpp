@@ -12,6 +12,7 @@
 #include "scene/scriptpaths.h"
 #include "textures/bumpmaps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -431,9 +432,9 @@ double orient(const CVector& a, const CVector& b, const CVector& c) {
     return ((double)b.x - a.x) * ((double)c.y - a.y) - ((double)b.y - a.y) * ((double)c.x - a.x);
 }
 
-// The x-y interiors of triangles t and u (point numbers into P) overlap: an edge of one crosses an
-// edge of the other, or a corner of one lies inside the other.
-bool overlapping(const CVector* P, const int* t, const int* u) {
+}  // namespace
+
+bool TrianglesOverlap(const CVector* P, const int* t, const int* u) {
     int shared = 0;
     for (int a = 0; a < 3; a++)
         for (int b = 0; b < 3; b++) shared += t[a] == u[b];
@@ -457,59 +458,77 @@ bool overlapping(const CVector* P, const int* t, const int* u) {
     return false;
 }
 
-}  // namespace
-
 int DelaunayTriangles(const CVector* P, int nb, int* out, long slots) {
     if (nb < 3) return 0;
+    // A pass writes the smallest triple, first in loop order among equals, that passes every
+    // test against the triangles written before it. The tests on the triple alone (area,
+    // winding, empty circle) never change from pass to pass, and those against the triangles
+    // written (a directed edge repeated, an overlap) only refuse more as triangles are added: a
+    // triple refused once is refused in every later pass. So the triples passing the first
+    // tests, sorted by area then loop order, are walked once, each written when it passes the
+    // others: the passes' triangles in their order, for one pass's cost in place of one a
+    // triangle.
+    struct Candidate {
+        float area;
+        int i, j, k;
+    };
+    std::vector<Candidate> candidates;
+    const float minArea = SMALLF3;
+    for (int i = 0; i < nb; i++)
+        for (int j = 0; j < nb; j++) {
+            if (j == i) continue;
+            // The point found in the last circle of this pair: the next circles, through the
+            // same two points, mostly hold it too.
+            int blocker = -1;
+            for (int k = 0; k < nb; k++) {
+                if (k == i || k == j) continue;
+                // Plainly clockwise in the x-y plane (the winding test below, of unit vectors,
+                // is negative by far more than its rounding): refused without the unit vectors.
+                const double ux = (double)P[j].x - P[i].x, uy = (double)P[j].y - P[i].y, uz = (double)P[j].z - P[i].z;
+                const double vx = (double)P[k].x - P[i].x, vy = (double)P[k].y - P[i].y, vz = (double)P[k].z - P[i].z;
+                const double cz = ux * vy - vx * uy;
+                if (cz < 0.0 && cz * cz > 1e-8 * (ux * ux + uy * uy + uz * uz) * (vx * vx + vy * vy + vz * vz)) continue;
+                const float area = Area(P[i], P[j], P[k]);
+                if (!(area < 100000.0f) || area < minArea) continue;
+                const CVector e1 = unitOf(vecSub(P[j], P[i])), e2 = unitOf(vecSub(P[k], P[i]));
+                if (e1.x * e2.y - e2.x * e1.y < 0.0f) continue;
+                CVector A = P[i], B = P[j], C = P[k], X;
+                X.Init(0.0f, 0.0f, 0.0f);
+                float r2 = 0.0f;
+                squareCircumCenter(A, B, C, X, r2);
+                // A circle shrunk to 0.94 of its squared radius let triangles through whose
+                // circles hold points, which overlap the Delaunay ones (on 20 random points
+                // up to 146 overlapping pairs): the circle is shrunk by rounding alone, and a
+                // triple over a triangle already written (four points on one circle within
+                // rounding) is refused, so the triangles tile the hull.
+                const float limit = DELAUNAY_CIRCLE * r2;
+                if (blocker >= 0 && vecSub(P[blocker], X).Norme2() < limit) continue;
+                int q = 0;
+                while (q < nb && !(vecSub(P[q], X).Norme2() < limit)) q++;
+                if (q < nb) {
+                    blocker = q;
+                    continue;
+                }
+                candidates.push_back({area, i, j, k});
+            }
+        }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.area < b.area; });
     std::unordered_set<uint64_t> edges;  // directed edges of the triangles written
     const auto edge = [](int p, int q) { return ((uint64_t)(uint32_t)p << 32) | (uint32_t)q; };
-    const float minArea = SMALLF3;
     int count = 0;
-    while (count < slots) {
-        float best = 100000.0f;
-        int ci = -1, cj = -1, ck = -1;
-        // The cheap tests come first; a triple is refused when any test refuses it, so their
-        // order leaves the result as it is.
-        for (int i = 0; i < nb; i++)
-            for (int j = 0; j < nb; j++) {
-                if (j == i || edges.count(edge(i, j))) continue;
-                for (int k = 0; k < nb; k++) {
-                    if (k == i || k == j) continue;
-                    const float area = Area(P[i], P[j], P[k]);
-                    if (!(area < best) || area < minArea) continue;
-                    const CVector e1 = unitOf(vecSub(P[j], P[i])), e2 = unitOf(vecSub(P[k], P[i]));
-                    if (e1.x * e2.y - e2.x * e1.y < 0.0f) continue;
-                    if (edges.count(edge(j, k)) || edges.count(edge(k, i))) continue;
-                    CVector A = P[i], B = P[j], C = P[k], X;
-                    X.Init(0.0f, 0.0f, 0.0f);
-                    float r2 = 0.0f;
-                    squareCircumCenter(A, B, C, X, r2);
-                    // A circle shrunk to 0.94 of its squared radius let triangles through whose
-                    // circles hold points, which overlap the Delaunay ones (on 20 random points
-                    // up to 146 overlapping pairs): the circle is shrunk by rounding alone, and a
-                    // triple over a triangle already written (four points on one circle within
-                    // rounding) is refused, so the triangles tile the hull.
-                    const float limit = DELAUNAY_CIRCLE * r2;
-                    bool empty = true;
-                    for (int q = 0; q < nb && empty; q++) empty = !(vecSub(P[q], X).Norme2() < limit);
-                    if (!empty) continue;
-                    const int tri[3] = {i, j, k};
-                    bool clear = true;
-                    for (int w = 0; w < count && clear; w++) clear = !overlapping(P, tri, out + 3 * w);
-                    if (!clear) continue;
-                    best = area;
-                    ci = i;
-                    cj = j;
-                    ck = k;
-                }
-            }
-        if (ci < 0) break;
-        out[3 * count] = ci;
-        out[3 * count + 1] = cj;
-        out[3 * count + 2] = ck;
-        edges.insert(edge(ci, cj));
-        edges.insert(edge(cj, ck));
-        edges.insert(edge(ck, ci));
+    for (const Candidate& c : candidates) {
+        if (count >= slots) break;
+        if (edges.count(edge(c.i, c.j)) || edges.count(edge(c.j, c.k)) || edges.count(edge(c.k, c.i))) continue;
+        const int tri[3] = {c.i, c.j, c.k};
+        bool clear = true;
+        for (int w = 0; w < count && clear; w++) clear = !TrianglesOverlap(P, tri, out + 3 * w);
+        if (!clear) continue;
+        out[3 * count] = c.i;
+        out[3 * count + 1] = c.j;
+        out[3 * count + 2] = c.k;
+        edges.insert(edge(c.i, c.j));
+        edges.insert(edge(c.j, c.k));
+        edges.insert(edge(c.k, c.i));
         count++;
     }
     return count;

@@ -145,10 +145,13 @@ float script_circum_center(Variable* a);
 // delaunayTrianglesFromPoints(nb, points, indices): -1 when a variable is missing or holds fewer
 // than nb points; never writes past the indices array.
 int script_delaunay(Variable* a);
-// The greedy triangulation itself: passes over every triple of the nb points, each writing the
-// smallest counter-clockwise triangle of area 0.01 or more whose circle (its squared radius
-// shrunk by DELAUNAY_CIRCLE, rounding's margin) holds no point, that repeats no directed edge and
-// overlaps no triangle written; at most `slots` triangles into out (three indices each); their
-// count.
+// The greedy triangulation itself: the triangles of passes over every triple of the nb points,
+// each writing the smallest counter-clockwise triangle of area 0.01 or more (the first in loop
+// order among equals) whose circle (its squared radius shrunk by DELAUNAY_CIRCLE, rounding's
+// margin) holds no point, that repeats no directed edge and overlaps no triangle written; at most
+// `slots` triangles into out (three indices each); their count.
 constexpr float DELAUNAY_CIRCLE = 0.9999f;
 int DelaunayTriangles(const CVector* P, int nb, int* out, long slots);
+// The x-y interiors of triangles t and u (three point numbers into P each) overlap: an edge of
+// one crosses an edge of the other, or a corner of one lies inside the other.
+bool TrianglesOverlap(const CVector* P, const int* t, const int* u);

@@ -12,6 +12,7 @@
 #include "scriptlib/form.h"
 #include "scriptlib/script_forms.h"
 #include "scriptlib/tests/scriptruns.h"
+#include "textures/bumpmaps.h"
 #include "core/framestate.h"
 
 #include <gtest/gtest.h>
@@ -962,6 +963,106 @@ GTEST_TEST(TriangleBuiltins, DelaunayCirclesStayEmptyOnRandomSets) {
             const float cross = (P[t[1]].x - P[t[0]].x) * (P[t[2]].y - P[t[0]].y) - (P[t[2]].x - P[t[0]].x) * (P[t[1]].y - P[t[0]].y);
             EXPECT_GT(cross, 0.0f);
             for (int e = 0; e < 3; e++) EXPECT_TRUE(edges.insert({t[e], t[(e + 1) % 3]}).second);
+        }
+    }
+}
+
+namespace {
+
+CVector unitVector(CVector v) {
+    const float l2 = v.Norme2();
+    if (l2 <= 0.0f) return v;
+    float r = 1.0f / std::sqrt(l2);
+    r = r * (1.5f - 0.5f * l2 * r * r);
+    v.Init(v.x * r, v.y * r, v.z * r);
+    return v;
+}
+
+// The triangulation as its passes make it: each pass tests every triple against the triangles
+// written before it and writes the smallest that passes.
+int DelaunayByPasses(const std::vector<CVector>& P, int* out, long slots) {
+    const int nb = (int)P.size();
+    int count = 0;
+    const auto repeats = [&](int p, int q) {
+        for (int w = 0; w < count; w++)
+            for (int e = 0; e < 3; e++)
+                if (out[3 * w + e] == p && out[3 * w + (e + 1) % 3] == q) return true;
+        return false;
+    };
+    while (count < slots) {
+        float best = 100000.0f;
+        int tri[3] = {-1, -1, -1};
+        for (int i = 0; i < nb; i++)
+            for (int j = 0; j < nb; j++)
+                for (int k = 0; k < nb; k++) {
+                    if (i == j || j == k || k == i || repeats(i, j) || repeats(j, k) || repeats(k, i)) continue;
+                    const float area = Area(P[i], P[j], P[k]);
+                    if (area < SMALLF3 || !(area < best)) continue;
+                    CVector ab, ac;
+                    ab.Init(P[j].x - P[i].x, P[j].y - P[i].y, P[j].z - P[i].z);
+                    ac.Init(P[k].x - P[i].x, P[k].y - P[i].y, P[k].z - P[i].z);
+                    const CVector e1 = unitVector(ab), e2 = unitVector(ac);
+                    if (e1.x * e2.y - e2.x * e1.y < 0.0f) continue;
+                    CVector A = P[i], B = P[j], C = P[k], X;
+                    X.Init(0, 0, 0);
+                    float r2 = 0;
+                    squareCircumCenter(A, B, C, X, r2);
+                    bool empty = true;
+                    for (int q = 0; q < nb && empty; q++) {
+                        CVector d;
+                        d.Init(P[q].x - X.x, P[q].y - X.y, P[q].z - X.z);
+                        empty = !(d.Norme2() < DELAUNAY_CIRCLE * r2);
+                    }
+                    const int t[3] = {i, j, k};
+                    for (int w = 0; w < count && empty; w++) empty = !TrianglesOverlap(P.data(), t, out + 3 * w);
+                    if (!empty) continue;
+                    best = area;
+                    tri[0] = i, tri[1] = j, tri[2] = k;
+                }
+        if (tri[0] < 0) break;
+        for (int e = 0; e < 3; e++) out[3 * count + e] = tri[e];
+        count++;
+    }
+    return count;
+}
+
+}  // namespace
+
+// The one walk over the sorted triples writes what the passes write, triangle for triangle:
+// random sets, grids (four points on each circle), repeated and collinear points, points off the
+// plane, and fewer slots than triangles.
+GTEST_TEST(TriangleBuiltins, DelaunayWalkGivesThePassesTriangles) {
+    std::mt19937 rng(1551);
+    std::uniform_real_distribution<float> coord(0.0f, 20.0f), lift(-3.0f, 3.0f);
+    std::vector<std::vector<CVector>> sets;
+    const auto point = [](float x, float y, float z) {
+        CVector v;
+        v.Init(x, y, z);
+        return v;
+    };
+    for (int n : {3, 5, 9, 14, 20}) {
+        std::vector<CVector> p;
+        for (int i = 0; i < n; i++) p.push_back(point(coord(rng), coord(rng), 0.0f));
+        sets.push_back(p);
+        for (CVector& v : p) v.z = lift(rng);
+        sets.push_back(p);
+    }
+    std::vector<CVector> grid, repeated, line;
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 5; x++) grid.push_back(point((float)x, (float)y, 0.0f));
+    sets.push_back(grid);
+    for (int i = 0; i < 8; i++) repeated.push_back(point((float)(i % 4), (float)(i % 3), 0.0f));
+    sets.push_back(repeated);
+    for (int i = 0; i < 6; i++) line.push_back(point((float)i, 2.0f * (float)i, 0.0f));
+    line.push_back(point(1.0f, 5.0f, 0.0f));
+    sets.push_back(line);
+    for (size_t set = 0; set < sets.size(); set++) {
+        const std::vector<CVector>& P = sets[set];
+        for (long slots : {200L, 3L}) {
+            std::vector<int> want(3 * 200, -1), got(3 * 200, -1);
+            const int n = DelaunayByPasses(P, want.data(), slots);
+            EXPECT_EQ(DelaunayTriangles(P.data(), (int)P.size(), got.data(), slots), n) << "set " << set;
+            EXPECT_EQ(got, want) << "set " << set << " slots " << slots;
         }
     }
 }
