@@ -1,4 +1,5 @@
 #include "core/framestate.h"
+#include "core/list.h"
 
 #include <ctime>
 
@@ -72,3 +73,5 @@ int TAG_ANIM_SHOWGRID = 1;
 int SCRIPT_PROG_USE_BYTECODE_FOR_DEBUG = 0;
 int TAG_ANIM_SHOWINFOS = 0, TAG_ANIM_LIGHTS = 0, TAG_ANIM_OBJINFOS = 0;
 int TIME_MACHINE = 0;
+
+CList<ArtistPoint> shape_artistmesh;

@@ -155,3 +155,14 @@ extern int TAG_ANIM_SHOWINFOS, TAG_ANIM_LIGHTS, TAG_ANIM_OBJINFOS;
 // Set by scripts (setTimeMachine): the frame's glow composite blends with the inverted alpha
 // (blend 71) instead of the plain one (1). 0 at start.
 extern int TIME_MACHINE;
+
+// The freehand stroke of the artist mesh, in window pixels in drawing order: the editor fills it
+// while the stroke is drawn, the mesh scripts (scriptlib/script_meshes.h) read and replace it.
+// (The list class is core/list.h's, included where the stroke is walked: the networking's own
+// list may not meet it.)
+struct ArtistPoint {
+    int x, y;
+};
+template <class T>
+class CList;
+extern CList<ArtistPoint> shape_artistmesh;

@@ -45,7 +45,6 @@ int WINDOWS_LAYER = 0;
 float mappereditmania[2] = {0, 0}, sprayeditmania[2] = {0, 0}, undoeditmania[2] = {0, 0};
 
 int TOGGLE_ARTIST_MESH = 0;
-CList<ArtistPoint> shape_artistmesh;
 
 char SAVE_ANIM_DIRECTX_RENDERING_str[1024] = "";
 float SAVE_ANIM_DIRECTX_RENDERING_INCDT = 0, SAVE_ANIM_DIRECTX_RENDERING_LEVELEDIT_TIME_DT = 0;

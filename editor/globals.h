@@ -85,11 +85,8 @@ extern int WINDOWS_LAYER;              // the mouse is over an open tool window
 extern float mappereditmania[2], sprayeditmania[2], undoeditmania[2];  // tool window origins
 
 // ------------------------------------------------------------------- freehand shape
-struct ArtistPoint {
-    int x, y;
-};
+// (The stroke itself, shape_artistmesh, is core/framestate.h's: the mesh scripts read it.)
 extern int TOGGLE_ARTIST_MESH;         // 0 off, 1 armed, 2 drawing
-extern CList<ArtistPoint> shape_artistmesh;
 
 // ------------------------------------------------------------------- movie start
 extern char SAVE_ANIM_DIRECTX_RENDERING_str[1024];

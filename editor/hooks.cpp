@@ -167,12 +167,10 @@ void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void ActDuplcate() { StandIn("ActDuplcate"); }
-void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 
 // ---------------------------------------------------------------- tools
 void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
-void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
 void MapCoordSelect(CObject3D*, int up, int variant)
 {
     StandIn("MapCoordSelect", std::to_string(up) + " " + std::to_string(variant));

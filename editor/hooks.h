@@ -97,11 +97,10 @@ void DrawImpostorQuad();
 void ActDuplcate();
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
-void LoadMeshScripts(const char* name);
+// (The mesh scripts, LoadMeshScripts and ArtistMesh, are scriptlib/script_meshes.h.)
 
 // ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55; the
 // particle engine's set-up and release are fx/particleengine.h, the thunderbolts' fx/thunder.h)
-void ArtistMesh(float radius);
 // The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.
 void JustCloseEdgesSelect(CObject3D* object);
 void JustOnlyCloseEdgesSelect(CObject3D* object);

@@ -22,6 +22,7 @@
 #include "editor/panels.h"
 #include "editor/dialogbridges.h"
 #include "editor/menuhooks.h"
+#include "scriptlib/script_meshes.h"
 #include "editor/options.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"

@@ -52,6 +52,7 @@
 #include "scene/loadstate.h"
 #include "scene/zor.h"
 #include "scriptlib/editorhooks.h"
+#include "scriptlib/script_meshes.h"
 #include "editor/guitextures.h"
 
 #include <cstdio>

@@ -12,6 +12,10 @@
 #include "modelling/welding.h"
 #include "scene/zor.h"
 #include "scene/stream/datacontainer.h"
+#include "scriptlib/script_meshes.h"
+#include "modelling/genparams.h"
+#include "core/framestate.h"
+#include "core/list.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,7 @@ const char* const MESH_USAGE =
     "       kestomar mesh boolean union|subtract|intersect A B OUT\n"
     "       kestomar mesh primitive NAME ARGS... OUT\n"
     "       kestomar mesh generate SCRIPT OUT [OBJ1 [OBJ2 [OBJ3 [OBJ4]]]]\n"
+    "       kestomar mesh artist SCRIPT OUT [STROKE]\n"
     "       kestomar mesh weld FILE POSITION MAPPING OUT\n"
     "       kestomar mesh clean degen|buggy|edges|normals|unseen FILE OUT\n"
     "       kestomar mesh map FILE MODE OUT\n"
@@ -291,6 +297,91 @@ int mesh_generate(int argc, char** argv) {
     return ok ? 0 : 1;
 }
 
+// Reads a whole text file of at most 16 MB; false with a message otherwise.
+bool readText(const char* path, std::string* text, const char* command) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "%s: cannot open '%s'\n", command, path);
+        return false;
+    }
+    char buf[4096];
+    size_t n;
+    text->clear();
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text->size() <= (16u << 20)) text->append(buf, n);
+    const bool ok = !std::ferror(f) && text->size() <= (16u << 20);
+    std::fclose(f);
+    if (!ok) std::fprintf(stderr, "%s: cannot read '%s' (or it is over 16 MB)\n", command, path);
+    return ok;
+}
+
+// The stroke of `mesh artist`: "x y" a line in screen pixels (blank lines skipped).
+bool readStroke(const char* path, const char* command) {
+    std::string text;
+    if (!readText(path, &text, command)) return false;
+    shape_artistmesh.Free();
+    int line = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string row = text.substr(at, end - at);
+        at = end + 1;
+        line++;
+        if (row.find_first_not_of(" \t\r") == std::string::npos) continue;
+        long x, y;
+        char rest;
+        if (std::sscanf(row.c_str(), "%ld %ld %c", &x, &y, &rest) != 2 || x < -1000000 || x > 1000000 || y < -1000000 ||
+            y > 1000000) {
+            std::fprintf(stderr, "%s: '%s' line %d: not two whole numbers x y of a screen point\n", command, path, line);
+            shape_artistmesh.Free();
+            return false;
+        }
+        *shape_artistmesh.InsertLast() = ArtistPoint{(int)x, (int)y};
+    }
+    shape_artistmesh.cached_index = -1;
+    return true;
+}
+
+// Runs a mesh script over a stroke as the editor's artist stroke does, on an empty scene, and
+// writes the last world object it made.
+int mesh_artist(int argc, char** argv) {
+    const char* command = "kestomar mesh artist";
+    std::string text;
+    if (!readText(argv[2], &text, command)) return 1;
+    if (text.find('\0') != std::string::npos) {
+        std::fprintf(stderr, "%s: '%s' is not a text\n", command, argv[2]);
+        return 1;
+    }
+    shape_artistmesh.Free();
+    if (argc == 5 && !readStroke(argv[4], command)) return 1;
+    std::vector<std::string> messages;
+    if (!CompileMeshScript(text.c_str(), &messages)) {
+        for (const std::string& m : messages) std::fprintf(stderr, "%s\n", m.c_str());
+        shape_artistmesh.Free();
+        return 1;
+    }
+    Scene.Clean();
+    TOGGLE_ADDED = 0;
+    ArtistMesh((float)PGActif.dx, 0);
+    shape_artistmesh.Free();
+    int status = 0;
+    CObject3D* made = Scene.NbWorldObjects > 0 ? Scene.WorldObjects[Scene.NbWorldObjects - 1] : nullptr;
+    if (!made || made->nVertices <= 0) {
+        std::printf("empty\n");
+    } else if (cli_write_record(made, argv[3], command)) {
+        std::printf("vertices %d\nfaces %d\n", made->nVertices, made->nFaces);
+    } else {
+        status = 1;
+    }
+    for (int i = 0; i < Scene.NbWorldObjects; i++) {
+        ReleaseObject(Scene.WorldObjects[i]);
+        Scene.WorldObjects[i] = nullptr;
+    }
+    Scene.NbWorldObjects = 0;
+    OBJECT_MESH_SCRIPT = nullptr;
+    FreeMeshScripts();
+    return status;
+}
+
 // The mapping modes of `mesh map`: name, and the tool run on the object.
 struct MapMode {
     const char* name;
@@ -450,6 +541,7 @@ int cli_mesh(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "boolean") == 0) return mesh_boolean(argv[2], argv[3], argv[4], argv[5]);
     if (argc >= 2 && std::strcmp(argv[1], "primitive") == 0) return mesh_primitive(argc, argv);
     if (argc >= 4 && argc <= 8 && std::strcmp(argv[1], "generate") == 0) return mesh_generate(argc, argv);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "artist") == 0) return mesh_artist(argc, argv);
     if (argc >= 2 && cli_mesh_modelling_command(argv[1])) return cli_mesh_modelling(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "map") == 0) return mesh_map(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "atlas") == 0) return mesh_atlas(argc, argv);

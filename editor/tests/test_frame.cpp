@@ -6,6 +6,8 @@
 #include "core/log.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "collision/bspvolumic.h"
+#include "scriptlib/script_meshes.h"
 #include "editor/panels.h"
 #include "editor/prog.h"
 #include "mesh/object3d.h"
@@ -187,7 +189,8 @@ TEST_F(Frame, FreehandShape) {
         {{{100, 100}, {100, 300}, {300, 300}, {300, 100}}, 4, true},
     };
     ASSERT_TRUE(OpenHeadlessWindow(640, 480));  // the view's size (no drawing: MainFrame 0)
-    const std::string built = "ArtistMesh " + std::to_string(PGActif.dx);
+    // The stroke runs the compiled mesh script: a cube a stroke.
+    ASSERT_TRUE(CompileMeshScript("Cube(1,1,1);\r\n", nullptr));
     for (const auto& c : cases) {
         SetUp();
         TOGGLE_SHOWTEXTURES = 0;
@@ -202,12 +205,16 @@ TEST_F(Frame, FreehandShape) {
             Bouton[0] = 1;
         }
         EXPECT_EQ(shape_artistmesh.count, c.recorded);
+        const int world = Scene.NbWorldObjects;
         Bouton[0] = 0;
         frame();
         EXPECT_EQ(TOGGLE_ARTIST_MESH, 0);
-        EXPECT_EQ(count(built) == 1, c.built);
+        EXPECT_EQ(Scene.NbWorldObjects, world + (c.built ? 1 : 0));
         EXPECT_EQ(shape_artistmesh.count, 0);
+        for (int i = world; i < Scene.NbWorldObjects; i++) ReleaseObject(Scene.WorldObjects[i]);
+        Scene.NbWorldObjects = world;
     }
+    FreeMeshScripts();
     CloseWindowC();
 }
 

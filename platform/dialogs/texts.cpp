@@ -9,6 +9,7 @@
 #include "core/version.h"
 #include "editor/dialogbridges.h"
 #include "editor/hooks.h"
+#include "scriptlib/script_meshes.h"
 #include "editor/init.h"
 #include "editor/macrolog.h"
 #include "editor/modules.h"

@@ -32,6 +32,14 @@ inline int run(std::vector<std::string> args, std::string* out = nullptr, std::s
     return status;
 }
 
+// Writes a whole text file.
+inline void write_text(const char* path, const std::string& text)
+{
+    FILE* f = std::fopen(path, "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
 // Writes o as an object record whatever it holds (cli_write_record refuses values that are not a
 // number), for tests of how readers take damaged records.
 inline bool write_raw_record(CObject3D* o, const std::string& path)

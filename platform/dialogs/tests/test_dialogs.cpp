@@ -11,6 +11,7 @@
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "scriptlib/script_meshes.h"
 #include "editor/init.h"
 #include "editor/macrolog.h"
 #include "editor/modules.h"
@@ -1012,7 +1013,8 @@ TEST_F(Dialogs, TextDialogsKeepTheirTexts) {
     ListMeshesC();
     QueueMacroAnswer("ok");
     ListMeshesC();
-    EXPECT_EQ(StandInLog(), std::vector<std::string>{"LoadMeshScripts trees.mesh"});
+    // The chosen name goes to the loader: no such file here, so it says so and nothing changes.
+    EXPECT_EQ(std::string(prev_mesh_script), "basic.mesh");
     array_mesh_scripts[0] = keptNames[0];
     array_mesh_scripts[1] = keptNames[1];
     n_array_mesh_scripts = keptCount;
