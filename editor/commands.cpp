@@ -158,7 +158,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              TexturePixelCommands, TextureFilterCommands, TextureKeyCommands, BumpCommands,
                              TextureSlotCommands, BulkTextureCommands, ObjectTextureCommands, TextureAssignCommands, PaintingCommands,
                              MappingCommands, TagCommands, ThicknessCommands,
-                             BrushingCommands, BankCommands, LodCommands, OrientationCommands, SkeletonCommands}) {
+                             BrushingCommands, BankCommands, LodCommands, OrientationCommands, SkeletonCommands,
+                             AttributeCommands, SettingCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++)
                 if (!m.emplace(rows[i].id, &rows[i]).second) repeatedIds.push_back(rows[i].id);

@@ -230,6 +230,14 @@ const CommandRow* OrientationCommands(int& count);
 // The new default skeletons of the current world object: 40148 a biped, 550 a quadruped
 // (editor/bones_generate.cpp).
 const CommandRow* SkeletonCommands(int& count);
+// The inside or outside of objects, the smoothing of world objects, lines of the attribute texts,
+// names, the view's draw limits and fit radius, the plant to paste, the four stored placements of
+// added objects, the tag cubes and the daylight set from the view (editor/attributecommands.cpp).
+const CommandRow* AttributeCommands(int& count);
+// The further fixed scales, the scene recentred on its objects' mean position, the radial
+// remeshings, the kind, full normals, scene value and metaball kind of the targets, and the
+// landscape from a height map (editor/settingcommands.cpp).
+const CommandRow* SettingCommands(int& count);
 // The border junction and the border selection (editor/junctioncommands.cpp).
 const CommandRow* JunctionCommands(int& count);
 const CommandRow* FaceCopyCommands(int& count);

@@ -206,6 +206,9 @@ extern void (*SculptValidateC)();
 // RETURNOFTHEREVENANT (modelling/genparams.h) to 1 on OK, 2 on Cancel (ScaleC's Cancel leaves
 // choice_value -1).
 extern unsigned char LandDialog, ParamsValueDialog;
+// The texture slots the landscape dialog chose for the ground, the grass and the rocks; a negative
+// ground slot asks for a texture generated into the first free slot (editor/settingcommands.cpp).
+extern int NT_GROUND, NT_GRASS, NT_ROCKS;
 
 // A one-window dialog: its bridge (open, or openWith for those that take a number), the outlet
 // of its controller, the message the controller is sent before it is shown (null: none; the

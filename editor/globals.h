@@ -68,6 +68,8 @@ extern int TOGGLE_SELECTPATHS, ACTIVATE_TRANSFORM;
 // STENCILSHADOW_MANIA: core/framestate.h.
 extern int SELECT_FACES_MAPPING_COO, TOGGLE_GRID, TEXTURES_GALLERY;
 extern int VEGETAL_SELECTED, SELECTED_TEXTURE, RELOAD_TEXTUREWINDOW;
+// The daylight direction saved by "Backup Vector" (editor/attributecommands.cpp).
+extern CVector DAYLIGHTVECTORBACKUP;
 extern int aBouton[2];                 // the buttons as the previous frame left them
 // WHEEL_VALUE: core/framestate.h.
 // The module playing (null: none): SCENEMODULE, scene/secondary.h.

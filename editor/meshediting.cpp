@@ -60,6 +60,8 @@ bool selected(int i)
     return l && i >= 0 && i < n && WorldObjectSelected[i] && l[i];
 }
 
+bool isTag(const CObject3D* o) { return std::strcmp(o->Name, "TAG") == 0; }
+
 int side(const CObject3D* o) { return TOGGLE_ADDED || o->Status == 0 ? 1 : -1; }
 
 // The keywords' replacement: the same fields kept, on the edited scene outside the interpreter.

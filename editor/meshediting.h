@@ -44,6 +44,17 @@ void eachSelected(F f)
     CObject3D** l = list(n);
     EachSelected(l, n, f);
 }
+// The command's targets: the selected objects of the active list in multi-selection, else the
+// current object: f(index, object).
+template <class F>
+void eachTarget(F f)
+{
+    if (TOGGLE_SELECTION) return eachSelected(f);
+    int i = -1;
+    if (CObject3D* o = current(i)) f(i, o);
+}
+// Whether o is a tag cube (an added marker named "TAG"), which attribute commands leave alone.
+bool isTag(const CObject3D* o);
 // A family's table and its row count.
 template <size_t N>
 const CommandRow* rows(const CommandRow (&table)[N], int& count)

@@ -26,6 +26,23 @@
 #include <cstdlib>
 #include <cstring>
 
+CObject3D* AddMarkerCube(const char* name, CVector p)
+{
+    ZOR& z = Scene;
+    if (z.NbAddedObjects >= SCENE_OBJECTS) return nullptr;
+    CObject3D* o = new CObject3D;
+    o->Cube(0.5f, 0.5f, 0.5f);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 1023;
+    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    o->Env = 0;
+    o->Rot.Init(0, 0, 0);
+    o->Coo = p;
+    o->Status = 0;
+    o->SceneGroup = z.SceneId;
+    z.AddedObjects[z.NbAddedObjects++] = o;
+    return o;
+}
+
 namespace {
 
 bool is(const char* const* words, int i, const char* keyword) { return std::strcmp(words[i], keyword) == 0; }
@@ -88,22 +105,6 @@ void eachTarget(Act act)
     if (c >= 0 && c < n && list[c]) act(list, c);
 }
 
-// A new added marker cube at p: texture 1023 on every face, the name, kind 0, no rotation.
-CObject3D* addMarker(const char* name, CVector p)
-{
-    ZOR& z = Scene;
-    if (z.NbAddedObjects >= SCENE_OBJECTS) return nullptr;
-    CObject3D* o = new CObject3D;
-    o->Cube(0.5f, 0.5f, 0.5f);
-    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 1023;
-    std::snprintf(o->Name, sizeof o->Name, "%s", name);
-    o->Env = 0;
-    o->Rot.Init(0, 0, 0);
-    o->Coo = p;
-    o->Status = 0;
-    z.AddedObjects[z.NbAddedObjects++] = o;
-    return o;
-}
 
 // REPLACE1 to REPLACE4: every target replaced by a copy of the bank's object (turned inside out
 // for a world object of a non-zero kind) keeping its placement and kind.
@@ -132,7 +133,7 @@ void replaceLights()
     const int n = r ? std::min(r->NumberOfLights, NUMBER_OF_LIGHTS) : 0;
     for (int i = 0; i < n; i++) {
         const CLightAPI& l = r->Lights[i];
-        CObject3D* o = addMarker("LIGHTREPLACE", l.Position);
+        CObject3D* o = AddMarkerCube("LIGHTREPLACE", l.Position);
         if (!o) break;
         char text[512];
         std::snprintf(text, sizeof text,
@@ -158,7 +159,7 @@ void replaceVegetals(bool asAdded)
         if (!plant) continue;
         const CVector p = *VEGETAL_POSITION(plant);
         if (!asAdded) {
-            addMarker("VEGETAL", p);
+            AddMarkerCube("VEGETAL", p);
             continue;
         }
         CObject3D* merged = nullptr;
@@ -328,7 +329,7 @@ bool PlacementKeywords(const char* const* words, int)
         readFloat(words[1], p.x);
         readFloat(words[2], p.y);
         readFloat(words[3], p.z);
-        addMarker("TAG", p);
+        AddMarkerCube("TAG", p);
         for (int i = 0; i < SCENE_OBJECTS; i++) Scene.WorldVisible[i] = Scene.AddedVisible[i] = 1;
         return true;
     }

@@ -23,6 +23,13 @@
 // Main thread, through script_command (editor/scriptcommand.h).
 #pragma once
 
+#include "core/vector.h"
+
+class CObject3D;
+
 bool PlacementKeywords(const char* const* words, int count);
 bool PrimitiveKeywords(const char* const* words, int count);
 bool ConversionKeywords(const char* const* words, int count);
+// A new marker cube appended to the added list at p: 0.5 a side, texture 1023 on every face, the
+// name, kind 0, no rotation, no environment mapping, the scene's value; null when the list is full.
+CObject3D* AddMarkerCube(const char* name, CVector p);

@@ -3,6 +3,7 @@
 
 #include "core/framestate.h"
 #include "core/str.h"
+#include "editor/attributekeywords.h"
 #include "editor/bakekeywords.h"
 #include "editor/bankkeywords.h"
 #include "editor/macrolog.h"
@@ -25,6 +26,10 @@ ZOR* ScriptCommandScene = nullptr;
 bool ScriptCommandFromScript = false;
 
 const KeywordFamilyRow KEYWORD_CHAIN[] = {
+    {"object attributes and display: METABALLS, DRAWAFTER ... DRAWFLATAFTER, CAMERA, RENAME NODE, "
+     "SET EMPTY|PLAIN|EXTERIOR, SETEMPTY, SETPLAIN, SETEXTERIOR, SETALLOVERGLOW, SMOOTHING, ENVMAPPING, SETMESH, "
+     "SETBOX, SETFULLMESH, SETSPHERE, SETNAMES, SELECTLIGHT, ADDLIGHT, SET POS1..4, GET POS1..4",
+     AttributeKeywords},
     {"mesh editing: BEVEL, REDONDANT, DELAUNAY, DEGEN, OEF, MERGEVERTICES, APPLY, REMESH, SORTING, COMPLETE, "
      "TOPOLOGIZE, SET TO CALC, SELECT CONTOURS, CLOSE MERGE, SMOOTHNORMALS, VERTICES CLOSE FACES, ORIENTATION PLANE, "
      "ALTER",

@@ -61,6 +61,9 @@ void FixedTurnSelection(CVector angles);
 // rotation; tags reset.
 void ApplyPlacement(CObject3D* o);
 void FixedScaleSelection(float f);
+// The same with a factor per axis; in multi-selection the positions move by s.x when `positions`
+// is set (and Shift is not held).
+void FixedScaleSelection(CVector s, bool positions);
 // The current object's tagged faces re-wound (every face when none is tagged), normals recomputed.
 void InvSelectedWOaa(ZOR* scene);
 // The principal axes of the object's selected vertices into AxisX, AxisY, AxisZ (unchanged when

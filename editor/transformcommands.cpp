@@ -691,24 +691,26 @@ void FixedTurnSelection(CVector angles)
         RotSelectedWO(angles.x, angles.y, angles.z);
 }
 
-void FixedScaleSelection(float f)
+void FixedScaleSelection(float f) { FixedScaleSelection(vmake(f, f, f), true); }
+
+void FixedScaleSelection(CVector s, bool positions)
 {
     if (!TOGGLE_SELECTION) {
-        ScaleSelectedWOa(f, f, f);
+        ScaleSelectedWOa(s.x, s.y, s.z);
         return;
     }
     int last = Scene.CurrentWorldObject;
     forSelected([&](int i, CObject3D* o) {
         Scene.CurrentWorldObject = last = i;
-        ScaleSelectedWOa(f, f, f);
+        ScaleSelectedWOa(s.x, s.y, s.z);
         o->Modified = 1;
     });
     Scene.CurrentWorldObject = last;
-    if (held(KEY_SHIFT)) return;
+    if (!positions || held(KEY_SHIFT)) return;
     if (TOGGLE_ADDED)
-        ScaleAddedCoo(&Scene, f);
+        ScaleAddedCoo(&Scene, s.x);
     else
-        ScaleWorldCoo(&Scene, f);
+        ScaleWorldCoo(&Scene, s.x);
 }
 
 const CommandRow* TransformCommands(int& count)

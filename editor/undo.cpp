@@ -159,6 +159,12 @@ const KindRange KINDS[] = {
     // The thickness of an object, the smoothing groups and the subdivision of the selected faces
     // rebuild the current object; the exchange moves two objects of the list.
     {15884, 15887, OBJECT}, {57204, 57204, OBJECT}, {57009, 57009, OBJECT}, {57278, 57278, WHOLE_ARRAY},
+    // The attribute lines, the read positions, the settings of added objects, the metaball kinds,
+    // the scene value and the negative radial remeshing change the current or selected objects;
+    // the recentring moves every object; the landscape adds a world object.
+    {281, 282, OBJECT}, {472, 472, OBJECT}, {40189, 40192, OBJECT}, {46001, 46002, OBJECT},
+    {57218, 57219, OBJECT}, {16331, 16332, OBJECT}, {57018, 57018, OBJECT}, {16094, 16094, OBJECT},
+    {57140, 57140, SCENE_PLACEMENT}, {15615, 15615, WORLD_CREATION},
     // The volume test of "Set Tag Volum Exterior" computes the current object's world positions.
     {16233, 16233, OBJECT},
     // The tagging rules change marks only.

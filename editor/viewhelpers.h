@@ -12,6 +12,9 @@ class CObject3D;
 // wholly below it (the object's world box, BoxMinMax).
 extern int TAG_DONTDRAW;
 extern float TAG_DONTDRAW_Y;
+// The list of the object the cut was taken from (TOGGLE_ADDED then), set by "Don't Draw above"
+// and "Don't Draw behind" (editor/attributecommands.cpp).
+extern int TAG_DONTDRAW_TYP;
 bool DontDraw(CObject3D* object);
 // The same cut for an added object, by its position's y.
 bool DontDrawAdd(const CObject3D* object);
