@@ -61,8 +61,6 @@ int ResizeWidthHeightSecondarySurface[32][2] = {
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
 int SKIPFRAMECAUSEPROCESSING = 0;
-int MEGA_GLOW = -1, MEGA_GLOW_FOCUS = -1;
-float GLOW_PARAM_VALUE_MISC_K = 48.0f, GLOW_PARAM_VALUE_MISC = 0.1f;
 float GlowStep = 0;
 float angle_light = 0;
 int execute_module_tag = 0;

@@ -18,6 +18,7 @@
 #include "gui/textpanel.h"
 #include "modelling/current.h"
 #include "scene/secondary.h"
+#include "scriptlib/fogvars.h"  // the glow settings
 
 #include <atomic>
 #include <cstdint>
@@ -108,8 +109,6 @@ bool Window_MapperMania_IN();
 extern float velZoom;
 extern int ResizeWidthHeightSecondarySurface[32][2];
 extern int SKIPFRAMECAUSEPROCESSING;
-extern int MEGA_GLOW, MEGA_GLOW_FOCUS;
-extern float GLOW_PARAM_VALUE_MISC_K, GLOW_PARAM_VALUE_MISC;
 extern float GlowStep;                 // this frame's glow step (0: no glow pass)
 extern float angle_light;
 extern int execute_module_tag;

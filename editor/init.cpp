@@ -51,7 +51,7 @@ int filename_shader_pos = 0;
 float SAVE_FRONT_VALUE = 0, SAVE_BACK_VALUE = 0;
 int base_zor_variable = 0, CREATED = 0, SCENE_CALCULATED = 0;  // DONOTSTARTUP_DEFERINGINLOADING: scene/scenetextures.cpp
 char string_function[1024] = "", string_miscfunction[1024] = "";
-CVertexBuffer *vbEnv = nullptr, *vbArrow = nullptr;
+CVertexBuffer* vbArrow = nullptr;
 CObject3D* objArrow = nullptr;
 int SECONDARY7_W = 0, SECONDARY7_H = 0;
 int ResizeWidthHeightSecondarySurfaceBase[32][2];

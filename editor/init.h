@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/framestate.h"
+#include "scriptlib/fogvars.h"
 
 class CObject3D;
 class CVertexBuffer;
@@ -16,7 +17,7 @@ extern int filename_shader_pos;
 extern float SAVE_FRONT_VALUE, SAVE_BACK_VALUE;
 extern int base_zor_variable, CREATED, DONOTSTARTUP_DEFERINGINLOADING, SCENE_CALCULATED;
 extern char string_function[1024], string_miscfunction[1024];
-extern CVertexBuffer *vbEnv, *vbArrow;
+extern CVertexBuffer* vbArrow;  // (the sky buffer vbEnv is scriptlib/fogvars.h's)
 extern CObject3D* objArrow;
 extern int SECONDARY7_W, SECONDARY7_H;
 extern int ResizeWidthHeightSecondarySurfaceBase[32][2];

@@ -25,7 +25,6 @@
 SceneOnglet* SCN_ONGLETS[SCENE_TABS] = {};
 LightingValues PRESET[4], DEFAULTCOLOR, LOADCOLOR;
 char str_scene_folder[1024] = "";
-float SHADOW_LENGTH_VALUE = 15.0f;
 
 // ---------------------------------------------------------------- the table
 

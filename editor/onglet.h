@@ -25,6 +25,7 @@
 #include "editor/background.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "scriptlib/fogvars.h"
 #include "editor/gizmos.h"
 #include "editor/init.h"
 #include "editor/macrolog.h"
@@ -100,8 +101,6 @@ extern LightingValues PRESET[4], DEFAULTCOLOR, LOADCOLOR;
 // The folder of the loaded scene followed by "/" (the tabs and the video built-ins find files
 // beside the scene with it).
 extern char str_scene_folder[1024];
-// The shadow volumes' length a new scene starts with (15).
-extern float SHADOW_LENGTH_VALUE;
 
 // The globals a tab keeps by value, in the order of the save, each with the step of the save it
 // belongs to (the load restores the steps in its own order, onglet.cpp). A global of a fixed-size

@@ -33,7 +33,6 @@
 uint8_t tagprobe = 0;
 int TAG_VARIABLE_VR = 0, STEREO_VR_PROCESS_WINDOWING = 0;
 int TAG_VIEW_WIREFRAME = 0;
-CMatrix Mobj;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/matrix.h"
 #include "core/vector.h"
 
+#include "scriptlib/fogvars.h"
 #include "scriptlib/script_callbacks.h"
 #include "scriptlib/script_renderpass.h"
 
@@ -24,9 +25,8 @@ extern uint8_t tagprobe;
 extern int TAG_VARIABLE_VR, STEREO_VR_PROCESS_WINDOWING;
 // The wireframe view switch (every scene render clears it).
 extern int TAG_VIEW_WIREFRAME;
-// The background panorama's world matrix (its texture SETBACKGROUND is the script library's,
-// scriptlib/script_callbacks.h).
-extern CMatrix Mobj;
+// The background panorama's world matrix Mobj is scriptlib/fogvars.h's (its texture SETBACKGROUND
+// is scriptlib/script_callbacks.h's).
 
 // The camera of these renders is scriptlib/script_camera.h's walk (ResolveCameraTarget,
 // ComposeViewMatrix): the main view without the focus step, a single eye with it.

@@ -64,7 +64,6 @@
 #include <thread>
 #include <vector>
 
-double PLAY_prevdt = 0;
 int ScriptAnimSelectedWO = -1;
 int DEFERRED_PROCESSING = 0;
 char loadanotherzor[1024];
@@ -80,7 +79,6 @@ struct StartTransform {
 };
 std::vector<StartTransform> startWorld, startAdded;
 }  // namespace
-Fonction* executezorfunc = nullptr;
 
 namespace {
 
@@ -173,14 +171,6 @@ void ClearScriptHooks() {
 int SearchNavigationMesh(int i) { return navigationLink("NAV%d", i); }
 int SearchNavigationMeshAdded(int i) { return navigationLink("NAVADD%d", i); }
 
-double getPLAYTime() { return FrameClock(); }
-void TimeInitPLAY() { PLAY_prevdt = getPLAYTime(); }
-float TimeGetPLAY() {
-    const double now = getPLAYTime();
-    const float ms = (float)((now - PLAY_prevdt) * 1000.0);
-    PLAY_prevdt = now;
-    return ms;
-}
 
 void PrecalcObjCoef1(CObject3D* obj) {
     if (!obj) return;

@@ -15,13 +15,9 @@
 class CObject3D;
 class Fonction;
 
-// The script's scene-switch function (null: none); the drawing hooks before and after the scene
-// and of the glow pass are the script library's (scriptlib/script_callbacks.h), the single eye's
-// too (scriptlib/script_renderpass.h).
-extern Fonction* executezorfunc;
-
-// The play clock's previous reading, in seconds.
-extern double PLAY_prevdt;
+// The script's scene-switch function executezorfunc, the drawing hooks before and after the
+// scene and of the glow pass and the play clock are the script library's
+// (scriptlib/script_callbacks.h), the single eye's too (scriptlib/script_renderpass.h).
 // The selected world object and the folder path at the start, put back at the stop.
 extern int ScriptAnimSelectedWO;
 // 1 while the edited scene still had deferred textures in the last DeferringProcessing call.
@@ -54,11 +50,6 @@ void PrecalcObjCoef1(CObject3D* obj);
 int SearchNavigationMesh(int i);
 int SearchNavigationMeshAdded(int i);
 
-// Seconds of the frame clock (core/framestate.h's FrameClock: a shot's run steps it).
-double getPLAYTime();
-void TimeInitPLAY();
-// Milliseconds since the previous reading, which becomes this one.
-float TimeGetPLAY();
 
 // True while deferred texture work remains (edited scene or secondary scenes).
 bool DeferringProcessing();

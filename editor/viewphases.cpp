@@ -36,8 +36,7 @@
 #include <cmath>
 #include <cstring>
 
-int SHADOWS_GLOW = 0;
-int LOWRENDERBOOL = 0, SHOW_DETAILS = 0;
+int SHOW_DETAILS = 0;
 // TAG_ANIM_DRAWENV is defined with the raytracer (softrender/raytrace.cpp), which reads it.
 
 MarkerName MarkerObjectName(const CObject3D* o) {

@@ -12,8 +12,8 @@ class Fonction;
 
 // Scene settings the view frame reads (the scene tab record keeps a copy of each per tab); the
 // fog's are scriptlib/script_vars.h's.
-extern int SHADOWS_GLOW;                     // glow shadow level (0 off)
-extern int LOWRENDERBOOL, SHOW_DETAILS;      // low-quality passes; wireframe overlay
+// (The glow and shadow settings are scriptlib/fogvars.h's too.)
+extern int SHOW_DETAILS;                     // wireframe overlay
 extern int TAG_ANIM_DRAWENV;  // shown while playing (TAG_ANIM_LIGHTS, TAG_ANIM_OBJINFOS: core/framestate.h)
 
 // Marker objects stand for points of the game script: added objects named exactly "TAG" or

@@ -80,6 +80,15 @@ void ZOR::DrawEnviro(CVector target, CVector eye, int depth) {
     EnviroView(target, eye, depth, -1);
 }
 
+void ZOR::EnviroEffectsView() {
+    if (!RenderDevice) return;
+    for (int s : {effect_BUMP_ENVMAP, effect_BUMP_ENVMAP_MORPH, effect_BUMP_ENVMAP_BASIC})
+        if (CVertexBuffer* e = EffectSlots[s]) {
+            e->setMatrixViewProj("VIEWPROJ");
+            e->setMatrix("REFLEC", RenderDevice->Reflection);
+        }
+}
+
 void ZOR::EnviroView(CVector target, CVector eye, int depth, int probe) {
     C3DAPIBASE* api = RenderDevice;
     const bool fromObject = probe >= 0;

@@ -1336,6 +1336,9 @@ public:
     // and viewport stay those of the map.
     void DrawEnviro(CVector target, int n);
     void DrawEnviro(CVector target, CVector eye, int depth);
+    // The environment-lit effects (plain, morph, basic) given the device's view-projection as
+    // "VIEWPROJ" and its reflection matrix as "REFLEC" (after a script's environment pass).
+    void EnviroEffectsView();
     // The object whose morph keys n draws with (its reference object, else itself); n has keys.
     CObject3D* AddedKeySource(int n);
     bool AddedIsMorph(int n);
@@ -1357,6 +1360,7 @@ public:
     // passes); its pre-shader hook may withdraw it (DrawActualClone 0) or draw another object
     // (ActualCloneWO).
     unsigned char DrawClones = 1;       // toggleDrawClones
+    unsigned char DrawClonesInShadows = 1, DrawClonesInShadowsFourty = 1;  // the clones in the shadow passes, in the four-map ones
     unsigned char SceneReady = 1;       // the scene may be drawn
     unsigned char AggressiveOcclusion = 1;  // a clone's own occlusion radius replaces its object's
     unsigned char OptimizationsShadowsOne = 1;
@@ -1926,6 +1930,7 @@ public:
     int ShadowMapSize = 0;              // single-map surface width
     int ShadowMapSizeFour = 0;          // width of a four-map set's and of the spot map's surfaces
     CVector ShadowLightVector = {0, 0, 0};  // light vector given to the last pass
+    CVector ExteriorShadowVector = {0, 0, 0};  // the day light's shadow constants of the last scripted day pass
     CVector ShadowLightEye = {0, 0, 0};     // "LIGHTPOS" of the effects
     CVector ShadowLightDir = {0, 0, 1};     // unit direction of the light view
     float ShadowDepthRange = 1000.0f;   // 1000 for day-light maps, else the light's range

@@ -9,6 +9,17 @@
 
 Fonction *function_before_draw = nullptr, *function_after_draw = nullptr, *function_glow_draw = nullptr;
 int SETBACKGROUND = -1;
+Fonction* executezorfunc = nullptr;
+double PLAY_prevdt = 0;
+
+double getPLAYTime() { return FrameClock(); }
+void TimeInitPLAY() { PLAY_prevdt = getPLAYTime(); }
+float TimeGetPLAY() {
+    const double now = getPLAYTime();
+    const float ms = (float)((now - PLAY_prevdt) * 1000.0);
+    PLAY_prevdt = now;
+    return ms;
+}
 
 namespace {
 
@@ -51,6 +62,11 @@ int script_reset_settings(Variable*) {
     PhysicMultithreadToggle = 1;
     SETBACKGROUND = -1;
     FOG_set = 0;
+    // The glow settings as a script start leaves them.
+    MEGA_GLOW = MEGA_GLOW_FOCUS = -1;
+    GLOW_PARAM_VALUE_MISC = 0.1f;
+    GLOW_PARAM_VALUE_MISC_K = 48.0f;
+    SHADOWS_GLOW_ACTIVATED = 0;
     ZOR& z = ScriptRunScene();
     for (int i = 0; i < SCENE_OBJECTS; i++) {
         z.EnvKeyTime[i] = 0.0f;

@@ -9,6 +9,16 @@ class Fonction;
 class Variable;
 
 extern Fonction *function_before_draw, *function_after_draw, *function_glow_draw;
+// The function executeZOR runs (setExecuteZOR; null: none).
+extern Fonction* executezorfunc;
+
+// The play clock: its previous reading in seconds; the frame clock's seconds (core/framestate.h's
+// FrameClock: a shot's run steps it); the reading taken as the previous one; the milliseconds
+// since the previous reading, which becomes this one (GetElapsedTime, the editor's panels).
+extern double PLAY_prevdt;
+double getPLAYTime();
+void TimeInitPLAY();
+float TimeGetPLAY();
 // The background panorama's texture set by scripts (negative: the environment's own).
 extern int SETBACKGROUND;
 

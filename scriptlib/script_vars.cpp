@@ -405,8 +405,17 @@ const TranslationVars VARIABLE_ROWS[VARIABLE_ROW_COUNT] = {
     entier("ALTGR", &VAR_ALTGR),
 };
 
-int FOG_set = 0, BROUILLARD_NB = 0;
-float FOG_zfar1 = 0, FOG_zfar2 = 0;
+int FOG_set = 0, BROUILLARD_NB = 20;
+float FOG_zfar1 = 0, FOG_zfar2 = 50.0f;
 int FOG_nt = 0;
 int R_FOG = 100, G_FOG = 100, B_FOG = 100;
 float FOG_alpha = 1.0f;
+int MEGA_GLOW = -1, MEGA_GLOW_FOCUS = -1;
+float GLOW_PARAM_VALUE_MISC_K = 48.0f, GLOW_PARAM_VALUE_MISC = 0.1f;
+unsigned char SHADOWS_GLOW_ACTIVATED = 0;
+int SHADOWS_GLOW = 0;
+int TEXTURESHIFT = 0;
+int LOWRENDERBOOL = 0;
+float SHADOW_LENGTH_VALUE = 15.0f;
+CMatrix Mobj;
+CVertexBuffer* vbEnv = nullptr;

@@ -91,3 +91,19 @@ inline Fonction* RunningScriptFunction(const char* name) {
             if (g->builtinKind == 0 && g->name && std::strcmp(g->name, name) == 0) return g;
     return nullptr;
 }
+
+// Added (world) object n of the running scene, or null after "Number of -Additionnals- is
+// overpassed." ("Number of -World Objects- is overpassed.") raised for fn: n negative, not below
+// the count, or an empty slot.
+inline CObject3D* ScriptAddedObject(const char* fn, int n) {
+    ZOR& z = ScriptRunScene();
+    if (n >= 0 && n < z.NbAddedObjects && n < SCENE_OBJECTS && z.AddedObjects[n]) return z.AddedObjects[n];
+    ScriptRuntimeError(fn, "Number of -Additionnals- is overpassed.");
+    return nullptr;
+}
+inline CObject3D* ScriptWorldObject(const char* fn, int n) {
+    ZOR& z = ScriptRunScene();
+    if (n >= 0 && n < z.NbWorldObjects && n < SCENE_OBJECTS && z.WorldObjects[n]) return z.WorldObjects[n];
+    ScriptRuntimeError(fn, "Number of -World Objects- is overpassed.");
+    return nullptr;
+}

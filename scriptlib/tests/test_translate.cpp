@@ -394,7 +394,7 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         {"volumFree();", "volumFree"},
         {"n = volumFree() + 1;", "volumFree"},
         {"if (volumFree() > 2)\n{\nn = 1;\n}", "volumFree"},
-        {"f = getScreenScale() * 2.0;", "getScreenScale"},
+        {"f = calcAllWorld3DQuad(1.0, 0.0, v, v, v, v, v, v) * 2.0;", "calcAllWorld3DQuad"},
         {"n = getSecondaryClonePosition(0, 1, v);", "getSecondaryClonePosition"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
     };
@@ -419,14 +419,14 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     }
     // an entry called directly: the message, the built-in's name, and the failure value of its kind
     Variable args[FONCTION_PARAM_RECORDS];
-    EXPECT_EQ(Translate[430].floatEntry(args), 0.0f);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: getScreenScale.");
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "getScreenScale");
+    EXPECT_EQ(Translate[1075].floatEntry(args), 0.0f);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: calcAllWorld3DQuad.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "calcAllWorld3DQuad");
     ClearScriptRuntimeError();
     EXPECT_EQ(Translate[2508].intEntry(args), -1);
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "volumFree");
     // a pending error is kept
-    EXPECT_EQ(Translate[430].floatEntry(args), 0.0f);
+    EXPECT_EQ(Translate[1075].floatEntry(args), 0.0f);
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: volumFree.");
     ClearScriptRuntimeError();
 }
