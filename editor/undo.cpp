@@ -165,6 +165,8 @@ const KindRange KINDS[] = {
     {281, 282, OBJECT}, {472, 472, OBJECT}, {40189, 40192, OBJECT}, {46001, 46002, OBJECT},
     {57218, 57219, OBJECT}, {16331, 16332, OBJECT}, {57018, 57018, OBJECT}, {16094, 16094, OBJECT},
     {57140, 57140, SCENE_PLACEMENT}, {15615, 15615, WORLD_CREATION},
+    // The smooth bytes of world objects go with the world list's snapshot.
+    {665, 666, WHOLE_ARRAY},
     // The volume test of "Set Tag Volum Exterior" computes the current object's world positions.
     {16233, 16233, OBJECT},
     // The tagging rules change marks only.

@@ -20,6 +20,13 @@ using namespace meshcommandtests;
 using namespace memoryscene;
 
 struct AttributeCommands : MeshCommandTest {
+    // The smooth bytes as the scene had them (1 each), given back at the end.
+    std::vector<unsigned char> smoothing;
+    void SetUp() override
+    {
+        MeshCommandTest::SetUp();
+        if (smoothing.empty()) smoothing.assign(Scene.WorldSmoothing, Scene.WorldSmoothing + SCENE_OBJECTS);
+    }
     void TearDown() override
     {
         for (int i = 0; i < SCENE_OBJECTS; i++)
@@ -27,7 +34,7 @@ struct AttributeCommands : MeshCommandTest {
                 delete t;
                 t = nullptr;
             }
-        std::fill(Scene.WorldSmoothing, Scene.WorldSmoothing + SCENE_OBJECTS, 0);
+        std::copy(smoothing.begin(), smoothing.end(), Scene.WorldSmoothing);
         MeshCommandTest::TearDown();
     }
     // The first face's winding, which InverseOrientation swaps.
@@ -181,6 +188,10 @@ TEST_F(AttributeCommands, DrawLimitsNamesAndSmoothing)
     WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
     run(665);
     EXPECT_EQ(Scene.WorldSmoothing[0], 1);
+    // Undo gives the smooth bytes back.
+    run(40086);
+    EXPECT_EQ(Scene.WorldSmoothing[0], 0);
+    EXPECT_EQ(Scene.WorldSmoothing[1], 1);
     run(666);
     EXPECT_EQ(Scene.WorldSmoothing[0] + Scene.WorldSmoothing[1], 0);
 }

@@ -135,6 +135,8 @@ const std::vector<Undoable> UNDOABLE = {
     {"Deformable added", 281, {}, ADDED},
     {"SET BLOCKING added selection", 472, {}, ADDED | SELECTION},
     {"CONVERT TO METABALLS", 16331, {}, WORLD},
+    {"Set to Smooth selection", 665, {}, SELECTION},
+    {"Unset to smooth", 666, {}, WORLD},
     {"DELETE", 40110, {}, WORLD},
     {"DELETE added", 40110, {}, ADDED},
     {"DELETE selection", 40110, {}, SELECTION},
