@@ -178,19 +178,33 @@ void MeshingRowsRun(MeshCommandTest& t, std::initializer_list<MeshingCase> cases
     }
 }
 
-TEST_F(CloudCommands, BallPivotingRowsRunTheirOperations)
+// One test a few rows: each row meshes the dense box twice, which takes seconds under the
+// thread sanitizer.
+TEST_F(CloudCommands, BallPivotingLowRowsRunTheirOperations)
 {
     MeshingRowsRun(*this, {
         {16524, [](CObject3D* c) { return ModelizePointCloudBPA(c, 30, 0, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
         {16525, [](CObject3D* c) { return ModelizePointCloudBPA(c, 30, 1, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
+    });
+}
+
+TEST_F(CloudCommands, BallPivotingUltraRowRunsItsOperation)
+{
+    MeshingRowsRun(*this, {
         {16561, [](CObject3D* c) { return ModelizePointCloudBPA(c, 160, 0, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
     });
 }
 
-TEST_F(CloudCommands, RefinedAndGridRowsRunTheirOperations)
+TEST_F(CloudCommands, RefinedRowRunsItsOperation)
 {
     MeshingRowsRun(*this, {
         {16550, [](CObject3D* c) { return ModelizePointCloudBPANZ(c, 30, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
+    });
+}
+
+TEST_F(CloudCommands, GridRowRunsItsOperation)
+{
+    MeshingRowsRun(*this, {
         {16509, [](CObject3D* c) { return ModelizePointCloudGrid(c, 30, 0); }, "MODELIZE POINT CLOUD"},
     });
 }
@@ -749,11 +763,22 @@ TEST_F(CloudCancel, MeshingCommands)
                              {16518, 0, false}, {16602, 0, false}, {16539, 1, false}, {16613, 1, false}});
 }
 
+// In three: twelve commands cancelled twice each pass 20 s under the thread sanitizer; the
+// texture from quads (16601) takes as long as the others together.
 TEST_F(CloudCancel, RemodellingCommands)
 {
     CancelledCleanly(*this, {{16300, 1, false}, {16304, 1, false}, {16308, 1, false}, {16312, 1, false},
-                             {16452, 1, false}, {16458, 1, false}, {16480, 1, false}, {16235, 1, false},
-                             {16287, 1, false}, {16316, 1, false}, {16601, 1, false}, {16634, 1, false}});
+                             {16452, 1, false}, {16458, 1, false}, {16480, 1, false}, {16235, 1, false}});
+}
+
+TEST_F(CloudCancel, RemodellingCommandsMore)
+{
+    CancelledCleanly(*this, {{16287, 1, false}, {16316, 1, false}, {16634, 1, false}});
+}
+
+TEST_F(CloudCancel, TextureFromQuadsCommand)
+{
+    CancelledCleanly(*this, {{16601, 1, false}});
 }
 
 TEST_F(CloudCancel, SplatAndFitCommands)
