@@ -382,13 +382,32 @@ float det3(const CVector& a, const CVector& b, const CVector& c) {
 
 }  // namespace
 
-void squareCircumCenter(CVector& A, CVector& B, CVector& C, CVector& centre, float& r2) {
-    const CVector ab = vecSub(B, A), ac = vecSub(C, A);
-    const CVector u1 = unitOf(ab), u2 = unitOf(ac);
+namespace {
+
+// What the circle through A, B and a third point takes from A and B alone: AB, its unit vector
+// and the offset of its bisector plane (the triangulation makes these once for every pair).
+struct CircleBase {
+    CVector A, ab, u1;
+    float d1;
+};
+
+CircleBase circleBase(const CVector& A, const CVector& B) {
+    CircleBase c;
+    c.A = A;
+    c.ab = vecSub(B, A);
+    c.u1 = unitOf(c.ab);
+    c.d1 = c.u1.x * (A.x + B.x) * 0.5f + c.u1.y * (A.y + B.y) * 0.5f + c.u1.z * (A.z + B.z) * 0.5f;
+    return c;
+}
+
+// The circle through the base's A and B and through C, given AC and its unit vector u2: the
+// bisector planes of AB and AC and the triangle's plane solved by Cramer's rule.
+void circleThrough(const CircleBase& c, const CVector& C, const CVector& ac, const CVector& u2, CVector& centre, float& r2) {
+    const CVector &A = c.A, &u1 = c.u1;
     CVector n;
-    n.cross(ab, ac);
+    n.cross(c.ab, ac);
     n = unitOf(n);
-    const float d1 = u1.x * (A.x + B.x) * 0.5f + u1.y * (A.y + B.y) * 0.5f + u1.z * (A.z + B.z) * 0.5f;
+    const float d1 = c.d1;
     const float d2 = u2.x * (A.x + C.x) * 0.5f + u2.y * (A.y + C.y) * 0.5f + u2.z * (A.z + C.z) * 0.5f;
     const float d3 = n.dot(A);
     const float det = det3(u1, u2, n);
@@ -412,6 +431,13 @@ void squareCircumCenter(CVector& A, CVector& B, CVector& C, CVector& centre, flo
     const float z = det3(r1, rr2, r3) / det;
     centre.Init(x, y, z);
     r2 = vecSub(A, centre).Norme2();
+}
+
+}  // namespace
+
+void squareCircumCenter(CVector& A, CVector& B, CVector& C, CVector& centre, float& r2) {
+    const CVector ac = vecSub(C, A);
+    circleThrough(circleBase(A, B), C, ac, unitOf(ac), centre, r2);
 }
 
 float script_aire_tri(Variable* a) { return Area(ScriptReadVector(a[0]), ScriptReadVector(a[1]), ScriptReadVector(a[2])); }
@@ -480,6 +506,7 @@ int DelaunayTriangles(const CVector* P, int nb, int* out, long slots) {
             // The point found in the last circle of this pair: the next circles, through the
             // same two points, mostly hold it too.
             int blocker = -1;
+            const CircleBase base = circleBase(P[i], P[j]);
             for (int k = 0; k < nb; k++) {
                 if (k == i || k == j) continue;
                 // Plainly clockwise in the x-y plane (the winding test below, of unit vectors,
@@ -490,12 +517,13 @@ int DelaunayTriangles(const CVector* P, int nb, int* out, long slots) {
                 if (cz < 0.0 && cz * cz > 1e-8 * (ux * ux + uy * uy + uz * uz) * (vx * vx + vy * vy + vz * vz)) continue;
                 const float area = Area(P[i], P[j], P[k]);
                 if (!(area < 100000.0f) || area < minArea) continue;
-                const CVector e1 = unitOf(vecSub(P[j], P[i])), e2 = unitOf(vecSub(P[k], P[i]));
+                const CVector ac = vecSub(P[k], P[i]);
+                const CVector &e1 = base.u1, e2 = unitOf(ac);
                 if (e1.x * e2.y - e2.x * e1.y < 0.0f) continue;
-                CVector A = P[i], B = P[j], C = P[k], X;
+                CVector X;
                 X.Init(0.0f, 0.0f, 0.0f);
                 float r2 = 0.0f;
-                squareCircumCenter(A, B, C, X, r2);
+                circleThrough(base, P[k], ac, e2, X, r2);
                 // A circle shrunk to 0.94 of its squared radius let triangles through whose
                 // circles hold points, which overlap the Delaunay ones (on 20 random points
                 // up to 146 overlapping pairs): the circle is shrunk by rounding alone, and a
