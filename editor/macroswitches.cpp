@@ -7,6 +7,7 @@
 #include "editor/editmodes.h"
 #include "editor/gizmos.h"
 #include "editor/globals.h"
+#include "editor/panels.h"
 #include "editor/selectionoverlays.h"
 #include "editor/shortcuts.h"
 #include "editor/tool_uvselect.h"
@@ -41,6 +42,14 @@ const std::vector<MacroSwitch>& MacroSwitches()
         // object).
         {"POZADDED_SELECTMODE", MacroSwitch::Int, &POZADDED_SELECTMODE, -1, 5},
         {"POZADDED_SINGLE", MacroSwitch::Int, &POZADDED_SINGLE, 0, 1},
+        // The rest of its Modes-panel rows: the cut of a posed copy (1 cut, 2 and 3 the border
+        // flattened, long and short), the patch of texture and height (1 to 3), the projection
+        // of forms, the XZ warp, and the free-border filter of the flattenings.
+        {"MODECUT", MacroSwitch::Int, &MODECUT, 0, 3},
+        {"PATCH_TEXTURE_AND_HEIGHT", MacroSwitch::Int, &PATCH_TEXTURE_AND_HEIGHT, 0, 3},
+        {"SPOUZE_FORMS", MacroSwitch::Int, &SPOUZE_FORMS, 0, 1},
+        {"POZADDED_XZWARP", MacroSwitch::Int, &POZADDED_XZWARP, 0, 1},
+        {"CHECK_FLATTEN", MacroSwitch::Int, &CHECK_FLATTEN, 0, 1},
         // The painting tools and the patch projection write the bump maps (1).
         {"TAG_BUMP_TEXTURE", MacroSwitch::Int, &TAG_BUMP_TEXTURE, 0, 1},
         // The texture-space face selection: the view shown, a selection drag in progress.
