@@ -96,9 +96,11 @@ const CommandRow* TextureToolCommands(int& count);
 // or bump map, packing the table to a resolution, bump maps erased, merged or compiled into
 // alpha, bump and normal map generation, the relief tessellation (editor/resolutioncommands.cpp).
 const CommandRow* ResolutionCommands(int& count);
-// The relief tessellation's dialog settings: levels (negative: cancelled), depth in hundredths,
-// open borders kept; TessBumpC shows the dialog (null: the command ends as a cancel).
+// The relief tessellation's dialog settings: levels (2 at start; negative: cancelled), depth in
+// hundredths (100), open borders kept (0); TessBumpC shows the dialog (editor/dialogbridges.h),
+// and the command waits while TessBumpDialog is 1 (the dialog clears it when it closes).
 extern int BumpIter, BumpScale, BumpBorders;
+extern unsigned char TessBumpDialog;
 extern void (*TessBumpC)();
 // The pixel commands on the texture chosen in the strip or its bump map
 // (editor/texturepixelcommands.cpp): colour shifts and desaturation, alpha growth, the vertical

@@ -9,7 +9,10 @@
 #include "editor/meshediting.h"
 #include "editor/scenefilecommands.h"
 #include "io/textureload.h"
+#include "editor/undo.h"
+#include "modelling/creation.h"
 #include "modelling/genparams.h"
+#include "scene/zor.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +99,14 @@ void cancelledDialog(const OneWindowDialog& d, int argument) {
 void valueCancelled() {
     choice_value = -1.0f;
     RETURNOFTHEREVENANT = 2;
+}
+void tessRoundCancelled() {
+    pv_var = 0;
+    TessRoundDialog = 0;
+}
+void tessBumpCancelled() {
+    BumpIter = -1;
+    TessBumpDialog = 0;
 }
 
 }  // namespace
@@ -220,8 +231,14 @@ void (*WalkPosesC)() = shown<&WalkPosesC>;
 void (*GenHighlightC)() = shown<&GenHighlightC>;
 void (*ScaleC)() = shown<&ScaleC>;
 void (*AnimInvertC)() = shown<&AnimInvertC>;
-void (*SculptValidateC)() = SculptDialog;
+void (*SculptValidateC)() = shown<&SculptValidateC>;
+void (*LenghtC)() = shown<&LenghtC>;
+void (*TessRoundC)() = shown<&TessRoundC>;
+void (*TessBumpC)() = shown<&TessBumpC>;
+void (*GridC)() = shown<&GridC>;
+void (*ShapedC)() = shown<&ShapedC>;
 unsigned char LandDialog = 0, ParamsValueDialog = 0;
+int REGARDSTOWINDMORPH = 0;
 void (*OpenOneWindowDialog)(const OneWindowDialog&, int) = cancelledDialog;
 
 const std::vector<OneWindowDialog>& OneWindowDialogs() {
@@ -255,10 +272,24 @@ const std::vector<OneWindowDialog>& OneWindowDialogs() {
         {"LandC", "land", nullptr, &LandC, nullptr, noRaw, [] { LandDialog = 0; }},
         {"WalkPosesC", "walk", "set", &WalkPosesC, nullptr, nullptr, nullptr},
         {"GenHighlightC", "high", nullptr, &GenHighlightC, nullptr, nullptr, [] { RETURNOFTHEREVENANT = 2; }},
-        {"ScaleC", "scale", nullptr, &ScaleC, nullptr, nullptr, valueCancelled},
+        {"ScaleC", "scale", "set", &ScaleC, nullptr, nullptr, valueCancelled},
         {"AnimInvertC", "anim", nullptr, &AnimInvertC, nullptr, nullptr, nullptr},
+        {"SculptValidateC", "sculpt", nullptr, &SculptValidateC, nullptr, nullptr, [] { RETURNOFTHEREVENANT = 1; }},
+        {"GeneratedC", "generated", "set", &GeneratedC, nullptr, [] { PGEdit = PGActif; },
+         [] { RETURNOFTHEREVENANT = 1; }},
+        {"LenghtC", "len", "set", &LenghtC, nullptr, nullptr, valueCancelled},
+        {"TessRoundC", "tessround", nullptr, &TessRoundC, nullptr, nullptr, tessRoundCancelled},
+        {"TessBumpC", "tessbump", nullptr, &TessBumpC, nullptr, nullptr, tessBumpCancelled},
+        {"GridC", "grid", nullptr, &GridC, nullptr, nullptr, DeleteUndo},
+        {"ShapedC", "shaped", nullptr, &ShapedC, nullptr, nullptr, DeleteUndo},
+        {"CloudsC", "clouds", nullptr, &CloudsC, nullptr, nullptr, [] { RETURNOFTHEREVENANT = 2; }},
     };
     return rows;
 }
 
 void UpdateDataC() {}
+
+void SetGenerationBridges() {
+    CloudsC = shown<&CloudsC>;
+    GeneratedC = shown<&GeneratedC>;
+}

@@ -198,9 +198,19 @@ extern void (*WalkPosesC)();
 extern void (*GenHighlightC)();
 extern void (*ScaleC)();
 extern void (*AnimInvertC)();
-// The sculpt tool's dialog (command 15563 waits for RETURNOFTHEREVENANT): until its controller
-// is built, the stand-in editor/hooks.h's SculptDialog.
+// The sculpt tool's dialog (command 15563 waits for RETURNOFTHEREVENANT, which both answers set
+// to 1): OK starts the tool on an empty work object, Cancel on the current world object (without
+// the dialog layer the tool does not start). The
+// dialogs of other libraries' waiting commands are rows too: the value dialog of the length
+// commands (LenghtC, editor/meshediting.h), the rounded tessellation (TessRoundC), the relief
+// tessellation (TessBumpC, editor/commands.h: a Cancel gives BumpIter -1), the grid and shape
+// dialogs (GridC, ShapedC: a Cancel drops the undo record their command saved), the clouds
+// dialog (CloudsC, modelling/creation.h: a Cancel gives RETURNOFTHEREVENANT 2) and the generation
+// dialog (GeneratedC, modelling/genparams.h: PGActif copied into PGEdit first; its answers both
+// give RETURNOFTHEREVENANT 1). SetGenerationBridges points CloudsC and GeneratedC (null in their
+// own library) at their rows.
 extern void (*SculptValidateC)();
+void SetGenerationBridges();
 // The handshakes of the waiting callers: the landscape dialog clears LandDialog, the fall-off
 // dialog ParamsValueDialog, when they close; the value and highlight dialogs set
 // RETURNOFTHEREVENANT (modelling/genparams.h) to 1 on OK, 2 on Cancel (ScaleC's Cancel leaves
@@ -209,6 +219,9 @@ extern unsigned char LandDialog, ParamsValueDialog;
 // The texture slots the landscape dialog chose for the ground, the grass and the rocks; a negative
 // ground slot asks for a texture generated into the first free slot (editor/settingcommands.cpp).
 extern int NT_GROUND, NT_GRASS, NT_ROCKS;
+// The poses of the pose dialog (GenerateHazardMorphC), set by its command: 0 random, 1 wind, 2
+// wind with sway.
+extern int REGARDSTOWINDMORPH;
 
 // A one-window dialog: its bridge (open, or openWith for those that take a number), the outlet
 // of its controller, the message the controller is sent before it is shown (null: none; the

@@ -25,30 +25,6 @@ void StandIn(const char* name, const std::string& args = "");
 // builds are reached through editor/dialogbridges.h, included here)
 #include "editor/dialogbridges.h"
 
-// The dialogs that commands wait for, until the dialog bridges land; each takes a queued answer
-// (none: Cancel). The generation dialog (GeneratedC, modelling/genparams.h): PGActif copied into
-// PGEdit; "ok" or values (num dx dy dz p dq st1 st2 ap1 ap2 ap3 ask) copy PGEdit into PGActif.
-// The clouds dialog (CloudsC, modelling/creation.h): "ok" without a field gives no object; values
-// (width height min max seed repeat frame, from the previous ones) generate the field and its
-// mesh into obj_generated and record "CLOUDS DIM W H MIN MAX PARAMS SEED REPEAT FRAME". The
-// relief tessellation (TessBumpC): values levels depth borders; a Cancel sets BumpIter -1.
-void GenerationDialog();
-void CloudsDialog();
-void TessBumpDialog();
-// The value dialog of the length commands (LenghtC, editor/meshediting.h): its number into
-// choice_value (a Cancel 0). The rounded tessellation (TessRoundC): "ok" the strength shown, or
-// values strength (1000 neutral); a Cancel clears pv_var. Neither loads a height image.
-void ValueDialog();
-void TessRoundValueDialog();
-// The grid and shape dialogs of "From Selected" (GridC) and 16344 (ShapedC): not built yet (the
-// dialogs build the objects; logged).
-void GridDialog();
-void ShapedDialog();
-// The sculpt dialog (SculptValidateC, editor/dialogbridges.h) that command 15563 waits for: a
-// queued answer "forget" starts the tool on the current world object, any other answer (none
-// too) on an empty work object; both end the wait (RETURNOFTHEREVENANT 1). Logged with the
-// answer ("SculptValidateC ANSWER").
-void SculptDialog();
 // The menu bar's and the toolbar's refreshes are editor/menuhooks.h; the engine's button records,
 // their enabling rules and the resets of the tool toggles: editor/toolbarstate.h.
 

@@ -19,10 +19,8 @@
 
 char choicevalue_str[256] = "";
 float choice_value = 0.0f;
-void (*LenghtC)() = ValueDialog;
 unsigned char TessRoundDialog = 0;
 int pv_var = 0, pv_var_scale = 1000;
-void (*TessRoundC)() = TessRoundValueDialog;
 
 namespace meshedit {
 

@@ -14,6 +14,7 @@
 #include "editor/texturecommon.h"
 #include "mesh/object3d.h"
 #include "modelling/bumprelief.h"
+#include "modelling/genparams.h"
 #include "platform/shell/clipboard.h"
 #include "scene/loadstate.h"
 #include "scene/zor.h"
@@ -21,15 +22,17 @@
 #include "textures/rescale.h"
 #include "textures/slotreload.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
-int BumpIter = -1;
+int BumpIter = 2;
 int BumpScale = 100;
 int BumpBorders = 0;
-void (*TessBumpC)() = TessBumpDialog;
+unsigned char TessBumpDialog = 0;
 
 namespace {
 
@@ -286,8 +289,17 @@ void tagFaces(CObject3D* o, bool current)
 // one replaced by its bump map's relief at BumpIter levels.
 void tessellateBump(int, int)
 {
-    if (TessBumpC) TessBumpC();
-    else BumpIter = -1;  // no dialog: a cancel
+    TessBumpDialog = 1;
+    TessBumpC();
+    // The dialog clears the flag when it closes; a quit asked meanwhile ends the wait as a cancel.
+    while (TessBumpDialog != 0) {
+        if (!ReadEventsBridge || !ReadEventsBridge()) {
+            TessBumpDialog = 0;
+            BumpIter = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (BumpIter < 0) return;
     const bool added = TOGGLE_ADDED != 0;
     CObject3D** table = added ? Scene.AddedObjects : Scene.WorldObjects;

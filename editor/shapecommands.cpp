@@ -43,8 +43,6 @@
 #include <cstring>
 #include <vector>
 
-void (*GridC)() = GridDialog;
-void (*ShapedC)() = ShapedDialog;
 
 namespace shaperows {
 

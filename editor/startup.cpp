@@ -114,8 +114,7 @@ void EditorHooks() {
         ReadEvents();
         return ShellQuit.load() == 0;
     };
-    GeneratedC = GenerationDialog;
-    CloudsC = CloudsDialog;
+    SetGenerationBridges();
     PlayScriptAnim = ScriptRunLoop;
     StartScriptAnim = ScriptRunStart;
     StopScriptAnim = ScriptRunStop;

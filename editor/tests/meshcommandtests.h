@@ -14,6 +14,7 @@
 #include "editor/macrolog.h"
 #include "editor/meshediting.h"
 #include "editor/messages.h"
+#include "editor/tests/dialogfakes.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/savedhooks.h"
 #include "editor/undo.h"
@@ -81,8 +82,15 @@ inline CObject3D* Ball(float r = 1, int n = 8, CVector p = vmake(0, 0, 0))
 struct MeshCommandTest : ::testing::Test {
     SavedEditorHooks saved;
     void (*savedInfo)(const char*) = POK_INFO;
+    void (*savedLength)() = nullptr;
+    void (*savedTessRound)() = nullptr;
     void SetUp() override
     {
+        // A test that starts again midway through SetUp keeps the first pointers.
+        if (!savedLength) savedLength = LenghtC;
+        if (!savedTessRound) savedTessRound = TessRoundC;
+        LenghtC = dialogfakes::Length;
+        TessRoundC = dialogfakes::TessRound;
         memoryscene::Clear();
         modes();
         FreeUndo();
@@ -107,7 +115,9 @@ struct MeshCommandTest : ::testing::Test {
         ScriptEditClear();
         ClearMacroAnswers();
         CommandWaitEvents = nullptr;
-        TessRoundC = TessRoundValueDialog;
+        // A fixture whose own SetUp skips this one's changed neither.
+        if (savedLength) LenghtC = savedLength;
+        if (savedTessRound) TessRoundC = savedTessRound;
         std::free(InfosRaw_raw);
         InfosRaw_raw = nullptr;
         SHAPING.Free();

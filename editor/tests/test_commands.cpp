@@ -8,6 +8,7 @@
 #include "editor/macroanswers.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/tests/dialogfakes.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -498,8 +499,11 @@ TEST_F(ResolutionRows, TableRowsWaitForTheLoadAndMergeBumps) {
     Scene.CurrentWorldObject = 0;
     RunCommand(666, 57130, 0);
     EXPECT_EQ(Scene.WorldObjects[0], box);
+    void (*saved)() = TessBumpC;
+    TessBumpC = dialogfakes::TessBump;
     QueueMacroAnswer("1 100 0");  // the dialog's levels, depth and borders
     RunCommand(666, 57130, 0);
+    TessBumpC = saved;
     EXPECT_NE(Scene.WorldObjects[0], box);
     EXPECT_GT(std::fabs(Scene.WorldObjects[0]->Vertices[0].Stok.x), std::fabs(x));
     const std::vector<std::string> log = EditorServiceLog();

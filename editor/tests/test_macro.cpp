@@ -764,45 +764,6 @@ TEST_F(Macro, SceneElementsFromTheElementsFolder)
 // ------------------------------------------------------------------ dialogs and browsers
 TEST_F(Macro, DialogsAndBrowsersTakeTheQueuedAnswerFirst)
 {
-    // The dialogs the editor's start-up sets.
-    GeneratedC = GenerationDialog;
-    CloudsC = CloudsDialog;
-    // The generation dialog, asked before a placement: its values become the active parameters.
-    PGEdit.ask = 1;
-    QueueMacroAnswer("6 2 3 5 8 2 0 1 0 1 0 0");
-    RunCommand(666, 40069, 0);
-    EXPECT_EQ(PGActif.num, 6);
-    EXPECT_EQ(PGActif.dx, 2);
-    EXPECT_EQ(PGActif.dz, 5);
-    EXPECT_EQ(PGActif.style, 1);
-    EXPECT_EQ(PGActif.application, 1);
-    EXPECT_EQ(PGActif.ask, 0);
-    ASSERT_EQ(Scene.NbWorldObjects, 1);
-    EXPECT_GT(Scene.WorldObjects[0]->nFaces, 12);  // bevelled
-    // Cancelled (nothing queued): the parameters stay.
-    PGEdit.ask = 1;
-    RunCommand(666, 40069, 0);
-    EXPECT_EQ(PGActif.num, 6);
-    EXPECT_TRUE(standIn("GeneratedC"));
-    InitPG(&PGActif);
-    InitPG(&PGEdit);
-
-    // The clouds dialog: a cancel and an OK without a field add nothing; values make the field.
-    ClearStandInLog();
-    FLAG_NEWOBJECT = 1;
-    const int before = Scene.NbWorldObjects;
-    for (const char* answer : {"cancel", "ok"}) {
-        QueueMacroAnswer(answer);
-        RunCommand(666, 678, 0);
-        EXPECT_EQ(Scene.NbWorldObjects, before) << answer;
-    }
-    QueueMacroAnswer("64 64 70 130 666 0 1");
-    RunCommand(666, 678, 0);
-    ASSERT_EQ(Scene.NbWorldObjects, before + 1);
-    EXPECT_GT(Scene.WorldObjects[before]->nFaces, 0);
-    const std::vector<std::string> lines = logLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "CLOUDS DIM 64 64 70 130 PARAMS 666 0 1"), lines.end());
-
     // The browsers of the frame's actions: a path chosen; a save refused over a file with '!'.
     const std::string existing = "/tmp/kestomar_browser_" + std::to_string(getpid()) + ".anim";
     { std::ofstream(existing) << "x"; }
@@ -835,6 +796,7 @@ TEST_F(Macro, DialogsAndBrowsersTakeTheQueuedAnswerFirst)
     // The one-window dialogs without the dialog layer: each bridge finds its own row, takes its
     // answer and is cancelled (the value dialog's Cancel answers its waiting caller).
     ClearStandInLog();
+    SetGenerationBridges();  // the clouds and generation dialogs' rows, as the start-up sets them
     for (const OneWindowDialog& d : OneWindowDialogs()) {
         QueueMacroAnswer("ok");
         if (d.open)

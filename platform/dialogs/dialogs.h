@@ -15,6 +15,7 @@
 // Main thread.
 #pragma once
 
+#include "core/vector.h"
 #include "editor/filesystemnode.h"
 #include "editor/macroanswers.h"
 #include "gui/dialog.h"
@@ -232,6 +233,65 @@ protected:
     void listColumn();
 };
 
+// ---------------------------------------------------------------- parameter dialogs
+// A dialog of rows: number fields with their labels, check boxes, sliders with their value
+// labels, then OK and Cancel. A macro's values fill its fields in the order they were made, then
+// set its check boxes (a box whose state differs is clicked: "1" or "on" on), then move its
+// sliders (held to their ranges); "-" or a word that is no number keeps one; then OK.
+class ParamDialog : public DialogController {
+public:
+    ParamDialog(const char* outlet, const char* title, int width = 320);
+    std::vector<std::string> fields, checks, checkActions;
+    struct SliderRow {
+        FloatSlider slider;
+        std::string name;
+        std::function<void()> change;
+    };
+    std::vector<std::unique_ptr<SliderRow>> sliders;
+    int y = 8;  // the next row's top
+
+    bwTextCtrl* field(const char* name, const char* label, const char* text);
+    // A box whose click runs flip (which changes its global and shows it in the box).
+    bwControl* check(const char* name, const char* caption, const char* action, std::function<void()> flip);
+    // A slider over lo..hi (whole steps when whole), its label `label` above it; its moves run change.
+    FloatSlider* slider(const char* name, const char* label, float lo, float hi, bool whole, float start,
+                        std::function<void()> change);
+    FloatSlider* SliderOf(const std::string& name);
+    // OK runs ok, Cancel forget; each then closes and gives the frame back. The dialog's height
+    // follows its rows.
+    void buttons(std::function<void()> ok, std::function<void()> forget, const char* okCaption = "OK");
+    // A check box shown on or off.
+    void showCheck(const char* check, int on);
+    bwTextCtrl* Edit(const std::string& name) const { return static_cast<bwTextCtrl*>(Outlet(name)); }
+    // A field read as getIntFromTextField reads it into *global, only when its text begins with
+    // a number (else the global keeps its value); returns whether it did.
+    bool readInt(const char* name, int* global) const;
+    bool readFloat(const char* name, float* global) const;
+    void Answer(const DialogAnswer& answer) override;
+};
+// The globals of the parameter dialogs that no other library reads: the clouds dialog's (its
+// fields' width, height, band and seed, its two boxes; the field generated and its displayed
+// values, W x H bytes, from Generate until OK or Cancel), the formula surface being built (its
+// formula in editor/init.h's string_function), the scene scaling's link box and options, the warp axis, the 3 x 3 cut's bounds and
+// the procedural texture's script (PROCEDURAL_SCRIPT_BYTES with its end; the script field takes
+// at most TEXTCTRL_MAX characters, so it always fits).
+class CSurfaces;
+extern int GC_W, GC_H, GC_Min, GC_Max, GC_Seed, GC_repeat, GC_frame;
+extern unsigned char *GC_Raw, *GC_Img;
+extern CSurfaces* SURF;
+extern int LINK_XYZ, tag_preserveA, tag_preserveB;
+extern int orientationnementwarp;
+extern CVector mini_cut, maxi_cut;
+constexpr int PROCEDURAL_SCRIPT_BYTES = 8192;
+extern char string_procedural[PROCEDURAL_SCRIPT_BYTES];
+extern const char* const PROCEDURAL_DEFAULT;
+// The raw height browser (LoadRAWC) of the landscape and round tessellation dialogs, waited for:
+// events pumped until RAW_LOAD clears (or a quit is asked).
+void LoadRawAndWait();
+// "%3.4f", "%3.3f", "%d" texts of the fields.
+std::string Format(const char* format, double value);
+std::string Format(int value);
+
 // ---------------------------------------------------------------- shaping dialogs
 // 1 from the flatten dialog's bridge (FlattenC) until the dialog closes.
 extern unsigned char FlattenDialog;
@@ -383,6 +443,8 @@ void TextEntryC(int mode);
 // Every face of texture `from` (and the environment texture of added objects that have one) and
 // every plant's texture and bump numbers renumbered to `to`.
 void RenumberTexture(int from, int to);
+// The object's attribute text replaced by a copy of text (no room: unchanged).
+void SetAttributeText(CObject3D* object, const std::string& text);
 // 1 when the added object, or the object it is the impostor of, has a face of the texture.
 int ValueSort(const CObject3D* object, int texture);
 

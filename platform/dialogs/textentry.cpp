@@ -32,6 +32,14 @@
 
 unsigned char end_str = 1;
 
+void SetAttributeText(CObject3D* o, const std::string& text) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) return;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    std::free(o->KeyNames);
+    o->KeyNames = copy;
+}
+
 namespace {
 
 const char* const str_title[APPSTR_MODES] = {
@@ -69,13 +77,6 @@ bool usesTexture(const CObject3D* o, int t) {
 }
 void setName(CObject3D* o, const std::string& name) {
     std::snprintf(o->Name, sizeof o->Name, "%s", name.c_str());  // cut to 127 characters
-}
-void setAttribute(CObject3D* o, const std::string& text) {
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!copy) return;
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    std::free(o->KeyNames);
-    o->KeyNames = copy;
 }
 void pressSelection() { EditorSendMessage(1, 12, 40179, 3); }
 // The search commands' buffer takes the text searched.
@@ -296,7 +297,7 @@ void AppStr::run(const std::string& text) {
             if (!WorldObjectSelected[i] || s < 0) return;
             const std::string base = Scene.AddedObjects[s]->Name;
             setName(o, base + "IMP");
-            setAttribute(o, "IMPOSTORNAME \"" + base + "\"");
+            SetAttributeText(o, "IMPOSTORNAME \"" + base + "\"");
             changed = true;
         });
         if (changed) ADDSCRIPT("SETNAMES", text.c_str());
@@ -402,7 +403,7 @@ void AppStr::run(const std::string& text) {
     }
     case 14: {
         auto append = [&](CObject3D* o) {
-            setAttribute(o, o->KeyNames ? std::string(o->KeyNames) + "\r\n" + text : text);
+            SetAttributeText(o, o->KeyNames ? std::string(o->KeyNames) + "\r\n" + text : text);
         };
         if (!TOGGLE_SELECTION) {
             if (CObject3D* o = current(true)) append(o);

@@ -58,7 +58,16 @@ void SetSettingsDialogPointer();
 void SetTextureListPointers();
 void SetPropsDialogPointer();
 void RegisterShapingDialogs();
+void RegisterSizingDialogs();
+void RegisterDeformingDialogs();
+void RegisterGeneratorDialogs();
+void RegisterBumpDialogs();
+void RegisterObjectDialogs();
+void RegisterSceneDialogs();
 void SetShapingDialogPointers();
+
+// The bump map's height-field object (the texture list's button): a one-window dialog of its own.
+const OneWindowDialog DUMPBUMP_ROW = {"DumpBump3DC", "dumpbump", nullptr, &DumpBump3DC, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -526,6 +535,14 @@ void DialogHooks() {
     SetSettingsDialogPointer();
     RegisterShapingDialogs();
     SetShapingDialogPointers();
+    SetGenerationBridges();
+    RegisterSizingDialogs();
+    RegisterDeformingDialogs();
+    RegisterGeneratorDialogs();
+    RegisterBumpDialogs();
+    RegisterObjectDialogs();
+    RegisterSceneDialogs();
+    DumpBump3DC = [] { OpenOneWindowDialog(DUMPBUMP_ROW, 0); };
     DialogInfos = infos;
     ToolTipC = [](const char* text) { tooltip(text, true); };
     ToolTipC2 = [](const char* text) { tooltip(text, false); };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The sculpt tool through `kestomar macro run` on a real mesh: libcgal-demo's elephant as world
-# object 0 of a scene, command 15563 (its dialog unanswered: an empty work object), three clicks on
+# object 0 of a scene, command 15563 (its dialog's OK: an empty work object), three clicks on
 # the working plane, Return (a cut of the flat triangle by its own plane changes nothing), 15563
 # again: the scene holds one more world object, SCULPT, of one triangle; the frames during and
 # after the tool are written (the yellow triangle with its black edges on the green plane, then
@@ -13,6 +13,7 @@ export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz data/meshes/elephant.off || fail "no libcgal-demo archive"
 "$kestomar" model convert data/meshes/elephant.off elephant.zor >/dev/null || fail "elephant.off did not convert"
 cat >sculpt.mac <<MAC
+@answer ok
 @command 15563
 @frame 30
 @click 600 300
@@ -27,7 +28,7 @@ cat >sculpt.mac <<MAC
 MAC
 "$kestomar" macro run elephant.zor sculpt.mac out.zor --shot after.png >out.txt 2>err.txt || fail "exit status $?: $(cat out.txt err.txt)"
 out=$(cat out.txt)
-grep -qx 'line 1: tooltip: SCULPT' <<<"$out" || fail "no tooltip: $out"
+grep -qx 'line 2: tooltip: SCULPT' <<<"$out" || fail "no tooltip: $out"
 grep -q 'message' <<<"$out" && fail "a message was shown: $out"
 [ "$(grep -c '^world 2$' <<<"$out")" = 2 ] || fail "not one more world object: $out"
 grep -qx 'undo 1' <<<"$out" || fail "no undo record of the new object: $out"

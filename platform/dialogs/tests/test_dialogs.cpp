@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/version.h"
+#include "editor/tool_sculpt.h"
 #include "editor/dialogbridges.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
@@ -529,7 +530,7 @@ TEST_F(Dialogs, ADialogNotBuiltYetIsCancelled) {
 // the row's globals set all the same); with a controller under its outlet it shows it in front,
 // after the message it sends first with its number, and the Cancel gives the frame back.
 TEST_F(Dialogs, OneWindowBridgesOpenTheirControllerOrAreCancelled) {
-    enum Wait { None, Revenant, Value, Land, FallOff };
+    enum Wait { None, Revenant, Revenant1, Value, Land, FallOff };
     struct Case {
         const char* bridge;
         void (*call)();
@@ -561,8 +562,16 @@ TEST_F(Dialogs, OneWindowBridgesOpenTheirControllerOrAreCancelled) {
         {"LandC", [] { LandC(); }, "land", nullptr, Land},
         {"WalkPosesC", [] { WalkPosesC(); }, "walk", "set", None},
         {"GenHighlightC", [] { GenHighlightC(); }, "high", nullptr, Revenant},
-        {"ScaleC", [] { ScaleC(); }, "scale", nullptr, Value},
+        {"ScaleC", [] { ScaleC(); }, "scale", "set", Value},
         {"AnimInvertC", [] { AnimInvertC(); }, "anim", nullptr, None},
+        {"SculptValidateC", [] { SculptValidateC(); }, "sculpt", nullptr, Revenant1},
+        {"GeneratedC", [] { GeneratedC(); }, "generated", "set", Revenant1},
+        {"LenghtC", [] { LenghtC(); }, "len", "set", Value},
+        {"TessRoundC", [] { TessRoundC(); }, "tessround", nullptr, None},
+        {"TessBumpC", [] { TessBumpC(); }, "tessbump", nullptr, None},
+        {"GridC", [] { GridC(); }, "grid", nullptr, None},
+        {"ShapedC", [] { ShapedC(); }, "shaped", nullptr, None},
+        {"CloudsC", [] { CloudsC(); }, "clouds", nullptr, Revenant},
     };
     ASSERT_EQ(OneWindowDialogs().size(), std::size(cases));  // no row the cases miss
     static std::vector<std::string> sent;
@@ -577,7 +586,22 @@ TEST_F(Dialogs, OneWindowBridgesOpenTheirControllerOrAreCancelled) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bridge);
-        ASSERT_EQ(FindController(c.outlet), nullptr);  // another issue's controller: not here yet
+        // A built controller: shown in front, its Cancel closes it and gives the frame back.
+        if (DialogController* real = FindController(c.outlet)) {
+            MacroRunning = false;
+            DialogsKeepOpen = true;
+            c.call();
+            ASSERT_FALSE(OpenDialogs().empty());
+            EXPECT_EQ(OpenDialogs().back(), real);
+            EXPECT_EQ(MainFrame, 0);
+            real->Act(real->cancelAction);
+            if (c.outlet == std::string("sculpt")) EndSculpt();  // its Cancel started the tool
+            EXPECT_TRUE(OpenDialogs().empty());
+            EXPECT_EQ(MainFrame, 1);
+            MacroRunning = true;
+            DialogsKeepOpen = false;
+            continue;
+        }
         RETURNOFTHEREVENANT = 0;
         choice_value = 5;
         LandDialog = ParamsValueDialog = 1;
@@ -591,7 +615,7 @@ TEST_F(Dialogs, OneWindowBridgesOpenTheirControllerOrAreCancelled) {
         std::string left;
         EXPECT_TRUE(TakeMacroAnswer(&left));
         EXPECT_EQ(left, "next");  // the bridge took its own answer only
-        EXPECT_EQ(RETURNOFTHEREVENANT, c.wait == Revenant || c.wait == Value ? 2 : 0);
+        EXPECT_EQ(RETURNOFTHEREVENANT, c.wait == Revenant || c.wait == Value ? 2 : c.wait == Revenant1 ? 1 : 0);
         EXPECT_EQ(choice_value, c.wait == Value ? -1.0f : 5.0f);
         EXPECT_EQ(LandDialog, c.wait == Land ? 0 : 1);
         EXPECT_EQ(ParamsValueDialog, c.wait == FallOff ? 0 : 1);
