@@ -250,6 +250,11 @@ void PoseIntoMesh(CTree* t, CObject3D* o, CMatrix M);
 void BonesPropsGeneratorStage(unsigned code);
 void BonesPropsObjectStage(unsigned code);
 void BonesPropsTreeStage(unsigned code);
+// The object stage's cloth animations (bones_cloth.cpp): the previous object's cloth simulated
+// around the current object's body into the keys 0 to KEYFRAMER_KEYNUM - 1, kept as the morph
+// keys of a new object "MORPH"; the collision spheres in BallsTree (a tree needing more than
+// BALLS_MAX, or a full world table, refused with nothing changed).
+void BonesClothObjectStage(unsigned code);
 
 // ---------------------------------------------------------------- spare operations (bones_spare.cpp)
 // The ball table of the cloth and the nodal-tree operations: centre (in the body's unposed local

@@ -286,6 +286,7 @@ void command_wotree_misc(unsigned code)
         BonesProceduralObjectStage(code);
         BonesGeneratorObjectStage(code);
         BonesPropsObjectStage(code);
+        BonesClothObjectStage(code);
     }
     // 5. Tree stage.
     if (!hasTree(c)) {

@@ -1085,6 +1085,89 @@ TEST_F(BoneGen, SpareOperations)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Node: 1 -> 2 id:1\n0\nfather 2\n");
 }
 
+// Cloth: the checks' messages; 127 keys of the double command give 254 morph keys; an all-fixed
+// cloth keeps its rest shape in every key (and the sine wave is flat); the new object "MORPH" at
+// the node's pivot plus the body's position; free vertices stay finite and keep near their edges.
+TEST_F(BoneGen, Cloth)
+{
+    const int body = Skin(Chain(3, 0));
+    Scene.WorldObjects[body]->Coo = vmake(0, 0, 2);
+    CTree* t = Scene.WorldTrees[body];
+    for (int k = 0; k < NODE_KEYS; k++) t->Node(1)->KeyEuler[k] = vmake(0, 0, 0.2f * (float)k);
+    std::vector<CVector> p;
+    std::vector<std::array<int, 3>> f;
+    Strip(p, f, 1, 2, 0.5f);
+    const int cloth = world(Mesh(p, f));
+    CObject3D* C = Scene.WorldObjects[cloth];
+    Scene.CurrentWorldObject = body;
+    Scene.PreviousWorldObject = cloth;
+    struct Case {
+        unsigned code;
+        int keys, pivot;
+        bool fixedOnes;
+        const char* message;
+    } cases[] = {
+        {18176, 0, 1, true, "You must select an interval of keyframes."},
+        {18432, 128, 1, true, "You must select an interval of keyframes inferior to 128 (x2)."},
+        {18176, 256, 1, true, "You must select an interval of keyframes inferior to 128 (x2)."},
+        {18176, 3, 1, false, "You must select fixed vertices on second object."},
+        {18176, 3, -1, true, "You must select a node in Tree object."},
+        {18176, 3, 0, true, "You must select a node in Tree object."},  // the root: no bone
+        {18176, 3, 9, true, "You must select a node in Tree object."},  // no such node
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        KEYFRAMER_KEYNUM = c.keys;
+        SELECTED_PIVOT = c.pivot;
+        for (int v = 0; v < C->nVertices; v++) C->Vertices[v].tag2 = c.fixedOnes && C->Vertices[v].Stok.x < 1.5f;
+        messages().clear();
+        command_wotree_misc(c.code);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0], c.message);
+        EXPECT_EQ(Scene.NbWorldObjects, 2);
+    }
+    // Free vertices at x > 1.5: the double command over 127 keys.
+    SELECTED_PIVOT = 1;
+    KEYFRAMER_KEYNUM = 127;
+    for (int v = 0; v < C->nVertices; v++) C->Vertices[v].tag2 = C->Vertices[v].Stok.x < 1.5f;
+    const std::vector<CVector> rest = p;
+    command_wotree_misc(18432);
+    ASSERT_EQ(Scene.NbWorldObjects, 3);
+    CObject3D* R = Scene.WorldObjects[2];
+    EXPECT_STREQ(R->Name, "MORPH");
+    EXPECT_EQ(R->Status, 1);
+    EXPECT_EQ(R->nKeys, 254);
+    EXPECT_NEAR(R->Coo.x, 1, 1e-6f);
+    EXPECT_NEAR(R->Coo.z, 2, 1e-6f);
+    for (int v = 0; v < C->nVertices; v++) EXPECT_EQ(C->Vertices[v].Stok.x, rest[(size_t)v].x);  // the cloth as it was
+    for (int k = 0; k < R->nKeys; k++)
+        for (int v = 0; v < R->nVertices; v++)
+            for (int j = 0; j < 3; j++) ASSERT_TRUE(std::isfinite(R->Keys[k][v * 6 + j])) << k << " " << v;
+    // The fixed vertices follow the node: in R's frame they keep near their rest places (the last
+    // edge pass moves them a little; the next iteration would put them back).
+    for (int k = 0; k < R->nKeys; k += 17)
+        for (int v = 0; v < R->nVertices; v++)
+            if (C->Vertices[v].tag2 == 1) {
+                EXPECT_NEAR(R->Keys[k][v * 6], rest[(size_t)v].x, 0.15f) << k;
+                EXPECT_NEAR(R->Keys[k][v * 6 + 1], rest[(size_t)v].y, 0.15f) << k;
+            }
+    // All fixed, the sine wave too: every key is the rest shape; K x m keys.
+    for (int v = 0; v < C->nVertices; v++) C->Vertices[v].tag2 = 1;
+    KEYFRAMER_KEYNUM = 5;
+    command_wotree_misc(18944);
+    ASSERT_EQ(Scene.NbWorldObjects, 4);
+    R = Scene.WorldObjects[3];
+    ASSERT_EQ(R->nKeys, 10);
+    for (int k = 0; k < R->nKeys; k++)
+        for (int v = 0; v < R->nVertices; v++) {
+            EXPECT_NEAR(R->Keys[k][v * 6], rest[(size_t)v].x, 1e-4f);
+            EXPECT_NEAR(R->Keys[k][v * 6 + 1], rest[(size_t)v].y, 1e-4f);
+            EXPECT_NEAR(R->Keys[k][v * 6 + 2], rest[(size_t)v].z, 1e-4f);
+        }
+    // The body's keys are as they were.
+    EXPECT_EQ(t->Node(1)->KeyEuler[NODE_KEYS - 1].z, 0.2f * (float)(NODE_KEYS - 1));
+}
+
 // Seeded meshes and the libcgal-demo meshes: every layout binds every vertex to an existing node
 // with weights summing to 1.
 TEST_F(BoneGen, LayoutsOverRealAndRandomMeshes)
