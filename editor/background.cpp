@@ -140,6 +140,10 @@ CVector4 project(const CMatrix& m, float x, float y, float z) {
 }  // namespace
 
 void DrawBrouillard(float width, float height, float distance, float) {
+    DrawBrouillard(width, height, distance, FOG_nt, R_FOG / 100.0f, G_FOG / 100.0f, B_FOG / 100.0f, FOG_alpha * 0.15f);
+}
+
+void DrawBrouillard(float width, float height, float distance, int texture, float r, float g, float b, float alpha) {
     C3DAPI& R = Render;
     const float a = angle_rotation(Camera, Target);
     const float u = (PI - a) / (2 * PI);
@@ -148,9 +152,8 @@ void DrawBrouillard(float width, float height, float distance, float) {
     const float k = distance * height / (R.Focal * 10.0f);
     const int offset = R.TextureTranslate;
     R.TextureTranslate = 0;
-    R.SetTexture(FOG_nt);
-    R.QuadZ(depth, 1, 0, 0, width, height, u - 1, -k, u + 1, k, R_FOG / 100.0f, G_FOG / 100.0f, B_FOG / 100.0f,
-            FOG_alpha * 0.15f);
+    R.SetTexture(texture);
+    R.QuadZ(depth, 1, 0, 0, width, height, u - 1, -k, u + 1, k, r, g, b, alpha);
     R.TextureTranslate = offset;
 }
 

@@ -31,9 +31,12 @@ void FreeBack();
 // The heading of the direction from `from` to `to` in the x-z plane, in radians, in -pi to pi
 // (a vertical direction gives pi / 2).
 float angle_rotation(CVector from, CVector to);
-// One fog layer at a view distance: the fog texture FOG_nt (scriptlib/script_vars.h) over width x
-// height, turning with the camera's heading and wrapping once round the horizon over two texture
-// widths. The fourth argument is not read.
+// One fog layer at a view distance over width x height with texture `texture` (passed as it is),
+// colour r, g, b and alpha a, turning with the camera's heading and wrapping once round the
+// horizon over two texture widths; the texture offset is 0 meanwhile. The scripts' drawBrouillard.
+void DrawBrouillard(float width, float height, float distance, int texture, float r, float g, float b, float a);
+// The renderer's layer: the fog texture FOG_nt (scriptlib/fogvars.h), the fog colour in hundredths
+// and alpha 0.15 FOG_alpha. The fourth argument is not read.
 void DrawBrouillard(float width, float height, float distance, float unused = 0.0f);
 
 // The ground grid (TOGGLE_GRID), not drawn while the scene's script plays with TAG_ANIM_SHOWGRID 0:

@@ -1,6 +1,9 @@
 // Start-up and shutdown of the editor.
 #include "animation/keyframes.h"
 #include "core/editorhooks.h"
+#include "editor/background.h"
+#include "editor/probes.h"
+#include "editor/realtimeprobe.h"
 #include "editor/publicvariables.h"
 #include "editor/panels.h"
 #include "editor/shadercheck.h"
@@ -88,6 +91,14 @@ void ScriptServiceHooks() {
     SCRIPT_WINDOW_WIDTH = [] { return WX; };
     SCRIPT_SET_FOCUS = SetFocusAS;
     SCRIPT_RENDER_SCENE = RenderScene;
+    SCRIPT_CREATE_TEXTURE_PROBE = [](int slot, CVector pos, Fonction* hook) { return CreateNewTextureProbe(slot, pos, hook); };
+    SCRIPT_CREATE_TEXTURE_REFLECTION = CreateNewTextureReflection;
+    SCRIPT_DRAW_SECONDARY_PROBE = DrawSecondaryProbe;
+    SCRIPT_DRAW_SECONDARY_PROBE4 = DrawSecondaryProbe4;
+    SCRIPT_PROBE_PARAMS = ProbeParams;
+    SCRIPT_DRAW_BROUILLARD = [](float w, float h, float z, int t, float r, float g, float b, float a) {
+        DrawBrouillard(w, h, z, t, r, g, b, a);
+    };
     SCRIPT_UPDATE_FRAME = UpdateFrame;
     SCRIPT_COMPUTE_LIGHTING = [](ZOR* scene) {
         if (scene != &Scene) return false;

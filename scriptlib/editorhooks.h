@@ -10,6 +10,8 @@ class Variable;
 class WPanel;
 class ZOR;
 class CVector;
+class CMatrix;
+class Fonction;
 struct IMAGE_DATAS;
 struct bwDialog;
 class WPanel;
@@ -99,3 +101,17 @@ extern int (*AddShaderVariablePublic)(int slot, const char* name, float x, float
 extern void (*AddIntVariablePublic)(Variable* v);
 extern void (*AddFloatVariablePublic)(Variable* v);
 extern void (*AddVectorVariablePublic)(Variable* v);
+// The editor's probe and reflection textures (editor/probes.h: CreateNewTextureProbe, slot < 0 a
+// new texture, and CreateNewTextureReflection), its realtime probes through a capture surface
+// (editor/realtimeprobe.h: DrawSecondaryProbe, DrawSecondaryProbe4), the view of probe face f
+// (ProbeParams: view matrix, tile, mirrors, camera and target) and one fog layer at a view
+// distance with the given texture, colour and alpha (editor/background.h's DrawBrouillard). Null:
+// the built-ins that need them fail with "No editor to draw the scene." (logged).
+extern int (*SCRIPT_CREATE_TEXTURE_PROBE)(int slot, CVector pos, Fonction* hook);
+extern int (*SCRIPT_CREATE_TEXTURE_REFLECTION)(int slot, CVector pos, CVector dir, Fonction* hook, int dump);
+extern int (*SCRIPT_DRAW_SECONDARY_PROBE)(int destination, int capture, CVector pos, Fonction* hook);
+extern int (*SCRIPT_DRAW_SECONDARY_PROBE4)(int destination, int capture, CVector pos, Fonction* hook);
+extern void (*SCRIPT_PROBE_PARAMS)(CVector pos, CMatrix* view, int face, int* column, int* row, int* mirrorX, int* mirrorY,
+                                   CVector* camera, CVector* target);
+extern void (*SCRIPT_DRAW_BROUILLARD)(float width, float height, float distance, int texture, float r, float g, float b,
+                                      float a);

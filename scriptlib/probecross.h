@@ -9,7 +9,8 @@
 extern IMAGE_DATAS probic;
 extern int size_probic;
 
-// A new size x size RGBA environment map made from the cross (the caller frees it); null without
-// a cross. This form resamples the whole cross to the square by nearest texel; the projection of
-// the faces onto a latitude-longitude map is the rendering built-ins' to complete.
+// A new size x size RGBA latitude-longitude environment map made from the cross (the caller frees
+// it): row i looks along latitude pi/2 - i pi/size, column j along longitude j 2 pi/(size - 1);
+// each pixel takes the texel of the tile its direction's largest component points at (on a tie
+// the first of the three), alpha 255. Null without a cross or for a size below 2.
 unsigned char* CalculateEnvMapFromProbe(int size);

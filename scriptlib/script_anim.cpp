@@ -41,6 +41,8 @@
 #include "scriptlib/script_water.h"
 #include "scriptlib/script_renderpass.h"
 #include "scriptlib/script_lights.h"
+#include "scriptlib/script_glow.h"
+#include "scriptlib/script_probes.h"
 #include "scriptlib/script_screen.h"
 #include "scriptlib/script_settings.h"
 #include "scriptlib/script_renderstates.h"
@@ -1355,6 +1357,38 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(3172, "intersectionSegment", script_intersection_segment),
     E(3178, "intersectionSegmentGetPointX", script_intersection_segment_x),
     E(3179, "intersectionSegmentGetPointY", script_intersection_segment_y),
+    // Probes, environment maps and the scripts' fog layer (scriptlib/script_probes.h)
+    E(493, "initProbe", script_init_probe),
+    E(494, "freeProbe", script_free_probe),
+    E(514, "setViewWithProbe", script_set_view_with_probe),
+    E(495, "setDataSecondaryToProbe", script_set_data_secondary_to_probe),
+    E(496, "createEnvMapFromProbe", script_create_envmap_from_probe),
+    E(497, "createEnvMapFromProbeFlip", script_create_envmap_from_probe_flip),
+    E(492, "getDataSecondary", script_get_data_secondary),
+    E(498, "modifyTextureWithProbe", script_modify_texture_with_probe),
+    E(499, "createTextureWithProbe", script_create_texture_with_probe),
+    E(506, "modifyTextureWithProbeOwner", script_modify_texture_with_probe_owner),
+    E(507, "createTextureWithProbeOwner", script_create_texture_with_probe_owner),
+    E(500, "modifyTextureWithReflection", script_modify_texture_with_reflection),
+    E(501, "createTextureWithReflection", script_create_texture_with_reflection),
+    E(508, "modifyTextureWithReflectionOwner", script_modify_texture_with_reflection_owner),
+    E(509, "createTextureWithReflectionOwner", script_create_texture_with_reflection_owner),
+    E(502, "realtimeSecondaryProbe", script_realtime_secondary_probe),
+    E(503, "realtimeSecondaryProbeOwner", script_realtime_secondary_probe_owner),
+    E(504, "realtimeSecondaryTetraProbe", script_realtime_secondary_tetra_probe),
+    E(505, "realtimeSecondaryTetraProbeOwner", script_realtime_secondary_tetra_probe_owner),
+    E(491, "activateFourtyProbe", script_activate_fourty_probe),
+    E(515, "isReflection", script_is_reflection),
+    E(3100, "RGBToValue", script_rgb_to_value),
+    E(3102, "RGBToValue16", script_rgb_to_value16),
+    E(3101, "ValueToRGB", script_value_to_rgb),
+    E(3103, "Value16ToRGB", script_value16_to_rgb),
+    E(889, "drawBrouillard", script_render_brouillard),
+    // The scripts' glow passes (scriptlib/script_glow.h)
+    E(2786, "renderDrawGlow", script_draw_glow),
+    E(2787, "renderDrawGlowPow2", script_draw_glow_pow2),
+    E(2788, "renderDrawGlowSurface", script_draw_glow_surface),
+    E(2789, "renderDrawGlowSurfacePow2", script_draw_glow_surface_pow2),
     // The scripts' own frames, render targets, scene passes and reflections (scriptlib/script_renderpass.h)
     E(2794, "renderBEGIN", script_render_begin),
     E(2795, "renderEND", script_render_end),

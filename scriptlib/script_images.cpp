@@ -121,16 +121,6 @@ ZOR& runScene() { return ActualScene ? *ActualScene : Scene; }
 bool imageSlotOk(int nt) { return nt >= 0 && nt < SCENE_TEXTURES; }
 IMAGE_DATAS* imageAt(int n) { return n >= 0 && n < SCRIPT_IMAGES ? &images[n] : nullptr; }
 
-// The script variable a `char *` argument names.
-Variable* imageVariable(const Variable& arg) {
-    Fonction* f = function_in_execution;
-    return f && arg.text ? f->QuelleVar(arg.text) : nullptr;
-}
-// The buffer of a named string variable holding at least `need` bytes; null otherwise.
-unsigned char* stringBuffer(Variable* v, size_t need) {
-    if (!v || v->type != VAR_STRING || !v->text || v->length < 0 || (size_t)v->length < need) return nullptr;
-    return (unsigned char*)v->text;
-}
 
 size_t imageBytes(const IMAGE_DATAS& im) {
     if (im.X <= 0 || im.Y <= 0) return 0;
@@ -224,12 +214,12 @@ int loadFromFile(const char* fn, Variable* a, int kind) {
 }
 
 int loadFromMemory(Variable* a, int kind) {
-    Variable* v = imageVariable(a[2]);
+    Variable* v = ScriptNamedVariable(a[2]);
     if (!v) return -1;
     const int nt = ScriptWhole(a[0]);
     const int len = ScriptWhole(a[3]);
     if (!slotInUse(kind, nt) || v->type != VAR_STRING || len <= 0 || !a[1].text) return 0;
-    const unsigned char* p = stringBuffer(v, (size_t)len);
+    const unsigned char* p = ScriptStringBuffer(v, (size_t)len);
     const int format = formatOf(a[1].text);
     if (!p || format < 0) return 0;
     startLoad(kind, nt, format, std::string((const char*)p, (size_t)len));
@@ -285,7 +275,7 @@ int flood(Variable* a, bool bump) {
     unsigned char* dst = bump ? (t.used && t.pixels && t.width > 0 ? t.pixels : nullptr) : texels(t);
     if (!dst || w != t.width || h != t.height) return 0;
     const size_t n = (size_t)w * h * (bump ? 1 : 4);
-    const unsigned char* src = stringBuffer(imageVariable(a[1]), n);
+    const unsigned char* src = ScriptStringBuffer(ScriptNamedVariable(a[1]), n);
     if (!src) return 0;
     std::memcpy(dst, src, n);
     (bump ? z.BumpUpdate : z.TextureUpdate)[nt].store(1, std::memory_order_release);
@@ -323,7 +313,7 @@ int dataCopy(Variable* a, bool bump, bool toSlot) {
     unsigned char* pixels = bump ? (t.used && t.pixels && t.width > 0 ? t.pixels : nullptr) : texels(t);
     const size_t n = (size_t)w * h * (bump ? 1 : 4);
     if (!pixels || n > (size_t)t.width * t.height * (bump ? 1 : 4)) return 0;
-    unsigned char* buffer = stringBuffer(imageVariable(a[1]), n);
+    unsigned char* buffer = ScriptStringBuffer(ScriptNamedVariable(a[1]), n);
     if (!buffer) return 0;
     if (toSlot)
         std::memcpy(pixels, buffer, n);
@@ -338,7 +328,7 @@ int libTexture(Variable* a, bool mipmaps) {
     if (R.IsActiveTexture(nt)) R.FreeTexture(nt);
     if (!mipmaps) R.SetParams(7, 16);
     if (nt >= 0 && w > 0 && h > 0) {
-        const unsigned char* p = stringBuffer(imageVariable(a[1]), (size_t)w * h * 4);
+        const unsigned char* p = ScriptStringBuffer(ScriptNamedVariable(a[1]), (size_t)w * h * 4);
         if (p) R.CreateTexture(nt, w, h, p, w, h, 1);
     }
     if (!mipmaps) R.SetParams(7, 15);
@@ -474,12 +464,12 @@ int script_load_image(Variable* a) {
 
 int script_load_image_mem(Variable* a) {
     IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
-    Variable* v = imageVariable(a[2]);
+    Variable* v = ScriptNamedVariable(a[2]);
     if (!v) return -1;
     if (!im) return 0;
     freeImageSlot(*im);
     const int len = ScriptWhole(a[3]);
-    const unsigned char* p = len > 0 ? stringBuffer(v, (size_t)len) : nullptr;
+    const unsigned char* p = len > 0 ? ScriptStringBuffer(v, (size_t)len) : nullptr;
     if (!p || !a[1].text) return 0;
     decodeInto(*im, a[1].text, (const char*)p, (size_t)len);
     return 0;
@@ -521,20 +511,20 @@ int script_type_image(Variable* a) {
 }
 
 int script_copy_image(Variable* a) {
-    Variable* v = imageVariable(a[1]);
+    Variable* v = ScriptNamedVariable(a[1]);
     if (!v || v->type != VAR_STRING || !v->text) return -1;
     IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
     // An empty slot has nothing to copy.
     if (!im || !im->data) return 0;
     const size_t n = imageBytes(*im);
-    unsigned char* dst = stringBuffer(v, n);
+    unsigned char* dst = ScriptStringBuffer(v, n);
     if (!dst) return -1;
     std::memcpy(dst, im->data, n);
     return 0;
 }
 
 int script_copy_to_image(Variable* a) {
-    Variable* v = imageVariable(a[1]);
+    Variable* v = ScriptNamedVariable(a[1]);
     if (!v) return -1;
     IMAGE_DATAS* im = imageAt(ScriptWhole(a[0]));
     const int w = ScriptWhole(a[2]), h = ScriptWhole(a[3]), bw = ScriptWhole(a[4]);
@@ -546,7 +536,7 @@ int script_copy_to_image(Variable* a) {
     const size_t n = imageBytes(*im);
     im->data = (unsigned char*)malloc(n);
     if (!im->data) return 0;
-    const unsigned char* src = stringBuffer(v, n);
+    const unsigned char* src = ScriptStringBuffer(v, n);
     if (!src) return -1;
     std::memcpy(im->data, src, n);
     return 0;
@@ -594,7 +584,7 @@ int script_texture_image(Variable* a) {
 }
 
 int script_sizeof(Variable* a) {
-    Variable* v = imageVariable(a[0]);
+    Variable* v = ScriptNamedVariable(a[0]);
     if (!v) return -1;
     switch (v->type) {
         case VAR_INT:
@@ -744,7 +734,7 @@ int script_get_bump_y(Variable* a) { return side(texScene(), ScriptWhole(a[0]), 
 int script_init_texture(Variable* a) {
     const int nt = ScriptWhole(a[0]), w = ScriptWhole(a[2]), h = ScriptWhole(a[3]);
     if (!imageSlotOk(nt) || w <= 0 || h <= 0 || w > 16384 || h > 16384) return 0;
-    const unsigned char* p = stringBuffer(imageVariable(a[1]), (size_t)w * h * 4);
+    const unsigned char* p = ScriptStringBuffer(ScriptNamedVariable(a[1]), (size_t)w * h * 4);
     if (p) texScene().InitTexture(nt, p, w, h);
     return 0;
 }
@@ -752,7 +742,7 @@ int script_init_texture(Variable* a) {
 int script_init_bump(Variable* a) {
     const int nt = ScriptWhole(a[0]), w = ScriptWhole(a[2]), h = ScriptWhole(a[3]);
     if (!imageSlotOk(nt) || w <= 0 || h <= 0 || w > 16384 || h > 16384) return 0;
-    const unsigned char* p = stringBuffer(imageVariable(a[1]), (size_t)w * h);
+    const unsigned char* p = ScriptStringBuffer(ScriptNamedVariable(a[1]), (size_t)w * h);
     if (p) texScene().InitBump(nt, p, w, h);
     return 0;
 }

@@ -107,3 +107,15 @@ inline CObject3D* ScriptWorldObject(const char* fn, int n) {
     ScriptRuntimeError(fn, "Number of -World Objects- is overpassed.");
     return nullptr;
 }
+
+// The script variable a `char *` argument names (Fonction::QuelleVar of the running function), or
+// null.
+inline Variable* ScriptNamedVariable(const Variable& arg) {
+    Fonction* f = function_in_execution;
+    return f && arg.type == VAR_STRING && arg.text ? f->QuelleVar(arg.text) : nullptr;
+}
+// The buffer of a string variable holding at least `need` bytes; null otherwise.
+inline unsigned char* ScriptStringBuffer(Variable* v, size_t need) {
+    if (!v || v->type != VAR_STRING || !v->text || v->length < 0 || (size_t)v->length < need) return nullptr;
+    return (unsigned char*)v->text;
+}
