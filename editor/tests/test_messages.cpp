@@ -6,6 +6,7 @@
 #include "editor/prog.h"
 #include "editor/rendu.h"
 #include "platform/shell/events.h"
+#include "scene/textureslots.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,10 @@ TEST(Messages, WorkersPostForTheNextFrame) {
     worker.join();
     EXPECT_EQ(DEFER.load(), 1);
     EXPECT_STREQ(str_Attention, "You can not apply this operation.");
-    // The frame shows it and clears the flag.
+    // The frame shows it and clears the flag. It runs without a GL context: an upload that a test
+    // before left for the next frame is dropped, not sent to a device that has none.
+    UploadTextureDeferred = UploadTextureDeferred2 = -1;
+    UploadTextureBumpDeferred = UploadTextureBumpDeferred2 = -1;
     MainFrame = 0;
     testing::internal::CaptureStderr();
     GAMES_PROGRAMME_PRINCIPAL_PLAY();
