@@ -11,6 +11,7 @@
 #include "mesh/object3d.h"
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/vecops.h"
+#include "scene/textureslots.h"
 #include "scene/zor.h"
 
 #include <algorithm>
@@ -111,6 +112,10 @@ inline void Clear() {
         Scene.AddedVB[i] = nullptr;
     }
     Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+    // A texture an earlier test's command posted for the next frame is not served by a later
+    // test's frame, on a render device of its own or with no GL context at all.
+    UploadTextureDeferred = UploadTextureDeferred2 = -1;
+    UploadTextureBumpDeferred = UploadTextureBumpDeferred2 = -1;
 }
 
 // The camera at eye looking at target, the view loaded as the input dispatcher loads it.

@@ -144,9 +144,6 @@ struct CloudCommands : MeshCommandTest {
         SPLAT_COMMAND_POINTS = savedPoints;
         ATLAS_LARGEST_SIDE = 16384;
         Bank_Object[1] = nullptr;
-        // A texture the commands posted for the next frame is not served by a later test's frame
-        // (with a render device of its own or none).
-        UploadTextureDeferred = UploadTextureDeferred2 = -1;
         MeshCommandTest::TearDown();
     }
 };
