@@ -563,15 +563,7 @@ void quads(int id, int)
 }
 
 // The value dialog's number (0 when cancelled or missing).
-float scaleValue(bool prompt)
-{
-    if (prompt) std::snprintf(choicevalue_str, sizeof choicevalue_str, "%s", "Choose Scale !");
-    choice_value = 0.0f;
-    if (!ScaleC) return 0.0f;
-    RETURNOFTHEREVENANT = 0;
-    ScaleC();
-    return WaitDialogAnswer() ? choice_value : 0.0f;
-}
+float scaleValue(bool prompt) { return askValue(prompt ? "Choose Scale !" : nullptr, ScaleC); }
 
 // The twelve scalings of the groups inside objects.
 struct ScaleRow {

@@ -240,6 +240,16 @@ const CommandRow* AttributeCommands(int& count);
 // remeshings, the kind, full normals, scene value and metaball kind of the targets, and the
 // landscape from a height map (editor/settingcommands.cpp).
 const CommandRow* SettingCommands(int& count);
+// The mirrors about an object's origin or in its own frame, the random turn of the selection about
+// y and the splat split by scale (editor/symmetrycommands.cpp); the pivot dropped to the ground or
+// the top, the rotation or placement baked, rotations cleared, the pivot and the selected vertices'
+// centre put together, the morph keys aligned (editor/pivotcommands.cpp); the group placements,
+// the turn to the view, the previous object's frame, the placement and offset bakings, the box
+// flattening of selected vertices, the merge of the selected world objects, "To Last Added" and
+// the exterior marking (editor/placementcommands.cpp).
+const CommandRow* SymmetryCommands(int& count);
+const CommandRow* PivotCommands(int& count);
+const CommandRow* PlacementCommands(int& count);
 // The border junction and the border selection (editor/junctioncommands.cpp).
 const CommandRow* JunctionCommands(int& count);
 const CommandRow* FaceCopyCommands(int& count);

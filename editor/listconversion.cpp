@@ -57,7 +57,7 @@ int toAdded(bool selection, bool first)
         CObject3D* o = moved[(size_t)j];
         if (o->Status != 0) o->InverseOrientation();
         if (selection) dropMorphKeys(o);
-        o->Status = selection && first ? 2 : 0;
+        o->Status = selection ? 2 : 0;
         ResetWO(o);
         o->Env = 0;
     }

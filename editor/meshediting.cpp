@@ -11,10 +11,12 @@
 #include "editor/vertexbuffers.h"
 #include "mesh/object3d.h"
 #include "modelling/current.h"
+#include "modelling/genparams.h"
 #include "modelling/shaping.h"
 #include "platform/shell/mouse.h"
 #include "scene/zor.h"
 
+#include <cstdio>
 #include <cstring>
 
 char choicevalue_str[256] = "";
@@ -61,6 +63,16 @@ bool selected(int i)
 bool isTag(const CObject3D* o) { return std::strcmp(o->Name, "TAG") == 0; }
 
 int side(const CObject3D* o) { return TOGGLE_ADDED || o->Status == 0 ? 1 : -1; }
+
+float askValue(const char* title, void (*dialog)())
+{
+    if (title) std::snprintf(choicevalue_str, sizeof choicevalue_str, "%s", title);
+    choice_value = 0.0f;
+    if (!dialog) return 0.0f;
+    RETURNOFTHEREVENANT = 0;
+    dialog();
+    return WaitDialogAnswer() ? choice_value : 0.0f;
+}
 
 // The keywords' replacement: the same fields kept, on the edited scene outside the interpreter.
 bool replace(int i, CObject3D* made, unsigned keep) { return keywords::replace(i, made, keep); }

@@ -64,6 +64,9 @@ const CommandRow* rows(const CommandRow (&table)[N], int& count)
 }
 // The side of an object: 1 for an added object or a world object of kind 0, else -1.
 int side(const CObject3D* o);
+// A value dialog (ScaleC, LenghtC) opened under its title (null: the title it has) and waited for;
+// its number, 0 when cancelled or without a dialog.
+float askValue(const char* title, void (*dialog)());
 
 // What a replacement carries over from the old object besides its slot (the values of
 // keywords::Keep, editor/keywordline.h).

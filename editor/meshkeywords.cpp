@@ -32,6 +32,7 @@
 #include <cstring>
 
 float SCALING_FACTOR = 1.0f;
+float SCALING_FACTORX = 1.0f, SCALING_FACTORY = 1.0f, SCALING_FACTORZ = 1.0f;
 
 namespace meshkeywordrows {
 
@@ -110,11 +111,7 @@ bool mergeVertices(const KeywordLine&)
 bool applyRotation(const KeywordLine&)
 {
     eachTarget([](int, CObject3D* o) {
-        const CVector p = o->Coo;
-        o->Coo = vmake(0, 0, 0);
-        o->Set();
-        o->Coo = p;
-        o->Rot = vmake(0, 0, 0);
+        BakeRotation(o);
         resetobjecttags(o);
     });
     return true;

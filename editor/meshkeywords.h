@@ -26,8 +26,11 @@
 // and the line is still recognised. Main thread.
 #pragma once
 
-// The welding distance of MergeVertices (1 at start).
+// The welding distance of MergeVertices, also the mapping factor and the plants' extra size factor
+// of the scene scaling keywords (1 at start).
 extern float SCALING_FACTOR;
+// The axis factors of FULLSCENESCALING (1 at start), kept for the next line.
+extern float SCALING_FACTORX, SCALING_FACTORY, SCALING_FACTORZ;
 
 bool MeshEditKeywords(const char* const* words, int count);
 bool MeshEditKeywords2(const char* const* words, int count);

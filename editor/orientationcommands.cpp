@@ -1,6 +1,7 @@
 // The executor's cases that point an object's axis at the previous object, twist objects or their
-// selected vertices about an axis, give the selected objects one centre, and run the fixed
-// random-alteration lines of the macro language.
+// selected vertices about an axis, give the selected objects one centre, run the fixed
+// random-alteration lines of the macro language, sort the current object's faces outward from its
+// selected ones, and turn it from a fitted plane, the vertical, the view or its projection.
 #include "editor/commands.h"
 
 #include "core/framestate.h"
@@ -9,7 +10,10 @@
 #include "editor/scriptcommand.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/faceorder.h"
+#include "modelling/quadreplace.h"
 #include "modelling/relief.h"
+#include "pointcloud/orientation.h"
 #include "scene/placement.h"
 #include "scene/zor.h"
 
@@ -77,23 +81,104 @@ void sameCenter(int, int)
     CenterGroupObjects();
 }
 
-// 16274 to 16280: one fixed line of the "ALTER" keyword each (16281 is not among them).
+// 16270 to 16281: one fixed line of the "ALTER" keyword each.
 void alter(int id, int)
 {
-    static const char* const LINES[] = {"ALTER Y DIV",     "ALTER Y MUL",         "ALTER SCALE OBJECT",
-                                        "ALTER SCALE DIV", "ALTER SCALE MUL",     "ALTER SCALEY OBJECT",
-                                        "ALTER SCALEY DIV"};
+    static const char* const LINES[] = {"ALTER XYZ OBJECT", "ALTER XYZ DIV",      "ALTER XYZ MUL",
+                                        "ALTER Y OBJECT",   "ALTER Y DIV",        "ALTER Y MUL",
+                                        "ALTER SCALE OBJECT", "ALTER SCALE DIV",  "ALTER SCALE MUL",
+                                        "ALTER SCALEY OBJECT", "ALTER SCALEY DIV", "ALTER SCALEY MUL"};
     char line[64];
-    std::snprintf(line, sizeof line, "%s", LINES[id - 16274]);
+    std::snprintf(line, sizeof line, "%s", LINES[id - 16270]);
     script_command(line, &Scene);
+}
+
+// The mean of the centres of the object's selected faces; false without one.
+bool selectedCentre(const CObject3D* o, CVector& c)
+{
+    c = vmake(0, 0, 0);
+    int n = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& F = o->Faces[f];
+        if (!F.tag2) continue;
+        const CVector m = vscale(vadd(vadd(o->Vertices[F.v0].Stok, o->Vertices[F.v1].Stok), o->Vertices[F.v2].Stok), 1.0f / 3.0f);
+        vaccum(c, m);
+        n++;
+    }
+    if (n) c = vscale(c, 1.0f / (float)n);
+    return n > 0;
+}
+
+// 16245 to 16247: the faces sorted outward from the selected ones; the level-of-detail mesh of an
+// added object sorted from its face nearest to their centre.
+void seededSort(int id, int)
+{
+    if (TOGGLE_SELECTION) return nothing();
+    CObject3D* o = current();
+    if (!o) return;
+    void (*sort)(CObject3D*) = id == 16245 ? SortByDepth : id == 16246 ? SortByDepthAlea : SortByCloseClose;
+    CVector c;
+    if (!selectedCentre(o, c)) return message("You must select Faces before...");
+    if (CObject3D* L = o->Lod; L && L->nFaces > 0) {
+        int best = -1;
+        float d = 1000000.0f;
+        for (int f = 0; f < L->nFaces; f++) {
+            L->Faces[f].tag2 = 0;
+            const CFace& F = L->Faces[f];
+            const CVector m = vscale(vadd(vadd(L->Vertices[F.v0].Stok, L->Vertices[F.v1].Stok), L->Vertices[F.v2].Stok), 1.0f / 3.0f);
+            const CVector e = vsub(m, c);
+            if (vdot(e, e) < d) {
+                d = vdot(e, e);
+                best = f;
+            }
+        }
+        if (best >= 0) {
+            L->Faces[best].tag2 = 1;
+            sort(L);
+        }
+    }
+    sort(o);
+    tooltip(id == 16245 ? "SORTING FACES" : id == 16246 ? "SORTING FACES ALEA" : "SORTING FACES RECURS");
+}
+
+// 16241, 16363, 16505, 16506: the current object turned from its fitted plane, the vertical of its
+// groups, the view or its least overlapping projection.
+void orientation(int id, int)
+{
+    if (TOGGLE_SELECTION) return nothing();
+    CObject3D* o = current();
+    if (!o) return;
+    switch (id) {
+    case 16241:
+        OrientationPlane(o);
+        tooltip("APPLY INVERSE ORIENTATION");
+        break;
+    case 16363:
+        OrientationVertical(o);
+        tooltip("INSIDE VERTICAL ORIENTATION");
+        break;
+    case 16505:
+        OrientationView(o, vsub(Target, Camera));
+        tooltip("APPLY MAPPING ORIENTATION");
+        break;
+    default:
+        OrientationProj(o);
+        tooltip("APPLY MAPPING ORIENTATION");
+        break;
+    }
+    o->Modified = 1;
 }
 
 const CommandRow ROWS[] = {
     {15317, point, false}, {15318, point, false}, {15319, point, false}, {15797, twist, false},
     {15798, twist, false}, {15799, twist, false}, {15800, twist, false}, {15801, twist, false},
     {15802, twist, false}, {15803, twist, false}, {15804, twist, false}, {15805, twist, false},
-    {16003, sameCenter, false}, {16274, alter, false}, {16275, alter, false}, {16276, alter, false},
+    {16003, sameCenter, false}, {16270, alter, false}, {16271, alter, false}, {16272, alter, false},
+    {16273, alter, false}, {16274, alter, false}, {16275, alter, false}, {16276, alter, false},
     {16277, alter, false}, {16278, alter, false}, {16279, alter, false}, {16280, alter, false},
+    {16281, alter, false}, {16245, seededSort, false}, {16246, seededSort, false}, {16247, seededSort, false},
+    {16241, orientation, false}, {16363, orientation, false}, {16505, orientation, false},
+    {16506, orientation, false},
 };
 
 }  // namespace orientationcmds

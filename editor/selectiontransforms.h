@@ -60,6 +60,9 @@ void FixedTurnSelection(CVector angles);
 // position go into the vertices and the position becomes their centre; with keys only the
 // rotation; tags reset.
 void ApplyPlacement(CObject3D* o);
+// "Apply Rotation"'s baking: the rotation into the vertices, normals and morph keys, rotation 0,
+// the position kept.
+void BakeRotation(CObject3D* o);
 void FixedScaleSelection(float f);
 // The same with a factor per axis; in multi-selection the positions move by s.x when `positions`
 // is set (and Shift is not held).

@@ -50,22 +50,11 @@ using namespace meshedit;
 
 bool hasObjects() { return Scene.NbWorldObjects > 0 || Scene.NbAddedObjects > 0; }
 
-// The value dialog: its number, 0 when it was cancelled or there is none.
-float askValue(const char* prompt)
-{
-    std::snprintf(choicevalue_str, sizeof choicevalue_str, "%s", prompt);
-    choice_value = 0.0f;
-    if (!LenghtC) return 0.0f;
-    RETURNOFTHEREVENANT = 0;
-    LenghtC();
-    return WaitDialogAnswer() ? choice_value : 0.0f;
-}
-
 // ------------------------------------------------------------------ mesh editing, ribbons, shapes
 // 46010 "Tesselate Length".
 void tesselateLength(int, int)
 {
-    const float v = askValue("Choose Length !");
+    const float v = askValue("Choose Length !", LenghtC);
     if (!(v > 0)) return;
     ADDSCRIPT("TESSELATELENGTH", v);
     meshedit::busy();

@@ -147,6 +147,8 @@ CObject3D* currentWorld()
 
 void sameElements(int id, int)
 {
+    // The face sorts act on one object.
+    if (TOGGLE_SELECTION && id >= 16759 && id <= 16761) return (void)POK_ERRORMESSAGE(NOTHING);
     CObject3D* o = currentWorld();
     if (!o) return;
     switch (id) {

@@ -138,14 +138,10 @@ void alterInside(int id, int)
 {
     if (TOGGLE_SELECTION) return message("Only applies to a single object.");
     if (!current()) return;
-    std::snprintf(choicevalue_str, sizeof choicevalue_str, "%s", "Choose Scale !");
-    choice_value = 0.0f;
-    if (!ScaleC) return;
-    RETURNOFTHEREVENANT = 0;
-    ScaleC();
-    if (!WaitDialogAnswer() || !(choice_value > 0)) return;
+    const float v = askValue("Choose Scale !", ScaleC);
+    if (!(v > 0)) return;
     busy();
-    BasicAlterInsideObjects(choice_value, id == 16822 ? 1 : 0);
+    BasicAlterInsideObjects(v, id == 16822 ? 1 : 0);
     if (CObject3D* o = current()) o->Modified = 1;
     tooltip("ALTERATION INSIDE");
 }

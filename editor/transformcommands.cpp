@@ -30,6 +30,7 @@
 #include "modelling/vertexmoves.h"
 #include "platform/shell/mouse.h"
 #include "render/3d_api_base.h"
+#include "scene/placement.h"
 #include "scene/scaling.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
@@ -353,7 +354,7 @@ struct FixedTurn {
 const FixedTurn FIXED_TURNS[] = {
     {40024, {90, 0, 0}},   {40020, {0, 90, 0}},   {40022, {0, 0, 90}},   {40195, {-90, 0, 0}}, {40196, {0, -90, 0}},
     {40197, {0, 0, -90}},  {40112, {45, 0, 0}},   {40092, {0, 45, 0}},   {40093, {0, 0, 45}},  {40198, {-45, 0, 0}},
-    {40199, {0, -45, 0}},  {40200, {0, 0, -45}},  {40026, {0, 180, 0}},
+    {40199, {0, -45, 0}},  {40200, {0, 0, -45}},  {40026, {0, 180, 0}},  {16067, {180, 0, 0}}, {16068, {0, 0, 180}},
 };
 
 void fixedTurn(int id, int)
@@ -364,11 +365,18 @@ void fixedTurn(int id, int)
 
 struct FixedScale {
     int id;
-    float f;
-    bool option;  // Option keeps the inner groups' proportions
+    CVector f;
+    bool option;     // Option keeps the inner groups' proportions
+    bool positions;  // in multi-selection the positions follow (unless Shift is held)
 };
 const FixedScale FIXED_SCALES[] = {
-    {40038, 2.0f, true}, {661, 0.5f, true}, {40168, 0.75f, true}, {40123, 0.1f, true}, {40124, 0.01f, false}, {40125, 100.0f, false},
+    {40038, {2, 2, 2}, true, true},          {661, {0.5f, 0.5f, 0.5f}, true, true},
+    {40168, {0.75f, 0.75f, 0.75f}, true, true}, {40123, {0.1f, 0.1f, 0.1f}, true, true},
+    {40124, {0.01f, 0.01f, 0.01f}, false, true}, {40125, {100, 100, 100}, false, true},
+    {16725, {0.9f, 0.9f, 0.9f}, true, true},  {16000, {1.5f, 1.5f, 1.5f}, true, true},
+    {16065, {1, 0.5f, 1}, true, false},       {16086, {0.5f, 1, 0.5f}, true, false},
+    {16282, {0.75f, 1, 0.75f}, true, false},  {16085, {1.5f, 1, 1.5f}, true, false},
+    {16084, {2, 1, 2}, true, false},
 };
 
 void fixedScale(int id, int)
@@ -378,12 +386,13 @@ void fixedScale(int id, int)
         if (s.id == id) fs = &s;
     if (!fs) return;
     if (!TOGGLE_SELECTION && fs->option && held(KEY_OPTION))
-        ScaleKeepingInsideObjects(fs->f, fs->f, fs->f, TabKeys[KEY_SHIFT]);
+        ScaleKeepingInsideObjects(fs->f.x, fs->f.y, fs->f.z, TabKeys[KEY_SHIFT]);
     else
-        FixedScaleSelection(fs->f);
+        FixedScaleSelection(fs->f, fs->positions);
 }
 
-// Flip /x (246) and /y (247): a mirror about the box face on the side of the vertices' mean.
+// Flip /x (246), /y (247) and /z (248): a mirror about the box face on the side of the vertices'
+// mean.
 void flip(int id, int)
 {
     if (TOGGLE_SELECTION || Scene.VertexSelection) {
@@ -392,7 +401,9 @@ void flip(int id, int)
     }
     CObject3D* o = CurrentObject();
     if (!o) return;
-    const CVector s = id == 246 ? vmake(-1, 1, 1) : vmake(1, -1, 1);
+    const int k = id - 246;
+    CVector s = vmake(1, 1, 1);
+    (&s.x)[k] = -1;
     if (!TOGGLE_ADDED)
         if (CTree* t = worldTree(Scene.CurrentWorldObject)) {
             ApplyScalingTreeMulM(o, t, s);
@@ -405,13 +416,12 @@ void flip(int id, int)
     const CVector c = o->Center();
     CVector lo, hi;
     Box(o, lo, hi);
-    const bool x = id == 246;
-    const float mid = x ? (lo.x + hi.x) * 0.5f : (lo.y + hi.y) * 0.5f;
-    const float plane = mid >= (x ? c.x : c.y) ? (x ? lo.x : lo.y) : (x ? hi.x : hi.y);
+    const float mid = ((&lo.x)[k] + (&hi.x)[k]) * 0.5f;
+    const float plane = mid >= (&c.x)[k] ? (&lo.x)[k] : (&hi.x)[k];
     if (!std::isfinite(plane)) return;
-    for (int v = 0; v < o->nVertices; v++) (x ? o->Vertices[v].Stok.x : o->Vertices[v].Stok.y) -= plane;
+    for (int v = 0; v < o->nVertices; v++) (&o->Vertices[v].Stok.x)[k] -= plane;
     ScaleSelectedWOraw(s.x, s.y, s.z);
-    for (int v = 0; v < o->nVertices; v++) (x ? o->Vertices[v].Stok.x : o->Vertices[v].Stok.y) += plane;
+    for (int v = 0; v < o->nVertices; v++) (&o->Vertices[v].Stok.x)[k] += plane;
 }
 
 void radialScale(int, int)
@@ -474,16 +484,22 @@ void shiftVertices(CObject3D* o, CVector c)
     for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok = vsub(o->Vertices[v].Stok, c);
 }
 
-// 486 "Bound" (box centre) and 40089 "Center" (mean of the vertices).
+// 486 "Bound" (box centre), 16017 "Bound Horizontal" (the box centre at height 0: the pivot never
+// moves vertically) and 40089 "Center" (mean of the vertices).
 void centrePivot(int id, int)
 {
-    const bool bound = id == 486;
+    const bool flat = id == 16017;
+    const bool bound = id == 486 || flat;
     ChangeCursor(1);
     const size_t lineAt = (size_t)ScriptEdit_Log.count;
     ADDSCRIPT(bound ? "BOUNDING CENTER" : "CENTER");
     const char* tip = bound ? "BOUND CENTER" : "CENTER";
-    auto centre = [bound](CObject3D* o) { return bound ? o->BoundingCenter() : o->Center(); };
-    auto recentre = [bound](CObject3D* o) { bound ? o->BoundingCentered() : o->Centered(); };
+    auto centre = [bound, flat](CObject3D* o) { return flat ? BoundingCenterH(o) : bound ? o->BoundingCenter() : o->Center(); };
+    auto recentre = [bound, flat](CObject3D* o) {
+        if (flat) BoundingCenteredH(o);
+        else if (bound) o->BoundingCentered();
+        else o->Centered();
+    };
     if (TOGGLE_SELECTION) {
         tooltip(tip);
         forSelected([&](int, CObject3D* o) {
@@ -516,6 +532,7 @@ void centrePivot(int id, int)
         CVector c = vmake(0, 0, 0);
         if (bound) {
             c = boxCentre(o, [o](int v) { return o->Vertices[v].tag2 != 0; });
+            if (flat) c.y = 0;
         } else {
             for (int v = 0; v < o->nVertices; v++)
                 if (o->Vertices[v].tag2) vaccum(c, o->Vertices[v].Stok);
@@ -525,7 +542,7 @@ void centrePivot(int id, int)
         shiftVertices(o, c);
         o->Modified = 1;
         vaccum(o->Coo, c);
-        if (bound && tree) ApplyTranslationTree(o, tree, vsub(p0, o->Coo));
+        if (bound && tree && !flat) ApplyTranslationTree(o, tree, vsub(p0, o->Coo));
     } else if (bound && Scene.FaceSelectionMode) {
         for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = 0;
         for (int f = 0; f < o->nFaces; f++)
@@ -535,7 +552,8 @@ void centrePivot(int id, int)
                 o->Vertices[o->Faces[f].v2].tag = 1;
             }
         bakeRotation(o);
-        const CVector c = boxCentre(o, [o](int v) { return o->Vertices[v].tag != 0; });
+        CVector c = boxCentre(o, [o](int v) { return o->Vertices[v].tag != 0; });
+        if (flat) c.y = 0;
         shiftVertices(o, c);
         o->Modified = 1;
         vaccum(o->Coo, c);
@@ -597,16 +615,21 @@ void centreScene(int, int)
     ZOR& z = Scene;
     CVector lo = vmake(1000000, 1000000, 1000000), hi = vmake(-1000000, -1000000, -1000000);
     bool any = false;
+    // The world positions are only measured: the objects' own calculated ones would be stale once
+    // their positions move.
     auto widen = [&](CObject3D** list, int n) {
         for (int i = 0; i < n && i < SCENE_OBJECTS; i++) {
             CObject3D* o = list[i];
             if (!o) continue;
-            o->Calculate();
+            CMatrix M;
+            M.Id();
+            M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+            M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+            any = any || o->nVertices > 0;
             for (int v = 0; v < o->nVertices; v++) {
-                const CVector& p = o->Vertices[v].Calc;
-                any = true;
-                lo.Init(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
-                hi.Init(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+                const CVector p = vmulPoint(o->Vertices[v].Stok, M);
+                lo.Init(p.x < lo.x ? p.x : lo.x, p.y < lo.y ? p.y : lo.y, p.z < lo.z ? p.z : lo.z);
+                hi.Init(p.x > hi.x ? p.x : hi.x, p.y > hi.y ? p.y : hi.y, p.z > hi.z ? p.z : hi.z);
             }
         }
     };
@@ -672,16 +695,27 @@ const CommandRow TRANSFORM_ROWS[] = {
     {40093, fixedTurn, false},   {40198, fixedTurn, false},   {40199, fixedTurn, false},   {40200, fixedTurn, false},
     {40026, fixedTurn, false},
     {40038, fixedScale, false},  {661, fixedScale, false},    {40168, fixedScale, false},  {40123, fixedScale, false},
-    {40124, fixedScale, false},  {40125, fixedScale, false},
-    {246, flip, false},          {247, flip, false},          {448, radialScale, false},   {40126, insideOut, false},
-    {486, centrePivot, false},   {40089, centrePivot, false}, {40150, apply, false},       {667, centreScene, false},
+    {40124, fixedScale, false},  {40125, fixedScale, false},  {16725, fixedScale, false},  {16000, fixedScale, false},
+    {16065, fixedScale, false},  {16086, fixedScale, false},  {16282, fixedScale, false},  {16085, fixedScale, false},
+    {16084, fixedScale, false},  {16067, fixedTurn, false},   {16068, fixedTurn, false},
+    {246, flip, false},          {247, flip, false},          {248, flip, false},          {448, radialScale, false},   {40126, insideOut, false},
+    {486, centrePivot, false},   {16017, centrePivot, false}, {40089, centrePivot, false}, {40150, apply, false},       {667, centreScene, false},
     {40225, align, false},       {40226, align, false},       {40227, align, false},       {347, align, false},
-    {348, align, false},
+    {348, align, false},         {349, align, false},
 };
 
 }  // namespace
 
 void ApplyPlacement(CObject3D* o) { bakePlacement(o); }
+
+void BakeRotation(CObject3D* o)
+{
+    const CVector p = o->Coo;
+    o->Coo = vmake(0, 0, 0);
+    o->Set();
+    o->Coo = p;
+    o->Rot = vmake(0, 0, 0);
+}
 
 void FixedTurnSelection(CVector angles)
 {

@@ -127,7 +127,7 @@ const KindRange KINDS[] = {
     {15682, 15682, TRANSLATION}, {40045, 40045, TRANSLATION}, {40047, 40051, TRANSLATION},
     {293, 293, ROTATION}, {16067, 16068, ROTATION}, {40020, 40020, ROTATION}, {40022, 40022, ROTATION},
     {40024, 40024, ROTATION}, {40026, 40026, ROTATION}, {40062, 40067, ROTATION}, {40092, 40093, ROTATION},
-    {40112, 40112, ROTATION}, {40195, 40200, ROTATION}, {246, 247, OBJECT}, {667, 667, SCENE_PLACEMENT},
+    {40112, 40112, ROTATION}, {40195, 40200, ROTATION}, {15838, 15838, ROTATION}, {246, 248, OBJECT}, {667, 667, SCENE_PLACEMENT},
     {342, 342, WORLD_CREATION}, {345, 345, WORLD_CREATION}, {459, 459, WORLD_CREATION}, {592, 593, WORLD_CREATION},
     {626, 626, WORLD_CREATION}, {700, 700, WORLD_CREATION}, {1500, 1531, WORLD_CREATION},
     {15110, 15110, WORLD_CREATION}, {15723, 15726, WORLD_CREATION}, {16018, 16018, WORLD_CREATION},
@@ -167,6 +167,13 @@ const KindRange KINDS[] = {
     {57140, 57140, SCENE_PLACEMENT}, {15615, 15615, WORLD_CREATION},
     // The smooth bytes of world objects go with the world list's snapshot.
     {665, 666, WHOLE_ARRAY},
+    // The seeded face sorts, the mirrors and axis scales, the pivot and placement commands of the
+    // current (or selected) objects; the splat split by scale and the merge of the selected world
+    // objects change the list.
+    {16245, 16247, OBJECT}, {16266, 16268, OBJECT}, {16282, 16282, OBJECT}, {16664, 16669, OBJECT},
+    {16725, 16725, OBJECT}, {16017, 16017, OBJECT}, {15585, 15586, OBJECT}, {16484, 16484, OBJECT},
+    {16623, 16624, OBJECT}, {16721, 16721, OBJECT}, {15837, 15837, OBJECT},
+    {16745, 16745, WHOLE_ARRAY}, {16748, 16749, WHOLE_ARRAY}, {514, 514, WHOLE_ARRAY},
     // The volume test of "Set Tag Volum Exterior" computes the current object's world positions.
     {16233, 16233, OBJECT},
     // The tagging rules change marks only.

@@ -118,6 +118,32 @@ inline void Clear() {
     UploadTextureBumpDeferred = UploadTextureBumpDeferred2 = -1;
 }
 
+// The world positions of o's vertices, calculated from its placement.
+inline std::vector<CVector> Seen(CObject3D* o) {
+    o->Calculate();
+    std::vector<CVector> p;
+    for (int v = 0; v < o->nVertices; v++) p.push_back(o->Vertices[v].Calc);
+    return p;
+}
+
+// The largest distance between points of the same index (1e9 when the counts differ).
+inline float Farthest(const std::vector<CVector>& a, const std::vector<CVector>& b) {
+    float d = a.size() == b.size() ? 0.0f : 1e9f;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) d = std::max(d, vsub(a[i], b[i]).Norme());
+    return d;
+}
+
+// The extents of the box of o's local positions.
+inline CVector Extents(const CObject3D* o) {
+    CVector lo = vmake(1e9f, 1e9f, 1e9f), hi = vmake(-1e9f, -1e9f, -1e9f);
+    for (int v = 0; v < o->nVertices; v++) {
+        const CVector& p = o->Vertices[v].Stok;
+        lo.Init(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi.Init(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    return vsub(hi, lo);
+}
+
 // The camera at eye looking at target, the view loaded as the input dispatcher loads it.
 inline void Look(CVector eye, CVector target) {
     Camera = eye;

@@ -163,12 +163,13 @@ TEST_F(OrientationCommands, SameCenter)
     EXPECT_EQ(world(1)->Coo.x, 4) << "an object not selected stays";
 }
 
-// 16274 to 16280 do what their fixed "ALTER" lines do from the same start.
+// 16270 to 16281 do what their fixed "ALTER" lines do from the same start.
 TEST_F(OrientationCommands, FixedAlterLines)
 {
-    const char* lines[] = {"ALTER Y DIV",     "ALTER Y MUL",         "ALTER SCALE OBJECT", "ALTER SCALE DIV",
-                           "ALTER SCALE MUL", "ALTER SCALEY OBJECT", "ALTER SCALEY DIV"};
-    for (int k = 0; k < 7; k++) {
+    const char* lines[] = {"ALTER XYZ OBJECT", "ALTER XYZ DIV",      "ALTER XYZ MUL",       "ALTER Y OBJECT",
+                           "ALTER Y DIV",      "ALTER Y MUL",        "ALTER SCALE OBJECT",  "ALTER SCALE DIV",
+                           "ALTER SCALE MUL",  "ALTER SCALEY OBJECT", "ALTER SCALEY DIV",   "ALTER SCALEY MUL"};
+    for (int k = 0; k < 12; k++) {
         std::vector<float> seen[2];
         for (int way = 0; way < 2; way++) {
             SetUp();
@@ -177,7 +178,7 @@ TEST_F(OrientationCommands, FixedAlterLines)
             TOGGLE_SELECTION = 1;
             WorldObjectSelected[0] = WorldObjectSelected[1] = WorldObjectSelected[2] = 1;
             if (way == 0) {
-                run(16274 + k);
+                run(16270 + k);
             } else {
                 char line[64];
                 std::snprintf(line, sizeof line, "%s", lines[k]);

@@ -77,16 +77,7 @@ struct Transforms : ::testing::Test {
     }
 };
 
-CVector extentsOf(const CObject3D* o)
-{
-    CVector lo = vmake(1e9f, 1e9f, 1e9f), hi = vmake(-1e9f, -1e9f, -1e9f);
-    for (int v = 0; v < o->nVertices; v++) {
-        const CVector& p = o->Vertices[v].Stok;
-        lo.Init(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
-        hi.Init(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
-    }
-    return vsub(hi, lo);
-}
+CVector extentsOf(const CObject3D* o) { return Extents(o); }
 
 std::vector<CVector> positions(const CObject3D* o)
 {
