@@ -3,6 +3,7 @@
 // growth by size increments (script_ScaleSelectedWO, each object current in turn), against the
 // same transforms written with Eigen's fixed-size algebra over plain arrays (goal: within 1.5x
 // each); and one undo of each as the step commands take it (snapshot and undo of the 1,000).
+#include "bench/benchgrid.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -24,32 +25,6 @@ namespace {
 
 constexpr int OBJECTS = 1000, W = 25, H = 40;  // W x H = 1,000 vertices an object
 
-CObject3D* grid(int k)
-{
-    CObject3D* o = new CObject3D;
-    o->Init(W * H, 2 * (W - 1) * (H - 1));
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            CVertex& v = o->Vertices[y * W + x];
-            std::memset(static_cast<void*>(&v), 0, sizeof v);
-            v.Stok.Init((float)x * 0.1f - 1.2f, std::sin((float)(x + y + k)) * 0.2f, (float)y * 0.1f - 2.0f);
-        }
-    int f = 0;
-    for (int y = 0; y + 1 < H; y++)
-        for (int x = 0; x + 1 < W; x++) {
-            const int a = y * W + x, b = a + 1, c = a + W, d = c + 1;
-            for (CFace* face : {&o->Faces[f], &o->Faces[f + 1]}) std::memset(static_cast<void*>(face), 0, sizeof *face);
-            o->Faces[f++].Init(a, c, d);
-            o->Faces[f++].Init(a, d, b);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    o->Coo = vmake((float)(k % 40) * 3.0f, (float)(k / 40) * 0.5f, (float)(k % 7));
-    o->Rot = vmake((float)(k % 13), (float)(k % 29), 0);
-    std::snprintf(o->Name, sizeof o->Name, "g%d", k);
-    return o;
-}
-
 void scene()
 {
     static bool made = false;
@@ -57,7 +32,7 @@ void scene()
     made = true;
     POK_INFO = [](const char*) {};
     for (int k = 0; k < OBJECTS; k++) {
-        Scene.WorldObjects[k] = grid(k);
+        Scene.WorldObjects[k] = benchgrid::Grid(k, W, H, 40);
         WorldObjectSelected[k] = 1;
     }
     Scene.NbWorldObjects = OBJECTS;

@@ -12,6 +12,7 @@
 #include "editor/objectkeywords.h"
 #include "editor/placementkeywords.h"
 #include "editor/refinekeywords.h"
+#include "editor/scalingkeywords.h"
 #include "editor/selectionkeywords.h"
 #include "editor/tagkeywords.h"
 #include "editor/transformkeywords.h"
@@ -72,6 +73,7 @@ const KeywordFamilyRow KEYWORD_CHAIN[] = {
     {"object banks and bank placements: LOADBANK, GETBANK, GRID, POPULATED, IMPOSTORS ..., FRACTAL, BACKUPSHAPE, "
      "RESTORESHAPE, RESETSHAPE, SHAPE, SHAPED, PROCEDURALBANK1..4",
      BankKeywords},
+    {"whole-scene scaling: MAPPERFULLSCENESCALING, FULLSCENESCALING", ScalingKeywords},
     {nullptr, nullptr},
 };
 

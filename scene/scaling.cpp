@@ -5,10 +5,13 @@
 #include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "core/matrix.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,9 +49,9 @@ void ScaleObject(CObject3D* o, const CVector& s) {
     o->Radius = o->CalculateRadius();
 }
 
-void ScaleKeyframes(ZOR& z, const CVector& s, float m) {
+void ScaleKeyframes(ZOR& z, const CVector& s, float m, bool animatedOnly) {
     anim_class* a = z.AnimContainer;
-    if (!a || a->frame < 0) return;
+    if (!a || a->frame < (animatedOnly ? 1 : 0)) return;
     const int n = a->frame;
     if (n > 0) {
         for (int f = 0; f <= n; f++) {
@@ -71,10 +74,84 @@ void ScaleKeyframes(ZOR& z, const CVector& s, float m) {
     for (int i = 0; i < z.NbAddedObjects && i < ANIM_SLOTS; i++) Mul(a->startPositionAdded[i], s);
 }
 
-void ScaleWorld(ZOR& z, const CVector& s) {
+// The object scaled in the scene's axes: its placement baked (positions, vertex and face normals,
+// morph keys), the positions scaled, the average vertex made its position (rotation 0); its world
+// positions and normals and its radius set as Calculate and CalculateRadius set them. Two passes
+// over the vertices: the bake and scale with the sum, then the re-centring with the world values.
+void ScaleInSceneAxes(CObject3D* o, const CVector& s) {
+    o->Modified = 1;
+    if (_is_nan(o->Coo.x) || _is_nan(o->Coo.y) || _is_nan(o->Coo.z)) {
+        // Set leaves a placement that is not a number alone: the plain rescale then.
+        ScaleObject(o, s);
+        return;
+    }
+    if (o->nKeys > 0) {
+        // The morph keys baked by Set; the pass below then has nothing left to turn.
+        o->Set();
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+    }
+    const bool turned = o->Rot.x != 0 || o->Rot.y != 0 || o->Rot.z != 0;
+    CMatrix R;
+    R.Id();
+    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    CMatrix M = R;
+    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    double sx = 0, sy = 0, sz = 0;
+    for (int v = 0; v < o->nVertices; v++) {
+        CVertex& x = o->Vertices[v];
+        CVector p = vmulPoint(x.Stok, M);
+        Mul(p, s);
+        x.Stok = p;
+        x.Norm = vmulDir(x.Norm, R);
+        sx += p.x, sy += p.y, sz += p.z;
+    }
+    if (o->nKeys > 0)
+        for (int k = 0; k < o->nKeys && k < 1024; k++)
+            if (float* key = o->Keys[k])
+                for (int v = 0; v < o->nVertices; v++) {
+                    float* r = key + 6 * (size_t)v;
+                    r[0] *= s.x, r[1] *= s.y, r[2] *= s.z;
+                }
+    CVector c;
+    c.Init(0, 0, 0);
+    if (o->nVertices > 0) c.Init((float)(sx / o->nVertices), (float)(sy / o->nVertices), (float)(sz / o->nVertices));
+    float r2 = 0;
+    for (int v = 0; v < o->nVertices; v++) {
+        CVertex& x = o->Vertices[v];
+        x.Calc = x.Stok;
+        x.NormCalc = x.Norm;
+        x.Stok = vsub(x.Stok, c);
+        const float d = vdot(x.Stok, x.Stok);
+        if (d > r2) r2 = d;
+    }
+    for (int k = 0; k < o->nKeys && k < 1024; k++)
+        if (float* key = o->Keys[k])
+            for (int v = 0; v < o->nVertices; v++) {
+                float* r = key + 6 * (size_t)v;
+                r[0] -= c.x, r[1] -= c.y, r[2] -= c.z;
+            }
+    // The face normals of a turned object turn with it; an unturned one's are already in the
+    // scene's axes (and its faces, larger than its vertices, are not read).
+    if (turned)
+        for (int f = 0; f < o->nFaces; f++) {
+            CFace& F = o->Faces[f];
+            F.Norm = vmulDir(F.Norm, R);
+            F.NormCalc = F.Norm;
+        }
+    o->Coo = c;
+    o->Rot.Init(0, 0, 0);
+    o->Radius = sqrtf(r2);
+}
+
+void ScaleWorld(ZOR& z, const CVector& s, bool sceneAxes) {
     for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = z.WorldObjects[i];
         if (!o) continue;
+        if (sceneAxes && !(z.WorldTrees && z.WorldTrees[i]) && !(z.NbNodes && z.NbNodes[i] > 0)) {
+            ScaleInSceneAxes(o, s);
+            continue;
+        }
         if (z.WorldTrees[i]) {
             if (!SCENE_APPLY_SCALING_TREE) Missing("the scaling of a bone tree (ApplyScalingTree)");
             SCENE_APPLY_SCALING_TREE(o, z.WorldTrees[i], s);
@@ -210,13 +287,14 @@ int CleanNaNCoo(CObject3D* o) {
     return 1;
 }
 
-void FullSceneScaling(float sizeFactor, float sx, float sy, float sz, int keepAddedMeshes, int keepPlants) {
+void FullSceneScaling(float sizeFactor, float sx, float sy, float sz, int keepAddedMeshes, int keepPlants,
+                      unsigned rules) {
     ZOR& z = Scene;
     CVector s;
     s.Init(sx, sy, sz);
     const float m = (sx + sy + sz) * 0.33333334f;
-    ScaleKeyframes(z, s, m);
-    ScaleWorld(z, s);
+    ScaleKeyframes(z, s, m, (rules & SCALING_ANIMATED_ONLY) != 0);
+    ScaleWorld(z, s, (rules & SCALING_SCENE_AXES) != 0);
     ScaleAdded(z, s, keepAddedMeshes);
     for (int i = 0; i < SCENE_OBJECTS; i++)
         for (AddedTransform* t : z.AddedTransforms[i])

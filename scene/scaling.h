@@ -31,10 +31,17 @@ extern CVector* (*VEGETAL_POSITION)(CVegetal* plant);
 // the number of earlier placements that are no clones), and puts them at their old position × s.
 extern void (*VEGETAL_REGENERATE)(ZOR* scene, int p, float sizeFactor, CVector s);
 
+// The rules of the macro keyword's scaling beside the scaling dialog's (bits of `rules`):
+// SCALING_SCENE_AXES: a world object without a bone tree or a node list is scaled in the scene's
+// axes: its placement baked into its vertices and normals, the vertices scaled, its position then
+// the average vertex and its rotation 0 (a turned object keeps its look under unequal factors);
+// SCALING_ANIMATED_ONLY: the keyframes are left alone unless the animation has frames (above 0).
+constexpr unsigned SCALING_SCENE_AXES = 1, SCALING_ANIMATED_ONLY = 2;
 // Scales Scene by s = (sx, sy, sz); m, their mean, scales distances and plant sizes, sizeFactor the
 // regenerated plants once more. keepAddedMeshes: added objects only move; keepPlants: plants only
 // move. Repairs NaN transforms of the changed objects and says so once.
-void FullSceneScaling(float sizeFactor, float sx, float sy, float sz, int keepAddedMeshes, int keepPlants);
+void FullSceneScaling(float sizeFactor, float sx, float sy, float sz, int keepAddedMeshes, int keepPlants,
+                      unsigned rules = 0);
 // Moves the positions of the selected world (added) objects away from or towards their centre by f.
 void ScaleWorldCoo(ZOR* scene, float f);
 void ScaleAddedCoo(ZOR* scene, float f);
