@@ -105,6 +105,7 @@ set(KESTOMAR_UNITY_ALONE
   scriptlib/script_objects.cpp
   scriptlib/script_quaternions.cpp
   scriptlib/script_referents.cpp
+  scriptlib/script_volumes.cpp
   scriptlib/tests/test_include.cpp
   scriptlib/tests/test_script_clonedraw.cpp
   scriptlib/tests/test_script_drawset.cpp

@@ -181,14 +181,18 @@ bool DUMP_ERL(const char* path, int R) {
 // ------------------------------------------------------------------------ reading
 int DIVISION_ERL = 250;
 
-void ERLSmooth(const unsigned char* filled, int R, unsigned char* out) {
+namespace {
+
+// The ball smoothing of ERLSmooth and VoxelBallSmooth: the weight's power and whether the window
+// is clipped to the grid exactly (else it ends at R - 3 - i near the far faces).
+void ballSmooth(const unsigned char* filled, int R, unsigned char* out, float power, bool clipped) {
     float weight[7][7][7];
     float S = 0.0f;
     for (int dz = -3; dz <= 3; dz++)
         for (int dy = -3; dy <= 3; dy++)
             for (int dx = -3; dx <= 3; dx++) {
                 const float d = std::sqrt((float)(dx * dx + dy * dy + dz * dz));
-                float w = dx == 0 && dy == 0 && dz == 0 ? 5.0f : std::pow(1.0f - std::min(d / 3.0f, 1.0f), 0.25f);
+                float w = dx == 0 && dy == 0 && dz == 0 ? 5.0f : std::pow(1.0f - std::min(d / 3.0f, 1.0f), power);
                 weight[dz + 3][dy + 3][dx + 3] = w;
                 S += w;
             }
@@ -198,7 +202,7 @@ void ERLSmooth(const unsigned char* filled, int R, unsigned char* out) {
     // output adds its terms in the order of its window (z, then y, then x ascending), and the
     // sums are those a walk of each window gives, bit for bit.
     auto from = [](int i) { return std::max(-3, -i); };
-    auto to = [R](int i) { return i + 3 < R ? 3 : R - 3 - i; };
+    auto to = [R, clipped](int i) { return i + 3 < R ? 3 : clipped ? R - 1 - i : R - 3 - i; };
     const size_t R2 = (size_t)R * R;
     // Accumulators of the seven output planes a source plane reaches, by plane modulo 7.
     std::vector<float> planes(7 * R2, 0.0f);
@@ -235,6 +239,62 @@ void ERLSmooth(const unsigned char* filled, int R, unsigned char* out) {
     for (int z = std::max(0, R - 3); z < R; z++) finish(z);
 }
 
+}  // namespace
+
+void ERLSmooth(const unsigned char* filled, int R, unsigned char* out) { ballSmooth(filled, R, out, 0.25f, false); }
+
+void VoxelBallSmooth(const unsigned char* filled, int R, unsigned char* out, float power) {
+    ballSmooth(filled, R, out, power, true);
+}
+
+bool ERLReadHeader(const unsigned char* b, size_t n, ERLHeader* h) {
+    if (!b || n < ERL_HEADER_BYTES) return false;
+    std::memcpy(h->magic, b, 13);
+    std::memcpy(&h->R, b + 13, 4);
+    std::memcpy(h->box, b + 17, 24);
+    return true;
+}
+
+bool ERLReadRows(const unsigned char* b, size_t n, int R, ERLLayout layout, int cap, bool refuseOver,
+                 const std::function<void(int, int, const int*, const int*, int)>& row) {
+    if (R < 0 || cap < 0) return false;
+    size_t at = ERL_HEADER_BYTES;
+    bool cut = false;
+    auto u16 = [&]() -> int {
+        if (at + 2 > n) {
+            cut = true;
+            return 0;
+        }
+        const int v = b[at] | b[at + 1] << 8;
+        at += 2;
+        return v;
+    };
+    std::vector<int> heights, tints;
+    for (int x = 0; x < R; x++)
+        for (int y = 0; y < R; y++) {
+            const int count = u16();
+            if (cut || (refuseOver && count > cap)) return false;
+            heights.clear();
+            tints.clear();
+            for (int k = 0; k < count && !cut; k++) {
+                const int z = u16();
+                int c = 0xFFFF;
+                if (layout == ERL_LAYOUT_12) c = u16();
+                if (layout == ERL_LAYOUT_10) {
+                    u16();
+                    if (k == 0) at++;
+                }
+                if (k < cap) {  // past the ray's table: read and dropped
+                    heights.push_back(z);
+                    tints.push_back(c);
+                }
+            }
+            if (cut || at > n) return false;
+            row(x, y, heights.data(), tints.data(), (int)heights.size());
+        }
+    return true;
+}
+
 namespace {
 
 // The texel of the 16 x 16 colour texture that a world point maps to.
@@ -249,16 +309,15 @@ int Texel(const CVector& P) {
 
 CObject3D* LOAD_ERL(const char* path) {
     std::vector<unsigned char> b;
-    if (!readFileBytes(path, b) || b.size() < 41) return nullptr;
-    const int version = std::memcmp(b.data(), ERL_MAGIC_10, 13) == 0 ? 10 : std::memcmp(b.data(), ERL_MAGIC_11, 13) == 0 ? 11 : 12;
-    int32_t R;
-    float box[6];
-    std::memcpy(&R, b.data() + 13, 4);
-    std::memcpy(box, b.data() + 17, 24);
+    ERLHeader h;
+    if (!readFileBytes(path, b) || !ERLReadHeader(b.data(), b.size(), &h)) return nullptr;
+    const int version = std::memcmp(h.magic, ERL_MAGIC_10, 13) == 0 ? 10 : std::memcmp(h.magic, ERL_MAGIC_11, 13) == 0 ? 11 : 12;
+    const int32_t R = h.R;
+    const float* box = h.box;
     // The volumes grow with R cubed: a damaged header must not ask for more than a file can mean.
     if (R < 2 || R > ERL_MAX_RESOLUTION) return nullptr;
-    for (float v : box)
-        if (!std::isfinite(v)) return nullptr;
+    for (int k = 0; k < 6; k++)
+        if (!std::isfinite(box[k])) return nullptr;
     ERL_REZ = R;
     CMatrix M;
     M.Id();
@@ -269,55 +328,24 @@ CObject3D* LOAD_ERL(const char* path) {
     std::vector<unsigned char> filled(R3, 0);
     unsigned char colours[16 * 16 * 4];
     std::memset(colours, 255, sizeof colours);
-    size_t at = 41;
-    bool cut = false;
-    auto u16 = [&]() -> int {
-        if (at + 2 > b.size()) {
-            cut = true;
-            return 0;
-        }
-        const int v = b[at] | b[at + 1] << 8;
-        at += 2;
-        return v;
-    };
-    std::vector<int> heights, tints;
-    for (int x = 0; x < R && !cut; x++)
-        for (int y = 0; y < R && !cut; y++) {
-            const int count = u16();
-            heights.clear();
-            tints.clear();
-            for (int k = 0; k < count && !cut; k++) {
-                const int z = u16();
-                int c = 0xFFFF;
-                if (version == 12) c = u16();
-                if (version == 10) {
-                    u16();
-                    if (k == 0) at++;
-                }
-                if (k < ERL_CROSSINGS) {  // past the ray's table: read and dropped
-                    heights.push_back(z);
-                    tints.push_back(c);
-                }
-            }
-            if (cut || at > b.size()) {
-                cut = true;
-                break;
-            }
-            for (size_t k = 0; k + 1 < heights.size(); k += 2) {
-                const int z0 = std::min(heights[k], R - 1), z1 = std::min(heights[k + 1], R - 1);
-                for (int z = z0; z < z1; z++) filled[(size_t)z * R2 + (size_t)y * R + x] = 255;
-                if (version != 12) continue;
-                const int ends[2][2] = {{z0, tints[k]}, {z1, tints[k + 1]}};
-                for (const auto& e : ends) {
-                    const CVector P = vmulPoint(vmake((float)x, (float)y, (float)e[0]), M);
-                    unsigned char* t = colours + 4 * Texel(P);
-                    t[0] = (unsigned char)((e[1] >> 4) & 0xF0);
-                    t[1] = (unsigned char)(e[1] & 0xF0);
-                    t[2] = (unsigned char)((e[1] << 4) & 0xFF);
-                }
+    const ERLLayout layout = version == 10 ? ERL_LAYOUT_10 : version == 11 ? ERL_LAYOUT_11 : ERL_LAYOUT_12;
+    const bool read = ERLReadRows(b.data(), b.size(), R, layout, ERL_CROSSINGS, false,
+                                  [&](int x, int y, const int* heights, const int* tints, int kept) {
+        for (int k = 0; k + 1 < kept; k += 2) {
+            const int z0 = std::min(heights[k], R - 1), z1 = std::min(heights[k + 1], R - 1);
+            for (int z = z0; z < z1; z++) filled[(size_t)z * R2 + (size_t)y * R + x] = 255;
+            if (version != 12) continue;
+            const int ends[2][2] = {{z0, tints[k]}, {z1, tints[k + 1]}};
+            for (const auto& e : ends) {
+                const CVector P = vmulPoint(vmake((float)x, (float)y, (float)e[0]), M);
+                unsigned char* t = colours + 4 * Texel(P);
+                t[0] = (unsigned char)((e[1] >> 4) & 0xF0);
+                t[1] = (unsigned char)(e[1] & 0xF0);
+                t[2] = (unsigned char)((e[1] << 4) & 0xFF);
             }
         }
-    if (cut) return nullptr;  // a truncated file
+    });
+    if (!read) return nullptr;  // a truncated file
 
     std::vector<unsigned char> smooth(R3);
     ERLSmooth(filled.data(), R, smooth.data());

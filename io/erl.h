@@ -10,7 +10,9 @@
 
 #include "core/maths.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class CObject3D;
 
@@ -32,6 +34,30 @@ extern int DIVISION_ERL;
 // The reader's softening of a filled volume (R x R x R bytes, x fastest) by a spherical kernel
 // of radius 3; out receives R x R x R bytes.
 void ERLSmooth(const unsigned char* filled, int R, unsigned char* out);
+// The same ball kernel with weight (1 - min(d / 3, 1)) to the power `power` (the centre 5), over
+// the offsets from max(-3, -i) to min(3, R - 1 - i) on each axis (the kernel clipped to the grid;
+// ERLSmooth's window ends at R - 3 - i near the far faces instead), the sum divided by the whole
+// kernel's weight: the script volumes' smoothing (power 0.5).
+void VoxelBallSmooth(const unsigned char* filled, int R, unsigned char* out, float power);
+
+// The file's header: the 13-byte signature, the resolution and the box (min x, y, z, max x, y, z).
+struct ERLHeader {
+    char magic[13];
+    int32_t R;
+    float box[6];
+};
+constexpr size_t ERL_HEADER_BYTES = 41;
+// The crossing layouts: version 1.0 (height, an unused uint16, one unused byte after a ray's
+// first crossing), 1.1 (height alone), 1.2 (height and colour).
+enum ERLLayout { ERL_LAYOUT_10, ERL_LAYOUT_11, ERL_LAYOUT_12 };
+// The header of the n bytes at b; false when they are fewer than the header.
+bool ERLReadHeader(const unsigned char* b, size_t n, ERLHeader* h);
+// The one reader of the R x R rays that follow the header, every length checked: for each ray,
+// x outer and y inner, row(x, y, heights, colours, kept) with its first `kept` crossings
+// (colours 0xFFFF without them); a ray of more than cap crossings keeps cap of them, or fails
+// the read when refuseOver is set. False when the bytes end before the rays do, or on such a ray.
+bool ERLReadRows(const unsigned char* b, size_t n, int R, ERLLayout layout, int cap, bool refuseOver,
+                 const std::function<void(int x, int y, const int* heights, const int* colours, int kept)>& row);
 
 // Spherical coordinates (azimuth / 2 pi, (asin(y / |p|) + pi / 2) / pi) of a direction.
 CVector2 MapSph(float x, float y, float z);

@@ -17,6 +17,58 @@
 
 void (*surface_fonction_progress_calculate)(float fraction) = nullptr;
 
+CVector SurfaceMeshFromResults(const CTetraPolygoniser& p, CObject3D& Object, CVertexBuffer* vb, bool normals)
+{
+    const int nv = p.VertexCount(), nf = p.FaceCount();
+    if (vb) {
+        vb->Type = normals ? 0x88d : 0x87;
+        vb->Init(nv, 3 * nf);
+        vb->LockVertices();
+        vb->LockIndices();
+    }
+    Object.Init(nv, nf);
+    CVector centroid = CVector{0, 0, 0};
+    if (nv > 0) {
+        double s[3] = {0, 0, 0};
+        for (const CVector& v : p.vertices) {
+            s[0] += v.x;
+            s[1] += v.y;
+            s[2] += v.z;
+        }
+        centroid = CVector{(float)(s[0] / nv), (float)(s[1] / nv), (float)(s[2] / nv)};
+    }
+    for (int v = 0; v < nv; v++) {
+        const CVector& q = p.vertices[(size_t)v];
+        Object.Vertices[v].Stok = CVector{q.x - centroid.x, q.y - centroid.y, q.z - centroid.z};
+        if (vb) vb->SetVertex(v, Object.Vertices[v].Stok);
+    }
+    for (int i = 0; i < nf; i++) {
+        const int* t = &p.faces[(size_t)(3 * i)];
+        Object.Faces[i].Init(t[0], t[1], t[2]);
+        if (vb) vb->SetIndices(i, t[0], t[1], t[2]);
+    }
+    Object.SetFaces();
+    if (nf > 0) Object.CalculateNormals(-1);
+    for (int v = 0; v < nv; v++) {
+        CVertex& vx = Object.Vertices[v];
+        vx.Map.Init(vx.Norm.x * 0.5f + 0.5f, vx.Norm.y * 0.5f);
+        if (vb) {
+            if (normals) vb->SetNormal(v, vx.Norm);
+            vb->SetTexCoo(v, vx.Map);
+        }
+    }
+    Object.Coo = centroid;
+    std::strcpy(Object.Name, "Surfaces");
+    Object.Radius = -1.0f;
+    if (vb) {
+        vb->UnlockVertices();
+        vb->UnlockIndices();
+        vb->nVerticesActif = nv;
+        vb->nIndicesActif = 3 * nf;
+    }
+    return centroid;
+}
+
 CSurfaces::CSurfaces()
 {
     search = BISECTION;
@@ -267,54 +319,8 @@ int CSurfaces::Calculate()
         return 0;
     }
     if (Built) Free();
-    const int nv = VertexCount(), nf = FaceCount();
-    if (VertexBuffer) {
-        VB.Type = BufferNormals ? 0x88d : 0x87;
-        VB.Init(nv, 3 * nf);
-        VB.LockVertices();
-        VB.LockIndices();
-    }
-    Object.Init(nv, nf);
+    Centroid = SurfaceMeshFromResults(*this, Object, VertexBuffer ? &VB : nullptr, BufferNormals != 0);
     Built = 1;
-    Centroid = CVector{0, 0, 0};
-    if (nv > 0) {
-        double s[3] = {0, 0, 0};
-        for (const CVector& v : vertices) {
-            s[0] += v.x;
-            s[1] += v.y;
-            s[2] += v.z;
-        }
-        Centroid = CVector{(float)(s[0] / nv), (float)(s[1] / nv), (float)(s[2] / nv)};
-    }
-    for (int v = 0; v < nv; v++) {
-        const CVector& p = vertices[(size_t)v];
-        Object.Vertices[v].Stok = CVector{p.x - Centroid.x, p.y - Centroid.y, p.z - Centroid.z};
-        if (VertexBuffer) VB.SetVertex(v, Object.Vertices[v].Stok);
-    }
-    for (int i = 0; i < nf; i++) {
-        const int* t = &faces[(size_t)(3 * i)];
-        Object.Faces[i].Init(t[0], t[1], t[2]);
-        if (VertexBuffer) VB.SetIndices(i, t[0], t[1], t[2]);
-    }
-    Object.SetFaces();
-    if (nf > 0) Object.CalculateNormals(-1);
-    for (int v = 0; v < nv; v++) {
-        CVertex& vx = Object.Vertices[v];
-        vx.Map.Init(vx.Norm.x * 0.5f + 0.5f, vx.Norm.y * 0.5f);
-        if (VertexBuffer) {
-            if (BufferNormals) VB.SetNormal(v, vx.Norm);
-            VB.SetTexCoo(v, vx.Map);
-        }
-    }
-    Object.Coo = Centroid;
-    std::strcpy(Object.Name, "Surfaces");
-    Object.Radius = -1.0f;
-    if (VertexBuffer) {
-        VB.UnlockVertices();
-        VB.UnlockIndices();
-        VB.nVerticesActif = nv;
-        VB.nIndicesActif = 3 * nf;
-    }
     ReleaseWork();
     return n * n * n;
 }

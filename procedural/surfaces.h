@@ -21,6 +21,12 @@
 // progress); null otherwise.
 extern void (*surface_fonction_progress_calculate)(float fraction);
 
+// The mesh of a polygoniser's results, as every formula surface makes it: positions about the
+// vertices' mean (which becomes the object's position; an empty result stands at the origin),
+// computed normals, the mapping (0.5 nx + 0.5, 0.5 ny), the name "Surfaces"; with vb, the same
+// into the buffer (with normals when asked). Returns the mean.
+CVector SurfaceMeshFromResults(const CTetraPolygoniser& p, CObject3D& object, CVertexBuffer* vb, bool normals);
+
 class CSurfaces : public CTetraPolygoniser {
 public:
     Program program;         // the compiled formula; released last

@@ -7,6 +7,7 @@
 #include "script/fonction.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
+#include "scriptlib/script_brushes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,11 +65,16 @@ void ProcessAddedMethods(ZOR* scene) {
     }
 }
 
-// No built-in of the generators' family exists yet: a run makes no generator state, so there is
-// nothing to reset. (UPDATEMEGAZOB, INIT_IMAGES and FREE_IMAGES are scriptlib/script_images.cpp's,
-// ResetNbTexsScene scriptlib/script_details.cpp's, the windowing's scriptlib/windowing.cpp's, the
-// light stack scriptlib/script_renderpass.cpp's.)
-void INITZOZIZUZAZESCRIPTS() {}
+// The brush scripts' size, force, radius and object (their factor, method and pointer stay).
+// (UPDATEMEGAZOB, INIT_IMAGES and FREE_IMAGES are scriptlib/script_images.cpp's, ResetNbTexsScene
+// scriptlib/script_details.cpp's, the windowing's scriptlib/windowing.cpp's, the light stack
+// scriptlib/script_renderpass.cpp's.)
+void INITZOZIZUZAZESCRIPTS() {
+    ScaleZozizUzaze = 0.4f;
+    ForceZozizUzaze = 0.02f;
+    RadiusZozizUzaze_sc = -1.0f;
+    BRUSH_OBJECT_IN_PROCESS = -1;
+}
 
 void freeSecondaryScene(int i) {
     if (i < 0 || i >= SECONDARY_SCENES) return;

@@ -112,5 +112,5 @@ void INIT_WINDOWING();
 void FREE_WINDOWING();
 void PUSH_LIGHTS(ZOR* scene);
 void POP_LIGHTS();
-// Generated geometry: the generators' state.
+// Generated geometry: the brush scripts' settings (scriptlib/script_brushes.h) back to their start.
 void INITZOZIZUZAZESCRIPTS();

@@ -87,6 +87,10 @@
 #include "scriptlib/script_input.h"
 #include "scriptlib/form.h"
 #include "scriptlib/script_forms.h"
+#include "scriptlib/script_brushes.h"
+#include "scriptlib/script_metaballs.h"
+#include "scriptlib/script_surfaces.h"
+#include "scriptlib/script_volumes.h"
 
 TranslationVars Translate[TRANSLATE_ROWS];
 
@@ -2613,6 +2617,83 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2783, "fxDrawBubbleXYZ", script_draw_bubble_xyz),
     E(2784, "fxDrawSmoky", script_draw_fumee),
     E(2785, "fxDrawChocWave", script_draw_wave),
+    // Voxel volumes: store, banks, editing, blending, drawing, files (scriptlib/script_volumes.h)
+    E(2503, "volumBankStore", script_store_volum),
+    E(2504, "volumBankRead", script_read_volum),
+    E(2505, "volumEqui", script_seteq_volum),
+    E(2506, "volumInit", script_init_volum),
+    E(2507, "volumInitAdequation", script_init_volum2),
+    E(2508, "volumFree", script_free_volum),
+    E(2509, "volumInterpol", script_interpol_volum),
+    E(2510, "volumIncrementDecrementOne", script_interpol_volum_step1),
+    E(2511, "volumIter", script_volum_iter),
+    E(2512, "volumScaleXYZ", script_scale_volum),
+    E(2513, "volumPatch", script_patch_volum),
+    E(2514, "volumCreate", script_create_volum),
+    E(2515, "volumBoolAdd", script_bool_add_volum),
+    E(2516, "volumBoolSub", script_bool_sub_volum),
+    E(2517, "volumBoolAddStrict", script_bool_adds_volum),
+    E(2518, "volumBoolSubStrict", script_bool_subs_volum),
+    E(2519, "volumClear", script_clear_volum),
+    E(2520, "volumGetDimension", script_getREZ_volum),
+    E(2521, "volumLine", script_line_volum),
+    E(2522, "volumCube", script_cube_volum),
+    E(2523, "volumSphere", script_ball_volum),
+    E(2524, "volumDraw", script_draw_volum),
+    E(2525, "volumDrawShader", script_draw_volum_shader),
+    E(2526, "volumUploadAdded", script_upload_volum),
+    E(2527, "volumXYZ", script_volum_xyz),
+    E(2528, "volumRXYZ", script_volum_rotxyz),
+    E(2529, "volumLoad", script_load_volum),
+    E(2530, "volumNew", script_new_volum),
+    E(2531, "volumSmooth", script_smooth_volum),
+    E(2532, "volumSetMin", script_setmin_volum),
+    E(2533, "volumSetMax", script_setmax_volum),
+    E(2534, "volumGetMin", script_getmin_volum),
+    E(2535, "volumGetMax", script_getmax_volum),
+    E(2536, "volumPoke", script_poke_volum),
+    E(2537, "volumPeek", script_peek_volum),
+    E(2538, "volumPokeV", script_poke_volumV),
+    E(2539, "volumPeekV", script_peek_volumV),
+    // Metaballs (scriptlib/script_metaballs.h)
+    E(2467, "metaballReset", script_reset_metaball),
+    E(2468, "metaballAdd", script_add_metaball),
+    E(2469, "metaballSub", script_sub_metaball),
+    E(2470, "metaballAddV", script_add_metaballv),
+    E(2471, "metaballSubV", script_sub_metaballv),
+    E(2472, "metaballAddTube", script_add_metaball_tube),
+    E(2473, "metaballSubTube", script_sub_metaball_tube),
+    E(2474, "metaballCalculate", script_calculate_metaball),
+    E(2475, "metaballDraw", script_draw_metaball),
+    E(2476, "metaballDrawEnvmap", script_draw_metaball_env),
+    E(2477, "metaballFree", script_free_metaball),
+    E(2478, "metaballUploadAdded", script_upload_metaball),
+    E(2501, "metaballPotential", script_potentiel_metaball),
+    E(2502, "metaballGradiant", script_gradiant_metaball),
+    // Implicit surfaces and marching squares (scriptlib/script_surfaces.h)
+    E(652, "newNurbs", script_new_nurbs),
+    E(653, "borneSup", script_bornesup),
+    E(654, "borneInf", script_borneinf),
+    E(655, "modifyNurbs", script_modify_nurbs),
+    E(662, "newMarching", script_new_marching),
+    E(663, "updateMarching", script_update_marching),
+    E(664, "setMarchingOption", script_set_marching_option),
+    E(665, "setMarchingFX", script_set_marching),
+    // Brush scripts (scriptlib/script_brushes.h)
+    E(1947, "brushSet", script_brush_set),
+    E(1948, "brushSetForce", script_brush_setforce),
+    E(1957, "brushSetScale", script_brush_setscale),
+    E(2433, "brushForce", script_brush_force),
+    E(2434, "brushScale", script_brush_scale),
+    E(2435, "brushApply", script_brush_mania),
+    E(2436, "brushApply2D", script_brush_mania_2d),
+    E(2437, "brushCalc2D", script_brush_mania_calc_2d),
+    E(2438, "brushApplyFace", script_brush_mania_FACE),
+    E(2439, "brushEnablePointer", script_brush_enable_pointer),
+    E(2440, "brushGetPointer", script_brush_mania_pi),
+    E(2441, "brushGetFace", script_brush_mania_get_FACE),
+    E(2442, "brushSetKoef", script_brush_mania_koef),
+    E(2443, "brushSetMethod", script_brush_mania_method),
 };
 
 // Script names of the procedure rows, taken from their prototypes when the table is filled.
@@ -2680,7 +2761,8 @@ void fillTranslate() {
     // The lights kept while another scene's lights are in the device, as constructed.
     for (CLightAPI& l : lights_save) l = CLightAPI{};
     n_lights_save = 0;
-    CentreENV.Init(0.0f, 0.0f, 0.0f);
+    ResetVolumes();  // VOLUM, erls and ERLBankList: no mesh, empty descriptors and banks
+    ResetMetaballs();  // META and CentreENV: no primitives, the envelope at the origin
     PhysicGEN = new CGenerator(150000, 50000);
     atexit([] { delete PhysicGEN; });
     FreeAllLinkedList();  // the 128 list slots, empty
@@ -2698,6 +2780,7 @@ void fillTranslate() {
     ResetDrawSetRegisters();
     SpheresPhyBonesTreeBasePosition.Id();
     BAKMVIEW.Id();
+    CSS.Free();  // the script surfaces' polygoniser, as constructed: its box from -4 to 4
 
     // The table.
     Translate[0] = {Entier, "", nullptr, nullptr, nullptr, nullptr, nullptr};

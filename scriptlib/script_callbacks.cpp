@@ -67,6 +67,7 @@ int script_reset_settings(Variable*) {
     GLOW_PARAM_VALUE_MISC = 0.1f;
     GLOW_PARAM_VALUE_MISC_K = 48.0f;
     SHADOWS_GLOW_ACTIVATED = 0;
+    INITZOZIZUZAZESCRIPTS();  // the brush scripts' size, force, radius and object
     ZOR& z = ScriptRunScene();
     for (int i = 0; i < SCENE_OBJECTS; i++) {
         z.EnvKeyTime[i] = 0.0f;

@@ -20,7 +20,6 @@ Fonction* DA_shader = nullptr;
 int DA_ns = -1;
 int DA_CloneSecondary = DA_CURRENT_SCENE;
 CVertexBuffer* VB_VOLUM = nullptr;
-CMetaballs* META = nullptr;
 
 namespace {
 
@@ -447,7 +446,7 @@ int script_draw_added_draw(Variable*) {
     switch (n) {
     case DA_3DTEXTEDGES: drawStep(current, VB_3DTEXTEDGES); return 0;
     case DA_3DTEXTEDGES_LIMITED: drawLimited(current, VB_3DTEXTEDGES); return 0;
-    case DA_META: drawStep(current, META && META->VB.nIndices > 0 ? &META->VB : nullptr); return 0;
+    case DA_META: drawStep(current, META.Built && META.VB.nIndices > 0 ? &META.VB : nullptr); return 0;
     case DA_3DTEXT: drawStep(current, VB_3DTEXT); return 0;
     case DA_VOLUM: drawStep(current, VB_VOLUM); return 0;
     case DA_VOXEL:

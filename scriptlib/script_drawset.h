@@ -30,10 +30,10 @@ extern Fonction* DA_shader;
 extern int DA_ns;
 extern int DA_CloneSecondary;
 
-// The volume buffer of the generated geometry, and the metaball field whose member buffer the
-// metaball selection draws (both filled by the scripts' generated geometry).
+// The volume buffer of the scripts' voxel volumes (scriptlib/script_volumes.h), and the metaball
+// field whose member buffer the metaball selection draws (scriptlib/script_metaballs.h).
 extern CVertexBuffer* VB_VOLUM;
-extern CMetaballs* META;
+extern CMetaballs META;
 
 // The registers' start state (the matrix the identity, no shader, the current scene).
 void ResetDrawSetRegisters();

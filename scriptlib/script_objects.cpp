@@ -39,6 +39,18 @@ int AppendSceneObject(ZOR* z, CObject3D* o, bool world) {
     return (*count)++;
 }
 
+void ReplaceScriptAdded(int n, CObject3D* o) {
+    ZOR* z = ActualScene;
+    CObject3D* old = z->AddedObjects[n];
+    z->AddedObjects[n] = o;
+    o->Modified = 1;
+    if (old && old != o) {
+        if (old == object_create) object_create = o;
+        old->Free();
+        delete old;
+    }
+}
+
 void ForgetSelectedObject(const CObject3D* o) {
     if (!o || o != object_create) return;
     object_create = nullptr;
@@ -63,19 +75,7 @@ void dropObject(CObject3D* o) {
 
 int append(CObject3D* o, bool world) { return AppendSceneObject(ActualScene, o, world); }
 
-// Puts o into added slot n in place of the mesh there, which is freed; a selection of the old
-// mesh follows to o.
-void replaceAdded(int n, CObject3D* o) {
-    ZOR* z = ActualScene;
-    CObject3D* old = z->AddedObjects[n];
-    z->AddedObjects[n] = o;
-    o->Modified = 1;
-    if (old && old != o) {
-        if (old == object_create) object_create = o;
-        old->Free();
-        delete old;
-    }
-}
+void replaceAdded(int n, CObject3D* o) { ReplaceScriptAdded(n, o); }
 
 bool countOk(int n, bool faces) { return n >= (faces ? 0 : 1) && n <= SCRIPT_MESH_MAX_COUNT; }
 

@@ -31,6 +31,10 @@ void ForgetSelectedObject(const CObject3D* o);
 class ZOR;
 int AppendSceneObject(ZOR* z, CObject3D* o, bool world);
 
+// Puts o into added slot n of ActualScene (which must hold it) in place of the mesh there, which is
+// freed; a selection of the old mesh follows to o; o's update flag raised.
+void ReplaceScriptAdded(int n, CObject3D* o);
+
 // Largest vertex or face count a script may ask of a new mesh.
 constexpr int SCRIPT_MESH_MAX_COUNT = 1 << 22;
 
