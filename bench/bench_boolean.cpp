@@ -12,6 +12,7 @@
 
 #include "cgalmesh.h"
 #include "peer_cgal.h"
+#include "peersoup.h"
 
 #include <sys/resource.h>
 
@@ -106,16 +107,7 @@ CObject3D* gridBox(int k)
 }
 
 // The same mesh as plain arrays for CGAL's side.
-PeerSoup toPeer(const CObject3D* o)
-{
-    PeerSoup s;
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        s.xyz.insert(s.xyz.end(), {p.x, p.y, p.z});
-    }
-    for (int j = 0; j < o->nFaces; j++) s.tri.insert(s.tri.end(), {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2});
-    return s;
-}
+PeerSoup toPeer(const CObject3D* o) { return SoupOf(o); }
 
 long peakKb()
 {

@@ -11,6 +11,7 @@
 
 #include "cgalmesh.h"
 #include "peer_cgal.h"
+#include "peersoup.h"
 
 #include <cstring>
 #include <vector>
@@ -68,16 +69,7 @@ std::vector<PeerSoup> prisms(const CObject3D* c)
     return out;
 }
 
-PeerSoup toPeer(const CObject3D* o)
-{
-    PeerSoup s;
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Calc;
-        s.xyz.insert(s.xyz.end(), {p.x, p.y, p.z});
-    }
-    for (int j = 0; j < o->nFaces; j++) s.tri.insert(s.tri.end(), {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2});
-    return s;
-}
+PeerSoup toPeer(const CObject3D* o) { return SoupOf(o, &CVertex::Calc); }
 
 void CutFaces(benchmark::State& state)
 {

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "peer_cgal.h"
+#include "peersoup.h"
 
 #include <cmath>
 #include <vector>
@@ -53,12 +53,7 @@ void CutPlane(benchmark::State& state)
 void CutPlaneCgal(benchmark::State& state)
 {
     CObject3D* s = sphere((int)state.range(0));
-    PeerSoup soup;
-    for (int i = 0; i < s->nVertices; i++) {
-        const CVector& q = s->Vertices[i].Stok;
-        soup.xyz.insert(soup.xyz.end(), {q.x, q.y, q.z});
-    }
-    for (int j = 0; j < s->nFaces; j++) soup.tri.insert(soup.tri.end(), {s->Faces[j].v0, s->Faces[j].v1, s->Faces[j].v2});
+    const PeerSoup soup = SoupOf(s);
     const double k = state.range(1) == 0 ? 1.0 : -1.0;
     const double plane[4] = {k * NX, k * NY, k * NZ, 0.0};
     CgalClip(state, soup, plane);

@@ -22,6 +22,7 @@
 #include <meshoptimizer.h>
 
 #include "peer_cgal.h"
+#include "peersoup.h"
 #include "cgalmesh.h"
 
 #include <algorithm>
@@ -212,14 +213,6 @@ void Meshopt(benchmark::State& state)
     ReleaseObject(copy);
 }
 
-PeerSoup soupOf(const CObject3D* o)
-{
-    PeerSoup p;
-    for (int i = 0; i < o->nVertices; i++) p.xyz.insert(p.xyz.end(), {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
-    for (int j = 0; j < o->nFaces; j++) p.tri.insert(p.tri.end(), {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2});
-    return p;
-}
-
 void SubdivideFour(benchmark::State& state)
 {
     CObject3D* s = source(0);
@@ -250,7 +243,7 @@ void CgalLoopBunny(benchmark::State& state)
         state.SkipWithError("libcgal-demo's data archive is missing");
         return;
     }
-    CgalLoop(state, soupOf(s));
+    CgalLoop(state, SoupOf(s));
 }
 
 // The operations at 100,000 and 1,000,000 faces, each on a fresh copy of a sphere.

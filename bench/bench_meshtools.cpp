@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "peer_cgal.h"
+#include "peersoup.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -37,14 +38,8 @@ CObject3D* sphere(int faces, float r = 1, CVector c = vmake(0, 0, 0))
 
 PeerSoup toPeer(CObject3D* o)
 {
-    PeerSoup s;
     o->Calculate();
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Calc;
-        s.xyz.insert(s.xyz.end(), {p.x, p.y, p.z});
-    }
-    for (int j = 0; j < o->nFaces; j++) s.tri.insert(s.tri.end(), {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2});
-    return s;
+    return SoupOf(o, &CVertex::Calc);
 }
 
 // Slot 0: a 64 x 64 texture of eight colours in blocks; the sphere mapped by longitude and

@@ -18,6 +18,7 @@
 
 #include "cgalmesh.h"
 #include "peer_cgal.h"
+#include "peersoup.h"
 
 #include <cmath>
 #include <cstring>
@@ -162,12 +163,7 @@ void Split(benchmark::State& state)
 void SplitCgal(benchmark::State& state)
 {
     CObject3D* s = sphere((int)state.range(0));
-    PeerSoup soup;
-    for (int i = 0; i < s->nVertices; i++) {
-        const CVector& q = s->Vertices[i].Stok;
-        soup.xyz.insert(soup.xyz.end(), {q.x, q.y, q.z});
-    }
-    for (int j = 0; j < s->nFaces; j++) soup.tri.insert(soup.tri.end(), {s->Faces[j].v0, s->Faces[j].v1, s->Faces[j].v2});
+    const PeerSoup soup = SoupOf(s);
     // The plane through (0.1, 0.05, 0) with normal (1, 0.3, 0.2).
     const double plane[4] = {1, 0.3, 0.2, -(0.1 + 0.3 * 0.05)};
     CgalClip(state, soup, plane);
