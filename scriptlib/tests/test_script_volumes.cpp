@@ -421,7 +421,9 @@ TEST_F(Volumes, ShapelessFilesAreRefusedByBothReaders) {
             if (f.empty()) f = "E";
         }
         init();
-        if (loadInside(scene, 0, f) == 0) EXPECT_EQ(erls[0].data->size(), (size_t)volum_start * volum_start * volum_start);
+        if (loadInside(scene, 0, f) == 0) {
+            EXPECT_EQ(erls[0].data->size(), (size_t)volum_start * volum_start * volum_start);
+        }
         FILE* out = std::fopen(path.c_str(), "wb");
         ASSERT_NE(out, nullptr);
         std::fwrite(f.data(), 1, f.size(), out);
