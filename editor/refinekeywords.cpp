@@ -196,6 +196,14 @@ bool normalize(const KeywordLine&)
     if (CObject3D* o = single(i)) replace(i, o->Normalize2(), KEEP_NOTHING);
     return true;
 }
+// The line that "Generate Negative Radial Remeshing" records: the object turned inside out with
+// its radii reversed, as the command does it (a plain "NORMALIZE" would replay another shape).
+bool normalizeNegative(const KeywordLine&)
+{
+    int i = -1;
+    if (CObject3D* o = single(i)) replace(i, NegativeMesh(o), KEEP_PLACEMENT | KEEP_NAME);
+    return true;
+}
 
 // The vertex-mode operations: nothing outside vertex selection mode.
 CObject3D* vertexSingle(int& i)
@@ -281,6 +289,7 @@ const KeywordRow ROWS[] = {
     {{"ALPHATESS"}, alphaLow},
     {{"NURBS"}, nurbsHigh},
     {{"NURBSLOW"}, nurbsLow},
+    {{"NORMALIZE", "NEGATIVE"}, normalizeNegative},
     {{"NORMALIZE"}, normalize},
     {{"DOUBLE"}, doubleFaces},
     {{"DISPATCHVERTICES"}, dispatch},

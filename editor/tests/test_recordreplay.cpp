@@ -165,6 +165,8 @@ TEST_F(RecordReplay, CommandsAndTheirLinesGiveTheSameScene)
              TOGGLE_ADDED = 1;
              Scene.CurrentWorldObject = 2;
          }},
+        {"unit remeshing", 57286, [] { Scene.CurrentWorldObject = 1; }},
+        {"negative radial remeshing", 16094, [] { Scene.CurrentWorldObject = 1; }},
     };
     for (const Case& c : cases) {
         start();
