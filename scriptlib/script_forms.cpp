@@ -573,6 +573,10 @@ int script_delaunay(Variable* a) {
     if (pv->type == VAR_BLOCK && pv->structIndex == 0 && pv->floatData) held = pv->count > 1 ? pv->count : 1;
     else if (pv->type == VAR_FLOAT_ARRAY && pv->floatData) held = (long)pv->length * (pv->dim2 > 1 ? pv->dim2 : 1) / 3;
     if (held < 0 || nb > held) return -1;
+    // The greedy walk weighs every triple of points: its time grows as the cube of the count, so
+    // a count past this bound (seconds already) is refused rather than left to run for hours.
+    constexpr int DELAUNAY_POINTS_MAX = 512;
+    if (nb > DELAUNAY_POINTS_MAX) return -1;
     if (iv->type != VAR_INT_ARRAY || !iv->intData) return -1;
     const long slots = (long)iv->length * (iv->dim2 > 1 ? iv->dim2 : 1) / 3;
     if (nb < 3) return 0;

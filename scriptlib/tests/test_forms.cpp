@@ -864,7 +864,7 @@ GTEST_TEST(FormBuiltins, ShapesTagsAndWholeFormOperations) {
 
 GTEST_TEST(TriangleBuiltins, AreaCircleAndDelaunayCases) {
     const std::string globals = "char s[256];\nvector a, b, c, cr;\nvector sq[4];\nvector five[5];\nvector ln[3];\n"
-                                "int ind[12];\nint few[3];\nfloat flat[6];\nint n, i;\n";
+                                "int ind[12];\nint few[3];\nfloat flat[6];\nvector many[513];\nint n, i;\n";
     const std::string body =
         "b.x = 1.0;\nc.y = 1.0;\n"
         "sprintf(s, \"area %.3f\", areaTriangle(a, b, c));\ndebug(s);\n"
@@ -886,7 +886,8 @@ GTEST_TEST(TriangleBuiltins, AreaCircleAndDelaunayCases) {
         "flat[3] = 1.0;\nflat[4] = 0.1;\n"
         "sprintf(s, \"float array %d\", delaunayTrianglesFromPoints(2, \"flat\", \"ind\"));\ndebug(s);\n"
         "sprintf(s, \"missing %d %d past %d\", delaunayTrianglesFromPoints(4, \"none\", \"ind\"), delaunayTrianglesFromPoints(4, \"sq\", \"none\"), "
-        "delaunayTrianglesFromPoints(5, \"sq\", \"ind\"));\ndebug(s);\n";
+        "delaunayTrianglesFromPoints(5, \"sq\", \"ind\"));\ndebug(s);\n"
+        "sprintf(s, \"too many %d\", delaunayTrianglesFromPoints(513, \"many\", \"ind\"));\ndebug(s);\n";
     EXPECT_EQ(RunDebugTexts(ScriptWithLoop(globals, body)),
               "area 0.500\n"
               "radius 1.41421\n"
@@ -897,7 +898,8 @@ GTEST_TEST(TriangleBuiltins, AreaCircleAndDelaunayCases) {
               "one slot 1: 1 3 2\n"
               "collinear 0\n"
               "float array 0\n"
-              "missing -1 -1 past -1\n");
+              "missing -1 -1 past -1\n"
+              "too many -1\n");
 }
 
 GTEST_TEST(TriangleBuiltins, DelaunayCirclesStayEmptyOnRandomSets) {
