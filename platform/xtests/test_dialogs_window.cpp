@@ -3,7 +3,9 @@
 // command 40003 lists the scene, a double click shows its thumbnail and OK loads it; a tool's message shows its window
 // until its OK; the progress window's bar grows with the value; the texture browser previews a
 // double-clicked picture; a script's dialog shows its items and takes a click; the movie
-// dialog's OK writes its frames; the flatten and reflection dialogs take a click on their slider.
+// dialog's OK writes its frames; the flatten and reflection dialogs take a click on their slider;
+// the clouds command's dialog takes typed sizes, Generate and OK (and its Cancel keeps the scene's
+// bytes); a cube that asks its parameters takes a typed size.
 // The screen shots of each open dialog are kept in the test's scratch folder (KESTOMAR_TEST_SHOTS:
 // copies there).
 #include "platform/xtests/harness.h"
@@ -19,10 +21,13 @@
 #include "editor/mirrorfaces.h"
 #include "editor/panels.h"
 #include "editor/prog.h"
+#include "editor/scenefilecommands.h"
 #include "gui/toolkit.h"
 #include "media/movie.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/creation.h"
+#include "modelling/genparams.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
@@ -39,7 +44,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,6 +448,195 @@ TEST(EditDialogs, FlattenAndReflectionSlidersInTheWindow) {
     EXPECT_EQ(Scene.Textures[slot].opacity, percent);
     EXPECT_EQ(ground->Faces[0].ref, 1);
     EXPECT_EQ(MainFrame, 1);
+    h.Stop();
+}
+
+// Steps run from inside a waiting command's event pump (its dialog is answered there, while the
+// command waits): each step's action once, then the pumps go on until its condition holds. A
+// run that stalls ends the dialog as a Cancel after two minutes, so that the command returns.
+struct PumpSteps {
+    struct Step {
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    std::vector<Step> steps;
+    size_t at = 0;
+    bool acted = false;
+    DialogController* dialog = nullptr;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    void pump() {
+        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(2)) {
+            if (dialog && dialog->shown) dialog->Act(dialog->cancelAction);
+            return;
+        }
+        if (at >= steps.size()) return;
+        if (!acted) steps[at].act();
+        acted = true;
+
+        if (steps[at].done()) at++, acted = false;
+    }
+    void add(std::function<void()> act, std::function<bool()> done) { steps.push_back({std::move(act), std::move(done)}); }
+    // A left click on a control of a dialog (its place read once the dialog is shown), the
+    // press and the release each seen.
+    void click(const WindowDialogs& w, DialogController* c, std::function<DialogItem*()> item) {
+        auto at = std::make_shared<std::pair<int, int>>();
+        add([&w, c, item, at] {
+            w.centre(c, item(), &at->first, &at->second);
+            Xdotool(MoveTo(at->first, at->second));
+        }, [at] { return xMouse == at->first && yMouse == at->second; });
+        add([] { Xdotool("mousedown 1"); }, [] { return MyUI.buttonLeft == 1; });
+        add([] { Xdotool("mouseup 1"); }, [] { return MyUI.buttonLeft == 0; });
+    }
+    // A field's text replaced by typing: a click in it, its characters erased, the new ones
+    // typed one at a time (each seen before the next), Return. The field's text is read when the
+    // steps are made.
+    void type(const WindowDialogs& w, DialogController* c, const char* field, const std::string& text) {
+        const std::string name = field;
+        click(w, c, [c, name] { return c->Outlet(name); });
+        // One key a frame: the field takes one key per frame.
+        for (size_t k = c->Text(name).size(); k > 0; k--)
+            add([] { Xdotool("key BackSpace"); }, [c, name, k] { return c->Text(name).size() == k - 1; });
+        std::string typed;
+        for (char ch : text) {
+            typed += ch;
+            add([ch] { Xdotool(std::string("type ") + ch); }, [c, name, typed] { return c->Text(name) == typed; });
+        }
+        add([] { Xdotool("key Return"); }, [] { return GI.focus == nullptr; });
+    }
+    void press(const WindowDialogs& w, DialogController* c, const char* caption) {
+        const std::string text = caption;
+        click(w, c, [c, text] { return WindowDialogs::button(c, text); });
+    }
+};
+PumpSteps* pumpSteps = nullptr;
+bool (*basePump)() = nullptr;
+
+// A command whose dialog the steps answer while it waits. The dialog's button acts on its press,
+// which ends the wait before the release is sent: the steps left are run after the command,
+// so that the button is up again. The step reached when the command returned is given.
+size_t RunAnswered(PumpSteps& steps, int command) {
+    pumpSteps = &steps;
+    const bool ran = RunCommandGuarded(command, 0);
+    const size_t at = steps.at;
+    while (ran && steps.at < steps.steps.size() &&
+           std::chrono::steady_clock::now() - steps.start < std::chrono::minutes(2))
+        ReadEventsBridge();
+    pumpSteps = nullptr;
+    return ran ? at : 0;
+}
+
+// The extent of an object's vertices along X.
+float extentX(const CObject3D* o) {
+    float lo = 1e9f, hi = -1e9f;
+    for (int v = 0; v < o->nVertices; v++) {
+        lo = std::fmin(lo, o->Vertices[v].Stok.x);
+        hi = std::fmax(hi, o->Vertices[v].Stok.x);
+    }
+    return hi - lo;
+}
+
+// The scene's bytes as a save writes them.
+std::string sceneBytes(const std::string& path) {
+    if (!DoSaveZOR(path.c_str())) return "";
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The waiting commands' event pump runs the steps of pumpSteps after its own work while it lives.
+struct AnsweringPump {
+    AnsweringPump() {
+        basePump = ReadEventsBridge;
+        ReadEventsBridge = [] {
+            const bool r = basePump();
+            if (pumpSteps) pumpSteps->pump();
+            return r;
+        };
+    }
+    ~AnsweringPump() {
+        pumpSteps = nullptr;
+        ReadEventsBridge = basePump;
+    }
+};
+
+// The clouds command opens its dialog: sizes typed, Generate shows the field, OK adds the
+// object; cancelled, the scene keeps its bytes.
+TEST(EditDialogs, CloudsDialogOfItsWaitingCommand) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    WindowDialogs w{h};
+    h.Turn(3);
+    AnsweringPump answering;
+    DialogController* clouds = FindController("clouds");
+    ASSERT_TRUE(clouds);
+    PumpSteps steps;
+    steps.dialog = clouds;
+    steps.add([] {}, [clouds] { return clouds->shown; });
+    steps.type(w, clouds, "vW", "80");
+    steps.type(w, clouds, "vH", "40");
+    steps.press(w, clouds, "Generate");
+    steps.add([] {}, [] { return GC_Raw != nullptr; });
+    steps.add([&] { w.shot("clouds"); }, [] { return true; });
+    steps.press(w, clouds, "OK");
+    // The last release comes after the wait: OK's press ended it.
+    EXPECT_EQ(RunAnswered(steps, 678) + 1, steps.steps.size());
+    EXPECT_EQ(steps.at, steps.steps.size());
+    h.Turn(2);
+    EXPECT_FALSE(clouds->shown);
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_EQ(GC_W, 80);
+    EXPECT_EQ(GC_H, 40);
+    EXPECT_LE(extentX(Scene.WorldObjects[0]), 79.0f);  // the field's 80 columns, at most
+    EXPECT_GT(extentX(Scene.WorldObjects[0]), 20.0f);
+    h.Turn(2);
+    CaptureFrame(h, "clouds-object");
+
+    // Cancelled: nothing added, the scene's bytes as they were.
+    const std::string path = h.scratch + "/clouds-before.zor";
+    const std::string before = sceneBytes(path);
+    ASSERT_FALSE(before.empty());
+    PumpSteps cancel;
+    cancel.dialog = clouds;
+    cancel.add([] {}, [clouds] { return clouds->shown; });
+    cancel.press(w, clouds, "Generate");
+    cancel.add([] {}, [] { return GC_Raw != nullptr; });
+    cancel.press(w, clouds, "Cancel");
+    EXPECT_EQ(RunAnswered(cancel, 678) + 1, cancel.steps.size());
+    EXPECT_EQ(cancel.at, cancel.steps.size());
+    h.Turn(2);
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_EQ(sceneBytes(path), before);
+    h.Stop();
+}
+
+// A cube whose parameters ask: its dialog's size X typed, OK.
+TEST(EditDialogs, GenerationDialogOfACube) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    WindowDialogs w{h};
+    h.Turn(3);
+    AnsweringPump answering;
+    DialogController* gen = FindController("generated");
+    ASSERT_TRUE(gen);
+    InitPG(&PGActif);
+    PGActif.ask = PGEdit.ask = 1;
+    PumpSteps cube;
+    cube.dialog = gen;
+    cube.add([] {}, [gen] { return gen->shown; });
+    cube.type(w, gen, "dx", "10");
+    cube.add([&] { w.shot("generated"); }, [] { return true; });
+    cube.press(w, gen, "OK");
+    EXPECT_EQ(RunAnswered(cube, 40069) + 1, cube.steps.size());
+    EXPECT_EQ(cube.at, cube.steps.size());
+    h.Turn(2);
+    EXPECT_EQ(PGActif.dx, 10);
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_NEAR(extentX(Scene.WorldObjects[0]), 10.0f, 0.01f);
+    h.Turn(2);
+    CaptureFrame(h, "generated-cube");
+    InitPG(&PGActif);
+    InitPG(&PGEdit);
     h.Stop();
 }
 
