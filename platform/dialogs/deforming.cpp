@@ -1,6 +1,6 @@
 // The deformation and shaping dialogs: random and wind poses, the warp and the copies along the
-// shaping outline, the fractal tree of copies, the light fall-off, the round tessellation and
-// the 3 x 3 cut.
+// shaping outline, the fractal tree of copies, a skeleton's factor and smoothing flag, the light
+// fall-off, the round tessellation and the 3 x 3 cut.
 #include "platform/dialogs/dialogs.h"
 
 #include "animation/keyframes.h"
@@ -186,6 +186,49 @@ public:
     void change() { SetText("value", Format("Value: %4.3f", value->Get() * 0.001f)); }
 };
 
+// The current world object's skeleton factor (0 to 255, its SceneValues[7], saved with its bone
+// tree) and its smoothing flag (the scene's byte: drawn per pixel when set).
+class AppFactor : public ParamDialog {
+public:
+    FloatSlider* value = nullptr;
+    AppFactor() : ParamDialog("factor", "Skeleton Factor") {
+        value = slider("slider", "value", 0, 255, true, 0, [this] { change(); });
+        check("smooth", "Smoothing", "doSmooth", [this] {
+            unsigned char* f = smoothing();
+            if (f) *f = *f ? 0 : 1;
+            showCheck("smooth", f && *f);
+        });
+        bind("set", [this] { set(); });
+        buttons([this] {
+            if (CObject3D* o = current()) o->SceneValues[7] = (int)value->Get();
+        }, nullptr);
+        set();
+    }
+    static CObject3D* current() {
+        const int n = Scene.CurrentWorldObject;
+        return n >= 0 && n < Scene.NbWorldObjects && n < SCENE_OBJECTS ? Scene.WorldObjects[n] : nullptr;
+    }
+    static unsigned char* smoothing() {
+        return current() && Scene.WorldSmoothing ? &Scene.WorldSmoothing[Scene.CurrentWorldObject] : nullptr;
+    }
+    void set() {
+        const CObject3D* o = current();
+        value->Set(o ? (float)o->SceneValues[7] : 0.0f);
+        change();
+        const unsigned char* f = smoothing();
+        showCheck("smooth", f && *f != 0);
+    }
+    void change() { SetText("value", "Factor: " + Format((int)value->Get())); }
+    // Values in the window's order, the slider then the box; then OK.
+    void Answer(const DialogAnswer& a) override {
+        if (a.kind != DialogAnswer::Values) return ParamDialog::Answer(a);
+        DialogAnswer swapped = a;
+        swapped.values.resize(2, "-");
+        std::swap(swapped.values[0], swapped.values[1]);
+        ParamDialog::Answer(swapped);
+    }
+};
+
 // The slider's 0 is the command's neutral strength, which it reads as 1000.
 class AppTessRound : public ParamDialog {
 public:
@@ -254,6 +297,7 @@ void RegisterDeformingDialogs() {
     RegisterController(std::make_unique<AppWarp>());
     RegisterController(std::make_unique<AppShaped>());
     RegisterController(std::make_unique<AppFractal>());
+    RegisterController(std::make_unique<AppFactor>());
     RegisterController(std::make_unique<AppFallOff>());
     RegisterController(std::make_unique<AppTessRound>());
     RegisterController(std::make_unique<AppCut>());

@@ -518,7 +518,11 @@ TEST_F(Dialogs, CalculationBarsRedrawOnGrowth) {
 TEST_F(Dialogs, ADialogNotBuiltYetIsCancelled) {
     QueueMacroAnswer("2 3");
     QueueMacroAnswer(root + "/walk.anim");
-    FactorParamC();  // takes its answer; nothing opens
+    // A row whose outlet has no controller: it takes its answer; nothing opens.
+    static int cancels = 0;
+    const OneWindowDialog unbuilt{"UnbuiltC", "unbuilt", "set", nullptr, nullptr, nullptr, [] { cancels++; }};
+    OpenOneWindowDialog(unbuilt, 0);
+    EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(OpenDialogs().empty());
     EXPECT_EQ(MainFrame, 1);
     LoadANIMC();  // the next answer is the browser's

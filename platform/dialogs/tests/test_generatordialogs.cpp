@@ -39,6 +39,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern const char* const kestomar_test_data_dir;
@@ -421,6 +422,49 @@ TEST_F(GeneratorDialogs, PlacementAndScalingDialogs) {
     EXPECT_EQ(shownLines[0], "GRID XYZ 4 4 4 PC 50 -1");
     FreeUndo();
     InitUndo();
+}
+
+// The skeleton factor dialog shows the current world object's factor and smoothing flag, flips
+// the flag and keeps the slider's whole value on OK; a macro gives the slider then the box, the
+// slider held to 0..255.
+TEST_F(GeneratorDialogs, SkeletonFactorAndSmoothing) {
+    world(quad(0, 1, 0, 1));
+    CObject3D* o = Scene.WorldObjects[0];
+    o->SceneValues[7] = 40;
+    Scene.WorldSmoothing[0] = 1;
+    ParamDialog* d = dialog("factor");
+    keepOpen();
+    FactorParamC();
+    EXPECT_EQ(d->SliderOf("slider")->Get(), 40.0f);
+    EXPECT_EQ(d->Text("value"), "Factor: 40");
+    EXPECT_EQ(d->Outlet("smooth")->value, 1);
+    d->Act("doSmooth");
+    EXPECT_EQ(Scene.WorldSmoothing[0], 0);
+    EXPECT_EQ(d->Outlet("smooth")->value, 0);
+    d->SliderOf("slider")->Set(200.7f);
+    d->Act("doOk");
+    EXPECT_EQ(o->SceneValues[7], 200);
+    EXPECT_TRUE(OpenDialogs().empty());
+    // Cancel keeps the factor; the flag flipped stays flipped.
+    FactorParamC();
+    d->SliderOf("slider")->Set(9);
+    d->Act("doSmooth");
+    d->Act("doForget");
+    EXPECT_EQ(o->SceneValues[7], 200);
+    EXPECT_EQ(Scene.WorldSmoothing[0], 1);
+    answerAgain();
+    for (auto [words, factor, smooth] : {std::tuple{"300 off", 255, 0}, {"-5 on", 0, 1}, {"- -", 0, 1}, {"17", 17, 1}}) {
+        QueueMacroAnswer(words);
+        FactorParamC();
+        EXPECT_EQ(o->SceneValues[7], factor) << words;
+        EXPECT_EQ(Scene.WorldSmoothing[0], smooth) << words;
+    }
+    // No current world object: nothing is written.
+    Scene.CurrentWorldObject = 5;
+    QueueMacroAnswer("99 off");
+    FactorParamC();
+    EXPECT_EQ(o->SceneValues[7], 17);
+    EXPECT_EQ(Scene.WorldSmoothing[0], 1);
 }
 
 // ------------------------------------------------------------------ object generation
