@@ -3,6 +3,7 @@
 // and pressed as a user would.
 #include "platform/dialogs/dialogs.h"
 
+#include "animation/keyframes.h"
 #include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
@@ -16,6 +17,7 @@
 #include "editor/tool_sculpt.h"
 #include "editor/undo.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "modelling/bumprelief.h"
 #include "modelling/clouds.h"
@@ -23,6 +25,7 @@
 #include "modelling/genparams.h"
 #include "modelling/placement.h"
 #include "modelling/spray.h"
+#include "modelling/warp.h"
 #include "scene/banks.h"
 #include "procedural/genvegetal.h"
 #include "procedural/grass.h"
@@ -422,6 +425,76 @@ TEST_F(GeneratorDialogs, PlacementAndScalingDialogs) {
     EXPECT_EQ(shownLines[0], "GRID XYZ 4 4 4 PC 50 -1");
     FreeUndo();
     InitUndo();
+}
+
+// The placement, warp and populate dialogs over the closed meshes of the libcgal-demo archive: no
+// position becomes NaN and every mesh stays closed. The size dialog scales the volume by its two
+// factors; the warp along an outline keeps the face count; populate's copies each hold the
+// source's volume times a cube of 1 to 1.495.
+TEST_F(GeneratorDialogs, PlacementWarpAndPopulateOverRealMeshes) {
+    const auto groups = cgalmesh::ClosedGroups(2500, 1, cgalmesh::SANITIZED ? 9 : 3, true);
+    ASSERT_FALSE(groups[0].empty());
+    const float SHAPE[4][3] = {{0, 0, 0}, {4, 1, 0}, {6, 3, 2}, {3, 5, 1}};
+    for (const std::string& name : groups[0]) {
+        SCOPED_TRACE(name);
+        Scene.Clean();
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_TRUE(o);
+        world(o);
+        const double volume = cgalmesh::Volume(o);
+        float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
+        for (int v = 0; v < o->nVertices; v++) {
+            x0 = std::fmin(x0, o->Vertices[v].Stok.x), x1 = std::fmax(x1, o->Vertices[v].Stok.x);
+            z0 = std::fmin(z0, o->Vertices[v].Stok.z), z1 = std::fmax(z1, o->Vertices[v].Stok.z);
+        }
+        // Size X 8, Z one and a half times its extent.
+        const float X = 8, Z = 1.5f * (z1 - z0);
+        char answer[64];
+        std::snprintf(answer, sizeof answer, "8 %.6f", (double)Z);
+        QueueMacroAnswer(answer);
+        DimensionsC();
+        ASSERT_EQ(Scene.WorldObjects[0], o);
+        EXPECT_FALSE(cgalmesh::HasNaN(o));
+        EXPECT_TRUE(cgalmesh::ClosedByPosition(o));
+        const double sized = volume * (X / (x1 - x0)) * (Z / (z1 - z0));
+        EXPECT_NEAR(cgalmesh::Volume(o), sized, 1e-3 * std::fabs(sized));
+        float nx0 = 1e30f, nx1 = -1e30f;
+        for (int v = 0; v < o->nVertices; v++)
+            nx0 = std::fmin(nx0, o->Vertices[v].Stok.x), nx1 = std::fmax(nx1, o->Vertices[v].Stok.x);
+        EXPECT_NEAR(nx1 - nx0, 8.0f, 1e-3f);
+        EXPECT_NEAR(nx1 + nx0, 0.0f, 1e-3f);  // centred
+
+        // Warped along Y over a four-point outline.
+        SHAPING.Free();
+        for (const auto& p : SHAPE) SHAPING.Add(vmake(p[0], p[1], p[2]));
+        const int faces = o->nFaces;
+        QueueMacroAnswer("ok");
+        WarpC();
+        EXPECT_EQ(o->nFaces, faces);
+        EXPECT_FALSE(cgalmesh::HasNaN(o));
+        EXPECT_TRUE(cgalmesh::ClosedByPosition(o));
+        SHAPING.Free();
+
+        // Populated from it: 3 x 3 x 3 points, half of them (13) with a copy.
+        const double source = cgalmesh::Volume(o);
+        BANK_OBJ_NUMBER = -1;
+        QueueMacroAnswer("66 3 50 0");
+        PopulatedC();
+        ASSERT_EQ(Scene.NbWorldObjects, 13);
+        for (int k = 0; k < Scene.NbWorldObjects; k++) {
+            const CObject3D* c = Scene.WorldObjects[k];
+            ASSERT_TRUE(c);
+            EXPECT_EQ(c->nFaces, faces);
+            EXPECT_FALSE(cgalmesh::HasNaN(c));
+            EXPECT_TRUE(cgalmesh::ClosedByPosition(c));
+            const double ratio = cgalmesh::Volume(c) / source;
+            EXPECT_GE(ratio, 1.0 - 1e-4);
+            EXPECT_LE(ratio, 1.495 * 1.495 * 1.495 + 1e-4);
+        }
+    }
+    POPULATED_numbers = 8, POPULATED_density = 10;
+    dialog("populated")->SetText("numbers", "8");
+    dialog("populated")->SetText("density", "10");
 }
 
 // The skeleton factor dialog shows the current world object's factor and smoothing flag, flips
