@@ -606,7 +606,11 @@ int script_load_volum(Variable* a) {
     volum_start = N;
     v->data = smooth;
     v->mini = CVector{h.box[0], h.box[1], h.box[2]};
-    v->maxi = CVector{h.box[3], h.box[4], h.box[5]};
+    // The writer puts its N rays and depths 1/(N - 1) of the box apart, the mesher its N samples
+    // 1/N apart: the box the samples span, so that the surface lands where the file's crossings are.
+    const float span = N > 1 ? (float)N / (float)(N - 1) : 1.0f;
+    v->maxi = CVector{h.box[0] + (h.box[3] - h.box[0]) * span, h.box[1] + (h.box[4] - h.box[1]) * span,
+                      h.box[2] + (h.box[5] - h.box[2]) * span};
     v->rez = N;
     return 0;
 }

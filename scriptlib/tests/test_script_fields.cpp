@@ -130,6 +130,19 @@ TEST_F(Fields, MetaballsGiveClosedMeshes) {
         script_calculate_metaball(Args().f(0, 1.0f).f(1, 1.0f).i(2, run % 2)());
         ASSERT_GT(META.Object.nFaces, 0) << run;
         EXPECT_TRUE(cgalmesh::ClosedByPosition(&META.Object)) << run;
+        // The field's normals, then the faces': no face of two corners at one vertex or of no
+        // area, every normal a number.
+        for (int v = 0; v < META.Object.nVertices; v++) ASSERT_FALSE(META.Object.Vertices[v].Norm.isNan()) << run;
+        META.Object.CalculateNormals(-1);
+        for (int f = 0; f < META.Object.nFaces; f++) {
+            const CFace& F = META.Object.Faces[f];
+            ASSERT_TRUE(F.v0 != F.v1 && F.v1 != F.v2 && F.v0 != F.v2) << run << " face " << f;
+            CVector n;
+            n.cross(vsub(META.Object.Vertices[F.v1].Stok, META.Object.Vertices[F.v0].Stok),
+                    vsub(META.Object.Vertices[F.v2].Stok, META.Object.Vertices[F.v0].Stok));
+            ASSERT_GT(vdot(n, n), 0.0f) << run << " face " << f;
+            ASSERT_FALSE(F.Norm.isNan()) << run << " face " << f;
+        }
         for (int i = 0; i < META.Object.nVertices; i++) {
             const CVector& p = META.Object.Vertices[i].Stok;
             ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << run;

@@ -361,7 +361,9 @@ TEST_F(Volumes, LoadingRowsSignaturesAndRefusals) {
             EXPECT_EQ(*erls[0].data, expect) << magic << " " << R;
             EXPECT_EQ(volum_start, R);
             EXPECT_EQ(erls[0].mini.x, -1.0f);
-            EXPECT_EQ(erls[0].maxi.z, 1.0f);
+            // The file's box (-1 to 1) has its R rays 1/(R - 1) apart: the volume's box holds R
+            // samples 1/R apart.
+            EXPECT_FLOAT_EQ(erls[0].maxi.z, -1.0f + 2.0f * (float)R / (float)(R - 1));
         }
     }
     // A file of 32 fixes the common resolution: volumNew of 64 is refused, 32 accepted; a second
