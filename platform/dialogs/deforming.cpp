@@ -229,7 +229,8 @@ public:
     }
 };
 
-// The slider's 0 is the command's neutral strength, which it reads as 1000.
+// The slider's value is the command's strength: it rounds the faces out by (1000 - value) x 0.0005
+// of their edges' lengths, so that the whole range rounds (1000 a flat split, -1000 the most).
 class AppTessRound : public ParamDialog {
 public:
     FloatSlider* value = nullptr;
@@ -241,7 +242,7 @@ public:
         buttons(
             [this] {
                 pv_var = 1;
-                pv_var_scale = (int)value->Get() + 1000;
+                pv_var_scale = (int)value->Get();
                 TessRoundDialog = 0;
             },
             [] {

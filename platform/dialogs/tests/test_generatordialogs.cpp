@@ -296,17 +296,17 @@ TEST_F(GeneratorDialogs, ValueDialogsAnswerTheirWaitingCaller) {
     EXPECT_TRUE(shownLines.empty());
     dialog("len")->SetText("nfo", "1.000");
 
-    // The round tessellation: the slider's 0 is the neutral strength, 1000.
+    // The round tessellation: the slider's value is the command's strength, held to -1000..1000.
     struct Round {
         const char* answer;
         int pv, scale;
         const char* label;
-    } rounds[] = {{"ok", 1, 1000, "Value: 0.000"}, {"400", 1, 1400, "Value: 20.000"},
-                  {"5000", 1, 2000, "Value: 50.000"}, {"-1000", 1, 0, "Value: -50.000"}, {"cancel", 0, 0, nullptr}};
+    } rounds[] = {{"ok", 1, 0, "Value: 0.000"}, {"400", 1, 400, "Value: 20.000"},
+                  {"5000", 1, 1000, "Value: 50.000"}, {"-1000", 1, -1000, "Value: -50.000"}, {"cancel", 0, 0, nullptr}};
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.answer);
         TessRoundDialog = 1;
-        pv_var_scale = 0;
+        pv_var_scale = 7;
         QueueMacroAnswer(r.answer);
         TessRoundC();
         EXPECT_EQ(TessRoundDialog, 0);
