@@ -84,34 +84,44 @@ void PointHash::Build(const CVector *first, size_t stride, int n, float radius, 
         if (slot[(size_t)i] >= 0) sorted[(size_t)table[(size_t)slot[(size_t)i]].end++] = i;
 }
 
-void PointHash::Query(const CVector &p, int lo, int hi, std::vector<int> &out) const
+int PointHash::Runs(const CVector &p, int lo, const int **head, const int **end) const
 {
-    if (sorted.empty() || lo >= hi || !finite3(p)) return;
+    if (sorted.empty() || !finite3(p)) return 0;
     int64_t x0 = cellOf(p.x - margin, cell), x1 = cellOf(p.x + margin, cell);
     int64_t y0 = cellOf(p.y - margin, cell), y1 = cellOf(p.y + margin, cell);
     int64_t z0 = cellOf(p.z - margin, cell), z1 = cellOf(p.z + margin, cell);
-    size_t start = out.size();
-    uint64_t seen[8];
-    int nseen = 0;
+    uint64_t seen[RUNS_MAX];
+    int nseen = 0, runs = 0;
     for (int64_t x = x0; x <= x1; x++)
         for (int64_t y = y0; y <= y1; y++)
             for (int64_t z = z0; z <= z1; z++) {
                 uint64_t k = key(x, y, z);
-                // Two of the (at most eight) cells may share a key: list their bucket once.
+                // Two of the cells may share a key: list their bucket once.
                 bool dup = false;
                 for (int s = 0; s < nseen; s++) dup = dup || seen[s] == k;
-                if (dup) continue;
-                if (nseen < 8) seen[nseen++] = k;
+                if (dup || nseen == RUNS_MAX) continue;
+                seen[nseen++] = k;
                 const Slot &s = table[slotOf(k)];
                 if (s.begin < 0) continue;
                 const int *b = sorted.data() + s.begin;
                 const int *e = sorted.data() + s.end;
-                for (const int *q = std::lower_bound(b, e, lo); q != e && *q < hi; q++) out.push_back(*q);
+                head[runs] = std::lower_bound(b, e, lo);
+                end[runs] = e;
+                runs++;
             }
-    if (out.size() - start > 1) {
-        std::sort(out.begin() + (long)start, out.end());
-        out.erase(std::unique(out.begin() + (long)start, out.end()), out.end());
-    }
+    return runs;
+}
+
+void PointHash::Query(const CVector &p, int lo, int hi, std::vector<int> &out) const
+{
+    if (lo >= hi) return;
+    const int *head[RUNS_MAX], *end[RUNS_MAX];
+    const int runs = Runs(p, lo, head, end);
+    size_t start = out.size();
+    for (int r = 0; r < runs; r++)
+        for (const int *q = head[r]; q != end[r] && *q < hi; q++) out.push_back(*q);
+    // Distinct cells hold distinct points: sorting is enough.
+    if (runs > 1 && out.size() - start > 1) std::sort(out.begin() + (long)start, out.end());
 }
 
 // Stable sort of order by its quantised keys: radix sort on 11-bit digits, skipping the digits in

@@ -22,6 +22,24 @@ public:
     // Appends to out, in increasing order, the filed indices in [lo, hi) that may lie within the
     // radius of p.
     void Query(const CVector &p, int lo, int hi, std::vector<int> &out) const;
+    // The first of the indices Query would list for (p, lo, hi) for which accept(index) holds,
+    // taking them in increasing order; -1 when none does. The cells' runs are merged as they
+    // are read, so a match found early costs no more than the indices before it (a weld whose
+    // vertices lie in dense cells listed and sorted hundreds of candidates per vertex).
+    template <class Accept>
+    int First(const CVector &p, int lo, int hi, Accept accept) const
+    {
+        const int *head[RUNS_MAX], *end[RUNS_MAX];
+        const int runs = Runs(p, lo, head, end);
+        for (;;) {
+            int best = -1;
+            for (int r = 0; r < runs; r++)
+                if (head[r] != end[r] && *head[r] < hi && (best < 0 || *head[r] < *head[best])) best = r;
+            if (best < 0) return -1;
+            const int k = *head[best]++;
+            if (accept(k)) return k;
+        }
+    }
     bool Empty() const { return sorted.empty(); }
 
 private:
@@ -35,6 +53,12 @@ private:
     std::vector<Slot> table;  // cells by key, open addressing
     size_t mask = 0;
 
+    // Cells are at least four radii wide and the margin 1.5 radii, so at most two cells per axis
+    // lie near a position: eight runs.
+    static constexpr int RUNS_MAX = 8;
+    // The runs of the non-empty cells near p (each bucket once), each from its first index not
+    // below lo; returns their count.
+    int Runs(const CVector &p, int lo, const int **head, const int **end) const;
     static uint64_t key(int64_t x, int64_t y, int64_t z);
     size_t slotOf(uint64_t k) const;
 };

@@ -87,6 +87,12 @@ std::vector<int> sweep(CObject3D *o, int window, float posTolerance2, const std:
     bool listed = hashed && near.Build(&o->Vertices[0].Stok, sizeof(CVertex), n, radius, 16 * (size_t)n + 1000000);
     if (hashed && !listed) hash.Build(&o->Vertices[0].Stok, sizeof(CVertex), n, radius);
     std::vector<int> cand;
+    auto merge = [&](int j, int k) {
+        o->Vertices[j].tag = 0;
+        int t = target[k] < 0 ? k : target[k];
+        target[j] = t;
+        setCoefInt(o->Vertices[j], t);
+    };
     for (int j = 0; j < n; j++) {
         if (!candidate[j]) continue;
         int lo = std::max(0, j - window);
@@ -101,18 +107,17 @@ std::vector<int> sweep(CObject3D *o, int window, float posTolerance2, const std:
                 if (near.NearEnd(c) - near.NearBegin(c) > 1) std::sort(cand.begin(), cand.end());
             }
         } else if (hashed) {
-            hash.Query(o->Vertices[j].Stok, lo, j, cand);
+            const int k = hash.First(o->Vertices[j].Stok, lo, j, [&](int c) { return match(c, j); });
+            if (k >= 0) merge(j, k);
+            continue;
         } else {
             for (int k = lo; k < j; k++) cand.push_back(k);
         }
-        for (int k : cand) {
-            if (!match(k, j)) continue;
-            o->Vertices[j].tag = 0;
-            int t = target[k] < 0 ? k : target[k];
-            target[j] = t;
-            setCoefInt(o->Vertices[j], t);
-            break;
-        }
+        for (int k : cand)
+            if (match(k, j)) {
+                merge(j, k);
+                break;
+            }
     }
     return target;
 }

@@ -106,7 +106,8 @@ TEST(NearSets, RefusesListsPastTheAllowedPairs)
     EXPECT_EQ(near.NearEnd(near.ClassOf(5)) - near.NearBegin(near.ClassOf(5)), 3);
 }
 
-// A query lists, in increasing order, every filed index of its range within the radius.
+// A query lists, in increasing order, every filed index of its range within the radius, and the
+// first accepted of them is the one First finds.
 TEST(PointHash, QueryHoldsEveryPointWithinTheRadius)
 {
     std::mt19937 rng(11);
@@ -125,6 +126,11 @@ TEST(PointHash, QueryHoldsEveryPointWithinTheRadius)
             for (size_t k = 1; k < out.size(); k++) ASSERT_LT(out[k - 1], out[k]);
             for (int j = lo; j < hi; j++)
                 if (dist2(p[i], p[j]) < r * r) missed += !std::binary_search(out.begin(), out.end(), j);
+            // First takes the same indices in the same order: its answer is the first of the
+            // list that the test accepts.
+            const auto accept = [&](int j) { return j % 3 != 0 && dist2(p[i], p[j]) < r * r; };
+            const auto first = std::find_if(out.begin(), out.end(), accept);
+            ASSERT_EQ(h.First(p[i], lo, hi, accept), first == out.end() ? -1 : *first) << "case " << c << " point " << i;
         }
         EXPECT_EQ(missed, 0) << "case " << c;
     }
