@@ -497,6 +497,61 @@ TEST_F(GeneratorDialogs, PlacementWarpAndPopulateOverRealMeshes) {
     dialog("populated")->SetText("density", "10");
 }
 
+// The random poses with no count give one identity key, fields without a number three; the fall-off
+// dialog opens on VECTOR_MULTI.y (10: the slider at 1000, "Value: 1.000"); the displacement of
+// the lights only moves no object; the landscape's generated textures are -1 whatever the fields
+// hold.
+TEST_F(GeneratorDialogs, PosesFallOffLightsOnlyAndGeneratedTextures) {
+    world(quad(-1, 1, -1, 1));
+    CObject3D* o = Scene.WorldObjects[0];
+    REGARDSTOWINDMORPH = 0;
+    QueueMacroAnswer("0 20");
+    GenerateHazardMorphC();
+    ASSERT_EQ(o->nKeys, 1);
+    for (int v = 0; v < o->nVertices; v++) {
+        const float* k = o->Keys[0] + 6 * v;
+        EXPECT_EQ(vdist2(vmake(k[0], k[1], k[2]), o->Vertices[v].Stok), 0.0f) << v;
+    }
+    Scene.Clean();
+    world(quad(-1, 1, -1, 1));
+    QueueMacroAnswer("x y");  // fields without a number: the counts 2 and 20
+    GenerateHazardMorphC();
+    EXPECT_EQ(Scene.WorldObjects[0]->nKeys, 3);
+    dialog("gen")->SetText("count", "2");
+    dialog("gen")->SetText("alter", "20");
+
+    const CVector multi = VECTOR_MULTI;
+    VECTOR_MULTI.y = 10;
+    ParamDialog* f = dialog("falloff");
+    keepOpen();
+    ParamsValueDLC();
+    EXPECT_EQ(f->SliderOf("slider")->Get(), 1000.0f);
+    EXPECT_EQ(f->Text("value"), "Value: 1.000");
+    f->Act("doForget");
+    answerAgain();
+    VECTOR_MULTI = multi;
+
+    // The lights only: the line records the box, the object stays.
+    Scene.WorldObjects[0]->Coo = vmake(1, 1, 1);
+    shownLines.clear();
+    QueueMacroAnswer("1 2 3 - on");
+    DisplaceC();
+    EXPECT_EQ(shownLines, std::vector<std::string>{"SCENEDISPLACE 1.000 2.000 3.000 TAG 1 0"});
+    EXPECT_EQ(vdist2(Scene.WorldObjects[0]->Coo, vmake(1, 1, 1)), 0.0f);
+    QueueMacroAnswer("0 0 0 - off");
+    DisplaceC();
+
+    QueueMacroAnswer("5 6 7 on");
+    LandC();
+    EXPECT_EQ(NT_GROUND, -1);
+    EXPECT_EQ(NT_GRASS, -1);
+    EXPECT_EQ(NT_ROCKS, -1);
+    QueueMacroAnswer("5 6 7 off");
+    LandC();
+    EXPECT_EQ(NT_GROUND, 5);
+    EXPECT_EQ(NT_ROCKS, 7);
+}
+
 // The skeleton factor dialog shows the current world object's factor and smoothing flag, flips
 // the flag and keeps the slider's whole value on OK; a macro gives the slider then the box, the
 // slider held to 0..255.
