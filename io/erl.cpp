@@ -321,7 +321,8 @@ CObject3D* LOAD_ERL(const char* path) {
     ERL_REZ = R;
     CMatrix M;
     M.Id();
-    M.Scaling((box[3] - box[0]) / R, (box[4] - box[1]) / R, (box[5] - box[2]) / R);
+    // Voxel i sits on the writer's ray i, 1/(R - 1) of the box apart.
+    M.Scaling((box[3] - box[0]) / (R - 1), (box[4] - box[1]) / (R - 1), (box[5] - box[2]) / (R - 1));
     M.Translation(box[0], box[1], box[2]);
 
     const size_t R2 = (size_t)R * R, R3 = R2 * R;

@@ -260,9 +260,13 @@ TEST_F(ErlExport, ReaderRebuildsAClosedMesh) {
     EXPECT_NEAR(mean.x / o->nVertices, 0.0f, 1e-3f);
     EXPECT_NEAR(hi.x - lo.x, 2.0f, 0.4f);
     EXPECT_NEAR(hi.z - lo.z, 2.0f, 0.4f);
-    // The box's centre, moved by the writer's spacing toward the lower corner (-0.05).
-    EXPECT_NEAR(o->Coo.x + (lo.x + hi.x) / 2, -0.05f, 0.25f);
-    EXPECT_NEAR(o->Coo.z + (lo.z + hi.z) / 2, -0.05f, 0.25f);
+    // Centred on the box across the rays (each voxel on its ray, 2.4 / 63 apart); along them the
+    // writer's whole depths put it up to a voxel low.
+    EXPECT_NEAR(o->Coo.x + (lo.x + hi.x) / 2, 0.0f, 0.005f);
+    EXPECT_NEAR(o->Coo.y + (lo.y + hi.y) / 2, 0.0f, 0.005f);
+    const float along = o->Coo.z + (lo.z + hi.z) / 2;
+    EXPECT_LE(along, 0.005f);
+    EXPECT_GE(along, -2.4f / 63 - 0.005f);
     const int slot = o->Faces[0].nT;
     EXPECT_TRUE(Scene.Textures[slot].used);
     EXPECT_GT(Scene.Textures[slot].width, 0);
