@@ -12,6 +12,7 @@
 #include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/guitextures.h"
+#include "editor/lightsplants.h"
 #include "editor/macroanswers.h"
 #include "editor/meshediting.h"
 #include "editor/tool_sculpt.h"
@@ -646,6 +647,35 @@ TEST_F(GeneratorDialogs, ObjectGenerationDialogs) {
     EXPECT_EQ(Scene.NbVegetals, SCENE_OBJECTS);
     EXPECT_EQ(shownInfos.back(), "The scene holds as many plants as it can: no plant added.");
     Scene.NbVegetals = kept;
+}
+
+// A new plant's seed is three times the plants before it that are not clones: 0 for the first,
+// 6 after two grown plants and a clone.
+std::vector<int> grownSeeds;
+void (*plantGenerator)(CVegetal*, CVegetalParams*, float, int, int) = nullptr;
+TEST_F(GeneratorDialogs, PlantSeedsCountTheGrownPlants) {
+    plantGenerator = VEGETAL_GEN;
+    VEGETAL_GEN = [](CVegetal* v, CVegetalParams* p, float size, int seed, int variant) {
+        if (variant == 0) grownSeeds.push_back(seed);
+        plantGenerator(v, p, size, seed, variant);
+    };
+    grownSeeds.clear();
+    for (const char* f1 : {"1", "2"}) {
+        QueueMacroAnswer(f1);
+        GreenC();
+    }
+    ASSERT_EQ(Scene.NbVegetals, 2);
+    EXPECT_EQ(grownSeeds, (std::vector<int>{0, 3}));
+    // The second plant again, shared: a clone, nothing grown.
+    AppendPlant(Scene.VegetalRecords[1], vmake(5, 0, 0), 99, nullptr, true);
+    ASSERT_EQ(Scene.NbVegetals, 3);
+    EXPECT_TRUE(Scene.Vegetals[2][0]->Clone);
+    EXPECT_EQ(grownSeeds.size(), 2u);
+    QueueMacroAnswer("3");
+    GreenC();
+    EXPECT_EQ(grownSeeds, (std::vector<int>{0, 3, 6}));
+    VEGETAL_GEN = plantGenerator;
+    dialog("green")->SetText("f1", "3");
 }
 
 // ------------------------------------------------------------------ bump and procedural
