@@ -72,12 +72,7 @@ void interior(int id, int)
 void allExterior(int, int)
 {
     ADDSCRIPT("ALLEXTERIOR");
-    for (int i = 0; i < Scene.NbWorldObjects && i < SCENE_OBJECTS; i++)
-        if (CObject3D* o = Scene.WorldObjects[i]) {
-            if (o->Status == 0) o->InverseOrientation();
-            o->Status = 2;
-            o->Modified = 1;
-        }
+    AllWorldExterior();
 }
 
 // 665 "Set to Smooth", 666 "Unset to smooth": the scene's smooth byte of the world targets.

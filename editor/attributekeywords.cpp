@@ -28,6 +28,12 @@ void setKind(CObject3D* o, int kind)
     o->Modified = 1;
 }
 
+bool allExterior(const KeywordLine&)
+{
+    AllWorldExterior();
+    return true;
+}
+
 bool metaballs(int kind)
 {
     eachTarget([kind](int, CObject3D* o) { o->Status = kind; });
@@ -247,6 +253,7 @@ bool readPosition(const KeywordLine&)
 }
 
 const KeywordRow ROWS[] = {
+    {{"ALLEXTERIOR"}, allExterior},
     {{"METABALLS", "POSITIVE"}, positive},
     {{"METABALLS", "NEGATIVE"}, negative},
     {{"DRAWAFTER"}, drawAfter},
@@ -285,6 +292,12 @@ const KeywordRow ROWS[] = {
 };
 
 }  // namespace attributerows
+
+void AllWorldExterior()
+{
+    for (int i = 0; i < Scene.NbWorldObjects && i < SCENE_OBJECTS; i++)
+        if (CObject3D* o = Scene.WorldObjects[i]) attributerows::setKind(o, 2);
+}
 
 bool AttributeKeywords(const char* const* words, int count)
 {

@@ -10,10 +10,9 @@
 // w1 w2 ..., cut to the 127 characters of a name), and the lights (SELECTLIGHT n; ADDLIGHT n
 // POSITION x y z COLOR r g b AR p q [FO f], which raises the light count to reach light n), and
 // the stored placements of added objects that the commands "Store position N" and "Read position
-// N" record (SET POS1 to SET POS4, GET POS1 to GET POS4). Every keyword of the family answers
-// true, also without a target. ALLEXTERIOR is not one of them: the selection command "Exterior"
-// records that line for a selection of the exterior objects, which must replay as a selection.
-// Main thread, through script_command (editor/scriptcommand.h).
+// N" record (SET POS1 to SET POS4, GET POS1 to GET POS4), and ALLEXTERIOR (every world object,
+// selected or not, exterior: the line "All Exterior" records). Every keyword of the family answers
+// true, also without a target. Main thread, through script_command (editor/scriptcommand.h).
 #pragma once
 
 bool AttributeKeywords(const char* const* words, int count);
@@ -23,4 +22,6 @@ bool AttributeKeywords(const char* const* words, int count);
 // the record; read back into position and rotation where the record exists. Nothing outside the
 // added mode (editor/attributecommands.cpp).
 void StoreAddedPosition(int record);
+// Every world object made exterior (kind 2, its faces reversed when it was of kind 0), in any mode.
+void AllWorldExterior();
 void ReadAddedPosition(int record);

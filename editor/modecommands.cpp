@@ -35,6 +35,7 @@
 #include "scene/zor.h"
 #include "textures/enhancedrefresh.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -278,6 +279,11 @@ void replay(int, int)
     z.ResetWorldObjectsAndTextures();
     z.CurrentWorldObject = z.PreviousWorldObject = -1;
     lastWO = lastsWO = -1;
+    // The log was recorded from a scene in world mode without a selection: the lines replay from
+    // there, not from the modes the user is in now (a selection line followed by a toggle would
+    // otherwise act on other objects).
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    std::fill(WorldObjectSelected, WorldObjectSelected + SCENE_OBJECTS, 0);
     script_clean();
     auto modesOff = [&z] {
         z.FaceCreationMode = z.FaceSelectionMode = z.VertexSelection = 0;
@@ -389,7 +395,12 @@ void exteriorOrInterior(int id, int)
         ForgetPickTree(o);
     });
     TOGGLE_SELECTION = BIDULE_SELECTED = 1;
-    ADDSCRIPT(exterior ? "ALLEXTERIOR" : "ALLINTERIOR");
+    // Lines that replay the selection: the keyword ALLEXTERIOR makes every world object exterior,
+    // so the exterior objects are recorded as the interior ones inverted; the keywords leave the
+    // world list active, so a selection made in added mode switches back to it.
+    ADDSCRIPT("ALLINTERIOR");
+    if (exterior) ADDSCRIPT("INVSELECTION");
+    if (TOGGLE_ADDED) ADDSCRIPT("TOGGLE ADDED");
     SET_TOGGLE_SELECTION();
 }
 

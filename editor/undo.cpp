@@ -83,6 +83,13 @@ enum Kind {
     LINKS,      // the scene's links between added objects
     SLOTS,      // the texture strip's chosen slot and the first free one, pixels and bump maps
     ALL_SLOTS,  // every texture slot and bump map as the scene file stores them
+    WORLD_OBJECTS,  // a copy of every world object, whatever the active list
+    EVERY_OBJECT,   // a copy of every object of both lists, and the placement offset
+    CURRENT_WORLD,  // a copy of the current world object, whatever the active list
+    OBJECT_NAMES,   // the names of every object of both lists
+    STORED,         // the stored placements of the added targets
+    DAYLIGHT,       // the daylight direction and its saved copy
+    VIEW,           // the view's angles
 };
 
 struct KindRange {
@@ -234,6 +241,14 @@ const KindRange KINDS[] = {
     {16234, 16234, ALL_SLOTS}, {16621, 16622, ALL_SLOTS}, {16670, 16673, ALL_SLOTS}, {16677, 16677, ALL_SLOTS},
     {57002, 57002, ALL_SLOTS}, {57016, 57016, ALL_SLOTS}, {57022, 57023, ALL_SLOTS}, {57027, 57027, ALL_SLOTS},
     {57120, 57123, ALL_SLOTS}, {57200, 57200, ALL_SLOTS}, {57277, 57277, ALL_SLOTS}, {57285, 57285, ALL_SLOTS},
+    // "All Exterior" turns every world object in any mode; "Fix Decalage" moves the vertices of
+    // both lists and clears the offset; the morph keys' alignment changes the current world object;
+    // the index names rename every object; "Store position N" replaces the targets' records; the
+    // daylight from the view and its backup; the view along the daylight; the linked added objects
+    // put down on the ground.
+    {303, 303, WORLD_OBJECTS}, {16606, 16606, EVERY_OBJECT}, {46103, 46103, CURRENT_WORLD},
+    {233, 233, OBJECT_NAMES}, {40184, 40187, STORED}, {40228, 40228, DAYLIGHT}, {319, 319, DAYLIGHT},
+    {322, 322, VIEW}, {15721, 15721, SCENE_PLACEMENT},
 };
 
 Kind kindOf(int id)
@@ -413,6 +428,23 @@ struct UndoSlots {
     std::vector<UndoWholeHalf> textures, bumps;
 };
 
+// One object's name (its 128 bytes as the record stores them), and one stored placement of an
+// added object (record 0 to 3; `had` 0 when the slot held none).
+struct UndoObjectName {
+    bool added = false;
+    int index = 0;
+    char name[128] = {};
+};
+struct UndoStoredPlacement {
+    int index = 0, record = 0;
+    bool had = false;
+    AddedTransform value = {};
+};
+struct UndoValues {
+    std::vector<UndoObjectName> names;
+    std::vector<UndoStoredPlacement> stored;
+};
+
 namespace {
 
 void freeConversion(UndoConversion* c)
@@ -444,6 +476,8 @@ void freeRecord(Modification& m)
     m.conversion = nullptr;
     delete m.textureSlots;
     m.textureSlots = nullptr;
+    delete m.values;
+    m.values = nullptr;
 }
 
 // Slot 0 (or 63) as InsertUndo leaves it.
@@ -463,6 +497,7 @@ void moveRecord(Modification& dst, Modification& src)
     src.marks = nullptr;
     src.conversion = nullptr;
     src.textureSlots = nullptr;
+    src.values = nullptr;
 }
 
 // The extra state a record may keep (below, with the tag records).
@@ -1376,6 +1411,67 @@ void keepShapes(Modification& m)
     extras(m).addedShapes.assign(Scene.AddedCollisionShape, Scene.AddedCollisionShape + SCENE_OBJECTS);
 }
 
+// Copies of every world object (and with `added`, of every added object, and the placement
+// offset), whatever the active list and selection: entries of kinds WORLD_COPY and ADDED_COPY.
+enum CopyEntry : int16_t { WORLD_COPY = 21, ADDED_COPY };
+
+void everyObjectSnapshot(int id, int log, bool added)
+{
+    Modification& m = begin(id, log);
+    m.pos = Decalage;
+    for (bool list : {false, true}) {
+        if (list && !added) break;
+        for (int i = 0; i < countOf(list) && i < UNDO_OBJECTS; i++)
+            if (CObject3D* o = table(list)[i]) {
+                UndoEntry e = entryOf(i, o, 0);
+                e.kind = list ? ADDED_COPY : WORLD_COPY;
+                m.entries.Add(e);
+            }
+    }
+}
+
+void namesSnapshot(int id, int log)
+{
+    Modification& m = begin(id, log);
+    m.values = new UndoValues;
+    for (bool added : {false, true})
+        for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
+            if (const CObject3D* o = table(added)[i]) {
+                UndoObjectName n;
+                n.added = added;
+                n.index = i;
+                std::memcpy(n.name, o->Name, sizeof n.name);
+                m.values->names.push_back(n);
+            }
+}
+
+// "Store position N" replaces record N - 1 of the added targets (the selected added objects in
+// multi-selection, else the current one), in the added mode only. A record is taken in any
+// case: its undo takes back the line the frame recorded.
+void storedSnapshot(int id, int log)
+{
+    const int record = id - 40184;
+    Modification& m = begin(id, log);
+    if (!TOGGLE_ADDED || !Scene.AddedTransforms) return;
+    m.values = new UndoValues;
+    auto keep = [&m, record](int i) {
+        UndoStoredPlacement p;
+        p.index = i;
+        p.record = record;
+        if (const AddedTransform* r = Scene.AddedTransforms[i][record]) {
+            p.had = true;
+            p.value = *r;
+        }
+        m.values->stored.push_back(p);
+    };
+    if (TOGGLE_SELECTION) {
+        for (int i = 0; i < countOf(true) && i < UNDO_OBJECTS; i++)
+            if (selected(true, i)) keep(i);
+    } else if (currentObject()) {
+        keep(Scene.CurrentWorldObject);
+    }
+}
+
 void snapshot(int id, int log)
 {
     switch (kindOf(id)) {
@@ -1453,6 +1549,32 @@ void snapshot(int id, int log)
         return;
     }
     case PLANT_DELETED: return plantDeletedSnapshot(log);
+    case WORLD_OBJECTS: return everyObjectSnapshot(id, log, false);
+    case EVERY_OBJECT: return everyObjectSnapshot(id, log, true);
+    case CURRENT_WORLD: {
+        // Without a world object the record only takes back the line the frame recorded.
+        CObject3D* o = objectAt(false, Scene.CurrentWorldObject);
+        Modification& m = begin(id, log);
+        if (!o) return;
+        m.copy = savedCopy(o);
+        m.added = 0;
+        m.tree = storedTree(m.index);
+        return;
+    }
+    case OBJECT_NAMES: return namesSnapshot(id, log);
+    case STORED: return storedSnapshot(id, log);
+    case DAYLIGHT: {
+        Modification& m = begin(id, log);
+        m.pos = Scene.DaylightPosition;
+        m.rot = DAYLIGHTVECTORBACKUP;
+        return;
+    }
+    case VIEW: {
+        Modification& m = begin(id, log);
+        m.count = Scene.ViewAngleA;
+        m.count2 = Scene.ViewAngleB;
+        return;
+    }
     case NONE: return;
     }
 }
@@ -1641,6 +1763,26 @@ void undoDeletion(Modification& m)
     }
 }
 
+void undoEveryObject(Modification& m)
+{
+    for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) putBack(e->kind == ADDED_COPY, e->index, e->copy);
+    if (kindOf(m.type) == EVERY_OBJECT) Decalage = m.pos;
+    freeEntries(m, true);
+}
+
+void undoValues(Modification& m)
+{
+    if (!m.values) return;
+    for (const UndoObjectName& n : m.values->names)
+        if (CObject3D* o = objectAt(n.added, n.index)) std::memcpy(o->Name, n.name, sizeof o->Name);
+    for (const UndoStoredPlacement& p : m.values->stored) {
+        if (!Scene.AddedTransforms || !objectAt(true, p.index)) continue;
+        AddedTransform*& r = Scene.AddedTransforms[p.index][p.record];
+        delete r;
+        r = p.had ? new AddedTransform(p.value) : nullptr;
+    }
+}
+
 void undoWholeArray(Modification& m)
 {
     const bool added = m.added != 0;
@@ -1823,6 +1965,25 @@ void execute_undo()
     case ROTATION:
     case INTERIOR: undoObjectKind(m, kind); break;
     case CURRENT: undoObjectKind(m, OBJECT); break;
+    case CURRENT_WORLD:
+        if (m.copy) undoObjectKind(m, OBJECT);
+        break;
+    case WORLD_OBJECTS:
+    case EVERY_OBJECT: undoEveryObject(m); break;
+    case OBJECT_NAMES:
+    case STORED: undoValues(m); break;
+    case DAYLIGHT:
+        z.DaylightPosition = m.pos;
+        DAYLIGHTVECTORBACKUP = m.rot;
+        // The objects' light follows the direction.
+        for (bool added : {false, true})
+            for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
+                if (CObject3D* o = table(added)[i]) o->Modified = 1;
+        break;
+    case VIEW:
+        z.ViewAngleA = m.count;
+        z.ViewAngleB = m.count2;
+        break;
     case LINKS: break;  // below, with the marks
     case WORLD_CREATION:
         deleteCreated(false, m.index);

@@ -69,6 +69,8 @@ struct UndoMarks;
 struct UndoConversion;
 // The texture slots a texture command may change, as they were (editor/undo.cpp).
 struct UndoSlots;
+// The names of the objects and the stored placements of added objects, as they were.
+struct UndoValues;
 
 // One undo record; a field its kind does not use keeps the value InsertUndo gave it.
 struct Modification {
@@ -103,6 +105,7 @@ struct Modification {
     UndoMarks* marks = nullptr;            // tag records (owned)
     UndoConversion* conversion = nullptr;  // conversion records (owned)
     UndoSlots* textureSlots = nullptr;     // texture-slot records (owned)
+    UndoValues* values = nullptr;          // name and stored-placement records (owned)
 };
 
 extern Modification Undo[UNDO_RECORDS];

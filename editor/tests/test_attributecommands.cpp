@@ -104,6 +104,36 @@ TEST_F(AttributeCommands, InteriorOfWorldObjects)
     }
 }
 
+// "All Exterior" (303) and its line ALLEXTERIOR make every world object of kinds 0, 1 and 2
+// exterior, selected or not and in either mode, reversing the faces of kind 0 only; undo gives the
+// kinds and faces back.
+TEST_F(AttributeCommands, AllExterior)
+{
+    for (bool keyword : {false, true})
+        for (int added : {0, 1}) {
+            SetUp();
+            for (int kind : {0, 1, 2}) World(Box(vmake((float)kind, 0, 0), kind));
+            Added(Box(vmake(5, 0, 0), 0));
+            TOGGLE_ADDED = added;
+            std::vector<std::vector<int>> before;
+            for (int i = 0; i < 3; i++) before.push_back(winding(world(i)));
+            if (keyword) line("ALLEXTERIOR");
+            else run(303);
+            for (int i = 0; i < 3; i++) {
+                EXPECT_EQ(world(i)->Status, 2) << keyword << added << i;
+                EXPECT_EQ(winding(world(i)) != before[(size_t)i], i == 0) << keyword << added << i;
+            }
+            EXPECT_EQ(Scene.AddedObjects[0]->Status, 0);
+            if (keyword) continue;
+            EXPECT_EQ(logged("ALLEXTERIOR"), 1);
+            run(40086);
+            for (int i = 0; i < 3; i++) {
+                EXPECT_EQ(world(i)->Status, i) << added << i;
+                EXPECT_EQ(winding(world(i)), before[(size_t)i]) << added << i;
+            }
+        }
+}
+
 // 281 twice gives two lines separated by carriage return and line feed; 282 adds its own; 472
 // puts its line first in every selected added object but the tag cubes. A line that no longer fits
 // its buffer (1024 or 2048 bytes) is refused with a message, the text unchanged.

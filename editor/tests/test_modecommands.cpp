@@ -304,7 +304,10 @@ TEST_F(ModeCommands, ObjectSelections)
     EXPECT_EQ(std::vector<int>(WorldObjectSelected, WorldObjectSelected + 3), (std::vector<int>{1, 1, 1}));
     RunCommand(666, 628, 0);
     EXPECT_EQ(std::vector<int>(WorldObjectSelected, WorldObjectSelected + 3), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"SELECTADDEDWITHOUTSCRIPT", "ALLEXTERIOR", "ALLINTERIOR", "ALLWORLD",
+    // Exterior and interior in added mode record the lines that replay them: the interior
+    // objects, inverted for the exterior ones, and the added list back.
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"SELECTADDEDWITHOUTSCRIPT", "ALLINTERIOR", "INVSELECTION",
+                                                    "TOGGLE ADDED", "ALLINTERIOR", "TOGGLE ADDED", "ALLWORLD",
                                                     "INVSELECTION"}));
     // A search opens its dialog on "SEARCH", whose OK records the line (none without the dialog
     // layer: the answer is only taken).

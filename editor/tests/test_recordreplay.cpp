@@ -133,6 +133,13 @@ TEST_F(RecordReplay, CommandsAndTheirLinesGiveTheSameScene)
         std::function<void()> setup;  // after start()
     };
     const Case cases[] = {
+        // Every world object exterior, and the selections of the exterior and interior ones in
+        // both modes (their lines select, they never change a kind).
+        {"all exterior", 303, [] {}},
+        {"all exterior, added mode", 303, [] { TOGGLE_ADDED = 1; }},
+        {"exterior objects", 639, [] {}},
+        {"exterior objects, added mode", 639, [] { TOGGLE_ADDED = 1; }},
+        {"interior objects, added mode", 640, [] { TOGGLE_ADDED = 1; }},
         {"to first added, single", 378, [] { Scene.CurrentWorldObject = 1; }},
         {"to first added, selection", 378,
          [] {

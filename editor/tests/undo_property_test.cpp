@@ -52,6 +52,7 @@ enum Mode : unsigned {
     CREATING = 32,      // face-creation mode
     TEXTURES = 64,      // the texture strip's entry 0 chosen: slot 3 (texture and bump map)
     CLOUD = 128,        // the last world object current: the point cloud of the second fixture
+    KEYED = 512,        // world object 3 current: the second fixture's sphere, with a morph key
     // Run alone only, never in the random sequences: their meshes take a new texture slot for
     // their vertex colours, which the object's undo record does not give back.
     ALONE = 256,
@@ -326,6 +327,21 @@ const std::vector<Undoable> UNDOABLE = {
     {"pc delaunay", 16509, {}, CLOUD | ALONE},
     {"pc remodelize surfaces", 16539, {}, WORLD | ALONE},
     {"pc remodelize delaunay", 16300, {}, WORLD},
+    // Attributes, stored positions, daylight, offsets and the view.
+    {"ALLEXTERIOR", 303, {}, WORLD},
+    {"ALLEXTERIOR added", 303, {}, ADDED | SELECTION},
+    {"Index names", 233, {}, ADDED},
+    {"Store position 2 added", 40185, {}, ADDED},
+    {"Store position 4 added selection", 40187, {}, ADDED | SELECTION},
+    {"Store position 1 world", 40184, {}, WORLD},
+    {"DAYLIGHTVECTOR from the view", 40228, {}, WORLD},
+    {"Backup daylight vector", 319, {}, WORLD},
+    {"Replace Camera Vector", 322, {}, WORLD},
+    {"Fix Decalage", 16606, {}, WORLD},
+    {"SET TO GROUND added", 15721, {}, ADDED},
+    {"SET TO GROUND added selection", 15721, {}, ADDED | SELECTION},
+    {"ALIGNGROUND keys", 46103, {}, KEYED},
+    {"ALIGNGROUND keys added", 46103, {}, KEYED | ADDED},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
@@ -347,6 +363,9 @@ std::string marks()
             for (int f = 0; f < o->nFaces; f++) out += std::to_string(o->Faces[f].tag2);
         }
     }
+    // The daylight's saved copy and the placement offset, which the scene file leaves out.
+    for (const CVector& v : {DAYLIGHTVECTORBACKUP, Decalage})
+        out += " " + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
     // The slots the texture commands change (the scene file is saved without textures).
     for (int s : {3, 4})
         for (const InfoTexture* t : {&Scene.Textures[s], &Scene.Bumps[s]}) {
@@ -463,6 +482,15 @@ void fixture(int kind)
         s->Sphere(1.5f, 8);
         s->Coo = vmake(2, 4, -1);
         std::snprintf(s->Name, sizeof s->Name, "sphere");
+        // One morph key: the sphere raised by a half (positions, then normals).
+        s->Keys[0] = new float[6 * (size_t)s->nVertices];
+        s->nKeys = 1;
+        s->Rare->KeySelected = 0;
+        for (int v = 0; v < s->nVertices; v++) {
+            const CVertex& x = s->Vertices[v];
+            const float key[6] = {x.Stok.x, x.Stok.y - 0.5f, x.Stok.z, x.Norm.x, x.Norm.y, x.Norm.z};
+            std::copy(key, key + 6, s->Keys[0] + 6 * v);
+        }
         World(s);
     }
     for (int i = 0; i < Scene.NbWorldObjects; i++) {
@@ -498,6 +526,13 @@ void fixture(int kind)
         std::snprintf(c->Name, sizeof c->Name, "cloud");
         World(c);
     }
+    // A view off the axes, a daylight direction, its saved copy and a placement offset, which
+    // the view, daylight and offset commands change.
+    Camera = vmake(4, 6, 9);
+    Target = vmake(0, 1, 0);
+    Scene.DaylightPosition = vmake(0.267261f, -0.534522f, 0.801784f);
+    DAYLIGHTVECTORBACKUP = vmake(0, -1, 0);
+    Decalage = vmake(0.5f, 0, -1);
     // A link between the added objects on the second fixture, which the link commands change.
     Scene.NbLinks = 0;
     if (kind == 1) Scene.setlink(0, 1, vmake(0.5f, 1, 0));
@@ -530,6 +565,7 @@ void enter(const Undoable& u, int current)
     Scene.CurrentWorldObject = n > 0 ? current % n : -1;
     Scene.PreviousWorldObject = (u.mode & PREVIOUS) && n > 1 ? (current + 1) % n : -1;
     if ((u.mode & CLOUD) && n > 0) Scene.CurrentWorldObject = n - 1;
+    if (u.mode & KEYED) Scene.CurrentWorldObject = 3;
     if (u.mode & SELECTION) {
         TOGGLE_SELECTION = 1;
         WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
@@ -579,6 +615,7 @@ struct UndoProperty : ::testing::Test {
     void TearDown() override
     {
         CommandWaitEvents = nullptr;
+        Decalage = DAYLIGHTVECTORBACKUP = Camera = Target = vmake(0, 0, 0);
         Clear();
         Scene.NbLights = Render.NumberOfLights = 0;
         Scene.NbLinks = 0;
