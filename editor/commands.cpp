@@ -159,7 +159,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              TextureSlotCommands, BulkTextureCommands, ObjectTextureCommands, TextureAssignCommands, PaintingCommands,
                              MappingCommands, TagCommands, ThicknessCommands,
                              BrushingCommands, BankCommands, LodCommands, OrientationCommands, SkeletonCommands,
-                             AttributeCommands, SettingCommands, SymmetryCommands, PivotCommands, PlacementCommands}) {
+                             AttributeCommands, SettingCommands, SymmetryCommands, PivotCommands, PlacementCommands,
+                             MacroViewCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++)
                 if (!m.emplace(rows[i].id, &rows[i]).second) repeatedIds.push_back(rows[i].id);

@@ -236,6 +236,10 @@ const CommandRow* SkeletonCommands(int& count);
 // names, the view's draw limits and fit radius, the plant to paste, the four stored placements of
 // added objects, the tag cubes and the daylight set from the view (editor/attributecommands.cpp).
 const CommandRow* AttributeCommands(int& count);
+// The macro log shown in the macro editor, the objects rebuilt in three strengths (on the worker),
+// the alpha tessellation of the selected faces and the empty kind of added objects
+// (editor/macroviewcommands.cpp).
+const CommandRow* MacroViewCommands(int& count);
 // The further fixed scales, the scene recentred on its objects' mean position, the radial
 // remeshings, the kind, full normals, scene value and metaball kind of the targets, and the
 // landscape from a height map (editor/settingcommands.cpp).

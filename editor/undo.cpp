@@ -249,6 +249,8 @@ const KindRange KINDS[] = {
     {303, 303, WORLD_OBJECTS}, {16606, 16606, EVERY_OBJECT}, {46103, 46103, CURRENT_WORLD},
     {233, 233, OBJECT_NAMES}, {40184, 40187, STORED}, {40228, 40228, DAYLIGHT}, {319, 319, DAYLIGHT},
     {322, 322, VIEW}, {15721, 15721, SCENE_PLACEMENT},
+    // The alpha tessellation of the current object; the empty kind of the added targets.
+    {57000, 57000, OBJECT}, {46000, 46000, OBJECT},
 };
 
 Kind kindOf(int id)

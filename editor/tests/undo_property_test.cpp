@@ -342,6 +342,11 @@ const std::vector<Undoable> UNDOABLE = {
     {"SET TO GROUND added selection", 15721, {}, ADDED | SELECTION},
     {"ALIGNGROUND keys", 46103, {}, KEYED},
     {"ALIGNGROUND keys added", 46103, {}, KEYED | ADDED},
+    // The rebuilds, the alpha tessellation and the empty kind.
+    {"OEF 7", 304, {}, WORLD},
+    {"OEF 15 selection", 315, {}, SELECTION},
+    {"ALPHATESS faces", 57000, {}, FACES},
+    {"SET EMPTY added selection", 46000, {}, ADDED | SELECTION},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
