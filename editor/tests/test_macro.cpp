@@ -858,7 +858,7 @@ struct Dispatch : Macro {
     }
 };
 
-constexpr int THREADED = 316;  // a threaded command that no family holds yet
+constexpr int THREADED = 316;  // a threaded command, whose case refuses the tests' empty scene
 
 TEST_F(Dispatch, ProgressReachesTheWindowInOrderAndTheLastValueOfAPassWins)
 {
@@ -953,10 +953,11 @@ TEST_F(Dispatch, OtherMessagesInlineIdsAndLostPosts)
     ClearStandInLog();
     FLAG_NEWOBJECT = 1;
     do_ID = THREADED;
+    str_Attention[0] = 0;
     RunPostedWork();
     EXPECT_EQ(do_ID, -1);
     EXPECT_FALSE(standIn("RunCommand 30001"));
-    EXPECT_TRUE(standIn("RunCommand 316"));
+    EXPECT_STREQ(str_Attention, "There is nothing to do with your selection.");
 }
 
 // A square of two faces on texture slot 1 whose mapping fills the texture's lower right quarter,
