@@ -399,6 +399,8 @@ void ManagePanelAnim() {
     }
 }
 
+void command_panel_render(unsigned) {}
+
 void command_render_params(unsigned code) {
     if (!Bouton[0]) return;
     const int before = Anim.nbFrames;

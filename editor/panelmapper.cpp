@@ -19,6 +19,7 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -28,11 +29,6 @@ namespace {
 const char* const MAPPER = "Mapper/Painting";
 
 // The 7 x 7 weights of the smoothing (they add up to 128).
-constexpr int SMOOTH[7][7] = {
-    {0, 1, 1, 2, 1, 1, 0}, {1, 2, 3, 5, 3, 2, 1}, {1, 3, 5, 6, 5, 3, 1}, {2, 5, 6, 8, 6, 5, 2},
-    {1, 3, 5, 6, 5, 3, 1}, {1, 2, 3, 5, 3, 2, 1}, {0, 1, 1, 2, 1, 1, 0},
-};
-
 WItem* mapperRow(int code) { return PanelRow(MAPPER, code); }
 
 void flip(int& global) { global = (global & 1) == 0 ? 1 : 0; }
@@ -97,23 +93,75 @@ void smoothBump() {
 
 }  // namespace
 
+namespace {
+
+// A byte near the border: the weights of the taps inside the map.
+unsigned char borderSmooth(const unsigned char* map, int width, int height, int i, int j) {
+    const int r0 = std::max(0, i - 3) - i, r1 = std::min(height - 1, i + 3) - i;
+    const int c0 = std::max(0, j - 3) - j, c1 = std::min(width - 1, j + 3) - j;
+    int sum = 0, weights = 0;
+    for (int di = r0; di <= r1; di++) {
+        const unsigned char* line = map + (size_t)(i + di) * (size_t)width + j;
+        const int* w = BIG_SMOOTH_WEIGHTS[di + 3] + 3;
+        for (int dj = c0; dj <= c1; dj++) {
+            sum += w[dj] * line[dj];
+            weights += w[dj];
+        }
+    }
+    return (unsigned char)(weights > 0 ? sum / weights : map[(size_t)i * width + j]);
+}
+
+constexpr bool symmetric() {
+    int total = 0;
+    for (int a = 0; a < 7; a++)
+        for (int b = 0; b < 7; b++) {
+            if (BIG_SMOOTH_WEIGHTS[a][b] != BIG_SMOOTH_WEIGHTS[6 - a][b] ||
+                BIG_SMOOTH_WEIGHTS[a][b] != BIG_SMOOTH_WEIGHTS[a][6 - b])
+                return false;
+            total += BIG_SMOOTH_WEIGHTS[a][b];
+        }
+    return total == 128;
+}
+// The rows three or more from the top and bottom edges are summed through the kernel's symmetry in
+// 16-bit lanes (at most 255 x 128 = 32,640), and their full sums divide by 128.
+static_assert(symmetric(), "the row sums rely on a mirrored kernel of weight 128");
+
+// c(k, d): the weight at k rows and d columns from the centre.
+constexpr uint16_t c(int k, int d) { return (uint16_t)BIG_SMOOTH_WEIGHTS[3 - k][3 + d]; }
+
+// One row i with 3 <= i < height - 3. v holds 4 x width: the column sums of each distance d,
+// weighted by c(., d) over the row pairs around i.
+void interiorRow(const unsigned char* map, int width, int i, unsigned char* out, uint16_t* v) {
+    const unsigned char* m0 = map + (size_t)i * width;
+    const unsigned char *u1 = m0 - width, *d1 = m0 + width;
+    const unsigned char *u2 = u1 - width, *d2 = d1 + width;
+    const unsigned char *u3 = u2 - width, *d3 = d2 + width;
+    uint16_t *v0 = v, *v1 = v + width, *v2 = v + 2 * width, *v3 = v + 3 * width;
+    for (int j = 0; j < width; j++) {
+        const uint16_t r0 = m0[j], r1 = (uint16_t)(u1[j] + d1[j]), r2 = (uint16_t)(u2[j] + d2[j]),
+                       r3 = (uint16_t)(u3[j] + d3[j]);
+        v0[j] = (uint16_t)(c(0, 0) * r0 + c(1, 0) * r1 + c(2, 0) * r2 + c(3, 0) * r3);
+        v1[j] = (uint16_t)(c(0, 1) * r0 + c(1, 1) * r1 + c(2, 1) * r2 + c(3, 1) * r3);
+        v2[j] = (uint16_t)(c(0, 2) * r0 + c(1, 2) * r1 + c(2, 2) * r2 + c(3, 2) * r3);
+        v3[j] = (uint16_t)(c(0, 3) * r0 + c(1, 3) * r1 + c(2, 3) * r2 + c(3, 3) * r3);
+    }
+    for (int j = 3; j < width - 3; j++)
+        out[j] = (unsigned char)((uint16_t)(v0[j] + v1[j - 1] + v1[j + 1] + v2[j - 2] + v2[j + 2] + v3[j - 3] + v3[j + 3]) >> 7);
+}
+
+}  // namespace
+
 void CalculeBigSmooth(unsigned char* map, int width, int height) {
     if (!map || width <= 0 || height <= 0) return;
     std::vector<unsigned char> out((size_t)width * (size_t)height);
+    std::vector<uint16_t> v(4 * (size_t)width);
     for (int i = 0; i < height; i++) {
-        const int r0 = std::max(0, i - 3) - i, r1 = std::min(height - 1, i + 3) - i;
-        for (int j = 0; j < width; j++) {
-            const int c0 = std::max(0, j - 3) - j, c1 = std::min(width - 1, j + 3) - j;
-            int sum = 0, weights = 0;
-            for (int di = r0; di <= r1; di++) {
-                const unsigned char* line = map + (size_t)(i + di) * (size_t)width + j;
-                const int* w = SMOOTH[di + 3] + 3;
-                for (int dj = c0; dj <= c1; dj++) {
-                    sum += w[dj] * line[dj];
-                    weights += w[dj];
-                }
-            }
-            out[(size_t)i * (size_t)width + j] = (unsigned char)(weights > 0 ? sum / weights : map[(size_t)i * width + j]);
+        unsigned char* row = out.data() + (size_t)i * width;
+        if (i >= 3 && i < height - 3 && width > 6) {
+            interiorRow(map, width, i, row, v.data());
+            for (int j : {0, 1, 2, width - 3, width - 2, width - 1}) row[j] = borderSmooth(map, width, height, i, j);
+        } else {
+            for (int j = 0; j < width; j++) row[j] = borderSmooth(map, width, height, i, j);
         }
     }
     std::memcpy(map, out.data(), out.size());

@@ -245,6 +245,11 @@ void command_mapper_painting(unsigned code);
 // Each byte the weighted mean of its 7 x 7 neighbourhood inside the map (integer weights adding
 // up to 128, divided by those of the taps inside, remainder dropped).
 void CalculeBigSmooth(unsigned char* map, int width, int height);
+// Its weights, row by row.
+inline constexpr int BIG_SMOOTH_WEIGHTS[7][7] = {
+    {0, 1, 1, 2, 1, 1, 0}, {1, 2, 3, 5, 3, 2, 1}, {1, 3, 5, 6, 5, 3, 1}, {2, 5, 6, 8, 6, 5, 2},
+    {1, 3, 5, 6, 5, 3, 1}, {1, 2, 3, 5, 3, 2, 1}, {0, 1, 1, 2, 1, 1, 0},
+};
 
 // ---------------------------------------------------------------- "Render Parameters /
 // Animations" (panelanim.cpp)
@@ -260,6 +265,8 @@ void SetAnimationPanelItemEditor(int item, int value, int max);
 // option globals, the sliders into Anim and the view, play and stop.
 void ManagePanelAnim();
 void command_render_params(unsigned code);
+// An empty click handler of the panel that nothing calls: its clicks go to command_render_params.
+void command_panel_render(unsigned code);
 
 // ---------------------------------------------------------------- panels written as scripts
 // (panelgeneric.cpp): the files of the data folder's Panels/ whose names contain ".panel"

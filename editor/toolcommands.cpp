@@ -1,5 +1,5 @@
-// The interactive tools' toggles of the executor (CommandRow family): the sculpt tool (15563) and
-// the mapping window (40232).
+// The interactive tools' toggles of the executor (CommandRow family): the sculpt tool (15563), the
+// mapping window (40232) and the view's three filters (40094, 40095, 40233).
 #include "editor/commands.h"
 
 #include "core/editorhooks.h"
@@ -7,8 +7,11 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/messages.h"
+#include "editor/panels.h"
+#include "editor/picking.h"
 #include "editor/tool_mapper.h"
 #include "editor/tool_sculpt.h"
+#include "editor/vertexselection.h"
 #include "modelling/current.h"
 #include "platform/shell/mouse.h"
 #include "editor/toolbarstate.h"
@@ -70,9 +73,26 @@ void mapperToggle(int, int)
     ChangeCursor(0);
 }
 
+// The view's filters: objects of kind 0 and 1 drawn and picked (40094), exterior objects of kind 2
+// (40095), only the faces turned to the camera selected (40233). The "Modes" panel's row and the
+// button show the flag.
+void filterToggle(int id, int)
+{
+    int& flag = id == 40094 ? FILTER_VOID : id == 40095 ? FILTER_FULL : FILTER_CULLING;
+    toolTooltip(id == 40094 ? "STATUS DRAWING EMPTY OBJECT"
+                : id == 40095 ? "STATUS DRAWING PLAIN OBJECT"
+                              : "STATUS DRAWING CULL FACES");
+    flag = flag ? 0 : 1;
+    ManagePanelModes();
+    if (SendMessage) SendMessage(1, 12, id, flag ? 3 : 1);
+}
+
 const CommandRow TOOL_ROWS[] = {
     {15563, sculptToggle, false},
     {40232, mapperToggle, false},
+    {40094, filterToggle, false},
+    {40095, filterToggle, false},
+    {40233, filterToggle, false},
 };
 
 }  // namespace

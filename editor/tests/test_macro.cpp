@@ -19,6 +19,7 @@
 #include "editor/prog.h"
 #include "editor/scriptcommand.h"
 #include "editor/undo.h"
+#include "editor/vertexselection.h"
 #include "editor/framekeys.h"
 #include "gui/edit.h"
 #include "modelling/spray.h"
@@ -623,8 +624,11 @@ TEST_F(Macro, ExecutorFrameAroundTheCases)
 
     // 40233 keeps the alpha selection; other IDs end it.
     SELECTION_ALPHA_QUADSELECT = 3;
+    const int culling = FILTER_CULLING;
     RunCommand(666, 40233, 0);
     EXPECT_EQ(SELECTION_ALPHA_QUADSELECT, 3);
+    EXPECT_EQ(FILTER_CULLING, culling ? 0 : 1);
+    FILTER_CULLING = culling;
     RunCommand(666, 30000, 0);
     EXPECT_EQ(SELECTION_ALPHA_QUADSELECT, -1);
 

@@ -42,6 +42,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <cstdlib>
@@ -1167,3 +1168,128 @@ TEST_F(ScriptPanels, TheShippedPanelsLoadAndRun) {
 }
 
 }  // namespace
+
+// Every item of the panels that posts a command: clicked as the column clicks it, each posts its
+// command to the executor (SendMessage 666), a frame action (command_act) or a creation for the
+// next frame (COMMAND_CREATE_FUNCTION; "Create Objects" has its own table above), and nothing
+// else. An item that is not a button of the part its code names fails the table.
+TEST_F(PanelPress, EveryPostingItemPostsItsCommand) {
+    enum Post { SEND, ACT };
+    // The selection the row is active in: the world objects, an added object, selected faces,
+    // selected vertices.
+    enum State { WORLD, ADDED, FACES, VERTICES };
+    const struct {
+        const char* panel;
+        unsigned code;
+        Post post;
+        int value;
+        State state;
+    } rows[] = {
+        {"Modes", 257, SEND, 40094, WORLD}, {"Modes", 258, SEND, 40095, WORLD}, {"Modes", 259, SEND, 40233, WORLD},
+        {"Object Functions", 257, ACT, 25, WORLD}, {"Object Functions", 258, ACT, 15, WORLD}, {"Object Functions", 259, ACT, 32, WORLD},
+        {"Object Functions", 513, ACT, 26, WORLD}, {"Object Functions", 514, ACT, 27, WORLD}, {"Object Functions", 515, ACT, 28, WORLD},
+        {"Object Functions", 769, ACT, 22, WORLD}, {"Object Functions", 770, ACT, 23, WORLD}, {"Object Functions", 771, ACT, 24, WORLD},
+        {"Object Functions", 1025, ACT, 13, WORLD}, {"Object Functions", 1026, ACT, 14, WORLD}, {"Object Functions", 1027, ACT, 16, WORLD},
+        {"Object Functions", 1281, ACT, 11, WORLD}, {"Object Functions", 1282, ACT, 12, WORLD}, {"Object Functions", 1283, ACT, 17, WORLD},
+        {"Object Functions", 1537, ACT, 29, WORLD}, {"Object Functions", 1538, ACT, 30, WORLD}, {"Object Functions", 1539, ACT, 31, WORLD},
+        {"Object Functions", 1793, ACT, 33, WORLD}, {"Object Functions", 1794, ACT, 34, WORLD}, {"Object Functions", 2304, ACT, 4, WORLD},
+        {"Object Functions", 2817, ACT, 20, WORLD}, {"Object Functions", 2818, ACT, 43, WORLD}, {"Object Functions", 3073, ACT, 18, WORLD},
+        {"Object Functions", 3074, ACT, 19, WORLD}, {"Object Functions", 3328, ACT, 21, WORLD}, {"Object Functions", 3840, SEND, 40152, FACES},
+        {"Object Functions", 4353, SEND, 268, VERTICES}, {"Object Functions", 4354, SEND, 40208, VERTICES},
+        {"Mapper/Painting", 3072, SEND, 40088, WORLD}, {"Mapper/Painting", 3328, SEND, 40157, WORLD},
+        {"Mapper/Painting", 3584, SEND, 40216, WORLD}, {"Mapper/Painting", 3840, SEND, 40220, WORLD},
+        {"Mapper/Painting", 4096, SEND, 40217, WORLD}, {"Mapper/Painting", 4352, SEND, 40221, WORLD},
+        {"Mapper/Painting", 4608, SEND, 249, WORLD}, {"Mapper/Painting", 4864, SEND, 270, WORLD},
+        {"Mapper/Painting", 5120, SEND, 276, WORLD}, {"Mapper/Painting", 5376, SEND, 15115, WORLD},
+        {"Mapper/Painting", 5889, SEND, 15500, WORLD}, {"Mapper/Painting", 5890, SEND, 15501, WORLD},
+        {"Mapper/Painting", 5891, SEND, 15502, WORLD}, {"Mapper/Painting", 6145, SEND, 15510, WORLD},
+        {"Mapper/Painting", 6146, SEND, 15511, WORLD}, {"Mapper/Painting", 6401, SEND, 15520, WORLD},
+        {"Mapper/Painting", 6402, SEND, 15521, WORLD}, {"Mapper/Painting", 6657, SEND, 15550, WORLD},
+        {"Mapper/Painting", 6658, SEND, 15551, WORLD}, {"Mapper/Painting", 6659, SEND, 15552, WORLD},
+        {"Mapper/Painting", 6913, SEND, 15553, WORLD}, {"Mapper/Painting", 6914, SEND, 15555, WORLD},
+        {"Mapper/Painting", 7169, SEND, 15561, WORLD}, {"Mapper/Painting", 7170, SEND, 15562, WORLD},
+        {"Mapper/Painting", 7425, SEND, 15556, WORLD}, {"Mapper/Painting", 7426, SEND, 15557, WORLD},
+        {"Mapper/Painting", 7680, SEND, 15620, WORLD},
+        {"Events/Animations/Attribs", 257, SEND, 40184, ADDED}, {"Events/Animations/Attribs", 258, SEND, 40185, ADDED},
+        {"Events/Animations/Attribs", 513, SEND, 40186, ADDED}, {"Events/Animations/Attribs", 514, SEND, 40187, ADDED},
+        {"Events/Animations/Attribs", 1025, SEND, 40189, ADDED}, {"Events/Animations/Attribs", 1026, SEND, 40190, ADDED},
+        {"Events/Animations/Attribs", 1281, SEND, 40191, ADDED}, {"Events/Animations/Attribs", 1282, SEND, 40192, ADDED},
+        {"Events/Animations/Attribs", 1793, SEND, 243, ADDED}, {"Events/Animations/Attribs", 1794, SEND, 244, ADDED},
+        {"Events/Animations/Attribs", 2049, SEND, 281, ADDED}, {"Events/Animations/Attribs", 2050, SEND, 282, ADDED},
+        {"Metaballs Generation", 257, SEND, 345, WORLD}, {"Metaballs Generation", 258, SEND, 459, WORLD},
+        {"Metaballs Generation", 1024, ACT, 5, WORLD}, {"Metaballs Generation", 2048, ACT, 10, WORLD},
+        {"Render Parameters / Animations", 6400, ACT, 45, WORLD}, {"Render Parameters / Animations", 6913, ACT, 39, WORLD},
+        {"Render Parameters / Animations", 6914, ACT, 40, WORLD},
+    };
+    // Two world objects (the first current, the second previous) and an added one.
+    const int first = memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
+    const int second = memoryscene::World(memoryscene::Box(vmake(3, 0, 0)));
+    const int added = memoryscene::Added(memoryscene::Box(vmake(0, 3, 0)));
+    for (const auto& r : rows) {
+        const std::string what = std::string(r.panel) + " " + std::to_string(r.code);
+        TOGGLE_ADDED = r.state == ADDED;
+        Scene.CurrentWorldObject = r.state == ADDED ? added : first;
+        Scene.PreviousWorldObject = r.state == ADDED ? -1 : second;
+        Scene.FaceSelectionMode = r.state == FACES;
+        Scene.VertexSelection = r.state == VERTICES;
+        const WItem* it = PanelRow(r.panel, (int)(r.code >> 8));
+        ASSERT_NE(it, nullptr) << what;
+        const int part = (int)(r.code & 255);
+        const int parts = it->kind == PROP_BUTTON || it->kind == PROP_BUTTON_CHECK       ? 0
+                          : it->kind == PROP_2BUTTONS || it->kind == PROP_2BUTTONS_CHECK ? 2
+                          : it->kind == PROP_3BUTTONS || it->kind == PROP_3BUTTONS_CHECK ? 3
+                                                                                         : -1;
+        ASSERT_GE(parts, 0) << what << ": not a button";
+        EXPECT_TRUE(parts == 0 ? part == 0 : part >= 1 && part <= parts) << what;
+        EXPECT_NE(it->mask & ComputePanelMode(), 0u) << what << ": dimmed";
+        sent.clear();
+        command_act = COMMAND_CREATE_FUNCTION = -1;
+        EXPECT_TRUE(PressPanelItem(r.panel, r.code)) << what;
+        std::vector<int> posted;
+        for (const auto& s : sent)
+            if (s[0] == 0 && s[1] == 666) posted.push_back(s[2]);
+        EXPECT_EQ(posted, r.post == SEND ? std::vector<int>{r.value} : std::vector<int>{}) << what;
+        EXPECT_EQ(command_act, r.post == ACT ? r.value : -1) << what;
+        EXPECT_EQ(COMMAND_CREATE_FUNCTION, -1) << what;
+    }
+    TOGGLE_ADDED = 0;
+    Scene.FaceSelectionMode = Scene.VertexSelection = 0;
+    command_act = -1;
+}
+
+// The view's three filters from the "Modes" panel's row: the posted command flips its filter,
+// shows it in the row and on its toolbar button and says so; twice gives the filter back.
+TEST_F(ModesPanel, FilterCommandsFlipTheRowAndTheButton) {
+    const struct {
+        unsigned code;
+        int id;
+        int* flag;
+        int32_t WItem::*aux;
+        const char* tooltip;
+    } filters[] = {{257, 40094, &FILTER_VOID, &WItem::aux1, "STATUS DRAWING EMPTY OBJECT"},
+                   {258, 40095, &FILTER_FULL, &WItem::aux2, "STATUS DRAWING PLAIN OBJECT"},
+                   {259, 40233, &FILTER_CULLING, &WItem::aux3, "STATUS DRAWING CULL FACES"}};
+    for (const auto& f : filters) {
+        const int kept = *f.flag;
+        *f.flag = 1;
+        ManagePanelModes();
+        EXPECT_NE(row(1)->*f.aux, 0) << f.id;
+        for (int flipped : {0, 1}) {
+            sent.clear();
+            tooltipmsgstr[0] = 0;
+            Bouton[0] = 1;
+            command_modes(f.code);
+            ASSERT_EQ(sent.size(), 1u) << f.id;
+            EXPECT_EQ(sent[0], (std::vector<int>{0, 666, f.id, 0}));
+            sent.clear();
+            ExecuteFunc(666, f.id, 0);
+            EXPECT_EQ(*f.flag, flipped) << f.id;
+            EXPECT_EQ(row(1)->*f.aux != 0, flipped == 1) << f.id;
+            EXPECT_STREQ(tooltipmsgstr, f.tooltip);
+            EXPECT_NE(std::find(sent.begin(), sent.end(), std::vector<int>{1, 12, f.id, flipped ? 3 : 1}), sent.end())
+                << f.id;
+        }
+        *f.flag = kept;
+        ManagePanelModes();
+    }
+}
