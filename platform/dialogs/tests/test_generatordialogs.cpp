@@ -4,11 +4,13 @@
 #include "platform/dialogs/dialogs.h"
 
 #include "animation/keyframes.h"
+#include "animation/bones/tree.h"
 #include "collision/bspvolumic.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "core/random.h"
+#include "editor/bones.h"
 #include "editor/commands.h"
 #include "editor/dialogbridges.h"
 #include "editor/guitextures.h"
@@ -551,6 +553,24 @@ TEST_F(GeneratorDialogs, PosesFallOffLightsOnlyAndGeneratedTextures) {
     LandC();
     EXPECT_EQ(NT_GROUND, 5);
     EXPECT_EQ(NT_ROCKS, 7);
+}
+
+// The walk dialog's NB 1 makes a cycle of two keys, as 2 does: a biped tilted and swayed on
+// keys 0 and 1 from the current key 0 (key 1 tilted), key 2 untouched.
+TEST_F(GeneratorDialogs, WalkCycleOfOnePoseIsTwoKeys) {
+    world(quad(-1, 1, -1, 1));
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    t->Biped();
+    Scene.WorldTrees[0] = t;
+    quadriped = 0;
+    KEYFRAMER_KEYNUM = 0;
+    // Elbows 3 and 6, knees 13 and 10, NB 1, step 0, angle 6, sway 4.
+    QueueMacroAnswer("3 6 13 10 1 0 6 4");
+    WalkPosesC();
+    EXPECT_TRUE(shownInfos.empty());
+    EXPECT_NE(t->Node(0)->KeyEuler[1].z, 0.0f);  // the second key of the cycle
+    EXPECT_EQ(t->Node(0)->KeyEuler[2].z, 0.0f);
 }
 
 // The skeleton factor dialog shows the current world object's factor and smoothing flag, flips
