@@ -341,6 +341,8 @@ void ScriptRunStart() {
     z.clean_shaders();
     ForgetDrawSetFunctions();
     MEGA_GLOW = MEGA_GLOW_FOCUS = SETBACKGROUND = -1;
+    // The stencil volumes' length of the scenes the script makes or loads.
+    SHADOW_LENGTH_VALUE = 25.0f;
     Anim.loop = 0;
     FOG_set = 0;
     ResetPhysicsBookkeeping(z);

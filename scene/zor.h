@@ -1360,7 +1360,6 @@ public:
     // passes); its pre-shader hook may withdraw it (DrawActualClone 0) or draw another object
     // (ActualCloneWO).
     unsigned char DrawClones = 1;       // toggleDrawClones
-    unsigned char DrawClonesInShadows = 1, DrawClonesInShadowsFourty = 1;  // the clones in the shadow passes, in the four-map ones
     unsigned char SceneReady = 1;       // the scene may be drawn
     unsigned char AggressiveOcclusion = 1;  // a clone's own occlusion radius replaces its object's
     unsigned char OptimizationsShadowsOne = 1;

@@ -1393,6 +1393,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2787, "renderDrawGlowPow2", script_draw_glow_pow2),
     E(2788, "renderDrawGlowSurface", script_draw_glow_surface),
     E(2789, "renderDrawGlowSurfacePow2", script_draw_glow_surface_pow2),
+    E(2781, "heightmapSceneDraw", script_render_scene_heightmap),
     // The scripts' own frames, render targets, scene passes and reflections (scriptlib/script_renderpass.h)
     E(2794, "renderBEGIN", script_render_begin),
     E(2795, "renderEND", script_render_end),

@@ -3,7 +3,45 @@
 #include "fx/quickballdraw.h"
 #include "scriptlib/fogvars.h"
 #include "scriptlib/scriptargs.h"
+#include "render/vertexbuffer.h"
+#include "scene/zor.h"
 #include "softrender/raytrace.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// The world height carried to the pixel in the third mapping component; the pixel packs its
+// place between H.x and H.x + H.y.
+const char* script_eff_relief =
+    "[VERTEXFORMAT]\n"
+    "\tXYZ NORMAL TEX0\n"
+    "[DEFINES]\n"
+    "\tMATRIX WORLD;\n"
+    "\tMATRIX VIEWPROJ;\n"
+    "\tPSVECTOR H;\n"
+    "[TECHNIQUE]\n"
+    "\tModel3\n"
+    "[PASS0]\n"
+    "\t[POSITION]\n"
+    "\t\tp = iPos *4 WORLD;\n"
+    "\t\toPos = p *4 VIEWPROJ;\n"
+    "\t[MAPPING0]\n"
+    "\t\toTexture0.z = p.y;\n"
+    "\t[SHADER]\n"
+    "\t\tc = coord(Tex0);\n"
+    "\t\tt.x = (c.z - H.x) / H.y;\n"
+    "\t\tOut = halfValue16ToRGB(-1.0,t.x);\n"
+    "\t[RENDER_STATE]\n"
+    "\t\tBlend False\n"
+    "\t\tZBuffer True\n"
+    "\t\tZBufferWrite True\n"
+    "\t\tTextureCoordinate[0] TexCoo0\n"
+    "\t\tMip[0] Linear\n"
+    "\t\tMag[0] Linear\n"
+    "\t\tMin[0] Linear\n"
+    "[END]\n";
+
+CVertexBuffer* effheight = nullptr;
 
 namespace {
 
@@ -87,3 +125,43 @@ int script_draw_glow(Variable* a) { return drawGlow(a, false); }
 int script_draw_glow_pow2(Variable* a) { return drawGlow(a, true); }
 int script_draw_glow_surface(Variable* a) { return drawGlowSurface(a, false); }
 int script_draw_glow_surface_pow2(Variable* a) { return drawGlowSurface(a, true); }
+
+int script_render_scene_heightmap(Variable* a) {
+    C3DAPIBASE& R = ScriptRenderDevice();
+    ZOR& z = ScriptRunScene();
+    if (!effheight) {
+        effheight = new CVertexBuffer();
+        effheight->SetAPI(&R);
+        effheight->BasicEffect();
+        // The text is this program's: one that does not compile is its fault, not the script's.
+        if (char* message = effheight->SetVertexProgram(script_eff_relief)) {
+            std::fprintf(stderr, "the height map effect does not compile: %s\n", message);
+            std::abort();
+        }
+    }
+    const CVector c = ScriptReadVector(a[2]);
+    // Looking down the y axis from 1000 above the centre (the world's up is -y).
+    CMatrix M;
+    M.Id();
+    M.View(vmake(c.x, c.y - 1000.0f, c.z), vmake(0, 1000.0f, 0), 0.0f);
+    R.LoadViewMatrix(M);
+    R.SetOrthoProjection(ScriptNumber(a[0]), ScriptNumber(a[1]));
+    CVertexBuffer* fx = effheight;
+    fx->setVector("H", vmake(ScriptNumber(a[3]), ScriptNumber(a[4]), 0));
+    fx->setMatrixViewProj("VIEWPROJ");
+    R.SetEffect(fx);
+    R.SetParams(1, 1);
+    auto draw = [&](int n, const CMatrix& world) {
+        if (n < 0 || n >= z.NbAddedObjects || !z.AddedVB[n]) return;
+        fx->setMatrix("WORLD", world);
+        R.SetVertexBuffer(z.AddedVB[n]);
+        R.DrawVertexBuffer();
+    };
+    for (int i = 0; i < z.NbAddedObjects; i++)
+        if (z.AddedVisible[i] && z.AddedObjects[i]) draw(i, z.AddedObjects[i]->MatrixObj);
+    if (ScriptWhole(a[5]) != 0)
+        for (int i = 0; i < z.CloneCount(); i++)
+            if (z.Clones[i].Type == 2) draw(z.Clones[i].WO, z.Clones[i].WorldMatrix);
+    R.SetEffect(nullptr);
+    return 0;
+}

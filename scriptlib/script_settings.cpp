@@ -316,12 +316,12 @@ int script_toggle_draw_clones(Variable* a) {
 }
 
 int script_toggle_draw_clones_shadows(Variable* a) {
-    ScriptRunScene().DrawClonesInShadows = st_whole(a, 0) != 0 ? 1 : 0;
+    ScriptRunScene().ClonesCastShadows = st_whole(a, 0) != 0 ? 1 : 0;
     return 0;
 }
 
 int script_toggle_draw_clones_shadows_fourty(Variable* a) {
-    ScriptRunScene().DrawClonesInShadowsFourty = st_whole(a, 0) != 0 ? 1 : 0;
+    ScriptRunScene().ClonesCastShadowsFour = st_whole(a, 0) != 0 ? 1 : 0;
     return 0;
 }
 

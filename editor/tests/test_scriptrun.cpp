@@ -340,8 +340,10 @@ TEST_F(ScriptRuns, EveryStartFindsTheDefaultsAgain) {
     SCRIPT_RUNTIME_ERROR_DEBUG[0] = 'x';
     Scene.LightVarsOn = 1;
     Scene.LightVars = vmake(0.5f, 7, 0.75f);
+    SHADOW_LENGTH_VALUE = 3;
     ScriptRunStop(1);
     ScriptRunStart();
+    EXPECT_EQ(SHADOW_LENGTH_VALUE, 25.0f);
     EXPECT_EQ(Scene.LightVarsOn, 0);
     EXPECT_EQ(Scene.LightVars.x, 0.00125f);  // the shadow-mapping defaults
     EXPECT_EQ(Scene.LightVars.z, 0.00025f);

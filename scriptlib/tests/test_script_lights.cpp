@@ -165,8 +165,11 @@ TEST_F(ScriptLights, SettingsThatStore) {
                                 "setShadowsInteriorPenumbra(1, 0.5);\nsetShadowsInteriorPenumbra(2, 0.7);\n"
                                 "setGlowTextureShift(2);\nsetVarsLights(1, 3.0, 4.0);\nsetVarsLights(2, 5.0, 6.0);\n"
                                 "setVolumetricFogNoErase(7, 1.0, 30.0);\nunsetFog();\nsetColorFog(50, 50, 50);\n"
-                                "setGlow(5, 3);\n"),
+                                "setGlow(5, 3);\ntoggleDrawClonesInShadows(0);\ntoggleDrawClonesInShadowsFourty(2);\n"),
               "");
+    // The clone switches the shadow-map passes read.
+    EXPECT_EQ(scene.ClonesCastShadows, 0);
+    EXPECT_EQ(scene.ClonesCastShadowsFour, 1);
     EXPECT_EQ(scene.ExteriorReflectionsOff, 0);
     EXPECT_EQ(scene.AggressiveOcclusion, 0);
     EXPECT_EQ(scene.ShadowMapPrecision, 2);

@@ -3,6 +3,7 @@
 // axis), its refusals, the float packings and the face of an orientation.
 #include <gtest/gtest.h>
 
+#include "render/3d_api_base.h"
 #include "scriptlib/probecross.h"
 #include "scriptlib/tests/scriptruns.h"
 

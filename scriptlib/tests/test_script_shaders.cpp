@@ -374,6 +374,35 @@ TEST_F(ShaderSlots, QuickRecompileKeepsTheRememberedValues) {
     EXPECT_EQ(ShaderQuickCompile(owned.get(), 0, (folder + "/gone.fx").c_str()), 0);
 }
 
+// The light a lighting effect is handed by setDynamicLightParams, as its pixels see it:
+// attenuation 2 and range 10 arrive as "Attenuation" 0.5 and "Range" (10, 7, 0.33333333), the
+// colour with alpha 1; the named form writes the names it is given.
+TEST_F(ShaderSlots, DynamicLightParametersReachTheEffect) {
+    const char* const LIT =
+        "[DEFINES]\n\tTEXTURE Tex;\n\tMATRIX PROJ;\n\tPSVECTOR Attenuation;\n\tPSVECTOR Range;\n\tPSVECTOR Color;\n"
+        "\tPSVECTOR Light;\n[TECHNIQUE] Model3\n[PASS0]\n\t[POSITION]\n\t\toPos = iPos *4 PROJ;\n\t[DIFFUSE]\n"
+        "\t\toDiffuse = iDiffuse;\n\t[MAPPING0]\n\t\toTexture0.xy = iTexture0.xy;\n\t[SHADER]\n"
+        "\t\tOut.r = Attenuation.x;\n\t\tOut.g = Range.y * 0.05;\n\t\tOut.b = Range.z;\n\t\tOut.a = 1.0;\n"
+        "\t[RENDER_STATE]\n\t\tBlend False\n\t\tTexture[0] Tex\n\t\tTextureCoordinate[0] TexCoo0\n[END]\n";
+    file("lit.fx", LIT);
+    ScriptLoopRuns runs;
+    ASSERT_EQ(runs.run("int r;\nvector p;\nvector c;\n",
+                       "r = createShaderQuads(0, \"lit.fx\");\np.x = 1; p.y = 2; p.z = 3;\nc.x = 0.25; c.y = 0.5; c.z = 1;\n"
+                       "r = setDynamicLightParams(0, p, c, 2.0, 10.0);\n"),
+              "");
+    EXPECT_EQ(runs.global("r").intValue, 0);
+    CVertexBuffer* e = owned->UserShaders[0];
+    ASSERT_NE(e, nullptr);
+    // 0.5, 7 / 20 and 0.33333333 in eight bits.
+    EXPECT_EQ(drawn(e), (std::vector<int>{128, 89, 85}));
+    // The named form with the names swapped: "Range" takes 1 / 4 in every component, "Attenuation"
+    // the range 20 as (20, 14, 0.1666): red 20 held to 1, green 0.0125, blue 0.25.
+    ASSERT_EQ(runs.run("int r;\nvector p;\nvector c;\n", "r = setDynamicLightParamsNames(0, \"Light\", p, \"Color\", c, "
+                                                       "\"Range\", 4.0, \"Attenuation\", 20.0);\n"),
+              "");
+    EXPECT_EQ(drawn(e), (std::vector<int>{255, 3, 64}));
+}
+
 // Freeing a slot leaves no reference to its effect: contexts of objects and materials, the quad
 // override of the device.
 TEST_F(ShaderSlots, FreeingClearsEveryReference) {
