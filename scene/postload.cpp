@@ -195,6 +195,11 @@ void AfterLoad(ZOR& z, unsigned options, bool import) {
             progress("vertex buffer creations...", 0.9f);
             if (R) VertexBuffersAfterLoad(z, options);
         }
+    } else if (R && !import && !(options & SCENE_LOAD_NO_RESET)) {
+        // The file drops the flat bump fields of small slots: without the precalculated world
+        // they are made here too, or the lighting passes would sample no bump map.
+        for (int s = 0; s < SCENE_TEXTURES; s++)
+            if (z.Textures[s].used && !z.Bumps[s].used) z.BumpMapVoid(s);
     }
 
     progress("settings...", 1.0f);

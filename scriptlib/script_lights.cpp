@@ -147,6 +147,8 @@ int lightPass(int kind, CVector p, CVector c, float att, float range, CVector di
     if (n >= NUMBER_OF_LIGHTS) return 0;
     pushlight(n);
     R.SetLightPoint(n, p, c.x, c.y, c.z, att, range);
+    // The scene's passes draw only a light in use: the borrowed one is counted during its pass.
+    R.NumberOfLights = n + 1;
     z.SetupVarsShadowMapping(n);
     z.SetupBaseEffects();
     if (kind == 0) z.DrawDynamicLight(n, shadows != 0);
