@@ -467,6 +467,9 @@ int script_draw_render_shadows(Variable* a) {
     // The pass takes the new light as one of those in use, then the count is put back.
     R.NumberOfLights = n + 1;
     const int result = z.DrawDynamicLightShadowing(n, stencil, details);
+    // The scene's shadowing call is the shadow stage alone: the world lit by the light in its
+    // shadows is the light's own pass (which marks the same shadows for itself).
+    z.DrawDynamicLight(n, stencil);
     R.NumberOfLights = n;
     return result;
 }

@@ -113,26 +113,11 @@ void WriteFloor(const std::string& name, const std::vector<CObject3D*>& more = {
     SaveWhite(*z, name);
 }
 
-// The lit pixels of a shot (grey above `level`): count and mean column and row.
+// Pixels picked out of a shot: their count and mean column and row.
 struct Lit {
     int count = 0;
     double x = 0, y = 0;
 };
-Lit LitPixels(const PassShot& s, int level) {
-    Lit l;
-    for (int y = 0; y < s.image.Y; y++)
-        for (int x = 0; x < s.image.X; x++)
-            if (s.grey(x, y) > level) {
-                l.count++;
-                l.x += x;
-                l.y += y;
-            }
-    if (l.count) {
-        l.x /= l.count;
-        l.y /= l.count;
-    }
-    return l;
-}
 
 const char* const WHITE = "\tc.x = 1.0; c.y = 1.0; c.z = 1.0;\n";
 
@@ -180,4 +165,304 @@ TEST(CliScriptPasses, APointLightPassLightsADiscFadingWithItsRange) {
     for (int y = 0; y < 256; y++)
         for (int x = 0; x < 256; x++) darker += s.grey(x, y) + 2 < dark.grey(x, y);
     EXPECT_EQ(darker, 0);
+}
+
+namespace {
+
+// The elephant of the libcgal-demo meshes, scaled to 6 units long, standing on the floor at the
+// middle (its up turned to the system's -y), as a world object.
+CObject3D* Elephant() {
+    CObject3D* o = cgalmesh::Load("elephant");
+    if (!o) return nullptr;
+    CVector lo = o->Vertices[0].Stok, hi = lo;
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& p = o->Vertices[i].Stok;
+        lo = vmake(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = vmake(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const float k = 6.0f / std::max(hi.x - lo.x, std::max(hi.y - lo.y, hi.z - lo.z));
+    std::vector<levels::Tri> t;
+    for (int f = 0; f < o->nFaces; f++) {
+        auto at = [&](int v) {
+            const CVector& p = o->Vertices[v].Stok;
+            return vmake((p.x - 0.5f * (lo.x + hi.x)) * k, -(p.y - lo.y) * k, (p.z - 0.5f * (lo.z + hi.z)) * k);
+        };
+        const CVector a = at(o->Faces[f].v0), b = at(o->Faces[f].v1), c = at(o->Faces[f].v2);
+        // The mesh's own winding, mirrored by the turn of its up.
+        t.push_back({a, c, b});
+    }
+    cgalmesh::Release(o);
+    return levels::Mesh(t, vmake(0, -3, 0), 0);
+}
+
+}  // namespace
+
+// Two drawLightWithRange passes, a red light on the left and a blue one on the right of the
+// elephant: the left of the frame takes red, the right blue, and the elephant in the middle
+// both.
+TEST(CliScriptPasses, TwoPointLightPassesLightTheElephantFromBothSides) {
+    CObject3D* elephant = Elephant();
+    ASSERT_NE(elephant, nullptr);
+    WriteFloor("elephant", {elephant});
+    if (HasFatalFailure()) return;
+    std::string out;
+    const PassShot s(PlayShot("elephant", "elephant",
+                              PassScript("vector p;\nvector c;\n", "0.0, -5.0, -11.0", "0.0, -2.0, 0.0",
+                                         "\tp.x = -5.0; p.y = -4.0; p.z = -2.0;\n\tc.x = 1.0; c.y = 0.0; c.z = 0.0;\n"
+                                         "\tdrawLightWithRange(p, c, 0.5, 14.0, 0);\n"
+                                         "\tp.x = 5.0;\n\tc.x = 0.0; c.z = 1.0;\n\tdrawLightWithRange(p, c, 0.5, 14.0, 0);\n"),
+                              &out));
+    ASSERT_EQ(s.image.X * 1000 + s.image.Y, 256256) << out;
+    long redLeft = 0, blueLeft = 0, redRight = 0, blueRight = 0;
+    int both = 0;
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            const int r = s.at(x, y, 0), b = s.at(x, y, 2);
+            if (x < 96) redLeft += r, blueLeft += b;
+            if (x >= 160) redRight += r, blueRight += b;
+            both += x >= 96 && x < 160 && r > 60 && b > 60;
+        }
+    EXPECT_GT(redLeft, 2 * blueLeft);
+    EXPECT_GT(blueRight, 2 * redRight);
+    EXPECT_GT(both, 200) << "the elephant between the lights takes both";
+}
+
+// drawRenderShadows of a light beside a box (an added object) over the floor, stencil volumes,
+// against the same light drawn without shadows: the only change is darker pixels, a shadow on
+// the far side of the box from the light.
+TEST(CliScriptPasses, AShadowedPassDarkensOnlyTheBoxsShadow) {
+    {
+        // The shadow stage's casters are the added objects.
+        std::unique_ptr<ZOR> z(new ZOR);
+        levels::AddWorld(*z, levels::Ground(-20, 20, -20, 20, 0, 16, 0));
+        z->WorldSmoothing[levels::AddWorld(*z, levels::Room(vmake(-21, -12, -21), vmake(21, 0.5f, 21)))] = 1;
+        CObject3D* box = new CObject3D;
+        box->Cube(3, 3, 3);
+        box->Coo = vmake(0, -1.5f, 0);
+        levels::AddAdded(*z, box);
+        z->NbLights = 0;
+        SaveWhite(*z, "boxfloor");
+    }
+    if (HasFatalFailure()) return;
+    std::string out;
+    const std::string eye = "0.0, -12.0, -8.0", target = "0.0, 0.0, 0.0";
+    const std::string light = std::string("\tp.x = -5.0; p.y = -6.0;\n") + WHITE;
+    // The stencil volumes' method, which builds the objects' edge buffers.
+    const std::string open = "\tsetShadersMethod(0);\n";
+    const PassShot plain(PlayShot(
+        "boxfloor", "unshadowed",
+        PassScript("vector p;\nvector c;\n", eye, target, light + "\tdrawLightWithRange(p, c, 0.5, 25.0, 0);\n", open), &out));
+    ASSERT_EQ(plain.image.X * 1000 + plain.image.Y, 256256) << out;
+    const PassShot shadowed(PlayShot("boxfloor", "shadowed",
+                                     PassScript("vector p;\nvector c;\nint r;\n", eye, target,
+                                                light + "\tr = drawRenderShadows(p, c, 0.5, 25.0, 1, 2, 0);\n", open),
+                                     &out));
+    ASSERT_EQ(shadowed.image.X * 1000 + shadowed.image.Y, 256256) << out;
+    int darker = 0, brighter = 0;
+    double column = 0;
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            const int d = shadowed.grey(x, y) - plain.grey(x, y);
+            if (d < -20) {
+                darker++;
+                column += x;
+            }
+            brighter += d > 8;
+        }
+    std::printf("darker %d brighter %d column %g\n", darker, brighter, darker ? column / darker : 0.0);
+    EXPECT_GT(darker, 1000);
+    EXPECT_LT(darker, 256 * 256 / 8);
+    EXPECT_LE(brighter, 256 * 256 / 500);
+    // The light is on the left (-x): the shadow right of the box, which stands in the middle.
+    EXPECT_GT(column / std::max(darker, 1), 140.0);
+}
+
+namespace {
+
+// Texture slot 1: the left half of its 8 x 8 texels red, the right half green.
+void RedGreen(ZOR& z) {
+    std::vector<unsigned char> t(4 * 8 * 8);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            unsigned char* p = &t[4 * (size_t)(8 * y + x)];
+            p[0] = x < 4 ? 255 : 0;
+            p[1] = x < 4 ? 0 : 255;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    z.InitTexture(1, t.data(), 8, 8);
+}
+
+// Pixels of a colour dominating the others by 40: their count and mean column and row.
+Lit Dominant(const PassShot& s, int c) {
+    Lit l;
+    for (int y = 0; y < s.image.Y; y++)
+        for (int x = 0; x < s.image.X; x++) {
+            const int v = s.at(x, y, c), o1 = s.at(x, y, (c + 1) % 3), o2 = s.at(x, y, (c + 2) % 3);
+            if (v > o1 + 40 && v > o2 + 40) {
+                l.count++;
+                l.x += x;
+                l.y += y;
+            }
+        }
+    if (l.count) {
+        l.x /= l.count;
+        l.y /= l.count;
+    }
+    return l;
+}
+
+}  // namespace
+
+// drawSpotMapWithRange 6 above the floor, aimed down, projecting texture 1 (red on one half,
+// green on the other): the lit floor shows both halves, side by side.
+TEST(CliScriptPasses, ASpotMapProjectsItsTexture) {
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        levels::AddWorld(*z, levels::Ground(-20, 20, -20, 20, 0, 16, 0));
+        z->WorldSmoothing[levels::AddWorld(*z, levels::Room(vmake(-21, -12, -21), vmake(21, 0.5f, 21)))] = 1;
+        z->NbLights = 0;
+        RedGreen(*z);
+        SaveWhite(*z, "spotfloor");
+    }
+    if (HasFatalFailure()) return;
+    std::string out;
+    const PassShot s(PlayShot("spotfloor", "spotmap",
+                              PassScript("vector p;\nvector c;\nvector d;\n", "0.0, -10.0, -6.0", "0.0, 0.0, 0.0",
+                                         std::string("\tp.y = -6.0;\n\td.y = 1.0;\n") + WHITE +
+                                             "\tdrawSpotMapWithRange(p, c, 0.5, 20.0, d, 1, 0);\n"),
+                              &out));
+    ASSERT_EQ(s.image.X * 1000 + s.image.Y, 256256) << out;
+    const Lit red = Dominant(s, 0), green = Dominant(s, 1);
+    std::printf("red %d (%g %g) green %d (%g %g)\n", red.count, red.x, red.y, green.count, green.x, green.y);
+    EXPECT_GT(red.count, 500);
+    EXPECT_GT(green.count, 500);
+    EXPECT_GT(std::max(std::fabs(red.x - green.x), std::fabs(red.y - green.y)), 20.0) << "the halves side by side";
+}
+
+// renderDrawGlow of a function drawing the lit box, laid half over the same frame: the pixels
+// around the box's bright faces brighten, those far from it hardly change.
+TEST(CliScriptPasses, AGlowPassBleedsABrightObjectOntoItsNeighbours) {
+    WriteFloor("glowfloor", {levels::Solid(vmake(-1.5f, -3, -1.5f), vmake(1.5f, 0, 1.5f))});
+    if (HasFatalFailure()) return;
+    const std::string eye = "0.0, -8.0, -9.0", target = "0.0, -1.5, 0.0";
+    const std::string lit = std::string("\tp.x = -2.0; p.y = -5.0; p.z = -4.0;\n") + WHITE +
+                            "\tdrawLightWithRange(p, c, 0.1, 12.0, 0);\n";
+    const std::string globals = "vector p;\nvector c;\nint r;\nint glowing()\n{\n\tclearRenderRGBA(0.0, 0.0, 0.0, 1.0);\n"
+                                "\trenderDrawScene(1);\n" + lit + "\treturn 0;\n}\n";
+    std::string out;
+    const PassShot plain(PlayShot("glowfloor", "noglow", PassScript(globals, eye, target, lit), &out));
+    ASSERT_EQ(plain.image.X * 1000 + plain.image.Y, 256256) << out;
+    const PassShot glow(PlayShot("glowfloor", "glow",
+                                 PassScript(globals, eye, target,
+                                            lit + "\tr = renderDrawGlow(2, 8, \"glowing\");\n"
+                                                  "\tquadBlendColor(r, 0, 0, 256, 256, 1.0, 1.0, 1.0, 0.5);\n"),
+                                 &out));
+    ASSERT_EQ(glow.image.X * 1000 + glow.image.Y, 256256) << out;
+    // Distance of each pixel to the bright pixels of the plain frame (city block, up to 64).
+    std::vector<int> d(256 * 256, 64);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++)
+            if (plain.grey(x, y) > 200) d[(size_t)y * 256 + x] = 0;
+    for (int pass = 0; pass < 2; pass++)
+        for (int k = 0; k < 256 * 256; k++) {
+            const int i = pass ? 256 * 256 - 1 - k : k, x = i % 256, y = i / 256, s = pass ? 1 : -1;
+            const int nx = x + s, ny = y + s;
+            if (nx >= 0 && nx < 256) d[(size_t)i] = std::min(d[(size_t)i], d[(size_t)(y * 256 + nx)] + 1);
+            if (ny >= 0 && ny < 256) d[(size_t)i] = std::min(d[(size_t)i], d[(size_t)(ny * 256 + x)] + 1);
+        }
+    double near = 0, far = 0;
+    int nearCount = 0, farCount = 0, bright = 0;
+    for (int i = 0; i < 256 * 256; i++) {
+        const int x = i % 256, y = i / 256, change = glow.grey(x, y) - plain.grey(x, y);
+        bright += d[(size_t)i] == 0;
+        if (d[(size_t)i] >= 1 && d[(size_t)i] <= 4) near += change, nearCount++;
+        if (d[(size_t)i] >= 60) far += change, farCount++;
+    }
+    std::printf("bright %d near %g far %g\n", bright, near / std::max(nearCount, 1), far / std::max(farCount, 1));
+    ASSERT_GT(bright, 100) << "the light makes the box bright";
+    EXPECT_GT(near / nearCount, 8.0);
+    EXPECT_LT(std::fabs(far / std::max(farCount, 1)), near / nearCount / 2);
+}
+
+// drawBrouillard's layer of texture 1 over a black frame, seen along +z and then a quarter turn
+// round: the pattern moves a quarter of a texture width (two widths span the frame: 32 pixels).
+// Over the scene, a red layer at distance 8 tints the walls beyond it and not the box before it.
+TEST(CliScriptPasses, AFogLayerShiftsWithTheHeadingAndTintsWhatLiesBeyondIt) {
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        z->WorldSmoothing[levels::AddWorld(*z, levels::Room(vmake(-20, -12, -20), vmake(20, 0, 20)))] = 1;
+        levels::AddWorld(*z, levels::Solid(vmake(-1, -5, 3), vmake(1, -3, 5)));
+        z->NbLights = 0;
+        RedGreen(*z);
+        SaveWhite(*z, "fogroom");
+    }
+    if (HasFatalFailure()) return;
+    auto layer = [](const std::string& target) {
+        return "void OPEN()\n{\n\tsetFov(90.0);\n}\nvoid LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(0.0, -4.0, 0.0);\n\tsetTarget(" +
+               target + ");\n\tclearRenderRGBA(0.0, 0.0, 0.0, 1.0);\n\tdrawBrouillard(10.0, 1.0, 1.0, 1.0, 1.0, 1);\n"
+               "\trenderEND();\n}\nvoid CLOSE()\n{\n}\n";
+    };
+    std::string out;
+    const PassShot ahead(PlayShot("fogroom", "fogahead", layer("0.0, -4.0, 10.0"), &out));
+    ASSERT_EQ(ahead.image.X * 1000 + ahead.image.Y, 256256) << out;
+    const PassShot turned(PlayShot("fogroom", "fogturned", layer("10.0, -4.0, 0.0"), &out));
+    ASSERT_EQ(turned.image.X * 1000 + turned.image.Y, 256256) << out;
+    // The shift of the middle row that matches best.
+    int best = 0;
+    long bestError = -1;
+    for (int shift = -64; shift <= 64; shift++) {
+        long e = 0;
+        for (int x = 64; x < 192; x++)
+            for (int c = 0; c < 2; c++) e += std::abs(ahead.at(x, 128, c) - turned.at(x + shift, 128, c));
+        if (bestError < 0 || e < bestError) bestError = e, best = shift;
+    }
+    std::printf("shift %d error %ld\n", best, bestError);
+    EXPECT_EQ(std::abs(best), 32);
+    EXPECT_LT(bestError, 128 * 2 * 8);
+    const Lit red = Dominant(ahead, 0), green = Dominant(ahead, 1);
+    EXPECT_GT(red.count, 256 * 40);
+    EXPECT_GT(green.count, 256 * 40);
+
+    const std::string scene = "\tToggleSuperRendu(1);\n\trenderDrawChooseMethodStatic(0);\n";
+    auto tinted = [&](const std::string& fog) {
+        return "void OPEN()\n{\n\tsetFov(90.0);\n" + scene + "}\nvoid LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(0.0, -4.0, 0.0);\n"
+               "\tsetTarget(0.0, -4.0, 10.0);\n\tclearRenderRGBA(0.0, 0.0, 0.0, 1.0);\n\tclearStencil();\n"
+               "\trenderDrawSceneShadows(1, 2);\n" + fog + "\trenderEND();\n}\nvoid CLOSE()\n{\n}\n";
+    };
+    const PassShot clear(PlayShot("fogroom", "fogless", tinted(""), &out));
+    ASSERT_EQ(clear.image.X * 1000 + clear.image.Y, 256256) << out;
+    const PassShot fogged(PlayShot("fogroom", "fogged", tinted("\tdrawBrouillard(8.0, 1.0, 0.0, 0.0, 0.6, 0);\n"), &out));
+    ASSERT_EQ(fogged.image.X * 1000 + fogged.image.Y, 256256) << out;
+    // The box ahead (distance 3 to 5) in the middle of the frame; the far wall (20) at its edge.
+    auto redder = [&](int x, int y) { return (fogged.at(x, y, 0) - fogged.at(x, y, 2)) - (clear.at(x, y, 0) - clear.at(x, y, 2)); };
+    std::printf("box %d wall %d\n", redder(128, 128), redder(128, 40));
+    EXPECT_LE(std::abs(redder(128, 128)), 2) << "the box lies before the layer";
+    EXPECT_GT(redder(128, 20), 40) << "the wall beyond it takes its colour";
+}
+
+// heightmapSceneDraw over a box (an added object, its top at y -2) in a play: the frame's middle
+// decodes to (-2 - -3) / 4 = 0.25 within 1/65,025.
+TEST(CliScriptPasses, AHeightMapDecodesToTheHeightOfTheTop) {
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        CObject3D* box = new CObject3D;
+        box->Cube(3, 2, 3);
+        box->Coo = vmake(0, -1, 0);
+        levels::AddAdded(*z, box);
+        z->NbLights = 0;
+        SaveWhite(*z, "heightbox");
+    }
+    if (HasFatalFailure()) return;
+    std::string out;
+    const PassShot s(PlayShot("heightbox", "heightmap",
+                              "vector c;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\n\trenderBEGIN();\n"
+                              "\tclearRenderRGBA(0.0, 0.0, 0.0, 1.0);\n\theightmapSceneDraw(20.0, 20.0, c, -3.0, 4.0, 0);\n"
+                              "\trenderEND();\n}\nvoid CLOSE()\n{\n}\n",
+                              &out));
+    ASSERT_EQ(s.image.X * 1000 + s.image.Y, 256256) << out;
+    const double t = 2.0 * (255.0 * s.at(128, 128, 2) + s.at(128, 128, 1)) / 65025.0 - 1.0;
+    EXPECT_NEAR(t, 0.25, 1.0 / 65025.0 + 1e-9);
+    EXPECT_EQ(s.at(128, 128, 0), 0);
+    EXPECT_EQ(s.at(5, 5, 1) + s.at(5, 5, 2), 0) << "nothing but the box";
 }
