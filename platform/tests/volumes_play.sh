@@ -71,7 +71,9 @@ frames 2
 size 640 400
 restored yes"
 done
-sky() { IFS=, read -r r _ b <<<"$(pixel "$1" "$2" "$3")"; [ "$b" -gt $((r + 5)) ]; }
+# The sky is well bluer than red (blue 70 above it or more); the ball's side away from its light
+# takes the blue-grey of the ambient (blue some 10 above red).
+sky() { IFS=, read -r r _ b <<<"$(pixel "$1" "$2" "$3")"; [ "$b" -gt $((r + 30)) ]; }
 # The view (left of the panel column) is centred on (320, 200); the ball's disc reaches 50 pixels
 # from it. The effect lights it from one side: dark on the left, yellow on the right.
 for at in "320 200" "300 180" "360 200" "320 155"; do
@@ -81,7 +83,8 @@ for at in "320 200" "300 180" "360 200" "320 155"; do
   [ "$(pixel "$dir/shader.png" $at)" = "255,0,0" ] || fail "the shader's ball is not red at $at: $(pixel "$dir/shader.png" $at)"
 done
 IFS=, read -r r g b <<<"$(pixel "$dir/volume.png" 360 200)"
-[ "$r" -gt 150 ] && [ "$g" -gt 120 ] && [ "$b" -lt 100 ] || fail "the lit side of the ball is $r,$g,$b, not yellow"
+# Yellow: red and green high, blue well below them (the flat bump map lights it to a pale yellow).
+[ "$r" -gt 150 ] && [ "$g" -gt 120 ] && [ "$b" -lt $((g - 60)) ] || fail "the lit side of the ball is $r,$g,$b, not yellow"
 for shot in volume shader metaballs; do
   sky "$dir/$shot.png" 320 140 || fail "$shot: the sky is not above the middle: $(pixel "$dir/$shot.png" 320 140)"
   sky "$dir/$shot.png" 20 380 || fail "$shot: the sky is not in the corner: $(pixel "$dir/$shot.png" 20 380)"
