@@ -115,6 +115,9 @@ public:
             CloudsSettings s = cloudsSettings();
             s.width = genW, s.height = genH;
             obj_generated = CloudsMesh(s, GC_Raw);
+            // A band no value of the field reaches makes no object: said, so that OK is not
+            // taken for a success.
+            if (!obj_generated) POK_INFO("No value of the field falls in the band: no object is made.");
             char line[160];
             std::snprintf(line, sizeof line, "CLOUDS DIM %d %d %d %d PARAMS %d %d %d", GC_W, GC_H, GC_Min, GC_Max,
                           GC_Seed, GC_repeat, GC_frame);

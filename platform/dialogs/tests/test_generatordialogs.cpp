@@ -152,6 +152,8 @@ TEST_F(GeneratorDialogs, CloudsCommandAddsItsObjectOnlyAfterAGeneration) {
         {"64 0 70 130 666 0 1", false, "You cannot apply those parameters."},
         {"64 64 70 130 -1 0 1", false, "You cannot apply those parameters."},  // a negative seed
         {"40000 64 70 130 1 0 1", false, "You cannot apply those parameters."},  // too large
+        // A field of 48 x 32 from seed 666 stays below 55: no value in the band.
+        {"48 32 70 130 666 0 1", false, "No value of the field falls in the band: no object is made."},
     };
     FLAG_NEWOBJECT = 1;
     for (const Case& c : cases) {
