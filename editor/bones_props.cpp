@@ -564,6 +564,187 @@ void replaceObject(int slot)
     BonesChanged(c);
 }
 
+// ---------------------------------------------------------------- tree props
+
+constexpr int COPIED_TREE_NODES = 1024;  // the node table of a copied skeleton
+constexpr float FAR_MATCH = 100000.0f;   // initial best squared distance of the nearest search
+
+bool twoObjects(int a, int b) { return BoneWorldObject(a) && BoneWorldObject(b) && a != b; }
+
+void bindToRoot(CVertex& v)
+{
+    for (int j = 0; j < 4; j++) v.Index[j] = 0;
+    v.Weights[0] = 1;
+    v.Weights[1] = v.Weights[2] = v.Weights[3] = 0;
+}
+
+// The tree's placement: the frame its object stood in when the tree was made.
+void place(CTree* t, CVector position, CVector rotation)
+{
+    t->Skinned = 1;
+    t->Position = position;
+    t->Shift = rotation;
+}
+
+void identities(CTree* t, int count)
+{
+    delete[] t->Palette;
+    delete[] t->Reference;
+    t->Palette = new CMatrix[(size_t)count];
+    t->Reference = new CMatrix[(size_t)count];
+    for (int i = 0; i < count; i++) t->Palette[i].Id(), t->Reference[i].Id();
+}
+
+// The node count of a tree whose ids 0 to N - 1 all name a node, within the copy's table; 0
+// for any other tree.
+int copiableNodes(CTree* t)
+{
+    const int N = t && t->Root ? t->NbNodes() : 0;
+    if (N < 1 || N > COPIED_TREE_NODES) return 0;
+    for (int i = 0; i < N; i++)
+        if (!t->Node(i)) return 0;
+    return N;
+}
+
+// A copy of every node (ids, links in order, rest pose, keys and names), the root first.
+CTree* copyTree(CTree* from, int N)
+{
+    std::vector<CNode*> made((size_t)N);
+    for (int i = 0; i < N; i++) {
+        const CNode* x = from->Node(i);
+        made[(size_t)i] = new CNode(nullptr, i);
+        CopyDataNode(made[(size_t)i], x);
+        std::memcpy(made[(size_t)i]->Name, x->Name, sizeof x->Name);
+    }
+    for (int i = 0; i < N; i++) {
+        const CNode* x = from->Node(i);
+        for (int k = 0; k < x->NbSons && k < NODE_SONS; k++)
+            if (CNode* s = x->Sons[k]) {
+                made[(size_t)i]->Add(made[(size_t)s->Id]);
+                made[(size_t)s->Id]->Father = made[(size_t)i];
+            }
+    }
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    t->ResetFlags();
+    t->Root = made[(size_t)from->Root->Id];
+    t->Root->Father = nullptr;
+    identities(t, N);
+    return t;
+}
+
+// 38913: the current object hangs from the previous object's selected node.
+void createTreeProp()
+{
+    ZOR& z = Scene;
+    if (TOGGLE_SELECTION == 1 || TOGGLE_ADDED == 1) {
+        POK_INFO("This applies to bones tree.");
+        return;
+    }
+    const int c = z.CurrentWorldObject, p = z.PreviousWorldObject;
+    if (!twoObjects(c, p)) {
+        POK_INFO("This affect a world object with a bones tree.");
+        return;
+    }
+    if (!hasTree(p)) {
+        POK_INFO("This applies to bones tree with world object.");
+        return;
+    }
+    if (PREV_SELECTED_PIVOT < 0) {
+        POK_INFO("No node in selection with bones tree.");
+        return;
+    }
+    CNode* at = treeOf(p)->Node(PREV_SELECTED_PIVOT);
+    if (!at) return;
+    CObject3D* O = z.WorldObjects[c];
+    CTree* own = treeOf(c);
+    if (own && !own->Root) own = nullptr;
+    const CVector P = vmulPoint(at->Pivot, world(z.WorldObjects[p]));
+    // The vertices (and an own tree's pivots with them) re-expressed about P.
+    CMatrix M = world(O);
+    M.Translation(-P.x, -P.y, -P.z);
+    O->Apply(M, M);
+    O->Coo = P;
+    O->Rot.Init(0, 0, 0);
+    O->Modified = 1;
+    if (own) {
+        for (int i = 0; i < own->NbNodes(); i++)
+            if (CNode* x = own->Node(i)) {
+                x->Pivot = vmulPoint(x->Pivot, M);
+                x->Translation = vmulDir(x->Translation, M);
+                for (int k = 0; k < NODE_KEYS; k++) x->KeyTranslation[k] = vmulDir(x->KeyTranslation[k], M);
+            }
+        place(own, P, vmake(0, 0, 0));
+    } else {
+        for (int v = 0; v < O->nVertices; v++) bindToRoot(O->Vertices[v]);
+        DeleteSceneTree(z.WorldTrees[c]);
+        CTree* t = new CTree;
+        t->MakeEmpty();
+        t->ResetFlags();
+        t->Root = new CNode(nullptr, 0);
+        identities(t, 1);
+        place(t, P, vmake(0, 0, 0));
+        z.WorldTrees[c] = t;
+    }
+    BonesChanged(c);
+}
+
+// 38914, 38915: the current object takes a copy of the previous object's skeleton, each vertex
+// skinned like the previous object's nearest vertex (with the normal test: only those on the side
+// its normal points to).
+void placedTreeProp(bool normals)
+{
+    ZOR& z = Scene;
+    if (TOGGLE_SELECTION == 1 || TOGGLE_ADDED == 1) {
+        POK_INFO("This applies to bones tree.");
+        return;
+    }
+    const int c = z.CurrentWorldObject, p = z.PreviousWorldObject;
+    if (!twoObjects(c, p)) return;
+    if (!hasTree(p) || treeOf(c)) {
+        POK_INFO("This applies to bones tree with basic world object.");
+        return;
+    }
+    CTree* from = treeOf(p);
+    const int N = copiableNodes(from);
+    if (N == 0) {
+        POK_NOTHING();
+        return;
+    }
+    CObject3D *O = z.WorldObjects[c], *S = z.WorldObjects[p];
+    CMatrix M = world(O) * world(S).Inverse4x4();
+    O->Apply(M, M);
+    CTree* t = copyTree(from, N);
+    const float sign = O->Status == 0 ? -1.0f : 1.0f;
+    const bool keep = TabKeys[329] != 0;
+    for (int v = 0; v < O->nVertices && !keep; v++) {
+        CVertex& x = O->Vertices[v];
+        float best = FAR_MATCH;
+        int found = -1;
+        for (int w = 0; w < S->nVertices; w++) {
+            const CVector d = vsub(x.Stok, S->Vertices[w].Stok);
+            if (normals && !(vdot(d, x.Norm) * sign < 0)) continue;
+            const float e = vdot(d, d);
+            if (e < best) best = e, found = w;
+        }
+        if (found < 0) {
+            bindToRoot(x);
+            continue;
+        }
+        for (int j = 0; j < 4; j++) {
+            x.Index[j] = S->Vertices[found].Index[j];
+            x.Weights[j] = S->Vertices[found].Weights[j];
+        }
+    }
+    // The placement is the frame the copy now stands in: the skeleton object's.
+    place(t, S->Coo, S->Rot);
+    z.WorldTrees[c] = t;
+    O->Coo = S->Coo;
+    O->Rot = S->Rot;
+    O->Modified = 1;
+    BonesChanged(c);
+}
+
 }  // namespace boneprops
 
 void BonesPropsGeneratorStage(unsigned code)
@@ -574,6 +755,8 @@ void BonesPropsGeneratorStage(unsigned code)
     case 37888: mergeTrees(); return;
     case 46080: treeFromAdded(); return;
     case 46337: case 46338: replaceNodesByBanks(code == 46338); return;
+    case 38913: createTreeProp(); return;
+    case 38914: case 38915: placedTreeProp(code == 38914); return;
     default: return;
     }
 }

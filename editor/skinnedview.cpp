@@ -280,9 +280,8 @@ void do_aff_objtree(int n) {
     }
     if (SUPERRENDU) return;
     if (tree->Skinned == 1 && tree->Root && tree->Palette) {
-        // The tree keeps its position (no turn of its own).
-        Mobj.Id();
-        Mobj.Translation(tree->Position.x, tree->Position.y, tree->Position.z);
+        // The tree's placement (its turn, then its position): the frame of its bone boxes.
+        Mobj = placement(tree->Shift, tree->Position);
         if (!z.WorldBonesVB[n]) buildBuffer(z, n, o, tree);
         const int count = entries(tree);
         // A deformable's palette was mapped from its bodies this frame: its pose gives none.
@@ -357,7 +356,7 @@ void do_aff_objtree2(int c, CVector) {
     const int count = entries(tree);
     Mobj.Id();
     if (!clone.PivotMode || !clone.Pivots) {
-        Mobj.Translation(tree->Position.x, tree->Position.y, tree->Position.z);
+        Mobj = placement(tree->Shift, tree->Position);
         tree->MatrixPalette();
     } else {
         R.LoadWorldMatrix(Mobj);

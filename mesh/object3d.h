@@ -354,6 +354,9 @@ public:
     CObject3D* Reduced = nullptr; // simplified copy made by edge reduction (owned)
     // Read and written by the scene model (scene/); plain data, copied with the object.
     int Placed = 0;               // 512: placed by the keyframes or the placement built-ins
+    // 1 while a script's placed prop binding holds the object at the origin with its placement
+    // baked into its skinned buffer (a save then writes its recorded placement). Not stored.
+    int TreePropPlaced = 0;
     int AddedReference = -1;      // the added object this one refers to, -1 none
     CDataBlock* DataBlocks = nullptr;  // the object's data blocks (owned; released by the scene)
     // Results of an added object's attribute text (scene/attributetext.cpp), reset by each run.

@@ -617,6 +617,7 @@ void ZOR::ResetTreePropsDuplicates() {
         if (o) {
             o->Coo = SavedWorldPositions[s];
             o->Rot = SavedWorldRotations[s];
+            o->TreePropPlaced = 0;
             o->Rare->CurrentKeyPose = 0;
         }
         if (WorldTrees[s] != saved) {

@@ -3224,8 +3224,16 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
             }, true);
         }
         if (Word(h, 11)) PutLightmaps(f, h, *RenderDevice->LightmapList);
-        if (Word(h, 0)) PutWorldBlock(f, h, options, NbWorldObjects, [this](int i) -> const CObject3D& {
-            return *WorldObjects[i];
+        // A prop a script's placed binding holds at the origin is written where it stood when the
+        // run started (a field copy sharing its arrays).
+        CObject3D recorded;
+        if (Word(h, 0)) PutWorldBlock(f, h, options, NbWorldObjects, [this, &recorded](int i) -> const CObject3D& {
+            const CObject3D* o = WorldObjects[i];
+            if (o->TreePropPlaced != 1 || !SavedWorldTrees[i] || WorldTrees[i] == SavedWorldTrees[i]) return *o;
+            recorded = *o;
+            recorded.Coo = SavedWorldPositions[i];
+            recorded.Rot = SavedWorldRotations[i];
+            return recorded;
         }, false);
         if (Word(h, 1)) PutAddedBlock(f, h, options, *this);
         if (Flag(h, 4)) Put(f, AddedCollisionShape, SCENE_OBJECTS);

@@ -109,6 +109,7 @@ void bake(ZOR& z, int prop, const CMatrix& R, const CMatrix& M) {
     }
     P->Coo.Init(0, 0, 0);
     P->Rot.Init(0, 0, 0);
+    P->TreePropPlaced = 1;
 }
 
 // The id of the skinned tree's node nearest to centre (pivots through W), -1 none within reach.

@@ -96,8 +96,11 @@ public:
     CNode* Root;
     CMatrix* Palette;                 // N matrices: entry i the world matrix of node id i
     CMatrix* Reference;               // N matrices kept with the tree in files
-    CVector Position;                 // object position when the tree was made
-    CVector Shift;                    // kept with the tree in files
+    // The placement: the frame the object stood in when the tree was made or placed, Position
+    // then the turn Shift (Euler degrees); the editor's skinned drawing takes its bone boxes in it.
+    // Skinned is its flag (1 once a tree is made, loaded or placed), the header's second word.
+    CVector Position;
+    CVector Shift;
     int Skinned;                      // 1: the mesh is skinned with the palette
     int PaletteLock;                  // -1: palette recomputed each frame; >= 0: left as set
     int LastA, LastB;                 // keys of the last interpolation

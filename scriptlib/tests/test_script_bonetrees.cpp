@@ -309,6 +309,51 @@ TEST_F(BoneTreeScripts, PropsTakeTheSkinnedTree) {
     Scene.WorldTrees[prop] = own;
 }
 
+// A placed binding holds the prop at the origin while the run lasts; a save meanwhile writes it
+// where it stood when the run started, and the run's stop clears the mark.
+TEST_F(BoneTreeScripts, PlacedPropIsSavedWhereItStood) {
+    const int skinned = world(Chain(5));
+    const int prop = world(Chain(1));
+    CObject3D* p = Scene.WorldObjects[prop];
+    p->Coo.Init(4, -2, 7);
+    p->Rot.Init(0, 90, 0);
+    Scene.StartTreePropsDuplicates();
+    char body[1024];
+    std::snprintf(body, sizeof body,
+                  "c.x = 1.0;\nc.y = 2.0;\nc.z = 3.0;\nq.x = 0.0;\nq.y = 0.0;\nq.z = 0.0;\n"
+                  "r = createPropPlacedNodeBonesTree(%d, %d, c, q, 2);\n",
+                  prop, skinned);
+    ASSERT_EQ(run("int r;\nvector c;\nvector q;\n", body), "");
+    EXPECT_EQ(result(), 0);
+    EXPECT_EQ(p->TreePropPlaced, 1);
+    EXPECT_EQ(p->Coo.x, 0.0f);
+    const std::string path = ::testing::TempDir() + "placed_prop.zor";
+    ASSERT_TRUE(Scene.Save(path.c_str(), false, 0, false, 0));
+    // The same record with the placement held now.
+    const std::string held = ::testing::TempDir() + "held_prop.zor";
+    p->TreePropPlaced = 0;
+    ASSERT_TRUE(Scene.Save(held.c_str(), false, 0, false, 0));
+    p->TreePropPlaced = 1;
+    ZOR* read = new ZOR;
+    ASSERT_TRUE(read->Load(path.c_str()));
+    ASSERT_GT(read->NbWorldObjects, prop);
+    EXPECT_EQ(read->WorldObjects[prop]->Coo.x, 4.0f);
+    EXPECT_EQ(read->WorldObjects[prop]->Coo.z, 7.0f);
+    EXPECT_EQ(read->WorldObjects[prop]->Rot.y, 90.0f);
+    read->Clean();
+    delete read;
+    read = new ZOR;
+    ASSERT_TRUE(read->Load(held.c_str()));
+    EXPECT_EQ(read->WorldObjects[prop]->Coo.x, 0.0f);
+    read->Clean();
+    delete read;
+    Scene.ResetTreePropsDuplicates();
+    EXPECT_EQ(p->TreePropPlaced, 0);
+    EXPECT_EQ(p->Coo.x, 4.0f);
+    std::remove(path.c_str());
+    std::remove(held.c_str());
+}
+
 TEST_F(BoneTreeScripts, MorphOfTheDrawSetsAddedObject) {
     CObject3D* o = PhysicsCube(1, false);
     o->nKeys = 2;
