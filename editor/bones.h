@@ -245,11 +245,15 @@ void BonesStructureStage(unsigned code);
 // weights, normals recomputed, and t's current pose made its rest pose (CTree::FixThePose).
 void PoseIntoMesh(CTree* t, CObject3D* o, CMatrix M);
 // Skeletons and geometry between objects (bones_props.cpp): the generator stage's tree eating,
-// merging, trees from added objects and bank replacements; the object stage's props at a pivot,
-// stick puppets and object replacements; the tree stage's bank captures.
+// merging, trees from added objects, bank replacements and tree props; the object stage's props
+// at a pivot, stick puppets and object replacements; the tree stage's bank captures.
 void BonesPropsGeneratorStage(unsigned code);
 void BonesPropsObjectStage(unsigned code);
 void BonesPropsTreeStage(unsigned code);
+// "Upload Male Fit" and "Upload Female Fit" (bones_body.cpp): the built-in male (0.9) or female
+// (0.75) rigged body appended as a world object and fitted onto the current one; refused with
+// POK_NOTHING and nothing changed when the object has no extent on an axis the fit divides by.
+void FitBuiltinBody(bool female);
 // The object stage's cloth animations (bones_cloth.cpp): the previous object's cloth simulated
 // around the current object's body into the keys 0 to KEYFRAMER_KEYNUM - 1, kept as the morph
 // keys of a new object "MORPH"; the collision spheres in BallsTree (a tree needing more than

@@ -756,6 +756,7 @@ void BonesPropsGeneratorStage(unsigned code)
     case 46080: treeFromAdded(); return;
     case 46337: case 46338: replaceNodesByBanks(code == 46338); return;
     case 38913: createTreeProp(); return;
+    case 44289: case 44290: FitBuiltinBody(code == 44290); return;
     case 38914: case 38915: placedTreeProp(code == 38914); return;
     default: return;
     }

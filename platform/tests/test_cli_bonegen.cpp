@@ -3,13 +3,16 @@
 // made a tree, the pieces' nodes, the default biped; every vertex of the saved object bound to a
 // node of its tree with weights summing to 1. And the names of a skeleton another program wrote
 // (assimp's FBX test model, "Armature" and "Bone.001" to "Bone.013": no side or limb word) turned
-// to the biped vocabulary: lower-cased by the first press, unchanged by the second.
+// to the biped vocabulary: lower-cased by the first press, unchanged by the second. And the
+// built-in male body fitted onto a selected 2 x 8 x 1 box: one more world object, with its tree,
+// of the box's height and depth.
 #include "platform/tests/cli_test_util.h"
 
 #include "animation/bones/tree.h"
 #include "editor/bones.h"
 #include "editor/tests/bonekeyscheck.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "scene/zor.h"
 
@@ -85,6 +88,44 @@ TEST(CliBoneGen, GeneratorsOnARealMeshThroughMacroRun)
         Scene.Clean();
     }
     for (const std::string& p : {zor, mac, out}) std::remove(p.c_str());
+}
+
+TEST(CliBoneGen, MaleBodyFittedOntoABox)
+{
+    const std::string zor = here("bodyfit.zor"), mac = here("bodyfit.mac"), out = here("bodyfit_out.zor"),
+                      rec = here("bodyfit.rec"), shot = here("bodyfit.png");
+    Scene.Clean();
+    CObject3D* box = new CObject3D;
+    box->Cube(2, 8, 1);
+    box->Coo = box->Rot = vmake(0, 0, 0);
+    std::snprintf(box->Name, sizeof box->Name, "BOX");
+    Scene.WorldObjects[0] = box;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    ASSERT_TRUE(Scene.Save(zor.c_str(), false, 0, false, 0));
+    Scene.Clean();
+    {
+        std::ofstream f(mac);
+        f << "@select world 0\n@panel \"Bones and Props\" 44289\n@camera 0 0 -14 0 0 0\n@print\n";
+    }
+    std::string o, err;
+    ASSERT_EQ(cli_test::run({"macro", "run", zor, mac, out, "--shot", shot}, &o, &err), 0) << o << err;
+    EXPECT_NE(o.find("world 2"), std::string::npos) << o;
+    ASSERT_EQ(cli_test::run({"scene", "info", out}, &o, &err), 0) << err;
+    EXPECT_NE(o.find("world 2\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("trees 1\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("bones 17\n"), std::string::npos) << o;
+    ASSERT_EQ(cli_test::run({"scene", "extract", out, "MERGED", rec}, &o, &err), 0) << err;
+    EXPECT_NE(o.find("world 1"), std::string::npos) << o;
+    ASSERT_EQ(cli_test::run({"mesh", "info", rec}, &o, &err), 0) << err;
+    float b[6] = {};
+    const size_t at = o.find("bounds ");
+    ASSERT_NE(at, std::string::npos) << o;
+    ASSERT_EQ(std::sscanf(o.c_str() + at, "bounds %f %f %f %f %f %f", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]), 6) << o;
+    EXPECT_NEAR(b[4] - b[1], 8, 1e-3f);  // the box's height
+    EXPECT_NEAR(b[5] - b[2], 1, 1e-3f);  // and depth
+    EXPECT_GT(b[3] - b[0], 2);           // the arms reach past the shoulders' 1.8
+    for (const std::string& p : {zor, mac, out, rec, shot}) std::remove(p.c_str());
 }
 
 TEST(CliBoneGen, NamesOfAnImportedSkeleton)

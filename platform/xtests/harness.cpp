@@ -2,6 +2,7 @@
 
 #include "core/framestate.h"
 #include "editor/globals.h"
+#include "editor/panels.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "image/tga.h"
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +128,44 @@ std::string MoveToWindow(int x, int y) {
     const bool there = px == wx + x && py == wy + y;
     return std::string(there ? "mousemove " : "mousemove --sync ") + std::to_string(wx + x) + " " +
            std::to_string(wy + y);
+}
+
+WPanel* PanelTitled(const char* title) {
+    WPanel* found = nullptr;
+    for (CElement<WPanel>* e = Panels.first; e; e = e->next)
+        if (e->data.title && std::strcmp(e->data.title, title) == 0) found = &e->data;
+    return found;
+}
+
+namespace {
+
+float columnWidth() { return 0.994f * SIZE_RIGHT_WINDOW; }
+
+bool settled(EditorHarness& h, WPanel* p) {
+    return h.TurnUntil([p] { return p->click_delay == 0 && p->press_state == 0 && p->double_click == 0; });
+}
+
+}  // namespace
+
+bool TogglePanel(EditorHarness& h, WPanel* p, bool opened) {
+    if (!settled(h, p)) return false;
+    const int x = Render.GetWidth() - (int)(0.5f * SIZE_RIGHT_WINDOW);
+    if (!Xdotool(MoveTo(x, (int)(p->y + 30.0f) + 6) + " click 1")) return false;
+    return h.TurnUntil([p, opened] { return p->expanded == opened && p->anim == -666.0f; });
+}
+
+bool ClickPanelPart(EditorHarness& h, WPanel* p, int row, int part) {
+    if (!settled(h, p)) return false;
+    static float offsets[PANEL_ITEMS], heights[PANEL_ITEMS];
+    p->layout(columnWidth(), true, offsets, heights);
+    float x0[3], x1[3];
+    char labels[3][256];
+    const int n = p->buttonSpans(p->items[row], columnWidth(), false, x0, x1, labels);
+    if (part >= n) return false;
+    const float origin = (float)Render.GetWidth() - columnWidth();
+    const int x = (int)(origin + 0.5f * (x0[part] + x1[part]));
+    const int y = (int)(p->rowTop(p->y + 30.0f, offsets[row]) + heights[row] / 2.0f);
+    return Xdotool(MoveTo(x, y) + " click 1");
 }
 
 CObject3D* AddCurrentCube() {

@@ -58,6 +58,15 @@ bool Xdotool(const std::string& arguments);
 std::string MoveTo(int x, int y);
 std::string MoveToWindow(int x, int y);
 
+class WPanel;
+// The panel so titled, script panels too (the last of that title); null when none.
+WPanel* PanelTitled(const char* title);
+// The panel opened (or folded) by a click on its title bar, the movement run to rest.
+bool TogglePanel(EditorHarness& h, WPanel* p, bool opened);
+// Clicks part `part` (0 for one-part rows) of row `row` of an open panel, once the panel takes a
+// click (its debounce after the last one has run out).
+bool ClickPanelPart(EditorHarness& h, WPanel* p, int row, int part);
+
 class CObject3D;
 // A cube of side 2 and kind 0 at the origin, unturned, appended to the world objects and made the
 // current object (world-object mode, no multi-selection); null with a test failure when the table
