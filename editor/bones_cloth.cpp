@@ -216,8 +216,11 @@ void cloth(unsigned code)
                         x.y += 0.004f / (float)m;
                         for (int i = 0; i < nb; i++) {
                             const CVector d = vsub(x, BallsTree[i].posed);
-                            const float dl = len(d), Rr = BallsTree[i].radius * g;
-                            // A vertex exactly at the centre is pushed up (-y, the top).
+                            const float d2 = vdot(d, d), Rr = BallsTree[i].radius * g;
+                            // Most spheres are far: the root only for a vertex inside. A vertex
+                            // exactly at the centre is pushed up (-y, the top).
+                            if (d2 >= Rr * Rr) continue;
+                            const float dl = std::sqrt(d2);
                             if (dl < Rr) x = dl > 0 ? vadd(BallsTree[i].posed, vscale(d, Rr / dl)) : vadd(BallsTree[i].posed, vmake(0, -Rr, 0));
                         }
                         x = vsub(x, vscale(delta, 0.1f / (float)m));
