@@ -12,6 +12,7 @@
 #include "animation/bones/tree.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "core/log.h"
 #include "editor/bones.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
