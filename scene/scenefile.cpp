@@ -3601,15 +3601,15 @@ static void TakeSkeletons(ZOR& z, Staged& s, int worldBase) {
             o.Keys[k] = new float[(size_t)nv * 6]();
             o.nKeys = k + 1;
             const float* p = &m.positions[(size_t)k * nv * 3];
-            for (int i = 0; i < nv; i++) {
-                o.Vertices[i].Stok = vmake(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
-                memcpy(o.Keys[k] + 6 * i, p + 3 * i, 12);
-            }
-            o.CalculateNormals(-1);
-            for (int i = 0; i < nv; i++) memcpy(o.Keys[k] + 6 * i + 3, &o.Vertices[i].Norm, 12);
+            for (int i = 0; i < nv; i++) memcpy(o.Keys[k] + 6 * i, p + 3 * i, 12);
         }
-        // The object rests on its first key.
+        // Every key's normals come from its own positions in one normal pass (a pass per key read
+        // redid all the keys before it: a 198-key model took 20,000 key passes). The vertices'
+        // normals first from the last key, as the object's saved copy of its normals has them,
+        // then the object rests on its first key.
         if (m.keys > 0) {
+            for (int i = 0; i < nv; i++) memcpy(&o.Vertices[i].Stok, o.Keys[m.keys - 1] + 6 * i, 12);
+            o.CalculateNormals(-1);
             for (int i = 0; i < nv; i++) memcpy(&o.Vertices[i].Stok, o.Keys[0] + 6 * i, 12);
             o.CalculateNormals(-1);
         }
