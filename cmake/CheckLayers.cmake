@@ -22,8 +22,14 @@ foreach(line ${lines})
   set(test_allowed_${name} ${allowed} ${test_allowed})
 endforeach()
 
-# Library owning a path relative to the source folder (empty when none).
+# Library owning a path relative to the source folder (empty when none). A path's owner is its
+# folder's: each folder is looked up once (the caller's scope keeps the answers).
 function(owner_of path out)
+  get_filename_component(folder "${path}" DIRECTORY)
+  if(DEFINED owner_in_${folder})
+    set(${out} "${owner_in_${folder}}" PARENT_SCOPE)
+    return()
+  endif()
   set(best "")
   set(best_len 0)
   foreach(n ${names})
@@ -34,6 +40,7 @@ function(owner_of path out)
       set(best_len ${len})
     endif()
   endforeach()
+  set(owner_in_${folder} "${best}" PARENT_SCOPE)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
