@@ -24,7 +24,7 @@
 # - NAME_linkcheck, built with everything else in the release flavour, links an empty program with the whole archive of
 #   NAME and nothing but its DEPS (with theirs) and LIBS, so a symbol that NAME takes from another
 #   library fails the build even when no test pulls the object that needs it;
-# - the test `Layering.Includes` (cmake/CheckLayers.cmake) fails on an #include "folder/..." of a
+# - the test `Layering.Includes` (cmake/CheckLayers.cmake, release flavour) fails on an #include "folder/..." of a
 #   library that is not NAME or one of its DEPS, with theirs (and the TEST_DEPS, in tests/).
 # A folder without sources declares no library yet (nothing may depend on it).
 #
@@ -335,7 +335,9 @@ function(kestomar_finish)
       target_precompile_headers(${program} REUSE_FROM kestomar_test_pch)
     endif()
   endforeach()
-  if(KESTOMAR_TSAN)
+  # The include check reads the sources alone, the same in every flavour: the release flavour
+  # runs it.
+  if(KESTOMAR_SANITIZE OR KESTOMAR_TSAN)
     return()
   endif()
   # One line per library: its name, its folder, the libraries it may include from, "--" and the
