@@ -269,7 +269,6 @@ TEST(CliScriptPasses, AShadowedPassDarkensOnlyTheBoxsShadow) {
             }
             brighter += d > 8;
         }
-    std::printf("darker %d brighter %d column %g\n", darker, brighter, darker ? column / darker : 0.0);
     EXPECT_GT(darker, 1000);
     EXPECT_LT(darker, 256 * 256 / 8);
     EXPECT_LE(brighter, 256 * 256 / 500);
@@ -334,7 +333,6 @@ TEST(CliScriptPasses, ASpotMapProjectsItsTexture) {
                               &out));
     ASSERT_EQ(s.image.X * 1000 + s.image.Y, 256256) << out;
     const Lit red = Dominant(s, 0), green = Dominant(s, 1);
-    std::printf("red %d (%g %g) green %d (%g %g)\n", red.count, red.x, red.y, green.count, green.x, green.y);
     EXPECT_GT(red.count, 500);
     EXPECT_GT(green.count, 500);
     EXPECT_GT(std::max(std::fabs(red.x - green.x), std::fabs(red.y - green.y)), 20.0) << "the halves side by side";
@@ -379,24 +377,30 @@ TEST(CliScriptPasses, AGlowPassBleedsABrightObjectOntoItsNeighbours) {
         if (d[(size_t)i] >= 1 && d[(size_t)i] <= 4) near += change, nearCount++;
         if (d[(size_t)i] >= 60) far += change, farCount++;
     }
-    std::printf("bright %d near %g far %g\n", bright, near / std::max(nearCount, 1), far / std::max(farCount, 1));
     ASSERT_GT(bright, 100) << "the light makes the box bright";
     EXPECT_GT(near / nearCount, 8.0);
     EXPECT_LT(std::fabs(far / std::max(farCount, 1)), near / nearCount / 2);
 }
 
+namespace {
+
+// A room (world object 0) with a box 3 to 5 ahead of the eye at (0, -4, 0) (world object 1), no
+// light, texture 1 red | green; saved as fogroom.zor.
+void WriteFogRoom() {
+    std::unique_ptr<ZOR> z(new ZOR);
+    z->WorldSmoothing[levels::AddWorld(*z, levels::Room(vmake(-20, -12, -20), vmake(20, 0, 20)))] = 1;
+    levels::AddWorld(*z, levels::Solid(vmake(-1, -5, 3), vmake(1, -3, 5)));
+    z->NbLights = 0;
+    RedGreen(*z);
+    SaveWhite(*z, "fogroom");
+}
+
+}  // namespace
+
 // drawBrouillard's layer of texture 1 over a black frame, seen along +z and then a quarter turn
 // round: the pattern moves a quarter of a texture width (two widths span the frame: 32 pixels).
-// Over the scene, a red layer at distance 8 tints the walls beyond it and not the box before it.
-TEST(CliScriptPasses, AFogLayerShiftsWithTheHeadingAndTintsWhatLiesBeyondIt) {
-    {
-        std::unique_ptr<ZOR> z(new ZOR);
-        z->WorldSmoothing[levels::AddWorld(*z, levels::Room(vmake(-20, -12, -20), vmake(20, 0, 20)))] = 1;
-        levels::AddWorld(*z, levels::Solid(vmake(-1, -5, 3), vmake(1, -3, 5)));
-        z->NbLights = 0;
-        RedGreen(*z);
-        SaveWhite(*z, "fogroom");
-    }
+TEST(CliScriptPasses, AFogLayerShiftsWithTheHeading) {
+    WriteFogRoom();
     if (HasFatalFailure()) return;
     auto layer = [](const std::string& target) {
         return "void OPEN()\n{\n\tsetFov(90.0);\n}\nvoid LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(0.0, -4.0, 0.0);\n\tsetTarget(" +
@@ -417,26 +421,30 @@ TEST(CliScriptPasses, AFogLayerShiftsWithTheHeadingAndTintsWhatLiesBeyondIt) {
             for (int c = 0; c < 2; c++) e += std::abs(ahead.at(x, 128, c) - turned.at(x + shift, 128, c));
         if (bestError < 0 || e < bestError) bestError = e, best = shift;
     }
-    std::printf("shift %d error %ld\n", best, bestError);
     EXPECT_EQ(std::abs(best), 32);
     EXPECT_LT(bestError, 128 * 2 * 8);
     const Lit red = Dominant(ahead, 0), green = Dominant(ahead, 1);
     EXPECT_GT(red.count, 256 * 40);
     EXPECT_GT(green.count, 256 * 40);
+}
 
-    const std::string scene = "\tToggleSuperRendu(1);\n\trenderDrawChooseMethodStatic(0);\n";
+// Over the scene, a red layer at distance 8 tints the wall beyond it and not the box before it.
+TEST(CliScriptPasses, AFogLayerTintsWhatLiesBeyondIt) {
+    WriteFogRoom();
+    if (HasFatalFailure()) return;
     auto tinted = [&](const std::string& fog) {
-        return "void OPEN()\n{\n\tsetFov(90.0);\n" + scene + "}\nvoid LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(0.0, -4.0, 0.0);\n"
+        return "void OPEN()\n{\n\tsetFov(90.0);\n\tToggleSuperRendu(1);\n\trenderDrawChooseMethodStatic(0);\n}\n"
+               "void LOOP()\n{\n\trenderBEGIN();\n\tsetCamera(0.0, -4.0, 0.0);\n"
                "\tsetTarget(0.0, -4.0, 10.0);\n\tclearRenderRGBA(0.0, 0.0, 0.0, 1.0);\n\tclearStencil();\n"
                "\trenderDrawSceneShadows(1, 2);\n" + fog + "\trenderEND();\n}\nvoid CLOSE()\n{\n}\n";
     };
+    std::string out;
     const PassShot clear(PlayShot("fogroom", "fogless", tinted(""), &out));
     ASSERT_EQ(clear.image.X * 1000 + clear.image.Y, 256256) << out;
     const PassShot fogged(PlayShot("fogroom", "fogged", tinted("\tdrawBrouillard(8.0, 1.0, 0.0, 0.0, 0.6, 0);\n"), &out));
     ASSERT_EQ(fogged.image.X * 1000 + fogged.image.Y, 256256) << out;
-    // The box ahead (distance 3 to 5) in the middle of the frame; the far wall (20) at its edge.
+    // The box ahead (distance 3 to 5) in the middle of the frame; the far wall (20) above it.
     auto redder = [&](int x, int y) { return (fogged.at(x, y, 0) - fogged.at(x, y, 2)) - (clear.at(x, y, 0) - clear.at(x, y, 2)); };
-    std::printf("box %d wall %d\n", redder(128, 128), redder(128, 40));
     EXPECT_LE(std::abs(redder(128, 128)), 2) << "the box lies before the layer";
     EXPECT_GT(redder(128, 20), 40) << "the wall beyond it takes its colour";
 }
