@@ -76,7 +76,6 @@ void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 
 void AddSegment() { StandIn("AddSegment"); }
 void AddPetOnFace() { StandIn("AddPetOnFace"); }
-void DrawSillyReplicate() { StandIn("DrawSillyReplicate"); }
 void DrawImpostor() { StandIn("DrawImpostor"); }
 void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 

@@ -43,7 +43,15 @@ void swapWith(CObject3D*& other) {
     if (other) std::swap(ReplicateAdded, other);
 }
 
-void thumbnails() {
+}  // namespace
+
+void ReplicateSlotKeys() {
+    if (keyOnce(50)) swapWith(ReplicateAdded2);
+    if (keyOnce(51)) swapWith(ReplicateAdded3);
+    if (keyOnce(52)) swapWith(ReplicateAdded4);
+}
+
+void ReplicateThumbnails() {
     C3DAPIBASE& R = Render;
     const float W = (float)RENDERX, s = 0.05f * W;
     CObject3D* slots[4] = {ReplicateAdded, ReplicateAdded2, ReplicateAdded3, ReplicateAdded4};
@@ -63,19 +71,20 @@ void thumbnails() {
     }
 }
 
-// The preview buffer of O, built again when the cache's key no longer names it.
-void cachedPreview(CObject3D* O) {
+void ReplicatePreviewBuffer(CObject3D* O, CObject3D* shaded) {
     if (O->nFaces == NFACESREP && O->Faces[0].nT == NTREP && O == replicate_used) return;
-    O->Radius = O->CalculateRadius();
+    O->Radius = shaded->CalculateRadius();
     if (vb_poseadded) {
         vb_poseadded->Release();
         delete vb_poseadded;
     }
     NTREP = O->Faces[0].nT;
     NFACESREP = O->nFaces;
-    vb_poseadded = Render.CreateMultiGroupFrom(O, 0xa00087);
+    vb_poseadded = Render.CreateMultiGroupFrom(shaded, 0xa00087);
     replicate_used = O;
 }
+
+namespace {
 
 void cornerMarks(CVector mini, CVector maxi, void (*line)(CVector, CVector)) {
     CVector marks[48];
@@ -133,9 +142,7 @@ void PoseAddedDraw() {
     ZOR& z = Scene;
     C3DAPIBASE& R = Render;
     if (!ReplicateAdded) return;
-    if (keyOnce(50)) swapWith(ReplicateAdded2);
-    if (keyOnce(51)) swapWith(ReplicateAdded3);
-    if (keyOnce(52)) swapWith(ReplicateAdded4);
+    ReplicateSlotKeys();
     if (TabKeys[121] == 1 || TabKeys[89] == 1) {
         TabKeys[121] = TabKeys[89] = 0;
         ROTATION_POZADDED += 90;
@@ -155,7 +162,7 @@ void PoseAddedDraw() {
             ymax = std::max(ymax, v.Stok.y);
         }
         for (int f = 0; f < O->nFaces; f++) O->Faces[f].nL = 0;
-        cachedPreview(O);
+        ReplicatePreviewBuffer(O, O);
         CMatrix turn;
         turn.Id();
         turn.RotationDegre(0, (float)ROTATION_POZADDED, 0);
@@ -176,7 +183,7 @@ void PoseAddedDraw() {
         R.SetParams(21, 265);
         R.SetParams(11, 0);
     }
-    thumbnails();
+    ReplicateThumbnails();
 }
 
 void PoseGreenVegetalsDraw() {

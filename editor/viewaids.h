@@ -43,6 +43,14 @@ void DrawUpdateFrameWorldKeyMorph();
 // for the placing command. Keys 2, 3 and 4 swap slot 1 with a filled other slot, y turns by 90
 // degrees. The four slots' thumbnails in the lower right corner.
 void PoseAddedDraw();
+// What the placing previews share: keys 2, 3 and 4 (each taken when seen) swap slot 1 with slot
+// 2, 3 or 4 when that one is filled; the filled slots' thumbnails in the lower right corner,
+// rendered through the secondary surface; the preview buffer vb_poseadded built from shaded
+// (the key's own mesh, or the mesh it stands for) again when the key (O, its face count and first
+// texture) changed, O's radius taken from shaded.
+void ReplicateSlotKeys();
+void ReplicateThumbnails();
+void ReplicatePreviewBuffer(CObject3D* O, CObject3D* shaded);
 // What the placing preview and the placing click (editor/pose.h) share. The footprint: the
 // smallest and largest x and z of the source's local positions turned about y by rotation
 // degrees (100000 and -100000 without vertices).

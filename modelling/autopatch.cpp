@@ -83,12 +83,14 @@ void flatten(CObject3D* B)
     else if (MODECUT == 3) FlattenEdgesShortZero(B, CHECK_FLATTEN);
 }
 
-// Stores the placed copy R (in the group object or as a new added object); R stays the caller's.
-void store(CObject3D* R)
+}  // namespace
+
+void StoreSingleCopy(CObject3D* R, bool undo)
 {
     if (R->nFaces <= 0) return;
     if (POZADDED_SINGLE_START >= 0 && !addedAt(POZADDED_SINGLE_START)) POZADDED_SINGLE_START = -666;
     if (POZADDED_SINGLE && POZADDED_SINGLE_START >= 0) {
+        if (undo) backup_undo(-666666, POZADDED_SINGLE_START);
         CObject3D* G = addedAt(POZADDED_SINGLE_START);
         clearMarks(R);
         CObject3D* D = ConvertLinear(R, SMALLF, SMALLF2);
@@ -106,6 +108,7 @@ void store(CObject3D* R)
         POK_INFO(FULL_MESSAGE);
         return;
     }
+    if (undo) backup_undo(-555, 0);
     clearMarks(R);
     CObject3D* D = ConvertLinear(R, SMALLF, SMALLF2);
     if (!D) return;
@@ -118,6 +121,8 @@ void store(CObject3D* R)
     POZADDED_SINGLE_START = Scene.NbAddedObjects;
     Scene.AddedObjects[Scene.NbAddedObjects++] = D;
 }
+
+namespace {
 
 // One copy of source placed at Pointer on region r of target, measured on face f; maxY from
 // reference. angleY turns the copy's local positions about y first (TagSpec2).
@@ -168,15 +173,7 @@ void placeCopy(CObject3D* source, CObject3D* reference, CObject3D* target, int r
     copy->Calculate();
 
     EdgesForCutByObjSelectedFacesTag(copy, target, r);
-    for (int i = 0; i < copy->nVertices; i++) {
-        CVertex& v = copy->Vertices[i];
-        CVector p = vmake(0, 0, 0);
-        for (int m = 0; m < 4; m++) {
-            const int k = v.Index[m] < 128 ? v.Index[m] : 0;
-            vaccum(p, vscale(vmulPoint(v.Calc, EFQMs[k]), v.Weights[m]));
-        }
-        v.Stok = v.Calc = p;
-    }
+    FoldOverHinges(copy);
     // From here the copy is in world coordinates: its placement becomes the identity, so that a
     // later Calculate keeps the bent positions.
     copy->Coo = vmake(0, 0, 0);
@@ -216,7 +213,7 @@ void placeCopy(CObject3D* source, CObject3D* reference, CObject3D* target, int r
         const CVector c = R->BoundingCenter();
         R->BoundingCentered();
         R->Coo = c;
-        store(R);
+        StoreSingleCopy(R, false);
         ReleaseObject(R);
     }
     ReleaseObject(copy);

@@ -22,3 +22,10 @@ void AutoPatchSillyReplicateTag(CObject3D* reference, CObject3D* target, int reg
 void AutoPatchSillyReplicateTagSpec(CObject3D* reference, CObject3D* target, int regionTag, int face, float facing);
 void AutoPatchSillyReplicateTagSpec2(CObject3D* reference, CObject3D* target, int regionTag, int face, float facing,
                                      float angleY);
+// The placed copy R (welded, marks cleared; R stays the caller's) stored: merged into the
+// collecting added object POZADDED_SINGLE_START with "Group Single" on and that object there (a
+// collecting index naming no object is dropped to -666 first), its local positions brought into
+// that object's frame; otherwise a new added object "SINGLE" without morph keys, which becomes the
+// collecting one. With undo, backup_undo(-666666, collecting index) before a merge, (-555, 0)
+// before a new object. Nothing for R without faces; a full added array refuses with a message.
+void StoreSingleCopy(CObject3D* R, bool undo);

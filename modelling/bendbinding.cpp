@@ -286,3 +286,16 @@ void oldEdgesForCutByObjSelectedFaces(CObject3D* copy, CObject3D* target)
         }
     }
 }
+
+void FoldOverHinges(CObject3D* copy)
+{
+    for (int i = 0; i < copy->nVertices; i++) {
+        CVertex& v = copy->Vertices[i];
+        CVector p = vmake(0, 0, 0);
+        for (int m = 0; m < 4; m++) {
+            const int k = v.Index[m] < 128 ? v.Index[m] : 0;
+            vaccum(p, vscale(vmulPoint(v.Calc, EFQMs[k]), v.Weights[m]));
+        }
+        v.Stok = v.Calc = p;
+    }
+}

@@ -28,6 +28,10 @@ constexpr int BEND_EDGES_MAX = 127;
 int EdgesForCutByObjSelectedFacesTag(CObject3D* copy, CObject3D* target, int tag);
 // The same with tag 1.
 int EdgesForCutByObjSelectedFaces(CObject3D* copy, CObject3D* target);
+// The copy folded by its binding: each vertex's world position (Calc) becomes the sum over its
+// pairs of weight x (that position through EFQMs[entry]) (an entry past the table counts as 0),
+// written into both its world and local positions: the copy is then in world coordinates.
+void FoldOverHinges(CObject3D* copy);
 // The earlier form: each face of target with tag 1, in index order, binds copy to its own three
 // edges, or with its coplanar tagged neighbour across an edge to the four edges of their quad
 // (EdgesFromTri, EdgesFromQuad); each face or quad replaces the binding of the one before.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -238,4 +239,14 @@ Shot CaptureFrame(EditorHarness& h, const char* name) {
     }
     std::free(image.data);
     return s;
+}
+
+int CyanAround(const Shot& s, int x, int y, int r) {
+    int n = 0;
+    for (int j = std::max(0, y - r); j <= std::min(s.h - 1, y + r); j++)
+        for (int i = std::max(0, x - r); i <= std::min(s.w - 1, x + r); i++) {
+            const unsigned char* p = &s.rgba[((size_t)j * s.w + i) * 4];
+            n += p[1] > p[0] + 40 && p[2] > p[0] + 40;
+        }
+    return n;
 }

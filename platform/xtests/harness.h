@@ -43,6 +43,9 @@ struct Shot {
     int w = 0, h = 0;
 };
 Shot CaptureFrame(EditorHarness& h, const char* name);
+// The cyan pixels of a shot (green and blue both over red by more than 40) in the box of
+// half-side r round (x, y): the placing tools' shaded previews.
+int CyanAround(const Shot& s, int x, int y, int r);
 
 // The output of a shell command, stdout only.
 std::string ShellOutput(const std::string& command);

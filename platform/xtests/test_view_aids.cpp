@@ -50,17 +50,6 @@ TEST(EditViewAids, XAndUpTurnTheSelectedNode) {
     h.Stop();
 }
 
-// The preview's cyan pixels (green and blue well above red) in the box round (x, y).
-int cyanAround(const Shot& s, int x, int y, int r) {
-    int n = 0;
-    for (int j = std::max(0, y - r); j <= std::min(s.h - 1, y + r); j++)
-        for (int i = std::max(0, x - r); i <= std::min(s.w - 1, x + r); i++) {
-            const unsigned char* p = &s.rgba[((size_t)j * s.w + i) * 4];
-            n += p[1] > p[0] + 40 && p[2] > p[0] + 40;
-        }
-    return n;
-}
-
 // A floor, 10 x 0.2 x 10, and a unit cube as the placing tool's object, seen from above at an
 // angle; false when the floor could not be made.
 bool FloorAndPlacingCube() {
@@ -103,8 +92,8 @@ TEST(EditViewAids, ThePlacingPreviewFollowsThePointer) {
         LoadViewOfTheFrame();
         const WindowPoint p = ProjectToWindow(Render, vadd(Pointer, vmake(0, 0, 0)));
         EXPECT_NEAR(p.x, x, 40);
-        EXPECT_GT(cyanAround(s, (int)p.x, (int)p.y, 25), 100);
-        EXPECT_LT(cyanAround(s, at[1 - k][0], at[1 - k][1], 25), 10);
+        EXPECT_GT(CyanAround(s, (int)p.x, (int)p.y, 25), 100);
+        EXPECT_LT(CyanAround(s, at[1 - k][0], at[1 - k][1], 25), 10);
     }
     EXPECT_GT(std::fabs(placed[1].x - placed[0].x) + std::fabs(placed[1].z - placed[0].z), 1.0f);
     TOGGLE_POZADDED = 0;
