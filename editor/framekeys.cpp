@@ -13,6 +13,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/tool_duplicate.h"
 #include "scriptlib/script_input.h"
 #include "editor/tool_uvselect.h"
 #include "editor/publicvariables.h"

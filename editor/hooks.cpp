@@ -80,20 +80,7 @@ void DrawImpostor() { StandIn("DrawImpostor"); }
 void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 
 // ---------------------------------------------------------------- input, keys, layout
-void ActDuplcate() { StandIn("ActDuplcate"); }
 
 // ---------------------------------------------------------------- tools
-void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
-void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
-void MapCoordSelect(CObject3D*, int up, int variant)
-{
-    StandIn("MapCoordSelect", std::to_string(up) + " " + std::to_string(variant));
-    POK_ERRORMESSAGE("Not implemented: MapCoordSelect.");
-}
-void BordersDetect(CObject3D*, int side, int flag)
-{
-    StandIn("BordersDetect", std::to_string(side) + " " + std::to_string(flag));
-    POK_ERRORMESSAGE("Not implemented: BordersDetect.");
-}
 
 // ---------------------------------------------------------------- bone-tree edits

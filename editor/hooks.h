@@ -66,22 +66,15 @@ void DrawImpostorQuad();
 // selection handlers and the mouse gestures are built: editor/objectselection.h,
 // vertexselection.h, faceselection.h, facecreation.h, clickhandlers.h; the modelling tools'
 // editor/tool_mapper.h, editor/pose.h, editor/tool_spray.h.)
-// What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
-// duplicate of the selection; the bank toolbar. (The mouse re-centring is MouseCenter,
-// scriptlib/script_input.h; the face selection by mapping coordinates is editor/tool_uvselect.h's.)
-void ActDuplcate();
+// (The frame's key blocks, editor/framekeys.h, call the duplication key of editor/tool_duplicate.h;
+// the mouse re-centring is MouseCenter, scriptlib/script_input.h; the face selection by mapping
+// coordinates is editor/tool_uvselect.h's.)
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
 // (The mesh scripts, LoadMeshScripts and ArtistMesh, are scriptlib/script_meshes.h.)
 
 // ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55; the
 // particle engine's set-up and release are fx/particleengine.h, the thunderbolts' fx/thunder.h)
-// The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.
-void JustCloseEdgesSelect(CObject3D* object);
-void JustOnlyCloseEdgesSelect(CObject3D* object);
-// The mapping-coordinate vertex selection (up 1, down 0; Shift's variant) of commands 16429 and
-// 16430 and the border detection of the "BORDERING" keyword, both the issue "Impostor patch
-// brushes...": "Not implemented: NAME." shown, nothing changed.
-void MapCoordSelect(CObject3D* object, int up, int variant);
-void BordersDetect(CObject3D* object, int side, int flag);
+// (The close-vertex and mapping-coordinate vertex selections are modelling/vertexselection.h's,
+// the border fit of the "BORDERING" keyword modelling/borderfit.h's.)
 

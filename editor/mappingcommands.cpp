@@ -13,6 +13,7 @@
 #include "editor/messages.h"
 #include "image/image.h"
 #include "mesh/object3d.h"
+#include "modelling/vertexselection.h"
 #include "modelling/alphatess.h"
 #include "modelling/artefacts.h"
 #include "modelling/bumprelief.h"

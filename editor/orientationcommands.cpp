@@ -1,7 +1,8 @@
 // The executor's cases that point an object's axis at the previous object, twist objects or their
 // selected vertices about an axis, give the selected objects one centre, run the fixed
 // random-alteration lines of the macro language, sort the current object's faces outward from its
-// selected ones, and turn it from a fitted plane, the vertical, the view or its projection.
+// selected ones, turn it from a fitted plane, the vertical, the view or its projection, and
+// re-express objects along their principal axes.
 #include "editor/commands.h"
 
 #include "core/framestate.h"
@@ -13,6 +14,7 @@
 #include "modelling/faceorder.h"
 #include "modelling/quadreplace.h"
 #include "modelling/relief.h"
+#include "modelling/reorientation.h"
 #include "pointcloud/orientation.h"
 #include "scene/placement.h"
 #include "scene/zor.h"
@@ -169,6 +171,13 @@ void orientation(int id, int)
     o->Modified = 1;
 }
 
+// 15769: the current object, or every selected one, re-expressed along its principal axes.
+void reorient(int, int)
+{
+    eachTarget([](int, CObject3D* o) { OrientationHighVertical(o); });
+    tooltip("RE-ORIENTATION");
+}
+
 const CommandRow ROWS[] = {
     {15317, point, false}, {15318, point, false}, {15319, point, false}, {15797, twist, false},
     {15798, twist, false}, {15799, twist, false}, {15800, twist, false}, {15801, twist, false},
@@ -178,7 +187,7 @@ const CommandRow ROWS[] = {
     {16277, alter, false}, {16278, alter, false}, {16279, alter, false}, {16280, alter, false},
     {16281, alter, false}, {16245, seededSort, false}, {16246, seededSort, false}, {16247, seededSort, false},
     {16241, orientation, false}, {16363, orientation, false}, {16505, orientation, false},
-    {16506, orientation, false},
+    {16506, orientation, false}, {15769, reorient, false},
 };
 
 }  // namespace orientationcmds

@@ -13,6 +13,7 @@
 #include "editor/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/vertexselection.h"
 #include "modelling/current.h"
 #include "modelling/orientedboxes.h"
 #include "modelling/shaping.h"

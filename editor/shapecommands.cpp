@@ -18,6 +18,7 @@
 #include "editor/meshediting.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/borderfit.h"
 #include "modelling/artefacts.h"
 #include "modelling/boxes.h"
 #include "modelling/coplanar.h"
@@ -238,6 +239,20 @@ void flattenEdges(int id, int)
     }
 }
 
+// 16328, 16329: the current object's borders fitted for tiling, the rim first snapped onto the
+// box sides (16328) or not.
+void borderFit(int id, int)
+{
+    if (TOGGLE_SELECTION) {
+        meshedit::nothing();
+        return;
+    }
+    CObject3D* o = meshedit::current();
+    if (!o) return;
+    BordersDetect(o, (float)meshedit::side(o), id == 16328 ? 0 : 1);
+    meshedit::tooltip("BORDER FIT");
+}
+
 // 15714 "Set To Upper".
 void setToUpper(int, int)
 {
@@ -422,7 +437,7 @@ const CommandRow TOOLS[] = {
     {16323, projectionTexture, false}, {15865, ribbon, false},           {15868, ribbonShape, false},
     {15658, detachQuads, false},      {327, detachLeaves, false},        {15843, flattenEdges, false},
     {15844, flattenEdges, false},     {16009, flattenEdges, false},      {16485, flattenEdges, false},
-    {16486, flattenEdges, false},
+    {16486, flattenEdges, false},     {16328, borderFit, false},         {16329, borderFit, false},
 };
 
 // ------------------------------------------------------------------ morphs, bevels, shapes

@@ -11,6 +11,7 @@
 #include "editor/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/borderfit.h"
 #include "modelling/groups.h"
 #include "modelling/mapping.h"
 #include "modelling/seams.h"

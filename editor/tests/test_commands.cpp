@@ -287,7 +287,7 @@ TEST_F(Commands, FigureAppendsAWorldObjectAndSplatCommandsCheckTheKind) {
     EXPECT_EQ(Scene.NbAddedObjects, 1);
 }
 
-TEST_F(Commands, JustCloseSelectsTheCloudsNeighboursAndLeavesMeshesToTheirTool) {
+TEST_F(Commands, JustCloseSelectsTheNeighboursOfCloudsAndMeshes) {
     // A cloud: a far point fixing the radius, a selected point and one beside it.
     CObject3D* cloud = new CObject3D();
     cloud->Init(3, 0);
@@ -302,9 +302,34 @@ TEST_F(Commands, JustCloseSelectsTheCloudsNeighboursAndLeavesMeshesToTheirTool) 
     for (int i = 0; i < 3; i++) selected += cloud->Vertices[i].tag2 ? 1 : 0;
     EXPECT_EQ(selected, 2);
     EXPECT_STREQ(tooltipmsgstr, "JUST CLOSE VERTICES");
-    Scene.CurrentWorldObject = World(Sheet(vmake(0, 0, 0), 2));
+    // A mesh: its selected vertex's ring, grown (16013) or alone (16248).
+    CObject3D* sheet = Sheet(vmake(0, 0, 0), 2);
+    Scene.CurrentWorldObject = World(sheet);
+    int corner = -1;  // a corner vertex of the 2 x 2 sheet: it has neighbours
+    for (int i = 0; i < sheet->nVertices && corner < 0; i++) {
+        int faces = 0;
+        for (int j = 0; j < sheet->nFaces; j++) {
+            const CFace& f = sheet->Faces[j];
+            faces += f.v0 == i || f.v1 == i || f.v2 == i;
+        }
+        if (faces > 0) corner = i;
+    }
+    ASSERT_GE(corner, 0);
+    auto count = [&] {
+        int n = 0;
+        for (int i = 0; i < sheet->nVertices; i++) n += sheet->Vertices[i].tag2 ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < sheet->nVertices; i++) sheet->Vertices[i].tag2 = i == corner;
+    RunCommand(666, 16013, 0);
+    const int grown = count();
+    EXPECT_GT(grown, 1);
+    EXPECT_EQ(sheet->Vertices[corner].tag2, 1);
+    for (int i = 0; i < sheet->nVertices; i++) sheet->Vertices[i].tag2 = i == corner;
     RunCommand(666, 16248, 0);
-    EXPECT_TRUE(Logged("JustOnlyCloseEdgesSelect"));
+    EXPECT_EQ(count(), grown - 1);
+    EXPECT_EQ(sheet->Vertices[corner].tag2, 0);
+    EXPECT_STREQ(tooltipmsgstr, "JUST ONLY CLOSE VERTICES");
 }
 
 }  // namespace

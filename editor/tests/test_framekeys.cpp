@@ -3,6 +3,7 @@
 // selection-mode switches, faces by mapping coordinates, copy and paste, the panels' keys, and the
 // shader save's checks and buffer.
 #include "editor/framekeys.h"
+#include "editor/tool_duplicate.h"
 #include "editor/tool_uvselect.h"
 #include "platform/shell/clipboard.h"
 
@@ -24,6 +25,7 @@
 #include "modelling/shaping.h"
 #include "modelling/spray.h"
 #include "scene/banks.h"
+#include "scene/tests/bonechain.h"
 
 #include <gtest/gtest.h>
 
@@ -478,6 +480,108 @@ TEST_F(FrameKeys, ShaderSaveChecksFitsAndWritesWhole) {
     Scene.UserShaderNames[3][0] = 0;
     std::remove(path.c_str());
     rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Left Shift, left Command and D: the selected faces, the selected vertices or the objects
+// duplicated in place, the copies the selection (or the current object); one press once.
+TEST_F(FrameKeys, DuplicationOfFacesVerticesAndObjects) {
+    CObject3D* o = memoryscene::Box(vmake(1, 2, 3));
+    memoryscene::World(o);
+    auto press = [] {
+        keys({SHIFT, COMMAND, 'd'});
+        FrameKeyBlock('K');
+        EXPECT_EQ(TabKeys['d'], 0);
+        std::memset(TabKeys, 0, sizeof(int) * 512);
+    };
+    // Faces: two of twelve give fourteen, the new two selected, the others not.
+    Scene.FaceSelectionMode = 1;
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = f == 3 || f == 7;
+    press();
+    ASSERT_EQ(o->nFaces, 14);
+    for (int f = 0; f < o->nFaces; f++) EXPECT_EQ(o->Faces[f].tag2, f >= 12 ? 1 : 0) << f;
+    EXPECT_EQ(serviced("tooltip DUPLICATE FACE(S)"), 1);
+    EXPECT_EQ(o->Faces[12].p0->Stok.x, o->Faces[3].p0->Stok.x);
+    // Every face selected, or none: refused, nothing changed.
+    const struct {
+        bool all;
+        const char* message;
+    } refusals[] = {{true, "Too much faces selected."}, {false, "You must select Faces."}};
+    for (const auto& r : refusals) {
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = r.all ? 1 : 0;
+        str_Attention[0] = 0;
+        press();
+        EXPECT_EQ(o->nFaces, 14);
+        EXPECT_STREQ(str_Attention, r.message);
+    }
+    // Vertices: three selected give three loose selected copies at their places.
+    Scene.FaceSelectionMode = 0;
+    Scene.VertexSelection = 1;
+    const int nv = o->nVertices;
+    for (int v = 0; v < nv; v++) o->Vertices[v].tag2 = v == 0 || v == 2 || v == 5;
+    press();
+    ASSERT_EQ(o->nVertices, nv + 3);
+    EXPECT_EQ(o->nFaces, 14);
+    const int from[3] = {0, 2, 5};
+    for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(o->Vertices[nv + k].tag2, 1);
+        EXPECT_EQ(o->Vertices[nv + k].Stok.x, o->Vertices[from[k]].Stok.x);
+        EXPECT_EQ(o->Vertices[from[k]].tag2, 0);
+    }
+    for (int f = 0; f < o->nFaces; f++) {
+        EXPECT_LT(o->Faces[f].v0, nv);
+        EXPECT_LT(o->Faces[f].v1, nv);
+        EXPECT_LT(o->Faces[f].v2, nv);
+    }
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag2 = 0;
+    str_Attention[0] = 0;
+    press();
+    EXPECT_STREQ(str_Attention, "You must select Vertices.");
+    // The current world object, skinned: the copy current where it stands, with its own tree, the
+    // source the previous object, the orbit at 10.
+    Scene.VertexSelection = 0;
+    Scene.WorldTrees[0] = BoneChain(3);
+    Scene.NbNodes[0] = 3;
+    Scene.ViewDistance = 40;
+    press();
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(Scene.CurrentWorldObject, 1);
+    EXPECT_EQ(Scene.PreviousWorldObject, 0);
+    EXPECT_EQ(Scene.ViewDistance, 10.0f);
+    EXPECT_EQ(serviced("tooltip DUPLICATE"), 1);
+    CObject3D* c = Scene.WorldObjects[1];
+    EXPECT_EQ(c->Coo.x, 1.0f);
+    EXPECT_EQ(c->nFaces, 14);
+    ASSERT_NE(Scene.WorldTrees[1], nullptr);
+    EXPECT_NE(Scene.WorldTrees[1], Scene.WorldTrees[0]);
+    int nodes = 0;
+    Scene.WorldTrees[1]->GetNbEntries(Scene.WorldTrees[1]->Root, &nodes);
+    EXPECT_EQ(nodes, 3);
+    // Multi-selection: every selected object, the current one unchanged.
+    TOGGLE_SELECTION = 1;
+    WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
+    press();
+    EXPECT_EQ(Scene.NbWorldObjects, 4);
+    EXPECT_EQ(Scene.CurrentWorldObject, 1);
+    // The mapping editor blocks the keys.
+    TOGGLE_SELECTION = 0;
+    MAPPEREDIT_MANIA = 1;
+    keys({SHIFT, COMMAND, 'd'});
+    FrameKeyBlock('K');
+    EXPECT_EQ(Scene.NbWorldObjects, 4);
+    MAPPEREDIT_MANIA = 0;
+    for (int i = 0; i < 4; i++) Scene.NbNodes[i] = 0;
+}
+
+TEST_F(FrameKeys, TexturesCounted) {
+    CObject3D* o = memoryscene::Box(vmake(0, 0, 0));
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)(f % 3 == 0 ? 7 : f % 3 == 1 ? 447 : 500);
+    EXPECT_EQ(numberTex(o), 2);  // 500 is past the slots
+    EXPECT_EQ(numberTex(nullptr), 0);
+    memoryscene::FreeObject(o);
 }
 
 }  // namespace

@@ -358,3 +358,38 @@ TEST_F(MappingCommands, UndoGivesBackTheMapping)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace meshcommandtests;
+using namespace memoryscene;
+
+// 16429 selects the vertices at the top of the mapping (v above 0.95, with Shift above 0.75),
+// 16430 those at its bottom; the vertex selection mode goes on.
+TEST_F(MeshCommandTest, MappingEndsSelectVertices)
+{
+    const struct {
+        int id;
+        bool shift;
+        int selected;  // of the 11 x 11 vertices of a 10 x 10 grid mapped v = row / 10
+    } cases[] = {{16429, false, 11}, {16429, true, 33}, {16430, false, 11}, {16430, true, 33}};
+    for (const auto& c : cases) {
+        SetUp();
+        CObject3D* g = MappedGrid(10, 10, 0);
+        Scene.CurrentWorldObject = World(g);
+        if (c.shift) run(c.id, {329});
+        else run(c.id);
+        int n = 0;
+        for (int i = 0; i < g->nVertices; i++) {
+            const bool chosen = g->Vertices[i].tag2 != 0;
+            n += chosen;
+            const float v = g->Vertices[i].Map.y;
+            if (chosen) EXPECT_TRUE(c.id == 16429 ? v > 0.75f : v < 0.25f) << c.id << " " << v;
+        }
+        EXPECT_EQ(n, c.selected) << c.id << (c.shift ? " shift" : "");
+        EXPECT_EQ(Scene.VertexSelection, 1);
+        EXPECT_STREQ(tooltipmsgstr, "MAP COORD VERTICES");
+    }
+}
+
+}  // namespace

@@ -45,6 +45,8 @@ struct Silly : GLTest {
     void (*savedInfo)(const char*) = nullptr;
     void (*savedUndo)(int, int) = nullptr;
     int panels = 0, strip = 0;
+    CObject3D** const slots[4] = {&ReplicateAdded, &ReplicateAdded2, &ReplicateAdded3, &ReplicateAdded4};
+    CObject3D* keptSlots[4] = {};
     void SetUp() override {
         GLTest::SetUp();
         ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
@@ -59,6 +61,16 @@ struct Silly : GLTest {
         panels = TOGGLE_SHOWRIGHTWINDOW;
         strip = TOGGLE_SHOWTEXTURES;
         TOGGLE_SHOWRIGHTWINDOW = TOGGLE_SHOWTEXTURES = 0;  // the whole window is the view
+        // The state other tests of the process may leave: no gesture under way, no other placing
+        // tool, the slots this test's own.
+        POS_XDEPYDEP = 0;
+        ADD_REP_SEGMENT = ADD_PET_ON_FACE = 0;
+        MODECUT = PATCH_TEXTURE_AND_HEIGHT = SPOUZE_FORMS = POZADDED_XZWARP = POZADDED_SINGLE = 0;
+        Scene.FaceSelectionMode = Scene.VertexSelection = 0;
+        for (int k = 0; k < 4; k++) {
+            keptSlots[k] = *slots[k];
+            *slots[k] = nullptr;
+        }
         TOGGLE_POZADDED = 1;
         POZADDED_SELECTMODE = 1;
         POZADDED_SINGLE_START = -666;
@@ -82,9 +94,9 @@ struct Silly : GLTest {
         TOGGLE_SHOWRIGHTWINDOW = panels;
         TOGGLE_SHOWTEXTURES = strip;
         Frame();  // Spouze Form off: the kept copy is released
-        for (CObject3D** s : {&ReplicateAdded, &ReplicateAdded2, &ReplicateAdded3, &ReplicateAdded4}) {
-            memoryscene::FreeObject(*s);
-            *s = nullptr;
+        for (int k = 0; k < 4; k++) {
+            memoryscene::FreeObject(*slots[k]);
+            *slots[k] = keptSlots[k];
         }
         memoryscene::Clear();
         std::fill(TabKeys, TabKeys + 512, 0);
