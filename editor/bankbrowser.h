@@ -6,6 +6,8 @@
 // first of the four replicate objects. Main thread, inside the frame.
 #pragma once
 
+class CObject3D;
+
 // The bank list read, the checker texture 1089 made; the drop-down list open.
 extern unsigned char BankFolderList[2];
 extern int TAG_SELECT_BANKNAME;

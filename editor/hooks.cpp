@@ -75,7 +75,6 @@ void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 // ---------------------------------------------------------------- view drawing
 
 void AddSegment() { StandIn("AddSegment"); }
-void AddPetOnFace() { StandIn("AddPetOnFace"); }
 void DrawImpostor() { StandIn("DrawImpostor"); }
 void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 

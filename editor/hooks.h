@@ -55,9 +55,9 @@ void CommandNotBuilt(int id);
 // The tool previews of the later phases (tools 36): each logged. (The wireframe of the render
 // copies and the plants with the shadow maps and lightmaps are editor/objectoverlays.h's; the
 // placing previews, box marks and morph poses editor/viewaids.h's; the inflate brush
-// editor/tool_brushing.h's; the Silly Replicate tool editor/tool_sillyreplicate.h's.)
+// editor/tool_brushing.h's; the Silly Replicate tool editor/tool_sillyreplicate.h's; the face patch
+// tool editor/tool_facepatch.h's.)
 void AddSegment();
-void AddPetOnFace();
 void DrawImpostor();
 void DrawImpostorQuad();
 

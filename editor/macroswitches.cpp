@@ -42,6 +42,8 @@ const std::vector<MacroSwitch>& MacroSwitches()
         // object).
         {"POZADDED_SELECTMODE", MacroSwitch::Int, &POZADDED_SELECTMODE, -1, 5},
         {"POZADDED_SINGLE", MacroSwitch::Int, &POZADDED_SINGLE, 0, 1},
+        // The face patch tool ("Pigne;Bosse": 1 the apex out of the surface, 2 into it).
+        {"ADD_PET_ON_FACE", MacroSwitch::Int, &ADD_PET_ON_FACE, 0, 2},
         // The rest of its Modes-panel rows: the cut of a posed copy (1 cut, 2 and 3 the border
         // flattened, long and short), the patch of texture and height (1 to 3), the projection
         // of forms, the XZ warp, and the free-border filter of the flattenings.
@@ -84,6 +86,8 @@ const std::vector<MacroSwitch>& MacroSwitches()
         {"TWIST_DEGRADE_BRUSH_COUNT", MacroSwitch::Int, &TWIST_DEGRADE_BRUSH_COUNT, 0, 1000},
         // The inflate and impostor brushes' shared radius.
         {"RADIUS_IMPOSTORS_PATCH", MacroSwitch::Float, &RADIUS_IMPOSTORS_PATCH, 0.2, 32},
+        // The turn of the impostor brushes' and the Silly Replicate tool's copies, degrees.
+        {"ANGLE_IMPOSTORS_PATCH", MacroSwitch::Float, &ANGLE_IMPOSTORS_PATCH, -360, 360},
         // The alpha paint selection: -1 off, 0 on (1 to 9 count a lasso's frames down).
         {"SELECTION_ALPHA_QUADSELECT", MacroSwitch::Int, &SELECTION_ALPHA_QUADSELECT, -1, 9},
         // The snapshot and pose requests of the menu's commands, whose rows are not built (1, 3, 11,

@@ -20,6 +20,7 @@
 #include "editor/init.h"
 #include "editor/projection.h"
 #include "editor/tool_brushing.h"
+#include "editor/tool_facepatch.h"
 #include "editor/tool_sillyreplicate.h"
 #include "editor/viewframe.h"
 #include "fx/particleengine.h"

@@ -148,3 +148,37 @@ TEST(CliSillyReplicate, GroupSingleClicksPoseThreeCubes)
     for (const char* f : {"silly_scene.zor", "silly.mac", "silly_out.zor", "silly_single.rec"})
         std::remove(P(f).c_str());
 }
+
+// The face patch tool on the same floor: `@set ADD_PET_ON_FACE 1` and one click turn the face under
+// the pointer into nine faces (four vertices and eight faces more), with one undo record; the
+// tool is then off, so a second click changes nothing.
+TEST(CliSillyReplicate, FacePatchOnAClick)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string dir = here;
+    auto P = [&](const char* name) { return dir + "/" + name; };
+    CObject3D* grid = floorGrid();
+    Scene.Clean();
+    Scene.WorldObjects[0] = grid;
+    Scene.NbWorldObjects = 1;
+    Scene.ViewAngleA = 300;
+    Scene.ViewAngleB = -500;
+    Scene.ViewDistance = 16;
+    ASSERT_TRUE(Scene.Save(P("pet_scene.zor").c_str(), false, 0, false, 0));
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    ReleaseObject(grid);
+    cli_test::write_text(P("pet.mac").c_str(), "@select world 0\n@set ADD_PET_ON_FACE 1\n@frame 1\n@click 520 450\n@frame 1\n"
+                                               "@click 580 400\n@frame 1\n@shot " + P("pet.png") + "\n@print\n");
+    std::string out, err;
+    ASSERT_EQ(run({"macro", "run", P("pet_scene.zor"), P("pet.mac"), P("pet_out.zor")}, &out, &err), 0) << out << err;
+    EXPECT_NE(out.find("vertices 125\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("faces 208\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("undo 1\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"scene", "extract", P("pet_out.zor"), "GRID", P("pet_grid.rec")}, &out, &err), 0) << err;
+    ASSERT_EQ(run({"mesh", "info", P("pet_grid.rec")}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("faces 208\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("open edges 40\n"), std::string::npos) << out;  // the floor's rim only
+    for (const char* f : {"pet_scene.zor", "pet.mac", "pet_out.zor", "pet_grid.rec"}) std::remove(P(f).c_str());
+}

@@ -1,0 +1,160 @@
+// The face patch tool through the view's tool previews: one click turns the face under the
+// pointer of a closed box into nine faces (four vertices and eight faces more, still closed), the
+// corners drawn at the seeded distances, the apex off the face by 0.3 of an eighth of the radius
+// (against the normal for "Pigne", along it for "Bosse", the other way on a world object of
+// non-zero kind), the new vertices the selection, one undo record, and the tool off.
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/picking.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/viewphases.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/replicate.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace facepatch_test {
+
+constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+
+std::vector<int> records;
+void record(int code, int) { records.push_back(code); }
+
+struct FacePatch : GLTest {
+    void (*savedUndo)(int, int) = nullptr;
+    int panels = 0, strip = 0;
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
+        Render.Focal = 768.0f;
+        memoryscene::Look(vmake(0, 0, -12), vmake(0, 0, 0));
+        savedUndo = backup_undo;
+        backup_undo = record;
+        records.clear();
+        panels = TOGGLE_SHOWRIGHTWINDOW;
+        strip = TOGGLE_SHOWTEXTURES;
+        TOGGLE_SHOWRIGHTWINDOW = TOGGLE_SHOWTEXTURES = 0;
+        POS_XDEPYDEP = 0;
+        ADD_REP_SEGMENT = 0;
+        TOGGLE_POZADDED = 0;
+    }
+    void TearDown() override {
+        backup_undo = savedUndo;
+        ADD_PET_ON_FACE = 0;
+        TOGGLE_SHOWRIGHTWINDOW = panels;
+        TOGGLE_SHOWTEXTURES = strip;
+        memoryscene::Clear();
+        Bouton[0] = 0;
+        GLTest::TearDown();
+    }
+    static void Frame() {
+        ASSERT_TRUE(Render.BEGIN());
+        Render.SetViewport(0, 0, W, H);
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        ToolPreviews();
+        Render.Flush();
+        Render.END();
+    }
+    static void ClickAt(CVector p) {
+        Render.LoadWorldMatrixId();
+        const CVector2 s = Render.Project2D(p);
+        xMouse = (int)std::lround(s.x);
+        yMouse = (int)std::lround(s.y);
+        Bouton[0] = 1;
+        Frame();
+        clicked = Pointer;
+        Bouton[0] = 0;
+        Frame();
+    }
+    static inline CVector clicked;
+    // Open edges by position (every edge of a closed mesh meets another face's).
+    static int OpenEdges(CObject3D* o) {
+        o->SetF012Near();
+        int n = 0;
+        for (int j = 0; j < o->nFaces; j++) n += (o->Faces[j].f01 < 0) + (o->Faces[j].f12 < 0) + (o->Faces[j].f20 < 0);
+        return n;
+    }
+};
+
+TEST_F(FacePatch, OneClickOnePyramid) {
+    const struct {
+        int mode, kind;
+        float side;  // the apex along the face's outward normal (+1), against it (-1), on it (0)
+    } cases[] = {{1, 0, -1}, {2, 0, 1}, {1, 1, 1}, {3, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode * 10 + c.kind);
+        records.clear();
+        CObject3D* o = memoryscene::Box(vmake(0, 0, 0), c.kind);
+        o->CalculateNormals(-1);
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].nT = (short)(j + 1);
+        memoryscene::World(o);
+        Scene.CurrentWorldObject = 0;
+        const int nv = o->nVertices, nf = o->nFaces;
+        ADD_PET_ON_FACE = c.mode;
+        std::srand(7);
+        int r[3];
+        for (int& x : r) x = std::rand() % 17;
+        std::srand(7);
+        const CVector P = vmake(0.2f, 0.1f, -1);
+        ClickAt(P);
+        ASSERT_EQ(o->nVertices, nv + 4);
+        ASSERT_EQ(o->nFaces, nf + 8);
+        EXPECT_EQ(ADD_PET_ON_FACE, 0);
+        EXPECT_EQ(records, std::vector<int>{-666});
+        EXPECT_EQ(OpenEdges(o), 0);
+        for (int i = 0; i < o->nVertices; i++) EXPECT_EQ(o->Vertices[i].tag2, i >= nv ? 1 : 0) << i;
+        const float Rr = o->CalculateRadius();
+        // The face picked: the near one (z = -1), or the far one (z = 1) on an object of
+        // non-zero kind, which is seen from inside.
+        const float faceZ = c.kind ? 1.0f : -1.0f;
+        EXPECT_NEAR(clicked.z, faceZ, 1e-5f);
+        // The corners at the seeded distances from the click, on the face's plane.
+        for (int k = 0; k < 3; k++) {
+            const CVector& q = o->Vertices[nv + 1 + k].Stok;
+            EXPECT_NEAR(vsub(q, clicked).Norme(), (100 + r[k]) * 0.00125f * Rr, 1e-4f) << k;
+            EXPECT_NEAR(q.z, faceZ, 1e-5f);
+        }
+        // The apex off the face along its outward normal (side +1) or against it.
+        const CVector& a = o->Vertices[nv].Stok;
+        EXPECT_NEAR(a.z, faceZ + faceZ * c.side * 0.125f * Rr * 0.3f, 1e-4f);
+        // The nine new faces keep the clicked face's texture.
+        const short t = o->Faces[nf + 7].nT;
+        EXPECT_GT(t, 0);
+        for (int j = nf - 1; j < nf + 8; j++) EXPECT_EQ(o->Faces[j].nT, t) << j;
+        // The tool is off: another click changes nothing.
+        ClickAt(P);
+        EXPECT_EQ(o->nFaces, nf + 8);
+        memoryscene::Clear();
+    }
+}
+
+// A click next to a face corner: that new corner is the face corner itself.
+TEST_F(FacePatch, CornerNearTheClick) {
+    CObject3D* o = memoryscene::Box(vmake(0, 0, 0));
+    o->CalculateNormals(-1);
+    memoryscene::World(o);
+    Scene.CurrentWorldObject = 0;
+    const int nv = o->nVertices;
+    ADD_PET_ON_FACE = 2;
+    ClickAt(vmake(0.97f, 0.97f, -1));
+    ASSERT_EQ(o->nVertices, nv + 4);
+    bool onCorner = false;
+    for (int k = 1; k <= 3; k++) {
+        const CVector& q = o->Vertices[nv + k].Stok;
+        onCorner |= std::fabs(q.x - 1) < 1e-5f && std::fabs(q.y - 1) < 1e-5f;
+    }
+    EXPECT_TRUE(onCorner);
+}
+
+}  // namespace facepatch_test
