@@ -384,7 +384,9 @@ TEST_F(MeshCommandTest, MappingEndsSelectVertices)
             const bool chosen = g->Vertices[i].tag2 != 0;
             n += chosen;
             const float v = g->Vertices[i].Map.y;
-            if (chosen) EXPECT_TRUE(c.id == 16429 ? v > 0.75f : v < 0.25f) << c.id << " " << v;
+            if (chosen) {
+                EXPECT_TRUE(c.id == 16429 ? v > 0.75f : v < 0.25f) << c.id << " " << v;
+            }
         }
         EXPECT_EQ(n, c.selected) << c.id << (c.shift ? " shift" : "");
         EXPECT_EQ(Scene.VertexSelection, 1);
