@@ -240,6 +240,11 @@ const CommandRow* AttributeCommands(int& count);
 // the alpha tessellation of the selected faces and the empty kind of added objects
 // (editor/macroviewcommands.cpp).
 const CommandRow* MacroViewCommands(int& count);
+// The attributes of added objects (environment mapping, glass, collision shape, shadows), the
+// animation's start and stop, the details view, the snapshot requests, the
+// reflection texture of the tagged faces and the dimensions, fall-off and highlight dialogs
+// (editor/sceneattributecommands.cpp).
+const CommandRow* SceneAttributeCommands(int& count);
 // The further fixed scales, the scene recentred on its objects' mean position, the radial
 // remeshings, the kind, full normals, scene value and metaball kind of the targets, and the
 // landscape from a height map (editor/settingcommands.cpp).

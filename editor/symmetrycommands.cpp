@@ -82,7 +82,7 @@ void randomTurn(int, int)
         o->Rot.y += (1.0f + (float)(std::rand() % 1000) * 0.001f) * (c * 0.5f);
         o->Modified = 1;
     });
-    tooltip("ROTATION RANDOM");
+    meshedit::tooltip("ROTATION RANDOM");
 }
 
 // 16745, 16748, 16749: the current splat object cut in four by the scale of its splats.
@@ -97,7 +97,7 @@ void splitScale(int id, int)
     busy();
     int a = -1, b = -1, d = -1;
     SplitScale(c, a, b, d, t1, t2);
-    tooltip("SPLIT QUARTER SCALE");
+    meshedit::tooltip("SPLIT QUARTER SCALE");
 }
 
 const CommandRow ROWS[] = {

@@ -90,6 +90,7 @@ enum Kind {
     STORED,         // the stored placements of the added targets
     DAYLIGHT,       // the daylight direction and its saved copy
     VIEW,           // the view's angles
+    SHAPES,         // the collision shapes of the added objects
 };
 
 struct KindRange {
@@ -251,6 +252,9 @@ const KindRange KINDS[] = {
     {322, 322, VIEW}, {15721, 15721, SCENE_PLACEMENT},
     // The alpha tessellation of the current object; the empty kind of the added targets.
     {57000, 57000, OBJECT}, {46000, 46000, OBJECT},
+    // The attributes of added objects; their collision shapes, which the scene keeps beside them.
+    {46004, 46005, OBJECT}, {46020, 46021, OBJECT}, {57019, 57019, OBJECT}, {57216, 57216, OBJECT},
+    {46006, 46009, SHAPES},
 };
 
 Kind kindOf(int id)
@@ -1520,6 +1524,7 @@ void snapshot(int id, int log)
     case MARKS: return marksSnapshot(id, log, false);
     case MARKS_ALL: return marksSnapshot(id, log, true);
     case LINKS: return keepLinks(begin(id, log));
+    case SHAPES: return keepShapes(begin(id, log));
     case CURRENT: {
         CObject3D* o = currentObject();
         if (!o) return;
@@ -1986,7 +1991,8 @@ void execute_undo()
         z.ViewAngleA = m.count;
         z.ViewAngleB = m.count2;
         break;
-    case LINKS: break;  // below, with the marks
+    case LINKS:
+    case SHAPES: break;  // below, with the marks
     case WORLD_CREATION:
         deleteCreated(false, m.index);
         setIndices = false;

@@ -353,6 +353,12 @@ const std::vector<Undoable> UNDOABLE = {
     {"OEF 15 selection", 315, {}, SELECTION},
     {"ALPHATESS faces", 57000, {}, FACES},
     {"SET EMPTY added selection", 46000, {}, ADDED | SELECTION},
+    // The attributes of added objects.
+    {"SETGLASS added selection", 57019, {}, ADDED | SELECTION},
+    {"SETNONGLASS added", 57216, {}, ADDED},
+    {"SETNONENVMAPPING added", 46005, {}, ADDED},
+    {"SETSPHERE added selection", 46009, {}, ADDED | SELECTION},
+    {"SETDONOTCASTSHADOW added", 46021, {}, ADDED},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
