@@ -175,8 +175,10 @@ bool alpha(CObject3D* (*tess)(CObject3D*))
     if (replace(i, r, KEEP_PLACEMENT | KEEP_FLAGS)) clearTags(r);
     return true;
 }
-bool alphaHigh(const KeywordLine&) { return alpha(AlphaTess); }
-bool alphaLow(const KeywordLine&) { return alpha(AlphaTess2); }
+// "ALPHATESS" is the line "Alpha Tess Faces" records, "ALPHATESSHIGH" that of "Alpha Tess(hi)
+// Faces": each replays its command's tessellation (three passes, four for the high one).
+bool alphaHigh(const KeywordLine&) { return alpha(AlphaTess2); }
+bool alphaLow(const KeywordLine&) { return alpha(AlphaTess); }
 
 bool subdivide(CObject3D* (*level)(CObject3D*))
 {

@@ -63,6 +63,33 @@ int farFace(CObject3D* o, int from)
     return -1;
 }
 
+// The alpha tessellations' lines replay the commands that record them: "ALPHATESS" that of 57000,
+// "ALPHATESSHIGH" that of 57001 (the high one, a pass more), on the same selected faces.
+TEST_F(MeshKeywords, AlphaTessellationLinesReplayTheirCommands)
+{
+    const struct {
+        int id;
+        const char* line;
+    } cases[] = {{57000, "ALPHATESS"}, {57001, "ALPHATESSHIGH"}};
+    int faces[2] = {0, 0};
+    for (int c = 0; c < 2; c++) {
+        int made[2] = {0, 0};
+        for (int replay = 0; replay < 2; replay++) {
+            Clear();
+            CObject3D* o = Ball(1, 6);
+            for (int f = 0; f < 4; f++) o->Faces[f].tag = o->Faces[f].tag2 = 1;
+            Scene.CurrentWorldObject = World(o);
+            if (replay) EXPECT_TRUE(line(cases[c].line));
+            else run(cases[c].id);
+            ASSERT_NE(Scene.WorldObjects[0], o) << cases[c].line;
+            made[replay] = Scene.WorldObjects[0]->nFaces;
+        }
+        EXPECT_EQ(made[1], made[0]) << cases[c].line;
+        faces[c] = made[0];
+    }
+    EXPECT_GT(faces[1], faces[0]);
+}
+
 TEST_F(MeshKeywords, SingleFaceCollapse)
 {
     // Long edges only: nothing qualifies, nothing changes.
