@@ -183,22 +183,6 @@ void JP2ENV_thread(EnvTargets targets) {
 
 }  // namespace
 
-char* ENVGlowCopy(const unsigned char* pixels, int width, int height) {
-    const size_t n = (size_t)width * (size_t)height;
-    // The channels through a table: the start-up's copy is of 2048 x 2048 pixels.
-    unsigned char cube[256];
-    for (unsigned v = 0; v < 256; v++) cube[v] = (unsigned char)((v * v * v) >> 16);
-    unsigned char* g = (unsigned char*)std::malloc(n * 4);
-    if (!g) return nullptr;
-    for (size_t i = 0; i < 4 * n; i += 4) {
-        g[i] = cube[pixels[i]];
-        g[i + 1] = cube[pixels[i + 1]];
-        g[i + 2] = cube[pixels[i + 2]];
-        g[i + 3] = 255;
-    }
-    return (char*)g;
-}
-
 int ENVLoadTexture(int, const char* path, int, char** image, char** glow) {
     ENVJoin();  // the start-up's decode writes the same globals
     IMAGE_DATAS img = {nullptr, 0, 0, 0, 0};
@@ -249,15 +233,68 @@ void ENVLoadTexture2(int, int, char** image, char** glow) {
     decodeThread = std::thread(JP2ENV_thread, STDATJP2);
 }
 
+namespace {
+
+// The blocks of a script's last environment (the textures were made from them; the probe shows
+// the image), freed by the next script load, the restore and the end.
+Decoded scriptEnv;
+
+void freeScriptEnv() {
+    std::free(scriptEnv.image);
+    std::free(scriptEnv.glow);
+    scriptEnv = Decoded();
+}
+
+void makeTextures(const Decoded& d) {
+    C3DAPIBASE& R = Render;
+    R.FreeTexture(TEXTURE_IMAGE);
+    R.FreeTexture(TEXTURE_GLOW);
+    if (!d.image || !d.glow) return;
+    R.SetTextureGroup("ENVIRO");
+    R.CreateTexture(TEXTURE_IMAGE, d.width, d.height, (const unsigned char*)d.image, d.width, d.height, 0);
+    R.CreateTexture(TEXTURE_GLOW, d.width, d.height, (const unsigned char*)d.glow, d.width, d.height, 0);
+    R.SetTextureGroup(nullptr);
+}
+
+}  // namespace
+
+bool ENVScriptLoad(const char* path, const char* name, const char* data, int size) {
+    // The start-up's textures first, so that its hand-over cannot replace the script's later.
+    ENVJoin();
+    ENVHandOver();
+    Decoded d;
+    const int ok = data ? ENVLoadTextureMem(1024, name, 128, &d.image, &d.glow, data, size)
+                        : ENVLoadTexture(1024, path, 128, &d.image, &d.glow);
+    if (!ok) return false;
+    d.width = (int)probe.width;
+    d.height = (int)probe.height;
+    makeTextures(d);
+    freeScriptEnv();
+    scriptEnv = d;
+    return true;
+}
+
+void ENVScriptRestore() {
+    ENVJoin();
+    ENVHandOver();
+    probe.pixels = (const unsigned char*)startUp.glow;
+    probe.width = (unsigned)(startUp.glow ? startUp.width : 0);
+    probe.height = (unsigned)(startUp.glow ? startUp.height : 0);
+    makeTextures(startUp);
+    freeScriptEnv();
+}
+
 void ENVJoin() {
     if (decodeThread.joinable()) decodeThread.join();
 }
 
 void ENVRelease() {
     ENVJoin();
+    freeScriptEnv();
     std::free(ptr_enviro);
     std::free(ptr_enviro_glow);
     ptr_enviro = ptr_enviro_glow = nullptr;
+    startUp = Decoded();
     probe = RayProbe();
 }
 

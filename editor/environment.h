@@ -16,6 +16,8 @@
 // end (ENVJoin).
 #pragma once
 
+#include "image/image.h"  // ENVGlowCopy
+
 // The built-in environment file.
 extern const unsigned char FILE_env_jp2[];
 extern const int SIZE_env_jp2;
@@ -44,6 +46,15 @@ extern bool ENVWaitForDecode;
 // 1100 and 1101 are made from the decoded image and glow copy at their size, and the flag
 // becomes 2 (when a script's load came in between, it alone becomes 2); otherwise nothing.
 void ENVHandOver();
+// A script's environment (loadEnvironment, restoreEnvironment through scriptlib/editorhooks.h):
+// the start-up's hand-over done first (its textures cannot replace the script's afterwards), then
+// the file at path (data null) or the size bytes at data named name decoded as the loaders above
+// do, and textures 1100 and 1101 made from it at its own size in group "ENVIRO", the probe showing
+// it; the blocks are kept until the next script load, the restore or the end. false when it does
+// not decode: nothing changed. The restore makes both textures again from the start-up's
+// environment, the probe showing its glow copy as after the hand-over.
+bool ENVScriptLoad(const char* path, const char* name, const char* data, int size);
+void ENVScriptRestore();
 // Waits for the decode thread, if one was started.
 void ENVJoin();
 // The end of the environment: the thread joined, ptr_enviro and ptr_enviro_glow freed, probe
@@ -54,5 +65,3 @@ void ENVRelease();
 // degrees). The unnamed ints (the heights) are not read.
 void ENVPatch(char* dst, int dx, int dy, const char* src, int sx, int sy, int w, int h, int dstWidth, int,
               int srcWidth, int, int mode, int flip);
-// The glow copy of a width x height RGBA image (a new block).
-char* ENVGlowCopy(const unsigned char* pixels, int width, int height);

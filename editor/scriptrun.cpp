@@ -590,11 +590,7 @@ void ScriptRunStop(int full) {
     // 11-14: secondary scenes the script opened leave the list; referents of virtual objects stay.
     leaveSecondaryScenesAndView(true);
     deleteMaterialObjects(z, 0, 4096);
-    if (z.VoxelMesh) {
-        z.VoxelMesh->Free();
-        delete z.VoxelMesh;
-        z.VoxelMesh = nullptr;
-    }
+    ReleaseVoxelObject(&z);
     ZOBIOS = 0;
     z.ForcedShadowMethod = z.DynamicLightsMethod = -1;
     FREE_IMAGES();

@@ -147,6 +147,8 @@ void EditorHooks() {
     CREATE_NEW_TEXTURE_FROM_OBJECT_SINGLE = CreateNewTextureFromObjectSingle;
     SCRIPT_SETCLIP = SetClip;  // the script editor's clipboard
     SCRIPT_GET_PANEL_BY_NAME = GetPanelByName;
+    SCRIPT_ENV_LOAD = ENVScriptLoad;
+    SCRIPT_ENV_RESTORE = ENVScriptRestore;
     SCRIPT_FONT_NORMAL = &font;
     SCRIPT_FONT_HIGHLIGHT = &fontz;
     SCRIPT_COMMAND = [](char* line, ZOR* scene) {

@@ -395,3 +395,19 @@ unsigned char* GrayToAlpha(unsigned char* rgba, int width, int height) {
     }
     return out;
 }
+
+char* ENVGlowCopy(const unsigned char* pixels, int width, int height) {
+    const size_t n = (size_t)width * (size_t)height;
+    // The channels through a table: the start-up's copy is of 2048 x 2048 pixels.
+    unsigned char cube[256];
+    for (unsigned v = 0; v < 256; v++) cube[v] = (unsigned char)((v * v * v) >> 16);
+    unsigned char* g = (unsigned char*)std::malloc(n * 4);
+    if (!g) return nullptr;
+    for (size_t i = 0; i < 4 * n; i += 4) {
+        g[i] = cube[pixels[i]];
+        g[i + 1] = cube[pixels[i + 1]];
+        g[i + 2] = cube[pixels[i + 2]];
+        g[i + 3] = 255;
+    }
+    return (char*)g;
+}

@@ -92,3 +92,8 @@ void ExpandGrey(IMAGE_DATAS* image);
 // the same alpha goes into the source's alpha bytes. Null, the source untouched, for an empty
 // size, one over 2^28 pixels or a failed allocation.
 unsigned char* GrayToAlpha(unsigned char* rgba, int width, int height);
+
+// The glow copy of a width x height RGBA image, in which only bright areas stay bright: each
+// channel v becomes v^3 >> 16 (255 gives 253, 128 gives 32), alpha 255. A new malloc'd block (the
+// caller frees it), null when it cannot be allocated.
+char* ENVGlowCopy(const unsigned char* pixels, int width, int height);

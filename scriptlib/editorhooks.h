@@ -67,6 +67,13 @@ extern int (*SCRIPT_WINDOW_WIDTH)();
 // setDayNight: the environment effect's day-night vector "KOEF" becomes (night, red, 0). Null:
 // no environment effect to set.
 extern void (*SCRIPT_DAY_NIGHT)(float night, float red);
+// The environment textures 1100 and 1101 of a script (the editor's ENVScriptLoad and
+// ENVScriptRestore, editor/environment.h): true when the file at path (data null) or the size
+// bytes at data, named name, decoded and became both textures at the image's size; the restore
+// makes them again from the start-up's environment. Null: loadEnvironment and restoreEnvironment
+// fail with "No editor environment." (logged).
+extern bool (*SCRIPT_ENV_LOAD)(const char* path, const char* name, const char* data, int size);
+extern void (*SCRIPT_ENV_RESTORE)();
 // While a module plays, a script dialog shown in a window of its own with its modal loop (the
 // dialog layer's CreateDialogC, platform/dialogs/dialogs.h; set by DialogHooks). Null: a
 // module's dialogs are drawn over the view like the others.

@@ -720,6 +720,11 @@ int script_add_clone_to_env_physic(Variable* a) {
     return 0;
 }
 
+void RetireEnvMesh(ZOR* z, CObject3D* o) {
+    if (const CPhysic* w = worldHoldingMesh(z, o)) retired().push_back({w, o});
+    else DeleteSceneMesh(o);
+}
+
 static int addVoxel(Variable* a, const char* fn, bool direct) {
     ZOR* z = ActualScene;
     CPhysic* w = EnvWorld(z, a[0].intValue);

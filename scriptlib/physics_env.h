@@ -167,6 +167,41 @@ int script_matrix_eulers_perso(Variable* a);
 int script_convert_matrix_to_position(Variable* a);
 int script_convert_matrix_to_eulers(Variable* a);
 int script_convert_vector_to_eulers(Variable* a);
+// A mesh a world may hold as a collision mesh let go: freed with that world, else now.
+void RetireEnvMesh(ZOR* z, CObject3D* o);
+
+// The scene's voxel object (scriptlib/physics_voxel.cpp): a height-field grid between two corners
+// from a script function of (x, z) or a script string's bytes. SaveVoxelObject (1): the add
+// built-ins keep their grid as the scene's VoxelMesh; the partial switch (0) and its rectangle
+// limit the updates to the vertices inside it. Grids without a cell along an axis, past 2,049 x
+// 2,049 vertices, or of a string shorter than their bytes are refused (-1), as are updates of
+// other dimensions than the kept grid.
+extern unsigned char SaveVoxelObject;
+extern unsigned char VoxelObjUpdatePartial;
+extern float VoxelObjUpdatePartialx1, VoxelObjUpdatePartialz1, VoxelObjUpdatePartialx2, VoxelObjUpdatePartialz2;
+// The voxel object and its draw buffer let go (the run's stop, a new grid); as the water voxel's
+// direct collision mesh it stays with its world until the world goes.
+void ReleaseVoxelObject(ZOR* z);
+int script_keep_voxel_object(Variable* a);
+int script_add_voxel_object(Variable* a);
+int script_add_voxel_array(Variable* a);
+int script_voxel_object(Variable* a);
+int script_voxel_array(Variable* a);
+int script_update_voxel_object(Variable* a);
+int script_update_voxel_array(Variable* a);
+int script_parts_voxel_object(Variable* a);
+int script_physic_voxel_object(Variable* a);
+int script_add_voxel(Variable* a);
+int script_draw_stuffs_object(Variable* a);
+
+// The environment map textures (scriptlib/physics_envmap.cpp): loadEnvironment reads a file of
+// the scene first, else the scene folder's file through the path guard, and the editor makes
+// both textures at the image's size (SCRIPT_ENV_LOAD); restoreEnvironment the start-up's again;
+// setEnvironmentImage from image slot n (0 to 63; outside or empty: nothing, 0) at its size.
+int script_load_environment(Variable* a);
+int script_restore_environment(Variable* a);
+int script_set_environment_image(Variable* a);
+
 // Added-object copies, impostors and fixed objects.
 int script_duplicate_added_to_scene(Variable* a);
 int script_get_added_bounds(Variable* a);

@@ -6,7 +6,8 @@
 # settings, the matrix built-ins, the props' values and messages, impostors and the added-object
 # copies print what the script reads; three environments left stepping are freed by the stop.
 # The third argument picks one group of cases (drop, dropthreaded, three, values, contacts,
-# fracture, particles, errors, errorsmore), each its own CTest test.
+# fracture, particles, voxel, envmap, envmapinside, envmapslot, envmaprestore, envmapmissing, errors,
+# errorsmore), each its own CTest test.
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -26,7 +27,8 @@ cat >"$dir/make.mac" <<'MACRO'
 @select world 1
 @command idm_converttoaddedfirst:
 MACRO
-"$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
+# The environment map's groups play an empty scene of their own.
+[[ $group == envmap* ]] || "$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
 
 # A script whose OPEN is $1 and whose LOOP is $2, printing with debug.
 script() {
@@ -422,6 +424,113 @@ LOOP[44]: Number of -Additionnals- is overpassed.
 frames 99
 runtime error: line 21: Number of -Additionnals- is overpassed. In calling function \"LOOP(...)\".
 restored yes"
+;;
+voxel)
+
+# A ground of 4 x 4 cells at y = 4 from a script function, added to the fixed objects and kept:
+# the cube dropped from y = -3 comes to rest on it (its half size 2 above it), not on the floor;
+# a bumped grid from a string's bytes replaces the kept one; the refusals answer -1; the
+# wireframe is drawn over the view each frame (the shot shows its white lines).
+script '	resetFixedObjects();
+	addFixedObject(0);
+	lo.x = -8;
+	lo.z = -8;
+	hi.x = 8;
+	hi.z = 8;
+	sprintf(s, "add %d missing %d empty %d", addVoxelObjectFromFunction("ground", 4, 4, lo, hi), addVoxelObjectFromFunction("nothing", 4, 4, lo, hi), addVoxelObjectFromCharPtr("hm", 1, 9, lo, hi));
+	debug(s);
+	createEnvPhysic(0);
+	addProp(0, 1);
+	p.y = -3;
+	setPropPosition(1, p);
+	propDynamic(1);' '	calculateEnvPhysic(0, 1.0);
+	drawStuffsObjects();
+	if (frames == 90)
+	{
+		getPropPosition(1, p);
+		sprintf(s, "y %.3f static %d", p.y, testStaticProp(1));
+		debug(s);
+		hm[4] = 255;
+		hi.y = 6;
+		lo.y = 2;
+		sprintf(s, "bumps %d update %d", setupVoxelObjectFromCharPtr("hm", 3, 3, lo, hi), updateVoxelObjectFromCharPtr("hm", 4, 4, lo, hi));
+		debug(s);
+	}' | sed 's/^int frames;/int frames;\nchar hm[9];\nvector lo = {0, 0, 0};\nvector hi = {0, 0, 0};\nfloat ground(float x, float z)\n{\n\treturn 4.0;\n}/' >"$dir/voxel.kss"
+play "$dir/scene.zor" --script "$dir/voxel.kss" --frames 91 --shot "$dir/voxel.png"
+expect 0 "compiled yes
+variables 9 structures 0 functions 4
+0: add 0 missing -1 empty -1
+1: y 2.000 static 1
+2: bumps 0 update -1
+frames 91
+size 1280 800
+restored yes"
+;;
+envmap | envmapinside | envmapslot | envmaprestore | envmapmissing)
+
+# The environment map of an empty scene from a file of the scene's folder, from a file stored in
+# the scene (found first by its name) and from an image slot, the shot's background showing the
+# last one; put back; a missing file is the message and -1. A play a group, two for the put back.
+convert -size 64x32 xc:'rgb(255,0,0)' "$dir/sky.png"
+mkdir -p "$dir/sub" && convert -size 64x32 xc:'rgb(0,0,255)' "$dir/sub/sky.png"
+: >"$dir/empty.mac"
+"$kestomar" macro run - "$dir/empty.mac" "$dir/envmap.zor" >/dev/null 2>&1 || fail "macro run made no empty scene"
+if [ "$group" = envmap ]; then
+script '	sprintf(s, "folder %d", loadEnvironment("sky.png"));
+	debug(s);' '' >"$dir/folder.kss"
+play "$dir/envmap.zor" --script "$dir/folder.kss" --frames 2 --shot "$dir/folder.png"
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+0: folder 0
+frames 2
+size 1280 800
+restored yes"
+[ "$(pixel "$dir/folder.png" 5 200)" = "255,0,0" ] || fail "the folder's sky is not the background: $(pixel "$dir/folder.png" 5 200)"
+fi
+if [ "$group" = envmapinside ]; then
+script "	sprintf(s, \"stored %d inside %d\", insideAddFile(\"$dir/sub/sky.png\"), loadEnvironment(\"sky.png\"));
+	debug(s);" '' >"$dir/inside.kss"
+play "$dir/envmap.zor" --script "$dir/inside.kss" --frames 2 --shot "$dir/inside.png"
+# The stored file is the scene's change: the play says it was not restored (status 1).
+expect 1 "compiled yes
+variables 6 structures 0 functions 3
+0: stored 1 inside 0
+frames 2
+size 1280 800
+restored no"
+[ "$(pixel "$dir/inside.png" 5 200)" = "0,0,255" ] || fail "the stored sky is not the background: $(pixel "$dir/inside.png" 5 200)"
+fi
+if [ "$group" = envmapslot ]; then
+script '	loadImage(3, "sky.png");
+	sprintf(s, "slot %d restore %d slot %d empty %d", setEnvironmentImage(3), restoreEnvironment(""), setEnvironmentImage(3), setEnvironmentImage(64));
+	debug(s);' '' >"$dir/slot.kss"
+play "$dir/envmap.zor" --script "$dir/slot.kss" --frames 2 --shot "$dir/slot.png"
+expect 0 "compiled yes
+variables 6 structures 0 functions 3
+0: slot 0 restore 0 slot 0 empty 0
+frames 2
+size 1280 800
+restored yes"
+[ "$(pixel "$dir/slot.png" 5 200)" = "255,0,0" ] || fail "the slot's sky is not the background: $(pixel "$dir/slot.png" 5 200)"
+fi
+if [ "$group" = envmaprestore ]; then
+# Put back: the start-up's environment, the background as a play that changes nothing draws it.
+script '' '' >"$dir/plain.kss"
+play "$dir/envmap.zor" --script "$dir/plain.kss" --frames 2 --shot "$dir/plain.png"
+script '	loadImage(3, "sky.png");
+	setEnvironmentImage(3);
+	restoreEnvironment("any");' '' >"$dir/restore.kss"
+play "$dir/envmap.zor" --script "$dir/restore.kss" --frames 2 --shot "$dir/restore.png"
+[ "$(pixel "$dir/restore.png" 5 200)" = "$(pixel "$dir/plain.png" 5 200)" ] || fail "the restored background $(pixel "$dir/restore.png" 5 200) is not the start-up's $(pixel "$dir/plain.png" 5 200)"
+[ "$(pixel "$dir/restore.png" 5 200)" != "255,0,0" ] || fail "the restore left the slot's sky"
+fi
+if [ "$group" = envmapmissing ]; then
+script '	loadEnvironment("nothere.png");' '' >"$dir/missing.kss"
+play "$dir/envmap.zor" --script "$dir/missing.kss" --frames 1
+[ "$status" = 1 ] || fail "exit status $status for a missing environment"
+[[ $out == *"Error file "*"nothere.png not found."* ]] || fail "no message for a missing environment:
+$out"
+fi
 ;;
 particles)
 

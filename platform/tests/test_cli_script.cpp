@@ -183,15 +183,15 @@ TEST(CliScript, ScriptsCallTheBuiltInTable) {
     // not built yet, with its message
     write("groups.kss",
           "int n;\nfloat f;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\n"
-          "n = isMacOSX();\nn = goldSynchro();\nspriteReset();\nn = drawStuffsObjects();\nn = patternDrawlines();\n"
+          "n = isMacOSX();\nn = goldSynchro();\nspriteReset();\nn = setNormal();\nn = patternDrawlines();\n"
           "n = netnb();\nn = init2DPhysics();\nn = getPreShaderLightIndex();\nn = GenScriptClean();\nn = setCullOFF();\n"
           "f = near();\nn = resetTIMEDT();\n}\nvoid CLOSE()\n{\n}\n");
     std::string out, err;
     EXPECT_EQ(cli_test::run({"script", "check", "groups.kss"}, &out, &err), 0) << out << err;
     EXPECT_EQ(out, "");
     EXPECT_EQ(cli_test::run({"script", "run", "groups.kss"}, &out, &err), 1);
-    EXPECT_EQ(out, "LOOP[5]: Not implemented: drawStuffsObjects.\n");
-    EXPECT_NE(err.find("Not implemented: drawStuffsObjects."), std::string::npos) << err;
+    EXPECT_EQ(out, "LOOP[5]: Not implemented: setNormal.\n");
+    EXPECT_NE(err.find("Not implemented: setNormal."), std::string::npos) << err;
 }
 
 // An #include reaches no file outside the script's folder, and a file that is no script is never
@@ -376,7 +376,7 @@ TEST(CliScript, BuiltinsListsEveryRowAndTheMissingNames) {
         EXPECT_EQ(state, firstState[name]) << line;  // a later row of a name: its first row's state
     }
     EXPECT_EQ(lines, 3055);
-    for (const char* expected : {"201 resetTIMEDT 56 built\n", "338 getShadowMapOne 54 built\n", "556 formGetNBForms 55 built\n", "579 formDrawGrid 55 built\n", "2508 volumFree 55 built\n", "2059 drawStuffsObjects 51 pending\n", "609 formsReset 55 built\n", "918 fileOpen 56 built\n", "2104 updateVirtualPad 52 built\n",
+    for (const char* expected : {"201 resetTIMEDT 56 built\n", "338 getShadowMapOne 54 built\n", "556 formGetNBForms 55 built\n", "579 formDrawGrid 55 built\n", "2508 volumFree 55 built\n", "2059 drawStuffsObjects 51 built\n", "609 formsReset 55 built\n", "918 fileOpen 56 built\n", "2104 updateVirtualPad 52 built\n",
                                  "1437 getSecondaryClonePosition 52 unspecified\n",
                                  "1445 getSecondaryClonePosition 52 unspecified\n"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected;

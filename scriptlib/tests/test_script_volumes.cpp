@@ -11,6 +11,7 @@
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "procedural/volum.h"
+#include "render/vertexbuffer.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
 #include "script/runtime_error.h"

@@ -391,9 +391,9 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         const char* statement;
         const char* name;
     } cases[] = {
-        {"drawStuffsObjects();", "drawStuffsObjects"},
-        {"n = drawStuffsObjects() + 1;", "drawStuffsObjects"},
-        {"if (drawStuffsObjects() > 2)\n{\nn = 1;\n}", "drawStuffsObjects"},
+        {"setNormal();", "setNormal"},
+        {"n = setNormal() + 1;", "setNormal"},
+        {"if (setNormal() > 2)\n{\nn = 1;\n}", "setNormal"},
         {"f = calcAllWorld3DQuad(1.0, 0.0, v, v, v, v, v, v) * 2.0;", "calcAllWorld3DQuad"},
         {"n = getSecondaryClonePosition(0, 1, v);", "getSecondaryClonePosition"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
@@ -423,11 +423,11 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: calcAllWorld3DQuad.");
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "calcAllWorld3DQuad");
     ClearScriptRuntimeError();
-    EXPECT_EQ(Translate[2059].intEntry(args), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "drawStuffsObjects");
+    EXPECT_EQ(Translate[2414].intEntry(args), -1);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "setNormal");
     // a pending error is kept
     EXPECT_EQ(Translate[1075].floatEntry(args), 0.0f);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: drawStuffsObjects.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: setNormal.");
     ClearScriptRuntimeError();
 }
 
