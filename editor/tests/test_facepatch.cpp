@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/picking.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/toolframe.h"
 #include "editor/viewphases.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -57,20 +58,9 @@ struct FacePatch : GLTest {
         Bouton[0] = 0;
         GLTest::TearDown();
     }
-    static void Frame() {
-        ASSERT_TRUE(Render.BEGIN());
-        Render.SetViewport(0, 0, W, H);
-        Render.SetProjection(W, H);
-        Render.LoadViewMatrix(MVIEW);
-        ToolPreviews();
-        Render.Flush();
-        Render.END();
-    }
+    static void Frame() { toolframe::Frame(W, H); }
     static void ClickAt(CVector p) {
-        Render.LoadWorldMatrixId();
-        const CVector2 s = Render.Project2D(p);
-        xMouse = (int)std::lround(s.x);
-        yMouse = (int)std::lround(s.y);
+        toolframe::MouseAt(p);
         Bouton[0] = 1;
         Frame();
         clicked = Pointer;

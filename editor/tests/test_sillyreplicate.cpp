@@ -12,6 +12,7 @@
 #include "editor/panels.h"
 #include "editor/picking.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/toolframe.h"
 #include "editor/tool_sillyreplicate.h"
 #include "editor/viewphases.h"
 #include "mesh/object3d.h"
@@ -103,22 +104,8 @@ struct Silly : GLTest {
         Bouton[0] = 0;
         GLTest::TearDown();
     }
-    // One frame of the view's tool previews.
-    static void Frame() {
-        ASSERT_TRUE(Render.BEGIN());
-        Render.SetViewport(0, 0, W, H);
-        Render.SetProjection(W, H);
-        Render.LoadViewMatrix(MVIEW);
-        ToolPreviews();
-        Render.Flush();
-        Render.END();
-    }
-    static void MouseAt(CVector p) {
-        Render.LoadWorldMatrixId();
-        const CVector2 s = Render.Project2D(p);
-        xMouse = (int)std::lround(s.x);
-        yMouse = (int)std::lround(s.y);
-    }
+    static void Frame() { toolframe::Frame(W, H); }
+    static void MouseAt(CVector p) { toolframe::MouseAt(p); }
     static void ClickAt(CVector p) {
         MouseAt(p);
         Bouton[0] = 1;
