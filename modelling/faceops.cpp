@@ -81,8 +81,10 @@ CObject3D* NegativeMesh(CObject3D* o)
         CVertex& v = n->Vertices[i];
         float d = v.coef;
         if (!(d > 0.0f)) continue;  // the origin has no direction
-        // Every vertex at one distance: the fraction is taken as 0, so nothing moves.
-        float frac = R > dmin ? (R - d) / (R - dmin) : 0.0f;
+        // Every vertex at one distance: the fraction is taken as 0, so nothing moves. A spread
+        // within the rounding of the radius is one distance too (a sphere's vertices differ in
+        // their last bits, and dividing by that spread threw them a whole unit in or out).
+        float frac = R - dmin > 1e-5f * R ? (R - d) / (R - dmin) : 0.0f;
         v.Stok = vscale(v.Stok, (1.0f / d) * (frac + dmin));
     }
     return n;

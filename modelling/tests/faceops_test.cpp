@@ -93,6 +93,15 @@ TEST(FaceOps, NegativeMesh)
     EXPECT_EQ(r->Vertices[0].Stok.x, 0.0f);
     destroy(r);
     destroy(o);
+    // A sphere, whose vertices lie at one distance but for rounding, keeps its radius.
+    for (int n : {6, 12, 40}) {
+        CObject3D* ball = new CObject3D;
+        ball->Sphere(1.0f, n);
+        CObject3D* turned = NegativeMesh(ball);
+        for (int i = 0; i < turned->nVertices; i++) EXPECT_NEAR(turned->Vertices[i].Stok.Norme(), 1.0f, 1e-4f) << n << " " << i;
+        destroy(turned);
+        destroy(ball);
+    }
 }
 
 TEST(FaceOps, RingsAndCloseVertices)
