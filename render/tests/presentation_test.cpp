@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string writePicture() {
             p[3] = 255;
         }
     IMAGE_DATAS image = {px.data(), 512, 256, 1, 0};
-    std::string path = ::testing::TempDir() + "presentation_test.png";
+    std::string path = ::testing::TempDir() + "presentation_test_" + std::to_string(getpid()) + ".png";
     SAVE_PNG(path.c_str(), &image, 0);
     return path;
 }

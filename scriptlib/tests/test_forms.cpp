@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -1074,7 +1075,7 @@ GTEST_TEST(TriangleBuiltins, DelaunayWalkGivesThePassesTriangles) {
 
 GTEST_TEST(FormBackup, RoundTripAndRefusedFiles) {
     resetForms();
-    const std::string dir = testing::TempDir() + "/formbackup";
+    const std::string dir = testing::TempDir() + "/formbackup-" + std::to_string(getpid());
     ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
     const std::string saved = parentdir;
     std::snprintf(parentdir, sizeof parentdir, "%s", dir.c_str());

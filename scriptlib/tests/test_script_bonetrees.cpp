@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -327,10 +328,10 @@ TEST_F(BoneTreeScripts, PlacedPropIsSavedWhereItStood) {
     EXPECT_EQ(result(), 0);
     EXPECT_EQ(p->TreePropPlaced, 1);
     EXPECT_EQ(p->Coo.x, 0.0f);
-    const std::string path = ::testing::TempDir() + "placed_prop.zor";
+    const std::string path = ::testing::TempDir() + "placed_prop_" + std::to_string(getpid()) + ".zor";
     ASSERT_TRUE(Scene.Save(path.c_str(), false, 0, false, 0));
     // The same record with the placement held now.
-    const std::string held = ::testing::TempDir() + "held_prop.zor";
+    const std::string held = ::testing::TempDir() + "held_prop_" + std::to_string(getpid()) + ".zor";
     p->TreePropPlaced = 0;
     ASSERT_TRUE(Scene.Save(held.c_str(), false, 0, false, 0));
     p->TreePropPlaced = 1;

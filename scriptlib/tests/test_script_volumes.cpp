@@ -25,6 +25,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace volumes_test {
 
@@ -410,7 +411,7 @@ TEST_F(Volumes, LoadingRowsSignaturesAndRefusals) {
 TEST_F(Volumes, ShapelessFilesAreRefusedByBothReaders) {
     std::mt19937 random(76);
     const std::string base = erlFile(ERL_MAGIC_12, 12, {{1, 1, {2, 9}}, {3, 4, {1, 5, 6, 11}}, {7, 7, {0, 65535}}});
-    const std::string path = std::string(::testing::TempDir()) + "fuzz.erl";
+    const std::string path = std::string(::testing::TempDir()) + "fuzz_" + std::to_string(getpid()) + ".erl";
     for (int run = 0; run < 300; run++) {
         std::string f = base;
         const int edits = 1 + (int)(random() % 6);
