@@ -1,7 +1,7 @@
 // The executor's cases that set attributes of added objects (environment mapping, glass,
 // collision shape, shadow casting), start and stop the scene's animation, switch the details view,
-// ask the next frame for an object snapshot, build a reflection texture for the tagged faces and
-// open the dimensions, daylight fall-off and highlight dialogs.
+// show a world object smoothed, ask the next frame for an object snapshot, build a reflection
+// texture for the tagged faces and open the dimensions, daylight fall-off and highlight dialogs.
 #include "editor/commands.h"
 
 #include "animation/anim.h"
@@ -150,6 +150,21 @@ void details(int, int)
 
 void noImpostorDrawing(int, int) { TAG_DONTDRAWIMP = 1; }
 
+// 57108, 57109: the current world object shown smoothed at one level (the frame's rebuild keeps
+// the smoothed copy the view draws): on, or off when it shows that level already; nothing in added
+// or multi-selection mode.
+void nurbsDisplay(int id, int)
+{
+    ZOR& z = Scene;
+    if (TOGGLE_ADDED || TOGGLE_SELECTION) return;
+    const int i = z.CurrentWorldObject;
+    if (i < 0 || i >= z.NbWorldObjects || !z.WorldObjects[i]) return;
+    CObject3D* o = z.WorldObjects[i];
+    const int level = id == 57108 ? 1 : 2;
+    o->Modified = 1;
+    o->Subdivision = o->Subdivision == level ? 0 : level;
+}
+
 // 16033, 16079: the snapshot the next frame takes, plain or bounded.
 void snapshot(int id, int) { TAG_SNAPSHOT_OBJECT = id == 16033 ? 1 : 11; }
 
@@ -217,7 +232,7 @@ const CommandRow ROWS[] = {
     {57216, glass, true},         {46006, collisionShape, true}, {46007, collisionShape, true},
     {46008, collisionShape, false}, {46009, collisionShape, true}, {46020, shadows, true},
     {46021, shadows, true},       {57175, animation, true},    {57017, details, true},
-    {15002, noImpostorDrawing, false},
+    {15002, noImpostorDrawing, false}, {57108, nurbsDisplay, true}, {57109, nurbsDisplay, true},
     {16033, snapshot, false},     {16079, snapshot, false},    {15111, reflection, false},
     {15605, dimensions, true},    {15587, daylightFallOff, false}, {15630, highlightFromDaylight, false},
 };

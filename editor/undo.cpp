@@ -255,6 +255,8 @@ const KindRange KINDS[] = {
     // The attributes of added objects; their collision shapes, which the scene keeps beside them.
     {46004, 46005, OBJECT}, {46020, 46021, OBJECT}, {57019, 57019, OBJECT}, {57216, 57216, OBJECT},
     {46006, 46009, SHAPES},
+    // The smoothed display of the current world object.
+    {57108, 57109, OBJECT},
 };
 
 Kind kindOf(int id)
@@ -288,6 +290,7 @@ CObject3D* recordCopy(CObject3D* o)
     c->Radius = src.Radius;
     c->Group = src.Group;
     c->painting = src.painting;
+    c->Subdivision = src.Subdivision;
     // The name's 128 bytes as the record stores them (past the terminator too).
     std::memcpy(c->Name, src.Name, sizeof c->Name);
     for (int i = 0; i < 32; i++)

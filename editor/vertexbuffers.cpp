@@ -8,6 +8,7 @@
 #include "editor/init.h"
 #include "editor/rendu.h"
 #include "mesh/object3d.h"
+#include "modelling/subdivision.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/attributetext.h"
@@ -116,8 +117,22 @@ void flagSelectionChange(ZOR& z) {
     toggle_added_prev = TOGGLE_ADDED;
 }
 
+// The smoothed copy the view draws over a world object shown smoothed (Subdivision 1 or 2), made
+// again from the changed mesh.
+void rebuildSmoothed(CObject3D* o) {
+    if (o->Subdivided) {
+        o->Subdivided->Free();
+        delete o->Subdivided;
+        o->Subdivided = nullptr;
+    }
+    if (o->Subdivision != 1 && o->Subdivision != 2) return;
+    if (POK_WAIT) POK_WAIT();
+    o->Subdivided = o->Subdivision == 1 ? levelnurbs(o) : levelnurbslow(o);
+}
+
 void rebuildWorld(ZOR& z, int i) {
     CObject3D* o = z.WorldObjects[i];
+    rebuildSmoothed(o);
     CTree* tree = z.WorldTrees ? z.WorldTrees[i] : nullptr;
     const float tint = selectedIn(i, 0) ? 0.0f : 1.0f;
     o->Radius = o->CalculateRadius();

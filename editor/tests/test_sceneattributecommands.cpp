@@ -113,6 +113,43 @@ TEST_F(SceneAttributeCommands, AnimationStartAndStop)
     TAG_ANIM_EXECUTESCRIPT = savedScript;
 }
 
+// "Nurbs" twice shows the object plain again; "Nurbs" then "Nurbs low" leaves the low level; the
+// object is marked changed; nothing in added or multi-selection mode or without a current world
+// object; undo gives the level back.
+TEST_F(SceneAttributeCommands, SmoothedDisplay)
+{
+    World(Box(vmake(0, 0, 0)));
+    Added(Box(vmake(2, 0, 0)));
+    CObject3D* o = world(0);
+    const struct {
+        int id;
+        int toggleAdded, toggleSelection, current;
+        int level;  // after the command
+    } steps[] = {
+        {57108, 0, 0, 0, 1}, {57108, 0, 0, 0, 0}, {57108, 0, 0, 0, 1}, {57109, 0, 0, 0, 2},
+        {57109, 0, 0, 0, 0}, {57109, 1, 0, 0, 0}, {57108, 0, 1, 0, 0}, {57108, 0, 0, 5, 0},
+        {57108, 0, 0, -1, 0},
+    };
+    for (const auto& s : steps) {
+        TOGGLE_ADDED = s.toggleAdded;
+        TOGGLE_SELECTION = s.toggleSelection;
+        WorldObjectSelected[0] = s.toggleSelection;
+        Scene.CurrentWorldObject = s.current;
+        o->Modified = 0;
+        run(s.id);
+        EXPECT_EQ(o->Subdivision, s.level) << s.id << " " << s.toggleAdded << s.toggleSelection << s.current;
+        EXPECT_EQ(o->Modified, s.toggleAdded || s.toggleSelection || s.current != 0 ? 0 : 1);
+        EXPECT_EQ(added(0)->Subdivision, 0);
+    }
+    TOGGLE_ADDED = TOGGLE_SELECTION = WorldObjectSelected[0] = 0;
+    Scene.CurrentWorldObject = 0;
+    run(57108);
+    run(57109);
+    ASSERT_EQ(world(0)->Subdivision, 2);
+    run(40086);
+    EXPECT_EQ(world(0)->Subdivision, 1);
+}
+
 // Details only outside the editing view; the snapshot requests.
 TEST_F(SceneAttributeCommands, DetailsAndSnapshots)
 {

@@ -303,6 +303,31 @@ TEST_F(VertexBuffers, AChangedObjectsMirrorBufferGoesWithIt) {
     }
 }
 
+// A world object shown smoothed keeps the copy the view draws, made at its level from the mesh
+// as the rebuild finds it (nine faces for one at the full level, four at the low one); shown
+// plain, it has none.
+TEST_F(VertexBuffers, ASmoothedObjectKeepsItsSmoothedCopy) {
+    CObject3D* o = Box(vmake(0, 0, 0));
+    const int i = World(o);
+    const struct {
+        int level, perFace;
+    } levels[] = {{1, 9}, {2, 4}, {0, 0}};
+    for (const auto& l : levels) {
+        SCOPED_TRACE(l.level);
+        o->Subdivision = l.level;
+        o->Modified = 1;
+        UpdateSceneVertexBuffers();
+        EXPECT_NE(Scene.WorldBonesVB[i], nullptr);
+        if (l.level == 0) {
+            EXPECT_EQ(o->Subdivided, nullptr);
+        } else {
+            ASSERT_NE(o->Subdivided, nullptr);
+            EXPECT_EQ(o->Subdivided->nFaces, l.perFace * o->nFaces);
+            EXPECT_EQ(o->Subdivided->Coo.x, o->Coo.x);
+        }
+    }
+}
+
 int toolbarState = -1;
 void recordToolbar(int a, int b, int id, int state) {
     if (a == 1 && b == 12 && id == 40179) toolbarState = state;

@@ -359,10 +359,14 @@ const std::vector<Undoable> UNDOABLE = {
     {"SETNONENVMAPPING added", 46005, {}, ADDED},
     {"SETSPHERE added selection", 46009, {}, ADDED | SELECTION},
     {"SETDONOTCASTSHADOW added", 46021, {}, ADDED},
+    // The smoothed display of the current world object.
+    {"Nurbs", 57108, {}, WORLD},
+    {"Nurbs low", 57109, {}, WORLD},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
-// the faces' selection tags, the shown, shadow and animation switches and the impostor sources.
+// the faces' selection tags, the shown, shadow and animation switches, the impostor sources and
+// the smoothed display.
 std::string marks()
 {
     std::string out;
@@ -374,7 +378,7 @@ std::string marks()
             out += std::to_string((added ? Scene.AddedVisible : Scene.WorldVisible)[i]) +
                    std::to_string((added ? Scene.AddedShadowsToggle : Scene.WorldShadowsToggle)[i]) +
                    std::to_string((added ? Scene.AddedAnimated : Scene.WorldAnimated)[i]) + " " +
-                   std::to_string(o->ImpostorIndex) + ":";
+                   std::to_string(o->ImpostorIndex) + " " + std::to_string(o->Subdivision) + ":";
             for (int v = 0; v < o->nVertices; v++)
                 out += std::to_string(o->Vertices[v].tag) + "/" + std::to_string(o->Vertices[v].tag2) + " ";
             for (int f = 0; f < o->nFaces; f++) out += std::to_string(o->Faces[f].tag2);
@@ -487,6 +491,8 @@ void fixture(int kind)
     Scene.ViewDistance = 12;
     CObject3D* a = Box(vmake(1, 2, 3), 1, "a");
     a->Rot = vmake(10, 20, 30);
+    // Shown smoothed on the second fixture, which the smoothed display commands change.
+    if (kind == 1) a->Subdivision = 1;
     World(a);
     CObject3D* b = Box(vmake(-4, 0.5f, 2), 0, "b");
     for (int v = 0; v < b->nVertices; v++) b->Vertices[v].Stok.x *= 3;
