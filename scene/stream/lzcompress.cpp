@@ -186,24 +186,38 @@ void LZCOMPRESS::ALPHABETDISTANCE_fixed() {
     fixedLoaded = false;
 }
 
-// A table entry is either the end of a walk (symbol in bits 0-15, bits consumed in bits 16-23)
-// or, with FAST_CONTINUE, a pool node (index in bits 0-15) where a walk deeper than the table
+// A table entry is either the end of a walk (bits consumed in bits 0-7, where a shift takes
+// them without a mask, the symbol in bits 8-23, the extra bits after the code in bits 26-29)
+// or, with FAST_CONTINUE, a pool node (index in bits 8-23) where a walk deeper than the table
 // goes on bit by bit. Built from the tree itself, so every stream, well-formed or not, decodes
 // exactly as the tree walk decodes it.
 static const uint32_t FAST_CONTINUE = 1u << 24;
-// With FAST_SUB the entry holds the offset of a second-level table indexed by the next
+// With FAST_SUB the entry holds (in bits 8-23) the offset of a second-level table indexed by the next
 // 15 - LZ_FAST_BITS bits; its entries are ends of walks.
 static const uint32_t FAST_SUB = 1u << 25;
 static const int SUB_BITS = 15 - LZ_FAST_BITS;
 
-// The symbol at the head of the window w and the bits its code takes, through the fast table,
-// its second level, or the walk on from a pool node.
-static inline void decodeFast(uint64_t w, const uint32_t* table, const uint32_t* sub, _LZ_Node* pool, int& sym,
-                              int& len) {
+// The extra bits that follow a symbol's code: lengths 257-285 of the literal/length alphabet,
+// every distance.
+static inline int extraBits(int sym, bool dist) {
+    if (dist) return sym < 30 ? DIST_EXTRABITS[sym] : 0;
+    return sym >= 257 && sym <= 285 ? LENGTH_EXTRABITS[sym - 257] : 0;
+}
+
+// The end of a walk as a table entry: the symbol, its code's bits and, in bits 26-29, its extra
+// bits, so that decoding a length or distance reads no second table before the next symbol.
+static inline uint32_t endEntry(int sym, int len, bool dist) {
+    return (uint32_t)len | ((uint32_t)(sym & 0xffff) << 8) | ((uint32_t)extraBits(sym, dist) << 26);
+}
+
+// The symbol at the head of the window w, the bits its code takes and its extra bits, through
+// the fast table, its second level, or the walk on from a pool node.
+static inline void decodeFast(uint64_t w, const uint32_t* table, const uint32_t* sub, _LZ_Node* pool, bool dist,
+                              int& sym, int& len, int& extra) {
     uint32_t e = table[w & ((1u << LZ_FAST_BITS) - 1)];
-    if (e & FAST_SUB) e = sub[(e & 0xffff) + ((w >> LZ_FAST_BITS) & ((1u << SUB_BITS) - 1))];
+    if (e & FAST_SUB) e = sub[((e >> 8) & 0xffff) + ((w >> LZ_FAST_BITS) & ((1u << SUB_BITS) - 1))];
     if (e & FAST_CONTINUE) {
-        _LZ_Node* node = &pool[e & 0xffff];
+        _LZ_Node* node = &pool[(e >> 8) & 0xffff];
         uint64_t bits = w >> LZ_FAST_BITS;
         for (;;) {
             _LZ_Node* next = (bits & 1) ? node->child1 : node->child0;
@@ -213,43 +227,45 @@ static inline void decodeFast(uint64_t w, const uint32_t* table, const uint32_t*
         }
         sym = node->symbol;
         len = node->length;
+        extra = extraBits(sym, dist);
     } else {
-        sym = (int)(e & 0xffff);
-        len = (int)((e >> 16) & 0xff);
+        sym = (int)((e >> 8) & 0xffff);
+        len = (int)(e & 0xff);
+        extra = (int)((e >> 26) & 15);
     }
 }
 
-void LZCOMPRESS::fillFast(uint32_t* table, _LZ_Node* node, int depth, unsigned prefix) {
+void LZCOMPRESS::fillFast(uint32_t* table, _LZ_Node* node, int depth, unsigned prefix, bool dist) {
     for (unsigned b = 0; b < 2; b++) {
         _LZ_Node* child = b ? node->child1 : node->child0;
         unsigned p = prefix | (b << depth);
         if (!child) {
             // the walk stops at `node` for every window with this prefix
-            uint32_t e = (uint32_t)(node->symbol & 0xffff) | ((uint32_t)node->length << 16);
+            uint32_t e = endEntry(node->symbol, node->length, dist);
             for (unsigned i = p; i < (1u << LZ_FAST_BITS); i += 1u << (depth + 1)) table[i] = e;
         } else if (depth + 1 == LZ_FAST_BITS) {
             if (child->child0 || child->child1)
-                table[p] = FAST_CONTINUE | (uint32_t)(child - nodePool);
+                table[p] = FAST_CONTINUE | ((uint32_t)(child - nodePool) << 8);
             else
-                table[p] = (uint32_t)(child->symbol & 0xffff) | ((uint32_t)child->length << 16);
+                table[p] = endEntry(child->symbol, child->length, dist);
         } else {
-            fillFast(table, child, depth + 1, p);
+            fillFast(table, child, depth + 1, p, dist);
         }
     }
 }
 
-void LZCOMPRESS::buildFastTable(uint32_t* table, _LZ_Node* root) {
+void LZCOMPRESS::buildFastTable(uint32_t* table, _LZ_Node* root, bool dist) {
     if (!root) {
         memset(table, 0, sizeof(uint32_t) << LZ_FAST_BITS);
         return;
     }
-    fillFast(table, root, 0, 0);
+    fillFast(table, root, 0, 0, dist);
 }
 
 // For a complete code (every window decodes to exactly one symbol) the tables are filled from
 // the canonical codes directly, which is what a tree walk gives, without building the tree.
 // Incomplete or over-full codes return false and go through the tree.
-bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub) {
+bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub, bool dist) {
     uint32_t kraft = 0;
     int perLength[17] = {0};
     for (int s = 0; s < count; s++) {
@@ -274,7 +290,7 @@ bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* tabl
         const uint32_t step = 1u << len;
         for (int k = first[len]; k < first[len + 1]; k++) {
             int s = order[k];
-            uint32_t e = (uint32_t)s | ((uint32_t)len << 16);
+            uint32_t e = endEntry(s, len, dist);
             for (uint32_t i = a.reversed[s]; i < fastSize; i += step) table[i] = e;
         }
     }
@@ -286,9 +302,9 @@ bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* tabl
         for (int k = first[len]; k < first[len + 1]; k++) {
             int s = order[k];
             uint32_t& head = table[a.reversed[s] & (fastSize - 1)];
-            if (head == 0xffffffffu) head = FAST_SUB | (uint32_t)(subs++ << SUB_BITS);
-            uint32_t* st = sub + (head & 0xffff);
-            uint32_t e = (uint32_t)s | ((uint32_t)len << 16);
+            if (head == 0xffffffffu) head = FAST_SUB | ((uint32_t)(subs++ << SUB_BITS) << 8);
+            uint32_t* st = sub + ((head >> 8) & 0xffff);
+            uint32_t e = endEntry(s, len, dist);
             for (uint32_t i = a.reversed[s] >> LZ_FAST_BITS; i < (1u << SUB_BITS); i += step) st[i] = e;
         }
     }
@@ -320,8 +336,8 @@ static const FixedTables& fixedTables() {
 }
 
 void LZCOMPRESS::buildFastTableFrom(uint32_t* lit, uint32_t* dist) {
-    buildFastTable(lit, literalRoot);
-    buildFastTable(dist, distanceRoot);
+    buildFastTable(lit, literalRoot, false);
+    buildFastTable(dist, distanceRoot, true);
 }
 
 // Loads the decoding tables of the block about to be decoded: fixed codes from the shared
@@ -345,13 +361,13 @@ void LZCOMPRESS::prepareBlockTables(bool fixed) {
     distanceTable = distanceFast;
     // Each alphabet on its own: a block with a single distance code (an incomplete code) keeps
     // the direct literal table.
-    if (!buildDirectTable(literal, 286, literalFast, literalSub)) {
+    if (!buildDirectTable(literal, 286, literalFast, literalSub, false)) {
         for (int s = 0; s < 286; s++) LZ_TreeAdd(&literalRoot, s, literal.reversed[s], literal.length[s]);
-        buildFastTable(literalFast, literalRoot);
+        buildFastTable(literalFast, literalRoot, false);
     }
-    if (!buildDirectTable(distance, 30, distanceFast, distanceSub)) {
+    if (!buildDirectTable(distance, 30, distanceFast, distanceSub, true)) {
         for (int s = 0; s < 30; s++) LZ_TreeAdd(&distanceRoot, s, distance.reversed[s], distance.length[s]);
-        buildFastTable(distanceFast, distanceRoot);
+        buildFastTable(distanceFast, distanceRoot, true);
     }
 }
 
@@ -468,6 +484,27 @@ bool LZCOMPRESS::readDynamicHeader(const unsigned char* data, uint64_t& pos) {
     return true;
 }
 
+// The match of `length` bytes at d from `dist` bytes back, written as the byte-by-byte copy
+// writes it, never past its end: chunks read only bytes already written when the chunk is no
+// longer than dist, and a last chunk ending at the match's end rewrites bytes of the one before
+// with their own values.
+static inline void copyMatch(unsigned char* d, unsigned dist, unsigned length) {
+    const unsigned char* s = d - dist;
+    if (dist >= 8 && length >= 8) {
+        unsigned k = 0;
+        for (; k + 8 <= length; k += 8) memcpy(d + k, s + k, 8);
+        if (k < length) memcpy(d + length - 8, s + length - 8, 8);
+    } else if (dist >= 4 && length >= 4) {
+        unsigned k = 0;
+        for (; k + 4 <= length; k += 4) memcpy(d + k, s + k, 4);
+        if (k < length) memcpy(d + length - 4, s + length - 4, 4);
+    } else if (dist == 1) {
+        memset(d, s[0], length);
+    } else {
+        for (unsigned k = 0; k < length; k++) d[k] = s[k];
+    }
+}
+
 unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
     if (unsetBound(this, "DEFLATE_block")) return 0;
     const unsigned char* data = (const unsigned char*)src;
@@ -514,22 +551,29 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
         const uint32_t* const litSub = literalSub;
         const uint32_t* const distSub = distanceSub;
         _LZ_Node* const pool = nodePool;
-        // w holds `avail` stream bits from pos on; it is read again when a symbol could need more
-        // (a literal/length code 15 bits, its extra bits and a distance with extra bits 33).
+        // w holds `avail` stream bits, those before `wend`: the position is wend - avail, kept
+        // so rather than counted per symbol. w is read again when a symbol could need more (a
+        // literal/length code 15 bits, its extra bits and a distance with extra bits 33);
+        // `minAvail` is the count below which the position has passed the input's end.
         unsigned avail = 0;
+        uint64_t wend = pos;
+        int64_t minAvail = (int64_t)wend - (int64_t)limit;
+        auto refill = [&] {
+            uint64_t at = wend - avail;
+            w = peekBits(data, inLen, at);
+            avail = 64 - (unsigned)(at & 7);
+            wend = at + avail;
+            minAvail = (int64_t)wend - (int64_t)limit;
+        };
         for (;;) {
             if (o >= end) break;
-            if (pos > limit) {
+            if ((int64_t)avail < minAvail) {
                 stop = true;
                 break;
             }
-            if (avail < 15) {
-                w = peekBits(data, inLen, pos);
-                avail = 64 - (unsigned)(pos & 7);
-            }
-            int sym, len;
-            decodeFast(w, litTable, litSub, pool, sym, len);
-            pos += len;
+            if (avail < 15) refill();
+            int sym, len, eb;
+            decodeFast(w, litTable, litSub, pool, false, sym, len, eb);
             w >>= len;
             avail -= len;
             if (sym < 256) {
@@ -537,48 +581,26 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
                 continue;
             }
             if (sym == 256) break;
-            if (avail < 33) {
-                w = peekBits(data, inLen, pos);
-                avail = 64 - (unsigned)(pos & 7);
-            }
+            if (avail < 33) refill();
 
-            int li = sym - 257;
-            int eb = LENGTH_EXTRABITS[li];
-            unsigned length = (unsigned)LENGTH_LENGTH[li] + (unsigned)(w & masks_shift[eb]);
-            pos += eb;
+            // the extra bits and the distance's code taken from one window, consumed at once
+            unsigned length = (unsigned)LENGTH_LENGTH[sym - 257] + (unsigned)(w & ((1u << eb) - 1));
             w >>= eb;
-
-            decodeFast(w, distTable, distSub, pool, sym, len);
-            pos += len;
-            w >>= len;
-            int deb = DIST_EXTRABITS[sym];
-            unsigned dist = (unsigned)DIST_DIST[sym] + (unsigned)(w & masks_shift[deb]);
-            pos += deb;
-            w >>= deb;
-            avail -= eb + len + deb;
+            int dsym, dlen, deb;
+            decodeFast(w, distTable, distSub, pool, true, dsym, dlen, deb);
+            unsigned dist = (unsigned)DIST_DIST[dsym] + (unsigned)((w >> dlen) & ((1u << deb) - 1));
+            w >>= dlen + deb;
+            avail -= eb + dlen + deb;
 
             if (dist > o) {  // reaches before the output buffer: damaged stream
                 stop = true;
                 break;
             }
             if (length > end - o) length = end - o;
-            unsigned char* d = out + o;
-            const unsigned char* s = d - dist;
-            if (dist >= 8 && length >= 8) {
-                // Chunks of 8 never read bytes not yet written when dist >= 8; the last chunk
-                // ends at the match's end, rewriting bytes of the one before with their values.
-                unsigned k = 0;
-                for (; k + 8 <= length; k += 8) memcpy(d + k, s + k, 8);
-                if (k < length) memcpy(d + length - 8, s + length - 8, 8);
-            } else if (dist >= length) {
-                memcpy(d, s, length);  // apart: a short match
-            } else if (dist == 1) {
-                memset(d, s[0], length);
-            } else {
-                for (unsigned k = 0; k < length; k++) d[k] = s[k];
-            }
+            copyMatch(out + o, dist, length);
             o += length;
         }
+        pos = wend - avail;
         LZ_Free_tree();
         if (stop || final) break;
     }

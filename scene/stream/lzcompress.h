@@ -151,15 +151,15 @@ private:
     uint32_t literalSub[286 << (15 - LZ_FAST_BITS)];  // second level for codes above LZ_FAST_BITS
     uint32_t distanceSub[30 << (15 - LZ_FAST_BITS)];
     uint32_t weightSums[287];  // prefix sums of the sorted weights, for CalculeGAIN
-    void buildFastTable(uint32_t* table, _LZ_Node* root);
+    void buildFastTable(uint32_t* table, _LZ_Node* root, bool dist);
 
 public:
     // Fills the two one-lookup tables from the current trees.
     void buildFastTableFrom(uint32_t* literalTable, uint32_t* distanceTable);
 
 private:
-    void fillFast(uint32_t* table, _LZ_Node* node, int depth, unsigned prefix);
-    static bool buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub);
+    void fillFast(uint32_t* table, _LZ_Node* node, int depth, unsigned prefix, bool dist);
+    static bool buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub, bool dist);
     void prepareBlockTables(bool fixed);
     bool readDynamicHeader(const unsigned char* data, uint64_t& pos);
     void searchLengths(repetition* sorted, int count, int limit);
