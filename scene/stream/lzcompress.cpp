@@ -490,7 +490,11 @@ bool LZCOMPRESS::readDynamicHeader(const unsigned char* data, uint64_t& pos) {
 // with their own values.
 static inline void copyMatch(unsigned char* d, unsigned dist, unsigned length) {
     const unsigned char* s = d - dist;
-    if (dist >= 8 && length >= 8) {
+    if (dist >= 16 && length >= 16) {
+        unsigned k = 0;
+        for (; k + 16 <= length; k += 16) memcpy(d + k, s + k, 16);
+        if (k < length) memcpy(d + length - 16, s + length - 16, 16);
+    } else if (dist >= 8 && length >= 8) {
         unsigned k = 0;
         for (; k + 8 <= length; k += 8) memcpy(d + k, s + k, 8);
         if (k < length) memcpy(d + length - 8, s + length - 8, 8);
