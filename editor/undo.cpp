@@ -257,6 +257,10 @@ const KindRange KINDS[] = {
     {46006, 46009, SHAPES},
     // The smoothed display of the current world object.
     {57108, 57109, OBJECT},
+    // The fits move the current object (the pair and feature fits) or the selected world objects
+    // (the sequence fits): without a record a fit, cancelled or not, could not be taken back.
+    {16243, 16243, OBJECT}, {16292, 16296, OBJECT}, {16481, 16481, OBJECT}, {16726, 16734, OBJECT},
+    {16750, 16758, OBJECT},
 };
 
 Kind kindOf(int id)

@@ -5,6 +5,7 @@
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 #include "modelling/facedistances.h"
+#include "pointcloud/cancel.h"
 #include "pointcloud/faceproximity.h"
 #include "pointcloud/remeshlock.h"
 #include "render/3d_api_base.h"
@@ -348,13 +349,14 @@ void ThreadRemap(RemapJob* job)
     const int end = std::min(job->end, job->target->nFaces);
     std::vector<Hit> hits[3];
     std::vector<uint32_t> candidates;
-    for (int f = std::max(job->first, 0); f < end; f++) RayPass(job, f, hits, candidates);
+    auto stop = [job] { return job->stopOnCancel && CloudCancelled(); };
+    for (int f = std::max(job->first, 0); f < end && !stop(); f++) RayPass(job, f, hits, candidates);
     if (REMAP_CLOSE_TO_CLOSE == 0) {
-        for (int f = std::max(job->first, 0); f < end; f++) FarPass(job, f);
+        for (int f = std::max(job->first, 0); f < end && !stop(); f++) FarPass(job, f);
     } else if (REMAP_CLOSE_TO_CLOSE == 1) {
         std::vector<int> tagged, stack;
         for (int g = 0; g < job->source->nFaces; g++) job->source->Faces[g].tag = 0;
-        for (int f = std::max(job->first, 0); f < end; f++) NearestPass(job, f, tagged, stack);
+        for (int f = std::max(job->first, 0); f < end && !stop(); f++) NearestPass(job, f, tagged, stack);
     }
     job->done.store(1, std::memory_order_release);
 }

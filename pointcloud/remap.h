@@ -69,6 +69,7 @@ struct RemapJob {
     CObject3D* target = nullptr;
     std::atomic<int> done{0};     // set to 1 (release) as the worker's last act
     Grid3D* grid = nullptr;       // the worker's own grid over the source
+    bool stopOnCancel = false;    // leave between faces once the command worker is cancelled
 };
 
 // Worker body. Preconditions: source world positions and normals equal to the local ones, target

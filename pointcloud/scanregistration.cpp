@@ -7,6 +7,7 @@
 #include "modelling/simplify.h"
 #include "modelling/welding.h"
 #include "pointcloud/borderedges.h"
+#include "pointcloud/cancel.h"
 #include "pointcloud/facetagging.h"
 #include "pointcloud/frustumfits.h"
 #include "pointcloud/objectfits.h"
@@ -96,7 +97,8 @@ void greedy(CObject3D** objects, int count, const int* selected, const Fit& fit)
     float m;
     if (!placeFirst(objects, list, placed, m)) return;
     int fits = 0;
-    for (;;) {
+    // A cancel of the command worker is taken between two fits: each scan is moved whole or not.
+    while (!CloudCancelled()) {
         std::vector<ScanBox> boxes;
         for (int i : list) boxes.push_back(worldBox(objects[i]));
         float best = 0.0f;
@@ -281,9 +283,15 @@ void ApplyFitPointCloud(CObject3D** objects, int count, const int* selected)
     // no surface with it: neighbours whose boxes do not meet are not fitted.
     float span = 0;
     for (CObject3D* o : L) span = std::fmax(span, worldBox(o).diagonal());
-    for (int pass = 0; pass < CHAIN_PASSES; pass++) {
+    // A cancel of the command worker is taken between two scans' fits: each scan is moved whole or
+    // not at all, its normals made again, and the trimming is left out (undo gives the scans back).
+    CloudProgress chain(0.0f, 0.7f);
+    bool cancelled = false;
+    for (int pass = 0; pass < CHAIN_PASSES && !cancelled; pass++) {
+        chain((double)pass / CHAIN_PASSES);
         float moved = 0;
         for (size_t w = 0; w < n; w++) {
+            if ((cancelled = CloudCancelled())) break;
             CObject3D *C = L[w], *S = L[(w + 1) % n];
             if (overlap(worldBox(S), worldBox(C), 0.01f * span) <= 0) continue;
             // The fit's whole motion D of the scan (world positions, row vectors), taken 13 % of the
@@ -320,6 +328,8 @@ void ApplyFitPointCloud(CObject3D** objects, int count, const int* selected)
         o->CalculateNormals(-1);
         o->Calculate();
     }
+    CloudProgress(0.0f, 1.0f)(0.7);
+    if (cancelled || CloudCancelled()) return;
     // Face tags 1 on the faces of each scan its predecessor does not already cover.
     for (size_t pos = 0; pos < n; pos++) {
         CObject3D *C = L[pos], *S = L[(pos + 1) % n];
@@ -336,7 +346,9 @@ void ApplyFitPointCloud(CObject3D** objects, int count, const int* selected)
         for (CVector& c : grid)
             if (c.Norme() > 0.1f) c.Normalise();
         patchvoxel2(S, nullptr, grid.data(), nx, ny, nz, 1, mn, mx);
+        if (CloudCancelled()) return;
     }
+    CloudProgress(0.0f, 1.0f)(0.9);
     // Trimming, then the new border welded onto the predecessor.
     for (size_t off = 0; off < n; off++) {
         CObject3D *C = L[off], *S = L[(off + 1) % n];

@@ -88,6 +88,10 @@ void sweep(CObject3D* o, int axis, unsigned char* volume, int n, const CVector& 
         for (int a = a0; a <= a1; a++) rows[(size_t)a].push_back(f);
     }
     for (int a = 0; a < n; a++) {
+        if (opt.progress) {
+            if (CloudCancelled()) return;
+            (*opt.progress)((double)a / (double)n);
+        }
         const std::vector<int>& row = rows[(size_t)a];
         for (int b = 0; b < n; b++) {
             float from[3], to[3];
@@ -155,18 +159,25 @@ void VoxelSweep(CObject3D* object, int axis, unsigned char* volume, int n, const
 }
 
 bool CalculateMergedVoxel(CObject3D* obj, int n, unsigned char* volumeZ, unsigned char* volumeX,
-                          unsigned char* volumeY, CVector& min, CVector& max, float sx, float sy, float sz)
+                          unsigned char* volumeY, CVector& min, CVector& max, float sx, float sy, float sz,
+                          CloudProgress* progress)
 {
     if (n < 2) return false;
     bool outward = false;
-    VoxelSweepOptions z;
+    const float from = progress ? progress->from : 0, third = progress ? (progress->to - from) / 3 : 0;
+    CloudProgress stage[3] = {{from, from + third}, {from + third, from + 2 * third}, {from + 2 * third, from + 3 * third}};
+    VoxelSweepOptions z, x, y;
     z.outward = &outward;
-    const VoxelSweepOptions plain;
+    if (progress) {
+        z.progress = &stage[0];
+        x.progress = &stage[1];
+        y.progress = &stage[2];
+    }
     const CVector s = vmake(sx, sy, sz);
     std::vector<RayHit> hits;
     sweep(obj, 2, volumeZ, n, min, max, s, z, hits);
-    sweep(obj, 0, volumeX, n, min, max, s, plain, hits);
-    sweep(obj, 1, volumeY, n, min, max, s, plain, hits);
+    sweep(obj, 0, volumeX, n, min, max, s, x, hits);
+    sweep(obj, 1, volumeY, n, min, max, s, y, hits);
     return outward;
 }
 

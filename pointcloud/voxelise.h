@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/maths.h"
+#include "pointcloud/cancel.h"
 
 #include <functional>
 
@@ -36,6 +37,9 @@ struct VoxelSweepOptions {
     bool colours = false;       // record FaceColorie at each crossing
     bool* outward = nullptr;    // z sweep: set when a span's entry normal faces -z
     const VoxelSpanCallback* span = nullptr;  // z sweep: handed every span
+    // A sweep given a progress stage reports its rows into it and stops between rows once the
+    // command worker is cancelled (the volume then partly marked: the caller polls and drops it).
+    CloudProgress* progress = nullptr;
 };
 
 // World positions and normals of the vertices and faces set to the local ones, so that the
@@ -47,9 +51,11 @@ void VoxelSweep(CObject3D* object, int axis, unsigned char* volume, int n, const
                 const VoxelSweepOptions& options);
 // The three sweeps (z, x, y, in this order) with the ray spacing (sx, sy, sz); true when a z span
 // begins with a crossing whose normal faces -z (the faces point outward). n below 2: false,
-// nothing written. Preconditions: face bounds and world slots as for VoxelSweep.
+// nothing written. Preconditions: face bounds and world slots as for VoxelSweep. With a progress
+// stage, each sweep fills a third of it and the sweeps stop at a cancel, as VoxelSweep's do.
 bool CalculateMergedVoxel(CObject3D* obj, int n, unsigned char* volumeZ, unsigned char* volumeX,
-                          unsigned char* volumeY, CVector& min, CVector& max, float sx, float sy, float sz);
+                          unsigned char* volumeY, CVector& min, CVector& max, float sx, float sy, float sz,
+                          CloudProgress* progress = nullptr);
 
 // The majority of the sweeps that see the surface: volumeZ[k] becomes 255 when more than half
 // of them marked voxel k, else 0. A sweep that marked fewer than an eighth of the voxels of the

@@ -8,6 +8,7 @@
 #include "modelling/boxes.h"
 #include "modelling/facedistances.h"
 #include "modelling/welding.h"
+#include "pointcloud/cancel.h"
 #include "pointcloud/colorref.h"
 #include "pointcloud/faceproximity.h"
 #include "pointcloud/remap.h"
@@ -64,7 +65,8 @@ CObject3D* Refuse(CObject3D* source, const char* why)
 }
 
 // The iso-surface of the smoothed volume at level 15.1, cells of two voxels, welded; in voxel
-// coordinates; an object without faces when there is none.
+// coordinates; an object without faces when there is none, or when the command worker was
+// cancelled meanwhile (the iso-surface then stops between planes).
 CObject3D* Extract(unsigned char* smoothed, int n, float mappingTolerance)
 {
     CVolum volume;
@@ -77,7 +79,7 @@ CObject3D* Extract(unsigned char* smoothed, int n, float mappingTolerance)
         volume.Init();
         volume.Calculate();
         VOLUM_K_ITERATIONS = 3;
-        if (volume.Object.nFaces > 0) A = ConvertLinear(&volume.Object, SMALLF, mappingTolerance, 1);
+        if (volume.Object.nFaces > 0 && !CloudCancelled()) A = ConvertLinear(&volume.Object, SMALLF, mappingTolerance, 1);
         volume.Free();
     }
     VOLUM_K_ITERATIONS = 3;
@@ -99,8 +101,17 @@ void Orient(CObject3D* A, const CObject3D* source, bool outward)
     if (A->nFaces > 0 && ((source->Status == 0 && !outward) || (source->Status != 0 && outward))) A->InverseOrientation();
 }
 
-// Steps 1 to 9 of the surface remesher: the welded, oriented and placed surface.
-CObject3D* Surface(CObject3D* source, int quality, VoxelFrame& F)
+// The remeshers poll the command worker's cancel between their steps and in the sweeps' rows;
+// a cancelled remesh frees what it built and gives null (the caller's object stays).
+CObject3D* Dropped(CObject3D* made)
+{
+    ReleaseObject(made);
+    return nullptr;
+}
+
+// Steps 1 to 9 of the surface remesher: the welded, oriented and placed surface, filling the
+// progress bar to `to`; null once cancelled.
+CObject3D* Surface(CObject3D* source, int quality, VoxelFrame& F, float to)
 {
     const int n = VOXEL_REMESH_RESOLUTION[quality];
     F = Frame(source, n);
@@ -109,20 +120,28 @@ CObject3D* Surface(CObject3D* source, int quality, VoxelFrame& F)
     PrepareRaySource(source);
     const short texture = source->Faces[0].nT;
     const CVector s = vscale(F.size, 1.0f / (float)(n - 1));
-    const bool outward = CalculateMergedVoxel(source, n, z.data(), x.data(), y.data(), F.min, F.max, s.x, s.y, s.z);
+    CloudProgress sweeps(0.0f, 0.7f * to);
+    const bool outward = CalculateMergedVoxel(source, n, z.data(), x.data(), y.data(), F.min, F.max, s.x, s.y, s.z, &sweeps);
+    if (CloudCancelled()) return nullptr;
     // The majority of the axes: a voxel marked by one sweep alone is outside. Copying the voxel
     // below it instead grew one sweep's wrong span into a wall along y.
     VoteVolumes(z.data(), x.data(), y.data(), n3);
     std::vector<unsigned char>().swap(y);
     std::fill(x.begin(), x.end(), 0);
     SmoothVolume(z.data(), x.data(), n, true);
+    CloudProgress(0.0f, 1.0f)(0.8 * to);
+    if (CloudCancelled()) return nullptr;
     CObject3D* A = Extract(x.data(), n, SMALLF2);
+    if (CloudCancelled()) return Dropped(A);
     Orient(A, source, outward);
     PlaceVoxelMesh(A, F.M, texture);
+    CloudProgress(0.0f, 1.0f)(to);
     return A;
 }
 
-void CarryTexture(CObject3D* source, CObject3D*& A, const VoxelFrame& F)
+// The source's texture carried onto A in two remap passes; false (A released, null) once the
+// command worker is cancelled.
+bool CarryTexture(CObject3D* source, CObject3D*& A, const VoxelFrame& F)
 {
     source->SetF012Near();
     for (int f = 0; f < A->nFaces; f++) A->Faces[f].visited = 0;
@@ -140,11 +159,22 @@ void CarryTexture(CObject3D* source, CObject3D*& A, const VoxelFrame& F)
             jobs[(size_t)k].radius = F.R;
             jobs[(size_t)k].voxelDiagonal = D;
             jobs[(size_t)k].target = target;
+            jobs[(size_t)k].stopOnCancel = true;
         }
+    };
+    auto cancelled = [&] {
+        if (!CloudCancelled()) return false;
+        ReleaseRemapSources(jobs);
+        REMAP_CLOSE_TO_CLOSE = 1;
+        RAYON_MINIMAL_COLLIDE_REMODEL = saved;
+        A = Dropped(A);
+        return true;
     };
     assign(A);
     PrepareRemapSources(jobs, source);
     RunRemapJobs(jobs);
+    if (cancelled()) return false;
+    CloudProgress(0.0f, 1.0f)(0.85);
     // The unmapped faces close to the source are split once and probed again.
     for (int i = 0; i < A->nVertices; i++) A->Vertices[i].tag = 0;
     for (int f = 0; f < A->nFaces; f++)
@@ -156,11 +186,13 @@ void CarryTexture(CObject3D* source, CObject3D*& A, const VoxelFrame& F)
     assign(A);
     REMAP_CLOSE_TO_CLOSE = 1;
     RunRemapJobs(jobs);
+    if (cancelled()) return false;
     ReleaseRemapSources(jobs);
     A->SetMappingVerticesFromFaces();
     for (int i = 0; i < A->nVertices; i++) A->Vertices[i].tag = 0;
     REMAP_CLOSE_TO_CLOSE = 1;
     RAYON_MINIMAL_COLLIDE_REMODEL = saved;
+    return true;
 }
 
 }  // namespace
@@ -171,14 +203,17 @@ CObject3D* ReModelizeObjectSurface(CObject3D* source, int quality, int textureMo
     if (quality < 0 || quality > 3) return Refuse(source, "The quality must be 0 to 3.");
     if (source->nFaces <= 0) return Refuse(source, "The object has no face to remesh.");
     VoxelFrame F;
-    CObject3D* A = Surface(source, quality, F);
+    CObject3D* A = Surface(source, quality, F, 0.6f);
+    if (!A) return nullptr;
     RAYON_MINIMAL_COLLIDE_REMODEL = 0.1f * F.R;
     PrecalcDistFaces(A);
     if (A->nFaces > 0) {
         if (textureMode == 1) {
-            if (!GenerateTextureFromVerticesColorRef(A, source, 0, 0)) POK_INFO("Object is obsolete with this triangulation");
-        } else {
-            CarryTexture(source, A, F);
+            if (!GenerateTextureFromVerticesColorRef(A, source, 0, 0) && !CloudCancelled())
+                POK_INFO("Object is obsolete with this triangulation");
+            if (CloudCancelled()) return Dropped(A);
+        } else if (!CarryTexture(source, A, F)) {
+            return nullptr;
         }
     }
     RemeshHeaderTransfer(A, source);
@@ -191,7 +226,8 @@ CObject3D* VoxelVolum(CObject3D* source, int quality)
     if (quality < 0 || quality > 3) return Refuse(source, "The quality must be 0 to 3.");
     if (source->nFaces <= 0) return Refuse(source, "The object has no face to remesh.");
     VoxelFrame F;
-    CObject3D* A = Surface(source, quality, F);
+    CObject3D* A = Surface(source, quality, F, 1.0f);
+    if (!A) return nullptr;
     RemeshHeaderTransfer(A, source);
     return A;
 }
@@ -274,17 +310,41 @@ CObject3D* Rebuild(CObject3D* source, int n, int slot, int side)
             zo.colours = true;
             zo.span = &paint;
         }
+        CloudProgress stage[3] = {{0.0f, 0.2f}, {0.2f, 0.4f}, {0.4f, 0.6f}};
+        VoxelSweepOptions xo, yo;
+        zo.progress = &stage[0];
+        xo.progress = &stage[1];
+        yo.progress = &stage[2];
         VoxelSweep(source, 2, z.data(), n, F.min, F.max, zo);
-        VoxelSweep(source, 0, x.data(), n, F.min, F.max, VoxelSweepOptions());
-        VoxelSweep(source, 1, y.data(), n, F.min, F.max, VoxelSweepOptions());
+        VoxelSweep(source, 0, x.data(), n, F.min, F.max, xo);
+        VoxelSweep(source, 1, y.data(), n, F.min, F.max, yo);
+        if (CloudCancelled()) return nullptr;
         VoteVolumes(z.data(), x.data(), y.data(), n3);
     }
     std::vector<unsigned char>().swap(y);
     std::fill(x.begin(), x.end(), 0);
     if (slot >= 0) FillTextureHoles(texture.data(), side);
     if (sweeps) SmoothVolume(z.data(), x.data(), n);
+    CloudProgress(0.0f, 1.0f)(0.65);
+    if (CloudCancelled()) return nullptr;
     CObject3D* A = Extract(x.data(), n, SMALLF2);
+    if (CloudCancelled()) return Dropped(A);
+    CloudProgress(0.0f, 1.0f)(0.8);
     Orient(A, source, outward);
+    PlaceVoxelMesh(A, F.M, (short)(slot >= 0 ? slot : 1023));
+    CObject3D* C = A;
+    if (A->nFaces > 0) {
+        CObject3D* B = A->PlanarOptimize();
+        ReleaseObject(A);
+        if (CloudCancelled()) return Dropped(B);
+        CloudProgress(0.0f, 1.0f)(0.9);
+        B->SphericalMapping();
+        C = ConvertLinear(B, SMALLF, SMALLF2, 1);
+        ReleaseObject(B);
+        if (!C) C = new CObject3D();
+        if (CloudCancelled()) return Dropped(C);
+    }
+    // The colour texture goes into its slot once nothing can cancel the remesh any more.
     if (slot >= 0) {
         unsigned char* big = (unsigned char*)std::malloc(texture.size());
         std::memcpy(big, texture.data(), texture.size());
@@ -293,16 +353,7 @@ CObject3D* Rebuild(CObject3D* source, int n, int slot, int side)
         LoadTexturePTR(slot, big, 4 * side, 4 * side, 100, 0, 0, 0, 0);
         std::free(big);
     }
-    PlaceVoxelMesh(A, F.M, (short)(slot >= 0 ? slot : 1023));
-    CObject3D* C = A;
-    if (A->nFaces > 0) {
-        CObject3D* B = A->PlanarOptimize();
-        B->SphericalMapping();
-        ReleaseObject(A);
-        C = ConvertLinear(B, SMALLF, SMALLF2, 1);
-        ReleaseObject(B);
-        if (!C) C = new CObject3D();
-    }
+    CloudProgress(0.0f, 1.0f)(1.0);
     RemeshHeaderTransfer(C, source);
     return C;
 }

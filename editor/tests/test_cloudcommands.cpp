@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <string>
@@ -683,8 +684,8 @@ namespace {
 using namespace meshcommandtests;
 using namespace memoryscene;
 
-// What a scene holds, for the comparisons after a cancel and an undo: every object's counts and
-// a sum of its positions.
+// What a scene holds, for the comparisons after a cancel and an undo: every object's counts, a
+// sum of its vertex positions, its position and its rotation.
 std::string SceneState()
 {
     std::string s;
@@ -694,8 +695,10 @@ std::string SceneState()
             const CObject3D* o = (list ? Scene.AddedObjects : Scene.WorldObjects)[i];
             double sum = 0;
             for (int v = 0; v < o->nVertices; v++) sum += o->Vertices[v].Stok.x + 2.0 * o->Vertices[v].Stok.y + 3.0 * o->Vertices[v].Stok.z;
-            char line[128];
-            std::snprintf(line, sizeof line, "%d:%d %d %d %.4f;", list, i, o->nVertices, o->nFaces, sum);
+            const auto weighed = [](const CVector& p) { return p.x + 2.0 * p.y + 3.0 * p.z; };
+            char line[160];
+            std::snprintf(line, sizeof line, "%d:%d %d %d %.4f %.4f %.4f;", list, i, o->nVertices, o->nFaces, sum,
+                          weighed(o->Coo), weighed(o->Rot));
             s += line;
         }
     }
@@ -717,23 +720,30 @@ struct CloudCancel : MeshCommandTest {
 
 struct CancelCase {
     int id;
-    int current;  // 0 the cloud, 1 the mesh
+    int current;  // 0 the first world object (the cloud), 1 the mesh
     bool selection;
+    bool meshes = false;       // the first world object a second, offset mesh in place of the cloud
+    bool runsToItsEnd = false;  // not polled: the command leaves at the dispatch's poll after it
 };
 
-// The command cancelled at its first and at its fifth progress call: the worker ends, the scene's
-// objects are sound, and one undo gives back the scene as it was before the command (whether the
-// cancel came in time or the command had ended).
+// The progress calls of the command, from any thread.
+std::atomic<int> progressCalls{0};
+
+// The command cancelled at its first and at its fifth progress call: it sees the cancel within
+// two more progress calls (a command that ran on to its end would make its every call), the first
+// ends it as cancelled, the worker ends, the scene's objects are sound, and one undo gives back the
+// scene as it was before the command.
 void CancelledCleanly(MeshCommandTest& t, std::initializer_list<CancelCase> cases)
 {
     ATLAS_LARGEST_SIDE = 512;
     for (const CancelCase& c : cases)
         for (int k : {1, 5}) {
             t.SetUp();
-            InitProgressBar = InitProgressBarEditor;
-            SetValueProgressBar = SetValueProgressBarEditor;
-            EndProgressBar = EndProgressBarEditor;
-            World(BoxCloud(16));
+            progressCalls = 0;
+            InitProgressBar = [](const char* caption) { progressCalls++; InitProgressBarEditor(caption); };
+            SetValueProgressBar = [](float v) { progressCalls++; SetValueProgressBarEditor(v); };
+            EndProgressBar = [] { progressCalls++; EndProgressBarEditor(); };
+            World(c.meshes ? Ball(1, 8, vmake(0.3f, 0.1f, 0)) : BoxCloud(16));
             World(Ball(1, 8));
             Added(Box(vmake(0, 0, -6)));
             Scene.CurrentWorldObject = c.current;
@@ -745,6 +755,12 @@ void CancelledCleanly(MeshCommandTest& t, std::initializer_list<CancelCase> case
             const std::string before = SceneState();
             CancelAtProgressCall = k;
             MeshCommandTest::run(c.id);
+            if (k == 1) {
+                EXPECT_TRUE(LastCommandCancelled) << c.id;
+            }
+            if (!c.runsToItsEnd) {
+                EXPECT_LE(progressCalls.load(), k + 2) << c.id << " cancelled at progress call " << k;
+            }
             TOGGLE_SELECTION = 0;
             for (int i = 0; i < Scene.NbWorldObjects; i++) EXPECT_TRUE(SoundObject(Scene.WorldObjects[i])) << c.id << " @" << k;
             for (int i = 0; i < Scene.NbAddedObjects; i++) EXPECT_TRUE(SoundObject(Scene.AddedObjects[i])) << c.id << " @" << k;
@@ -784,7 +800,45 @@ TEST_F(CloudCancel, TextureFromQuadsCommand)
 
 TEST_F(CloudCancel, SplatAndFitCommands)
 {
-    CancelledCleanly(*this, {{16684, 0, false}, {16703, 0, false}, {16293, 0, true}, {16294, 0, true}, {16481, 0, true}});
+    CancelledCleanly(*this, {{16684, 0, false, false, true}, {16703, 0, false, false, true}, {16293, 0, true},
+                             {16294, 0, true, true}, {16481, 0, true}});
+}
+
+// Every fit, run on two offset balls (the first current, the second previous; multi-selection of
+// both, or of the first alone for the fits of the selected onto the others), is taken back whole
+// by one undo; those that surely move the first ball are seen to.
+TEST_F(CloudCommands, FitsAreUndone)
+{
+    struct FitCase {
+        int id;
+        int selected;  // 0 none (the current and previous objects), 1 the first ball, 2 both
+        bool moves;
+    };
+    const FitCase cases[] = {{16243, 0, true},   {16292, 0, true},   {16295, 0, false}, {16296, 0, false},
+                             {16750, 0, false},  {16751, 0, false},  {16753, 0, false}, {16293, 2, true},
+                             {16294, 2, true},   {16481, 2, false},  {16726, 2, false}, {16727, 2, false},
+                             {16728, 2, false},  {16729, 2, false},  {16730, 2, false}, {16731, 1, false},
+                             {16732, 1, false},  {16733, 1, false},  {16734, 1, false}, {16752, 2, false},
+                             {16754, 2, true},   {16755, 2, false},  {16756, 2, false}, {16757, 2, false},
+                             {16758, 2, false}};
+    for (const FitCase& c : cases) {
+        SetUp();
+        World(Ball(1, 8, vmake(0.3f, 0.1f, 0)));
+        World(Ball(1, 8));
+        Scene.CurrentWorldObject = 0;
+        Scene.PreviousWorldObject = 1;
+        TOGGLE_SELECTION = c.selected > 0;
+        WorldObjectSelected[0] = c.selected > 0;
+        WorldObjectSelected[1] = c.selected > 1;
+        const std::string before = SceneState();
+        run(c.id);
+        if (c.moves) {
+            EXPECT_NE(SceneState(), before) << c.id;
+        }
+        TOGGLE_SELECTION = 0;
+        run(40086);
+        EXPECT_EQ(SceneState(), before) << c.id;
+    }
 }
 
 }  // namespace
