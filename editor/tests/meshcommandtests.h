@@ -21,6 +21,7 @@
 #include "io/textureload.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/scenehooks.h"
 #include "modelling/shaping.h"
 #include "scene/zor.h"
 
@@ -91,6 +92,9 @@ struct MeshCommandTest : ::testing::Test {
         if (!savedTessRound) savedTessRound = TessRoundC;
         LenghtC = dialogfakes::Length;
         TessRoundC = dialogfakes::TessRound;
+        // The scene's mesh hooks as the program sets them at start (the commands' NaN repair):
+        // a test must not depend on an earlier one of its process having set them.
+        ModellingSceneHooks();
         memoryscene::Clear();
         modes();
         FreeUndo();
