@@ -24,6 +24,7 @@
 #include "modelling/coplanar.h"
 #include "modelling/extrusion.h"
 #include "modelling/flatten.h"
+#include "modelling/tileborders.h"
 #include "modelling/genparams.h"
 #include "modelling/orientedboxes.h"
 #include "modelling/parts.h"
@@ -253,6 +254,21 @@ void borderFit(int id, int)
     meshedit::tooltip("BORDER FIT");
 }
 
+// 16016: the current object's borders made tileable, Shift keeping only the free border edges;
+// the strips are wound as the object's faces (reversed for a world object of non-zero kind).
+void edgesRaccordable(int, int)
+{
+    meshedit::busy();
+    if (TOGGLE_SELECTION) {
+        meshedit::nothing();
+        return;
+    }
+    CObject3D* o = meshedit::current();
+    if (!o) return;
+    FlattenEdgesRaccordable(o, meshedit::side(o) == 1 ? 1 : 0, meshedit::held(meshedit::KEY_LEFT_SHIFT) ? 1 : 0);
+    meshedit::tooltip("ON EDGES RACCORDABLE");
+}
+
 // 15714 "Set To Upper".
 void setToUpper(int, int)
 {
@@ -438,6 +454,7 @@ const CommandRow TOOLS[] = {
     {15658, detachQuads, false},      {327, detachLeaves, false},        {15843, flattenEdges, false},
     {15844, flattenEdges, false},     {16009, flattenEdges, false},      {16485, flattenEdges, false},
     {16486, flattenEdges, false},     {16328, borderFit, false},         {16329, borderFit, false},
+    {16016, edgesRaccordable, false},
 };
 
 // ------------------------------------------------------------------ morphs, bevels, shapes

@@ -132,3 +132,5 @@ bool cli_mesh_seams_command(const char* name);
 int cli_mesh_seams(int argc, char** argv);
 // `kestomar mesh junction A B [C] OUT`.
 int cli_mesh_junction(int argc, char** argv);
+// `kestomar mesh tile IN OUT [--fit]`.
+int cli_mesh_tile(int argc, char** argv);

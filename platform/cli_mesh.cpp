@@ -48,7 +48,8 @@ const char* const MESH_USAGE =
     "       kestomar mesh seams FILE THRESHOLD OUT PNG\n"
     "       kestomar mesh trim FILE CUTTER OUT\n"
     "       kestomar mesh impostors FILE star|vertical|quad LEVEL OUT\n"
-    "       kestomar mesh junction A B [C] OUT\n";
+    "       kestomar mesh junction A B [C] OUT\n"
+    "       kestomar mesh tile IN OUT [--fit]\n";
 
 int mesh_info(const char* path) {
     CDataReader r;
@@ -549,6 +550,7 @@ int cli_mesh(int argc, char** argv) {
     if (argc >= 2 && cli_mesh_ops_command(argv[1])) return cli_mesh_ops(argc, argv);
     if (argc >= 2 && cli_mesh_seams_command(argv[1])) return cli_mesh_seams(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "junction") == 0) return cli_mesh_junction(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "tile") == 0) return cli_mesh_tile(argc, argv);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }

@@ -219,6 +219,7 @@ const std::vector<Undoable> UNDOABLE = {
     {"APPLY FLATTEN average third", 16009, {329}, WORLD},
     {"APPLY FLATTEN HALF", 16485, {}, WORLD},
     {"APPLY FLATTEN QUART shift", 16486, {329}, WORLD},
+    {"ON EDGES RACCORDABLE", 16016, {}, WORLD},
     {"BORDER FIT", 16328, {}, WORLD},
     {"BORDER FIT without replacing", 16329, {}, WORLD},
     {"RE-ORIENTATION", 15769, {}, WORLD},
