@@ -28,11 +28,27 @@
 int TAG_DONTDRAW_TYP = 0;
 CVector DAYLIGHTVECTORBACKUP = {0, 0, 0};
 
+const char* const ATTRIBUTE_TEXT_FULL = "The attribute text is full: the line was not added.";
+
+bool AddAttributeLine(CObject3D* o, const char* line, size_t room, bool first)
+{
+    const std::string old = o->KeyNames ? o->KeyNames : "";
+    const std::string crlf = "\r\n";
+    std::string text;
+    if (first) text = line + crlf + old;
+    else text = o->KeyNames ? old + crlf + line : std::string(line);
+    if (text.size() + 1 > room) return false;
+    char* buffer = (char*)std::malloc(room);
+    if (!buffer) return false;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    std::free(o->KeyNames);
+    o->KeyNames = buffer;
+    return true;
+}
+
 namespace attributecmds {
 
 using namespace meshedit;
-
-const char* const TEXT_FULL = "The attribute text is full: the line was not added.";
 
 // 558 "Set Interior Plain" and 557 "Set Interior Empty". Added objects keep the bit of value 8 of
 // their flag word and get the interior bit; splat clouds are left alone and reported once. A
@@ -83,25 +99,6 @@ void smoothing(int id, int)
     eachTarget([on](int i, CObject3D*) { Scene.WorldSmoothing[i] = on; });
 }
 
-// The attribute text of o rebuilt in a buffer of `room` bytes: `line` after the old text (or
-// before it), carriage return and line feed between them. False, the text unchanged, when the
-// result does not fit.
-bool addLine(CObject3D* o, const char* line, size_t room, bool first)
-{
-    const std::string old = o->KeyNames ? o->KeyNames : "";
-    const std::string crlf = "\r\n";
-    std::string text;
-    if (first) text = line + crlf + old;
-    else text = o->KeyNames ? old + crlf + line : std::string(line);
-    if (text.size() + 1 > room) return false;
-    char* buffer = (char*)std::malloc(room);
-    if (!buffer) return false;
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    std::free(o->KeyNames);
-    o->KeyNames = buffer;
-    return true;
-}
-
 // 281 "Deformable", 282 "Deformable Wind": a line appended to the current added object's text.
 void deformable(int id, int)
 {
@@ -109,7 +106,7 @@ void deformable(int id, int)
     CObject3D* o = current();
     if (!o) return;
     const char* line = id == 281 ? "INIT : DYNAMIC ATTACHMENT" : "INIT : DYNAMIC ATTACHMENT WIND";
-    if (!addLine(o, line, 1024, false)) message(TEXT_FULL);
+    if (!AddAttributeLine(o, line, 1024, false)) message(ATTRIBUTE_TEXT_FULL);
 }
 
 // 472: "INIT : SET BLOCKING" put first in the texts of the added targets but the tag cubes; a
@@ -120,9 +117,9 @@ void setBlocking(int, int)
     tooltip("SET SCRIPT");
     bool full = false;
     eachTarget([&full](int, CObject3D* o) {
-        if (!isTag(o) && !addLine(o, "INIT : SET BLOCKING", 2048, true)) full = true;
+        if (!isTag(o) && !AddAttributeLine(o, "INIT : SET BLOCKING", 2048, true)) full = true;
     });
-    if (full) message(TEXT_FULL);
+    if (full) message(ATTRIBUTE_TEXT_FULL);
 }
 
 // 40055: the attribute dialog of the current object.

@@ -15,6 +15,10 @@
 // true, also without a target. Main thread, through script_command (editor/scriptcommand.h).
 #pragma once
 
+#include <cstddef>
+
+class CObject3D;
+
 bool AttributeKeywords(const char* const* words, int count);
 
 // The stored placements of the added targets (the selected added objects in multi-selection, else
@@ -25,3 +29,10 @@ void StoreAddedPosition(int record);
 // Every world object made exterior (kind 2, its faces reversed when it was of kind 0), in any mode.
 void AllWorldExterior();
 void ReadAddedPosition(int record);
+
+// The attribute text of o rebuilt in a buffer of `room` bytes: `line` after the old text (or
+// before it, with `first`), a carriage return and a line feed between them. False, the text
+// unchanged, when the result with its terminator does not fit (ATTRIBUTE_TEXT_FULL is the
+// commands' message then) or the buffer cannot be had.
+bool AddAttributeLine(CObject3D* o, const char* line, size_t room, bool first);
+extern const char* const ATTRIBUTE_TEXT_FULL;

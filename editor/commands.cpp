@@ -160,7 +160,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              MappingCommands, TagCommands, ThicknessCommands,
                              BrushingCommands, BankCommands, LodCommands, OrientationCommands, SkeletonCommands,
                              AttributeCommands, SettingCommands, SymmetryCommands, PivotCommands, PlacementCommands,
-                             MacroViewCommands, SceneAttributeCommands}) {
+                             MacroViewCommands, SceneAttributeCommands, LightLinkCommands,
+                             AddedMergeCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++)
                 if (!m.emplace(rows[i].id, &rows[i]).second) repeatedIds.push_back(rows[i].id);

@@ -236,6 +236,13 @@ const CommandRow* SkeletonCommands(int& count);
 // names, the view's draw limits and fit radius, the plant to paste, the four stored placements of
 // added objects, the tag cubes and the daylight set from the view (editor/attributecommands.cpp).
 const CommandRow* AttributeCommands(int& count);
+// The light and physics link lines of added objects' attribute texts: the light commands'
+// whole texts read again at once, the pivots, springs and links of the selected vertices appended
+// (editor/lightlinkcommands.cpp).
+const CommandRow* LightLinkCommands(int& count);
+// The merge of added objects, the metaball objects made plain, the flat drawing toggle, the
+// attribute texts cleared and the selection-context line (editor/addedmergecommands.cpp).
+const CommandRow* AddedMergeCommands(int& count);
 // The macro log shown in the macro editor, the objects rebuilt in three strengths (on the worker),
 // the alpha tessellation of the selected faces and the empty kind of added objects
 // (editor/macroviewcommands.cpp).

@@ -215,10 +215,11 @@ void daylightFallOff(int, int)
     ParamsValueDialog = 0;
 }
 
-// 15630: the highlight fins from the daylight, for the current added object.
-void highlightFromDaylight(int, int)
+// 15630, 15631, 15632: the highlight fins from the daylight, the closest light or the second
+// closest one, for the current added object.
+void highlight(int id, int)
 {
-    CHOOSE_LIGHT_FOR_HIGHLIGHT = 666;
+    CHOOSE_LIGHT_FOR_HIGHLIGHT = id == 15630 ? 666 : id == 15631 ? 0 : 1;
     if (!TOGGLE_ADDED) return nothing();
     int i = -1;
     if (!current(i)) return;
@@ -234,7 +235,8 @@ const CommandRow ROWS[] = {
     {46021, shadows, true},       {57175, animation, true},    {57017, details, true},
     {15002, noImpostorDrawing, false}, {57108, nurbsDisplay, true}, {57109, nurbsDisplay, true},
     {16033, snapshot, false},     {16079, snapshot, false},    {15111, reflection, false},
-    {15605, dimensions, true},    {15587, daylightFallOff, false}, {15630, highlightFromDaylight, false},
+    {15605, dimensions, true},    {15587, daylightFallOff, false}, {15630, highlight, false},
+    {15631, highlight, false},    {15632, highlight, false},
 };
 
 }  // namespace sceneattributecmds

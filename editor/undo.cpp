@@ -223,6 +223,12 @@ const KindRange KINDS[] = {
     // Add to selected merges a copy of the previous object into the current one, Close moves the
     // current one: in either list, whatever the selection mode.
     {285, 285, CURRENT}, {325, 325, CURRENT},
+    // The light lines replace the texts of the current or selected added objects; the physics
+    // lines go into the current added object's text whatever the selection.
+    {15201, 15219, OBJECT}, {15570, 15577, CURRENT}, {243, 244, CURRENT},
+    // The metaball kinds, the flat drawing and the cleared texts of the targets; the
+    // selection-context line of the current added object.
+    {16333, 16333, OBJECT}, {16299, 16299, OBJECT}, {513, 513, OBJECT}, {354, 354, CURRENT},
     {45100, 45101, LINKS},
     // The texture commands on the strip's chosen slot (and on the first free one: duplicates and
     // pastes).
@@ -1103,6 +1109,8 @@ void wholeArraySnapshot(int id, int log)
     m.mode = TOGGLE_SELECTION;
     m.added = added;
     m.count = countOf(added);
+    // An added object removed takes its links with it (the merge of added objects).
+    if (added) keepLinks(m);
     for (int i = 0; i < m.count && i < UNDO_OBJECTS; i++) {
         CObject3D* o = table(added)[i];
         if (!o) continue;

@@ -155,6 +155,18 @@ const std::vector<Undoable> UNDOABLE = {
     {"CONVERT TO WORLD selection", 277, {}, ADDED | SELECTION},
     {"LINK", 45100, {}, ADDED | PREVIOUS | VERTICES},
     {"UNLINK", 45101, {}, ADDED | PREVIOUS},
+    // The light and physics lines of attribute texts.
+    {"Light (top) added", 15201, {}, ADDED},
+    {"SpotLight Texture added selection", 15218, {}, ADDED | SELECTION},
+    {"Vertices Physic Link added", 244, {}, ADDED | PREVIOUS | VERTICES},
+    {"Vertices Static Physic Pivot X added selection", 15574, {}, ADDED | SELECTION},
+    // The merge of added objects and the attribute texts of added objects.
+    {"merge added", 15669, {}, ADDED | PREVIOUS},
+    {"merge added selection", 15669, {}, ADDED | SELECTION},
+    {"Convert Metaballs to Objects selection", 16333, {}, SELECTION},
+    {"Toggle Draw Flat added", 16299, {}, ADDED},
+    {"Reset all Added scripts added selection", 513, {}, ADDED | SELECTION},
+    {"Selection Context added", 354, {}, ADDED | SELECTION},
     {"DETACH", 264, {}, WORLD},
     {"EXTRACT", 687, {}, WORLD},
     // Face and vertex selections that record no line of their own.
