@@ -32,3 +32,6 @@ bool ImportBankObject(int object);
 // copy (owned from now on) becomes the placing tool's first slot at the origin, unturned; the
 // other slots move down one and the fourth is freed; the previews' key (NTREP, NFACESREP) reset.
 void PushReplicate(CObject3D* copy);
+// Bank k's object released; copy (owned from now on) takes its place at the origin, unturned, and
+// of kind 0 with kindZero (editor/bankcommands.cpp).
+void FillBank(int k, CObject3D* copy, bool kindZero);

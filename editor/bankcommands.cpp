@@ -71,7 +71,6 @@ void clearBank(int k)
     Bank_Object[k] = nullptr;
 }
 
-// Bank k takes `copy` at the origin, unturned (of kind 0 with kindZero).
 void fillBank(int k, CObject3D* copy, bool kindZero)
 {
     clearBank(k);
@@ -773,6 +772,8 @@ const CommandRow BANKS[] = {
 const int VERTEX_FIRSTS[] = {16392, 16650, 16655, 16795, 16800, 16805, 16810};
 
 }  // namespace bankrows
+
+void FillBank(int k, CObject3D* copy, bool kindZero) { bankrows::fillBank(k, copy, kindZero); }
 
 const CommandRow* BankCommands(int& count)
 {

@@ -243,6 +243,13 @@ const CommandRow* LightLinkCommands(int& count);
 // The merge of added objects, the metaball objects made plain, the flat drawing toggle, the
 // attribute texts cleared and the selection-context line (editor/addedmergecommands.cpp).
 const CommandRow* AddedMergeCommands(int& count);
+// The virtual-object commands: the browser of referenced scene objects, the referent's copy into
+// a bank or the replicate history, the added object replaced by a box, a cylinder or an
+// approximation of its referent (editor/virtualobjectcommands.cpp). ApproximationPercent: the
+// percentage of its voxel mesh of `faces` faces that "Replace with Approximate" keeps, aiming at
+// 45,000 faces (truncated; over 100 below 45,000 faces: the reduction keeps them all).
+const CommandRow* VirtualObjectCommands(int& count);
+int ApproximationPercent(int faces);
 // The macro log shown in the macro editor, the objects rebuilt in three strengths (on the worker),
 // the alpha tessellation of the selected faces and the empty kind of added objects
 // (editor/macroviewcommands.cpp).

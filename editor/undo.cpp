@@ -229,6 +229,8 @@ const KindRange KINDS[] = {
     // The metaball kinds, the flat drawing and the cleared texts of the targets; the
     // selection-context line of the current added object.
     {16333, 16333, OBJECT}, {16299, 16299, OBJECT}, {513, 513, OBJECT}, {354, 354, CURRENT},
+    // The proxies of virtual objects replace the current added object.
+    {16784, 16786, CURRENT},
     {45100, 45101, LINKS},
     // The texture commands on the strip's chosen slot (and on the first free one: duplicates and
     // pastes).
