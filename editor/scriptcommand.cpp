@@ -13,6 +13,7 @@
 #include "editor/placementkeywords.h"
 #include "editor/refinekeywords.h"
 #include "editor/scalingkeywords.h"
+#include "editor/scenekeywords.h"
 #include "editor/selectionkeywords.h"
 #include "editor/tagkeywords.h"
 #include "editor/transformkeywords.h"
@@ -73,6 +74,10 @@ const KeywordFamilyRow KEYWORD_CHAIN[] = {
     {"object banks and bank placements: LOADBANK, GETBANK, GRID, POPULATED, IMPOSTORS ..., FRACTAL, BACKUPSHAPE, "
      "RESTORESHAPE, RESETSHAPE, SHAPE, SHAPED, PROCEDURALBANK1..4",
      BankKeywords},
+    {"scene displacement, links and lighting: SCENEDISPLACE, LINK, UNLINK, DAYLIGHTVECTOR, DAYLIGHT, LIGHTCOLOR, "
+     "AMBIENTINTERIOR, AMBIENT",
+     SceneKeywords},
+    {"cloud layer: CLOUDS", CloudsKeywords},
     {"whole-scene scaling: MAPPERFULLSCENESCALING, FULLSCENESCALING", ScalingKeywords},
     {nullptr, nullptr},
 };

@@ -9,6 +9,7 @@
 #include "animation/keyframes.h"
 #include "core/files.h"
 #include "core/framestate.h"
+#include "core/log.h"
 #include "core/messages.h"
 #include "editor/editmodes.h"
 #include "editor/filesbar.h"

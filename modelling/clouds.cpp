@@ -21,8 +21,9 @@ int displaced(int size, int half, int m)
     return clampByte((int)((float)(r % size - half) * 5.5f + (float)m));
 }
 
-// Fills the rectangle between the corner cells (x0, y0) and (x1, y1) by midpoint displacement.
-void genereclouds(unsigned char* b, int width, int x0, int y0, int x1, int y1)
+}  // namespace
+
+void sc_genereclouds(unsigned char* b, int width, int x0, int y0, int x1, int y1)
 {
     auto at = [b, width](int x, int y) -> unsigned char& { return b[x + width * y]; };
     while (x1 - x0 >= 2) {
@@ -38,15 +39,13 @@ void genereclouds(unsigned char* b, int width, int x0, int y0, int x1, int y1)
         if (at(x1, my) == 0) at(x1, my) = (unsigned char)right;
         const int centre = displaced(size, half, (top + bottom + left + right) / 4);
         if (at(mx, my) == 0) at(mx, my) = (unsigned char)centre;
-        genereclouds(b, width, x0, y0, mx, my);
-        genereclouds(b, width, mx, y0, x1, my);
-        genereclouds(b, width, x0, my, mx, y1);
+        sc_genereclouds(b, width, x0, y0, mx, my);
+        sc_genereclouds(b, width, mx, y0, x1, my);
+        sc_genereclouds(b, width, x0, my, mx, y1);
         x0 = mx;
         y0 = my;
     }
 }
-
-}  // namespace
 
 unsigned char* CloudsField(const CloudsSettings& s)
 {
@@ -56,7 +55,7 @@ unsigned char* CloudsField(const CloudsSettings& s)
     if (!field) return nullptr;
     initrandom();
     for (int k = 0; k < s.seed; k++) staticrandom();
-    genereclouds(field, W, 0, 0, W - 1, H - 1);
+    sc_genereclouds(field, W, 0, 0, W - 1, H - 1);
     if (s.repeat && W >= 2)
         for (int y = 0; y < H / 2; y++)
             for (int x = 0; x < W / 2; x++) {

@@ -13,6 +13,12 @@ struct CloudsSettings {
     int frame = 1;                // map the values through the band
 };
 
+// Fills the cells still 0 of the rectangle between the corner cells (x0, y0) and (x1, y1) of a
+// field `width` cells wide by midpoint displacement over the fixed random table: each edge
+// midpoint the mean of its corners, the centre the mean of the four, each displaced by the next
+// random value and kept within 0 to 255, then the four quarters. Only the x extent decides when
+// it stops, so the rows past it of a field taller than wide stay 0.
+void sc_genereclouds(unsigned char* field, int width, int x0, int y0, int x1, int y1);
 // The generated field, width x height bytes row by row (malloc; the caller frees it), mirrored
 // when repeat is set; the random table restarts first. Null when a side is below 1 or the field
 // is larger than 16,384 x 16,384.
