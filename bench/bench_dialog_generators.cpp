@@ -2,8 +2,13 @@
 // 1024 x 1024, written as a PGM file, against ImageMagick's midpoint-displacement field of the
 // same size (`convert -seed 666 -size 1024x1024 plasma:fractal OUT.pgm`). Both are timed as whole
 // runs: ours the generation and the write, the peer its program's wall-clock time (manual time),
-// beside the peer's start alone.
+// beside the peer's start alone. The macro line "CLOUDS" at 1,025 x 1,025 (the field, its band,
+// the mesh of quads and the new world object through the interpreter), beside the peer's field of
+// that size.
+#include "editor/scriptcommand.h"
+#include "mesh/object3d.h"
 #include "modelling/clouds.h"
+#include "scene/zor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -67,5 +73,32 @@ BENCHMARK(BM_ImageMagickPlasma1024)->UseManualTime()->Unit(benchmark::kMilliseco
 // The peer's start and a one-pixel write: what of its whole run is not the field.
 void BM_ImageMagickStart(benchmark::State& state) { PeerRun(state, "-size 1x1 xc:gray", "start.pgm"); }
 BENCHMARK(BM_ImageMagickStart)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CloudsLine1025(benchmark::State& state)
+{
+    char line[] = "CLOUDS DIM 1025 1025 70 130 PARAMS 666 0 1";
+    long long faces = 0;
+    for (auto _ : state) {
+        char copy[sizeof line];
+        std::memcpy(copy, line, sizeof line);
+        if (!script_command(copy, &Scene) || Scene.NbWorldObjects != 1) {
+            state.SkipWithError("the line made no object");
+            return;
+        }
+        state.PauseTiming();
+        CObject3D* o = Scene.WorldObjects[0];
+        faces = o->nFaces;
+        o->Free();
+        delete o;
+        Scene.WorldObjects[0] = nullptr;
+        Scene.NbWorldObjects = 0;
+        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = (double)faces;
+}
+BENCHMARK(BM_CloudsLine1025)->Unit(benchmark::kMillisecond);
+void BM_ImageMagickPlasma1025(benchmark::State& state) { PeerRun(state, "-seed 666 -size 1025x1025 plasma:fractal", "plasma1025.pgm"); }
+BENCHMARK(BM_ImageMagickPlasma1025)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
