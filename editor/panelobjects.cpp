@@ -90,6 +90,15 @@ void linearizeAdded(unsigned code) {
     EndProgressBar();
 }
 
+// The alpha faces marked as DispatchMapCoord takes its faces: by their selection marks (it clears
+// every mark of the copy it returns). Marked by `tag` alone, the alpha faces were passed over and
+// the faces the user had selected scattered instead.
+bool markAlphaForDispatch(CObject3D* o) {
+    if (!SetObjectWithAlpha(o)) return false;
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag2 = o->Faces[i].tag;
+    return true;
+}
+
 void dispatch(unsigned code) {
     const int n = code == 6912 ? 500 : 750;
     Bouton[0] = 0;
@@ -105,14 +114,14 @@ void dispatch(unsigned code) {
         }
         CObject3D* lod = added ? o->Lod : nullptr;
         if (added) o->Lod = nullptr;
-        if (SetObjectWithAlpha(o))
+        if (markAlphaForDispatch(o))
             if (CObject3D* d = DispatchMapCoord(o, n)) {
                 table()[i] = d;
                 dispose(o);
                 o = d;
             }
         if (added) o->Lod = lod;
-        if (lod && lod->nFaces > 0 && SetObjectWithAlpha(lod))
+        if (lod && lod->nFaces > 0 && markAlphaForDispatch(lod))
             if (CObject3D* d = DispatchMapCoord(lod, n)) {
                 ReleaseLod(o);
                 o->Lod = d;

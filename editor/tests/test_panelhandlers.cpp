@@ -13,6 +13,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "core/random.h"
 #include "editor/bones.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
@@ -849,6 +850,151 @@ TEST_F(PanelPress, ObjectFunctionsPostsPairsAndCentres) {
     // d was placed at (1, 7, 3) before being centred on M: its vertex 0 lies there plus d0.
     EXPECT_NEAR(d->Vertices[0].Stok.y + d->Coo.y, 7 + d0.y, 1e-4f);
     EXPECT_NEAR(d->Vertices[0].Stok.x + d->Coo.x, 1 + d0.x, 1e-4f);
+}
+
+// n unit quads 3 apart along x at height y, mapped inside (0.25, 0.25)-(0.75, 0.75), of texture t.
+CObject3D* Quads(int n, short t, float y = 0) {
+    CObject3D* o = new CObject3D;
+    o->Init(4 * n, 2 * n);
+    for (int q = 0; q < n; q++) {
+        for (int k = 0; k < 4; k++) {
+            CVertex& v = o->Vertices[4 * q + k];
+            v = CVertex{};
+            const float a = (float)(k & 1), b = (float)(k >> 1);
+            v.Stok.Init(3.0f * (float)q + a, y + b, 0);
+            v.Map.Init(0.25f + 0.5f * a, 0.25f + 0.5f * b);
+        }
+        for (int f : {2 * q, 2 * q + 1}) {
+            std::memset(static_cast<void*>(&o->Faces[f]), 0, sizeof(CFace));
+            o->Faces[f].nT = t;
+        }
+        o->Faces[2 * q].Init(4 * q, 4 * q + 1, 4 * q + 3);
+        o->Faces[2 * q + 1].Init(4 * q, 4 * q + 3, 4 * q + 2);
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo = o->Rot = vmake(0, 0, 0);
+    o->Ref = -1;
+    std::snprintf(o->Name, sizeof o->Name, "quads");
+    return o;
+}
+
+// A 4 x 4 texture of one alpha in slot s; emptied again by the destructor.
+struct AlphaSlot {
+    int s;
+    AlphaSlot(int slot, unsigned char alpha) : s(slot) {
+        InfoTexture& t = Scene.Textures[s];
+        t.pixels = (unsigned char*)std::calloc(4 * 4 * 4, 1);
+        for (int k = 0; k < 16; k++) t.pixels[4 * k + 3] = alpha;
+        t.width = t.height = 4;
+        t.used = 1;
+    }
+    ~AlphaSlot() {
+        std::free(Scene.Textures[s].pixels);
+        Scene.Textures[s].pixels = nullptr;
+        Scene.Textures[s].used = 0;
+    }
+};
+
+// The share of the alpha quads (y 0) of o whose mapping moved by 1 in u and in v; every quad of
+// the opaque texture (y 10) and every other move counted in `others`.
+struct Moved {
+    float u = 0, v = 0;
+    int others = 0;
+};
+Moved MovedQuads(const CObject3D* o, int alphaQuads) {
+    Moved m;
+    int u = 0, v = 0;
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& p = o->Vertices[i];
+        const float a = p.Stok.x - 3.0f * std::floor(p.Stok.x / 3.0f + 0.01f), b = p.Stok.y - (p.Stok.y >= 5 ? 10 : 0);
+        const float du = p.Map.x - (0.25f + 0.5f * a), dv = p.Map.y - (0.25f + 0.5f * b);
+        const bool opaque = p.Stok.y >= 5;
+        for (float d : {du, dv})
+            if (!(std::fabs(d) < 1e-4f) && (opaque || !(std::fabs(d - 1) < 1e-4f))) m.others++;
+        if (opaque) continue;
+        u += std::fabs(du - 1) < 1e-4f;
+        v += std::fabs(dv - 1) < 1e-4f;
+    }
+    m.u = (float)u / (4.0f * (float)alphaQuads);
+    m.v = (float)v / (4.0f * (float)alphaQuads);
+    return m;
+}
+
+// "Dispatch Alpha Texture MapCoord" and its "1/3": the patches of alpha faces move by 1 in u, and
+// apart from that in v, with the chances 499 and 249 in 1000; the faces without alpha stay; an
+// object with morph keys, a navigation mesh and one showing another's mesh are left alone, and so
+// is a level-of-detail mesh without alpha faces. Linearize leaves those alone too and every world
+// object; "(no alpha)" on an object without alpha faces gives what the plain one gives.
+TEST_F(PanelPress, ObjectFunctionsDispatchAndLinearizeCases) {
+    const AlphaSlot clear(440, 0), opaque(441, 255);
+    constexpr int QUADS = 400;
+    const struct {
+        unsigned code;
+        float chance;
+    } shares[] = {{6912, 0.499f}, {7168, 0.249f}};
+    for (const auto& c : shares) {
+        memoryscene::Clear();
+        TOGGLE_ADDED = 1;
+        CObject3D* scan = Quads(QUADS, 440);
+        CObject3D* solid = Quads(4, 441, 10);
+        scan->Add(solid);
+        memoryscene::FreeObject(solid);
+        // The user's face selection, on the opaque quads: not what the dispatch takes.
+        for (int f = 0; f < scan->nFaces; f++) scan->Faces[f].tag2 = scan->Faces[f].nT == 441;
+        CObject3D* keyed = Quads(4, 440);
+        keyed->nKeys = 1;  // counted only: the passes read the count
+        CObject3D* nav = Quads(4, 440);
+        std::snprintf(nav->Name, sizeof nav->Name, "NAVMESH");
+        CObject3D* shown = Quads(4, 440);
+        shown->Ref = 0;
+        CObject3D* withLod = Quads(4, 440);
+        CObject3D* lod = Quads(4, 441, 10);
+        withLod->Lod = lod;
+        for (CObject3D* o : {scan, keyed, nav, shown, withLod}) memoryscene::Added(o);
+        initrandom();
+        Bouton[0] = 1;
+        command_objectfunctions(c.code);
+        EXPECT_EQ(Bouton[0], 0);
+        ASSERT_NE(Scene.AddedObjects[0], scan) << c.code;
+        const Moved m = MovedQuads(Scene.AddedObjects[0], QUADS);
+        EXPECT_EQ(m.others, 0) << c.code;
+        EXPECT_NEAR(m.u, c.chance, 0.065f) << c.code;
+        EXPECT_NEAR(m.v, c.chance, 0.065f) << c.code;
+        EXPECT_EQ(Scene.AddedObjects[1], keyed);
+        EXPECT_EQ(Scene.AddedObjects[2], nav);
+        EXPECT_EQ(Scene.AddedObjects[3], shown);
+        for (CObject3D* o : {keyed, nav, shown}) EXPECT_EQ(MovedQuads(o, 4).u, 0.0f) << c.code;
+        EXPECT_EQ(Scene.AddedObjects[4]->Lod, lod) << c.code;
+        EXPECT_EQ(MovedQuads(lod, 4).others, 0) << c.code;
+        Scene.AddedObjects[4]->Lod = nullptr;  // the object's release leaves its mesh
+        memoryscene::FreeObject(lod);
+        // Linearize: the keyed, navigation and shown objects stay, and the world objects.
+        TOGGLE_ADDED = 0;
+        CObject3D* world = Quads(4, 441);
+        memoryscene::World(world);
+        command_objectfunctions(5376);
+        EXPECT_EQ(Scene.WorldObjects[0], world);
+        EXPECT_EQ(Scene.AddedObjects[1], keyed);
+        EXPECT_EQ(Scene.AddedObjects[2], nav);
+        EXPECT_EQ(Scene.AddedObjects[3], shown);
+        keyed->nKeys = 0;
+    }
+    // "(no alpha)" on quads of the opaque texture, against the plain pass on a copy.
+    std::vector<std::string> made;
+    for (unsigned code : {5376u, 5632u}) {
+        memoryscene::Clear();
+        CObject3D* o = Quads(6, 441);
+        o->Vertices[1].Stok.x += 1e-7f;  // something for the weld to see
+        memoryscene::Added(o);
+        command_objectfunctions(code);
+        const CObject3D* r = Scene.AddedObjects[0];
+        std::string d = std::to_string(r->nVertices) + " " + std::to_string(r->nFaces);
+        for (int i = 0; i < r->nVertices; i++)
+            d += " " + std::to_string(r->Vertices[i].Stok.x) + "," + std::to_string(r->Vertices[i].Map.x);
+        made.push_back(d);
+    }
+    EXPECT_EQ(made[0], made[1]);
 }
 
 }  // namespace
