@@ -15,6 +15,7 @@
 #include "editor/commands.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/morphcompile.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
@@ -256,7 +257,45 @@ void duplicateAnimations(unsigned code)
 void newBiped(int, int) { NewBiped(); }
 void newQuadriped(int, int) { NewQuadriped(); }
 
-const CommandRow SKELETON_ROWS[] = {{550, newQuadriped, false}, {40148, newBiped, false}};
+// The current world object's bone tree, null when it has none.
+CTree* currentTree(int& c)
+{
+    ZOR& z = Scene;
+    c = z.CurrentWorldObject;
+    if (!BoneWorldObject(c) || !z.WorldTrees) return nullptr;
+    return z.WorldTrees[c];
+}
+
+// 40137 "Tree weights": every vertex bound to the tree's three nearest nodes, placed by the root's
+// turn and position; the skinned drawing's buffers go, so that the view builds them again.
+void treeWeights(int, int)
+{
+    ZOR& z = Scene;
+    int c = -1;
+    CTree* t = currentTree(c);
+    if (!t || !t->Root) return;
+    CMatrix m;
+    m.Id();
+    m.RotationDegre(t->Root->Euler);
+    m.Translation(t->Root->Pivot);
+    z.AffectationWeights2(z.WorldObjects[c], t, m);
+    BonesChanged(c);
+}
+
+// 338 "Delete": the current world object's bone tree.
+void deleteTree(int, int)
+{
+    int c = -1;
+    if (!currentTree(c)) return;
+    DeleteSceneTree(Scene.WorldTrees[c]);
+    BonesChanged(c);
+}
+
+const CommandRow SKELETON_ROWS[] = {{550, newQuadriped, false},
+                                    {40148, newBiped, false},
+                                    {40137, treeWeights, false},
+                                    {338, deleteTree, false},
+                                    {269, CompileMorphCommand, false}};
 
 }  // namespace bonegen
 
