@@ -175,11 +175,11 @@ void populatedFromSelection(int, int)
     if (PopulatedC) PopulatedC();
 }
 
-// 505, 506: the details dialog on bank 1 or 2; the line carries the settings as they stand when
+// 504 to 507: the details dialog on bank entry 0 to 3; the line carries the settings as they stand when
 // it opens.
 void proceduralDetails(int id, int)
 {
-    const int k = id == 505 ? 1 : 2;
+    const int k = id - 504;  // 504 to 507: bank entries 0 to 3
     if (TOGGLE_SELECTION) return;
     if (!current()) return nothing();
     if (!Bank_Object[k]) return message("You must set Bank object relative.");
@@ -736,7 +736,8 @@ const CommandRow BANKS[] = {
     {40172, bankDialog, true}, {40173, bankDialog, true}, {40174, bankDialog, true}, {40175, bankDialog, true},
     {57101, bankDialog, true}, {57102, bankDialog, true}, {57103, bankDialog, true}, {57104, bankDialog, true},
     {16347, populatedFromSelection, false},
-    {505, proceduralDetails, true}, {506, proceduralDetails, true},
+    {504, proceduralDetails, true}, {505, proceduralDetails, true}, {506, proceduralDetails, true},
+    {507, proceduralDetails, true},
     {57161, impostorDialog, true}, {57162, impostorDialog, true}, {57163, impostorDialog, true},
     {57164, impostorDialog, true}, {15606, impostorDialog, false}, {15608, impostorDialog, false},
     {15618, impostorDialog, false},

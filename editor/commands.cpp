@@ -161,7 +161,7 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              BrushingCommands, BankCommands, LodCommands, OrientationCommands, SkeletonCommands,
                              AttributeCommands, SettingCommands, SymmetryCommands, PivotCommands, PlacementCommands,
                              MacroViewCommands, SceneAttributeCommands, LightLinkCommands,
-                             AddedMergeCommands, VirtualObjectCommands}) {
+                             AddedMergeCommands, VirtualObjectCommands, OrderViewCommands, ToolDialogCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++)
                 if (!m.emplace(rows[i].id, &rows[i]).second) repeatedIds.push_back(rows[i].id);

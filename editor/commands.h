@@ -155,6 +155,17 @@ extern void (*NavMeshTextureC)();
 // "Color at Loading" 16376), the texture gallery (16567) and the thumbnail panels of the
 // replicates (15845) and the object banks (15846) (editor/framecommands.cpp).
 const CommandRow* FrameToolCommands(int& count);
+// The list order (the current object to the head or the end of its list), the daylight direction
+// restored, the export dialogs, the solid and wireframe views, the view fitted to the scene, the
+// frame's display requests, the cutting, walk poses, procedural texture, flatten, wind and fractal
+// dialogs, the probe images, the transparency and colour marks, the smoothed normals and the grid
+// layout of the selected world objects (editor/orderviewcommands.cpp).
+const CommandRow* OrderViewCommands(int& count);
+// The tool dialogs (import, breaking and its patch, warp, fur, morph generation, added impostors,
+// the data files) and the direct tools beside them: the texture quarters as images, the
+// duplicates of the chosen texture, the data-file list cleared or read from the script, the copy of
+// the scene's files to its release (editor/tooldialogcommands.cpp).
+const CommandRow* ToolDialogCommands(int& count);
 // The conversions between the world and added lists, "To First Added" (378) and "Convert to
 // World" (277), each logging its line (editor/conversioncommands.cpp, editor/listconversion.h).
 const CommandRow* ListConversionCommands(int& count);

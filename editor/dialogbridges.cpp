@@ -68,6 +68,23 @@ void newScene() {
     StandIn("NewC", a.text);
     if (a.kind == DialogAnswer::Ok) doNewZOR();
 }
+// The picture of a waiting caller: a path answers it, anything else cancels.
+void imageFor(const char* name) {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn(name, a.text);
+    LOADIMGLINK = 0;
+    if (a.kind != DialogAnswer::Values || a.text.empty() || a.text.size() >= sizeof command_str) return;
+    std::snprintf(command_str, sizeof command_str, "%s", a.text.c_str());
+    LOADIMGLINK = -1;
+}
+// An export browser: a path posts the export (the frame's action 47), anything else cancels.
+void exportTo(const char* name) {
+    const DialogAnswer a = TakeDialogAnswer();
+    StandIn(name, a.text);
+    if (a.kind != DialogAnswer::Values || a.text.empty() || a.text.size() >= sizeof command_str) return;
+    command_act = 47;
+    std::snprintf(command_str, sizeof command_str, "%s", a.text.c_str());
+}
 // A dialog that changes nothing here: its answer taken and logged.
 void unanswered(const char* name) {
     const DialogAnswer a = TakeDialogAnswer();
@@ -127,14 +144,18 @@ void (*UpdateDirectoryC)() = [] {};
 void (*LoadC)() = loadScene;
 void (*SaveC)() = saveScene;
 void (*NewC)() = newScene;
+void (*Export0C)() = [] { exportTo("Export0C"); };
+void (*Export1C)() = [] { exportTo("Export1C"); };
+void (*Export2C)() = [] { exportTo("Export2C"); };
 void (*ImporterC)() = [] { unanswered("ImporterC"); };
 void (*ImporterBankC)() = [] { unanswered("ImporterBankC"); };
 void (*ImporterVOC)() = [] { unanswered("ImporterVOC"); };
 void (*ImporterObjsC)() = [] { unanswered("ImporterObjsC"); };
 void (*LoadTEXC)() = [] { unanswered("LoadTEXC"); };
 void (*LoadRAWC)() = [] { unanswered("LoadRAWC"); };
-void (*LoadIMGC)() = [] { unanswered("LoadIMGC"); };
-void (*LoadIMGC2)() = [] { unanswered("LoadIMGC2"); };
+int LOADIMGLINK = 0;
+void (*LoadIMGC)() = [] { imageFor("LoadIMGC"); };
+void (*LoadIMGC2)() = [] { imageFor("LoadIMGC2"); };
 void (*SaveVideoC)() = [] { unanswered("SaveVideoC"); };
 void (*InsideZORC)() = [] { unanswered("InsideZORC"); };
 void (*ScriptEditC)(const char*) = [](const char*) { unanswered("ScriptEditC"); };

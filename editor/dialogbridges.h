@@ -48,6 +48,12 @@ extern void (*UpdateDirectoryC)();
 extern void (*LoadC)();
 extern void (*SaveC)();
 extern void (*NewC)();
+// The export browsers of export_file_format (io/exportfile.h): its extension and title; a name
+// chosen posts the frame's action 47 with the path in command_str. Unset: a queued path answers
+// so, anything else cancels.
+extern void (*Export0C)();
+extern void (*Export1C)();
+extern void (*Export2C)();
 // The import browsers (the import commands): the models of a file into the scene (ImporterC; a
 // zip archive is browsed as a folder) or into the current object bank (ImporterBankC), an object
 // of another scene file as the current added object's reference (ImporterVOC), several OBJ files
@@ -65,6 +71,10 @@ extern void (*LoadTEXC)();
 extern void (*LoadRAWC)();
 extern void (*LoadIMGC)();
 extern void (*LoadIMGC2)();
+// The hand-over of LoadIMGC and LoadIMGC2: the caller sets it to 1 and waits while it stays 1;
+// the browser leaves -1 with the chosen path in command_str, or 0 for a Cancel. Unset: the
+// macro's queued path answers -1, anything else 0.
+extern int LOADIMGLINK;
 extern void (*SaveVideoC)();
 // The embedded-files dialog (the scene's files: added from the disk, removed, dumped to and
 // read again from current_path; editor/insidefilesdialog.h).

@@ -303,7 +303,9 @@ bool LogSceneIncludes(const char* path, int release) {
     IncludeReport& r = LastIncludeReport;
     r = IncludeReport();
     r.path = reportName(path, ".files.txt");
-    FILE* f = std::fopen(r.path.c_str(), "w");
+    // Written beside its place and renamed over it whole: a failed report leaves the old one.
+    const std::string temp = r.path + ".tmp" + std::to_string(getpid());
+    FILE* f = r.path.empty() ? nullptr : std::fopen(temp.c_str(), "w");
     if (!f) {
         r.failures.push_back(r.path + ": " + std::strerror(errno));
         return false;
@@ -362,7 +364,10 @@ bool LogSceneIncludes(const char* path, int release) {
         for (CElement<namefileinside>* e = found.first; e; e = e->next)
             releaseCopy(releaseFolder, folder + "/" + e->data.name, slashes(e->data.name));
     const bool written = !std::ferror(f);
-    if (std::fclose(f) != 0 || !written) r.failures.push_back(r.path + ": the report could not be written");
+    if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), r.path.c_str()) != 0) {
+        r.failures.push_back(r.path + ": the report could not be written");
+        std::remove(temp.c_str());
+    }
     found.Free();
     return r.failures.empty();
 }

@@ -351,11 +351,7 @@ bool mirrorReflect(const KeywordLine& line) { return reflector(line, false); }
 
 bool setRef(const KeywordLine&)
 {
-    CObject3D* o = current();
-    if (!o) return true;
-    for (int f = 0; f < o->nFaces; f++)
-        if (o->Faces[f].tag2 == 1) o->Faces[f].ref = 1;
-    o->Modified = 1;
+    if (CObject3D* o = current()) SetSelectedFacesTransparent(o);
     return true;
 }
 
@@ -486,4 +482,11 @@ void GetTextureScene(ZOR* scene, int t, int opacity, int mode, int red, int gree
     const std::vector<unsigned char> glow = GlowPicture(slot.pixels, slot.width, slot.height, mode, red, green, blue);
     if (R->IsActiveTexture(TEXTURE_GLOW + t)) R->FreeTexture(TEXTURE_GLOW + t);
     R->CreateTexture(TEXTURE_GLOW + t, slot.width, slot.height, glow.data(), slot.width, slot.height, 1);
+}
+
+void SetSelectedFacesTransparent(CObject3D* o)
+{
+    for (int f = 0; f < o->nFaces; f++)
+        if (o->Faces[f].tag2 == 1) o->Faces[f].ref = 1;
+    o->Modified = 1;
 }

@@ -18,6 +18,7 @@
 
 #include <vector>
 
+class CObject3D;
 class ZOR;
 
 bool TagMappingKeywords(const char* const* words, int count);
@@ -33,3 +34,6 @@ std::vector<unsigned char> GlowPicture(const unsigned char* rgba, int width, int
 // texture and glow texture (TEXTURE_GLOW + t) made again. Nothing for another scene or a slot
 // outside the table.
 void GetTextureScene(ZOR* scene, int t, int opacity, int mode, int red, int green, int blue);
+// The faces of o whose selection tag is 1 made transparent (their transparency byte 1); o marked
+// changed ("FACES SETREF" and command 230).
+void SetSelectedFacesTransparent(CObject3D* o);

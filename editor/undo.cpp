@@ -91,6 +91,7 @@ enum Kind {
     DAYLIGHT,       // the daylight direction and its saved copy
     VIEW,           // the view's angles
     SHAPES,         // the collision shapes of the added objects
+    ORDER,          // the current object moved to the head or the end of its list: moved back
 };
 
 struct KindRange {
@@ -269,6 +270,11 @@ const KindRange KINDS[] = {
     // (the sequence fits): without a record a fit, cancelled or not, could not be taken back.
     {16243, 16243, OBJECT}, {16292, 16296, OBJECT}, {16481, 16481, OBJECT}, {16726, 16734, OBJECT},
     {16750, 16758, OBJECT},
+    // The list moves of the current object; the marks reset over the active list; the transparency,
+    // the smoothed normals and the grid layout of the current or selected objects; the daylight
+    // direction restored.
+    {382, 383, ORDER}, {385, 386, ORDER}, {235, 235, WHOLE_ARRAY}, {230, 230, OBJECT},
+    {250, 250, OBJECT}, {15640, 15640, OBJECT}, {320, 320, DAYLIGHT},
 };
 
 Kind kindOf(int id)
@@ -1124,6 +1130,8 @@ void wholeArraySnapshot(int id, int log)
         m.entries.Add(e);
         m.first_new++;
     }
+    // The links between added objects name them by index: an order change moves them too.
+    if (added) keepLinks(m);
 }
 
 // The texture slots the faces of o use.
@@ -1587,6 +1595,19 @@ void snapshot(int id, int log)
     }
     case OBJECT_NAMES: return namesSnapshot(id, log);
     case STORED: return storedSnapshot(id, log);
+    case ORDER: {
+        // The move the command is about to make (none when it will refuse): undone by the
+        // opposite move, which carries every table of the list along as the move did.
+        Modification& m = begin(id, log);
+        const bool added = id == 385 || id == 386, first = id == 382 || id == 385;
+        const int count = countOf(added), from = Scene.CurrentWorldObject;
+        const bool moves = !TOGGLE_SELECTION && (TOGGLE_ADDED != 0) == added && from >= 0 && from < count &&
+                           (first ? from > 0 : from < count - 1);
+        m.added = added;
+        m.count = moves ? from : -1;
+        m.count2 = first ? 0 : count - 1;
+        return;
+    }
     case DAYLIGHT: {
         Modification& m = begin(id, log);
         m.pos = Scene.DaylightPosition;
@@ -2007,6 +2028,14 @@ void execute_undo()
     case VIEW:
         z.ViewAngleA = m.count;
         z.ViewAngleB = m.count2;
+        break;
+    case ORDER:
+        if (m.count >= 0) {
+            if (m.added)
+                MoveAddedTo(m.count2, m.count);
+            else
+                MoveWorldTo(m.count2, m.count);
+        }
         break;
     case LINKS:
     case SHAPES: break;  // below, with the marks

@@ -375,6 +375,14 @@ const std::vector<Undoable> UNDOABLE = {
     // The smoothed display of the current world object.
     {"Nurbs", 57108, {}, WORLD},
     {"Nurbs low", 57109, {}, WORLD},
+    // The list order, the marks, the normals, the grid layout and the daylight direction restored.
+    {"To last world", 383, {}, WORLD},
+    {"To last added", 386, {}, ADDED},
+    {"FACES SETREF", 230, {}, FACES},
+    {"Reset transparency and colours", 235, {}, WORLD},
+    {"SMOOTHNORMALS selection", 250, {}, SELECTION},
+    {"Grid layout", 15640, {}, SELECTION},
+    {"Restore daylight vector", 320, {}, WORLD},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,

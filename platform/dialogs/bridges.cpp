@@ -478,10 +478,6 @@ void setExtensionExport() {
         }
 }
 
-void Export0C() { exportBrowser("export0"); }
-void Export1C() { exportBrowser("export1"); }
-void Export2C() { exportBrowser("export2"); }
-
 void OverwriteC() {
     MainFrame = 0;
     overwrite_param = 46;
@@ -527,6 +523,9 @@ void SetFileDialogPointers() {
     LoadC = loadScene;
     SaveC = saveScene;
     NewC = newScene;
+    Export0C = [] { exportBrowser("export0"); };
+    Export1C = [] { exportBrowser("export1"); };
+    Export2C = [] { exportBrowser("export2"); };
     OpenOneWindowDialog = oneWindowDialog;
     MeshImpC = [] { parameterDialog(CG_BANK < 0 ? "imp" : "impbank", nullptr); };
     MeshImpSC = [] { parameterDialog(CG_BANK < 0 ? "imp" : "impbankS", nullptr); };

@@ -14,7 +14,7 @@ int nExtBrowser = 0;
 char urlstart[4096] = "";
 char tmp_current_path[BROWSER_PATH] = "";
 char str_extension_save[256] = "";
-int overwrite_param = 0, overwrite_result = 0, LOADIMGLINK = 0;
+int overwrite_param = 0, overwrite_result = 0;
 
 std::vector<std::string> BrowserExtensions() {
     std::vector<std::string> out;

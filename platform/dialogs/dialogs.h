@@ -566,9 +566,6 @@ extern char title_export_window[64];
 // The browser's one extension and the window title of export_file_format (an index without a
 // row keeps the previous ones).
 void setExtensionExport();
-void Export0C();
-void Export1C();
-void Export2C();
 
 // ---------------------------------------------------------------- bridges
 // The overwrite questions: OK posts overwrite_param (46 OverwriteC, 47 OverwriteExportC);
