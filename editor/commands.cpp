@@ -528,6 +528,8 @@ void ResetAlphaSelect()
     SELECTION_ALPHA_QUADSELECT = -1;
 }
 
+void (*ExecutorCaseStep)(int id, bool hasCase) = nullptr;
+
 void RunCommand(unsigned message, int id, int param)
 {
     if (isNeededMultiThreadFunc(id)) {
@@ -563,9 +565,11 @@ void ExecuteFunc(unsigned message, int id, int param)
     LOCAL_CREATE_OBJECT = CreationOffset(Decalage);
     // 7: scene elements, which go on through the tail.
     const bool element = id >= FIRST_ELEMENT && id <= LAST_ELEMENT;
+    if (element && ExecutorCaseStep) ExecutorCaseStep(id, true);
     if (element && !createElement(id)) return;
     // 8: the undo record, or the boolean operations, which end the command.
     if (IfBooleanFunctions(id, param)) {
+        if (ExecutorCaseStep) ExecutorCaseStep(id, true);
         FUSIONMERGE_OPTION = TabKeys[329];
         if (!BooleanFunctions(id, param)) {
             frameMessage("Bad selection for boolean operation.");
@@ -579,6 +583,7 @@ void ExecuteFunc(unsigned message, int id, int param)
     if (!element && takesUndoRecord(id)) backup_undo(id, param);
     // 9: primitives, which end the command.
     if (CreateObjectWorldFunction(id, param)) {
+        if (ExecutorCaseStep) ExecutorCaseStep(id, true);
         if (Anim.nbFrames == 1) FLAG_NEWOBJECT = 888;
         return;
     }
@@ -586,6 +591,7 @@ void ExecuteFunc(unsigned message, int id, int param)
     frameTooltips(id);
     waitSplatSorting();
     // 12.
+    if (ExecutorCaseStep && !element) ExecutorCaseStep(id, row != nullptr);
     if (row)
         row->run(id, param);
     else if (!element)

@@ -65,6 +65,12 @@ void InitProgressBarEditor(const char* caption);
 void SetValueProgressBarEditor(float value);
 void EndProgressBarEditor();
 
+// Called by the executor where a handler takes the ID (a scene element's creation, a boolean
+// operation, a primitive's creation) or at its case step, with whether a handler took it (an ID
+// that no family holds passes through the frame's steps alone); null: nothing. Tests watch the
+// walk so.
+extern void (*ExecutorCaseStep)(int id, bool hasCase);
+
 // Unchecks item 60 of the "Mapper/Painting" panel and ends an alpha quad selection.
 void ResetAlphaSelect();
 

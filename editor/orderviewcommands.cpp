@@ -273,8 +273,4 @@ const CommandRow ROWS[] = {
 
 }  // namespace orderview
 
-const CommandRow* OrderViewCommands(int& count)
-{
-    count = (int)(sizeof orderview::ROWS / sizeof orderview::ROWS[0]);
-    return orderview::ROWS;
-}
+const CommandRow* OrderViewCommands(int& count) { return meshedit::rows(orderview::ROWS, count); }

@@ -144,8 +144,4 @@ const CommandRow ROWS[] = {
 
 }  // namespace tooldialogs
 
-const CommandRow* ToolDialogCommands(int& count)
-{
-    count = (int)(sizeof tooldialogs::ROWS / sizeof tooldialogs::ROWS[0]);
-    return tooldialogs::ROWS;
-}
+const CommandRow* ToolDialogCommands(int& count) { return meshedit::rows(tooldialogs::ROWS, count); }

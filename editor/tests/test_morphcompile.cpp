@@ -47,18 +47,13 @@ struct MorphCompile : MeshCommandTest {
 TEST_F(MorphCompile, ThreeCubesBecomeOneObjectWithThreeKeysAndExpandBack)
 {
     threeCubes();
-    std::vector<std::vector<float>> cubes;
-    for (int k = 0; k < 3; k++) cubes.push_back(keyOf(world(k)));
     ScriptEditAppend("ADD CUBE 1 1 1");
     std::snprintf(ZOR_FILENAME, sizeof ZOR_FILENAME, "%s", "/tmp/cubes.zor");
-    run(40165);  // a duplicate first: the history holds a record
+    run(40038);  // a scaling first: the history holds a record
     ASSERT_GT(UndoRecordCount(), 0);
-    Scene.NbWorldObjects = 3;  // the copy goes again (its record stays in the history)
-    memoryscene::FreeObject(Scene.WorldObjects[3]);
-    Scene.WorldObjects[3] = nullptr;
-    for (int k = 0; k < 3; k++) WorldObjectSelected[k] = 1;
     Scene.CurrentWorldObject = 0;
-    TOGGLE_SELECTION = 1;
+    std::vector<std::vector<float>> cubes;
+    for (int k = 0; k < 3; k++) cubes.push_back(keyOf(world(k)));
 
     run(269);
     EXPECT_STREQ(str_Attention, "");
