@@ -28,13 +28,6 @@ const char* const TOOL_MODES =
     "Tool modes and editor utilities: scene attributes, presets and mode toggles, tool toggles and deformers, "
     "panel textures and texture-strip clicks, macro view and object rebuilding, script and shader editor commands, "
     "snippets and clipboard, dialog launchers (subsystem 27)";
-const char* const TOOL_DIALOGS =
-    "Tool dialogs, import and export, bone trees and morph compile, object order and views, virtual objects, "
-    "light and physics links, added-object merges; scene displacement, link, lighting and cloud keywords "
-    "(subsystems 27 and 28)";
-const char* const PATCH_TOOLS =
-    "Impostor patch brushes, segment pose and face patch tools, duplication, tileable borders and border fit of "
-    "grid meshes, vertex selections, re-orientation; `kestomar mesh tile` (subsystems 35 and 36)";
 
 // The IDs without a case yet, by the issue that builds them (first to last, inclusive).
 struct Unbuilt {
@@ -66,13 +59,6 @@ const Unbuilt UNBUILT[] = {
     {16762, 16762, TOOL_MODES},   {16817, 16817, TOOL_MODES},   {16828, 16828, TOOL_MODES},
     {40098, 40098, TOOL_MODES},   {40161, 40161, TOOL_MODES},   {40171, 40171, TOOL_MODES},
     {40178, 40178, TOOL_MODES},   {40206, 40207, TOOL_MODES},   {58000, 58004, TOOL_MODES},
-    // Virtual objects, light and physics links, added-object merges, highlights and attribute texts.
-    {243, 244, TOOL_DIALOGS},     {354, 354, TOOL_DIALOGS},     {513, 513, TOOL_DIALOGS},
-    {15201, 15219, TOOL_DIALOGS}, {15570, 15577, TOOL_DIALOGS}, {15631, 15632, TOOL_DIALOGS},
-    {15669, 15669, TOOL_DIALOGS}, {16299, 16299, TOOL_DIALOGS}, {16333, 16333, TOOL_DIALOGS},
-    {16782, 16782, TOOL_DIALOGS}, {16784, 16791, TOOL_DIALOGS},
-    // The tileable borders.
-    {16016, 16016, PATCH_TOOLS},
 };
 
 const char* unbuiltIssue(int id)
