@@ -429,6 +429,9 @@ bool LoadSceneOnglet(int n, int full) {
         if (r->kind == Kind::Scene) relinkAdded();
     }
     if (!panel) animationPanel();
+    // The bones panel shows the restored key and miniplay range: its refresh reads the range back
+    // from the rows, so rows left at the other tab's values undid the restored range.
+    UpdateBonesEdit();
     rebuildCorrespondance();
     return true;
 }

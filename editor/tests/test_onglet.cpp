@@ -9,6 +9,8 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/macrolog.h"
+#include "editor/panels.h"
+#include "editor/viewframe.h"
 #include "gui/edit.h"
 #include "editor/scriptcompile.h"
 #include "editor/scriptrun.h"
@@ -190,6 +192,27 @@ TEST_F(Tabs, RestoreRecomputesLinksStripAndShaping) {
     SHAPING.Free();
     InitShaping();
     for (int s : {0, 5, 447}) Scene.Textures[s].used = 0;
+    Clear();
+}
+
+// A restored tab's key and miniplay range shown in "Bones Edit", and kept by its next refresh.
+TEST_F(Tabs, TheBonesPanelShowsTheRestoredKeyAndRange) {
+    if (!GetPanelByName("Informations")) InitUserOptions();
+    InitSceneOnglet(0);
+    KEYFRAMER_KEYNUM = 12;
+    START_KEY_MINIPLAY = 3;
+    END_KEY_MINIPLAY = 9;
+    ASSERT_TRUE(SaveSceneOnglet(0));
+    KEYFRAMER_KEYNUM = START_KEY_MINIPLAY = END_KEY_MINIPLAY = 0;
+    UpdateBonesEdit();
+    ASSERT_TRUE(LoadSceneOnglet(0, 1));
+    ManagePanel4();
+    EXPECT_EQ(KEYFRAMER_KEYNUM, 12);
+    EXPECT_EQ(START_KEY_MINIPLAY, 3);
+    EXPECT_EQ(END_KEY_MINIPLAY, 9);
+    EXPECT_EQ(PanelRow("Bones Edit", 32)->value, 12);
+    EXPECT_EQ(PanelRow("Bones Edit", 62)->value, 3);
+    EXPECT_EQ(PanelRow("Bones Edit", 63)->value, 9);
     Clear();
 }
 
