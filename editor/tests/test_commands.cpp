@@ -96,8 +96,12 @@ TEST_F(Commands, MessagesOtherThan666AndIdsWithoutACase) {
     RunCommand(665, 16292, 0);
     EXPECT_EQ(Scene.WorldObjects[a]->Coo.x, 0.05f);
     EXPECT_TRUE(StandInLog().empty());
+    static std::vector<std::pair<int, bool>> steps;
+    steps.clear();
+    ExecutorCaseStep = [](int id, bool hasCase) { steps.emplace_back(id, hasCase); };
     RunCommand(666, 30000, 0);
-    EXPECT_TRUE(Logged("RunCommand 30000"));
+    ExecutorCaseStep = nullptr;
+    EXPECT_EQ(steps, (std::vector<std::pair<int, bool>>{{30000, false}}));
     EXPECT_TRUE(tailRan());  // no case, yet the common tail
 }
 

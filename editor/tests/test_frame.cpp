@@ -4,6 +4,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/commands.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "collision/bspvolumic.h"
@@ -30,17 +31,19 @@
 
 namespace {
 
-int count(const std::string& line) {
-    std::vector<std::string> log = StandInLog();
-    return (int)std::count(log.begin(), log.end(), line);
-}
+// The IDs the executor came to since the fixture's start, in order.
+std::vector<int> executed;
+int ran(int id) { return (int)std::count(executed.begin(), executed.end(), id); }
 
 struct Frame : testing::Test {
     SavedEditorHooks saved;
     // No window: a device an earlier test of the process made has no context now, and a new
     // scene's textures would be made in none.
     C3DAPIBASE* device = Scene.RenderDevice;
-    ~Frame() override { Scene.RenderDevice = device; }
+    ~Frame() override {
+        Scene.RenderDevice = device;
+        ExecutorCaseStep = nullptr;
+    }
     void SetUp() override {
         Scene.RenderDevice = nullptr;
         EditorHooks();
@@ -56,6 +59,8 @@ struct Frame : testing::Test {
         MAPPEREDIT_MANIA = 0;
         ClearStandInLog();
         ClearEditorServiceLog();
+        executed.clear();
+        ExecutorCaseStep = [](int id, bool) { executed.push_back(id); };
     }
     void frame() { GAMES_PROGRAMME_PRINCIPAL_PLAY(); }
 };
@@ -63,20 +68,20 @@ struct Frame : testing::Test {
 TEST_F(Frame, PostedCommands) {
     do_ID = 30069;
     frame();
-    EXPECT_EQ(count("RunCommand 30069"), 1);
+    EXPECT_EQ(ran(30069), 1);
     EXPECT_EQ(do_ID, -1);
     // Posted while another command runs: dropped, and still reset.
     recurs = 1;
     do_ID = 7;
     frame();
-    EXPECT_EQ(count("RunCommand 7"), 0);
+    EXPECT_EQ(ran(7), 0);
     EXPECT_EQ(do_ID, -1);
     recurs = 0;
     // One million plus a command: run once, the post cleared.
     command_act = 1000005;
     frame();
     frame();
-    EXPECT_EQ(count("RunCommand 5"), 1);
+    EXPECT_EQ(ran(5), 1);
     EXPECT_EQ(command_act, -1);
     // An action code runs its command (13: Duplicate, of a world object put here); a creation
     // function likewise, once.
@@ -95,7 +100,7 @@ TEST_F(Frame, PostedCommands) {
         const int last = --Scene.NbWorldObjects;
         DeleteSceneMesh(Scene.WorldObjects[last]);
     }
-    EXPECT_EQ(count("RunCommand 30074"), 1);
+    EXPECT_EQ(ran(30074), 1);
     EXPECT_EQ(COMMAND_CREATE_FUNCTION, -1);
     EXPECT_EQ(command_act, -1);
 }
@@ -224,13 +229,13 @@ TEST_F(Frame, SendMessageBridge) {
     const std::vector<std::string> service = EditorServiceLog();
     EXPECT_EQ(std::count(service.begin(), service.end(), std::string("UpdateToolbarC")), 1);
     SendMessage(0, 666, 42, 0);
-    EXPECT_EQ(count("RunCommand 42"), 1);
+    EXPECT_EQ(ran(42), 1);
     recurs = 1;
     SendMessage(0, 666, 43, 0);  // refused while a command runs
-    EXPECT_EQ(count("RunCommand 43"), 0);
+    EXPECT_EQ(ran(43), 0);
     recurs = 0;
     SendMessage(2, 666, 44, 0);  // another target does nothing
-    EXPECT_EQ(count("RunCommand 44"), 0);
+    EXPECT_EQ(ran(44), 0);
 }
 
 TEST(Movie, StepsPerAnimationFrame) {

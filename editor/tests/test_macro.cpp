@@ -724,7 +724,11 @@ TEST_F(Macro, SceneElementsFromTheElementsFolder)
         PGEdit.style = c.style;
         Decalage = vmake(0.37f, 0, 0);
         tooltipmsgstr[0] = 0;
+        static std::vector<std::pair<int, bool>> steps;
+        steps.clear();
+        ExecutorCaseStep = [](int id, bool handled) { steps.emplace_back(id, handled); };
         RunCommand(666, c.id, 0);
+        ExecutorCaseStep = nullptr;
         if (c.message)
             EXPECT_EQ(shownMessages, std::vector<std::string>{std::string("message: ") + c.message}) << c.what;
         else
@@ -733,7 +737,8 @@ TEST_F(Macro, SceneElementsFromTheElementsFolder)
         const bool made = c.faces != 0;
         EXPECT_EQ(std::count(service.begin(), service.end(), "undo " + std::to_string(c.id) + " 0"), made ? 1 : 0)
             << c.what;
-        EXPECT_FALSE(standIn("RunCommand " + std::to_string(c.id))) << c.what;
+        // The element's own handler takes it, made or refused.
+        EXPECT_EQ(steps, (std::vector<std::pair<int, bool>>{{c.id, true}})) << c.what;
         EXPECT_EQ(tailRan(), made) << c.what;  // an element ends through the tail
         ASSERT_EQ(Scene.NbWorldObjects, made ? 1 : 0) << c.what;
         if (!made) continue;
@@ -958,9 +963,13 @@ TEST_F(Dispatch, OtherMessagesInlineIdsAndLostPosts)
     FLAG_NEWOBJECT = 1;
     do_ID = THREADED;
     str_Attention[0] = 0;
+    static std::vector<int> came;
+    came.clear();
+    ExecutorCaseStep = [](int id, bool) { came.push_back(id); };
     RunPostedWork();
+    ExecutorCaseStep = nullptr;
     EXPECT_EQ(do_ID, -1);
-    EXPECT_FALSE(standIn("RunCommand 30001"));
+    EXPECT_EQ(std::count(came.begin(), came.end(), 30001), 0);  // the pick during the worker is lost
     EXPECT_STREQ(str_Attention, "There is nothing to do with your selection.");
 }
 
