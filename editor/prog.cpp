@@ -543,12 +543,12 @@ int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
         TabKeys[KEY_F12] = 0;
         makeCapture();
     }
-    // 32: F3, the stencil shadow mode.
+    // 32: F3, the stencil shadow mode. Every object casts shadows in every mode; the objects'
+    // shadow-only bytes are left as they are (set, they would take every added and boned object
+    // out of the lit view).
     if (TabKeys[KEY_F3]) {
         TabKeys[KEY_F3] = 0;
         STENCILSHADOW_MANIA = (STENCILSHADOW_MANIA + 1) % 3;
-        for (int i = 0; i < z.NbWorldObjects; i++) z.WorldShadowsToggle[i] = 1;
-        for (int i = 0; i < z.NbAddedObjects; i++) z.AddedShadowsToggle[i] = 1;
     }
     return 0;
 }

@@ -234,6 +234,18 @@ int ZOR::DrawAddedSplats(int n, CMatrix world, const int lights[3], ZOR* scene) 
     return 0;
 }
 
+bool ZOR::AddedShadowOnly(int n) const {
+    if (!OnlyShadowsActive || n < 0 || n >= SCENE_OBJECTS) return false;
+    const CObject3D* o = AddedObjects[n];  // read without making its record of seldom used values
+    return AddedShadowsToggle[n] == 1 || (o && o->Rare->OnlyShadow == 1);
+}
+
+bool ZOR::WorldShadowOnly(int n) const {
+    if (!OnlyShadowsActive || n < 0 || n >= SCENE_OBJECTS) return false;
+    const CObject3D* o = WorldObjects[n];
+    return WorldShadowsToggle[n] == 1 || (o && o->Rare->OnlyShadow == 1);
+}
+
 int ZOR::DrawAdded(int n, CVector position, CMatrix world, CMatrix reflection, int excludedLight, int, int, int,
                    CMatrix* palette, ZOR* scene) {
     if (!scene) scene = this;
@@ -242,7 +254,7 @@ int ZOR::DrawAdded(int n, CVector position, CMatrix world, CMatrix reflection, i
     CObject3D* O = AddedObjects[n];
     CVertexBuffer* B = AddedVB[n];
     if (!O || !B) return 0;
-    if (OnlyShadowsActive && O->Rare->OnlyShadow == 1) return 0;
+    if (AddedShadowOnly(n)) return 0;
     const int savedTranslate = api->TextureTranslate;
     LevelOfDetail lod(api, LodShownObject, n);
     AlphaTest(api, true);
@@ -403,7 +415,7 @@ void ZOR::DrawAddedSingleLight(int n, CVector, CMatrix world, int lightNumber) {
     if (!api || n < 0 || n >= NbAddedObjects || n >= SCENE_OBJECTS) return;
     CObject3D* O = AddedObjects[n];
     CVertexBuffer* B = AddedVB[n];
-    if (!O || !B || (OnlyShadowsActive && O->Rare->OnlyShadow == 1)) return;
+    if (!O || !B || AddedShadowOnly(n)) return;
     LevelOfDetail lod(api, LodShownObject, n);
     api->SetParams(1, 1);
     api->SetParams(1, 17);
@@ -525,7 +537,7 @@ int ZOR::DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix, int 
     if (!api || n < 0 || n >= NbAddedObjects || n >= SCENE_OBJECTS) return 0;
     CObject3D* O = AddedObjects[n];
     CVertexBuffer* B = AddedVB[n];
-    if (!O || !B || (OnlyShadowsActive && O->Rare->OnlyShadow == 1)) return 0;
+    if (!O || !B || AddedShadowOnly(n)) return 0;
     (void)glassEnviro;
     const int savedTranslate = api->TextureTranslate;
     LevelOfDetail lod(api, LodShownObject, n);

@@ -224,7 +224,7 @@ int ZOR::WorldObjectTreeDrawing(int light, int n, int zone, CVector position, in
     };
     int result = 0;
     // 13. The passes by mode; an object that only casts shadows is left out of the lit ones.
-    const bool onlyShadow = OnlyShadowsActive && o->Rare->OnlyShadow;
+    const bool onlyShadow = WorldShadowOnly(n);
     if (mode == -1) {
         if (!onlyShadow) drawLight(light);
     } else if (mode == 0) {

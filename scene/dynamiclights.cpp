@@ -432,7 +432,7 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
             const int j = v.index;
             CObject3D* o = AddedObjects[j];
             const ObjectFrame& f = AddedFrame[(size_t)j];
-            if (OnlyShadowsActive && o->Rare->OnlyShadow == 1) continue;
+            if (AddedShadowOnly(j)) continue;
             if (!f.FrameInView || !f.DrawMark || sweepClass(this, j) != c || (o->Status & ADDED_AFTER_LIGHTS)) continue;
             if (!(Distance(o->Coo, lp) < o->Radius + reach)) continue;
             drawAdded(this, j);
@@ -470,7 +470,7 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
             if (!o || !S->WorldTrees[i] || !S->WorldShown[(size_t)i]) continue;
             const int c = S->WorldFrame[(size_t)i].ContainerWO;
             if (c >= 0 && c < NbWorldObjects && !WorldFrame[(size_t)c].FrameInView) continue;
-            if (onlyShadows && OnlyShadowsActive && o->Rare->OnlyShadow) continue;
+            if (onlyShadows && S->WorldShadowOnly(i)) continue;
             const CVector p = o->MatrixObj.Translation();
             const float d = Distance(p, lp);
             if (!(d < o->Radius + 4.0f || d < R)) continue;

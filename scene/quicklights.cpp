@@ -342,7 +342,7 @@ private:
                 const int j = v.index;
                 CObject3D* o = z->AddedObjects[j];
                 const ObjectFrame& f = z->AddedFrame[(size_t)j];
-                if (z->OnlyShadowsActive && o->Rare->OnlyShadow == 1) continue;
+                if (z->AddedShadowOnly(j)) continue;
                 if (!f.FrameInView || !f.DrawMark || SweepClass(z, j) != c || (o->Status & ADDED_AFTER_LIGHTS)) continue;
                 if (projecting && o->Rare->DrawFlat == 1) continue;
                 DrawAdded(z, j);
@@ -381,7 +381,7 @@ private:
                 // The containers, a secondary scene's too, are this scene's world objects.
                 const int c = S->WorldFrame[(size_t)i].ContainerWO;
                 if (c >= 0 && c < z->NbWorldObjects && !z->WorldFrame[(size_t)c].FrameVisible) continue;
-                if (ownScene && z->OnlyShadowsActive && o->Rare->OnlyShadow == 1) continue;
+                if (ownScene && z->WorldShadowOnly(i)) continue;
                 const CVector p = o->MatrixObj.Translation();
                 const float d = Distance(p, L.Position);
                 if (!(d < o->Radius + 4.0f || d < L.Range)) continue;

@@ -1303,9 +1303,14 @@ public:
     // CurrentLightSlot and UseLightSlots choose the draw: -1 ambient and its three lights, 0
     // ambient only, 1 to 3 one light). Material group by material group, each with its material
     // object's own context or the pass's effect; a missing buffer or effect draws nothing. An
-    // object marked OnlyShadow is left out while OnlyShadowsActive is set (the clone passes clear
-    // it). DrawAdded returns 1 when a plain material group was drawn.
+    // object that only casts shadows is left out while OnlyShadowsActive is set (the clone passes
+    // clear it). DrawAdded returns 1 when a plain material group was drawn.
     int OnlyShadowsActive = 1;
+    // While OnlyShadowsActive is set: added object n (world object n) casts shadows but the lit
+    // passes leave it out, marked by its byte of AddedShadowsToggle (WorldShadowsToggle; the
+    // scripts' toggleAddedOnlyShadows, toggleWorldOnlyShadows) or by its ONLYSHADOW attribute.
+    bool AddedShadowOnly(int n) const;
+    bool WorldShadowOnly(int n) const;
     int LodShownObject = -1;            // drawn with its low-detail buffers, -1 none
     int AddedPassMode = 0;              // environment-mapped draws: 0 ambient, 1 one light, 2 additive
     unsigned char EnvMappingInLight = 0;  // environment-mapped objects take single-light draws

@@ -216,8 +216,11 @@ int drawAddedPass(Variable* a, const char* fn, bool exterior) {
     if (n < 0 || n >= z.NbAddedObjects || n >= SCENE_OBJECTS || !z.AddedObjects[n])
         return ScriptRuntimeError(fn, "Number of -Additionnals- is overpassed."), 0;
     CObject3D* O = z.AddedObjects[n];
+    // Drawn even when it only casts shadows, by its byte or its attribute.
     const int16_t shadowOnly = O->Rare->OnlyShadow;
+    const unsigned char shadowOnlyByte = z.AddedShadowsToggle[n];
     O->Rare->OnlyShadow = 0;
+    z.AddedShadowsToggle[n] = 0;
     z.CurrentLightSlot = nlight;
     if (O->Env) {
         if (nlight == 1) z.AddedPassMode = 1;
@@ -240,6 +243,7 @@ int drawAddedPass(Variable* a, const char* fn, bool exterior) {
     z.CurrentLightSlot = -1;
     z.AddedPassMode = 0;
     O->Rare->OnlyShadow = shadowOnly;
+    z.AddedShadowsToggle[n] = shadowOnlyByte;
     return 0;
 }
 

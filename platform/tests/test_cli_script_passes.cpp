@@ -113,6 +113,20 @@ void WriteFloor(const std::string& name, const std::vector<CObject3D*>& more = {
     SaveWhite(*z, name);
 }
 
+// The floor and room of WriteFloor with a 3 x 3 x 3 box standing in the middle as added object 0
+// (the shadow stage's casters are the added objects).
+void WriteBoxFloor(const std::string& name) {
+    std::unique_ptr<ZOR> z(new ZOR);
+    levels::AddWorld(*z, levels::Ground(-20, 20, -20, 20, 0, 16, 0));
+    z->WorldSmoothing[levels::AddWorld(*z, levels::Room(vmake(-21, -12, -21), vmake(21, 0.5f, 21)))] = 1;
+    CObject3D* box = new CObject3D;
+    box->Cube(3, 3, 3);
+    box->Coo = vmake(0, -1.5f, 0);
+    levels::AddAdded(*z, box);
+    z->NbLights = 0;
+    SaveWhite(*z, name);
+}
+
 // Pixels picked out of a shot: their count and mean column and row.
 struct Lit {
     int count = 0;
@@ -231,18 +245,7 @@ TEST(CliScriptPasses, TwoPointLightPassesLightTheElephantFromBothSides) {
 // against the same light drawn without shadows: the only change is darker pixels, a shadow on
 // the far side of the box from the light.
 TEST(CliScriptPasses, AShadowedPassDarkensOnlyTheBoxsShadow) {
-    {
-        // The shadow stage's casters are the added objects.
-        std::unique_ptr<ZOR> z(new ZOR);
-        levels::AddWorld(*z, levels::Ground(-20, 20, -20, 20, 0, 16, 0));
-        z->WorldSmoothing[levels::AddWorld(*z, levels::Room(vmake(-21, -12, -21), vmake(21, 0.5f, 21)))] = 1;
-        CObject3D* box = new CObject3D;
-        box->Cube(3, 3, 3);
-        box->Coo = vmake(0, -1.5f, 0);
-        levels::AddAdded(*z, box);
-        z->NbLights = 0;
-        SaveWhite(*z, "boxfloor");
-    }
+    WriteBoxFloor("boxfloor");
     if (HasFatalFailure()) return;
     std::string out;
     const std::string eye = "0.0, -12.0, -8.0", target = "0.0, 0.0, 0.0";
@@ -274,6 +277,56 @@ TEST(CliScriptPasses, AShadowedPassDarkensOnlyTheBoxsShadow) {
     EXPECT_LE(brighter, 256 * 256 / 500);
     // The light is on the left (-x): the shadow right of the box, which stands in the middle.
     EXPECT_GT(column / std::max(darker, 1), 140.0);
+}
+
+// The same shadowed pass with the box marked to cast shadows only (toggleAddedOnlyShadows): the
+// lit passes leave the box out, its shadow stays. Against the floor without a box: the middle,
+// where the box stands, is the bare floor, and the only change is the shadow, right of the middle.
+// drawAdded draws the marked box all the same.
+TEST(CliScriptPasses, AShadowOnlyBoxCastsItsShadowUnseen) {
+    WriteBoxFloor("shadowonlybox");
+    WriteFloor("shadowonlyfloor");
+    if (HasFatalFailure()) return;
+    std::string out;
+    const std::string eye = "0.0, -12.0, -8.0", target = "0.0, 0.0, 0.0";
+    const std::string light = std::string("\tp.x = -5.0; p.y = -6.0;\n") + WHITE;
+    const std::string pass = light + "\tr = drawRenderShadows(p, c, 0.5, 25.0, 1, 2, 0);\n";
+    const std::string open = "\tsetShadersMethod(0);\n", marked = open + "\ttoggleAddedOnlyShadows(0, 1);\n";
+    const std::string globals = "vector p;\nvector c;\nint r;\n";
+    const PassShot bare(PlayShot("shadowonlyfloor", "bare", PassScript(globals, eye, target, pass, open), &out));
+    ASSERT_EQ(bare.image.X * 1000 + bare.image.Y, 256256) << out;
+    const PassShot seen(PlayShot("shadowonlybox", "seenbox", PassScript(globals, eye, target, pass, open), &out));
+    ASSERT_EQ(seen.image.X * 1000 + seen.image.Y, 256256) << out;
+    const PassShot unseen(PlayShot("shadowonlybox", "unseenbox", PassScript(globals, eye, target, pass, marked), &out));
+    ASSERT_EQ(unseen.image.X * 1000 + unseen.image.Y, 256256) << out;
+    const PassShot drawn(PlayShot("shadowonlybox", "drawnbox",
+                                  PassScript(globals, eye, target, pass + "\tdrawAdded(0, -1);\n", marked), &out));
+    ASSERT_EQ(drawn.image.X * 1000 + drawn.image.Y, 256256) << out;
+    // The box's lit faces: where the seen box is brighter than the bare floor it hides.
+    int box = 0, boxUnseen = 0, boxDrawn = 0, darker = 0, brighter = 0;
+    double column = 0;
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            const int d = unseen.grey(x, y) - bare.grey(x, y);
+            if (d < -20) {
+                darker++;
+                column += x;
+            }
+            brighter += d > 8;
+            if (seen.grey(x, y) > bare.grey(x, y) + 20) {
+                box++;
+                boxUnseen += d > 20;
+            }
+            // Where the seen box covers the floor, drawAdded's unlit box hides the lit floor.
+            if (std::abs(seen.grey(x, y) - bare.grey(x, y)) > 20) boxDrawn += unseen.grey(x, y) > drawn.grey(x, y) + 15;
+        }
+    EXPECT_GT(box, 100) << "the box is seen lit when not marked";
+    EXPECT_LT(boxUnseen, box / 20) << "the marked box is not drawn lit";
+    EXPECT_GT(boxDrawn, 100) << "drawAdded draws it";
+    // The shadow: the floor under the unseen box and beyond it, away from the light on the left.
+    EXPECT_GT(darker, 1000) << "its shadow stays";
+    EXPECT_LE(brighter, 256 * 256 / 500);
+    EXPECT_GT(column / std::max(darker, 1), 135.0);
 }
 
 namespace {

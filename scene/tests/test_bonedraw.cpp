@@ -176,6 +176,8 @@ TEST_F(Boned, ThePassesBySlotAndMode) {
         {"beyond the far distance", [&] { z->ZFar = 2.0f; }, -1, 0, 0, false, 0},
         {"a tree that is not skinned", [&] { T()->Skinned = 0; }, -1, 0, 0, false, 0},
         {"it only casts shadows", [&] { B()->Rare->OnlyShadow = 1; }, -1, 0, -1, false, 0},
+        {"its shadow-only byte is set", [&] { z->WorldShadowsToggle[boned] = 1; }, -1, 0, -1, false, 0},
+        {"its shadow-only byte, in the ambient draw", [&] { z->WorldShadowsToggle[boned] = 1; }, -1, 0, 0, false, 0},
         {"the volume of its first light", [] {}, DAY, 1, 0, false, 1},
         {"no volume for a light not its first", [] {}, 0, 1, 0, false, 0},
         {"with more lights per object its second casts", [&] { z->MultiLightObjects = 1; }, 0, 1, 0, false, 1},
@@ -211,6 +213,7 @@ TEST_F(Boned, ThePassesBySlotAndMode) {
         EXPECT_EQ(Render.NumberOfLights, 1);
         B()->EffectIds[0] = -1;
         B()->Rare->OnlyShadow = 0;
+        z->WorldShadowsToggle[boned] = 0;
         T()->Skinned = 1;
         z->ZFar = zfar;
         z->MultiLightObjects = 0;

@@ -188,6 +188,18 @@ TEST_F(AddedDraw, TheLightSlotChoosesTheAmbientAndLightDraws) {
              o->Rare->OnlyShadow = 0;
              return v;
          }, 0.0f, 0},
+        {"an object whose shadow-only byte is 1 is not drawn", [&] {
+             z->AddedShadowsToggle[box] = 1;
+             const float v = draw(-1);
+             z->AddedShadowsToggle[box] = 0;
+             return v;
+         }, 0.0f, 0},
+        {"a shadow-only byte of another value draws", [&] {
+             z->AddedShadowsToggle[box] = 2;
+             const float v = draw(-1);
+             z->AddedShadowsToggle[box] = 0;
+             return v;
+         }, whole, 1},
         {"an only-shadows object drawn as a clone", [&] {
              o->Rare->OnlyShadow = 1;
              z->OnlyShadowsActive = 0;
