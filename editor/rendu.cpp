@@ -53,6 +53,11 @@
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
 #include "scriptlib/secondaryscenes.h"
+#include "scriptlib/fogvars.h"
+#include "scriptlib/script_callbacks.h"
+#include "script/fonction.h"
+#include "editor/selectionoverlays.h"
+#include "fx/quickballdraw.h"
 
 #include <cctype>
 #include <cerrno>
@@ -81,6 +86,69 @@ void validCurrentObject() {
         TOGGLE_ADDED = !TOGGLE_ADDED;
     else
         z.CurrentWorldObject = 0;
+}
+
+// The frame's glow amount: MEGA_GLOW, or the scene's own while MEGA_GLOW is negative; 0 none.
+int frameGlow() { return MEGA_GLOW >= 0 ? MEGA_GLOW : Scene.Glow; }
+
+// The frame's glow passes: the glowing parts drawn into surface 50039 (the editor's pass: the 3D
+// view again, its middle darkened by the round spot of texture 1022; the script's pass: its glow
+// function, without stencil shadows), blurred into 50040 by the device's glow quad and added onto
+// the view.
+void glowPass(bool script) {
+    C3DAPIBASE& R = Render;
+    ZOR& z = Scene;
+    R.TextureTranslate = z.TextureShift = TEXTURESHIFT;
+    R.SetParams(9, 50039);
+    R.SetParams(8, 36);
+    R.SetParams(1, 1);
+    R.ClearVideoAndZBuffer();
+    R.SetProjection(RENDERX, RENDERY);
+    R.LoadViewMatrix(MVIEW);
+    scale_rendertarget = 1;
+    secondary_rendertarget = 50039;
+    CARTOONTAG = 0;
+    if (script) {
+        const int stencil = STENCILSHADOW_MANIA;
+        STENCILSHADOW_MANIA = 0;
+        function_glow_draw->intExecute(nullptr, nullptr);
+        STENCILSHADOW_MANIA = stencil;
+        CARTOONTAG = 1;
+    } else {
+        UpdateFrame(SHADOWS_GLOW_ACTIVATED != 0);
+        CARTOONTAG = 1;
+        R.SetParams(4, 5);
+        R.SetParams(21, 265);
+        R.SetParams(1, 0);
+        R.SetParams(6, TIME_MACHINE ? 71 : 1);
+        R.SetTexture(1022);
+        R.Quad(0, 0, (float)R.GetWidth(), (float)R.GetHeight(), 0, 0, 1, 1, 0, 0, 0, 1);
+        R.Flush();
+        if (z.DaylightSprite) z.DrawDayLight();
+    }
+    R.SetParams(1, 1);
+    R.SetParams(9, 50040);
+    R.SetParams(8, 37);
+    R.SetParams(6, 0);
+    R.SetParams(21, 265);
+    R.SetTexture(-2);
+    R.SetParams(1, 0);
+    const int focus = MEGA_GLOW_FOCUS >= 0 ? MEGA_GLOW_FOCUS : LEVEL_HIGHLIGHT;
+    const float aspect = RENDERY != 0 ? (float)RENDERX / (float)RENDERY : 1.0f;
+    R.Glow(0, 0, (float)R.GetWidth(), (float)R.GetHeight(), GlowStep, focus, GLOW_PARAM_VALUE_MISC, aspect);
+    R.SetParams(6, 0);
+    scale_rendertarget = 0;
+    secondary_rendertarget = 13;
+    R.SetParams(9, 13);
+    R.SetParams(6, 18);
+    R.SetTexture(-3);
+    R.SetViewport(0, 0, RENDERX, RENDERY);
+    R.SetProjection(RENDERX, RENDERY);
+    R.SetParams(1, 0);
+    R.Quad(0, 0, (float)RENDERX, (float)RENDERY, 0, 0, 1, 1, 1, 1, 1, 1);
+    R.SetParams(6, 0);
+    R.Flush();
+    R.SetParams(1, 1);
 }
 
 // The frame's drawing between BEGIN and END; false when nothing was drawn (BEGIN failed: only the
@@ -176,6 +244,8 @@ void draw() {
         FrameKeyBlock('L');
         R.SetViewport(0, 0, RENDERX, RENDERY);
         AnimationUpdateButton();
+        R.LoadViewMatrix(MVIEW);
+        if (frameGlow() != 0 && !function_glow_draw && PRIMARY_RENDER == 13) glowPass(false);
         R.TextureTranslate = Scene.TextureShift = 0;
         FrameKeyBlock('M');
         if (ANIM) {
@@ -187,8 +257,12 @@ void draw() {
                 RendringInProgress = 0;
                 return;
             }
+            R.SetViewport(0, 0, RENDERX, RENDERY);
+            R.SetProjection(RENDERX, RENDERY);
+            R.LoadViewMatrix(MVIEW);
             PlainView = 0;
         }
+        if (Scene.RenderMode == 1 && frameGlow() != 0 && function_glow_draw && PRIMARY_RENDER == 13) glowPass(true);
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetParams(1, 1);
         R.SetViewport(0, 0, RENDERX, RENDERY);

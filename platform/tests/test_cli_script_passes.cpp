@@ -71,17 +71,18 @@ void SaveWhite(ZOR& z, const std::string& name) {
     z.Clean();
 }
 
-// A play of NAME.zor running the script text, two frames, 256 x 256, its shot NAME.png; the
+// A play of NAME.zor running the script text, two frames, 256 x 256 (or size), its shot NAME.png; the
 // play's output and error into out (for the failure message). A copy of the shot goes to
 // KESTOMAR_TEST_SHOTS when set.
-std::string PlayShot(const std::string& scene, const std::string& name, const std::string& script, std::string* out) {
+std::string PlayShot(const std::string& scene, const std::string& name, const std::string& script, std::string* out,
+                     const std::string& size = "256x256") {
     const std::string here = Here();
     WriteFile(here + "/" + name + ".kss", script);
     setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     std::string o, e;
     const int status = cli_test::run({"script", "play", here + "/" + scene + ".zor", "--script", here + "/" + name + ".kss",
-                                      "--frames", "2", "--shot", here + "/" + name + ".png", "--size", "256x256"},
+                                      "--frames", "2", "--shot", here + "/" + name + ".png", "--size", size},
                                      &o, &e);
     *out = "status " + std::to_string(status) + "\n" + o + e;
     if (const char* keep = std::getenv("KESTOMAR_TEST_SHOTS")) {
@@ -433,6 +434,70 @@ TEST(CliScriptPasses, AGlowPassBleedsABrightObjectOntoItsNeighbours) {
     ASSERT_GT(bright, 100) << "the light makes the box bright";
     EXPECT_GT(near / nearCount, 8.0);
     EXPECT_LT(std::fabs(far / std::max(farCount, 1)), near / nearCount / 2);
+}
+
+// The frame's own glow pass, asked for by setGlow in a play that leaves the frame to the editor's
+// view, 800 x 500 (the panels take the right of the window): the view blurred and added onto
+// itself, most around the bright box; setGlow(0, 0) and no setGlow at all (the scene's glow, 0)
+// give the same frame, without glow.
+TEST(CliScriptPasses, SetGlowGivesTheFramesAutomaticGlow) {
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        levels::AddWorld(*z, levels::Solid(vmake(-4, -1, -1), vmake(-2, 1, 1)));
+        z->NbLights = 0;
+        SaveWhite(*z, "autoglow");
+    }
+    if (HasFatalFailure()) return;
+    auto script = [](const std::string& open) {
+        return "void OPEN()\n{\n" + open +
+               "}\nvoid LOOP()\n{\n\tsetCamera(0.0, -2.0, -10.0);\n\tsetTarget(0.0, 0.0, 0.0);\n}\nvoid CLOSE()\n{\n}\n";
+    };
+    std::string out;
+    const PassShot none(PlayShot("autoglow", "autoglow_none", script(""), &out, "800x500"));
+    ASSERT_EQ(none.image.X * 1000 + none.image.Y, 800500) << out;
+    const PassShot off(PlayShot("autoglow", "autoglow_off", script("\tsetGlow(0, 0);\n"), &out, "800x500"));
+    ASSERT_EQ(off.image.X * 1000 + off.image.Y, 800500) << out;
+    const PassShot on(PlayShot("autoglow", "autoglow_on", script("\tsetGlow(2, 8);\n"), &out, "800x500"));
+    ASSERT_EQ(on.image.X * 1000 + on.image.Y, 800500) << out;
+    EXPECT_NE(out.find("restored yes"), std::string::npos) << out;
+    int changed = 0;
+    for (int y = 0; y < 500; y++)
+        for (int x = 0; x < 800; x++) changed += std::abs(none.grey(x, y) - off.grey(x, y)) > 1;
+    EXPECT_EQ(changed, 0) << "setGlow(0, 0) and the scene's glow 0 draw no glow";
+    // The 3D view (left of the panels, below the files bar): the box's pixels (grey, where the
+    // sky behind is brown), and each pixel's distance to them (city block, up to 64).
+    const int W = 560, top = 30, H = 500 - top;
+    std::vector<int> d((size_t)W * H, 64);
+    int box = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (std::abs(off.at(x, y + top, 0) - off.at(x, y + top, 2)) < 8 && off.at(x, y + top, 0) > 40)
+                d[(size_t)y * W + x] = 0, box++;
+    for (int pass = 0; pass < 2; pass++)
+        for (int k = 0; k < W * H; k++) {
+            const int i = pass ? W * H - 1 - k : k, x = i % W, y = i / W, s = pass ? 1 : -1;
+            const int nx = x + s, ny = y + s;
+            if (nx >= 0 && nx < W) d[(size_t)i] = std::min(d[(size_t)i], d[(size_t)(y * W + nx)] + 1);
+            if (ny >= 0 && ny < H) d[(size_t)i] = std::min(d[(size_t)i], d[(size_t)(ny * W + x)] + 1);
+        }
+    // The mean brightening on the box, 1 to 4 pixels from it, 32 to 48 away, and beyond 64.
+    double sum[4] = {0, 0, 0, 0};
+    int count[4] = {0, 0, 0, 0}, darker = 0;
+    for (int i = 0; i < W * H; i++) {
+        const int x = i % W, y = i / W + top, change = on.grey(x, y) - off.grey(x, y), k = d[(size_t)i];
+        darker += change < -2;
+        const int band = k == 0 ? 0 : k <= 4 ? 1 : k >= 32 && k <= 48 ? 2 : k >= 64 ? 3 : -1;
+        if (band >= 0) sum[band] += change, count[band]++;
+    }
+    ASSERT_GT(box, 2000) << "the box is seen";
+    for (int b = 0; b < 4; b++) {
+        ASSERT_GT(count[b], 500) << b;
+        sum[b] /= count[b];
+    }
+    EXPECT_EQ(darker, 0) << "the glow is added";
+    EXPECT_GT(sum[0], 30.0) << "the box glows";
+    EXPECT_GT(sum[1], 2 * sum[2]) << "onto its neighbours, fading away from it";
+    EXPECT_GT(sum[3], 3.0) << "the sky glows too";
 }
 
 namespace {
