@@ -3,6 +3,7 @@
 #include "platform/cli.h"
 
 #include "core/framestate.h"
+#include "editor/illumination.h"
 #include "editor/init.h"
 #include "editor/probes.h"
 #include "editor/sceneload.h"
@@ -821,6 +822,18 @@ int render_probe(int argc, char** argv) {
         std::fprintf(stderr, "kestomar render probe: %s: %s\n", argv[2], LoadZORFailed.c_str());
         AppKill();
         return 1;
+    }
+    // The capture draws the lit view: a scene whose lighting was never computed would come out
+    // black. Its lighting is computed first, as the rendered mode of a play computes it.
+    if (Scene.RenderMode == 0) {
+        ThreadDialog(nullptr);
+        processing_world_illumination = 0;
+        if (IlluminationResult == "Aborted.") {
+            std::fprintf(stderr, "kestomar render probe: %s: the scene's lighting could not be computed\n", argv[2]);
+            AppKill();
+            return 1;
+        }
+        Scene.RenderMode = 1;
     }
     IMAGE_DATAS crossImage = {nullptr, 0, 0, 0, 0};
     const int slot = reflection ? CreateNewTextureReflection(-1, pos, dir, nullptr, 0)

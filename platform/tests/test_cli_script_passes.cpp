@@ -593,43 +593,71 @@ TEST(CliScriptPasses, AHeightMapDecodesToTheHeightOfTheTop) {
     EXPECT_EQ(s.at(5, 5, 1) + s.at(5, 5, 2), 0) << "nothing but the box";
 }
 
-// createTextureWithProbe (the editor's probe capture, as `render probe` makes it) at the middle of
-// a room whose six walls are six world objects of six colours: the map's six axis directions (its
-// poles, and the equator at longitudes 0, 1/4, 1/2 and 3/4 of a turn) each show the wall that
-// lies that way: the map's polar axis is the world's x, longitude 0 its z, a quarter turn its y.
+namespace {
+
+// +x red, -x cyan, +y green, -y magenta, +z blue, -z yellow (y the system's down).
+const unsigned ROOM_COLOURS[6] = {0xFF0000, 0x00FFFF, 0x00FF00, 0xFF00FF, 0x0000FF, 0xFFFF00};
+
+// A room whose six walls, 10 apart, are six world objects of the six colours, a white light in
+// its middle; saved as NAME.zor without its lighting computed.
+void WriteColouredRoom(const std::string& name) {
+    std::unique_ptr<ZOR> z(new ZOR);
+    const float h = 5;
+    for (int axis = 0; axis < 3; axis++)
+        for (int side = 0; side < 2; side++) {
+            const float s = side ? -h : h;
+            auto p = [&](float u, float v) { return axis == 0 ? vmake(s, u, v) : axis == 1 ? vmake(u, s, v) : vmake(u, v, s); };
+            std::vector<levels::Tri> t;
+            const CVector n = axis == 0 ? vmake(-s, 0, 0) : axis == 1 ? vmake(0, -s, 0) : vmake(0, 0, -s);
+            levels::Quad(t, p(-h, -h), p(h, -h), p(h, h), p(-h, h), n);
+            CObject3D* wall = levels::Mesh(t, vscale(p(0, 0), 1.0f), 0);
+            for (int f = 0; f < wall->nFaces; f++) wall->Faces[f].nT = (short)(2 * axis + side);
+            levels::AddWorld(*z, wall);
+            Plain(*z, 2 * axis + side, ROOM_COLOURS[2 * axis + side]);
+        }
+    // A white light in the middle, out of reach of no wall.
+    z->NbLights = 1;
+    CLightAPI& l = z->LightRecords[0];
+    l.Position = vmake(0, 0, 0);
+    l.Color[0] = l.Color[1] = l.Color[2] = 1;
+    l.Attenuation = 1;
+    l.Range = 40;
+    l.Shadow = 0;
+    ASSERT_TRUE(z->Save((Here() + "/" + name + ".zor").c_str(), false, 0, false, 0));
+    z->Clean();
+}
+
+// The environment map of the room seen from its middle, w x h (a square map, or laid over a
+// square frame): its six axis directions (its poles, and the equator at longitudes 0, 1/4, 1/2
+// and 3/4 of a turn) each show the wall that lies that way. The map's polar axis is the world's x,
+// longitude 0 its z, a quarter turn its y.
+void ExpectRoomDirections(const PassShot& map) {
+    const int n = map.image.X;
+    ASSERT_EQ(map.image.Y, n);
+    // The wall whose colour a pixel shows: its channels above half of its brightest one.
+    auto wall = [&](int x, int y) {
+        const int r = map.at(x, y, 0), g = map.at(x, y, 1), b = map.at(x, y, 2), m = std::max(r, std::max(g, b));
+        if (m < 8) return -1;
+        const unsigned key = (r * 2 > m ? 0xFF0000u : 0) | (g * 2 > m ? 0x00FF00u : 0) | (b * 2 > m ? 0x0000FFu : 0);
+        for (int k = 0; k < 6; k++)
+            if (ROOM_COLOURS[k] == key) return k;
+        return -1;
+    };
+    // Pole, pole, then longitudes 0, 1/2, 1/4 and 3/4 of a turn along the equator: three pairs.
+    const int at[6][2] = {{n / 2, 0}, {n / 2, n - 1}, {0, n / 2}, {(n - 1) / 2, n / 2}, {(n - 1) / 4, n / 2}, {3 * (n - 1) / 4, n / 2}};
+    // Walls: 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z.
+    const int expected[6] = {0, 1, 4, 5, 2, 3};
+    for (int k = 0; k < 6; k++) EXPECT_EQ(wall(at[k][0], at[k][1]), expected[k]) << "direction " << k;
+}
+
+}  // namespace
+
+// createTextureWithProbe (the editor's probe capture) at the middle of the coloured room, in a
+// play whose rendered mode computes the lighting the capture draws with; the map laid over the
+// whole frame.
 TEST(CliScriptPasses, AProbeOfAColouredRoomPutsEachWallInItsDirection) {
-    // +x red, -x cyan, +y green, -y magenta, +z blue, -z yellow (y the system's down).
-    const unsigned colours[6] = {0xFF0000, 0x00FFFF, 0x00FF00, 0xFF00FF, 0x0000FF, 0xFFFF00};
-    {
-        std::unique_ptr<ZOR> z(new ZOR);
-        const float h = 5;
-        for (int axis = 0; axis < 3; axis++)
-            for (int side = 0; side < 2; side++) {
-                const float s = side ? -h : h;
-                auto p = [&](float u, float v) {
-                    return axis == 0 ? vmake(s, u, v) : axis == 1 ? vmake(u, s, v) : vmake(u, v, s);
-                };
-                std::vector<levels::Tri> t;
-                const CVector n = axis == 0 ? vmake(-s, 0, 0) : axis == 1 ? vmake(0, -s, 0) : vmake(0, 0, -s);
-                levels::Quad(t, p(-h, -h), p(h, -h), p(h, h), p(-h, h), n);
-                CObject3D* wall = levels::Mesh(t, vscale(p(0, 0), 1.0f), 0);
-                for (int f = 0; f < wall->nFaces; f++) wall->Faces[f].nT = (short)(2 * axis + side);
-                levels::AddWorld(*z, wall);
-                Plain(*z, 2 * axis + side, colours[2 * axis + side]);
-            }
-        // A white light in the middle, out of reach of no wall.
-        z->NbLights = 1;
-        CLightAPI& l = z->LightRecords[0];
-        l.Position = vmake(0, 0, 0);
-        l.Color[0] = l.Color[1] = l.Color[2] = 1;
-        l.Attenuation = 1;
-        l.Range = 40;
-        l.Shadow = 0;
-        ASSERT_TRUE(z->Save((Here() + "/room6.zor").c_str(), false, 0, false, 0));
-        z->Clean();
-    }
-    // The play's rendered mode computes the lighting the capture draws with; the map made by
-    // createTextureWithProbe laid over the whole frame.
+    WriteColouredRoom("room6");
+    if (HasFatalFailure()) return;
     std::string out;
     const PassShot map(PlayShot("room6", "room6",
                                 "vector p;\nint t;\nint done;\nvoid OPEN()\n{\n\tsetFov(90.0);\n\tToggleSuperRendu(1);\n"
@@ -639,24 +667,21 @@ TEST(CliScriptPasses, AProbeOfAColouredRoomPutsEachWallInItsDirection) {
                                 "\trenderEND();\n}\nvoid CLOSE()\n{\n}\n",
                                 &out));
     ASSERT_EQ(map.image.X * 1000 + map.image.Y, 256256) << out;
-    const int n = map.image.X;
-    // The wall whose colour a pixel shows: its channels above half of its brightest one.
-    auto wall = [&](int x, int y) {
-        const int r = map.at(x, y, 0), g = map.at(x, y, 1), b = map.at(x, y, 2), m = std::max(r, std::max(g, b));
-        if (m < 8) return -1;
-        const unsigned key = (r * 2 > m ? 0xFF0000u : 0) | (g * 2 > m ? 0x00FF00u : 0) | (b * 2 > m ? 0x0000FFu : 0);
-        for (int k = 0; k < 6; k++)
-            if (colours[k] == key) return k;
-        return -1;
-    };
-    // Pole, pole, then longitudes 0, 1/2, 1/4 and 3/4 of a turn along the equator: three pairs.
-    const int at[6][2] = {{n / 2, 0}, {n / 2, n - 1}, {0, n / 2}, {(n - 1) / 2, n / 2}, {(n - 1) / 4, n / 2}, {3 * (n - 1) / 4, n / 2}};
-    int seen[6];
-    for (int k = 0; k < 6; k++) {
-        seen[k] = wall(at[k][0], at[k][1]);
-        ASSERT_GE(seen[k], 0) << k;
-    }
-    // Walls: 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z.
-    const int expected[6] = {0, 1, 4, 5, 2, 3};
-    for (int k = 0; k < 6; k++) EXPECT_EQ(seen[k], expected[k]) << "direction " << k;
+    ExpectRoomDirections(map);
+}
+
+// `kestomar render probe` of the same room, whose lighting the file does not hold: the lighting
+// computed first, the 2048 x 2048 map shows each wall in its direction (it came out black).
+TEST(CliScriptPasses, RenderProbeOfTheColouredRoomPutsEachWallInItsDirection) {
+    WriteColouredRoom("room6cli");
+    if (HasFatalFailure()) return;
+    const std::string here = Here();
+    setenv("XDG_DATA_HOME", (here + "/xdg").c_str(), 1);
+    std::string o, e;
+    ASSERT_EQ(cli_test::run({"render", "probe", here + "/room6cli.zor", "0", "0", "0", here + "/room6cli.png"}, &o, &e), 0)
+        << o << e;
+    EXPECT_NE(o.find("size 2048 2048\n"), std::string::npos) << o;
+    const PassShot map(here + "/room6cli.png");
+    ASSERT_EQ(map.image.X * 10000 + map.image.Y, 20482048);
+    ExpectRoomDirections(map);
 }
