@@ -631,7 +631,7 @@ void WriteColouredRoom(const std::string& name) {
 // square frame): its six axis directions (its poles, and the equator at longitudes 0, 1/4, 1/2
 // and 3/4 of a turn) each show the wall that lies that way. The map's polar axis is the world's x,
 // longitude 0 its z, a quarter turn its y.
-void ExpectRoomDirections(const PassShot& map) {
+void ExpectRoomDirections(const PassShot& map, const int (&expected)[6] = {0, 1, 4, 5, 2, 3}) {
     const int n = map.image.X;
     ASSERT_EQ(map.image.Y, n);
     // The wall whose colour a pixel shows: its channels above half of its brightest one.
@@ -646,7 +646,6 @@ void ExpectRoomDirections(const PassShot& map) {
     // Pole, pole, then longitudes 0, 1/2, 1/4 and 3/4 of a turn along the equator: three pairs.
     const int at[6][2] = {{n / 2, 0}, {n / 2, n - 1}, {0, n / 2}, {(n - 1) / 2, n / 2}, {(n - 1) / 4, n / 2}, {3 * (n - 1) / 4, n / 2}};
     // Walls: 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z.
-    const int expected[6] = {0, 1, 4, 5, 2, 3};
     for (int k = 0; k < 6; k++) EXPECT_EQ(wall(at[k][0], at[k][1]), expected[k]) << "direction " << k;
 }
 
@@ -668,6 +667,37 @@ TEST(CliScriptPasses, AProbeOfAColouredRoomPutsEachWallInItsDirection) {
                                 &out));
     ASSERT_EQ(map.image.X * 1000 + map.image.Y, 256256) << out;
     ExpectRoomDirections(map);
+}
+
+// The script's own probe of the coloured room: six views (each face's lens and view from
+// setViewWithProbe, the scene pass's view from setOwnView) rendered into a secondary surface, each
+// copied into its tile of the cross by setDataSecondaryToProbe, the map made by
+// createEnvMapFromProbe into a script buffer, laid over the frame as a texture. The map as
+// createEnvMapFromProbe computes it, which the editor's probe texture holds turned by 180 degrees:
+// its poles show the -x and +x walls, the equator +z, -z, -y and +y (the tiles' faces: (0, 1) -x
+// for the map's up, (1, 1) +z for its longitude 0, (1, 0) -y a quarter turn on).
+TEST(CliScriptPasses, AScriptsSixViewsOfTheColouredRoomPutEachWallInItsDirection) {
+    WriteColouredRoom("room6views");
+    if (HasFatalFailure()) return;
+    std::string out;
+    std::string faces;
+    const char* const views[6][5] = {{"+z", "1", "1", "0", "0"}, {"-z", "1", "3", "1", "1"}, {"+x", "2", "1", "0", "0"},
+                                     {"-x", "0", "1", "0", "0"}, {"+y", "1", "2", "0", "0"}, {"-y", "1", "0", "0", "0"}};
+    for (const auto& v : views)
+        faces += std::string("\t\tsetRenderTarget(50039, 0);\n\t\tsetViewWithProbe(p, \"") + v[0] +
+                 "\", mv, cam, targ, 1);\n\t\tsetOwnView(cam, targ, 0.0);\n\t\trenderDrawScene(1);\n\t\tcopied = copied + setDataSecondaryToProbe(50039, " +
+                 v[1] + ", " + v[2] + ", " + v[3] + ", " + v[4] + ");\n";
+    const PassShot map(PlayShot("room6views", "room6views",
+                                "vector p;\nvector cam;\nvector targ;\nmatrix mv;\nint copied;\nint done;\nchar buf[262144];\n"
+                                "void OPEN()\n{\n\tsetFov(90.0);\n\tToggleSuperRendu(1);\n\trenderDrawChooseMethodStatic(0);\n}\n"
+                                "void LOOP()\n{\n\trenderBEGIN();\n\tif (done == 0)\n\t{\n\t\tinitProbe(256);\n" + faces +
+                                    "\t\tcreateEnvMapFromProbe(256, \"buf\");\n\t\tinitTexture(20, \"buf\", 256, 256);\n"
+                                    "\t\tdone = 1;\n\t}\n\trestoreRenderTarget();\n\tclearRenderRGBA(0.0, 0.0, 0.0, 1.0);\n"
+                                    "\tif (copied == 6) quad(20, 0, 0, 256, 256, 0.0, 0.0, 1.0, 1.0);\n\trenderEND();\n}\n"
+                                    "void CLOSE()\n{\n}\n",
+                                &out));
+    ASSERT_EQ(map.image.X * 1000 + map.image.Y, 256256) << out;
+    ExpectRoomDirections(map, {1, 0, 4, 5, 3, 2});
 }
 
 // `kestomar render probe` of the same room, whose lighting the file does not hold: the lighting
