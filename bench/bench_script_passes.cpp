@@ -3,9 +3,11 @@
 // are reported alone); and eight drawLightWithRange passes over the frame benchmarks' scene at
 // 1024 x 768 on llvmpipe (headless EGL) against the same eight lights drawn by Mesa as one forward
 // pass of a plain GLSL program over the same meshes. LP_NUM_THREADS sets llvmpipe's thread count.
-// Each reports litPixels, the frame's pixels brighter than the ambient: the passes light only the
-// objects each light reaches by the scene's own tests, the peer every pixel in range, so the two
-// frames are not the same work (KESTOMAR_BENCH_SHOTS=DIR keeps both frames).
+// The scene's floor is an interior one (kind 0): the frame benchmarks' exterior floor faces the
+// way the scene takes for its back, so the passes drew it from below, culled, while the peer lit
+// it. Each reports litPixels, the frame's pixels brighter than the ambient: both light the floor,
+// the rooms and the added objects with the eight lights (the passes' ambient is darker, so fewer
+// pixels pass the mark); KESTOMAR_BENCH_SHOTS=DIR keeps both frames.
 #include "benchscene.h"
 #include "image/png.h"
 #include "render/gl.h"
@@ -61,7 +63,7 @@ struct Scene {
     std::unique_ptr<ZOR> z;
     bool ok = false;
     Scene() {
-        z = Build(false);
+        z = Build(false, 0);
         ok = z != nullptr;
         if (!ok) return;
         z->NbClones = 0;  // the meshes the forward pass draws too
