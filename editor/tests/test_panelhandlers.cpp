@@ -1399,6 +1399,48 @@ TEST_F(PanelPress, EveryPostingItemPostsItsCommand) {
         EXPECT_EQ(command_act, r.post == ACT ? r.value : -1) << what;
         EXPECT_EQ(COMMAND_CREATE_FUNCTION, -1) << what;
     }
+    // And the table is every such item: each part of every button of these panels, pressed in the
+    // four states where it is active, posts a row of the table or nothing.
+    const char* const panels[] = {"Modes", "Object Functions", "Mapper/Painting", "Events/Animations/Attribs",
+                                  "Metaballs Generation", "Render Parameters / Animations"};
+    auto listed = [&](const char* title, unsigned code, Post post, int value) {
+        for (const auto& r : rows)
+            if (std::strcmp(r.panel, title) == 0 && r.code == code && r.post == post && r.value == value) return true;
+        return false;
+    };
+    int pressed = 0;
+    for (const char* title : panels) {
+        const WPanel* p = panel(title);
+        ASSERT_NE(p, nullptr) << title;
+        for (int i = 0; i < p->item_count; i++) {
+            const WItem& it = p->items[i];
+            const int parts = it.kind == PROP_BUTTON || it.kind == PROP_BUTTON_CHECK       ? 1
+                              : it.kind == PROP_2BUTTONS || it.kind == PROP_2BUTTONS_CHECK ? 2
+                              : it.kind == PROP_3BUTTONS || it.kind == PROP_3BUTTONS_CHECK ? 3
+                                                                                           : 0;
+            for (int k = 0; k < parts; k++) {
+                const unsigned code = ((unsigned)it.code << 8) | (unsigned)(parts == 1 ? 0 : k + 1);
+                for (State st : {WORLD, ADDED, FACES, VERTICES}) {
+                    TOGGLE_ADDED = st == ADDED;
+                    Scene.CurrentWorldObject = st == ADDED ? added : first;
+                    Scene.PreviousWorldObject = st == ADDED ? -1 : second;
+                    Scene.FaceSelectionMode = st == FACES;
+                    Scene.VertexSelection = st == VERTICES;
+                    if ((it.mask & ComputePanelMode()) == 0) continue;
+                    const std::string what = std::string(title) + " " + std::to_string(code);
+                    sent.clear();
+                    command_act = COMMAND_CREATE_FUNCTION = -1;
+                    PressPanelItem(title, code);
+                    pressed++;
+                    for (const auto& m : sent)
+                        if (m[0] == 0 && m[1] == 666) EXPECT_TRUE(listed(title, code, SEND, m[2])) << what << " posts " << m[2];
+                    if (command_act != -1) EXPECT_TRUE(listed(title, code, ACT, command_act)) << what << " acts " << command_act;
+                    EXPECT_EQ(COMMAND_CREATE_FUNCTION, -1) << what;
+                }
+            }
+        }
+    }
+    EXPECT_GT(pressed, (int)(sizeof rows / sizeof rows[0]));
     TOGGLE_ADDED = 0;
     Scene.FaceSelectionMode = Scene.VertexSelection = 0;
     command_act = -1;
