@@ -161,7 +161,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
                              BrushingCommands, BankCommands, LodCommands, OrientationCommands, SkeletonCommands,
                              AttributeCommands, SettingCommands, SymmetryCommands, PivotCommands, PlacementCommands,
                              MacroViewCommands, SceneAttributeCommands, LightLinkCommands,
-                             AddedMergeCommands, VirtualObjectCommands, OrderViewCommands, ToolDialogCommands}) {
+                             AddedMergeCommands, VirtualObjectCommands, OrderViewCommands, ToolDialogCommands,
+                             ScriptEditorCommands, ScriptSnippetCommands, DialogLauncherCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++)
                 if (!m.emplace(rows[i].id, &rows[i]).second) repeatedIds.push_back(rows[i].id);

@@ -276,6 +276,16 @@ const CommandRow* MacroViewCommands(int& count);
 // reflection texture of the tagged faces and the dimensions, fall-off and highlight dialogs
 // (editor/sceneattributecommands.cpp).
 const CommandRow* SceneAttributeCommands(int& count);
+// The script and shader editors' commands: snippets, value pastes, names and shader declarations
+// on the clipboard, the built-in scene scripts, the editors' clipboard and position history, the
+// shader files' load, save, new file and compile, the file under the caret, the scene reports and
+// the comment dialog (editor/scripteditorcommands.cpp; the content is editor/snippets.h's).
+const CommandRow* ScriptEditorCommands(int& count);
+const CommandRow* ScriptSnippetCommands(int& count);
+// The dialog launchers: the export browsers by format, the movie rendering, the colour, generator,
+// scaling and about dialogs, the undo history emptied for the metaball dialog, the script's compile
+// and debug check (editor/dialoglaunchers.cpp).
+const CommandRow* DialogLauncherCommands(int& count);
 // The further fixed scales, the scene recentred on its objects' mean position, the radial
 // remeshings, the kind, full normals, scene value and metaball kind of the targets, and the
 // landscape from a height map (editor/settingcommands.cpp).

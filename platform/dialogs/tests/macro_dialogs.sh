@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The scene dialogs through `kestomar macro run` (data/scenefiles.mac, @DIR@ the scratch folder):
 # the files each save wrote or kept (`kestomar scene info`), the scene counts after the new scene
-# and the loads, and the view's shot after the load against the empty scene's.
+# and the loads, and the view's shot after the load against the empty scene's; the movie dialog;
+# the export launchers.
 # Arguments: the kestomar executable, the folder of the macro file, a scratch folder.
 set -uo pipefail
 kestomar=$1 data=$2 dir=$3
@@ -26,4 +27,12 @@ changed=$(compare -metric AE "$dir/empty.png" "$dir/loaded.png" null: 2>&1)
 info=$("$kestomar" movie info "$dir/xdg/QVX/Kestomar/Movies/photos.movie") || fail "movie info refused the movie"
 grep -q "frames 3" <<<"$info" || fail "movie info: $info"
 grep -q "size 323 256" <<<"$info" || fail "movie info: $info"
+# The export launchers (data/exports.mac): refused on the empty scene, the cube's OBJ file written
+# under the name answered, the cancelled ERL export writing nothing.
+sed "s|@DIR@|$dir/exports|g" "$data/exports.mac" >"$dir/exports.mac"
+mkdir -p "$dir/exports"
+"$kestomar" macro run - "$dir/exports.mac" >"$dir/exports.out" 2>"$dir/exports.err" || fail "exports macro: $(cat "$dir/exports.out")"
+grep -qx "line 4: message: There is nothing to do with your selection." "$dir/exports.out" || fail "no refusal on the empty scene"
+[ "$(grep -c '^v ' "$dir/exports/cube.obj")" -ge 8 ] || fail "the cube's OBJ file was not written"
+[ "$(ls "$dir/exports")" = cube.obj ] || fail "the exports wrote $(ls "$dir/exports")"
 echo "1 passed, 0 failed"
