@@ -111,6 +111,7 @@ void pasteNames(int, int)
     std::string text;
     if (TOGGLE_SELECTION) {
         eachSelected([&](int, CObject3D* o) { text += "\"" + nameOf(o) + "\"\n"; });
+        if (text.empty()) return nothing();
     } else {
         const CObject3D* o = current();
         if (!o) return nothing();

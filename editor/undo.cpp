@@ -3,6 +3,7 @@
 #include "editor/undo.h"
 
 #include "animation/bones/animclass.h"
+#include "animation/keyframes.h"
 #include "animation/bones/tree.h"
 #include "animation/bones/treefile.h"
 #include "animation/objectlinks.h"
@@ -10,9 +11,11 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/globals.h"
+#include "gui/edit.h"
 #include "editor/lightsplants.h"
 #include "editor/macrolog.h"
 #include "editor/messages.h"
+#include "editor/scriptcompile.h"
 #include "editor/texturestrip.h"
 #include "editor/toolbarstate.h"
 #include "mesh/object3d.h"
@@ -92,6 +95,7 @@ enum Kind {
     VIEW,           // the view's angles
     SHAPES,         // the collision shapes of the added objects
     ORDER,          // the current object moved to the head or the end of its list: moved back
+    SCRIPT_TEXT,    // the scene's script text
 };
 
 struct KindRange {
@@ -275,6 +279,8 @@ const KindRange KINDS[] = {
     // direction restored.
     {382, 383, ORDER}, {385, 386, ORDER}, {235, 235, WHOLE_ARRAY}, {230, 230, OBJECT},
     {250, 250, OBJECT}, {15640, 15640, OBJECT}, {320, 320, DAYLIGHT},
+    // The built-in scene scripts replace the scene's script.
+    {15101, 15108, SCRIPT_TEXT}, {16367, 16368, SCRIPT_TEXT}, {16423, 16423, SCRIPT_TEXT},
 };
 
 Kind kindOf(int id)
@@ -470,6 +476,8 @@ struct UndoStoredPlacement {
 struct UndoValues {
     std::vector<UndoObjectName> names;
     std::vector<UndoStoredPlacement> stored;
+    bool hadScript = false;  // the scene's script text, when it had one
+    std::string script;
 };
 
 namespace {
@@ -1620,6 +1628,13 @@ void snapshot(int id, int log)
         m.count2 = Scene.ViewAngleB;
         return;
     }
+    case SCRIPT_TEXT: {
+        Modification& m = begin(id, log);
+        m.values = new UndoValues;
+        m.values->hadScript = Scene.ScriptTexts[0] != nullptr;
+        if (m.values->hadScript) m.values->script = Scene.ScriptTexts[0];
+        return;
+    }
     case NONE: return;
     }
 }
@@ -2036,6 +2051,19 @@ void execute_undo()
             else
                 MoveWorldTo(m.count2, m.count);
         }
+        break;
+    case SCRIPT_TEXT:
+        // The text the scene saves, the editor's script and the script editor as they were; the
+        // next compile (the play's, the menu's) compiles it again.
+        if (!m.values) break;
+        if (m.values->hadScript) {
+            SetSceneScriptText(m.values->script.c_str());
+        } else {
+            std::free(z.ScriptTexts[0]);
+            z.ScriptTexts[0] = nullptr;
+            Text_script_anim[0] = 0;
+        }
+        TextEditor.setText(Text_script_anim);
         break;
     case LINKS:
     case SHAPES: break;  // below, with the marks

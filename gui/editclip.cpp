@@ -138,11 +138,12 @@ void Edit::Paste(const char* t) {
 
 void Edit::Paste(const char** pieces) { Paste(pieces, nullptr); }
 
-void Edit::placePiece(const char* head, const char* piece, const char* tail, bool) {
+void Edit::placePiece(const char* head, const char* piece, const char* tail, bool analyse) {
     std::string s = head ? head : "";
     s += piece;
     if (tail) s += tail;
-    pasteBytes(s.data(), (int)s.size());
+    insertBytes(s.data(), (int)s.size());
+    if (analyse) formatText();
 }
 
 void Edit::Paste(const char** pieces, const char* name) {
@@ -156,7 +157,9 @@ void Edit::Paste(const char** pieces, const char* name) {
         return std::string(h);
     };
     const char* end = named ? "#end\n" : nullptr;
-    if (pieces[0]) placePiece(named ? header("\n#section %s\n").c_str() : nullptr, pieces[0], end, true);
+    // The pieces are placed by the text alone (the entries found by their names and braces); the
+    // whole-text analysis runs once, after the last.
+    if (pieces[0]) placePiece(named ? header("\n#section %s\n").c_str() : nullptr, pieces[0], end, false);
     static const char* const ENTRIES[3] = {"OPEN()", "LOOP()", "CLOSE()"};
     for (int e = 0; e < 3; e++) {
         if (!pieces[1 + e]) continue;
@@ -164,7 +167,7 @@ void Edit::Paste(const char** pieces, const char* name) {
         const int brace = at ? offsetaccolade(text, (int)(at - text), len) : -1;
         if (brace < 0) continue;
         postext = brace;
-        placePiece(nullptr, pieces[1 + e], nullptr, true);
+        placePiece(nullptr, pieces[1 + e], nullptr, false);
     }
     if (pieces[4]) {
         const char* at = std::strstr(text, "OPEN()");
@@ -173,7 +176,7 @@ void Edit::Paste(const char** pieces, const char* name) {
             postext = std::min(brace + 2, len);
             std::string head = named ? header("\n#section %s FUNCS\n") : std::string();
             if (!fieldactive) head += "\n";
-            placePiece(head.c_str(), pieces[4], end, true);
+            placePiece(head.c_str(), pieces[4], end, false);
         }
     }
     if (pieces[5]) {
@@ -184,9 +187,10 @@ void Edit::Paste(const char** pieces, const char* name) {
             postext = p > 0 ? p - 1 : 0;
             const std::string head =
                 named ? header(pieces[0] ? "\n#section %s INIT\n" : "\n#section %s\n") : std::string();
-            placePiece(head.c_str(), pieces[5], end, true);
+            placePiece(head.c_str(), pieces[5], end, false);
         }
     }
+    formatText();
 }
 
 int Edit::menuContextAt(int offset) {

@@ -367,6 +367,8 @@ TEST_F(ScriptEditorCommands, NamesPastedAndCopied)
     run(15003);
     EXPECT_EQ(clipboard(), "second");
     TOGGLE_SELECTION = 1;
+    EXPECT_EQ(pasted(15847), SCRIPT);
+    EXPECT_EQ(std::string(str_Attention), NOTHING);
     WorldObjectSelected[0] = WorldObjectSelected[2] = 1;
     const std::string longName(128, 'x');
     EXPECT_EQ(pasted(15847), "\"first\"\n\"" + longName + "\"\n" + SCRIPT);

@@ -383,6 +383,10 @@ const std::vector<Undoable> UNDOABLE = {
     {"SMOOTHNORMALS selection", 250, {}, SELECTION},
     {"Grid layout", 15640, {}, SELECTION},
     {"Restore daylight vector", 320, {}, WORLD},
+    // The built-in scene scripts replace the scene's script.
+    {"FPS auto script", 15101, {}, WORLD},
+    {"Additionnals class auto script", 16367, {}, WORLD},
+    {"Network class auto script", 16423, {}, ADDED},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,
