@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/macrolog.h"
+#include "editor/messages.h"
 #include "editor/panels.h"
 #include "editor/viewframe.h"
 #include "gui/edit.h"
