@@ -257,6 +257,26 @@ TEST_F(PanelPress, MetaballsFitEquiScaleAndTubes) {
     command_metaballs(2560);
     METABALLS.Object.nFaces = 0;
     EXPECT_STREQ(str_Attention, "You can not apply such operation without select vertices.");
+    // Equi with the selected vertex on an adding ball's centre and half a unit from the metaball
+    // mesh: 70 / 0.5 = 140, set as it is, past the slider's maximum of 50.
+    {
+        CObject3D* ball = memoryscene::Box(vmake(0, 0, 0), 666);
+        memoryscene::World(ball);
+        o->Vertices[0].Stok = vmake(0, 0, 0);
+        o->Vertices[0].tag = 1;
+        ASSERT_TRUE(METABALLS.Object.Init(1, 1));
+        METABALLS.Object.Vertices[0].Stok = vmake(0.5f, 0, 0);
+        Scene.CurrentWorldObject = n;
+        Bouton[0] = 1;
+        command_metaballs(2560);
+        METABALLS.Object.Free();
+        METABALLS.Object.nFaces = METABALLS.Object.nVertices = 0;
+        EXPECT_EQ(METABALLS_POTENTIEL, 140);
+        EXPECT_EQ(PanelRow("Metaballs Generation", 7)->value, 140);
+        EXPECT_EQ(PanelRow("Metaballs Generation", 7)->aux2, 50);
+        o->Vertices[0].tag = 0;
+        ball->Status = 0;  // no longer a ball for the rows below
+    }
     // "Scale All /2" halves the adding balls only.
     CObject3D* add = memoryscene::Box(vmake(0, 0, 0), 666);
     CObject3D* dig = memoryscene::Box(vmake(0, 0, 0), 667);
