@@ -500,6 +500,37 @@ TEST(CliScriptPasses, SetGlowGivesTheFramesAutomaticGlow) {
     EXPECT_GT(sum[3], 3.0) << "the sky glows too";
 }
 
+// The script's glow pass in the rendered view: the glow function that setGlowFunction names draws
+// the glowing parts in place of the view (here the whole surface white), blurred and added onto
+// the frame; with setGlow(0, 0) no glow pass runs.
+TEST(CliScriptPasses, TheGlowFunctionDrawsTheFramesGlowInTheRenderedView) {
+    {
+        std::unique_ptr<ZOR> z(new ZOR);
+        levels::AddWorld(*z, levels::Solid(vmake(-4, -1, -1), vmake(-2, 1, 1)));
+        z->NbLights = 0;
+        SaveWhite(*z, "glowfunction");
+    }
+    if (HasFatalFailure()) return;
+    auto script = [](const std::string& glow) {
+        return "int white()\n{\n\tclearRenderRGBA(1.0, 1.0, 1.0, 1.0);\n\treturn 0;\n}\nvoid OPEN()\n{\n\tToggleSuperRendu(1);\n\t" +
+               glow + "\n\tsetGlowFunction(\"white\");\n}\nvoid LOOP()\n{\n\tsetCamera(0.0, -2.0, -10.0);\n"
+               "\tsetTarget(0.0, 0.0, 0.0);\n}\nvoid CLOSE()\n{\n}\n";
+    };
+    std::string out;
+    const PassShot off(PlayShot("glowfunction", "glowfunction_off", script("setGlow(0, 0);"), &out, "800x500"));
+    ASSERT_EQ(off.image.X * 1000 + off.image.Y, 800500) << out;
+    const PassShot on(PlayShot("glowfunction", "glowfunction_on", script("setGlow(2, 8);"), &out, "800x500"));
+    ASSERT_EQ(on.image.X * 1000 + on.image.Y, 800500) << out;
+    // The 3D view, left of the panels and below the files bar: white all over with the glow.
+    int brightened = 0, count = 0;
+    for (int y = 40; y < 500; y += 4)
+        for (int x = 0; x < 550; x += 4) {
+            count++;
+            brightened += on.grey(x, y) > 240 && on.grey(x, y) > off.grey(x, y) + 40;
+        }
+    EXPECT_GT(brightened, count * 9 / 10) << brightened << " of " << count;
+}
+
 namespace {
 
 // A room (world object 0) with a box 3 to 5 ahead of the eye at (0, -4, 0) (world object 1), no
