@@ -34,6 +34,7 @@
 #pragma pop_macro("TEST")
 #include "script/program.h"
 #include "script/runtime_error.h"
+#include "scriptlib/fogvars.h"
 #include "scriptlib/runservices.h"
 #include "scriptlib/script_shaders.h"
 
@@ -357,6 +358,19 @@ TEST_F(ScriptRuns, EveryStartFindsTheDefaultsAgain) {
     EXPECT_EQ(TAG_CAMERA, 0);
     EXPECT_EQ(SCRIPT_RUNTIME_ERROR_DEBUG[0], 0);
     ScriptRunStop(1);
+}
+
+// A script's glow amount and iterations (setGlow) give the frame's glow back to the scene's own at
+// the stop, as at the next start.
+TEST_F(ScriptRuns, TheStopGivesTheGlowBackToTheScene) {
+    compile(COUNTING);
+    ScriptRunStart();
+    EXPECT_EQ(MEGA_GLOW, -1);
+    MEGA_GLOW = 2;
+    MEGA_GLOW_FOCUS = 8;
+    ScriptRunStop(1);
+    EXPECT_EQ(MEGA_GLOW, -1);
+    EXPECT_EQ(MEGA_GLOW_FOCUS, -1);
 }
 
 TEST_F(ScriptRuns, ALoopErrorStopsThePlayWithoutCloseAndListsItsLine) {
