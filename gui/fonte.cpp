@@ -97,6 +97,8 @@ Fonte::Fonte() {
     set[0] = 0;
     std::memset(glyphs, 0, sizeof glyphs);
     std::memset(map, 0, sizeof map);
+    std::fill(pageWidth, pageWidth + FONTE_MAX_PAGES, FONTE_PAGE);
+    std::fill(pageHeight, pageHeight + FONTE_MAX_PAGES, FONTE_PAGE);
 }
 
 void Fonte::SetBackgroundColor(int r, int g, int b, int a) {
@@ -116,6 +118,8 @@ void Fonte::clear() {
     set[0] = 0;
     std::memset(glyphs, 0, sizeof glyphs);
     std::memset(map, 0, sizeof map);
+    std::fill(pageWidth, pageWidth + FONTE_MAX_PAGES, FONTE_PAGE);
+    std::fill(pageHeight, pageHeight + FONTE_MAX_PAGES, FONTE_PAGE);
 }
 
 bool Fonte::begin(unsigned char* rgba, int width, int h, const char* charset, int first) {
@@ -141,11 +145,11 @@ bool Fonte::begin(unsigned char* rgba, int width, int h, const char* charset, in
     return true;
 }
 
-void Fonte::inkRows(FonteGlyph& g, const unsigned char* page) const {
+void Fonte::inkRows(FonteGlyph& g, const unsigned char* page, int pageWidth) const {
     g.inkTop = g.inkRows = 0;
     int top = -1, bottom = -1;
     for (int y = 0; y < height; y++) {
-        const unsigned char* r = page + 4 * ((size_t)(g.atlasY + y) * FONTE_PAGE + g.atlasX);
+        const unsigned char* r = page + 4 * ((size_t)(g.atlasY + y) * pageWidth + g.atlasX);
         for (int x = 0; x < g.width; x++)
             if (r[4 * x + 3]) {
                 if (top < 0) top = y;
@@ -178,11 +182,24 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
 
     if (api) {
         // One page at a time: 64 pages at once would take a gigabyte. Each page is a new cleared
-        // block: the system's zero pages stand for the rows no strip reaches (most of a page).
+        // block, of the power of two sides that hold its strips and one empty texel row and column
+        // past them: the texture coordinates scale with the side exactly, the wrap and the
+        // filtering read the same empty texels as on a whole page, and the device makes no texels
+        // for the rows no strip reaches (most of a page).
         api->SetParams(7, 16);
         int i = 0;
         for (int p = 0; p < pages; p++) {
-            unsigned char* page = (unsigned char*)std::calloc((size_t)FONTE_PAGE * FONTE_PAGE, 4);
+            int right = 0, bottom = 0;
+            for (int k = i; k < n && glyphs[k].texture == firstTexture + p; k++) {
+                right = std::max(right, glyphs[k].atlasX + glyphs[k].width);
+                bottom = std::max(bottom, glyphs[k].atlasY + height);
+            }
+            int W = 1, H = 1;
+            while (W < right + 1 && W < FONTE_PAGE) W *= 2;
+            while (H < bottom + 1 && H < FONTE_PAGE) H *= 2;
+            pageWidth[p] = W;
+            pageHeight[p] = H;
+            unsigned char* page = (unsigned char*)std::calloc((size_t)W * H, 4);
             if (!page) {
                 api->SetParams(7, 15);
                 clear();
@@ -195,7 +212,7 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
                 const int x0 = glyphs[i].x, x1 = glyphs[j - 1].x + glyphs[j - 1].width, row = glyphs[i].atlasY;
                 for (int y = 0; y < height; y++) {
                     const unsigned char* s = pixels + 4 * ((size_t)y * rowWidth + x0);
-                    unsigned char* d = page + 4 * ((size_t)(row + y) * FONTE_PAGE);
+                    unsigned char* d = page + 4 * ((size_t)(row + y) * W);
                     for (int x = 0; x < x1 - x0; x++, s += 4, d += 4) {
                         d[0] = s[0];
                         d[1] = s[1];
@@ -209,10 +226,10 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
                         }
                     }
                 }
-                for (int k = i; k < j; k++) inkRows(glyphs[k], page);
+                for (int k = i; k < j; k++) inkRows(glyphs[k], page, W);
                 i = j;
             }
-            api->CreateTexture(firstTexture + p, FONTE_PAGE, page, FONTE_PAGE, 1);
+            api->CreateTexture(firstTexture + p, W, H, page, W, H, 1);
             std::free(page);
         }
         api->SetParams(7, 15);
@@ -432,12 +449,12 @@ void Fonte::quad(float x, float y, float w, float h, const FonteGlyph& gl, float
     if (api->GetWidth() & 1) x += 0.5f;
     if (api->GetHeight() & 1) y += 0.5f;
     api->SetTexture(gl.texture);
-    const float k = 1.0f / FONTE_PAGE;
+    const float k = PageU(gl), kv = PageV(gl);
     // Only the inked rows, at the same place and with the same texels as the whole cell.
     const int top = gl.inkRows > 0 ? gl.inkTop : 0, rows = gl.inkRows > 0 ? gl.inkRows : height;
     const float sy = height > 0 ? h / (float)height : 0.0f;
-    api->Quad(x, y + (float)top * sy, w, (float)rows * sy, gl.atlasX * k, (gl.atlasY + top) * k, (gl.atlasX + uw) * k,
-              (gl.atlasY + top + rows) * k, r, g, b, alpha);
+    api->Quad(x, y + (float)top * sy, w, (float)rows * sy, gl.atlasX * k, (gl.atlasY + top) * kv, (gl.atlasX + uw) * k,
+              (gl.atlasY + top + rows) * kv, r, g, b, alpha);
 }
 
 float Fonte::AffCaractere(float x, float y, char c, float r, float g, float b) {
@@ -463,10 +480,10 @@ float Fonte::AffCaractere1i(float x, float y, char c, float scale, float r, floa
     const FonteGlyph& gl = Glyph(c);
     const float w = (float)gl.width * scale / divisor;
     if (!drawable()) return w;
-    const float k = 1.0f / FONTE_PAGE;
+    const float k = PageU(gl), kv = PageV(gl);
     api->SetTexture(gl.texture);
-    api->QuadTaper(x - 2.0f * scale, y, 12.0f * scale, w, (float)height * scale, gl.atlasX * k, gl.atlasY * k,
-                   (gl.atlasX + gl.width) * k, (gl.atlasY + height) * k, r, g, b, alpha);
+    api->QuadTaper(x - 2.0f * scale, y, 12.0f * scale, w, (float)height * scale, gl.atlasX * k, gl.atlasY * kv,
+                   (gl.atlasX + gl.width) * k, (gl.atlasY + height) * kv, r, g, b, alpha);
     return w;
 }
 
@@ -503,10 +520,10 @@ float Fonte::AffCaractereYY2(float x, float y, char c, float scale, float r, flo
     api->SetParams(6, 1);
     api->SetParams(1, 0);
     api->SetTexture(gl.texture);
-    const float k = 1.0f / FONTE_PAGE;
+    const float k = PageU(gl), kv = PageV(gl);
     api->QuadRot(x + (float)height / 2.0f, y - (float)gl.width / 2.0f, (float)gl.width / 2.0f * scale,
-                 (float)height / 2.0f * scale, 90.0f, gl.atlasX * k, gl.atlasY * k, (gl.atlasX + gl.width) * k,
-                 (gl.atlasY + height) * k, r, g, b, 1.0f);
+                 (float)height / 2.0f * scale, 90.0f, gl.atlasX * k, gl.atlasY * kv, (gl.atlasX + gl.width) * k,
+                 (gl.atlasY + height) * kv, r, g, b, 1.0f);
     return (float)gl.width * scale;
 }
 

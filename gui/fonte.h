@@ -1,6 +1,8 @@
 // Bitmap fonts: a row of glyph images side by side in one RGBA picture, separated by fully empty
-// pixel columns, cut into glyphs at the empty columns and packed into 2048 x 2048 atlas textures
-// of the render device; text is drawn as one textured screen quad per glyph.
+// pixel columns, cut into glyphs at the empty columns and packed into atlas textures of the render
+// device of at most 2048 x 2048 (each page the power of two sides that hold its strips with an
+// empty texel row and column past them, so the filtering and the wrap read empty texels there, as
+// on a whole page); text is drawn as one textured screen quad per glyph.
 //
 // Every glyph is as tall as the row picture, which is the line height of the font. A character
 // outside the font's character set shows the set's first glyph; a blank (code 32) draws nothing.
@@ -52,6 +54,8 @@ public:
     int32_t widest = 0;              // widest glyph of the last load
     int32_t map[256];                // glyph index of each byte code (0 when not in the set)
     int32_t digit = -1;              // widest of "0" to "9"; computed by LenStringW when negative
+    int32_t pageWidth[FONTE_MAX_PAGES];   // each page's texture size (powers of two)
+    int32_t pageHeight[FONTE_MAX_PAGES];
 
     Fonte();
 
@@ -103,6 +107,9 @@ public:
 
     // The glyph of a byte (through the character map).
     const FonteGlyph& Glyph(char c) const { return glyphs[map[(unsigned char)c]]; }
+    // The texture coordinates of a glyph's page per atlas pixel (1 / the page's width and height).
+    float PageU(const FonteGlyph& g) const { return 1.0f / (float)pageWidth[page(g)]; }
+    float PageV(const FonteGlyph& g) const { return 1.0f / (float)pageHeight[page(g)]; }
 
 private:
     enum class Cut { Alpha, Background };
@@ -111,7 +118,11 @@ private:
     bool finish(Cut cut, bool doubleAlpha);
     bool drawable() const;
     void quad(float x, float y, float w, float h, const FonteGlyph& gl, float uw, float r, float g, float b);
-    void inkRows(FonteGlyph& g, const unsigned char* page) const;
+    void inkRows(FonteGlyph& g, const unsigned char* page, int pageWidth) const;
+    int page(const FonteGlyph& g) const {
+        const int p = g.texture - firstTexture;
+        return p >= 0 && p < FONTE_MAX_PAGES ? p : 0;
+    }
 };
 
 // The engine's default font: empty until the editor's start loads it (editor/guitextures.h); the

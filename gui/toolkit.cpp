@@ -377,8 +377,9 @@ void bwGraphicalInterface::glyphIcon(char c, float x, float y, float scale, floa
     if (font3.Empty()) return;
     const FonteGlyph& gl = font3.Glyph(c);
     const float w = (float)gl.width * scale, h = (float)font3.height * scale;
-    const float u0 = (float)gl.atlasX / FONTE_PAGE, u1 = (float)(gl.atlasX + gl.width) / FONTE_PAGE;
-    float v0 = (float)gl.atlasY / FONTE_PAGE, v1 = (float)(gl.atlasY + font3.height) / FONTE_PAGE;
+    const float ku = font3.PageU(gl), kv = font3.PageV(gl);
+    const float u0 = (float)gl.atlasX * ku, u1 = (float)(gl.atlasX + gl.width) * ku;
+    float v0 = (float)gl.atlasY * kv, v1 = (float)(gl.atlasY + font3.height) * kv;
     if (flip) std::swap(v0, v1);
     Render.SetTexture(gl.texture);
     Render.Quad(x - 0.75f * w, y, 1.5f * w, h, u0, v0, u1, v1, r, g, b, 1.0f);
@@ -394,9 +395,10 @@ void bwGraphicalInterface::AffUpDown(float x, float y, float scale, int directio
     const float s = 0.5f * scale;
     const float w = (float)gl.width * s, h = (float)font3.height * s;
     Render.SetTexture(gl.texture);
-    Render.QuadRot(x, y + h / 2, w / 2, h / 2, (float)direction * 180.0f + 90.0f, (float)gl.atlasX / FONTE_PAGE,
-                   (float)gl.atlasY / FONTE_PAGE, (float)(gl.atlasX + gl.width) / FONTE_PAGE,
-                   (float)(gl.atlasY + font3.height) / FONTE_PAGE, 1, 0, 1, 1);
+    const float ku = font3.PageU(gl), kv = font3.PageV(gl);
+    Render.QuadRot(x, y + h / 2, w / 2, h / 2, (float)direction * 180.0f + 90.0f, (float)gl.atlasX * ku,
+                   (float)gl.atlasY * kv, (float)(gl.atlasX + gl.width) * ku, (float)(gl.atlasY + font3.height) * kv,
+                   1, 0, 1, 1);
 }
 
 void bwGraphicalInterface::Step(float) {
