@@ -334,6 +334,8 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
         p++;
     }
     WaitThreadColorRef();
+    // A cancel after the last patch was handed out still cuts the workers' rays short.
+    if (CloudCancelled()) refused = true;
     if (PROJECT_COLOREF_POINTCLOUD_OBJ) {
         PROJECT_COLOREF_POINTCLOUD_OBJ->Free();
         delete PROJECT_COLOREF_POINTCLOUD_OBJ;

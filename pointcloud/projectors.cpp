@@ -2,6 +2,7 @@
 
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "pointcloud/cancel.h"
 #include "pointcloud/occupancy.h"
 #include "scene/zor.h"
 
@@ -224,8 +225,11 @@ void RayTriangle(char* pixels, int w, int h, CVector& direction, CVector& p0, CV
         p = vadd(P.p, vscale(vsub(Q.p, P.p), t));
     };
     auto span = [&](const Corner& A, const Corner& B, const Corner& longA, const Corner& longB) {
-        // Rows from four above the part's top while below four past its bottom.
+        // Rows from four above the part's top while below four past its bottom. A row casts a ray
+        // per texel at every added face: a cancel is polled at each, and the caller drops the
+        // patch it left unfinished.
         for (int y = std::max((int)(A.y - 4), 0); (float)y < B.y + 4 && y < h; y++) {
+            if (CloudCancelled()) return;
             float x1, x2;
             CVector q1, q2;
             along(A, B, (float)y, x1, q1);
