@@ -305,6 +305,7 @@ static int cli_shader_builtins(const char* methodText, const char* outDir) {
     for (const BuiltinEffect& e : BUILTIN_EFFECTS) {
         CVertexBuffer* vb = scene->EffectSlots[e.slot];
         if (!vb) continue;
+        vb->Realize();
         char name[96];
         BuiltinEffectLogName(e, name, sizeof(name));
         bool ok = (vb->Type & VB_EFFECT) != 0;

@@ -187,6 +187,7 @@ void C3DAPIBASE::DrawVertexBuffer() {
     EffectZBuffer = EffectZWrite = 500;
 
     CVertexBuffer* effect = builtin ? builtin : CurrentEffect ? CurrentEffect : (vb->Type & VB_EFFECT) ? vb : nullptr;
+    if (effect) effect->Realize();
     if (effect && builtin) {
         BoundEffect = nullptr;
         builtin->ParametersChanged = 1;

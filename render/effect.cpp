@@ -190,7 +190,41 @@ char* CompileGLSLPass(const char* vtext, const char* ftext, uint32_t* programOut
 // ---------------------------------------------------------------------------------------------
 // Compiling and sharing.
 
+void CVertexBuffer::DeferVertexProgram(const char* source) {
+    const bool strict = STRICTSHADER.load();
+    const unsigned char sharing = TheClass3DAPI ? TheClass3DAPI->ShaderSharing : 0;
+    PendingCalls.clear();
+    PendingCompile = [source, strict, sharing](CVertexBuffer* vb) {
+        const bool keptStrict = STRICTSHADER.exchange(strict);
+        C3DAPIBASE* api = TheClass3DAPI;
+        const unsigned char keptSharing = api ? api->ShaderSharing : 0;
+        if (api) api->ShaderSharing = sharing;
+        // A text that does not compile is reported in the render log by SetVertexProgram.
+        std::free(vb->SetVertexProgram(source));
+        if (api) api->ShaderSharing = keptSharing;
+        STRICTSHADER.store(keptStrict);
+    };
+}
+
+void CVertexBuffer::Realize() {
+    if (!PendingCompile) return;
+    std::function<void(CVertexBuffer*)> compile = std::move(PendingCompile);
+    PendingCompile = nullptr;
+    std::vector<std::function<void(CVertexBuffer*)>> calls = std::move(PendingCalls);
+    PendingCalls.clear();
+    compile(this);
+    for (auto& call : calls) call(this);
+}
+
+bool CVertexBuffer::keep(std::function<void(CVertexBuffer*)> call) {
+    if (!PendingCompile) return false;
+    PendingCalls.push_back(std::move(call));
+    return true;
+}
+
 int CVertexBuffer::CloneVertexProgram(CVertexBuffer* lender) {
+    if (lender) lender->Realize();
+    Realize();
     if (!lender || lender == this || !lender->Program) return 0;
     SharesProgram = 1;
     ProgramSource = lender;
@@ -239,6 +273,7 @@ void CVertexBuffer::destroyProgram() {
 }
 
 char* CVertexBuffer::SetVertexProgram(const char* source, int kind) {
+    Realize();  // a deferred effect counts as compiled
     C3DAPIBASE* api = TheClass3DAPI;
     if (!source) return duplicate("no effect source");
     if (!api) return duplicate("the render device is not started: no effect can be compiled");
@@ -314,6 +349,8 @@ char* CVertexBuffer::SetVertexProgram(const char* source, int kind) {
 // The effect part of Release: sampler names, script memory, the registry and clone rules, then
 // the GL objects and the compiler of an effect that owns them.
 void CVertexBuffer::releaseEffect() {
+    PendingCompile = nullptr;
+    PendingCalls.clear();
     for (char*& name : AssociationNames) {
         std::free(name);
         name = nullptr;
@@ -542,6 +579,7 @@ char* str_vb_parse(const char* text, int* position) {
 }
 
 bool VertexProgramDefinedVar(CVertexBuffer* vb, const char* name) {
+    if (vb) vb->Realize();
     if (!vb || !vb->Program || !name) return false;
     if (vb->Program->is_constant(name)) return true;
     for (int i = 0; i < vb->Program->ps_vector_count; i++)

@@ -38,6 +38,7 @@ std::string element(const char* name, int k) { return std::string(name ? name : 
 // The record a value of this name goes to: through the first-letter table when asked (a name of
 // the same first letter as a uniquely lettered parameter writes into it), else by name, else new.
 CProgramParameter* CVertexBuffer::parameter(const char* name, int kind, bool firstLetter) {
+    Realize();
     if (!name || !Program || !Program->high_level_flag) return nullptr;
     if (std::strlen(name) > 23) return nullptr;  // the record's name holds 23 characters
     if (firstLetter && FirstLetter[(unsigned char)name[0]]) return FirstLetter[(unsigned char)name[0]];
@@ -54,6 +55,7 @@ CProgramParameter* CVertexBuffer::parameter(const char* name, int kind, bool fir
 
 void CVertexBuffer::setVector4(const char* name, const CVector4& v) {
     ParametersChanged = 1;
+    if (name && keep([n = std::string(name), v](CVertexBuffer* b) { b->setVector4(n.c_str(), v); })) return;
     emulated(Program, name, [&](CEmulatedVertexProgram* e, int n) { e->Set(n, v); });
     if (CProgramParameter* r = parameter(name, 0, true)) {
         r->Vector = v;
@@ -77,6 +79,7 @@ void CVertexBuffer::setRGBA(const char* name, float r, float g, float b, float a
 
 void CVertexBuffer::setMatrix(const char* name, const CMatrix& m) {
     ParametersChanged = 1;
+    if (name && keep([n = std::string(name), m](CVertexBuffer* b) { b->setMatrix(n.c_str(), m); })) return;
     emulated(Program, name, [&](CEmulatedVertexProgram* e, int n) { e->Set(n, m); });
     if (CProgramParameter* r = parameter(name, 1, true)) {
         r->Matrix = m;
@@ -111,6 +114,8 @@ void CVertexBuffer::setMatrixWorld(const char* name) {
 
 void CVertexBuffer::setMatrixArrayElement(const char* name, int k, const CMatrix& m) {
     ParametersChanged = 1;
+    if (name && keep([n = std::string(name), k, m](CVertexBuffer* b) { b->setMatrixArrayElement(n.c_str(), k, m); }))
+        return;
     emulated(Program, element(name, k).c_str(), [&](CEmulatedVertexProgram* e, int n) { e->Set(n, m); });
     if (k < 0 || k > 255) return;
     if (CProgramParameter* r = parameter(name, 2, true)) {
@@ -122,6 +127,8 @@ void CVertexBuffer::setMatrixArrayElement(const char* name, int k, const CMatrix
 
 void CVertexBuffer::setVector4ArrayElement(const char* name, int k, const CVector4& v) {
     ParametersChanged = 1;
+    if (name && keep([n = std::string(name), k, v](CVertexBuffer* b) { b->setVector4ArrayElement(n.c_str(), k, v); }))
+        return;
     emulated(Program, element(name, k).c_str(), [&](CEmulatedVertexProgram* e, int n) { e->Set(n, v); });
     if (k < 0 || k > 255) return;
     if (CProgramParameter* r = parameter(name, 3, true)) {
@@ -143,6 +150,7 @@ void CVertexBuffer::sampler(const char* name, int kind, uint32_t handle) {
 }
 
 void CVertexBuffer::setTexture(const char* name, int n) {
+    Realize();  // the sizes and handles are the device's of now
     C3DAPIBASE* api = device(API);
     if (!Program || !api) return;
     if (n >= 0 && name) {
@@ -172,6 +180,7 @@ void CVertexBuffer::setTexture(const char* name, int n) {
 }
 
 void CVertexBuffer::setTextureVS(const char* name, int n) {
+    Realize();
     C3DAPIBASE* api = device(API);
     if (!Program || !api) return;
     uint32_t handle = 0;
@@ -185,6 +194,7 @@ void CVertexBuffer::setTextureVS(const char* name, int n) {
 }
 
 void CVertexBuffer::setLightmap(const char* name, int n) {
+    Realize();
     C3DAPIBASE* api = device(API);
     if (!Program || !api) return;
     CTextureAPI* t = n >= 0 ? api->LightmapsDraw->get(n) : nullptr;
@@ -192,12 +202,15 @@ void CVertexBuffer::setLightmap(const char* name, int n) {
 }
 
 void CVertexBuffer::setDepthTexture(const char* name, int n) {
+    Realize();
     C3DAPIBASE* api = device(API);
     if (!Program || !api) return;
     sampler(name, 4, n < 0 && -n - 1 < SECONDARY_SURFACES ? api->SecondaryDepth[-n - 1] : 0);
 }
 
 void CVertexBuffer::setTextureAssociation(const char* name, int slot) {
+    if (name && keep([n = std::string(name), slot](CVertexBuffer* b) { b->setTextureAssociation(n.c_str(), slot); }))
+        return;
     if (!name || slot < 0 || slot > 17 || !Program) return;
     std::free(AssociationNames[slot]);
     AssociationNames[slot] = strdup(name);
@@ -206,6 +219,7 @@ void CVertexBuffer::setTextureAssociation(const char* name, int slot) {
 }
 
 void CVertexBuffer::resetAssignation() {
+    if (keep([](CVertexBuffer* b) { b->resetAssignation(); })) return;
     for (int slot = 1; slot < 18; slot++) {
         std::free(AssociationNames[slot]);
         AssociationNames[slot] = nullptr;
@@ -214,6 +228,7 @@ void CVertexBuffer::resetAssignation() {
 }
 
 void CVertexBuffer::ResetVariablesVertexProgram() {
+    Realize();
     if (!Program) return;
     CMatrix id;
     id.Id();

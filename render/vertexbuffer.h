@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class C3DAPIBASE;
 class CObject3D;
@@ -226,9 +228,19 @@ public:
     char* SetVertexProgram(const char* source) { return SetVertexProgram(source, -1); }
     char* SetVertexProgram(const char* source, int kind);
     int CloneVertexProgram(CVertexBuffer* lender);
+    // An effect compiled on first use (a scene's built-in effects: most are never drawn in a
+    // run, and compiling them all made a quarter of an editor start): SetVertexProgram(source)
+    // is kept with the compile switches of now (the strict check, sharing) and made by Realize.
+    // The parameter setters called meanwhile are kept and played in their order after the
+    // compile; every path that reads the compiled effect (the draw, the setters that read it or
+    // the device's state, sharing, SetVertexProgram) realizes it first. The source (static text)
+    // must outlive the buffer; Release drops a compile not yet made.
+    void DeferVertexProgram(const char* source);
+    void Realize();
+    bool Deferred() const { return (bool)PendingCompile; }
 
     // Effect parameters by name. Names longer than 23 characters and array indices outside 0 to
-    // 255 are refused; every setter needs a compiled effect.
+    // 255 are refused; every setter needs a compiled effect (or one deferred).
     void setFloat(const char* name, float f);
     void setVector(const char* name, const CVector& v);
     void setPoint(const char* name, const CVector& v);
@@ -294,6 +306,10 @@ public:
     void SetAPI(void*) {}
 
 private:
+    std::function<void(CVertexBuffer*)> PendingCompile;
+    std::vector<std::function<void(CVertexBuffer*)>> PendingCalls;
+    // Keeps a setter's call while the compile waits (true: kept, the caller returns).
+    bool keep(std::function<void(CVertexBuffer*)> call);
     void uploadBlock(void* ref, const void* data, int elementSize);
     CProgramParameter* parameter(const char* name, int kind, bool firstLetter);
     void sampler(const char* name, int kind, uint32_t handle);

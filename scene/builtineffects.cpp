@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 CVector VECTOR_MULTI = {0, 10, 0};
@@ -119,9 +118,10 @@ bool ZOR::BuildBuiltinEffect(int row) {
     CVertexBuffer* vb = new CVertexBuffer;
     vb->SetAPI(RenderDevice);
     vb->BasicEffect();
-    // A text that does not compile is reported in the render log by SetVertexProgram; the buffer
-    // still stands in the slot, so the effect counts as present and is not built again.
-    free(vb->SetVertexProgram(*e.text));
+    // Compiled when first drawn or read: a run draws a few of them. A text that does not compile
+    // is reported in the render log then; the buffer still stands in the slot, so the effect
+    // counts as present and is not built again.
+    vb->DeferVertexProgram(*e.text);
     slot = vb;
     OwnedEffects.push_back(vb);
     if (e.number >= 0) {

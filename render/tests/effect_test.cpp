@@ -9,6 +9,7 @@
 #include "shader/vertexprogram.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -306,4 +307,81 @@ TEST(EffectContext, UpdateCallsTheCallbacksOfEveryName) {
     for (int i = 2; i < 128; i++) EXPECT_TRUE(c.registerName(a));
     EXPECT_FALSE(c.registerName(a));  // the 129th
     EXPECT_EQ(c.count, 128);
+}
+
+// A deferred effect compiles at its first use as it would have at once: the values, associations
+// and resets given meanwhile land in their records in order, with the compile switches of the
+// deferral; a release before any use compiles nothing.
+TEST_F(RenderTest, ADeferredEffectCompilesAtItsFirstUseAsAtOnce) {
+    auto run = [](CVertexBuffer* vb) {
+        vb->setVector4("LIGHT1", CVector4{1, 2, 3, 4});
+        vb->setTextureAssociation("Tex", 1);
+        vb->resetAssignation();
+        vb->setTextureAssociation("Tex", 2);
+        CMatrix m;
+        m.Id();
+        m.m[3][0] = 5;
+        vb->setMatrix("WORLD", m);
+        vb->setVector4ArrayElement("COUL", 3, CVector4{6, 7, 8, 9});
+    };
+    auto now = effectBuffer();
+    EXPECT_EQ(now->SetVertexProgram(shader_hll_lighting_8), nullptr);
+    run(now.get());
+    auto later = effectBuffer();
+    later->DeferVertexProgram(shader_hll_lighting_8);
+    EXPECT_TRUE(later->Deferred());
+    run(later.get());
+    EXPECT_EQ(later->Program, nullptr);  // nothing compiled by the setters
+    EXPECT_EQ(later->ParametersChanged, 1);
+    later->Realize();
+    EXPECT_FALSE(later->Deferred());
+    ASSERT_NE(later->Program, nullptr);
+    EXPECT_TRUE(later->Type & VB_EFFECT);
+    EXPECT_EQ(later->AssociationNames[1], nullptr);
+    ASSERT_NE(later->AssociationNames[2], nullptr);
+    EXPECT_STREQ(later->AssociationNames[2], "Tex");
+    CElement<CProgramParameter>* a = now->Program->parameters.first;
+    CElement<CProgramParameter>* b = later->Program->parameters.first;
+    for (; a && b; a = a->next, b = b->next) {
+        EXPECT_STREQ(a->data.Name, b->data.Name);
+        EXPECT_EQ(a->data.Kind, b->data.Kind);
+        EXPECT_EQ(std::memcmp(&a->data.Vector, &b->data.Vector, sizeof(CVector4)), 0) << a->data.Name;
+        EXPECT_EQ(std::memcmp(&a->data.Matrix, &b->data.Matrix, sizeof(CMatrix)), 0) << a->data.Name;
+        EXPECT_EQ(std::memcmp(&a->data.VectorArray[3], &b->data.VectorArray[3], sizeof(CVector4)), 0) << a->data.Name;
+    }
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    // The strict check of the deferral holds at the compile (and is put back after it).
+    const char* unused = "[VERTEXFORMAT]\n\tXYZ\n[DEFINES]\n[TECHNIQUE]\n[PASS0]\n\t[POSITION]\n\t\tv = iPos;\n"
+                         "\t\toPos = iPos;\n[END]\n";
+    auto compiledAs = [&](bool strictCheck) {
+        STRICTSHADER.store(strictCheck);
+        auto vb = effectBuffer();
+        std::free(vb->SetVertexProgram(unused));
+        STRICTSHADER.store(false);
+        return (vb->Type & VB_EFFECT) != 0;
+    };
+    const bool eagerStrict = compiledAs(true), eagerPlain = compiledAs(false);
+    STRICTSHADER.store(true);
+    auto strict = effectBuffer();
+    strict->DeferVertexProgram(unused);
+    STRICTSHADER.store(false);
+    auto plain = effectBuffer();
+    plain->DeferVertexProgram(unused);
+    STRICTSHADER.store(true);
+    plain->Realize();
+    EXPECT_TRUE(STRICTSHADER.load());
+    STRICTSHADER.store(false);
+    strict->Realize();
+    EXPECT_FALSE(STRICTSHADER.load());
+    EXPECT_EQ((strict->Type & VB_EFFECT) != 0, eagerStrict);
+    EXPECT_EQ((plain->Type & VB_EFFECT) != 0, eagerPlain);
+    // A release first: nothing compiled, nothing left to compile.
+    auto dropped = effectBuffer();
+    dropped->DeferVertexProgram(shader_hll_lighting_8);
+    dropped->setVector4("LIGHT1", CVector4{1, 2, 3, 4});
+    dropped->Release();
+    EXPECT_FALSE(dropped->Deferred());
+    dropped->Realize();
+    EXPECT_EQ(dropped->Program, nullptr);
 }

@@ -41,7 +41,8 @@ struct Effects : GLTest {
         return (int)s.OwnedEffects.size();
     }
     // The value last set on a parameter of the effect, or null.
-    static const CProgramParameter* Param(const CVertexBuffer* vb, const char* name) {
+    static const CProgramParameter* Param(CVertexBuffer* vb, const char* name) {
+        if (vb) vb->Realize();  // the values set before its first draw
         if (!vb || !vb->Program) return nullptr;
         const CProgramParameter* f = vb->FirstLetter[(unsigned char)name[0]];
         if (f && !std::strcmp(f->Name, name)) return f;
@@ -100,6 +101,9 @@ TEST_F(Effects, EachMethodBuildsItsGroupsInCreationOrder) {
         const BuiltinEffect& e = BUILTIN_EFFECTS[row];
         CVertexBuffer* vb = z->EffectSlots[e.slot];
         ASSERT_NE(vb, nullptr);
+        EXPECT_TRUE(vb->Deferred()) << EFFECT_SLOT_NAMES[e.slot];  // compiled when first used
+        vb->Realize();
+        EXPECT_FALSE(vb->Deferred());
         EXPECT_TRUE(vb->Type & VB_EFFECT) << EFFECT_SLOT_NAMES[e.slot];
         EXPECT_EQ(vb->builtinEffectId, e.number >= 0 ? e.number : -666);
         if (e.number >= 0) {
@@ -161,7 +165,8 @@ TEST_F(Effects, BumpStageAndOneAssociationPerSampler) {
     for (int bump : {0, 1, 7, 0}) {
         z->TextureNTplusONEorBump(bump);
         for (const BuiltinEffect& e : BUILTIN_EFFECTS) {
-            const CVertexBuffer* vb = z->EffectSlots[e.slot];
+            CVertexBuffer* vb = z->EffectSlots[e.slot];
+            vb->Realize();  // the first round: the stages given before the compile, played after it
             int total = 0;
             for (int s = 0; s < 18; s++) total += vb->AssociationNames[s] != nullptr;
             EXPECT_EQ(total, e.samplerCount) << EFFECT_SLOT_NAMES[e.slot];
@@ -250,10 +255,12 @@ TEST_F(Effects, LightingVectorsOfEachMethod) {
     z->shaders_init();
     for (int method : {1, 2, 3}) {
         // Clear the records, then run the vectors of the method alone.
-        for (CVertexBuffer* vb : z->OwnedEffects)
+        for (CVertexBuffer* vb : z->OwnedEffects) {
+            if (vb) vb->Realize();
             if (vb && vb->Program)
                 for (CElement<CProgramParameter>* e = vb->Program->parameters.first; e; e = e->next)
                     e->data.Vector = CVector4{0, 0, 0, 0};
+        }
         z->shadowMethod = method;
         z->MultiShaders();
         const CProgramParameter* r = Param(z->EffectSlots[effect_BUMPWO_SPM], "Radius");
@@ -300,7 +307,8 @@ TEST_F(Effects, SpotMapRangeReachesTheEffectsOfTheShadowMode) {
     z->DynamicShadowMode = 0;
 }
 
-// A text that fails to compile still counts as present: kept in its slot, reported in the log.
+// A text that fails to compile still counts as present: kept in its slot, reported in the log when
+// it is first used (the text of the start, not the one that stands there by then).
 TEST_F(Effects, AFailedTextCountsAsPresent) {
     LOGING = 1;
     std::remove(logfilelib3D);
@@ -310,15 +318,17 @@ TEST_F(Effects, AFailedTextCountsAsPresent) {
     script_flat = kept;
     CVertexBuffer* vb = z->EffectSlots[effect_FLAT];
     ASSERT_NE(vb, nullptr);
-    EXPECT_FALSE(vb->Type & VB_EFFECT);
     EXPECT_EQ(Built(*z), 44);
+    EXPECT_EQ(LogLines().size(), 44u);  // the names alone
+    vb->Realize();
+    EXPECT_FALSE(vb->Type & VB_EFFECT);
     z->shaders_init();
     EXPECT_EQ(z->EffectSlots[effect_FLAT], vb);
-    // The 44 names, and the compiler's message right after the failed one's name.
+    // The 44 names, the failed one's sixth, then the compiler's message.
     std::vector<std::string> lines = LogLines();
     ASSERT_GE(lines.size(), 45u);
     EXPECT_EQ(lines[5], "EFFECT_SCRIPT_FLAT");
-    EXPECT_NE(lines[6].rfind("EFFECT_SCRIPT_", 0), 0u) << lines[6];
+    EXPECT_NE(lines[44].rfind("EFFECT_SCRIPT_", 0), 0u) << lines[44];
 }
 
 // The full set for method 3, lent to the registered secondary scenes, which keep five effects of

@@ -37,6 +37,7 @@ CVertexBuffer* Compiled(const char* extra = "", bool colours = true) {
 
 // The value last given under name, or NaNs when the effect never received it.
 CVector4 Value(CVertexBuffer* vb, const char* name) {
+    vb->Realize();
     for (CElement<CProgramParameter>* e = vb->Program->parameters.first; e; e = e->next)
         if (std::strcmp(e->data.Name, name) == 0) return e->data.Vector;
     ADD_FAILURE() << name << " not declared";

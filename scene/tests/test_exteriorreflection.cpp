@@ -297,6 +297,7 @@ TEST_F(ExteriorReflection, TheWaterSurfaceTakesTheViewAndTheCloseReturnsToTheOpe
         std::free(px);
         EXPECT_EQ(lit > 100, c.water) << lit;
         CVector4 params{0, 0, 0, 0};
+        dof->Realize();  // the values set before its first draw
         for (CElement<CProgramParameter>* p = dof->Program->parameters.first; p; p = p->next)
             if (std::strcmp(p->data.Name, "PARAMS") == 0) params = p->data.Vector;
         const CVector4 expected = c.water && c.blur ? CVector4{0, 0.004f, 1, 0.25f} : CVector4{9, 9, 9, 9};

@@ -226,6 +226,7 @@ TEST_F(MirrorFloor, EachMethodShowsTheMirroredBoxInsideTheMirrorsMarks) {
             EXPECT_GT(gain, 40);
         }
         CVector4 params{0, 0, 0, 0};
+        dof->Realize();  // the values set before its first draw
         for (CElement<CProgramParameter>* p = dof->Program->parameters.first; p; p = p->next)
             if (std::strcmp(p->data.Name, "PARAMS") == 0) params = p->data.Vector;
         const CVector4 expected = c.blur ? CVector4{0, 0.01f, 1, 0.25f} : CVector4{9, 9, 9, 9};

@@ -68,14 +68,15 @@ struct PointClouds : GLTest {
         z.reset();
         GLTest::TearDown();
     }
-    static const CProgramParameter* Param(const CVertexBuffer* vb, const char* name) {
+    static const CProgramParameter* Param(CVertexBuffer* vb, const char* name) {
+        vb->Realize();  // the values set before its first draw
         const CProgramParameter* f = vb->FirstLetter[(unsigned char)name[0]];
         if (f && !std::strcmp(f->Name, name)) return f;
         for (CElement<CProgramParameter>* e = vb->Program->parameters.first; e; e = e->next)
             if (!std::strcmp(e->data.Name, name)) return &e->data;
         return nullptr;
     }
-    static void ExpectVector(const CVertexBuffer* vb, const char* name, float x, float y, float z) {
+    static void ExpectVector(CVertexBuffer* vb, const char* name, float x, float y, float z) {
         const CProgramParameter* p = Param(vb, name);
         ASSERT_NE(p, nullptr) << name;
         EXPECT_NEAR(p->Vector.x, x, 1e-4f * (1 + std::fabs(x))) << name;

@@ -17,6 +17,7 @@ constexpr int FOUR = 256;  // texels of each map of a set
 
 // The parameter `name` of effect e (made when first set).
 CProgramParameter* Param(CVertexBuffer* e, const char* name) {
+    e->Realize();
     for (CElement<CProgramParameter>* p = e->Program->parameters.first; p; p = p->next)
         if (std::strcmp(p->data.Name, name) == 0) return &p->data;
     ADD_FAILURE() << name << " never set";

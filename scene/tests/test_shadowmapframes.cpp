@@ -215,6 +215,7 @@ TEST_F(MapFrames, LightsWithoutMapsAreLitWithoutShadows) {
         EXPECT_EQ(z->NoExteriorObjects, c.objects && c.exterior ? 0 : 1);
         if (c.range == 10) {
             const CProgramParameter* r = nullptr;
+            z->EffectSlots[effect_BUMPWO_FOURTY]->Realize();
             for (CElement<CProgramParameter>* p = z->EffectSlots[effect_BUMPWO_FOURTY]->Program->parameters.first; p; p = p->next)
                 if (std::strcmp(p->data.Name, "Range") == 0) r = &p->data;
             ASSERT_NE(r, nullptr);
