@@ -711,11 +711,14 @@ void undoAll()
     while (UndoRecordCount() > 0) execute_undo();
 }
 
-// Every command run alone on fixture `kind`, then undone. One test per fixture, so that the two
-// halves run side by side.
-void EachCommandAloneIsUndoneOn(UndoProperty& t, int kind)
+// Every command run alone on fixture `kind`, then undone: the commands of [first, first + count)
+// of the table (count -1: to its end). Each fixture's commands in two tests, so that the four
+// quarters run side by side (a fixture's whole list passed 20 s under the thread sanitizer).
+void EachCommandAloneIsUndoneOn(UndoProperty& t, int kind, size_t first, long count)
 {
-    for (const Undoable& u : UNDOABLE) {
+    const size_t end = count < 0 ? UNDOABLE.size() : std::min(UNDOABLE.size(), first + (size_t)count);
+    for (size_t i = first; i < end; i++) {
+        const Undoable& u = UNDOABLE[i];
         fixture(kind);
         FreeUndo();
         InitUndo();
@@ -729,9 +732,15 @@ void EachCommandAloneIsUndoneOn(UndoProperty& t, int kind)
     }
 }
 
-TEST_F(UndoProperty, EachCommandAloneIsUndoneOnTheFirstFixture) { EachCommandAloneIsUndoneOn(*this, 0); }
+const size_t HALF = UNDOABLE.size() / 2;
 
-TEST_F(UndoProperty, EachCommandAloneIsUndoneOnTheSecondFixture) { EachCommandAloneIsUndoneOn(*this, 1); }
+TEST_F(UndoProperty, EachCommandAloneIsUndoneOnTheFirstFixture) { EachCommandAloneIsUndoneOn(*this, 0, 0, (long)HALF); }
+
+TEST_F(UndoProperty, EachLaterCommandAloneIsUndoneOnTheFirstFixture) { EachCommandAloneIsUndoneOn(*this, 0, HALF, -1); }
+
+TEST_F(UndoProperty, EachCommandAloneIsUndoneOnTheSecondFixture) { EachCommandAloneIsUndoneOn(*this, 1, 0, (long)HALF); }
+
+TEST_F(UndoProperty, EachLaterCommandAloneIsUndoneOnTheSecondFixture) { EachCommandAloneIsUndoneOn(*this, 1, HALF, -1); }
 
 // The thread sanitizer looks for races between the command worker and the frame, which a few
 // sequences show as well as two hundred (those took it over three minutes).
@@ -745,14 +754,16 @@ constexpr int RANDOM_SEQUENCES = 80;
 constexpr int RANDOM_SEQUENCES = 200;
 #endif
 
-TEST_F(UndoProperty, RandomSequencesAreUndoneWhole)
+// The sequences of seeds [from, to): each starts from its fixture, so the seeds split into two
+// tests (the twelve of the thread sanitizer took 25 s together).
+void RandomSequencesAreUndoneWhole(UndoProperty& t, int from, int to)
 {
-    for (int seed = 0; seed < RANDOM_SEQUENCES; seed++) {
+    for (int seed = from; seed < to; seed++) {
         std::mt19937 random((unsigned)seed);
         fixture(seed % 2);
         FreeUndo();
         InitUndo();
-        startLog();
+        t.startLog();
         const std::string before = sceneBytes();
         const std::vector<std::string> lines = logLines();
         const int count = 1 + (int)(random() % UNDO_USABLE);
@@ -769,6 +780,13 @@ TEST_F(UndoProperty, RandomSequencesAreUndoneWhole)
         ASSERT_EQ(firstDifference(sceneBytes(), before), "same") << "seed " << seed << ": " << sequence;
         ASSERT_EQ(logLines(), lines) << "seed " << seed << ": " << sequence;
     }
+}
+
+TEST_F(UndoProperty, RandomSequencesAreUndoneWhole) { RandomSequencesAreUndoneWhole(*this, 0, RANDOM_SEQUENCES / 2); }
+
+TEST_F(UndoProperty, LaterRandomSequencesAreUndoneWhole)
+{
+    RandomSequencesAreUndoneWhole(*this, RANDOM_SEQUENCES / 2, RANDOM_SEQUENCES);
 }
 
 }  // namespace undoproperty
