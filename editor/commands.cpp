@@ -593,10 +593,7 @@ void ExecuteFunc(unsigned message, int id, int param)
     waitSplatSorting();
     // 12.
     if (ExecutorCaseStep && !element) ExecutorCaseStep(id, row != nullptr);
-    if (row)
-        row->run(id, param);
-    else if (!element)
-        CommandNotBuilt(id);
+    if (row) row->run(id, param);
     // A worker command cancelled inside its case ends here, without the tail.
     CommandCancelled();
     // The conversions' undo record takes where every object went.

@@ -16,9 +16,9 @@
 // invalid coordinates of modified objects mended with a message, else the animation record
 // restarted).
 //
-// The cases live in families, one table per family (CommandRow). An ID that no family holds
-// reaches no case: it is logged as a stand-in ("RunCommand ID", editor/hooks.h) and still passes
-// the steps around the case.
+// The cases live in families, one table per family (CommandRow); every command of the vocabulary
+// (editor/commandids.h) has one but 0, 239, 351 and 541, which do nothing beyond the steps around
+// the case. An ID that no family holds passes those steps alone.
 //
 // Cancel: Escape (or a macro's @cancel) raises COMMAND_CANCEL (core/messages.h), which lower
 // libraries may poll and leave by their failure paths; editor code on the worker calls

@@ -28,12 +28,6 @@ void StandIn(const char* name, const std::string& args = "");
 // The menu bar's and the toolbar's refreshes are editor/menuhooks.h; the engine's button records,
 // their enabling rules and the resets of the tool toggles: editor/toolbarstate.h.
 
-// ---------------------------------------------------------------- commands and options
-// (the issue of the command dispatch, subsystem 27)
-// The executor (editor/commands.h) reaches no case for command id: its family is not built yet
-// (logged "RunCommand ID").
-void CommandNotBuilt(int id);
-
 // The panel column and every panel are editor/panels.h's.
 
 // ---------------------------------------------------------------- scenes, modules, script runs
