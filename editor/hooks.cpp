@@ -70,9 +70,6 @@ void ClearStandInLog() {
 
 // ---------------------------------------------------------------- view drawing
 
-void AddSegment() { StandIn("AddSegment"); }
-void DrawImpostor() { StandIn("DrawImpostor"); }
-void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 
 // ---------------------------------------------------------------- input, keys, layout
 

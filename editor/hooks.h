@@ -46,14 +46,12 @@ void StandIn(const char* name, const std::string& args = "");
 // ---------------------------------------------------------------- view drawing (subsystem 26)
 // and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame"); the
 // background, the fog layers and the grid are editor/background.h's
-// The tool previews of the later phases (tools 36): each logged. (The wireframe of the render
-// copies and the plants with the shadow maps and lightmaps are editor/objectoverlays.h's; the
-// placing previews, box marks and morph poses editor/viewaids.h's; the inflate brush
-// editor/tool_brushing.h's; the Silly Replicate tool editor/tool_sillyreplicate.h's; the face patch
-// tool editor/tool_facepatch.h's.)
-void AddSegment();
-void DrawImpostor();
-void DrawImpostorQuad();
+// (The tool previews of the later phases, tools 36: the wireframe of the render copies and the
+// plants with the shadow maps and lightmaps are editor/objectoverlays.h's; the placing previews,
+// box marks and morph poses editor/viewaids.h's; the inflate brush editor/tool_brushing.h's; the
+// Silly Replicate tool editor/tool_sillyreplicate.h's; the face patch tool
+// editor/tool_facepatch.h's; the segment pose tool editor/tool_segment.h's; the impostor patch
+// brushes editor/tool_impostor.h's.)
 
 // ---------------------------------------------------------------- handlers of the input
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The

@@ -42,8 +42,10 @@ const std::vector<MacroSwitch>& MacroSwitches()
         // object).
         {"POZADDED_SELECTMODE", MacroSwitch::Int, &POZADDED_SELECTMODE, -1, 5},
         {"POZADDED_SINGLE", MacroSwitch::Int, &POZADDED_SINGLE, 0, 1},
-        // The face patch tool ("Pigne;Bosse": 1 the apex out of the surface, 2 into it).
+        // The face patch tool ("Pigne;Bosse": 1 the apex out of the surface, 2 into it) and the
+        // segment pose tool ("Segment Pose").
         {"ADD_PET_ON_FACE", MacroSwitch::Int, &ADD_PET_ON_FACE, 0, 2},
+        {"ADD_REP_SEGMENT", MacroSwitch::Int, &ADD_REP_SEGMENT, 0, 1},
         // The rest of its Modes-panel rows: the cut of a posed copy (1 cut, 2 and 3 the border
         // flattened, long and short), the patch of texture and height (1 to 3), the projection
         // of forms, the XZ warp, and the free-border filter of the flattenings.

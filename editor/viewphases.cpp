@@ -21,6 +21,8 @@
 #include "editor/projection.h"
 #include "editor/tool_brushing.h"
 #include "editor/tool_facepatch.h"
+#include "editor/tool_impostor.h"
+#include "editor/tool_segment.h"
 #include "editor/tool_sillyreplicate.h"
 #include "editor/viewframe.h"
 #include "fx/particleengine.h"

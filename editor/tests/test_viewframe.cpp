@@ -1661,7 +1661,8 @@ TEST_F(ViewPhases, LaterPhaseGuards) {
         Frame(c.primary);
         EXPECT_EQ(c.objects && std::fabs(Scene.WorldObjects[0]->Rare->BoxMinMax[1] - 1.05f) < 1e-5f, c.axes);
         EXPECT_EQ(PATH_TIME_DT != clock, c.paths);
-        EXPECT_EQ(Logged("AddSegment"), c.preview);
+        // The segment tool, reached, switches itself off with the placing switch off.
+        EXPECT_EQ(ADD_REP_SEGMENT == 0, c.preview);
         EXPECT_FALSE(Logged("AddPetOnFace"));  // the segment tool comes first
         ADD_REP_SEGMENT = 0;
     }

@@ -60,6 +60,35 @@ CObject3D* floorGrid()
     return o;
 }
 
+// Saves a scene of the floor grid (world 0) and, with a cube, the cube off the floor (added 0), seen
+// by the editor's orbit view from above the floor at an angle.
+void saveFloorScene(const std::string& path, bool cube)
+{
+    CObject3D* grid = floorGrid();
+    CObject3D* c = nullptr;
+    Scene.Clean();
+    Scene.WorldObjects[0] = grid;
+    Scene.NbWorldObjects = 1;
+    if (cube) {
+        c = new CObject3D;
+        c->Cube(1, 1, 1);
+        c->CalculateNormals(-1);
+        std::strcpy(c->Name, "CUBE");
+        c->Status5 = 1;
+        c->Coo = vmake(0, -3, 8);
+        Scene.AddedObjects[0] = c;
+        Scene.NbAddedObjects = 1;
+    }
+    Scene.ViewAngleA = 300;
+    Scene.ViewAngleB = -500;
+    Scene.ViewDistance = 16;
+    ASSERT_TRUE(Scene.Save(path.c_str(), false, 0, false, 0));
+    Scene.WorldObjects[0] = Scene.AddedObjects[0] = nullptr;
+    Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+    ReleaseObject(grid);
+    if (c) ReleaseObject(c);
+}
+
 }  // namespace
 
 TEST(CliSillyReplicate, GroupSingleClicksPoseThreeCubes)
@@ -158,17 +187,7 @@ TEST(CliSillyReplicate, FacePatchOnAClick)
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     const std::string dir = here;
     auto P = [&](const char* name) { return dir + "/" + name; };
-    CObject3D* grid = floorGrid();
-    Scene.Clean();
-    Scene.WorldObjects[0] = grid;
-    Scene.NbWorldObjects = 1;
-    Scene.ViewAngleA = 300;
-    Scene.ViewAngleB = -500;
-    Scene.ViewDistance = 16;
-    ASSERT_TRUE(Scene.Save(P("pet_scene.zor").c_str(), false, 0, false, 0));
-    Scene.WorldObjects[0] = nullptr;
-    Scene.NbWorldObjects = 0;
-    ReleaseObject(grid);
+    saveFloorScene(P("pet_scene.zor"), false);
     cli_test::write_text(P("pet.mac").c_str(), "@select world 0\n@set ADD_PET_ON_FACE 1\n@frame 1\n@click 520 450\n@frame 1\n"
                                                "@click 580 400\n@frame 1\n@shot " + P("pet.png") + "\n@print\n");
     std::string out, err;
@@ -181,4 +200,84 @@ TEST(CliSillyReplicate, FacePatchOnAClick)
     EXPECT_NE(out.find("faces 208\n"), std::string::npos) << out;
     EXPECT_NE(out.find("open edges 40\n"), std::string::npos) << out;  // the floor's rim only
     for (const char* f : {"pet_scene.zor", "pet.mac", "pet_out.zor", "pet_grid.rec"}) std::remove(P(f).c_str());
+}
+
+// The segment pose tool on the floor with the cube as the replicate: `@set ADD_REP_SEGMENT 1`, a
+// click for the first point, the preview shot with the pointer at the second, a click there: one
+// added object "SINGLE" of the cube's twelve faces lying along the floor between the two points.
+TEST(CliSillyReplicate, SegmentPoseOnTwoClicks)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string dir = here;
+    auto P = [&](const char* name) { return dir + "/" + name; };
+    saveFloorScene(P("seg_scene.zor"), true);
+    const std::string macro = "@select added 0\n@command 496\n@select world 0\n"
+                              "@set TOGGLE_POZADDED 1\n@set ADD_REP_SEGMENT 1\n@frame 1\n"
+                              "@click 430 430\n@frame 1\n@mouse 640 400\n@frame 2\n@shot " +
+                              P("seg_preview.png") + "\n@click 640 400\n@frame 1\n@shot " + P("seg_posed.png") + "\n@print\n";
+    cli_test::write_text(P("seg.mac").c_str(), macro);
+    std::string out, err;
+    ASSERT_EQ(run({"macro", "run", P("seg_scene.zor"), P("seg.mac"), P("seg_out.zor")}, &out, &err), 0) << out << err;
+    EXPECT_NE(out.find("added 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("undo 1\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"scene", "extract", P("seg_out.zor"), "SINGLE", P("seg_single.rec")}, &out, &err), 0) << err;
+    CObject3D* s = cli_read_record(P("seg_single.rec").c_str(), "test");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->nFaces, 12);
+    // Lying along the floor: its long world extent horizontal, its height that of the cube, within
+    // the floor.
+    s->Calculate();
+    CVector mn = vmake(1e9f, 1e9f, 1e9f), mx = vmake(-1e9f, -1e9f, -1e9f);
+    for (int i = 0; i < s->nVertices; i++) {
+        const CVector& p = s->Vertices[i].Calc;
+        mn = vmake(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
+        mx = vmake(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
+    }
+    EXPECT_LT(mx.y - mn.y, 1.05f);
+    EXPECT_GT(std::hypot(mx.x - mn.x, mx.z - mn.z), 1.0f);
+    EXPECT_LE(std::fabs(mn.x), 5.5f);
+    EXPECT_LE(std::fabs(mx.x), 5.5f);
+    ReleaseObject(s);
+    // The preview: the shaded copy (blue-green, alpha-tested) at the first point, turned towards
+    // the pointer.
+    std::string cyan;
+    ASSERT_EQ(cli_test::shell("convert '" + P("seg_preview.png") +
+                                  "' -crop 100x100+360+380 -fx '(g-r>0.08&&b-r>0.08)?1:0' -format '%[fx:mean]' info:",
+                              &cyan),
+              0);
+    EXPECT_GT(std::atof(cyan.c_str()), 0.01) << cyan;
+    for (const char* f : {"seg_scene.zor", "seg.mac", "seg_out.zor", "seg_single.rec"}) std::remove(P(f).c_str());
+}
+
+// The impostor brushes on the floor: the quad brush ("Flat Texture") lays a square of the radial
+// texture where it is clicked, the patch brush ("Sponge Texture") a copy of the faces around its
+// click; both on the grid itself, each one undo record.
+TEST(CliSillyReplicate, ImpostorBrushesOnClicks)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string dir = here;
+    auto P = [&](const char* name) { return dir + "/" + name; };
+    saveFloorScene(P("imp_scene.zor"), false);
+    const std::string macro = "@select world 0\n@set ADD_REP_SEGMENT 0\n@set POZADDED_SINGLE 0\n@set TOGGLE_POZADDED 1\n@set POZADDED_SELECTMODE 3\n@frame 1\n"
+                              "@click 450 430\n@frame 1\n@set POZADDED_SELECTMODE 2\n@frame 1\n@click 600 400\n@frame 1\n"
+                              "@mouse 520 470\n@frame 1\n@shot " +
+                              P("imp.png") + "\n@print\n";
+    cli_test::write_text(P("imp.mac").c_str(), macro);
+    std::string out, err;
+    ASSERT_EQ(run({"macro", "run", P("imp_scene.zor"), P("imp.mac"), P("imp_out.zor")}, &out, &err), 0) << out << err;
+    EXPECT_NE(out.find("undo 2\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"scene", "extract", P("imp_out.zor"), "GRID", P("imp_grid.rec")}, &out, &err), 0) << err;
+    CObject3D* g = cli_read_record(P("imp_grid.rec").c_str(), "test");
+    ASSERT_NE(g, nullptr);
+    int patch = 0;
+    for (int j = 200; j < g->nFaces; j++) patch += g->Faces[j].nT == 1022;
+    EXPECT_EQ(patch, g->nFaces - 200);
+    EXPECT_GT(patch, 2 + 8);  // the square, and the faces within two units of the second click
+    for (int j = 0; j < 200; j++) EXPECT_EQ(g->Faces[j].nT, 0);
+    // Every patch vertex floats 0.01 over the floor (up is -y).
+    for (int i = 121; i < g->nVertices; i++) EXPECT_NEAR(g->Vertices[i].Stok.y, -0.01f, 1e-4f) << i;
+    ReleaseObject(g);
+    for (const char* f : {"imp_scene.zor", "imp.mac", "imp_out.zor", "imp_grid.rec"}) std::remove(P(f).c_str());
 }
