@@ -1,7 +1,8 @@
-// The segment pose tool and the quad impostor brush in the editor's window, by the X server's
-// pointer (xdotool): two clicks over a floor place the replicate cube between them as an added
-// object "SINGLE" (its preview standing at the first point in between); a click of the quad brush
-// lays a square of the radial texture on the floor where it is clicked.
+// The segment pose tool, the quad impostor brush and the face patch tool in the editor's window,
+// by the X server's pointer (xdotool): two clicks over a floor place the replicate cube between
+// them as an added object "SINGLE" (its preview standing at the first point in between); a click
+// of the quad brush lays a square of the radial texture on the floor where it is clicked; a click
+// of the face patch tool raises a pyramid on the face under the pointer.
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
@@ -121,6 +122,38 @@ TEST(EditImpostorQuad, AClickLaysASquare) {
         EXPECT_NEAR(std::hypot(w.x - P.x, w.z - P.z), std::sqrt(2.0f), 1e-3f);
     }
     TOGGLE_POZADDED = POZADDED_SELECTMODE = 0;
+    h.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The face patch tool ("Bosse"): a click on the floor's top turns the face under the pointer into
+// nine faces (four vertices more) raised to an apex, then the tool is off.
+TEST(EditFacePatch, AClickMakesAPyramid) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    CObject3D* floor = floorOf();
+    ASSERT_NE(floor, nullptr);
+    ADD_PET_ON_FACE = 2;
+    const int nf = floor->nFaces, nv = floor->nVertices;
+    const int x = RENDERX / 2 - 30, y = RENDERY / 2 + 30;
+    ASSERT_TRUE(Xdotool(MoveTo(x, y)));
+    ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
+    h.Turn(3);
+    ASSERT_TRUE(Xdotool("click 1"));
+    ASSERT_TRUE(h.TurnUntil([&] { return floor->nFaces == nf + 8; }));
+    EXPECT_EQ(floor->nVertices, nv + 4);
+    EXPECT_EQ(ADD_PET_ON_FACE, 0);
+    // The apex off the top (up is -y), the three new corners on it.
+    floor->Calculate();
+    EXPECT_LT(floor->Vertices[nv].Calc.y, -0.1f - 1e-4f);
+    for (int k = 1; k <= 3; k++) EXPECT_NEAR(floor->Vertices[nv + k].Calc.y, -0.1f, 1e-4f);
+    ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, 20)));
+    h.Turn(5);
+    CaptureFrame(h, "facepatch_posed");
     h.Stop();
 }
 
