@@ -147,6 +147,8 @@ TEST(EditorToolbar, ResetLeavesEveryModeAndSelectionRedraws) {
 // The menu kinds by mode, zone and current object.
 TEST(EditorContextMenu, Choices) {
     MemoryScene scene;
+    // No editor pane open (a test run before in the process may leave one).
+    edscript = edshaders = 0;
     Render.WindowWidth = 1000;
     Render.WindowHeight = 800;
     RENDERX = 760;
