@@ -36,10 +36,16 @@ void workingWeights(CObject3D* o) {
     }
 }
 
-// Every vertex from its rest position: the transform T in proportion to its weight.
+// Every vertex from its rest position: the transform T in proportion to its weight. Weights that
+// are all 0 (the vertices at one coordinate of the tool's axis) have no end that keeps its shape:
+// nothing is deformed.
 void deform(CObject3D* o, int tool, const CMatrix& T) {
-    o->Modified = 1;
     const bool selectedOnly = Scene.VertexSelection != 0;
+    bool weighted = false;
+    for (int v = 0; v < o->nVertices && !weighted; v++)
+        weighted = (!selectedOnly || o->Vertices[v].tag2) && o->Vertices[v].group != 0;
+    if (!weighted) return;
+    o->Modified = 1;
     for (int v = 0; v < o->nVertices; v++) {
         CVertex& x = o->Vertices[v];
         const CVector r = x.Stok2;

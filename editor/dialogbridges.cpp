@@ -208,6 +208,7 @@ void (*SettingsC)() = [] {
     exit_settings = -1;
 };
 void (*GeneralViewC)() = [] { unanswered("GeneralViewC"); };
+void (*CalculateDialogC)() = [] { StandIn("CalculateC"); };
 void (*SetCalculateBarC)(int, float) = [](int bar, float value) {
     char t[48];
     std::snprintf(t, sizeof t, "%d %.3f", bar, value);

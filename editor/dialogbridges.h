@@ -162,6 +162,8 @@ extern void (*GeneralViewC)();
 // 1; moved only when it grows by more than 0.05 or passes 0.97), its result text, its closing at
 // the computation's end. Any thread may call them: they post what the main thread shows. Unset:
 // logged ("SetCalculateBarC BAR V" with %.3f, "SetResultInfosC TEXT", "CloseCalculateC").
+// The dialog itself opened (CalculateDialogC; the rendered view's command). Unset: logged.
+extern void (*CalculateDialogC)();
 extern void (*SetCalculateBarC)(int bar, float value);
 extern void (*SetResultInfosC)(const char* text);
 extern void (*CloseCalculateC)();

@@ -250,15 +250,11 @@ void outline(float x1, float y1, float x2, float y2) {
     Render.Line(x1, y2, x1, y1, 1, 1, 1);
 }
 
-// Closing ends the painting: the painted textures are encoded again and the spray undo dropped.
+// Closing ends the painting.
 void closeSpray() {
     Bouton[0] = 0;
-    SPRAY_MANIA = 0;
-    BIDULE_SELECTED = 0;
     if (SendMessage) SendMessage(1, 12, 40230, 1);
-    for (CElement<int>* e = ListUpdateTextures.first; e; e = e->next) UpdateTextureAfterPaintingOrPaste(e->data);
-    ListUpdateTextures.Free();
-    ReleaseSprayUndo();
+    EndSprayPainting();
 }
 
 }  // namespace
@@ -855,4 +851,12 @@ void Window_MapperMania() {
         }
     }
     end(true);
+}
+
+void EndSprayPainting() {
+    SPRAY_MANIA = 0;
+    BIDULE_SELECTED = 0;
+    for (CElement<int>* e = ListUpdateTextures.first; e; e = e->next) UpdateTextureAfterPaintingOrPaste(e->data);
+    ListUpdateTextures.Free();
+    ReleaseSprayUndo();
 }

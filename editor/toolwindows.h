@@ -61,6 +61,9 @@ extern float SPRAY_POSGRADIANTX;
 extern unsigned char SPRAY_PICKER_READY;
 extern float SPRAY_acc;
 extern CList<int> ListUpdateTextures;
+// The end of spray painting: the painted textures encoded again (ListUpdateTextures emptied), the
+// spray histories freed, the mode and the tool's hold on the selection off.
+void EndSprayPainting();
 
 // The colour under the cursor in the picker's three triangles (red, blue at the top corners,
 // yellow, cyan at the bottom ones, green at the bottom point); unchanged outside them.

@@ -268,8 +268,8 @@ const KindRange KINDS[] = {
     // The attributes of added objects; their collision shapes, which the scene keeps beside them.
     {46004, 46005, OBJECT}, {46020, 46021, OBJECT}, {57019, 57019, OBJECT}, {57216, 57216, OBJECT},
     {46006, 46009, SHAPES},
-    // The smoothed display of the current world object.
-    {57108, 57109, OBJECT},
+    // The smoothed display of the current world object; the face marks the spray tool sets.
+    {57108, 57109, OBJECT}, {40230, 40230, OBJECT},
     // The fits move the current object (the pair and feature fits) or the selected world objects
     // (the sequence fits): without a record a fit, cancelled or not, could not be taken back.
     {16243, 16243, OBJECT}, {16292, 16296, OBJECT}, {16481, 16481, OBJECT}, {16726, 16734, OBJECT},

@@ -1,8 +1,10 @@
 // The bend and taper tools on a strip of vertices along x whose deformation weights grow from 0 at
 // x = 0 to 32000 at x = 4: the weight curves, the taper and bend factors from the mouse, the keys
-// that hold them, both tools at once, the vertex mode and the switch-off without objects.
+// that hold them, both tools at once, the vertex mode and the switch-off without objects; the
+// toolbar commands that switch the tools and set the weights, then the drag.
 #include "core/framestate.h"
 #include "editor/bendtaper.h"
+#include "editor/commands.h"
 #include "editor/editmodes.h"
 #include "editor/framekeys.h"
 #include "editor/globals.h"
@@ -177,6 +179,97 @@ TEST_F(BendTaper, SpaceFlipsAndNoObjectsSwitchOff) {
     EXPECT_EQ(GEOMETRY_TAPING, 0);
     EXPECT_EQ(GEOMETRY_BLENDING, 0);
     EXPECT_EQ(buttons, (std::vector<int>{40240, 40241, 40242, 40234, 40236, 40239}));
+}
+
+std::vector<std::pair<int, int>> states;
+void recordState(int, int, int id, int state) { states.push_back({id, state}); }
+
+// The bend command pressed twice switches the tool off, its three buttons released; Bend /Y while
+// Bend /X is on moves the tool to y; nothing but the buttons while another tool holds the selection.
+TEST_F(BendTaper, BendCommandsSwitchAndMoveTheTool) {
+    SendMessage = recordState;
+    BIDULE_SELECTED = 0;
+    const struct {
+        int id;
+        int blending, bidule;
+        std::vector<std::pair<int, int>> buttons;
+        const char* tip;
+    } steps[] = {
+        {40234, 1, 1, {{40234, 3}, {40236, 1}, {40239, 1}}, "BEND /X"},
+        {40234, 0, 0, {{40234, 1}, {40236, 1}, {40239, 1}}, ""},
+        {40234, 1, 1, {{40234, 3}, {40236, 1}, {40239, 1}}, "BEND /X"},
+        {40236, 2, 1, {{40234, 1}, {40236, 3}, {40239, 1}}, "BEND /Y"},
+        {40240, 2, 1, {{40240, 1}, {40241, 1}, {40242, 1}}, ""},  // the bend holds the selection
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.id);
+        states.clear();
+        tooltipmsgstr[0] = 0;
+        RunCommand(666, st.id, 0);
+        EXPECT_EQ(GEOMETRY_BLENDING, st.blending);
+        EXPECT_EQ(GEOMETRY_TAPING, 0);
+        EXPECT_EQ(BIDULE_SELECTED, st.bidule);
+        std::vector<std::pair<int, int>> own;
+        for (const auto& b : states)
+            if (b.first >= 40234 && b.first <= 40242) own.push_back(b);
+        EXPECT_EQ(own, st.buttons);
+        EXPECT_STREQ(tooltipmsgstr, st.tip);
+    }
+    BIDULE_SELECTED = 0;
+}
+
+// The weights the bend command sets along its axis, 0 at the smallest coordinate and 32000 at the
+// largest, over all vertices or the selected ones (the others 0), then applied by the drag: the
+// end of weight 32000 keeps its place, the end of weight 0 turns. Selected vertices all at one
+// coordinate (a division by zero) all weigh 0: the drag deforms nothing.
+TEST_F(BendTaper, BendCommandWeightsUnderTheDrag) {
+    const struct {
+        const char* name;
+        int vertexMode;
+        std::vector<int> selected;
+        std::vector<int> weights;
+        bool moves;
+    } cases[] = {
+        {"whole object", 0, {}, {0, 8000, 16000, 24000, 32000}, true},
+        {"selected vertices", 1, {1, 3}, {0, 0, 0, 32000, 0}, true},
+        {"one selected coordinate", 1, {2}, {0, 0, 0, 0, 0}, false},
+        {"no vertex selected", 1, {}, {0, 0, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BIDULE_SELECTED = 0;
+        GEOMETRY_BLENDING = 0;
+        Scene.VertexSelection = c.vertexMode;
+        CObject3D* o = O();
+        for (int v = 0; v < 5; v++) {
+            o->Vertices[v].Stok = vmake((float)v, 1, 1);
+            o->Vertices[v].Stok2 = vmake(9, 9, 9);
+            o->Vertices[v].group = 123;
+            o->Vertices[v].tag2 = std::find(c.selected.begin(), c.selected.end(), v) != c.selected.end();
+        }
+        RunCommand(666, 40234, 0);
+        ASSERT_EQ(GEOMETRY_BLENDING, 1);
+        for (int v = 0; v < 5; v++) {
+            EXPECT_EQ(o->Vertices[v].group, c.weights[v]) << v;
+            EXPECT_EQ(o->Vertices[v].Stok2.x, (float)v) << v;  // the rest position
+        }
+        // The drag a quarter of the view right of the centre turns about y.
+        Apply(W / 2 + W / 4, H / 2);
+        bool moved = false;
+        for (int v = 0; v < 5; v++) {
+            const CVector p = o->Vertices[v].Stok;
+            moved = moved || std::fabs(p.x - (float)v) + std::fabs(p.z - 1) > 1e-3f;
+        }
+        EXPECT_EQ(moved, c.moves);
+        if (c.moves) {
+            const int fixed = c.vertexMode ? 3 : 4;
+            EXPECT_NEAR(o->Vertices[fixed].Stok.x, (float)fixed, 1e-5);
+            EXPECT_NEAR(o->Vertices[fixed].Stok.z, 1, 1e-5);
+        }
+        RunCommand(666, 40234, 0);
+        EXPECT_EQ(GEOMETRY_BLENDING, 0);
+    }
+    BIDULE_SELECTED = 0;
 }
 
 }  // namespace

@@ -387,6 +387,9 @@ const std::vector<Undoable> UNDOABLE = {
     {"FPS auto script", 15101, {}, WORLD},
     {"Additionnals class auto script", 16367, {}, WORLD},
     {"Network class auto script", 16423, {}, ADDED},
+    // The spray tool's face marks (its dialog cancelled: the tool stays off).
+    {"SPRAY FUNCTION", 40230, {}, WORLD},
+    {"SPRAY FUNCTION faces", 40230, {}, FACES},
 };
 
 // What the scene file leaves out of the objects' state: the vertices' selection and working tags,

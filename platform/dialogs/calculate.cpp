@@ -145,6 +145,7 @@ void CalculateC() {
 void RegisterCalculateDialog() { RegisterController(std::make_unique<AppProgressCalculate>()); }
 
 void SetCalculatePointers() {
+    CalculateDialogC = CalculateC;
     // Any thread: a bar moves only when it grows by more than 0.05 or passes 0.97.
     SetCalculateBarC = [](int bar, float value) {
         if (bar < 1 || bar > 3) return;
