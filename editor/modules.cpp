@@ -292,6 +292,7 @@ void ModuleExec(int index) {
 }
 
 void DoBumpMap() { moduleOnTexture("Bump Mapping"); }
+void DoBumpMapContext() { startModule(GetModuleApp("Bump Mapping")); }
 void DoLeaves() { moduleOnTexture("Leaves"); }
 
 void LoadElementsFolder() {

@@ -47,6 +47,9 @@ void ModuleExec(int index);
 // when the module is missing); the dialog opens again when the module stops.
 void DoBumpMap();
 void DoLeaves();
+// The module "Bump Mapping" started as ExecuteModule starts it, whatever texture is chosen;
+// nothing when it is missing.
+void DoBumpMapContext();
 // The elements (".3d" files, without their last extension) of the bundle's Elements folder and
 // the element slots' labels, then the menus' titles; the mesh scripts (".mesh" files, whole names) of its Scripts folder.
 void LoadElementsFolder();

@@ -371,3 +371,49 @@ bool LogSceneIncludes(const char* path, int release) {
     found.Free();
     return r.failures.empty();
 }
+
+namespace {
+
+// One object's vertices (index, position, normal) and faces (corners, texture, lightmap, its
+// value, second texture, tag), each line formatted into a bounded buffer.
+void dumpObject(FILE* f, const CObject3D* o) {
+    char line[512];
+    for (int v = 0; v < o->nVertices; v++) {
+        const CVertex& x = o->Vertices[v];
+        std::snprintf(line, sizeof line, "[%d]: v:%3.3f %3.3f %3.3f N:%3.3f %3.3f %3.3f\n", v, x.Stok.x, x.Stok.y,
+                      x.Stok.z, x.Norm.x, x.Norm.y, x.Norm.z);
+        std::fputs(line, f);
+    }
+    for (int k = 0; k < o->nFaces; k++) {
+        const CFace& c = o->Faces[k];
+        std::snprintf(line, sizeof line, "[%d]: %d %d %d, nt: %d, nl: %d, nlv: %d, nt2: %d, tag: %d\n", k, c.v0, c.v1,
+                      c.v2, c.nT, c.nL, c.nLV, c.nT2, c.tag);
+        std::fputs(line, f);
+    }
+}
+
+}  // namespace
+
+bool LogObjects() {
+    const std::string path = std::string(current_path) + "/objects_log.txt", temporary = path + ".tmp";
+    FILE* f = std::fopen(temporary.c_str(), "w");
+    if (!f) return false;
+    const ZOR& z = Scene;
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        std::fprintf(f, "**** Object %d ****\n", i);
+        const CObject3D* o = z.WorldObjects[i];
+        if (!o) continue;
+        std::fputs("Object\n------\n", f);
+        dumpObject(f, o);
+        if (const CObject3D* part = z.WorldParts ? z.WorldParts[i] : nullptr) {
+            std::fputs("World Part\n----------\n", f);
+            dumpObject(f, part);
+        }
+    }
+    const bool written = !std::ferror(f);
+    if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}

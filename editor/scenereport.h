@@ -72,3 +72,8 @@ extern std::string LastSceneReport, LastSceneReportError;
 // The include report into "%s.files.txt" of ZOR_FILENAME (path when none); release non-zero also
 // copies into "Release". False when the report or any copy failed (LastIncludeReport says which).
 bool LogSceneIncludes(const char* path, int release);
+
+// The debugging dump "objects_log.txt" in the working folder: for each world object its vertices
+// and faces, and those of its world part when the scene keeps one. False when it cannot be
+// written (an older dump is then left as it was).
+bool LogObjects();

@@ -1,10 +1,13 @@
 // The GUI textures at start-up on the headless context (their pixels, groups and the font row
-// made once a run), the panel fonts and their colourings, the panel scale.
+// made once a run), the panel background by the dark mode and the window frame's colour, the
+// panel fonts and their colourings, the panel scale.
 #include "core/framestate.h"
 #include "editor/globals.h"
 #include "editor/guitextures.h"
+#include "editor/messages.h"
 #include "modelling/randomtexture.h"
 #include "platform/headless/gltest.h"
+#include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 #include "render/textures.h"
@@ -116,6 +119,38 @@ TEST_F(GuiTextures, TexturesGroupsAndTheFontRowOfTheRun) {
     MAIN_INIT_SCENE_TEXTURES();
     EXPECT_EQ(widths(Rfont), first);
     EXPECT_NE(Render.Textures->get(1014), nullptr);
+}
+
+// Without "panels.png" the panel background is one colour by the dark mode; in dark mode it then
+// follows the window frame's colour, and a colour that stays costs no texture work (a texel
+// written since stays); out of dark mode the frame's colour is not followed.
+TEST_F(GuiTextures, PanelBackgroundFollowsTheFrameColour) {
+    ASSERT_NE(std::system("test -e panels.png"), 0) << "the test's folder holds a panels.png";
+    const int dark = DARK_MODE;
+    const float r = windowframe_r, g = windowframe_g, b = windowframe_b;
+    DARK_MODE = 0;
+    InitRenderUserOptions(0);
+    EXPECT_EQ(texel(2012, 3, 3), (std::vector<int>{37, 37, 38, 255}));
+    EXPECT_EQ(texel(2010, 31, 31), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(texel(2011, 0, 0), (std::vector<int>{245, 246, 247, 255}));
+    windowframe_r = 0.2f, windowframe_g = 0.4f, windowframe_b = 0.6f;
+    ReloadTextureColorRightMenus();
+    EXPECT_EQ(texel(2012, 3, 3), (std::vector<int>{37, 37, 38, 255}));
+    DARK_MODE = 1;
+    InitRenderUserOptions(0);
+    EXPECT_EQ(texel(2012, 3, 3), (std::vector<int>{61, 64, 65, 255}));
+    ReloadTextureColorRightMenus();
+    EXPECT_EQ(texel(2012, 3, 3), (std::vector<int>{51, 102, 153, 255}));
+    const unsigned char mark[4] = {1, 2, 3, 255};
+    glBindTexture(GL_TEXTURE_2D, Render.Textures->get(2012)->Name);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark);
+    ReloadTextureColorRightMenus();
+    EXPECT_EQ(texel(2012, 0, 0), (std::vector<int>{1, 2, 3, 255}));
+    windowframe_b = 1.0f;
+    ReloadTextureColorRightMenus();
+    EXPECT_EQ(texel(2012, 0, 0), (std::vector<int>{51, 102, 255, 255}));
+    DARK_MODE = dark;
+    windowframe_r = r, windowframe_g = g, windowframe_b = b;
 }
 
 TEST_F(GuiTextures, PanelFontsAndKillFonts) {

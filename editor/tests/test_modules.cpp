@@ -135,6 +135,17 @@ TEST_F(Folders, ModulesFromTheirHeaders) {
             EXPECT_STREQ(str_Attention, "This module can not be loaded in this rendering mode.");
         EXPECT_EQ(SCENEMODULE, nullptr);
     }
+    // The bump module from the context menu: the same rule, the chosen texture left alone.
+    SELECTED_TEXTURE = 5;
+    Scene.RenderMode = 1;
+    str_Attention[0] = 0;
+    DoBumpMapContext();
+    EXPECT_STREQ(str_Attention, "This module can not be loaded in this rendering mode.");
+    Scene.RenderMode = 0;
+    DoBumpMapContext();
+    EXPECT_EQ(std::string(str_Attention).rfind("The module \"Bump Mapping\" could not be loaded: ", 0), 0u);
+    EXPECT_EQ(SELECTED_TEXTURE, 5);
+    SELECTED_TEXTURE = -1;
     Scene.RenderMode = 0;
     str_Attention[0] = 0;
     DoLeaves();

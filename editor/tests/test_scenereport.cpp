@@ -146,6 +146,49 @@ struct ReportScene : testing::Test {
     }
 };
 
+// The objects' dump: each world object's vertices and faces, its world part's after it, an
+// empty place only its heading; numbers too large for their field are written whole.
+TEST_F(ReportScene, ObjectsDump) {
+    CObject3D* o = new CObject3D;
+    o->Init(3, 1);
+    o->Vertices[0].Stok = vmake(1.5f, -2, 0x1p100f);
+    o->Vertices[0].Norm = vmake(0, 1, 0);
+    o->Vertices[1].Stok = vmake(1, 0, 0);
+    o->Vertices[2].Stok = vmake(0, 1, 0);
+    o->Vertices[1].Norm = o->Vertices[2].Norm = vmake(0, 0, 1);
+    o->Faces[0].Init(0, 1, 2);
+    o->Faces[0].nT = 7;
+    o->Faces[0].nL = -1;
+    o->Faces[0].nLV = 2;
+    o->Faces[0].nT2 = 3;
+    o->Faces[0].tag = 1;
+    World(o);
+    World(Box(vmake(0, 0, 0)));
+    ASSERT_NE(Scene.WorldParts, nullptr);
+    CObject3D* part = Scene.WorldParts[0] = Box(vmake(0, 0, 0));
+    CObject3D* second = Scene.WorldObjects[1];
+    Scene.WorldObjects[1] = nullptr;
+    ASSERT_TRUE(LogObjects());
+    Scene.WorldObjects[1] = second;
+    Scene.WorldParts[0] = nullptr;
+    std::ifstream in(dir + "/game/objects_log.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string t = text.str();
+    EXPECT_EQ(t.rfind("**** Object 0 ****\nObject\n------\n[0]: v:1.500 -2.000 1267650600228229401496703205376.000 N:", 0), 0u) << t.substr(0, 200);
+    EXPECT_NE(t.find(" N:0.000 1.000 0.000\n[1]: v:1.000 0.000 0.000 N:0.000 0.000 1.000\n"
+                     "[2]: v:0.000 1.000 0.000 N:0.000 0.000 1.000\n"
+                     "[0]: 0 1 2, nt: 7, nl: -1, nlv: 2, nt2: 3, tag: 1\nWorld Part\n----------\n[0]: v:"),
+              std::string::npos);
+    EXPECT_NE(t.find("\n**** Object 1 ****\n"), std::string::npos);
+    EXPECT_EQ(t.find("**** Object 1 ****\nObject"), std::string::npos);
+    EXPECT_EQ(t.find("**** Object 2"), std::string::npos);
+    FreeObject(part);
+    // An unwritable folder: refused, nothing left behind.
+    std::snprintf(current_path, sizeof current_path, "%s/none", dir.c_str());
+    EXPECT_FALSE(LogObjects());
+}
+
 TEST_F(ReportScene, SceneBlock) {
     CObject3D* a = Box(vmake(0, 0, 0), 1, "a");
     for (int k = 0; k < a->nFaces; k++) a->Faces[k].nT = k < 4 ? 7 : 2;

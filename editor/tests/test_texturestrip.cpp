@@ -9,9 +9,11 @@
 #include "editor/hooks.h"
 #include "editor/layout.h"
 #include "editor/messages.h"
+#include "editor/tests/memoryscene.h"
 #include "editor/tests/overlay.h"
 #include "gui/panel.h"
 #include "gui/textpanel.h"
+#include "mesh/vecops.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
@@ -228,6 +230,51 @@ TEST_F(StripPixels, ThumbnailsAtTheirTiles) {
     EXPECT_EQ(SELECTED_TEXTURE, -1);
     EXPECT_TRUE(StandInLog().empty());
     TEXTURE_SELECTED_PREVIOUS_CLIK = DROP_TEXTURE = 0;
+}
+
+// Shift on a tile shows its slot's figures (the bump map's and "USED" when they apply) and leaves
+// the click state; Control makes the object using its texture current.
+TEST_F(StripPixels, ShiftAndControlClicks) {
+    TOGGLE_SHOWTEXTURES = 1;
+    frame([] { RenderTextureMenu(); });
+    const int Y = H - 140;
+    memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
+    CObject3D* user = memoryscene::Box(vmake(4, 0, 0));
+    for (int f = 0; f < user->nFaces; f++) user->Faces[f].nT = 5;
+    memoryscene::World(user);
+    Scene.CurrentWorldObject = 0;
+    Scene.Bumps[5].used = 1;
+    Scene.Bumps[5].width = 32;
+    Scene.Bumps[5].height = 16;
+    const struct {
+        int x, key;
+        const char* tip;
+        int current;
+    } clicks[] = {
+        {200, 329, "TEXTURE 5:(128,64)\nBUMP:(32,16)\nUSED", 0},
+        {40, 329, "TEXTURE 2:(64,64)", 0},
+        {200, 332, "", 1},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.x);
+        tooltipmsgstr2[0] = 0;
+        TEXTURE_SELECTED_PREVIOUS_CLIK = 2;
+        DROP_TEXTURE = 0;
+        TabKeys[c.key] = 1;
+        xMouse = c.x;
+        yMouse = Y + 50;
+        mouseDown = 1;
+        InteractTexturesWindow();
+        TabKeys[c.key] = 0;
+        EXPECT_EQ(std::string(tooltipmsgstr2), c.tip);
+        EXPECT_EQ(TEXTURE_SELECTED_PREVIOUS_CLIK, 2);
+        EXPECT_EQ(DROP_TEXTURE, 0);
+        EXPECT_EQ(Scene.CurrentWorldObject, c.current);
+        EXPECT_EQ(TOGGLE_ADDED, 0);
+    }
+    Scene.Bumps[5] = InfoTexture();
+    TEXTURE_SELECTED_PREVIOUS_CLIK = 0;
+    memoryscene::Clear();
 }
 
 TEST_F(StripPixels, EmptySceneGivesBackgroundAndLineOnly) {

@@ -8,6 +8,15 @@
 
 using namespace mfix;
 
+TEST(GenerationParameters, Defaults)
+{
+    ParamGen g = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(InitPG(&g), 8);
+    const int32_t got[9] = {g.num, g.dx, g.dy, g.dz, g.p, g.style, g.application, g.ask, g.dq};
+    const int32_t want[9] = {8, 4, 4, 4, 8, 0, 0, 0, 2};
+    for (int k = 0; k < 9; k++) EXPECT_EQ(got[k], want[k]) << k;
+}
+
 TEST(CreationPosition, AnchorsAndOffsets)
 {
     const CVector off = CreationOffset(vmake(0.19f, -0.05f, 2.0f));

@@ -2,12 +2,14 @@
 // becomes the current object; beside it, nothing changes. In the light-bulb mode a click on the
 // current cube's top face adds a light just above the point hit; a double click on a light opens
 // its dialog, whose OK writes the light (its attenuation ring in the next shot). Two clicks on a
-// tile of the texture strip open the texture list on that tile's slot.
+// tile of the texture strip open the texture list on that tile's slot; a press with Shift shows
+// the tile's figures and starts no click.
 #include "editor/macrolog.h"
 #include "platform/xtests/harness.h"
 
 #include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "editor/dialogbridges.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/messages.h"
@@ -240,6 +242,16 @@ TEST(EditClick, TwoClicksOnAStripTileOpenTheTextureList) {
     const int y = Render.WindowHeight - SIZE_TRENDER_Y / 2;
     ASSERT_TRUE(pointerAt(x, y, false));
     ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x; }));
+    // With Shift held the press shows the tile's figures and starts no click.
+    ToolTipShown.clear();
+    ASSERT_TRUE(Xdotool("keydown shift"));
+    ASSERT_TRUE(h.TurnUntil([] { return TabKeys[329] != 0; }));
+    ASSERT_TRUE(press(h, 1));
+    EXPECT_TRUE(h.TurnUntil([] { return ToolTipShown == "TEXTURE 5:(128,128)"; })) << ToolTipShown;
+    ASSERT_TRUE(Xdotool("keyup shift"));
+    ASSERT_TRUE(h.TurnUntil([] { return TabKeys[329] == 0; }));
+    EXPECT_EQ(TEXTURE_SELECTED_PREVIOUS_CLIK, 0);
+    EXPECT_EQ(SELECTED_TEXTURE, tile);
     ASSERT_TRUE(press(h, 1));
     ASSERT_TRUE(h.TurnUntil([] { return TEXTURE_SELECTED_PREVIOUS_CLIK == 2; }));
     EXPECT_EQ(SELECTED_TEXTURE, tile);
