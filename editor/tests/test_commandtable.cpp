@@ -45,6 +45,8 @@ struct CommandTable : MeshCommandTest {
     void TearDown() override
     {
         ExecutorCaseStep = nullptr;
+        // The views the walk opened, which would take the clicks of the program's later tests.
+        TEXTURES_GALLERY = VIEW_REPLICATE_ADDED = VIEW_BANK_OBJECTS = 0;
         std::memcpy(current_path, keptPath, sizeof keptPath);
         std::system(("rm -rf '" + dir + "'").c_str());
         MeshCommandTest::TearDown();
