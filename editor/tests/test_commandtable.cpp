@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,9 @@ const int WITHOUT_CASE[] = {0, 239, 351, 541};
 
 // The commands of the frame's dialog action codes that no menu action posts.
 const int DIALOG_ACTIONS[] = {40172, 40173, 40174, 40175, 346, 15642};
+
+// The walk's parts (each test takes one, in a process of its own).
+constexpr int PARTS = 4;
 
 // What the executor's case step saw, by ID: whether a family held the case.
 std::map<int, bool> reached;
@@ -51,27 +55,37 @@ struct CommandTable : MeshCommandTest {
         std::system(("rm -rf '" + dir + "'").c_str());
         MeshCommandTest::TearDown();
     }
+    // The walk in four parts of the sorted IDs, each a process of its own (the whole walk takes
+    // most of a minute under the thread sanitizer).
+    void walk(int part)
+    {
+        std::set<int> set(std::begin(DIALOG_ACTIONS), std::end(DIALOG_ACTIONS));
+        for (const MenuAction& a : menu_actions) set.insert(a.id);
+        const std::vector<int> ids(set.begin(), set.end());
+        const size_t from = ids.size() * (size_t)part / PARTS, to = ids.size() * (size_t)(part + 1) / PARTS;
+        ASSERT_LT(from, to);
+        for (size_t k = from; k < to; k++) {
+            const int id = ids[k];
+            memoryscene::Clear();
+            modes();
+            FreeUndo();
+            InitUndo();
+            ScriptEditClear();
+            reached.clear();
+            run(id);
+            const bool none = std::find(std::begin(WITHOUT_CASE), std::end(WITHOUT_CASE), id) != std::end(WITHOUT_CASE);
+            ASSERT_EQ(reached.count(id), 1u) << id << " came to no handler of the executor";
+            if (none)
+                EXPECT_FALSE(reached[id]) << id << " has no case by design";
+            else
+                EXPECT_TRUE(reached[id]) << id << " reaches no case of a command family";
+        }
+    }
 };
 
-TEST_F(CommandTable, EveryIdReachesACase)
-{
-    std::set<int> ids(std::begin(DIALOG_ACTIONS), std::end(DIALOG_ACTIONS));
-    for (const MenuAction& a : menu_actions) ids.insert(a.id);
-    for (const int id : ids) {
-        memoryscene::Clear();
-        modes();
-        FreeUndo();
-        InitUndo();
-        ScriptEditClear();
-        reached.clear();
-        run(id);
-        const bool none = std::find(std::begin(WITHOUT_CASE), std::end(WITHOUT_CASE), id) != std::end(WITHOUT_CASE);
-        ASSERT_EQ(reached.count(id), 1u) << id << " came to no handler of the executor";
-        if (none)
-            EXPECT_FALSE(reached[id]) << id << " has no case by design";
-        else
-            EXPECT_TRUE(reached[id]) << id << " reaches no case of a command family";
-    }
-}
+TEST_F(CommandTable, EveryIdReachesACasePart1) { walk(0); }
+TEST_F(CommandTable, EveryIdReachesACasePart2) { walk(1); }
+TEST_F(CommandTable, EveryIdReachesACasePart3) { walk(2); }
+TEST_F(CommandTable, EveryIdReachesACasePart4) { walk(3); }
 
 }  // namespace
