@@ -26,48 +26,21 @@
 
 namespace facepatch_test {
 
-constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
 
-std::vector<int> records;
-void record(int code, int) { records.push_back(code); }
+using toolframe::records;
 
-struct FacePatch : GLTest {
-    void (*savedUndo)(int, int) = nullptr;
-    int panels = 0, strip = 0;
+struct FacePatch : toolframe::ClickTest {
+    FacePatch() : ClickTest(vmake(0, 0, -12)) {}
     void SetUp() override {
-        GLTest::SetUp();
-        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
-        Render.Focal = 768.0f;
-        memoryscene::Look(vmake(0, 0, -12), vmake(0, 0, 0));
-        savedUndo = backup_undo;
-        backup_undo = record;
-        records.clear();
-        panels = TOGGLE_SHOWRIGHTWINDOW;
-        strip = TOGGLE_SHOWTEXTURES;
-        TOGGLE_SHOWRIGHTWINDOW = TOGGLE_SHOWTEXTURES = 0;
-        POS_XDEPYDEP = 0;
+        ClickTest::SetUp();
+        if (HasFatalFailure()) return;
         ADD_REP_SEGMENT = 0;
         TOGGLE_POZADDED = 0;
     }
     void TearDown() override {
-        backup_undo = savedUndo;
         ADD_PET_ON_FACE = 0;
-        TOGGLE_SHOWRIGHTWINDOW = panels;
-        TOGGLE_SHOWTEXTURES = strip;
-        memoryscene::Clear();
-        Bouton[0] = 0;
-        GLTest::TearDown();
+        ClickTest::TearDown();
     }
-    static void Frame() { toolframe::Frame(W, H); }
-    static void ClickAt(CVector p) {
-        toolframe::MouseAt(p);
-        Bouton[0] = 1;
-        Frame();
-        clicked = Pointer;
-        Bouton[0] = 0;
-        Frame();
-    }
-    static inline CVector clicked;
     // Open edges by position (every edge of a closed mesh meets another face's).
     static int OpenEdges(CObject3D* o) {
         o->SetF012Near();
@@ -97,11 +70,11 @@ TEST_F(FacePatch, OneClickOnePyramid) {
         for (int& x : r) x = std::rand() % 17;
         std::srand(7);
         const CVector P = vmake(0.2f, 0.1f, -1);
-        ClickAt(P);
+        const CVector clicked = ClickAt(P);
         ASSERT_EQ(o->nVertices, nv + 4);
         ASSERT_EQ(o->nFaces, nf + 8);
         EXPECT_EQ(ADD_PET_ON_FACE, 0);
-        EXPECT_EQ(records, std::vector<int>{-666});
+        EXPECT_EQ(toolframe::Codes(), std::vector<int>{-666});
         EXPECT_EQ(OpenEdges(o), 0);
         for (int i = 0; i < o->nVertices; i++) EXPECT_EQ(o->Vertices[i].tag2, i >= nv ? 1 : 0) << i;
         const float Rr = o->CalculateRadius();

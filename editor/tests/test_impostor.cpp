@@ -27,30 +27,19 @@
 
 namespace impostor_test {
 
-constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
 constexpr float DEG = 3.14159265f / 180.0f;
 
-std::vector<std::pair<int, int>> records;
-void record(int code, int param) { records.push_back({code, param}); }
+using toolframe::records;
 
-struct Impostor : GLTest {
-    void (*savedUndo)(int, int) = nullptr;
-    int panels = 0, strip = 0, selected = 0, textures = 0;
+struct Impostor : toolframe::ClickTest {
+    int selected = 0, textures = 0;
+    Impostor() : ClickTest(vmake(0, 0, 12)) {}
     void SetUp() override {
-        GLTest::SetUp();
-        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
-        Render.Focal = 768.0f;
-        memoryscene::Look(vmake(0, 0, 12), vmake(0, 0, 0));
-        savedUndo = backup_undo;
-        backup_undo = record;
-        records.clear();
-        panels = TOGGLE_SHOWRIGHTWINDOW;
-        strip = TOGGLE_SHOWTEXTURES;
+        ClickTest::SetUp();
+        if (HasFatalFailure()) return;
         selected = SELECTED_TEXTURE;
         textures = NBRE_TEXTURES_TRENDER;
-        TOGGLE_SHOWRIGHTWINDOW = TOGGLE_SHOWTEXTURES = 0;
         SELECTED_TEXTURE = -1;
-        POS_XDEPYDEP = 0;
         ADD_REP_SEGMENT = ADD_PET_ON_FACE = 0;
         TOGGLE_ADDED = 0;
         TOGGLE_POZADDED = 1;
@@ -61,29 +50,13 @@ struct Impostor : GLTest {
         ANGLE_IMPOSTORS_PATCH = 0;
     }
     void TearDown() override {
-        backup_undo = savedUndo;
         TOGGLE_POZADDED = POZADDED_SELECTMODE = POZADDED_SINGLE = 0;
         POZADDED_SINGLE_START = -666;
         RADIUS_IMPOSTORS_PATCH = 1.0f;
         ANGLE_IMPOSTORS_PATCH = 0;
-        TOGGLE_SHOWRIGHTWINDOW = panels;
-        TOGGLE_SHOWTEXTURES = strip;
         SELECTED_TEXTURE = selected;
         NBRE_TEXTURES_TRENDER = textures;
-        memoryscene::Clear();
-        std::fill(TabKeys, TabKeys + 512, 0);
-        Bouton[0] = 0;
-        GLTest::TearDown();
-    }
-    static void Frame() { toolframe::Frame(W, H); }
-    static CVector ClickAt(CVector p) {
-        toolframe::MouseAt(p);
-        Bouton[0] = 1;
-        Frame();
-        const CVector hit = Pointer;
-        Bouton[0] = 0;
-        Frame();
-        return hit;
+        ClickTest::TearDown();
     }
     // An 8 x 8 sheet of unit squares about the origin in z = 0, facing the camera (+z), world
     // object 0 of the given kind, current.

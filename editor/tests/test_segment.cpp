@@ -31,12 +31,9 @@
 
 namespace segment_test {
 
-constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
 
-std::vector<std::pair<int, int>> records;
-void record(int code, int param) { records.push_back({code, param}); }
-std::vector<std::string> shown;
-void capture(const char* text) { shown.push_back(text); }
+using toolframe::records;
+using toolframe::shown;
 
 // A column 0.2 wide whose local y runs from lo to hi.
 CObject3D* column(float lo, float hi)
@@ -56,26 +53,12 @@ CObject3D* column(float lo, float hi)
     return o;
 }
 
-struct Segment : GLTest {
-    void (*savedUndo)(int, int) = nullptr;
-    void (*savedInfo)(const char*) = nullptr;
+struct Segment : toolframe::ClickTest {
     CObject3D* keptReference = nullptr;
-    int panels = 0, strip = 0;
+    Segment() : ClickTest(vmake(0, 0, -12)) {}
     void SetUp() override {
-        GLTest::SetUp();
-        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
-        Render.Focal = 768.0f;
-        memoryscene::Look(vmake(0, 0, -12), vmake(0, 0, 0));
-        savedUndo = backup_undo;
-        backup_undo = record;
-        savedInfo = POK_INFO;
-        POK_INFO = capture;
-        records.clear();
-        shown.clear();
-        panels = TOGGLE_SHOWRIGHTWINDOW;
-        strip = TOGGLE_SHOWTEXTURES;
-        TOGGLE_SHOWRIGHTWINDOW = TOGGLE_SHOWTEXTURES = 0;
-        POS_XDEPYDEP = 0;
+        ClickTest::SetUp();
+        if (HasFatalFailure()) return;
         ADD_PET_ON_FACE = 0;
         TOGGLE_ADDED = 0;
         TOGGLE_POZADDED = 1;
@@ -88,29 +71,11 @@ struct Segment : GLTest {
         ReplicateAdded = nullptr;
     }
     void TearDown() override {
-        backup_undo = savedUndo;
-        POK_INFO = savedInfo;
         memoryscene::FreeObject(ReplicateAdded);
         ReplicateAdded = keptReference;
         ADD_REP_SEGMENT = TOGGLE_POZADDED = POZADDED_SINGLE = TAG_ADDSEGMENT = 0;
         POZADDED_SINGLE_START = -666;
-        TOGGLE_SHOWRIGHTWINDOW = panels;
-        TOGGLE_SHOWTEXTURES = strip;
-        memoryscene::Clear();
-        std::fill(TabKeys, TabKeys + 512, 0);
-        Bouton[0] = Bouton[1] = 0;
-        GLTest::TearDown();
-    }
-    static void Frame() { toolframe::Frame(W, H); }
-    // A click at p; the point the tool picked.
-    static CVector ClickAt(CVector p) {
-        toolframe::MouseAt(p);
-        Bouton[0] = 1;
-        Frame();
-        const CVector hit = Pointer;
-        Bouton[0] = 0;
-        Frame();
-        return hit;
+        ClickTest::TearDown();
     }
     static void Scene1(int kind) {
         memoryscene::World(memoryscene::Box(vmake(0, 0, 0), kind));

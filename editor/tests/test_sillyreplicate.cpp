@@ -35,36 +35,19 @@
 // A named namespace: the tests are compiled in unity batches.
 namespace sillyreplicate_test {
 
-constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
 
-std::vector<std::string> shown;
-void capture(const char* text) { shown.push_back(text); }
-std::vector<std::pair<int, int>> records;
-void record(int code, int param) { records.push_back({code, param}); }
+using toolframe::records;
+using toolframe::shown;
 
-struct Silly : GLTest {
-    void (*savedInfo)(const char*) = nullptr;
-    void (*savedUndo)(int, int) = nullptr;
-    int panels = 0, strip = 0;
+struct Silly : toolframe::ClickTest {
     CObject3D** const slots[4] = {&ReplicateAdded, &ReplicateAdded2, &ReplicateAdded3, &ReplicateAdded4};
     CObject3D* keptSlots[4] = {};
+    Silly() : ClickTest(vmake(0, -24, -18)) {}
     void SetUp() override {
-        GLTest::SetUp();
-        ASSERT_TRUE(memoryscene::ViewAtRest(W, H));
-        Render.Focal = 768.0f;
-        memoryscene::Look(vmake(0, -24, -18), vmake(0, 0, 0));
-        savedInfo = POK_INFO;
-        POK_INFO = capture;
-        savedUndo = backup_undo;
-        backup_undo = record;
-        shown.clear();
-        records.clear();
-        panels = TOGGLE_SHOWRIGHTWINDOW;
-        strip = TOGGLE_SHOWTEXTURES;
-        TOGGLE_SHOWRIGHTWINDOW = TOGGLE_SHOWTEXTURES = 0;  // the whole window is the view
-        // The state other tests of the process may leave: no gesture under way, no other placing
-        // tool, the slots this test's own.
-        POS_XDEPYDEP = 0;
+        ClickTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The state other tests of the process may leave: no other placing tool, the slots this
+        // test's own.
         ADD_REP_SEGMENT = ADD_PET_ON_FACE = 0;
         MODECUT = PATCH_TEXTURE_AND_HEIGHT = SPOUZE_FORMS = POZADDED_XZWARP = POZADDED_SINGLE = 0;
         Scene.FaceSelectionMode = Scene.VertexSelection = 0;
@@ -82,8 +65,6 @@ struct Silly : GLTest {
         PushReplicate(cube);
     }
     void TearDown() override {
-        POK_INFO = savedInfo;
-        backup_undo = savedUndo;
         TOGGLE_POZADDED = POZADDED_SELECTMODE = POZADDED_SINGLE = 0;
         MODECUT = PATCH_TEXTURE_AND_HEIGHT = SPOUZE_FORMS = POZADDED_XZWARP = 0;
         POZADDED_SINGLE_START = -666;
@@ -92,27 +73,14 @@ struct Silly : GLTest {
         DECALAGE_IMPOSTORS_PATCHSILLY_X = DECALAGE_IMPOSTORS_PATCHSILLY_Z = 0;
         LOCK_POINTER_PATCHSILLY = COUNT_RADIUS_IMPOSTORS_PATCHSILLY = 0;
         TAGERR = -1;
-        TOGGLE_SHOWRIGHTWINDOW = panels;
-        TOGGLE_SHOWTEXTURES = strip;
         Frame();  // Spouze Form off: the kept copy is released
         for (int k = 0; k < 4; k++) {
             memoryscene::FreeObject(*slots[k]);
             *slots[k] = keptSlots[k];
         }
-        memoryscene::Clear();
-        std::fill(TabKeys, TabKeys + 512, 0);
-        Bouton[0] = 0;
-        GLTest::TearDown();
+        ClickTest::TearDown();
     }
-    static void Frame() { toolframe::Frame(W, H); }
     static void MouseAt(CVector p) { toolframe::MouseAt(p); }
-    static void ClickAt(CVector p) {
-        MouseAt(p);
-        Bouton[0] = 1;
-        Frame();
-        Bouton[0] = 0;
-        Frame();
-    }
     // An n x m floor of unit squares about the origin in y = 0 (n along x), facing up (-y), world
     // object 0, current.
     static CObject3D* Floor(int n, int m = -1) {

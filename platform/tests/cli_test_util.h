@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,34 @@ inline void expect_refusals(const std::vector<Refusal>& cases)
         EXPECT_EQ(run(c.args, nullptr, &err), c.status) << c.message;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
+}
+
+// An n x n grid of unit squares over XZ from the origin, heights h(i, j), facing up (-y), white,
+// mapped over the unit square; vertex (i, j) is i * (n + 1) + j.
+inline CObject3D* height_grid(int n, const std::function<float(int, int)>& h, const char* name)
+{
+    CObject3D* o = new CObject3D;
+    o->Init((n + 1) * (n + 1), 2 * n * n);
+    for (int i = 0; i <= n; i++)
+        for (int j = 0; j <= n; j++) {
+            CVertex& v = o->Vertices[i * (n + 1) + j];
+            v.Stok.Init((float)i, h(i, j), (float)j);
+            v.Map.Init((float)i / n, (float)j / n);
+            v.Diffuse.Init(1, 1, 1, 1);
+            v.tag = v.tag2 = 0;
+        }
+    int f = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            const int a = i * (n + 1) + j;
+            o->Faces[f++].Init(a, a + 1, a + n + 1);
+            o->Faces[f++].Init(a + n + 1, a + 1, a + n + 2);
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    std::strncpy(o->Name, name, sizeof o->Name - 1);
+    o->Name[sizeof o->Name - 1] = 0;
+    return o;
 }
 
 }  // namespace cli_test

@@ -27,30 +27,10 @@ using cli_test::run;
 
 namespace {
 
-// An n x n grid of unit squares over XZ from the origin, heights h(i, j), facing up (-y);
-// vertex (i, j) is i * (n + 1) + j.
+// A shown grid of cli_test::height_grid's.
 CObject3D* grid(int n, const std::function<float(int, int)>& h, const char* name)
 {
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (n + 1), 2 * n * n);
-    for (int i = 0; i <= n; i++)
-        for (int j = 0; j <= n; j++) {
-            CVertex& v = o->Vertices[i * (n + 1) + j];
-            v.Stok.Init((float)i, h(i, j), (float)j);
-            v.Map.Init((float)i / n, (float)j / n);
-            v.Diffuse.Init(1, 1, 1, 1);
-            v.tag = v.tag2 = 0;
-        }
-    int f = 0;
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++) {
-            const int a = i * (n + 1) + j;
-            o->Faces[f++].Init(a, a + 1, a + n + 1);
-            o->Faces[f++].Init(a + n + 1, a + 1, a + n + 2);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    std::strcpy(o->Name, name);
+    CObject3D* o = cli_test::height_grid(n, h, name);
     o->Status5 = 1;
     return o;
 }

@@ -35,27 +35,12 @@ std::string tileHere(const char* name)
 // An n x n grid of unit squares over XZ, bumpy everywhere, facing up (-y).
 CObject3D* tileGrid(int n, const char* name)
 {
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (n + 1), 2 * n * n);
-    for (int i = 0; i <= n; i++)
-        for (int j = 0; j <= n; j++) {
-            CVertex& v = o->Vertices[i * (n + 1) + j];
-            v.Stok.Init((float)i, 0.6f * std::sin(0.37f * (float)i) * std::cos(0.23f * (float)j) + 0.1f * (float)((i * 5 + j * 11) % 7),
-                        (float)j);
-            v.Map.Init((float)i / n, (float)j / n);
-            v.Diffuse.Init(1, 1, 1, 1);
-        }
-    int f = 0;
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++) {
-            const int a = i * (n + 1) + j;
-            o->Faces[f++].Init(a, a + 1, a + n + 1);
-            o->Faces[f++].Init(a + n + 1, a + 1, a + n + 2);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    std::strcpy(o->Name, name);
-    return o;
+    return cli_test::height_grid(
+        n,
+        [](int i, int j) {
+            return 0.6f * std::sin(0.37f * (float)i) * std::cos(0.23f * (float)j) + 0.1f * (float)((i * 5 + j * 11) % 7);
+        },
+        name);
 }
 
 struct TilePrinted {

@@ -186,6 +186,22 @@ CObject3D* AddCurrentCube() {
     return cube;
 }
 
+CObject3D* AddCurrentFloor() {
+    CObject3D* floor = AddCurrentCube();
+    if (!floor) return nullptr;
+    for (int v = 0; v < floor->nVertices; v++) {
+        CVector& p = floor->Vertices[v].Stok;
+        p = vmake(p.x * 5, p.y * 0.1f, p.z * 5);
+    }
+    floor->CalculateNormals(-1);
+    floor->Modified = 1;
+    Scene.ViewAngleA = 300;
+    Scene.ViewAngleB = -300;
+    Scene.ViewDistance = 14;
+    Decalage = vmake(0, 0, 0);
+    return floor;
+}
+
 CTree* SkinOnOneBone(int n, int bones) {
     CObject3D* o = Scene.WorldObjects[n];
     for (int v = 0; v < o->nVertices; v++) {

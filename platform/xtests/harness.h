@@ -75,6 +75,9 @@ class CObject3D;
 // current object (world-object mode, no multi-selection); null with a test failure when the table
 // is full.
 CObject3D* AddCurrentCube();
+// A floor 10 x 0.2 x 10 (its top at y = -0.1), current, seen from above at an angle; null (with a
+// failure) when the world objects are full.
+CObject3D* AddCurrentFloor();
 class CTree;
 // World object n skinned to a chain of `bones` bones (ids 0 up, identity palette), every vertex
 // on bone 0 with weight 1; the tree is set as the object's, the mesh marked changed.

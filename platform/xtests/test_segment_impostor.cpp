@@ -24,29 +24,11 @@
 
 namespace {
 
-// A floor 10 x 0.2 x 10 (its top at y = -0.1), current.
-CObject3D* floorOf()
-{
-    CObject3D* floor = AddCurrentCube();
-    if (!floor) return nullptr;
-    for (int v = 0; v < floor->nVertices; v++) {
-        CVector& p = floor->Vertices[v].Stok;
-        p = vmake(p.x * 5, p.y * 0.1f, p.z * 5);
-    }
-    floor->CalculateNormals(-1);
-    floor->Modified = 1;
-    Scene.ViewAngleA = 300;
-    Scene.ViewAngleB = -300;
-    Scene.ViewDistance = 14;
-    Decalage = vmake(0, 0, 0);
-    return floor;
-}
-
 TEST(EditSegmentPose, TwoClicksPlaceTheCube) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
     h.Turn(3);
-    ASSERT_NE(floorOf(), nullptr);
+    ASSERT_NE(AddCurrentFloor(), nullptr);
     CObject3D* cube = new CObject3D;
     cube->Cube(1, 1, 1);
     cube->CalculateNormals(-1);
@@ -94,7 +76,7 @@ TEST(EditImpostorQuad, AClickLaysASquare) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
     h.Turn(3);
-    CObject3D* floor = floorOf();
+    CObject3D* floor = AddCurrentFloor();
     ASSERT_NE(floor, nullptr);
     TOGGLE_POZADDED = 1;
     POZADDED_SELECTMODE = 3;
@@ -135,7 +117,7 @@ TEST(EditFacePatch, AClickMakesAPyramid) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
     h.Turn(3);
-    CObject3D* floor = floorOf();
+    CObject3D* floor = AddCurrentFloor();
     ASSERT_NE(floor, nullptr);
     ADD_PET_ON_FACE = 2;
     const int nf = floor->nFaces, nv = floor->nVertices;

@@ -53,22 +53,12 @@ TEST(EditViewAids, XAndUpTurnTheSelectedNode) {
 // A floor, 10 x 0.2 x 10, and a unit cube as the placing tool's object, seen from above at an
 // angle; false when the floor could not be made.
 bool FloorAndPlacingCube() {
-    CObject3D* floor = AddCurrentCube();
-    if (!floor) return false;
-    for (int v = 0; v < floor->nVertices; v++) {
-        CVector& p = floor->Vertices[v].Stok;
-        p = vmake(p.x * 5, p.y * 0.1f, p.z * 5);
-    }
-    floor->Modified = 1;
+    if (!AddCurrentFloor()) return false;
     CObject3D* cube = new CObject3D;
     cube->Cube(1, 1, 1);
     PushReplicate(cube);
     Scene.CurrentWorldObject = -1;
     TOGGLE_POZADDED = 1;
-    Scene.ViewAngleA = 300;
-    Scene.ViewAngleB = -300;
-    Scene.ViewDistance = 14;
-    Decalage = vmake(0, 0, 0);
     return true;
 }
 
