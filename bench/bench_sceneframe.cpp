@@ -1,5 +1,5 @@
 // One view pass of the stencil-shadow frame (ZOR::Draw) at 1024 x 768 on llvmpipe (headless EGL):
-// an exterior floor of 3,200 faces, 3 rooms, 30 added cubes and spheres, 200 clones of them, 4
+// an interior floor of 3,200 faces, 3 rooms, 30 added cubes and spheres, 200 clones of them, 4
 // point lights and the sun, with shadows on and off; and the same scene's view pass by each
 // shadow method (0 stencil volumes, 1 single maps marked in the stencil, 2 directional maps, 3
 // soft maps; the maps on the secondary surfaces the editor makes for the window). LP_NUM_THREADS

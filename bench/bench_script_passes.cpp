@@ -3,9 +3,7 @@
 // are reported alone); and eight drawLightWithRange passes over the frame benchmarks' scene at
 // 1024 x 768 on llvmpipe (headless EGL) against the same eight lights drawn by Mesa as one forward
 // pass of a plain GLSL program over the same meshes. LP_NUM_THREADS sets llvmpipe's thread count.
-// The scene's floor is an interior one (kind 0): the frame benchmarks' exterior floor faces the
-// way the scene takes for its back, so the passes drew it from below, culled, while the peer lit
-// it. Each reports litPixels, the frame's pixels brighter than the ambient: both light the floor,
+// Each reports litPixels, the frame's pixels brighter than the ambient: both light the floor,
 // the rooms and the added objects with the eight lights (the passes' ambient is darker, so fewer
 // pixels pass the mark); KESTOMAR_BENCH_SHOTS=DIR keeps both frames.
 #include "benchscene.h"
@@ -63,7 +61,7 @@ struct Scene {
     std::unique_ptr<ZOR> z;
     bool ok = false;
     Scene() {
-        z = Build(false, 0);
+        z = Build(false);
         ok = z != nullptr;
         if (!ok) return;
         z->NbClones = 0;  // the meshes the forward pass draws too

@@ -1,7 +1,7 @@
 // One day-light shadow map of the shadow-map frames (ZOR::MainSingleShadowMapping at shadow level
 // 1: casters into the map, receivers marked in the stencil buffer), and one four-map set of a point
 // light (four ZOR::MainSingleShadowMappingFourty maps, then ZOR::MainSingleShadowMappingStencil
-// marking its receivers) over the stencil-frame benchmark's scene (an exterior floor of 3,200 faces, 3 rooms, 30 added cubes and spheres, 200
+// marking its receivers) over the stencil-frame benchmark's scene (an interior floor of 3,200 faces, 3 rooms, 30 added cubes and spheres, 200
 // clones, 4 point lights and the sun, 1024 x 768 window), with maps of 1024 and 2048 on llvmpipe
 // (headless EGL). LP_NUM_THREADS sets llvmpipe's thread count: run the program once with 2 and
 // once with 8. No other program renders these maps; the shadow-off view pass of the same scene

@@ -1,4 +1,4 @@
-// The frame benchmarks' scene at 1024 x 768 on the headless window: an exterior floor of 3,200
+// The frame benchmarks' scene at 1024 x 768 on the headless window: an interior floor of 3,200
 // faces, 3 rooms, 30 added cubes and spheres, 200 clones of them in a grid, 4 point lights and
 // the sun, buffers prepared. The shadow-map benchmark builds it with the map effects and clones
 // that cast.
@@ -42,11 +42,11 @@ inline CObject3D* Ball(float r) {
 
 // Opens the window and builds the scene; null when the window, the device or its stencil is
 // missing. shadowMaps: the added objects take the day light in slot 0, the shadow-map effects are
-// built with the others and the clones cast. groundKind: the floor's kind, 2 exterior by default;
-// its faces look up, while the scene holds a plain or exterior object turned over (its faces
-// towards the inside, as scene files hold them), so that the frames draw an exterior floor from
-// below: culled. Kind 0, an interior floor, is drawn and lit from above.
-inline std::unique_ptr<ZOR> Build(bool shadowMaps, int groundKind = 2) {
+// built with the others and the clones cast. The floor's faces look up and it is of kind 0 (an
+// interior floor, drawn and lit from above): the scene holds a plain or exterior object turned
+// over (its faces towards the inside, as scene files hold them), so an exterior floor facing up
+// would be drawn from below, culled, and the frames would time a scene without its floor.
+inline std::unique_ptr<ZOR> Build(bool shadowMaps) {
     using namespace levels;
     if (!OpenHeadlessWindow(W, H)) return nullptr;
     std::unique_ptr<ZOR> z(new ZOR);
@@ -55,7 +55,7 @@ inline std::unique_ptr<ZOR> Build(bool shadowMaps, int groundKind = 2) {
         z->RenderDevice = nullptr;
         return nullptr;
     }
-    AddWorld(*z, Ground(-60, 60, -60, 60, 0, 40, groundKind));  // 40 x 40 cells, 3,200 faces
+    AddWorld(*z, Ground(-60, 60, -60, 60, 0, 40, 0));  // 40 x 40 cells, 3,200 faces
     for (int k = 0; k < 3; k++) {
         const float x = -40.0f + 40.0f * k;
         AddWorld(*z, Room(vmake(x - 8, -8, 30), vmake(x + 8, 0, 46)));
