@@ -40,6 +40,7 @@
 #include "pointcloud/voxelnormals.h"
 #include "scene/deletion.h"
 #include "scene/zor.h"
+#include "textures/preview.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -646,7 +647,12 @@ bool cloudTaken(int c, CObject3D* made)
 
 // "Convert Point Cloud to Splats" (16684), "... to Scaled Splats" (16741) and the same with the
 // background wall (16703, 16742): the current world cloud (thinned to SPLAT_COMMAND_POINTS) turned
-// into a new added splat object, the wall around it from a copy as a further one.
+// into a new added splat object, the wall around it as a further one. The cloud leaves the world
+// list only once everything is built (the splat driver frees what it is given), so a cancel of the
+// worker, which the drivers poll, leaves it in its slot and frees what was partly built; the undo
+// record then sees the world list whole. With the wall, the splats are made from a copy (the
+// driver consumes it) and the wall from the cloud itself, which it only tags: both see the same
+// points, and a cancel during the wall still finds the cloud.
 void splatsFromMarkers(int id, int)
 {
     const int c = splatCloud();
@@ -656,19 +662,36 @@ void splatsFromMarkers(int id, int)
     CObject3D* cloud = Scene.WorldObjects[c];
     ThinPointCloud(cloud, SPLAT_COMMAND_POINTS);
     busy();
-    CObject3D* copy = background ? cloud->Duplicate2() : nullptr;
-    PrecalcIntersectionMesh(copy ? copy : cloud);
-    CObject3D* made = ModelizePointCloudSPLATS(cloud, mode);
-    if (cloudTaken(c, made)) {
+    CObject3D* copy = nullptr;
+    if (background) {
+        copy = cloud->Duplicate2();
+        Attribs(copy, cloud);  // the settings Duplicate2 leaves out, which the splat object takes
+    }
+    PrecalcIntersectionMesh(cloud);
+    CObject3D* made = ModelizePointCloudSPLATS(copy ? copy : cloud, mode);
+    CObject3D* wall = nullptr;
+    if (made && copy) {
+        copy = nullptr;  // freed by the driver
+        wall = ModelizePointCloudSPLATSBackground(cloud);
+        if (!wall) {  // cancelled
+            ReleaseObject(made);
+            made = nullptr;
+        }
+    }
+    if (made) {
+        // The driver freed the cloud it was given; with the wall, the cloud is freed here.
+        if (background) ReleaseObject(cloud);
+        cloudTaken(c, made);
         addAdded(made);
-        if (copy) {
+        if (wall) {
             const int current = Scene.CurrentWorldObject;
-            if (addAdded(ModelizePointCloudSPLATSBackground(copy)) >= 0) Scene.CurrentWorldObject = current;
+            if (addAdded(wall) >= 0) Scene.CurrentWorldObject = current;
         }
         markAllChanged();
     }
     FreePrecalcVoxel();
     if (copy) ReleaseObject(copy);
+    CommandCancelled();  // a cancelled build ends here, the cloud in its slot
     TooltipMessageEditor(background ? "MODELIZE BACKGROUND SPLATS" : "MODELIZE POINT CLOUD SPLATS");
 }
 

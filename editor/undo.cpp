@@ -1050,8 +1050,10 @@ void deleteSnapshot(int id, int log)
     const bool added = TOGGLE_ADDED != 0;
     Modification& m = begin(id, log);
     m.added = added;
-    // The splat builds remove their cloud and append what they build: undone, those go too.
+    // The splat builds remove their cloud and append what they build: undone, those go too. A
+    // build that was cancelled or refused leaves the cloud in its slot (the world count as here).
     m.added_before = Scene.NbAddedObjects;
+    m.world_count = Scene.NbWorldObjects;
     keepLinks(m);  // the deletion drops the links of the deleted objects
     ZOR& z = Scene;
     if (TOGGLE_SELECTION) {
@@ -1801,6 +1803,15 @@ void undoDeletion(Modification& m)
     if (m.type == 16684 || m.type == 16703) {
         TOGGLE_ADDED = 0;
         truncate(true, m.added_before);
+        // The cloud still in its slot (a cancelled or refused build): it goes, and the record's
+        // copy takes its place as after a removal. (A multi-selection was refused: nothing went.)
+        if (m.world_count == Scene.NbWorldObjects) {
+            if (m.mode == 1) {
+                freeEntries(m, true);
+                return;
+            }
+            if (objectAt(false, m.index)) DeleteWorldbyNum(m.index);
+        }
     }
     const bool added = m.added != 0;
     if (m.mode == 1) {

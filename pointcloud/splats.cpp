@@ -8,6 +8,7 @@
 #include "mesh/vecops.h"
 #include "modelling/atlastiles.h"
 #include "modelling/facedistances.h"
+#include "pointcloud/cancel.h"
 #include "pointcloud/occupancy.h"
 #include "pointcloud/projectors.h"
 #include "render/3d_api_base.h"
@@ -368,6 +369,8 @@ void SPLATS_thread(SPLATS_PARAMS* p)
     const std::vector<Marker>& markers = RunMarkers;
     float largest = std::max(grid.extent.x, std::max(grid.extent.y, grid.extent.z));
     for (int h = p->first; h < p->last; h++) {
+        // A cancel leaves the slice where it stands: the driver drops what the workers made.
+        if (CloudCancelled()) break;
         const CVertex& pt = src->Vertices[h];
         if (pt.tag == 0) continue;
         if (p->reportProgress) progress_splats.store(((h - p->first) * 8) / (p->last - p->first), std::memory_order_release);
@@ -593,7 +596,8 @@ bool Prepare(CObject3D* cloud, Prepared& pr)
 }
 
 // Starts the workers over the cloud's points, waits for them (progress on the bar) and joins them.
-void RunWorkers(std::vector<std::unique_ptr<SPLATS_PARAMS>>& jobs, CObject3D* cloud, const SplatGrid& grid, int orient,
+// False when the command worker's cancel stopped them (their quads are partial).
+bool RunWorkers(std::vector<std::unique_ptr<SPLATS_PARAMS>>& jobs, CObject3D* cloud, const SplatGrid& grid, int orient,
                 float fadeDepth, SPLAT_TEXTURE** textures)
 {
     const int W = SplatWorkerCount();
@@ -605,7 +609,7 @@ void RunWorkers(std::vector<std::unique_ptr<SPLATS_PARAMS>>& jobs, CObject3D* cl
     RunMarkers = SceneMarkers();
     progress_splats.store(0, std::memory_order_relaxed);
     InitProgressBar("SPLATS...");
-    SetValueProgressBar(0.1f);
+    if (!CloudCancelled()) SetValueProgressBar(0.1f);
     std::vector<std::thread> threads;
     for (int i = 0; i < W; i++) {
         auto j = std::make_unique<SPLATS_PARAMS>();
@@ -624,7 +628,7 @@ void RunWorkers(std::vector<std::unique_ptr<SPLATS_PARAMS>>& jobs, CObject3D* cl
     int shown = -1;
     for (;;) {
         const int now = progress_splats.load(std::memory_order_acquire);
-        if (now != shown) {
+        if (now != shown && !CloudCancelled()) {
             SetValueProgressBar((float)now * 0.1125f + 0.1f);
             shown = now;
         }
@@ -636,6 +640,7 @@ void RunWorkers(std::vector<std::unique_ptr<SPLATS_PARAMS>>& jobs, CObject3D* cl
     for (std::thread& t : threads) t.join();
     EndProgressBar();
     RunMarkers.clear();
+    return !CloudCancelled();
 }
 
 }  // namespace
@@ -666,7 +671,7 @@ CObject3D* ModelizePointCloudSPLATS(CObject3D* cloud, int mode)
     Prepared pr;
     if (!Prepare(cloud, pr)) return nullptr;
     std::vector<std::unique_ptr<SPLATS_PARAMS>> jobs;
-    RunWorkers(jobs, cloud, pr.grid, mode, 0.5f * cloud->CalculateRadius(), nullptr);
+    if (!RunWorkers(jobs, cloud, pr.grid, mode, 0.5f * cloud->CalculateRadius(), nullptr)) return nullptr;
     CObject3D* result = MergeWorkers(jobs);
     FinishSplats(result, cloud);
     ReleaseObject(cloud);
@@ -685,13 +690,17 @@ CObject3D* ModelizePointCloudSPLATS_PAK(CObject3D* cloud)
     std::vector<SPLAT_TEXTURE*> textures(2 * (size_t)cloud->nVertices, nullptr);
     std::vector<std::unique_ptr<SPLATS_PARAMS>> jobs;
     // Packed splats stay square: their texture is cut from the rectangle the quad spans.
-    RunWorkers(jobs, cloud, pr.grid, 0, 0, textures.data());
+    const bool whole = RunWorkers(jobs, cloud, pr.grid, 0, 0, textures.data());
     auto release = [&textures] {
         for (SPLAT_TEXTURE*& t : textures) {
             delete t;
             t = nullptr;
         }
     };
+    if (!whole) {
+        release();
+        return nullptr;
+    }
     size_t count = 0;
     for (SPLAT_TEXTURE* t : textures) count += t != nullptr;
     const int limit = std::min(SPLATS_TEXTURE_LIMIT, TEXCOO_ROWS);
@@ -811,6 +820,7 @@ CObject3D* ModelizePointCloudSPLATSBackground(CObject3D* cloud)
     CVector w1 = vmake(0.1f, 0.1f, 0.1f);
     int step = -1;
     for (size_t rec = 0; rec < local.size() && !markers.empty(); rec++) {
+        if (CloudCancelled()) break;
         if ((int)(rec / 3072) != step) {
             step = (int)(rec / 3072);
             SetValueProgressBar(0.1f + 0.1125f * (float)step);
@@ -871,6 +881,10 @@ CObject3D* ModelizePointCloudSPLATSBackground(CObject3D* cloud)
         }
     }
     EndProgressBar();
+    if (CloudCancelled()) {
+        ReleaseObject(result);
+        return nullptr;
+    }
     if (!vertices.empty()) {
         result->Init((int)vertices.size(), (int)faces.size());
         std::copy(vertices.begin(), vertices.end(), result->Vertices);

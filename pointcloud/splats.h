@@ -112,16 +112,18 @@ void ThinPointCloud(CObject3D* cloud, int count);
 // camera depth; mode 1 orients and stretches the splats along their neighbours. Returns the
 // object named "SPLATS" of kind 99 at the origin and disposes of the cloud. A cloud without a
 // valid point, or whose box or grid is refused (no extent, over 2^28 cells): null, the cloud left
-// to the caller.
+// to the caller. So is a build that the command worker's cancel stopped (its workers poll it at
+// every point; what they made is freed), the cloud's points then reordered in bands.
 CObject3D* ModelizePointCloudSPLATS(CObject3D* cloud, int mode);
 // The packed driver: every splat a 32 x 32 texture of its own, all packed into one atlas that
 // becomes a new slot of the edited scene (posted in UploadTextureDeferred). Refused as above, and
 // when no slot is free or more than SPLATS_TEXTURE_LIMIT quad textures are made: null, the cloud
-// left to the caller (its points reordered in bands), no slot taken.
+// left to the caller (its points reordered in bands), no slot taken; likewise on a cancel.
 CObject3D* ModelizePointCloudSPLATS_PAK(CObject3D* cloud);
 // The background wall: 96 rings of 256 points around and above the cloud, each a splat from the
 // marker that sees it best through its picture (the occupancy voxels tell whether the cloud
 // hides it, unless the left Shift key is held), and a second from a marker that sees it from
-// another direction. A new "SPLATS" object (never null: empty without markers or when the wall's
-// grid is refused); the cloud's tags become 1, nothing else of it changes.
+// another direction. A new "SPLATS" object (empty without markers or when the wall's grid is
+// refused; null only when the command worker's cancel stopped it, polled at every wall point);
+// the cloud's tags become 1, nothing else of it changes.
 CObject3D* ModelizePointCloudSPLATSBackground(CObject3D* cloud);

@@ -722,8 +722,7 @@ struct CancelCase {
     int id;
     int current;  // 0 the first world object (the cloud), 1 the mesh
     bool selection;
-    bool meshes = false;       // the first world object a second, offset mesh in place of the cloud
-    bool runsToItsEnd = false;  // not polled: the command leaves at the dispatch's poll after it
+    bool meshes = false;  // the first world object a second, offset mesh in place of the cloud
 };
 
 // The progress calls of the command, from any thread.
@@ -758,9 +757,7 @@ void CancelledCleanly(MeshCommandTest& t, std::initializer_list<CancelCase> case
             if (k == 1) {
                 EXPECT_TRUE(LastCommandCancelled) << c.id;
             }
-            if (!c.runsToItsEnd) {
-                EXPECT_LE(progressCalls.load(), k + 2) << c.id << " cancelled at progress call " << k;
-            }
+            EXPECT_LE(progressCalls.load(), k + 2) << c.id << " cancelled at progress call " << k;
             TOGGLE_SELECTION = 0;
             for (int i = 0; i < Scene.NbWorldObjects; i++) EXPECT_TRUE(SoundObject(Scene.WorldObjects[i])) << c.id << " @" << k;
             for (int i = 0; i < Scene.NbAddedObjects; i++) EXPECT_TRUE(SoundObject(Scene.AddedObjects[i])) << c.id << " @" << k;
@@ -800,7 +797,7 @@ TEST_F(CloudCancel, TextureFromQuadsCommand)
 
 TEST_F(CloudCancel, SplatAndFitCommands)
 {
-    CancelledCleanly(*this, {{16684, 0, false, false, true}, {16703, 0, false, false, true}, {16293, 0, true},
+    CancelledCleanly(*this, {{16684, 0, false}, {16703, 0, false}, {16293, 0, true},
                              {16294, 0, true, true}, {16481, 0, true}});
 }
 

@@ -4,8 +4,11 @@
 // refused clouds kept, large clouds thinned or cut in quarters, the packed splats' point limit,
 // and the depth alpha of the marker's picture.
 #include "core/framestate.h"
+#include "core/editorhooks.h"
+#include "core/messages.h"
 #include "editor/commands.h"
 #include "editor/globals.h"
+#include "editor/undo.h"
 #include "editor/tests/memoryscene.h"
 #include "io/camera.h"
 #include "mesh/object3d.h"
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -225,16 +229,30 @@ TEST_F(SplatRows, RefusedCloudsStay)
         EXPECT_EQ(TOGGLE_ADDED, 0) << id;
         EXPECT_EQ(occvoxel, nullptr) << id;
     }
-    // The packed splats take at most four times the command's points less one (8,388,607).
-    SPLAT_COMMAND_POINTS = 20;
-    Scene.CurrentWorldObject = World(FlatCloud());  // 81 points
-    str_Attention[0] = 0;
-    tooltipmsgstr[0] = 0;
-    RunCommand(666, 16739, 0);
-    EXPECT_STREQ(str_Attention, "Too Many Vertices, must be < 4M");
-    EXPECT_STREQ(tooltipmsgstr, "");
-    EXPECT_EQ(Scene.NbWorldObjects, 2);
-    EXPECT_EQ(Scene.NbAddedObjects, 1);
+    // The packed splats take at most four times the command's points less one (8,388,607): that
+    // many are cut in quarters and packed, one more is refused.
+    for (int n : {79, 80, 81}) {
+        Clear();
+        TOGGLE_ADDED = 0;
+        SPLAT_COMMAND_POINTS = 20;
+        Marker();
+        CObject3D* c = FlatCloud();  // 81 points, the first n of them kept
+        for (int v = 0; v < c->nVertices; v++) c->Vertices[v].Stok.z = v % 2 ? 0.02f : -0.02f;
+        c->nVertices = n;
+        Scene.CurrentWorldObject = World(c);
+        str_Attention[0] = 0;
+        tooltipmsgstr[0] = 0;
+        RunCommand(666, 16739, 0);
+        const bool refused = n > 79;
+        EXPECT_STREQ(str_Attention, refused ? "Too Many Vertices, must be < 4M" : "") << n;
+        EXPECT_STREQ(tooltipmsgstr, refused ? "" : "MODELIZE POINT CLOUD") << n;
+        EXPECT_EQ(Scene.NbWorldObjects, refused ? 1 : 0) << n;
+        EXPECT_EQ(Scene.NbAddedObjects, refused ? 1 : 1 + 4) << n;
+        for (int k = 1; k < Scene.NbAddedObjects; k++) {
+            const int slot = Scene.AddedObjects[k]->nFaces > 0 ? Scene.AddedObjects[k]->Faces[0].nT : -1;
+            if (slot >= 0 && std::find(slots.begin(), slots.end(), slot) == slots.end()) slots.push_back(slot);
+        }
+    }
 }
 
 // Clouds of the command's points and more: thinned to them for the splats; cut in four quarters by
@@ -301,4 +319,120 @@ TEST_F(SplatRows, DepthAlphaOfTheMarkersPicture)
         Scene.CurrentWorldObject = 0;
     }
     TOGGLE_ADDED = 0;
+}
+
+namespace {
+
+// Where the test raises the worker's cancel: at the splats' first progress call, or at the wall's
+// first or last one.
+enum class CancelAt { Splats, WallStart, WallEnd };
+CancelAt cancelAt = CancelAt::Splats;
+bool inWall = false;
+
+void CancellingInit(const char* caption)
+{
+    inWall = std::string(caption) == "SPLATS Background...";
+    if ((cancelAt == CancelAt::Splats && !inWall) || (cancelAt == CancelAt::WallStart && inWall))
+        COMMAND_CANCEL.store(true, std::memory_order_release);
+}
+void CancellingEnd()
+{
+    if (cancelAt == CancelAt::WallEnd && inWall) COMMAND_CANCEL.store(true, std::memory_order_release);
+}
+void NoValue(float) {}
+
+}  // namespace
+
+// A build cancelled on the worker, in the splats or in the wall, ends as cancelled with the cloud
+// in its slot and nothing added (what was built is freed: the address sanitizer's leak check);
+// one undo then gives back the cloud's points as they were before the thinning and the banding.
+// A refused build's undo adds nothing either.
+TEST_F(SplatRows, CancelledBuildsKeepTheCloud)
+{
+    void (*init)(const char*) = InitProgressBar;
+    void (*value)(float) = SetValueProgressBar;
+    void (*end)() = EndProgressBar;
+    auto undo = backup_undo;
+    auto replaced = backup_undo_replaced;
+    backup_undo = backup_undo_editor;
+    backup_undo_replaced = backup_undo_replaced_editor;
+    InitProgressBar = CancellingInit;
+    SetValueProgressBar = NoValue;
+    EndProgressBar = CancellingEnd;
+    struct Case {
+        int id;
+        CancelAt at;
+    } cases[] = {{16684, CancelAt::Splats}, {16703, CancelAt::Splats}, {16703, CancelAt::WallStart}, {16703, CancelAt::WallEnd}};
+    for (const Case& c : cases) {
+        Clear();
+        FreeUndo();
+        InitUndo();
+        cancelAt = c.at;
+        inWall = false;
+        Marker();
+        SPLAT_COMMAND_POINTS = 40;  // thinned first: the undo gives back all 81 points
+        CObject3D* cloud = FlatCloud();
+        for (int v = 0; v < cloud->nVertices; v++) cloud->Vertices[v].Diffuse.Init(0.01f * (float)v, 0.5f, 0.5f, 1);
+        Scene.CurrentWorldObject = World(cloud);
+        World(Box(vmake(5, 0, 0)));
+        Scene.CurrentWorldObject = 0;
+        const std::vector<CVertex> before(cloud->Vertices, cloud->Vertices + cloud->nVertices);
+        tooltipmsgstr[0] = 0;
+        RunCommand(666, c.id, 0);
+        const int at = (int)c.at;
+        EXPECT_TRUE(LastCommandCancelled) << c.id << " " << at;
+        EXPECT_FALSE(COMMAND_CANCEL.load()) << c.id;
+        ASSERT_EQ(Scene.NbWorldObjects, 2) << c.id << " " << at;
+        EXPECT_EQ(Scene.WorldObjects[0], cloud) << c.id << " " << at;
+        EXPECT_EQ(Scene.NbAddedObjects, 1) << c.id << " " << at;
+        EXPECT_EQ(TOGGLE_ADDED, 0) << c.id;
+        EXPECT_EQ(occvoxel, nullptr) << c.id;
+        EXPECT_STREQ(tooltipmsgstr, "") << c.id;
+        RunCommand(666, 40086, 0);
+        ASSERT_EQ(Scene.NbWorldObjects, 2) << c.id << " " << at;
+        EXPECT_EQ(Scene.NbAddedObjects, 1) << c.id << " " << at;
+        const CObject3D* back = Scene.WorldObjects[0];
+        ASSERT_EQ(back->nVertices, (int)before.size()) << c.id << " " << at;
+        for (int v = 0; v < back->nVertices; v++) {
+            const CVertex &a = back->Vertices[v], &b = before[(size_t)v];
+            ASSERT_TRUE(a.Stok.x == b.Stok.x && a.Stok.y == b.Stok.y && a.Stok.z == b.Stok.z && a.Diffuse.r == b.Diffuse.r &&
+                        a.Norm.z == b.Norm.z)
+                << c.id << " " << at << " point " << v;
+        }
+        EXPECT_STREQ(Scene.WorldObjects[1]->Name, "box") << c.id;
+    }
+    InitProgressBar = init;
+    SetValueProgressBar = value;
+    EndProgressBar = end;
+    // Refused builds leave the world list as it was, and so does their undo: without a marker, in
+    // multi-selection, and for a cloud the driver refuses (all of it at one point).
+    for (int refusal = 0; refusal < 3; refusal++) {
+        Clear();
+        FreeUndo();
+        InitUndo();
+        if (refusal > 0) Marker();
+        CObject3D* cloud = FlatCloud(3);
+        if (refusal == 2)
+            for (int v = 0; v < cloud->nVertices; v++) cloud->Vertices[v].Stok.Init(0, 0, 0);
+        Scene.CurrentWorldObject = World(cloud);
+        World(Box(vmake(5, 0, 0)));
+        Scene.CurrentWorldObject = 0;
+        TOGGLE_SELECTION = refusal == 1;
+        WorldObjectSelected[0] = WorldObjectSelected[1] = refusal == 1;
+        for (int id : {16684, 16703}) {
+            RunCommand(666, id, 0);
+            EXPECT_EQ(Scene.NbWorldObjects, 2) << id << " refusal " << refusal;
+            RunCommand(666, 40086, 0);
+            EXPECT_EQ(Scene.NbWorldObjects, 2) << id << " refusal " << refusal << ", undone";
+            EXPECT_EQ(Scene.NbAddedObjects, refusal > 0 ? 1 : 0) << id;
+            ASSERT_GT(Scene.NbWorldObjects, 0);
+            EXPECT_EQ(Scene.WorldObjects[0]->nVertices, 9) << id << " refusal " << refusal;
+        }
+        TOGGLE_SELECTION = 0;
+        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+    }
+    backup_undo = undo;
+    backup_undo_replaced = replaced;
+    FreeUndo();
+    InitUndo();
 }
