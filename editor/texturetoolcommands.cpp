@@ -82,10 +82,12 @@ void boneStars(int id, int)
 {
     const int sizes[4] = {256, 512, 1024, 1536};
     const int w = Scene.CurrentWorldObject;
-    if (TOGGLE_ADDED || w < 0 || w >= Scene.NbWorldObjects || !Scene.WorldObjects[w]) {
+    if (w < 0) return;
+    if (TOGGLE_ADDED) {
         POK_ERRORMESSAGE(NOTHING);
         return;
     }
+    if (w >= Scene.NbWorldObjects || !Scene.WorldObjects[w]) return;
     if (!Scene.WorldTrees || !Scene.WorldTrees[w]) {
         POK_ERRORMESSAGE("This processing can be done only on Bones Tree Meshes.");
         return;

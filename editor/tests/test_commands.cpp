@@ -19,6 +19,7 @@
 #include "modelling/shaping.h"
 #include "platform/shell/clipboard.h"
 #include "pointcloud/opposednormals.h"
+#include "pointcloud/scanregistration.h"
 #include "pointcloud/tests/sheet_fixture.h"
 #include "scene/loadstate.h"
 #include "scene/zor.h"
@@ -155,6 +156,50 @@ TEST_F(Commands, FitsRefuseBadSelections) {
     Scene.VertexSelection = 1;
     RunCommand(666, 16342, 0);
     EXPECT_STREQ(str_Attention, "");
+}
+
+// "Fit Selected Translate" and its walls form take the negative mode (-1, -2: the fit is taken
+// however far it moves) while Shift is held; the colour forms ignore Shift. Each row's command
+// gives what the fit with its mode gives, and the fit with the opposite mode gives another place
+// (flat sheets for the frustum rows, sheets standing on their side for the walls rows).
+TEST_F(Commands, FitsOfTheSelectedTakeShiftsMode) {
+    struct Case {
+        int id;
+        bool shift;
+        float offset;
+        bool standing;
+        int type, colour;
+    };
+    const Case cases[] = {{16731, false, 0.8f, false, 1, 0}, {16731, true, 0.8f, false, -1, 0},
+                          {16732, false, 0.3f, true, 2, 0},  {16732, true, 0.3f, true, -2, 0},
+                          {16733, true, 0.1f, false, 1, 1},  {16734, true, 0.3f, true, 2, 1}};
+    for (const Case& c : cases) {
+        // The selected sheet at the offset, the unselected one at the origin.
+        auto scans = [&c] {
+            CommandsStart();
+            const int a = World(Sheet(vmake(c.offset, 0.05f, 0.1f)));
+            World(Sheet(vmake(0, 0, 0)));
+            if (c.standing) Scene.WorldObjects[0]->Rot = Scene.WorldObjects[1]->Rot = vmake(0, 0, 90);
+            WorldObjectSelected[a] = 1;
+            return a;
+        };
+        auto fitted = [&scans](int type, int colour) {
+            const int a = scans();
+            ApplyFitPointCloudTranslateSelected(Scene.WorldObjects, Scene.NbWorldObjects, WorldObjectSelected, type, colour);
+            return Scene.WorldObjects[a]->Coo;
+        };
+        const CVector expected = fitted(c.type, c.colour), other = fitted(-c.type, c.colour);
+        EXPECT_GT(vsub(expected, other).Norme(), 0.01f) << c.id << " " << c.shift;
+        const int a = scans();
+        TOGGLE_SELECTION = 1;
+        Scene.CurrentWorldObject = a;
+        TabKeys[329] = c.shift;
+        RunCommand(666, c.id, 0);
+        TabKeys[329] = 0;
+        const CVector got = Scene.WorldObjects[a]->Coo;
+        EXPECT_TRUE(got.x == expected.x && got.y == expected.y && got.z == expected.z)
+            << c.id << " " << c.shift << ": " << got.x << " " << got.y << " " << got.z;
+    }
 }
 
 TEST_F(Commands, FitsBringScansBack) {

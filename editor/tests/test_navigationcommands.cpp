@@ -124,6 +124,45 @@ TEST_F(NavCommands, EnteringAddedModeTakesTheNearestAddedObject)
     }
 }
 
+// The star bones impostor: silent without a current object, refused in added-object mode even
+// with a current added object, and on a world object without a bone tree with its message; the
+// oriented boxes skip an added object showing another one's mesh (its base gets them).
+TEST_F(NavCommands, BonesImpostorRefusalsAndInstancesSkipped)
+{
+    struct Case {
+        const char* name;
+        int id;
+        bool added;
+        int current;
+        const char* message;
+        int addedAfter;
+    };
+    const char* bones = "This processing can be done only on Bones Tree Meshes.";
+    const Case cases[] = {
+        {"bones impostor, no current object", 16501, false, -1, "", 2},
+        {"bones impostor in added-object mode", 16502, true, 0, "There is nothing to do with your selection.", 2},
+        {"bones impostor past the world list", 16503, false, 3, "", 2},
+        {"bones impostor without a bone tree", 16504, false, 0, bones, 2},
+        {"oriented boxes of an instance", 15819, true, 1, "", 2},
+        {"oriented boxes of its base", 15819, true, 0, "", 3},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        World(Box(vmake(0, 0, 0)));
+        Scene.AddedObjects[Scene.NbAddedObjects++] = Box(vmake(1, 0, 0));
+        CObject3D* instance = Box(vmake(4, 0, 0));
+        instance->AddedReference = 0;
+        Scene.AddedObjects[Scene.NbAddedObjects++] = instance;
+        TOGGLE_ADDED = c.added;
+        Scene.CurrentWorldObject = c.current;
+        str_Attention[0] = 0;
+        RunCommand(666, c.id, 0);
+        EXPECT_EQ(std::string(str_Attention), c.message) << c.name;
+        EXPECT_EQ(Scene.NbAddedObjects, c.addedAfter) << c.name;
+        EXPECT_EQ(Scene.NbWorldObjects, 1) << c.name;
+    }
+}
+
 TEST_F(NavCommands, NothingSelected)
 {
     World(Box(vmake(0, 0, 0)));
