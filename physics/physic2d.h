@@ -263,27 +263,27 @@ private:
     };
     static OutlineBox outlineBox(const CPhysicObject2D* b);
     static bool boxesApart(const OutlineBox& a, const OutlineBox& b);
-    // An outline's segment as a pass reads it, side by side with the body's others: its world end
-    // points, the box and the largest coordinate magnitude that its crossing test starts from, and
-    // its differences and length as CSeg2D::intersection computes them.
-    struct PassSegment {
-        float x1, y1, x2, y2;
-        float lx, hx, ly, hy, m;
-        float ex, ey, l;  // y1 - y2, x1 - x2, and the length
+    // An outline's segments as a pass reads them, four side by side (a body's last four padded
+    // with segments of no length, which cross nothing): their world end points, the box and the
+    // largest coordinate magnitude that the crossing test starts from, and their differences and
+    // length as CSeg2D::intersection computes them.
+    struct alignas(16) SegmentQuad {
+        float x1[4], y1[4], x2[4], y2[4];
+        float lx[4], hx[4], ly[4], hy[4], m[4];
+        float ex[4], ey[4], l[4];  // y1 - y2, x1 - x2, and the length
     };
-    // Both crossing tests of two segments whose boxes meet (a's with b, then b's with a), as
-    // CSeg2D::intersection gives them: the point on a, b's normal and a's depth behind b's line,
-    // a's normal and b's depth behind a's line. The second test crosses whenever the first does.
-    static bool crossBoth(const PassSegment& a, const PassSegment& b, float* px, float* py, float* nx, float* ny,
-                          float* depth, float* mx, float* my, float* back);
-    static void appendSegments(const CPhysicObject2D* b, std::vector<PassSegment>& out);
-    // The contact test of a and b, their outlines' boxes and segments [a0, a1) and [b0, b1) made
-    // beforehand (collision makes them for one call).
-    bool collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, PassSegment* a0, PassSegment* a1, CPhysicObject2D* b,
-                           const OutlineBox& boxB, PassSegment* b0, PassSegment* b1);
+    // Appends b's segments, four a quad; their count.
+    static int appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out);
+    // The contact test of a and b, their outlines' boxes and their na and nb segments from qa and
+    // qb on made beforehand (collision makes them for one call). Each of a's segments is tested
+    // against four of b's at once, by the operations of CSeg2D::intersection both ways (a's with
+    // b, then b's with a; the second crosses whenever the first does).
+    bool collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, const SegmentQuad* qa, int na, CPhysicObject2D* b,
+                           const OutlineBox& boxB, const SegmentQuad* qb, int nb);
     std::vector<OutlineBox> dynamicBoxes, staticBoxes;
-    std::vector<PassSegment> passSegments;
-    std::vector<int> dynamicFirst, staticFirst;  // each body's first segment in passSegments, and the end
+    std::vector<SegmentQuad> passQuads;
+    // Each body's first quad in passQuads and its segment count.
+    std::vector<int> dynamicFirst, staticFirst, dynamicSegments, staticSegments;
     // The dynamic slots each dynamic body may touch, ascending (sweepNear), or every slot.
     void sweepNear();
     struct Slots {

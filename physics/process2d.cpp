@@ -198,61 +198,66 @@ bool CPhysic2D::boxesApart(const OutlineBox& a, const OutlineBox& b)
     return a.lx > b.hx + slack || b.lx > a.hx + slack || a.ly > b.hy + slack || b.ly > a.hy + slack;
 }
 
-void CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<PassSegment>& out)
+int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out)
 {
     // The box and magnitude as the crossing test computes them (CSeg2D::intersection).
     auto lo = [](float u, float v) { return u < v ? u : v; };
     auto hi = [](float u, float v) { return u > v ? u : v; };
-    for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next) {
+    int n = 0;
+    for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next, n++) {
+        if (n % 4 == 0) {
+            // The padding: no length, and a box that every box lies apart from.
+            SegmentQuad q;
+            for (int j = 0; j < 4; j++) {
+                q.x1[j] = q.y1[j] = q.x2[j] = q.y2[j] = q.m[j] = q.ex[j] = q.ey[j] = q.l[j] = 0.0f;
+                q.lx[j] = q.ly[j] = INFINITY;
+                q.hx[j] = q.hy[j] = -INFINITY;
+            }
+            out.push_back(q);
+        }
+        SegmentQuad& q = out.back();
+        const int j = n % 4;
         const CSeg2D& g = e->data;
-        out.push_back({g.x1, g.y1, g.x2, g.y2, lo(g.x1, g.x2), hi(g.x1, g.x2), lo(g.y1, g.y2), hi(g.y1, g.y2),
-                       hi(hi(std::fabs(g.x1), std::fabs(g.x2)), hi(std::fabs(g.y1), std::fabs(g.y2))), g.y1 - g.y2,
-                       g.x1 - g.x2, len(g.x1 - g.x2, g.y1 - g.y2)});
+        q.x1[j] = g.x1;
+        q.y1[j] = g.y1;
+        q.x2[j] = g.x2;
+        q.y2[j] = g.y2;
+        q.lx[j] = lo(g.x1, g.x2);
+        q.hx[j] = hi(g.x1, g.x2);
+        q.ly[j] = lo(g.y1, g.y2);
+        q.hy[j] = hi(g.y1, g.y2);
+        q.m[j] = hi(hi(std::fabs(g.x1), std::fabs(g.x2)), hi(std::fabs(g.y1), std::fabs(g.y2)));
+        q.ex[j] = g.y1 - g.y2;
+        q.ey[j] = g.x1 - g.x2;
+        q.l[j] = len(g.x1 - g.x2, g.y1 - g.y2);
     }
-}
-
-// The operations of CSeg2D::intersection, each line value computed once for both directions: b's
-// test with a reads a's values where a's reads b's, and its ratios are a's own with both
-// differences negated (exact), so it crosses exactly where a's does.
-bool CPhysic2D::crossBoth(const PassSegment& a, const PassSegment& b, float* px, float* py, float* nx, float* ny,
-                          float* depth, float* mx, float* my, float* back)
-{
-    if (!(a.l > 0.0f) || !(b.l > 0.0f)) return false;
-    auto fa = [&](float qx, float qy) { return (a.ex * qx - a.ey * qy) / a.l; };
-    auto fb = [&](float qx, float qy) { return (b.ex * qx - b.ey * qy) / b.l; };
-    const float a0 = fa(a.x1, a.y1), a1 = fa(b.x1, b.y1), a2 = fa(b.x2, b.y2);
-    const float da = a1 - a2;
-    if (da == 0.0f) return false;  // parallel
-    const float tb = (a1 - a0) / da;
-    if (!(tb >= 0.0f && tb <= 1.0f)) return false;
-    const float b0 = fb(b.x1, b.y1), b1 = fb(a.x1, a.y1), b2 = fb(a.x2, a.y2);
-    const float db = b2 - b1;
-    if (db == 0.0f) return false;
-    const float ta = (b0 - b1) / db;
-    if (!(ta >= 0.0f && ta <= 1.0f)) return false;
-    *px = a.x1 + ta * (a.x2 - a.x1);
-    *py = a.y1 + ta * (a.y2 - a.y1);
-    *nx = (b.y1 - b.y2) / b.l;
-    *ny = (b.x2 - b.x1) / b.l;
-    *depth = std::fmax(0.0f, -std::fmin(b1 - b0, b2 - b0));
-    *mx = (a.y1 - a.y2) / a.l;
-    *my = (a.x2 - a.x1) / a.l;
-    *back = std::fmax(0.0f, -std::fmin(a1 - a0, a2 - a0));
-    return true;
+    return n;
 }
 
 bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
 {
-    std::vector<PassSegment> segs;
-    appendSegments(a, segs);
-    const size_t na = segs.size();
-    appendSegments(b, segs);
-    PassSegment* s = segs.data();
-    return collisionPrepared(a, outlineBox(a), s, s + na, b, outlineBox(b), s + na, s + segs.size());
+    std::vector<SegmentQuad> quads;
+    const int na = appendSegments(a, quads);
+    const size_t qa = quads.size();
+    const int nb = appendSegments(b, quads);
+    return collisionPrepared(a, outlineBox(a), quads.data(), na, b, outlineBox(b), quads.data() + qa, nb);
 }
 
-bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, PassSegment* a0, PassSegment* a1,
-                                  CPhysicObject2D* b, const OutlineBox& boxB, PassSegment* b0, PassSegment* b1)
+namespace {
+
+// std::fmax(0, -std::fmin(u, v)) as the library computes it: a NaN of one gives the other, a
+// NaN of both 0, and either zero +0.
+__m128 behind(__m128 u, __m128 v)
+{
+    const __m128 takeU = _mm_or_ps(_mm_cmple_ps(u, v), _mm_cmpunord_ps(v, v));
+    const __m128 m = _mm_xor_ps(_mm_set1_ps(-0.0f), _mm_or_ps(_mm_and_ps(takeU, u), _mm_andnot_ps(takeU, v)));
+    return _mm_and_ps(_mm_cmpgt_ps(m, _mm_setzero_ps()), m);
+}
+
+}  // namespace
+
+bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, const SegmentQuad* qa, int na,
+                                  CPhysicObject2D* b, const OutlineBox& boxB, const SegmentQuad* qb, int nb)
 {
     if (!(len(a->x - b->x, a->y - b->y) < a->R + b->R)) return false;
     if (a->shape == 1 && b->shape == 1) return collisionballball(a, b);
@@ -260,33 +265,76 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, Pa
     if (b->shape == 1) return collisionballb(a, b);
     if (boxesApart(boxA, boxB)) return false;
     bool hit = false;
-    for (PassSegment* ea = a0; ea != a1; ++ea) {
+    const int quadsB = (nb + 3) / 4;
+    const __m128 tiny = _mm_set1_ps(1e-4f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    for (int k = 0; k < na; k++) {
+        const SegmentQuad& A = qa[k / 4];
+        const int i = k % 4;
         // A segment apart from b's whole box by the slack of b's largest coordinate is apart
         // from each of b's segments by that segment's smaller slack.
-        const float reach = 1e-4f * ((ea->m > boxB.far ? ea->m : boxB.far) + 1.0f);
-        if ((ea->lx > boxB.hx + reach) | (boxB.lx > ea->hx + reach) | (ea->ly > boxB.hy + reach) |
-            (boxB.ly > ea->hy + reach))
+        const float reach = 1e-4f * ((A.m[i] > boxB.far ? A.m[i] : boxB.far) + 1.0f);
+        if ((A.lx[i] > boxB.hx + reach) | (boxB.lx > A.hx[i] + reach) | (A.ly[i] > boxB.hy + reach) |
+            (boxB.ly > A.hy[i] + reach))
             continue;
-        for (PassSegment* eb = b0; eb != b1; ++eb) {
+        const __m128 ax1 = _mm_set1_ps(A.x1[i]), ay1 = _mm_set1_ps(A.y1[i]);
+        const __m128 ax2 = _mm_set1_ps(A.x2[i]), ay2 = _mm_set1_ps(A.y2[i]);
+        const __m128 alx = _mm_set1_ps(A.lx[i]), ahx = _mm_set1_ps(A.hx[i]);
+        const __m128 aly = _mm_set1_ps(A.ly[i]), ahy = _mm_set1_ps(A.hy[i]), am = _mm_set1_ps(A.m[i]);
+        const __m128 aex = _mm_set1_ps(A.ex[i]), aey = _mm_set1_ps(A.ey[i]), al = _mm_set1_ps(A.l[i]);
+        // a's own normal, as each crossing computes it.
+        const float mx = (A.y1[i] - A.y2[i]) / A.l[i], my = (A.x2[i] - A.x1[i]) / A.l[i];
+        for (int q = 0; q < quadsB; q++) {
+            const SegmentQuad& B = qb[q];
             // The crossing test's own first refusal, from the boxes made beforehand (every side
             // compared: the outcome is hard to foretell).
-            const float slack = 1e-4f * ((ea->m > eb->m ? ea->m : eb->m) + 1.0f);
-            if ((ea->lx > eb->hx + slack) | (eb->lx > ea->hx + slack) | (ea->ly > eb->hy + slack) |
-                (eb->ly > ea->hy + slack))
-                continue;
-            float px, py, nx, ny, depth, mx, my, back;
-            if (!crossBoth(*ea, *eb, &px, &py, &nx, &ny, &depth, &mx, &my, &back)) continue;
-            // Two segments crossing near a corner: the push that separates them least is the
-            // one along the other segment's normal when a's end behind it lies shallower than
-            // b's end behind a's line, otherwise against a's own normal (a box on a box is held
-            // up by the lower box's top, not pushed aside by its side).
-            if (back < depth) {
-                nx = -mx;
-                ny = -my;
-                depth = back;
+            const __m128 blx = _mm_load_ps(B.lx), bhx = _mm_load_ps(B.hx);
+            const __m128 bly = _mm_load_ps(B.ly), bhy = _mm_load_ps(B.hy);
+            const __m128 slack = _mm_mul_ps(tiny, _mm_add_ps(_mm_max_ps(am, _mm_load_ps(B.m)), one));
+            const __m128 apart = _mm_or_ps(
+                _mm_or_ps(_mm_cmpgt_ps(alx, _mm_add_ps(bhx, slack)), _mm_cmpgt_ps(blx, _mm_add_ps(ahx, slack))),
+                _mm_or_ps(_mm_cmpgt_ps(aly, _mm_add_ps(bhy, slack)), _mm_cmpgt_ps(bly, _mm_add_ps(ahy, slack))));
+            if (_mm_movemask_ps(apart) == 0xf) continue;
+            // CSeg2D::intersection both ways, lane by lane; a lane that any step refuses keeps
+            // nothing.
+            const __m128 bx1 = _mm_load_ps(B.x1), by1 = _mm_load_ps(B.y1);
+            const __m128 bx2 = _mm_load_ps(B.x2), by2 = _mm_load_ps(B.y2);
+            const __m128 bex = _mm_load_ps(B.ex), bey = _mm_load_ps(B.ey), bl = _mm_load_ps(B.l);
+            auto fa = [&](__m128 qx, __m128 qy) {
+                return _mm_div_ps(_mm_sub_ps(_mm_mul_ps(aex, qx), _mm_mul_ps(aey, qy)), al);
+            };
+            auto fb = [&](__m128 qx, __m128 qy) {
+                return _mm_div_ps(_mm_sub_ps(_mm_mul_ps(bex, qx), _mm_mul_ps(bey, qy)), bl);
+            };
+            auto within = [&](__m128 t) { return _mm_and_ps(_mm_cmpge_ps(t, zero), _mm_cmple_ps(t, one)); };
+            __m128 ok = _mm_andnot_ps(apart, _mm_and_ps(_mm_cmpgt_ps(al, zero), _mm_cmpgt_ps(bl, zero)));
+            const __m128 a0 = fa(ax1, ay1), a1 = fa(bx1, by1), a2 = fa(bx2, by2);
+            const __m128 da = _mm_sub_ps(a1, a2);
+            ok = _mm_and_ps(ok, _mm_cmpneq_ps(da, zero));  // parallel
+            ok = _mm_and_ps(ok, within(_mm_div_ps(_mm_sub_ps(a1, a0), da)));
+            const __m128 b0 = fb(bx1, by1), b1 = fb(ax1, ay1), b2 = fb(ax2, ay2);
+            const __m128 db = _mm_sub_ps(b2, b1);
+            ok = _mm_and_ps(ok, _mm_cmpneq_ps(db, zero));
+            const __m128 ta = _mm_div_ps(_mm_sub_ps(b0, b1), db);
+            ok = _mm_and_ps(ok, within(ta));
+            const int lanes = _mm_movemask_ps(ok);
+            if (!lanes) continue;
+            alignas(16) float px[4], py[4], nx[4], ny[4], depth[4], back[4];
+            _mm_store_ps(px, _mm_add_ps(ax1, _mm_mul_ps(ta, _mm_sub_ps(ax2, ax1))));
+            _mm_store_ps(py, _mm_add_ps(ay1, _mm_mul_ps(ta, _mm_sub_ps(ay2, ay1))));
+            _mm_store_ps(nx, _mm_div_ps(_mm_sub_ps(by1, by2), bl));
+            _mm_store_ps(ny, _mm_div_ps(_mm_sub_ps(bx2, bx1), bl));
+            _mm_store_ps(depth, behind(_mm_sub_ps(b1, b0), _mm_sub_ps(b2, b0)));
+            _mm_store_ps(back, behind(_mm_sub_ps(a1, a0), _mm_sub_ps(a2, a0)));
+            for (int j = 0; j < 4; j++) {
+                if (!(lanes >> j & 1)) continue;
+                // Two segments crossing near a corner: the push that separates them least is the
+                // one along the other segment's normal when a's end behind it lies shallower
+                // than b's end behind a's line, otherwise against a's own normal (a box on a box
+                // is held up by the lower box's top, not pushed aside by its side).
+                if (back[j] < depth[j]) addContact(px[j], py[j], -mx, -my, b->tableIndex, back[j]);
+                else addContact(px[j], py[j], nx[j], ny[j], b->tableIndex, depth[j]);
+                hit = true;
             }
-            addContact(px, py, nx, ny, b->tableIndex, depth);
-            hit = true;
         }
     }
     return hit;
@@ -746,27 +794,29 @@ void CPhysic2D::gatherContacts()
     for (int i = 0; i < nbDynamics && !awake; i++) awake = !dynamics[i]->resting;
     if (!awake) return;
     // Every outline's box and segments once for the pass.
-    passSegments.clear();
-    auto prepare = [&](CPhysicObject2D* const* list, int count, std::vector<OutlineBox>& boxes, std::vector<int>& first) {
+    passQuads.clear();
+    auto prepare = [&](CPhysicObject2D* const* list, int count, std::vector<OutlineBox>& boxes, std::vector<int>& first,
+                       std::vector<int>& segments) {
         boxes.resize((size_t)count);
-        first.resize((size_t)count + 1);
+        first.resize((size_t)count);
+        segments.resize((size_t)count);
         for (int i = 0; i < count; i++) {
-            first[(size_t)i] = (int)passSegments.size();
+            first[(size_t)i] = (int)passQuads.size();
+            segments[(size_t)i] = 0;
             if (list[i]->shape == 1) continue;
             boxes[(size_t)i] = outlineBox(list[i]);
-            appendSegments(list[i], passSegments);
+            segments[(size_t)i] = appendSegments(list[i], passQuads);
         }
-        first[(size_t)count] = (int)passSegments.size();
     };
-    prepare(dynamics, nbDynamics, dynamicBoxes, dynamicFirst);
-    prepare(statics, nbStatics, staticBoxes, staticFirst);
-    PassSegment* seg = passSegments.data();
+    prepare(dynamics, nbDynamics, dynamicBoxes, dynamicFirst, dynamicSegments);
+    prepare(statics, nbStatics, staticBoxes, staticFirst, staticSegments);
+    const SegmentQuad* quad = passQuads.data();
     auto touch = [&](int i, bool isStatic, int k) {
-        const std::vector<int>& first = isStatic ? staticFirst : dynamicFirst;
-        return collisionPrepared(dynamics[i], dynamicBoxes[(size_t)i], seg + dynamicFirst[(size_t)i],
-                                 seg + dynamicFirst[(size_t)i + 1], isStatic ? statics[k] : dynamics[k],
-                                 (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k], seg + first[(size_t)k],
-                                 seg + first[(size_t)k + 1]);
+        return collisionPrepared(dynamics[i], dynamicBoxes[(size_t)i], quad + dynamicFirst[(size_t)i],
+                                 dynamicSegments[(size_t)i], isStatic ? statics[k] : dynamics[k],
+                                 (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k],
+                                 quad + (isStatic ? staticFirst : dynamicFirst)[(size_t)k],
+                                 (isStatic ? staticSegments : dynamicSegments)[(size_t)k]);
     };
     sweepNear();
     for (int i = 0; i < nbDynamics; i++) {
