@@ -357,25 +357,47 @@ bool CPhysic2D::skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const
 void CPhysic2D::sweepNear()
 {
     const int n = nbDynamics;
+    if (!sweepPairs) {
+        nearPairs.clear();
+        nearStart.assign((size_t)n + 1, 0);
+        sweepWide.clear();
+        return;
+    }
+    auto boxOf = [&](int i) -> SweepBody {
+        const CPhysicObject2D* b = dynamics[i];
+        if (b->shape == 1) return {b->x - b->R, b->x + b->R, b->y - b->R, b->y + b->R, i, 0};
+        const OutlineBox& o = dynamicBoxes[(size_t)i];
+        return {o.lx, o.hx, o.ly, o.hy, i, 0};
+    };
+    // The pairs are made of boxes widened by a sixteenth of their size: while every body's box lies
+    // inside its widened one, they hold every pair within reach (and some more, which the contact
+    // test refuses), so they are kept. A box that is not finite lies inside none.
+    if ((int)sweepWide.size() == n) {
+        bool inside = true;
+        for (int i = 0; i < n && inside; i++) {
+            const SweepBody s = boxOf(i), &o = sweepWide[(size_t)i];
+            inside = s.lx >= o.lx && s.hx <= o.hx && s.ly >= o.ly && s.hy <= o.hy;
+        }
+        if (inside) return;
+    }
     nearPairs.clear();
     nearStart.assign((size_t)n + 1, 0);
-    if (!sweepPairs) return;
+    sweepWide.resize((size_t)n);
     sweep.clear();
     wildSlots.clear();
     float far = 0.0f;
     for (int i = 0; i < n; i++) {
-        const CPhysicObject2D* b = dynamics[i];
-        SweepBody s;
-        if (b->shape == 1) {
-            s = {b->x - b->R, b->x + b->R, b->y - b->R, b->y + b->R, i, 0};
-        } else {
-            const OutlineBox& o = dynamicBoxes[(size_t)i];
-            s = {o.lx, o.hx, o.ly, o.hy, i, 0};
-        }
+        SweepBody s = boxOf(i);
         if (!std::isfinite(s.lx) || !std::isfinite(s.hx) || !std::isfinite(s.ly) || !std::isfinite(s.hy)) {
+            sweepWide[(size_t)i] = {NAN, NAN, NAN, NAN, i, 0};
             wildSlots.push_back(i);
             continue;
         }
+        const float wide = 0.0625f * std::fmax(s.hx - s.lx, s.hy - s.ly);
+        const SweepBody w = {s.lx - wide, s.hx + wide, s.ly - wide, s.hy + wide, i, 0};
+        // Widened past the largest float, the box is kept as it is.
+        if (std::isfinite(w.lx) && std::isfinite(w.hx) && std::isfinite(w.ly) && std::isfinite(w.hy)) s = w;
+        sweepWide[(size_t)i] = s;
         for (const float c : {s.lx, s.hx, s.ly, s.hy}) far = std::fabs(c) > far ? std::fabs(c) : far;
         sweep.push_back(s);
     }
@@ -689,6 +711,10 @@ float moment(float rx, float ry, float px, float py) { return px * ry - py * rx;
 // x when above 0, otherwise 0 (a NaN gives 0): std::fmax(x, 0.0f) without the call.
 float positive(float x) { return x > 0.0f ? x : 0.0f; }
 
+// std::fmax(x, y) as the library computes it, without the call: a NaN gives the other, and two
+// equal values (zeros of either sign) give y.
+float libraryMax(float x, float y) { return x != x ? y : (y != y ? x : (x > y ? x : y)); }
+
 }  // namespace
 
 // One group of the contact iterations: 4 V lanes, each a run of contacts of its own body (A) taken
@@ -891,9 +917,11 @@ void CPhysic2D::solveContacts(float h)
         s.pulled = b->ax != 0.0f || b->ay != 0.0f || b->aw != 0.0f;
     }
     // Constraints, with the impulses of the matching contacts of the last substep.
-    contacts.clear();
+    // Written in place, the contacts refused taken back.
+    contacts.resize(found.size());
+    size_t made = 0;
     for (const Found& f : found) {
-        Contact2D c;
+        Contact2D& c = contacts[made];
         c.a = f.a;
         c.b = f.other;
         const CPhysicObject2D* A = dynamics[f.a];
@@ -919,10 +947,10 @@ void CPhysic2D::solveContacts(float h)
         c.mt = mass(-c.ny, c.nx);
         // Restitution: the other body's plus each body's own bounce term, as a pair value (the
         // larger restitution of two dynamic bodies), at most 1: a collision adds no energy.
-        float e = (sb ? std::fmax(A->restitution, B->restitution) : B->restitution) + A->elasticity;
+        float e = (sb ? libraryMax(A->restitution, B->restitution) : B->restitution) + A->elasticity;
         if (sb) e += B->elasticity;
         e = e < 0.0f ? 0.0f : (e > 1.0f ? 1.0f : e);
-        c.mu = std::sqrt(std::fmax(A->friction, 0.0f) * std::fmax(B->friction, 0.0f));
+        c.mu = std::sqrt(positive(A->friction) * positive(B->friction));
         float vx = sa.vx + sa.w * c.ray, vy = sa.vy - sa.w * c.rax;
         if (sb) {
             vx -= sb->vx + sb->w * c.rby;
@@ -946,8 +974,9 @@ void CPhysic2D::solveContacts(float h)
                     break;
                 }
             }
-        contacts.push_back(c);
+        made++;
     }
+    contacts.resize(made);
 
     // The impulses kept from the last substep, applied before the iterations.
     for (const Contact2D& c : contacts) {
