@@ -40,8 +40,9 @@ BASIC3D_Mesh* ADD2BASIC3D(BASIC3D* model, int key, const char* name, CObject3D* 
 }
 
 // What Duplicate2 makes of the object, with the object's own arrays (vertices, faces, keys, weight
-// records) moved in instead of copied; the emptied object is released.
-CObject3D* MovedCopy(CObject3D* s) {
+// records) moved in instead of copied; the emptied object is released. cornersSet: the faces'
+// corner pointers already point into the moved vertex array.
+CObject3D* MovedCopy(CObject3D* s, bool cornersSet = false) {
     CObject3D* d = new CObject3D;
     CopyObjectName(d, s);
     const int nv = s->nVertices;
@@ -68,7 +69,7 @@ CObject3D* MovedCopy(CObject3D* s) {
         d->WeightRecords = s->WeightRecords;
         s->WeightRecords = nullptr;
     }
-    d->SetFaces();
+    if (!cornersSet) d->SetFaces();
     CopyCarriedSettings(d, s);
     s->Free();
     delete s;
@@ -77,6 +78,12 @@ CObject3D* MovedCopy(CObject3D* s) {
 
 BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform) {
     return PlaceTransformed(model, key, name, MovedCopy(object), transform);
+}
+
+BASIC3D_Mesh* ADD2BASIC3DPLACED(BASIC3D* model, int key, const char* name, CObject3D* object) {
+    CObject3D* d = MovedCopy(object, true);
+    d->Modified = 1;  // as the transform's pass leaves it
+    return Place(model, key, name, d);
 }
 
 BASIC3D_Mesh* ADD2BASIC3DTAG(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,

@@ -21,6 +21,11 @@ BASIC3D_Mesh* ADD2BASIC3D(BASIC3D* model, int key, const char* name, CObject3D* 
 // ADD2BASIC3D's copy would be, with the object's arrays moved into it instead of copied (no second
 // mesh in memory); the object given is released.
 BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform);
+// ADD2BASIC3DTAKE with the identity transform, for a reader that wrote every record whole as that
+// call leaves it (each position through vmulPoint and each vertex and face normal through vmulDir
+// with the identity matrix, the faces' corner pointers set, as SetFaces sets them): the object's
+// arrays are moved in without a further pass over them.
+BASIC3D_Mesh* ADD2BASIC3DPLACED(BASIC3D* model, int key, const char* name, CObject3D* object);
 // The same with the faces of one tag and the vertices they use; when no face carries the tag
 // nothing is added and the result is null.
 BASIC3D_Mesh* ADD2BASIC3DTAG(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,

@@ -7,7 +7,9 @@
 #include "io/basic3d.h"
 #include "io/readers.h"
 #include "io/scannumbers.h"
+#include "mesh/normals.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,33 +54,46 @@ std::string Stem(const char* path) {
     return s.empty() ? std::string("Mesh") : s;
 }
 
-// Positions (3 floats each), triangles in the engine's winding and optional corner colours into
+// Positions, triangles in the engine's winding and optional corner colours (4 floats each) into
 // one object added to the model; false when there is nothing to add or the counts do not fit.
-bool AddMesh(BASIC3D* model, const std::string& name, const std::vector<float>& xyz, const std::vector<int>& tri,
-             const std::vector<float>& rgba) {
-    const size_t nv = xyz.size() / 3, nf = tri.size() / 3;
+// Each record is written whole once, its normals computed beforehand from the compact arrays: the
+// object ADD2BASIC3DTAKE makes of the cleared records after SetFaces and CalculateNormals(-1).
+bool AddMesh(BASIC3D* model, const std::string& name, const std::vector<CVector>& xyz,
+             const std::vector<TriangleCorners>& tri, const std::vector<float>& rgba) {
+    const size_t nv = xyz.size(), nf = tri.size();
     if (nv < 3 || nf < 1 || nv > 0x3fffffff || nf > 0x3fffffff) return false;
+    std::vector<CVector> faceNormal(nf), vertexNormal(nv);
+    TriangleNormals(tri.data(), (int)nf, xyz.data(), (int)nv, faceNormal.data(), vertexNormal.data());
     CObject3D* o = new CObject3D;
     if (!o->InitUncleared((int)nv, (int)nf)) {
         delete o;
         return false;
     }
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * nv);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * nf);
-    for (size_t i = 0; i < nv; i++) {
-        CVertex& v = o->Vertices[i];
-        v.Stok.Init(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
-        if (rgba.size() == 4 * nv) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
-        else v.Diffuse.Init(1, 1, 1, 1);
-    }
-    for (size_t j = 0; j < nf; j++) o->Faces[j].Init(tri[3 * j], tri[3 * j + 1], tri[3 * j + 2]);
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    o->SetFaces();
-    o->CalculateNormals(-1);
     CMatrix id;
     id.Id();
-    return ADD2BASIC3DTAKE(model, 0, name.c_str(), o, id) != nullptr;
+    const bool colours = rgba.size() == 4 * nv;
+    CVertex v;
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    v.Diffuse.Init(1, 1, 1, 1);
+    for (size_t i = 0; i < nv; i++) {
+        v.Stok = vmulPoint(xyz[i], id);
+        v.Norm = vmulDir(vertexNormal[i], id);
+        if (colours) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
+        std::memcpy(static_cast<void*>(&o->Vertices[i]), &v, sizeof v);  // padding included
+    }
+    CFace f;
+    std::memset(static_cast<void*>(&f), 0, sizeof f);
+    for (size_t j = 0; j < nf; j++) {
+        f.Init(tri[j].v0, tri[j].v1, tri[j].v2);
+        f.p0 = &o->Vertices[f.v0];
+        f.p1 = &o->Vertices[f.v1];
+        f.p2 = &o->Vertices[f.v2];
+        f.Norm = vmulDir(faceNormal[j], id);
+        std::memcpy(static_cast<void*>(&o->Faces[j]), &f, sizeof f);
+    }
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    return ADD2BASIC3DPLACED(model, 0, name.c_str(), o) != nullptr;
 }
 
 // The lines of an OFF file without comments and blank lines.
@@ -143,7 +158,8 @@ int LOAD_OFF(const char* path, BASIC3D* model) {
     const double limit = (double)text.size() / 6;
     if (got < 2 || !(counts[0] >= 3 && counts[0] <= limit) || !(counts[1] >= 1 && counts[1] <= limit)) return 1;
     const size_t nv = (size_t)counts[0], nf = (size_t)counts[1];
-    std::vector<float> xyz(3 * nv), rgba;
+    std::vector<CVector> xyz(nv);
+    std::vector<float> rgba;
     if (colours) rgba.resize(4 * nv);
     for (size_t i = 0; i < nv; i++) {
         double v[10];
@@ -151,7 +167,7 @@ int LOAD_OFF(const char* path, BASIC3D* model) {
         const int need = 3 + (normals ? 3 : 0) + (colours ? 3 : 0);
         const int n = Numbers(s, e, v, 10);
         if (n < need) return 1;
-        for (int a = 0; a < 3; a++) xyz[3 * i + a] = (float)v[a];
+        xyz[i].Init((float)v[0], (float)v[1], (float)v[2]);
         if (colours) {
             const double* c = v + (normals ? 6 : 3);
             const int m = n - (normals ? 6 : 3);
@@ -160,7 +176,7 @@ int LOAD_OFF(const char* path, BASIC3D* model) {
             for (int a = 0; a < 4; a++) rgba[4 * i + a] = a < m ? (float)(bytes ? c[a] / 255 : c[a]) : 1.0f;
         }
     }
-    std::vector<int> tri;
+    std::vector<TriangleCorners> tri;
     std::vector<double> corners;
     for (size_t j = 0; j < nf; j++) {
         if (!lines.next(s, e)) return 1;
@@ -175,7 +191,7 @@ int LOAD_OFF(const char* path, BASIC3D* model) {
         for (int c = 2; c + 1 <= n; c++) {
             const int a = (int)corners[1], b = (int)corners[c], d = (int)corners[c + 1];
             if (a == b || b == d || a == d) continue;
-            tri.insert(tri.end(), {a, d, b});
+            tri.push_back({a, d, b});
         }
     }
     return AddMesh(model, Stem(path), xyz, tri, rgba) ? 0 : 1;
@@ -190,7 +206,7 @@ class Welder {
 public:
     explicit Welder(size_t expected) {
         Resize(std::max<size_t>(16, expected));
-        xyz.reserve(3 * expected);
+        xyz.reserve(expected);
     }
 
     int add(const float* q) {
@@ -205,10 +221,10 @@ public:
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = slots[i];
             if (s.vertex < 0) {
-                k.vertex = (int)(xyz.size() / 3);
+                k.vertex = (int)xyz.size();
                 s = k;
                 r = k;
-                xyz.insert(xyz.end(), {p[0], p[1], p[2]});
+                xyz.push_back(vmake(p[0], p[1], p[2]));
                 if (2 * (size_t)(k.vertex + 1) > slots.size()) Resize(slots.size());
                 return k.vertex;
             }
@@ -228,7 +244,7 @@ public:
         __builtin_prefetch(&slots[Hash(bits) & mask]);
     }
 
-    std::vector<float> xyz;
+    std::vector<CVector> xyz;
 
 private:
     struct Slot {
@@ -254,10 +270,10 @@ private:
         while (n < 2 * vertices) n <<= 1;
         slots.assign(n, Slot{{0, 0, 0}, -1});
         mask = n - 1;
-        const size_t have = xyz.size() / 3;
+        const size_t have = xyz.size();
         for (size_t v = 0; v < have; v++) {
             Slot k;
-            std::memcpy(k.bits, &xyz[3 * v], 12);
+            std::memcpy(k.bits, &xyz[v], 12);
             k.vertex = (int)v;
             size_t i = Hash(k.bits) & mask;
             while (slots[i].vertex >= 0) i = (i + 1) & mask;
@@ -270,13 +286,13 @@ private:
     std::vector<Slot> recent = std::vector<Slot>(RECENT, Slot{{0, 0, 0}, -1});
 };
 
-void AddTriangle(Welder& w, std::vector<int>& tri, const float* a, const float* b, const float* c) {
+void AddTriangle(Welder& w, std::vector<TriangleCorners>& tri, const float* a, const float* b, const float* c) {
     for (const float* p : {a, b, c})
         for (int k = 0; k < 3; k++)
             if (!(p[k] - p[k] == 0)) return;  // an infinite or undefined corner
     const int i = w.add(a), j = w.add(b), k = w.add(c);
     if (i == j || j == k || i == k) return;
-    tri.insert(tri.end(), {i, k, j});
+    tri.push_back({i, k, j});
 }
 
 // A binary file of count facets, read from f past its header in blocks of a few hundred
@@ -285,8 +301,8 @@ void AddTriangle(Welder& w, std::vector<int>& tri, const float* a, const float* 
 bool ReadBinarySTL(FILE* f, uint32_t count, const std::string& name, BASIC3D* model) {
     // Closed meshes have about half as many vertices as facets.
     Welder w(count / 2 + 16);
-    std::vector<int> tri;
-    tri.reserve(3 * (size_t)count);
+    std::vector<TriangleCorners> tri;
+    tri.reserve(count);
     constexpr uint32_t BLOCK = 8192;
     // Corners are looked up this many facets ahead of their add.
     constexpr uint32_t AHEAD = 8;
@@ -336,7 +352,7 @@ int LOAD_STL(const char* path, BASIC3D* model) {
     }
     std::string text;
     if (!ReadAll(path, text)) return 1;
-    std::vector<int> tri;
+    std::vector<TriangleCorners> tri;
     // ASCII: "solid NAME", then facets whose loops list "vertex X Y Z"; a loop of more than three
     // corners is cut into a fan. Words are ranges of the text (which ends in a NUL), split at the C
 // locale's blanks.
@@ -363,7 +379,7 @@ int LOAD_STL(const char* path, BASIC3D* model) {
     }
     // About 250 bytes of text a facet.
     Welder w(text.size() / 500 + 16);
-    tri.reserve(text.size() / 80);
+    tri.reserve(text.size() / 240);
     std::vector<float> loop;
     bool inLoop = false;
     while (word()) {

@@ -106,8 +106,8 @@ bool robustNormal(const CVector &P0, const CVector &P1, const CVector &P2, CVect
 // operation as the scalar code does, and the operations are the scalar code's in its order, so
 // the results are the same bit for bit; the faces whose first corner does not decide go through
 // robustNormal.
-template <class Pos>
-void faceNormals(const CFace *faces, int n, Pos pos, CVector *out, unsigned char *made)
+template <class Face, class Pos>
+void faceNormals(const Face *faces, int n, Pos pos, CVector *out, unsigned char *made)
 {
     int f = 0;
 #if defined(__SSE2__)
@@ -116,7 +116,7 @@ void faceNormals(const CFace *faces, int n, Pos pos, CVector *out, unsigned char
     for (; f + 4 <= n; f += 4) {
         alignas(16) float c[9][4];  // per lane: v0, v1, v2 (x, y, z each)
         for (int l = 0; l < 4; l++) {
-            const CFace &F = faces[f + l];
+            const Face &F = faces[f + l];
             const CVector *P[3] = {&pos(F.v0), &pos(F.v1), &pos(F.v2)};
             for (int k = 0; k < 3; k++) {
                 c[3 * k][l] = P[k]->x;
@@ -156,7 +156,7 @@ void faceNormals(const CFace *faces, int n, Pos pos, CVector *out, unsigned char
                 out[f + l].Init(c[0][l], c[1][l], c[2][l]);
                 made[f + l] = 1;
             } else {
-                const CFace &F = faces[f + l];
+                const Face &F = faces[f + l];
                 made[f + l] = robustNormal(pos(F.v0), pos(F.v1), pos(F.v2), out[f + l]);
             }
         }
@@ -359,6 +359,23 @@ void normToKey(CObject3D *o, int k)
     }
 }
 
+// The normals CalculateNormals(-1) gives without keys, from positions P apart from the records:
+// each face's into fn (made: whether it is added to its corners) and the vertex normals into n.
+template <class Face>
+void compactNormals(const Face *faces, int nf, const CVector *P, int nv, CVector *fn, unsigned char *made, CVector *n)
+{
+    for (int i = 0; i < nv; i++) n[i].Init(0, 0, 0);
+    faceNormals(faces, nf, [P](int v) -> const CVector & { return P[v]; }, fn, made);
+    for (int f = 0; f < nf; f++) {
+        if (!made[f]) continue;
+        const Face &face = faces[f];
+        vaccum(n[face.v0], fn[f]);
+        vaccum(n[face.v1], fn[f]);
+        vaccum(n[face.v2], fn[f]);
+    }
+    for (int i = 0; i < nv; i++) normaliseVertex(n[i]);
+}
+
 // Every usable key's normals from its own positions, as CalculateNormalsSimple computes them with
 // the key's positions in the vertices: the same faces in the same order give the same sums. The
 // positions are read from the key itself, not moved through the vertex records; the faces keep
@@ -376,22 +393,12 @@ void keyNormalsSimple(CObject3D *o)
     for (int k = 0; k <= last; k++) {
         if (!keyUsable(o, k)) continue;
         float *b = o->Keys[k];
+        for (int i = 0; i < nv; i++) p[(size_t)i].Init(b[6 * i], b[6 * i + 1], b[6 * i + 2]);
+        compactNormals(o->Faces, nf, P, nv, fn.data(), made.data(), n.data());
+        if (k == last)
+            for (int f = 0; f < nf; f++) o->Faces[f].Norm = fn[(size_t)f];
         for (int i = 0; i < nv; i++) {
-            p[(size_t)i].Init(b[6 * i], b[6 * i + 1], b[6 * i + 2]);
-            n[(size_t)i].Init(0, 0, 0);
-        }
-        faceNormals(o->Faces, nf, [P](int v) -> const CVector & { return P[v]; }, fn.data(), made.data());
-        for (int f = 0; f < nf; f++) {
-            const CFace &face = o->Faces[f];
-            if (k == last) o->Faces[f].Norm = fn[(size_t)f];
-            if (!made[(size_t)f]) continue;
-            vaccum(n[(size_t)face.v0], fn[(size_t)f]);
-            vaccum(n[(size_t)face.v1], fn[(size_t)f]);
-            vaccum(n[(size_t)face.v2], fn[(size_t)f]);
-        }
-        for (int i = 0; i < nv; i++) {
-            CVector &m = n[(size_t)i];
-            normaliseVertex(m);
+            const CVector &m = n[(size_t)i];
             b[6 * i + 3] = m.x;
             b[6 * i + 4] = m.y;
             b[6 * i + 5] = m.z;
@@ -432,6 +439,13 @@ void keyNormalsBasic(CObject3D *o)
 } // namespace
 
 // ------------------------------------------------------------------------ face routines
+
+void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, CVector *faceNormals,
+                     CVector *vertexNormals)
+{
+    std::vector<unsigned char> made((size_t)std::max(nf, 0));
+    compactNormals(triangles, nf, positions, nv, faceNormals, made.data(), vertexNormals);
+}
 
 void FaceNormalePrecalcRange(CObject3D *obj, int first, int end) { precalcFaces(obj, std::max(first, 0), std::min(end, obj->nFaces)); }
 

@@ -7,7 +7,17 @@
 
 class CFace;
 class CObject3D;
+class CVector;
 
+// A triangle given by its three vertex numbers.
+struct TriangleCorners {
+    int v0, v1, v2;
+};
+// The face and vertex normals CalculateNormals(-1) gives an object without morph keys whose
+// vertices stand at positions and whose faces are the triangles (the same bit for bit), computed
+// apart from the records: for a reader that then writes each record whole once.
+void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, CVector *faceNormals,
+                     CVector *vertexNormals);
 // Robust unit normal (first corner whose edges are long enough and not parallel) into Norm,
 // (0, 0, 0) for a degenerate face; the unit normal is added to Norm of the three corners.
 void FaceNormalePrecalc(CFace *face, CObject3D *obj);
