@@ -121,6 +121,42 @@ TEST(Normals, ObjectPassGivesTheOneFaceRoutinesNormals)
     fixtures::destroy(o);
 }
 
+// The normals of compact position and triangle arrays are the object pass's, bit for bit, on
+// every mesh of the archive, and on one with collapsed and needle faces mixed in.
+TEST(Normals, TriangleArraysGiveTheObjectPassNormals)
+{
+    const std::vector<std::string> names = cgalmesh::AllNames();
+    ASSERT_GT(names.size(), 100u);
+    for (size_t m = 0; m <= names.size(); m++) {
+        const std::string name = m < names.size() ? names[m] : "elephant";
+        SCOPED_TRACE(name);
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        if (cgalmesh::SANITIZED && o->nFaces > 20000) {
+            cgalmesh::Release(o);
+            continue;
+        }
+        if (m == names.size())
+            for (int i = 2; i < o->nVertices; i++) {
+                if (i % 7 == 1) o->Vertices[i].Stok = o->Vertices[i - 1].Stok;
+                if (i % 13 == 3) o->Vertices[i].Stok = o->Vertices[i - 2].Stok;
+            }
+        std::vector<CVector> positions;
+        std::vector<TriangleCorners> triangles;
+        for (int i = 0; i < o->nVertices; i++) positions.push_back(o->Vertices[i].Stok);
+        for (int f = 0; f < o->nFaces; f++) triangles.push_back({o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2});
+        std::vector<CVector> faceNormals(triangles.size()), vertexNormals(positions.size());
+        TriangleNormals(triangles.data(), o->nFaces, positions.data(), o->nVertices, faceNormals.data(),
+                        vertexNormals.data());
+        o->CalculateNormals(-1);
+        for (int f = 0; f < o->nFaces; f++)
+            ASSERT_EQ(std::memcmp(&o->Faces[f].Norm, &faceNormals[(size_t)f], sizeof(CVector)), 0) << "face " << f;
+        for (int i = 0; i < o->nVertices; i++)
+            ASSERT_EQ(std::memcmp(&o->Vertices[i].Norm, &vertexNormals[(size_t)i], sizeof(CVector)), 0) << "vertex " << i;
+        cgalmesh::Release(o);
+    }
+}
+
 TEST(Normals, Status88AndEmptyObjectsAreLeftAlone)
 {
     CObject3D* o = fixtures::tetrahedron();
