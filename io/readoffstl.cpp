@@ -199,93 +199,122 @@ int LOAD_OFF(const char* path, BASIC3D* model) {
 
 namespace {
 
-// One vertex per distinct position (bit for bit), in order of first appearance: an open-addressed
-// table of positions with their vertex numbers, kept at most half full (a look-up touches one
-// slot, rarely two, and never the vertex array).
+// One vertex per distinct position (bit for bit), in order of first appearance, in two steps that
+// keep their tables in the caches. While the facets are read, a corner is looked up in a small
+// table of the positions met last (facets come in the order of the surface, so a corner mostly
+// repeats one met a few thousand corners before); one it misses gets a provisional number of its
+// own, even when its position had one before. At the end the provisional vertices are split by
+// their hash into parts small enough for a cache-resident table each, positions met again take the
+// first number given to their position, and the vertices are numbered in that order. A table
+// over every vertex, probed for each corner the small one misses, spent most of a read waiting
+// for memory.
 class Welder {
 public:
-    explicit Welder(size_t expected) {
-        Resize(std::max<size_t>(16, expected));
-        xyz.reserve(expected);
+    explicit Welder(size_t expected) { xyz.reserve(expected); }
+
+    // The provisional number of a finite corner.
+    int add(const float* q) {
+        Key k;
+        const float p[3] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f};  // -0 and 0 are one position
+        std::memcpy(k.bits, p, 12);
+        const uint64_t h = Hash(k.bits);
+        Key& r = recent[(h >> 40) & (RECENT - 1)];
+        if (r.vertex >= 0 && Same(r, k)) return r.vertex;
+        k.vertex = (int)xyz.size();
+        xyz.push_back(vmake(p[0], p[1], p[2]));
+        r = k;
+        return k.vertex;
     }
 
-    int add(const float* q) {
-        const float p[3] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f};  // -0 and 0 are one position
-        Slot k;
-        std::memcpy(k.bits, p, 12);
-        const size_t h = Hash(k.bits);
-        // Facets come in the order of the surface, so a corner mostly repeats one met a few
-        // thousand corners before: those are found in a small table that stays in the cache.
-        Slot& r = recent[(h >> 20) & (RECENT - 1)];
-        if (Same(r, k)) return r.vertex;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot& s = slots[i];
-            if (s.vertex < 0) {
-                k.vertex = (int)xyz.size();
-                s = k;
-                r = k;
-                xyz.push_back(vmake(p[0], p[1], p[2]));
-                if (2 * (size_t)(k.vertex + 1) > slots.size()) Resize(slots.size());
-                return k.vertex;
-            }
-            if (Same(s, k)) {
-                r = s;
-                return s.vertex;
+    // Provisional numbers to final ones; xyz then holds one position per final vertex.
+    std::vector<int> finish() {
+        const size_t n = xyz.size();
+        std::vector<int> first(n);  // the first provisional number of each one's position
+        // Parts of at most about 4,096 vertices, by the hash's top bits.
+        int bits = 0;
+        while (bits < 20 && (n >> bits) > 4096) bits++;
+        const size_t parts = (size_t)1 << bits;
+        std::vector<uint32_t> start(parts + 1, 0);
+        std::vector<uint64_t> hashes(n);
+        for (size_t v = 0; v < n; v++) {
+            uint32_t b[3];
+            std::memcpy(b, &xyz[v], 12);
+            hashes[v] = Hash(b);
+            start[bits ? (size_t)(hashes[v] >> (64 - bits)) + 1 : 1]++;
+        }
+        for (size_t i = 0; i < parts; i++) start[i + 1] += start[i];
+        std::vector<Key> sorted(n);  // by part, in provisional order inside each
+        {
+            std::vector<uint32_t> at(start.begin(), start.end() - 1);
+            for (size_t v = 0; v < n; v++) {
+                Key& k = sorted[at[bits ? (size_t)(hashes[v] >> (64 - bits)) : 0]++];
+                std::memcpy(k.bits, &xyz[v], 12);
+                k.vertex = (int)v;
             }
         }
+        std::vector<Key> table;
+        for (size_t i = 0; i < parts; i++) {
+            const size_t count = start[i + 1] - start[i];
+            if (count == 0) continue;
+            size_t size = 16;
+            while (size < 2 * count) size <<= 1;
+            table.assign(size, Key{{0, 0, 0}, -1});
+            const size_t mask = size - 1;
+            for (size_t j = start[i]; j < start[i + 1]; j++) {
+                const Key& k = sorted[j];
+                for (size_t s = (size_t)hashes[(size_t)k.vertex] & mask;; s = (s + 1) & mask) {
+                    Key& t = table[s];
+                    if (t.vertex < 0) {
+                        t = k;
+                        first[(size_t)k.vertex] = k.vertex;
+                        break;
+                    }
+                    if (Same(t, k)) {
+                        first[(size_t)k.vertex] = t.vertex;
+                        break;
+                    }
+                }
+            }
+        }
+        // Final numbers in order of first appearance; the positions packed to match.
+        std::vector<int> number(n);
+        size_t next = 0;
+        for (size_t v = 0; v < n; v++) {
+            if (first[v] == (int)v) {
+                xyz[next] = xyz[v];
+                number[v] = (int)next++;
+            } else {
+                number[v] = number[(size_t)first[v]];
+            }
+        }
+        xyz.resize(next);
+        return number;
     }
 
-    // Starts fetching the table slot a later add of q looks at: the corners met for the first
-    // time miss the small table, and the large one is far bigger than the cache.
-    void prefetch(const float* q) const {
-        const float p[3] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f};
-        uint32_t bits[3];
-        std::memcpy(bits, p, 12);
-        __builtin_prefetch(&slots[Hash(bits) & mask]);
-    }
-
-    std::vector<CVector> xyz;
+    std::vector<CVector> xyz;  // by provisional number until finish, then by vertex
 
 private:
-    struct Slot {
+    struct Key {
         uint32_t bits[3];
         int vertex;  // -1: empty
     };
-    static constexpr size_t RECENT = 8192;
+    static constexpr size_t RECENT = 16384;
 
-    static bool Same(const Slot& a, const Slot& b) {
-        return a.bits[0] == b.bits[0] && a.bits[1] == b.bits[1] && a.bits[2] == b.bits[2] && a.vertex >= 0;
+    static bool Same(const Key& a, const Key& b) {
+        return a.bits[0] == b.bits[0] && a.bits[1] == b.bits[1] && a.bits[2] == b.bits[2];
     }
 
-    static size_t Hash(const uint32_t* b) {
+    static uint64_t Hash(const uint32_t* b) {
         uint64_t h = (b[0] * 0x9E3779B97F4A7C15ull) ^ (b[1] * 0xC2B2AE3D27D4EB4Full) ^ (b[2] * 0x165667B19E3779F9ull);
         h ^= h >> 29;
         h *= 0xBF58476D1CE4E5B9ull;
-        return (size_t)(h >> 24);
+        return h ^ (h >> 32);
     }
 
-    // Room for at least `vertices` vertices at half load; the table is refilled from xyz.
-    void Resize(size_t vertices) {
-        size_t n = 32;
-        while (n < 2 * vertices) n <<= 1;
-        slots.assign(n, Slot{{0, 0, 0}, -1});
-        mask = n - 1;
-        const size_t have = xyz.size();
-        for (size_t v = 0; v < have; v++) {
-            Slot k;
-            std::memcpy(k.bits, &xyz[v], 12);
-            k.vertex = (int)v;
-            size_t i = Hash(k.bits) & mask;
-            while (slots[i].vertex >= 0) i = (i + 1) & mask;
-            slots[i] = k;
-        }
-    }
-
-    std::vector<Slot> slots;
-    size_t mask = 0;
-    std::vector<Slot> recent = std::vector<Slot>(RECENT, Slot{{0, 0, 0}, -1});
+    std::vector<Key> recent = std::vector<Key>(RECENT, Key{{0, 0, 0}, -1});
 };
 
+// Triangles of provisional numbers, turned to the engine's winding.
 void AddTriangle(Welder& w, std::vector<TriangleCorners>& tri, const float* a, const float* b, const float* c) {
     for (const float* p : {a, b, c})
         for (int k = 0; k < 3; k++)
@@ -293,6 +322,18 @@ void AddTriangle(Welder& w, std::vector<TriangleCorners>& tri, const float* a, c
     const int i = w.add(a), j = w.add(b), k = w.add(c);
     if (i == j || j == k || i == k) return;
     tri.push_back({i, k, j});
+}
+
+// The triangles in final numbers, without those whose corners met at one vertex.
+void FinishWeld(Welder& w, std::vector<TriangleCorners>& tri) {
+    const std::vector<int> number = w.finish();
+    size_t kept = 0;
+    for (const TriangleCorners& t : tri) {
+        const TriangleCorners f{number[(size_t)t.v0], number[(size_t)t.v1], number[(size_t)t.v2]};
+        if (f.v0 == f.v1 || f.v1 == f.v2 || f.v0 == f.v2) continue;
+        tri[kept++] = f;
+    }
+    tri.resize(kept);
 }
 
 // A binary file of count facets, read from f past its header in blocks of a few hundred
@@ -304,26 +345,18 @@ bool ReadBinarySTL(FILE* f, uint32_t count, const std::string& name, BASIC3D* mo
     std::vector<TriangleCorners> tri;
     tri.reserve(count);
     constexpr uint32_t BLOCK = 8192;
-    // Corners are looked up this many facets ahead of their add.
-    constexpr uint32_t AHEAD = 8;
     std::vector<char> block(50 * (size_t)BLOCK);
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = std::min(BLOCK, count - done);
         if (std::fread(block.data(), 50, n, f) != n) return false;
         for (uint32_t i = 0; i < n; i++) {
-            if (i + AHEAD < n) {
-                float q[9];
-                std::memcpy(q, block.data() + 50 * (size_t)(i + AHEAD) + 12, 36);
-                w.prefetch(q);
-                w.prefetch(q + 3);
-                w.prefetch(q + 6);
-            }
             float p[9];
             std::memcpy(p, block.data() + 50 * (size_t)i + 12, 36);
             AddTriangle(w, tri, p, p + 3, p + 6);
         }
         done += n;
     }
+    FinishWeld(w, tri);
     return AddMesh(model, name, w.xyz, tri, {});
 }
 
@@ -408,5 +441,6 @@ int LOAD_STL(const char* path, BASIC3D* model) {
         }
     }
     if (inLoop) return 1;
+    FinishWeld(w, tri);
     return AddMesh(model, name, w.xyz, tri, {}) ? 0 : 1;
 }
