@@ -1121,7 +1121,9 @@ void FinalPasses(Conversion& c) {
             // (zeroed, every skinned model came in at the origin).
             o->Rot.Init(0, 0, 0);
         }
-        o->CalculateNormals(-1);
+        // An unskinned mesh without morph keys has its normals made from its final positions
+        // below, and nothing reads them before: made here they were only overwritten.
+        if ((mesh->flags & 4) || o->nKeys > 0) o->CalculateNormals(-1);
     }
     for (BASIC3D_Mesh* mesh = model->meshes.GetFirst(); mesh; mesh = model->meshes.GetNext()) {
         if (!(mesh->flags & 4) || !mesh->object) continue;
