@@ -1,11 +1,12 @@
 // The editor utilities' costs against their plainest peers.
 //
 // A snippet pasted into a 2 MB script (the script editor's Edit::Paste of the snippet table: the
-// undo snapshot, the bytes placed at the caret at the text's start, the whole-text analysis once)
+// undo snapshot, the bytes placed at the caret at the text's start, the changed lines read again
+// and the tables built from every line's facts)
 // against a memmove of the same 2 MB by the snippet's length and the snippet's copy; a five-part
 // snippet (into the entries, the functions and the declarations) the same way, against one such
-// memmove; the whole-text analysis timed alone tells the placement's share. Goal: within 2x of the
-// memmove.
+// memmove; the whole-text analysis (what setText and formatText run) timed alone beside them.
+// Goal: within 2x of the memmove.
 //
 // The rebuild of 50 objects at scale 7 ("O.E.F. 7", command 304 over a selection) on the command
 // worker (RunCommand: the worker started, the main thread waiting and pumping, the progress
@@ -89,8 +90,8 @@ void memmovePeer(benchmark::State& state, int id)
     state.counters["bytes"] = (double)t.size();
 }
 
-// The whole-text analysis alone, which every change of the text runs once (the paste's share that
-// is not the placement of the bytes).
+// The whole-text analysis alone (setText, formatText), which a change through the editing
+// primitives no longer runs.
 void Analysis(benchmark::State& state)
 {
     auto e = std::make_unique<Edit>();

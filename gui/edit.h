@@ -1,10 +1,11 @@
 // The script editor's text model: one flat text with its line table, caret, selection and scroll,
-// an undo list per script slot, the history of visited positions, and what the whole-text analysis
-// finds in it after every change (comment and switched-off lines, brace blocks, the script's
-// functions, sections, "#define" and "#class" names, struct names, shader names), the lexical
-// classes that colour it, the help list of built-in names, completion, declarations and the call
-// graph of its functions. There is one instance, TextEditor; every table is a fixed block allocated
-// when it is constructed, so an edit allocates nothing but its undo snapshot. Main thread.
+// an undo list per script slot, the history of visited positions, and what the analysis finds in
+// it after every change (comment and switched-off lines, brace blocks, the script's functions,
+// sections, "#define" and "#class" names, struct names, shader names), the lexical classes that
+// colour it, the help list of built-in names, completion, declarations and the call graph of its
+// functions. There is one instance, TextEditor; every table is a fixed block allocated when it is
+// constructed but the lines' facts, so an edit allocates its undo snapshot and the facts of the
+// lines it changed. Main thread.
 #pragma once
 
 #include "gui/fonte.h"
@@ -136,6 +137,14 @@ struct DefineRec {
 struct EditShader {
     char name[256];
     int owner;
+};
+
+// What the analysis reads from one line of the text alone (flags, brace counts, the first brace's
+// column), kept per line so that a change reads again only the lines it touched.
+struct EditLineFacts {
+    uint32_t flags = 0;
+    int opens = 0, closes = 0, column = -1;  // braces of the whole line, the first '{''s column
+    int16_t codeopens = 0, codecloses = 0;   // braces outside comments and strings
 };
 
 // Line tables of another script (a script slot or a secondary scene): one entry per line, offsets
@@ -335,7 +344,9 @@ public:
     void Paste(const char** pieces);
     void Paste(const char** pieces, const char* name);
 
-    // Analysis.
+    // Analysis. formatText reads the whole text again; the editing primitives (InsertCar, DeleteCar,
+    // the pastes) read again only the lines they changed, so a change made to text directly must
+    // be followed by formatText before the next primitive.
     void formatText();
     void formatScript(int k);
     void formatScriptSecondary(int n);
@@ -397,7 +408,7 @@ private:
     bool makeRoom(int n);
     void insertBytes(const char* bytes, int n);
     void pasteBytes(const char* bytes, int n);
-    void placePiece(const char* head, const char* piece, const char* tail, bool analyse);
+    void placePiece(const char* head, const char* piece, const char* tail);
     int findDeclaration(const char* word, int from, int to);
     const char* keep(const char* s, int n);
     void addFunction(const char* work, int line, int last, int source);
@@ -405,6 +416,21 @@ private:
     void pathSearch(int depth, const char* name, const char* c1, const char* c2, int form, fnLinks** path,
                     fnLinks* node);
     void buildBuiltinNames();
+    // The bytes [from, to) of the text are about to be replaced (by a primitive).
+    void noteChange(int from, int to);
+    // The analysis after a change: the lines noted as changed read again when the tables hold the
+    // rest (else the whole text), then the tables built from the lines' facts.
+    void analyse();
+    // The line table and facts brought up to the text (the changed lines or the whole text).
+    void rereadLines();
+    bool spliceLines();
+    void splitAll();
+    void buildTables();
+
+    std::vector<EditLineFacts> facts;  // one per line of the line table
+    bool analysed = false;             // the line table and facts match the text but the noted change
+    int analysedLen = 0;
+    int changeHead = -1, changeTail = -1;  // bytes unchanged before and after the change, -1 none
 };
 
 extern Edit TextEditor;

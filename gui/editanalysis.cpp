@@ -1,7 +1,10 @@
-// The script editor's whole-text analysis: after every change the text is read again, line by
-// line, into the line table, the comment and switched-off flags, the brace blocks, the function
-// table, the sections, the "#define" and "#class" names and the struct names; the other scripts
-// of the scene are indexed for the call graph and the shader list.
+// The script editor's analysis: the text's lines into the line table, each line's facts (what the
+// analysis reads from the line alone), then from those facts the comment and switched-off flags,
+// the brace blocks, the function table, the sections, the "#define" and "#class" names and the
+// struct names; the other scripts of the scene are indexed for the call graph and the shader list.
+// formatText reads every line; after an editing primitive only the lines it changed are read again
+// (a comment or string opened or closed there reaches the later lines through the tables, which
+// are built from every line's facts each time).
 #include "gui/edit.h"
 
 #include "gui/editinternal.h"
@@ -92,54 +95,254 @@ void Edit::addFunction(const char* work, int l, int last, int source) {
     nbfn++;
 }
 
-void Edit::formatText() {
+namespace {
+
+enum : uint32_t {
+    COMMENT_OPENS = 1u << 0,   // "/*" outside strings, not "//*"
+    COMMENT_CLOSES = 1u << 1,  // "*/" outside strings
+    BRACE_OPEN = 1u << 2,      // '{' before the line's comment
+    BRACE_CLOSE = 1u << 3,     // '}' before the line's comment
+    FUNC_HEADER = 1u << 4,     // a typed header (isFUNC)
+    STRUCT_NAME = 1u << 5,     // "struct" and a type name
+    ENTRY_OPEN = 1u << 6,
+    ENTRY_LOOP = 1u << 7,
+    ENTRY_CLOSE = 1u << 8,
+    SECTION = 1u << 9,
+    SECTION_END = 1u << 10,
+    DEFINE = 1u << 11,         // a "#define" with a name
+    CLASS = 1u << 12,          // a "#class" with a name
+    CALL_SHAPE = 1u << 13,     // '(' and ')' outside strings and the '#' comment
+    IF_SHIFT = 14,             // 3 bits: 0, or "#endif", "#elseif", "#ifdef", "#ifndef"
+};
+constexpr uint32_t DIRECTIVES = SECTION | SECTION_END | DEFINE | CLASS;
+
+// isFUNC's test: the line cut at its comment (into c, 512 bytes) begins a typed function.
+bool headerLine(const char* l, char* c) {
+    copyCut(c, 512, l, (int)std::strlen(l));
+    cutComment(c);
+    const bool typed = findOutsideQuotes(c, "void ") >= 0 || findOutsideQuotes(c, "int ") >= 0 ||
+                       findOutsideQuotes(c, "float ") >= 0;
+    return typed && RSS.rs_str_char_gui(c, '(') >= 0;
+}
+
+// The name after "struct" in w (the identifier, without a brace that may follow), false when none.
+bool structName(const char* w, char* name) {
+    const int s = findOutsideQuotes(w, "struct");
+    if (s < 0) return false;
+    const char* p = w + s + 6;
+    while (*p == ' ' || *p == '\t') p++;
+    int n = 0;
+    while (isIdent((unsigned char)p[n])) n++;
+    if (n == 0) return false;
+    copyCut(name, EDIT_NAME_SIZE, p, n);
+    return true;
+}
+
+// The line cut at its '#' and without its strings' contents: where functions and braces are read.
+void codeOf(char* w) {
+    if (char* h = std::strchr(w, '#')) *h = 0;
+    dropQuoted(w);
+}
+
+EditLineFacts factsOf(const char* s, int L) {
+    EditLineFacts f;
     char w[EDIT_LINE_SIZE], c[EDIT_LINE_SIZE];
-    // Pass 1: lines.
-    bool inComment = false;
-    int depth = 0;
-    nbstructs = 0;
-    curfunc[0] = 0;
-    len = (int)std::strlen(text);
-    maxwidth = 0;
+    copyCut(w, EDIT_LINE_SIZE, s, L);
+    uint32_t b = 0;
+    if (findOutsideQuotes(w, "/*") >= 0 && findOutsideQuotes(w, "//*") < 0) b |= COMMENT_OPENS;
+    if (findOutsideQuotes(w, "*/") >= 0) b |= COMMENT_CLOSES;
+    std::strcpy(c, w);
+    cutComment(c);
+    if (std::strchr(c, '{')) b |= BRACE_OPEN;
+    if (std::strchr(c, '}')) b |= BRACE_CLOSE;
+    if (headerLine(w, c)) b |= FUNC_HEADER;
+    char name[EDIT_NAME_SIZE];
+    if (structName(w, name)) b |= STRUCT_NAME;
+    if (contains(w, "OPEN()")) b |= ENTRY_OPEN;
+    if (contains(w, "LOOP()")) b |= ENTRY_LOOP;
+    if (contains(w, "CLOSE()")) b |= ENTRY_CLOSE;
+    if (std::strchr(w, '#')) {
+        if (std::strstr(w, "#section")) b |= SECTION;
+        if (contains(w, "#end") && !contains(w, "#endif")) b |= SECTION_END;
+        DefineRec r;
+        if (const char* d = std::strstr(w, "#define"))
+            if (readDefine(d + 7, r, true)) b |= DEFINE;
+        if (const char* d = std::strstr(w, "#class"))
+            if (readDefine(d + 6, r, false)) b |= CLASS;
+    }
+    std::strcpy(c, w);
+    codeOf(c);
+    if (std::strchr(c, '(') && std::strchr(c, ')')) b |= CALL_SHAPE;
+    f.codeopens = (int16_t)countOf(c, '{');
+    f.codecloses = (int16_t)countOf(c, '}');
+    if (contains(w, "if")) {
+        uint32_t k = 0;
+        if (contains(w, "#endif")) k = 1;
+        else if (contains(w, "#elseif")) k = 2;
+        else if (contains(w, "#ifdef")) k = 3;
+        else if (contains(w, "#ifndef")) k = 4;
+        b |= k << IF_SHIFT;
+    }
+    f.flags = b;
+    // The blocks count the braces of the whole line, strings and comments included.
+    int visual = 0;
+    for (int k = 0; k < L; k++) {
+        if (s[k] == '{') {
+            if (f.column < 0) f.column = visual;
+            f.opens++;
+        } else if (s[k] == '}') {
+            f.closes++;
+        }
+        visual = s[k] == '\t' ? (visual / 3 + 1) * 3 : visual + 1;
+    }
+    return f;
+}
+
+}  // namespace
+
+void Edit::noteChange(int from, int to) {
+    const int head = std::max(from, 0), tail = std::max(len - to, 0);
+    if (changeHead < 0) {
+        changeHead = head;
+        changeTail = tail;
+    } else {
+        changeHead = std::min(changeHead, head);
+        changeTail = std::min(changeTail, tail);
+    }
+}
+
+void Edit::formatText() {
+    analysed = false;
+    analyse();
+}
+
+void Edit::analyse() {
+    rereadLines();
+    buildTables();
+}
+
+void Edit::rereadLines() {
+    if (!analysed || !spliceLines()) {
+        len = (int)std::strlen(text);
+        splitAll();
+    }
+    analysed = true;
+    analysedLen = len;
+    changeHead = changeTail = -1;
+}
+
+void Edit::splitAll() {
     nblines = 0;
-    bool caretFound = false;
+    facts.clear();
     for (int off = 0; off < len && nblines < EDIT_MAX_LINES;) {
         const char* nl = (const char*)std::memchr(text + off, '\n', (size_t)(len - off));
         const int L = nl ? (int)(nl - (text + off)) : len - off;
         linestart[nblines] = off;
         linelen[nblines] = L;
-        copyCut(w, EDIT_LINE_SIZE, text + off, L);
-        if (commentStep(w, inComment, linecomment[nblines])) {
-            std::strcpy(c, w);
-            cutComment(c);
-            if (std::strchr(c, '{')) depth++;
-            if (std::strchr(c, '}')) depth--;
+        facts.push_back(factsOf(text + off, L));
+        nblines++;
+        off += L + 1;
+    }
+}
+
+bool Edit::spliceLines() {
+    const int oldLen = analysedLen, m = nblines;
+    if (m == 0 || (int)facts.size() != m || len < 0 || len >= EDIT_TEXT_SIZE || text[len] != 0) return false;
+    int head = changeHead < 0 ? std::min(oldLen, len) : changeHead;
+    head = std::min(head, std::min(oldLen, len));
+    int tail = changeHead < 0 ? 0 : changeTail;
+    tail = std::max(0, std::min(tail, std::min(oldLen, len) - head));
+    const int delta = len - oldLen;
+    // The old lines from the one before the change's first byte to the one after its last are read
+    // again; a neighbour more on each side costs little and keeps the edges simple.
+    int a = (int)(std::upper_bound(linestart, linestart + m, head) - linestart) - 1;
+    a = std::max(a - 1, 0);
+    const int q = oldLen - tail;  // the first byte of the unchanged end
+    int b = (int)(std::upper_bound(linestart, linestart + m, q) - linestart) - 1;
+    b = std::min(std::max(b, a) + 1, m - 1);
+    int oldEnd = linestart[b] + linelen[b];
+    if (b == m - 1 || oldEnd < q) oldEnd = oldLen, b = m - 1;
+    const int from = linestart[a];
+    const int to = oldEnd == oldLen ? len : oldEnd + delta;
+    if (to < from || to > len || (to < len && text[to] != '\n')) return false;
+    // The new lines of [from, to): each ends at a newline, the last at `to` (a newline or the end).
+    std::vector<int> starts, lens;
+    for (int off = from;;) {
+        if (off >= to && to == len) break;
+        const char* nl = (const char*)std::memchr(text + off, '\n', (size_t)(to - off));
+        const int L = nl ? (int)(nl - (text + off)) : to - off;
+        starts.push_back(off);
+        lens.push_back(L);
+        off += L + 1;
+        if (!nl) break;
+    }
+    const int k = (int)starts.size(), removed = b - a + 1;
+    const long long count = (long long)m - removed + k;
+    if (count > EDIT_MAX_LINES) return false;
+    const int after = m - b - 1;  // old lines after the change, moved by delta
+    std::memmove(linestart + a + k, linestart + b + 1, (size_t)after * sizeof(int));
+    std::memmove(linelen + a + k, linelen + b + 1, (size_t)after * sizeof(int));
+    if (delta != 0)
+        for (int i = a + k; i < a + k + after; i++) linestart[i] += delta;
+    std::vector<EditLineFacts> fresh((size_t)k);
+    for (int i = 0; i < k; i++) {
+        linestart[a + i] = starts[(size_t)i];
+        linelen[a + i] = lens[(size_t)i];
+        fresh[(size_t)i] = factsOf(text + starts[(size_t)i], lens[(size_t)i]);
+    }
+    if (k == removed) {
+        std::copy(fresh.begin(), fresh.end(), facts.begin() + a);
+    } else {
+        facts.erase(facts.begin() + a, facts.begin() + b + 1);
+        facts.insert(facts.begin() + a, fresh.begin(), fresh.end());
+    }
+    nblines = (int)count;
+    return true;
+}
+
+void Edit::buildTables() {
+    // Pass 1: comments, the brace depth, the function around the caret, struct names, the caret.
+    bool inComment = false;
+    int depth = 0, around = -1;
+    nbstructs = 0;
+    curfunc[0] = 0;
+    maxwidth = 0;
+    bool caretFound = false;
+    for (int i = 0; i < nblines; i++) {
+        const uint32_t f = facts[(size_t)i].flags;
+        const int off = linestart[i], L = linelen[i];
+        unsigned char flag = inComment ? 1 : 0;
+        if (f & COMMENT_OPENS) inComment = true;
+        bool counts;
+        if (f & COMMENT_CLOSES) {
+            flag = 0;
+            counts = true;
+        } else {
+            counts = !inComment;
         }
-        if (depth == 0 && off <= postext && isFUNC(w)) std::strcpy(curfunc, funcline);
-        const int s = findOutsideQuotes(w, "struct");
-        if (s >= 0 && nbstructs < EDIT_MAX_NAMES) {
-            // The type name after the word: the identifier, without the brace that may follow it.
-            const char* p = w + s + 6;
-            while (*p == ' ' || *p == '\t') p++;
-            int n = 0;
-            while (isIdent((unsigned char)p[n])) n++;
-            if (n > 0) {
-                char name[EDIT_NAME_SIZE];
-                copyCut(name, EDIT_NAME_SIZE, p, n);
+        if (counts) {
+            inComment = false;
+            if (f & BRACE_OPEN) depth++;
+            if (f & BRACE_CLOSE) depth--;
+        }
+        linecomment[i] = flag;
+        if (depth == 0 && off <= postext && (f & FUNC_HEADER)) around = i;
+        if ((f & STRUCT_NAME) && nbstructs < EDIT_MAX_NAMES) {
+            char name[EDIT_NAME_SIZE];
+            if (structName(getLine(i), name)) {
                 bool known = false;
-                for (int i = 0; i < nbstructs && !known; i++) known = std::strcmp(structnames[i], name) == 0;
+                for (int s = 0; s < nbstructs && !known; s++) known = std::strcmp(structnames[s], name) == 0;
                 if (!known) std::strcpy(structnames[nbstructs++], name);
             }
         }
         maxwidth = std::max(maxwidth, L);
         if (postext >= off && postext <= off + L) {
-            line = nblines;
+            line = i;
             col = postext - off;
             caretFound = true;
         }
-        nblines++;
-        off += L + 1;
     }
+    if (around >= 0 && isFUNC(getLine(around))) std::strcpy(curfunc, funcline);
     // A caret after the final newline stands on the line after the last one.
     if (!caretFound) {
         line = nblines;
@@ -158,20 +361,10 @@ void Edit::formatText() {
     std::fill(depthBlock, depthBlock + EDIT_BLOCK_DEPTHS, -1);
     int d = 0;
     for (int i = 0; i < nblines; i++) {
-        const char* s = text + linestart[i];
-        int opens = 0, closes = 0, column = -1, visual = 0;
-        for (int k = 0; k < linelen[i]; k++) {
-            if (s[k] == '{') {
-                if (column < 0) column = visual;
-                opens++;
-            } else if (s[k] == '}') {
-                closes++;
-            }
-            visual = s[k] == '\t' ? (visual / 3 + 1) * 3 : visual + 1;
-        }
-        const int net = opens - closes;
+        const EditLineFacts& f = facts[(size_t)i];
+        const int net = f.opens - f.closes;
         if (d >= 0 && net > 0 && nbblocks < EDIT_MAX_BLOCKS) {
-            blocks[nbblocks] = {column, i + 1, i + 1, d};
+            blocks[nbblocks] = {f.column, i + 1, i + 1, d};
             if (d < EDIT_BLOCK_DEPTHS) depthBlock[d] = nbblocks;
             nbblocks++;
         }
@@ -186,11 +379,12 @@ void Edit::formatText() {
 
     // Pass 4: the entry points.
     for (int i = 0; i < nblines; i++) {
-        static const char* const CALLS[3] = {"OPEN()", "LOOP()", "CLOSE()"};
+        static const uint32_t ENTRY[3] = {ENTRY_OPEN, ENTRY_LOOP, ENTRY_CLOSE};
         static const char* const LABELS[3] = {"[OPEN]", "[LOOP]", "[CLOSE]"};
-        const char* l = getLine(i);
+        const uint32_t f = facts[(size_t)i].flags;
+        if (!(f & (ENTRY_OPEN | ENTRY_LOOP | ENTRY_CLOSE))) continue;
         for (int e = 0; e < 3; e++) {
-            if (!contains(l, CALLS[e]) || nbsections >= EDIT_MAX_SECTIONS) continue;
+            if (!(f & ENTRY[e]) || nbsections >= EDIT_MAX_SECTIONS) continue;
             sectionfirst[nbsections] = sectionlast[nbsections] = i;
             sectiondepth[nbsections] = 0;
             sectionlabel[nbsections++] = LABELS[e];
@@ -200,11 +394,11 @@ void Edit::formatText() {
     // Pass 5: directives and functions.
     int sectionDepth = 0, level = 0;
     for (int i = 0; i < nblines; i++) {
-        const char* l = getLine(i);
-        std::strcpy(w, l);
-        if (char* h = std::strchr(w, '#')) {
-            *h = 0;
-            if (const char* s = std::strstr(l, "#section")) {
+        const EditLineFacts& f = facts[(size_t)i];
+        if (f.flags & DIRECTIVES) {
+            const char* l = getLine(i);
+            if (f.flags & SECTION) {
+                const char* s = std::strstr(l, "#section");
                 if (nbsections < EDIT_MAX_SECTIONS) {
                     char label[EDIT_LINE_SIZE + 64];
                     const int indent = std::min(2 * sectionDepth, 64);
@@ -219,22 +413,28 @@ void Edit::formatText() {
                 }
                 sectionDepth++;
             }
-            if (contains(l, "#end") && !contains(l, "#endif")) {
+            if (f.flags & SECTION_END) {
                 int k = nbsections - 1;
                 while (k > 0 && sectiondepth[k] >= sectionDepth) k--;
                 if (k >= 0) sectionlast[k] = i;
                 sectionDepth = std::max(sectionDepth - 1, 0);
             }
-            if (const char* s = std::strstr(l, "#define"))
-                if (nbdefines < EDIT_MAX_NAMES && readDefine(s + 7, defines[nbdefines], true)) nbdefines++;
-            if (const char* s = std::strstr(l, "#class"))
-                if (nbclasses < EDIT_MAX_NAMES && readDefine(s + 6, classes[nbclasses], false)) nbclasses++;
+            if (f.flags & DEFINE)
+                if (nbdefines < EDIT_MAX_NAMES && readDefine(std::strstr(l, "#define") + 7, defines[nbdefines], true))
+                    nbdefines++;
+            if (f.flags & CLASS)
+                if (nbclasses < EDIT_MAX_NAMES && readDefine(std::strstr(l, "#class") + 6, classes[nbclasses], false))
+                    nbclasses++;
         }
-        dropQuoted(w);
-        if (std::strchr(w, '(') && std::strchr(w, ')') && level == 0) addFunction(w, i, nblines, -1);
-        level += countOf(w, '{');
-        if (std::strchr(w, '}')) {
-            level -= countOf(w, '}');
+        if ((f.flags & CALL_SHAPE) && level == 0) {
+            char w[EDIT_LINE_SIZE];
+            std::strcpy(w, getLine(i));
+            codeOf(w);
+            addFunction(w, i, nblines, -1);
+        }
+        level += f.codeopens;
+        if (f.codecloses > 0) {
+            level -= f.codecloses;
             if (level == 0 && nbfn > 0) fnlast[nbfn - 1] = i;
         }
     }
@@ -242,20 +442,21 @@ void Edit::formatText() {
     // Pass 6: parts switched off by "#ifdef", "#ifndef" and "#elseif".
     int off = 0;
     for (int i = 0; i < nblines; i++) {
-        const char* l = getLine(i);
-        if (contains(l, "if")) {
-            auto definedHere = [&]() {
-                for (int k = 0; k < nbdefines; k++)
-                    if (defines[k].value != 0 && contains(l, defines[k].name)) return true;
-                return false;
-            };
-            if (contains(l, "#endif")) off = 0;
-            else if (contains(l, "#elseif")) off = !off;
-            else if (contains(l, "#ifdef")) off = definedHere() ? 0 : 1;
-            else if (contains(l, "#ifndef")) off = definedHere() ? 1 : 0;
+        const uint32_t kind = (facts[(size_t)i].flags >> IF_SHIFT) & 7;
+        if (kind == 1) {
+            off = 0;
+        } else if (kind == 2) {
+            off = !off;
+        } else if (kind >= 3) {
+            const char* l = getLine(i);
+            bool defined = false;
+            for (int k = 0; k < nbdefines && !defined; k++) defined = defines[k].value != 0 && contains(l, defines[k].name);
+            off = (kind == 3) == defined ? 0 : 1;
         }
         lineoff[i] = (unsigned char)off;
     }
+    // The line getter's buffer holds the last line, as a reading of every line leaves it.
+    if (nblines > 0) getLine(nblines - 1);
 }
 
 void Edit::indexScript(const char* t, EditScriptLines& s, int owner) {
@@ -340,10 +541,7 @@ int Edit::isEND(const char* l) {
 
 char* Edit::isFUNC(const char* l) {
     char c[512];
-    cutCopy(c, l);
-    const bool typed = findOutsideQuotes(c, "void ") >= 0 || findOutsideQuotes(c, "int ") >= 0 ||
-                       findOutsideQuotes(c, "float ") >= 0;
-    if (!typed || RSS.rs_str_char_gui(c, '(') < 0) return nullptr;
+    if (!headerLine(l, c)) return nullptr;
     std::strcpy(funcline, c);
     return funcline;
 }

@@ -241,6 +241,7 @@ bool Edit::InsertCar(int c, int mode) {
     postext = std::min(std::max(postext, 0), len);
     if (mode == 1 || mode == -1 || mode == 2) {
         if (!makeRoom(1)) return false;
+        noteChange(postext, postext);
         std::memmove(text + postext + 1, text + postext, (size_t)(len - postext + 1));
         text[postext] = mode == 2 ? '\n' : (char)c;
         postext++;
@@ -250,12 +251,15 @@ bool Edit::InsertCar(int c, int mode) {
         // Overwriting at the end appends, keeping the text terminated.
         if (postext == len) {
             if (!makeRoom(1)) return false;
+            noteChange(postext, postext);
             len++;
             text[len] = 0;
+        } else {
+            noteChange(postext, postext + 1);
         }
         text[postext] = (char)c;
     }
-    if (mode != -1) formatText();
+    if (mode != -1) analyse();
     return true;
 }
 
@@ -275,22 +279,25 @@ void Edit::DeleteCar(int mode) {
     }
     postext = std::min(std::max(postext, 0), len);
     if (selection()) {
+        noteChange(selstart, selend);
         std::memmove(text + selstart, text + selend, (size_t)(len - selend + 1));
         len -= selend - selstart;
         postext = selstart;
         selline1 = selcol1 = selline2 = selcol2 = -1;
     } else if (mode == 1) {
         if (postext > 0) {
+            noteChange(postext - 1, postext);
             std::memmove(text + postext - 1, text + postext, (size_t)(len - postext + 1));
             postext--;
             len--;
         }
     } else if (postext < len) {
+        noteChange(postext, postext + 1);
         std::memmove(text + postext, text + postext + 1, (size_t)(len - postext));
         len--;
     }
     text[len] = 0;
-    formatText();
+    analyse();
 }
 
 int Edit::selection() {
@@ -366,6 +373,7 @@ void Edit::undo() {
     const int k = undoslot;
     if (undopos[k].empty()) return;
     const std::string& s = undotext[k].front();
+    analysed = false;  // the whole text replaced: the next analysis reads it all
     std::memcpy(text, s.data(), s.size());
     len = (int)s.size();
     text[len] = 0;

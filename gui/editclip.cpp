@@ -68,6 +68,7 @@ void Edit::insertBytes(const char* bytes, int n) {
     // A paste that would pass the block is refused whole.
     if (n <= 0 || !makeRoom(n)) return;
     postext = std::min(std::max(postext, 0), len);
+    noteChange(postext, postext);
     std::memmove(text + postext + n, text + postext, (size_t)(len - postext + 1));
     std::memcpy(text + postext, bytes, (size_t)n);
     postext += n;
@@ -76,7 +77,7 @@ void Edit::insertBytes(const char* bytes, int n) {
 
 void Edit::pasteBytes(const char* bytes, int n) {
     insertBytes(bytes, n);
-    formatText();
+    analyse();
 }
 
 namespace {
@@ -138,12 +139,14 @@ void Edit::Paste(const char* t) {
 
 void Edit::Paste(const char** pieces) { Paste(pieces, nullptr); }
 
-void Edit::placePiece(const char* head, const char* piece, const char* tail, bool analyse) {
+void Edit::placePiece(const char* head, const char* piece, const char* tail) {
     std::string s = head ? head : "";
     s += piece;
     if (tail) s += tail;
     insertBytes(s.data(), (int)s.size());
-    if (analyse) formatText();
+    // Each piece's lines are read at once (the pieces go far apart, one range would span the
+    // text between them); the tables are built after the last.
+    rereadLines();
 }
 
 void Edit::Paste(const char** pieces, const char* name) {
@@ -158,8 +161,8 @@ void Edit::Paste(const char** pieces, const char* name) {
     };
     const char* end = named ? "#end\n" : nullptr;
     // The pieces are placed by the text alone (the entries found by their names and braces); the
-    // whole-text analysis runs once, after the last.
-    if (pieces[0]) placePiece(named ? header("\n#section %s\n").c_str() : nullptr, pieces[0], end, false);
+    // analysis runs once, after the last.
+    if (pieces[0]) placePiece(named ? header("\n#section %s\n").c_str() : nullptr, pieces[0], end);
     static const char* const ENTRIES[3] = {"OPEN()", "LOOP()", "CLOSE()"};
     for (int e = 0; e < 3; e++) {
         if (!pieces[1 + e]) continue;
@@ -167,7 +170,7 @@ void Edit::Paste(const char** pieces, const char* name) {
         const int brace = at ? offsetaccolade(text, (int)(at - text), len) : -1;
         if (brace < 0) continue;
         postext = brace;
-        placePiece(nullptr, pieces[1 + e], nullptr, false);
+        placePiece(nullptr, pieces[1 + e], nullptr);
     }
     if (pieces[4]) {
         const char* at = std::strstr(text, "OPEN()");
@@ -176,7 +179,7 @@ void Edit::Paste(const char** pieces, const char* name) {
             postext = std::min(brace + 2, len);
             std::string head = named ? header("\n#section %s FUNCS\n") : std::string();
             if (!fieldactive) head += "\n";
-            placePiece(head.c_str(), pieces[4], end, false);
+            placePiece(head.c_str(), pieces[4], end);
         }
     }
     if (pieces[5]) {
@@ -187,10 +190,10 @@ void Edit::Paste(const char** pieces, const char* name) {
             postext = p > 0 ? p - 1 : 0;
             const std::string head =
                 named ? header(pieces[0] ? "\n#section %s INIT\n" : "\n#section %s\n") : std::string();
-            placePiece(head.c_str(), pieces[5], end, false);
+            placePiece(head.c_str(), pieces[5], end);
         }
     }
-    formatText();
+    analyse();
 }
 
 int Edit::menuContextAt(int offset) {

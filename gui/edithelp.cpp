@@ -220,9 +220,9 @@ void Edit::GotoDecl() {
     if (p < 0) p = findDeclaration(declword, 1, postext + L);
     if (p < 0) return;
     postext = p;
-    formatText();
+    analyse();
     posline = line;
     postext = line < nblines ? linestart[line] : len;
-    formatText();
+    analyse();
     posline = std::max(posline - 2, 0);
 }

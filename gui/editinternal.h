@@ -27,7 +27,8 @@ inline int findOutsideQuotes(const char* s, const char* p) {
             quoted = !quoted;
             continue;
         }
-        if (!quoted && std::strncmp(s + i, p, pl) == 0) return i;
+        // The first byte is tested before the comparison call, which most positions never reach.
+        if (!quoted && (pl == 0 || s[i] == p[0]) && std::strncmp(s + i, p, pl) == 0) return i;
     }
     return -1;
 }

@@ -5,11 +5,13 @@
 #include "gui/edit.h"
 
 #include "core/log.h"
+#include "gui/tests/bigscript.h"
 #include "platform/shell/clipboard.h"
 #include "script/translation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -900,6 +902,85 @@ TEST(EditProperty, EditsLeaveTheTablesOfAFreshSetText) {
         expectSameTables(*e, *fresh, where);
         ASSERT_EQ(e->line, fresh->line) << where;
         ASSERT_EQ(e->col, fresh->col) << where;
+    }
+}
+
+// The analysis after each editing primitive reads again only the lines the change touched (and
+// those a comment or string opened or closed reaches): a long run of chained edits, with no whole
+// analysis between them, must leave every table a whole analysis of the same text gives.
+TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
+    const char* const pieces[] = {"{", "}", "\n", "/*", "*/", "//*", "\"", "#", "(", ")", "x", "\t", " ",
+                                  "#section S\n", "#end\n", "#endif\n", "#elseif\n", "#ifdef STEPS\n",
+                                  "#ifndef D\n", "#define D 1\n", "#define E\n", "#class K 3\n",
+                                  "struct T {\n", "void g(int a)\n{\n", "float h() {", "OPEN()", "LOOP()\n",
+                                  "print(\"a { /* b\");\n", "/* one\ntwo { }\nthree */\n", "\"\n\"\n",
+                                  "}\n}\n}\n", "int q;\n\n\n"};
+    const int count = (int)(sizeof pieces / sizeof *pieces);
+    std::mt19937 rng(159);
+    std::string start = BigScript(250);
+    start += std::string(1500, 'w') + "{\n";  // a line longer than the analysis reads
+    auto e = editor(start);
+    auto fresh = editor();
+    auto pick = [&]() { return pieces[rng() % count]; };
+    for (int step = 0; step < 2000; step++) {
+        const int op = (int)(rng() % 9);
+        const std::string where = "step " + std::to_string(step) + " op " + std::to_string(op);
+        // The caret and the selection move without an analysis, as the pane's keys move them.
+        e->postext = e->len ? (int)(rng() % (e->len + 1)) : 0;
+        if (rng() % 5 == 0 && e->nblines > 0) {
+            e->selline1 = (int)(rng() % e->nblines), e->selcol1 = (int)(rng() % (e->linelen[e->selline1] + 1));
+            e->selline2 = std::min(e->selline1 + (int)(rng() % 4), e->nblines - 1);
+            e->selcol2 = (int)(rng() % (e->linelen[e->selline2] + 1));
+        }
+        if (op == 0) {
+            for (const char* c = pick(); *c; c++) e->InsertCar((unsigned char)*c, 1);
+        } else if (op == 1) {
+            e->InsertCar(rng() % 2 ? '\n' : '"', rng() % 2 ? 2 : 0);  // a line break, or typed over
+        } else if (op == 2) {
+            const int n = 1 + (int)(rng() % 3);
+            for (int i = 0; i < n; i++) e->DeleteCar(rng() % 2 ? 1 : 0);
+        } else if (op == 3 || op == 4) {
+            std::string t;
+            for (int i = 1 + (int)(rng() % 4); i > 0; i--) t += pick();
+            e->Paste(t.c_str());
+        } else if (op == 5) {
+            putOnClipboard(pick());
+            e->Paste();
+        } else if (op == 6) {
+            const char* parts[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+            for (int i = 0; i < 6; i++)
+                if (rng() % 2) parts[i] = pick();
+            e->Paste(parts, rng() % 2 ? "Snip" : nullptr);
+        } else if (op == 7) {
+            e->undo();
+            e->InsertCar('x', 1);
+        } else {
+            e->clearUndo();  // the snapshots stay few
+            e->backupundo();
+            e->InsertCar(' ', 0);
+        }
+        e->selline1 = e->selcol1 = e->selline2 = e->selcol2 = -1;
+        fresh->postext = e->postext;
+        fresh->setText(e->text);
+        expectSameTables(*e, *fresh, where);
+        ASSERT_EQ(e->line, fresh->line) << where;
+        ASSERT_EQ(e->col, fresh->col) << where;
+        ASSERT_EQ(e->maxwidth, fresh->maxwidth) << where;
+        ASSERT_STREQ(e->curfunc, fresh->curfunc) << where;
+        ASSERT_EQ(e->poolused, fresh->poolused) << where;
+        for (int i = 0; i < e->nbfn; i++) ASSERT_EQ(e->fnsource[i], fresh->fnsource[i]) << where;
+        ASSERT_EQ(e->nbstructs, fresh->nbstructs) << where;
+        for (int i = 0; i < e->nbstructs; i++) ASSERT_STREQ(e->structnames[i], fresh->structnames[i]) << where;
+        ASSERT_EQ(e->nbdefines, fresh->nbdefines) << where;
+        ASSERT_EQ(e->nbclasses, fresh->nbclasses) << where;
+        for (int i = 0; i < e->nbdefines; i++) {
+            ASSERT_STREQ(e->defines[i].name, fresh->defines[i].name) << where;
+            ASSERT_EQ(e->defines[i].value, fresh->defines[i].value) << where;
+        }
+        for (int i = 0; i < e->nbclasses; i++) {
+            ASSERT_STREQ(e->classes[i].name, fresh->classes[i].name) << where;
+            ASSERT_EQ(e->classes[i].value, fresh->classes[i].value) << where;
+        }
     }
 }
 
