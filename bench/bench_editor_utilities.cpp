@@ -2,17 +2,17 @@
 //
 // A snippet pasted into a 2 MB script (the script editor's Edit::Paste of the snippet table: the
 // undo snapshot, the bytes placed at the caret at the text's start, the changed lines read again
-// and the tables built from every line's facts)
-// against a memmove of the same 2 MB by the snippet's length and the snippet's copy; a five-part
-// snippet (into the entries, the functions and the declarations) the same way, against one such
-// memmove; the whole-text analysis (what setText and formatText run) timed alone beside them.
-// Goal: within 2x of the memmove.
+// and the tables built from every line's facts) against a memmove of the same 2 MB by the
+// snippet's length and the snippet's copy; a five-part snippet (into the entries, the functions
+// and the declarations) the same way, against one such memmove; the whole-text analysis (what
+// setText and formatText run) timed alone beside them. Goal: within 2x of the memmove.
 //
 // The rebuild of 50 objects at scale 7 ("O.E.F. 7", command 304 over a selection) on the command
 // worker (RunCommand: the worker started, the main thread waiting and pumping, the progress
 // posted) against the same command inline (ExecuteFunc on the calling thread) and against the bare
 // OEF_Function over the same 50 objects. The frame's undo record and the macro line are switched
-// off in all (their cost is the same on both paths). Goal: the worker within 1.05x of inline.
+// off in all (their cost is the same on both paths). The CPU column is the process's, the worker
+// thread's included. Goal: the worker within 1.05x of inline.
 #include "bench/commandbench.h"
 #include "editor/commands.h"
 #include "editor/snippets.h"
@@ -209,6 +209,6 @@ BENCHMARK(Paste_OnePart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memmove_OnePart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Paste_FiveParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memmove_FiveParts)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Rebuild50_Worker)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Rebuild50_Inline)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Rebuild50_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Rebuild50_Worker)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(Rebuild50_Inline)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(Rebuild50_Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

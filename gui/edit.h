@@ -145,6 +145,8 @@ struct EditLineFacts {
     uint32_t flags = 0;
     int opens = 0, closes = 0, column = -1;  // braces of the whole line, the first '{''s column
     int16_t codeopens = 0, codecloses = 0;   // braces outside comments and strings
+    int16_t section = -1;                    // the column of "#section"
+    int call = -1;                           // the function record's offset in the store, -1 none
 };
 
 // Line tables of another script (a script slot or a secondary scene): one entry per line, offsets
@@ -412,6 +414,7 @@ private:
     int findDeclaration(const char* word, int from, int to);
     const char* keep(const char* s, int n);
     void addFunction(const char* work, int line, int last, int source);
+    void addFunctionRecord(const char* name, int n, const char* params, int line, int last, int source);
     void indexScript(const char* t, EditScriptLines& lines, int owner);
     void pathSearch(int depth, const char* name, const char* c1, const char* c2, int form, fnLinks** path,
                     fnLinks* node);
@@ -428,6 +431,11 @@ private:
     void buildTables();
 
     std::vector<EditLineFacts> facts;  // one per line of the line table
+    // The lines' function records (name and parameter text), those of replaced lines until the
+    // store is compacted; its size when it last held only the lines' records.
+    std::string callstore;
+    size_t callkept = 0;
+    void compactCalls();
     bool analysed = false;             // the line table and facts match the text but the noted change
     int analysedLen = 0;
     int changeHead = -1, changeTail = -1;  // bytes unchanged before and after the change, -1 none

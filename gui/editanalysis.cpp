@@ -73,18 +73,32 @@ const char* Edit::keep(const char* s, int n) {
     return p;
 }
 
+namespace {
+// addFunction's reading of a line's code: the name (n bytes at work + start, a name in column 0 is
+// a call, not a header) and the parameter text; false when the line gives none.
+bool functionParts(const char* work, int& start, int& n, char* params, int capacity) {
+    start = RSS.rs_str_return_ptr_left_char(work, '(');
+    if (start <= 0) return false;
+    const char* open = std::strchr(work + start, '(');
+    n = open ? (int)(open - (work + start)) : (int)std::strlen(work + start);
+    if (n <= 0) return false;
+    n = std::min(n, EDIT_NAME_SIZE - 1);
+    const char* inside = RSS.rs_str_return_parentheses(work);
+    std::snprintf(params, (size_t)capacity, "(%s)", inside ? inside : "");
+    return true;
+}
+}  // namespace
+
 void Edit::addFunction(const char* work, int l, int last, int source) {
     if (nbfn >= EDIT_MAX_FUNCTIONS) return;
-    const int start = RSS.rs_str_return_ptr_left_char(work, '(');
-    if (start <= 0) return;  // a name in column 0 is a call, not a header
-    const char* open = std::strchr(work + start, '(');
-    int n = open ? (int)(open - (work + start)) : (int)std::strlen(work + start);
-    if (n <= 0) return;
-    n = std::min(n, EDIT_NAME_SIZE - 1);
+    int start = 0, n = 0;
     char params[512];
-    const char* inside = RSS.rs_str_return_parentheses(work);
-    std::snprintf(params, sizeof params, "(%s)", inside ? inside : "");
-    const char* name = keep(work + start, n);
+    if (functionParts(work, start, n, params, sizeof params)) addFunctionRecord(work + start, n, params, l, last, source);
+}
+
+void Edit::addFunctionRecord(const char* nameText, int n, const char* params, int l, int last, int source) {
+    if (nbfn >= EDIT_MAX_FUNCTIONS) return;
+    const char* name = keep(nameText, n);
     const char* p = name ? keep(params, (int)std::strlen(params)) : nullptr;
     if (!p) return;
     fnname[nbfn] = name;
@@ -111,8 +125,7 @@ enum : uint32_t {
     SECTION_END = 1u << 10,
     DEFINE = 1u << 11,         // a "#define" with a name
     CLASS = 1u << 12,          // a "#class" with a name
-    CALL_SHAPE = 1u << 13,     // '(' and ')' outside strings and the '#' comment
-    IF_SHIFT = 14,             // 3 bits: 0, or "#endif", "#elseif", "#ifdef", "#ifndef"
+    IF_SHIFT = 13,             // 3 bits: 0, or "#endif", "#elseif", "#ifdef", "#ifndef"
 };
 constexpr uint32_t DIRECTIVES = SECTION | SECTION_END | DEFINE | CLASS;
 
@@ -144,7 +157,7 @@ void codeOf(char* w) {
     dropQuoted(w);
 }
 
-EditLineFacts factsOf(const char* s, int L) {
+EditLineFacts factsOf(const char* s, int L, std::string& calls) {
     EditLineFacts f;
     char w[EDIT_LINE_SIZE], c[EDIT_LINE_SIZE];
     copyCut(w, EDIT_LINE_SIZE, s, L);
@@ -162,7 +175,10 @@ EditLineFacts factsOf(const char* s, int L) {
     if (contains(w, "LOOP()")) b |= ENTRY_LOOP;
     if (contains(w, "CLOSE()")) b |= ENTRY_CLOSE;
     if (std::strchr(w, '#')) {
-        if (std::strstr(w, "#section")) b |= SECTION;
+        if (const char* d = std::strstr(w, "#section")) {
+            b |= SECTION;
+            f.section = (int16_t)(d - w);
+        }
         if (contains(w, "#end") && !contains(w, "#endif")) b |= SECTION_END;
         DefineRec r;
         if (const char* d = std::strstr(w, "#define"))
@@ -172,7 +188,18 @@ EditLineFacts factsOf(const char* s, int L) {
     }
     std::strcpy(c, w);
     codeOf(c);
-    if (std::strchr(c, '(') && std::strchr(c, ')')) b |= CALL_SHAPE;
+    if (std::strchr(c, '(') && std::strchr(c, ')')) {
+        int start = 0, n = 0;
+        char params[512];
+        if (functionParts(c, start, n, params, sizeof params)) {
+            // The record: the name and the parameter text, each with its terminator.
+            f.call = (int)calls.size();
+            calls.append(c + start, (size_t)n);
+            calls += '\0';
+            calls.append(params);
+            calls += '\0';
+        }
+    }
     f.codeopens = (int16_t)countOf(c, '{');
     f.codecloses = (int16_t)countOf(c, '}');
     if (contains(w, "if")) {
@@ -234,15 +261,32 @@ void Edit::rereadLines() {
 void Edit::splitAll() {
     nblines = 0;
     facts.clear();
+    callstore.clear();
     for (int off = 0; off < len && nblines < EDIT_MAX_LINES;) {
         const char* nl = (const char*)std::memchr(text + off, '\n', (size_t)(len - off));
         const int L = nl ? (int)(nl - (text + off)) : len - off;
         linestart[nblines] = off;
         linelen[nblines] = L;
-        facts.push_back(factsOf(text + off, L));
+        facts.push_back(factsOf(text + off, L, callstore));
         nblines++;
         off += L + 1;
     }
+    callkept = callstore.size();
+}
+
+void Edit::compactCalls() {
+    std::string kept;
+    kept.reserve(callkept);
+    for (EditLineFacts& f : facts) {
+        if (f.call < 0) continue;
+        const char* name = callstore.data() + f.call;
+        const size_t n = std::strlen(name) + 1;
+        const size_t m = std::strlen(name + n) + 1;
+        f.call = (int)kept.size();
+        kept.append(name, n + m);
+    }
+    callstore.swap(kept);
+    callkept = callstore.size();
 }
 
 bool Edit::spliceLines() {
@@ -288,28 +332,36 @@ bool Edit::spliceLines() {
     for (int i = 0; i < k; i++) {
         linestart[a + i] = starts[(size_t)i];
         linelen[a + i] = lens[(size_t)i];
-        fresh[(size_t)i] = factsOf(text + starts[(size_t)i], lens[(size_t)i]);
+        fresh[(size_t)i] = factsOf(text + starts[(size_t)i], lens[(size_t)i], callstore);
     }
-    if (k == removed) {
-        std::copy(fresh.begin(), fresh.end(), facts.begin() + a);
-    } else {
-        facts.erase(facts.begin() + a, facts.begin() + b + 1);
-        facts.insert(facts.begin() + a, fresh.begin(), fresh.end());
-    }
+    // The facts after the change move once, by the difference of the line counts.
+    if (k > removed) facts.insert(facts.begin() + a + removed, (size_t)(k - removed), EditLineFacts{});
+    else if (k < removed) facts.erase(facts.begin() + a + k, facts.begin() + a + removed);
+    std::copy(fresh.begin(), fresh.end(), facts.begin() + a);
     nblines = (int)count;
+    // The records of replaced lines stay in the store until it is twice what it held.
+    if (callstore.size() > 2 * callkept + ((size_t)1 << 20)) compactCalls();
     return true;
 }
 
 void Edit::buildTables() {
-    // Pass 1: comments, the brace depth, the function around the caret, struct names, the caret.
-    bool inComment = false;
-    int depth = 0, around = -1;
+    // The name tables start afresh.
+    nbdefines = nbclasses = 0;
+    nbfn = nbsections = 0;
+    poolused = 0;
     nbstructs = 0;
+    nbblocks = 0;
     curfunc[0] = 0;
     maxwidth = 0;
-    bool caretFound = false;
+    // One reading of the facts for comments, the brace depth, the function around the caret,
+    // struct names and the caret; the blocks (over every brace of a line); the entry points.
+    bool inComment = false, caretFound = false;
+    int depth = 0, around = -1, d = 0;
+    int depthBlock[EDIT_BLOCK_DEPTHS];
+    std::fill(depthBlock, depthBlock + EDIT_BLOCK_DEPTHS, -1);
     for (int i = 0; i < nblines; i++) {
-        const uint32_t f = facts[(size_t)i].flags;
+        const EditLineFacts& fact = facts[(size_t)i];
+        const uint32_t f = fact.flags;
         const int off = linestart[i], L = linelen[i];
         unsigned char flag = inComment ? 1 : 0;
         if (f & COMMENT_OPENS) inComment = true;
@@ -341,6 +393,26 @@ void Edit::buildTables() {
             col = postext - off;
             caretFound = true;
         }
+        const int net = fact.opens - fact.closes;
+        if (net != 0) {
+            if (d >= 0 && net > 0 && nbblocks < EDIT_MAX_BLOCKS) {
+                blocks[nbblocks] = {fact.column, i + 1, i + 1, d};
+                if (d < EDIT_BLOCK_DEPTHS) depthBlock[d] = nbblocks;
+                nbblocks++;
+            }
+            d += net;
+            if (net < 0 && d >= 0 && d < EDIT_BLOCK_DEPTHS && depthBlock[d] >= 0) blocks[depthBlock[d]].last = i;
+        }
+        if (f & (ENTRY_OPEN | ENTRY_LOOP | ENTRY_CLOSE)) {
+            static const uint32_t ENTRY[3] = {ENTRY_OPEN, ENTRY_LOOP, ENTRY_CLOSE};
+            static const char* const LABELS[3] = {"[OPEN]", "[LOOP]", "[CLOSE]"};
+            for (int e = 0; e < 3; e++) {
+                if (!(f & ENTRY[e]) || nbsections >= EDIT_MAX_SECTIONS) continue;
+                sectionfirst[nbsections] = sectionlast[nbsections] = i;
+                sectiondepth[nbsections] = 0;
+                sectionlabel[nbsections++] = LABELS[e];
+            }
+        }
     }
     if (around >= 0 && isFUNC(getLine(around))) std::strcpy(curfunc, funcline);
     // A caret after the final newline stands on the line after the last one.
@@ -355,56 +427,20 @@ void Edit::buildTables() {
     lineoff[nblines] = 0;
     if (nbvisible > 0 && line + margin >= posline + nbvisible) posline = line + margin - nbvisible;
 
-    // Pass 2: blocks.
-    nbblocks = 0;
-    int depthBlock[EDIT_BLOCK_DEPTHS];
-    std::fill(depthBlock, depthBlock + EDIT_BLOCK_DEPTHS, -1);
-    int d = 0;
-    for (int i = 0; i < nblines; i++) {
-        const EditLineFacts& f = facts[(size_t)i];
-        const int net = f.opens - f.closes;
-        if (d >= 0 && net > 0 && nbblocks < EDIT_MAX_BLOCKS) {
-            blocks[nbblocks] = {f.column, i + 1, i + 1, d};
-            if (d < EDIT_BLOCK_DEPTHS) depthBlock[d] = nbblocks;
-            nbblocks++;
-        }
-        d += net;
-        if (net < 0 && d >= 0 && d < EDIT_BLOCK_DEPTHS && depthBlock[d] >= 0) blocks[depthBlock[d]].last = i;
-    }
-
-    // Pass 3: the name tables start afresh.
-    nbdefines = nbclasses = 0;
-    nbfn = nbsections = 0;
-    poolused = 0;
-
-    // Pass 4: the entry points.
-    for (int i = 0; i < nblines; i++) {
-        static const uint32_t ENTRY[3] = {ENTRY_OPEN, ENTRY_LOOP, ENTRY_CLOSE};
-        static const char* const LABELS[3] = {"[OPEN]", "[LOOP]", "[CLOSE]"};
-        const uint32_t f = facts[(size_t)i].flags;
-        if (!(f & (ENTRY_OPEN | ENTRY_LOOP | ENTRY_CLOSE))) continue;
-        for (int e = 0; e < 3; e++) {
-            if (!(f & ENTRY[e]) || nbsections >= EDIT_MAX_SECTIONS) continue;
-            sectionfirst[nbsections] = sectionlast[nbsections] = i;
-            sectiondepth[nbsections] = 0;
-            sectionlabel[nbsections++] = LABELS[e];
-        }
-    }
-
-    // Pass 5: directives and functions.
+    // Directives and functions, after every entry point (their sections come first).
     int sectionDepth = 0, level = 0;
     for (int i = 0; i < nblines; i++) {
         const EditLineFacts& f = facts[(size_t)i];
         if (f.flags & DIRECTIVES) {
-            const char* l = getLine(i);
             if (f.flags & SECTION) {
-                const char* s = std::strstr(l, "#section");
                 if (nbsections < EDIT_MAX_SECTIONS) {
+                    // The label is the line after the word, as far as the analysis reads a line.
+                    const int from = f.section + 8, to = std::min(linelen[i], EDIT_LINE_SIZE - 1);
                     char label[EDIT_LINE_SIZE + 64];
                     const int indent = std::min(2 * sectionDepth, 64);
                     std::memset(label, ' ', (size_t)indent);
                     if (sectionDepth > 0) label[indent - 1] = '-';
-                    copyCut(label + indent, EDIT_LINE_SIZE, s + 8, (int)std::strlen(s + 8));
+                    copyCut(label + indent, EDIT_LINE_SIZE, text + linestart[i] + from, to - from);
                     if (const char* kept = keep(label, (int)std::strlen(label))) {
                         sectionfirst[nbsections] = sectionlast[nbsections] = i;
                         sectiondepth[nbsections] = sectionDepth;
@@ -419,6 +455,7 @@ void Edit::buildTables() {
                 if (k >= 0) sectionlast[k] = i;
                 sectionDepth = std::max(sectionDepth - 1, 0);
             }
+            const char* l = f.flags & (DEFINE | CLASS) ? getLine(i) : "";
             if (f.flags & DEFINE)
                 if (nbdefines < EDIT_MAX_NAMES && readDefine(std::strstr(l, "#define") + 7, defines[nbdefines], true))
                     nbdefines++;
@@ -426,11 +463,10 @@ void Edit::buildTables() {
                 if (nbclasses < EDIT_MAX_NAMES && readDefine(std::strstr(l, "#class") + 6, classes[nbclasses], false))
                     nbclasses++;
         }
-        if ((f.flags & CALL_SHAPE) && level == 0) {
-            char w[EDIT_LINE_SIZE];
-            std::strcpy(w, getLine(i));
-            codeOf(w);
-            addFunction(w, i, nblines, -1);
+        if (f.call >= 0 && level == 0) {
+            const char* name = callstore.data() + f.call;
+            const size_t n = std::strlen(name);
+            addFunctionRecord(name, (int)n, name + n + 1, i, nblines, -1);
         }
         level += f.codeopens;
         if (f.codecloses > 0) {
@@ -439,7 +475,7 @@ void Edit::buildTables() {
         }
     }
 
-    // Pass 6: parts switched off by "#ifdef", "#ifndef" and "#elseif".
+    // Parts switched off by "#ifdef", "#ifndef" and "#elseif".
     int off = 0;
     for (int i = 0; i < nblines; i++) {
         const uint32_t kind = (facts[(size_t)i].flags >> IF_SHIFT) & 7;
