@@ -68,8 +68,16 @@ void CancelLatency(benchmark::State& state)
 {
     quiet();
     const int id = (int)state.range(0);
+    // The splat builds need an added object (a marker; this one sees nothing, so every splat
+    // worker still visits its points).
+    const bool splats = id == 16684 || id == 16703;
+    if (splats) {
+        Scene.AddedObjects[0] = SphereCloud(8);
+        Scene.NbAddedObjects = 1;
+    }
     for (auto _ : state) {
         state.PauseTiming();
+        TOGGLE_ADDED = 0;
         place(bigCloud()->Duplicate2());
         std::atomic<bool> done{false};
         std::atomic<long long> raised{0};
@@ -86,9 +94,16 @@ void CancelLatency(benchmark::State& state)
         COMMAND_CANCEL = false;
         state.SetIterationTime(raised ? (double)(end - raised) * 1e-9 : 0.0);
         state.counters["cancelled"] = LastCommandCancelled ? 1 : 0;
+        // A build that ended before the cancel added its splats: they go.
+        while (Scene.NbAddedObjects > (splats ? 1 : 0)) ReleaseObject(Scene.AddedObjects[--Scene.NbAddedObjects]);
         state.ResumeTiming();
     }
     clear();
+    if (splats) {
+        ReleaseObject(Scene.AddedObjects[0]);
+        Scene.AddedObjects[0] = nullptr;
+        Scene.NbAddedObjects = 0;
+    }
 }
 
 // "Convert to Mesh by Ball Pivoting (low)" through the dispatch and its worker, and the same
@@ -121,12 +136,14 @@ void BallPivoting_Bare(benchmark::State& state)
 }  // namespace
 
 // The grid triangulation, both ball pivotings, marching cubes (its iso-surface step is not
-// polled: its latency is that step's length).
+// polled: its latency is that step's length), the splats without and with the background wall.
 BENCHMARK(CancelLatency)
     ->Arg(16509)
     ->Arg(16524)
     ->Arg(16549)
     ->Arg(16521)
+    ->Arg(16684)
+    ->Arg(16703)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

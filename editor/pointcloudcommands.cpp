@@ -667,8 +667,10 @@ void splatsFromMarkers(int id, int)
         copy = cloud->Duplicate2();
         Attribs(copy, cloud);  // the settings Duplicate2 leaves out, which the splat object takes
     }
-    PrecalcIntersectionMesh(cloud);
-    CObject3D* made = ModelizePointCloudSPLATS(copy ? copy : cloud, mode);
+    // A cancel during the copies of the whole cloud (the wall's, the voxels') is seen after each.
+    auto cancelled = [] { return COMMAND_CANCEL.load(std::memory_order_acquire); };
+    if (!cancelled()) PrecalcIntersectionMesh(cloud);
+    CObject3D* made = cancelled() ? nullptr : ModelizePointCloudSPLATS(copy ? copy : cloud, mode);
     CObject3D* wall = nullptr;
     if (made && copy) {
         copy = nullptr;  // freed by the driver

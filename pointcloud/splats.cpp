@@ -87,7 +87,10 @@ bool SplatGrid::Build(const CObject3D* cloud, const CVector& boxMin, const CVect
         z = std::min(std::max(z, 0), nz - 1);
         byCell.push_back({((int64_t)z * ny + y) * nx + x, i});
     }
+    // A cancel of the command worker between the long steps (a large cloud's sort takes long).
+    if (CloudCancelled()) return false;
     std::sort(byCell.begin(), byCell.end());
+    if (CloudCancelled()) return false;
     size_t cap = 16;
     while (cap < 2 * byCell.size() + 2) cap *= 2;
     table.assign(cap, Slot{-1, 0, 0});
@@ -550,7 +553,8 @@ struct Prepared {
 
 // Steps common to both drivers up to the grid: valid points, radius and box, the ordering into
 // horizontal bands, the world positions. False (the cloud unchanged but for its tags) when the box
-// or its grid is refused.
+// or its grid is refused; false too when the command worker's cancel stopped it (the points may
+// then be in their bands).
 bool Prepare(CObject3D* cloud, Prepared& pr)
 {
     if (!cloud || cloud->nVertices <= 0) return false;
@@ -566,7 +570,8 @@ bool Prepare(CObject3D* cloud, Prepared& pr)
         lo = vmake(std::min(lo.x, v.Stok.x), std::min(lo.y, v.Stok.y), std::min(lo.z, v.Stok.z));
         hi = vmake(std::max(hi.x, v.Stok.x), std::max(hi.y, v.Stok.y), std::max(hi.z, v.Stok.z));
     }
-    if (valid == 0) return false;
+    // The worker's cancel is polled between the steps over the whole cloud.
+    if (valid == 0 || CloudCancelled()) return false;
     pr.R = std::sqrt(r2);
     const float m = 0.1f * pr.R;
     pr.min = vsub(lo, vmake(m, m, m));
@@ -581,6 +586,7 @@ bool Prepare(CObject3D* cloud, Prepared& pr)
         const int key = f >= 0 && f < 256 ? (int)f : 128;
         buckets[(size_t)(key > 255 ? 128 : key)].push_back(i);
     }
+    if (CloudCancelled()) return false;
     CVertex* ordered = new CVertex[(size_t)cloud->nVertices];
     int n = 0;
     for (int b = 255; b >= 0; b--)
@@ -588,6 +594,7 @@ bool Prepare(CObject3D* cloud, Prepared& pr)
     delete[] cloud->Vertices;
     cloud->Vertices = ordered;
     if (cloud->Faces) cloud->SetFaces();
+    if (CloudCancelled()) return false;
     RAYON_MINIMAL_COLLIDE_REMODEL = 0.01f * pr.R;
     cloud->Calculate();
     for (int k = 0; k < Scene.NbAddedObjects && k < SCENE_OBJECTS; k++)

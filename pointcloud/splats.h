@@ -43,7 +43,8 @@ struct SplatGrid {
     std::vector<int> points;
     std::vector<Slot> table;
 
-    // Builds the grid of the box over the points of non-zero tag; false when the box is refused.
+    // Builds the grid of the box over the points of non-zero tag; false when the box is refused
+    // or the command worker's cancel came (polled between its steps).
     bool Build(const CObject3D* cloud, const CVector& boxMin, const CVector& boxMax);
     // The cell of a local position on each axis (truncated, not clamped).
     void CellOf(const CVector& p, int& x, int& y, int& z) const;
@@ -112,8 +113,9 @@ void ThinPointCloud(CObject3D* cloud, int count);
 // camera depth; mode 1 orients and stretches the splats along their neighbours. Returns the
 // object named "SPLATS" of kind 99 at the origin and disposes of the cloud. A cloud without a
 // valid point, or whose box or grid is refused (no extent, over 2^28 cells): null, the cloud left
-// to the caller. So is a build that the command worker's cancel stopped (its workers poll it at
-// every point; what they made is freed), the cloud's points then reordered in bands.
+// to the caller. So is a build that the command worker's cancel stopped (polled between the steps
+// over the whole cloud and by the workers at every point; what they made is freed), the cloud's
+// points then perhaps reordered in bands.
 CObject3D* ModelizePointCloudSPLATS(CObject3D* cloud, int mode);
 // The packed driver: every splat a 32 x 32 texture of its own, all packed into one atlas that
 // becomes a new slot of the edited scene (posted in UploadTextureDeferred). Refused as above, and
