@@ -20,31 +20,73 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// A file's bytes, read whole; false when it does not open or is larger than a mesh file can
-// sensibly be.
-bool ReadAll(const char* path, std::string& text) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    text.clear();
-    constexpr size_t MOST = (size_t)1 << 31;
-    // Sized once from the file's length where it has one; whatever follows is appended.
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size > 0 && (size_t)size <= MOST) text.resize((size_t)size);
-        std::rewind(f);
+constexpr size_t MOST_BYTES = (size_t)1 << 31;  // larger files are not mesh files
+
+// A file's bytes followed by a NUL: a regular file is mapped (read where it lies in the page
+// cache, not copied; its pages made at once), anything else read whole. Empty when the file does
+// not open or is larger than a mesh file can sensibly be.
+class MappedText {
+public:
+    explicit MappedText(const char* path) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st;
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (regular && (size_t)st.st_size > MOST_BYTES) {
+            ::close(fd);
+            return;
+        }
+        if (regular && st.st_size > 0) {
+            // The file over a zeroed anonymous range one byte longer: the byte past its end reads
+            // as NUL even when the file fills its last page.
+            const size_t bytes = (size_t)st.st_size;
+            const size_t page = (size_t)::sysconf(_SC_PAGESIZE);
+            span = (bytes + 1 + page - 1) / page * page;
+            void* room = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (room != MAP_FAILED) {
+                if (::mmap(room, bytes, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) != MAP_FAILED) {
+                    mapped = static_cast<const char*>(room);
+                    length = bytes;
+                } else {
+                    ::munmap(room, span);
+                }
+            }
+        }
+        if (!mapped) {
+            // A pipe or device, or a file the system would not map: read as it comes.
+            char buffer[65536];
+            ssize_t n = 0;
+            while (copy.size() <= MOST_BYTES && (n = ::read(fd, buffer, sizeof buffer)) > 0) copy.append(buffer, (size_t)n);
+            failed = n < 0 || copy.size() > MOST_BYTES;
+            length = copy.size();
+        }
+        ::close(fd);
+        opened = !failed;
     }
-    const size_t got = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), f);
-    text.resize(got);
-    char buffer[65536];
-    for (size_t n; text.size() <= MOST && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    const bool ok = !std::ferror(f) && text.size() <= MOST;
-    std::fclose(f);
-    return ok;
-}
+    ~MappedText() {
+        if (mapped) ::munmap(const_cast<char*>(mapped), span);
+    }
+    MappedText(const MappedText&) = delete;
+    MappedText& operator=(const MappedText&) = delete;
+
+    bool ok() const { return opened; }
+    const char* data() const { return mapped ? mapped : copy.c_str(); }
+    size_t size() const { return length; }
+
+private:
+    const char* mapped = nullptr;
+    size_t span = 0, length = 0;
+    std::string copy;
+    bool opened = false, failed = false;
+};
 
 std::string Stem(const char* path) {
     const char* name = std::strrchr(path, '/');
@@ -135,8 +177,8 @@ int Numbers(const char* s, const char* e, double* out, int max) {
 }  // namespace
 
 int LOAD_OFF(const char* path, BASIC3D* model) {
-    std::string text;
-    if (!ReadAll(path, text)) return 1;
+    const MappedText text(path);
+    if (!text.ok()) return 1;
     Lines lines{text.data(), text.data() + text.size()};
     const char *s, *e;
     if (!lines.next(s, e)) return 1;
@@ -336,25 +378,16 @@ void FinishWeld(Welder& w, std::vector<TriangleCorners>& tri) {
     tri.resize(kept);
 }
 
-// A binary file of count facets, read from f past its header in blocks of a few hundred
-// kilobytes (the file is not held whole, and the block stays in the cache); false when the file
-// ends early (it changed while being read) or nothing is left to add.
-bool ReadBinarySTL(FILE* f, uint32_t count, const std::string& name, BASIC3D* model) {
+// A binary file's count facets at `facets` (50 bytes each); false when nothing is left to add.
+bool ReadBinarySTL(const char* facets, uint32_t count, const std::string& name, BASIC3D* model) {
     // Closed meshes have about half as many vertices as facets.
     Welder w(count / 2 + 16);
     std::vector<TriangleCorners> tri;
     tri.reserve(count);
-    constexpr uint32_t BLOCK = 8192;
-    std::vector<char> block(50 * (size_t)BLOCK);
-    for (uint32_t done = 0; done < count;) {
-        const uint32_t n = std::min(BLOCK, count - done);
-        if (std::fread(block.data(), 50, n, f) != n) return false;
-        for (uint32_t i = 0; i < n; i++) {
-            float p[9];
-            std::memcpy(p, block.data() + 50 * (size_t)i + 12, 36);
-            AddTriangle(w, tri, p, p + 3, p + 6);
-        }
-        done += n;
+    for (uint32_t i = 0; i < count; i++) {
+        float p[9];
+        std::memcpy(p, facets + 50 * (size_t)i + 12, 36);
+        AddTriangle(w, tri, p, p + 3, p + 6);
     }
     FinishWeld(w, tri);
     return AddMesh(model, name, w.xyz, tri, {});
@@ -364,27 +397,14 @@ bool ReadBinarySTL(FILE* f, uint32_t count, const std::string& name, BASIC3D* mo
 
 int LOAD_STL(const char* path, BASIC3D* model) {
     std::string name = Stem(path);
+    const MappedText text(path);
+    if (!text.ok()) return 1;
     // Binary: an 80-byte header, a count and 50 bytes a facet; the size decides, since some
     // binary files begin with "solid" as well. Files past 2 GiB are refused, as the text ones.
-    {
-        FILE* f = std::fopen(path, "rb");
-        if (!f) return 1;
-        long size = -1;
-        if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-        unsigned char head[84];
-        uint32_t count = 0;
-        const bool binary = size >= 84 && size <= (1L << 31) && std::fseek(f, 0, SEEK_SET) == 0 &&
-                            std::fread(head, 1, 84, f) == 84 &&
-                            (std::memcpy(&count, head + 80, 4), (uint64_t)size == 84 + 50 * (uint64_t)count);
-        if (binary) {
-            const bool ok = ReadBinarySTL(f, count, name, model);
-            std::fclose(f);
-            return ok ? 0 : 1;
-        }
-        std::fclose(f);
-    }
-    std::string text;
-    if (!ReadAll(path, text)) return 1;
+    uint32_t count = 0;
+    if (text.size() >= 84) std::memcpy(&count, text.data() + 80, 4);
+    if (text.size() >= 84 && (uint64_t)text.size() == 84 + 50 * (uint64_t)count)
+        return ReadBinarySTL(text.data() + 84, count, name, model) ? 0 : 1;
     std::vector<TriangleCorners> tri;
     // ASCII: "solid NAME", then facets whose loops list "vertex X Y Z"; a loop of more than three
     // corners is cut into a fan. Words are ranges of the text (which ends in a NUL), split at the C

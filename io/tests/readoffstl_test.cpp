@@ -163,6 +163,9 @@ TEST_F(OffStl, DamagedFilesAddNothing) {
     Put(nan, (uint32_t)1);
     for (int i = 0; i < 12; i++) Put(nan, std::nanf(""));
     nan += std::string(2, '\0');
+    // A text that fills its last page exactly and stops inside a number the library parses.
+    std::string pageEnd = "solid x\nouter loop\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 ";
+    pageEnd += std::string(8192 - pageEnd.size() - 5, ' ') + "0x1p3";
     const struct {
         const char* what;
         std::string file, text;
@@ -179,6 +182,7 @@ TEST_F(OffStl, DamagedFilesAddNothing) {
         {"a vertex outside a loop", "", "solid x\n vertex 0 0 0\nendsolid\n"},
         {"a loop of two corners", "", "solid x\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendsolid\n"},
         {"only undefined corners", "", nan},
+        {"a number at the end of a full page", "", pageEnd},
     };
     int n = 0;
     for (const auto& c : cases) {
