@@ -210,8 +210,11 @@ public:
                     refs.push_back(g);
                 }
             };
-            // A box's six comparisons as two of three lanes each (the fourth lane, the record's
-            // next field, left out), with the same sums as compared one by one.
+            // A box's six comparisons as two of three lanes each (the fourth lane left out), with
+            // the same sums as compared one by one. They compare the bounds of the faces still in
+            // use below the box, which shrink as faces give way (the box's own bounds, which steer
+            // where new faces go, only grow): a face that meets P lies inside them, so the faces
+            // found, and their order, are the same.
             const __m128 reach = _mm_set1_ps(margin);
             const __m128 top = _mm_add_ps(_mm_setr_ps(P.hi.x, P.hi.y, P.hi.z, 0.0f), reach);
             const __m128 bottom = _mm_setr_ps(P.lo.x, P.lo.y, P.lo.z, 0.0f);
@@ -221,7 +224,8 @@ public:
                 const int bx = near.back();
                 near.pop_back();
                 const Box& b = nodes[(size_t)bx];
-                const __m128 lo = _mm_loadu_ps(&b.lo.x), hi = _mm_add_ps(_mm_loadu_ps(&b.hi.x), reach);
+                const LiveBounds& L = liveBounds[(size_t)bx];
+                const __m128 lo = _mm_load_ps(L.lo), hi = _mm_add_ps(_mm_load_ps(L.hi), reach);
                 if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, top), _mm_cmple_ps(bottom, hi))) & 7) != 7) continue;
                 if (b.part < 0) {
                     for (int g = b.face; g >= 0; g = nextInBox[(size_t)g]) consider(g);
@@ -266,6 +270,11 @@ public:
     void Replace(const std::vector<int>& faces, const CObject3D* g)
     {
         for (int f : faces) dead[(size_t)f] = 1;
+        // The boxes that held them, before the new faces may turn a leaf into boxes.
+        stale.clear();
+        if (!nodes.empty())
+            for (int f : faces)
+                if (boxOf[(size_t)f] >= 0) stale.push_back(boxOf[(size_t)f]);
         liveCount -= faces.size();
         const int base = (int)V.size();
         for (int i = 0; i < g->nVertices; i++) {
@@ -292,6 +301,7 @@ public:
                 B.lo = vmake(std::min(B.lo.x, I.lo.x), std::min(B.lo.y, I.lo.y), std::min(B.lo.z, I.lo.z));
                 B.hi = vmake(std::max(B.hi.x, I.hi.x), std::max(B.hi.y, I.hi.y), std::max(B.hi.z, I.hi.z));
                 B.candidates += I.candidate;
+                liveBounds[(size_t)b].Take(I.lo, I.hi);
                 if (B.part < 0) break;
                 b = growth(B.part, I) <= growth(B.part + 1, I) ? B.part : B.part + 1;
             }
@@ -311,7 +321,32 @@ public:
             for (int f = nodes[(size_t)b].face; f >= 0; f = nextInBox[(size_t)f])
                 if (live(f)) order.push_back(f);
             if (!order.empty()) build(b, 0, (int)order.size());
+            stale.push_back(b);
         }
+        // The faces given way leave the lists, and the live bounds shrink to what is left.
+        std::sort(stale.begin(), stale.end());
+        stale.erase(std::unique(stale.begin(), stale.end()), stale.end());
+        for (int b : stale) {
+            Box& B = nodes[(size_t)b];
+            if (B.part >= 0) continue;  // made into boxes above: its bounds are made
+            LiveBounds L;
+            int* link = &B.face;
+            for (int f = B.face; f >= 0; f = nextInBox[(size_t)f])
+                if (live(f)) {
+                    *link = f;
+                    link = &nextInBox[(size_t)f];
+                    L.Take(info[(size_t)f].lo, info[(size_t)f].hi);
+                }
+            *link = -1;
+            liveBounds[(size_t)b] = L;
+        }
+        for (int b : stale)
+            for (int p = nodes[(size_t)b].parent; p >= 0; p = nodes[(size_t)p].parent) {
+                const int c = nodes[(size_t)p].part;
+                LiveBounds L = liveBounds[(size_t)c];
+                L.Take(liveBounds[(size_t)c + 1]);
+                liveBounds[(size_t)p] = L;
+            }
     }
 
     // The mesh: the faces kept in their order, then the baked ones, with their vertices; the
@@ -343,6 +378,19 @@ private:
         int parent;
         int count;  // faces of a box without parts
         int candidates;
+    };
+    // The bounds of the faces in use below a box (empty: none), four lanes a corner.
+    struct alignas(16) LiveBounds {
+        float lo[4] = {HUGE_VALF, HUGE_VALF, HUGE_VALF, 0.0f}, hi[4] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF, 0.0f};
+        void Take(const CVector& a, const CVector& b)
+        {
+            lo[0] = std::min(lo[0], a.x), lo[1] = std::min(lo[1], a.y), lo[2] = std::min(lo[2], a.z);
+            hi[0] = std::max(hi[0], b.x), hi[1] = std::max(hi[1], b.y), hi[2] = std::max(hi[2], b.z);
+        }
+        void Take(const LiveBounds& o)
+        {
+            for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], o.lo[k]), hi[k] = std::max(hi[k], o.hi[k]);
+        }
     };
     struct Visit {
         const CBSPLightNode* node;
@@ -378,6 +426,8 @@ private:
     std::vector<int> vmap;
     size_t liveCount = 0;
     std::vector<Box> nodes;
+    std::vector<LiveBounds> liveBounds;  // by box
+    std::vector<int> stale;              // boxes whose faces changed
     std::vector<int> nextInBox, boxOf;  // by face
     size_t built = 0;                   // faces when the boxes were made
     std::vector<int> picked, refs, order, near, touched;
@@ -553,6 +603,7 @@ private:
     {
         compact();
         nodes.clear();
+        liveBounds.clear();
         vmap.assign(V.size(), -1);
         built = F.size();
         nextInBox.assign(F.size(), -1);
@@ -561,7 +612,9 @@ private:
         order.resize(F.size());
         for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
         nodes.reserve(2 * F.size());
+        liveBounds.reserve(2 * F.size());
         nodes.push_back({});
+        liveBounds.push_back({});
         nodes[0].parent = -1;
         build(0, 0, (int)F.size());
     }
@@ -581,6 +634,9 @@ private:
         b.lo = lo;
         b.hi = hi;
         b.candidates = candidates;
+        LiveBounds& L = liveBounds[(size_t)box];
+        L = LiveBounds();
+        L.Take(lo, hi);
         if (end - begin == 1) {
             b.face = order[(size_t)begin];
             b.part = -1;
@@ -603,6 +659,7 @@ private:
         nodes[(size_t)box].part = part;
         nodes.push_back({});
         nodes.push_back({});
+        liveBounds.resize(nodes.size());
         nodes[(size_t)part].parent = nodes[(size_t)part + 1].parent = box;
         build(part, begin, mid);
         build(part + 1, mid, end);
