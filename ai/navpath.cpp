@@ -6,6 +6,8 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -161,11 +163,7 @@ void IndexNavGraph(NavGraph& g)
     }
     for (size_t i = 0; i < n; i++) g.first[i + 1] += g.first[i];
     const size_t m = (size_t)g.first[n];
-    g.other.assign(m, 0);
-    g.link.assign(m, 0);
-    g.length.assign(m, 0.0f);
-    g.through.assign(n, 0);
-    for (size_t i = 0; i < n; i++) g.through[i] = g.first[i + 1] - g.first[i] == 2 ? 1 : 0;
+    g.edges.assign(m, NavEdge{0, 0, 0.0f, -1});
     std::vector<int> fill(g.first.begin(), g.first.end() - 1);
     float shortest = 0.0f;
     bool lengths = !g.links.empty();
@@ -178,12 +176,16 @@ void IndexNavGraph(NavGraph& g)
         const int ends[2] = {l.a, l.b};
         for (int e = 0; e < (l.a == l.b ? 1 : 2); e++) {
             const int at = fill[(size_t)ends[e]]++;
-            g.other[(size_t)at] = ends[1 - e];
-            g.link[(size_t)at] = k;
-            g.length[(size_t)at] = len;
+            g.edges[(size_t)at] = NavEdge{ends[1 - e], k, len, -1};
         }
     }
     g.shortestLink = lengths ? shortest : 0.0f;
+    // The way on through a point of two links: its entry of the link not arrived by.
+    for (NavEdge& e : g.edges) {
+        const size_t v = (size_t)e.other;
+        if (g.first[v + 1] - g.first[v] != 2) continue;
+        e.next = g.edges[(size_t)g.first[v]].link == e.link ? g.first[v] + 1 : g.first[v];
+    }
 
     // The grid: about two points a cell, cells as near to cubes as the box allows.
     g.cellFirst.clear();
@@ -255,8 +257,8 @@ void NavGraphLandmarks(NavGraph& g, int k)
             heap.pop_back();
             if (t.first > dist[(size_t)t.second]) continue;
             for (int e = g.first[(size_t)t.second]; e < g.first[(size_t)t.second + 1]; e++) {
-                const double c = t.first + (double)g.length[(size_t)e];
-                const size_t v = (size_t)g.other[(size_t)e];
+                const double c = t.first + (double)g.edges[(size_t)e].length;
+                const size_t v = (size_t)g.edges[(size_t)e].other;
                 if (c < dist[v]) {
                     dist[v] = c;
                     heap.push_back({c, (int)v});
@@ -384,10 +386,7 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
     NavQuery::Point* P = q.point.data();
     uint32_t* onWay = q.onWay.data();
     const int* first = g.first.data();
-    const int* other = g.other.data();
-    const int* link = g.link.data();
-    const float* len = g.length.data();
-    const uint8_t* through = g.through.data();
+    const NavEdge* edges = g.edges.data();
 
     // Cheapest costs by A* with the estimate above; a point whose cost falls is taken again, so
     // every point that can lie on a cheapest way has its exact cost once the search stops.
@@ -399,11 +398,26 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
     // storage's rounding. Both scaled by the factor above.
     const float shortest = g.shortestLink;
     const float scale = shortest > 0.0f ? ESTIMATE_BOUNDED : ESTIMATE;
+    // Four landmarks at a time: the same operations on each (and a maximum is exact whatever its
+    // order); MAXPS keeps its second operand when the first is not a number, as the scalar
+    // comparison does.
+    const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), storage = _mm_set1_ps(1e-6f);
     auto estimate = [&](int v) {
         if (K == 0) return scale * distance(pts[v], target);
         const float* d = landmark + (size_t)v * (size_t)K;
+        int l = 0;
+        __m128 h4 = _mm_setzero_ps();
+        for (; l + 4 <= K; l += 4) {
+            const __m128 x = _mm_loadu_ps(d + l), y = _mm_loadu_ps(q.goalCost + l);
+            const __m128 t = _mm_sub_ps(_mm_and_ps(_mm_sub_ps(x, y), absolute), _mm_mul_ps(storage, _mm_add_ps(x, y)));
+            h4 = _mm_max_ps(t, h4);
+        }
+        float lane[4];
+        _mm_storeu_ps(lane, h4);
         float h = 0.0f;
-        for (int l = 0; l < K; l++) {
+        for (float t : lane)
+            if (t > h) h = t;
+        for (; l < K; l++) {
             const float x = d[l], y = q.goalCost[l];
             const float t = std::fabs(x - y) - 1e-6f * (x + y);
             if (t > h) h = t;  // not a number (unreachable from the landmark) is skipped
@@ -416,8 +430,16 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
     P[a].from = -1;
     P[a].estimate = estimate(a);
     pushOpen(q.open, {P[a].estimate, a});
+    // The stop bound of the goal's cost, made again only when that cost changes.
+    float boundOf = std::numeric_limits<float>::quiet_NaN(), bound = 0.0f;
     while (!q.open.empty()) {
-        if (P[b].seen == stamp && q.open[0].f > P[b].cost + stopSlack(P[b].cost, shortest)) break;
+        if (P[b].seen == stamp) {
+            if (!(P[b].cost == boundOf)) {
+                boundOf = P[b].cost;
+                bound = P[b].cost + stopSlack(P[b].cost, shortest);
+            }
+            if (q.open[0].f > bound) break;
+        }
         const NavQuery::Open top = popOpen(q.open);
         const int u = top.point;
         const float g0 = P[u].cost;
@@ -428,8 +450,9 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
         // The solver gives up on a walk at FAR_AWAY.
         if (!(g0 < FAR_AWAY)) continue;
         for (int e = first[u]; e < first[u + 1]; e++) {
-            int at = u, v = other[e], in = link[e];
-            float c = g0 + len[e];
+            const NavEdge* E = &edges[e];
+            int at = u, v = E->other;
+            float c = g0 + E->length;
             for (;;) {
                 if (P[v].seen != stamp) {
                     P[v].seen = stamp;
@@ -441,16 +464,15 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
                 P[v].from = at;
                 // A point of two links (an edge's midpoint) is passed through at once: the
                 // search would take it next to go on by its other link, with the same sums.
-                if (!through[v] || v == a || v == b || !(c < FAR_AWAY)) {
+                if (E->next < 0 || v == a || v == b || !(c < FAR_AWAY)) {
                     if (P[v].estimate < 0.0f) P[v].estimate = estimate(v);
                     pushOpen(q.open, {c + P[v].estimate, v});
                     break;
                 }
-                const int k = link[first[v]] == in ? first[v] + 1 : first[v];
+                E = &edges[E->next];
                 at = v;
-                in = link[k];
-                c = c + len[k];
-                v = other[k];
+                c = c + E->length;
+                v = E->other;
             }
         }
     }
@@ -468,9 +490,9 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
         const int v = q.stack.back();
         q.stack.pop_back();
         for (int e = first[v]; e < first[v + 1]; e++) {
-            const int u = other[e];
+            const int u = edges[e].other;
             if (P[u].seen != stamp || onWay[u] == stamp || u == b) continue;
-            if (P[u].cost + len[e] == P[v].cost) {
+            if (P[u].cost + edges[e].length == P[v].cost) {
                 onWay[u] = stamp;
                 q.stack.push_back(u);
             }
@@ -484,8 +506,8 @@ bool NavGraphPath(const NavGraph& g, NavQuery& q, const float* start, const floa
         onWay[u] = 0;  // never taken twice (links of length 0)
         int next = -1;
         for (int e = first[u]; e < first[u + 1]; e++) {
-            const int v = other[e];
-            if (onWay[v] == stamp && P[u].cost + len[e] == P[v].cost) {
+            const int v = edges[e].other;
+            if (onWay[v] == stamp && P[u].cost + edges[e].length == P[v].cost) {
                 next = v;
                 break;
             }

@@ -23,14 +23,22 @@ struct AstarLink;
 constexpr int NAV_GRAPH_MAX_POINTS = 1 << 22;
 constexpr int NAV_GRAPH_MAX_LINKS = 1 << 23;
 
+// One end of a link as a point's search sees it: the point at the other end, the link's index and
+// length, and, when that point has two links (an edge's midpoint, which a search passes through
+// unqueued), the entry of its other link; else -1. One record a link end: a search reads it whole.
+struct NavEdge {
+    int other, link;
+    float length;
+    int next;
+};
+
 struct NavGraph {
     std::vector<CVector> points;
     std::vector<AstarLink> links;
     int npoints = 0, nlinks = 0;  // counted even when the graph is refused
-    // Each point's links in link order: entries [first[p], first[p + 1]) of other, length, link.
-    std::vector<int> first, other, link;
-    std::vector<float> length;
-    std::vector<uint8_t> through;  // points of two links, which a search passes through unqueued
+    // Each point's links in link order: entries [first[p], first[p + 1]) of edges.
+    std::vector<int> first;
+    std::vector<NavEdge> edges;
     // The shortest link's length; 0 when a link has no length (or none has a finite one). It
     // bounds the number of links a way of some cost can have, so the rounding its sums can gather.
     float shortestLink = 0.0f;

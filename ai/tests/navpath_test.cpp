@@ -93,7 +93,7 @@ double dijkstra(const NavGraph& g, int from, int to)
         q.pop();
         if (d > dist[(size_t)u]) continue;
         for (int e = g.first[(size_t)u]; e < g.first[(size_t)u + 1]; e++) {
-            const int v = g.other[(size_t)e];
+            const int v = g.edges[(size_t)e].other;
             const double nd = d + std::sqrt((double)vdist2(g.points[(size_t)u], g.points[(size_t)v]));
             if (nd < dist[(size_t)v]) dist[(size_t)v] = nd, q.push({nd, v});
         }
