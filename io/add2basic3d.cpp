@@ -76,8 +76,9 @@ CObject3D* MovedCopy(CObject3D* s, bool cornersSet = false) {
     return d;
 }
 
-BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform) {
-    return PlaceTransformed(model, key, name, MovedCopy(object), transform);
+BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,
+                              bool cornersSet) {
+    return PlaceTransformed(model, key, name, MovedCopy(object, cornersSet), transform);
 }
 
 BASIC3D_Mesh* ADD2BASIC3DPLACED(BASIC3D* model, int key, const char* name, CObject3D* object) {

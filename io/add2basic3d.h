@@ -19,8 +19,10 @@ class CObject3D;
 BASIC3D_Mesh* ADD2BASIC3D(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform);
 // The same for an object the caller gives up (made with new): the mesh's object is what
 // ADD2BASIC3D's copy would be, with the object's arrays moved into it instead of copied (no second
-// mesh in memory); the object given is released.
-BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform);
+// mesh in memory); the object given is released. cornersSet: its faces already point at its own
+// vertices (SetFaces since its arrays were last made), so that pass is left out.
+BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,
+                              bool cornersSet = false);
 // ADD2BASIC3DTAKE with the identity transform, for a reader that wrote every record whole as that
 // call leaves it (each position through vmulPoint and each vertex and face normal through vmulDir
 // with the identity matrix, the faces' corner pointers set, as SetFaces sets them): the object's

@@ -817,7 +817,7 @@ void MakeMeshes(Conversion& c) {
         BASIC3D_Mesh* mesh = nullptr;
         if (shown[(size_t)m.mesh] == 1) {
             FBX.geometries[(size_t)m.mesh].object = nullptr;
-            mesh = ADD2BASIC3DTAKE(c.model, c.counter++, m.name, o, G);
+            mesh = ADD2BASIC3DTAKE(c.model, c.counter++, m.name, o, G, c.binary);  // compiled with their corners set
         } else {
             mesh = ADDTOBASIC3D(c.model, c.counter++, m.name, o, G);
         }

@@ -104,7 +104,7 @@ CObject3D* FBXBinary::CompileMesh() {
         };
         std::vector<Slot> slots((size_t)nv);
         for (int i = 0; i < nv; i++) slots[(size_t)i].source = i;
-        o->Init(1, nt);
+        o->InitUncleared(1, nt);  // every face record kept is cleared whole below
         if (polygonEnds.empty())
             for (int t = 0; t < nt; t++)
                 for (int c = 0; c < 3; c++) triangles[t].uv[c] = 3 * t + c;
@@ -149,7 +149,7 @@ CObject3D* FBXBinary::CompileMesh() {
         }
         o->nVertices = (int)slots.size();
     } else {
-        o->Init(nv, nt > 0 ? nt : 0);
+        o->InitUncleared(nv, nt > 0 ? nt : 0);  // every record kept is cleared whole below
         for (int i = 0; i < nv; i++) {
             initVertex(o->Vertices[i], i);
             if (i < nc) o->Vertices[i].Map.Init(coords[2 * i], coords[2 * i + 1]);
