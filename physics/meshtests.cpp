@@ -8,6 +8,8 @@
 
 #include "mesh/object3d.h"
 
+#include <xmmintrin.h>
+
 namespace {
 
 float side(const CFace* f, const CVector& X)
@@ -66,6 +68,76 @@ int CPhysic::IsBallCollidingFace(CVector& c, float r, CFace* f, int record, int 
     return 1;
 }
 
+int CPhysic::IsBallCollidingFaces(const CVector& c, float r, CFace* const* f, int count, int record, int slot)
+{
+    // Lanes past count repeat the first face; their outcome is dropped.
+    CFace* F[4];
+    for (int k = 0; k < 4; k++) F[k] = f[k < count ? k : 0];
+    auto lanes = [&](auto get) { return _mm_setr_ps(get(F[0]), get(F[1]), get(F[2]), get(F[3])); };
+    const __m128 nx = lanes([](const CFace* g) { return g->NormCalc.x; });
+    const __m128 ny = lanes([](const CFace* g) { return g->NormCalc.y; });
+    const __m128 nz = lanes([](const CFace* g) { return g->NormCalc.z; });
+    __m128 vx[3], vy[3], vz[3];
+    for (int k = 0; k < 3; k++) {
+        vx[k] = lanes([k](const CFace* g) { return g->vp[k]->Calc.x; });
+        vy[k] = lanes([k](const CFace* g) { return g->vp[k]->Calc.y; });
+        vz[k] = lanes([k](const CFace* g) { return g->vp[k]->Calc.z; });
+    }
+    const __m128 cx = _mm_set1_ps(c.x), cy = _mm_set1_ps(c.y), cz = _mm_set1_ps(c.z);
+    const __m128 thousand = _mm_set1_ps(1000.0f), zero = _mm_setzero_ps();
+    auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+    };
+    // side(f, X): the normal's product with X less its product with the first corner.
+    const __m128 d0 = dot(nx, ny, nz, vx[0], vy[0], vz[0]);
+    const __m128 ax = _mm_add_ps(cx, _mm_mul_ps(nx, thousand)), ay = _mm_add_ps(cy, _mm_mul_ps(ny, thousand));
+    const __m128 az = _mm_add_ps(cz, _mm_mul_ps(nz, thousand));
+    const __m128 bx = _mm_sub_ps(cx, _mm_mul_ps(nx, thousand)), by = _mm_sub_ps(cy, _mm_mul_ps(ny, thousand));
+    const __m128 bz = _mm_sub_ps(cz, _mm_mul_ps(nz, thousand));
+    const __m128 sA = _mm_sub_ps(dot(nx, ny, nz, ax, ay, az), d0), sB = _mm_sub_ps(dot(nx, ny, nz, bx, by, bz), d0);
+    __m128 ok = _mm_cmplt_ps(_mm_mul_ps(sA, sB), zero);
+    const __m128 t = _mm_div_ps(sA, _mm_sub_ps(sA, sB));
+    const __m128 px = _mm_add_ps(ax, _mm_mul_ps(_mm_sub_ps(bx, ax), t));
+    const __m128 py = _mm_add_ps(ay, _mm_mul_ps(_mm_sub_ps(by, ay), t));
+    const __m128 pz = _mm_add_ps(az, _mm_mul_ps(_mm_sub_ps(bz, az), t));
+    const __m128 ex = _mm_sub_ps(px, cx), ey = _mm_sub_ps(py, cy), ez = _mm_sub_ps(pz, cz);
+    const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez));
+    // length(): the root of a positive square, otherwise 0.
+    const __m128 dist = _mm_and_ps(_mm_cmpgt_ps(l2, zero), _mm_sqrt_ps(l2));
+    ok = _mm_and_ps(ok, _mm_cmplt_ps(dist, _mm_set1_ps(r)));
+    // InsideFace(FACE_TOLERANT): ((P - u) x (v - u)) . n above -SMALLF over the three edges.
+    const __m128 tolerance = _mm_set1_ps(-SMALLF);
+    for (int k = 0; k < 3; k++) {
+        const int j = (k + 1) % 3;
+        const __m128 qx = _mm_sub_ps(px, vx[k]), qy = _mm_sub_ps(py, vy[k]), qz = _mm_sub_ps(pz, vz[k]);
+        const __m128 ux = _mm_sub_ps(vx[j], vx[k]), uy = _mm_sub_ps(vy[j], vy[k]), uz = _mm_sub_ps(vz[j], vz[k]);
+        const __m128 wx = _mm_sub_ps(_mm_mul_ps(qy, uz), _mm_mul_ps(qz, uy));
+        const __m128 wy = _mm_sub_ps(_mm_mul_ps(qz, ux), _mm_mul_ps(qx, uz));
+        const __m128 wz = _mm_sub_ps(_mm_mul_ps(qx, uy), _mm_mul_ps(qy, ux));
+        ok = _mm_and_ps(ok, _mm_cmpgt_ps(dot(wx, wy, wz, nx, ny, nz), tolerance));
+    }
+    const int hits = _mm_movemask_ps(ok) & ((1 << count) - 1);
+    if (!hits) return 0;
+    alignas(16) float Px[4], Py[4], Pz[4], D[4];
+    _mm_store_ps(Px, px);
+    _mm_store_ps(Py, py);
+    _mm_store_ps(Pz, pz);
+    _mm_store_ps(D, dist);
+    int touching = 0;
+    for (int k = 0; k < count; k++) {
+        if (!(hits >> k & 1)) continue;
+        touching++;
+        if (record != 1) continue;
+        CContactPoint* q = NewContact(slot);
+        q->depth = r - D[k];
+        q->normal = F[k]->NormCalc;
+        q->point = vmake(Px[k], Py[k], Pz[k]);
+        q->kind = 3;
+        q->index = F[k]->tag;
+    }
+    return touching;
+}
+
 int CPhysic::IsBallCollidingFace(CVector& c, float r, CFace* f, int record, int slot, float a, float b, float cc, float d)
 {
     const CVector& n = f->NormCalc;
@@ -112,14 +184,22 @@ int CPhysic::IsObjCollidingMesh(int i, CCollisionMesh* mesh, int record, int slo
     const std::vector<int>* faces = mesh->Bsp.GetSlotFaces(p, r, mesh->Mat, slot);
     if (!faces) return 0;
     int count = 0;
+    // A sphere meets the faces in front of its centre four at a time.
+    CFace* batch[4];
+    int batched = 0;
     for (const int fi : *faces) {
         if (fi < 0 || fi >= obj->nFaces) continue;
         CFace* f = &obj->Faces[fi];
         if (!(side(f, p) > 0.0f)) continue;
+        if (B->Type == PHYSIC_SPHERE) {
+            batch[batched++] = f;
+            if (batched == 4) {
+                count += IsBallCollidingFaces(p, r, batch, 4, record, slot);
+                batched = 0;
+            }
+            continue;
+        }
         switch (B->Type) {
-        case PHYSIC_SPHERE:
-            count += IsBallCollidingFace(p, r, f, record, slot);
-            break;
         case PHYSIC_POB:
             count += IsPOBCollidingFace(i, B->Pob, f, record, slot);
             break;
@@ -142,6 +222,7 @@ int CPhysic::IsObjCollidingMesh(int i, CCollisionMesh* mesh, int record, int slo
             break;
         }
     }
+    if (batched) count += IsBallCollidingFaces(p, r, batch, batched, record, slot);
     if (count > 0) return 1;
     if (!(length(B->Velocity) * TimeInterval > r)) return 0;
     int result = 0;

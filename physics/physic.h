@@ -456,6 +456,9 @@ public:
     int IsPobSphere(CVector& c, float r, CVector& half, CMatrix& m, float boxRadius);
     int IsBallCollidingFace(CVector& c, float r, CFace* f, int record, int slot);
     int IsBallCollidingFace(CVector& c, float r, CFace* f, int record, int slot, float a, float b, float cc, float d);
+    // IsBallCollidingFace(c, r, f[k], record, slot) for the count faces of f (1 to 4) side by
+    // side, by the same operations; the contacts in the order of f. The number that touch.
+    int IsBallCollidingFaces(const CVector& c, float r, CFace* const* f, int count, int record, int slot);
     int IsSphereTreeCollidingFace(int i, int node, CFace* f, int record, int slot);
 
     // ------------------------------------------------------------------ relaxation (relaxation.cpp)
@@ -516,6 +519,7 @@ private:
     // pair (i, j) is a candidate.
     std::vector<std::vector<int>> nearBySlot, nearByHeight;
     std::vector<int> heightRank;
+    std::vector<HEIGHT_ORDER> heightScratch;  // the merges of the height order's sort
     bool candidatesValid = false;  // the lists are sorted, by slot and by HeightOrder
     struct SweepBox {
         float lo, hi;
@@ -606,6 +610,7 @@ private:
     // each island's contacts start in islandOrder (one entry more than islands), the contacts
     // island by island in their own order, and the islands as the pool takes them.
     std::vector<int> islandNumber, islandStart, islandOrder, islandJobs;
+    std::vector<int> contactIslands, islandFill;  // each contact's island; the islands' next places
     int solvePasses = 0, solvePositionPasses = 0;
     // Solves island i: warm start, sequential impulses, position correction, the impulses each
     // of its bodies received. It writes only its own contacts and bodies.

@@ -228,7 +228,8 @@ void CPhysic::SolveContacts()
     std::vector<int>& islandOf = islandNumber;
     islandOf.assign((size_t)n, -1);
     islandStart.clear();
-    std::vector<int> contactIsland(contacts.size());
+    std::vector<int>& contactIsland = contactIslands;
+    contactIsland.resize(contacts.size());
     int islands = 0;
     for (size_t c = 0; c < contacts.size(); c++) {
         const SolverContact& k = contacts[c];
@@ -247,19 +248,20 @@ void CPhysic::SolveContacts()
         islandStart[(size_t)i] = i < islands ? sum : (int)contacts.size();
     }
     islandOrder.resize(contacts.size());
-    {
-        std::vector<int> fill(islandStart.begin(), islandStart.end() - 1);
-        for (size_t c = 0; c < contacts.size(); c++) islandOrder[(size_t)fill[(size_t)contactIsland[c]]++] = (int)c;
-    }
+    islandFill.assign(islandStart.begin(), islandStart.end() - 1);
+    for (size_t c = 0; c < contacts.size(); c++) islandOrder[(size_t)islandFill[(size_t)contactIsland[c]]++] = (int)c;
     const float longer = dt / FINE_SUBSTEP;
     solvePasses = longer > 1.0f ? (int)std::ceil((float)ContactIterations * std::min(longer, 4.0f)) : ContactIterations;
     solvePositionPasses =
         longer > 1.0f ? (int)std::ceil((float)PositionIterations * std::min(longer, 4.0f)) : PositionIterations;
-    // The largest islands first, so that the pool's threads finish together.
+    // The largest islands first, so that the pool's threads finish together; islands of one size
+    // in their order (a sort that needs no buffer).
     islandJobs.resize((size_t)islands);
     for (int i = 0; i < islands; i++) islandJobs[(size_t)i] = i;
-    std::stable_sort(islandJobs.begin(), islandJobs.end(), [&](int x, int y) {
-        return islandStart[(size_t)x + 1] - islandStart[(size_t)x] > islandStart[(size_t)y + 1] - islandStart[(size_t)y];
+    std::sort(islandJobs.begin(), islandJobs.end(), [&](int x, int y) {
+        const int sx = islandStart[(size_t)x + 1] - islandStart[(size_t)x];
+        const int sy = islandStart[(size_t)y + 1] - islandStart[(size_t)y];
+        return sx > sy || (sx == sy && x < y);
     });
     runPass(PhysicThread::SOLVE, islandJobs.data(), islands);
 
@@ -293,8 +295,10 @@ namespace {
 // Impulse P at contact k: +P on body a, -P on body b when it moves; on the velocities (pseudo
 // false) or on the position-correction velocities (pseudo true).
 // A body that takes no impulses is never written: islands solved at once may share it.
+// These three run in the solve's innermost loops: inlined there, each call site keeps only its
+// own branch.
 template <class Contact, class Body>
-void apply(std::vector<Body>& bodies, const Contact& k, const CVector& P, bool pseudo)
+inline __attribute__((always_inline)) void apply(std::vector<Body>& bodies, const Contact& k, const CVector& P, bool pseudo)
 {
     Body& sa = bodies[(size_t)k.a];
     if (sa.moves) {
@@ -314,7 +318,7 @@ void apply(std::vector<Body>& bodies, const Contact& k, const CVector& P, bool p
 
 // Velocity of a's point relative to b's.
 template <class Contact, class Body>
-CVector relative(const std::vector<Body>& bodies, const Contact& k, bool pseudo)
+inline __attribute__((always_inline)) CVector relative(const std::vector<Body>& bodies, const Contact& k, bool pseudo)
 {
     const Body& sa = bodies[(size_t)k.a];
     CVector v = pseudo ? vadd(sa.pv, vcross(sa.pw, k.rA)) : vadd(sa.v, vcross(sa.w, k.rA));
@@ -327,7 +331,7 @@ CVector relative(const std::vector<Body>& bodies, const Contact& k, bool pseudo)
 
 // Angular impulse L (a vector): +L on body a, -L on body b when it moves.
 template <class Contact, class Body>
-void turn(std::vector<Body>& bodies, const Contact& k, const CVector& L)
+inline __attribute__((always_inline)) void turn(std::vector<Body>& bodies, const Contact& k, const CVector& L)
 {
     Body& sa = bodies[(size_t)k.a];
     if (sa.moves) sa.w = vadd(sa.w, mul3(sa.invI, L));

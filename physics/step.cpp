@@ -14,6 +14,40 @@
 
 namespace {
 
+// The room each body's candidate and contact lists get once.
+constexpr size_t CANDIDATE_ROOM = 64, CONTACT_ROOM = 8;
+
+// A stable sort of the n items from a by `before`, its merges through scratch (which only grows):
+// runs of 8 sorted by insertion, then merged in pairs, the left item first of two equal ones.
+template <class T, class Before>
+void stableSort(T* a, int n, std::vector<T>& scratch, Before before)
+{
+    const int RUN = 8;
+    for (int s = 0; s < n; s += RUN) {
+        const int e = std::min(n, s + RUN);
+        for (int i = s + 1; i < e; i++) {
+            const T x = a[i];
+            int j = i;
+            for (; j > s && before(x, a[j - 1]); j--) a[j] = a[j - 1];
+            a[j] = x;
+        }
+    }
+    if (n <= RUN) return;
+    if (scratch.size() < (size_t)n) scratch.resize((size_t)n);
+    T *from = a, *to = scratch.data();
+    for (int w = RUN; w < n; w *= 2) {
+        for (int s = 0; s < n; s += 2 * w) {
+            const int m = std::min(n, s + w), e = std::min(n, s + 2 * w);
+            int i = s, j = m, k = s;
+            while (i < m && j < e) to[k++] = before(from[j], from[i]) ? from[j++] : from[i++];
+            while (i < m) to[k++] = from[i++];
+            while (j < e) to[k++] = from[j++];
+        }
+        std::swap(from, to);
+    }
+    if (from != a) std::copy(from, from + n, a);
+}
+
 void blendEuler(CVector& out, const CVector& a, const CVector& b, float t)
 {
     out.Init(a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t, a.z * (1.0f - t) + b.z * t);
@@ -100,7 +134,12 @@ void CPhysic::broadPhase(int n)
         nearBySlot.resize((size_t)n);
         nearByHeight.resize((size_t)n);
     }
-    for (int i = 0; i < n; i++) nearBySlot[i].clear();
+    // Room for the candidates a body usually has, made once: a step then allocates nothing.
+    for (int i = 0; i < n; i++) {
+        nearBySlot[i].clear();
+        if (nearBySlot[i].capacity() < CANDIDATE_ROOM) nearBySlot[i].reserve(CANDIDATE_ROOM);
+        if (nearByHeight[i].capacity() < CANDIDATE_ROOM) nearByHeight[i].reserve(CANDIDATE_ROOM);
+    }
     auto pair = [&](int i, int j) {
         nearBySlot[i].push_back(j);
         nearBySlot[j].push_back(i);
@@ -441,7 +480,7 @@ void CPhysic::CalculateSceneNormal()
 
     // Lowest bodies first.
     for (int i = 0; i < n; i++) HeightOrder[i] = {Objects[i]->Position.y, i};
-    std::stable_sort(HeightOrder, HeightOrder + n, [](const HEIGHT_ORDER& a, const HEIGHT_ORDER& b) { return a.y > b.y; });
+    stableSort(HeightOrder, n, heightScratch, [](const HEIGHT_ORDER& a, const HEIGHT_ORDER& b) { return a.y > b.y; });
     sortCandidates(n);
 
     if (multithreaded && !Workers) {
@@ -455,7 +494,11 @@ void CPhysic::CalculateSceneNormal()
     list.resize((size_t)n);
     if (found.size() < (size_t)n) found.resize((size_t)n);
     if (sweptBack.size() < (size_t)n) sweptBack.resize((size_t)n, {false, vmake(0, 0, 0)});
-    for (int i = 0; i < n; i++) found[(size_t)i].clear();
+    for (int i = 0; i < n; i++) {
+        found[(size_t)i].clear();
+        if (found[(size_t)i].capacity() < CONTACT_ROOM) found[(size_t)i].reserve(CONTACT_ROOM);
+    }
+    if (wokenGroups.capacity() < (size_t)n) wokenGroups.reserve((size_t)n);  // a group a body at most
     // The first integration reads the matrices of the bodies as they stand.
     placeBodies(n);
     for (iterationNow = 0; iterationNow < CurrentIterations; iterationNow++) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using phys_test::TestWorld;
 using phys_test::V;
@@ -70,6 +71,78 @@ TEST(MeshContacts, RestingOnAMeshAsOnAPlane)
         EXPECT_NEAR(rest[0], -1.0f, 0.06f) << "kind " << kind;
         EXPECT_NEAR(rest[1], rest[0], 0.06f) << "kind " << kind;
     }
+}
+
+// A sphere meets the faces of a mesh four at a time: the contacts are those of the faces taken
+// one by one (same points, normals and depths, bit for bit, in the same order), on a bumpy grid
+// with spheres above, on and in it, against the edges and corners of its faces.
+TEST(MeshContacts, SpheresMeetFacesAsOneByOne)
+{
+    TestWorld t;
+    const int nx = 12, nz = 9;
+    CObject3D* o = new CObject3D;
+    o->Init((nx + 1) * (nz + 1), 2 * nx * nz);
+    auto id = [&](int i, int j) { return j * (nx + 1) + i; };
+    for (int j = 0; j <= nz; j++)
+        for (int i = 0; i <= nx; i++) {
+            o->Vertices[id(i, j)].Stok = V(((float)i - 6.0f) * 0.8f, 0.3f * std::sin(1.3f * (float)i) * std::cos(0.9f * (float)j),
+                                           ((float)j - 4.5f) * 0.8f);
+            o->Vertices[id(i, j)].Map.Init(0, 0);
+        }
+    int f = 0;
+    for (int j = 0; j < nz; j++)
+        for (int i = 0; i < nx; i++) {
+            o->Faces[f++].Init(id(i, j + 1), id(i + 1, j + 1), id(i + 1, j));
+            o->Faces[f++].Init(id(i, j + 1), id(i + 1, j), id(i, j));
+        }
+    for (int k = 0; k < o->nFaces; k++) o->Faces[k].tag = o->Faces[k].nT = 0;
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    t.meshes.push_back(o);
+    CCollisionMesh* m = t.w->AddMesh(o, 0.3f, 0.3f, 4);
+    m->Static = 1;
+    m->Actualise(1);
+    CPhysicObject* s = t.sphere(0.5f, V(0, 0, 0));
+    s->Velocity = V(0, 0, 0);  // no sweep of the path
+    int touching = 0, contacts = 0;
+    for (int k = 0; k < 400; k++) {
+        const float r = 0.15f + 0.9f * (float)(k % 7) / 6.0f;
+        s->InitRadius(r);
+        s->Position = V(4.5f * std::sin(0.37f * (float)k), -0.4f * r * (float)(k % 5) + 0.3f * std::cos(0.7f * (float)k),
+                        3.4f * std::cos(0.53f * (float)k));
+        t.w->Contacts[0].Free();
+        t.w->Contacts[1].Free();
+        const int hit = t.w->IsObjCollidingMesh(0, m, 1, 0);
+        // One by one, as the faces come from the mesh's tree.
+        CVector p = s->Position;
+        int expected = 0;
+        const std::vector<int>* faces = m->Bsp.GetSlotFaces(p, s->Radius, m->Mat, 1);
+        if (faces && t.w->IsPobSphere(p, s->Radius, m->Extent, m->Mat, m->Radius))
+            for (const int fi : *faces) {
+                CFace* g = &o->Faces[fi];
+                if (!(vdot(g->NormCalc, p) - vdot(g->NormCalc, g->p0->Calc) > 0.0f)) continue;
+                expected += t.w->IsBallCollidingFace(p, s->Radius, g, 1, 1);
+            }
+        SCOPED_TRACE(k);
+        EXPECT_EQ(hit, expected > 0 ? 1 : 0);
+        ASSERT_EQ(t.w->Contacts[0].count, t.w->Contacts[1].count);
+        const CElement<CContactPoint>* a = t.w->Contacts[0].first;
+        for (const CElement<CContactPoint>* b = t.w->Contacts[1].first; b; a = a->next, b = b->next) {
+            const float got[7] = {a->data.depth, a->data.point.x, a->data.point.y, a->data.point.z,
+                                  a->data.normal.x, a->data.normal.y, a->data.normal.z};
+            const float want[7] = {b->data.depth, b->data.point.x, b->data.point.y, b->data.point.z,
+                                   b->data.normal.x, b->data.normal.y, b->data.normal.z};
+            EXPECT_EQ(std::memcmp(got, want, sizeof got), 0);
+            EXPECT_EQ(a->data.kind, b->data.kind);
+            EXPECT_EQ(a->data.index, b->data.index);
+        }
+        touching += hit;
+        contacts += t.w->Contacts[0].count;
+    }
+    // Both outcomes occur, and spheres meeting several faces.
+    EXPECT_GT(touching, 50);
+    EXPECT_LT(touching, 400);
+    EXPECT_GT(contacts, touching);
 }
 
 TEST(MeshContacts, FastSphereDoesNotTunnel)
