@@ -39,6 +39,10 @@
 // - rebound_e15: rebound over impact speed on a floor given restitution 1.5;
 // - tunnel_pair: passes through each other of spheres of radius 0.2 meeting head on at 150
 //   units/s each, out of 16 start distances.
+// The rain side by side (BM_RainSide): the 500 spheres on the mesh, ours inline and Bullet, 100
+// steps from the start, five rounds alternated (ours, then Bullet's), the medians per step
+// compared; allocations counts the memory requests (malloc, calloc, realloc, through which new
+// goes) our world made in the 100 steps, allocations_after_10 those after its tenth step.
 // Dam-break: 2,000 or 10,000 fluid particles (h 0.4, spacing 0.2, mass 0.05) released from a
 // column 2 wide and 4 deep at one end of a box of planes 8 x 4; steps of 0.02 s in 2 iterations of
 // 2 particle sub-steps; 20 steps timed after 20 untimed, on the four particle threads (threads 1)
@@ -52,12 +56,39 @@
 #include "physics/physic.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+// The memory requests of the program counted while `countingAllocations` is set: the C library's
+// own entry points do the work.
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void __libc_free(void*);
+static std::atomic<bool> countingAllocations{false};
+static std::atomic<long> allocationCount{0};
+extern "C" void* malloc(size_t n)
+{
+    if (countingAllocations.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size)
+{
+    if (countingAllocations.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n)
+{
+    if (countingAllocations.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+extern "C" void free(void* p) { __libc_free(p); }
 
 namespace {
 
@@ -383,6 +414,46 @@ void BM_World(benchmark::State& state)
     state.counters["bodies"] = (double)scene.bodies.size();
     auto ref = bulletMs().find({kind, n});
     if (ref != bulletMs().end()) state.counters["ratio_to_bullet"] = ms / ref->second;
+}
+
+double median5(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_RainSide(benchmark::State& state)
+{
+    const PeerScene scene = timed(MESH, 500);
+    std::vector<double> ours, theirs;
+    long allocations = 0, after10 = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; round++) {
+            {
+                Ours o(scene, false);
+                allocationCount = 0;
+                long at10 = 0;
+                auto t0 = std::chrono::steady_clock::now();
+                countingAllocations = true;
+                for (int k = 0; k < STEPS; k++) {
+                    o.step();
+                    if (k == 9) at10 = allocationCount;
+                }
+                countingAllocations = false;
+                ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / STEPS);
+                allocations = allocationCount;
+                after10 = allocations - at10;
+            }
+            BulletScene b(scene);
+            theirs.push_back(timeSteps(STEPS, [&] { b.step(); }) / STEPS);
+        }
+        state.SetIterationTime(median5(ours));
+    }
+    state.counters["ms_per_step"] = median5(ours) * 1e3;
+    state.counters["bullet_ms_per_step"] = median5(theirs) * 1e3;
+    state.counters["ratio_to_bullet"] = median5(ours) / median5(theirs);
+    state.counters["allocations"] = (double)allocations;
+    state.counters["allocations_after_10"] = (double)after10;
 }
 
 void scenes(benchmark::internal::Benchmark* b, bool pool)
@@ -825,6 +896,7 @@ BENCHMARK(BM_World)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RainSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Figures)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestFigures)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AsleepPile)->Arg(0)->Arg(1)->ArgName("pool")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
