@@ -142,11 +142,12 @@ struct EditShader {
 // What the analysis reads from one line of the text alone (flags, brace counts, the first brace's
 // column), kept per line so that a change reads again only the lines it touched.
 struct EditLineFacts {
-    uint32_t flags = 0;
-    int opens = 0, closes = 0, column = -1;  // braces of the whole line, the first '{''s column
-    int16_t codeopens = 0, codecloses = 0;   // braces outside comments and strings
-    int16_t section = -1;                    // the column of "#section"
-    int call = -1;                           // the function record's offset in the store, -1 none
+    int call = -1;        // the function record's offset in the store, -1 none
+    int net = 0;          // '{' less '}' over the whole line, strings and comments included
+    int column = -1;      // the first '{''s column
+    uint16_t flags = 0;
+    int16_t codeopens = 0, codecloses = 0;  // braces outside comments and strings
+    int16_t section = -1;                   // the column of "#section"
 };
 
 // Line tables of another script (a script slot or a secondary scene): one entry per line, offsets
@@ -414,7 +415,7 @@ private:
     int findDeclaration(const char* word, int from, int to);
     const char* keep(const char* s, int n);
     void addFunction(const char* work, int line, int last, int source);
-    void addFunctionRecord(const char* name, int n, const char* params, int line, int last, int source);
+    void addFunctionRecord(const char* name, int n, const char* params, int m, int line, int last, int source);
     void indexScript(const char* t, EditScriptLines& lines, int owner);
     void pathSearch(int depth, const char* name, const char* c1, const char* c2, int form, fnLinks** path,
                     fnLinks* node);

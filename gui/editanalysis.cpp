@@ -93,13 +93,14 @@ void Edit::addFunction(const char* work, int l, int last, int source) {
     if (nbfn >= EDIT_MAX_FUNCTIONS) return;
     int start = 0, n = 0;
     char params[512];
-    if (functionParts(work, start, n, params, sizeof params)) addFunctionRecord(work + start, n, params, l, last, source);
+    if (functionParts(work, start, n, params, sizeof params))
+        addFunctionRecord(work + start, n, params, (int)std::strlen(params), l, last, source);
 }
 
-void Edit::addFunctionRecord(const char* nameText, int n, const char* params, int l, int last, int source) {
+void Edit::addFunctionRecord(const char* nameText, int n, const char* params, int m, int l, int last, int source) {
     if (nbfn >= EDIT_MAX_FUNCTIONS) return;
     const char* name = keep(nameText, n);
-    const char* p = name ? keep(params, (int)std::strlen(params)) : nullptr;
+    const char* p = name ? keep(params, m) : nullptr;
     if (!p) return;
     fnname[nbfn] = name;
     fnparams[nbfn] = p;
@@ -111,7 +112,7 @@ void Edit::addFunctionRecord(const char* nameText, int n, const char* params, in
 
 namespace {
 
-enum : uint32_t {
+enum : uint16_t {
     COMMENT_OPENS = 1u << 0,   // "/*" outside strings, not "//*"
     COMMENT_CLOSES = 1u << 1,  // "*/" outside strings
     BRACE_OPEN = 1u << 2,      // '{' before the line's comment
@@ -161,7 +162,7 @@ EditLineFacts factsOf(const char* s, int L, std::string& calls) {
     EditLineFacts f;
     char w[EDIT_LINE_SIZE], c[EDIT_LINE_SIZE];
     copyCut(w, EDIT_LINE_SIZE, s, L);
-    uint32_t b = 0;
+    uint16_t b = 0;
     if (findOutsideQuotes(w, "/*") >= 0 && findOutsideQuotes(w, "//*") < 0) b |= COMMENT_OPENS;
     if (findOutsideQuotes(w, "*/") >= 0) b |= COMMENT_CLOSES;
     std::strcpy(c, w);
@@ -192,23 +193,25 @@ EditLineFacts factsOf(const char* s, int L, std::string& calls) {
         int start = 0, n = 0;
         char params[512];
         if (functionParts(c, start, n, params, sizeof params)) {
-            // The record: the name and the parameter text, each with its terminator.
+            // The record: the lengths of the name and of the parameter text (two bytes each),
+            // then both.
+            const int m = (int)std::strlen(params);
             f.call = (int)calls.size();
+            const char lengths[4] = {(char)(n & 255), (char)(n >> 8), (char)(m & 255), (char)(m >> 8)};
+            calls.append(lengths, 4);
             calls.append(c + start, (size_t)n);
-            calls += '\0';
-            calls.append(params);
-            calls += '\0';
+            calls.append(params, (size_t)m);
         }
     }
     f.codeopens = (int16_t)countOf(c, '{');
     f.codecloses = (int16_t)countOf(c, '}');
     if (contains(w, "if")) {
-        uint32_t k = 0;
+        uint16_t k = 0;
         if (contains(w, "#endif")) k = 1;
         else if (contains(w, "#elseif")) k = 2;
         else if (contains(w, "#ifdef")) k = 3;
         else if (contains(w, "#ifndef")) k = 4;
-        b |= k << IF_SHIFT;
+        b = (uint16_t)(b | k << IF_SHIFT);
     }
     f.flags = b;
     // The blocks count the braces of the whole line, strings and comments included.
@@ -216,9 +219,9 @@ EditLineFacts factsOf(const char* s, int L, std::string& calls) {
     for (int k = 0; k < L; k++) {
         if (s[k] == '{') {
             if (f.column < 0) f.column = visual;
-            f.opens++;
+            f.net++;
         } else if (s[k] == '}') {
-            f.closes++;
+            f.net--;
         }
         visual = s[k] == '\t' ? (visual / 3 + 1) * 3 : visual + 1;
     }
@@ -274,16 +277,20 @@ void Edit::splitAll() {
     callkept = callstore.size();
 }
 
+namespace {
+// A function record's name and parameter lengths.
+int recordName(const char* r) { return (unsigned char)r[0] | (unsigned char)r[1] << 8; }
+int recordParams(const char* r) { return (unsigned char)r[2] | (unsigned char)r[3] << 8; }
+}  // namespace
+
 void Edit::compactCalls() {
     std::string kept;
     kept.reserve(callkept);
     for (EditLineFacts& f : facts) {
         if (f.call < 0) continue;
-        const char* name = callstore.data() + f.call;
-        const size_t n = std::strlen(name) + 1;
-        const size_t m = std::strlen(name + n) + 1;
+        const char* r = callstore.data() + f.call;
         f.call = (int)kept.size();
-        kept.append(name, n + m);
+        kept.append(r, (size_t)(4 + recordName(r) + recordParams(r)));
     }
     callstore.swap(kept);
     callkept = callstore.size();
@@ -340,7 +347,7 @@ bool Edit::spliceLines() {
     std::copy(fresh.begin(), fresh.end(), facts.begin() + a);
     nblines = (int)count;
     // The records of replaced lines stay in the store until it is twice what it held.
-    if (callstore.size() > 2 * callkept + ((size_t)1 << 20)) compactCalls();
+    if (callstore.size() > 2 * callkept + 4096) compactCalls();
     return true;
 }
 
@@ -361,7 +368,7 @@ void Edit::buildTables() {
     std::fill(depthBlock, depthBlock + EDIT_BLOCK_DEPTHS, -1);
     for (int i = 0; i < nblines; i++) {
         const EditLineFacts& fact = facts[(size_t)i];
-        const uint32_t f = fact.flags;
+        const uint16_t f = fact.flags;
         const int off = linestart[i], L = linelen[i];
         unsigned char flag = inComment ? 1 : 0;
         if (f & COMMENT_OPENS) inComment = true;
@@ -393,7 +400,7 @@ void Edit::buildTables() {
             col = postext - off;
             caretFound = true;
         }
-        const int net = fact.opens - fact.closes;
+        const int net = fact.net;
         if (net != 0) {
             if (d >= 0 && net > 0 && nbblocks < EDIT_MAX_BLOCKS) {
                 blocks[nbblocks] = {fact.column, i + 1, i + 1, d};
@@ -428,7 +435,7 @@ void Edit::buildTables() {
     if (nbvisible > 0 && line + margin >= posline + nbvisible) posline = line + margin - nbvisible;
 
     // Directives and functions, after every entry point (their sections come first).
-    int sectionDepth = 0, level = 0;
+    int sectionDepth = 0, level = 0, firstIf = -1;
     for (int i = 0; i < nblines; i++) {
         const EditLineFacts& f = facts[(size_t)i];
         if (f.flags & DIRECTIVES) {
@@ -464,20 +471,23 @@ void Edit::buildTables() {
                     nbclasses++;
         }
         if (f.call >= 0 && level == 0) {
-            const char* name = callstore.data() + f.call;
-            const size_t n = std::strlen(name);
-            addFunctionRecord(name, (int)n, name + n + 1, i, nblines, -1);
+            const char* r = callstore.data() + f.call;
+            const int n = recordName(r);
+            addFunctionRecord(r + 4, n, r + 4 + n, recordParams(r), i, nblines, -1);
         }
         level += f.codeopens;
         if (f.codecloses > 0) {
             level -= f.codecloses;
             if (level == 0 && nbfn > 0) fnlast[nbfn - 1] = i;
         }
+        if (firstIf < 0 && (f.flags >> IF_SHIFT) != 0) firstIf = i;
     }
 
-    // Parts switched off by "#ifdef", "#ifndef" and "#elseif".
+    // Parts switched off by "#ifdef", "#ifndef" and "#elseif": none before the first of them.
+    if (firstIf < 0) firstIf = nblines;
+    std::memset(lineoff, 0, (size_t)firstIf);
     int off = 0;
-    for (int i = 0; i < nblines; i++) {
+    for (int i = firstIf; i < nblines; i++) {
         const uint32_t kind = (facts[(size_t)i].flags >> IF_SHIFT) & 7;
         if (kind == 1) {
             off = 0;

@@ -951,13 +951,15 @@ TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
             for (int i = 0; i < 6; i++)
                 if (rng() % 2) parts[i] = pick();
             e->Paste(parts, rng() % 2 ? "Snip" : nullptr);
-        } else if (op == 7) {
+        } else if (op == 7 && step < 1000) {
+            // Undo replaces the whole text (the next analysis reads it all); the later steps chain
+            // changed-line analyses only, long enough for the kept function records to be compacted.
             e->undo();
             e->InsertCar('x', 1);
         } else {
             e->clearUndo();  // the snapshots stay few
             e->backupundo();
-            e->InsertCar(' ', 0);
+            e->InsertCar(rng() % 2 ? '(' : ' ', 0);
         }
         e->selline1 = e->selcol1 = e->selline2 = e->selcol2 = -1;
         fresh->postext = e->postext;
