@@ -787,7 +787,7 @@ TEST_F(CloudCancel, RemodellingCommands)
 
 TEST_F(CloudCancel, RemodellingCommandsMore)
 {
-    CancelledCleanly(*this, {{16287, 1, false}, {16316, 1, false}, {16634, 1, false}});
+    CancelledCleanly(*this, {{16287, 1, false}, {16316, 1, false}, {16634, 1, false}, {16490, 1, false}});
 }
 
 TEST_F(CloudCancel, TextureFromQuadsCommand)

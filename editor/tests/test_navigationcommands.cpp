@@ -163,6 +163,34 @@ TEST_F(NavCommands, BonesImpostorRefusalsAndInstancesSkipped)
     }
 }
 
+// A full list refuses the commands that append to it with the message, and nothing is built:
+// the impostor and the stack (the added list), the triangulated navigation mesh (the world list).
+TEST_F(NavCommands, FullListsRefuseTheirAppends)
+{
+    struct Case {
+        int id;
+        bool worldFull;
+    };
+    for (const Case& c : {Case{16338, false}, Case{16334, false}, Case{16661, false}, Case{16775, true}}) {
+        Clear();
+        World(Box(vmake(0, 0, 0)));
+        Scene.AddedObjects[Scene.NbAddedObjects++] = Box(vmake(3, 0, 0));
+        Scene.CurrentWorldObject = 0;
+        // The places past the first objects stay empty: only the counts are at the limit.
+        int& count = c.worldFull ? Scene.NbWorldObjects : Scene.NbAddedObjects;
+        const int kept = count;
+        count = SCENE_OBJECTS;
+        str_Attention[0] = 0;
+        RunCommand(666, c.id, 0);
+        EXPECT_EQ(std::string(str_Attention), "There is nothing to do with your selection.") << c.id;
+        EXPECT_EQ(count, SCENE_OBJECTS) << c.id;
+        count = kept;
+        EXPECT_EQ(TOGGLE_ADDED, 0) << c.id;
+        EXPECT_EQ(Scene.NbAddedObjects, 1) << c.id;
+        EXPECT_EQ(Scene.NbWorldObjects, 1) << c.id;
+    }
+}
+
 TEST_F(NavCommands, NothingSelected)
 {
     World(Box(vmake(0, 0, 0)));
