@@ -144,9 +144,18 @@ CObject3D *CObject3D::ConvertLinear(float x)
     std::vector<char> all((size_t)nVertices, 1);
     float tol = SMALLF * x;
     float mapTol = SMALLF2;
+    // What the test reads, side by side: in dense cells a vertex is compared with hundreds of
+    // others, and their records span two cache lines each.
+    struct Compared {
+        CVector p;
+        int group;
+        CVector2 map;
+    };
+    std::vector<Compared> compared((size_t)nVertices);
+    for (int i = 0; i < nVertices; i++) compared[(size_t)i] = {Vertices[i].Stok, Vertices[i].group, Vertices[i].Map};
     std::vector<int> target = sweep(this, window, tol, all, [&](int k, int j) {
-        const CVertex &a = Vertices[k], &b = Vertices[j];
-        return a.group == b.group && vdist2(a.Stok, b.Stok) < tol && vdist2(a.Map, b.Map) < mapTol;
+        const Compared &a = compared[(size_t)k], &b = compared[(size_t)j];
+        return a.group == b.group && vdist2(a.p, b.p) < tol && vdist2(a.map, b.map) < mapTol;
     });
     CObject3D *r = appendTarget(keptCount(target), nFaces);
     if (r->Vertices) {
