@@ -187,6 +187,8 @@ public:
     uint32_t SecondaryFBO[SECONDARY_SURFACES] = {0};
     uint32_t SecondaryTexture[SECONDARY_SURFACES] = {0};
     uint32_t SecondaryDepth[SECONDARY_SURFACES] = {0};
+    // 1 while surface k has its names but no storage yet (made by SecondaryStorage at first use).
+    unsigned char SecondaryUnmade[SECONDARY_SURFACES] = {0};
     int32_t TexEnvMode[2];               // stage 0 and 1: GL_MODULATE or GL_ADD
     uint32_t BlackTexture = 0;
     uint32_t WhiteTexture = 0;
@@ -286,8 +288,16 @@ public:
     void ReloadStates();
 
     // Secondary surfaces and captures.
+    // The names of surface k are made here; its storage only when they first reach the driver
+    // (SecondaryStorage): a start sets up some twenty surfaces and a run draws into few of them,
+    // and the driver fills each new texture with zeros, which a surface sampled before it is drawn
+    // still reads. A frame buffer the driver finds incomplete then loses its names (all 0).
     bool setupRenderTexture(int k, int width, int height);
     void cleanRenderTexture(int k);
+    // Surface k's colour and depth textures and frame buffer given their storage, if not yet; the
+    // texture and frame buffer bindings are kept. Called before any of its names is bound, sampled,
+    // read back or copied.
+    void SecondaryStorage(int k);
     // Surface k sampled texel by texel (nearest), or blended between texels (linear, as made):
     // a surface holding packed values, such as a shadow map's distances, must not be blended.
     void SecondarySampling(int k, bool nearest);

@@ -678,6 +678,7 @@ void C3DAPIBASE::writeSamplerSlots(CVertexBuffer* effect, CIndicesSE* g, const i
             CTextureAPI* t = LightmapsDraw->get(n);
             name = t ? t->Name : 0;
         } else if (slot >= 6 && slot <= 13 && n < 0) {
+            SecondaryStorage(-n - 1);
             name = -n - 1 < SECONDARY_SURFACES ? SecondaryTexture[-n - 1] : 0;
         } else {
             CTextureAPI* t = StageTextureContainer->get(n);

@@ -174,6 +174,7 @@ void CVertexBuffer::setTexture(const char* name, int n) {
         CTextureAPI* t = api->IsActiveTexture(n) ? api->Textures->get(n) : nullptr;
         handle = t ? t->Name : 0;
     } else if (-n - 1 < SECONDARY_SURFACES) {
+        api->SecondaryStorage(-n - 1);
         handle = api->SecondaryTexture[-n - 1];
     }
     sampler(name, 4, handle);
@@ -188,6 +189,7 @@ void CVertexBuffer::setTextureVS(const char* name, int n) {
         CTextureAPI* t = api->IsActiveTexture(n) ? api->Textures->get(n) : nullptr;
         handle = t ? t->Name : 0;
     } else if (-n - 1 < SECONDARY_SURFACES) {
+        api->SecondaryStorage(-n - 1);
         handle = api->SecondaryTexture[-n - 1];
     }
     sampler(name, 5, handle);
@@ -205,6 +207,7 @@ void CVertexBuffer::setDepthTexture(const char* name, int n) {
     Realize();
     C3DAPIBASE* api = device(API);
     if (!Program || !api) return;
+    if (n < 0) api->SecondaryStorage(-n - 1);
     sampler(name, 4, n < 0 && -n - 1 < SECONDARY_SURFACES ? api->SecondaryDepth[-n - 1] : 0);
 }
 

@@ -188,6 +188,7 @@ void C3DAPIBASE::secondarySurface(int k) {
     States.set(74, SURFACE_SECONDARY + k);
     SecondaryActive = k;
     if (RenderTextures) {
+        SecondaryStorage(k);
         glBindFramebuffer(GL_FRAMEBUFFER, SecondaryFBO[k]);
         glViewport(0, 0, SecondaryWidth[k], SecondaryHeight[k]);
     }

@@ -27,34 +27,48 @@ bool C3DAPIBASE::setupRenderTexture(int k, int w, int h) {
     if (SecondaryFBO[k] || SecondaryTexture[k] || SecondaryDepth[k]) cleanRenderTexture(k);
     SecondaryWidth[k] = w;
     SecondaryHeight[k] = h;
-    GLuint fbo = 0, color = 0, depth = 0;
+    GLuint fbo = 0, textures[2] = {0, 0};
     glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenTextures(1, &color);
-    glBindTexture(GL_TEXTURE_2D, color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glGenTextures(1, &depth);
-    glBindTexture(GL_TEXTURE_2D, depth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGenTextures(2, textures);
     SecondaryFBO[k] = fbo;
-    SecondaryTexture[k] = color;
-    SecondaryDepth[k] = depth;
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        cleanRenderTexture(k);
-        return false;
-    }
+    SecondaryTexture[k] = textures[0];
+    SecondaryDepth[k] = textures[1];
+    SecondaryUnmade[k] = 1;
     return RenderTextures != 0;
 }
 
+void C3DAPIBASE::SecondaryStorage(int k) {
+    if (k < 0 || k >= SECONDARY_SURFACES || !SecondaryUnmade[k]) return;
+    SecondaryUnmade[k] = 0;
+    const int w = SecondaryWidth[k], h = SecondaryHeight[k];
+    GLint texture = 0, drawFBO = 0, readFBO = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFBO);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFBO);
+    glBindTexture(GL_TEXTURE_2D, SecondaryTexture[k]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, SecondaryDepth[k]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, SecondaryFBO[k]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, SecondaryDepth[k], 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, SecondaryTexture[k], 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)drawFBO);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readFBO);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "kestomar: the secondary surface %d (%d x %d) cannot be drawn into; it is removed\n", k,
+                     w, h);
+        cleanRenderTexture(k);
+    }
+}
+
 void C3DAPIBASE::SecondarySampling(int k, bool nearest) {
+    SecondaryStorage(k);
     if (k < 0 || k >= SECONDARY_SURFACES || !SecondaryTexture[k]) return;
     const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
     GLint bound = 0;
@@ -72,6 +86,7 @@ void C3DAPIBASE::cleanRenderTexture(int k) {
     GLuint fbo = SecondaryFBO[k];
     if (fbo) glDeleteFramebuffers(1, &fbo);
     SecondaryTexture[k] = SecondaryDepth[k] = SecondaryFBO[k] = 0;
+    SecondaryUnmade[k] = 0;
 }
 
 void C3DAPIBASE::SetTileSecondary(int size) {
@@ -239,6 +254,7 @@ void C3DAPIBASE::GetDataSecondary(int surface, unsigned char** pixels, int* widt
     *pixels = nullptr;
     *width = *height = 0;
     if (k < 0 || k >= SECONDARY_SURFACES) return;
+    SecondaryStorage(k);
     int w = SecondaryWidth[k], h = SecondaryHeight[k];
     if (w < 1 || h < 1 || !SecondaryTexture[k]) return;
     size_t row = (size_t)w * 4;

@@ -231,6 +231,8 @@ int script_render_quadzbuffer(Variable* a) {
     const int dest = i(a[0]), src = i(a[5]);
     C3DAPIBASE& R = device();
     if (!secondarySurface(src) || (dest != 13 && !secondarySurface(dest))) return 0;
+    R.SecondaryStorage(src - SURFACE_SECONDARY);
+    if (dest != 13) R.SecondaryStorage(dest - SURFACE_SECONDARY);
     const GLuint read = R.SecondaryFBO[src - SURFACE_SECONDARY];
     const GLuint draw = dest == 13 ? 0 : R.SecondaryFBO[dest - SURFACE_SECONDARY];
     if (!read || (dest != 13 && !draw)) return 0;  // a surface never made has no depth to give or take
