@@ -24,6 +24,11 @@ int CLIGNO = 0;
 
 namespace {
 
+// 1 once item k has been put in its start state and handed to a command since the last
+// InitInterfaceItems: a start then resets only the items a run used, not the 19 MB of all 512
+// (an item not yet in use draws nothing, as a freed one).
+unsigned char inUse[INTERFACE_ITEMS];
+
 Fonte& normalFont() { return SCRIPT_FONT_NORMAL ? *SCRIPT_FONT_NORMAL : Rfont; }
 Fonte& highlightFont() { return SCRIPT_FONT_HIGHLIGHT ? *SCRIPT_FONT_HIGHLIGHT : Rfont; }
 
@@ -289,14 +294,11 @@ void drawList(InterfaceItem& it) {
 }  // namespace
 
 void InitInterfaceItems() {
-    for (InterfaceItem& it : items) {
-        freeEntries(it);
-        std::memset(&it, 0, sizeof it);
-        it.kind = -1;
-        it.slider = 50;
-        it.texture = 1023;
-        it.selected = -1;
-    }
+    for (int k = 0; k < INTERFACE_ITEMS; k++)
+        if (inUse[k]) {
+            freeEntries(items[k]);
+            inUse[k] = 0;
+        }
 }
 
 void DrawInterface() {
@@ -304,7 +306,9 @@ void DrawInterface() {
     R.SetParams(1, 0);
     R.SetParams(6, 1);
     R.SetTexture(1023);
-    for (InterfaceItem& it : items) {
+    for (int k = 0; k < INTERFACE_ITEMS; k++) {
+        if (!inUse[k]) continue;
+        InterfaceItem& it = items[k];
         switch (it.kind) {
         case 1: drawList(it); break;
         case 2: drawCheck(it); break;
@@ -321,6 +325,15 @@ void DrawInterface() {
 int moulinette(int n, int value, int command, Variable* text) {
     if (n < 0 || n >= INTERFACE_ITEMS) return -1;
     InterfaceItem& it = items[n];
+    if (!inUse[n]) {
+        // Its entries were freed by the last InitInterfaceItems, or never made.
+        std::memset(&it, 0, sizeof it);
+        it.kind = -1;
+        it.slider = 50;
+        it.texture = 1023;
+        it.selected = -1;
+        inUse[n] = 1;
+    }
     const char* s = text ? scripttext::Text(*text) : "";
     if (command == SET) {
         it.kind = value;

@@ -32,7 +32,8 @@ struct InterfaceItem {
 extern InterfaceItem items[INTERFACE_ITEMS];
 extern int CLIGNO;
 
-// The items' start state: freed (kind -1), slider 50, texture 1023, no row selected, no text.
+// The items' start state: freed (kind -1), slider 50, texture 1023, no row selected, no text;
+// an item is put in it when a command first reaches it, so items[] reads it only after one.
 void InitInterfaceItems();
 // The command of one item (any code but DRAW); the result of the command.
 int moulinette(int n, int value, int command, Variable* text);
