@@ -225,7 +225,9 @@ void C3DAPIBASE::Misc() {
         b->effect->BasicEffect();
         if (!b->compile) continue;
         if (LOGING) LIB3DLog(b->name);
-        std::free(b->effect->SetVertexProgram(b->source));  // a failure is logged; the effect stays not ready
+        // Compiled at its first use (a run draws with a few of them); a failure is logged then
+        // and the effect stays not ready.
+        b->effect->DeferVertexProgram(b->source);
     }
     makeInternalBuffers();
     setPO(&Screen2D, (float)WindowWidth, (float)WindowHeight);

@@ -79,11 +79,14 @@ void draw(CVertexBuffer* vb) {
 }  // namespace
 
 TEST_F(RenderTest, BuiltinsReadyAfterStartUp) {
+    // The start-up's rows are compiled at their first use; realizing one compiles it.
     for (int row = 0; BUILTIN[row].effect; row++) {
-        bool ready = (BUILTIN[row].effect->Type & VB_EFFECT) != 0;
-        bool expected = row <= 14 || row == 44;
-        EXPECT_EQ(ready, expected) << row << " " << BUILTIN[row].name;
-        EXPECT_GT(BUILTIN[row].effect->nVertices, 0) << row;  // its cube
+        CVertexBuffer* e = BUILTIN[row].effect;
+        const bool expected = row <= 14 || row == 44;
+        EXPECT_EQ(e->Deferred() || (e->Type & VB_EFFECT) != 0, expected) << row << " " << BUILTIN[row].name;
+        e->Realize();
+        EXPECT_EQ((e->Type & VB_EFFECT) != 0, expected) << row << " " << BUILTIN[row].name;
+        EXPECT_GT(e->nVertices, 0) << row;  // its cube
     }
     EXPECT_EQ(BUILTIN[45].effect, nullptr);
     SetBUILTINVertexBuffer(&effect_hll_multi01);
