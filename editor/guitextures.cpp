@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 Fonte Rfont2, font, fontz, fontzg;
@@ -92,6 +93,28 @@ unsigned char* copyRow(const unsigned char* row, int width, int height) {
     unsigned char* copy = (unsigned char*)std::malloc(bytes);
     if (copy) std::memcpy(copy, row, bytes);
     return copy;
+}
+
+// The panel fonts' row (a copy, malloc'd; null when it cannot be made), generated once a run for
+// the fonts' file: a start makes the panel fonts twice and the panel column's font once.
+unsigned char* panelRow(int32_t* width, int32_t* height) {
+    static std::vector<unsigned char> kept;
+    static std::string keptPath;
+    static int32_t keptWidth = 0, keptHeight = 0;
+    char path[FONT_PATH_SIZE];
+    GetFontFile(path, "tahoma.ttf");
+    if (kept.empty() || keptPath != path) {
+        unsigned char* row = generateRow(180 | 180 << 8 | 180 << 16, 25, 0, 3 | 3 << 16, 110, width, height);
+        if (!row) return nullptr;
+        kept.assign(row, row + (size_t)*width * *height * 4);
+        std::free(row);
+        keptPath = path;
+        keptWidth = *width;
+        keptHeight = *height;
+    }
+    *width = keptWidth;
+    *height = keptHeight;
+    return copyRow(kept.data(), keptWidth, keptHeight);
 }
 
 }  // namespace
@@ -231,7 +254,7 @@ void InitFonts() {
     R.SetTextureGroup("MISCFONTS");
     R.SetParams(7, 16);
     int32_t w = 0, h = 0;
-    unsigned char* row = generateRow(180 | 180 << 8 | 180 << 16, 25, 0, 3 | 3 << 16, 110, &w, &h);
+    unsigned char* row = panelRow(&w, &h);
     struct Made {
         Fonte& font;
         void (*colour)(unsigned char*, int);
@@ -260,7 +283,7 @@ void InitPanelFont() {
     Rfont2.SetAPI(&R);
     int32_t w = 0, h = 0;
     // The same row as the panel fonts, in its light colouring.
-    unsigned char* row = generateRow(180 | 180 << 8 | 180 << 16, 25, 0, 3 | 3 << 16, 110, &w, &h);
+    unsigned char* row = panelRow(&w, &h);
     R.SetParams(7, 16);
     if (row) {
         FontColoursLight(row, w * h);
