@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 int bpa_param0 = 0, bpa_param1 = 0, bpa_param2 = 0, bpa_param3 = 0;
 
@@ -44,15 +45,28 @@ BPAGrid::BPAGrid(BPAListPoint& points, float r)
                 c.j = j;
                 c.k = k;
             }
+    // Counted, then placed cell by cell in the cloud's order.
+    std::vector<int> cellOfPoint((size_t)points.count);
+    for (int n = 0; n < points.count; n++) {
+        int i, j, k;
+        cellOf(points.points[n].pos, i, j, k);
+        cellOfPoint[(size_t)n] = i + nx * (j + ny * k);
+        cells[(size_t)cellOfPoint[(size_t)n]].count++;
+    }
+    store.resize((size_t)points.count);
+    size_t next = 0;
+    for (BPACell& c : cells) {
+        c.first = store.data() + next;
+        next += (size_t)c.count;
+        c.count = 0;
+    }
     for (int n = 0; n < points.count; n++) {
         const BPAInputPoint& in = points.points[n];
-        int i, j, k;
-        cellOf(in.pos, i, j, k);
-        MeshPoint p;
+        BPACell& c = cells[(size_t)cellOfPoint[(size_t)n]];
+        MeshPoint& p = c.first[c.count++];
         p.pos = in.pos;
         p.normal = in.normal;
         p.color = in.color;
-        cells[i + nx * (j + ny * k)].points.push_back(std::move(p));
     }
 }
 
@@ -78,7 +92,7 @@ void BPAGrid::sphericalNeighborhood(CVector center, const std::vector<CVector>& 
             for (int dk = -1; dk <= 1; dk++) {
                 const int i = ci + di, j = cj + dj, k = ck + dk;
                 if (i < 0 || j < 0 || k < 0 || i >= nx || j >= ny || k >= nz) continue;
-                for (MeshPoint& p : cells[i + nx * (j + ny * k)].points) {
+                for (MeshPoint& p : cells[i + nx * (j + ny * k)]) {
                     if (!(vdist2(p.pos, center) < limit)) continue;
                     bool out = false;
                     for (const CVector& e : excluded)
@@ -150,12 +164,12 @@ bool findSeedTriangle(BPAGrid& grid, float R, SeedResult& seed, size_t& from)
     std::vector<MeshPoint*> nb;
     for (; from < grid.cells.size(); from++) {
         BPACell& cell = grid.cells[from];
-        if (cell.points.empty() || cell.visited || cell.i < 1 || cell.j < 1 || cell.k < 1) continue;
+        if (cell.empty() || cell.visited || cell.i < 1 || cell.j < 1 || cell.k < 1) continue;
         CVector m = vmake(0, 0, 0);
-        for (const MeshPoint& p : cell.points) vaccum(m, p.normal);
+        for (const MeshPoint& p : cell) vaccum(m, p.normal);
         m = vdirection(m);
         const float bound = m.Norme() < SMALLF2 ? 0.9f : 0.5f;
-        for (MeshPoint& p : cell.points) {
+        for (MeshPoint& p : cell) {
             nb.clear();
             grid.sphericalNeighborhood(p.pos, {p.pos}, nb);
             // Farthest first (the exchange sort of the original order, kept for its ties).
@@ -315,7 +329,7 @@ void markVisited(BPAGrid& grid, MeshPoint* p, int& free, std::vector<MeshPoint*>
     int i, j, k;
     grid.cellOf(p->pos, i, j, k);
     BPACell& c = grid.cells[i + grid.nx * (j + grid.ny * k)];
-    if (!c.visited && !c.points.empty()) free--;
+    if (!c.visited && !c.empty()) free--;
     c.visited = 1;
     touched.push_back(p);
 }
@@ -337,7 +351,7 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
     // every cell and point per seed dominated large clouds).
     int free = 0;
     for (const BPACell& c : grid.cells)
-        if (!c.points.empty() && !c.visited) free++;
+        if (!c.empty() && !c.visited) free++;
     std::vector<MeshPoint*> touched;
     size_t seedFrom = 0;
     int previousFree = -1;

@@ -5,7 +5,6 @@
 
 #include "core/maths.h"
 
-#include <deque>
 #include <vector>
 
 struct BPAInputPoint {
@@ -65,10 +64,16 @@ struct PivotResult {
     CVector center;
 };
 
+// A cell's points are a run of the grid's store, in the cloud's order: a deque a cell cost an
+// allocation for each of the millions of empty cells of a fine grid.
 struct BPACell {
-    std::deque<MeshPoint> points;  // addresses stay valid as points are appended
+    MeshPoint* first = nullptr;
+    int count = 0;
     int i, j, k;
     int visited = 0;               // a seed or pivot point lies here
+    MeshPoint* begin() const { return first; }
+    MeshPoint* end() const { return first + count; }
+    bool empty() const { return count == 0; }
 };
 
 // The flags of the running reconstruction, 1 when the flag is false: point normals, edge
@@ -89,9 +94,12 @@ public:
     float same2;
     int nx, ny, nz;
     std::vector<BPACell> cells;
+    std::vector<MeshPoint> store;  // every point, cell by cell; never resized once made
     int cellCount;  // 0 when the cloud would need more than BPA_MAX_CELLS
 
     BPAGrid(BPAListPoint& points, float radius);
+    BPAGrid(const BPAGrid&) = delete;  // the cells point into the store
+    BPAGrid& operator=(const BPAGrid&) = delete;
     void cellOf(const CVector& p, int& i, int& j, int& k) const;
     // The points of the 27 cells around center closer than cellSize to it and not on the spot
     // (same2) of an excluded position, cell by cell (i outermost), each cell in list order.

@@ -374,7 +374,8 @@ TEST(BallPivoting, GridCells)
     BPAListPoint l1{one, 1};
     BPAGrid g1(l1, 0.5f);
     EXPECT_EQ(g1.cellCount, 1);
-    EXPECT_EQ(g1.cells[0].points.size(), 1u);
+    EXPECT_EQ(g1.cells[0].count, 1);
+    EXPECT_EQ(g1.cells[0].first, g1.store.data());
     BPAInputPoint two[2] = {{vmake(0, 0, 0), vmake(0, 0, 1), {1, 1, 1, 1}}, {vmake(4, 1, 1), vmake(0, 0, 1), {1, 1, 1, 1}}};
     BPAListPoint l2{two, 2};
     BPAGrid g2(l2, 0.5f);
