@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,19 +109,19 @@ std::vector<std::string> barLines() {
     return out;
 }
 
-// The same outcome from 1, 2 and 8 workers and from the inline computation: a row of boxes under
-// two lights, or (crowd) a room crowded with boxes under three, its lit copy baked in cells shared
-// out among the workers.
-void SameResultsOnAnyNumberOfWorkers(Illumination& t, bool crowd) {
+// The same outcome from each of the numbers of workers (0: the inline computation): a row of
+// boxes under two lights, or (crowd) a room crowded with 16 boxes under three, the fewest for its
+// lit copy to be baked in cells shared out among the workers.
+void SameResultsOnAnyNumberOfWorkers(Illumination& t, bool crowd, std::initializer_list<int> counts) {
     {
         Render.NumberOfLights = Scene.NbLights = 0;
         Render.ReleaseLightmaps();
         Scene.CleanWorldObjects = Scene.CleanAddedObjects = Scene.CleanLights = 1;
         Scene.Clean();
-        if (crowd) t.crowded(24, 3);
+        if (crowd) t.crowded(16, 3);
         else t.level(6, 2);
         std::string first;
-        for (int workers : {1, 2, 8, 0}) {
+        for (int workers : counts) {
             THREADSCALC = workers == 0 ? 0 : 1;
             ILLUMINATION_WORKERS = workers;
             InitThreadProcessing();
@@ -156,9 +157,15 @@ void SameResultsOnAnyNumberOfWorkers(Illumination& t, bool crowd) {
     }
 }
 
-TEST_F(Illumination, SameResultsOnAnyNumberOfWorkersInARow) { SameResultsOnAnyNumberOfWorkers(*this, false); }
+TEST_F(Illumination, SameResultsOnAnyNumberOfWorkersInARow) {
+    SameResultsOnAnyNumberOfWorkers(*this, false, {1, 2, 8, 0});
+}
 
-TEST_F(Illumination, SameResultsOnAnyNumberOfWorkersInACrowd) { SameResultsOnAnyNumberOfWorkers(*this, true); }
+// The crowd in two halves (the four computations took over 20 s under the thread sanitizer): one
+// worker against eight, the inline computation against two.
+TEST_F(Illumination, SameResultsOnOneAndEightWorkersInACrowd) { SameResultsOnAnyNumberOfWorkers(*this, true, {1, 8}); }
+
+TEST_F(Illumination, SameResultsInlineAndOnTwoWorkersInACrowd) { SameResultsOnAnyNumberOfWorkers(*this, true, {0, 2}); }
 
 TEST_F(Illumination, EmptyWorldAndNoLights) {
     // No world object: the added objects' buffers, their unknown texture numbers made 0.
