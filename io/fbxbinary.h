@@ -252,6 +252,8 @@ public:
     bool Load(const char* path);
     // The same from a binary document held in memory, read as the file at path.
     bool LoadBytes(const std::vector<unsigned char>& data, const char* path);
+    // The same for bytes held elsewhere (Load's mapping of the file).
+    bool LoadSpan(const unsigned char* data, size_t size, const char* path);
     void Reset();
 
     // ---- what Load leaves

@@ -3,6 +3,7 @@
 // clusters to limbs and meshes, merges the skinned meshes into one compiled mesh and collects the
 // animation keys.
 #include "io/fbxbinary.h"
+#include "io/mappedtext.h"
 
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
@@ -12,20 +13,6 @@
 #include <cstring>
 
 // Whole files are read into memory; the reader checks every length against the size.
-static bool ReadWholeFile(const char* path, std::vector<unsigned char>& data) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        data.resize((size_t)size);
-        ok = std::fread(data.data(), 1, data.size(), f) == data.size();
-    }
-    std::fclose(f);
-    return ok;
-}
-
 static CMatrix TurnedBy(float x, float y, float z) {
     CMatrix m;
     m.Id();
@@ -39,14 +26,18 @@ static void CopyName(char* out, size_t size, const char* in) {
 
 bool FBXBinary::Load(const char* path) {
     Reset();
-    std::vector<unsigned char> data;
-    if (!ReadWholeFile(path, data)) return false;
-    return LoadBytes(data, path);
+    const MappedText file(path);
+    if (!file.ok()) return false;
+    return LoadSpan(reinterpret_cast<const unsigned char*>(file.data()), file.size(), path);
 }
 
 bool FBXBinary::LoadBytes(const std::vector<unsigned char>& data, const char* path) {
+    return LoadSpan(data.data(), data.size(), path);
+}
+
+bool FBXBinary::LoadSpan(const unsigned char* data, size_t size, const char* path) {
     Reset();
-    ReadBuffer(data.data(), data.size());
+    ReadBuffer(data, size);
 
     for (size_t i = 0; i < models.size(); i++)
         if (models[i].tree < 0) CreateTree((int)i);

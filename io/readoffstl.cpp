@@ -5,6 +5,7 @@
 // become one vertex.
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"
+#include "io/mappedtext.h"
 #include "io/readers.h"
 #include "io/scannumbers.h"
 #include "mesh/normals.h"
@@ -20,73 +21,9 @@
 #include <cstring>
 #include <string>
 #include <system_error>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-constexpr size_t MOST_BYTES = (size_t)1 << 31;  // larger files are not mesh files
-
-// A file's bytes followed by a NUL: a regular file is mapped (read where it lies in the page
-// cache, not copied; its pages made at once), anything else read whole. Empty when the file does
-// not open or is larger than a mesh file can sensibly be.
-class MappedText {
-public:
-    explicit MappedText(const char* path) {
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st;
-        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (regular && (size_t)st.st_size > MOST_BYTES) {
-            ::close(fd);
-            return;
-        }
-        if (regular && st.st_size > 0) {
-            // The file over a zeroed anonymous range one byte longer: the byte past its end reads
-            // as NUL even when the file fills its last page.
-            const size_t bytes = (size_t)st.st_size;
-            const size_t page = (size_t)::sysconf(_SC_PAGESIZE);
-            span = (bytes + 1 + page - 1) / page * page;
-            void* room = ::mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (room != MAP_FAILED) {
-                if (::mmap(room, bytes, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) != MAP_FAILED) {
-                    mapped = static_cast<const char*>(room);
-                    length = bytes;
-                } else {
-                    ::munmap(room, span);
-                }
-            }
-        }
-        if (!mapped) {
-            // A pipe or device, or a file the system would not map: read as it comes.
-            char buffer[65536];
-            ssize_t n = 0;
-            while (copy.size() <= MOST_BYTES && (n = ::read(fd, buffer, sizeof buffer)) > 0) copy.append(buffer, (size_t)n);
-            failed = n < 0 || copy.size() > MOST_BYTES;
-            length = copy.size();
-        }
-        ::close(fd);
-        opened = !failed;
-    }
-    ~MappedText() {
-        if (mapped) ::munmap(const_cast<char*>(mapped), span);
-    }
-    MappedText(const MappedText&) = delete;
-    MappedText& operator=(const MappedText&) = delete;
-
-    bool ok() const { return opened; }
-    const char* data() const { return mapped ? mapped : copy.c_str(); }
-    size_t size() const { return length; }
-
-private:
-    const char* mapped = nullptr;
-    size_t span = 0, length = 0;
-    std::string copy;
-    bool opened = false, failed = false;
-};
 
 std::string Stem(const char* path) {
     const char* name = std::strrchr(path, '/');
