@@ -85,6 +85,7 @@ enum : int {
     BC_INCK_F, BC_DECK_F,    // float A = float A +, - K; float cell C = K
     BC_WHILE_EQ,             // while int B compares so with int C: BC_BACK to statement K, else on
     BC_WHILE_GE, BC_WHILE_LE, BC_WHILE_GT, BC_WHILE_LT, BC_WHILE_NE,
+    BC_CALLSELF,  // site B's call of the running function itself, in place (BC_CALLSCRIPT's checks made once)
     BC_END,      // after a block's last instruction (never in a list): the block ran
     BC_OPCODES,  // how many there are
 };
@@ -210,6 +211,9 @@ private:
 // Runs the flow sequence of f from instruction `entry` (flow.h): the statement where the walk goes
 // on, or FLOW_FAULT plus the statement that faulted.
 int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue);
+// After f's flow sequence is made: its calls of itself that the interpreter can make in place with
+// no check of what compiling fixed (the function's code, its frames, its cells) become BC_CALLSELF.
+void ByteCodeMarkSelfCalls(Fonction* f);
 
 // Elements an index of var may reach: length x dim2 (dim2 below 1 counts 1), 2^30 when length
 // is negative.

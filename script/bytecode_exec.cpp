@@ -169,6 +169,41 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
     else *(int32_t*)s->result = vi;
 }
 
+// The same for a call of the running function itself marked by ByteCodeMarkSelfCalls, whose
+// checks of what compiling fixed are made: its frame saved (unless before its arguments), the
+// arguments moved into the parameters, the walk up to the first statement.
+inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr) {
+    Fonction* f = s->caller;
+    fr->site = s;
+    copyEach(fr->floats, f->codeFloatCells, s->floats);
+    copyEach(fr->ints, f->codeIntCells, s->ints);
+    copyEach(fr->bytes, f->codeByteCells, s->bytes);
+    if (!s->framedFirst) f->pushValues();
+    for (int k = 0, n = s->intMoves; k < n; k++) *s->intTo[k] = *s->intFrom[k];
+    for (int k = 0, n = s->floatMoves; k < n; k++) *s->floatTo[k] = *s->floatFrom[k];
+    SCRIPT_RUNTIME_ERROR_FN_CALLED.store(f->name, std::memory_order_relaxed);
+    WalkNesting++;
+    fr->exit = f->walkBegin(f->callArgs, s->line);
+    f->firstStatement();
+}
+
+// Its end after a return computed by flow code: callEnd's steps for that answer.
+inline void selfEnd(FlowCallFrame* fr) {
+    FlowCallSite* s = fr->site;
+    Fonction* f = s->caller;
+    f->leaveWalk(fr->exit);
+    float vf = f->codeFloatCells[0];
+    int32_t vi = f->codeIntCells[0];
+    WalkNesting--;
+    if (f->recursionDepth > 0) f->popValues();
+    else f->POP();
+    copyEach(f->codeFloatCells, fr->floats, s->floats);
+    copyEach(f->codeIntCells, fr->ints, s->ints);
+    copyEach(f->codeByteCells, fr->bytes, s->bytes);
+    if (s->asFloat) *(float*)s->result = vf;
+    else *(int32_t*)s->result = vi;
+}
+
 // Runs code from instruction `start`: RAN, FAULTED, or the answer of a flow sequence's exit (a
 // fault: FLOW_FAULT plus the marked statement).
 int run(const ByteCodeInstruction* code, int count, int start, bool conditions, FlowState* flow) {
@@ -334,6 +369,7 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
             t[BC_UNLESSQUICKFLOAT] = &&L_BC_UNLESSQUICKFLOAT;
             t[BC_INTVALUE] = &&L_BC_INTVALUE;
             t[BC_CALLSCRIPT] = &&L_BC_CALLSCRIPT;
+            t[BC_CALLSELF] = &&L_BC_CALLSELF;
             t[BC_JUMPINTMODE] = &&L_BC_JUMPINTMODE;
             t[BC_SAVEFRAME] = &&L_BC_SAVEFRAME;
             t[BC_ROUND_II] = &&L_BC_ROUND_II;
@@ -685,6 +721,25 @@ next:
                 FlowCall(site);
                 NEXT();
             }
+            case BC_CALLSELF: L_BC_CALLSELF: {
+                FlowCallSite* site = (FlowCallSite*)Bp;
+                Fonction* f = site->caller;
+                // what compiling cannot fix: the frames and nestings in use, an error pending, the stack
+                if (flow && !Activations::full() && (site->framedFirst || f->recursionDepth < RECURSION_FRAMES) &&
+                    WalkNesting < SCRIPT_MAX_NESTING && !SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) &&
+                    WalkStackRoomLeft()) {
+                    Activation* a = activations.push();
+                    selfBegin(site, &a->call);
+                    flow->resume = ip;
+                    flow = &a->state;
+                    flow->f = f;
+                    flow->marked = 0;
+                    flow->intValue = !site->asFloat;
+                    JUMP(site->selfEntry);  // the same sequence: code stays
+                    NEXT();
+                }
+                goto L_BC_CALLSCRIPT;  // the general call, which makes it as before
+            }
             case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) JUMP(ip->bound); NEXT();
             case BC_SAVEFRAME: L_BC_SAVEFRAME: {
                 FlowCallSite* site = (FlowCallSite*)Bp;
@@ -759,6 +814,14 @@ faulted:
     answer = FLOW_FAULT + flow->marked;
 answered:
     if (activationDepth == base) return answer;
+    if (answer == FLOW_RETURN && activations.top()->call.site->self) {
+        // a call of the function itself returned: on in the same sequence
+        selfEnd(&activations.top()->call);
+        activations.pop();
+        flow = &activations.top()->state;
+        ip = flow->resume;
+        goto next;
+    }
     // a call run in place answered: the end of its walk (which may run more flow code above this
     // activation), then on in the caller
     callEnd(&activations.top()->call, answer);
@@ -782,6 +845,34 @@ uint8_t ByteCodeBlock::ExecBool() {
     if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) return 255;
     if (run(code, codeCount, 0, true, nullptr) == FAULTED) return 255;
     return owner && owner->codeByteCells ? owner->codeByteCells[0] : 0;
+}
+
+void ByteCodeMarkSelfCalls(Fonction* f) {
+    if (!f->flowProgram || !f->flowEntry || f->nbStatements <= 0 || f->flowEntry[0] < 0 || f->builtinKind != 0 ||
+        !f->plainFrames || (f->classInts && f->nbClassValues > 0))
+        return;
+    for (int k = 0; k < f->flowProgramCount; k++) {
+        ByteCodeInstruction& in = f->flowProgram[k];
+        if (in.opcode != BC_CALLSCRIPT) continue;
+        FlowCallSite* s = (FlowCallSite*)in.src1;
+        if (s->callee != f || !s->recursive || s->floats > FEW_CELLS || s->ints > FEW_CELLS || s->bytes > FEW_CELLS)
+            continue;
+        s->intMoves = s->floatMoves = 0;
+        for (int j = 0; j < s->argCount; j++) {
+            if (!s->args[j]) continue;
+            Variable& P = f->params[j];
+            if (P.type == VAR_INT) {
+                s->intTo[s->intMoves] = &P.intValue;
+                s->intFrom[s->intMoves++] = (const int32_t*)s->args[j];
+            } else {
+                s->floatTo[s->floatMoves] = &P.floatValue;
+                s->floatFrom[s->floatMoves++] = (const float*)s->args[j];
+            }
+        }
+        s->selfEntry = f->flowEntry[0];
+        s->self = true;
+        in.opcode = BC_CALLSELF;
+    }
 }
 
 int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {

@@ -219,6 +219,7 @@ void Fonction::ByteCodeFlow() {
     std::copy(w.code.begin(), w.code.end(), flowProgram);
     flowProgram[w.code.size()].opcode = BC_END;
     flowProgramCount = (int32_t)w.code.size();
+    ByteCodeMarkSelfCalls(this);
 }
 
 void Fonction::FlowRelease() {

@@ -56,6 +56,15 @@ struct FlowCallSite {
     int32_t line = 0;  // the statement's: the walk's line while the callee runs
     void* result = nullptr;
     FlowCallSite* next = nullptr;  // the caller's other sites
+    // A call of the caller itself made in place by the interpreter (ByteCodeMarkSelfCalls): the
+    // arguments as moves into the parameters, by type.
+    bool self = false;
+    int32_t selfEntry = 0;  // where its sequence starts
+    int16_t intMoves = 0, floatMoves = 0;
+    int32_t* intTo[16] = {};
+    const int32_t* intFrom[16] = {};
+    float* floatTo[16] = {};
+    const float* floatFrom[16] = {};
 };
 // The thread values native code reads and writes by their offsets from the thread pointer (the
 // same on every thread): the walk's nesting count, its stack floor (null until the thread's first

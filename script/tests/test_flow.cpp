@@ -256,6 +256,73 @@ GTEST_TEST(Flow, SelfCallsInArgumentsGiveTheWalksValues) {
     }
 }
 
+// Calls of a function of its own made in place by the interpreter: several int and float
+// parameters given in other orders, a parameter passed in its own place, calls in argument
+// position, int and float evaluations of the same function (returns of a moved parameter, an int
+// one as a float and a float one truncated), locals kept; past the frames and at a fault in the
+// deepest call, the walk's report: its error, lines and functions, and the globals.
+GTEST_TEST(Flow, SelfCallsInPlaceGiveTheWalksValuesAndReports) {
+    const std::string G = "int t[4];\nint r1, r2, r3, r4, hits;\nfloat x1, x2;\n";
+    const std::string F =
+        "int rot(int a, float b, int c, int d)\n{\nhits = hits + 1;\nif (a <= 0) return c * 100 + d;\n"
+        "return rot(a - 1, b, d, c) + rot(a - 2, b * 0.5, c, d + 1);\n}\n"
+        "float mix(float v, int n, float w)\n{\nint loc;\nloc = n * 2;\nif (n <= 0) return w;\n"
+        "return mix(w, n - 1, mix(v + loc, n - 2, v)) + loc;\n}\n"
+        "int pass(int x, int y, int z)\n{\nif (x <= 0) return z;\nreturn pass(x - 1, pass(x - 1, y, z + 1), z);\n}\n"
+        "float same(float v, int n)\n{\nif (n <= 0) return v;\nreturn same(v, n - 1);\n}\n"
+        "int at(int j, int n, int k)\n{\nif (n == 0) return t[j];\nreturn at(j + k, n - 1, k) + 1;\n}\n"
+        "int lin(int a, float b, int c)\n{\nhits = hits + 1;\nif (a <= 0) return c;\nreturn lin(a - 1, b * 0.5, lin(0, b, c + 1));\n}\n";
+    struct Run {
+        const char* loop;
+        const char* expected;  // null: an error, the same in every back end
+    } const runs[] = {
+        {"hits = 0;\nr1 = rot(6, 2.5, 3, 4);\nx1 = mix(1.5, 6, 0.25);\nr2 = mix(1.5, 6, 0.25);\n"
+         "r3 = pass(5, 1, 2) * 10 + pass(0, 1, 9);\nx2 = same(7.75, 4);\nr4 = same(7.75, 4);\n",
+         "t = 0 0 0 0\nr1 = 8303\nr2 = 80\nr3 = 29\nr4 = 7\nhits = 41\nx1 = 80.25\nx2 = 7.75\n"},
+        {"hits = 0;\nr1 = lin(300, 1, 2);\nr2 = 5;\n", nullptr},
+        {"r1 = at(0, 6, 1);\nr2 = 5;\n", nullptr},
+    };
+    for (const Run& r : runs) {
+        const std::string src = G + F + "void LOOP()\n{\n" + r.loop + "}\n" + ENTRIES;
+        std::string reports[3];
+        for (int mode = 0; mode < 3; mode++) {  // the walk, bytecode, native code
+            SCRIPT_PROG_USE_BYTECODE = mode == 2 ? 0 : 1;
+            Program p;
+            std::vector<std::string> m = CompileScript(p, src);
+            SCRIPT_PROG_USE_BYTECODE = 1;
+            ASSERT_TRUE(m.empty()) << Joined(m);
+            if (mode == 0)
+                for (Fonction* f = p.functions; f; f = f->next) f->FlowRelease();
+            // every run from the same bookkeeping (names of earlier programs would be freed)
+            ClearScriptRuntimeError();
+            SCRIPT_RUNTIME_ERROR_FN = nullptr;
+            SCRIPT_RUNTIME_ERROR_FN_CALLED = nullptr;
+            SCRIPT_RUNTIME_ERROR_FN_PREV = nullptr;
+            SCRIPT_RUNTIME_ERROR_LINE = 0;
+            SCRIPT_RUNTIME_ERROR_LINE_PREV = 0;
+            p.ReInit();
+            testing::internal::CaptureStdout();
+            p.loopFunction->floatExecute(nullptr, nullptr);
+            std::string out = testing::internal::GetCapturedStdout();
+            auto name = [](const char* n) { return std::string(n ? n : "-"); };
+            reports[mode] = name(SCRIPT_RUNTIME_ERROR.load()) + " fn " + name(SCRIPT_RUNTIME_ERROR_FN.load()) + " called " +
+                            name(SCRIPT_RUNTIME_ERROR_FN_CALLED.load()) + " prev " + name(SCRIPT_RUNTIME_ERROR_FN_PREV.load()) +
+                            " line " + std::to_string(SCRIPT_RUNTIME_ERROR_LINE.load()) + " prev " +
+                            std::to_string(SCRIPT_RUNTIME_ERROR_LINE_PREV.load()) + " bounds " +
+                            std::to_string(SCRIPT_RUNTIME_ERROR_BOUNDS.load()) + " at " +
+                            std::to_string(SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS.load()) + "\n" + GlobalsText(p) + out;
+            ClearScriptRuntimeError();
+            SCRIPT_RUNTIME_ERROR_FN = nullptr;  // the program's names go with it
+            SCRIPT_RUNTIME_ERROR_FN_CALLED = nullptr;
+            SCRIPT_RUNTIME_ERROR_FN_PREV = nullptr;
+        }
+        if (r.expected) EXPECT_EQ(reports[0].substr(reports[0].find('\n') + 1), r.expected) << r.loop;
+        else EXPECT_EQ(reports[0].find("- fn"), std::string::npos) << reports[0];
+        EXPECT_EQ(reports[1], reports[0]) << "bytecode:\n" << r.loop;
+        EXPECT_EQ(reports[2], reports[0]) << "native:\n" << r.loop;
+    }
+}
+
 // Calls of script functions inside the values of returns (made in place by flow code): the
 // values of int and float evaluations, recursion to the frame and nesting limits, a callee that
 // faults, raises an error, or hands its walk a statement of its own (a switch) all come out as the
