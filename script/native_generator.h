@@ -802,9 +802,12 @@ public:
         std::vector<Jump> jumps;
         enum { SLOW, FINISH, JOIN, DONE, LABELS };
         int labels[LABELS] = {-1, -1, -1, -1};
-        // the checks
-        emitJump(jumps, TPL_jumpnullat, {NativeAddress(&c->flowCode), NativeValue32(0)}, SLOW);
-        emitJump(jumps, TPL_jumpnullat, {NativeAddress(&c->flowEntry), NativeValue32(0)}, SLOW);
+        // the checks (a function's call of itself runs inside its flow code, whose entries are kept
+        // with it)
+        if (c != f) {
+            emitJump(jumps, TPL_jumpnullat, {NativeAddress(&c->flowCode), NativeValue32(0)}, SLOW);
+            emitJump(jumps, TPL_jumpnullat, {NativeAddress(&c->flowEntry), NativeValue32(0)}, SLOW);
+        }
         emitJump(jumps, TPL_jumpnegfirst, {NativeAddress(&c->flowEntry), NativeValue32(0)}, SLOW);
         // (a frame saved before the arguments is already there: refused, it left the error pending)
         if (s->recursive && !s->framedFirst)
