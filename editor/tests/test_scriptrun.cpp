@@ -140,6 +140,12 @@ struct ScriptRunsWithEffects : GLTest, ScriptRunState {
     void SetUp() override {
         GLTest::SetUp();
         ASSERT_EQ(Render.InitVideoWindowed(GLTest::WIDTH, GLTest::HEIGHT, 0), 1);
+        // The scene's built-in effects and their registry, as the editor's start makes them: a
+        // test run alone, with no earlier test to make them, found no effect 33 to stand in for.
+        C3DAPIBASE* const device = Scene.RenderDevice;
+        Scene.RenderDevice = &Render;
+        Scene.shaders_init();
+        Scene.RenderDevice = device;
         begin();
     }
     void TearDown() override {
