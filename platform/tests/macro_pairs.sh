@@ -6,7 +6,7 @@
 #   [pairs]                the pairs of that fixture follow, one a line:
 #   DIRECTIVE ; ... | LINE ; ...  the command side's directives and the lines it records, typed
 #                          on the other side (";" between them)
-# Both sides run in one `kestomar macro run` each, every pair from @fresh.
+# Both sides run in one `kestomar macro run`, the command side's pairs first, every pair from @fresh.
 set -uo pipefail
 kestomar=$1 table=$2 dir=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -31,13 +31,18 @@ awk -v a="$dir/command.mac" -v b="$dir/line.mac" -v names="$dir/names" '
       print "@digest " k > out
     }
   }' "$table"
+cat "$dir/command.mac" "$dir/line.mac" >"$dir/both.mac"
+"$kestomar" macro run - "$dir/both.mac" >"$dir/both.out" 2>"$dir/both.err"
+# Each pair's log lines and digest; the command side's end with its last pair's digest.
+pairs=$(wc -l <"$dir/names")
+awk -v pairs="$pairs" -v a="$dir/command.kept" -v b="$dir/line.kept" '
+  /^(digest [^ ]+ |log [0-9]+: )/ { print > (n < pairs ? a : b) }
+  /^digest / { n++ }' "$dir/both.out"
 for side in command line; do
-  "$kestomar" macro run - "$dir/$side.mac" >"$dir/$side.out" 2>"$dir/$side.err"
-  grep -E '^(digest|log) ' "$dir/$side.out" >"$dir/$side.kept"
-  if ! grep -q '^digest ' "$dir/$side.kept"; then echo "macro pairs: the $side side printed no digest"; cat "$dir/$side.out"; exit 1; fi
+  if ! grep -q '^digest ' "$dir/$side.kept" 2>/dev/null; then echo "macro pairs: the $side side printed no digest"; cat "$dir/both.out"; exit 1; fi
 done
 # A line the interpreter does not know leaves the scene as it was: no pair of its stands.
-if grep -E '^line [0-9]+: (failed|refused|bad directive): ' "$dir/line.out" "$dir/command.out"; then
+if grep -E '^line [0-9]+: (failed|refused|bad directive): ' "$dir/both.out"; then
   echo "macro pairs: a line or directive did not run"; exit 1
 fi
 if ! cmp -s "$dir/command.kept" "$dir/line.kept"; then
