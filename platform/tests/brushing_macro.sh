@@ -6,18 +6,31 @@
 # trunk tip stay), one undo record was taken and the undo (40086) gives back the object's bytes.
 # With the placing switch in mode 5, a click inflates; a click off the object changes nothing. The
 # frame during the drag shows the red brush disc with the yellow spot and the heads-up icon.
+# The third argument picks the group: scene (the scaled elephant, its record and mesh info, written
+# to the folder the fourth argument names, a CTest fixture), brush (the drag and the undo) or
+# inflate, each its own CTest test reading the scene group's folder.
 set -uo pipefail
-kestomar=$1 dir=$2
+kestomar=$1 dir=$2 group=$3 made=$4
 fail() { echo "brushing macro: $*"; exit 1; }
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
+case "$group" in
+scene)
 tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz data/meshes/elephant.off || fail "no libcgal-demo archive"
 "$kestomar" model convert data/meshes/elephant.off small.zor >/dev/null || fail "elephant.off did not convert"
 printf 'SCALE MUL 8\n@frame 1\n' >scale.mac
 "$kestomar" macro run small.zor scale.mac elephant.zor >/dev/null 2>&1 || fail "the elephant was not scaled"
 "$kestomar" scene extract elephant.zor elephant before.rec >/dev/null || fail "no elephant in the scene"
 "$kestomar" mesh info before.rec >before.txt || fail "mesh info refused the elephant"
+mkdir -p "$made" && cp elephant.zor before.rec before.txt "$made/" || fail "the scene was not kept in $made"
+echo "1 passed, 0 failed"
+exit 0
+;;
+brush|inflate) cp "$made/elephant.zor" "$made/before.rec" "$made/before.txt" . || fail "no scene made by the scene group" ;;
+*) echo "brushing_macro.sh: unknown group '$group'"; exit 2 ;;
+esac
 
+if [ "$group" = brush ]; then
 # The drag: from the flank across the back, $1 frames with the button held.
 drag() {
   echo '@set FORCE_BRUSH 0.14'
@@ -79,6 +92,9 @@ awk -v r="$red" -v y="$yellow" -v i="$icon" 'BEGIN { exit !(r > 0.01 && y > 0.05
 "$kestomar" macro run elephant.zor undo.mac undone.zor >undo.txt 2>&1 || fail "undo run: $(cat undo.txt)"
 "$kestomar" scene extract undone.zor elephant undone.rec >/dev/null || fail "no elephant after the undo"
 cmp -s before.rec undone.rec || fail "the undo did not give the elephant back"
+echo "1 passed, 0 failed"
+exit 0
+fi
 
 # The inflate brush: the placing switch in mode 5, a click on the flank swells it (one undo record,
 # the same vertex count), a click beside the elephant changes nothing; mode 6 is refused.

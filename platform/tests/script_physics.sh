@@ -7,28 +7,18 @@
 # copies print what the script reads; three environments left stepping are freed by the stop.
 # The third argument picks one group of cases (drop, dropthreaded, three, values, contacts,
 # fracture, particles, voxel, envmap, envmapinside, envmapslot, envmaprestore, envmapmissing, errors,
-# errorsmore), each its own CTest test.
+# errorsmore), each its own CTest test; the fourth names the room made by made_scene.sh.
 set -uo pipefail
-kestomar=$1 dir=$2 group=$3
+kestomar=$1 dir=$2 group=$3 made=$4
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 what="script physics"
 # shellcheck source=play_common.sh
 source "$(dirname "$0")/play_common.sh"
 
-cat >"$dir/make.mac" <<'MACRO'
-@command idm_addcube:
-@command 40038
-@command 40038
-@command idm_addcube:
-@select world 1
-@command idm_converttoaddedfirst:
-@command idm_addsphere:
-@select world 1
-@command idm_converttoaddedfirst:
-MACRO
-# The environment map's groups play an empty scene of their own.
-[[ $group == envmap* ]] || "$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
+# The room of made_scene.sh, made once for every group; the environment map's groups play an empty
+# scene of their own.
+[[ $group == envmap* ]] || cp "$made" "$dir/scene.zor" || fail "no scene made by made_scene.sh"
 
 # A script whose OPEN is $1 and whose LOOP is $2, printing with debug.
 script() {

@@ -5,17 +5,18 @@
 # that writes past its array (the run stops on the failing line, without CLOSE, the scene as it
 # was), a script that does not compile (its errors, nothing written), the scene's own script
 # after a save, and the refused command lines. The third argument picks one group of cases
-# (scripts, refusals, files), each its own CTest test so that they run side by side.
+# (scripts, refusals, arguments, files), each its own CTest test so that they run side by side;
+# the fourth names the scene made by made_scene.sh (cubesphere).
 set -uo pipefail
-kestomar=$1 dir=$2 group=$3
+kestomar=$1 dir=$2 group=$3 made=$4
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 what="script play"
 # shellcheck source=play_common.sh
 source "$(dirname "$0")/play_common.sh"
 
-printf '@command idm_addcube:\n@command idm_addsphere:\n' >"$dir/make.mac"
-"$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
+# The cube and sphere scene of made_scene.sh, made once for every group.
+cp "$made" "$dir/scene.zor" || fail "no scene made by made_scene.sh"
 
 case "$group" in
 scripts)
@@ -133,6 +134,9 @@ variables 0 structures 0 functions 0
 frames 3
 restored yes"
 
+;;
+arguments)
+: >"$dir/empty.kss"
 # A script text over the 2 MB the script slots hold is refused, not cut.
 head -c 2097152 /dev/zero | tr '\0' ' ' >"$dir/huge.kss"
 play - --script "$dir/huge.kss"

@@ -2,17 +2,18 @@
 # The scripts' rendering through `kestomar script play`: the frame a play presents last, written
 # with --shot and judged with ImageMagick, and the camera, lens, matrix, texture and image
 # built-ins with their exact output. The third argument picks one group of cases, each its own
-# CTest test so that they run side by side.
+# CTest test so that they run side by side; the fourth names the scene made by made_scene.sh
+# (cubesphere).
 set -uo pipefail
-kestomar=$1 dir=$2 group=$3
+kestomar=$1 dir=$2 group=$3 made=$4
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 what="script render"
 # shellcheck source=play_common.sh
 source "$(dirname "$0")/play_common.sh"
 
-printf '@command idm_addcube:\n@command idm_addsphere:\n' >"$dir/make.mac"
-"$kestomar" macro run - "$dir/make.mac" "$dir/scene.zor" >/dev/null 2>&1 || fail "macro run made no scene"
+# The cube and sphere scene of made_scene.sh, made once for every group.
+cp "$made" "$dir/scene.zor" || fail "no scene made by made_scene.sh"
 printf 'void OPEN()\n{\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n' >"$dir/idle.kss"
 
 case "$group" in

@@ -9,9 +9,11 @@
 # after the drag differs from the view before only near the path; after the undo steps it is the
 # view before, pixel for pixel. Then, with a cube added: the mapping and texture projections from
 # the cube onto the elephant (276, 271), the texture cache clearing (16777) and the elephant's
-# snapshot (TAG_SNAPSHOT_OBJECT 1): its file and its texture, the scene's second.
+# snapshot (TAG_SNAPSHOT_OBJECT 1): its file and its texture, the scene's second. The third
+# argument picks the group: spray (the drag, its views and the undo steps) or projections (after
+# the dab, from the cube), each its own CTest test.
 set -uo pipefail
-kestomar=$1 dir=$2
+kestomar=$1 dir=$2 group=$3
 fail() { echo "spray macro: $*"; exit 1; }
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
@@ -35,7 +37,9 @@ awk 'NF == 0 { next } { n++ } n == 1 { next } n == 2 { nv = $1; next }
 printf 'newmtl skin\nmap_Kd skin.jpg\n' >elephant.mtl
 "$kestomar" model convert elephant.obj elephant.zor --textures >/dev/null || fail "elephant.obj did not convert"
 "$kestomar" scene info elephant.zor | grep -qx 'textures 1' || fail "no texture in the scene"
-cat >spray.mac <<MAC
+# The dab of opacity 0, which marks the faces it reached.
+dab() {
+  cat <<MAC
 @select world 0
 @set CARTOONTAG 0
 @set SPRAY_MANIA 1
@@ -48,6 +52,11 @@ cat >spray.mac <<MAC
 @mouse 700 700
 @set SPRAY_OPACITY 1
 @frame 2
+MAC
+}
+case "$group" in
+spray)
+  { dab; cat <<MAC
 @shot $dir/before.png
 @mouse 440 450
 @button down
@@ -67,6 +76,10 @@ cat >spray.mac <<MAC
 @keys command z
 @frame 2
 @shot $dir/undone.png
+MAC
+  } >spray.mac ;;
+projections)
+  { dab; cat <<MAC
 @set SPRAY_MANIA 0
 @command idm_addcube:
 @select world 1
@@ -77,10 +90,14 @@ cat >spray.mac <<MAC
 @set TAG_SNAPSHOT_OBJECT 1
 @frame 1
 MAC
+  } >spray.mac ;;
+*) echo "spray_macro.sh: unknown group '$group'"; exit 2 ;;
+esac
 "$kestomar" macro run elephant.zor spray.mac out.zor >out.txt 2>err.txt || fail "exit status $?: $(cat out.txt err.txt)"
 out=$(cat out.txt)
 grep -qx 'failed 0' <<<"$out" || fail "a line failed: $out"
 grep -q 'Spraymania\|SprayUndoAll' err.txt && fail "a stand-in ran: $(cat err.txt)"
+if [ "$group" = spray ]; then
 for p in before painted undone; do [ -s "$p.png" ] || fail "no $p.png"; done
 # The painted pixels: many, and all within the path's box widened by the brush on the screen.
 changed=$(compare -metric AE before.png painted.png null: 2>&1)
@@ -93,6 +110,9 @@ awk -v x="$bx" -v y="$by" -v w="$bw" -v h="$bh" \
 # Three undo steps give the first view back.
 same=$(compare -metric AE before.png undone.png null: 2>&1)
 [ "${same%%.*}" = 0 ] || fail "after the undo $same pixels differ"
+echo "1 passed, 0 failed"
+exit 0
+fi
 # The projections onto the elephant from the cube, the cache clearing, the elephant's snapshot.
 for t in 'tooltip: MAPPING PROJECTION' 'tooltip: TEXTURE PROJECTION' 'message: Texture cache of [0-9.]* Mo deleted.'; do
   grep -q "$t" <<<"$out" || fail "no '$t': $out"
