@@ -103,6 +103,17 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
     set_source_files_properties(${paths} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_DEPS} GTest::gtest)
     target_compile_options(${name}_tests PRIVATE ${KESTOMAR_TEST_OPTIONS})
+    # The sources of heavy loops of their own (KESTOMAR_TEST_LOOPS, top CMakeLists.txt) compile
+    # alone, optimised, without the test programs' unoptimised precompiled header.
+    if(KESTOMAR_TEST_LOOP_OPTIONS)
+      foreach(source ${tsrcs})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+        if(relative IN_LIST KESTOMAR_TEST_LOOPS)
+          set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "${KESTOMAR_TEST_LOOP_OPTIONS}"
+                                      SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endforeach()
+    endif()
     cmake_language(EVAL CODE "cmake_language(DEFER CALL kestomar_unity ${name}_tests)")
     # Its precompiled header is chosen by kestomar_finish.
     set_property(GLOBAL APPEND PROPERTY KESTOMAR_TEST_PROGRAMS ${name}_tests)

@@ -8,6 +8,7 @@
 // negative (listed inside out) is turned over, so every closed mesh encloses a positive volume.
 #pragma once
 
+#include "cmake/test_paths.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/shapecheck.h"
 
