@@ -25,8 +25,8 @@ CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mo
 // per WELD_GRAIN vertices and faces of the input, at most the processors and 8, so that smaller
 // inputs start no thread; a positive count takes that many whatever the size. The results do not
 // depend on it. The threads are kept for the weld's passes, waiting between them by spinning.
-// Working memory of up to 64 MB (a triangle soup of up to about 250,000 faces) is kept between
-// welds, so that the next weld finds its pages made.
+// Working memory of up to 512 MB (a triangle soup of up to about 2,000,000 faces) is kept
+// between welds, so that the next weld finds its pages made.
 extern int WELD_WORKERS;
 constexpr int WELD_GRAIN = 50000;
 // Welds only the selected faces (tag2) when the object has selected and unselected faces; an
