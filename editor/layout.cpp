@@ -183,6 +183,19 @@ void CursorQuadStates() {
     R.SetTexture(1026);
 }
 
+void EndCursorQuadStates() {
+    C3DAPIBASE& R = Render;
+    R.SetParams(21, 265);
+    R.SetParams(6, 0);
+    R.SetParams(1, 1);
+}
+
+void DrawCursorSpot(const WindowPoint& s, float half) {
+    CursorQuadStates();
+    Render.Quad(s.x - half, s.y - half, 2 * half, 2 * half, 0, 0, 1, 1, 1, 1, 0);
+    EndCursorQuadStates();
+}
+
 void DrawSprayCursor() {
     if (!SPRAY_MANIA || MOVING_SUBWINDOWS) return;
     C3DAPIBASE& R = Render;

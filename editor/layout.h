@@ -48,6 +48,12 @@ void DrawSprayCursor();
 // The render states of the face-picking tools' cursor quads (the spray's rings, the brushing's
 // spot): blended over the view, no depth test, the cursor texture 1026.
 void CursorQuadStates();
+// The states the view draws in again after a cursor quad: alpha test off, no blending, depth on.
+void EndCursorQuadStates();
+// The yellow spot, a quad of 2 half pixels a side about the projected point s, in the cursor
+// quads' states, the view's put back after it.
+struct WindowPoint;
+void DrawCursorSpot(const WindowPoint& s, float half);
 void DrawBendTaperGuides();
 // The script and shader panes with their fades (while no module runs).
 void DrawEditorPanes();

@@ -100,16 +100,6 @@ const brush* brushInUse() {
     return &Brushes[selectedBrushes];
 }
 
-// The yellow spot, a quad of 2 half pixels a side about the projected hit point, in the
-// render states of the face-picking tools' cursor.
-void cursorSpot(const WindowPoint& s, float half) {
-    C3DAPIBASE& R = Render;
-    CursorQuadStates();
-    R.Quad(s.x - half, s.y - half, 2 * half, 2 * half, 0, 0, 1, 1, 1, 1, 0);
-    R.SetParams(21, 265);
-    R.SetParams(6, 0);
-    R.SetParams(1, 1);
-}
 
 void freeBuffer() {
     if (!vb_brush) return;
@@ -264,7 +254,7 @@ void Zozizuzaze() {
     o->Calculate();
     R.LoadWorldMatrixId();
     const WindowPoint spot = ProjectToWindow(R, P);
-    cursorSpot(spot, 64);
+    DrawCursorSpot(spot, 64);
     const bool down = Bouton[0] != 0;
     if (!down) count_degrade_zozizuzaze = 0;
     // 7, 8. The footprint and the preview copy.
@@ -397,7 +387,7 @@ void DrawInflate() {
     DrawBoule(Pointer, radius, 1, 1, 1, 0.5f);
     R.LoadWorldMatrixId();
     // s = the integer part of radius x 64: 128 pixels across for a radius of 1.
-    cursorSpot(ProjectToWindow(R, Pointer), (float)(int)(radius * 64));
+    DrawCursorSpot(ProjectToWindow(R, Pointer), (float)(int)(radius * 64));
     if (Bouton[0]) {
         Bouton[0] = 0;
         if (backup_undo) backup_undo(40222, 0);

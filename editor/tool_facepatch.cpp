@@ -45,12 +45,7 @@ void AddPetOnFace()
     const CVector P = Pointer;
     const int F = FACE;
     // 3. The cursor spot.
-    const WindowPoint s = ProjectToWindow(R, P);
-    CursorQuadStates();
-    R.Quad(s.x - 64, s.y - 64, 128, 128, 0, 0, 1, 1, 1, 1, 0);
-    R.SetParams(21, 265);
-    R.SetParams(6, 0);
-    R.SetParams(1, 1);
+    DrawCursorSpot(ProjectToWindow(R, P), 64);
     o->Calculate();
     if (!click || WhereIsItTheMouse() != 1) return;
     // 5.

@@ -68,9 +68,7 @@ CObject3D* frameStart(int skip, bool quad)
     if (hit < 0 || hit != Scene.CurrentWorldObject || FACE < 0 || FACE >= o->nFaces) return nullptr;
     CursorQuadStates();
     ring(Pointer, 1);
-    Render.SetParams(21, 265);
-    Render.SetParams(6, 0);
-    Render.SetParams(1, 1);
+    EndCursorQuadStates();
     return o;
 }
 

@@ -72,12 +72,7 @@ void AddSegment()
     const CVector P = Pointer;
     const float sign = !TOGGLE_ADDED && H->Status != 0 ? -1.0f : 1.0f;
     // 4. The cursor spot.
-    const WindowPoint s = ProjectToWindow(R, P);
-    CursorQuadStates();
-    R.Quad(s.x - 64, s.y - 64, 128, 128, 0, 0, 1, 1, 1, 1, 0);
-    R.SetParams(21, 265);
-    R.SetParams(6, 0);
-    R.SetParams(1, 1);
+    DrawCursorSpot(ProjectToWindow(R, P), 64);
     // 5. Point A.
     if (TAG_ADDSEGMENT != 1) {
         if (click && WhereIsItTheMouse() == 1) {

@@ -715,9 +715,7 @@ void DrawSillyReplicate() {
         // 8. The pointer spot.
         CursorQuadStates();
         spot(ProjectToWindow(R, Pointer), 1, 1, 0, 1);
-        R.SetParams(21, 265);
-        R.SetParams(6, 0);
-        R.SetParams(1, 1);
+        EndCursorQuadStates();
         faceNormal(f);
         if (f.reference->nFaces > 0) {
             prepareReference(f);
