@@ -65,6 +65,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const LARGEST_3DS = "/usr/share/assimp/models/3DS/fels.3ds";
@@ -475,7 +478,10 @@ BENCHMARK(BM_ComputeFrameDoStuffs)->Unit(benchmark::kMillisecond)->Iterations(5)
 // alternated (ours first in even rounds, Assimp's in odd ones), so that load from elsewhere falls
 // on both alike; each read is timed by the processor time of its thread, so that the machine's
 // other work does not show as time. ours_ms and assimp_ms are the medians, ratio_to_assimp ours
-// over Assimp's (goal: at most 1); faces and assimp_faces must be equal.
+// over Assimp's (goal: at most 1); faces and assimp_faces must be equal. A read's time depends on
+// what the allocator holds from earlier reads (whether its arrays come from memory the process
+// already has or from fresh pages), so the figures of one case run after another depend on the
+// order: bench/import-sizes runs each case in a process of its own.
 namespace sizes {
 
 const char* const FORMAT_NAMES[] = {"stl", "stl-ascii", "ply", "ply-ascii", "gltf", "fbx"};
@@ -642,8 +648,19 @@ void BM_FormatSizes(benchmark::State& state) {
     const int format = (int)state.range(0), size = (int)state.range(1);
     static bool made[6][3] = {};
     if (!made[format][size]) {
+        // Written by a child process, so that the writer's allocations leave this process's
+        // allocator as they found it (a read's time depends on what memory the allocator holds).
         std::system("mkdir -p /tmp/bench_import_sizes");
-        WriteFile(format, size);
+        const pid_t child = fork();
+        if (child == 0) {
+            WriteFile(format, size);
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status)) {
+            state.SkipWithError("the file could not be written");
+            return;
+        }
         made[format][size] = true;
     }
     const std::string path = Path(format, size);
