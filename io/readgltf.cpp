@@ -15,6 +15,7 @@
 #include "io/basic3d.h"
 #include "io/import.h"
 #include "io/readers.h"
+#include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
@@ -738,67 +739,93 @@ public:
     // as read (the caller places the object). With a skin, vertices stay in the skin's space and
     // carry their joints' node indices and weights. Morph targets become the object's keys.
     // Null when there is nothing to build.
+    struct Part {
+        std::vector<float> pos, nor, uv, col, joints, weights;
+        std::vector<std::vector<float>> targetPos, targetNor;
+        std::vector<long long> idx;
+    };
+    // What a build reads of primitive i: joints and weights only for a skin.
+    Part ReadPart(int i, bool skinned) const {
+        const Primitive& p = primitives[(size_t)i];
+        Part part;
+        // Triangle lists, strips and fans give vertices: the other modes' positions are not
+        // kept, as the object is sized by the triangles alone.
+        if (p.mode >= 4 && p.mode <= 6) part.pos = Read(p.position, 3);
+        if (part.pos.empty()) return part;
+        const long long n = (long long)part.pos.size() / 3;
+        part.nor = Read(p.normal, 3);
+        part.uv = Read(p.uv, 2);
+        part.col = Read(p.colour, 4);
+        if (skinned) {
+            part.joints = Read(p.joints, 4);
+            part.weights = Read(p.weights, 4);
+        }
+        for (const auto& t : p.targets) {
+            part.targetPos.push_back(Read(t[0], 3));
+            part.targetNor.push_back(Read(t[1], 3));
+        }
+        if (p.indices >= 0) part.idx = Indices(p.indices);
+        else
+            for (long long i = 0; i < (p.mode == 4 ? n - n % 3 : n); i++) part.idx.push_back(i);  // unindexed: in order
+        if (p.mode == 5 || p.mode == 6) {
+            // A strip's triangle i is corners i, i + 1, i + 2 (every other one turned to keep
+            // the winding); a fan's shares its first corner (both were refused unread).
+            std::vector<long long> list;
+            for (size_t i = 0; i + 2 < part.idx.size(); i++) {
+                const long long a = p.mode == 6 ? part.idx[0] : part.idx[i], b = part.idx[i + 1], c = part.idx[i + 2];
+                if (p.mode == 5 && i % 2) list.insert(list.end(), {b, a, c});
+                else list.insert(list.end(), {a, b, c});
+            }
+            part.idx.swap(list);
+        }
+        part.idx.resize(part.idx.size() - part.idx.size() % 3);
+        return part;
+    }
+    // The unskinned primitives' parts, read once for the compiled scene and the elements that
+    // repeat it.
+    mutable std::map<int, Part> unskinnedParts;
+    // A build's working arrays, kept for the next build (no fresh pages each time).
+    struct Scratch {
+        std::vector<CVector> positions, faceNormals, vertexNormals;
+        std::vector<TriangleCorners> triangles;
+    };
+    mutable Scratch scratch;
+
     CObject3D* Build(const std::vector<int>& which, bool placed, const Skin* skin = nullptr) const {
-        struct Part {
-            std::vector<float> pos, nor, uv, col, joints, weights;
-            std::vector<std::vector<float>> targetPos, targetNor;
-            std::vector<long long> idx;
-        };
-        std::vector<Part> parts(which.size());
+        std::vector<Part> own;
+        own.reserve(skin ? which.size() : 0);
+        std::vector<const Part*> parts;
+        for (int i : which) {
+            if (skin) {
+                own.push_back(ReadPart(i, true));
+                parts.push_back(&own.back());
+                continue;
+            }
+            auto at = unskinnedParts.find(i);
+            if (at == unskinnedParts.end()) at = unskinnedParts.emplace(i, ReadPart(i, false)).first;
+            parts.push_back(&at->second);
+        }
         long long nv = 0, nf = 0;
         int keys = 0;
         for (size_t k = 0; k < which.size(); k++) {
-            const Primitive& p = primitives[(size_t)which[k]];
-            Part& part = parts[k];
-            // Triangle lists, strips and fans give vertices: the other modes' positions are not
-            // kept, as the object is sized by the triangles alone.
-            if (p.mode >= 4 && p.mode <= 6) part.pos = Read(p.position, 3);
+            const Part& part = *parts[k];
             if (part.pos.empty()) continue;
-            const long long n = (long long)part.pos.size() / 3;
-            part.nor = Read(p.normal, 3);
-            part.uv = Read(p.uv, 2);
-            part.col = Read(p.colour, 4);
-            if (skin) {
-                part.joints = Read(p.joints, 4);
-                part.weights = Read(p.weights, 4);
-            }
-            for (const auto& t : p.targets) {
-                part.targetPos.push_back(Read(t[0], 3));
-                part.targetNor.push_back(Read(t[1], 3));
-            }
-            keys = std::max(keys, (int)p.targets.size());
-            if (p.indices >= 0) part.idx = Indices(p.indices);
-            else
-                for (long long i = 0; i < (p.mode == 4 ? n - n % 3 : n); i++) part.idx.push_back(i);  // unindexed: in order
-            if (p.mode == 5 || p.mode == 6) {
-                // A strip's triangle i is corners i, i + 1, i + 2 (every other one turned to keep
-                // the winding); a fan's shares its first corner (both were refused unread).
-                std::vector<long long> list;
-                for (size_t i = 0; i + 2 < part.idx.size(); i++) {
-                    const long long a = p.mode == 6 ? part.idx[0] : part.idx[i], b = part.idx[i + 1], c = part.idx[i + 2];
-                    if (p.mode == 5 && i % 2) list.insert(list.end(), {b, a, c});
-                    else list.insert(list.end(), {a, b, c});
-                }
-                part.idx.swap(list);
-            }
-            part.idx.resize(part.idx.size() - part.idx.size() % 3);
-            nv += n;
+            keys = std::max(keys, (int)primitives[(size_t)which[k]].targets.size());
+            nv += (long long)part.pos.size() / 3;
             nf += (long long)part.idx.size() / 3;
         }
         if (nv == 0 || nv > MOST || nf > MOST) return nullptr;
         long long kept = 0;
-        for (const Part& part : parts)
-            for (size_t i = 0; i < part.idx.size(); i += 3) {
-                const long long n = (long long)part.pos.size() / 3;
-                kept += part.idx[i] < n && part.idx[i + 1] < n && part.idx[i + 2] < n;
+        for (const Part* part : parts)
+            for (size_t i = 0; i < part->idx.size(); i += 3) {
+                const long long n = (long long)part->pos.size() / 3;
+                kept += part->idx[i] < n && part->idx[i + 1] < n && part->idx[i + 2] < n;
             }
         CObject3D* o = new CObject3D;
-        if (!o->InitUncleared((int)nv, (int)kept)) {  // cleared whole below
+        if (!o->InitUncleared((int)nv, (int)kept)) {  // every record written whole below
             delete o;
             return nullptr;
         }
-        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
-        if (kept) std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)kept);
         std::snprintf(o->Name, sizeof o->Name, "%.32s", title.c_str());
         o->Coo.Init(0, 0, 0);
         o->Rot.Init(0, 0, 0);
@@ -806,10 +833,22 @@ public:
             o->Keys[k] = new float[(size_t)nv * 6]();
             o->nKeys = k + 1;
         }
+        // Without morph keys the normals CalculateNormals(-1) gives are computed part by part from
+        // compact arrays before the records are written (a part's faces use its own vertices
+        // alone); with keys the records are written first and the object pass makes them.
+        const bool compact = keys == 0 && kept > 0;
+        CVertex blankVertex;
+        std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
+        CFace blankFace;
+        std::memset(static_cast<void*>(&blankFace), 0, sizeof blankFace);
+        std::vector<CVector>& P = scratch.positions;
+        std::vector<CVector>& faceNormal = scratch.faceNormals;
+        std::vector<CVector>& vertexNormal = scratch.vertexNormals;
+        std::vector<TriangleCorners>& T = scratch.triangles;
         int vb = 0, fb = 0;
         for (size_t k = 0; k < which.size(); k++) {
             const Primitive& p = primitives[(size_t)which[k]];
-            const Part& part = parts[k];
+            const Part& part = *parts[k];
             const int n = (int)(part.pos.size() / 3);
             CMatrix M = Placement(p);
             // A skin's vertices stay in its space; the synthetic skin's are placed by their node
@@ -821,12 +860,30 @@ public:
                     if (nodes[(size_t)i].mesh == p.mesh) own = i;
                 if (own >= 0) M = Worlds(Locals(-1, 0, 0))[(size_t)own];
             }
-            const int T = TextureOf(p);
+            const int texture = TextureOf(p);
+            const bool move = placed || own >= 0;
+            auto position = [&](int i) {
+                const CVector q = vmake(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
+                return move ? vmulPoint(q, M) : q;
+            };
+            T.clear();
+            for (size_t i = 0; i < part.idx.size(); i += 3)
+                if (part.idx[i] < n && part.idx[i + 1] < n && part.idx[i + 2] < n)
+                    T.push_back({(int)part.idx[i], (int)part.idx[i + 1], (int)part.idx[i + 2]});
+            if (compact) {
+                P.resize((size_t)n);
+                for (int i = 0; i < n; i++) P[(size_t)i] = position(i);
+                faceNormal.resize(T.size());
+                vertexNormal.resize((size_t)n);
+                TriangleNormals(T.data(), (int)T.size(), P.data(), n, faceNormal.data(), vertexNormal.data());
+            }
             for (int i = 0; i < n; i++) {
-                CVertex& v = o->Vertices[vb + i];
+                CVertex v = blankVertex;
                 v.Stok2.Init(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
-                v.Stok = placed || own >= 0 ? vmulPoint(v.Stok2, M) : v.Stok2;
-                if (part.nor.size() == part.pos.size()) {
+                v.Stok = compact ? P[(size_t)i] : position(i);
+                if (compact) {
+                    v.Norm = vertexNormal[(size_t)i];
+                } else if (part.nor.size() == part.pos.size()) {
                     v.Norm.Init(part.nor[(size_t)i * 3], part.nor[(size_t)i * 3 + 1], part.nor[(size_t)i * 3 + 2]);
                     v.Norm.Normalise();
                 }
@@ -844,29 +901,34 @@ public:
                     const float values[6] = {v.Stok.x + d.x, v.Stok.y + d.y, v.Stok.z + d.z, nn.x, nn.y, nn.z};
                     std::memcpy(key, values, sizeof values);
                 }
-                if (!skin) continue;
-                // Joints as node indices (joint numbers past the skin's list give its first joint).
-                v.Weights[0] = 1.0f;
-                v.Weights[1] = v.Weights[2] = v.Weights[3] = 0.0f;
-                const bool hasJoints = part.joints.size() / 4 == (size_t)n;
-                for (int k = 0; k < 4; k++) {
-                    const float j = hasJoints ? part.joints[(size_t)i * 4 + (size_t)k] : 0.0f;
-                    const int at = j >= 0 && j < (float)skin->joints.size() ? (int)j : 0;
-                    v.Bones[k] = (unsigned short)(skin->joints.empty() ? 0 : skin->joints[(size_t)at]);
-                    if (synthetic && k == 0 && own >= 0 && own < JOINTS) v.Bones[k] = (unsigned short)own;
-                    if (hasJoints && part.weights.size() / 4 == (size_t)n) v.Weights[k] = part.weights[(size_t)i * 4 + (size_t)k];
+                if (skin) {
+                    // Joints as node indices (joint numbers past the skin's list give its first joint).
+                    v.Weights[0] = 1.0f;
+                    v.Weights[1] = v.Weights[2] = v.Weights[3] = 0.0f;
+                    const bool hasJoints = part.joints.size() / 4 == (size_t)n;
+                    for (int k = 0; k < 4; k++) {
+                        const float j = hasJoints ? part.joints[(size_t)i * 4 + (size_t)k] : 0.0f;
+                        const int at = j >= 0 && j < (float)skin->joints.size() ? (int)j : 0;
+                        v.Bones[k] = (unsigned short)(skin->joints.empty() ? 0 : skin->joints[(size_t)at]);
+                        if (synthetic && k == 0 && own >= 0 && own < JOINTS) v.Bones[k] = (unsigned short)own;
+                        if (hasJoints && part.weights.size() / 4 == (size_t)n) v.Weights[k] = part.weights[(size_t)i * 4 + (size_t)k];
+                    }
                 }
+                std::memcpy(static_cast<void*>(&o->Vertices[vb + i]), &v, sizeof v);  // padding included
             }
-            for (size_t i = 0; i < part.idx.size(); i += 3) {
-                if (part.idx[i] >= n || part.idx[i + 1] >= n || part.idx[i + 2] >= n) continue;
-                CFace& f = o->Faces[fb++];
-                f.Init(vb + (int)part.idx[i], vb + (int)part.idx[i + 1], vb + (int)part.idx[i + 2]);
-                f.nT = (short)T;
+            for (size_t j = 0; j < T.size(); j++) {
+                CFace f = blankFace;
+                f.Init(vb + T[j].v0, vb + T[j].v1, vb + T[j].v2);
+                f.p0 = &o->Vertices[f.v0];
+                f.p1 = &o->Vertices[f.v1];
+                f.p2 = &o->Vertices[f.v2];
+                if (compact) f.Norm = faceNormal[j];
+                f.nT = (short)texture;
+                std::memcpy(static_cast<void*>(&o->Faces[fb++]), &f, sizeof f);
             }
             vb += n;
         }
-        o->SetFaces();
-        if (kept) o->CalculateNormals(-1);
+        if (kept && !compact) o->CalculateNormals(-1);
         return o;
     }
 
