@@ -379,10 +379,19 @@ int LOAD_STL(const char* path, BASIC3D* model) {
         } else if (is("vertex", 6)) {
             if (!inLoop) return 1;
             for (int k = 0; k < 3; k++) {
-                if (!word()) return 1;
-                // The whole word is the number, as strtof reads it; the common decimal forms
-                // convert without the library's call.
+                // The whole word is the number, as strtof reads it. A plain decimal number of the
+                // exact case that a blank or the end of the text follows converts in place;
+                // other words are split off first, the common forms converted without the
+                // library's call.
+                while (p < end && ScanBlank(*p)) p++;
                 float v;
+                const char* after = p < end ? ScanPlainFloat(p, v) : nullptr;
+                if (after && (after == end || ScanBlank(*after))) {
+                    p = after;
+                    loop.push_back(v);
+                    continue;
+                }
+                if (!word()) return 1;
                 const std::from_chars_result r = std::from_chars(a, b, v);
                 if (r.ec != std::errc() || r.ptr != b) {
                     char* q = nullptr;

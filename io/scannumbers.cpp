@@ -98,7 +98,7 @@ inline __attribute__((always_inline)) const char* PlainNumber(const char* p, Pla
 // double fell exactly half way between two floats (or outside the normal floats): those, and
 // every other case, go to the library's conversion.
 template <class T>
-bool Exact(Plain n, T& v) {
+inline __attribute__((always_inline)) bool Exact(Plain n, T& v) {
     static const double POWERS[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (!n.whole) return false;
@@ -144,6 +144,12 @@ const char* Real(const char* s, T& v, const char* format) {
 }  // namespace
 
 const char* ScanPlainDouble(const char* s, double& v) {
+    Plain n;
+    const char* end = PlainNumber(s, n);
+    return end && Exact(n, v) ? end : nullptr;
+}
+
+const char* ScanPlainFloat(const char* s, float& v) {
     Plain n;
     const char* end = PlainNumber(s, n);
     return end && Exact(n, v) ? end : nullptr;

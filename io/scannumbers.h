@@ -15,6 +15,8 @@ const char* ScanInt(const char* s, int& v);
 // with the value ScanDouble gives; null, with nothing read, for any other text. The fast path of
 // number lists.
 const char* ScanPlainDouble(const char* s, double& v);
+// The same for a float, with the value ScanFloat gives.
+const char* ScanPlainFloat(const char* s, float& v);
 
 // A blank as the conversions skip it (the C locale's space characters).
 inline bool ScanBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

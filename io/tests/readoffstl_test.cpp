@@ -6,6 +6,8 @@
 #include "io/readers.h"
 #include "mesh/vecops.h"
 
+#include <random>
+
 using namespace iofix;
 
 namespace {
@@ -154,6 +156,50 @@ TEST_F(OffStl, SoupsWeldByPositionInOrder) {
             EXPECT_EQ(f.v2, 3 * of + 1) << t;
         }
     }
+}
+
+// Coordinates written in the forms exporters and hands write (exponent, shortest round trip,
+// hexadecimal, a plus sign, many digits, a NUL inside the word) read as strtof reads each word.
+TEST_F(OffStl, AsciiNumbersReadAsTheLibraryReadsThem) {
+    std::mt19937 random(5);
+    const int N = 3000;
+    std::string ascii = "solid forms\n";
+    std::vector<std::string> words;
+    for (int t = 0; t < N; t++) {
+        ascii += "facet normal 0 0 1\nouter loop\n";
+        for (int k = 0; k < 3; k++) {
+            ascii += "vertex";
+            for (int a = 0; a < 3; a++) {
+                const float v = std::ldexp((float)(random() % 2000000) - 1e6f, (int)(random() % 30) - 25);
+                char number[64];
+                static const char* const FORMS[] = {"%e", "%.9g", "%a", "%+.3f", "%.12e", "%.2f", "%g"};
+                std::snprintf(number, sizeof number, FORMS[(t + k + a) % 7], (double)v);
+                words.push_back(number);
+                ascii += " " + words.back();
+                if (t % 70 == 5 && k == 1 && a == 1) ascii += std::string(1, '\0') + "x";
+            }
+            ascii += "\n";
+        }
+        ascii += "endloop\nendfacet\n";
+    }
+    ascii += "endsolid forms\n";
+    WriteText("forms.stl", ascii);
+    ASSERT_EQ(Read("forms.stl"), 0);
+    CObject3D* o = Only();
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->nFaces, N);
+    int wrong = 0;
+    for (int t = 0; t < N; t++) {
+        const CFace& f = o->Faces[t];
+        const CVertex* corners[3] = {f.p0, f.p2, f.p1};  // turned to the engine's winding
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 3; a++) {
+                const float want = std::strtof(words[(size_t)(9 * t + 3 * k + a)].c_str(), nullptr);
+                const float got = a == 0 ? corners[k]->Stok.x : a == 1 ? corners[k]->Stok.y : corners[k]->Stok.z;
+                wrong += !(want == got);  // the placement makes -0 into +0
+            }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(OffStl, DamagedFilesAddNothing) {

@@ -51,6 +51,11 @@ void Check(const char* text) {
     EXPECT_TRUE(Same(Library<float>(text, "%f%n"), Ours<float>(text, ScanFloat))) << "float '" << text << "'";
     EXPECT_TRUE(Same(Library<double>(text, "%lf%n"), Ours<double>(text, ScanDouble))) << "double '" << text << "'";
     EXPECT_TRUE(Same(Library<int>(text, "%d%n"), Ours<int>(text, ScanInt))) << "int '" << text << "'";
+    // The plain forms' fast paths, where they convert, give what the whole conversions give.
+    const Read<float> plainFloat = Ours<float>(text, ScanPlainFloat);
+    if (plainFloat.ok) EXPECT_TRUE(Same(plainFloat, Ours<float>(text, ScanFloat))) << "plain float '" << text << "'";
+    const Read<double> plainDouble = Ours<double>(text, ScanPlainDouble);
+    if (plainDouble.ok) EXPECT_TRUE(Same(plainDouble, Ours<double>(text, ScanDouble))) << "plain double '" << text << "'";
 }
 
 }  // namespace
@@ -107,4 +112,26 @@ TEST(ScanNumbers, DecimalNumbersRoundAsTheLibraryRoundsThem) {
         std::snprintf(text, sizeof text, "%.15f", 1.0 + (double)(2 * (random() % (1u << 22)) + 1) / 16777216.0);
         Check(text);
     }
+}
+
+TEST(ScanNumbers, FloatsAsExportersPrintThemReadBack) {
+    // Floats of every magnitude as "%e", "%g", "%.9g" and "%f" print them (the forms of the text
+    // mesh formats): the fast paths convert most, and give the library's value where they do.
+    std::mt19937 random(31);
+    int plain = 0;
+    for (int i = 0; i < 20000; i++) {
+        uint32_t bits = (uint32_t)random();
+        if (i % 2) bits = (bits & 0x807FFFFFu) | ((uint32_t)(111 + random() % 32) << 23);  // 1e-5 to 1e4
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f)) continue;
+        for (const char* format : {"%e", "%g", "%.9g", "%f"}) {
+            char text[64];
+            std::snprintf(text, sizeof text, format, (double)f);
+            Check(text);
+            float v;
+            plain += ScanPlainFloat(text, v) != nullptr;
+        }
+    }
+    EXPECT_GT(plain, 20000);
 }
