@@ -210,6 +210,34 @@ static inline uint32_t endEntry(int sym, int len, bool dist) {
     return (uint32_t)len | ((uint32_t)(sym & 0xffff) << 8) | ((uint32_t)extraBits(sym, dist) << 26);
 }
 
+// The fast loop's entries, made with the tables below. A literal/length entry holds, with
+// QUICK_LITERAL, one literal in bits 8-15 or, with QUICK_PAIR also, two (the second in bits 16-23,
+// a single one's copy there), the bits they take in bits 0-7; with QUICK_LENGTH, the bits of the
+// code and its extra bits together in bits 0-7, the code's in bits 8-11, the extra bits' count in
+// bits 12-15 and the base length in bits 16-24; with QUICK_END, the end of the block's code bits.
+// An entry of none of them (codes longer than the table, walks on through a tree, symbols past the
+// alphabet) is decoded as the tables above decode it. A distance entry holds the same three
+// counts and, in bits 16-30, the base distance, or QUICK_SLOW.
+static const uint32_t QUICK_LITERAL = 1u << 31;
+static const uint32_t QUICK_LENGTH = 1u << 30;
+static const uint32_t QUICK_END = 1u << 29;
+static const uint32_t QUICK_PAIR = 1u << 24;
+static const uint32_t QUICK_SLOW = 1u << 31;
+
+static inline bool walkEnd(uint32_t e) { return !(e & (FAST_SUB | FAST_CONTINUE)); }
+
+// The fast-loop entry of symbol sym's code of len bits.
+static inline uint32_t quickEntry(int sym, int len, bool dist) {
+    // A code, its extra bits and their sum.
+    auto counts = [](int code, int extra) { return (uint32_t)(code + extra) | (uint32_t)code << 8 | (uint32_t)extra << 12; };
+    if (dist) return sym < 30 ? counts(len, DIST_EXTRABITS[sym]) | (uint32_t)DIST_DIST[sym] << 16 : QUICK_SLOW;
+    if (sym < 256) return QUICK_LITERAL | (uint32_t)len | (uint32_t)sym << 8 | (uint32_t)sym << 16;
+    if (sym == 256) return QUICK_END | (uint32_t)len;
+    if (sym <= 285)
+        return QUICK_LENGTH | counts(len, LENGTH_EXTRABITS[sym - 257]) | (uint32_t)LENGTH_LENGTH[sym - 257] << 16;
+    return 0;
+}
+
 // The symbol at the head of the window w, the bits its code takes and its extra bits, through
 // the fast table, its second level, or the walk on from a pool node.
 static inline void decodeFast(uint64_t w, const uint32_t* table, const uint32_t* sub, _LZ_Node* pool, bool dist,
@@ -265,7 +293,8 @@ void LZCOMPRESS::buildFastTable(uint32_t* table, _LZ_Node* root, bool dist) {
 // For a complete code (every window decodes to exactly one symbol) the tables are filled from
 // the canonical codes directly, which is what a tree walk gives, without building the tree.
 // Incomplete or over-full codes return false and go through the tree.
-bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub, bool dist) {
+bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub, bool dist,
+                                  uint32_t* quick) {
     uint32_t kraft = 0;
     int perLength[17] = {0};
     for (int s = 0; s < count; s++) {
@@ -290,13 +319,19 @@ bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* tabl
         const uint32_t step = 1u << len;
         for (int k = first[len]; k < first[len + 1]; k++) {
             int s = order[k];
-            uint32_t e = endEntry(s, len, dist);
-            for (uint32_t i = a.reversed[s]; i < fastSize; i += step) table[i] = e;
+            const uint32_t e = endEntry(s, len, dist), q = quickEntry(s, len, dist);
+            for (uint32_t i = a.reversed[s]; i < fastSize; i += step) {
+                table[i] = e;
+                quick[i] = q;
+            }
         }
     }
     // Each prefix of long codes gets a second-level table of the next SUB_BITS bits.
     int subs = 0;
-    for (int k = first[LZ_FAST_BITS + 1]; k < first[16]; k++) table[a.reversed[order[k]] & (fastSize - 1)] = 0xffffffffu;
+    for (int k = first[LZ_FAST_BITS + 1]; k < first[16]; k++) {
+        table[a.reversed[order[k]] & (fastSize - 1)] = 0xffffffffu;
+        quick[a.reversed[order[k]] & (fastSize - 1)] = dist ? QUICK_SLOW : 0;
+    }
     for (int len = LZ_FAST_BITS + 1; len <= 15; len++) {
         const uint32_t step = 1u << (len - LZ_FAST_BITS);
         for (int k = first[len]; k < first[len + 1]; k++) {
@@ -308,7 +343,39 @@ bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* tabl
             for (uint32_t i = a.reversed[s] >> LZ_FAST_BITS; i < (1u << SUB_BITS); i += step) st[i] = e;
         }
     }
+    // Two literals in one fast-loop entry where their codes fit the table together: the entries
+    // of a literal's code of len bits are its code followed by every value `next` of the other
+    // bits, and the entry of `next` alone is the following code's where that code is no longer
+    // than those bits.
+    if (!dist) {
+        int shortest = 1;
+        while (shortest < LZ_FAST_BITS && !perLength[shortest]) shortest++;
+        for (int len = 1; len + shortest <= LZ_FAST_BITS; len++)
+            for (int k = first[len]; k < first[len + 1]; k++) {
+                const int s = order[k];
+                if (s >= 256) continue;
+                const unsigned room = (unsigned)(LZ_FAST_BITS - len);
+                for (uint32_t next = 0; next < (1u << room); next++) {
+                    const uint32_t e2 = table[next];
+                    const uint32_t s2 = (e2 >> 8) & 0xffff, len2 = e2 & 0xff;
+                    if (walkEnd(e2) && s2 < 256 && len2 <= room)
+                        quick[a.reversed[s] | next << len] =
+                            QUICK_LITERAL | QUICK_PAIR | (uint32_t)(len + len2) | (uint32_t)s << 8 | s2 << 16;
+                }
+            }
+    }
     return true;
+}
+
+// The fast-loop tables of tables made through a tree (no pairs: an entry there may depend on
+// more bits than its code takes).
+static void quickTables(const uint32_t* lit, const uint32_t* dist, uint32_t* qlit, uint32_t* qdist) {
+    const unsigned size = 1u << LZ_FAST_BITS;
+    for (unsigned i = 0; i < size; i++) {
+        const uint32_t e = lit[i], d = dist[i];
+        qlit[i] = walkEnd(e) ? quickEntry((int)((e >> 8) & 0xffff), (int)(e & 0xff), false) : 0;
+        qdist[i] = walkEnd(d) ? quickEntry((int)((d >> 8) & 0xffff), (int)(d & 0xff), true) : QUICK_SLOW;
+    }
 }
 
 // The fixed codes leave symbols 286, 287 and distances 30, 31 without a tree leaf; their tables
@@ -316,6 +383,8 @@ bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* tabl
 struct FixedTables {
     uint32_t literal[1 << LZ_FAST_BITS];
     uint32_t distance[1 << LZ_FAST_BITS];
+    uint32_t literalQuick[1 << LZ_FAST_BITS];
+    uint32_t distanceQuick[1 << LZ_FAST_BITS];
     LZAlphabet literalCodes, distanceCodes;
 };
 
@@ -329,6 +398,7 @@ static const FixedTables& fixedTables() {
         f->distanceCodes = lz->distance;
         lz->LZ_Init_tree();
         lz->buildFastTableFrom(f->literal, f->distance);
+        quickTables(f->literal, f->distance, f->literalQuick, f->distanceQuick);
         delete lz;
         return f;
     }();
@@ -354,20 +424,32 @@ void LZCOMPRESS::prepareBlockTables(bool fixed) {
         }
         literalTable = f.literal;
         distanceTable = f.distance;
+        literalQuickTable = f.literalQuick;
+        distanceQuickTable = f.distanceQuick;
         return;
     }
     fixedLoaded = false;
     literalTable = literalFast;
     distanceTable = distanceFast;
+    literalQuickTable = literalQuick;
+    distanceQuickTable = distanceQuick;
     // Each alphabet on its own: a block with a single distance code (an incomplete code) keeps
     // the direct literal table.
-    if (!buildDirectTable(literal, 286, literalFast, literalSub, false)) {
+    const bool directLiteral = buildDirectTable(literal, 286, literalFast, literalSub, false, literalQuick);
+    if (!directLiteral) {
         for (int s = 0; s < 286; s++) LZ_TreeAdd(&literalRoot, s, literal.reversed[s], literal.length[s]);
         buildFastTable(literalFast, literalRoot, false);
     }
-    if (!buildDirectTable(distance, 30, distanceFast, distanceSub, true)) {
+    const bool directDistance = buildDirectTable(distance, 30, distanceFast, distanceSub, true, distanceQuick);
+    if (!directDistance) {
         for (int s = 0; s < 30; s++) LZ_TreeAdd(&distanceRoot, s, distance.reversed[s], distance.length[s]);
         buildFastTable(distanceFast, distanceRoot, true);
+    }
+    if (!directLiteral || !directDistance) {
+        uint32_t lit[1 << LZ_FAST_BITS], dist[1 << LZ_FAST_BITS];
+        quickTables(literalFast, distanceFast, lit, dist);
+        if (!directLiteral) memcpy(literalQuick, lit, sizeof lit);
+        if (!directDistance) memcpy(distanceQuick, dist, sizeof dist);
     }
 }
 
@@ -490,7 +572,22 @@ bool LZCOMPRESS::readDynamicHeader(const unsigned char* data, uint64_t& pos) {
 // with their own values.
 static inline void copyMatch(unsigned char* d, unsigned dist, unsigned length) {
     const unsigned char* s = d - dist;
-    if (dist >= 16 && length >= 16) {
+    if (dist >= length && length <= 16) {
+        // Apart from its source: two chunks, the second ending at the match's end (a match is at
+        // least 3 bytes).
+        if (length >= 8) {
+            memcpy(d, s, 8);
+            memcpy(d + length - 8, s + length - 8, 8);
+        } else if (length >= 4) {
+            memcpy(d, s, 4);
+            memcpy(d + length - 4, s + length - 4, 4);
+        } else if (length >= 2) {
+            memcpy(d, s, 2);
+            memcpy(d + length - 2, s + length - 2, 2);
+        } else if (length) {
+            d[0] = s[0];
+        }
+    } else if (dist >= 16 && length >= 16) {
         unsigned k = 0;
         for (; k + 16 <= length; k += 16) memcpy(d + k, s + k, 16);
         if (k < length) memcpy(d + length - 16, s + length - 16, 16);
@@ -555,6 +652,121 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
         const uint32_t* const litSub = literalSub;
         const uint32_t* const distSub = distanceSub;
         _LZ_Node* const pool = nodePool;
+        const uint32_t* const quickLit = literalQuickTable;
+        const uint32_t* const quickDist = distanceQuickTable;
+
+        // The fast loop, while 8 input bytes lie at the read point and a longest match fits
+        // before the end: one branchless refill a symbol or a few literals (a length, its
+        // distance and their extra bits take at most 48 bits, the buffer holds at least 56 after
+        // it), no end checks. The bits are the stream's own, so it decodes what the loop below
+        // decodes; that loop takes the block's rest from the position reached.
+        if (inLen >= 16 && (pos >> 3) + 16 <= inLen && (uint64_t)o + 258 <= end) {
+            const unsigned char* in = data + (pos >> 3);
+            const unsigned char* const inFast = data + inLen - 8;
+            const uint64_t outFast = (uint64_t)end - 258;
+            const uint64_t mask = (1u << LZ_FAST_BITS) - 1;
+            auto load = [](const unsigned char* p) {
+                uint64_t v;
+                memcpy(&v, p, 8);
+                return v;
+            };
+            uint64_t bits = load(in) >> (pos & 7);
+            unsigned left = 56 - (unsigned)(pos & 7);
+            in += 7;
+            bool ended = false;
+            // The buffer holds at least 56 bits at the top of the loop, and e is the entry of
+            // its first bits (a refill adds bits only above those held).
+            auto refill = [&] {
+                bits |= load(in) << left;
+                in += (63 - left) >> 3;
+                left |= 56;
+            };
+            refill();
+            uint32_t e = quickLit[bits & mask];
+            while (in <= inFast && o <= outFast) {
+                if (e & QUICK_LITERAL) {
+                    // Up to three entries (six literals, 30 bits) before the next refill, each
+                    // entry looked up before the last one's bytes are written.
+                    auto literal = [&] {
+                        const unsigned two = (e >> 24) & 1;
+                        const unsigned char l1 = (unsigned char)(e >> 8), l2 = (unsigned char)(e >> 16);
+                        bits >>= e & 0xff;
+                        left -= e & 0xff;
+                        e = quickLit[bits & mask];
+                        out[o] = l1;
+                        out[o + two] = l2;
+                        o += 1 + two;
+                    };
+                    literal();
+                    if (e & QUICK_LITERAL) {
+                        literal();
+                        if (e & QUICK_LITERAL) literal();
+                    }
+                    refill();
+                    continue;
+                }
+                unsigned length;
+                if (e & QUICK_LENGTH) {
+                    // One shift takes the code and its extra bits, read from the bits before it.
+                    const uint64_t before = bits;
+                    bits >>= e & 0xff;
+                    left -= e & 0xff;
+                    length = ((e >> 16) & 0x1ff) + (unsigned)((before >> ((e >> 8) & 15)) & ((1u << ((e >> 12) & 15)) - 1));
+                } else if (e & QUICK_END) {
+                    bits >>= e & 0xff;
+                    left -= e & 0xff;
+                    ended = true;
+                    break;
+                } else {
+                    int sym, len, eb;
+                    decodeFast(bits, litTable, litSub, pool, false, sym, len, eb);
+                    bits >>= len;
+                    left -= len;
+                    if (sym < 256) {
+                        out[o++] = (unsigned char)sym;
+                        refill();
+                        e = quickLit[bits & mask];
+                        continue;
+                    }
+                    if (sym == 256) {
+                        ended = true;
+                        break;
+                    }
+                    length = (unsigned)LENGTH_LENGTH[sym - 257] + (unsigned)(bits & ((1u << eb) - 1));
+                    bits >>= eb;
+                    left -= eb;
+                }
+                const uint32_t q = quickDist[bits & mask];
+                unsigned dist;
+                if (!(q & QUICK_SLOW)) {
+                    const uint64_t before = bits;
+                    bits >>= q & 0xff;
+                    left -= q & 0xff;
+                    dist = ((q >> 16) & 0x7fff) + (unsigned)((before >> ((q >> 8) & 15)) & ((1u << ((q >> 12) & 15)) - 1));
+                } else {
+                    int dsym, dlen, deb;
+                    decodeFast(bits, distTable, distSub, pool, true, dsym, dlen, deb);
+                    dist = (unsigned)DIST_DIST[dsym] + (unsigned)((bits >> dlen) & ((1u << deb) - 1));
+                    bits >>= dlen + deb;
+                    left -= dlen + deb;
+                }
+                if (dist > o) {  // reaches before the output buffer: damaged stream
+                    stop = true;
+                    break;
+                }
+                refill();
+                e = quickLit[bits & mask];
+                copyMatch(out + o, dist, length);
+                o += length;
+            }
+            pos = (uint64_t)(in - data) * 8 - left;
+            if (ended || stop) {
+                LZ_Free_tree();
+                if (stop || final) break;
+                continue;
+            }
+        }
+
         // w holds `avail` stream bits, those before `wend`: the position is wend - avail, kept
         // so rather than counted per symbol. w is read again when a symbol could need more (a
         // literal/length code 15 bits, its extra bits and a distance with extra bits 33);

@@ -150,6 +150,12 @@ private:
     bool fixedLoaded = false;  // the alphabets hold the fixed codes of the shared tables
     uint32_t literalSub[286 << (15 - LZ_FAST_BITS)];  // second level for codes above LZ_FAST_BITS
     uint32_t distanceSub[30 << (15 - LZ_FAST_BITS)];
+    // The same codes as the decoder's fast loop reads them: literals in pairs, lengths and
+    // distances with their base values, the rest marked for the tables above.
+    uint32_t literalQuick[1 << LZ_FAST_BITS];
+    uint32_t distanceQuick[1 << LZ_FAST_BITS];
+    const uint32_t* literalQuickTable = literalQuick;
+    const uint32_t* distanceQuickTable = distanceQuick;
     uint32_t weightSums[287];  // prefix sums of the sorted weights, for CalculeGAIN
     void buildFastTable(uint32_t* table, _LZ_Node* root, bool dist);
 
@@ -159,7 +165,7 @@ public:
 
 private:
     void fillFast(uint32_t* table, _LZ_Node* node, int depth, unsigned prefix, bool dist);
-    static bool buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub, bool dist);
+    static bool buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub, bool dist, uint32_t* quick);
     void prepareBlockTables(bool fixed);
     bool readDynamicHeader(const unsigned char* data, uint64_t& pos);
     void searchLengths(repetition* sorted, int count, int limit);

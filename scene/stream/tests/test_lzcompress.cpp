@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -633,4 +634,66 @@ TEST(LZCompress, ShortDynamicBlocks) {
             freeRecord(rec);
         }
     }
+}
+
+// Streams long enough for the decoder's fast loop, cut short and damaged, against zlib's raw
+// inflate of the same bytes: where zlib decodes the stream to its end, the same bytes and count;
+// where zlib stops (out of input, or a fault it finds), every byte zlib gave before it stopped, and
+// no byte written past the count returned. The seeds: text, pixels and float records of dynamic,
+// fixed, Huffman-only and run-length blocks, and stored blocks between them.
+TEST(LZCompress, LongStreamsCutAndDamagedAgreeWithZlib) {
+    Bytes raw = corpus::text(40000);
+    for (const Bytes& part : {corpus::pixels(30000), corpus::floats(20000), corpus::random(3000), corpus::text(9000, 9)})
+        raw.insert(raw.end(), part.begin(), part.end());
+    std::vector<Bytes> seeds = {zlibRawDeflate(raw, 6, Z_DEFAULT_STRATEGY),  zlibRawDeflate(raw, 1, Z_DEFAULT_STRATEGY),
+                                zlibRawDeflate(raw, 9, Z_FIXED),            zlibRawDeflate(raw, 6, Z_HUFFMAN_ONLY),
+                                zlibRawDeflate(raw, 6, Z_RLE),              zlibRawDeflate(raw, 6, Z_DEFAULT_STRATEGY, 3)};
+    // zlib's raw inflate to the end of the stream or its first fault: the bytes, and whether the
+    // stream ended well.
+    auto zlibDecode = [&](const Bytes& in, Bytes& out) {
+        z_stream zs{};
+        EXPECT_EQ(inflateInit2(&zs, -15), Z_OK);
+        out.assign(raw.size(), 0);
+        zs.next_in = (Bytef*)in.data();
+        zs.avail_in = (uInt)in.size();
+        zs.next_out = out.data();
+        zs.avail_out = (uInt)out.size();
+        const int rc = inflate(&zs, Z_FINISH);
+        out.resize(zs.total_out);
+        inflateEnd(&zs);
+        return rc == Z_STREAM_END;
+    };
+    uint32_t s = 2024;
+    int ended = 0, refused = 0;
+    for (int iter = 0; iter < 240; iter++) {
+        const Bytes& seed = seeds[iter % seeds.size()];
+        Bytes stream = seed;
+        const int kind = iter / (int)seeds.size() % 3;  // cut, damaged, both
+        if (kind != 0) {
+            const int flips = 1 + corpus::next(s) % 3;
+            for (int f = 0; f < flips; f++) stream[corpus::next(s) % stream.size()] ^= (unsigned char)(1 << (corpus::next(s) % 8));
+        }
+        if (kind != 1) stream.resize(corpus::next(s) % stream.size());
+        Bytes ours(raw.size() + 16, 0), theirs;
+        LZCOMPRESS lz;
+        lz.expectedLength = (uint32_t)raw.size();
+        lz.inputLength = (uint32_t)stream.size();
+        const unsigned n = lz.DEFLATE_block((const char*)stream.data(), (char*)ours.data(), 0);
+        const bool whole = zlibDecode(stream, theirs);
+        SCOPED_TRACE(testing::Message() << "iteration " << iter << " size " << stream.size() << " of " << seed.size());
+        ASSERT_LE(n, raw.size());
+        for (size_t k = n; k < ours.size(); k++) {
+            ASSERT_EQ(ours[k], 0) << "written past the count at " << k;
+        }
+        if (whole) {
+            ended++;
+            ASSERT_EQ(n, theirs.size());
+        } else {
+            refused++;
+            ASSERT_GE(n, theirs.size());
+        }
+        ASSERT_TRUE(std::equal(theirs.begin(), theirs.end(), ours.begin()));
+    }
+    EXPECT_GT(ended, 10);
+    EXPECT_GT(refused, 100);
 }
