@@ -271,6 +271,7 @@ void replaceBy(int i, CObject3D* source, CVector scale = vmake(1, 1, 1), bool sc
     CObject3D* made = copyFor(source, old);
     if (scaled) {
         CMatrix M, I;
+        M.Id();
         M.Scaling(scale);
         I.Id();
         made->Apply(M, I);
@@ -475,6 +476,7 @@ void junction(int id, int)
         return;
     }
     CMatrix O;
+    O.Id();
     O.Orientation_y(vmake(0, 0, 0), dir);
     O.EulersDegrees(&P->Rot.x, &P->Rot.y, &P->Rot.z);
     P->Coo = vsub(C, vscale(vmulPoint(M, O), 1.2f));

@@ -203,6 +203,7 @@ void exportObject() {
         m.RotationDegre(rot[f].x, rot[f].y, rot[f].z);
         if (added) {
             CMatrix q;
+            q.Id();
             q.Mq(Anim.quaternionAddedKeys[s][f]);
             m = m * q;
         }

@@ -17,6 +17,7 @@
 #include "editor/tests/dialogfakes.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/tests/savedhooks.h"
+#include "editor/tests/stackfill.h"
 #include "editor/undo.h"
 #include "io/textureload.h"
 #include "mesh/object3d.h"
@@ -149,6 +150,8 @@ struct MeshCommandTest : ::testing::Test {
     {
         for (int k : keys) TabKeys[k] = 1;
         str_Attention[0] = 0;
+        // A value read before it is written shows the same on every run.
+        FillStackWithNaN();
         RunCommand(666, id, 0);
         for (int k : keys) TabKeys[k] = 0;
     }

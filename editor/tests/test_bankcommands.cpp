@@ -255,6 +255,19 @@ TEST_F(BankCommandTest, ReplacementByMatchingBankSize)
     run(16820);
     EXPECT_EQ(world(0)->nFaces, Bank_Object[1]->nFaces);
     EXPECT_STREQ(world(0)->Name, "same");
+    // Shift fits the copy to the target's box: a target 4 % wider takes the bank's cube widened.
+    for (int v = 0; v < world(0)->nVertices; v++) world(0)->Vertices[v].Stok.x *= 1.04f;
+    run(16820, {meshedit::KEY_LEFT_SHIFT});
+    ASSERT_TRUE(SoundObject(world(0)));
+    float lo[3] = {1e6f, 1e6f, 1e6f}, hi[3] = {-1e6f, -1e6f, -1e6f};
+    for (int v = 0; v < world(0)->nVertices; v++) {
+        const CVector& p = world(0)->Vertices[v].Stok;
+        const float c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+    }
+    EXPECT_NEAR(hi[0] - lo[0], 2.08f, 1e-5f);
+    EXPECT_NEAR(hi[1] - lo[1], 2.0f, 1e-5f);
+    EXPECT_NEAR(hi[2] - lo[2], 2.0f, 1e-5f);
     // Four banks empty: refused.
     emptyBanks();
     run(16820);
@@ -554,14 +567,20 @@ TEST_F(BankCommandTest, JunctionMessagesAndVertexModeAfterwards)
     run(16413);
     ASSERT_EQ(Scene.NbWorldObjects, 2);
     EXPECT_EQ(world(0)->nFaces, faces - 2);
-    if (str_Attention[0] == 0) {
-        EXPECT_EQ(Scene.VertexSelection, 1);
-        EXPECT_EQ(Scene.FaceSelectionMode, 0);
-        EXPECT_STREQ(tooltipmsgstr, "JUNCTION TO OBJECT");
-    } else {
-        EXPECT_STREQ(str_Attention, "No object can be added.");
-    }
+    EXPECT_STREQ(str_Attention, "");
+    EXPECT_EQ(Scene.VertexSelection, 1);
+    EXPECT_EQ(Scene.FaceSelectionMode, 0);
+    EXPECT_STREQ(tooltipmsgstr, "JUNCTION TO OBJECT");
     EXPECT_TRUE(SoundObject(world(1)));
+    // The graft turned over onto the top, its border's mean (0, 0.25, 0) 1.2 times below the top's
+    // centre (0, 1, 0). The fixture's run fills the stack with NaN first, so a placement built on
+    // an unset matrix shows here on every run.
+    EXPECT_NEAR(world(1)->Coo.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(world(1)->Coo.y, 1.3f, 1e-5f);
+    EXPECT_NEAR(world(1)->Coo.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(world(1)->Rot.x), 180.0f, 1e-3f);
+    EXPECT_NEAR(world(1)->Rot.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(world(1)->Rot.z, 0.0f, 1e-3f);
 }
 
 TEST_F(BankCommandTest, RefusalsOfEmptyBanksAndInvalidIndices)

@@ -20,6 +20,7 @@
 #include "editor/macrolog.h"
 #include "editor/messages.h"
 #include "editor/tests/memoryscene.h"
+#include "editor/tests/stackfill.h"
 #include "editor/picking.h"
 #include "editor/vertexselection.h"
 #include "editor/viewframe.h"
@@ -1130,6 +1131,13 @@ TEST_F(AnimPanel, FramesKeysSpeedAndExports) {
     // The quaternion export of the selected added object.
     command_render_params(11010);
     EXPECT_EQ(clip().rfind("# rotation degrees  quaternion  translation  2+1 frames\n", 0), 0u);
+    // The rotation export of the same object: its keys' rotation turned by their quaternion,
+    // read from a stack filled with NaN first (a product started from an unset matrix shows).
+    FillStackWithNaN();
+    command_render_params(11009);
+    const std::string rotations = clip();
+    const std::string frame = "-0.00000,45.00000,-0.00000,  1.00000,2.00000,3.00000";
+    EXPECT_EQ(rotations, "# rotation degrees  translation  2+1 frames\n" + frame + ",\n" + frame + ",\n" + frame + "\n");
     // "Linearize animation" rescales the speed by the whole ratio of the counts; from 0 it keeps it.
     Anim.speed = 40;
     Bouton[0] = 1;
