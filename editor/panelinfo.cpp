@@ -129,7 +129,8 @@ void fullRefresh() {
         std::snprintf(state, sizeof state, "Morph Key selected: %d of %d", current->Rare->KeySelected, current->nKeys);
     }
     // 5-8.
-    char position[256] = "Coo: ...", bounds[256] = "Dim: ...";
+    // Three floats of at most 44 characters each: both texts fit the line together, whole.
+    char position[160] = "Coo: ...", bounds[160] = "Dim: ...";
     int taggedFaces = 0, taggedVertices = 0;
     if (current) {
         std::snprintf(position, sizeof position, "Coo: %3.3f %3.3f %3.3f", current->Coo.x, current->Coo.y, current->Coo.z);

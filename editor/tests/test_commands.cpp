@@ -52,11 +52,6 @@ void RecordButton(int a, int b, int id, int state) {
     if (a == 1 && b == 12) buttons.emplace_back(id, state);
 }
 
-bool Logged(const std::string& line) {
-    const std::vector<std::string> log = StandInLog();
-    return std::find(log.begin(), log.end(), line) != log.end();
-}
-
 // The commands' common tail ran: its restart of the keyframe record (ANIM_Start) cleared the
 // new-object flag that each test sets when it clears the stand-in log.
 bool tailRan() { return FLAG_NEWOBJECT == 0; }

@@ -1460,9 +1460,14 @@ TEST_F(PanelPress, EveryPostingItemPostsItsCommand) {
                     command_act = COMMAND_CREATE_FUNCTION = -1;
                     PressPanelItem(title, code);
                     pressed++;
-                    for (const auto& m : sent)
-                        if (m[0] == 0 && m[1] == 666) EXPECT_TRUE(listed(title, code, SEND, m[2])) << what << " posts " << m[2];
-                    if (command_act != -1) EXPECT_TRUE(listed(title, code, ACT, command_act)) << what << " acts " << command_act;
+                    for (const auto& m : sent) {
+                        if (m[0] == 0 && m[1] == 666) {
+                            EXPECT_TRUE(listed(title, code, SEND, m[2])) << what << " posts " << m[2];
+                        }
+                    }
+                    if (command_act != -1) {
+                        EXPECT_TRUE(listed(title, code, ACT, command_act)) << what << " acts " << command_act;
+                    }
                     EXPECT_EQ(COMMAND_CREATE_FUNCTION, -1) << what;
                 }
             }
