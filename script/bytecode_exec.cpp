@@ -53,6 +53,11 @@ struct FlowState {
     Fonction* f;
     int32_t marked;
     bool intValue;
+    // After a lazy self call began (this activation's or one that returned into it): what the
+    // start of a call writes and no end puts back (the function entered, the running function,
+    // the line, whose latest value is pendingLine) is not written yet.
+    bool calledPending;
+    int32_t pendingLine;
     const ByteCodeInstruction* resume;  // while a call runs in place: the call's instruction
     int32_t slots[FLOW_MAX_FIXED];
 };
@@ -65,6 +70,7 @@ constexpr int FEW_CELLS = 16;
 // bookkeeping, the caller's cells in use, a few of each kind).
 struct FlowCallFrame {
     FlowCallSite* site;
+    bool lazy;  // a lazy self call whose walk bookkeeping (and exit's saved part) is not written yet
     Fonction::WalkExit exit;
     float floats[FEW_CELLS];
     int32_t ints[FEW_CELLS];
@@ -126,6 +132,7 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
         return false;
     // FlowCall's start (the line it sets is the one the callee's walk keeps as its caller's)
     fr->site = s;
+    fr->lazy = false;
     copyEach(fr->floats, f->codeFloatCells, s->floats);
     copyEach(fr->ints, f->codeIntCells, s->ints);
     copyEach(fr->bytes, f->codeByteCells, s->bytes);
@@ -175,6 +182,7 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
 inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr) {
     Fonction* f = s->caller;
     fr->site = s;
+    fr->lazy = false;
     copyEach(fr->floats, f->codeFloatCells, s->floats);
     copyEach(fr->ints, f->codeIntCells, s->ints);
     copyEach(fr->bytes, f->codeByteCells, s->bytes);
@@ -185,6 +193,73 @@ inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr) {
     WalkNesting++;
     fr->exit = f->walkBegin(f->callArgs, s->line);
     f->firstStatement();
+}
+
+// A lazy one (FlowCallSite::lazy): selfBegin without the walk's bookkeeping of the function
+// entered, the running function and lines (materialize writes it when something may read it).
+inline void selfBeginLazy(FlowCallSite* s, FlowCallFrame* fr) {
+    Fonction* f = s->caller;
+    fr->site = s;
+    fr->lazy = true;
+    copyEach(fr->floats, f->codeFloatCells, s->floats);
+    copyEach(fr->ints, f->codeIntCells, s->ints);
+    copyEach(fr->bytes, f->codeByteCells, s->bytes);
+    if (!s->framedFirst) f->pushValues();
+    for (int k = 0, n = s->intMoves; k < n; k++) *s->intTo[k] = *s->intFrom[k];
+    for (int k = 0, n = s->floatMoves; k < n; k++) *s->floatTo[k] = *s->floatFrom[k];
+    WalkNesting++;
+    fr->exit.args = f->callArgs;
+    for (int l = 0, n = f->nbLocals; l < n; l++) {
+        Variable& v = f->locals[l];
+        v.intValue = v.initialInt;
+        v.floatValue = v.initialFloat;
+    }
+    f->progressCallback = nullptr;
+}
+
+// What the start of a call of f leaves written and no call's end puts back, with the line that
+// came last.
+__attribute__((noinline, cold)) void writeCalled(Fonction* f, int32_t line) {
+    SCRIPT_RUNTIME_ERROR_FN_CALLED.store(f->name, std::memory_order_relaxed);
+    f->firstStatement();
+    SCRIPT_RUNTIME_ERROR_LINE.store(line, std::memory_order_relaxed);
+}
+
+// The walk's bookkeeping written as the calls made so far would have left it: the lazy self calls
+// on top of the activations become plain ones (their callers' part kept in their exits, their own
+// written), and what the latest start of a call leaves is written when no later line was.
+__attribute__((noinline, cold)) void materialize() {
+    if (activationDepth == 0) return;
+    size_t top = activationDepth - 1, k = top;
+    while (activationBase[k].call.lazy) k--;  // the lowest activation is never a lazy call
+    for (size_t j = k + 1; j <= top; j++) {
+        FlowCallFrame& fr = activationBase[j].call;
+        fr.exit.savedFn = SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed);
+        fr.exit.savedLine = SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed);
+        SCRIPT_RUNTIME_ERROR_FN_PREV.store(fr.site->caller->name, std::memory_order_relaxed);
+        SCRIPT_RUNTIME_ERROR_LINE_PREV.store(fr.site->line, std::memory_order_relaxed);
+        fr.lazy = false;
+    }
+    FlowState& t = activationBase[top].state;
+    if (t.calledPending) writeCalled(t.f, t.pendingLine);
+    for (size_t j = k; j <= top; j++) activationBase[j].state.calledPending = false;
+}
+
+// The end of a lazy one after a return: selfEnd without the bookkeeping its start did not write.
+inline void selfEndLazy(FlowCallFrame* fr) {
+    FlowCallSite* s = fr->site;
+    Fonction* f = s->caller;
+    f->progressCallback = nullptr;
+    float vf = f->codeFloatCells[0];
+    int32_t vi = f->codeIntCells[0];
+    WalkNesting--;
+    if (f->recursionDepth > 0) f->popValues();
+    else f->POP();
+    copyEach(f->codeFloatCells, fr->floats, s->floats);
+    copyEach(f->codeIntCells, fr->ints, s->ints);
+    copyEach(f->codeByteCells, fr->bytes, s->bytes);
+    if (s->asFloat) *(float*)s->result = vf;
+    else *(int32_t*)s->result = vi;
 }
 
 // Its end after a return computed by flow code: callEnd's steps for that answer.
@@ -507,7 +582,7 @@ next:
                     case 4: I(A) = ((int32_t*)base)[k]; break;
                     default: I(A) = ScriptTrunc(((float*)base)[k]); break;
                 }
-                break;
+                NEXT();
             }
             // element stores: storage A (or ptr(A)), index B, value C
             case BC_STELEM_II: L_BC_STELEM_II: case BC_STELEM_IF: L_BC_STELEM_IF: case BC_STELEM_FI: L_BC_STELEM_FI:
@@ -547,7 +622,7 @@ next:
                     float v = form == 2 ? (float)I(C) : F(C);
                     e = group == 0 ? v : e + (group == 1 ? v : -v);  // a subtraction adds the negated value
                 }
-                break;
+                NEXT();
             }
             case BC_SETK_II: L_BC_SETK_II: I(A) = ip->imm.i; NEXT();
             case BC_SETK_IF: L_BC_SETK_IF: I(A) = ScriptTrunc(ip->imm.f); NEXT();
@@ -683,7 +758,7 @@ next:
                 int32_t v = add(I(A), ip->imm.i);
                 if (v < (ip->opcode == BC_NEXTFAST ? I(Bp) : flow->slots[ip->fieldOffset])) I(A) = v;
                 else JUMP(ip->bound);
-                break;
+                NEXT();
             }
             case BC_MARK: L_BC_MARK: flow->marked = ip->imm.i; NEXT();
             case BC_EXIT: L_BC_EXIT:
@@ -712,6 +787,7 @@ next:
                         flow->f = c;
                         flow->marked = 0;
                         flow->intValue = !site->asFloat;
+                        flow->calledPending = false;
                         code = c->flowProgram;
                         JUMP(c->flowEntry[0]);
                         NEXT();
@@ -729,15 +805,20 @@ next:
                     WalkNesting < SCRIPT_MAX_NESTING && !SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) &&
                     WalkStackRoomLeft()) {
                     Activation* a = activations.push();
-                    selfBegin(site, &a->call);
+                    bool lazy = site->lazy;
+                    if (lazy) selfBeginLazy(site, &a->call);
+                    else selfBegin(site, &a->call);
                     flow->resume = ip;
                     flow = &a->state;
                     flow->f = f;
                     flow->marked = 0;
                     flow->intValue = !site->asFloat;
+                    flow->calledPending = lazy;
+                    flow->pendingLine = site->firstLine;
                     JUMP(site->selfEntry);  // the same sequence: code stays
                     NEXT();
                 }
+                materialize();
                 goto L_BC_CALLSCRIPT;  // the general call, which makes it as before
             }
             case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) JUMP(ip->bound); NEXT();
@@ -745,9 +826,12 @@ next:
                 FlowCallSite* site = (FlowCallSite*)Bp;
                 Fonction* f = site->caller;
                 if (f->plainFrames && f->flowRefusedFrames == 0 && f->recursionDepth < RECURSION_FRAMES) {
-                    SCRIPT_RUNTIME_ERROR_LINE.store(site->line, std::memory_order_relaxed);
+                    // after a lazy call's start the line waits with what it left
+                    if (flow->calledPending) flow->pendingLine = site->line;
+                    else SCRIPT_RUNTIME_ERROR_LINE.store(site->line, std::memory_order_relaxed);
                     f->pushValues();
                 } else {
+                    materialize();
                     FlowSaveFrame(site);
                 }
                 NEXT();
@@ -813,17 +897,32 @@ faulted:
     if (!flow) return FAULTED;
     answer = FLOW_FAULT + flow->marked;
 answered:
-    if (activationDepth == base) return answer;
+    if (activationDepth == base) {
+        if (flow && flow->calledPending) {
+            writeCalled(flow->f, flow->pendingLine);
+            flow->calledPending = false;
+        }
+        return answer;
+    }
     if (answer == FLOW_RETURN && activations.top()->call.site->self) {
         // a call of the function itself returned: on in the same sequence
-        selfEnd(&activations.top()->call);
+        FlowCallFrame* fr = &activations.top()->call;
+        bool lazy = fr->lazy;
+        int32_t line = flow->pendingLine;
+        if (lazy) selfEndLazy(fr);
+        else selfEnd(fr);
         activations.pop();
         flow = &activations.top()->state;
+        if (lazy) {
+            flow->calledPending = true;
+            flow->pendingLine = line;
+        }
         ip = flow->resume;
         goto next;
     }
     // a call run in place answered: the end of its walk (which may run more flow code above this
-    // activation), then on in the caller
+    // activation, and reads the bookkeeping), then on in the caller
+    materialize();
     callEnd(&activations.top()->call, answer);
     activations.pop();
     flow = &activations.top()->state;
@@ -846,6 +945,17 @@ uint8_t ByteCodeBlock::ExecBool() {
     if (run(code, codeCount, 0, true, nullptr) == FAULTED) return 255;
     return owner && owner->codeByteCells ? owner->codeByteCells[0] : 0;
 }
+
+namespace {
+// An instruction that calls nothing, reads none of the walk's error bookkeeping and raises no
+// fault (a self call and the frame saved before one see to the bookkeeping themselves).
+bool keepsToItself(int op) {
+    return (op >= BC_MOV_II && op <= BC_MOD_III) || (op >= BC_SETK_II && op <= BC_SETK_FF) ||
+           (op >= BC_AND_B && op <= BC_SUBK_II) || (op >= BC_FILLER && op <= BC_EXIT) || op == BC_ERROREXIT ||
+           op == BC_BACK || op == BC_TURNFAST || op == BC_TURNSLOT || op == BC_SAVEFRAME || op == BC_JUMPINTMODE ||
+           (op >= BC_ROUND_II && op <= BC_WHILE_NE) || op == BC_CALLSELF || op == BC_END;
+}
+}  // namespace
 
 void ByteCodeMarkSelfCalls(Fonction* f) {
     if (!f->flowProgram || !f->flowEntry || f->nbStatements <= 0 || f->flowEntry[0] < 0 || f->builtinKind != 0 ||
@@ -870,16 +980,25 @@ void ByteCodeMarkSelfCalls(Fonction* f) {
             }
         }
         s->selfEntry = f->flowEntry[0];
+        s->firstLine = f->statements[0].line;
         s->self = true;
         in.opcode = BC_CALLSELF;
     }
+    // the self calls of a sequence that keeps to itself leave the walk's bookkeeping for later
+    bool alone = true;
+    for (int k = 0; k < f->flowProgramCount && alone; k++) alone = keepsToItself((int)f->flowProgram[k].opcode);
+    for (int k = 0; k < f->flowProgramCount; k++)
+        if (f->flowProgram[k].opcode == BC_CALLSELF) ((FlowCallSite*)f->flowProgram[k].src1)->lazy = alone;
 }
 
 int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {
-    FlowState& st = activations.push()->state;
+    Activation* a = activations.push();
+    a->call.lazy = false;
+    FlowState& st = a->state;
     st.f = f;
     st.marked = 0;
     st.intValue = intValue;
+    st.calledPending = false;
     int r = run(f->flowProgram, f->flowProgramCount, entry, true, &st);
     activations.pop();
     return r;

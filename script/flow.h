@@ -59,7 +59,11 @@ struct FlowCallSite {
     // A call of the caller itself made in place by the interpreter (ByteCodeMarkSelfCalls): the
     // arguments as moves into the parameters, by type.
     bool self = false;
+    // Its caller's flow code neither calls anything else nor reads or raises errors, so the
+    // walk's error bookkeeping of the call is written only when something may read it.
+    bool lazy = false;
     int32_t selfEntry = 0;  // where its sequence starts
+    int32_t firstLine = 0;  // the line of its first statement
     int16_t intMoves = 0, floatMoves = 0;
     int32_t* intTo[16] = {};
     const int32_t* intFrom[16] = {};

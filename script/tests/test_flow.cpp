@@ -271,7 +271,17 @@ GTEST_TEST(Flow, SelfCallsInPlaceGiveTheWalksValuesAndReports) {
         "int pass(int x, int y, int z)\n{\nif (x <= 0) return z;\nreturn pass(x - 1, pass(x - 1, y, z + 1), z);\n}\n"
         "float same(float v, int n)\n{\nif (n <= 0) return v;\nreturn same(v, n - 1);\n}\n"
         "int at(int j, int n, int k)\n{\nif (n == 0) return t[j];\nreturn at(j + k, n - 1, k) + 1;\n}\n"
-        "int lin(int a, float b, int c)\n{\nhits = hits + 1;\nif (a <= 0) return c;\nreturn lin(a - 1, b * 0.5, lin(0, b, c + 1));\n}\n";
+        "int lin(int a, float b, int c)\n{\nhits = hits + 1;\nif (a <= 0) return c;\nreturn lin(a - 1, b * 0.5, lin(0, b, c + 1));\n}\n"
+        // functions whose flow code calls nothing else: their self calls write the walk's
+        // bookkeeping only when something reads it (a statement of the walk, an error, the caller)
+        "int deep(int n)\n{\nif (n <= 0) return 0;\nreturn deep(n - 1) + 1;\n}\n"
+        "int sw(int n)\n{\nif (n <= 0) return 0;\nif (n > 10) return sw(n - 1);\nswitch (n)\n{\ncase 2:\nreturn 20;\n}\n"
+        "return sw(n - 1) + 1;\n}\n"
+        // entered again after a statement of the walk that called another function
+        "int pk(int n)\n{\nreturn n * 2;\n}\n"
+        "int sv(int n, int k)\n{\nif (n <= 0) return k;\nif (k > 0) return sv(n - 1, k);\nif (k < 0)\n{\n"
+        "switch (n)\n{\ncase 50:\nreturn 1;\n}\nreturn 3;\n}\nswitch (pk(n))\n{\ncase 1:\nreturn 1;\n}\n"
+        "if (n == 4) return sv(n - 1, 6);\nreturn sv(n - 1, 5) + sv(n, -1);\n}\n";
     struct Run {
         const char* loop;
         const char* expected;  // null: an error, the same in every back end
@@ -281,6 +291,13 @@ GTEST_TEST(Flow, SelfCallsInPlaceGiveTheWalksValuesAndReports) {
          "t = 0 0 0 0\nr1 = 8303\nr2 = 80\nr3 = 29\nr4 = 7\nhits = 41\nx1 = 80.25\nx2 = 7.75\n"},
         {"hits = 0;\nr1 = lin(300, 1, 2);\nr2 = 5;\n", nullptr},
         {"r1 = at(0, 6, 1);\nr2 = 5;\n", nullptr},
+        {"r1 = deep(200);\nr2 = sw(5) * 100 + sw(13);\nr3 = t[deep(3) - 3] + deep(2);\n",
+         "t = 0 0 0 0\nr1 = 200\nr2 = 2328\nr3 = 2\nr4 = 0\nhits = 0\nx1 = 0\nx2 = 0\n"},
+        {"r1 = deep(300);\nr2 = 5;\n", nullptr},  // too deep at a call not in arguments
+        {"r1 = deep(5);\nr2 = t[deep(4) + 1];\nr3 = 5;\n", nullptr},  // a fault in the caller after them
+        {"r1 = sw(6);\nr2 = t[sw(12)];\n", nullptr},  // after calls that went on in the walk
+        {"r2 = 1;\nr1 = sv(4, 0);\n", "t = 0 0 0 0\nr1 = 6\nr2 = 1\nr3 = 0\nr4 = 0\nhits = 0\nx1 = 0\nx2 = 0\n"},
+        {"r2 = 1;\nr1 = sv(3, 0);\n", "t = 0 0 0 0\nr1 = 8\nr2 = 1\nr3 = 0\nr4 = 0\nhits = 0\nx1 = 0\nx2 = 0\n"},
     };
     for (const Run& r : runs) {
         const std::string src = G + F + "void LOOP()\n{\n" + r.loop + "}\n" + ENTRIES;
