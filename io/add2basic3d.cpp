@@ -3,6 +3,7 @@
 
 #include "io/basic3d.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "scene/zor.h"
 
 #include <cstdlib>
@@ -85,6 +86,51 @@ BASIC3D_Mesh* ADD2BASIC3DPLACED(BASIC3D* model, int key, const char* name, CObje
     CObject3D* d = MovedCopy(object, true);
     d->Modified = 1;  // as the transform's pass leaves it
     return Place(model, key, name, d);
+}
+
+BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, const std::vector<CVector>& positions,
+                                 const std::vector<TriangleCorners>& triangles, const std::vector<float>& rgba,
+                                 const std::vector<CVector2>& maps) {
+    const size_t nv = positions.size(), nf = triangles.size();
+    if (nv < 1 || nf < 1 || nv > 0x3fffffff || nf > 0x3fffffff) return nullptr;
+    std::vector<CVector> faceNormal(nf), vertexNormal(nv);
+    TriangleNormals(triangles.data(), (int)nf, positions.data(), (int)nv, faceNormal.data(), vertexNormal.data());
+    CObject3D* o = new CObject3D;
+    if (!o->InitUncleared((int)nv, (int)nf)) {
+        delete o;
+        return nullptr;
+    }
+    CMatrix id;
+    id.Id();
+    const bool colours = rgba.size() == 4 * nv, mapped = maps.size() == nv;
+    CVertex v;
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    v.Diffuse.Init(1, 1, 1, 1);
+    for (size_t i = 0; i < nv; i++) {
+        v.Stok = vmulPoint(positions[i], id);
+        v.Norm = vmulDir(vertexNormal[i], id);
+        if (colours) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
+        if (mapped) v.Map = maps[i];
+        std::memcpy(static_cast<void*>(&o->Vertices[i]), &v, sizeof v);  // padding included
+    }
+    CFace f;
+    std::memset(static_cast<void*>(&f), 0, sizeof f);
+    for (size_t j = 0; j < nf; j++) {
+        f.Init(triangles[j].v0, triangles[j].v1, triangles[j].v2);
+        f.p0 = &o->Vertices[f.v0];
+        f.p1 = &o->Vertices[f.v1];
+        f.p2 = &o->Vertices[f.v2];
+        f.Norm = vmulDir(faceNormal[j], id);
+        if (mapped) {
+            f.mp0 = maps[(size_t)f.v0];
+            f.mp1 = maps[(size_t)f.v1];
+            f.mp2 = maps[(size_t)f.v2];
+        }
+        std::memcpy(static_cast<void*>(&o->Faces[j]), &f, sizeof f);
+    }
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    return ADD2BASIC3DPLACED(model, key, name, o);
 }
 
 BASIC3D_Mesh* ADD2BASIC3DTAG(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,

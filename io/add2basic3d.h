@@ -8,6 +8,9 @@
 #pragma once
 
 #include "core/maths.h"
+#include "mesh/normals.h"
+
+#include <vector>
 
 class BASIC3D;
 class BASIC3D_Mesh;
@@ -28,6 +31,15 @@ BASIC3D_Mesh* ADD2BASIC3DTAKE(BASIC3D* model, int key, const char* name, CObject
 // with the identity matrix, the faces' corner pointers set, as SetFaces sets them): the object's
 // arrays are moved in without a further pass over them.
 BASIC3D_Mesh* ADD2BASIC3DPLACED(BASIC3D* model, int key, const char* name, CObject3D* object);
+// A mesh made from compact arrays by ADD2BASIC3DPLACED: positions, triangles (corners in range),
+// optional colours (4 floats a vertex; white without) and optional mappings (one a vertex, also
+// given to the faces' corners). Each record is written whole once, its normals computed
+// beforehand from the arrays: the object ADD2BASIC3DTAKE with the identity makes of cleared
+// records after SetFaces and CalculateNormals(-1). Null when there is no vertex or no triangle
+// or the counts do not fit.
+BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, const std::vector<CVector>& positions,
+                                 const std::vector<TriangleCorners>& triangles, const std::vector<float>& rgba = {},
+                                 const std::vector<CVector2>& maps = {});
 // The same with the faces of one tag and the vertices they use; when no face carries the tag
 // nothing is added and the result is null.
 BASIC3D_Mesh* ADD2BASIC3DTAG(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,

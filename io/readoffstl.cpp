@@ -35,44 +35,9 @@ std::string Stem(const char* path) {
 
 // Positions, triangles in the engine's winding and optional corner colours (4 floats each) into
 // one object added to the model; false when there is nothing to add or the counts do not fit.
-// Each record is written whole once, its normals computed beforehand from the compact arrays: the
-// object ADD2BASIC3DTAKE makes of the cleared records after SetFaces and CalculateNormals(-1).
 bool AddMesh(BASIC3D* model, const std::string& name, const std::vector<CVector>& xyz,
              const std::vector<TriangleCorners>& tri, const std::vector<float>& rgba) {
-    const size_t nv = xyz.size(), nf = tri.size();
-    if (nv < 3 || nf < 1 || nv > 0x3fffffff || nf > 0x3fffffff) return false;
-    std::vector<CVector> faceNormal(nf), vertexNormal(nv);
-    TriangleNormals(tri.data(), (int)nf, xyz.data(), (int)nv, faceNormal.data(), vertexNormal.data());
-    CObject3D* o = new CObject3D;
-    if (!o->InitUncleared((int)nv, (int)nf)) {
-        delete o;
-        return false;
-    }
-    CMatrix id;
-    id.Id();
-    const bool colours = rgba.size() == 4 * nv;
-    CVertex v;
-    std::memset(static_cast<void*>(&v), 0, sizeof v);
-    v.Diffuse.Init(1, 1, 1, 1);
-    for (size_t i = 0; i < nv; i++) {
-        v.Stok = vmulPoint(xyz[i], id);
-        v.Norm = vmulDir(vertexNormal[i], id);
-        if (colours) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
-        std::memcpy(static_cast<void*>(&o->Vertices[i]), &v, sizeof v);  // padding included
-    }
-    CFace f;
-    std::memset(static_cast<void*>(&f), 0, sizeof f);
-    for (size_t j = 0; j < nf; j++) {
-        f.Init(tri[j].v0, tri[j].v1, tri[j].v2);
-        f.p0 = &o->Vertices[f.v0];
-        f.p1 = &o->Vertices[f.v1];
-        f.p2 = &o->Vertices[f.v2];
-        f.Norm = vmulDir(faceNormal[j], id);
-        std::memcpy(static_cast<void*>(&o->Faces[j]), &f, sizeof f);
-    }
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    return ADD2BASIC3DPLACED(model, 0, name.c_str(), o) != nullptr;
+    return xyz.size() >= 3 && ADD2BASIC3DCOMPACT(model, 0, name.c_str(), xyz, tri, rgba) != nullptr;
 }
 
 // The lines of an OFF file without comments and blank lines.

@@ -13,9 +13,7 @@
 #include "io/readers.h"
 #include "io/scannumbers.h"
 #include "io/splats.h"
-#include "mesh/normals.h"
 #include "mesh/object3d.h"
-#include "mesh/vecops.h"
 #include "scene/zor.h"
 
 #include <algorithm>
@@ -453,22 +451,17 @@ bool Fan(const Records& r, long long bound, std::vector<int>& out) {
 }
 
 // ASCII meshes: the vertex element with its per-vertex extras, faces as polygons. Faces are
-// counted as they are read, so the object is made afterwards: each record written whole once, as
-// ADD2BASIC3DTAKE with the identity leaves the cleared records after SetFaces and
-// CalculateNormals(-1) (the normals from the compact arrays first; they replace the file's own).
+// counted as they are read, so the object is made afterwards, from the compact arrays (the
+// normals computed replace the file's own).
 bool ReadAsciiMesh(Source& f, const Header& h, BASIC3D* model) {
     long long nv = 0;
     for (const Element& e : h.elements)
         if (e.name == "vertex") nv = e.count;
     if (nv > 0x7fffffff) return false;
-    struct Corner {
-        CVector2 map;
-        CRGBA colour;
-    };
     std::vector<CVector> positions((size_t)nv);
-    std::vector<Corner> extras((size_t)nv);
+    std::vector<float> rgba;
+    std::vector<CVector2> maps;
     std::vector<int> corners;
-    bool mapped = false;
     Records r(f, h.format);
     for (const Element& e : h.elements) {
         const Field pos[3] = {Find(e, "x", 'f'), Find(e, "y", 'f'), Find(e, "z", 'f')};
@@ -479,7 +472,10 @@ bool ReadAsciiMesh(Source& f, const Header& h, BASIC3D* model) {
         const bool bytes = rgb[0] && rgb[1] && rgb[2];
         if (!bytes) rgb[0] = Find(e, "red", 'f'), rgb[1] = Find(e, "green", 'f'), rgb[2] = Find(e, "blue", 'f');
         const bool isVertex = e.name == "vertex", isFace = e.name == "face";
-        mapped = mapped || (isVertex && uv[0] && uv[1]);
+        const bool mapped = isVertex && uv[0] && uv[1], coloured = isVertex && rgb[0] && rgb[1] && rgb[2];
+        if (mapped) maps.resize((size_t)nv);
+        if (coloured) rgba.resize(4 * (size_t)nv);
+        const float scale = bytes ? 1.0f / 255.0f : 1.0f;
         for (long long i = 0; i < e.count; i++) {
             if (!r.Next(e)) return false;
             if (isFace) {
@@ -488,56 +484,19 @@ bool ReadAsciiMesh(Source& f, const Header& h, BASIC3D* model) {
             }
             if (!isVertex) continue;
             positions[(size_t)i].Init(pos[0].Get(r.fixed), pos[1].Get(r.fixed), pos[2].Get(r.fixed));
-            Corner& c = extras[(size_t)i];
-            if (uv[0] && uv[1]) c.map.Init(uv[0].Get(r.fixed), 1.0f - uv[1].Get(r.fixed));
-            else c.map.Init(0, 0);
-            const float scale = bytes ? 1.0f / 255.0f : 1.0f;
-            if (rgb[0] && rgb[1] && rgb[2])
-                c.colour.Init(rgb[0].Get(r.fixed) * scale, rgb[1].Get(r.fixed) * scale, rgb[2].Get(r.fixed) * scale, 1.0f);
-            else c.colour.Init(1, 1, 1, 1);
+            if (mapped) maps[(size_t)i].Init(uv[0].Get(r.fixed), 1.0f - uv[1].Get(r.fixed));
+            if (coloured) {
+                float* c = &rgba[4 * (size_t)i];
+                c[0] = rgb[0].Get(r.fixed) * scale, c[1] = rgb[1].Get(r.fixed) * scale, c[2] = rgb[2].Get(r.fixed) * scale;
+                c[3] = 1.0f;
+            }
         }
     }
     const size_t nf = corners.size() / 3;
-    if (nv < 1 || nf < 1) return false;
     std::vector<TriangleCorners> tri(nf);
     for (size_t i = 0; i < nf; i++) tri[i] = {corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]};
     std::vector<int>().swap(corners);
-    std::vector<CVector> faceNormal(nf), vertexNormal((size_t)nv);
-    TriangleNormals(tri.data(), (int)nf, positions.data(), (int)nv, faceNormal.data(), vertexNormal.data());
-    CObject3D* o = new CObject3D;
-    if (!o->InitUncleared((int)nv, (int)nf)) {
-        delete o;
-        return false;
-    }
-    const CMatrix id = Identity();
-    CVertex v;
-    std::memset(static_cast<void*>(&v), 0, sizeof v);
-    for (size_t i = 0; i < (size_t)nv; i++) {
-        v.Stok = vmulPoint(positions[i], id);
-        v.Norm = vmulDir(vertexNormal[i], id);
-        v.Map = extras[i].map;
-        v.Diffuse = extras[i].colour;
-        std::memcpy(static_cast<void*>(&o->Vertices[i]), &v, sizeof v);  // padding included
-    }
-    CFace face;
-    std::memset(static_cast<void*>(&face), 0, sizeof face);
-    for (size_t i = 0; i < nf; i++) {
-        face.Init(tri[i].v0, tri[i].v1, tri[i].v2);
-        face.p0 = &o->Vertices[face.v0];
-        face.p1 = &o->Vertices[face.v1];
-        face.p2 = &o->Vertices[face.v2];
-        face.Norm = vmulDir(faceNormal[i], id);
-        if (mapped) {
-            face.mp0 = extras[(size_t)face.v0].map;
-            face.mp1 = extras[(size_t)face.v1].map;
-            face.mp2 = extras[(size_t)face.v2].map;
-        }
-        std::memcpy(static_cast<void*>(&o->Faces[i]), &face, sizeof face);
-    }
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    ADD2BASIC3DPLACED(model, 0, "Object PLY", o);
-    return true;
+    return ADD2BASIC3DCOMPACT(model, 0, "Object PLY", positions, tri, rgba, maps) != nullptr;
 }
 
 bool ReadMesh(Source& f, const Header& h, const char* path, BASIC3D* model) {
