@@ -53,9 +53,13 @@ void Check(const char* text) {
     EXPECT_TRUE(Same(Library<int>(text, "%d%n"), Ours<int>(text, ScanInt))) << "int '" << text << "'";
     // The plain forms' fast paths, where they convert, give what the whole conversions give.
     const Read<float> plainFloat = Ours<float>(text, ScanPlainFloat);
-    if (plainFloat.ok) EXPECT_TRUE(Same(plainFloat, Ours<float>(text, ScanFloat))) << "plain float '" << text << "'";
+    if (plainFloat.ok) {
+        EXPECT_TRUE(Same(plainFloat, Ours<float>(text, ScanFloat))) << "plain float '" << text << "'";
+    }
     const Read<double> plainDouble = Ours<double>(text, ScanPlainDouble);
-    if (plainDouble.ok) EXPECT_TRUE(Same(plainDouble, Ours<double>(text, ScanDouble))) << "plain double '" << text << "'";
+    if (plainDouble.ok) {
+        EXPECT_TRUE(Same(plainDouble, Ours<double>(text, ScanDouble))) << "plain double '" << text << "'";
+    }
 }
 
 }  // namespace
