@@ -430,6 +430,12 @@ private:
     bool spliceLines();
     void splitAll();
     void buildTables();
+    // The tables kept after a change whose changed lines add nothing to them (no brace, comment
+    // mark, directive, header or function record, old or new): the later lines' entries moved.
+    void shiftTables();
+    // The caret's function text (from the header line `around`, -1 none), the sentinel entry and
+    // the scroll that keeps the caret shown.
+    void finishTables(int around);
 
     std::vector<EditLineFacts> facts;  // one per line of the line table
     // The lines' function records (name and parameter text), those of replaced lines until the
@@ -440,6 +446,12 @@ private:
     bool analysed = false;             // the line table and facts match the text but the noted change
     int analysedLen = 0;
     int changeHead = -1, changeTail = -1;  // bytes unchanged before and after the change, -1 none
+    // The tables against the line table: 0 current, 1 one change of lines that add nothing to them
+    // (the old lines [shiftAt, shiftFrom) replaced by shiftAdded new ones; the old line count and
+    // the widest line removed and added), 2 to be built from every line's facts.
+    int tablesState = 2;
+    int shiftAt = 0, shiftFrom = 0, shiftAdded = 0, shiftOldLines = 0, shiftRemovedWidth = 0, shiftAddedWidth = 0;
+    std::vector<unsigned char> headers;  // per line: a typed function header at brace depth 0
 };
 
 extern Edit TextEditor;

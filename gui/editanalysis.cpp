@@ -2,9 +2,10 @@
 // analysis reads from the line alone), then from those facts the comment and switched-off flags,
 // the brace blocks, the function table, the sections, the "#define" and "#class" names and the
 // struct names; the other scripts of the scene are indexed for the call graph and the shader list.
-// formatText reads every line; after an editing primitive only the lines it changed are read again
-// (a comment or string opened or closed there reaches the later lines through the tables, which
-// are built from every line's facts each time).
+// formatText reads every line; after an editing primitive only the lines it changed are read again.
+// When those lines (old and new) give the tables nothing, the tables are kept and the later lines'
+// entries moved; else they are built from every line's facts, so that a comment or string opened or
+// closed there reaches the later lines.
 #include "gui/edit.h"
 
 #include "gui/editinternal.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace editdetail;
 
@@ -228,6 +230,12 @@ EditLineFacts factsOf(const char* s, int L, std::string& calls) {
     return f;
 }
 
+// A line that gives no table an entry and changes no state of their reading: only its comment and
+// switched-off flags, its width and the caret depend on it.
+bool addsNothing(const EditLineFacts& f) {
+    return f.flags == 0 && f.net == 0 && f.codeopens == 0 && f.codecloses == 0 && f.call < 0;
+}
+
 }  // namespace
 
 void Edit::noteChange(int from, int to) {
@@ -248,13 +256,18 @@ void Edit::formatText() {
 
 void Edit::analyse() {
     rereadLines();
-    buildTables();
+    if (tablesState == 1) shiftTables();
+    else buildTables();
+    tablesState = 0;
 }
 
 void Edit::rereadLines() {
+    // Nothing noted since the last reading: the line table holds.
+    if (analysed && changeHead < 0 && len == analysedLen) return;
     if (!analysed || !spliceLines()) {
         len = (int)std::strlen(text);
         splitAll();
+        tablesState = 2;
     }
     analysed = true;
     analysedLen = len;
@@ -330,16 +343,51 @@ bool Edit::spliceLines() {
     const int k = (int)starts.size(), removed = b - a + 1;
     const long long count = (long long)m - removed + k;
     if (count > EDIT_MAX_LINES) return false;
+    // The lines the change left whole: before its first byte (newline included), from its end on.
+    int p = 0, s = 0;
+    while (p < removed && p < k && linestart[a + p] + linelen[a + p] < head && starts[(size_t)p] == linestart[a + p] &&
+           lens[(size_t)p] == linelen[a + p])
+        p++;
+    while (s < removed - p && s < k - p && linestart[b - s] >= q &&
+           starts[(size_t)(k - 1 - s)] == linestart[b - s] + delta && lens[(size_t)(k - 1 - s)] == linelen[b - s])
+        s++;
+    // An insertion between two whole lines takes the one before into the change, so that no kept
+    // entry's line stands right after the old lines replaced (a block's first line is the line
+    // after its brace).
+    if (removed - p - s == 0 && p > 0) p--;
+    const int oldMid = removed - p - s, newMid = k - p - s;
+    bool neutral = tablesState == 0;
+    int removedWidth = 0;
+    for (int i = a + p; i < a + p + oldMid && neutral; i++) {
+        neutral = addsNothing(facts[(size_t)i]);
+        removedWidth = std::max(removedWidth, linelen[i]);
+    }
     const int after = m - b - 1;  // old lines after the change, moved by delta
     std::memmove(linestart + a + k, linestart + b + 1, (size_t)after * sizeof(int));
     std::memmove(linelen + a + k, linelen + b + 1, (size_t)after * sizeof(int));
     if (delta != 0)
         for (int i = a + k; i < a + k + after; i++) linestart[i] += delta;
     std::vector<EditLineFacts> fresh((size_t)k);
+    int addedWidth = 0;
     for (int i = 0; i < k; i++) {
         linestart[a + i] = starts[(size_t)i];
         linelen[a + i] = lens[(size_t)i];
         fresh[(size_t)i] = factsOf(text + starts[(size_t)i], lens[(size_t)i], callstore);
+        if (i >= p && i < p + newMid) {
+            neutral = neutral && addsNothing(fresh[(size_t)i]);
+            addedWidth = std::max(addedWidth, lens[(size_t)i]);
+        }
+    }
+    if (neutral) {
+        tablesState = 1;
+        shiftAt = a + p;
+        shiftFrom = a + p + oldMid;
+        shiftAdded = newMid;
+        shiftOldLines = m;
+        shiftRemovedWidth = removedWidth;
+        shiftAddedWidth = addedWidth;
+    } else {
+        tablesState = 2;
     }
     // The facts after the change move once, by the difference of the line counts.
     if (k > removed) facts.insert(facts.begin() + a + removed, (size_t)(k - removed), EditLineFacts{});
@@ -366,6 +414,7 @@ void Edit::buildTables() {
     int depth = 0, around = -1, d = 0;
     int depthBlock[EDIT_BLOCK_DEPTHS];
     std::fill(depthBlock, depthBlock + EDIT_BLOCK_DEPTHS, -1);
+    headers.assign((size_t)nblines, 0);
     for (int i = 0; i < nblines; i++) {
         const EditLineFacts& fact = facts[(size_t)i];
         const uint16_t f = fact.flags;
@@ -385,7 +434,10 @@ void Edit::buildTables() {
             if (f & BRACE_CLOSE) depth--;
         }
         linecomment[i] = flag;
-        if (depth == 0 && off <= postext && (f & FUNC_HEADER)) around = i;
+        if (depth == 0 && (f & FUNC_HEADER)) {
+            headers[(size_t)i] = 1;
+            if (off <= postext) around = i;
+        }
         if ((f & STRUCT_NAME) && nbstructs < EDIT_MAX_NAMES) {
             char name[EDIT_NAME_SIZE];
             if (structName(getLine(i), name)) {
@@ -421,18 +473,9 @@ void Edit::buildTables() {
             }
         }
     }
-    if (around >= 0 && isFUNC(getLine(around))) std::strcpy(curfunc, funcline);
-    // A caret after the final newline stands on the line after the last one.
-    if (!caretFound) {
-        line = nblines;
-        col = 0;
-    }
+    if (!caretFound) line = nblines, col = 0;
     maxwidth += 16;
-    linestart[nblines] = len - 1;
-    linelen[nblines] = 0;
-    linecomment[nblines] = 0;
-    lineoff[nblines] = 0;
-    if (nbvisible > 0 && line + margin >= posline + nbvisible) posline = line + margin - nbvisible;
+    finishTables(around);
 
     // Directives and functions, after every entry point (their sections come first).
     int sectionDepth = 0, level = 0, firstIf = -1;
@@ -502,6 +545,62 @@ void Edit::buildTables() {
         lineoff[i] = (unsigned char)off;
     }
     // The line getter's buffer holds the last line, as a reading of every line leaves it.
+    if (nblines > 0) getLine(nblines - 1);
+}
+
+void Edit::finishTables(int around) {
+    if (around >= 0 && isFUNC(getLine(around))) std::strcpy(curfunc, funcline);
+    // (A caret after the final newline stands on the line after the last one.)
+    linestart[nblines] = len - 1;
+    linelen[nblines] = 0;
+    linecomment[nblines] = 0;
+    lineoff[nblines] = 0;
+    if (nbvisible > 0 && line + margin >= posline + nbvisible) posline = line + margin - nbvisible;
+}
+
+void Edit::shiftTables() {
+    const int at = shiftAt, from = shiftFrom, added = shiftAdded, m = shiftOldLines;
+    const int by = at + added - from;  // the later lines' move
+    // The flags of the later lines move with them; the new lines take the states after the line
+    // before them, which they do not change.
+    std::memmove(linecomment + from + by, linecomment + from, (size_t)(m - from));
+    std::memmove(lineoff + from + by, lineoff + from, (size_t)(m - from));
+    unsigned char comment = 0, off = 0;
+    if (at > 0) {
+        const uint16_t f = facts[(size_t)at - 1].flags;
+        comment = f & COMMENT_CLOSES ? 0 : f & COMMENT_OPENS ? 1 : linecomment[at - 1];
+        off = lineoff[at - 1];
+    }
+    std::memset(linecomment + at, comment, (size_t)added);
+    std::memset(lineoff + at, off, (size_t)added);
+    if (by > 0) headers.insert(headers.begin() + at, (size_t)by, 0);
+    else if (by < 0) headers.erase(headers.begin() + at, headers.begin() + at - by);
+    // Every entry's line from the old line `from` on moves (a block's first line and an open
+    // function's last, the line count, included: none stands on a replaced line).
+    if (by != 0) {
+        auto move = [&](int& l) { l += l >= from ? by : 0; };
+        for (int i = 0; i < nbblocks; i++) move(blocks[i].first), move(blocks[i].last);
+        for (int i = 0; i < nbfn; i++) move(fnline[i]), move(fnlast[i]);
+        for (int i = 0; i < nbsections; i++) move(sectionfirst[i]), move(sectionlast[i]);
+    }
+    // The widest line: a removed one as wide as the widest sends the reading over every line.
+    int widest = maxwidth - 16;
+    if (shiftRemovedWidth >= widest) {
+        widest = 0;
+        for (int i = 0; i < nblines; i++) widest = std::max(widest, linelen[i]);
+    }
+    maxwidth = std::max(widest, shiftAddedWidth) + 16;
+    // The caret's line and the typed header around it (the caret may have moved without a change).
+    const int before = (int)(std::upper_bound(linestart, linestart + nblines, postext) - linestart);
+    if (before > 0 && postext <= linestart[before - 1] + linelen[before - 1]) {
+        line = before - 1;
+        col = postext - linestart[line];
+    } else {
+        line = nblines, col = 0;
+    }
+    const void* h = before > 0 ? memrchr(headers.data(), 1, (size_t)before) : nullptr;
+    curfunc[0] = 0;
+    finishTables(h ? (int)((const unsigned char*)h - headers.data()) : -1);
     if (nblines > 0) getLine(nblines - 1);
 }
 

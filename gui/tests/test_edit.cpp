@@ -914,14 +914,19 @@ TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
                                   "#ifndef D\n", "#define D 1\n", "#define E\n", "#class K 3\n",
                                   "struct T {\n", "void g(int a)\n{\n", "float h() {", "OPEN()", "LOOP()\n",
                                   "print(\"a { /* b\");\n", "/* one\ntwo { }\nthree */\n", "\"\n\"\n",
-                                  "}\n}\n}\n", "int q;\n\n\n"};
+                                  "}\n}\n}\n", "int q;\n\n\n", nullptr};
+    // A plain line wider than every other: its removal makes the tables read every line's width.
+    const std::string wide = std::string(1600, 'v') + "\n";
     const int count = (int)(sizeof pieces / sizeof *pieces);
     std::mt19937 rng(159);
     std::string start = BigScript(250);
     start += std::string(1500, 'w') + "{\n";  // a line longer than the analysis reads
     auto e = editor(start);
     auto fresh = editor();
-    auto pick = [&]() { return pieces[rng() % count]; };
+    auto pick = [&]() {
+        const char* p = pieces[rng() % count];
+        return p ? p : wide.c_str();
+    };
     for (int step = 0; step < 2000; step++) {
         const int op = (int)(rng() % 9);
         const std::string where = "step " + std::to_string(step) + " op " + std::to_string(op);
