@@ -452,6 +452,7 @@ private:
     int tablesState = 2;
     int shiftAt = 0, shiftFrom = 0, shiftAdded = 0, shiftOldLines = 0, shiftRemovedWidth = 0, shiftAddedWidth = 0;
     std::vector<unsigned char> headers;  // per line: a typed function header at brace depth 0
+    std::vector<unsigned char> bodies;   // per line: inside a function's braces after it
 };
 
 extern Edit TextEditor;

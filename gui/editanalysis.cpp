@@ -231,9 +231,10 @@ EditLineFacts factsOf(const char* s, int L, std::string& calls) {
 }
 
 // A line that gives no table an entry and changes no state of their reading: only its comment and
-// switched-off flags, its width and the caret depend on it.
-bool addsNothing(const EditLineFacts& f) {
-    return f.flags == 0 && f.net == 0 && f.codeopens == 0 && f.codecloses == 0 && f.call < 0;
+// switched-off flags, its width and the caret depend on it. A call inside a function's braces
+// (`inBody`) is no function record.
+bool addsNothing(const EditLineFacts& f, bool inBody) {
+    return f.flags == 0 && f.net == 0 && f.codeopens == 0 && f.codecloses == 0 && (f.call < 0 || inBody);
 }
 
 }  // namespace
@@ -357,9 +358,11 @@ bool Edit::spliceLines() {
     if (removed - p - s == 0 && p > 0) p--;
     const int oldMid = removed - p - s, newMid = k - p - s;
     bool neutral = tablesState == 0;
+    // The lines of the change have the function level of the line before them (they change none).
+    const bool inBody = neutral && a + p > 0 && bodies[(size_t)(a + p - 1)];
     int removedWidth = 0;
     for (int i = a + p; i < a + p + oldMid && neutral; i++) {
-        neutral = addsNothing(facts[(size_t)i]);
+        neutral = addsNothing(facts[(size_t)i], inBody);
         removedWidth = std::max(removedWidth, linelen[i]);
     }
     const int after = m - b - 1;  // old lines after the change, moved by delta
@@ -374,7 +377,7 @@ bool Edit::spliceLines() {
         linelen[a + i] = lens[(size_t)i];
         fresh[(size_t)i] = factsOf(text + starts[(size_t)i], lens[(size_t)i], callstore);
         if (i >= p && i < p + newMid) {
-            neutral = neutral && addsNothing(fresh[(size_t)i]);
+            neutral = neutral && addsNothing(fresh[(size_t)i], inBody);
             addedWidth = std::max(addedWidth, lens[(size_t)i]);
         }
     }
@@ -415,6 +418,7 @@ void Edit::buildTables() {
     int depthBlock[EDIT_BLOCK_DEPTHS];
     std::fill(depthBlock, depthBlock + EDIT_BLOCK_DEPTHS, -1);
     headers.assign((size_t)nblines, 0);
+    bodies.assign((size_t)nblines, 0);
     for (int i = 0; i < nblines; i++) {
         const EditLineFacts& fact = facts[(size_t)i];
         const uint16_t f = fact.flags;
@@ -523,6 +527,7 @@ void Edit::buildTables() {
             level -= f.codecloses;
             if (level == 0 && nbfn > 0) fnlast[nbfn - 1] = i;
         }
+        bodies[(size_t)i] = level > 0;
         if (firstIf < 0 && (f.flags >> IF_SHIFT) != 0) firstIf = i;
     }
 
@@ -573,8 +578,14 @@ void Edit::shiftTables() {
     }
     std::memset(linecomment + at, comment, (size_t)added);
     std::memset(lineoff + at, off, (size_t)added);
-    if (by > 0) headers.insert(headers.begin() + at, (size_t)by, 0);
-    else if (by < 0) headers.erase(headers.begin() + at, headers.begin() + at - by);
+    const unsigned char body = at > 0 ? bodies[(size_t)at - 1] : 0;
+    if (by > 0) {
+        headers.insert(headers.begin() + at, (size_t)by, 0);
+        bodies.insert(bodies.begin() + at, (size_t)by, body);
+    } else if (by < 0) {
+        headers.erase(headers.begin() + at, headers.begin() + at - by);
+        bodies.erase(bodies.begin() + at, bodies.begin() + at - by);
+    }
     // Every entry's line from the old line `from` on moves (a block's first line and an open
     // function's last, the line count, included: none stands on a replaced line).
     if (by != 0) {

@@ -923,6 +923,8 @@ TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
     start += std::string(1500, 'w') + "{\n";  // a line longer than the analysis reads
     auto e = editor(start);
     auto fresh = editor();
+    // The texts the undo list should hold, newest first (setText's snapshot the first).
+    std::vector<std::string> snapshots = {start};
     auto pick = [&]() {
         const char* p = pieces[rng() % count];
         return p ? p : wide.c_str();
@@ -947,23 +949,31 @@ TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
         } else if (op == 3 || op == 4) {
             std::string t;
             for (int i = 1 + (int)(rng() % 4); i > 0; i--) t += pick();
+            snapshots.insert(snapshots.begin(), e->text);
             e->Paste(t.c_str());
         } else if (op == 5) {
             putOnClipboard(pick());
+            snapshots.insert(snapshots.begin(), e->text);
             e->Paste();
         } else if (op == 6) {
             const char* parts[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
             for (int i = 0; i < 6; i++)
                 if (rng() % 2) parts[i] = pick();
+            snapshots.insert(snapshots.begin(), e->text);
             e->Paste(parts, rng() % 2 ? "Snip" : nullptr);
         } else if (op == 7 && step < 1000) {
-            // Undo replaces the whole text (the next analysis reads it all); the later steps chain
-            // changed-line analyses only, long enough for the kept function records to be compacted.
+            // Undo gives back the text of the newest snapshot exactly, and the next analysis reads
+            // it all; the later steps chain changed-line analyses only, long enough for the kept
+            // function records to be compacted.
             e->undo();
+            ASSERT_EQ(std::string(e->text), snapshots.front()) << where;
+            ASSERT_EQ(e->len, (int)snapshots.front().size()) << where;
+            if (snapshots.size() > 1) snapshots.erase(snapshots.begin());
             e->InsertCar('x', 1);
         } else {
             e->clearUndo();  // the snapshots stay few
             e->backupundo();
+            snapshots = {e->text};
             e->InsertCar(rng() % 2 ? '(' : ' ', 0);
         }
         e->selline1 = e->selcol1 = e->selline2 = e->selcol2 = -1;
