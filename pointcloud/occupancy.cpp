@@ -2,7 +2,8 @@
 
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
-#include "modelling/boxes.h"
+#include "mesh/vecops.h"
+#include "pointcloud/cancel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,19 +48,41 @@ void CellPrecalcVoxel(const CVector& p, int cell[3])
     }
 }
 
-void InitPrecalcVoxel(CObject3D* mesh)
+namespace {
+
+// Fills the grid (freed first when one stands) from the world positions of the mesh's vertices,
+// its placement applied as Calculate applies it, reading the mesh without changing it. The
+// command worker's cancel is polled every 65,536 vertices: a cancelled fill leaves a partial grid,
+// which only the cancelled run would read (its caller frees it).
+void fillGrid(const CObject3D* mesh)
 {
     if (occvoxel || occobj) FreePrecalcVoxel();
-    mesh->Calculate();
-    BoxCalc(mesh, occmini, occmaxi);
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(mesh->Rot.x, mesh->Rot.y, mesh->Rot.z);
+    M.Translation(mesh->Coo.x, mesh->Coo.y, mesh->Coo.z);
+    constexpr int POLL = 1 << 16;
+    // The bounds as BoxCalc takes them over the world positions.
+    occmini.Init(10000000.0f, 10000000.0f, 10000000.0f);
+    occmaxi.Init(-10000000.0f, -10000000.0f, -10000000.0f);
+    for (int v = 0; v < mesh->nVertices; v++) {
+        if (v % POLL == 0 && CloudCancelled()) return;
+        const CVector p = vmulPoint(mesh->Vertices[v].Stok, M);
+        if (p.x < occmini.x) occmini.x = p.x;
+        if (p.y < occmini.y) occmini.y = p.y;
+        if (p.z < occmini.z) occmini.z = p.z;
+        if (p.x > occmaxi.x) occmaxi.x = p.x;
+        if (p.y > occmaxi.y) occmaxi.y = p.y;
+        if (p.z > occmaxi.z) occmaxi.z = p.z;
+    }
     const size_t n = (size_t)DIMVOXEL * DIMVOXEL * DIMVOXEL;
     occvoxel = static_cast<unsigned char*>(std::calloc(n, 1));
-    occobj = mesh;
     if (!occvoxel) return;
     static const int AROUND[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int v = 0; v < mesh->nVertices; v++) {
+        if (v % POLL == 0 && CloudCancelled()) return;
         int c[3];
-        CellPrecalcVoxel(mesh->Vertices[v].Calc, c);
+        CellPrecalcVoxel(vmulPoint(mesh->Vertices[v].Stok, M), c);
         if (!inside(c)) continue;
         for (const auto& d : AROUND) {
             const int e[3] = {c[0] + d[0], c[1] + d[1], c[2] + d[2]};
@@ -68,11 +91,20 @@ void InitPrecalcVoxel(CObject3D* mesh)
     }
 }
 
+}  // namespace
+
+void InitPrecalcVoxel(CObject3D* mesh)
+{
+    fillGrid(mesh);
+    // The mesh's own world positions, which the grid was made from, as Calculate leaves them.
+    mesh->Calculate();
+    occobj = mesh;
+}
+
 CObject3D* PrecalcIntersectionMesh(CObject3D* mesh)
 {
-    CObject3D* copy = mesh->Duplicate2();
-    InitPrecalcVoxel(copy);
-    return copy;
+    fillGrid(mesh);
+    return nullptr;
 }
 
 CObject3D* PrecalcIntersectionMeshx2(CObject3D* mesh)

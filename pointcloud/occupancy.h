@@ -15,14 +15,18 @@ extern int DIMVOXEL;
 extern CVector occmini, occmaxi;
 // DIMVOXEL^3 bytes, 1 occupied, cell (x, y, z) at x + DIMVOXEL (y + DIMVOXEL z); null without a grid.
 extern unsigned char* occvoxel;
-// The voxelised copy, owned by the grid; null without a grid.
+// The voxelised copy, owned by the grid; null without a grid and for a grid made where the mesh
+// stands.
 extern CObject3D* occobj;
 
 // Voxelises the mesh (its world positions from its own placement) into the globals and takes it
 // as occobj: each vertex's cell and its six face neighbours inside the grid are occupied. A grid
-// standing already is freed first.
+// standing already is freed first. The command worker's cancel is polled along the vertices (the
+// grid is then partial, for the cancelled run only).
 void InitPrecalcVoxel(CObject3D* mesh);
-// Voxelises a deep copy of the mesh and returns it (owned by the grid).
+// Voxelises the mesh's world positions without changing it and without a copy (the grid holds
+// only occupancy: a copy of a 2,000,000-point cloud would be 216 MB written where no cancel can
+// reach); the grid is the one a deep copy would give. Returns null (occobj stays null).
 CObject3D* PrecalcIntersectionMesh(CObject3D* mesh);
 // Voxelises a copy with every triangle split in four at its edge midpoints (four times the
 // samples) and returns it (owned by the grid).

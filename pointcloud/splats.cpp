@@ -64,6 +64,34 @@ uint64_t mixKey(int64_t k)
     return x ^ (x >> 29);
 }
 
+// Points between two polls of the worker's cancel inside a step over the whole cloud.
+constexpr int POLL_POINTS = 1 << 16;
+
+// The order std::sort gives distinct records, made in pieces the worker's cancel reaches: runs
+// of POLL_POINTS sorted, then merged pairwise pass by pass (a merge keeps the order of equal
+// records, and there are none). False once the cancel came (the records then in no order).
+template <class T>
+bool sortPolled(std::vector<T>& a)
+{
+    const size_t n = a.size(), run = POLL_POINTS;
+    for (size_t i = 0; i < n; i += run) {
+        if (CloudCancelled()) return false;
+        std::sort(a.begin() + (ptrdiff_t)i, a.begin() + (ptrdiff_t)std::min(n, i + run));
+    }
+    std::vector<T> b;
+    for (size_t w = run; w < n; w *= 2) {
+        b.resize(n);
+        for (size_t i = 0; i < n; i += 2 * w) {
+            if (CloudCancelled()) return false;
+            const auto first = a.begin() + (ptrdiff_t)i, middle = a.begin() + (ptrdiff_t)std::min(n, i + w),
+                       last = a.begin() + (ptrdiff_t)std::min(n, i + 2 * w);
+            std::merge(first, middle, middle, last, b.begin() + (ptrdiff_t)i);
+        }
+        a.swap(b);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SplatGrid::Build(const CObject3D* cloud, const CVector& boxMin, const CVector& boxMax)
@@ -78,6 +106,7 @@ bool SplatGrid::Build(const CObject3D* cloud, const CVector& boxMin, const CVect
     cellsPerUnit = vmake((float)nx / extent.x, (float)ny / extent.y, (float)nz / extent.z);
     std::vector<std::pair<int64_t, int>> byCell;
     for (int i = 0; i < cloud->nVertices; i++) {
+        if (i % POLL_POINTS == 0 && CloudCancelled()) return false;
         if (cloud->Vertices[i].tag == 0) continue;
         int x, y, z;
         CellOf(cloud->Vertices[i].Stok, x, y, z);
@@ -87,16 +116,18 @@ bool SplatGrid::Build(const CObject3D* cloud, const CVector& boxMin, const CVect
         z = std::min(std::max(z, 0), nz - 1);
         byCell.push_back({((int64_t)z * ny + y) * nx + x, i});
     }
-    // A cancel of the command worker between the long steps (a large cloud's sort takes long).
-    if (CloudCancelled()) return false;
-    std::sort(byCell.begin(), byCell.end());
-    if (CloudCancelled()) return false;
+    // The command worker's cancel is polled along the long steps (a large cloud's sort takes long).
+    if (!sortPolled(byCell)) return false;
     size_t cap = 16;
     while (cap < 2 * byCell.size() + 2) cap *= 2;
     table.assign(cap, Slot{-1, 0, 0});
     points.resize(byCell.size());
     for (size_t k = 0; k < byCell.size(); k++) points[k] = byCell[k].second;
-    for (size_t a = 0; a < byCell.size();) {
+    for (size_t a = 0, polled = 0; a < byCell.size();) {
+        if (a >= polled) {
+            if (CloudCancelled()) return false;
+            polled = a + POLL_POINTS;
+        }
         size_t b = a;
         while (b < byCell.size() && byCell[b].first == byCell[a].first) b++;
         size_t h = mixKey(byCell[a].first) & (cap - 1);
@@ -582,15 +613,21 @@ bool Prepare(CObject3D* cloud, Prepared& pr)
     // Horizontal bands, the highest first, so that each worker's slice is one region.
     std::vector<std::vector<int>> buckets(256);
     for (int i = 0; i < cloud->nVertices; i++) {
+        if (i % POLL_POINTS == 0 && CloudCancelled()) return false;
         const float f = (cloud->Vertices[i].Stok.y - pr.min.y) * 255.0f / (pr.max.y - pr.min.y);
         const int key = f >= 0 && f < 256 ? (int)f : 128;
         buckets[(size_t)(key > 255 ? 128 : key)].push_back(i);
     }
-    if (CloudCancelled()) return false;
     CVertex* ordered = new CVertex[(size_t)cloud->nVertices];
     int n = 0;
     for (int b = 255; b >= 0; b--)
-        for (int i : buckets[(size_t)b]) ordered[n++] = cloud->Vertices[i];
+        for (int i : buckets[(size_t)b]) {
+            if (n % POLL_POINTS == 0 && CloudCancelled()) {
+                delete[] ordered;  // the points as they were
+                return false;
+            }
+            ordered[n++] = cloud->Vertices[i];
+        }
     delete[] cloud->Vertices;
     cloud->Vertices = ordered;
     if (cloud->Faces) cloud->SetFaces();

@@ -44,7 +44,7 @@ struct SplatGrid {
     std::vector<Slot> table;
 
     // Builds the grid of the box over the points of non-zero tag; false when the box is refused
-    // or the command worker's cancel came (polled between its steps).
+    // or the command worker's cancel came (polled along its steps).
     bool Build(const CObject3D* cloud, const CVector& boxMin, const CVector& boxMax);
     // The cell of a local position on each axis (truncated, not clamped).
     void CellOf(const CVector& p, int& x, int& y, int& z) const;

@@ -1,10 +1,15 @@
 // Occupancy voxels: the grid of a mesh's vertices and the blocking walks.
 #include "pointcloud/occupancy.h"
 
+#include "core/messages.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "remesh_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -99,8 +104,44 @@ TEST(OccupancyGrid, BuildsFreesAndKeepsInsideTheGrid)
     // A point between two opposite faces is reached through the solid cube's shell.
     CVector in{-5, 0, 0}, centre{0.9f, 0, 0};
     EXPECT_GE(IntersectPrecalcVoxel(in, centre), 0);
-    CObject3D* plain = PrecalcIntersectionMesh(cube.get());  // replaces the first grid
-    EXPECT_EQ(plain, occobj);
+    FreePrecalcVoxel();
+}
+
+// The grid of a mesh read where it stands is the grid of its deep copy, byte for byte, with a
+// placement that rotates and moves it; the mesh keeps its world positions as they were, and no
+// copy is kept. A cancel of the command worker stops the fill.
+TEST(OccupancyGrid, TheMeshWhereItStandsGivesItsCopysGrid)
+{
+    std::vector<float> points;
+    const int n = 70000;  // past one poll's stretch of vertices
+    for (int i = 0; i < n; i++) {
+        const float y = 1.0f - 2.0f * ((float)i + 0.5f) / (float)n, r = std::sqrt(1.0f - y * y), t = 2.39996323f * (float)i;
+        points.insert(points.end(), {3 * r * std::cos(t), 2 * y, r * std::sin(t)});
+    }
+    ObjectPtr cloud = CloudObject(points, {});
+    cloud->Rot.Init(30, 45, 10);
+    cloud->Coo.Init(3, -2, 5);
+    for (int i = 0; i < n; i++) cloud->Vertices[i].Calc.Init(7, 7, 7);
+    InitPrecalcVoxel(cloud->Duplicate2());
+    const std::vector<unsigned char> copied(occvoxel, occvoxel + 64 * 64 * 64);
+    const CVector lo = occmini, hi = occmaxi;
+    EXPECT_EQ(PrecalcIntersectionMesh(cloud.get()), nullptr);  // replaces the first grid
+    ASSERT_NE(occvoxel, nullptr);
+    EXPECT_EQ(occobj, nullptr);
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), occvoxel));
+    EXPECT_EQ(std::memcmp(&lo, &occmini, sizeof lo), 0);
+    EXPECT_EQ(std::memcmp(&hi, &occmaxi, sizeof hi), 0);
+    int set = 0;
+    for (unsigned char c : copied) set += c;
+    EXPECT_GT(set, 1000);
+    for (int i = 0; i < n; i++) ASSERT_EQ(cloud->Vertices[i].Calc.x, 7.0f);
+    FreePrecalcVoxel();
+    COMMAND_CANCEL.store(true);
+    PrecalcIntersectionMesh(cloud.get());
+    COMMAND_CANCEL.store(false);
+    int partial = 0;
+    for (int k = 0; occvoxel && k < 64 * 64 * 64; k++) partial += occvoxel[k];
+    EXPECT_LT(partial, set);
     FreePrecalcVoxel();
 }
 
