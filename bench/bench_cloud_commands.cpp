@@ -62,12 +62,20 @@ void quiet()
     ATLAS_LARGEST_SIDE = 2048;
 }
 
-// From the cancel request (raised by a watcher thread once the command has run 40 ms) to the
-// end of RunCommand: the time the command takes to see it, free what it built and leave.
+// From the cancel request (raised by a watcher thread once the command has run the third
+// argument's milliseconds) to the end of RunCommand: the time the command takes to see it, free
+// what it built and leave. With a second argument of 1 the command takes its undo record as in
+// the editor (the splat builds copy the whole cloud into it first).
 void CancelLatency(benchmark::State& state)
 {
     quiet();
     const int id = (int)state.range(0);
+    const bool undo = state.range(1) != 0;
+    const auto delay = std::chrono::milliseconds(state.range(2));
+    if (undo) {
+        backup_undo = backup_undo_editor;
+        InitUndo();
+    }
     // The splat builds need an added object (a marker; this one sees nothing, so every splat
     // worker still visits its points).
     const bool splats = id == 16684 || id == 16703;
@@ -81,8 +89,9 @@ void CancelLatency(benchmark::State& state)
         place(bigCloud()->Duplicate2());
         std::atomic<bool> done{false};
         std::atomic<long long> raised{0};
+        const auto due = std::chrono::steady_clock::now() + delay;
         std::thread watcher([&] {
-            for (int k = 0; k < 40 && !done; k++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!done && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (done) return;
             raised = std::chrono::steady_clock::now().time_since_epoch().count();
             COMMAND_CANCEL = true;
@@ -96,8 +105,13 @@ void CancelLatency(benchmark::State& state)
         state.counters["cancelled"] = LastCommandCancelled ? 1 : 0;
         // A build that ended before the cancel added its splats: they go.
         while (Scene.NbAddedObjects > (splats ? 1 : 0)) ReleaseObject(Scene.AddedObjects[--Scene.NbAddedObjects]);
+        if (undo) {
+            FreeUndo();
+            InitUndo();
+        }
         state.ResumeTiming();
     }
+    if (undo) FreeUndo();
     clear();
     if (splats) {
         ReleaseObject(Scene.AddedObjects[0]);
@@ -136,14 +150,24 @@ void BallPivoting_Bare(benchmark::State& state)
 }  // namespace
 
 // The grid triangulation, both ball pivotings, marching cubes (its iso-surface step is not
-// polled: its latency is that step's length), the splats without and with the background wall.
+// polled: its latency is that step's length), the splats without and with the background wall
+// cancelled 40 ms in; the splats again with their undo record, and cancelled later, in the steps
+// of their driver over the whole cloud (on one loaded core they run for about 2 s).
 BENCHMARK(CancelLatency)
-    ->Arg(16509)
-    ->Arg(16524)
-    ->Arg(16549)
-    ->Arg(16521)
-    ->Arg(16684)
-    ->Arg(16703)
+    ->Args({16509, 0, 40})
+    ->Args({16524, 0, 40})
+    ->Args({16549, 0, 40})
+    ->Args({16521, 0, 40})
+    ->Args({16684, 0, 40})
+    ->Args({16703, 0, 40})
+    ->Args({16684, 1, 40})
+    ->Args({16703, 1, 40})
+    ->Args({16684, 0, 250})
+    ->Args({16703, 0, 250})
+    ->Args({16684, 0, 500})
+    ->Args({16703, 0, 500})
+    ->Args({16684, 0, 750})
+    ->Args({16703, 0, 750})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

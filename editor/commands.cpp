@@ -582,6 +582,9 @@ void ExecuteFunc(unsigned message, int id, int param)
         return;
     }
     if (!element && takesUndoRecord(id)) backup_undo(id, param);
+    // A worker command cancelled while its record was made (a copy of a large object) ends here,
+    // before it changes anything.
+    CommandCancelled();
     // 9: primitives, which end the command.
     if (CreateObjectWorldFunction(id, param)) {
         if (ExecutorCaseStep) ExecutorCaseStep(id, true);

@@ -662,13 +662,12 @@ void splatsFromMarkers(int id, int)
     CObject3D* cloud = Scene.WorldObjects[c];
     ThinPointCloud(cloud, SPLAT_COMMAND_POINTS);
     busy();
-    CObject3D* copy = nullptr;
-    if (background) {
-        copy = cloud->Duplicate2();
-        Attribs(copy, cloud);  // the settings Duplicate2 leaves out, which the splat object takes
-    }
-    // A cancel during the copies of the whole cloud (the wall's, the voxels') is seen after each.
+    // The wall's copy is made in pieces and the voxels read the cloud where it stands, both
+    // polling the worker's cancel; a cancelled step leaves the rest undone.
     auto cancelled = [] { return COMMAND_CANCEL.load(std::memory_order_acquire); };
+    CObject3D* copy = nullptr;
+    if (background && (copy = cloud->Duplicate2(cancelled)))
+        Attribs(copy, cloud);  // the settings Duplicate2 leaves out, which the splat object takes
     if (!cancelled()) PrecalcIntersectionMesh(cloud);
     CObject3D* made = cancelled() ? nullptr : ModelizePointCloudSPLATS(copy ? copy : cloud, mode);
     CObject3D* wall = nullptr;

@@ -304,10 +304,12 @@ CObject3D* currentObject() { return objectAt(TOGGLE_ADDED != 0, Scene.CurrentWor
 bool selected(bool added, int i) { return WorldObjectSelected[i] != 0 && objectAt(added, i); }
 
 // A deep duplicate with every value the object's record keeps (Duplicate2 leaves some of them:
-// the record of an undone object is the record it had).
-CObject3D* recordCopy(CObject3D* o)
+// the record of an undone object is the record it had). With `stop`, copied in pieces that ask
+// it, null once it answered true.
+CObject3D* recordCopy(CObject3D* o, bool (*stop)() = nullptr)
 {
-    CObject3D* c = o->Duplicate2();
+    CObject3D* c = stop ? o->Duplicate2(stop) : o->Duplicate2();
+    if (!c) return nullptr;
     const CObject3D& src = *o;
     c->Status2 = src.Status2;
     c->Status5 = src.Status5;
@@ -941,10 +943,13 @@ void detachSnapshot(int id, int log)
     m.world_count = Scene.NbWorldObjects;
 }
 
-// The copy of an object about to be deleted takes over its fourth attached object.
+// The copy of an object about to be deleted takes over its fourth attached object. It is made in
+// pieces that poll the command worker's cancel (the splat builds delete clouds of millions of
+// points): null once the cancel came, the object untouched.
 CObject3D* deletedCopy(CObject3D* o)
 {
-    CObject3D* c = recordCopy(o);
+    CObject3D* c = recordCopy(o, [] { return COMMAND_CANCEL.load(std::memory_order_acquire); });
+    if (!c) return nullptr;
     c->SubObject = o->SubObject;
     o->SubObject = nullptr;
     c->sleep();
@@ -1064,6 +1069,7 @@ void deleteSnapshot(int id, int log)
             e.index = i;
             e.kind = 0;
             e.copy = deletedCopy(table(added)[i]);
+            if (!e.copy) return;  // cancelled: the command ends before it begins
             if (!added) {
                 e.tree = storedTree(i);
                 e.flagbyte = z.WorldSmoothing[i];
@@ -1077,6 +1083,7 @@ void deleteSnapshot(int id, int log)
     }
     const int i = m.index;
     m.copy = deletedCopy(current);
+    if (!m.copy) return;  // cancelled: the command ends before it begins, the object in place
     if (added) {
         m.env = current->Env;
         m.tables = addedTables(i);
@@ -1810,6 +1817,7 @@ void undoDeletion(Modification& m)
                 freeEntries(m, true);
                 return;
             }
+            if (!m.copy) return;  // cancelled while its record was made: nothing changed
             if (objectAt(false, m.index)) DeleteWorldbyNum(m.index);
         }
     }

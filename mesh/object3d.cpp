@@ -3,6 +3,7 @@
 #include "mesh/largearrays.h"
 #include "mesh/rebuildsettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,15 +235,36 @@ char* CopyKeyNames(const CObject3D* s) {
     return k;
 }
 
-CObject3D* CObject3D::Duplicate2() {
+namespace {
+
+// Copies n records of `size` bytes in pieces of about 4 MB, asking `stop` before each piece
+// (nothing asked without it); false once it answered true.
+bool copyRecords(void* to, const void* from, size_t size, size_t n, bool (*stop)()) {
+    const size_t piece = stop ? std::max<size_t>(1, ((size_t)4 << 20) / size) : std::max<size_t>(n, 1);
+    for (size_t i = 0; i < n; i += piece) {
+        if (stop && stop()) return false;
+        std::memcpy(static_cast<char*>(to) + i * size, static_cast<const char*>(from) + i * size, std::min(piece, n - i) * size);
+    }
+    return true;
+}
+
+}  // namespace
+
+CObject3D* CObject3D::Duplicate2() { return Duplicate2(nullptr); }
+
+CObject3D* CObject3D::Duplicate2(bool (*stop)()) {
     CObject3D* d = new CObject3D;
     CopyObjectName(d, this);
     if (nVertices > 0 && nFaces >= 0) {
-        allocate_arrays(d, nVertices, nFaces, false);
+        // The records are copied whole: no clearing pass first.
+        allocate_arrays(d, nVertices, nFaces, false, false);
         d->Status = 0;
-        std::memcpy(static_cast<void*>(d->Vertices), Vertices, sizeof(CVertex) * (size_t)nVertices);
-        if (nFaces > 0)
-            std::memcpy(static_cast<void*>(d->Faces), Faces, sizeof(CFace) * (size_t)nFaces);
+        if (!copyRecords(d->Vertices, Vertices, sizeof(CVertex), (size_t)nVertices, stop) ||
+            !copyRecords(d->Faces, Faces, sizeof(CFace), (size_t)nFaces, stop)) {
+            d->Free();
+            delete d;
+            return nullptr;
+        }
     }
     if (nKeys > 0) CopyKeys(d, this);
     d->KeyNames = CopyKeyNames(this);

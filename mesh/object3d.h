@@ -400,6 +400,9 @@ public:
     int InitUncleared(int nv, int nf);
     void Free();
     CObject3D* Duplicate2();
+    // Duplicate2 asking `stop` between pieces of a few megabytes of its records (a large cloud's
+    // copy takes long): null, and nothing left allocated, once it answers true.
+    CObject3D* Duplicate2(bool (*stop)());
     CObject3D Duplicate();
     CObject3D* SetFaces();
     void FillTexture(int n);

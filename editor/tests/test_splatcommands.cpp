@@ -323,9 +323,9 @@ TEST_F(SplatRows, DepthAlphaOfTheMarkersPicture)
 
 namespace {
 
-// Where the test raises the worker's cancel: at the splats' first progress call, or at the wall's
-// first or last one.
-enum class CancelAt { Splats, WallStart, WallEnd };
+// Where the test raises the worker's cancel: at the splats' first progress call, at the wall's
+// first or last one, or as the undo record is taken (before its copy of the cloud).
+enum class CancelAt { Splats, WallStart, WallEnd, Record };
 CancelAt cancelAt = CancelAt::Splats;
 bool inWall = false;
 
@@ -340,13 +340,19 @@ void CancellingEnd()
     if (cancelAt == CancelAt::WallEnd && inWall) COMMAND_CANCEL.store(true, std::memory_order_release);
 }
 void NoValue(float) {}
+void CancellingRecord(int id, int param)
+{
+    COMMAND_CANCEL.store(true, std::memory_order_release);
+    backup_undo_editor(id, param);
+}
 
 }  // namespace
 
 // A build cancelled on the worker, in the splats or in the wall, ends as cancelled with the cloud
 // in its slot and nothing added (what was built is freed: the address sanitizer's leak check);
 // one undo then gives back the cloud's points as they were before the thinning and the banding.
-// A refused build's undo adds nothing either.
+// Cancelled while its undo record copies the cloud, a build ends before it thins the cloud, and
+// its undo leaves the cloud as it is. A refused build's undo adds nothing either.
 TEST_F(SplatRows, CancelledBuildsKeepTheCloud)
 {
     void (*init)(const char*) = InitProgressBar;
@@ -362,12 +368,14 @@ TEST_F(SplatRows, CancelledBuildsKeepTheCloud)
     struct Case {
         int id;
         CancelAt at;
-    } cases[] = {{16684, CancelAt::Splats}, {16703, CancelAt::Splats}, {16703, CancelAt::WallStart}, {16703, CancelAt::WallEnd}};
+    } cases[] = {{16684, CancelAt::Splats}, {16703, CancelAt::Splats}, {16703, CancelAt::WallStart},
+                 {16703, CancelAt::WallEnd},  {16684, CancelAt::Record}, {16703, CancelAt::Record}};
     for (const Case& c : cases) {
         Clear();
         FreeUndo();
         InitUndo();
         cancelAt = c.at;
+        backup_undo = c.at == CancelAt::Record ? CancellingRecord : backup_undo_editor;
         inWall = false;
         Marker();
         SPLAT_COMMAND_POINTS = 40;  // thinned first: the undo gives back all 81 points
@@ -388,6 +396,7 @@ TEST_F(SplatRows, CancelledBuildsKeepTheCloud)
         EXPECT_EQ(TOGGLE_ADDED, 0) << c.id;
         EXPECT_EQ(occvoxel, nullptr) << c.id;
         EXPECT_STREQ(tooltipmsgstr, "") << c.id;
+        if (c.at == CancelAt::Record) EXPECT_EQ(cloud->nVertices, (int)before.size()) << c.id << ": thinned";
         RunCommand(666, 40086, 0);
         ASSERT_EQ(Scene.NbWorldObjects, 2) << c.id << " " << at;
         EXPECT_EQ(Scene.NbAddedObjects, 1) << c.id << " " << at;
@@ -404,6 +413,7 @@ TEST_F(SplatRows, CancelledBuildsKeepTheCloud)
     InitProgressBar = init;
     SetValueProgressBar = value;
     EndProgressBar = end;
+    backup_undo = backup_undo_editor;
     // Refused builds leave the world list as it was, and so does their undo: without a marker, in
     // multi-selection, and for a cloud the driver refuses (all of it at one point).
     for (int refusal = 0; refusal < 3; refusal++) {

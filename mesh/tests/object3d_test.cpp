@@ -144,6 +144,53 @@ TEST(Object3D, Duplicate2CopiesGeometryAndCarriedSettings) {
     fixtures::destroy(o);
 }
 
+namespace {
+int stopCalls = 0, stopAt = 0;
+bool countingStop() { return ++stopCalls == stopAt; }
+}  // namespace
+
+// Copied in pieces that ask their stop, a large object's copy has the same records as the plain
+// one; a stop answering true gives null (nothing left allocated: the leak check).
+TEST(Object3D, Duplicate2InPiecesStopsWhenAsked) {
+    CObject3D* o = new CObject3D;
+    const int nv = 100000, nf = 60000;  // about 10.8 MB of vertices and 5 MB of faces
+    o->Init(nv, nf);
+    for (int i = 0; i < nv; i++) {
+        std::memset(static_cast<void*>(&o->Vertices[i]), 0, sizeof(CVertex));
+        o->Vertices[i].Stok.Init((float)i, (float)(i % 7), 0.5f);
+        o->Vertices[i].tag = i;
+        o->Vertices[i].group = (short)(i % 3);
+    }
+    for (int f = 0; f < nf; f++) {
+        std::memset(static_cast<void*>(&o->Faces[f]), 0, sizeof(CFace));
+        o->Faces[f].Init(f, f + 1, f + 2);
+        o->Faces[f].tag = f;
+    }
+    o->SetFaces();
+    CObject3D* plain = o->Duplicate2();
+    stopCalls = 0;
+    stopAt = -1;
+    CObject3D* pieces = o->Duplicate2(countingStop);
+    ASSERT_NE(pieces, nullptr);
+    EXPECT_GT(stopCalls, 3);
+    ASSERT_EQ(pieces->nVertices, nv);
+    ASSERT_EQ(pieces->nFaces, nf);
+    EXPECT_EQ(std::memcmp(plain->Vertices, pieces->Vertices, sizeof(CVertex) * nv), 0);
+    for (int f = 0; f < nf; f++) {
+        const CFace &a = plain->Faces[f], &b = pieces->Faces[f];
+        ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2 && a.tag == b.tag) << f;
+        ASSERT_EQ(b.p2, &pieces->Vertices[b.v2]) << f;
+    }
+    for (int at : {1, 2, stopCalls}) {
+        stopCalls = 0;
+        stopAt = at;
+        EXPECT_EQ(o->Duplicate2(countingStop), nullptr) << at;
+    }
+    fixtures::destroy(pieces);
+    fixtures::destroy(plain);
+    fixtures::destroy(o);
+}
+
 TEST(Object3D, ByValueCopiesShareArraysButNotPhysicsTrees) {
     CObject3D* o = fixtures::tetrahedron();
     o->Physic->Pob = new CPOB;
