@@ -64,6 +64,11 @@ set(KESTOMAR_UNITY_ALONE
   platform/tests/test_cli_render_processor.cpp
   platform/tests/test_cli_script_ai.cpp
   platform/tests/test_cli_script_state.cpp
+  platform/xtests/test_edit.cpp
+  platform/xtests/test_environment.cpp
+  platform/xtests/test_input.cpp
+  platform/xtests/test_module_window.cpp
+  platform/xtests/test_script_pane.cpp
   pointcloud/cloudselect.cpp
   pointcloud/tests/principalaxes_test.cpp
   pointcloud/tests/splatops_test.cpp
