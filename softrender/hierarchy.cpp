@@ -4,6 +4,7 @@
 #include "mesh/vecops.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 void RayJobs::Add(std::function<void()> job) {
@@ -411,4 +412,69 @@ void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)>
     for (int c = 0; c < chunks; c++) jobs.Add([&b, &jobs, c] { b.MakeBoxes(jobs, c); });
 }
 
-void FaceHierarchy::Finish() { builder.reset(); }
+namespace {
+
+// Half a box's surface (not a number for boxes at infinity, which are then opened last).
+float HalfArea(const FaceHierarchy::Node& n) {
+    const float x = n.hi[0] - n.lo[0], y = n.hi[1] - n.lo[1], z = n.hi[2] - n.lo[2];
+    return x * y + y * z + z * x;
+}
+
+}  // namespace
+
+void FaceHierarchy::Finish() {
+    builder.reset();
+    wide.clear();
+    finiteBoxes = true;
+    if (nodes.empty()) return;
+    // Each walk node takes the children of a built node, then opens the inner child of largest
+    // surface in its place until it holds four (the children a ray is likeliest to enter are
+    // then tested together); its inner children become walk nodes in turn.
+    wide.reserve(nodes.size() / 2 + 1);
+    struct Todo {
+        int node, parent, lane;
+    };
+    std::vector<Todo> todo = {{0, -1, 0}};
+    while (!todo.empty()) {
+        const Todo t = todo.back();
+        todo.pop_back();
+        const int at = (int)wide.size();
+        if (t.parent >= 0) wide[(size_t)t.parent].child[t.lane] = at;
+        int kids[4] = {t.node}, n = 1;
+        while (n < 4) {
+            int open = -1;
+            for (int c = 0; c < n; c++)
+                if (nodes[(size_t)kids[c]].left >= 0 &&
+                    (open < 0 || HalfArea(nodes[(size_t)kids[c]]) > HalfArea(nodes[(size_t)kids[open]])))
+                    open = c;
+            if (open < 0) break;
+            const Node& o = nodes[(size_t)kids[open]];
+            kids[open] = o.left;
+            kids[n++] = o.right;
+        }
+        Wide w;
+        for (int c = 0; c < 4; c++) {
+            if (c >= n) {
+                for (int k = 0; k < 3; k++) w.lo[k][c] = w.hi[k][c] = std::numeric_limits<float>::infinity();
+                w.child[c] = 0;
+                w.count[c] = -1;
+                continue;
+            }
+            const Node& d = nodes[(size_t)kids[c]];
+            for (int k = 0; k < 3; k++) {
+                w.lo[k][c] = d.lo[k];
+                w.hi[k][c] = d.hi[k];
+                finiteBoxes = finiteBoxes && std::isfinite(d.lo[k]) && std::isfinite(d.hi[k]);
+            }
+            if (d.left < 0) {
+                w.child[c] = d.first;
+                w.count[c] = d.count;
+            } else {
+                w.child[c] = -1;  // set when its own node is made
+                w.count[c] = 0;
+                todo.push_back({kids[c], at, c});
+            }
+        }
+        wide.push_back(w);
+    }
+}

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <emmintrin.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,13 +80,24 @@ struct FaceHierarchy {
         int left, right;   // inner node; -1 on a leaf
         int first, count;  // leaf: faces[first .. first + count)
     };
+    // The walk's node: up to four children of the built tree (two levels collapsed into one),
+    // their boxes side by side by axis so that one pass of vector operations tests all four, in
+    // two cache lines of their own. A missing child has a box at infinity that no segment enters.
+    struct alignas(64) Wide {
+        float lo[3][4], hi[3][4];
+        int child[4];  // inner child: its node in `wide`; leaf: its first slot in `faces`
+        int count[4];  // leaf: its face count (at least 1); inner: 0; missing: -1
+    };
     std::vector<Node, Unwritten<Node>> nodes;
+    std::vector<Wide, Unwritten<Wide>> wide;  // made from `nodes` by Finish, root first
     std::vector<int, Unwritten<int>> faces;
+    // Every child box in `wide` has finite bounds (the vector test is then exact as it stands).
+    bool finiteBoxes = true;
 
     // Adds to `jobs` the jobs that build the hierarchy over n faces whose corner c of face f is
     // corner(f, c); the corners are read while the jobs run. `placed`, when given, is called by
-    // the job that puts the last face in its place in `faces` (it may add jobs). Finish() frees
-    // what is left of the build once the jobs have run.
+    // the job that puts the last face in its place in `faces` (it may add jobs). Finish(), once
+    // the jobs have run, frees what is left of the build and makes the walk's nodes.
     void Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner,
                std::function<void(RayJobs&)> placed = nullptr);
     void Finish();
@@ -94,42 +106,96 @@ struct FaceHierarchy {
     std::shared_ptr<Builder> builder;  // while a build is under way
 };
 
-// Entry and exit parameters of the segment A + t (B - A) in the node's box (a, the inverse of
-// B - A); false when it misses the box or enters it beyond `best`.
-inline bool Slab(const FaceHierarchy::Node& n, const float* a, const float* inv, float best) {
+// Entry and exit parameters of the segment A + t (B - A) in the box lo..hi (a, the inverse of
+// B - A); false when it misses the box or enters it beyond `best`, else the entry in t0.
+inline bool Slab(const float* lo, const float* hi, const float* a, const float* inv, float best, float* entry) {
     float t0 = -1e30f, t1 = 1e30f;
     for (int k = 0; k < 3; k++) {
-        float ta = (n.lo[k] - a[k]) * inv[k], tb = (n.hi[k] - a[k]) * inv[k];
+        float ta = (lo[k] - a[k]) * inv[k], tb = (hi[k] - a[k]) * inv[k];
         if (std::isnan(ta) || std::isnan(tb)) {  // the segment runs along a slab face
-            if (a[k] < n.lo[k] || a[k] > n.hi[k]) return false;
+            if (a[k] < lo[k] || a[k] > hi[k]) return false;
             continue;
         }
         if (ta > tb) std::swap(ta, tb);
         t0 = std::max(t0, ta);
         t1 = std::min(t1, tb);
     }
+    *entry = t0;
     return t0 <= t1 && t1 >= 0.0f && t0 <= 1.0f && t0 <= best;
 }
 
+// The children of a walk node that the segment enters before `best`: a mask of four bits, their
+// entries in t0. `exact` (finite boxes, origin and inverse) takes the four at once, with the same
+// operations the one-box test makes (no product is then not a number); otherwise each child by
+// Slab.
+inline int Children(const FaceHierarchy::Wide& w, const float* a, const float* inv, float best, bool exact, float* t0) {
+    if (!exact) {
+        int mask = 0;
+        for (int c = 0; c < 4; c++) {
+            if (w.count[c] < 0) continue;
+            const float lo[3] = {w.lo[0][c], w.lo[1][c], w.lo[2][c]}, hi[3] = {w.hi[0][c], w.hi[1][c], w.hi[2][c]};
+            if (Slab(lo, hi, a, inv, best, &t0[c])) mask |= 1 << c;
+        }
+        return mask;
+    }
+    __m128 enter = _mm_set1_ps(-1e30f), leave = _mm_set1_ps(1e30f);
+    for (int k = 0; k < 3; k++) {
+        const __m128 ak = _mm_set1_ps(a[k]), ik = _mm_set1_ps(inv[k]);
+        const __m128 ta = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.lo[k]), ak), ik);
+        const __m128 tb = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.hi[k]), ak), ik);
+        enter = _mm_max_ps(enter, _mm_min_ps(ta, tb));
+        leave = _mm_min_ps(leave, _mm_max_ps(ta, tb));
+    }
+    _mm_storeu_ps(t0, enter);
+    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(enter, leave), _mm_cmpge_ps(leave, _mm_setzero_ps())),
+                                 _mm_and_ps(_mm_cmple_ps(enter, _mm_set1_ps(1.0f)), _mm_cmple_ps(enter, _mm_set1_ps(best))));
+    return _mm_movemask_ps(in);
+}
+
 // Calls leaf(slot, face) for each face of the hierarchy's leaf boxes that the segment enters before
-// `best` (read again at every box, so a nearer hit prunes the rest); slot is the face's place in
-// `faces`.
+// `best` (read again at every box, so a nearer hit prunes the rest), the nearer boxes of a node
+// first; slot is the face's place in `faces`.
 template <class Leaf>
 void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const float& best, Leaf leaf) {
-    if (bvh.nodes.empty()) return;
+    if (bvh.wide.empty()) return;
     const float a[3] = {A.x, A.y, A.z};
     const float inv[3] = {1.0f / (B.x - A.x), 1.0f / (B.y - A.y), 1.0f / (B.z - A.z)};
-    int stack[128];
+    bool exact = bvh.finiteBoxes;
+    for (int k = 0; k < 3; k++) exact = exact && std::isfinite(a[k]) && std::isfinite(inv[k]) && inv[k] != 0.0f;
+    // Each node takes one entry and gives at most four: the tree's depth (below 64 levels, each
+    // node at least one) bounds the stack at 3 entries a level.
+    struct Entry {
+        int child, count;
+        float t0;
+    };
+    constexpr int STACK = 256;
+    Entry stack[STACK];
     int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const FaceHierarchy::Node& n = bvh.nodes[(size_t)stack[--top]];
-        if (!Slab(n, a, inv, best)) continue;
-        if (n.left < 0) {
-            for (int i = n.first; i < n.first + n.count; i++) leaf(i, bvh.faces[(size_t)i]);
-        } else if (top + 2 <= 128) {
-            stack[top++] = n.right;
-            stack[top++] = n.left;
+    int node = 0;
+    for (;;) {
+        const FaceHierarchy::Wide& w = bvh.wide[(size_t)node];
+        float t0[4];
+        int mask = Children(w, a, inv, best, exact, t0);
+        // The children met, nearest last on the stack.
+        int order[4], met = 0;
+        for (; mask; mask &= mask - 1) {
+            const int c = __builtin_ctz((unsigned)mask);
+            int j = met++;
+            for (; j > 0 && t0[order[j - 1]] < t0[c]; j--) order[j] = order[j - 1];
+            order[j] = c;
         }
+        if (top + met <= STACK)
+            for (int j = 0; j < met; j++) stack[top++] = {w.child[order[j]], w.count[order[j]], t0[order[j]]};
+        node = -1;
+        while (top > 0) {
+            const Entry e = stack[--top];
+            if (!(e.t0 <= best)) continue;
+            if (e.count == 0) {
+                node = e.child;
+                break;
+            }
+            for (int i = e.child; i < e.child + e.count; i++) leaf(i, bvh.faces[(size_t)i]);
+        }
+        if (node < 0) return;
     }
 }

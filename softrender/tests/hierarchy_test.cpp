@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,90 @@ TEST(Hierarchy, CoincidentAndNonFiniteFaces) {
         Check(b, c.n, c.corner, c.what);
         EXPECT_TRUE(SameNodes(b, Built(c.n, c.corner, 1))) << c.what;
     }
+}
+
+// The faces whose leaf the segment reaches through the built tree's boxes, each tested alone.
+std::vector<int> Reached(const FaceHierarchy& b, const CVector& A, const CVector& B) {
+    std::vector<int> out;
+    if (b.nodes.empty()) return out;
+    const float a[3] = {A.x, A.y, A.z};
+    const float inv[3] = {1.0f / (B.x - A.x), 1.0f / (B.y - A.y), 1.0f / (B.z - A.z)};
+    std::vector<int> stack = {0};
+    while (!stack.empty()) {
+        const FaceHierarchy::Node& n = b.nodes[(size_t)stack.back()];
+        stack.pop_back();
+        float t0;
+        if (!Slab(n.lo, n.hi, a, inv, 1e7f, &t0)) continue;
+        if (n.left >= 0) {
+            stack.push_back(n.left);
+            stack.push_back(n.right);
+            continue;
+        }
+        for (int i = n.first; i < n.first + n.count; i++) out.push_back(b.faces[(size_t)i]);
+    }
+    return out;
+}
+
+// The walk's four-child nodes reach, once each, every face the built tree's boxes reach: on
+// random segments, on segments that lie in a plane of a node's box (parallel to it, a direction
+// component zero) or start on one, and on trees whose boxes are not finite (faces at infinity).
+TEST(Hierarchy, WalkReachesWhatTheTreesBoxesReach) {
+    CObject3D* o = cgalmesh::Load("elephant");
+    ASSERT_NE(o, nullptr);
+    o->Calculate();
+    struct Case {
+        const char* what;
+        int n;
+        std::function<CVector(int, int)> corner;
+    } cases[] = {
+        {"elephant", o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; }},
+        {"infinite", 3000,
+         [](int f, int c) {
+             return f % 5 == 0 ? vmake(std::numeric_limits<float>::infinity() * (f % 2 ? 1 : -1), 0, 0)
+                               : vmake((float)(f % 60), (float)(f / 60) + (float)c * 0.5f, (float)(c == 2));
+         }},
+    };
+    for (const Case& c : cases) {
+        const FaceHierarchy b = Built(c.n, c.corner, 2);
+        ASSERT_FALSE(b.wide.empty()) << c.what;
+        EXPECT_EQ(b.finiteBoxes, std::string(c.what) != "infinite");
+        std::mt19937 g(3);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        std::uniform_int_distribution<int> pick(0, (int)b.nodes.size() - 1);
+        const FaceHierarchy::Node& root = b.nodes[0];
+        auto inRoot = [&](int k, float s) {
+            const float lo = std::isfinite(root.lo[k]) ? root.lo[k] : -100.0f, hi = std::isfinite(root.hi[k]) ? root.hi[k] : 100.0f;
+            return lo + (hi - lo) * (0.5f + 0.6f * s);
+        };
+        for (int i = 0; i < 3000; i++) {
+            CVector A, B;
+            for (int k = 0; k < 3; k++) {
+                (&A.x)[k] = inRoot(k, u(g));
+                (&B.x)[k] = inRoot(k, u(g));
+            }
+            if (i % 3) {
+                // On the plane of a node's face: the segment's component along that axis fixed at
+                // the box's bound (at both ends every third time, at its start otherwise).
+                const FaceHierarchy::Node& n = b.nodes[(size_t)pick(g)];
+                const int k = i % 3 == 1 ? (i / 3) % 3 : (i / 9) % 3;
+                const float plane = i % 2 ? n.lo[k] : n.hi[k];
+                if (!std::isfinite(plane)) continue;
+                (&A.x)[k] = plane;
+                if (i % 3 == 1) (&B.x)[k] = plane;
+            }
+            std::vector<int> want = Reached(b, A, B), got;
+            const float best = 1e7f;
+            Walk(b, A, B, best, [&](int slot, int f) {
+                EXPECT_EQ(b.faces[(size_t)slot], f);
+                got.push_back(f);
+            });
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end()) << c.what << " segment " << i;
+            EXPECT_TRUE(std::includes(got.begin(), got.end(), want.begin(), want.end())) << c.what << " segment " << i;
+        }
+    }
+    cgalmesh::Release(o);
 }
 
 TEST(Hierarchy, JobsThatAddJobsAllRunOnce) {

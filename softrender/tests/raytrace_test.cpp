@@ -111,6 +111,69 @@ TEST(Raycast, HierarchyAnswersAsTheScanOfEveryFace) {
     }
 }
 
+// Segments that graze the mesh: through a corner or the middle of an edge of sampled faces from
+// outside the bounding sphere in random directions, and along each axis through such points, so
+// that two components of the direction are zero and the segment lies in the planes of the
+// corner's coordinates (where the boxes of the faces meeting there end).
+std::vector<std::pair<CVector, CVector>> Grazing(CObject3D* o, int n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> pick(0, o->nFaces - 1);
+    const float r = o->CalculateRadius();
+    std::vector<std::pair<CVector, CVector>> s;
+    for (int i = 0; i < n; i++) {
+        const CFace& F = o->Faces[pick(g)];
+        const int k = i % 3;
+        const CVector p = F.vp[k]->Calc, q = F.vp[(k + 1) % 3]->Calc;
+        const CVector at = i % 2 ? p : vscale(vadd(p, q), 0.5f);
+        if (i % 4 < 2) {
+            CVector d = vmake(u(g), u(g), u(g));
+            d.Normalise();
+            s.push_back({vadd(at, vscale(d, 2.5f * r)), vsub(at, vscale(d, 0.5f * r))});
+        } else {
+            const int axis = (i / 4) % 3;
+            CVector a = at, b = at;
+            (&a.x)[axis] -= 3.0f * r;
+            (&b.x)[axis] += 3.0f * r;
+            s.push_back(i % 8 < 4 ? std::make_pair(a, b) : std::make_pair(b, a));
+        }
+    }
+    return s;
+}
+
+// The walk of the four-child nodes against a scan of every face, on grazing segments over real
+// meshes: the same face and distance for every segment, and hits of finite distance and point.
+TEST(Raycast, GrazingSegmentsMeetWhatTheScanMeets) {
+    const int rays = cgalmesh::SANITIZED ? 120 : 600;
+    std::vector<const char*> names = {"knot1", "cube-meshed", "elephant", "mushroom", "fandisk"};
+    if (!cgalmesh::SANITIZED) names.push_back("bunny00");
+    for (const char* name : names) {
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr) << name;
+        {
+            Prepared p(o);
+            RAYCAST rc;
+            int hits = 0;
+            for (auto& s : Grazing(o, rays, 5)) {
+                float scanBest = 10000000.0f, treeBest = 10000000.0f;
+                int scanFace = -1;
+                const bool scan = Scan(rc, o, s.first, s.second, scanBest, scanFace);
+                const bool tree = rc._intersection(o, s.first, s.second, treeBest);
+                ASSERT_EQ(scan, tree) << name;
+                if (!scan) continue;
+                hits++;
+                EXPECT_EQ(rc.hit.face, scanFace) << name;
+                EXPECT_EQ(treeBest, scanBest) << name;
+                EXPECT_TRUE(std::isfinite(rc.hit.t) && std::isfinite(rc.hit.point.x) && std::isfinite(rc.hit.point.y) &&
+                            std::isfinite(rc.hit.point.z))
+                    << name;
+            }
+            EXPECT_GT(hits, rays / 4) << name;
+        }
+        cgalmesh::Release(o);
+    }
+}
+
 // Every face given twice, the copies at the end: equal t keeps the earlier face.
 TEST(Raycast, EqualDistancesKeepTheEarlierFace) {
     CObject3D* base = cgalmesh::Load("elephant");
