@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <atomic>
@@ -91,6 +93,19 @@ std::unordered_map<const CObject3D*, std::unique_ptr<RayMesh>> MESHES;
 const RayMesh* MeshOf(const CObject3D* o) {
     auto it = MESHES.find(o);
     return it == MESHES.end() ? nullptr : it->second.get();
+}
+
+// The meshes of the scene's world (0) and added (1) objects by index, found once when the scene
+// is prepared: each ray asks for every object's mesh.
+struct Indexed {
+    const CObject3D* o;
+    const RayMesh* mesh;
+};
+std::vector<Indexed> SCENE_MESHES[2];
+
+const RayMesh* MeshOf(int kind, int i, const CObject3D* o) {
+    const std::vector<Indexed>& list = SCENE_MESHES[kind];
+    return (size_t)i < list.size() && list[(size_t)i].o == o ? list[(size_t)i].mesh : MeshOf(o);
 }
 
 // A world object posed by a clone record (bones or morph keys) for the shadow rays: its own
@@ -607,12 +622,21 @@ static void PrepareAll(bool frames) {
     ReferencedRadii();
     for (auto& m : MESHES) m.second->bvh.Finish();
     for (auto& p : POSED) p->bvh.Finish();
+    for (int kind = 0; kind < 2; kind++) {
+        const int count = std::max(0, std::min(kind ? Scene.NbAddedObjects : Scene.NbWorldObjects, SCENE_OBJECTS));
+        SCENE_MESHES[kind].resize((size_t)count);
+        for (int i = 0; i < count; i++) {
+            const CObject3D* o = kind ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
+            SCENE_MESHES[kind][(size_t)i] = {o, o ? MeshOf(o) : nullptr};
+        }
+    }
 }
 
 void Tags() { PrepareAll(false); }
 void TagsAnim() { PrepareAll(true); }
 
 void RayRelease() {
+    for (std::vector<Indexed>& list : SCENE_MESHES) list.clear();
     MESHES.clear();
     POSED.clear();
     POSED_OF.clear();
@@ -686,8 +710,10 @@ void PobCalc(CObject3D* o) {
     it->second->pob = pob;
 }
 
-bool RAYCAST::AP(CObject3D* o, CVector& A, CVector& B) {
-    const RayMesh* m = MeshOf(o);
+namespace {
+
+// The root-box test of AP on the object's prepared mesh.
+bool RootBoxMet(const RayMesh* m, const CObject3D* o, const CVector& A, const CVector& B) {
     if (!m || m->boxOff || !m->pob) return true;
     static const float CUBE[8][3] = {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}};
     const CPOB& b = *m->pob;
@@ -714,6 +740,10 @@ bool RAYCAST::AP(CObject3D* o, CVector& A, CVector& B) {
     return false;
 }
 
+}  // namespace
+
+bool RAYCAST::AP(CObject3D* o, CVector& A, CVector& B) { return RootBoxMet(MeshOf(o), o, A, B); }
+
 bool RAYCAST::objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, float best) {
     const CFace& F = o->Faces[face];
     return FaceTest(hit, F.NormCalc, vdot(F.NormCalc, F.vp[0]->Calc), EdgesOf(F), A, B, face, best);
@@ -721,9 +751,19 @@ bool RAYCAST::objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, f
 
 // The nearest face of the mesh's hierarchy on the segment with t below best that faces the ray
 // (n.(B - A) < 0 for sense above 0, else the opposite) and that `counts`; ties keep the earlier face.
+// std::nextafter(x, 1e30f), without the library's call for the values the face tests pass: the
+// next float up for an x above 0 and below 1e30.
+inline float NextUp(float x) {
+    if (!(x > 0.0f && x < 1e30f)) return std::nextafter(x, 1e30f);
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    bits++;
+    std::memcpy(&x, &bits, 4);
+    return x;
+}
+
 template <class Counts>
-bool Nearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best, float sense, Counts counts) {
-    const RayMesh* m = MeshOf(o);
+bool Nearest(RAYCAST& rc, const RayMesh* m, const CVector& A, const CVector& B, float& best, float sense, Counts counts) {
     if (!m) return false;
     const CVector d = vsub(B, A);
     bool found = false;
@@ -735,7 +775,7 @@ bool Nearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best, flo
         if (sense > 0.0f ? !(facing < 0.0f) : !(facing > 0.0f)) return;
         // Equal t: the earlier face, as a scan in face order keeps it. The test of
         // objIntersectFace on the gathered copy of the face's data.
-        if (FaceTest(rc.hit, p.n, p.nT0, m->edges[(size_t)slot], A, B, f, std::nextafter(best, 1e30f)) &&
+        if (FaceTest(rc.hit, p.n, p.nT0, m->edges[(size_t)slot], A, B, f, NextUp(best)) &&
             (rc.hit.t < best || (found && rc.hit.t == best && f < bestFace)) && counts(f, rc.hit.point)) {
             best = rc.hit.t;
             bestFace = f;
@@ -747,14 +787,23 @@ bool Nearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best, flo
     return found;
 }
 
+namespace {
+
+// _intersection (sense above 0) or _intersection_m on the object's prepared mesh.
+bool MeshNearest(RAYCAST& rc, const RayMesh* m, const CObject3D* o, const CVector& A, const CVector& B, float& best,
+                 float sense) {
+    if (!RootBoxMet(m, o, A, B)) return false;
+    return Nearest(rc, m, A, B, best, sense, [](int, const CVector&) { return true; });
+}
+
+}  // namespace
+
 bool RAYCAST::_intersection(CObject3D* o, CVector& A, CVector& B, float& best) {
-    if (!AP(o, A, B)) return false;
-    return Nearest(*this, o, A, B, best, 1.0f, [](int, const CVector&) { return true; });
+    return MeshNearest(*this, MeshOf(o), o, A, B, best, 1.0f);
 }
 
 bool RAYCAST::_intersection_m(CObject3D* o, CVector& A, CVector& B, float& best) {
-    if (!AP(o, A, B)) return false;
-    return Nearest(*this, o, A, B, best, -1.0f, [](int, const CVector&) { return true; });
+    return MeshNearest(*this, MeshOf(o), o, A, B, best, -1.0f);
 }
 
 int RAYCAST::test_alpha(CObject3D* o, int face, CVector P, int texture) {
@@ -774,7 +823,7 @@ int RAYCAST::test_alpha(CObject3D* o, int face, CVector P, int texture) {
 
 bool RAYCAST::intersection_leaves(CObject3D* o, CVector& A, CVector& B, int texture, float sense) {
     float best = 10000000.0f;
-    return Nearest(*this, o, A, B, best, sense,
+    return Nearest(*this, MeshOf(o), A, B, best, sense,
                    [&](int f, const CVector& P) { return test_alpha(o, f, P, texture) > ALPHA_LEAVES; });
 }
 
@@ -783,10 +832,10 @@ namespace {
 // An added object's nearest face: its own mesh, or the mesh it shows placed at it (the segment
 // moves into that mesh's frame, so workers share no placement); the hit point is given back in
 // the world.
-bool AddedNearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best) {
+bool AddedNearest(RAYCAST& rc, const RayMesh* m, CObject3D* o, CVector& A, CVector& B, float& best) {
     CMatrix into;
     CObject3D* mesh = ShownMesh(o, &into);
-    if (mesh == o) return rc._intersection(o, A, B, best);
+    if (mesh == o) return MeshNearest(rc, m, o, A, B, best, 1.0f);
     CVector a = vmulPoint(A, into), b = vmulPoint(B, into);
     if (!rc._intersection(mesh, a, b, best)) return false;
     const CMatrix out = into.Inverse4x4();
@@ -839,11 +888,10 @@ bool RAYCAST::raycast_intersect(CVector A, CVector B, int* added, int* level, in
             CObject3D* o = kind ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
             if (!o || !test_sphere(&A, &B, o->Coo.x, o->Coo.y, o->Coo.z, o->Radius)) continue;
             float t = best;
-            const RayMesh* m = MeshOf(o);
+            const RayMesh* m = MeshOf(kind, i, o);
             if (depth == 0 && m && !m->cameraRays) continue;
             const bool turned = !kind && m && (m->skinned || InvertedFaces(o) != 0);
-            const bool met = kind ? AddedNearest(*this, o, A, B, t)
-                                  : turned ? _intersection_m(o, A, B, t) : _intersection(o, A, B, t);
+            const bool met = kind ? AddedNearest(*this, m, o, A, B, t) : MeshNearest(*this, m, o, A, B, t, turned ? -1.0f : 1.0f);
             if (met && t < best) {
                 best = t;
                 any = true;
@@ -890,10 +938,10 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
         for (int i = 0; i < count; i++) {
             CObject3D* o = kind ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
             if (!o || !test_sphere(&A, &B, o->Coo.x, o->Coo.y, o->Coo.z, o->Radius)) continue;
-            const RayMesh* m = MeshOf(o);
+            const RayMesh* m = MeshOf(kind, i, o);
             const bool turned = !kind && m && (m->skinned || InvertedFaces(o) != 0);
-            const bool met = kind ? AddedNearest(*this, o, A, B, best)
-                                  : turned ? _intersection_m(o, A, B, best) : _intersection(o, A, B, best);
+            const bool met =
+                kind ? AddedNearest(*this, m, o, A, B, best) : MeshNearest(*this, m, o, A, B, best, turned ? -1.0f : 1.0f);
             if (!met) continue;
             // The starting surface does not shadow the point it starts from.
             const bool own = kind == origin_is_added && (i == origin_object || hit.face == origin_face);
@@ -922,10 +970,11 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
         bool met = false;
         if (k.Type == 2) {
             CObject3D* o = AddedObject(k.WO);
-            if (!o || !MeshOf(o) || !test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, o->Radius)) continue;
+            const RayMesh* m = o ? MeshOf(o) : nullptr;
+            if (!m || !test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, o->Radius)) continue;
             const CMatrix back = Placement(k.Position, k.Rotation).Inverse4x4() * Placement(o->Coo, o->Rot);
             CVector a = vmulPoint(A, back), b = vmulPoint(B, back);
-            met = AddedNearest(*this, o, a, b, best);  // its own mesh, or the one it shows
+            met = AddedNearest(*this, m, o, a, b, best);  // its own mesh, or the one it shows
         } else if ((size_t)c < POSED_OF.size() && POSED_OF[(size_t)c] >= 0) {
             const PosedMesh& p = *POSED[(size_t)POSED_OF[(size_t)c]];
             if (!test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, p.radius)) continue;
