@@ -87,8 +87,14 @@ CObject3D* FBXBinary::CompileMesh() {
     auto inRange = [nv](const FBXTriangle& t) {
         return t.v[0] >= 0 && t.v[0] < nv && t.v[1] >= 0 && t.v[1] < nv && t.v[2] >= 0 && t.v[2] < nv;
     };
+    // Records are cleared by copying cleared ones: a memset per record of this size is a string
+    // store whose start-up costs more than the copy.
+    CVertex blankVertex;
+    std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
+    CFace blankFace;
+    std::memset(static_cast<void*>(&blankFace), 0, sizeof blankFace);
     auto initVertex = [&](CVertex& v, int i) {
-        std::memset(static_cast<void*>(&v), 0, sizeof v);
+        std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);
         v.Stok.Init(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2]);
         v.tag2 = i;
     };
@@ -132,7 +138,7 @@ CObject3D* FBXBinary::CompileMesh() {
                     corner[c] = v;
                 }
                 CFace& f = o->Faces[faces++];
-                std::memset(static_cast<void*>(&f), 0, sizeof f);
+                std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
                 f.Init(corner[0], corner[1], corner[2]);
                 f.nT = (short)ListValue(materialList, polygon);
                 f.nT2 = (short)ListValue(textureList, polygon);
@@ -158,7 +164,7 @@ CObject3D* FBXBinary::CompileMesh() {
             const FBXTriangle& tr = triangles[t];
             if (!inRange(tr)) continue;
             CFace& f = o->Faces[faces++];
-            std::memset(static_cast<void*>(&f), 0, sizeof f);
+            std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
             f.Init(tr.v[0], tr.v[1], tr.v[2]);
             f.nT = (short)ListValue(materialList, t);
             f.nT2 = (short)ListValue(textureList, t);
