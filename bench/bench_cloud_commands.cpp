@@ -149,11 +149,14 @@ void BallPivoting_Bare(benchmark::State& state)
 
 }  // namespace
 
-// The grid triangulation, both ball pivotings, marching cubes (its iso-surface step is not
-// polled: its latency is that step's length), the splats without and with the background wall
+// The quads projection meshing by Delaunay (with its occupancy voxels), the twelfth ball
+// pivoting row, the grid triangulation, both ball pivotings, marching cubes (its iso-surface step
+// is not polled: its latency is that step's length), the splats without and with the background wall
 // cancelled 40 ms in; the splats again with their undo record, and cancelled later, in the steps
 // of their driver over the whole cloud (on one loaded core they run for about 2 s).
 BENCHMARK(CancelLatency)
+    ->Args({16598, 0, 40})
+    ->Args({16562, 0, 40})
     ->Args({16509, 0, 40})
     ->Args({16524, 0, 40})
     ->Args({16549, 0, 40})

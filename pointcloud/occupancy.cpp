@@ -109,6 +109,9 @@ CObject3D* PrecalcIntersectionMesh(CObject3D* mesh)
 
 CObject3D* PrecalcIntersectionMeshx2(CObject3D* mesh)
 {
+    // Without faces the tessellation adds no midpoint: its copy would hold the mesh's own vertices
+    // at the mesh's placement, so the grid is made where the mesh stands, as above.
+    if (mesh->nFaces <= 0) return PrecalcIntersectionMesh(mesh);
     CObject3D* copy = mesh->Tesselate2();
     copy->Coo = mesh->Coo;
     copy->Rot = mesh->Rot;

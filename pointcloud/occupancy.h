@@ -29,7 +29,8 @@ void InitPrecalcVoxel(CObject3D* mesh);
 // reach); the grid is the one a deep copy would give. Returns null (occobj stays null).
 CObject3D* PrecalcIntersectionMesh(CObject3D* mesh);
 // Voxelises a copy with every triangle split in four at its edge midpoints (four times the
-// samples) and returns it (owned by the grid).
+// samples) and returns it (owned by the grid). A mesh without faces (a cloud) has no midpoint to
+// add: its grid is made where it stands, as by PrecalcIntersectionMesh, and null is returned.
 CObject3D* PrecalcIntersectionMeshx2(CObject3D* mesh);
 // Frees the grid and its mesh; both globals become null.
 void FreePrecalcVoxel();

@@ -108,8 +108,8 @@ TEST(OccupancyGrid, BuildsFreesAndKeepsInsideTheGrid)
 }
 
 // The grid of a mesh read where it stands is the grid of its deep copy, byte for byte, with a
-// placement that rotates and moves it; the mesh keeps its world positions as they were, and no
-// copy is kept. A cancel of the command worker stops the fill.
+// placement that rotates and moves it (and for a cloud, the grid of its tessellated copy); the mesh
+// keeps its world positions as they were, and no copy is kept. A cancel of the worker stops the fill.
 TEST(OccupancyGrid, TheMeshWhereItStandsGivesItsCopysGrid)
 {
     std::vector<float> points;
@@ -135,6 +135,16 @@ TEST(OccupancyGrid, TheMeshWhereItStandsGivesItsCopysGrid)
     for (unsigned char c : copied) set += c;
     EXPECT_GT(set, 1000);
     for (int i = 0; i < n; i++) ASSERT_EQ(cloud->Vertices[i].Calc.x, 7.0f);
+    // The tessellated form of a cloud (no faces, so no midpoints) gives the same grid, uncopied.
+    CObject3D* tessellated = cloud->Tesselate2();
+    tessellated->Coo = cloud->Coo;
+    tessellated->Rot = cloud->Rot;
+    InitPrecalcVoxel(tessellated);
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), occvoxel));
+    EXPECT_EQ(PrecalcIntersectionMeshx2(cloud.get()), nullptr);
+    EXPECT_EQ(occobj, nullptr);
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), occvoxel));
+    EXPECT_EQ(std::memcmp(&hi, &occmaxi, sizeof hi), 0);
     FreePrecalcVoxel();
     COMMAND_CANCEL.store(true);
     PrecalcIntersectionMesh(cloud.get());
