@@ -178,43 +178,35 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
 
 // The same for a call of the running function itself marked by ByteCodeMarkSelfCalls, whose
 // checks of what compiling fixed are made: its frame saved (unless before its arguments), the
-// arguments moved into the parameters, the walk up to the first statement.
+// arguments moved into the parameters, the walk up to the first statement. A lazy one
+// (FlowCallSite::lazy) leaves out the walk's bookkeeping of the function entered, the running
+// function and lines (materialize writes it when something may read it).
+template <bool LAZY>
 inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr) {
     Fonction* f = s->caller;
     fr->site = s;
-    fr->lazy = false;
+    fr->lazy = LAZY;
     copyEach(fr->floats, f->codeFloatCells, s->floats);
     copyEach(fr->ints, f->codeIntCells, s->ints);
     copyEach(fr->bytes, f->codeByteCells, s->bytes);
     if (!s->framedFirst) f->pushValues();
     for (int k = 0, n = s->intMoves; k < n; k++) *s->intTo[k] = *s->intFrom[k];
     for (int k = 0, n = s->floatMoves; k < n; k++) *s->floatTo[k] = *s->floatFrom[k];
-    SCRIPT_RUNTIME_ERROR_FN_CALLED.store(f->name, std::memory_order_relaxed);
-    WalkNesting++;
-    fr->exit = f->walkBegin(f->callArgs, s->line);
-    f->firstStatement();
-}
-
-// A lazy one (FlowCallSite::lazy): selfBegin without the walk's bookkeeping of the function
-// entered, the running function and lines (materialize writes it when something may read it).
-inline void selfBeginLazy(FlowCallSite* s, FlowCallFrame* fr) {
-    Fonction* f = s->caller;
-    fr->site = s;
-    fr->lazy = true;
-    copyEach(fr->floats, f->codeFloatCells, s->floats);
-    copyEach(fr->ints, f->codeIntCells, s->ints);
-    copyEach(fr->bytes, f->codeByteCells, s->bytes);
-    if (!s->framedFirst) f->pushValues();
-    for (int k = 0, n = s->intMoves; k < n; k++) *s->intTo[k] = *s->intFrom[k];
-    for (int k = 0, n = s->floatMoves; k < n; k++) *s->floatTo[k] = *s->floatFrom[k];
-    WalkNesting++;
-    fr->exit.args = f->callArgs;
-    for (int l = 0, n = f->nbLocals; l < n; l++) {
-        Variable& v = f->locals[l];
-        v.intValue = v.initialInt;
-        v.floatValue = v.initialFloat;
+    if (LAZY) {
+        WalkNesting++;
+        fr->exit.args = f->callArgs;
+        for (int l = 0, n = f->nbLocals; l < n; l++) {
+            Variable& v = f->locals[l];
+            v.intValue = v.initialInt;
+            v.floatValue = v.initialFloat;
+        }
+        f->progressCallback = nullptr;
+    } else {
+        SCRIPT_RUNTIME_ERROR_FN_CALLED.store(f->name, std::memory_order_relaxed);
+        WalkNesting++;
+        fr->exit = f->walkBegin(f->callArgs, s->line);
+        f->firstStatement();
     }
-    f->progressCallback = nullptr;
 }
 
 // What the start of a call of f leaves written and no call's end puts back, with the line that
@@ -245,28 +237,14 @@ __attribute__((noinline, cold)) void materialize() {
     for (size_t j = k; j <= top; j++) activationBase[j].state.calledPending = false;
 }
 
-// The end of a lazy one after a return: selfEnd without the bookkeeping its start did not write.
-inline void selfEndLazy(FlowCallFrame* fr) {
-    FlowCallSite* s = fr->site;
-    Fonction* f = s->caller;
-    f->progressCallback = nullptr;
-    float vf = f->codeFloatCells[0];
-    int32_t vi = f->codeIntCells[0];
-    WalkNesting--;
-    if (f->recursionDepth > 0) f->popValues();
-    else f->POP();
-    copyEach(f->codeFloatCells, fr->floats, s->floats);
-    copyEach(f->codeIntCells, fr->ints, s->ints);
-    copyEach(f->codeByteCells, fr->bytes, s->bytes);
-    if (s->asFloat) *(float*)s->result = vf;
-    else *(int32_t*)s->result = vi;
-}
-
-// Its end after a return computed by flow code: callEnd's steps for that answer.
+// Its end after a return computed by flow code: callEnd's steps for that answer (a lazy one's
+// without the bookkeeping its start did not write).
+template <bool LAZY>
 inline void selfEnd(FlowCallFrame* fr) {
     FlowCallSite* s = fr->site;
     Fonction* f = s->caller;
-    f->leaveWalk(fr->exit);
+    if (LAZY) f->progressCallback = nullptr;
+    else f->leaveWalk(fr->exit);
     float vf = f->codeFloatCells[0];
     int32_t vi = f->codeIntCells[0];
     WalkNesting--;
@@ -806,8 +784,8 @@ next:
                     WalkStackRoomLeft()) {
                     Activation* a = activations.push();
                     bool lazy = site->lazy;
-                    if (lazy) selfBeginLazy(site, &a->call);
-                    else selfBegin(site, &a->call);
+                    if (lazy) selfBegin<true>(site, &a->call);
+                    else selfBegin<false>(site, &a->call);
                     flow->resume = ip;
                     flow = &a->state;
                     flow->f = f;
@@ -909,8 +887,8 @@ answered:
         FlowCallFrame* fr = &activations.top()->call;
         bool lazy = fr->lazy;
         int32_t line = flow->pendingLine;
-        if (lazy) selfEndLazy(fr);
-        else selfEnd(fr);
+        if (lazy) selfEnd<true>(fr);
+        else selfEnd<false>(fr);
         activations.pop();
         flow = &activations.top()->state;
         if (lazy) {
