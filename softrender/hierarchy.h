@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <deque>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -154,9 +155,13 @@ inline int Children(const FaceHierarchy::Wide& w, const float* a, const float* i
 
 // Calls leaf(slot, face) for each face of the hierarchy's leaf boxes that the segment enters before
 // `best` (read again at every box, so a nearer hit prunes the rest), the nearer boxes of a node
-// first; slot is the face's place in `faces`.
-template <class Leaf>
-void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const float& best, Leaf leaf) {
+// first; slot is the face's place in `faces`. touch(slot) is called with a leaf's first slot when
+// its box is met, before its faces are (to ask for what the leaf will read).
+struct NoTouch {
+    void operator()(int) const {}
+};
+template <class Leaf, class Touch = NoTouch>
+void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const float& best, Leaf leaf, Touch touch = {}) {
     if (bvh.wide.empty()) return;
     const float a[3] = {A.x, A.y, A.z};
     const float inv[3] = {1.0f / (B.x - A.x), 1.0f / (B.y - A.y), 1.0f / (B.z - A.z)};
@@ -185,7 +190,18 @@ void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const fl
             order[j] = c;
         }
         if (top + met <= STACK)
-            for (int j = 0; j < met; j++) stack[top++] = {w.child[order[j]], w.count[order[j]], t0[order[j]]};
+            for (int j = 0; j < met; j++) {
+                const int c = order[j];
+                // The nodes met are asked for at once: their loads overlap the nearer ones' work.
+                if (w.count[c] == 0) {
+                    const char* p = reinterpret_cast<const char*>(&bvh.wide[(size_t)w.child[c]]);
+                    _mm_prefetch(p, _MM_HINT_T0);
+                    _mm_prefetch(p + 64, _MM_HINT_T0);
+                } else {
+                    touch(w.child[c]);
+                }
+                stack[top++] = {w.child[c], w.count[c], t0[c]};
+            }
         node = -1;
         while (top > 0) {
             const Entry e = stack[--top];

@@ -782,6 +782,9 @@ bool Nearest(RAYCAST& rc, const RayMesh* m, const CVector& A, const CVector& B, 
             kept = rc.hit;
             found = true;
         }
+    }, [m](int slot) {
+        _mm_prefetch(reinterpret_cast<const char*>(&m->planes[(size_t)slot]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(&m->edges[(size_t)slot]), _MM_HINT_T0);
     });
     if (found) rc.hit = kept;
     return found;
