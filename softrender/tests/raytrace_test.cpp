@@ -81,6 +81,31 @@ std::vector<std::pair<CVector, CVector>> Segments(CObject3D* o, int n, unsigned 
     return s;
 }
 
+// The segments' hits on the prepared mesh, each checked against the scan of every face: met
+// alike, the same face and distance, a finite distance and point.
+int HitsAsTheScan(CObject3D* o, const std::vector<std::pair<CVector, CVector>>& segments, const char* name) {
+    RAYCAST rc;
+    int hits = 0;
+    for (std::pair<CVector, CVector> s : segments) {
+        float scanBest = 10000000.0f, treeBest = 10000000.0f;
+        int scanFace = -1;
+        const bool scan = Scan(rc, o, s.first, s.second, scanBest, scanFace);
+        const bool tree = rc._intersection(o, s.first, s.second, treeBest);
+        if (scan != tree) {
+            ADD_FAILURE() << name << ": met by the scan " << scan << ", by the hierarchy " << tree;
+            return hits;
+        }
+        if (!scan) continue;
+        hits++;
+        EXPECT_EQ(rc.hit.face, scanFace) << name;
+        EXPECT_EQ(treeBest, scanBest) << name;
+        EXPECT_TRUE(std::isfinite(rc.hit.t) && std::isfinite(rc.hit.point.x) && std::isfinite(rc.hit.point.y) &&
+                    std::isfinite(rc.hit.point.z))
+            << name;
+    }
+    return hits;
+}
+
 TEST(Raycast, HierarchyAnswersAsTheScanOfEveryFace) {
     const int rays = cgalmesh::SANITIZED ? 60 : 300;
     // The large scan only in release: its loading alone takes seconds under the sanitizers.
@@ -92,20 +117,7 @@ TEST(Raycast, HierarchyAnswersAsTheScanOfEveryFace) {
         {
             Prepared p(o);
             EXPECT_EQ(o->Radius, o->CalculateRadius()) << name;  // found by chunks, the same
-            RAYCAST rc;
-            int hits = 0;
-            for (auto& s : Segments(o, rays, 7)) {
-                float scanBest = 10000000.0f, treeBest = 10000000.0f;
-                int scanFace = -1;
-                const bool scan = Scan(rc, o, s.first, s.second, scanBest, scanFace);
-                const bool tree = rc._intersection(o, s.first, s.second, treeBest);
-                ASSERT_EQ(scan, tree) << name;
-                if (!scan) continue;
-                hits++;
-                EXPECT_EQ(rc.hit.face, scanFace) << name;
-                EXPECT_EQ(treeBest, scanBest) << name;
-            }
-            EXPECT_GT(hits, rays / 4) << name;
+            EXPECT_GT(HitsAsTheScan(o, Segments(o, rays, 7), name), rays / 4) << name;
         }
         cgalmesh::Release(o);
     }
@@ -152,23 +164,7 @@ TEST(Raycast, GrazingSegmentsMeetWhatTheScanMeets) {
         ASSERT_NE(o, nullptr) << name;
         {
             Prepared p(o);
-            RAYCAST rc;
-            int hits = 0;
-            for (auto& s : Grazing(o, rays, 5)) {
-                float scanBest = 10000000.0f, treeBest = 10000000.0f;
-                int scanFace = -1;
-                const bool scan = Scan(rc, o, s.first, s.second, scanBest, scanFace);
-                const bool tree = rc._intersection(o, s.first, s.second, treeBest);
-                ASSERT_EQ(scan, tree) << name;
-                if (!scan) continue;
-                hits++;
-                EXPECT_EQ(rc.hit.face, scanFace) << name;
-                EXPECT_EQ(treeBest, scanBest) << name;
-                EXPECT_TRUE(std::isfinite(rc.hit.t) && std::isfinite(rc.hit.point.x) && std::isfinite(rc.hit.point.y) &&
-                            std::isfinite(rc.hit.point.z))
-                    << name;
-            }
-            EXPECT_GT(hits, rays / 4) << name;
+            EXPECT_GT(HitsAsTheScan(o, Grazing(o, rays, 5), name), rays / 4) << name;
         }
         cgalmesh::Release(o);
     }
