@@ -34,6 +34,9 @@ struct EnvTargets {
 };
 EnvTargets STDATJP2;
 std::thread decodeThread;
+// A headless run's decode, left to its first wait (ENVJoin): a run that never draws never
+// decodes.
+bool decodePending = false;
 // What the start-up decode made: written by its thread before env_jp2_active becomes 1, read by
 // the hand-over after it sees 1.
 struct Decoded {
@@ -226,11 +229,13 @@ int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, con
 }
 
 void ENVLoadTexture2(int, int, char** image, char** glow) {
+    decodePending = false;  // a decode not started yet is replaced by this one
     ENVJoin();
     env_jp2_active.store(0, std::memory_order_release);
     STDATJP2.image = image;
     STDATJP2.glow = glow;
-    decodeThread = std::thread(JP2ENV_thread, STDATJP2);
+    if (ENVWaitForDecode) decodePending = true;
+    else decodeThread = std::thread(JP2ENV_thread, STDATJP2);
 }
 
 namespace {
@@ -286,9 +291,14 @@ void ENVScriptRestore() {
 
 void ENVJoin() {
     if (decodeThread.joinable()) decodeThread.join();
+    if (decodePending) {
+        decodePending = false;
+        JP2ENV_thread(STDATJP2);
+    }
 }
 
 void ENVRelease() {
+    decodePending = false;  // never needed: not decoded
     ENVJoin();
     freeScriptEnv();
     std::free(ptr_enviro);

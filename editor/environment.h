@@ -37,10 +37,13 @@ int ENVLoadTexture(int, const char* path, int, char** image, char** glow);
 // (alpha 255). Another extension or undecodable bytes: 0, nothing changed, the reason logged.
 int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, const char* data, int size);
 // Starts the decode of the built-in environment on its thread (joining one started before):
-// env_jp2_active 0 now, 1 once *image and *glow are set. Returns at once.
+// env_jp2_active 0 now, 1 once *image and *glow are set. Returns at once. With ENVWaitForDecode
+// set, the decode is left to the first ENVJoin (the first hand-over's wait), on the caller's
+// thread, so that a run that draws no frame (a macro run) does not decode at all.
 void ENVLoadTexture2(int, int, char** image, char** glow);
-// Headless runs (shots, macro runs, script plays) set it: the first hand-over waits for the
-// decode, so that every frame they draw shows the environment whatever the thread's pace.
+// Headless runs (shots, macro runs, script plays) set it before the start-up's ENVLoadTexture2:
+// the first hand-over waits for the decode, so that every frame they draw shows the environment
+// whatever the thread's pace.
 extern bool ENVWaitForDecode;
 // The frame's hand-over: when env_jp2_active is 1, probe shows the decoded glow copy, textures
 // 1100 and 1101 are made from the decoded image and glow copy at their size, and the flag
@@ -55,10 +58,11 @@ void ENVHandOver();
 // environment, the probe showing its glow copy as after the hand-over.
 bool ENVScriptLoad(const char* path, const char* name, const char* data, int size);
 void ENVScriptRestore();
-// Waits for the decode thread, if one was started.
+// Waits for the decode thread, if one was started; runs a decode left for it (ENVWaitForDecode).
 void ENVJoin();
-// The end of the environment: the thread joined, ptr_enviro and ptr_enviro_glow freed, probe
-// emptied (the editor's kill function, and the program's end whether or not the editor started).
+// The end of the environment: the thread joined (a decode not started yet is dropped),
+// ptr_enviro and ptr_enviro_glow freed, probe emptied (the editor's kill function, and the
+// program's end whether or not the editor started).
 void ENVRelease();
 // Copies a w x h block of RGBA pixels from src at (sx, sy) into dst at (dx, dy), rows dstWidth
 // and srcWidth pixels long: mode 1 mirrors it across, flip 1 upside down (both: turned by 180

@@ -212,6 +212,7 @@ struct EnvironmentFrames : GLTest {
         Render.FreeTexture(1101);
     }
     void TearDown() override {
+        ENVWaitForDecode = false;
         ENVJoin();
         Render.FreeTexture(1100);
         Render.FreeTexture(1101);
@@ -260,6 +261,25 @@ TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
     EXPECT_EQ(Render.Textures->get(1100)->Name, names[0]);
     EXPECT_EQ(Render.Textures->get(1101)->Name, names[1]);
     EXPECT_EQ(env_jp2_active.load(), 2);
+}
+
+// A headless run's decode waits for its first hand-over: a run that ends before drawing a frame
+// decodes nothing; the first hand-over decodes and makes both textures at once.
+TEST_F(EnvironmentFrames, HeadlessDecodeWaitsForTheFirstHandOver) {
+    ENVWaitForDecode = true;
+    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    ENVRelease();
+    EXPECT_EQ(env_jp2_active.load(), 0);  // a decode that ran would have made it 1
+    EXPECT_EQ(ptr_enviro, nullptr);
+    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    EXPECT_EQ(env_jp2_active.load(), 0);
+    ENVHandOver();
+    EXPECT_EQ(env_jp2_active.load(), 2);
+    ASSERT_NE(ptr_enviro_glow, nullptr);
+    EXPECT_EQ(probe.pixels, (const unsigned char*)ptr_enviro_glow);
+    EXPECT_TRUE(Render.IsActiveTexture(1100));
+    EXPECT_TRUE(Render.IsActiveTexture(1101));
+    expectGlowOf(ptr_enviro, ptr_enviro_glow, 2048 * 2048);
 }
 
 // A script's load between the decode's end and the next frame wins: the hand-over then only
