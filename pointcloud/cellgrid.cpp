@@ -83,8 +83,8 @@ void CloudGridBin(CObject3D* source, CloudGrid& g, int normalCheck)
     CloudCell empty{};
     empty.count = -1;
     g.cells.assign(n, empty);
-    g.pos.assign(n, vmake(0, 0, 0));
-    g.norm.assign(n, vmake(0, 0, 0));
+    g.pos.assign(n);
+    g.norm.assign(n);
     g.occupied = 0;
     for (int i = 0; i < source->nVertices; i++) {
         const CVertex& v = source->Vertices[i];

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 class CGenerator;
@@ -23,6 +25,26 @@ struct CloudCell {
     unsigned char spare;
 };
 
+// One vector a cell, all zero after assign: the block comes zeroed from calloc, so that the pages
+// of the cells no point reaches (most of a fine grid) are never written (a vector's fill wrote
+// 100 MB at 160 cells). Not copyable.
+struct CloudCellVectors {
+    CloudCellVectors() = default;
+    CloudCellVectors(const CloudCellVectors&) = delete;
+    CloudCellVectors& operator=(const CloudCellVectors&) = delete;
+    ~CloudCellVectors() { std::free(data); }
+    // n zero vectors; std::bad_alloc when they cannot be had, as a vector's fill throws.
+    void assign(size_t n)
+    {
+        std::free(data);
+        data = n ? (CVector*)std::calloc(n, sizeof(CVector)) : nullptr;
+        if (n && !data) throw std::bad_alloc();
+    }
+    CVector& operator[](size_t i) { return data[i]; }
+    const CVector& operator[](size_t i) const { return data[i]; }
+    CVector* data = nullptr;
+};
+
 // Slices along x the slice start table can hold; wider grids are refused.
 constexpr int CLOUD_GRID_SLICES = 4096;
 // Cells a grid may have (the grid costs 36 bytes a cell).
@@ -35,8 +57,8 @@ struct CloudGrid {
     float kx = 0, ky = 0, kz = 0;  // cells per unit along each axis
     int occupied = 0;          // cells that received a point
     std::vector<CloudCell> cells;
-    std::vector<CVector> pos;  // position sum, then mean, then the representative's position
-    std::vector<CVector> norm; // normal sum
+    CloudCellVectors pos;      // position sum, then mean, then the representative's position
+    CloudCellVectors norm;     // normal sum (read for empty cells too, by the interior filter)
     std::vector<int> start;    // CLOUD_GRID_SLICES + 1 entries: first builder vertex of each x-slice
 
     int index(int ix, int iy, int iz) const { return (iz * ny + iy) * nx + ix; }

@@ -72,8 +72,8 @@ void sampleSurface(CObject3D* source, CObject3D* W, CloudGrid& g, std::vector<CV
     CloudCell empty{};
     empty.count = -1;
     g.cells.assign(n, empty);
-    g.pos.assign(n, vmake(0, 0, 0));
-    g.norm.assign(n, vmake(0, 0, 0));
+    g.pos.assign(n);
+    g.norm.assign(n);
     map.assign(n, CVector2{0, 0});
     const float cx = g.d.x / g.nx, cy = g.d.y / g.ny, cz = g.d.z / g.nz;
     const float T = 0.41666666f * std::max(cx * cy, std::max(cz * cx, cz * cy));

@@ -150,7 +150,7 @@ TEST(CellGrid, FiltersDropIsolatedAndInteriorCells)
     CloudCell empty{};
     empty.count = -1;
     g.cells.assign(125, empty);
-    g.norm.assign(125, vmake(0, 0, 0));
+    g.norm.assign(125);
     g.cells[g.index(2, 2, 2)].count = 1;
     g.cells[g.index(0, 2, 2)].count = 1;
     CloudGridIsolatedFilter(g);
@@ -162,7 +162,7 @@ TEST(CellGrid, FiltersDropIsolatedAndInteriorCells)
     g.nx = 6;
     g.ny = g.nz = 1;
     g.cells.assign(6, empty);
-    g.norm.assign(6, vmake(0, 0, 0));
+    g.norm.assign(6);
     const float nxs[6] = {0, 1, 0, 0, -1, 0};
     for (int i = 1; i <= 4; i++) {
         g.cells[i].count = 1;
@@ -231,8 +231,8 @@ struct HandGrid {
         CloudCell empty{};
         empty.count = -1;
         g.cells.assign(64, empty);
-        g.pos.assign(64, vmake(0, 0, 0));
-        g.norm.assign(64, vmake(0, 0, 0));
+        g.pos.assign(64);
+        g.norm.assign(64);
         for (const auto& c : cells) {
             const int i = g.index(c[0], c[1], c[2]);
             g.cells[i].count = 1;
