@@ -260,8 +260,9 @@ bool MAIN_INIT() {
     z.SetShadowVolumeLength(SHADOW_LENGTH_VALUE);
     MAIN_INIT_SCENE_TEXTURES();
 
-    // 11: the panel fonts (InitFonts here until the panel column's own start-up calls it).
-    InitFonts();
+    // 11: the panel column's font; the panel fonts are made by InitRenderUserOptions, which the
+    // start runs after this (nothing between measures or draws them: made here too, they were
+    // made twice a start).
     InitPanelFont();
     // The column's width before the first frame: the view of that frame is sized from it, and
     // the column's own start would otherwise widen it a frame later.
