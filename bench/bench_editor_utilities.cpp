@@ -5,7 +5,8 @@
 // and the tables built from every line's facts) against a memmove of the same 2 MB by the
 // snippet's length and the snippet's copy; a five-part snippet (into the entries, the functions
 // and the declarations) the same way, against one such memmove; the whole-text analysis (what
-// setText and formatText run) timed alone beside them. Goal: within 2x of the memmove.
+// setText and formatText run) timed alone beside them, and a caret move without a change. Goal:
+// within 2x of the memmove.
 //
 // The rebuild of 50 objects at scale 7 ("O.E.F. 7", command 304 over a selection) on the command
 // worker (RunCommand: the worker started, the main thread waiting and pumping, the progress
@@ -99,6 +100,22 @@ void Analysis(benchmark::State& state)
     for (auto _ : state) {
         e->formatText();
         benchmark::DoNotOptimize(e->nbfn);
+    }
+    state.counters["lines"] = e->nblines;
+}
+
+// A caret move without a change (a click, the page keys, a find), which ran the whole-text
+// analysis above before: the caret's line, column and function found again alone.
+void CaretMove(benchmark::State& state)
+{
+    auto e = std::make_unique<Edit>();
+    e->setText(bigScript().c_str());
+    const int at[2] = {e->len / 3, 2 * e->len / 3};
+    int k = 0;
+    for (auto _ : state) {
+        e->postext = at[k ^= 1];
+        e->caretMoved();
+        benchmark::DoNotOptimize(e->line);
     }
     state.counters["lines"] = e->nblines;
 }
@@ -205,6 +222,7 @@ void Rebuild50_Bare(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(Analysis)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CaretMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(Paste_OnePart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memmove_OnePart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Paste_FiveParts)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -769,7 +769,7 @@ void Edit::leaveGraph() {
         const int tab = OpenedSceneInEditor(graphslot - 1000);
         if (tab >= 0) ChangeOngletSceneEditor(tab);
     }
-    formatText();
+    caretMoved();
     col = graphcol;
     line = std::clamp(graphline, 0, std::max(0, nblines - 1));
     posline = std::max(0, graphline - 2);
@@ -882,7 +882,7 @@ void Edit::navigate(bool command, bool& took) {
     }
     if (moved) {
         postext = std::min(postext, len);
-        if (!fieldactive) formatText();
+        if (!fieldactive) caretMoved();
     }
 }
 
@@ -1074,13 +1074,13 @@ void Edit::find(float ts, float s) {
             }
     if (found < 0) return;
     postext = found;
-    formatText();
+    caretMoved();
     posline = wrapped ? line : std::max(0, line - 2);
     selline1 = selline2 = line;
     selcol1 = col;
     selcol2 = col + n;
     postext = found + n;
-    formatText();
+    caretMoved();
 }
 
 void Edit::mouseInText(float mx, float my, float lh, float wp, float cw, float c1, float W1, bool& took) {
@@ -1130,7 +1130,7 @@ void Edit::mouseInText(float mx, float my, float lh, float wp, float cw, float c
             postext = linestart[line] + col;
             selline1 = selcol1 = selline2 = selcol2 = -1;
             menuContext = 0;
-            formatText();
+            caretMoved();
         }
         took = true;
     }

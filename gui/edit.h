@@ -351,6 +351,9 @@ public:
     // the pastes) read again only the lines they changed, so a change made to text directly must
     // be followed by formatText before the next primitive.
     void formatText();
+    // The caret moved and the text did not: only the caret's line, column, function and the scroll
+    // are found again (the analysis of the pending change, or of the tables, when one is due).
+    void caretMoved();
     void formatScript(int k);
     void formatScriptSecondary(int n);
     int isBEGIN(const char* line);
@@ -436,6 +439,8 @@ private:
     // The caret's function text (from the header line `around`, -1 none), the sentinel entry and
     // the scroll that keeps the caret shown.
     void finishTables(int around);
+    // The caret's line, column and function from the current tables, then finishTables.
+    void placeCaret();
 
     std::vector<EditLineFacts> facts;  // one per line of the line table
     // The lines' function records (name and parameter text), those of replaced lines until the

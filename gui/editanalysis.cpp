@@ -601,6 +601,17 @@ void Edit::shiftTables() {
         for (int i = 0; i < nblines; i++) widest = std::max(widest, linelen[i]);
     }
     maxwidth = std::max(widest, shiftAddedWidth) + 16;
+    placeCaret();
+}
+
+void Edit::caretMoved() {
+    if (analysed && changeHead < 0 && len == analysedLen && tablesState == 0 && (int)headers.size() == nblines)
+        placeCaret();
+    else
+        analyse();
+}
+
+void Edit::placeCaret() {
     // The caret's line and the typed header around it (the caret may have moved without a change).
     const int before = (int)(std::upper_bound(linestart, linestart + nblines, postext) - linestart);
     if (before > 0 && postext <= linestart[before - 1] + linelen[before - 1]) {
@@ -616,6 +627,8 @@ void Edit::shiftTables() {
 }
 
 void Edit::indexScript(const char* t, EditScriptLines& s, int owner) {
+    // Another script's functions join the table: the next analysis builds it again from the lines.
+    tablesState = 2;
     s.text = t;
     s.start.clear();
     s.length.clear();

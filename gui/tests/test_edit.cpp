@@ -675,6 +675,18 @@ TEST(EditCalls, OtherScriptsAreIndexed) {
     EXPECT_EQ(e->fnsource[remote], 1003);
     killLinks(e->links);
     e->links = nullptr;
+    // The graph closed: a caret move, or an edit then, leaves the script's own functions only.
+    auto own = editor(e->text);
+    for (int edit = 0; edit < 2; edit++) {
+        e->formatScript(1);
+        e->postext = 3;
+        if (edit) e->InsertCar(' ', 1);
+        else e->caretMoved();
+        own->postext = e->postext;
+        own->setText(e->text);
+        ASSERT_EQ(e->nbfn, own->nbfn) << edit;
+        for (int i = 0; i < e->nbfn; i++) EXPECT_EQ(fnName(*e, i), fnName(*own, i)) << edit;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -929,11 +941,19 @@ TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
         const char* p = pieces[rng() % count];
         return p ? p : wide.c_str();
     };
+    e->nbvisible = fresh->nbvisible = 40;  // the scroll follows the caret
     for (int step = 0; step < 2000; step++) {
-        const int op = (int)(rng() % 9);
+        const int op = (int)(rng() % 10);
         const std::string where = "step " + std::to_string(step) + " op " + std::to_string(op);
         // The caret and the selection move without an analysis, as the pane's keys move them.
         e->postext = e->len ? (int)(rng() % (e->len + 1)) : 0;
+        // A caret move of its own (a click, the page keys, a find) before the edit: it leaves the
+        // tables as they were for the edit's analysis to keep.
+        if (rng() % 3 == 0) {
+            e->caretMoved();
+            e->postext = e->len ? (int)(rng() % (e->len + 1)) : 0;
+        }
+        const int scrolled = e->nblines ? (int)(rng() % (e->nblines + 1)) : 0;
         if (rng() % 5 == 0 && e->nblines > 0) {
             e->selline1 = (int)(rng() % e->nblines), e->selcol1 = (int)(rng() % (e->linelen[e->selline1] + 1));
             e->selline2 = std::min(e->selline1 + (int)(rng() % 4), e->nblines - 1);
@@ -970,6 +990,10 @@ TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
             ASSERT_EQ(e->len, (int)snapshots.front().size()) << where;
             if (snapshots.size() > 1) snapshots.erase(snapshots.begin());
             e->InsertCar('x', 1);
+        } else if (op == 9) {
+            // A caret move alone: what depends on the caret (the scroll too) as a whole analysis finds it.
+            e->posline = scrolled;
+            e->caretMoved();
         } else {
             e->clearUndo();  // the snapshots stay few
             e->backupundo();
@@ -979,6 +1003,11 @@ TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
         e->selline1 = e->selcol1 = e->selline2 = e->selcol2 = -1;
         fresh->postext = e->postext;
         fresh->setText(e->text);
+        if (op == 9) {
+            fresh->posline = scrolled;
+            fresh->formatText();
+            ASSERT_EQ(e->posline, fresh->posline) << where;
+        }
         expectSameTables(*e, *fresh, where);
         ASSERT_EQ(e->line, fresh->line) << where;
         ASSERT_EQ(e->col, fresh->col) << where;
