@@ -396,7 +396,9 @@ TEST_F(SplatRows, CancelledBuildsKeepTheCloud)
         EXPECT_EQ(TOGGLE_ADDED, 0) << c.id;
         EXPECT_EQ(occvoxel, nullptr) << c.id;
         EXPECT_STREQ(tooltipmsgstr, "") << c.id;
-        if (c.at == CancelAt::Record) EXPECT_EQ(cloud->nVertices, (int)before.size()) << c.id << ": thinned";
+        if (c.at == CancelAt::Record) {
+            EXPECT_EQ(cloud->nVertices, (int)before.size()) << c.id << ": thinned";
+        }
         RunCommand(666, 40086, 0);
         ASSERT_EQ(Scene.NbWorldObjects, 2) << c.id << " " << at;
         EXPECT_EQ(Scene.NbAddedObjects, 1) << c.id << " " << at;
