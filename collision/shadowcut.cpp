@@ -4,6 +4,7 @@
 // Also the older applier that walks the tree with the faces, and its plane-by-plane cutter.
 #include "collision/bsplight.h"
 
+#include "mesh/placementmatrix.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 
@@ -102,15 +103,6 @@ void takeOver(CObject3D* r, const CObject3D* obj)
     r->Status4 = obj->Status4;
 }
 
-CMatrix objectMatrix(const CObject3D* obj)
-{
-    CMatrix M;
-    M.Id();
-    M.RotationDegre(obj->Rot.x, obj->Rot.y, obj->Rot.z);
-    M.Translation(obj->Coo.x, obj->Coo.y, obj->Coo.z);
-    return M;
-}
-
 bool validFaces(const CObject3D* obj)
 {
     for (int i = 0; i < obj->nFaces; i++) {
@@ -134,7 +126,7 @@ bool validFaces(const CObject3D* obj)
 class BakeParts {
 public:
     BakeParts(const CObject3D* first, int type, CVector light, bool directional)
-        : type(type), light(light), directional(directional), M(objectMatrix(first)),
+        : type(type), light(light), directional(directional), M(PlacementMatrix(first)),
           side(first->Status != 0 ? -1.0f : 1.0f)
     {
         V.assign(first->Vertices, first->Vertices + first->nVertices);
@@ -992,7 +984,7 @@ CObject3D* CBSPLight::assemble(CObject3D* obj, int type, bool lightBitsOnLit)
 
 CObject3D* CBSPLight::rootApplyCommon(CBSPLightNode* root, CObject3D* obj, int type, CVector light, bool directional)
 {
-    CMatrix M = objectMatrix(obj);
+    CMatrix M = PlacementMatrix(obj);
     ToCut.Free();
     ShadowFaces.Free();
     WorkVertices.Free();
@@ -1285,7 +1277,7 @@ void CBSPLight::CutFaces(int depth, CList<CShortFace>* faces)
 
 CObject3D* CBSPLight::Apply(CObject3D* obj, int type, CVector light)
 {
-    CMatrix M = objectMatrix(obj);
+    CMatrix M = PlacementMatrix(obj);
     ShadowFaces.Free();
     LitFaces.Free();
     WorkVertices.Free();

@@ -15,6 +15,7 @@
 #include "editor/globals.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 #include "scene/banks.h"
@@ -29,16 +30,6 @@
 #include <vector>
 
 namespace boneprops {
-
-// W(o): the rotation of its Euler angles (degrees), then its position.
-CMatrix world(const CObject3D* o)
-{
-    CMatrix M;
-    M.Id();
-    M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    return M;
-}
 
 CTree* treeOf(int n) { return BoneWorldObject(n) && Scene.WorldTrees ? Scene.WorldTrees[n] : nullptr; }
 bool hasTree(int n) { return treeOf(n) && treeOf(n)->Root; }
@@ -95,7 +86,7 @@ void hungryEat()
     }
     z.WorldTrees[a] = t;
     CObject3D* D = B->Duplicate2();
-    const CMatrix M = world(D) * world(A).Inverse4x4();
+    const CMatrix M = PlacementMatrix(D) * PlacementMatrix(A).Inverse4x4();
     PoseIntoMesh(t, D, M);
     const int nv = D->nVertices;
     for (int v = 0; v < A->nVertices; v++) {
@@ -170,7 +161,7 @@ void mergeTrees()
     top->Sons[top->NbSons++] = made[(size_t)(nA + TB->Root->Id)];
     CObject3D* A = z.WorldObjects[a];
     CObject3D* B = z.WorldObjects[b];
-    const CMatrix M = world(B) * world(A).Inverse4x4();
+    const CMatrix M = PlacementMatrix(B) * PlacementMatrix(A).Inverse4x4();
     for (int v = 0; v < B->nVertices; v++) {
         CVertex& x = B->Vertices[v];
         x.Stok = vmulPoint(x.Stok, M);
@@ -410,7 +401,7 @@ void addAtPivot(bool local)
         M.Id();
         M.Translation(z.Nodes[a][SELECTED_TEMP_NODE]->Pivot);
     } else {
-        M = world(A).Inverse4x4();
+        M = PlacementMatrix(A).Inverse4x4();
     }
     for (int v = 0; v < C->nVertices; v++) {
         CVertex& x = C->Vertices[v];
@@ -659,9 +650,9 @@ void createTreeProp()
     CObject3D* O = z.WorldObjects[c];
     CTree* own = treeOf(c);
     if (own && !own->Root) own = nullptr;
-    const CVector P = vmulPoint(at->Pivot, world(z.WorldObjects[p]));
+    const CVector P = vmulPoint(at->Pivot, PlacementMatrix(z.WorldObjects[p]));
     // The vertices (and an own tree's pivots with them) re-expressed about P.
-    CMatrix M = world(O);
+    CMatrix M = PlacementMatrix(O);
     M.Translation(-P.x, -P.y, -P.z);
     O->Apply(M, M);
     O->Coo = P;
@@ -712,7 +703,7 @@ void placedTreeProp(bool normals)
         return;
     }
     CObject3D *O = z.WorldObjects[c], *S = z.WorldObjects[p];
-    CMatrix M = world(O) * world(S).Inverse4x4();
+    CMatrix M = PlacementMatrix(O) * PlacementMatrix(S).Inverse4x4();
     O->Apply(M, M);
     CTree* t = copyTree(from, N);
     const float sign = O->Status == 0 ? -1.0f : 1.0f;

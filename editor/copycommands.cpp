@@ -15,6 +15,7 @@
 #include "editor/macrolog.h"
 #include "editor/messages.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 
@@ -91,15 +92,6 @@ void markAll()
         if (Scene.WorldObjects[i]) Scene.WorldObjects[i]->Modified = 1;
     for (int i = 0; i < Scene.NbAddedObjects && i < SCENE_OBJECTS; i++)
         if (Scene.AddedObjects[i]) Scene.AddedObjects[i]->Modified = 1;
-}
-
-CMatrix placementOf(const CObject3D* o)
-{
-    CMatrix m;
-    m.Id();
-    m.RotationDegre(o->Rot);
-    m.Translation(o->Coo);
-    return m;
 }
 
 void duplicate(int, int)
@@ -261,8 +253,8 @@ bool AddPreviousToCurrent(bool added)
     CObject3D* P = at(added, p);
     if (!C || !P || c == p) return false;
     CObject3D* copy = P->Duplicate2();
-    const CMatrix Mi = placementOf(C).Inverse4x4();
-    const CMatrix T = placementOf(P) * Mi;
+    const CMatrix Mi = PlacementMatrix(C).Inverse4x4();
+    const CMatrix T = PlacementMatrix(P) * Mi;
     for (int v = 0; v < copy->nVertices; v++) copy->Vertices[v].Stok = vmulPoint(copy->Vertices[v].Stok, T);
     if (!added && ((C->Status == 0) != (copy->Status == 0))) copy->InverseOrientation();
     C->Add(copy);

@@ -15,6 +15,7 @@
 #include "editor/picking.h"
 #include "editor/posing.h"
 #include "editor/skinnedview.h"
+#include "mesh/placementmatrix.h"
 #include "modelling/replicate.h"
 #include "editor/viewframe.h"
 #include "mesh/object3d.h"
@@ -290,15 +291,6 @@ int treeFirstHit(const MouseRay& ray, CObject3D* faces, const CMatrix& M, float 
     return vsub(*hit, ray.C).Norme() < 1e30f ? first : -1;
 }
 
-// The object's placement as its Calculate() makes it.
-CMatrix placement(const CObject3D* o) {
-    CMatrix M;
-    M.Id();
-    M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    return M;
-}
-
 constexpr int MAX_PICKED_FACES = 524288;
 
 struct Best {
@@ -382,7 +374,7 @@ int TempGetObjectMouseCloser() {
         if (skinned) {
             AltDOFrame(i);
         } else {
-            M = placement(o);
+            M = PlacementMatrix(o);
             sign = o->Status == 0 ? 1.0f : -1.0f;
         }
         firstHit(ray, o, skinned ? nullptr : &M, sign, false, o->Status == 0, i, best);
@@ -398,7 +390,7 @@ int TempGetObjectMouseCloser() {
             CObject3D* faces = source ? source : o;
             if (!(lineDistance(ray, o->Coo) < faces->Radius)) continue;
             // A copy: the source's faces where the copy stands.
-            const CMatrix M = placement(o);
+            const CMatrix M = PlacementMatrix(o);
             firstHit(ray, faces, &M, 1.0f, true, true, j, best);
         }
     return best.result;

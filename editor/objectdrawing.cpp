@@ -17,6 +17,7 @@
 #include "editor/viewframe.h"
 #include "gui/panel.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/spray.h"
 #include "pointcloud/colorref.h"
@@ -44,14 +45,6 @@ constexpr int KIND_EMPTY = 0, KIND_MARKED = 55, KIND_METABALL_ADD = 666, KIND_ME
 constexpr int KIND_GAUSSIAN_SPLATS = 88, KIND_SPLATS = 99;
 constexpr int PLACED_BY_MATRIX = 512;
 constexpr float NO_NODE = 1000000.0f;
-
-CMatrix placement(const CObject3D* o) {
-    CMatrix m;
-    m.Id();
-    m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    return m;
-}
 
 float surfaceHeight() { return (float)(Render.ViewportBottom - Render.ViewportTop); }
 
@@ -215,7 +208,7 @@ void do_aff_wo(int index) {
     if (!LayerShown(z, o, true)) return;
     if (z.WorldVisible && !z.WorldVisible[index]) return;
     R.SetParams(18, 65);
-    const CMatrix m = placement(o);
+    const CMatrix m = PlacementMatrix(o);
     R.LoadWorldMatrix(m);
     R.SetParams(10, 0);
     R.SetParams(6, 1);
@@ -300,7 +293,7 @@ CVector copyHighlight(int index) {
 void splatDraw(ZOR& z, int index, CObject3D* o, bool gaussian) {
     C3DAPI& R = Render;
     CVertexBuffer* e = z.SplatEffect(gaussian);
-    const CMatrix m = placement(o);
+    const CMatrix m = PlacementMatrix(o);
     R.SetVertexBuffer(z.AddedVB[index]);
     R.SetParams(1, 1);
     if (gaussian) R.SetParams(1, 258);
@@ -359,7 +352,7 @@ void do_aff_woadded(int index) {
     if (!LayerShown(z, o, false)) return;
     if (z.RenderMode == 1 && !z.AddedVisible[index]) return;
     R.SetParams(18, 65);
-    R.LoadWorldMatrix(ANIM && o->Placed == PLACED_BY_MATRIX ? o->MatrixObj : placement(o));
+    R.LoadWorldMatrix(ANIM && o->Placed == PLACED_BY_MATRIX ? o->MatrixObj : PlacementMatrix(o));
     R.SetParams(10, 0);
     R.SetParams(6, 1);
     R.SetParams(4, 5);

@@ -17,6 +17,7 @@
 #include "editor/undo.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 #include "modelling/creation.h"
@@ -75,10 +76,8 @@ void turnToView(int, int)
 
 CMatrix placementInverse(const CObject3D* o)
 {
-    CMatrix M, I;
-    M.Id();
-    M.RotationDegre(o->Rot);
-    M.Translation(o->Coo);
+    const CMatrix M = PlacementMatrix(o);
+    CMatrix I;
     I.Inverse4x4(M);
     return I;
 }

@@ -8,6 +8,7 @@
 #include "editor/picking.h"
 #include "editor/viewaids.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"
 #include "modelling/welding.h"
@@ -31,14 +32,6 @@ float poseLargestY(const CObject3D* o) {
     float y = -10000.0f;
     for (int i = 0; i < o->nVertices; i++) y = std::max(y, o->Vertices[i].Stok.y);
     return y;
-}
-
-CMatrix posePlacement(const CObject3D* o) {
-    CMatrix P;
-    P.Id();
-    P.RotationDegre(o->Rot);
-    P.Translation(o->Coo);
-    return P;
 }
 
 bool poseShift() { return TabKeys[329] == 1; }
@@ -103,7 +96,7 @@ void PoseAdded() {
         copy->Coo = Pointer;
         if (poseShift()) copy->Coo.y -= poseLargestY(copy);
         copy->Rot = turn;
-        const CMatrix T = posePlacement(copy) * posePlacement(G).Inverse4x4();
+        const CMatrix T = PlacementMatrix(copy) * PlacementMatrix(G).Inverse4x4();
         for (int i = 0; i < copy->nVertices; i++) copy->Vertices[i].Stok = vmulPoint(copy->Vertices[i].Stok, T);
         G->Add(copy);
         G->Modified = 1;

@@ -8,6 +8,7 @@
 #include "editor/viewframe.h"
 #include "gui/panel.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "modelling/shaping.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
@@ -20,14 +21,6 @@ unsigned char CARTOONTAG = 1;
 namespace {
 
 constexpr int KIND_EMPTY = 0, KIND_GAUSSIAN_SPLATS = 88, KIND_SPLATS = 99;
-
-CMatrix placement(const CObject3D* o) {
-    CMatrix m;
-    m.Id();
-    m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    return m;
-}
 
 // The common gate: the object when its overlays are drawn this frame, else null. `added` picks
 // the table and the mode; `glow` adds the cartoon switch.
@@ -88,7 +81,7 @@ void flatIntoGlow(CObject3D* o, CVertexBuffer* vb, bool clear) {
     R.SetParams(8, 36);
     if (clear) R.ClearVideoAndZBuffer();
     R.LoadViewMatrix(MVIEW);
-    R.LoadWorldMatrix(placement(o));
+    R.LoadWorldMatrix(PlacementMatrix(o));
     R.SetParams(1, 1);
     drawWithEffect(eff_sel_ts, vb);
 }
@@ -103,7 +96,7 @@ void splatsAgain(int index, CObject3D* o) {
     if (e && z.AddedVB[index]) {
         e->setTexture("Noise", 999);
         e->setMatrixViewProj("VIEWPROJ");
-        e->setMatrix("WORLD", placement(o));
+        e->setMatrix("WORLD", PlacementMatrix(o));
         R.SetEffect(e);
         R.DrawVertexBuffer();
         R.SetParams(4, 4);
@@ -123,7 +116,7 @@ void addedIntoGlow(int index, CObject3D* o, bool clear) {
     R.SetParams(8, 36);
     if (clear) R.ClearVideoAndZBuffer();
     R.LoadViewMatrix(MVIEW);
-    R.LoadWorldMatrix(placement(o));
+    R.LoadWorldMatrix(PlacementMatrix(o));
     R.SetParams(21, 264);
     R.SetParams(21, 16);
     R.SetParams(1, 1);
@@ -205,7 +198,7 @@ void do_aff_sel_wo2(int index) {
     if (!o || !roleAndMode(index, false)) return;
     C3DAPI& R = Render;
     const int k = o->Status == KIND_EMPTY ? 5 : 4;
-    R.LoadWorldMatrix(placement(o));
+    R.LoadWorldMatrix(PlacementMatrix(o));
     R.SetParams(4, k);
     R.SetParams(1, 1);
     R.SetParams(1, 17);
@@ -250,7 +243,7 @@ void do_aff_sel_woadded2(int index) {
     C3DAPI& R = Render;
     R.SetParams(4, 5);
     if (!roleAndMode(index, true)) return;
-    R.LoadWorldMatrix(placement(o));
+    R.LoadWorldMatrix(PlacementMatrix(o));
     R.SetParams(1, 1);
     R.SetParams(1, 17);
     R.SetParams(4, 5);

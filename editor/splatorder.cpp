@@ -3,6 +3,7 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
@@ -27,11 +28,7 @@ void join(int n) {
 
 CMatrix placementOf(const CObject3D* o) {
     if (ANIM && o->Placed == 512) return o->MatrixObj;
-    CMatrix m;
-    m.Id();
-    m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    return m;
+    return PlacementMatrix(o);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "editor/picking.h"
 #include "editor/projection.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/autopatch.h"
 #include "modelling/current.h"
@@ -35,15 +36,6 @@ int patchTexture()
     if (SELECTED_TEXTURE >= 0 && SELECTED_TEXTURE < NBRE_TEXTURES_TRENDER && SELECTED_TEXTURE < 448)
         return CORRESPONDACE_TEXTURE[SELECTED_TEXTURE];
     return 1022;
-}
-
-CMatrix placementOf(const CObject3D* o)
-{
-    CMatrix P;
-    P.Id();
-    P.RotationDegre(o->Rot);
-    P.Translation(o->Coo);
-    return P;
 }
 
 void ring(const CVector& P, float alpha)
@@ -108,7 +100,7 @@ void preview(CObject3D* patch, int texture, bool clockwise)
 // every face.
 void intoObject(CObject3D* patch, CObject3D* o, int texture)
 {
-    const CMatrix inv = placementOf(o).Inverse4x4();
+    const CMatrix inv = PlacementMatrix(o).Inverse4x4();
     for (int i = 0; i < patch->nVertices; i++) patch->Vertices[i].Stok = vmulPoint(patch->Vertices[i].Stok, inv);
     for (int j = 0; j < patch->nFaces; j++) {
         patch->Faces[j].nT = (short)texture;

@@ -16,6 +16,7 @@
 #include "editor/projection.h"
 #include "editor/viewaids.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/autopatch.h"
 #include "modelling/bendbinding.h"
@@ -74,14 +75,6 @@ CObject3D* addedAt(int i) {
 // The added object the reference stands for; null when it is not linked, or its object is gone
 // (a deleted object leaves the reference unlinked).
 CObject3D* linkedSource(CObject3D* reference) { return addedAt(reference->ImpostorIndex); }
-
-CMatrix placementOf(const CObject3D* o) {
-    CMatrix P;
-    P.Id();
-    P.RotationDegre(o->Rot);
-    P.Translation(o->Coo);
-    return P;
-}
 
 bool skinnedWorld(int n) {
     ZOR& z = Scene;
@@ -342,7 +335,7 @@ void poseOnBones(const Frame& f, CObject3D* replica, CVector rot) {
     replica->Coo = held(KEY_LSHIFT) ? Pointer : vadd(Pointer, vscale(f.n, f.maxY));
     replica->Rot = rot;
     CObject3D* W = CurrentObject();
-    const CMatrix T = placementOf(replica) * placementOf(W).Inverse4x4();
+    const CMatrix T = PlacementMatrix(replica) * PlacementMatrix(W).Inverse4x4();
     const unsigned short k = f.copy->Faces[FACE].p0->Index[0];
     for (int i = 0; i < replica->nVertices; i++) {
         CVertex& v = replica->Vertices[i];
@@ -380,14 +373,14 @@ void pose(const Frame& f) {
         const float h = f.maxY > 0 ? f.maxY : 1.0f;
         replica->Coo = vadd(Pointer, vscale(f.n, h * r));
         replica->Rot = rot;
-        const CMatrix M = placementOf(replica);
+        const CMatrix M = PlacementMatrix(replica);
         SpouzeFormObject(replica, f.copy, Pointer, vscale(f.n, r * h), M);
     }
     replica->Coo = vadd(Pointer, vscale(f.n, f.maxY * r));
     replica->Rot = rot;
     if (merging) {
         CObject3D* G = addedAt(POZADDED_SINGLE_START);
-        const CMatrix T = placementOf(replica) * placementOf(G).Inverse4x4();
+        const CMatrix T = PlacementMatrix(replica) * PlacementMatrix(G).Inverse4x4();
         for (int i = 0; i < replica->nVertices; i++) replica->Vertices[i].Stok = vmulPoint(replica->Vertices[i].Stok, T);
         G->Add(replica);
         G->Modified = 1;

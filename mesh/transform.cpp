@@ -1,5 +1,6 @@
 // Transform passes, baking, winding, appending of meshes and triangles, and morph keys.
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/refine.h"
 #include "mesh/vecops.h"
 
@@ -192,12 +193,20 @@ void CObject3D::CalculateFaces(const CMatrix &R, int first, int end)
     for (int i = std::max(first, 0); i < std::min(end, nFaces); i++) Faces[i].NormCalc = vmulDir(Faces[i].Norm, R);
 }
 
-void CObject3D::Calculate()
+CMatrix PlacementMatrix(const CVector& coo, const CVector& rot)
 {
     CMatrix M;
     M.Id();
-    M.RotationDegre(Rot.x, Rot.y, Rot.z);
-    M.Translation(Coo.x, Coo.y, Coo.z);
+    M.RotationDegre(rot.x, rot.y, rot.z);
+    M.Translation(coo.x, coo.y, coo.z);
+    return M;
+}
+
+CMatrix PlacementMatrix(const CObject3D* o) { return PlacementMatrix(o->Coo, o->Rot); }
+
+void CObject3D::Calculate()
+{
+    CMatrix M = PlacementMatrix(this);
     Calculate(&M, &M);
 }
 

@@ -6,6 +6,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/bendbinding.h"
 #include "modelling/boxes.h"
@@ -68,15 +69,6 @@ void clearMarks(CObject3D* o)
     for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = o->Faces[j].tag2 = 0;
 }
 
-CMatrix placementOf(const CObject3D* o)
-{
-    CMatrix P;
-    P.Id();
-    P.RotationDegre(o->Rot);
-    P.Translation(o->Coo);
-    return P;
-}
-
 void flatten(CObject3D* B)
 {
     if (MODECUT == 2) FlattenEdgesZero(B, CHECK_FLATTEN);
@@ -97,7 +89,7 @@ void StoreSingleCopy(CObject3D* R, bool undo)
         if (!D) return;
         D->Coo = R->Coo;
         D->Rot = R->Rot;
-        const CMatrix T = placementOf(D) * placementOf(G).Inverse4x4();
+        const CMatrix T = PlacementMatrix(D) * PlacementMatrix(G).Inverse4x4();
         for (int i = 0; i < D->nVertices; i++) D->Vertices[i].Stok = vmulPoint(D->Vertices[i].Stok, T);
         G->Add(D);
         G->Modified = 1;

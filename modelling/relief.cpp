@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 #include "modelling/current.h"
@@ -16,16 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The placement matrix of an object: rotation in degrees, then translation.
-CMatrix placement(const CObject3D* o)
-{
-    CMatrix M;
-    M.Id();
-    M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    return M;
-}
 
 inline int wrapCell(float t)
 {
@@ -206,7 +197,7 @@ void SubstractDiffy(CObject3D* A, CObject3D* B)
         const float dy = V.Calc.y - B->Vertices[n].Calc.y;
         V.Stok2 = vmake(V.Calc.x, hi.y + (dy >= 0 ? -0.25f * dy : -dy), V.Calc.z);
     }
-    const CMatrix inv = placement(A).Inverse4x4();
+    const CMatrix inv = PlacementMatrix(A).Inverse4x4();
     for (int v = 0; v < A->nVertices; v++) A->Vertices[v].Stok = vmulPoint(A->Vertices[v].Stok2, inv);
     A->Modified = 1;
 }

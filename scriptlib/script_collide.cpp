@@ -2,6 +2,7 @@
 
 #include "core/matrix.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
@@ -260,14 +261,6 @@ void collideTaggedPlaced(collideTagged& t, const ZOR& z, CObject3D* owner, CObje
 }
 
 }  // namespace
-
-CMatrix PlacementMatrix(const CVector& coo, const CVector& rot) {
-    CMatrix M;
-    M.Id();
-    M.RotationDegre(rot);
-    M.Translation(coo);
-    return M;
-}
 
 bool planie(const CVector& A, const CVector& B, const CVector& N) { return vdot(N, vsub(A, B)) > 0; }
 

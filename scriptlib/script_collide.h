@@ -25,10 +25,6 @@ bool insideCube(const CVector& mini, const CVector& maxi, const CVector& A, cons
 // the face radius of p on x and on z, bounds included.
 class CObject3D;
 bool CloseFace0123b(CObject3D* o, int face, const CVector& p);
-// The placement of the collision and emission built-ins: the rotation rot in Euler degrees, then
-// the move to coo (a vertex v goes to v.M).
-class CMatrix;
-CMatrix PlacementMatrix(const CVector& coo, const CVector& rot);
 
 // setQuarterRaw(int raw,float y0,float y1,float y2,float y3): row raw (0 to 3) of the grid; any
 // other raw changes nothing; 0.

@@ -4,6 +4,7 @@
 #include "fx/particleengine.h"
 #include "fx/particles.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 #include "script/fonction.h"

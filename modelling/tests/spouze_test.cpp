@@ -2,6 +2,7 @@
 #include "modelfixtures.h"
 
 #include "core/framestate.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"
 #include "modelling/spouze.h"
@@ -19,15 +20,6 @@ CObject3D* grid(float size, int n, float y)
     return placed(g);
 }
 
-CMatrix placementOf(CObject3D* o)
-{
-    CMatrix M;
-    M.Id();
-    M.RotationDegre(o->Rot);
-    M.Translation(o->Coo);
-    return M;
-}
-
 }  // namespace
 
 TEST(Spouze, CopyFollowsTheSurface)
@@ -43,7 +35,7 @@ TEST(Spouze, CopyFollowsTheSurface)
         const CVector dir = vmake(0, dirY, 0);
         int facing = 0;
         for (int j = 0; j < target->nFaces; j++) facing += target->Faces[j].Norm.y * dirY < 0;
-        SpouzeFormObjectNormal(copy, target, vmake(0, 0, 0), dir, placementOf(copy));
+        SpouzeFormObjectNormal(copy, target, vmake(0, 0, 0), dir, PlacementMatrix(copy));
         if (facing == 0) {
             // Faces turned the same way as the shot are never hit: every vertex misses, and as no
             // face keeps three landed vertices the copy keeps its arrays.
@@ -90,7 +82,7 @@ TEST(Spouze, OverhangShiftAndReach)
     copy->Calculate();
     const int nf = copy->nFaces;
     TabKeys[329] = 1;
-    SpouzeFormObjectNormal(copy, target, vmake(0, 0, 0), vmake(0, dirY, 0), placementOf(copy));
+    SpouzeFormObjectNormal(copy, target, vmake(0, 0, 0), vmake(0, dirY, 0), PlacementMatrix(copy));
     EXPECT_GT(copy->nFaces, 0);
     EXPECT_LT(copy->nFaces, nf);
     valid(copy);
@@ -104,12 +96,12 @@ TEST(Spouze, OverhangShiftAndReach)
     TabKeys[329] = 0;
     CObject3D* big = grid(100, 2, 0);
     big->Status = 1;
-    SpouzeFormObjectNormal(small, big, vmake(0, 0, 0), vmake(0, dirY, 0), placementOf(small));
+    SpouzeFormObjectNormal(small, big, vmake(0, 0, 0), vmake(0, dirY, 0), PlacementMatrix(small));
     int hits = 0;
     for (int i = 0; i < small->nVertices; i++) hits += small->Vertices[i].tag;
     EXPECT_EQ(hits, 0) << "no big-grid vertex lies near the copy";
     TabKeys[329] = 1;
-    SpouzeFormObjectNormal(small, big, vmake(0, 0, 0), vmake(0, dirY, 0), placementOf(small));
+    SpouzeFormObjectNormal(small, big, vmake(0, 0, 0), vmake(0, dirY, 0), PlacementMatrix(small));
     int scratch;
     std::memcpy(&scratch, &small->Vertices[0].coef, sizeof scratch);
     EXPECT_GE(scratch, 0) << "with Shift every face is eligible";
@@ -122,7 +114,7 @@ TEST(Spouze, OverhangShiftAndReach)
         CObject3D* c = grid(0.2f, 1, 0);
         c->Coo.Init(0, -200 * dirY, 0);
         c->Calculate();
-        SpouzeFormObjectNormal(c, far, vmake(0, 0, 0), vmake(0, dirY * len, 0), placementOf(c));
+        SpouzeFormObjectNormal(c, far, vmake(0, 0, 0), vmake(0, dirY * len, 0), PlacementMatrix(c));
         std::memcpy(&scratch, &c->Vertices[0].coef, sizeof scratch);
         EXPECT_EQ(scratch >= 0, len > 1) << len;
         release(c);
@@ -194,7 +186,7 @@ TEST(Spouze, AvoidingProjection)
     // largest) lies on the surface, its bump above it by its height.
     CObject3D* c = form(1, 8, 0.2f, vmake(0.1f, -0.3f * dy, 0.1f));
     const int faces = c->nFaces;
-    SpouzeFormObjectAvoid(c, target, vmake(0, 0, 0), vmake(0, dy, 0), placementOf(c));
+    SpouzeFormObjectAvoid(c, target, vmake(0, 0, 0), vmake(0, dy, 0), PlacementMatrix(c));
     EXPECT_EQ(c->nFaces, faces);
     valid(c);
     c->Calculate();
@@ -212,7 +204,7 @@ TEST(Spouze, AvoidingProjection)
         POZADDED_SINGLE_START = start;
         c = form(1, 8, 0.2f, vmake(2.0f, -0.3f * dy, 0.1f));
         const int before = c->nFaces;
-        SpouzeFormObjectAvoid(c, target, vmake(0, 0, 0), vmake(0, dy, 0), placementOf(c));
+        SpouzeFormObjectAvoid(c, target, vmake(0, 0, 0), vmake(0, dy, 0), PlacementMatrix(c));
         EXPECT_GT(c->nFaces, 0);
         EXPECT_LT(c->nFaces, before);
         c->Calculate();
@@ -227,7 +219,7 @@ TEST(Spouze, AvoidingProjection)
     auto lowCopy = [&] { return form(1, 8, 0.02f, vmake(2.0f, -0.1f * dy, 0.1f)); };
     c = lowCopy();
     POZADDED_SINGLE_START = -666;
-    SpouzeFormObjectAvoid(c, target, vmake(0, 0, 0), vmake(0, dy, 0), placementOf(c));
+    SpouzeFormObjectAvoid(c, target, vmake(0, 0, 0), vmake(0, dy, 0), PlacementMatrix(c));
     const int alone = c->nFaces;
     release(c);
     CObject3D* box = cube(1.0f);
@@ -242,7 +234,7 @@ TEST(Spouze, AvoidingProjection)
     Scene.NbAddedObjects = 1;
     POZADDED_SINGLE_START = 0;
     c = lowCopy();
-    SpouzeFormObjectAvoid(c, target, vmake(0, 0, 0), vmake(0, dy, 0), placementOf(c));
+    SpouzeFormObjectAvoid(c, target, vmake(0, 0, 0), vmake(0, dy, 0), PlacementMatrix(c));
     EXPECT_GT(c->nFaces, 0);
     EXPECT_LT(c->nFaces, alone);
     valid(c);
@@ -270,7 +262,7 @@ TEST(Spouze, GroupSingleWithXAvoids)
         TabKeys[88] = avoiding;
         POZADDED_SINGLE = 1;
         POZADDED_SINGLE_START = 0;
-        SpouzeFormObject(c, target, vmake(0, 0, 0), vmake(0, dy, 0), placementOf(c));
+        SpouzeFormObject(c, target, vmake(0, 0, 0), vmake(0, dy, 0), PlacementMatrix(c));
         EXPECT_EQ(c->nFaces == 0, avoiding == 1);
         release(c);
     }
