@@ -205,6 +205,7 @@ struct FBXGeometry {
     char name[FBX_NAME] = {0};
     CObject3D* object = nullptr;  // owned
     bool skinned = false;         // the skin pass wrote weights into it
+    bool normalsLeftOut = false;  // compiled without normals (remakesNormals); the skin pass makes them
 };
 
 // An array property kept as stored (still encoded), for the pose matrix of a record.
@@ -255,6 +256,10 @@ public:
     // The same for bytes held elsewhere (Load's mapping of the file).
     bool LoadSpan(const unsigned char* data, size_t size, const char* path);
     void Reset();
+    // Set by a caller that makes every unskinned geometry's normals again from its final
+    // positions before anything reads them (FBX_Load): the compile then leaves them out, and the
+    // skin pass makes them for the skinned geometries it places (kept across Reset).
+    bool remakesNormals = false;
 
     // ---- what Load leaves
     std::vector<FBXModel> models;

@@ -1198,6 +1198,9 @@ int Load(const char* path, BASIC3D* model) {
     bool binary = got >= 18 && !std::memcmp(head, "Kaydara FBX Binary", 18);
     model->takeCount = 0;
     FBX.Reset();
+    // Every mesh's normals are made from its final positions in FinalPasses, and an unskinned
+    // one's are not read before.
+    FBX.remakesNormals = true;
     // An FBX 7 text skin goes through the binary reader as records.
     std::vector<unsigned char> records;
     if (!binary && FBXTextSkinRecords(path, records)) binary = true;

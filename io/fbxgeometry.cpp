@@ -176,7 +176,7 @@ CObject3D* FBXBinary::CompileMesh() {
     }
     o->nFaces = faces;
     o->SetFaces();
-    if (o->nFaces > 0) o->CalculateNormals(-1);
+    if (o->nFaces > 0 && !remakesNormals) o->CalculateNormals(-1);
     polygonEnds.clear();
     ClearSkinFields(o);
     return o;

@@ -282,6 +282,10 @@ void FBXBinary::SkinPass() {
     auto compileSkin = [&](int model, int64_t skinId, bool everyLink, bool moveBind) {
         FBXGeometry& g = geometries[models[model].mesh];
         g.skinned = true;
+        if (g.normalsLeftOut) {  // the compile's normals, from the same positions: the merge reads them
+            g.object->CalculateNormals(-1);
+            g.normalsLeftOut = false;
+        }
         if (placeholder) return;
         CObject3D* o = g.object;
         const int nv = o->nVertices;

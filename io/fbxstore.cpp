@@ -610,6 +610,7 @@ bool FBXBinary::CommitGeometry() {
     g.id = pendingGeometryId;
     CopyText(g.name, FBX_NAME, pendingGeometryName);
     g.object = CompileMesh();
+    g.normalsLeftOut = remakesNormals && g.object->nFaces > 0;
     geometries.push_back(g);
     return true;
 }
