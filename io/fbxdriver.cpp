@@ -28,6 +28,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -248,8 +250,38 @@ void TakeBinary(BASIC3D* model) {
     }
 }
 
-// Face texture numbers through the model's texture numbers, then the geometric transform.
-void FaceTexturesAndGeometry(BASIC3D* model) {
+// The positions' placement of a binary mesh that is made in one pass at the end (FinalPasses):
+// the geometric transform, the model's transform, the move to its pivot, the file scale and the
+// axis turn, each rounded as its own pass over the vertices would round it. Taken by an unskinned
+// mesh that its geometry alone gives (normals left out by the compile, so nothing reads them
+// before they are made again; positions read by nothing before the turn).
+struct LatePlacement {
+    CMatrix geometric, model, scale;
+    CVector pivot;
+    bool scaled = false;  // the file scale is applied (a mesh placed at its pivot)
+};
+
+// Per geometry, whether its mesh is placed late: compiled without normals, shown by one model
+// only, which has a transform tree node and is no compiled whole.
+std::vector<char> LateGeometries(bool binary) {
+    std::vector<char> late(FBX.geometries.size(), 0);
+    if (!binary) return late;
+    std::vector<int> shown(FBX.geometries.size(), 0);
+    for (const FBXModel& m : FBX.models)
+        if (m.mesh >= 0 && m.mesh < (int)shown.size()) shown[(size_t)m.mesh]++;
+    for (const FBXModel& m : FBX.models) {
+        if (m.mesh < 0 || m.mesh >= (int)late.size()) continue;
+        const FBXGeometry& g = FBX.geometries[(size_t)m.mesh];
+        late[(size_t)m.mesh] = g.object && g.normalsLeftOut && shown[(size_t)m.mesh] == 1 && m.compiled < 0 &&
+                               m.tree >= 0 && m.tree < (int)FBX.trees.size();
+    }
+    return late;
+}
+
+// Face texture numbers through the model's texture numbers, then the geometric transform (kept
+// for the end in geometric[g] when geometry g is placed late).
+void FaceTexturesAndGeometry(BASIC3D* model, const std::vector<char>& late, std::vector<CMatrix>& geometric) {
+    geometric.assign(late.size(), CMatrix());
     for (const FBXModel& m : FBX.models) {
         CObject3D* o = ModelObject(m);
         if (!o) continue;
@@ -269,6 +301,10 @@ void FaceTexturesAndGeometry(BASIC3D* model) {
         M.Scaling(m.GeometricScaling);
         M.RotationDegre(-m.GeometricRotation.x, -m.GeometricRotation.y, -m.GeometricRotation.z);
         M.Translation(m.GeometricTranslation);
+        if (late[(size_t)m.mesh]) {
+            geometric[(size_t)m.mesh] = M;
+            continue;
+        }
         CMatrix R = Identity();
         R.RotationDegre(m.GeometricRotation);
         o->Apply(M, R);
@@ -287,6 +323,9 @@ struct Conversion {
     CVector low = vmake(1e6f, 1e6f, 1e6f), high = vmake(-1e6f, -1e6f, -1e6f);  // limb pivots
     bool duplicate = false;     // the skinned mesh's limbs mostly share their pivots
     std::vector<CNode*> roots;  // parentless bone nodes with children
+    std::vector<char> lateGeometries;     // LateGeometries
+    std::vector<CMatrix> geometric;       // their geometric transforms
+    std::unordered_map<BASIC3D_Mesh*, LatePlacement> late;  // the meshes placed late
 };
 
 constexpr float SMALLF_ = 1e-5f;
@@ -815,7 +854,14 @@ void MakeMeshes(Conversion& c) {
         const bool hasTree = m.tree >= 0 && m.tree < (int)FBX.trees.size();
         const CMatrix G = hasTree ? FBX.CalcMatrixAncestor(m.tree) : Identity();
         BASIC3D_Mesh* mesh = nullptr;
-        if (shown[(size_t)m.mesh] == 1) {
+        const bool late = c.lateGeometries[(size_t)m.mesh];
+        if (late) {
+            FBX.geometries[(size_t)m.mesh].object = nullptr;
+            mesh = ADD2BASIC3DPLACED(c.model, c.counter++, m.name, o);  // transformed in FinalPasses
+            LatePlacement& p = c.late[mesh];
+            p.geometric = c.geometric[(size_t)m.mesh];
+            p.model = G;
+        } else if (shown[(size_t)m.mesh] == 1) {
             FBX.geometries[(size_t)m.mesh].object = nullptr;
             mesh = ADD2BASIC3DTAKE(c.model, c.counter++, m.name, o, G, c.binary);  // compiled with their corners set
         } else {
@@ -829,7 +875,10 @@ void MakeMeshes(Conversion& c) {
             if (m.compiled < 0) {
                 const CVector t = G.getTranslation();
                 mesh->filePosition = t;
-                for (int k = 0; k < mesh->object->nVertices; k++) mesh->object->Vertices[k].Stok = vsub(mesh->object->Vertices[k].Stok, t);
+                if (late) c.late[mesh].pivot = t;
+                else
+                    for (int k = 0; k < mesh->object->nVertices; k++)
+                        mesh->object->Vertices[k].Stok = vsub(mesh->object->Vertices[k].Stok, t);
                 mesh->pivotPlaced = true;
             } else {
                 mesh->pivotPlaced = false;
@@ -1103,7 +1152,13 @@ void FinalPasses(Conversion& c) {
             if (!yUp) mesh->fileRotation.y = -mesh->fileRotation.y;
             CMatrix S = Identity();
             S.Scaling(mesh->fileScale);
-            for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, S);
+            const auto late = c.late.find(mesh);
+            if (late != c.late.end()) {
+                late->second.scale = S;
+                late->second.scaled = true;
+            } else {
+                for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, S);
+            }
             if (yUp) o->Coo = mesh->filePosition;
             else o->Coo.Init(mesh->filePosition.x, mesh->filePosition.z, mesh->filePosition.y);
             o->Rot = mesh->fileRotation;
@@ -1144,7 +1199,18 @@ void FinalPasses(Conversion& c) {
                 M.RotationDegre(-90, 0, 0);
                 o->Coo.y = -o->Coo.y;
             }
-            for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, M);
+            const auto late = c.late.find(mesh);
+            if (late != c.late.end()) {
+                const LatePlacement& p = late->second;
+                for (int k = 0; k < o->nVertices; k++) {
+                    CVector& v = o->Vertices[k].Stok;
+                    v = vsub(vmulPoint(vmulPoint(v, p.geometric), p.model), p.pivot);
+                    if (p.scaled) v = vmulPoint(v, p.scale);
+                    v = vmulPoint(v, M);
+                }
+            } else {
+                for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, M);
+            }
             o->CalculateNormals(-1);
             continue;
         }
@@ -1218,7 +1284,8 @@ int Load(const char* path, BASIC3D* model) {
         std::fclose(text);
     }
     c.skeletonOnly = !FBX.geometries.empty() && FBX.geometries[0].id == 111111;
-    FaceTexturesAndGeometry(model);
+    c.lateGeometries = LateGeometries(binary);
+    FaceTexturesAndGeometry(model, c.lateGeometries, c.geometric);
     MakeMeshes(c);
     if (!model->meshes.GetFirst()) return 4;
     SplitCopies(c);
