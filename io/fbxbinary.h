@@ -329,9 +329,11 @@ public:
     // Detects the header layout and walks the records of a whole file held in memory.
     void ReadBuffer(const unsigned char* data, size_t size);
     bool ReadNode(Stream& f, FBXnode& node);
-    // Decodes an array property whose type byte was consumed; false on a short, oversized or
-    // undecodable array (the walk then stops).
-    bool ReadData(Stream& f, size_t elementSize, std::vector<unsigned char>& out, uint32_t& count);
+    // Reads an array property whose type byte was consumed: data points at its count elements,
+    // inside the file when they are stored plain, else decoded into scratch; false on a short,
+    // oversized or undecodable array (the walk then stops).
+    bool ReadData(Stream& f, size_t elementSize, std::vector<unsigned char>& scratch, const unsigned char*& data,
+                  uint32_t& count);
     // Steps over one property whose type byte was consumed; false when it runs past the file or
     // the type is unknown.
     bool SkipProperty(Stream& f, char type);

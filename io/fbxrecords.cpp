@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -64,7 +65,8 @@ bool FBXBinary::ReadNode(Stream& f, FBXnode& node) {
     return node.endOffset > start && node.endOffset >= f.pos && node.endOffset <= f.size;
 }
 
-bool FBXBinary::ReadData(Stream& f, size_t elementSize, std::vector<unsigned char>& out, uint32_t& count) {
+bool FBXBinary::ReadData(Stream& f, size_t elementSize, std::vector<unsigned char>& scratch,
+                         const unsigned char*& data, uint32_t& count) {
     uint32_t header[3];
     if (!f.Read(header, sizeof header)) return false;
     count = header[0];
@@ -73,14 +75,16 @@ bool FBXBinary::ReadData(Stream& f, size_t elementSize, std::vector<unsigned cha
     const size_t bytes = (size_t)count * elementSize;
     if (encoding == 0) {
         if (bytes > f.size - f.pos) return false;
-        out.resize(bytes + 1);
-        return f.Read(out.data(), bytes);
+        data = f.data + f.pos;
+        f.pos += bytes;
+        return true;
     }
     if (stored > f.size - f.pos || bytes > (size_t)stored * kMaxInflateRatio + 64) return false;
-    out.resize(bytes + 1);
+    scratch.resize(bytes + 1);
     uLongf produced = (uLongf)bytes;
-    const int z = uncompress(out.data(), &produced, f.data + f.pos, stored);
+    const int z = uncompress(scratch.data(), &produced, f.data + f.pos, stored);
     f.pos += stored;
+    data = scratch.data();
     return z == Z_OK && produced == bytes;
 }
 
@@ -104,6 +108,29 @@ bool FBXBinary::SkipProperty(Stream& f, char type) {
 
 namespace {
 
+// count values stored as S (unaligned), as the target type.
+template <class T, class S>
+void ConvertValues(const unsigned char* p, uint32_t count, T* out) {
+    for (uint32_t i = 0; i < count; i++) {
+        S v;
+        std::memcpy(&v, p + (size_t)i * sizeof(S), sizeof(S));
+        out[i] = (T)v;
+    }
+}
+
+// An array's values as the target type, the element code looked at once.
+template <class T>
+void ArrayValues(const unsigned char* p, uint32_t count, char code, T* out) {
+    switch (code) {
+    case 'b': case 'c': ConvertValues<T, int8_t>(p, count, out); break;
+    case 'i': ConvertValues<T, int32_t>(p, count, out); break;
+    case 'f': ConvertValues<T, float>(p, count, out); break;
+    case 'd': ConvertValues<T, double>(p, count, out); break;
+    case 'l': ConvertValues<T, int64_t>(p, count, out); break;
+    default: std::fill(out, out + count, T()); break;
+    }
+}
+
 // Values of a typed child as the target type, from an array or a run of scalars.
 template <class T>
 T ArrayValue(const unsigned char* p, char code) {
@@ -126,12 +153,12 @@ static bool ReadTypedValues(FBXBinary& reader, FBXBinary::Stream& f, const FBXno
     char code = 0;
     if (child.propertyCount > 0 && f.Read(&code, 1) && code && std::strchr(codes, code)) {
         if (code >= 'a' && code <= 'z') {
-            std::vector<unsigned char> buffer;
+            std::vector<unsigned char> scratch;
+            const unsigned char* data = nullptr;
             uint32_t count = 0;
-            const size_t size = ArrayElementSize(code);
-            if (!reader.ReadData(f, size, buffer, count)) return false;
+            if (!reader.ReadData(f, ArrayElementSize(code), scratch, data, count)) return false;
             out.resize(count);
-            for (uint32_t i = 0; i < count; i++) out[i] = ArrayValue<T>(buffer.data() + i * size, code);
+            ArrayValues(data, count, code, out.data());
         } else {
             const char lower = (char)(code - 'A' + 'a');
             const size_t size = ArrayElementSize(lower);
