@@ -56,6 +56,43 @@ float CapClearance(CVector p) {
     return 0.001f + 1e-6f * reach;
 }
 
+// A portion's shadow lies beyond its cap, away from the light. The tree takes the sides' planes
+// first and the cap last, and where two sides are nearly one plane (a corner of the outline
+// turned the other way by a rounding, as the portions about a sphere's pole away from the light
+// have) a thin cell between them is reached by no fragment of the cap: in front of the sides, it
+// was shadow from the light onwards, and cut a lit sphere along a meridian (a line of dark specks
+// across its lit side). Every shadow leaf not under the cap's plane is put behind it.
+void ShadowOnlyBeyondTheCap(CBSPLightNode* root, const CTriangles& cap) {
+    // The cap's plane as the tree's builder makes it.
+    const float len = cap.N.Norme();
+    const CVector n = vmake(cap.N.x / len, cap.N.y / len, cap.N.z / len);
+    const float d = -(n.x * cap.P.x + n.y * cap.P.y + n.z * cap.P.z);
+    auto isCap = [&](const CBSPLightNode* c) { return c->a == n.x && c->b == n.y && c->c == n.z && c->d == d; };
+    std::vector<std::pair<CBSPLightNode*, bool>> stack;
+    if (root) stack.push_back({root, false});
+    while (!stack.empty()) {
+        CBSPLightNode* c = stack.back().first;
+        const bool under = stack.back().second;
+        stack.pop_back();
+        if (c->kind == -1) {
+            const bool below = under || isCap(c);
+            if (c->left) stack.push_back({c->left, below});
+            if (c->right) stack.push_back({c->right, below});
+        } else if (c->kind == 0 && !under) {
+            c->kind = -1;
+            c->a = n.x;
+            c->b = n.y;
+            c->c = n.z;
+            c->d = d;
+            c->flag = (unsigned char)(cap.flag & 0xFF);
+            c->left = new CBSPLightNode();
+            c->left->kind = 0;
+            c->right = new CBSPLightNode();
+            c->right->kind = 1;
+        }
+    }
+}
+
 // Regions and portions of the generator's occluders (tag 0), each portion turned into one tree of
 // `trees` (none added when trees is null). Point lights give their position; the day light none.
 void BuildPortions(ZOR* z, CGenerator* g, CBSPLight* trees, bool point, CVector light) {
@@ -121,7 +158,10 @@ void BuildPortions(ZOR* z, CGenerator* g, CBSPLight* trees, bool point, CVector 
                     const float clearance = CapClearance(cap->P);
                     cap->P = vadd(cap->P, vscale(n, clearance));
                 }
-                if (trees && normal) trees->Add(&list, point ? light : vmake(0, 0, 0));
+                if (trees && normal) {
+                    trees->Add(&list, point ? light : vmake(0, 0, 0));
+                    ShadowOnlyBeyondTheCap(trees->Trees.last->data, *cap);
+                }
             }
             z->PortionEdges.Free();
         }

@@ -381,6 +381,63 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
     }
 }
 
+// A sphere lit from outside shadows nothing of its own lit side: its trees (one per portion of
+// the faces turned away) light every point there, and its bake keeps the bit on every face turned
+// to the light and adds few faces. The portions about the pole away from the light have outline
+// corners turned the other way by a rounding, where two sides are nearly one plane: the thin cell
+// between them, which no fragment of the cap reached, was shadow from the light onwards, and cut
+// the lit side along meridians (dark specks in lines; each later tree of those cut the cut pieces
+// again, so the bake grew with every one).
+TEST_F(Trees, ASphereCastsNoShadowOnItsLitSide) {
+    const CVector L = vmake(0, -3, 0);
+    for (int bands : {40, 72, 100}) {
+        z->Clean();
+        CObject3D* caster = Ball(1, bands, vmake(0, 0, 0));
+        AddWorld(*z, caster);
+        Light(0, L);
+        Prepare(*z);
+        z->Boxes(-1);
+        z->CalculeBSPLight(0);
+        ASSERT_GT(TreeCount(0), 0) << bands;
+        CObject3D* receiver = caster->Inverse2();
+        receiver->Coo = caster->Coo;
+        receiver->Rot = caster->Rot;
+        receiver->Status = 0;
+        receiver->Calculate();
+        // The faces clearly turned to the light (the outline's neighbours are shadowed by the
+        // faces beside them, rightly).
+        auto turned = [&](const CObject3D* o, int f, CVector& centre) {
+            const CFace& F = o->Faces[f];
+            const CVector p0 = o->Vertices[F.v0].Calc, p1 = o->Vertices[F.v1].Calc, p2 = o->Vertices[F.v2].Calc;
+            centre = vscale(vadd(vadd(p0, p1), p2), 1.0f / 3);
+            const CVector n = vcross(vsub(p2, p0), vsub(p1, p0));
+            const CVector toLight = vsub(L, centre);
+            return vdot(n, toLight) > 0.3f * std::sqrt(vdot(n, n) * vdot(toLight, toLight));
+        };
+        int lit = 0, dark = 0;
+        for (int f = 0; f < receiver->nFaces; f++) {
+            CVector c;
+            if (!turned(receiver, f, c)) continue;
+            (z->LightBSPs[0]->Lighted(c) ? lit : dark)++;
+        }
+        EXPECT_GT(lit, receiver->nFaces / 8) << bands;
+        EXPECT_EQ(dark, 0) << bands << " bands: face centres on the lit side in a shadow";
+        CObject3D* baked = z->LightBSPs[0]->BspApply(receiver, 1, L);
+        ASSERT_NE(baked, nullptr) << bands;
+        baked->Calculate();
+        int unlit = 0;
+        for (int f = 0; f < baked->nFaces; f++) {
+            CVector c;
+            if (turned(baked, f, c) && (baked->Faces[f].tag & 1) == 0) unlit++;
+        }
+        EXPECT_EQ(unlit, 0) << bands << " bands: faces turned to the light baked without it";
+        EXPECT_LT(baked->nFaces, receiver->nFaces + receiver->nFaces / 20)
+            << bands << " bands: " << receiver->nFaces << " faces baked into " << baked->nFaces;
+        DeleteSceneMesh(baked);
+        DeleteSceneMesh(receiver);
+    }
+}
+
 // The bake done the plain way: every tree cuts, welds and re-triangulates the whole mesh.
 CObject3D* BakedByEveryTree(CBSPLight& bsp, CObject3D* obj, int type, CVector light, bool sun) {
     CObject3D* work = obj->Duplicate2();
