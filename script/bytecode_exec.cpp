@@ -53,6 +53,9 @@ struct FlowState {
     Fonction* f;
     int32_t marked;
     bool intValue;
+    // The activation is a self call's (BC_CALLSELF): it ends by selfEnd or callEnd, which put back
+    // its caller's frame, or, frameless, returns into a caller that returns at once.
+    bool self;
     // After a lazy self call began (this activation's or one that returned into it): what the
     // start of a call writes and no end puts back (the function entered, the running function,
     // the line, whose latest value is pendingLine) is not written yet.
@@ -71,6 +74,9 @@ constexpr int FEW_CELLS = 16;
 struct FlowCallFrame {
     FlowCallSite* site;
     bool lazy;  // a lazy self call whose walk bookkeeping (and exit's saved part) is not written yet
+    // A tail self call made by a self call's activation: the caller's frame only counted, not
+    // copied (the caller returns at once, and its own end puts back the frame below it).
+    bool frameless;
     Fonction::WalkExit exit;
     float floats[FEW_CELLS];
     int32_t ints[FEW_CELLS];
@@ -133,6 +139,7 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
     // FlowCall's start (the line it sets is the one the callee's walk keeps as its caller's)
     fr->site = s;
     fr->lazy = false;
+    fr->frameless = false;
     copyEach(fr->floats, f->codeFloatCells, s->floats);
     copyEach(fr->ints, f->codeIntCells, s->ints);
     copyEach(fr->bytes, f->codeByteCells, s->bytes);
@@ -166,7 +173,8 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
     if (s->asFloat) vf = c->flowEnd<float>(fr->exit, answer);
     else vi = c->flowEnd<int>(fr->exit, answer);
     if (s->recursive) {
-        if (f->plainFrames && f->recursionDepth > 0) f->popValues();
+        if (fr->frameless) f->recursionDepth--;
+        else if (f->plainFrames && f->recursionDepth > 0) f->popValues();
         else f->POP();
     }
     copyEach(f->codeFloatCells, fr->floats, s->floats);
@@ -182,14 +190,18 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
 // (FlowCallSite::lazy) leaves out the walk's bookkeeping of the function entered, the running
 // function and lines (materialize writes it when something may read it).
 template <bool LAZY>
-inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr) {
+inline void selfBegin(FlowCallSite* s, FlowCallFrame* fr, bool frameless) {
     Fonction* f = s->caller;
     fr->site = s;
     fr->lazy = LAZY;
+    fr->frameless = frameless;
     copyEach(fr->floats, f->codeFloatCells, s->floats);
     copyEach(fr->ints, f->codeIntCells, s->ints);
     copyEach(fr->bytes, f->codeByteCells, s->bytes);
-    if (!s->framedFirst) f->pushValues();
+    if (!s->framedFirst) {
+        if (frameless) f->recursionDepth++;
+        else f->pushValues();
+    }
     for (int k = 0, n = s->intMoves; k < n; k++) *s->intTo[k] = *s->intFrom[k];
     for (int k = 0, n = s->floatMoves; k < n; k++) *s->floatTo[k] = *s->floatFrom[k];
     if (LAZY) {
@@ -248,7 +260,8 @@ inline void selfEnd(FlowCallFrame* fr) {
     float vf = f->codeFloatCells[0];
     int32_t vi = f->codeIntCells[0];
     WalkNesting--;
-    if (f->recursionDepth > 0) f->popValues();
+    if (fr->frameless) f->recursionDepth--;
+    else if (f->recursionDepth > 0) f->popValues();
     else f->POP();
     copyEach(f->codeFloatCells, fr->floats, s->floats);
     copyEach(f->codeIntCells, fr->ints, s->ints);
@@ -765,6 +778,7 @@ next:
                         flow->f = c;
                         flow->marked = 0;
                         flow->intValue = !site->asFloat;
+                        flow->self = false;
                         flow->calledPending = false;
                         code = c->flowProgram;
                         JUMP(c->flowEntry[0]);
@@ -783,14 +797,15 @@ next:
                     WalkNesting < SCRIPT_MAX_NESTING && !SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) &&
                     WalkStackRoomLeft()) {
                     Activation* a = activations.push();
-                    bool lazy = site->lazy;
-                    if (lazy) selfBegin<true>(site, &a->call);
-                    else selfBegin<false>(site, &a->call);
+                    bool lazy = site->lazy, frameless = site->tail && flow->self;
+                    if (lazy) selfBegin<true>(site, &a->call, frameless);
+                    else selfBegin<false>(site, &a->call, frameless);
                     flow->resume = ip;
                     flow = &a->state;
                     flow->f = f;
                     flow->marked = 0;
                     flow->intValue = !site->asFloat;
+                    flow->self = true;
                     flow->calledPending = lazy;
                     flow->pendingLine = site->firstLine;
                     JUMP(site->selfEntry);  // the same sequence: code stays
@@ -807,7 +822,10 @@ next:
                     // after a lazy call's start the line waits with what it left
                     if (flow->calledPending) flow->pendingLine = site->line;
                     else SCRIPT_RUNTIME_ERROR_LINE.store(site->line, std::memory_order_relaxed);
-                    f->pushValues();
+                    // a tail call's frame is only counted, as BC_CALLSELF makes it (should the
+                    // call go the general way, what that end puts back is read by nothing)
+                    if (site->tail && flow->self) f->recursionDepth++;
+                    else f->pushValues();
                 } else {
                     materialize();
                     FlowSaveFrame(site);
@@ -933,6 +951,22 @@ bool keepsToItself(int op) {
            op == BC_BACK || op == BC_TURNFAST || op == BC_TURNSLOT || op == BC_SAVEFRAME || op == BC_JUMPINTMODE ||
            (op >= BC_ROUND_II && op <= BC_WHILE_NE) || op == BC_CALLSELF || op == BC_END;
 }
+
+// True when the code from instruction k on, as it runs, only moves code cells into code cells and
+// then returns: it reads no parameter or local (the instructions are straight on, no jump).
+bool returnsAfter(const Fonction* f, int k) {
+    auto cell = [f](const void* p) {
+        return (p >= (const void*)f->codeFloatCells && p < (const void*)(f->codeFloatCells + CODE_CELLS)) ||
+               (p >= (const void*)f->codeIntCells && p < (const void*)(f->codeIntCells + CODE_CELLS));
+    };
+    for (; k < f->flowProgramCount; k++) {
+        const ByteCodeInstruction& in = f->flowProgram[k];
+        if (in.opcode == BC_EXIT) return in.imm.i == FLOW_RETURN;
+        bool move = in.opcode == BC_MOV_II || in.opcode == BC_MOV_IF || in.opcode == BC_MOV_FI || in.opcode == BC_MOV_FF;
+        if (!move || !cell(in.dst) || !cell(in.src1)) return false;
+    }
+    return false;
+}
 }  // namespace
 
 void ByteCodeMarkSelfCalls(Fonction* f) {
@@ -960,6 +994,7 @@ void ByteCodeMarkSelfCalls(Fonction* f) {
         s->selfEntry = f->flowEntry[0];
         s->firstLine = f->statements[0].line;
         s->self = true;
+        s->tail = returnsAfter(f, k + 1);
         in.opcode = BC_CALLSELF;
     }
     // the self calls of a sequence that keeps to itself leave the walk's bookkeeping for later
@@ -976,6 +1011,7 @@ int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {
     st.f = f;
     st.marked = 0;
     st.intValue = intValue;
+    st.self = false;
     st.calledPending = false;
     int r = run(f->flowProgram, f->flowProgramCount, entry, true, &st);
     activations.pop();

@@ -62,6 +62,9 @@ struct FlowCallSite {
     // Its caller's flow code neither calls anything else nor reads or raises errors, so the
     // walk's error bookkeeping of the call is written only when something may read it.
     bool lazy = false;
+    // Its value is its caller's return value at once (only moves of cells before the return): its
+    // caller reads none of its parameters and locals after it.
+    bool tail = false;
     int32_t selfEntry = 0;  // where its sequence starts
     int32_t firstLine = 0;  // the line of its first statement
     int16_t intMoves = 0, floatMoves = 0;

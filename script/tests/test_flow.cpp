@@ -281,7 +281,11 @@ GTEST_TEST(Flow, SelfCallsInPlaceGiveTheWalksValuesAndReports) {
         "int pk(int n)\n{\nreturn n * 2;\n}\n"
         "int sv(int n, int k)\n{\nif (n <= 0) return k;\nif (k > 0) return sv(n - 1, k);\nif (k < 0)\n{\n"
         "switch (n)\n{\ncase 50:\nreturn 1;\n}\nreturn 3;\n}\nswitch (pk(n))\n{\ncase 1:\nreturn 1;\n}\n"
-        "if (n == 4) return sv(n - 1, 6);\nreturn sv(n - 1, 5) + sv(n, -1);\n}\n";
+        "if (n == 4) return sv(n - 1, 6);\nreturn sv(n - 1, 5) + sv(n, -1);\n}\n"
+        // calls whose value is the caller's return, one with a call in its arguments
+        "int tl(int a, int b)\n{\nif (a <= 0) return b;\nreturn tl(a - 1, b + 1);\n}\n"
+        "int tf(int a, int b)\n{\nif (a <= 0) return b;\nif (a > 2) return tf(a - 1, tf(a - 3, b) + 1);\n"
+        "return tf(a - 1, b + a);\n}\n";
     struct Run {
         const char* loop;
         const char* expected;  // null: an error, the same in every back end
@@ -298,6 +302,10 @@ GTEST_TEST(Flow, SelfCallsInPlaceGiveTheWalksValuesAndReports) {
         {"r1 = sw(6);\nr2 = t[sw(12)];\n", nullptr},  // after calls that went on in the walk
         {"r2 = 1;\nr1 = sv(4, 0);\n", "t = 0 0 0 0\nr1 = 6\nr2 = 1\nr3 = 0\nr4 = 0\nhits = 0\nx1 = 0\nx2 = 0\n"},
         {"r2 = 1;\nr1 = sv(3, 0);\n", "t = 0 0 0 0\nr1 = 8\nr2 = 1\nr3 = 0\nr4 = 0\nhits = 0\nx1 = 0\nx2 = 0\n"},
+        {"r1 = tl(3, 10);\nr2 = tf(9, 1);\nr3 = tl(0, 4) + tf(1, 2);\n",
+         "t = 0 0 0 0\nr1 = 13\nr2 = 50\nr3 = 7\nr4 = 0\nhits = 0\nx1 = 0\nx2 = 0\n"},
+        {"r1 = tl(300, 0);\nr2 = 5;\n", nullptr},  // too deep through them
+        {"r1 = tf(400, 0);\nr2 = 5;\n", nullptr},
     };
     for (const Run& r : runs) {
         const std::string src = G + F + "void LOOP()\n{\n" + r.loop + "}\n" + ENTRIES;
