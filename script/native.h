@@ -139,7 +139,7 @@ extern const NativeTemplate TPL_keptfld, TPL_keptfild, TPL_keptfadd, TPL_keptfsu
 extern const NativeTemplate TPL_jump, TPL_jumpfalse, TPL_jumptrue, TPL_jumpcc, TPL_pointerjump, TPL_exit, TPL_mark, TPL_helper,
     TPL_helper2, TPL_forstartint, TPL_forstartfloat, TPL_forstartstatic, TPL_forstartvalue, TPL_forenter,
     TPL_forenterfixed, TPL_fornext, TPL_fornextfixed, TPL_forstore, TPL_addstep, TPL_unlesseq, TPL_unlessge,
-    TPL_unlessle, TPL_unlessgt, TPL_unlesslt, TPL_unlessne, TPL_flowstub, TPL_jumpintmode;
+    TPL_unlessle, TPL_unlessgt, TPL_unlesslt, TPL_unlessne, TPL_flowstub, TPL_jumpintmode, TPL_jumpselfentered;
 // The direct call templates (a jump's displacement is the last field).
 extern const NativeTemplate TPL_jumpnullat, TPL_jumpnegfirst, TPL_jumpatleast, TPL_tlsatleast, TPL_tlsnulljump,
     TPL_stackbelow, TPL_pushcell, TPL_pushbyte, TPL_pushword64, TPL_popcell, TPL_popbyte, TPL_popword64,

@@ -392,6 +392,7 @@ private:
     bool value(OpNode* t, bool asFloat) override {
         NativeGenerator g(f);
         g.scriptCalls = true;
+        if (t && t->kind == NODE_RECURSIVE_CALL) g.tailCall = t;
         f->InitGenCode();
         if (asFloat) {
             float* R = g.CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, t, nullptr);

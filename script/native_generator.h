@@ -116,6 +116,9 @@ public:
     int depth = 0;  // registers of the register stack in use
     bool failed = false;
     bool scriptCalls = false;  // calls of script functions are coded (flow code)
+    // The call whose value the code returns at once (a return's value that is a call of the
+    // function itself): after it the function reads none of its parameters and locals.
+    const OpNode* tailCall = nullptr;
 
     explicit NativeGenerator(Fonction* owner) : f(owner) {}
 
@@ -716,6 +719,7 @@ public:
     // through floats), then the call through its site.
     void scriptCall(OpNode* n, Fonction* callee, void* R, bool asFloat) {
         FlowCallSite* site = FlowNewCallSite(f, n, callee, R, asFloat);
+        site->tail = n == tailCall && site->recursive && f->plainFrames;
         if (site->framedFirst) saveFrame(site);
         int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
         auto truncated = [&](void* v) -> void* {
@@ -741,14 +745,18 @@ public:
             return;
         }
         std::vector<Jump> jumps;
-        enum { SLOW, DONE, LABELS };
-        int labels[LABELS] = {-1, -1};
+        enum { SLOW, DONE, COUNT, LABELS };
+        int labels[LABELS] = {-1, -1, -1};
         emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->flowRefusedFrames), NativeValue32(1), NativeValue32(0)}, SLOW);
         emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->recursionDepth), NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
         pos += code_intintptrstatic(f, at(), (void*)&SCRIPT_RUNTIME_ERROR_LINE, (uint32_t)s->line);
+        // a tail call inside a call of the function itself: its frame only counted (should the
+        // call go the general way, what that end puts back is read by nothing)
+        if (s->tail) emitJump(jumps, TPL_jumpselfentered, {NativeValue32(0)}, COUNT);
         frame(true, &f->recursionDepth, &f->recursionLocals, f->locals,
               f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
         frame(true, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
+        labels[COUNT] = pos;
         pos += code_template(f, at(), TPL_addstep, {NativeAddress(&f->recursionDepth), NativeValue32(1)});
         emitJump(jumps, TPL_jump, {NativeValue32(0)}, DONE);
         labels[SLOW] = pos;
@@ -800,8 +808,8 @@ public:
         Fonction* c = s->callee;
         const uint32_t nesting = (uint32_t)FlowThreadOffset(FLOW_NESTING);
         std::vector<Jump> jumps;
-        enum { SLOW, FINISH, JOIN, DONE, LABELS };
-        int labels[LABELS] = {-1, -1, -1, -1};
+        enum { SLOW, FINISH, JOIN, DONE, COUNTED, RESTORED, LABELS };
+        int labels[LABELS] = {-1, -1, -1, -1, -1, -1};
         // the checks (a function's call of itself runs inside its flow code, whose entries are kept
         // with it)
         if (c != f) {
@@ -822,10 +830,14 @@ public:
         for (int k = 0; k < s->bytes; k++) pos += code_template(f, at(), TPL_pushbyte, {NativeAddress(&f->codeByteCells[k])});
         int pushed = s->floats + s->ints + s->bytes;
         // (the line FlowCall sets is the callee's walk's previous line, set as such below)
+        // (a tail call made inside a call of the function itself leaves the frame to that call's
+        // end, after which its caller returns at once: the frame only counted)
         if (s->recursive && !s->framedFirst) {
+            if (s->tail) emitJump(jumps, TPL_jumpselfentered, {NativeValue32(0)}, COUNTED);
             frame(true, &f->recursionDepth, &f->recursionLocals, f->locals,
                   f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
             frame(true, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
+            labels[COUNTED] = pos;
             pos += code_template(f, at(), TPL_addstep, {NativeAddress(&f->recursionDepth), NativeValue32(1)});
         }
         for (int j = 0; j < s->argCount; j++) {
@@ -854,7 +866,8 @@ public:
         bool pad = pushed % 2 == 0;
         if (pad) pos += code_template(f, at(), TPL_addrsp, {NativeValue32((uint32_t)-8)});
         pos += code_template(f, at(), TPL_callflow,
-                             {NativeAddress(&c->flowCode), NativeAddress(&c->flowEntry), NativeValue32(s->asFloat ? 0u : 1u)});
+                             {NativeAddress(&c->flowCode), NativeAddress(&c->flowEntry),
+                              NativeValue32((s->asFloat ? 0u : 1u) | (s->recursive ? 2u : 0u))});
         if (pad) pos += code_template(f, at(), TPL_addrsp, {NativeValue32(8)});
         emitJump(jumps, TPL_jumpneq, {NativeValue32(FLOW_RETURN), NativeValue32(0)}, FINISH);
         // a return: the walk's end
@@ -866,9 +879,11 @@ public:
         labels[JOIN] = pos;
         if (s->recursive) {
             pos += code_template(f, at(), TPL_addstep, {NativeAddress(&f->recursionDepth), NativeValue32((uint32_t)-1)});
+            if (s->tail) emitJump(jumps, TPL_jumpselfentered, {NativeValue32(0)}, RESTORED);
             frame(false, &f->recursionDepth, &f->recursionLocals, f->locals,
                   f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
             frame(false, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
+            labels[RESTORED] = pos;
         }
         // (the callee's cells are made when it is compiled, which may come after this code)
         pos += code_template(f, at(), TPL_loadr8first,

@@ -1113,7 +1113,9 @@ const NativeTemplate TPL_return_zero = {T_return_zero, 2, 0, {}};
 // The flow templates: the statements of a function joined by jumps into one routine entered
 // through its stub. A jump's 32-bit displacement is the template's last field, filled in when the
 // routine is laid out. Inside the routine rbx points at the stub's frame: the statement being run
-// at [rbx] (read after a fault), the bounds of fixed loops after it.
+// at [rbx] (read after a fault), how it was entered at [rbx+4] (bit 0: the walk asks for an int
+// value; bit 1: by a call of the function itself, whose end puts back the caller's frame), the
+// bounds of fixed loops after it.
 
 static const unsigned char T_jump[] = {
     0xe9, 0xee, 0xee, 0xee, 0x6e,  // jmp K
@@ -1307,10 +1309,16 @@ const NativeTemplate TPL_unlessne = {T_unlessne, 30, 0, {}};
 // rdi, and its answer: a fault (255) becomes the marked statement with bit 16 set, else the code
 // returned 256 plus the next statement.
 static const unsigned char T_jumpintmode[] = {
-    0x83, 0x7b, 0x04, 0x00,  // cmp DWORD PTR [rbx+0x4],0x0
+    0xf6, 0x43, 0x04, 0x01,  // test BYTE PTR [rbx+0x4],0x1
     0x0f, 0x85, 0xee, 0xee, 0xee, 0x6e,  // jne K
 };
 const NativeTemplate TPL_jumpintmode = {T_jumpintmode, 10, 0, {}};
+
+static const unsigned char T_jumpselfentered[] = {
+    0xf6, 0x43, 0x04, 0x02,  // test BYTE PTR [rbx+0x4],0x2
+    0x0f, 0x85, 0xee, 0xee, 0xee, 0x6e,  // jne K
+};
+const NativeTemplate TPL_jumpselfentered = {T_jumpselfentered, 10, 0, {}};
 
 static const unsigned char T_flowstub[] = {
     0x53,  // push rbx
@@ -1930,6 +1938,7 @@ const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_helper, &TPL_helper2, &TPL_forstartint, &TPL_forstartfloat, &TPL_forstartstatic, &TPL_forstartvalue,
     &TPL_forenter, &TPL_forenterfixed, &TPL_fornext, &TPL_fornextfixed, &TPL_forstore, &TPL_addstep, &TPL_unlesseq,
     &TPL_unlessge, &TPL_unlessle, &TPL_unlessgt, &TPL_unlesslt, &TPL_unlessne, &TPL_flowstub, &TPL_jumpintmode,
+    &TPL_jumpselfentered,
     &TPL_jumpnullat, &TPL_jumpnegfirst, &TPL_jumpatleast, &TPL_tlsatleast, &TPL_tlsnulljump, &TPL_stackbelow,
     &TPL_pushcell, &TPL_pushbyte, &TPL_pushword64, &TPL_popcell, &TPL_popbyte, &TPL_popword64, &TPL_store64,
     &TPL_tlsadd, &TPL_tlsstore64, &TPL_framebase, &TPL_framesave, &TPL_framerestore, &TPL_callflow, &TPL_jumpneq,
