@@ -42,35 +42,33 @@ int weldWorkers(int64_t records)
 
 // Room for a weld's temporaries, kept between welds: fresh pages cost about as much as the weld's
 // own passes (a weld of a million faces takes about 390 MB), and repeated welds of like inputs find
-// theirs made. One weld at a time holds the kept block (a weld beside it takes fresh memory); at
-// most SCRATCH_KEPT bytes are kept, lent back to the system between welds (it takes the pages
-// back only when it runs short of memory).
+// theirs made. The room is a list of blocks, each taken from the start; a request that fits no
+// block from the current one on gets a block of its own, which joins the list at the end, so a
+// weld like the last one finds every request's block made by the one before (a single new block
+// for the whole would be fresh pages again). One weld at a time holds the kept list (a weld beside
+// it takes fresh memory); at most SCRATCH_KEPT bytes are kept (the earliest blocks go first), lent
+// back to the system between welds (it takes the pages back only when it runs short of memory).
 class Scratch {
 public:
     Scratch()
     {
         std::lock_guard<std::mutex> lock(keptLock());
-        block = std::move(kept());
-        size = keptSize();
+        blocks = std::move(kept());
+        kept().clear();
         keptSize() = 0;
     }
     ~Scratch()
     {
-        if (used > SCRATCH_KEPT) return;
-        // Too small this time: one block for the whole next time (its pages made once).
-        if (used > size) {
-            block.reset();
-            extra.clear();
-            size = used;
-            block.reset(new (std::nothrow) char[size]);
-            if (!block) return;
-            AdviseLargeArray(block.get(), size);
-        }
-        LendLargeArray(block.get(), size);
+        size_t total = 0;
+        for (const Block& b : blocks) total += b.size;
+        size_t drop = 0;  // the earliest blocks past the limit
+        while (drop < blocks.size() && total > SCRATCH_KEPT) total -= blocks[drop++].size;
+        blocks.erase(blocks.begin(), blocks.begin() + (ptrdiff_t)drop);
+        for (const Block& b : blocks) LendLargeArray(b.p.get(), b.size);
         std::lock_guard<std::mutex> lock(keptLock());
-        if (size > keptSize()) {
-            kept() = std::move(block);
-            keptSize() = size;
+        if (total > keptSize()) {
+            kept() = std::move(blocks);
+            keptSize() = total;
         }
     }
     Scratch(const Scratch&) = delete;
@@ -81,31 +79,37 @@ public:
     T* take(size_t n)
     {
         const size_t bytes = (std::max<size_t>(n, 1) * sizeof(T) + 63) & ~(size_t)63;
-        used += bytes;
-        if (block && at + bytes <= size) {
-            T* p = reinterpret_cast<T*>(block.get() + at);
-            at += bytes;
-            return p;
-        }
-        extra.emplace_back(new char[bytes]);
-        AdviseLargeArray(extra.back().get(), bytes);
-        return reinterpret_cast<T*>(extra.back().get());
+        for (size_t b = current; b < blocks.size(); b++, at = 0)
+            if (at + bytes <= blocks[b].size) {
+                current = b;
+                T* p = reinterpret_cast<T*>(blocks[b].p.get() + at);
+                at += bytes;
+                return p;
+            }
+        blocks.push_back(Block{std::unique_ptr<char[]>(new char[bytes]), bytes});
+        AdviseLargeArray(blocks.back().p.get(), bytes);
+        current = blocks.size() - 1;
+        at = bytes;
+        return reinterpret_cast<T*>(blocks.back().p.get());
     }
 
 private:
     static constexpr size_t SCRATCH_KEPT = (size_t)512 << 20;
-    std::unique_ptr<char[]> block;  // 64-byte multiples from the start of new[]'s 16-byte alignment
-    size_t size = 0, at = 0, used = 0;
-    std::vector<std::unique_ptr<char[]>> extra;  // what did not fit
+    struct Block {
+        std::unique_ptr<char[]> p;  // 64-byte multiples from the start of new[]'s 16-byte alignment
+        size_t size;
+    };
+    std::vector<Block> blocks;
+    size_t current = 0, at = 0;  // the block being taken from and its next free byte
 
     static std::mutex& keptLock()
     {
         static std::mutex m;
         return m;
     }
-    static std::unique_ptr<char[]>& kept()
+    static std::vector<Block>& kept()
     {
-        static std::unique_ptr<char[]> b;
+        static std::vector<Block> b;
         return b;
     }
     static size_t& keptSize()
@@ -673,6 +677,8 @@ struct Groups {
         auto partOf = [parts](uint64_t hash) { return (int)(((hash & 0xFFFFFFFFull) * (uint64_t)parts) >> 32); };
         // count[w * parts + p]: the finite vertices of range w in part p, then where they go.
         std::vector<int> count((size_t)workers * (size_t)parts, 0);
+        // A single part's list is the finite vertices in vertex order: written by this first pass.
+        int* const single = parts == 1 ? room.take<int>((size_t)nv) : nullptr;
         team.run(workers, [&](int w) {
             std::vector<int> c((size_t)parts, 0);  // the thread's own (counts shared would share cache lines)
             const int i1 = rangeStart(nv, w + 1, workers);
@@ -684,7 +690,8 @@ struct Groups {
                 if (!finite3(x.Stok)) continue;
                 const uint64_t h = hashOf(x.Stok, m);
                 hashes[(size_t)i] = h;
-                c[(size_t)partOf(h)]++;
+                if (single) single[c[0]++] = i;
+                else c[(size_t)partOf(h)]++;
             }
             std::copy(c.begin(), c.end(), count.begin() + (ptrdiff_t)w * parts);
         });
@@ -692,13 +699,16 @@ struct Groups {
         // Each part's vertices, in vertex order: part p's are [partStart[p], partStart[p + 1]).
         const std::vector<int> partStart = partStarts(count, workers, parts);
         const int finite = partStart[(size_t)parts];
-        int* byPart = room.take<int>((size_t)finite);
-        team.run(workers, [&](int w) {
-            std::vector<int> c(count.begin() + (ptrdiff_t)w * parts, count.begin() + (ptrdiff_t)(w + 1) * parts);
-            const int i1 = rangeStart(nv, w + 1, workers);
-            for (int i = rangeStart(nv, w, workers); i < i1; i++)
-                if (finite3(P[(size_t)i])) byPart[(size_t)c[(size_t)partOf(hashes[(size_t)i])]++] = i;
-        });
+        int* byPart = single;
+        if (!single) {
+            byPart = room.take<int>((size_t)finite);
+            team.run(workers, [&](int w) {
+                std::vector<int> c(count.begin() + (ptrdiff_t)w * parts, count.begin() + (ptrdiff_t)(w + 1) * parts);
+                const int i1 = rangeStart(nv, w + 1, workers);
+                for (int i = rangeStart(nv, w, workers); i < i1; i++)
+                    if (finite3(P[(size_t)i])) byPart[(size_t)c[(size_t)partOf(hashes[(size_t)i])]++] = i;
+            });
+        }
 
         // Each part's groups, numbered from 0 in the part: part p's groups and their counts in
         // [partStart[p], partStart[p + 1]) of these (a group per vertex at most).
@@ -1115,38 +1125,55 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     g = Groups();
     // The new indices, in sorted positions: survivors in order, a merged vertex its survivor's.
     const Room<int> index(room, (size_t)nv);
-    std::vector<int> keptBefore((size_t)workers + 1, 0);  // each range's first survivor number
-    team.run(workers, [&](int w) {
-        int count = 0;
-        for (int l = rangeStart(nv, w, workers), end = rangeStart(nv, w + 1, workers); l < end; l++)
-            count += first[(size_t)l] < 0;
-        keptBefore[(size_t)w + 1] = count;
-    });
-    for (int w = 0; w < workers; w++) keptBefore[(size_t)w + 1] += keptBefore[(size_t)w];
-    const int kept = keptBefore[(size_t)workers];
-    const Room<int> survivors(room, (size_t)kept);  // the survivors' input vertices, in order
-    // Each range numbers its survivors, then its merged vertices whose match lies earlier in the
-    // range (its entry already final); a match in an earlier range, or one left for later, leaves
-    // the vertex for the pass after, which takes the ranges in order.
-    std::vector<std::vector<int>> later((size_t)workers);
-    team.run(workers, [&](int w) {
-        const int l0 = rangeStart(nv, w, workers), l1 = rangeStart(nv, w + 1, workers);
-        int at = keptBefore[(size_t)w];
-        for (int l = l0; l < l1; l++)
-            if (first[(size_t)l] < 0) {
-                survivors[(size_t)at] = s.vertex(l);
-                index[(size_t)l] = at++;
-            }
-        std::vector<int>& left = later[(size_t)w];
-        for (int l = l0; l < l1; l++) {
+    int kept = 0;
+    Room<int> survivors;  // the survivors' input vertices, in order
+    if (workers == 1) {
+        // One range: survivors and merged vertices numbered in one pass (a match lies earlier,
+        // its entry already final).
+        survivors = Room<int>(room, (size_t)nv);
+        for (int l = 0; l < nv; l++) {
             const int m = first[(size_t)l];
-            if (m < 0) continue;
-            index[(size_t)l] = m >= l0 ? index[(size_t)m] : -1;
-            if (index[(size_t)l] < 0) left.push_back(l);
+            if (m >= 0) {
+                index[(size_t)l] = index[(size_t)m];
+                continue;
+            }
+            survivors[(size_t)kept] = s.vertex(l);
+            index[(size_t)l] = kept++;
         }
-    });
-    for (const std::vector<int>& left : later)
-        for (int l : left) index[(size_t)l] = index[(size_t)first[(size_t)l]];
+    } else {
+        std::vector<int> keptBefore((size_t)workers + 1, 0);  // each range's first survivor number
+        team.run(workers, [&](int w) {
+            int count = 0;
+            for (int l = rangeStart(nv, w, workers), end = rangeStart(nv, w + 1, workers); l < end; l++)
+                count += first[(size_t)l] < 0;
+            keptBefore[(size_t)w + 1] = count;
+        });
+        for (int w = 0; w < workers; w++) keptBefore[(size_t)w + 1] += keptBefore[(size_t)w];
+        kept = keptBefore[(size_t)workers];
+        survivors = Room<int>(room, (size_t)kept);
+        // Each range numbers its survivors, then its merged vertices whose match lies earlier in
+        // the range (its entry already final); a match in an earlier range, or one left for later,
+        // leaves the vertex for the pass after, which takes the ranges in order.
+        std::vector<std::vector<int>> later((size_t)workers);
+        team.run(workers, [&](int w) {
+            const int l0 = rangeStart(nv, w, workers), l1 = rangeStart(nv, w + 1, workers);
+            int at = keptBefore[(size_t)w];
+            for (int l = l0; l < l1; l++)
+                if (first[(size_t)l] < 0) {
+                    survivors[(size_t)at] = s.vertex(l);
+                    index[(size_t)l] = at++;
+                }
+            std::vector<int>& left = later[(size_t)w];
+            for (int l = l0; l < l1; l++) {
+                const int m = first[(size_t)l];
+                if (m < 0) continue;
+                index[(size_t)l] = m >= l0 ? index[(size_t)m] : -1;
+                if (index[(size_t)l] < 0) left.push_back(l);
+            }
+        });
+        for (const std::vector<int>& left : later)
+            for (int l : left) index[(size_t)l] = index[(size_t)first[(size_t)l]];
+    }
 
     // The records are written once in the result's order (survivors by sorted position, faces in
     // the sorted face order), in fixed ranges: range w of the survivors and of the sorted faces
@@ -1165,6 +1192,12 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     auto fetch = [](const void* p, size_t bytes) {
         for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(static_cast<const char*>(p) + k);
     };
+    // A face's corners (sorted positions) made its new ones, -1 first when it collapses; false then.
+    auto newCorners = [&](int* t) {
+        for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : index[(size_t)t[k]];
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
+        return t[0] >= 0;
+    };
     std::vector<int> faceStart((size_t)workers + 1, 0);
     team.run(workers, [&](int w) {
         const int v1 = rangeStart(kept, w + 1, workers);
@@ -1179,23 +1212,19 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
             }
         }
         // Each face's new corners in place (-1 first when it collapses); the sorted order visits
-        // every input face once, so the ranges write apart.
+        // every input face once, so the ranges write apart. One range makes them as it writes
+        // the faces, in the order it writes them.
+        if (workers == 1) return;
         int count = 0;
-        for (int j = rangeStart(nf0, w, workers), end = rangeStart(nf0, w + 1, workers); j < end; j++) {
-            int* t = &tri[(size_t)s.face(j) * 3];
-            for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : index[(size_t)t[k]];
-            if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
-            else count++;
-        }
+        for (int j = rangeStart(nf0, w, workers), end = rangeStart(nf0, w + 1, workers); j < end; j++)
+            count += newCorners(&tri[(size_t)s.face(j) * 3]);
         faceStart[(size_t)w + 1] = count;
     });
     for (int w = 0; w < workers; w++) faceStart[(size_t)w + 1] += faceStart[(size_t)w];
-    const int nf = faceStart[(size_t)workers];
-    if (nf == 0) {
+    if (workers > 1 && faceStart[(size_t)workers] == 0) {
         ReleaseObject(r);
         return nullptr;
     }
-    r->nFaces = nf;
 
     // Each written face's corners and normal, -1 first when its normal is not added to them.
     struct Made {
@@ -1203,7 +1232,7 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
         CVector n;
     };
     // Left uncleared (each range writes its own entries), so the threads make its pages too.
-    Made* made = normalsHere ? room.take<Made>((size_t)nf) : nullptr;
+    Made* made = normalsHere ? room.take<Made>((size_t)(workers == 1 ? nf0 : faceStart[(size_t)workers])) : nullptr;
     CFace zero;
     std::memset(static_cast<void*>(&zero), 0, sizeof zero);
     team.run(workers, [&](int w) {
@@ -1229,8 +1258,8 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
                 if (s.fCoef) __builtin_prefetch(&s.fCoef[(size_t)ahead]);
             }
             const int fi = s.face(j);
-            const int* t = &tri[(size_t)fi * 3];
-            if (t[0] < 0) continue;
+            int* t = &tri[(size_t)fi * 3];
+            if (workers == 1 ? !newCorners(t) : t[0] < 0) continue;
             const CFace& f = o->Faces[fi];
             CFace& d = r->Faces[at++];
             d = zero;
@@ -1248,7 +1277,14 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
             if (mode == 0) d.nL = j;
         }
         if (normalsHere) normals(at);
+        if (workers == 1) faceStart[1] = at;
     });
+    const int nf = faceStart[(size_t)workers];
+    if (nf == 0) {
+        ReleaseObject(r);
+        return nullptr;
+    }
+    r->nFaces = nf;
     if (!normalsHere) {
         finishWeld(r, o);
         return r;
