@@ -46,8 +46,11 @@ void showLog(int, int)
     if (ScriptEditC) ScriptEditC(Text_script);
 }
 
+// The worker's cancel as the rebuilding's stop (never raised off the worker).
+bool cancelAsked() { return COMMAND_CANCEL.load(std::memory_order_acquire); }
+
 // 304, 315, 316: the targets rebuilt at scale 7, 15 or 50, on the command worker. A cancel stops
-// between two objects: those already rebuilt stay rebuilt.
+// the object being rebuilt (it stays as it was) and the command: those already rebuilt stay rebuilt.
 void rebuild(int id, int)
 {
     const bool added = TOGGLE_ADDED != 0;
@@ -61,7 +64,7 @@ void rebuild(int id, int)
         InitProgressBar("Rebuilding objects...");
         for (int i = 0; i < n && i < SCENE_OBJECTS; i++) {
             CommandCancelled();
-            if (WorldObjectSelected[i] && list[i]) replace(i, OEF_Function(list[i], (float)scale), KEEP_NOTHING);
+            if (WorldObjectSelected[i] && list[i]) replace(i, OEF_Function(list[i], (float)scale, cancelAsked), KEEP_NOTHING);
             SetValueProgressBar((float)(i + 1) / (float)n);
         }
         EndProgressBar();
@@ -70,7 +73,7 @@ void rebuild(int id, int)
     int i = -1;
     if (CObject3D* o = current(i)) {
         tooltip("O.E.F.");
-        replace(i, OEF_Function(o, (float)scale), KEEP_NOTHING);
+        replace(i, OEF_Function(o, (float)scale, cancelAsked), KEEP_NOTHING);
     }
 }
 

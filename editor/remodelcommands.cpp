@@ -263,7 +263,7 @@ void domeFromQuads(int, int)
     D->Dome(0.5f * std::sqrt(dx * dx + dz * dz), 12);
     D->Coo = vmake((mn.x + mx.x) / 2, mx.y + (mx.y - mn.y) / 6, (mn.z + mx.z) / 2);
     D->Rot = vmake(0, 0, 0);
-    append(ReModelizeObjectPrev(D, nullptr), true);
+    if (CObject3D* made = ReModelizeObjectPrev(D, nullptr)) append(made, true);
     ReleaseObject(D);
     TooltipMessageEditor("DOME QUADS MODELIZE");
 }

@@ -332,6 +332,18 @@ CObject3D* savedCopy(CObject3D* o)
     return c;
 }
 
+// The command worker's cancel (raised only while a worker command runs).
+bool workerCancelled() { return COMMAND_CANCEL.load(std::memory_order_acquire); }
+
+// savedCopy made in pieces that poll the worker's cancel (a worker command's object may be a
+// cloud of millions of points): null once the cancel came.
+CObject3D* cancellableSavedCopy(CObject3D* o)
+{
+    CObject3D* c = recordCopy(o, workerCancelled);
+    if (c) c->sleep();
+    return c;
+}
+
 void releaseTree(UndoTree& t)
 {
     std::free(t.data);
@@ -575,8 +587,15 @@ Modification& selectionRecord(int id, int log, int mode, int kind)
     Modification& m = begin(id, log);
     m.mode = mode;
     m.added = added;
-    for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++)
-        if (selected(added, i)) m.entries.Add(entryOf(i, table(added)[i], kind));
+    for (int i = 0; i < countOf(added) && i < UNDO_OBJECTS; i++) {
+        if (!selected(added, i)) continue;
+        // A copy is null when a worker command was cancelled meanwhile: that object is unchanged,
+        // its entry puts nothing back.
+        UndoEntry e = entryOf(i, table(added)[i], 1);
+        e.kind = (int16_t)kind;
+        if (kind == 0) e.copy = cancellableSavedCopy(table(added)[i]);
+        m.entries.Add(e);
+    }
     return m;
 }
 
@@ -593,7 +612,9 @@ void objectSnapshot(int id, int log)
     CObject3D* o = currentObject();
     if (!o) return;
     Modification& m = begin(id, log);
-    m.copy = savedCopy(o);
+    // A worker command cancelled while this is made leaves the record without its copy: it ends at
+    // its cancel poll right after, having changed nothing, and the undo puts back nothing.
+    m.copy = cancellableSavedCopy(o);
     m.added = added;
     if (!added) m.tree = storedTree(m.index);
 }
@@ -948,7 +969,7 @@ void detachSnapshot(int id, int log)
 // points): null once the cancel came, the object untouched.
 CObject3D* deletedCopy(CObject3D* o)
 {
-    CObject3D* c = recordCopy(o, [] { return COMMAND_CANCEL.load(std::memory_order_acquire); });
+    CObject3D* c = recordCopy(o, workerCancelled);
     if (!c) return nullptr;
     c->SubObject = o->SubObject;
     o->SubObject = nullptr;

@@ -120,11 +120,23 @@ CObject3D* CObject3D::DuplicateVerticesSelected(int t) {
     return d;
 }
 
-CObject3D* CObject3D::Inverse2() {
+CObject3D* CObject3D::Inverse2() { return Inverse2(nullptr); }
+
+CObject3D* CObject3D::Inverse2(bool (*stop)()) {
+    // `stop` asked every this many records.
+    constexpr int STRETCH = 1 << 16;
     CObject3D* d = new CObject3D;
     CopyObjectName(d, this);
-    d->Init(nVertices, nFaces);
+    // Every record is written below: no clearing pass first.
+    d->InitUncleared(nVertices, nFaces);
+    auto stopped = [&](int i) {
+        if (!stop || i % STRETCH != 0 || !stop()) return false;
+        d->Free();
+        delete d;
+        return true;
+    };
     for (int i = 0; i < d->nVertices; i++) {
+        if (stopped(i)) return nullptr;
         CVertex& v = d->Vertices[i];
         v = Vertices[i];
         v.Norm.x = -v.Norm.x;
@@ -132,6 +144,7 @@ CObject3D* CObject3D::Inverse2() {
         v.Norm.z = -v.Norm.z;
     }
     for (int i = 0; i < d->nFaces; i++) {
+        if (stopped(i)) return nullptr;
         const CFace& a = Faces[i];
         CFace& f = d->Faces[i];
         f = a;

@@ -583,6 +583,7 @@ public:
     CObject3D DuplicateSelected_nT(int n);
     CObject3D* DuplicateVerticesSelected(int t);  // vertices only; null when none
     CObject3D* Inverse2();                    // every face turned over
+    CObject3D* Inverse2(bool (*stop)());      // the same asking `stop` as it goes: null once it says so
     CObject3D Inverse();
 
     // ---------------------------------------------------------------- edge counts (edgecount.cpp)

@@ -1573,27 +1573,41 @@ CObject3D* OptimizeCP(CObject3D* o)
     return r;
 }
 
-CObject3D* OEF_Function(CObject3D* o, float x)
+CObject3D* OEF_Function(CObject3D* o, float x) { return OEF_Function(o, x, nullptr); }
+
+CObject3D* OEF_Function(CObject3D* o, float x, bool (*stop)())
 {
-    if (!(x > 0.0f) || !std::isfinite(x)) return o->Duplicate2();  // no scale to rebuild at
-    CObject3D* c = o->Duplicate2();
+    // No scale to rebuild at, or no faces to weld (the weld would give nothing back): the copy.
+    if (!(x > 0.0f) || !std::isfinite(x) || o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces)
+        return o->Duplicate2(stop);
+    auto stopped = [stop](CObject3D* partial) {
+        if (!stop || !stop()) return false;
+        ReleaseObject(partial);
+        return true;
+    };
+    CObject3D* c = o->Duplicate2(stop);
+    if (!c) return nullptr;
     CMatrix S, I;
     S.Id();
     S.Scaling(1.0f / x, 1.0f / x, 1.0f / x);
     I.Id();
     c->Apply(S, I);
+    if (stopped(c)) return nullptr;
     CObject3D* w = ConvertLinear(c, SMALLF, SMALLF2 * 0.1f);
     ReleaseObject(c);
-    if (!w) return o->Duplicate2();
+    if (!w) return o->Duplicate2(stop);
+    if (stopped(w)) return nullptr;
     CObject3D* b = w->OptimizeMeshBoolean();
     ReleaseObject(w);
-    if (!b) return o->Duplicate2();
+    if (!b) return o->Duplicate2(stop);
+    if (stopped(b)) return nullptr;
     S.Id();
     S.Scaling(x, x, x);
     b->Apply(S, I);
     CObject3D* r = ConvertLinear(b, SMALLF, SMALLF2 * 0.1f);
     ReleaseObject(b);
-    if (!r) return o->Duplicate2();
+    if (!r) return o->Duplicate2(stop);
+    if (stopped(r)) return nullptr;
     CopyObjectName(r, o);
     r->Group = o->Group;
     return r;

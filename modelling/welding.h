@@ -66,7 +66,10 @@ CObject3D* PostBoolCP(CObject3D* o);
 CObject3D* DEF_Function(CObject3D* o);
 // o rebuilt at scale x: a copy scaled by 1 / x, welded, simplified by the boolean
 // re-triangulation, scaled back by x and welded again, with o's name and scene id; o is unchanged.
+// An object without faces gives its copy. With `stop`, asked between the steps and by the copies
+// (made in pieces): null once it answered true, nothing left allocated.
 CObject3D* OEF_Function(CObject3D* o, float x);
+CObject3D* OEF_Function(CObject3D* o, float x, bool (*stop)());
 // Sets the changed flag, clears every face's tag and selection mark and stores the box of the
 // local positions (BoxMinMax).
 void ResetWO(CObject3D* o);

@@ -150,28 +150,43 @@ CObject3D* ReModelizeObjectReduceTwiceSelected(CObject3D* object, int percent, i
 
 CObject3D* ReModelizeObjectPrev(CObject3D* object, CObject3D* reference)
 {
+    // A cancel frees the copy and gives null (the object is only read); the texturing leaves by
+    // its refusal, without its message.
+    auto cancelled = [](CObject3D* W) {
+        if (!CloudCancelled()) return false;
+        ReleaseObject(W);
+        return true;
+    };
     if (reference) {
         const int cloud = reference->nFaces > 0 ? 0 : 1;
         clearFaces(reference, false);
         CObject3D* W = ConvertLinear(object, SMALLF, 4 * SMALLF3, 1);
-        if (!W) W = object->Duplicate2();
+        if (!W) W = object->Duplicate2(CloudCancelled);
+        if (!W || cancelled(W)) return nullptr;
         W->SetF012();
         clearFaces(W, true);
         W->CalculateNormals(-1);
-        if (!GenerateTextureFromVerticesColorRef(W, reference, cloud, 0)) POK_INFO("Object is obsolete with this triangulation");
+        if (cancelled(W)) return nullptr;
+        if (!GenerateTextureFromVerticesColorRef(W, reference, cloud, 0) && !CloudCancelled())
+            POK_INFO("Object is obsolete with this triangulation");
+        if (cancelled(W)) return nullptr;
         header(W, object);
         return W;
     }
     for (int i = 0; i < Scene.NbAddedObjects; i++)
         if (Scene.AddedObjects && Scene.AddedObjects[i]) Scene.AddedObjects[i]->Calculate();
-    CObject3D* W = object->Status == 0 ? object->Inverse2() : object->Duplicate2();
+    CObject3D* W = object->Status == 0 ? object->Inverse2(CloudCancelled) : object->Duplicate2(CloudCancelled);
+    if (!W) return nullptr;
     QUADSPosition(W);
+    if (cancelled(W)) return nullptr;
     POINTCLOUD_PROJECT_ADDITIONNALS = 1;
     PROJECT_COLOREF_POINTCLOUD = 0;
-    if (!GenerateTextureFromVerticesColorRef(W, nullptr, 0, 0)) POK_INFO("Object is obsolete with this triangulation");
+    const bool textured = GenerateTextureFromVerticesColorRef(W, nullptr, 0, 0);
+    POINTCLOUD_PROJECT_ADDITIONNALS = 0;
+    if (cancelled(W)) return nullptr;
+    if (!textured) POK_INFO("Object is obsolete with this triangulation");
     if (object->Status == 0) W->InverseOrientation();
     QUADSPositionRestore(W);
-    POINTCLOUD_PROJECT_ADDITIONNALS = 0;
     return W;
 }
 

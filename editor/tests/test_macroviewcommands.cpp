@@ -3,11 +3,15 @@
 // objects.
 #include "editor/tests/meshcommandtests.h"
 
+#include "core/messages.h"
 #include "editor/dialogbridges.h"
 #include "editor/init.h"
+#include "editor/undo.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,66 @@ TEST_F(MacroViewCommands, CancelledRebuildKeepsWhatWasDone)
         ASSERT_EQ(a->nVertices, b->nVertices) << i;
         ASSERT_EQ(a->nFaces, b->nFaces) << i;
         for (int v = 0; v < a->nVertices; v++) EXPECT_EQ(a->Vertices[v].Stok.x, b->Vertices[v].Stok.x) << i << " " << v;
+    }
+}
+
+namespace {
+void cancelledRecord(int id, int param)
+{
+    COMMAND_CANCEL.store(true, std::memory_order_release);
+    backup_undo_editor(id, param);
+}
+}  // namespace
+
+// A rebuild cancelled as its undo record copies the objects (a cloud, a mesh, a selection of two)
+// ends before it changes anything: the objects in their slots as they were, and its record holds
+// no copy, so that its undo leaves them so; the next undo takes back the rebuild before it.
+TEST_F(MacroViewCommands, CancelledWhileRecordedChangesNothing)
+{
+    for (int c = 0; c < 3; c++) {
+        SetUp();
+        CObject3D* first = c == 0 ? new CObject3D : Ball(1, 8);
+        if (c == 0) {
+            first->Init(300, 0);
+            for (int v = 0; v < 300; v++) {
+                std::memset(static_cast<void*>(&first->Vertices[v]), 0, sizeof(CVertex));
+                first->Vertices[v].Stok.Init((float)v * 0.01f, std::sin((float)v), 0);
+            }
+            first->Coo = first->Rot = vmake(0, 0, 0);
+        }
+        World(first);
+        CObject3D* second = Ball(1, 8, vmake(3, 0, 0));
+        World(second);
+        const int secondFaces = second->nFaces;
+        Scene.CurrentWorldObject = 1;
+        run(304);
+        ASSERT_EQ(nb_Undo, 1) << c;
+        ASSERT_NE(world(1), second) << c;
+        Scene.CurrentWorldObject = 0;
+        TOGGLE_SELECTION = c == 2;
+        WorldObjectSelected[0] = WorldObjectSelected[1] = c == 2;
+        CObject3D* was[2] = {world(0), world(1)};
+        const int vertices = world(0)->nVertices;
+        backup_undo = cancelledRecord;
+        run(304);
+        backup_undo = backup_undo_editor;
+        EXPECT_TRUE(LastCommandCancelled) << c;
+        EXPECT_FALSE(COMMAND_CANCEL.load()) << c;
+        EXPECT_EQ(world(0), was[0]) << c;
+        EXPECT_EQ(world(1), was[1]) << c;
+        EXPECT_EQ(world(0)->nVertices, vertices) << c;
+        ASSERT_EQ(nb_Undo, 2) << c;
+        EXPECT_EQ(Undo[0].copy, nullptr) << c;
+        for (UndoEntry* e = Undo[0].entries.GetFirst(); e; e = Undo[0].entries.GetNext()) EXPECT_EQ(e->copy, nullptr) << c;
+        TOGGLE_SELECTION = 0;
+        run(40086);
+        EXPECT_EQ(world(0), was[0]) << c;
+        EXPECT_EQ(world(1), was[1]) << c;
+        EXPECT_EQ(world(0)->nVertices, vertices) << c;
+        run(40086);
+        EXPECT_NE(world(1), was[1]) << c;
+        EXPECT_EQ(world(1)->nFaces, secondFaces) << c;
+        EXPECT_EQ(nb_Undo, 0) << c;
     }
 }
 

@@ -147,26 +147,37 @@ TEST(Object3D, Duplicate2CopiesGeometryAndCarriedSettings) {
 namespace {
 int stopCalls = 0, stopAt = 0;
 bool countingStop() { return ++stopCalls == stopAt; }
-}  // namespace
 
-// Copied in pieces that ask their stop, a large object's copy has the same records as the plain
-// one; a stop answering true gives null (nothing left allocated: the leak check).
-TEST(Object3D, Duplicate2InPiecesStopsWhenAsked) {
+// A strip of nf faces over nv vertices (past nv - 2 faces it starts again), every vertex and face
+// record distinct: 100,000 vertices are about 10.8 MB, 60,000 faces 5 MB.
+CObject3D* stripObject(int nv, int nf) {
     CObject3D* o = new CObject3D;
-    const int nv = 100000, nf = 60000;  // about 10.8 MB of vertices and 5 MB of faces
     o->Init(nv, nf);
     for (int i = 0; i < nv; i++) {
         std::memset(static_cast<void*>(&o->Vertices[i]), 0, sizeof(CVertex));
         o->Vertices[i].Stok.Init((float)i, (float)(i % 7), 0.5f);
+        o->Vertices[i].Norm.Init(0.25f, (float)(i % 5), -1.0f);
         o->Vertices[i].tag = i;
         o->Vertices[i].group = (short)(i % 3);
     }
     for (int f = 0; f < nf; f++) {
         std::memset(static_cast<void*>(&o->Faces[f]), 0, sizeof(CFace));
-        o->Faces[f].Init(f, f + 1, f + 2);
+        const int v = f % (nv - 2);
+        o->Faces[f].Init(v, v + 1, v + 2);
         o->Faces[f].tag = f;
+        o->Faces[f].mp1.Init((float)f, 0.5f);
+        o->Faces[f].Norm.Init(0, 1, (float)(f % 3));
     }
     o->SetFaces();
+    return o;
+}
+}  // namespace
+
+// Copied in pieces that ask their stop, a large object's copy has the same records as the plain
+// one; a stop answering true gives null (nothing left allocated: the leak check).
+TEST(Object3D, Duplicate2InPiecesStopsWhenAsked) {
+    const int nv = 100000, nf = 60000;
+    CObject3D* o = stripObject(nv, nf);
     CObject3D* plain = o->Duplicate2();
     stopCalls = 0;
     stopAt = -1;
@@ -187,6 +198,38 @@ TEST(Object3D, Duplicate2InPiecesStopsWhenAsked) {
         EXPECT_EQ(o->Duplicate2(countingStop), nullptr) << at;
     }
     fixtures::destroy(pieces);
+    fixtures::destroy(plain);
+    fixtures::destroy(o);
+}
+
+// The turned-over copy asking its stop as it goes has the records of the plain one (every face
+// turned over, every normal reversed); a stop answering true gives null, nothing left allocated.
+TEST(Object3D, Inverse2AskingItsStopTurnsTheSameRecords) {
+    const int nv = 100000, nf = 160000;
+    CObject3D* o = stripObject(nv, nf);
+    CObject3D* plain = o->Inverse2();
+    stopCalls = 0;
+    stopAt = -1;
+    CObject3D* asked = o->Inverse2(countingStop);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_GE(stopCalls, 4);
+    ASSERT_EQ(asked->nVertices, nv);
+    ASSERT_EQ(asked->nFaces, nf);
+    EXPECT_EQ(std::memcmp(plain->Vertices, asked->Vertices, sizeof(CVertex) * nv), 0);
+    EXPECT_EQ(asked->Vertices[9].Norm.y, -4.0f);
+    for (int f = 0; f < nf; f++) {
+        const CFace &a = plain->Faces[f], &b = asked->Faces[f];
+        ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2 && a.tag == b.tag && a.mp2.x == b.mp2.x && a.Norm.z == b.Norm.z) << f;
+        ASSERT_EQ(b.p1, &asked->Vertices[b.v1]) << f;
+    }
+    EXPECT_EQ(asked->Faces[7].v1, 9);
+    EXPECT_EQ(asked->Faces[7].mp2.x, 7.0f);
+    for (int at : {1, 2, stopCalls}) {
+        stopCalls = 0;
+        stopAt = at;
+        EXPECT_EQ(o->Inverse2(countingStop), nullptr) << at;
+    }
+    fixtures::destroy(asked);
     fixtures::destroy(plain);
     fixtures::destroy(o);
 }

@@ -598,6 +598,64 @@ CObject3D* withTriangles(CObject3D* o, const std::vector<std::array<CVector, 3>>
 
 }  // namespace
 
+namespace {
+int rebuildStops = 0, rebuildStopAt = 0;
+bool countedRebuildStop() { return ++rebuildStops == rebuildStopAt; }
+}  // namespace
+
+// The rebuild asking its stop gives the plain rebuild's object; answered true at any of its calls
+// it gives null with nothing left allocated (the leak check). An object without faces gives its
+// copy, record for record.
+TEST(Welding, RebuildAskingItsStop)
+{
+    CObject3D* o = mfix::solids()[0].make();
+    CObject3D* plain = OEF_Function(o, 2.0f);
+    rebuildStops = 0;
+    rebuildStopAt = -1;
+    CObject3D* asked = OEF_Function(o, 2.0f, countedRebuildStop);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(asked, nullptr);
+    const int calls = rebuildStops;
+    EXPECT_GE(calls, 6);
+    ASSERT_EQ(asked->nVertices, plain->nVertices);
+    ASSERT_EQ(asked->nFaces, plain->nFaces);
+    EXPECT_EQ(std::memcmp(asked->Vertices, plain->Vertices, sizeof(CVertex) * (size_t)plain->nVertices), 0);
+    for (int j = 0; j < plain->nFaces; j++)
+        ASSERT_TRUE(asked->Faces[j].v0 == plain->Faces[j].v0 && asked->Faces[j].v1 == plain->Faces[j].v1 &&
+                    asked->Faces[j].v2 == plain->Faces[j].v2)
+            << j;
+    for (int at = 1; at <= calls; at++) {
+        rebuildStops = 0;
+        rebuildStopAt = at;
+        EXPECT_EQ(OEF_Function(o, 2.0f, countedRebuildStop), nullptr) << "stopped at call " << at;
+    }
+    release(asked);
+    release(plain);
+    CObject3D* cloud = new CObject3D;
+    cloud->Init(1000, 0);
+    for (int i = 0; i < cloud->nVertices; i++) {
+        std::memset(static_cast<void*>(&cloud->Vertices[i]), 0, sizeof(CVertex));
+        cloud->Vertices[i].Stok.Init((float)i, std::sin((float)i), 1.0f);
+    }
+    CObject3D* copy = cloud->Duplicate2();
+    for (bool (*stop)() : {(bool (*)()) nullptr, countedRebuildStop}) {
+        rebuildStops = 0;
+        rebuildStopAt = -1;
+        CObject3D* r = OEF_Function(cloud, 7.0f, stop);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->nVertices, 1000);
+        EXPECT_EQ(r->nFaces, 0);
+        EXPECT_EQ(std::memcmp(r->Vertices, copy->Vertices, sizeof(CVertex) * 1000), 0);
+        release(r);
+    }
+    rebuildStops = 0;
+    rebuildStopAt = 1;
+    EXPECT_EQ(OEF_Function(cloud, 7.0f, countedRebuildStop), nullptr);
+    release(copy);
+    release(cloud);
+    release(o);
+}
+
 TEST(Welding, TagWeldCellsMappingFacesAndText)
 {
     // Vertex 5 copies vertex 0 at the origin (a cell corner of the weld grid): moved 3e-6 along x

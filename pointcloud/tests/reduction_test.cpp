@@ -136,6 +136,42 @@ TEST_F(Reduction, RetexturingFromAReferenceOrFromTheScene)
     EXPECT_EQ(Told[0], "Object is obsolete with this triangulation");
 }
 
+// A cancel raised (the command worker's) gives no rebuilt object, with or without a reference,
+// for a mesh and for a cloud: nothing said, the object untouched, the projection mode back at 0.
+TEST_F(Reduction, RetexturingCancelledGivesNothing)
+{
+    const int slot = PictureSlot(Small());
+    ObjectPtr ref = Reference(slot, 0);
+    ObjectPtr sphere(new CObject3D());
+    sphere->Sphere(1.0f, 16);
+    sphere->CalculateNormals(-1);
+    sphere->Coo.Init(1, 2, 3);
+    ObjectPtr cloud(new CObject3D());
+    cloud->Init(50, 0);
+    cloud->Coo.Init(0, 0, 0);
+    for (int i = 0; i < 50; i++) {
+        std::memset(static_cast<void*>(&cloud->Vertices[i]), 0, sizeof(CVertex));
+        cloud->Vertices[i].Stok.Init((float)i, 1, 0);
+    }
+    Scene.NbAddedObjects = 0;
+    for (CObject3D* o : {sphere.get(), cloud.get()})
+        for (CObject3D* reference : {ref.get(), (CObject3D*)nullptr}) {
+            std::vector<CVector> before;
+            for (int v = 0; v < o->nVertices; v++) before.push_back(o->Vertices[v].Stok);
+            COMMAND_CANCEL = true;
+            CObject3D* made = ReModelizeObjectPrev(o, reference);
+            COMMAND_CANCEL = false;
+            EXPECT_EQ(made, nullptr) << o->nFaces << " " << (reference != nullptr);
+            for (int v = 0; v < o->nVertices; v++)
+                ASSERT_TRUE(o->Vertices[v].Stok.x == before[(size_t)v].x && o->Vertices[v].Stok.y == before[(size_t)v].y &&
+                            o->Vertices[v].Stok.z == before[(size_t)v].z)
+                    << v;
+            EXPECT_EQ(o->Coo.y, o == sphere.get() ? 2.0f : 0.0f);
+            EXPECT_EQ(POINTCLOUD_PROJECT_ADDITIONNALS, 0);
+        }
+    EXPECT_TRUE(Told.empty());
+}
+
 TEST(ReductionHelpers, BitGridsAndGeneratorFaces)
 {
     unsigned char bits[2] = {0, 0};
