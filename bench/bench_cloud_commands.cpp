@@ -77,9 +77,9 @@ void CancelLatency(benchmark::State& state)
         InitUndo();
     }
     // The splat builds need an added object (a marker; this one sees nothing, so every splat
-    // worker still visits its points).
-    const bool splats = id == 16684 || id == 16703;
-    if (splats) {
+    // worker still visits its points); the texturing from added quads one to texture from.
+    const bool marker = id == 16684 || id == 16703 || id == 16601;
+    if (marker) {
         Scene.AddedObjects[0] = SphereCloud(8);
         Scene.NbAddedObjects = 1;
     }
@@ -104,7 +104,7 @@ void CancelLatency(benchmark::State& state)
         state.SetIterationTime(raised ? (double)(end - raised) * 1e-9 : 0.0);
         state.counters["cancelled"] = LastCommandCancelled ? 1 : 0;
         // A build that ended before the cancel added its splats: they go.
-        while (Scene.NbAddedObjects > (splats ? 1 : 0)) ReleaseObject(Scene.AddedObjects[--Scene.NbAddedObjects]);
+        while (Scene.NbAddedObjects > (marker ? 1 : 0)) ReleaseObject(Scene.AddedObjects[--Scene.NbAddedObjects]);
         if (undo) {
             FreeUndo();
             InitUndo();
@@ -113,7 +113,7 @@ void CancelLatency(benchmark::State& state)
     }
     if (undo) FreeUndo();
     clear();
-    if (splats) {
+    if (marker) {
         ReleaseObject(Scene.AddedObjects[0]);
         Scene.AddedObjects[0] = nullptr;
         Scene.NbAddedObjects = 0;
@@ -153,7 +153,11 @@ void BallPivoting_Bare(benchmark::State& state)
 // pivoting row, the grid triangulation, both ball pivotings, marching cubes (its iso-surface step
 // is not polled: its latency is that step's length), the splats without and with the background wall
 // cancelled 40 ms in; the splats again with their undo record, and cancelled later, in the steps
-// of their driver over the whole cloud (on one loaded core they run for about 2 s).
+// of their driver over the whole cloud (on one loaded core they run for about 2 s). The texturing
+// from added quads, and the rebuilds at scales 7, 15 and 50 (a cloud's rebuild is its copy: on a
+// quiet machine it ends in about 40 ms, so also cancelled 10 ms in), without and with the record;
+// the finest ball pivotings (160 cells, plain and refined) cancelled later too: in their grid
+// vertices, their pivoting and the weld of its triangles.
 BENCHMARK(CancelLatency)
     ->Args({16598, 0, 40})
     ->Args({16562, 0, 40})
@@ -171,6 +175,22 @@ BENCHMARK(CancelLatency)
     ->Args({16703, 0, 500})
     ->Args({16684, 0, 750})
     ->Args({16703, 0, 750})
+    ->Args({16601, 0, 40})
+    ->Args({16601, 1, 40})
+    ->Args({304, 0, 10})
+    ->Args({304, 0, 40})
+    ->Args({304, 1, 10})
+    ->Args({304, 1, 40})
+    ->Args({315, 0, 10})
+    ->Args({315, 0, 40})
+    ->Args({316, 0, 10})
+    ->Args({316, 0, 40})
+    ->Args({16561, 0, 40})
+    ->Args({16561, 0, 400})
+    ->Args({16561, 0, 800})
+    ->Args({16562, 0, 400})
+    ->Args({16562, 0, 800})
+    ->Args({16559, 0, 400})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -5,6 +5,8 @@
 
 #include "core/maths.h"
 
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 struct BPAInputPoint {
@@ -27,6 +29,21 @@ struct BPAListTriangle {
     BPATriangle* items = nullptr;  // allocated by the caller
     int capacity = 0;
     int count = 0;                 // records written; the caller starts it at 0
+};
+
+// The room for a pivoting's triangles: n zero records from calloc, so that the pages no triangle
+// reaches are never written (a vector's fill wrote all of them, 36 records a point of a large
+// cloud, before the pivoting could see a cancel). std::bad_alloc when they cannot be had.
+struct BPATriangleRoom {
+    explicit BPATriangleRoom(size_t n) : items(n ? static_cast<BPATriangle*>(std::calloc(n, sizeof(BPATriangle))) : nullptr), size(n)
+    {
+        if (n && !items) throw std::bad_alloc();
+    }
+    ~BPATriangleRoom() { std::free(items); }
+    BPATriangleRoom(const BPATriangleRoom&) = delete;
+    BPATriangleRoom& operator=(const BPATriangleRoom&) = delete;
+    BPATriangle* items;
+    size_t size;
 };
 
 struct MeshEdge;

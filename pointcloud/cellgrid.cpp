@@ -1,5 +1,7 @@
 #include "pointcloud/cellgrid.h"
 
+#include "pointcloud/cancel.h"
+
 #include "core/framestate.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
@@ -77,16 +79,25 @@ bool CloudGridFrame(CObject3D* source, int cells, CloudGrid& g)
     return true;
 }
 
-void CloudGridBin(CObject3D* source, CloudGrid& g, int normalCheck)
+bool CloudGridBin(CObject3D* source, CloudGrid& g, int normalCheck)
 {
+    // The cancel is asked every this many cells filled and points binned (a fine grid of a large
+    // cloud takes hundreds of milliseconds, most of it the first writes into fresh pages).
+    constexpr size_t STRETCH = 1 << 16;
     const size_t n = (size_t)g.nx * g.ny * g.nz;
     CloudCell empty{};
     empty.count = -1;
-    g.cells.assign(n, empty);
+    g.cells.clear();
+    g.cells.reserve(n);
+    for (size_t at = 0; at < n; at += 16 * STRETCH) {
+        if (CloudCancelled()) return false;
+        g.cells.insert(g.cells.end(), std::min(16 * STRETCH, n - at), empty);
+    }
     g.pos.assign(n);
     g.norm.assign(n);
     g.occupied = 0;
     for (int i = 0; i < source->nVertices; i++) {
+        if ((size_t)i % STRETCH == 0 && CloudCancelled()) return false;
         const CVertex& v = source->Vertices[i];
         if (v.tag != 1) continue;
         if (normalCheck && !(std::fabs(vdot(v.Norm, v.NormCalc)) > 0.88f)) continue;
@@ -109,6 +120,7 @@ void CloudGridBin(CObject3D* source, CloudGrid& g, int normalCheck)
             if (normalOk) vaccum(g.norm[c], v.Norm);
         }
     }
+    return true;
 }
 
 void CloudGridInteriorFilter(CloudGrid& g)
@@ -159,7 +171,7 @@ void CloudGridInteriorFilter(CloudGrid& g)
 
 void CloudGridIsolatedFilter(CloudGrid& g)
 {
-    for (int x = 1; x < g.nx - 1; x++)
+    for (int x = 1; x < g.nx - 1 && !CloudCancelled(); x++)
         for (int y = 1; y < g.ny - 1; y++)
             for (int z = 1; z < g.nz - 1; z++) {
                 CloudCell& c = g.cells[g.index(x, y, z)];

@@ -81,12 +81,14 @@ struct CloudGrid {
 // axis, more than CLOUD_GRID_SLICES slices along x or more than CLOUD_GRID_MAX_CELLS cells.
 bool CloudGridFrame(CObject3D* source, int cells, CloudGrid& g);
 // Bins the tagged vertices; normalCheck keeps only those whose local normal agrees with the
-// estimate in their world normal.
-void CloudGridBin(CObject3D* source, CloudGrid& g, int normalCheck);
+// estimate in their world normal. Polls the command worker's cancel: false once it came (the
+// grid then half made).
+bool CloudGridBin(CObject3D* source, CloudGrid& g, int normalCheck);
 // Drops the cells between an outward and an inward facing surface (run when TabKeys[32] is set,
 // which it clears).
 void CloudGridInteriorFilter(CloudGrid& g);
-// Drops occupied inner cells with fewer than three occupied face neighbours.
+// Drops occupied inner cells with fewer than three occupied face neighbours; a cancel (polled
+// every x-slice) leaves it half done.
 void CloudGridIsolatedFilter(CloudGrid& g);
 // One builder vertex per kept cell, x-slice by x-slice, skipping a cell whose mean lies within
 // 0.4 cell widths of a vertex already made; refine pulls means toward the cell centres.

@@ -175,10 +175,10 @@ CObject3D* pivotCells(CGenerator& b, const CloudGrid& g)
     for (int i = 0; i < b.nVertices; i++) pts[i] = {b.Vertices[i].Stok, b.Vertices[i].Norm, b.Vertices[i].Diffuse};
     if (pts.empty()) return nullptr;
     BPAListPoint list{pts.data(), (int)pts.size()};
-    std::vector<BPATriangle> tris((size_t)9 * pts.size());
-    BPAListTriangle out{tris.data(), (int)tris.size(), 0};
+    BPATriangleRoom tris((size_t)9 * pts.size());
+    BPAListTriangle out{tris.items, (int)tris.size, 0};
     reconstructBPA(list, std::max(std::max(g.d.x / g.nx, g.d.y / g.ny), g.d.z / g.nz), out, false, true, true, true, -0.5f);
-    return PivotTrianglesToObject(tris.data(), out.count);
+    return PivotTrianglesToObject(tris.items, out.count);
 }
 
 }  // namespace

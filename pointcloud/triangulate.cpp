@@ -35,9 +35,10 @@ void RemeshHeaderTransfer(CObject3D* result, const CObject3D* source)
 
 CObject3D* PivotTrianglesToObject(const BPATriangle* tris, int count)
 {
-    if (count <= 0) return nullptr;
+    if (count <= 0 || CloudCancelled()) return nullptr;
     CGenerator soup(3 * count, count);
     for (int k = 0; k < count; k++) {
+        if ((k & 0xFFFF) == 0 && CloudCancelled()) return nullptr;
         const BPATriangle& t = tris[k];
         const CVector* p[3] = {&t.p0, &t.p1, &t.p2};
         const CRGBA* c[3] = {&t.c0, &t.c1, &t.c2};
@@ -55,7 +56,7 @@ CObject3D* PivotTrianglesToObject(const BPATriangle* tris, int count)
     soup.nFaces = count;
     CObject3D* O1 = soup.pResObjet();
     O1->CalculateNormals(-1);
-    CObject3D* O = ConvertLinear(O1, SMALLF, 1000.0f, 1);
+    CObject3D* O = CloudCancelled() ? nullptr : ConvertLinear(O1, SMALLF, 1000.0f, 1);
     O1->Free();
     delete O1;
     return O;
@@ -140,13 +141,13 @@ CObject3D* pivot(CObject3D* source, CGenerator& builder, const CloudGrid& g, int
     BPAListPoint list;
     list.points = pts.data();
     list.count = (int)pts.size();
-    std::vector<BPATriangle> tris((size_t)36 * pts.size());
+    BPATriangleRoom tris((size_t)36 * pts.size());
     BPAListTriangle out;
-    out.items = tris.data();
-    out.capacity = (int)tris.size();
+    out.items = tris.items;
+    out.capacity = (int)tris.size;
     const PivotSettings s = pivotSettings(method, refine, hasFaces);
     reconstructBPA(list, radius, out, s.b1, s.b2, s.b3, s.b4, s.f);
-    return PivotTrianglesToObject(tris.data(), out.count);
+    return PivotTrianglesToObject(tris.items, out.count);
 }
 
 }  // namespace
@@ -165,9 +166,10 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
     CloudGrid g;
     const bool binned = cells >= 1 && CloudGridFrame(source, cells, g);
     RAYON_MINIMAL_COLLIDE_REMODEL = 0.01f * g.R;
+    if (CloudCancelled()) return nullptr;
     if (binned) {
         if (method != 555) {
-            CloudGridBin(source, g, normalCheck);
+            if (!CloudGridBin(source, g, normalCheck)) return nullptr;
             CloudGridInteriorFilter(g);
             if (refine) CloudGridIsolatedFilter(g);
         }

@@ -24,7 +24,8 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
 struct BPATriangle;
 
 // The object of a ball-pivoting soup: three vertices a triangle (positions, colours), normals
-// computed, shared corners welded; null for no triangle.
+// computed, shared corners welded; null for no triangle, and once the command worker's cancel
+// came (polled as the soup is made).
 CObject3D* PivotTrianglesToObject(const BPATriangle* triangles, int count);
 // A remesher's result faces: tag, selection mark and the byte after the texture number cleared,
 // the texture number set.

@@ -120,7 +120,12 @@ TEST(CellGrid, CellKeepsItsFirstColourAndTheMeanPosition)
     tagAll(o.get());
     CloudGrid g;
     ASSERT_TRUE(CloudGridFrame(o.get(), 4, g));
-    CloudGridBin(o.get(), g, 0);
+    // A raised cancel (the command worker's) stops the binning.
+    COMMAND_CANCEL = true;
+    EXPECT_FALSE(CloudGridBin(o.get(), g, 0));
+    COMMAND_CANCEL = false;
+    ASSERT_TRUE(CloudGridBin(o.get(), g, 0));
+    ASSERT_EQ(g.cells.size(), (size_t)g.nx * g.ny * g.nz);
     int ix, iy, iz;
     g.cellOf(o->Vertices[0].Stok, ix, iy, iz);
     const int c = g.index(ix, iy, iz);
