@@ -983,6 +983,7 @@ void ByteCodeMarkSelfCalls(Fonction* f) {
         for (int j = 0; j < s->argCount; j++) {
             if (!s->args[j]) continue;
             Variable& P = f->params[j];
+            if (s->args[j] == &P.intValue || s->args[j] == &P.floatValue) continue;  // the parameter itself
             if (P.type == VAR_INT) {
                 s->intTo[s->intMoves] = &P.intValue;
                 s->intFrom[s->intMoves++] = (const int32_t*)s->args[j];

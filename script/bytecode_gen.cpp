@@ -626,9 +626,29 @@ void ByteCodeBlock::genScriptCall(OpNode* n, Fonction* callee, void* R, bool asF
         CodeAddInstruction(BC_MOV_IF, c, v);
         return c;
     };
-    if (!FlowSiteArguments(site, n, [&](OpNode* t) -> void* { return genInt(t); },
-                           [&](OpNode* t) -> void* { return genFloat(nullptr, t, nullptr); }, truncated))
-        failed = true;
+    // A call of the function itself with no call in its arguments: a variable argument holds its
+    // value until the call, which reads it where it stands, unless it is a parameter before this
+    // argument's own (written first by the call).
+    int arg = 0;
+    auto variable = [&](OpNode* t, bool asInt) -> void* {
+        int j = arg++;
+        if (!site->recursive || site->framedFirst) return nullptr;
+        void* v = nullptr;
+        if (asInt && OpIntLeaf(t) && !OpIntConst(t)) v = t->intPtr;
+        else if (!asInt && OpFloatLeaf(t) && !OpFloatConst(t)) v = t->floatPtr;
+        for (int p = 0; v && p < j; p++)
+            if (v == &f->params[p].intValue || v == &f->params[p].floatValue) v = nullptr;
+        return v;
+    };
+    auto intValue = [&](OpNode* t) -> void* {
+        void* v = variable(t, true);
+        return v ? v : genInt(t);
+    };
+    auto floatValue = [&](OpNode* t) -> void* {
+        void* v = variable(t, false);
+        return v ? v : genFloat(nullptr, t, nullptr);
+    };
+    if (!FlowSiteArguments(site, n, intValue, floatValue, truncated)) failed = true;
     CodeAddInstruction(BC_CALLSCRIPT, nullptr, site);
     f->codeFloatCellCount = (int16_t)ftop;
     f->codeIntCellCount = (int16_t)itop;

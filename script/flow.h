@@ -86,9 +86,10 @@ void FlowNativeFinish(FlowCallSite* site, int answer, const char* savedFn, int32
 // A new call site of f's for call node n (kept with f's flow code), its value going to R.
 FlowCallSite* FlowNewCallSite(Fonction* f, const OpNode* n, Fonction* callee, void* R, bool asFloat);
 // The arguments of call site s for call node n, each into a cell of its own as the walk's
-// evaluation computes it: a recursive call's int arguments by the back end's int evaluation
-// (intValue), the others through floats (floatValue; truncated: a float cell's value into a new
-// int cell); then the cells the site keeps, those in use below its value's own (the arguments'
+// evaluation computes it (or where a value stands unchanged until the call: the evaluations'
+// choice), in the parameters' order: a recursive call's int arguments by the back end's int
+// evaluation (intValue), the others through floats (floatValue; truncated: a float cell's value
+// into a new int cell); then the cells the site keeps, those in use below its value's own (the arguments'
 // are used up, the value's takes the value). False when a parameter is neither int nor float.
 bool FlowSiteArguments(FlowCallSite* s, OpNode* n, const std::function<void*(OpNode*)>& intValue,
                        const std::function<void*(OpNode*)>& floatValue, const std::function<void*(void*)>& truncated);

@@ -285,7 +285,10 @@ GTEST_TEST(Flow, SelfCallsInPlaceGiveTheWalksValuesAndReports) {
         // calls whose value is the caller's return, one with a call in its arguments
         "int tl(int a, int b)\n{\nif (a <= 0) return b;\nreturn tl(a - 1, b + 1);\n}\n"
         "int tf(int a, int b)\n{\nif (a <= 0) return b;\nif (a > 2) return tf(a - 1, tf(a - 3, b) + 1);\n"
-        "return tf(a - 1, b + a);\n}\n";
+        "return tf(a - 1, b + a);\n}\n"
+        // a variable argument before a call in the arguments: its value before that call
+        "int gw(int n, int g, int u)\n{\nhits = hits + 1;\nif (n <= 0) return g * 10 + u;\n"
+        "return gw(n - 1, hits, gw(n - 1, 0, 0));\n}\n";
     struct Run {
         const char* loop;
         const char* expected;  // null: an error, the same in every back end
@@ -304,6 +307,8 @@ GTEST_TEST(Flow, SelfCallsInPlaceGiveTheWalksValuesAndReports) {
         {"r2 = 1;\nr1 = sv(3, 0);\n", "t = 0 0 0 0\nr1 = 8\nr2 = 1\nr3 = 0\nr4 = 0\nhits = 0\nx1 = 0\nx2 = 0\n"},
         {"r1 = tl(3, 10);\nr2 = tf(9, 1);\nr3 = tl(0, 4) + tf(1, 2);\n",
          "t = 0 0 0 0\nr1 = 13\nr2 = 50\nr3 = 7\nr4 = 0\nhits = 0\nx1 = 0\nx2 = 0\n"},
+        {"hits = 0;\nr1 = gw(3, 0, 0);\nr2 = tl(0, 5);\n",
+         "t = 0 0 0 0\nr1 = 130\nr2 = 5\nr3 = 0\nr4 = 0\nhits = 15\nx1 = 0\nx2 = 0\n"},
         {"r1 = tl(300, 0);\nr2 = 5;\n", nullptr},  // too deep through them
         {"r1 = tf(400, 0);\nr2 = 5;\n", nullptr},
     };
