@@ -944,15 +944,10 @@ void Edit::editKeys(bool shift, bool command, bool& took) {
             if (hit != accentout + ACCENT_COUNT) c = accentin[hit - accentout];
         }
         if (c > 0 && c < 256) {
-            if (!fieldactive && (c == ' ' || undotext[undoslot].empty())) backupundo();
-            if (insert || fieldactive) {
-                InsertCar(c, insert ? 1 : 0);
-            } else if (postext < len) {
-                text[postext] = (char)c;
-                formatText();
-            } else {
-                InsertCar(c, 1);
-            }
+            if (!fieldactive && (c == ' ' || undos[undoslot].empty())) backupundo();
+            // Typed over (the byte at the caret replaced, the caret staying; at the text's end
+            // inserted), or inserted.
+            InsertCar(c, insert ? 1 : fieldactive || postext < len ? 0 : 1);
             helpoff = 0;
             helpfirst = 0;
         }
@@ -1030,11 +1025,7 @@ void Edit::indentBlock(bool outdent) {
         out += text[i];
     }
     b = end;
-    const int grow = (int)out.size() - (b - a);
-    if (len + grow > EDIT_TEXT_SIZE - 1) return;
-    std::memmove(text + a + out.size(), text + b, (size_t)(len - b + 1));
-    std::memcpy(text + a, out.data(), out.size());
-    len += grow;
+    if (!replaceBytes(a, b, out.data(), (int)out.size())) return;
     postext = a + (int)out.size();
     formatText();
 }

@@ -75,7 +75,8 @@ void completeWord(Edit& e, const std::string& word, int entry) {
             // Refused past the text's block: the rest of the name is not typed.
             if (!e.InsertCar((unsigned char)c, -1)) break;
         } else {
-            e.text[e.postext++] = c;
+            e.replaceBytes(e.postext, e.postext + 1, &c, 1);
+            e.postext++;
         }
     }
     e.formatText();

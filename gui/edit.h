@@ -150,6 +150,23 @@ struct EditLineFacts {
     int16_t section = -1;                   // the column of "#section"
 };
 
+// One byte range of an undo step: the newer text's bytes [at, at + len) were `old`.
+struct EditUndoHunk {
+    int at = 0, len = 0;
+    std::string old;
+};
+
+// One step of an undo list: the text it gives back, as the changes from the next newer step's text
+// (the editor's own text for a slot's newest step) or whole, and the caret with it. A slot's newest
+// step is whole unless that slot is the one whose changes are being noted (`Edit::undolive`).
+struct EditUndoStep {
+    std::vector<EditUndoHunk> hunks;  // by `at`, apart
+    std::string whole;
+    bool isWhole = false;
+    int pos = 0;
+    size_t bytes = 1;  // what the step holds, counted against the budget
+};
+
 // Line tables of another script (a script slot or a secondary scene): one entry per line, offsets
 // into that script's text.
 struct EditScriptLines {
@@ -214,10 +231,9 @@ public:
     EditPosition positions[EDIT_POSITIONS] = {};
     int posindex = 0;
     const TranslationVars* vars = nullptr;
-    // Undo snapshots per slot, newest first, with the caret of each; the bytes held past the
-    // oldest (the slot's first snapshot, which is always kept).
-    std::list<std::string> undotext[EDIT_SLOTS];
-    std::list<int> undopos[EDIT_SLOTS];
+    // Undo steps per slot, newest first, each giving back the text a snapshot (backupundo) saw,
+    // with its caret; the bytes held past the oldest (the slot's first step, which is always kept).
+    std::list<EditUndoStep> undos[EDIT_SLOTS];
     size_t undobytes[EDIT_SLOTS] = {};
     size_t undobudget = EDIT_UNDO_BUDGET;
     int undoslot = 0;
@@ -330,12 +346,19 @@ public:
     // The caret to the line's start, the view scrolled to show it.
     void gotoLine(int line);
 
-    // Undo and positions.
+    // Undo and positions. A snapshot (backupundo) holds only what the primitives change after it
+    // (InsertCar, DeleteCar, the pastes, replaceBytes, setText): every other write to the text must
+    // go through them.
     void backupundo();
     void undo();
     void clearUndo();
     // Every slot's lists emptied and slot 0 made current.
     void resetUndo();
+    // The text step i (0 the newest) of slot k's list gives back.
+    std::string undoText(int k, size_t i) const;
+    // The bytes [from, to) replaced by bytes[0, n), noted for the analysis and the undo; no
+    // analysis (formatText or the next primitive's follows). Refused (false) past the text's block.
+    bool replaceBytes(int from, int to, const char* bytes, int n);
     void savePosition();
     void loadPosition(int dir);
 
@@ -423,8 +446,13 @@ private:
     void pathSearch(int depth, const char* name, const char* c1, const char* c2, int form, fnLinks** path,
                     fnLinks* node);
     void buildBuiltinNames();
-    // The bytes [from, to) of the text are about to be replaced (by a primitive).
-    void noteChange(int from, int to);
+    // The bytes [from, to) of the text are about to be replaced by `added` bytes (by a primitive).
+    void noteChange(int from, int to, int added);
+    // The slot whose newest undo step is a change from the text (-1 none); that step made whole
+    // from the text as it stands (before the text is replaced whole, or another slot's is noted).
+    int undolive = -1;
+    void undoDetach();
+    void undoNote(int from, int to, int added);
     // The analysis after a change: the lines noted as changed read again when the tables hold the
     // rest (else the whole text), then the tables built from the lines' facts.
     void analyse();

@@ -239,7 +239,8 @@ bool addsNothing(const EditLineFacts& f, bool inBody) {
 
 }  // namespace
 
-void Edit::noteChange(int from, int to) {
+void Edit::noteChange(int from, int to, int added) {
+    undoNote(from, to, added);
     const int head = std::max(from, 0), tail = std::max(len - to, 0);
     if (changeHead < 0) {
         changeHead = head;

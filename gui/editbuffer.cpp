@@ -163,6 +163,8 @@ void Edit::setText(const char* t) {
     col = line = 0;
     nblines = 0;
     posline = 0;
+    // The text replaced whole: the newest step of the slot being noted is kept whole.
+    undoDetach();
     int n = 0;
     if (t)
         for (; *t && n < EDIT_TEXT_SIZE - 1; t++)
@@ -170,7 +172,7 @@ void Edit::setText(const char* t) {
     text[n] = 0;
     len = n;
     postext = std::min(std::max(postext, 0), len);
-    if (undotext[undoslot].empty()) backupundo();
+    if (undos[undoslot].empty()) backupundo();
     formatText();
     std::strcpy(NAME_OF_THE_SCRIPT, "...");
     for (int i = 0; i < nblines; i++) {
@@ -241,7 +243,7 @@ bool Edit::InsertCar(int c, int mode) {
     postext = std::min(std::max(postext, 0), len);
     if (mode == 1 || mode == -1 || mode == 2) {
         if (!makeRoom(1)) return false;
-        noteChange(postext, postext);
+        noteChange(postext, postext, 1);
         std::memmove(text + postext + 1, text + postext, (size_t)(len - postext + 1));
         text[postext] = mode == 2 ? '\n' : (char)c;
         postext++;
@@ -251,11 +253,11 @@ bool Edit::InsertCar(int c, int mode) {
         // Overwriting at the end appends, keeping the text terminated.
         if (postext == len) {
             if (!makeRoom(1)) return false;
-            noteChange(postext, postext);
+            noteChange(postext, postext, 1);
             len++;
             text[len] = 0;
         } else {
-            noteChange(postext, postext + 1);
+            noteChange(postext, postext + 1, 1);
         }
         text[postext] = (char)c;
     }
@@ -279,20 +281,20 @@ void Edit::DeleteCar(int mode) {
     }
     postext = std::min(std::max(postext, 0), len);
     if (selection()) {
-        noteChange(selstart, selend);
+        noteChange(selstart, selend, 0);
         std::memmove(text + selstart, text + selend, (size_t)(len - selend + 1));
         len -= selend - selstart;
         postext = selstart;
         selline1 = selcol1 = selline2 = selcol2 = -1;
     } else if (mode == 1) {
         if (postext > 0) {
-            noteChange(postext - 1, postext);
+            noteChange(postext - 1, postext, 0);
             std::memmove(text + postext - 1, text + postext, (size_t)(len - postext + 1));
             postext--;
             len--;
         }
     } else if (postext < len) {
-        noteChange(postext, postext + 1);
+        noteChange(postext, postext + 1, 0);
         std::memmove(text + postext, text + postext + 1, (size_t)(len - postext));
         len--;
     }
@@ -347,57 +349,221 @@ void Edit::gotoLine(int l) {
 // ---------------------------------------------------------------------------------------------
 // Undo
 
-void Edit::backupundo() {
-    const int k = undoslot;
-    try {
-        const bool first = undotext[k].empty();
-        undotext[k].emplace_front(text, (size_t)len);
-        undopos[k].push_front(postext);
-        if (!first) undobytes[k] += (size_t)len + 1;
-    } catch (const std::bad_alloc&) {
-        // A snapshot that cannot be made is skipped; the two lists stay parallel.
-        if (undotext[k].size() > undopos[k].size()) undotext[k].pop_front();
+namespace {
+size_t stepBytes(const EditUndoStep& s) {
+    size_t n = s.whole.size() + 1;
+    for (const EditUndoHunk& h : s.hunks) n += h.old.size();
+    return n;
+}
+
+// The older text: `newer` with each hunk's range given back its old bytes.
+std::string applied(const char* newer, size_t n, const std::vector<EditUndoHunk>& hunks) {
+    std::string out;
+    size_t size = n;
+    for (const EditUndoHunk& h : hunks) size += h.old.size() - (size_t)h.len;
+    out.reserve(size);
+    size_t p = 0;
+    for (const EditUndoHunk& h : hunks) {
+        out.append(newer + p, (size_t)h.at - p);
+        out += h.old;
+        p = (size_t)(h.at + h.len);
+    }
+    out.append(newer + p, n - p);
+    return out;
+}
+
+// The changes from text A to text C, from those from A to B (x) and from B to C (y). Ranges that
+// meet or overlap in B become one; the bytes of B they cover are all in x's or y's ranges, so B
+// itself is not needed.
+std::vector<EditUndoHunk> composed(const std::vector<EditUndoHunk>& x, const std::vector<EditUndoHunk>& y) {
+    std::vector<EditUndoHunk> z;
+    size_t i = 0, j = 0;
+    long long shift = 0;  // B's offset less A's after the x ranges before i
+    const long long none = (long long)1 << 62;
+    while (i < x.size() || j < y.size()) {
+        const size_t i0 = i, j0 = j;
+        const long long shift0 = shift;
+        const long long s = std::min(i < x.size() ? x[i].at + shift : none, j < y.size() ? y[j].at : none);
+        long long e = s;
+        for (;;) {
+            if (i < x.size() && x[i].at + shift <= e) {
+                e = std::max(e, x[i].at + shift + (long long)x[i].old.size());
+                shift += (long long)x[i].old.size() - x[i].len;
+                i++;
+            } else if (j < y.size() && y[j].at <= e) {
+                e = std::max(e, (long long)y[j].at + y[j].len);
+                j++;
+            } else {
+                break;
+            }
+        }
+        EditUndoHunk h;
+        h.at = (int)(s - shift0);
+        h.len = (int)(e - shift - h.at);
+        // C's bytes over [s, e): y's where y has a range, else B's, which lie in x's ranges.
+        long long p = s, sh = shift0;
+        size_t k = i0;
+        for (size_t r = j0;; r++) {
+            const long long q = r < j ? y[r].at : e;
+            while (p < q) {
+                while (x[k].at + sh + (long long)x[k].old.size() <= p) {
+                    sh += (long long)x[k].old.size() - x[k].len;
+                    k++;
+                }
+                const long long b = x[k].at + sh;
+                const long long take = std::min(q, b + (long long)x[k].old.size()) - p;
+                h.old.append(x[k].old, (size_t)(p - b), (size_t)take);
+                p += take;
+            }
+            if (r == j) break;
+            h.old += y[r].old;
+            p = (long long)y[r].at + y[r].len;
+        }
+        if (h.len > 0 || !h.old.empty()) z.push_back(std::move(h));
+    }
+    return z;
+}
+}  // namespace
+
+void Edit::undoDetach() {
+    if (undolive < 0) return;
+    std::list<EditUndoStep>& l = undos[undolive];
+    const int k = undolive;
+    undolive = -1;
+    if (l.empty() || l.front().isWhole) return;
+    EditUndoStep& s = l.front();
+    const size_t before = s.bytes;
+    s.whole = applied(text, (size_t)len, s.hunks);
+    s.isWhole = true;
+    s.hunks.clear();
+    s.bytes = stepBytes(s);
+    if (l.size() > 1) undobytes[k] += s.bytes - before;
+}
+
+void Edit::undoNote(int from, int to, int added) {
+    if (undolive < 0) return;
+    if (undolive != undoslot) {
+        undoDetach();
         return;
     }
-    // Past the budget the oldest snapshots after the slot's first one go.
-    while (undobytes[k] > undobudget && undotext[k].size() > 2) {
-        auto t = std::prev(undotext[k].end(), 2);
-        auto p = std::prev(undopos[k].end(), 2);
-        undobytes[k] -= t->size() + 1;
-        undotext[k].erase(t);
-        undopos[k].erase(p);
+    std::list<EditUndoStep>& l = undos[undolive];
+    if (l.empty() || l.front().isWhole) return;
+    EditUndoStep& s = l.front();
+    std::vector<EditUndoHunk>& y = s.hunks;
+    // The ranges of the step that meet [from, to) take the change; the later ones move.
+    const auto first = std::lower_bound(y.begin(), y.end(), from,
+                                        [](const EditUndoHunk& h, int v) { return h.at + h.len < v; });
+    const auto last = std::upper_bound(first, y.end(), to, [](int v, const EditUndoHunk& h) { return v < h.at; });
+    std::vector<EditUndoHunk> middle(std::make_move_iterator(first), std::make_move_iterator(last));
+    EditUndoHunk change;
+    change.at = from;
+    change.len = added;
+    change.old.assign(text + from, (size_t)(to - from));
+    std::vector<EditUndoHunk> merged = composed({change}, middle);
+    const int moved = added - (to - from);
+    for (auto h = last; h != y.end(); ++h) h->at += moved;
+    const auto at = y.erase(first, last);
+    y.insert(at, std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
+    const size_t before = s.bytes;
+    s.bytes = stepBytes(s);
+    if (l.size() > 1) undobytes[undolive] += s.bytes - before;
+}
+
+void Edit::backupundo() {
+    const int k = undoslot;
+    if (undolive != k) undoDetach();
+    std::list<EditUndoStep>& l = undos[k];
+    try {
+        const bool first = l.empty();
+        l.emplace_front();
+        l.front().pos = postext;
+        if (!first) undobytes[k] += l.front().bytes;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    undolive = k;
+    // Past the budget the oldest steps after the slot's first one go: the first then gives back its
+    // text from the next newer step's.
+    while (undobytes[k] > undobudget && l.size() > 2) {
+        const auto oldest = std::prev(l.end()), second = std::prev(l.end(), 2);
+        if (!oldest->isWhole) {
+            if (second->isWhole) {
+                oldest->whole = applied(second->whole.data(), second->whole.size(), oldest->hunks);
+                oldest->isWhole = true;
+                oldest->hunks.clear();
+            } else {
+                oldest->hunks = composed(second->hunks, oldest->hunks);
+            }
+            oldest->bytes = stepBytes(*oldest);
+        }
+        undobytes[k] -= second->bytes;
+        l.erase(second);
     }
 }
 
 void Edit::undo() {
     const int k = undoslot;
-    if (undopos[k].empty()) return;
-    const std::string& s = undotext[k].front();
+    if (undos[k].empty()) return;
+    if (undolive != k) undoDetach();
+    EditUndoStep& s = undos[k].front();
     analysed = false;  // the whole text replaced: the next analysis reads it all
-    std::memcpy(text, s.data(), s.size());
-    len = (int)s.size();
+    if (s.isWhole) {
+        std::memcpy(text, s.whole.data(), s.whole.size());
+        len = (int)s.whole.size();
+    } else if (!s.hunks.empty()) {
+        const std::string t = applied(text, (size_t)len, s.hunks);
+        std::memcpy(text, t.data(), t.size());
+        len = (int)t.size();
+    }
     text[len] = 0;
-    postext = std::min(std::max(undopos[k].front(), 0), len);
-    if (undopos[k].size() > 1) {
-        undobytes[k] -= s.size() + 1;
-        undotext[k].pop_front();
-        undopos[k].pop_front();
+    postext = std::min(std::max(s.pos, 0), len);
+    // The next step gives back its text from this one's, which the text now is.
+    undolive = k;
+    if (undos[k].size() > 1) {
+        undobytes[k] -= s.bytes;
+        undos[k].pop_front();
+    } else {
+        s.hunks.clear();
+        s.whole.clear();
+        s.isWhole = false;
+        s.bytes = stepBytes(s);
     }
 }
 
 void Edit::clearUndo() {
-    undotext[undoslot].clear();
-    undopos[undoslot].clear();
+    if (undolive == undoslot) undolive = -1;
+    undos[undoslot].clear();
     undobytes[undoslot] = 0;
 }
 
 void Edit::resetUndo() {
     for (int k = 0; k < EDIT_SLOTS; k++) {
-        undotext[k].clear();
-        undopos[k].clear();
+        undos[k].clear();
         undobytes[k] = 0;
     }
+    undolive = -1;
     undoslot = 0;
+}
+
+std::string Edit::undoText(int k, size_t i) const {
+    std::string t(text, (size_t)len);
+    size_t n = 0;
+    for (const EditUndoStep& s : undos[k]) {
+        t = s.isWhole ? s.whole : applied(t.data(), t.size(), s.hunks);
+        if (n++ == i) break;
+    }
+    return t;
+}
+
+bool Edit::replaceBytes(int from, int to, const char* bytes, int n) {
+    from = std::min(std::max(from, 0), len);
+    to = std::min(std::max(to, from), len);
+    if ((long long)len - (to - from) + n > EDIT_TEXT_SIZE - 1) return false;
+    noteChange(from, to, n);
+    std::memmove(text + from + n, text + to, (size_t)(len - to + 1));
+    std::memcpy(text + from, bytes, (size_t)n);
+    len += n - (to - from);
+    return true;
 }
 
 void Edit::savePosition() {

@@ -68,7 +68,7 @@ void Edit::insertBytes(const char* bytes, int n) {
     // A paste that would pass the block is refused whole.
     if (n <= 0 || !makeRoom(n)) return;
     postext = std::min(std::max(postext, 0), len);
-    noteChange(postext, postext);
+    noteChange(postext, postext, n);
     std::memmove(text + postext + n, text + postext, (size_t)(len - postext + 1));
     std::memcpy(text + postext, bytes, (size_t)n);
     postext += n;

@@ -257,7 +257,7 @@ TEST_F(ScriptEditorCommands, BuiltInScriptsReplaceAndCompile)
         run(c.id);
         EXPECT_STREQ(Text_script_anim, s->text) << c.id;
         EXPECT_STREQ(TextEditor.text, s->text) << c.id;
-        EXPECT_TRUE(TextEditor.undotext[TextEditor.undoslot].empty()) << c.id;
+        EXPECT_TRUE(TextEditor.undos[TextEditor.undoslot].empty()) << c.id;
         // Compiled without a message from the compiler.
         EXPECT_EQ(shown, "Animation Script has been compiled.")
             << c.name << ": " << (SCRIPT_COMPILE_MESSAGES.empty() ? "" : SCRIPT_COMPILE_MESSAGES[0]);

@@ -51,7 +51,7 @@ TEST(ScriptsEditor, ResetGivesEverySlotTheDefaultScript) {
         shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
         EXPECT_EQ(std::string(TextEditor.text), shown);
         EXPECT_EQ(TextEditor.undoslot, 0);
-        for (int s = 0; s < 4; s++) EXPECT_TRUE(TextEditor.undotext[s].empty());
+        for (int s = 0; s < 4; s++) EXPECT_TRUE(TextEditor.undos[s].empty());
     }
     for (int s = 0; s < 4; s++) Scene.ScriptTexts[s] = kept[s];
 }

@@ -193,19 +193,22 @@ TEST(EditBuffer, LongLinesAndManyLinesStayInTheTables) {
 // ---------------------------------------------------------------------------------------------
 // Undo and positions
 
+// A snapshot holds what the primitives change after it: the text is replaced whole (setText) or
+// changed through them, never written directly.
 TEST(EditUndo, StepsBackThroughTheSnapshots) {
     auto e = editor("base");
-    ASSERT_EQ(e->undotext[0].size(), 1u);  // setText's snapshot
+    ASSERT_EQ(e->undos[0].size(), 1u);  // setText's snapshot
     for (const char* t : {"S1", "S2", "S3"}) {
-        std::strcpy(e->text, t);
-        e->len = 2;
+        e->setText(t);
         e->backupundo();
-        std::strcpy(e->text, "changed");
-        e->len = 7;
+        e->postext = 1;
+        e->InsertCar('x', 1);
+        e->replaceBytes(0, 2, "changed", 7);
     }
     for (const char* want : {"S3", "S2", "S1", "base", "base"}) {
         e->undo();
         EXPECT_STREQ(e->text, want);
+        EXPECT_EQ(e->len, (int)std::strlen(want));
     }
 }
 
@@ -216,7 +219,7 @@ TEST(EditUndo, EachSlotKeepsItsOwnLists) {
     e->backupundo();
     e->undoslot = 1;
     e->setText("slot one");
-    EXPECT_EQ(e->undotext[1].size(), 1u);
+    EXPECT_EQ(e->undos[1].size(), 1u);
     e->undoslot = 0;
     e->setText("slot zero!");
     e->undo();
@@ -224,8 +227,8 @@ TEST(EditUndo, EachSlotKeepsItsOwnLists) {
     e->undo();
     EXPECT_STREQ(e->text, "slot zero");
     e->clearUndo();
-    EXPECT_TRUE(e->undotext[0].empty());
-    EXPECT_EQ(e->undotext[1].size(), 1u);
+    EXPECT_TRUE(e->undos[0].empty());
+    EXPECT_EQ(e->undos[1].size(), 1u);
     e->undo();  // nothing to restore
     EXPECT_STREQ(e->text, "slot zero");
 }
@@ -239,12 +242,148 @@ TEST(EditUndo, TheListsAreBounded) {
         e->setText(t.c_str());
         e->backupundo();
     }
-    // The first snapshot and the newest that fit in the budget.
+    // The first snapshot and the newest that fit in the budget: 31 bytes each, but the newest,
+    // which holds nothing while the text is as it saw it.
     EXPECT_LE(e->undobytes[0], 100u);
-    EXPECT_EQ(e->undotext[0].back(), "first");
-    EXPECT_EQ(e->undotext[0].front()[0], 'j');
-    EXPECT_EQ(e->undotext[0].size(), e->undopos[0].size());
-    EXPECT_EQ(e->undotext[0].size(), 4u);
+    EXPECT_EQ(e->undoText(0, e->undos[0].size() - 1), "first");
+    EXPECT_EQ(e->undoText(0, 0)[0], 'j');
+    ASSERT_EQ(e->undos[0].size(), 5u);
+    for (char want : {'j', 'i', 'h', 'g', 'f'}) {
+        e->undo();
+        EXPECT_EQ(e->text[0], want);
+    }
+    EXPECT_STREQ(e->text, "first");
+}
+
+// The snapshot behaviour the undo steps must give back: each snapshot a whole copy of the text
+// and its caret, per slot, oldest first.
+struct SnapshotUndo {
+    std::vector<std::pair<std::string, int>> lists[EDIT_SLOTS];
+    void backup(const Edit& e) { lists[e.undoslot].push_back({std::string(e.text, (size_t)e.len), e.postext}); }
+};
+
+// Random edits, snapshots, undos, whole replacements and slot switches over three slots. With no
+// budget every undo gives back exactly the snapshot's text and caret, and every step the list
+// holds gives back its snapshot's text; under a small budget the undos give back the newest
+// snapshot, then older ones in order (some skipped), down to the first, which stays.
+void undoAgainstSnapshots(size_t budget, unsigned seed) {
+    const char* const pieces[] = {"a", "bc", "\n", "{\n}\n", "x = 1;\n", "\t", "void f()\n{\n}\n", "\"",
+                                  "#section S\n", "#end\n", "/* c */", "longer piece of text\nand more\n"};
+    const int count = (int)(sizeof pieces / sizeof *pieces);
+    std::mt19937 rng(seed);
+    auto e = editor("void OPEN()\n{\n}\nvoid LOOP()\n{\n}\n");
+    e->undobudget = budget;
+    SnapshotUndo model;
+    model.lists[0].push_back({e->text, e->postext});  // setText's
+    std::string slotText[3] = {e->text, "slot one\n", "slot two\n{\n}\n"};
+    auto pick = [&] { return pieces[rng() % count]; };
+    auto select = [&] {
+        if (rng() % 3 || e->nblines == 0) return;
+        e->selline1 = (int)(rng() % e->nblines), e->selcol1 = (int)(rng() % (e->linelen[e->selline1] + 1));
+        e->selline2 = std::min(e->selline1 + (int)(rng() % 3), e->nblines - 1);
+        e->selcol2 = (int)(rng() % (e->linelen[e->selline2] + 1));
+    };
+    for (int step = 0; step < 4000; step++) {
+        int op = (int)(rng() % 14);
+        // Under the budget the texts replaced whole are fewer, so that change steps are merged.
+        if ((op == 10 || op == 11) && budget != EDIT_UNDO_BUDGET && rng() % 2) op = 13;
+        const std::string where = "step " + std::to_string(step) + " op " + std::to_string(op);
+        e->postext = e->len ? (int)(rng() % (e->len + 1)) : 0;
+        const int k = e->undoslot;
+        auto& list = model.lists[k];
+        if (op == 0) {
+            e->backupundo();
+            model.backup(*e);
+            for (const char* c = pick(); *c; c++) e->InsertCar((unsigned char)*c, 1);
+        } else if (op == 1) {
+            e->InsertCar(rng() % 2 ? 'o' : '\n', (int)(rng() % 3));  // typed over, inserted, a line break
+        } else if (op == 2) {
+            select();
+            for (int i = 1 + (int)(rng() % 3); i > 0; i--) e->DeleteCar((int)(rng() % 2));
+        } else if (op == 3) {
+            select();
+            model.backup(*e);
+            e->Paste(pick());
+        } else if (op == 4) {
+            const char* parts[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+            for (int i = 0; i < 6; i++)
+                if (rng() % 2) parts[i] = pick();
+            model.backup(*e);
+            e->Paste(parts, rng() % 2 ? "Snip" : nullptr);
+        } else if (op == 5) {
+            // A range replaced, as the block indent and the word completion do.
+            const int a = e->len ? (int)(rng() % (e->len + 1)) : 0;
+            const int b = std::min(e->len, a + (int)(rng() % 8));
+            const char* p = pick();
+            e->replaceBytes(a, b, p, (int)std::strlen(p));
+            e->formatText();
+        } else if (op == 6) {
+            select();
+            if (e->selection()) model.backup(*e);
+            e->Cut();
+        } else if (op == 7 || op == 8 || op == 9) {
+            e->undo();
+            e->formatText();
+            if (list.empty()) continue;
+            if (budget == EDIT_UNDO_BUDGET) {
+                ASSERT_EQ(std::string(e->text, (size_t)e->len), list.back().first) << where;
+                ASSERT_EQ(e->postext, std::min(std::max(list.back().second, 0), e->len)) << where;
+                if (list.size() > 1) list.pop_back();
+            } else {
+                size_t j = list.size();
+                while (j > 0 && list[j - 1].first != std::string(e->text, (size_t)e->len)) j--;
+                ASSERT_GT(j, 0u) << where << ": a text no snapshot held";
+                list.resize(std::max<size_t>(j - 1, 1));
+            }
+        } else if (op == 10) {
+            std::string t = slotText[0].substr(0, rng() % (slotText[0].size() + 1)) + pick();
+            e->setText(t.c_str());
+            if (list.empty()) model.backup(*e);
+        } else if (op == 11) {
+            // Another slot shown (its text set again), or only made current.
+            slotText[k] = e->text;
+            const int to = (int)(rng() % 3);
+            e->undoslot = to;
+            if (rng() % 4) {
+                e->setText(slotText[to].c_str());
+                if (model.lists[to].empty()) model.backup(*e);
+            }
+        } else if (op == 12 && rng() % 8 == 0) {
+            e->clearUndo();
+            list.clear();
+        } else {
+            e->backupundo();
+            model.backup(*e);
+        }
+        e->selline1 = e->selcol1 = e->selline2 = e->selcol2 = -1;
+        if (budget == EDIT_UNDO_BUDGET && step % 25 == 0) {
+            for (int s = 0; s < 3; s++) {
+                const auto& l = model.lists[s];
+                ASSERT_EQ(e->undos[s].size(), l.size()) << where;
+                for (size_t i = 0; i < l.size(); i++)
+                    ASSERT_EQ(e->undoText(s, i), l[l.size() - 1 - i].first) << where << " slot " << s << " step " << i;
+            }
+        } else if (budget != EDIT_UNDO_BUDGET) {
+            // Past the budget only by what the newest steps took since their snapshots.
+            for (int s = 0; s < 3; s++) {
+                const auto& l = e->undos[s];
+                ASSERT_TRUE(l.size() <= 2 || e->undobytes[s] - l.front().bytes <= budget) << where << " slot " << s;
+            }
+        }
+    }
+    // Down to the slot's first snapshot, which stays.
+    const auto& list = model.lists[e->undoslot];
+    for (size_t i = 0, n = e->undos[e->undoslot].size(); i <= n; i++) e->undo();
+    if (!list.empty()) {
+        EXPECT_EQ(std::string(e->text, (size_t)e->len), list.front().first);
+    }
+}
+
+TEST(EditUndo, StepsGiveBackTheSnapshotsTexts) { undoAgainstSnapshots(EDIT_UNDO_BUDGET, 1591); }
+
+TEST(EditUndo, BoundedStepsGiveBackOlderSnapshotsInOrder) {
+    undoAgainstSnapshots(300, 1592);
+    undoAgainstSnapshots(40, 1593);
 }
 
 TEST(EditPositions, HistorySteps) {
@@ -723,11 +862,11 @@ TEST(EditClipboard, CopyCutAndPaste) {
     // Paste over a three-byte selection of two bytes.
     putOnClipboard("XY");
     e->selline1 = 0, e->selcol1 = 6, e->selline2 = 0, e->selcol2 = 9;
-    const size_t snapshots = e->undotext[0].size();
+    const size_t snapshots = e->undos[0].size();
     e->Paste();
     EXPECT_STREQ(e->text, "hello XYld");
     EXPECT_EQ(e->postext, 8);
-    EXPECT_EQ(e->undotext[0].size(), snapshots + 1);
+    EXPECT_EQ(e->undos[0].size(), snapshots + 1);
     e->undo();
     EXPECT_STREQ(e->text, "hello world");
     // Cut takes a snapshot and deletes.
