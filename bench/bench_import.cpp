@@ -51,6 +51,7 @@
 #include "io/import.h"
 #include "io/read3ds.h"
 #include "io/readers.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
 
@@ -69,6 +70,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The program's heap settings (its main sets them), under which both readers run.
+[[maybe_unused]] const bool HEAP_SET = (KeepFreedMemory(), true);
 
 const char* const LARGEST_3DS = "/usr/share/assimp/models/3DS/fels.3ds";
 constexpr int MESHES = 100;
@@ -481,7 +485,8 @@ BENCHMARK(BM_ComputeFrameDoStuffs)->Unit(benchmark::kMillisecond)->Iterations(5)
 // over Assimp's (goal: at most 1); faces and assimp_faces must be equal. A read's time depends on
 // what the allocator holds from earlier reads (whether its arrays come from memory the process
 // already has or from fresh pages), so the figures of one case run after another depend on the
-// order: bench/import-sizes runs each case in a process of its own.
+// order: bench/import-sizes runs each case in a process of its own. The process has the program's
+// heap settings (KeepFreedMemory).
 namespace sizes {
 
 const char* const FORMAT_NAMES[] = {"stl", "stl-ascii", "ply", "ply-ascii", "gltf", "fbx"};

@@ -1,6 +1,7 @@
 #include "mesh/largearrays.h"
 
 #include <cstdint>
+#include <malloc.h>
 #include <sys/mman.h>
 
 void AdviseLargeArray(void* p, size_t bytes)
@@ -20,4 +21,10 @@ void LendLargeArray(void* p, size_t bytes)
     const uintptr_t a = ((uintptr_t)p + page - 1) & ~(page - 1), e = ((uintptr_t)p + bytes) & ~(page - 1);
     if (e <= a) return;
     (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_FREE);
+}
+
+void KeepFreedMemory()
+{
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the heap takes
+    (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }

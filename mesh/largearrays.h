@@ -16,6 +16,13 @@ void AdviseLargeArray(void* p, size_t bytes);
 // the next use finds them made.
 void LendLargeArray(void* p, size_t bytes);
 
+// The program's heap settings (set by its main, and by the benchmarks that time its readers, for
+// both readers alike): memory freed at the heap's top is kept for later allocations, up to
+// 256 MB, instead of going back to the system at once, and blocks up to 32 MB come from the heap.
+// A model read makes and releases tens of megabytes of records; given back after each read, the
+// next one paid a page fault and a clearing for every page of them.
+void KeepFreedMemory();
+
 // Reserves room for n elements in an empty vector and advises it as above.
 template <class T>
 void ReserveLarge(std::vector<T>& v, size_t n)

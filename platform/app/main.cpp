@@ -1,5 +1,6 @@
 #include "ai/navmesh.h"
 #include "media/animexport.h"
+#include "mesh/largearrays.h"
 #include "modelling/scenehooks.h"
 #include "platform/cli.h"
 #include "platform/dialogs/dialogs.h"
@@ -17,6 +18,7 @@ extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr
 #endif
 
 int main(int argc, char** argv) {
+    KeepFreedMemory();
     // Lower libraries reach the modelling tools through hooks set before anything runs.
     ModellingSceneHooks();
     NavigationSceneHooks();
