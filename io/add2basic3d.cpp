@@ -103,19 +103,25 @@ BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, cons
     CMatrix id;
     id.Id();
     const bool colours = rgba.size() == 4 * nv, mapped = maps.size() == nv;
-    CVertex v;
-    std::memset(static_cast<void*>(&v), 0, sizeof v);
-    v.Diffuse.Init(1, 1, 1, 1);
+    // Each record is a cleared one copied, its fields then written where it stays: a record made
+    // aside and copied whole is read back before its field stores have landed, a stall for each
+    // of its pieces.
+    CVertex blankVertex;
+    std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
+    blankVertex.Diffuse.Init(1, 1, 1, 1);
     for (size_t i = 0; i < nv; i++) {
+        CVertex& v = o->Vertices[i];
+        std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);  // padding included
         v.Stok = vmulPoint(positions[i], id);
         v.Norm = vmulDir(vertexNormal[i], id);
         if (colours) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
         if (mapped) v.Map = maps[i];
-        std::memcpy(static_cast<void*>(&o->Vertices[i]), &v, sizeof v);  // padding included
     }
-    CFace f;
-    std::memset(static_cast<void*>(&f), 0, sizeof f);
+    CFace blankFace;
+    std::memset(static_cast<void*>(&blankFace), 0, sizeof blankFace);
     for (size_t j = 0; j < nf; j++) {
+        CFace& f = o->Faces[j];
+        std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
         f.Init(triangles[j].v0, triangles[j].v1, triangles[j].v2);
         f.p0 = &o->Vertices[f.v0];
         f.p1 = &o->Vertices[f.v1];
@@ -126,7 +132,6 @@ BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, cons
             f.mp1 = maps[(size_t)f.v1];
             f.mp2 = maps[(size_t)f.v2];
         }
-        std::memcpy(static_cast<void*>(&o->Faces[j]), &f, sizeof f);
     }
     o->Coo.Init(0, 0, 0);
     o->Rot.Init(0, 0, 0);

@@ -866,10 +866,19 @@ public:
                 const CVector q = vmake(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
                 return move ? vmulPoint(q, M) : q;
             };
-            T.clear();
+            // Records and corners are written field by field where they stay: a record made
+            // aside and copied whole is read back before its field stores have landed, a stall
+            // for each of its pieces.
+            T.resize(part.idx.size() / 3);
+            size_t triangles = 0;
             for (size_t i = 0; i < part.idx.size(); i += 3)
-                if (part.idx[i] < n && part.idx[i + 1] < n && part.idx[i + 2] < n)
-                    T.push_back({(int)part.idx[i], (int)part.idx[i + 1], (int)part.idx[i + 2]});
+                if (part.idx[i] < n && part.idx[i + 1] < n && part.idx[i + 2] < n) {
+                    TriangleCorners& t = T[triangles++];
+                    t.v0 = (int)part.idx[i];
+                    t.v1 = (int)part.idx[i + 1];
+                    t.v2 = (int)part.idx[i + 2];
+                }
+            T.resize(triangles);
             if (compact) {
                 P.resize((size_t)n);
                 for (int i = 0; i < n; i++) P[(size_t)i] = position(i);
@@ -878,7 +887,8 @@ public:
                 TriangleNormals(T.data(), (int)T.size(), P.data(), n, faceNormal.data(), vertexNormal.data());
             }
             for (int i = 0; i < n; i++) {
-                CVertex v = blankVertex;
+                CVertex& v = o->Vertices[vb + i];
+                std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);  // padding included
                 v.Stok2.Init(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
                 v.Stok = compact ? P[(size_t)i] : position(i);
                 if (compact) {
@@ -914,17 +924,16 @@ public:
                         if (hasJoints && part.weights.size() / 4 == (size_t)n) v.Weights[k] = part.weights[(size_t)i * 4 + (size_t)k];
                     }
                 }
-                std::memcpy(static_cast<void*>(&o->Vertices[vb + i]), &v, sizeof v);  // padding included
             }
             for (size_t j = 0; j < T.size(); j++) {
-                CFace f = blankFace;
+                CFace& f = o->Faces[fb++];
+                std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
                 f.Init(vb + T[j].v0, vb + T[j].v1, vb + T[j].v2);
                 f.p0 = &o->Vertices[f.v0];
                 f.p1 = &o->Vertices[f.v1];
                 f.p2 = &o->Vertices[f.v2];
                 if (compact) f.Norm = faceNormal[j];
                 f.nT = (short)texture;
-                std::memcpy(static_cast<void*>(&o->Faces[fb++]), &f, sizeof f);
             }
             vb += n;
         }
