@@ -265,7 +265,12 @@ void AddTriangle(Welder& w, std::vector<TriangleCorners>& tri, const float* a, c
             if (!(p[k] - p[k] == 0)) return;  // an infinite or undefined corner
     const int i = w.add(a), j = w.add(b), k = w.add(c);
     if (i == j || j == k || i == k) return;
-    tri.push_back({i, k, j});
+    // Written field by field in place: a triangle made aside and copied is read back before its
+    // stores have landed.
+    TriangleCorners& t = tri.emplace_back();
+    t.v0 = i;
+    t.v1 = k;
+    t.v2 = j;
 }
 
 // The triangles in final numbers, without those whose corners met at one vertex.
