@@ -36,12 +36,13 @@ void FBXBinary::SetFaces(const std::vector<int>& values) {
         const size_t n = k - start + 1;
         auto corner = [&](size_t c) { return c + 1 == n ? ~polygonVertices[start + c] : polygonVertices[start + c]; };
         for (size_t i = 1; n >= 3 && i + 1 < n; i++) {
-            FBXTriangle t{};
+            // Written in place: a triangle made aside and copied is read back before its stores
+            // have landed.
+            FBXTriangle& t = triangles.emplace_back();
             t.v[0] = corner(0);
             t.v[1] = corner(i);
             t.v[2] = corner(i + 1);
             t.uv[0] = t.uv[1] = t.uv[2] = -1;
-            triangles.push_back(t);
         }
         start = k + 1;
     }
