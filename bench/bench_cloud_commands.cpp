@@ -62,11 +62,22 @@ void quiet()
     ATLAS_LARGEST_SIDE = 2048;
 }
 
+// A rolling height field of 2,002,225 vertices and 4,000,000 faces, for the commands on meshes.
+CObject3D* bigField()
+{
+    static CObject3D* o = commandbench::RollingField(1415);
+    return o;
+}
+
+// What the command runs on: the cloud alone; the cloud and a copy of it moved a little, both
+// selected, the copy the previous object (the fits); the field alone.
+enum Fixture { CLOUD, TWO_CLOUDS, FIELD };
+
 // From the cancel request (raised by a watcher thread once the command has run the third
 // argument's milliseconds) to the end of RunCommand: the time the command takes to see it, free
 // what it built and leave. With a second argument of 1 the command takes its undo record as in
 // the editor (the splat builds copy the whole cloud into it first).
-void CancelLatency(benchmark::State& state)
+void cancelLatency(benchmark::State& state, Fixture fixture)
 {
     quiet();
     const int id = (int)state.range(0);
@@ -77,8 +88,9 @@ void CancelLatency(benchmark::State& state)
         InitUndo();
     }
     // The splat builds need an added object (a marker; this one sees nothing, so every splat
-    // worker still visits its points); the texturing from added quads one to texture from.
-    const bool marker = id == 16684 || id == 16703 || id == 16601;
+    // worker still visits its points); the texturing from added quads and the commands through
+    // the added objects one to project onto.
+    const bool marker = id == 16684 || id == 16703 || id == 16601 || (id >= 16586 && id <= 16591) || (id >= 16602 && id <= 16605);
     if (marker) {
         Scene.AddedObjects[0] = SphereCloud(8);
         Scene.NbAddedObjects = 1;
@@ -86,7 +98,16 @@ void CancelLatency(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TOGGLE_ADDED = 0;
-        place(bigCloud()->Duplicate2());
+        place((fixture == FIELD ? bigField() : bigCloud())->Duplicate2());
+        if (fixture == TWO_CLOUDS) {
+            CObject3D* second = bigCloud()->Duplicate2();
+            second->Coo = vmake(0.01f, 0.02f, 0);
+            Scene.WorldObjects[1] = second;
+            Scene.NbWorldObjects = 2;
+            Scene.PreviousWorldObject = Scene.SecondSelectedObject = 1;
+            TOGGLE_SELECTION = 1;
+            WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
+        }
         std::atomic<bool> done{false};
         std::atomic<long long> raised{0};
         const auto due = std::chrono::steady_clock::now() + delay;
@@ -105,6 +126,9 @@ void CancelLatency(benchmark::State& state)
         state.counters["cancelled"] = LastCommandCancelled ? 1 : 0;
         // A build that ended before the cancel added its splats: they go.
         while (Scene.NbAddedObjects > (marker ? 1 : 0)) ReleaseObject(Scene.AddedObjects[--Scene.NbAddedObjects]);
+        while (Scene.NbWorldObjects > 1) ReleaseObject(Scene.WorldObjects[--Scene.NbWorldObjects]);
+        TOGGLE_SELECTION = 0;
+        WorldObjectSelected[0] = WorldObjectSelected[1] = 0;
         if (undo) {
             FreeUndo();
             InitUndo();
@@ -119,6 +143,10 @@ void CancelLatency(benchmark::State& state)
         Scene.NbAddedObjects = 0;
     }
 }
+
+void CancelLatency(benchmark::State& state) { cancelLatency(state, CLOUD); }
+void CancelLatencyTwoClouds(benchmark::State& state) { cancelLatency(state, TWO_CLOUDS); }
+void CancelLatencyField(benchmark::State& state) { cancelLatency(state, FIELD); }
 
 // "Convert to Mesh by Ball Pivoting (low)" through the dispatch and its worker, and the same
 // operation called bare on the same cloud of 2,000,000 points.
@@ -157,7 +185,8 @@ void BallPivoting_Bare(benchmark::State& state)
 // from added quads, and the rebuilds at scales 7, 15 and 50 (a cloud's rebuild is its copy: on a
 // quiet machine it ends in about 40 ms, so also cancelled 10 ms in), without and with the record;
 // the finest ball pivotings (160 cells, plain and refined) cancelled later too: in their grid
-// vertices, their pivoting and the weld of its triangles.
+// vertices, their pivoting and the weld of its triangles; the ball pivoting of points snapped onto
+// the added objects and marching cubes through them, lowest and highest levels.
 BENCHMARK(CancelLatency)
     ->Args({16598, 0, 40})
     ->Args({16562, 0, 40})
@@ -191,6 +220,30 @@ BENCHMARK(CancelLatency)
     ->Args({16562, 0, 400})
     ->Args({16562, 0, 800})
     ->Args({16559, 0, 400})
+    ->Args({16586, 0, 40})
+    ->Args({16591, 0, 40})
+    ->Args({16602, 0, 40})
+    ->Args({16605, 0, 40})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+// The fits of the selected clouds (translation, full, by colour).
+BENCHMARK(CancelLatencyTwoClouds)
+    ->Args({16293, 0, 40})
+    ->Args({16481, 0, 40})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+// The commands on meshes: the ball-pivoting re-mesh of surfaces, the voxel and surface remodellings,
+// the Delaunay remodellings plain and with colour maps, the re-applied texture and the reduction.
+BENCHMARK(CancelLatencyField)
+    ->Args({16539, 0, 40})
+    ->Args({16235, 0, 40})
+    ->Args({16287, 0, 40})
+    ->Args({16300, 0, 40})
+    ->Args({16316, 0, 40})
+    ->Args({16480, 0, 40})
+    ->Args({16452, 0, 40})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
