@@ -28,3 +28,11 @@ void KeepFreedMemory()
     (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the heap takes
     (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
+
+void* ReserveLargeRange(size_t bytes)
+{
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    AdviseLargeArray(p, bytes);
+    return p;
+}

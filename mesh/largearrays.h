@@ -23,6 +23,11 @@ void LendLargeArray(void* p, size_t bytes);
 // next one paid a page fault and a clearing for every page of them.
 void KeepFreedMemory();
 
+// Address space for `bytes` of working memory, asked for large pages, whose pages are made (as
+// zeros) where first touched; null when the system refuses it. It is never given back: kept for
+// the program's life, lent between uses as above.
+void* ReserveLargeRange(size_t bytes);
+
 // Reserves room for n elements in an empty vector and advises it as above.
 template <class T>
 void ReserveLarge(std::vector<T>& v, size_t n)

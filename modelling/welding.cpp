@@ -42,34 +42,27 @@ int weldWorkers(int64_t records)
 
 // Room for a weld's temporaries, kept between welds: fresh pages cost about as much as the weld's
 // own passes (a weld of a million faces takes about 390 MB), and repeated welds of like inputs find
-// theirs made. The room is a list of blocks, each taken from the start; a request that fits no
-// block from the current one on gets a block of its own, which joins the list at the end, so a
-// weld like the last one finds every request's block made by the one before (a single new block
-// for the whole would be fresh pages again). One weld at a time holds the kept list (a weld beside
-// it takes fresh memory); at most SCRATCH_KEPT bytes are kept (the earliest blocks go first), lent
-// back to the system between welds (it takes the pages back only when it runs short of memory).
+// theirs made. The room is one range of SCRATCH_KEPT bytes of address space, reserved once and
+// taken from its start by every weld, so a weld finds made the pages that the welds before it
+// touched (as far as the largest of them reached), whatever the sizes of its requests. One weld at
+// a time holds it (a weld beside it takes fresh memory, as does a weld past its end); the pages
+// used are lent back to the system between welds (it takes them back only when it runs short of
+// memory).
 class Scratch {
 public:
     Scratch()
     {
         std::lock_guard<std::mutex> lock(keptLock());
-        blocks = std::move(kept());
-        kept().clear();
-        keptSize() = 0;
+        if (busy()) return;
+        base = range();
+        busy() = base != nullptr;
     }
     ~Scratch()
     {
-        size_t total = 0;
-        for (const Block& b : blocks) total += b.size;
-        size_t drop = 0;  // the earliest blocks past the limit
-        while (drop < blocks.size() && total > SCRATCH_KEPT) total -= blocks[drop++].size;
-        blocks.erase(blocks.begin(), blocks.begin() + (ptrdiff_t)drop);
-        for (const Block& b : blocks) LendLargeArray(b.p.get(), b.size);
+        if (!base) return;
+        LendLargeArray(base, at);
         std::lock_guard<std::mutex> lock(keptLock());
-        if (total > keptSize()) {
-            kept() = std::move(blocks);
-            keptSize() = total;
-        }
+        busy() = false;
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
@@ -79,43 +72,37 @@ public:
     T* take(size_t n)
     {
         const size_t bytes = (std::max<size_t>(n, 1) * sizeof(T) + 63) & ~(size_t)63;
-        for (size_t b = current; b < blocks.size(); b++, at = 0)
-            if (at + bytes <= blocks[b].size) {
-                current = b;
-                T* p = reinterpret_cast<T*>(blocks[b].p.get() + at);
-                at += bytes;
-                return p;
-            }
-        blocks.push_back(Block{std::unique_ptr<char[]>(new char[bytes]), bytes});
-        AdviseLargeArray(blocks.back().p.get(), bytes);
-        current = blocks.size() - 1;
-        at = bytes;
-        return reinterpret_cast<T*>(blocks.back().p.get());
+        if (base && bytes <= SCRATCH_KEPT - at) {
+            T* p = reinterpret_cast<T*>(base + at);
+            at += bytes;
+            return p;
+        }
+        extra.emplace_back(new char[bytes]);
+        AdviseLargeArray(extra.back().get(), bytes);
+        return reinterpret_cast<T*>(extra.back().get());
     }
 
 private:
     static constexpr size_t SCRATCH_KEPT = (size_t)512 << 20;
-    struct Block {
-        std::unique_ptr<char[]> p;  // 64-byte multiples from the start of new[]'s 16-byte alignment
-        size_t size;
-    };
-    std::vector<Block> blocks;
-    size_t current = 0, at = 0;  // the block being taken from and its next free byte
+    char* base = nullptr;  // the kept range while this weld holds it (page-aligned)
+    size_t at = 0;         // 64-byte multiples
+    std::vector<std::unique_ptr<char[]>> extra;  // what did not fit
 
     static std::mutex& keptLock()
     {
         static std::mutex m;
         return m;
     }
-    static std::vector<Block>& kept()
+    static bool& busy()
     {
-        static std::vector<Block> b;
+        static bool b = false;
         return b;
     }
-    static size_t& keptSize()
+    // Reserved on first use, never given back; null when the system refuses it.
+    static char* range()
     {
-        static size_t n = 0;
-        return n;
+        static char* r = static_cast<char*>(ReserveLargeRange(SCRATCH_KEPT));
+        return r;
     }
 };
 
