@@ -96,6 +96,7 @@ enum Kind {
     SHAPES,         // the collision shapes of the added objects
     ORDER,          // the current object moved to the head or the end of its list: moved back
     SCRIPT_TEXT,    // the scene's script text
+    VOLUME,         // the marks and world positions of the current and previous objects
 };
 
 struct KindRange {
@@ -187,8 +188,9 @@ const KindRange KINDS[] = {
     {16725, 16725, OBJECT}, {16017, 16017, OBJECT}, {15585, 15586, OBJECT}, {16484, 16484, OBJECT},
     {16623, 16624, OBJECT}, {16721, 16721, OBJECT}, {15837, 15837, OBJECT},
     {16745, 16745, WHOLE_ARRAY}, {16748, 16749, WHOLE_ARRAY}, {514, 514, WHOLE_ARRAY},
-    // The volume test of "Set Tag Volum Exterior" computes the current object's world positions.
-    {16233, 16233, OBJECT},
+    // The volume tests of faces compute the world positions of both objects and clear the
+    // volume's working face tags.
+    {16232, 16233, VOLUME},
     // The tagging rules change marks only.
     {15647, 15647, MARKS}, {15649, 15649, MARKS}, {15654, 15654, MARKS}, {15676, 15676, MARKS},
     {15680, 15680, MARKS}, {15718, 15718, MARKS}, {16008, 16008, MARKS}, {16026, 16026, MARKS},
@@ -220,7 +222,7 @@ const KindRange KINDS[] = {
     {15646, 15646, MARKS}, {15648, 15648, MARKS}, {15650, 15653, MARKS}, {15655, 15655, MARKS},
     {15677, 15679, MARKS}, {15681, 15681, MARKS}, {15694, 15694, MARKS}, {15766, 15766, MARKS},
     {15768, 15768, MARKS}, {15774, 15774, MARKS}, {15882, 15883, MARKS}, {16007, 16007, MARKS},
-    {16025, 16025, MARKS}, {16027, 16027, MARKS}, {16030, 16030, MARKS}, {16227, 16232, MARKS},
+    {16025, 16025, MARKS}, {16027, 16027, MARKS}, {16030, 16030, MARKS}, {16227, 16231, MARKS},
     {16362, 16362, MARKS}, {16365, 16365, MARKS}, {16446, 16446, MARKS}, {16451, 16451, MARKS},
     {16466, 16466, MARKS}, {16470, 16472, MARKS}, {16487, 16488, MARKS}, {16535, 16535, MARKS},
     {16597, 16597, MARKS}, {16633, 16633, MARKS}, {16678, 16678, MARKS}, {16778, 16778, MARKS},
@@ -427,14 +429,18 @@ struct UndoMarkedObject {
     int index = 0;
     std::vector<int> vertexTag, vertexTag2, faceTag;
     std::vector<short> faceTag2;
+    // The world positions and normals of the vertices and the faces' world normals, when kept:
+    // they may be older than the placement, and a command that computes them changes them.
+    std::vector<CVector> vertexCalc, vertexNormCalc, faceNormCalc;
 };
 // What a record keeps beside its kind's own state: the marks of the objects the command may
-// change, the added objects' collision bytes (the scene keeps and saves all 8192 of them, so
-// the slots that a command fills past the end of the list hold their old bytes again), and the
-// links (which the link commands and the deletions change).
+// change, the added objects' collision bytes and the world objects' smooth bytes (the scene
+// keeps and saves all 8192 of each, so the slots that a command fills past the end of the list
+// hold their old bytes again, and a byte other than 0 or 1 stays as it was), and the links
+// (which the link commands and the deletions change).
 struct UndoMarks {
     std::vector<UndoMarkedObject> objects;
-    std::vector<uint8_t> addedShapes;
+    std::vector<uint8_t> addedShapes, worldSmoothing;
     bool hasLinks = false;  // the scene's links as they were
     std::vector<LinkRecord> links;
 };
@@ -551,8 +557,9 @@ void moveRecord(Modification& dst, Modification& src)
 
 // The extra state a record may keep (below, with the tag records).
 UndoMarks& extras(Modification& m);
-void keepMarks(UndoMarks& marks, bool added, int i);
+void keepMarks(UndoMarks& marks, bool added, int i, bool positions = false);
 void keepShapes(Modification& m);
+void keepSmoothing(Modification& m);
 void keepLinks(Modification& m);
 
 // ------------------------------------------------------------------ snapshots
@@ -1131,6 +1138,7 @@ void duplicateSnapshot(int id, int log)
     m.count = countOf(added);
     m.added = added;
     if (added) keepShapes(m);
+    else keepSmoothing(m);
     // Extract marks the faces it takes.
     if (id == 687 && !TOGGLE_SELECTION) keepMarks(extras(m), added, m.index);
     if (!TOGGLE_SELECTION) {
@@ -1157,12 +1165,12 @@ void wholeArraySnapshot(int id, int log)
     m.count = countOf(added);
     // An added object removed takes its links with it (the merge of added objects).
     if (added) keepLinks(m);
+    else keepSmoothing(m);
     for (int i = 0; i < m.count && i < UNDO_OBJECTS; i++) {
         CObject3D* o = table(added)[i];
         if (!o) continue;
-        const int sel = WorldObjectSelected[i] ? 1 : 0;
         UndoEntry e = entryOf(i, o, 0);
-        e.kind = (int16_t)(added ? sel : 4 * sel + (Scene.WorldSmoothing[i] ? 1 : 0));
+        e.kind = (int16_t)(WorldObjectSelected[i] ? 1 : 0);
         // The switches of the slot, which the removals and appends move with their objects.
         e.tables = added ? addedTables(i) : worldTables(i);
         m.entries.Add(e);
@@ -1397,7 +1405,7 @@ void plantDeletedSnapshot(int log)
 
 // ------------------------------------------------------------------ marks
 
-void keepMarks(UndoMarks& marks, bool added, int i)
+void keepMarks(UndoMarks& marks, bool added, int i, bool positions)
 {
     CObject3D* o = objectAt(added, i);
     if (!o) return;
@@ -1416,7 +1424,25 @@ void keepMarks(UndoMarks& marks, bool added, int i)
         k.faceTag[f] = o->Faces[f].tag;
         k.faceTag2[f] = o->Faces[f].tag2;
     }
+    if (positions) {
+        for (size_t v = 0; v < k.vertexTag.size(); v++) {
+            k.vertexCalc.push_back(o->Vertices[v].Calc);
+            k.vertexNormCalc.push_back(o->Vertices[v].NormCalc);
+        }
+        for (size_t f = 0; f < k.faceTag.size(); f++) k.faceNormCalc.push_back(o->Faces[f].NormCalc);
+    }
     marks.objects.push_back(std::move(k));
+}
+
+// The current and previous objects of the active list, which a volume test reads.
+void volumeSnapshot(int id, int log)
+{
+    Modification& m = begin(id, log);
+    m.added = TOGGLE_ADDED != 0;
+    m.marks = new UndoMarks;
+    const int c = Scene.CurrentWorldObject, p = Scene.PreviousWorldObject;
+    keepMarks(*m.marks, m.added != 0, c, true);
+    if (p != c) keepMarks(*m.marks, m.added != 0, p, true);
 }
 
 void marksSnapshot(int id, int log, bool all)
@@ -1450,6 +1476,11 @@ void undoMarks(Modification& m)
             o->Faces[f].tag = k.faceTag[f];
             o->Faces[f].tag2 = k.faceTag2[f];
         }
+        for (size_t v = 0; v < k.vertexCalc.size(); v++) {
+            o->Vertices[v].Calc = k.vertexCalc[v];
+            o->Vertices[v].NormCalc = k.vertexNormCalc[v];
+        }
+        for (size_t f = 0; f < k.faceNormCalc.size(); f++) o->Faces[f].NormCalc = k.faceNormCalc[f];
         o->Modified = 1;
     }
     if (m.marks->hasLinks) {
@@ -1459,6 +1490,8 @@ void undoMarks(Modification& m)
     }
     if (m.marks->addedShapes.size() == (size_t)SCENE_OBJECTS)
         std::memcpy(Scene.AddedCollisionShape, m.marks->addedShapes.data(), (size_t)SCENE_OBJECTS);
+    if (m.marks->worldSmoothing.size() == (size_t)SCENE_OBJECTS)
+        std::memcpy(Scene.WorldSmoothing, m.marks->worldSmoothing.data(), (size_t)SCENE_OBJECTS);
 }
 
 // The record's extra state: the marks of its current object, and the collision bytes.
@@ -1478,6 +1511,11 @@ void keepLinks(Modification& m)
 void keepShapes(Modification& m)
 {
     extras(m).addedShapes.assign(Scene.AddedCollisionShape, Scene.AddedCollisionShape + SCENE_OBJECTS);
+}
+
+void keepSmoothing(Modification& m)
+{
+    extras(m).worldSmoothing.assign(Scene.WorldSmoothing, Scene.WorldSmoothing + SCENE_OBJECTS);
 }
 
 // Copies of every world object (and with `added`, of every added object, and the placement
@@ -1586,6 +1624,7 @@ void snapshot(int id, int log)
     case SCENE_PLACEMENT: return scenePlacementSnapshot(id, log);
     case MARKS: return marksSnapshot(id, log, false);
     case MARKS_ALL: return marksSnapshot(id, log, true);
+    case VOLUME: return volumeSnapshot(id, log);
     case LINKS: return keepLinks(begin(id, log));
     case SHAPES: return keepShapes(begin(id, log));
     case CURRENT: {
@@ -1900,15 +1939,13 @@ void undoWholeArray(Modification& m)
         putBack(added, i, e->copy);
         if (!objectAt(added, i)) continue;
         ZOR& z = Scene;
+        WorldObjectSelected[i] = e->kind;
         if (added) {
-            WorldObjectSelected[i] = e->kind;
             z.AddedCollisionShape[i] = e->tables.shape;
             z.AddedVisible[i] = e->tables.visible;
             z.AddedShadowsToggle[i] = e->tables.shadows;
             z.AddedAnimated[i] = e->tables.animated;
         } else {
-            WorldObjectSelected[i] = (e->kind & 4) ? 1 : 0;
-            z.WorldSmoothing[i] = (e->kind & 1) ? 1 : 0;
             z.WorldVisible[i] = e->tables.visible;
             z.WorldShadowsToggle[i] = e->tables.shadows;
             z.WorldAnimated[i] = e->tables.animated;
@@ -2160,7 +2197,8 @@ void execute_undo()
     case ALIGNMENT: putBack(false, m.count, m.copy); break;
     case SCENE_PLACEMENT: undoScenePlacement(m); break;
     case MARKS:
-    case MARKS_ALL: break;  // below
+    case MARKS_ALL:
+    case VOLUME: break;  // below
     case DUPLICATE: {
         const bool added = m.added != 0;
         if (m.mode == 1) {

@@ -264,6 +264,52 @@ TEST_F(TagCommands, Refusals)
     }
 }
 
+// "Set Tag Volum Exterior" and "Interior" compute the world positions of both objects and clear
+// the volume's working face tags; undone, both objects have the tags and world positions they
+// had, even ones the placement no longer gives.
+TEST_F(TagCommands, VolumeTagsUndoneGiveBothObjectsBack)
+{
+    struct State {
+        std::vector<float> values;
+        explicit State(const CObject3D* o)
+        {
+            for (int v = 0; v < o->nVertices; v++) {
+                const CVertex& x = o->Vertices[v];
+                values.insert(values.end(), {x.Calc.x, x.Calc.y, x.Calc.z, x.NormCalc.x, x.NormCalc.y, x.NormCalc.z,
+                                             (float)x.tag, (float)x.tag2});
+            }
+            for (int f = 0; f < o->nFaces; f++) {
+                const CFace& F = o->Faces[f];
+                values.insert(values.end(), {F.NormCalc.x, F.NormCalc.y, F.NormCalc.z, (float)F.tag, (float)F.tag2});
+            }
+        }
+        bool operator==(const State& s) const { return values == s.values; }
+    };
+    for (int id : {16233, 16232}) {
+        Clear();
+        FreeUndo();
+        InitUndo();
+        CObject3D* g = faces(8);
+        g->Coo = vmake(-0.75f, -0.5f, 0);
+        CObject3D* volume = Box(vmake(0, 0, 0), 0, "volume");
+        volume->CalculateNormals(-1);
+        Scene.PreviousWorldObject = World(volume);
+        // World positions left stale by an earlier move, working tags left by an earlier command.
+        for (CObject3D* o : {g, volume}) {
+            o->Calculate();
+            o->Coo = vadd(o->Coo, vmake(0.25f, 0, 0));
+            for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 3;
+        }
+        const State grid(g), box(volume);
+        run(id);
+        ASSERT_FALSE(State(volume) == box) << id;
+        EXPECT_GT(tagged(g), 0) << id;
+        execute_undo();
+        EXPECT_TRUE(State(g) == grid) << id;
+        EXPECT_TRUE(State(volume) == box) << id;
+    }
+}
+
 // "Reset Normals" leaves the changed mark as it was; "Invert X Normals" sets it.
 TEST_F(TagCommands, CloudNormals)
 {

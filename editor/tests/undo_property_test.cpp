@@ -516,6 +516,8 @@ void offAllModes()
 void fixture(int kind)
 {
     Clear();
+    // Every world slot's smooth byte as a new scene has it (an earlier test may leave others).
+    std::fill(Scene.WorldSmoothing, Scene.WorldSmoothing + SCENE_OBJECTS, (unsigned char)1);
     Scene.ViewDistance = 12;
     CObject3D* a = Box(vmake(1, 2, 3), 1, "a");
     a->Rot = vmake(10, 20, 30);
@@ -712,6 +714,33 @@ TEST_F(UndoProperty, SavingTwiceGivesTheSameBytes)
 void undoAll()
 {
     while (UndoRecordCount() > 0) execute_undo();
+}
+
+// Smooth bytes other than the default 1, in the list (a "SMOOTHING 3" line's, a cleared one)
+// and past its end (a scene file keeps all 8192): the commands that add, remove or rebuild world
+// objects give them back as they were.
+TEST_F(UndoProperty, SmoothBytesOtherThanTheDefaultAreGivenBack)
+{
+    const std::vector<std::string> rows = {"DUPLICATE",      "DUPLICATE selection", "EXTRACT",
+                                           "DEGEN",          "DEGEN selection",     "Set to Smooth selection",
+                                           "Unset to smooth"};
+    for (int kind : {0, 1})
+        for (const std::string& name : rows) {
+            const auto u = std::find_if(UNDOABLE.begin(), UNDOABLE.end(), [&](const Undoable& r) { return name == r.name; });
+            ASSERT_NE(u, UNDOABLE.end()) << name;
+            fixture(kind);
+            Scene.WorldSmoothing[0] = 3;
+            Scene.WorldSmoothing[2] = 0;
+            for (int i = Scene.NbWorldObjects; i < Scene.NbWorldObjects + 4; i++) Scene.WorldSmoothing[i] = 0;
+            FreeUndo();
+            InitUndo();
+            startLog();
+            const std::string before = sceneBytes();
+            run(*u, 0);
+            undoAll();
+            EXPECT_EQ(firstDifference(sceneBytes(), before), "same") << name << " on fixture " << kind;
+        }
+    std::fill(Scene.WorldSmoothing, Scene.WorldSmoothing + SCENE_OBJECTS, (unsigned char)1);
 }
 
 // Every command run alone on fixture `kind`, then undone: the commands of [first, first + count)
