@@ -4,6 +4,7 @@
 // clip by the same plane), the open plane cut, the removal of repeated faces, and the 3-iteration fracture on all
 // workers and on one. meshoptimizer and CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "modelling/artefacts.h"
 #include "modelling/cutgrid.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+// The program's heap settings (its main sets them), under which ours and the peers run.
+[[maybe_unused]] const bool HEAP_SET = (KeepFreedMemory(), true);
 
 // A sphere of about `faces` faces (the primitive makes 2 n (n - 1)), placed at the origin.
 CObject3D* sphere(int faces)
