@@ -193,6 +193,28 @@ struct fnLinks {
 };
 void killLinks(fnLinks* node);
 
+// The lines' facts in one block with a gap where the last change was, so that a change moves only
+// the facts between it and the one before, not every later line's.
+class EditFactsGap {
+public:
+    size_t size() const { return n; }
+    EditLineFacts& operator[](size_t i) { return buf[i < gapAt ? i : i + gapLen]; }
+    void clear() {
+        buf.clear();
+        gapAt = gapLen = n = 0;
+    }
+    // A line appended, the gap after it.
+    void push_back(const EditLineFacts& f);
+    // The gap before line p, at least `room` lines wide.
+    void moveGap(size_t p, size_t room = 0);
+    // Lines [at, at + removed) replaced by `fresh`.
+    void replace(size_t at, size_t removed, const std::vector<EditLineFacts>& fresh);
+
+private:
+    std::vector<EditLineFacts> buf;  // the lines before the gap, the gap, the lines after it
+    size_t gapAt = 0, gapLen = 0, n = 0;
+};
+
 class Edit {
 public:
     Fonte font;
@@ -470,7 +492,7 @@ private:
     // The caret's line, column and function from the current tables, then finishTables.
     void placeCaret();
 
-    std::vector<EditLineFacts> facts;  // one per line of the line table
+    EditFactsGap facts;  // one per line of the line table
     // The lines' function records (name and parameter text), those of replaced lines until the
     // store is compacted; its size when it last held only the lines' records.
     std::string callstore;

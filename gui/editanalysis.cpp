@@ -290,6 +290,8 @@ void Edit::splitAll() {
         off += L + 1;
     }
     callkept = callstore.size();
+    // The gap at the caret's line, where the next change most likely is.
+    facts.moveGap((size_t)(std::upper_bound(linestart, linestart + nblines, postext) - linestart), 1);
 }
 
 namespace {
@@ -298,10 +300,49 @@ int recordName(const char* r) { return (unsigned char)r[0] | (unsigned char)r[1]
 int recordParams(const char* r) { return (unsigned char)r[2] | (unsigned char)r[3] << 8; }
 }  // namespace
 
+void EditFactsGap::push_back(const EditLineFacts& f) {
+    moveGap(n);
+    if (gapLen > 0) {
+        buf[gapAt] = f;
+        gapLen--;
+    } else {
+        buf.push_back(f);
+    }
+    gapAt++;
+    n++;
+}
+
+void EditFactsGap::moveGap(size_t p, size_t room) {
+    p = std::min(p, n);
+    if (p < gapAt) std::move_backward(buf.begin() + (long)p, buf.begin() + (long)gapAt, buf.begin() + (long)(gapAt + gapLen));
+    else if (p > gapAt) std::move(buf.begin() + (long)(gapAt + gapLen), buf.begin() + (long)(p + gapLen), buf.begin() + (long)gapAt);
+    gapAt = p;
+    // A gap too small grows by a few thousand lines more (one move of the later lines).
+    if (gapLen < room) {
+        const size_t more = room - gapLen + 4096;
+        buf.insert(buf.begin() + (long)(gapAt + gapLen), more, EditLineFacts{});
+        gapLen += more;
+    }
+}
+
+void EditFactsGap::replace(size_t at, size_t removed, const std::vector<EditLineFacts>& fresh) {
+    moveGap(at + removed);
+    gapAt = at;
+    gapLen += removed;
+    n -= removed;
+    const size_t k = fresh.size();
+    moveGap(at, k);
+    std::copy(fresh.begin(), fresh.end(), buf.begin() + (long)gapAt);
+    gapAt += k;
+    gapLen -= k;
+    n += k;
+}
+
 void Edit::compactCalls() {
     std::string kept;
     kept.reserve(callkept);
-    for (EditLineFacts& f : facts) {
+    for (size_t i = 0; i < facts.size(); i++) {
+        EditLineFacts& f = facts[i];
         if (f.call < 0) continue;
         const char* r = callstore.data() + f.call;
         f.call = (int)kept.size();
@@ -393,10 +434,7 @@ bool Edit::spliceLines() {
     } else {
         tablesState = 2;
     }
-    // The facts after the change move once, by the difference of the line counts.
-    if (k > removed) facts.insert(facts.begin() + a + removed, (size_t)(k - removed), EditLineFacts{});
-    else if (k < removed) facts.erase(facts.begin() + a + k, facts.begin() + a + removed);
-    std::copy(fresh.begin(), fresh.end(), facts.begin() + a);
+    facts.replace((size_t)a, (size_t)removed, fresh);
     nblines = (int)count;
     // The records of replaced lines stay in the store until it is twice what it held.
     if (callstore.size() > 2 * callkept + 4096) compactCalls();
