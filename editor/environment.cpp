@@ -1,5 +1,6 @@
 #include "editor/environment.h"
 
+#include "core/usercache.h"
 #include "editor/globals.h"
 #include "image/dispatch.h"
 #include "image/image.h"
@@ -8,14 +9,10 @@
 #include "render/3d_api_base.h"
 #include "softrender/raytrace.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,107 +61,38 @@ void publish(IMAGE_DATAS& img, char** image, char** glow) {
 bool decoded(const IMAGE_DATAS& img) { return img.data && img.X > 0 && img.Y > 0 && !img.Grey; }
 
 // The decoded built-in environment is kept in the user's cache folder: its decode was a quarter
-// of a start's work. A record: "KENV", version 1, the JPEG 2000 file's length and hash, the width
-// and height (little-endian 32-bit words but the hashes, 64-bit), the hash of the pixels, then the
-// RGBA pixels. A record that does not match in every field is decoded again and rewritten.
+// of a start's work. The record's key: "KENV", version 1, the JPEG 2000 file's length (32-bit)
+// and hash (64-bit); a record that does not match is decoded again and rewritten.
 constexpr uint32_t CACHE_VERSION = 1;
-constexpr size_t CACHE_HEADER = 4 + 4 + 4 + 8 + 4 + 4 + 8;
+constexpr size_t CACHE_KEY = 4 + 4 + 4 + 8;
+const char* const CACHE_NAME = "environment.rgba";
 
-uint64_t hashBytes(const unsigned char* p, size_t n) {
-    // FNV-1a over 64-bit words, then the tail bytes.
-    uint64_t h = 1469598103934665603ull;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 1099511628211ull;
-    }
-    for (; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
+void cacheKey(uint64_t hash, unsigned char* key) {
+    std::memcpy(key, "KENV", 4);
+    CachePut32(key + 4, CACHE_VERSION);
+    CachePut32(key + 8, (uint32_t)SIZE_env_jp2);
+    CachePut64(key + 12, hash);
 }
-
-// $XDG_CACHE_HOME/kestomar, else ~/.cache/kestomar; empty when neither is set or the path is long.
-std::string cacheFolder() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    std::string folder;
-    if (xdg && *xdg == '/') folder = std::string(xdg) + "/kestomar";
-    else if (home && *home == '/') folder = std::string(home) + "/.cache/kestomar";
-    return folder.size() < 900 ? folder : std::string();
-}
-
-void put32(unsigned char* p, uint32_t v) {
-    for (int k = 0; k < 4; k++) p[k] = (unsigned char)(v >> (8 * k));
-}
-void put64(unsigned char* p, uint64_t v) {
-    for (int k = 0; k < 8; k++) p[k] = (unsigned char)(v >> (8 * k));
-}
-uint32_t get32(const unsigned char* p) {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; k++) v |= (uint32_t)p[k] << (8 * k);
-    return v;
-}
-uint64_t get64(const unsigned char* p) {
-    uint64_t v = 0;
-    for (int k = 0; k < 8; k++) v |= (uint64_t)p[k] << (8 * k);
-    return v;
-}
-
-std::string cachePath(const std::string& folder) { return folder + "/environment.rgba"; }
 
 // The cached pixels of the file of `hash`, or false (img untouched).
 bool readCache(uint64_t hash, IMAGE_DATAS& img) {
-    const std::string folder = cacheFolder();
-    if (folder.empty()) return false;
-    FILE* f = std::fopen(cachePath(folder).c_str(), "rb");
-    if (!f) return false;
-    unsigned char h[CACHE_HEADER];
-    bool ok = std::fread(h, 1, sizeof h, f) == sizeof h && std::memcmp(h, "KENV", 4) == 0 &&
-              get32(h + 4) == CACHE_VERSION && get32(h + 8) == (uint32_t)SIZE_env_jp2 && get64(h + 12) == hash;
-    const uint32_t w = ok ? get32(h + 20) : 0, ht = ok ? get32(h + 24) : 0;
-    ok = ok && w >= 1 && ht >= 1 && w <= 8192 && ht <= 8192;
-    unsigned char* pixels = nullptr;
-    const size_t n = (size_t)w * ht * 4;
-    if (ok) pixels = (unsigned char*)std::malloc(n);
-    ok = ok && pixels && std::fread(pixels, 1, n, f) == n && std::fgetc(f) == EOF && hashBytes(pixels, n) == get64(h + 28);
-    std::fclose(f);
-    if (!ok) {
-        std::free(pixels);
-        return false;
-    }
-    img = {pixels, (int32_t)w, (int32_t)ht, 0, 0};
+    unsigned char key[CACHE_KEY];
+    cacheKey(hash, key);
+    int32_t w = 0, h = 0;
+    unsigned char* pixels = ReadCachedPicture(CACHE_NAME, key, sizeof key, 8192, 8192, &w, &h);
+    if (!pixels) return false;
+    img = {pixels, w, h, 0, 0};
     return true;
 }
 
-// Best effort: a folder that cannot be made or a full disk leave no record (the next start
-// decodes again); the record goes through a temporary file and a rename, so that a start that
-// reads it meanwhile sees the old record or the new one whole.
 void writeCache(uint64_t hash, const IMAGE_DATAS& img) {
-    const std::string folder = cacheFolder();
-    if (folder.empty()) return;
-    const size_t slash = folder.rfind('/');
-    if (slash != std::string::npos && slash > 0) mkdir(folder.substr(0, slash).c_str(), 0700);
-    mkdir(folder.c_str(), 0700);
-    const std::string path = cachePath(folder);
-    const std::string temporary = path + "." + std::to_string((long long)getpid()) + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return;
-    const size_t n = (size_t)img.X * img.Y * 4;
-    unsigned char h[CACHE_HEADER];
-    std::memcpy(h, "KENV", 4);
-    put32(h + 4, CACHE_VERSION);
-    put32(h + 8, (uint32_t)SIZE_env_jp2);
-    put64(h + 12, hash);
-    put32(h + 20, (uint32_t)img.X);
-    put32(h + 24, (uint32_t)img.Y);
-    put64(h + 28, hashBytes(img.data, n));
-    bool ok = std::fwrite(h, 1, sizeof h, f) == sizeof h && std::fwrite(img.data, 1, n, f) == n;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+    unsigned char key[CACHE_KEY];
+    cacheKey(hash, key);
+    WriteCachedPicture(CACHE_NAME, key, sizeof key, img.data, img.X, img.Y);
 }
 
 void JP2ENV_thread(EnvTargets targets) {
-    const uint64_t hash = hashBytes(FILE_env_jp2, (size_t)SIZE_env_jp2);
+    const uint64_t hash = CacheHash(FILE_env_jp2, (size_t)SIZE_env_jp2);
     IMAGE_DATAS img = {nullptr, 0, 0, 0, 0};
     if (!readCache(hash, img)) {
         std::vector<unsigned char> bytes(FILE_env_jp2, FILE_env_jp2 + SIZE_env_jp2);

@@ -4,8 +4,8 @@
 // `probe` (softrender/raytrace.h) shows one of them. At start-up the built-in environment (a
 // 2,048 x 2,048 JPEG 2000 picture, editor/images/environment.jp2, drawn by
 // scripts/draw-builtin-images) decodes on a thread of its own; the frame uploads it once it is
-// ready (ENVHandOver). The decoded pixels are kept in $XDG_CACHE_HOME/kestomar (else
-// ~/.cache/kestomar) as a record the next start reads instead of decoding when every field
+// ready (ENVHandOver). The decoded pixels are kept in the user's cache folder
+// (core/usercache.h) as a record the next start reads instead of decoding when every field
 // (version, the file's length and hash, the size, the pixels' hash) matches. A script's load-environment built-in replaces it from a file or from
 // bytes, then recreates the two textures itself.
 //

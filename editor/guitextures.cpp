@@ -79,7 +79,7 @@ unsigned char* generateRow(unsigned outline, unsigned size, unsigned bold, unsig
     g.setParams(13, opacity);
     char path[FONT_PATH_SIZE];
     GetFontFile(path, "tahoma.ttf");
-    unsigned char* row = g.load(path) ? g.generate() : nullptr;
+    unsigned char* row = g.generateCached(path);
     if (!row)
         std::fprintf(stderr, "kestomar: no editor font from %s: %s\n", path, g.error[0] ? g.error : "FreeType fails");
     *width = g.bitmapWidth;

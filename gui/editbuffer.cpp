@@ -118,12 +118,10 @@ void Edit::buildFont(const char* path) {
     g.setParams(5, 2);
     g.setParams(6, 0x40004);
     g.setParams(13, 150);
-    if (g.load(path)) {
-        if (unsigned char* row = g.generate()) {
-            if (font.api) Render.SetTextureGroup("FONTEDIT");
-            font.sMemLoad(row, g.bitmapWidth, g.bitmapHeight, nullptr, 1011);
-            if (font.api) Render.SetTextureGroup(nullptr);
-        }
+    if (unsigned char* row = g.generateCached(path)) {
+        if (font.api) Render.SetTextureGroup("FONTEDIT");
+        font.sMemLoad(row, g.bitmapWidth, g.bitmapHeight, nullptr, 1011);
+        if (font.api) Render.SetTextureGroup(nullptr);
     } else {
         std::fprintf(stderr, "kestomar: no script editor font from %s: %s\n", path, g.error[0] ? g.error : "FreeType fails");
     }

@@ -78,6 +78,11 @@ public:
     unsigned char* generate(const char* text);
     // The row at the double size with the coverage as alpha: no threshold, outline or shadow.
     unsigned char* generate_simple();
+    // load(path) and generate() through the user's cache folder (core/usercache.h): the row that
+    // an earlier generation made of the same file bytes with the same parameters, generator and
+    // FreeType is read back instead, with no face loaded; else the row made is kept there. A row
+    // with a texture fill is made and not kept. Null as load or generate, with the reason.
+    unsigned char* generateCached(const char* path);
     // Reads a font description script and loads the font it names; false when the script cannot
     // be read, names no font or FreeType cannot open it.
     bool readScript(const char* path);

@@ -71,11 +71,8 @@ bool bwGraphicalInterface::generateFont(Fonte& font, const char* path, unsigned 
     g.setParams(6, shadow);
     g.setParams(13, opacity);
     bool ok = false;
-    if (g.load(path)) {
-        unsigned char* row = g.generate();
-        // The font takes the row; a refused generation leaves the font empty.
-        if (row) ok = font.sMemLoad(row, g.bitmapWidth, g.bitmapHeight, nullptr, first);
-    }
+    // The font takes the row; a refused generation leaves the font empty.
+    if (unsigned char* row = g.generateCached(path)) ok = font.sMemLoad(row, g.bitmapWidth, g.bitmapHeight, nullptr, first);
     font.SetEspace(blankWidth);
     font.SetEspacement(0.0f);
     g.clean();
