@@ -210,19 +210,21 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
                 int j = i;
                 while (j < n && glyphs[j].texture == glyphs[i].texture && glyphs[j].atlasY == glyphs[i].atlasY) j++;
                 const int x0 = glyphs[i].x, x1 = glyphs[j - 1].x + glyphs[j - 1].width, row = glyphs[i].atlasY;
+                // Each row of the strip copied whole, then its alpha doubled or its background
+                // cleared pixel by pixel.
                 for (int y = 0; y < height; y++) {
-                    const unsigned char* s = pixels + 4 * ((size_t)y * rowWidth + x0);
                     unsigned char* d = page + 4 * ((size_t)(row + y) * W);
-                    for (int x = 0; x < x1 - x0; x++, s += 4, d += 4) {
-                        d[0] = s[0];
-                        d[1] = s[1];
-                        d[2] = s[2];
-                        d[3] = s[3];
-                        if (doubleAlpha) {
-                            d[3] = s[3] >= 128 ? 255 : (unsigned char)(2 * s[3]);
-                        } else if (cut == Cut::Background && s[0] == background[0] && s[1] == background[1] &&
-                                   s[2] == background[2]) {
-                            d[0] = d[1] = d[2] = d[3] = 0;
+                    std::memcpy(d, pixels + 4 * ((size_t)y * rowWidth + x0), 4 * (size_t)(x1 - x0));
+                    if (doubleAlpha) {
+                        for (int x = 0; x < x1 - x0; x++) {
+                            unsigned char& a = d[4 * x + 3];
+                            a = a >= 128 ? 255 : (unsigned char)(2 * a);
+                        }
+                    } else if (cut == Cut::Background) {
+                        for (int x = 0; x < x1 - x0; x++) {
+                            unsigned char* p = d + 4 * x;
+                            if (p[0] == background[0] && p[1] == background[1] && p[2] == background[2])
+                                std::memset(p, 0, 4);
                         }
                     }
                 }

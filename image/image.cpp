@@ -403,11 +403,13 @@ char* ENVGlowCopy(const unsigned char* pixels, int width, int height) {
     for (unsigned v = 0; v < 256; v++) cube[v] = (unsigned char)((v * v * v) >> 16);
     unsigned char* g = (unsigned char*)std::malloc(n * 4);
     if (!g) return nullptr;
+    // A pixel a word (little-endian RGBA).
     for (size_t i = 0; i < 4 * n; i += 4) {
-        g[i] = cube[pixels[i]];
-        g[i + 1] = cube[pixels[i + 1]];
-        g[i + 2] = cube[pixels[i + 2]];
-        g[i + 3] = 255;
+        uint32_t p;
+        std::memcpy(&p, pixels + i, 4);
+        const uint32_t q = cube[p & 255] | (uint32_t)cube[p >> 8 & 255] << 8 | (uint32_t)cube[p >> 16 & 255] << 16 |
+                           0xff000000u;
+        std::memcpy(g + i, &q, 4);
     }
     return (char*)g;
 }

@@ -70,13 +70,22 @@ void CTextureAPI::create32(int width, int height, const unsigned char* pixels, i
     const bool direct = width == sourceWidth && height == sourceHeight && bpp == 4;
     unsigned char* texels = direct ? nullptr : (unsigned char*)std::malloc((size_t)width * height * bpp);
     if (!direct && !texels) return;
-    // Texels copied byte by byte: a call a texel (a library copy of three or four bytes) made
-    // the copy of a large picture cost more than its upload.
+    // Texels copied in place, never by a call a texel (a library copy of three or four bytes made
+    // the copy of a large picture cost more than its upload).
     if (direct) {
         // no copy
     } else if (width == sourceWidth && height == sourceHeight) {
         const size_t n = (size_t)width * height;
-        for (size_t i = 0; i < n; i++) {
+        // Four texels at a time: four RGBA words (little-endian) make three words of RGB.
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint32_t p[4];
+            std::memcpy(p, pixels + 4 * i, sizeof p);
+            const uint32_t q[3] = {(p[0] & 0xffffffu) | p[1] << 24, (p[1] >> 8 & 0xffffu) | p[2] << 16,
+                                   (p[2] >> 16 & 0xffu) | p[3] << 8};
+            std::memcpy(texels + 3 * i, q, sizeof q);
+        }
+        for (; i < n; i++) {
             texels[3 * i] = pixels[4 * i];
             texels[3 * i + 1] = pixels[4 * i + 1];
             texels[3 * i + 2] = pixels[4 * i + 2];
