@@ -6,6 +6,8 @@
 // fan of triangles wound the mesh code's way (OFF lists the corners counter-clockwise seen from
 // outside; a face normal here is (v2 - v0) x (v1 - v0)); a closed mesh whose volume comes out
 // negative (listed inside out) is turned over, so every closed mesh encloses a positive volume.
+// The reading and checking are compiled once, optimised, in the test-support library cgalmeshes
+// (mesh/tests/support/cgalmeshes.cpp): a test program that includes this links it.
 #pragma once
 
 #include "cmake/test_paths.h"
@@ -49,77 +51,14 @@ struct Closed {
     // a scan's folds): closed, but no solid, so booleans with it have no well-defined result.
     bool crossing = false;
 };
-inline const std::vector<Closed>& ClosedMeshes()
-{
-    static const std::vector<Closed> list = {
-        {"3torus", 46},         {"P", 52},
-        {"anchor", 1050},       {"anchor_dense", 7598},
-        {"armadillo", 52000},   {"beam", 12},
-        {"bear", 27648},        {"bear_bis", 20188},
-        {"blob-closed", 276},   {"blobby", 4050},
-        {"bones", 4204, true},        {"bull", 12396, true},
-        {"bunny00", 75408},     {"cactus", 1236},
-        {"camel", 19536, true},       {"cheese", 17786},
-        {"cheese-box", 12},     {"corner", 28},
-        {"corner_poly", 20},    {"corner_with_sharp_edge", 30},
-        {"couplingdown", 3714}, {"cow", 5804, true},
-        {"cross", 76},          {"cross_quad", 76},
-        {"cube", 12},           {"cube-meshed", 1728},
-        {"cube_poly", 12},      {"cube_quad", 12},
-        {"dino", 7828},         {"double-torus-example", 466},
-        {"dragknob", 318},      {"eight", 634},
-        {"elephant", 5558},     {"elk", 3290, true},
-        {"ellipe0.003", 3108},  {"ellipsoid", 320},
-        {"fandisk", 12946},     {"fandisk-box", 12},
-        {"fandisk_large", 31682}, {"femur", 7798},
-        {"geosphere", 320},     {"hand", 2390},
-        {"handle", 2326},       {"hedra", 8},
-        {"helmet", 1000},       {"hole", 40},
-        {"homer", 9856},        {"horizons-domain", 12},
-        {"icosahedron", 20},    {"itemb", 320},
-        {"joint", 446},         {"knot", 4160},
-        {"knot1", 6400},        {"knot2", 11520},
-        {"larger_sphere", 1620}, {"man", 34986, true},
-        {"mpi", 180},           {"mpi_triang", 180},
-        {"oblong", 840},        {"octahedron", 8},
-        {"part", 346},          {"pinion", 1300},
-        {"pinion_small", 1300}, {"pipe", 320},
-        {"prim", 12},           {"pyramid", 6},
-        {"quint_tris", 20},
-        {"reference_tetrahedron", 4}, {"refined_elephant", 88928},
-        {"retinal", 7282},      {"rotor", 1200},
-        {"rotor_small", 4800},  {"small_cube", 12},
-        {"sphere", 320},        {"sphere966", 1848},
-        {"spool", 1294},        {"star", 24},
-        {"tetrahedron", 4},     {"torus_quad", 50},
-        {"translated-cube", 12}, {"triceratops", 5660},
-        {"tripod", 44},         {"turbine", 18460},
-        {"u", 168},
-    };
-    return list;
-}
+const std::vector<Closed>& ClosedMeshes();
 
 // The closed meshes of at most maxFaces faces (every step'th of them; with solidsOnly, not those
 // whose faces cross) dealt into `count` groups
 // of about equal face counts (largest first into the lightest group), for sweeps of one test per
 // group: a test per mesh would pay a test process's start for each (seconds under the
 // sanitizers).
-inline std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count, int step = 1, bool solidsOnly = false)
-{
-    std::vector<Closed> list;
-    int k = 0;
-    for (const Closed& c : ClosedMeshes())
-        if (c.faces <= maxFaces && !(solidsOnly && c.crossing) && k++ % step == 0) list.push_back(c);
-    std::stable_sort(list.begin(), list.end(), [](const Closed& a, const Closed& b) { return a.faces > b.faces; });
-    std::vector<std::vector<std::string>> groups((size_t)count);
-    std::vector<long> load((size_t)count, 0);
-    for (const Closed& c : list) {
-        const size_t g = (size_t)(std::min_element(load.begin(), load.end()) - load.begin());
-        groups[g].push_back(c.name);
-        load[g] += c.faces + 200;  // each mesh also costs its reading
-    }
-    return groups;
-}
+std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count, int step = 1, bool solidsOnly = false);
 
 // The folder holding data/meshes/*.off, unpacked on first use into the test program's scratch
 // folder and shared by its test processes (unpacked into a folder of its own, then renamed into
@@ -188,229 +127,31 @@ inline std::vector<std::string> AllNames()
 }
 
 // Signed volume of the faces (positive for the mesh code's outward winding), from local positions.
-inline double Volume(const CObject3D* o) { return shapecheck::volume(o); }
+double Volume(const CObject3D* o);
 
 // Whether every directed edge is met exactly once and its reverse exactly once, vertices compared
 // by exact position, and no face has two corners at one point.
-inline bool ClosedByPosition(const CObject3D* o)
-{
-    struct Key {
-        size_t operator()(const std::array<uint32_t, 3>& k) const
-        {
-            return (size_t)(k[0] * 0x9E3779B97F4A7C15ull ^ k[1] * 0xC2B2AE3D27D4EB4Full ^ k[2] * 0x165667B19E3779F9ull);
-        }
-    };
-    std::unordered_map<std::array<uint32_t, 3>, int, Key> id;
-    std::vector<int> ids((size_t)o->nVertices);
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
-        std::array<uint32_t, 3> k;
-        std::memcpy(k.data(), c, sizeof c);
-        ids[(size_t)i] = id.emplace(k, (int)id.size()).first->second;
-    }
-    std::unordered_map<uint64_t, int> count;
-    auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const int v[3] = {ids[(size_t)f.v0], ids[(size_t)f.v1], ids[(size_t)f.v2]};
-        for (int e = 0; e < 3; e++) {
-            if (v[e] == v[(e + 1) % 3]) return false;
-            if (++count[key(v[e], v[(e + 1) % 3])] > 1) return false;
-        }
-    }
-    for (auto& kv : count)
-        if (!count.count(key((int)(uint32_t)kv.first, (int)(kv.first >> 32)))) return false;
-    return o->nFaces > 0;
-}
+bool ClosedByPosition(const CObject3D* o);
 
-// Triangles of a polygon of more than three corners (counter-clockwise seen from outside, as OFF
-// lists them) in the mesh code's winding, cut by ear clipping in the polygon's own plane: a fan
-// would fold a concave polygon over itself. False when no ear is left to cut (the fan is used).
-inline bool polygonTriangles(const std::vector<CVector>& points, const std::vector<int>& c, std::vector<int>& tris)
-{
-    const size_t n = c.size();
-    double N[3] = {0, 0, 0};
-    for (size_t k = 0; k < n; k++) {
-        const CVector &a = points[(size_t)c[k]], &b = points[(size_t)c[(k + 1) % n]];
-        N[0] += ((double)a.y - b.y) * ((double)a.z + b.z);
-        N[1] += ((double)a.z - b.z) * ((double)a.x + b.x);
-        N[2] += ((double)a.x - b.x) * ((double)a.y + b.y);
-    }
-    // Two axes of the plane, so that the polygon turns counter-clockwise in (x, y).
-    const int drop = std::fabs(N[0]) >= std::fabs(N[1]) && std::fabs(N[0]) >= std::fabs(N[2]) ? 0 : (std::fabs(N[1]) >= std::fabs(N[2]) ? 1 : 2);
-    const int ax = (drop + 1) % 3, ay = (drop + 2) % 3;
-    const double flip = N[drop] < 0 ? -1 : 1;
-    auto X = [&](int k) { const CVector& p = points[(size_t)c[(size_t)k]]; return (double)(&p.x)[ax]; };
-    auto Y = [&](int k) { const CVector& p = points[(size_t)c[(size_t)k]]; return flip * (double)(&p.x)[ay]; };
-    auto orient = [&](int a, int b, int d) { return (X(b) - X(a)) * (Y(d) - Y(a)) - (Y(b) - Y(a)) * (X(d) - X(a)); };
-    std::vector<int> ring;
-    for (size_t k = 0; k < n; k++) ring.push_back((int)k);
-    std::vector<int> t;
-    while (ring.size() > 3) {
-        bool cut = false;
-        for (size_t k = 0; k < ring.size() && !cut; k++) {
-            const int a = ring[(k + ring.size() - 1) % ring.size()], b = ring[k], d = ring[(k + 1) % ring.size()];
-            if (orient(a, b, d) <= 0) continue;
-            bool empty = true;
-            for (int q : ring)
-                if (q != a && q != b && q != d && orient(a, b, q) >= 0 && orient(b, d, q) >= 0 && orient(d, a, q) >= 0) empty = false;
-            if (!empty) continue;
-            // Counter-clockwise seen from outside: reversed into the mesh code's winding.
-            t.insert(t.end(), {c[(size_t)a], c[(size_t)d], c[(size_t)b]});
-            ring.erase(ring.begin() + (long)k);
-            cut = true;
-        }
-        if (!cut) return false;
-    }
-    t.insert(t.end(), {c[(size_t)ring[0]], c[(size_t)ring[2]], c[(size_t)ring[1]]});
-    tris.insert(tris.end(), t.begin(), t.end());
-    return true;
-}
+// The mesh NAME of the OFF file FOLDER + NAME + ".off" (Load).
+CObject3D* LoadFrom(const std::string& folder, const std::string& name);
 
 // The mesh NAME of the archive as a mesh object at the origin (name set, normals computed, world
 // positions calculated); null with a test failure when it cannot be read.
 inline CObject3D* Load(const std::string& name)
 {
     const std::string& dir = Folder();
-    if (dir.empty()) return nullptr;
-    std::ifstream in(dir + name + ".off", std::ios::binary);
-    if (!in) {
-        ADD_FAILURE() << "no mesh " << name << " in the archive";
-        return nullptr;
-    }
-    std::stringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
-    // The significant lines, comments and blank lines dropped, as [begin, end) of text.
-    std::vector<std::pair<size_t, size_t>> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        size_t stop = at;
-        while (stop < end && text[stop] != '#') stop++;
-        size_t mark = at;
-        while (mark < stop && (text[mark] == ' ' || text[mark] == '\t' || text[mark] == '\r')) mark++;
-        if (mark < stop) lines.push_back({at, stop});
-        at = end + 1;
-    }
-    // The numbers of one line (at most max).
-    auto numbers = [&](size_t k, size_t max) {
-        std::vector<double> v;
-        const char* p = text.c_str() + lines[k].first;
-        const char* e = text.c_str() + lines[k].second;
-        while (p < e && v.size() < max) {
-            char* q = nullptr;
-            const double x = std::strtod(p, &q);
-            if (q == p || q > e) break;
-            v.push_back(x);
-            p = q;
-        }
-        return v;
-    };
-    if (lines.empty()) return nullptr;
-    size_t at = 0;
-    // "OFF" alone on its line or followed by the counts; also COFF, NOFF...
-    const std::string first = text.substr(lines[0].first, lines[0].second - lines[0].first);
-    const size_t off = first.find("OFF");
-    if (off == std::string::npos) {
-        ADD_FAILURE() << name << ": not an OFF file";
-        return nullptr;
-    }
-    std::vector<double> head;
-    {
-        const std::string rest = first.substr(off + 3);
-        const char* p = rest.c_str();
-        for (char* q = nullptr;; p = q) {
-            const double x = std::strtod(p, &q);
-            if (q == p) break;
-            head.push_back(x);
-        }
-        at = 1;
-    }
-    if (head.empty() && at < lines.size()) head = numbers(at++, 3);
-    if (head.size() < 2) {
-        ADD_FAILURE() << name << ": no counts";
-        return nullptr;
-    }
-    const int nv = (int)head[0], nf = (int)head[1];
-    if (nv < 0 || nf < 0 || at + (size_t)nv + (size_t)nf > lines.size()) {
-        ADD_FAILURE() << name << ": counts " << nv << " " << nf << " beyond the file";
-        return nullptr;
-    }
-    std::vector<CVector> points((size_t)nv);
-    for (int i = 0; i < nv; i++) {
-        const std::vector<double> w = numbers(at++, 3);
-        if (w.size() < 3) {
-            ADD_FAILURE() << name << ": short vertex line " << i;
-            return nullptr;
-        }
-        points[(size_t)i].Init((float)w[0], (float)w[1], (float)w[2]);
-    }
-    std::vector<int> tris;
-    for (int j = 0; j < nf; j++) {
-        const std::vector<double> w = numbers(at++, 64);
-        const int n = w.empty() ? 0 : (int)w[0];
-        if (n < 3 || (int)w.size() < n + 1) {
-            ADD_FAILURE() << name << ": bad face line " << j;
-            return nullptr;
-        }
-        std::vector<int> c((size_t)n);
-        for (int k = 0; k < n; k++) {
-            c[(size_t)k] = (int)w[(size_t)k + 1];
-            if (c[(size_t)k] < 0 || c[(size_t)k] >= nv) {
-                ADD_FAILURE() << name << ": face " << j << " names vertex " << c[(size_t)k];
-                return nullptr;
-            }
-        }
-        if (n > 3 && polygonTriangles(points, c, tris)) continue;
-        // The fan, reversed into the mesh code's winding.
-        for (int k = 1; k + 1 < n; k++) tris.insert(tris.end(), {c[0], c[(size_t)k + 1], c[(size_t)k]});
-    }
-    CObject3D* o = new CObject3D;
-    const int nt = (int)tris.size() / 3;
-    o->Init(nv, nt);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nt);
-    for (int i = 0; i < nv; i++) o->Vertices[i].Stok = points[(size_t)i];
-    for (int j = 0; j < nt; j++) o->Faces[j].Init(tris[(size_t)3 * j], tris[(size_t)3 * j + 1], tris[(size_t)3 * j + 2]);
-    if (ClosedByPosition(o) && Volume(o) < 0)
-        for (int j = 0; j < nt; j++) o->Faces[j].Init(o->Faces[j].v0, o->Faces[j].v2, o->Faces[j].v1);
-    std::snprintf(o->Name, sizeof o->Name, "%s", name.c_str());
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    o->Calculate();
-    return o;
+    return dir.empty() ? nullptr : LoadFrom(dir, name);
 }
 
 // Frees a mesh of Load (it has no physics trees).
-inline void Release(CObject3D* o)
-{
-    if (!o) return;
-    o->Free();
-    delete o;
-}
+void Release(CObject3D* o);
 
 // Whether any vertex position or normal is not a finite number.
-inline bool HasNaN(const CObject3D* o)
-{
-    auto bad = [](const CVector& v) { return !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z); };
-    for (int i = 0; i < o->nVertices; i++)
-        if (bad(o->Vertices[i].Stok)) return true;
-    for (int j = 0; j < o->nFaces; j++)
-        if (bad(o->Faces[j].Norm)) return true;
-    return false;
-}
+bool HasNaN(const CObject3D* o);
 
 // Open edges by vertex index, as `mesh info` counts them: directed edges without a face running
 // back along them.
-inline int OpenEdgesByIndex(CObject3D* o)
-{
-    int open = 0, closed = 0;
-    o->CountEdgesD(&open, &closed);
-    return open;
-}
+int OpenEdgesByIndex(CObject3D* o);
 
 }  // namespace cgalmesh

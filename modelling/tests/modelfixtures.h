@@ -166,52 +166,8 @@ inline int openEdges(CObject3D* o)
 // Open edges once vertices within eps of each other count as one point and every edge is split
 // at the points lying on it: a T-junction, where the faces on one side of a seam have a vertex the
 // other side runs past, counts as closed.
-inline int openEdgesSplit(CObject3D* o, float eps = 1e-5f)
-{
-    std::vector<CVector> pts;
-    std::vector<int> id((size_t)o->nVertices);
-    const double e2 = (double)eps * eps;
-    auto d2 = [](const CVector& p, const CVector& q) {
-        const double x = p.x - q.x, y = p.y - q.y, z = p.z - q.z;
-        return x * x + y * y + z * z;
-    };
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        int k = 0;
-        while (k < (int)pts.size() && d2(pts[(size_t)k], p) >= e2) k++;
-        if (k == (int)pts.size()) pts.push_back(p);
-        id[(size_t)i] = k;
-    }
-    std::map<std::pair<int, int>, int> count;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const int v[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
-        for (int e = 0; e < 3; e++) {
-            const int ia = v[e], ib = v[(e + 1) % 3];
-            if (ia == ib) continue;
-            const CVector &a = pts[(size_t)ia], &b = pts[(size_t)ib];
-            const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z, L2 = dx * dx + dy * dy + dz * dz;
-            std::vector<std::pair<double, int>> on = {{0.0, ia}, {1.0, ib}};
-            for (int k = 0; k < (int)pts.size(); k++) {
-                if (k == ia || k == ib) continue;
-                const CVector& q = pts[(size_t)k];
-                const double t = ((q.x - a.x) * dx + (q.y - a.y) * dy + (q.z - a.z) * dz) / L2;
-                if (t <= 0 || t >= 1) continue;
-                const double ex = a.x + t * dx - q.x, ey = a.y + t * dy - q.y, ez = a.z + t * dz - q.z;
-                if (ex * ex + ey * ey + ez * ez < e2) on.push_back({t, k});
-            }
-            std::sort(on.begin(), on.end());
-            for (size_t k = 0; k + 1 < on.size(); k++) count[{on[k].second, on[k + 1].second}]++;
-        }
-    }
-    int open = 0;
-    for (auto& kv : count) {
-        auto it = count.find({kv.first.second, kv.first.first});
-        const int back = it == count.end() ? 0 : it->second;
-        if (kv.second > back) open += kv.second - back;
-    }
-    return open;
-}
+// Compiled optimised, in modelling/tests/optimisedloops.cpp.
+int openEdgesSplit(CObject3D* o, float eps = 1e-5f);
 
 inline void release(CObject3D* o)
 {

@@ -2,6 +2,7 @@
 
 #include "modelling/cleanup.h"
 #include "modelling/tests/modelfixtures.h"
+#include "modelling/tests/weldrules.h"
 #include "../../mesh/tests/cgalmeshes.h"
 
 #include "core/maths.h"
@@ -114,89 +115,6 @@ CObject3D* weldSoup(unsigned seed, float tol)
     }
     o->SetFaces();
     return o;
-}
-
-// The weld by its rules, as a plain windowed scan over a sorted copy (ReorderY moves it).
-CObject3D* weldByRules(CObject3D* o, float a, float b, int mode, int window, bool snap)
-{
-    const int nv0 = o->nVertices;
-    int w = o->ReorderY();
-    if (w > nv0) w = nv0;
-    const int nv = o->nVertices;
-    std::vector<CVertex> rec(o->Vertices, o->Vertices + nv);
-    std::vector<CVector2> map((size_t)nv);
-    for (int i = 0; i < nv; i++) {
-        map[i] = rec[i].Map;
-        if (std::isnan(map[i].x)) map[i].x = 0;
-        if (std::isnan(map[i].y)) map[i].y = 0;
-    }
-    bool anySelected = false;
-    for (int j = 0; j < o->nFaces; j++) anySelected = anySelected || o->Faces[j].tag2 != 0;
-    std::vector<char> may((size_t)nv, anySelected ? 0 : 1);
-    for (int j = 0; j < o->nFaces && anySelected; j++)
-        if (o->Faces[j].tag2)
-            for (int v : {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2})
-                if (v >= 0 && v < nv) may[v] = 1;
-    const float a2 = a * a, b2 = b < 0 ? 1000000.0f : b * b;
-    std::vector<int> rep((size_t)nv, -1);
-    for (int l = 0; l < nv; l++) {
-        const CVector& p = rec[l].Stok;
-        if (!may[l] || std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
-        for (int m = std::max(0, l - window * w); m < l; m++) {
-            const CVector& q = rec[m].Stok;
-            float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-            float du = map[l].x - map[m].x, dv = map[l].y - map[m].y;
-            if (dx * dx + dy * dy + dz * dz < a2 && (snap || du * du + dv * dv < b2)) {
-                rep[l] = rep[m] >= 0 ? rep[m] : m;
-                break;
-            }
-        }
-    }
-    std::vector<int> index((size_t)nv, -1);
-    int kept = 0;
-    for (int l = 0; l < nv; l++) {
-        if (snap || rep[l] < 0) index[l] = kept++;
-    }
-    auto at = [&](int v) { return v < 0 || v >= nv ? -1 : (snap ? v : index[rep[v] >= 0 ? rep[v] : v]); };
-    std::vector<int> faces;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        int c[3] = {at(f.v0), at(f.v1), at(f.v2)};
-        if (c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] != c[1] && c[1] != c[2] && c[0] != c[2]) faces.push_back(j);
-    }
-    if (faces.empty()) return nullptr;
-    CObject3D* r = new CObject3D;
-    r->Init(kept, (int)faces.size());
-    std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * (size_t)kept);
-    std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * faces.size());
-    for (int l = 0, k = 0; l < nv; l++) {
-        if (index[l] < 0 || (!snap && rep[l] >= 0)) continue;
-        r->Vertices[k] = rec[l];
-        if (snap && rep[l] >= 0) r->Vertices[k].Stok = rec[rep[l]].Stok;
-        k++;
-    }
-    r->nKeys = snap ? 0 : std::min(o->nKeys, 1024);  // the snapping weld carries no keys
-    for (int k = 0; k < r->nKeys; k++) {
-        r->Keys[k] = new float[(size_t)kept * 6]();
-        for (int l = 0, i = 0; l < nv; l++)
-            if (snap || rep[l] < 0) {
-                if (o->Keys[k]) std::memcpy(r->Keys[k] + (size_t)i * 6, o->Keys[k] + (size_t)l * 6, sizeof(float) * 6);
-                i++;
-            }
-    }
-    for (size_t k = 0; k < faces.size(); k++) {
-        const CFace& f = o->Faces[faces[k]];
-        CFace& d = r->Faces[k];
-        d.Init(at(f.v0), at(f.v1), at(f.v2));
-        d.tag = f.tag;
-        d.coef = f.coef;
-        d.nT = f.nT;
-        d.nL = mode == 0 ? faces[k] : f.nL;
-        d.tag2 = f.tag2;
-    }
-    r->SetFaces();
-    r->CalculateNormals(-1);
-    return r;
 }
 
 // Same vertices (every field the weld carries), same faces, same keys, bit for bit.
