@@ -10,6 +10,7 @@
 #include "editor/bones.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/tests/column.h"
 #include "editor/viewframe.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -168,9 +169,11 @@ inline ::testing::AssertionResult Near(const Slots& a, const Slots& b, float tol
     return ::testing::AssertionSuccess();
 }
 
-// The scene emptied, the bone state and the keys of the frame reset.
+// The scene emptied, the bone state and the keys of the frame reset, and no panel column (the key
+// commands read the key range and the values of "Bones Edit" from the column where it exists).
 inline void ClearBones()
 {
+    column::None();
     ZOR& z = Scene;
     for (int i = 0; i < SCENE_OBJECTS && i < z.NbWorldObjects + 2; i++) {
         for (int k = 0; k < TEMP_NODES_MAX; k++) {

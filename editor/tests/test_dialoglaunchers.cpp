@@ -178,6 +178,7 @@ TEST_F(DialogLaunchers, MetaballsEmptyTheUndoHistory)
 TEST_F(DialogLaunchers, DebugAndCompile)
 {
     static std::vector<std::string> infos;
+    infos.clear();
     POK_INFO = [](const char* t) { infos.push_back(t); };
     ANIM = 1;
     run(601);

@@ -38,6 +38,9 @@ struct Bar : TabFixture {
         InitSceneOnglet(0);
         ASSERT_TRUE(SaveSceneOnglet(0));
         NUMBER_OF_FILESBAR = 1;
+        // No pane holding the mouse (a pane's draw sets it for its frame) and nothing playing.
+        MAINSEL = 0;
+        ANIM = 0;
         RENDERX = 1203;
         RENDERY = 800;
         release();
@@ -103,7 +106,7 @@ TEST_F(Bar, PlusCreatesTabsUpToFourAndClicksSwitch) {
     }
     // Four tabs: the "+" square is gone (its place is past the last tab's edge).
     EXPECT_FALSE(click(4 * W() + H() / 2, H() / 2));
-    EXPECT_EQ(NUMBER_OF_FILESBAR, 4);
+    ASSERT_EQ(NUMBER_OF_FILESBAR, 4);
     // A click on tab 1's label switches to it; on the current tab it is used and changes nothing.
     EXPECT_TRUE(click(W() + W() / 2, H() / 2));
     EXPECT_EQ(NUM_SCN_ONGLETS, 1);

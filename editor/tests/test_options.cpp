@@ -3,6 +3,7 @@
 #include "editor/globals.h"
 #include "editor/init.h"
 #include "editor/options.h"
+#include "editor/tests/column.h"
 #include "gui/panel.h"
 #include "gui/textpanel.h"
 #include "platform/shell/userfolder.h"
@@ -65,6 +66,8 @@ protected:
     char savedParent[1024];
 
     void SetUp() override {
+        // The options read the viewer panel's rows where the column exists.
+        column::None();
         std::memcpy(savedParent, parentdir, sizeof savedParent);
         char dir[] = "/tmp/kestomar-options-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);

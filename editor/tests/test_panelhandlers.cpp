@@ -308,7 +308,10 @@ TEST_F(PanelPress, MetaballsFitEquiScaleAndTubes) {
     Bouton[0] = 1;
     command_metaballs(513);
     EXPECT_EQ(Scene.NbLinks, 1);
-    // The sliders into the globals on the refresh, a value past the slider's range kept as set.
+    // The sliders into the globals on the refresh, a value past the slider's range kept as set,
+    // from the values a new scene starts with (an earlier run of this test left its own).
+    METABALLS_ITER = 4;
+    METABALLS_POTENTIEL = 7;
     PanelRow("Metaballs Generation", 11)->value = 7;
     PanelRow("Metaballs Generation", 11)->changed = 1;
     CALC_METABALLS = 0;

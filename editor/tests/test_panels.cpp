@@ -34,6 +34,7 @@
 #include "editor/texturestrip.h"
 #include "editor/vertexbuffers.h"
 #include "editor/viewframe.h"
+#include "editor/tests/column.h"
 #include "editor/tests/overlay.h"
 #include "editor/tests/tabfixture.h"
 #include "scriptlib/script_input.h"
@@ -65,10 +66,10 @@ struct Column : Overlay {
         if (!built) {
             InitRenderUserOptions(0);
             InitPanelFont();
-            // Another fixture of the same program may have built the column already.
-            if (!GetPanelByName("Informations")) InitUserOptions();
             built = true;
         }
+        // The column as the start builds it, whatever an earlier test changed or freed.
+        column::Fresh();
         POK_INFO = [](const char* t) { panelMessages.push_back(t); };
         SendMessage = [](int a, int b, int id, int state) { toolbar.push_back({a, b, id, state}); };
         panelMessages.clear();

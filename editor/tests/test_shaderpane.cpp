@@ -101,10 +101,12 @@ struct ShaderPane : GLTest {
         GLTest::TearDown();
     }
 
-    // The editor opened on a text, as the pane opens a file.
+    // The editor opened on a text, as the pane opens a file, typing inserted (Insert's overwrite
+    // is the editor's, kept from one file to the next).
     EditShd& open(const char* text) {
         InitEditShd(text);
         EditShd& e = ShaderEditor;
+        e.insert = 1;
         e.postext = 0;
         e.posline = 0;
         e.zero();
