@@ -188,9 +188,9 @@ const KindRange KINDS[] = {
     {16725, 16725, OBJECT}, {16017, 16017, OBJECT}, {15585, 15586, OBJECT}, {16484, 16484, OBJECT},
     {16623, 16624, OBJECT}, {16721, 16721, OBJECT}, {15837, 15837, OBJECT},
     {16745, 16745, WHOLE_ARRAY}, {16748, 16749, WHOLE_ARRAY}, {514, 514, WHOLE_ARRAY},
-    // The volume tests of faces compute the world positions of both objects and clear the
-    // volume's working face tags.
-    {16232, 16233, VOLUME},
+    // The volume tests compute the world positions of both objects and clear the volume's
+    // working face tags; those of vertices leave their marks in the vertices' group fields.
+    {16230, 16233, VOLUME},
     // The tagging rules change marks only.
     {15647, 15647, MARKS}, {15649, 15649, MARKS}, {15654, 15654, MARKS}, {15676, 15676, MARKS},
     {15680, 15680, MARKS}, {15718, 15718, MARKS}, {16008, 16008, MARKS}, {16026, 16026, MARKS},
@@ -222,7 +222,7 @@ const KindRange KINDS[] = {
     {15646, 15646, MARKS}, {15648, 15648, MARKS}, {15650, 15653, MARKS}, {15655, 15655, MARKS},
     {15677, 15679, MARKS}, {15681, 15681, MARKS}, {15694, 15694, MARKS}, {15766, 15766, MARKS},
     {15768, 15768, MARKS}, {15774, 15774, MARKS}, {15882, 15883, MARKS}, {16007, 16007, MARKS},
-    {16025, 16025, MARKS}, {16027, 16027, MARKS}, {16030, 16030, MARKS}, {16227, 16231, MARKS},
+    {16025, 16025, MARKS}, {16027, 16027, MARKS}, {16030, 16030, MARKS}, {16227, 16229, MARKS},
     {16362, 16362, MARKS}, {16365, 16365, MARKS}, {16446, 16446, MARKS}, {16451, 16451, MARKS},
     {16466, 16466, MARKS}, {16470, 16472, MARKS}, {16487, 16488, MARKS}, {16535, 16535, MARKS},
     {16597, 16597, MARKS}, {16633, 16633, MARKS}, {16678, 16678, MARKS}, {16778, 16778, MARKS},
@@ -429,9 +429,11 @@ struct UndoMarkedObject {
     int index = 0;
     std::vector<int> vertexTag, vertexTag2, faceTag;
     std::vector<short> faceTag2;
-    // The world positions and normals of the vertices and the faces' world normals, when kept:
-    // they may be older than the placement, and a command that computes them changes them.
+    // The world positions and normals of the vertices, their group fields and the faces' world
+    // normals, when kept: they may be older than the placement, and a command that computes
+    // them changes them.
     std::vector<CVector> vertexCalc, vertexNormCalc, faceNormCalc;
+    std::vector<short> vertexGroup;
 };
 // What a record keeps beside its kind's own state: the marks of the objects the command may
 // change, the added objects' collision bytes and the world objects' smooth bytes (the scene
@@ -1428,6 +1430,7 @@ void keepMarks(UndoMarks& marks, bool added, int i, bool positions)
         for (size_t v = 0; v < k.vertexTag.size(); v++) {
             k.vertexCalc.push_back(o->Vertices[v].Calc);
             k.vertexNormCalc.push_back(o->Vertices[v].NormCalc);
+            k.vertexGroup.push_back(o->Vertices[v].group);
         }
         for (size_t f = 0; f < k.faceTag.size(); f++) k.faceNormCalc.push_back(o->Faces[f].NormCalc);
     }
@@ -1479,6 +1482,7 @@ void undoMarks(Modification& m)
         for (size_t v = 0; v < k.vertexCalc.size(); v++) {
             o->Vertices[v].Calc = k.vertexCalc[v];
             o->Vertices[v].NormCalc = k.vertexNormCalc[v];
+            o->Vertices[v].group = k.vertexGroup[v];
         }
         for (size_t f = 0; f < k.faceNormCalc.size(); f++) o->Faces[f].NormCalc = k.faceNormCalc[f];
         o->Modified = 1;

@@ -264,8 +264,9 @@ TEST_F(TagCommands, Refusals)
     }
 }
 
-// "Set Tag Volum Exterior" and "Interior" compute the world positions of both objects and clear
-// the volume's working face tags; undone, both objects have the tags and world positions they
+// The volume tags of faces and vertices ("Set Tag Volum Exterior", "Interior") compute the world
+// positions of both objects and clear the volume's working face tags, those of vertices use the
+// vertices' group fields; undone, both objects have the tags, groups and world positions they
 // had, even ones the placement no longer gives.
 TEST_F(TagCommands, VolumeTagsUndoneGiveBothObjectsBack)
 {
@@ -276,7 +277,7 @@ TEST_F(TagCommands, VolumeTagsUndoneGiveBothObjectsBack)
             for (int v = 0; v < o->nVertices; v++) {
                 const CVertex& x = o->Vertices[v];
                 values.insert(values.end(), {x.Calc.x, x.Calc.y, x.Calc.z, x.NormCalc.x, x.NormCalc.y, x.NormCalc.z,
-                                             (float)x.tag, (float)x.tag2});
+                                             (float)x.tag, (float)x.tag2, (float)x.group});
             }
             for (int f = 0; f < o->nFaces; f++) {
                 const CFace& F = o->Faces[f];
@@ -285,7 +286,7 @@ TEST_F(TagCommands, VolumeTagsUndoneGiveBothObjectsBack)
         }
         bool operator==(const State& s) const { return values == s.values; }
     };
-    for (int id : {16233, 16232}) {
+    for (int id : {16233, 16232, 16231, 16230}) {
         Clear();
         FreeUndo();
         InitUndo();
@@ -299,11 +300,14 @@ TEST_F(TagCommands, VolumeTagsUndoneGiveBothObjectsBack)
             o->Calculate();
             o->Coo = vadd(o->Coo, vmake(0.25f, 0, 0));
             for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 3;
+            for (int v = 0; v < o->nVertices; v++) o->Vertices[v].group = 5;
         }
         const State grid(g), box(volume);
         run(id);
         ASSERT_FALSE(State(volume) == box) << id;
-        EXPECT_GT(tagged(g), 0) << id;
+        int vertices = 0;
+        for (int v = 0; v < g->nVertices; v++) vertices += g->Vertices[v].tag2 != 0;
+        EXPECT_GT(id >= 16232 ? tagged(g) : vertices, 0) << id;
         execute_undo();
         EXPECT_TRUE(State(g) == grid) << id;
         EXPECT_TRUE(State(volume) == box) << id;
