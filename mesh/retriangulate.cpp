@@ -67,9 +67,12 @@ void copyOutVertex(CVertex& d, const CVertex& s)
 }
 
 // Writes the faces of a region as they are (each vertex once) when its triangulation failed.
+// The vertex map is kept between calls, all -1 again after each, rather than made for every
+// region: on a mesh of many small regions that fill was the whole run, growing as regions x vertices.
 void keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int tag)
 {
-    std::vector<int> map(obj->nVertices, -1);
+    thread_local std::vector<int> map;
+    if (map.size() < (size_t)obj->nVertices) map.resize((size_t)obj->nVertices, -1);
     size_t oldV = out.V.size();
     out.reserveFor((int)faces.size() * 3, 0);
     zeroFill(out.V, oldV);
@@ -92,6 +95,10 @@ void keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int 
         s.nLV = f.nLV;
         s.tag = (short)tag;
         s.flag = f.ref;
+    }
+    for (int k : faces) {
+        const CFace& f = obj->Faces[k];
+        map[f.v0] = map[f.v1] = map[f.v2] = -1;
     }
 }
 
