@@ -171,10 +171,14 @@ TEST_F(ObjectOverlays, EdgesAndShadowVolumeGuards) {
 struct TreeShadowVolume : RenderDeviceTest {
     // The wall's camera replaces what later tests of the program draw with.
     float focal = Render.Focal, nearPlane = Render.Near, farPlane = Render.Far;
+    int shadowMethod = Scene.shadowMethod;
     void SetUp() override {
         RenderDeviceTest::SetUp();
         if (HasFatalFailure()) return;
         Scene.RenderDevice = &Render;
+        // Shadow volumes, whatever an options file read earlier chose: the skinned buffer's edge
+        // copy is made for them only.
+        Scene.shadowMethod = 0;
         // The built-in effects stay for the program's later tests, as the editor keeps them.
         if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
     }
@@ -188,6 +192,7 @@ struct TreeShadowVolume : RenderDeviceTest {
         Render.Focal = focal;
         Render.Near = nearPlane;
         Render.Far = farPlane;
+        Scene.shadowMethod = shadowMethod;
         RenderDeviceTest::TearDown();
     }
 };
