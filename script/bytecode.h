@@ -83,6 +83,7 @@ enum : int {
     BC_GEK_FF, BC_LEK_FF, BC_GTK_FF, BC_LTK_FF,  // byte A = float B against float K, as the float forms
     BC_INCK_I, BC_DECK_I,    // int A = int A +, - float K through a float, truncated; float cell C = K
     BC_INCK_F, BC_DECK_F,    // float A = float A +, - K; float cell C = K
+    BC_MOVEXIT_II, BC_MOVEXIT_FF,  // int (float) A = int (float) B, then BC_EXIT K (a value and its return)
     BC_WHILE_EQ,             // while int B compares so with int C: BC_BACK to statement K, else on
     BC_WHILE_GE, BC_WHILE_LE, BC_WHILE_GT, BC_WHILE_LT, BC_WHILE_NE,
     BC_CALLSELF,  // site B's call of the running function itself, in place (BC_CALLSCRIPT's checks made once)

@@ -452,6 +452,8 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
             t[BC_DECK_I] = &&L_BC_DECK_I;
             t[BC_INCK_F] = &&L_BC_INCK_F;
             t[BC_DECK_F] = &&L_BC_DECK_F;
+            t[BC_MOVEXIT_II] = &&L_BC_MOVEXIT_II;
+            t[BC_MOVEXIT_FF] = &&L_BC_MOVEXIT_FF;
             t[BC_WHILE_EQ] = &&L_BC_WHILE_EQ;
             t[BC_WHILE_GE] = &&L_BC_WHILE_GE;
             t[BC_WHILE_LE] = &&L_BC_WHILE_LE;
@@ -846,6 +848,14 @@ next:
             case BC_DECK_I: L_BC_DECK_I: I(A) = ScriptTrunc((float)I(A) - ip->imm.f), F(C) = ip->imm.f; NEXT();
             case BC_INCK_F: L_BC_INCK_F: F(A) = F(A) + ip->imm.f, F(C) = ip->imm.f; NEXT();
             case BC_DECK_F: L_BC_DECK_F: F(A) = F(A) - ip->imm.f, F(C) = ip->imm.f; NEXT();
+            case BC_MOVEXIT_II: L_BC_MOVEXIT_II:
+                I(A) = I(Bp);
+                answer = ip->imm.i;
+                goto answered;
+            case BC_MOVEXIT_FF: L_BC_MOVEXIT_FF:
+                F(A) = F(Bp);
+                answer = ip->imm.i;
+                goto answered;
 #define WHILE_TURN(OP, CMP)                                          \
     case OP: L_##OP:                                                 \
         if (!(I(Bp) CMP I(C))) break;                                \

@@ -220,6 +220,14 @@ void Fonction::ByteCodeFlow() {
     flowProgram[w.code.size()].opcode = BC_END;
     flowProgramCount = (int32_t)w.code.size();
     ByteCodeMarkSelfCalls(this);
+    // a move followed by an exit (a return's value into its cell) made one instruction, the exit
+    // kept for the jumps to it (after the self calls' marking, which reads the pair)
+    for (int k = 0; k + 1 < flowProgramCount; k++) {
+        ByteCodeInstruction& in = flowProgram[k];
+        if ((in.opcode != BC_MOV_II && in.opcode != BC_MOV_FF) || flowProgram[k + 1].opcode != BC_EXIT) continue;
+        in.opcode = in.opcode == BC_MOV_II ? BC_MOVEXIT_II : BC_MOVEXIT_FF;
+        in.imm = flowProgram[k + 1].imm;
+    }
 }
 
 void Fonction::FlowRelease() {
