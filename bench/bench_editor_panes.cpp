@@ -207,7 +207,7 @@ const Peer& scriptPeer() {
             q.row(L, y, nw, cw, e.getLine(L), syntaxcolors, [&](const char* l, int k) { return e.def(l, k); });
         }
         for (int b = 0; b < e.nbblocks; b++) {
-            const EditBlock& k = e.blocks[b];
+            const EditBlock k = e.blockAt(b);
             const float x = nw + ((float)k.col + 0.88f) * cw;
             q.lines.insert(q.lines.end(), {x, ((float)(k.first + 1) - 0.2f) * lh, x, ((float)(k.last + 1) - 0.2f) * lh, 0.6f,
                                            1, 1, 0.17f});

@@ -341,7 +341,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
 
     // 15. Brace-block guides.
     for (int b = 0; b < nbblocks; b++) {
-        const EditBlock& k = blocks[b];
+        const EditBlock k = blockAt(b);
         if (!(posline <= k.last && k.first <= posline + nbvisible)) continue;
         const float x = nw + ((float)k.col + 0.88f) * cw;
         const float y1 = ((float)(k.first + 1 - posline) - 0.2f) * lh, y2 = ((float)(k.last + 1 - posline) - 0.2f) * lh;
@@ -958,15 +958,15 @@ void Edit::editKeys(bool shift, bool command, bool& took) {
         ClearDebugBeforeCompile();
         int found = -1;
         for (int i = 0; i < nbfn; i++)
-            if (fnsource[i] == -1 && fnline[i] <= line && line <= fnlast[i]) found = i;
+            if (fnsource[i] == -1 && fnLine(i) <= line && line <= fnLast(i)) found = i;
         if (found >= 0) {
             std::string code;
-            for (int l = fnline[found] + 1; l <= fnlast[found]; l++) {
+            for (int l = fnLine(found) + 1; l <= fnLast(found); l++) {
                 if (l < nblines) code.append(text + linestart[l], (size_t)linelen[l]);
                 code += '\n';
             }
             hotcode = code;
-            hotline = fnline[found] + 1;
+            hotline = fnLine(found) + 1;
             if (hotfunc) hotfunc(fnname[found], hotcode.c_str());
         }
         took = true;

@@ -260,7 +260,7 @@ int Edit::nodeRec(int depth, float x, float y, float W, float V, fnLinks* first,
         if (depth > 0 && p.x < x) lx -= F.LenStrings(p.node->name, z.K);
         if (entry >= 0) {
             DrawFunc(entry, lx, p.y, right, V);
-            graphline = fnline[entry];
+            graphline = fnLine(entry);
             graphcol = 0;
             graphslot = fnsource[entry];
         }
@@ -281,7 +281,7 @@ void Edit::DrawFunc(int index, float x, float y, float right, float V) {
     if (index < 0 || index >= nbfn) return;
     Fonte& F = font;
     const Sizes z = sizes(*this);
-    const int first = fnline[index], last = fnlast[index], source = fnsource[index];
+    const int first = fnLine(index), last = fnLast(index), source = fnsource[index];
     if (first < 0 || last < first) return;
     const float mx = mouseX(), my = mouseY();
 
@@ -289,7 +289,7 @@ void Edit::DrawFunc(int index, float x, float y, float right, float V) {
     std::vector<int> labels;
     float w = 0;
     for (int i = 0; i < nbsections; i++)
-        if (sectionfirst[i] != sectionlast[i] && sectionfirst[i] <= last && sectionlast[i] >= first) {
+        if (sectionFirst(i) != sectionLast(i) && sectionFirst(i) <= last && sectionLast(i) >= first) {
             labels.push_back(i);
             w = std::max(w, F.LenStrings(sectionlabel[i], z.K));
         }
@@ -302,7 +302,7 @@ void Edit::DrawFunc(int index, float x, float y, float right, float V) {
         if (over && graphPress) {
             Bouton[0] = 0;
             graphPress = false;
-            funcscroll = std::max(0, sectionfirst[i] - first - 1);
+            funcscroll = std::max(0, sectionFirst(i) - first - 1);
         }
         ly += z.line;
     }

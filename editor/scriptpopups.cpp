@@ -186,7 +186,7 @@ bool sectionMenuClicks(Edit& e, const Frame& f) {
             e.savePosition();
             int last = 0;
             for (int i = 0; i < e.nbsections; i++)
-                if (e.sectionfirst[i] < e.line) last = i;
+                if (e.sectionFirst(i) < e.line) last = i;
             e.menufirst = std::max(0, last - 1);
         }
         return true;
@@ -198,7 +198,7 @@ bool sectionMenuClicks(Edit& e, const Frame& f) {
     // The caret goes to the section's first line, its offset with it (the next caret move
     // would otherwise take it back).
     e.col = 0;
-    e.line = e.posline = std::clamp(e.sectionfirst[k], 0, std::max(0, e.nblines - 1));
+    e.line = e.posline = std::clamp(e.sectionFirst(k), 0, std::max(0, e.nblines - 1));
     if (e.nblines > 0) e.postext = e.linestart[e.line];
     Bouton[0] = 0;
     e.sectionmenu = 0;

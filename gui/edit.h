@@ -248,7 +248,6 @@ public:
     unsigned char fieldactive = 0;
     char field[1027] = {};
     int fieldpos = 0;
-    EditBlock* blocks = nullptr;
     int nbblocks = 0;
     EditPosition positions[EDIT_POSITIONS] = {};
     int posindex = 0;
@@ -279,12 +278,8 @@ public:
     char funcline[512] = {};
     const char** fnname = nullptr;
     const char** fnparams = nullptr;
-    int* fnline = nullptr;
-    int* fnlast = nullptr;
     int* fnsource = nullptr;
     int nbfn = 0;
-    int* sectionfirst = nullptr;
-    int* sectionlast = nullptr;
     int* sectiondepth = nullptr;
     const char** sectionlabel = nullptr;
     int nbsections = 0;
@@ -335,6 +330,18 @@ public:
     int textpress = 0;
     char findlast[sizeof field] = {};
     int findcount = 0;
+
+    // The line numbers of the tables: the brace blocks (first and last line), the functions (header
+    // and last line; the line count for one left open) and the sections (first and last line).
+    EditBlock blockAt(int i) const {
+        EditBlock b = blocks[i];
+        b.first = shifted(b.first), b.last = shifted(b.last);
+        return b;
+    }
+    int fnLine(int i) const { return shifted(fnline[i]); }
+    int fnLast(int i) const { return shifted(fnlast[i]); }
+    int sectionFirst(int i) const { return shifted(sectionfirst[i]); }
+    int sectionLast(int i) const { return shifted(sectionlast[i]); }
 
     Edit();
     ~Edit();
@@ -493,6 +500,17 @@ private:
     void placeCaret();
 
     EditFactsGap facts;  // one per line of the line table
+    // The tables' line numbers as stored: a stored line from `lineShiftFrom` on stands for the line
+    // `lineShiftBy` later (a change of lines that added nothing to the tables moved them so), so
+    // that such a change does not rewrite every later entry. settleLines writes the move in.
+    EditBlock* blocks = nullptr;
+    int* fnline = nullptr;
+    int* fnlast = nullptr;
+    int* sectionfirst = nullptr;
+    int* sectionlast = nullptr;
+    int lineShiftFrom = 0x7fffffff, lineShiftBy = 0;
+    int shifted(int l) const { return l >= lineShiftFrom ? l + lineShiftBy : l; }
+    void settleLines();
     // The lines' function records (name and parameter text), those of replaced lines until the
     // store is compacted; its size when it last held only the lines' records.
     std::string callstore;

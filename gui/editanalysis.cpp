@@ -443,6 +443,8 @@ bool Edit::spliceLines() {
 
 void Edit::buildTables() {
     // The name tables start afresh.
+    lineShiftFrom = 0x7fffffff;
+    lineShiftBy = 0;
     nbdefines = nbclasses = 0;
     nbfn = nbsections = 0;
     poolused = 0;
@@ -626,12 +628,15 @@ void Edit::shiftTables() {
         bodies.erase(bodies.begin() + at, bodies.begin() + at - by);
     }
     // Every entry's line from the old line `from` on moves (a block's first line and an open
-    // function's last, the line count, included: none stands on a replaced line).
+    // function's last, the line count, included: none stands on a replaced line). The move is kept
+    // pending. One that starts where the pending move put its first moved line joins it: the
+    // entries that move left stand before its replaced lines, so before this change's. Another
+    // writes the pending one in first.
     if (by != 0) {
-        auto move = [&](int& l) { l += l >= from ? by : 0; };
-        for (int i = 0; i < nbblocks; i++) move(blocks[i].first), move(blocks[i].last);
-        for (int i = 0; i < nbfn; i++) move(fnline[i]), move(fnlast[i]);
-        for (int i = 0; i < nbsections; i++) move(sectionfirst[i]), move(sectionlast[i]);
+        if (lineShiftBy != 0 && from != lineShiftFrom + lineShiftBy) settleLines();
+        if (lineShiftBy == 0) lineShiftFrom = from;
+        lineShiftBy += by;
+        if (lineShiftBy == 0) lineShiftFrom = 0x7fffffff;
     }
     // The widest line: a removed one as wide as the widest sends the reading over every line.
     int widest = maxwidth - 16;
@@ -641,6 +646,17 @@ void Edit::shiftTables() {
     }
     maxwidth = std::max(widest, shiftAddedWidth) + 16;
     placeCaret();
+}
+
+void Edit::settleLines() {
+    if (lineShiftBy != 0) {
+        auto move = [&](int& l) { l = shifted(l); };
+        for (int i = 0; i < nbblocks; i++) move(blocks[i].first), move(blocks[i].last);
+        for (int i = 0; i < nbfn; i++) move(fnline[i]), move(fnlast[i]);
+        for (int i = 0; i < nbsections; i++) move(sectionfirst[i]), move(sectionlast[i]);
+    }
+    lineShiftFrom = 0x7fffffff;
+    lineShiftBy = 0;
 }
 
 void Edit::caretMoved() {
@@ -667,6 +683,8 @@ void Edit::placeCaret() {
 
 void Edit::indexScript(const char* t, EditScriptLines& s, int owner) {
     // Another script's functions join the table: the next analysis builds it again from the lines.
+    // Their lines are stored as they stand.
+    settleLines();
     tablesState = 2;
     s.text = t;
     s.start.clear();

@@ -317,7 +317,7 @@ void Edit::localize() { localize(line, curfunc); }
 
 int Edit::localize(int l, char* out) {
     for (int i = 0; i < nbfn; i++)
-        if (fnsource[i] == -1 && fnline[i] <= l && l <= fnlast[i])
+        if (fnsource[i] == -1 && fnLine(i) <= l && l <= fnLast(i))
             std::snprintf(out, 512, "%s%s", fnname[i], fnparams[i]);
     return nbfn;
 }

@@ -147,7 +147,7 @@ void Edit::linkRec(int depth, fnLinks* node) {
             else n->child = c;
             last = c;
         };
-        for (int j = fnline[entry] + 1; j < fnlast[entry]; j++) {
+        for (int j = fnLine(entry) + 1; j < fnLast(entry); j++) {
             char l[BODY_LINE];
             const char* src = getsndLine(fnsource[entry], j);
             copyCut(l, BODY_LINE, src, (int)std::strlen(src));

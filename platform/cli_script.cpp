@@ -446,7 +446,7 @@ static int cli_script_outline(int argc, char** argv) {
     e.zero();
     e.setText(text.c_str());
     for (int i = 0; i < e.nbfn; i++)
-        std::printf("function %s %s %d %d\n", e.fnname[i], e.fnparams[i], e.fnline[i], e.fnlast[i]);
+        std::printf("function %s %s %d %d\n", e.fnname[i], e.fnparams[i], e.fnLine(i), e.fnLast(i));
     for (int i = 0; i < e.nbsections; i++) {
         // The label without its indentation marks.
         const char* label = e.sectionlabel[i];
@@ -454,7 +454,7 @@ static int cli_script_outline(int argc, char** argv) {
         while (*label == ' ' || *label == '\t') label++;
         std::string l = label;
         while (!l.empty() && (l.back() == ' ' || l.back() == '\t')) l.pop_back();
-        std::printf("section %d %s %d %d\n", e.sectiondepth[i], l.c_str(), e.sectionfirst[i], e.sectionlast[i]);
+        std::printf("section %d %s %d %d\n", e.sectiondepth[i], l.c_str(), e.sectionFirst(i), e.sectionLast(i));
     }
     std::printf("lines %d\n", e.nblines);
     if (calls) {

@@ -434,8 +434,8 @@ TEST_F(ScriptPane, SectionMenu) {
         Bouton[0] = 1;
     });
     EXPECT_EQ(e.sectionmenu, 0);
-    EXPECT_EQ(e.line, e.sectionfirst[2]);
-    EXPECT_EQ(e.posline, e.sectionfirst[2]);
+    EXPECT_EQ(e.line, e.sectionFirst(2));
+    EXPECT_EQ(e.posline, e.sectionFirst(2));
     EXPECT_EQ(e.postext, e.linestart[e.line]);
     EXPECT_EQ(Bouton[0], 0);
     clearInput();

@@ -467,26 +467,26 @@ TEST(EditAnalysis, FunctionsAndBlocks) {
         for (int i = 0; i < e->nbfn; i++) {
             EXPECT_EQ(fnName(*e, i), c.names[i]) << c.text;
             EXPECT_STREQ(e->fnparams[i], c.params[i].c_str()) << c.text;
-            EXPECT_EQ(e->fnline[i], c.first[i]) << c.text;
-            EXPECT_EQ(e->fnlast[i], c.last[i]) << c.text;
+            EXPECT_EQ(e->fnLine(i), c.first[i]) << c.text;
+            EXPECT_EQ(e->fnLast(i), c.last[i]) << c.text;
             EXPECT_EQ(e->fnsource[i], -1);
         }
     }
     auto e = editor("void f()\n{\n}\n");
     ASSERT_EQ(e->nbblocks, 1);
-    EXPECT_EQ(e->blocks[0].first, 2);
-    EXPECT_EQ(e->blocks[0].last, 2);
-    EXPECT_EQ(e->blocks[0].depth, 0);
+    EXPECT_EQ(e->blockAt(0).first, 2);
+    EXPECT_EQ(e->blockAt(0).last, 2);
+    EXPECT_EQ(e->blockAt(0).depth, 0);
     for (const char* t : {"\t{\n}\n", " \t{\n}\n"}) {
         e->setText(t);
         ASSERT_EQ(e->nbblocks, 1);
-        EXPECT_EQ(e->blocks[0].col, 3) << t;
+        EXPECT_EQ(e->blockAt(0).col, 3) << t;
     }
     e->setText("{\n{\n}\n}\n");
     ASSERT_EQ(e->nbblocks, 2);
-    EXPECT_EQ(e->blocks[1].depth, 1);
-    EXPECT_EQ(e->blocks[1].last, 2);
-    EXPECT_EQ(e->blocks[0].last, 3);
+    EXPECT_EQ(e->blockAt(1).depth, 1);
+    EXPECT_EQ(e->blockAt(1).last, 2);
+    EXPECT_EQ(e->blockAt(0).last, 3);
 }
 
 TEST(EditAnalysis, SectionsDefinesAndStructs) {
@@ -496,11 +496,11 @@ TEST(EditAnalysis, SectionsDefinesAndStructs) {
     EXPECT_STREQ(e->sectionlabel[0], "[OPEN]");
     EXPECT_STREQ(e->sectionlabel[1], " A");
     EXPECT_EQ(e->sectiondepth[1], 0);
-    EXPECT_EQ(e->sectionfirst[1], 0);
-    EXPECT_EQ(e->sectionlast[1], 3);
+    EXPECT_EQ(e->sectionFirst(1), 0);
+    EXPECT_EQ(e->sectionLast(1), 3);
     EXPECT_STREQ(e->sectionlabel[2], " - B");
     EXPECT_EQ(e->sectiondepth[2], 1);
-    EXPECT_EQ(e->sectionlast[2], 2);
+    EXPECT_EQ(e->sectionLast(2), 2);
     ASSERT_EQ(e->nbdefines, 1);
     EXPECT_STREQ(e->defines[0].name, "SIZE");
     EXPECT_STREQ(e->defines[0].namef, "SIZEf");
@@ -983,23 +983,23 @@ void expectSameTables(Edit& a, Edit& b, const std::string& where) {
     }
     ASSERT_EQ(a.nbblocks, b.nbblocks) << where;
     for (int i = 0; i < a.nbblocks; i++) {
-        ASSERT_EQ(a.blocks[i].col, b.blocks[i].col) << where;
-        ASSERT_EQ(a.blocks[i].first, b.blocks[i].first) << where;
-        ASSERT_EQ(a.blocks[i].last, b.blocks[i].last) << where;
-        ASSERT_EQ(a.blocks[i].depth, b.blocks[i].depth) << where;
+        ASSERT_EQ(a.blockAt(i).col, b.blockAt(i).col) << where;
+        ASSERT_EQ(a.blockAt(i).first, b.blockAt(i).first) << where;
+        ASSERT_EQ(a.blockAt(i).last, b.blockAt(i).last) << where;
+        ASSERT_EQ(a.blockAt(i).depth, b.blockAt(i).depth) << where;
     }
     ASSERT_EQ(a.nbfn, b.nbfn) << where;
     for (int i = 0; i < a.nbfn; i++) {
         ASSERT_STREQ(a.fnname[i], b.fnname[i]) << where;
         ASSERT_STREQ(a.fnparams[i], b.fnparams[i]) << where;
-        ASSERT_EQ(a.fnline[i], b.fnline[i]) << where;
-        ASSERT_EQ(a.fnlast[i], b.fnlast[i]) << where;
+        ASSERT_EQ(a.fnLine(i), b.fnLine(i)) << where;
+        ASSERT_EQ(a.fnLast(i), b.fnLast(i)) << where;
     }
     ASSERT_EQ(a.nbsections, b.nbsections) << where;
     for (int i = 0; i < a.nbsections; i++) {
         ASSERT_STREQ(a.sectionlabel[i], b.sectionlabel[i]) << where;
-        ASSERT_EQ(a.sectionfirst[i], b.sectionfirst[i]) << where;
-        ASSERT_EQ(a.sectionlast[i], b.sectionlast[i]) << where;
+        ASSERT_EQ(a.sectionFirst(i), b.sectionFirst(i)) << where;
+        ASSERT_EQ(a.sectionLast(i), b.sectionLast(i)) << where;
         ASSERT_EQ(a.sectiondepth[i], b.sectiondepth[i]) << where;
     }
 }
