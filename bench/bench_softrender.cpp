@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -167,6 +168,52 @@ void PrimaryRays(std::vector<float>& origins, std::vector<float>& directions) {
         }
 }
 
+// The mesh's world positions (Calc) and corner numbers as Embree takes them.
+void PeerArrays(const CObject3D* o, std::vector<float>& v, std::vector<int>& t) {
+    v.resize((size_t)o->nVertices * 3);
+    t.resize((size_t)o->nFaces * 3);
+    for (int i = 0; i < o->nVertices; i++) std::memcpy(&v[3 * (size_t)i], &o->Vertices[i].Calc, 3 * sizeof(float));
+    for (int f = 0; f < o->nFaces; f++) {
+        t[3 * (size_t)f] = o->Faces[f].v0;
+        t[3 * (size_t)f + 1] = o->Faces[f].v1;
+        t[3 * (size_t)f + 2] = o->Faces[f].v2;
+    }
+}
+
+PeerRayScene* PeerSceneOf(const CObject3D* o) {
+    std::vector<float> v;
+    std::vector<int> t;
+    PeerArrays(o, v, t);
+    return PeerRaySceneOf(v.data(), o->nVertices, t.data(), o->nFaces);
+}
+
+// raycast_intersect over the primary rays, rows dealt out to `threads` workers as Embree's are
+// (the segment 100 long); returns the rays that hit.
+long OurCast(const std::vector<float>& org, const std::vector<float>& dir, int threads) {
+    std::vector<std::thread> workers;
+    std::vector<long> own((size_t)threads, 0);
+    for (int w = 0; w < threads; w++)
+        workers.emplace_back([&, w] {
+            RAYCAST rc;
+            rc.index = w;
+            long met = 0;  // counted here: the workers' entries of `own` share a cache line
+            for (int y = w; y < SHOT_SIZE; y += threads)
+                for (int x = 0; x < SHOT_SIZE; x++) {
+                    const size_t i = (size_t)y * SHOT_SIZE + x;
+                    const CVector A = vmake(org[3 * i], org[3 * i + 1], org[3 * i + 2]);
+                    const CVector B = vadd(A, vmake(100 * dir[3 * i], 100 * dir[3 * i + 1], 100 * dir[3 * i + 2]));
+                    int added, level, object, face;
+                    CVector P;
+                    met += rc.raycast_intersect(A, B, &added, &level, &object, &face, &P, 0);
+                }
+            own[(size_t)w] = met;
+        });
+    for (std::thread& t : workers) t.join();
+    long hits = 0;
+    for (long h : own) hits += h;
+    return hits;
+}
+
 // raycast_intersect alone over the primary rays, rows dealt out to the workers.
 void BM_RaycastIntersect(benchmark::State& state) {
     const int which = (int)state.range(0), threads = (int)state.range(1);
@@ -184,29 +231,7 @@ void BM_RaycastIntersect(benchmark::State& state) {
         std::vector<float> org, dir;
         PrimaryRays(org, dir);
         long hits = 0;
-        for (auto _ : state) {
-            std::vector<std::thread> workers;
-            std::vector<long> own((size_t)threads, 0);
-            for (int w = 0; w < threads; w++)
-                workers.emplace_back([&, w] {
-                    RAYCAST rc;
-                    rc.index = w;
-                    long met = 0;  // counted here: the workers' entries of `own` share a cache line
-                    for (int y = w; y < SHOT_SIZE; y += threads)
-                        for (int x = 0; x < SHOT_SIZE; x++) {
-                            const size_t i = (size_t)y * SHOT_SIZE + x;
-                            const CVector A = vmake(org[3 * i], org[3 * i + 1], org[3 * i + 2]);
-                            const CVector B = vadd(A, vmake(100 * dir[3 * i], 100 * dir[3 * i + 1], 100 * dir[3 * i + 2]));
-                            int added, level, object, face;
-                            CVector P;
-                            met += rc.raycast_intersect(A, B, &added, &level, &object, &face, &P, 0);
-                        }
-                    own[(size_t)w] = met;
-                });
-            for (std::thread& t : workers) t.join();
-            hits = 0;
-            for (long h : own) hits += h;
-        }
+        for (auto _ : state) hits = OurCast(org, dir, threads);
         RayRelease();
         state.counters["rays_per_s"] =
             benchmark::Counter((double)SHOT_SIZE * SHOT_SIZE, benchmark::Counter::kIsIterationInvariantRate);
@@ -233,15 +258,7 @@ void BM_EmbreeIntersect(benchmark::State& state) {
         Render.SetProjection();
         Render.LoadViewMatrix(MVIEW);
         o->Calculate();
-        std::vector<float> v((size_t)o->nVertices * 3);
-        std::vector<int> t((size_t)o->nFaces * 3);
-        for (int i = 0; i < o->nVertices; i++) std::memcpy(&v[3 * (size_t)i], &o->Vertices[i].Calc, 3 * sizeof(float));
-        for (int f = 0; f < o->nFaces; f++) {
-            t[3 * (size_t)f] = o->Faces[f].v0;
-            t[3 * (size_t)f + 1] = o->Faces[f].v1;
-            t[3 * (size_t)f + 2] = o->Faces[f].v2;
-        }
-        PeerRayScene* peer = PeerRaySceneOf(v.data(), o->nVertices, t.data(), o->nFaces);
+        PeerRayScene* peer = PeerSceneOf(o);
         if (!peer) {
             state.SkipWithError("Embree refused the scene");
         } else {
@@ -260,6 +277,74 @@ void BM_EmbreeIntersect(benchmark::State& state) {
 }
 BENCHMARK(BM_EmbreeIntersect)->ArgsProduct({{0, 1}, {2, 8}})->ArgNames({"mesh", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Both casts over the same rays in one process, alternated pass by pass (21 passes each), so
+// that the load of a shared machine falls on both alike: the medians of wall time and of the
+// process's processor time a pass, and their ratios. Fails when the hits differ.
+void BM_RaysBesideEmbree(benchmark::State& state) {
+    const int which = (int)state.range(0), threads = (int)state.range(1);
+    CObject3D* o = MeshOf(which);
+    if (!o) {
+        state.SkipWithError("bunny00.off not available (libcgal-demo)");
+        return;
+    }
+    {
+        RayShot scene(o);
+        Render.WindowWidth = Render.WindowHeight = SHOT_SIZE;
+        Render.SetProjection();
+        Render.LoadViewMatrix(MVIEW);
+        o->Calculate();
+        PeerRayScene* peer = PeerSceneOf(o);
+        Tags();
+        std::vector<float> org, dir;
+        PrimaryRays(org, dir);
+        // Wall and processor seconds of f().
+        auto timed = [](auto f) {
+            timespec c0, c1;
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+            const auto t0 = std::chrono::steady_clock::now();
+            f();
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+            return std::make_pair(wall, (double)(c1.tv_sec - c0.tv_sec) + 1e-9 * (double)(c1.tv_nsec - c0.tv_nsec));
+        };
+        std::vector<double> ourWall, ourCpu, peerWall, peerCpu;
+        long ours = 0, theirs = 0;
+        for (auto _ : state)
+            for (int pass = 0; pass < 21 && peer; pass++) {
+                auto a = timed([&] { ours = OurCast(org, dir, threads); });
+                auto b = timed([&] { theirs = PeerRayCast(peer, org.data(), dir.data(), SHOT_SIZE * SHOT_SIZE, SHOT_SIZE, 100.0f, threads); });
+                ourWall.push_back(a.first);
+                ourCpu.push_back(a.second);
+                peerWall.push_back(b.first);
+                peerCpu.push_back(b.second);
+            }
+        RayRelease();
+        PeerRaySceneFree(peer);
+        if (!peer) {
+            state.SkipWithError("Embree refused the scene");
+        } else {
+            auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            if (ours != theirs) state.SkipWithError("the hits differ from Embree's");
+            state.counters["ms"] = median(ourWall) * 1e3;
+            state.counters["embree_ms"] = median(peerWall) * 1e3;
+            state.counters["ratio"] = median(ourWall) / median(peerWall);
+            state.counters["cpu_ratio"] = median(ourCpu) / median(peerCpu);
+            state.counters["hits"] = (double)ours;
+            state.SetLabel(NameOf(which));
+        }
+    }
+    Release(o);
+}
+BENCHMARK(BM_RaysBesideEmbree)
+    ->ArgsProduct({{0, 1}, {2}})
+    ->ArgNames({"mesh", "threads"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The raytracer's preparation (Tags: world data, the mesh's hierarchy and box tree) on `workers`
 // render workers beside Embree's scene build (rtcNewScene to rtcCommitScene, its own threads) of
 // the same triangles: five rounds, alternated, medians compared. Run under taskset with as many
@@ -274,14 +359,9 @@ void BM_HierarchyBesideEmbree(benchmark::State& state) {
     {
         RayShot scene(o);
         o->Calculate();
-        std::vector<float> v((size_t)o->nVertices * 3);
-        std::vector<int> t((size_t)o->nFaces * 3);
-        for (int i = 0; i < o->nVertices; i++) std::memcpy(&v[3 * (size_t)i], &o->Vertices[i].Calc, 3 * sizeof(float));
-        for (int f = 0; f < o->nFaces; f++) {
-            t[3 * (size_t)f] = o->Faces[f].v0;
-            t[3 * (size_t)f + 1] = o->Faces[f].v1;
-            t[3 * (size_t)f + 2] = o->Faces[f].v2;
-        }
+        std::vector<float> v;
+        std::vector<int> t;
+        PeerArrays(o, v, t);
         const int before = RAY_NBTH.load();
         RAY_NBTH.store(workers);
         auto seconds = [](auto f) {
