@@ -428,9 +428,9 @@ void FaceHierarchy::Finish() {
     finiteBoxes = true;
     if (nodes.empty()) return;
     // Each walk node takes the children of a built node, then opens the inner child of largest
-    // surface in its place until it holds four (the children a ray is likeliest to enter are
+    // surface in its place until it holds WIDTH (the children a ray is likeliest to enter are
     // then tested together); its inner children become walk nodes in turn.
-    wide.reserve(nodes.size() / 2 + 1);
+    wide.reserve(nodes.size() / 4 + 1);
     struct Todo {
         int node, parent, lane;
     };
@@ -440,8 +440,8 @@ void FaceHierarchy::Finish() {
         todo.pop_back();
         const int at = (int)wide.size();
         if (t.parent >= 0) wide[(size_t)t.parent].child[t.lane] = at;
-        int kids[4] = {t.node}, n = 1;
-        while (n < 4) {
+        int kids[WIDTH] = {t.node}, n = 1;
+        while (n < WIDTH) {
             int open = -1;
             for (int c = 0; c < n; c++)
                 if (nodes[(size_t)kids[c]].left >= 0 &&
@@ -453,7 +453,7 @@ void FaceHierarchy::Finish() {
             kids[n++] = o.right;
         }
         Wide w;
-        for (int c = 0; c < 4; c++) {
+        for (int c = 0; c < WIDTH; c++) {
             if (c >= n) {
                 for (int k = 0; k < 3; k++) w.lo[k][c] = w.hi[k][c] = std::numeric_limits<float>::infinity();
                 w.child[c] = 0;

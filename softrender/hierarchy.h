@@ -81,13 +81,15 @@ struct FaceHierarchy {
         int left, right;   // inner node; -1 on a leaf
         int first, count;  // leaf: faces[first .. first + count)
     };
-    // The walk's node: up to four children of the built tree (two levels collapsed into one),
-    // their boxes side by side by axis so that one pass of vector operations tests all four, in
-    // two cache lines of their own. A missing child has a box at infinity that no segment enters.
+    // The walk's node: up to eight children of the built tree (about three levels collapsed into
+    // one: a ray then waits for fewer nodes on its way down), their boxes side by side by axis so
+    // that vector operations test four at a time, in cache lines of their own. A missing child has
+    // a box at infinity that no segment enters.
+    static constexpr int WIDTH = 8;
     struct alignas(64) Wide {
-        float lo[3][4], hi[3][4];
-        int child[4];  // inner child: its node in `wide`; leaf: its first slot in `faces`
-        int count[4];  // leaf: its face count (at least 1); inner: 0; missing: -1
+        float lo[3][WIDTH], hi[3][WIDTH];
+        int child[WIDTH];  // inner child: its node in `wide`; leaf: its first slot in `faces`
+        int count[WIDTH];  // leaf: its face count (at least 1); inner: 0; missing: -1
     };
     std::vector<Node, Unwritten<Node>> nodes;
     std::vector<Wide, Unwritten<Wide>> wide;  // made from `nodes` by Finish, root first
@@ -125,32 +127,36 @@ inline bool Slab(const float* lo, const float* hi, const float* a, const float* 
     return t0 <= t1 && t1 >= 0.0f && t0 <= 1.0f && t0 <= best;
 }
 
-// The children of a walk node that the segment enters before `best`: a mask of four bits, their
-// entries in t0. `exact` (finite boxes, origin and inverse) takes the four at once, with the same
+// The children of a walk node that the segment enters before `best`: a mask of WIDTH bits, their
+// entries in t0. `exact` (finite boxes, origin and inverse) takes four at once, with the same
 // operations the one-box test makes (no product is then not a number); otherwise each child by
 // Slab.
 inline int Children(const FaceHierarchy::Wide& w, const float* a, const float* inv, float best, bool exact, float* t0) {
     if (!exact) {
         int mask = 0;
-        for (int c = 0; c < 4; c++) {
+        for (int c = 0; c < FaceHierarchy::WIDTH; c++) {
             if (w.count[c] < 0) continue;
             const float lo[3] = {w.lo[0][c], w.lo[1][c], w.lo[2][c]}, hi[3] = {w.hi[0][c], w.hi[1][c], w.hi[2][c]};
             if (Slab(lo, hi, a, inv, best, &t0[c])) mask |= 1 << c;
         }
         return mask;
     }
-    __m128 enter = _mm_set1_ps(-1e30f), leave = _mm_set1_ps(1e30f);
-    for (int k = 0; k < 3; k++) {
-        const __m128 ak = _mm_set1_ps(a[k]), ik = _mm_set1_ps(inv[k]);
-        const __m128 ta = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.lo[k]), ak), ik);
-        const __m128 tb = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.hi[k]), ak), ik);
-        enter = _mm_max_ps(enter, _mm_min_ps(ta, tb));
-        leave = _mm_min_ps(leave, _mm_max_ps(ta, tb));
+    int mask = 0;
+    for (int g = 0; g < FaceHierarchy::WIDTH; g += 4) {
+        __m128 enter = _mm_set1_ps(-1e30f), leave = _mm_set1_ps(1e30f);
+        for (int k = 0; k < 3; k++) {
+            const __m128 ak = _mm_set1_ps(a[k]), ik = _mm_set1_ps(inv[k]);
+            const __m128 ta = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.lo[k] + g), ak), ik);
+            const __m128 tb = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(w.hi[k] + g), ak), ik);
+            enter = _mm_max_ps(enter, _mm_min_ps(ta, tb));
+            leave = _mm_min_ps(leave, _mm_max_ps(ta, tb));
+        }
+        _mm_storeu_ps(t0 + g, enter);
+        const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(enter, leave), _mm_cmpge_ps(leave, _mm_setzero_ps())),
+                                     _mm_and_ps(_mm_cmple_ps(enter, _mm_set1_ps(1.0f)), _mm_cmple_ps(enter, _mm_set1_ps(best))));
+        mask |= _mm_movemask_ps(in) << g;
     }
-    _mm_storeu_ps(t0, enter);
-    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(enter, leave), _mm_cmpge_ps(leave, _mm_setzero_ps())),
-                                 _mm_and_ps(_mm_cmple_ps(enter, _mm_set1_ps(1.0f)), _mm_cmple_ps(enter, _mm_set1_ps(best))));
-    return _mm_movemask_ps(in);
+    return mask;
 }
 
 // Calls leaf(slot, face) for each face of the hierarchy's leaf boxes that the segment enters before
@@ -167,22 +173,22 @@ void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const fl
     const float inv[3] = {1.0f / (B.x - A.x), 1.0f / (B.y - A.y), 1.0f / (B.z - A.z)};
     bool exact = bvh.finiteBoxes;
     for (int k = 0; k < 3; k++) exact = exact && std::isfinite(a[k]) && std::isfinite(inv[k]) && inv[k] != 0.0f;
-    // Each node takes one entry and gives at most four: the tree's depth (below 64 levels, each
-    // node at least one) bounds the stack at 3 entries a level.
+    // Each node takes one entry and gives at most WIDTH: the tree's depth (below 64 levels, each
+    // node at least one) bounds the stack at WIDTH - 1 entries a level.
     struct Entry {
         int child, count;
         float t0;
     };
-    constexpr int STACK = 256;
+    constexpr int STACK = 64 * (FaceHierarchy::WIDTH - 1) + 1;
     Entry stack[STACK];
     int top = 0;
     int node = 0;
     for (;;) {
         const FaceHierarchy::Wide& w = bvh.wide[(size_t)node];
-        float t0[4];
+        float t0[FaceHierarchy::WIDTH];
         int mask = Children(w, a, inv, best, exact, t0);
         // The children met, nearest last on the stack.
-        int order[4], met = 0;
+        int order[FaceHierarchy::WIDTH], met = 0;
         for (; mask; mask &= mask - 1) {
             const int c = __builtin_ctz((unsigned)mask);
             int j = met++;
@@ -195,8 +201,7 @@ void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const fl
                 // The nodes met are asked for at once: their loads overlap the nearer ones' work.
                 if (w.count[c] == 0) {
                     const char* p = reinterpret_cast<const char*>(&bvh.wide[(size_t)w.child[c]]);
-                    _mm_prefetch(p, _MM_HINT_T0);
-                    _mm_prefetch(p + 64, _MM_HINT_T0);
+                    for (size_t line = 0; line < sizeof(FaceHierarchy::Wide); line += 64) _mm_prefetch(p + line, _MM_HINT_T0);
                 } else {
                     touch(w.child[c]);
                 }

@@ -185,7 +185,7 @@ std::vector<int> Reached(const FaceHierarchy& b, const CVector& A, const CVector
     return out;
 }
 
-// The walk's four-child nodes reach, once each, every face the built tree's boxes reach: on
+// The walk's wide nodes reach, once each, every face the built tree's boxes reach: on
 // random segments, on segments that lie in a plane of a node's box (parallel to it, a direction
 // component zero) or start on one, and on trees whose boxes are not finite (faces at infinity).
 TEST(Hierarchy, WalkReachesWhatTheTreesBoxesReach) {

@@ -153,7 +153,7 @@ std::vector<std::pair<CVector, CVector>> Grazing(CObject3D* o, int n, unsigned s
     return s;
 }
 
-// The walk of the four-child nodes against a scan of every face, on grazing segments over real
+// The walk of the wide nodes against a scan of every face, on grazing segments over real
 // meshes: the same face and distance for every segment, and hits of finite distance and point.
 TEST(Raycast, GrazingSegmentsMeetWhatTheScanMeets) {
     const int rays = cgalmesh::SANITIZED ? 120 : 600;
