@@ -122,15 +122,42 @@ struct Room {
     T* end() const { return p + n; }
 };
 
+// A weld given up because its caller's stop answered true: thrown on the calling thread only,
+// between passes, and caught at the weld's entry, which gives null (its scratch and threads
+// released on the way).
+struct WeldCancelled {};
+
+// The caller's stop (none when null), asked from any of the weld's threads: once it answered true,
+// it answers true without asking again.
+class WeldStop {
+public:
+    explicit WeldStop(bool (*stop)()) : ask(stop) {}
+    bool asked() const
+    {
+        if (!ask) return false;
+        if (seen.load(std::memory_order_relaxed)) return true;
+        if (!ask()) return false;
+        seen.store(true, std::memory_order_relaxed);
+        return true;
+    }
+
+private:
+    bool (*ask)();
+    mutable std::atomic<bool> seen{false};
+};
+
 // The threads of one weld, started once and kept for its passes: between passes the helpers
 // wait by spinning for a while, since a pass takes about a millisecond and a thread started or
 // woken for each pass can wait a scheduler tick for a processor on a busy machine; after a longer
 // pause they sleep until the next pass. The caller starts one helper, which starts the others
 // (a thread takes about 0.1 ms to start), so that the first pass begins at once; items are
-// claimed, so a helper that comes late takes what is left. Joined on the way out.
+// claimed, so a helper that comes late takes what is left. Joined on the way out. With a stop,
+// a pass's long loops ask it every STOP_POLL items and leave early once it answered true, and
+// every pass ends by asking it, throwing WeldCancelled then (so no pass reads what a pass left
+// unfinished).
 class Team {
 public:
-    explicit Team(int threads) : count(std::max(threads, 1))
+    explicit Team(int threads, bool (*ask)() = nullptr) : count(std::max(threads, 1)), stopper(ask)
     {
         if (count < 2) return;
         others.reserve((size_t)count - 2);
@@ -165,6 +192,14 @@ public:
 
     int size() const { return count; }
 
+    // For the loops of a pass: true at every STOP_POLL-th item once the stop answered true.
+    bool stopAt(size_t i) const { return (i & (STOP_POLL - 1)) == 0 && stopper.asked(); }
+    // Between passes, on the calling thread: WeldCancelled once the stop answered true.
+    void check() const
+    {
+        if (stopper.asked()) throw WeldCancelled{};
+    }
+
     // task(i) for every i in [0, n), each once, the caller among the threads; returns once all ran.
     void run(int n, const std::function<void(int)>& task)
     {
@@ -187,6 +222,7 @@ public:
             throw;
         }
         while (done.load(std::memory_order_acquire) < n) pause();
+        check();
     }
 
 private:
@@ -196,7 +232,9 @@ private:
         std::atomic<const std::function<void(int)>*> task{nullptr};
         std::atomic<int> n{0};
     };
+    static constexpr size_t STOP_POLL = 8192;  // a power of two
     const int count;
+    const WeldStop stopper;
     std::thread starter;
     std::vector<std::thread> others;  // written by the starter only, until it is joined
     Pass passes[2];
@@ -342,14 +380,16 @@ int64_t floorInt(double x)
 }
 
 // Calls body(i, key(i)) for i from 0 to n - 1, each key made some items ahead: key() also fetches
-// the table slot the body will probe, for tables larger than the caches.
+// the table slot the body will probe, for tables larger than the caches. Ends early once the
+// team's stop answered true.
 template <class Key, class Body>
-void keysAhead(size_t n, Key key, Body body)
+void keysAhead(size_t n, const Team& team, Key key, Body body)
 {
     const size_t AHEAD = 16;
     uint64_t ahead[AHEAD];
     for (size_t i = 0; i < AHEAD && i < n; i++) ahead[i] = key(i);
     for (size_t i = 0; i < n; i++) {
+        if (team.stopAt(i)) return;
         const uint64_t k = ahead[i % AHEAD];
         if (i + AHEAD < n) ahead[i % AHEAD] = key(i + AHEAD);
         body(i, k);
@@ -670,6 +710,7 @@ struct Groups {
             std::vector<int> c((size_t)parts, 0);  // the thread's own (counts shared would share cache lines)
             const int i1 = rangeStart(nv, w + 1, workers);
             for (int i = rangeStart(nv, w, workers); i < i1; i++) {
+                if (team.stopAt((size_t)i)) break;
                 const CVertex& x = o->Vertices[i];
                 const CVector2 m = withMapping ? mappingOf(x) : CVector2{0, 0};
                 P[(size_t)i] = x.Stok;
@@ -692,7 +733,7 @@ struct Groups {
             team.run(workers, [&](int w) {
                 std::vector<int> c(count.begin() + (ptrdiff_t)w * parts, count.begin() + (ptrdiff_t)(w + 1) * parts);
                 const int i1 = rangeStart(nv, w + 1, workers);
-                for (int i = rangeStart(nv, w, workers); i < i1; i++)
+                for (int i = rangeStart(nv, w, workers); i < i1 && !team.stopAt((size_t)i); i++)
                     if (finite3(P[(size_t)i])) byPart[(size_t)c[(size_t)partOf(hashes[(size_t)i])]++] = i;
             });
         }
@@ -759,7 +800,7 @@ struct Groups {
                 __builtin_prefetch(&table[(size_t)(hash >> 32) & (slots - 1)]);
                 return hash;
             };
-            keysAhead(n, hashAhead, [&](size_t k, uint64_t hash) {
+            keysAhead(n, team, hashAhead, [&](size_t k, uint64_t hash) {
                 const int i = list[k];
                 const GridVertex v{0, P[(size_t)i], withMapping ? M[(size_t)i] : CVector2{0, 0}};
                 const bool apart = !std::isfinite(v.m.x) || !std::isfinite(v.m.y);
@@ -817,11 +858,13 @@ struct Groups {
                 part.count[g] = start[(size_t)g0 + g];  // where its next member goes
             }
             for (int k = 0; k < n; k++) {
+                if (team.stopAt((size_t)k)) return;
                 if (k + 16 < n && s.vRank) __builtin_prefetch(&s.vRank[(size_t)list[k + 16]]);
                 const int g = ids[k];
                 members[(size_t)part.count[(size_t)g]++] = s.rank(list[k], nv);
             }
             for (size_t g = 0; g < part.groups; g++) {
+                if (team.stopAt(g)) return;
                 int* b = members.data() + start[(size_t)g0 + g];
                 // The next part's first group is another thread's: the part's end instead.
                 const int end = g + 1 < part.groups ? start[(size_t)g0 + g + 1] : partStart[(size_t)p + 1];
@@ -860,6 +903,7 @@ Room<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& t
         team.run(workers, [&](int w) {
             bool selected = false;
             for (int j = rangeStart(nf, w, workers), end = rangeStart(nf, w + 1, workers); j < end; j++) {
+                if (team.stopAt((size_t)j)) break;
                 const CFace& f = o->Faces[j];
                 int* c = ranks + (size_t)j * 3;
                 c[0] = s.rank(f.v0, nv);
@@ -877,6 +921,7 @@ Room<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& t
     fill(0);
     bool selected = false;
     for (int j = 0; j < nf; j++) {
+        if ((j & 8191) == 0) team.check();
         const CFace& f = o->Faces[j];
         if (f.tag2 == 0) continue;
         selected = true;
@@ -929,6 +974,7 @@ Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, i
             sorted[(size_t)r] = GridVertex{r, o->Vertices[i].Stok, mappingOf(o->Vertices[i])};
         }
         for (int l = 0; l < nv; l++) {
+            if ((l & 255) == 0) team.check();
             if (!may[(size_t)l]) continue;
             for (int k = (int)std::max<int64_t>(0, l - span); k < l; k++)
                 if (test(sorted[(size_t)l], sorted[(size_t)k])) {
@@ -955,6 +1001,7 @@ Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, i
             lists.reserve(27);
             const size_t u1 = (size_t)rangeStart(groups, w + 1, workers);
             for (size_t u = (size_t)rangeStart(groups, w, workers); u < u1; u++) {
+                if (team.stopAt(u)) break;
                 // The groups lie apart in sorted positions (numbered by hash): a later group's
                 // entries and grid cell are fetched ahead.
                 if (u + 8 < u1) {
@@ -1094,13 +1141,20 @@ CObject3D* OptimizeZ(CObject3D* obj)
 
 namespace {
 
+// The result while it is made: released unless handed out.
+struct ReleasedObject {
+    void operator()(CObject3D* o) const { ReleaseObject(o); }
+};
+using MadeObject = std::unique_ptr<CObject3D, ReleasedObject>;
+
 // The core weld; with vertexMapping each face's corner mappings are taken from its vertices'
 // (those SetMappingFacesFromVertices would give a copy of the input), the input left unchanged.
-CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping)
+// Throws WeldCancelled once the stop answered true.
+CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMapping, bool (*stop)())
 {
     if (!o || o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
     const int nv = o->nVertices, nf0 = o->nFaces;
-    Team team(weldWorkers((int64_t)nv + nf0));
+    Team team(weldWorkers((int64_t)nv + nf0), stop);
     const int workers = team.size();
     Scratch room;
     SortedView s;
@@ -1166,7 +1220,8 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     // the sorted face order), in fixed ranges: range w of the survivors and of the sorted faces
     // goes to one thread, and each face range's place in the result follows from the counts of
     // the ranges before it.
-    CObject3D* r = new CObject3D;
+    MadeObject result(new CObject3D);
+    CObject3D* r = result.get();
     r->InitUncleared(kept, nf0);  // room for every face: the count is known once the ranges ran
     const int nk = std::min(o->nKeys, 1024);
     // Without morph keys the normals are made as the faces are written (CalculateNormals(-1)'s
@@ -1189,6 +1244,7 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     team.run(workers, [&](int w) {
         const int v1 = rangeStart(kept, w + 1, workers);
         for (int at = rangeStart(kept, w, workers); at < v1; at++) {
+            if (team.stopAt((size_t)at)) return;
             if (at + AHEAD < v1) fetch(&o->Vertices[survivors[(size_t)(at + AHEAD)]], sizeof(CVertex));
             const int i = survivors[(size_t)at];
             r->Vertices[at] = o->Vertices[i];
@@ -1209,7 +1265,6 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     });
     for (int w = 0; w < workers; w++) faceStart[(size_t)w + 1] += faceStart[(size_t)w];
     if (workers > 1 && faceStart[(size_t)workers] == 0) {
-        ReleaseObject(r);
         return nullptr;
     }
 
@@ -1237,6 +1292,7 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
             normalsDone = end;
         };
         for (int j = rangeStart(nf0, w, workers); j < j1; j++) {
+            if (team.stopAt((size_t)j)) return;
             if (normalsHere && at - normalsDone >= NORMAL_BLOCK) normals(at);
             if (j + AHEAD < j1) {
                 const int ahead = s.face(j + AHEAD);
@@ -1268,13 +1324,12 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     });
     const int nf = faceStart[(size_t)workers];
     if (nf == 0) {
-        ReleaseObject(r);
         return nullptr;
     }
     r->nFaces = nf;
     if (!normalsHere) {
         finishWeld(r, o);
-        return r;
+        return result.release();
     }
     // Each vertex's normal: the sum of its faces' normals in face order, then divided by its
     // length. Each range of vertices takes the faces' normals for its own vertices only.
@@ -1283,6 +1338,7 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
         CVertex* V = r->Vertices;
         auto mine = [&](int v) { return v >= v0 && v < v1; };
         for (int k = 0; k < nf; k++) {
+            if (team.stopAt((size_t)k)) return;
             const Made& m = made[(size_t)k];
             if (m.v[0] < 0) continue;
             for (int v : m.v)
@@ -1291,14 +1347,28 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
         NormaliseVertexNormals(r, v0, v1);
     });
     carryObjectValues(r, o);
-    return r;
+    return result.release();
+}
+
+CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping, bool (*stop)())
+{
+    try {
+        return weldPasses(o, a, b, mode, vertexMapping, stop);
+    } catch (const WeldCancelled&) {
+        return nullptr;
+    }
 }
 
 }  // namespace
 
-CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode) { return weldCore(o, a, b, mode, false); }
+CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode) { return weldCore(o, a, b, mode, false, nullptr); }
 
-CObject3D* ConvertLinearVertexMapping(CObject3D* o, float a, float b) { return weldCore(o, a, b, 1, true); }
+CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode, bool (*stop)())
+{
+    return weldCore(o, a, b, mode, false, stop);
+}
+
+CObject3D* ConvertLinearVertexMapping(CObject3D* o, float a, float b) { return weldCore(o, a, b, 1, true, nullptr); }
 
 CObject3D* ConvertLinear(CObject3D* o, float a, float b) { return ConvertLinear(o, a, b, 1); }
 

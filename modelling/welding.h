@@ -15,6 +15,9 @@ class CObject3D;
 // The core weld: position tolerance a, mapping tolerance b. Mode 1 keeps each face's group
 // number (nL); mode 0 writes the index of the face it came from instead.
 CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode);
+// The same, asking `stop` (from any of the weld's threads) between its passes and every few
+// thousand records inside the long ones: null once it answered true, nothing left allocated.
+CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode, bool (*stop)());
 CObject3D* ConvertLinear(CObject3D* o, float a, float b);  // mode 1
 // Mode 1 with each face's corner mappings taken from its vertices' mappings: the weld of a copy
 // of o given SetMappingFacesFromVertices, without the copy; o is unchanged.

@@ -179,7 +179,7 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
     if (quality == 0 && volume.Object.nFaces > 0) {
         O = ClosedFilteredSurface(volume, occupancy.data(), n);
     } else if (volume.Object.nFaces > 0) {
-        O = ConvertLinear(&volume.Object, 10 * SMALLF, 10000.0f, 1);
+        O = ConvertLinear(&volume.Object, 10 * SMALLF, 10000.0f, 1, CloudCancelled);
     }
     VOLUM_K_ITERATIONS = 3;
     // No surface: an object without faces is still the result.

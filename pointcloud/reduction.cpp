@@ -95,10 +95,10 @@ CObject3D* ReModelizeObjectReduce(CObject3D* object, int percent, int mode)
     } else {
         CObject3D* R = mode == 1 ? ReduceSimplyfierEdges(object, percent) : ReduceSimplyfier(object, percent);
         if (R) {
-            W = ConvertLinear(R, SMALLF, 4 * SMALLF3, 1);
+            W = ConvertLinear(R, SMALLF, 4 * SMALLF3, 1, CloudCancelled);
             ReleaseObject(R);
         }
-        if (!W) W = object->Duplicate2();  // nothing to reduce
+        if (!W && !CloudCancelled()) W = object->Duplicate2();  // nothing to reduce
     }
     if (SetValueProgressBar) SetValueProgressBar(0.5f);
     if (CloudCancelled()) {
@@ -160,7 +160,7 @@ CObject3D* ReModelizeObjectPrev(CObject3D* object, CObject3D* reference)
     if (reference) {
         const int cloud = reference->nFaces > 0 ? 0 : 1;
         clearFaces(reference, false);
-        CObject3D* W = ConvertLinear(object, SMALLF, 4 * SMALLF3, 1);
+        CObject3D* W = ConvertLinear(object, SMALLF, 4 * SMALLF3, 1, CloudCancelled);
         if (!W) W = object->Duplicate2(CloudCancelled);
         if (!W || cancelled(W)) return nullptr;
         W->SetF012();

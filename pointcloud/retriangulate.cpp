@@ -188,8 +188,8 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
     std::lock_guard<std::recursive_mutex> hold(RemeshLock());
     // A source without faces has no face radius to size the grid by: its copy is the result.
     if (source->nFaces <= 0) return source->Duplicate2();
-    CObject3D* W = ConvertLinear(source, SMALLF, 100.0f, 0);
-    if (!W) return source->Duplicate2();
+    CObject3D* W = ConvertLinear(source, SMALLF, 100.0f, 0, CloudCancelled);
+    if (!W) return CloudCancelled() ? nullptr : source->Duplicate2();
     W->Calculate();
     PrecalcDistFaces(W);
     PrecalcDistFaces(source);

@@ -56,7 +56,7 @@ CObject3D* PivotTrianglesToObject(const BPATriangle* tris, int count)
     soup.nFaces = count;
     CObject3D* O1 = soup.pResObjet();
     O1->CalculateNormals(-1);
-    CObject3D* O = CloudCancelled() ? nullptr : ConvertLinear(O1, SMALLF, 1000.0f, 1);
+    CObject3D* O = CloudCancelled() ? nullptr : ConvertLinear(O1, SMALLF, 1000.0f, 1, CloudCancelled);
     O1->Free();
     delete O1;
     return O;

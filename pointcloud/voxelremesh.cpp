@@ -79,7 +79,7 @@ CObject3D* Extract(unsigned char* smoothed, int n, float mappingTolerance)
         volume.Init();
         volume.Calculate();
         VOLUM_K_ITERATIONS = 3;
-        if (volume.Object.nFaces > 0 && !CloudCancelled()) A = ConvertLinear(&volume.Object, SMALLF, mappingTolerance, 1);
+        if (volume.Object.nFaces > 0 && !CloudCancelled()) A = ConvertLinear(&volume.Object, SMALLF, mappingTolerance, 1, CloudCancelled);
         volume.Free();
     }
     VOLUM_K_ITERATIONS = 3;
@@ -339,7 +339,7 @@ CObject3D* Rebuild(CObject3D* source, int n, int slot, int side)
         if (CloudCancelled()) return Dropped(B);
         CloudProgress(0.0f, 1.0f)(0.9);
         B->SphericalMapping();
-        C = ConvertLinear(B, SMALLF, SMALLF2, 1);
+        C = ConvertLinear(B, SMALLF, SMALLF2, 1, CloudCancelled);
         ReleaseObject(B);
         if (!C) C = new CObject3D();
         if (CloudCancelled()) return Dropped(C);
