@@ -28,6 +28,17 @@ void KeepFreedMemory();
 // the program's life, lent between uses as above.
 void* ReserveLargeRange(size_t bytes);
 
+// Record arrays of at least 32 MB (above the largest block the heap keeps) freed by objects are
+// kept for the next arrays of about their size, up to 512 MB of them, lent to the system
+// meanwhile (LendLargeArray). A model of a million faces freed and read again otherwise made every
+// page of its records fresh, whose clearing cost more than writing the records; with the arrays
+// kept, only pages the system took back in the meantime are made anew.
+// KeepLargeArray takes p, an array of `bytes` from new[] of a record type without a destructor;
+// false when it is not kept (the caller deletes it). TakeLargeArray gives a kept array of
+// `bytes` to `2 * bytes`, contents left over from its last use, or null.
+bool KeepLargeArray(void* p, size_t bytes);
+void* TakeLargeArray(size_t bytes);
+
 // Reserves room for n elements in an empty vector and advises it as above.
 template <class T>
 void ReserveLarge(std::vector<T>& v, size_t n)
@@ -35,3 +46,4 @@ void ReserveLarge(std::vector<T>& v, size_t n)
     v.reserve(n);
     AdviseLargeArray(v.data(), v.capacity() * sizeof(T));
 }
+

@@ -46,21 +46,29 @@ CObject3D::CObject3D() {
     Status5 = 0;
 }
 
-// Allocation shared by Init, Init2, InitUncleared, read and Duplicate2: fresh arrays with only the
-// fields the allocation clears (vertex group; face ref and visited), none when `clear` is false.
+// An array of n records: a kept one when the caller writes every record (`kept`), else a new one.
+template <class T>
+static T* new_records(int n, bool kept) {
+    if (void* p = kept ? TakeLargeArray(sizeof(T) * (size_t)n) : nullptr) return static_cast<T*>(p);
+    T* a = new T[n];
+    AdviseLargeArray(a, sizeof(T) * (size_t)n);
+    return a;
+}
+
+// Allocation shared by Init, Init2, InitUncleared, read and Duplicate2: arrays with only the
+// fields the allocation clears (vertex group; face ref and visited), none when `clear` is false
+// (then they may be kept arrays holding earlier records).
 static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear_nt, bool clear = true) {
     o->Vertices = nullptr;
     o->Faces = nullptr;
     o->nVertices = 0;
     o->nFaces = 0;
     if (nv < 1 || nf < 0) return false;
-    o->Vertices = new CVertex[nv];
-    AdviseLargeArray(o->Vertices, sizeof(CVertex) * (size_t)nv);
+    o->Vertices = new_records<CVertex>(nv, !clear);
     if (clear)
         for (int i = 0; i < nv; i++) o->Vertices[i].group = 0;
     if (nf >= 1) {
-        o->Faces = new CFace[nf];
-        AdviseLargeArray(o->Faces, sizeof(CFace) * (size_t)nf);
+        o->Faces = new_records<CFace>(nf, !clear);
         for (int i = 0; i < nf && clear; i++) {
             o->Faces[i].ref = 0;
             o->Faces[i].visited = 0;
@@ -108,8 +116,9 @@ void CObject3D::Free() {
                 *c = nullptr;
             }
         }
-        if (Vertices && nVertices > 0) delete[] Vertices;
-        if (Faces && nFaces > 0) delete[] Faces;
+        if (Vertices && nVertices > 0 && !KeepLargeArray(Vertices, sizeof(CVertex) * (size_t)nVertices))
+            delete[] Vertices;
+        if (Faces && nFaces > 0 && !KeepLargeArray(Faces, sizeof(CFace) * (size_t)nFaces)) delete[] Faces;
         nVertices = 0;
         nFaces = 0;
         for (int k = 0; k < nKeys && k < 1024; k++) {
