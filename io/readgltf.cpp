@@ -696,37 +696,75 @@ public:
             }
         return out;
     }
+    // The index accessor a: its first index, the distance between two, its width and count;
+    // false when it is not a readable index accessor.
+    struct IndexRun {
+        const unsigned char* at = nullptr;
+        long long stride = 0;
+        int size = 0, count = 0;
+    };
+    bool IndexData(int a, IndexRun& run) const {
+        if (a < 0 || a >= (int)accessors.size()) return false;
+        const Accessor& x = accessors[(size_t)a];
+        if (x.type != 5121 && x.type != 5123 && x.type != 5125) return false;
+        if (x.view < 0 || x.view >= (int)views.size()) return false;
+        const View& v = views[(size_t)x.view];
+        if (v.buffer < 0 || v.buffer >= (int)buffers.size()) return false;
+        const std::vector<unsigned char>& b = buffers[(size_t)v.buffer];
+        run.size = ComponentSize(x.type);
+        run.stride = v.stride > 0 ? v.stride : run.size;
+        const long long start = v.offset + x.offset;
+        if (x.count == 0 || start + run.stride * ((long long)x.count - 1) + run.size > (long long)b.size()) return false;
+        run.at = b.data() + start;
+        run.count = x.count;
+        return true;
+    }
+    // Index i of a run; one instance per width, each copy of a fixed size (a copy of a varying
+    // size is a byte loop).
+    template <int Size>
+    static uint32_t IndexAt(const IndexRun& run, long long i) {
+        if (Size == 1) return run.at[run.stride * i];
+        if (Size == 2) {
+            uint16_t s;
+            std::memcpy(&s, run.at + run.stride * i, 2);
+            return s;
+        }
+        uint32_t s;
+        std::memcpy(&s, run.at + run.stride * i, 4);
+        return s;
+    }
     std::vector<long long> Indices(int a) const {
         std::vector<long long> out;
-        if (a < 0 || a >= (int)accessors.size()) return out;
-        const Accessor& x = accessors[(size_t)a];
-        if (x.type != 5121 && x.type != 5123 && x.type != 5125) return out;
-        if (x.view < 0 || x.view >= (int)views.size()) return out;
-        const View& v = views[(size_t)x.view];
-        if (v.buffer < 0 || v.buffer >= (int)buffers.size()) return out;
-        const std::vector<unsigned char>& b = buffers[(size_t)v.buffer];
-        const int size = ComponentSize(x.type);
-        const long long stride = v.stride > 0 ? v.stride : size;
-        const long long start = v.offset + x.offset;
-        if (x.count == 0 || start + stride * ((long long)x.count - 1) + size > (long long)b.size()) return out;
-        out.resize((size_t)x.count);
-        const unsigned char* at = b.data() + start;
-        // One loop per width, each copy of a fixed size (a copy of a varying size is a byte loop).
-        if (size == 1)
-            for (int i = 0; i < x.count; i++) out[(size_t)i] = at[stride * i];
-        else if (size == 2)
-            for (int i = 0; i < x.count; i++) {
-                uint16_t s;
-                std::memcpy(&s, at + stride * i, 2);
-                out[(size_t)i] = s;
-            }
+        IndexRun run;
+        if (!IndexData(a, run)) return out;
+        out.resize((size_t)run.count);
+        if (run.size == 1)
+            for (int i = 0; i < run.count; i++) out[(size_t)i] = IndexAt<1>(run, i);
+        else if (run.size == 2)
+            for (int i = 0; i < run.count; i++) out[(size_t)i] = IndexAt<2>(run, i);
         else
-            for (int i = 0; i < x.count; i++) {
-                uint32_t s;
-                std::memcpy(&s, at + stride * i, 4);
-                out[(size_t)i] = s;
-            }
+            for (int i = 0; i < run.count; i++) out[(size_t)i] = IndexAt<4>(run, i);
         return out;
+    }
+    // The triangles of an indexed triangle list whose corners are all below n, read from the
+    // buffer as Indices and ReadPart's list would give them; `triangles` counts every triangle.
+    template <int Size>
+    static void ListTriangles(const IndexRun& run, long long n, std::vector<TriangleCorners>& tri, long long& triangles) {
+        triangles = run.count / 3;
+        tri.resize((size_t)triangles);
+        size_t kept = 0;
+        for (long long i = 0; i < triangles; i++) {
+            const uint32_t a = IndexAt<Size>(run, 3 * i), b = IndexAt<Size>(run, 3 * i + 1), c = IndexAt<Size>(run, 3 * i + 2);
+            if (a < n && b < n && c < n) {
+                // Written field by field in place: a triangle made aside and copied is read back
+                // before its stores have landed.
+                TriangleCorners& t = tri[kept++];
+                t.v0 = (int)a;
+                t.v1 = (int)b;
+                t.v2 = (int)c;
+            }
+        }
+        tri.resize(kept);
     }
 
     int TextureOf(const Primitive& p) const {
@@ -742,7 +780,10 @@ public:
     struct Part {
         std::vector<float> pos, nor, uv, col, joints, weights;
         std::vector<std::vector<float>> targetPos, targetNor;
-        std::vector<long long> idx;
+        // The triangles whose corners are all vertices of the part, in order; `triangles` counts
+        // every triangle the indices give.
+        std::vector<TriangleCorners> tri;
+        long long triangles = 0;
     };
     // What a build reads of primitive i: joints and weights only for a skin.
     Part ReadPart(int i, bool skinned) const {
@@ -764,21 +805,44 @@ public:
             part.targetPos.push_back(Read(t[0], 3));
             part.targetNor.push_back(Read(t[1], 3));
         }
-        if (p.indices >= 0) part.idx = Indices(p.indices);
+        IndexRun run;
+        if (p.mode == 4 && p.indices >= 0) {
+            // A triangle list straight from its buffer.
+            if (IndexData(p.indices, run)) {
+                if (run.size == 1) ListTriangles<1>(run, n, part.tri, part.triangles);
+                else if (run.size == 2) ListTriangles<2>(run, n, part.tri, part.triangles);
+                else ListTriangles<4>(run, n, part.tri, part.triangles);
+            }
+            return part;
+        }
+        std::vector<long long> idx;
+        if (p.indices >= 0) idx = Indices(p.indices);
         else
-            for (long long i = 0; i < (p.mode == 4 ? n - n % 3 : n); i++) part.idx.push_back(i);  // unindexed: in order
+            for (long long i = 0; i < (p.mode == 4 ? n - n % 3 : n); i++) idx.push_back(i);  // unindexed: in order
         if (p.mode == 5 || p.mode == 6) {
             // A strip's triangle i is corners i, i + 1, i + 2 (every other one turned to keep
             // the winding); a fan's shares its first corner (both were refused unread).
             std::vector<long long> list;
-            for (size_t i = 0; i + 2 < part.idx.size(); i++) {
-                const long long a = p.mode == 6 ? part.idx[0] : part.idx[i], b = part.idx[i + 1], c = part.idx[i + 2];
+            for (size_t i = 0; i + 2 < idx.size(); i++) {
+                const long long a = p.mode == 6 ? idx[0] : idx[i], b = idx[i + 1], c = idx[i + 2];
                 if (p.mode == 5 && i % 2) list.insert(list.end(), {b, a, c});
                 else list.insert(list.end(), {a, b, c});
             }
-            part.idx.swap(list);
+            idx.swap(list);
         }
-        part.idx.resize(part.idx.size() - part.idx.size() % 3);
+        part.triangles = (long long)idx.size() / 3;
+        // Written field by field in place: a triangle made aside and copied is read back before
+        // its stores have landed.
+        part.tri.resize((size_t)part.triangles);
+        size_t kept = 0;
+        for (size_t i = 0; i + 2 < idx.size(); i += 3)
+            if (idx[i] < n && idx[i + 1] < n && idx[i + 2] < n) {
+                TriangleCorners& t = part.tri[kept++];
+                t.v0 = (int)idx[i];
+                t.v1 = (int)idx[i + 1];
+                t.v2 = (int)idx[i + 2];
+            }
+        part.tri.resize(kept);
         return part;
     }
     // The unskinned primitives' parts, read once for the compiled scene and the elements that
@@ -787,7 +851,6 @@ public:
     // A build's working arrays, kept for the next build (no fresh pages each time).
     struct Scratch {
         std::vector<CVector> positions, faceNormals, vertexNormals;
-        std::vector<TriangleCorners> triangles;
     };
     mutable Scratch scratch;
 
@@ -812,15 +875,11 @@ public:
             if (part.pos.empty()) continue;
             keys = std::max(keys, (int)primitives[(size_t)which[k]].targets.size());
             nv += (long long)part.pos.size() / 3;
-            nf += (long long)part.idx.size() / 3;
+            nf += part.triangles;
         }
         if (nv == 0 || nv > MOST || nf > MOST) return nullptr;
         long long kept = 0;
-        for (const Part* part : parts)
-            for (size_t i = 0; i < part->idx.size(); i += 3) {
-                const long long n = (long long)part->pos.size() / 3;
-                kept += part->idx[i] < n && part->idx[i + 1] < n && part->idx[i + 2] < n;
-            }
+        for (const Part* part : parts) kept += (long long)part->tri.size();
         CObject3D* o = new CObject3D;
         if (!o->InitUncleared((int)nv, (int)kept)) {  // every record written whole below
             delete o;
@@ -844,7 +903,6 @@ public:
         std::vector<CVector>& P = scratch.positions;
         std::vector<CVector>& faceNormal = scratch.faceNormals;
         std::vector<CVector>& vertexNormal = scratch.vertexNormals;
-        std::vector<TriangleCorners>& T = scratch.triangles;
         int vb = 0, fb = 0;
         for (size_t k = 0; k < which.size(); k++) {
             const Primitive& p = primitives[(size_t)which[k]];
@@ -866,19 +924,10 @@ public:
                 const CVector q = vmake(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
                 return move ? vmulPoint(q, M) : q;
             };
-            // Records and corners are written field by field where they stay: a record made
-            // aside and copied whole is read back before its field stores have landed, a stall
-            // for each of its pieces.
-            T.resize(part.idx.size() / 3);
-            size_t triangles = 0;
-            for (size_t i = 0; i < part.idx.size(); i += 3)
-                if (part.idx[i] < n && part.idx[i + 1] < n && part.idx[i + 2] < n) {
-                    TriangleCorners& t = T[triangles++];
-                    t.v0 = (int)part.idx[i];
-                    t.v1 = (int)part.idx[i + 1];
-                    t.v2 = (int)part.idx[i + 2];
-                }
-            T.resize(triangles);
+            // Records are written field by field where they stay: a record made aside and
+            // copied whole is read back before its field stores have landed, a stall for each of
+            // its pieces.
+            const std::vector<TriangleCorners>& T = part.tri;
             if (compact) {
                 P.resize((size_t)n);
                 for (int i = 0; i < n; i++) P[(size_t)i] = position(i);
