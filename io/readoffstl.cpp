@@ -23,6 +23,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::string Stem(const char* path) {
@@ -161,14 +165,21 @@ public:
         Key k;
         const float p[3] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f};  // -0 and 0 are one position
         std::memcpy(k.bits, p, 12);
-        const uint64_t h = Hash(k.bits);
-        Key& r = recent[(h >> 40) & (RECENT - 1)];
-        if (r.vertex >= 0 && Same(r, k)) return r.vertex;
-        k.vertex = (int)xyz.size();
-        xyz.push_back(vmake(p[0], p[1], p[2]));
-        r = k;
-        return k.vertex;
+        return add(k);
     }
+
+#if defined(__SSE2__)
+    // The same of a finite corner in the first three lanes of p, -0 already made 0.
+    int add(__m128 p) {
+        const __m128i b = _mm_castps_si128(p);
+        const uint64_t xy = (uint64_t)_mm_cvtsi128_si64(b);
+        Key k;
+        k.bits[0] = (uint32_t)xy;
+        k.bits[1] = (uint32_t)(xy >> 32);
+        k.bits[2] = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(b, 8));
+        return add(k);
+    }
+#endif
 
     // Provisional numbers to final ones; xyz then holds one position per final vertex.
     std::vector<int> finish() {
@@ -244,6 +255,17 @@ private:
     };
     static constexpr size_t RECENT = 16384;
 
+    int add(Key& k) {
+        const uint64_t h = Hash(k.bits);
+        Key& r = recent[(h >> 40) & (RECENT - 1)];
+        if (r.vertex >= 0 && Same(r, k)) return r.vertex;
+        k.vertex = (int)xyz.size();
+        CVector& v = xyz.emplace_back();
+        std::memcpy(&v, k.bits, 12);
+        r = k;
+        return k.vertex;
+    }
+
     static bool Same(const Key& a, const Key& b) {
         return a.bits[0] == b.bits[0] && a.bits[1] == b.bits[1] && a.bits[2] == b.bits[2];
     }
@@ -291,7 +313,31 @@ bool ReadBinarySTL(const char* facets, uint32_t count, const std::string& name, 
     Welder w(count / 2 + 16);
     std::vector<TriangleCorners> tri;
     tri.reserve(count);
-    for (uint32_t i = 0; i < count; i++) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Each corner read as four floats where it stands (the last facet's would read past the
+    // file: it goes the plain way); the fourth lane is not used.
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 1 < count; i++) {
+        const char* f = facets + 50 * (size_t)i + 12;
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(f)),
+                     b = _mm_loadu_ps(reinterpret_cast<const float*>(f + 12)),
+                     c = _mm_loadu_ps(reinterpret_cast<const float*>(f + 24));
+        // x - x is 0 for a finite x alone.
+        const int finite = _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero)) &
+                           _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(b, b), zero)) &
+                           _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(c, c), zero));
+        if ((finite & 7) != 7) continue;
+        // -0 and 0 are one position.
+        const int j0 = w.add(_mm_add_ps(a, zero)), j1 = w.add(_mm_add_ps(b, zero)), j2 = w.add(_mm_add_ps(c, zero));
+        if (j0 == j1 || j1 == j2 || j0 == j2) continue;
+        TriangleCorners& t = tri.emplace_back();
+        t.v0 = j0;
+        t.v1 = j2;
+        t.v2 = j1;
+    }
+#endif
+    for (; i < count; i++) {
         float p[9];
         std::memcpy(p, facets + 50 * (size_t)i + 12, 36);
         AddTriangle(w, tri, p, p + 3, p + 6);
