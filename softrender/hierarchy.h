@@ -159,9 +159,9 @@ inline int Children(const FaceHierarchy::Wide& w, const float* a, const float* i
     return mask;
 }
 
-// Calls leaf(slot, face) for each face of the hierarchy's leaf boxes that the segment enters before
+// Calls leaf(first, count) for each of the hierarchy's leaf boxes that the segment enters before
 // `best` (read again at every box, so a nearer hit prunes the rest), the nearer boxes of a node
-// first; slot is the face's place in `faces`. touch(slot) is called with a leaf's first slot when
+// first; the leaf's faces are faces[first .. first + count). touch(slot) is called with a leaf's first slot when
 // its box is met, before its faces are (to ask for what the leaf will read).
 struct NoTouch {
     void operator()(int) const {}
@@ -215,7 +215,7 @@ void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const fl
                 node = e.child;
                 break;
             }
-            for (int i = e.child; i < e.child + e.count; i++) leaf(i, bvh.faces[(size_t)i]);
+            leaf(e.child, e.count);
         }
         if (node < 0) return;
     }

@@ -25,24 +25,25 @@
 
 namespace {
 
-// A face as the ray test reads it, gathered in the hierarchy's leaf order so that the faces of a
-// leaf lie side by side: the plane (normal and its product with the first corner), which the
-// facing and plane tests read and most faces a ray reaches fail, apart from the rest (corners,
-// edge planes of PrecomputeSides and their lengths, the first edge's length).
-struct FacePlane {
-    CVector n;
-    float nT0;
-};
+// A face's corners, its edge planes as PrecomputeSides stores them in the face, their lengths and
+// the first edge's length (objIntersectFace tests the face on them).
 struct FaceEdges {
     CVector T[3], S[3];
     float length[3], size;
+};
+// A face as the ray walk reads it, gathered in the hierarchy's leaf order so that the faces of a
+// leaf lie side by side, three vectors of four floats each (FourFaces takes four faces apart into
+// lanes): its normal and corners. The test makes the rest from them by the very operations that
+// made it (the plane's product with the first corner, the edge planes of PrecomputeSides, their
+// lengths): the same values from less than half the bytes.
+struct FaceCorners {
+    CVector n, T[3];
 };
 
 struct RayMesh {
     FaceHierarchy bvh;
     // By slot of the hierarchy's faces, each written by a gathering job.
-    std::vector<FacePlane, Unwritten<FacePlane>> planes;
-    std::vector<FaceEdges, Unwritten<FaceEdges>> edges;
+    std::vector<FaceCorners, Unwritten<FaceCorners>> corners;
     CPOB* pob = nullptr;
     bool boxOff = false;
     bool skinned = false;  // posed by its bone tree: tested on the faces turned along the ray
@@ -85,6 +86,69 @@ bool FaceTest(RayHit& hit, const CVector& n, float nT0, const FaceEdges& e, cons
     hit.t = t;
     hit.normal = n;
     return true;
+}
+
+// a . b of three lanes' vectors, in the order of vdot.
+inline __m128 Dot(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+}
+
+// What a gathered face's tests found: t and the point of each lane's face.
+struct FourHits {
+    alignas(16) float t[4], x[4], y[4], z[4];
+};
+
+// The facing test (n.(B - A) below 0 for sense above 0, else above 0) and FaceTest without its
+// bound on t of the gathered faces c[0 .. lanes), four at once: each lane makes the operations of
+// the one-face tests on the same values (the plane's product with the first corner, the edge
+// planes of PrecomputeSides and their lengths, from the normal and corners), so that each comes
+// out the same. A mask of the faces that pass, their t and points into `out`. c[lanes .. 4) are
+// read and ignored.
+int FourFaces(const FaceCorners* c, int lanes, const CVector& A, const CVector& B, const CVector& d, float sense,
+              FourHits& out) {
+    static_assert(sizeof(FaceCorners) == 48, "a face is three vectors of four");
+    const float* f = &c->n.x;
+    __m128 r[3][4];
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 3; j++) r[j][i] = _mm_loadu_ps(f + 12 * i + 4 * j);
+    _MM_TRANSPOSE4_PS(r[0][0], r[0][1], r[0][2], r[0][3]);  // n.x, n.y, n.z, T0.x
+    _MM_TRANSPOSE4_PS(r[1][0], r[1][1], r[1][2], r[1][3]);  // T0.y, T0.z, T1.x, T1.y
+    _MM_TRANSPOSE4_PS(r[2][0], r[2][1], r[2][2], r[2][3]);  // T1.z, T2.x, T2.y, T2.z
+    const __m128 nx = r[0][0], ny = r[0][1], nz = r[0][2];
+    const __m128 T[3][3] = {{r[0][3], r[1][0], r[1][1]}, {r[1][2], r[1][3], r[2][0]}, {r[2][1], r[2][2], r[2][3]}};
+    const __m128 dx = _mm_set1_ps(d.x), dy = _mm_set1_ps(d.y), dz = _mm_set1_ps(d.z);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 facing = Dot(nx, ny, nz, dx, dy, dz);
+    __m128 pass = sense > 0.0f ? _mm_cmplt_ps(facing, zero) : _mm_cmpgt_ps(facing, zero);
+    const __m128 nT0 = Dot(nx, ny, nz, T[0][0], T[0][1], T[0][2]);
+    const __m128 ax = _mm_set1_ps(A.x), ay = _mm_set1_ps(A.y), az = _mm_set1_ps(A.z);
+    const __m128 dA = _mm_sub_ps(Dot(nx, ny, nz, ax, ay, az), nT0);
+    const __m128 dB = _mm_sub_ps(Dot(nx, ny, nz, _mm_set1_ps(B.x), _mm_set1_ps(B.y), _mm_set1_ps(B.z)), nT0);
+    pass = _mm_and_ps(pass, _mm_cmplt_ps(_mm_mul_ps(dA, dB), zero));
+    const __m128 t = _mm_div_ps(dA, _mm_sub_ps(dA, dB));
+    const __m128 P[3] = {_mm_add_ps(ax, _mm_mul_ps(dx, t)), _mm_add_ps(ay, _mm_mul_ps(dy, t)), _mm_add_ps(az, _mm_mul_ps(dz, t))};
+    const __m128 e0[3] = {_mm_sub_ps(T[0][0], T[1][0]), _mm_sub_ps(T[0][1], T[1][1]), _mm_sub_ps(T[0][2], T[1][2])};
+    const __m128 size = _mm_sqrt_ps(Dot(e0[0], e0[1], e0[2], e0[0], e0[1], e0[2]));
+    const __m128 width = _mm_set1_ps(1e-5f);
+    for (int k = 0; k < 3; k++) {
+        const __m128* a = T[k];
+        const __m128* b = T[k == 2 ? 0 : k + 1];
+        const __m128 ex = _mm_sub_ps(b[0], a[0]), ey = _mm_sub_ps(b[1], a[1]), ez = _mm_sub_ps(b[2], a[2]);
+        // vcross(n, e)
+        const __m128 sx = _mm_sub_ps(_mm_mul_ps(ny, ez), _mm_mul_ps(nz, ey));
+        const __m128 sy = _mm_sub_ps(_mm_mul_ps(nz, ex), _mm_mul_ps(nx, ez));
+        const __m128 sz = _mm_sub_ps(_mm_mul_ps(nx, ey), _mm_mul_ps(ny, ex));
+        const __m128 qx = _mm_sub_ps(P[0], a[0]), qy = _mm_sub_ps(P[1], a[1]), qz = _mm_sub_ps(P[2], a[2]);
+        const __m128 side = Dot(qx, qy, qz, sx, sy, sz);
+        const __m128 length = _mm_sqrt_ps(Dot(sx, sy, sz, sx, sy, sz));
+        const __m128 reach = _mm_mul_ps(_mm_mul_ps(width, length), _mm_add_ps(_mm_sqrt_ps(Dot(qx, qy, qz, qx, qy, qz)), size));
+        pass = _mm_andnot_ps(_mm_and_ps(_mm_cmpgt_ps(side, zero), _mm_cmpgt_ps(side, reach)), pass);
+    }
+    _mm_store_ps(out.t, t);
+    _mm_store_ps(out.x, P[0]);
+    _mm_store_ps(out.y, P[1]);
+    _mm_store_ps(out.z, P[2]);
+    return _mm_movemask_ps(pass) & ((1 << lanes) - 1);
 }
 
 // Built by Tags on the render's thread; read by every worker.
@@ -228,14 +292,14 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
         // whichever comes last.
         auto gather = [o, mesh](RayJobs& more) {
             const int n = (int)mesh->bvh.faces.size();
-            mesh->planes.resize((size_t)n);
-            mesh->edges.resize((size_t)n);
+            // Three faces more than there are, of zeros: the four-face test reads past a leaf.
+            mesh->corners.resize((size_t)n + 3);
+            for (int i = n; i < n + 3; i++) mesh->corners[(size_t)i] = FaceCorners();
             for (int first = 0; first < n; first += PREPARE_CHUNK)
                 more.Add([o, mesh, first, n] {
                     for (int i = first; i < std::min(n, first + PREPARE_CHUNK); i++) {
                         const CFace& F = o->Faces[mesh->bvh.faces[(size_t)i]];
-                        mesh->planes[(size_t)i] = {F.NormCalc, vdot(F.NormCalc, F.vp[0]->Calc)};
-                        mesh->edges[(size_t)i] = EdgesOf(F);
+                        mesh->corners[(size_t)i] = {F.NormCalc, {F.vp[0]->Calc, F.vp[1]->Calc, F.vp[2]->Calc}};
                     }
                 });
         };
@@ -769,22 +833,35 @@ bool Nearest(RAYCAST& rc, const RayMesh* m, const CVector& A, const CVector& B, 
     bool found = false;
     int bestFace = -1;
     RayHit kept;
-    Walk(m->bvh, A, B, best, [&](int slot, int f) {
-        const FacePlane& p = m->planes[(size_t)slot];
-        const float facing = vdot(p.n, d);
-        if (sense > 0.0f ? !(facing < 0.0f) : !(facing > 0.0f)) return;
-        // Equal t: the earlier face, as a scan in face order keeps it. The test of
-        // objIntersectFace on the gathered copy of the face's data.
-        if (FaceTest(rc.hit, p.n, p.nT0, m->edges[(size_t)slot], A, B, f, NextUp(best)) &&
-            (rc.hit.t < best || (found && rc.hit.t == best && f < bestFace)) && counts(f, rc.hit.point)) {
-            best = rc.hit.t;
-            bestFace = f;
-            kept = rc.hit;
-            found = true;
+    Walk(m->bvh, A, B, best, [&](int first, int count) {
+        for (int g = first; g < first + count; g += 4) {
+            FourHits h;
+            // The faces in their order, each tested with the best of those before it: t < best
+            // after the others, as FaceTest takes it; equal t: the earlier face, as a scan in face
+            // order keeps it.
+            for (int lanes = FourFaces(&m->corners[(size_t)g], std::min(4, first + count - g), A, B, d, sense, h); lanes;
+                 lanes &= lanes - 1) {
+                const int i = __builtin_ctz((unsigned)lanes);
+                if (!(h.t[i] < NextUp(best))) continue;
+                const int f = m->bvh.faces[(size_t)(g + i)];
+                rc.hit.face = f;
+                rc.hit.point = vmake(h.x[i], h.y[i], h.z[i]);
+                rc.hit.t = h.t[i];
+                rc.hit.normal = m->corners[(size_t)(g + i)].n;
+                if ((rc.hit.t < best || (found && rc.hit.t == best && f < bestFace)) && counts(f, rc.hit.point)) {
+                    best = rc.hit.t;
+                    bestFace = f;
+                    kept = rc.hit;
+                    found = true;
+                }
+            }
         }
     }, [m](int slot) {
-        _mm_prefetch(reinterpret_cast<const char*>(&m->planes[(size_t)slot]), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(&m->edges[(size_t)slot]), _MM_HINT_T0);
+        // The leaf's first faces (four take three lines).
+        const char* p = reinterpret_cast<const char*>(&m->corners[(size_t)slot]);
+        _mm_prefetch(p, _MM_HINT_T0);
+        _mm_prefetch(p + 64, _MM_HINT_T0);
+        _mm_prefetch(p + 128, _MM_HINT_T0);
     });
     if (found) rc.hit = kept;
     return found;
@@ -852,7 +929,7 @@ bool AddedNearest(RAYCAST& rc, const RayMesh* m, CObject3D* o, CVector& A, CVect
 bool PosedNearest(RAYCAST& rc, const PosedMesh& p, const CVector& A, const CVector& B, float& best) {
     const CVector d = vsub(B, A);
     bool found = false;
-    Walk(p.bvh, A, B, best, [&](int, int f) {
+    auto face = [&](int f) {
         const CVector& N = p.normals[(size_t)f];
         const float facing = vdot(N, d);
         if (p.turned ? !(facing > 0.0f) : !(facing < 0.0f)) return;
@@ -875,6 +952,9 @@ bool PosedNearest(RAYCAST& rc, const PosedMesh& p, const CVector& A, const CVect
         rc.hit.t = t;
         rc.hit.normal = N;
         found = true;
+    };
+    Walk(p.bvh, A, B, best, [&](int first, int count) {
+        for (int i = first; i < first + count; i++) face(p.bvh.faces[(size_t)i]);
     });
     return found;
 }

@@ -234,9 +234,8 @@ TEST(Hierarchy, WalkReachesWhatTheTreesBoxesReach) {
             }
             std::vector<int> want = Reached(b, A, B), got;
             const float best = 1e7f;
-            Walk(b, A, B, best, [&](int slot, int f) {
-                EXPECT_EQ(b.faces[(size_t)slot], f);
-                got.push_back(f);
+            Walk(b, A, B, best, [&](int first, int count) {
+                for (int i = first; i < first + count; i++) got.push_back(b.faces[(size_t)i]);
             });
             std::sort(want.begin(), want.end());
             std::sort(got.begin(), got.end());

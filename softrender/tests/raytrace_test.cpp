@@ -82,7 +82,7 @@ std::vector<std::pair<CVector, CVector>> Segments(CObject3D* o, int n, unsigned 
 }
 
 // The segments' hits on the prepared mesh, each checked against the scan of every face: met
-// alike, the same face and distance, a finite distance and point.
+// alike, the same face, distance, point and normal, a finite distance and point.
 int HitsAsTheScan(CObject3D* o, const std::vector<std::pair<CVector, CVector>>& segments, const char* name) {
     RAYCAST rc;
     int hits = 0;
@@ -90,6 +90,7 @@ int HitsAsTheScan(CObject3D* o, const std::vector<std::pair<CVector, CVector>>& 
         float scanBest = 10000000.0f, treeBest = 10000000.0f;
         int scanFace = -1;
         const bool scan = Scan(rc, o, s.first, s.second, scanBest, scanFace);
+        const RayHit scanned = rc.hit;
         const bool tree = rc._intersection(o, s.first, s.second, treeBest);
         if (scan != tree) {
             ADD_FAILURE() << name << ": met by the scan " << scan << ", by the hierarchy " << tree;
@@ -99,6 +100,13 @@ int HitsAsTheScan(CObject3D* o, const std::vector<std::pair<CVector, CVector>>& 
         hits++;
         EXPECT_EQ(rc.hit.face, scanFace) << name;
         EXPECT_EQ(treeBest, scanBest) << name;
+        const CVector* got[2] = {&rc.hit.point, &rc.hit.normal};
+        const CVector* want[2] = {&scanned.point, &scanned.normal};
+        for (int v = 0; v < 2; v++) {
+            EXPECT_EQ(got[v]->x, want[v]->x) << name;
+            EXPECT_EQ(got[v]->y, want[v]->y) << name;
+            EXPECT_EQ(got[v]->z, want[v]->z) << name;
+        }
         EXPECT_TRUE(std::isfinite(rc.hit.t) && std::isfinite(rc.hit.point.x) && std::isfinite(rc.hit.point.y) &&
                     std::isfinite(rc.hit.point.z))
             << name;
