@@ -80,10 +80,13 @@ inline CObject3D* Ball(float r = 1, int n = 8, CVector p = vmake(0, 0, 0))
 }
 
 // The scene emptied, the modes off, the history, log and answers cleared before and after each
-// test; the message and tooltip texts cleared before each command.
+// test; the message and tooltip texts cleared before each command. No render device meanwhile:
+// these tests have no GL context, and a device an earlier GL test left on the scene made a
+// command's texture upload call GL without one (a crash inside the GL library).
 struct MeshCommandTest : ::testing::Test {
     SavedEditorHooks saved;
     void (*savedInfo)(const char*) = POK_INFO;
+    C3DAPIBASE* savedDevice = Scene.RenderDevice;
     void (*savedLength)() = nullptr;
     void (*savedTessRound)() = nullptr;
     void SetUp() override
@@ -96,6 +99,7 @@ struct MeshCommandTest : ::testing::Test {
         // The scene's mesh hooks as the program sets them at start (the commands' NaN repair):
         // a test must not depend on an earlier one of its process having set them.
         ModellingSceneHooks();
+        Scene.RenderDevice = nullptr;
         memoryscene::Clear();
         modes();
         FreeUndo();
@@ -129,6 +133,7 @@ struct MeshCommandTest : ::testing::Test {
         SELECTED_TEXTURE = -1;
         POK_INFO = savedInfo;
         CancelAtProgressCall = 0;
+        Scene.RenderDevice = savedDevice;
     }
     static void modes()
     {
