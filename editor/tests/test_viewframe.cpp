@@ -64,7 +64,9 @@ struct Pixels {
     std::vector<unsigned char> rgba;
     // Pixel (x, y), y down from the top as the projection gives it.
     const unsigned char* at(int x, int y) const { return &rgba[4 * ((size_t)(H - 1 - y) * W + x)]; }
+    // Outside the window nothing is lit (a point projected off it reads no pixel).
     bool lit(int x, int y) const {
+        if (x < 0 || y < 0 || x >= W || y >= H) return false;
         const unsigned char* p = at(x, y);
         return p[0] + p[1] + p[2] > 0;
     }
@@ -109,6 +111,8 @@ struct ViewFrame : GLTest {
         // tests of the process drew (the first frame here is no pick frame).
         count_tempwo = 0;
         std::memset(WorldObjectSelected, 0, sizeof(int) * 8192);
+        // The device's own focal length (another test of the process may leave the editor's).
+        Render.Focal = 768.0f;
         Camera = vmake(0, 0, 10);
         MVIEW.Id();
         MVIEW.View(Camera, vmake(0, 0, -10), 0);
@@ -1692,7 +1696,8 @@ TEST_F(ViewPhases, ClonePoses) {
         c.Rotation = vmake(0, 0, 0);
         c.Physics = nullptr;
     };
-    const CVector at[2] = {vmake(-3, 0, 0), vmake(3, 0, 0)};
+    // Both well inside the view, so that the posed corner's point is on the window.
+    const CVector at[2] = {vmake(-2, 0, 0), vmake(2, 0, 0)};
     clone(3, 0, 1, at[0]);
     clone(7, 0, 3, at[1]);
     clone(9, 5, 1, at[0]);  // no world object 5
