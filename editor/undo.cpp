@@ -720,6 +720,8 @@ void creationSnapshot(int log, bool added, int type)
     m.index2 = Scene.CurrentWorldObject;
     m.added = added;
     m.mode = 0;
+    // The undo deletes what was made, which leaves its slot's smooth byte at the default.
+    if (!added) keepSmoothing(m);
 }
 
 // The keyframe record when its tracks hold frames (frame + 1 entries each).
@@ -909,7 +911,10 @@ void conversionSnapshot(int id, int log)
     m.count2 = Scene.NbAddedObjects;
     InitUndoMoves();
     m.conversion = conversionBackup(id);
-    if (m.conversion) keepShapes(m);
+    if (m.conversion) {
+        keepShapes(m);
+        keepSmoothing(m);
+    }
 }
 
 void interiorSnapshot(int id, int log)
@@ -961,6 +966,7 @@ void twoObjectSnapshot(int id, int log)
     m.flagbyte = Scene.WorldSmoothing[a];
     m.flagbyte2 = Scene.WorldSmoothing[b];
     m.world_count = Scene.NbWorldObjects;
+    keepSmoothing(m);
 }
 
 void detachSnapshot(int id, int log)
@@ -971,6 +977,7 @@ void detachSnapshot(int id, int log)
     Modification& m = begin(id, log);
     m.copy = savedCopy(o);
     m.world_count = Scene.NbWorldObjects;
+    keepSmoothing(m);
 }
 
 // The copy of an object about to be deleted takes over its fourth attached object. It is made in
@@ -1601,6 +1608,7 @@ void snapshot(int id, int log)
         // A plant's detached parts go to the world list whatever the active list.
         m.added = id != 327 && TOGGLE_ADDED != 0;
         m.count = countOf(m.added != 0);
+        if (!m.added) keepSmoothing(m);
         return;
     }
     case REPLICATE: {

@@ -721,9 +721,17 @@ void undoAll()
 // objects give them back as they were.
 TEST_F(UndoProperty, SmoothBytesOtherThanTheDefaultAreGivenBack)
 {
-    const std::vector<std::string> rows = {"DUPLICATE",      "DUPLICATE selection", "EXTRACT",
-                                           "DEGEN",          "DEGEN selection",     "Set to Smooth selection",
-                                           "Unset to smooth"};
+    const std::vector<std::string> rows = {"DUPLICATE",
+                                           "DUPLICATE selection",
+                                           "EXTRACT",
+                                           "DEGEN",
+                                           "DEGEN selection",
+                                           "Set to Smooth selection",
+                                           "Unset to smooth",
+                                           "DETACH",
+                                           "INTERPOLATE",
+                                           "CONVERT TO WORLD",
+                                           "CONVERT TO WORLD selection"};
     for (int kind : {0, 1})
         for (const std::string& name : rows) {
             const auto u = std::find_if(UNDOABLE.begin(), UNDOABLE.end(), [&](const Undoable& r) { return name == r.name; });
