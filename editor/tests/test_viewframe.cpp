@@ -1550,8 +1550,10 @@ TEST_F(ViewPhases, ExteriorReflection) {
         int sw = 0, sh = 0;
         Render.GetDataSecondary(Scene.WaterTexture, &surface, &sw, &sh);
         ASSERT_EQ(sw, W);
-        const unsigned char* p = &surface[4 * ((size_t)image.y * W + (int)image.x)];
-        EXPECT_EQ(p[0] + p[1] + p[2] > 0, c.reflected);
+        const bool inside = image.x >= 0 && image.y >= 0 && (int)image.x < sw && (int)image.y < sh;
+        EXPECT_TRUE(inside) << image.x << ", " << image.y;
+        const unsigned char* p = inside ? &surface[4 * ((size_t)image.y * W + (int)image.x)] : nullptr;
+        EXPECT_EQ(p && p[0] + p[1] + p[2] > 0, c.reflected);
         std::free(surface);
         const WindowPoint object = ProjectToWindow(Render, vmake(0, c.y, 1));
         EXPECT_TRUE(px.lit((int)object.x, (int)object.y));  // the cube itself, drawn after
