@@ -7,6 +7,7 @@
 #include "editor/commands.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/init.h"
 #include "collision/bspvolumic.h"
 #include "scriptlib/script_meshes.h"
 #include "editor/panels.h"
@@ -38,14 +39,27 @@ int ran(int id) { return (int)std::count(executed.begin(), executed.end(), id); 
 struct Frame : testing::Test {
     SavedEditorHooks saved;
     // No window: a device an earlier test of the process made has no context now, and a new
-    // scene's textures would be made in none.
+    // scene's textures and effects or F5's quick-ball textures would be made in none (and the
+    // device's effects, which the later GL tests use, replaced by unusable ones).
     C3DAPIBASE* device = Scene.RenderDevice;
+    const int deviceObjects = Render.DeviceObjectsCreated;
+    // F5's stop puts back the near and far planes the editor's start kept, which these tests
+    // do not run: kept as it would, and the device's planes put back at the end (a later GL
+    // test drew through a projection of equal planes, all NaN).
+    float front = FRONT, back = BACK, savedFront = SAVE_FRONT_VALUE, savedBack = SAVE_BACK_VALUE;
+    float nearPlane = Render.Near, farPlane = Render.Far;
     ~Frame() override {
         Scene.RenderDevice = device;
         ExecutorCaseStep = nullptr;
+        FRONT = front, BACK = back, SAVE_FRONT_VALUE = savedFront, SAVE_BACK_VALUE = savedBack;
+        Render.Near = nearPlane, Render.Far = farPlane;
+        Render.DeviceObjectsCreated = deviceObjects;
     }
     void SetUp() override {
+        SAVE_FRONT_VALUE = FRONT;
+        SAVE_BACK_VALUE = BACK;
         Scene.RenderDevice = nullptr;
+        Render.DeviceObjectsCreated = 0;
         EditorHooks();
         MainFrame = 0;  // no frame function: these steps need no window
         ANIM = 0;
@@ -130,10 +144,6 @@ TEST_F(Frame, ToolbarRecomputedUnlessLoadOrSave) {
 }
 
 TEST_F(Frame, FunctionKeys) {
-    // No window: the device objects an earlier test made have no context now, and F5's script
-    // start (its quick-ball textures) would draw into none.
-    const int device = Render.DeviceObjectsCreated;
-    Render.DeviceObjectsCreated = 0;
     // F1 with the mapping editor open is consumed and changes nothing.
     MAPPEREDIT_MANIA = 1;
     TOGGLE_SHOWTEXTURES = 0;
@@ -179,7 +189,6 @@ TEST_F(Frame, FunctionKeys) {
     EXPECT_EQ(TOGGLE_SHOWTEXTURES, 1);
     EXPECT_EQ(RENDERY, WY - 160);
     TOGGLE_SHOWTEXTURES = 0;
-    Render.DeviceObjectsCreated = device;
 }
 
 TEST_F(Frame, FreehandShape) {
