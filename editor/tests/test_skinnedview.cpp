@@ -295,6 +295,10 @@ TEST_F(SkinnedView, SkeletonOfTheSelectedObject) {
     const int i = Skinned(3, 0);
     // The strip is pushed back so that the joints stand out in front of nothing.
     Scene.WorldObjects[i]->Coo = vmake(0, 0, 0);
+    // No grid, and so no axes and yellow box marks of the selected object: the joints alone are
+    // yellow (an earlier test of the process used to leave the grid off).
+    const int grid = TOGGLE_GRID;
+    TOGGLE_GRID = 0;
     const std::vector<unsigned char> none = Frame();
     Scene.CurrentWorldObject = i;
     const std::vector<unsigned char> shown = Frame();
@@ -308,6 +312,7 @@ TEST_F(SkinnedView, SkeletonOfTheSelectedObject) {
     EXPECT_EQ(red(hidden), red(none));
     TOGGLE_SHOWBONESANDJOINTS = 1;
     SELECTED_PIVOT = -1;
+    TOGGLE_GRID = grid;
 }
 
 // The walk: every node's joint once, links only between nodes in front of the viewer; a node
