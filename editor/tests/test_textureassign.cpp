@@ -34,6 +34,9 @@ using namespace memoryscene;
 
 std::vector<std::string> Shown;
 
+// The last message shown ("" before any: the check then fails instead of reading past the list).
+std::string LastShown() { return Shown.empty() ? "" : Shown.back(); }
+
 struct TextureAssign : ::testing::Test {
     SavedEditorHooks saved;
     C3DAPIBASE* device = nullptr;
@@ -78,6 +81,9 @@ CObject3D* Floor(float y)
     for (int v = 0; v < 4; v++) o->Vertices[v].Stok.Init(c[v][0], y, c[v][1]);
     o->Faces[0].Init(0, 1, 2);
     o->Faces[1].Init(0, 2, 3);
+    // A new face's tags are not cleared on allocation: untagged here (the faces a test tagged
+    // came back in a later test's floor, from the freed block).
+    for (int f = 0; f < 2; f++) o->Faces[f].tag = o->Faces[f].tag2 = 0;
     o->SetFaces();
     o->Coo = o->Rot = vmake(0, 0, 0);
     o->CalculateNormals(-1);
@@ -174,7 +180,7 @@ TEST_F(TextureAssign, MirrorFaces)
     // Without a tagged face, with a current index outside the list, with six planes already: no
     // plane, nothing recorded.
     EXPECT_FALSE(doPropertyTexture(false, s, 40));
-    EXPECT_EQ(Shown.back(), "There is nothing to do with your selection.");
+    EXPECT_EQ(LastShown(), "There is nothing to do with your selection.");
     f->Faces[1].tag2 = 1;
     Scene.CurrentWorldObject = -1;
     EXPECT_FALSE(doPropertyTexture(false, s, 40));
@@ -201,9 +207,9 @@ TEST_F(TextureAssign, MirrorFaces)
     ClearStandInLog();
     TOGGLE_ADDED = 1;
     RunCommand(666, 40155, 0);
-    EXPECT_EQ(Shown.back(), "You cannot apply this operation with added objects.");
+    EXPECT_EQ(LastShown(), "You cannot apply this operation with added objects.");
     RunCommand(666, 40166, 0);
-    EXPECT_EQ(Shown.back(), "There is nothing to do with your selection.");
+    EXPECT_EQ(LastShown(), "There is nothing to do with your selection.");
     TOGGLE_ADDED = 0;
     for (const std::string& line : StandInLog()) EXPECT_EQ(line.rfind("ReflectC", 0), std::string::npos) << line;
     // The reflection resets: the marks (40156), and the planes too (40166).
@@ -245,7 +251,7 @@ TEST_F(TextureAssign, DialogScopes)
         Shown.clear();
         RunCommand(666, id, 0);
         ASSERT_FALSE(Shown.empty()) << id;
-        EXPECT_EQ(Shown.back(), "There is nothing to do with your selection.") << id;
+        EXPECT_EQ(LastShown(), "There is nothing to do with your selection.") << id;
     }
     for (const std::string& line : StandInLog()) EXPECT_EQ(line.rfind("TEXModifierC", 0), std::string::npos) << line;
     // The loaders choose texture or bump map.
