@@ -34,6 +34,9 @@ namespace {
 using namespace memoryscene;
 
 struct VertexBuffers : GLTest {
+    // The buffer hook set below, and the editor's hooks a test sets, put back for the later
+    // tests of the process (the commands of a later test without a device built buffers through it).
+    SavedEditorHooks saved;
     void SetUp() override {
         GLTest::SetUp();
         ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
@@ -378,7 +381,6 @@ TEST_F(VertexBuffers, LeavingTheMultipleSelection) {
 // With the editor's hooks set, the spray tool's start rebuilds its object's buffer only and the
 // stand-in log of the buffer update stays empty.
 TEST_F(VertexBuffers, SprayInitRebuildsItsObjectOnly) {
-    SavedEditorHooks saved;
     EditorHooks();
     for (int k = 0; k < 3; k++) World(Box(vmake(3.0f * k, 0, 0)));
     UpdateVertexBuffers();
