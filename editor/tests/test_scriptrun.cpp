@@ -131,8 +131,17 @@ struct ScriptRunState {
 };
 
 struct ScriptRuns : testing::Test, ScriptRunState {
-    void SetUp() override { begin(); }
-    void TearDown() override { end(); }
+    // No render device either: a start uploads the textures a script marked through it, and an
+    // earlier GL test's device has no context here (a crash inside the GL library).
+    C3DAPIBASE* keptSceneDevice = Scene.RenderDevice;
+    void SetUp() override {
+        Scene.RenderDevice = nullptr;
+        begin();
+    }
+    void TearDown() override {
+        end();
+        Scene.RenderDevice = keptSceneDevice;
+    }
 };
 
 // With a render device, for the effects a scene's objects use; the runs themselves draw nothing.
