@@ -11,6 +11,8 @@
 #include "editor/quickedit.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/vecops.h"
+#include "modelling/shaping.h"
+#include "modelling/spray.h"
 #include "platform/headless/gltest.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
@@ -56,6 +58,11 @@ struct QuickEdit : GLTest {
         activated_quickedit = nullptr;
         SELECTED_PIVOT = -1;
         Bouton[0] = 0;
+        // Every mode that holds the handles back off, as a new editor has it (a script run left
+        // the command line's fade, and the handles stayed still).
+        SCULPT_MANIA = GEOMETRY_BLENDING = GEOMETRY_TAPING = TOGGLE_SELECTSHAPE = TOGGLE_SELECTPATHS = 0;
+        SPRAY_MANIA = BRUSH_MANIA = MAPPEREDIT_MANIA = edscript = TABCOMMAND = 0;
+        SCENEMODULE = nullptr;
         ClearStandInLog();
         ClearEditorServiceLog();
         Look(vmake(0, 0, 10), vmake(0, 0, 0));

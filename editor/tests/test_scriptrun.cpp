@@ -11,6 +11,7 @@
 #include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/framekeys.h"
 #include "editor/globals.h"
 #include "editor/prog.h"
 #include "editor/scripttexts.h"
@@ -86,6 +87,10 @@ struct ScriptRunState {
     float keptFront = FRONT, keptBack = BACK, keptNear = Render.Near, keptFar = Render.Far, keptDt = LEVELEDIT_TIME_DT;
     CVector keptMulti = VECTOR_MULTI;
     std::string keptPath = current_path;
+    // A start fades the command line out (TABCOMMAND -1 until frames finish the fade): the
+    // editor's other tools stay held back while it lasts.
+    int keptCommandLine = TABCOMMAND;
+    float keptFade = INCALPHACOMMAND;
     void begin() {
         keptDevice = Render.DeviceObjectsCreated;
         Render.DeviceObjectsCreated = 0;
@@ -123,6 +128,8 @@ struct ScriptRunState {
         LEVELEDIT_TIME_DT = keptDt;
         VECTOR_MULTI = keptMulti;
         std::snprintf(current_path, sizeof current_path, "%s", keptPath.c_str());
+        TABCOMMAND = keptCommandLine;
+        INCALPHACOMMAND = keptFade;
     }
     void compile(const char* text) {
         std::snprintf(Text_script_anim, SCRIPT_TEXT_SIZE, "%s", text);
