@@ -1350,6 +1350,8 @@ TEST(FaceSelection, ModifierKeysSetTheModeSwitches) {
                  // Without Control the adding switch keeps its value.
                  {true, false, 0, 1, 1}, {false, false, 0, 0, 1}, {false, true, 1, 0, 0}};
     GEOMETRY_BLENDING = GEOMETRY_TAPING = 0;
+    // The switches as a new editor has them (the test's own last step leaves adding on).
+    TOGGLE_SELECTELEMENT = TOGGLE_SELECTSINGLEFACE = TOGGLE_SELECTELEMENT_ADD = 0;
     for (const auto& c : cases) {
         TabKeys[329] = c.shift;
         TabKeys[332] = c.control;

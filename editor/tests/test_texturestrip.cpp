@@ -130,6 +130,8 @@ struct StripPixels : Overlay {
     std::vector<int> kept;
     void SetUp() override {
         Overlay::SetUp();
+        // No panel column shown (a column test leaves it shown): the strip's clicks over it are the column's.
+        TOGGLE_SHOWRIGHTWINDOW = FORCE_DRAW_RIGHT_WINDOW = 0;
         for (int s = 0; s < SCENE_TEXTURES; s++)
             if (Scene.Textures[s].used) {
                 kept.push_back(s);
