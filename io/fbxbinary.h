@@ -206,6 +206,9 @@ struct FBXGeometry {
     CObject3D* object = nullptr;  // owned
     bool skinned = false;         // the skin pass wrote weights into it
     bool normalsLeftOut = false;  // compiled without normals (remakesNormals); the skin pass makes them
+    // Every face was compiled with the same material slot and texture id (the file gave one of
+    // each, or lists of zeros): the material pass maps one face's and copies the result.
+    bool uniformFaces = false;
 };
 
 // An array property kept as stored (still encoded), for the pose matrix of a record.
@@ -383,6 +386,7 @@ private:
     void AddLinks(Record& r);
     void AnimationPass();
     void MaterialPass(const char* path);
+    int FacesToVisit(int model) const;
     void SkinPass();
     bool TakeModelSet() const { return takeModel[0] != 0; }
 

@@ -9,6 +9,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -97,6 +98,25 @@ CObject3D* FBXBinary::ModelObject(int model) const {
     return mesh >= 0 && mesh < (int)geometries.size() ? geometries[mesh].object : nullptr;
 }
 
+// The faces of model's object that a face-by-face pass must visit: all, or only the first when
+// they all hold the same material slot and texture id (the caller then copies its result).
+int FBXBinary::FacesToVisit(int model) const {
+    const int mesh = models[model].mesh;
+    const CObject3D* o = ModelObject(model);
+    if (!o) return 0;
+    return geometries[mesh].uniformFaces ? std::min(o->nFaces, 1) : o->nFaces;
+}
+
+// The first face's material before a pass (0 when there is no face).
+static short FirstMaterial(const CObject3D* o) { return o->nFaces > 0 ? o->Faces[0].nT : 0; }
+
+// After a pass over the first face alone (FacesToVisit), the others, which held `before` as it
+// did, take its new material.
+static void CopyFirstMaterial(CObject3D* o, int visited, short before) {
+    if (visited != 1 || o->Faces[0].nT == before) return;
+    for (int k = 1; k < o->nFaces; k++) o->Faces[k].nT = o->Faces[0].nT;
+}
+
 void FBXBinary::MaterialPass(const char* path) {
     if (textureCount > 0) {
         for (const FBXLink& l : links) {
@@ -123,6 +143,7 @@ void FBXBinary::MaterialPass(const char* path) {
         }
         for (int i = 0; i < materialCount; i++) materials[i]->texture = materials[GetMaterial(materials[i]->name)]->texture;
         std::vector<CObject3D*> objects;
+        std::vector<int> visits;  // FacesToVisit of each of objects
         for (size_t i = 0; i < models.size(); i++) {
             FBXModel& model = models[i];
             if (model.mesh < 0) continue;
@@ -132,18 +153,24 @@ void FBXBinary::MaterialPass(const char* path) {
                 continue;
             }
             objects.push_back(o);
-            for (int k = 0; k < o->nFaces; k++) {
+            const int visit = FacesToVisit((int)i);
+            const short before = FirstMaterial(o);
+            for (int k = 0; k < visit; k++) {
                 CFace& f = o->Faces[k];
                 const int m = MaterialOfSlot(model.materials, f.nT);
                 if (m >= 0 && m < materialCount) f.nT = (short)(materials[m]->texture >= 0 ? materials[m]->texture : m);
                 else f.nT = f.nT2;
             }
+            CopyFirstMaterial(o, visit, before);
+            visits.push_back(visit);
         }
         // Unused textures go, and a texture whose file an earlier one already names merges with it.
         for (int i = 0; i < textureCount; i++) textures[i]->use = 0;
-        for (CObject3D* o : objects)
-            for (int k = 0; k < o->nFaces; k++)
+        for (size_t j = 0; j < objects.size(); j++) {
+            CObject3D* o = objects[j];
+            for (int k = 0; k < visits[j]; k++)
                 if (o->Faces[k].nT >= 0 && o->Faces[k].nT < textureCount) textures[o->Faces[k].nT]->use = 1;
+        }
         for (int i = 0; i < textureCount;) {
             int into = -2;  // -2: kept
             if (!textures[i]->use) {
@@ -184,11 +211,14 @@ void FBXBinary::MaterialPass(const char* path) {
         FBXModel& model = models[i];
         CObject3D* o = model.mesh >= 0 ? ModelObject((int)i) : nullptr;
         if (!o) continue;
-        for (int k = 0; k < o->nFaces; k++) {
+        const int visit = FacesToVisit((int)i);
+        const short before = FirstMaterial(o);
+        for (int k = 0; k < visit; k++) {
             CFace& f = o->Faces[k];
             const int m = MaterialOfSlot(model.materials, f.nT);
             f.nT = (short)(m >= 0 && m < materialCount ? m : (int)i);
         }
+        CopyFirstMaterial(o, visit, before);
     }
 }
 

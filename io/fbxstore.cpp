@@ -604,11 +604,21 @@ void FBXBinary::AfterChildren(const FBXnode& node, Record& r, int) {
     if (Is(node.name, "Model") && !Is(path[1], "Takes")) CommitModel(r);
 }
 
+// Whether a per-polygon list gives every polygon the same value: one value for all, or every
+// value 0 (the value of a polygon past the list's end).
+static bool OneValue(const std::vector<int>& list) {
+    if (list.size() <= 1) return true;
+    for (int v : list)
+        if (v != 0) return false;
+    return true;
+}
+
 bool FBXBinary::CommitGeometry() {
     if ((int)geometries.size() >= FBX_MODELS) return false;
     FBXGeometry g;
     g.id = pendingGeometryId;
     CopyText(g.name, FBX_NAME, pendingGeometryName);
+    g.uniformFaces = OneValue(materialList) && OneValue(textureList);
     g.object = CompileMesh();
     g.normalsLeftOut = remakesNormals && g.object->nFaces > 0;
     geometries.push_back(g);
