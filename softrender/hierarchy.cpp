@@ -38,6 +38,11 @@ void RayJobs::Run() {
     for (std::thread& t : helpers) t.join();
 }
 
+const bool RAY_AVX = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
 namespace {
 
 // Faces whose corners are read by one job when the face boxes are made.

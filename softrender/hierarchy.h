@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <deque>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 #include <functional>
 #include <memory>
@@ -127,20 +128,8 @@ inline bool Slab(const float* lo, const float* hi, const float* a, const float* 
     return t0 <= t1 && t1 >= 0.0f && t0 <= 1.0f && t0 <= best;
 }
 
-// The children of a walk node that the segment enters before `best`: a mask of WIDTH bits, their
-// entries in t0. `exact` (finite boxes, origin and inverse) takes four at once, with the same
-// operations the one-box test makes (no product is then not a number); otherwise each child by
-// Slab.
-inline int Children(const FaceHierarchy::Wide& w, const float* a, const float* inv, float best, bool exact, float* t0) {
-    if (!exact) {
-        int mask = 0;
-        for (int c = 0; c < FaceHierarchy::WIDTH; c++) {
-            if (w.count[c] < 0) continue;
-            const float lo[3] = {w.lo[0][c], w.lo[1][c], w.lo[2][c]}, hi[3] = {w.hi[0][c], w.hi[1][c], w.hi[2][c]};
-            if (Slab(lo, hi, a, inv, best, &t0[c])) mask |= 1 << c;
-        }
-        return mask;
-    }
+// The exact pass of Children (below) four boxes at a time.
+inline int FourByFour(const FaceHierarchy::Wide& w, const float* a, const float* inv, float best, float* t0) {
     int mask = 0;
     for (int g = 0; g < FaceHierarchy::WIDTH; g += 4) {
         __m128 enter = _mm_set1_ps(-1e30f), leave = _mm_set1_ps(1e30f);
@@ -159,10 +148,48 @@ inline int Children(const FaceHierarchy::Wide& w, const float* a, const float* i
     return mask;
 }
 
+// Whether the processor runs AVX instructions (set before main).
+extern const bool RAY_AVX;
+
+// The exact pass of Children on the eight boxes at once, for processors with AVX: lane by lane
+// the operations of the four-box pass.
+__attribute__((target("avx"))) inline int EightChildren(const FaceHierarchy::Wide& w, const float* a, const float* inv,
+                                                        float best, float* t0) {
+    static_assert(FaceHierarchy::WIDTH == 8, "eight boxes a node");
+    __m256 enter = _mm256_set1_ps(-1e30f), leave = _mm256_set1_ps(1e30f);
+    for (int k = 0; k < 3; k++) {
+        const __m256 ak = _mm256_set1_ps(a[k]), ik = _mm256_set1_ps(inv[k]);
+        const __m256 ta = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(w.lo[k]), ak), ik);
+        const __m256 tb = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(w.hi[k]), ak), ik);
+        enter = _mm256_max_ps(enter, _mm256_min_ps(ta, tb));
+        leave = _mm256_min_ps(leave, _mm256_max_ps(ta, tb));
+    }
+    _mm256_storeu_ps(t0, enter);
+    const __m256 in = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(enter, leave, _CMP_LE_OQ), _mm256_cmp_ps(leave, _mm256_setzero_ps(), _CMP_GE_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(enter, _mm256_set1_ps(1.0f), _CMP_LE_OQ), _mm256_cmp_ps(enter, _mm256_set1_ps(best), _CMP_LE_OQ)));
+    return _mm256_movemask_ps(in);
+}
+
+// The children of a walk node that the segment enters before `best`: a mask of WIDTH bits, their
+// entries in t0. `exact` (finite boxes, origin and inverse) takes four or eight at once, with the
+// same operations the one-box test makes (no product is then not a number); otherwise each child
+// by Slab.
+inline int Children(const FaceHierarchy::Wide& w, const float* a, const float* inv, float best, bool exact, float* t0) {
+    if (exact) return RAY_AVX ? EightChildren(w, a, inv, best, t0) : FourByFour(w, a, inv, best, t0);
+    int mask = 0;
+    for (int c = 0; c < FaceHierarchy::WIDTH; c++) {
+        if (w.count[c] < 0) continue;
+        const float lo[3] = {w.lo[0][c], w.lo[1][c], w.lo[2][c]}, hi[3] = {w.hi[0][c], w.hi[1][c], w.hi[2][c]};
+        if (Slab(lo, hi, a, inv, best, &t0[c])) mask |= 1 << c;
+    }
+    return mask;
+}
+
 // Calls leaf(first, count) for each of the hierarchy's leaf boxes that the segment enters before
 // `best` (read again at every box, so a nearer hit prunes the rest), the nearer boxes of a node
-// first; the leaf's faces are faces[first .. first + count). touch(slot) is called with a leaf's first slot when
-// its box is met, before its faces are (to ask for what the leaf will read).
+// first; the leaf's faces are faces[first .. first + count). touch(slot) is called with a leaf's
+// first slot when its box is met, before its faces are (to ask for what the leaf will read).
 struct NoTouch {
     void operator()(int) const {}
 };

@@ -246,6 +246,48 @@ TEST(Hierarchy, WalkReachesWhatTheTreesBoxesReach) {
     cgalmesh::Release(o);
 }
 
+// The eight-box pass (processors with AVX) gives the four-box passes' mask and entries, bit for
+// bit, on random segments through random walk nodes of a real mesh, some of them starting on a
+// plane of a child's box.
+TEST(Hierarchy, EightBoxesAtOnceAsFourAtATime) {
+    if (!RAY_AVX) GTEST_SKIP() << "no AVX on this processor";
+    CObject3D* o = cgalmesh::Load("elephant");
+    ASSERT_NE(o, nullptr);
+    o->Calculate();
+    const FaceHierarchy b = Built(o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; }, 2);
+    ASSERT_TRUE(b.finiteBoxes);
+    std::mt19937 g(5);
+    std::uniform_real_distribution<float> u(-1.5f, 1.5f);
+    std::uniform_int_distribution<int> pick(0, (int)b.wide.size() - 1), lane(0, FaceHierarchy::WIDTH - 1);
+    int met = 0;
+    for (int i = 0; i < 20000; i++) {
+        const FaceHierarchy::Wide& w = b.wide[(size_t)pick(g)];
+        // Near the centre of the node's first child, from up to three times its extent away.
+        float a[3], e[3];
+        for (int k = 0; k < 3; k++) {
+            const float c = 0.5f * (w.lo[k][0] + w.hi[k][0]), r = w.hi[k][0] - w.lo[k][0] + 1e-3f;
+            a[k] = c + 3.0f * r * u(g);
+            e[k] = 2.0f * c - a[k] + r * u(g);
+        }
+        if (i % 4 == 0) {
+            const int c = lane(g), k = i / 4 % 3;
+            if (w.count[c] >= 0) a[k] = i % 8 ? w.lo[k][c] : w.hi[k][c];
+        }
+        const float inv[3] = {1.0f / (e[0] - a[0]), 1.0f / (e[1] - a[1]), 1.0f / (e[2] - a[2])};
+        bool exact = true;
+        for (int k = 0; k < 3; k++) exact = exact && std::isfinite(inv[k]) && inv[k] != 0.0f;
+        if (!exact) continue;
+        const float best = i % 3 ? 1e7f : 0.5f;
+        float four[FaceHierarchy::WIDTH], eight[FaceHierarchy::WIDTH];
+        const int m4 = FourByFour(w, a, inv, best, four), m8 = EightChildren(w, a, inv, best, eight);
+        ASSERT_EQ(m4, m8) << "segment " << i;
+        ASSERT_EQ(std::memcmp(four, eight, sizeof four), 0) << "segment " << i;
+        met += m4 != 0;
+    }
+    EXPECT_GT(met, 5000);
+    cgalmesh::Release(o);
+}
+
 TEST(Hierarchy, JobsThatAddJobsAllRunOnce) {
     for (int threads : {1, 3, 8}) {
         // A binary tree of jobs 12 levels deep, each adding its two children.
