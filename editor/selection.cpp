@@ -3,8 +3,6 @@
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 
-#include <cstdlib>
-
 CVertexBuffer *eff_dof = nullptr, *eff_dof2 = nullptr, *eff_edges = nullptr, *eff_sel_added = nullptr,
               *eff_sel_addedN = nullptr, *eff_sel = nullptr, *eff_sel2 = nullptr, *eff_sel_ts = nullptr,
               *eff_selN = nullptr, *eff_sel2N = nullptr, *eff_sel_tsN = nullptr;
@@ -118,8 +116,9 @@ void InitShadersSelection() {
         *e.effect = vb;
         vb->SetAPI(&Render);
         vb->BasicEffect();
-        // A failed compile leaves the effect drawing nothing; its message is not kept.
-        std::free(vb->SetVertexProgram(e.text));
+        // Compiled at its first use (a run that selects nothing never draws them); a failed
+        // compile leaves the effect drawing nothing; its message is not kept.
+        vb->DeferVertexProgram(e.text);
         vb->resetAssignation();
         // Every effect but the halo and the edges samples the object's texture on stage 1.
         if (e.effect != &eff_dof && e.effect != &eff_dof2 && e.effect != &eff_edges)

@@ -1,6 +1,7 @@
 // The selection effects: eleven effects in the system's effect language with which the 3D view
 // draws what is selected (translucent highlights, flat silhouettes, the halo and black edges).
-// Made once by the editor initialisation, released at shutdown. Main thread (the GL context).
+// Made once by the editor initialisation, each compiled at its first use (the render device's
+// deferred effects), released at shutdown. Main thread (the GL context).
 #pragma once
 
 class CVertexBuffer;
@@ -17,7 +18,7 @@ struct SelectionEffectText {
 };
 extern const SelectionEffectText SELECTION_EFFECTS[11];
 
-// Creates the eleven effects once (a second call does nothing).
+// Creates the eleven effects once, their compiles deferred (a second call does nothing).
 void InitShadersSelection();
 // Releases and deletes them when they were made and clears the pointers (the flag stays).
 void KillShadersSelection();
