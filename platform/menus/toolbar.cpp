@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 AppToolbar bar;
 int (*ToolbarImageLookup)(const char*, const char*, const unsigned char**) = file_family_manager;
@@ -26,6 +27,18 @@ void ToolbarImageName(int button, ToolbarImageSet set, char* family, char* name)
 
 namespace {
 
+// A picture decoded once: a reload (45 of them after every state change, several at a new scene)
+// uploads the same pixels again without decoding the file again. Keyed by the file's bytes and the
+// decoder's opacity setting, so a lookup that gives other bytes decodes those.
+struct DecodedPicture {
+    const unsigned char* bytes = nullptr;
+    int length = 0;
+    int opacity = 0;
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+DecodedPicture decoded[3][TOOLBAR_BUTTONS];
+
 // The picture of button i into its texture when a render device exists; false when the family
 // lacks it (the button then shows no image).
 bool load(int i, ToolbarImageSet set) {
@@ -35,17 +48,28 @@ bool load(int i, ToolbarImageSet set) {
     const int length = ToolbarImageLookup(family, name, &bytes);
     if (length <= 0) return false;
     if (!Render.DeviceObjectsCreated) return true;
-    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
-    READ_PNG_FROM_MEM((const char*)bytes, length, &image, 0);
-    if (!image.data) return false;
+    DecodedPicture& picture = decoded[set][i];
+    const int opacity = PNG_Opacity.load();
+    if (picture.bytes != bytes || picture.length != length || picture.opacity != opacity) {
+        IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+        _READ_PNG_FROM_MEM((const char*)bytes, length, &image, 0, opacity);
+        if (!image.data) return false;
+        picture.pixels.assign(image.data, image.data + (size_t)image.X * image.Y * 4);
+        picture.width = image.X;
+        picture.height = image.Y;
+        picture.bytes = bytes;
+        picture.length = length;
+        picture.opacity = opacity;
+        std::free(image.data);
+    }
     Render.SetParams(7, 16);
     Render.SetTextureGroup("TOOLBAR");
     // The previous picture's texture is released before the new one takes its number.
     Render.FreeTexture(TOOLBAR_TEXTURE + i);
-    Render.CreateTexture(TOOLBAR_TEXTURE + i, image.X, image.Y, image.data, image.X, image.Y, 1);
+    Render.CreateTexture(TOOLBAR_TEXTURE + i, picture.width, picture.height, picture.pixels.data(), picture.width,
+                         picture.height, 1);
     Render.SetParams(7, 15);
     Render.SetTextureGroup(nullptr);
-    std::free(image.data);
     return true;
 }
 
