@@ -862,6 +862,8 @@ bool Nearest(RAYCAST& rc, const RayMesh* m, const CVector& A, const CVector& B, 
         _mm_prefetch(p, _MM_HINT_T0);
         _mm_prefetch(p + 64, _MM_HINT_T0);
         _mm_prefetch(p + 128, _MM_HINT_T0);
+        // and their face numbers, which a face that passes reads
+        _mm_prefetch(reinterpret_cast<const char*>(&m->bvh.faces[(size_t)slot]), _MM_HINT_T0);
     });
     if (found) rc.hit = kept;
     return found;
