@@ -2,6 +2,7 @@
 #include "io/add2basic3d.h"
 
 #include "io/basic3d.h"
+#include "mesh/facerecord.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
@@ -117,17 +118,21 @@ BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, cons
         if (colours) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
         if (mapped) v.Map = maps[i];
     }
-    CFace blankFace;
-    std::memset(static_cast<void*>(&blankFace), 0, sizeof blankFace);
-    for (size_t j = 0; j < nf; j++) {
-        CFace& f = o->Faces[j];
-        std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
-        f.Init(triangles[j].v0, triangles[j].v1, triangles[j].v2);
-        f.p0 = &o->Vertices[f.v0];
-        f.p1 = &o->Vertices[f.v1];
-        f.p2 = &o->Vertices[f.v2];
-        f.Norm = vmulDir(faceNormal[j], id);
-        if (mapped) {
+    if (!mapped) {
+        for (size_t j = 0; j < nf; j++)
+            WriteFaceRecord(o->Faces[j], triangles[j].v0, triangles[j].v1, triangles[j].v2, o->Vertices,
+                            vmulDir(faceNormal[j], id), 0);
+    } else {
+        CFace blankFace;
+        std::memset(static_cast<void*>(&blankFace), 0, sizeof blankFace);
+        for (size_t j = 0; j < nf; j++) {
+            CFace& f = o->Faces[j];
+            std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
+            f.Init(triangles[j].v0, triangles[j].v1, triangles[j].v2);
+            f.p0 = &o->Vertices[f.v0];
+            f.p1 = &o->Vertices[f.v1];
+            f.p2 = &o->Vertices[f.v2];
+            f.Norm = vmulDir(faceNormal[j], id);
             f.mp0 = maps[(size_t)f.v0];
             f.mp1 = maps[(size_t)f.v1];
             f.mp2 = maps[(size_t)f.v2];

@@ -15,6 +15,7 @@
 #include "io/basic3d.h"
 #include "io/import.h"
 #include "io/readers.h"
+#include "mesh/facerecord.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -898,8 +899,6 @@ public:
         const bool compact = keys == 0 && kept > 0;
         CVertex blankVertex;
         std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
-        CFace blankFace;
-        std::memset(static_cast<void*>(&blankFace), 0, sizeof blankFace);
         std::vector<CVector>& P = scratch.positions;
         std::vector<CVector>& faceNormal = scratch.faceNormals;
         std::vector<CVector>& vertexNormal = scratch.vertexNormals;
@@ -974,16 +973,10 @@ public:
                     }
                 }
             }
-            for (size_t j = 0; j < T.size(); j++) {
-                CFace& f = o->Faces[fb++];
-                std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
-                f.Init(vb + T[j].v0, vb + T[j].v1, vb + T[j].v2);
-                f.p0 = &o->Vertices[f.v0];
-                f.p1 = &o->Vertices[f.v1];
-                f.p2 = &o->Vertices[f.v2];
-                if (compact) f.Norm = faceNormal[j];
-                f.nT = (short)texture;
-            }
+            const CVector none{0, 0, 0};  // made by CalculateNormals when not compact
+            for (size_t j = 0; j < T.size(); j++)
+                WriteFaceRecord(o->Faces[fb++], vb + T[j].v0, vb + T[j].v1, vb + T[j].v2, o->Vertices,
+                                compact ? faceNormal[j] : none, (short)texture);
             vb += n;
         }
         if (kept && !compact) o->CalculateNormals(-1);

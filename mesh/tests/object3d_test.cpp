@@ -1,5 +1,8 @@
 #include "mesh/object3d.h"
 
+#include "mesh/facerecord.h"
+#include "mesh/largearrays.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -415,4 +418,47 @@ TEST(Object3D, SmallInitialisers) {
     SetLightMapSize(32);
     EXPECT_EQ(SIZE_LIGHTMAPS, 32);
     SetLightMapSize(16);
+}
+
+// A face record written whole holds what a cleared record with the same fields set holds, byte
+// for byte (padding included).
+TEST(Object3D, FaceRecordWrittenWholeEqualsAClearedOneWithItsFields) {
+    CVertex v[8];
+    const CVector normals[] = {{0.0f, 0.0f, 1.0f}, {-0.0f, 0.6f, -0.8f}, {0.0f, 0.0f, 0.0f}};
+    for (const CVector& n : normals)
+        for (short texture : {0, 3, -1}) {
+            CFace whole, fields;
+            std::memset(static_cast<void*>(&whole), 0xAB, sizeof whole);
+            WriteFaceRecord(whole, 5, 1, 7, v, n, texture);
+            std::memset(static_cast<void*>(&fields), 0, sizeof fields);
+            fields.Init(5, 1, 7);
+            fields.p0 = &v[5];
+            fields.p1 = &v[1];
+            fields.p2 = &v[7];
+            fields.Norm = n;
+            fields.nT = texture;
+            EXPECT_EQ(std::memcmp(&whole, &fields, sizeof whole), 0) << texture;
+        }
+}
+
+// Freed arrays of 32 MB and more are kept and given once to an array of their size; smaller ones
+// are not kept. Other tests of the program may have left arrays kept: the test takes its own by
+// an odd size that none of theirs has, and releases what it takes of theirs.
+TEST(Object3D, LargeArraysAreKeptForArraysOfTheirSize) {
+    char* small = new char[4096];
+    EXPECT_FALSE(KeepLargeArray(small, 4096));
+    delete[] small;
+    EXPECT_EQ(TakeLargeArray(4096), nullptr);
+    const size_t large = (size_t(96) << 20) + 48;
+    char* a = new char[large];
+    ASSERT_TRUE(KeepLargeArray(a, large));
+    auto other = [&](size_t bytes) {
+        void* p = TakeLargeArray(bytes);
+        EXPECT_NE(p, static_cast<void*>(a)) << bytes;
+        delete[] static_cast<char*>(p);
+    };
+    other(large + 16);  // too small for it
+    EXPECT_EQ(TakeLargeArray(large), static_cast<void*>(a));
+    other(large);  // given once
+    delete[] a;
 }
