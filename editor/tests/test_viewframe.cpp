@@ -119,6 +119,9 @@ struct ViewFrame : GLTest {
         Render.SetViewport(0, 0, W, H);
         Render.SetProjection(W, H);
         Render.LoadViewMatrix(MVIEW);
+        // No object's placement in the world matrix (an earlier test's last draw may leave one):
+        // the tests' projections of world points are the frame's.
+        Render.LoadWorldMatrixId();
     }
     void TearDown() override {
         Clear();
