@@ -645,8 +645,20 @@ struct UndoProperty : ::testing::Test {
     SavedEditorHooks saved;
     void (*savedInfo)(const char*) = POK_INFO;
     C3DAPIBASE* device = nullptr;
+    // The view distance and the objects' switches the fixtures set, put back for the later tests
+    // of the process (world object 1, which the fixtures hide, stayed hidden: a later GL test's
+    // wall in that slot was not drawn).
+    float viewDistance = Scene.ViewDistance;
+    std::vector<std::vector<unsigned char>> switches;
+    static std::vector<unsigned char*> switchTables()
+    {
+        ZOR& z = Scene;
+        return {z.WorldVisible,  z.WorldShadowsToggle, z.WorldAnimated,      z.AddedVisible,
+                z.AddedShadowsToggle, z.AddedAnimated,  z.AddedCollisionShape, z.WorldSmoothing};
+    }
     void SetUp() override
     {
+        for (unsigned char* t : switchTables()) switches.emplace_back(t, t + SCENE_OBJECTS);
         // The texture commands fill the slots without uploading them (no GL context here).
         device = Scene.RenderDevice;
         Scene.RenderDevice = nullptr;
@@ -678,6 +690,10 @@ struct UndoProperty : ::testing::Test {
         ScriptEditClear();
         POK_INFO = savedInfo;
         emptyTextures();
+        Scene.ViewDistance = viewDistance;
+        const std::vector<unsigned char*> tables = switchTables();
+        for (size_t k = 0; k < tables.size() && k < switches.size(); k++)
+            std::copy(switches[k].begin(), switches[k].end(), tables[k]);
         Scene.RenderDevice = device;
     }
     // The log holds lines of its own before the commands, which the undos must leave.
