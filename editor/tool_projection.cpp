@@ -16,6 +16,46 @@ constexpr float HALF = 500.0f, PAIRED = 0.05f;
 
 bool paired(const CFace& s, const CFace& t) { return std::fabs(vdot(s.NormCalc, t.NormCalc)) > PAIRED; }
 
+// The three planes through a source face's edges along its normal n, each with its unit normal
+// pointing inward: a segment along n through a point meets the face only where the point lies on
+// the inner side of all three. A row of samples lies on one segment; when both its ends lie
+// outside one plane by the margin (far past the rounding of the segment test), no sample of it
+// meets the face and the row is not walked.
+struct EdgePlanes {
+    CVector origin[3], inward[3];
+    float margin = 0.0f;
+    bool usable = false;
+};
+
+EdgePlanes edgePlanes(const CFace& s, const CVector& n) {
+    EdgePlanes e;
+    const CVector V[3] = {s.p0->Calc, s.p1->Calc, s.p2->Calc};
+    float longest = 0.0f;
+    for (int i = 0; i < 3; i++) {
+        const CVector &a = V[i], &b = V[(i + 1) % 3], &c = V[(i + 2) % 3];
+        CVector m = vcross(vsub(b, a), n);
+        const float length = m.Norme();
+        if (!(length > 1e-12f)) return e;  // no normal or a degenerate face: every row is walked
+        m = vscale(m, 1.0f / length);
+        const float height = vdot(vsub(c, a), m);
+        if (!(std::fabs(height) > 1e-6f)) return e;
+        e.origin[i] = a;
+        e.inward[i] = height > 0.0f ? m : vscale(m, -1.0f);
+        longest = std::max(longest, vsub(b, a).Norme());
+    }
+    e.margin = 1e-3f * longest + 1e-4f;
+    e.usable = longest < 1e30f;
+    return e;
+}
+
+bool bothOutside(const EdgePlanes& e, const CVector& P, const CVector& Q) {
+    if (!e.usable) return false;
+    for (int i = 0; i < 3; i++)
+        if (vdot(vsub(P, e.origin[i]), e.inward[i]) < -e.margin && vdot(vsub(Q, e.origin[i]), e.inward[i]) < -e.margin)
+            return true;
+    return false;
+}
+
 InfoTexture* pixelsOf(int slot) {
     if (slot < 0 || slot >= SCENE_TEXTURES) return nullptr;
     InfoTexture& t = Scene.Textures[slot];
@@ -69,6 +109,7 @@ bool PasteTexture3d(CObject3D* target, CObject3D* source) {
         const InfoTexture* from = projection::pixelsOf(s.nT);
         if (!from) continue;
         const CVector n = s.NormCalc;
+        const projection::EdgePlanes planes = projection::edgePlanes(s, n);
         const int Ws = from->width, Hs = from->height;
         for (int k = 0; k < target->nFaces; k++) {
             const CFace& t = target->Faces[k];
@@ -84,6 +125,11 @@ bool PasteTexture3d(CObject3D* target, CObject3D* source) {
                 const float tt = (float)a / (float)N;
                 const int M = std::max((int)(std::fabs(tt * (mc.x - mb.x)) * W + 1),
                                        (int)(std::fabs(tt * (mc.y - mb.y)) * H + 1));
+                // The row's first and last samples.
+                const CVector first = vadd(PA, vscale(vadd(vsub(PB, PA), vscale(vsub(PC, PB), -4.0f / (float)M)), tt));
+                const CVector last =
+                    vadd(PA, vscale(vadd(vsub(PB, PA), vscale(vsub(PC, PB), (float)(M + 4) / (float)M)), tt));
+                if (projection::bothOutside(planes, first, last)) continue;
                 for (int b = -4; b <= M + 4; b++) {
                     const float ss = (float)b / (float)M;
                     const CVector Q = vadd(PA, vscale(vadd(vsub(PB, PA), vscale(vsub(PC, PB), ss)), tt));
