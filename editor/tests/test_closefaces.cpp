@@ -8,6 +8,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/picking.h"
+#include "editor/tests/column.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
@@ -300,6 +301,9 @@ TEST_F(CloseFaces, BrushKeysClickAndPainting) {
 // "Paint Weights" of the "Bones Edit" panel switches the brush to painting: a click gives the
 // vertices under it the selected temporary node; a second press switches it off.
 TEST_F(CloseFaces, PaintWeightsFromTheBonePanel) {
+    // No panel column (a column test leaves one built): the press goes to the bone frame's own
+    // rows, not to a built column's, whose mode and values an earlier test set.
+    column::None();
     CObject3D* o = Grid(6, -3, -3);
     const int n = memoryscene::World(o);
     Scene.CurrentWorldObject = n;
