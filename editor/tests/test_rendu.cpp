@@ -45,6 +45,10 @@ struct RenduTest : GLTest {
         RENDERX = WIDTH;
         RENDERY = HEIGHT;
         RendringInProgress = 0;
+        // The script and shader panes closed and done fading (a pane test leaves one fading, and
+        // the frame drew it into a viewport of negative height).
+        edscript = edshaders = 0;
+        ALPHA_COUNTER_TEXTEDITOR = ALPHA_COUNTER_SHDEDITOR = 0;
         FrameClock = fakeClock;
         fakeNow = 10.0;
         old_dt = 1.0f;
