@@ -440,6 +440,7 @@ TEST_F(Column, TextureStripScrollStaysAtOrBelowZero) {
 }
 
 TEST_F(Column, PosingReplicates) {
+    MODE1 = MODE4 = 0;  // no texture patch mode (an earlier frame test may leave one on)
     TOGGLE_ADDED = 1;
     Scene.CurrentWorldObject = 0;
     ActivatePozAdded();
