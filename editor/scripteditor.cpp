@@ -409,8 +409,8 @@ bool Edit::draw(int width, int height, float dt, float fade) {
         int depth = 0;
         const int end = std::min(nblines, posline + nbvisible + 1);
         for (int L = 0; L < end; L++) {
-            const char* p = text + linestart[L];
-            const int n = linelen[L];
+            const char* p = text + lineStart(L);
+            const int n = lineLen(L);
             const bool section = contains(p, n, "#section");
             if (section) depth++;
             if (n > 6 && contains(p, std::min(n, 6), "#name ")) {
@@ -523,7 +523,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
             kept->line = L;
             kept->count = std::min(n, KEPT_CELLS);
         }
-        const int base = linestart[L];
+        const int base = lineStart(L);
         bool str = false, chr = false, dollar = false, klass = false;
         bool comment = blockComment || linecomment[L];
         bool block = blockComment;
@@ -773,14 +773,14 @@ void Edit::leaveGraph() {
     col = graphcol;
     line = std::clamp(graphline, 0, std::max(0, nblines - 1));
     posline = std::max(0, graphline - 2);
-    postext = nblines > 0 ? linestart[line] : 0;
+    postext = nblines > 0 ? lineStart(line) : 0;
     pendingpos[0] = postext;
     pendingpos[1] = posline;
 }
 
 void Edit::placeMarkers(int L, const std::function<void(const ErrorMark&)>& place) {
     if (errors.empty() || L < 0 || L >= nblines) return;
-    const std::string here(text + linestart[L], (size_t)linelen[L]);
+    const std::string here(text + lineStart(L), (size_t)lineLen(L));
     for (ErrorMark& e : errors) {
         if (e.matched) continue;
         const bool hit = e.exact ? e.line == L : std::abs(e.line - L) <= 1 && e.linetext == here;
@@ -799,23 +799,23 @@ void Edit::navigate(bool command, bool& took) {
     auto upStep = [&] {
         if (line <= 0) return;
         line--;
-        postext = linestart[line] + std::min(col, linelen[line]);
+        postext = lineStart(line) + std::min(col, lineLen(line));
         if (line < posline) posline = line;
     };
     auto downStep = [&] {
         if (line >= nblines) return;
         line++;
-        postext = line < nblines ? linestart[line] + std::min(col, linelen[line]) : std::max(0, len - 1);
+        postext = line < nblines ? lineStart(line) + std::min(col, lineLen(line)) : std::max(0, len - 1);
         if (line >= posline + nbvisible) posline = line + 1 - nbvisible;
     };
-    auto lineEnd = [&](int n) { return n < nblines ? linestart[n] + linelen[n] : len; };
+    auto lineEnd = [&](int n) { return n < nblines ? lineStart(n) + lineLen(n) : len; };
     bool moved = false;
     if (TabKeys[K_HOME]) {
         TabKeys[K_HOME] = 0;
         if (fieldactive) fieldpos = 0;
         else if (command) postext = posline = 0;
         else {
-            postext = line < nblines ? linestart[line] : len;
+            postext = line < nblines ? lineStart(line) : len;
             scrollh = 0;
         }
         handled();
@@ -841,7 +841,7 @@ void Edit::navigate(bool command, bool& took) {
             if (k == K_LEFT) fieldpos = std::max(0, fieldpos - 1);
             if (k == K_RIGHT) fieldpos = std::min(fl, fieldpos + 1);
         } else if (k == K_LEFT) {
-            if (command) postext = line < nblines ? linestart[line] : len;
+            if (command) postext = line < nblines ? lineStart(line) : len;
             else if (postext > 0) postext--;
         } else if (k == K_RIGHT) {
             if (command) postext = lineEnd(line);
@@ -929,7 +929,7 @@ void Edit::editKeys(bool shift, bool command, bool& took) {
         } else if (const char k = commandLetter(*this, [&] {
                        selline1 = selcol1 = 0;
                        selline2 = std::max(0, nblines - 1);
-                       selcol2 = nblines > 0 ? linelen[selline2] : 0;
+                       selcol2 = nblines > 0 ? lineLen(selline2) : 0;
                    })) {
             if (k == 'V') helpoff = 0;
             took = true;
@@ -962,7 +962,7 @@ void Edit::editKeys(bool shift, bool command, bool& took) {
         if (found >= 0) {
             std::string code;
             for (int l = fnLine(found) + 1; l <= fnLast(found); l++) {
-                if (l < nblines) code.append(text + linestart[l], (size_t)linelen[l]);
+                if (l < nblines) code.append(text + lineStart(l), (size_t)lineLen(l));
                 code += '\n';
             }
             hotcode = code;
@@ -1117,8 +1117,8 @@ void Edit::mouseInText(float mx, float my, float lh, float wp, float cw, float c
         textpress = 0;
         if (selline1 == selline2 && selcol1 == selcol2 && selline1 >= 0 && selline1 < nblines) {
             line = selline1;
-            col = std::min(selcol1, linelen[line]);
-            postext = linestart[line] + col;
+            col = std::min(selcol1, lineLen(line));
+            postext = lineStart(line) + col;
             selline1 = selcol1 = selline2 = selcol2 = -1;
             menuContext = 0;
             caretMoved();
@@ -1137,7 +1137,7 @@ void Edit::mouseInText(float mx, float my, float lh, float wp, float cw, float c
             std::snprintf(declword, sizeof declword, "%.*s", b - a, line_str + a);
             // What the word names, by the character after it, and the word kept for the
             // context menu's "Open File..." (a file name keeps its folders).
-            menuContextAt(linestart[line] + a);
+            menuContextAt(lineStart(line) + a);
         }
         took = true;
     }

@@ -200,17 +200,17 @@ std::string caretWord()
 {
     Edit& e = TextEditor;
     if (e.line < 0 || e.line >= e.nblines || e.len <= 0) return std::string();
-    const int length = e.linelen[e.line];
-    int at = e.linestart[e.line] + (e.col < length ? e.col : length);
+    const int length = e.lineLen(e.line);
+    int at = e.lineStart(e.line) + (e.col < length ? e.col : length);
     auto wordChar = [&](int p) {
         const unsigned char c = (unsigned char)e.text[p];
         return std::isalnum(c) || c == '_' || c == '.' || c == '/';
     };
     // The caret just past a word names it too.
-    if ((at >= e.len || !wordChar(at)) && at > e.linestart[e.line]) at--;
+    if ((at >= e.len || !wordChar(at)) && at > e.lineStart(e.line)) at--;
     if (at < 0 || at >= e.len || !wordChar(at)) return std::string();
     int a = at, b = at + 1;
-    while (a > e.linestart[e.line] && wordChar(a - 1)) a--;
+    while (a > e.lineStart(e.line) && wordChar(a - 1)) a--;
     while (b < e.len && wordChar(b)) b++;
     return std::string(e.text + a, (size_t)(b - a));
 }

@@ -199,7 +199,7 @@ bool sectionMenuClicks(Edit& e, const Frame& f) {
     // would otherwise take it back).
     e.col = 0;
     e.line = e.posline = std::clamp(e.sectionFirst(k), 0, std::max(0, e.nblines - 1));
-    if (e.nblines > 0) e.postext = e.linestart[e.line];
+    if (e.nblines > 0) e.postext = e.lineStart(e.line);
     Bouton[0] = 0;
     e.sectionmenu = 0;
     e.localize();

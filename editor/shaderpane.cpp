@@ -363,7 +363,7 @@ int EditorEditAction(int action) {
         const int last = e.nblines > 0 ? e.nblines - 1 : 0;
         e.selline1 = e.selcol1 = 0;
         e.selline2 = last;
-        e.selcol2 = e.nblines > 0 ? e.linelen[last] : 0;
+        e.selcol2 = e.nblines > 0 ? e.lineLen(last) : 0;
     } else {
         return 0;
     }

@@ -222,8 +222,6 @@ public:
     char* clip = nullptr;  // the last copied or pasted text
     int line = 0, col = 0;
     int selline1 = -1, selcol1 = -1, selline2 = -1, selcol2 = -1;
-    int* linestart = nullptr;  // offsets into text; entry nblines: the last byte (-1 when empty)
-    int* linelen = nullptr;
     unsigned char* linecomment = nullptr;
     unsigned char* lineoff = nullptr;
     int nblines = 0;
@@ -331,6 +329,13 @@ public:
     char findlast[sizeof field] = {};
     int findcount = 0;
 
+    // The line table: line i's first byte in text and its length; entry nblines: the last byte (-1
+    // when empty) and 0. lineAt(pos): the count of lines that start at or before pos.
+    int lineStart(int i) const {
+        return i < linegap ? linestarts[i] : i < nblines ? linestarts[i + lineshift] + linebase : lastbyte;
+    }
+    int lineLen(int i) const { return i < linegap ? linelens[i] : i < nblines ? linelens[i + lineshift] : 0; }
+    int lineAt(int pos) const;
     // The line numbers of the tables: the brace blocks (first and last line), the functions (header
     // and last line; the line count for one left open) and the sections (first and last line).
     EditBlock blockAt(int i) const {
@@ -499,6 +504,18 @@ private:
     // The caret's line, column and function from the current tables, then finishTables.
     void placeCaret();
 
+    // The line table in one block of EDIT_MAX_LINES entries: the lines before the gap (at the last
+    // change) from the block's start, the later ones at its end, their starts kept less the text's
+    // length (`linebase`, the length they were read at), so that a change moves only the entries
+    // between it and the one before, and no later start.
+    int* linestarts = nullptr;
+    int* linelens = nullptr;
+    int linegap = 0, lineafter = 0;  // lines before and after the gap
+    int lineshift = 0;               // an entry's place in the block past the gap, less its line
+    int linebase = 0;
+    int lastbyte = -1;               // the sentinel entry's start
+    // The gap before line p.
+    void moveLineGap(int p);
     EditFactsGap facts;  // one per line of the line table
     // The tables' line numbers as stored: a stored line from `lineShiftFrom` on stands for the line
     // `lineShiftBy` later (a change of lines that added nothing to the tables moved them so), so

@@ -283,15 +283,48 @@ void Edit::splitAll() {
     for (int off = 0; off < len && nblines < EDIT_MAX_LINES;) {
         const char* nl = (const char*)std::memchr(text + off, '\n', (size_t)(len - off));
         const int L = nl ? (int)(nl - (text + off)) : len - off;
-        linestart[nblines] = off;
-        linelen[nblines] = L;
+        linestarts[nblines] = off;
+        linelens[nblines] = L;
         facts.push_back(factsOf(text + off, L, callstore));
         nblines++;
         off += L + 1;
     }
+    linegap = nblines;
+    lineafter = 0;
+    lineshift = EDIT_MAX_LINES - nblines;
+    linebase = len;
     callkept = callstore.size();
-    // The gap at the caret's line, where the next change most likely is.
-    facts.moveGap((size_t)(std::upper_bound(linestart, linestart + nblines, postext) - linestart), 1);
+    // The gaps at the caret's line, where the next change most likely is.
+    const int at = lineAt(postext);
+    moveLineGap(at);
+    facts.moveGap((size_t)at, 1);
+}
+
+int Edit::lineAt(int pos) const {
+    const int before = std::min(linegap, nblines);
+    if (before > 0 && linestarts[before - 1] > pos)
+        return (int)(std::upper_bound(linestarts, linestarts + before, pos) - linestarts);
+    if (nblines <= linegap) return before;
+    const int* after = linestarts + linegap + lineshift;
+    return linegap + (int)(std::upper_bound(after, after + (nblines - linegap), pos - linebase) - after);
+}
+
+void Edit::moveLineGap(int p) {
+    p = std::max(0, std::min(p, linegap + lineafter));
+    // The entries that cross the gap change between a start and a start less the text's length.
+    if (p < linegap) {
+        const int n = linegap - p;
+        std::memmove(linestarts + p + lineshift, linestarts + p, (size_t)n * sizeof(int));
+        std::memmove(linelens + p + lineshift, linelens + p, (size_t)n * sizeof(int));
+        for (int *s = linestarts + p + lineshift, *e = s + n; s < e; s++) *s -= linebase;
+    } else if (p > linegap) {
+        const int n = p - linegap;
+        std::memmove(linestarts + linegap, linestarts + linegap + lineshift, (size_t)n * sizeof(int));
+        std::memmove(linelens + linegap, linelens + linegap + lineshift, (size_t)n * sizeof(int));
+        for (int *s = linestarts + linegap, *e = s + n; s < e; s++) *s += linebase;
+    }
+    lineafter -= p - linegap;
+    linegap = p;
 }
 
 namespace {
@@ -362,14 +395,14 @@ bool Edit::spliceLines() {
     const int delta = len - oldLen;
     // The old lines from the one before the change's first byte to the one after its last are read
     // again; a neighbour more on each side costs little and keeps the edges simple.
-    int a = (int)(std::upper_bound(linestart, linestart + m, head) - linestart) - 1;
+    int a = lineAt(head) - 1;
     a = std::max(a - 1, 0);
     const int q = oldLen - tail;  // the first byte of the unchanged end
-    int b = (int)(std::upper_bound(linestart, linestart + m, q) - linestart) - 1;
+    int b = lineAt(q) - 1;
     b = std::min(std::max(b, a) + 1, m - 1);
-    int oldEnd = linestart[b] + linelen[b];
+    int oldEnd = lineStart(b) + lineLen(b);
     if (b == m - 1 || oldEnd < q) oldEnd = oldLen, b = m - 1;
-    const int from = linestart[a];
+    const int from = lineStart(a);
     const int to = oldEnd == oldLen ? len : oldEnd + delta;
     if (to < from || to > len || (to < len && text[to] != '\n')) return false;
     // The new lines of [from, to): each ends at a newline, the last at `to` (a newline or the end).
@@ -388,11 +421,11 @@ bool Edit::spliceLines() {
     if (count > EDIT_MAX_LINES) return false;
     // The lines the change left whole: before its first byte (newline included), from its end on.
     int p = 0, s = 0;
-    while (p < removed && p < k && linestart[a + p] + linelen[a + p] < head && starts[(size_t)p] == linestart[a + p] &&
-           lens[(size_t)p] == linelen[a + p])
+    while (p < removed && p < k && lineStart(a + p) + lineLen(a + p) < head && starts[(size_t)p] == lineStart(a + p) &&
+           lens[(size_t)p] == lineLen(a + p))
         p++;
-    while (s < removed - p && s < k - p && linestart[b - s] >= q &&
-           starts[(size_t)(k - 1 - s)] == linestart[b - s] + delta && lens[(size_t)(k - 1 - s)] == linelen[b - s])
+    while (s < removed - p && s < k - p && lineStart(b - s) >= q &&
+           starts[(size_t)(k - 1 - s)] == lineStart(b - s) + delta && lens[(size_t)(k - 1 - s)] == lineLen(b - s))
         s++;
     // An insertion between two whole lines takes the one before into the change, so that no kept
     // entry's line stands right after the old lines replaced (a block's first line is the line
@@ -405,24 +438,26 @@ bool Edit::spliceLines() {
     int removedWidth = 0;
     for (int i = a + p; i < a + p + oldMid && neutral; i++) {
         neutral = addsNothing(facts[(size_t)i], inBody);
-        removedWidth = std::max(removedWidth, linelen[i]);
+        removedWidth = std::max(removedWidth, lineLen(i));
     }
-    const int after = m - b - 1;  // old lines after the change, moved by delta
-    std::memmove(linestart + a + k, linestart + b + 1, (size_t)after * sizeof(int));
-    std::memmove(linelen + a + k, linelen + b + 1, (size_t)after * sizeof(int));
-    if (delta != 0)
-        for (int i = a + k; i < a + k + after; i++) linestart[i] += delta;
+    // The old lines [a, b] replaced by the new ones before the gap; the later starts, kept less the
+    // text's length, hold for the new length as they stand.
+    moveLineGap(b + 1);
+    linegap = a;
     std::vector<EditLineFacts> fresh((size_t)k);
     int addedWidth = 0;
     for (int i = 0; i < k; i++) {
-        linestart[a + i] = starts[(size_t)i];
-        linelen[a + i] = lens[(size_t)i];
+        linestarts[a + i] = starts[(size_t)i];
+        linelens[a + i] = lens[(size_t)i];
         fresh[(size_t)i] = factsOf(text + starts[(size_t)i], lens[(size_t)i], callstore);
         if (i >= p && i < p + newMid) {
             neutral = neutral && addsNothing(fresh[(size_t)i], inBody);
             addedWidth = std::max(addedWidth, lens[(size_t)i]);
         }
     }
+    linegap = a + k;
+    lineshift = EDIT_MAX_LINES - lineafter - linegap;
+    linebase = len;
     if (neutral) {
         tablesState = 1;
         shiftAt = a + p;
@@ -460,10 +495,15 @@ void Edit::buildTables() {
     std::fill(depthBlock, depthBlock + EDIT_BLOCK_DEPTHS, -1);
     headers.assign((size_t)nblines, 0);
     bodies.assign((size_t)nblines, 0);
+    // The line table read in its two parts (the later one past the gap, its starts less linebase).
+    const int* starts = linestarts;
+    const int* lens = linelens;
+    int base = 0;
     for (int i = 0; i < nblines; i++) {
+        if (i == linegap) starts += lineshift, lens += lineshift, base = linebase;
         const EditLineFacts& fact = facts[(size_t)i];
         const uint16_t f = fact.flags;
-        const int off = linestart[i], L = linelen[i];
+        const int off = starts[i] + base, L = lens[i];
         unsigned char flag = inComment ? 1 : 0;
         if (f & COMMENT_OPENS) inComment = true;
         bool counts;
@@ -530,12 +570,12 @@ void Edit::buildTables() {
             if (f.flags & SECTION) {
                 if (nbsections < EDIT_MAX_SECTIONS) {
                     // The label is the line after the word, as far as the analysis reads a line.
-                    const int from = f.section + 8, to = std::min(linelen[i], EDIT_LINE_SIZE - 1);
+                    const int from = f.section + 8, to = std::min(lineLen(i), EDIT_LINE_SIZE - 1);
                     char label[EDIT_LINE_SIZE + 64];
                     const int indent = std::min(2 * sectionDepth, 64);
                     std::memset(label, ' ', (size_t)indent);
                     if (sectionDepth > 0) label[indent - 1] = '-';
-                    copyCut(label + indent, EDIT_LINE_SIZE, text + linestart[i] + from, to - from);
+                    copyCut(label + indent, EDIT_LINE_SIZE, text + lineStart(i) + from, to - from);
                     if (const char* kept = keep(label, (int)std::strlen(label))) {
                         sectionfirst[nbsections] = sectionlast[nbsections] = i;
                         sectiondepth[nbsections] = sectionDepth;
@@ -597,8 +637,7 @@ void Edit::buildTables() {
 void Edit::finishTables(int around) {
     if (around >= 0 && isFUNC(getLine(around))) std::strcpy(curfunc, funcline);
     // (A caret after the final newline stands on the line after the last one.)
-    linestart[nblines] = len - 1;
-    linelen[nblines] = 0;
+    lastbyte = len - 1;
     linecomment[nblines] = 0;
     lineoff[nblines] = 0;
     if (nbvisible > 0 && line + margin >= posline + nbvisible) posline = line + margin - nbvisible;
@@ -642,7 +681,7 @@ void Edit::shiftTables() {
     int widest = maxwidth - 16;
     if (shiftRemovedWidth >= widest) {
         widest = 0;
-        for (int i = 0; i < nblines; i++) widest = std::max(widest, linelen[i]);
+        for (int i = 0; i < nblines; i++) widest = std::max(widest, lineLen(i));
     }
     maxwidth = std::max(widest, shiftAddedWidth) + 16;
     placeCaret();
@@ -668,10 +707,10 @@ void Edit::caretMoved() {
 
 void Edit::placeCaret() {
     // The caret's line and the typed header around it (the caret may have moved without a change).
-    const int before = (int)(std::upper_bound(linestart, linestart + nblines, postext) - linestart);
-    if (before > 0 && postext <= linestart[before - 1] + linelen[before - 1]) {
+    const int before = lineAt(postext);
+    if (before > 0 && postext <= lineStart(before - 1) + lineLen(before - 1)) {
         line = before - 1;
-        col = postext - linestart[line];
+        col = postext - lineStart(line);
     } else {
         line = nblines, col = 0;
     }

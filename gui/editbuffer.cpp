@@ -44,11 +44,10 @@ Edit TextEditor;
 Edit::Edit() {
     text = block<char>(EDIT_TEXT_SIZE);
     clip = block<char>(EDIT_TEXT_SIZE);
-    linestart = block<int>(EDIT_MAX_LINES + 1);
-    linelen = block<int>(EDIT_MAX_LINES + 1);
+    linestarts = block<int>(EDIT_MAX_LINES);
+    linelens = block<int>(EDIT_MAX_LINES);
     linecomment = block<unsigned char>(EDIT_MAX_LINES + 1);
     lineoff = block<unsigned char>(EDIT_MAX_LINES + 1);
-    linestart[0] = -1;
     sndlines = new EditScriptLines[EDIT_SECONDARY];
     blocks = block<EditBlock>(EDIT_MAX_BLOCKS);
     fnname = block<const char*>(EDIT_MAX_FUNCTIONS);
@@ -77,8 +76,8 @@ Edit::~Edit() {
     links = nullptr;
     std::free(text);
     std::free(clip);
-    std::free(linestart);
-    std::free(linelen);
+    std::free(linestarts);
+    std::free(linelens);
     std::free(linecomment);
     std::free(lineoff);
     delete[] sndlines;
@@ -191,7 +190,7 @@ char* Edit::getLine(int n) {
         line_str[0] = 0;
         return line_str;
     }
-    copyCut(line_str, EDIT_LINE_SIZE, text + linestart[n], linelen[n]);
+    copyCut(line_str, EDIT_LINE_SIZE, text + lineStart(n), lineLen(n));
     return line_str;
 }
 
@@ -304,7 +303,7 @@ int Edit::selection() {
     if (selline1 < 0 || selcol1 < 0 || selline2 < 0 || selcol2 < 0) return 0;
     if (selline1 == selline2 && selcol1 == selcol2) return 0;
     auto offset = [&](int l, int c) {
-        const long long o = l < nblines ? (long long)linestart[l] + c : (long long)len;
+        const long long o = l < nblines ? (long long)lineStart(l) + c : (long long)len;
         return (int)std::min<long long>(o, len);
     };
     const bool firstEarlier = selline1 < selline2 || (selline1 == selline2 && selcol1 < selcol2);
@@ -331,7 +330,7 @@ void Edit::addError(const char* message, int l) {
     ErrorMark e;
     e.text.assign(message ? message : "", message ? std::min<size_t>(std::strlen(message), 2053) : 0);
     e.line = l;
-    if (l >= 0 && l < nblines) e.linetext.assign(text + linestart[l], (size_t)linelen[l]);
+    if (l >= 0 && l < nblines) e.linetext.assign(text + lineStart(l), (size_t)lineLen(l));
     errors.push_back(e);
     currentError = -1;
 }
@@ -339,7 +338,7 @@ void Edit::addError(const char* message, int l) {
 void Edit::gotoLine(int l) {
     line = l < 0 ? 0 : l;
     col = 0;
-    postext = line < nblines ? linestart[line] : len;
+    postext = line < nblines ? lineStart(line) : len;
     posline = line;
     refresh = true;
 }

@@ -222,7 +222,7 @@ void Edit::GotoDecl() {
     postext = p;
     analyse();
     posline = line;
-    postext = line < nblines ? linestart[line] : len;
+    postext = line < nblines ? lineStart(line) : len;
     analyse();
     posline = std::max(posline - 2, 0);
 }

@@ -124,7 +124,7 @@ TEST_F(ScriptPane, PixelsOfTheTextBandsAndBars) {
         "}\n"
         "#end\n";
     Edit& e = open(script);
-    e.postext = e.linestart[1] + 4;
+    e.postext = e.lineStart(1) + 4;
     e.formatText();
     e.selline1 = 4;
     e.selcol1 = 2;
@@ -339,7 +339,7 @@ TEST_F(ScriptPane, DoubleClickContexts) {
     for (const Case& c : cases) {
         Edit& e = open(script);
         frame();
-        e.postext = e.linestart[c.line] + c.col;
+        e.postext = e.lineStart(c.line) + c.col;
         e.formatText();
         clearInput();
         const float y = ((float)c.line + 0.5f) * lh();
@@ -380,7 +380,7 @@ TEST_F(ScriptPane, SectionMenu) {
     // 15 sections and the three entries: 18 items, exactly the 18 rows that fit 0.95 x 480.
     Edit& e = open(sections(15).c_str());
     ASSERT_EQ(e.nbsections, 18);
-    e.postext = e.linestart[6 + 3 * 4 + 1];  // inside the fifth section (item 7)
+    e.postext = e.lineStart(6 + 3 * 4 + 1);  // inside the fifth section (item 7)
     e.formatText();
     pressCorner();
     ASSERT_EQ(e.sectionmenu, 1);
@@ -398,7 +398,7 @@ TEST_F(ScriptPane, SectionMenu) {
     clearInput();
     // A letter jumps to the first later entry beginning with it, shown second.
     open(sections(40).c_str());
-    e.postext = e.linestart[6 + 3 * 20 + 1];  // in section 20 (item 23)
+    e.postext = e.lineStart(6 + 3 * 20 + 1);  // in section 20 (item 23)
     e.formatText();
     pressCorner();
     ASSERT_EQ(e.sectionmenu, 1);
@@ -436,7 +436,7 @@ TEST_F(ScriptPane, SectionMenu) {
     EXPECT_EQ(e.sectionmenu, 0);
     EXPECT_EQ(e.line, e.sectionFirst(2));
     EXPECT_EQ(e.posline, e.sectionFirst(2));
-    EXPECT_EQ(e.postext, e.linestart[e.line]);
+    EXPECT_EQ(e.postext, e.lineStart(e.line));
     EXPECT_EQ(Bouton[0], 0);
     clearInput();
     frame();
@@ -484,7 +484,7 @@ TEST_F(ScriptPane, HelpRowsHintAndHeader) {
         SCOPED_TRACE(c.typed);
         open((std::string("void doorOpen(int n) {\n  ") + c.typed + "\n}\n").c_str());
         e.helpfirst = 0;
-        e.postext = e.linestart[1] + 2 + (int)std::strlen(c.typed);
+        e.postext = e.lineStart(1) + 2 + (int)std::strlen(c.typed);
         e.formatText();
         frame();
         if (std::strcmp(c.typed, "sqrt") == 0) saveShot("scriptpane-help.png", W, H);
@@ -504,7 +504,7 @@ TEST_F(ScriptPane, HelpRowsHintAndHeader) {
     frame([] { TabKeys[27] = 1; });
     clearInput();
     open("void doorOpen(int n) {\n  sqr\n}\n");
-    e.postext = e.linestart[1] + 5;
+    e.postext = e.lineStart(1) + 5;
     e.formatText();
     frame();
     EXPECT_EQ(e.extrarows, 0);
@@ -529,13 +529,13 @@ TEST_F(ScriptPane, HelpRowsHintAndHeader) {
         Bouton[0] = 1;
     });
     EXPECT_STREQ(e.text, "void doorOpen(int n) {\n  sqrtLamp\n}\n");
-    EXPECT_EQ(e.postext, e.linestart[1] + 10);
+    EXPECT_EQ(e.postext, e.lineStart(1) + 10);
     clearInput();
     frame();
     // The hint: "doo" at the line's end continues in grey as "rOpen(int n)".
     open("void doorOpen(int n) {\n  doo\n}\n");
     e.helpon = 0;
-    e.postext = e.linestart[1] + 5;
+    e.postext = e.lineStart(1) + 5;
     e.formatText();
     e.blink = 30;  // no caret
     frame();
@@ -591,7 +591,7 @@ TEST_F(ScriptPane, CallGraph) {
         SCOPED_TRACE(c.callees);
         Edit& e = open(fans(c.callees).c_str());
         e.mainScript = [](int k) -> char* { return k == 1 ? &option[0] : nullptr; };
-        e.postext = e.linestart[1];
+        e.postext = e.lineStart(1);
         e.formatText();
         frame([] { TabKeys[262] = 1; });
         ASSERT_NE(e.links, nullptr);

@@ -78,8 +78,8 @@ TEST(EditBuffer, SetTextBuildsTheLineTable) {
         ASSERT_EQ(e->nblines, c.lines) << c.text;
         for (int i = 0; i < c.lines; i++) EXPECT_EQ(lineOf(*e, i), c.want[i]) << c.text;
         // The sentinel after the last line: the last byte, length 0.
-        EXPECT_EQ(e->linestart[e->nblines], c.len - 1);
-        EXPECT_EQ(e->linelen[e->nblines], 0);
+        EXPECT_EQ(e->lineStart(e->nblines), c.len - 1);
+        EXPECT_EQ(e->lineLen(e->nblines), 0);
         EXPECT_EQ(lineOf(*e, e->nblines), "");
         EXPECT_EQ(lineOf(*e, -1), "");
         EXPECT_EQ(e->line, 0);
@@ -133,8 +133,8 @@ TEST(EditBuffer, SelectionOrdersItsPoints) {
     auto e = editor("line zero\nline one\nline two\n");
     e->selline1 = 2, e->selcol1 = 5, e->selline2 = 0, e->selcol2 = 1;
     ASSERT_EQ(e->selection(), 1);
-    EXPECT_EQ(e->selstart, e->linestart[0] + 1);
-    EXPECT_EQ(e->selend, e->linestart[2] + 5);
+    EXPECT_EQ(e->selstart, e->lineStart(0) + 1);
+    EXPECT_EQ(e->selend, e->lineStart(2) + 5);
     e->selline1 = 1, e->selcol1 = 3, e->selline2 = 1, e->selcol2 = 3;
     EXPECT_EQ(e->selection(), 0);
     e->selline1 = -1;
@@ -155,7 +155,7 @@ TEST(EditBuffer, AccentedLettersAreStoredAsInternalCodes) {
     e->InsertCar(accentin[at - accentout], 1);
     e->InsertCar('t', 1);
     EXPECT_EQ((unsigned char)e->text[0], 0xC8);
-    EXPECT_EQ(e->linelen[0], 2);
+    EXPECT_EQ(e->lineLen(0), 2);
     // The repeated code 0xC1 shows as the first letter that has it, ç.
     const unsigned char* c1 = std::find(accentin, accentin + ACCENT_COUNT, 0xC1);
     EXPECT_EQ(accentout[c1 - accentin], 0xE7);
@@ -182,12 +182,12 @@ TEST(EditBuffer, TheBlockIsNeverPassed) {
 TEST(EditBuffer, LongLinesAndManyLinesStayInTheTables) {
     auto e = editor(std::string(5000, 'q') + "\nshort\n");
     ASSERT_EQ(e->nblines, 2);
-    EXPECT_EQ(e->linelen[0], 5000);
+    EXPECT_EQ(e->lineLen(0), 5000);
     EXPECT_EQ(lineOf(*e, 0).size(), 1023u);
     std::string many(EDIT_MAX_LINES + 100, '\n');
     e->setText(many.c_str());
     EXPECT_EQ(e->nblines, EDIT_MAX_LINES);
-    EXPECT_EQ(e->linelen[EDIT_MAX_LINES], 0);
+    EXPECT_EQ(e->lineLen(EDIT_MAX_LINES), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,9 +279,9 @@ void undoAgainstSnapshots(size_t budget, unsigned seed) {
     auto pick = [&] { return pieces[rng() % count]; };
     auto select = [&] {
         if (rng() % 3 || e->nblines == 0) return;
-        e->selline1 = (int)(rng() % e->nblines), e->selcol1 = (int)(rng() % (e->linelen[e->selline1] + 1));
+        e->selline1 = (int)(rng() % e->nblines), e->selcol1 = (int)(rng() % (e->lineLen(e->selline1) + 1));
         e->selline2 = std::min(e->selline1 + (int)(rng() % 3), e->nblines - 1);
-        e->selcol2 = (int)(rng() % (e->linelen[e->selline2] + 1));
+        e->selcol2 = (int)(rng() % (e->lineLen(e->selline2) + 1));
     };
     for (int step = 0; step < 4000; step++) {
         int op = (int)(rng() % 14);
@@ -516,7 +516,7 @@ TEST(EditAnalysis, OkishAndTheFunctionUnderTheCaret) {
     EXPECT_EQ(e->Okish("move"), 1);
     EXPECT_EQ(e->Okish("speed"), 0);  // only after a '$'
     EXPECT_EQ(e->Okish("absent"), 0);
-    e->postext = e->linestart[2];
+    e->postext = e->lineStart(2);
     e->formatText();
     EXPECT_STREQ(e->curfunc, "void move(int a)");
     e->localize();
@@ -636,11 +636,11 @@ TEST(EditHelp, DeclarationsAreFound) {
     e->postext = 0;
     e->GotoDecl();
     EXPECT_EQ(e->line, 8);
-    EXPECT_EQ(e->postext, e->linestart[8]);
+    EXPECT_EQ(e->postext, e->lineStart(8));
     EXPECT_EQ(e->posline, 6);
     EXPECT_EQ(e->positions[0].postext, 0);  // the place left
     // After the caret first, else from the start.
-    e->postext = e->linestart[9];
+    e->postext = e->lineStart(9);
     e->GotoDecl();
     EXPECT_EQ(e->line, 11);
     e->postext = e->len - 1;
@@ -976,8 +976,8 @@ void expectSameTables(Edit& a, Edit& b, const std::string& where) {
     ASSERT_EQ(std::string(a.text), std::string(b.text)) << where;
     ASSERT_EQ(a.nblines, b.nblines) << where;
     for (int i = 0; i <= a.nblines; i++) {
-        ASSERT_EQ(a.linestart[i], b.linestart[i]) << where << " line " << i;
-        ASSERT_EQ(a.linelen[i], b.linelen[i]) << where;
+        ASSERT_EQ(a.lineStart(i), b.lineStart(i)) << where << " line " << i;
+        ASSERT_EQ(a.lineLen(i), b.lineLen(i)) << where;
         ASSERT_EQ(a.linecomment[i], b.linecomment[i]) << where;
         ASSERT_EQ(a.lineoff[i], b.lineoff[i]) << where;
     }
@@ -1019,7 +1019,7 @@ TEST(EditProperty, EditsLeaveTheTablesOfAFreshSetText) {
         if (rng() % 4 == 0 && e->nblines > 0) {
             e->selline1 = (int)(rng() % e->nblines), e->selcol1 = 0;
             e->selline2 = (int)(rng() % e->nblines);
-            e->selcol2 = (int)(rng() % (e->linelen[e->selline2] + 1));
+            e->selcol2 = (int)(rng() % (e->lineLen(e->selline2) + 1));
         }
         if (op == 0) {
             e->backupundo();
@@ -1094,9 +1094,9 @@ TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
         }
         const int scrolled = e->nblines ? (int)(rng() % (e->nblines + 1)) : 0;
         if (rng() % 5 == 0 && e->nblines > 0) {
-            e->selline1 = (int)(rng() % e->nblines), e->selcol1 = (int)(rng() % (e->linelen[e->selline1] + 1));
+            e->selline1 = (int)(rng() % e->nblines), e->selcol1 = (int)(rng() % (e->lineLen(e->selline1) + 1));
             e->selline2 = std::min(e->selline1 + (int)(rng() % 4), e->nblines - 1);
-            e->selcol2 = (int)(rng() % (e->linelen[e->selline2] + 1));
+            e->selcol2 = (int)(rng() % (e->lineLen(e->selline2) + 1));
         }
         if (op == 0) {
             for (const char* c = pick(); *c; c++) e->InsertCar((unsigned char)*c, 1);

@@ -43,7 +43,7 @@ TEST(ScriptClipboard, CopiedLinesReachTheXClipboardAndXclipTextPastesIn) {
     // In: xclip offers the text from its own process; a read that comes too late gives nothing and
     // xclip offers it again.
     TextEditor.selline1 = -1;
-    TextEditor.postext = TextEditor.linestart[2];
+    TextEditor.postext = TextEditor.lineStart(2);
     bool offered = false;
     h.TurnUntil([&] {
         if (!offered) offered = std::system("printf ' x = 1;\\r\\n caf\\303\\251;\\r\\n' | xclip -i -selection clipboard") == 0;

@@ -34,7 +34,7 @@ TEST(ScriptPaneWindow, TypingF8CommandCAndF4) {
     ASSERT_TRUE(h.TurnUntil([] { return edscript == 1 && ALPHA_COUNTER_TEXTEDITOR == 0; }));
     Edit& e = TextEditor;
     e.setText("void OPEN()\n{\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n");
-    e.postext = e.linestart[2];
+    e.postext = e.lineStart(2);
     e.formatText();
     // The pointer over the pane, away from its bars.
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 3, RENDERY / 2)));
