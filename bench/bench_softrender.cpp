@@ -331,6 +331,8 @@ void BM_RaysBesideEmbree(benchmark::State& state) {
             state.counters["ms"] = median(ourWall) * 1e3;
             state.counters["embree_ms"] = median(peerWall) * 1e3;
             state.counters["ratio"] = median(ourWall) / median(peerWall);
+            state.counters["cpu_ms"] = median(ourCpu) * 1e3;
+            state.counters["embree_cpu_ms"] = median(peerCpu) * 1e3;
             state.counters["cpu_ratio"] = median(ourCpu) / median(peerCpu);
             state.counters["hits"] = (double)ours;
             state.SetLabel(NameOf(which));
