@@ -400,6 +400,7 @@ void FaceHierarchy::Builder::Piece(Part* part, int first, int count, int depth, 
 void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner,
                           std::function<void(RayJobs&)> placed) {
     nodes.clear();
+    wide.clear();
     faces.clear();
     builder.reset();
     if (n <= 0) return;  // no face: no node, every walk ends at once
@@ -427,7 +428,8 @@ float HalfArea(const FaceHierarchy::Node& n) {
 
 }  // namespace
 
-void FaceHierarchy::Finish() {
+void FaceHierarchy::Finish(bool keepNodes) {
+    if (!builder && nodes.empty()) return;  // nothing built since the last call
     builder.reset();
     wide.clear();
     finiteBoxes = true;
@@ -482,4 +484,5 @@ void FaceHierarchy::Finish() {
         }
         wide.push_back(w);
     }
+    if (!keepNodes) decltype(nodes)().swap(nodes);
 }

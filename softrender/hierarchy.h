@@ -92,7 +92,7 @@ struct FaceHierarchy {
         int child[WIDTH];  // inner child: its node in `wide`; leaf: its first slot in `faces`
         int count[WIDTH];  // leaf: its face count (at least 1); inner: 0; missing: -1
     };
-    std::vector<Node, Unwritten<Node>> nodes;
+    std::vector<Node, Unwritten<Node>> nodes;  // the built tree, root first (freed by Finish)
     std::vector<Wide, Unwritten<Wide>> wide;  // made from `nodes` by Finish, root first
     std::vector<int, Unwritten<int>> faces;
     // Every child box in `wide` has finite bounds (the vector test is then exact as it stands).
@@ -101,10 +101,11 @@ struct FaceHierarchy {
     // Adds to `jobs` the jobs that build the hierarchy over n faces whose corner c of face f is
     // corner(f, c); the corners are read while the jobs run. `placed`, when given, is called by
     // the job that puts the last face in its place in `faces` (it may add jobs). Finish(), once
-    // the jobs have run, frees what is left of the build and makes the walk's nodes.
+    // the jobs have run, frees what is left of the build and makes the walk's nodes, then frees
+    // the built nodes unless asked to keep them (the walk reads only its own).
     void Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner,
                std::function<void(RayJobs&)> placed = nullptr);
-    void Finish();
+    void Finish(bool keepNodes = false);
 
     struct Builder;
     std::shared_ptr<Builder> builder;  // while a build is under way

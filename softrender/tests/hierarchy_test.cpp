@@ -28,7 +28,7 @@ FaceHierarchy Built(int n, const std::function<CVector(int, int)>& corner, int t
     RayJobs jobs(threads);
     b.Build(jobs, n, corner);
     jobs.Run();
-    b.Finish();
+    b.Finish(true);  // the built nodes kept: the tests read them
     return b;
 }
 
@@ -286,6 +286,36 @@ TEST(Hierarchy, EightBoxesAtOnceAsFourAtATime) {
     }
     EXPECT_GT(met, 5000);
     cgalmesh::Release(o);
+}
+
+// Finish frees the built nodes; the walk's own nodes stay, and a second Finish keeps them.
+TEST(Hierarchy, FinishFreesTheBuiltNodes) {
+    auto sheet = [](int f, int c) {
+        return vmake((float)(f % 50 + (c == 1)), (float)(f / 50 + (c == 2)), 0.1f * (float)(f % 7));
+    };
+    const FaceHierarchy kept = Built(5000, sheet, 2);
+    FaceHierarchy b;
+    RayJobs jobs(2);
+    b.Build(jobs, 5000, sheet);
+    jobs.Run();
+    b.Finish();
+    EXPECT_TRUE(b.nodes.empty());
+    ASSERT_EQ(b.wide.size(), kept.wide.size());
+    b.Finish();
+    ASSERT_EQ(b.wide.size(), kept.wide.size());
+    for (const CVector& A : {vmake(-5, 10.5f, 0.3f), vmake(25.2f, -3, 5), vmake(60, 101, -1)}) {
+        const CVector B = vmake(49.9f - A.x, 99.7f - A.y, 0.2f - A.z);
+        std::vector<int> got, want;
+        auto into = [](const FaceHierarchy& h, std::vector<int>& out) {
+            return [&h, &out](int first, int count) {
+                for (int i = first; i < first + count; i++) out.push_back(h.faces[(size_t)i]);
+            };
+        };
+        Walk(b, A, B, 1e7f, into(b, got));
+        Walk(kept, A, B, 1e7f, into(kept, want));
+        EXPECT_FALSE(got.empty());
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(Hierarchy, JobsThatAddJobsAllRunOnce) {
