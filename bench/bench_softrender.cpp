@@ -154,6 +154,13 @@ BENCHMARK(BM_LlvmpipeRaster100kTriangles)->Unit(benchmark::kMillisecond)->UseRea
 CObject3D* MeshOf(int which) { return which == 0 ? Bunny() : SphereOf(708); }
 const char* NameOf(int which) { return which == 0 ? "bunny00" : "sphere1M"; }
 
+// The shot's window, projection and view, which the primary rays are cast through.
+void ShotView() {
+    Render.WindowWidth = Render.WindowHeight = SHOT_SIZE;
+    Render.SetProjection();
+    Render.LoadViewMatrix(MVIEW);
+}
+
 // The primary rays of the shot's camera, one per pixel, as the raytracer's rows cast them.
 void PrimaryRays(std::vector<float>& origins, std::vector<float>& directions) {
     origins.clear();
@@ -224,9 +231,7 @@ void BM_RaycastIntersect(benchmark::State& state) {
     }
     {
         RayShot scene(o);
-        Render.WindowWidth = Render.WindowHeight = SHOT_SIZE;
-        Render.SetProjection();
-        Render.LoadViewMatrix(MVIEW);
+        ShotView();
         Tags();
         std::vector<float> org, dir;
         PrimaryRays(org, dir);
@@ -254,9 +259,7 @@ void BM_EmbreeIntersect(benchmark::State& state) {
     }
     {
         RayShot scene(o);
-        Render.WindowWidth = Render.WindowHeight = SHOT_SIZE;
-        Render.SetProjection();
-        Render.LoadViewMatrix(MVIEW);
+        ShotView();
         o->Calculate();
         PeerRayScene* peer = PeerSceneOf(o);
         if (!peer) {
@@ -289,9 +292,7 @@ void BM_RaysBesideEmbree(benchmark::State& state) {
     }
     {
         RayShot scene(o);
-        Render.WindowWidth = Render.WindowHeight = SHOT_SIZE;
-        Render.SetProjection();
-        Render.LoadViewMatrix(MVIEW);
+        ShotView();
         o->Calculate();
         PeerRayScene* peer = PeerSceneOf(o);
         Tags();
