@@ -79,6 +79,23 @@ int partsFor(size_t n)
     return (int)std::max<size_t>(1, std::min<size_t>({n / 100000, (size_t)processors, 8}));
 }
 
+// Records a stretch between two asks of the stop: a few megabytes of the working arrays.
+constexpr size_t STRETCH = 65536;
+
+// v grown to n records a stretch at a time (value-initialised, as one resize makes them), `halted`
+// asked between stretches; the room is reserved first, so no stretch moves the records. False once
+// halted.
+template <class T, class H>
+bool grow(std::vector<T>& v, size_t n, const H& halted)
+{
+    if (v.capacity() < n) v.reserve(n);
+    while (v.size() < n) {
+        if (halted()) return false;
+        v.resize(std::min(n, v.size() + STRETCH));
+    }
+    return true;
+}
+
 // Weight of the planes that hold an open border in place, beside the faces' own planes (weight 1
 // each): a border edge keeps its line as a crease of the surface would.
 constexpr double BORDER_PLANE_WEIGHT = 10.0;
@@ -94,6 +111,14 @@ CVector barycentric(const CVector& p, const CVector& a, const CVector& b, const 
     return vmake(1.0f - v - w, v, w);
 }
 
+bool Simplifyier::halted()
+{
+    if (stopped.load(std::memory_order_relaxed)) return true;
+    if (!stop || !stop()) return false;
+    stopped = true;
+    return true;
+}
+
 void Simplifyier::load(CObject3D* object, int mode)
 {
     triangles.clear();
@@ -104,10 +129,11 @@ void Simplifyier::load(CObject3D* object, int mode)
     ReserveLarge(triangles, (size_t)object->nFaces * 2);
     ReserveLarge(vertices, (size_t)object->nVertices * 2);
     ReserveLarge(refs, (size_t)object->nVertices * 16);
-    vertices.resize((size_t)object->nVertices);
-    triangles.resize((size_t)object->nFaces);
+    auto asked = [this] { return halted(); };
+    if (!grow(vertices, (size_t)object->nVertices, asked) || !grow(triangles, (size_t)object->nFaces, asked)) return;
     inParts(vertices.size(), partsFor(vertices.size()), [&](size_t begin, size_t end, int) {
         for (size_t i = begin; i < end; i++) {
+            if ((i - begin) % STRETCH == 0 && halted()) return;
             const CVertex& cv = object->Vertices[i];
             SimplifyierVertex& v = vertices[i];
             std::memset(&v, 0, sizeof v);
@@ -116,8 +142,10 @@ void Simplifyier::load(CObject3D* object, int mode)
             for (int k = 0; k < 4; k++) v.colour[k] = cv.Weights[k];
         }
     });
+    if (halted()) return;
     inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
         for (size_t j = begin; j < end; j++) {
+            if ((j - begin) % STRETCH == 0 && halted()) return;
             const CFace& f = object->Faces[j];
             SimplifyierTriangle& t = triangles[j];
             std::memset(&t, 0, sizeof t);
@@ -133,11 +161,17 @@ void Simplifyier::load(CObject3D* object, int mode)
             t.reflection = f.flag;
         }
     });
+    if (halted()) return;
     if (mode != 0) {
         build_refs();
+        if (halted()) return;
         inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
-            for (size_t i = begin; i < end; i++) triangles[i].locked = open_edges(i) ? 1 : 0;
+            for (size_t i = begin; i < end; i++) {
+                if ((i - begin) % STRETCH == 0 && halted()) return;
+                triangles[i].locked = open_edges(i) ? 1 : 0;
+            }
         });
+        if (halted()) return;
     }
     mark.assign(vertices.size(), 0);
     stamp = 0;
@@ -355,13 +389,16 @@ void Simplifyier::build_refs()
     std::vector<int> at(nv + 1, 0);
     for (const SimplifyierTriangle& t : triangles)
         for (int j = 0; j < 3; j++) at[(size_t)t.v[j] + 1]++;
+    if (halted()) return;
     for (size_t i = 0; i < nv; i++) at[i + 1] += at[i];
     for (size_t i = 0; i < nv; i++) {
         vertices[i].tstart = at[i];
         vertices[i].tcount = at[i + 1] - at[i];
     }
-    refs.resize(triangles.size() * 3);
+    if (refs.size() > triangles.size() * 3) refs.resize(triangles.size() * 3);
+    if (!grow(refs, triangles.size() * 3, [this] { return halted(); })) return;
     for (size_t i = 0; i < triangles.size(); i++) {
+        if (i % STRETCH == 0 && halted()) return;
         const SimplifyierTriangle& t = triangles[i];
         for (int j = 0; j < 3; j++) refs[(size_t)at[(size_t)t.v[j]]++] = SimplifyierRef{(int)i, j};
     }
@@ -394,16 +431,19 @@ void Simplifyier::update_mesh(int pass)
             if (!triangles[i].deleted) triangles[dst++] = triangles[i];
         triangles.resize(dst);
     }
+    if (halted()) return;
     build_refs();
-    if (pass != 0) return;
+    if (pass != 0 || halted()) return;
     // Quadrics in double: the planes of a dense smooth mesh differ in the last bits of a float,
     // and a single-precision solve put collapsed vertices far off the surface. Each face's plane
     // counts once, whatever its area (weighed by area, small faces at thin features were cheap to
     // take away).
     // Each triangle's plane, then each vertex's sum over its triangles in their order.
-    std::vector<double> planes(triangles.size() * 4);
+    std::vector<double> planes;
+    if (!grow(planes, triangles.size() * 4, [this] { return halted(); })) return;
     inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
         for (size_t i = begin; i < end; i++) {
+            if ((i - begin) % STRETCH == 0 && halted()) return;
             SimplifyierTriangle& t = triangles[i];
             const CVector p0 = vertices[(size_t)t.v[0]].p, p1 = vertices[(size_t)t.v[1]].p, p2 = vertices[(size_t)t.v[2]].p;
             double n[3];
@@ -419,8 +459,10 @@ void Simplifyier::update_mesh(int pass)
             t.n = vmake((float)plane[0], (float)plane[1], (float)plane[2]);
         }
     });
+    if (halted()) return;
     inParts(vertices.size(), partsFor(vertices.size()), [&](size_t begin, size_t end, int) {
         for (size_t i = begin; i < end; i++) {
+            if ((i - begin) % STRETCH == 0 && halted()) return;
             SimplifyierVertex& v = vertices[i];
             std::memset(v.q, 0, sizeof v.q);
             v.border = 0;
@@ -430,10 +472,15 @@ void Simplifyier::update_mesh(int pass)
             }
         }
     });
+    if (halted()) return;
     std::vector<unsigned char> open(triangles.size());
     inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
-        for (size_t i = begin; i < end; i++) open[i] = (unsigned char)open_edges(i);
+        for (size_t i = begin; i < end; i++) {
+            if ((i - begin) % STRETCH == 0 && halted()) return;
+            open[i] = (unsigned char)open_edges(i);
+        }
     });
+    if (halted()) return;
     // The ends of an open edge (one that a single triangle holds) are on the border, and planes
     // through the edge, square to its face, hold the border's line.
     for (size_t i = 0; i < triangles.size(); i++) {
@@ -517,6 +564,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     const double reach = aggressiveness >= 10.0f ? 3.0 : 1.5;
     for (int pass = 0; triangle_count - deleted_triangles > target; pass++) {
         update_mesh(pass);
+        if (halted()) return;
         for (SimplifyierTriangle& t : triangles) t.dirty = 0;
         // Every edge of a triangle that is not locked, once, with its error and point.
         const int parts = partsFor(triangles.size());
@@ -526,6 +574,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             list.clear();
             if (list.capacity() == 0) ReserveLarge(list, (end - begin) * 3 / 2 + 16);
             for (size_t i = begin; i < end; i++) {
+                if ((i - begin) % STRETCH == 0 && halted()) return;
                 const SimplifyierTriangle& t = triangles[i];
                 if (t.locked) continue;
                 for (int j = 0; j < 3; j++) {
@@ -551,8 +600,12 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                 }
             }
         });
+        if (halted()) return;
         candidates.clear();
-        for (const std::vector<SimplifyierCandidate>& list : listed) candidates.insert(candidates.end(), list.begin(), list.end());
+        for (const std::vector<SimplifyierCandidate>& list : listed) {
+            if (halted()) return;
+            candidates.insert(candidates.end(), list.begin(), list.end());
+        }
         if (candidates.empty()) break;
         auto cheaper = [](const SimplifyierCandidate& x, const SimplifyierCandidate& y) {
             if (x.error != y.error) return x.error < y.error;
@@ -572,7 +625,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             const size_t at = std::min(ordered.size() - 1, goal / step);
             std::nth_element(ordered.begin(), ordered.begin() + (long)at, ordered.end(), cheaper);
             limit = (float)(reach * ordered[at].error);
-            ordered.resize(candidates.size());
+            if (!grow(ordered, candidates.size(), [this] { return halted(); })) return;
             // Those within reach by groups of error, in list order within a group; then the rest.
             size_t count[67] = {0};
             within = 0;
@@ -582,6 +635,7 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                     within++;
                 }
             for (int g = 1; g < 67; g++) count[g] += count[g - 1];
+            if (halted()) return;
             size_t rest = within;
             for (const SimplifyierCandidate& c : candidates) {
                 if (c.error <= limit) ordered[count[errorGroup(c.error, limit)]++] = c;
@@ -592,9 +646,11 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             std::sort(candidates.begin(), candidates.end(), cheaper);
         }
         bool restSorted = within == candidates.size();
+        if (halted()) return;
         touched.assign(vertices.size(), 0);
         int collapses = 0;
         for (size_t c = 0; c < candidates.size(); c++) {
+            if (c % 4096 == 0 && halted()) return;
             if (triangle_count - deleted_triangles <= target) break;
             if (c == within) {
                 // Past the pass's reach: go on only when it has done nothing, then up to the
@@ -638,22 +694,28 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
         }
         if (collapses == 0) break;  // no edge may collapse: the mesh allows no further reduction
     }
+    if (halted()) return;
     compact_mesh();
 }
 
 CObject3D* Simplifyier::get()
 {
-    std::vector<CVertex> out(vertices.size());
-    std::vector<char> mapped(vertices.size(), 0);
+    auto asked = [this] { return halted(); };
+    std::vector<CVertex> out;
+    std::vector<char> mapped;
+    if (!grow(out, vertices.size(), asked) || !grow(mapped, vertices.size(), asked)) return nullptr;
     for (size_t i = 0; i < vertices.size(); i++) {
+        if (i % STRETCH == 0 && halted()) return nullptr;
         CVertex& cv = out[i];
         clearVertex(cv);
         cv.Stok = vertices[i].p;
         std::memcpy(cv.Index, vertices[i].bones, sizeof cv.Index);
         for (int k = 0; k < 4; k++) cv.Weights[k] = vertices[i].colour[k];
     }
-    std::vector<CFace> faces(triangles.size());
+    std::vector<CFace> faces;
+    if (!grow(faces, triangles.size(), asked)) return nullptr;
     for (size_t j = 0; j < triangles.size(); j++) {
+        if (j % STRETCH == 0 && halted()) return nullptr;
         const SimplifyierTriangle& t = triangles[j];
         int corner[3];
         for (int c = 0; c < 3; c++) {
@@ -681,6 +743,7 @@ CObject3D* Simplifyier::get()
         f.mp2 = t.uvs[2];
         f.f01 = f.f12 = f.f20 = -1;
     }
+    if (halted()) return nullptr;
     CObject3D* o = new CObject3D;
     if (!out.empty() || !faces.empty()) {
         o->Init((int)(out.empty() ? 1 : out.size()), (int)faces.size());
@@ -731,28 +794,43 @@ void faceMappingFromVertices(CObject3D* o)
     }
 }
 
-// Weld, load, reduce to percent % and rebuild; null when the weld leaves no face.
-CObject3D* reduce(CObject3D* s, int percent, int mode, float aggressiveness)
+bool asked(bool (*stop)()) { return stop && stop(); }
+
+// Null and o released when the stop says so.
+CObject3D* unlessStopped(CObject3D* o, bool (*stop)())
+{
+    if (!o || !asked(stop)) return o;
+    ReleaseObject(o);
+    return nullptr;
+}
+
+// Weld, load, reduce to percent % and rebuild; null when the weld leaves no face, or once `stop`
+// (null: never asked) says so.
+CObject3D* reduce(CObject3D* s, int percent, int mode, float aggressiveness, bool (*stop)() = nullptr)
 {
     faceMappingFromVertices(s);
-    CObject3D* W = ConvertLinear(s, SMALLF, 100.0f, 1);
+    if (asked(stop)) return nullptr;
+    CObject3D* W = unlessStopped(ConvertLinear(s, SMALLF, 100.0f, 1), stop);
     if (!W) return nullptr;
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
     Simplifyier simplifier;
+    simplifier.stop = stop;
     simplifier.load(W, mode);
     const int target = (int)((long long)percent * W->nFaces / 100);
-    simplifier.simplify_mesh(target, aggressiveness);
-    CObject3D* R = simplifier.get();
+    if (!simplifier.halted()) simplifier.simplify_mesh(target, aggressiveness);
+    CObject3D* R = simplifier.halted() ? nullptr : simplifier.get();
     ReleaseObject(W);
-    return R;
+    return unlessStopped(R, stop);
 }
 
-CObject3D* whole(CObject3D* s, int percent, int mode, float aggressiveness)
+CObject3D* whole(CObject3D* s, int percent, int mode, float aggressiveness, bool (*stop)() = nullptr)
 {
-    CObject3D* R = reduce(s, percent, mode, aggressiveness);
+    CObject3D* R = reduce(s, percent, mode, aggressiveness, stop);
     if (!R) return nullptr;
     LinearMappingApprox(R);
+    R = unlessStopped(R, stop);
+    if (!R) return nullptr;
     carry(R, s);
     R->Modified = 1;
     return R;
@@ -801,6 +879,11 @@ CObject3D* selected(CObject3D* s, int percent, CObject3D* (*front)(CObject3D*, i
 CObject3D* ReduceSimplyfier(CObject3D* object, int percent) { return whole(object, percent, 1, 7.0f); }
 CObject3D* ReduceSimplyfierAgressive(CObject3D* object, int percent) { return whole(object, percent, 1, 10.0f); }
 CObject3D* ReduceSimplyfierEdges(CObject3D* object, int percent) { return whole(object, percent, 0, 10.0f); }
+CObject3D* ReduceSimplyfier(CObject3D* object, int percent, bool (*stop)()) { return whole(object, percent, 1, 7.0f, stop); }
+CObject3D* ReduceSimplyfierEdges(CObject3D* object, int percent, bool (*stop)())
+{
+    return whole(object, percent, 0, 10.0f, stop);
+}
 CObject3D* ReduceSimplyfierSelect(CObject3D* object, int percent) { return selected(object, percent, ReduceSimplyfier); }
 CObject3D* ReduceSimplyfierAggressiveSelect(CObject3D* object, int percent)
 {

@@ -13,6 +13,7 @@
 
 #include "core/vector.h"
 
+#include <atomic>
 #include <vector>
 
 class CObject3D;
@@ -60,6 +61,11 @@ public:
     std::vector<SimplifyierTriangle> triangles;
     std::vector<SimplifyierVertex> vertices;
     std::vector<SimplifyierRef> refs;
+    // Asked between the steps and every few thousand records within them (from the parts' threads
+    // too); once it answers true, `stopped` is set and load, simplify_mesh and get end where they
+    // stand (get with null), the arrays left as they are. Null: never asked.
+    bool (*stop)() = nullptr;
+    std::atomic<bool> stopped{false};
 
     // Fills the arrays from the object; mode 1 locks the faces with an open edge.
     void load(CObject3D* object, int mode);
@@ -70,6 +76,8 @@ public:
     // A new object of the arrays; a vertex used with different mappings (farther than SMALLF2)
     // is split into copies.
     CObject3D* get();
+    // Whether the stop said so (now or before).
+    bool halted();
 
     // Pass 0: quadrics, normals and border marks; every pass: the deleted triangles dropped and
     // the references rebuilt.
@@ -111,6 +119,10 @@ CVector barycentric(const CVector& p, const CVector& a, const CVector& b, const 
 CObject3D* ReduceSimplyfier(CObject3D* object, int percent);
 CObject3D* ReduceSimplyfierAgressive(CObject3D* object, int percent);
 CObject3D* ReduceSimplyfierEdges(CObject3D* object, int percent);
+// The same asking `stop` between the steps and within the simplifier's passes: null
+// once it says so, everything built freed (the source keeps what the plain form leaves it).
+CObject3D* ReduceSimplyfier(CObject3D* object, int percent, bool (*stop)());
+CObject3D* ReduceSimplyfierEdges(CObject3D* object, int percent, bool (*stop)());
 // The selected faces (tag2) reduced, the others kept. Without faces, or without selected face,
 // the message "You must select faces in this edition mode." and: null (no face), the unselected
 // faces (no selection).

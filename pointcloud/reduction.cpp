@@ -54,6 +54,14 @@ CObject3D* whole(CObject3D* joinedParts)
     return nullptr;
 }
 
+// Whether the command was cancelled, W then freed: the object was only read.
+bool cancelled(CObject3D* W)
+{
+    if (!CloudCancelled()) return false;
+    ReleaseObject(W);
+    return true;
+}
+
 CObject3D* joined(CObject3D* a, CObject3D* b)
 {
     if (!a) return b;
@@ -88,33 +96,30 @@ CObject3D* ReModelizeObjectReduce(CObject3D* object, int percent, int mode)
     clearFaces(object, false);
     CObject3D* W = nullptr;
     int last = 0;
+    // The copies and the reduction ask the cancel as they go: null once it came (a null copy is
+    // never mistaken for nothing to reduce).
     if (percent == -666) {
-        W = object->Duplicate2();
+        W = object->Duplicate2(CloudCancelled);
         CalculateBumpMapColorRef = 0;
         last = 1;
     } else {
-        CObject3D* R = mode == 1 ? ReduceSimplyfierEdges(object, percent) : ReduceSimplyfier(object, percent);
-        if (R) {
-            W = ConvertLinear(R, SMALLF, 4 * SMALLF3, 1, CloudCancelled);
-            ReleaseObject(R);
-        }
-        if (!W && !CloudCancelled()) W = object->Duplicate2();  // nothing to reduce
+        CObject3D* R = mode == 1 ? ReduceSimplyfierEdges(object, percent, CloudCancelled)
+                                 : ReduceSimplyfier(object, percent, CloudCancelled);
+        if (R && !CloudCancelled()) W = ConvertLinear(R, SMALLF, 4 * SMALLF3, 1, CloudCancelled);
+        ReleaseObject(R);
+        if (!W && !CloudCancelled()) W = object->Duplicate2(CloudCancelled);  // nothing to reduce
     }
     if (SetValueProgressBar) SetValueProgressBar(0.5f);
-    if (CloudCancelled()) {
-        ReleaseObject(W);
-        return nullptr;
-    }
+    if (!W || cancelled(W)) return nullptr;
     W->SetF012();
+    if (cancelled(W)) return nullptr;
     clearFaces(W, true);
     W->CalculateNormals(-1);
+    if (cancelled(W)) return nullptr;
     if (percent != -666 && W->nFaces > 131072) POK_INFO("Processing can take long time.");
     if (!GenerateTextureFromVerticesColorRef(W, object, 0, last) && !CloudCancelled())
         POK_INFO("Object is obsolete with this triangulation.");
-    if (CloudCancelled()) {
-        ReleaseObject(W);
-        return nullptr;
-    }
+    if (cancelled(W)) return nullptr;
     header(W, object);
     return W;
 }
@@ -150,13 +155,8 @@ CObject3D* ReModelizeObjectReduceTwiceSelected(CObject3D* object, int percent, i
 
 CObject3D* ReModelizeObjectPrev(CObject3D* object, CObject3D* reference)
 {
-    // A cancel frees the copy and gives null (the object is only read); the texturing leaves by
-    // its refusal, without its message.
-    auto cancelled = [](CObject3D* W) {
-        if (!CloudCancelled()) return false;
-        ReleaseObject(W);
-        return true;
-    };
+    // A cancel frees the copy and gives null; the texturing leaves by its refusal, without its
+    // message.
     if (reference) {
         const int cloud = reference->nFaces > 0 ? 0 : 1;
         clearFaces(reference, false);

@@ -143,6 +143,73 @@ TEST(Simplify, PercentHundredKeepsEveryFace)
     release(o);
 }
 
+namespace {
+
+int simplifyStops = 0, simplifyStopAt = -1;
+
+// Answers true at its simplifyStopAt-th call alone (a later ask must not be needed to stop).
+bool countedSimplifyStop() { return ++simplifyStops == simplifyStopAt; }
+
+}  // namespace
+
+TEST(Simplify, ReductionAskingItsStop)
+{
+    // A bumped open grid (borders locked, or collapsing in the edge variant) and a closed sphere.
+    CObject3D* g = new CObject3D;
+    g->FlatGrid(4, 4, 24);
+    for (int i = 0; i < g->nVertices; i++) {
+        CVector& p = g->Vertices[i].Stok;
+        p.y = 0.3f * std::sin(p.x * 1.3f) * std::cos(p.z * 0.9f);
+    }
+    g->CalculateNormals(-1);
+    CObject3D* s = sphere(1.0f, 16);
+    using Plain = CObject3D* (*)(CObject3D*, int);
+    using Asking = CObject3D* (*)(CObject3D*, int, bool (*)());
+    const struct {
+        CObject3D* o;
+        Plain plain;
+        Asking asking;
+        int percent;
+    } cases[] = {{g, ReduceSimplyfier, ReduceSimplyfier, 30},
+                 {g, ReduceSimplyfierEdges, ReduceSimplyfierEdges, 10},
+                 {s, ReduceSimplyfier, ReduceSimplyfier, 20}};
+    for (const auto& c : cases) {
+        CObject3D* plain = c.plain(c.o, c.percent);
+        simplifyStops = 0;
+        simplifyStopAt = -1;
+        CObject3D* asked = c.asking(c.o, c.percent, countedSimplifyStop);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(asked, nullptr);
+        const int calls = simplifyStops;
+        // The steps, and the simplifier's passes (several, each asking in its steps).
+        EXPECT_GE(calls, 20);
+        ASSERT_EQ(asked->nVertices, plain->nVertices);
+        ASSERT_EQ(asked->nFaces, plain->nFaces);
+        EXPECT_LT(plain->nFaces, c.o->nFaces);
+        EXPECT_EQ(std::memcmp(asked->Vertices, plain->Vertices, sizeof(CVertex) * (size_t)plain->nVertices), 0);
+        for (int j = 0; j < plain->nFaces; j++) {
+            const CFace &a = asked->Faces[j], &b = plain->Faces[j];
+            ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2 && a.nT == b.nT) << j;
+        }
+        // Stopped at any of its calls: null, and nothing left behind (the leak check).
+        for (int at = 1; at <= calls; at++) {
+            simplifyStops = 0;
+            simplifyStopAt = at;
+            EXPECT_EQ(c.asking(c.o, c.percent, countedSimplifyStop), nullptr) << "stopped at call " << at << " of " << calls;
+        }
+        release(asked);
+        release(plain);
+    }
+    // The simplifier stopped keeps its arrays as they stood and makes nothing.
+    Simplifyier t;
+    t.stop = [] { return true; };
+    t.load(s, 1);
+    EXPECT_TRUE(t.stopped);
+    EXPECT_EQ(t.get(), nullptr);
+    release(s);
+    release(g);
+}
+
 TEST(Simplify, OpenBordersStayUnlessEdgesMayCollapse)
 {
     CObject3D* g = new CObject3D;
