@@ -74,25 +74,46 @@ void sweep(CObject3D* o, int axis, unsigned char* volume, int n, const CVector& 
     // must lie within its radius and the margin of a ray across both axes, so on the outer axis
     // only the rows near it can take it. The rows are widened by one each side and the exact
     // test still decides for every ray.
-    std::vector<std::vector<int>> rows(nn);
+    // The rows are counted, then filled into one array (rowStart[a] .. rowStart[a + 1]): growing a
+    // list per row moved the lists of a large mesh over and over. A polled sweep (one with a
+    // progress) asks the cancel every 65,536 faces here too, and leaves at once once it came.
+    const bool polled = opt.progress != nullptr;
+    auto cancelledAt = [polled](int f) { return polled && f % 65536 == 0 && CloudCancelled(); };
     const float so = comp(spacing, outerAxis), lo0 = comp(min, outerAxis);
-    for (int f = 0; f < o->nFaces; f++) {
+    auto span = [&](int f, int& a0, int& a1) {
         const CFace& F = o->Faces[f];
         const float reach = RAYON_MINIMAL_COLLIDE_REMODEL + F.coef, c = comp(F.Center, outerAxis);
-        int a0 = 0, a1 = n - 1;
+        a0 = 0;
+        a1 = n - 1;
         if (so > 0 && std::isfinite(reach) && std::isfinite(c)) {
             const float f0 = std::floor((c - reach - lo0) / so) - 1, f1 = std::ceil((c + reach - lo0) / so) + 1;
             a0 = f0 <= 0 ? 0 : (f0 >= (float)n ? n : (int)f0);
             a1 = f1 >= (float)(n - 1) ? n - 1 : (f1 < 0 ? -1 : (int)f1);
         }
-        for (int a = a0; a <= a1; a++) rows[(size_t)a].push_back(f);
+    };
+    std::vector<size_t> rowStart(nn + 1, 0);
+    for (int f = 0; f < o->nFaces; f++) {
+        if (cancelledAt(f)) return;
+        int a0, a1;
+        span(f, a0, a1);
+        for (int a = a0; a <= a1; a++) rowStart[(size_t)a + 1]++;
+    }
+    for (size_t a = 0; a < nn; a++) rowStart[a + 1] += rowStart[a];
+    std::vector<int> rowFaces(rowStart[nn]);
+    std::vector<size_t> fill(rowStart.begin(), rowStart.end() - 1);
+    for (int f = 0; f < o->nFaces; f++) {
+        if (cancelledAt(f)) return;
+        int a0, a1;
+        span(f, a0, a1);
+        for (int a = a0; a <= a1; a++) rowFaces[fill[(size_t)a]++] = f;
     }
     for (int a = 0; a < n; a++) {
-        if (opt.progress) {
+        if (polled) {
             if (CloudCancelled()) return;
             (*opt.progress)((double)a / (double)n);
         }
-        const std::vector<int>& row = rows[(size_t)a];
+        const int* const rowBegin = rowFaces.data() + rowStart[(size_t)a];
+        const int* const rowEnd = rowFaces.data() + rowStart[(size_t)a + 1];
         for (int b = 0; b < n; b++) {
             float from[3], to[3];
             for (int k = 0; k < 3; k++) from[k] = comp(min, k);
@@ -102,7 +123,8 @@ void sweep(CObject3D* o, int axis, unsigned char* volume, int n, const CVector& 
             to[axis] = comp(max, axis);
             CVector A = vmake(from[0], from[1], from[2]), B = vmake(to[0], to[1], to[2]);
             int count = 0, last = -1;
-            for (int f : row) {
+            for (const int* at = rowBegin; at != rowEnd; at++) {
+                const int f = *at;
                 const int near = axis == 2 ? ClosieFaceZ(o, f, A) : (axis == 0 ? ClosieFaceX(o, f, A) : ClosieFaceY(o, f, A));
                 if (!near || !o->IntersectFace(A, B, &o->Faces[f])) continue;
                 last = f;

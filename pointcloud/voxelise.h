@@ -37,8 +37,9 @@ struct VoxelSweepOptions {
     bool colours = false;       // record FaceColorie at each crossing
     bool* outward = nullptr;    // z sweep: set when a span's entry normal faces -z
     const VoxelSpanCallback* span = nullptr;  // z sweep: handed every span
-    // A sweep given a progress stage reports its rows into it and stops between rows once the
-    // command worker is cancelled (the volume then partly marked: the caller polls and drops it).
+    // A sweep given a progress stage reports its rows into it and stops between rows, and while
+    // it sorts the faces into rows, once the command worker is cancelled (the volume then partly
+    // marked: the caller polls and drops it).
     CloudProgress* progress = nullptr;
 };
 

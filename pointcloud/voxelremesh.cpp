@@ -115,9 +115,11 @@ CObject3D* Surface(CObject3D* source, int quality, VoxelFrame& F, float to)
 {
     const int n = VOXEL_REMESH_RESOLUTION[quality];
     F = Frame(source, n);
+    if (CloudCancelled()) return nullptr;
     const size_t n3 = (size_t)n * n * n;
     std::vector<unsigned char> z(n3, 0), x(n3, 0), y(n3, 0);
     PrepareRaySource(source);
+    if (CloudCancelled()) return nullptr;
     const short texture = source->Faces[0].nT;
     const CVector s = vscale(F.size, 1.0f / (float)(n - 1));
     CloudProgress sweeps(0.0f, 0.7f * to);
@@ -283,10 +285,12 @@ namespace {
 CObject3D* Rebuild(CObject3D* source, int n, int slot, int side)
 {
     VoxelFrame F = Frame(source, n);
+    if (CloudCancelled()) return nullptr;
     const bool sweeps = n >= 2;
     const size_t n3 = sweeps ? (size_t)n * n * n : 0;
     std::vector<unsigned char> z(n3, 0), x(n3, 0), y(n3, 0);
     PrepareRaySource(source);
+    if (CloudCancelled()) return nullptr;
     std::vector<unsigned char> texture(slot >= 0 ? (size_t)side * side * 4 : 0, 0);
     bool outward = false;
     if (sweeps) {

@@ -3,12 +3,15 @@
 #include "pointcloud/voxelremesh.h"
 
 #include "cloud_fixtures.h"
+#include "core/messages.h"
 #include "image_fixtures.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
+#include "modelling/facedistances.h"
 #include "modelling/welding.h"
 #include "pointcloud/meshdistance.h"
 #include "pointcloud/remap.h"
+#include "pointcloud/voxelise.h"
 #include "procedural/volum.h"
 #include "remesh_fixtures.h"
 #include "scene/textureslots.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -325,6 +329,41 @@ TEST(VoxelColour, RefusedInput)
         EXPECT_EQ(Scene.Textures[s].pixels, nullptr);
         Scene.Textures[s].used = 0;
     }
+}
+
+// The command worker cancelled: every remesher gives null (nothing leaked, no slot filled), and a
+// polled sweep marks nothing, while one without a progress stage sweeps as before.
+TEST(VoxelRemesh, CancelledRemeshesGiveNothing)
+{
+    ObjectPtr cube = Cube(false, 0);
+    std::vector<int> free;
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        if (!Scene.Textures[s].used) free.push_back(s);
+    COMMAND_CANCEL = true;
+    EXPECT_EQ(ReModelizeObject(cube.get(), 0), nullptr);
+    EXPECT_EQ(ReModelizeObjectVoxel(cube.get(), 20), nullptr);
+    EXPECT_EQ(VoxelVolum(cube.get(), 0), nullptr);
+    for (int mode : {0, 1}) EXPECT_EQ(ReModelizeObjectSurface(cube.get(), 0, mode), nullptr) << mode;
+    const int n = 20;
+    CVector lo, hi;
+    StokBox(cube.get(), lo, hi);
+    lo = vsub(lo, vmake(0.5f, 0.5f, 0.5f));
+    hi = vadd(hi, vmake(0.5f, 0.5f, 0.5f));
+    PrecalcDistFaces(cube.get());
+    PrepareRaySource(cube.get());
+    CloudProgress progress(0, 1);
+    VoxelSweepOptions polled, plain;
+    polled.progress = &progress;
+    std::vector<unsigned char> a((size_t)n * n * n, 0), b = a;
+    VoxelSweep(cube.get(), 2, a.data(), n, lo, hi, polled);
+    VoxelSweep(cube.get(), 2, b.data(), n, lo, hi, plain);
+    COMMAND_CANCEL = false;
+    EXPECT_EQ(std::count(a.begin(), a.end(), 0), (long)a.size());
+    std::vector<unsigned char> c((size_t)n * n * n, 0);
+    VoxelSweep(cube.get(), 2, c.data(), n, lo, hi, polled);
+    EXPECT_EQ(b, c);
+    EXPECT_GT(std::count(c.begin(), c.end(), 255), 0);
+    for (int s : free) EXPECT_EQ(Scene.Textures[s].used, 0) << s;
 }
 
 TEST(VoxelPlain, UntexturedAndTheSmallResolutions)
