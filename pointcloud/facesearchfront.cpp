@@ -3,6 +3,7 @@
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "pointcloud/cancel.h"
 #include "pointcloud/cellgrid.h"
 #include "pointcloud/gridfront.h"
 #include "pointcloud/trianglegeometry.h"
@@ -25,7 +26,9 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
 
     CloudSeedCursor seeds = CloudSeedStart(g);
     int x0 = 0;
-    while (!full()) {
+    // A cancel of the command worker ends the front where it stands (asked at each seed and each
+    // edge: a step scans the faces made so far); the caller drops what was made.
+    while (!full() && !CloudCancelled()) {
         // Seed: as the grid front's, with the emptiness factor 0.9.
         int c0, c1, c2;
         if (!CloudGridSeed(b, g, seeds, x0, 0.9f, c0, c1, c2)) break;
@@ -39,6 +42,7 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
             progress = false;
             int i = 0;
             while (i < count && !full()) {
+                if (CloudCancelled()) return;
                 const int a = edges.a(i), bb = edges.b(i);
                 const CVector pa = b.Vertices[a].Stok, pb = b.Vertices[bb].Stok;
                 int ix, iy, iz;

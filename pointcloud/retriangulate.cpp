@@ -65,8 +65,9 @@ bool meshGrid(CObject3D* W, int cells, float meanRadius, CloudGrid& g)
     return true;
 }
 
-// The samples of W's faces binned; per cell the mapping sum beside the grid's sums.
-void sampleSurface(CObject3D* source, CObject3D* W, CloudGrid& g, std::vector<CVector2>& map)
+// The samples of W's faces binned; per cell the mapping sum beside the grid's sums. False once
+// the command is cancelled (asked every 65,536 faces).
+bool sampleSurface(CObject3D* source, CObject3D* W, CloudGrid& g, std::vector<CVector2>& map)
 {
     const size_t n = (size_t)g.nx * g.ny * g.nz;
     CloudCell empty{};
@@ -101,6 +102,7 @@ void sampleSurface(CObject3D* source, CObject3D* W, CloudGrid& g, std::vector<CV
         }
     };
     for (int j = 0; j < W->nFaces; j++) {
+        if (j % 65536 == 0 && CloudCancelled()) return false;
         const CFace& f = W->Faces[j];
         // The source face this one came from (the weld's mode 0 records it); valid by construction.
         const int origin = std::min(std::max(f.nL, 0), source->nFaces - 1);
@@ -129,14 +131,17 @@ void sampleSurface(CObject3D* source, CObject3D* W, CloudGrid& g, std::vector<CV
                 add(origin, p, uv, n, normalOk);
             }
     }
+    return true;
 }
 
-void cellVertices(CloudGrid& g, const std::vector<CVector2>& map, CGenerator& b)
+// False once the command is cancelled (asked at each slice).
+bool cellVertices(CloudGrid& g, const std::vector<CVector2>& map, CGenerator& b)
 {
     g.start.assign(CLOUD_GRID_SLICES + 1, 0);
     const float wx = 0.2f / g.kx, wy = 0.2f / g.ky, wz = 0.2f / g.kz;
     std::vector<int> made(g.cells.size(), -1);
     for (int x = 0; x < g.nx; x++) {
+        if (CloudCancelled()) return false;
         g.start[x] = b.nVertices;
         for (int y = 0; y < g.ny; y++)
             for (int z = 0; z < g.nz; z++) {
@@ -166,6 +171,7 @@ void cellVertices(CloudGrid& g, const std::vector<CVector2>& map, CGenerator& b)
             }
     }
     for (int x = g.nx; x <= CLOUD_GRID_SLICES; x++) g.start[x] = b.nVertices;
+    return true;
 }
 
 // Ball pivoting over the cell vertices (method 666).
@@ -188,11 +194,21 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
     std::lock_guard<std::recursive_mutex> hold(RemeshLock());
     // A source without faces has no face radius to size the grid by: its copy is the result.
     if (source->nFaces <= 0) return source->Duplicate2();
+    // The cancel is asked between the steps and within the long ones: a cancelled remodelling
+    // frees what it built and gives null (the source only gains its scratch fields).
+    auto dropped = [](CObject3D* a, CObject3D* b) {
+        dispose(a);
+        dispose(b);
+        return nullptr;
+    };
     CObject3D* W = ConvertLinear(source, SMALLF, 100.0f, 0, CloudCancelled);
-    if (!W) return CloudCancelled() ? nullptr : source->Duplicate2();
+    if (CloudCancelled()) return dropped(W, nullptr);
+    if (!W) return source->Duplicate2(CloudCancelled);
     W->Calculate();
     PrecalcDistFaces(W);
+    if (CloudCancelled()) return dropped(W, nullptr);
     PrecalcDistFaces(source);
+    if (CloudCancelled()) return dropped(W, nullptr);
     double sum = 0;
     for (int j = 0; j < W->nFaces; j++) sum += W->Faces[j].coef;
     const float meanRadius = (float)(sum / W->nFaces);
@@ -204,12 +220,12 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
     std::vector<CVector2> map;
     CObject3D* O = nullptr;
     try {
-        sampleSurface(source, W, g, map);
+        if (!sampleSurface(source, W, g, map)) return dropped(W, nullptr);
         CloudGridInteriorFilter(g);
         const long long C = std::max(4000LL, (long long)g.nx * g.ny * g.nz);
         if (C > (1LL << 26)) return W;
         CGenerator builder((int)C, (int)C);
-        cellVertices(g, map, builder);
+        if (!cellVertices(g, map, builder)) return dropped(W, nullptr);
         if (SetValueProgressBar) SetValueProgressBar(0.3f);
         if (method == 666) {
             O = pivotCells(builder, g);
@@ -217,9 +233,11 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
             int keys[512];
             std::copy(TabKeys, TabKeys + 512, keys);
             FaceSearchFrontTriangulate(builder, g, keys);
+            if (CloudCancelled()) return dropped(W, nullptr);
             for (int i = 0; i < builder.nVertices; i++) builder.Vertices[i].Calc = builder.Vertices[i].Stok;
             builder.FirstFace = -1;
             for (int j = 0; j < builder.nFaces; j++) {
+                if (j % 4096 == 0 && CloudCancelled()) return dropped(W, nullptr);
                 CFace& f = builder.Faces[j];
                 if (method == 0) {
                     f.tag = 1;
@@ -231,13 +249,14 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
                             : 0;
             }
             CObject3D* O1 = builder.pResObjet();
-            CObject3D* O2 = O1->DuplicateSelected2(1);
+            CObject3D* O2 = CloudCancelled() ? nullptr : O1->DuplicateSelected2(1);
             dispose(O1);
+            if (O2 && CloudCancelled()) return dropped(W, O2);
             if (O2) {
                 O2->CalculateNormals(-1);
                 O = DelaunayDoublesCorrections(O2, 0);
                 if (O)
-                    for (int k = 0; k < 4; k++) CompleteEdgesFaces(O);
+                    for (int k = 0; k < 4 && !CloudCancelled(); k++) CompleteEdgesFaces(O);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -257,7 +276,8 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
     O->CalculateNormals(-1);
     if (method != 666) O->InverseOrientation();
     if (textureMode == 3) {
-        if (!GenerateTextureFromVerticesColorRef(O, source, 0, 0)) POK_INFO("Object is obsolete with this triangulation");
+        if (!GenerateTextureFromVerticesColorRef(O, source, 0, 0) && !CloudCancelled())
+            POK_INFO("Object is obsolete with this triangulation");
     } else if (textureMode == 2) {
         GenerateTextureFromVerticesColor(O);
     } else if (textureMode == 1) {

@@ -21,5 +21,6 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
 
 // The face-search front over the builder's cell vertices (a front edge list of its own): faces
 // only, made in the builder. The
-// right Shift key (keys[330]) refuses gap-closing candidates folding over existing faces.
+// right Shift key (keys[330]) refuses gap-closing candidates folding over existing faces. A
+// cancel of the editor's command ends it early (what it made is then no result).
 void FaceSearchFrontTriangulate(CGenerator& builder, CloudGrid& g, const int* keys);

@@ -779,6 +779,27 @@ TEST(Retriangulation, TiltedSquareAndFacelessSource)
     EXPECT_EQ(copy->nFaces, 0);
 }
 
+// The command worker cancelled: the re-triangulation gives null for either method of the front
+// (nothing leaked), and the front makes no face.
+TEST(Retriangulation, CancelledGivesNothing)
+{
+    ObjectPtr sphere(new CObject3D());
+    sphere->Sphere(1.0f, 16);
+    sphere->CalculateNormals(-1);
+    HandGrid h({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}}, vmake(0, 0, -1),
+               {vmake(1.5f, 1.5f, 1.5f), vmake(2.5f, 1.5f, 1.5f), vmake(2.0f, 1.5f + 1.3f, 1.5f)});
+    int keys[512] = {};
+    COMMAND_CANCEL = true;
+    for (int method : {0, 1}) EXPECT_EQ(ReModelizeObjectTriangulateMesh(sphere.get(), 10, 3, method), nullptr) << method;
+    FaceSearchFrontTriangulate(h.b, h.g, keys);
+    COMMAND_CANCEL = false;
+    EXPECT_EQ(h.b.nFaces, 0);
+    FaceSearchFrontTriangulate(h.b, h.g, keys);
+    EXPECT_EQ(h.b.nFaces, 1);
+    ObjectPtr made(ReModelizeObjectTriangulateMesh(sphere.get(), 10, 0, 0));
+    EXPECT_GT(made->nFaces, 0);
+}
+
 TEST(FaceSearchFront, AngleBandAtTheThirdCorner)
 {
     // The seed edge from (2.5, 1.5) to (1.5, 1.5) and a third point straight above its middle:
