@@ -45,11 +45,15 @@ using namespace meshedit;
 bool hasKeys(const CObject3D* o) { return o->nKeys > 0; }
 
 // ------------------------------------------------------------------ degenerate faces, packing
+bool cancelRaised() { return COMMAND_CANCEL.load(std::memory_order_acquire); }
+
 // The object without its degenerate faces, welded and re-triangulated, with its name; an object
-// that is nothing but degenerate faces gives an object without faces.
+// that is nothing but degenerate faces gives an object without faces. The clean-up asks the
+// worker's cancel as it goes: once it came, the command ends here (the object as it was).
 CObject3D* withoutDegenerateFaces(CObject3D* o)
 {
-    CObject3D* r = Degen(o);
+    CObject3D* r = Degen(o, cancelRaised);
+    if (!r) CommandCancelled();
     if (!r) {
         r = new CObject3D;
         r->Init(0, 0);

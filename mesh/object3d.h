@@ -610,6 +610,8 @@ public:
     // ---------------------------------------------------------------- re-triangulation (retriangulate.cpp)
     CObject3D* OptimizeMeshBoolean();
     CObject3D* OptimizeMeshBoolean_simple();
+    // The same asking `stop` between its steps and every 4,096 regions: null once it says so.
+    CObject3D* OptimizeMeshBoolean_simple(bool (*stop)());
     // Null when a triangulation failed.
     CObject3D* OptimizeMeshBooleanTag(int n, bool coloursOff);
     CObject3D* OptimizeMeshBooleanPreserveTag2();

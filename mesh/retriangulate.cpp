@@ -314,9 +314,13 @@ CObject3D* CObject3D::OptimizeMeshBoolean()
     return r;
 }
 
-CObject3D* CObject3D::OptimizeMeshBoolean_simple()
+CObject3D* CObject3D::OptimizeMeshBoolean_simple() { return OptimizeMeshBoolean_simple(nullptr); }
+
+CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
 {
+    auto asked = [stop] { return stop && stop(); };
     Calculate();
+    if (asked()) return nullptr;
     Output out;
     out.V.resize((size_t)(nVertices > 0 ? nVertices : 0) + 16);  // grows by region (reserveFor)
     out.F.resize((size_t)(nFaces > 0 ? nFaces : 0) + 16);
@@ -326,11 +330,13 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple()
     // One edge table for all the fills, and a seed cursor: faces only go from untagged to a region,
     // so a face passed over never becomes a seed again. Linear in the faces, even when every face
     // is a region of its own.
+    if (asked()) return nullptr;
     CoplanarFills fills(this);
     TriangulationCheck check;
     std::vector<int> region;
     int seed = 0;
     for (int H = 1;; H++) {
+        if (H % 4096 == 0 && asked()) return nullptr;
         while (seed < nFaces && !(Faces[seed].tag == 0 && vdot(Faces[seed].Norm, Faces[seed].Norm) > 0.25f)) seed++;
         if (seed >= nFaces) break;
         fills.Region(seed, H, region);
@@ -423,6 +429,7 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple()
         list.Free();
         E.Free();
     }
+    if (asked()) return nullptr;
     return buildResult(this, out, Variant::Plain, false);
 }
 

@@ -39,9 +39,13 @@ void clearMarks(CObject3D* o)
 // splits add are appended.
 class DegenerateRepair {
 public:
-    explicit DegenerateRepair(CObject3D* o) : o(o), n(o->nFaces), ids(positionIds(o)), edges(o, ids) {}
+    explicit DegenerateRepair(CObject3D* o, bool (*stop)() = nullptr)
+        : o(o), n(o->nFaces), ids(positionIds(o)), edges(o, ids), stop(stop)
+    {
+    }
 
-    void Run()
+    // False once the stop said so (asked every 4,096 faces): the object then half repaired.
+    bool Run()
     {
         for (int j = 0; j < n; j++) o->Faces[j].tag = 0;
         gone.assign((size_t)n, 0);
@@ -49,7 +53,8 @@ public:
         int budget = 4 * n + 16;
         std::vector<int> work;
         for (int j = n - 1; j >= 0; j--) work.push_back(j);
-        while (!work.empty()) {
+        for (size_t step = 0; !work.empty(); step++) {
+            if (step % 4096 == 0 && asked()) return false;
             const int j = work.back();
             work.pop_back();
             if (gone[(size_t)j]) continue;
@@ -88,8 +93,9 @@ public:
             work.push_back(g);
             work.push_back(hj);
         }
-        markFins();
+        if (!markFins()) return false;
         finish();
+        return true;
     }
 
 private:
@@ -99,6 +105,9 @@ private:
     DirectedEdgeFaces edges;
     std::vector<CFace> added;
     std::vector<unsigned char> gone;
+    bool (*stop)();
+
+    bool asked() const { return stop && stop(); }
 
     CFace& face(int j) { return j < n ? o->Faces[j] : added[(size_t)(j - n)]; }
     int name(int v) const { return edges.name(v); }
@@ -157,12 +166,13 @@ private:
         }
         return true;
     }
-    void markFins()
+    bool markFins()
     {
         // Folded back: the normals within about 18 degrees of opposite.
         const float fold = -0.95f;
         const int total = n + (int)added.size();
         for (int j = 0; j < total; j++) {
+            if (j % 4096 == 0 && asked()) return false;
             if (gone[(size_t)j]) continue;
             int c[3];
             corners(j, c);
@@ -173,6 +183,7 @@ private:
                 drop(g);
             }
         }
+        return true;
     }
     // Appends the added faces to the object and writes the marks into the face tags.
     void finish()
@@ -192,27 +203,40 @@ private:
 
 }  // namespace
 
-CObject3D* Degen(CObject3D* o)
+CObject3D* Degen(CObject3D* o) { return Degen(o, nullptr); }
+
+CObject3D* Degen(CObject3D* o, bool (*stop)())
 {
+    // Each step's object is freed once the stop says so.
+    auto stopped = [stop](CObject3D* made) {
+        if (!made || !stop || !stop()) return false;
+        ReleaseObject(made);
+        return true;
+    };
     CObject3D* w = ConvertLinear(o, SMALLF, SMALLF2, 1);
-    if (!w) return nullptr;
+    if (!w || stopped(w)) return nullptr;
     // The re-triangulation runs on this weld as it stands: the mesh weld in front of it in
     // OptimizeMeshBoolean joins points closer than about 0.003, which on a small object (a 0.1
     // cube with voids, edges of 0.0001) merged most of its vertices.
-    CObject3D* b = w->OptimizeMeshBoolean_simple();
+    CObject3D* b = w->OptimizeMeshBoolean_simple(stop);
     ReleaseObject(w);
     if (!b) return nullptr;
     clearMarks(b);
-    DegenerateRepair(b).Run();
+    if (stopped(b)) return nullptr;
+    if (!DegenerateRepair(b, stop).Run()) {
+        ReleaseObject(b);
+        return nullptr;
+    }
     CObject3D* r = b;
     CObject3D* k = b->DuplicateSelected2(0);
     if (k) {
         ReleaseObject(b);
+        if (stopped(k)) return nullptr;
         r = ConvertLinear(k, SMALLF, SMALLF2, 1);
         ReleaseObject(k);
-        if (!r) return nullptr;
+        if (!r || stopped(r)) return nullptr;
     }
-    CObject3D* result = r->OptimizeMeshBoolean_simple();
+    CObject3D* result = r->OptimizeMeshBoolean_simple(stop);
     ReleaseObject(r);
     if (!result) return nullptr;
     clearMarks(result);

@@ -8,6 +8,9 @@ class CTree;
 // A new object without degenerate faces, welded and with its coplanar regions re-triangulated
 // (marks cleared); null when the first weld leaves no face. The caller frees the old object.
 CObject3D* Degen(CObject3D* o);
+// The same asking `stop` between the steps and within the re-triangulations and the repair: null
+// once it says so, everything built freed.
+CObject3D* Degen(CObject3D* o, bool (*stop)());
 // Moves the arrays of c, a copy of some of o's faces (DuplicateSelected2), into o: vertices,
 // faces, counts and the kept vertices' morph-key records; frees o's old arrays and releases c.
 // Every other value of o stays.

@@ -81,6 +81,55 @@ TEST(Degen, RemovesDegenerateFaces)
     release(d);
 }
 
+namespace {
+
+int degenStops = 0, degenStopAt = -1;
+
+// Answers true at its degenStopAt-th call alone.
+bool countedDegenStop() { return ++degenStops == degenStopAt; }
+
+}  // namespace
+
+TEST(Degen, CleanUpAskingItsStop)
+{
+    // Each solid as a soup, and a quad with a cap beside it: the same faces with a stop that never
+    // says so; null, nothing leaked, at each of its calls.
+    std::vector<CObject3D*> sources;
+    for (const mfix::Solid& s : mfix::solids()) {
+        CObject3D* o = s.make();
+        sources.push_back(mfix::soup(o));
+        release(o);
+    }
+    sources.push_back(mesh({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}},
+                           {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}}));
+    for (CObject3D* o : sources) {
+        CObject3D* plain = Degen(o);
+        degenStops = 0;
+        degenStopAt = -1;
+        CObject3D* asked = Degen(o, countedDegenStop);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(asked, nullptr);
+        const int calls = degenStops;
+        EXPECT_GE(calls, 8);
+        ASSERT_EQ(asked->nVertices, plain->nVertices);
+        ASSERT_EQ(asked->nFaces, plain->nFaces);
+        for (int i = 0; i < plain->nVertices; i++)
+            ASSERT_EQ(std::memcmp(&asked->Vertices[i].Stok, &plain->Vertices[i].Stok, sizeof(CVector)), 0) << i;
+        for (int j = 0; j < plain->nFaces; j++) {
+            const CFace &a = asked->Faces[j], &b = plain->Faces[j];
+            ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2) << j;
+        }
+        for (int at = 1; at <= calls; at++) {
+            degenStops = 0;
+            degenStopAt = at;
+            EXPECT_EQ(Degen(o, countedDegenStop), nullptr) << "stopped at call " << at << " of " << calls;
+        }
+        release(asked);
+        release(plain);
+        release(o);
+    }
+}
+
 TEST(Degen, KeepsSharpCreases)
 {
     // Prisms over a triangle with a corner of the given angle (degrees), a unit side each way:
