@@ -145,6 +145,19 @@ TEST(Simplify, PercentHundredKeepsEveryFace)
 
 namespace {
 
+// A flat grid of n x n quads bumped, so the inside has shape to keep.
+CObject3D* bumpedGrid(int n)
+{
+    CObject3D* g = new CObject3D;
+    g->FlatGrid(4, 4, n);
+    for (int i = 0; i < g->nVertices; i++) {
+        CVector& p = g->Vertices[i].Stok;
+        p.y = 0.3f * std::sin(p.x * 1.3f) * std::cos(p.z * 0.9f);
+    }
+    g->CalculateNormals(-1);
+    return g;
+}
+
 int simplifyStops = 0, simplifyStopAt = -1;
 
 // Answers true at its simplifyStopAt-th call alone (a later ask must not be needed to stop).
@@ -155,13 +168,7 @@ bool countedSimplifyStop() { return ++simplifyStops == simplifyStopAt; }
 TEST(Simplify, ReductionAskingItsStop)
 {
     // A bumped open grid (borders locked, or collapsing in the edge variant) and a closed sphere.
-    CObject3D* g = new CObject3D;
-    g->FlatGrid(4, 4, 24);
-    for (int i = 0; i < g->nVertices; i++) {
-        CVector& p = g->Vertices[i].Stok;
-        p.y = 0.3f * std::sin(p.x * 1.3f) * std::cos(p.z * 0.9f);
-    }
-    g->CalculateNormals(-1);
+    CObject3D* g = bumpedGrid(24);
     CObject3D* s = sphere(1.0f, 16);
     using Plain = CObject3D* (*)(CObject3D*, int);
     using Asking = CObject3D* (*)(CObject3D*, int, bool (*)());
@@ -212,14 +219,7 @@ TEST(Simplify, ReductionAskingItsStop)
 
 TEST(Simplify, OpenBordersStayUnlessEdgesMayCollapse)
 {
-    CObject3D* g = new CObject3D;
-    g->FlatGrid(4, 4, 16);
-    // A bump, so the inside has shape to keep.
-    for (int i = 0; i < g->nVertices; i++) {
-        CVector& p = g->Vertices[i].Stok;
-        p.y = 0.3f * std::sin(p.x * 1.3f) * std::cos(p.z * 0.9f);
-    }
-    g->CalculateNormals(-1);
+    CObject3D* g = bumpedGrid(16);
     placed(g);
     const auto border = borderPoints(g);
     CObject3D* keep = ReduceSimplyfierAgressive(g, 20);
