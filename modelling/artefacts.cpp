@@ -208,8 +208,8 @@ CObject3D* EraseBuggyFacesObject(CObject3D* o)
         const int v[3] = {f.v0, f.v1, f.v2};
         bool later = false;
         for (int k = 0; k < 3 && !later; k++) {
-            const std::vector<int>* list = edges.faces(v[k], v[(k + 1) % 3]);
-            later = list && list->front() < j;
+            const DirectedEdgeFaces::Run list = edges.faces(v[k], v[(k + 1) % 3]);
+            later = !list.empty() && list.front() < j;
         }
         o->Faces[j].tag = later ? 0 : 1;
     }

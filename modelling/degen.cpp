@@ -39,14 +39,16 @@ void clearMarks(CObject3D* o)
 // splits add are appended.
 class DegenerateRepair {
 public:
+    // The tables ask `stop` as they are made too; once it said so, the next table is cut at once.
     explicit DegenerateRepair(CObject3D* o, bool (*stop)() = nullptr)
-        : o(o), n(o->nFaces), ids(positionIds(o)), edges(o, ids), stop(stop)
+        : o(o), n(o->nFaces), ids(positionIds(o, stop, &cut)), edges(o, ids, cut ? yes : stop), stop(stop)
     {
     }
 
     // False once the stop said so (asked every 4,096 faces): the object then half repaired.
     bool Run()
     {
+        if (cut || !edges.Complete()) return false;
         for (int j = 0; j < n; j++) o->Faces[j].tag = 0;
         gone.assign((size_t)n, 0);
         // Each split adds a face; the bound keeps a chain of splits around a vertex finite.
@@ -101,6 +103,7 @@ public:
 private:
     CObject3D* o;
     const int n;
+    bool cut = false;  // the ids cut short by the stop
     std::vector<int> ids;
     DirectedEdgeFaces edges;
     std::vector<CFace> added;
@@ -108,6 +111,7 @@ private:
     bool (*stop)();
 
     bool asked() const { return stop && stop(); }
+    static bool yes() { return true; }
 
     CFace& face(int j) { return j < n ? o->Faces[j] : added[(size_t)(j - n)]; }
     int name(int v) const { return edges.name(v); }
@@ -158,10 +162,8 @@ private:
             int c[3];
             corners(j, c);
             for (int k = 0; k < 3; k++) {
-                const std::vector<int>* back = edges.faces(name(c[(k + 1) % 3]), name(c[k]));
-                if (back)
-                    for (int g : *back)
-                        if (g != a && g != b && !gone[(size_t)g]) return false;
+                for (int g : edges.faces(name(c[(k + 1) % 3]), name(c[k])))
+                    if (g != a && g != b && !gone[(size_t)g]) return false;
             }
         }
         return true;

@@ -8,88 +8,144 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 // Key of the directed edge a -> b.
 inline uint64_t directedEdgeKey(int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; }
 
-// For each vertex, the lowest vertex at exactly the same position: faces of regions that keep
-// their own vertex copies still meet along their shared edges.
-inline std::vector<int> positionIds(const CObject3D* o)
+// A 64-bit mix for the tables' slots.
+inline uint64_t edgeTableMix(uint64_t x)
 {
-    struct Hash {
-        size_t operator()(const std::array<uint32_t, 3>& k) const
-        {
-            return (size_t)k[0] * 73856093u ^ (size_t)k[1] * 19349663u ^ (size_t)k[2] * 83492791u;
-        }
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    return x ^ (x >> 33);
+}
+
+// For each vertex, the lowest vertex at exactly the same position: faces of regions that keep
+// their own vertex copies still meet along their shared edges. One open-addressed table of the
+// positions' bits. With `stop`, asked every 65,536 vertices: once it says so, *stopped is set and
+// the ids are incomplete.
+inline std::vector<int> positionIds(const CObject3D* o, bool (*stop)() = nullptr, bool* stopped = nullptr)
+{
+    struct Slot {
+        std::array<uint32_t, 3> bits;
+        int first;  // -1 free
     };
-    std::unordered_map<std::array<uint32_t, 3>, int, Hash> first;
-    std::vector<int> id((size_t)(o->nVertices > 0 ? o->nVertices : 0));
-    for (int i = 0; i < o->nVertices; i++) {
+    const size_t nv = (size_t)(o->nVertices > 0 ? o->nVertices : 0);
+    size_t size = 16;
+    while (size < 2 * nv) size *= 2;
+    const size_t mask = size - 1;
+    std::vector<Slot> table(size, Slot{{0, 0, 0}, -1});
+    std::vector<int> id(nv);
+    for (size_t i = 0; i < nv; i++) {
+        if (stop && i % 65536 == 0 && stop()) {
+            if (stopped) *stopped = true;
+            return id;
+        }
         const CVector& p = o->Vertices[i].Stok;
         std::array<uint32_t, 3> k;
         // +0.0f folds -0 onto 0.
         const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
         std::memcpy(k.data(), c, sizeof c);
-        id[(size_t)i] = first.emplace(k, i).first->second;
+        size_t at = edgeTableMix(((uint64_t)k[0] << 32 | k[1]) ^ edgeTableMix(k[2])) & mask;
+        while (table[at].first >= 0 && table[at].bits != k) at = (at + 1) & mask;
+        if (table[at].first < 0) table[at] = Slot{k, (int)i};
+        id[i] = table[at].first;
     }
     return id;
 }
 
 // For every directed edge a -> b of the faces (v0 -> v1, v1 -> v2, v2 -> v0), the faces that
 // contain it, in increasing face index. Vertices are named by ids (their own index when ids is
-// empty, else ids[index], for example positionIds).
+// empty, else ids[index], for example positionIds). One open-addressed table of the edges, each
+// holding its face in place (nearly every edge of a mesh has one) or the index of a list: a list
+// per edge in a map cost a heap block an edge, to make and to free.
 class DirectedEdgeFaces {
 public:
-    explicit DirectedEdgeFaces(const CObject3D* o, std::vector<int> ids = {}) : id(std::move(ids))
+    // The faces of one edge, in increasing index; valid until the table next changes.
+    struct Run {
+        const int* first = nullptr;
+        const int* last = nullptr;
+        const int* begin() const { return first; }
+        const int* end() const { return last; }
+        size_t size() const { return (size_t)(last - first); }
+        bool empty() const { return first == last; }
+        int front() const { return *first; }
+    };
+
+    // With `stop`, asked every 65,536 faces: once it says so the table stays incomplete.
+    explicit DirectedEdgeFaces(const CObject3D* o, std::vector<int> ids = {}, bool (*stop)() = nullptr) : id(std::move(ids))
     {
-        edges.reserve((size_t)(o->nFaces > 0 ? o->nFaces : 0) * 3);
-        for (int j = 0; j < o->nFaces; j++) {
+        const int nf = o->nFaces > 0 ? o->nFaces : 0;
+        rehash((size_t)nf * 3);
+        for (int j = 0; j < nf; j++) {
+            if (stop && j % 65536 == 0 && stop()) {
+                complete = false;
+                return;
+            }
             const CFace& f = o->Faces[j];
             const int v[3] = {name(f.v0), name(f.v1), name(f.v2)};
             for (int k = 0; k < 3; k++) {
-                std::vector<int>& list = edges[directedEdgeKey(v[k], v[(k + 1) % 3])];
-                if (list.empty() || list.back() != j) list.push_back(j);
+                Slot& s = slots[slotFor(directedEdgeKey(v[k], v[(k + 1) % 3]))];
+                const Run r = run(s);
+                if (r.empty() || r.last[-1] != j) append(s, j);
             }
         }
     }
+    // Whether the table holds every face (no stop cut it short).
+    bool Complete() const { return complete; }
     // Files face j as running along a -> b -> c -> a (named vertices), or takes it out again, for
     // callers that change faces while they walk (a face's edges are filed once each).
     void Add(int j, int a, int b, int c)
     {
         const int v[3] = {a, b, c};
         for (int k = 0; k < 3; k++) {
-            std::vector<int>& list = edges[directedEdgeKey(v[k], v[(k + 1) % 3])];
-            if (std::find(list.begin(), list.end(), j) == list.end())
+            Slot& s = slots[slotFor(directedEdgeKey(v[k], v[(k + 1) % 3]))];
+            const Run r = run(s);
+            if (std::find(r.begin(), r.end(), j) != r.end()) continue;
+            if (s.count == 0) {
+                s.data = j;
+                s.count = 1;
+            } else if (s.count == 1) {
+                lists.push_back({std::min(s.data, j), std::max(s.data, j)});
+                s.data = (int)lists.size() - 1;
+                s.count = LIST;
+            } else {
+                std::vector<int>& list = lists[(size_t)s.data];
                 list.insert(std::lower_bound(list.begin(), list.end(), j), j);
+            }
         }
     }
     void Remove(int j, int a, int b, int c)
     {
         const int v[3] = {a, b, c};
         for (int k = 0; k < 3; k++) {
-            auto it = edges.find(directedEdgeKey(v[k], v[(k + 1) % 3]));
-            if (it == edges.end()) continue;
-            std::vector<int>& list = it->second;
-            list.erase(std::remove(list.begin(), list.end(), j), list.end());
+            const size_t at = find(directedEdgeKey(v[k], v[(k + 1) % 3]));
+            if (at == NONE) continue;
+            Slot& s = slots[at];
+            if (s.count == LIST) {
+                std::vector<int>& list = lists[(size_t)s.data];
+                list.erase(std::remove(list.begin(), list.end(), j), list.end());
+            } else if (s.count == 1 && s.data == j) {
+                s.count = 0;
+            }
         }
     }
     // The name of vertex v in the table.
     int name(int v) const { return id.empty() || v < 0 || v >= (int)id.size() ? v : id[(size_t)v]; }
-    // The faces holding the directed edge a -> b (named vertices); null when none.
-    const std::vector<int>* faces(int a, int b) const
+    // The faces holding the directed edge a -> b (named vertices); empty when none.
+    Run faces(int a, int b) const
     {
-        auto it = edges.find(directedEdgeKey(a, b));
-        return it == edges.end() ? nullptr : &it->second;
+        const size_t at = find(directedEdgeKey(a, b));
+        return at == NONE ? Run{} : run(slots[at]);
     }
     // The lowest face other than i holding the directed edge a -> b (named); -1 when none.
     int other(int i, int a, int b) const
     {
-        const std::vector<int>* list = faces(a, b);
-        if (list)
-            for (int j : *list)
-                if (j != i) return j;
+        for (int j : faces(a, b))
+            if (j != i) return j;
         return -1;
     }
     // The neighbour of face i across its edge k (0: v0-v1, 1: v1-v2, 2: v2-v0): the lowest other
@@ -102,8 +158,77 @@ public:
     }
 
 private:
+    // count: FREE, 0 or 1 (the face in data), or LIST (data is the index of the edge's list).
+    struct Slot {
+        uint64_t key;
+        int count;
+        int data;
+    };
+    static constexpr int FREE = -1, LIST = -2;
+    static constexpr size_t NONE = ~(size_t)0;
+
     std::vector<int> id;
-    std::unordered_map<uint64_t, std::vector<int>> edges;
+    std::vector<Slot> slots;
+    std::vector<std::vector<int>> lists;
+    size_t used = 0;
+    bool complete = true;
+
+    size_t home(uint64_t key) const { return (size_t)edgeTableMix(key) & (slots.size() - 1); }
+    size_t find(uint64_t key) const
+    {
+        for (size_t at = home(key);; at = (at + 1) & (slots.size() - 1)) {
+            if (slots[at].count == FREE) return NONE;
+            if (slots[at].key == key) return at;
+        }
+    }
+    // The slot of key, made (empty) when the edge is new; the table grows past three quarters.
+    size_t slotFor(uint64_t key)
+    {
+        if (4 * (used + 1) > 3 * slots.size()) rehash(2 * used + 2);
+        size_t at = home(key);
+        while (slots[at].count != FREE && slots[at].key != key) at = (at + 1) & (slots.size() - 1);
+        if (slots[at].count == FREE) {
+            slots[at] = Slot{key, 0, 0};
+            used++;
+        }
+        return at;
+    }
+    // Room for n edges within three quarters of the slots, the edges filed so far moved over.
+    void rehash(size_t n)
+    {
+        size_t size = 16;
+        while (4 * n > 3 * size) size *= 2;
+        if (size <= slots.size()) return;
+        std::vector<Slot> old(size, Slot{0, FREE, 0});
+        old.swap(slots);
+        for (const Slot& s : old) {
+            if (s.count == FREE) continue;
+            size_t at = home(s.key);
+            while (slots[at].count != FREE) at = (at + 1) & (slots.size() - 1);
+            slots[at] = s;
+        }
+    }
+    Run run(const Slot& s) const
+    {
+        if (s.count == LIST) {
+            const std::vector<int>& list = lists[(size_t)s.data];
+            return Run{list.data(), list.data() + list.size()};
+        }
+        return Run{&s.data, &s.data + (s.count > 0 ? 1 : 0)};
+    }
+    void append(Slot& s, int j)
+    {
+        if (s.count == 0) {
+            s.data = j;
+            s.count = 1;
+        } else if (s.count == 1) {
+            lists.push_back({s.data, j});
+            s.data = (int)lists.size() - 1;
+            s.count = LIST;
+        } else {
+            lists[(size_t)s.data].push_back(j);
+        }
+    }
 };
 
 // Open edges by position: for each directed edge, the times it runs more often than its reverse
@@ -115,11 +240,8 @@ inline int CountOpenEdges(const CObject3D* o)
     for (int j = 0; j < o->nFaces; j++) {
         const CFace& f = o->Faces[j];
         const int v[3] = {edges.name(f.v0), edges.name(f.v1), edges.name(f.v2)};
-        for (int k = 0; k < 3; k++) {
-            const std::vector<int>* fwd = edges.faces(v[k], v[(k + 1) % 3]);
-            const std::vector<int>* back = edges.faces(v[(k + 1) % 3], v[k]);
-            if (!back || back->size() < fwd->size()) open++;
-        }
+        for (int k = 0; k < 3; k++)
+            if (edges.faces(v[(k + 1) % 3], v[k]).size() < edges.faces(v[k], v[(k + 1) % 3]).size()) open++;
     }
     return open;
 }
