@@ -235,7 +235,11 @@ BENCHMARK(CancelLatencyTwoClouds)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 // The commands on meshes: the ball-pivoting re-mesh of surfaces, the voxel and surface remodellings,
-// the Delaunay remodellings plain and with colour maps, the re-applied texture and the reduction.
+// the Delaunay remodellings plain and with colour maps, the re-applied texture and the reduction;
+// the reduction again in its weld, its simplifier's load and its passes (on one loaded core the
+// weld of the field takes about a second), the re-applied texture in its copy and its texturing,
+// the Delaunay remodelling at 60 cells in its front (after the weld and the sampling), and the
+// degenerate-face clean-up in its weld, its region clean-ups and its repair.
 BENCHMARK(CancelLatencyField)
     ->Args({16539, 0, 40})
     ->Args({16235, 0, 40})
@@ -244,6 +248,17 @@ BENCHMARK(CancelLatencyField)
     ->Args({16316, 0, 40})
     ->Args({16480, 0, 40})
     ->Args({16452, 0, 40})
+    ->Args({16452, 0, 400})
+    ->Args({16452, 0, 2000})
+    ->Args({16452, 0, 8000})
+    ->Args({16480, 0, 400})
+    ->Args({16480, 0, 1000})
+    ->Args({16397, 0, 40})
+    ->Args({16397, 0, 15000})
+    ->Args({302, 0, 40})
+    ->Args({302, 0, 5000})
+    ->Args({302, 0, 15000})
+    ->Args({302, 0, 25000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
