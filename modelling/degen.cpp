@@ -215,7 +215,7 @@ CObject3D* Degen(CObject3D* o, bool (*stop)())
         ReleaseObject(made);
         return true;
     };
-    CObject3D* w = ConvertLinear(o, SMALLF, SMALLF2, 1);
+    CObject3D* w = ConvertLinear(o, SMALLF, SMALLF2, 1, stop);
     if (!w || stopped(w)) return nullptr;
     // The re-triangulation runs on this weld as it stands: the mesh weld in front of it in
     // OptimizeMeshBoolean joins points closer than about 0.003, which on a small object (a 0.1
@@ -234,7 +234,7 @@ CObject3D* Degen(CObject3D* o, bool (*stop)())
     if (k) {
         ReleaseObject(b);
         if (stopped(k)) return nullptr;
-        r = ConvertLinear(k, SMALLF, SMALLF2, 1);
+        r = ConvertLinear(k, SMALLF, SMALLF2, 1, stop);
         ReleaseObject(k);
         if (!r || stopped(r)) return nullptr;
     }

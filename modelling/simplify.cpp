@@ -756,10 +756,14 @@ CObject3D* Simplifyier::get()
     return o;
 }
 
-void LinearMappingApprox(CObject3D* object)
+namespace {
+
+// LinearMappingApprox with its weld asking `stop` (null: never asked); a stopped weld leaves the
+// object as it is too.
+void linearMappingApprox(CObject3D* object, bool (*stop)())
 {
     const float tolerance = TabKeys[329] ? 4.0f * SMALLF3 : 0.5f * SMALLF2;
-    CObject3D* W = ConvertLinear(object, SMALLF, tolerance, 1);
+    CObject3D* W = ConvertLinear(object, SMALLF, tolerance, 1, stop);
     if (!W) return;
     std::swap(object->Vertices, W->Vertices);
     std::swap(object->nVertices, W->nVertices);
@@ -773,6 +777,10 @@ void LinearMappingApprox(CObject3D* object)
     object->Modified = 1;
     ReleaseObject(W);
 }
+
+}  // namespace
+
+void LinearMappingApprox(CObject3D* object) { linearMappingApprox(object, nullptr); }
 
 namespace {
 
@@ -810,7 +818,7 @@ CObject3D* reduce(CObject3D* s, int percent, int mode, float aggressiveness, boo
 {
     faceMappingFromVertices(s);
     if (asked(stop)) return nullptr;
-    CObject3D* W = unlessStopped(ConvertLinear(s, SMALLF, 100.0f, 1), stop);
+    CObject3D* W = unlessStopped(ConvertLinear(s, SMALLF, 100.0f, 1, stop), stop);
     if (!W) return nullptr;
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
@@ -828,7 +836,7 @@ CObject3D* whole(CObject3D* s, int percent, int mode, float aggressiveness, bool
 {
     CObject3D* R = reduce(s, percent, mode, aggressiveness, stop);
     if (!R) return nullptr;
-    LinearMappingApprox(R);
+    linearMappingApprox(R, stop);
     R = unlessStopped(R, stop);
     if (!R) return nullptr;
     carry(R, s);

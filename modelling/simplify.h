@@ -119,8 +119,9 @@ CVector barycentric(const CVector& p, const CVector& a, const CVector& b, const 
 CObject3D* ReduceSimplyfier(CObject3D* object, int percent);
 CObject3D* ReduceSimplyfierAgressive(CObject3D* object, int percent);
 CObject3D* ReduceSimplyfierEdges(CObject3D* object, int percent);
-// The same asking `stop` between the steps and within the simplifier's passes: null
-// once it says so, everything built freed (the source keeps what the plain form leaves it).
+// The same asking `stop` between the steps and within the welds and the simplifier's passes
+// (from their threads too; once it said so it keeps saying so, as the worker's cancel does): null
+// then, everything built freed (the source keeps what the plain form leaves it).
 CObject3D* ReduceSimplyfier(CObject3D* object, int percent, bool (*stop)());
 CObject3D* ReduceSimplyfierEdges(CObject3D* object, int percent, bool (*stop)());
 // The selected faces (tag2) reduced, the others kept. Without faces, or without selected face,

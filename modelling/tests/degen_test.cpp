@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -83,9 +84,9 @@ TEST(Degen, RemovesDegenerateFaces)
 
 namespace {
 
-int degenStops = 0, degenStopAt = -1;
+std::atomic<int> degenStops{0}, degenStopAt{-1};
 
-// Answers true at its degenStopAt-th call alone.
+// Answers true at its degenStopAt-th call alone (the welds ask it from their threads).
 bool countedDegenStop() { return ++degenStops == degenStopAt; }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "modelling/welding.h"
 #include "scene/zor.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -158,10 +159,15 @@ CObject3D* bumpedGrid(int n)
     return g;
 }
 
-int simplifyStops = 0, simplifyStopAt = -1;
+std::atomic<int> simplifyStops{0}, simplifyStopAt{-1};
 
-// Answers true at its simplifyStopAt-th call alone (a later ask must not be needed to stop).
-bool countedSimplifyStop() { return ++simplifyStops == simplifyStopAt; }
+// Answers true from its simplifyStopAt-th call on, as the worker's cancel stays raised (the welds
+// ask it from their threads).
+bool countedSimplifyStop()
+{
+    const int at = simplifyStopAt;
+    return ++simplifyStops >= at && at > 0;
+}
 
 }  // namespace
 
