@@ -42,7 +42,7 @@ void* ReserveLargeRange(size_t bytes)
 
 namespace {
 
-constexpr size_t KEPT_SMALLEST = size_t(32) << 20, KEPT_MOST = size_t(512) << 20;
+constexpr size_t KEPT_SMALLEST = size_t(32) << 20, KEPT_MOST = size_t(1024) << 20;
 
 struct KeptArrays {
     std::mutex lock;

@@ -29,10 +29,12 @@ void KeepFreedMemory();
 void* ReserveLargeRange(size_t bytes);
 
 // Record arrays of at least 32 MB (above the largest block the heap keeps) freed by objects are
-// kept for the next arrays of about their size, up to 512 MB of them, lent to the system
+// kept for the next arrays of about their size, up to 1 GB of them, lent to the system
 // meanwhile (LendLargeArray). A model of a million faces freed and read again otherwise made every
 // page of its records fresh, whose clearing cost more than writing the records; with the arrays
-// kept, only pages the system took back in the meantime are made anew.
+// kept, only pages the system took back in the meantime are made anew. A weld of a million-face
+// soup frees 468 MB of input and 198 MB of result: within 512 MB the result's arrays went first,
+// and the next weld made its result fresh.
 // KeepLargeArray takes p, an array of `bytes` from new[] of a record type without a destructor;
 // false when it is not kept (the caller deletes it). TakeLargeArray gives a kept array of
 // `bytes` to `2 * bytes`, contents left over from its last use, or null.
