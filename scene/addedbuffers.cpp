@@ -57,8 +57,8 @@ void ZOR::CreateVertexBufferAdded(int n, int mode) {
     }
     if (DOWNGRADEOBJECTSTOLODS && o->Lod) {
         CObject3D* lod = o->Lod;
-        free(o->Vertices);
-        free(o->Faces);
+        delete[] o->Vertices;
+        delete[] o->Faces;
         o->Vertices = lod->Vertices;
         o->Faces = lod->Faces;
         o->nVertices = lod->nVertices;

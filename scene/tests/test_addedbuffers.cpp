@@ -100,3 +100,24 @@ TEST_F(Added, ACopySharesItsSourcesEdgeBufferAndKillingItReleasesNothing) {
     EXPECT_EQ(z->AddedVB[c], nullptr);
     z->NbAddedObjects = c + 1;
 }
+
+// With objects downgraded to their levels of detail, an added object's buffers are made from its
+// level's records, which take the place of its own (the own ones freed as they were allocated:
+// the sanitizer's check of matching frees).
+TEST_F(Added, ADowngradedObjectTakesItsLevelsRecords) {
+    const int a = Box(0);
+    CObject3D* o = z->AddedObjects[a];
+    CObject3D* lod = Solid(vmake(-2, -1, -1), vmake(2, 1, 1), 1);
+    const int nv = lod->nVertices, nf = lod->nFaces;
+    const CFace* faces = lod->Faces;
+    o->Lod = lod;
+    DOWNGRADEOBJECTSTOLODS = 1;
+    z->CreateVertexBufferAdded(a);
+    DOWNGRADEOBJECTSTOLODS = 0;
+    EXPECT_EQ(o->Lod, nullptr);
+    EXPECT_EQ(o->nVertices, nv);
+    EXPECT_EQ(o->nFaces, nf);
+    EXPECT_EQ(o->Faces, faces);
+    EXPECT_EQ(o->Faces[0].p0, &o->Vertices[o->Faces[0].v0]);
+    EXPECT_NE(z->AddedVB[a], nullptr);
+}
