@@ -2,6 +2,8 @@
 // mappings they leave, on cubes, spheres and a mapped grid run as the frame runs them.
 #include "editor/tests/meshcommandtests.h"
 
+#include "core/random.h"
+
 #include "editor/scriptcommand.h"
 #include "modelling/seams.h"
 
@@ -163,6 +165,9 @@ TEST_F(MappingCommands, CommonBox)
 // 16467 re-maps every face without face selection, only the selected faces with it.
 TEST_F(MappingCommands, DispatchScope)
 {
+    // The fixed random table from its start, as a new program reads it (a tagging keyword of an
+    // earlier test left another position, and the dispatch then moved no selected corner).
+    pos_RAND = 0;
     for (bool faceMode : {false, true}) {
         SetUp();
         // Eight cubes in one object: eight groups of faces, mapped apart.
