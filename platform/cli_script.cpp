@@ -43,12 +43,12 @@
 static const char* const SCRIPT_USAGE =
     "usage: kestomar script check FILE\n"
     "       kestomar script run FILE [--frames N] [--native] [--allow-dir DIR]... [--allow-network]\n"
-    "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT] [--shot OUT.png [--size WxH]]\n"
+    "       kestomar script play SCENE [--script FILE] [--frames N] [--save OUT] [--shot OUT.png] [--size WxH]\n"
     "                                [--allow-dir DIR]... [--allow-network]\n"
     "       kestomar script outline FILE [--calls NAME]\n"
     "       kestomar script builtins [--missing]\n"
     "--allow-dir: scripts may also use files in DIR; --allow-network: scripts may use the network\n"
-    "play: with --shot writes the last presented frame, W x H (default 1280x800, as edit --shot), to the RGB PNG OUT.png and prints size W H after frames N\n";
+    "play: the frames are drawn W x H (default 1280x800, as edit --shot); with --shot writes the last presented frame to the RGB PNG OUT.png and prints size W H after frames N\n";
 
 // The options a run and a play share: --allow-dir DIR (a folder, else status 2) and
 // --allow-network. Returns 1 when argv[*i] was one (taking its value), 0 when it was not, 2 on
@@ -231,7 +231,6 @@ static int cli_script_play(int argc, char** argv) {
     // The headless start of `edit --shot`: its window size, the stepping clock.
     EditRun run;
     run.headless = true;
-    bool sized = false;
     long frames = 60;
     for (int i = 2; i < argc; i++) {
         const bool valued = std::strcmp(argv[i], "--script") == 0 || std::strcmp(argv[i], "--frames") == 0 ||
@@ -258,7 +257,6 @@ static int cli_script_play(int argc, char** argv) {
                 std::fprintf(stderr, "kestomar script: --size takes WxH, each side 16 to 16384 (got '%s')\n", argv[i]);
                 return 2;
             }
-            sized = true;
         } else if (std::strcmp(argv[i], "--frames") == 0) {
             char* end = nullptr;
             errno = 0;
@@ -277,10 +275,6 @@ static int cli_script_play(int argc, char** argv) {
     }
     if (!scene) {
         std::fprintf(stderr, "kestomar script: play needs a SCENE (- for a new empty scene)\n%s", SCRIPT_USAGE);
-        return 2;
-    }
-    if (sized && !shotPath) {
-        std::fprintf(stderr, "kestomar script: --size goes with --shot\n%s", SCRIPT_USAGE);
         return 2;
     }
     const bool empty = std::strcmp(scene, "-") == 0;

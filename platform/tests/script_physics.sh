@@ -46,8 +46,9 @@ SCRIPT
 }
 
 # The cube dropped in the room rests on its floor: inline, and on a worker collected each frame.
-# It lands, bounces and rests by frame 80; frame 120 finds it still resting (each frame is drawn
-# at 1280 x 800, about 50 ms on the processor).
+# It lands, bounces and rests by frame 80; frame 120 finds it still resting. The plays of many
+# frames draw them small (--size): a frame of 1280 x 800 takes about 50 ms of the processor, and
+# no check here reads the picture.
 drop_open='	p.y = -3;
 	resetFixedObjects();
 	addFixedObject(0);
@@ -66,7 +67,7 @@ drop)
 
 script "$drop_open" "	calculateEnvPhysic(0, 1.0);
 $drop_report" >"$dir/drop.kss"
-play "$dir/scene.zor" --script "$dir/drop.kss" --frames 120
+play "$dir/scene.zor" --script "$dir/drop.kss" --frames 120 --size 320x200
 expect 0 "compiled yes
 variables 6 structures 0 functions 3
 0: y 6.000 static 1
@@ -79,7 +80,7 @@ dropthreaded)
 script "$drop_open" "	calculateThreadedEnvPhysic(0, 1.0);
 	waitThreadedEnvPhysic(0);
 $drop_report" >"$dir/dropthreaded.kss"
-play "$dir/scene.zor" --script "$dir/dropthreaded.kss" --frames 120
+play "$dir/scene.zor" --script "$dir/dropthreaded.kss" --frames 120 --size 320x200
 expect 0 "compiled yes
 variables 6 structures 0 functions 3
 0: y 6.000 static 1
@@ -104,7 +105,7 @@ script '	resetFixedObjects();
 	propDynamic(0);' '	calculateThreadedEnvPhysic(3, 1.0);
 	calculateThreadedEnvPhysic(4, 1.0);
 	calculateThreadedEnvPhysic(5, 1.0);' >"$dir/three.kss"
-play "$dir/scene.zor" --script "$dir/three.kss" --frames 20
+play "$dir/scene.zor" --script "$dir/three.kss" --frames 20 --size 320x200
 expect 0 "compiled yes
 variables 6 structures 0 functions 3
 frames 20
@@ -252,7 +253,7 @@ script "$drop_open" '	calculateEnvPhysic(0, 1.0);
 		getEnvInfos(0, s);
 		debug(s);
 	}' | sed 's/^int frames;/int frames;\nint seen;\nfloat f;/' >"$dir/contacts.kss"
-play "$dir/scene.zor" --script "$dir/contacts.kss" --frames 100
+play "$dir/scene.zor" --script "$dir/contacts.kss" --frames 100 --size 320x200
 expect 0 "compiled yes
 variables 8 structures 0 functions 3
 0: 39 env 1 prop 1 objs 0 strength 13.3
@@ -299,7 +300,7 @@ script '	seen = 0;
 		sprintf(s, "rest %.1f %.1f static %d %d", p.y, q.y, testStaticProp(1), testStaticProp(0));
 		debug(s);
 	}' | sed 's/^int frames;/int frames;\nint seen;\nfloat f;/' >"$dir/props.kss"
-play "$dir/scene.zor" --script "$dir/props.kss" --frames 150
+play "$dir/scene.zor" --script "$dir/props.kss" --frames 150 --size 320x200
 expect 0 "compiled yes
 variables 8 structures 0 functions 3
 0: 23 objs 1 1 env 0 point 0.1 0.1
@@ -400,7 +401,7 @@ script "$drop_open" '	calculateEnvPhysic(0, 1.0);
 			destroyAdded(0, 99);
 		}
 	}' | sed 's/^int frames;/int frames;\nint seen;\nfloat f0;\nfloat f1;\nfloat f2;/' >"$dir/fracture.kss"
-play "$dir/scene.zor" --script "$dir/fracture.kss" --frames 200
+play "$dir/scene.zor" --script "$dir/fracture.kss" --frames 200 --size 320x200
 expect 1 "compiled yes
 variables 10 structures 0 functions 3
 0: 39 destroy 0 at 5.98 velocity -0.001 -3.918 0.000
@@ -446,14 +447,14 @@ script '	resetFixedObjects();
 		sprintf(s, "bumps %d update %d", setupVoxelObjectFromCharPtr("hm", 3, 3, lo, hi), updateVoxelObjectFromCharPtr("hm", 4, 4, lo, hi));
 		debug(s);
 	}' | sed 's/^int frames;/int frames;\nchar hm[9];\nvector lo = {0, 0, 0};\nvector hi = {0, 0, 0};\nfloat ground(float x, float z)\n{\n\treturn 4.0;\n}/' >"$dir/voxel.kss"
-play "$dir/scene.zor" --script "$dir/voxel.kss" --frames 91 --shot "$dir/voxel.png"
+play "$dir/scene.zor" --script "$dir/voxel.kss" --frames 91 --shot "$dir/voxel.png" --size 320x200
 expect 0 "compiled yes
 variables 9 structures 0 functions 4
 0: add 0 missing -1 empty -1
 1: y 2.000 static 1
 2: bumps 0 update -1
 frames 91
-size 1280 800
+size 320 200
 restored yes"
 ;;
 envmap | envmapinside | envmapslot | envmaprestore | envmapmissing)
@@ -553,7 +554,7 @@ script '	resetFixedObjects();
 		debug(s);
 		getParticlesTime(9, 0);
 	}' | sed 's/^int frames;/int frames;\nint n;/' >"$dir/particles.kss"
-play "$dir/scene.zor" --script "$dir/particles.kss" --frames 100
+play "$dir/scene.zor" --script "$dir/particles.kss" --frames 100 --size 320x200
 expect 1 "compiled yes
 variables 7 structures 0 functions 3
 0: y 7.95 7.95 past 99 active 1 0 age 2.2

@@ -147,11 +147,19 @@ play "$dir/cut.zor"
 [ "$status" = 1 ] && grep -q "Error file" "$dir/stderr" || fail "a damaged scene: status $status, $(cat "$dir/stderr")"
 for args in "" "- --frames 100001" "- --frames -1" "- --frames" "- --script" "- --bogus" "a.zor b.zor" \
             "- --shot" "- --shot a.png --size" "- --shot a.png --size 64x" "- --shot a.png --size 15x64" \
-            "- --shot a.png --size 64x64x" "- --shot a.png --size 16385x64" "- --size 64x64"; do
+            "- --shot a.png --size 64x64x" "- --shot a.png --size 16385x64" "- --size 64x" "- --size 15x64"; do
   # shellcheck disable=SC2086
   play $args
   [ "$status" = 2 ] || fail "'script play $args' exit status $status (wanted 2)"
 done
+# Without a shot, --size sizes the frames the play draws (and prints no size).
+printf 'void OPEN()\n{\n}\nvoid LOOP()\n{\nchar s[64];\nsprintf(s, "%%d x %%d", getScreenWidth(), getScreenHeight());\ndebug(s);\n}\nvoid CLOSE()\n{\n}\n' >"$dir/screen.kss"
+play - --script "$dir/screen.kss" --frames 1 --size 64x48
+expect 0 "compiled yes
+variables 0 structures 0 functions 3
+0: 64 x 48
+frames 1
+restored yes"
 play "$dir/missing.zor"
 [ "$status" = 1 ] || fail "a missing scene: exit status $status"
 play - --script "$dir/missing.kss"
