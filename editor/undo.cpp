@@ -525,8 +525,12 @@ void freeRecord(Modification& m)
     delete[] m.moves_added;
     delete[] m.moves_world;
     m.moves_added = m.moves_world = nullptr;
-    for (int k = 0; k < m.table_count && k < UNDO_TABLE; k++) delete m.table[k];
+    for (int k = 0; m.table && k < m.table_count && k < UNDO_TABLE; k++) delete m.table[k];
+    delete[] m.table;
+    m.table = nullptr;
     m.table_count = 0;
+    delete[] m.selection;
+    m.selection = nullptr;
     delete m.marks;
     m.marks = nullptr;
     freeConversion(m.conversion);
@@ -551,6 +555,8 @@ void moveRecord(Modification& dst, Modification& src)
     src.copy = src.copy2 = nullptr;
     src.tree = UndoTree();
     src.moves_added = src.moves_world = nullptr;
+    src.selection = nullptr;
+    src.table = nullptr;
     src.marks = nullptr;
     src.conversion = nullptr;
     src.textureSlots = nullptr;
@@ -890,7 +896,7 @@ void undoConversion(Modification& m)
     z.NbLinks = (int)c.links.size();
     if (!c.links.empty()) std::memcpy(z.Links, c.links.data(), sizeof(LinkRecord) * c.links.size());
     z.Glow = c.glow;
-    for (int i = 0; i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = (int8_t)m.selection[i];
+    for (int i = 0; i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = m.selection ? (int8_t)m.selection[i] : 0;
 }
 
 void conversionSnapshot(int id, int log)
@@ -1131,6 +1137,7 @@ void deleteSnapshot(int id, int log)
     m.tree = storedTree(i);
     // The temporary nodes go with the record: the deletion then does not free them.
     const int n = z.NbNodes[i] > 0 ? (z.NbNodes[i] < UNDO_TABLE ? z.NbNodes[i] : UNDO_TABLE) : 0;
+    if (n > 0 && !m.table) m.table = new CNode*[UNDO_TABLE]();
     for (int k = 0; k < n; k++) {
         m.table[k] = z.Nodes[i][k];
         z.Nodes[i][k] = nullptr;
@@ -2343,6 +2350,7 @@ void InitUndoMoves()
 {
     clearWork();
     Modification& m = Undo[0];
+    if (!m.selection) m.selection = new uint8_t[UNDO_OBJECTS];
     for (int i = 0; i < UNDO_OBJECTS; i++) m.selection[i] = (uint8_t)(WorldObjectSelected[i] & 0xff);
     ZOR& z = Scene;
     for (int i = 0; i < z.NbWorldObjects && i < UNDO_OBJECTS; i++) {
@@ -2380,7 +2388,7 @@ void RecoverUndoMoves()
 {
     Modification& m = Undo[0];
     clearWork();
-    for (int i = 0; i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = (int8_t)m.selection[i];
+    for (int i = 0; i < UNDO_OBJECTS; i++) WorldObjectSelected[i] = m.selection ? (int8_t)m.selection[i] : 0;
     // A record whose command never finished (no move tables) puts nothing back.
     if (!m.moves_world || !m.moves_added) return;
     ZOR& z = Scene;

@@ -96,10 +96,12 @@ struct Modification {
     int32_t first_new = 0, count = -1, count2 = -1;
     UndoMove* moves_added = nullptr;  // UNDO_OBJECTS entries (new[]), conversion records
     UndoMove* moves_world = nullptr;
-    uint8_t selection[UNDO_OBJECTS] = {};
+    // Conversion records: the selection flags before the command (UNDO_OBJECTS entries, new[]).
+    // The two tables live apart so that a record stays small: each new record moves all 64.
+    uint8_t* selection = nullptr;
     UndoTree tree;
     int32_t table_count = 0;
-    CNode* table[UNDO_TABLE] = {};
+    CNode** table = nullptr;  // a deleted world object's temporary nodes (UNDO_TABLE entries, new[])
     int32_t log_count = -1;  // the macro log's line count before the command's line; -1 none
     UndoAddedTables tables;  // a deleted object
     UndoMarks* marks = nullptr;            // tag records (owned)
