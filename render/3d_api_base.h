@@ -522,8 +522,8 @@ protected:
     // Draw path helpers.
     CVertexBuffer* chooseBuiltin(CVertexBuffer* vb, bool* lighting, bool* refused);
     bool groupSetup(CIndicesSE* group, CVertexBuffer* effect, CVertexBuffer* vb, bool builtin, bool lighting,
-                    uint32_t program);
-    void uploadParameters(CVertexBuffer* effect, uint32_t program, bool samplers);
+                    uint32_t program, int pass);
+    void uploadParameters(CVertexBuffer* effect, uint32_t program, int pass, bool samplers);
     void writeSamplerSlots(CVertexBuffer* effect, CIndicesSE* group, const int* slots, int count);
     void restoreBlending(int mode);
     // Immediate helpers.

@@ -80,9 +80,12 @@ void bindAttribute(CVertexBuffer* vb, const Attribute& a, GLint location) {
     }
 }
 
-GLint uniformLocation(CProgramParameter& r, GLhandleARB program) {
-    if (r.Location < 0) r.Location = glGetUniformLocationARB(program, r.Name);
-    return r.Location;
+// The location of the record's uniform in the program of the pass (a name's location differs
+// between the passes' programs, and a pass may not use the name at all: -1).
+GLint uniformLocation(CProgramParameter& r, int pass, GLhandleARB program) {
+    int32_t& location = r.Location[pass];
+    if (location == -666) location = glGetUniformLocationARB(program, r.Name);
+    return location;
 }
 
 }  // namespace
@@ -106,14 +109,16 @@ void C3DAPIBASE::SetFixedContextParameters(int slot, int (*callback)(int, int, i
     if (slot >= -1 && slot <= 5) FixedContext[slot + 1] = callback;
 }
 
-// Changed non-sampler records (and, for the ungrouped draw, every sampler record) of the effect.
-void C3DAPIBASE::uploadParameters(CVertexBuffer* effect, uint32_t program, bool samplers) {
+// The non-sampler records of the effect that the pass's program has not taken since they changed
+// (and, for the ungrouped draw, every sampler record), into the program of the pass.
+void C3DAPIBASE::uploadParameters(CVertexBuffer* effect, uint32_t program, int pass, bool samplers) {
+    const uint16_t bit = (uint16_t)(1u << pass);
     int stage = 0;
     for (CElement<CProgramParameter>* e = effect->Program->parameters.first; e; e = e->next) {
         CProgramParameter& r = e->data;
         if (r.Kind == 4) {
             if (!samplers) continue;
-            GLint location = uniformLocation(r, program);
+            GLint location = uniformLocation(r, pass, program);
             glActiveTextureARB(GL_TEXTURE0_ARB + stage);
             if (stage < 8) {  // the fixed-function stages; shaders sample every unit
                 glEnable(GL_TEXTURE_2D);
@@ -128,9 +133,9 @@ void C3DAPIBASE::uploadParameters(CVertexBuffer* effect, uint32_t program, bool 
             stage++;
             continue;
         }
-        if (!r.Changed) continue;
-        r.Changed = 0;
-        GLint location = uniformLocation(r, program);
+        if (!(r.Changed & bit)) continue;
+        r.Changed &= (uint16_t)~bit;
+        GLint location = uniformLocation(r, pass, program);
         switch (r.Kind) {
         case 0: glUniform4fARB(location, r.Vector.x, r.Vector.y, r.Vector.z, r.Vector.w); break;
         case 1: glUniformMatrix4fvARB(location, 1, GL_FALSE, &r.Matrix.m[0][0]); break;
@@ -214,7 +219,7 @@ void C3DAPIBASE::DrawVertexBuffer() {
                 locations[k] = glGetAttribLocationARB(program, ATTRIBUTE_NAMES[k]);
                 bindAttribute(vb, a[k], locations[k]);
             }
-            uploadParameters(effect, program, true);
+            uploadParameters(effect, program, p, true);
             if (LinesDrawing) {
                 glDrawArrays(GL_LINES, 0, vb->nVerticesActif);
             } else {
@@ -250,7 +255,7 @@ void C3DAPIBASE::DrawVertexBuffer() {
                 if (location == -666) location = glGetAttribLocationARB(program, ATTRIBUTE_NAMES[k]);
                 bindAttribute(vb, a[k], location);
             }
-            if (effect->ParametersChanged) uploadParameters(effect, program, false);
+            if (effect->ParametersChanged) uploadParameters(effect, program, p, false);
             for (int layer = lowest; layer <= highest; layer++) {
                 if (savedBlend <= 2) {
                     if (layer == 0) {
@@ -265,12 +270,12 @@ void C3DAPIBASE::DrawVertexBuffer() {
                 for (CElement<CIndicesSE>* ge = vb->Groups.first; ge; ge = ge->next) {
                     CIndicesSE* g = &ge->data;
                     if (g->Layer != layer || g->Selector != GroupSelector) continue;
-                    if (!groupSetup(g, effect, vb, builtin != nullptr, lighting, program)) continue;
+                    if (!groupSetup(g, effect, vb, builtin != nullptr, lighting, program, p)) continue;
                     int stage = 0;
                     for (CElement<CProgramParameter>* e = effect->Program->parameters.first; e; e = e->next) {
                         CProgramParameter& r = e->data;
                         if (r.Kind != 4 && r.Kind != 5) continue;
-                        GLint location = uniformLocation(r, program);
+                        GLint location = uniformLocation(r, p, program);
                         glActiveTextureARB(GL_TEXTURE0_ARB + stage);
                         if (stage < 8) glEnable(GL_TEXTURE_2D);
                         glBindTexture(GL_TEXTURE_2D, r.Texture);
@@ -294,8 +299,9 @@ void C3DAPIBASE::DrawVertexBuffer() {
                     }
                 }
             }
-            effect->ParametersChanged = 0;
         }
+        // Kept through the passes: each pass's program takes the values changed before it.
+        effect->ParametersChanged = 0;
     }
 
     // Ending: culling and blending as the caller had them.
@@ -752,7 +758,7 @@ void C3DAPIBASE::DrawVertexBufferSetupSizeDest(CVertexBuffer* effect, CIndicesSE
 }
 
 bool C3DAPIBASE::groupSetup(CIndicesSE* g, CVertexBuffer* effect, CVertexBuffer* vb, bool builtin, bool lighting,
-                            uint32_t program) {
+                            uint32_t program, int pass) {
     auto fixed = [&](int slot, int fallback) {
         int (*f)(int, int, int, int, int) = FixedContext[slot + 1];
         return f ? f(g->Texture, g->Texture2, g->Texture3, g->Texture4, g->Extra) : fallback;
@@ -786,7 +792,7 @@ bool C3DAPIBASE::groupSetup(CIndicesSE* g, CVertexBuffer* effect, CVertexBuffer*
             return true;
         }
         bool drawn = EffectContext->update(effect, g->Texture, g->Texture2, g->Extra);
-        if (effect->ParametersChanged) uploadParameters(effect, program, false);
+        if (effect->ParametersChanged) uploadParameters(effect, program, pass, false);
         if (effect->AssociationNames[3]) effect->setLightmap(effect->AssociationNames[3], g->Texture3);
         if (effect->AssociationNames[4]) effect->setLightmap(effect->AssociationNames[4], g->Texture4);
         for (int s = 0; s < 8; s++)
@@ -796,7 +802,7 @@ bool C3DAPIBASE::groupSetup(CIndicesSE* g, CVertexBuffer* effect, CVertexBuffer*
     if (EffectContext) {
         bool drawn = EffectContext->update(effect, g->Texture, g->Texture2, g->Extra);
         DrawVertexBufferSetupSizeDest(effect, g);
-        if (effect->ParametersChanged) uploadParameters(effect, program, false);
+        if (effect->ParametersChanged) uploadParameters(effect, program, pass, false);
         writeSamplerSlots(effect, g, STAGES, 10);
         return drawn;
     }
@@ -810,7 +816,7 @@ bool C3DAPIBASE::groupSetup(CIndicesSE* g, CVertexBuffer* effect, CVertexBuffer*
         return true;
     }
     DrawVertexBufferSetupSizeDest(effect, g);
-    if (effect->ParametersChanged) uploadParameters(effect, program, false);
+    if (effect->ParametersChanged) uploadParameters(effect, program, pass, false);
     static const int ALL[] = {1, 14, 2, 5, 15, 16, 17, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13};
     writeSamplerSlots(effect, g, ALL, 17);
     return true;

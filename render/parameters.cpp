@@ -59,7 +59,7 @@ void CVertexBuffer::setVector4(const char* name, const CVector4& v) {
     emulated(Program, name, [&](CEmulatedVertexProgram* e, int n) { e->Set(n, v); });
     if (CProgramParameter* r = parameter(name, 0, true)) {
         r->Vector = v;
-        r->Changed = 1;
+        r->Changed = CProgramParameter::EVERY_PASS;
     }
 }
 
@@ -83,7 +83,7 @@ void CVertexBuffer::setMatrix(const char* name, const CMatrix& m) {
     emulated(Program, name, [&](CEmulatedVertexProgram* e, int n) { e->Set(n, m); });
     if (CProgramParameter* r = parameter(name, 1, true)) {
         r->Matrix = m;
-        r->Changed = 1;
+        r->Changed = CProgramParameter::EVERY_PASS;
     }
 }
 
@@ -121,7 +121,7 @@ void CVertexBuffer::setMatrixArrayElement(const char* name, int k, const CMatrix
     if (CProgramParameter* r = parameter(name, 2, true)) {
         r->MatrixArray[k] = m;
         if (r->Highest < k) r->Highest = k;
-        r->Changed = 1;
+        r->Changed = CProgramParameter::EVERY_PASS;
     }
 }
 
@@ -134,7 +134,7 @@ void CVertexBuffer::setVector4ArrayElement(const char* name, int k, const CVecto
     if (CProgramParameter* r = parameter(name, 3, true)) {
         r->VectorArray[k] = v;
         if (r->Highest < k) r->Highest = k;
-        r->Changed = 1;
+        r->Changed = CProgramParameter::EVERY_PASS;
     }
 }
 

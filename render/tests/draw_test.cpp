@@ -372,3 +372,60 @@ TEST_F(RenderTest, PointCloudEffect) {
     near(centre(), 255, 255, 0);
     Render.SetEffect(nullptr);
 }
+
+// An effect of two passes, each its own program: the first samples the texture alone (the
+// sampler's only uniform), the second places the quad by its matrix too. Each pass's program
+// takes every value set, at the sampler's location in that program (the first pass's location is
+// the second's matrix).
+TEST_F(RenderTest, EveryPassOfAnEffectTakesTheParameters) {
+    const char* text = R"EFFECT([VERTEXFORMAT]
+	XYZ TEX0
+[DEFINES]
+	TEXTURE Tex;
+	MATRIX MODEL;
+[TECHNIQUE]
+[PASS0]
+	[POSITION]
+		oPos = iPos;
+	[MAPPING0]
+		oTexture0.xy = iTexture0.xy;
+	[SHADER]
+		Out = sample(0,Tex0);
+	[RENDER_STATE]
+		Texture[0] Tex
+		TextureCoordinate[0] TexCoo0
+[PASS1]
+	[POSITION]
+		oPos = iPos *4 MODEL;
+	[MAPPING0]
+		oTexture0.xy = iTexture0.xy;
+	[SHADER]
+		Out = sample(0,Tex0);
+	[RENDER_STATE]
+		Texture[0] Tex
+		TextureCoordinate[0] TexCoo0
+[END]
+)EFFECT";
+    std::unique_ptr<CVertexBuffer> effect(new CVertexBuffer);
+    effect->BasicEffect();
+    ASSERT_EQ(effect->SetVertexProgram(text), nullptr);
+    ASSERT_EQ(effect->Program->get_pass_count(), 2);
+    ASSERT_NE(effect->PassProgram[0], effect->PassProgram[1]);
+    camera();
+    // The quad lies at depth 5, beyond the first pass's clip volume; the matrix brings it to 0.5.
+    auto vb = quad(VB_POSITIONS | VB_TEXCOO0 | VB_GL, -0.5f, -0.5f, 0.5f, 0.5f, 5);
+    CMatrix model;
+    model.Id();
+    model.m[2][2] = 0.1f;
+    for (int draw = 0; draw < 2; draw++) {  // the second draw with the program of the last pass bound
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        effect->setMatrix("MODEL", model);
+        effect->setTexture("Tex", plainTexture(40, 200, 90, 255));
+        Render.SetVertexBuffer(vb.get());
+        Render.SetEffect(effect.get());
+        Render.DrawVertexBuffer();
+        near(centre(), 40, 200, 90);
+    }
+    Render.SetEffect(nullptr);
+    Render.SetVertexBuffer(nullptr);
+}

@@ -49,7 +49,7 @@ TEST_F(RenderTest, ValuesGoToTheirRecords) {
     EXPECT_EQ(l3->Vector.x, 0.5f);
     EXPECT_EQ(l3->Vector.z, 0.5f);
     EXPECT_EQ(l3->Vector.w, 0.0f);
-    EXPECT_EQ(l3->Changed, 1);
+    EXPECT_EQ(l3->Changed, CProgramParameter::EVERY_PASS);
     vb->setPoint("LIGHT4", v);
     EXPECT_EQ(record(vb.get(), "LIGHT4")->Vector.w, 1.0f);
 
