@@ -1268,13 +1268,15 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         return nullptr;
     }
 
-    // Each written face's corners and normal, -1 first when its normal is not added to them.
+    // Each written face's corners and normal, -1 first when its normal is not added to them: for
+    // the pass after, in which each range of vertices takes its own. One range adds each block's
+    // normals to its corners at once instead (the same sums, in face order).
     struct Made {
         int v[3];
         CVector n;
     };
     // Left uncleared (each range writes its own entries), so the threads make its pages too.
-    Made* made = normalsHere ? room.take<Made>((size_t)(workers == 1 ? nf0 : faceStart[(size_t)workers])) : nullptr;
+    Made* made = normalsHere && workers > 1 ? room.take<Made>((size_t)faceStart[(size_t)workers]) : nullptr;
     CFace zero;
     std::memset(static_cast<void*>(&zero), 0, sizeof zero);
     team.run(workers, [&](int w) {
@@ -1284,6 +1286,11 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         const int j1 = rangeStart(nf0, w + 1, workers);
         int at = faceStart[(size_t)w], normalsDone = at;
         auto normals = [&](int end) {
+            if (!made) {
+                FaceNormalePrecalcRange(r, normalsDone, end);
+                normalsDone = end;
+                return;
+            }
             FaceNormalsRange(r, normalsDone, end, added);
             for (int k = normalsDone; k < end; k++) {
                 const CFace& f = r->Faces[k];
@@ -1329,6 +1336,11 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     r->nFaces = nf;
     if (!normalsHere) {
         finishWeld(r, o);
+        return result.release();
+    }
+    if (!made) {
+        NormaliseVertexNormals(r, 0, kept);
+        carryObjectValues(r, o);
         return result.release();
     }
     // Each vertex's normal: the sum of its faces' normals in face order, then divided by its
