@@ -6,6 +6,7 @@
 #include "mesh/reorder.h"
 
 #include "mesh/object3d.h"
+#include "mesh/normals.h"
 
 #include "mesh/largearrays.h"
 #include "mesh/vecops.h"
@@ -142,7 +143,8 @@ void reorder_vertices(CObject3D* o, const std::vector<int>& order) {
     o->SetFaces();
 }
 
-float centroid_on(const Positions& P, const CFace& f, int axis) {
+template <class Face>
+float centroid_on(const Positions& P, const Face& f, int axis) {
     return (axis_of(P[f.v0], axis) + axis_of(P[f.v1], axis) + axis_of(P[f.v2], axis)) * 0.33333334f;
 }
 
@@ -166,7 +168,9 @@ int slice_starts(std::vector<int>& count, int ranges) {
     return most;
 }
 
-int orders(const Positions& P, const CFace* faces, int nFaces, ReorderArrays& out, int ranges,
+// Face: a record with the corners v0, v1 and v2.
+template <class Face>
+int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out, int ranges,
            const ReorderRunner& run) {
     out.coefMade = out.ordersMade = false;
     const int nVertices = P.n;
@@ -287,6 +291,12 @@ int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFac
                    const ReorderRunner& run) {
     const Positions P{reinterpret_cast<const char*>(positions), sizeof(CVector), n};
     return orders(P, faces, nFaces, out, ranges, run);
+}
+
+int ReorderYOrders(const CVector* positions, int n, const TriangleCorners* corners, int nFaces, ReorderArrays& out,
+                   int ranges, const ReorderRunner& run) {
+    const Positions P{reinterpret_cast<const char*>(positions), sizeof(CVector), n};
+    return orders(P, corners, nFaces, out, ranges, run);
 }
 
 int CObject3D::ReorderY() {

@@ -8,6 +8,7 @@
 class CObject3D;
 class CFace;
 class CVector;
+struct TriangleCorners;
 
 // The orders ReorderY gives (new position -> old index) and the face centroids on the axis that
 // it leaves in each face's coef, without changing o; both orders are empty when it would move
@@ -35,3 +36,6 @@ struct ReorderArrays {
 // The same into the caller's arrays.
 int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, ReorderArrays& out, int ranges,
                    const ReorderRunner& run);
+// The same from a copy of the faces' corners (the face records are not read).
+int ReorderYOrders(const CVector* positions, int n, const TriangleCorners* corners, int nFaces, ReorderArrays& out,
+                   int ranges, const ReorderRunner& run);

@@ -345,15 +345,16 @@ struct SortedView {
     int w = 0;                     // ReorderY's result
 
     SortedView() = default;
-    // P: the input's positions; made in fixed ranges on the team's threads.
-    SortedView(const CVector* P, const CObject3D* o, Team& team, Scratch& room)
+    // P: the input's positions; corners: a copy of the faces' corners (null: the faces are read).
+    // Made in fixed ranges on the team's threads.
+    SortedView(const CVector* P, const TriangleCorners* corners, const CObject3D* o, Team& team, Scratch& room)
     {
         const int workers = team.size();
         const int n = o->nVertices, nf = o->nFaces;
         auto run = [&team](int ranges, const std::function<void(int)>& task) { team.run(ranges, task); };
         ReorderArrays a{room.take<int>((size_t)n), room.take<int>((size_t)nf), room.take<float>((size_t)nf),
                         room.take<int>((size_t)n), room.take<int>((size_t)nf)};
-        w = ReorderYOrders(P, n, o->Faces, nf, a, workers, run);
+        w = corners ? ReorderYOrders(P, n, corners, nf, a, workers, run) : ReorderYOrders(P, n, o->Faces, nf, a, workers, run);
         if (a.coefMade) fCoef = a.faceCoef;
         if (!a.ordersMade) return;
         vOrder = a.vertexOrder;
@@ -679,8 +680,9 @@ struct Groups {
     Room<int> start, members;  // group g's members' sorted positions, ascending: [start[g], start[g + 1])
 
     Groups() = default;
-    // s receives the sorted view of the object.
-    Groups(const CObject3D* o, bool withMapping, SortedView& s, Team& team, Scratch& room)
+    // s receives the sorted view of the object (made from the copy of the faces' corners when
+    // given).
+    Groups(const CObject3D* o, bool withMapping, const TriangleCorners* corners, SortedView& s, Team& team, Scratch& room)
     {
         const int workers = team.size();
         const int nv = o->nVertices;
@@ -723,7 +725,7 @@ struct Groups {
             }
             std::copy(c.begin(), c.end(), count.begin() + (ptrdiff_t)w * parts);
         });
-        s = SortedView(P, o, team, room);
+        s = SortedView(P, corners, o, team, room);
         // Each part's vertices, in vertex order: part p's are [partStart[p], partStart[p + 1]).
         const std::vector<int> partStart = partStarts(count, workers, parts);
         const int finite = partStart[(size_t)parts];
@@ -882,12 +884,39 @@ struct Groups {
     }
 };
 
+// Each input face's corners, copied once with whether any face is selected (tag2), for the passes
+// that need no more of the face records; ranks: room for the corners as sorted positions, three
+// per face.
+struct FaceCorners {
+    TriangleCorners* input = nullptr;
+    bool anySelected = false;
+    int* ranks = nullptr;
+
+    FaceCorners(const CObject3D* o, Team& team, Scratch& room)
+        : input(room.take<TriangleCorners>((size_t)o->nFaces)), ranks(room.take<int>((size_t)o->nFaces * 3))
+    {
+        const int workers = team.size(), nf = o->nFaces;
+        std::atomic<bool> selected{false};
+        team.run(workers, [&](int w) {
+            bool any = false;
+            for (int j = rangeStart(nf, w, workers), end = rangeStart(nf, w + 1, workers); j < end; j++) {
+                if (team.stopAt((size_t)j)) break;
+                const CFace& f = o->Faces[j];
+                input[j] = TriangleCorners{f.v0, f.v1, f.v2};
+                any = any || f.tag2 != 0;
+            }
+            if (any) selected.store(true, std::memory_order_relaxed);
+        });
+        anySelected = selected.load(std::memory_order_relaxed);
+    }
+};
+
 // Which vertices (by sorted position) the weld may merge: every one when no face is selected
-// (tag2), else the corners of the selected faces. When `ranks` is given it receives each input
+// (tag2), else the corners of the selected faces. With `corners`, its ranks receive each input
 // face's corners as sorted positions (an index out of range as it is), in fixed ranges of faces
-// on the team's threads: the pass reads the corners and the selection mark, which share their
-// cache lines with the next face's corners, once.
-Room<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& team, Scratch& room)
+// on the team's threads, from its copy of the corners; the face records are read only when a
+// face is selected.
+Room<char> mayMerge(const CObject3D* o, const SortedView& s, const FaceCorners* corners, Team& team, Scratch& room)
 {
     const int workers = team.size();
     const int nv = o->nVertices, nf = o->nFaces;
@@ -898,22 +927,18 @@ Room<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& t
             std::memset(may.data() + i0, value, (size_t)(i1 - i0));
         });
     };
-    std::atomic<bool> anySelected{false};
-    if (ranks) {
+    if (corners) {
         team.run(workers, [&](int w) {
-            bool selected = false;
             for (int j = rangeStart(nf, w, workers), end = rangeStart(nf, w + 1, workers); j < end; j++) {
                 if (team.stopAt((size_t)j)) break;
-                const CFace& f = o->Faces[j];
-                int* c = ranks + (size_t)j * 3;
+                const TriangleCorners& f = corners->input[j];
+                int* c = corners->ranks + (size_t)j * 3;
                 c[0] = s.rank(f.v0, nv);
                 c[1] = s.rank(f.v1, nv);
                 c[2] = s.rank(f.v2, nv);
-                selected = selected || f.tag2 != 0;
             }
-            if (selected) anySelected.store(true, std::memory_order_relaxed);
         });
-        if (!anySelected.load(std::memory_order_relaxed)) {
+        if (!corners->anySelected) {
             fill(1);
             return may;
         }
@@ -936,10 +961,10 @@ Room<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& t
 
 // Steps 1 to 5 of the weld on the sorted view: the merge table (the earlier vertex each merged
 // vertex matched, -1 for a survivor; a match may itself be merged), in sorted positions, of the
-// vertices mayMerge allows (ranks: as mayMerge's, filled in any case). window is the factor of the fullest slice (2 for
+// vertices mayMerge allows (corners: as mayMerge's, its ranks filled in any case). window is the factor of the fullest slice (2 for
 // the core weld, 4 for the snapping one); the mapping test is skipped when withMapping is false.
 // g: the groups, ranked.
-Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, int* ranks, float a, float b,
+Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, const FaceCorners* corners, float a, float b,
                      int window, bool withMapping, Team& team, Scratch& room)
 {
     const int workers = team.size();
@@ -953,11 +978,11 @@ Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, i
     const float b2 = b < 0.0f ? 1000000.0f : b * b;
     // No distance lies below a bound that is not above 0.
     if (!(a2 > 0.0f) || (withMapping && !(b2 > 0.0f))) {
-        if (ranks) mayMerge(o, s, ranks, team, room);
+        if (corners) mayMerge(o, s, corners, team, room);
         return first;
     }
     const WeldGrid grid(g.reps, a, room, team);
-    const Room<char> may = mayMerge(o, s, ranks, team, room);
+    const Room<char> may = mayMerge(o, s, corners, team, room);
     // A vertex outside the groups (a position that is not finite) passes no test: it stays.
     if (g.members.size() < (size_t)nv)
         for (int i = 0; i < nv; i++)
@@ -1158,11 +1183,12 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     const int workers = team.size();
     Scratch room;
     SortedView s;
-    Groups g(o, true, s, team, room);
+    const FaceCorners corners(o, team, room);
+    Groups g(o, true, corners.input, s, team, room);
     // Each input face's corners by sorted position, then (below) its new corners.
     // Left uncleared: every entry is written, by the threads that make its pages.
-    int* tri = room.take<int>((size_t)nf0 * 3);
-    const Room<int> first = mergeTable(o, s, g, tri, a, b, 2, true, team, room);
+    int* tri = corners.ranks;
+    const Room<int> first = mergeTable(o, s, g, &corners, a, b, 2, true, team, room);
     g = Groups();
     // The new indices, in sorted positions: survivors in order, a merged vertex its survivor's.
     const Room<int> index(room, (size_t)nv);
@@ -1423,7 +1449,7 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
     Team team(weldWorkers((int64_t)nv + o->nFaces));
     Scratch room;
     SortedView s;
-    Groups g(o, false, s, team, room);
+    Groups g(o, false, nullptr, s, team, room);
     const Room<int> rep = mergeTable(o, s, g, nullptr, a, 0.0f, 4, false, team, room);
     team.end();  // the rest runs on this thread
     // Each merged vertex points at the survivor its match points at (matches come earlier, so
