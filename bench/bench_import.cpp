@@ -475,12 +475,12 @@ BENCHMARK(BM_ComputeFrameDoStuffs)->Unit(benchmark::kMillisecond)->Iterations(5)
 // ------------------------------------------------------------------------ formats at three sizes
 // BM_FormatSizes/F/S: format F (0 binary STL, 1 ASCII STL, 2 binary PLY, 3 ASCII PLY, 4 glTF with
 // its buffer beside it, 5 binary FBX) of a torus of S faces (10,000, 100,000 or 1,000,000: no
-// degenerate face, no two corners at one place, so every reader keeps every face), written once
-// (not timed) under /tmp/bench_import_sizes. The reader (LOAD_STL, LOAD_PLY, GLTF_Load, FBX_Load)
-// into a fresh import model, released after each read, against Assimp::Importer::ReadFile with no
-// post-processing; one read of each first (the file in the page cache), then 5 reads of each
-// alternated (ours first in even rounds, Assimp's in odd ones), so that load from elsewhere falls
-// on both alike; each read is timed by the processor time of its thread, so that the machine's
+// degenerate face, no two corners at one place, so every reader keeps every face), written (not
+// timed) under /tmp/bench_import_sizes when missing or different. The reader (LOAD_STL, LOAD_PLY,
+// GLTF_Load, FBX_Load) into a fresh import model, released after each read, against
+// Assimp::Importer::ReadFile with no post-processing; one read of each first (the file in the page
+// cache), then 5 reads of each alternated (ours first in even rounds, Assimp's in odd ones), so
+// that load from elsewhere falls on both alike; each read is timed by the processor time of its thread, so that the machine's
 // other work does not show as time. ours_ms and assimp_ms are the medians, ratio_to_assimp ours
 // over Assimp's (goal: at most 1); faces and assimp_faces must be equal. A read's time depends on
 // what the allocator holds from earlier reads (whether its arrays come from memory the process
@@ -526,15 +526,21 @@ void Normal(const Torus& t, size_t f, float n[3]) {
     for (int k = 0; k < 3; k++) n[k] = l > 0 ? n[k] / l : 0;
 }
 
-std::string Path(int format, int size) {
+const char* const FOLDER = "/tmp/bench_import_sizes";
+
+// The file's name (a glTF's buffer is beside it, its name ending in .bin in place of .gltf).
+std::string Name(int format, int size) {
     static const char* const ext[] = {"stl", "stl", "ply", "ply", "gltf", "fbx"};
-    return "/tmp/bench_import_sizes/" + std::string(FORMAT_NAMES[format]) + "_" + std::to_string(size) + "." + ext[format];
+    return std::string(FORMAT_NAMES[format]) + "_" + std::to_string(size) + "." + ext[format];
 }
 
-void WriteFile(int format, int size) {
+std::string Path(int format, int size) { return std::string(FOLDER) + "/" + Name(format, size); }
+
+// The case's file (and a glTF's buffer) into the folder dir.
+void WriteFile(int format, int size, const std::string& dir) {
     const Torus t = MakeTorus(SIZES[size][0], SIZES[size][1]);
     const size_t nv = t.xyz.size() / 3, nf = t.tri.size() / 3;
-    const std::string path = Path(format, size);
+    const std::string path = dir + "/" + Name(format, size);
     if (format == 5) {
         Scene.Clean();
         CObject3D* o = new CObject3D;
@@ -626,6 +632,44 @@ void WriteFile(int format, int size) {
     std::fclose(f);
 }
 
+bool SameBytes(const std::string& a, const std::string& b) {
+    FILE* fa = std::fopen(a.c_str(), "rb");
+    FILE* fb = fa ? std::fopen(b.c_str(), "rb") : nullptr;
+    bool same = fa && fb;
+    std::vector<char> x(1 << 16), y(1 << 16);
+    while (same) {
+        const size_t n = std::fread(x.data(), 1, x.size(), fa), m = std::fread(y.data(), 1, y.size(), fb);
+        same = n == m && std::memcmp(x.data(), y.data(), n) == 0;
+        if (n < x.size()) break;
+    }
+    if (fa) std::fclose(fa);
+    if (fb) std::fclose(fb);
+    return same;
+}
+
+// The case's files written into a folder of their own, each then moved over the one in FOLDER
+// only when that is missing or differs: a run leaves the files of earlier runs as they are (their
+// pages in the cache), and a process reading one meanwhile reads a whole file, old or new.
+bool MakeFiles(int format, int size) {
+    const std::string dir = std::string(FOLDER) + "/new-" + std::to_string(getpid());
+    std::system(("mkdir -p " + dir).c_str());
+    WriteFile(format, size, dir);
+    std::vector<std::string> names = {Name(format, size)};
+    if (format == 4) names.insert(names.begin(), names[0].substr(0, names[0].size() - 5) + ".bin");  // the buffer first
+    bool ok = true;
+    for (const std::string& n : names) {
+        const std::string made = dir + "/" + n, kept = std::string(FOLDER) + "/" + n;
+        if (access(made.c_str(), R_OK) != 0) {
+            ok = false;
+            continue;
+        }
+        if (!SameBytes(made, kept) && std::rename(made.c_str(), kept.c_str()) != 0) ok = false;
+        std::remove(made.c_str());  // left when it was the same or could not be moved
+    }
+    rmdir(dir.c_str());
+    return ok;
+}
+
 // Our reader of the format into a fresh model, released again; the faces of the model's meshes
 // (compiled wholes that repeat the others skipped), -1 when the file was refused.
 long long ReadOurs(int format, const char* path) {
@@ -655,12 +699,8 @@ void BM_FormatSizes(benchmark::State& state) {
     if (!made[format][size]) {
         // Written by a child process, so that the writer's allocations leave this process's
         // allocator as they found it (a read's time depends on what memory the allocator holds).
-        std::system("mkdir -p /tmp/bench_import_sizes");
         const pid_t child = fork();
-        if (child == 0) {
-            WriteFile(format, size);
-            _exit(0);
-        }
+        if (child == 0) _exit(MakeFiles(format, size) ? 0 : 1);
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status)) {
             state.SkipWithError("the file could not be written");
