@@ -151,14 +151,22 @@ namespace {
 // keep their tables in the caches. While the facets are read, a corner is looked up in a small
 // table of the positions met last (facets come in the order of the surface, so a corner mostly
 // repeats one met a few thousand corners before); one it misses gets a provisional number of its
-// own, even when its position had one before. At the end the provisional vertices are split by
-// their hash into parts small enough for a cache-resident table each, positions met again take the
-// first number given to their position, and the vertices are numbered in that order. A table
-// over every vertex, probed for each corner the small one misses, spent most of a read waiting
-// for memory.
+// own, even when its position had one before. At the end the provisional vertices go into a
+// table of their own (split by their hash into parts when there are many, so that each part's
+// table stays in the cache), positions met again take the first number given to their position,
+// and the vertices are numbered in that order. A table over every vertex, probed for each corner
+// the small one misses, spent most of a read waiting for memory.
 class Welder {
 public:
-    explicit Welder(size_t expected) { xyz.reserve(expected); }
+    // The recent table holds about a quarter of the vertices expected, 4,096 to 16,384 of them: a
+    // larger one than that costs more in cache misses than the corners it keeps from being
+    // numbered again save in the finishing pass.
+    explicit Welder(size_t expected) {
+        xyz.reserve(expected);
+        size_t size = 4096;
+        while (size < 16384 && 2 * size <= expected / 4) size <<= 1;
+        recent.assign(size, Key{{0, 0, 0}, -1});
+    }
 
     // The provisional number of a finite corner.
     int add(const float* q) {
@@ -181,65 +189,96 @@ public:
     }
 #endif
 
-    // Provisional numbers to final ones; xyz then holds one position per final vertex.
+    // Provisional numbers to final ones, xyz then holding one position per final vertex; empty
+    // when no position was given two numbers (the provisional ones are then the final ones).
     std::vector<int> finish() {
         const size_t n = xyz.size();
-        std::vector<int> first(n);  // the first provisional number of each one's position
-        // Parts of at most about 4,096 vertices, by the hash's top bits.
+        std::vector<std::pair<int, int>> again;  // a number and the first one of its position
+        // Up to 65,536 vertices in one table of 4-byte places, which stays in the cache; more in
+        // parts of at most about 4,096 by the hash's top bits, each with a table of its own.
         int bits = 0;
-        while (bits < 20 && (n >> bits) > 4096) bits++;
-        const size_t parts = (size_t)1 << bits;
-        std::vector<uint32_t> start(parts + 1, 0);
-        std::vector<uint64_t> hashes(n);
-        for (size_t v = 0; v < n; v++) {
-            uint32_t b[3];
-            std::memcpy(b, &xyz[v], 12);
-            hashes[v] = Hash(b);
-            start[bits ? (size_t)(hashes[v] >> (64 - bits)) + 1 : 1]++;
-        }
-        for (size_t i = 0; i < parts; i++) start[i + 1] += start[i];
-        std::vector<Key> sorted(n);  // by part, in provisional order inside each
-        {
-            std::vector<uint32_t> at(start.begin(), start.end() - 1);
-            for (size_t v = 0; v < n; v++) {
-                Key& k = sorted[at[bits ? (size_t)(hashes[v] >> (64 - bits)) : 0]++];
-                std::memcpy(k.bits, &xyz[v], 12);
-                k.vertex = (int)v;
-            }
-        }
-        std::vector<Key> table;
-        for (size_t i = 0; i < parts; i++) {
-            const size_t count = start[i + 1] - start[i];
-            if (count == 0) continue;
+        if (n > 65536)
+            while (bits < 20 && (n >> bits) > 4096) bits++;
+        std::vector<uint32_t> table;
+        // Keys 0 to count - 1 (position key(j), hash low(j)) into the table in order, their places
+        // + 1 (0: empty); found(j, f) for each whose position key f before it had.
+        auto insert = [&table](size_t count, auto key, auto low, auto found) {
             size_t size = 16;
             while (size < 2 * count) size <<= 1;
-            table.assign(size, Key{{0, 0, 0}, -1});
+            table.assign(size, 0);
             const size_t mask = size - 1;
-            for (size_t j = start[i]; j < start[i + 1]; j++) {
-                const Key& k = sorted[j];
-                for (size_t s = (size_t)hashes[(size_t)k.vertex] & mask;; s = (s + 1) & mask) {
-                    Key& t = table[s];
-                    if (t.vertex < 0) {
-                        t = k;
-                        first[(size_t)k.vertex] = k.vertex;
+            for (size_t j = 0; j < count; j++) {
+                const Bits k = key(j);
+                for (size_t s = low(j) & mask;; s = (s + 1) & mask) {
+                    const uint32_t t = table[s];
+                    if (t == 0) {
+                        table[s] = (uint32_t)j + 1;
                         break;
                     }
-                    if (Same(t, k)) {
-                        first[(size_t)k.vertex] = t.vertex;
+                    const Bits f = key(t - 1);
+                    if (f.b[0] == k.b[0] && f.b[1] == k.b[1] && f.b[2] == k.b[2]) {
+                        found(j, t - 1);
                         break;
                     }
                 }
             }
+        };
+        const CVector* p = xyz.data();
+        auto position = [p](size_t v) {
+            Bits k;
+            std::memcpy(k.b, &p[v], 12);
+            return k;
+        };
+        if (bits == 0) {
+            insert(
+                n, position, [&position](size_t v) { return Hash(position(v).b); },
+                [&again](size_t v, size_t f) { again.emplace_back((int)v, (int)f); });
+        } else {
+            const size_t parts = (size_t)1 << bits;
+            std::vector<uint32_t> start(parts + 1, 0);
+            std::vector<uint64_t> hashes(n);
+            for (size_t v = 0; v < n; v++) {
+                hashes[v] = Hash(position(v).b);
+                start[(size_t)(hashes[v] >> (64 - bits)) + 1]++;
+            }
+            for (size_t i = 0; i < parts; i++) start[i + 1] += start[i];
+            // By part, in provisional order inside each, each with its hash's low bits beside it.
+            std::vector<Key> sorted(n);
+            std::vector<uint32_t> low(n);
+            {
+                std::vector<uint32_t> at(start.begin(), start.end() - 1);
+                for (size_t v = 0; v < n; v++) {
+                    const size_t j = at[(size_t)(hashes[v] >> (64 - bits))]++;
+                    std::memcpy(sorted[j].bits, &p[v], 12);
+                    sorted[j].vertex = (int)v;
+                    low[j] = (uint32_t)hashes[v];
+                }
+            }
+            for (size_t i = 0; i < parts; i++) {
+                const Key* part = sorted.data() + start[i];
+                const uint32_t* partLow = low.data() + start[i];
+                insert(
+                    start[i + 1] - start[i],
+                    [part](size_t j) {
+                        Bits k;
+                        std::memcpy(k.b, part[j].bits, 12);
+                        return k;
+                    },
+                    [partLow](size_t j) { return partLow[j]; },
+                    [&again, part](size_t j, size_t f) { again.emplace_back(part[j].vertex, part[f].vertex); });
+            }
         }
+        if (again.empty()) return {};
         // Final numbers in order of first appearance; the positions packed to match.
+        std::sort(again.begin(), again.end());
         std::vector<int> number(n);
-        size_t next = 0;
+        size_t next = 0, a = 0;
         for (size_t v = 0; v < n; v++) {
-            if (first[v] == (int)v) {
+            if (a < again.size() && again[a].first == (int)v) {
+                number[v] = number[(size_t)again[a++].second];
+            } else {
                 xyz[next] = xyz[v];
                 number[v] = (int)next++;
-            } else {
-                number[v] = number[(size_t)first[v]];
             }
         }
         xyz.resize(next);
@@ -253,11 +292,13 @@ private:
         uint32_t bits[3];
         int vertex;  // -1: empty
     };
-    static constexpr size_t RECENT = 16384;
+    struct Bits {
+        uint32_t b[3];
+    };
 
     int add(Key& k) {
         const uint64_t h = Hash(k.bits);
-        Key& r = recent[(h >> 40) & (RECENT - 1)];
+        Key& r = recent[(h >> 40) & (recent.size() - 1)];
         if (r.vertex >= 0 && Same(r, k)) return r.vertex;
         k.vertex = (int)xyz.size();
         CVector& v = xyz.emplace_back();
@@ -277,7 +318,7 @@ private:
         return h ^ (h >> 32);
     }
 
-    std::vector<Key> recent = std::vector<Key>(RECENT, Key{{0, 0, 0}, -1});
+    std::vector<Key> recent;
 };
 
 // Triangles of provisional numbers, turned to the engine's winding.
@@ -298,6 +339,7 @@ void AddTriangle(Welder& w, std::vector<TriangleCorners>& tri, const float* a, c
 // The triangles in final numbers, without those whose corners met at one vertex.
 void FinishWeld(Welder& w, std::vector<TriangleCorners>& tri) {
     const std::vector<int> number = w.finish();
+    if (number.empty()) return;  // the loop left out the triangles whose corners met
     size_t kept = 0;
     for (const TriangleCorners& t : tri) {
         const TriangleCorners f{number[(size_t)t.v0], number[(size_t)t.v1], number[(size_t)t.v2]};

@@ -106,54 +106,60 @@ TEST_F(OffStl, BinaryAndAsciiAlikeAndTheFacetNormalKept) {
 // A soup of separate triangles (no corner shared, so the weld's table outgrows its first guess
 // many times over, and the binary file is read in more than one block), every second one
 // repeated with its zeros written as -0: the repeats weld to the first ones, the vertices keep
-// their order of first appearance; binary and ASCII alike.
+// their order of first appearance; binary and ASCII alike. The repeats come too late for the
+// weld's table of recent corners, so its finishing pass finds them: in one table for the smaller
+// soup, in parts for the larger one.
 TEST_F(OffStl, SoupsWeldByPositionInOrder) {
-    const int N = 6000;
-    auto corner = [](int t, int k, int a) { return a == 2 && k == 0 ? 0.0f : (float)(t * 7 + k * 3 + a) * 0.25f; };
-    std::string binary(80, ' '), ascii = "solid soup\n";
-    Put(binary, (uint32_t)(N + N / 2));
-    for (int t = 0; t < N + N / 2; t++) {
-        const int of = t < N ? t : 2 * (t - N);
-        Put(binary, 0.0f), Put(binary, 0.0f), Put(binary, 1.0f);
-        ascii += "facet normal 0 0 1\nouter loop\n";
-        for (int k = 0; k < 3; k++) {
-            ascii += "vertex";
-            for (int a = 0; a < 3; a++) {
-                const float v = corner(of, k, a);
-                const float written = t >= N && v == 0 ? -0.0f : v;
-                Put(binary, written);
-                char number[32];
-                std::snprintf(number, sizeof number, " %.9g", written);
-                ascii += number;
-            }
-            ascii += "\n";
-        }
-        ascii += "endloop\nendfacet\n";
-        binary += std::string(2, '\0');
-    }
-    ascii += "endsolid soup\n";
-    for (const auto& file : {std::pair<const char*, const std::string*>{"soup_binary.stl", &binary}, {"soup_ascii.stl", &ascii}}) {
-        SCOPED_TRACE(file.first);
-        WriteText(file.first, *file.second);
-        ASSERT_EQ(Read(file.first), 0);
-        CObject3D* o = Only();
-        ASSERT_NE(o, nullptr);
-        ASSERT_EQ(o->nVertices, 3 * N);
-        ASSERT_EQ(o->nFaces, N + N / 2);
-        int wrong = 0;
-        for (int t = 0; t < N; t++)
+    for (const int N : {6000, 30000}) {
+        SCOPED_TRACE(N);
+        auto corner = [](int t, int k, int a) { return a == 2 && k == 0 ? 0.0f : (float)(t * 7 + k * 3 + a) * 0.25f; };
+        std::string binary(80, ' '), ascii = "solid soup\n";
+        Put(binary, (uint32_t)(N + N / 2));
+        for (int t = 0; t < N + N / 2; t++) {
+            const int of = t < N ? t : 2 * (t - N);
+            Put(binary, 0.0f), Put(binary, 0.0f), Put(binary, 1.0f);
+            ascii += "facet normal 0 0 1\nouter loop\n";
             for (int k = 0; k < 3; k++) {
-                const CVector& p = o->Vertices[3 * t + k].Stok;
-                wrong += p.x != corner(t, k, 0) || p.y != corner(t, k, 1) || p.z != corner(t, k, 2) || std::signbit(p.z);
+                ascii += "vertex";
+                for (int a = 0; a < 3; a++) {
+                    const float v = corner(of, k, a);
+                    const float written = t >= N && v == 0 ? -0.0f : v;
+                    Put(binary, written);
+                    char number[32];
+                    std::snprintf(number, sizeof number, " %.9g", written);
+                    ascii += number;
+                }
+                ascii += "\n";
             }
-        EXPECT_EQ(wrong, 0);
-        // A repeat uses the vertices of the triangle it repeats (turned to the engine's winding).
-        for (int t = N; t < N + N / 2; t++) {
-            const CFace& f = o->Faces[t];
-            const int of = 2 * (t - N);
-            EXPECT_EQ(f.v0, 3 * of) << t;
-            EXPECT_EQ(f.v1, 3 * of + 2) << t;
-            EXPECT_EQ(f.v2, 3 * of + 1) << t;
+            ascii += "endloop\nendfacet\n";
+            binary += std::string(2, '\0');
+        }
+        ascii += "endsolid soup\n";
+        for (const auto& file :
+             {std::pair<const char*, const std::string*>{"soup_binary.stl", &binary}, {"soup_ascii.stl", &ascii}}) {
+            SCOPED_TRACE(file.first);
+            WriteText(file.first, *file.second);
+            ASSERT_EQ(Read(file.first), 0);
+            CObject3D* o = Only();
+            ASSERT_NE(o, nullptr);
+            ASSERT_EQ(o->nVertices, 3 * N);
+            ASSERT_EQ(o->nFaces, N + N / 2);
+            int wrong = 0;
+            for (int t = 0; t < N; t++)
+                for (int k = 0; k < 3; k++) {
+                    const CVector& p = o->Vertices[3 * t + k].Stok;
+                    wrong += p.x != corner(t, k, 0) || p.y != corner(t, k, 1) || p.z != corner(t, k, 2) ||
+                             std::signbit(p.z);
+                }
+            EXPECT_EQ(wrong, 0);
+            // A repeat uses the vertices of the triangle it repeats (turned to the engine's winding).
+            for (int t = N; t < N + N / 2; t++) {
+                const CFace& f = o->Faces[t];
+                const int of = 2 * (t - N);
+                EXPECT_EQ(f.v0, 3 * of) << t;
+                EXPECT_EQ(f.v1, 3 * of + 2) << t;
+                EXPECT_EQ(f.v2, 3 * of + 1) << t;
+            }
         }
     }
 }
