@@ -112,17 +112,23 @@ struct WindowDialogs {
     }
 };
 
-TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
+// An empty folder of the test's scratch folder, the current scene folder.
+std::string sceneFolder(const EditorHarness& h) {
+    const std::string folder = h.scratch + "/scenes";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
+    return folder;
+}
+
+TEST(EditDialogs, SaveOverwriteAndLoadInTheWindow) {
     DialogHooks();
     EditorHarness h;
     ASSERT_TRUE(h.Start());
     WindowDialogs w{h};
     h.Turn(3);
     GI.doubleClickWindow = 400;  // frames: xdotool's clicks come slowly on a loaded machine
-    const std::string folder = h.scratch + "/scenes";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::snprintf(current_path, sizeof current_path, "%s", folder.c_str());
+    const std::string folder = sceneFolder(h);
     AddCurrentCube();
     h.Turn();
 
@@ -210,6 +216,17 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     ASSERT_TRUE(w.click(x, y));
     ASSERT_TRUE(h.TurnUntil([] { return Scene.NbWorldObjects == 2; })) << Scene.NbWorldObjects;
     EXPECT_EQ(MainFrame, 1);
+    h.Stop();
+}
+
+TEST(EditDialogs, MessageAndProgressInTheWindow) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    WindowDialogs w{h};
+    h.Turn(3);
+    AddCurrentCube();
+    h.Turn();
 
     // A tool's message: its window over the editor's frames until its OK.
     POK_INFO("A message from a tool.");
@@ -279,6 +296,18 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     EXPECT_GT(w.mean(barShots[1], px, py + 4, 80, 14), w.mean(barShots[0], px, py + 4, 80, 14) + 0.05);
     EXPECT_EQ(caption, "Degenerated faces...");
     TOGGLE_SELECTION = 0;
+    h.Stop();
+}
+
+TEST(EditDialogs, TextureScriptAndMovieDialogsInTheWindow) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    WindowDialogs w{h};
+    h.Turn(3);
+    const std::string folder = sceneFolder(h);
+    const int th = (int)GI.lineHeight(GI.dialogTextScale);
+    int x, y;
 
     // The texture browser: a double-clicked picture (ImageMagick's yellow) previewed in the window.
     ASSERT_EQ(std::system(("convert -size 48x32 xc:yellow " + folder + "/yellow.png").c_str()), 0);
@@ -346,11 +375,31 @@ TEST(EditDialogs, SaveLoadMessageAndProgressInTheWindow) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(MovieCountFrames(reinterpret_cast<const unsigned char*>(bytes.data()), (int)bytes.size()), 3);
     AnimMovie.clear();
+    h.Stop();
+}
+
+// A second window in the same process: the dialogs draw over its own last frame, not the first
+// window's (which showed its own scene and a dialog) nor an empty one; the column shows its
+// panels once.
+TEST(EditDialogs, ASecondWindowDrawsItsDialogsOverItsOwnFrame) {
+    DialogHooks();
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    WindowDialogs w{h};
+    h.Turn(3);
+    sceneFolder(h);
+    AddCurrentCube();
+    AddCurrentCube();
+    h.Turn(2);
+    RunCommandGuarded(40003, 0);
+    auto* load = dynamic_cast<BrowserController*>(FindController("loadzor"));
+    ASSERT_TRUE(load && load->shown);
+    h.Turn(3);
+    load->Act("doForget");
+    h.Turn();
     const int panels = Panels.count;
     h.Stop();
 
-    // A second window in the same process: the dialogs draw over its own last frame, not the
-    // first window's nor an empty one; the column shows its panels once.
     ASSERT_TRUE(h.Start());
     EXPECT_EQ(Panels.count, panels);
     h.Turn(3);
