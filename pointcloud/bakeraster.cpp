@@ -68,9 +68,7 @@ void SetUpBakeRenderer(CSoftwareRenderer& r, int W, int H)
     r.znear = 0.01f;
     r.zfar = 100.0f;
     r.SetScreen(W, H);
-    r.AddSurface();
-    r.SetRenderTarget(0);
-    r.Clear(0, 100.0f);
+    r.SetRenderTarget(r.AddSurface());  // made cleared to value 0 and depth zfar
 }
 
 const InfoTexture* BakeTextureSlot(int nT)

@@ -169,28 +169,38 @@ void COLORREF_thread(ColorRefJob* job)
             }
             fallback = ownDepth.GetZaround(W / 2, H / 2) - refDepth.GetZaround(W / 2, H / 2);
         }
-        for (int y = 0; y < H; y++)
-            for (int x = 0; x < W; x++) {
-                const unsigned c = colour.GetValue(x, y);
-                unsigned char* out = pixels + ((size_t)y * W + x) * 4;
+        // The surfaces' rows read in place (a surface not made reads 0, as GetValue gives), and each
+        // texel stored in one write.
+        auto row = [W, H](const CSoftwareRenderer& r, int y) {
+            return r.target && r.width == W && r.height == H ? r.target + (size_t)y * W : nullptr;
+        };
+        for (int y = 0; y < H; y++) {
+            const SoftPixel* cs = row(colour, y);
+            const SoftPixel* es = withExtra ? row(extra, y) : nullptr;
+            unsigned char* out = pixels + (size_t)y * W * 4;
+            for (int x = 0; x < W; x++, out += 4) {
+                const unsigned c = cs ? cs[x].value : 0u;
                 const int cr = (c >> 16) & 255, cg = (c >> 8) & 255, cb = c & 255;
+                unsigned char texel[4];
                 if (withExtra) {
-                    const unsigned e = extra.GetValue(x, y);
+                    const unsigned e = es ? es[x].value : 0u;
                     const bool lit = cr > 9 || cg > 9 || cb > 9;
-                    out[0] = (unsigned char)(lit ? ((int)((e >> 16) & 255) + 2 * cr) / 3 : cr);
-                    out[1] = (unsigned char)(lit ? ((int)((e >> 8) & 255) + 2 * cg) / 3 : cg);
-                    out[2] = (unsigned char)(lit ? ((int)(e & 255) + 2 * cb) / 3 : cb);
+                    texel[0] = (unsigned char)(lit ? ((int)((e >> 16) & 255) + 2 * cr) / 3 : cr);
+                    texel[1] = (unsigned char)(lit ? ((int)((e >> 8) & 255) + 2 * cg) / 3 : cg);
+                    texel[2] = (unsigned char)(lit ? ((int)(e & 255) + 2 * cb) / 3 : cb);
                 } else {
-                    out[0] = (unsigned char)cr;
-                    out[1] = (unsigned char)cg;
-                    out[2] = (unsigned char)cb;
+                    texel[0] = (unsigned char)cr;
+                    texel[1] = (unsigned char)cg;
+                    texel[2] = (unsigned char)cb;
                     if (bump) {
                         const float a = refDepth.GetZaround(x, y), b = ownDepth.GetZaround(x, y);
                         depth[(size_t)y * W + x] = a > 1000 || b > 1000 ? fallback : b - a;
                     }
                 }
-                out[3] = (unsigned char)(c >> 24);
+                texel[3] = (unsigned char)(c >> 24);
+                std::memcpy(out, texel, 4);
             }
+        }
         colour.Free();
         extra.Free();
         refDepth.Free();

@@ -178,6 +178,22 @@ void CSoftwareRenderer::SetScreen(int w, int h) {
     height = ok ? h : 0;
 }
 
+namespace {
+
+// n pixels set to p: a few written, then copied over the rest in blocks of up to 64 KB from the
+// start (block copies, which the thread sanitizer checks as ranges rather than pixel by pixel).
+void fillPixels(SoftPixel* s, size_t n, SoftPixel p) {
+    size_t done = std::min<size_t>(n, 64);
+    for (size_t k = 0; k < done; k++) s[k] = p;
+    while (done < n) {
+        const size_t step = std::min({done, n - done, (size_t)8192});
+        std::memcpy(s + done, s, step * sizeof(SoftPixel));
+        done += step;
+    }
+}
+
+}  // namespace
+
 int CSoftwareRenderer::AddSurface() {
     if (width <= 0 || height <= 0) return -1;
     for (int i = 0; i < SOFT_SURFACES; i++) {
@@ -186,7 +202,7 @@ int CSoftwareRenderer::AddSurface() {
         SoftPixel* s = (SoftPixel*)std::malloc(n * sizeof(SoftPixel));
         if (!s) return -1;
         // Cleared: a surface read before its first Clear holds no garbage.
-        for (size_t k = 0; k < n; k++) s[k] = {0u, zfar};
+        fillPixels(s, n, {0u, zfar});
         surfaces[i] = s;
         return i;
     }
@@ -202,8 +218,7 @@ void CSoftwareRenderer::SetParams(int code, int value) {
 void CSoftwareRenderer::Clear(int value, float depth) {
     const long long n = (long long)width * height;
     if (n <= 0) return;
-    if (target)
-        for (long long k = 0; k < n; k++) target[k] = {(unsigned)value, depth};
+    if (target) fillPixels(target, (size_t)n, {(unsigned)value, depth});
     if (coo)
         for (long long k = 0; k < n; k++) coo[k].Init(-666.0f, -666.0f);
 }
