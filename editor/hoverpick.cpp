@@ -49,6 +49,11 @@ struct PickTree {
     };
     std::vector<FaceBox> boxes;
     float extent = 0;  // largest local coordinate
+    // Per face: 0 never hit (a corner missing), 1 kept apart, 2 in the boxes. A refit keeps the
+    // boxes' order only while every face stays of its kind.
+    std::vector<unsigned char> kinds;
+    bool made = false;   // false: only the arrays, counts and samples seen by a pick, no boxes
+    bool moved = false;  // positions changed since the boxes were made (ForgetPickTree)
     CVector samples[3];  // first, middle and last positions: a mesh put in the place of another
     bool sampled(const CObject3D* o) const {
         if (nVertices == 0) return true;
@@ -152,32 +157,25 @@ int buildNode(PickTree& t, const std::vector<float>& centre, int first, int coun
     return index;
 }
 
-std::unique_ptr<PickTree> buildTree(const CObject3D* o) {
-    auto t = std::make_unique<PickTree>();
-    t->vertices = o->Vertices;
-    t->faces = o->Faces;
-    t->nVertices = o->nVertices;
-    t->nFaces = o->nFaces;
+unsigned char faceKind(const CFace& face) {
+    if (!face.vp[0] || !face.vp[1] || !face.vp[2]) return 0;
+    return allFinite(face.vp[0]->Stok) && allFinite(face.vp[1]->Stok) && allFinite(face.vp[2]->Stok) ? 2 : 1;
+}
+
+void takeSamples(PickTree& t, const CObject3D* o) {
     for (int k = 0; k < 3 && o->nVertices > 0; k++)
-        t->samples[k] = o->Vertices[k == 0 ? 0 : k == 1 ? o->nVertices / 2 : o->nVertices - 1].Stok;
-    std::vector<float> centre(3 * (size_t)std::max(o->nFaces, 0));
-    for (int f = 0; f < o->nFaces; f++) {
-        const CFace& face = o->Faces[f];
-        if (!face.vp[0] || !face.vp[1] || !face.vp[2]) continue;  // never hit
-        if (!allFinite(face.vp[0]->Stok) || !allFinite(face.vp[1]->Stok) || !allFinite(face.vp[2]->Stok)) {
-            t->apart.push_back(f);
-            continue;
-        }
-        for (const CVertex* v : face.vp) t->extent = std::max(t->extent, largestCoordinate(v->Stok));
-        const CVector c = vscale(vadd(vadd(face.vp[0]->Stok, face.vp[1]->Stok), face.vp[2]->Stok), 1.0f / 3);
-        centre[3 * (size_t)f] = c.x, centre[3 * (size_t)f + 1] = c.y, centre[3 * (size_t)f + 2] = c.z;
-        t->order.push_back(f);
-    }
-    if (!t->order.empty()) buildNode(*t, centre, 0, (int)t->order.size());
-    t->boxes.resize(t->order.size());
-    for (size_t i = 0; i < t->order.size(); i++) {
-        const CFace& face = o->Faces[t->order[i]];
-        PickTree::FaceBox& b = t->boxes[i];
+        t.samples[k] = o->Vertices[k == 0 ? 0 : k == 1 ? o->nVertices / 2 : o->nVertices - 1].Stok;
+}
+
+// The extent, each face's box and normal from the current positions, in the order's places.
+void fitFaces(PickTree& t, const CObject3D* o) {
+    t.extent = 0;
+    for (int f : t.order)
+        for (const CVertex* v : o->Faces[f].vp) t.extent = std::max(t.extent, largestCoordinate(v->Stok));
+    t.boxes.resize(t.order.size());
+    for (size_t i = 0; i < t.order.size(); i++) {
+        const CFace& face = o->Faces[t.order[i]];
+        PickTree::FaceBox& b = t.boxes[i];
         for (int a = 0; a < 3; a++) b.lo[a] = 1e30f, b.hi[a] = -1e30f;
         b.lo[3] = b.hi[3] = 0;
         for (const CVertex* v : face.vp) {
@@ -186,24 +184,97 @@ std::unique_ptr<PickTree> buildTree(const CObject3D* o) {
         }
         b.n[0] = face.Norm.x, b.n[1] = face.Norm.y, b.n[2] = face.Norm.z;
     }
+}
+
+// What a pick saw of an object: its arrays, counts and sample positions.
+std::unique_ptr<PickTree> seenTree(const CObject3D* o) {
+    auto t = std::make_unique<PickTree>();
+    t->vertices = o->Vertices;
+    t->faces = o->Faces;
+    t->nVertices = o->nVertices;
+    t->nFaces = o->nFaces;
+    takeSamples(*t, o);
     return t;
 }
 
-PickTree& treeOf(const CObject3D* o) {
+std::unique_ptr<PickTree> buildTree(const CObject3D* o) {
+    auto t = seenTree(o);
+    t->made = true;
+    t->kinds.resize((size_t)std::max(o->nFaces, 0));
+    std::vector<float> centre(3 * (size_t)std::max(o->nFaces, 0));
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& face = o->Faces[f];
+        const unsigned char kind = t->kinds[(size_t)f] = faceKind(face);
+        if (kind == 0) continue;  // never hit
+        if (kind == 1) {
+            t->apart.push_back(f);
+            continue;
+        }
+        const CVector c = vscale(vadd(vadd(face.vp[0]->Stok, face.vp[1]->Stok), face.vp[2]->Stok), 1.0f / 3);
+        centre[3 * (size_t)f] = c.x, centre[3 * (size_t)f + 1] = c.y, centre[3 * (size_t)f + 2] = c.z;
+        t->order.push_back(f);
+    }
+    if (!t->order.empty()) buildNode(*t, centre, 0, (int)t->order.size());
+    fitFaces(*t, o);
+    return t;
+}
+
+// The boxes of a tree whose faces kept their kinds fitted again to moved positions, in the same
+// order and shape (the nodes follow their children: a node's children come after it). A search
+// tests the faces whose boxes the ray crosses, and takes the lowest index hit, so any order
+// whose boxes hold their faces gives the same hits. False when a face changed its kind.
+bool refitTree(PickTree& t, const CObject3D* o) {
+    for (int f = 0; f < o->nFaces; f++)
+        if (faceKind(o->Faces[f]) != t.kinds[(size_t)f]) return false;
+    takeSamples(t, o);
+    fitFaces(t, o);
+    for (size_t k = t.nodes.size(); k-- > 0;) {
+        PickTree::Node& n = t.nodes[k];
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        auto take = [&](const float* blo, const float* bhi) {
+            for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], blo[a]), hi[a] = std::max(hi[a], bhi[a]);
+        };
+        if (n.count > 0) {
+            for (int i = n.first; i < n.first + n.count; i++) take(t.boxes[(size_t)i].lo, t.boxes[(size_t)i].hi);
+        } else {
+            take(t.nodes[k + 1].lo, t.nodes[k + 1].hi);
+            take(t.nodes[(size_t)n.right].lo, t.nodes[(size_t)n.right].hi);
+        }
+        for (int a = 0; a < 3; a++) n.lo[a] = lo[a], n.hi[a] = hi[a];
+    }
+    t.moved = false;
+    return true;
+}
+
+// The object's tree, its boxes fitted to moved positions. Null (the plain search decides) at the
+// first pick after its arrays or counts changed or a face changed its kind, and while its
+// positions keep moving between picks: the tree is made at the next pick that finds the object as
+// the last one saw it, so that an object changed before every pick (a brush's strokes split its
+// faces) costs one plain search a pick rather than a tree made for a single search.
+const PickTree* treeOf(const CObject3D* o) {
     if (trees.size() > 4096) trees.clear();  // objects gone long ago are never told
     std::unique_ptr<PickTree>& t = trees[o];
-    if (!t || t->vertices != o->Vertices || t->faces != o->Faces || t->nVertices != o->nVertices ||
-        t->nFaces != o->nFaces || !t->sampled(o))
+    const bool same = t && t->vertices == o->Vertices && t->faces == o->Faces && t->nVertices == o->nVertices &&
+                      t->nFaces == o->nFaces;
+    const bool still = same && !t->moved && t->sampled(o);
+    if (same && t->made && (still || refitTree(*t, o))) return t.get();
+    if (still) {
         t = buildTree(o);
-    return *t;
+        return t.get();
+    }
+    t = seenTree(o);
+    return nullptr;
 }
 
 // FaceSearch's first face hit (the unbounded best of the hover pick) on the faces of `faces`
 // placed by M, without placing the others: only the faces whose boxes the ray brought into local
 // space passes (the boxes widened far beyond rounding) are tested, as the plain search tests
-// them. -2 when the ray or placement is not a number (the plain search then decides).
+// them. -2 when the ray or placement is not a number or the object has no tree at this pick (the
+// plain search then decides).
 int treeFirstHit(const MouseRay& ray, CObject3D* faces, const CMatrix& M, float sign, CVector* hit) {
-    const PickTree& t = treeOf(faces);
+    const PickTree* tree = treeOf(faces);
+    if (!tree) return -2;
+    const PickTree& t = *tree;
     const CVector T = vmake(M.m[3][0], M.m[3][1], M.m[3][2]);
     auto local = [&](const CVector& w) {
         const CVector d = vsub(w, T);
@@ -397,5 +468,6 @@ int TempGetObjectMouseCloser() {
 }
 
 void ForgetPickTree(const CObject3D* o) {
-    trees.erase(o);
+    const auto at = trees.find(o);
+    if (at != trees.end()) at->second->moved = true;
 }

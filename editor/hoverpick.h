@@ -33,13 +33,15 @@ extern SegmentList list_seg;
 int TempGetObjectMouseCloser();
 
 // The pick brings the ray into the space of each object whose vertex buffers are current
-// (Modified clear) and searches a box tree of its local faces, made on first use, instead of
-// placing every vertex: the same face, point and distance as the plain search (which places them
+// (Modified clear) and searches a box tree of its local faces, made at the second pick that finds
+// the object unchanged, instead of placing every vertex: the same face, point and distance as the plain search (which places them
 // all and tests every face; used while Modified is set, for posed skinned objects, and with
 // HOVER_PICK_TREES 0). Under the same switch, objects clearly off the ray's line are passed over
 // before their sphere test, and a leaf's faces clearly turned away or whose own box the ray
 // misses before the exact test. Whatever takes a change in and clears Modified calls
-// ForgetPickTree.
+// ForgetPickTree: the next pick fits the object's boxes to its moved positions, or searches it
+// plainly when a face lost or gained a corner or a position that is not a number (its tree made
+// again at the pick after).
 class CObject3D;
 extern int HOVER_PICK_TREES;
 void ForgetPickTree(const CObject3D* o);

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -1297,6 +1298,33 @@ TEST_F(Picking, HoverPickTreesMatchThePlainSearch) {
     e->nFaces -= 100;  // a count change is noticed without the flag
     sweep("fewer faces", 100);
     e->nFaces += 100;
+    // Pulled again, as a brush does frame after frame: the boxes follow the moved positions.
+    for (int round = 0; round < 3; round++) {
+        for (int i = e->nVertices / 4; i < e->nVertices / 2; i++)
+            e->Vertices[i].Stok = vadd(e->Vertices[i].Stok, vmake(0.15f, -0.1f * round, 0.2f));
+        e->CalculateNormals(-1);
+        e->Modified = 1;
+        UpdateSceneVertexBuffers();
+        sweep("pulled again, buffers current", 60);
+    }
+    // Faces given other corners; then a corner that is not a number (its faces tested apart).
+    for (int f = 0; f + 1 < e->nFaces; f += 5) {
+        std::swap(e->Faces[f].v1, e->Faces[f + 1].v2);
+        std::swap(e->Faces[f].vp[1], e->Faces[f + 1].vp[2]);
+    }
+    e->CalculateNormals(-1);
+    e->Modified = 1;
+    UpdateSceneVertexBuffers();
+    sweep("faces given other corners", 80);
+    const CVector kept = e->Faces[0].vp[0]->Stok;
+    e->Faces[0].vp[0]->Stok.x = std::numeric_limits<float>::quiet_NaN();
+    e->Modified = 1;
+    UpdateSceneVertexBuffers();
+    sweep("a corner not a number", 80);
+    e->Faces[0].vp[0]->Stok = kept;
+    e->Modified = 1;
+    UpdateSceneVertexBuffers();
+    sweep("the corner back", 80);
     EXPECT_GT(hits, rays / 4);
     memoryscene::Clear();
     Scene.RenderDevice = device;
