@@ -164,7 +164,8 @@ public:
     explicit Welder(size_t expected) {
         xyz.reserve(expected);
         size_t size = 4096;
-        while (size < 16384 && 2 * size <= expected / 4) size <<= 1;
+        shift = 52;
+        while (size < 16384 && 2 * size <= expected / 4) size <<= 1, shift--;
         recent.assign(size, Key{{0, 0, 0}, -1});
     }
 
@@ -296,9 +297,11 @@ private:
         uint32_t b[3];
     };
 
+    // A slot of the recent table needs only a hash that spreads positions (a poor one costs
+    // provisional vertices, never results): one multiply, where the finishing pass's takes four.
     int add(Key& k) {
-        const uint64_t h = Hash(k.bits);
-        Key& r = recent[(h >> 40) & (recent.size() - 1)];
+        const uint64_t x = ((uint64_t)k.bits[1] << 32 | k.bits[0]) ^ ((uint64_t)k.bits[2] << 19);
+        Key& r = recent[((x ^ (x >> 29)) * 0x9E3779B97F4A7C15ull) >> shift];
         if (r.vertex >= 0 && Same(r, k)) return r.vertex;
         k.vertex = (int)xyz.size();
         CVector& v = xyz.emplace_back();
@@ -319,6 +322,7 @@ private:
     }
 
     std::vector<Key> recent;
+    int shift;  // 64 - log2 of its size
 };
 
 // Triangles of provisional numbers, turned to the engine's winding.
