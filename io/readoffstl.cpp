@@ -355,8 +355,9 @@ void FinishWeld(Welder& w, std::vector<TriangleCorners>& tri) {
 
 // A binary file's count facets at `facets` (50 bytes each); false when nothing is left to add.
 bool ReadBinarySTL(const char* facets, uint32_t count, const std::string& name, BASIC3D* model) {
-    // Closed meshes have about half as many vertices as facets.
-    Welder w(count / 2 + 16);
+    // Closed meshes have about half as many vertices as facets, and a few more provisional ones
+    // (growing the array would copy it).
+    Welder w(count / 2 + count / 8 + 16);
     std::vector<TriangleCorners> tri;
     tri.reserve(count);
     uint32_t i = 0;
@@ -429,8 +430,8 @@ int LOAD_STL(const char* path, BASIC3D* model) {
         while (lead < n.size() && std::isspace((unsigned char)n[lead])) lead++;
         if (lead < n.size()) name = n.substr(lead, 100);
     }
-    // About 250 bytes of text a facet.
-    Welder w(text.size() / 500 + 16);
+    // About 250 bytes of text a facet (and vertices as for a binary file).
+    Welder w(text.size() / 400 + 16);
     tri.reserve(text.size() / 240);
     std::vector<float> loop;
     bool inLoop = false;
