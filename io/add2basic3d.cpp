@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -94,8 +95,9 @@ BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, cons
                                  const std::vector<CVector2>& maps) {
     const size_t nv = positions.size(), nf = triangles.size();
     if (nv < 1 || nf < 1 || nv > 0x3fffffff || nf > 0x3fffffff) return nullptr;
-    std::vector<CVector> faceNormal(nf), vertexNormal(nv);
-    TriangleNormals(triangles.data(), (int)nf, positions.data(), (int)nv, faceNormal.data(), vertexNormal.data());
+    // Uncleared: TriangleNormals writes every one.
+    const std::unique_ptr<CVector[]> faceNormal(new CVector[nf]), vertexNormal(new CVector[nv]);
+    TriangleNormals(triangles.data(), (int)nf, positions.data(), (int)nv, faceNormal.get(), vertexNormal.get());
     CObject3D* o = new CObject3D;
     if (!o->InitUncleared((int)nv, (int)nf)) {
         delete o;
