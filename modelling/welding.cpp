@@ -690,7 +690,8 @@ struct Groups {
         // Left uncleared: the ranges write every entry, and so make the fresh pages.
         CVector* P = room.take<CVector>((size_t)nv);
         CVector2* M = withMapping ? room.take<CVector2>((size_t)nv) : nullptr;
-        uint64_t* hashes = room.take<uint64_t>((size_t)nv);
+        // A single part makes each hash where it is used (from the values it reads there).
+        uint64_t* const hashes = workers > 1 ? room.take<uint64_t>((size_t)nv) : nullptr;
         auto bitsOf = [](float f) {
             uint32_t u;
             std::memcpy(&u, &f, 4);
@@ -718,10 +719,13 @@ struct Groups {
                 P[(size_t)i] = x.Stok;
                 if (withMapping) M[(size_t)i] = m;
                 if (!finite3(x.Stok)) continue;
+                if (single) {
+                    single[c[0]++] = i;
+                    continue;
+                }
                 const uint64_t h = hashOf(x.Stok, m);
                 hashes[(size_t)i] = h;
-                if (single) single[c[0]++] = i;
-                else c[(size_t)partOf(h)]++;
+                c[(size_t)partOf(h)]++;
             }
             std::copy(c.begin(), c.end(), count.begin() + (ptrdiff_t)w * parts);
         });
@@ -794,11 +798,12 @@ struct Groups {
             auto hashAhead = [&](size_t k) {
                 if (k + 16 < n) {
                     const size_t i = (size_t)list[k + 16];
-                    __builtin_prefetch(&hashes[i]);
+                    if (hashes) __builtin_prefetch(&hashes[i]);
                     __builtin_prefetch(&P[i]);
                     if (withMapping) __builtin_prefetch(&M[i]);
                 }
-                const uint64_t hash = hashes[(size_t)list[k]];
+                const size_t i = (size_t)list[k];
+                const uint64_t hash = hashes ? hashes[i] : hashOf(P[i], withMapping ? M[i] : CVector2{0, 0});
                 __builtin_prefetch(&table[(size_t)(hash >> 32) & (slots - 1)]);
                 return hash;
             };
