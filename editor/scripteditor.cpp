@@ -450,7 +450,7 @@ bool Edit::draw(int width, int height, float dt, float fade) {
     const bool selected = selection() != 0;
     const float x0 = nw + 8 - (float)scrollh;
     nrows = 0;
-    bool blockComment = posline > 0 && linecomment[posline - 1];
+    bool blockComment = posline > 0 && lineComment(posline - 1);
     const float bandEnd = nblines < nbvisible ? (float)width - 2 : wp - 2;
     int completeEntry = -1;
     float hintX = -1, hintY = 0;
@@ -525,13 +525,13 @@ bool Edit::draw(int width, int height, float dt, float fade) {
         }
         const int base = lineStart(L);
         bool str = false, chr = false, dollar = false, klass = false;
-        bool comment = blockComment || linecomment[L];
+        bool comment = blockComment || lineComment(L);
         bool block = blockComment;
         const int sectionAt = [&] {
             const char* p = std::strstr(line_str, "#section");
             return p ? (int)(p - line_str) + 8 : -1;
         }();
-        const bool off = lineoff[L] != 0;
+        const bool off = lineOff(L) != 0;
         float x = x0;
         for (int k = 0; k < n; k++) {
             const unsigned char c = (unsigned char)line_str[k];

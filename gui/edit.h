@@ -222,8 +222,6 @@ public:
     char* clip = nullptr;  // the last copied or pasted text
     int line = 0, col = 0;
     int selline1 = -1, selcol1 = -1, selline2 = -1, selcol2 = -1;
-    unsigned char* linecomment = nullptr;
-    unsigned char* lineoff = nullptr;
     int nblines = 0;
     EditScriptLines slotlines[EDIT_SLOTS];
     EditScriptLines* sndlines = nullptr;  // EDIT_SECONDARY
@@ -336,6 +334,10 @@ public:
     }
     int lineLen(int i) const { return i < linegap ? linelens[i] : i < nblines ? linelens[i + lineshift] : 0; }
     int lineAt(int pos) const;
+    // Line i inside a block comment (1) and switched off by "#ifdef" and its kin (1); 0 for the
+    // sentinel entry nblines.
+    unsigned char lineComment(int i) const { return i < nblines ? linecomments[slot(i)] : 0; }
+    unsigned char lineOff(int i) const { return i < nblines ? lineoffs[slot(i)] : 0; }
     // The line numbers of the tables: the brace blocks (first and last line), the functions (header
     // and last line; the line count for one left open) and the sections (first and last line).
     EditBlock blockAt(int i) const {
@@ -507,15 +509,25 @@ private:
     // The line table in one block of EDIT_MAX_LINES entries: the lines before the gap (at the last
     // change) from the block's start, the later ones at its end, their starts kept less the text's
     // length (`linebase`, the length they were read at), so that a change moves only the entries
-    // between it and the one before, and no later start.
+    // between it and the one before, and no later start. The per-line flags share the layout:
+    // inside a block comment, switched off, a typed function header at brace depth 0, inside a
+    // function's braces after the line.
     int* linestarts = nullptr;
     int* linelens = nullptr;
+    unsigned char* linecomments = nullptr;
+    unsigned char* lineoffs = nullptr;
+    unsigned char* headers = nullptr;
+    unsigned char* bodies = nullptr;
+    int slot(int i) const { return i < linegap ? i : i + lineshift; }
     int linegap = 0, lineafter = 0;  // lines before and after the gap
     int lineshift = 0;               // an entry's place in the block past the gap, less its line
     int linebase = 0;
     int lastbyte = -1;               // the sentinel entry's start
-    // The gap before line p.
-    void moveLineGap(int p);
+    // The gap before line p, the flags moved with the entries when asked (tables to be built again
+    // from the facts rewrite them all).
+    void moveLineGap(int p, bool withFlags);
+    // The per-line flags of entries [from, from + n) moved to [to, to + n), all before the gap.
+    void moveLineFlags(int from, int to, int n);
     EditFactsGap facts;  // one per line of the line table
     // The tables' line numbers as stored: a stored line from `lineShiftFrom` on stands for the line
     // `lineShiftBy` later (a change of lines that added nothing to the tables moved them so), so
@@ -537,12 +549,10 @@ private:
     int analysedLen = 0;
     int changeHead = -1, changeTail = -1;  // bytes unchanged before and after the change, -1 none
     // The tables against the line table: 0 current, 1 one change of lines that add nothing to them
-    // (the old lines [shiftAt, shiftFrom) replaced by shiftAdded new ones; the old line count and
-    // the widest line removed and added), 2 to be built from every line's facts.
+    // (the old lines [shiftAt, shiftFrom) replaced by shiftAdded new ones; the widest line
+    // removed and added), 2 to be built from every line's facts.
     int tablesState = 2;
-    int shiftAt = 0, shiftFrom = 0, shiftAdded = 0, shiftOldLines = 0, shiftRemovedWidth = 0, shiftAddedWidth = 0;
-    std::vector<unsigned char> headers;  // per line: a typed function header at brace depth 0
-    std::vector<unsigned char> bodies;   // per line: inside a function's braces after it
+    int shiftAt = 0, shiftFrom = 0, shiftAdded = 0, shiftRemovedWidth = 0, shiftAddedWidth = 0;
 };
 
 extern Edit TextEditor;

@@ -296,7 +296,7 @@ void Edit::splitAll() {
     callkept = callstore.size();
     // The gaps at the caret's line, where the next change most likely is.
     const int at = lineAt(postext);
-    moveLineGap(at);
+    moveLineGap(at, false);
     facts.moveGap((size_t)at, 1);
 }
 
@@ -309,22 +309,31 @@ int Edit::lineAt(int pos) const {
     return linegap + (int)(std::upper_bound(after, after + (nblines - linegap), pos - linebase) - after);
 }
 
-void Edit::moveLineGap(int p) {
+void Edit::moveLineGap(int p, bool withFlags) {
     p = std::max(0, std::min(p, linegap + lineafter));
     // The entries that cross the gap change between a start and a start less the text's length.
+    unsigned char* const flags[4] = {linecomments, lineoffs, headers, bodies};
+    const int nflags = withFlags ? 4 : 0;
     if (p < linegap) {
         const int n = linegap - p;
         std::memmove(linestarts + p + lineshift, linestarts + p, (size_t)n * sizeof(int));
         std::memmove(linelens + p + lineshift, linelens + p, (size_t)n * sizeof(int));
+        for (int k = 0; k < nflags; k++) std::memmove(flags[k] + p + lineshift, flags[k] + p, (size_t)n);
         for (int *s = linestarts + p + lineshift, *e = s + n; s < e; s++) *s -= linebase;
     } else if (p > linegap) {
         const int n = p - linegap;
         std::memmove(linestarts + linegap, linestarts + linegap + lineshift, (size_t)n * sizeof(int));
         std::memmove(linelens + linegap, linelens + linegap + lineshift, (size_t)n * sizeof(int));
+        for (int k = 0; k < nflags; k++) std::memmove(flags[k] + linegap, flags[k] + linegap + lineshift, (size_t)n);
         for (int *s = linestarts + linegap, *e = s + n; s < e; s++) *s += linebase;
     }
     lineafter -= p - linegap;
     linegap = p;
+}
+
+void Edit::moveLineFlags(int from, int to, int n) {
+    if (n <= 0 || from == to) return;
+    for (unsigned char* f : {linecomments, lineoffs, headers, bodies}) std::memmove(f + to, f + from, (size_t)n);
 }
 
 namespace {
@@ -434,7 +443,7 @@ bool Edit::spliceLines() {
     const int oldMid = removed - p - s, newMid = k - p - s;
     bool neutral = tablesState == 0;
     // The lines of the change have the function level of the line before them (they change none).
-    const bool inBody = neutral && a + p > 0 && bodies[(size_t)(a + p - 1)];
+    const bool inBody = neutral && a + p > 0 && bodies[slot(a + p - 1)];
     int removedWidth = 0;
     for (int i = a + p; i < a + p + oldMid && neutral; i++) {
         neutral = addsNothing(facts[(size_t)i], inBody);
@@ -442,7 +451,12 @@ bool Edit::spliceLines() {
     }
     // The old lines [a, b] replaced by the new ones before the gap; the later starts, kept less the
     // text's length, hold for the new length as they stand.
-    moveLineGap(b + 1);
+    // The flags matter only to tables that are current (the others are built again from the facts):
+    // the lines kept at the change's end take theirs along (the kept first ones stay where they
+    // are); the changed ones get theirs from the tables.
+    const bool withFlags = tablesState == 0;
+    moveLineGap(b + 1, withFlags);
+    if (withFlags) moveLineFlags(b - s + 1, a + k - s, s);
     linegap = a;
     std::vector<EditLineFacts> fresh((size_t)k);
     int addedWidth = 0;
@@ -463,7 +477,6 @@ bool Edit::spliceLines() {
         shiftAt = a + p;
         shiftFrom = a + p + oldMid;
         shiftAdded = newMid;
-        shiftOldLines = m;
         shiftRemovedWidth = removedWidth;
         shiftAddedWidth = addedWidth;
     } else {
@@ -493,14 +506,20 @@ void Edit::buildTables() {
     int depth = 0, around = -1, d = 0;
     int depthBlock[EDIT_BLOCK_DEPTHS];
     std::fill(depthBlock, depthBlock + EDIT_BLOCK_DEPTHS, -1);
-    headers.assign((size_t)nblines, 0);
-    bodies.assign((size_t)nblines, 0);
-    // The line table read in its two parts (the later one past the gap, its starts less linebase).
+    // The line table read and its flags written in its two parts (the later one past the gap, its
+    // starts less linebase).
     const int* starts = linestarts;
     const int* lens = linelens;
+    unsigned char* comments = linecomments;
+    unsigned char* heads = headers;
+    std::memset(headers, 0, (size_t)std::min(linegap, nblines));
+    if (nblines > linegap) std::memset(headers + linegap + lineshift, 0, (size_t)(nblines - linegap));
     int base = 0;
     for (int i = 0; i < nblines; i++) {
-        if (i == linegap) starts += lineshift, lens += lineshift, base = linebase;
+        if (i == linegap) {
+            starts += lineshift, lens += lineshift, comments += lineshift, heads += lineshift;
+            base = linebase;
+        }
         const EditLineFacts& fact = facts[(size_t)i];
         const uint16_t f = fact.flags;
         const int off = starts[i] + base, L = lens[i];
@@ -518,9 +537,9 @@ void Edit::buildTables() {
             if (f & BRACE_OPEN) depth++;
             if (f & BRACE_CLOSE) depth--;
         }
-        linecomment[i] = flag;
+        comments[i] = flag;
         if (depth == 0 && (f & FUNC_HEADER)) {
-            headers[(size_t)i] = 1;
+            heads[i] = 1;
             if (off <= postext) around = i;
         }
         if ((f & STRUCT_NAME) && nbstructs < EDIT_MAX_NAMES) {
@@ -564,7 +583,9 @@ void Edit::buildTables() {
 
     // Directives and functions, after every entry point (their sections come first).
     int sectionDepth = 0, level = 0, firstIf = -1;
+    unsigned char* inside = bodies;
     for (int i = 0; i < nblines; i++) {
+        if (i == linegap) inside += lineshift;
         const EditLineFacts& f = facts[(size_t)i];
         if (f.flags & DIRECTIVES) {
             if (f.flags & SECTION) {
@@ -608,13 +629,14 @@ void Edit::buildTables() {
             level -= f.codecloses;
             if (level == 0 && nbfn > 0) fnlast[nbfn - 1] = i;
         }
-        bodies[(size_t)i] = level > 0;
+        inside[i] = level > 0;
         if (firstIf < 0 && (f.flags >> IF_SHIFT) != 0) firstIf = i;
     }
 
     // Parts switched off by "#ifdef", "#ifndef" and "#elseif": none before the first of them.
     if (firstIf < 0) firstIf = nblines;
-    std::memset(lineoff, 0, (size_t)firstIf);
+    std::memset(lineoffs, 0, (size_t)std::min(firstIf, linegap));
+    if (firstIf > linegap) std::memset(lineoffs + linegap + lineshift, 0, (size_t)(firstIf - linegap));
     int off = 0;
     for (int i = firstIf; i < nblines; i++) {
         const uint32_t kind = (facts[(size_t)i].flags >> IF_SHIFT) & 7;
@@ -628,7 +650,7 @@ void Edit::buildTables() {
             for (int k = 0; k < nbdefines && !defined; k++) defined = defines[k].value != 0 && contains(l, defines[k].name);
             off = (kind == 3) == defined ? 0 : 1;
         }
-        lineoff[i] = (unsigned char)off;
+        lineoffs[slot(i)] = (unsigned char)off;
     }
     // The line getter's buffer holds the last line, as a reading of every line leaves it.
     if (nblines > 0) getLine(nblines - 1);
@@ -638,33 +660,24 @@ void Edit::finishTables(int around) {
     if (around >= 0 && isFUNC(getLine(around))) std::strcpy(curfunc, funcline);
     // (A caret after the final newline stands on the line after the last one.)
     lastbyte = len - 1;
-    linecomment[nblines] = 0;
-    lineoff[nblines] = 0;
     if (nbvisible > 0 && line + margin >= posline + nbvisible) posline = line + margin - nbvisible;
 }
 
 void Edit::shiftTables() {
-    const int at = shiftAt, from = shiftFrom, added = shiftAdded, m = shiftOldLines;
+    const int at = shiftAt, from = shiftFrom, added = shiftAdded;
     const int by = at + added - from;  // the later lines' move
-    // The flags of the later lines move with them; the new lines take the states after the line
-    // before them, which they do not change.
-    std::memmove(linecomment + from + by, linecomment + from, (size_t)(m - from));
-    std::memmove(lineoff + from + by, lineoff + from, (size_t)(m - from));
-    unsigned char comment = 0, off = 0;
+    // The flags of the later lines moved with their entries; the new lines take the states after
+    // the line before them, which they do not change, and are no header.
+    unsigned char comment = 0, off = 0, body = 0;
     if (at > 0) {
         const uint16_t f = facts[(size_t)at - 1].flags;
-        comment = f & COMMENT_CLOSES ? 0 : f & COMMENT_OPENS ? 1 : linecomment[at - 1];
-        off = lineoff[at - 1];
+        comment = f & COMMENT_CLOSES ? 0 : f & COMMENT_OPENS ? 1 : lineComment(at - 1);
+        off = lineOff(at - 1);
+        body = bodies[slot(at - 1)];
     }
-    std::memset(linecomment + at, comment, (size_t)added);
-    std::memset(lineoff + at, off, (size_t)added);
-    const unsigned char body = at > 0 ? bodies[(size_t)at - 1] : 0;
-    if (by > 0) {
-        headers.insert(headers.begin() + at, (size_t)by, 0);
-        bodies.insert(bodies.begin() + at, (size_t)by, body);
-    } else if (by < 0) {
-        headers.erase(headers.begin() + at, headers.begin() + at - by);
-        bodies.erase(bodies.begin() + at, bodies.begin() + at - by);
+    for (int i = at; i < at + added; i++) {
+        const int k = slot(i);
+        linecomments[k] = comment, lineoffs[k] = off, headers[k] = 0, bodies[k] = body;
     }
     // Every entry's line from the old line `from` on moves (a block's first line and an open
     // function's last, the line count, included: none stands on a replaced line). The move is kept
@@ -699,7 +712,7 @@ void Edit::settleLines() {
 }
 
 void Edit::caretMoved() {
-    if (analysed && changeHead < 0 && len == analysedLen && tablesState == 0 && (int)headers.size() == nblines)
+    if (analysed && changeHead < 0 && len == analysedLen && tablesState == 0)
         placeCaret();
     else
         analyse();
@@ -714,9 +727,18 @@ void Edit::placeCaret() {
     } else {
         line = nblines, col = 0;
     }
-    const void* h = before > 0 ? memrchr(headers.data(), 1, (size_t)before) : nullptr;
+    // The nearest header at or before the caret's line: past the gap first, then before it.
+    int around = -1;
+    if (before > linegap) {
+        const void* h = memrchr(headers + linegap + lineshift, 1, (size_t)(before - linegap));
+        if (h) around = (int)((const unsigned char*)h - headers) - lineshift;
+    }
+    if (around < 0 && before > 0) {
+        const void* h = memrchr(headers, 1, (size_t)std::min(before, linegap));
+        if (h) around = (int)((const unsigned char*)h - headers);
+    }
     curfunc[0] = 0;
-    finishTables(h ? (int)((const unsigned char*)h - headers.data()) : -1);
+    finishTables(around);
     if (nblines > 0) getLine(nblines - 1);
 }
 

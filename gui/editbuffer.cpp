@@ -46,8 +46,10 @@ Edit::Edit() {
     clip = block<char>(EDIT_TEXT_SIZE);
     linestarts = block<int>(EDIT_MAX_LINES);
     linelens = block<int>(EDIT_MAX_LINES);
-    linecomment = block<unsigned char>(EDIT_MAX_LINES + 1);
-    lineoff = block<unsigned char>(EDIT_MAX_LINES + 1);
+    linecomments = block<unsigned char>(EDIT_MAX_LINES);
+    lineoffs = block<unsigned char>(EDIT_MAX_LINES);
+    headers = block<unsigned char>(EDIT_MAX_LINES);
+    bodies = block<unsigned char>(EDIT_MAX_LINES);
     sndlines = new EditScriptLines[EDIT_SECONDARY];
     blocks = block<EditBlock>(EDIT_MAX_BLOCKS);
     fnname = block<const char*>(EDIT_MAX_FUNCTIONS);
@@ -78,8 +80,10 @@ Edit::~Edit() {
     std::free(clip);
     std::free(linestarts);
     std::free(linelens);
-    std::free(linecomment);
-    std::free(lineoff);
+    std::free(linecomments);
+    std::free(lineoffs);
+    std::free(headers);
+    std::free(bodies);
     delete[] sndlines;
     std::free(blocks);
     std::free(fnname);

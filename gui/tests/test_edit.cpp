@@ -443,8 +443,8 @@ TEST(EditAnalysis, CommentAndSwitchedOffLines) {
         auto e = editor(c.text);
         ASSERT_EQ(e->nblines, (int)c.comment.size()) << c.text;
         for (int i = 0; i < e->nblines; i++) {
-            EXPECT_EQ(e->linecomment[i], c.comment[i]) << c.text << " line " << i;
-            EXPECT_EQ(e->lineoff[i], c.off[i]) << c.text << " line " << i;
+            EXPECT_EQ(e->lineComment(i), c.comment[i]) << c.text << " line " << i;
+            EXPECT_EQ(e->lineOff(i), c.off[i]) << c.text << " line " << i;
         }
     }
 }
@@ -978,8 +978,8 @@ void expectSameTables(Edit& a, Edit& b, const std::string& where) {
     for (int i = 0; i <= a.nblines; i++) {
         ASSERT_EQ(a.lineStart(i), b.lineStart(i)) << where << " line " << i;
         ASSERT_EQ(a.lineLen(i), b.lineLen(i)) << where;
-        ASSERT_EQ(a.linecomment[i], b.linecomment[i]) << where;
-        ASSERT_EQ(a.lineoff[i], b.lineoff[i]) << where;
+        ASSERT_EQ(a.lineComment(i), b.lineComment(i)) << where;
+        ASSERT_EQ(a.lineOff(i), b.lineOff(i)) << where;
     }
     ASSERT_EQ(a.nbblocks, b.nbblocks) << where;
     for (int i = 0; i < a.nbblocks; i++) {
@@ -1165,6 +1165,26 @@ TEST(EditProperty, ChangedLinesAnalysisEqualsTheWholeText) {
         for (int i = 0; i < e->nbclasses; i++) {
             ASSERT_STREQ(e->classes[i].name, fresh->classes[i].name) << where;
             ASSERT_EQ(e->classes[i].value, fresh->classes[i].value) << where;
+        }
+    }
+}
+
+// Lines a change adds that give the tables nothing take the states of the line before them: a
+// call typed on such a line afterwards is a function record at the script's top level and none
+// inside a function's braces, as a whole analysis finds.
+TEST(EditAnalysis, AddedLinesTakeTheLevelBeforeThem) {
+    const std::string text = "void OPEN()\n{\nx;\n}\ny;\n/* a\nb */\n";
+    for (const char* after : {"{", "x;", "}", "y;", "/* a"}) {
+        for (const char* added : {"\n", "\n\n\n"}) {
+            auto e = editor(text);
+            e->postext = (int)(text.find(after) + std::strlen(after));
+            e->Paste(added);
+            for (const char* c = " g();"; *c; c++) e->InsertCar((unsigned char)*c, 1);
+            auto fresh = editor();
+            fresh->postext = e->postext;
+            fresh->setText(e->text);
+            expectSameTables(*e, *fresh, std::string("after ") + after);
+            ASSERT_STREQ(e->curfunc, fresh->curfunc) << after;
         }
     }
 }
