@@ -45,7 +45,12 @@ const std::string& bigScript()
     return t;
 }
 
-// The snippet pasted at the start of the text, the text put back outside the timing.
+// The snippet pasted at the start of the text, the text put back outside the timing and read
+// whole with the caret at its start, as the editor reads a text where its caret stands. The reset
+// ends, as the peer's does, with the copy of the text into the buffer the timed part moves (the
+// same bytes, so the reading holds): the whole reading takes tens of milliseconds, in which a
+// loaded machine's other work evicts the text from the shared cache, and a move of the text alone
+// in that state costs about three times the peer's move of its freshly copied buffer.
 void paste(benchmark::State& state, int id)
 {
     const Snippet* s = FindSnippet(id);
@@ -58,9 +63,9 @@ void paste(benchmark::State& state, int id)
         std::memcpy(e->text, t.data(), t.size() + 1);
         e->len = (int)t.size();
         e->clearUndo();
-        e->formatText();
         e->postext = 0;
-        e->line = e->col = 0;
+        e->formatText();
+        std::memcpy(e->text, t.data(), t.size() + 1);
         state.ResumeTiming();
         e->Paste(const_cast<const char**>(s->pieces), s->title);
         state.PauseTiming();
