@@ -58,6 +58,12 @@ const char* const CONTROL_WORDS[] = {"for", "while", "switch", "sizeof", "break"
 
 bool inLine(unsigned char c) { return c != 0 && c != '\n'; }
 
+// The classes as function objects for runAround: a function's address passed in is called through
+// it at every byte in the builds that do not inline it.
+constexpr auto letter = [](unsigned char c) { return isLetter(c); };
+constexpr auto lower = [](unsigned char c) { return isLower(c); };
+constexpr auto ident = [](unsigned char c) { return isIdent(c); };
+
 // The run of bytes accepted by `left` (leftwards) and `right` (rightwards) around pos, copied into
 // dst; the bounds of the run in *from and *to (to exclusive). Empty when `at` refuses pos.
 template <class At, class Left, class Right>
@@ -74,7 +80,7 @@ int runAround(const char* t, int pos, char* dst, At at, Left left, Right right, 
 }
 
 int letters(const char* t, int pos, char* dst, int* from = nullptr) {
-    return runAround(t, pos, dst, isLetter, isLetter, isLetter, from);
+    return runAround(t, pos, dst, letter, letter, letter, from);
 }
 
 // The word of letters to the left of `from`, across blanks and tabs: "struct"?
@@ -106,12 +112,12 @@ char* wordstr2(const char* t, int pos) {
 }
 
 char* wordstr00(const char* t, int pos) {
-    runAround(t, pos, s_keyword, isLower, isLower, [](unsigned char c) { return isLower(c) || c == '('; });
+    runAround(t, pos, s_keyword, lower, lower, [](unsigned char c) { return isLower(c) || c == '('; });
     return s_keyword;
 }
 
 char* wordstr2b(const char* t, int pos) {
-    runAround(t, pos, s_keyword, isIdent, isIdent, isIdent);
+    runAround(t, pos, s_keyword, ident, ident, ident);
     return s_keyword;
 }
 
@@ -126,7 +132,7 @@ char* wordstr3(const char* t, int pos) {
     offset_wordstr = 0;
     definewithpointaftername = 0;
     int a = 0, b = 0;
-    if (runAround(t, pos, s_keyword, isIdent, isIdent, isIdent, &a, &b)) {
+    if (runAround(t, pos, s_keyword, ident, ident, ident, &a, &b)) {
         offset_wordstr = a > 0 && t[a - 1] == '&';
         definewithpointaftername = t[b] == '.';
     }
@@ -182,7 +188,10 @@ char* wordstrXpos(const char* l, int, int caret, int& start, int& end) {
         s_keyword[1] = 0;
         return s_keyword;
     }
-    const int n = considered(l, EDIT_LINE_SIZE - 1);
+    // The considered text read up to the caret only: where the whole line's considered text ends
+    // past it (a '#', "//", the line's end) lies a byte no fragment holds, so the fragment stops
+    // there all the same.
+    const int n = considered(l, std::min(caret, EDIT_LINE_SIZE - 1));
     if (n == 0) {
         s_keyword[0] = 0;
         return s_keyword;
@@ -191,7 +200,7 @@ char* wordstrXpos(const char* l, int, int caret, int& start, int& end) {
     if (last >= n || !fragmentChar((unsigned char)l[last])) return nullptr;
     int a = last, b = last + 1;
     while (a > 0 && isIdent((unsigned char)l[a - 1])) a--;
-    while (b < n && fragmentChar((unsigned char)l[b])) b++;
+    while (b < EDIT_LINE_SIZE - 1 && fragmentChar((unsigned char)l[b])) b++;
     copyCut(s_keyword, EDIT_LINE_SIZE, l + a, b - a);
     start = a;
     end = b;

@@ -602,6 +602,17 @@ TEST(EditLexical, WordExtractors) {
     EXPECT_STREQ(wordstrXpos("#x", 0, 1, s, en), "#");
     EXPECT_EQ(s, -1);
     EXPECT_STREQ(wordstrXpos("// c", 0, 3, s, en), "");
+    // The fragment runs on to the comment, the '#' or the line's end past the caret, and a cut
+    // before the caret leaves none; quotes hide both.
+    EXPECT_STREQ(wordstrXpos("x = ab.cd// c", 0, 6, s, en), "ab.cd");
+    EXPECT_EQ(en, 9);
+    EXPECT_STREQ(wordstrXpos("ab.c#d", 0, 2, s, en), "ab.c");
+    EXPECT_EQ(en, 4);
+    EXPECT_STREQ(wordstrXpos("ab.cd\nef", 0, 2, s, en), "ab.cd");
+    EXPECT_EQ(wordstrXpos("x # ab", 0, 6, s, en), nullptr);
+    EXPECT_STREQ(wordstrXpos("s = \"//#\" + ab.cd", 0, 14, s, en), "ab.cd");
+    EXPECT_EQ(s, 12);
+    EXPECT_EQ(en, 17);
     EXPECT_TRUE(str_match_start("", "abc"));
     EXPECT_TRUE(str_match_secondz("bc", "abc"));
     EXPECT_TRUE(str_match_second("printLater", "use printL here"));
