@@ -306,8 +306,14 @@ CMatrix_MxN *CMatrix_MxN::ResolveAXB(const CMatrix_MxN *b, bool *zeroPivot) cons
                 touched[cnt] = j;
                 factor[cnt++] = W(j, k) * inv;
             }
-        for (int t = 0; t < cnt; t++)
-            for (int c = k + 1; c <= n; c++) W(touched[t], c) -= W(k, c) * factor[t];
+        // Each row by its own pointer and factor, read once (a store into the matrix could be a
+        // store into the factors, for all the compiler knows, so they were read again per entry).
+        const float* pivot = &W(k, 0);
+        for (int t = 0; t < cnt; t++) {
+            float* row = &W(touched[t], 0);
+            const float f = factor[t];
+            for (int c = k + 1; c <= n; c++) row[c] -= pivot[c] * f;
+        }
     }
     delete[] touched;
     delete[] factor;
