@@ -70,6 +70,9 @@ struct CloseFaces : GLTest {
         Look(vmake(0.3f, 0.4f, 10), vmake(0.3f, 0.4f, 0));
     }
     void TearDown() override {
+        // The frame's end draws what the test left queued, in this test's context (a later test
+        // without one flushed it, and the effect's uniform locations were looked up in none).
+        Render.END();
         memoryscene::Clear();
         Scene.VertexSelection = 0;
         std::fill(TabKeys, TabKeys + 512, 0);

@@ -47,6 +47,9 @@ struct PathKeys : GLTest {
         Keys(5);
     }
     void TearDown() override {
+        // The frame's end draws what the test left queued, in this test's context (a later test
+        // without one flushed it, and the effect's uniform locations were looked up in none).
+        Render.END();
         Anim.cameraKeys = Anim.decalKeys = Anim.targetKeys = nullptr;
         Anim.positionKeys[0] = Anim.rotationKeys[0] = nullptr;
         Anim.positionAddedKeys[0] = Anim.rotationAddedKeys[0] = nullptr;

@@ -105,6 +105,9 @@ struct Picking : GLTest {
         Look(vmake(0, 0, 10), vmake(0, 0, 0));
     }
     void TearDown() override {
+        // The frame's end draws what the test left queued, in this test's context (a later test
+        // without one flushed it, and the effect's uniform locations were looked up in none).
+        Render.END();
         for (int i = 0; i < Scene.NbWorldObjects; i++) {
             FreeObject(Scene.WorldObjects[i]);
             Scene.WorldObjects[i] = nullptr;
