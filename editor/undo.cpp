@@ -97,6 +97,7 @@ enum Kind {
     ORDER,          // the current object moved to the head or the end of its list: moved back
     SCRIPT_TEXT,    // the scene's script text
     VOLUME,         // the marks and world positions of the current and previous objects
+    TEXTURING,      // the current object, the first free slot and the previous object it reads
 };
 
 struct KindRange {
@@ -283,6 +284,9 @@ const KindRange KINDS[] = {
     {250, 250, OBJECT}, {15640, 15640, OBJECT}, {320, 320, DAYLIGHT},
     // The built-in scene scripts replace the scene's script.
     {15101, 15108, SCRIPT_TEXT}, {16367, 16368, SCRIPT_TEXT}, {16423, 16423, SCRIPT_TEXT},
+    // The texturings from the previous object and from the added quads rebuild the current object
+    // on the first free slot (its bump map too, with Shift).
+    {16490, 16490, TEXTURING}, {16601, 16601, TEXTURING},
 };
 
 Kind kindOf(int id)
@@ -1228,6 +1232,22 @@ UndoSlotHalf slotHalf(const InfoTexture& t, int bytes)
     return h;
 }
 
+// A slot's texture and bump map as a record keeps them.
+UndoSlot keptSlot(int s)
+{
+    Scene.WaitThreads();
+    UndoSlot u;
+    u.slot = s;
+    const InfoTexture& t = Scene.Textures[s];
+    u.texture = slotHalf(t, 4);
+    u.bump = slotHalf(Scene.Bumps[s], 1);
+    u.opacity = t.opacity;
+    u.glowMode = t.glowMode;
+    u.glowValue = t.glowValue;
+    u.alpha = t.alpha;
+    return u;
+}
+
 // The strip's chosen slot and the first free slot, which a duplicate or a paste fills.
 void slotsSnapshot(int id, int log)
 {
@@ -1240,18 +1260,28 @@ void slotsSnapshot(int id, int log)
     m.textureSlots = new UndoSlots;
     for (int s : {chosen, free}) {
         if (s < 0 || s >= SCENE_TEXTURES || (s == free && s == chosen)) continue;
-        Scene.WaitThreads();
-        UndoSlot u;
-        u.slot = s;
-        const InfoTexture& t = Scene.Textures[s];
-        u.texture = slotHalf(t, 4);
-        u.bump = slotHalf(Scene.Bumps[s], 1);
-        u.opacity = t.opacity;
-        u.glowMode = t.glowMode;
-        u.glowValue = t.glowValue;
-        u.alpha = t.alpha;
-        m.textureSlots->slots.push_back(std::move(u));
+        m.textureSlots->slots.push_back(keptSlot(s));
     }
+}
+
+// The texturings: the current object, the slot the new texture takes and, for the texturing from
+// the previous object, that object (its face marks cleared, a cloud's vertex colours packed into
+// its vertices).
+void texturingSnapshot(int id, int log)
+{
+    CObject3D* o = currentObject();
+    if (!o || TOGGLE_SELECTION || TOGGLE_TREEEDIT) return;
+    Modification& m = begin(id, log);
+    m.copy = cancellableSavedCopy(o);
+    m.added = TOGGLE_ADDED != 0;
+    if (!m.added) m.tree = storedTree(m.index);
+    const int previous = Scene.PreviousWorldObject;
+    if (id == 16490 && previous != m.index)
+        if (CObject3D* p = objectAt(m.added != 0, previous)) m.entries.Add(entryOf(previous, p, 0));
+    const int free = Scene.GetIndexTextureNotUsed();
+    if (free < 0 || free >= SCENE_TEXTURES) return;
+    m.textureSlots = new UndoSlots;
+    m.textureSlots->slots.push_back(keptSlot(free));
 }
 
 UndoWholeHalf wholeHalf(const InfoTexture& t, size_t bytes)
@@ -1644,6 +1674,7 @@ void snapshot(int id, int log)
     case MARKS: return marksSnapshot(id, log, false);
     case MARKS_ALL: return marksSnapshot(id, log, true);
     case VOLUME: return volumeSnapshot(id, log);
+    case TEXTURING: return texturingSnapshot(id, log);
     case LINKS: return keepLinks(begin(id, log));
     case SHAPES: return keepShapes(begin(id, log));
     case CURRENT: {
@@ -2239,6 +2270,11 @@ void execute_undo()
         break;
     case SLOTS:
     case ALL_SLOTS: undoSlots(m); break;
+    case TEXTURING:
+        for (UndoEntry* e = m.entries.GetFirst(); e; e = m.entries.GetNext()) putBack(m.added != 0, e->index, e->copy);
+        undoObjectKind(m, OBJECT);
+        undoSlots(m);
+        break;
     case TEXTURE: {
         const bool added = m.added != 0;
         putBack(added, m.index, m.copy);

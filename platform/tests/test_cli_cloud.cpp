@@ -9,6 +9,7 @@
 
 #include "mesh/object3d.h"
 #include "pointcloud/matrix.h"
+#include "scene/zor.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -689,3 +692,117 @@ TEST_P(AlignPieces, EndInPlace)
 INSTANTIATE_TEST_SUITE_P(Bunny, AlignPieces, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& i) {
     return std::string(i.param == 0 ? "InPlace" : i.param == 1 ? "Shifted" : "Turned");
 });
+
+namespace {
+
+// A texture slot of w x h texels, red along x and green along y, as a loaded picture fills one.
+int pictureSlot(int w, int h)
+{
+    const int s = Scene.GetIndexTextureNotUsed();
+    InfoTexture& t = Scene.Textures[s];
+    t.pixels = static_cast<unsigned char*>(std::malloc((size_t)w * h * 4));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            unsigned char* p = &t.pixels[4 * ((size_t)y * w + x)];
+            p[0] = (unsigned char)(40 + 200 * x / w);
+            p[1] = (unsigned char)(40 + 200 * y / h);
+            p[2] = 120;
+            p[3] = 255;
+        }
+    t.width = w;
+    t.height = h;
+    t.used = 1;
+    t.opacity = 100;
+    return s;
+}
+
+// A sphere mapped spherically onto slot (-1: untextured) at p. With whiskers, two tiny triangles
+// 40 units away on either side along x: they stretch the box whose diagonal scales the texturing's
+// patches, which keeps the texture small.
+CObject3D* texturedBall(const char* name, int slot, CVector p, bool whiskers)
+{
+    CObject3D s;
+    s.Sphere(1.0f, 6);
+    s.SphericalMapping();
+    CObject3D* o = new CObject3D;
+    const int extra = whiskers ? 2 : 0;
+    o->Init(s.nVertices + 3 * extra, s.nFaces + extra);
+    for (int v = 0; v < s.nVertices; v++) o->Vertices[v] = s.Vertices[v];
+    for (int f = 0; f < s.nFaces; f++) {
+        o->Faces[f].Init(s.Faces[f].v0, s.Faces[f].v1, s.Faces[f].v2);
+        o->Faces[f].mp0 = s.Faces[f].mp0;
+        o->Faces[f].mp1 = s.Faces[f].mp1;
+        o->Faces[f].mp2 = s.Faces[f].mp2;
+    }
+    for (int w = 0; w < extra; w++) {
+        const float x = w == 0 ? -40.0f : 40.0f;
+        const int v = s.nVertices + 3 * w;
+        o->Vertices[v].Stok.Init(x, 0, 0);
+        o->Vertices[v + 1].Stok.Init(x, 0.01f, 0);
+        o->Vertices[v + 2].Stok.Init(x, 0, 0.01f);
+        o->Faces[s.nFaces + w].Init(v, v + 1, v + 2);
+    }
+    s.Free();
+    o->SetFaces();
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)slot;
+    o->CalculateNormals(-1);
+    o->Coo = p;
+    std::strcpy(o->Name, name);
+    return o;
+}
+
+}  // namespace
+
+// The texturings from the previous object (16490) and from the added quads (16601) rebuild the
+// current world object on a new texture slot; the frame's Command+Z after them gives the scene its
+// bytes back (the object, the slot, the previous object's face marks).
+TEST(CliCloud, TexturingsAreUndoneToTheSavedBytes)
+{
+    Scene.Clean();
+    const int slot = pictureSlot(32, 16);
+    Scene.WorldObjects[0] = texturedBall("TARGET", -1, vmake(0, 0, 0), true);
+    Scene.WorldObjects[1] = texturedBall("REFERENCE", slot, vmake(0, 0, 0), false);
+    Scene.NbWorldObjects = 2;
+    // The quads in front of the target cast their picture.
+    CObject3D* quad = new CObject3D;
+    quad->Init(4, 2);
+    const float X[4] = {-2, 2, 2, -2}, Y[4] = {-2, -2, 2, 2}, U[4] = {0, 1, 1, 0}, V[4] = {0, 0, 1, 1};
+    for (int v = 0; v < 4; v++) quad->Vertices[v].Stok.Init(X[v], Y[v], -3);
+    quad->Faces[0].Init(0, 1, 2);
+    quad->Faces[1].Init(0, 2, 3);
+    for (int f = 0; f < 2; f++) {
+        CFace& F = quad->Faces[f];
+        F.nT = (short)slot;
+        CVector2* m[3] = {&F.mp0, &F.mp1, &F.mp2};
+        const int k[3] = {F.v0, F.v1, F.v2};
+        for (int c = 0; c < 3; c++) m[c]->Init(U[k[c]], V[k[c]]);
+    }
+    quad->SetFaces();
+    quad->CalculateNormals(-1);
+    std::strcpy(quad->Name, "QUAD");
+    Scene.AddedObjects[0] = quad;
+    Scene.NbAddedObjects = 1;
+    // The macro run moves into the scene's folder: the files by their whole path.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string zor = std::string(here) + "/cli_texturing.zor", mac = std::string(here) + "/cli_texturing.mac";
+    ASSERT_TRUE(Scene.Save(zor.c_str(), false, 0, false, 0));
+    Scene.Clean();
+    for (const char* command : {"16490", "16601"}) {
+        writeFile(mac, std::string("@select world 1\n@select world 0\n@digest before\n@command ") + command +
+                                           "\n@digest done\n@print\n@keys command z\n@frame 1\n@digest undone\n@print\n");
+        std::string out, err;
+        ASSERT_EQ(run({"macro", "run", zor, mac}, &out, &err), 0) << command << out << err;
+        auto digest = [&](const std::string& name) {
+            const size_t at = out.find("digest " + name + " ");
+            return at == std::string::npos ? std::string() : out.substr(at + name.size() + 8, 16);
+        };
+        ASSERT_FALSE(digest("before").empty()) << out;
+        EXPECT_NE(digest("done"), digest("before")) << command << ": the texturing changed nothing\n" << out;
+        EXPECT_EQ(digest("undone"), digest("before")) << command << "\n" << out;
+        EXPECT_NE(out.find("undo 1\n"), std::string::npos) << command << out;
+        EXPECT_NE(out.find("undo 0\n"), std::string::npos) << command << out;
+    }
+    std::remove(zor.c_str());
+    std::remove(mac.c_str());
+}
