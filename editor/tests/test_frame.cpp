@@ -21,6 +21,7 @@
 #include "platform/shell/window.h"
 
 #include "editor/tests/savedhooks.h"
+#include "platform/headless/gltest.h"
 
 #include "render/3d_api_base.h"
 
@@ -126,6 +127,9 @@ TEST_F(Frame, ScriptLibraryFindsThePanelsByTitle) {
 }
 
 TEST_F(Frame, ToolbarRecomputedUnlessLoadOrSave) {
+    // The new scene releases and remakes the built-in effects, which the GL tests after this one
+    // draw with: in the tests' own context (in none they were made in none).
+    ASSERT_TRUE(gltest_window(640, 480));
     // The button of 40305 shows the opposite of its rule (an object exists) before each frame.
     const int index = getIndexTB(40305);
     for (int act : {41, 42, 46, -1}) {
@@ -202,7 +206,9 @@ TEST_F(Frame, FreehandShape) {
         {{{100, 100}, {100, 300}, {300, 300}}, 3, false},  // three points: no mesh
         {{{100, 100}, {100, 300}, {300, 300}, {300, 100}}, 4, true},
     };
-    ASSERT_TRUE(OpenHeadlessWindow(640, 480));  // the view's size (no drawing: MainFrame 0)
+    // The view's size (no drawing: MainFrame 0) from the tests' own context, whose objects the GL
+    // tests after this one keep using (the program's headless window would replace it).
+    ASSERT_TRUE(gltest_window(640, 480));
     // The stroke runs the compiled mesh script: a cube a stroke.
     ASSERT_TRUE(CompileMeshScript("Cube(1,1,1);\r\n", nullptr));
     for (const auto& c : cases) {
@@ -229,7 +235,6 @@ TEST_F(Frame, FreehandShape) {
         Scene.NbWorldObjects = world;
     }
     FreeMeshScripts();
-    CloseWindowC();
 }
 
 TEST_F(Frame, SendMessageBridge) {

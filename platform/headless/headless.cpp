@@ -107,6 +107,12 @@ bool HeadlessContextCurrent() {
     return context != EGL_NO_CONTEXT && eglGetCurrentContext() == context;
 }
 
+void HeadlessWindowSize(int* width, int* height) {
+    const bool current = HeadlessContextCurrent();
+    *width = current ? surfaceWidth : 0;
+    *height = current ? surfaceHeight : 0;
+}
+
 void ReleaseHeadlessContext() {
     if (display != EGL_NO_DISPLAY) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }

@@ -16,6 +16,9 @@ bool CreateHeadlessContext(int width, int height, bool debug);
 // True while a headless context is current.
 bool HeadlessContextCurrent();
 
+// The size of the headless window (its pbuffer) while the context is current; 0 x 0 otherwise.
+void HeadlessWindowSize(int* width, int* height);
+
 // Leaves no context current; the context and its objects stay for the next CreateHeadlessContext.
 void ReleaseHeadlessContext();
 

@@ -27,7 +27,6 @@ unsigned WindowSerial = 0;
 namespace {
 
 SDL_GLContext context = nullptr;
-int headlessWidth = 0, headlessHeight = 0;
 
 // The screen measures from its size in points and its dots per inch.
 void measureScreen(int sw, int sh, float hdpi, float vdpi) {
@@ -145,16 +144,15 @@ void CloseWindowC() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (HeadlessContextCurrent()) DestroyHeadlessContext();
-    headlessWidth = headlessHeight = 0;
 }
 
 void GetWindowSizeC(int* width, int* height) {
     int w = 0, h = 0;
     if (AppWnd) {
         SDL_GL_GetDrawableSize(AppWnd, &w, &h);
-    } else if (HeadlessContextCurrent()) {
-        w = headlessWidth;
-        h = headlessHeight;
+    } else {
+        // The headless window is the current headless context's pbuffer, whoever made it.
+        HeadlessWindowSize(&w, &h);
     }
     *width = (int)((float)w * retina);
     *height = (int)((float)h * retina);
@@ -191,8 +189,6 @@ void SwapBuffers() {
 
 bool OpenHeadlessWindow(int width, int height) {
     if (!CreateHeadlessContext(width, height, false)) return false;
-    headlessWidth = width;
-    headlessHeight = height;
     SwapBufferC = SwapBuffers;
     return true;
 }
