@@ -35,6 +35,7 @@ struct HoverOutline : GLTest {
         GLTest::SetUp();
         ASSERT_TRUE(gltest_window(W, H));
         ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        Render.Focal = 768.0f;  // a new scene of an earlier test sets its own from the window width
         Scene.RenderDevice = &Render;
         RENDERX = W;
         RENDERY = H;
