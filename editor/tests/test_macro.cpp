@@ -103,6 +103,9 @@ struct Macro : ::testing::Test {
         TOGGLE_ADDED = TOGGLE_SELECTION = 0;
         Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
         Scene.RenderMode = 0;
+        // The selection modes as a new scene has them (a vertex test of the program may have
+        // left its mode on: the command line's refusal shows the modes' buttons).
+        Scene.VertexSelection = Scene.FaceSelectionMode = Scene.FaceCreationMode = 0;
         SCENEMODULE = nullptr;
         LASTISABUG = 0;
         shownMessages.clear();
