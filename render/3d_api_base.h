@@ -166,6 +166,8 @@ public:
 
     // Internal vertex buffers, created by Misc.
     CVertexBuffer QuadBatch;
+    // The quads' effect for a plain white texture (the vertex colours, no texture read).
+    CVertexBuffer PlainQuadEffect;
     CVertexBuffer SingleQuadA;
     CVertexBuffer SingleQuadB;
     CVertexBuffer ScreenLines;
@@ -259,6 +261,7 @@ public:
     void Stating();
     void Misc();
     void MiscFree();
+    bool plainStageTexture();
     void FreeVideo();
     // The window's context is about to end: the device's own objects (built-in effects, batch
     // buffers, secondary surfaces, textures) are freed in it, and the next InitVideoWindowed, in

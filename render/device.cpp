@@ -4,6 +4,7 @@
 
 #include "render/builtin.h"
 #include "render/gl.h"
+#include "shader/builtin_sources.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -229,6 +230,9 @@ void C3DAPIBASE::Misc() {
         // and the effect stays not ready.
         b->effect->DeferVertexProgram(b->source);
     }
+    PlainQuadEffect.SetAPI(this);
+    PlainQuadEffect.BasicEffect();
+    PlainQuadEffect.DeferVertexProgram(shader_hll_quad_plain);
     makeInternalBuffers();
     setPO(&Screen2D, (float)WindowWidth, (float)WindowHeight);
     QuadBatch.LockVertices();
@@ -258,6 +262,7 @@ void C3DAPIBASE::Misc() {
 void C3DAPIBASE::MiscFree() {
     for (CVertexBuffer& w : WorkBuffers) w.Release();
     for (CBuiltinEffect* b = BUILTIN; b->effect; b++) b->effect->Release();
+    PlainQuadEffect.Release();
     QuadBatch.UnlockVertices();
     SecondQuadBatch.UnlockVertices();
     QuadCount = SecondQuadCount = 0;

@@ -312,6 +312,14 @@ void C3DAPIBASE::SetOverClassQuadEffect(CVertexBuffer* effect) {
     OverrideQuadEffect = effect;
 }
 
+// The stage-0 texture as the quad effects would bind it (no lightmap) is plain white.
+bool C3DAPIBASE::plainStageTexture() {
+    const int n = StageTextures[0];
+    if (Stage0Lightmap >= 0 || n < 0 || !IsActiveTexture(n)) return false;
+    CTextureAPI* t = Textures->get(n);
+    return t && t->plainWhite();
+}
+
 void C3DAPIBASE::Flush() {
     if (BatchDrawing) return;
     auto stageTexture = [this](CVertexBuffer* e) {
@@ -361,6 +369,11 @@ void C3DAPIBASE::Flush() {
     } else if (StageTextures[0] < 0) {
         effect = &effect_hll_quads_snd;
         effect->setTexture("Tex", StageTextures[0]);
+        effect->setMatrix("PROJ", Screen2D);
+    } else if (States.getState(105) == 0 && plainStageTexture()) {
+        // Its samples are exactly 1: the same pixels without the texture read, which is most of
+        // a screen quad's cost under a software renderer.
+        effect = &PlainQuadEffect;
         effect->setMatrix("PROJ", Screen2D);
     } else {
         effect = States.getState(105) == 0 ? &effect_hll_quads : &effect_hll_quads_blend;

@@ -5,9 +5,11 @@
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 // ---------------------------------------------------------------------------------------------
 // Materials.
@@ -31,6 +33,19 @@ void CMaterial::setPower(int p) {
 // ---------------------------------------------------------------------------------------------
 // One texture.
 
+namespace {
+
+// The GL names of the plain white textures, by name: clones share the texture of their source,
+// and a modify through either changes it for both.
+std::unordered_set<uint32_t>& plainWhiteNames() {
+    static std::unordered_set<uint32_t> names;
+    return names;
+}
+
+}  // namespace
+
+bool CTextureAPI::plainWhite() const { return Name && plainWhiteNames().count(Name) != 0; }
+
 CTextureAPI::~CTextureAPI() { release(); }
 
 void CTextureAPI::release() {
@@ -41,6 +56,7 @@ void CTextureAPI::release() {
         return;
     }
     if (Name) {
+        plainWhiteNames().erase(Name);
         GLuint t = Name;
         glDeleteTextures(1, &t);
     }
@@ -127,6 +143,12 @@ void CTextureAPI::create32(int width, int height, const unsigned char* pixels, i
         gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, format, GL_UNSIGNED_BYTE, upload);
     else
         glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, upload);
+    // The mipmap levels of white texels are white too.
+    const size_t bytes = (size_t)width * height * bpp;
+    if (!clamp && std::all_of(upload, upload + bytes, [](unsigned char c) { return c == 255; }))
+        plainWhiteNames().insert(Name);
+    else
+        plainWhiteNames().erase(Name);
     std::free(texels);
 }
 
@@ -184,6 +206,7 @@ void CTextureAPI::createBump(const unsigned char* heights, int width, int height
 }
 
 void CTextureAPI::modifyRGB(int x, int y, int w, int h, const unsigned char* pixels) {
+    plainWhiteNames().erase(Name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, Name);
@@ -191,6 +214,7 @@ void CTextureAPI::modifyRGB(int x, int y, int w, int h, const unsigned char* pix
 }
 
 void CTextureAPI::modifyRGBA(int x, int y, int w, int h, const unsigned char* pixels) {
+    plainWhiteNames().erase(Name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, Name);

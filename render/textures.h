@@ -64,6 +64,10 @@ public:
     // A new zero-filled buffer of width x height x 4 bytes (it does not read the texture back).
     unsigned char* get();
     uint32_t getApiID() { return Name; }
+    // Every texel of the GL texture opaque white, and it repeats: any sample of it is exactly 1
+    // whatever the filter (a clamped one mixes in the border colour at its edges). Made so by
+    // create32, undone by a modify or a release through any record sharing the texture.
+    bool plainWhite() const;
     CTextureAPI* getTextureInfo() { return this; }
 };
 

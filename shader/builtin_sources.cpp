@@ -133,6 +133,25 @@ const char shader_hll_quad[] = R"EFFECT([VERTEXFORMAT]
 [END]
 )EFFECT";
 
+// The plain quads' effect of the render layer (not a row of its table): shader_hll_quad over a
+// plain white texture, whose every sample is exactly 1, without the texture read.
+const char shader_hll_quad_plain[] = R"EFFECT([VERTEXFORMAT]
+	XYZ DIFFUSE TEX0
+[DEFINES]
+	MATRIX PROJ;
+[TECHNIQUE]
+[PASS0]
+	[POSITION]
+		oPos = iPos *4 PROJ;
+	[DIFFUSE]
+		oDiffuse = iDiffuse;
+	[MAPPING0]
+		oTexture0.xy = iTexture0.xy;
+	[SHADER]
+		Out = Diffuse;
+[END]
+)EFFECT";
+
 const char shader_hll_quad_blend[] = R"EFFECT([VERTEXFORMAT]
 	XYZ DIFFUSE TEX0
 [DEFINES]

@@ -11,6 +11,7 @@ extern const char shader_hll_diffuse_alphatest_model[];
 extern const char shader_hll_diffuse_nomap[];
 extern const char shader_hll_quad[];
 extern const char shader_hll_quad_blend[];
+extern const char shader_hll_quad_plain[];
 extern const char shader_hll_quad_alphatest[];
 extern const char shader_hll_quad2[];
 extern const char shader_hll_quadblur[];

@@ -210,3 +210,52 @@ TEST_F(RenderTest, BumpWindowOfASurface) {
     EXPECT_FLOAT_EQ(Render.SingleQuadA.TexCoo[3][1], 1.0f);
     Render.cleanRenderTexture(4);
 }
+
+// Quads over a plain white texture (every texel 255, repeating) take their vertex colours without
+// the texture read: the same bytes as the textured effect gives. A modify (even to white), a
+// clamped texture, a texel short of white or a released source go back to the textured effect.
+TEST_F(RenderTest, PlainWhiteQuadsDrawTheTexturedPixels) {
+    auto draw = [](int texture) {
+        screen();
+        // A background of four colours, then translucent quads over it, one across its seams.
+        Render.SetTexture(plainTexture(200, 30, 90, 255));
+        Render.Quad(0, 0, 60, 60, 0, 0, 1, 1, 1, 1, 1, 1);
+        Render.Quad(60, 0, 60, 60, 0, 0, 1, 1, 0.2f, 0.7f, 0.4f, 1);
+        Render.Flush();
+        Render.SetParams(6, 1);
+        Render.SetTexture(texture);
+        Render.Quad(13.3f, 7.7f, 91.1f, 40.2f, 0.1f, 0.2f, 3.7f, 2.9f, 0.3f, 0.8f, 0.55f, 0.37f);
+        Render.Quad(40, 30, 50, 25, 0, 0, 1, 1, 1, 0.2f, 0.9f, 0.71f);
+        Render.Flush();
+        CVertexBuffer* drawn = Render.BoundEffect;
+        Render.SetParams(6, 0);
+        std::vector<unsigned char> px(120 * 60 * 4);
+        glReadPixels(0, GLTest::HEIGHT - 60, 120, 60, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return std::make_pair(drawn, px);
+    };
+    std::vector<unsigned char> white(32 * 32 * 4, 255);
+    const int mip = Render.AddTexture(32, 32, white.data(), 32, 32, 1 | 16);
+    const auto plain = draw(mip);
+    EXPECT_EQ(plain.first, &Render.PlainQuadEffect);
+    Render.ModifyTextureFromMem4_RGB(mip, 0, 0, 32, 32, white.data());
+    const auto textured = draw(mip);
+    EXPECT_EQ(textured.first, &effect_hll_quads);
+    EXPECT_EQ(plain.second, textured.second);
+
+    // RGB white is plain; clamped white, or a texel of 254, is not.
+    const int rgb = Render.AddTexture(32, 32, white.data(), 32, 32, 0);
+    EXPECT_EQ(draw(rgb).first, &Render.PlainQuadEffect);
+    EXPECT_EQ(draw(Render.AddTexture(32, 32, white.data(), 32, 32, 1 | 4)).first, &effect_hll_quads);
+    white[4 * 77 + 3] = 254;
+    EXPECT_EQ(draw(Render.AddTexture(32, 32, white.data(), 32, 32, 1)).first, &effect_hll_quads);
+
+    // A clone shares the texture: a modify through it, or the source's release, ends it for both.
+    const int clone = Render.Textures->addclone(rgb);
+    EXPECT_EQ(draw(clone).first, &Render.PlainQuadEffect);
+    Render.ModifyTextureFromMem_RGB(clone, 0, 0, 1, 1, white.data());
+    EXPECT_EQ(draw(rgb).first, &effect_hll_quads);
+    const int source = Render.AddTexture(32, 32, std::vector<unsigned char>(32 * 32 * 4, 255).data(), 32, 32, 1);
+    const int second = Render.Textures->addclone(source);
+    Render.FreeTexture(source);
+    EXPECT_EQ(draw(second).first, &effect_hll_quads);
+}
