@@ -983,6 +983,10 @@ TEST_F(ViewFrame, SelectionGlowAndOverlayByRole) {
         {"not selected", -1, -1, 1, -1, false, 1.0f},
     };
     xMouse = yMouse = 5;  // no hover outline
+    // The grid off: with it the selected object's axes are drawn too, the x arrow across the
+    // ring's pixel (once the editor's arrow is made, as its start and the gizmo tests make it).
+    const int grid = TOGGLE_GRID;
+    TOGGLE_GRID = 0;
     World(Box(vmake(0, 0, 0)));
     float x0, x1, y0, y1;
     ProjectedBox(vmake(0, 0, 0), &x0, &x1, &y0, &y1);
@@ -1010,6 +1014,7 @@ TEST_F(ViewFrame, SelectionGlowAndOverlayByRole) {
     }
     CARTOONTAG = 1;
     SELECTSHAPE = -1;
+    TOGGLE_GRID = grid;
     Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
 }
 
