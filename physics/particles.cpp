@@ -4,11 +4,11 @@
 // its two collision passes against planes, meshes and bodies.
 //
 // Threads: the four threads live for one step (started when the grid is built, joined at the
-// step's end); with PhysicMultithreadToggle off the quarters run on the stepping thread. A pass is stored in the job states before ParticlePhase is raised to 1; a thread
-// runs the pass it finds and clears its state with a compare-exchange, so a pass stored for the
-// next round is never wiped out by a thread clearing a stale one. The passes write only the
-// fields of their own particles and read the others' positions, velocities and densities, which
-// no pass writes.
+// step's end); with PhysicMultithreadToggle off the quarters run on the stepping thread. A pass is
+// stored in the job states and ParticlePhase raised to 1 under particleLock; each thread sleeps
+// until its job holds a pass, runs it and clears its state, and the stepping thread sleeps until
+// every state is clear. The passes write only the fields of their own particles and read the
+// others' positions, velocities and densities, which no pass writes.
 #include "physics/physic.h"
 
 #include "mesh/object3d.h"
@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include <sched.h>
 #include <system_error>
 
 namespace {
@@ -200,19 +199,23 @@ void ThreadParticlesPhysic(void* arg)
     PARTICLE_JOB* job = static_cast<PARTICLE_JOB*>(arg);
     CPhysic* w = job->world;
     for (;;) {
-        const int phase = w->ParticlePhase.load(std::memory_order_acquire);
-        if (phase < 0) return;
-        if (phase == 0) {
-            sched_yield();
-            continue;
+        int pass;
+        {
+            std::unique_lock<std::mutex> g(w->particleLock);
+            w->particleWake.wait(g, [&] {
+                const int phase = w->ParticlePhase.load(std::memory_order_acquire);
+                const int state = job->state.load(std::memory_order_acquire);
+                return phase < 0 || (phase == 1 && state >= 1 && state <= 3);
+            });
+            if (w->ParticlePhase.load(std::memory_order_acquire) < 0) return;
+            pass = job->state.load(std::memory_order_acquire);
         }
-        int state = job->state.load(std::memory_order_acquire);
-        if (state == 0) {
-            sched_yield();
-            continue;
+        runParticlePass(job, pass);
+        {
+            std::lock_guard<std::mutex> g(w->particleLock);
+            job->state.store(0, std::memory_order_release);
         }
-        if (state >= 1 && state <= 3) runParticlePass(job, state);
-        job->state.compare_exchange_strong(state, 0, std::memory_order_acq_rel);
+        w->particleDone.notify_one();
     }
 }
 
@@ -241,25 +244,32 @@ void CPhysic::ParticlesThreads()
 
 void CPhysic::ParticlesDO(int pass)
 {
-    for (int k = 0; k < 4; k++) {
-        if (particleThreadOn[k]) ParticleJobs[k].state.store(pass, std::memory_order_release);
-        else runParticlePass(&ParticleJobs[k], pass);
-    }
-    ParticlePhase.store(1, std::memory_order_release);
-    for (;;) {
-        int sum = 0;
+    {
+        std::lock_guard<std::mutex> g(particleLock);
         for (int k = 0; k < 4; k++)
-            if (particleThreadOn[k]) sum += ParticleJobs[k].state.load(std::memory_order_acquire);
-        if (sum <= 0) break;
-        sched_yield();
+            if (particleThreadOn[k]) ParticleJobs[k].state.store(pass, std::memory_order_release);
+        ParticlePhase.store(1, std::memory_order_release);
     }
+    particleWake.notify_all();
+    for (int k = 0; k < 4; k++)
+        if (!particleThreadOn[k]) runParticlePass(&ParticleJobs[k], pass);
+    std::unique_lock<std::mutex> g(particleLock);
+    particleDone.wait(g, [&] {
+        for (int k = 0; k < 4; k++)
+            if (particleThreadOn[k] && ParticleJobs[k].state.load(std::memory_order_acquire) != 0) return false;
+        return true;
+    });
     ParticlePhase.store(0, std::memory_order_release);
 }
 
 void CPhysic::ParticlesThreadsEnd()
 {
-    ParticlePhase.store(-1, std::memory_order_release);
-    ParticleExit.store(-1, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> g(particleLock);
+        ParticlePhase.store(-1, std::memory_order_release);
+        ParticleExit.store(-1, std::memory_order_release);
+    }
+    particleWake.notify_all();
     for (int k = 0; k < 4; k++)
         if (particleThreadOn[k]) {
             particleThreads[k].join();

@@ -241,6 +241,11 @@ public:
     float RestDensity = 1.0f, Pressure = 1.0f;
     PARTICLE_JOB ParticleJobs[4];
     std::atomic<int> ParticlePhase{0};    // particle threads: 1 run, 0 idle, -1 exit
+    // The particle threads sleep on particleWake between passes (the step's other work runs
+    // meanwhile) and the stepping thread on particleDone until each quarter is done; the phase
+    // and the job states change under particleLock, so no wake-up is lost.
+    std::mutex particleLock;
+    std::condition_variable particleWake, particleDone;
     std::atomic<int> ParticleExit{-1};
     // The contact solve of each sub-step: sequential-impulse passes over the contacts, then
     // passes of the position correction.
