@@ -2,8 +2,8 @@
 // chunk) while no worker is inside the last pass, publishes it by raising the generation, wakes
 // parked workers, then takes chunks itself; each thread adds what it finished to `done`
 // (release) and the stepping thread returns once `done` reaches the count (acquire). A worker
-// between passes spins a moment (passes of one step follow each other closely), then parks on
-// the condition variable until the next generation or the stop.
+// between passes spins a moment (longer within a step, whose passes follow each other closely),
+// then parks on the condition variable until the next generation, the stop or a step's start.
 #include "physics/physic.h"
 
 #include <sched.h>
@@ -18,8 +18,10 @@ uint64_t generationOf(uint64_t s) { return s >> 32; }
 uint64_t insideOf(uint64_t s) { return s & 0x7FFFFFFFu; }
 const uint64_t WRITING = 0x80000000u;
 
-// Polls before a worker parks: about a tenth of a millisecond of spinning, then yields.
+// Polls before a worker parks: about a tenth of a millisecond of spinning (within a step eight
+// times as many, with a yield every 256), then yields.
 const int SPINS = 2000;
+const int STEP_SPINS = 8 * SPINS;
 const int YIELDS = 20;
 
 inline void relax()
@@ -100,23 +102,26 @@ void ThreadPhysic(PhysicThread* p, int k)
     for (;;) {
         uint64_t s = p->state.load(std::memory_order_acquire);
         for (int i = 0; generationOf(s) == seen && !p->stop.load(std::memory_order_relaxed); i++) {
-            if (p->stepping.load(std::memory_order_relaxed)) {
-                // Within a step the next pass follows the stepping thread's short sequential
-                // work: a worker that parked would join it late, after the stepping thread had
-                // done most of it alone.
-                if (i % 256 == 255) sched_yield();
+            // Within a step the next pass follows the stepping thread's short sequential work: a
+            // worker that parked at once would join it late, after the stepping thread had done
+            // most of it alone. It waits awake longer then, but parks all the same once the gap
+            // outlasts that (a step whose sequential stages are long, such as its fluid passes).
+            const bool inStep = p->stepping.load(std::memory_order_relaxed);
+            const int spins = inStep ? STEP_SPINS : SPINS;
+            if (i < spins) {
+                if (inStep && i % 256 == 255) sched_yield();
                 else relax();
-                i = i < SPINS ? i : 0;
-            } else if (i < SPINS) {
-                relax();
-            } else if (i < SPINS + YIELDS) {
+            } else if (i < spins + YIELDS) {
                 sched_yield();
             } else {
                 std::unique_lock<std::mutex> g(p->lock);
                 p->parked.fetch_add(1, std::memory_order_seq_cst);
+                // Parked outside a step, the step's start wakes it too.
+                const bool parkedInStep = p->stepping.load(std::memory_order_seq_cst);
                 p->wake.wait(g, [&] {
                     return generationOf(p->state.load(std::memory_order_seq_cst)) != seen ||
-                           p->stop.load(std::memory_order_seq_cst) || p->stepping.load(std::memory_order_seq_cst);
+                           p->stop.load(std::memory_order_seq_cst) ||
+                           (!parkedInStep && p->stepping.load(std::memory_order_seq_cst));
                 });
                 p->parked.fetch_sub(1, std::memory_order_relaxed);
                 i = 0;
