@@ -7,6 +7,7 @@
 // exhaust the small stack of a worker thread.
 #include "mesh/floodfill.h"
 #include "mesh/object3d.h"
+#include "mesh/polledsort.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -38,17 +40,31 @@ inline int fieldNeighbour(const CObject3D *o, int g, int k)
 
 // Directed edges of every face, (from, to) packed with the face, sorted: the table that answers
 // Face_01, Face_12 and Face_20 without a scan.
-void buildEdgeTable(const CObject3D *o, std::vector<std::pair<uint64_t, int>> &edges)
+// `stop` (null: never asked) is asked every 65,536 faces and in the sort: false once it says so,
+// the table then cleared.
+bool buildEdgeTable(const CObject3D *o, std::vector<std::pair<uint64_t, int>> &edges, bool (*stop)() = nullptr)
 {
     edges.clear();
     edges.reserve((size_t)o->nFaces * 3);
-    for (int j = 0; j < o->nFaces; j++)
+    auto halted = [&] {
+        if (!stop || !stop()) return false;
+        edges.clear();
+        return true;
+    };
+    for (int j = 0; j < o->nFaces; j++) {
+        if (j % 65536 == 0 && halted()) return false;
         for (int m = 0; m < 3; m++) {
             int a, b;
             edgeOf(o->Faces[j], m, a, b);
             edges.emplace_back(((uint64_t)(uint32_t)a << 32) | (uint32_t)b, j);
         }
-    std::sort(edges.begin(), edges.end());
+    }
+    if (!stop) {
+        std::sort(edges.begin(), edges.end());
+        return true;
+    }
+    std::vector<std::pair<uint64_t, int>> scratch;
+    return PolledSort(edges.data(), edges.size(), scratch, std::less<std::pair<uint64_t, int>>(), halted);
 }
 
 // The first face, in index order, running along edge k of face g the other way.
@@ -250,7 +266,7 @@ void CObject3D::TagCoplanarFaces(int f, int r, int t)
     fillAgainst(this, f, t, false, true, "TagCoplanarFaces", coplanarOrDegenerate(this, r, 1.0f - SMALLF2));
 }
 
-CoplanarFills::CoplanarFills(CObject3D *obj) : o(obj) { buildEdgeTable(o, edges); }
+CoplanarFills::CoplanarFills(CObject3D *obj, bool (*stop)()) : o(obj) { stopped = !buildEdgeTable(o, edges, stop); }
 
 void CoplanarFills::TagCoplanarFaces(int f, int r, int t, std::vector<int> *tagged)
 {

@@ -12,7 +12,10 @@
 // Face_12 and Face_20 is built once instead of once per region, with the same answers.
 class CoplanarFills {
 public:
-    explicit CoplanarFills(CObject3D* o);
+    // `stop` (null: never asked) is asked while the table is built (every 65,536 faces and in its
+    // sort); once it says so, `stopped` is set and the fills find no neighbour.
+    explicit CoplanarFills(CObject3D* o, bool (*stop)() = nullptr);
+    bool stopped = false;
     // With tagged, also lists the faces it tagged (in the order it reached them).
     void TagCoplanarFaces(int f, int r, int t, std::vector<int>* tagged = nullptr);
     // The region of a free face as TagCoplanarFaces(seed, seed, t) and then tagging the seed

@@ -331,7 +331,8 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
     // so a face passed over never becomes a seed again. Linear in the faces, even when every face
     // is a region of its own.
     if (asked()) return nullptr;
-    CoplanarFills fills(this);
+    CoplanarFills fills(this, stop);
+    if (fills.stopped) return nullptr;
     TriangulationCheck check;
     std::vector<int> region;
     int seed = 0;

@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/largearrays.h"
+#include "mesh/polledsort.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
@@ -642,8 +643,8 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                 else ordered[rest++] = c;
             }
             candidates.swap(ordered);
-        } else {
-            std::sort(candidates.begin(), candidates.end(), cheaper);
+        } else if (!PolledSort(candidates.data(), candidates.size(), ordered, cheaper, [this] { return halted(); })) {
+            return;
         }
         bool restSorted = within == candidates.size();
         if (halted()) return;
@@ -656,7 +657,10 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                 // Past the pass's reach: go on only when it has done nothing, then up to the
                 // pass's reach beyond the first collapse found.
                 if (collapses > 0) break;
-                if (!restSorted) std::sort(candidates.begin() + (long)within, candidates.end(), cheaper);
+                // The list's old order is the merges' room.
+                if (!restSorted && !PolledSort(candidates.data() + within, candidates.size() - within, ordered, cheaper,
+                                               [this] { return halted(); }))
+                    return;
                 restSorted = true;
             }
             if (c > within && collapses > 0 && candidates[c].error > limit) break;

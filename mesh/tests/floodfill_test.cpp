@@ -388,7 +388,9 @@ TEST(FloodFill, CoplanarRegionsMatchTheScans)
             for (int j = 0; j < o->nFaces; j++) scanTags.push_back(o->Faces[j].tag);
 
             for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
-            CoplanarFills fills(o);
+            // Every other mesh with a stop that never answers true: the same regions.
+            CoplanarFills fills(o, m % 2 ? +[] { return false; } : nullptr);
+            ASSERT_FALSE(fills.stopped);
             int seed = 0;
             for (int t = 1;; t++) {
                 while (seed < o->nFaces && !seedable(seed)) seed++;
