@@ -42,4 +42,6 @@ public:
     // The cells from the cell of the low corner a to that of the high corner b; 0 when a's cell
     // lies beyond b's on an axis.
     int GetList(int *out, CVector &a, CVector &b, int capacity);
+    // The same asking `stop` every 65,536 entries: -1 once it says so.
+    int GetList(int *out, CVector &a, CVector &b, int capacity, bool (*stop)());
 };

@@ -23,8 +23,9 @@ int cellOn(float c, float mn, float mx, int n, float size)
     return k < n - 1 ? k : n - 1;
 }
 
-// Appends the lists of the cells of the ranges, x outer and z inner, up to capacity entries.
-int gather(GridObject3D &g, int *out, int capacity, const int lo[3], const int hi[3])
+// Appends the lists of the cells of the ranges, x outer and z inner, up to capacity entries;
+// -1 once `stop` (null: never asked; asked every 65,536 entries) says so.
+int gather(GridObject3D &g, int *out, int capacity, const int lo[3], const int hi[3], bool (*stop)() = nullptr)
 {
     int n = 0;
     const bool folded = g.nx <= 0 || g.ny <= 0 || g.nz <= 0;
@@ -37,6 +38,7 @@ int gather(GridObject3D &g, int *out, int capacity, const int lo[3], const int h
                 const CList<int> &cell = g.Cells[entry];
                 for (const CElement<int> *e = cell.first; e; e = e->next) {
                     if (n >= capacity) return n;
+                    if (stop && n % 65536 == 0 && stop()) return -1;
                     out[n++] = e->data;
                 }
             }
@@ -59,7 +61,9 @@ int GridObject3D::GetList(int *out, CVector &p, int capacity)
     return gather(*this, out, capacity, lo, hi);
 }
 
-int GridObject3D::GetList(int *out, CVector &a, CVector &b, int capacity)
+int GridObject3D::GetList(int *out, CVector &a, CVector &b, int capacity) { return GetList(out, a, b, capacity, nullptr); }
+
+int GridObject3D::GetList(int *out, CVector &a, CVector &b, int capacity, bool (*stop)())
 {
     const int n[3] = {std::max(nx, 1), std::max(ny, 1), std::max(nz, 1)};
     const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
@@ -70,5 +74,5 @@ int GridObject3D::GetList(int *out, CVector &a, CVector &b, int capacity)
         hi[k] = cellOn(pb[k], mn[k], mx[k], n[k], sz[k]);
         if (lo[k] > hi[k]) return 0;
     }
-    return gather(*this, out, capacity, lo, hi);
+    return gather(*this, out, capacity, lo, hi, stop);
 }

@@ -13,18 +13,25 @@ int NEAR_BY_INDEX = 1;
 
 namespace {
 
+// Records between two questions to a stop.
+constexpr int STRETCH = 65536;
+
 // The faces around every vertex, in increasing face index, one entry per corner (a face that
 // uses a vertex twice is listed twice). Flat arrays instead of one list per vertex: the order is
 // all that matters. Corners that name no vertex of the object are left out.
 struct VertexFaces {
     std::vector<int> start, faces;
 
-    explicit VertexFaces(const CObject3D *o)
+    // `stop` (null: never asked) is asked every STRETCH faces; once it says so the lists are left
+    // part-made and `stopped` is set.
+    explicit VertexFaces(const CObject3D *o, bool (*stop)() = nullptr)
     {
         int nv = o->nVertices > 0 ? o->nVertices : 0;
         start.assign((size_t)nv + 1, 0);
         auto valid = [&](int v) { return v >= 0 && v < nv; };
+        auto asked = [&](int i) { return stop && i % STRETCH == 0 && (stopped = stop()); };
         for (int i = 0; i < o->nFaces; i++) {
+            if (asked(i)) return;
             const CFace &f = o->Faces[i];
             const int c[3] = {f.v0, f.v1, f.v2};
             for (int v : c)
@@ -34,12 +41,14 @@ struct VertexFaces {
         faces.resize(start[nv]);
         std::vector<int> at(start.begin(), start.end() - 1);
         for (int i = 0; i < o->nFaces; i++) {
+            if (asked(i)) return;
             const CFace &f = o->Faces[i];
             const int c[3] = {f.v0, f.v1, f.v2};
             for (int v : c)
                 if (valid(v)) faces[at[v]++] = i;
         }
     }
+    bool stopped = false;
     const int *begin(int v) const { return faces.data() + start[v]; }
     const int *end(int v) const { return faces.data() + start[(size_t)v + 1]; }
     bool valid(int v) const { return v >= 0 && (size_t)v + 1 < start.size(); }
@@ -129,10 +138,14 @@ int searchOutward(CObject3D *o, int i, int k, int lo, int hi)
 }
 
 // Neighbours of o by index, both searches of SetF012Inv (p's list, then q's) or p's list only.
-void linkByIndex(CObject3D *o, bool both)
+// `stop` (null: never asked) is asked every STRETCH faces: false once it says so, the neighbours
+// then part-made.
+bool linkByIndex(CObject3D *o, bool both, bool (*stop)() = nullptr)
 {
-    VertexFaces vf(o);
+    VertexFaces vf(o, stop);
+    if (vf.stopped) return false;
     for (int i = 0; i < o->nFaces; i++) {
+        if (stop && i % STRETCH == 0 && stop()) return false;
         CFace &f = o->Faces[i];
         for (int k = 0; k < 3; k++) {
             int p, q;
@@ -142,21 +155,26 @@ void linkByIndex(CObject3D *o, bool both)
             neighbour(f, k) = n;
         }
     }
+    return true;
 }
 
 // The neighbours of linkNear from o's own indices, when they are sure to be those of the welded
 // copy: no edge has two faces across it (the copy lists faces in another order, which would pick
 // another one) and the weld would merge no vertex (no candidate of the weld lies within its
 // tolerances of any other vertex), so the copy is o renumbered. False, with o unchanged, otherwise.
-bool linkByOwnIndices(CObject3D *o, bool tagOpen, float mapTolerance)
+// `stop` as linkNear's: once it says so, `stopped` is set and o is left unchanged.
+bool linkByOwnIndices(CObject3D *o, bool tagOpen, float mapTolerance, bool (*stop)(), bool &stopped)
 {
     const int nv = o->nVertices, nf = o->nFaces;
     if (nv <= 0 || !o->Vertices || !o->Faces) return false;
-    VertexFaces vf(o);
+    auto asked = [&](int i) { return stop && i % STRETCH == 0 && (stopped = stop()); };
+    VertexFaces vf(o, stop);
+    if ((stopped = vf.stopped)) return false;
     std::vector<int> across((size_t)nf * 3);
     std::vector<char> candidate((size_t)nv, 0);
     bool anyOpen = false;
     for (int i = 0; i < nf; i++) {
+        if (asked(i)) return false;
         const CFace &f = o->Faces[i];
         bool open = false;
         for (int k = 0; k < 3; k++) {
@@ -184,9 +202,13 @@ bool linkByOwnIndices(CObject3D *o, bool tagOpen, float mapTolerance)
     if (tol > 0.0f) {
         // A doubled radius: the hash lists every point closer than it, the tests below decide.
         PointHash hash;
-        hash.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, 2.0f * std::sqrt(tol));
+        if (!hash.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, 2.0f * std::sqrt(tol), 4.0, stop)) {
+            stopped = true;
+            return false;
+        }
         std::vector<int> near;
         for (int j = 0; j < nv; j++) {
+            if (asked(j)) return false;
             if (!candidate[(size_t)j]) continue;
             const CVertex &b = o->Vertices[j];
             if (!std::isfinite(b.Stok.x) || !std::isfinite(b.Stok.y) || !std::isfinite(b.Stok.z)) continue;
@@ -198,26 +220,42 @@ bool linkByOwnIndices(CObject3D *o, bool tagOpen, float mapTolerance)
             }
         }
     }
+    if (stop && (stopped = stop())) return false;
     for (int i = 0; i < nf; i++)
         for (int k = 0; k < 3; k++) neighbour(o->Faces[i], k) = across[(size_t)i * 3 + (size_t)k];
     return true;
 }
 
 // Neighbours through a welded copy: `tagOpen` lets only the corners of faces with an open edge
-// merge; the weld tolerances are those of the caller.
-void linkNear(CObject3D *o, bool tagOpen, float mapTolerance, bool inv)
+// merge; the weld tolerances are those of the caller. `stop` (null: never asked) is asked between
+// the steps and every STRETCH records of the table by indices; once it says so, linkNear gives
+// false with the neighbours left unset (NeighboursValid 0) and nothing it made kept.
+bool linkNear(CObject3D *o, bool tagOpen, float mapTolerance, bool inv, bool (*stop)() = nullptr)
 {
-    if (o->nFaces <= 0) return;
+    if (o->nFaces <= 0) return true;
     o->NeighboursValid = 1;
     for (int i = 0; i < o->nFaces; i++) {
         o->Faces[i].tag = 0;
         o->Faces[i].nL = i;
     }
-    if (NEAR_BY_INDEX && linkByOwnIndices(o, tagOpen, mapTolerance)) {
+    bool stopped = false;
+    auto halt = [o] {
+        o->NeighboursValid = 0;
+        return false;
+    };
+    if (NEAR_BY_INDEX && linkByOwnIndices(o, tagOpen, mapTolerance, stop, stopped)) {
         o->Modified = 1;
-        return;
+        return true;
     }
-    CObject3D *copy = o->Duplicate2();
+    if (stopped) return halt();
+    CObject3D *copy = o->Duplicate2(stop);
+    if (!copy) return halt();
+    auto dropped = [&](CObject3D *c) {
+        if (!stop || !stop()) return false;
+        c->Free();
+        delete c;
+        return true;
+    };
     if (tagOpen) {
         copy->SetF012();
         for (int i = 0; i < copy->nFaces; i++) {
@@ -225,7 +263,11 @@ void linkNear(CObject3D *o, bool tagOpen, float mapTolerance, bool inv)
             copy->Faces[i].tag = (f.f01 < 0 || f.f12 < 0 || f.f20 < 0) ? 1 : 0;
         }
     }
+    if (dropped(copy)) return halt();
     CObject3D *welded = copy->ConvertLinearFull(SMALLF, mapTolerance);
+    copy->Free();
+    delete copy;
+    if (welded && dropped(welded)) return halt();
     if (welded) {
         if (inv) welded->SetF012Inv();
         else welded->SetF012();
@@ -242,9 +284,8 @@ void linkNear(CObject3D *o, bool tagOpen, float mapTolerance, bool inv)
         welded->Free();
         delete welded;
     }
-    copy->Free();
-    delete copy;
     o->Modified = 1;
+    return true;
 }
 
 } // namespace
@@ -256,6 +297,15 @@ void CObject3D::SetF012()
     if (nFaces <= 0) return;
     NeighboursValid = 1;
     linkByIndex(this, false);
+}
+
+bool CObject3D::SetF012(bool (*stop)())
+{
+    if (nFaces <= 0) return true;
+    NeighboursValid = 1;
+    if (linkByIndex(this, false, stop)) return true;
+    NeighboursValid = 0;
+    return false;
 }
 
 void CObject3D::SetF012Inv()
@@ -315,6 +365,8 @@ void CObject3D::SetF012Cull(float x)
 }
 
 void CObject3D::SetF012Near() { linkNear(this, true, 100.0f, false); }
+
+bool CObject3D::SetF012Near(bool (*stop)()) { return linkNear(this, true, 100.0f, false, stop); }
 
 void CObject3D::SetF012MapNear() { linkNear(this, false, SMALLF2, false); }
 

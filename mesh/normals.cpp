@@ -611,6 +611,30 @@ void CObject3D::CalculateNormals(int t)
         if (Vertices[i].tag == 0) normaliseVertex(Vertices[i].Norm);
 }
 
+bool CObject3D::CalculateNormals(int t, bool (*stop)())
+{
+    // Only the all-faces form of an object without keys is long enough to ask on the way; it
+    // runs the same passes in the same order, a stretch at a time.
+    if (!stop || t != -1 || nKeys > 0 || nFaces == 0 || Status == 88) {
+        CalculateNormals(t);
+        return !(stop && stop());
+    }
+    constexpr int STRETCH = 65536;
+    for (int i = 0; i < nVertices; i++) {
+        if (i % STRETCH == 0 && stop()) return false;
+        Vertices[i].Norm.Init(0, 0, 0);
+    }
+    for (int b = 0; b < nFaces; b += STRETCH) {
+        if (stop()) return false;
+        precalcFaces(this, b, std::min(b + STRETCH, nFaces));
+    }
+    for (int i = 0; i < nVertices; i++) {
+        if (i % STRETCH == 0 && stop()) return false;
+        normaliseVertex(Vertices[i].Norm);
+    }
+    return true;
+}
+
 void CObject3D::CalculateNormalsSimple(int)
 {
     for (int i = 0; i < nVertices; i++) {

@@ -422,6 +422,9 @@ public:
     // ---------------------------------------------------------------- normals (normals.cpp)
     // Face and vertex normals; tags act as smoothing groups. Face routines: mesh/normals.h.
     void CalculateNormals(int tag);       // -1 all faces; other: faces of that tag only
+    // The same asking `stop` between stretches of 65,536 records: false once it says so, the
+    // normals then part-made.
+    bool CalculateNormals(int tag, bool (*stop)());
     void CalculateNormalsSimple(int t);   // -1: zero, accumulate, normalise
     void CalculateNormalsBasic(int t);    // -1: one group, seams smoothed across coincident vertices
     void CalculateNormalsQuick();         // area-weighted
@@ -466,10 +469,16 @@ public:
     // ---------------------------------------------------------------- neighbours (neighbours.cpp)
     // Faces across edges 0 (v0-v1), 1 (v1-v2), 2 (v2-v0) into f01, f12, f20; -1 for none.
     void SetF012();
+    // The same asking `stop` every 65,536 faces: false once it says so, the neighbours then
+    // part-made (NeighboursValid 0).
+    bool SetF012(bool (*stop)());
     void SetF012Inv();
     void SetWF012();
     void SetF012Cull(float x);
     void SetF012Near();
+    // The same asking `stop` as it goes: false once it says so, the neighbours then unset
+    // (NeighboursValid 0).
+    bool SetF012Near(bool (*stop)());
     void SetF012MapNear();
     void SetF012NearInv();
     int Face_01(int i);

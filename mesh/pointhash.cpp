@@ -40,12 +40,19 @@ size_t PointHash::slotOf(uint64_t k) const
     return s;
 }
 
-void PointHash::Build(const CVector *first, size_t stride, int n, float radius, double cellRadii)
+bool PointHash::Build(const CVector *first, size_t stride, int n, float radius, double cellRadii, bool (*stop)())
 {
     table.clear();
     sorted.clear();
     mask = 0;
-    if (!(radius > 0.0f) || !std::isfinite(radius) || n <= 0) return;
+    auto asked = [&](int i) {
+        if (!stop || i % 65536 != 0 || !stop()) return false;
+        table.clear();
+        sorted.clear();
+        mask = 0;
+        return true;
+    };
+    if (!(radius > 0.0f) || !std::isfinite(radius) || n <= 0) return true;
     // Cells four radii wide by default: a query then usually looks at one or two cells per axis.
     cell = (cellRadii > 4.0 ? cellRadii : 4.0) * (double)radius;
     margin = 1.5 * (double)radius;
@@ -63,6 +70,7 @@ void PointHash::Build(const CVector *first, size_t stride, int n, float radius, 
     // Count the points of every cell, then lay the cells out one after another and file the
     // points in increasing order, so that every cell lists its points in increasing order.
     for (int i = 0; i < n; i++) {
+        if (asked(i)) return false;
         const CVector &p = *reinterpret_cast<const CVector *>(base + stride * (size_t)i);
         if (!finite3(p)) continue;
         const uint64_t k = key(cellOf(p.x, cell), cellOf(p.y, cell), cellOf(p.z, cell));
@@ -80,8 +88,11 @@ void PointHash::Build(const CVector *first, size_t stride, int n, float radius, 
         }
     ReserveLarge(sorted, (size_t)at);
     sorted.resize((size_t)at);
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
+        if (asked(i)) return false;
         if (slot[(size_t)i] >= 0) sorted[(size_t)table[(size_t)slot[(size_t)i]].end++] = i;
+    }
+    return true;
 }
 
 int PointHash::Runs(const CVector &p, int lo, const int **head, const int **end) const

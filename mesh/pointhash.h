@@ -18,7 +18,10 @@ public:
     // that is not above 0 or not finite files nothing: Query then lists nothing. Cells are
     // `cellRadii` radii wide: where the points lie far apart compared with the radius (copies of
     // points matched within a small tolerance), wide cells let most queries look at one cell.
-    void Build(const CVector *first, size_t stride, int n, float radius, double cellRadii = 4.0);
+    // `stop` (null: never asked) is asked every 65,536 points: once it says so, Build gives
+    // false and files nothing.
+    bool Build(const CVector *first, size_t stride, int n, float radius, double cellRadii = 4.0,
+               bool (*stop)() = nullptr);
     // Appends to out, in increasing order, the filed indices in [lo, hi) that may lie within the
     // radius of p.
     void Query(const CVector &p, int lo, int hi, std::vector<int> &out) const;

@@ -257,3 +257,106 @@ TEST(Neighbours, NearLinksOfALargeSoup)
 }
 
 }  // namespace
+
+namespace {
+
+int stopCalls = 0, stopAt = 0;
+bool countingStop() { return ++stopCalls == stopAt; }
+
+std::vector<int> links(const CObject3D* o)
+{
+    std::vector<int> out;
+    for (int i = 0; i < o->nFaces; i++)
+        out.insert(out.end(), {o->Faces[i].f01, o->Faces[i].f12, o->Faces[i].f20, o->Faces[i].tag, o->Faces[i].nL});
+    return out;
+}
+
+}  // namespace
+
+// The neighbours and normals asking a stop give the plain forms' results when it never answers
+// true, and false (the neighbours marked unset) when it answers true at any one of its calls: real
+// meshes with their seams and holes (by their own indices), a soup of quads (through the welded
+// copy) and a grid of 200,000 faces (several stretches).
+TEST(Neighbours, NearNeighboursAndNormalsAskingAStop)
+{
+    std::vector<CObject3D*> meshes;
+    for (const char* name : {"elephant", "head", "cactus"})
+        if (CObject3D* o = cgalmesh::Load(name)) meshes.push_back(o);
+    ASSERT_EQ(meshes.size(), 3u);
+    const size_t real = meshes.size();
+    meshes.push_back(fixtures::seam());
+    CObject3D* soup = new CObject3D;
+    soup->Init(6 * 64, 2 * 64);
+    for (int q = 0; q < 64; q++) {
+        const float x = (float)(q % 8), y = (float)(q / 8);
+        const float c[6][2] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y}, {x + 1, y + 1}, {x, y + 1}};
+        for (int k = 0; k < 6; k++) soup->Vertices[6 * q + k].Stok.Init(c[k][0], c[k][1], 0);
+        soup->Faces[2 * q].Init(6 * q, 6 * q + 1, 6 * q + 2);
+        soup->Faces[2 * q + 1].Init(6 * q + 3, 6 * q + 4, 6 * q + 5);
+    }
+    soup->SetFaces();
+    meshes.push_back(soup);
+    const int side = 317;
+    CObject3D* grid = new CObject3D;
+    grid->Init(side * side, 2 * (side - 1) * (side - 1));
+    int f = 0;
+    for (int i = 0; i < side; i++)
+        for (int j = 0; j < side; j++) {
+            grid->Vertices[i * side + j].Stok.Init((float)i, (float)j, 0.1f * (float)((i * 7 + j * 3) % 5));
+            if (i + 1 < side && j + 1 < side) {
+                grid->Faces[f++].Init(i * side + j, (i + 1) * side + j, (i + 1) * side + j + 1);
+                grid->Faces[f++].Init(i * side + j, (i + 1) * side + j + 1, i * side + j + 1);
+            }
+        }
+    grid->SetFaces();
+    meshes.push_back(grid);
+    for (CObject3D* o : meshes) {
+        SCOPED_TRACE(o->nFaces);
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Map.Init(o->Vertices[v].Stok.x, o->Vertices[v].Stok.z);
+        o->SetF012Near();
+        const std::vector<int> near = links(o);
+        o->SetF012();
+        const std::vector<int> byIndex = links(o);
+        o->CalculateNormals(-1);
+        std::vector<CVector> normals;
+        for (int v = 0; v < o->nVertices; v++) normals.push_back(o->Vertices[v].Norm);
+        for (int i = 0; i < o->nFaces; i++) normals.push_back(o->Faces[i].Norm);
+
+        struct Form {
+            const char* name;
+            bool (*run)(CObject3D*);
+        };
+        const Form forms[] = {{"near", [](CObject3D* m) { return m->SetF012Near(countingStop); }},
+                              {"by index", [](CObject3D* m) { return m->SetF012(countingStop); }},
+                              {"normals", [](CObject3D* m) { return m->CalculateNormals(-1, countingStop); }}};
+        for (const Form& form : forms) {
+            SCOPED_TRACE(form.name);
+            stopCalls = 0;
+            stopAt = -1;
+            for (int i = 0; i < o->nFaces; i++) o->Faces[i].f01 = o->Faces[i].f12 = o->Faces[i].f20 = -7;
+            ASSERT_TRUE(form.run(o));
+            const int calls = stopCalls;
+            EXPECT_GE(calls, 1);
+            if (&form == &forms[2]) {
+                for (int v = 0; v < o->nVertices; v++) ASSERT_EQ(std::memcmp(&normals[(size_t)v], &o->Vertices[v].Norm, sizeof(CVector)), 0) << v;
+                for (int i = 0; i < o->nFaces; i++)
+                    ASSERT_EQ(std::memcmp(&normals[(size_t)(o->nVertices + i)], &o->Faces[i].Norm, sizeof(CVector)), 0) << i;
+            } else {
+                EXPECT_EQ(links(o), &form == &forms[0] ? near : byIndex);
+                EXPECT_EQ(o->NeighboursValid, 1);
+            }
+            for (int at = 1; at <= calls; at++) {
+                stopCalls = 0;
+                stopAt = at;
+                EXPECT_FALSE(form.run(o)) << at;
+                if (&form != &forms[2]) {
+                    EXPECT_EQ(o->NeighboursValid, 0) << at;
+                }
+            }
+        }
+    }
+    for (size_t k = 0; k < meshes.size(); k++) {
+        if (k < real) cgalmesh::Release(meshes[k]);
+        else fixtures::destroy(meshes[k]);
+    }
+}

@@ -136,4 +136,37 @@ TEST(PointHash, QueryHoldsEveryPointWithinTheRadius)
     }
 }
 
+int hashCalls = 0, hashStopAt = 0;
+bool hashStop() { return ++hashCalls == hashStopAt; }
+
+// A build asking a stop that never answers true files what the plain build files; one that
+// answers true at any of its asks gives false and files nothing.
+TEST(PointHash, BuildAskingAStop)
+{
+    std::vector<CVector> p(200000);
+    for (size_t i = 0; i < p.size(); i++) p[i].Init((float)(i % 1000), (float)(i / 1000), 0);
+    const int n = (int)p.size();
+    PointHash plain, asked;
+    plain.Build(p.data(), sizeof(CVector), n, 0.6f);
+    hashCalls = 0;
+    hashStopAt = -1;
+    ASSERT_TRUE(asked.Build(p.data(), sizeof(CVector), n, 0.6f, 4.0, hashStop));
+    const int asks = hashCalls;
+    EXPECT_GE(asks, 4);
+    std::vector<int> a, b;
+    for (int i = 0; i < n; i += 997) {
+        a.clear();
+        b.clear();
+        plain.Query(p[(size_t)i], 0, n, a);
+        asked.Query(p[(size_t)i], 0, n, b);
+        ASSERT_EQ(a, b) << i;
+    }
+    for (int at = 1; at <= asks; at++) {
+        hashCalls = 0;
+        hashStopAt = at;
+        EXPECT_FALSE(asked.Build(p.data(), sizeof(CVector), n, 0.6f, 4.0, hashStop)) << at;
+        EXPECT_TRUE(asked.Empty()) << at;
+    }
+}
+
 }  // namespace
