@@ -121,7 +121,11 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
     CVector bmin, bmax;
     Box(target, bmin, bmax);
     const float D = vsub(bmax, bmin).Norme();
-    target->SetF012Near();
+    // A cancel in the neighbours leaves before anything is made.
+    if (!target->SetF012Near(CloudCancelled)) {
+        EndProgressBar();
+        return false;
+    }
     for (int f = 0; f < target->nFaces; f++) target->Faces[f].tag = 0;
 
     const bool noReference = reference == nullptr;
@@ -165,7 +169,11 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
     // reference's own view positions and tags (its principal axes) while they paint.
     CObject3D* refCopy = nullptr;
     if (reference && !pointCloud && mode == 0) {
-        refCopy = QuickDup(reference, bmin, bmax);
+        refCopy = QuickDup(reference, bmin, bmax, CloudCancelled);
+        if (!refCopy) {  // cancelled; a mesh reference has no grid or point-cloud copy made
+            EndProgressBar();
+            return false;
+        }
         // Every face drawn; its sphere (centre, radius) lets a worker pass over the faces far from
         // its patch.
         for (int f = 0; f < refCopy->nFaces; f++) {

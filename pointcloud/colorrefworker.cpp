@@ -2,6 +2,8 @@
 // from the reference as its own orthographic view sees it.
 #include "pointcloud/colorref.h"
 
+#include "pointcloud/cancel.h"
+
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "pointcloud/bakeraster.h"
@@ -85,7 +87,8 @@ void COLORREF_thread(ColorRefJob* job)
     // A point cloud's points in the enlarged boxes, with their packed colours.
     CObject3D* points = nullptr;
     int count = 0;
-    if (cloud && reference) points = QuickDup3(reference, V, bigMin, bigMax, bigLocalMin, bigLocalMax, count);
+    // Once the command is cancelled the patch is thrown away: nothing more is drawn.
+    if (cloud && reference) points = QuickDup3(reference, V, bigMin, bigMax, bigLocalMin, bigLocalMax, count, CloudCancelled);
     // The reference faces that can reach the patch's rectangle (each face's sphere, centre and
     // radius in its Center and coef, against the rectangle widened by two texels; the view only
     // turns and moves, so radii hold), in face order, and their corners in the patch's view (the
@@ -113,7 +116,7 @@ void COLORREF_thread(ColorRefJob* job)
     // In projection mode a mesh reference is not drawn (no copy of it is made).
     const bool haveCopy = cloud ? points != nullptr : refCopy != nullptr && mode == 0;
 
-    if (reference && haveCopy && mode != 111) {
+    if (reference && haveCopy && mode != 111 && !CloudCancelled()) {
         CSoftwareRenderer colour, extra, refDepth, ownDepth;
         SetUpBakeRenderer(colour, W, H);
         if (bump) {
@@ -123,6 +126,7 @@ void COLORREF_thread(ColorRefJob* job)
         if (cloud) {
             const int dot = (int)(PROJECT_COLOREF_POINTCLOUD_SCALE * 12.0f / COLORREF_VIEW_SCALE + 1.0f);
             for (int k = 0; k < count; k++) {
+                if (k % 65536 == 0 && CloudCancelled()) break;
                 const CVertex& P = points->Vertices[k];
                 CVector q = screen.at(P.Calc, 0);
                 if (!(q.z > 0 && q.z < 1)) continue;
@@ -215,6 +219,7 @@ void COLORREF_thread(ColorRefJob* job)
         if (!cloud) std::memset(pixels, 0, (size_t)W * H * 4);
         // Without an added object no texel can be coloured: the walk would change nothing.
         for (int f = 0; Scene.NbAddedObjects > 0 && f < patch->nFaces; f++) {
+            if (f % 4096 == 0 && CloudCancelled()) break;
             const CFace& F = patch->Faces[f];
             CVector w[3];
             CVector2 t[3];

@@ -13,12 +13,22 @@ int CalculateBumpMapColorRef = 1;
 
 void SetBumpOption(int on) { CalculateBumpMapColorRef = on && TabKeys[329] ? 1 : 0; }
 
-CObject3D* QuickDup(CObject3D* source, CVector&, CVector&)
+CObject3D* QuickDup(CObject3D* source, CVector& boxMin, CVector& boxMax) { return QuickDup(source, boxMin, boxMax, nullptr); }
+
+CObject3D* QuickDup(CObject3D* source, CVector&, CVector&, bool (*stop)())
 {
     CObject3D* o = new CObject3D();
+    auto asked = [&](int i) {
+        if (!stop || i % 65536 != 0 || !stop()) return false;
+        o->Free();
+        delete o;
+        o = nullptr;
+        return true;
+    };
     const int nv = source->nVertices, nf = source->nFaces;
     std::vector<unsigned char> used((size_t)(nv > 0 ? nv : 0), 0);
     for (int f = 0; f < nf; f++) {
+        if (asked(f)) return nullptr;
         const CFace& F = source->Faces[f];
         for (int v : {F.v0, F.v1, F.v2})
             if (v >= 0 && v < nv) used[(size_t)v] = 1;
@@ -31,6 +41,7 @@ CObject3D* QuickDup(CObject3D* source, CVector&, CVector&)
     o->Init(n, nf);
     o->nVertices = n;
     for (int v = 0; v < nv; v++) {
+        if (asked(v)) return nullptr;
         if (renumber[(size_t)v] < 0) continue;
         const CVertex& s = source->Vertices[v];
         CVertex& d = o->Vertices[renumber[(size_t)v]];
@@ -40,6 +51,7 @@ CObject3D* QuickDup(CObject3D* source, CVector&, CVector&)
     }
     int kept = 0;
     for (int f = 0; f < nf; f++) {
+        if (asked(f)) return nullptr;
         const CFace& F = source->Faces[f];
         const int a = F.v0 >= 0 && F.v0 < nv ? renumber[(size_t)F.v0] : -1;
         const int b = F.v1 >= 0 && F.v1 < nv ? renumber[(size_t)F.v1] : -1;
@@ -104,15 +116,28 @@ void ReleaseQuickDup2(CObject3D* copy)
 CObject3D* QuickDup3(CObject3D* source, CMatrix& m, CVector& boxMin, CVector& boxMax, CVector& queryMin,
                      CVector& queryMax, int& kept)
 {
-    CObject3D* o = new CObject3D();
+    return QuickDup3(source, m, boxMin, boxMax, queryMin, queryMax, kept, nullptr);
+}
+
+CObject3D* QuickDup3(CObject3D* source, CMatrix& m, CVector& boxMin, CVector& boxMax, CVector& queryMin,
+                     CVector& queryMax, int& kept, bool (*stop)())
+{
     kept = 0;
-    if (!source->Grid || source->nVertices < 1) return o;
+    if (!source->Grid || source->nVertices < 1) return new CObject3D();
     // Room for as many indices as the source has vertices: the grid writes no more (a vertex near
     // a cell boundary is listed in several cells, so a large box could list more).
     std::vector<int> list((size_t)source->nVertices);
-    const int b = source->Grid->GetList(list.data(), queryMin, queryMax, source->nVertices);
+    const int b = source->Grid->GetList(list.data(), queryMin, queryMax, source->nVertices, stop);
+    if (b < 0 || (stop && stop())) return nullptr;
+    CObject3D* o = new CObject3D();
     if (b < 1 || !o->Init(b, 0)) return o;
     for (int k = 0; k < b; k++) {
+        if (stop && k % 65536 == 0 && stop()) {
+            o->Free();
+            delete o;
+            kept = 0;
+            return nullptr;
+        }
         const int c = list[(size_t)k];
         if (c < 0 || c >= source->nVertices) continue;
         const CVertex& s = source->Vertices[c];

@@ -18,6 +18,8 @@ void SetBumpOption(int on);
 // the copy, local and world normals) and only the vertices they use (local and world positions,
 // mapping; group 0). The two boxes are not read.
 CObject3D* QuickDup(CObject3D* source, CVector& boxMin, CVector& boxMax);
+// The same asking `stop` every 65,536 records: null, with nothing kept, once it says so.
+CObject3D* QuickDup(CObject3D* source, CVector& boxMin, CVector& boxMax, bool (*stop)());
 // A copy of the faces (indices, vertex pointers, tag, texture number, local and world normals)
 // that SHARES the source's vertex array: release it with ReleaseQuickDup2 only.
 CObject3D* QuickDup2(CObject3D* source);
@@ -33,6 +35,9 @@ void ReleaseQuickDup2(CObject3D* copy);
 // at most as many indices as the source has vertices. Without a grid: no vertex.
 CObject3D* QuickDup3(CObject3D* source, CMatrix& m, CVector& boxMin, CVector& boxMax, CVector& queryMin,
                      CVector& queryMax, int& kept);
+// The same asking `stop` every 65,536 vertices: null, with `kept` 0, once it says so.
+CObject3D* QuickDup3(CObject3D* source, CMatrix& m, CVector& boxMin, CVector& boxMax, CVector& queryMin,
+                     CVector& queryMax, int& kept, bool (*stop)());
 
 // A new byte image (malloc): 0 where v < lo or v > hi, else trunc((v - lo) / (hi - lo) x 255).
 unsigned char* CalcBump(float* values, int width, int height, float lo, float hi);

@@ -111,11 +111,10 @@ CObject3D* ReModelizeObjectReduce(CObject3D* object, int percent, int mode)
     }
     if (SetValueProgressBar) SetValueProgressBar(0.5f);
     if (!W || cancelled(W)) return nullptr;
-    W->SetF012();
-    if (cancelled(W)) return nullptr;
-    clearFaces(W, true);
-    W->CalculateNormals(-1);
-    if (cancelled(W)) return nullptr;
+    if (!W->SetF012(CloudCancelled) || !(clearFaces(W, true), W->CalculateNormals(-1, CloudCancelled))) {
+        ReleaseObject(W);
+        return nullptr;
+    }
     if (percent != -666 && W->nFaces > 131072) POK_INFO("Processing can take long time.");
     if (!GenerateTextureFromVerticesColorRef(W, object, 0, last) && !CloudCancelled())
         POK_INFO("Object is obsolete with this triangulation.");
@@ -163,10 +162,10 @@ CObject3D* ReModelizeObjectPrev(CObject3D* object, CObject3D* reference)
         CObject3D* W = ConvertLinear(object, SMALLF, 4 * SMALLF3, 1, CloudCancelled);
         if (!W) W = object->Duplicate2(CloudCancelled);
         if (!W || cancelled(W)) return nullptr;
-        W->SetF012();
-        clearFaces(W, true);
-        W->CalculateNormals(-1);
-        if (cancelled(W)) return nullptr;
+        if (!W->SetF012(CloudCancelled) || !(clearFaces(W, true), W->CalculateNormals(-1, CloudCancelled))) {
+            ReleaseObject(W);
+            return nullptr;
+        }
         if (!GenerateTextureFromVerticesColorRef(W, reference, cloud, 0) && !CloudCancelled())
             POK_INFO("Object is obsolete with this triangulation");
         if (cancelled(W)) return nullptr;

@@ -181,3 +181,97 @@ TEST(LightCopies, SetBumpOptionNeedsTheLeftShiftKey)
     TabKeys[329] = saved;
     CalculateBumpMapColorRef = bump;
 }
+
+namespace {
+
+int copyCalls = 0, copyStopAt = 0;
+bool copyStop() { return ++copyCalls == copyStopAt; }
+
+}  // namespace
+
+// The copies asking a stop give the plain copies' records when it never answers true, and null
+// when it answers true at any of its asks: a strip of 150,000 faces (several stretches) and a
+// cloud of 150,000 points in its grid.
+TEST(LightCopies, CopiesAskingAStop)
+{
+    const int n = 150000;
+    ObjectPtr strip(new CObject3D());
+    strip->Init(n + 2, n);
+    for (int v = 0; v < n + 2; v++) {
+        strip->Vertices[v].Stok.Init((float)(v / 2), (float)(v % 2), 0);
+        strip->Vertices[v].Calc = strip->Vertices[v].Stok;
+        strip->Vertices[v].Map.Init(0.5f * v, 0);
+    }
+    for (int f = 0; f < n; f++) {
+        strip->Faces[f].Init(f, f + 1, f + 2);
+        strip->Faces[f].nT = (short)(f % 7);
+        strip->Faces[f].tag = f % 3;
+    }
+    strip->SetFaces();
+    CVector unused;
+    CObject3D* plain = QuickDup(strip.get(), unused, unused);
+    copyCalls = 0;
+    copyStopAt = -1;
+    CObject3D* asked = QuickDup(strip.get(), unused, unused, copyStop);
+    ASSERT_NE(asked, nullptr);
+    const int asks = copyCalls;
+    EXPECT_GE(asks, 6);
+    ASSERT_EQ(asked->nVertices, plain->nVertices);
+    ASSERT_EQ(asked->nFaces, plain->nFaces);
+    for (int v = 0; v < plain->nVertices; v++) {
+        const CVertex &a = plain->Vertices[v], &b = asked->Vertices[v];
+        ASSERT_TRUE(a.Stok.x == b.Stok.x && a.Stok.y == b.Stok.y && a.Calc.x == b.Calc.x && a.Map.x == b.Map.x) << v;
+    }
+    for (int f = 0; f < plain->nFaces; f++) {
+        const CFace &a = plain->Faces[f], &b = asked->Faces[f];
+        ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2 && a.nT == b.nT && a.tag == b.tag) << f;
+        ASSERT_EQ(b.p2, &asked->Vertices[b.v2]) << f;
+    }
+    for (CObject3D* c : {plain, asked}) {
+        c->Free();
+        delete c;
+    }
+    for (int at = 1; at <= asks; at++) {
+        copyCalls = 0;
+        copyStopAt = at;
+        EXPECT_EQ(QuickDup(strip.get(), unused, unused, copyStop), nullptr) << at;
+    }
+
+    std::vector<float> pts;
+    for (int i = 0; i < n; i++) pts.insert(pts.end(), {(float)(i % 400), (float)(i / 400), 0.0f});
+    ObjectPtr cloud = CloudObject(pts, {});
+    for (int v = 0; v < n; v++) cloud->Vertices[v].Index[0] = (unsigned short)v;
+    GridObject3D* grid = new GridObject3D();
+    grid->Affect(cloud.get(), 666);
+    cloud->Grid = grid;
+    CMatrix m;
+    m.Id();
+    CVector lo{-1, -1, -1}, hi{1000, 1000, 1};
+    int keptPlain = -1, kept = -1;
+    CObject3D* points = QuickDup3(cloud.get(), m, lo, hi, lo, hi, keptPlain);
+    copyCalls = 0;
+    copyStopAt = -1;
+    CObject3D* pointsAsked = QuickDup3(cloud.get(), m, lo, hi, lo, hi, kept, copyStop);
+    ASSERT_NE(pointsAsked, nullptr);
+    const int pointAsks = copyCalls;
+    EXPECT_GE(pointAsks, 4);
+    ASSERT_EQ(kept, keptPlain);
+    EXPECT_EQ(kept, n);
+    for (int k = 0; k < kept; k++)
+        ASSERT_TRUE(points->Vertices[k].Calc.x == pointsAsked->Vertices[k].Calc.x &&
+                    points->Vertices[k].Index[0] == pointsAsked->Vertices[k].Index[0])
+            << k;
+    for (CObject3D* c : {points, pointsAsked}) {
+        c->Free();
+        delete c;
+    }
+    for (int at = 1; at <= pointAsks; at++) {
+        copyCalls = 0;
+        copyStopAt = at;
+        EXPECT_EQ(QuickDup3(cloud.get(), m, lo, hi, lo, hi, kept, copyStop), nullptr) << at;
+        EXPECT_EQ(kept, 0);
+    }
+    grid->FreeCells();
+    delete grid;
+    cloud->Grid = nullptr;
+}
