@@ -70,8 +70,9 @@ CObject3D* bigField()
 }
 
 // What the command runs on: the cloud alone; the cloud and a copy of it moved a little, both
-// selected, the copy the previous object (the fits); the field alone.
-enum Fixture { CLOUD, TWO_CLOUDS, FIELD };
+// selected, the copy the previous object (the fits); the field alone; the field with the cloud
+// as the previous object (the texturing from a previous object).
+enum Fixture { CLOUD, TWO_CLOUDS, FIELD, FIELD_AND_CLOUD };
 
 // From the cancel request (raised by a watcher thread once the command has run the third
 // argument's milliseconds) to the end of RunCommand: the time the command takes to see it, free
@@ -98,7 +99,12 @@ void cancelLatency(benchmark::State& state, Fixture fixture)
     for (auto _ : state) {
         state.PauseTiming();
         TOGGLE_ADDED = 0;
-        place((fixture == FIELD ? bigField() : bigCloud())->Duplicate2());
+        place((fixture == FIELD || fixture == FIELD_AND_CLOUD ? bigField() : bigCloud())->Duplicate2());
+        if (fixture == FIELD_AND_CLOUD) {
+            Scene.WorldObjects[1] = bigCloud()->Duplicate2();
+            Scene.NbWorldObjects = 2;
+            Scene.PreviousWorldObject = 1;
+        }
         if (fixture == TWO_CLOUDS) {
             CObject3D* second = bigCloud()->Duplicate2();
             second->Coo = vmake(0.01f, 0.02f, 0);
@@ -147,6 +153,7 @@ void cancelLatency(benchmark::State& state, Fixture fixture)
 void CancelLatency(benchmark::State& state) { cancelLatency(state, CLOUD); }
 void CancelLatencyTwoClouds(benchmark::State& state) { cancelLatency(state, TWO_CLOUDS); }
 void CancelLatencyField(benchmark::State& state) { cancelLatency(state, FIELD); }
+void CancelLatencyFieldAndCloud(benchmark::State& state) { cancelLatency(state, FIELD_AND_CLOUD); }
 
 // "Convert to Mesh by Ball Pivoting (low)" through the dispatch and its worker, and the same
 // operation called bare on the same cloud of 2,000,000 points.
@@ -259,6 +266,18 @@ BENCHMARK(CancelLatencyField)
     ->Args({302, 0, 5000})
     ->Args({302, 0, 15000})
     ->Args({302, 0, 25000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+// The texturing of the field from the cloud as the previous object: in the field's weld, its
+// neighbours by position, and the patches (on one loaded core the whole command takes about 4 minutes).
+BENCHMARK(CancelLatencyFieldAndCloud)
+    ->Args({16490, 0, 40})
+    ->Args({16490, 0, 1000})
+    ->Args({16490, 0, 2500})
+    ->Args({16490, 0, 5000})
+    ->Args({16490, 0, 15000})
+    ->Args({16490, 0, 60000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
