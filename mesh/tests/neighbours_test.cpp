@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh/edgeneighbours.h"
+#include "mesh/floodfill.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
@@ -358,5 +359,53 @@ TEST(Neighbours, NearNeighboursAndNormalsAskingAStop)
     for (size_t k = 0; k < meshes.size(); k++) {
         if (k < real) cgalmesh::Release(meshes[k]);
         else fixtures::destroy(meshes[k]);
+    }
+}
+
+// Over every mesh of the libcgal-demo archive (under the sanitizers, those of at most 100,000
+// faces): the neighbours by position and by index and the normals asking a stop that never
+// answers true are the plain forms' to the byte, and so are the coplanar regions whose edge table
+// is sorted by blocks (several blocks on the larger meshes).
+TEST(Neighbours, StoppableFormsOverTheArchive)
+{
+    const std::vector<std::string> names = cgalmesh::AllNames();
+    ASSERT_GT(names.size(), 20u);
+    auto never = +[] { return false; };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        CObject3D* o = cgalmesh::Load(name);
+        if (!o) continue;
+        if (cgalmesh::SANITIZED && o->nFaces > 100000) {
+            cgalmesh::Release(o);
+            continue;
+        }
+        o->SetF012Near();
+        const std::vector<int> near = links(o);
+        ASSERT_TRUE(o->SetF012Near(never));
+        EXPECT_EQ(links(o), near);
+        o->SetF012();
+        const std::vector<int> byIndex = links(o);
+        ASSERT_TRUE(o->SetF012(never));
+        EXPECT_EQ(links(o), byIndex);
+        o->CalculateNormals(-1);
+        std::vector<CVector> normals(o->Faces ? (size_t)o->nVertices : 0);
+        for (int v = 0; v < o->nVertices && o->Faces; v++) normals[(size_t)v] = o->Vertices[v].Norm;
+        ASSERT_TRUE(o->CalculateNormals(-1, never));
+        for (int v = 0; v < (int)normals.size(); v++) ASSERT_EQ(std::memcmp(&normals[(size_t)v], &o->Vertices[v].Norm, sizeof(CVector)), 0) << v;
+        std::vector<std::vector<int>> regions[2];
+        for (int form = 0; form < 2; form++) {
+            for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
+            CoplanarFills fills(o, form ? never : nullptr);
+            std::vector<int> region;
+            int seed = 0;
+            for (int t = 1;; t++) {
+                while (seed < o->nFaces && o->Faces[seed].tag != 0) seed++;
+                if (seed >= o->nFaces) break;
+                fills.Region(seed, t, region);
+                regions[form].push_back(region);
+            }
+        }
+        EXPECT_EQ(regions[0], regions[1]);
+        cgalmesh::Release(o);
     }
 }
