@@ -178,7 +178,7 @@ void COLORREF_thread(ColorRefJob* job)
         auto row = [W, H](const CSoftwareRenderer& r, int y) {
             return r.target && r.width == W && r.height == H ? r.target + (size_t)y * W : nullptr;
         };
-        for (int y = 0; y < H; y++) {
+        for (int y = 0; y < H && !(y % 64 == 0 && CloudCancelled()); y++) {
             const SoftPixel* cs = row(colour, y);
             const SoftPixel* es = withExtra ? row(extra, y) : nullptr;
             unsigned char* out = pixels + (size_t)y * W * 4;
