@@ -40,7 +40,9 @@ int GridObject3D::CellOf(const CVector &p) const
     return (ny * iz + iy) * nx + ix;
 }
 
-void GridObject3D::Affect(CObject3D *obj, int mode)
+void GridObject3D::Affect(CObject3D *obj, int mode) { Affect(obj, mode, nullptr); }
+
+bool GridObject3D::Affect(CObject3D *obj, int mode, bool (*stop)())
 {
     Min.Init(100000.0f, 100000.0f, 100000.0f);
     Max.Init(-100000.0f, -100000.0f, -100000.0f);
@@ -102,6 +104,10 @@ void GridObject3D::Affect(CObject3D *obj, int mode)
     // leaving the lists; the clamped indices keep every entry below 64^3.
     auto entry = [&](int ix, int iy, int iz) { return (ny * iz + iy) * nx + ix; };
     for (int i = 0; i < obj->nVertices; i++) {
+        if (stop && i % 65536 == 0 && stop()) {
+            FreeCells();
+            return false;
+        }
         const CVector &p = obj->Vertices[i].Stok;
         float fx = cellCoord(p.x, Min.x, nx, Size.x);
         float fy = cellCoord(p.y, Min.y, ny, Size.y);
@@ -116,4 +122,5 @@ void GridObject3D::Affect(CObject3D *obj, int mode)
         if (fy - iy > 0.95f && iy < ny - 1) Cells[entry(ix, iy + 1, iz)].Add(i);
         if (fz - iz > 0.95f && iz < nz - 1) Cells[entry(ix, iy, iz + 1)].Add(i);
     }
+    return true;
 }

@@ -28,6 +28,8 @@ public:
     // vertex index to its cell. Mode 0 also lists a vertex in each face-adjacent cell whose
     // boundary it lies within 0.05 cell of; mode 666 fixes 64 cells on the longest axis.
     void Affect(CObject3D *obj, int mode);
+    // The same asking `stop` every 65,536 vertices: false once it says so, every cell then freed.
+    bool Affect(CObject3D *obj, int mode, bool (*stop)());
     // Releases every cell list (the counts and the box stay).
     void FreeCells();
     // The entry of the cell holding position p, by the listing rule of Affect, clamped to the

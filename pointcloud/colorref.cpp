@@ -154,7 +154,11 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
         if (pointCloud) {
             savedGrid = reference->Grid;
             grid = new GridObject3D();
-            grid->Affect(reference, 666);
+            if (!grid->Affect(reference, 666, CloudCancelled)) {  // cancelled: nothing else made yet
+                delete grid;
+                EndProgressBar();
+                return false;
+            }
             reference->Grid = grid;
         }
     }

@@ -61,4 +61,44 @@ TEST(Grid, CubeBoxGetsEqualCountsAndMode0ListsBoundaryNeighbours)
     fixtures::destroy(o);
 }
 
+int gridCalls = 0, gridStopAt = 0;
+bool gridStop() { return ++gridCalls == gridStopAt; }
+
+// The listing asking a stop lists what the plain one lists, cell by cell in the same order, when
+// the stop never answers true; once it does, false with every cell freed.
+TEST(Grid, ListingAskingAStop)
+{
+    const int n = 200000;
+    CObject3D* o = new CObject3D;
+    o->Init(n, 0);
+    for (int i = 0; i < n; i++) o->Vertices[i].Stok.Init((float)(i % 500), (float)(i / 500 % 400), (float)(i % 7));
+    for (int mode : {666, 0}) {
+        SCOPED_TRACE(mode);
+        std::unique_ptr<GridObject3D> plain(new GridObject3D), asked(new GridObject3D);
+        plain->Affect(o, mode);
+        gridCalls = 0;
+        gridStopAt = -1;
+        ASSERT_TRUE(asked->Affect(o, mode, gridStop));
+        const int asks = gridCalls;
+        EXPECT_GE(asks, 4);
+        EXPECT_EQ(listed(*asked), listed(*plain));
+        for (int c = 0; c < GridObject3D::MaxCells * GridObject3D::MaxCells * GridObject3D::MaxCells; c++) {
+            const CElement<int>* a = plain->Cells[c].first;
+            const CElement<int>* b = asked->Cells[c].first;
+            for (; a && b; a = a->next, b = b->next) ASSERT_EQ(a->data, b->data) << c;
+            ASSERT_TRUE(!a && !b) << c;
+        }
+        plain->FreeCells();
+        for (int at = 1; at <= asks; at++) {
+            asked->FreeCells();
+            gridCalls = 0;
+            gridStopAt = at;
+            EXPECT_FALSE(asked->Affect(o, mode, gridStop)) << at;
+            EXPECT_EQ(listed(*asked), 0) << at;
+        }
+        asked->FreeCells();
+    }
+    fixtures::destroy(o);
+}
+
 }  // namespace
