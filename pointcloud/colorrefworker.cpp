@@ -144,7 +144,7 @@ void COLORREF_thread(ColorRefJob* job)
             extra.texture = reinterpret_cast<const unsigned char*>(PROJECT_COLOREF_POINTCLOUD_PTRTEX);
             extra.texture_width = extra.texture_height = PROJECT_COLOREF_POINTCLOUD_SIZE;
             const CObject3D* obj = PROJECT_COLOREF_POINTCLOUD_OBJ;
-            for (int f = 0; f < patch->nFaces; f++) {
+            for (int f = 0; f < patch->nFaces && !(f % 4096 == 0 && CloudCancelled()); f++) {
                 const int j = patch->Faces[f].nL;  // the face's index in the target and its copy
                 if (j < 0 || j >= obj->nFaces) continue;
                 const CFace& F = obj->Faces[j];
@@ -160,7 +160,7 @@ void COLORREF_thread(ColorRefJob* job)
             if (!cloud) drawReference(refDepth, refCopy, near, refView, screen, 0, true, false);
             ownDepth.texture = blanc;
             ownDepth.texture_width = ownDepth.texture_height = 8;
-            for (int f = 0; patch && f < patch->nFaces; f++) {
+            for (int f = 0; patch && f < patch->nFaces && !(f % 4096 == 0 && CloudCancelled()); f++) {
                 const CFace& F = patch->Faces[f];
                 CVector p[3];
                 const CVertex* c[3] = {F.p0, F.p1, F.p2};
