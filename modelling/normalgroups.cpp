@@ -7,14 +7,15 @@
 
 namespace {
 
-void fill(CObject3D* object, int face, int value, float minDot, const CVector* cone, float coneDot)
+bool fill(CObject3D* object, int face, int value, float minDot, const CVector* cone, float coneDot, bool (*stop)() = nullptr)
 {
-    if (face < 0 || face >= object->nFaces || object->Faces[face].tag != 0) return;
+    if (face < 0 || face >= object->nFaces || object->Faces[face].tag != 0) return !(stop && stop());
     // An explicit stack: the set tagged does not depend on the visiting order, and a large flat
     // region would otherwise nest one call per face.
     std::vector<int> stack{face};
     object->Faces[face].tag = value;
-    while (!stack.empty()) {
+    for (size_t taken = 0; !stack.empty(); taken++) {
+        if (stop && taken % 65536 == 0 && stop()) return false;
         const int f = stack.back();
         stack.pop_back();
         const CFace& F = object->Faces[f];
@@ -26,6 +27,7 @@ void fill(CObject3D* object, int face, int value, float minDot, const CVector* c
             stack.push_back(n);
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -37,6 +39,13 @@ void TagCloseToCloseFacesNCone(CObject3D* object, int face, int value, float min
     if (face < 0 || face >= object->nFaces) return;
     const CVector start = object->Faces[face].Norm;
     fill(object, face, value, minDot, &start, coneDot);
+}
+
+bool TagCloseToCloseFacesNCone(CObject3D* object, int face, int value, float minDot, float coneDot, bool (*stop)())
+{
+    if (face < 0 || face >= object->nFaces) return !(stop && stop());
+    const CVector start = object->Faces[face].Norm;
+    return fill(object, face, value, minDot, &start, coneDot, stop);
 }
 
 CVector NormalPlane(CObject3D* object, int value)

@@ -15,6 +15,8 @@ void TagCloseToCloseFacesN(CObject3D* object, int face, int value, float minDot)
 // as coneDot or more (dot product not above coneDot): on a smooth surface the step-by-step test
 // alone lets a group wrap all the way round.
 void TagCloseToCloseFacesNCone(CObject3D* object, int face, int value, float minDot, float coneDot);
+// The same asking `stop` every 65,536 faces taken: false once it says so, the fill then part-made.
+bool TagCloseToCloseFacesNCone(CObject3D* object, int face, int value, float minDot, float coneDot, bool (*stop)());
 // The unit vector along the sum of the local normals of the faces tagged `value`; zero when no
 // face carries it.
 CVector NormalPlane(CObject3D* object, int value);

@@ -212,7 +212,10 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
         const int seed = cursor;
         // Bounded by the growth's own threshold from the seed's normal: the step-by-step test alone
         // lets a patch wrap round a smooth surface, whose far side one view cannot see.
-        TagCloseToCloseFacesNCone(target, seed, p, t1, t2);
+        if (!TagCloseToCloseFacesNCone(target, seed, p, t1, t2, CloudCancelled)) {
+            refused = true;
+            break;
+        }
         const int q = (int)(100LL * seed / target->nFaces);
         if (q > mark + 8) {
             SetValueProgressBar((float)q * 0.01f);
@@ -228,6 +231,11 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
                     seen[(size_t)nb] = 1;
                     queue.push_back(nb);
                 }
+        }
+        // A patch may hold most of the mesh: the cancel is asked between its steps too.
+        if (CloudCancelled()) {
+            refused = true;
+            break;
         }
         std::sort(queue.begin(), queue.end());
         CVector C = vmake(0, 0, 0), N = vmake(0, 0, 0);
@@ -249,6 +257,10 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
                 G.tag = p;
                 faces.push_back(nb);
             }
+        }
+        if (CloudCancelled()) {
+            refused = true;
+            break;
         }
         std::sort(faces.begin(), faces.end());
         N = vmake(0, 0, 0);
@@ -328,6 +340,12 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
             std::free(tex.pixels);
             std::free(tex.depth);
             refused = true;  // no memory for the patch
+            break;
+        }
+        if (CloudCancelled()) {
+            std::free(tex.pixels);
+            std::free(tex.depth);
+            refused = true;
             break;
         }
         CObject3D* own = QuickDup2(target, faces.data(), (int)faces.size());

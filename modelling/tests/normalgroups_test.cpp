@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,53 @@ CObject3D* Strip(float angle)
 
 void Dispose(CObject3D* o)
 {
+    o->Free();
+    delete o;
+}
+
+int fillCalls = 0, fillStopAt = 0;
+bool fillStop() { return ++fillCalls == fillStopAt; }
+
+// The cone fill asking a stop tags what the plain one tags when the stop never answers true, and
+// gives false at any of its asks: a curved grid of 180,000 faces, one fill over most of it.
+TEST(NormalGroups, ConeFillAskingAStop)
+{
+    const int side = 301;
+    CObject3D* o = new CObject3D();
+    o->Init(side * side, 2 * (side - 1) * (side - 1));
+    for (int i = 0; i < side; i++)
+        for (int j = 0; j < side; j++) {
+            o->Vertices[i * side + j] = CVertex{};
+            o->Vertices[i * side + j].Stok.Init((float)i, (float)j, 0.002f * (float)(i * i));
+        }
+    int f = 0;
+    for (int i = 0; i + 1 < side; i++)
+        for (int j = 0; j + 1 < side; j++) {
+            o->Faces[f++].Init(i * side + j, (i + 1) * side + j, (i + 1) * side + j + 1);
+            o->Faces[f++].Init(i * side + j, (i + 1) * side + j + 1, i * side + j + 1);
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->SetF012();
+    std::vector<int> plain;
+    for (int k = 0; k < o->nFaces; k++) o->Faces[k].tag = 0;
+    TagCloseToCloseFacesNCone(o, 0, 3, 0.9f, 0.8f);
+    for (int k = 0; k < o->nFaces; k++) plain.push_back(o->Faces[k].tag);
+    EXPECT_GT(std::count(plain.begin(), plain.end(), 3), 65536);
+    EXPECT_LT(std::count(plain.begin(), plain.end(), 3), o->nFaces);
+    for (int k = 0; k < o->nFaces; k++) o->Faces[k].tag = 0;
+    fillCalls = 0;
+    fillStopAt = -1;
+    ASSERT_TRUE(TagCloseToCloseFacesNCone(o, 0, 3, 0.9f, 0.8f, fillStop));
+    const int asks = fillCalls;
+    EXPECT_GE(asks, 2);
+    for (int k = 0; k < o->nFaces; k++) ASSERT_EQ(o->Faces[k].tag, plain[(size_t)k]) << k;
+    for (int at = 1; at <= asks; at++) {
+        for (int k = 0; k < o->nFaces; k++) o->Faces[k].tag = 0;
+        fillCalls = 0;
+        fillStopAt = at;
+        EXPECT_FALSE(TagCloseToCloseFacesNCone(o, 0, 3, 0.9f, 0.8f, fillStop)) << at;
+    }
     o->Free();
     delete o;
 }
