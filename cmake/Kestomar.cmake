@@ -75,6 +75,7 @@ function(kestomar_library name)
   # The batches are formed at the end of the folder, once its own settings of single sources are
   # known (kestomar_unity).
   cmake_language(EVAL CODE "cmake_language(DEFER CALL kestomar_unity ${name})")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL kestomar_ubsan_runtime ${name})")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${K_INCLUDES})
   target_link_libraries(${name} PUBLIC ${K_DEPS} ${K_LIBS} Threads::Threads)
 
@@ -292,6 +293,44 @@ function(kestomar_unity name)
   # The batches replace their sources in the target, not in the folder (another target of the
   # folder may compile one of them alone, as effectcheck does a source of the effects' tests).
   set_property(TARGET ${name} PROPERTY SOURCES ${result})
+endfunction()
+
+# The ASan flavour's UndefinedBehaviorSanitizer checks trap (top CMakeLists.txt) but in the sources
+# of KESTOMAR_UBSAN_RUNTIME, and in the unity batches that hold one: GCC checks the dynamic type
+# of a polymorphic object (a member call, a member read or a downcast) only through the runtime,
+# in the code it parses in that mode.
+include(${CMAKE_CURRENT_LIST_DIR}/UbsanRuntime.cmake)
+function(kestomar_ubsan_runtime name)
+  if(NOT KESTOMAR_SANITIZE OR KESTOMAR_UBSAN_MESSAGES)
+    return()
+  endif()
+  get_target_property(sources ${name} SOURCES)
+  foreach(source ${sources})
+    set(path ${source})
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${path})
+    endif()
+    set(members "")
+    if(path MATCHES "_unity/batch_[0-9]+\\.cpp$")
+      file(STRINGS ${path} lines REGEX "^#include \"")
+      foreach(line ${lines})
+        string(REGEX REPLACE "^#include \"([^\"]+)\"$" "\\1" member "${line}")
+        list(APPEND members ${member})
+      endforeach()
+    else()
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+      set(members ${relative})
+    endif()
+    foreach(member ${members})
+      if(member IN_LIST KESTOMAR_UBSAN_RUNTIME)
+        # Without the libraries' precompiled header: it was compiled in trap mode, without the
+        # checks of its inline functions (such as a shared pointer's release).
+        set_property(SOURCE ${path} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-undefined-trap-on-error)
+        set_property(SOURCE ${path} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+        break()
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # The standard headers most sources include, precompiled once for every library (the libraries

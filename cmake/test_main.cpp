@@ -347,9 +347,11 @@ void SkipListed(const std::string& file)
 // before it: here those are the allocator's own chunk header, and LeakSanitizer's exit scan then
 // faults on the garbage range they give ("Tracer caught signal 11"), depending on the allocations
 // before it (as the length of a path). Untracked, the blocks are still scanned: LeakSanitizer takes
-// every chunk that the dynamic linker allocated (these among them) as reachable. ASAN_OPTIONS can
-// still override this.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+// every chunk that the dynamic linker allocated (these among them) as reachable. A failed
+// UndefinedBehaviorSanitizer check of the libraries traps (top CMakeLists.txt): handle_sigill=1
+// reports the trap with its stack, file and line, as the sanitizer's other errors are. ASAN_OPTIONS
+// can still override these.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0:handle_sigill=1"; }
 #endif
 
 int main(int argc, char** argv)
