@@ -266,11 +266,13 @@ private:
     // An outline's segments as a pass reads them, four side by side (a body's last four padded
     // with segments of no length, which cross nothing): their world end points, the box and the
     // largest coordinate magnitude that the crossing test starts from, and their differences and
-    // length as CSeg2D::intersection computes them.
+    // length, its start's place on its own line and its normal as CSeg2D::intersection computes
+    // them.
     struct alignas(16) SegmentQuad {
         float x1[4], y1[4], x2[4], y2[4];
         float lx[4], hx[4], ly[4], hy[4], m[4];
         float ex[4], ey[4], l[4];  // y1 - y2, x1 - x2, and the length
+        float s0[4], nx[4], ny[4];
     };
     // Appends b's segments, four a quad; their count.
     static int appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out);

@@ -200,36 +200,49 @@ bool CPhysic2D::boxesApart(const OutlineBox& a, const OutlineBox& b)
 
 int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out)
 {
-    // The box and magnitude as the crossing test computes them (CSeg2D::intersection).
-    auto lo = [](float u, float v) { return u < v ? u : v; };
-    auto hi = [](float u, float v) { return u > v ? u : v; };
-    int n = 0;
-    for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next, n++) {
-        if (n % 4 == 0) {
-            // The padding: no length, and a box that every box lies apart from.
-            SegmentQuad q;
-            for (int j = 0; j < 4; j++) {
-                q.x1[j] = q.y1[j] = q.x2[j] = q.y2[j] = q.m[j] = q.ex[j] = q.ey[j] = q.l[j] = 0.0f;
-                q.lx[j] = q.ly[j] = INFINITY;
-                q.hx[j] = q.hy[j] = -INFINITY;
-            }
-            out.push_back(q);
+    // The box, magnitude, differences, length, start and normal of four segments at once, by the
+    // operations of CSeg2D::intersection (lo, hi, fabs, len and the divisions lane by lane); the
+    // padding lanes have no length and a box that every box lies apart from.
+    auto finish = [&](SegmentQuad& q, int count) {
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 x1 = _mm_load_ps(q.x1), y1 = _mm_load_ps(q.y1), x2 = _mm_load_ps(q.x2), y2 = _mm_load_ps(q.y2);
+        _mm_store_ps(q.lx, _mm_min_ps(x1, x2));
+        _mm_store_ps(q.hx, _mm_max_ps(x1, x2));
+        _mm_store_ps(q.ly, _mm_min_ps(y1, y2));
+        _mm_store_ps(q.hy, _mm_max_ps(y1, y2));
+        _mm_store_ps(q.m, _mm_max_ps(_mm_max_ps(_mm_andnot_ps(sign, x1), _mm_andnot_ps(sign, x2)),
+                                     _mm_max_ps(_mm_andnot_ps(sign, y1), _mm_andnot_ps(sign, y2))));
+        const __m128 ex = _mm_sub_ps(y1, y2), ey = _mm_sub_ps(x1, x2);
+        const __m128 l = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ey, ey), _mm_mul_ps(ex, ex)));
+        _mm_store_ps(q.ex, ex);
+        _mm_store_ps(q.ey, ey);
+        _mm_store_ps(q.l, l);
+        _mm_store_ps(q.s0, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(ex, x1), _mm_mul_ps(ey, y1)), l));
+        _mm_store_ps(q.nx, _mm_div_ps(ex, l));
+        _mm_store_ps(q.ny, _mm_div_ps(_mm_sub_ps(x2, x1), l));
+        for (int j = count; j < 4; j++) {
+            q.lx[j] = q.ly[j] = INFINITY;
+            q.hx[j] = q.hy[j] = -INFINITY;
         }
-        SegmentQuad& q = out.back();
-        const int j = n % 4;
+    };
+    int n = 0, j = 0;
+    SegmentQuad q;
+    for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next, n++) {
         const CSeg2D& g = e->data;
         q.x1[j] = g.x1;
         q.y1[j] = g.y1;
         q.x2[j] = g.x2;
         q.y2[j] = g.y2;
-        q.lx[j] = lo(g.x1, g.x2);
-        q.hx[j] = hi(g.x1, g.x2);
-        q.ly[j] = lo(g.y1, g.y2);
-        q.hy[j] = hi(g.y1, g.y2);
-        q.m[j] = hi(hi(std::fabs(g.x1), std::fabs(g.x2)), hi(std::fabs(g.y1), std::fabs(g.y2)));
-        q.ex[j] = g.y1 - g.y2;
-        q.ey[j] = g.x1 - g.x2;
-        q.l[j] = len(g.x1 - g.x2, g.y1 - g.y2);
+        if (++j == 4) {
+            finish(q, 4);
+            out.push_back(q);
+            j = 0;
+        }
+    }
+    if (j > 0) {
+        for (int k = j; k < 4; k++) q.x1[k] = q.y1[k] = q.x2[k] = q.y2[k] = 0.0f;
+        finish(q, j);
+        out.push_back(q);
     }
     return n;
 }
@@ -267,22 +280,38 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, co
     bool hit = false;
     const int quadsB = (nb + 3) / 4;
     const __m128 tiny = _mm_set1_ps(1e-4f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 bfar = _mm_set1_ps(boxB.far);
+    const __m128 blx4 = _mm_set1_ps(boxB.lx), bhx4 = _mm_set1_ps(boxB.hx);
+    const __m128 bly4 = _mm_set1_ps(boxB.ly), bhy4 = _mm_set1_ps(boxB.hy);
+    int nearA = 0;  // the segments of a's current quad near b's box
     for (int k = 0; k < na; k++) {
         const SegmentQuad& A = qa[k / 4];
         const int i = k % 4;
         // A segment apart from b's whole box by the slack of b's largest coordinate is apart
-        // from each of b's segments by that segment's smaller slack.
-        const float reach = 1e-4f * ((A.m[i] > boxB.far ? A.m[i] : boxB.far) + 1.0f);
-        if ((A.lx[i] > boxB.hx + reach) | (boxB.lx > A.hx[i] + reach) | (A.ly[i] > boxB.hy + reach) |
-            (boxB.ly > A.hy[i] + reach))
-            continue;
+        // from each of b's segments by that segment's smaller slack (four of a's at once).
+        if (i == 0) {
+            const __m128 reach = _mm_mul_ps(tiny, _mm_add_ps(_mm_max_ps(_mm_load_ps(A.m), bfar), one));
+            const __m128 apart = _mm_or_ps(
+                _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.lx), _mm_add_ps(bhx4, reach)),
+                          _mm_cmpgt_ps(blx4, _mm_add_ps(_mm_load_ps(A.hx), reach))),
+                _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.ly), _mm_add_ps(bhy4, reach)),
+                          _mm_cmpgt_ps(bly4, _mm_add_ps(_mm_load_ps(A.hy), reach))));
+            const int near = ~_mm_movemask_ps(apart) & 0xf;
+            if (!near) {
+                k += 3;
+                continue;
+            }
+            nearA = near;
+        }
+        if (!(nearA >> i & 1)) continue;
         const __m128 ax1 = _mm_set1_ps(A.x1[i]), ay1 = _mm_set1_ps(A.y1[i]);
         const __m128 ax2 = _mm_set1_ps(A.x2[i]), ay2 = _mm_set1_ps(A.y2[i]);
         const __m128 alx = _mm_set1_ps(A.lx[i]), ahx = _mm_set1_ps(A.hx[i]);
         const __m128 aly = _mm_set1_ps(A.ly[i]), ahy = _mm_set1_ps(A.hy[i]), am = _mm_set1_ps(A.m[i]);
         const __m128 aex = _mm_set1_ps(A.ex[i]), aey = _mm_set1_ps(A.ey[i]), al = _mm_set1_ps(A.l[i]);
-        // a's own normal, as each crossing computes it.
-        const float mx = (A.y1[i] - A.y2[i]) / A.l[i], my = (A.x2[i] - A.x1[i]) / A.l[i];
+        // a's own normal and start on its own line, as each crossing computes them.
+        const float mx = A.nx[i], my = A.ny[i];
+        const __m128 a0 = _mm_set1_ps(A.s0[i]);
         for (int q = 0; q < quadsB; q++) {
             const SegmentQuad& B = qb[q];
             // The crossing test's own first refusal, from the boxes made beforehand (every side
@@ -307,11 +336,14 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, co
             };
             auto within = [&](__m128 t) { return _mm_and_ps(_mm_cmpge_ps(t, zero), _mm_cmple_ps(t, one)); };
             __m128 ok = _mm_andnot_ps(apart, _mm_and_ps(_mm_cmpgt_ps(al, zero), _mm_cmpgt_ps(bl, zero)));
-            const __m128 a0 = fa(ax1, ay1), a1 = fa(bx1, by1), a2 = fa(bx2, by2);
+            const __m128 a1 = fa(bx1, by1), a2 = fa(bx2, by2);
             const __m128 da = _mm_sub_ps(a1, a2);
             ok = _mm_and_ps(ok, _mm_cmpneq_ps(da, zero));  // parallel
             ok = _mm_and_ps(ok, within(_mm_div_ps(_mm_sub_ps(a1, a0), da)));
-            const __m128 b0 = fb(bx1, by1), b1 = fb(ax1, ay1), b2 = fb(ax2, ay2);
+            // Most segment pairs whose boxes meet do not cross a's line within b: the second
+            // test is made only for those that do.
+            if (!_mm_movemask_ps(ok)) continue;
+            const __m128 b0 = _mm_load_ps(B.s0), b1 = fb(ax1, ay1), b2 = fb(ax2, ay2);
             const __m128 db = _mm_sub_ps(b2, b1);
             ok = _mm_and_ps(ok, _mm_cmpneq_ps(db, zero));
             const __m128 ta = _mm_div_ps(_mm_sub_ps(b0, b1), db);
@@ -321,8 +353,8 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, co
             alignas(16) float px[4], py[4], nx[4], ny[4], depth[4], back[4];
             _mm_store_ps(px, _mm_add_ps(ax1, _mm_mul_ps(ta, _mm_sub_ps(ax2, ax1))));
             _mm_store_ps(py, _mm_add_ps(ay1, _mm_mul_ps(ta, _mm_sub_ps(ay2, ay1))));
-            _mm_store_ps(nx, _mm_div_ps(_mm_sub_ps(by1, by2), bl));
-            _mm_store_ps(ny, _mm_div_ps(_mm_sub_ps(bx2, bx1), bl));
+            _mm_store_ps(nx, _mm_load_ps(B.nx));
+            _mm_store_ps(ny, _mm_load_ps(B.ny));
             _mm_store_ps(depth, behind(_mm_sub_ps(b1, b0), _mm_sub_ps(b2, b0)));
             _mm_store_ps(back, behind(_mm_sub_ps(a1, a0), _mm_sub_ps(a2, a0)));
             for (int j = 0; j < 4; j++) {
@@ -1057,12 +1089,13 @@ void CPhysic2D::solveContacts(float h)
             used += (size_t)(G.steps * G.lanes);
             if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
             ContactQuad* Q = quads.data() + G.first;
-            for (int t = 0; t < G.steps; t++)
-                for (int l = 0; l < 4 * G.lanes; l++) {
+            for (int l = 0; l < 4 * G.lanes; l++) {
+                const int r = l < take ? waveRuns[(size_t)(q + l)] : -1;
+                const int from = r >= 0 ? runStart[(size_t)r] : 0, to = r >= 0 ? runStart[(size_t)r + 1] : 0;
+                const int j = l % 4;
+                for (int t = 0; t < G.steps; t++) {
                     ContactQuad& d = Q[t * G.lanes + l / 4];
-                    const int j = l % 4;
-                    const int r = l < take ? waveRuns[(size_t)(q + l)] : -1;
-                    const int p = r >= 0 && runStart[(size_t)r] + t < runStart[(size_t)r + 1] ? runStart[(size_t)r] + t : -1;
+                    const int p = from + t < to ? from + t : -1;
                     if (p < 0) {
                         d.rax[j] = d.ray[j] = d.rbx[j] = d.rby[j] = d.nx[j] = d.ny[j] = 0.0f;
                         d.mn[j] = d.mt[j] = d.mu[j] = d.bias[j] = d.bim[j] = d.bii[j] = d.Pn[j] = d.Pt[j] = 0.0f;
@@ -1093,6 +1126,7 @@ void CPhysic2D::solveContacts(float h)
                     d.same[j] = c.rb == c.wb ? -1 : 0;
                     d.contact[j] = p;
                 }
+            }
             groups.push_back(G);
             q += take;
         }
