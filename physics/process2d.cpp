@@ -203,9 +203,22 @@ int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>
     // The box, magnitude, differences, length, start and normal of four segments at once, by the
     // operations of CSeg2D::intersection (lo, hi, fabs, len and the divisions lane by lane); the
     // padding lanes have no length and a box that every box lies apart from.
-    auto finish = [&](SegmentQuad& q, int count) {
+    // The quad is written whole, by four lanes at a time (copied from lanes written one by one,
+    // it would wait on each of their stores).
+    const CSeg2D zero;
+    const CSeg2D* g[4];
+    auto finish = [&](int count) {
+        for (int j = count; j < 4; j++) g[j] = &zero;
+        SegmentQuad q;
         const __m128 sign = _mm_set1_ps(-0.0f);
-        const __m128 x1 = _mm_load_ps(q.x1), y1 = _mm_load_ps(q.y1), x2 = _mm_load_ps(q.x2), y2 = _mm_load_ps(q.y2);
+        const __m128 x1 = _mm_setr_ps(g[0]->x1, g[1]->x1, g[2]->x1, g[3]->x1);
+        const __m128 y1 = _mm_setr_ps(g[0]->y1, g[1]->y1, g[2]->y1, g[3]->y1);
+        const __m128 x2 = _mm_setr_ps(g[0]->x2, g[1]->x2, g[2]->x2, g[3]->x2);
+        const __m128 y2 = _mm_setr_ps(g[0]->y2, g[1]->y2, g[2]->y2, g[3]->y2);
+        _mm_store_ps(q.x1, x1);
+        _mm_store_ps(q.y1, y1);
+        _mm_store_ps(q.x2, x2);
+        _mm_store_ps(q.y2, y2);
         _mm_store_ps(q.lx, _mm_min_ps(x1, x2));
         _mm_store_ps(q.hx, _mm_max_ps(x1, x2));
         _mm_store_ps(q.ly, _mm_min_ps(y1, y2));
@@ -220,30 +233,25 @@ int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>
         _mm_store_ps(q.s0, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(ex, x1), _mm_mul_ps(ey, y1)), l));
         _mm_store_ps(q.nx, _mm_div_ps(ex, l));
         _mm_store_ps(q.ny, _mm_div_ps(_mm_sub_ps(x2, x1), l));
-        for (int j = count; j < 4; j++) {
-            q.lx[j] = q.ly[j] = INFINITY;
-            q.hx[j] = q.hy[j] = -INFINITY;
+        if (count < 4) {
+            const __m128 pad = _mm_cmpge_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps((float)count));
+            const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY);
+            for (float* lo : {q.lx, q.ly})
+                _mm_store_ps(lo, _mm_or_ps(_mm_and_ps(pad, inf), _mm_andnot_ps(pad, _mm_load_ps(lo))));
+            for (float* hi : {q.hx, q.hy})
+                _mm_store_ps(hi, _mm_or_ps(_mm_and_ps(pad, ninf), _mm_andnot_ps(pad, _mm_load_ps(hi))));
         }
+        out.push_back(q);
     };
     int n = 0, j = 0;
-    SegmentQuad q;
     for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next, n++) {
-        const CSeg2D& g = e->data;
-        q.x1[j] = g.x1;
-        q.y1[j] = g.y1;
-        q.x2[j] = g.x2;
-        q.y2[j] = g.y2;
+        g[j] = &e->data;
         if (++j == 4) {
-            finish(q, 4);
-            out.push_back(q);
+            finish(4);
             j = 0;
         }
     }
-    if (j > 0) {
-        for (int k = j; k < 4; k++) q.x1[k] = q.y1[k] = q.x2[k] = q.y2[k] = 0.0f;
-        finish(q, j);
-        out.push_back(q);
-    }
+    if (j > 0) finish(j);
     return n;
 }
 
@@ -884,8 +892,18 @@ void CPhysic2D::gatherContacts()
         contactFull = false;
         bool any = false;
         auto keep = [&](int from, int other) {
-            for (int c = from; c < nbContacts; c++)
-                found.push_back({i, other, contactX[c], contactY[c], contactNX[c], contactNY[c], contactDepth[c]});
+            for (int c = from; c < nbContacts; c++) {
+                // Written in place: a record made aside and copied waits on its stores.
+                found.emplace_back();
+                Found& f = found.back();
+                f.a = i;
+                f.other = other;
+                f.x = contactX[c];
+                f.y = contactY[c];
+                f.nx = contactNX[c];
+                f.ny = contactNY[c];
+                f.depth = contactDepth[c];
+            }
         };
         for (int k = 0; k < nbStatics; k++) {
             const int from = nbContacts;
