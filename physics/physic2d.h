@@ -252,7 +252,7 @@ private:
     template <int V>
     static void solveGroup(const ContactGroup& G, ContactQuad* quads, SolverBody2D* bodies);
     std::vector<int> islandParent;
-    std::vector<unsigned char> islandFlags, islandHeld;
+    std::vector<unsigned char> islandFlags, islandHeld, islandMember;
     int restGroups = 0;
     bool skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const;
     bool contactFull = false;  // the table overflowed in this pass (logged once a pass)
@@ -261,7 +261,6 @@ private:
     struct OutlineBox {
         float lx, ly, hx, hy, far;
     };
-    static OutlineBox outlineBox(const CPhysicObject2D* b);
     static bool boxesApart(const OutlineBox& a, const OutlineBox& b);
     // An outline's segments as a pass reads them, four side by side (a body's last four padded
     // with segments of no length, which cross nothing): their world end points, the box and the
@@ -274,8 +273,8 @@ private:
         float ex[4], ey[4], l[4];  // y1 - y2, x1 - x2, and the length
         float s0[4], nx[4], ny[4];
     };
-    // Appends b's segments, four a quad; their count.
-    static int appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out);
+    // Appends b's segments, four a quad, and makes their box; their count.
+    static int appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box);
     // The contact test of a and b, their outlines' boxes and their na and nb segments from qa and
     // qb on made beforehand (collision makes them for one call). Each of a's segments is tested
     // against four of b's at once, by the operations of CSeg2D::intersection both ways (a's with

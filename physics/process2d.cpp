@@ -165,28 +165,6 @@ bool CPhysic2D::collisionballb(CPhysicObject2D* outline, CPhysicObject2D* ball)
     return ballOutline(this, ball, outline, -1.0f, ball->tableIndex, &CPhysic2D::addContact);
 }
 
-CPhysic2D::OutlineBox CPhysic2D::outlineBox(const CPhysicObject2D* b)
-{
-    float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
-    for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next) {
-        const CSeg2D& g = e->data;
-        for (const float x : {g.x1, g.x2}) {
-            lx = x < lx ? x : lx;
-            hx = x > hx ? x : hx;
-        }
-        for (const float y : {g.y1, g.y2}) {
-            ly = y < ly ? y : ly;
-            hy = y > hy ? y : hy;
-        }
-    }
-    float far = 0.0f;
-    for (const float c : {lx, ly, hx, hy}) {
-        const float v = std::fabs(c);
-        far = v > far ? v : far;
-    }
-    return {lx, ly, hx, hy, far};
-}
-
 // Outlines whose bounds lie apart by more than the segment test's rounding slack have no
 // crossing segments: that slack grows with the largest coordinate, and the bounds' largest is at
 // least any two segments'. Stacked boxes are mostly such neighbours. A coordinate that is not a
@@ -198,7 +176,7 @@ bool CPhysic2D::boxesApart(const OutlineBox& a, const OutlineBox& b)
     return a.lx > b.hx + slack || b.lx > a.hx + slack || a.ly > b.hy + slack || b.ly > a.hy + slack;
 }
 
-int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out)
+int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box)
 {
     // The box, magnitude, differences, length, start and normal of four segments at once, by the
     // operations of CSeg2D::intersection (lo, hi, fabs, len and the divisions lane by lane); the
@@ -244,24 +222,41 @@ int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>
         out.push_back(q);
     };
     int n = 0, j = 0;
+    float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
     for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next, n++) {
-        g[j] = &e->data;
+        const CSeg2D& s = e->data;
+        for (const float x : {s.x1, s.x2}) {
+            lx = x < lx ? x : lx;
+            hx = x > hx ? x : hx;
+        }
+        for (const float y : {s.y1, s.y2}) {
+            ly = y < ly ? y : ly;
+            hy = y > hy ? y : hy;
+        }
+        g[j] = &s;
         if (++j == 4) {
             finish(4);
             j = 0;
         }
     }
     if (j > 0) finish(j);
+    float far = 0.0f;
+    for (const float c : {lx, ly, hx, hy}) {
+        const float v = std::fabs(c);
+        far = v > far ? v : far;
+    }
+    *box = {lx, ly, hx, hy, far};
     return n;
 }
 
 bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
 {
     std::vector<SegmentQuad> quads;
-    const int na = appendSegments(a, quads);
+    OutlineBox boxA, boxB;
+    const int na = appendSegments(a, quads, &boxA);
     const size_t qa = quads.size();
-    const int nb = appendSegments(b, quads);
-    return collisionPrepared(a, outlineBox(a), quads.data(), na, b, outlineBox(b), quads.data() + qa, nb);
+    const int nb = appendSegments(b, quads, &boxB);
+    return collisionPrepared(a, boxA, quads.data(), na, b, boxB, quads.data() + qa, nb);
 }
 
 namespace {
@@ -870,8 +865,7 @@ void CPhysic2D::gatherContacts()
             first[(size_t)i] = (int)passQuads.size();
             segments[(size_t)i] = 0;
             if (list[i]->shape == 1) continue;
-            boxes[(size_t)i] = outlineBox(list[i]);
-            segments[(size_t)i] = appendSegments(list[i], passQuads);
+            segments[(size_t)i] = appendSegments(list[i], passQuads, &boxes[(size_t)i]);
         }
     };
     prepare(dynamics, nbDynamics, dynamicBoxes, dynamicFirst, dynamicSegments);
@@ -1223,7 +1217,10 @@ void CPhysic2D::solveContacts(float h)
 void CPhysic2D::restIslands(float h)
 {
     const int n = nbDynamics;
-    auto member = [&](int i) { return bodies[(size_t)i].moves && !dynamics[i]->jointed; };
+    // Read once a body: the contacts name the same bodies many times.
+    islandMember.resize((size_t)n);
+    for (int i = 0; i < n; i++) islandMember[(size_t)i] = bodies[(size_t)i].moves && !dynamics[i]->jointed;
+    auto member = [&](int i) { return islandMember[(size_t)i] != 0; };
     islandParent.resize((size_t)n);
     for (int i = 0; i < n; i++) islandParent[(size_t)i] = i;
     auto root = [&](int i) {
