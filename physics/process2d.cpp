@@ -1295,28 +1295,9 @@ void CPhysic2D::process(float dt)
         for (int s = 0; s < nbJointSets && s < MAX_SETS && still; s++) still = nbJoints[s] == 0;
         if (skipQuiet && still && quiet) break;
         quiet = still;
-        calculate();
 
-        // Free bodies: a resting body stays frozen until something wakes it.
-        for (int i = 0; i < nbDynamics; i++) {
-            CPhysicObject2D* b = dynamics[i];
-            b->touched = 0;
-            b->ow = b->w;
-            b->ox = b->x;
-            b->oy = b->y;
-            b->stepMark = 0;
-            if (b->jointed) continue;
-            if (b->resting) freeze(b);
-            else integrate(b, h);
-        }
-
-        // Joint sets.
-        for (int s = 0; s < nbJointSets && s < MAX_SETS; s++)
-            if (nbJoints[s] > 0) solveJointSet(s, h);
-
-        // Forces.
-        for (int i = 0; i < nbDynamics; i++) {
-            CPhysicObject2D* b = dynamics[i];
+        // Forces: the accelerations of the next integration, the substep's displacement.
+        auto forces = [&](CPhysicObject2D* b) {
             b->aw = 0.0f;
             if (b->resting) {
                 b->ax = b->ay = 0.0f;
@@ -1327,7 +1308,36 @@ void CPhysic2D::process(float dt)
             b->dx = b->x - b->ox;
             b->dy = b->y - b->oy;
             b->fx = b->fy = 0.0f;
+        };
+
+        // The world outlines (calculate), and free bodies: a resting body stays frozen until
+        // something wakes it. Each body's own state only, so body by body, in one walk; the
+        // forces of a jointed body come after its joint set's solve, which reads its
+        // accelerations.
+        for (int i = 0; i < nbStatics; i++) statics[i]->calculate();
+        bool jointed = false;
+        for (int i = 0; i < nbDynamics; i++) {
+            CPhysicObject2D* b = dynamics[i];
+            b->calculate();
+            b->touched = 0;
+            b->ow = b->w;
+            b->ox = b->x;
+            b->oy = b->y;
+            b->stepMark = 0;
+            if (b->jointed) {
+                jointed = true;
+                continue;
+            }
+            if (b->resting) freeze(b);
+            else integrate(b, h);
+            forces(b);
         }
+
+        // Joint sets.
+        for (int s = 0; s < nbJointSets && s < MAX_SETS; s++)
+            if (nbJoints[s] > 0) solveJointSet(s, h);
+        for (int i = 0; i < nbDynamics && jointed; i++)
+            if (dynamics[i]->jointed) forces(dynamics[i]);
 
         // Springs, between the bodies' origins; coincident origins give no direction.
         for (int s = 0; s < nbJointSets && s < MAX_SETS; s++)
