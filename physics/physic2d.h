@@ -234,6 +234,7 @@ private:
     std::vector<int> previousFirst, previousCount;  // each body's run of `previous`
     // The runs of a substep's contacts (each body's), and their waves (solveContacts).
     std::vector<int> runStart, runWave, bodyWave, waveStart, waveFill, waveRuns;
+    std::vector<int> contactB;  // each contact's other body, beside the records
     std::vector<SolverBody2D> bodies;
     // The contact iterations' lanes: one step of four lanes (a contact of each lane's run side by
     // side; a lane past its run's end keeps nothing: keep 0), and a group of 1 to 4 such lanes of

@@ -964,6 +964,10 @@ void CPhysic2D::solveContacts(float h)
     // Written in place, the contacts refused taken back.
     contacts.resize(found.size());
     size_t made = 0;
+    // Beside the records: each body's run of contacts (they are made body by body) and each
+    // contact's other body, which the waves, the next substep and the rest islands read.
+    runStart.clear();
+    contactB.clear();
     for (const Found& f : found) {
         Contact2D& c = contacts[made];
         c.a = f.a;
@@ -1018,6 +1022,8 @@ void CPhysic2D::solveContacts(float h)
                     break;
                 }
             }
+        if (made == 0 || contacts[made - 1].a != c.a) runStart.push_back((int)made);
+        contactB.push_back(c.b);
         made++;
     }
     contacts.resize(made);
@@ -1045,9 +1051,6 @@ void CPhysic2D::solveContacts(float h)
     // chains of dependent operations. Every body meets its contacts in the order of the list, so
     // the impulses are those of the list in order.
     const size_t nc = contacts.size();
-    runStart.clear();
-    for (size_t p = 0; p < nc; p++)
-        if (p == 0 || contacts[p].a != contacts[p - 1].a) runStart.push_back((int)p);
     const int runs = (int)runStart.size();
     runStart.push_back((int)nc);
     bodyWave.assign((size_t)n, -1);
@@ -1057,14 +1060,14 @@ void CPhysic2D::solveContacts(float h)
         const int a = contacts[(size_t)runStart[(size_t)r]].a;
         int wave = bodyWave[(size_t)a];
         for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) {
-            const int b = contacts[(size_t)p].b;
+            const int b = contactB[(size_t)p];
             if (b >= 0 && bodyWave[(size_t)b] > wave) wave = bodyWave[(size_t)b];
         }
         wave = contactWaves ? wave + 1 : r;
         runWave[(size_t)r] = wave;
         bodyWave[(size_t)a] = wave;
         for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++)
-            if (contacts[(size_t)p].b >= 0) bodyWave[(size_t)contacts[(size_t)p].b] = wave;
+            if (contactB[(size_t)p] >= 0) bodyWave[(size_t)contactB[(size_t)p]] = wave;
         waves = wave + 1 > waves ? wave + 1 : waves;
     }
     waveStart.assign((size_t)waves + 1, 0);
@@ -1194,9 +1197,10 @@ void CPhysic2D::solveContacts(float h)
     // Contacts are made body by body: each body's form one run.
     previousFirst.assign((size_t)n, 0);
     previousCount.assign((size_t)n, 0);
-    for (size_t p = 0; p < previous.size(); p++) {
-        const int a = previous[p].a;
-        if (previousCount[(size_t)a]++ == 0) previousFirst[(size_t)a] = (int)p;
+    for (int r = 0; r < runs; r++) {
+        const int a = previous[(size_t)runStart[(size_t)r]].a;
+        previousFirst[(size_t)a] = runStart[(size_t)r];
+        previousCount[(size_t)a] = runStart[(size_t)r + 1] - runStart[(size_t)r];
     }
 
     // The impulses become the accelerations of the next integration; the correction moves the
@@ -1228,15 +1232,20 @@ void CPhysic2D::restIslands(float h)
         return i;
     };
     islandHeld.assign((size_t)n, 0);
-    for (const Contact2D& c : previous) {
-        const bool ma = member(c.a), mb = c.b >= 0 && member(c.b);
-        if (ma && mb) {
-            const int ra = root(c.a), rb = root(c.b);
-            if (ra != rb) islandParent[(size_t)std::max(ra, rb)] = std::min(ra, rb);
-        } else if (ma) {
-            islandHeld[(size_t)c.a] = 1;
-        } else if (mb) {
-            islandHeld[(size_t)c.b] = 1;
+    // The last solve's contacts in order, by their runs (solveContacts).
+    for (size_t r = 0; r + 1 < runStart.size(); r++) {
+        const int a = previous[(size_t)runStart[r]].a;
+        for (int p = runStart[r]; p < runStart[r + 1]; p++) {
+            const int b = contactB[(size_t)p];
+            const bool ma = member(a), mb = b >= 0 && member(b);
+            if (ma && mb) {
+                const int ra = root(a), rb = root(b);
+                if (ra != rb) islandParent[(size_t)std::max(ra, rb)] = std::min(ra, rb);
+            } else if (ma) {
+                islandHeld[(size_t)a] = 1;
+            } else if (mb) {
+                islandHeld[(size_t)b] = 1;
+            }
         }
     }
     // Bit 0 every body still, bit 1 held, bit 2 pulled.
