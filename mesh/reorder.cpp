@@ -19,7 +19,7 @@
 
 namespace {
 
-const int SLICES = 512;
+const int SLICES = REORDER_SLICES;
 
 float axis_of(const CVector& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
 

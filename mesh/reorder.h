@@ -22,13 +22,16 @@ using ReorderRunner = std::function<void(int ranges, const std::function<void(in
 // fixed ranges run by `run` (the same orders for any number of ranges).
 int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
                    std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run);
+// The slices along the axis that the orders sort into.
+constexpr int REORDER_SLICES = 512;
 // The caller's room for the orders (n entries for the vertices' arrays, nFaces for the faces'),
 // left uncleared: the ranges write every entry, so the threads that fill them make their pages.
 struct ReorderArrays {
     int* vertexOrder;
     int* faceOrder;
     float* faceCoef;
-    int* vertexSlice;  // working room
+    int* vertexSlice;  // working room; once the orders are made, each vertex's slice (the vertex
+                       // order lists them slice after slice, each slice's by index)
     int* faceSlice;    // working room
     bool coefMade = false;    // faceCoef filled (else left as it was)
     bool ordersMade = false;  // both orders filled (else the input's order stands)

@@ -342,12 +342,15 @@ struct SortedView {
     const int* fOrder = nullptr;   // sorted position -> input face (null: the input's own order)
     const float* fCoef = nullptr;  // the coef ReorderY leaves in each input face (null: unchanged)
     const int* vRank = nullptr;    // input vertex -> sorted position (null with vOrder)
+    const int* vSlice = nullptr;   // input vertex -> its slice (null with vOrder)
     int w = 0;                     // ReorderY's result
 
     SortedView() = default;
     // P: the input's positions; corners: a copy of the faces' corners (null: the faces are read).
-    // Made in fixed ranges on the team's threads.
-    SortedView(const CVector* P, const TriangleCorners* corners, const CObject3D* o, Team& team, Scratch& room)
+    // Made in fixed ranges on the team's threads; without `ranks`, vRank stays null (for a reader
+    // that goes by input vertex).
+    SortedView(const CVector* P, const TriangleCorners* corners, const CObject3D* o, Team& team, Scratch& room,
+               bool ranks = true)
     {
         const int workers = team.size();
         const int n = o->nVertices, nf = o->nFaces;
@@ -359,6 +362,8 @@ struct SortedView {
         if (!a.ordersMade) return;
         vOrder = a.vertexOrder;
         fOrder = a.faceOrder;
+        vSlice = a.vertexSlice;
+        if (!ranks) return;
         int* rank = room.take<int>((size_t)n);
         run(workers, [&](int r) {
             for (int i = rangeStart(n, r, workers), end = rangeStart(n, r + 1, workers); i < end; i++)
@@ -1074,6 +1079,297 @@ Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, c
     return first;
 }
 
+// The weld's numbering as mergeTable and the survivors' numbering give it, made on the calling
+// thread alone in one pass over the vertices in the sorted order. Each vertex finds its group of
+// equal bits in the list of its grid cell, a hash of the cell coordinates giving the cell (the
+// group keeps its members in order and where its earliest member inside the window is: the
+// window's start only moves on); a new group looks once at the groups before it in the cells
+// its box of the reach touches, and those within the tolerances and it know each other. A vertex
+// merges into the earliest member inside the window of its own group or of one of those: the
+// earliest earlier vertex inside the window that passes the test. No merge table, ranks or
+// search structure over the whole soup are made, and the memory touched follows the sorted
+// order, so that a group is met again while its records are in the caches.
+class InOrderWeld {
+public:
+    Room<int> index;      // by input vertex: its new index
+    Room<int> survivors;  // the survivors' input vertices, in order
+    int kept = 0;
+
+    // False (nothing made) when the tolerance gives no useful grid for the positions: the passes
+    // of the threads' weld then take it.
+    bool run(const CObject3D* o, const FaceCorners& corners, float a, float b, SortedView& s, Team& team, Scratch& room)
+    {
+        const int nv = o->nVertices;
+        CVector* P = room.take<CVector>((size_t)nv);
+        CVector2* M = room.take<CVector2>((size_t)nv);
+        float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        int finite = 0;
+        for (int i = 0; i < nv; i++) {
+            if (team.stopAt((size_t)i)) throw WeldCancelled{};
+            const CVertex& x = o->Vertices[i];
+            P[(size_t)i] = x.Stok;
+            M[(size_t)i] = mappingOf(x);
+            if (!finite3(x.Stok)) continue;
+            finite++;
+            const float c[3] = {x.Stok.x, x.Stok.y, x.Stok.z};
+            for (int k = 0; k < 3; k++) {
+                lo[k] = std::min(lo[k], c[k]);
+                hi[k] = std::max(hi[k], c[k]);
+            }
+        }
+        a2 = a * a;
+        b2 = b < 0.0f ? 1000000.0f : b * b;
+        // No distance lies below a bound that is not above 0.
+        const bool merges = a2 > 0.0f && b2 > 0.0f && finite > 0;
+        if (merges) {
+            const double t = std::fabs((double)a);
+            if (!std::isfinite(t)) return false;
+            reach = t * 1.001;
+            double span = 0;
+            for (int k = 0; k < 3; k++) {
+                origin[k] = lo[k];
+                span = std::max(span, (double)hi[k] - (double)lo[k]);
+            }
+            if (span / reach < 4 || span / reach > 1e15) return false;
+            // Wide cells, so that a new group's box mostly lies in its own cell (a cell's side is
+            // crossed by the boxes of one in 128 on each axis); narrower where the points lie
+            // densely (a soup's six copies of a point in a cell or so on a surface filling the
+            // box), down to two tolerances.
+            inv = 1 / std::max(2 * reach, std::min(256 * reach, 2 * span / std::sqrt((double)finite)));
+        }
+        s = SortedView(P, corners.input, o, team, room, false);
+        team.check();
+        // Which input vertices may merge: every one, or the corners of the selected faces.
+        char* may = nullptr;
+        if (corners.anySelected) {
+            may = room.take<char>((size_t)nv);
+            std::memset(may, 0, (size_t)nv);
+            for (int j = 0; j < o->nFaces; j++) {
+                if (team.stopAt((size_t)j)) throw WeldCancelled{};
+                const CFace& f = o->Faces[j];
+                if (f.tag2 == 0) continue;
+                for (int v : {f.v0, f.v1, f.v2})
+                    if (v >= 0 && v < nv) may[v] = 1;
+            }
+        }
+        index = Room<int>(room, (size_t)nv);
+        survivors = Room<int>(room, (size_t)nv);
+        if (!merges) {
+            for (int l = 0; l < nv; l++) keep(s.vertex(l));
+            return true;
+        }
+        // The values in sorted order, written slice after slice as the vertices come (a stream
+        // per slice): read in that order from the input's arrays, they lay apart.
+        if (s.vSlice) {
+            int at[REORDER_SLICES] = {};
+            for (int i = 0; i < nv; i++) at[s.vSlice[i]]++;
+            for (int k = 0, start = 0; k < REORDER_SLICES; k++) {
+                const int count = at[k];
+                at[k] = start;
+                start += count;
+            }
+            CVector* sortedP = room.take<CVector>((size_t)nv);
+            CVector2* sortedM = room.take<CVector2>((size_t)nv);
+            for (int i = 0; i < nv; i++) {
+                if (team.stopAt((size_t)i)) throw WeldCancelled{};
+                const int l = at[s.vSlice[i]]++;
+                sortedP[l] = P[(size_t)i];
+                sortedM[l] = M[(size_t)i];
+            }
+            P = sortedP;
+            M = sortedM;
+        }
+        groups = room.take<Group>((size_t)finite);
+        next = room.take<int>((size_t)nv);
+        size_t slots = 1024;
+        while (slots < (size_t)finite / 2) slots *= 2;
+        cells.init(room.take<uint64_t>(slots), slots);
+        const int64_t window = 2 * (int64_t)std::min(s.w, nv);
+        // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
+        // cell slot and index are fetched some vertices ahead, its cell's tag made then.
+        const int AHEAD = 16;
+        uint32_t tags[AHEAD];
+        auto tagAhead = [&](int l) {
+            if (l >= nv) return;
+            __builtin_prefetch(&index[(size_t)s.vertex(l)], 1);
+            const CVector& p = P[(size_t)l];
+            if (!finite3(p)) return;
+            const uint32_t tag = cellTag(p);
+            tags[l % AHEAD] = tag;
+            __builtin_prefetch(&cells.s[tag & cells.mask]);
+        };
+        for (int l = 0; l < AHEAD; l++) tagAhead(l);
+        for (int l = 0; l < nv; l++) {
+            if (team.stopAt((size_t)l)) throw WeldCancelled{};
+            const int i = s.vertex(l);
+            const Group v{P[(size_t)l], M[(size_t)l], 0, 0, 0, 0};
+            const uint32_t tag = tags[l % AHEAD];
+            tagAhead(l + AHEAD);
+            // A position or mapping that is not finite passes no test: the vertex stays, and none
+            // merges into it.
+            if (!finite3(v.p) || !std::isfinite(v.m.x) || !std::isfinite(v.m.y)) {
+                keep(i);
+                continue;
+            }
+            const int g = groupOf(v, tag);
+            int best = l;
+            if (!may || may[i]) {
+                const int from = (int)std::max<int64_t>(0, l - window);
+                const int own = earliest(g, from);
+                if (own >= 0) best = own;
+                for (int k = groups[g].near; k >= 0; k = links[(size_t)k].next) {
+                    const int e = earliest(links[(size_t)k].group, from);
+                    if (e >= 0 && e < best) best = e;
+                }
+            }
+            Group& x = groups[g];
+            if (x.last >= 0) next[x.last] = l;
+            if (x.head < 0) x.head = l;
+            x.last = l;
+            if (best < l) index[(size_t)i] = index[(size_t)s.vertex(best)];
+            else keep(i);
+        }
+        return true;
+    }
+
+private:
+    // A group of equal bits: its values, the earliest member not yet left behind by the window's
+    // start and the latest member (sorted positions, -1 none; members chained by `next`), the
+    // first of its links to the groups within the tolerances, and the next group of its cell.
+    struct Group {
+        CVector p;
+        CVector2 m;
+        int head, last, near, inCell;
+    };
+    struct Link {
+        int group, next;
+    };
+    // The cells: open addressing by a 32-bit tag of the cell coordinates (which also gives the
+    // slot) above the cell's latest group + 1, 0 when empty; at most half full, doubled when
+    // passed. Cells whose tags meet share one list: more candidates, never a match lost.
+    struct Slots {
+        uint64_t* s = nullptr;
+        size_t mask = 0, used = 0;
+        std::unique_ptr<uint64_t[]> grown;
+
+        void init(uint64_t* room, size_t slots)
+        {
+            s = room;
+            mask = slots - 1;
+            std::memset(s, 0, slots * sizeof(uint64_t));
+        }
+        // The slot of the tag, or the empty slot where it would go.
+        size_t find(uint32_t tag) const
+        {
+            size_t h = tag & mask;
+            while (s[h] && (uint32_t)(s[h] >> 32) != tag) h = (h + 1) & mask;
+            return h;
+        }
+        // The cell's latest group, -1 when empty.
+        int value(size_t h) const { return (int)(uint32_t)s[h] - 1; }
+        void set(size_t h, uint32_t tag, int value) { s[h] = (uint64_t)tag << 32 | (uint32_t)(value + 1); }
+        void put(size_t h, uint32_t tag, int value)
+        {
+            set(h, tag, value);
+            if (++used * 2 <= mask + 1) return;
+            const size_t slots = (mask + 1) * 2;
+            std::unique_ptr<uint64_t[]> bigger(new uint64_t[slots]());
+            for (size_t e = 0; e <= mask; e++) {
+                if (!s[e]) continue;
+                size_t q = (size_t)(s[e] >> 32) & (slots - 1);
+                while (bigger[q]) q = (q + 1) & (slots - 1);
+                bigger[q] = s[e];
+            }
+            grown = std::move(bigger);
+            s = grown.get();
+            mask = slots - 1;
+        }
+    };
+
+    float a2 = 0, b2 = 0;
+    double reach = 1, inv = 1, origin[3] = {0, 0, 0};  // cell numbers are floor((x - origin) * inv)
+    Group* groups = nullptr;
+    int made = 0;
+    int* next = nullptr;  // by sorted position: the next member of its group
+    Slots cells;
+    std::vector<Link> links;
+
+    void keep(int i)
+    {
+        survivors[(size_t)kept] = i;
+        index[(size_t)i] = kept++;
+    }
+    static uint32_t tagOf(int64_t x, int64_t y, int64_t z)
+    {
+        const uint64_t k = (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^
+                           (uint64_t)z * 0x165667B19E3779F9ull;
+        return (uint32_t)((k ^ (k >> 29) ^ (k >> 47)) >> 32);
+    }
+    // The tag of a finite position's cell.
+    uint32_t cellTag(const CVector& p) const
+    {
+        return tagOf(floorInt(((double)p.x - origin[0]) * inv), floorInt(((double)p.y - origin[1]) * inv),
+                     floorInt(((double)p.z - origin[2]) * inv));
+    }
+    bool passes(const Group& x, const Group& y) const { return dist2(x.p, y.p) < a2 && dist2(x.m, y.m) < b2; }
+    static bool sameBits(const Group& x, const Group& y)
+    {
+        return std::memcmp(&x.p, &y.p, sizeof x.p) == 0 && std::memcmp(&x.m, &y.m, sizeof x.m) == 0;
+    }
+    void link(int g, int q)
+    {
+        links.push_back(Link{q, groups[g].near});
+        groups[g].near = (int)links.size() - 1;
+        links.push_back(Link{g, groups[q].near});
+        groups[q].near = (int)links.size() - 1;
+    }
+
+    // The group of v's bits (v's cell: tag), made when new.
+    int groupOf(const Group& v, uint32_t tag)
+    {
+        const size_t h = cells.find(tag);
+        const int first = cells.s[h] ? cells.value(h) : -1;
+        for (int q = first; q >= 0; q = groups[q].inCell)
+            if (sameBits(groups[q], v)) return q;
+        const int g = made++;
+        groups[g] = Group{v.p, v.m, -1, -1, -1, first};
+        // The groups before it within the tolerances: its own cell's, then those of the other
+        // cells its box of the reach touches (1.001 times the tolerance, so that a float distance
+        // that passes never lies outside it).
+        for (int q = first; q >= 0; q = groups[q].inCell)
+            if (passes(groups[q], v)) link(g, q);
+        int64_t c0[3], c1[3];
+        const double x[3] = {v.p.x, v.p.y, v.p.z};
+        for (int k = 0; k < 3; k++) {
+            c0[k] = floorInt((x[k] - reach - origin[k]) * inv);
+            c1[k] = floorInt((x[k] + reach - origin[k]) * inv);
+        }
+        if (c0[0] != c1[0] || c0[1] != c1[1] || c0[2] != c1[2])
+            for (int64_t cz = c0[2]; cz <= c1[2]; cz++)
+                for (int64_t cy = c0[1]; cy <= c1[1]; cy++)
+                    for (int64_t cx = c0[0]; cx <= c1[0]; cx++) {
+                        const uint32_t t = tagOf(cx, cy, cz);
+                        if (t == tag) continue;  // its own list, seen above
+                        const size_t e = cells.find(t);
+                        if (!cells.s[e]) continue;
+                        for (int q = cells.value(e); q >= 0; q = groups[q].inCell)
+                            if (passes(groups[q], v)) link(g, q);
+                    }
+        // At the head of its cell's list.
+        if (first >= 0) cells.set(h, tag, g);
+        else cells.put(h, tag, g);
+        return g;
+    }
+
+    // Group g's earliest member at or after `from` among those met so far, or -1.
+    int earliest(int g, int from)
+    {
+        Group& x = groups[g];
+        while (x.head >= 0 && x.head < from) x.head = x.head == x.last ? -1 : next[x.head];
+        return x.head;
+    }
+};
+
 // The face fields a weld carries from its source face; the others stay zero.
 void copyFace(CFace& d, const CFace& s)
 {
@@ -1189,62 +1485,73 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     Scratch room;
     SortedView s;
     const FaceCorners corners(o, team, room);
-    Groups g(o, true, corners.input, s, team, room);
-    // Each input face's corners by sorted position, then (below) its new corners.
-    // Left uncleared: every entry is written, by the threads that make its pages.
-    int* tri = corners.ranks;
-    const Room<int> first = mergeTable(o, s, g, &corners, a, b, 2, true, team, room);
-    g = Groups();
-    // The new indices, in sorted positions: survivors in order, a merged vertex its survivor's.
-    const Room<int> index(room, (size_t)nv);
+    // The new indices, by the corners tri holds: survivors in order, a merged vertex its survivor's.
+    Room<int> index;
     int kept = 0;
     Room<int> survivors;  // the survivors' input vertices, in order
-    if (workers == 1) {
-        // One range: survivors and merged vertices numbered in one pass (a match lies earlier,
-        // its entry already final).
-        survivors = Room<int>(room, (size_t)nv);
-        for (int l = 0; l < nv; l++) {
-            const int m = first[(size_t)l];
-            if (m >= 0) {
-                index[(size_t)l] = index[(size_t)m];
-                continue;
-            }
-            survivors[(size_t)kept] = s.vertex(l);
-            index[(size_t)l] = kept++;
-        }
+    // Each input face's corners (input vertices on the calling thread alone, else sorted
+    // positions), then (below) its new corners.
+    int* tri = corners.ranks;
+    InOrderWeld inOrder;
+    if (workers == 1 && inOrder.run(o, corners, a, b, s, team, room)) {
+        index = inOrder.index;
+        survivors = inOrder.survivors;
+        kept = inOrder.kept;
+        tri = reinterpret_cast<int*>(corners.input);
     } else {
-        std::vector<int> keptBefore((size_t)workers + 1, 0);  // each range's first survivor number
-        team.run(workers, [&](int w) {
-            int count = 0;
-            for (int l = rangeStart(nv, w, workers), end = rangeStart(nv, w + 1, workers); l < end; l++)
-                count += first[(size_t)l] < 0;
-            keptBefore[(size_t)w + 1] = count;
-        });
-        for (int w = 0; w < workers; w++) keptBefore[(size_t)w + 1] += keptBefore[(size_t)w];
-        kept = keptBefore[(size_t)workers];
-        survivors = Room<int>(room, (size_t)kept);
-        // Each range numbers its survivors, then its merged vertices whose match lies earlier in
-        // the range (its entry already final); a match in an earlier range, or one left for later,
-        // leaves the vertex for the pass after, which takes the ranges in order.
-        std::vector<std::vector<int>> later((size_t)workers);
-        team.run(workers, [&](int w) {
-            const int l0 = rangeStart(nv, w, workers), l1 = rangeStart(nv, w + 1, workers);
-            int at = keptBefore[(size_t)w];
-            for (int l = l0; l < l1; l++)
-                if (first[(size_t)l] < 0) {
-                    survivors[(size_t)at] = s.vertex(l);
-                    index[(size_t)l] = at++;
-                }
-            std::vector<int>& left = later[(size_t)w];
-            for (int l = l0; l < l1; l++) {
+        Groups g(o, true, corners.input, s, team, room);
+        // The corners' sorted positions are left uncleared: every entry is written, by the threads
+        // that make its pages.
+        const Room<int> first = mergeTable(o, s, g, &corners, a, b, 2, true, team, room);
+        g = Groups();
+        index = Room<int>(room, (size_t)nv);  // in sorted positions
+        if (workers == 1) {
+            // One range: survivors and merged vertices numbered in one pass (a match lies earlier,
+            // its entry already final).
+            survivors = Room<int>(room, (size_t)nv);
+            for (int l = 0; l < nv; l++) {
                 const int m = first[(size_t)l];
-                if (m < 0) continue;
-                index[(size_t)l] = m >= l0 ? index[(size_t)m] : -1;
-                if (index[(size_t)l] < 0) left.push_back(l);
+                if (m >= 0) {
+                    index[(size_t)l] = index[(size_t)m];
+                    continue;
+                }
+                survivors[(size_t)kept] = s.vertex(l);
+                index[(size_t)l] = kept++;
             }
-        });
-        for (const std::vector<int>& left : later)
-            for (int l : left) index[(size_t)l] = index[(size_t)first[(size_t)l]];
+        } else {
+            std::vector<int> keptBefore((size_t)workers + 1, 0);  // each range's first survivor number
+            team.run(workers, [&](int w) {
+                int count = 0;
+                for (int l = rangeStart(nv, w, workers), end = rangeStart(nv, w + 1, workers); l < end; l++)
+                    count += first[(size_t)l] < 0;
+                keptBefore[(size_t)w + 1] = count;
+            });
+            for (int w = 0; w < workers; w++) keptBefore[(size_t)w + 1] += keptBefore[(size_t)w];
+            kept = keptBefore[(size_t)workers];
+            survivors = Room<int>(room, (size_t)kept);
+            // Each range numbers its survivors, then its merged vertices whose match lies earlier in
+            // the range (its entry already final); a match in an earlier range, or one left for later,
+            // leaves the vertex for the pass after, which takes the ranges in order.
+            std::vector<std::vector<int>> later((size_t)workers);
+            team.run(workers, [&](int w) {
+                const int l0 = rangeStart(nv, w, workers), l1 = rangeStart(nv, w + 1, workers);
+                int at = keptBefore[(size_t)w];
+                for (int l = l0; l < l1; l++)
+                    if (first[(size_t)l] < 0) {
+                        survivors[(size_t)at] = s.vertex(l);
+                        index[(size_t)l] = at++;
+                    }
+                std::vector<int>& left = later[(size_t)w];
+                for (int l = l0; l < l1; l++) {
+                    const int m = first[(size_t)l];
+                    if (m < 0) continue;
+                    index[(size_t)l] = m >= l0 ? index[(size_t)m] : -1;
+                    if (index[(size_t)l] < 0) left.push_back(l);
+                }
+            });
+            for (const std::vector<int>& left : later)
+                for (int l : left) index[(size_t)l] = index[(size_t)first[(size_t)l]];
+        }
     }
 
     // The records are written once in the result's order (survivors by sorted position, faces in
@@ -1335,8 +1642,18 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
             if (j + AHEAD < j1) {
                 const int ahead = s.face(j + AHEAD);
                 fetch(&o->Faces[ahead], sizeof(CFace));
-                __builtin_prefetch(&tri[(size_t)ahead * 3]);
                 if (s.fCoef) __builtin_prefetch(&s.fCoef[(size_t)ahead]);
+                if (workers > 1) {
+                    __builtin_prefetch(&tri[(size_t)ahead * 3]);
+                } else {
+                    // The corners' new indices lie apart too (by input vertex, read in the sorted
+                    // face order): fetched once the corners are, twice as far ahead.
+                    if (j + 2 * AHEAD < j1) __builtin_prefetch(&tri[(size_t)s.face(j + 2 * AHEAD) * 3]);
+                    for (int k = 0; k < 3; k++) {
+                        const int v = tri[(size_t)ahead * 3 + (size_t)k];
+                        if (v >= 0 && v < nv) __builtin_prefetch(&index[(size_t)v]);
+                    }
+                }
             }
             const int fi = s.face(j);
             int* t = &tri[(size_t)fi * 3];
