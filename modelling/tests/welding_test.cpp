@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -446,6 +447,68 @@ TEST(Welding, ThreadCountsGiveTheSameWeld)
     }
     release(keyed);
     release(sp);
+}
+
+// Meshes of the archive (scans, CAD parts, meshes with holes and open borders) weld on the calling
+// thread alone exactly as on three threads (whose passes share the search out by groups and grid
+// cells): the mesh as it is, with some vertices moved onto or just beside others, and its face
+// soup with mappings that split it along some faces, once with a third of the faces selected; at
+// the exact tolerances and at tolerances of a thousandth and a hundredth of the mesh's size, with
+// and without the mapping test.
+TEST(Welding, RealMeshesWeldAloneAsOnThreads)
+{
+    struct Workers {
+        int saved = WELD_WORKERS;
+        ~Workers() { WELD_WORKERS = saved; }
+    } restore;
+    const std::vector<std::string> all = {"elephant", "holes",        "cube",     "cow",
+                                          "fandisk",  "knot1",        "mushroom", "bones",
+                                          "femur",    "anchor_dense", "horizons", "mech-holes-shark",
+                                          "elephant-with-holes"};
+    // The sanitizer builds take the first three (a weld on threads costs seconds there).
+    const std::vector<std::string> names(all.begin(), all.begin() + (cgalmesh::SANITIZED ? 3 : (std::ptrdiff_t)all.size()));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        CObject3D* m = cgalmesh::Load(name);
+        ASSERT_NE(m, nullptr);
+        float size = 0;
+        for (int k = 0; k < 3; k++) {
+            float lo = HUGE_VALF, hi = -HUGE_VALF;
+            for (int i = 0; i < m->nVertices; i++) {
+                const float c = k == 0 ? m->Vertices[i].Stok.x : (k == 1 ? m->Vertices[i].Stok.y : m->Vertices[i].Stok.z);
+                lo = std::min(lo, c);
+                hi = std::max(hi, c);
+            }
+            size = std::max(size, hi - lo);
+        }
+        CObject3D* moved = m->Duplicate2();
+        for (int i = 2; i < moved->nVertices; i++) {
+            if (i % 7 == 1) moved->Vertices[i].Stok = moved->Vertices[i - 1].Stok;
+            if (i % 11 == 3) moved->Vertices[i].Stok = vadd(moved->Vertices[i - 2].Stok, vmake(size * 4e-4f, 0, 0));
+        }
+        CObject3D* sp = mfix::soup(m);
+        for (int j = 0; j < sp->nFaces; j += 5)
+            for (int k = 0; k < 3; k++) sp->Vertices[3 * j + k].Map.Init(0.5f, 0.25f);
+        CObject3D* selected = sp->Duplicate2();
+        for (int j = 0; j < selected->nFaces; j += 3) selected->Faces[j].tag2 = 1;
+        const float tolerances[][2] = {{SMALLF, SMALLF2}, {size * 1e-3f, 100}, {size * 1e-3f, 0.01f}, {size * 1e-2f, -1}};
+        for (CObject3D* o : {moved, sp, selected})
+            for (const auto& t : tolerances) {
+                const std::string what = std::to_string(o->nVertices) + " vertices, " + std::to_string(t[0]) + " " +
+                                         std::to_string(t[1]);
+                WELD_WORKERS = 1;
+                CObject3D* alone = ConvertLinear(o, t[0], t[1], 0);
+                WELD_WORKERS = 3;
+                CObject3D* threads = ConvertLinear(o, t[0], t[1], 0);
+                expectSameWeld(alone, threads, what);
+                release(alone);
+                release(threads);
+                if (HasFatalFailure()) break;
+            }
+        for (CObject3D* o : {moved, sp, selected}) release(o);
+        cgalmesh::Release(m);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST(Welding, TagWeldAndCleanUps)
