@@ -1,7 +1,5 @@
 #include "net/paquet.h"
 
-#include <sched.h>
-
 #include <cstring>
 
 void paquetegal(PAQUET* dst, const PAQUET* src)
@@ -25,5 +23,16 @@ int paquet_frame(const PAQUET* p, unsigned char* out)
 
 void BusyFlag::claim()
 {
-    while (flag.test_and_set(std::memory_order_acquire)) sched_yield();
+    std::unique_lock<std::mutex> lock(guard);
+    cleared.wait(lock, [this] { return !busy; });
+    busy = true;
+}
+
+void BusyFlag::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        busy = false;
+    }
+    cleared.notify_one();
 }

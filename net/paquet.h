@@ -8,7 +8,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 constexpr int PAQUET_MAX_DATA = 8192;
 constexpr int PAQUET_HEADER = 12;
@@ -158,13 +160,17 @@ public:
     }
 };
 
-// A queue's busy flag: a claimant waits with sched_yield until the flag is clear and sets it in
-// the same atomic step, so two claimants never pass together.
+// A queue's busy flag: a claimant sleeps until the flag is clear and sets it in the same step, so
+// two claimants never pass together, and one waiting behind a long step (a send to a slow peer)
+// costs no processor time. The flag is the lock, not the mutex guarding it: the connection
+// thread's steps take the two queues' flags nested in either order, one step at a time.
 class BusyFlag {
 public:
     void claim();
-    void release() { flag.clear(std::memory_order_release); }
+    void release();
 
 private:
-    std::atomic_flag flag = ATOMIC_FLAG_INIT;
+    std::mutex guard;
+    std::condition_variable cleared;
+    bool busy = false;
 };

@@ -1,13 +1,16 @@
 // Frames over a socket pair, driven step by step without the connection thread: what a link
 // reads from its stream (keep-alives, split frames, bad lengths, closed peers), what it writes,
-// and how the session treats packets that are short, out of range or from the wrong side.
+// how the session treats packets that are short, out of range or from the wrong side, and how a
+// thread waits for a queue another holds.
 #include "nettest.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 using namespace nettest;
 
@@ -643,4 +646,27 @@ TEST(FrameTest, ReceiveQueueBounds)
     for (PAQUET* p = m.t->recvQueue.first; p; p = p->next) perLink[p->link]++;
     for (int l = 0; l < 5; l++) EXPECT_GE(perLink[l], TCP_RECV_TOTAL_PACKETS / 5 - 1) << l;
     for (size_t l = 1; l < peers.size(); l++) close(peers[l]);
+}
+
+// A queue's busy flag held by one thread (the connection thread in a long send): another thread
+// that claims it waits asleep, not spinning, and passes once it is released.
+TEST(FrameTest, AClaimantOfABusyQueueSleeps)
+{
+    BusyFlag queue;
+    std::atomic<pid_t> waiter{0};
+    std::atomic<bool> passed{false};
+    queue.claim();
+    std::thread other([&] {
+        waiter.store(ThreadId());
+        queue.claim();
+        passed.store(true);
+        queue.release();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return waiter.load() != 0; }));
+    const bool asleep = WaitsAsleep(waiter.load());
+    EXPECT_FALSE(passed.load());
+    queue.release();
+    other.join();
+    EXPECT_TRUE(asleep);
+    EXPECT_TRUE(passed.load());
 }
