@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <thread>
 #include <vector>
 
 unsigned char BankFolderList[2] = {0, 0};
@@ -78,8 +77,8 @@ void box(float x, float y, float w, float h, float r, float g, float b, float a)
 int importTexture(BANK& bank, int s) {
     ZOR& src = *bank.scene;
     BankJob& j = bank.jobs[s];
-    // Its job done and collected first, so that the pixels are the decoded ones.
-    while (j.state.load(std::memory_order_acquire) == 666) std::this_thread::yield();
+    // Its job done first, so that the pixels are the decoded ones: a running job's worker is
+    // joined (asleep until it ends; the job's last step is its state), and step() collects it.
     if (j.worker.joinable()) j.worker.join();
     if (!src.Unpacked[s]) src.UnpackTexture(s);
     const InfoTexture& t = src.Textures[s];

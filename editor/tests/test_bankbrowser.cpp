@@ -1,12 +1,14 @@
 // The bank browser on a two-bank list: the previous and next buttons wrap round, adding with no
 // object selected closes and changes nothing, an object's texture that the scene holds pixel for
 // pixel is reused, the texture chosen in the strip is the one a one-texture object gets, the
-// fifth replicate frees the oldest, a scene without a free slot skips the import; the identity
-// of textures and the curve of the adjusted copies.
+// fifth replicate frees the oldest, a scene without a free slot skips the import, an import waits
+// asleep for the texture's decoding job; the identity of textures and the curve of the adjusted
+// copies.
 #include "editor/bankbrowser.h"
 
 #include "core/framestate.h"
 #include "core/log.h"
+#include "core/tests/wait.h"
 #include "editor/globals.h"
 #include "editor/messages.h"
 #include "effects/builtins.h"
@@ -20,9 +22,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -185,6 +189,31 @@ TEST_F(Browser, ImportReusesIdenticalTexturesAndTakesTheChosenOne) {
     EXPECT_NE(ReplicateAdded4, oldest);
     EXPECT_NE(ReplicateAdded4, nullptr);
     EXPECT_EQ(ReplicateAdded->Faces[0].tag, 0);
+}
+
+// An object whose texture's decoding job still runs: the import waits for the job asleep (the
+// frame's thread gives the processor to the decoding), then takes the decoded pixels.
+TEST_F(Browser, ImportWaitsAsleepForARunningDecode) {
+    frame([] { drawBankAdded(); });
+    BANK& bank = *current();
+    BankJob& job = bank.jobs[2];  // object 0's texture
+    if (job.worker.joinable()) job.worker.join();
+    const pid_t importer = ThreadId();
+    std::atomic<bool> importing{false}, asleep{false};
+    // A decode that ends once the import has been seen waiting for it.
+    job.state.store(666, std::memory_order_release);
+    bank.running.fetch_add(1, std::memory_order_relaxed);
+    job.worker = std::thread([&] {
+        if (WaitUntil([&] { return importing.load(); })) asleep.store(WaitsAsleep(importer));
+        job.state.store(1, std::memory_order_release);
+    });
+    importing.store(true);
+    ASSERT_TRUE(ImportBankObject(0));
+    EXPECT_FALSE(job.worker.joinable());
+    EXPECT_TRUE(asleep.load());
+    unsigned char rgb[3];
+    BankSlotColour(2, rgb);
+    EXPECT_EQ(std::memcmp(Scene.Textures[ReplicateAdded->Faces[0].nT].pixels, rgb, 3), 0);
 }
 
 TEST_F(Browser, NoFreeSlotSkipsTheImport) {
