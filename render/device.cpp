@@ -107,6 +107,11 @@ int C3DAPIBASE::InitVideoWindowed(int width, int height, int) {
     StencilAvailable = 1;
     if (DeviceObjectsCreated) {
         VertexBufferContainer.Restore();
+        // The start's culling again (Misc), on with clockwise front faces: started again (the
+        // window resized, the next test of a process), the device would keep what the last draw
+        // left, culling off or the winding unset.
+        SetParams(4, 1);
+        SetParams(4, 5);
     } else {
         Textures->clean();
         Misc();

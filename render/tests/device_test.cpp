@@ -61,10 +61,21 @@ TEST_F(RenderTest, StartUpCreatesTheDeviceObjectsOnce) {
 
     int buffers = VertexBufferContainer.count;
     uint32_t white = Render.WhiteTexture;
-    EXPECT_EQ(Render.InitVideoWindowed(320, 200, 0), 1);
-    EXPECT_EQ(VertexBufferContainer.count, buffers);  // Misc did not run again
-    EXPECT_EQ(Render.WhiteTexture, white);
-    EXPECT_EQ(Render.WindowWidth, 320);
+    // Culling left off, or on with counter-clockwise front faces, before the device starts again
+    // (a resize; the next test of the process): the start's culling back, on and clockwise.
+    for (int left : {0, 4}) {
+        Render.SetParams(4, left == 0 ? 0 : 1);
+        Render.SetParams(4, left);
+        EXPECT_EQ(Render.InitVideoWindowed(320, 200, 0), 1);
+        EXPECT_EQ(VertexBufferContainer.count, buffers);  // Misc did not run again
+        EXPECT_EQ(Render.WhiteTexture, white);
+        EXPECT_EQ(Render.WindowWidth, 320);
+        GLint face = 0;
+        glGetIntegerv(GL_FRONT_FACE, &face);
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << left;
+        EXPECT_EQ(face, GL_CW) << left;
+        EXPECT_EQ(Render.States.getState(80), 1) << left;
+    }
 }
 
 TEST_F(RenderTest, ClearsReadBackExactly) {
