@@ -124,6 +124,9 @@ void DrawSingleObject(CObject3D* object, int shading, float intensity) {
     CVertexBuffer* vb = R.CreateMultiGroupFrom(object, 0xa00087);
     for (int i = 0; i < object->nVertices; i++) object->Vertices[i].Diffuse = kept[i];
     if (!vb) return;
+    // Culling on: the caller may have left it off (a 2D pass), and the far faces would then be
+    // blended over the near ones.
+    R.SetParams(4, 1);
     R.SetParams(4, !TOGGLE_ADDED && object->Status != 0 ? 4 : 5);
     CMatrix M;
     M.Id();

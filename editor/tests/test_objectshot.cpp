@@ -155,7 +155,8 @@ TEST_F(ObjectShot, ShadingByTheDayLightAndTheShadowTag) {
 }
 
 // Texels under 0.625 alpha leave the cleared (0, 0, 0, 0); the coverage pass (W held) raises the
-// alpha where the texture's reaches 0.3 and leaves the colour.
+// alpha where the texture's reaches 0.3 and leaves the colour; the far faces stay culled when the
+// caller left culling off (a 2D pass before the shot).
 TEST_F(ObjectShot, AlphaThresholdsAndTheCoveragePass) {
     struct Case {
         const char* name;
@@ -164,18 +165,22 @@ TEST_F(ObjectShot, AlphaThresholdsAndTheCoveragePass) {
     } cases[] = {{"alpha 0.7: drawn, blended over alpha 0 (0.7 x 0.7)", 180, 0, 200, 127},
                  {"alpha 0.6: discarded", 153, 0, 0, 0},
                  {"alpha 0.6 with W: covered black", 153, 'w', 0, 255}, {"alpha 0.2 with W: nothing", 51, 'W', 0, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Texture(200, 100, 50, c.alpha);
-        if (c.w) TabKeys[c.w] = 1;
-        const Result r = Shoot(vmake(0, 0, -6), 0, 0);
-        std::fill(TabKeys, TabKeys + 512, 0);
-        if (c.red) {
-            EXPECT_NEAR(r.centre[0], c.red * c.alpha / 255.0f, 5);
-        } else {
-            EXPECT_EQ(r.centre[0], 0);
+    for (bool cullingOff : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(cullingOff ? "culling left off" : "culling left on");
+            Texture(200, 100, 50, c.alpha);
+            if (c.w) TabKeys[c.w] = 1;
+            Render.SetParams(4, cullingOff ? 0 : 1);
+            const Result r = Shoot(vmake(0, 0, -6), 0, 0);
+            std::fill(TabKeys, TabKeys + 512, 0);
+            if (c.red) {
+                EXPECT_NEAR(r.centre[0], c.red * c.alpha / 255.0f, 5);
+            } else {
+                EXPECT_EQ(r.centre[0], 0);
+            }
+            EXPECT_NEAR(r.centre[3], c.a, 2);
         }
-        EXPECT_NEAR(r.centre[3], c.a, 2);
     }
 }
 
