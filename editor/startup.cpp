@@ -204,7 +204,9 @@ bool GAMES_PROGRAMME_PRINCIPAL_INIT() {
     // 7.
     LoadMeshScriptsFolder();
     LoadMeshScripts("basic.mesh");
-    // 8.
+    // 8. The 3D view first, the script and shader panes closed (a start after another in one
+    // process, as the window tests make, would otherwise open on the pane the last one left).
+    edscript = edshaders = 0;
     ANIM = 0;
     ANIM_DT = 0;
     LEVELEDIT_TIME_DT = 1.0f;

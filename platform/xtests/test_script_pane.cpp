@@ -1,7 +1,7 @@
 // The script and shader panes in the window: keys typed with xdotool into the open script pane
 // edit the scene script, F8 compiles it and an error draws its ERROR row, Command + C of
 // the shell copies the selection to the X clipboard (xclip reads it), and F4 opens the shader
-// pane. One editor start.
+// pane; the editor started again opens on the 3D view, not on the panes the last run left open.
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
@@ -89,6 +89,13 @@ TEST(ScriptPaneWindow, TypingF8CommandCAndF4) {
     ASSERT_TRUE(h.TurnUntil([] { return edshaders == 1 && ALPHA_COUNTER_SHDEDITOR == 0; }));
     h.Turn(2);
     CaptureFrame(h, "shader-pane");
+    h.Stop();
+    EditorHarness again;
+    ASSERT_TRUE(again.Start());
+    again.Turn(2);
+    EXPECT_EQ(edscript, 0);
+    EXPECT_EQ(edshaders, 0);
+    again.Stop();
 }
 
 }  // namespace
