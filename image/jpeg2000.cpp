@@ -1,8 +1,6 @@
 #include "image/jpeg2000.h"
 #include "image/dispatch.h"
 
-#include <sched.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -399,8 +397,7 @@ void decodeTiled(const unsigned char* data, unsigned int length, IMAGE_DATAS* im
     THREAD_JPEG2000C(&jobs[2], bytes[2], lengths[2], &tiles[2], mode, fixedAlpha);
     decodeSingle(bytes[3], lengths[3], &tiles[3], mode, fixedAlpha);
     free(bytes[3]);
-    while (!jobs[0].done.load() || !jobs[1].done.load() || !jobs[2].done.load())
-        sched_yield();
+    // Joined, asleep until each worker ends (a job without a thread ran here).
     for (int i = 0; i < 3; i++) {
         if (jobs[i].worker.joinable())
             jobs[i].worker.join();
@@ -546,7 +543,6 @@ void joinTiles(IMAGE_DATAS* image, IMAGE_DATAS* tiles[4], size_t bpp)
 void startWorker(datareadjp2tiled* job, unsigned char* data, unsigned int length, IMAGE_DATAS* image, int mode,
                  int alpha)
 {
-    job->done.store(0);
     job->image = image;
     job->data = data;
     job->length = length;
@@ -574,7 +570,6 @@ void jp2_thread1(datareadjp2tiled* job)
     decodeSingle(job->data, job->length, job->image, job->mode, -1);
     free(job->data);
     job->data = nullptr;
-    job->done.store(1);
 }
 
 void jp2_thread2(datareadjp2tiled* job)
@@ -582,7 +577,6 @@ void jp2_thread2(datareadjp2tiled* job)
     decodeSingle(job->data, job->length, job->image, job->mode, job->alpha & 0xFF);
     free(job->data);
     job->data = nullptr;
-    job->done.store(1);
 }
 
 void THREAD_JPEG2000A(datareadjp2tiled* job, unsigned char* data, unsigned int length, IMAGE_DATAS* image,

@@ -18,11 +18,10 @@ extern std::atomic<int> tiles_need_to_be_slashed;
 extern unsigned char JPEG2000_Opacity;
 extern int JPEG2000_r, JPEG2000_g, JPEG2000_b;
 
-// One tile decoded on a worker thread. The worker owns data (it frees it), writes only image
-// and done; the caller polls done, then joins worker.
+// One tile decoded on a worker thread. The worker owns data (it frees it) and writes only image;
+// the caller joins worker (when the thread could not start, the tile was decoded on the caller).
 struct datareadjp2tiled
 {
-    std::atomic<unsigned char> done;
     IMAGE_DATAS* image;
     unsigned char* data;
     unsigned int length;
@@ -80,7 +79,7 @@ void CreateIMAGEDATASFromTiles(IMAGE_DATAS* image, IMAGE_DATAS* tile1, IMAGE_DAT
 void CreateIMAGEDATASFromTilesRGBA(IMAGE_DATAS* image, IMAGE_DATAS* tile1, IMAGE_DATAS* tile2,
                                    IMAGE_DATAS* tile3, IMAGE_DATAS* tile4);
 
-// Fill a tile job (done 0) and start its worker thread; the three are the same operation.
+// Fill a tile job and start its worker thread; the three are the same operation.
 void THREAD_JPEG2000A(datareadjp2tiled* job, unsigned char* data, unsigned int length, IMAGE_DATAS* image,
                       int mode, int alpha);
 void THREAD_JPEG2000B(datareadjp2tiled* job, unsigned char* data, unsigned int length, IMAGE_DATAS* image,
