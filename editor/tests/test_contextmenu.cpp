@@ -147,8 +147,10 @@ TEST(EditorToolbar, ResetLeavesEveryModeAndSelectionRedraws) {
 // The menu kinds by mode, zone and current object.
 TEST(EditorContextMenu, Choices) {
     MemoryScene scene;
-    // No editor pane open (a test run before in the process may leave one).
+    // No editor pane open and no one-shot world selection pending (a test run before in the
+    // process may leave either: the list switch sets the one-shot).
     edscript = edshaders = 0;
+    TOGGLE_TEMPNOADDED = 0;
     Render.WindowWidth = 1000;
     Render.WindowHeight = 800;
     RENDERX = 760;
