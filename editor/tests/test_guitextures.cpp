@@ -226,7 +226,10 @@ TEST(PanelScale, RightWindowAndTitleBar) {
                           {1.0f, 2.0f, 600.0f, 38.0f},
                           {1.0f, 1.5f, 424.5f, 28.5f},
                           {0.5f, 1.0f, 290.0f, 9.5f}};  // below 1: no root of a negative number
-    const float display = Render.DisplayScale, user = FONT_SCALING;
+    // What the resize sets is put back too: the bar and panels of later tests of the process
+    // size themselves by it.
+    const float display = Render.DisplayScale, user = FONT_SCALING, scale = FONT_SCALING_TEMP;
+    const float width = SIZE_RIGHT_WINDOW, saved = saveSIZE_RIGHT_WINDOW, titlebar = HEIGHT_PANEL_TITLEBAR;
     for (const Case& c : cases) {
         Render.DisplayScale = c.display;
         FONT_SCALING = c.user;
@@ -238,4 +241,8 @@ TEST(PanelScale, RightWindowAndTitleBar) {
     }
     Render.DisplayScale = display;
     FONT_SCALING = user;
+    FONT_SCALING_TEMP = scale;
+    SIZE_RIGHT_WINDOW = width;
+    saveSIZE_RIGHT_WINDOW = saved;
+    HEIGHT_PANEL_TITLEBAR = titlebar;
 }
