@@ -4,6 +4,7 @@
 #include "mesh/vecops.h"
 
 #include <atomic>
+#include <cstddef>
 #include <limits>
 #include <thread>
 
@@ -46,7 +47,7 @@ const bool RAY_AVX = [] {
 namespace {
 
 // Faces whose corners are read by one job when the face boxes are made.
-constexpr int BOX_CHUNK = 8192;
+constexpr int BOX_CHUNK = 4096;
 // Parts of at most this many faces, or this many levels down, are built in one piece by one job.
 constexpr int PIECE_FACES = 2048;
 constexpr int SPLIT_LEVELS = 10;
@@ -59,26 +60,31 @@ struct FaceBox {
     float lo[3], hi[3], c[3];
     int face;
 };
+// Bounds reads four floats from lo, hi and c: each is followed by another field.
+static_assert(offsetof(FaceBox, face) == offsetof(FaceBox, c) + 3 * sizeof(float) &&
+                  offsetof(FaceBox, face) + sizeof(int) == sizeof(FaceBox),
+              "the face boxes' fields lie side by side");
 
-// Boxes of faces and of their centres.
-struct Bounds {
-    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-    float clo[3] = {1e30f, 1e30f, 1e30f}, chi[3] = {-1e30f, -1e30f, -1e30f};
+// Boxes of faces and of their centres, four lanes each (the last one unused) for the vector
+// operations.
+struct alignas(16) Bounds {
+    float lo[4] = {1e30f, 1e30f, 1e30f, 1e30f}, hi[4] = {-1e30f, -1e30f, -1e30f, -1e30f};
+    float clo[4] = {1e30f, 1e30f, 1e30f, 1e30f}, chi[4] = {-1e30f, -1e30f, -1e30f, -1e30f};
+    // Lane by lane std::min(lo, x) and std::max(hi, x): x where it lies beyond, else what was
+    // (a NaN x is passed over, a NaN held stays).
+    static void Widen(float* lo, float* hi, __m128 xlo, __m128 xhi) {
+        _mm_store_ps(lo, _mm_min_ps(xlo, _mm_load_ps(lo)));
+        _mm_store_ps(hi, _mm_max_ps(xhi, _mm_load_ps(hi)));
+    }
     void Add(const FaceBox& b) {
-        for (int k = 0; k < 3; k++) {
-            lo[k] = std::min(lo[k], b.lo[k]);
-            hi[k] = std::max(hi[k], b.hi[k]);
-            clo[k] = std::min(clo[k], b.c[k]);
-            chi[k] = std::max(chi[k], b.c[k]);
-        }
+        // (The loads' fourth lanes hold the next fields.)
+        Widen(lo, hi, _mm_loadu_ps(b.lo), _mm_loadu_ps(b.hi));
+        const __m128 c = _mm_loadu_ps(b.c);
+        Widen(clo, chi, c, c);
     }
     void Add(const Bounds& b) {
-        for (int k = 0; k < 3; k++) {
-            lo[k] = std::min(lo[k], b.lo[k]);
-            hi[k] = std::max(hi[k], b.hi[k]);
-            clo[k] = std::min(clo[k], b.clo[k]);
-            chi[k] = std::max(chi[k], b.chi[k]);
-        }
+        Widen(lo, hi, _mm_load_ps(b.lo), _mm_load_ps(b.hi));
+        Widen(clo, chi, _mm_load_ps(b.clo), _mm_load_ps(b.chi));
     }
     // The axis along which the centres spread most.
     int Axis() const {
@@ -149,6 +155,17 @@ bool Halve(FaceBox* f, int count, int depth, const Bounds& b, int* half, Bounds*
     return true;
 }
 
+// The walk's top nodes are made level by level until there are subtrees enough below them: one
+// for this many faces, up to SUBTREES.
+constexpr int SUBTREE_FACES = 16384;
+constexpr size_t SUBTREES = 64;
+
+// Half a box's surface (not a number for boxes at infinity, which are then opened last).
+float HalfArea(const FaceHierarchy::Node& n) {
+    const float x = n.hi[0] - n.lo[0], y = n.hi[1] - n.lo[1], z = n.hi[2] - n.lo[2];
+    return x * y + y * z + z * x;
+}
+
 }  // namespace
 
 struct FaceHierarchy::Builder {
@@ -159,50 +176,92 @@ struct FaceHierarchy::Builder {
         std::unique_ptr<Part> left, right;
         std::vector<Node> piece;
     };
+    using Boxes = std::vector<FaceBox, Unwritten<FaceBox>>;
 
     int n = 0;
     std::function<CVector(int, int)> corner;
-    std::function<void(RayJobs&)> placed;
-    std::vector<FaceBox, Unwritten<FaceBox>> boxes;  // each written by the chunk that makes it
+    std::function<void(int, int)> placed;
+    // The faces' boxes, and (for meshes with splits partitioned by chunks) as many more: such a
+    // split reads its faces from one and puts them in their places in the other, where its two
+    // halves go on (no copy back). Each element is written by the job that makes or moves it.
+    Boxes boxes[2];
     std::vector<Bounds> chunkBounds;
     std::atomic<int> chunksLeft{0};
     std::atomic<int> partsLeft{0};  // split and piece jobs added and not finished
     Part root;
     FaceHierarchy* bvh = nullptr;
 
-    // A split of many faces: its partition made by chunks, side by side.
-    struct Wide {
-        int first, count, level, axis;
+    // A split of many faces: its partition made by chunks, side by side, from boxes[from] into
+    // the other.
+    struct Partition {
+        int from, first, count, level, axis;
         float middle;
         Bounds b;
         std::vector<int> lefts, leftAt, rightAt;  // per chunk
         std::vector<Bounds> L, R;                  // per chunk
-        std::vector<FaceBox, Unwritten<FaceBox>> out;  // each written by the scatter
         std::atomic<int> left{0};
         int chunks() const { return (count + WIDE_CHUNK - 1) / WIDE_CHUNK; }
         int begin(int k) const { return k * WIDE_CHUNK; }
         int end(int k) const { return std::min(count, (k + 1) * WIDE_CHUNK); }
     };
 
+    // A built node: the split node of a part (i < 0) or node i of its piece.
+    struct Ref {
+        const Part* part;
+        int i;
+    };
+    static Ref RootOf(const Part* p) { return {p, p->piece.empty() ? -1 : 0}; }
+    static const Node& NodeOf(Ref r) { return r.i < 0 ? r.part->node : r.part->piece[(size_t)r.i]; }
+    static bool Inner(Ref r) { return r.i < 0 || r.part->piece[(size_t)r.i].left >= 0; }
+    static Ref Left(Ref r) { return r.i < 0 ? RootOf(r.part->left.get()) : Ref{r.part, r.part->piece[(size_t)r.i].left}; }
+    static Ref Right(Ref r) {
+        return r.i < 0 ? RootOf(r.part->right.get()) : Ref{r.part, r.part->piece[(size_t)r.i].right};
+    }
+    // The built nodes a walk node over `node` takes: the node's children, then the inner child of
+    // largest surface opened in its place until it holds WIDTH (the children a ray is likeliest
+    // to enter are then tested together). Returns how many.
+    static int Opened(Ref node, Ref kids[WIDTH]);
+    // The walk node over the built nodes kids[0 .. n); inner(kid, lane) is called for each inner
+    // child, which becomes a walk node in turn. `finite` is cleared when a box is not finite.
+    template <class Each>
+    static FaceHierarchy::Wide WideOf(const Ref* kids, int n, bool* finite, Each inner);
+
+    // The walk's nodes, made from the built parts (read where they were built): the top ones by
+    // one job, the subtrees below them by a job each into their own arrays (`made`), which are
+    // then copied into place after the top ones.
+    struct Pending {
+        Ref node;
+        int parent, lane;  // the walk node pointing to it, and its lane there
+    };
+    std::vector<FaceHierarchy::Wide> top;
+    bool topFinite = true;
+    std::vector<Pending> subtrees;
+    std::vector<std::vector<FaceHierarchy::Wide, Unwritten<FaceHierarchy::Wide>>> made;
+    std::vector<char> finite;  // per subtree
+    std::atomic<int> subtreesLeft{0};
+
     void MakeBoxes(RayJobs& jobs, int chunk);
-    void Split(RayJobs& jobs, Part* part, int first, int count, int level, const Bounds& b, bool wide = true);
-    void Halved(RayJobs& jobs, Part* part, int first, int half, int count, int level, const Bounds& b, const Bounds& L,
-                const Bounds& R);
-    void WideCount(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k);
-    void WideScatter(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k);
-    void WideBack(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k);
-    void Piece(Part* part, int first, int count, int depth, const Bounds& b);
+    void Split(RayJobs& jobs, Part* part, int from, int first, int count, int level, const Bounds& b, bool wide = true);
+    void Halved(RayJobs& jobs, Part* part, int from, int first, int half, int count, int level, const Bounds& b,
+                const Bounds& L, const Bounds& R);
+    void WideCount(RayJobs& jobs, Part* part, const std::shared_ptr<Partition>& w, int k);
+    void WideScatter(RayJobs& jobs, Part* part, const std::shared_ptr<Partition>& w, int k);
+    void Piece(Part* part, int from, int first, int count, int depth, const Bounds& b);
     void PartDone(RayJobs& jobs);
-    // The nodes' places: split nodes and the pieces' roots where their parents point, each
-    // piece's other nodes after them; the pieces are copied into place by jobs.
-    int Place(RayJobs& jobs, Part& part, int slot, int next, bool count);
+    // The built nodes' places in `nodes`: split nodes and the pieces' roots where their parents
+    // point, each piece's other nodes after them. Returns the next free place; puts the nodes
+    // there when `put` (else only counts).
+    int Place(const Part& part, int slot, int next, bool put);
+    void Collapse(RayJobs& jobs);
+    void Subtree(RayJobs& jobs, int k);
+    void Assemble(RayJobs& jobs);
 };
 
 void FaceHierarchy::Builder::MakeBoxes(RayJobs& jobs, int chunk) {
     const int first = chunk * BOX_CHUNK, end = std::min(n, first + BOX_CHUNK);
     Bounds b;
     for (int f = first; f < end; f++) {
-        FaceBox& x = boxes[(size_t)f];
+        FaceBox& x = boxes[0][(size_t)f];
         const CVector p[3] = {corner(f, 0), corner(f, 1), corner(f, 2)};
         for (int k = 0; k < 3; k++) {
             x.lo[k] = std::min({(&p[0].x)[k], (&p[1].x)[k], (&p[2].x)[k]});
@@ -221,59 +280,180 @@ void FaceHierarchy::Builder::MakeBoxes(RayJobs& jobs, int chunk) {
         Bounds all;
         for (const Bounds& c : chunkBounds) all.Add(c);
         partsLeft.store(1, std::memory_order_relaxed);
-        Split(jobs, &root, 0, n, 0, all);
+        Split(jobs, &root, 0, 0, n, 0, all);
     }
 }
 
 void FaceHierarchy::Builder::PartDone(RayJobs& jobs) {
     if (partsLeft.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    // Every part is built: the faces are in place, the nodes take theirs.
-    decltype(boxes)().swap(boxes);
-    if (placed) placed(jobs);
-    bvh->nodes.resize((size_t)Place(jobs, root, 0, 1, true));
-    Place(jobs, root, 0, 1, false);
+    // Every part is built: the faces are in place, the walk's nodes are made.
+    for (Boxes& b : boxes) Boxes().swap(b);
+    Collapse(jobs);
 }
 
-int FaceHierarchy::Builder::Place(RayJobs& jobs, Part& part, int slot, int next, bool count) {
-    const int size = (int)part.piece.size();  // 0 for a split part; read before a job frees it
+int FaceHierarchy::Builder::Place(const Part& part, int slot, int next, bool put) {
+    const int size = (int)part.piece.size();  // 0 for a split part
     if (size == 0) {
-        if (!count) {
+        if (put) {
             Node& nd = bvh->nodes[(size_t)slot];
             nd = part.node;
             nd.left = next;
             nd.right = next + 1;
         }
-        const int after = Place(jobs, *part.left, next, next + 2, count);
-        return Place(jobs, *part.right, next + 1, after, count);
+        const int after = Place(*part.left, next, next + 2, put);
+        return Place(*part.right, next + 1, after, put);
     }
-    if (!count) {
-        FaceHierarchy* into = bvh;
-        Part* p = &part;
-        jobs.Add([into, p, slot, next] {
-            // The piece's node k > 0 goes to next + k - 1.
-            const int base = next - 1;
-            auto moved = [base](Node nd) {
-                if (nd.left >= 0) {
-                    nd.left += base;
-                    nd.right += base;
-                }
-                return nd;
-            };
-            into->nodes[(size_t)slot] = moved(p->piece[0]);
-            for (size_t k = 1; k < p->piece.size(); k++) into->nodes[(size_t)base + k] = moved(p->piece[k]);
-            std::vector<Node>().swap(p->piece);
-        });
+    if (put) {
+        // The piece's node k > 0 goes to next + k - 1.
+        const int base = next - 1;
+        auto moved = [base](Node nd) {
+            if (nd.left >= 0) {
+                nd.left += base;
+                nd.right += base;
+            }
+            return nd;
+        };
+        bvh->nodes[(size_t)slot] = moved(part.piece[0]);
+        for (size_t k = 1; k < part.piece.size(); k++) bvh->nodes[(size_t)base + k] = moved(part.piece[k]);
     }
     return next + size - 1;
 }
 
-void FaceHierarchy::Builder::Split(RayJobs& jobs, Part* part, int first, int count, int level, const Bounds& b,
+int FaceHierarchy::Builder::Opened(Ref node, Ref kids[WIDTH]) {
+    kids[0] = node;
+    int n = 1;
+    while (n < WIDTH) {
+        int open = -1;
+        for (int c = 0; c < n; c++)
+            if (Inner(kids[c]) && (open < 0 || HalfArea(NodeOf(kids[c])) > HalfArea(NodeOf(kids[open])))) open = c;
+        if (open < 0) break;
+        const Ref o = kids[open];
+        kids[open] = Left(o);
+        kids[n++] = Right(o);
+    }
+    return n;
+}
+
+template <class Each>
+FaceHierarchy::Wide FaceHierarchy::Builder::WideOf(const Ref* kids, int n, bool* finite, Each inner) {
+    FaceHierarchy::Wide w;
+    for (int c = 0; c < WIDTH; c++) {
+        if (c >= n) {
+            for (int k = 0; k < 3; k++) w.lo[k][c] = w.hi[k][c] = std::numeric_limits<float>::infinity();
+            w.child[c] = 0;
+            w.count[c] = -1;
+            continue;
+        }
+        const Node& d = NodeOf(kids[c]);
+        for (int k = 0; k < 3; k++) {
+            w.lo[k][c] = d.lo[k];
+            w.hi[k][c] = d.hi[k];
+            *finite = *finite && std::isfinite(d.lo[k]) && std::isfinite(d.hi[k]);
+        }
+        if (!Inner(kids[c])) {
+            w.child[c] = d.first;
+            w.count[c] = d.count;
+        } else {
+            w.child[c] = -1;  // set when its own node is made
+            w.count[c] = 0;
+            inner(kids[c], c);
+        }
+    }
+    return w;
+}
+
+void FaceHierarchy::Builder::Collapse(RayJobs& jobs) {
+    // The top walk nodes level by level (a walk node's inner children on the next level), so
+    // that the subtrees left below them are many, of like sizes.
+    const size_t enough = std::min(SUBTREES, (size_t)std::max(1, n / SUBTREE_FACES));
+    std::vector<Pending> level = {{RootOf(&root), -1, 0}};
+    while (!level.empty() && level.size() < enough) {
+        std::vector<Pending> below;
+        for (const Pending& p : level) {
+            const int at = (int)top.size();
+            if (p.parent >= 0) top[(size_t)p.parent].child[p.lane] = at;
+            Ref kids[WIDTH];
+            const int count = Opened(p.node, kids);
+            top.push_back(WideOf(kids, count, &topFinite, [&](Ref kid, int lane) { below.push_back({kid, at, lane}); }));
+        }
+        level.swap(below);
+    }
+    subtrees.swap(level);
+    made.resize(subtrees.size());
+    finite.assign(subtrees.size(), 1);
+    subtreesLeft.store((int)subtrees.size(), std::memory_order_relaxed);
+    if (subtrees.empty()) {
+        Assemble(jobs);
+        return;
+    }
+    if (subtrees.size() == 1) {  // few faces: the one subtree (often the whole hierarchy) made here
+        Subtree(jobs, 0);
+        return;
+    }
+    for (size_t k = 0; k < subtrees.size(); k++) jobs.Add([this, &jobs, k] { Subtree(jobs, (int)k); });
+}
+
+void FaceHierarchy::Builder::Subtree(RayJobs& jobs, int k) {
+    // Its walk nodes root first, each node's inner children after it, in one array of its own
+    // (children by index into it).
+    auto& out = made[(size_t)k];
+    bool fin = true;
+    std::vector<Pending> todo = {subtrees[(size_t)k]};
+    todo[0].parent = -1;
+    while (!todo.empty()) {
+        const Pending t = todo.back();
+        todo.pop_back();
+        const int at = (int)out.size();
+        if (t.parent >= 0) out[(size_t)t.parent].child[t.lane] = at;
+        Ref kids[WIDTH];
+        const int count = Opened(t.node, kids);
+        out.push_back(WideOf(kids, count, &fin, [&](Ref kid, int lane) { todo.push_back({kid, at, lane}); }));
+    }
+    finite[(size_t)k] = fin;
+    if (subtreesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) Assemble(jobs);
+}
+
+void FaceHierarchy::Builder::Assemble(RayJobs& jobs) {
+    // The top nodes first, then the subtrees in order, each by a job.
+    std::vector<int> at(subtrees.size());
+    size_t total = top.size();
+    bool fin = topFinite;
+    for (size_t k = 0; k < subtrees.size(); k++) {
+        at[k] = (int)total;
+        total += made[k].size();
+        fin = fin && finite[k];
+    }
+    bvh->finiteBoxes = fin;
+    if (top.empty() && subtrees.size() == 1) {  // the whole hierarchy's walk nodes in one array
+        bvh->wide.swap(made[0]);
+        return;
+    }
+    bvh->wide.resize(total);
+    std::copy(top.begin(), top.end(), bvh->wide.begin());
+    decltype(top)().swap(top);
+    for (size_t k = 0; k < subtrees.size(); k++) {
+        bvh->wide[(size_t)subtrees[k].parent].child[subtrees[k].lane] = at[k];
+        jobs.Add([this, k, base = at[k]] {
+            auto& from = made[k];
+            FaceHierarchy::Wide* to = bvh->wide.data() + base;
+            for (size_t i = 0; i < from.size(); i++) {
+                to[i] = from[i];
+                for (int c = 0; c < WIDTH; c++)
+                    if (to[i].count[c] == 0) to[i].child[c] += base;
+            }
+            std::remove_reference_t<decltype(from)>().swap(from);
+        });
+    }
+}
+
+void FaceHierarchy::Builder::Split(RayJobs& jobs, Part* part, int from, int first, int count, int level, const Bounds& b,
                                    bool wide) {
     const int axis = b.Axis();
     if (wide && count >= WIDE_FACES && level < SPLIT_LEVELS && level < MIDDLE_DEPTH && b.chi[axis] > b.clo[axis]) {
         // The middle split of Halve, its partition by chunk jobs: each counts and bounds its
         // faces of either side, then puts them, in their order, where the counts before it say.
-        std::shared_ptr<Wide> w = std::make_shared<Wide>();
+        std::shared_ptr<Partition> w = std::make_shared<Partition>();
+        w->from = from;
         w->first = first;
         w->count = count;
         w->level = level;
@@ -290,28 +470,32 @@ void FaceHierarchy::Builder::Split(RayJobs& jobs, Part* part, int first, int cou
     }
     int half;
     Bounds L, R;
-    if (count <= PIECE_FACES || level >= SPLIT_LEVELS || !Halve(boxes.data() + first, count, level, b, &half, &L, &R)) {
-        Piece(part, first, count, level, b);
+    if (count <= PIECE_FACES || level >= SPLIT_LEVELS ||
+        !Halve(boxes[from].data() + first, count, level, b, &half, &L, &R)) {
+        Piece(part, from, first, count, level, b);
         PartDone(jobs);
         return;
     }
-    Halved(jobs, part, first, half, count, level, b, L, R);
+    Halved(jobs, part, from, first, half, count, level, b, L, R);
 }
 
-void FaceHierarchy::Builder::Halved(RayJobs& jobs, Part* part, int first, int half, int count, int level, const Bounds& b,
-                                    const Bounds& L, const Bounds& R) {
+void FaceHierarchy::Builder::Halved(RayJobs& jobs, Part* part, int from, int first, int half, int count, int level,
+                                    const Bounds& b, const Bounds& L, const Bounds& R) {
     part->node = b.Node();
     part->left.reset(new Part);
     part->right.reset(new Part);
     Part *l = part->left.get(), *r = part->right.get();
     partsLeft.fetch_add(2, std::memory_order_relaxed);
-    jobs.Add([this, &jobs, l, first, half, level, L] { Split(jobs, l, first, half, level + 1, L); });
-    jobs.Add([this, &jobs, r, first, half, count, level, R] { Split(jobs, r, first + half, count - half, level + 1, R); });
+    // The second half by another job, the first one here, on the faces this job has just moved.
+    jobs.Add([this, &jobs, r, from, first, half, count, level, R] {
+        Split(jobs, r, from, first + half, count - half, level + 1, R);
+    });
     PartDone(jobs);
+    Split(jobs, l, from, first, half, level + 1, L);
 }
 
-void FaceHierarchy::Builder::WideCount(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k) {
-    const FaceBox* f = boxes.data() + w->first;
+void FaceHierarchy::Builder::WideCount(RayJobs& jobs, Part* part, const std::shared_ptr<Partition>& w, int k) {
+    const FaceBox* f = boxes[w->from].data() + w->first;
     int lefts = 0;
     for (int i = w->begin(k); i < w->end(k); i++)
         if (f[i].c[w->axis] < w->middle) {
@@ -326,7 +510,7 @@ void FaceHierarchy::Builder::WideCount(RayJobs& jobs, Part* part, const std::sha
     int total = 0;
     for (int n : w->lefts) total += n;
     if (total == 0 || total == w->count) {  // the middle rounded onto an end: as Halve does
-        Split(jobs, part, w->first, w->count, w->level, w->b, false);
+        Split(jobs, part, w->from, w->first, w->count, w->level, w->b, false);
         return;
     }
     w->leftAt.resize((size_t)chunks);
@@ -338,39 +522,32 @@ void FaceHierarchy::Builder::WideCount(RayJobs& jobs, Part* part, const std::sha
         l += w->lefts[(size_t)c];
         r += w->end(c) - w->begin(c) - w->lefts[(size_t)c];
     }
-    w->out.resize((size_t)w->count);
     w->left.store(chunks, std::memory_order_relaxed);
     for (int c = 0; c < chunks; c++) jobs.Add([this, &jobs, part, w, c] { WideScatter(jobs, part, w, c); });
 }
 
-void FaceHierarchy::Builder::WideScatter(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k) {
-    const FaceBox* f = boxes.data() + w->first;
+void FaceHierarchy::Builder::WideScatter(RayJobs& jobs, Part* part, const std::shared_ptr<Partition>& w, int k) {
+    const FaceBox* f = boxes[w->from].data() + w->first;
+    FaceBox* to = boxes[1 - w->from].data() + w->first;
     int l = w->leftAt[(size_t)k], r = w->rightAt[(size_t)k];
-    for (int i = w->begin(k); i < w->end(k); i++) w->out[(size_t)(f[i].c[w->axis] < w->middle ? l++ : r++)] = f[i];
-    if (w->left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    w->left.store(w->chunks(), std::memory_order_relaxed);
-    for (int c = 0; c < w->chunks(); c++) jobs.Add([this, &jobs, part, w, c] { WideBack(jobs, part, w, c); });
-}
-
-void FaceHierarchy::Builder::WideBack(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k) {
-    std::copy(w->out.begin() + w->begin(k), w->out.begin() + w->end(k), boxes.begin() + w->first + w->begin(k));
+    for (int i = w->begin(k); i < w->end(k); i++) to[f[i].c[w->axis] < w->middle ? l++ : r++] = f[i];
     if (w->left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     Bounds L, R;
     for (const Bounds& c : w->L) L.Add(c);
     for (const Bounds& c : w->R) R.Add(c);
     int half = 0;
     for (int n : w->lefts) half += n;
-    decltype(w->out)().swap(w->out);
-    Halved(jobs, part, w->first, half, w->count, w->level, w->b, L, R);
+    Halved(jobs, part, 1 - w->from, w->first, half, w->count, w->level, w->b, L, R);
 }
 
-void FaceHierarchy::Builder::Piece(Part* part, int first, int count, int depth, const Bounds& whole) {
+void FaceHierarchy::Builder::Piece(Part* part, int from, int first, int count, int depth, const Bounds& whole) {
     std::vector<Node>& nodes = part->piece;
     nodes.reserve((size_t)std::max(1, count / 2));
     struct Task {
         int node, first, count, depth;
         Bounds b;
     };
+    FaceBox* boxesIn = boxes[from].data();
     std::vector<Task> stack;
     nodes.emplace_back();
     stack.push_back({0, first, count, depth, whole});
@@ -380,7 +557,7 @@ void FaceHierarchy::Builder::Piece(Part* part, int first, int count, int depth, 
         Node nd = t.b.Node();
         int half;
         Bounds L, R;
-        if (!Halve(boxes.data() + t.first, t.count, t.depth, t.b, &half, &L, &R)) {
+        if (!Halve(boxesIn + t.first, t.count, t.depth, t.b, &half, &L, &R)) {
             nd.first = t.first;
             nd.count = t.count;
             nodes[(size_t)t.node] = nd;
@@ -394,14 +571,16 @@ void FaceHierarchy::Builder::Piece(Part* part, int first, int count, int depth, 
         stack.push_back({nd.right, t.first + half, t.count - half, t.depth + 1, R});
         stack.push_back({nd.left, t.first, half, t.depth + 1, L});
     }
-    for (int k = first; k < first + count; k++) bvh->faces[(size_t)k] = boxes[(size_t)k].face;
+    for (int k = first; k < first + count; k++) bvh->faces[(size_t)k] = boxesIn[k].face;
+    if (placed) placed(first, count);
 }
 
 void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner,
-                          std::function<void(RayJobs&)> placed) {
+                          std::function<void(int, int)> placed) {
     nodes.clear();
     wide.clear();
     faces.clear();
+    finiteBoxes = true;
     builder.reset();
     if (n <= 0) return;  // no face: no node, every walk ends at once
     builder = std::make_shared<Builder>();
@@ -410,7 +589,8 @@ void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)>
     b.corner = std::move(corner);
     b.placed = std::move(placed);
     b.bvh = this;
-    b.boxes.resize((size_t)n);
+    b.boxes[0].resize((size_t)n);
+    if (n >= WIDE_FACES) b.boxes[1].resize((size_t)n);
     faces.resize((size_t)n);
     const int chunks = (n + BOX_CHUNK - 1) / BOX_CHUNK;
     b.chunkBounds.resize((size_t)chunks);
@@ -418,71 +598,10 @@ void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)>
     for (int c = 0; c < chunks; c++) jobs.Add([&b, &jobs, c] { b.MakeBoxes(jobs, c); });
 }
 
-namespace {
-
-// Half a box's surface (not a number for boxes at infinity, which are then opened last).
-float HalfArea(const FaceHierarchy::Node& n) {
-    const float x = n.hi[0] - n.lo[0], y = n.hi[1] - n.lo[1], z = n.hi[2] - n.lo[2];
-    return x * y + y * z + z * x;
-}
-
-}  // namespace
-
 void FaceHierarchy::Finish(bool keepNodes) {
-    if (!builder && nodes.empty()) return;  // nothing built since the last call
-    builder.reset();
-    wide.clear();
-    finiteBoxes = true;
-    if (nodes.empty()) return;
-    // Each walk node takes the children of a built node, then opens the inner child of largest
-    // surface in its place until it holds WIDTH (the children a ray is likeliest to enter are
-    // then tested together); its inner children become walk nodes in turn.
-    wide.reserve(nodes.size() / 4 + 1);
-    struct Todo {
-        int node, parent, lane;
-    };
-    std::vector<Todo> todo = {{0, -1, 0}};
-    while (!todo.empty()) {
-        const Todo t = todo.back();
-        todo.pop_back();
-        const int at = (int)wide.size();
-        if (t.parent >= 0) wide[(size_t)t.parent].child[t.lane] = at;
-        int kids[WIDTH] = {t.node}, n = 1;
-        while (n < WIDTH) {
-            int open = -1;
-            for (int c = 0; c < n; c++)
-                if (nodes[(size_t)kids[c]].left >= 0 &&
-                    (open < 0 || HalfArea(nodes[(size_t)kids[c]]) > HalfArea(nodes[(size_t)kids[open]])))
-                    open = c;
-            if (open < 0) break;
-            const Node& o = nodes[(size_t)kids[open]];
-            kids[open] = o.left;
-            kids[n++] = o.right;
-        }
-        Wide w;
-        for (int c = 0; c < WIDTH; c++) {
-            if (c >= n) {
-                for (int k = 0; k < 3; k++) w.lo[k][c] = w.hi[k][c] = std::numeric_limits<float>::infinity();
-                w.child[c] = 0;
-                w.count[c] = -1;
-                continue;
-            }
-            const Node& d = nodes[(size_t)kids[c]];
-            for (int k = 0; k < 3; k++) {
-                w.lo[k][c] = d.lo[k];
-                w.hi[k][c] = d.hi[k];
-                finiteBoxes = finiteBoxes && std::isfinite(d.lo[k]) && std::isfinite(d.hi[k]);
-            }
-            if (d.left < 0) {
-                w.child[c] = d.first;
-                w.count[c] = d.count;
-            } else {
-                w.child[c] = -1;  // set when its own node is made
-                w.count[c] = 0;
-                todo.push_back({kids[c], at, c});
-            }
-        }
-        wide.push_back(w);
+    if (builder && keepNodes) {
+        nodes.resize((size_t)builder->Place(builder->root, 0, 1, false));
+        builder->Place(builder->root, 0, 1, true);
     }
-    if (!keepNodes) decltype(nodes)().swap(nodes);
+    builder.reset();
 }

@@ -5,8 +5,9 @@
 // pieces of a few thousand faces, one job each. A node splits its faces at the middle of their
 // centres' extent (at the median far down, or where the middle falls onto an end), in one pass
 // that also bounds both halves. The nodes are put in place in a fixed order once every part is
-// built, so the hierarchy is the same whatever the number of threads and whichever thread ran
-// which part. A query returns what a scan of every face in order returns (the smallest t, and
+// built, and the walk's nodes made from them (the top ones, then a subtree a job, each put in a
+// fixed place), so the hierarchy is the same whatever the number of threads and whichever thread
+// ran which part. A query returns what a scan of every face in order returns (the smallest t, and
 // among equal t the earliest face): the boxes only prune.
 #pragma once
 
@@ -92,19 +93,20 @@ struct FaceHierarchy {
         int child[WIDTH];  // inner child: its node in `wide`; leaf: its first slot in `faces`
         int count[WIDTH];  // leaf: its face count (at least 1); inner: 0; missing: -1
     };
-    std::vector<Node, Unwritten<Node>> nodes;  // the built tree, root first (freed by Finish)
-    std::vector<Wide, Unwritten<Wide>> wide;  // made from `nodes` by Finish, root first
+    std::vector<Node, Unwritten<Node>> nodes;  // the built tree, root first, when Finish keeps it
+    std::vector<Wide, Unwritten<Wide>> wide;  // made by the build's jobs, root first
     std::vector<int, Unwritten<int>> faces;
     // Every child box in `wide` has finite bounds (the vector test is then exact as it stands).
     bool finiteBoxes = true;
 
     // Adds to `jobs` the jobs that build the hierarchy over n faces whose corner c of face f is
-    // corner(f, c); the corners are read while the jobs run. `placed`, when given, is called by
-    // the job that puts the last face in its place in `faces` (it may add jobs). Finish(), once
-    // the jobs have run, frees what is left of the build and makes the walk's nodes, then frees
-    // the built nodes unless asked to keep them (the walk reads only its own).
+    // corner(f, c); the corners are read while the jobs run. `placed(first, count)`, when given,
+    // is called by each job that puts faces in their places, once faces[first .. first + count)
+    // hold theirs (the calls cover every slot once, side by side). The jobs make the walk's
+    // nodes too. Finish(), once the jobs have run, frees what is left of the build; asked to keep
+    // the built nodes, it first lays them out in `nodes` (the walk reads only its own).
     void Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner,
-               std::function<void(RayJobs&)> placed = nullptr);
+               std::function<void(int, int)> placed = nullptr);
     void Finish(bool keepNodes = false);
 
     struct Builder;

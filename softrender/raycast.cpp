@@ -250,7 +250,7 @@ CMatrix Placement(const CVector& position, const CVector& rotation) {
 }
 
 // Vertices or faces that one preparation job computes.
-constexpr int PREPARE_CHUNK = 16384;
+constexpr int PREPARE_CHUNK = 8192;
 
 // Bone trees pose one object at a time: two objects may share a tree.
 std::mutex SKINNING;
@@ -287,33 +287,22 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
         for (float d : *far)
             if (d > r2) r2 = d;
         o->Radius = std::sqrt(r2);
-        // The faces gathered in the hierarchy's order read the edge planes: they are gathered once
-        // the last edge-plane chunk is done and the hierarchy holds every face in its place,
-        // whichever comes last.
-        auto gather = [o, mesh](RayJobs& more) {
-            const int n = (int)mesh->bvh.faces.size();
+        // The faces gathered in the hierarchy's order, by the jobs that put them in their places
+        // in it (their normals and corners are final by now).
+        const int n = o->nFaces;
+        if (n > 0) {
             // Three faces more than there are, of zeros: the four-face test reads past a leaf.
             mesh->corners.resize((size_t)n + 3);
             for (int i = n; i < n + 3; i++) mesh->corners[(size_t)i] = FaceCorners();
-            for (int first = 0; first < n; first += PREPARE_CHUNK)
-                more.Add([o, mesh, first, n] {
-                    for (int i = first; i < std::min(n, first + PREPARE_CHUNK); i++) {
-                        const CFace& F = o->Faces[mesh->bvh.faces[(size_t)i]];
-                        mesh->corners[(size_t)i] = {F.NormCalc, {F.vp[0]->Calc, F.vp[1]->Calc, F.vp[2]->Calc}};
-                    }
-                });
-        };
-        const int sideChunks = (o->nFaces + PREPARE_CHUNK - 1) / PREPARE_CHUNK;
-        std::shared_ptr<std::atomic<int>> waiting = std::make_shared<std::atomic<int>>(sideChunks + 1);
-        auto ready = [waiting, gather](RayJobs& more) {
-            if (waiting->fetch_sub(1, std::memory_order_acq_rel) == 1) gather(more);
-        };
-        for (int first = 0; first < o->nFaces; first += PREPARE_CHUNK)
-            jobs.Add([&jobs, o, first, ready] {
-                o->PrecomputeSides(first, first + PREPARE_CHUNK);
-                ready(jobs);
-            });
-        mesh->bvh.Build(jobs, o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; }, ready);
+        }
+        mesh->bvh.Build(jobs, n, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; }, [o, mesh](int first, int count) {
+            for (int i = first; i < first + count; i++) {
+                const CFace& F = o->Faces[mesh->bvh.faces[(size_t)i]];
+                mesh->corners[(size_t)i] = {F.NormCalc, {F.vp[0]->Calc, F.vp[1]->Calc, F.vp[2]->Calc}};
+            }
+        });
+        for (int first = 0; first < n; first += PREPARE_CHUNK)
+            jobs.Add([o, first] { o->PrecomputeSides(first, first + PREPARE_CHUNK); });
         if (o->nFaces > 0 && !mesh->boxOff)
             jobs.Add([o, mesh] {
                 CPOBGenerator gen;

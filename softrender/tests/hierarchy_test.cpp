@@ -1,7 +1,7 @@
-// The per-mesh hierarchy built by jobs: the same nodes whatever the number of threads (splits of
-// many faces partitioned by chunk jobs too), every face in one leaf under boxes that hold it, a
-// depth the walk's stack holds on faces spread as unevenly as can be, and the preparation jobs
-// themselves (jobs that add jobs, all run once).
+// The per-mesh hierarchy built by jobs: the same nodes and walk nodes whatever the number of
+// threads (splits of many faces partitioned by chunk jobs too), every face in one leaf under boxes
+// that hold it, a depth the walk's stack holds on faces spread as unevenly as can be, and the
+// preparation jobs themselves (jobs that add jobs, all run once).
 #include "softrender/hierarchy.h"
 
 #include "mesh/vecops.h"
@@ -40,7 +40,9 @@ bool SameNodes(const FaceHierarchy& a, const FaceHierarchy& b) {
             x.right != y.right || x.first != y.first || x.count != y.count)
             return false;
     }
-    return true;
+    // The walk's nodes too, byte for byte (their subtrees are made by jobs side by side).
+    return a.finiteBoxes == b.finiteBoxes && a.wide.size() == b.wide.size() &&
+           std::memcmp(a.wide.data(), b.wide.data(), a.wide.size() * sizeof(FaceHierarchy::Wide)) == 0;
 }
 
 // Checks that every face lies in exactly one leaf whose box (and its parents') holds its corners;
@@ -107,14 +109,15 @@ TEST(Hierarchy, SameNodesWhateverTheThreads) {
         for (int threads : {2, 8}) EXPECT_TRUE(SameNodes(one, Built(o->nFaces, corner, threads))) << name << " " << threads;
         cgalmesh::Release(o);
     }
-    // A sheet of 80,000 small triangles, wavy: its top splits are partitioned by chunk jobs.
+    // A sheet of 160,000 small triangles, wavy: its top two levels of splits are partitioned by
+    // chunk jobs (the second from the first one's output), and its walk nodes made by several.
     auto sheet = [](int f, int c) {
         const int x = f % 400 + (c == 1), y = f / 400 + (c == 2);
         return vmake((float)x, (float)y, std::sin(0.05f * (float)x) * std::cos(0.07f * (float)y));
     };
-    const FaceHierarchy flat = Built(80000, sheet, 1);
-    EXPECT_LT(Check(flat, 80000, sheet, "sheet"), 64);
-    EXPECT_TRUE(SameNodes(flat, Built(80000, sheet, 8)));
+    const FaceHierarchy flat = Built(160000, sheet, 1);
+    EXPECT_LT(Check(flat, 160000, sheet, "sheet"), 64);
+    EXPECT_TRUE(SameNodes(flat, Built(160000, sheet, 8)));
 
     const int n = cgalmesh::SANITIZED ? 3000 : 12000;
     auto spread = [](int f, int c) {
