@@ -32,11 +32,83 @@ void RayJobs::Work() {
     }
 }
 
+namespace {
+
+// Threads kept from one run of jobs to the next, asleep in between. On a busy machine a thread
+// started for a run waited long for its first turn on a processor (a new thread queues behind
+// the running ones: on eight threads the first jobs of a small mesh's preparation were mostly
+// run by the calling thread alone), where a sleeping thread woken is run at once. They are
+// joined when the program ends.
+struct Helpers {
+    std::mutex taken;  // held by the run the helpers work for
+    std::mutex lock;
+    std::condition_variable wake, finished;
+    std::vector<std::thread> threads;
+    RayJobs* jobs = nullptr;
+    int wanted = 0;   // helpers the run still asks for
+    int working = 0;  // helpers in the run's jobs
+    bool ending = false;
+
+    void Loop() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            wake.wait(hold, [this] { return ending || wanted > 0; });
+            if (ending) return;
+            wanted--;
+            working++;
+            RayJobs* j = jobs;
+            hold.unlock();
+            j->Work();
+            hold.lock();
+            if (--working == 0) finished.notify_all();
+        }
+    }
+    ~Helpers() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ending = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+};
+
+Helpers& KeptHelpers() {
+    static Helpers helpers;
+    return helpers;
+}
+
+}  // namespace
+
 void RayJobs::Run() {
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; i++) helpers.emplace_back(&RayJobs::Work, this);
+    if (threads == 1) {
+        Work();
+        return;
+    }
+    Helpers& h = KeptHelpers();
+    std::unique_lock<std::mutex> mine(h.taken, std::try_to_lock);
+    if (!mine.owns_lock()) {
+        // Another run has the kept threads: this one starts its own.
+        std::vector<std::thread> own;
+        for (int i = 1; i < threads; i++) own.emplace_back(&RayJobs::Work, this);
+        Work();
+        for (std::thread& t : own) t.join();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(h.lock);
+        while ((int)h.threads.size() < threads - 1) h.threads.emplace_back(&Helpers::Loop, &h);
+        h.jobs = this;
+        h.wanted = threads - 1;
+    }
+    h.wake.notify_all();
     Work();
-    for (std::thread& t : helpers) t.join();
+    // Every job has finished: helpers not yet woken are no longer asked for; those at work are
+    // leaving (Work returns once nothing is left).
+    std::unique_lock<std::mutex> hold(h.lock);
+    h.wanted = 0;
+    h.finished.wait(hold, [&h] { return h.working == 0; });
+    h.jobs = nullptr;
 }
 
 const bool RAY_AVX = [] {

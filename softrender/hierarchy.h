@@ -34,12 +34,14 @@ class RayJobs {
 public:
     explicit RayJobs(int threads) : threads(threads < 1 ? 1 : threads) {}
     void Add(std::function<void()> job);
-    // Runs the jobs added before and during the call; returns once every one has finished (the
-    // threads it started are joined).
+    // Runs the jobs added before and during the call; returns once every one has finished. The
+    // other threads are kept from one run to the next (asleep in between), unless another run
+    // has them: this one then starts and joins its own.
     void Run();
+    // One thread's part of Run: runs queued jobs until every job has finished.
+    void Work();
 
 private:
-    void Work();
     const int threads;
     std::mutex lock;
     std::condition_variable changed;

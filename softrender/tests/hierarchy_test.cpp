@@ -1,7 +1,7 @@
 // The per-mesh hierarchy built by jobs: the same nodes and walk nodes whatever the number of
 // threads (splits of many faces partitioned by chunk jobs too), every face in one leaf under boxes
 // that hold it, a depth the walk's stack holds on faces spread as unevenly as can be, and the
-// preparation jobs themselves (jobs that add jobs, all run once).
+// preparation jobs themselves (jobs that add jobs, all run once, on kept threads or their own).
 #include "softrender/hierarchy.h"
 
 #include "mesh/vecops.h"
@@ -18,6 +18,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -322,8 +323,9 @@ TEST(Hierarchy, FinishFreesTheBuiltNodes) {
 }
 
 TEST(Hierarchy, JobsThatAddJobsAllRunOnce) {
-    for (int threads : {1, 3, 8}) {
-        // A binary tree of jobs 12 levels deep, each adding its two children.
+    // A binary tree of jobs 12 levels deep, each adding its two children, on `threads`; the first
+    // job that did not run once, 0 when all did.
+    auto tree = [](int threads) {
         std::vector<std::atomic<int>> runs(1 << 12);
         RayJobs jobs(threads);
         std::function<void(int)> node = [&](int i) {
@@ -333,9 +335,23 @@ TEST(Hierarchy, JobsThatAddJobsAllRunOnce) {
         };
         jobs.Add([&node] { node(1); });
         jobs.Run();
-        for (int i = 1; i < (1 << 12); i++) ASSERT_EQ(runs[(size_t)i].load(), 1) << threads << " threads, job " << i;
+        int wrong = 0;
+        for (int i = 1; i < (1 << 12) && !wrong; i++)
+            if (runs[(size_t)i].load() != 1) wrong = i;
         jobs.Run();  // nothing left: returns at once
-    }
+        return wrong;
+    };
+    // The kept threads serve runs of more threads, then fewer.
+    for (int threads : {1, 3, 8, 2}) EXPECT_EQ(tree(threads), 0) << threads << " threads";
+    // Runs on several threads at once: those that do not get the kept threads start their own.
+    std::atomic<int> good{0};
+    std::vector<std::thread> runs;
+    for (int k = 0; k < 3; k++)
+        runs.emplace_back([&] {
+            for (int again = 0; again < 5; again++) good += tree(4) == 0;
+        });
+    for (std::thread& t : runs) t.join();
+    EXPECT_EQ(good.load(), 15);
 }
 
 }  // namespace
