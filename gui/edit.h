@@ -139,8 +139,21 @@ struct EditShader {
     int owner;
 };
 
+// The tables' reading between two lines: inside a block comment, the brace depth the headers are
+// read at, the depth of the brace blocks, the section depth and the function level.
+struct EditReadState {
+    int depth = 0, blockDepth = 0, sectionDepth = 0, level = 0;
+    unsigned char inComment = 0;
+    bool operator==(const EditReadState& o) const {
+        return depth == o.depth && blockDepth == o.blockDepth && sectionDepth == o.sectionDepth && level == o.level &&
+               inComment == o.inComment;
+    }
+};
+
 // What the analysis reads from one line of the text alone (flags, brace counts, the first brace's
-// column), kept per line so that a change reads again only the lines it touched.
+// column), kept per line so that a change reads again only the lines it touched; and the tables'
+// reading before the line, as they were last built, so that a change whose lines leave that reading
+// as it was is read alone.
 struct EditLineFacts {
     int call = -1;        // the function record's offset in the store, -1 none
     int net = 0;          // '{' less '}' over the whole line, strings and comments included
@@ -148,6 +161,9 @@ struct EditLineFacts {
     uint16_t flags = 0;
     int16_t codeopens = 0, codecloses = 0;  // braces outside comments and strings
     int16_t section = -1;                   // the column of "#section"
+    // The line is longer than the analysis reads, holds a zero byte, or opens two blocks or more.
+    unsigned char odd = 0;
+    EditReadState before;
 };
 
 // One byte range of an undo step: the newer text's bytes [at, at + len) were `old`.
@@ -213,6 +229,21 @@ public:
 private:
     std::vector<EditLineFacts> buf;  // the lines before the gap, the gap, the lines after it
     size_t gapAt = 0, gapLen = 0, n = 0;
+};
+
+// The tables' reading of a few lines alone, from the reading before them: what they add to the
+// tables (line numbers as they stand), their flags, the reading after them and the writes they make
+// to entries of earlier lines (kind, entry or depth, line).
+struct EditLocalRead {
+    bool followed = true;  // no line the reading alone cannot follow (a name, switch or entry line)
+    EditReadState after;
+    std::vector<EditReadState> states;  // before each line
+    std::vector<unsigned char> comments, heads, bodies;
+    std::vector<EditBlock> blocks;
+    std::vector<int> openAt;             // the block opened at each depth below the depth after, -1 none
+    std::vector<int> recordCall, recordLine, recordLast;  // -1 last: left open
+    std::vector<int> sectionLine, sectionLast, sectionDepth;
+    std::vector<int> outer;              // triples
 };
 
 class Edit {
@@ -330,7 +361,9 @@ public:
     // The line table: line i's first byte in text and its length; entry nblines: the last byte (-1
     // when empty) and 0. lineAt(pos): the count of lines that start at or before pos.
     int lineStart(int i) const {
-        return i < linegap ? linestarts[i] : i < nblines ? linestarts[i + lineshift] + linebase : lastbyte;
+        return i < linegap    ? linestarts[i]
+               : i < nblines ? linestarts[i + lineshift] + (i < linesplit ? splitbase : linebase)
+                             : lastbyte;
     }
     int lineLen(int i) const { return i < linegap ? linelens[i] : i < nblines ? linelens[i + lineshift] : 0; }
     int lineAt(int pos) const;
@@ -346,7 +379,7 @@ public:
         return b;
     }
     int fnLine(int i) const { return shifted(fnline[i]); }
-    int fnLast(int i) const { return shifted(fnlast[i]); }
+    int fnLast(int i) const { return fnlast[i] < 0 ? nblines : shifted(fnlast[i]); }
     int sectionFirst(int i) const { return shifted(sectionfirst[i]); }
     int sectionLast(int i) const { return shifted(sectionlast[i]); }
 
@@ -522,6 +555,10 @@ private:
     int linegap = 0, lineafter = 0;  // lines before and after the gap
     int lineshift = 0;               // an entry's place in the block past the gap, less its line
     int linebase = 0;
+    // The later lines before `linesplit` (a change among the later lines was after them) are kept
+    // less `splitbase`; the block's entries past the later lines' end (`lineend`) are free.
+    int linesplit = 0, splitbase = 0, lineend = EDIT_MAX_LINES;
+    void rebaseLines(int from, int to, int by);
     int lastbyte = -1;               // the sentinel entry's start
     // The gap before line p, the flags moved with the entries when asked (tables to be built again
     // from the facts rewrite them all).
@@ -553,6 +590,28 @@ private:
     // removed and added), 2 to be built from every line's facts.
     int tablesState = 2;
     int shiftAt = 0, shiftFrom = 0, shiftAdded = 0, shiftRemovedWidth = 0, shiftAddedWidth = 0;
+    // A change of lines that add to the tables (state 3): the reading before them, and the old
+    // lines' reading alone (what they wrote to earlier entries, the reading after them).
+    EditReadState shiftState;
+    EditLocalRead shiftOld;
+    // The tables built last held every entry (no table or the pool was full); the entry points'
+    // sections come first; the lines the reading alone refuses (EditLineFacts::odd).
+    bool tablesWhole = false, poolShort = false;
+    int nbentries = 0;
+    int oddLines = 0;
+    void readAlone(const EditLineFacts* f, int count, int first, const EditReadState& before, EditLocalRead& out);
+    // The tables brought up to a change of state 3 from the lines it added; false when the change
+    // reaches further (the tables are then to be built from every line's facts).
+    bool localTables();
+    // The tables brought up to the line table when that needs no building from every line (state
+    // 2 is then left for the analysis to build).
+    void keepTables();
+    // The line table and the tables match the text.
+    bool tablesCurrent() const;
+    // The label of the section opened at line i (its word at `column`) at section depth `depth`.
+    void sectionLabel(int i, int column, int depth, char* label);
+    // The first offset of an entry's name ("OPEN()", "LOOP()", "CLOSE()") in the text, -1 none.
+    int entryOffset(int e);
 };
 
 extern Edit TextEditor;

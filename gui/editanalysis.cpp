@@ -67,7 +67,10 @@ bool readDefine(const char* after, DefineRec& r, bool defaultOne) {
 
 const char* Edit::keep(const char* s, int n) {
     if (n < 0) n = 0;
-    if (poolused + n + 1 > EDIT_POOL_SIZE) return nullptr;
+    if (poolused + n + 1 > EDIT_POOL_SIZE) {
+        poolShort = true;
+        return nullptr;
+    }
     char* p = pool + poolused;
     std::memcpy(p, s, (size_t)n);
     p[n] = 0;
@@ -131,6 +134,12 @@ enum : uint16_t {
     IF_SHIFT = 13,             // 3 bits: 0, or "#endif", "#elseif", "#ifdef", "#ifndef"
 };
 constexpr uint32_t DIRECTIVES = SECTION | SECTION_END | DEFINE | CLASS;
+// Lines the tables' reading of a few lines alone does not follow: a struct name (the names are
+// kept once, in the order first met), an entry point (their sections come first), a name or a
+// switch directive (a "#define" reaches every "#ifdef" of the text).
+constexpr uint32_t NOT_ALONE = STRUCT_NAME | ENTRY_OPEN | ENTRY_LOOP | ENTRY_CLOSE | DEFINE | CLASS | 7u << IF_SHIFT;
+const char* const ENTRY_NAMES[3] = {"OPEN()", "LOOP()", "CLOSE()"};
+const char* const ENTRY_LABELS[3] = {"[OPEN]", "[LOOP]", "[CLOSE]"};
 
 // isFUNC's test: the line cut at its comment (into c, 512 bytes) begins a typed function.
 bool headerLine(const char* l, char* c) {
@@ -227,6 +236,7 @@ EditLineFacts factsOf(const char* s, int L, std::string& calls) {
         }
         visual = s[k] == '\t' ? (visual / 3 + 1) * 3 : visual + 1;
     }
+    if (L > EDIT_LINE_SIZE - 1 || f.net >= 2 || std::memchr(s, 0, (size_t)L)) f.odd = 1;
     return f;
 }
 
@@ -258,10 +268,23 @@ void Edit::formatText() {
 
 void Edit::analyse() {
     rereadLines();
-    if (tablesState == 1) shiftTables();
-    else buildTables();
+    const int was = tablesState;
+    keepTables();
+    if (tablesState == 2) buildTables();
+    else if (was == 0) placeCaret();
     tablesState = 0;
 }
+
+void Edit::keepTables() {
+    if (tablesState == 1) {
+        shiftTables();
+        tablesState = 0;
+    } else if (tablesState == 3) {
+        tablesState = localTables() ? 0 : 2;
+    }
+}
+
+bool Edit::tablesCurrent() const { return analysed && changeHead < 0 && len == analysedLen && tablesState == 0; }
 
 void Edit::rereadLines() {
     // Nothing noted since the last reading: the line table holds.
@@ -278,6 +301,7 @@ void Edit::rereadLines() {
 
 void Edit::splitAll() {
     nblines = 0;
+    oddLines = 0;
     facts.clear();
     callstore.clear();
     for (int off = 0; off < len && nblines < EDIT_MAX_LINES;) {
@@ -286,13 +310,17 @@ void Edit::splitAll() {
         linestarts[nblines] = off;
         linelens[nblines] = L;
         facts.push_back(factsOf(text + off, L, callstore));
+        oddLines += facts[(size_t)nblines].odd;
         nblines++;
         off += L + 1;
     }
-    linegap = nblines;
+    linegap = linesplit = nblines;
     lineafter = 0;
-    lineshift = EDIT_MAX_LINES - nblines;
-    linebase = len;
+    // The later lines end short of the block's end, so that a change among the last lines moves
+    // only those after it.
+    lineend = EDIT_MAX_LINES - std::min((EDIT_MAX_LINES - nblines) / 4, 65536);
+    lineshift = lineend - nblines;
+    linebase = splitbase = len;
     callkept = callstore.size();
     // The gaps at the caret's line, where the next change most likely is.
     const int at = lineAt(postext);
@@ -305,8 +333,12 @@ int Edit::lineAt(int pos) const {
     if (before > 0 && linestarts[before - 1] > pos)
         return (int)(std::upper_bound(linestarts, linestarts + before, pos) - linestarts);
     if (nblines <= linegap) return before;
-    const int* after = linestarts + linegap + lineshift;
-    return linegap + (int)(std::upper_bound(after, after + (nblines - linegap), pos - linebase) - after);
+    if (linesplit > linegap && linestarts[linesplit - 1 + lineshift] + splitbase > pos) {
+        const int* after = linestarts + linegap + lineshift;
+        return linegap + (int)(std::upper_bound(after, after + (linesplit - linegap), pos - splitbase) - after);
+    }
+    const int* after = linestarts + linesplit + lineshift;
+    return linesplit + (int)(std::upper_bound(after, after + (nblines - linesplit), pos - linebase) - after);
 }
 
 void Edit::moveLineGap(int p, bool withFlags) {
@@ -319,16 +351,26 @@ void Edit::moveLineGap(int p, bool withFlags) {
         std::memmove(linestarts + p + lineshift, linestarts + p, (size_t)n * sizeof(int));
         std::memmove(linelens + p + lineshift, linelens + p, (size_t)n * sizeof(int));
         for (int k = 0; k < nflags; k++) std::memmove(flags[k] + p + lineshift, flags[k] + p, (size_t)n);
-        for (int *s = linestarts + p + lineshift, *e = s + n; s < e; s++) *s -= linebase;
+        // They join the first part of the later lines (which keeps its base).
+        const int base = linesplit > linegap ? splitbase : linebase;
+        for (int *s = linestarts + p + lineshift, *e = s + n; s < e; s++) *s -= base;
+        if (linesplit == linegap) linesplit = p;
     } else if (p > linegap) {
         const int n = p - linegap;
         std::memmove(linestarts + linegap, linestarts + linegap + lineshift, (size_t)n * sizeof(int));
         std::memmove(linelens + linegap, linelens + linegap + lineshift, (size_t)n * sizeof(int));
         for (int k = 0; k < nflags; k++) std::memmove(flags[k] + linegap, flags[k] + linegap + lineshift, (size_t)n);
-        for (int *s = linestarts + linegap, *e = s + n; s < e; s++) *s += linebase;
+        const int split = std::min(std::max(linesplit, linegap), p);
+        for (int *s = linestarts + linegap, *e = linestarts + split; s < e; s++) *s += splitbase;
+        for (int *s = linestarts + split, *e = linestarts + p; s < e; s++) *s += linebase;
+        linesplit = std::max(linesplit, p);
     }
     lineafter -= p - linegap;
     linegap = p;
+}
+
+void Edit::rebaseLines(int from, int to, int by) {
+    for (int *s = linestarts + from + lineshift, *e = linestarts + to + lineshift; s < e; s++) *s += by;
 }
 
 void Edit::moveLineFlags(int from, int to, int n) {
@@ -368,6 +410,17 @@ void EditFactsGap::moveGap(size_t p, size_t room) {
 }
 
 void EditFactsGap::replace(size_t at, size_t removed, const std::vector<EditLineFacts>& fresh) {
+    // Nearer the end than the gap: the lines after them moved instead.
+    if (at >= gapAt && n - (at + removed) < at - gapAt) {
+        const size_t p = at + gapLen, k = fresh.size();
+        if (k > removed && buf.capacity() < buf.size() + (k - removed)) buf.reserve(buf.size() + buf.size() / 4 + k);
+        const size_t common = std::min(k, removed);
+        std::copy(fresh.begin(), fresh.begin() + (long)common, buf.begin() + (long)p);
+        if (k > removed) buf.insert(buf.begin() + (long)(p + common), fresh.begin() + (long)common, fresh.end());
+        else buf.erase(buf.begin() + (long)(p + common), buf.begin() + (long)(p + removed));
+        n = n - removed + k;
+        return;
+    }
     moveGap(at + removed);
     gapAt = at;
     gapLen += removed;
@@ -441,39 +494,101 @@ bool Edit::spliceLines() {
     // after its brace).
     if (removed - p - s == 0 && p > 0) p--;
     const int oldMid = removed - p - s, newMid = k - p - s;
-    bool neutral = tablesState == 0;
+    const bool current = tablesState == 0;
+    bool neutral = current;
     // The lines of the change have the function level of the line before them (they change none).
     const bool inBody = neutral && a + p > 0 && bodies[slot(a + p - 1)];
     int removedWidth = 0;
-    for (int i = a + p; i < a + p + oldMid && neutral; i++) {
-        neutral = addsNothing(facts[(size_t)i], inBody);
+    for (int i = a + p; i < a + p + oldMid; i++) {
+        if (neutral) neutral = addsNothing(facts[(size_t)i], inBody);
         removedWidth = std::max(removedWidth, lineLen(i));
     }
+    // The tables' reading before the changed lines, and the old lines' reading alone from it.
+    if (current) {
+        const int at = a + p;
+        if (at < m) {
+            shiftState = facts[(size_t)at].before;
+        } else {
+            const EditLineFacts last = facts[(size_t)m - 1];
+            readAlone(&last, 1, m - 1, last.before, shiftOld);
+            shiftState = shiftOld.after;
+        }
+        std::vector<EditLineFacts> old((size_t)oldMid);
+        for (int i = 0; i < oldMid; i++) old[(size_t)i] = facts[(size_t)(at + i)];
+        readAlone(old.data(), oldMid, at, shiftState, shiftOld);
+    }
+    for (int i = a; i <= b; i++) oddLines -= facts[(size_t)i].odd;
     // The old lines [a, b] replaced by the new ones before the gap; the later starts, kept less the
     // text's length, hold for the new length as they stand.
     // The flags matter only to tables that are current (the others are built again from the facts):
     // the lines kept at the change's end take theirs along (the kept first ones stay where they
     // are); the changed ones get theirs from the tables.
     const bool withFlags = tablesState == 0;
-    moveLineGap(b + 1, withFlags);
-    if (withFlags) moveLineFlags(b - s + 1, a + k - s, s);
-    linegap = a;
+    const int grow = k - removed;
+    // A change among the later lines nearer their end than the gap moves the lines after it (the
+    // later lines before it keep their starts in the first part, whose base they were read at).
+    const bool atEnd = a >= linegap && m - (b + 1) < a - linegap && lineend + grow <= EDIT_MAX_LINES;
+    int base = 0;  // the new entries' starts are kept less this
+    if (atEnd) {
+        if (linesplit == linegap) {
+            splitbase = linebase;
+        } else if (linesplit <= a) {
+            rebaseLines(linesplit, a, linebase - splitbase);
+        } else {
+            rebaseLines(b + 1, linesplit, splitbase - linebase);
+        }
+        linesplit = a;
+        const int tail = lineend - (b + 1 + lineshift);
+        std::memmove(linestarts + b + 1 + lineshift + grow, linestarts + b + 1 + lineshift, (size_t)tail * sizeof(int));
+        std::memmove(linelens + b + 1 + lineshift + grow, linelens + b + 1 + lineshift, (size_t)tail * sizeof(int));
+        if (withFlags)
+            for (unsigned char* f : {linecomments, lineoffs, headers, bodies})
+                std::memmove(f + b - s + 1 + lineshift + grow, f + b - s + 1 + lineshift, (size_t)(tail + s));
+        lineend += grow;
+        lineafter += grow;
+        base = len;
+    } else {
+        moveLineGap(b + 1, withFlags);
+        // The gap too narrow for the new lines: the later ones to the block's end.
+        if (a + k > b + 1 + lineshift) {
+            const int from = b + 1 + lineshift, to = EDIT_MAX_LINES - lineafter;
+            std::memmove(linestarts + to, linestarts + from, (size_t)lineafter * sizeof(int));
+            std::memmove(linelens + to, linelens + from, (size_t)lineafter * sizeof(int));
+            if (withFlags)
+                for (unsigned char* f : {linecomments, lineoffs, headers, bodies})
+                    std::memmove(f + to, f + from, (size_t)lineafter);
+            lineshift += to - from;
+            lineend = EDIT_MAX_LINES;
+        }
+        if (withFlags) moveLineFlags(b - s + 1, a + k - s, s);
+        // The later lines move by the change: the first part's base with them.
+        if (linesplit > b + 1) splitbase += delta;
+        linesplit += a + k - (b + 1);
+        lineshift += b + 1 - (a + k);
+        linegap = a + k;
+    }
+    const int at0 = atEnd ? a + lineshift : a;  // the first new entry's place in the block
     std::vector<EditLineFacts> fresh((size_t)k);
     int addedWidth = 0;
     for (int i = 0; i < k; i++) {
-        linestarts[a + i] = starts[(size_t)i];
-        linelens[a + i] = lens[(size_t)i];
+        linestarts[at0 + i] = starts[(size_t)i] - base;
+        linelens[at0 + i] = lens[(size_t)i];
         fresh[(size_t)i] = factsOf(text + starts[(size_t)i], lens[(size_t)i], callstore);
+        oddLines += fresh[(size_t)i].odd;
         if (i >= p && i < p + newMid) {
             neutral = neutral && addsNothing(fresh[(size_t)i], inBody);
             addedWidth = std::max(addedWidth, lens[(size_t)i]);
         }
     }
-    linegap = a + k;
-    lineshift = EDIT_MAX_LINES - lineafter - linegap;
+    // The lines kept whole keep the reading before them.
+    if (current) {
+        for (int i = 0; i < p; i++) fresh[(size_t)i].before = facts[(size_t)(a + i)].before;
+        for (int i = 0; i < s; i++) fresh[(size_t)(k - 1 - i)].before = facts[(size_t)(b - i)].before;
+    }
     linebase = len;
-    if (neutral) {
-        tablesState = 1;
+    const bool alone = current && shiftOld.followed;
+    if (neutral || alone) {
+        tablesState = neutral ? 1 : 3;
         shiftAt = a + p;
         shiftFrom = a + p + oldMid;
         shiftAdded = newMid;
@@ -496,6 +611,7 @@ void Edit::buildTables() {
     nbdefines = nbclasses = 0;
     nbfn = nbsections = 0;
     poolused = 0;
+    poolShort = false;
     nbstructs = 0;
     nbblocks = 0;
     curfunc[0] = 0;
@@ -518,9 +634,13 @@ void Edit::buildTables() {
     for (int i = 0; i < nblines; i++) {
         if (i == linegap) {
             starts += lineshift, lens += lineshift, comments += lineshift, heads += lineshift;
-            base = linebase;
+            base = i < linesplit ? splitbase : linebase;
         }
-        const EditLineFacts& fact = facts[(size_t)i];
+        if (i == linesplit && i > linegap) base = linebase;
+        EditLineFacts& fact = facts[(size_t)i];
+        fact.before.inComment = inComment;
+        fact.before.depth = depth;
+        fact.before.blockDepth = d;
         const uint16_t f = fact.flags;
         const int off = starts[i] + base, L = lens[i];
         unsigned char flag = inComment ? 1 : 0;
@@ -568,35 +688,32 @@ void Edit::buildTables() {
         }
         if (f & (ENTRY_OPEN | ENTRY_LOOP | ENTRY_CLOSE)) {
             static const uint32_t ENTRY[3] = {ENTRY_OPEN, ENTRY_LOOP, ENTRY_CLOSE};
-            static const char* const LABELS[3] = {"[OPEN]", "[LOOP]", "[CLOSE]"};
             for (int e = 0; e < 3; e++) {
                 if (!(f & ENTRY[e]) || nbsections >= EDIT_MAX_SECTIONS) continue;
                 sectionfirst[nbsections] = sectionlast[nbsections] = i;
                 sectiondepth[nbsections] = 0;
-                sectionlabel[nbsections++] = LABELS[e];
+                sectionlabel[nbsections++] = ENTRY_LABELS[e];
             }
         }
     }
     if (!caretFound) line = nblines, col = 0;
     maxwidth += 16;
     finishTables(around);
+    nbentries = nbsections;
 
     // Directives and functions, after every entry point (their sections come first).
     int sectionDepth = 0, level = 0, firstIf = -1;
     unsigned char* inside = bodies;
     for (int i = 0; i < nblines; i++) {
         if (i == linegap) inside += lineshift;
-        const EditLineFacts& f = facts[(size_t)i];
+        EditLineFacts& f = facts[(size_t)i];
+        f.before.sectionDepth = sectionDepth;
+        f.before.level = level;
         if (f.flags & DIRECTIVES) {
             if (f.flags & SECTION) {
                 if (nbsections < EDIT_MAX_SECTIONS) {
-                    // The label is the line after the word, as far as the analysis reads a line.
-                    const int from = f.section + 8, to = std::min(lineLen(i), EDIT_LINE_SIZE - 1);
                     char label[EDIT_LINE_SIZE + 64];
-                    const int indent = std::min(2 * sectionDepth, 64);
-                    std::memset(label, ' ', (size_t)indent);
-                    if (sectionDepth > 0) label[indent - 1] = '-';
-                    copyCut(label + indent, EDIT_LINE_SIZE, text + lineStart(i) + from, to - from);
+                    sectionLabel(i, f.section, sectionDepth, label);
                     if (const char* kept = keep(label, (int)std::strlen(label))) {
                         sectionfirst[nbsections] = sectionlast[nbsections] = i;
                         sectiondepth[nbsections] = sectionDepth;
@@ -622,7 +739,7 @@ void Edit::buildTables() {
         if (f.call >= 0 && level == 0) {
             const char* r = callstore.data() + f.call;
             const int n = recordName(r);
-            addFunctionRecord(r + 4, n, r + 4 + n, recordParams(r), i, nblines, -1);
+            addFunctionRecord(r + 4, n, r + 4 + n, recordParams(r), i, -1, -1);
         }
         level += f.codeopens;
         if (f.codecloses > 0) {
@@ -652,8 +769,20 @@ void Edit::buildTables() {
         }
         lineoffs[slot(i)] = (unsigned char)off;
     }
+    tablesWhole = !poolShort && nbfn < EDIT_MAX_FUNCTIONS && nbblocks < EDIT_MAX_BLOCKS &&
+                  nbsections < EDIT_MAX_SECTIONS && nbstructs < EDIT_MAX_NAMES && nbdefines < EDIT_MAX_NAMES &&
+                  nbclasses < EDIT_MAX_NAMES;
     // The line getter's buffer holds the last line, as a reading of every line leaves it.
     if (nblines > 0) getLine(nblines - 1);
+}
+
+void Edit::sectionLabel(int i, int column, int depth, char* label) {
+    // The label is the line after the word, as far as the analysis reads a line.
+    const int from = column + 8, to = std::min(lineLen(i), EDIT_LINE_SIZE - 1);
+    const int indent = std::min(2 * depth, 64);
+    std::memset(label, ' ', (size_t)indent);
+    if (depth > 0) label[indent - 1] = '-';
+    copyCut(label + indent, EDIT_LINE_SIZE, text + lineStart(i) + from, to - from);
 }
 
 void Edit::finishTables(int around) {
@@ -678,6 +807,7 @@ void Edit::shiftTables() {
     for (int i = at; i < at + added; i++) {
         const int k = slot(i);
         linecomments[k] = comment, lineoffs[k] = off, headers[k] = 0, bodies[k] = body;
+        facts[(size_t)i].before = shiftState;
     }
     // Every entry's line from the old line `from` on moves (a block's first line and an open
     // function's last, the line count, included: none stands on a replaced line). The move is kept
@@ -709,6 +839,339 @@ void Edit::settleLines() {
     }
     lineShiftFrom = 0x7fffffff;
     lineShiftBy = 0;
+}
+
+namespace {
+// The count of stored entries whose line (through `line`) is before l; they are by line.
+template <class F>
+int entriesBefore(int from, int to, int l, F line) {
+    while (from < to) {
+        const int mid = from + (to - from) / 2;
+        if (line(mid) < l) from = mid + 1;
+        else to = mid;
+    }
+    return from;
+}
+}  // namespace
+
+void Edit::readAlone(const EditLineFacts* lines, int count, int first, const EditReadState& before,
+                     EditLocalRead& r) {
+    // buildTables' two readings of these lines, from the reading before them; the entries of
+    // earlier lines they reach are noted, not written.
+    r.followed = true;
+    r.states.assign((size_t)count, EditReadState{});
+    r.comments.assign((size_t)count, 0);
+    r.heads.assign((size_t)count, 0);
+    r.bodies.assign((size_t)count, 0);
+    r.blocks.clear();
+    r.recordCall.clear(), r.recordLine.clear(), r.recordLast.clear();
+    r.sectionLine.clear(), r.sectionLast.clear(), r.sectionDepth.clear();
+    r.outer.clear();
+    EditReadState st = before;
+    int opened[EDIT_BLOCK_DEPTHS];  // the block these lines opened at a depth, -1 an earlier one
+    std::fill(opened, opened + EDIT_BLOCK_DEPTHS, -1);
+    for (int j = 0; j < count; j++) {
+        const EditLineFacts& fact = lines[j];
+        const uint16_t f = fact.flags;
+        const int i = first + j;
+        if (f & NOT_ALONE) r.followed = false;
+        r.states[(size_t)j] = st;
+        unsigned char flag = st.inComment;
+        if (f & COMMENT_OPENS) st.inComment = 1;
+        bool counts;
+        if (f & COMMENT_CLOSES) {
+            flag = 0;
+            counts = true;
+        } else {
+            counts = !st.inComment;
+        }
+        if (counts) {
+            st.inComment = 0;
+            if (f & BRACE_OPEN) st.depth++;
+            if (f & BRACE_CLOSE) st.depth--;
+        }
+        r.comments[(size_t)j] = flag;
+        r.heads[(size_t)j] = st.depth == 0 && (f & FUNC_HEADER);
+        const int net = fact.net;
+        int& d = st.blockDepth;
+        if (net != 0) {
+            if (d >= 0 && net > 0) {
+                if (d < EDIT_BLOCK_DEPTHS) opened[d] = (int)r.blocks.size();
+                r.blocks.push_back({fact.column, i + 1, i + 1, d});
+            }
+            d += net;
+            if (net < 0 && d >= 0 && d < EDIT_BLOCK_DEPTHS) {
+                if (opened[d] >= 0) r.blocks[(size_t)opened[d]].last = i;
+                else r.outer.insert(r.outer.end(), {1, d, i});
+            }
+        }
+    }
+    const int records = entriesBefore(0, nbfn, first, [&](int k) { return fnLine(k); });
+    const int sections = entriesBefore(nbentries, nbsections, first, [&](int k) { return sectionFirst(k); });
+    int sd = before.sectionDepth, level = before.level;
+    for (int j = 0; j < count; j++) {
+        const EditLineFacts& fact = lines[j];
+        const uint16_t f = fact.flags;
+        const int i = first + j;
+        r.states[(size_t)j].sectionDepth = sd;
+        r.states[(size_t)j].level = level;
+        if (f & SECTION) {
+            r.sectionLine.push_back(i);
+            r.sectionLast.push_back(i);
+            r.sectionDepth.push_back(sd);
+            sd++;
+        }
+        if (f & SECTION_END) {
+            // The newest section of a depth below the reading's, over the earlier ones and these.
+            const int ours = (int)r.sectionLine.size();
+            int k = sections + ours - 1;
+            while (k > 0 && (k >= sections ? r.sectionDepth[(size_t)(k - sections)] : sectiondepth[k]) >= sd) k--;
+            if (k >= sections) r.sectionLast[(size_t)(k - sections)] = i;
+            else if (k >= 0) r.outer.insert(r.outer.end(), {2, k, i});
+            sd = std::max(sd - 1, 0);
+        }
+        if (fact.call >= 0 && level == 0) {
+            r.recordCall.push_back(fact.call);
+            r.recordLine.push_back(i);
+            r.recordLast.push_back(-1);
+        }
+        level += fact.codeopens;
+        if (fact.codecloses > 0) {
+            level -= fact.codecloses;
+            if (level == 0) {
+                if (!r.recordLast.empty()) r.recordLast.back() = i;
+                else if (records > 0) r.outer.insert(r.outer.end(), {3, records - 1, i});
+            }
+        }
+        r.bodies[(size_t)j] = level > 0;
+    }
+    st.sectionDepth = sd;
+    st.level = level;
+    r.after = st;
+    r.openAt.assign(opened, opened + std::max(0, std::min(st.blockDepth, EDIT_BLOCK_DEPTHS)));
+}
+
+bool Edit::localTables() {
+    const int at = shiftAt, from = shiftFrom, added = shiftAdded, by = at + added - from;
+    if (!tablesWhole || oddLines > 0) return false;
+    std::vector<EditLineFacts> lines((size_t)added);
+    for (int j = 0; j < added; j++) lines[(size_t)j] = facts[(size_t)(at + j)];
+    EditLocalRead r;
+    readAlone(lines.data(), added, at, shiftState, r);
+    const EditLocalRead& o = shiftOld;
+    // The later lines read as they did: the same reading after the change, the same writes to
+    // earlier entries, and no later line reaching an entry of the changed lines (a block or section
+    // left at a depth the later ones go back to, the first section, or the newest function record
+    // before a later line that closes the top level ends a function).
+    if (!r.followed || !o.followed || !(r.after == o.after) || r.outer != o.outer) return false;
+    // A block of the changed lines a later line closes: one at the same depth on both sides.
+    for (size_t L = 0; L < r.openAt.size(); L++)
+        if ((r.openAt[L] >= 0) != (o.openAt[L] >= 0)) return false;
+    for (const EditLocalRead* x : {(const EditLocalRead*)&r, &o})
+        for (int dpt : x->sectionDepth)
+            if (dpt < r.after.sectionDepth) return false;
+    const int nb = (int)r.blocks.size(), nr = (int)r.recordLine.size(), ns = (int)r.sectionLine.size();
+    const int ob = (int)o.blocks.size(), orc = (int)o.recordLine.size(), os = (int)o.sectionLine.size();
+    if (nbblocks + nb - ob >= EDIT_MAX_BLOCKS || nbfn + nr - orc >= EDIT_MAX_FUNCTIONS ||
+        nbsections + ns - os >= EDIT_MAX_SECTIONS)
+        return false;
+    // A later line that closes the top level before the next record ends the newest record: one
+    // of the changed lines' on both sides (it then ends at the last such line), or an earlier one
+    // on both.
+    constexpr int REACH = 65536;  // later lines read for the entries they end
+    int laterEnd = -1;
+    if (nr > 0 || orc > 0) {
+        int level = r.after.level, i = at + added;
+        const int end = std::min(nblines, i + REACH);
+        for (; i < end; i++) {
+            const EditLineFacts& f = facts[(size_t)i];
+            if (f.call >= 0 && level == 0) break;
+            level += f.codeopens;
+            if (f.codecloses > 0) {
+                level -= f.codecloses;
+                if (level == 0) laterEnd = i;
+            }
+        }
+        if (i == end && end < nblines) return false;
+        if (laterEnd >= 0 && (nr > 0) != (orc > 0)) return false;
+        if (laterEnd >= 0 && nr > 0) r.recordLast.back() = laterEnd;
+    }
+    // The blocks of the changed lines left open end where a later line first closes to their
+    // depth (before one opens there again).
+    {
+        int pending = 0;
+        for (int b : r.openAt) pending += b >= 0;
+        int d = r.after.blockDepth, i = at + added;
+        const int end = std::min(nblines, i + REACH);
+        std::vector<int> open = r.openAt;
+        for (; i < end && pending > 0; i++) {
+            const int net = facts[(size_t)i].net;
+            if (net == 0) continue;
+            if (net > 0 && d >= 0 && d < (int)open.size() && open[(size_t)d] >= 0) open[(size_t)d] = -1, pending--;
+            d += net;
+            if (net < 0 && d >= 0 && d < (int)open.size() && open[(size_t)d] >= 0) {
+                r.blocks[(size_t)open[(size_t)d]].last = i;
+                open[(size_t)d] = -1;
+                pending--;
+            }
+        }
+        if (pending > 0 && end < nblines) return false;
+    }
+    const int firstSection = entriesBefore(nbentries, nbsections, at, [&](int k) { return sectionFirst(k); });
+    if ((ns > 0 || os > 0) && firstSection == 0) return false;
+    const int firstRecord = entriesBefore(0, nbfn, at, [&](int k) { return fnLine(k); });
+    // The names and labels of the old lines' entries serve the new ones of the same text; the
+    // others are kept after the pool's end. One left over would stay in the pool: refused.
+    std::vector<std::string> labels((size_t)ns);
+    for (int k = 0; k < ns; k++) {
+        char label[EDIT_LINE_SIZE + 64];
+        const int l = r.sectionLine[(size_t)k];
+        sectionLabel(l, facts[(size_t)l].section, r.sectionDepth[(size_t)k], label);
+        labels[(size_t)k] = label;
+    }
+    std::vector<const char*> spare;
+    for (int k = 0; k < orc; k++) spare.push_back(fnname[firstRecord + k]), spare.push_back(fnparams[firstRecord + k]);
+    for (int k = 0; k < os; k++) spare.push_back(sectionlabel[firstSection + k]);
+    std::vector<const char*> newNames((size_t)(2 * nr)), newLabels((size_t)ns);
+    size_t need = 0;
+    auto reuse = [&](const char* t, size_t n) -> const char* {
+        for (const char*& x : spare)
+            if (x && std::strlen(x) == n && std::memcmp(x, t, n) == 0) {
+                const char* got = x;
+                x = nullptr;
+                return got;
+            }
+        need += n + 1;
+        return nullptr;
+    };
+    for (int k = 0; k < nr; k++) {
+        const char* rec = callstore.data() + r.recordCall[(size_t)k];
+        const int n = recordName(rec), m = recordParams(rec);
+        newNames[(size_t)(2 * k)] = reuse(rec + 4, (size_t)n);
+        newNames[(size_t)(2 * k + 1)] = reuse(rec + 4 + n, (size_t)m);
+    }
+    for (int k = 0; k < ns; k++) newLabels[(size_t)k] = reuse(labels[(size_t)k].data(), labels[(size_t)k].size());
+    for (const char* x : spare)
+        if (x) return false;
+    if ((size_t)poolused + need > (size_t)EDIT_POOL_SIZE) return false;
+
+    // The lines stored as they stand, or, past a pending move's first moved line, less that move
+    // (which then holds for them all).
+    const int pending = lineShiftBy != 0 && at >= lineShiftFrom + lineShiftBy ? lineShiftBy : 0;
+    if (pending == 0) settleLines();
+    const int stored = from - pending;  // the first moved line as stored
+    auto move = [&](int& l) {
+        if (l >= stored) l += by;
+    };
+    auto store = [&](int& l) {
+        if (l >= 0) l -= pending;
+    };
+    for (EditBlock& b : r.blocks) store(b.first), store(b.last);
+    for (int& l : r.recordLine) store(l);
+    for (int& l : r.recordLast) store(l);
+    for (int& l : r.sectionLine) store(l);
+    for (int& l : r.sectionLast) store(l);
+    // Blocks: the old lines' replaced by the new lines', those opened after them moved, earlier
+    // ones closed after them ending later: the newest one of each depth a later line closes to
+    // (the later lines open one block a line at most).
+    const int firstBlock = entriesBefore(0, nbblocks, at + 1, [&](int k) { return shifted(blocks[k].first); });
+    {
+        const int depths = std::min(r.after.blockDepth, EDIT_BLOCK_DEPTHS);
+        std::vector<char> seen((size_t)std::max(depths, 0), 0);
+        int left = depths;
+        for (int k = firstBlock - 1; k >= 0 && left > 0; k--) {
+            const int dpt = blocks[k].depth;
+            if (dpt < 0 || dpt >= depths || seen[(size_t)dpt]) continue;
+            seen[(size_t)dpt] = 1;
+            left--;
+            move(blocks[k].last);
+        }
+    }
+    for (int k = firstBlock + ob; k < nbblocks; k++) move(blocks[k].first), move(blocks[k].last);
+    std::memmove(blocks + firstBlock + nb, blocks + firstBlock + ob, (size_t)(nbblocks - firstBlock - ob) * sizeof *blocks);
+    std::copy(r.blocks.begin(), r.blocks.end(), blocks + firstBlock);
+    nbblocks += nb - ob;
+    // Function records (one left open ends at the line count): of the earlier ones only the newest
+    // ends where a later line is.
+    if (firstRecord > 0) move(fnlast[firstRecord - 1]);
+    for (int k = firstRecord + orc; k < nbfn; k++) move(fnline[k]), move(fnlast[k]);
+    if (nr != orc) {
+        const size_t tail = (size_t)(nbfn - firstRecord - orc);
+        const int to = firstRecord + nr, fromK = firstRecord + orc;
+        std::memmove(fnname + to, fnname + fromK, tail * sizeof *fnname);
+        std::memmove(fnparams + to, fnparams + fromK, tail * sizeof *fnparams);
+        std::memmove(fnline + to, fnline + fromK, tail * sizeof *fnline);
+        std::memmove(fnlast + to, fnlast + fromK, tail * sizeof *fnlast);
+        std::memmove(fnsource + to, fnsource + fromK, tail * sizeof *fnsource);
+    }
+    for (int k = 0; k < nr; k++) {
+        const char* rec = callstore.data() + r.recordCall[(size_t)k];
+        const int n = recordName(rec), m = recordParams(rec);
+        const int e = firstRecord + k;
+        const char* name = newNames[(size_t)(2 * k)];
+        const char* params = newNames[(size_t)(2 * k + 1)];
+        fnname[e] = name ? name : keep(rec + 4, n);
+        fnparams[e] = params ? params : keep(rec + 4 + n, m);
+        fnline[e] = r.recordLine[(size_t)k];
+        fnlast[e] = r.recordLast[(size_t)k];
+        fnsource[e] = -1;
+    }
+    nbfn += nr - orc;
+    // Sections: the entry points' first, then those of the directives by line.
+    for (int k = 0; k < firstSection; k++) move(sectionlast[k]);
+    for (int k = 0; k < nbentries; k++) move(sectionfirst[k]);
+    for (int k = firstSection + os; k < nbsections; k++) move(sectionfirst[k]), move(sectionlast[k]);
+    if (ns != os) {
+        const size_t tail = (size_t)(nbsections - firstSection - os);
+        const int to = firstSection + ns, fromK = firstSection + os;
+        std::memmove(sectionfirst + to, sectionfirst + fromK, tail * sizeof *sectionfirst);
+        std::memmove(sectionlast + to, sectionlast + fromK, tail * sizeof *sectionlast);
+        std::memmove(sectiondepth + to, sectiondepth + fromK, tail * sizeof *sectiondepth);
+        std::memmove(sectionlabel + to, sectionlabel + fromK, tail * sizeof *sectionlabel);
+    }
+    for (int k = 0; k < ns; k++) {
+        const int e = firstSection + k;
+        const char* label = newLabels[(size_t)k];
+        sectionlabel[e] = label ? label : keep(labels[(size_t)k].data(), (int)labels[(size_t)k].size());
+        sectionfirst[e] = r.sectionLine[(size_t)k];
+        sectionlast[e] = r.sectionLast[(size_t)k];
+        sectiondepth[e] = r.sectionDepth[(size_t)k];
+    }
+    nbsections += ns - os;
+    // The new lines' flags and readings; the switched-off state is the line's before them (none
+    // of them switches).
+    const unsigned char off = at > 0 ? lineOff(at - 1) : 0;
+    for (int j = 0; j < added; j++) {
+        const int k = slot(at + j);
+        linecomments[k] = r.comments[(size_t)j];
+        lineoffs[k] = off;
+        headers[k] = r.heads[(size_t)j];
+        bodies[k] = r.bodies[(size_t)j];
+        facts[(size_t)(at + j)].before = r.states[(size_t)j];
+    }
+    int widest = maxwidth - 16;
+    if (shiftRemovedWidth >= widest) {
+        widest = 0;
+        for (int i = 0; i < nblines; i++) widest = std::max(widest, lineLen(i));
+    }
+    maxwidth = std::max(widest, shiftAddedWidth) + 16;
+    placeCaret();
+    return true;
+}
+
+int Edit::entryOffset(int e) {
+    // The first line with the name is the entry point's first section, when every line was read
+    // whole and every entry point got one.
+    if (tablesCurrent() && tablesWhole && oddLines == 0) {
+        for (int k = 0; k < nbentries; k++) {
+            if (sectionlabel[k] != ENTRY_LABELS[e]) continue;
+            const char* at = std::strstr(text + lineStart(sectionFirst(k)), ENTRY_NAMES[e]);
+            return at ? (int)(at - text) : -1;
+        }
+        return -1;
+    }
+    const char* at = std::strstr(text, ENTRY_NAMES[e]);
+    return at ? (int)(at - text) : -1;
 }
 
 void Edit::caretMoved() {

@@ -145,8 +145,10 @@ void Edit::placePiece(const char* head, const char* piece, const char* tail) {
     if (tail) s += tail;
     insertBytes(s.data(), (int)s.size());
     // Each piece's lines are read at once (the pieces go far apart, one range would span the
-    // text between them); the tables are built after the last.
+    // text between them), and the tables brought up to them when the lines reach no further;
+    // else they are built after the last.
     rereadLines();
+    keepTables();
 }
 
 void Edit::Paste(const char** pieces, const char* name) {
@@ -160,21 +162,21 @@ void Edit::Paste(const char** pieces, const char* name) {
         return std::string(h);
     };
     const char* end = named ? "#end\n" : nullptr;
-    // The pieces are placed by the text alone (the entries found by their names and braces); the
-    // analysis runs once, after the last.
+    // The pieces are placed by the text alone (the entries found by their names and braces, the
+    // first line holding a name found from the tables while they are current); the analysis ends
+    // after the last.
     if (pieces[0]) placePiece(named ? header("\n#section %s\n").c_str() : nullptr, pieces[0], end);
-    static const char* const ENTRIES[3] = {"OPEN()", "LOOP()", "CLOSE()"};
     for (int e = 0; e < 3; e++) {
         if (!pieces[1 + e]) continue;
-        const char* at = std::strstr(text, ENTRIES[e]);
-        const int brace = at ? offsetaccolade(text, (int)(at - text), len) : -1;
+        const int at = entryOffset(e);
+        const int brace = at >= 0 ? offsetaccolade(text, at, len) : -1;
         if (brace < 0) continue;
         postext = brace;
         placePiece(nullptr, pieces[1 + e], nullptr);
     }
     if (pieces[4]) {
-        const char* at = std::strstr(text, "OPEN()");
-        const int brace = at ? offsetaccolade(text, (int)(at - text), len) : -1;
+        const int at = entryOffset(0);
+        const int brace = at >= 0 ? offsetaccolade(text, at, len) : -1;
         if (brace >= 0) {
             postext = std::min(brace + 2, len);
             std::string head = named ? header("\n#section %s FUNCS\n") : std::string();
@@ -183,9 +185,9 @@ void Edit::Paste(const char** pieces, const char* name) {
         }
     }
     if (pieces[5]) {
-        if (const char* at = std::strstr(text, "OPEN()")) {
+        if (const int at = entryOffset(0); at >= 0) {
             // Back to the nearest "void" before the entry; without one, the text's start.
-            int p = (int)(at - text) - 4;
+            int p = at - 4;
             while (p > 0 && std::strncmp(text + p, "void", 4) != 0) p--;
             postext = p > 0 ? p - 1 : 0;
             const std::string head =

@@ -1,6 +1,7 @@
 // The script and shader editors' commands: the snippets in their slots under their titles, the
 // built-in scripts (each compiles), the clipboard's shader declarations (lengths, CR LF), the value
-// pastes and their bounds, the name lists, the shader save, the file under the caret.
+// pastes and their bounds, the name lists, the shader save, the file under the caret; and the
+// tables after snippet pastes and their undos against a whole analysis of the same text.
 #include "editor/tests/meshcommandtests.h"
 
 #include "animation/keyframes.h"
@@ -13,6 +14,7 @@
 #include "editor/shaderpane.h"
 #include "editor/snippets.h"
 #include "gui/edit.h"
+#include "gui/tests/bigscript.h"
 #include "platform/shell/clipboard.h"
 #include "render/3d_api_base.h"
 
@@ -22,6 +24,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -476,6 +479,141 @@ TEST_F(ScriptEditorCommands, CommentDialog)
     EXPECT_EQ(opened, "\"Level one\" of the game");
     std::free(Scene.Comment);
     Scene.Comment = nullptr;
+}
+
+
+// Every table the analysis keeps, the caret's line, column and function, the widest line and the
+// pool's use, as a whole analysis of the same text gives them.
+void expectWholeTables(Edit& a, Edit& b, const std::string& where)
+{
+    ASSERT_EQ(std::string(a.text, (size_t)a.len), std::string(b.text, (size_t)b.len)) << where;
+    ASSERT_EQ(a.nblines, b.nblines) << where;
+    for (int i = 0; i <= a.nblines; i++) {
+        ASSERT_EQ(a.lineStart(i), b.lineStart(i)) << where << " line " << i;
+        ASSERT_EQ(a.lineLen(i), b.lineLen(i)) << where << " line " << i;
+        ASSERT_EQ(a.lineComment(i), b.lineComment(i)) << where << " line " << i;
+        ASSERT_EQ(a.lineOff(i), b.lineOff(i)) << where << " line " << i;
+    }
+    ASSERT_EQ(a.nbblocks, b.nbblocks) << where;
+    for (int i = 0; i < a.nbblocks; i++) {
+        const EditBlock x = a.blockAt(i), y = b.blockAt(i);
+        ASSERT_EQ(x.col, y.col) << where << " block " << i;
+        ASSERT_EQ(x.first, y.first) << where << " block " << i;
+        ASSERT_EQ(x.last, y.last) << where << " block " << i;
+        ASSERT_EQ(x.depth, y.depth) << where << " block " << i;
+    }
+    ASSERT_EQ(a.nbfn, b.nbfn) << where;
+    for (int i = 0; i < a.nbfn; i++) {
+        ASSERT_STREQ(a.fnname[i], b.fnname[i]) << where << " function " << i;
+        ASSERT_STREQ(a.fnparams[i], b.fnparams[i]) << where << " function " << i;
+        ASSERT_EQ(a.fnLine(i), b.fnLine(i)) << where << " function " << i;
+        ASSERT_EQ(a.fnLast(i), b.fnLast(i)) << where << " function " << i;
+        ASSERT_EQ(a.fnsource[i], b.fnsource[i]) << where << " function " << i;
+    }
+    ASSERT_EQ(a.nbsections, b.nbsections) << where;
+    for (int i = 0; i < a.nbsections; i++) {
+        ASSERT_STREQ(a.sectionlabel[i], b.sectionlabel[i]) << where << " section " << i;
+        ASSERT_EQ(a.sectionFirst(i), b.sectionFirst(i)) << where << " section " << i;
+        ASSERT_EQ(a.sectionLast(i), b.sectionLast(i)) << where << " section " << i;
+        ASSERT_EQ(a.sectiondepth[i], b.sectiondepth[i]) << where << " section " << i;
+    }
+    ASSERT_EQ(a.nbstructs, b.nbstructs) << where;
+    for (int i = 0; i < a.nbstructs; i++) ASSERT_STREQ(a.structnames[i], b.structnames[i]) << where;
+    ASSERT_EQ(a.nbdefines, b.nbdefines) << where;
+    for (int i = 0; i < a.nbdefines; i++) ASSERT_STREQ(a.defines[i].name, b.defines[i].name) << where;
+    ASSERT_EQ(a.nbclasses, b.nbclasses) << where;
+    ASSERT_EQ(a.line, b.line) << where;
+    ASSERT_EQ(a.col, b.col) << where;
+    ASSERT_STREQ(a.curfunc, b.curfunc) << where;
+    ASSERT_EQ(a.maxwidth, b.maxwidth) << where;
+    ASSERT_EQ(a.poolused, b.poolused) << where;
+}
+
+// Snippet pastes, chained with no whole analysis between them, at the text's start, middle and end,
+// inside a function's braces, after a block's opening line, over a selection, and undone: after
+// each, every table is what a whole analysis of the same text gives. The texts: the entry points
+// alone, a long script with them at its end (the pastes far from the last change), and one whose
+// entries hold nested blocks, sections, a struct and a switched-off part.
+TEST(ScriptEditorPasteTables, PastesAndUndosLeaveTheTablesOfAWholeAnalysis)
+{
+    std::string nested = "#define ON 1\nstruct Door {\n int open;\n};\nint level;\n\n#section Setup\n"
+                         "void helper(int a)\n{\n    if (a) {\n        a = a + 1;\n    }\n}\n#end\n\n"
+                         "void OPEN()\n{\n    helper(1);\n    {\n        level = 2;\n    }\n}\n\n"
+                         "#ifdef ON\nvoid LOOP()\n{\n    /* a { comment */\n    helper(2);\n}\n#endif\n\n"
+                         "void CLOSE()\n{\n    print(\"} {\");\n}\n";
+    const std::string texts[] = {SCRIPT, BigScript(3000), nested};
+    int count = 0;
+    const Snippet* all = Snippets(count);
+    std::vector<const Snippet*> several, single;
+    for (int i = 0; i < count; i++) {
+        int parts = 0;
+        for (const char* p : all[i].pieces) parts += p != nullptr;
+        (parts > 1 ? several : single).push_back(&all[i]);
+    }
+    ASSERT_GT(several.size(), 10u);
+    ASSERT_GT(single.size(), 10u);
+    // Where the caret stands before a paste (the text's start, middle, end, inside OPEN's braces,
+    // right after its opening brace's line), and whether a line is selected.
+    enum Where { START, MIDDLE, END, BODY, AFTER_BRACE, SELECTED };
+    auto place = [](Edit& e, int where) {
+        const std::string t(e.text, (size_t)e.len);
+        const size_t open = t.find("OPEN()");
+        const size_t brace = open == std::string::npos ? std::string::npos : t.find("{\n", open);
+        e.selline1 = e.selcol1 = e.selline2 = e.selcol2 = -1;
+        switch (where) {
+        case START: e.postext = 0; break;
+        case MIDDLE: e.postext = e.nblines > 1 ? e.lineStart(e.nblines / 2) : 0; break;
+        case END: e.postext = e.len; break;
+        case BODY: e.postext = brace == std::string::npos ? 0 : (int)t.find('\n', brace + 2) + 1; break;
+        case AFTER_BRACE: e.postext = brace == std::string::npos ? 0 : (int)brace + 2; break;
+        default:
+            e.selline1 = e.selline2 = std::min(e.nblines / 3, std::max(e.nblines - 1, 0));
+            e.selcol1 = 0;
+            e.selcol2 = e.lineLen(e.selline1);
+            e.postext = e.lineStart(e.selline1);
+        }
+    };
+    for (size_t t = 0; t < sizeof texts / sizeof texts[0]; t++) {
+        auto e = std::make_unique<Edit>();
+        auto whole = std::make_unique<Edit>();
+        e->setText(texts[t].c_str());
+        auto check = [&](const std::string& where) {
+            whole->postext = e->postext;
+            whole->setText(e->text);
+            expectWholeTables(*e, *whole, where);
+        };
+        // Every snippet of several parts, then every fourth of one part, each at the next place;
+        // each third paste undone at once, and the text given back in the end.
+        std::vector<const Snippet*> order = several;
+        for (size_t i = 0; i < single.size(); i += 4) order.push_back(single[i]);
+        std::vector<std::string> before;
+        for (size_t i = 0; i < order.size(); i++) {
+            const Snippet* s = order[i];
+            const int where = (int)((i + t) % 6);
+            const std::string at = "text " + std::to_string(t) + " snippet " + std::to_string(s->id) +
+                                   " place " + std::to_string(where);
+            place(*e, where);
+            before.push_back(std::string(e->text, (size_t)e->len));
+            e->Paste(const_cast<const char**>(s->pieces), s->title);
+            check(at);
+            if (HasFatalFailure()) return;
+            if (i % 3 == 2) {
+                e->undo();
+                e->formatText();
+                ASSERT_EQ(std::string(e->text, (size_t)e->len), before.back()) << at;
+                before.pop_back();
+                check(at + " undone");
+                if (HasFatalFailure()) return;
+            }
+        }
+        while (!before.empty()) {
+            e->undo();
+            e->formatText();
+            ASSERT_EQ(std::string(e->text, (size_t)e->len), before.back());
+            before.pop_back();
+        }
+        ASSERT_EQ(std::string(e->text, (size_t)e->len), texts[t]);
+    }
 }
 
 }  // namespace
