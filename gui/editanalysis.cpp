@@ -1056,15 +1056,24 @@ bool Edit::localTables() {
     if ((size_t)poolused + need > (size_t)EDIT_POOL_SIZE) return false;
 
     // The lines stored as they stand, or, past a pending move's first moved line, less that move
-    // (which then holds for them all).
-    const int pending = lineShiftBy != 0 && at >= lineShiftFrom + lineShiftBy ? lineShiftBy : 0;
-    if (pending == 0) settleLines();
+    // (which then holds for them all); a change before the pending move's lines moves its start.
+    int pending = 0;
+    bool beforePending = false;
+    if (lineShiftBy != 0) {
+        const int F = lineShiftFrom, moved = F + lineShiftBy;  // the first moved line, stored and as it stands
+        if (at >= F && at >= moved) pending = lineShiftBy;
+        else if (from < F && from <= moved) beforePending = true;
+        else settleLines();
+    }
     const int stored = from - pending;  // the first moved line as stored
     auto move = [&](int& l) {
         if (l >= stored) l += by;
     };
+    // A new entry's line as stored: past the pending move's moved lines (its start moved by this
+    // change when before it), less the move.
+    const int movedFrom = lineShiftBy == 0 ? 0x7fffffff : lineShiftFrom + (beforePending ? by : 0) + lineShiftBy;
     auto store = [&](int& l) {
-        if (l >= 0) l -= pending;
+        if (l >= movedFrom) l -= lineShiftBy;
     };
     for (EditBlock& b : r.blocks) store(b.first), store(b.last);
     for (int& l : r.recordLine) store(l);
@@ -1087,14 +1096,15 @@ bool Edit::localTables() {
             move(blocks[k].last);
         }
     }
-    for (int k = firstBlock + ob; k < nbblocks; k++) move(blocks[k].first), move(blocks[k].last);
+    // (Every line of a later entry is past the change, a left open record's end aside.)
+    for (int k = firstBlock + ob; k < nbblocks; k++) blocks[k].first += by, blocks[k].last += by;
     std::memmove(blocks + firstBlock + nb, blocks + firstBlock + ob, (size_t)(nbblocks - firstBlock - ob) * sizeof *blocks);
     std::copy(r.blocks.begin(), r.blocks.end(), blocks + firstBlock);
     nbblocks += nb - ob;
     // Function records (one left open ends at the line count): of the earlier ones only the newest
     // ends where a later line is.
     if (firstRecord > 0) move(fnlast[firstRecord - 1]);
-    for (int k = firstRecord + orc; k < nbfn; k++) move(fnline[k]), move(fnlast[k]);
+    for (int k = firstRecord + orc; k < nbfn; k++) fnline[k] += by, fnlast[k] += fnlast[k] >= 0 ? by : 0;
     if (nr != orc) {
         const size_t tail = (size_t)(nbfn - firstRecord - orc);
         const int to = firstRecord + nr, fromK = firstRecord + orc;
@@ -1120,7 +1130,7 @@ bool Edit::localTables() {
     // Sections: the entry points' first, then those of the directives by line.
     for (int k = 0; k < firstSection; k++) move(sectionlast[k]);
     for (int k = 0; k < nbentries; k++) move(sectionfirst[k]);
-    for (int k = firstSection + os; k < nbsections; k++) move(sectionfirst[k]), move(sectionlast[k]);
+    for (int k = firstSection + os; k < nbsections; k++) sectionfirst[k] += by, sectionlast[k] += by;
     if (ns != os) {
         const size_t tail = (size_t)(nbsections - firstSection - os);
         const int to = firstSection + ns, fromK = firstSection + os;
@@ -1149,6 +1159,7 @@ bool Edit::localTables() {
         bodies[k] = r.bodies[(size_t)j];
         facts[(size_t)(at + j)].before = r.states[(size_t)j];
     }
+    if (beforePending) lineShiftFrom += by;
     int widest = maxwidth - 16;
     if (shiftRemovedWidth >= widest) {
         widest = 0;
