@@ -13,7 +13,8 @@
 # (they choose something a process reads once, such as the sound back end): the batches skip
 # them and each runs alone (an entry may be a suite, Suite.*). PROCESS_PER_TEST: the program's tests run the command line in-process,
 # each as a process of its own would (a command's device and window state are the process's), so
-# scripts/test runs them one by one. SOURCES (relative to the folder)
+# each test of a batch runs in a process forked from the batch's once its start is done
+# (KESTOMAR_FORK_PER_TEST, cmake/test_main.cpp). SOURCES (relative to the folder)
 # replaces the folder's *.cpp, for a folder that holds several small libraries; such libraries
 # have no tests of their own.
 #
@@ -120,34 +121,32 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
     set_property(GLOBAL APPEND PROPERTY KESTOMAR_TEST_PROGRAMS ${name}_tests)
     # A sanitizer build's large test program can take longer than the default five seconds to
     # list its tests on a loaded machine.
-    set(one_label single)
-    if(K_PROCESS_PER_TEST)
-      set(one_label batch)
-    endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 300
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS ${one_label})
-    if(NOT K_PROCESS_PER_TEST)
-      set(skip "*")
-      if(K_ALONE)
-        string(REPLACE ";" ":" skip "*-${K_ALONE}")
-      endif()
-      math(EXPR last "${KESTOMAR_TEST_SHARDS} - 1")
-      foreach(shard RANGE ${last})
-        add_test(NAME ${name}_tests.batch-${shard} COMMAND ${name}_tests --gtest_filter=${skip}
-                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-        set_tests_properties(${name}_tests.batch-${shard} PROPERTIES LABELS batch TIMEOUT 3600
-          ENVIRONMENT "ALSOFT_DRIVERS=null;GTEST_TOTAL_SHARDS=${KESTOMAR_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
-      endforeach()
-      foreach(test ${K_ALONE})
-        string(REPLACE "*" "all" alone ${name}_tests.alone-${test})
-        add_test(NAME ${alone} COMMAND ${name}_tests --gtest_filter=${test}
-                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-        set_tests_properties(${alone} PROPERTIES LABELS batch TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null")
-      endforeach()
+      PROPERTIES TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS single)
+    set(skip "*")
+    if(K_ALONE)
+      string(REPLACE ";" ":" skip "*-${K_ALONE}")
     endif()
+    set(fork "")
+    if(K_PROCESS_PER_TEST)
+      set(fork ";KESTOMAR_FORK_PER_TEST=1")
+    endif()
+    math(EXPR last "${KESTOMAR_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}_tests.batch-${shard} COMMAND ${name}_tests --gtest_filter=${skip}
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name}_tests.batch-${shard} PROPERTIES LABELS batch TIMEOUT 3600
+        ENVIRONMENT "ALSOFT_DRIVERS=null;GTEST_TOTAL_SHARDS=${KESTOMAR_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}${fork}")
+    endforeach()
+    foreach(test ${K_ALONE})
+      string(REPLACE "*" "all" alone ${name}_tests.alone-${test})
+      add_test(NAME ${alone} COMMAND ${name}_tests --gtest_filter=${test}
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${alone} PROPERTIES LABELS batch TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null")
+    endforeach()
     if(KESTOMAR_TSAN)
       add_dependencies(kestomar_threaded_tests ${name}_tests)
     endif()

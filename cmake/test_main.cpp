@@ -18,8 +18,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KESTOMAR_COUNT_THREADS 1
@@ -339,6 +341,72 @@ void SkipListed(const std::string& file)
     GTEST_FLAG_SET(filter, filter);
 }
 
+// KESTOMAR_FORK_PER_TEST: the share's tests each run in a process of its own, forked from this one
+// once its tests are registered and its globals made, so that every test starts from the state a
+// fresh process of the program has (a command's device and window state, the scene) without paying
+// a start each. A child ends as the process of that test alone would, by exit (LeakSanitizer's
+// check included), and prints its test's lines. A program that has started a thread by then cannot
+// fork (the children would lack it): it says so and fails.
+int RunEachForked(const std::filesystem::path& dir)
+{
+    // The share's tests: those that the filter and the shard select (FilterTests marks them).
+    GTEST_FLAG_SET(list_tests, true);
+    testing::internal::CaptureStdout();
+    const int listed = RUN_ALL_TESTS();
+    (void)testing::internal::GetCapturedStdout();
+    if (listed != 0) return listed;
+    GTEST_FLAG_SET(list_tests, false);
+    std::vector<std::string> tests;
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); i++) {
+        const testing::TestSuite& suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); j++)
+            if (suite.GetTestInfo(j)->should_run())
+                tests.push_back(std::string(suite.name()) + "." + suite.GetTestInfo(j)->name());
+    }
+    unsetenv("GTEST_SHARD_INDEX");
+    unsetenv("GTEST_TOTAL_SHARDS");
+    int threads = 0;
+    std::error_code unread;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", unread);
+         !unread && it != std::filesystem::directory_iterator(); it.increment(unread))
+        threads++;
+    if (threads != 1) {
+        fprintf(stderr, "KESTOMAR_FORK_PER_TEST: %d threads run before the tests (%s), and a forked child would lack them\n",
+                threads, unread ? unread.message().c_str() : "counted in /proc/self/task");
+        return 1;
+    }
+    std::vector<std::string> failed;
+    for (const std::string& test : tests) {
+        fflush(stdout);
+        fflush(stderr);
+        const pid_t child = fork();
+        if (child < 0) {
+            perror("fork");
+            return 1;
+        }
+        if (child == 0) {
+            if (!WorkIn(dir / FolderName(test))) _exit(1);
+            GTEST_FLAG_SET(filter, test);
+            exit(RUN_ALL_TESTS());
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child) {
+            perror("waitpid");
+            return 1;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            failed.push_back(test);
+            if (WIFSIGNALED(status)) printf("%s: ended by signal %d\n", test.c_str(), WTERMSIG(status));
+        }
+    }
+    printf("[==========] %zu tests, each in a process forked from this one\n", tests.size());
+    for (const std::string& test : failed) printf("[  FAILED  ] %s\n", test.c_str());
+    if (failed.empty()) printf("[  PASSED  ] %zu tests.\n", tests.size());
+    fflush(stdout);
+    return failed.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -364,11 +432,13 @@ int main(int argc, char** argv)
     if (shard) name = std::string("batch-") + shard;
     const std::filesystem::path dir = std::filesystem::path(KESTOMAR_TEST_SCRATCH) / FolderName(name);
     if (!WorkIn(dir)) return 1;
-    if (shard) testing::UnitTest::GetInstance()->listeners().Append(new FolderPerTest(dir));
+    const bool forked = shard && getenv("KESTOMAR_FORK_PER_TEST");
+    if (shard && !forked) testing::UnitTest::GetInstance()->listeners().Append(new FolderPerTest(dir));
 #ifdef KESTOMAR_COUNT_THREADS
     if (const char* record = getenv("KESTOMAR_RECORD_THREAD_FREE"))
         testing::UnitTest::GetInstance()->listeners().Append(new ThreadFreeRecorder(ProgramList(record, program), ProgramList(record, program, ".sources")));
 #endif
     if (const char* skip = getenv("KESTOMAR_SKIP_THREAD_FREE")) SkipListed(ProgramList(skip, program));
+    if (forked) return RunEachForked(dir);
     return RUN_ALL_TESTS();
 }
