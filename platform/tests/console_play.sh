@@ -10,8 +10,10 @@ what="script console"
 # shellcheck source=play_common.sh
 source "$(dirname "$0")/play_common.sh"
 
-# The pixels of a crop WxH+X+Y that pass an fx test.
-count() { convert "$1" -crop "$2" +repage -fx "$3" -format '%[fx:int(mean*w*h+0.5)]' info:; }
+# shellcheck source=channel_count.sh
+source "$(dirname "$0")/channel_count.sh"
+# The pixels of a crop WxH+X+Y that pass the tests of single channels.
+count() { channel_count "$@"; }
 yellow='r>0.8&&g>0.8&&b<0.4' red='r>0.7&&g<0.3'
 
 # Navy cells, a yellow line at row 6, then at row 8 the bytes 232 and 233 in red (drawn as the

@@ -11,8 +11,10 @@ what="script ui"
 # shellcheck source=play_common.sh
 source "$(dirname "$0")/play_common.sh"
 
-# The box WxH+X+Y of the pixels of a crop that pass an fx test.
-box() { convert "$1" -crop "$2" +repage -fx "$3" -format '%@' info:; }
+# shellcheck source=channel_count.sh
+source "$(dirname "$0")/channel_count.sh"
+# The box WxH+X+Y of the pixels of a crop that pass the tests of single channels.
+box() { channel_count "$1" "$2" "$3" '%@'; }
 # The number of pixels of a crop that pass an fx test.
 count() { convert "$1" -crop "$2" +repage -fx "$3" -format '%[fx:int(mean*w*h+0.5)]' info:; }
 

@@ -8,8 +8,8 @@ kestomar=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 fail() { echo "shader pane: $*"; exit 1; }
-# The count of pixels of the crop W x H + X + Y that the -fx test keeps.
-count() { convert "$1" -crop "$2" +repage -fx "$3" -format '%[fx:mean*w*h]' info:; }
+# shellcheck source=channel_count.sh
+source "$(dirname "$0")/channel_count.sh"
 
 # An effect whose second vertex statement calls an unknown function (its line 10, 0-based 9), and
 # a scene whose script names it in a shader call (in a comment: the pane reads the names only).
@@ -38,7 +38,7 @@ out=$("$kestomar" macro run "$dir/scene.zor" "$dir/pane.mac" 2>"$dir/stderr")
 grep -q "^shot $dir/after.png 1280 800\$" <<<"$out" || fail "macro run printed: $out"
 # The ERROR band (dark red) across the broken line after the check only (the grid's red axis
 # behind the pane gives about a thousand such pixels in both).
-red() { count "$1" 1000x700+100+24 'r>0.2 && g<0.05 && b<0.05'; }
+red() { channel_count "$1" 1000x700+100+24 'r>0.2 && g<0.05 && b<0.05'; }
 before=$(red "$dir/before.png") after=$(red "$dir/after.png")
 [ "${before%.*}" -lt 3000 ] || fail "an error band before the check ($before pixels)"
 [ "${after%.*}" -gt 10000 ] || fail "no error band after the check ($after pixels)"
