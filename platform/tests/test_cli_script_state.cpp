@@ -184,17 +184,21 @@ TEST(CliScriptState, MismatchesAndDamagedStatesStopWithoutHarm)
     }
     const char* readers[] = {"fileReadMachineState(f)", "fileReadMachineStateZlib(f)", "fileReadMachineStateZlibWithout(f, \"a\")",
                              "fileReadLinkedLists(f)", "fileReadClonesData(f)"};
-    for (const std::string& d : damaged)
-        for (const char* reader : readers) {
-            write("d.bin", d);
-            EXPECT_EQ(run("d.kss",
-                          script("int a = 3;\nint c[10];\nint f;\nint r;\n",
-                                 std::string("f = fileOpen(\"d.bin\", READ);\nr = ") + reader + ";\nfileClose(f);\n" +
-                                     check("r >= -1", "answer")),
-                          &out, &err),
-                      0)
-                << reader << out << err;
-        }
+    // A run per reader reads every damaged file, each from the globals' start values (a run of
+    // the program costs far more than a read).
+    std::string body;
+    for (size_t i = 0; i < damaged.size(); i++) {
+        const std::string name = "d" + std::to_string(i) + ".bin";
+        write(name, damaged[i]);
+        body += "a = 3;\nfor (k = 0; k < 10; k++) { c[k] = 0; }\nf = fileOpen(\"" + name + "\", READ);\nr = READER;\n"
+                "fileClose(f);\n" + check("r >= -1", "the answer to " + name);
+    }
+    for (const char* reader : readers) {
+        std::string reads = body;
+        for (size_t at = reads.find("READER"); at != std::string::npos; at = reads.find("READER", at)) reads.replace(at, 6, reader);
+        EXPECT_EQ(run("d.kss", script("int a = 3;\nint c[10];\nint f;\nint r;\nint k;\n", reads), &out, &err), 0)
+            << reader << out << err;
+    }
 }
 
 TEST(CliScriptState, LinkedListsAnswerAndSaveTheirSlots)
