@@ -37,8 +37,14 @@ ring=$(count ring)
 [ "$ring" -gt 40 ] || fail "the glow changed $ring pixels"
 on=$(both ring cube)
 [ "$on" = 0 ] || fail "the glow changed $on pixels of the cube"
-convert "$dir/cube.png" -morphology Dilate Disk:12 -negate "$dir/far.png"
-far=$(both ring far)
+# The cube dilated by a disk of radius 12, within 12 of the ring's box only (whatever lies farther
+# from the ring cannot reach it; dilating the whole picture took two seconds).
+IFS='x+' read -r rw rh rx ry <<<"$(convert "$dir/ring.png" -format %@ info:)"
+x0=$((rx > 12 ? rx - 12 : 0)) y0=$((ry > 12 ? ry - 12 : 0))
+near="$((rx + rw + 12 - x0))x$((ry + rh + 12 - y0))+$x0+$y0"
+convert "$dir/cube.png" -crop "$near" +repage -morphology Dilate Disk:12 -negate "$dir/far.png"
+convert "$dir/ring.png" -crop "$near" +repage "$dir/ring_near.png"
+far=$(both ring_near far)
 [ "$far" = 0 ] || fail "the glow changed $far pixels farther than 12 from the cube"
 
 # The tagged faces.
