@@ -4,6 +4,7 @@
 #include "mesh/vecops.h"
 
 #include <cmath>
+#include <vector>
 
 GridObject3D::GridObject3D()
 {
@@ -14,7 +15,30 @@ GridObject3D::GridObject3D()
 
 void GridObject3D::FreeCells()
 {
-    for (CList<int> &c : Cells) c.Free();
+    std::vector<int>().swap(Start);
+    std::vector<int>().swap(Items);
+}
+
+GridObject3D::Span GridObject3D::Cell(int entry) const
+{
+    Span s;
+    if (Start.empty() || entry < 0 || entry >= Entries) return s;
+    s.first = Items.data() + Start[(size_t)entry];
+    s.last = Items.data() + Start[(size_t)entry + 1];
+    return s;
+}
+
+void GridObject3D::SetCells(const std::vector<std::pair<int, int>> &listing)
+{
+    FreeCells();
+    Start.assign((size_t)Entries + 1, 0);
+    for (const auto &p : listing)
+        if (p.first >= 0 && p.first < Entries) Start[(size_t)p.first + 1]++;
+    for (int e = 0; e < Entries; e++) Start[(size_t)e + 1] += Start[(size_t)e];
+    Items.resize((size_t)Start[Entries]);
+    std::vector<int> at(Start.begin(), Start.end() - 1);
+    for (const auto &p : listing)
+        if (p.first >= 0 && p.first < Entries) Items[(size_t)at[(size_t)p.first]++] = p.second;
 }
 
 // Truncation toward zero of a cell coordinate, kept inside 0 .. n - 1 so that no listing or
@@ -101,26 +125,43 @@ bool GridObject3D::Affect(CObject3D *obj, int mode, bool (*stop)())
     }
 
     // With a count of 0 on an axis the formula folds whole rows onto entry 0 rather than
-    // leaving the lists; the clamped indices keep every entry below 64^3.
+    // leaving the lists; the clamped indices keep every entry below 64^3. Each vertex goes to
+    // its own cell, then (mode 0) to the neighbours it lies near, in that order; the lists are
+    // counted in a first pass and filled in a second, so each holds its vertices in index order.
     auto entry = [&](int ix, int iy, int iz) { return (ny * iz + iy) * nx + ix; };
-    for (int i = 0; i < obj->nVertices; i++) {
-        if (stop && i % 65536 == 0 && stop()) {
-            FreeCells();
-            return false;
-        }
+    auto cells = [&](int i, auto &&list) {
         const CVector &p = obj->Vertices[i].Stok;
         float fx = cellCoord(p.x, Min.x, nx, Size.x);
         float fy = cellCoord(p.y, Min.y, ny, Size.y);
         float fz = cellCoord(p.z, Min.z, nz, Size.z);
         int ix = clampCell(fx, nx), iy = clampCell(fy, ny), iz = clampCell(fz, nz);
-        Cells[entry(ix, iy, iz)].Add(i);
-        if (mode != 0) continue;
-        if (ix > 0 && fx - ix < 0.05f) Cells[entry(ix - 1, iy, iz)].Add(i);
-        if (iy > 0 && fy - iy < 0.05f) Cells[entry(ix, iy - 1, iz)].Add(i);
-        if (iz > 0 && fz - iz < 0.05f) Cells[entry(ix, iy, iz - 1)].Add(i);
-        if (fx - ix > 0.95f && ix < nx - 1) Cells[entry(ix + 1, iy, iz)].Add(i);
-        if (fy - iy > 0.95f && iy < ny - 1) Cells[entry(ix, iy + 1, iz)].Add(i);
-        if (fz - iz > 0.95f && iz < nz - 1) Cells[entry(ix, iy, iz + 1)].Add(i);
+        list(entry(ix, iy, iz));
+        if (mode != 0) return;
+        if (ix > 0 && fx - ix < 0.05f) list(entry(ix - 1, iy, iz));
+        if (iy > 0 && fy - iy < 0.05f) list(entry(ix, iy - 1, iz));
+        if (iz > 0 && fz - iz < 0.05f) list(entry(ix, iy, iz - 1));
+        if (fx - ix > 0.95f && ix < nx - 1) list(entry(ix + 1, iy, iz));
+        if (fy - iy > 0.95f && iy < ny - 1) list(entry(ix, iy + 1, iz));
+        if (fz - iz > 0.95f && iz < nz - 1) list(entry(ix, iy, iz + 1));
+    };
+    FreeCells();
+    const int nv = obj->nVertices;
+    auto asked = [&](int i) {
+        if (!stop || i % 65536 != 0 || !stop()) return false;
+        FreeCells();
+        return true;
+    };
+    Start.assign((size_t)Entries + 1, 0);
+    for (int i = 0; i < nv; i++) {
+        if (asked(i)) return false;
+        cells(i, [&](int e) { Start[(size_t)e + 1]++; });
+    }
+    for (int e = 0; e < Entries; e++) Start[(size_t)e + 1] += Start[(size_t)e];
+    Items.resize((size_t)Start[Entries]);
+    std::vector<int> at(Start.begin(), Start.end() - 1);
+    for (int i = 0; i < nv; i++) {
+        if (asked(i)) return false;
+        cells(i, [&](int e) { Items[(size_t)at[(size_t)e]++] = i; });
     }
     return true;
 }

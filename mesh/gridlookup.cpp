@@ -35,11 +35,10 @@ int gather(GridObject3D &g, int *out, int capacity, const int lo[3], const int h
             for (int z = lo[2]; z <= hi[2]; z++) {
                 const int entry = (z * g.ny + y) * g.nx + x;
                 if (folded && !seen.insert(entry).second) continue;
-                const CList<int> &cell = g.Cells[entry];
-                for (const CElement<int> *e = cell.first; e; e = e->next) {
+                for (int v : g.Cell(entry)) {
                     if (n >= capacity) return n;
                     if (stop && n % 65536 == 0 && stop()) return -1;
-                    out[n++] = e->data;
+                    out[n++] = v;
                 }
             }
     return n;

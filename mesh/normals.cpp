@@ -276,16 +276,15 @@ class GridListing {
 public:
     GridListing(const GridObject3D &g, int nv) : start((size_t)nv + 1, 0)
     {
-        for (const CList<int> &c : g.Cells)
-            for (CElement<int> *e = c.first; e; e = e->next)
-                if (e->data >= 0 && e->data < nv) start[(size_t)e->data + 1]++;
+        for (int cell = 0; cell < GridObject3D::Entries; cell++)
+            for (int v : g.Cell(cell))
+                if (v >= 0 && v < nv) start[(size_t)v + 1]++;
         for (int v = 0; v < nv; v++) start[(size_t)v + 1] += start[v];
         cells.resize(start[nv]);
         std::vector<int> at(start.begin(), start.end() - 1);
-        const int total = GridObject3D::MaxCells * GridObject3D::MaxCells * GridObject3D::MaxCells;
-        for (int cell = 0; cell < total; cell++)
-            for (CElement<int> *e = g.Cells[cell].first; e; e = e->next)
-                if (e->data >= 0 && e->data < nv) cells[at[e->data]++] = cell;
+        for (int cell = 0; cell < GridObject3D::Entries; cell++)
+            for (int v : g.Cell(cell))
+                if (v >= 0 && v < nv) cells[at[v]++] = cell;
     }
     int times(int v, int cell) const
     {
@@ -560,8 +559,8 @@ void FaceNormalePrecalc_allsmoothing_a_grid(CFace *face, CObject3D *obj)
     CVector c = vscale(vadd(vadd(P0, P1), P2), 0.33333334f);
     const CVertex *C[3] = {&V[face->v0], &V[face->v1], &V[face->v2]};
     const int32_t K[3] = {getKey(*C[0]), getKey(*C[1]), getKey(*C[2])};
-    for (CElement<int> *e = g->Cells[g->CellOf(c)].first; e; e = e->next)
-        if (e->data >= 0 && e->data < obj->nVertices) addIfCoincident(V[e->data], C, K, face->Norm);
+    for (int v : g->Cell(g->CellOf(c)))
+        if (v >= 0 && v < obj->nVertices) addIfCoincident(V[v], C, K, face->Norm);
 }
 
 // ------------------------------------------------------------------------ object routines

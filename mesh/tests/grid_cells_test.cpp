@@ -11,8 +11,8 @@ namespace {
 
 bool listedIn(const GridObject3D& g, int entry, int v)
 {
-    for (const CElement<int>* e = g.Cells[entry].first; e; e = e->next)
-        if (e->data == v) return true;
+    for (int listed : g.Cell(entry))
+        if (listed == v) return true;
     return false;
 }
 
@@ -42,9 +42,7 @@ TEST(GridCells, TiedAxesAndZeroEdgeLengthGiveCountsInsideTheGrid)
         EXPECT_LE(n, 64);
     }
     EXPECT_EQ(g->nx, g->ny);
-    int listed = 0;
-    for (const CList<int>& c : g->Cells) listed += c.count;
-    EXPECT_GE(listed, 4);
+    EXPECT_GE(g->Listed(), 4);
     // All faces degenerate (zero summed edge length): the full 64 cells, no division by zero.
     CObject3D* point = fixtures::make({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, {{0, 1, 2}});
     std::unique_ptr<GridObject3D> p(new GridObject3D);

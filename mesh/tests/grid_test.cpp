@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "mesh/object3d.h"
 #include "mesh/tests/mesh_fixtures.h"
@@ -12,7 +14,8 @@ namespace {
 int listed(const GridObject3D& g)
 {
     int n = 0;
-    for (const CList<int>& c : g.Cells) n += c.count;
+    for (int e = 0; e < GridObject3D::Entries; e++) n += g.Cell(e).size();
+    EXPECT_EQ(n, g.Listed());
     return n;
 }
 
@@ -23,7 +26,7 @@ TEST(Grid, CoarseMeshFoldsIntoTheFirstEntry)
     std::unique_ptr<GridObject3D> g(new GridObject3D);
     g->Affect(o, 1);
     EXPECT_EQ(g->nx, 0);
-    EXPECT_EQ(g->Cells[0].count, 3);
+    EXPECT_EQ(g->Cell(0).size(), 3);
     EXPECT_EQ(listed(*g), 3);
     fixtures::destroy(o);
 }
@@ -53,7 +56,7 @@ TEST(Grid, CubeBoxGetsEqualCountsAndMode0ListsBoundaryNeighbours)
     for (int i = 0; i < o->nVertices; i++) {
         int e = g->CellOf(o->Vertices[i].Stok);
         bool found = false;
-        for (CElement<int>* n = g->Cells[e].first; n; n = n->next) found = found || n->data == i;
+        for (int v : g->Cell(e)) found = found || v == i;
         EXPECT_TRUE(found) << i;
     }
     g->FreeCells();
@@ -82,11 +85,10 @@ TEST(Grid, ListingAskingAStop)
         const int asks = gridCalls;
         EXPECT_GE(asks, 4);
         EXPECT_EQ(listed(*asked), listed(*plain));
-        for (int c = 0; c < GridObject3D::MaxCells * GridObject3D::MaxCells * GridObject3D::MaxCells; c++) {
-            const CElement<int>* a = plain->Cells[c].first;
-            const CElement<int>* b = asked->Cells[c].first;
-            for (; a && b; a = a->next, b = b->next) ASSERT_EQ(a->data, b->data) << c;
-            ASSERT_TRUE(!a && !b) << c;
+        for (int c = 0; c < GridObject3D::Entries; c++) {
+            const GridObject3D::Span a = plain->Cell(c), b = asked->Cell(c);
+            ASSERT_EQ(std::vector<int>(a.begin(), a.end()), std::vector<int>(b.begin(), b.end())) << c;
+            ASSERT_TRUE(std::is_sorted(a.begin(), a.end())) << c;  // a cell lists in index order
         }
         plain->FreeCells();
         for (int at = 1; at <= asks; at++) {

@@ -20,15 +20,19 @@ CVector V(float x, float y, float z)
     return v;
 }
 
-// A 4 x 4 x 4 grid over [0, 3]^3 (cell coordinate = truncated position) whose cell k lists k.
-std::unique_ptr<GridObject3D> numbered()
+// A 4 x 4 x 4 grid over [0, 3]^3 (cell coordinate = truncated position) whose cell k lists k,
+// and then the pairs (cell, index) of `more`.
+std::unique_ptr<GridObject3D> numbered(const std::vector<std::pair<int, int>>& more = {})
 {
     std::unique_ptr<GridObject3D> g(new GridObject3D);
     g->nx = g->ny = g->nz = 4;
     g->Min = V(0, 0, 0);
     g->Max = V(3, 3, 3);
     g->Size = V(3, 3, 3);
-    for (int k = 0; k < 64; k++) g->Cells[k].Add(k);
+    std::vector<std::pair<int, int>> listing;
+    for (int k = 0; k < 64; k++) listing.push_back({k, k});
+    listing.insert(listing.end(), more.begin(), more.end());
+    g->SetCells(listing);
     return g;
 }
 
@@ -95,7 +99,7 @@ TEST(GridLookup, CellsOverABox)
     EXPECT_EQ(over(*g, V(1.2f, 1.2f, 1.2f), V(1.8f, 1.8f, 1.8f)), std::vector<int>{21});
     EXPECT_TRUE(over(*g, V(0, 2.5f, 0), V(3, 1.5f, 3)).empty());  // low corner above high on y
     // A vertex listed in two visited cells is written twice.
-    g->Cells[1].Add(21);
+    g = numbered({{1, 21}});
     std::vector<int> r = over(*g, V(1.2f, 0, 0), V(1.8f, 1.8f, 1.8f));
     EXPECT_EQ(std::count(r.begin(), r.end(), 21), 2);
 }
@@ -180,7 +184,7 @@ TEST(GridLookup, BoxCornerOnACellBoundary)
         g->Size = V(size, size, size);
         g->Max = V(mn + size, mn + size, mn + size);
         CVector p = V(c, c, c);
-        g->Cells[g->CellOf(p)].Add(7);
+        g->SetCells({{g->CellOf(p), 7}});
         std::vector<int> out(16);
         CVector high = V(mn + size, mn + size, mn + size);
         EXPECT_EQ(g->GetList(out.data(), p, high, 16), 1) << k;  // p as the low corner
