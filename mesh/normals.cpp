@@ -612,24 +612,52 @@ void CObject3D::CalculateNormals(int t)
 
 bool CObject3D::CalculateNormals(int t, bool (*stop)())
 {
-    // Only the all-faces form of an object without keys is long enough to ask on the way; it
-    // runs the same passes in the same order, a stretch at a time.
-    if (!stop || t != -1 || nKeys > 0 || nFaces == 0 || Status == 88) {
+    // The forms of an object without keys ask on the way: the same passes in the same order, a
+    // stretch at a time. The key normals run whole (a keyed object is a small animated one).
+    if (!stop || nKeys > 0 || nFaces == 0 || Status == 88) {
         CalculateNormals(t);
         return !(stop && stop());
     }
     constexpr int STRETCH = 65536;
-    for (int i = 0; i < nVertices; i++) {
-        if (i % STRETCH == 0 && stop()) return false;
-        Vertices[i].Norm.Init(0, 0, 0);
+    auto asked = [stop](int i) { return i % STRETCH == 0 && stop(); };
+    if (t == -1) {
+        for (int i = 0; i < nVertices; i++) {
+            if (asked(i)) return false;
+            Vertices[i].Norm.Init(0, 0, 0);
+        }
+        for (int b = 0; b < nFaces; b += STRETCH) {
+            if (stop()) return false;
+            precalcFaces(this, b, std::min(b + STRETCH, nFaces));
+        }
+        for (int i = 0; i < nVertices; i++) {
+            if (asked(i)) return false;
+            normaliseVertex(Vertices[i].Norm);
+        }
+        return true;
     }
-    for (int b = 0; b < nFaces; b += STRETCH) {
-        if (stop()) return false;
-        precalcFaces(this, b, std::min(b + STRETCH, nFaces));
+    for (int i = 0; i < nVertices; i++) {
+        if (asked(i)) return false;
+        Vertices[i].tag = -1;
+    }
+    for (int i = 0; i < nFaces; i++) {
+        if (asked(i)) return false;
+        const CFace &f = Faces[i];
+        if (f.tag != t) continue;
+        Vertices[f.v0].tag = 0;
+        Vertices[f.v1].tag = 0;
+        Vertices[f.v2].tag = 0;
     }
     for (int i = 0; i < nVertices; i++) {
-        if (i % STRETCH == 0 && stop()) return false;
-        normaliseVertex(Vertices[i].Norm);
+        if (asked(i)) return false;
+        if (Vertices[i].tag == 0) Vertices[i].Norm.Init(0, 0, 0);
+    }
+    for (int i = 0; i < nFaces; i++) {
+        if (asked(i)) return false;
+        if (Faces[i].tag == t) FaceNormalePrecalcTag(&Faces[i], this);
+    }
+    for (int i = 0; i < nVertices; i++) {
+        if (asked(i)) return false;
+        if (Vertices[i].tag == 0) normaliseVertex(Vertices[i].Norm);
     }
     return true;
 }

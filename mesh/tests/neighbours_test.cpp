@@ -318,18 +318,39 @@ TEST(Neighbours, NearNeighboursAndNormalsAskingAStop)
         const std::vector<int> near = links(o);
         o->SetF012();
         const std::vector<int> byIndex = links(o);
+        auto normalsNow = [](CObject3D* m) {
+            std::vector<CVector> n;
+            for (int v = 0; v < m->nVertices; v++) n.push_back(m->Vertices[v].Norm);
+            for (int i = 0; i < m->nFaces; i++) n.push_back(m->Faces[i].Norm);
+            return n;
+        };
         o->CalculateNormals(-1);
-        std::vector<CVector> normals;
-        for (int v = 0; v < o->nVertices; v++) normals.push_back(o->Vertices[v].Norm);
-        for (int i = 0; i < o->nFaces; i++) normals.push_back(o->Faces[i].Norm);
+        const std::vector<CVector> normals = normalsNow(o);
+        // The normals of the faces of one tag (a third of them), from those of all faces; the
+        // neighbours' tags put back.
+        std::vector<int> tags;
+        for (int i = 0; i < o->nFaces; i++) tags.push_back(o->Faces[i].tag);
+        for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = i % 3 == 0;
+        o->CalculateNormals(1);
+        const std::vector<CVector> tagNormals = normalsNow(o);
+        for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = tags[(size_t)i];
+        o->CalculateNormals(-1);
 
         struct Form {
             const char* name;
             bool (*run)(CObject3D*);
+            const std::vector<CVector>* normals;  // what the normals forms give
         };
-        const Form forms[] = {{"near", [](CObject3D* m) { return m->SetF012Near(countingStop); }},
-                              {"by index", [](CObject3D* m) { return m->SetF012(countingStop); }},
-                              {"normals", [](CObject3D* m) { return m->CalculateNormals(-1, countingStop); }}};
+        const Form forms[] = {{"near", [](CObject3D* m) { return m->SetF012Near(countingStop); }, nullptr},
+                              {"by index", [](CObject3D* m) { return m->SetF012(countingStop); }, nullptr},
+                              {"normals", [](CObject3D* m) { return m->CalculateNormals(-1, countingStop); }, &normals},
+                              {"normals of a tag",
+                               [](CObject3D* m) {
+                                   for (int i = 0; i < m->nFaces; i++) m->Faces[i].tag = i % 3 == 0;
+                                   m->CalculateNormals(-1);
+                                   return m->CalculateNormals(1, countingStop);
+                               },
+                               &tagNormals}};
         for (const Form& form : forms) {
             SCOPED_TRACE(form.name);
             stopCalls = 0;
@@ -338,10 +359,11 @@ TEST(Neighbours, NearNeighboursAndNormalsAskingAStop)
             ASSERT_TRUE(form.run(o));
             const int calls = stopCalls;
             EXPECT_GE(calls, 1);
-            if (&form == &forms[2]) {
-                for (int v = 0; v < o->nVertices; v++) ASSERT_EQ(std::memcmp(&normals[(size_t)v], &o->Vertices[v].Norm, sizeof(CVector)), 0) << v;
+            if (form.normals) {
+                const std::vector<CVector>& n = *form.normals;
+                for (int v = 0; v < o->nVertices; v++) ASSERT_EQ(std::memcmp(&n[(size_t)v], &o->Vertices[v].Norm, sizeof(CVector)), 0) << v;
                 for (int i = 0; i < o->nFaces; i++)
-                    ASSERT_EQ(std::memcmp(&normals[(size_t)(o->nVertices + i)], &o->Faces[i].Norm, sizeof(CVector)), 0) << i;
+                    ASSERT_EQ(std::memcmp(&n[(size_t)(o->nVertices + i)], &o->Faces[i].Norm, sizeof(CVector)), 0) << i;
             } else {
                 EXPECT_EQ(links(o), &form == &forms[0] ? near : byIndex);
                 EXPECT_EQ(o->NeighboursValid, 1);
@@ -350,7 +372,7 @@ TEST(Neighbours, NearNeighboursAndNormalsAskingAStop)
                 stopCalls = 0;
                 stopAt = at;
                 EXPECT_FALSE(form.run(o)) << at;
-                if (&form != &forms[2]) {
+                if (!form.normals) {
                     EXPECT_EQ(o->NeighboursValid, 0) << at;
                 }
             }
