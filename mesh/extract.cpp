@@ -1,4 +1,6 @@
 // Extraction of face selections, vertex selections and the turned-over copy of a mesh.
+#include "mesh/extract.h"
+
 #include "mesh/object3d.h"
 
 #include <cstring>
@@ -20,12 +22,22 @@ bool face_taken(const CFace& f, Kind kind, int t) {
     return false;
 }
 
-// The face extractions. Null only for Selected when nothing is taken.
-CObject3D* extract_faces(CObject3D* s, Kind kind, int t) {
+// The face extractions. Null for Selected when nothing is taken, and once `stop` (asked every
+// 65,536 records when given) said so, *stopped then set and nothing kept.
+CObject3D* extract_faces(CObject3D* s, Kind kind, int t, bool (*stop)() = nullptr, bool* stopped = nullptr) {
+    auto asked = [stop, stopped](int i) {
+        if (!stop || i % 65536 != 0 || !stop()) return false;
+        if (stopped) *stopped = true;
+        return true;
+    };
     std::vector<int> index((size_t)(s->nVertices > 0 ? s->nVertices : 0));
-    for (int i = 0; i < s->nVertices; i++) s->Vertices[i].tag = 0;
+    for (int i = 0; i < s->nVertices; i++) {
+        if (asked(i)) return nullptr;
+        s->Vertices[i].tag = 0;
+    }
     int F = 0;
     for (int i = 0; i < s->nFaces; i++) {
+        if (asked(i)) return nullptr;
         const CFace& f = s->Faces[i];
         if (!face_taken(f, kind, t)) continue;
         s->Vertices[f.v0].tag = 1;
@@ -39,14 +51,21 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t) {
 
     const bool full = kind != Kind::Texture;
     CObject3D* d = new CObject3D;
+    auto dropped = [d] {
+        d->Free();
+        delete d;
+        return nullptr;
+    };
     if (full) CopyObjectName(d, s);
-    if (V > 0) d->Init(V, F);
+    // Every record is cleared as it is written: the arrays may be kept ones holding old records.
+    if (V > 0) d->InitUncleared(V, F);
     if (full) {
         d->nKeys = s->nKeys;
         for (int k = 0; k < s->nKeys && k < 1024; k++) d->Keys[k] = new float[(size_t)V * 6]();
         d->KeyNames = CopyKeyNames(s);
     }
     for (int i = 0; i < s->nVertices; i++) {
+        if (asked(i)) return dropped();
         int n = index[i];
         if (n < 0) continue;
         const CVertex& a = s->Vertices[i];
@@ -67,6 +86,7 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t) {
     }
     int j = 0;
     for (int i = 0; i < s->nFaces; i++) {
+        if (asked(i)) return dropped();
         const CFace& a = s->Faces[i];
         if (!face_taken(a, kind, t)) continue;
         CFace& b = d->Faces[j++];
@@ -94,6 +114,9 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t) {
 }  // namespace
 
 CObject3D* CObject3D::DuplicateSelected2(int t) { return extract_faces(this, Kind::Selected, t); }
+CObject3D* DuplicateSelected2(CObject3D* o, int t, bool (*stop)(), bool* stopped) {
+    return extract_faces(o, Kind::Selected, t, stop, stopped);
+}
 CObject3D* CObject3D::DuplicateSelectedNot2(int t) {
     return extract_faces(this, Kind::SelectedNot, t);
 }

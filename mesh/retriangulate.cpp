@@ -23,6 +23,7 @@
 
 #include "mesh/figure.h"
 #include "mesh/floodfill.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/pointhash.h"
 #include "mesh/rebuildsettings.h"
@@ -33,20 +34,46 @@ namespace {
 
 enum class Variant { Plain, Tag, Preserve };
 
+// v made n records long, the new ones zeros. With `stop`, into an array asked for large pages, a
+// piece of about 4 MB at a time, asking before each: false once it said so, v then as it was.
+// The output of a mesh whose regions are single faces grows to three points a face, and one
+// reallocation of it copied a gigabyte with no chance to ask.
+template <class T>
+bool grown(std::vector<T>& v, size_t n, bool (*stop)())
+{
+    if (!stop) {
+        v.resize(n);
+        return true;
+    }
+    const size_t piece = std::max<size_t>(1, ((size_t)4 << 20) / sizeof(T));
+    std::vector<T> w;
+    ReserveLarge(w, n);
+    for (size_t i = 0; i < n; i += piece) {
+        if (stop()) return false;
+        const size_t e = std::min(n, i + piece);
+        if (i < v.size()) w.insert(w.end(), v.begin() + (std::ptrdiff_t)i, v.begin() + (std::ptrdiff_t)std::min(e, v.size()));
+        w.resize(e);
+    }
+    v.swap(w);
+    return true;
+}
+
 struct Output {
     std::vector<CVertex> V;
     std::vector<CShortFace> F;
     int nv = 0, nf = 0;
 
     // Room for a region of at most `points` outline points and `outlines` outlines: one vertex
-    // per point, and (merged length - 2) faces where every hole adds two points.
-    void reserveFor(int points, int outlines)
+    // per point, and (merged length - 2) faces where every hole adds two points. New slots hold
+    // zeros: the record fields the triangulation does not write stay 0. False once `stop` said
+    // so while the room grew.
+    bool reserveFor(int points, int outlines, bool (*stop)() = nullptr)
     {
         size_t needV = (size_t)nv + points + 3;
         size_t needF = (size_t)nf + points + 2 * outlines + 3;
-        if (V.size() < needV) V.resize(needV > 2 * V.size() ? needV : 2 * V.size());
-        if (F.size() < needF) F.resize(needF > 2 * F.size() ? needF : 2 * F.size());
-        // New slots hold zeros: the record fields the triangulation does not write stay 0.
+        if (V.size() < needV && !grown(V, needV > 2 * V.size() ? needV : 2 * V.size(), stop)) return false;
+        if (F.size() < needF && !grown(F, needF > 2 * F.size() ? needF : 2 * F.size(), stop)) return false;
+        return true;
     }
 };
 
@@ -69,13 +96,12 @@ void copyOutVertex(CVertex& d, const CVertex& s)
 // Writes the faces of a region as they are (each vertex once) when its triangulation failed.
 // The vertex map is kept between calls, all -1 again after each, rather than made for every
 // region: on a mesh of many small regions that fill was the whole run, growing as regions x vertices.
-void keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int tag)
+// False once `stop` said so while the output grew, nothing written.
+bool keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int tag, bool (*stop)() = nullptr)
 {
     thread_local std::vector<int> map;
     if (map.size() < (size_t)obj->nVertices) map.resize((size_t)obj->nVertices, -1);
-    size_t oldV = out.V.size();
-    out.reserveFor((int)faces.size() * 3, 0);
-    zeroFill(out.V, oldV);
+    if (!out.reserveFor((int)faces.size() * 3, 0, stop)) return false;
     for (int k : faces) {
         const CFace& f = obj->Faces[k];
         int idx[3] = {f.v0, f.v1, f.v2};
@@ -100,6 +126,7 @@ void keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int 
         const CFace& f = obj->Faces[k];
         map[f.v0] = map[f.v1] = map[f.v2] = -1;
     }
+    return true;
 }
 
 // Directed edges of o without a face running back along them, vertices compared by position:
@@ -261,15 +288,24 @@ void traceBranching(CObject3D* obj, _EdgeListD& E, const CVector& N, CList<CFigu
     }
 }
 
-CObject3D* buildResult(CObject3D* src, Output& out, Variant var, bool coloursOff)
+// The new object of the output; with `stop`, asked every 65,536 records: null once it said so,
+// nothing kept.
+CObject3D* buildResult(CObject3D* src, Output& out, Variant var, bool coloursOff, bool (*stop)() = nullptr)
 {
     CObject3D* r = new CObject3D();
-    if (out.nv > 0 && r->Init(out.nv, out.nf)) {
-        std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * out.nv);
-        if (out.nf > 0) std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * out.nf);
+    auto dropped = [r] {
+        r->Free();
+        delete r;
+        return nullptr;
+    };
+    auto asked = [stop](int i) { return stop && i % 65536 == 0 && stop(); };
+    // Each record is cleared as it is written: the arrays may be kept ones holding old records.
+    if (out.nv > 0 && r->InitUncleared(out.nv, out.nf)) {
         for (int i = 0; i < out.nv; i++) {
+            if (asked(i)) return dropped();
             const CVertex& s = out.V[i];
             CVertex& d = r->Vertices[i];
+            std::memset(static_cast<void*>(&d), 0, sizeof d);
             d.Stok = s.Stok;
             if (var != Variant::Plain) d.Calc = s.Calc;
             d.Map = s.Map;
@@ -278,8 +314,10 @@ CObject3D* buildResult(CObject3D* src, Output& out, Variant var, bool coloursOff
             if (var == Variant::Preserve) d.tag2 = s.tag2;
         }
         for (int j = 0; j < out.nf; j++) {
+            if (asked(j)) return dropped();
             const CShortFace& s = out.F[j];
             CFace& d = r->Faces[j];
+            std::memset(static_cast<void*>(&d), 0, sizeof d);
             d.v0 = s.v0;
             d.v1 = s.v1;
             d.v2 = s.v2;
@@ -294,8 +332,9 @@ CObject3D* buildResult(CObject3D* src, Output& out, Variant var, bool coloursOff
         }
     }
     CarryRebuildSettings(r, src, CARRY_GROUP);
+    if (stop && stop()) return dropped();
     r->SetFaces();
-    if (r->nVertices > 0) r->CalculateNormals(-1);
+    if (r->nVertices > 0 && !r->CalculateNormals(-1, stop)) return dropped();
     r->Group = src->Group;
     r->Env = src->Env;
     return r;
@@ -322,10 +361,10 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
     Calculate();
     if (asked()) return nullptr;
     Output out;
-    out.V.resize((size_t)(nVertices > 0 ? nVertices : 0) + 16);  // grows by region (reserveFor)
-    out.F.resize((size_t)(nFaces > 0 ? nFaces : 0) + 16);
-    zeroFill(out.V, 0);
-    std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
+    // Grows by region (reserveFor); made zeros.
+    if (!grown(out.V, (size_t)(nVertices > 0 ? nVertices : 0) + 16, stop) ||
+        !grown(out.F, (size_t)(nFaces > 0 ? nFaces : 0) + 16, stop))
+        return nullptr;
     for (int j = 0; j < nFaces; j++) Faces[j].tag = 0;
     // One edge table for all the fills, and a seed cursor: faces only go from untagged to a region,
     // so a face passed over never becomes a seed again. Linear in the faces, even when every face
@@ -346,9 +385,7 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
             if (vdot(Faces[j].Norm, Faces[j].Norm) > 0.25f) N = Faces[j].Norm;
         const CFace& sf = Faces[seed];
         if (region.size() == 1) {
-            size_t oldV = out.V.size();
-            out.reserveFor(3, 1);
-            zeroFill(out.V, oldV);
+            if (!out.reserveFor(3, 1, stop)) return nullptr;
             CShortFace& o = out.F[out.nf++];
             std::memset(&o, 0, sizeof o);
             int idx[3] = {sf.v0, sf.v1, sf.v2};
@@ -406,15 +443,14 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
             if (tmp.List.count < 3) list.DeleteAndGetNext();
             else list.GetNext();
         }
+        // A stop while the output grows ends the run (the lists freed first).
+        bool stopped = false;
+        int outlines = 0;
+        const int points = pointsOf(list, outlines);
         if (list.count == 0 && E.nList > 0) {
             // No outline of three points or more: the region keeps its faces.
-            keepRegion(this, region, out, 0);
-        } else if (list.count > 0) {
-            int outlines;
-            int points = pointsOf(list, outlines);
-            size_t oldV = out.V.size();
-            out.reserveFor(points, outlines);
-            zeroFill(out.V, oldV);
+            stopped = !keepRegion(this, region, out, 0, stop);
+        } else if (list.count > 0 && !(stopped = !out.reserveFor(points, outlines, stop))) {
             int nv0 = out.nv, nf0 = out.nf;
             bool ok = Triangularisation(Vertices, &list, N, out.V.data(), out.F.data(), &out.nv, &out.nf,
                                         sf.nT, sf.nT2, sf.nL, sf.ref);
@@ -424,14 +460,15 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
                 std::memset(static_cast<void*>(&out.V[(size_t)nv0]), 0, (size_t)(out.nv - nv0) * sizeof(CVertex));
                 out.nv = nv0;
                 out.nf = nf0;
-                keepRegion(this, region, out, 0);
+                stopped = !keepRegion(this, region, out, 0, stop);
             }
         }
         list.Free();
         E.Free();
+        if (stopped) return nullptr;
     }
     if (asked()) return nullptr;
-    return buildResult(this, out, Variant::Plain, false);
+    return buildResult(this, out, Variant::Plain, false, stop);
 }
 
 namespace {

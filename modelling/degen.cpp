@@ -4,6 +4,7 @@
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "core/maths.h"
+#include "mesh/extract.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/edgetable.h"
@@ -230,7 +231,12 @@ CObject3D* Degen(CObject3D* o, bool (*stop)())
         return nullptr;
     }
     CObject3D* r = b;
-    CObject3D* k = b->DuplicateSelected2(0);
+    bool cut = false;
+    CObject3D* k = DuplicateSelected2(b, 0, stop, &cut);
+    if (cut) {
+        ReleaseObject(b);
+        return nullptr;
+    }
     if (k) {
         ReleaseObject(b);
         if (stopped(k)) return nullptr;

@@ -2,6 +2,7 @@
 // and which run back along it, in constant time instead of a linear search per face.
 #pragma once
 
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 
 #include <algorithm>
@@ -23,6 +24,26 @@ inline uint64_t edgeTableMix(uint64_t x)
     return x ^ (x >> 33);
 }
 
+// v made n copies of `value`. With `stop`, into an array asked for large pages, a piece of about
+// 4 MB at a time, asking before each: false once it said so. The tables of a mesh of millions of
+// faces are hundreds of megabytes, whose first writes took a second under load.
+template <class T>
+bool edgeTableFilled(std::vector<T>& v, size_t n, const T& value, bool (*stop)())
+{
+    if (!stop) {
+        v.assign(n, value);
+        return true;
+    }
+    v.clear();
+    ReserveLarge(v, n);
+    const size_t piece = std::max<size_t>(1, ((size_t)4 << 20) / sizeof(T));
+    while (v.size() < n) {
+        if (stop()) return false;
+        v.resize(std::min(n, v.size() + piece), value);
+    }
+    return true;
+}
+
 // For each vertex, the lowest vertex at exactly the same position: faces of regions that keep
 // their own vertex copies still meet along their shared edges. One open-addressed table of the
 // positions' bits. With `stop`, asked every 65,536 vertices: once it says so, *stopped is set and
@@ -37,8 +58,12 @@ inline std::vector<int> positionIds(const CObject3D* o, bool (*stop)() = nullptr
     size_t size = 16;
     while (size < 2 * nv) size *= 2;
     const size_t mask = size - 1;
-    std::vector<Slot> table(size, Slot{{0, 0, 0}, -1});
+    std::vector<Slot> table;
     std::vector<int> id(nv);
+    if (!edgeTableFilled(table, size, Slot{{0, 0, 0}, -1}, stop)) {
+        if (stopped) *stopped = true;
+        return id;
+    }
     for (size_t i = 0; i < nv; i++) {
         if (stop && i % 65536 == 0 && stop()) {
             if (stopped) *stopped = true;
@@ -79,7 +104,10 @@ public:
     explicit DirectedEdgeFaces(const CObject3D* o, std::vector<int> ids = {}, bool (*stop)() = nullptr) : id(std::move(ids))
     {
         const int nf = o->nFaces > 0 ? o->nFaces : 0;
-        rehash((size_t)nf * 3);
+        if (!rehash((size_t)nf * 3, stop)) {
+            complete = false;
+            return;
+        }
         for (int j = 0; j < nf; j++) {
             if (stop && j % 65536 == 0 && stop()) {
                 complete = false;
@@ -193,13 +221,15 @@ private:
         }
         return at;
     }
-    // Room for n edges within three quarters of the slots, the edges filed so far moved over.
-    void rehash(size_t n)
+    // Room for n edges within three quarters of the slots, the edges filed so far moved over;
+    // false once `stop` said so while the slots were made, the table then as it was.
+    bool rehash(size_t n, bool (*stop)() = nullptr)
     {
         size_t size = 16;
         while (4 * n > 3 * size) size *= 2;
-        if (size <= slots.size()) return;
-        std::vector<Slot> old(size, Slot{0, FREE, 0});
+        if (size <= slots.size()) return true;
+        std::vector<Slot> old;
+        if (!edgeTableFilled(old, size, Slot{0, FREE, 0}, stop)) return false;
         old.swap(slots);
         for (const Slot& s : old) {
             if (s.count == FREE) continue;
@@ -207,6 +237,7 @@ private:
             while (slots[at].count != FREE) at = (at + 1) & (slots.size() - 1);
             slots[at] = s;
         }
+        return true;
     }
     Run run(const Slot& s) const
     {
