@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "mesh/grid.h"
 #include "mesh/object3d.h"
+#include "mesh/polledsort.h"
 #include "mesh/vecops.h"
 #include "modelling/atlastiles.h"
 #include "modelling/boxes.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 ColorRefJob datacolorref[COLORREF_SLOTS];
@@ -193,8 +195,20 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
     std::vector<Texs> patches;
     bool refused = false;
     int p = 1, mark = 0, cursor = 0;
-    std::vector<int> faces, queue;
+    std::vector<int> faces, queue, scratch;
     std::vector<unsigned char> seen((size_t)target->nFaces, 0);  // faces gathered into their patch
+    // A patch may hold most of the mesh: its loops ask the cancel every 65,536 steps, its sorts
+    // between blocks, and a cancel ends the patches as a refusal does.
+    auto cancelledAt = [&refused](size_t k) {
+        if (k % 65536 != 65535 || !CloudCancelled()) return false;
+        refused = true;
+        return true;
+    };
+    auto sorted = [&](std::vector<int>& list) {
+        if (PolledSort(list.data(), list.size(), scratch, std::less<int>(), CloudCancelled)) return true;
+        refused = true;
+        return false;
+    };
     for (int v = 0; v < target->nVertices; v++) target->Vertices[v].tag = 0;  // then the patch id of each
     while (true) {
         while (cursor < target->nFaces && target->Faces[cursor].tag != 0) cursor++;
@@ -224,7 +238,7 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
         // The faces tagged p: the flood is connected through edge neighbours.
         queue.assign(1, seed);
         seen[(size_t)seed] = 1;
-        for (size_t k = 0; k < queue.size(); k++) {
+        for (size_t k = 0; k < queue.size() && !cancelledAt(k); k++) {
             const CFace& F = target->Faces[queue[k]];
             for (int nb : {F.f01, F.f12, F.f20})
                 if (nb >= 0 && nb < target->nFaces && target->Faces[nb].tag == p && !seen[(size_t)nb]) {
@@ -232,23 +246,19 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
                     queue.push_back(nb);
                 }
         }
-        // A patch may hold most of the mesh: the cancel is asked between its steps too.
-        if (CloudCancelled()) {
-            refused = true;
-            break;
-        }
-        std::sort(queue.begin(), queue.end());
+        if (refused || !sorted(queue)) break;
         CVector C = vmake(0, 0, 0), N = vmake(0, 0, 0);
-        for (int f : queue) {
-            const CFace& F = target->Faces[f];
+        for (size_t k = 0; k < queue.size() && !cancelledAt(k); k++) {
+            const CFace& F = target->Faces[queue[k]];
             for (const CVertex* v : F.vp) vaccum(C, v->Stok);
             vaccum(N, F.Norm);
         }
+        if (refused) break;
         C = vscale(C, 1.0f / (3.0f * (float)queue.size()));
         N.Normalise();
         // Growth along the patch's normal.
         faces = queue;
-        for (size_t k = 0; k < faces.size(); k++) {
+        for (size_t k = 0; k < faces.size() && !cancelledAt(k); k++) {
             const CFace& F = target->Faces[faces[k]];
             for (int nb : {F.f01, F.f12, F.f20}) {
                 if (nb < 0 || nb >= target->nFaces) continue;
@@ -258,45 +268,47 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
                 faces.push_back(nb);
             }
         }
-        if (CloudCancelled()) {
-            refused = true;
-            break;
-        }
-        std::sort(faces.begin(), faces.end());
+        if (refused || !sorted(faces)) break;
         N = vmake(0, 0, 0);
-        for (int f : faces) vaccum(N, target->Faces[f].Norm);
+        for (size_t k = 0; k < faces.size() && !cancelledAt(k); k++) vaccum(N, target->Faces[faces[k]].Norm);
+        if (refused) break;
         N.Normalise();
         CMatrix View;
         View.View(vadd(C, N), vscale(N, -1.0f), 0);
         // The patch's vertices, once each (their tag marks the patch).
         std::vector<CVertex*> verts;
-        for (int f : faces)
-            for (CVertex* v : target->Faces[f].vp)
+        for (size_t k = 0; k < faces.size() && !cancelledAt(k); k++)
+            for (CVertex* v : target->Faces[faces[k]].vp)
                 if (v->tag != p) {
                     v->tag = p;
                     verts.push_back(v);
                 }
+        if (refused) break;
         CVector vmin = vmake(10000, 10000, 10000), vmax = vmake(-10000, -10000, -10000);
         CVector lmin = vmin, lmax = vmax;
         auto widen = [](CVector& lo, CVector& hi, const CVector& q) {
             lo.Init(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
             hi.Init(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
         };
-        for (CVertex* v : verts) {
+        for (size_t k = 0; k < verts.size() && !cancelledAt(k); k++) {
+            CVertex* v = verts[k];
             v->Calc = vmulPoint(v->Stok, View);
             widen(vmin, vmax, v->Calc);
             widen(lmin, lmax, v->Stok);
         }
+        if (refused) break;
         CMatrix J;
         J.Id();
         if (mode == 0 && refFaces) {
             J = JacobiRef(reference, View, vmin, vmax);
             const CMatrix VJ = View * J;
             CVector amin = vmake(10000, 10000, 10000), amax = vmake(-10000, -10000, -10000);
-            for (CVertex* v : verts) {
+            for (size_t k = 0; k < verts.size() && !cancelledAt(k); k++) {
+                CVertex* v = verts[k];
                 v->Stok2 = vmulPoint(v->Stok, VJ);
                 widen(amin, amax, v->Stok2);
             }
+            if (refused) break;
             auto diagonal = [](const CVector& lo, const CVector& hi) {
                 return std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.y - lo.y) * (hi.y - lo.y));
             };
@@ -348,12 +360,18 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
             refused = true;
             break;
         }
-        CObject3D* own = QuickDup2(target, faces.data(), (int)faces.size());
+        CObject3D* own = QuickDup2(target, faces.data(), (int)faces.size(), CloudCancelled);
+        if (!own) {
+            std::free(tex.pixels);
+            std::free(tex.depth);
+            refused = true;
+            break;
+        }
         UploadThreadColorRef(target, reference, N, p, &tex, vmin, vmax, lmin, lmax, View, J, flag, own, refCopy);
         patches.push_back(tex);
         const float sx = vmax.x - vmin.x, sy = vmax.y - vmin.y;
-        for (int f : faces) {
-            CFace& F = target->Faces[f];
+        for (size_t i = 0; i < faces.size() && !cancelledAt(i); i++) {
+            CFace& F = target->Faces[faces[i]];
             F.nL = p - 1;
             CVector2* m[3] = {&F.mp0, &F.mp1, &F.mp2};
             for (int k = 0; k < 3; k++) {
@@ -361,6 +379,7 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
                 m[k]->Init((c.x - vmin.x) / sx, sy > 0 ? (c.y - vmin.y) / sy : 0.0f);
             }
         }
+        if (refused) break;
         p++;
     }
     WaitThreadColorRef();

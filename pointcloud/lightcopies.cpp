@@ -73,7 +73,9 @@ CObject3D* QuickDup(CObject3D* source, CVector&, CVector&, bool (*stop)())
     return o;
 }
 
-CObject3D* QuickDup2(CObject3D* source, const int* faces, int count)
+CObject3D* QuickDup2(CObject3D* source, const int* faces, int count) { return QuickDup2(source, faces, count, nullptr); }
+
+CObject3D* QuickDup2(CObject3D* source, const int* faces, int count, bool (*stop)())
 {
     CObject3D* o = new CObject3D();
     o->nVertices = source->nVertices;
@@ -81,6 +83,10 @@ CObject3D* QuickDup2(CObject3D* source, const int* faces, int count)
     int n = 0;
     if (count > 0) o->Faces = new CFace[count];
     for (int k = 0; k < count; k++) {
+        if (stop && k % 65536 == 0 && stop()) {
+            ReleaseQuickDup2(o);
+            return nullptr;
+        }
         const int f = faces ? faces[k] : k;
         if (f < 0 || f >= source->nFaces) continue;
         const CFace& F = source->Faces[f];
@@ -130,7 +136,10 @@ CObject3D* QuickDup3(CObject3D* source, CMatrix& m, CVector& boxMin, CVector& bo
     const int b = source->Grid->GetList(list.data(), queryMin, queryMax, source->nVertices, stop);
     if (b < 0 || (stop && stop())) return nullptr;
     CObject3D* o = new CObject3D();
-    if (b < 1 || !o->Init(b, 0)) return o;
+    // Only the kept records are written, each in the loop that asks the stop: an allocation that
+    // cleared every record made all its pages at once (hundreds of megabytes for a large patch,
+    // on every worker) with no chance to ask.
+    if (b < 1 || !o->InitUncleared(b, 0)) return o;
     for (int k = 0; k < b; k++) {
         if (stop && k % 65536 == 0 && stop()) {
             o->Free();

@@ -26,12 +26,14 @@ CObject3D* QuickDup2(CObject3D* source);
 // The same for the listed faces of the source only, in list order, each copy carrying its source
 // face's index in its lightmap number (nL).
 CObject3D* QuickDup2(CObject3D* source, const int* faces, int count);
+// The same asking `stop` every 65,536 faces: null, with nothing kept, once it says so.
+CObject3D* QuickDup2(CObject3D* source, const int* faces, int count, bool (*stop)());
 // Frees a QuickDup2 copy: its face array and the object, never the shared vertices.
 void ReleaseQuickDup2(CObject3D* copy);
 // A face-less object of the source vertices its grid (source->Grid, GridObject3D::GetList) lists
 // in the box queryMin..queryMax, each transformed by m (row vector) into its world position;
 // those strictly inside boxMin..boxMax come first with the source's first two 16-bit values (its
-// packed colour), `kept` of them. The vertex count reads the listed count; the grid is asked for
+// packed colour), `kept` of them (the records after them are not set). The vertex count reads the listed count; the grid is asked for
 // at most as many indices as the source has vertices. Without a grid: no vertex.
 CObject3D* QuickDup3(CObject3D* source, CMatrix& m, CVector& boxMin, CVector& boxMax, CVector& queryMin,
                      CVector& queryMax, int& kept);

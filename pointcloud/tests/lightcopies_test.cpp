@@ -73,6 +73,14 @@ TEST(LightCopies, QuickDup2SharesTheVertices)
     ASSERT_EQ(one->nFaces, 1);
     EXPECT_EQ(one->Faces[0].v0, 2);
     EXPECT_EQ(one->Faces[0].nL, 1);  // its source face
+    // Asking a stop: the same faces while it never says so; null once it does.
+    CObject3D* asked = QuickDup2(o.get(), list, 2, +[] { return false; });
+    ASSERT_NE(asked, nullptr);
+    ASSERT_EQ(asked->nFaces, 1);
+    const CFace &a = asked->Faces[0], &b = one->Faces[0];
+    EXPECT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2 && a.p0 == b.p0 && a.nL == b.nL && a.tag == b.tag);
+    EXPECT_EQ(QuickDup2(o.get(), list, 2, +[] { return true; }), nullptr);
+    ReleaseQuickDup2(asked);
     ReleaseQuickDup2(all);
     ReleaseQuickDup2(one);
     EXPECT_EQ(o->Vertices[4].Stok.x, 4);  // the source's vertices outlive both
