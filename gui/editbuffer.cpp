@@ -3,6 +3,7 @@
 #include "gui/edit.h"
 
 #include "core/log.h"
+#include "core/zerotable.h"
 #include "gui/editinternal.h"
 #include "gui/font2d.h"
 #include "gui/fontfiles.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 using namespace editdetail;
 
@@ -25,14 +27,22 @@ const unsigned char ACCENT_IN[ACCENT_COUNT] = {0xC8, 0xCB, 0xC1, 0xD8, 0x1A, 0xC
 const unsigned char ACCENT_OUT[ACCENT_COUNT] = {0xE9, 0xE8, 0xE7, 0xF9, 0xE2, 0xEA, 0xFB, 0xEE, 0xF4,
                                                 0xEB, 0xFC, 0xEF, 0xF6, 0xF1, 0xBF, 0xC0, 0xC8, 0xC9};
 
+// The editor's tables are zeroed mappings (core/zerotable.h): a process that never edits a script,
+// most of them, touches none of their 60 MB.
 template <class T>
 T* block(size_t count) {
-    T* p = (T*)std::calloc(count, sizeof(T));
+    T* p = (T*)MapZeroedTable(count * sizeof(T), std::is_pointer<T>::value);
     if (!p) {
         std::fprintf(stderr, "kestomar: the script editor cannot allocate its tables\n");
         std::abort();
     }
     return p;
+}
+
+template <class T>
+void unblock(T*& p, size_t count) {
+    UnmapZeroedTable(p, count * sizeof(T), std::is_pointer<T>::value);
+    p = nullptr;
 }
 }  // namespace
 
@@ -76,34 +86,34 @@ Edit::Edit() {
 Edit::~Edit() {
     killLinks(links);
     links = nullptr;
-    std::free(text);
-    std::free(clip);
-    std::free(linestarts);
-    std::free(linelens);
-    std::free(linecomments);
-    std::free(lineoffs);
-    std::free(headers);
-    std::free(bodies);
+    unblock(text, EDIT_TEXT_SIZE);
+    unblock(clip, EDIT_TEXT_SIZE);
+    unblock(linestarts, EDIT_MAX_LINES);
+    unblock(linelens, EDIT_MAX_LINES);
+    unblock(linecomments, EDIT_MAX_LINES);
+    unblock(lineoffs, EDIT_MAX_LINES);
+    unblock(headers, EDIT_MAX_LINES);
+    unblock(bodies, EDIT_MAX_LINES);
     delete[] sndlines;
-    std::free(blocks);
-    std::free(fnname);
-    std::free(fnparams);
-    std::free(fnline);
-    std::free(fnlast);
-    std::free(fnsource);
-    std::free(sectionfirst);
-    std::free(sectionlast);
-    std::free(sectiondepth);
-    std::free(sectionlabel);
-    std::free(defines);
-    std::free(classes);
-    std::free(bifnames);
-    std::free(bivnames);
-    std::free(structnames);
-    std::free(bifnamelen);
-    std::free(bivnamelen);
-    std::free(shaders);
-    std::free(pool);
+    unblock(blocks, EDIT_MAX_BLOCKS);
+    unblock(fnname, EDIT_MAX_FUNCTIONS);
+    unblock(fnparams, EDIT_MAX_FUNCTIONS);
+    unblock(fnline, EDIT_MAX_FUNCTIONS);
+    unblock(fnlast, EDIT_MAX_FUNCTIONS);
+    unblock(fnsource, EDIT_MAX_FUNCTIONS);
+    unblock(sectionfirst, EDIT_MAX_SECTIONS);
+    unblock(sectionlast, EDIT_MAX_SECTIONS);
+    unblock(sectiondepth, EDIT_MAX_SECTIONS);
+    unblock(sectionlabel, EDIT_MAX_SECTIONS);
+    unblock(defines, EDIT_MAX_NAMES);
+    unblock(classes, EDIT_MAX_NAMES);
+    UnmapZeroedTable(bifnames, sizeof(*bifnames) * EDIT_MAX_NAMES, false);
+    UnmapZeroedTable(bivnames, sizeof(*bivnames) * EDIT_MAX_NAMES, false);
+    UnmapZeroedTable(structnames, sizeof(*structnames) * EDIT_MAX_NAMES, false);
+    unblock(bifnamelen, EDIT_MAX_NAMES);
+    unblock(bivnamelen, EDIT_MAX_NAMES);
+    unblock(shaders, EDIT_MAX_SHADERS);
+    unblock(pool, EDIT_POOL_SIZE);
 }
 
 void Edit::buildFont(const char* path) {

@@ -2,9 +2,8 @@
 #include "scene/groupcallbacks.h"
 #include "scene/zor.h"
 
-#include <sys/mman.h>
-
 #include "collision/bsplight.h"
+#include "core/zerotable.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -28,27 +27,13 @@ int DEF_SIZE_LIGHTMAP_INIT = 16;
 void (*VEGETAL_RELEASE)(CVegetal* plant, bool ownsParameters) = nullptr;
 bool (*VEGETAL_FREEABLE)(CVegetal* plant) = nullptr;
 
-// LeakSanitizer looks only at the allocator's blocks, not at mappings of our own: a process running
-// it (the sanitizer builds; fuzz targets linked with these libraries built without it) is told
-// where the tables are, or every object they alone point to would be reported as leaked.
-extern "C" void __lsan_register_root_region(const void* p, size_t size) __attribute__((weak));
-extern "C" void __lsan_unregister_root_region(const void* p, size_t size) __attribute__((weak));
-
 // The fixed tables: zeroed memory for n records of plain data, allocated once and released with
-// the scene. Each table is a mapping of its own, whose pages the kernel gives on first touch, so a
-// new scene pays nothing for the pages nobody writes (calloc clears the smaller ones itself).
-// Under AddressSanitizer the allocator's blocks keep their guard zones instead.
+// the scene. Each table is a mapping of its own (core/zerotable.h), whose pages the kernel gives on
+// first touch, so a new scene pays nothing for the pages nobody writes; many of them hold
+// pointers, so every one is shown to LeakSanitizer.
 static void* TableBlock(ZOR* z, size_t bytes) {
     void* p = nullptr;
-    if (z->TableCount < SCENE_TABLE_BLOCKS) {
-#if defined(__SANITIZE_ADDRESS__)
-        p = calloc(1, bytes);
-#else
-        p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) p = nullptr;
-        if (p && __lsan_register_root_region) __lsan_register_root_region(p, bytes);
-#endif
-    }
+    if (z->TableCount < SCENE_TABLE_BLOCKS) p = MapZeroedTable(bytes, true);
     if (!p) {
         fprintf(stderr, "scene: no memory for a table of %zu bytes\n", bytes);
         abort();
@@ -65,12 +50,7 @@ static T* Table(ZOR* z, size_t n) {
 
 static void FreeTables(ZOR* z) {
     for (int i = 0; i < z->TableCount; i++) {
-#if defined(__SANITIZE_ADDRESS__)
-        free(z->TableBlocks[i]);
-#else
-        if (__lsan_unregister_root_region) __lsan_unregister_root_region(z->TableBlocks[i], z->TableBytes[i]);
-        munmap(z->TableBlocks[i], z->TableBytes[i]);
-#endif
+        UnmapZeroedTable(z->TableBlocks[i], z->TableBytes[i], true);
         z->TableBlocks[i] = nullptr;
     }
     z->TableCount = 0;

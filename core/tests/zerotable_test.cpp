@@ -1,0 +1,69 @@
+#include "core/zerotable.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace {
+
+// Sizes around page multiples and odd ones: each table reads as zeros, starts aligned for any
+// record, takes writes over its whole length and comes back after being unmapped and mapped again.
+TEST(ZeroedTable, EverySizeIsZeroedAlignedAndWritable) {
+    const size_t sizes[] = {1, 7, 16, 100, 4095, 4096, 4097, 65536 + 24, 1 << 20, 16777216};
+    for (size_t bytes : sizes) {
+        for (bool pointers : {false, true}) {
+            for (int round = 0; round < 2; round++) {
+                unsigned char* t = (unsigned char*)MapZeroedTable(bytes, pointers);
+                ASSERT_NE(t, nullptr) << bytes;
+                EXPECT_EQ((uintptr_t)t % alignof(std::max_align_t), 0u) << bytes;
+                size_t nonzero = 0;
+                for (size_t i = 0; i < bytes; i++) nonzero += t[i] != 0;
+                EXPECT_EQ(nonzero, 0u) << bytes;
+                t[0] = 1;
+                t[bytes - 1] = 2;
+                for (size_t i = 0; i < bytes; i += 4093) t[i] = (unsigned char)i;
+                UnmapZeroedTable(t, bytes, pointers);
+            }
+        }
+    }
+    EXPECT_EQ(MapZeroedTable(0, false), nullptr);
+    UnmapZeroedTable(nullptr, 10, true);
+}
+
+void WriteAt(size_t bytes, ptrdiff_t at) {
+    volatile unsigned char* t = (volatile unsigned char*)MapZeroedTable(bytes, false);
+    t[at] = 1;
+    // Only reached when the write went through.
+    UnmapZeroedTable((void*)t, bytes, false);
+    _Exit(0);
+}
+
+// Killed by the guard page's fault, or, under AddressSanitizer, failed with its report.
+bool Stopped(int status) {
+    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGSEGV;
+    return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+const char* const REPORT = "AddressSanitizer";
+#else
+const char* const REPORT = "";
+#endif
+
+// A write just past either end stops the process (it lands in a guard page, or, under
+// AddressSanitizer, in the unaddressable bytes before one).
+TEST(ZeroedTableDeathTest, WritesPastEitherEndStopTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        size_t bytes;
+        ptrdiff_t at;
+    };
+    const Case cases[] = {{4096, 4096}, {4096, -1}, {1 << 20, 1 << 20}, {1 << 20, -1}, {4080, 4080}, {4080, -4096}};
+    for (const Case& c : cases) EXPECT_EXIT(WriteAt(c.bytes, c.at), Stopped, REPORT) << c.bytes << " at " << c.at;
+}
+
+}  // namespace
