@@ -46,9 +46,9 @@ extern Program* AnimProgCheck[4];
 extern int init_anim_prog_check[4];
 // The editor's text buffers: the scene comment, the script edited, the four script slots.
 constexpr int SCRIPT_TEXT_SIZE = 2097152;
-extern char Text_comment[SCRIPT_TEXT_SIZE];
-extern char Text_script_anim[SCRIPT_TEXT_SIZE];
-extern char Text_script_anim_stack[4][SCRIPT_TEXT_SIZE];
+extern char (&Text_comment)[SCRIPT_TEXT_SIZE];
+extern char (&Text_script_anim)[SCRIPT_TEXT_SIZE];
+extern char (&Text_script_anim_stack)[4][SCRIPT_TEXT_SIZE];
 // The shaping outline of the modelling tools (defined here: the keyframe tools, below the
 // modelling library, read it too).
 extern CList<CVector> SHAPING;

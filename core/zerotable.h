@@ -11,6 +11,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
 
 // `bytes` of zeroed memory, or null when the system refuses them. A table that holds pointers to
 // allocated blocks is shown to LeakSanitizer (where it runs) as a root region until it is
@@ -19,3 +22,22 @@ void* MapZeroedTable(size_t bytes, bool holdsPointers);
 
 // Gives back a table of MapZeroedTable with the same `bytes` and `holdsPointers`; null is ignored.
 void UnmapZeroedTable(void* table, size_t bytes, bool holdsPointers);
+
+// A file-scope array of plain records without pointers that most processes never touch, as a
+// zeroed table kept for the process's life: `T (&name)[N] = ZeroedArray<T[N]>();` in place of
+// `T name[N];` (and `extern T (&name)[N];` where it is declared). Indexing and sizeof read the
+// same; the process maps it at its start, as it would clear it in its zeroed data, but neither
+// touches its pages nor has LeakSanitizer read them at exit (nothing in it can keep a block alive).
+// Not for arrays read by other files' static initialisers, which may run before it is bound.
+template <class A>
+A& ZeroedArray()
+{
+    static_assert(std::is_array<A>::value && std::is_trivial<std::remove_all_extents_t<A>>::value,
+                  "an array of plain records");
+    void* table = MapZeroedTable(sizeof(A), false);
+    if (!table) {
+        fprintf(stderr, "kestomar: no memory for a table of %zu bytes\n", sizeof(A));
+        abort();
+    }
+    return *static_cast<A*>(table);
+}

@@ -1,11 +1,12 @@
 #include "fx/quickballs.h"
 
+#include "core/zerotable.h"
 #include "render/3d_api_base.h"
 
 #include <cmath>
 #include <vector>
 
-float QuickBalls[QUICKBALLS_MAX][4];
+float (&QuickBalls)[QUICKBALLS_MAX][4] = ZeroedArray<float[QUICKBALLS_MAX][4]>();
 int nQuickBalls = 0;
 CVector QB_VolumMin = {0, 0, 0}, QB_VolumMax = {0, 0, 0};
 CVector CST_QUICKBALLS = {0, 0, 0};

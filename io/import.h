@@ -17,7 +17,7 @@ constexpr int LISTBOX_ENTRIES = 65536;
 constexpr int LISTBOX_NAME = 64;  // bytes of an entry name, NUL included
 // Entry names in the order they were added (a longer name is cut to 63 characters), one
 // selection flag each, and their count. The engine writes names, the dialogs write flags.
-extern char listbox_strings[LISTBOX_ENTRIES][LISTBOX_NAME];
+extern char (&listbox_strings)[LISTBOX_ENTRIES][LISTBOX_NAME];
 extern unsigned char listbox_values[LISTBOX_ENTRIES];
 extern int nlistbox;
 

@@ -4,6 +4,7 @@
 
 #include "core/files.h"
 #include "core/messages.h"
+#include "core/zerotable.h"
 #include "io/basic3d.h"
 #include "io/besidefiles.h"
 #include "io/importstages.h"
@@ -21,7 +22,7 @@
 #include <cstring>
 #include <string>
 
-char listbox_strings[LISTBOX_ENTRIES][LISTBOX_NAME];
+char (&listbox_strings)[LISTBOX_ENTRIES][LISTBOX_NAME] = ZeroedArray<char[LISTBOX_ENTRIES][LISTBOX_NAME]>();
 unsigned char listbox_values[LISTBOX_ENTRIES];
 // The import mesh of each entry added for one (null otherwise): meshes of one name, such as
 // the four "Geometry::" meshes of a text FBX file, were all found as the first.

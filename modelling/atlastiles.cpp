@@ -1,12 +1,13 @@
 // Tile placements of packed atlases and the remap into them (see atlastiles.h).
 #include "modelling/atlastiles.h"
 
+#include "core/zerotable.h"
 #include "mesh/object3d.h"
 
 #include <cmath>
 #include <initializer_list>
 
-TexCoo texcoo[TEXCOO_ROWS];
+TexCoo (&texcoo)[TEXCOO_ROWS] = ZeroedArray<TexCoo[TEXCOO_ROWS]>();
 
 float modulone(float x)
 {

@@ -16,7 +16,7 @@ struct TexCoo {
 };
 
 // Row i: the placement of tile index i of the last atlas packed.
-extern TexCoo texcoo[TEXCOO_ROWS];
+extern TexCoo (&texcoo)[TEXCOO_ROWS];
 
 // x when 0 <= x <= 1 (0 and 1 kept), 0 for a NaN, else its fractional part.
 float modulone(float x);

@@ -4,6 +4,7 @@
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "core/zerotable.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/pob.h"
@@ -22,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-MedialSegment SegmentsMedialAxis[MEDIAL_SEGMENTS];
+MedialSegment (&SegmentsMedialAxis)[MEDIAL_SEGMENTS] = ZeroedArray<MedialSegment[MEDIAL_SEGMENTS]>();
 int nSegmentsMedialAxis = 0;
 
 namespace {

@@ -17,7 +17,7 @@ struct MedialSegment {
 };
 constexpr int MEDIAL_SEGMENTS = 65536;
 constexpr int MEDIAL_FAN = 4096;  // faces around one vertex a collapse takes at most
-extern MedialSegment SegmentsMedialAxis[MEDIAL_SEGMENTS];
+extern MedialSegment (&SegmentsMedialAxis)[MEDIAL_SEGMENTS];
 extern int nSegmentsMedialAxis;
 
 // Some vertex other than the face's own lies more than SMALLF2 in front of its plane.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/framestate.h"
+#include "core/zerotable.h"
 #include "render/3d_api_base.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
@@ -14,9 +15,9 @@
 using namespace scripttext;
 
 ConsoleState CONSOLE;
-unsigned char console_chars[CONSOLE_CELLS];
-uint32_t console_colors[CONSOLE_CELLS];
-uint32_t console_backs[CONSOLE_CELLS];
+unsigned char (&console_chars)[CONSOLE_CELLS] = ZeroedArray<unsigned char[CONSOLE_CELLS]>();
+uint32_t (&console_colors)[CONSOLE_CELLS] = ZeroedArray<uint32_t[CONSOLE_CELLS]>();
+uint32_t (&console_backs)[CONSOLE_CELLS] = ZeroedArray<uint32_t[CONSOLE_CELLS]>();
 
 namespace {
 

@@ -24,9 +24,9 @@ struct ConsoleState {
     int offset = -1;  // -1: scroll-back off
 };
 extern ConsoleState CONSOLE;
-extern unsigned char console_chars[CONSOLE_CELLS];
-extern uint32_t console_colors[CONSOLE_CELLS];
-extern uint32_t console_backs[CONSOLE_CELLS];
+extern unsigned char (&console_chars)[CONSOLE_CELLS];
+extern uint32_t (&console_colors)[CONSOLE_CELLS];
+extern uint32_t (&console_backs)[CONSOLE_CELLS];
 
 int script_init_console(Variable* a);
 int script_clear_console(Variable* a);
