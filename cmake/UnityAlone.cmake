@@ -25,6 +25,7 @@ set(KESTOMAR_UNITY_ALONE
   editor/tests/test_viewframe.cpp
   editor/tool_mapper.cpp
   editor/tool_sculpt.cpp
+  editor/tool_sillyreplicate.cpp
   editor/tool_spray.cpp
   editor/tool_uvselect.cpp
   editor/viewphases.cpp
@@ -59,6 +60,7 @@ set(KESTOMAR_UNITY_ALONE
   modelling/tests/grouptransforms_test.cpp
   modelling/tests/parts_scene_test.cpp
   physics/meshtests.cpp
+  physics/process2d.cpp
   platform/cli_macro.cpp
   platform/tests/test_cli_mesh.cpp
   platform/tests/test_cli_render_processor.cpp

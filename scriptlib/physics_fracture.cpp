@@ -7,6 +7,7 @@
 #include "core/framestate.h"
 #include "core/random.h"
 #include "mesh/physicobject.h"
+#include "mesh/vecops.h"
 #include "modelling/fracture.h"
 #include "modelling/split.h"
 #include "physics/physic.h"

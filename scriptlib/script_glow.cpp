@@ -1,6 +1,7 @@
 #include "scriptlib/script_glow.h"
 
 #include "fx/quickballdraw.h"
+#include "mesh/vecops.h"
 #include "scriptlib/fogvars.h"
 #include "scriptlib/scriptargs.h"
 #include "render/vertexbuffer.h"

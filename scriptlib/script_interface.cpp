@@ -6,6 +6,7 @@
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 #include "scene/scriptpaths.h"
+#include "script/runtime_error.h"
 #include "script/variable.h"
 #include "scriptlib/editorhooks.h"
 #include "scriptlib/script_text.h"
