@@ -1089,6 +1089,9 @@ void CPhysic2D::solveContacts(float h)
                       return lr > lu || (lr == lu && r < u);
                   });
     groups.clear();
+    Contact2D pad{};
+    pad.rb = n;
+    pad.wb = n + 1;
     size_t used = 0;  // quads in use: the table only grows, its records are written before they are read
     for (int k = 0; k < waves; k++) {
         const int w0 = waveStart[(size_t)k], w1 = waveStart[(size_t)k + 1];
@@ -1104,44 +1107,60 @@ void CPhysic2D::solveContacts(float h)
             used += (size_t)(G.steps * G.lanes);
             if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
             ContactQuad* Q = quads.data() + G.first;
+            // Each lane's run; a lane past its run's end (or without one) takes `pad`, whose
+            // values are those of a lane that keeps nothing.
+            int from[16], to[16];
             for (int l = 0; l < 4 * G.lanes; l++) {
                 const int r = l < take ? waveRuns[(size_t)(q + l)] : -1;
-                const int from = r >= 0 ? runStart[(size_t)r] : 0, to = r >= 0 ? runStart[(size_t)r + 1] : 0;
-                const int j = l % 4;
-                for (int t = 0; t < G.steps; t++) {
-                    ContactQuad& d = Q[t * G.lanes + l / 4];
-                    const int p = from + t < to ? from + t : -1;
-                    if (p < 0) {
-                        d.rax[j] = d.ray[j] = d.rbx[j] = d.rby[j] = d.nx[j] = d.ny[j] = 0.0f;
-                        d.mn[j] = d.mt[j] = d.mu[j] = d.bias[j] = d.bim[j] = d.bii[j] = d.Pn[j] = d.Pt[j] = 0.0f;
-                        d.rb[j] = n;
-                        d.wb[j] = n + 1;
-                        d.keep[j] = d.same[j] = 0;
-                        d.contact[j] = -1;
-                        continue;
-                    }
-                    const Contact2D& c = contacts[(size_t)p];
-                    d.rax[j] = c.rax;
-                    d.ray[j] = c.ray;
-                    d.rbx[j] = c.rbx;
-                    d.rby[j] = c.rby;
-                    d.nx[j] = c.nx;
-                    d.ny[j] = c.ny;
-                    d.mn[j] = c.mn;
-                    d.mt[j] = c.mt;
-                    d.mu[j] = c.mu;
-                    d.bias[j] = c.bias;
-                    d.bim[j] = bodies[(size_t)c.rb].im;
-                    d.bii[j] = bodies[(size_t)c.rb].ii;
-                    d.Pn[j] = c.Pn;
-                    d.Pt[j] = c.Pt;
-                    d.rb[j] = c.rb;
-                    d.wb[j] = c.wb;
-                    d.keep[j] = -1;
-                    d.same[j] = c.rb == c.wb ? -1 : 0;
-                    d.contact[j] = p;
-                }
+                from[l] = r >= 0 ? runStart[(size_t)r] : 0;
+                to[l] = r >= 0 ? runStart[(size_t)r + 1] : 0;
             }
+            // Each quad written whole, four contacts' records turned into its lanes.
+            for (int t = 0; t < G.steps; t++)
+                for (int v = 0; v < G.lanes; v++) {
+                    ContactQuad& d = Q[t * G.lanes + v];
+                    const Contact2D* c[4];
+                    int32_t at[4];
+                    for (int j = 0; j < 4; j++) {
+                        const int l = 4 * v + j;
+                        at[j] = from[l] + t < to[l] ? from[l] + t : -1;
+                        c[j] = at[j] >= 0 ? &contacts[(size_t)at[j]] : &pad;
+                    }
+                    __m128 r0 = _mm_loadu_ps(&c[0]->rax), r1 = _mm_loadu_ps(&c[1]->rax);
+                    __m128 r2 = _mm_loadu_ps(&c[2]->rax), r3 = _mm_loadu_ps(&c[3]->rax);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_store_ps(d.rax, r0);
+                    _mm_store_ps(d.ray, r1);
+                    _mm_store_ps(d.rbx, r2);
+                    _mm_store_ps(d.rby, r3);
+                    r0 = _mm_loadu_ps(&c[0]->mn), r1 = _mm_loadu_ps(&c[1]->mn);
+                    r2 = _mm_loadu_ps(&c[2]->mn), r3 = _mm_loadu_ps(&c[3]->mn);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_store_ps(d.mn, r0);
+                    _mm_store_ps(d.mt, r1);
+                    _mm_store_ps(d.mu, r2);
+                    _mm_store_ps(d.bias, r3);
+                    // Two values of each record side by side: (nx, ny), (Pn, Pt), (im, ii).
+                    auto pairs = [](const float* p0, const float* p1, const float* p2, const float* p3, float* x,
+                                    float* y) {
+                        const __m128 lo = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p0), (const __m64*)p1);
+                        const __m128 hi = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p2), (const __m64*)p3);
+                        _mm_store_ps(x, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+                        _mm_store_ps(y, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+                    };
+                    pairs(&c[0]->nx, &c[1]->nx, &c[2]->nx, &c[3]->nx, d.nx, d.ny);
+                    pairs(&c[0]->Pn, &c[1]->Pn, &c[2]->Pn, &c[3]->Pn, d.Pn, d.Pt);
+                    pairs(&bodies[(size_t)c[0]->rb].im, &bodies[(size_t)c[1]->rb].im, &bodies[(size_t)c[2]->rb].im,
+                          &bodies[(size_t)c[3]->rb].im, d.bim, d.bii);
+                    const __m128i rb = _mm_setr_epi32(c[0]->rb, c[1]->rb, c[2]->rb, c[3]->rb);
+                    const __m128i wb = _mm_setr_epi32(c[0]->wb, c[1]->wb, c[2]->wb, c[3]->wb);
+                    const __m128i contact = _mm_loadu_si128((const __m128i*)at);
+                    _mm_store_si128((__m128i*)d.rb, rb);
+                    _mm_store_si128((__m128i*)d.wb, wb);
+                    _mm_store_si128((__m128i*)d.keep, _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1)));
+                    _mm_store_si128((__m128i*)d.same, _mm_cmpeq_epi32(rb, wb));
+                    _mm_store_si128((__m128i*)d.contact, contact);
+                }
             groups.push_back(G);
             q += take;
         }
