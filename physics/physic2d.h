@@ -236,6 +236,11 @@ private:
     std::vector<int> runStart, runWave, bodyWave, waveStart, waveFill, waveRuns;
     std::vector<int> contactB;  // each contact's other body, beside the records
     std::vector<SolverBody2D> bodies;
+    // What a contact reads of its bodies, side by side for the pass (dynamic slots, then static).
+    struct ContactTerms {
+        float x, y, R, friction, restitution, elasticity;
+    };
+    std::vector<ContactTerms> contactTerms;
     // The contact iterations' lanes: one step of four lanes (a contact of each lane's run side by
     // side; a lane past its run's end keeps nothing: keep 0), and a group of 1 to 4 such lanes of
     // four that go in step, its steps' quads from `first` on, `lanes` of them a step.

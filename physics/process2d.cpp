@@ -946,6 +946,7 @@ void CPhysic2D::solveContacts(float h)
     const int n = nbDynamics;
     bodies.resize((size_t)n + 2);
     bodies[(size_t)n] = bodies[(size_t)n + 1] = SolverBody2D{0, 0, 0, 0, 0, 0, 0, 0, false, false};
+    contactTerms.resize((size_t)(n + nbStatics));
     for (int i = 0; i < n; i++) {
         CPhysicObject2D* b = dynamics[i];
         SolverBody2D& s = bodies[(size_t)i];
@@ -959,6 +960,11 @@ void CPhysic2D::solveContacts(float h)
         s.w = omega(b) + (b->mass > 0.0f ? b->aw * h / b->mass : 0.0f);
         s.px = s.py = s.pw = 0.0f;
         s.pulled = b->ax != 0.0f || b->ay != 0.0f || b->aw != 0.0f;
+        contactTerms[(size_t)i] = {b->x, b->y, b->R, b->friction, b->restitution, b->elasticity};
+    }
+    for (int k = 0; k < nbStatics; k++) {
+        const CPhysicObject2D* b = statics[k];
+        contactTerms[(size_t)(n + k)] = {b->x, b->y, b->R, b->friction, b->restitution, b->elasticity};
     }
     // Constraints, with the impulses of the matching contacts of the last substep.
     // Written in place, the contacts refused taken back.
@@ -968,63 +974,134 @@ void CPhysic2D::solveContacts(float h)
     // contact's other body, which the waves, the next substep and the rest islands read.
     runStart.clear();
     contactB.clear();
-    for (const Found& f : found) {
-        Contact2D& c = contacts[made];
-        c.a = f.a;
-        c.b = f.other;
-        const CPhysicObject2D* A = dynamics[f.a];
-        const CPhysicObject2D* B = f.other >= 0 ? dynamics[f.other] : statics[~f.other];
-        const SolverBody2D& sa = bodies[(size_t)f.a];
-        const SolverBody2D* sb = f.other >= 0 ? &bodies[(size_t)f.other] : nullptr;
-        c.bMoves = sb && sb->moves;
-        c.nx = f.nx;
-        c.ny = f.ny;
-        c.depth = f.depth;
-        c.rax = f.x - A->x;
-        c.ray = f.y - A->y;
-        c.rbx = f.x - B->x;
-        c.rby = f.y - B->y;
-        const float imB = c.bMoves ? sb->im : 0.0f, iiB = c.bMoves ? sb->ii : 0.0f;
-        auto mass = [&](float dx, float dy) {
-            const float ma = moment(c.rax, c.ray, dx, dy), mb = moment(c.rbx, c.rby, dx, dy);
-            const float k = sa.im + imB + sa.ii * ma * ma + iiB * mb * mb;
-            return k > 0.0f ? 1.0f / k : 0.0f;
+    // Four contacts at once, lane by lane by the operations of one contact taken alone; then
+    // each kept one written out in order (a contact that no impulse moves is refused).
+    const size_t nf = found.size();
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    auto pick = [](__m128 m, __m128 x, __m128 y) { return _mm_or_ps(_mm_and_ps(m, x), _mm_andnot_ps(m, y)); };
+    // Two values of four records side by side.
+    auto pairs = [](const float* p0, const float* p1, const float* p2, const float* p3, __m128* x, __m128* y) {
+        const __m128 lo = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p0), (const __m64*)p1);
+        const __m128 hi = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p2), (const __m64*)p3);
+        *x = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        *y = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    };
+    for (size_t f0 = 0; f0 < nf; f0 += 4) {
+        const int count = nf - f0 < 4 ? (int)(nf - f0) : 4;
+        const Found* f[4];
+        const ContactTerms *TA[4], *TB[4];
+        const SolverBody2D *SA[4], *SB[4];
+        int other[4];
+        for (int j = 0; j < 4; j++) {
+            f[j] = &found[f0 + (size_t)(j < count ? j : 0)];
+            other[j] = f[j]->other;
+            TA[j] = &contactTerms[(size_t)f[j]->a];
+            TB[j] = &contactTerms[(size_t)(other[j] >= 0 ? other[j] : n + ~other[j])];
+            SA[j] = &bodies[(size_t)f[j]->a];
+            // A static body reads as the still body.
+            SB[j] = &bodies[(size_t)(other[j] >= 0 ? other[j] : n)];
+        }
+        const __m128 dynamic = _mm_castsi128_ps(
+            _mm_cmpgt_epi32(_mm_loadu_si128((const __m128i*)other), _mm_set1_epi32(-1)));
+        __m128 x = _mm_loadu_ps(&f[0]->x), y = _mm_loadu_ps(&f[1]->x);
+        __m128 nx = _mm_loadu_ps(&f[2]->x), ny = _mm_loadu_ps(&f[3]->x);
+        _MM_TRANSPOSE4_PS(x, y, nx, ny);
+        __m128 ax = _mm_loadu_ps(&TA[0]->x), ay = _mm_loadu_ps(&TA[1]->x);
+        __m128 aR = _mm_loadu_ps(&TA[2]->x), afr = _mm_loadu_ps(&TA[3]->x);
+        _MM_TRANSPOSE4_PS(ax, ay, aR, afr);
+        __m128 bx = _mm_loadu_ps(&TB[0]->x), by = _mm_loadu_ps(&TB[1]->x);
+        __m128 bR = _mm_loadu_ps(&TB[2]->x), bfr = _mm_loadu_ps(&TB[3]->x);
+        _MM_TRANSPOSE4_PS(bx, by, bR, bfr);
+        __m128 are, ael, bre, bel;
+        pairs(&TA[0]->restitution, &TA[1]->restitution, &TA[2]->restitution, &TA[3]->restitution, &are, &ael);
+        pairs(&TB[0]->restitution, &TB[1]->restitution, &TB[2]->restitution, &TB[3]->restitution, &bre, &bel);
+        __m128 avx = _mm_loadu_ps(&SA[0]->vx), avy = _mm_loadu_ps(&SA[1]->vx);
+        __m128 aw = _mm_loadu_ps(&SA[2]->vx), apad = _mm_loadu_ps(&SA[3]->vx);
+        _MM_TRANSPOSE4_PS(avx, avy, aw, apad);
+        __m128 bvx = _mm_loadu_ps(&SB[0]->vx), bvy = _mm_loadu_ps(&SB[1]->vx);
+        __m128 bw = _mm_loadu_ps(&SB[2]->vx), bpad = _mm_loadu_ps(&SB[3]->vx);
+        _MM_TRANSPOSE4_PS(bvx, bvy, bw, bpad);
+        __m128 aim, aii, bim, bii;
+        pairs(&SA[0]->im, &SA[1]->im, &SA[2]->im, &SA[3]->im, &aim, &aii);
+        // A body that does not move has no inverse mass terms (the still body neither).
+        pairs(&SB[0]->im, &SB[1]->im, &SB[2]->im, &SB[3]->im, &bim, &bii);
+        const __m128 rax = _mm_sub_ps(x, ax), ray = _mm_sub_ps(y, ay);
+        __m128 rbx = _mm_sub_ps(x, bx), rby = _mm_sub_ps(y, by);
+        auto mass = [&](__m128 dx, __m128 dy) {
+            const __m128 ma = _mm_sub_ps(_mm_mul_ps(dx, ray), _mm_mul_ps(dy, rax));
+            const __m128 mb = _mm_sub_ps(_mm_mul_ps(dx, rby), _mm_mul_ps(dy, rbx));
+            const __m128 k = _mm_add_ps(_mm_add_ps(_mm_add_ps(aim, bim), _mm_mul_ps(_mm_mul_ps(aii, ma), ma)),
+                                        _mm_mul_ps(_mm_mul_ps(bii, mb), mb));
+            return _mm_and_ps(_mm_cmpgt_ps(k, zero), _mm_div_ps(one, k));
         };
-        c.mn = mass(c.nx, c.ny);
-        if (!(c.mn > 0.0f)) continue;
-        c.mt = mass(-c.ny, c.nx);
+        const __m128 mn = mass(nx, ny), mt = mass(_mm_xor_ps(ny, _mm_set1_ps(-0.0f)), nx);
         // Restitution: the other body's plus each body's own bounce term, as a pair value (the
         // larger restitution of two dynamic bodies), at most 1: a collision adds no energy.
-        float e = (sb ? libraryMax(A->restitution, B->restitution) : B->restitution) + A->elasticity;
-        if (sb) e += B->elasticity;
-        e = e < 0.0f ? 0.0f : (e > 1.0f ? 1.0f : e);
-        c.mu = std::sqrt(positive(A->friction) * positive(B->friction));
-        float vx = sa.vx + sa.w * c.ray, vy = sa.vy - sa.w * c.rax;
-        if (sb) {
-            vx -= sb->vx + sb->w * c.rby;
-            vy -= sb->vy - sb->w * c.rbx;
-        }
-        const float vn = vx * c.nx + vy * c.ny;
-        c.bias = vn < -RESTITUTION_SPEED ? -e * vn : 0.0f;
-        c.Pn = c.Pt = c.Pp = 0.0f;
-        c.rb = sb ? c.b : n;
-        c.wb = c.bMoves ? c.b : n + 1;
+        // std::fmax as the library computes it: a NaN gives the other.
+        const __m128 larger = pick(_mm_cmpunord_ps(are, are), bre,
+                                   pick(_mm_cmpunord_ps(bre, bre), are, pick(_mm_cmpgt_ps(are, bre), are, bre)));
+        __m128 e = _mm_add_ps(pick(dynamic, larger, bre), ael);
+        e = pick(dynamic, _mm_add_ps(e, bel), e);
+        e = pick(_mm_cmplt_ps(e, zero), zero, pick(_mm_cmpgt_ps(e, one), one, e));
+        const __m128 mu = _mm_sqrt_ps(_mm_mul_ps(_mm_and_ps(_mm_cmpgt_ps(afr, zero), afr),
+                                                 _mm_and_ps(_mm_cmpgt_ps(bfr, zero), bfr)));
+        __m128 vx = _mm_add_ps(avx, _mm_mul_ps(aw, ray)), vy = _mm_sub_ps(avy, _mm_mul_ps(aw, rax));
+        vx = pick(dynamic, _mm_sub_ps(vx, _mm_add_ps(bvx, _mm_mul_ps(bw, rby))), vx);
+        vy = pick(dynamic, _mm_sub_ps(vy, _mm_sub_ps(bvy, _mm_mul_ps(bw, rbx))), vy);
+        const __m128 vn = _mm_add_ps(_mm_mul_ps(vx, nx), _mm_mul_ps(vy, ny));
+        const __m128 bias = _mm_and_ps(_mm_cmplt_ps(vn, _mm_set1_ps(-RESTITUTION_SPEED)),
+                                       _mm_mul_ps(_mm_xor_ps(e, _mm_set1_ps(-0.0f)), vn));
         // A static body's offsets meet only the still body's zero velocities.
-        if (!sb) c.rbx = c.rby = 0.0f;
-        // The last substep's contacts of the same body, in a run of their own.
-        if (f.a < (int)previousFirst.size())
-            for (int p = previousFirst[(size_t)f.a], end = p + previousCount[(size_t)f.a]; p < end; p++) {
-                const Contact2D& o = previous[(size_t)p];
-                if (o.b == c.b && std::fabs(o.rax - c.rax) + std::fabs(o.ray - c.ray) < 0.02f * (1.0f + A->R) &&
-                    o.nx * c.nx + o.ny * c.ny > 0.95f) {
-                    c.Pn = o.Pn;
-                    c.Pt = o.Pt;
-                    break;
+        rbx = _mm_and_ps(dynamic, rbx);
+        rby = _mm_and_ps(dynamic, rby);
+        alignas(16) float lrax[4], lray[4], lrbx[4], lrby[4], lnx[4], lny[4], lmn[4], lmt[4], lmu[4], lbias[4], lR[4];
+        _mm_store_ps(lrax, rax);
+        _mm_store_ps(lray, ray);
+        _mm_store_ps(lrbx, rbx);
+        _mm_store_ps(lrby, rby);
+        _mm_store_ps(lnx, nx);
+        _mm_store_ps(lny, ny);
+        _mm_store_ps(lmn, mn);
+        _mm_store_ps(lmt, mt);
+        _mm_store_ps(lmu, mu);
+        _mm_store_ps(lbias, bias);
+        _mm_store_ps(lR, aR);
+        for (int j = 0; j < count; j++) {
+            if (!(lmn[j] > 0.0f)) continue;
+            Contact2D& c = contacts[made];
+            c.a = f[j]->a;
+            c.b = other[j];
+            const bool sb = other[j] >= 0;
+            c.bMoves = sb && SB[j]->moves;
+            c.nx = lnx[j];
+            c.ny = lny[j];
+            c.depth = f[j]->depth;
+            c.rax = lrax[j];
+            c.ray = lray[j];
+            c.rbx = lrbx[j];
+            c.rby = lrby[j];
+            c.mn = lmn[j];
+            c.mt = lmt[j];
+            c.mu = lmu[j];
+            c.bias = lbias[j];
+            c.Pn = c.Pt = c.Pp = 0.0f;
+            c.rb = sb ? c.b : n;
+            c.wb = c.bMoves ? c.b : n + 1;
+            // The last substep's contacts of the same body, in a run of their own.
+            if (c.a < (int)previousFirst.size())
+                for (int p = previousFirst[(size_t)c.a], end = p + previousCount[(size_t)c.a]; p < end; p++) {
+                    const Contact2D& o = previous[(size_t)p];
+                    if (o.b == c.b && std::fabs(o.rax - c.rax) + std::fabs(o.ray - c.ray) < 0.02f * (1.0f + lR[j]) &&
+                        o.nx * c.nx + o.ny * c.ny > 0.95f) {
+                        c.Pn = o.Pn;
+                        c.Pt = o.Pt;
+                        break;
+                    }
                 }
-            }
-        if (made == 0 || contacts[made - 1].a != c.a) runStart.push_back((int)made);
-        contactB.push_back(c.b);
-        made++;
+            if (made == 0 || contacts[made - 1].a != c.a) runStart.push_back((int)made);
+            contactB.push_back(c.b);
+            made++;
+        }
     }
     contacts.resize(made);
 
