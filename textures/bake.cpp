@@ -174,8 +174,8 @@ void FaceSources(Procedural& formula, int t) {
 // faces' mapping covers the exact triangles: along each group's outline, and over whole groups
 // of faces smaller than a texel, the mapping read transparent black (a tenth of a smooth scan's
 // surface once its groups were small).
-void FillMissedTexels(CObject3D* object, int g, const std::vector<CVector>& view, float left, float top, float width,
-                      float height, GroupImage& img, Procedural& formula) {
+void FillMissedTexels(CObject3D* object, const std::vector<int>& faces, const std::vector<CVector>& view, float left,
+                      float top, float width, float height, GroupImage& img, Procedural& formula) {
     const int W = img.w, H = img.h;
     struct Near {
         float d2 = 2.0f;  // squared texels; within one texel (and its diagonal) only
@@ -183,9 +183,8 @@ void FillMissedTexels(CObject3D* object, int g, const std::vector<CVector>& view
         float w[3] = {0, 0, 0};
     };
     std::vector<Near> best;
-    for (int f = 0; f < object->nFaces; f++) {
+    for (int f : faces) {
         const CFace& F = object->Faces[f];
-        if (F.tag != g) continue;
         const int v[3] = {F.v0, F.v1, F.v2};
         float sx[3], sy[3];
         for (int k = 0; k < 3; k++) {
@@ -245,6 +244,24 @@ void FillMissedTexels(CObject3D* object, int g, const std::vector<CVector>& view
     }
 }
 
+// The faces tagged g by the flood from start, in index order: the flood reached each of them
+// through the neighbour links of faces it had tagged, so a walk over those links from start
+// finds them all in the time of the group's size, where a pass over the mesh for each group
+// made a scan of thousands of small groups quadratic (most of a bake's time on a 70,000-face scan).
+void GroupFaces(const CObject3D* object, int start, int g, std::vector<char>& seen, std::vector<int>& faces) {
+    faces.assign(1, start);
+    seen[(size_t)start] = 1;
+    for (size_t i = 0; i < faces.size(); i++) {
+        const CFace& F = object->Faces[faces[i]];
+        for (int n : {F.f01, F.f12, F.f20})
+            if (n >= 0 && n < object->nFaces && !seen[(size_t)n] && object->Faces[n].tag == g) {
+                seen[(size_t)n] = 1;
+                faces.push_back(n);
+            }
+    }
+    std::sort(faces.begin(), faces.end());
+}
+
 void FreeImages(std::vector<GroupImage>& images) {
     for (GroupImage& g : images) {
         std::free(g.colour);
@@ -272,37 +289,45 @@ int GenerateTextureFromVerticesProceduralColor(CObject3D* object, Procedural& fo
     for (int f = 0; f < object->nFaces; f++) object->Faces[f].tag = 0;
     std::vector<GroupImage> images;
     std::vector<CVector> view(object->nVertices);
+    // Each group's faces in index order, and its vertices (tagged 1 while it is made).
+    std::vector<char> seen((size_t)object->nFaces, 0);
+    std::vector<int> faces, corners;
+    for (int i = 0; i < object->nVertices; i++) object->Vertices[i].tag = 0;
     int g = 1;
-    for (;;) {
-        int start = -1;
-        for (int f = 0; f < object->nFaces && start < 0; f++)
-            if (object->Faces[f].tag == 0) start = f;
-        if (start < 0) break;
+    for (int start = 0;; start++) {
+        // Every face before the previous group's start is in a group.
+        while (start < object->nFaces && object->Faces[start].tag != 0) start++;
+        if (start >= object->nFaces) break;
         // The direction test against the group's first face as well as from neighbour to
         // neighbour: on a smooth mesh the chain alone wraps a group round the surface, and its
         // projection then puts faces behind others.
         TagCloseToCloseFacesNCone(object, start, g, 0.9f, 0.9f);
-        for (int i = 0; i < object->nVertices; i++) object->Vertices[i].tag = 0;
+        GroupFaces(object, start, g, seen, faces);
+        for (int v : corners) object->Vertices[v].tag = 0;
+        corners.clear();
         CVector sum = vmake(0, 0, 0);
-        int count = 0;
-        for (int f = 0; f < object->nFaces; f++) {
+        CVector n = vmake(0, 0, 0);
+        for (int f : faces) {
             CFace& F = object->Faces[f];
-            if (F.tag != g) continue;
             for (int v : {F.v0, F.v1, F.v2}) {
                 sum = vadd(sum, object->Vertices[v].Stok);
+                if (!object->Vertices[v].tag) corners.push_back(v);
                 object->Vertices[v].tag = 1;
             }
-            count++;
+            vaccum(n, F.Norm);
         }
+        std::sort(corners.begin(), corners.end());
+        const int count = (int)faces.size();
         const CVector centre = vscale(sum, 1.0f / (3.0f * (float)count));
-        CVector n = NormalPlane(object, g);
+        // The plane of the group's normals: NormalPlane's sum, in its order, normalised by it and
+        // again here.
+        n.Normalise();
         n.Normalise();
         CMatrix M;
         M.Id();
         M.View(vadd(centre, n), vscale(n, -1.0f), 0.0f);
         float lo[3] = {10000, 10000, 10000}, hi[3] = {-10000, -10000, -10000};
-        for (int i = 0; i < object->nVertices; i++) {
-            if (!object->Vertices[i].tag) continue;
+        for (int i : corners) {
             view[i] = vmulPoint(object->Vertices[i].Stok, M);
             const float c[3] = {view[i].x, view[i].y, view[i].z};
             for (int k = 0; k < 3; k++) {
@@ -316,8 +341,7 @@ int GenerateTextureFromVerticesProceduralColor(CObject3D* object, Procedural& fo
         const float near = lo[2] - margin, depth = (hi[2] + margin) - near;
         if (!(width * scale > 0.0f) || !(height * scale >= 0.0f)) {
             // No extent: the group is left out, its faces keep their texture and mapping.
-            for (int f = 0; f < object->nFaces; f++)
-                if (object->Faces[f].tag == g) object->Faces[f].tag = -1;
+            for (int f : faces) object->Faces[f].tag = -1;
             continue;
         }
         const int W = (int)std::min(std::exp(1.17f * std::log(width * scale)) * (float)size + 1.0f, 2048.0f);
@@ -337,9 +361,8 @@ int GenerateTextureFromVerticesProceduralColor(CObject3D* object, Procedural& fo
             return -1;
         }
         r.bump = img.bump;
-        for (int f = 0; f < object->nFaces; f++) {
+        for (int f : faces) {
             CFace& F = object->Faces[f];
-            if (F.tag != g) continue;
             FaceSources(formula, F.nT);
             CVector s[3];
             const int v[3] = {F.v0, F.v1, F.v2};
@@ -360,11 +383,10 @@ int GenerateTextureFromVerticesProceduralColor(CObject3D* object, Procedural& fo
             q[3] = (unsigned char)(v >> 24);
         }
         r.Free();
-        FillMissedTexels(object, g, view, left, top, width, height, img, formula);
+        FillMissedTexels(object, faces, view, left, top, width, height, img, formula);
         images.push_back(img);
-        for (int f = 0; f < object->nFaces; f++) {
+        for (int f : faces) {
             CFace& F = object->Faces[f];
-            if (F.tag != g) continue;
             F.nT = (short)(g - 1);
             CVector2* mp[3] = {&F.mp0, &F.mp1, &F.mp2};
             const int v[3] = {F.v0, F.v1, F.v2};
