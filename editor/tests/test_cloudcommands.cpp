@@ -180,12 +180,18 @@ void MeshingRowsRun(MeshCommandTest& t, std::initializer_list<MeshingCase> cases
     }
 }
 
-// One test a few rows: each row meshes the dense box twice, which takes seconds under the
-// thread sanitizer.
-TEST_F(CloudCommands, BallPivotingLowRowsRunTheirOperations)
+// One test a row: each row meshes the dense box twice, which takes seconds under the thread
+// sanitizer.
+TEST_F(CloudCommands, BallPivotingLowRowRunsItsOperation)
 {
     MeshingRowsRun(*this, {
         {16524, [](CObject3D* c) { return ModelizePointCloudBPA(c, 30, 0, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
+    });
+}
+
+TEST_F(CloudCommands, BallPivotingLowColouredRowRunsItsOperation)
+{
+    MeshingRowsRun(*this, {
         {16525, [](CObject3D* c) { return ModelizePointCloudBPA(c, 30, 1, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
     });
 }

@@ -387,13 +387,19 @@ TEST(Neighbours, NearNeighboursAndNormalsAskingAStop)
 // Over every mesh of the libcgal-demo archive (under the sanitizers, those of at most 100,000
 // faces): the neighbours by position and by index and the normals asking a stop that never
 // answers true are the plain forms' to the byte, and so are the coplanar regions whose edge table
-// is sorted by blocks (several blocks on the larger meshes).
-TEST(Neighbours, StoppableFormsOverTheArchive)
+// is sorted by blocks (several blocks on the larger meshes). The archive in four tests, every
+// fourth mesh each.
+constexpr int ARCHIVE_PARTS = 4;
+
+class StoppableFormsOverTheArchive : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoppableFormsOverTheArchive, GiveThePlainForms)
 {
     const std::vector<std::string> names = cgalmesh::AllNames();
     ASSERT_GT(names.size(), 20u);
     auto never = +[] { return false; };
-    for (const std::string& name : names) {
+    for (size_t k = (size_t)GetParam(); k < names.size(); k += ARCHIVE_PARTS) {
+        const std::string& name = names[k];
         SCOPED_TRACE(name);
         CObject3D* o = cgalmesh::Load(name);
         if (!o) continue;
@@ -431,3 +437,5 @@ TEST(Neighbours, StoppableFormsOverTheArchive)
         cgalmesh::Release(o);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Neighbours, StoppableFormsOverTheArchive, ::testing::Range(0, ARCHIVE_PARTS));

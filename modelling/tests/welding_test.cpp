@@ -20,6 +20,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -593,48 +594,53 @@ bool countedWeldStop() { return ++weldStops == weldStopAt.load(); }
 // The weld asking its stop (from any of its threads) gives the plain weld; answered true at any
 // of its calls it gives null with nothing left allocated (the leak check) and its input unchanged.
 // A soup of a sphere (its passes run several polls each), with and without selected faces, on one
-// thread and on three.
-TEST(Welding, WeldAskingItsStop)
+// thread and on three: a test each.
+class WeldAskingItsStop : public ::testing::TestWithParam<std::tuple<bool, int>> {};
+
+TEST_P(WeldAskingItsStop, GivesThePlainWeldOrNothing)
 {
     struct Workers {
         int saved = WELD_WORKERS;
         ~Workers() { WELD_WORKERS = saved; }
     } restore;
+    const bool selected = std::get<0>(GetParam());
+    const int workers = std::get<1>(GetParam());
     CObject3D* ball = mfix::sphere(1.0f, 72);
     CObject3D* sp = mfix::soup(ball);
     release(ball);
     ASSERT_GT(sp->nVertices, 30000);
-    for (bool selected : {false, true}) {
-        for (int j = 0; j < sp->nFaces; j++) sp->Faces[j].tag2 = selected && j % 2 == 0 ? 1 : 0;
-        const std::vector<CVertex> vertices(sp->Vertices, sp->Vertices + sp->nVertices);
-        const std::vector<CFace> faces(sp->Faces, sp->Faces + sp->nFaces);
-        for (int workers : {1, 3}) {
-            WELD_WORKERS = workers;
-            const std::string what = std::to_string(workers) + (selected ? " threads, selected faces" : " threads");
-            CObject3D* plain = ConvertLinear(sp, SMALLF, SMALLF2, 0);
-            weldStops = 0;
-            weldStopAt = -1;
-            CObject3D* asked = ConvertLinear(sp, SMALLF, SMALLF2, 0, countedWeldStop);
-            ASSERT_NE(plain, nullptr) << what;
-            EXPECT_LT(plain->nVertices, sp->nVertices) << what;
-            expectSameWeld(asked, plain, what);
-            release(asked);
-            release(plain);
-            const int calls = weldStops;
-            EXPECT_GE(calls, 20) << what;
-            for (int at = 1; at <= calls; at++) {
-                weldStops = 0;
-                weldStopAt = at;
-                EXPECT_EQ(ConvertLinear(sp, SMALLF, SMALLF2, 0, countedWeldStop), nullptr) << what << ", stopped at call " << at;
-                // Asked no more once it answered true (but by the threads asking at that moment).
-                EXPECT_LT(weldStops.load(), at + workers) << what;
-            }
-            ASSERT_EQ(std::memcmp(sp->Vertices, vertices.data(), sizeof(CVertex) * vertices.size()), 0) << what;
-            ASSERT_EQ(std::memcmp(sp->Faces, faces.data(), sizeof(CFace) * faces.size()), 0) << what;
-        }
+    for (int j = 0; j < sp->nFaces; j++) sp->Faces[j].tag2 = selected && j % 2 == 0 ? 1 : 0;
+    const std::vector<CVertex> vertices(sp->Vertices, sp->Vertices + sp->nVertices);
+    const std::vector<CFace> faces(sp->Faces, sp->Faces + sp->nFaces);
+    WELD_WORKERS = workers;
+    const std::string what = std::to_string(workers) + (selected ? " threads, selected faces" : " threads");
+    CObject3D* plain = ConvertLinear(sp, SMALLF, SMALLF2, 0);
+    weldStops = 0;
+    weldStopAt = -1;
+    CObject3D* asked = ConvertLinear(sp, SMALLF, SMALLF2, 0, countedWeldStop);
+    ASSERT_NE(plain, nullptr) << what;
+    EXPECT_LT(plain->nVertices, sp->nVertices) << what;
+    expectSameWeld(asked, plain, what);
+    release(asked);
+    release(plain);
+    const int calls = weldStops;
+    EXPECT_GE(calls, 20) << what;
+    for (int at = 1; at <= calls; at++) {
+        weldStops = 0;
+        weldStopAt = at;
+        EXPECT_EQ(ConvertLinear(sp, SMALLF, SMALLF2, 0, countedWeldStop), nullptr) << what << ", stopped at call " << at;
+        // Asked no more once it answered true (but by the threads asking at that moment).
+        EXPECT_LT(weldStops.load(), at + workers) << what;
     }
+    ASSERT_EQ(std::memcmp(sp->Vertices, vertices.data(), sizeof(CVertex) * vertices.size()), 0) << what;
+    ASSERT_EQ(std::memcmp(sp->Faces, faces.data(), sizeof(CFace) * faces.size()), 0) << what;
     release(sp);
 }
+
+INSTANTIATE_TEST_SUITE_P(Welding, WeldAskingItsStop, ::testing::Combine(::testing::Bool(), ::testing::Values(1, 3)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& p) {
+                             return std::to_string(std::get<1>(p.param)) + (std::get<0>(p.param) ? "ThreadsSelected" : "Threads");
+                         });
 
 // The rebuild asking its stop gives the plain rebuild's object; answered true at any of its calls
 // it gives null with nothing left allocated (the leak check). An object without faces gives its

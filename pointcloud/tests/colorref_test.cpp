@@ -342,10 +342,11 @@ TEST_F(ColorRef, LargeAtlasesShrinkToTheLargestSide)
 }
 
 // Real pictures on rebuilt meshes: the reference spherically mapped with ImageMagick's wizard and
-// logo; the targets its re-triangulation and its reduction to 30 %, each baked by patches and by
-// face groups at 256. (About two seconds each on the elephant: two rebuilds and four bakes of a
+// logo; the target its re-triangulation or its reduction to 30 % (a test each), baked by patches
+// and by face groups at 256. (About a second each on the elephant: a rebuild and two bakes of a
 // real scan are what the bounds are about.)
-class ColorRefPictures : public ColorRef, public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+class ColorRefPictures : public ColorRef,
+                         public ::testing::WithParamInterface<std::tuple<const char*, const char*, int>> {};
 
 TEST_P(ColorRefPictures, BakesStayCloseToTheReference)
 {
@@ -365,40 +366,40 @@ TEST_P(ColorRefPictures, BakesStayCloseToTheReference)
         base.reset(cgalmesh::Load(mesh));
         ASSERT_TRUE(base);
     }
+    const int kind = std::get<2>(GetParam());
     const int cells = mesh == "sphere" ? 20 : 30;  // front re-triangulations that close these meshes
     {
         const int slot = PictureSlot(Picture(picture));
         ObjectPtr ref = SphericallyMapped(base.get(), slot);
-        for (int kind = 0; kind < 2; kind++) {
-            ObjectPtr target;
-            if (kind == 0) {
-                target.reset(ReModelizeObjectTriangulateMesh(ref.get(), cells, 0, 0));
-                ASSERT_TRUE(GenerateTextureFromVerticesColorRef(target.get(), ref.get(), 0, 0));
-            } else {
-                target.reset(ReModelizeObjectReduce(ref.get(), 30, 0));  // baked from ref by patches
-                EXPECT_LT(target->nFaces, ref->nFaces / 2);
-            }
-            const std::string what = mesh + " " + picture + (kind ? " reduced" : " re-triangulated");
-            const int h = target->Faces[0].nT;
-            EXPECT_LE(Scene.Textures[h].width, 16384) << what;
-            EXPECT_LE(Scene.Textures[h].height, 16384) << what;
-            EXPECT_EQ(CornersOutsideTheirTiles(target.get(), PatchRow), 0) << what;
-            EXPECT_LE(BakeColourError(target.get(), ref.get(), 10000, 1), 16.0) << what;
-            const int g = GenerateTextureFromVerticesColorRefTotalBake(target.get(), ref.get(), 256);
-            ASSERT_GE(g, 0) << what;
-            EXPECT_EQ(CornersOutsideTheirTiles(target.get(), GroupRow), 0) << what << " at 256";
-            EXPECT_LE(BakeColourError(target.get(), ref.get(), 10000, 1), 16.0) << what << " at 256";
+        ObjectPtr target;
+        if (kind == 0) {
+            target.reset(ReModelizeObjectTriangulateMesh(ref.get(), cells, 0, 0));
+            ASSERT_TRUE(GenerateTextureFromVerticesColorRef(target.get(), ref.get(), 0, 0));
+        } else {
+            target.reset(ReModelizeObjectReduce(ref.get(), 30, 0));  // baked from ref by patches
+            EXPECT_LT(target->nFaces, ref->nFaces / 2);
         }
+        const std::string what = mesh + " " + picture + (kind ? " reduced" : " re-triangulated");
+        const int h = target->Faces[0].nT;
+        EXPECT_LE(Scene.Textures[h].width, 16384) << what;
+        EXPECT_LE(Scene.Textures[h].height, 16384) << what;
+        EXPECT_EQ(CornersOutsideTheirTiles(target.get(), PatchRow), 0) << what;
+        EXPECT_LE(BakeColourError(target.get(), ref.get(), 10000, 1), 16.0) << what;
+        const int g = GenerateTextureFromVerticesColorRefTotalBake(target.get(), ref.get(), 256);
+        ASSERT_GE(g, 0) << what;
+        EXPECT_EQ(CornersOutsideTheirTiles(target.get(), GroupRow), 0) << what << " at 256";
+        EXPECT_LE(BakeColourError(target.get(), ref.get(), 10000, 1), 16.0) << what << " at 256";
         ReleaseSlots();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Meshes, ColorRefPictures,
-                         ::testing::Combine(::testing::Values("sphere", "elephant"), ::testing::Values("wizard:", "logo:")),
+                         ::testing::Combine(::testing::Values("sphere", "elephant"), ::testing::Values("wizard:", "logo:"),
+                                            ::testing::Values(0, 1)),
                          [](const ::testing::TestParamInfo<ColorRefPictures::ParamType>& p) {
                              std::string picture = std::get<1>(p.param);
                              picture.pop_back();  // the colon
-                             return std::string(std::get<0>(p.param)) + "_" + picture;
+                             return std::string(std::get<0>(p.param)) + "_" + picture + (std::get<2>(p.param) ? "_reduced" : "_retriangulated");
                          });
 
 TEST_F(ColorRef, PackingPlacesEveryPatchApart)

@@ -189,26 +189,28 @@ TexelCheck CheckTexels(const CObject3D* o)
 // Every texel shows the formula at its own surface point on real meshes: a group whose normals
 // chain from neighbour to neighbour wraps round a smooth mesh, and its projection put faces
 // behind others (44 % of bunny00's surface showed another point's value, 40 % of elephant's).
-TEST_F(Bake, RealMeshesShowEachPointItsOwnValue)
+// A test each mesh (bunny00 in the release build only).
+struct BakeRealMeshes : Bake, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BakeRealMeshes, ShowEachPointItsOwnValue)
 {
     char formula[] = "int Color()\n{\nreturn rgb(x*100+128, y*100+128, z*100+128);\n}\nint Bump()\n{\nreturn 0;\n}\n";
-    std::vector<std::string> names = {"elephant", "fandisk", "cube"};
-    if (!cgalmesh::SANITIZED) names.push_back("bunny00");
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        EmptySlots();
-        ObjectPtr o(cgalmesh::Load(name));
-        ASSERT_TRUE(o);
-        ProcessTextureProcedural(o.get(), formula, 512);
-        ASSERT_TRUE(Shown().empty()) << Shown()[0];
-        const TexelCheck c = CheckTexels(o.get());
-        ASSERT_GT(c.samples, 0);
-        EXPECT_LE(c.wrong, c.samples / 1000) << c.wrong << " of " << c.samples << " points show another point's value";
-        EXPECT_LE(c.uncovered, c.samples / 100) << c.uncovered << " of " << c.samples << " points fall on uncovered texels";
-        UploadTextureDeferred = -1;
-        UploadTextureBumpDeferred = -1;
-    }
+    ObjectPtr o(cgalmesh::Load(GetParam()));
+    ASSERT_TRUE(o);
+    ProcessTextureProcedural(o.get(), formula, 512);
+    ASSERT_TRUE(Shown().empty()) << Shown()[0];
+    const TexelCheck c = CheckTexels(o.get());
+    ASSERT_GT(c.samples, 0);
+    EXPECT_LE(c.wrong, c.samples / 1000) << c.wrong << " of " << c.samples << " points show another point's value";
+    EXPECT_LE(c.uncovered, c.samples / 100) << c.uncovered << " of " << c.samples << " points fall on uncovered texels";
+    UploadTextureDeferred = -1;
+    UploadTextureBumpDeferred = -1;
 }
+
+const char* const BAKED_MESHES[] = {"elephant", "fandisk", "cube", "bunny00"};
+INSTANTIATE_TEST_SUITE_P(Meshes, BakeRealMeshes,
+                         ::testing::ValuesIn(BAKED_MESHES, BAKED_MESHES + (cgalmesh::SANITIZED ? 3 : 4)),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 TEST_F(Bake, NoFreeSlotCreatesNothing)
 {
