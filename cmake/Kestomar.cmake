@@ -140,6 +140,15 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${name}_tests.batch-${shard} PROPERTIES LABELS batch TIMEOUT 3600
         ENVIRONMENT "ALSOFT_DRIVERS=null;GTEST_TOTAL_SHARDS=${KESTOMAR_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}${fork}")
+      # A fresh build folder holds no times of an earlier run, and CTest then starts the tests in
+      # the order they were declared: under ThreadSanitizer (no editor runs declare costs there,
+      # platform/CMakeLists.txt) the editor's batches, the longest, came last, and on two cores
+      # the run ended with one of them running alone. A program's number of test sources is its
+      # batches' cost: the largest start first.
+      if(KESTOMAR_TSAN)
+        list(LENGTH tsrcs sources)
+        set_tests_properties(${name}_tests.batch-${shard} PROPERTIES COST ${sources})
+      endif()
     endforeach()
     foreach(test ${K_ALONE})
       string(REPLACE "*" "all" alone ${name}_tests.alone-${test})
