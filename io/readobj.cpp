@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 int OBJ_nVert[OBJ_GROUPS];
 int OBJ_nVertMap[OBJ_GROUPS];
 int OBJ_nFace[OBJ_GROUPS];
@@ -41,7 +43,16 @@ constexpr float SEAM_TOLERANCE = 1e-5f;  // squared mapping distance that splits
 struct FileText {
     std::vector<unsigned char> bytes;
     bool ok;
-    explicit FileText(const char* path) : ok(readFileBytes(path, bytes)) { bytes.push_back(0); }
+    explicit FileText(const char* path) : ok(read(path, bytes)) { bytes.push_back(0); }
+
+private:
+    // Room for the closing zero from the start: added to an array of the file's exact size it
+    // moved the whole file into a new one.
+    static bool read(const char* path, std::vector<unsigned char>& into) {
+        struct stat st;
+        if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) into.reserve((size_t)st.st_size + 1);
+        return readFileBytes(path, into);
+    }
 };
 
 // The file as a stream of whitespace-separated words (as "%1023s" reads them), with the rest of a
@@ -93,7 +104,13 @@ public:
         }
         return read;
     }
-    bool is(const char* keyword) const { return std::strcmp(w, keyword) == 0; }
+    // The word is the keyword: its bytes and closing zero compared at once, as a call to strcmp
+    // per word of a large file cost more than reading the word.
+    template <size_t N>
+    bool is(const char (&keyword)[N]) const {
+        static_assert(N <= sizeof w, "a keyword longer than a word");
+        return std::memcmp(w, keyword, N) == 0;
+    }
 
     char w[1024] = {0};
 
@@ -116,20 +133,21 @@ bool Corner(const char* word) { return word[0] == '-' || std::isdigit((unsigned 
 constexpr int FACE_LINE = 1 << 16;
 constexpr int FACE_CORNERS = 4096;
 
-// The corner words of a face line: the first three whatever they are, then the words that
-// begin like a corner (a sign or a digit); at most FACE_CORNERS.
-std::vector<std::string> FaceCorners(const char* line) {
-    std::vector<std::string> words;
+// The corner words of a face line into words: the first three whatever they are, then the
+// words that begin like a corner (a sign or a digit); at most FACE_CORNERS. Each word taken is
+// closed by a zero written over the blank after it, so the line must be the caller's own copy;
+// words keeps its room from one face to the next (a million faces made no strings).
+void FaceCorners(char* line, std::vector<const char*>& words) {
+    words.clear();
     while ((int)words.size() < FACE_CORNERS) {
         while (ScanBlank(*line)) line++;
         if (!*line) break;
-        const char* start = line;
+        char* start = line;
         while (*line && !ScanBlank(*line)) line++;
-        std::string w(start, (size_t)(line - start));
-        if (words.size() >= 3 && !Corner(w.c_str())) break;
-        words.push_back(w);
+        if (words.size() >= 3 && !Corner(start)) break;
+        words.push_back(start);
+        if (*line) *line++ = 0;
     }
-    return words;
 }
 
 // The triangles a face of n corner words gives: one for a triangle (or a shorter, damaged
@@ -241,6 +259,9 @@ void RegisterMaterials(BASIC3D* model, const std::string& folder) {
 
 // Finds the first "mtllib" naming a library that exists and reads it; true when one was read.
 bool ReadLibrary(const FileText& file, const std::string& folder, BASIC3D* model) {
+    // A file without the letters anywhere has no such word: the word by word pass is left out.
+    static const char KEYWORD[] = "mtllib";
+    if (!file.ok || !memmem(file.bytes.data(), file.bytes.size(), KEYWORD, sizeof KEYWORD - 1)) return false;
     std::string library;
     {
         Words in(file);
@@ -285,6 +306,7 @@ int CountGroups(const FileText& file, CVector& translation) {
     };
     char rest[1024];
     std::vector<char> face(FACE_LINE);
+    std::vector<const char*> corners;
     while (in.next()) {
         if (in.is("#")) {
             in.line(rest, sizeof rest);
@@ -304,7 +326,8 @@ int CountGroups(const FileText& file, CVector& translation) {
             c.texels++;
         } else if (in.is("f")) {
             in.line(face.data(), FACE_LINE);
-            c.triangles += FaceTriangles((int)FaceCorners(face.data()).size());
+            FaceCorners(face.data(), corners);
+            c.triangles += FaceTriangles((int)corners.size());
             state = 2;
         }
     }
@@ -415,9 +438,8 @@ void AddGroup(BASIC3D* model, int group, int key, const std::vector<std::array<f
     CMatrix placement;
     placement.Id();
     placement.Translation(translation);
-    ADD2BASIC3D(model, key, name, o, placement);
-    o->Free();
-    delete o;
+    // Its arrays move into the model (their corners are set): a copy wrote every record again.
+    ADD2BASIC3DTAKE(model, key, name, o, placement, true);
 }
 
 }  // namespace
@@ -492,12 +514,46 @@ bool OBJ_GetFace(const char* word, int* vertex, int* texture) {
 
 namespace {
 
+// The words of a file as Words cuts them, left where they stand: a pass that only looks at the
+// words copies none.
+class WordSpans {
+public:
+    explicit WordSpans(const FileText& file) : t(file.bytes.data()), end(file.bytes.size() - 1) {}
+
+    bool next() {
+        while (at < end && ScanBlank((char)t[at])) at++;
+        const size_t start = at;
+        while (at < end && !ScanBlank((char)t[at]) && at - start < 1023) at++;
+        word = (const char*)t + start;
+        length = at - start;
+        return length > 0;
+    }
+    void skipLine() {
+        for (int n = 0; at < end && n < 1023; n++)
+            if (t[at++] == '\n') break;
+    }
+    char first() const { return length ? word[0] : 0; }
+    // As Words::is compares its copy: the word up to its first zero byte is the keyword.
+    template <size_t N>
+    bool is(const char (&keyword)[N]) const {
+        return length >= N - 1 && std::memcmp(word, keyword, N - 1) == 0 && (length == N - 1 || word[N - 1] == 0);
+    }
+
+    const char* word = "";
+    size_t length = 0;
+
+private:
+    const unsigned char* t;  // the file and a closing zero
+    size_t end;
+    size_t at = 0;
+};
+
 bool Conform(const FileText& file) {
-    Words in(file);
-    if (!in.open()) return true;
+    if (!file.ok) return true;
+    WordSpans in(file);
     bool have = in.next();
     while (have) {
-        if (in.w[0] == '#') {
+        if (in.first() == '#') {
             in.skipLine();
             have = in.next();
             continue;
@@ -511,19 +567,17 @@ bool Conform(const FileText& file) {
         while (have) {
             if (in.is("f")) {
                 faces = true;
-                char c[4][1024];
+                // Three corners and the word after them: a fourth corner, or the next statement.
                 int n = 0;
-                while (n < 4 && in.next(c[n])) n++;
+                while (n < 4 && in.next()) n++;
                 if (n < 4) {
                     have = false;
-                } else if (Corner(c[3])) {
+                } else if (Corner(in.word)) {
                     have = in.next();
-                } else {
-                    std::memcpy(in.w, c[3], sizeof in.w);
                 }
                 continue;
             }
-            if (in.w[0] == 'v') {
+            if (in.first() == 'v') {
                 if (faces && in.is("v")) break;
                 if (!faces && in.is("v")) count++;
             }
@@ -717,23 +771,26 @@ void OBJ_Load(const char* path, BASIC3D* model) {
         triangles.reserve((size_t)F);
         int consumed = 0;
         std::vector<char> face(FACE_LINE);
+        std::vector<const char*> a;
+        std::vector<int> vertex, texture;
         while (have && consumed < F) {
             if (!reader.Statement(256) && in.is("f")) {
                 in.line(face.data(), FACE_LINE);
-                const std::vector<std::string> a = FaceCorners(face.data());
+                FaceCorners(face.data(), a);
                 const int n = (int)a.size();
                 consumed += FaceTriangles(n);
-                if (n >= 1 && !doubleSet && std::strstr(a[0].c_str(), "//")) {
-                    form = CornerForm(a[0].c_str());
+                if (n >= 1 && !doubleSet && std::strstr(a[0], "//")) {
+                    form = CornerForm(a[0]);
                     formSet = doubleSet = true;
                 } else if (n >= 1 && !formSet) {
-                    form = CornerForm(a[0].c_str());
+                    form = CornerForm(a[0]);
                     formSet = true;
                 }
                 const int count = n >= 3 ? n : 3;
-                std::vector<int> vertex((size_t)count, 0), texture((size_t)count, 0);
+                vertex.assign((size_t)count, 0);
+                texture.assign((size_t)count, 0);
                 bool ok = n >= 3 && form;
-                for (int k = 0; k < count && ok; k++) ok = ParseCorner(a[(size_t)k].c_str(), form, &vertex[(size_t)k], &texture[(size_t)k]);
+                for (int k = 0; k < count && ok; k++) ok = ParseCorner(a[(size_t)k], form, &vertex[(size_t)k], &texture[(size_t)k]);
                 if (ok) {
                     for (int k = 0; k < count; k++) {
                         const bool forward = vertex[(size_t)k] >= 0;
