@@ -474,10 +474,10 @@ BENCHMARK(BM_ComputeFrameDoStuffs)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 // ------------------------------------------------------------------------ formats at three sizes
 // BM_FormatSizes/F/S: format F (0 binary STL, 1 ASCII STL, 2 binary PLY, 3 ASCII PLY, 4 glTF with
-// its buffer beside it, 5 binary FBX) of a torus of S faces (10,000, 100,000 or 1,000,000: no
+// its buffer beside it, 5 binary FBX, 6 OBJ, 7 text DirectX X) of a torus of S faces (10,000, 100,000 or 1,000,000: no
 // degenerate face, no two corners at one place, so every reader keeps every face), written (not
 // timed) under /tmp/bench_import_sizes when missing or different. The reader (LOAD_STL, LOAD_PLY,
-// GLTF_Load, FBX_Load) into a fresh import model, released after each read, against
+// GLTF_Load, FBX_Load, OBJ_Load, X_Load) into a fresh import model, released after each read, against
 // Assimp::Importer::ReadFile with no post-processing; one read of each first (the file in the page
 // cache), then 5 reads of each alternated (ours first in even rounds, Assimp's in odd ones), so
 // that load from elsewhere falls on both alike; each read is timed by the processor time of its thread, so that the machine's
@@ -489,7 +489,7 @@ BENCHMARK(BM_ComputeFrameDoStuffs)->Unit(benchmark::kMillisecond)->Iterations(5)
 // heap settings (KeepFreedMemory).
 namespace sizes {
 
-const char* const FORMAT_NAMES[] = {"stl", "stl-ascii", "ply", "ply-ascii", "gltf", "fbx"};
+const char* const FORMAT_NAMES[] = {"stl", "stl-ascii", "ply", "ply-ascii", "gltf", "fbx", "obj", "x"};
 const int SIZES[][2] = {{50, 100}, {200, 250}, {500, 1000}};  // rings x segments, 2 faces a quad
 
 struct Torus {
@@ -530,7 +530,7 @@ const char* const FOLDER = "/tmp/bench_import_sizes";
 
 // The file's name (a glTF's buffer is beside it, its name ending in .bin in place of .gltf).
 std::string Name(int format, int size) {
-    static const char* const ext[] = {"stl", "stl", "ply", "ply", "gltf", "fbx"};
+    static const char* const ext[] = {"stl", "stl", "ply", "ply", "gltf", "fbx", "obj", "x"};
     return std::string(FORMAT_NAMES[format]) + "_" + std::to_string(size) + "." + ext[format];
 }
 
@@ -605,6 +605,18 @@ void WriteFile(int format, int size, const std::string& dir) {
                 std::fprintf(f, "3 %u %u %u\n", t.tri[3 * i], t.tri[3 * i + 1], t.tri[3 * i + 2]);
             }
         }
+    } else if (format == 6) {
+        std::fprintf(f, "# torus\no torus\n");
+        for (size_t i = 0; i < nv; i++) std::fprintf(f, "v %f %f %f\n", t.xyz[3 * i], t.xyz[3 * i + 1], t.xyz[3 * i + 2]);
+        for (size_t i = 0; i < nf; i++) std::fprintf(f, "f %u %u %u\n", t.tri[3 * i] + 1, t.tri[3 * i + 1] + 1, t.tri[3 * i + 2] + 1);
+    } else if (format == 7) {
+        std::fprintf(f, "xof 0303txt 0032\n\nMesh torus {\n %zu;\n", nv);
+        for (size_t i = 0; i < nv; i++)
+            std::fprintf(f, " %f;%f;%f;%s\n", t.xyz[3 * i], t.xyz[3 * i + 1], t.xyz[3 * i + 2], i + 1 < nv ? "," : ";");
+        std::fprintf(f, " %zu;\n", nf);
+        for (size_t i = 0; i < nf; i++)
+            std::fprintf(f, " 3;%u,%u,%u;%s\n", t.tri[3 * i], t.tri[3 * i + 1], t.tri[3 * i + 2], i + 1 < nf ? "," : ";");
+        std::fprintf(f, "}\n");
     } else {
         float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
         for (size_t i = 0; i < nv; i++)
@@ -679,7 +691,9 @@ long long ReadOurs(int format, const char* path) {
     case 0: case 1: refused = LOAD_STL(path, m); break;
     case 2: case 3: refused = LOAD_PLY(path, m); break;
     case 4: GLTF_Load(path, m); break;
-    default: refused = FBX_Load(path, m) == 4; break;
+    case 5: refused = FBX_Load(path, m) == 4; break;
+    case 6: OBJ_Load(path, m); break;
+    default: X_Load(path, m); break;
     }
     long long faces = 0;
     for (BASIC3D_Mesh* mesh = m->meshes.GetFirst(); mesh; mesh = m->meshes.GetNext())
@@ -695,7 +709,7 @@ double Median(std::vector<double> v) {
 
 void BM_FormatSizes(benchmark::State& state) {
     const int format = (int)state.range(0), size = (int)state.range(1);
-    static bool made[6][3] = {};
+    static bool made[8][3] = {};
     if (!made[format][size]) {
         // Written by a child process, so that the writer's allocations leave this process's
         // allocator as they found it (a read's time depends on what memory the allocator holds).
@@ -741,6 +755,6 @@ void BM_FormatSizes(benchmark::State& state) {
     else if (!theirs) state.SkipWithError("Assimp refused the file");
     else if ((size_t)faces != theirs) state.SkipWithError("the face counts differ");
 }
-BENCHMARK(BM_FormatSizes)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatSizes)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace sizes
