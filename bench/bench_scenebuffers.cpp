@@ -169,7 +169,7 @@ void CurvedSelfShadowBake(benchmark::State& state) {
 BENCHMARK(CurvedSelfShadowBake)->Arg(12)->Arg(20)->Arg(30)->Arg(45)->Unit(benchmark::kMillisecond);
 
 // The scene build of `render scene` for one plain sphere of n bands (2 n (n - 1) faces: 1,012,
-// 10,224, 19,800 and 99,904 for 23, 72, 100 and 224) and one point light, no shadows drawn:
+// 10,224, 19,800, 99,904 and 1,001,112 for 23, 72, 100, 224 and 708) and one point light, no shadows drawn:
 // positions, links and boxes, the light's trees and the world buffers with the light baked in.
 // With a second argument of 1 every face has three vertices of its own, as STL and many OFF
 // files give them, and is wound the other way (a file whose faces turn inwards): the faces the
@@ -237,7 +237,7 @@ void SceneBuildSphere(benchmark::State& state) {
     });
 }
 BENCHMARK(SceneBuildSphere)
-    ->Args({23, 0})->Args({72, 0})->Args({100, 0})->Args({224, 0})
+    ->Args({23, 0})->Args({72, 0})->Args({100, 0})->Args({224, 0})->Args({708, 0})
     ->Args({23, 1})->Args({41, 1})->Args({57, 1})->Args({72, 1})->Args({100, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
