@@ -775,60 +775,90 @@ void CPhysic2D::solveGroup(const ContactGroup& G, ContactQuad* quads, SolverBody
         aii[v] = _mm_setr_ps(bodies[a[0]].ii, bodies[a[1]].ii, bodies[a[2]].ii, bodies[a[3]].ii);
     }
     auto pick = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+    // Each step's lanes go stage by stage (every lane's friction impulse, then every lane's push
+    // of it, then the same for the normal impulse), so that the processor has the lanes'
+    // independent chains side by side.
     for (int t = 0; t < G.steps; t++) {
         ContactQuad* row = quads + G.first + t * V;
-        for (int v = 0; v < V; v++) {
-            ContactQuad& d = row[v];
+        __m128 bvx[V], bvy[V], bw[V], bpad[V], Avx[V], Avy[V], Aw[V], nbvx[V], nbvy[V], nbw[V];
+        auto relative = [&](int v, __m128* vx, __m128* vy) {
+            const ContactQuad& d = row[v];
             const __m128 rax = _mm_load_ps(d.rax), ray = _mm_load_ps(d.ray);
             const __m128 rbx = _mm_load_ps(d.rbx), rby = _mm_load_ps(d.rby);
-            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+            *vx = _mm_sub_ps(_mm_add_ps(Avx[v], _mm_mul_ps(Aw[v], ray)), _mm_add_ps(bvx[v], _mm_mul_ps(bw[v], rby)));
+            *vy = _mm_sub_ps(_mm_sub_ps(Avy[v], _mm_mul_ps(Aw[v], rax)), _mm_sub_ps(bvy[v], _mm_mul_ps(bw[v], rbx)));
+        };
+        // The pushes on the other body as written to its record; read back where it is the
+        // record the lane reads.
+        auto push = [&](int v, __m128 px, __m128 py) {
+            const ContactQuad& d = row[v];
+            const __m128 rax = _mm_load_ps(d.rax), ray = _mm_load_ps(d.ray);
+            const __m128 rbx = _mm_load_ps(d.rbx), rby = _mm_load_ps(d.rby);
             const __m128 bim = _mm_load_ps(d.bim), bii = _mm_load_ps(d.bii);
-            const __m128 keep = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.keep));
-            const __m128 same = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.same));
+            Avx[v] = _mm_add_ps(Avx[v], _mm_mul_ps(px, aim[v]));
+            Avy[v] = _mm_add_ps(Avy[v], _mm_mul_ps(py, aim[v]));
+            Aw[v] = _mm_add_ps(Aw[v], _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, ray), _mm_mul_ps(py, rax)), aii[v]));
+            nbvx[v] = _mm_sub_ps(bvx[v], _mm_mul_ps(px, bim));
+            nbvy[v] = _mm_sub_ps(bvy[v], _mm_mul_ps(py, bim));
+            nbw[v] = _mm_sub_ps(bw[v], _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, rby), _mm_mul_ps(py, rbx)), bii));
+        };
+        for (int v = 0; v < V; v++) {
+            ContactQuad& d = row[v];
             __m128 b0 = _mm_loadu_ps(&bodies[d.rb[0]].vx), b1 = _mm_loadu_ps(&bodies[d.rb[1]].vx);
             __m128 b2 = _mm_loadu_ps(&bodies[d.rb[2]].vx), b3 = _mm_loadu_ps(&bodies[d.rb[3]].vx);
             _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-            __m128 bvx = b0, bvy = b1, bw = b2;
-            const __m128 bpad = b3;
-            __m128 Avx = avx[v], Avy = avy[v], Aw = aw[v];
-            auto relative = [&](__m128* vx, __m128* vy) {
-                *vx = _mm_sub_ps(_mm_add_ps(Avx, _mm_mul_ps(Aw, ray)), _mm_add_ps(bvx, _mm_mul_ps(bw, rby)));
-                *vy = _mm_sub_ps(_mm_sub_ps(Avy, _mm_mul_ps(Aw, rax)), _mm_sub_ps(bvy, _mm_mul_ps(bw, rbx)));
-            };
-            // The pushes on the other body as written to its record; read back where it is the
-            // record the lane reads.
-            __m128 nbvx, nbvy, nbw;
-            auto push = [&](__m128 px, __m128 py) {
-                Avx = _mm_add_ps(Avx, _mm_mul_ps(px, aim[v]));
-                Avy = _mm_add_ps(Avy, _mm_mul_ps(py, aim[v]));
-                Aw = _mm_add_ps(Aw, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, ray), _mm_mul_ps(py, rax)), aii[v]));
-                nbvx = _mm_sub_ps(bvx, _mm_mul_ps(px, bim));
-                nbvy = _mm_sub_ps(bvy, _mm_mul_ps(py, bim));
-                nbw = _mm_sub_ps(bw, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, rby), _mm_mul_ps(py, rbx)), bii));
-            };
+            bvx[v] = b0;
+            bvy[v] = b1;
+            bw[v] = b2;
+            bpad[v] = b3;
+            Avx[v] = avx[v];
+            Avy[v] = avy[v];
+            Aw[v] = aw[v];
+        }
+        __m128 step[V];
+        for (int v = 0; v < V; v++) {
+            ContactQuad& d = row[v];
+            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
             __m128 vx, vy;
-            relative(&vx, &vy);
+            relative(v, &vx, &vy);
             const __m128 tx = _mm_xor_ps(ny, sign), ty = nx;
             const __m128 Pt0 = _mm_load_ps(d.Pt), Pn0 = _mm_load_ps(d.Pn);
             __m128 Pt = _mm_sub_ps(Pt0, _mm_mul_ps(_mm_load_ps(d.mt), _mm_add_ps(_mm_mul_ps(vx, tx), _mm_mul_ps(vy, ty))));
             const __m128 limit = _mm_mul_ps(_mm_load_ps(d.mu), Pn0), low = _mm_xor_ps(limit, sign);
             Pt = pick(_mm_cmplt_ps(Pt, low), low, pick(_mm_cmpgt_ps(Pt, limit), limit, Pt));
-            const __m128 dt = _mm_sub_ps(Pt, Pt0);
-            push(_mm_mul_ps(dt, tx), _mm_mul_ps(dt, ty));
-            bvx = pick(same, nbvx, bvx);
-            bvy = pick(same, nbvy, bvy);
-            bw = pick(same, nbw, bw);
-            relative(&vx, &vy);
+            step[v] = _mm_sub_ps(Pt, Pt0);
+            _mm_store_ps(d.Pt, Pt);
+        }
+        for (int v = 0; v < V; v++) {
+            ContactQuad& d = row[v];
+            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+            const __m128 tx = _mm_xor_ps(ny, sign), ty = nx;
+            push(v, _mm_mul_ps(step[v], tx), _mm_mul_ps(step[v], ty));
+            const __m128 same = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.same));
+            bvx[v] = pick(same, nbvx[v], bvx[v]);
+            bvy[v] = pick(same, nbvy[v], bvy[v]);
+            bw[v] = pick(same, nbw[v], bw[v]);
+        }
+        for (int v = 0; v < V; v++) {
+            ContactQuad& d = row[v];
+            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+            __m128 vx, vy;
+            relative(v, &vx, &vy);
+            const __m128 Pn0 = _mm_load_ps(d.Pn);
             __m128 Pn = _mm_sub_ps(Pn0, _mm_mul_ps(_mm_load_ps(d.mn), _mm_sub_ps(_mm_add_ps(_mm_mul_ps(vx, nx), _mm_mul_ps(vy, ny)), _mm_load_ps(d.bias))));
             Pn = _mm_and_ps(_mm_cmpgt_ps(Pn, zero), Pn);
-            const __m128 dn = _mm_sub_ps(Pn, Pn0);
-            push(_mm_mul_ps(dn, nx), _mm_mul_ps(dn, ny));
-            _mm_store_ps(d.Pt, Pt);
+            step[v] = _mm_sub_ps(Pn, Pn0);
             _mm_store_ps(d.Pn, Pn);
-            avx[v] = pick(keep, Avx, avx[v]);
-            avy[v] = pick(keep, Avy, avy[v]);
-            aw[v] = pick(keep, Aw, aw[v]);
-            __m128 w0 = nbvx, w1 = nbvy, w2 = nbw, w3 = bpad;
+        }
+        for (int v = 0; v < V; v++) {
+            ContactQuad& d = row[v];
+            const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+            push(v, _mm_mul_ps(step[v], nx), _mm_mul_ps(step[v], ny));
+            const __m128 keep = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.keep));
+            avx[v] = pick(keep, Avx[v], avx[v]);
+            avy[v] = pick(keep, Avy[v], avy[v]);
+            aw[v] = pick(keep, Aw[v], aw[v]);
+            __m128 w0 = nbvx[v], w1 = nbvy[v], w2 = nbw[v], w3 = bpad[v];
             _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
             _mm_storeu_ps(&bodies[d.wb[0]].vx, w0);
             _mm_storeu_ps(&bodies[d.wb[1]].vx, w1);
