@@ -246,6 +246,17 @@ struct EditLocalRead {
     std::vector<int> outer;              // triples
 };
 
+// An entry index in each of the tables of blocks, function records and sections.
+struct EditTableIndex {
+    int block = 0, record = 0, section = 0;
+};
+
+// A table's pending move: its entries from `from` on stand for lines `by` later than stored.
+struct EditEntryMove {
+    int from = 0x7fffffff, by = 0;
+    int at(int i) const { return i >= from ? by : 0; }
+};
+
 class Edit {
 public:
     Fonte font;
@@ -375,13 +386,14 @@ public:
     // and last line; the line count for one left open) and the sections (first and last line).
     EditBlock blockAt(int i) const {
         EditBlock b = blocks[i];
-        b.first = shifted(b.first), b.last = shifted(b.last);
+        const int by = blockMove.at(i);
+        b.first = shifted(b.first + by), b.last = shifted(b.last + by);
         return b;
     }
-    int fnLine(int i) const { return shifted(fnline[i]); }
-    int fnLast(int i) const { return fnlast[i] < 0 ? nblines : shifted(fnlast[i]); }
-    int sectionFirst(int i) const { return shifted(sectionfirst[i]); }
-    int sectionLast(int i) const { return shifted(sectionlast[i]); }
+    int fnLine(int i) const { return shifted(fnline[i] + fnMove.at(i)); }
+    int fnLast(int i) const { return fnlast[i] < 0 ? nblines : shifted(fnlast[i] + fnMove.at(i)); }
+    int sectionFirst(int i) const { return shifted(sectionfirst[i] + sectionMove.at(i)); }
+    int sectionLast(int i) const { return shifted(sectionlast[i] + sectionMove.at(i)); }
 
     Edit();
     ~Edit();
@@ -566,9 +578,12 @@ private:
     // The per-line flags of entries [from, from + n) moved to [to, to + n), all before the gap.
     void moveLineFlags(int from, int to, int n);
     EditFactsGap facts;  // one per line of the line table
-    // The tables' line numbers as stored: a stored line from `lineShiftFrom` on stands for the line
-    // `lineShiftBy` later (a change of lines that added nothing to the tables moved them so), so
-    // that such a change does not rewrite every later entry. settleLines writes the move in.
+    // The tables' line numbers as stored: the entries of a table from `from` on stand for lines
+    // `by` later (a change of lines that added entries moved the entries after them so), then a
+    // stored line from `lineShiftFrom` on stands for the line `lineShiftBy` later (a change of lines
+    // that added nothing to the tables moved them so), so that a change does not rewrite every
+    // later entry. settleLines writes both moves in.
+    EditEntryMove blockMove, fnMove, sectionMove;
     EditBlock* blocks = nullptr;
     int* fnline = nullptr;
     int* fnlast = nullptr;
@@ -603,6 +618,10 @@ private:
     // The tables brought up to a change of state 3 from the lines it added; false when the change
     // reaches further (the tables are then to be built from every line's facts).
     bool localTables();
+    // The tables' entries of the lines from the old line `from` on moved by `by` lines (their later
+    // entries' moves kept pending), the entries of the changed lines ([first, first + old) of each
+    // table) left as they are; `depth` is the block depth after the changed lines.
+    void moveEntries(int from, int by, int depth, const EditTableIndex& first, const EditTableIndex& old);
     // The tables brought up to the line table when that needs no building from every line (state
     // 2 is then left for the analysis to build).
     void keepTables();

@@ -573,17 +573,15 @@ bool Edit::spliceLines() {
     for (int i = 0; i < k; i++) {
         linestarts[at0 + i] = starts[(size_t)i] - base;
         linelens[at0 + i] = lens[(size_t)i];
-        fresh[(size_t)i] = factsOf(text + starts[(size_t)i], lens[(size_t)i], callstore);
+        // The lines kept whole keep their facts (their bytes are as they were read).
+        if (i < p) fresh[(size_t)i] = facts[(size_t)(a + i)];
+        else if (i >= k - s) fresh[(size_t)i] = facts[(size_t)(b - (k - 1 - i))];
+        else fresh[(size_t)i] = factsOf(text + starts[(size_t)i], lens[(size_t)i], callstore);
         oddLines += fresh[(size_t)i].odd;
         if (i >= p && i < p + newMid) {
             neutral = neutral && addsNothing(fresh[(size_t)i], inBody);
             addedWidth = std::max(addedWidth, lens[(size_t)i]);
         }
-    }
-    // The lines kept whole keep the reading before them.
-    if (current) {
-        for (int i = 0; i < p; i++) fresh[(size_t)i].before = facts[(size_t)(a + i)].before;
-        for (int i = 0; i < s; i++) fresh[(size_t)(k - 1 - i)].before = facts[(size_t)(b - i)].before;
     }
     linebase = len;
     const bool alone = current && shiftOld.followed;
@@ -608,6 +606,7 @@ void Edit::buildTables() {
     // The name tables start afresh.
     lineShiftFrom = 0x7fffffff;
     lineShiftBy = 0;
+    blockMove = fnMove = sectionMove = EditEntryMove{};
     nbdefines = nbclasses = 0;
     nbfn = nbsections = 0;
     poolused = 0;
@@ -792,6 +791,59 @@ void Edit::finishTables(int around) {
     if (nbvisible > 0 && line + margin >= posline + nbvisible) posline = line + margin - nbvisible;
 }
 
+namespace {
+// The count of stored entries whose line (through `line`) is before l; they are by line.
+template <class F>
+int entriesBefore(int from, int to, int l, F line) {
+    while (from < to) {
+        const int mid = from + (to - from) / 2;
+        if (line(mid) < l) from = mid + 1;
+        else to = mid;
+    }
+    return from;
+}
+
+// The entries [j, n) of a table moved by `by` lines, with the table's pending move `m`: the
+// entries between the starts of the two are written (with this move, or with the pending one,
+// which then starts at j), or the entries from the later start to the end, whichever are fewer.
+template <class Add>
+void moveLater(int j, int n, int by, EditEntryMove& m, Add add) {
+    if (m.from >= n) m = EditEntryMove{};
+    if (by == 0 || j >= n) return;
+    if (m.by == 0) {
+        m.from = j, m.by = by;
+        return;
+    }
+    if (j >= m.from) {
+        if (n - j <= j - m.from) {
+            for (int k = j; k < n; k++) add(k, by);
+        } else {
+            for (int k = m.from; k < j; k++) add(k, m.by);
+            m.from = j, m.by += by;
+        }
+    } else if (m.from - j <= n - m.from) {
+        for (int k = j; k < m.from; k++) add(k, by);
+        m.by += by;
+    } else {
+        for (int k = m.from; k < n; k++) add(k, m.by);
+        m.from = j, m.by = by;
+    }
+    if (m.by == 0) m = EditEntryMove{};
+}
+
+// The pending move's start after the `removed` entries from `first` were replaced by `added` new
+// ones: one inside them starts after the new ones (which are stored as they stand).
+void placeMove(EditEntryMove& m, int first, int removed, int added) {
+    if (m.by != 0 && m.from >= first) m.from = std::max(m.from, first + removed) + added - removed;
+}
+
+// The entries [from, count) of parallel arrays moved to start at `to`.
+template <class... T>
+void moveTails(int from, int to, int count, T*... arrays) {
+    (std::memmove(arrays + to, arrays + from, (size_t)(count - from) * sizeof *arrays), ...);
+}
+}  // namespace
+
 void Edit::shiftTables() {
     const int at = shiftAt, from = shiftFrom, added = shiftAdded;
     const int by = at + added - from;  // the later lines' move
@@ -810,11 +862,19 @@ void Edit::shiftTables() {
         facts[(size_t)i].before = shiftState;
     }
     // Every entry's line from the old line `from` on moves (a block's first line and an open
-    // function's last, the line count, included: none stands on a replaced line). The move is kept
-    // pending. One that starts where the pending move put its first moved line joins it: the
-    // entries that move left stand before its replaced lines, so before this change's. Another
-    // writes the pending one in first.
-    if (by != 0) {
+    // function's last, the line count, included: none stands on a replaced line). The changed
+    // lines hold no entry: the entries move as after a change that adds some, when every line
+    // opens one block at most (the blocks a later line closes are then found by their depths).
+    if (by != 0 && lineShiftBy == 0 && tablesWhole && oddLines == 0) {
+        const EditTableIndex first = {
+            entriesBefore(0, nbblocks, at + 1, [&](int k) { return blockAt(k).first; }),
+            entriesBefore(0, nbfn, at, [&](int k) { return fnLine(k); }),
+            entriesBefore(nbentries, nbsections, at, [&](int k) { return sectionFirst(k); })};
+        moveEntries(from, by, shiftState.blockDepth, first, {0, 0, 0});
+    } else if (by != 0) {
+        // Else the move is kept pending by line. One that starts where the pending move put its
+        // first moved line joins it: the entries that move left stand before its replaced lines,
+        // so before this change's. Another writes the pending one in first.
         if (lineShiftBy != 0 && from != lineShiftFrom + lineShiftBy) settleLines();
         if (lineShiftBy == 0) lineShiftFrom = from;
         lineShiftBy += by;
@@ -831,6 +891,13 @@ void Edit::shiftTables() {
 }
 
 void Edit::settleLines() {
+    for (int i = blockMove.by != 0 ? blockMove.from : nbblocks; i < nbblocks; i++)
+        blocks[i].first += blockMove.by, blocks[i].last += blockMove.by;
+    for (int i = fnMove.by != 0 ? fnMove.from : nbfn; i < nbfn; i++)
+        fnline[i] += fnMove.by, fnlast[i] += fnlast[i] >= 0 ? fnMove.by : 0;
+    for (int i = sectionMove.by != 0 ? sectionMove.from : nbsections; i < nbsections; i++)
+        sectionfirst[i] += sectionMove.by, sectionlast[i] += sectionMove.by;
+    blockMove = fnMove = sectionMove = EditEntryMove{};
     if (lineShiftBy != 0) {
         auto move = [&](int& l) { l = shifted(l); };
         for (int i = 0; i < nbblocks; i++) move(blocks[i].first), move(blocks[i].last);
@@ -840,19 +907,6 @@ void Edit::settleLines() {
     lineShiftFrom = 0x7fffffff;
     lineShiftBy = 0;
 }
-
-namespace {
-// The count of stored entries whose line (through `line`) is before l; they are by line.
-template <class F>
-int entriesBefore(int from, int to, int l, F line) {
-    while (from < to) {
-        const int mid = from + (to - from) / 2;
-        if (line(mid) < l) from = mid + 1;
-        else to = mid;
-    }
-    return from;
-}
-}  // namespace
 
 void Edit::readAlone(const EditLineFacts* lines, int count, int first, const EditReadState& before,
                      EditLocalRead& r) {
@@ -949,6 +1003,47 @@ void Edit::readAlone(const EditLineFacts* lines, int count, int first, const Edi
     st.level = level;
     r.after = st;
     r.openAt.assign(opened, opened + std::max(0, std::min(st.blockDepth, EDIT_BLOCK_DEPTHS)));
+}
+
+void Edit::moveEntries(int from, int by, int depth, const EditTableIndex& first, const EditTableIndex& old) {
+    // Blocks: those opened after the changed lines moved; earlier ones closed after them end
+    // later: the newest one of each depth a later line closes to.
+    {
+        const int depths = std::min(depth, EDIT_BLOCK_DEPTHS);
+        std::vector<char> seen((size_t)std::max(depths, 0), 0);
+        int left = depths;
+        for (int k = first.block - 1; k >= 0 && left > 0; k--) {
+            const int dpt = blocks[k].depth;
+            if (dpt < 0 || dpt >= depths || seen[(size_t)dpt]) continue;
+            seen[(size_t)dpt] = 1;
+            left--;
+            if (blockAt(k).last >= from) blocks[k].last += by;
+        }
+    }
+    // (Every line of a later entry is past the change, a left open record's end aside.)
+    moveLater(first.block + old.block, nbblocks, by, blockMove,
+              [&](int k, int d) { blocks[k].first += d, blocks[k].last += d; });
+    // Function records (one left open ends at the line count): of the earlier ones only the newest
+    // ends where a later line is.
+    const int r = first.record - 1;
+    if (r >= 0 && fnlast[r] >= 0 && fnLast(r) >= from) fnlast[r] += by;
+    moveLater(first.record + old.record, nbfn, by, fnMove,
+              [&](int k, int d) { fnline[k] += d, fnlast[k] += fnlast[k] >= 0 ? d : 0; });
+    // Sections: the entry points' first (each on its line), then those of the directives by line.
+    // A later "#end" ends the newest section of a depth below the reading's, or the first: of the
+    // earlier directives' ones, the first or one of a depth below every newer one's.
+    for (int k = 0; k < nbentries; k++) {
+        if (sectionFirst(k) >= from) sectionfirst[k] += by;
+        if (sectionLast(k) >= from) sectionlast[k] += by;
+    }
+    for (int k = first.section - 1, low = 0x7fffffff; k >= nbentries; k--) {
+        if (sectiondepth[k] >= low && k > 0) continue;
+        low = sectiondepth[k];
+        if (sectionLast(k) >= from) sectionlast[k] += by;
+        if (low <= 0) k = std::min(k, std::max(nbentries, 1));
+    }
+    moveLater(first.section + old.section, nbsections, by, sectionMove,
+              [&](int k, int d) { sectionfirst[k] += d, sectionlast[k] += d; });
 }
 
 bool Edit::localTables() {
@@ -1055,96 +1150,46 @@ bool Edit::localTables() {
         if (x) return false;
     if ((size_t)poolused + need > (size_t)EDIT_POOL_SIZE) return false;
 
-    // The lines stored as they stand, or, past a pending move's first moved line, less that move
-    // (which then holds for them all); a change before the pending move's lines moves its start.
-    int pending = 0;
-    bool beforePending = false;
-    if (lineShiftBy != 0) {
-        const int F = lineShiftFrom, moved = F + lineShiftBy;  // the first moved line, stored and as it stands
-        if (at >= F && at >= moved) pending = lineShiftBy;
-        else if (from < F && from <= moved) beforePending = true;
-        else settleLines();
+    // The tables' lines as they stand: a pending move of lines (by changes that added nothing to
+    // the tables) is written in first.
+    if (lineShiftBy != 0) settleLines();
+    const int firstBlock = entriesBefore(0, nbblocks, at + 1, [&](int k) { return blockAt(k).first; });
+    moveEntries(from, by, r.after.blockDepth, {firstBlock, firstRecord, firstSection}, {ob, orc, os});
+    // The changed lines' entries replaced by the new lines'.
+    if (nb != ob) moveTails(firstBlock + ob, firstBlock + nb, nbblocks, blocks);
+    placeMove(blockMove, firstBlock, ob, nb);
+    for (int k = 0; k < nb; k++) {
+        EditBlock b = r.blocks[(size_t)k];
+        const int d = blockMove.at(firstBlock + k);
+        b.first -= d, b.last -= d;
+        blocks[firstBlock + k] = b;
     }
-    const int stored = from - pending;  // the first moved line as stored
-    auto move = [&](int& l) {
-        if (l >= stored) l += by;
-    };
-    // A new entry's line as stored: past the pending move's moved lines (its start moved by this
-    // change when before it), less the move.
-    const int movedFrom = lineShiftBy == 0 ? 0x7fffffff : lineShiftFrom + (beforePending ? by : 0) + lineShiftBy;
-    auto store = [&](int& l) {
-        if (l >= movedFrom) l -= lineShiftBy;
-    };
-    for (EditBlock& b : r.blocks) store(b.first), store(b.last);
-    for (int& l : r.recordLine) store(l);
-    for (int& l : r.recordLast) store(l);
-    for (int& l : r.sectionLine) store(l);
-    for (int& l : r.sectionLast) store(l);
-    // Blocks: the old lines' replaced by the new lines', those opened after them moved, earlier
-    // ones closed after them ending later: the newest one of each depth a later line closes to
-    // (the later lines open one block a line at most).
-    const int firstBlock = entriesBefore(0, nbblocks, at + 1, [&](int k) { return shifted(blocks[k].first); });
-    {
-        const int depths = std::min(r.after.blockDepth, EDIT_BLOCK_DEPTHS);
-        std::vector<char> seen((size_t)std::max(depths, 0), 0);
-        int left = depths;
-        for (int k = firstBlock - 1; k >= 0 && left > 0; k--) {
-            const int dpt = blocks[k].depth;
-            if (dpt < 0 || dpt >= depths || seen[(size_t)dpt]) continue;
-            seen[(size_t)dpt] = 1;
-            left--;
-            move(blocks[k].last);
-        }
-    }
-    // (Every line of a later entry is past the change, a left open record's end aside.)
-    for (int k = firstBlock + ob; k < nbblocks; k++) blocks[k].first += by, blocks[k].last += by;
-    std::memmove(blocks + firstBlock + nb, blocks + firstBlock + ob, (size_t)(nbblocks - firstBlock - ob) * sizeof *blocks);
-    std::copy(r.blocks.begin(), r.blocks.end(), blocks + firstBlock);
     nbblocks += nb - ob;
-    // Function records (one left open ends at the line count): of the earlier ones only the newest
-    // ends where a later line is.
-    if (firstRecord > 0) move(fnlast[firstRecord - 1]);
-    for (int k = firstRecord + orc; k < nbfn; k++) fnline[k] += by, fnlast[k] += fnlast[k] >= 0 ? by : 0;
-    if (nr != orc) {
-        const size_t tail = (size_t)(nbfn - firstRecord - orc);
-        const int to = firstRecord + nr, fromK = firstRecord + orc;
-        std::memmove(fnname + to, fnname + fromK, tail * sizeof *fnname);
-        std::memmove(fnparams + to, fnparams + fromK, tail * sizeof *fnparams);
-        std::memmove(fnline + to, fnline + fromK, tail * sizeof *fnline);
-        std::memmove(fnlast + to, fnlast + fromK, tail * sizeof *fnlast);
-        std::memmove(fnsource + to, fnsource + fromK, tail * sizeof *fnsource);
-    }
+    // Function records (one left open ends at the line count).
+    if (nr != orc) moveTails(firstRecord + orc, firstRecord + nr, nbfn, fnname, fnparams, fnline, fnlast, fnsource);
+    placeMove(fnMove, firstRecord, orc, nr);
     for (int k = 0; k < nr; k++) {
         const char* rec = callstore.data() + r.recordCall[(size_t)k];
         const int n = recordName(rec), m = recordParams(rec);
-        const int e = firstRecord + k;
+        const int e = firstRecord + k, d = fnMove.at(e);
         const char* name = newNames[(size_t)(2 * k)];
         const char* params = newNames[(size_t)(2 * k + 1)];
         fnname[e] = name ? name : keep(rec + 4, n);
         fnparams[e] = params ? params : keep(rec + 4 + n, m);
-        fnline[e] = r.recordLine[(size_t)k];
-        fnlast[e] = r.recordLast[(size_t)k];
+        fnline[e] = r.recordLine[(size_t)k] - d;
+        fnlast[e] = r.recordLast[(size_t)k] < 0 ? -1 : r.recordLast[(size_t)k] - d;
         fnsource[e] = -1;
     }
     nbfn += nr - orc;
     // Sections: the entry points' first, then those of the directives by line.
-    for (int k = 0; k < firstSection; k++) move(sectionlast[k]);
-    for (int k = 0; k < nbentries; k++) move(sectionfirst[k]);
-    for (int k = firstSection + os; k < nbsections; k++) sectionfirst[k] += by, sectionlast[k] += by;
-    if (ns != os) {
-        const size_t tail = (size_t)(nbsections - firstSection - os);
-        const int to = firstSection + ns, fromK = firstSection + os;
-        std::memmove(sectionfirst + to, sectionfirst + fromK, tail * sizeof *sectionfirst);
-        std::memmove(sectionlast + to, sectionlast + fromK, tail * sizeof *sectionlast);
-        std::memmove(sectiondepth + to, sectiondepth + fromK, tail * sizeof *sectiondepth);
-        std::memmove(sectionlabel + to, sectionlabel + fromK, tail * sizeof *sectionlabel);
-    }
+    if (ns != os) moveTails(firstSection + os, firstSection + ns, nbsections, sectionfirst, sectionlast, sectiondepth, sectionlabel);
+    placeMove(sectionMove, firstSection, os, ns);
     for (int k = 0; k < ns; k++) {
-        const int e = firstSection + k;
+        const int e = firstSection + k, d = sectionMove.at(e);
         const char* label = newLabels[(size_t)k];
         sectionlabel[e] = label ? label : keep(labels[(size_t)k].data(), (int)labels[(size_t)k].size());
-        sectionfirst[e] = r.sectionLine[(size_t)k];
-        sectionlast[e] = r.sectionLast[(size_t)k];
+        sectionfirst[e] = r.sectionLine[(size_t)k] - d;
+        sectionlast[e] = r.sectionLast[(size_t)k] - d;
         sectiondepth[e] = r.sectionDepth[(size_t)k];
     }
     nbsections += ns - os;
@@ -1159,7 +1204,6 @@ bool Edit::localTables() {
         bodies[k] = r.bodies[(size_t)j];
         facts[(size_t)(at + j)].before = r.states[(size_t)j];
     }
-    if (beforePending) lineShiftFrom += by;
     int widest = maxwidth - 16;
     if (shiftRemovedWidth >= widest) {
         widest = 0;

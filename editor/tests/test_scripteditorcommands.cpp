@@ -541,7 +541,15 @@ TEST(ScriptEditorPasteTables, PastesAndUndosLeaveTheTablesOfAWholeAnalysis)
                          "void OPEN()\n{\n    helper(1);\n    {\n        level = 2;\n    }\n}\n\n"
                          "#ifdef ON\nvoid LOOP()\n{\n    /* a { comment */\n    helper(2);\n}\n#endif\n\n"
                          "void CLOSE()\n{\n    print(\"} {\");\n}\n";
-    const std::string texts[] = {SCRIPT, BigScript(3000), nested};
+    // Sections inside a section (a later "#end" ends the outer one over the closed inner ones), a
+    // block left open at the end; and the same with a line that opens two blocks, which the
+    // reading of a few lines alone refuses.
+    std::string sections = "#section Outer\n#section First\nint a;\n#end\n#section Second\nint b;\n#end\n"
+                           "int c;\nvoid OPEN()\n{\n    a = 1;\n}\n\nvoid LOOP()\n{\n    b = 2;\n}\n#end\n"
+                           "void CLOSE()\n{\n}\n\nvoid tail()\n{\n    if (a) {\n";
+    std::string odd = sections;
+    odd.insert(odd.find("    a = 1;"), "    if (b) { {\n        c = 3;\n    } }\n");
+    const std::string texts[] = {SCRIPT, BigScript(3000), nested, sections, odd};
     int count = 0;
     const Snippet* all = Snippets(count);
     std::vector<const Snippet*> several, single;
