@@ -2,9 +2,10 @@
 //
 // A snippet pasted into a 2 MB script (the script editor's Edit::Paste of the snippet table: the
 // undo snapshot, the bytes placed at the caret at the text's start, the changed lines read again
-// and the tables built from every line's facts) against a memmove of the same 2 MB by the
-// snippet's length and the snippet's copy; a five-part snippet (into the entries, the functions
-// and the declarations) the same way, against one such memmove; the whole-text analysis (what
+// and the tables brought up to them) against a memmove of the same 2 MB (the editor's text, from
+// the same state) by the snippet's length and the snippet's copy; a five-part snippet (into the
+// entries, the functions and the declarations) the same way, against one such memmove; the
+// whole-text analysis (what
 // setText and formatText run) timed alone beside them, and a caret move without a change. Goal:
 // within 2x of the memmove.
 //
@@ -45,12 +46,24 @@ const std::string& bigScript()
     return t;
 }
 
-// The snippet pasted at the start of the text, the text put back outside the timing and read
-// whole with the caret at its start, as the editor reads a text where its caret stands. The reset
-// ends, as the peer's does, with the copy of the text into the buffer the timed part moves (the
-// same bytes, so the reading holds): the whole reading takes tens of milliseconds, in which a
-// loaded machine's other work evicts the text from the shared cache, and a move of the text alone
-// in that state costs about three times the peer's move of its freshly copied buffer.
+// The state both rows start from, outside the timing: the text put back and read whole with the
+// caret at its start, as the editor reads a text where its caret stands, then copied once more
+// into the editor's buffer (the same bytes, so the reading holds). The whole reading takes tens of
+// milliseconds, in which the other work of a loaded machine and the reading's own tables evict the
+// text from the shared cache; the copy brings its end back as a fresh copy of any buffer does. The
+// peer starts from the same state: a memmove of the text after the reading costs about twice the
+// same memmove of a buffer only copied.
+void reset(Edit& e, const std::string& t)
+{
+    std::memcpy(e.text, t.data(), t.size() + 1);
+    e.len = (int)t.size();
+    e.clearUndo();
+    e.postext = 0;
+    e.formatText();
+    std::memcpy(e.text, t.data(), t.size() + 1);
+}
+
+// The snippet pasted at the start of the text.
 void paste(benchmark::State& state, int id)
 {
     const Snippet* s = FindSnippet(id);
@@ -60,12 +73,7 @@ void paste(benchmark::State& state, int id)
     size_t added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(e->text, t.data(), t.size() + 1);
-        e->len = (int)t.size();
-        e->clearUndo();
-        e->postext = 0;
-        e->formatText();
-        std::memcpy(e->text, t.data(), t.size() + 1);
+        reset(*e, t);
         state.ResumeTiming();
         e->Paste(const_cast<const char**>(s->pieces), s->title);
         state.PauseTiming();
@@ -76,21 +84,23 @@ void paste(benchmark::State& state, int id)
     state.counters["added"] = (double)added;
 }
 
-// The peer: the text moved up by the snippet's length and the snippet copied in front.
+// The peer: the editor's text, from the same state, moved up by the snippet's length and the
+// snippet copied in front.
 void memmovePeer(benchmark::State& state, int id)
 {
     const Snippet* s = FindSnippet(id);
     std::string piece;
     for (const char* p : s->pieces)
         if (p) piece += p;
+    auto e = std::make_unique<Edit>();
     const std::string& t = bigScript();
-    std::vector<char> buffer(t.size() + piece.size() + 1);
+    e->setText(t.c_str());
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(buffer.data(), t.data(), t.size() + 1);
+        reset(*e, t);
         state.ResumeTiming();
-        std::memmove(buffer.data() + piece.size(), buffer.data(), t.size() + 1);
-        std::memcpy(buffer.data(), piece.data(), piece.size());
+        std::memmove(e->text + piece.size(), e->text, t.size() + 1);
+        std::memcpy(e->text, piece.data(), piece.size());
         benchmark::ClobberMemory();
     }
     state.counters["bytes"] = (double)t.size();
