@@ -263,12 +263,16 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
     // The face order.
     slice_starts(fcount, ranges);
     int* faceOrder = out.faceOrder;
+    float* coefSorted = out.faceCoefSorted;
     out.ordersMade = true;
     run(ranges, [&](int r) {
         int at[SLICES];
         std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
-        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++)
-            faceOrder[(size_t)at[fslice[(size_t)i]]++] = i;
+        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++) {
+            const int to = at[fslice[(size_t)i]]++;
+            faceOrder[(size_t)to] = i;
+            if (coefSorted) coefSorted[(size_t)to] = faceCoef[(size_t)i];
+        }
     });
     return most;
 }
