@@ -184,6 +184,8 @@ public:
         }
         // Regions, as the re-triangulation grows them: the faces touching a picked face in the
         // plane of the region's face, across faces without a usable normal (which join any).
+        // Each is compared with the region's face, never with the face that reached it: compared
+        // in a chain, faces a hair apart walk around a finely curved mesh (a sphere's polar rings).
         refs.assign(picked.size(), -1);
         for (size_t k = 0; k < picked.size(); k++)
             if (info[(size_t)picked[k]].flat) refs[k] = picked[k];
@@ -199,7 +201,7 @@ public:
                     refs.push_back(ref);
                 } else if (ref < 0 || inPlane(ref, g)) {
                     pick(g);
-                    refs.push_back(g);
+                    refs.push_back(ref < 0 ? g : ref);
                 }
             };
             // A box's six comparisons as two of three lanes each (the fourth lane left out), with
@@ -499,11 +501,12 @@ private:
         return a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y && a.lo.z <= b.hi.z &&
                b.lo.z <= a.hi.z;
     }
-    // Faces f and g turned the same way, within the re-triangulation's tolerance for a region
-    // (a little wider: a face more is baked with the others, never one less).
+    // Faces f and g turned the same way closely enough to share a region of the re-triangulation,
+    // which keeps its faces within its tolerance of the region's first face: two of them may differ
+    // by twice that angle, four times the tolerance (a face more is baked, never one less).
     bool inPlane(int f, int g) const
     {
-        return vdot(info[(size_t)f].normal, info[(size_t)g].normal) > 1.0f - 2.0f * COEF_MUL_OPTIMIZEFROM * SMALLF;
+        return vdot(info[(size_t)f].normal, info[(size_t)g].normal) > 1.0f - 4.0f * COEF_MUL_OPTIMIZEFROM * SMALLF;
     }
 
     int addFace(const CFace& f)
