@@ -16,6 +16,7 @@
 #include "editor/undo.h"
 #include "gui/panel.h"
 #include "io/basic3d.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/booleans.h"
@@ -548,6 +549,8 @@ void ExecuteFunc(unsigned message, int id, int param)
 {
     // 1-2.
     if (message != 666) return;
+    // The arrays a cancelled command left to be freed behind it are back first.
+    AwaitLargeFrees();
     const auto found = cases().find(id);
     const CommandRow* row = found == cases().end() ? nullptr : found->second;
     if (SCENEMODULE && (inRanges(MODULE_REFUSED, id) || (row && row->refusedInModule))) {

@@ -1,10 +1,15 @@
 #include "mesh/largearrays.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <malloc.h>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 void AdviseLargeArray(void* p, size_t bytes)
@@ -98,4 +103,78 @@ void* TakeLargeArray(size_t bytes)
     k.bytes -= k.entries[best].bytes;
     k.entries.erase(k.entries.begin() + (std::ptrdiff_t)best);
     return p;
+}
+
+namespace {
+
+// One thread at a time, started when arrays are handed over and none is running; it ends once
+// the queue is empty. Joined by the next start, by AwaitLargeFrees and at the program's end.
+struct Reaper {
+    std::mutex lock;
+    std::condition_variable idle;
+    std::deque<std::pair<std::function<void()>, size_t>> queue;  // in the order handed over
+    size_t pending = 0;
+    bool running = false;
+    std::thread thread;
+
+    void drain()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!queue.empty()) {
+            auto job = std::move(queue.front());
+            queue.pop_front();
+            hold.unlock();
+            job.first();
+            job.first = nullptr;
+            hold.lock();
+            pending -= job.second;
+        }
+        running = false;
+        idle.notify_all();
+    }
+    void await()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        idle.wait(hold, [this] { return !running; });
+        // The thread has left drain (or is about to): joining it needs no lock.
+        if (thread.joinable()) thread.join();
+    }
+    ~Reaper() { await(); }
+};
+
+Reaper& reaper()
+{
+    static Reaper r;
+    return r;
+}
+
+}  // namespace
+
+void FreeLargeArraysLater(std::function<void()> release, size_t bytes)
+{
+    Reaper& r = reaper();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.queue.emplace_back(std::move(release), bytes);
+    r.pending += bytes;
+    if (r.running) return;
+    if (r.thread.joinable()) r.thread.join();
+    r.running = true;
+    try {
+        r.thread = std::thread([&r] { r.drain(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: freed here.
+        r.running = false;
+        for (auto& job : r.queue) job.first();
+        r.queue.clear();
+        r.pending = 0;
+    }
+}
+
+void AwaitLargeFrees() { reaper().await(); }
+
+size_t LargeFreesPending()
+{
+    Reaper& r = reaper();
+    std::lock_guard<std::mutex> hold(r.lock);
+    return r.pending;
 }

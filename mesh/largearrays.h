@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // Asks for large pages over [p, p + bytes) when it spans several of them; call before the first
@@ -49,3 +50,32 @@ void ReserveLarge(std::vector<T>& v, size_t n)
     AdviseLargeArray(v.data(), v.capacity() * sizeof(T));
 }
 
+// Large arrays that an operation stopped by its caller no longer needs, freed on a background
+// thread: giving a gigabyte or two of small pages back to the system takes a few hundred
+// milliseconds under load, which a cancelled command spent before it could return.
+// FreeLargeLater takes a vector's memory (v left empty; small ones are freed at once);
+// AwaitLargeFrees returns once everything handed over is freed: the commands call it before they
+// start, so the memory is back before the next one needs it, and the program's end waits too.
+// LargeFreesPending: the bytes handed over and not freed yet.
+void FreeLargeArraysLater(std::function<void()> release, size_t bytes);
+void AwaitLargeFrees();
+size_t LargeFreesPending();
+
+// Free for an object of an operation that a stop ended: its vertex and face records (hundreds of
+// megabytes on a mesh of millions of faces) are kept or deleted as Free does, behind the
+// caller's return; the rest goes at once. The object is left empty, for the caller to delete.
+class CObject3D;
+void FreeObjectLater(CObject3D* o);
+
+template <class T>
+void FreeLargeLater(std::vector<T>& v)
+{
+    const size_t bytes = v.capacity() * sizeof(T);
+    if (bytes < ((size_t)32 << 20)) {
+        std::vector<T>().swap(v);
+        return;
+    }
+    auto* held = new std::vector<T>();
+    held->swap(v);
+    FreeLargeArraysLater([held] { delete held; }, bytes);
+}

@@ -144,6 +144,25 @@ void CObject3D::Free() {
     BoneEdges = nullptr;
 }
 
+void FreeObjectLater(CObject3D* o) {
+    if (!o->Block) {
+        CVertex* v = o->nVertices > 0 ? o->Vertices : nullptr;
+        CFace* f = o->nFaces > 0 ? o->Faces : nullptr;
+        const size_t vb = v ? sizeof(CVertex) * (size_t)o->nVertices : 0, fb = f ? sizeof(CFace) * (size_t)o->nFaces : 0;
+        if (vb + fb >= ((size_t)32 << 20)) {
+            if (v) o->Vertices = nullptr;
+            if (f) o->Faces = nullptr;
+            FreeLargeArraysLater(
+                [v, vb, f, fb] {
+                    if (v && !KeepLargeArray(v, vb)) delete[] v;
+                    if (f && !KeepLargeArray(f, fb)) delete[] f;
+                },
+                vb + fb);
+        }
+    }
+    o->Free();
+}
+
 int anim_stringlen(CObject3D* obj) {
     if (!obj->KeyNames) return 0;
     const char* s = obj->KeyNames;
