@@ -246,7 +246,8 @@ BENCHMARK(CancelLatencyTwoClouds)
 // the reduction again in its weld, its simplifier's load and its passes (on one loaded core the
 // weld of the field takes about a second), the re-applied texture in its copy and its texturing,
 // the Delaunay remodelling at 60 cells in its front (after the weld and the sampling), and the
-// degenerate-face clean-up in its weld, its region clean-ups and its repair.
+// degenerate-face clean-up in its weld, its region clean-ups, its repair and its second
+// re-triangulation (whose output on the field is over a gigabyte of records).
 BENCHMARK(CancelLatencyField)
     ->Args({16539, 0, 40})
     ->Args({16235, 0, 40})
@@ -266,6 +267,7 @@ BENCHMARK(CancelLatencyField)
     ->Args({302, 0, 5000})
     ->Args({302, 0, 15000})
     ->Args({302, 0, 25000})
+    ->Args({302, 0, 36000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -6,6 +6,7 @@
 // (neighbours across edges 0, 1, 2), so that a region as large as the whole mesh does not
 // exhaust the small stack of a worker thread.
 #include "mesh/floodfill.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/polledsort.h"
 #include "mesh/rebuildsettings.h"
@@ -267,6 +268,11 @@ void CObject3D::TagCoplanarFaces(int f, int r, int t)
 }
 
 CoplanarFills::CoplanarFills(CObject3D *obj, bool (*stop)()) : o(obj) { stopped = !buildEdgeTable(o, edges, stop); }
+
+CoplanarFills::~CoplanarFills()
+{
+    if (freedLater) FreeLargeLater(edges);
+}
 
 void CoplanarFills::TagCoplanarFaces(int f, int r, int t, std::vector<int> *tagged)
 {

@@ -15,7 +15,13 @@ public:
     // `stop` (null: never asked) is asked while the table is built (every 65,536 faces and in its
     // sort); once it says so, `stopped` is set and the fills find no neighbour.
     explicit CoplanarFills(CObject3D* o, bool (*stop)() = nullptr);
+    CoplanarFills(const CoplanarFills&) = delete;
+    CoplanarFills& operator=(const CoplanarFills&) = delete;
+    ~CoplanarFills();
     bool stopped = false;
+    // Set by a caller that a stop may end: the table (16 bytes an edge) is then freed behind its
+    // return (FreeLargeLater).
+    bool freedLater = false;
     // With tagged, also lists the faces it tagged (in the order it reached them).
     void TagCoplanarFaces(int f, int r, int t, std::vector<int>* tagged = nullptr);
     // The region of a free face as TagCoplanarFaces(seed, seed, t) and then tagging the seed

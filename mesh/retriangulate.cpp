@@ -35,7 +35,8 @@ namespace {
 enum class Variant { Plain, Tag, Preserve };
 
 // v made n records long, the new ones zeros. With `stop`, into an array asked for large pages, a
-// piece of about 4 MB at a time, asking before each: false once it said so, v then as it was.
+// piece of about 4 MB at a time, asking before each: false once it said so, v then as it was (the
+// pieces made so far freed behind the return).
 // The output of a mesh whose regions are single faces grows to three points a face, and one
 // reallocation of it copied a gigabyte with no chance to ask.
 template <class T>
@@ -49,7 +50,10 @@ bool grown(std::vector<T>& v, size_t n, bool (*stop)())
     std::vector<T> w;
     ReserveLarge(w, n);
     for (size_t i = 0; i < n; i += piece) {
-        if (stop()) return false;
+        if (stop()) {
+            FreeLargeLater(w);
+            return false;
+        }
         const size_t e = std::min(n, i + piece);
         if (i < v.size()) w.insert(w.end(), v.begin() + (std::ptrdiff_t)i, v.begin() + (std::ptrdiff_t)std::min(e, v.size()));
         w.resize(e);
@@ -62,6 +66,19 @@ struct Output {
     std::vector<CVertex> V;
     std::vector<CShortFace> F;
     int nv = 0, nf = 0;
+    // Set while a stop may end the run: the arrays (up to gigabytes, three points a face on a
+    // mesh whose regions are single faces) are then freed behind the return.
+    bool freedLater = false;
+
+    Output() = default;
+    Output(Output&&) = default;
+    Output& operator=(Output&&) = default;
+    ~Output()
+    {
+        if (!freedLater) return;
+        FreeLargeLater(V);
+        FreeLargeLater(F);
+    }
 
     // Room for a region of at most `points` outline points and `outlines` outlines: one vertex
     // per point, and (merged length - 2) faces where every hole adds two points. New slots hold
@@ -361,6 +378,7 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
     Calculate();
     if (asked()) return nullptr;
     Output out;
+    out.freedLater = stop != nullptr;
     // Grows by region (reserveFor); made zeros.
     if (!grown(out.V, (size_t)(nVertices > 0 ? nVertices : 0) + 16, stop) ||
         !grown(out.F, (size_t)(nFaces > 0 ? nFaces : 0) + 16, stop))
@@ -371,6 +389,7 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
     // is a region of its own.
     if (asked()) return nullptr;
     CoplanarFills fills(this, stop);
+    fills.freedLater = stop != nullptr;
     if (fills.stopped) return nullptr;
     TriangulationCheck check;
     std::vector<int> region;
@@ -468,7 +487,9 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple(bool (*stop)())
         if (stopped) return nullptr;
     }
     if (asked()) return nullptr;
-    return buildResult(this, out, Variant::Plain, false, stop);
+    CObject3D* r = buildResult(this, out, Variant::Plain, false, stop);
+    out.freedLater = fills.freedLater = !r;
+    return r;
 }
 
 namespace {

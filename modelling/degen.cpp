@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "core/maths.h"
 #include "mesh/extract.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/edgetable.h"
@@ -46,8 +47,18 @@ public:
     {
     }
 
-    // False once the stop said so (asked every 4,096 faces): the object then half repaired.
+    // False once the stop said so (asked every 4,096 faces): the object then half repaired, and
+    // the tables (hundreds of megabytes on a mesh of millions of faces) freed behind the return.
     bool Run()
+    {
+        if (repair()) return true;
+        edges.FreeLater();
+        FreeLargeLater(ids);
+        return false;
+    }
+
+private:
+    bool repair()
     {
         if (cut || !edges.Complete()) return false;
         for (int j = 0; j < n; j++) o->Faces[j].tag = 0;
@@ -101,7 +112,6 @@ public:
         return true;
     }
 
-private:
     CObject3D* o;
     const int n;
     bool cut = false;  // the ids cut short by the stop
@@ -210,10 +220,16 @@ CObject3D* Degen(CObject3D* o) { return Degen(o, nullptr); }
 
 CObject3D* Degen(CObject3D* o, bool (*stop)())
 {
-    // Each step's object is freed once the stop says so.
-    auto stopped = [stop](CObject3D* made) {
+    // Once the stop said so, each step's object is freed, its records behind the return (a
+    // cancel otherwise waited for hundreds of megabytes of pages to go back to the system).
+    auto dropped = [](CObject3D* made) {
+        FreeObjectLater(made);
+        delete made;
+        return nullptr;
+    };
+    auto stopped = [stop, dropped](CObject3D* made) {
         if (!made || !stop || !stop()) return false;
-        ReleaseObject(made);
+        dropped(made);
         return true;
     };
     CObject3D* w = ConvertLinear(o, SMALLF, SMALLF2, 1, stop);
@@ -221,32 +237,28 @@ CObject3D* Degen(CObject3D* o, bool (*stop)())
     // The re-triangulation runs on this weld as it stands: the mesh weld in front of it in
     // OptimizeMeshBoolean joins points closer than about 0.003, which on a small object (a 0.1
     // cube with voids, edges of 0.0001) merged most of its vertices.
+    // No result: the stop said so.
     CObject3D* b = w->OptimizeMeshBoolean_simple(stop);
+    if (!b) return dropped(w);
     ReleaseObject(w);
-    if (!b) return nullptr;
     clearMarks(b);
     if (stopped(b)) return nullptr;
-    if (!DegenerateRepair(b, stop).Run()) {
-        ReleaseObject(b);
-        return nullptr;
-    }
+    if (!DegenerateRepair(b, stop).Run()) return dropped(b);
     CObject3D* r = b;
     bool cut = false;
     CObject3D* k = DuplicateSelected2(b, 0, stop, &cut);
-    if (cut) {
-        ReleaseObject(b);
-        return nullptr;
-    }
+    if (cut) return dropped(b);
     if (k) {
         ReleaseObject(b);
         if (stopped(k)) return nullptr;
         r = ConvertLinear(k, SMALLF, SMALLF2, 1, stop);
+        if (!r) return dropped(k);
         ReleaseObject(k);
-        if (!r || stopped(r)) return nullptr;
+        if (stopped(r)) return nullptr;
     }
     CObject3D* result = r->OptimizeMeshBoolean_simple(stop);
+    if (!result) return dropped(r);
     ReleaseObject(r);
-    if (!result) return nullptr;
     clearMarks(result);
     return result;
 }

@@ -124,6 +124,15 @@ public:
     }
     // Whether the table holds every face (no stop cut it short).
     bool Complete() const { return complete; }
+    // Empties the table, its memory freed behind the caller's return (FreeLargeLater): for a
+    // caller that a stop ended.
+    void FreeLater()
+    {
+        FreeLargeLater(slots);
+        FreeLargeLater(lists);
+        FreeLargeLater(id);
+        used = 0;
+    }
     // Files face j as running along a -> b -> c -> a (named vertices), or takes it out again, for
     // callers that change faces while they walk (a face's edges are filed once each).
     void Add(int j, int a, int b, int c)
