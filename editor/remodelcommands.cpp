@@ -274,8 +274,10 @@ void domeFromQuads(int, int)
 void voxelSurfaces(int id, int)
 {
     const int level = id - 16235;
-    remodel({1, false, false, "RE-MODELIZE"}, [&](CObject3D* o) {
+    remodel({1, false, false, "RE-MODELIZE"}, [&](CObject3D* o) -> CObject3D* {
         CleanNaN(o);
+        // A cancel during the mend (a pass over every vertex and face) ends the command here.
+        if (COMMAND_CANCEL.load(std::memory_order_acquire)) return nullptr;
         return ReModelizeObject(o, level);
     });
 }

@@ -165,14 +165,18 @@ bool TriZCull(CVector& a, CVector& b, CVector& c, float cull)
     return !facesAway(P, cull);
 }
 
-void PrecalcDistFaces(CObject3D* obj)
+void PrecalcDistFaces(CObject3D* obj) { PrecalcDistFaces(obj, nullptr); }
+
+bool PrecalcDistFaces(CObject3D* obj, bool (*stop)())
 {
     for (int j = 0; j < obj->nFaces; j++) {
+        if (stop && j % 65536 == 0 && stop()) return false;
         CFace& f = obj->Faces[j];
         const CVector &a = obj->Vertices[f.v0].Stok, &b = obj->Vertices[f.v1].Stok, &c = obj->Vertices[f.v2].Stok;
         f.Center = vscale(vadd(vadd(a, b), c), 1.0f / 3.0f);
         f.coef = std::sqrt(std::max(vdist2(a, f.Center), std::max(vdist2(b, f.Center), vdist2(c, f.Center))));
     }
+    return true;
 }
 
 namespace {

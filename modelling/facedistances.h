@@ -36,5 +36,7 @@ float moyennefloat(float* grid, int x, int y, int rx, int ry, int w, int h);
 // 0 when no sample is left.
 float moyennefloatclip(float* grid, int x, int y, int rx, int ry, int w, int h);
 // Every face's centre (the mean of its local positions) and bounding radius (in its scratch
-// float) for the distance queries.
+// float) for the distance queries. With `stop`, asked every 65,536 faces: false once it said so,
+// the faces before that point made.
 void PrecalcDistFaces(CObject3D* obj);
+bool PrecalcDistFaces(CObject3D* obj, bool (*stop)());

@@ -39,11 +39,14 @@ struct VoxelFrame {
     int n = 0;
 };
 
-VoxelFrame Frame(CObject3D* source, int n)
+// With `stop`, asked between its passes over the object and in the faces' distances: once it
+// said so the frame is incomplete (the caller leaves).
+VoxelFrame Frame(CObject3D* source, int n, bool (*stop)() = nullptr)
 {
     VoxelFrame f;
     f.n = n;
     f.R = source->CalculateRadius();
+    if (stop && stop()) return f;
     CVector lo, hi;
     Box(source, lo, hi);
     const float m = 0.2f * f.R;
@@ -54,7 +57,8 @@ VoxelFrame Frame(CObject3D* source, int n)
     if (n > 0) f.M.Scaling(f.size.x / (float)n, f.size.y / (float)n, f.size.z / (float)n);
     f.M.Translation(f.min.x, f.min.y, f.min.z);
     RAYON_MINIMAL_COLLIDE_REMODEL = 0.01f * f.R;
-    PrecalcDistFaces(source);
+    if (stop && stop()) return f;
+    PrecalcDistFaces(source, stop);
     return f;
 }
 
@@ -114,7 +118,7 @@ CObject3D* Dropped(CObject3D* made)
 CObject3D* Surface(CObject3D* source, int quality, VoxelFrame& F, float to)
 {
     const int n = VOXEL_REMESH_RESOLUTION[quality];
-    F = Frame(source, n);
+    F = Frame(source, n, CloudCancelled);
     if (CloudCancelled()) return nullptr;
     const size_t n3 = (size_t)n * n * n;
     std::vector<unsigned char> z(n3, 0), x(n3, 0), y(n3, 0);
@@ -284,7 +288,7 @@ namespace {
 // The main sequence of the colour remesher; slot < 0: no colour texture (faces of number 1023).
 CObject3D* Rebuild(CObject3D* source, int n, int slot, int side)
 {
-    VoxelFrame F = Frame(source, n);
+    VoxelFrame F = Frame(source, n, CloudCancelled);
     if (CloudCancelled()) return nullptr;
     const bool sweeps = n >= 2;
     const size_t n3 = sweeps ? (size_t)n * n * n : 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <array>
 #include <cstdlib>
 
@@ -42,6 +43,15 @@ TEST(FaceProximity, BoundsAndClosenessTests)
     EXPECT_NEAR(o->Faces[0].coef, 1 / std::sqrt(3.0f), 1e-6) << "the circumradius";
     ObjectPtr none(new CObject3D());
     PrecalcDistFaces(none.get());
+    // Asking a stop: one that says so at once leaves the faces as they were, one that never does
+    // makes the same values.
+    ObjectPtr asked = Triangles({{vmake(0, 0, 1), vmake(1, 0, 1), vmake(0.5f, h, 1)}});
+    asked->Faces[0].coef = -1;
+    EXPECT_FALSE(PrecalcDistFaces(asked.get(), [] { return true; }));
+    EXPECT_EQ(asked->Faces[0].coef, -1.0f);
+    EXPECT_TRUE(PrecalcDistFaces(asked.get(), [] { return false; }));
+    EXPECT_EQ(asked->Faces[0].coef, o->Faces[0].coef);
+    EXPECT_EQ(std::memcmp(&asked->Faces[0].Center, &o->Faces[0].Center, sizeof(CVector)), 0);
 
     const float saved = RAYON_MINIMAL_COLLIDE_REMODEL;
     RAYON_MINIMAL_COLLIDE_REMODEL = 0.25f;
