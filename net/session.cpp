@@ -174,7 +174,7 @@ void TCP::Turn()
 }
 
 // Writes every queued packet, link by link in queue order. Packets for links that are gone are
-// dropped, so the step always ends.
+// dropped, so the step always ends. The links whose writes failed are noticed after it.
 void TCP::SendStep()
 {
     sendBusy.claim();
@@ -188,7 +188,11 @@ void TCP::SendStep()
             if (q) SendPaquet(l, q);
         }
     }
+    const uint64_t lost = lostOnSend;
+    lostOnSend = 0;
     sendBusy.release();
+    for (int l = 0; l < TCP_MAX_LINKS; l++)
+        if (lost >> l & 1) NoticeLinkLost(l);
 }
 
 // One waiting connection per turn: from an accepted peer and while fewer than 63 links are held,

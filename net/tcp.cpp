@@ -354,7 +354,13 @@ bool TCP::SendPaquet(int link, PAQUET* p)
         const int w = NetWriteAll(c.socket, frame, n);
         if (w < n) {
             if (w > 0) c.broken = true;  // half a frame left: the peer's stream is out of step
-            if (c.failures == 0 && errorManagement) ErrorManage(link, true);
+            if (c.failures == 0 && errorManagement && !clientLinks) {
+                // Noticed by the send step once it lets go of the send queue: the receive
+                // queue's flag is never claimed while the send queue's is held.
+                lostOnSend |= 1ull << link;
+                close(c.socket);
+                c.socket = 0;
+            }
             c.failures++;
             if (c.broken && c.socket) {
                 close(c.socket);
@@ -523,6 +529,15 @@ void TCP::AppendReceived(int link, int type, const char* data, int length)
 void TCP::ErrorManage(int link, bool notify)
 {
     if (!notify || clientLinks) return;
+    NoticeLinkLost(link);
+    Connexion& c = links[link];
+    if (c.socket) close(c.socket);
+    c.socket = 0;
+}
+
+// The caller holds no queue's flag.
+void TCP::NoticeLinkLost(int link)
+{
     Connexion& c = links[link];
     if (role == 1) {
         // A link that never greeted carries no player: it goes without a trace (the greeting
@@ -537,8 +552,6 @@ void TCP::ErrorManage(int link, bool notify)
         NetCopyText(text, (int)sizeof text, addresses[1]);
         AppendReceived(link, links[0].ownNumber == 1 ? 3 : 5, text, (int)strlen(text) + 1);
     }
-    if (c.socket) close(c.socket);
-    c.socket = 0;
 }
 
 // The caller holds `tables` (or no thread runs).

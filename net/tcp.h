@@ -18,8 +18,8 @@
 // the sockets and the link buffers and alone writes the links and the addresses. The queues are
 // guarded by their busy flags, the tables the script reads (players, addresses, events, link
 // numbers and names, hostName) by the mutex `tables`; counts and flags read across the threads
-// are atomic. Order of taking: recvBusy, then `tables`, then sendBusy; the connection thread's
-// send step holds sendBusy and may claim recvBusy but never `tables`. The callbacks run on the
+// are atomic. Order of taking: recvBusy, then `tables`, then sendBusy, by every thread (the
+// send step notices the links whose writes failed once it has let go of sendBusy). The callbacks run on the
 // connection thread while it holds recvBusy (they may send, not pop the receive queue).
 #pragma once
 
@@ -128,6 +128,7 @@ public:
     // greeted it; only they may greet it with type 6. Those that do not come are taken as gone.
     uint64_t movedNumbers = 0;
     int64_t migrationDeadline = 0;
+    uint64_t lostOnSend = 0;  // links whose writes failed in the send step (bit l for link l; under sendBusy)
     RecvData delivery;  // the record handed to the callbacks (connection thread)
 
     // Queue and link operations.
@@ -154,6 +155,7 @@ public:
     bool GetPaquet(int link);
     bool ValidConnexion(int link);
     void ErrorManage(int link, bool notify);
+    void NoticeLinkLost(int link);  // the control packet of a failed link; the caller holds no queue's flag
     bool CreateListen();
     bool CreateLinkToServer(const char* host);
     bool CreateLinkClient_Client(const char* host);

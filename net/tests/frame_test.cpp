@@ -650,6 +650,42 @@ TEST(FrameTest, ReceiveQueueBounds)
 
 // A queue's busy flag held by one thread (the connection thread in a long send): another thread
 // that claims it waits asleep, not spinning, and passes once it is released.
+// The queues' flags are taken in one order, the receive queue's first, by every thread: a thread
+// holding it (a callback on the connection thread) may queue a packet while the send step is
+// running into a failed write, which it notices only once it has let go of the send queue.
+TEST(FrameTest, AFailedWriteHoldsNoQueueWhileItIsNoticed)
+{
+    PairSession s;
+    close(s.peer);
+    s.peer = -1;
+    s.t->AddDatas(0, 19, "xyz", nullptr, 3);
+    s.t->recvBusy.claim();
+    std::atomic<pid_t> sender{0};
+    std::atomic<bool> stepDone{false}, queued{false};
+    std::thread step([&] {
+        sender.store(ThreadId());
+        s.t->SendStep();
+        stepDone.store(true);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return sender.load() != 0; }));
+    EXPECT_TRUE(WaitsAsleep(sender.load()));  // waiting for the receive queue, to notice the link
+    std::thread other([&] {
+        s.t->AddDatas(0, 19, "abc", nullptr, 3);
+        queued.store(true);
+    });
+    const bool couldQueue = WaitUntil([&] { return queued.load(); });
+    EXPECT_FALSE(stepDone.load());
+    s.t->recvBusy.release();
+    other.join();
+    step.join();
+    EXPECT_TRUE(couldQueue);
+    std::vector<PAQUET*> got = s.Received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]->type, 4);
+    EXPECT_EQ(s.t->links[0].socket, 0);
+    EXPECT_EQ(s.t->links[0].failures, 1);
+}
+
 TEST(FrameTest, AClaimantOfABusyQueueSleeps)
 {
     BusyFlag queue;
