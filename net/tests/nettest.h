@@ -1,75 +1,24 @@
-// Helpers of the network tests: loopback players on one free port, waits on conditions with
-// generous deadlines (the tests run on a loaded machine), whether a waiting thread sleeps, and a
-// collector of delivered packets.
+// Helpers of the network tests: loopback players on one free port and a collector of delivered
+// packets; the waits on conditions and on sleeping threads are the core test helpers'.
 #pragma once
 
+#include "core/tests/wait.h"
 #include "net/tcp.h"
 #include "net/udp.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace nettest {
-
-// Generous: CI runs these beside other tests on two cores, and under ThreadSanitizer.
-constexpr int DEADLINE_MS = 30000;
-
-inline bool WaitUntil(const std::function<bool()>& cond, int ms = DEADLINE_MS)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return cond();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// The thread calling it, as /proc/self/task names it.
-inline pid_t ThreadId() { return (pid_t)syscall(SYS_gettid); }
-
-// Whether thread `tid` of this process, about to wait for a state another thread holds back,
-// waits asleep in the kernel: true once it is seen sleeping; false once it has used `spinMs` of
-// processor time meanwhile without sleeping (a loop that spins, yielding or not), or at the deadline.
-inline bool WaitsAsleep(pid_t tid, int spinMs = 200, int ms = DEADLINE_MS)
-{
-    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-    const long tick = sysconf(_SC_CLK_TCK);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    long long first = -1;
-    for (;;) {
-        std::ifstream f(path);
-        const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        const size_t name = text.rfind(')');  // the thread's name may hold spaces
-        if (name == std::string::npos) return false;  // gone: it never waited
-        std::istringstream fields(text.substr(name + 1));
-        char state = 0;
-        std::string skipped;
-        long long user = 0, system = 0;
-        fields >> state;
-        for (int k = 4; k <= 13; k++) fields >> skipped;
-        fields >> user >> system;
-        if (state == 'S') return true;
-        if (first < 0) first = user + system;
-        if ((user + system - first) * 1000 / tick >= spinMs) return false;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 inline std::string Loopback(int n) { return "127.0.0." + std::to_string(n); }
 
