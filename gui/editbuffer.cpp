@@ -152,6 +152,9 @@ void Edit::Init(const char*, const TranslationVars* table) {
     numwidth = (int)font.LenString("9999i");
     ConvertInner();
     Seer();
+    // The caret's blink and the error rows' pulse start with the pane, also when it starts again
+    // in one process.
+    blink = pulse = 0;
 }
 
 void Edit::Reload() { buildFont("/fonts/consola.ttf"); }

@@ -182,6 +182,29 @@ TEST_F(ScriptPane, PixelsOfTheTextBandsAndBars) {
     EXPECT_STREQ(NAME_OF_THE_SCRIPT, "...");
 }
 
+// The ERROR row's gutter pulses with the pane's clock; the pane started again (the editor's start,
+// a later run in one process) pulses from the start, as the first start did.
+TEST_F(ScriptPane, AStartedAgainPaneErrorPulsesFromItsStart) {
+    const char* script = "int a;\nint b;\nint c;\n";
+    auto firstFrame = [&] {
+        Edit& e = open(script);
+        e.addError("unknown name", 1);
+        e.errors.back().exact = true;
+        frame();
+        saveShot("scriptpane-pulse.png", W, H);
+        return pixel(1, (int)(2.5f * lh()));
+    };
+    const std::vector<int> first = firstFrame();
+    EXPECT_GT(first[0], first[1] + 60);
+    for (int i = 0; i < 12; i++) frame();
+    const std::vector<int> later = pixel(1, (int)(2.5f * lh()));
+    EXPECT_NE(later, first);  // the clock runs
+    TextEditor.clearErrors();
+    TextEditorInit();
+    TextEditor.scale = 1.0f;
+    EXPECT_EQ(firstFrame(), first);
+}
+
 TEST_F(ScriptPane, ScaleTwoDoublesTheCells) {
     Edit& e = open("abcdef\n");
     frame();
