@@ -295,7 +295,10 @@ TEST_F(ScriptRuns, EmptyScriptsCommentsAndBackups) {
     std::remove(ScriptBackupPath().c_str());
     rmdir((folder + "/bak").c_str());
     rmdir(folder.c_str());
+    // The scene's name back with the folder: a backup under the stray name in the current folder
+    // would be there for the next run of this test in the process.
     std::snprintf(parentdir, sizeof parentdir, "%s", keptUser.c_str());
+    std::snprintf(ZOR_FILENAME, sizeof ZOR_FILENAME, "/a/b/level.zor");
     compile(COUNTING);
     EXPECT_EQ(VR_AVAIABLE, 0);
     char dup[64];
