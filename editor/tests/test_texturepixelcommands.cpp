@@ -22,6 +22,7 @@
 #include "scene/texturefill.h"
 #include "scene/textureloader.h"
 #include "scene/zor.h"
+#include "textures/slotops.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,9 @@ struct TexturePixels : ::testing::Test {
                 t->width = t->height = 0;
             }
         }
+        // The texture clipboard is kept for the process: a copy (every row of the families runs
+        // one) must not fill the paste of a later test.
+        CopyTexture(-1);
         Scene.RenderDevice = device;
         POK_INFO = info;
         for (int k : {329, 330}) TabKeys[k] = 0;
