@@ -49,9 +49,9 @@ Program* AnimProg = nullptr;
 int init_anim_prog = 0;
 Program* AnimProgCheck[4] = {nullptr, nullptr, nullptr, nullptr};
 int init_anim_prog_check[4] = {0, 0, 0, 0};
-char (&Text_comment)[SCRIPT_TEXT_SIZE] = ZeroedArray<char[SCRIPT_TEXT_SIZE]>();
-char (&Text_script_anim)[SCRIPT_TEXT_SIZE] = ZeroedArray<char[SCRIPT_TEXT_SIZE]>();
-char (&Text_script_anim_stack)[4][SCRIPT_TEXT_SIZE] = ZeroedArray<char[4][SCRIPT_TEXT_SIZE]>();
+ZeroedArray<char[SCRIPT_TEXT_SIZE]> Text_comment;
+ZeroedArray<char[SCRIPT_TEXT_SIZE]> Text_script_anim;
+ZeroedArray<char[4][SCRIPT_TEXT_SIZE]> Text_script_anim_stack;
 CList<CVector> SHAPING;
 
 namespace {

@@ -13,6 +13,7 @@
 #include "animation/bones/animclass.h"
 #include "core/list.h"
 #include "core/maths.h"
+#include "core/zerotable.h"
 
 class ZOR;
 class Program;
@@ -46,9 +47,9 @@ extern Program* AnimProgCheck[4];
 extern int init_anim_prog_check[4];
 // The editor's text buffers: the scene comment, the script edited, the four script slots.
 constexpr int SCRIPT_TEXT_SIZE = 2097152;
-extern char (&Text_comment)[SCRIPT_TEXT_SIZE];
-extern char (&Text_script_anim)[SCRIPT_TEXT_SIZE];
-extern char (&Text_script_anim_stack)[4][SCRIPT_TEXT_SIZE];
+extern ZeroedArray<char[SCRIPT_TEXT_SIZE]> Text_comment;
+extern ZeroedArray<char[SCRIPT_TEXT_SIZE]> Text_script_anim;
+extern ZeroedArray<char[4][SCRIPT_TEXT_SIZE]> Text_script_anim_stack;
 // The shaping outline of the modelling tools (defined here: the keyframe tools, below the
 // modelling library, read it too).
 extern CList<CVector> SHAPING;

@@ -10,6 +10,7 @@
 // access beyond its ends is reported with its stack.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -24,20 +25,56 @@ void* MapZeroedTable(size_t bytes, bool holdsPointers);
 void UnmapZeroedTable(void* table, size_t bytes, bool holdsPointers);
 
 // A file-scope array of plain records without pointers that most processes never touch, as a
-// zeroed table kept for the process's life: `T (&name)[N] = ZeroedArray<T[N]>();` in place of
-// `T name[N];` (and `extern T (&name)[N];` where it is declared). Indexing and sizeof read the
-// same; the process maps it at its start, as it would clear it in its zeroed data, but neither
-// touches its pages nor has LeakSanitizer read them at exit (nothing in it can keep a block alive).
-// Not for arrays read by other files' static initialisers, which may run before it is bound.
+// zeroed table kept for the process's life: `ZeroedArray<T[N]> name;` in place of `T name[N];`
+// (and `extern ZeroedArray<T[N]> name;` where it is declared). Indexing, range-for and the decay
+// to a pointer read the same; the size in bytes is `name.size_bytes()` (sizeof names the handle).
+// The handle is constant-initialised (no code runs for it at the process's start) and maps the
+// table at its first use, so another file's static initialiser may use it whatever the order of
+// initialisation across files; two threads using it first at once share one table. Neither the
+// start nor LeakSanitizer's exit scan touches its pages (nothing in it can keep a block alive).
 template <class A>
-A& ZeroedArray()
-{
+class ZeroedArray {
     static_assert(std::is_array<A>::value && std::is_trivial<std::remove_all_extents_t<A>>::value,
                   "an array of plain records");
-    void* table = MapZeroedTable(sizeof(A), false);
-    if (!table) {
-        fprintf(stderr, "kestomar: no memory for a table of %zu bytes\n", sizeof(A));
-        abort();
+
+public:
+    using Row = std::remove_extent_t<A>;
+
+    constexpr ZeroedArray() = default;
+    ZeroedArray(const ZeroedArray&) = delete;
+    ZeroedArray& operator=(const ZeroedArray&) = delete;
+
+    A& get() const
+    {
+        A* t = table.load(std::memory_order_acquire);
+        return t ? *t : bind();
     }
-    return *static_cast<A*>(table);
-}
+    operator A&() const { return get(); }
+    // Any integer type, so that no built-in subscript through the decay competes with it.
+    template <class I>
+    Row& operator[](I i) const
+    {
+        static_assert(std::is_integral<I>::value || std::is_enum<I>::value, "an index");
+        return get()[i];
+    }
+    Row* begin() const { return get(); }
+    Row* end() const { return get() + std::extent<A>::value; }
+    static constexpr size_t size() { return std::extent<A>::value; }
+    static constexpr size_t size_bytes() { return sizeof(A); }
+
+private:
+    A& bind() const
+    {
+        void* mapped = MapZeroedTable(sizeof(A), false);
+        if (!mapped) {
+            fprintf(stderr, "kestomar: no memory for a table of %zu bytes\n", sizeof(A));
+            abort();
+        }
+        A* none = nullptr;
+        if (table.compare_exchange_strong(none, static_cast<A*>(mapped), std::memory_order_acq_rel)) return *static_cast<A*>(mapped);
+        UnmapZeroedTable(mapped, sizeof(A), false);  // another thread bound it first
+        return *none;
+    }
+
+    mutable std::atomic<A*> table{nullptr};
+};

@@ -461,7 +461,7 @@ void LOAD_ZOR(const char* path) {
             state.PendingText = nullptr;
         }
         Text_script_anim[0] = 0;
-        std::snprintf(Text_comment, sizeof Text_comment, "%s", z.Comment ? z.Comment : "");
+        std::snprintf(Text_comment, Text_comment.size_bytes(), "%s", z.Comment ? z.Comment : "");
         if (z.ScriptTexts[0] && z.ScriptTexts[0][0] && !SetSceneScriptText(z.ScriptTexts[0]))
             z.ScriptTexts[0][0] = 0;
         if (z.ScriptTexts[0] && z.ScriptTexts[0][0])

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-float (&QuickBalls)[QUICKBALLS_MAX][4] = ZeroedArray<float[QUICKBALLS_MAX][4]>();
+ZeroedArray<float[QUICKBALLS_MAX][4]> QuickBalls;
 int nQuickBalls = 0;
 CVector QB_VolumMin = {0, 0, 0}, QB_VolumMax = {0, 0, 0};
 CVector CST_QUICKBALLS = {0, 0, 0};

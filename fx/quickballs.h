@@ -3,12 +3,13 @@
 #pragma once
 
 #include "core/vector.h"
+#include "core/zerotable.h"
 
 constexpr int QUICKBALLS_MAX = 65536;
 constexpr int QUICKBALLS_SPLAT = 1030;  // texture number of the generated splat
 constexpr int QUICKBALLS_SPLAT_SIZE = 512;
 
-extern float (&QuickBalls)[QUICKBALLS_MAX][4];  // centre x, y, z and radius
+extern ZeroedArray<float[QUICKBALLS_MAX][4]> QuickBalls;  // centre x, y, z and radius
 extern int nQuickBalls;
 // The smallest and largest centres seen since the last full reset (radii not included).
 extern CVector QB_VolumMin, QB_VolumMax;

@@ -7,6 +7,8 @@
 // thread that calls it. Messages go to the information dialog (POK_INFO).
 #pragma once
 
+#include "core/zerotable.h"
+
 class CObject3D;
 class BASIC3D;
 class BASIC3D_Mesh;
@@ -17,7 +19,7 @@ constexpr int LISTBOX_ENTRIES = 65536;
 constexpr int LISTBOX_NAME = 64;  // bytes of an entry name, NUL included
 // Entry names in the order they were added (a longer name is cut to 63 characters), one
 // selection flag each, and their count. The engine writes names, the dialogs write flags.
-extern char (&listbox_strings)[LISTBOX_ENTRIES][LISTBOX_NAME];
+extern ZeroedArray<char[LISTBOX_ENTRIES][LISTBOX_NAME]> listbox_strings;
 extern unsigned char listbox_values[LISTBOX_ENTRIES];
 extern int nlistbox;
 

@@ -22,7 +22,7 @@
 #include <cstring>
 #include <string>
 
-char (&listbox_strings)[LISTBOX_ENTRIES][LISTBOX_NAME] = ZeroedArray<char[LISTBOX_ENTRIES][LISTBOX_NAME]>();
+ZeroedArray<char[LISTBOX_ENTRIES][LISTBOX_NAME]> listbox_strings;
 unsigned char listbox_values[LISTBOX_ENTRIES];
 // The import mesh of each entry added for one (null otherwise): meshes of one name, such as
 // the four "Geometry::" meshes of a text FBX file, were all found as the first.

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 
-TexCoo (&texcoo)[TEXCOO_ROWS] = ZeroedArray<TexCoo[TEXCOO_ROWS]>();
+ZeroedArray<TexCoo[TEXCOO_ROWS]> texcoo;
 
 float modulone(float x)
 {

@@ -3,6 +3,8 @@
 // table, because the seam tools of the modelling library pack atlases too.
 #pragma once
 
+#include "core/zerotable.h"
+
 class CObject3D;
 
 constexpr int TEXCOO_ROWS = 524288;  // tile indices the table holds
@@ -16,7 +18,7 @@ struct TexCoo {
 };
 
 // Row i: the placement of tile index i of the last atlas packed.
-extern TexCoo (&texcoo)[TEXCOO_ROWS];
+extern ZeroedArray<TexCoo[TEXCOO_ROWS]> texcoo;
 
 // x when 0 <= x <= 1 (0 and 1 kept), 0 for a NaN, else its fractional part.
 float modulone(float x);

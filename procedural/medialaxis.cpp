@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-MedialSegment (&SegmentsMedialAxis)[MEDIAL_SEGMENTS] = ZeroedArray<MedialSegment[MEDIAL_SEGMENTS]>();
+ZeroedArray<MedialSegment[MEDIAL_SEGMENTS]> SegmentsMedialAxis;
 int nSegmentsMedialAxis = 0;
 
 namespace {

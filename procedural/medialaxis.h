@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/vector.h"
+#include "core/zerotable.h"
 
 class CObject3D;
 class CPOB;
@@ -17,7 +18,7 @@ struct MedialSegment {
 };
 constexpr int MEDIAL_SEGMENTS = 65536;
 constexpr int MEDIAL_FAN = 4096;  // faces around one vertex a collapse takes at most
-extern MedialSegment (&SegmentsMedialAxis)[MEDIAL_SEGMENTS];
+extern ZeroedArray<MedialSegment[MEDIAL_SEGMENTS]> SegmentsMedialAxis;
 extern int nSegmentsMedialAxis;
 
 // Some vertex other than the face's own lies more than SMALLF2 in front of its plane.

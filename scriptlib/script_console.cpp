@@ -15,9 +15,9 @@
 using namespace scripttext;
 
 ConsoleState CONSOLE;
-unsigned char (&console_chars)[CONSOLE_CELLS] = ZeroedArray<unsigned char[CONSOLE_CELLS]>();
-uint32_t (&console_colors)[CONSOLE_CELLS] = ZeroedArray<uint32_t[CONSOLE_CELLS]>();
-uint32_t (&console_backs)[CONSOLE_CELLS] = ZeroedArray<uint32_t[CONSOLE_CELLS]>();
+ZeroedArray<unsigned char[CONSOLE_CELLS]> console_chars;
+ZeroedArray<uint32_t[CONSOLE_CELLS]> console_colors;
+ZeroedArray<uint32_t[CONSOLE_CELLS]> console_backs;
 
 namespace {
 
@@ -152,9 +152,9 @@ int script_init_console(Variable* a) {
     auto side = [](int v) { return v > CONSOLE_MAX_SIDE ? CONSOLE_MAX_SIDE : v < 1 ? 1 : v; };
     C.w = side(a[0].intValue);
     C.h = side(a[1].intValue);
-    memset(console_chars, 0, sizeof console_chars);
-    memset(console_colors, 0, sizeof console_colors);
-    memset(console_backs, 0, sizeof console_backs);
+    memset(console_chars, 0, console_chars.size_bytes());
+    memset(console_colors, 0, console_colors.size_bytes());
+    memset(console_backs, 0, console_backs.size_bytes());
     C.x = C.y = 0;
     for (int i = 0; i < 4; i++) C.color[i] = 1, C.back[i] = 0;
     C.x1 = C.y1 = 0;
@@ -167,7 +167,7 @@ int script_init_console(Variable* a) {
 int script_clear_console(Variable*) {
     const uint32_t f = packedColor(), b = packedBack();
     for (int i = 0; i < CONSOLE_CELLS; i++) console_colors[i] = f, console_backs[i] = b;
-    memset(console_chars, 0, sizeof console_chars);
+    memset(console_chars, 0, console_chars.size_bytes());
     C.x = C.y = 0;
     if (C.offset >= 0) C.offset = 0;
     return 0;
@@ -280,7 +280,7 @@ int script_gettext_console(Variable* a, Program*) {
     int64_t n = a[1].intValue < 0 ? 0 : a[1].intValue;
     if (at < 0) n = 0;
     else if (n > CONSOLE_CELLS - at) n = CONSOLE_CELLS - at;
-    Put(*v, at < 0 ? "" : (const char*)console_chars + at, (size_t)n);
+    Put(*v, at < 0 ? "" : (const char*)console_chars.get() + at, (size_t)n);
     return 1;
 }
 
@@ -291,7 +291,7 @@ int script_gettextspace_console(Variable* a, Program*) {
     if (!v) return r;
     int64_t at = cell(C.x, C.y), e = at;
     while (e >= 0 && e < CONSOLE_CELLS && !Blank(console_chars[e])) e++;
-    Put(*v, at < 0 ? "" : (const char*)console_chars + at, (size_t)(at < 0 ? 0 : e - at));
+    Put(*v, at < 0 ? "" : (const char*)console_chars.get() + at, (size_t)(at < 0 ? 0 : e - at));
     return 1;
 }
 

@@ -7,6 +7,8 @@
 // printing scrolls the grid itself. Main thread.
 #pragma once
 
+#include "core/zerotable.h"
+
 #include <cstdint>
 
 class Variable;
@@ -24,9 +26,9 @@ struct ConsoleState {
     int offset = -1;  // -1: scroll-back off
 };
 extern ConsoleState CONSOLE;
-extern unsigned char (&console_chars)[CONSOLE_CELLS];
-extern uint32_t (&console_colors)[CONSOLE_CELLS];
-extern uint32_t (&console_backs)[CONSOLE_CELLS];
+extern ZeroedArray<unsigned char[CONSOLE_CELLS]> console_chars;
+extern ZeroedArray<uint32_t[CONSOLE_CELLS]> console_colors;
+extern ZeroedArray<uint32_t[CONSOLE_CELLS]> console_backs;
 
 int script_init_console(Variable* a);
 int script_clear_console(Variable* a);

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Sizes around page multiples and odd ones: each table reads as zeros, starts aligned for any
@@ -32,6 +35,66 @@ TEST(ZeroedTable, EverySizeIsZeroedAlignedAndWritable) {
     }
     EXPECT_EQ(MapZeroedTable(0, false), nullptr);
     UnmapZeroedTable(nullptr, 10, true);
+}
+
+// A table declared here and defined below a static that uses it: within a file the statics are
+// initialised in order, so the user's constructor runs before the table's definition is reached,
+// as a static of another file may, whatever the order of the files at the link.
+extern ZeroedArray<int[4096]> EarlyTable;
+struct EarlyUser {
+    int seen = 0;
+    EarlyUser() {
+        EarlyTable[4095] = 41;
+        seen = EarlyTable[4095] + EarlyTable[0];
+    }
+};
+EarlyUser early;
+ZeroedArray<int[4096]> EarlyTable;
+
+TEST(ZeroedArray, UsedByAnEarlierStaticsConstructor) {
+    EXPECT_EQ(early.seen, 41);
+    EXPECT_EQ(EarlyTable[4095], 41);
+}
+
+ZeroedArray<float[1000][4]> Balls;
+
+// Indexing, rows, range-for, the decay to a pointer and the sizes read as the array's would.
+TEST(ZeroedArray, ReadsAsTheArray) {
+    static_assert(decltype(Balls)::size() == 1000 && decltype(Balls)::size_bytes() == sizeof(float[1000][4]), "sizes");
+    Balls[999][3] = 2.5f;
+    Balls[(unsigned char)7][1] = 1.0f;
+    float (&rows)[1000][4] = Balls;
+    EXPECT_EQ(&rows[999][3], &Balls[999][3]);
+    float(*first)[4] = Balls;
+    EXPECT_EQ(first[7][1], 1.0f);
+    float sum = 0;
+    int n = 0;
+    for (const float* row : Balls) {
+        sum += row[1] + row[3];
+        n++;
+    }
+    EXPECT_EQ(n, 1000);
+    EXPECT_EQ(sum, 3.5f);
+    EXPECT_EQ(Balls.end() - Balls.begin(), 1000);
+}
+
+ZeroedArray<int[1 << 16]> Raced;
+
+// Threads that use a table first at once all reach the one table it keeps.
+TEST(ZeroedArray, ThreadsUsingItFirstShareOneTable) {
+    constexpr int THREADS = 8;
+    int* seen[THREADS] = {};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < THREADS; k++)
+        threads.emplace_back([&seen, k] {
+            seen[k] = &Raced[k];
+            Raced[k] = k + 1;
+        });
+    for (std::thread& t : threads) t.join();
+    for (int k = 0; k < THREADS; k++) {
+        EXPECT_EQ(seen[k], &Raced.get()[k]) << k;
+        EXPECT_EQ(Raced[k], k + 1) << k;
+    }
 }
 
 void WriteAt(size_t bytes, ptrdiff_t at) {

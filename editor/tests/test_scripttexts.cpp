@@ -47,7 +47,7 @@ TEST(ScriptsEditor, ResetGivesEverySlotTheDefaultScript) {
         }
         EXPECT_NE(std::strstr(Text_script_anim, "void OPEN()"), nullptr);
         // The script editor shows the default script with empty undo lists in every slot.
-        std::string shown = Text_script_anim;
+        std::string shown = Text_script_anim.get();
         shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
         EXPECT_EQ(std::string(TextEditor.text), shown);
         EXPECT_EQ(TextEditor.undoslot, 0);
