@@ -101,12 +101,14 @@ float shiftOf(const CObject3D* o) {
 // The mapping point of the hit point p (unshifted) within face `face`.
 CVector2 mappingPoint(const CObject3D* o, int face, CVector p) { return FaceMappingAt(o->Faces[face], p); }
 
-// The neighbour tables the spreads walk, rebuilt when the object's mesh is another one.
+// The neighbour tables the spreads walk, rebuilt when the object's mesh is another one. An object
+// made where a freed one was (its faces too) has the same addresses: its own flag says whether its
+// tables are built.
 void neighbours(CObject3D* o) {
     static const CObject3D* object = nullptr;
     static const CFace* faces = nullptr;
     static int count = -1;
-    if (o == object && o->Faces == faces && o->nFaces == count) return;
+    if (o->NeighboursValid && o == object && o->Faces == faces && o->nFaces == count) return;
     o->SetF012();
     object = o;
     faces = o->Faces;

@@ -414,6 +414,32 @@ struct SprayTool : GLTest {
     }
 };
 
+// A dab on the corner of four faces paints all four: the brush spreads over the hit face's
+// neighbours. An object made where a freed one was (a later scene's, its faces too) has the same
+// addresses and the same face count; it spreads over its own neighbours all the same, shown here
+// by the grid's links unset as a new object's are.
+TEST_F(SprayTool, ADabSpreadsOverTheNeighboursOfAnObjectMadeWhereAnotherWas) {
+    const CVector corner = vmake(-1, 0.5f, 0);  // texel (96, 144): the corner of four squares
+    const unsigned char* c = Scene.Textures[SLOT].pixels + ((size_t)Row(corner) * 256 + Col(corner)) * 4;
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            ReleaseSprayUndo();
+            SpraySlot::Fill(Scene.Textures[SLOT], 256, 256, 4);
+            c = Scene.Textures[SLOT].pixels + ((size_t)Row(corner) * 256 + Col(corner)) * 4;
+            for (int k = 0; k < object->nFaces; k++) object->Faces[k].f01 = object->Faces[k].f12 = object->Faces[k].f20 = -1;
+            object->NeighboursValid = 0;
+        }
+        Bouton[0] = 1;
+        Mouse(corner);
+        Spraymania();
+        Bouton[0] = 0;
+        Spraymania();
+        EXPECT_GT(c[2], 240);
+        EXPECT_LT(c[0], 15);
+    }
+}
+
 TEST_F(SprayTool, ADragPaintsNearThePathAndCommandZStepsBack) {
     const std::vector<unsigned char> start = Pixels();
     std::vector<std::vector<unsigned char>> states{start};
