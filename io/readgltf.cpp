@@ -44,6 +44,8 @@ constexpr int SKINS = 32;          // skins kept; a document with more gets none
 constexpr int JOINTS = 1024;       // joints kept per skin, and node indices a joint may have
 constexpr int JOINTS_SHOWN = 128;  // joints past which the reader says so
 constexpr int TARGETS = 256;       // morph targets kept per primitive
+constexpr size_t STREAMED = size_t(4) << 20;  // record bytes from which they go past the caches
+constexpr int STAGED = 64;                    // vertex records made aside before they go on
 constexpr int FRAMES = 8192;       // frames of all animations end to end
 constexpr int FRAMES_ONE = 256;    // frames of one animation when there are one or two
 
@@ -310,6 +312,23 @@ bool ReadFile(const std::string& path, std::string& out) {
     return ok;
 }
 
+// n bytes from src to dst, past the caches where dst is 16-byte aligned (the first and last few
+// bytes written as usual); FaceRecordsStreamed() after the last, before anything reads them.
+void StreamBytes(void* dst, const void* src, size_t n) {
+    char* d = static_cast<char*>(dst);
+    const char* s = static_cast<const char*>(src);
+#if defined(__SSE2__)
+    const size_t head = std::min(n, (size_t)((16 - ((uintptr_t)d & 15)) & 15));
+    std::memcpy(d, s, head);
+    d += head;
+    s += head;
+    n -= head;
+    for (; n >= 16; n -= 16, d += 16, s += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+#endif
+    std::memcpy(d, s, n);
+}
+
 // A little-endian 32-bit word of the binary container.
 uint32_t Word(const std::string& s, size_t at) {
     uint32_t v = 0;
@@ -347,7 +366,7 @@ class Reader {
 public:
     Document doc;
     std::string folder;
-    std::vector<std::vector<unsigned char>> buffers;
+    std::vector<std::string> buffers;
     std::vector<View> views;
     std::vector<Accessor> accessors;
     std::vector<Primitive> primitives;
@@ -400,7 +419,7 @@ public:
                 const std::string file = uri.size() <= STRING ? Inside(folder, uri) : "";
                 if (file.empty() || !ReadFile(file, bytes)) bytes.clear();
             }
-            buffers.back().assign(bytes.begin(), bytes.end());
+            buffers.back().swap(bytes);  // kept as read, not copied
         }
         for (const Range& r : doc.Elements(doc.Top("bufferViews"))) {
             const Document::Object v = doc.Fields(r);
@@ -666,7 +685,8 @@ public:
         if (x.view < 0 || x.view >= (int)views.size() || size == 0 || x.count == 0) return out;
         const View& v = views[(size_t)x.view];
         if (v.buffer < 0 || v.buffer >= (int)buffers.size()) return out;
-        const std::vector<unsigned char>& b = buffers[(size_t)v.buffer];
+        const std::string& b = buffers[(size_t)v.buffer];
+        const unsigned char* data = reinterpret_cast<const unsigned char*>(b.data());
         const int have = x.comps > 0 ? x.comps : comps;
         const long long element = (long long)have * size;
         const long long stride = v.stride > 0 ? v.stride : element;
@@ -678,12 +698,12 @@ public:
         if (x.type == 5126) {
             // Floats as they stand: each element's components copied at once.
             const size_t bytes = (size_t)std::min(comps, have) * 4;
-            for (int i = 0; i < x.count; i++) std::memcpy(&out[(size_t)i * (size_t)comps], b.data() + start + stride * i, bytes);
+            for (int i = 0; i < x.count; i++) std::memcpy(&out[(size_t)i * (size_t)comps], data + start + stride * i, bytes);
             return out;
         }
         for (int i = 0; i < x.count; i++)
             for (int c = 0; c < comps && c < have; c++) {
-                const unsigned char* at = b.data() + start + stride * i + (long long)c * size;
+                const unsigned char* at = data + start + stride * i + (long long)c * size;
                 float f = 0;
                 switch (x.type) {
                 case 5126: std::memcpy(&f, at, 4); break;
@@ -711,12 +731,12 @@ public:
         if (x.view < 0 || x.view >= (int)views.size()) return false;
         const View& v = views[(size_t)x.view];
         if (v.buffer < 0 || v.buffer >= (int)buffers.size()) return false;
-        const std::vector<unsigned char>& b = buffers[(size_t)v.buffer];
+        const std::string& b = buffers[(size_t)v.buffer];
         run.size = ComponentSize(x.type);
         run.stride = v.stride > 0 ? v.stride : run.size;
         const long long start = v.offset + x.offset;
         if (x.count == 0 || start + run.stride * ((long long)x.count - 1) + run.size > (long long)b.size()) return false;
-        run.at = b.data() + start;
+        run.at = reinterpret_cast<const unsigned char*>(b.data()) + start;
         run.count = x.count;
         return true;
     }
@@ -852,6 +872,7 @@ public:
     // A build's working arrays, kept for the next build (no fresh pages each time).
     struct Scratch {
         std::vector<CVector> positions, faceNormals, vertexNormals;
+        std::vector<CVertex> stage;
     };
     mutable Scratch scratch;
 
@@ -897,6 +918,14 @@ public:
         // compact arrays before the records are written (a part's faces use its own vertices
         // alone); with keys the records are written first and the object pass makes them.
         const bool compact = keys == 0 && kept > 0;
+        // Face records past the caches when they are far larger than the caches: their lines
+        // are then not read from memory only to be overwritten whole.
+        const bool stream = (size_t)kept * sizeof(CFace) >= STREAMED && ((uintptr_t)o->Faces & 15) == 0;
+        // The vertex records likewise; as a record is not 16-byte aligned on its own, they are
+        // made STAGED at a time in a small array the caches hold, and go on from there.
+        const bool streamVertices = (size_t)nv * sizeof(CVertex) >= STREAMED;
+        std::vector<CVertex>& stage = scratch.stage;
+        if (streamVertices) stage.resize(STAGED);
         CVertex blankVertex;
         std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
         std::vector<CVector>& P = scratch.positions;
@@ -924,8 +953,8 @@ public:
                 return move ? vmulPoint(q, M) : q;
             };
             // Records are written field by field where they stay: a record made aside and
-            // copied whole is read back before its field stores have landed, a stall for each of
-            // its pieces.
+            // copied whole at once is read back before its field stores have landed, a stall for
+            // each of its pieces (streamed vertices are copied a run of STAGED records later).
             const std::vector<TriangleCorners>& T = part.tri;
             if (compact) {
                 P.resize((size_t)n);
@@ -934,51 +963,61 @@ public:
                 vertexNormal.resize((size_t)n);
                 TriangleNormals(T.data(), (int)T.size(), P.data(), n, faceNormal.data(), vertexNormal.data());
             }
-            for (int i = 0; i < n; i++) {
-                CVertex& v = o->Vertices[vb + i];
-                std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);  // padding included
-                v.Stok2.Init(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
-                v.Stok = compact ? P[(size_t)i] : position(i);
-                if (compact) {
-                    v.Norm = vertexNormal[(size_t)i];
-                } else if (part.nor.size() == part.pos.size()) {
-                    v.Norm.Init(part.nor[(size_t)i * 3], part.nor[(size_t)i * 3 + 1], part.nor[(size_t)i * 3 + 2]);
-                    v.Norm.Normalise();
-                }
-                if (part.uv.size() / 2 == (size_t)n) v.Map.Init(part.uv[(size_t)i * 2], 1.0f - part.uv[(size_t)i * 2 + 1]);
-                if (part.col.size() / 4 == (size_t)n) v.Diffuse.Init(part.col[(size_t)i * 4], part.col[(size_t)i * 4 + 1], part.col[(size_t)i * 4 + 2], 1.0f);
-                else v.Diffuse.Init(1, 1, 1, 1);
-                for (size_t k = 0; k < part.targetPos.size(); k++) {
-                    // Key k: the vertex moved by the target, turned like the vertex.
-                    float* key = o->Keys[k] + (size_t)(vb + i) * 6;
-                    CVector d{0, 0, 0}, nn{0, 0, 0};
-                    if (part.targetPos[k].size() == part.pos.size())
-                        d = vmulDir(CVector{part.targetPos[k][(size_t)i * 3], part.targetPos[k][(size_t)i * 3 + 1], part.targetPos[k][(size_t)i * 3 + 2]}, M);
-                    if (part.targetNor[k].size() == part.pos.size())
-                        nn = vmulDir(CVector{part.targetNor[k][(size_t)i * 3], part.targetNor[k][(size_t)i * 3 + 1], part.targetNor[k][(size_t)i * 3 + 2]}, M);
-                    const float values[6] = {v.Stok.x + d.x, v.Stok.y + d.y, v.Stok.z + d.z, nn.x, nn.y, nn.z};
-                    std::memcpy(key, values, sizeof values);
-                }
-                if (skin) {
-                    // Joints as node indices (joint numbers past the skin's list give its first joint).
-                    v.Weights[0] = 1.0f;
-                    v.Weights[1] = v.Weights[2] = v.Weights[3] = 0.0f;
-                    const bool hasJoints = part.joints.size() / 4 == (size_t)n;
-                    for (int k = 0; k < 4; k++) {
-                        const float j = hasJoints ? part.joints[(size_t)i * 4 + (size_t)k] : 0.0f;
-                        const int at = j >= 0 && j < (float)skin->joints.size() ? (int)j : 0;
-                        v.Bones[k] = (unsigned short)(skin->joints.empty() ? 0 : skin->joints[(size_t)at]);
-                        if (synthetic && k == 0 && own >= 0 && own < JOINTS) v.Bones[k] = (unsigned short)own;
-                        if (hasJoints && part.weights.size() / 4 == (size_t)n) v.Weights[k] = part.weights[(size_t)i * 4 + (size_t)k];
+            for (int i0 = 0; i0 < n; i0 += STAGED) {
+                const int i1 = std::min(n, i0 + STAGED);
+                for (int i = i0; i < i1; i++) {
+                    CVertex& v = streamVertices ? stage[(size_t)(i - i0)] : o->Vertices[vb + i];
+                    std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);  // padding included
+                    v.Stok2.Init(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
+                    v.Stok = compact ? P[(size_t)i] : position(i);
+                    if (compact) {
+                        v.Norm = vertexNormal[(size_t)i];
+                    } else if (part.nor.size() == part.pos.size()) {
+                        v.Norm.Init(part.nor[(size_t)i * 3], part.nor[(size_t)i * 3 + 1], part.nor[(size_t)i * 3 + 2]);
+                        v.Norm.Normalise();
+                    }
+                    if (part.uv.size() / 2 == (size_t)n) v.Map.Init(part.uv[(size_t)i * 2], 1.0f - part.uv[(size_t)i * 2 + 1]);
+                    if (part.col.size() / 4 == (size_t)n) v.Diffuse.Init(part.col[(size_t)i * 4], part.col[(size_t)i * 4 + 1], part.col[(size_t)i * 4 + 2], 1.0f);
+                    else v.Diffuse.Init(1, 1, 1, 1);
+                    for (size_t k = 0; k < part.targetPos.size(); k++) {
+                        // Key k: the vertex moved by the target, turned like the vertex.
+                        float* key = o->Keys[k] + (size_t)(vb + i) * 6;
+                        CVector d{0, 0, 0}, nn{0, 0, 0};
+                        if (part.targetPos[k].size() == part.pos.size())
+                            d = vmulDir(CVector{part.targetPos[k][(size_t)i * 3], part.targetPos[k][(size_t)i * 3 + 1], part.targetPos[k][(size_t)i * 3 + 2]}, M);
+                        if (part.targetNor[k].size() == part.pos.size())
+                            nn = vmulDir(CVector{part.targetNor[k][(size_t)i * 3], part.targetNor[k][(size_t)i * 3 + 1], part.targetNor[k][(size_t)i * 3 + 2]}, M);
+                        const float values[6] = {v.Stok.x + d.x, v.Stok.y + d.y, v.Stok.z + d.z, nn.x, nn.y, nn.z};
+                        std::memcpy(key, values, sizeof values);
+                    }
+                    if (skin) {
+                        // Joints as node indices (joint numbers past the skin's list give its first joint).
+                        v.Weights[0] = 1.0f;
+                        v.Weights[1] = v.Weights[2] = v.Weights[3] = 0.0f;
+                        const bool hasJoints = part.joints.size() / 4 == (size_t)n;
+                        for (int k = 0; k < 4; k++) {
+                            const float j = hasJoints ? part.joints[(size_t)i * 4 + (size_t)k] : 0.0f;
+                            const int at = j >= 0 && j < (float)skin->joints.size() ? (int)j : 0;
+                            v.Bones[k] = (unsigned short)(skin->joints.empty() ? 0 : skin->joints[(size_t)at]);
+                            if (synthetic && k == 0 && own >= 0 && own < JOINTS) v.Bones[k] = (unsigned short)own;
+                            if (hasJoints && part.weights.size() / 4 == (size_t)n) v.Weights[k] = part.weights[(size_t)i * 4 + (size_t)k];
+                        }
                     }
                 }
+                if (streamVertices) StreamBytes(&o->Vertices[vb + i0], stage.data(), (size_t)(i1 - i0) * sizeof(CVertex));
             }
             const CVector none{0, 0, 0};  // made by CalculateNormals when not compact
-            for (size_t j = 0; j < T.size(); j++)
-                WriteFaceRecord(o->Faces[fb++], vb + T[j].v0, vb + T[j].v1, vb + T[j].v2, o->Vertices,
-                                compact ? faceNormal[j] : none, (short)texture);
+            if (stream)
+                for (size_t j = 0; j < T.size(); j++)
+                    StreamFaceRecord(o->Faces[fb++], vb + T[j].v0, vb + T[j].v1, vb + T[j].v2, o->Vertices,
+                                     compact ? faceNormal[j] : none, (short)texture);
+            else
+                for (size_t j = 0; j < T.size(); j++)
+                    WriteFaceRecord(o->Faces[fb++], vb + T[j].v0, vb + T[j].v1, vb + T[j].v2, o->Vertices,
+                                    compact ? faceNormal[j] : none, (short)texture);
             vb += n;
         }
+        if (stream || streamVertices) FaceRecordsStreamed();
         if (kept && !compact) o->CalculateNormals(-1);
         return o;
     }

@@ -15,7 +15,9 @@
 #include <emmintrin.h>
 #endif
 
-inline void WriteFaceRecord(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture)
+namespace facerecord_detail {
+template <bool Stream>
+inline void Write(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture)
 {
 #if defined(__SSE2__)
     static_assert(sizeof(CFace) == 144 && offsetof(CFace, v0) == 0 && offsetof(CFace, p0) == 16 &&
@@ -24,19 +26,22 @@ inline void WriteFaceRecord(CFace& f, int a, int b, int c, CVertex* vertices, co
                   "the face record's layout the stores below write");
     uint32_t n[3];
     std::memcpy(n, &normal, sizeof n);
-    char* r = reinterpret_cast<char*>(&f);
+    __m128i* r = reinterpret_cast<__m128i*>(&f);
     const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r), _mm_set_epi32(0, c, b, a));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 16),
-                     _mm_set_epi64x((int64_t)(intptr_t)(vertices + b), (int64_t)(intptr_t)(vertices + a)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 32),
-                     _mm_set_epi64x((int64_t)((uint64_t)n[1] << 32 | n[0]), (int64_t)(intptr_t)(vertices + c)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 48), _mm_cvtsi32_si128((int)n[2]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 64), zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 80), zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 96), zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 112), _mm_set_epi16(0, 0, 0, texture, 0, 0, 0, 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 128), zero);
+    const __m128i parts[9] = {
+        _mm_set_epi32(0, c, b, a),
+        _mm_set_epi64x((int64_t)(intptr_t)(vertices + b), (int64_t)(intptr_t)(vertices + a)),
+        _mm_set_epi64x((int64_t)((uint64_t)n[1] << 32 | n[0]), (int64_t)(intptr_t)(vertices + c)),
+        _mm_cvtsi32_si128((int)n[2]),
+        zero,
+        zero,
+        zero,
+        _mm_set_epi16(0, 0, 0, texture, 0, 0, 0, 0),
+        zero};
+    for (int i = 0; i < 9; i++) {
+        if (Stream) _mm_stream_si128(r + i, parts[i]);
+        else _mm_storeu_si128(r + i, parts[i]);
+    }
 #else
     std::memset(static_cast<void*>(&f), 0, sizeof f);
     f.Init(a, b, c);
@@ -45,5 +50,27 @@ inline void WriteFaceRecord(CFace& f, int a, int b, int c, CVertex* vertices, co
     f.p2 = vertices + c;
     f.Norm = normal;
     f.nT = texture;
+#endif
+}
+}  // namespace facerecord_detail
+
+inline void WriteFaceRecord(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture)
+{
+    facerecord_detail::Write<false>(f, a, b, c, vertices, normal, texture);
+}
+
+// The same record written past the caches (the record 16-byte aligned, as every record of an
+// array from new[] is): for an array far larger than the caches, whose lines then need not be
+// read from memory before they are overwritten. The writer calls FaceRecordsStreamed() after the
+// last one, before anything reads them.
+inline void StreamFaceRecord(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture)
+{
+    facerecord_detail::Write<true>(f, a, b, c, vertices, normal, texture);
+}
+
+inline void FaceRecordsStreamed()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
 #endif
 }

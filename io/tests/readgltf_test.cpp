@@ -5,6 +5,7 @@
 #include "iofixtures.h"
 
 #include "io/readers.h"
+#include "mesh/facerecord.h"
 #include "mesh/vecops.h"
 
 using namespace iofix;
@@ -435,5 +436,92 @@ TEST_F(Gltf, SkinRoots) {
         int nodes = 0;
         m->tree->GetNbEntries(m->tree->Root, &nodes);
         EXPECT_EQ(nodes, c.nodes);
+    }
+}
+
+// A document of two primitives of one grid of 200 x 200 quads (40,401 vertices and 80,000
+// triangles each, with texture coordinates): records of that many faces and vertices are written
+// past the caches, those of the second primitive from a vertex whose record is not 16-byte
+// aligned. Every byte of every record of the full scene (placed: y and z turned) and of both
+// elements (as read) is what the reader writes for a small mesh.
+TEST_F(Gltf, LargeMeshRecords) {
+    const int N = 200, W = N + 1, NV = W * W, NF = 2 * N * N;
+    std::string bin;
+    auto put = [&bin](const void* p, size_t n) { bin.append(static_cast<const char*>(p), n); };
+    for (int z = 0; z < W; z++)
+        for (int x = 0; x < W; x++) {
+            const float p[3] = {(float)x, 0.0f, (float)z};
+            put(p, sizeof p);
+        }
+    for (int z = 0; z < W; z++)
+        for (int x = 0; x < W; x++) {
+            const float t[2] = {(float)x / N, (float)z / N};
+            put(t, sizeof t);
+        }
+    auto corners = [W](int f, uint32_t c[3]) {
+        const int x = f / 2 % N, z = f / 2 / N;
+        const uint32_t a = z * W + x, b = a + 1, cc = a + W, d = a + W + 1;
+        const uint32_t t[2][3] = {{a, b, cc}, {cc, b, d}};
+        std::memcpy(c, t[f % 2], sizeof t[0]);
+    };
+    for (int f = 0; f < NF; f++) {
+        uint32_t c[3];
+        corners(f, c);
+        put(c, sizeof c);
+    }
+    WriteText("grid.bin", bin);
+    const size_t posBytes = (size_t)NV * 12, uvBytes = (size_t)NV * 8, idxBytes = (size_t)NF * 12;
+    const std::string primitive = R"({"attributes":{"POSITION":0,"TEXCOORD_0":1},"indices":2})";
+    WriteText("grid.gltf", R"({"asset":{"version":"2.0"},"buffers":[{"uri":"grid.bin","byteLength":)" +
+                               std::to_string(bin.size()) + R"(}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" +
+                               std::to_string(posBytes) + R"(},{"buffer":0,"byteOffset":)" + std::to_string(posBytes) +
+                               R"(,"byteLength":)" + std::to_string(uvBytes) + R"(},{"buffer":0,"byteOffset":)" +
+                               std::to_string(posBytes + uvBytes) + R"(,"byteLength":)" + std::to_string(idxBytes) +
+                               R"(}],"accessors":[{"bufferView":0,"componentType":5126,"count":)" + std::to_string(NV) +
+                               R"(,"type":"VEC3"},{"bufferView":1,"componentType":5126,"count":)" + std::to_string(NV) +
+                               R"(,"type":"VEC2"},{"bufferView":2,"componentType":5125,"count":)" + std::to_string(3 * NF) +
+                               R"(,"type":"SCALAR"}],"meshes":[{"primitives":[)" + primitive + "," + primitive +
+                               R"(]}],"nodes":[{"mesh":0}]})");
+    GLTF_Load("grid.gltf", &model);
+    const struct {
+        int key, parts;
+        bool placed;
+    } objects[] = {{666, 2, true}, {1666, 1, false}, {1667, 1, false}};
+    for (const auto& c : objects) {
+        SCOPED_TRACE(c.key);
+        const BASIC3D_Mesh* m = model.GetMeshByKey(c.key);
+        ASSERT_TRUE(m && m->object);
+        const CObject3D* o = m->object;
+        ASSERT_EQ(o->nVertices, c.parts * NV);
+        ASSERT_EQ(o->nFaces, c.parts * NF);
+        const float up = c.placed ? -1.0f : 1.0f;
+        int badVertex = -1, badFace = -1, badNormal = -1;
+        for (int i = 0; i < o->nVertices && badVertex < 0; i++) {
+            const CVertex& v = o->Vertices[i];
+            const int x = i % NV % W, z = i % NV / W;
+            CVertex e;
+            std::memset(static_cast<void*>(&e), 0, sizeof e);
+            e.Stok2.Init((float)x, 0.0f, (float)z);
+            // Positions and normals by value (a turned 0 may be -0), every other byte as it stands.
+            if (v.Stok.x != (float)x || v.Stok.y != 0 || v.Stok.z != (c.placed ? -(float)z : (float)z)) badVertex = i;
+            e.Stok = v.Stok;
+            e.Norm = v.Norm;
+            e.Map.Init((float)x / N, 1.0f - (float)z / N);
+            e.Diffuse.Init(1, 1, 1, 1);
+            if (std::memcmp(&e, &v, sizeof e) != 0) badVertex = i;
+            if (v.Norm.x != 0 || std::fabs(v.Norm.y - up) > 1e-6f || v.Norm.z != 0) badNormal = i;
+        }
+        for (int f = 0; f < o->nFaces && badFace < 0; f++) {
+            const CFace& g = o->Faces[f];
+            uint32_t k[3];
+            corners(f % NF, k);
+            const int base = f / NF * NV;
+            CFace e;
+            WriteFaceRecord(e, base + (int)k[0], base + (int)k[1], base + (int)k[2], o->Vertices, g.Norm, o->Faces[0].nT);
+            if (std::memcmp(&e, &g, sizeof e) != 0 || g.Norm.x != 0 || g.Norm.y != up || g.Norm.z != 0) badFace = f;
+        }
+        EXPECT_EQ(badVertex, -1);
+        EXPECT_EQ(badNormal, -1);
+        EXPECT_EQ(badFace, -1);
     }
 }
