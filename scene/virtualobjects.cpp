@@ -11,6 +11,7 @@
 #include "scene/secondary.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,12 @@ char str_directory_zor[1024];
 Fonction* (*SecondarySceneFunction)(int slot, const char* name) = nullptr;
 
 namespace {
+
+// Rows 0 to usedRows - 1 may have been written; the rows past them hold the zeros of the start.
+// A reset leaves those alone: the table is 13 MB, and writing it whole at every editor start and
+// scene load made the system give the program a fresh page for every row. No one reads such a
+// row: an owner's row index comes only from AddVirtualObject, which resets the row it hands out.
+int usedRows = 0;
 
 void ResetRow(VirtualObject& r) {
     r.SceneFile[0] = r.ReferentName[0] = r.ShaderName[0] = 0;
@@ -161,6 +168,7 @@ void AddVirtualObject(ZOR* owner, int i, const char* file, const char* referent,
     if (nbOnTheFlyObjects >= VIRTUAL_OBJECTS) return;  // the table is full: no virtual object
     DirtVirtualObjects = 1;
     VirtualObject& r = OnTheFlyObjects[nbOnTheFlyObjects];
+    usedRows = std::max(usedRows, nbOnTheFlyObjects + 1);
     ResetRow(r);
     Copy(r.SceneFile, file, sizeof r.SceneFile);
     Copy(r.ReferentName, referent, sizeof r.ReferentName);
@@ -207,8 +215,10 @@ void DelVirtualObject(ZOR* owner, int i) {
 }
 
 void ResetVirtualObjects() {
+    // Rows filled by other code up to the count (tests fill the table directly) count as used.
+    usedRows = std::max(usedRows, std::min(nbOnTheFlyObjects, VIRTUAL_OBJECTS));
     while (nbOnTheFlyObjects > 0) DeleteVirtualObject(nbOnTheFlyObjects - 1);
-    for (VirtualObject& r : OnTheFlyObjects) ResetRow(r);
+    for (int k = 0; k < usedRows; k++) ResetRow(OnTheFlyObjects[k]);
     DirtVirtualObjects = 0;
     DelSceneItems.Free();
 }
