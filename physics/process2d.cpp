@@ -746,10 +746,6 @@ float moment(float rx, float ry, float px, float py) { return px * ry - py * rx;
 // x when above 0, otherwise 0 (a NaN gives 0): std::fmax(x, 0.0f) without the call.
 float positive(float x) { return x > 0.0f ? x : 0.0f; }
 
-// std::fmax(x, y) as the library computes it, without the call: a NaN gives the other, and two
-// equal values (zeros of either sign) give y.
-float libraryMax(float x, float y) { return x != x ? y : (y != y ? x : (x > y ? x : y)); }
-
 }  // namespace
 
 // One group of the contact iterations: 4 V lanes, each a run of contacts of its own body (A) taken
