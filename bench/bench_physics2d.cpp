@@ -15,6 +15,13 @@
 // (ratio: ours over Box2D's), and the boxes asleep after the 300 steps; no_slow_rest_ figures:
 // ours without the slow-rest rule (restSpeed off), timed in the same rounds.
 //
+// The two sides do not do the same work in a step: Box2D collides once and runs its 8 velocity
+// and up to 3 position iterations; ours collides, builds its contacts and runs 4 velocity
+// iterations and 1 position iteration in each of its 8 substeps, so 8 collisions, 32 velocity
+// and 8 position iterations a step. box2d_same_work_ figures: Box2D given that work (8 steps of
+// 1/480 s, 4 velocity and 1 position iterations each), timed in the same rounds; its ratio is
+// ours over it.
+//
 // Figures (BM_Figures2D, measured once; Box2D's beside each, box2d_ prefix): pyramid_spread, the
 // largest sideways travel of a box of the 20-row pyramid after 60 s, and pyramid_asleep; stack_
 // spread and stack_asleep for a stack of 10 boxes after 10 s; tilted_angle, how far from lying
@@ -139,6 +146,15 @@ struct Box2D : Box2DScene {
     void step() { Box2DScene::step(STEP); }
 };
 
+// Box2D stepped as ours is: each step in ITERATIONS substeps, each with our solve's iterations.
+struct Box2DSameWork : Box2DScene {
+    explicit Box2DSameWork(const std::vector<PeerBox2D>& boxes) : Box2DScene(9.8f, boxes, 4, 1) {}
+    void step()
+    {
+        for (int k = 0; k < ITERATIONS; k++) Box2DScene::step(STEP / (float)ITERATIONS);
+    }
+};
+
 std::map<int, double>& box2dMs()
 {
     static std::map<int, double> m;
@@ -214,13 +230,14 @@ void BM_Side2D(benchmark::State& state)
 {
     const std::vector<PeerBox2D> boxes = state.range(0) ? pile((int)state.range(0)) : pyramid((int)state.range(1));
     const int steps = 300;
-    std::vector<double> ours, theirs, without;
-    int ourAsleep = 0, theirAsleep = 0, withoutAsleep = 0;
+    std::vector<double> ours, theirs, without, sameWork;
+    int ourAsleep = 0, theirAsleep = 0, withoutAsleep = 0, sameWorkAsleep = 0;
     for (auto _ : state) {
         for (int round = 0; round < 5; round++) {
             ours.push_back(stepsTimed<Ours>(boxes, steps, &ourAsleep));
             theirs.push_back(stepsTimed<Box2D>(boxes, steps, &theirAsleep));
             without.push_back(stepsTimed<OursWithoutSlowRest>(boxes, steps, &withoutAsleep));
+            sameWork.push_back(stepsTimed<Box2DSameWork>(boxes, steps, &sameWorkAsleep));
         }
         state.SetIterationTime(median5(ours));
     }
@@ -232,6 +249,9 @@ void BM_Side2D(benchmark::State& state)
     state.counters["box2d_asleep"] = theirAsleep;
     state.counters["no_slow_rest_ratio"] = median5(without) / median5(theirs);
     state.counters["no_slow_rest_asleep"] = withoutAsleep;
+    state.counters["box2d_same_work_ms_per_step"] = median5(sameWork) * 1e3;
+    state.counters["box2d_same_work_ratio"] = median5(ours) / median5(sameWork);
+    state.counters["box2d_same_work_asleep"] = sameWorkAsleep;
 }
 
 // Largest sideways travel and count asleep after `steps`.
