@@ -209,6 +209,9 @@ struct FBXGeometry {
     // Every face was compiled with the same material slot and texture id (the file gave one of
     // each, or lists of zeros): the material pass maps one face's and copies the result.
     bool uniformFaces = false;
+    // Every face's mark (tag) is still the 1 that CompileMesh gives it: the texture pass, which
+    // starts by marking every face, need not write them again.
+    bool facesMarked = false;
 };
 
 // An array property kept as stored (still encoded), for the pose matrix of a record.

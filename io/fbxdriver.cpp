@@ -285,7 +285,11 @@ void FaceTexturesAndGeometry(BASIC3D* model, const std::vector<char>& late, std:
     for (const FBXModel& m : FBX.models) {
         CObject3D* o = ModelObject(m);
         if (!o) continue;
-        for (int k = 0; k < o->nFaces; k++) o->Faces[k].tag = 1;
+        // A geometry several models show is marked again for each (the renumbering clears marks).
+        FBXGeometry& g = FBX.geometries[(size_t)m.mesh];
+        if (!g.facesMarked || g.skinned)
+            for (int k = 0; k < o->nFaces; k++) o->Faces[k].tag = 1;
+        g.facesMarked = false;
         for (size_t j = 0; j < m.textureNumbers.size(); j++)
             for (BASIC3D_TEXTURE* t = model->textures.GetFirst(); t; t = model->textures.GetNext()) {
                 if (t->id != m.textureNumbers[j]) continue;

@@ -99,11 +99,26 @@ CObject3D* FBXBinary::CompileMesh() {
         v.Stok.Init(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2]);
         v.tag2 = i;
     };
+    // The faces' corner pointers are set as each face is written (what SetFaces would set), and
+    // each face's mark is 1 (the texture pass starts from it; FBXGeometry::facesMarked): the
+    // records are written once. Every vertex starts cleared, so its skin fields and mark are 0.
+    blankFace.tag = 1;
     int faces = 0;
+    auto writeFace = [&](int a, int b, int c, size_t list) {
+        CFace& f = o->Faces[faces++];
+        std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
+        f.Init(a, b, c);
+        f.p0 = &o->Vertices[a];
+        f.p1 = &o->Vertices[b];
+        f.p2 = &o->Vertices[c];
+        f.nT = (short)ListValue(materialList, list);
+        f.nT2 = (short)ListValue(textureList, list);
+    };
     if (byPolygonVertex && nc > 0) {
         // Seam copies are appended as they are made (each a copy of its file vertex with its own
-        // mapping), counted on a light record per vertex, and the vertex array is made once at
-        // the end rather than at its bound of 3 x (triangles + vertices).
+        // mapping), counted on a light record per vertex, and the vertex array is made once they
+        // are known rather than at its bound of 3 x (triangles + vertices); the kept triangles'
+        // corners wait in a compact list until then.
         struct Slot {
             float u = 0, v = 0;
             int uses = 0;
@@ -111,7 +126,12 @@ CObject3D* FBXBinary::CompileMesh() {
         };
         std::vector<Slot> slots((size_t)nv);
         for (int i = 0; i < nv; i++) slots[(size_t)i].source = i;
-        o->InitUncleared(1, nt);  // every face record kept is cleared whole below
+        struct Kept {
+            int corner[3];
+            size_t polygon;
+        };
+        std::vector<Kept> kept;
+        kept.reserve((size_t)nt);
         if (polygonEnds.empty())
             for (int t = 0; t < nt; t++)
                 for (int c = 0; c < 3; c++) triangles[t].uv[c] = 3 * t + c;
@@ -124,7 +144,7 @@ CObject3D* FBXBinary::CompileMesh() {
                 tr.map[c][1] = k >= 0 && k < nc ? coords[2 * k + 1] : 0.0f;
             }
             if (inRange(tr)) {
-                int corner[3];
+                Kept& kt = kept.emplace_back();
                 for (int c = 0; c < 3; c++) {
                     int v = tr.v[c];
                     const float du = slots[(size_t)v].u - tr.map[c][0], dv = slots[(size_t)v].v - tr.map[c][1];
@@ -136,25 +156,19 @@ CObject3D* FBXBinary::CompileMesh() {
                     s.u = tr.map[c][0];
                     s.v = tr.map[c][1];
                     s.uses++;
-                    corner[c] = v;
+                    kt.corner[c] = v;
                 }
-                CFace& f = o->Faces[faces++];
-                std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
-                f.Init(corner[0], corner[1], corner[2]);
-                f.nT = (short)ListValue(materialList, polygon);
-                f.nT2 = (short)ListValue(textureList, polygon);
+                kt.polygon = polygon;
             }
             if ((size_t)t < polygonEnds.size()) polygon += polygonEnds[t];
         }
-        delete[] o->Vertices;
-        o->Vertices = new CVertex[slots.size()];
+        o->InitUncleared((int)slots.size(), nt);  // every record kept is cleared whole below
         for (size_t j = 0; j < slots.size(); j++) {
             CVertex& v = o->Vertices[j];
             initVertex(v, slots[j].source);
             v.Map.Init(slots[j].u, slots[j].v);
-            v.tag = slots[j].uses;
         }
-        o->nVertices = (int)slots.size();
+        for (const Kept& kt : kept) writeFace(kt.corner[0], kt.corner[1], kt.corner[2], kt.polygon);
     } else {
         o->InitUncleared(nv, nt > 0 ? nt : 0);  // every record kept is cleared whole below
         for (int i = 0; i < nv; i++) {
@@ -163,12 +177,7 @@ CObject3D* FBXBinary::CompileMesh() {
         }
         for (int t = 0; t < nt; t++) {
             const FBXTriangle& tr = triangles[t];
-            if (!inRange(tr)) continue;
-            CFace& f = o->Faces[faces++];
-            std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
-            f.Init(tr.v[0], tr.v[1], tr.v[2]);
-            f.nT = (short)ListValue(materialList, t);
-            f.nT2 = (short)ListValue(textureList, t);
+            if (inRange(tr)) writeFace(tr.v[0], tr.v[1], tr.v[2], (size_t)t);
         }
     }
     if (faces == 0) {  // Free releases the face array only for a positive count
@@ -176,10 +185,8 @@ CObject3D* FBXBinary::CompileMesh() {
         o->Faces = nullptr;
     }
     o->nFaces = faces;
-    o->SetFaces();
     if (o->nFaces > 0 && !remakesNormals) o->CalculateNormals(-1);
     polygonEnds.clear();
-    ClearSkinFields(o);
     return o;
 }
 

@@ -356,6 +356,10 @@ int FBXBinary::ReadChild(Stream& f, const FBXnode& child, int level) {
     if (!std::strcmp(name, "PolygonVertexIndex")) {
         std::vector<int> v;
         if (!ReadTypedValues(*this, f, child, "iI", v)) return -1;
+        if (polygonVertices.empty()) {  // the first list is kept as read, not copied
+            polygonVertices.swap(v);
+            v.clear();
+        }
         SetFaces(v);
         return 1;
     }

@@ -620,6 +620,7 @@ bool FBXBinary::CommitGeometry() {
     CopyText(g.name, FBX_NAME, pendingGeometryName);
     g.uniformFaces = OneValue(materialList) && OneValue(textureList);
     g.object = CompileMesh();
+    g.facesMarked = true;
     g.normalsLeftOut = remakesNormals && g.object->nFaces > 0;
     geometries.push_back(g);
     return true;

@@ -501,6 +501,11 @@ TEST(FbxGeometry, SeamsSplitVertices) {
     EXPECT_EQ(o->Vertices[4].tag2, 0);
     EXPECT_EQ(o->Faces[1].v0, 4);
     EXPECT_EQ(o->Faces[1].v1, 2);  // (1, 1) again: shared
+    for (int f = 0; f < o->nFaces; f++) {  // the corners point at the vertex array made last
+        EXPECT_EQ(o->Faces[f].p0, &o->Vertices[o->Faces[f].v0]) << f;
+        EXPECT_EQ(o->Faces[f].p1, &o->Vertices[o->Faces[f].v1]) << f;
+        EXPECT_EQ(o->Faces[f].p2, &o->Vertices[o->Faces[f].v2]) << f;
+    }
     Release(o);
 }
 
