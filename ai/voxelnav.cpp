@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -250,11 +251,29 @@ void build(int res, int fill, bool horizontal)
     F->SceneGroup = Scene.SceneId;
     F->Modified = 1;
     resetobjecttags(F);
-    F->CalculateNormals(-1);
-    F->Calculate();
+    F->Calculate();  // its normals are VoxelHull's (made from these positions; tags play no part)
     if (added) Scene.AddedObjects[Scene.NbAddedObjects++] = F;
     else Scene.WorldObjects[Scene.NbWorldObjects++] = F;
     SetValueProgressBar(1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The first k in [from, n) with row[k] & bits set, else n; eight bytes at a time over the runs
+// without any (most of a grid's cells and sides).
+int NextWith(const uint8_t* row, int from, int n, uint8_t bits)
+{
+    const uint64_t spread = 0x0101010101010101ull * bits;
+    int k = from;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, row + k, 8);
+        if (w & spread) break;
+    }
+    while (k < n && !(row[k] & bits)) k++;
+    return k;
 }
 
 }  // namespace
@@ -287,12 +306,13 @@ CObject3D* VoxelHull(const VoxelCells& c)
         const int nu = N[ua], nv = N[va];
         const size_t area = (size_t)nu * nv;
         sides.assign((size_t)(N[a] + 1) * area, 0);
-        size_t idx = 0;
         int at[3];
         for (at[0] = 0; at[0] < c.nx; at[0]++)
-            for (at[1] = 0; at[1] < c.ny; at[1]++)
-                for (at[2] = 0; at[2] < c.nz; at[2]++, idx++) {
-                    if (!c.selected[idx]) continue;
+            for (at[1] = 0; at[1] < c.ny; at[1]++) {
+                const size_t base = ((size_t)at[0] * c.ny + at[1]) * c.nz;
+                const uint8_t* row = c.selected.data() + base;
+                for (at[2] = NextWith(row, 0, c.nz, 0xff); at[2] < c.nz; at[2] = NextWith(row, at[2] + 1, c.nz, 0xff)) {
+                    const size_t idx = base + at[2];
                     const int i = at[a];
                     const bool below = i > 0 && c.selected[idx - (size_t)stride[a]];
                     const bool above = i + 1 < N[a] && c.selected[idx + (size_t)stride[a]];
@@ -300,14 +320,15 @@ CObject3D* VoxelHull(const VoxelCells& c)
                     if (!below) sides[(size_t)i * area + uv] |= 1;
                     if (!above) sides[(size_t)(i + 1) * area + uv] |= 2;
                 }
+            }
         for (int out = 0; out < 2; out++)
             for (int p = 0; p <= N[a]; p++) {
                 const uint8_t bit = (uint8_t)(1 << out);
                 uint8_t* mask = sides.data() + (size_t)p * area;
                 auto on = [&](int iu, int iv) { return (mask[(size_t)iv * nu + iu] & bit) != 0; };
                 for (int iv = 0; iv < nv; iv++)
-                    for (int iu = 0; iu < nu; iu++) {
-                        if (!on(iu, iv)) continue;
+                    for (int iu = NextWith(mask + (size_t)iv * nu, 0, nu, bit); iu < nu;
+                         iu = NextWith(mask + (size_t)iv * nu, iu + 1, nu, bit)) {
                         int w = 1;
                         while (iu + w < nu && on(iu + w, iv)) w++;
                         int h = 1;
@@ -333,7 +354,16 @@ CObject3D* VoxelHull(const VoxelCells& c)
     if (rects.empty()) return nullptr;
     std::sort(corners.begin(), corners.end());
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    // A corner's vertex: looked up in a table of every grid corner when the grid is not too
+    // large for one (rectangle edges look up every grid corner along them), else searched.
+    const long long gridCorners = L[0] * L[1] * L[2];
+    std::vector<int> vertexAt;
+    if (gridCorners <= ((long long)1 << 22)) {
+        vertexAt.assign((size_t)gridCorners, -1);
+        for (size_t k = 0; k < corners.size(); k++) vertexAt[(size_t)corners[k]] = (int)k;
+    }
     auto vertexOf = [&](long long key) {
+        if (!vertexAt.empty()) return vertexAt[(size_t)key];
         const auto it = std::lower_bound(corners.begin(), corners.end(), key);
         return it != corners.end() && *it == key ? (int)(it - corners.begin()) : -1;
     };
@@ -395,14 +425,21 @@ CObject3D* VoxelHull(const VoxelCells& c)
     }
 
     CObject3D* o = new CObject3D();
-    if (!o->Init((int)corners.size(), (int)faces.size())) {
+    if (!o->InitUncleared((int)corners.size(), (int)faces.size())) {
         ReleaseObject(o);
         return nullptr;
     }
+    // Every record starts cleared whole (a stored hull holds no leftover bytes), copied from a
+    // cleared one.
+    CVertex blankVertex;
+    std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
+    CFace blankFace;
+    std::memset(static_cast<void*>(&blankFace), 0, sizeof blankFace);
     for (size_t k = 0; k < corners.size(); k++) {
         const long long key = corners[k];
         const int j[3] = {(int)(key / (L[1] * L[2])), (int)(key / L[2] % L[1]), (int)(key % L[2])};
         CVertex& v = o->Vertices[k];
+        std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);
         // Box i spans min + i e -/+ e / 2.
         v.Stok = vadd(c.min, vmake(((float)j[0] - 0.5f) * c.e.x, ((float)j[1] - 0.5f) * c.e.y, ((float)j[2] - 0.5f) * c.e.z));
         v.Map.Init(0, 0);
@@ -411,6 +448,7 @@ CObject3D* VoxelHull(const VoxelCells& c)
     }
     for (size_t f = 0; f < faces.size(); f++) {
         CFace& F = o->Faces[f];
+        std::memcpy(static_cast<void*>(&F), &blankFace, sizeof F);
         F.Init(faces[f][0], faces[f][1], faces[f][2]);
         F.mp0.Init(0, 0);
         F.mp1.Init(0, 0);

@@ -6,6 +6,7 @@
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
+#include "scene/stream/datacontainer.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,46 @@ TEST(VoxelHull, ClosedHullsOfCellSets)
         }
         ReleaseObject(h);
     }
+}
+
+TEST(VoxelHull, StoredHullHoldsNoLeftoverBytes)
+{
+    // The same cells after memory of the hull's sizes was filled with different bytes and freed:
+    // the stored records are the same bytes (no field is left as the memory held it).
+    VoxelCells c;
+    c.nx = 9, c.ny = 7, c.nz = 11;
+    c.min = vmake(-1.0f, 0.5f, 2.0f);
+    c.e = vmake(0.5f, 0.25f, 1.0f);
+    c.centroid = vmake(3.0f, -1.0f, 0.5f);
+    const float axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::memcpy(c.axes, axes, sizeof axes);
+    std::mt19937 rng(3);
+    c.selected.resize((size_t)c.nx * c.ny * c.nz);
+    for (uint8_t& s : c.selected) s = rng() % 3 != 0;
+    CObject3D* probe = VoxelHull(c);
+    ASSERT_NE(probe, nullptr);
+    const size_t sizes[2] = {sizeof(CVertex) * (size_t)probe->nVertices, sizeof(CFace) * (size_t)probe->nFaces};
+    ReleaseObject(probe);
+    std::vector<char> stored[2];
+    for (int pass = 0; pass < 2; pass++) {
+        for (size_t bytes : sizes) {
+            char* junk = new char[bytes];
+            std::memset(junk, pass ? 0xA5 : 0x00, bytes);
+            asm volatile("" : : "r"(junk) : "memory");  // the fill is not left out
+            delete[] junk;
+        }
+        CObject3D* h = VoxelHull(c);
+        ASSERT_NE(h, nullptr);
+        CDataContainer d;
+        h->store(&d);
+        const char* bytes = d.getData();  // joined anew by each call
+        stored[pass].assign(bytes, bytes + d.getLength());
+        ReleaseObject(h);
+    }
+    ASSERT_EQ(stored[0].size(), stored[1].size());
+    size_t first = 0;
+    while (first < stored[0].size() && stored[0][first] == stored[1][first]) first++;
+    EXPECT_EQ(first, stored[0].size()) << "the records differ from byte " << first;
 }
 
 TEST_F(VoxelScene, ElephantHullsCoverTheSurface)
