@@ -286,89 +286,84 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, co
     const __m128 bfar = _mm_set1_ps(boxB.far);
     const __m128 blx4 = _mm_set1_ps(boxB.lx), bhx4 = _mm_set1_ps(boxB.hx);
     const __m128 bly4 = _mm_set1_ps(boxB.ly), bhy4 = _mm_set1_ps(boxB.hy);
-    int nearA = 0;  // the segments of a's current quad near b's box
-    for (int k = 0; k < na; k++) {
-        const SegmentQuad& A = qa[k / 4];
-        const int i = k % 4;
+    for (int u = 0; u < (na + 3) / 4; u++) {
+        const SegmentQuad& A = qa[u];
         // A segment apart from b's whole box by the slack of b's largest coordinate is apart
         // from each of b's segments by that segment's smaller slack (four of a's at once).
-        if (i == 0) {
-            const __m128 reach = _mm_mul_ps(tiny, _mm_add_ps(_mm_max_ps(_mm_load_ps(A.m), bfar), one));
-            const __m128 apart = _mm_or_ps(
-                _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.lx), _mm_add_ps(bhx4, reach)),
-                          _mm_cmpgt_ps(blx4, _mm_add_ps(_mm_load_ps(A.hx), reach))),
-                _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.ly), _mm_add_ps(bhy4, reach)),
-                          _mm_cmpgt_ps(bly4, _mm_add_ps(_mm_load_ps(A.hy), reach))));
-            const int near = ~_mm_movemask_ps(apart) & 0xf;
-            if (!near) {
-                k += 3;
-                continue;
-            }
-            nearA = near;
-        }
-        if (!(nearA >> i & 1)) continue;
-        const __m128 ax1 = _mm_set1_ps(A.x1[i]), ay1 = _mm_set1_ps(A.y1[i]);
-        const __m128 ax2 = _mm_set1_ps(A.x2[i]), ay2 = _mm_set1_ps(A.y2[i]);
-        const __m128 alx = _mm_set1_ps(A.lx[i]), ahx = _mm_set1_ps(A.hx[i]);
-        const __m128 aly = _mm_set1_ps(A.ly[i]), ahy = _mm_set1_ps(A.hy[i]), am = _mm_set1_ps(A.m[i]);
-        const __m128 aex = _mm_set1_ps(A.ex[i]), aey = _mm_set1_ps(A.ey[i]), al = _mm_set1_ps(A.l[i]);
-        // a's own normal and start on its own line, as each crossing computes them.
-        const float mx = A.nx[i], my = A.ny[i];
-        const __m128 a0 = _mm_set1_ps(A.s0[i]);
-        for (int q = 0; q < quadsB; q++) {
-            const SegmentQuad& B = qb[q];
-            // The crossing test's own first refusal, from the boxes made beforehand (every side
-            // compared: the outcome is hard to foretell).
-            const __m128 blx = _mm_load_ps(B.lx), bhx = _mm_load_ps(B.hx);
-            const __m128 bly = _mm_load_ps(B.ly), bhy = _mm_load_ps(B.hy);
-            const __m128 slack = _mm_mul_ps(tiny, _mm_add_ps(_mm_max_ps(am, _mm_load_ps(B.m)), one));
-            const __m128 apart = _mm_or_ps(
-                _mm_or_ps(_mm_cmpgt_ps(alx, _mm_add_ps(bhx, slack)), _mm_cmpgt_ps(blx, _mm_add_ps(ahx, slack))),
-                _mm_or_ps(_mm_cmpgt_ps(aly, _mm_add_ps(bhy, slack)), _mm_cmpgt_ps(bly, _mm_add_ps(ahy, slack))));
-            if (_mm_movemask_ps(apart) == 0xf) continue;
-            // CSeg2D::intersection both ways, lane by lane; a lane that any step refuses keeps
-            // nothing.
-            const __m128 bx1 = _mm_load_ps(B.x1), by1 = _mm_load_ps(B.y1);
-            const __m128 bx2 = _mm_load_ps(B.x2), by2 = _mm_load_ps(B.y2);
-            const __m128 bex = _mm_load_ps(B.ex), bey = _mm_load_ps(B.ey), bl = _mm_load_ps(B.l);
-            auto fa = [&](__m128 qx, __m128 qy) {
-                return _mm_div_ps(_mm_sub_ps(_mm_mul_ps(aex, qx), _mm_mul_ps(aey, qy)), al);
-            };
-            auto fb = [&](__m128 qx, __m128 qy) {
-                return _mm_div_ps(_mm_sub_ps(_mm_mul_ps(bex, qx), _mm_mul_ps(bey, qy)), bl);
-            };
-            auto within = [&](__m128 t) { return _mm_and_ps(_mm_cmpge_ps(t, zero), _mm_cmple_ps(t, one)); };
-            __m128 ok = _mm_andnot_ps(apart, _mm_and_ps(_mm_cmpgt_ps(al, zero), _mm_cmpgt_ps(bl, zero)));
-            const __m128 a1 = fa(bx1, by1), a2 = fa(bx2, by2);
-            const __m128 da = _mm_sub_ps(a1, a2);
-            ok = _mm_and_ps(ok, _mm_cmpneq_ps(da, zero));  // parallel
-            ok = _mm_and_ps(ok, within(_mm_div_ps(_mm_sub_ps(a1, a0), da)));
-            // Most segment pairs whose boxes meet do not cross a's line within b: the second
-            // test is made only for those that do.
-            if (!_mm_movemask_ps(ok)) continue;
-            const __m128 b0 = _mm_load_ps(B.s0), b1 = fb(ax1, ay1), b2 = fb(ax2, ay2);
-            const __m128 db = _mm_sub_ps(b2, b1);
-            ok = _mm_and_ps(ok, _mm_cmpneq_ps(db, zero));
-            const __m128 ta = _mm_div_ps(_mm_sub_ps(b0, b1), db);
-            ok = _mm_and_ps(ok, within(ta));
-            const int lanes = _mm_movemask_ps(ok);
-            if (!lanes) continue;
-            alignas(16) float px[4], py[4], nx[4], ny[4], depth[4], back[4];
-            _mm_store_ps(px, _mm_add_ps(ax1, _mm_mul_ps(ta, _mm_sub_ps(ax2, ax1))));
-            _mm_store_ps(py, _mm_add_ps(ay1, _mm_mul_ps(ta, _mm_sub_ps(ay2, ay1))));
-            _mm_store_ps(nx, _mm_load_ps(B.nx));
-            _mm_store_ps(ny, _mm_load_ps(B.ny));
-            _mm_store_ps(depth, behind(_mm_sub_ps(b1, b0), _mm_sub_ps(b2, b0)));
-            _mm_store_ps(back, behind(_mm_sub_ps(a1, a0), _mm_sub_ps(a2, a0)));
-            for (int j = 0; j < 4; j++) {
-                if (!(lanes >> j & 1)) continue;
-                // Two segments crossing near a corner: the push that separates them least is the
-                // one along the other segment's normal when a's end behind it lies shallower
-                // than b's end behind a's line, otherwise against a's own normal (a box on a box
-                // is held up by the lower box's top, not pushed aside by its side).
-                if (back[j] < depth[j]) addContact(px[j], py[j], -mx, -my, b->tableIndex, back[j]);
-                else addContact(px[j], py[j], nx[j], ny[j], b->tableIndex, depth[j]);
-                hit = true;
+        const __m128 reach = _mm_mul_ps(tiny, _mm_add_ps(_mm_max_ps(_mm_load_ps(A.m), bfar), one));
+        const __m128 apart = _mm_or_ps(
+            _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.lx), _mm_add_ps(bhx4, reach)),
+                      _mm_cmpgt_ps(blx4, _mm_add_ps(_mm_load_ps(A.hx), reach))),
+            _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.ly), _mm_add_ps(bhy4, reach)),
+                      _mm_cmpgt_ps(bly4, _mm_add_ps(_mm_load_ps(A.hy), reach))));
+        // The near segments in order; the padding lanes past a's last segment are not a's.
+        int near = ~_mm_movemask_ps(apart) & 0xf;
+        if (na - 4 * u < 4) near &= (1 << (na - 4 * u)) - 1;
+        for (; near; near &= near - 1) {
+            const int i = __builtin_ctz((unsigned)near);
+            const __m128 ax1 = _mm_set1_ps(A.x1[i]), ay1 = _mm_set1_ps(A.y1[i]);
+            const __m128 ax2 = _mm_set1_ps(A.x2[i]), ay2 = _mm_set1_ps(A.y2[i]);
+            const __m128 alx = _mm_set1_ps(A.lx[i]), ahx = _mm_set1_ps(A.hx[i]);
+            const __m128 aly = _mm_set1_ps(A.ly[i]), ahy = _mm_set1_ps(A.hy[i]), am = _mm_set1_ps(A.m[i]);
+            const __m128 aex = _mm_set1_ps(A.ex[i]), aey = _mm_set1_ps(A.ey[i]), al = _mm_set1_ps(A.l[i]);
+            // a's own normal and start on its own line, as each crossing computes them.
+            const float mx = A.nx[i], my = A.ny[i];
+            const __m128 a0 = _mm_set1_ps(A.s0[i]);
+            for (int q = 0; q < quadsB; q++) {
+                const SegmentQuad& B = qb[q];
+                // The crossing test's own first refusal, from the boxes made beforehand (every side
+                // compared: the outcome is hard to foretell).
+                const __m128 blx = _mm_load_ps(B.lx), bhx = _mm_load_ps(B.hx);
+                const __m128 bly = _mm_load_ps(B.ly), bhy = _mm_load_ps(B.hy);
+                const __m128 slack = _mm_mul_ps(tiny, _mm_add_ps(_mm_max_ps(am, _mm_load_ps(B.m)), one));
+                const __m128 apart = _mm_or_ps(
+                    _mm_or_ps(_mm_cmpgt_ps(alx, _mm_add_ps(bhx, slack)), _mm_cmpgt_ps(blx, _mm_add_ps(ahx, slack))),
+                    _mm_or_ps(_mm_cmpgt_ps(aly, _mm_add_ps(bhy, slack)), _mm_cmpgt_ps(bly, _mm_add_ps(ahy, slack))));
+                if (_mm_movemask_ps(apart) == 0xf) continue;
+                // CSeg2D::intersection both ways, lane by lane; a lane that any step refuses keeps
+                // nothing.
+                const __m128 bx1 = _mm_load_ps(B.x1), by1 = _mm_load_ps(B.y1);
+                const __m128 bx2 = _mm_load_ps(B.x2), by2 = _mm_load_ps(B.y2);
+                const __m128 bex = _mm_load_ps(B.ex), bey = _mm_load_ps(B.ey), bl = _mm_load_ps(B.l);
+                auto fa = [&](__m128 qx, __m128 qy) {
+                    return _mm_div_ps(_mm_sub_ps(_mm_mul_ps(aex, qx), _mm_mul_ps(aey, qy)), al);
+                };
+                auto fb = [&](__m128 qx, __m128 qy) {
+                    return _mm_div_ps(_mm_sub_ps(_mm_mul_ps(bex, qx), _mm_mul_ps(bey, qy)), bl);
+                };
+                auto within = [&](__m128 t) { return _mm_and_ps(_mm_cmpge_ps(t, zero), _mm_cmple_ps(t, one)); };
+                __m128 ok = _mm_andnot_ps(apart, _mm_and_ps(_mm_cmpgt_ps(al, zero), _mm_cmpgt_ps(bl, zero)));
+                const __m128 a1 = fa(bx1, by1), a2 = fa(bx2, by2);
+                const __m128 da = _mm_sub_ps(a1, a2);
+                ok = _mm_and_ps(ok, _mm_cmpneq_ps(da, zero));  // parallel
+                ok = _mm_and_ps(ok, within(_mm_div_ps(_mm_sub_ps(a1, a0), da)));
+                // Most segment pairs whose boxes meet do not cross a's line within b: the second
+                // test is made only for those that do.
+                if (!_mm_movemask_ps(ok)) continue;
+                const __m128 b0 = _mm_load_ps(B.s0), b1 = fb(ax1, ay1), b2 = fb(ax2, ay2);
+                const __m128 db = _mm_sub_ps(b2, b1);
+                ok = _mm_and_ps(ok, _mm_cmpneq_ps(db, zero));
+                const __m128 ta = _mm_div_ps(_mm_sub_ps(b0, b1), db);
+                ok = _mm_and_ps(ok, within(ta));
+                const int lanes = _mm_movemask_ps(ok);
+                if (!lanes) continue;
+                alignas(16) float px[4], py[4], nx[4], ny[4], depth[4], back[4];
+                _mm_store_ps(px, _mm_add_ps(ax1, _mm_mul_ps(ta, _mm_sub_ps(ax2, ax1))));
+                _mm_store_ps(py, _mm_add_ps(ay1, _mm_mul_ps(ta, _mm_sub_ps(ay2, ay1))));
+                _mm_store_ps(nx, _mm_load_ps(B.nx));
+                _mm_store_ps(ny, _mm_load_ps(B.ny));
+                _mm_store_ps(depth, behind(_mm_sub_ps(b1, b0), _mm_sub_ps(b2, b0)));
+                _mm_store_ps(back, behind(_mm_sub_ps(a1, a0), _mm_sub_ps(a2, a0)));
+                for (int j = 0; j < 4; j++) {
+                    if (!(lanes >> j & 1)) continue;
+                    // Two segments crossing near a corner: the push that separates them least is the
+                    // one along the other segment's normal when a's end behind it lies shallower
+                    // than b's end behind a's line, otherwise against a's own normal (a box on a box
+                    // is held up by the lower box's top, not pushed aside by its side).
+                    if (back[j] < depth[j]) addContact(px[j], py[j], -mx, -my, b->tableIndex, back[j]);
+                    else addContact(px[j], py[j], nx[j], ny[j], b->tableIndex, depth[j]);
+                    hit = true;
+                }
             }
         }
     }
