@@ -150,6 +150,30 @@ float centroid_on(const Positions& P, const Face& f, int axis) {
 
 float centroid_on(const CObject3D* o, const CFace& f, int axis) { return centroid_on(positions_of(o), f, axis); }
 
+// The slices of positions [first, end) on the axis: their coordinates a block at a time into a
+// row, whose slices (apart from the counting) are made several divisions at a time.
+void slices_of(const Positions& P, int axis, int first, int end, float lo, float hi, int* slice) {
+    constexpr int BLOCK = 256;
+    float c[BLOCK];
+    for (int b = first; b < end; b += BLOCK) {
+        const int n = std::min(BLOCK, end - b);
+        for (int k = 0; k < n; k++) c[k] = axis_of(P[b + k], axis);
+        int* out = slice + b;
+        for (int k = 0; k < n; k++) out[k] = slice_of(c[k], lo, hi);
+    }
+}
+
+// The sizes of the slices of elements [first, end) into count (SLICES of them). Neighbours mostly
+// share a slice: four tables, so that an element's count does not wait for the one before it.
+void count_slices(const int* slice, int first, int end, int* count) {
+    int part[4][SLICES] = {};
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+        for (int k = 0; k < 4; k++) part[k][slice[(size_t)i + (size_t)k]]++;
+    for (; i < end; i++) part[0][slice[(size_t)i]]++;
+    for (int s = 0; s < SLICES; s++) count[s] = part[0][s] + part[1][s] + part[2][s] + part[3][s];
+}
+
 // Stable counting sort of elements [0, n) by slice in `ranges` fixed ranges: count[r * SLICES + s]
 // holds range r's elements of slice s and becomes where they go (a range's elements of a slice
 // after the earlier ranges' ones, so the order is that of one pass). Returns the fullest slice.
@@ -211,10 +235,9 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         }
         least[(size_t)r] = l;
         greatest[(size_t)r] = g;
-        int count[SLICES] = {};  // the range's own (shared counts would share cache lines)
-        for (int i = first(nVertices, r), end = first(nVertices, r + 1); i < end; i++)
-            count[vslice[(size_t)i] = slice_of(axis_of(P[i], axis), vlo, vhi)]++;
-        std::copy(count, count + SLICES, vcount.begin() + (ptrdiff_t)r * SLICES);
+        const int i0 = first(nVertices, r), i1 = first(nVertices, r + 1);
+        slices_of(P, axis, i0, i1, vlo, vhi, vslice);
+        count_slices(vslice, i0, i1, &vcount[(size_t)r * SLICES]);
     });
     float lf = BIG, gf = -BIG;
     for (int r = 0; r < ranges; r++) {
@@ -233,20 +256,23 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         std::copy(vcount.begin() + (ptrdiff_t)r * SLICES, vcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
         for (int i = first(nVertices, r), end = first(nVertices, r + 1); i < end; i++)
             vertexOrder[(size_t)at[vslice[(size_t)i]]++] = i;
-        int count[SLICES] = {};
-        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++)
-            count[fslice[(size_t)i] = slice_of(faceCoef[(size_t)i], lo, hi)]++;
-        std::copy(count, count + SLICES, fcount.begin() + (ptrdiff_t)r * SLICES);
+        const int j0 = first(nFaces, r), j1 = first(nFaces, r + 1);
+        for (int j = j0; j < j1; j++) fslice[(size_t)j] = slice_of(faceCoef[(size_t)j], lo, hi);
+        count_slices(fslice, j0, j1, &fcount[(size_t)r * SLICES]);
     });
     // The face order.
     slice_starts(fcount, ranges);
     int* faceOrder = out.faceOrder;
+    float* coefSorted = out.faceCoefSorted;
     out.ordersMade = true;
     run(ranges, [&](int r) {
         int at[SLICES];
         std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
-        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++)
-            faceOrder[(size_t)at[fslice[(size_t)i]]++] = i;
+        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++) {
+            const int to = at[fslice[(size_t)i]]++;
+            faceOrder[(size_t)to] = i;
+            if (coefSorted) coefSorted[(size_t)to] = faceCoef[(size_t)i];
+        }
     });
     return most;
 }

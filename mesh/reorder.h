@@ -33,6 +33,7 @@ struct ReorderArrays {
     int* vertexSlice;  // working room; once the orders are made, each vertex's slice (the vertex
                        // order lists them slice after slice, each slice's by index)
     int* faceSlice;    // working room
+    float* faceCoefSorted = nullptr;  // when given, the centroids in the face order (with the orders)
     bool coefMade = false;    // faceCoef filled (else left as it was)
     bool ordersMade = false;  // both orders filled (else the input's order stands)
 };

@@ -341,6 +341,7 @@ struct SortedView {
     const int* vOrder = nullptr;   // sorted position -> input vertex (null: the input's own order)
     const int* fOrder = nullptr;   // sorted position -> input face (null: the input's own order)
     const float* fCoef = nullptr;  // the coef ReorderY leaves in each input face (null: unchanged)
+    const float* fCoefSorted = nullptr;  // the same by sorted position (null with fOrder)
     const int* vRank = nullptr;    // input vertex -> sorted position (null with vOrder)
     const int* vSlice = nullptr;   // input vertex -> its slice (null with vOrder)
     int w = 0;                     // ReorderY's result
@@ -357,11 +358,14 @@ struct SortedView {
         auto run = [&team](int ranges, const std::function<void(int)>& task) { team.run(ranges, task); };
         ReorderArrays a{room.take<int>((size_t)n), room.take<int>((size_t)nf), room.take<float>((size_t)nf),
                         room.take<int>((size_t)n), room.take<int>((size_t)nf)};
+        // Read by sorted position, the coefs by input face would lie apart.
+        a.faceCoefSorted = room.take<float>((size_t)nf);
         w = corners ? ReorderYOrders(P, n, corners, nf, a, workers, run) : ReorderYOrders(P, n, o->Faces, nf, a, workers, run);
         if (a.coefMade) fCoef = a.faceCoef;
         if (!a.ordersMade) return;
         vOrder = a.vertexOrder;
         fOrder = a.faceOrder;
+        fCoefSorted = a.faceCoefSorted;
         vSlice = a.vertexSlice;
         if (!ranks) return;
         int* rank = room.take<int>((size_t)n);
@@ -376,6 +380,8 @@ struct SortedView {
     // The sorted position of an input vertex index; an index out of range stays as it is.
     int rank(int v, int nv) const { return !vOrder || v < 0 || v >= nv ? v : vRank[(size_t)v]; }
     float coef(const CFace& f, int input) const { return fCoef ? fCoef[(size_t)input] : f.coef; }
+    // The same for the face at sorted position j (input face `input`).
+    float coefAt(int j, const CFace& f, int input) const { return fCoefSorted ? fCoefSorted[(size_t)j] : coef(f, input); }
 };
 
 // Floor of a double well inside the int64 range, without a library call.
@@ -1138,6 +1144,7 @@ public:
             inv = 1 / std::max(2 * reach, std::min(256 * reach, 2 * span / std::sqrt((double)finite)));
         }
         s = SortedView(P, corners.input, o, team, room, false);
+        view = &s;
         team.check();
         // Which input vertices may merge: every one, or the corners of the selected faces.
         char* may = nullptr;
@@ -1158,8 +1165,10 @@ public:
             for (int l = 0; l < nv; l++) keep(s.vertex(l));
             return true;
         }
-        // The values in sorted order, written slice after slice as the vertices come (a stream
-        // per slice): read in that order from the input's arrays, they lay apart.
+        // The values in sorted order, one record a vertex, written slice after slice as the
+        // vertices come (a stream per slice): read in that order from the input's arrays, they
+        // lay apart.
+        Value* V = room.take<Value>((size_t)nv);
         if (s.vSlice) {
             int at[REORDER_SLICES] = {};
             for (int i = 0; i < nv; i++) at[s.vSlice[i]]++;
@@ -1168,16 +1177,12 @@ public:
                 at[k] = start;
                 start += count;
             }
-            CVector* sortedP = room.take<CVector>((size_t)nv);
-            CVector2* sortedM = room.take<CVector2>((size_t)nv);
             for (int i = 0; i < nv; i++) {
                 if (team.stopAt((size_t)i)) throw WeldCancelled{};
-                const int l = at[s.vSlice[i]]++;
-                sortedP[l] = P[(size_t)i];
-                sortedM[l] = M[(size_t)i];
+                V[at[s.vSlice[i]]++] = Value{P[(size_t)i], M[(size_t)i]};
             }
-            P = sortedP;
-            M = sortedM;
+        } else {
+            for (int i = 0; i < nv; i++) V[i] = Value{P[(size_t)i], M[(size_t)i]};
         }
         groups = room.take<Group>((size_t)finite);
         next = room.take<int>((size_t)nv);
@@ -1192,19 +1197,30 @@ public:
         auto tagAhead = [&](int l) {
             if (l >= nv) return;
             __builtin_prefetch(&index[(size_t)s.vertex(l)], 1);
-            const CVector& p = P[(size_t)l];
+            const CVector& p = V[l].p;
             if (!finite3(p)) return;
             const uint32_t tag = cellTag(p);
             tags[l % AHEAD] = tag;
             __builtin_prefetch(&cells.s[tag & cells.mask]);
         };
+        // Half as far ahead, the slot is in: its cell's latest group is fetched then (when the
+        // slot's first probe holds the cell).
+        const int GROUP_AHEAD = AHEAD / 2;
+        auto groupAhead = [&](int l) {
+            if (l >= nv || !finite3(V[l].p)) return;
+            const uint32_t tag = tags[l % AHEAD];
+            const uint64_t slot = cells.s[tag & cells.mask];
+            if (slot && (uint32_t)(slot >> 32) == tag) __builtin_prefetch(&groups[(uint32_t)slot - 1]);
+        };
         for (int l = 0; l < AHEAD; l++) tagAhead(l);
+        for (int l = 0; l < GROUP_AHEAD; l++) groupAhead(l);
         for (int l = 0; l < nv; l++) {
             if (team.stopAt((size_t)l)) throw WeldCancelled{};
             const int i = s.vertex(l);
-            const Group v{P[(size_t)l], M[(size_t)l], 0, 0, 0, 0};
+            const Group v{V[l].p, V[l].m, 0, 0, 0, 0, 0};
             const uint32_t tag = tags[l % AHEAD];
             tagAhead(l + AHEAD);
+            groupAhead(l + GROUP_AHEAD);
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
             if (!finite3(v.p) || !std::isfinite(v.m.x) || !std::isfinite(v.m.y)) {
@@ -1212,34 +1228,52 @@ public:
                 continue;
             }
             const int g = groupOf(v, tag);
-            int best = l;
+            // The match and its new index, which its group holds (no look-up by input vertex).
+            int best = l, bestNew = -1;
             if (!may || may[i]) {
                 const int from = (int)std::max<int64_t>(0, l - window);
                 const int own = earliest(g, from);
-                if (own >= 0) best = own;
+                if (own >= 0) {
+                    best = own;
+                    bestNew = groups[g].headNew;
+                }
                 for (int k = groups[g].near; k >= 0; k = links[(size_t)k].next) {
-                    const int e = earliest(links[(size_t)k].group, from);
-                    if (e >= 0 && e < best) best = e;
+                    const int q = links[(size_t)k].group;
+                    const int e = earliest(q, from);
+                    if (e >= 0 && e < best) {
+                        best = e;
+                        bestNew = groups[q].headNew;
+                    }
                 }
             }
+            int number = kept;
+            if (best < l) index[(size_t)i] = number = bestNew;
+            else keep(i);
             Group& x = groups[g];
             if (x.last >= 0) next[x.last] = l;
-            if (x.head < 0) x.head = l;
+            if (x.head < 0) {
+                x.head = l;
+                x.headNew = number;
+            }
             x.last = l;
-            if (best < l) index[(size_t)i] = index[(size_t)s.vertex(best)];
-            else keep(i);
         }
         return true;
     }
 
 private:
+    // What a vertex is compared by.
+    struct Value {
+        CVector p;
+        CVector2 m;
+    };
     // A group of equal bits: its values, the earliest member not yet left behind by the window's
     // start and the latest member (sorted positions, -1 none; members chained by `next`), the
-    // first of its links to the groups within the tolerances, and the next group of its cell.
+    // first of its links to the groups within the tolerances, the next group of its cell, and
+    // the new index of that earliest member.
     struct Group {
         CVector p;
         CVector2 m;
-        int head, last, near, inCell;
+        int head, last, near, inCell, headNew;
     };
     struct Link {
         int group, next;
@@ -1291,6 +1325,7 @@ private:
     Group* groups = nullptr;
     int made = 0;
     int* next = nullptr;  // by sorted position: the next member of its group
+    const SortedView* view = nullptr;
     Slots cells;
     std::vector<Link> links;
 
@@ -1332,7 +1367,7 @@ private:
         for (int q = first; q >= 0; q = groups[q].inCell)
             if (sameBits(groups[q], v)) return q;
         const int g = made++;
-        groups[g] = Group{v.p, v.m, -1, -1, -1, first};
+        groups[g] = Group{v.p, v.m, -1, -1, -1, first, -1};
         // The groups before it within the tolerances: its own cell's, then those of the other
         // cells its box of the reach touches (1.001 times the tolerance, so that a float distance
         // that passes never lies outside it).
@@ -1365,7 +1400,10 @@ private:
     int earliest(int g, int from)
     {
         Group& x = groups[g];
-        while (x.head >= 0 && x.head < from) x.head = x.head == x.last ? -1 : next[x.head];
+        if (x.head < 0 || x.head >= from) return x.head;
+        do x.head = x.head == x.last ? -1 : next[x.head];
+        while (x.head >= 0 && x.head < from);
+        if (x.head >= 0) x.headNew = index[(size_t)view->vertex(x.head)];
         return x.head;
     }
 };
@@ -1489,15 +1527,17 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     Room<int> index;
     int kept = 0;
     Room<int> survivors;  // the survivors' input vertices, in order
-    // Each input face's corners (input vertices on the calling thread alone, else sorted
-    // positions), then (below) its new corners.
+    // Each input face's corners as sorted positions, then (below) its new corners: for the passes
+    // of the threads' weld.
     int* tri = corners.ranks;
     InOrderWeld inOrder;
+    // The new indices go by input vertex: the face writer takes each face's corners from its record.
+    bool ownCorners = false;
     if (workers == 1 && inOrder.run(o, corners, a, b, s, team, room)) {
         index = inOrder.index;
         survivors = inOrder.survivors;
         kept = inOrder.kept;
-        tri = reinterpret_cast<int*>(corners.input);
+        ownCorners = true;
     } else {
         Groups g(o, true, corners.input, s, team, room);
         // The corners' sorted positions are left uncleared: every entry is written, by the threads
@@ -1567,10 +1607,13 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     const bool normalsHere = nk == 0;
     for (int k = 0; k < nk; k++) r->Keys[k] = new float[(size_t)kept * 6];
     r->nKeys = nk;
-    // The records read in sorted order lie apart: each is fetched some records ahead.
+    // The records read in sorted order lie apart: each is fetched some records ahead, every line
+    // it touches (its last byte's too).
     const int AHEAD = 8;
     auto fetch = [](const void* p, size_t bytes) {
-        for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(static_cast<const char*>(p) + k);
+        const char* c = static_cast<const char*>(p);
+        for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(c + k);
+        __builtin_prefetch(c + bytes - 1);
     };
     // A face's corners (sorted positions) made its new ones, -1 first when it collapses; false then.
     auto newCorners = [&](int* t) {
@@ -1639,26 +1682,36 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         for (int j = rangeStart(nf0, w, workers); j < j1; j++) {
             if (team.stopAt((size_t)j)) return;
             if (normalsHere && at - normalsDone >= NORMAL_BLOCK) normals(at);
-            if (j + AHEAD < j1) {
-                const int ahead = s.face(j + AHEAD);
-                fetch(&o->Faces[ahead], sizeof(CFace));
-                if (s.fCoef) __builtin_prefetch(&s.fCoef[(size_t)ahead]);
-                if (workers > 1) {
+            if (!ownCorners) {
+                if (j + AHEAD < j1) {
+                    const int ahead = s.face(j + AHEAD);
+                    fetch(&o->Faces[ahead], sizeof(CFace));
                     __builtin_prefetch(&tri[(size_t)ahead * 3]);
-                } else {
-                    // The corners' new indices lie apart too (by input vertex, read in the sorted
-                    // face order): fetched once the corners are, twice as far ahead.
-                    if (j + 2 * AHEAD < j1) __builtin_prefetch(&tri[(size_t)s.face(j + 2 * AHEAD) * 3]);
-                    for (int k = 0; k < 3; k++) {
-                        const int v = tri[(size_t)ahead * 3 + (size_t)k];
+                }
+            } else {
+                // The corners are read from the face record (the copy in tri would cost a line
+                // more per face, the faces lying apart in the sorted order), and their new indices
+                // lie apart too (by input vertex): the records are fetched twice as far ahead, the
+                // indices once their corners are in.
+                if (j + 2 * AHEAD < j1) fetch(&o->Faces[s.face(j + 2 * AHEAD)], sizeof(CFace));
+                if (j + AHEAD < j1) {
+                    const CFace& g = o->Faces[s.face(j + AHEAD)];
+                    for (int v : {g.v0, g.v1, g.v2})
                         if (v >= 0 && v < nv) __builtin_prefetch(&index[(size_t)v]);
-                    }
                 }
             }
             const int fi = s.face(j);
-            int* t = &tri[(size_t)fi * 3];
-            if (workers == 1 ? !newCorners(t) : t[0] < 0) continue;
             const CFace& f = o->Faces[fi];
+            int own[3] = {f.v0, f.v1, f.v2};
+            int* t = ownCorners ? own : &tri[(size_t)fi * 3];
+            if (workers == 1 ? !newCorners(t) : t[0] < 0) continue;
+            // The corners' positions and normal sums, for the block's normals.
+            if (normalsHere)
+                for (int k = 0; k < 3; k++) {
+                    const CVertex& c = r->Vertices[t[k]];
+                    __builtin_prefetch(&c.Stok);
+                    __builtin_prefetch(&c.Norm + 1, 1);
+                }
             CFace& d = r->Faces[at++];
             d = zero;
             d.Init(t[0], t[1], t[2]);
@@ -1671,7 +1724,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
                 d.mp1 = o->Vertices[f.v1].Map;
                 d.mp2 = o->Vertices[f.v2].Map;
             }
-            d.coef = s.coef(f, fi);
+            d.coef = s.coefAt(j, f, fi);
             if (mode == 0) d.nL = j;
         }
         if (normalsHere) normals(at);
@@ -1808,7 +1861,7 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
         CFace& d = r->Faces[at++];
         d.Init(c[0], c[1], c[2]);
         copyFace(d, f);
-        d.coef = s.coef(f, fi);
+        d.coef = s.coefAt(j, f, fi);
     }
     r->SetFaces();
     finishWeld(r, o);
