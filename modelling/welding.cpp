@@ -47,7 +47,8 @@ int weldWorkers(int64_t records)
 // touched (as far as the largest of them reached), whatever the sizes of its requests. One weld at
 // a time holds it (a weld beside it takes fresh memory, as does a weld past its end); the pages
 // used are lent back to the system between welds (it takes them back only when it runs short of
-// memory).
+// memory). A weld gives back the room of arrays it no longer reads (rewind), so that the arrays it
+// takes next reuse their pages rather than making new ones.
 class Scratch {
 public:
     Scratch()
@@ -60,7 +61,7 @@ public:
     ~Scratch()
     {
         if (!base) return;
-        LendLargeArray(base, at);
+        LendLargeArray(base, top);
         std::lock_guard<std::mutex> lock(keptLock());
         busy() = false;
     }
@@ -75,17 +76,23 @@ public:
         if (base && bytes <= SCRATCH_KEPT - at) {
             T* p = reinterpret_cast<T*>(base + at);
             at += bytes;
+            top = std::max(top, at);
             return p;
         }
         extra.emplace_back(new char[bytes]);
         AdviseLargeArray(extra.back().get(), bytes);
         return reinterpret_cast<T*>(extra.back().get());
     }
+    // Where the next request starts; rewind(mark) takes back every request made since, which the
+    // caller no longer reads (room that did not fit stays held until the end).
+    size_t mark() const { return at; }
+    void rewind(size_t mark) { at = std::min(at, mark); }
 
 private:
     static constexpr size_t SCRATCH_KEPT = (size_t)512 << 20;
     char* base = nullptr;  // the kept range while this weld holds it (page-aligned)
     size_t at = 0;         // 64-byte multiples
+    size_t top = 0;        // the furthest `at` reached
     std::vector<std::unique_ptr<char[]>> extra;  // what did not fit
 
     static std::mutex& keptLock()
@@ -352,14 +359,28 @@ struct SortedView {
     // that goes by input vertex).
     SortedView(const CVector* P, const TriangleCorners* corners, const CObject3D* o, Team& team, Scratch& room,
                bool ranks = true)
+        : SortedView(P, corners, o, team, readRoom(room, o), room)
+    {
+        if (!ranks || !vOrder) return;
+        const int workers = team.size();
+        const int n = o->nVertices;
+        int* rank = room.take<int>((size_t)n);
+        team.run(workers, [&](int r) {
+            for (int i = rangeStart(n, r, workers), end = rangeStart(n, r + 1, workers); i < end; i++)
+                rank[(size_t)vOrder[(size_t)i]] = i;
+        });
+        vRank = rank;
+    }
+    // The same in the orders' arrays `a`, whose working room (vertexSlice and faceSlice), when
+    // null, is taken from the room then; vRank stays null.
+    SortedView(const CVector* P, const TriangleCorners* corners, const CObject3D* o, Team& team, ReorderArrays a,
+               Scratch& room)
     {
         const int workers = team.size();
         const int n = o->nVertices, nf = o->nFaces;
         auto run = [&team](int ranges, const std::function<void(int)>& task) { team.run(ranges, task); };
-        ReorderArrays a{room.take<int>((size_t)n), room.take<int>((size_t)nf), room.take<float>((size_t)nf),
-                        room.take<int>((size_t)n), room.take<int>((size_t)nf)};
-        // Read by sorted position, the coefs by input face would lie apart.
-        a.faceCoefSorted = room.take<float>((size_t)nf);
+        if (!a.vertexSlice) a.vertexSlice = room.take<int>((size_t)n);
+        if (!a.faceSlice) a.faceSlice = room.take<int>((size_t)nf);
         w = corners ? ReorderYOrders(P, n, corners, nf, a, workers, run) : ReorderYOrders(P, n, o->Faces, nf, a, workers, run);
         if (a.coefMade) fCoef = a.faceCoef;
         if (!a.ordersMade) return;
@@ -367,13 +388,15 @@ struct SortedView {
         fOrder = a.faceOrder;
         fCoefSorted = a.faceCoefSorted;
         vSlice = a.vertexSlice;
-        if (!ranks) return;
-        int* rank = room.take<int>((size_t)n);
-        run(workers, [&](int r) {
-            for (int i = rangeStart(n, r, workers), end = rangeStart(n, r + 1, workers); i < end; i++)
-                rank[(size_t)vOrder[(size_t)i]] = i;
-        });
-        vRank = rank;
+    }
+    // The orders' arrays read after them (the orders and the coefs), without the working room.
+    static ReorderArrays readRoom(Scratch& room, const CObject3D* o)
+    {
+        const size_t n = (size_t)o->nVertices, nf = (size_t)o->nFaces;
+        ReorderArrays a{room.take<int>(n), room.take<int>(nf), room.take<float>(nf), nullptr, nullptr};
+        // Read by sorted position, the coefs by input face would lie apart.
+        a.faceCoefSorted = room.take<float>(nf);
+        return a;
     }
     int vertex(int i) const { return vOrder ? vOrder[(size_t)i] : i; }
     int face(int j) const { return fOrder ? fOrder[(size_t)j] : j; }
@@ -1106,6 +1129,14 @@ public:
     bool run(const CObject3D* o, const FaceCorners& corners, float a, float b, SortedView& s, Team& team, Scratch& room)
     {
         const int nv = o->nVertices;
+        // What is read to the end first; then the copies and the orders' working room, which
+        // are not read after the values are sorted: the pass's own arrays reuse their room.
+        const ReorderArrays orders = SortedView::readRoom(room, o);
+        char* may = corners.anySelected ? room.take<char>((size_t)nv) : nullptr;
+        index = Room<int>(room, (size_t)nv);
+        survivors = Room<int>(room, (size_t)nv);
+        Value* V = room.take<Value>((size_t)nv);
+        const size_t copies = room.mark();
         CVector* P = room.take<CVector>((size_t)nv);
         CVector2* M = room.take<CVector2>((size_t)nv);
         float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
@@ -1143,13 +1174,11 @@ public:
             // box), down to two tolerances.
             inv = 1 / std::max(2 * reach, std::min(256 * reach, 2 * span / std::sqrt((double)finite)));
         }
-        s = SortedView(P, corners.input, o, team, room, false);
+        s = SortedView(P, corners.input, o, team, orders, room);
         view = &s;
         team.check();
         // Which input vertices may merge: every one, or the corners of the selected faces.
-        char* may = nullptr;
-        if (corners.anySelected) {
-            may = room.take<char>((size_t)nv);
+        if (may) {
             std::memset(may, 0, (size_t)nv);
             for (int j = 0; j < o->nFaces; j++) {
                 if (team.stopAt((size_t)j)) throw WeldCancelled{};
@@ -1159,8 +1188,6 @@ public:
                     if (v >= 0 && v < nv) may[v] = 1;
             }
         }
-        index = Room<int>(room, (size_t)nv);
-        survivors = Room<int>(room, (size_t)nv);
         if (!merges) {
             for (int l = 0; l < nv; l++) keep(s.vertex(l));
             return true;
@@ -1168,7 +1195,6 @@ public:
         // The values in sorted order, one record a vertex, written slice after slice as the
         // vertices come (a stream per slice): read in that order from the input's arrays, they
         // lay apart.
-        Value* V = room.take<Value>((size_t)nv);
         if (s.vSlice) {
             int at[REORDER_SLICES] = {};
             for (int i = 0; i < nv; i++) at[s.vSlice[i]]++;
@@ -1184,11 +1210,14 @@ public:
         } else {
             for (int i = 0; i < nv; i++) V[i] = Value{P[(size_t)i], M[(size_t)i]};
         }
-        groups = room.take<Group>((size_t)finite);
+        s.vSlice = nullptr;
+        room.rewind(copies);
         next = room.take<int>((size_t)nv);
         size_t slots = 1024;
         while (slots < (size_t)finite / 2) slots *= 2;
         cells.init(room.take<uint64_t>(slots), slots);
+        // Last: only the groups made are touched.
+        groups = room.take<Group>((size_t)finite);
         const int64_t window = 2 * (int64_t)std::min(s.w, nv);
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
         // cell slot and index are fetched some vertices ahead, its cell's tag made then.
