@@ -1,6 +1,7 @@
 // The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (against
-// meshoptimizer's vertex remap of the same face soup; also the soup of libcgal-demo's
-// refined_elephant, 266,784 corners), Degen, the plane split (against CGAL's
+// meshoptimizer's vertex remap of the same face soup, alone and followed by the face and vertex
+// normals the weld also makes; also the soup of libcgal-demo's refined_elephant, 266,784 corners;
+// page_faults counts an iteration's fresh pages), Degen, the plane split (against CGAL's
 // clip by the same plane), the open plane cut, the removal of repeated faces, and the 3-iteration fracture on all
 // workers and on one. meshoptimizer and CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
@@ -21,6 +22,8 @@
 #include "peer_cgal.h"
 #include "peersoup.h"
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -40,6 +43,14 @@ CObject3D* sphere(int faces)
     o->Rot.Init(0, 0, 0);
     o->Calculate();
     return o;
+}
+
+// The process's minor page faults so far: the fresh pages a timed step touched.
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
 }
 
 // Every face with its own three vertices.
@@ -78,12 +89,15 @@ void Weld(benchmark::State& state)
     if (!s) return;
     CObject3D* sp = soup(s);
     int kept = 0;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CObject3D* c = sp->Duplicate2();
+        const long before = minorFaults();
         state.ResumeTiming();
         CObject3D* r = ConvertLinear(c, SMALLF, SMALLF2, 1);
         state.PauseTiming();
+        faults += minorFaults() - before;
         kept = r ? r->nVertices : 0;
         if (r) ReleaseObject(r);
         ReleaseObject(c);
@@ -91,12 +105,14 @@ void Weld(benchmark::State& state)
     }
     state.counters["faces"] = sp->nFaces;
     state.counters["vertices_out"] = kept;
+    state.counters["page_faults"] = benchmark::Counter((double)faults, benchmark::Counter::kAvgIterations);
     ReleaseObject(sp);
     ReleaseObject(s);
 }
 
-// meshoptimizer's remap of the same soup: exact duplicates of position and mapping.
-void WeldMeshoptimizer(benchmark::State& state)
+// meshoptimizer's remap of the same soup: exact duplicates of position and mapping. Our weld also
+// gives each face and vertex its normal (WeldMeshoptimizerNormals adds that work to the peer's).
+void weldMeshoptimizer(benchmark::State& state, bool normals)
 {
     CObject3D* s = weldSource(state);
     if (!s) return;
@@ -109,6 +125,7 @@ void WeldMeshoptimizer(benchmark::State& state)
     }
     std::vector<unsigned int> remap((size_t)sp->nVertices), out;
     size_t kept = 0;
+    const long before = minorFaults();
     for (auto _ : state) {
         kept = meshopt_generateVertexRemap(remap.data(), nullptr, (size_t)sp->nVertices, attr.data(), (size_t)sp->nVertices,
                                            5 * sizeof(float));
@@ -118,13 +135,45 @@ void WeldMeshoptimizer(benchmark::State& state)
         std::vector<unsigned int> idx((size_t)sp->nFaces * 3);
         for (size_t k = 0; k < idx.size(); k++) idx[k] = (unsigned)k;
         meshopt_remapIndexBuffer(out.data(), idx.data(), idx.size(), remap.data());
+        if (normals) {
+            // Each face's unit normal added to its corners', then each vertex's made unit.
+            std::vector<float> faceNormals((size_t)sp->nFaces * 3), vertexNormals(kept * 3, 0.0f);
+            for (size_t j = 0; j < (size_t)sp->nFaces; j++) {
+                const float* p[3];
+                for (int k = 0; k < 3; k++) p[k] = &verts[(size_t)out[3 * j + (size_t)k] * 5];
+                const float e[2][3] = {{p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]},
+                                       {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]}};
+                float n[3] = {e[0][1] * e[1][2] - e[0][2] * e[1][1], e[0][2] * e[1][0] - e[0][0] * e[1][2],
+                              e[0][0] * e[1][1] - e[0][1] * e[1][0]};
+                const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                if (l <= 0.0f) continue;
+                for (int c = 0; c < 3; c++) {
+                    n[c] /= l;
+                    faceNormals[3 * j + (size_t)c] = n[c];
+                }
+                for (int k = 0; k < 3; k++)
+                    for (int c = 0; c < 3; c++) vertexNormals[(size_t)out[3 * j + (size_t)k] * 3 + (size_t)c] += n[c];
+            }
+            for (size_t v = 0; v < kept; v++) {
+                float* n = &vertexNormals[v * 3];
+                const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                if (l > 0.0f)
+                    for (int c = 0; c < 3; c++) n[c] /= l;
+            }
+            benchmark::DoNotOptimize(faceNormals.data());
+            benchmark::DoNotOptimize(vertexNormals.data());
+        }
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["faces"] = sp->nFaces;
     state.counters["vertices_out"] = (double)kept;
+    state.counters["page_faults"] = benchmark::Counter((double)(minorFaults() - before), benchmark::Counter::kAvgIterations);
     ReleaseObject(sp);
     ReleaseObject(s);
 }
+
+void WeldMeshoptimizer(benchmark::State& state) { weldMeshoptimizer(state, false); }
+void WeldMeshoptimizerNormals(benchmark::State& state) { weldMeshoptimizer(state, true); }
 
 void DegenSphere(benchmark::State& state)
 {
@@ -221,6 +270,7 @@ void Fracture(benchmark::State& state)
 
 BENCHMARK(Weld)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WeldMeshoptimizer)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WeldMeshoptimizerNormals)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DegenSphere)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Split)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SplitCgal)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
