@@ -21,6 +21,7 @@
 #include "collision/collisionmesh.h"
 #include "core/list.h"
 #include "core/maths.h"
+#include "core/waitable.h"
 #include "physics/joint.h"
 #include "physics/manifold.h"
 #include "physics/particle.h"
@@ -232,7 +233,7 @@ public:
     int GridDim[3] = {20, 20, 20};        // the least cells per axis of the particle grid
     int GridCount[3] = {0, 0, 0};         // cells per axis of the step's grid (GridDim at least)
     PhysicThread* Workers = nullptr;
-    std::atomic<bool> Ready{true};        // no threaded step running
+    Waitable<bool> Ready{true};           // no threaded step running (waited for asleep)
     std::atomic<bool> Synced{true};       // the caller has taken the last step's results
     float SphKernel = 0.0f, SphRadius = 0.0f, SphRadius2 = 0.0f, SphKernel2 = 0.0f;
     CVector GridMin, GridMax;

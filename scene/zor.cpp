@@ -60,7 +60,7 @@ void ZOR::DestroyEnvPhysic(int e) {
     if (e < 0 || e >= SCENE_OBJECTS || !EnvPhysic[e]) return;
     CPhysic* w = EnvPhysic[e];
     // A threaded step may still run on a worker: it ends before the world is touched.
-    while (!w->Ready.load(std::memory_order_acquire)) std::this_thread::yield();
+    w->Ready.waitUntil([](bool ready) { return ready; });
     w->Reset();
     w->Free();
     w->KillTHs();

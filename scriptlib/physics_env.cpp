@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sched.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -406,7 +405,7 @@ void WaitEnvPhysic(ZOR* z, int e) {
     CPhysic* w = EnvWorld(z, e);
     if (!w) return;
     joinWorker(w);
-    while (!w->Ready.load(std::memory_order_acquire)) sched_yield();
+    w->Ready.waitUntil([](bool ready) { return ready; });
 }
 
 void TearDownEnvPhysic(ZOR* z, int e, bool fixedMesh) {
