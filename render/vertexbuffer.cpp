@@ -59,7 +59,7 @@ void CVertexBuffer::Init(int vertexCount, int indexCount, int morphStreamCount) 
     if (morphStreamCount < 0) morphStreamCount = 0;
     if (!API) API = TheClass3DAPI;
     PositionsNormalsOnly = 0;
-    SortState = 0;
+    SortState.store(0);
     Interpolant = 0.0f;
     Morph1 = Morph2 = 0;
     nMorphStreams = morphStreamCount;
@@ -446,7 +446,7 @@ void CVertexBuffer::Purge() {
 }
 
 void CVertexBuffer::Release() {
-    while (SortState.load() < 0) usleep(1000);  // a worker is rewriting the splat order
+    SortState.waitUntil([](int32_t s) { return s >= 0; });  // a worker is rewriting the splat order
 
     releaseEffect();
     VertexBufferContainer.Del(this);

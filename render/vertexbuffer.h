@@ -11,6 +11,7 @@
 #include "core/list.h"
 #include "core/matrix.h"
 #include "core/vector.h"
+#include "core/waitable.h"
 
 #include <atomic>
 #include <cstdint>
@@ -144,9 +145,9 @@ public:
     CProgramParameter* AssociationRecords[18] = {nullptr};
 
     // Splat draw order of a point-cloud buffer, rewritten by the scene's sorter on a worker while
-    // SortState is -1 (1 when it has finished, 0 after Init).
+    // SortState is -1 (1 when it has finished, 0 after Init); a release waits for it asleep.
     int32_t* SplatOrder = nullptr;
-    std::atomic<int32_t> SortState{0};
+    Waitable<int32_t> SortState{0};
 
     uint32_t GLArray = 0;                // GL buffer of the vertex streams
     uint32_t GLElements = 0;             // GL buffer of the indices

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -494,16 +493,10 @@ void ZOR::NullObjectTables() {
 
 void ZOR::Clean() {
     // A loader thread may still be filling an added object's buffer: wait for all of them.
-    if (NbAddedObjects > 0) {
-        for (;;) {
-            bool busy = false;
-            for (int i = 0; i < NbAddedObjects && !busy; i++)
-                busy = (AddedEditVB[i] && AddedEditVB[i]->SortState.load(std::memory_order_acquire) < 0) ||
-                       (AddedVB[i] && AddedVB[i]->SortState.load(std::memory_order_acquire) < 0);
-            if (!busy) break;
-            std::this_thread::yield();
-        }
-    }
+    // Sorts start on this thread, so none starts meanwhile: each buffer is waited for in turn.
+    for (int i = 0; i < NbAddedObjects; i++)
+        for (CVertexBuffer* vb : {AddedEditVB[i], AddedVB[i]})
+            if (vb) vb->SortState.waitUntil([](int32_t s) { return s >= 0; });
     Glow = 0;
     CurrentWorldObject = SecondSelectedObject = -1;
     SceneId = 0;

@@ -5,8 +5,9 @@
 #include "mesh/object3d.h"
 #include "render/gl.h"
 
+#include "core/tests/wait.h"
+
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -227,20 +228,23 @@ TEST_F(RenderTest, MorphAndSkinningOutsideLayoutFiveStayClient) {
     EXPECT_EQ(sk.PositionsNormalsOnly, 0);
 }
 
+// The release waits, asleep, for the sorter rewriting the buffer's splat order to finish.
 TEST(VertexBuffer, ReleaseWaitsForTheSplatSorter) {
     CVertexBuffer* vb = new CVertexBuffer;
     vb->Type = VB_POSITIONS;
     vb->Init(8, 3);
     vb->SplatOrder = new int32_t[8];
-    vb->SortState = -1;
-    std::atomic<bool> sorted{false};
+    vb->SortState.store(-1);
+    const pid_t releaser = ThreadId();
+    std::atomic<bool> sorted{false}, waitedAsleep{false};
     std::thread sorter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        waitedAsleep = WaitsAsleep(releaser);
         vb->SplatOrder[0] = 7;
         sorted = true;
-        vb->SortState = 1;
+        vb->SortState.store(1);
     });
     FreeVB(vb);
+    EXPECT_TRUE(waitedAsleep);
     EXPECT_TRUE(sorted);
     sorter.join();
     FreeVB(nullptr);

@@ -8,8 +8,10 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/tests/tempfolder.h"
+#include "core/tests/wait.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "physics/physic.h"
 #include "render/3d_api_base.h"
 #include "scene/attributetext.h"
 #include "scene/banks.h"
@@ -20,6 +22,7 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -27,6 +30,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -630,4 +634,53 @@ TEST_F(Deletion, LevelsOfDetailGoWithTheirLastObject) {
     EXPECT_EQ(shared->nFaces, 1);  // still whole
     z.Clean();
     EXPECT_EQ(z.NbAddedObjects, 0);
+}
+
+// A script's physics environment destroyed while a threaded step of it still runs on a worker: the
+// destruction waits for the step's end asleep, then frees the world.
+TEST(EnvPhysicDeletion, DestroyingWaitsAsleepForARunningStep) {
+    constexpr int E = 5;
+    ASSERT_EQ(Scene.EnvPhysic[E], nullptr);
+    CPhysic* w = new CPhysic;
+    Scene.EnvPhysic[E] = w;
+    w->Ready.store(false);  // a threaded step started
+    std::atomic<pid_t> destroyer{0};
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        destroyer.store(ThreadId());
+        Scene.DestroyEnvPhysic(E);
+        done.store(true);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return destroyer.load() != 0; }));
+    const bool asleep = WaitsAsleep(destroyer.load());
+    EXPECT_FALSE(done.load());
+    w->Ready.store(true);  // the step's last write to the world
+    t.join();
+    EXPECT_TRUE(asleep);
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(Scene.EnvPhysic[E], nullptr);
+}
+
+// The scene's clean waits, asleep, for a splat sort still rewriting an added object's buffer on a
+// worker, and frees the buffer once it is done.
+TEST_F(Deletion, CleanWaitsAsleepForARunningSplatSort) {
+    TOGGLE_ADDED = 1;
+    AddAdded();
+    CVertexBuffer* vb = new CVertexBuffer;
+    vb->Type = VB_POSITIONS;
+    vb->Init(3, 1);
+    vb->SortState.store(-1);  // a sort started
+    ASSERT_EQ(z.AddedVB[0], nullptr);
+    z.AddedVB[0] = vb;
+    const pid_t cleaner = ThreadId();
+    std::atomic<bool> waitedAsleep{false};
+    std::thread sorter([&] {
+        waitedAsleep = WaitsAsleep(cleaner);
+        vb->SortState.store(1);  // the sort's last write
+    });
+    z.Clean();
+    sorter.join();
+    EXPECT_TRUE(waitedAsleep);
+    EXPECT_EQ(z.NbAddedObjects, 0);
+    EXPECT_EQ(z.AddedVB[0], nullptr);
 }
