@@ -15,23 +15,31 @@ using namespace kdtree;
 namespace {
 
 // The reference answer by hand: every point's squared distance (skipping the window around
-// centre when centre > 0), the n smallest.
+// centre when centre > 0), the n smallest, kept sorted as the points go by: n is a dozen at most,
+// and in this unoptimised source a vector of all the distances and its partial sort took most of
+// the test's time.
 std::vector<float> exhaustive(const std::vector<float>& pts, int dim, const float* q, int n, int centre, int window)
 {
-    std::vector<float> d;
-    for (size_t i = 0; i < pts.size() / 3; i++) {
-        if (centre > 0 && std::abs((int)i - centre) < window) continue;
+    if (n <= 0) return {};
+    std::vector<float> best((size_t)n);
+    float* const low = best.data();
+    int kept = 0;
+    const float* p = pts.data();
+    const int count = (int)(pts.size() / 3);
+    for (int i = 0; i < count; i++, p += 3) {
+        if (centre > 0 && std::abs(i - centre) < window) continue;
         float s = 0;
         for (int k = 0; k < dim; k++) {
-            float e = pts[3 * i + k] - q[k];
+            float e = p[k] - q[k];
             s += e * e;
         }
-        d.push_back(s);
+        if (kept == n && !(s < low[n - 1])) continue;
+        int at = kept < n ? kept++ : n - 1;
+        for (; at > 0 && s < low[at - 1]; at--) low[at] = low[at - 1];
+        low[at] = s;
     }
-    const size_t keep = std::min(d.size(), (size_t)n);
-    std::partial_sort(d.begin(), d.begin() + keep, d.end());
-    d.resize(keep);
-    return d;
+    best.resize((size_t)kept);
+    return best;
 }
 
 float dist2(const std::vector<float>& pts, int dim, int i, const float* q)
