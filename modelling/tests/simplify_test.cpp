@@ -498,32 +498,48 @@ TEST(Simplify, RealClosedMeshArmadillo)
 namespace {
 
 // Points on the surface of o: its vertices and `count` more spread over its faces by area (a
-// seeded generator: the same points every run).
+// seeded generator: the same points every run). Plain arrays and a hand-written search: this
+// source is not optimised, and the containers' calls took most of the reference's time.
 std::vector<double> surfacePoints(const CObject3D* o, int count)
 {
-    std::vector<double> pts;
     std::vector<double> area((size_t)o->nFaces);
+    double* const sums = area.data();
     double total = 0;
     for (int j = 0; j < o->nFaces; j++) {
         const CFace& f = o->Faces[j];
         const CVector n = vcross(vsub(o->Vertices[f.v1].Stok, o->Vertices[f.v0].Stok), vsub(o->Vertices[f.v2].Stok, o->Vertices[f.v0].Stok));
         total += 0.5 * std::sqrt((double)vdot(n, n));
-        area[(size_t)j] = total;
+        sums[j] = total;
     }
-    for (int i = 0; i < o->nVertices; i++) pts.insert(pts.end(), {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
+    const int samples = total > 0 ? count : 0;
+    std::vector<double> pts(3 * ((size_t)o->nVertices + (size_t)std::max(samples, 0)));
+    double* out = pts.data();
+    for (int i = 0; i < o->nVertices; i++, out += 3) {
+        out[0] = o->Vertices[i].Stok.x;
+        out[1] = o->Vertices[i].Stok.y;
+        out[2] = o->Vertices[i].Stok.z;
+    }
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int k = 0; k < count && total > 0; k++) {
-        const size_t j = (size_t)(std::lower_bound(area.begin(), area.end(), u(rng) * total) - area.begin());
-        const CFace& f = o->Faces[std::min(j, area.size() - 1)];
+    for (int k = 0; k < samples; k++, out += 3) {
+        // The first face whose running sum is not below the drawn value.
+        const double v = u(rng) * total;
+        size_t lo = 0, hi = (size_t)o->nFaces;
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (sums[mid] < v) lo = mid + 1;
+            else hi = mid;
+        }
+        const CFace& f = o->Faces[std::min(lo, (size_t)o->nFaces - 1)];
         double a = u(rng), b = u(rng);
         if (a + b > 1) {
             a = 1 - a;
             b = 1 - b;
         }
         const CVector &p0 = o->Vertices[f.v0].Stok, &p1 = o->Vertices[f.v1].Stok, &p2 = o->Vertices[f.v2].Stok;
-        pts.insert(pts.end(), {p0.x + a * (p1.x - p0.x) + b * (p2.x - p0.x), p0.y + a * (p1.y - p0.y) + b * (p2.y - p0.y),
-                               p0.z + a * (p1.z - p0.z) + b * (p2.z - p0.z)});
+        out[0] = p0.x + a * (p1.x - p0.x) + b * (p2.x - p0.x);
+        out[1] = p0.y + a * (p1.y - p0.y) + b * (p2.y - p0.y);
+        out[2] = p0.z + a * (p1.z - p0.z) + b * (p2.z - p0.z);
     }
     return pts;
 }
@@ -564,32 +580,82 @@ CObject3D* meshopt(const CObject3D* w, int faces)
 }
 
 // Around every position the faces form one fan: the corners next to it, face by face, close one
-// cycle through them all.
+// cycle through them all. Positions and corners sorted by qsort rather than kept in maps: this
+// source is not optimised, and the maps' calls took most of the check's time.
+struct FanPosition {
+    float x, y, z;
+    int vertex;
+};
+
+struct FanCorner {
+    int at, next, previous;
+};
+
+int byPosition(const void* a, const void* b)
+{
+    const FanPosition &p = *static_cast<const FanPosition*>(a), &q = *static_cast<const FanPosition*>(b);
+    if (p.x < q.x) return -1;
+    if (q.x < p.x) return 1;
+    if (p.y < q.y) return -1;
+    if (q.y < p.y) return 1;
+    if (p.z < q.z) return -1;
+    if (q.z < p.z) return 1;
+    return 0;
+}
+
+int byCorner(const void* a, const void* b)
+{
+    const FanCorner &p = *static_cast<const FanCorner*>(a), &q = *static_cast<const FanCorner*>(b);
+    if (p.at != q.at) return p.at < q.at ? -1 : 1;
+    if (p.next != q.next) return p.next < q.next ? -1 : 1;
+    return 0;
+}
+
 bool singleFans(const CObject3D* o)
 {
-    std::map<std::tuple<float, float, float>, int> id;
-    auto at = [&](int v) {
-        const CVector& p = o->Vertices[v].Stok;
-        return id.emplace(std::make_tuple(p.x, p.y, p.z), (int)id.size()).first->second;
-    };
-    std::vector<std::map<int, int>> link;
+    // One number a position (a position that is no number has no fan).
+    const int nv = o->nVertices;
+    for (int i = 0; i < nv; i++)
+        if (!std::isfinite(o->Vertices[i].Stok.x) || !std::isfinite(o->Vertices[i].Stok.y) || !std::isfinite(o->Vertices[i].Stok.z))
+            return false;
+    std::vector<FanPosition> positions((size_t)nv);
+    FanPosition* const pos = positions.data();
+    for (int i = 0; i < nv; i++) pos[i] = {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z, i};
+    std::qsort(pos, (size_t)nv, sizeof(FanPosition), byPosition);
+    std::vector<int> ids((size_t)nv);
+    int* const id = ids.data();
+    for (int k = 0, n = -1; k < nv; k++) {
+        if (k == 0 || byPosition(&pos[k - 1], &pos[k]) != 0) n++;
+        id[pos[k].vertex] = n;
+    }
+    // Each corner's position with the positions after and before it in its face, by position and
+    // then by the one after: a position's corners in a row, a corner twice over at once.
+    const int nc = 3 * o->nFaces;
+    std::vector<FanCorner> cornerList((size_t)nc);
+    FanCorner* const corner = cornerList.data();
     for (int j = 0; j < o->nFaces; j++) {
         const CFace& f = o->Faces[j];
-        const int c[3] = {at(f.v0), at(f.v1), at(f.v2)};
-        if (link.size() < id.size()) link.resize(id.size());
-        for (int k = 0; k < 3; k++)
-            if (!link[(size_t)c[k]].emplace(c[(k + 1) % 3], c[(k + 2) % 3]).second) return false;
+        const int c[3] = {id[f.v0], id[f.v1], id[f.v2]};
+        for (int k = 0; k < 3; k++) corner[3 * j + k] = {c[k], c[(k + 1) % 3], c[(k + 2) % 3]};
     }
-    for (const std::map<int, int>& l : link) {
-        if (l.empty()) continue;
-        int x = l.begin()->first;
-        size_t steps = 0;
+    std::qsort(corner, (size_t)nc, sizeof(FanCorner), byCorner);
+    for (int first = 0, last; first < nc; first = last) {
+        for (last = first + 1; last < nc && corner[last].at == corner[first].at; last++)
+            if (corner[last].next == corner[last - 1].next) return false;
+        // From the smallest position after, along the positions before, once round.
+        const int size = last - first;
+        int x = corner[first].next, steps = 0;
         do {
-            auto it = l.find(x);
-            if (it == l.end()) return false;
-            x = it->second;
-        } while (++steps <= l.size() && x != l.begin()->first);
-        if (steps != l.size()) return false;
+            int lo = first, hi = last;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (corner[mid].next < x) lo = mid + 1;
+                else hi = mid;
+            }
+            if (lo == last || corner[lo].next != x) return false;
+            x = corner[lo].previous;
+        } while (++steps <= size && x != corner[first].next);
+        if (steps != size) return false;
     }
     return true;
 }
