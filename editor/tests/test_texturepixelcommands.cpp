@@ -34,6 +34,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -856,32 +857,39 @@ Pixels Noise(int w, int h)
 }
 
 // The blur kernel's rows give Flou's and FlouRGB's texels exactly, at every size and radius,
-// under a mask, on smooth and on noisy pictures (the large ones on several workers).
-TEST(TextureBlur, TablesGiveTheTexelBlurBytes)
+// under a mask, on smooth and on noisy pictures (the large ones on several workers). One test a
+// radius and channel set: the largest picture's reference takes seconds under the thread sanitizer.
+struct TextureBlur : testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(TextureBlur, TablesGiveTheTexelBlurBytes)
 {
+    const auto [r, rgb] = GetParam();
     for (auto [w, h] : {std::pair<int, int>{1, 1}, {2, 2}, {3, 5}, {17, 9}, {64, 40}, {300, 260}})
-        for (int r : {0, 2, 4})
-            for (bool rgb : {false, true})
-                for (bool noisy : {false, true}) {
-                    if (noisy && r == 0) continue;
-                    const Pixels px = noisy ? Noise(w, h) : Bands(w, h);
-                    std::vector<unsigned char> mask((size_t)w * h);
-                    for (size_t p = 0; p < mask.size(); p++) mask[p] = (p * 7) % 5 != 0;
-                    Pixels want = px;
-                    for (int y = 0; y < h; y++)
-                        for (int x = 0; x < w; x++) {
-                            const size_t p = (size_t)y * w + x;
-                            if (!mask[p]) continue;
-                            int c[4];
-                            char* src = (char*)const_cast<unsigned char*>(px.data());
-                            if (rgb) FlouRGB(x, y, w, h, w, h, &c[0], &c[1], &c[2], &c[3], src, r);
-                            else Flou(x, y, w, h, w, h, &c[0], &c[1], &c[2], &c[3], src, r);
-                            for (int k = 0; k < 4; k++) want[4 * p + k] = (unsigned char)std::clamp(c[k], 0, 255);
-                        }
-                    Pixels got = px;
-                    ASSERT_TRUE(texturecommon::BlurTexels(got.data(), w, h, mask, r, rgb));
-                    ASSERT_EQ(got, want) << w << "x" << h << " radius " << r << (rgb ? " rgb" : "") << (noisy ? " noise" : "");
+        for (bool noisy : {false, true}) {
+            if (noisy && r == 0) continue;
+            const Pixels px = noisy ? Noise(w, h) : Bands(w, h);
+            std::vector<unsigned char> mask((size_t)w * h);
+            for (size_t p = 0; p < mask.size(); p++) mask[p] = (p * 7) % 5 != 0;
+            Pixels want = px;
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    const size_t p = (size_t)y * w + x;
+                    if (!mask[p]) continue;
+                    int c[4];
+                    char* src = (char*)const_cast<unsigned char*>(px.data());
+                    if (rgb) FlouRGB(x, y, w, h, w, h, &c[0], &c[1], &c[2], &c[3], src, r);
+                    else Flou(x, y, w, h, w, h, &c[0], &c[1], &c[2], &c[3], src, r);
+                    for (int k = 0; k < 4; k++) want[4 * p + k] = (unsigned char)std::clamp(c[k], 0, 255);
                 }
+            Pixels got = px;
+            ASSERT_TRUE(texturecommon::BlurTexels(got.data(), w, h, mask, r, rgb));
+            ASSERT_EQ(got, want) << w << "x" << h << " radius " << r << (rgb ? " rgb" : "") << (noisy ? " noise" : "");
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(Radii, TextureBlur, testing::Combine(testing::Values(0, 2, 4), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<int, bool>>& i) {
+                             return "Radius" + std::to_string(std::get<0>(i.param)) + (std::get<1>(i.param) ? "Rgb" : "Grey");
+                         });
 
 }  // namespace
