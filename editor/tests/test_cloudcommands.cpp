@@ -121,6 +121,13 @@ struct NewSlotsFreed {
 
 // Points a side of the meshed boxes: spaced finer than the cells of the low levels (30 across).
 constexpr int DENSE = 32;
+// The refined row's box under the thread sanitizer: a little sparser than the cells, still meshed
+// (its patch workers' surfaces at 32 took 17 s there).
+#if defined(__SANITIZE_THREAD__)
+constexpr int REFINED_DENSE = 24;
+#else
+constexpr int REFINED_DENSE = DENSE;
+#endif
 
 std::vector<std::pair<int, int>> buttons;
 
@@ -158,13 +165,13 @@ struct MeshingCase {
     const char* tooltip;
 };
 
-void MeshingRowsRun(MeshCommandTest& t, std::initializer_list<MeshingCase> cases)
+void MeshingRowsRun(MeshCommandTest& t, std::initializer_list<MeshingCase> cases, int side = DENSE)
 {
     for (const MeshingCase& c : cases) {
         t.SetUp();
-        Owned copy(BoxCloud(DENSE));
+        Owned copy(BoxCloud(side));
         Owned direct(c.direct(copy.o));
-        Scene.CurrentWorldObject = World(BoxCloud(DENSE));
+        Scene.CurrentWorldObject = World(BoxCloud(side));
         MeshCommandTest::run(c.id);
         CObject3D* made = Scene.WorldObjects[0];
         EXPECT_EQ(made->nFaces, direct->nFaces) << c.id;
@@ -207,7 +214,7 @@ TEST_F(CloudCommands, RefinedRowRunsItsOperation)
 {
     MeshingRowsRun(*this, {
         {16550, [](CObject3D* c) { return ModelizePointCloudBPANZ(c, 30, 1); }, "MODELIZE POINT CLOUD BALL PIVOTING"},
-    });
+    }, REFINED_DENSE);
 }
 
 TEST_F(CloudCommands, GridRowRunsItsOperation)
