@@ -499,7 +499,7 @@ TEST_F(Lightmaps, SceneFileKeepsThemInOrder) {
 
 namespace {
 
-// Curved world objects: a scanned bunny of 75,408 faces (an elephant under the sanitizers) and a sphere of the libcgal-demo archive
+// Curved world objects: a scanned bunny of 75,408 faces (an elephant or a pig under the sanitizers) and a sphere of the libcgal-demo archive
 // lit by one light without shadows, their lightmaps read back as the drawing samples them (the
 // page of each face's number at its coordinates, bilinear): a bounded number of charts, the light
 // running on across the chart borders where the surface does (within two per cent of them the two
@@ -644,8 +644,14 @@ TEST_P(CurvedLit, ChartsAreFewAndTheLightRunsOnAcrossTheirBorders) {
     }
 }
 
-// Each its own test; the sanitizers take the 5,558-face elephant scan for the bunny's 75,408
-// faces (the bunny's bake under the thread sanitizer alone took 30 s).
-INSTANTIATE_TEST_SUITE_P(Meshes, CurvedLit, testing::Values(cgalmesh::SANITIZED ? "elephant" : "bunny00", "sphere"));
+// Each its own test; the address sanitizer takes the 5,558-face elephant for the bunny's 75,408
+// faces, the thread sanitizer the 891-face pig (the bunny's bake there alone took 30 s, the
+// elephant's 22 s on two cores): its workers share the charts of a curved object all the same.
+#if defined(__SANITIZE_THREAD__)
+constexpr const char* CURVED = "pig";
+#else
+constexpr const char* CURVED = cgalmesh::SANITIZED ? "elephant" : "bunny00";
+#endif
+INSTANTIATE_TEST_SUITE_P(Meshes, CurvedLit, testing::Values(CURVED, "sphere"));
 
 }  // namespace
