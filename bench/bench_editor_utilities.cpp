@@ -14,18 +14,23 @@
 // posted) against the same command inline (ExecuteFunc on the calling thread) and against the bare
 // OEF_Function over the same 50 objects. The frame's undo record and the macro line are switched
 // off in all (their cost is the same on both paths). The CPU column is the process's, the worker
-// thread's included. Goal: the worker within 1.05x of inline.
+// thread's included. Goal: the worker within 1.05x of inline. All rows run under the program's
+// heap settings, as its main sets them: under the C library's own, the worker thread's heap gave
+// back and took again about 21k pages (80 MB) per command, which the program never pays, and
+// which made the worker 1.1x inline. The faults column counts the pages a command made fresh.
 #include "bench/commandbench.h"
 #include "editor/commands.h"
 #include "editor/snippets.h"
 #include "gui/edit.h"
 #include "gui/tests/bigscript.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/welding.h"
 #include "scene/zor.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <memory>
@@ -34,6 +39,9 @@
 #include <vector>
 
 namespace {
+
+// The program's heap settings (its main sets them), under which both paths run.
+[[maybe_unused]] const bool HEAP_SET = (KeepFreedMemory(), true);
 
 // About 2 MB of script, with the entries the snippets' parts go into at its end.
 const std::string& bigScript()
@@ -194,19 +202,31 @@ void clearSelection()
     TOGGLE_SELECTION = 0;
 }
 
+// The process's page faults so far (those served without reading a file).
+long pageFaults()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 void rebuild(benchmark::State& state, bool worker)
 {
     commandbench::Quiet();
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         placeSelection();
         TOGGLE_SELECTION = 1;
         state.ResumeTiming();
+        const long before = pageFaults();
         if (worker)
             RunCommand(666, 304, 0);
         else
             ExecuteFunc(666, 304, 0);
+        faults += pageFaults() - before;
     }
+    state.counters["faults"] = (double)faults / (double)state.iterations();
     state.counters["faces"] = (double)Scene.WorldObjects[0]->nFaces;
     clearSelection();
 }
