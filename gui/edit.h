@@ -618,6 +618,13 @@ private:
     // The tables brought up to a change of state 3 from the lines it added; false when the change
     // reaches further (the tables are then to be built from every line's facts).
     bool localTables();
+    // The working arrays of a change's reading (spliceLines, localTables), kept from one change to
+    // the next: a paste of several parts otherwise made and freed a dozen of them per part.
+    std::vector<int> spliceStarts, spliceLens, localOpen;
+    std::vector<EditLineFacts> spliceOld, spliceFresh, localLines;
+    EditLocalRead localRead;
+    std::vector<std::string> localLabels;
+    std::vector<const char*> localSpare, localNames, localNewLabels;
     // The tables' entries of the lines from the old line `from` on moved by `by` lines (their later
     // entries' moves kept pending), the entries of the changed lines ([first, first + old) of each
     // table) left as they are; `depth` is the block depth after the changed lines.

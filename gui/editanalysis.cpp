@@ -468,7 +468,10 @@ bool Edit::spliceLines() {
     const int to = oldEnd == oldLen ? len : oldEnd + delta;
     if (to < from || to > len || (to < len && text[to] != '\n')) return false;
     // The new lines of [from, to): each ends at a newline, the last at `to` (a newline or the end).
-    std::vector<int> starts, lens;
+    std::vector<int>& starts = spliceStarts;
+    std::vector<int>& lens = spliceLens;
+    starts.clear();
+    lens.clear();
     for (int off = from;;) {
         if (off >= to && to == len) break;
         const char* nl = (const char*)std::memchr(text + off, '\n', (size_t)(to - off));
@@ -513,7 +516,8 @@ bool Edit::spliceLines() {
             readAlone(&last, 1, m - 1, last.before, shiftOld);
             shiftState = shiftOld.after;
         }
-        std::vector<EditLineFacts> old((size_t)oldMid);
+        std::vector<EditLineFacts>& old = spliceOld;
+        old.resize((size_t)oldMid);
         for (int i = 0; i < oldMid; i++) old[(size_t)i] = facts[(size_t)(at + i)];
         readAlone(old.data(), oldMid, at, shiftState, shiftOld);
     }
@@ -568,7 +572,8 @@ bool Edit::spliceLines() {
         linegap = a + k;
     }
     const int at0 = atEnd ? a + lineshift : a;  // the first new entry's place in the block
-    std::vector<EditLineFacts> fresh((size_t)k);
+    std::vector<EditLineFacts>& fresh = spliceFresh;
+    fresh.resize((size_t)k);  // each one written below
     int addedWidth = 0;
     for (int i = 0; i < k; i++) {
         linestarts[at0 + i] = starts[(size_t)i] - base;
@@ -1010,7 +1015,8 @@ void Edit::moveEntries(int from, int by, int depth, const EditTableIndex& first,
     // later: the newest one of each depth a later line closes to.
     {
         const int depths = std::min(depth, EDIT_BLOCK_DEPTHS);
-        std::vector<char> seen((size_t)std::max(depths, 0), 0);
+        char seen[EDIT_BLOCK_DEPTHS];
+        std::fill(seen, seen + std::max(depths, 0), 0);
         int left = depths;
         for (int k = first.block - 1; k >= 0 && left > 0; k--) {
             const int dpt = blocks[k].depth;
@@ -1049,9 +1055,10 @@ void Edit::moveEntries(int from, int by, int depth, const EditTableIndex& first,
 bool Edit::localTables() {
     const int at = shiftAt, from = shiftFrom, added = shiftAdded, by = at + added - from;
     if (!tablesWhole || oddLines > 0) return false;
-    std::vector<EditLineFacts> lines((size_t)added);
+    std::vector<EditLineFacts>& lines = localLines;
+    lines.resize((size_t)added);
     for (int j = 0; j < added; j++) lines[(size_t)j] = facts[(size_t)(at + j)];
-    EditLocalRead r;
+    EditLocalRead& r = localRead;
     readAlone(lines.data(), added, at, shiftState, r);
     const EditLocalRead& o = shiftOld;
     // The later lines read as they did: the same reading after the change, the same writes to
@@ -1098,7 +1105,8 @@ bool Edit::localTables() {
         for (int b : r.openAt) pending += b >= 0;
         int d = r.after.blockDepth, i = at + added;
         const int end = std::min(nblines, i + REACH);
-        std::vector<int> open = r.openAt;
+        std::vector<int>& open = localOpen;
+        open.assign(r.openAt.begin(), r.openAt.end());
         for (; i < end && pending > 0; i++) {
             const int net = facts[(size_t)i].net;
             if (net == 0) continue;
@@ -1117,17 +1125,22 @@ bool Edit::localTables() {
     const int firstRecord = entriesBefore(0, nbfn, at, [&](int k) { return fnLine(k); });
     // The names and labels of the old lines' entries serve the new ones of the same text; the
     // others are kept after the pool's end. One left over would stay in the pool: refused.
-    std::vector<std::string> labels((size_t)ns);
+    std::vector<std::string>& labels = localLabels;
+    labels.resize((size_t)ns);
     for (int k = 0; k < ns; k++) {
         char label[EDIT_LINE_SIZE + 64];
         const int l = r.sectionLine[(size_t)k];
         sectionLabel(l, facts[(size_t)l].section, r.sectionDepth[(size_t)k], label);
         labels[(size_t)k] = label;
     }
-    std::vector<const char*> spare;
+    std::vector<const char*>& spare = localSpare;
+    spare.clear();
     for (int k = 0; k < orc; k++) spare.push_back(fnname[firstRecord + k]), spare.push_back(fnparams[firstRecord + k]);
     for (int k = 0; k < os; k++) spare.push_back(sectionlabel[firstSection + k]);
-    std::vector<const char*> newNames((size_t)(2 * nr)), newLabels((size_t)ns);
+    std::vector<const char*>& newNames = localNames;
+    std::vector<const char*>& newLabels = localNewLabels;
+    newNames.assign((size_t)(2 * nr), nullptr);
+    newLabels.assign((size_t)ns, nullptr);
     size_t need = 0;
     auto reuse = [&](const char* t, size_t n) -> const char* {
         for (const char*& x : spare)
