@@ -19,8 +19,11 @@ enum : uint8_t {
     FIELD_NESTED = 128,
 };
 
-constexpr int STRUCT_FIELD_SLOTS = 1024;
 constexpr int STRUCT_FIELD_LIMIT = 256;  // fields of one structure, flattened members included
+// The reader refuses a structure's field past the limit, so the tables need no more rows. A
+// program holds 128 structures, zeroed when it is made: four times the rows made every new
+// program clear 2.2 MB (four such at each editor start).
+constexpr int STRUCT_FIELD_SLOTS = STRUCT_FIELD_LIMIT;
 
 class UDStructure {
 public:
