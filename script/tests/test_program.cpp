@@ -173,6 +173,58 @@ GTEST_TEST(Program, StructureBodyMessages) {
     EXPECT_LE(p.structures[p.structureCount].nbFields, 256);
 }
 
+// The field limit at its edge, reached by any kind of field: a structure of 255 fields is read,
+// one that would have 256 or more is refused with the message, and the refused read writes no
+// row past the tables (the names and the count after them are intact).
+GTEST_TEST(Program, StructureFieldLimitAtItsEdge) {
+    struct Case {
+        int floats;        // "float fK;" lines first
+        const char* last;  // then this line
+        int fields;        // fields read: 0 when refused
+    } cases[] = {
+        {255, "", 255},
+        {256, "", 0},
+        {257, "", 0},
+        {400, "", 0},
+        {251, "vector v;", 255},  // a marker and three members
+        {252, "vector v;", 0},    // its members cross the limit
+        {254, "char c[8];", 255},
+        {255, "char c[8];", 0},
+        {254, "int n[3];", 255},
+        {255, "int n[3];", 0},
+        {250, "float a,b,c,d,e;", 255},
+        {250, "float a,b,c,d,e,g;", 0},
+    };
+    for (const Case& c : cases) {
+        std::string body = "{\n";
+        for (int i = 0; i < c.floats; i++) body += "float f" + std::to_string(i) + ";\n";
+        body += std::string(c.last) + "\n}\n";
+        SCOPED_TRACE(std::to_string(c.floats) + " floats, then \"" + c.last + "\"");
+        Program p;
+        ActiveDebug(2);
+        SetDebugFileName("");
+        VirtualTextFile f;
+        f.Mem(body.c_str());
+        UDStructure& s = p.structures[p.structureCount];
+        const bool ok = s.ReadStructureFromFile("wide", &f, &p);
+        f.Free();
+        std::vector<std::string> m = DebugEntries();
+        CleanDebug();
+        ActiveDebug(0);
+        EXPECT_EQ(ok, c.fields > 0);
+        EXPECT_EQ(HasMessage(m, "structures are limited to 256 fields and derivates..."), !ok) << Joined(m);
+        ASSERT_GE(s.nbFields, 1);
+        ASSERT_LE(s.nbFields, STRUCT_FIELD_SLOTS);
+        if (ok) EXPECT_EQ(s.nbFields, c.fields);
+        ASSERT_NE(s.fieldNames[0], nullptr);
+        EXPECT_STREQ(s.fieldNames[0], "f0");
+        EXPECT_EQ(s.fieldKinds[0], FIELD_FLOAT);
+        for (int i = 0; i < s.nbFields; i++) EXPECT_NE(s.fieldNames[i], nullptr) << i;
+        EXPECT_EQ(s.GetPtr("f254"), c.floats > 254 ? 254 : -1);
+        s.Free();
+    }
+}
+
 GTEST_TEST(Program, RecursionFramesAndLocalResets) {
     Program p;
     ASSERT_TRUE(ReadProgramText(p, "int f(int n)\n{\nint a[2] = {7, 8};\nfloat z[2][3];\nint k;\nreturn f(n);\n}\n"
