@@ -188,6 +188,8 @@ int CreateNewTextureProbe(int slot, CVector pos, Fonction* hook, int dump, IMAGE
     if (!captureTarget("probe", &slot, &target, &w, &h)) return -1;
     // Tiles of the surface's smaller side (a square surface: its width).
     const int n = std::min(w, h);
+    // A cross a script made and kept (initProbe without freeProbe) gives way to the capture's.
+    std::free(probic.data);
     probic = {(unsigned char*)std::calloc((size_t)48 * n * n, 1), 3 * n, 4 * n, 0, 0};
     size_probic = n;
     {

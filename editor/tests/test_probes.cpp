@@ -157,6 +157,9 @@ TEST_F(Probes, NewTexturesAndTheStateTheyPutBack) {
                  {"probe, surface wider than tall: tiles of its height", 40, 24, false},
                  {"reflection", 32, 32, false}};
     cases[2].reflection = true;
+    // The cross a script made and kept (initProbe) is freed by the first capture (a leak before).
+    probic = {(unsigned char*)std::calloc(48 * 4 * 4, 1), 12, 16, 0, 0};
+    size_probic = 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Surface(c.w, c.h);
