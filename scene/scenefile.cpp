@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <cerrno>
 #include <cstdarg>
@@ -43,7 +44,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1742,6 +1742,8 @@ struct LZPool {
     LZJob* queue[SCENE_LZ_JOBS] = {};              // by slot, read by the workers
     std::atomic<int> published{0}, next{0};
     std::atomic<bool> closing{false};              // the wait: workers end once nothing is left
+    std::mutex lock;                               // with `more`: a worker without a job sleeps
+    std::condition_variable more;                  // until one is published or the pool closes
     long long publishedBytes = 0;                  // raw bytes of the published frames (starting thread)
     HelperGroup workers;                           // kept helpers, each in Work until the wait
     int started = 0;                               // workers started since the last wait
@@ -1784,8 +1786,8 @@ void RunJob(ZOR& z, LZJob& job) {
     }
 }
 
-// Takes published jobs until none is left: a worker (`stay`) then polls for more until the wait
-// closes the pool; the wait itself takes the jobs no worker took.
+// Takes published jobs until none is left: a worker (`stay`) then sleeps until more are published
+// or the wait closes the pool; the wait itself takes the jobs no worker took.
 void Work(ZOR& z, bool stay) {
     LZPool& pool = *z.LZJobs;
     for (;;) {
@@ -1796,8 +1798,13 @@ void Work(ZOR& z, bool stay) {
             z.LZBusy[j].store(0, std::memory_order_release);
             continue;
         }
-        if (!stay || pool.closing.load(std::memory_order_acquire)) return;
-        sched_yield();
+        if (!stay) return;
+        std::unique_lock<std::mutex> g(pool.lock);
+        if (pool.closing.load(std::memory_order_acquire)) return;
+        pool.more.wait(g, [&] {
+            return pool.closing.load(std::memory_order_acquire) ||
+                   pool.next.load(std::memory_order_relaxed) < pool.published.load(std::memory_order_acquire);
+        });
     }
 }
 
@@ -1837,6 +1844,12 @@ int ZOR::LZGetAdded(int recordNumber, CObject3D* object, int kind, const char* f
     LZBusy[slot].store(1, std::memory_order_relaxed);
     pool.queue[slot] = &job;
     pool.published.store(LZJobCount, std::memory_order_release);
+    {
+        // A worker tests for a job under the lock before it sleeps: taking it here orders the
+        // publication before that test or the wake-up after it.
+        std::lock_guard<std::mutex> g(pool.lock);
+    }
+    pool.more.notify_one();
     int32_t raw = 0;
     if (frameLength >= 8) memcpy(&raw, frame + 4, 4);
     pool.publishedBytes += std::max(raw, 0);
@@ -1855,7 +1868,11 @@ bool ZOR::isLZ() {
 
 int ZOR::WaitLZ() {
     if (LZJobs) {
-        LZJobs->closing.store(true, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> g(LZJobs->lock);
+            LZJobs->closing.store(true, std::memory_order_release);
+        }
+        LZJobs->more.notify_all();
         Work(*this, false);
         LZJobs->workers.Wait();
         LZJobs->started = 0;
