@@ -10,10 +10,10 @@
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sched.h>
 
 int nMOVIEIMAGES[VIDEO_SLOTS];
 unsigned char* MOVIEBUFFER[VIDEO_SLOTS];
@@ -28,6 +28,9 @@ static int MOVIEBUFFEROTFSIZE = 0;
 
 // The worker of each job slot, joined before the slot is reused and when the jobs are awaited.
 static std::thread video_workers[VIDEO_JOBS];
+// The order in which the slots' workers were started (main thread).
+static uint64_t video_started[VIDEO_JOBS];
+static uint64_t video_starts = 0;
 
 static int32_t Le32(const unsigned char* p) {
     return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
@@ -111,13 +114,8 @@ bool ResampleBilinear(const unsigned char* src, int w, int h, unsigned char* dst
 
 static bool SlotValid(int nv) { return nv >= 0 && nv < VIDEO_SLOTS; }
 
+// Every job has ended once its worker is joined (the join sleeps while the worker runs).
 void WaitVideoJobs() {
-    for (;;) {
-        bool busy = false;
-        for (int i = 0; i < VIDEO_JOBS && !busy; i++) busy = VIDEO_th[i].load(std::memory_order_acquire) != 0;
-        if (!busy) break;
-        sched_yield();
-    }
     for (std::thread& t : video_workers)
         if (t.joinable()) t.join();
 }
@@ -217,13 +215,12 @@ void StartVideoJob(int nv, int k, const std::function<std::thread(int jobSlot)>&
     if (VIDEO_th_start.exchange(0))
         for (auto& s : VIDEO_th) s = 0;
     int slot = -1;
-    for (;;) {
-        for (int i = VIDEO_JOBS - 1; i >= 0 && slot < 0; i--)
-            if (VIDEO_th[i].load(std::memory_order_acquire) == 0) slot = i;
-        if (slot >= 0) break;
-        sched_yield();
-    }
+    for (int i = VIDEO_JOBS - 1; i >= 0 && slot < 0; i--)
+        if (VIDEO_th[i].load(std::memory_order_acquire) == 0) slot = i;
+    // Every slot busy: the job started first ends first, most likely; its join waits asleep.
+    if (slot < 0) slot = (int)(std::min_element(video_started, video_started + VIDEO_JOBS) - video_started);
     if (video_workers[slot].joinable()) video_workers[slot].join();
+    video_started[slot] = ++video_starts;
     VIDEO_th[slot].store(1, std::memory_order_release);
     video_workers[slot] = make(slot);
 }
