@@ -7,10 +7,10 @@
 #include "scene/stream/lzcompress.h"
 #include "scene/zor.h"
 
-#include <sched.h>
-
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 std::thread PACK_th[PACK_MAX_THREADS];
@@ -138,18 +138,39 @@ void PackTextureJP2(int n, int rate) {
     }
 }
 
-void waitTH() { sched_yield(); }
+namespace {
+
+// The pool's waits sleep: every change of a job slot or of the run flag is made under this lock
+// and wakes the waiters, who test their condition under it.
+std::mutex packLock;
+std::condition_variable packChanged;
+
+void packSet(std::atomic<int>& a, int v) {
+    {
+        std::lock_guard<std::mutex> g(packLock);
+        a.store(v, std::memory_order_release);
+    }
+    packChanged.notify_all();
+}
+
+template <class Pass>
+void packWait(Pass pass) {
+    std::unique_lock<std::mutex> g(packLock);
+    packChanged.wait(g, pass);
+}
+
+}  // namespace
 
 void PACK_Thread(void* arg) {
     const int i = *(int*)arg;
-    while (PACK_THREADS.load(std::memory_order_acquire)) {
+    for (;;) {
+        packWait([i] {
+            return !PACK_THREADS.load(std::memory_order_acquire) || PACK_num[i].load(std::memory_order_acquire) >= 0;
+        });
+        if (!PACK_THREADS.load(std::memory_order_acquire)) break;
         const int s = PACK_num[i].load(std::memory_order_acquire);
-        if (s < 0) {
-            waitTH();
-            continue;
-        }
         Encode(s, TEXorBUMP.load() == 1, PACK_FORMAT.load());
-        PACK_num[i].store(-1, std::memory_order_release);
+        packSet(PACK_num[i], -1);
     }
     PACK_TH_EXIT[i].store(1, std::memory_order_release);
 }
@@ -170,29 +191,25 @@ void InitThreadsConvertTextures(int texOrBump, int format) {
 }
 
 int PACK_THBusy() {
-    for (;;) {
-        for (int i = PACK_NBTH - 1; i >= 0; i--)
-            if (PACK_num[i].load(std::memory_order_acquire) < 0) return i;
-        waitTH();
-    }
+    int idle = -1;
+    packWait([&] {
+        for (int i = PACK_NBTH - 1; i >= 0 && idle < 0; i--)
+            if (PACK_num[i].load(std::memory_order_acquire) < 0) idle = i;
+        return idle >= 0;
+    });
+    return idle;
 }
 
 void PACK_THFinish() {
-    for (;;) {
-        bool idle = true;
-        for (int i = 0; i < PACK_NBTH; i++) idle &= PACK_num[i].load(std::memory_order_acquire) < 0;
-        if (idle) return;
-        waitTH();
-    }
+    packWait([] {
+        for (int i = 0; i < PACK_NBTH; i++)
+            if (PACK_num[i].load(std::memory_order_acquire) >= 0) return false;
+        return true;
+    });
 }
 
+// A worker has exited once it is joined (the join sleeps while it runs).
 void PACK_THWaitThreads() {
-    for (;;) {
-        bool done = true;
-        for (int i = 0; i < PACK_NBTH; i++) done &= PACK_TH_EXIT[i].load(std::memory_order_acquire) == 1;
-        if (done) break;
-        waitTH();
-    }
     for (int i = 0; i < PACK_NBTH; i++)
         if (PACK_th[i].joinable()) PACK_th[i].join();
 }
@@ -223,15 +240,12 @@ void PackAll(int format, const char* caption) {
                 t.png = t.jp2 = nullptr;
                 t.pngSize = t.jp2Size = 0;
             }
-            if (selected) {
-                const int i = PACK_THBusy();
-                PACK_num[i].store(s, std::memory_order_release);
-            }
+            if (selected) packSet(PACK_num[PACK_THBusy()], s);
             SetValueProgressBar((float)k / (float)total);
             k++;
         }
         PACK_THFinish();
-        PACK_THREADS.store(0, std::memory_order_release);
+        packSet(PACK_THREADS, 0);
         PACK_THWaitThreads();
     }
     EndProgressBar();

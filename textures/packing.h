@@ -2,7 +2,8 @@
 // PNG, or JPEG 2000 at a rate (the target size in percent of the raw image), one slot at a time
 // or every slot on a pool of workers. The pool's shared state is atomic; a poster hands one slot
 // to one idle worker's job slot, the worker writes -1 back when done; workers are joined before a
-// command returns. Each worker touches only the slot it was given.
+// command returns. Each worker touches only the slot it was given. The job slots and the run flag
+// change only through the pool's own functions (packing.cpp), which wake the sleeping waiters.
 #pragma once
 
 #include <atomic>
@@ -37,7 +38,6 @@ void PACK_Thread(void* arg);
 int PACK_THBusy();
 void PACK_THFinish();
 void PACK_THWaitThreads();
-void waitTH();
 
 // Every used colour slot, then every used bump slot, re-encoded on the pool with a progress bar.
 // PNG: slots without a PNG copy (their JPEG 2000 copy dropped); the JPEG 2000 forms: every slot.
