@@ -7,6 +7,7 @@
 #include "script/debuglog.h"
 #include "script/fonction.h"
 #include "script/operationscaned.h"
+#include "script/parallelslots.h"
 #include "script/virtualtextfile.h"
 
 bool (*ScriptIncludeReader)(const char* name, char* buffer) = nullptr;
@@ -287,12 +288,34 @@ int Program::DeleteFunc(const char* name) {
     return n;
 }
 
+// Never destroyed: a program that is a static of some file waits on them from its destructor,
+// whatever the order of the statics' ends.
+std::mutex& ParallelSlotLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+std::condition_variable& ParallelSlotFreed() {
+    static std::condition_variable* freed = new std::condition_variable;
+    return *freed;
+}
+
+void FreeParallelSlot(Program* p, int slot) {
+    {
+        std::lock_guard<std::mutex> g(ParallelSlotLock());
+        p->parallelSlots[slot] = 0;
+    }
+    ParallelSlotFreed().notify_all();
+}
+
 void Program::WaitParallels() {
-    for (;;) {
-        int sum = 0;
-        for (auto& s : parallelSlots) sum += s.load();
-        if (sum <= 0) break;
-        usleep(1000);
+    {
+        std::unique_lock<std::mutex> g(ParallelSlotLock());
+        ParallelSlotFreed().wait(g, [this] {
+            int sum = 0;
+            for (auto& s : parallelSlots) sum += s.load();
+            return sum <= 0;
+        });
     }
     std::lock_guard<std::mutex> lock(parallelMutex);
     for (std::thread& t : parallelThreads)

@@ -15,6 +15,7 @@
 #include "script/native.h"
 #include "script/opnode.h"
 #include "script/operationscaned.h"
+#include "script/parallelslots.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/walk.h"
@@ -532,7 +533,7 @@ namespace {
 void ThreadParallel(Fonction* f, Program* p, int slot) {
     f->floatExecute(nullptr, nullptr);
     f->parallelRunning = 0;
-    p->parallelSlots[slot] = 0;
+    FreeParallelSlot(p, slot);
 }
 
 }  // namespace
@@ -555,11 +556,17 @@ int Fonction::Run() {
                 p->parallelThreads[slot] = std::thread(ThreadParallel, this, p, slot);
             } catch (const std::system_error&) {
                 parallelRunning = 0;
-                p->parallelSlots[slot] = 0;
+                FreeParallelSlot(p, slot);
                 SetScriptRuntimeError("Parallel function could not start.");
             }
             return 0;
         }
-        std::this_thread::yield();
+        // All four run: sleep until one is freed.
+        std::unique_lock<std::mutex> g(ParallelSlotLock());
+        ParallelSlotFreed().wait(g, [p] {
+            for (const auto& s : p->parallelSlots)
+                if (s.load() == 0) return true;
+            return false;
+        });
     }
 }
