@@ -41,8 +41,12 @@
 //   units/s each, out of 16 start distances.
 // The rain side by side (BM_RainSide): the 500 spheres on the mesh, ours inline and Bullet, 100
 // steps from the start, five rounds alternated (ours, then Bullet's), the medians per step
-// compared; allocations counts the memory requests (malloc, calloc, realloc, through which new
-// goes) our world made in the 100 steps, allocations_after_10 those after its tenth step.
+// compared; allocations counts the memory requests (malloc, calloc, realloc and the aligned ones,
+// through which new goes) our world made in the 100 steps, allocations_after_10 those after its
+// tenth step (once the first spheres touch the mesh none are expected: a step reuses what the
+// steps before kept), allocations_per_step_after_10 their mean over steps 11-100,
+// allocating_steps_after_10 the steps that made any and most_in_a_step_after_10 the most one made
+// (the largest of the five rounds each); a step that allocates is also reported on stderr.
 // Dam-break: 2,000 or 10,000 fluid particles (h 0.4, spacing 0.2, mass 0.05) released from a
 // column 2 wide and 4 deep at one end of a box of planes 8 x 4; steps of 0.02 s in 2 iterations of
 // 2 particle sub-steps; 20 steps timed after 20 untimed, on the four particle threads (threads 1)
@@ -57,8 +61,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -87,6 +93,22 @@ extern "C" void* realloc(void* p, size_t n)
 {
     if (countingAllocations.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
     return __libc_realloc(p, n);
+}
+// The aligned requests too: new of an over-aligned type (the solver's records) goes through them.
+extern "C" void* __libc_memalign(size_t, size_t);
+extern "C" void* memalign(size_t a, size_t n)
+{
+    if (countingAllocations.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(a, n);
+}
+extern "C" void* aligned_alloc(size_t a, size_t n) { return memalign(a, n); }
+extern "C" int posix_memalign(void** p, size_t a, size_t n)
+{
+    if (a < sizeof(void*) || (a & (a - 1)) != 0) return EINVAL;
+    void* q = memalign(a, n);
+    if (!q && n != 0) return ENOMEM;
+    *p = q;
+    return 0;
 }
 extern "C" void free(void* p) { __libc_free(p); }
 
@@ -426,23 +448,33 @@ void BM_RainSide(benchmark::State& state)
 {
     const PeerScene scene = timed(MESH, 500);
     std::vector<double> ours, theirs;
-    long allocations = 0, after10 = 0;
+    // Over every round: the requests of the 100 steps, of steps 11-100, the steps among those
+    // that made any and the most one of them made.
+    long allocations = 0, after10 = 0, allocatingSteps = 0, mostInAStep = 0;
     for (auto _ : state) {
         for (int round = 0; round < 5; round++) {
             {
                 Ours o(scene, false);
                 allocationCount = 0;
-                long at10 = 0;
+                long before = 0, at10 = 0, steps = 0, most = 0;
                 auto t0 = std::chrono::steady_clock::now();
                 countingAllocations = true;
                 for (int k = 0; k < STEPS; k++) {
                     o.step();
-                    if (k == 9) at10 = allocationCount;
+                    const long now = allocationCount;
+                    if (k == 9) at10 = now;
+                    if (k >= 10 && now > before) {
+                        steps++;
+                        most = std::max(most, now - before);
+                    }
+                    before = now;
                 }
                 countingAllocations = false;
                 ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / STEPS);
-                allocations = allocationCount;
-                after10 = allocations - at10;
+                allocations = std::max(allocations, (long)allocationCount);
+                after10 = std::max(after10, allocationCount - at10);
+                allocatingSteps = std::max(allocatingSteps, steps);
+                mostInAStep = std::max(mostInAStep, most);
             }
             BulletScene b(scene);
             theirs.push_back(timeSteps(STEPS, [&] { b.step(); }) / STEPS);
@@ -454,6 +486,13 @@ void BM_RainSide(benchmark::State& state)
     state.counters["ratio_to_bullet"] = median5(ours) / median5(theirs);
     state.counters["allocations"] = (double)allocations;
     state.counters["allocations_after_10"] = (double)after10;
+    state.counters["allocations_per_step_after_10"] = (double)after10 / (double)(STEPS - 10);
+    state.counters["allocating_steps_after_10"] = (double)allocatingSteps;
+    state.counters["most_in_a_step_after_10"] = (double)mostInAStep;
+    // Once the first contacts are made a step allocates nothing: say so loudly when one does.
+    if (after10 > 0)
+        std::fprintf(stderr, "BM_RainSide: %ld memory requests in steps 11-%d (%ld steps, at most %ld in one); none expected\n",
+                     after10, STEPS, allocatingSteps, mostInAStep);
 }
 
 void scenes(benchmark::internal::Benchmark* b, bool pool)

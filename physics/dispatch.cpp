@@ -14,6 +14,18 @@ void CPhysic::emptyContacts(int slot)
     l.cached_node = nullptr;
 }
 
+void CPhysic::keepContactNodes(int slot, int room)
+{
+    int have = 0;
+    for (const CElement<CContactPoint>* e = Contacts[slot].first; e && have < room; e = e->next) have++;
+    for (const CElement<CContactPoint>* e = spareContacts[slot]; e && have < room; e = e->next) have++;
+    for (; have < room; have++) {
+        CElement<CContactPoint>* e = new CElement<CContactPoint>();
+        e->next = spareContacts[slot];
+        spareContacts[slot] = e;
+    }
+}
+
 CContactPoint* CPhysic::NewContact(int slot)
 {
     CList<CContactPoint>& l = Contacts[slot];

@@ -519,6 +519,9 @@ private:
     CElement<CContactPoint>* spareContacts[SLOTS] = {};
     // Empties Contacts[slot], keeping its nodes for NewContact.
     void emptyContacts(int slot);
+    // Makes spare nodes until the slot holds `room` of them, in its list and spare: the contact
+    // pass then takes nodes without allocating.
+    void keepContactNodes(int slot, int room);
     int iterationNow = 0; // sub-step of the running step
     std::vector<int> passList, jointList;
     // The candidates of every body, by slot and by height order: nearBySlot[j] holds i when the

@@ -14,8 +14,16 @@
 
 namespace {
 
-// The room each body's candidate and contact lists get once.
+// The room each body's candidate and contact lists get once, and the contact records each slot
+// of the contact pass keeps ready (the raw contacts of one body against everything it touches).
 constexpr size_t CANDIDATE_ROOM = 64, CONTACT_ROOM = 8;
+constexpr int SLOT_CONTACT_ROOM = 64;
+
+template <class T>
+void reserveAtLeast(std::vector<T>& v, size_t n)
+{
+    if (v.capacity() < n) v.reserve(n);
+}
 
 // A stable sort of the n items from a by `before`, its merges through scratch (which only grows):
 // runs of 8 sorted by insertion, then merged in pairs, the left item first of two equal ones.
@@ -499,6 +507,18 @@ void CPhysic::CalculateSceneNormal()
         if (found[(size_t)i].capacity() < CONTACT_ROOM) found[(size_t)i].reserve(CONTACT_ROOM);
     }
     if (wokenGroups.capacity() < (size_t)n) wokenGroups.reserve((size_t)n);  // a group a body at most
+    // The solve's lists of the sub-step's contacts and islands, made once for as many contacts as
+    // the bodies' lists hold (an island has a body of its own): while no body finds more, a step
+    // allocates nothing as its contacts grow in number.
+    const size_t contactRoom = (size_t)n * CONTACT_ROOM;
+    reserveAtLeast(contacts, contactRoom);
+    reserveAtLeast(previousContacts, contactRoom);
+    reserveAtLeast(contactIslands, contactRoom);
+    reserveAtLeast(islandOrder, contactRoom);
+    reserveAtLeast(islandStart, (size_t)n + 1);
+    reserveAtLeast(islandFill, (size_t)n);
+    reserveAtLeast(islandJobs, (size_t)n);
+    for (int s = 0; s < (pool ? std::min(SLOTS, Workers->nThreads + 1) : 1); s++) keepContactNodes(s, SLOT_CONTACT_ROOM);
     // The first integration reads the matrices of the bodies as they stand.
     placeBodies(n);
     for (iterationNow = 0; iterationNow < CurrentIterations; iterationNow++) {
