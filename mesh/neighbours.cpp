@@ -2,6 +2,7 @@
 // position, and by index after welding a copy so that faces touching without sharing vertices
 // become neighbours.
 #include "mesh/edgeneighbours.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/pointhash.h"
 #include "mesh/vecops.h"
@@ -49,6 +50,12 @@ struct VertexFaces {
         }
     }
     bool stopped = false;
+    // On a stop: the lists' memory goes behind the caller's return.
+    void freeLater()
+    {
+        FreeLargeLater(start);
+        FreeLargeLater(faces);
+    }
     const int *begin(int v) const { return faces.data() + start[v]; }
     const int *end(int v) const { return faces.data() + start[(size_t)v + 1]; }
     bool valid(int v) const { return v >= 0 && (size_t)v + 1 < start.size(); }
@@ -143,9 +150,13 @@ int searchOutward(CObject3D *o, int i, int k, int lo, int hi)
 bool linkByIndex(CObject3D *o, bool both, bool (*stop)() = nullptr)
 {
     VertexFaces vf(o, stop);
-    if (vf.stopped) return false;
+    auto quit = [&vf] {
+        vf.freeLater();
+        return false;
+    };
+    if (vf.stopped) return quit();
     for (int i = 0; i < o->nFaces; i++) {
-        if (stop && i % STRETCH == 0 && stop()) return false;
+        if (stop && i % STRETCH == 0 && stop()) return quit();
         CFace &f = o->Faces[i];
         for (int k = 0; k < 3; k++) {
             int p, q;
@@ -169,12 +180,20 @@ bool linkByOwnIndices(CObject3D *o, bool tagOpen, float mapTolerance, bool (*sto
     if (nv <= 0 || !o->Vertices || !o->Faces) return false;
     auto asked = [&](int i) { return stop && i % STRETCH == 0 && (stopped = stop()); };
     VertexFaces vf(o, stop);
-    if ((stopped = vf.stopped)) return false;
-    std::vector<int> across((size_t)nf * 3);
+    std::vector<int> across;
+    // On a stop the tables go behind the caller's return (a hundred megabytes on a mesh of
+    // millions of faces).
+    auto quit = [&] {
+        vf.freeLater();
+        FreeLargeLater(across);
+        return false;
+    };
+    if ((stopped = vf.stopped)) return quit();
+    across.resize((size_t)nf * 3);
     std::vector<char> candidate((size_t)nv, 0);
     bool anyOpen = false;
     for (int i = 0; i < nf; i++) {
-        if (asked(i)) return false;
+        if (asked(i)) return quit();
         const CFace &f = o->Faces[i];
         bool open = false;
         for (int k = 0; k < 3; k++) {
@@ -204,11 +223,11 @@ bool linkByOwnIndices(CObject3D *o, bool tagOpen, float mapTolerance, bool (*sto
         PointHash hash;
         if (!hash.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, 2.0f * std::sqrt(tol), 4.0, stop)) {
             stopped = true;
-            return false;
+            return quit();
         }
         std::vector<int> near;
         for (int j = 0; j < nv; j++) {
-            if (asked(j)) return false;
+            if (asked(j)) return quit();
             if (!candidate[(size_t)j]) continue;
             const CVertex &b = o->Vertices[j];
             if (!std::isfinite(b.Stok.x) || !std::isfinite(b.Stok.y) || !std::isfinite(b.Stok.z)) continue;
@@ -220,7 +239,7 @@ bool linkByOwnIndices(CObject3D *o, bool tagOpen, float mapTolerance, bool (*sto
             }
         }
     }
-    if (stop && (stopped = stop())) return false;
+    if (stop && (stopped = stop())) return quit();
     for (int i = 0; i < nf; i++)
         for (int k = 0; k < 3; k++) neighbour(o->Faces[i], k) = across[(size_t)i * 3 + (size_t)k];
     return true;
@@ -234,15 +253,17 @@ bool linkNear(CObject3D *o, bool tagOpen, float mapTolerance, bool inv, bool (*s
 {
     if (o->nFaces <= 0) return true;
     o->NeighboursValid = 1;
-    for (int i = 0; i < o->nFaces; i++) {
-        o->Faces[i].tag = 0;
-        o->Faces[i].nL = i;
-    }
-    bool stopped = false;
     auto halt = [o] {
         o->NeighboursValid = 0;
         return false;
     };
+    // A pass over every face record (on millions of faces, tens of milliseconds): asked too.
+    for (int i = 0; i < o->nFaces; i++) {
+        if (stop && i % STRETCH == 0 && stop()) return halt();
+        o->Faces[i].tag = 0;
+        o->Faces[i].nL = i;
+    }
+    bool stopped = false;
     if (NEAR_BY_INDEX && linkByOwnIndices(o, tagOpen, mapTolerance, stop, stopped)) {
         o->Modified = 1;
         return true;

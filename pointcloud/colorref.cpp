@@ -110,6 +110,14 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
     COLORREF_PATCHES = 0;
     InitProgressBar("Remeshing Textures...");
     PROJECT_COLOREF_POINTCLOUD = pointCloud;
+    // Each pass below over the records of millions of vertices or faces takes tens of
+    // milliseconds: a cancel is seen between them, before anything is made.
+    auto stopped = [] {
+        if (!CloudCancelled()) return false;
+        EndProgressBar();
+        return true;
+    };
+    if (stopped()) return false;
     if (pointCloud && reference && reference->nVertices > 0) {
         auto byte = [](float c) { return (uint32_t)std::min(std::max((int)(c * 255.0f), 0), 255); };
         for (int i = 0; i < reference->nVertices; i++) {
@@ -120,6 +128,7 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
         // Workers read this once each; they never change it.
         if (PROJECT_COLOREF_POINTCLOUD_NB == 0) PROJECT_COLOREF_POINTCLOUD_NB = 1;
     }
+    if (stopped()) return false;
     CVector bmin, bmax;
     Box(target, bmin, bmax);
     const float D = vsub(bmax, bmin).Norme();
@@ -128,7 +137,10 @@ bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference
         EndProgressBar();
         return false;
     }
-    for (int f = 0; f < target->nFaces; f++) target->Faces[f].tag = 0;
+    for (int f = 0; f < target->nFaces; f++) {
+        if ((f & 65535) == 0 && stopped()) return false;
+        target->Faces[f].tag = 0;
+    }
 
     const bool noReference = reference == nullptr;
     bool strict;

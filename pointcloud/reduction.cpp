@@ -5,6 +5,7 @@
 #include "collision/bspvolumic.h"
 #include "core/messages.h"
 #include "mesh/generator.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "modelling/boxes.h"
 #include "modelling/simplify.h"
@@ -17,13 +18,26 @@
 
 namespace {
 
-void clearFaces(CObject3D* o, bool flags)
+void clearFaces(CObject3D* o)
 {
     for (int f = 0; f < o->nFaces; f++) {
         o->Faces[f].tag = 0;
         o->Faces[f].tag2 = 0;
-        if (flags) o->Faces[f].flag = 0;
     }
+}
+
+// The same and the flags, on a copy the command made, asking the cancel as it goes (on millions
+// of faces the pass takes a tenth of a second): false once it is cancelled, the copy then to be
+// dropped.
+bool clearedFaces(CObject3D* W)
+{
+    for (int f = 0; f < W->nFaces; f++) {
+        if ((f & 65535) == 0 && CloudCancelled()) return false;
+        W->Faces[f].tag = 0;
+        W->Faces[f].tag2 = 0;
+        W->Faces[f].flag = 0;
+    }
+    return true;
 }
 
 // What a rebuilt object takes from the one it stands for.
@@ -46,11 +60,20 @@ CObject3D* reducedPart(CObject3D* o, int t, int percent, int mode)
     return r;
 }
 
+// An object of a cancelled command freed, its records behind the return: giving the hundreds of
+// megabytes of a mesh of millions of faces back to the system otherwise delayed the cancel.
+void dropped(CObject3D* W)
+{
+    if (!W) return;
+    FreeObjectLater(W);
+    delete W;
+}
+
 // A join of parts is no result once the command is cancelled: a half would replace the whole.
 CObject3D* whole(CObject3D* joinedParts)
 {
     if (!CloudCancelled()) return joinedParts;
-    ReleaseObject(joinedParts);
+    dropped(joinedParts);
     return nullptr;
 }
 
@@ -58,7 +81,7 @@ CObject3D* whole(CObject3D* joinedParts)
 bool cancelled(CObject3D* W)
 {
     if (!CloudCancelled()) return false;
-    ReleaseObject(W);
+    dropped(W);
     return true;
 }
 
@@ -93,7 +116,7 @@ void tagHalves(CObject3D* object, bool selected)
 
 CObject3D* ReModelizeObjectReduce(CObject3D* object, int percent, int mode)
 {
-    clearFaces(object, false);
+    clearFaces(object);
     CObject3D* W = nullptr;
     int last = 0;
     // The copies and the reduction ask the cancel as they go: null once it came (a null copy is
@@ -111,8 +134,8 @@ CObject3D* ReModelizeObjectReduce(CObject3D* object, int percent, int mode)
     }
     if (SetValueProgressBar) SetValueProgressBar(0.5f);
     if (!W || cancelled(W)) return nullptr;
-    if (!W->SetF012(CloudCancelled) || !(clearFaces(W, true), W->CalculateNormals(-1, CloudCancelled))) {
-        ReleaseObject(W);
+    if (!W->SetF012(CloudCancelled) || !clearedFaces(W) || !W->CalculateNormals(-1, CloudCancelled)) {
+        dropped(W);
         return nullptr;
     }
     if (percent != -666 && W->nFaces > 131072) POK_INFO("Processing can take long time.");
@@ -158,12 +181,12 @@ CObject3D* ReModelizeObjectPrev(CObject3D* object, CObject3D* reference)
     // message.
     if (reference) {
         const int cloud = reference->nFaces > 0 ? 0 : 1;
-        clearFaces(reference, false);
+        clearFaces(reference);
         CObject3D* W = ConvertLinear(object, SMALLF, 4 * SMALLF3, 1, CloudCancelled);
         if (!W) W = object->Duplicate2(CloudCancelled);
         if (!W || cancelled(W)) return nullptr;
-        if (!W->SetF012(CloudCancelled) || !(clearFaces(W, true), W->CalculateNormals(-1, CloudCancelled))) {
-            ReleaseObject(W);
+        if (!W->SetF012(CloudCancelled) || !clearedFaces(W) || !W->CalculateNormals(-1, CloudCancelled)) {
+            dropped(W);
             return nullptr;
         }
         if (!GenerateTextureFromVerticesColorRef(W, reference, cloud, 0) && !CloudCancelled())
