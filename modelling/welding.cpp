@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -61,9 +62,24 @@ public:
     ~Scratch()
     {
         if (!base) return;
+        if (std::uncaught_exceptions() > 0) {
+            // A weld given up (its stop said so) leaves at once: lending hundreds of megabytes of
+            // small pages takes tens of milliseconds, done behind the caller's return with what
+            // did not fit; the room is free for the next weld once lent.
+            char* const b = base;
+            const size_t n = top;
+            auto* held = new std::vector<std::unique_ptr<char[]>>(std::move(extra));
+            FreeLargeArraysLater(
+                [b, n, held] {
+                    LendLargeArray(b, n);
+                    delete held;
+                    release();
+                },
+                n);
+            return;
+        }
         LendLargeArray(base, top);
-        std::lock_guard<std::mutex> lock(keptLock());
-        busy() = false;
+        release();
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
@@ -104,6 +120,11 @@ private:
     {
         static bool b = false;
         return b;
+    }
+    static void release()
+    {
+        std::lock_guard<std::mutex> lock(keptLock());
+        busy() = false;
     }
     // Reserved on first use, never given back; null when the system refuses it.
     static char* range()
@@ -1534,9 +1555,18 @@ CObject3D* OptimizeZ(CObject3D* obj)
 
 namespace {
 
-// The result while it is made: released unless handed out.
+// The result while it is made: released unless handed out; a weld given up (its stop said so)
+// frees its records behind the caller's return.
 struct ReleasedObject {
-    void operator()(CObject3D* o) const { ReleaseObject(o); }
+    void operator()(CObject3D* o) const
+    {
+        if (std::uncaught_exceptions() == 0) {
+            ReleaseObject(o);
+            return;
+        }
+        FreeObjectLater(o);
+        delete o;
+    }
 };
 using MadeObject = std::unique_ptr<CObject3D, ReleasedObject>;
 
