@@ -4,6 +4,7 @@
 
 #include "pointcloud/cancel.h"
 
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "pointcloud/bakeraster.h"
@@ -234,7 +235,9 @@ void COLORREF_thread(ColorRefJob* job)
     }
 
     if (points) {
-        points->Free();
+        // Once the command is cancelled the copy goes behind the command's return.
+        if (CloudCancelled()) FreeObjectLater(points);
+        else points->Free();
         delete points;
     }
     ReleaseQuickDup2(patch);

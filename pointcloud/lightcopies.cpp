@@ -2,6 +2,7 @@
 
 #include "core/framestate.h"
 #include "mesh/grid.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
@@ -138,11 +139,13 @@ CObject3D* QuickDup3(CObject3D* source, CMatrix& m, CVector& boxMin, CVector& bo
     CObject3D* o = new CObject3D();
     // Only the kept records are written, each in the loop that asks the stop: an allocation that
     // cleared every record made all its pages at once (hundreds of megabytes for a large patch,
-    // on every worker) with no chance to ask.
+    // on every worker) with no chance to ask. The loop's first touches of fresh pages are slow
+    // when many workers share few processors: it asks every 8,192 records, and once stopped its
+    // records are freed behind the return.
     if (b < 1 || !o->InitUncleared(b, 0)) return o;
     for (int k = 0; k < b; k++) {
-        if (stop && k % 65536 == 0 && stop()) {
-            o->Free();
+        if (stop && k % 8192 == 0 && stop()) {
+            FreeObjectLater(o);
             delete o;
             kept = 0;
             return nullptr;
