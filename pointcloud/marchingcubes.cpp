@@ -131,6 +131,9 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
         POK_INFO("The Point Cloud is not enough defined.");
         return cloud->Duplicate2();
     }
+    // The passes below over the millions of points of a large cloud take a tenth of a second
+    // before the volume is made: a cancel is seen before and within them.
+    if (CloudCancelled()) return nullptr;
     RAYON_MINIMAL_COLLIDE_REMODEL = 0.01f * R;
     PrecalcDistFaces(cloud);
     const int n = MARCHING_CUBES_RESOLUTION[quality];
@@ -150,14 +153,19 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
         const float f = (v - lo) * (float)(n - 1) / s;
         return f >= 0 && f < (float)n ? (int)f : (f >= (float)n ? n - 1 : 0);
     };
+    if (CloudCancelled()) return nullptr;
     for (int i = 0; i < cloud->nVertices; i++) {
+        if ((i & 65535) == 0 && CloudCancelled()) return nullptr;
         const CVertex& v = cloud->Vertices[i];
         const size_t c = ((size_t)axis(v.Calc.z, min.z, size.z) * n + axis(v.Calc.y, min.y, size.y)) * n +
                          axis(v.Calc.x, min.x, size.x);
         vaccum(normals[c], v.NormCalc);
         occupancy[c] = 255;
     }
-    for (CVector& v : normals) v.Normalise();
+    for (size_t c = 0; c < n3; c++) {
+        if ((c & 65535) == 0 && CloudCancelled()) return nullptr;
+        normals[c].Normalise();
+    }
     if (SetValueProgressBar) SetValueProgressBar(0.2f);
     if (CloudCancelled()) return nullptr;
 
