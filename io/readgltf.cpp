@@ -876,8 +876,25 @@ public:
     struct Scratch {
         std::vector<CVector> positions, faceNormals, vertexNormals;
         std::vector<CVertex> stage;
+        // The normals of a primitive the compiled scene placed by a plain sign matrix, kept for
+        // its element (the same triangles as read): they are made from these, not again.
+        struct Turned {
+            float sign[3];
+            std::vector<CVector> faceNormals, vertexNormals;
+        };
+        std::map<int, Turned> turned;
     };
     mutable Scratch scratch;
+
+    // Whether vmulPoint by M only multiplies each axis by +1 or -1 (what it adds are zeros).
+    static bool SignsOnly(const CMatrix& M) {
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 3; c++) {
+                const float m = M.m[r][c];
+                if (r == c ? m != 1.0f && m != -1.0f : m != 0.0f) return false;
+            }
+        return true;
+    }
 
     CObject3D* Build(const std::vector<int>& which, bool placed, const Skin* skin = nullptr) const {
         std::vector<Part> own;
@@ -959,12 +976,26 @@ public:
             // copied whole at once is read back before its field stores have landed, a stall for
             // each of its pieces (streamed vertices are copied a run of STAGED records later).
             const std::vector<TriangleCorners>& T = part.tri;
+            // The element after the scene: its normals from the scene's when that placed it by signs.
+            auto kept = scratch.turned.end();
+            if (compact && !skin && !move) kept = scratch.turned.find(which[k]);
             if (compact) {
                 P.resize((size_t)n);
                 for (int i = 0; i < n; i++) P[(size_t)i] = position(i);
-                faceNormal.resize(T.size());
-                vertexNormal.resize((size_t)n);
-                TriangleNormals(T.data(), (int)T.size(), P.data(), n, faceNormal.data(), vertexNormal.data());
+                bool made = false;
+                if (kept != scratch.turned.end() && kept->second.faceNormals.size() == T.size() &&
+                    kept->second.vertexNormals.size() == (size_t)n) {
+                    faceNormal.swap(kept->second.faceNormals);
+                    vertexNormal.swap(kept->second.vertexNormals);
+                    made = MirrorTriangleNormals(T.data(), (int)T.size(), P.data(), n, kept->second.sign,
+                                                 faceNormal.data(), vertexNormal.data());
+                }
+                if (kept != scratch.turned.end()) scratch.turned.erase(kept);
+                if (!made) {
+                    faceNormal.resize(T.size());
+                    vertexNormal.resize((size_t)n);
+                    TriangleNormals(T.data(), (int)T.size(), P.data(), n, faceNormal.data(), vertexNormal.data());
+                }
             }
             for (int i0 = 0; i0 < n; i0 += STAGED) {
                 const int i1 = std::min(n, i0 + STAGED);
@@ -1018,6 +1049,13 @@ public:
                 for (size_t j = 0; j < T.size(); j++)
                     WriteFaceRecord(o->Faces[fb++], vb + T[j].v0, vb + T[j].v1, vb + T[j].v2, o->Vertices,
                                     compact ? faceNormal[j] : none, (short)texture);
+            if (compact && placed && !skin && SignsOnly(M)) {
+                // Kept for the element of this primitive, made next from the same part.
+                Scratch::Turned& t = scratch.turned[which[k]];
+                for (int a = 0; a < 3; a++) t.sign[a] = M.m[a][a];
+                t.faceNormals.swap(faceNormal);
+                t.vertexNormals.swap(vertexNormal);
+            }
             vb += n;
         }
         if (stream || streamVertices) FaceRecordsStreamed();

@@ -446,6 +446,51 @@ void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *po
     compactNormals(triangles, nf, positions, nv, faceNormals, made.data(), vertexNormals);
 }
 
+bool MirrorTriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, const float sign[3],
+                           CVector *fn, CVector *vn)
+{
+    for (int k = 0; k < 3; k++)
+        if (sign[k] != 1.0f && sign[k] != -1.0f) return false;
+    for (int i = 0; i < nv; i++)
+        if (!std::isfinite(positions[i].x) || !std::isfinite(positions[i].y) || !std::isfinite(positions[i].z)) return false;
+    // (a x b)_x is a_y b_z - a_z b_y: the turn multiplies it by sign_y sign_z.
+    const bool flip[3] = {sign[1] * sign[2] < 0, sign[2] * sign[0] < 0, sign[0] * sign[1] < 0};
+    const auto pos = [positions](int v) -> const CVector & { return positions[v]; };
+    for (int f = 0; f < nf; f++) {
+        CVector &n = fn[f];
+        float *c[3] = {&n.x, &n.y, &n.z};
+        bool zero = false;
+        for (int k = 0; k < 3; k++) {
+            const float a = std::fabs(*c[k]);
+            if (a == 0.0f) {
+                zero = true;
+                continue;
+            }
+            // Components are multiples of 2^-113 then, so are the vertex sums, and a sum not 0
+            // divided by its length (below 2^33) stays above the smallest float.
+            if (!(a >= 0x1p-90f && a <= 2.0f)) return false;
+            if (flip[k]) *c[k] = -*c[k];
+        }
+        if (zero) {
+            // Through the same four-lane code as the direct pass, so a face it decides comes out
+            // as that pass gives it.
+            const TriangleCorners four[4] = {triangles[f], triangles[f], triangles[f], triangles[f]};
+            CVector out[4];
+            unsigned char made[4];
+            faceNormals(four, 4, pos, out, made);
+            n = out[0];
+        }
+    }
+    // A sum that is 0 started from +0 and is +0 whichever the signs of its terms; 0 - x keeps it.
+    for (int i = 0; i < nv; i++) {
+        CVector &n = vn[i];
+        if (flip[0]) n.x = 0.0f - n.x;
+        if (flip[1]) n.y = 0.0f - n.y;
+        if (flip[2]) n.z = 0.0f - n.z;
+    }
+    return true;
+}
+
 void FaceNormalePrecalcRange(CObject3D *obj, int first, int end) { precalcFaces(obj, std::max(first, 0), std::min(end, obj->nFaces)); }
 
 void FaceNormalsRange(CObject3D *obj, int first, int end, unsigned char *made)

@@ -18,6 +18,17 @@ struct TriangleCorners {
 // apart from the records: for a reader that then writes each record whole once.
 void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, CVector *faceNormals,
                      CVector *vertexNormals);
+// The normals TriangleNormals gives for positions, made in place from faceNormals and
+// vertexNormals, the ones it gave for the same triangles at the positions turned by a plain sign
+// matrix (axis k times sign[k], each +1 or -1; nothing added, no other terms), without computing
+// them again: a component that is not 0 is the turned one times the product of the other two
+// axes' signs exactly, as every operation on the way sees the same magnitudes; a vertex sum that
+// comes to 0 is +0 either way; a face with a 0 component is computed again (its sign depends on
+// the operations). False when that would not be exact (a position not finite, a face component
+// below 2^-90 or above 2: the vertex scaling could round a sum to 0); the arrays are then to be
+// computed with TriangleNormals.
+bool MirrorTriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, const float sign[3],
+                           CVector *faceNormals, CVector *vertexNormals);
 // Robust unit normal (first corner whose edges are long enough and not parallel) into Norm,
 // (0, 0, 0) for a degenerate face; the unit normal is added to Norm of the three corners.
 void FaceNormalePrecalc(CFace *face, CObject3D *obj);

@@ -10,6 +10,7 @@
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
+#include "mesh/vecops.h"
 
 namespace {
 
@@ -154,6 +155,120 @@ TEST(Normals, TriangleArraysGiveTheObjectPassNormals)
         for (int i = 0; i < o->nVertices; i++)
             ASSERT_EQ(std::memcmp(&o->Vertices[i].Norm, &vertexNormals[(size_t)i], sizeof(CVector)), 0) << "vertex " << i;
         cgalmesh::Release(o);
+    }
+}
+
+namespace {
+
+struct Soup {
+    const char* name;
+    std::vector<CVector> positions;
+    std::vector<TriangleCorners> triangles;
+};
+
+// A torus around y of rings x segments vertices (y = 0 exactly on its outer and inner equator),
+// two triangles a quad; with bent, every other vertex of a ring moved along its ring.
+Soup torus(int rings, int segments, bool bent)
+{
+    Soup t{bent ? "bent torus" : "torus", {}, {}};
+    for (int r = 0; r < rings; r++)
+        for (int s = 0; s < segments; s++) {
+            const double u = 6.283185307179586 * (r + (bent && s % 2 ? 0.3 : 0.0)) / rings;
+            const double v = 6.283185307179586 * s / segments, w = 10 + 3 * std::cos(v);
+            t.positions.push_back(vmake((float)(w * std::cos(u)), (float)(3 * std::sin(v)), (float)(w * std::sin(u))));
+        }
+    for (int r = 0; r < rings; r++)
+        for (int s = 0; s < segments; s++) {
+            const int a = r * segments + s, b = ((r + 1) % rings) * segments + s;
+            const int c = r * segments + (s + 1) % segments, d = ((r + 1) % rings) * segments + (s + 1) % segments;
+            t.triangles.push_back({a, b, c});
+            t.triangles.push_back({c, b, d});
+        }
+    return t;
+}
+
+// Axis-aligned faces (components exactly 0, of either sign), positions of -0, degenerate faces
+// (a corner twice, three in a line, edges below the length limit) and a vertex no face uses.
+Soup awkward()
+{
+    Soup t{"awkward", {}, {}};
+    const float z = -0.0f;
+    const float p[][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {z, z, 1},  {1, 1, z}, {2, 0, 0},  {z, 2, z},
+                          {1e-9f, 0, 0}, {0, 1e-9f, 0}, {3, 3, 3}, {1, 2, 3}, {2, 4, 6}, {5, z, 5}, {5, 1, z}};
+    for (const auto& q : p) t.positions.push_back(vmake(q[0], q[1], q[2]));
+    const int f[][3] = {{0, 1, 2}, {0, 2, 1}, {0, 3, 1}, {0, 2, 3}, {1, 4, 2}, {0, 1, 5}, {0, 6, 2},
+                        {0, 7, 8}, {0, 0, 1}, {9, 10, 11}, {0, 10, 11}, {0, 12, 13}, {12, 13, 3}, {4, 13, 12}};
+    for (const auto& c : f) t.triangles.push_back({c[0], c[1], c[2]});
+    return t;
+}
+
+} // namespace
+
+// The normals made from those of the turned positions are, bit for bit, the ones computed from
+// the positions themselves, for every sign matrix: on tori (vertex sums on the equators that
+// cancel to 0), axis-aligned and degenerate faces, and a scanned mesh.
+TEST(Normals, MirroredNormalsAreTheDirectOnes)
+{
+    std::vector<Soup> soups = {torus(12, 16, false), torus(50, 100, false), torus(12, 16, true), awkward()};
+    CObject3D* o = cgalmesh::Load("elephant");
+    ASSERT_NE(o, nullptr);
+    Soup e{"elephant", {}, {}};
+    for (int i = 0; i < o->nVertices; i++) e.positions.push_back(o->Vertices[i].Stok);
+    for (int f = 0; f < o->nFaces; f++) e.triangles.push_back({o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2});
+    cgalmesh::Release(o);
+    soups.push_back(e);
+    const float signs[][3] = {{1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, 1, -1}, {-1, 1, 1}, {-1, -1, -1}, {1, 1, 1}};
+    int cancelled = 0, zeroFaces = 0;
+    for (const Soup& t : soups) {
+        SCOPED_TRACE(t.name);
+        const int nv = (int)t.positions.size(), nf = (int)t.triangles.size();
+        std::vector<CVector> fn((size_t)nf), vn((size_t)nv);
+        TriangleNormals(t.triangles.data(), nf, t.positions.data(), nv, fn.data(), vn.data());
+        for (const CVector& n : fn) zeroFaces += n.x == 0 || n.y == 0 || n.z == 0;
+        for (const CVector& n : vn) cancelled += (n.x == 0 || n.y == 0 || n.z == 0) && (n.x != 0 || n.y != 0 || n.z != 0);
+        for (const auto& sign : signs) {
+            SCOPED_TRACE(testing::Message() << sign[0] << " " << sign[1] << " " << sign[2]);
+            CMatrix M;
+            M.Id();
+            for (int k = 0; k < 3; k++) M.m[k][k] = sign[k];
+            std::vector<CVector> turned;
+            for (const CVector& q : t.positions) turned.push_back(vmulPoint(q, M));
+            std::vector<CVector> mf((size_t)nf), mv((size_t)nv);
+            TriangleNormals(t.triangles.data(), nf, turned.data(), nv, mf.data(), mv.data());
+            ASSERT_TRUE(MirrorTriangleNormals(t.triangles.data(), nf, t.positions.data(), nv, sign, mf.data(), mv.data()));
+            for (int f = 0; f < nf; f++)
+                ASSERT_EQ(std::memcmp(&mf[(size_t)f], &fn[(size_t)f], sizeof(CVector)), 0)
+                    << "face " << f << ": " << mf[(size_t)f].x << " " << mf[(size_t)f].y << " " << mf[(size_t)f].z;
+            for (int i = 0; i < nv; i++)
+                ASSERT_EQ(std::memcmp(&mv[(size_t)i], &vn[(size_t)i], sizeof(CVector)), 0)
+                    << "vertex " << i << ": " << mv[(size_t)i].x << " " << mv[(size_t)i].y << " " << mv[(size_t)i].z;
+        }
+    }
+    // The cases the mirror has to mend are there: sums that cancel to 0 and faces with a 0.
+    EXPECT_GT(cancelled, 0);
+    EXPECT_GT(zeroFaces, 0);
+}
+
+// Where the mirror cannot be shown exact it says so, and the normals are computed directly.
+TEST(Normals, MirrorRefusesWhatItCannotMakeExactly)
+{
+    const TriangleCorners one[1] = {{0, 1, 2}};
+    struct Case {
+        const char* what;
+        float p[3][3];
+        float sign[3];
+    } cases[] = {
+        {"position not finite", {{0, 0, 0}, {1, 0, INFINITY}, {0, 1, 0}}, {1, -1, -1}},
+        {"face component below 2^-90", {{0, 0, 0}, {1, 0, 0}, {0, 1, 1e-30f}}, {1, -1, -1}},
+        {"sign not +1 or -1", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {1, -2, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CVector P[3] = {vmake(c.p[0][0], c.p[0][1], c.p[0][2]), vmake(c.p[1][0], c.p[1][1], c.p[1][2]),
+                              vmake(c.p[2][0], c.p[2][1], c.p[2][2])};
+        CVector fn[1], vn[3];
+        TriangleNormals(one, 1, P, 3, fn, vn);
+        EXPECT_FALSE(MirrorTriangleNormals(one, 1, P, 3, c.sign, fn, vn));
     }
 }
 
