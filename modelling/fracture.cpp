@@ -20,8 +20,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
-#include <unistd.h>
+#include <mutex>
 
 int SimiliVoronoiIterations = 3;
 int SimiliVoronoiPatchBroke = -1;
@@ -35,6 +36,26 @@ BrokenSlot pws[128];
 CVector CPSmini, CPSmaxi, CPSmedi;
 
 namespace {
+
+// The pool's sleeps: the calling thread waits for a free slot or for every slot to be done, a
+// worker for jobs or the end of the run. Every change of a slot's busy flag or of the run flag is
+// followed by brokenSignal, which takes the mutex, so no waiter misses a change made between its
+// test and its sleep.
+std::mutex brokenGuard;
+std::condition_variable brokenChanged;
+
+void brokenSignal()
+{
+    std::lock_guard<std::mutex> lock(brokenGuard);
+    brokenChanged.notify_all();
+}
+
+template <class Pass>
+void brokenWait(Pass pass)
+{
+    std::unique_lock<std::mutex> lock(brokenGuard);
+    brokenChanged.wait(lock, pass);
+}
 
 const float ANGLES[10] = {0, 67, 25, 45, 33, 14, 77, 29, 56, 89};
 constexpr int TREE = 4095;
@@ -145,36 +166,33 @@ void runPasses(CObject3D** tree, int last, int down)
             for (int j = 0; j < n; j++) {
                 CObject3D* X = tree[f + j];
                 if (!X) continue;
-                int w;
-                for (bool first = true; (w = busy_broken()) < 0; first = false)
-                    if (!first) usleep(1);
+                int w = busy_broken();
+                if (w < 0) brokenWait([&] { return (w = busy_broken()) >= 0; });
                 const float a3 = ANGLES[(j + off) % 10];
                 BrokenSlot& slot = pws[w];
                 const int c = slot.count.load(std::memory_order_relaxed);
                 slot.jobs[c] = {X, a1, a2, a3, &tree[2 * (f + j) + 1], &tree[2 * (f + j) + 2]};
                 slot.count.store(c + 1, std::memory_order_relaxed);
-                if (c + 1 >= per) slot.busy.store(1, std::memory_order_release);
+                if (c + 1 >= per) {
+                    slot.busy.store(1, std::memory_order_release);
+                    brokenSignal();
+                }
                 a1 = a2;
                 a2 = a3;
             }
             for (int w = 0; w < workers; w++)
                 if (pws[w].count.load(std::memory_order_relaxed) > 0 && pws[w].busy.load(std::memory_order_relaxed) == 0)
                     pws[w].busy.store(1, std::memory_order_release);
-            while (working_broken()) usleep(1);
+            brokenSignal();
+            brokenWait([] { return !working_broken(); });
         }
         SplitObjectDown = 0;
         off = (off + n) % 10;
     }
     SIMILI.store(0, std::memory_order_release);
-    if (started) {
-        for (;;) {
-            int sum = 0;
-            for (int w = 0; w < workers; w++) sum += Broken_EXIT[w].load(std::memory_order_acquire);
-            if (sum >= workers) break;
-            usleep(1);
-        }
+    brokenSignal();
+    if (started)
         for (int w = 0; w < workers; w++) pthread_join(BrokenTH[w], nullptr);
-    }
 }
 
 void setWorkers()
@@ -280,15 +298,16 @@ CMatrix UnsetFrom(CObject3D* o)
 void* ThreadBroken(void* p)
 {
     BrokenSlot* slot = static_cast<BrokenSlot*>(p);
-    while (SIMILI.load(std::memory_order_acquire)) {
-        if (slot->busy.load(std::memory_order_acquire) == 0) {
-            usleep(1);
-            continue;
-        }
+    for (;;) {
+        brokenWait([slot] {
+            return slot->busy.load(std::memory_order_acquire) != 0 || !SIMILI.load(std::memory_order_acquire);
+        });
+        if (slot->busy.load(std::memory_order_acquire) == 0) break;  // the run is over
         const int n = slot->count.load(std::memory_order_relaxed);
         for (int j = 0; j < n; j++) split(slot->jobs[j]);
         slot->count.store(0, std::memory_order_release);
         slot->busy.store(0, std::memory_order_release);
+        brokenSignal();
     }
     Broken_EXIT[slot->index].store(1, std::memory_order_release);
     return nullptr;
