@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -64,13 +65,19 @@ void UploadThreadColorRef(CObject3D* target, CObject3D* reference, CVector& dire
     int expected = -1;
     COLREF_NB.compare_exchange_strong(expected, std::min(2 * getNumCores(), COLORREF_THREADS));
     const int n = slotsInUse();
+    // The first idle slot; with every slot busy, the worker started first is joined (asleep, not
+    // polling) and its slot taken. The slot does not change the result.
+    static uint64_t started[COLORREF_THREADS], starts = 0;
     int slot = -1;
-    while (slot < 0) {
-        for (int k = 0; k < n && slot < 0; k++)
-            if (datacolorref[k].done.load(std::memory_order_acquire)) slot = k;
-        if (slot < 0) std::this_thread::yield();
+    for (int k = 0; k < n && slot < 0; k++)
+        if (datacolorref[k].done.load(std::memory_order_acquire)) slot = k;
+    if (slot < 0) {
+        slot = 0;
+        for (int k = 1; k < n; k++)
+            if (started[k] < started[slot]) slot = k;
     }
     if (ths[slot].joinable()) ths[slot].join();
+    started[slot] = ++starts;
     ColorRefJob& job = datacolorref[slot];
     job.target = target;
     job.reference = reference;
@@ -93,10 +100,8 @@ void UploadThreadColorRef(CObject3D* target, CObject3D* reference, CVector& dire
 
 void WaitThreadColorRef()
 {
-    for (int k = 0; k < COLORREF_THREADS; k++) {
-        while (!datacolorref[k].done.load(std::memory_order_acquire)) std::this_thread::yield();
+    for (int k = 0; k < COLORREF_THREADS; k++)
         if (ths[k].joinable()) ths[k].join();
-    }
 }
 
 bool GenerateTextureFromVerticesColorRef(CObject3D* target, CObject3D* reference, int pointCloud)

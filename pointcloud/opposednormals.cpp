@@ -157,10 +157,7 @@ void SelectVerticesFromRadiusCLoseAndCompletion(CObject3D* A, float radius, int 
             r.done.store(0, std::memory_order_relaxed);
             threadSVC[w] = std::thread(SVC_Thread, &r);
         }
-        for (int w = 0; w < N; w++) {
-            while (!SVCTH[w].done.load(std::memory_order_acquire)) std::this_thread::yield();
-            threadSVC[w].join();
-        }
+        for (int w = 0; w < N; w++) threadSVC[w].join();
     }
     if (SVCCalcFull)
         for (int i = 0; i < n; i++)

@@ -12,11 +12,11 @@
 #include "pointcloud/frustumfits.h"
 #include "pointcloud/objectfits.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -406,33 +406,36 @@ void FIT_thread(FitSlot* slot)
     slot->done.store(1, std::memory_order_release);
 }
 
-// Claims the first idle slot (yielding until one is) for a fit of copies of A onto B.
+// Claims the first idle slot for a fit of copies of A onto B; with every slot busy, joins the
+// worker started first (asleep, not polling) and takes its slot. The slot does not change the
+// result: each fit writes its own two table entries.
 void UploadThreadFit(CObject3D* A, CObject3D* B, int row, int column, int slots)
 {
-    for (;;) {
-        for (int k = 0; k < slots; k++) {
-            FitSlot& s = datafitting[k];
-            if (!s.done.load(std::memory_order_acquire)) continue;
-            if (s.worker.joinable()) s.worker.join();
-            s.first = A->Duplicate2();
-            s.second = B->Duplicate2();
-            s.row = row;
-            s.column = column;
-            s.done.store(0, std::memory_order_relaxed);
-            s.worker = std::thread(FIT_thread, &s);
-            return;
-        }
-        sched_yield();
+    static uint64_t started[FIT_SLOTS], starts = 0;
+    int k = -1;
+    for (int i = 0; i < slots && k < 0; i++)
+        if (datafitting[i].done.load(std::memory_order_acquire)) k = i;
+    if (k < 0) {
+        k = 0;
+        for (int i = 1; i < slots; i++)
+            if (started[i] < started[k]) k = i;
     }
+    FitSlot& s = datafitting[k];
+    if (s.worker.joinable()) s.worker.join();
+    s.first = A->Duplicate2();
+    s.second = B->Duplicate2();
+    s.row = row;
+    s.column = column;
+    s.done.store(0, std::memory_order_relaxed);
+    started[k] = ++starts;
+    s.worker = std::thread(FIT_thread, &s);
 }
 
-// Waits for every slot's worker to finish and joins it.
+// Joins every slot's worker.
 void WaitThreadFit()
 {
-    for (FitSlot& s : datafitting) {
-        while (!s.done.load(std::memory_order_acquire)) sched_yield();
+    for (FitSlot& s : datafitting)
         if (s.worker.joinable()) s.worker.join();
-    }
 }
 
 void release(CObject3D*& o)

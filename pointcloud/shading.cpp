@@ -119,10 +119,7 @@ void shade(unsigned char* pixels, int width, int height)
     for (int first = 0; first < 4; first += threads) {
         std::thread t[4];
         for (int k = first; k < std::min(first + threads, 4); k++) t[k] = std::thread(pass<C>, &jobs[k]);
-        for (int k = first; k < std::min(first + threads, 4); k++) {
-            while (jobs[k].pass.load(std::memory_order_acquire) != 666) std::this_thread::yield();
-            t[k].join();
-        }
+        for (int k = first; k < std::min(first + threads, 4); k++) t[k].join();
     }
     for (size_t t = 0; t < (size_t)width * height; t++) {
         unsigned char* p = pixels + t * C;
