@@ -1,9 +1,10 @@
 // The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (against
 // meshoptimizer's vertex remap of the same face soup, alone and followed by the face and vertex
 // normals the weld also makes; also the soup of libcgal-demo's refined_elephant, 266,784 corners;
-// page_faults counts an iteration's fresh pages), Degen, the plane split (against CGAL's
-// clip by the same plane), the open plane cut, the removal of repeated faces, and the 3-iteration fracture on all
-// workers and on one. meshoptimizer and CGAL are benchmark-only dependencies.
+// each row runs once untimed first, and page_faults counts a timed iteration's fresh pages),
+// Degen, the plane split (against CGAL's clip by the same plane), the open plane cut, the removal
+// of repeated faces, and the 3-iteration fracture on all workers and on one. meshoptimizer and
+// CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
 #include "mesh/largearrays.h"
 #include "mesh/object3d.h"
@@ -88,6 +89,14 @@ void Weld(benchmark::State& state)
     CObject3D* s = weldSource(state);
     if (!s) return;
     CObject3D* sp = soup(s);
+    // One weld before the timed ones: they find made the scratch and result pages it touched, as
+    // a program's repeated welds do (the peer's rows run once untimed too).
+    {
+        CObject3D* c = sp->Duplicate2();
+        CObject3D* r = ConvertLinear(c, SMALLF, SMALLF2, 1);
+        if (r) ReleaseObject(r);
+        ReleaseObject(c);
+    }
     int kept = 0;
     long faults = 0;
     for (auto _ : state) {
@@ -125,8 +134,8 @@ void weldMeshoptimizer(benchmark::State& state, bool normals)
     }
     std::vector<unsigned int> remap((size_t)sp->nVertices), out;
     size_t kept = 0;
-    const long before = minorFaults();
-    for (auto _ : state) {
+    // The remap (and the normals) of the soup into out; kept: the vertices kept.
+    auto pass = [&] {
         kept = meshopt_generateVertexRemap(remap.data(), nullptr, (size_t)sp->nVertices, attr.data(), (size_t)sp->nVertices,
                                            5 * sizeof(float));
         std::vector<float> verts(kept * 5);
@@ -164,7 +173,11 @@ void weldMeshoptimizer(benchmark::State& state, bool normals)
             benchmark::DoNotOptimize(vertexNormals.data());
         }
         benchmark::DoNotOptimize(out.data());
-    }
+    };
+    // Once untimed, as the weld's row does.
+    pass();
+    const long before = minorFaults();
+    for (auto _ : state) pass();
     state.counters["faces"] = sp->nFaces;
     state.counters["vertices_out"] = (double)kept;
     state.counters["page_faults"] = benchmark::Counter((double)(minorFaults() - before), benchmark::Counter::kAvgIterations);
