@@ -3,14 +3,10 @@
 #include "script/fonction.h"
 #include "script/variable.h"
 
-#include <sched.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-void DDYIELD() { sched_yield(); }
 
 uint32_t ParticleSeed = 1;
 
@@ -67,7 +63,8 @@ int particules::rnd() {
 }
 
 void particules::claim() {
-    while (busy.exchange(true, std::memory_order_acquire)) DDYIELD();
+    for (bool free = false; !held.compare_exchange_strong(free, true, std::memory_order_acquire); free = false)
+        held.waitUntil([](bool h) { return !h; });
 }
 
 void particules::requestStep(float dt, const CVector& camera, float range) {
@@ -77,9 +74,9 @@ void particules::requestStep(float dt, const CVector& camera, float range) {
     const uint64_t ticket = stepsRequested++;
     stepWorkers.emplace_back([this, ticket, dt, camera, range] {
         // Steps run in the order of their requests, whatever the order the workers start in.
-        while (stepsDone.load(std::memory_order_acquire) != ticket) DDYIELD();
+        stepsDone.waitUntil([ticket](uint64_t done) { return done == ticket; });
         anim(dt, camera, range);
-        stepsDone.fetch_add(1, std::memory_order_release);
+        stepsDone.store(ticket + 1, std::memory_order_release);
     });
 }
 

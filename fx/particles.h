@@ -4,17 +4,14 @@
 
 #include "core/matrix.h"
 #include "core/vector.h"
+#include "core/waitable.h"
 
-#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
 class CVertexBuffer;
 class Fonction;
-
-// Yields the processor to the thread that holds a flag being waited for.
-void DDYIELD();
 
 // The engine seed every system's random generator starts from, mixed with the system's bank and
 // slot (particleSeed): the same seed and calls give the same records whatever other threads do.
@@ -85,14 +82,15 @@ public:
     CVector gridMin = {0, 0, 0}, gridMax = {0, 0, 0};
     bool gridActive = false;
     float cellDiagonal = 0.0f;
-    // Set for the whole of a step, an emission or a draw: claimed by test-and-set, so the main
-    // thread never reads or writes records that a step worker is writing.
-    std::atomic<bool> busy{false};
+    // Set for the whole of a step, an emission or a draw, so the main thread never reads or
+    // writes records that a step worker is writing. Not a mutex held across the draw: the GL
+    // driver's own locks are taken inside it.
+    Waitable<bool> held{false};
     // Step requests (requestStep): each runs on a worker of its own, in the order requested; the
     // workers are joined by waitSteps, by later requests once done, and before destruction.
     std::vector<std::thread> stepWorkers;
     uint64_t stepsRequested = 0;
-    std::atomic<uint64_t> stepsDone{0};
+    Waitable<uint64_t> stepsDone{0};
 
     explicit particules(int capacity);
     ~particules();
@@ -103,9 +101,9 @@ public:
     void seed(uint32_t s) { rng = s; }
     int rnd();
 
-    // Waits, yielding, until no step, emission or draw holds the system, then holds it.
+    // Waits, asleep, until no step, emission or draw holds the system, then holds it.
     void claim();
-    void release() { busy.store(false, std::memory_order_release); }
+    void release() { held.store(false, std::memory_order_release); }
 
     // One step of dt for every live record; with range > 0 only records within range of camera
     // on x and z are stepped.
