@@ -366,8 +366,9 @@ endfunction()
 # After every folder. Every library's whole archive is linked into one program, kestomar_onelink:
 # a global defined in two libraries (which a program pulling in only one of the two objects would
 # not notice) fails the build. GoogleTest's header dominates the compile time of small test
-# files: the test programs share one precompiled header, except one given GoogleTest settings of its own
-# (GTEST_... definitions), which precompiles its own. Then the include check over the layers.
+# files: the test programs share one precompiled header, except those given GoogleTest settings of
+# their own (GTEST_... definitions), which share one per set of definitions. Then the include check
+# over the layers.
 function(kestomar_finish)
   if(NOT KESTOMAR_SANITIZE AND NOT KESTOMAR_TSAN)
     get_property(libraries GLOBAL PROPERTY KESTOMAR_LIBS)
@@ -388,7 +389,17 @@ function(kestomar_finish)
   foreach(program ${programs})
     get_target_property(definitions ${program} COMPILE_DEFINITIONS)
     if(definitions MATCHES "GTEST_")
-      target_precompile_headers(${program} PRIVATE ${KESTOMAR_TEST_PCH})
+      string(MD5 key "${definitions}")
+      string(SUBSTRING ${key} 0 8 key)
+      if(NOT TARGET kestomar_test_pch_${key})
+        add_library(kestomar_test_pch_${key} OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+        target_link_libraries(kestomar_test_pch_${key} PRIVATE GTest::gtest)
+        target_compile_options(kestomar_test_pch_${key} PRIVATE ${KESTOMAR_TEST_OPTIONS})
+        target_compile_definitions(kestomar_test_pch_${key} PRIVATE ${definitions})
+        target_include_directories(kestomar_test_pch_${key} PRIVATE ${PROJECT_SOURCE_DIR})
+        target_precompile_headers(kestomar_test_pch_${key} PRIVATE ${KESTOMAR_TEST_PCH})
+      endif()
+      target_precompile_headers(${program} REUSE_FROM kestomar_test_pch_${key})
     else()
       target_precompile_headers(${program} REUSE_FROM kestomar_test_pch)
     endif()
