@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -732,6 +733,61 @@ TEST(World2D, ContactWavesMatchTheListOrder)
                 pyramid[waves].push_back(f);
     }
     expectSameBits(pyramid[0], pyramid[1]);
+}
+
+// Bits of every dynamic body's place, angle, speeds and rest, hashed (64-bit FNV-1a).
+uint64_t stateBits(const CPhysic2D& w)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* p, size_t n) {
+        for (size_t k = 0; k < n; k++) {
+            h ^= static_cast<const unsigned char*>(p)[k];
+            h *= 1099511628211ull;
+        }
+    };
+    for (int i = 0; i < w.nbDynamics; i++) {
+        const CPhysicObject2D* b = w.dynamics[i];
+        for (const float f : {b->x, b->y, b->w, b->vx, b->vy, b->vw}) mix(&f, sizeof f);
+        mix(&b->resting, sizeof b->resting);
+    }
+    return h;
+}
+
+// The world's results bit for bit on the benchmark's scenes: a pile of 1,000 boxes dropped in
+// turned rows of 20 (the lower rows landed and pressing on each other, the upper ones falling
+// onto them), a pile of 200 until it has fallen asleep, and a pyramid at rest. A change made for
+// speed leaves these states as they are; a change of the world's behaviour gives new ones.
+TEST(World2D, PilesAndPyramidKeepTheirStates)
+{
+    struct Case {
+        int pile, rows, steps;
+        uint64_t bits;
+        int asleep;
+    };
+    const Case cases[] = {
+        {1000, 0, 90, 0xc115cbede9db70aaull, 0},
+        {200, 0, 120, 0xf57be11f19fde365ull, 200},
+        {0, 20, 60, 0x028395daec07c517ull, 210},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pile " << c.pile << " rows " << c.rows);
+        auto w = grounded();
+        addPyramid(*w, c.rows);
+        for (int k = 0; k < c.pile; k++) {
+            CPhysicObject2D* o = w->addDynamic();
+            box(o, 0.5f, 0.5f);
+            o->x = ((float)(k % 20) - 9.5f) * 1.1f + (k / 20 % 2 ? 0.3f : 0.0f);
+            o->y = 0.6f + 1.2f * (float)(k / 20);
+            o->w = -0.25f * std::sin(1.7f * (float)k);
+            o->friction = 0.2f;
+            o->restitution = 0.3f;
+        }
+        for (int s = 0; s < c.steps; s++) w->process(1.0f / 60.0f);
+        int asleep = 0;
+        for (int i = 0; i < w->nbDynamics; i++) asleep += w->dynamics[i]->resting;
+        EXPECT_EQ(asleep, c.asleep);
+        EXPECT_EQ(stateBits(*w), c.bits) << std::hex << stateBits(*w);
+    }
 }
 
 // Once every body rests, a step runs one substep: the others would change nothing. A pyramid
