@@ -258,7 +258,7 @@ private:
     template <int V>
     static void solveGroup(const ContactGroup& G, ContactQuad* quads, SolverBody2D* bodies);
     std::vector<int> islandParent;
-    std::vector<unsigned char> islandFlags, islandHeld, islandMember;
+    std::vector<unsigned char> islandFlags, islandMember;
     int restGroups = 0;
     bool skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const;
     bool contactFull = false;  // the table overflowed in this pass (logged once a pass)

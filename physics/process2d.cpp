@@ -1342,31 +1342,9 @@ void CPhysic2D::restIslands(float h)
     islandMember.resize((size_t)n);
     for (int i = 0; i < n; i++) islandMember[(size_t)i] = bodies[(size_t)i].moves && !dynamics[i]->jointed;
     auto member = [&](int i) { return islandMember[(size_t)i] != 0; };
-    islandParent.resize((size_t)n);
-    for (int i = 0; i < n; i++) islandParent[(size_t)i] = i;
-    auto root = [&](int i) {
-        while (islandParent[(size_t)i] != i) i = islandParent[(size_t)i] = islandParent[(size_t)islandParent[(size_t)i]];
-        return i;
-    };
-    islandHeld.assign((size_t)n, 0);
-    // The last solve's contacts in order, by their runs (solveContacts).
-    for (size_t r = 0; r + 1 < runStart.size(); r++) {
-        const int a = previous[(size_t)runStart[r]].a;
-        for (int p = runStart[r]; p < runStart[r + 1]; p++) {
-            const int b = contactB[(size_t)p];
-            const bool ma = member(a), mb = b >= 0 && member(b);
-            if (ma && mb) {
-                const int ra = root(a), rb = root(b);
-                if (ra != rb) islandParent[(size_t)std::max(ra, rb)] = std::min(ra, rb);
-            } else if (ma) {
-                islandHeld[(size_t)a] = 1;
-            } else if (mb) {
-                islandHeld[(size_t)b] = 1;
-            }
-        }
-    }
-    // Bit 0 every body still, bit 1 held, bit 2 pulled.
-    islandFlags.assign((size_t)n, 1);
+    // Each member's own flags: bit 0 not ready to rest, bit 1 held, bit 2 pulled.
+    islandFlags.assign((size_t)n, 0);
+    int ready = 0;
     for (int i = 0; i < n; i++) {
         if (!member(i)) continue;
         CPhysicObject2D* b = dynamics[i];
@@ -1378,24 +1356,55 @@ void CPhysic2D::restIslands(float h)
         const float change = std::fabs(s.vx - b->vx) + std::fabs(s.vy - b->vy);
         const bool still = len(ux, uy) <= levelMove && std::fabs(s.w * b->mass) <= levelTurn &&
                            change <= 0.01f * std::fabs(gravity) * h + 1e-6f;
-        bool ready = false;
+        bool at = false;
         if (!still) b->restCount = 1;
         else if (b->restCount > 0) b->restCount--;
-        else ready = true;
+        else at = true;
         if (len(s.vx, s.vy) <= restSpeed && std::fabs(s.w) <= restTurn) b->restTime += h;
         else b->restTime = 0.0f;
-        ready = ready || b->restTime >= restDelay;
-        unsigned char& f = islandFlags[(size_t)root(i)];
-        if (!ready) f &= (unsigned char)~1;
-        if (islandHeld[(size_t)i]) f |= 2;
-        if (s.pulled) f |= 4;
+        at = at || b->restTime >= restDelay;
+        ready += at ? 1 : 0;
+        islandFlags[(size_t)i] = (unsigned char)((at ? 0 : 1) | (s.pulled ? 4 : 0));
+    }
+    // An island rests when every body of it is ready: with none ready, none rests.
+    if (ready == 0) return;
+    islandParent.resize((size_t)n);
+    for (int i = 0; i < n; i++) islandParent[(size_t)i] = i;
+    auto root = [&](int i) {
+        while (islandParent[(size_t)i] != i) i = islandParent[(size_t)i] = islandParent[(size_t)islandParent[(size_t)i]];
+        return i;
+    };
+    // The islands are joined only through a ready body: an island of ready bodies is whole then
+    // (each of its contacts has a ready end), and one that reaches a body not ready takes that
+    // body's flag. Each island's root is its lowest slot.
+    for (size_t r = 0; r + 1 < runStart.size(); r++) {
+        const int a = previous[(size_t)runStart[r]].a;
+        for (int p = runStart[r]; p < runStart[r + 1]; p++) {
+            const int b = contactB[(size_t)p];
+            const bool ma = member(a), mb = b >= 0 && member(b);
+            if (ma && mb) {
+                if ((islandFlags[(size_t)a] & 1) && (islandFlags[(size_t)b] & 1)) continue;
+                const int ra = root(a), rb = root(b);
+                if (ra != rb) islandParent[(size_t)std::max(ra, rb)] = std::min(ra, rb);
+            } else if (ma) {
+                islandFlags[(size_t)a] |= 2;
+            } else if (mb) {
+                islandFlags[(size_t)b] |= 2;
+            }
+        }
+    }
+    // Each body's flags gathered in its island's root (the root's own are there already).
+    for (int i = 0; i < n; i++) {
+        if (!member(i) || islandParent[(size_t)i] == i) continue;
+        islandFlags[(size_t)root(i)] |= islandFlags[(size_t)i];
     }
     int group = 0;
     for (int i = 0; i < n; i++) {
-        if (!member(i)) continue;
+        // A body not ready (or the root of an island that holds one) rests with none.
+        if (!member(i) || (islandFlags[(size_t)i] & 1)) continue;
         const int r = root(i);
         const unsigned char f = islandFlags[(size_t)r];
-        if (!(f & 1) || ((f & 4) && !(f & 2))) continue;
+        if ((f & 1) || ((f & 4) && !(f & 2))) continue;
         if (r == i) group = ++restGroups;
         CPhysicObject2D* b = dynamics[i];
         b->restGroup = r == i ? group : dynamics[r]->restGroup;
