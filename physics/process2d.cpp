@@ -875,22 +875,16 @@ void CPhysic2D::gatherContacts()
     bool awake = false;
     for (int i = 0; i < nbDynamics && !awake; i++) awake = !dynamics[i]->resting;
     if (!awake) return;
-    // Every outline's box and segments once for the pass.
-    passQuads.clear();
-    auto prepare = [&](CPhysicObject2D* const* list, int count, std::vector<OutlineBox>& boxes, std::vector<int>& first,
-                       std::vector<int>& segments) {
-        boxes.resize((size_t)count);
-        first.resize((size_t)count);
-        segments.resize((size_t)count);
-        for (int i = 0; i < count; i++) {
-            first[(size_t)i] = (int)passQuads.size();
-            segments[(size_t)i] = 0;
-            if (list[i]->shape == 1) continue;
-            segments[(size_t)i] = appendSegments(list[i], passQuads, &boxes[(size_t)i]);
-        }
-    };
-    prepare(dynamics, nbDynamics, dynamicBoxes, dynamicFirst, dynamicSegments);
-    prepare(statics, nbStatics, staticBoxes, staticFirst, staticSegments);
+    // Every outline's box and segments once for the pass: the dynamic ones' are made (process),
+    // the static ones' follow them.
+    staticBoxes.resize((size_t)nbStatics);
+    staticFirst.resize((size_t)nbStatics);
+    staticSegments.resize((size_t)nbStatics);
+    for (int k = 0; k < nbStatics; k++) {
+        staticFirst[(size_t)k] = (int)passQuads.size();
+        staticSegments[(size_t)k] =
+            statics[k]->shape == 1 ? 0 : appendSegments(statics[k], passQuads, &staticBoxes[(size_t)k]);
+    }
     const SegmentQuad* quad = passQuads.data();
     auto touch = [&](int i, bool isStatic, int k) {
         return collisionPrepared(dynamics[i], dynamicBoxes[(size_t)i], quad + dynamicFirst[(size_t)i],
@@ -1425,8 +1419,9 @@ void CPhysic2D::process(float dt)
     const float perCall = dt > 0.0f ? 1.0f / dt : 0.0f;
     bool quiet = false;  // the last substep began with every body at rest and no joint
     for (int step = 0; step < iter; step++) {
-        bool still = true;
-        for (int i = 0; i < nbDynamics && still; i++) still = dynamics[i]->resting != 0;
+        bool rests = true;
+        for (int i = 0; i < nbDynamics && rests; i++) rests = dynamics[i]->resting != 0;
+        bool still = rests;
         for (int s = 0; s < nbJointSets && s < MAX_SETS && still; s++) still = nbJoints[s] == 0;
         if (skipQuiet && still && quiet) break;
         quiet = still;
@@ -1449,11 +1444,23 @@ void CPhysic2D::process(float dt)
         // something wakes it. Each body's own state only, so body by body, in one walk; the
         // forces of a jointed body come after its joint set's solve, which reads its
         // accelerations.
+        // With a body awake the contact pass follows: each dynamic outline's segments are made
+        // into its quads as its world outline is made, while they are at hand (gatherContacts).
         for (int i = 0; i < nbStatics; i++) statics[i]->calculate();
+        if (!rests) {
+            passQuads.clear();
+            dynamicBoxes.resize((size_t)nbDynamics);
+            dynamicFirst.resize((size_t)nbDynamics);
+            dynamicSegments.resize((size_t)nbDynamics);
+        }
         bool jointed = false;
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* b = dynamics[i];
             b->calculate();
+            if (!rests) {
+                dynamicFirst[(size_t)i] = (int)passQuads.size();
+                dynamicSegments[(size_t)i] = b->shape == 1 ? 0 : appendSegments(b, passQuads, &dynamicBoxes[(size_t)i]);
+            }
             b->touched = 0;
             b->ow = b->w;
             b->ox = b->x;
