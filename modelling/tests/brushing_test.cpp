@@ -522,6 +522,12 @@ TEST_P(ClosedMesh, StaysClosedUnderEveryStroke)
     const float r = base->CalculateRadius();
     const int frames = cgalmesh::SANITIZED && base->nFaces > 2000 ? 10 : 30;
     stampCube = cube(0.2f * r);
+    // Coincident pairs at the start (the indices are kept but by the joined weld). Every kind
+    // strokes a whole copy of the base, so they are the base's own.
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < base->nVertices && pairs.size() < 2000; i++)
+        for (int j = i + 1; j < base->nVertices; j++)
+            if (vdist2(base->Vertices[i].Stok, base->Vertices[j].Stok) < SMALLF) pairs.push_back({i, j});
     for (const Kind& k : kinds()) {
         resetBrushing();
         BrushInput in;
@@ -533,11 +539,6 @@ TEST_P(ClosedMesh, StaysClosedUnderEveryStroke)
         FORCE_SLIDE_BRUSH = 0.01f * r;
         CObject3D* o = base->Duplicate2();
         placed(o);
-        // Coincident pairs at the start (the indices are kept but by the joined weld).
-        std::vector<std::pair<int, int>> pairs;
-        for (int i = 0; i < o->nVertices && pairs.size() < 2000; i++)
-            for (int j = i + 1; j < o->nVertices; j++)
-                if (vdist2(o->Vertices[i].Stok, o->Vertices[j].Stok) < SMALLF) pairs.push_back({i, j});
         for (int f = 0; f < frames; f++) strokeFrame(o, base->Vertices[(f * 7) % base->nVertices].Stok, &noise.b, in);
         EXPECT_FALSE(cgalmesh::HasNaN(o)) << k.name;
         EXPECT_EQ(openWelded(o), 0) << k.name;
