@@ -81,36 +81,43 @@ std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count, int 
 double Volume(const CObject3D* o) { return shapecheck::volume(o); }
 
 // Whether every directed edge is met exactly once and its reverse exactly once, vertices compared
-// by exact position, and no face has two corners at one point.
+// by exact position, and no face has two corners at one point. Sorted arrays rather than hash
+// maps: a map's node for every edge costs an allocation each, and under the sanitizers those
+// allocations took most of reading an archive mesh.
 bool ClosedByPosition(const CObject3D* o)
 {
-    struct Key {
-        size_t operator()(const std::array<uint32_t, 3>& k) const
-        {
-            return (size_t)(k[0] * 0x9E3779B97F4A7C15ull ^ k[1] * 0xC2B2AE3D27D4EB4Full ^ k[2] * 0x165667B19E3779F9ull);
-        }
-    };
-    std::unordered_map<std::array<uint32_t, 3>, int, Key> id;
-    std::vector<int> ids((size_t)o->nVertices);
-    for (int i = 0; i < o->nVertices; i++) {
+    using Key = std::array<uint32_t, 3>;
+    const size_t nv = (size_t)std::max(o->nVertices, 0);
+    std::vector<std::pair<Key, int>> keys(nv);
+    for (size_t i = 0; i < nv; i++) {
         const CVector& p = o->Vertices[i].Stok;
         const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
-        std::array<uint32_t, 3> k;
-        std::memcpy(k.data(), c, sizeof c);
-        ids[(size_t)i] = id.emplace(k, (int)id.size()).first->second;
+        std::memcpy(keys[i].first.data(), c, sizeof c);
+        keys[i].second = (int)i;
     }
-    std::unordered_map<uint64_t, int> count;
+    std::sort(keys.begin(), keys.end());
+    // One number per distinct position.
+    std::vector<int> ids(nv);
+    int next = -1;
+    for (size_t k = 0; k < nv; k++) {
+        if (k == 0 || keys[k].first != keys[k - 1].first) next++;
+        ids[(size_t)keys[k].second] = next;
+    }
     auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
+    std::vector<uint64_t> edges;
+    edges.reserve((size_t)std::max(o->nFaces, 0) * 3);
     for (int j = 0; j < o->nFaces; j++) {
         const CFace& f = o->Faces[j];
         const int v[3] = {ids[(size_t)f.v0], ids[(size_t)f.v1], ids[(size_t)f.v2]};
         for (int e = 0; e < 3; e++) {
             if (v[e] == v[(e + 1) % 3]) return false;
-            if (++count[key(v[e], v[(e + 1) % 3])] > 1) return false;
+            edges.push_back(key(v[e], v[(e + 1) % 3]));
         }
     }
-    for (auto& kv : count)
-        if (!count.count(key((int)(uint32_t)kv.first, (int)(kv.first >> 32)))) return false;
+    std::sort(edges.begin(), edges.end());
+    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
+    for (uint64_t e : edges)
+        if (!std::binary_search(edges.begin(), edges.end(), key((int)(uint32_t)e, (int)(e >> 32)))) return false;
     return o->nFaces > 0;
 }
 
@@ -180,9 +187,10 @@ CObject3D* LoadFrom(const std::string& dir, const std::string& name)
         if (mark < stop) lines.push_back({at, stop});
         at = end + 1;
     }
-    // The numbers of one line (at most max).
-    auto numbers = [&](size_t k, size_t max) {
-        std::vector<double> v;
+    // The numbers of one line (at most max), into v (one buffer for every line: an allocation a
+    // line cost more than the parsing under the sanitizers).
+    auto numbers = [&](size_t k, size_t max, std::vector<double>& v) -> const std::vector<double>& {
+        v.clear();
         const char* p = text.c_str() + lines[k].first;
         const char* e = text.c_str() + lines[k].second;
         while (p < e && v.size() < max) {
@@ -214,7 +222,7 @@ CObject3D* LoadFrom(const std::string& dir, const std::string& name)
         }
         at = 1;
     }
-    if (head.empty() && at < lines.size()) head = numbers(at++, 3);
+    if (head.empty() && at < lines.size()) numbers(at++, 3, head);
     if (head.size() < 2) {
         ADD_FAILURE() << name << ": no counts";
         return nullptr;
@@ -224,24 +232,25 @@ CObject3D* LoadFrom(const std::string& dir, const std::string& name)
         ADD_FAILURE() << name << ": counts " << nv << " " << nf << " beyond the file";
         return nullptr;
     }
+    std::vector<double> line;
     std::vector<CVector> points((size_t)nv);
     for (int i = 0; i < nv; i++) {
-        const std::vector<double> w = numbers(at++, 3);
+        const std::vector<double>& w = numbers(at++, 3, line);
         if (w.size() < 3) {
             ADD_FAILURE() << name << ": short vertex line " << i;
             return nullptr;
         }
         points[(size_t)i].Init((float)w[0], (float)w[1], (float)w[2]);
     }
-    std::vector<int> tris;
+    std::vector<int> tris, c;
     for (int j = 0; j < nf; j++) {
-        const std::vector<double> w = numbers(at++, 64);
+        const std::vector<double>& w = numbers(at++, 64, line);
         const int n = w.empty() ? 0 : (int)w[0];
         if (n < 3 || (int)w.size() < n + 1) {
             ADD_FAILURE() << name << ": bad face line " << j;
             return nullptr;
         }
-        std::vector<int> c((size_t)n);
+        c.resize((size_t)n);
         for (int k = 0; k < n; k++) {
             c[(size_t)k] = (int)w[(size_t)k + 1];
             if (c[(size_t)k] < 0 || c[(size_t)k] >= nv) {
