@@ -66,16 +66,24 @@ struct Drawn : GLTest {
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    // True when anything was drawn since the clear: a coloured pixel or a depth below 1.
+    // True when anything was drawn since the clear: a coloured pixel or a depth below 1. A
+    // picture whose values all equal its first is answered by that value (memcmp of the picture
+    // against itself one value on): this file's sweeps read back hundreds of pictures, and the
+    // unoptimised loops over every byte took most of their time.
     bool Touched() {
         const std::vector<unsigned char> rgba = gltest_read_rgba(0, 0, W, H);
-        for (unsigned char c : rgba)
-            if (c) return true;
+        if (!Uniform(rgba.data(), rgba.size(), 1)) return true;
+        if (rgba[0]) return true;
         std::vector<float> depth((size_t)W * H);
         glReadPixels(0, 0, W, H, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        if (Uniform(depth.data(), depth.size(), sizeof(float))) return depth[0] < 1.0f;
         for (float d : depth)
             if (d < 1.0f) return true;
         return false;
+    }
+    // Whether the n values of `size` bytes from p all hold the bytes of the first.
+    static bool Uniform(const void* p, size_t n, size_t size) {
+        return n < 2 || std::memcmp(p, static_cast<const unsigned char*>(p) + size, (n - 1) * size) == 0;
     }
     // A camera at the origin looking along +z, 90 degrees across the window.
     void LookAlongZ() {
