@@ -57,6 +57,9 @@ bool followReplacedPixels(ZOR& z, InfoTexture* slots, const unsigned char** seen
     bool changed = false;
     for (int i = 0; i < SCENE_TEXTURES; i++) {
         InfoTexture& t = slots[i];
+        // A freed slot forgets its pixels: the next image put there is new even when the heap
+        // hands it the freed block's address.
+        if (!t.used) seen[i] = nullptr;
         if (!t.used || t.pixels == seen[i]) continue;
         seen[i] = t.pixels;
         if (!t.pixels512) continue;

@@ -135,6 +135,14 @@ TEST_F(TextureDetails, ReplacedPixelsRemakeTheCopyOnce) {
     const unsigned again = name(3);
     DynamicallyTexturesDetails();
     EXPECT_EQ(name(3), again);
+    // The slot freed, then taken by an image that the heap put at the freed block's address: a new
+    // image all the same, its copy made again.
+    t.used = 0;
+    DynamicallyTexturesDetails();
+    std::memset(t.pixels, 7, (size_t)2048 * 2048 * 4);
+    t.used = 1;
+    DynamicallyTexturesDetails();
+    EXPECT_EQ(t.pixels512[0], 7);
     // An object whose text no longer asks for it goes back to full resolution and frees its copy.
     std::free(Scene.AddedObjects[a]->KeyNames);
     Scene.AddedObjects[a]->KeyNames = strdup("");
