@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -175,6 +176,30 @@ BENCHMARK(CurvedSelfShadowBake)->Arg(12)->Arg(20)->Arg(30)->Arg(45)->Unit(benchm
 // files give them, and is wound the other way (a file whose faces turn inwards): the faces the
 // light sees are then its backs, every face is a tree of its own and each tree's bake reaches
 // the faces of the far side.
+// The baked mesh's positions, normals, mappings, corners and tags folded into one number
+// (FNV-1a), shown as the row's label so that two builds' results can be compared.
+uint64_t BuiltHash(const CObject3D* o) {
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; i++) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
+    if (!o) return 0;
+    add(&o->nVertices, sizeof o->nVertices);
+    add(&o->nFaces, sizeof o->nFaces);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& v = o->Vertices[i];
+        add(&v.Stok, sizeof v.Stok);
+        add(&v.Norm, sizeof v.Norm);
+        add(&v.Map, sizeof v.Map);
+    }
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        for (int x : {f.v0, f.v1, f.v2, f.tag, (int)f.nT, f.nL}) add(&x, sizeof x);
+        add(&f.Norm, sizeof f.Norm);
+    }
+    return h;
+}
+
 // Builds the scene of one world object, the mesh `make` gives, and one point light below it.
 template <class Make>
 void BuildOneObjectScene(benchmark::State& state, Make make) {
@@ -183,6 +208,7 @@ void BuildOneObjectScene(benchmark::State& state, Make make) {
         return;
     }
     int faces = 0, baked = 0;
+    uint64_t built = 0;
     for (auto _ : state) {
         std::unique_ptr<ZOR> z{new ZOR};
         z->RenderDevice = &Render;
@@ -202,12 +228,16 @@ void BuildOneObjectScene(benchmark::State& state, Make make) {
         z->CalculeBSPLight(0);
         PrepareFrameBuffers(*z);
         baked = z->WorldParts[0] ? z->WorldParts[0]->nFaces : 0;
+        built = BuiltHash(z->WorldParts[0]);
         Render.NumberOfLights = 0;
         z->Clean();
         z->RenderDevice = nullptr;
     }
     state.counters["faces"] = faces;
     state.counters["baked_faces"] = baked;
+    char label[32];
+    std::snprintf(label, sizeof label, "built %016llx", (unsigned long long)built);
+    state.SetLabel(label);
     state.counters["faces/s"] = benchmark::Counter((double)faces, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -238,7 +268,7 @@ void SceneBuildSphere(benchmark::State& state) {
 }
 BENCHMARK(SceneBuildSphere)
     ->Args({23, 0})->Args({72, 0})->Args({100, 0})->Args({224, 0})->Args({708, 0})
-    ->Args({23, 1})->Args({41, 1})->Args({57, 1})->Args({72, 1})->Args({100, 1})
+    ->Args({23, 1})->Args({41, 1})->Args({57, 1})->Args({72, 1})->Args({100, 1})->Args({224, 1})->Args({708, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // A latitude-longitude sphere of S slices and S / 2 stacks (S (S - 2) faces: 4,760, 14,160,
