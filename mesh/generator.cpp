@@ -856,13 +856,14 @@ void CGenerator::TagCoplanarFaces(int i, int ref, int value)
 
 void CGenerator::TagALLRecCoplanarFaces(int i, int ref, int value, int /*extra*/) { TagCoplanarFaces(i, ref, value); }
 
-void CGenerator::TagCoplanarFacesTopo(int i, int ref, int value)
+void CGenerator::TagCoplanarFacesTopo(int i, int ref, int value, std::vector<int>* tagged)
 {
     const CVector Nr = Faces[ref].Norm;
     flood(i,
           [&](int f) {
               if (f >= nFaces || Faces[f].tag != 0 || !(vdot(Nr, Faces[f].Norm) > 1.0f - SMALLF2)) return false;
               Faces[f].tag = value;
+              if (tagged) tagged->push_back(f);
               return true;
           },
           [&](int f, int* n) {

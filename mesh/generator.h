@@ -11,6 +11,8 @@
 
 #include "mesh/object3d.h"
 
+#include <vector>
+
 class CGenerator {
 public:
     int nVertices = 0;
@@ -82,7 +84,8 @@ public:
     // Flood fills of the faces' tag.
     void TagCoplanarFaces(int i, int ref, int value);
     void TagALLRecCoplanarFaces(int i, int ref, int value, int extra);
-    void TagCoplanarFacesTopo(int i, int ref, int value);
+    // Appends the faces it tags to `tagged` when given, in the order it tags them.
+    void TagCoplanarFacesTopo(int i, int ref, int value, std::vector<int>* tagged = nullptr);
     void TagRecursNearToNear(int i, int extra, int value);
     int TagAllCoplanarFaces(int seed, int value, int max);
     void TagObjetCoplanarFaces(CObject3D* obj, int i, int ref, int value);

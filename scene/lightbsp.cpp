@@ -103,14 +103,17 @@ void BuildPortions(ZOR* z, CGenerator* g, CBSPLight* trees, bool point, CVector 
         while (next < g->nFaces && g->Faces[next].tag != 0) next++;
         if (next >= g->nFaces) break;
         const int f = next;
-        g->TagCoplanarFacesTopo(f, f, t);
-        g->Faces[f].tag = t;
+        // The region in the order of the faces: those the fill tags, and f, which it may not
+        // (a face without a normal). Gathered by the fill, not by a pass over the faces from f
+        // on, which made a mesh of many small regions cost its regions times its faces (a
+        // sphere of separate faces is one region a face).
         region.clear();
-        for (int i = f; i < g->nFaces; i++)
-            if (g->Faces[i].tag == t) {
-                region.push_back(i);
-                g->Faces[i].tag2 = 0;
-            }
+        region.push_back(f);
+        g->TagCoplanarFacesTopo(f, f, t, &region);
+        g->Faces[f].tag = t;
+        std::sort(region.begin(), region.end());
+        region.erase(std::unique(region.begin(), region.end()), region.end());
+        for (int i : region) g->Faces[i].tag2 = 0;
         // Each pass marks the six lowest-index faces not marked yet: the next six of the region.
         for (int k = 1;; k++) {
             const size_t first = (size_t)(k - 1) * 6;
