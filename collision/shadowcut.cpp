@@ -13,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <xmmintrin.h>
@@ -217,15 +216,14 @@ public:
             while (!near.empty()) {
                 const int bx = near.back();
                 near.pop_back();
-                const Box& b = nodes[(size_t)bx];
                 const LiveBounds& L = liveBounds[(size_t)bx];
                 const __m128 lo = _mm_load_ps(L.lo), hi = _mm_add_ps(_mm_load_ps(L.hi), reach);
                 if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, top), _mm_cmple_ps(bottom, hi))) & 7) != 7) continue;
-                if (b.part < 0) {
-                    for (int g = b.face; g >= 0; g = nextInBox[(size_t)g]) consider(g);
+                if (L.part < 0) {
+                    for (int g = L.face; g >= 0; g = nextInBox[(size_t)g]) consider(g);
                 } else {
-                    near.push_back(b.part);
-                    near.push_back(b.part + 1);
+                    near.push_back(L.part);
+                    near.push_back(L.part + 1);
                 }
             }
         }
@@ -302,6 +300,7 @@ public:
             Box& leaf = nodes[(size_t)b];
             nextInBox[(size_t)k] = leaf.face;
             leaf.face = k;
+            liveBounds[(size_t)b].face = k;
             if (leaf.count++ == 16) touched.push_back(b);
             boxOf[(size_t)k] = b;
         }
@@ -332,14 +331,15 @@ public:
                     L.Take(info[(size_t)f].lo, info[(size_t)f].hi);
                 }
             *link = -1;
-            liveBounds[(size_t)b] = L;
+            liveBounds[(size_t)b].Set(L);
+            liveBounds[(size_t)b].face = B.face;
         }
         for (int b : stale)
             for (int p = nodes[(size_t)b].parent; p >= 0; p = nodes[(size_t)p].parent) {
                 const int c = nodes[(size_t)p].part;
                 LiveBounds L = liveBounds[(size_t)c];
                 L.Take(liveBounds[(size_t)c + 1]);
-                liveBounds[(size_t)p] = L;
+                liveBounds[(size_t)p].Set(L);
             }
     }
 
@@ -373,9 +373,14 @@ private:
         int count;  // faces of a box without parts
         int candidates;
     };
-    // The bounds of the faces in use below a box (empty: none), four lanes a corner.
+    // The bounds of the faces in use below a box (empty: none), three lanes of four a corner,
+    // with the box's parts and faces (as in Box) in the fourth: the search for a face's region
+    // neighbours reads nothing else of a box.
     struct alignas(16) LiveBounds {
-        float lo[4] = {HUGE_VALF, HUGE_VALF, HUGE_VALF, 0.0f}, hi[4] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF, 0.0f};
+        float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
+        int part = -1;
+        float hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        int face = -1;
         void Take(const CVector& a, const CVector& b)
         {
             lo[0] = std::min(lo[0], a.x), lo[1] = std::min(lo[1], a.y), lo[2] = std::min(lo[2], a.z);
@@ -384,6 +389,11 @@ private:
         void Take(const LiveBounds& o)
         {
             for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], o.lo[k]), hi[k] = std::max(hi[k], o.hi[k]);
+        }
+        // The bounds of o, the box's own links kept.
+        void Set(const LiveBounds& o)
+        {
+            for (int k = 0; k < 3; k++) lo[k] = o.lo[k], hi[k] = o.hi[k];
         }
     };
     struct Visit {
@@ -633,8 +643,8 @@ private:
         L = LiveBounds();
         L.Take(lo, hi);
         if (end - begin == 1) {
-            b.face = order[(size_t)begin];
-            b.part = -1;
+            b.face = L.face = order[(size_t)begin];
+            b.part = L.part = -1;
             b.count = 1;
             boxOf[(size_t)b.face] = box;
             nextInBox[(size_t)b.face] = -1;
@@ -650,8 +660,8 @@ private:
         std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end,
                          [&](int u, int v) { return centre(u) < centre(v); });
         const int part = (int)nodes.size();
-        nodes[(size_t)box].face = -1;
-        nodes[(size_t)box].part = part;
+        nodes[(size_t)box].face = liveBounds[(size_t)box].face = -1;
+        nodes[(size_t)box].part = liveBounds[(size_t)box].part = part;
         nodes.push_back({});
         nodes.push_back({});
         liveBounds.resize(nodes.size());
@@ -699,7 +709,68 @@ static std::vector<CVertex*> placeWork(CList<CVertex>& workList, CObject3D* obj,
     return work;
 }
 
-using EdgeCuts = std::unordered_map<uint64_t, std::pair<int, CVertex*>>;  // edge -> its cut point
+// Edge -> its cut point, for one plane's cuts: an open-addressed table kept for all the planes of
+// a cut (a hash map made per plane took a block per cut edge, on every tree of a bake).
+class EdgeCuts {
+public:
+    // Empties the table, with room for n edges.
+    void Reset(size_t n)
+    {
+        size_t size = 16;
+        while (size < 2 * n) size *= 2;
+        if (size > keys.size()) {
+            keys.assign(size, FREE);
+            values.resize(size);
+        } else {
+            for (size_t i : used) keys[i] = FREE;
+        }
+        used.clear();
+        mask = keys.size() - 1;
+    }
+    std::pair<int, CVertex*>* Find(uint64_t key)
+    {
+        for (size_t at = slot(key);; at = (at + 1) & mask) {
+            if (keys[at] == key) return &values[at];
+            if (keys[at] == FREE) return nullptr;
+        }
+    }
+    void Insert(uint64_t key, std::pair<int, CVertex*> value)
+    {
+        if (2 * (used.size() + 1) > keys.size()) grow();
+        size_t at = slot(key);
+        while (keys[at] != FREE && keys[at] != key) at = (at + 1) & mask;
+        if (keys[at] == FREE) used.push_back(at);
+        keys[at] = key;
+        values[at] = value;
+    }
+
+private:
+    static constexpr uint64_t FREE = ~0ull;  // the key of corners -1 and -1, which no face has
+    std::vector<uint64_t> keys;
+    std::vector<std::pair<int, CVertex*>> values;
+    std::vector<size_t> used;
+    size_t mask = 0;
+    size_t slot(uint64_t key) const
+    {
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdull;
+        key ^= key >> 33;
+        return (size_t)key & mask;
+    }
+    void grow()
+    {
+        std::vector<uint64_t> k;
+        std::vector<std::pair<int, CVertex*>> v;
+        k.swap(keys);
+        v.swap(values);
+        std::vector<size_t> u;
+        u.swap(used);
+        keys.assign(2 * k.size(), FREE);
+        values.resize(keys.size());
+        mask = keys.size() - 1;
+        for (size_t i : u) Insert(k[i], v[i]);
+    }
+};
 
 // The cut point at t along edge a-b of f (corner indices idx), made once per edge so the faces on
 // both sides share the new vertex. With snap, a cut within SMALLF2 of an end reuses that end.
@@ -707,8 +778,7 @@ static std::pair<int, CVertex*> cutEdge(EdgeCuts& cuts, CList<CVertex>& work, in
                                         const int idx[3], int a, int b, float t, bool snap)
 {
     const uint64_t key = edgeKey(idx[a], idx[b]);
-    auto it = cuts.find(key);
-    if (it != cuts.end()) return it->second;
+    if (const std::pair<int, CVertex*>* hit = cuts.Find(key)) return *hit;
     std::pair<int, CVertex*> r;
     if (snap && t < SMALLF2) r = {idx[a], f.vp[a]};
     else if (snap && t > 1.0f - SMALLF2) r = {idx[b], f.vp[b]};
@@ -717,7 +787,7 @@ static std::pair<int, CVertex*> cutEdge(EdgeCuts& cuts, CList<CVertex>& work, in
         r = {work.count - 1, v};
         nWork = r.first;
     }
-    cuts[key] = r;
+    cuts.Insert(key, r);
     return r;
 }
 
@@ -753,10 +823,10 @@ void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k
     std::vector<CPlane> planes;
     for (CElement<CPlane>* e = Planes.first; e; e = e->next) planes.push_back(e->data);
     const float S2 = SMALLF2;
+    EdgeCuts cuts;
     for (; depth < (int)planes.size(); depth++) {
         const CPlane pl = planes[depth];
-        EdgeCuts cuts;
-        cuts.reserve((size_t)n * 3);
+        cuts.Reset((size_t)n * 3);
         for (CElement<CVertex>* e = WorkVertices.first; e; e = e->next)
             e->data.coef = pl.a * e->data.Calc.x + pl.b * e->data.Calc.y + pl.c * e->data.Calc.z + pl.d;
         int i = 0;
@@ -790,28 +860,37 @@ void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k
 
 void CBSPLight::ShadowTraitment(CBSPLightNode* node, CList<CShortFace>* faces, float, int type)
 {
+    // Each node's faces are a range of one list, split in place into the front ones then the back
+    // ones, both in their order (the faces are not copied at every node).
     struct Job {
         CBSPLightNode* node;
-        std::vector<CShortFace> faces;
+        size_t begin, end;
     };
+    std::vector<const CShortFace*> list, back;
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) list.push_back(&e->data);
     std::vector<Job> jobs;
-    Job first{node, {}};
-    for (CElement<CShortFace>* e = faces->first; e; e = e->next) first.faces.push_back(e->data);
-    jobs.push_back(std::move(first));
+    if (!list.empty()) jobs.push_back({node, 0, list.size()});
     while (!jobs.empty()) {
-        Job job = std::move(jobs.back());
+        const Job job = jobs.back();
         jobs.pop_back();
         CBSPLightNode* n = job.node;
         if (!n) continue;
         if (n->kind == -1) {
-            Job front{n->left, {}}, back{n->right, {}};
-            for (const CShortFace& f : job.faces) (centreDist(f, n) > -SMALLF ? front : back).faces.push_back(f);
-            if (!back.faces.empty()) jobs.push_back(std::move(back));
-            if (!front.faces.empty()) jobs.push_back(std::move(front));
+            back.clear();
+            size_t split = job.begin;
+            for (size_t i = job.begin; i < job.end; i++) {
+                const CShortFace* f = list[i];
+                if (centreDist(*f, n) > -SMALLF) list[split++] = f;
+                else back.push_back(f);
+            }
+            std::copy(back.begin(), back.end(), list.begin() + (std::ptrdiff_t)split);
+            if (split < job.end) jobs.push_back({n->right, split, job.end});
+            if (split > job.begin) jobs.push_back({n->left, job.begin, split});
         } else if (n->kind != 0) {
-            for (const CShortFace& f : job.faces) LitFaces.Add(f);
+            for (size_t i = job.begin; i < job.end; i++) LitFaces.Add(*list[i]);
         } else {
-            for (CShortFace f : job.faces) {
+            for (size_t i = job.begin; i < job.end; i++) {
+                CShortFace f = *list[i];
                 f.tag = removeBit(f.tag, type);
                 ShadowFaces.Add(f);
             }
@@ -1182,6 +1261,7 @@ void CBSPLight::ApplyToFaces(CBSPLightNode* node, CList<CShortFace>* faces)
     for (CElement<CShortFace>* e = faces->first; e; e = e->next) first.faces.push_back(e->data);
     jobs.push_back(std::move(first));
     const float S2 = SMALLF2;
+    EdgeCuts cuts;
     while (!jobs.empty()) {
         Job job = std::move(jobs.back());
         jobs.pop_back();
@@ -1191,7 +1271,7 @@ void CBSPLight::ApplyToFaces(CBSPLightNode* node, CList<CShortFace>* faces)
             for (const CShortFace& f : job.faces) (n->kind == 1 ? LitFaces : ShadowFaces).Add(f);
             continue;
         }
-        EdgeCuts cuts;
+        cuts.Reset(3 * job.faces.size());
         std::vector<CShortFace> front, back;
         for (const CShortFace& f : job.faces) {
             float d[3];
@@ -1239,9 +1319,10 @@ void CBSPLight::CutFaces(int depth, CList<CShortFace>* faces)
     const float S2 = SMALLF2;
     std::vector<CShortFace> cur;
     for (CElement<CShortFace>* e = faces->first; e; e = e->next) cur.push_back(e->data);
+    EdgeCuts cuts;
     for (; depth < (int)planes.size(); depth++) {
         const CPlane pl = planes[depth];
-        EdgeCuts cuts;
+        cuts.Reset(3 * cur.size());
         std::vector<CShortFace> next;
         for (const CShortFace& f : cur) {
             float d[3];
