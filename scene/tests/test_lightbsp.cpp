@@ -293,6 +293,28 @@ CObject3D* Ball(float r, int n, CVector at) {
     return Plain(o);
 }
 
+// The ball of n bands with three vertices of its own to each face, wound inwards, as STL and many
+// OFF files give a mesh: kept turned over, every face is a tree of its own and each tree's bake
+// reaches the faces of the far side.
+CObject3D* SeparateFacesInwards(float r, int n, CVector at) {
+    CObject3D* ball = new CObject3D;
+    ball->Sphere(r, n);
+    CObject3D* o = new CObject3D;
+    o->Init(3 * ball->nFaces, ball->nFaces);
+    for (int f = 0; f < ball->nFaces; f++) {
+        const CFace& F = ball->Faces[f];
+        const int c[3] = {F.v0, F.v2, F.v1};
+        for (int k = 0; k < 3; k++) o->Vertices[3 * f + k] = ball->Vertices[c[k]];
+        o->Faces[f] = F;
+        o->Faces[f].Init(3 * f, 3 * f + 1, 3 * f + 2);
+    }
+    o->SetFaces();
+    DeleteSceneMesh(ball);
+    o->Coo = at;
+    o->Rot.Init(0, 0, 0);
+    return Plain(o);
+}
+
 // The meshes the shadow baking makes, field by field, as recorded from a build known to draw
 // right: the bake cuts each face facing the light by the trees that reach it, welds and merges
 // the pieces back, so any change to the cut, the weld or the re-triangulation shows here. Casters:
@@ -322,6 +344,8 @@ TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
         {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0xee4183e9994bfbb8ull},
         {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0xc70d0baa3864f522ull},
         {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x2f3a71d899d422b9ull},
+        {"sphere of 16 bands of separate faces wound inwards, on itself",
+         [] { return SeparateFacesInwards(2, 16, vmake(10, 6, 10)); }, nullptr, 1, false, 0x97cd26248b5b3d35ull, true},
         {"sphere of 8 bands on the room", [] { return Ball(2, 8, vmake(10, 6, 10)); },
          [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0xbdc43bcec2446b51ull},
     };
