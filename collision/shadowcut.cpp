@@ -149,11 +149,10 @@ public:
         picked.clear();
         const float cut = -SMALLF;
         shadowPaths(root);
-        stack.clear();
-        if (!nodes.empty()) stack.push_back({root, 0});
-        while (!stack.empty()) {
-            const Visit v = stack.back();
-            stack.pop_back();
+        stack.Clear();
+        if (!nodes.empty()) stack.Push({root, 0});
+        while (!stack.Empty()) {
+            const Visit v = stack.Pop();
             const CBSPLightNode* n = v.node;
             if (v.box >= 0 && (nodes[(size_t)v.box].candidates == 0 || !mayShade(v.box))) continue;
             if (v.box < 0 && (!live(-1 - v.box) || !info[(size_t)(-1 - v.box)].candidate)) continue;
@@ -162,23 +161,23 @@ public:
             float lo = 0.0f, hi = 0.0f;
             if (!leaf) range(n, v.box, lo, hi);
             if (!leaf && lo > cut + margin) {
-                stack.push_back({n->left, v.box});
+                stack.Push({n->left, v.box});
             } else if (!leaf && hi < cut - margin) {
-                stack.push_back({n->right, v.box});
+                stack.Push({n->right, v.box});
             } else if (v.box >= 0) {
                 // A box across the plane or in the shadow: its two parts, or its faces.
                 const Box& b = nodes[(size_t)v.box];
                 if (b.part < 0) {
-                    for (int f = b.face; f >= 0; f = nextInBox[(size_t)f]) stack.push_back({n, -1 - f});
+                    for (int f = b.face; f >= 0; f = nextInBox[(size_t)f]) stack.Push({n, -1 - f});
                 } else {
-                    stack.push_back({n, b.part});
-                    stack.push_back({n, b.part + 1});
+                    stack.Push({n, b.part});
+                    stack.Push({n, b.part + 1});
                 }
             } else if (leaf) {
                 pick(-1 - v.box);
             } else {
-                stack.push_back({n->left, v.box});
-                stack.push_back({n->right, v.box});
+                stack.Push({n->left, v.box});
+                stack.Push({n->right, v.box});
             }
         }
         // Regions, as the re-triangulation grows them: the faces touching a picked face in the
@@ -211,19 +210,18 @@ public:
             const __m128 reach = _mm_set1_ps(margin);
             const __m128 top = _mm_add_ps(_mm_setr_ps(P.hi.x, P.hi.y, P.hi.z, 0.0f), reach);
             const __m128 bottom = _mm_setr_ps(P.lo.x, P.lo.y, P.lo.z, 0.0f);
-            near.clear();
-            if (!nodes.empty()) near.push_back(0);
-            while (!near.empty()) {
-                const int bx = near.back();
-                near.pop_back();
+            near.Clear();
+            if (!nodes.empty()) near.Push(0);
+            while (!near.Empty()) {
+                const int bx = near.Pop();
                 const LiveBounds& L = liveBounds[(size_t)bx];
                 const __m128 lo = _mm_load_ps(L.lo), hi = _mm_add_ps(_mm_load_ps(L.hi), reach);
                 if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, top), _mm_cmple_ps(bottom, hi))) & 7) != 7) continue;
                 if (L.part < 0) {
                     for (int g = L.face; g >= 0; g = nextInBox[(size_t)g]) consider(g);
                 } else {
-                    near.push_back(L.part);
-                    near.push_back(L.part + 1);
+                    near.Push(L.part);
+                    near.Push(L.part + 1);
                 }
             }
         }
@@ -434,7 +432,26 @@ private:
     std::vector<int> stale;              // boxes whose faces changed
     std::vector<int> nextInBox, boxOf;  // by face
     size_t built = 0;                   // faces when the boxes were made
-    std::vector<int> picked, refs, order, near, touched;
+    std::vector<int> picked, refs, order, touched;
+    // A stack of the searches, its pushes inline (a vector's push_back was a call per box).
+    template <class T>
+    class Stack {
+    public:
+        void Clear() { top = 0; }
+        bool Empty() const { return top == 0; }
+        void Push(const T& x)
+        {
+            if (top == items.size()) grow();
+            items[top++] = x;
+        }
+        T Pop() { return items[--top]; }
+
+    private:
+        std::vector<T> items;
+        size_t top = 0;
+        __attribute__((noinline)) void grow() { items.resize(items.empty() ? 256 : 2 * items.size()); }
+    };
+    Stack<int> near;
 
     // How much box b's extents grow to take a face of bounds I.
     float growth(int b, const Info& I) const
@@ -443,7 +460,7 @@ private:
         return std::max(0.0f, B.lo.x - I.lo.x) + std::max(0.0f, I.hi.x - B.hi.x) + std::max(0.0f, B.lo.y - I.lo.y) +
                std::max(0.0f, I.hi.y - B.hi.y) + std::max(0.0f, B.lo.z - I.lo.z) + std::max(0.0f, I.hi.z - B.hi.z);
     }
-    std::vector<Visit> stack;
+    Stack<Visit> stack;
 
     // The ways down the tree to its shadow leaves (and missing nodes): the nodes passed and the
     // side taken, one list after the other, each ended by a null node. Left empty (no pruning)
