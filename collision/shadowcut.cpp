@@ -9,6 +9,7 @@
 #include "mesh/vecops.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -191,8 +192,8 @@ public:
             const int f = picked[k], ref = refs[k];
             const Info& P = info[(size_t)f];
             auto consider = [&](int g) {
-                if (!live(g) || mark[(size_t)g]) return;
                 const Info& G = info[(size_t)g];
+                if (G.dead || G.mark) return;
                 if (!overlap(P, G)) return;
                 if (!G.flat) {
                     pick(g);
@@ -225,7 +226,7 @@ public:
                 }
             }
         }
-        for (int f : picked) mark[(size_t)f] = 0;
+        for (int f : picked) info[(size_t)f].mark = false;
         return picked;
     }
 
@@ -259,7 +260,7 @@ public:
     // The picked faces give way to the baked mesh g.
     void Replace(const std::vector<int>& faces, const CObject3D* g)
     {
-        for (int f : faces) dead[(size_t)f] = 1;
+        for (int f : faces) info[(size_t)f].dead = true;
         // The boxes that held them, before the new faces may turn a leaf into boxes.
         stale.clear();
         if (!nodes.empty())
@@ -362,6 +363,8 @@ private:
     struct Info {
         CVector lo, hi, normal;
         bool candidate, flat;
+        bool dead = false;  // given way to a bake
+        bool mark = false;  // picked by the search under way
     };
     struct Box {
         CVector lo, hi;
@@ -424,7 +427,7 @@ private:
     std::vector<CVector> at;  // world positions of V
     std::vector<CFace> F;
     std::vector<Info> info;
-    std::vector<unsigned char> dead, mark;
+    std::vector<std::array<CVector, 3>> corners;  // world positions of F's corners, for the walk
     std::vector<int> vmap;
     size_t liveCount = 0;
     std::vector<Box> nodes;
@@ -516,11 +519,11 @@ private:
         return false;
     }
 
-    bool live(int f) const { return !dead[(size_t)f]; }
+    bool live(int f) const { return !info[(size_t)f].dead; }
     void pick(int f)
     {
-        if (mark[(size_t)f]) return;
-        mark[(size_t)f] = 1;
+        if (info[(size_t)f].mark) return;
+        info[(size_t)f].mark = true;
         picked.push_back(f);
     }
     static bool overlap(const Info& a, const Info& b)
@@ -560,8 +563,7 @@ private:
         info.push_back(I);
         nextInBox.push_back(-1);
         boxOf.push_back(-1);
-        dead.push_back(0);
-        mark.push_back(0);
+        corners.push_back({a, b, c});
         liveCount++;
         return (int)F.size() - 1;
     }
@@ -577,10 +579,10 @@ private:
             hi = m + r;
             return;
         }
-        const CFace& f = F[(size_t)(-1 - box)];
-        lo = hi = nodeDist(n, at[(size_t)f.v0]);
-        for (int c : {f.v1, f.v2}) {
-            const float d = nodeDist(n, at[(size_t)c]);
+        const std::array<CVector, 3>& f = corners[(size_t)(-1 - box)];
+        lo = hi = nodeDist(n, f[0]);
+        for (const CVector& c : {f[1], f[2]}) {
+            const float d = nodeDist(n, c);
             lo = std::min(lo, d);
             hi = std::max(hi, d);
         }
@@ -592,16 +594,16 @@ private:
         std::vector<int> vnew(V.size(), -1);
         size_t nf = 0;
         for (size_t f = 0; f < F.size(); f++)
-            if (!dead[f]) {
+            if (!info[f].dead) {
                 F[nf] = F[f];
                 info[nf] = info[f];
+                corners[nf] = corners[f];
                 nf++;
                 for (int c : {F[f].v0, F[f].v1, F[f].v2}) vnew[(size_t)c] = 0;
             }
         F.resize(nf);
         info.resize(nf);
-        dead.assign(nf, 0);
-        mark.assign(nf, 0);
+        corners.resize(nf);
         size_t nv = 0;
         for (size_t v = 0; v < V.size(); v++)
             if (vnew[v] == 0) {
