@@ -836,11 +836,14 @@ void CBSPLight::PlaneList(CBSPLightNode* node)
     }
 }
 
-void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k)
+// The first n faces cut in place by the planes from depth on, the pieces appended to faces.
+static void cutByPlanes(CBSPLight& bsp, int depth, CList<CShortFace>* faces, int n, float k)
 {
+    CList<CVertex>& WorkVertices = bsp.WorkVertices;
+    int& nWork = bsp.nWork;
     // The recursion of one call per plane is a loop here.
     std::vector<CPlane> planes;
-    for (CElement<CPlane>* e = Planes.first; e; e = e->next) planes.push_back(e->data);
+    for (CElement<CPlane>* e = bsp.Planes.first; e; e = e->next) planes.push_back(e->data);
     const float S2 = SMALLF2;
     EdgeCuts cuts;
     for (; depth < (int)planes.size(); depth++) {
@@ -873,6 +876,11 @@ void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k
         }
         n = count;
     }
+}
+
+void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k)
+{
+    cutByPlanes(*this, depth, faces, n, k);
     Pieces.Free();
     for (CElement<CShortFace>* e = faces->first; e; e = e->next) Pieces.Add(e->data);
 }
@@ -955,16 +963,26 @@ bool CBSPLight::TestIfShadows(CObject3D* obj, CBSPLightNode* root, CVector)
 
 bool CBSPLight::TestIfShadowsExt(CObject3D* obj, CBSPLightNode* root, CVector v) { return TestIfShadows(obj, root, v); }
 
+static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, std::vector<CShortFace> faces);
+
 void CBSPLight::ApplyToFacesGruged(CBSPLightNode* node, CList<CShortFace>* faces)
 {
+    std::vector<CShortFace> first;
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) first.push_back(e->data);
+    shadowSearch(*this, node, std::move(first));
+}
+
+// ApplyToFacesGruged on faces given as a vector.
+static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, std::vector<CShortFace> faces)
+{
+    CList<CVertex>& WorkVertices = bsp.WorkVertices;
+    int& ShadowFound = bsp.ShadowFound;
     struct Job {
         CBSPLightNode* node;
         std::vector<CShortFace> faces;
     };
     std::vector<Job> jobs;
-    Job first{node, {}};
-    for (CElement<CShortFace>* e = faces->first; e; e = e->next) first.faces.push_back(e->data);
-    jobs.push_back(std::move(first));
+    jobs.push_back({node, std::move(faces)});
     const float S2 = SMALLF2;
     auto isShadow = [](const CBSPLightNode* c) { return c && c->kind == 0; };
     while (!jobs.empty() && ShadowFound == 0) {
@@ -1128,9 +1146,9 @@ CObject3D* CBSPLight::rootApplyCommon(CBSPLightNode* root, CObject3D* obj, int t
     if (ToCut.count > 0) {
         Planes.Free();
         PlaneList(root);
-        CutFacesFast(0, &ToCut, ToCut.count, -1.0f);
-        ShadowTraitment(root, &Pieces, 0.0f, type);
-        Pieces.Free();
+        // The pieces sorted where they were cut, not copied to Pieces first.
+        cutByPlanes(*this, 0, &ToCut, ToCut.count, -1.0f);
+        ShadowTraitment(root, &ToCut, 0.0f, type);
     }
     CObject3D* r = assemble(obj, type, false);
     nWork = 0;
@@ -1176,6 +1194,23 @@ CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bo
     box->Carre(8, 2, 1, 5, 6);
     box->Carre(10, 4, 7, 6, 5);
     box->SetFaces();
+    // TestIfShadows of the box for every tree, its corners and faces made once.
+    std::vector<CVertex> boxCorners(8);
+    std::memset(static_cast<void*>(boxCorners.data()), 0, sizeof(CVertex) * boxCorners.size());
+    std::vector<CVertex*> boxWork;
+    for (int i = 0; i < 8; i++) {
+        boxCorners[(size_t)i].Calc = box->Vertices[i].Stok;
+        boxWork.push_back(&boxCorners[(size_t)i]);
+    }
+    std::vector<CShortFace> boxFaces;
+    for (int i = 0; i < box->nFaces; i++) boxFaces.push_back(shortFace(box->Faces[i], boxWork));
+    auto shadowsTheBox = [&](CBSPLightNode* root) {
+        ShadowFound = 0;
+        shadowSearch(*this, root, boxFaces);
+        WorkVertices.Free();
+        nWork = 0;
+        return ShadowFound == 1;
+    };
 
     CObject3D* work = obj->Duplicate2();
     for (int i = 0; i < work->nFaces; i++) work->Faces[i].tag = type == 1 ? 1 : work->Faces[i].tag + type;
@@ -1234,7 +1269,7 @@ CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bo
     // later one only the faces it can change.
     std::unique_ptr<BakeParts> parts;
     for (CBSPLightNode** root = Trees.GetFirst(); root; root = Trees.GetNext()) {
-        if (!TestIfShadows(box, *root, light)) continue;
+        if (!shadowsTheBox(*root)) continue;
         if (!parts) {
             work = bake(*root, work);
             parts.reset(new BakeParts(work, type, light, directional));
