@@ -222,6 +222,8 @@ public:
 
     // For the loops of a pass: true at every STOP_POLL-th item once the stop answered true.
     bool stopAt(size_t i) const { return (i & (STOP_POLL - 1)) == 0 && stopper.asked(); }
+    // The stride of those items, for loops that ask once a chunk of it.
+    static constexpr int POLL = 8192;
     // Between passes, on the calling thread: WeldCancelled once the stop answered true.
     void check() const
     {
@@ -260,7 +262,7 @@ private:
         std::atomic<const std::function<void(int)>*> task{nullptr};
         std::atomic<int> n{0};
     };
-    static constexpr size_t STOP_POLL = 8192;  // a power of two
+    static constexpr size_t STOP_POLL = POLL;  // a power of two
     const int count;
     const WeldStop stopper;
     std::thread starter;
@@ -1162,18 +1164,25 @@ public:
         CVector2* M = room.take<CVector2>((size_t)nv);
         float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
         int finite = 0;
-        for (int i = 0; i < nv; i++) {
-            if (team.stopAt((size_t)i)) throw WeldCancelled{};
-            const CVertex& x = o->Vertices[i];
-            P[(size_t)i] = x.Stok;
-            M[(size_t)i] = mappingOf(x);
-            if (!finite3(x.Stok)) continue;
-            finite++;
-            const float c[3] = {x.Stok.x, x.Stok.y, x.Stok.z};
-            for (int k = 0; k < 3; k++) {
-                lo[k] = std::min(lo[k], c[k]);
-                hi[k] = std::max(hi[k], c[k]);
+        // The stop is asked between chunks of its stride: the loops inside make no call, so the
+        // extent and the counts stay in registers.
+        const CVertex* const X = o->Vertices;
+        for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
+            if (team.stopAt((size_t)i0)) throw WeldCancelled{};
+            int count = 0;
+            for (int i = i0, i1 = std::min(nv, i0 + Team::POLL); i < i1; i++) {
+                const CVertex& x = X[i];
+                P[(size_t)i] = x.Stok;
+                M[(size_t)i] = mappingOf(x);
+                if (!finite3(x.Stok)) continue;
+                count++;
+                const float c[3] = {x.Stok.x, x.Stok.y, x.Stok.z};
+                for (int k = 0; k < 3; k++) {
+                    lo[k] = std::min(lo[k], c[k]);
+                    hi[k] = std::max(hi[k], c[k]);
+                }
             }
+            finite += count;
         }
         a2 = a * a;
         b2 = b < 0.0f ? 1000000.0f : b * b;
@@ -1224,9 +1233,11 @@ public:
                 at[k] = start;
                 start += count;
             }
-            for (int i = 0; i < nv; i++) {
-                if (team.stopAt((size_t)i)) throw WeldCancelled{};
-                V[at[s.vSlice[i]]++] = Value{P[(size_t)i], M[(size_t)i]};
+            const int* const slice = s.vSlice;
+            for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
+                if (team.stopAt((size_t)i0)) throw WeldCancelled{};
+                for (int i = i0, i1 = std::min(nv, i0 + Team::POLL); i < i1; i++)
+                    V[at[slice[i]]++] = Value{P[(size_t)i], M[(size_t)i]};
             }
         } else {
             for (int i = 0; i < nv; i++) V[i] = Value{P[(size_t)i], M[(size_t)i]};
