@@ -249,6 +249,8 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
 
     // The vertex order; the faces' slices, counted.
     const int most = slice_starts(vcount, ranges);
+    // Range 0's elements of a slice come first in it.
+    if (out.vertexSliceStart) std::copy(vcount.begin(), vcount.begin() + SLICES, out.vertexSliceStart);
     int* vertexOrder = out.vertexOrder;
     int* fslice = out.faceSlice;
     run(ranges, [&](int r) {

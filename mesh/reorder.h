@@ -34,6 +34,8 @@ struct ReorderArrays {
                        // order lists them slice after slice, each slice's by index)
     int* faceSlice;    // working room
     float* faceCoefSorted = nullptr;  // when given, the centroids in the face order (with the orders)
+    int* vertexSliceStart = nullptr;  // when given, REORDER_SLICES entries: where each slice's
+                                      // vertices begin in the vertex order (with the orders)
     bool coefMade = false;    // faceCoef filled (else left as it was)
     bool ordersMade = false;  // both orders filled (else the input's order stands)
 };

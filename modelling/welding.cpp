@@ -1154,7 +1154,11 @@ public:
         const int nv = o->nVertices;
         // What is read to the end first; then the copies and the orders' working room, which
         // are not read after the values are sorted: the pass's own arrays reuse their room.
-        const ReorderArrays orders = SortedView::readRoom(room, o);
+        ReorderArrays orders = SortedView::readRoom(room, o);
+        // Where each slice's values begin, made with the orders (which count the slices), then
+        // moved along by the scatter below.
+        int at[REORDER_SLICES];
+        orders.vertexSliceStart = at;
         char* may = corners.anySelected ? room.take<char>((size_t)nv) : nullptr;
         index = Room<int>(room, (size_t)nv);
         survivors = Room<int>(room, (size_t)nv);
@@ -1226,13 +1230,6 @@ public:
         // vertices come (a stream per slice): read in that order from the input's arrays, they
         // lay apart.
         if (s.vSlice) {
-            int at[REORDER_SLICES] = {};
-            for (int i = 0; i < nv; i++) at[s.vSlice[i]]++;
-            for (int k = 0, start = 0; k < REORDER_SLICES; k++) {
-                const int count = at[k];
-                at[k] = start;
-                start += count;
-            }
             const int* const slice = s.vSlice;
             for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
                 if (team.stopAt((size_t)i0)) throw WeldCancelled{};

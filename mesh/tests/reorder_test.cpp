@@ -222,6 +222,43 @@ TEST(Reorder, PrecomputeSidesDescribeTheWorldFace) {
     fixtures::destroy(o);
 }
 
+// The slice starts handed over with the orders: each slice's run in the vertex order holds
+// exactly the vertices of that slice, whatever the number of ranges (last range run first).
+TEST(Reorder, SliceStartsBoundEachSlicesVertices) {
+    std::vector<std::pair<std::string, CObject3D*>> cases;
+    if (CObject3D* o = cgalmesh::Load("elephant")) cases.emplace_back("elephant", o);
+    cases.emplace_back("cloud", cloud(3001, 3, 1, 2));
+    CObject3D* odd = cloud(1000, 1, 2, 3);
+    odd->Vertices[17].Stok.y = NAN;
+    cases.emplace_back("not finite", odd);
+    auto backwards = [](int ranges, const std::function<void(int)>& task) {
+        for (int r = ranges - 1; r >= 0; r--) task(r);
+    };
+    for (auto& [what, o] : cases) {
+        const size_t n = (size_t)o->nVertices, nf = (size_t)o->nFaces;
+        std::vector<CVector> P(n);
+        for (size_t i = 0; i < n; i++) P[i] = o->Vertices[i].Stok;
+        for (int ranges : {1, 3, 8}) {
+            const std::string at = what + ", " + std::to_string(ranges) + " ranges";
+            std::vector<int> vo(n), fo(nf), vs(n), fs(nf);
+            std::vector<float> coef(nf);
+            std::vector<int> start(REORDER_SLICES, -1);
+            ReorderArrays a{vo.data(), fo.data(), coef.data(), vs.data(), fs.data()};
+            a.vertexSliceStart = start.data();
+            ReorderYOrders(P.data(), o->nVertices, o->Faces, o->nFaces, a, ranges, backwards);
+            ASSERT_TRUE(a.ordersMade) << at;
+            for (int k = 0; k < REORDER_SLICES; k++) {
+                const int end = k + 1 < REORDER_SLICES ? start[(size_t)k + 1] : o->nVertices;
+                ASSERT_LE(0, start[(size_t)k]) << at << ", slice " << k;
+                ASSERT_LE(start[(size_t)k], end) << at << ", slice " << k;
+                for (int i = start[(size_t)k]; i < end; i++)
+                    ASSERT_EQ(vs[(size_t)vo[(size_t)i]], k) << at << ", position " << i;
+            }
+        }
+        fixtures::destroy(o);
+    }
+}
+
 // The orders made in ranges (each range's pass on its own, here run last range first) are those
 // of one pass, bit for bit: real meshes (elephant's faces are far from sorted), a cloud, a flat
 // object whose faces all lie in one slice (no orders), a cloud with a non-finite position and
