@@ -88,8 +88,15 @@ bool functionParts(const char* work, int& start, int& n, char* params, int capac
     n = open ? (int)(open - (work + start)) : (int)std::strlen(work + start);
     if (n <= 0) return false;
     n = std::min(n, EDIT_NAME_SIZE - 1);
+    // "(inside)", cut to the capacity as a formatted print would cut it (the print cost more
+    // than the rest of a line's reading).
     const char* inside = RSS.rs_str_return_parentheses(work);
-    std::snprintf(params, (size_t)capacity, "(%s)", inside ? inside : "");
+    int k = 0;
+    if (capacity > 1) params[k++] = '(';
+    if (inside)
+        for (const char* q = inside; *q && k < capacity - 1; q++) params[k++] = *q;
+    if (k < capacity - 1) params[k++] = ')';
+    if (capacity > 0) params[k] = 0;
     return true;
 }
 }  // namespace
@@ -174,18 +181,22 @@ EditLineFacts factsOf(const char* s, int L, std::string& calls) {
     char w[EDIT_LINE_SIZE], c[EDIT_LINE_SIZE];
     copyCut(w, EDIT_LINE_SIZE, s, L);
     uint16_t b = 0;
-    if (findOutsideQuotes(w, "/*") >= 0 && findOutsideQuotes(w, "//*") < 0) b |= COMMENT_OPENS;
-    if (findOutsideQuotes(w, "*/") >= 0) b |= COMMENT_CLOSES;
+    // The tests that need a byte the line lacks are skipped (most lines hold no '/' and no '(').
+    const bool slash = std::strchr(w, '/') != nullptr, paren = std::strchr(w, '(') != nullptr;
+    if (slash && findOutsideQuotes(w, "/*") >= 0 && findOutsideQuotes(w, "//*") < 0) b |= COMMENT_OPENS;
+    if (slash && findOutsideQuotes(w, "*/") >= 0) b |= COMMENT_CLOSES;
     std::strcpy(c, w);
     cutComment(c);
     if (std::strchr(c, '{')) b |= BRACE_OPEN;
     if (std::strchr(c, '}')) b |= BRACE_CLOSE;
-    if (headerLine(w, c)) b |= FUNC_HEADER;
+    if (paren && headerLine(w, c)) b |= FUNC_HEADER;
     char name[EDIT_NAME_SIZE];
-    if (structName(w, name)) b |= STRUCT_NAME;
-    if (contains(w, "OPEN()")) b |= ENTRY_OPEN;
-    if (contains(w, "LOOP()")) b |= ENTRY_LOOP;
-    if (contains(w, "CLOSE()")) b |= ENTRY_CLOSE;
+    if (contains(w, "struct") && structName(w, name)) b |= STRUCT_NAME;
+    if (paren) {
+        if (contains(w, "OPEN()")) b |= ENTRY_OPEN;
+        if (contains(w, "LOOP()")) b |= ENTRY_LOOP;
+        if (contains(w, "CLOSE()")) b |= ENTRY_CLOSE;
+    }
     if (std::strchr(w, '#')) {
         if (const char* d = std::strstr(w, "#section")) {
             b |= SECTION;
@@ -328,17 +339,48 @@ void Edit::splitAll() {
     facts.moveGap((size_t)at, 1);
 }
 
+namespace {
+// The first start of the sorted [f, l) past v, looked for outward from the end next to the line
+// gap or the last change among the later lines (from l when `nearEnd`, else from f): a change
+// and the caret are mostly there, and the entries near it are in the cache where a search in
+// halves of the whole table is not. Past a few doublings the rest is searched in halves.
+const int* firstPast(const int* f, const int* l, int v, bool nearEnd) {
+    constexpr int STEPS = 8;
+    if (f == l) return l;
+    if (nearEnd) {
+        if (l[-1] <= v) return l;
+        const int* hi = l - 1;  // past v
+        int step = 1;
+        for (int k = 0; k < STEPS; k++, step *= 2) {
+            if (hi - f < step) return std::upper_bound(f, hi, v);
+            if (hi[-step] <= v) return std::upper_bound(hi - step + 1, hi, v);
+            hi -= step;
+        }
+        return std::upper_bound(f, hi, v);
+    }
+    if (*f > v) return f;
+    const int* lo = f;  // not past v
+    int step = 1;
+    for (int k = 0; k < STEPS; k++, step *= 2) {
+        if (l - lo <= step) return std::upper_bound(lo + 1, l, v);
+        if (lo[step] > v) return std::upper_bound(lo + 1, lo + step, v);
+        lo += step;
+    }
+    return std::upper_bound(lo + 1, l, v);
+}
+}  // namespace
+
 int Edit::lineAt(int pos) const {
     const int before = std::min(linegap, nblines);
     if (before > 0 && linestarts[before - 1] > pos)
-        return (int)(std::upper_bound(linestarts, linestarts + before, pos) - linestarts);
+        return (int)(firstPast(linestarts, linestarts + before, pos, true) - linestarts);
     if (nblines <= linegap) return before;
     if (linesplit > linegap && linestarts[linesplit - 1 + lineshift] + splitbase > pos) {
         const int* after = linestarts + linegap + lineshift;
-        return linegap + (int)(std::upper_bound(after, after + (linesplit - linegap), pos - splitbase) - after);
+        return linegap + (int)(firstPast(after, after + (linesplit - linegap), pos - splitbase, false) - after);
     }
     const int* after = linestarts + linesplit + lineshift;
-    return linesplit + (int)(std::upper_bound(after, after + (nblines - linesplit), pos - linebase) - after);
+    return linesplit + (int)(firstPast(after, after + (nblines - linesplit), pos - linebase, false) - after);
 }
 
 void Edit::moveLineGap(int p, bool withFlags) {

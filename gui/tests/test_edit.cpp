@@ -1285,6 +1285,13 @@ TEST(EditBounds, TablesSkipOrCutPastTheirBounds) {
     EXPECT_EQ(std::strlen(e->fnname[0]), 127u);
     EXPECT_EQ(std::strlen(e->structnames[0]), 127u);
     EXPECT_EQ(std::strlen(e->defines[0].name), 127u);
+    // A function's parameter text keeps its first 511 bytes: the closing parenthesis goes first.
+    for (const int n : {509, 510, 600}) {
+        e->setText(("void h(" + std::string((size_t)n, 'p') + ")\n{\n}\n").c_str());
+        ASSERT_EQ(e->nbfn, 1);
+        EXPECT_EQ(std::string(e->fnparams[0]), "(" + std::string((size_t)std::min(n, 510), 'p') + (n < 510 ? ")" : ""))
+            << n;
+    }
     // A body line is read by its first 383 bytes; at most 128 fragments of a line.
     std::string calls = " x = 1;" + std::string(400, ' ') + "g(1);\n";
     e->setText(("void OPEN()\n{\n" + calls + "}\nvoid g(int a)\n{\n}\n").c_str());
