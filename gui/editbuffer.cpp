@@ -468,16 +468,23 @@ void Edit::undoNote(int from, int to, int added) {
     const auto first = std::lower_bound(y.begin(), y.end(), from,
                                         [](const EditUndoHunk& h, int v) { return h.at + h.len < v; });
     const auto last = std::upper_bound(first, y.end(), to, [](int v, const EditUndoHunk& h) { return v < h.at; });
-    std::vector<EditUndoHunk> middle(std::make_move_iterator(first), std::make_move_iterator(last));
     EditUndoHunk change;
     change.at = from;
     change.len = added;
     change.old.assign(text + from, (size_t)(to - from));
-    std::vector<EditUndoHunk> merged = composed({change}, middle);
     const int moved = added - (to - from);
-    for (auto h = last; h != y.end(); ++h) h->at += moved;
-    const auto at = y.erase(first, last);
-    y.insert(at, std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
+    if (first == last) {
+        // No range of the step meets the change: it goes in as it is (an empty one not at all),
+        // without the composition's arrays.
+        for (auto h = last; h != y.end(); ++h) h->at += moved;
+        if (change.len > 0 || !change.old.empty()) y.insert(first, std::move(change));
+    } else {
+        std::vector<EditUndoHunk> middle(std::make_move_iterator(first), std::make_move_iterator(last));
+        std::vector<EditUndoHunk> merged = composed({change}, middle);
+        for (auto h = last; h != y.end(); ++h) h->at += moved;
+        const auto at = y.erase(first, last);
+        y.insert(at, std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
+    }
     const size_t before = s.bytes;
     s.bytes = stepBytes(s);
     if (l.size() > 1) undobytes[undolive] += s.bytes - before;
