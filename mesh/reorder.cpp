@@ -12,6 +12,7 @@
 #include "mesh/vecops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -163,15 +164,32 @@ void slices_of(const Positions& P, int axis, int first, int end, float lo, float
     }
 }
 
-// The sizes of the slices of elements [first, end) into count (SLICES of them). Neighbours mostly
-// share a slice: four tables, so that an element's count does not wait for the one before it.
+// The sizes of the slices of elements [first, end) added into count (SLICES of them). Neighbours
+// mostly share a slice: four tables, so that an element's count does not wait for the one before it.
 void count_slices(const int* slice, int first, int end, int* count) {
     int part[4][SLICES] = {};
     int i = first;
     for (; i + 4 <= end; i += 4)
         for (int k = 0; k < 4; k++) part[k][slice[(size_t)i + (size_t)k]]++;
     for (; i < end; i++) part[0][slice[(size_t)i]]++;
-    for (int s = 0; s < SLICES; s++) count[s] = part[0][s] + part[1][s] + part[2][s] + part[3][s];
+    for (int s = 0; s < SLICES; s++) count[s] += part[0][s] + part[1][s] + part[2][s] + part[3][s];
+}
+
+// The stop is asked at every POLL-th element of the passes (each pass over millions of elements
+// takes tens of milliseconds, hundreds on a loaded machine).
+constexpr int POLL = 65536;  // a power of two
+
+// body(b, e) over [first, end) in pieces that end at multiples of POLL, the stop (when given)
+// asked before each piece that starts at one. False, the rest left, once it answered true.
+template <class Body>
+bool in_pieces(const std::function<bool()>& stop, int first, int end, Body&& body) {
+    for (int b = first; b < end;) {
+        if (stop && (b & (POLL - 1)) == 0 && stop()) return false;
+        const int e = (int)std::min<int64_t>(end, ((int64_t)b | (POLL - 1)) + 1);
+        body(b, e);
+        b = e;
+    }
+    return true;
 }
 
 // Stable counting sort of elements [0, n) by slice in `ranges` fixed ranges: count[r * SLICES + s]
@@ -196,20 +214,32 @@ int slice_starts(std::vector<int>& count, int ranges) {
 template <class Face>
 int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out, int ranges,
            const ReorderRunner& run) {
-    out.coefMade = out.ordersMade = false;
+    out.coefMade = out.ordersMade = out.stopped = false;
     const int nVertices = P.n;
     if (nVertices < 256) return nVertices;
     ranges = std::max(ranges, 1);
     auto first = [ranges](int n, int r) { return (int)((int64_t)n * r / ranges); };
+    // A range whose stop answered true leaves the rest of its pass; the pass's end then leaves.
+    std::atomic<bool> halted{false};
+    auto pieces = [&](int from, int to, auto&& body) {
+        if (!in_pieces(out.stop, from, to, body)) halted.store(true, std::memory_order_relaxed);
+    };
+    auto left = [&] {
+        if (!halted.load(std::memory_order_relaxed)) return false;
+        out.coefMade = out.ordersMade = false;
+        out.stopped = true;
+        return true;
+    };
     // Each range's box, merged in range order with the same comparisons: the bounds of one pass
     // (longest_axis's, and vertex_order's range on the axis).
     std::vector<CVector> mn((size_t)ranges, vmake(BIG, BIG, BIG)), mx((size_t)ranges, vmake(-BIG, -BIG, -BIG));
     run(ranges, [&](int r) {
         CVector a = mn[(size_t)r], b = mx[(size_t)r];  // the range's own (the ranges' share cache lines)
-        grow_box(P, first(nVertices, r), first(nVertices, r + 1), a, b);
+        pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) { grow_box(P, i0, i1, a, b); });
         mn[(size_t)r] = a;
         mx[(size_t)r] = b;
     });
+    if (left()) return nVertices;
     const Positions lows{reinterpret_cast<const char*>(mn.data()), sizeof(CVector), ranges};
     const Positions highs{reinterpret_cast<const char*>(mx.data()), sizeof(CVector), ranges};
     CVector low = vmake(BIG, BIG, BIG), high = vmake(-BIG, -BIG, -BIG), ignored = high;
@@ -227,18 +257,22 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
     std::vector<int> vcount((size_t)ranges * SLICES), fcount((size_t)ranges * SLICES);
     run(ranges, [&](int r) {
         float l = BIG, g = -BIG;
-        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++) {
-            float c = centroid_on(P, faces[i], axis);
-            faceCoef[i] = c;
-            if (c < l) l = c;
-            if (c > g) g = c;
-        }
+        pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
+            for (int i = j0; i < j1; i++) {
+                float c = centroid_on(P, faces[i], axis);
+                faceCoef[i] = c;
+                if (c < l) l = c;
+                if (c > g) g = c;
+            }
+        });
         least[(size_t)r] = l;
         greatest[(size_t)r] = g;
-        const int i0 = first(nVertices, r), i1 = first(nVertices, r + 1);
-        slices_of(P, axis, i0, i1, vlo, vhi, vslice);
-        count_slices(vslice, i0, i1, &vcount[(size_t)r * SLICES]);
+        pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) {
+            slices_of(P, axis, i0, i1, vlo, vhi, vslice);
+            count_slices(vslice, i0, i1, &vcount[(size_t)r * SLICES]);
+        });
     });
+    if (left()) return nVertices;
     float lf = BIG, gf = -BIG;
     for (int r = 0; r < ranges; r++) {
         if (least[(size_t)r] < lf) lf = least[(size_t)r];
@@ -256,12 +290,15 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
     run(ranges, [&](int r) {
         int at[SLICES];
         std::copy(vcount.begin() + (ptrdiff_t)r * SLICES, vcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
-        for (int i = first(nVertices, r), end = first(nVertices, r + 1); i < end; i++)
-            vertexOrder[(size_t)at[vslice[(size_t)i]]++] = i;
-        const int j0 = first(nFaces, r), j1 = first(nFaces, r + 1);
-        for (int j = j0; j < j1; j++) fslice[(size_t)j] = slice_of(faceCoef[(size_t)j], lo, hi);
-        count_slices(fslice, j0, j1, &fcount[(size_t)r * SLICES]);
+        pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) {
+            for (int i = i0; i < i1; i++) vertexOrder[(size_t)at[vslice[(size_t)i]]++] = i;
+        });
+        pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
+            for (int j = j0; j < j1; j++) fslice[(size_t)j] = slice_of(faceCoef[(size_t)j], lo, hi);
+            count_slices(fslice, j0, j1, &fcount[(size_t)r * SLICES]);
+        });
     });
+    if (left()) return nVertices;
     // The face order.
     slice_starts(fcount, ranges);
     int* faceOrder = out.faceOrder;
@@ -270,12 +307,15 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
     run(ranges, [&](int r) {
         int at[SLICES];
         std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
-        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++) {
-            const int to = at[fslice[(size_t)i]]++;
-            faceOrder[(size_t)to] = i;
-            if (coefSorted) coefSorted[(size_t)to] = faceCoef[(size_t)i];
-        }
+        pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
+            for (int i = j0; i < j1; i++) {
+                const int to = at[fslice[(size_t)i]]++;
+                faceOrder[(size_t)to] = i;
+                if (coefSorted) coefSorted[(size_t)to] = faceCoef[(size_t)i];
+            }
+        });
     });
+    if (left()) return nVertices;
     return most;
 }
 

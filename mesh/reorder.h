@@ -38,6 +38,11 @@ struct ReorderArrays {
                                       // vertices begin in the vertex order (with the orders)
     bool coefMade = false;    // faceCoef filled (else left as it was)
     bool ordersMade = false;  // both orders filled (else the input's order stands)
+    // When given, asked from the ranges' threads as the passes go: once it answered true, the
+    // pass under way leaves its range's rest and its end returns, nothing made (the arrays'
+    // entries as they came to be written) and stopped set.
+    std::function<bool()> stop = nullptr;
+    bool stopped = false;
 };
 // The same into the caller's arrays.
 int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, ReorderArrays& out, int ranges,

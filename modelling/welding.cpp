@@ -224,6 +224,8 @@ public:
     bool stopAt(size_t i) const { return (i & (STOP_POLL - 1)) == 0 && stopper.asked(); }
     // The stride of those items, for loops that ask once a chunk of it.
     static constexpr int POLL = 8192;
+    // The same for loops that keep their own stride.
+    bool stopped() const { return stopper.asked(); }
     // Between passes, on the calling thread: WeldCancelled once the stop answered true.
     void check() const
     {
@@ -404,6 +406,7 @@ struct SortedView {
         auto run = [&team](int ranges, const std::function<void(int)>& task) { team.run(ranges, task); };
         if (!a.vertexSlice) a.vertexSlice = room.take<int>((size_t)n);
         if (!a.faceSlice) a.faceSlice = room.take<int>((size_t)nf);
+        a.stop = [&team] { return team.stopped(); };  // a pass left by it throws at its end
         w = corners ? ReorderYOrders(P, n, corners, nf, a, workers, run) : ReorderYOrders(P, n, o->Faces, nf, a, workers, run);
         if (a.coefMade) fCoef = a.faceCoef;
         if (!a.ordersMade) return;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "mesh/reorder.h"
@@ -299,4 +301,47 @@ TEST(Reorder, OrdersInRangesMatchOnePass) {
         }
         fixtures::destroy(o);
     }
+}
+
+// The orders asking a stop as their passes go: one that never answers true changes nothing;
+// answered true at any of its askings (the other ranges' askings then answering false), they
+// leave with nothing made.
+TEST(Reorder, OrdersAskingTheirStop) {
+    CObject3D* o = cloud(140000, 3, 1, 2);
+    std::vector<int> faces0, vertices0;
+    std::vector<float> coef0;
+    const int w0 = ReorderYOrders(o, faces0, vertices0, coef0);
+    ASSERT_FALSE(vertices0.empty());
+    const int nv = o->nVertices, nf = o->nFaces;
+    std::vector<CVector> P((size_t)nv);
+    for (int i = 0; i < nv; i++) P[(size_t)i] = o->Vertices[i].Stok;
+    auto backwards = [](int ranges, const std::function<void(int)>& task) {
+        for (int r = ranges - 1; r >= 0; r--) task(r);
+    };
+    std::vector<int> vo((size_t)nv), fo((size_t)nf), vs((size_t)nv), fs((size_t)nf);
+    std::vector<float> fc((size_t)nf);
+    int asked = 0, stopAt = -1;
+    for (int ranges : {1, 3}) {
+        const std::string at = std::to_string(ranges) + " ranges";
+        ReorderArrays a{vo.data(), fo.data(), fc.data(), vs.data(), fs.data()};
+        a.stop = [&] { return ++asked == stopAt; };
+        asked = 0;
+        stopAt = -1;
+        EXPECT_EQ(ReorderYOrders(P.data(), nv, o->Faces, nf, a, ranges, backwards), w0) << at;
+        ASSERT_TRUE(a.ordersMade && a.coefMade) << at;
+        EXPECT_FALSE(a.stopped) << at;
+        EXPECT_EQ(vo, vertices0) << at;
+        EXPECT_EQ(fo, faces0) << at;
+        EXPECT_EQ(std::memcmp(fc.data(), coef0.data(), fc.size() * sizeof(float)), 0) << at;
+        const int calls = asked;
+        EXPECT_GE(calls, 8) << at;  // every pass, the longer ones more than once
+        for (stopAt = 1; stopAt <= calls; stopAt++) {
+            ReorderArrays b{vo.data(), fo.data(), fc.data(), vs.data(), fs.data()};
+            b.stop = a.stop;
+            asked = 0;
+            ReorderYOrders(P.data(), nv, o->Faces, nf, b, ranges, backwards);
+            EXPECT_TRUE(b.stopped && !b.ordersMade && !b.coefMade) << at << ", stopped at asking " << stopAt;
+        }
+    }
+    fixtures::destroy(o);
 }
