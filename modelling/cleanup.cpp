@@ -30,10 +30,17 @@ void takeArrays(CObject3D* o, CObject3D* R)
 
 }  // namespace
 
-int CleanNaN(CObject3D* object)
+int CleanNaN(CObject3D* object) { return CleanNaN(object, nullptr); }
+
+int CleanNaN(CObject3D* object, bool (*stop)())
 {
+    // Asked every STRIDE records of the scans (each a pass over hundreds of megabytes on a mesh
+    // of millions of faces), before anything is extracted.
+    constexpr int STRIDE = 65536;
+    auto stopped = [stop](int i) { return stop && (i & (STRIDE - 1)) == 0 && stop(); };
     bool found = false;
     for (int i = 0; i < object->nVertices; i++) {
+        if (stopped(i)) return -1;
         CVertex& v = object->Vertices[i];
         v.tag = 1;
         if (nan3(v.Stok)) {
@@ -51,6 +58,7 @@ int CleanNaN(CObject3D* object)
     }
     bool dropped = false;
     for (int i = 0; i < object->nFaces; i++) {
+        if (stopped(i)) return -1;
         CFace& f = object->Faces[i];
         const bool keep = object->Vertices[f.v0].tag && object->Vertices[f.v1].tag && object->Vertices[f.v2].tag;
         f.tag = keep ? 1 : 0;

@@ -38,6 +38,7 @@ bool CloudGridFrame(CObject3D* source, int cells, CloudGrid& g)
     float R = 0;
     CVector lo = vmake(10000000.0f, 10000000.0f, 10000000.0f), hi = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
     for (int i = 0; i < source->nVertices; i++) {
+        if ((i & 65535) == 0 && CloudCancelled()) return false;
         const CVertex& v = source->Vertices[i];
         if (v.tag != 1) continue;
         R = std::max(R, v.Stok.Norme());

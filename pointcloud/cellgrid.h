@@ -78,7 +78,8 @@ struct CloudGrid {
 
 // Frame and grid size from the tagged vertices (tag 1) and the resolution; false (the cloud
 // cannot be binned) for a frame of zero, negative or non-finite size, a count below 1 on an
-// axis, more than CLOUD_GRID_SLICES slices along x or more than CLOUD_GRID_MAX_CELLS cells.
+// axis, more than CLOUD_GRID_SLICES slices along x or more than CLOUD_GRID_MAX_CELLS cells. Polls
+// the command worker's cancel over the vertices: false once it came.
 bool CloudGridFrame(CObject3D* source, int cells, CloudGrid& g);
 // Bins the tagged vertices; normalCheck keeps only those whose local normal agrees with the
 // estimate in their world normal. Polls the command worker's cancel: false once it came (the

@@ -4,6 +4,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/cleanup.h"
+#include "pointcloud/cancel.h"
 #include "pointcloud/colorref.h"
 #include "pointcloud/occupancy.h"
 #include "pointcloud/projectors.h"
@@ -140,12 +141,12 @@ CObject3D* PointCloudMeshingCommand(int command, CObject3D* object, const int* k
     static const int cleanCells[5] = {15, 25, 40, 60, 80};
     for (int i = 0; i < 5; i++)
         if (command == cleanCommands[i]) {
-            CleanNaN(object);
+            if (CleanNaN(object, CloudCancelled) < 0) return nullptr;
             return frontEnd(object, cleanCells[i], 1, 1, 0, false, false, keys);
         }
     if (command >= 16609 && command <= 16612) {
         static const int layered[4] = {15, 25, 40, 60};
-        CleanNaN(object);
+        if (CleanNaN(object, CloudCancelled) < 0) return nullptr;
         return frontEnd(object, layered[command - 16609], 2, 555, 0, false, false, keys);
     }
     return nullptr;

@@ -158,6 +158,7 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
     std::lock_guard<std::recursive_mutex> hold(RemeshLock());
     if (normalCheck) ICP_COMPUTE_NORMALS(source, 1);
     for (int i = 0; i < source->nVertices; i++) {
+        if ((i & 65535) == 0 && CloudCancelled()) return nullptr;
         CVertex& v = source->Vertices[i];
         v.tag = std::isnan(v.Stok.x) || std::isnan(v.Stok.y) || std::isnan(v.Stok.z) ? 0 : 1;
     }
