@@ -8,6 +8,9 @@
 
 namespace {
 
+// The forms given a stop ask it every STOP_STRIDE vertices.
+constexpr int STOP_STRIDE = 65536;
+
 void start(CVector& min, CVector& max)
 {
     min.Init(10000000.0f, 10000000.0f, 10000000.0f);
@@ -34,6 +37,17 @@ int Box(CObject3D* object, CVector& min, CVector& max)
     return object->nVertices;
 }
 
+int Box(CObject3D* object, CVector& min, CVector& max, bool (*stop)())
+{
+    start(min, max);
+    object->awake();
+    for (int i = 0; i < object->nVertices; i++) {
+        if (stop && (i & (STOP_STRIDE - 1)) == 0 && stop()) return -1;
+        widen(object->Vertices[i].Stok, min, max);
+    }
+    return object->nVertices;
+}
+
 void BoxTag(CObject3D* object, CVector& min, CVector& max)
 {
     start(min, max);
@@ -47,6 +61,17 @@ int BoxCalc(CObject3D* object, CVector& min, CVector& max)
     start(min, max);
     object->awake();
     for (int i = 0; i < object->nVertices; i++) widen(object->Vertices[i].Calc, min, max);
+    return object->nVertices;
+}
+
+int BoxCalc(CObject3D* object, CVector& min, CVector& max, bool (*stop)())
+{
+    start(min, max);
+    object->awake();
+    for (int i = 0; i < object->nVertices; i++) {
+        if (stop && (i & (STOP_STRIDE - 1)) == 0 && stop()) return -1;
+        widen(object->Vertices[i].Calc, min, max);
+    }
     return object->nVertices;
 }
 

@@ -12,10 +12,16 @@ class CObject3D;
 
 // All vertices, local positions; wakes the object; returns the vertex count.
 int Box(CObject3D* object, CVector& min, CVector& max);
+// The same asking stop (when not null) every 65,536 vertices: -1 once it answered true (the
+// corners then as far as it came).
+int Box(CObject3D* object, CVector& min, CVector& max, bool (*stop)());
 // Vertices whose tag is not 0, local positions; wakes the object.
 void BoxTag(CObject3D* object, CVector& min, CVector& max);
 // All vertices, world positions; wakes the object; returns the vertex count.
 int BoxCalc(CObject3D* object, CVector& min, CVector& max);
+// The same asking stop (when not null) every 65,536 vertices: -1 once it answered true (the
+// corners then as far as it came).
+int BoxCalc(CObject3D* object, CVector& min, CVector& max, bool (*stop)());
 // Vertices whose local y is below (BoxY) or above (BoxYP) y, local positions; wakes the object.
 void BoxY(CObject3D* object, CVector& min, CVector& max, float y);
 void BoxYP(CObject3D* object, CVector& min, CVector& max, float y);

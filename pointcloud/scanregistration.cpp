@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "mesh/object3d.h"
+#include "mesh/placementmatrix.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 #include "modelling/simplify.h"
@@ -51,6 +52,21 @@ ScanBox worldBox(CObject3D* o)
     return b;
 }
 
+// The same asking the command worker's cancel as it goes (placing and bounding a scan of millions
+// of points takes tens of milliseconds): false once it came, the scan's world positions then
+// made as far as it came (every placing makes them all again).
+bool worldBox(CObject3D* o, ScanBox& b)
+{
+    constexpr int PIECE = 65536;
+    const CMatrix M = PlacementMatrix(o);
+    for (int i = 0; i < o->nVertices; i += PIECE) {
+        if (CloudCancelled()) return false;
+        o->CalculateVertices(M, M, i, i + std::min(PIECE, o->nVertices - i));
+    }
+    o->CalculateFaces(M, 0, o->nFaces);
+    return BoxCalc(o, b.min, b.max, CloudCancelled) >= 0;
+}
+
 // The overlap of candidate box c with placed box p enlarged by m: its length, 0 when they do
 // not meet.
 float overlap(const ScanBox& c, const ScanBox& p, float m)
@@ -68,14 +84,16 @@ float overlap(const ScanBox& c, const ScanBox& p, float m)
 
 // The common start of the greedy forms: with two scans or more, the placed flags with the first
 // placed scan (largest diagonal, the first among equals; 0 never qualifies) and the margin, a
-// quarter of its diagonal; false when nothing qualifies.
+// quarter of its diagonal; false when nothing qualifies or the command was cancelled.
 bool placeFirst(CObject3D** objects, const std::vector<int>& list, std::vector<char>& placed, float& margin)
 {
     if (list.size() < 2) return false;
     float best = 0.0f;
     int first = -1;
     for (size_t k = 0; k < list.size(); k++) {
-        const float d = worldBox(objects[list[k]]).diagonal();
+        ScanBox box;
+        if (!worldBox(objects[list[k]], box)) return false;
+        const float d = box.diagonal();
         if (d > best) {
             best = d;
             first = (int)k;
@@ -99,8 +117,9 @@ void greedy(CObject3D** objects, int count, const int* selected, const Fit& fit)
     int fits = 0;
     // A cancel of the command worker is taken between two fits: each scan is moved whole or not.
     while (!CloudCancelled()) {
-        std::vector<ScanBox> boxes;
-        for (int i : list) boxes.push_back(worldBox(objects[i]));
+        std::vector<ScanBox> boxes(list.size());
+        for (size_t i = 0; i < list.size(); i++)
+            if (!worldBox(objects[list[i]], boxes[i])) return;
         float best = 0.0f;
         int bj = -1, bi = -1;
         for (size_t i = 0; i < list.size(); i++) {

@@ -125,3 +125,73 @@ TEST(CleanNaN, Repairs)
         destroy(o);
     }
 }
+
+namespace {
+int asked = 0, stopAt = -1;
+bool countedStop() { return ++asked == stopAt; }
+}  // namespace
+
+TEST(BoxesAndCleanNaN, AskingTheirStop)
+{
+    // A strip of 150,000 vertices (several of the stop's strides), one with a NaN position in the
+    // last stride and one with a NaN mapping: with a stop that never answers true each form gives
+    // what its plain form gives; answered true at any of its askings it gives -1, and the clean-up
+    // leaves the arrays, the position and the rotation as they were.
+    const int n = 150000;
+    auto strip = [n] {
+        CObject3D* o = new CObject3D;
+        o->Init(n, n - 2);
+        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * n);
+        std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (n - 2));
+        for (int i = 0; i < n; i++) o->Vertices[i].Stok.Init((float)(i / 2), (float)(i % 2), std::sin((float)i));
+        for (int i = 0; i < n - 2; i++) o->Faces[i].Init(i, i + 1, i + 2);
+        o->SetFaces();
+        o->Vertices[140000].Stok.y = NAN;
+        o->Vertices[30].Map.x = NAN;
+        o->Coo.Init(1, 2, 3);
+        o->Rot.Init(NAN, 0, 0);
+        o->Calculate();
+        return o;
+    };
+    using Form = int (*)(CObject3D*);
+    using Asking = int (*)(CObject3D*, bool (*)());
+    const struct {
+        const char* what;
+        Form plain;
+        Asking asking;
+    } forms[] = {
+        {"Box", [](CObject3D* o) { CVector a, b; return Box(o, a, b) + (int)a.y + (int)b.x; },
+         [](CObject3D* o, bool (*s)()) { CVector a, b; const int r = Box(o, a, b, s); return r < 0 ? r : r + (int)a.y + (int)b.x; }},
+        {"BoxCalc", [](CObject3D* o) { CVector a, b; return BoxCalc(o, a, b) + (int)a.z + (int)b.x; },
+         [](CObject3D* o, bool (*s)()) { CVector a, b; const int r = BoxCalc(o, a, b, s); return r < 0 ? r : r + (int)a.z + (int)b.x; }},
+        {"CleanNaN", [](CObject3D* o) { return CleanNaN(o); }, [](CObject3D* o, bool (*s)()) { return CleanNaN(o, s); }},
+    };
+    for (const auto& f : forms) {
+        CObject3D* a = strip();
+        CObject3D* b = strip();
+        const int plain = f.plain(a);
+        asked = 0;
+        stopAt = -1;
+        EXPECT_EQ(f.asking(b, countedStop), plain) << f.what;
+        const int calls = asked;
+        EXPECT_GE(calls, 3) << f.what;
+        ASSERT_EQ(b->nVertices, a->nVertices) << f.what;
+        ASSERT_EQ(b->nFaces, a->nFaces) << f.what;
+        EXPECT_EQ(std::memcmp(b->Vertices, a->Vertices, sizeof(CVertex) * (size_t)a->nVertices), 0) << f.what;
+        for (int j = 0; j < a->nFaces; j++)
+            ASSERT_TRUE(a->Faces[j].v0 == b->Faces[j].v0 && a->Faces[j].v1 == b->Faces[j].v1 && a->Faces[j].v2 == b->Faces[j].v2)
+                << f.what << " " << j;
+        destroy(a);
+        destroy(b);
+        for (stopAt = 1; stopAt <= calls; stopAt++) {
+            CObject3D* o = strip();
+            CVertex* vertices = o->Vertices;
+            CFace* faces = o->Faces;
+            asked = 0;
+            EXPECT_EQ(f.asking(o, countedStop), -1) << f.what << " stopped at asking " << stopAt;
+            EXPECT_TRUE(o->Vertices == vertices && o->Faces == faces && o->nVertices == n && o->nFaces == n - 2) << f.what;
+            EXPECT_TRUE(std::isnan(o->Vertices[140000].Stok.y) && std::isnan(o->Rot.x)) << f.what;
+            destroy(o);
+        }
+    }
+}
