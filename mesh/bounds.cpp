@@ -1,8 +1,10 @@
 // Bounds, containment, centring and radii of a mesh, measured in its own frame.
+#include "mesh/bounds.h"
 #include "mesh/object3d.h"
 
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include <cstring>
@@ -194,11 +196,23 @@ float CObject3D::Ydown() {
     return y;
 }
 
-float CObject3D::CalculateRadius() {
-    float r2 = 0.0f;
-    for (int i = 0; i < nVertices; i++) {
-        float d = vdot(Vertices[i].Stok, Vertices[i].Stok);
+// The largest squared distance to the origin of vertices [first, end), r2 the largest so far.
+static float farthest2(const CVertex* v, int first, int end, float r2) {
+    for (int i = first; i < end; i++) {
+        float d = vdot(v[i].Stok, v[i].Stok);
         if (d > r2) r2 = d;
+    }
+    return r2;
+}
+
+float CObject3D::CalculateRadius() { return std::sqrt(farthest2(Vertices, 0, nVertices, 0.0f)); }
+
+float CalculateRadius(const CObject3D* o, bool (*stop)()) {
+    constexpr int PIECE = 65536;
+    float r2 = 0.0f;
+    for (int i = 0; i < o->nVertices; i += PIECE) {
+        if (stop && stop()) return -1.0f;
+        r2 = farthest2(o->Vertices, i, i + std::min(PIECE, o->nVertices - i), r2);
     }
     return std::sqrt(r2);
 }

@@ -1,6 +1,7 @@
 #include "pointcloud/marchingcubes.h"
 
 #include "core/messages.h"
+#include "mesh/bounds.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
@@ -119,9 +120,9 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
 {
     std::lock_guard<std::recursive_mutex> hold(RemeshLock());
     if (quality < 0 || quality > 5) return cloud->Duplicate2();
-    const float R = cloud->CalculateRadius();
+    const float R = CalculateRadius(cloud, CloudCancelled);
     CVector lo, hi;
-    Box(cloud, lo, hi);
+    if (R < 0 || Box(cloud, lo, hi, CloudCancelled) < 0) return nullptr;
     const float m = 0.1f * R;
     const CVector min = vsub(lo, vmake(m, m, m)), max = vadd(hi, vmake(m, m, m));
     const CVector size = vsub(max, min);
@@ -146,6 +147,7 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
     std::vector<unsigned char> occupancy(n3, 0);
     std::vector<CVector> normals(n3, vmake(0, 0, 0));
     for (int i = 0; i < cloud->nVertices; i++) {
+        if ((i & 65535) == 0 && CloudCancelled()) return nullptr;
         cloud->Vertices[i].Calc = cloud->Vertices[i].Stok;
         cloud->Vertices[i].NormCalc = cloud->Vertices[i].Norm;
     }

@@ -1,3 +1,4 @@
+#include "mesh/bounds.h"
 #include "mesh/object3d.h"
 
 #include <gtest/gtest.h>
@@ -212,5 +213,35 @@ TEST(Bounds, ExtendCarriesTheMorphKeys) {
     ASSERT_EQ(o->nVertices, 6);
     EXPECT_EQ(o->Keys[0][6 * 5], 18.0f);  // new vertex 5 copies old vertex 3
     EXPECT_EQ(o->Keys[0][6 * 3 + 1], 1.0f);  // new vertex 3 copies old vertex 0
+    fixtures::destroy(o);
+}
+
+namespace {
+int radiusAsked = 0, radiusStopAt = -1;
+bool countedRadiusStop() { return ++radiusAsked == radiusStopAt; }
+}  // namespace
+
+TEST(Bounds, RadiusAskingItsStop) {
+    // Points out to a farthest one at 7 in the last of several pieces: the plain radius with a
+    // stop that never answers true, -1 when it answers true at any of its askings.
+    const int n = 150000;
+    CObject3D* o = new CObject3D;
+    o->Init(n, 0);
+    for (int i = 0; i < n; i++) o->Vertices[i].Stok.Init(std::sin((float)i), std::cos((float)i), 0.001f * (float)(i % 5));
+    o->Vertices[n - 10].Stok.Init(0, 7, 0);
+    const float plain = o->CalculateRadius();
+    EXPECT_FLOAT_EQ(plain, 7.0f);
+    radiusAsked = 0;
+    radiusStopAt = -1;
+    EXPECT_EQ(CalculateRadius(o, countedRadiusStop), plain);
+    EXPECT_EQ(CalculateRadius(o, nullptr), plain);
+    const int calls = radiusAsked;
+    EXPECT_GE(calls, 3);
+    for (radiusStopAt = 1; radiusStopAt <= calls; radiusStopAt++) {
+        radiusAsked = 0;
+        EXPECT_EQ(CalculateRadius(o, countedRadiusStop), -1.0f) << radiusStopAt;
+    }
+    CObject3D empty;
+    EXPECT_EQ(CalculateRadius(&empty, countedRadiusStop), 0.0f);
     fixtures::destroy(o);
 }
