@@ -796,14 +796,18 @@ void carry(CObject3D* r, CObject3D* s)
     r->Mode = s->Mode;
 }
 
-void faceMappingFromVertices(CObject3D* o)
+// The faces' mapping from their vertices', asking the stop (when not null) every 65,536 faces (on
+// millions of faces the pass takes a tenth of a second): false once it answered true.
+bool faceMappingFromVertices(CObject3D* o, bool (*stop)())
 {
     for (int j = 0; j < o->nFaces; j++) {
+        if (stop && (j & 65535) == 0 && stop()) return false;
         CFace& f = o->Faces[j];
         f.mp0 = o->Vertices[f.v0].Map;
         f.mp1 = o->Vertices[f.v1].Map;
         f.mp2 = o->Vertices[f.v2].Map;
     }
+    return true;
 }
 
 bool asked(bool (*stop)()) { return stop && stop(); }
@@ -820,8 +824,7 @@ CObject3D* unlessStopped(CObject3D* o, bool (*stop)())
 // (null: never asked) says so.
 CObject3D* reduce(CObject3D* s, int percent, int mode, float aggressiveness, bool (*stop)() = nullptr)
 {
-    faceMappingFromVertices(s);
-    if (asked(stop)) return nullptr;
+    if (!faceMappingFromVertices(s, stop) || asked(stop)) return nullptr;
     CObject3D* W = unlessStopped(ConvertLinear(s, SMALLF, 100.0f, 1, stop), stop);
     if (!W) return nullptr;
     if (percent < 0) percent = 0;

@@ -18,12 +18,16 @@
 
 namespace {
 
-void clearFaces(CObject3D* o)
+// The faces' tags cleared, asking the cancel as it goes (a tenth of a second on millions of
+// faces): false once it came.
+bool clearFaces(CObject3D* o)
 {
     for (int f = 0; f < o->nFaces; f++) {
+        if ((f & 65535) == 0 && CloudCancelled()) return false;
         o->Faces[f].tag = 0;
         o->Faces[f].tag2 = 0;
     }
+    return true;
 }
 
 // The same and the flags, on a copy the command made, asking the cancel as it goes (on millions
@@ -116,7 +120,7 @@ void tagHalves(CObject3D* object, bool selected)
 
 CObject3D* ReModelizeObjectReduce(CObject3D* object, int percent, int mode)
 {
-    clearFaces(object);
+    if (!clearFaces(object)) return nullptr;
     CObject3D* W = nullptr;
     int last = 0;
     // The copies and the reduction ask the cancel as they go: null once it came (a null copy is
@@ -181,7 +185,7 @@ CObject3D* ReModelizeObjectPrev(CObject3D* object, CObject3D* reference)
     // message.
     if (reference) {
         const int cloud = reference->nFaces > 0 ? 0 : 1;
-        clearFaces(reference);
+        if (!clearFaces(reference)) return nullptr;
         CObject3D* W = ConvertLinear(object, SMALLF, 4 * SMALLF3, 1, CloudCancelled);
         if (!W) W = object->Duplicate2(CloudCancelled);
         if (!W || cancelled(W)) return nullptr;
