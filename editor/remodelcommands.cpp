@@ -275,9 +275,11 @@ void voxelSurfaces(int id, int)
 {
     const int level = id - 16235;
     remodel({1, false, false, "RE-MODELIZE"}, [&](CObject3D* o) -> CObject3D* {
-        CleanNaN(o);
-        // A cancel during the mend (a pass over every vertex and face) ends the command here.
-        if (COMMAND_CANCEL.load(std::memory_order_acquire)) return nullptr;
+        // The mend (a pass over every vertex and face) asks the cancel as it goes: a cancel
+        // during it or at its end ends the command here.
+        if (CleanNaN(o, [] { return COMMAND_CANCEL.load(std::memory_order_acquire); }) < 0 ||
+            COMMAND_CANCEL.load(std::memory_order_acquire))
+            return nullptr;
         return ReModelizeObject(o, level);
     });
 }
