@@ -61,23 +61,25 @@ public:
     }
     ~Scratch()
     {
-        if (!base) return;
+        if (!base && extra.empty()) return;
         if (std::uncaught_exceptions() > 0) {
             // A weld given up (its stop said so) leaves at once: lending hundreds of megabytes of
             // small pages takes tens of milliseconds, done behind the caller's return with what
-            // did not fit; the room is free for the next weld once lent.
+            // did not fit (all of its room when the kept range was busy); the room is free for
+            // the next weld once lent.
             char* const b = base;
             const size_t n = top;
             auto* held = new std::vector<std::unique_ptr<char[]>>(std::move(extra));
             FreeLargeArraysLater(
                 [b, n, held] {
-                    LendLargeArray(b, n);
+                    if (b) LendLargeArray(b, n);
                     delete held;
-                    release();
+                    if (b) release();
                 },
-                n);
+                n + extraBytes);
             return;
         }
+        if (!base) return;
         LendLargeArray(base, top);
         release();
     }
@@ -96,6 +98,7 @@ public:
             return p;
         }
         extra.emplace_back(new char[bytes]);
+        extraBytes += bytes;
         AdviseLargeArray(extra.back().get(), bytes);
         return reinterpret_cast<T*>(extra.back().get());
     }
@@ -110,6 +113,7 @@ private:
     size_t at = 0;         // 64-byte multiples
     size_t top = 0;        // the furthest `at` reached
     std::vector<std::unique_ptr<char[]>> extra;  // what did not fit
+    size_t extraBytes = 0;
 
     static std::mutex& keptLock()
     {
