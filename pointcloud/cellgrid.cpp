@@ -5,11 +5,13 @@
 #include "core/framestate.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
+#include "mesh/polledsort.h"
 #include "mesh/vecops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 int PROJECT_COLOREF_POINTCLOUD_NB = 0;
@@ -185,7 +187,7 @@ void CloudGridIsolatedFilter(CloudGrid& g)
             }
 }
 
-void CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine)
+bool CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine)
 {
     g.start.assign(CLOUD_GRID_SLICES + 1, 0);
     PROJECT_COLOREF_POINTCLOUD_NB = 0;
@@ -195,17 +197,23 @@ void CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine)
     // The cells holding points, x-slice by x-slice, each slice's by y then z: found in one pass in
     // memory order (z, then y, then x) rather than by a walk whose every step strides a slice.
     std::vector<std::pair<long long, int>> held;
-    for (int z = 0; z < g.nz; z++)
+    for (int z = 0; z < g.nz; z++) {
+        if (CloudCancelled()) return false;
         for (int y = 0; y < g.ny; y++)
             for (int x = 0; x < g.nx; x++) {
                 const int c = g.index(x, y, z);
                 if (g.cells[c].count > 0) held.emplace_back(((long long)x * g.ny + y) * g.nz + z, c);
             }
-    std::sort(held.begin(), held.end());
+    }
+    // The keys are the cells' own: the order is std::sort's.
+    std::vector<std::pair<long long, int>> room;
+    if (!PolledSort(held.data(), held.size(), room, std::less<std::pair<long long, int>>(), [] { return CloudCancelled(); }))
+        return false;
     size_t next = 0;
     for (int x = 0; x < g.nx; x++) {
         g.start[x] = builder.nVertices;
         for (; next < held.size() && held[next].first / ((long long)g.ny * g.nz) == x; next++) {
+            if ((next & 4095) == 0 && CloudCancelled()) return false;
             const int c = held[next].second, y = c / g.nx % g.ny, z = c / g.nx / g.ny;
             CloudCell& cell = g.cells[c];
             PROJECT_COLOREF_POINTCLOUD_NB += cell.count;
@@ -236,6 +244,7 @@ void CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine)
     for (int x = g.nx; x <= CLOUD_GRID_SLICES; x++) g.start[x] = builder.nVertices;
     // An empty builder has no mean: the count stays the sum (0).
     if (builder.nVertices > 0) PROJECT_COLOREF_POINTCLOUD_NB /= builder.nVertices;
+    return true;
 }
 
 bool CloudGridNearVertex(const CloudGrid& g, const std::vector<int>& made, const CGenerator& builder, int x, int y, int z,

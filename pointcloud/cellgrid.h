@@ -92,8 +92,9 @@ void CloudGridInteriorFilter(CloudGrid& g);
 // every x-slice) leaves it half done.
 void CloudGridIsolatedFilter(CloudGrid& g);
 // One builder vertex per kept cell, x-slice by x-slice, skipping a cell whose mean lies within
-// 0.4 cell widths of a vertex already made; refine pulls means toward the cell centres.
-void CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine);
+// 0.4 cell widths of a vertex already made; refine pulls means toward the cell centres. Polls
+// the command worker's cancel: false once it came (the grid and the builder then part made).
+bool CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine);
 // Whether a builder vertex made for one of the 27 cells around (x, y, z) (made[cell], -1 none)
 // lies within (wx, wy, wz) of p on all three axes at once (strict). A cell's mean lies inside
 // the cell, so this finds the same vertices as a scan of every vertex made.

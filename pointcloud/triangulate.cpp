@@ -185,8 +185,8 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
                 if (method == 555) {
                     PROJECT_COLOREF_POINTCLOUD_NB = 0;
                     CloudLayeredResample(source, g, cells, builder);
-                } else {
-                    CloudGridVertices(g, builder, refine);
+                } else if (!CloudGridVertices(g, builder, refine)) {
+                    return nullptr;  // cancelled
                 }
                 if (method == 0) O = GridFrontTriangulate(builder, g);
                 else O = pivot(source, builder, g, method, refine, cells);
