@@ -5,6 +5,7 @@
 #include "image/png.h"
 #include "render/3d_api_base.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -39,8 +40,68 @@ struct DecodedPicture {
 };
 DecodedPicture decoded[3][TOOLBAR_BUTTONS];
 
+// The texture group of the pictures: no other code creates textures under this name, so a record
+// of another group in a button's slot is never taken for the button's own.
+const char* const TOOLBAR_GROUP = "TOOLBAR";
+
+// What the last load made for each button, to tell whether a reload would make the same texture
+// again: the record it placed in its slot (that record's GL name and size), the picture, and the
+// states that decide the texture's size and wrap. A slot released, replaced or moved to another
+// container since no longer holds that record with that name; a slot freed and taken by another
+// texture may hold a new record at the freed one's address under the freed GL name, but not of
+// the toolbar's group: either way the texture is made again.
+struct MadeTexture {
+    CTextureAPIContainer* container = nullptr;
+    CTextureAPI* record = nullptr;
+    uint32_t name = 0;
+    int width = 0, height = 0, mipmap = 0, textureClamp = 0;
+    const DecodedPicture* picture = nullptr;
+    const unsigned char* bytes = nullptr;
+    int length = 0, opacity = 0;
+    int maxSize = 0, clamp = 0, rounded = 0;
+};
+MadeTexture made[TOOLBAR_BUTTONS];
+
+MadeTexture creation(int i, const DecodedPicture& picture) {
+    MadeTexture m;
+    m.container = Render.Textures;
+    m.record = Render.Textures->get(TOOLBAR_TEXTURE + i);
+    if (m.record) {
+        m.name = m.record->Name;
+        m.width = m.record->Width;
+        m.height = m.record->Height;
+        m.mipmap = m.record->Mipmap;
+        m.textureClamp = m.record->Clamp;
+    }
+    m.picture = &picture;
+    m.bytes = picture.bytes;
+    m.length = picture.length;
+    m.opacity = picture.opacity;
+    m.maxSize = Render.States.getState(68);
+    m.clamp = Render.States.getState(89);
+    m.rounded = LIB3D_GL_VERSION_EXPOSANT;
+    return m;
+}
+
+// The texture in button i's slot is the one this load would make: the same record still in the
+// slot with its GL texture, from the same picture under the same states.
+bool stillMade(int i, const DecodedPicture& picture) {
+    const MadeTexture& m = made[i];
+    if (!m.record || m.container != Render.Textures) return false;
+    const CTextureAPI* t = Render.Textures->get(TOOLBAR_TEXTURE + i);
+    if (t != m.record || t->Clone || !t->Name || t->Name != m.name || t->Group != TOOLBAR_GROUP ||
+        t->Width != m.width || t->Height != m.height || t->Mipmap != m.mipmap || t->Clamp != m.textureClamp)
+        return false;
+    const MadeTexture now = creation(i, picture);
+    return now.picture == m.picture && now.bytes == m.bytes && now.length == m.length &&
+           now.opacity == m.opacity && now.maxSize == m.maxSize && now.clamp == m.clamp &&
+           now.rounded == m.rounded;
+}
+
 // The picture of button i into its texture when a render device exists; false when the family
-// lacks it (the button then shows no image).
+// lacks it (the button then shows no image). A texture that already holds this picture is kept:
+// the set of a button whose state did not change is the same, and the device's copy of the
+// pixels costs most of a load (45 textures after every state change).
 bool load(int i, ToolbarImageSet set) {
     char family[16], name[32];
     ToolbarImageName(i, set, family, name);
@@ -63,11 +124,14 @@ bool load(int i, ToolbarImageSet set) {
         std::free(image.data);
     }
     Render.SetParams(7, 16);
-    Render.SetTextureGroup("TOOLBAR");
-    // The previous picture's texture is released before the new one takes its number.
-    Render.FreeTexture(TOOLBAR_TEXTURE + i);
-    Render.CreateTexture(TOOLBAR_TEXTURE + i, picture.width, picture.height, picture.pixels.data(), picture.width,
-                         picture.height, 1);
+    Render.SetTextureGroup(TOOLBAR_GROUP);
+    if (!stillMade(i, picture)) {
+        // The previous picture's texture is released before the new one takes its number.
+        Render.FreeTexture(TOOLBAR_TEXTURE + i);
+        Render.CreateTexture(TOOLBAR_TEXTURE + i, picture.width, picture.height, picture.pixels.data(),
+                             picture.width, picture.height, 1);
+        made[i] = creation(i, picture);
+    }
     Render.SetParams(7, 15);
     Render.SetTextureGroup(nullptr);
     return true;

@@ -3,8 +3,8 @@
 // one while disabled, the selected one for a selected toggle button, else the base one
 // ("icons_base/toolbariconN", "icons_select/itoolbariconN", "icons_gray/gtoolbariconN", compiled
 // into gui/builtinimages.h). A click posts the button's command into do_ID unless it is disabled,
-// then refreshes the pictures (manage). Pictures are loaded again only when a state changed, all
-// 45 together. Main thread.
+// then refreshes the pictures (manage). Pictures are loaded again only when a state changed; a
+// button whose slot still holds the texture of its picture keeps it. Main thread.
 #pragma once
 
 #include "editor/toolbarstate.h"

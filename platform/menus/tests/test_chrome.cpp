@@ -7,11 +7,14 @@
 #include "editor/globals.h"
 #include "editor/prog.h"
 #include "editor/toolbarstate.h"
+#include "gui/builtinimages.h"
+#include "image/png.h"
 #include "platform/menus/mainmenu.h"
 #include "platform/menus/menus.h"
 #include "platform/menus/toolbar.h"
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
+#include "render/gl.h"
 #include "render/tests/renderdevice.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +175,76 @@ TEST_F(Chrome, OpenMenusHideWhatTheyCover) {
     }
     EXPECT_GT(checked, 10000);
     EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+// The RGBA texels of a texture's first level.
+std::vector<unsigned char> texels(int n) {
+    CTextureAPI* t = Render.Textures->get(n);
+    if (!t || !t->Name) return {};
+    std::vector<unsigned char> p((size_t)t->Width * t->Height * 4);
+    glBindTexture(GL_TEXTURE_2D, t->Name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return p;
+}
+
+// The picture button i shows in the given set, decoded as the toolbar decodes it.
+std::vector<unsigned char> picture(int i, ToolbarImageSet set) {
+    char family[16], name[32];
+    ToolbarImageName(i, set, family, name);
+    const unsigned char* bytes = nullptr;
+    const int n = file_family_manager(family, name, &bytes);
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    _READ_PNG_FROM_MEM((const char*)bytes, n, &image, 0, PNG_Opacity.load());
+    std::vector<unsigned char> p(image.data, image.data + (size_t)image.X * image.Y * 4);
+    std::free(image.data);
+    return p;
+}
+
+}  // namespace
+
+// A reload keeps the textures whose picture did not change and makes the others again: after a
+// state change, a slot freed or taken by another texture, a change of the state that decides the
+// wrap, every slot holds its button's picture with the wrap of the current state.
+TEST_F(Chrome, AReloadLeavesNoStaleTexture) {
+    const struct {
+        const char* what;
+        void (*change)();
+    } cases[] = {
+        {"a state change", [] { buttons[39].state = 0; }},
+        {"a freed slot", [] { Render.FreeTexture(TOOLBAR_TEXTURE + 5); }},
+        {"a slot taken",
+         [] {
+             std::vector<unsigned char> red(24 * 24 * 4, 0);
+             for (size_t k = 0; k < red.size(); k += 4) red[k] = red[k + 3] = 255;
+             Render.CreateTexture(TOOLBAR_TEXTURE + 7, 24, 24, red.data(), 24, 24, 1);
+         }},
+        {"a slot freed and taken",
+         [] {
+             // The heap may give the new record the freed one's address and the device the freed
+             // texture's name.
+             Render.FreeTexture(TOOLBAR_TEXTURE + 9);
+             std::vector<unsigned char> red(24 * 24 * 4, 0);
+             for (size_t k = 0; k < red.size(); k += 4) red[k] = red[k + 3] = 255;
+             Render.CreateTexture(TOOLBAR_TEXTURE + 9, 24, 24, red.data(), 24, 24, 1);
+         }},
+        {"another wrap", [] { Render.SetParams(7, Render.States.getState(89) ? 9 : 8); }},
+        {"the wrap back", [] { Render.SetParams(7, Render.States.getState(89) ? 9 : 8); }},
+        {"nothing", [] {}},
+    };
+    const int wrap = Render.States.getState(89);
+    bar.start();
+    for (const auto& c : cases) {
+        c.change();
+        bar.start();
+        for (int i = 0; i < TOOLBAR_BUTTONS; i++) {
+            CTextureAPI* t = Render.Textures->get(TOOLBAR_TEXTURE + i);
+            ASSERT_NE(t, nullptr) << c.what << ", button " << i;
+            EXPECT_EQ(t->Clamp, Render.States.getState(89) != 0 ? 1 : 0) << c.what << ", button " << i;
+            EXPECT_EQ(texels(TOOLBAR_TEXTURE + i), picture(i, bar.shown[i])) << c.what << ", button " << i;
+        }
+    }
+    EXPECT_EQ(Render.States.getState(89), wrap);
 }
