@@ -246,12 +246,24 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
 
 namespace {
 
+// The columns TestColonneVideAlpha (byAlpha) or TestColonneVide with the background finds empty,
+// found row by row: a column at a time strides a whole row between two pixels, and a generated
+// row is several thousand pixels wide.
 std::vector<unsigned char> emptyColumns(const unsigned char* pixels, int width, int height, bool byAlpha,
                                         const int32_t* bg) {
-    std::vector<unsigned char> empty((size_t)width);
-    for (int c = 0; c < width; c++)
-        empty[c] = byAlpha ? TestColonneVideAlpha(c, pixels, width, height, 0, 0, 0, 0)
-                           : TestColonneVide(c, pixels, width, height, bg[0], bg[1], bg[2], bg[3]);
+    std::vector<unsigned char> empty((size_t)width, 1);
+    for (int y = 0; y < height; y++) {
+        const unsigned char* row = pixels + 4 * (size_t)y * width;
+        if (byAlpha) {
+            for (int c = 0; c < width; c++)
+                if (row[4 * c + 3] != 0) empty[c] = 0;
+        } else {
+            for (int c = 0; c < width; c++) {
+                const unsigned char* p = row + 4 * c;
+                if (p[0] != bg[0] || p[1] != bg[1] || p[2] != bg[2] || p[3] != bg[3]) empty[c] = 0;
+            }
+        }
+    }
     return empty;
 }
 
