@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -80,6 +82,45 @@ bool dataHome(char* out) {
     return true;
 }
 
+enum class Copied { All, ReadFailed, WriteFailed };
+
+// The first size bytes of in into out: by the kernel (copy_file_range, no copy through the
+// program's memory), else by reads and writes where the file systems refuse it. Fewer bytes than
+// size in the source is a failed read, as is a read error.
+Copied copyBytes(int in, int out, off_t size) {
+    off_t done = 0;
+    bool kernel = true;
+    std::vector<char> buffer;
+    while (done < size) {
+        const size_t want = (size_t)std::min<off_t>(size - done, (off_t)1 << 30);
+        if (kernel) {
+            const ssize_t n = copy_file_range(in, nullptr, out, nullptr, want, 0);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n == 0) return Copied::ReadFailed;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
+                return errno == EIO ? Copied::ReadFailed : Copied::WriteFailed;
+            kernel = false;  // and on from the same offsets: nothing was copied by the failed call
+        }
+        if (buffer.empty()) buffer.resize(65536);
+        const ssize_t n = read(in, buffer.data(), std::min(want, buffer.size()));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            return Copied::ReadFailed;
+        }
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = write(out, buffer.data() + put, (size_t)(n - put));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return Copied::WriteFailed;
+            put += w;
+        }
+        done += n;
+    }
+    return Copied::All;
+}
+
 }  // namespace
 
 void CopyFileIfChanged(const char* src, const char* dst, const char* name) {
@@ -95,22 +136,26 @@ void CopyFileIfChanged(const char* src, const char* dst, const char* name) {
         return;
     }
     if (stat(to, &d) == 0 && d.st_size == s.st_size && d.st_mtime >= s.st_mtime) return;
-    FILE* in = std::fopen(from, "rb");
-    if (!in) {
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
         std::fprintf(stderr, "kestomar: cannot read the bundle file '%s' (skipped)\n", from);
         return;
     }
-    std::vector<char> bytes((size_t)s.st_size);
-    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), in);
-    bool readAll = got == bytes.size() && !std::ferror(in);
-    std::fclose(in);
-    if (!readAll) {
-        std::fprintf(stderr, "kestomar: cannot read the bundle file '%s' (skipped)\n", from);
+    const int out = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        std::fprintf(stderr, "kestomar: cannot write '%s' (%s)\n", to, std::strerror(errno));
+        close(in);
         return;
     }
-    FILE* out = std::fopen(temporary, "wb");
-    bool written = out && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
-    if (out && std::fclose(out) != 0) written = false;
+    const Copied copied = copyBytes(in, out, s.st_size);
+    close(in);
+    bool written = copied == Copied::All;
+    if (close(out) != 0) written = false;
+    if (copied == Copied::ReadFailed) {
+        std::fprintf(stderr, "kestomar: cannot read the bundle file '%s' (skipped)\n", from);
+        std::remove(temporary);
+        return;
+    }
     if (!written || std::rename(temporary, to) != 0) {
         std::fprintf(stderr, "kestomar: cannot write '%s' (%s)\n", to, std::strerror(errno));
         std::remove(temporary);

@@ -68,6 +68,15 @@ TEST(UserFolder, CopyRules) {
     setTime("user/Edit/a.txt", 500000);
     CopyDirectoryIfChanged("bundle", "user", "Edit");
     EXPECT_EQ(read("user/Edit/a.txt"), "alpha");
+
+    // A file of several megabytes (a typeface of the bundle) arrives whole, and no temporary file
+    // is left beside it.
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 2654435761u >> 13);
+    write("bundle/Edit/big.ttf", big);
+    CopyDirectoryIfChanged("bundle", "user", "Edit");
+    EXPECT_TRUE(read("user/Edit/big.ttf") == big);
+    EXPECT_FALSE(exists("user/Edit/big.ttf.copying"));
 }
 
 TEST(UserFolder, SkipsWhatIsNoFile) {
