@@ -11,6 +11,7 @@
 #include "scene/zor.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,28 +225,41 @@ void MAIN_INIT_SCENE_TEXTURES() {
     R.SetTextureGroup(nullptr);
 }
 
+namespace {
+
+// The pixel at p as one word, red in the low byte whatever the byte order (one load and one store
+// here: the colourings run over rows of a million pixels at every start).
+inline uint32_t getPixel(const unsigned char* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+inline void putPixel(unsigned char* p, uint32_t v) {
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+    p[2] = (unsigned char)(v >> 16);
+    p[3] = (unsigned char)(v >> 24);
+}
+
+// Red and blue of v swapped.
+inline uint32_t swapRedBlue(uint32_t v) { return (v & 0xff00ff00u) | (v >> 16 & 0xffu) | (v & 0xffu) << 16; }
+
+}  // namespace
+
 void FontColoursDark(unsigned char* p, int pixels) {
-    for (int i = 0; i < pixels; i++, p += 4) {
-        const unsigned char r = p[0];
-        p[0] = (unsigned char)(255 - p[2]);
-        p[1] = (unsigned char)(255 - p[1]);
-        p[2] = (unsigned char)(255 - r);
-    }
+    // 255 - c is c with its eight bits flipped.
+    for (int i = 0; i < pixels; i++, p += 4) putPixel(p, swapRedBlue(getPixel(p) ^ 0x00ffffffu));
 }
 
 void FontColoursLight(unsigned char* p, int pixels) {
-    for (int i = 0; i < pixels; i++, p += 4) {
-        const unsigned char r = p[0];
-        p[0] = p[2];
-        p[2] = r;
-    }
+    for (int i = 0; i < pixels; i++, p += 4) putPixel(p, swapRedBlue(getPixel(p)));
 }
 
 void FontColoursGrey(unsigned char* p, int pixels) {
     for (int i = 0; i < pixels; i++, p += 4) {
-        const int g = p[0] + 6 * p[1] + 3 * p[2];
-        const int level = g < 2550 ? (((g / 10) * (g / 10) * 55) >> 16) + 100 : 154;
-        p[0] = p[1] = p[2] = (unsigned char)level;
+        const uint32_t v = getPixel(p);
+        const uint32_t g = (v & 0xffu) + 6 * (v >> 8 & 0xffu) + 3 * (v >> 16 & 0xffu);
+        const uint32_t level = g < 2550 ? (((g / 10) * (g / 10) * 55) >> 16) + 100 : 154;
+        putPixel(p, (v & 0xff000000u) | level * 0x010101u);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "image/png.h"
 #include "render/3d_api_base.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -246,25 +247,33 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
 
 namespace {
 
+// The pixel at p as one word, red in the low byte whatever the byte order (one load here).
+inline uint32_t pixelWord(const unsigned char* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
 // The columns TestColonneVideAlpha (byAlpha) or TestColonneVide with the background finds empty,
-// found row by row: a column at a time strides a whole row between two pixels, and a generated
-// row is several thousand pixels wide.
+// found row by row, each column's differences from an empty pixel gathered in one word: a column
+// at a time strode a whole row between two pixels, and a generated row is thousands of pixels wide.
 std::vector<unsigned char> emptyColumns(const unsigned char* pixels, int width, int height, bool byAlpha,
                                         const int32_t* bg) {
-    std::vector<unsigned char> empty((size_t)width, 1);
-    for (int y = 0; y < height; y++) {
-        const unsigned char* row = pixels + 4 * (size_t)y * width;
-        if (byAlpha) {
-            for (int c = 0; c < width; c++)
-                if (row[4 * c + 3] != 0) empty[c] = 0;
-        } else {
-            for (int c = 0; c < width; c++) {
-                const unsigned char* p = row + 4 * c;
-                if (p[0] != bg[0] || p[1] != bg[1] || p[2] != bg[2] || p[3] != bg[3]) empty[c] = 0;
-            }
+    std::vector<uint32_t> differs((size_t)width, 0);
+    bool matchable = true;  // a background outside 0 to 255 equals no pixel
+    uint32_t empty = 0, mask = 0xff000000u;
+    if (!byAlpha) {
+        mask = 0xffffffffu;
+        for (int k = 0; k < 4; k++) {
+            if (bg[k] < 0 || bg[k] > 255) matchable = false;
+            empty |= (uint32_t)(bg[k] & 255) << (8 * k);
         }
     }
-    return empty;
+    for (int y = 0; y < height; y++) {
+        const unsigned char* row = pixels + 4 * (size_t)y * width;
+        for (int c = 0; c < width; c++) differs[c] |= (pixelWord(row + 4 * c) ^ empty) & mask;
+    }
+    std::vector<unsigned char> columns((size_t)width);
+    for (int c = 0; c < width; c++) columns[c] = differs[c] == 0 && (matchable || height < 1);
+    return columns;
 }
 
 // One glyph spanning the next two runs (a character drawn in two strokes).

@@ -214,6 +214,17 @@ TEST(PanelFonts, Colourings) {
         EXPECT_EQ(std::memcmp(l, c.light, 4), 0) << (int)c.in[0];
         EXPECT_EQ(std::memcmp(g, c.grey, 4), 0) << (int)c.in[0] << " grey " << (int)g[0];
     }
+    // A row colours each of its pixels as that pixel alone (every byte value in every channel, an
+    // odd count of pixels).
+    const int n = 1031;
+    std::vector<unsigned char> row((size_t)n * 4);
+    for (size_t i = 0; i < row.size(); i++) row[i] = (unsigned char)(i * 7 + i / 1024);
+    for (void (*colour)(unsigned char*, int) : {FontColoursDark, FontColoursLight, FontColoursGrey}) {
+        std::vector<unsigned char> whole = row, each = row;
+        colour(whole.data(), n);
+        for (int i = 0; i < n; i++) colour(&each[4 * (size_t)i], 1);
+        EXPECT_EQ(whole, each);
+    }
 }
 
 TEST(PanelScale, RightWindowAndTitleBar) {
