@@ -27,25 +27,27 @@ void widen(const CVector& p, CVector& min, CVector& max)
     if (p.z > max.z) max.z = p.z;
 }
 
-}  // namespace
-
-int Box(CObject3D* object, CVector& min, CVector& max)
-{
-    start(min, max);
-    object->awake();
-    for (int i = 0; i < object->nVertices; i++) widen(object->Vertices[i].Stok, min, max);
-    return object->nVertices;
-}
-
-int Box(CObject3D* object, CVector& min, CVector& max, bool (*stop)())
+// The box of every vertex's position P; -1 when the stop (asked every STOP_STRIDE vertices) says
+// so, else the vertex count.
+template <CVector CVertex::*P>
+int boxOf(CObject3D* object, CVector& min, CVector& max, bool (*stop)())
 {
     start(min, max);
     object->awake();
     for (int i = 0; i < object->nVertices; i++) {
         if (stop && (i & (STOP_STRIDE - 1)) == 0 && stop()) return -1;
-        widen(object->Vertices[i].Stok, min, max);
+        widen(object->Vertices[i].*P, min, max);
     }
     return object->nVertices;
+}
+
+}  // namespace
+
+int Box(CObject3D* object, CVector& min, CVector& max) { return boxOf<&CVertex::Stok>(object, min, max, nullptr); }
+
+int Box(CObject3D* object, CVector& min, CVector& max, bool (*stop)())
+{
+    return boxOf<&CVertex::Stok>(object, min, max, stop);
 }
 
 void BoxTag(CObject3D* object, CVector& min, CVector& max)
@@ -56,23 +58,11 @@ void BoxTag(CObject3D* object, CVector& min, CVector& max)
         if (object->Vertices[i].tag) widen(object->Vertices[i].Stok, min, max);
 }
 
-int BoxCalc(CObject3D* object, CVector& min, CVector& max)
-{
-    start(min, max);
-    object->awake();
-    for (int i = 0; i < object->nVertices; i++) widen(object->Vertices[i].Calc, min, max);
-    return object->nVertices;
-}
+int BoxCalc(CObject3D* object, CVector& min, CVector& max) { return boxOf<&CVertex::Calc>(object, min, max, nullptr); }
 
 int BoxCalc(CObject3D* object, CVector& min, CVector& max, bool (*stop)())
 {
-    start(min, max);
-    object->awake();
-    for (int i = 0; i < object->nVertices; i++) {
-        if (stop && (i & (STOP_STRIDE - 1)) == 0 && stop()) return -1;
-        widen(object->Vertices[i].Calc, min, max);
-    }
-    return object->nVertices;
+    return boxOf<&CVertex::Calc>(object, min, max, stop);
 }
 
 void BoxY(CObject3D* object, CVector& min, CVector& max, float y)

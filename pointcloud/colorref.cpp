@@ -1,6 +1,7 @@
 #include "pointcloud/colorref.h"
 
 #include "pointcloud/cancel.h"
+#include "pointcloud/jobslots.h"
 
 #include "core/messages.h"
 #include "mesh/grid.h"
@@ -65,17 +66,9 @@ void UploadThreadColorRef(CObject3D* target, CObject3D* reference, CVector& dire
     int expected = -1;
     COLREF_NB.compare_exchange_strong(expected, std::min(2 * getNumCores(), COLORREF_THREADS));
     const int n = slotsInUse();
-    // The first idle slot; with every slot busy, the worker started first is joined (asleep, not
-    // polling) and its slot taken. The slot does not change the result.
+    // The slot does not change the result.
     static uint64_t started[COLORREF_THREADS], starts = 0;
-    int slot = -1;
-    for (int k = 0; k < n && slot < 0; k++)
-        if (datacolorref[k].done.load(std::memory_order_acquire)) slot = k;
-    if (slot < 0) {
-        slot = 0;
-        for (int k = 1; k < n; k++)
-            if (started[k] < started[slot]) slot = k;
-    }
+    const int slot = IdleOrOldestSlot(n, started, [](int k) { return datacolorref[k].done.load(std::memory_order_acquire) != 0; });
     if (ths[slot].joinable()) ths[slot].join();
     started[slot] = ++starts;
     ColorRefJob& job = datacolorref[slot];

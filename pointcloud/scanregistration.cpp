@@ -10,6 +10,7 @@
 #include "pointcloud/borderedges.h"
 #include "pointcloud/cancel.h"
 #include "pointcloud/facetagging.h"
+#include "pointcloud/jobslots.h"
 #include "pointcloud/frustumfits.h"
 #include "pointcloud/objectfits.h"
 
@@ -431,14 +432,7 @@ void FIT_thread(FitSlot* slot)
 void UploadThreadFit(CObject3D* A, CObject3D* B, int row, int column, int slots)
 {
     static uint64_t started[FIT_SLOTS], starts = 0;
-    int k = -1;
-    for (int i = 0; i < slots && k < 0; i++)
-        if (datafitting[i].done.load(std::memory_order_acquire)) k = i;
-    if (k < 0) {
-        k = 0;
-        for (int i = 1; i < slots; i++)
-            if (started[i] < started[k]) k = i;
-    }
+    const int k = IdleOrOldestSlot(slots, started, [](int i) { return datafitting[i].done.load(std::memory_order_acquire) != 0; });
     FitSlot& s = datafitting[k];
     if (s.worker.joinable()) s.worker.join();
     s.first = A->Duplicate2();

@@ -346,6 +346,20 @@ std::unique_ptr<CPhysic2D> grounded()
     return w;
 }
 
+// N boxes of 1 x 1 dropped in rows of 20, every other row shifted and each box turned a little.
+void addPile(CPhysic2D& w, int n)
+{
+    for (int k = 0; k < n; k++) {
+        CPhysicObject2D* o = w.addDynamic();
+        box(o, 0.5f, 0.5f);
+        o->x = ((float)(k % 20) - 9.5f) * 1.1f + (k / 20 % 2 ? 0.3f : 0.0f);
+        o->y = 0.6f + 1.2f * (float)(k / 20);
+        o->w = -0.25f * std::sin(1.7f * (float)k);
+        o->friction = 0.2f;
+        o->restitution = 0.3f;
+    }
+}
+
 // A pyramid of unit boxes ROWS wide at the bottom, side by side with 0.05 gaps, on the ground.
 void addPyramid(CPhysic2D& w, int rows)
 {
@@ -416,15 +430,7 @@ TEST(World2D, PileFallsAsleepAndWakes)
         auto w = grounded();
         if (!slowRest) w->restSpeed = -1.0f;
         const int n = 200;  // ten rows: fewer settle fast enough to sleep without the rule
-        for (int k = 0; k < n; k++) {
-            CPhysicObject2D* o = w->addDynamic();
-            box(o, 0.5f, 0.5f);
-            o->x = ((float)(k % 20) - 9.5f) * 1.1f + (k / 20 % 2 ? 0.3f : 0.0f);
-            o->y = 0.6f + 1.2f * (float)(k / 20);
-            o->w = -0.25f * std::sin(1.7f * (float)k);
-            o->friction = 0.2f;
-            o->restitution = 0.3f;
-        }
+        addPile(*w, n);
         auto asleep = [&] {
             int a = 0;
             for (int i = 0; i < w->nbDynamics; i++) a += w->dynamics[i]->resting;
@@ -773,15 +779,7 @@ TEST(World2D, PilesAndPyramidKeepTheirStates)
         SCOPED_TRACE(testing::Message() << "pile " << c.pile << " rows " << c.rows);
         auto w = grounded();
         addPyramid(*w, c.rows);
-        for (int k = 0; k < c.pile; k++) {
-            CPhysicObject2D* o = w->addDynamic();
-            box(o, 0.5f, 0.5f);
-            o->x = ((float)(k % 20) - 9.5f) * 1.1f + (k / 20 % 2 ? 0.3f : 0.0f);
-            o->y = 0.6f + 1.2f * (float)(k / 20);
-            o->w = -0.25f * std::sin(1.7f * (float)k);
-            o->friction = 0.2f;
-            o->restitution = 0.3f;
-        }
+        addPile(*w, c.pile);
         for (int s = 0; s < c.steps; s++) w->process(1.0f / 60.0f);
         int asleep = 0;
         for (int i = 0; i < w->nbDynamics; i++) asleep += w->dynamics[i]->resting;
