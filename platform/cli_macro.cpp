@@ -20,6 +20,9 @@
 #include "editor/macroswitches.h"
 #include "editor/messages.h"
 #include "editor/modules.h"
+#include "editor/options.h"
+#include "editor/menuhooks.h"
+#include "editor/dialogbridges.h"
 #include "editor/prog.h"
 #include "editor/scenefilecommands.h"
 #include "editor/sceneload.h"
@@ -29,6 +32,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
 #include <sys/stat.h>
@@ -341,8 +345,29 @@ struct Run {
     }
 
     // @digest NAME: "digest NAME HASH", the 64-bit FNV-1a hash of the bytes the scene saves to
-    // (written to a scratch file beside the user folder, then removed).
+    // (written to a scratch file, then removed). The scratch save is not the user's: the scene's
+    // file name and folder, the recent files and the options file are left as they were.
     void digest(const std::string& name)
+    {
+        const std::string file = ZOR_FILENAME, folder = str_directory_zor;
+        std::vector<std::string> recent(RecentFiles, RecentFiles + RECENT_FILES);
+        hashSave(name);
+        SetNameFile(file.c_str());
+        std::snprintf(str_directory_zor, sizeof str_directory_zor, "%s", folder.c_str());
+        bool listed = false;
+        for (int k = 0; k < RECENT_FILES; k++)
+            if (recent[k] != RecentFiles[k]) {
+                std::snprintf(RecentFiles[k], OPTIONS_TEXT_SIZE, "%s", recent[k].c_str());
+                listed = true;
+            }
+        if (listed) {
+            SaveLEVELEDITConfig();
+            UpdateMainMenuC();
+            UpdateDirectoryC();
+        }
+    }
+
+    void hashSave(const std::string& name)
     {
         char path[] = "/tmp/kestomar-digest-XXXXXX.zor";
         const int fd = mkstemps(path, 4);

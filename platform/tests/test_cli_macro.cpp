@@ -1,0 +1,44 @@
+// `kestomar macro run`'s directives that look at the scene without being the user's actions.
+#include "platform/tests/cli_test_util.h"
+
+#include "editor/options.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using cli_test::run;
+
+namespace {
+
+// @digest hashes the bytes of a save to a scratch file: the recent files and the options file
+// never list that file (the scene's file name and folder are put back with them).
+TEST(CliMacro, DigestLeavesTheRecentFilesAndOptions)
+{
+    // A user folder of its own: the options file starts without recent files.
+    char user[] = "/tmp/kestomar-macro-digest-XXXXXX";
+    ASSERT_NE(mkdtemp(user), nullptr);
+    setenv("XDG_DATA_HOME", user, 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const std::string base = std::string(user) + "/digest";
+    cli_test::write_text((base + ".mac").c_str(), "ADD SPHERE 4 8\n@digest a\n@digest b\n");
+    std::string out, err;
+    ASSERT_EQ(run({"macro", "run", "-", base + ".mac", base + ".zor"}, &out, &err), 0) << out << err;
+    EXPECT_NE(out.find("digest a "), std::string::npos) << out;
+    EXPECT_NE(out.find("digest b "), std::string::npos) << out;
+    for (int k = 0; k < RECENT_FILES; k++) EXPECT_EQ(std::strstr(RecentFiles[k], "kestomar-digest"), nullptr) << RecentFiles[k];
+    char options[OPTIONS_TEXT_SIZE + 64];
+    ASSERT_TRUE(OptionsFilePath(options, sizeof options));
+    const std::vector<char> text = cli_test::read_all<char>(options);
+    EXPECT_EQ(std::string(text.begin(), text.end()).find("kestomar-digest"), std::string::npos);
+    unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(user);
+}
+
+}  // namespace
