@@ -215,7 +215,9 @@ GTEST_TEST(Program, StructureFieldLimitAtItsEdge) {
         EXPECT_EQ(HasMessage(m, "structures are limited to 256 fields and derivates..."), !ok) << Joined(m);
         ASSERT_GE(s.nbFields, 1);
         ASSERT_LE(s.nbFields, STRUCT_FIELD_SLOTS);
-        if (ok) EXPECT_EQ(s.nbFields, c.fields);
+        if (ok) {
+            EXPECT_EQ(s.nbFields, c.fields);
+        }
         ASSERT_NE(s.fieldNames[0], nullptr);
         EXPECT_STREQ(s.fieldNames[0], "f0");
         EXPECT_EQ(s.fieldKinds[0], FIELD_FLOAT);
