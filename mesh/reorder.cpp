@@ -232,20 +232,27 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
     };
     // Each range's box, merged in range order with the same comparisons: the bounds of one pass
     // (longest_axis's, and vertex_order's range on the axis).
-    std::vector<CVector> mn((size_t)ranges, vmake(BIG, BIG, BIG)), mx((size_t)ranges, vmake(-BIG, -BIG, -BIG));
-    run(ranges, [&](int r) {
-        CVector a = mn[(size_t)r], b = mx[(size_t)r];  // the range's own (the ranges' share cache lines)
-        pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) { grow_box(P, i0, i1, a, b); });
-        mn[(size_t)r] = a;
-        mx[(size_t)r] = b;
-    });
-    if (left()) return nVertices;
-    const Positions lows{reinterpret_cast<const char*>(mn.data()), sizeof(CVector), ranges};
-    const Positions highs{reinterpret_cast<const char*>(mx.data()), sizeof(CVector), ranges};
+    // The caller's box stands for one range's (the same comparisons from wider bounds).
+    const int boxes = out.box ? 1 : ranges;
+    std::vector<CVector> mn((size_t)boxes, vmake(BIG, BIG, BIG)), mx((size_t)boxes, vmake(-BIG, -BIG, -BIG));
+    if (out.box) {
+        mn[0] = out.box[0];
+        mx[0] = out.box[1];
+    } else {
+        run(ranges, [&](int r) {
+            CVector a = mn[(size_t)r], b = mx[(size_t)r];  // the range's own (the ranges' share cache lines)
+            pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) { grow_box(P, i0, i1, a, b); });
+            mn[(size_t)r] = a;
+            mx[(size_t)r] = b;
+        });
+        if (left()) return nVertices;
+    }
+    const Positions lows{reinterpret_cast<const char*>(mn.data()), sizeof(CVector), boxes};
+    const Positions highs{reinterpret_cast<const char*>(mx.data()), sizeof(CVector), boxes};
     CVector low = vmake(BIG, BIG, BIG), high = vmake(-BIG, -BIG, -BIG), ignored = high;
-    grow_box(lows, 0, ranges, low, ignored);  // the lowest of the ranges' lows
+    grow_box(lows, 0, boxes, low, ignored);  // the lowest of the ranges' lows
     ignored = low;
-    grow_box(highs, 0, ranges, ignored, high);  // the highest of their highs
+    grow_box(highs, 0, boxes, ignored, high);  // the highest of their highs
     const int axis = box_axis(low, high);
     const float vlo = axis_of(low, axis) - SMALLF2, vhi = axis_of(high, axis) + SMALLF2;
 
@@ -290,8 +297,26 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
     run(ranges, [&](int r) {
         int at[SLICES];
         std::copy(vcount.begin() + (ptrdiff_t)r * SLICES, vcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
+        CVector* const sorted = out.sortedPositions;
+        const CVector2* const pairs = sorted ? out.pairs : nullptr;
+        CVector2* const sortedPairs = out.sortedPairs;
         pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) {
-            for (int i = i0; i < i1; i++) vertexOrder[(size_t)at[vslice[(size_t)i]]++] = i;
+            if (pairs && sortedPairs) {
+                for (int i = i0; i < i1; i++) {
+                    const size_t to = (size_t)at[vslice[(size_t)i]]++;
+                    vertexOrder[to] = i;
+                    sorted[to] = P[i];
+                    sortedPairs[to] = pairs[i];
+                }
+            } else if (sorted) {
+                for (int i = i0; i < i1; i++) {
+                    const size_t to = (size_t)at[vslice[(size_t)i]]++;
+                    vertexOrder[to] = i;
+                    sorted[to] = P[i];
+                }
+            } else {
+                for (int i = i0; i < i1; i++) vertexOrder[(size_t)at[vslice[(size_t)i]]++] = i;
+            }
         });
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
             for (int j = j0; j < j1; j++) fslice[(size_t)j] = slice_of(faceCoef[(size_t)j], lo, hi);

@@ -8,6 +8,7 @@
 class CObject3D;
 class CFace;
 class CVector;
+class CVector2;
 struct TriangleCorners;
 
 // The orders ReorderY gives (new position -> old index) and the face centroids on the axis that
@@ -36,6 +37,16 @@ struct ReorderArrays {
     float* faceCoefSorted = nullptr;  // when given, the centroids in the face order (with the orders)
     int* vertexSliceStart = nullptr;  // when given, REORDER_SLICES entries: where each slice's
                                       // vertices begin in the vertex order (with the orders)
+    // When given, the box of the positions (low, high), made with the orders' comparisons (a
+    // coordinate that is not a number changes nothing) from infinite bounds: the orders then skip
+    // their own pass over the positions for it.
+    const CVector* box = nullptr;
+    // When given, the positions in the vertex order (n entries, with the orders), and so the
+    // caller's pairs (n entries) into sortedPairs when both are given: one pass for the caller
+    // that reads its values in that order.
+    CVector* sortedPositions = nullptr;
+    const CVector2* pairs = nullptr;
+    CVector2* sortedPairs = nullptr;
     bool coefMade = false;    // faceCoef filled (else left as it was)
     bool ordersMade = false;  // both orders filled (else the input's order stands)
     // When given, asked from the ranges' threads as the passes go: once it answered true, the

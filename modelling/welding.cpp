@@ -1162,18 +1162,19 @@ public:
         // What is read to the end first; then the copies and the orders' working room, which
         // are not read after the values are sorted: the pass's own arrays reuse their room.
         ReorderArrays orders = SortedView::readRoom(room, o);
-        // Where each slice's values begin, made with the orders (which count the slices), then
-        // moved along by the scatter below.
-        int at[REORDER_SLICES];
-        orders.vertexSliceStart = at;
         char* may = corners.anySelected ? room.take<char>((size_t)nv) : nullptr;
         index = Room<int>(room, (size_t)nv);
         survivors = Room<int>(room, (size_t)nv);
-        Value* V = room.take<Value>((size_t)nv);
+        // The values compared, in sorted order (made with the orders).
+        CVector* Vp = room.take<CVector>((size_t)nv);
+        CVector2* Vm = room.take<CVector2>((size_t)nv);
         const size_t copies = room.mark();
         CVector* P = room.take<CVector>((size_t)nv);
         CVector2* M = room.take<CVector2>((size_t)nv);
         float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        // The box the orders make from every position (their comparisons: a NaN changes nothing),
+        // made here as the records go by.
+        float boxLo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, boxHi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
         int finite = 0;
         // The stop is asked between chunks of its stride: the loops inside make no call, so the
         // extent and the counts stay in registers.
@@ -1185,9 +1186,13 @@ public:
                 const CVertex& x = X[i];
                 P[(size_t)i] = x.Stok;
                 M[(size_t)i] = mappingOf(x);
+                const float c[3] = {x.Stok.x, x.Stok.y, x.Stok.z};
+                for (int k = 0; k < 3; k++) {
+                    if (c[k] < boxLo[k]) boxLo[k] = c[k];
+                    if (c[k] > boxHi[k]) boxHi[k] = c[k];
+                }
                 if (!finite3(x.Stok)) continue;
                 count++;
-                const float c[3] = {x.Stok.x, x.Stok.y, x.Stok.z};
                 for (int k = 0; k < 3; k++) {
                     lo[k] = std::min(lo[k], c[k]);
                     hi[k] = std::max(hi[k], c[k]);
@@ -1195,6 +1200,8 @@ public:
             }
             finite += count;
         }
+        const CVector box[2] = {CVector{boxLo[0], boxLo[1], boxLo[2]}, CVector{boxHi[0], boxHi[1], boxHi[2]}};
+        orders.box = box;
         a2 = a * a;
         b2 = b < 0.0f ? 1000000.0f : b * b;
         // No distance lies below a bound that is not above 0.
@@ -1215,6 +1222,13 @@ public:
             // box), down to two tolerances.
             inv = 1 / std::max(2 * reach, std::min(256 * reach, 2 * span / std::sqrt((double)finite)));
         }
+        if (merges) {
+            // The values in sorted order, written by the orders' pass that places the vertices
+            // (read in that order from the copies, they lay apart).
+            orders.sortedPositions = Vp;
+            orders.pairs = M;
+            orders.sortedPairs = Vm;
+        }
         s = SortedView(P, corners.input, o, team, orders, room);
         view = &s;
         team.check();
@@ -1233,18 +1247,10 @@ public:
             for (int l = 0; l < nv; l++) keep(s.vertex(l));
             return true;
         }
-        // The values in sorted order, one record a vertex, written slice after slice as the
-        // vertices come (a stream per slice): read in that order from the input's arrays, they
-        // lay apart.
-        if (s.vSlice) {
-            const int* const slice = s.vSlice;
-            for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
-                if (team.stopAt((size_t)i0)) throw WeldCancelled{};
-                for (int i = i0, i1 = std::min(nv, i0 + Team::POLL); i < i1; i++)
-                    V[at[slice[i]]++] = Value{P[(size_t)i], M[(size_t)i]};
-            }
-        } else {
-            for (int i = 0; i < nv; i++) V[i] = Value{P[(size_t)i], M[(size_t)i]};
+        // Without the orders the input's order stands.
+        if (!s.vOrder) {
+            std::copy(P, P + nv, Vp);
+            std::copy(M, M + nv, Vm);
         }
         s.vSlice = nullptr;
         room.rewind(copies);
@@ -1262,7 +1268,7 @@ public:
         auto tagAhead = [&](int l) {
             if (l >= nv) return;
             __builtin_prefetch(&index[(size_t)s.vertex(l)], 1);
-            const CVector& p = V[l].p;
+            const CVector& p = Vp[l];
             if (!finite3(p)) return;
             const uint32_t tag = cellTag(p);
             tags[l % AHEAD] = tag;
@@ -1272,7 +1278,7 @@ public:
         // slot's first probe holds the cell).
         const int GROUP_AHEAD = AHEAD / 2;
         auto groupAhead = [&](int l) {
-            if (l >= nv || !finite3(V[l].p)) return;
+            if (l >= nv || !finite3(Vp[l])) return;
             const uint32_t tag = tags[l % AHEAD];
             const uint64_t slot = cells.s[tag & cells.mask];
             if (slot && (uint32_t)(slot >> 32) == tag) __builtin_prefetch(&groups[(uint32_t)slot - 1]);
@@ -1282,7 +1288,7 @@ public:
         for (int l = 0; l < nv; l++) {
             if (team.stopAt((size_t)l)) throw WeldCancelled{};
             const int i = s.vertex(l);
-            const Group v{V[l].p, V[l].m, 0, 0, 0, 0, 0};
+            const Group v{Vp[l], Vm[l], 0, 0, 0, 0, 0};
             const uint32_t tag = tags[l % AHEAD];
             tagAhead(l + AHEAD);
             groupAhead(l + GROUP_AHEAD);
@@ -1326,11 +1332,6 @@ public:
     }
 
 private:
-    // What a vertex is compared by.
-    struct Value {
-        CVector p;
-        CVector2 m;
-    };
     // A group of equal bits: its values, the earliest member not yet left behind by the window's
     // start and the latest member (sorted positions, -1 none; members chained by `next`), the
     // first of its links to the groups within the tolerances, the next group of its cell, and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mesh/reorder.h"
+#include "mesh/vecops.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 
@@ -255,6 +256,73 @@ TEST(Reorder, SliceStartsBoundEachSlicesVertices) {
                 ASSERT_LE(start[(size_t)k], end) << at << ", slice " << k;
                 for (int i = start[(size_t)k]; i < end; i++)
                     ASSERT_EQ(vs[(size_t)vo[(size_t)i]], k) << at << ", position " << i;
+            }
+        }
+        fixtures::destroy(o);
+    }
+}
+
+// A caller's box made as it reads the positions (from infinite bounds, a NaN left out) gives the
+// orders they make without it, and the values asked for come out in the vertex order: a cloud,
+// the elephant, non-finite positions and coordinates beyond the orders' own starting bounds.
+TEST(Reorder, GivenBoxAndSortedValuesMatchTheOrdersOwn) {
+    std::vector<std::pair<std::string, CObject3D*>> cases;
+    if (CObject3D* o = cgalmesh::Load("elephant")) cases.emplace_back("elephant", o);
+    cases.emplace_back("cloud", cloud(3001, 3, 1, 2));
+    CObject3D* odd = cloud(1000, 1, 2, 3);
+    odd->Vertices[17].Stok.y = NAN;
+    odd->Vertices[18].Stok.x = INFINITY;
+    odd->Vertices[19].Stok.z = -INFINITY;
+    cases.emplace_back("not finite", odd);
+    CObject3D* far = cloud(1000, 1, 2, 3);
+    far->Vertices[5].Stok.x = 3e7f;
+    far->Vertices[6].Stok.y = -3e7f;
+    cases.emplace_back("far", far);
+    auto backwards = [](int ranges, const std::function<void(int)>& task) {
+        for (int r = ranges - 1; r >= 0; r--) task(r);
+    };
+    auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (auto& [what, o] : cases) {
+        const size_t n = (size_t)o->nVertices, nf = (size_t)o->nFaces;
+        std::vector<CVector> P(n);
+        std::vector<CVector2> pairs(n);
+        CVector box[2] = {vmake(INFINITY, INFINITY, INFINITY), vmake(-INFINITY, -INFINITY, -INFINITY)};
+        for (size_t i = 0; i < n; i++) {
+            P[i] = o->Vertices[i].Stok;
+            pairs[i].x = (float)i;
+            pairs[i].y = -(float)i;
+            const float c[3] = {P[i].x, P[i].y, P[i].z};
+            float* lo[3] = {&box[0].x, &box[0].y, &box[0].z};
+            float* hi[3] = {&box[1].x, &box[1].y, &box[1].z};
+            for (int k = 0; k < 3; k++) {
+                if (c[k] < *lo[k]) *lo[k] = c[k];
+                if (c[k] > *hi[k]) *hi[k] = c[k];
+            }
+        }
+        for (int ranges : {1, 3}) {
+            const std::string at = what + ", " + std::to_string(ranges) + " ranges";
+            std::vector<int> vo0(n), fo0(nf), vs0(n), fs0(nf);
+            std::vector<float> coef0(nf);
+            ReorderArrays a0{vo0.data(), fo0.data(), coef0.data(), vs0.data(), fs0.data()};
+            const int w0 = ReorderYOrders(P.data(), o->nVertices, o->Faces, o->nFaces, a0, ranges, backwards);
+            ASSERT_TRUE(a0.ordersMade) << at;
+            std::vector<int> vo(n), fo(nf), vs(n), fs(nf);
+            std::vector<float> coef(nf);
+            std::vector<CVector> sorted(n);
+            std::vector<CVector2> sortedPairs(n);
+            ReorderArrays a{vo.data(), fo.data(), coef.data(), vs.data(), fs.data()};
+            a.box = box;
+            a.sortedPositions = sorted.data();
+            a.pairs = pairs.data();
+            a.sortedPairs = sortedPairs.data();
+            EXPECT_EQ(ReorderYOrders(P.data(), o->nVertices, o->Faces, o->nFaces, a, ranges, backwards), w0) << at;
+            ASSERT_TRUE(a.ordersMade) << at;
+            EXPECT_EQ(vo, vo0) << at;
+            EXPECT_EQ(fo, fo0) << at;
+            EXPECT_EQ(std::memcmp(coef.data(), coef0.data(), nf * sizeof(float)), 0) << at;
+            for (size_t l = 0; l < n; l++) {
+                ASSERT_TRUE(sameBits(sorted[l], P[(size_t)vo[l]])) << at << ", position " << l;
+                ASSERT_TRUE(sameBits(sortedPairs[l], pairs[(size_t)vo[l]])) << at << ", position " << l;
             }
         }
         fixtures::destroy(o);
