@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 int WELD_WORKERS = 0;
@@ -432,9 +434,17 @@ struct SortedView {
     int face(int j) const { return fOrder ? fOrder[(size_t)j] : j; }
     // The sorted position of an input vertex index; an index out of range stays as it is.
     int rank(int v, int nv) const { return !vOrder || v < 0 || v >= nv ? v : vRank[(size_t)v]; }
-    float coef(const CFace& f, int input) const { return fCoef ? fCoef[(size_t)input] : f.coef; }
+    template <class Face>
+    float coef(const Face& f, int input) const
+    {
+        return fCoef ? fCoef[(size_t)input] : f.coef;
+    }
     // The same for the face at sorted position j (input face `input`).
-    float coefAt(int j, const CFace& f, int input) const { return fCoefSorted ? fCoefSorted[(size_t)j] : coef(f, input); }
+    template <class Face>
+    float coefAt(int j, const Face& f, int input) const
+    {
+        return fCoefSorted ? fCoefSorted[(size_t)j] : coef(f, input);
+    }
 };
 
 // Floor of a double well inside the int64 range, without a library call.
@@ -953,16 +963,36 @@ struct Groups {
     }
 };
 
+// What the face writer carries from a face record (copyFace's fields less the normal, which it
+// makes anew) with its corners, in one cache line: read in the sorted order the faces lie apart,
+// and a record spans three lines.
+struct alignas(64) FaceFields {
+    int v0, v1, v2;
+    int tag, nL, nLV;
+    float coef;
+    CVector2 mp0, mp1, mp2;
+    short nT, nT2, tag2;
+    unsigned char flag, Flag;
+};
+static_assert(sizeof(FaceFields) == 64, "a face's fields fill one cache line");
+
+FaceFields fieldsOf(const CFace& f)
+{
+    return FaceFields{f.v0, f.v1, f.v2, f.tag, f.nL, f.nLV, f.coef, f.mp0, f.mp1, f.mp2, f.nT, f.nT2, f.tag2, f.flag, f.Flag};
+}
+
 // Each input face's corners, copied once with whether any face is selected (tag2), for the passes
 // that need no more of the face records; ranks: room for the corners as sorted positions, three
-// per face.
+// per face; with `withFields`, each face's FaceFields too (fields, else null).
 struct FaceCorners {
     TriangleCorners* input = nullptr;
     bool anySelected = false;
     int* ranks = nullptr;
+    FaceFields* fields = nullptr;
 
-    FaceCorners(const CObject3D* o, Team& team, Scratch& room)
-        : input(room.take<TriangleCorners>((size_t)o->nFaces)), ranks(room.take<int>((size_t)o->nFaces * 3))
+    FaceCorners(const CObject3D* o, Team& team, Scratch& room, bool withFields)
+        : input(room.take<TriangleCorners>((size_t)o->nFaces)), ranks(room.take<int>((size_t)o->nFaces * 3)),
+          fields(withFields ? room.take<FaceFields>((size_t)o->nFaces) : nullptr)
     {
         const int workers = team.size(), nf = o->nFaces;
         std::atomic<bool> selected{false};
@@ -972,9 +1002,17 @@ struct FaceCorners {
                 if (team.stopAt((size_t)j)) break;
                 const CFace& f = o->Faces[j];
                 input[j] = TriangleCorners{f.v0, f.v1, f.v2};
+                if (fields) {
+                    // Whole lines, stored past the caches: the writer reads them much later.
+                    alignas(16) const FaceFields x = fieldsOf(f);
+                    const __m128i* from = reinterpret_cast<const __m128i*>(&x);
+                    __m128i* to = reinterpret_cast<__m128i*>(&fields[j]);
+                    for (int u = 0; u < 4; u++) _mm_stream_si128(to + u, _mm_load_si128(from + u));
+                }
                 any = any || f.tag2 != 0;
             }
             if (any) selected.store(true, std::memory_order_relaxed);
+            _mm_sfence();
         });
         anySelected = selected.load(std::memory_order_relaxed);
     }
@@ -1492,6 +1530,23 @@ void copyFace(CFace& d, const CFace& s)
     d.Flag = s.Flag;
 }
 
+// The same from a face's fields, less the normal.
+void copyFace(CFace& d, const FaceFields& s)
+{
+    d.tag = s.tag;
+    d.coef = s.coef;
+    d.mp0 = s.mp0;
+    d.mp1 = s.mp1;
+    d.mp2 = s.mp2;
+    d.nT = s.nT;
+    d.nT2 = s.nT2;
+    d.flag = s.flag;
+    d.nL = s.nL;
+    d.nLV = s.nLV;
+    d.tag2 = s.tag2;
+    d.Flag = s.Flag;
+}
+
 CObject3D* newZeroed(int nv, int nf)
 {
     CObject3D* r = new CObject3D;
@@ -1597,7 +1652,13 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     const int workers = team.size();
     Scratch room;
     SortedView s;
-    const FaceCorners corners(o, team, room);
+    const int nk = std::min(o->nKeys, 1024);
+    // Without morph keys the normals are made as the faces are written (CalculateNormals(-1)'s
+    // steps, each vertex's sum in face order).
+    const bool normalsHere = nk == 0;
+    // One range writes the faces from their fields (the normal is made anew), which it reads in
+    // the sorted order.
+    const FaceCorners corners(o, team, room, workers == 1 && normalsHere);
     // The new indices, by the corners tri holds: survivors in order, a merged vertex its survivor's.
     Room<int> index;
     int kept = 0;
@@ -1676,10 +1737,6 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     MadeObject result(new CObject3D);
     CObject3D* r = result.get();
     r->InitUncleared(kept, nf0);  // room for every face: the count is known once the ranges ran
-    const int nk = std::min(o->nKeys, 1024);
-    // Without morph keys the normals are made as the faces are written (CalculateNormals(-1)'s
-    // steps, each vertex's sum in face order).
-    const bool normalsHere = nk == 0;
     for (int k = 0; k < nk; k++) r->Keys[k] = new float[(size_t)kept * 6];
     r->nKeys = nk;
     // The records read in sorted order lie apart: each is fetched some records ahead, every line
@@ -1697,18 +1754,47 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         return t[0] >= 0;
     };
     std::vector<int> faceStart((size_t)workers + 1, 0);
+    // The survivors' records go out a block of RECORDS at a time (whole 16-byte units), made on
+    // the stack and stored past the caches: a plain store first reads in each line it fills, and
+    // the pass waited on those reads; the faces' pass reads few of these lines again before they
+    // would have left the caches anyway.
+    constexpr int RECORDS = 16;
+    const bool streamed = ((uintptr_t)r->Vertices & 15) == 0;
     team.run(workers, [&](int w) {
-        const int v1 = rangeStart(kept, w + 1, workers);
-        for (int at = rangeStart(kept, w, workers); at < v1; at++) {
-            if (team.stopAt((size_t)at)) return;
+        const int v0 = rangeStart(kept, w, workers), v1 = rangeStart(kept, w + 1, workers);
+        // Survivor `at` into d.
+        auto copy = [&](int at, CVertex& d) {
             if (at + AHEAD < v1) fetch(&o->Vertices[survivors[(size_t)(at + AHEAD)]], sizeof(CVertex));
             const int i = survivors[(size_t)at];
-            r->Vertices[at] = o->Vertices[i];
-            if (normalsHere) r->Vertices[at].Norm.Init(0, 0, 0);
+            d = o->Vertices[i];
+            if (normalsHere) d.Norm.Init(0, 0, 0);
             for (int k = 0; k < nk; k++) {
                 if (o->Keys[k]) std::memcpy(r->Keys[k] + (size_t)at * 6, o->Keys[k] + (size_t)i * 6, sizeof(float) * 6);
                 else std::memset(r->Keys[k] + (size_t)at * 6, 0, sizeof(float) * 6);
             }
+        };
+        // Plain stores up to the range's first whole block and after its last.
+        const int b0 = streamed ? std::min(v1, (v0 + RECORDS - 1) / RECORDS * RECORDS) : v1;
+        const int b1 = streamed ? std::max(b0, v1 / RECORDS * RECORDS) : v1;
+        int at = v0;
+        for (; at < b0; at++) {
+            if (team.stopAt((size_t)at)) return;
+            copy(at, r->Vertices[at]);
+        }
+        alignas(16) CVertex block[RECORDS];
+        static_assert(sizeof block % 16 == 0, "a block of whole 16-byte units");
+        for (; at < b1; at += RECORDS) {
+            if (team.stopAt((size_t)at)) break;
+            for (int k = 0; k < RECORDS; k++) copy(at + k, block[k]);
+            const __m128i* from = reinterpret_cast<const __m128i*>(block);
+            __m128i* to = reinterpret_cast<__m128i*>(&r->Vertices[at]);
+            for (size_t u = 0; u < sizeof block / 16; u++) _mm_stream_si128(to + u, _mm_load_si128(from + u));
+        }
+        // The stores past the caches are seen by the other threads and the passes after.
+        _mm_sfence();
+        for (; at < v1; at++) {
+            if (team.stopAt((size_t)at)) return;
+            copy(at, r->Vertices[at]);
         }
         // Each face's new corners in place (-1 first when it collapses); the sorted order visits
         // every input face once, so the ranges write apart. One range makes them as it writes
@@ -1754,32 +1840,11 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
             }
             normalsDone = end;
         };
-        for (int j = rangeStart(nf0, w, workers); j < j1; j++) {
-            if (team.stopAt((size_t)j)) return;
-            if (normalsHere && at - normalsDone >= NORMAL_BLOCK) normals(at);
-            if (!ownCorners) {
-                if (j + AHEAD < j1) {
-                    const int ahead = s.face(j + AHEAD);
-                    fetch(&o->Faces[ahead], sizeof(CFace));
-                    __builtin_prefetch(&tri[(size_t)ahead * 3]);
-                }
-            } else {
-                // The corners are read from the face record (the copy in tri would cost a line
-                // more per face, the faces lying apart in the sorted order), and their new indices
-                // lie apart too (by input vertex): the records are fetched twice as far ahead, the
-                // indices once their corners are in.
-                if (j + 2 * AHEAD < j1) fetch(&o->Faces[s.face(j + 2 * AHEAD)], sizeof(CFace));
-                if (j + AHEAD < j1) {
-                    const CFace& g = o->Faces[s.face(j + AHEAD)];
-                    for (int v : {g.v0, g.v1, g.v2})
-                        if (v >= 0 && v < nv) __builtin_prefetch(&index[(size_t)v]);
-                }
-            }
-            const int fi = s.face(j);
-            const CFace& f = o->Faces[fi];
+        // Face j of the sorted order (input face fi) from its record or its fields f.
+        auto put = [&](int j, int fi, const auto& f) {
             int own[3] = {f.v0, f.v1, f.v2};
             int* t = ownCorners ? own : &tri[(size_t)fi * 3];
-            if (workers == 1 ? !newCorners(t) : t[0] < 0) continue;
+            if (workers == 1 ? !newCorners(t) : t[0] < 0) return;
             // The corners' positions and normal sums, for the block's normals.
             if (normalsHere)
                 for (int k = 0; k < 3; k++) {
@@ -1794,13 +1859,51 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
             d.p1 = &r->Vertices[t[1]];
             d.p2 = &r->Vertices[t[2]];
             copyFace(d, f);
-            if (vertexMapping) {
+            if (vertexMapping) {  // by the input's corners (own holds the new ones now)
                 d.mp0 = o->Vertices[f.v0].Map;
                 d.mp1 = o->Vertices[f.v1].Map;
                 d.mp2 = o->Vertices[f.v2].Map;
             }
             d.coef = s.coefAt(j, f, fi);
             if (mode == 0) d.nL = j;
+        };
+        const FaceFields* const fields = corners.fields;
+        // What is read of face fi: its fields when made, else its record.
+        auto record = [&](int fi) -> std::pair<const void*, size_t> {
+            if (fields) return {&fields[fi], sizeof(FaceFields)};
+            return {&o->Faces[fi], sizeof(CFace)};
+        };
+        for (int j = rangeStart(nf0, w, workers); j < j1; j++) {
+            if (team.stopAt((size_t)j)) return;
+            if (normalsHere && at - normalsDone >= NORMAL_BLOCK) normals(at);
+            if (!ownCorners) {
+                if (j + AHEAD < j1) {
+                    const int ahead = s.face(j + AHEAD);
+                    const auto rec = record(ahead);
+                    fetch(rec.first, rec.second);
+                    __builtin_prefetch(&tri[(size_t)ahead * 3]);
+                }
+            } else {
+                // The corners are read with the face (the copy in tri would cost a line more per
+                // face, the faces lying apart in the sorted order), and their new indices lie
+                // apart too (by input vertex): the faces are fetched twice as far ahead, the
+                // indices once their corners are in.
+                if (j + 2 * AHEAD < j1) {
+                    const auto rec = record(s.face(j + 2 * AHEAD));
+                    fetch(rec.first, rec.second);
+                }
+                if (j + AHEAD < j1) {
+                    const int ahead = s.face(j + AHEAD);
+                    const int c[3] = {fields ? fields[ahead].v0 : o->Faces[ahead].v0,
+                                      fields ? fields[ahead].v1 : o->Faces[ahead].v1,
+                                      fields ? fields[ahead].v2 : o->Faces[ahead].v2};
+                    for (int v : c)
+                        if (v >= 0 && v < nv) __builtin_prefetch(&index[(size_t)v]);
+                }
+            }
+            const int fi = s.face(j);
+            if (fields) put(j, fi, fields[fi]);
+            else put(j, fi, o->Faces[fi]);
         }
         if (normalsHere) normals(at);
         if (workers == 1) faceStart[1] = at;
