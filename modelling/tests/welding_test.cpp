@@ -376,8 +376,8 @@ TEST(Welding, GridMatchesRules)
 
 // The weld's passes shared out over several threads give the records of one thread, bit for bit:
 // random soups against the rules at every count (more threads than faces included), and the
-// soup of a scanned mesh, with and without morph keys, in both face modes and by the snapping
-// weld, against one thread.
+// soup of a scanned mesh, with and without morph keys or corner mappings of its own, in both face
+// modes and by the snapping weld, against one thread.
 TEST(Welding, ThreadCountsGiveTheSameWeld)
 {
     struct Workers {
@@ -417,21 +417,31 @@ TEST(Welding, ThreadCountsGiveTheSameWeld)
         const float rec[6] = {p.x * 2, p.y, p.z, 0, 1, 0};
         std::memcpy(keyed->Keys[0] + (size_t)i * 6, rec, sizeof rec);
     }
+    // Each vertex its own mapping (from its position), so that a corner mapping taken from
+    // another vertex than its own shows.
+    CObject3D* mapped = mfix::soup(sp);
+    for (int i = 0; i < mapped->nVertices; i++) {
+        const CVector& p = mapped->Vertices[i].Stok;
+        mapped->Vertices[i].Map = CVector2{p.x * 3 + p.y, p.z - p.y};
+    }
     struct Weld {
         const char* what;
         bool merges;  // the snapping weld moves vertices, keeping them all
-        CObject3D* (*run)(CObject3D*, CObject3D*);
+        CObject3D* (*run)(CObject3D*, CObject3D*, CObject3D*);
     } welds[] = {
-        {"exact, mode 1", true, [](CObject3D* s, CObject3D*) { return ConvertLinear(s, SMALLF, SMALLF2, 1); }},
-        {"exact, mode 0", true, [](CObject3D* s, CObject3D*) { return ConvertLinear(s, SMALLF, SMALLF2, 0); }},
-        {"wide", true, [](CObject3D* s, CObject3D*) { return ConvertLinear(s, 0.004f, 100.0f, 1); }},
-        {"keys", true, [](CObject3D*, CObject3D* k) { return ConvertLinear(k, 0.002f, 100.0f, 1); }},
-        {"vertex mappings", true, [](CObject3D* s, CObject3D*) { return ConvertLinearVertexMapping(s, SMALLF, SMALLF2); }},
-        {"snap", false, [](CObject3D* s, CObject3D*) { return zConvertLinear(s, 0.004f, 0.0f); }},
+        {"exact, mode 1", true, [](CObject3D* s, CObject3D*, CObject3D*) { return ConvertLinear(s, SMALLF, SMALLF2, 1); }},
+        {"exact, mode 0", true, [](CObject3D* s, CObject3D*, CObject3D*) { return ConvertLinear(s, SMALLF, SMALLF2, 0); }},
+        {"wide", true, [](CObject3D* s, CObject3D*, CObject3D*) { return ConvertLinear(s, 0.004f, 100.0f, 1); }},
+        {"keys", true, [](CObject3D*, CObject3D* k, CObject3D*) { return ConvertLinear(k, 0.002f, 100.0f, 1); }},
+        {"vertex mappings", true,
+         [](CObject3D* s, CObject3D*, CObject3D*) { return ConvertLinearVertexMapping(s, SMALLF, SMALLF2); }},
+        {"own vertex mappings", true,
+         [](CObject3D*, CObject3D*, CObject3D* m) { return ConvertLinearVertexMapping(m, SMALLF, 100.0f); }},
+        {"snap", false, [](CObject3D* s, CObject3D*, CObject3D*) { return zConvertLinear(s, 0.004f, 0.0f); }},
     };
     for (const Weld& weld : welds) {
         WELD_WORKERS = 1;
-        CObject3D* one = weld.run(sp, keyed);
+        CObject3D* one = weld.run(sp, keyed, mapped);
         ASSERT_NE(one, nullptr) << weld.what;
         if (weld.merges) {
             EXPECT_LT(one->nVertices, sp->nVertices) << weld.what;
@@ -439,13 +449,24 @@ TEST(Welding, ThreadCountsGiveTheSameWeld)
         for (int n : {2, 5, 8}) {
             if (cgalmesh::SANITIZED && n != 5) continue;
             WELD_WORKERS = n;
-            CObject3D* many = weld.run(sp, keyed);
-            expectSameWeld(many, one, std::string(weld.what) + ", " + std::to_string(n) + " threads");
+            CObject3D* many = weld.run(sp, keyed, mapped);
+            const std::string what = std::string(weld.what) + ", " + std::to_string(n) + " threads";
+            expectSameWeld(many, one, what);
+            // The faces' corner mappings too (the comparison above leaves them out).
+            for (int j = 0; many && !HasFatalFailure() && j < many->nFaces; j++) {
+                const CFace &f = many->Faces[j], &g = one->Faces[j];
+                if (std::memcmp(&f.mp0, &g.mp0, sizeof f.mp0) == 0 && std::memcmp(&f.mp1, &g.mp1, sizeof f.mp1) == 0 &&
+                    std::memcmp(&f.mp2, &g.mp2, sizeof f.mp2) == 0)
+                    continue;
+                ADD_FAILURE() << what << ", face " << j << ": corner mappings differ";
+                break;
+            }
             release(many);
             if (HasFatalFailure()) break;
         }
         release(one);
     }
+    release(mapped);
     release(keyed);
     release(sp);
 }
