@@ -299,6 +299,7 @@ private:
         const int* end() const { return last; }
     };
     Slots nearOf(int i);
+    Slots nearAfter(int i);  // those of nearOf(i) above i
     // A dynamic body as the sweep reads it, side by side in order of band, then of its box's left
     // side: its box (an outline's segments, a ball's square) and its slot.
     struct SweepBody {
@@ -314,4 +315,5 @@ private:
     // The pairs within reach (their two slots side by side), and each body's slots in a run of
     // nearSlots from nearStart[i] on.
     std::vector<int> nearPairs, nearStart, nearCount, nearByOther, nearSlots;
+    std::vector<int> nearAbove;  // each body's first place in nearSlots past its lower slots
 };

@@ -533,6 +533,12 @@ void CPhysic2D::sweepNear()
         const size_t e = (size_t)nearByOther[k];
         nearSlots[(size_t)nearCount[(size_t)nearPairs[e ^ 1]]++] = nearPairs[e];
     }
+    nearAbove.resize((size_t)n);
+    for (int i = 0; i < n; i++) {
+        int p = nearStart[(size_t)i];
+        while (p < nearStart[(size_t)i + 1] && nearSlots[(size_t)p] < i) p++;
+        nearAbove[(size_t)i] = p;
+    }
 }
 
 CPhysic2D::Slots CPhysic2D::nearOf(int i)
@@ -543,6 +549,13 @@ CPhysic2D::Slots CPhysic2D::nearOf(int i)
         for (int k = 0; k < nbDynamics; k++) allSlots[k] = k;
     }
     return {allSlots.data(), allSlots.data() + allSlots.size()};
+}
+
+CPhysic2D::Slots CPhysic2D::nearAfter(int i)
+{
+    if (sweepPairs) return {nearSlots.data() + nearAbove[(size_t)i], nearSlots.data() + nearStart[(size_t)i + 1]};
+    const Slots all = nearOf(i);
+    return {all.first + i + 1, all.last};
 }
 
 void CPhysic2D::solveJointSet(int s, float h)
@@ -872,9 +885,12 @@ void CPhysic2D::gatherContacts()
 {
     found.clear();
     // Only awake bodies look for contacts: with none, there is nothing to prepare.
-    bool awake = false;
-    for (int i = 0; i < nbDynamics && !awake; i++) awake = !dynamics[i]->resting;
-    if (!awake) return;
+    int awake = 0;
+    for (int i = 0; i < nbDynamics; i++) awake += dynamics[i]->resting ? 0 : 1;
+    if (awake == 0) return;
+    // With none at rest, a body's pairs with the lower slots are those bodies' own: only the
+    // slots above are looked at (none comes to rest in the pass).
+    const bool someRest = awake < nbDynamics;
     // Every outline's box and segments once for the pass: the dynamic ones' are made (process),
     // the static ones' follow them.
     staticBoxes.resize((size_t)nbStatics);
@@ -923,7 +939,7 @@ void CPhysic2D::gatherContacts()
             }
         }
         // Each pair of dynamic bodies once: by the lower slot, or by the one awake.
-        for (int k : nearOf(i)) {
+        for (int k : someRest ? nearOf(i) : nearAfter(i)) {
             CPhysicObject2D* B = dynamics[k];
             if (k == i || skipPair(A, B)) continue;
             if (k < i && !B->resting) continue;
