@@ -251,12 +251,13 @@ private:
     };
     struct ContactGroup {
         int lanes, first, steps;
+        int until[4];  // each lane of four's steps (its runs end by then), the first's the longest
         int a[16];
     };
     std::vector<ContactQuad> quads;
     std::vector<ContactGroup> groups;
     template <int V>
-    static void solveGroup(const ContactGroup& G, ContactQuad* quads, SolverBody2D* bodies);
+    static void solveGroup(const int* lanes, ContactQuad* rows, int stride, int steps, SolverBody2D* bodies);
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandMember;
     int restGroups = 0;

@@ -760,14 +760,15 @@ float positive(float x) { return x > 0.0f ? x : 0.0f; }
 // in order, with the other body read from `rb` and written to `wb`. The operations and their
 // order are those of one contact taken alone (friction, then the normal impulse), on four lanes at
 // once; a lane's A is taken back where its run has ended (keep), and its other body changes in
-// the lane only where it is written where it is read (same).
+// the lane only where it is written where it is read (same). Here the group's first V lanes of
+// four go through `steps` of its steps, from `rows` on (`stride` quads a step).
 template <int V>
-void CPhysic2D::solveGroup(const ContactGroup& G, ContactQuad* quads, SolverBody2D* bodies)
+void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int steps, SolverBody2D* bodies)
 {
     const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
     __m128 avx[V], avy[V], aw[V], apad[V], aim[V], aii[V];
     for (int v = 0; v < V; v++) {
-        const int* a = G.a + 4 * v;
+        const int* a = lanes + 4 * v;
         __m128 r0 = _mm_loadu_ps(&bodies[a[0]].vx), r1 = _mm_loadu_ps(&bodies[a[1]].vx);
         __m128 r2 = _mm_loadu_ps(&bodies[a[2]].vx), r3 = _mm_loadu_ps(&bodies[a[3]].vx);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
@@ -782,8 +783,8 @@ void CPhysic2D::solveGroup(const ContactGroup& G, ContactQuad* quads, SolverBody
     // Each step's lanes go stage by stage (every lane's friction impulse, then every lane's push
     // of it, then the same for the normal impulse), so that the processor has the lanes'
     // independent chains side by side.
-    for (int t = 0; t < G.steps; t++) {
-        ContactQuad* row = quads + G.first + t * V;
+    for (int t = 0; t < steps; t++) {
+        ContactQuad* row = rows + t * stride;
         __m128 bvx[V], bvy[V], bw[V], bpad[V], Avx[V], Avy[V], Aw[V], nbvx[V], nbvy[V], nbw[V];
         auto relative = [&](int v, __m128* vx, __m128* vy) {
             const ContactQuad& d = row[v];
@@ -871,7 +872,7 @@ void CPhysic2D::solveGroup(const ContactGroup& G, ContactQuad* quads, SolverBody
         }
     }
     for (int v = 0; v < V; v++) {
-        const int* a = G.a + 4 * v;
+        const int* a = lanes + 4 * v;
         __m128 r0 = avx[v], r1 = avy[v], r2 = aw[v], r3 = apad[v];
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         _mm_storeu_ps(&bodies[a[0]].vx, r0);
@@ -1210,6 +1211,9 @@ void CPhysic2D::solveContacts(float h)
             G.lanes = (take + 3) / 4;
             G.first = (int)used;
             G.steps = runStart[(size_t)waveRuns[(size_t)q] + 1] - runStart[(size_t)waveRuns[(size_t)q]];
+            // Each lane of four's steps: those of its first run, its longest.
+            for (int v = 0; v < G.lanes; v++)
+                G.until[v] = runStart[(size_t)waveRuns[(size_t)(q + 4 * v)] + 1] - runStart[(size_t)waveRuns[(size_t)(q + 4 * v)]];
             for (int l = 0; l < 4 * G.lanes; l++)
                 G.a[l] = l < take ? contacts[(size_t)runStart[(size_t)waveRuns[(size_t)(q + l)]]].a : n + 1;
             used += (size_t)(G.steps * G.lanes);
@@ -1275,11 +1279,19 @@ void CPhysic2D::solveContacts(float h)
     }
     for (int it = 0; it < CONTACT_ITERATIONS; it++)
         for (const ContactGroup& G : groups) {
-            switch (G.lanes) {
-            case 1: solveGroup<1>(G, quads.data(), bodies.data()); break;
-            case 2: solveGroup<2>(G, quads.data(), bodies.data()); break;
-            case 3: solveGroup<3>(G, quads.data(), bodies.data()); break;
-            default: solveGroup<4>(G, quads.data(), bodies.data()); break;
+            // The lanes of four whose runs have all ended are left out of the steps that follow
+            // (they would change nothing): the group goes in stages of fewer and fewer lanes.
+            for (int V = G.lanes, t = 0; V >= 1; V--) {
+                const int end = G.until[V - 1];
+                if (end <= t) continue;
+                ContactQuad* rows = quads.data() + G.first + t * G.lanes;
+                switch (V) {
+                case 1: solveGroup<1>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+                case 2: solveGroup<2>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+                case 3: solveGroup<3>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+                default: solveGroup<4>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+                }
+                t = end;
             }
         }
     for (size_t u = 0; u < used; u++)
