@@ -164,7 +164,11 @@ TEST(Layout, EditorPaneFades) {
         EXPECT_FLOAT_EQ(o.script, c.scriptOpacity) << c.a << " " << c.t;
     }
     // One pane fading in over the other fading out: the one going away is drawn first; the
-    // counters step toward 0 each frame.
+    // counters step toward 0 each frame. No window here: a device an earlier GL test made has no
+    // context now, and the built-in effect of its quads, compiled at its first draw, would be
+    // compiled in none and kept: the later GL tests would draw their quads with no program.
+    const int32_t keptDevice = Render.DeviceObjectsCreated;
+    Render.DeviceObjectsCreated = 0;
     edscript = edshaders = 1;
     ALPHA_COUNTER_SHDEDITOR = 3;
     ALPHA_COUNTER_TEXTEDITOR = -3;
@@ -176,6 +180,7 @@ TEST(Layout, EditorPaneFades) {
     EXPECT_EQ(ALPHA_COUNTER_TEXTEDITOR, -2);
     edscript = edshaders = 0;
     ALPHA_COUNTER_SHDEDITOR = ALPHA_COUNTER_TEXTEDITOR = 0;
+    Render.DeviceObjectsCreated = keptDevice;
 }
 
 TEST(Layout, UndoAndWarningLinesApart) {
