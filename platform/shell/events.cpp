@@ -55,14 +55,29 @@ void handle(const SDL_Event& e) {
     }
 }
 
-// Hands every pending event to the handlers without waiting.
+bool stoppedEarly = false;
+
+// Hands the pending events to the handlers without waiting, up to one typed key: the keys
+// behind it, and the input behind them, wait for the next pumps in their order.
 void pump() {
     // Video and the joysticks bring the event queue with them.
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     KeyboardPumpStart();
     MousePumpStart();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
+    if (TakeHeldEvent(&e)) handle(e);
+    // A pump that stopped early left the end of its poll cycle queued, where SDL_PollEvent
+    // answers no event once: what was queued behind it comes in a second round.
+    for (int round = stoppedEarly ? 2 : 1; round > 0 && !KeyboardHolding(); round--) {
+        while (!KeyboardHolding() && SDL_PollEvent(&e)) {
+            if (!KeyboardHoldsBack(e)) handle(e);
+        }
+    }
+    stoppedEarly = KeyboardHolding();
+    if (!stoppedEarly) return;
+    // The quit and the window's close do not wait behind typed keys; the system's events (quit,
+    // application, display and window events) have no order with the input.
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_SYSWMEVENT) == 1) handle(e);
 }
 
 // The context menu of contextmenuvalue at the mouse (a negative kind opens nothing).

@@ -1,9 +1,12 @@
 // The event pump and the per-frame input snapshot. The engine never sees an SDL event: once per
-// frame ReadEvents hands the engine's input globals to the event-side record MyUI, pumps every
-// pending event (the handlers write only MyUI), turns a pressed right button into a context-menu
+// frame ReadEvents hands the engine's input globals to the event-side record MyUI, pumps the
+// pending events (the handlers write only MyUI), turns a pressed right button into a context-menu
 // request, and hands the record back with the window size. An input that the engine consumed
-// (KeyDown, a latch or a key entry reset) therefore stays consumed across the pump. Everything
-// here runs on the main thread, except ShellQuit, which a signal handler may raise.
+// (KeyDown, a latch or a key entry reset) therefore stays consumed across the pump. A pump takes
+// one typed key at most: the keys behind it and the input behind them wait for the next frames in
+// their order (KeyboardHoldsBack, platform/shell/keyboard.h), all but the quit and the window's
+// events. Everything here runs on the main thread, except ShellQuit, which a signal handler may
+// raise.
 //
 // The handlers are those of platform/shell/keyboard.h, mouse.h and gamepad.h; the window's close
 // button and SIGTERM raise ShellQuit.
@@ -73,10 +76,10 @@ bool ReadEvents();
 // The pump with the right-click handling; idle sleep of 5 ms while no animation plays and a dialog
 // is up or being opened.
 void PollDeviceC(int mode);
-// The plain pump: sleeps 5 ms while MainFrame is 0 and no animation plays, then hands every
-// pending event to the handlers.
+// The plain pump: sleeps 5 ms while MainFrame is 0 and no animation plays, then hands the
+// pending events to the handlers (one typed key at most, as every pump).
 void Poll();
-// Every pending event to the handlers, without waiting and without the modal frame (the context
+// The pending events to the handlers, without waiting and without the modal frame (the context
 // menu's tracking loop).
 void PumpEvents();
 // While MainFrame is 0, every ReadEvents ends with this frame of the open dialogs (set by the

@@ -37,6 +37,17 @@ bool pressedThisPump[512];
 constexpr int DEFERRED = 64;
 SDL_Event deferred[DEFERRED];
 int nDeferred = 0;
+// A press set a code during this pump: the snapshot holds one typed key (LastKeyDown), so the
+// next press waits for the next pump.
+bool pressedAKey = false;
+// The last press handled may still type one character of the text that follows it.
+bool pressText = false;
+// The last press handled was a repeat.
+bool pressRepeated = false;
+// The event kept for the next pump: a press that came after this pump's typed key, or the
+// remaining characters of a text that carried several.
+SDL_Event held;
+bool holding = false;
 
 // The engine code of an unmodified key, -1 for none.
 int keyCode(SDL_Keycode k) {
@@ -103,7 +114,7 @@ void syncModifiers(Uint16 mod) {
 
 void setKey(int c, int v) {
     MyUI.keys[c] = v;
-    if (v) pressedThisPump[c] = true;
+    if (v) pressedThisPump[c] = pressedAKey = true;
 }
 
 // Scan table: letters at their lower-case index.
@@ -196,6 +207,7 @@ void keyDown(const SDL_KeyboardEvent& k) {
             MyUI.deadKey = 0;
             MyUI.keyDown = MyUI.keyDownPass = 1;
             MyUI.lastKeyDown = '^';
+            pressedAKey = true;
         } else {
             MyUI.deadKey = MyUI.keys[K_SHIFT] ? 2 : 1;
         }
@@ -253,11 +265,13 @@ bool releaseTooEarly(const SDL_KeyboardEvent& k) {
     return false;
 }
 
-// The code points of a UTF-8 text, each handed to f; malformed bytes are skipped.
+// The code points of a UTF-8 text, each handed to f until f answers false; malformed bytes are
+// skipped. Returns where it stopped: the code point f refused, or the text's end.
 template <class F>
-void codePoints(const char* s, F f) {
+const char* codePoints(const char* s, F f) {
     const unsigned char* p = (const unsigned char*)s;
     while (*p) {
+        const unsigned char* start = p;
         unsigned c = *p;
         int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
         if (more < 0) {
@@ -272,8 +286,24 @@ void codePoints(const char* s, F f) {
             continue;
         }
         p += more + 1;
-        f(c);
+        if (!f(c)) return (const char*)start;
     }
+    return (const char*)p;
+}
+
+// A text event: its characters typed, up to one typed key a pump; what remains is held.
+void text(const SDL_Event& e) {
+    const char* rest = codePoints(e.text.text, [](unsigned c) {
+        if (c == 0 || c > 255) return true;
+        if (pressedAKey && !pressText) return false;
+        typed((int)c, textScancode);
+        pressText = false;
+        return true;
+    });
+    if (!*rest) return;
+    held = e;
+    std::memmove(held.text.text, rest, std::strlen(rest) + 1);
+    holding = true;
 }
 
 }  // namespace
@@ -285,9 +315,42 @@ void clearkeys() {
 
 void KeyboardPumpStart() {
     std::memset(pressedThisPump, 0, sizeof pressedThisPump);
+    pressedAKey = pressText = false;
     const int n = nDeferred;
     nDeferred = 0;
     for (int i = 0; i < n; i++) keyUp(deferred[i].key);
+}
+
+bool KeyboardHoldsBack(const SDL_Event& e) {
+    if (!pressedAKey) return false;
+    // A click could take the focus from the field the key was typed for.
+    if (e.type == SDL_MOUSEBUTTONDOWN) {
+        held = e;
+        holding = true;
+        return true;
+    }
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    const bool modifier = modifierEntry(e.key.keysym.sym) >= 0;
+    // A release needs no frame of its own (that of a key pressed in this pump waits anyway for
+    // the next), but a modifier's change would alter what the frame's typed key means.
+    if (e.type == SDL_KEYUP && !modifier) return false;
+    // A held key's repeats that come faster than the frames replace each other, so that the key
+    // stops when it is let go rather than repeating on for the frames it got ahead. Not the
+    // first after the press, though: SDL takes a key let go and pressed again within 2 ms (a
+    // typing program's double letter) for its repeat.
+    if (!modifier && e.key.repeat && pressRepeated && scancodeOf(e.key.keysym) == textScancode) return false;
+    held = e;
+    holding = true;
+    return true;
+}
+
+bool KeyboardHolding() { return holding; }
+
+bool TakeHeldEvent(SDL_Event* e) {
+    if (!holding) return false;
+    holding = false;
+    *e = held;
+    return true;
 }
 
 void ResetKeyboard() {
@@ -296,6 +359,8 @@ void ResetKeyboard() {
     nDeferred = 0;
     textScancode = SDL_SCANCODE_UNKNOWN;
     textConsumed = false;
+    pressedAKey = pressText = pressRepeated = false;
+    holding = false;
 }
 
 bool KeyboardEvent(const SDL_Event& e) {
@@ -306,6 +371,8 @@ bool KeyboardEvent(const SDL_Event& e) {
         if (entry >= 0) {
             modifierKey(e.key, entry);
         } else if (e.type == SDL_KEYDOWN) {
+            pressText = true;
+            pressRepeated = e.key.repeat != 0;
             keyDown(e.key);
         } else if (releaseTooEarly(e.key) && nDeferred < DEFERRED) {
             deferred[nDeferred++] = e;
@@ -315,10 +382,7 @@ bool KeyboardEvent(const SDL_Event& e) {
         return true;
     }
     case SDL_TEXTINPUT:
-        if (textConsumed) return true;
-        codePoints(e.text.text, [](unsigned c) {
-            if (c > 0 && c < 256) typed((int)c, textScancode);
-        });
+        if (!textConsumed) text(e);
         return true;
     default:
         return false;

@@ -18,8 +18,22 @@ bool KeyboardEvent(const SDL_Event& e);
 // At the start of each pump: a key pressed and released within one pump keeps its release for
 // the next one, so that one snapshot sees it held.
 void KeyboardPumpStart();
-// Forgets the per-key records (the dead key, the codes each key set, the deferred releases).
+// Forgets the per-key records (the dead key, the codes each key set, the deferred releases, the
+// held event).
 void ResetKeyboard();
+
+// One typed key a pump: the snapshot carries a single LastKeyDown, so a second character within
+// one frame would replace the first. After a press that set a code, the next key press (a held
+// key's repeat after its first excepted: repeats faster than the frames replace each other), a
+// modifier's press or release and a mouse button's press wait: KeyboardHoldsBack keeps the event
+// and answers true, and the pump stops, leaving what follows queued in order; the next pump takes
+// the kept event first (TakeHeldEvent). A text of several characters types its first character
+// and keeps the rest so.
+bool KeyboardHoldsBack(const SDL_Event& e);
+// True while the keyboard keeps an event for the next pump.
+bool KeyboardHolding();
+// Hands out the kept event (false: none), which is then no longer kept.
+bool TakeHeldEvent(SDL_Event* e);
 
 // Clears the entries (and key timers) of Tab, Return, Backspace, Delete, Page Up, Page Down and
 // the arrows: run when Alt or GUI goes down or up, whose shortcuts may swallow those releases.

@@ -109,22 +109,51 @@ struct XDialog : testing::Test {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
+// Typed slowly, as fast as xdotool types, and all before the next frame: every character lands,
+// in order, one a frame.
 TEST_F(XDialog, TypedIntoAnEditField) {
-    bwDialog d("Name", 100, 80, 300, 160);
-    bwTextCtrl field(d.panel, 11, "", {10, 20}, {200, 20});
-    const int th = gi->font1.height;
-    ASSERT_TRUE(Click(&d, 100 + 40, 80 + th + 30));
-    ASSERT_TRUE(Until(&d, [&] { return gi->focus == &field; }));
-    // Typed slowly in the background: the toolkit takes one character a frame. The typing marks
-    // its end so that the wait covers the last release.
-    const std::string done = testing::TempDir() + "dialog_typed_" + std::to_string(getpid());
-    std::remove(done.c_str());
-    ASSERT_TRUE(run("(xdotool type --delay 150 hello; touch " + done + ") &"));
-    ASSERT_TRUE(Until(&d, [&] { return access(done.c_str(), F_OK) == 0 && std::string(field.edited) == "hello"; }))
-        << field.edited;
-    std::remove(done.c_str());
-    EXPECT_STREQ(field.edited, "hello");
-    EXPECT_EQ(field.cursor, 5);
+    const struct {
+        int delay;     // milliseconds between xdotool's keys
+        bool waiting;  // no frame until the typing is over: every key queued at once
+        const char* text;
+    } cases[] = {
+        {150, false, "hello"},
+        // The double letter: a key let go and pressed again within 2 ms, which SDL takes for
+        // the key's repeat.
+        {0, false, "hello"},
+        {12, true, "Keys, typed FAST: 1234 (all of them)!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.delay) + " ms, " + (c.waiting ? "queued: " : "") + c.text);
+        bwDialog d("Name", 100, 80, 300, 160);
+        bwTextCtrl field(d.panel, 11, "", {10, 20}, {200, 20});
+        const int th = gi->font1.height;
+        ASSERT_TRUE(Click(&d, 100 + 40, 80 + th + 30));
+        ASSERT_TRUE(Until(&d, [&] { return gi->focus == &field; }));
+        // In the background; the typing marks its end. Its keys are then queued for the window:
+        // a frame a key takes them all, and the frames after that show whether any was lost.
+        const std::string done = testing::TempDir() + "dialog_typed_" + std::to_string(getpid());
+        std::remove(done.c_str());
+        ASSERT_TRUE(run("(xdotool type --delay " + std::to_string(c.delay) + " '" + c.text + "'; touch " + done +
+                        ") &"));
+        const auto typed = [&] { return access(done.c_str(), F_OK) == 0; };
+        if (c.waiting) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (!typed() && std::chrono::steady_clock::now() < end) SDL_Delay(5);
+            ASSERT_TRUE(typed());
+        }
+        const std::string want = c.text;
+        int after = -1;  // frames since the typing ended
+        ASSERT_TRUE(Until(&d, [&] {
+            if (after < 0 && typed()) after = 0;
+            if (after >= 0) after++;
+            return field.edited == want || after > 2 * (int)want.size() + 50;
+        }));
+        std::remove(done.c_str());
+        EXPECT_EQ(std::string(field.edited), want);
+        EXPECT_EQ(field.cursor, (int)want.size());
+        gi->focus = nullptr;  // the field goes with this case
+    }
 }
 
 TEST_F(XDialog, FileListOpensASubFolderOnADoubleClick) {

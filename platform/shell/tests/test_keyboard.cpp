@@ -3,6 +3,8 @@
 #include "platform/shell/tests/input_fixture.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -11,7 +13,9 @@ using Keyboard = InputEvents;
 // On Linux the tables' Command is Ctrl and their Control is Super (SDL's GUI).
 constexpr Uint16 SHIFT = KMOD_LSHIFT, COMMAND = KMOD_LCTRL, CONTROL = KMOD_LGUI;
 
-// One step of a case: a key press ('d'), a release ('u'), a text ('t') or a snapshot ('|').
+// One step of a case: a key press ('d'), a held key's repeat ('r'), a release ('u'), a text
+// ('t'), a left click ('c', press and release), the system's quit ('q'), the window's close
+// ('w') or a snapshot ('|').
 struct Step {
     char kind;
     SDL_Scancode sc;
@@ -21,19 +25,69 @@ struct Step {
 };
 Step D(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0) { return {'d', sc, sym, mod, nullptr}; }
 Step U(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0) { return {'u', sc, sym, mod, nullptr}; }
+Step R(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0) { return {'r', sc, sym, mod, nullptr}; }
 Step T(const char* text) { return {'t', SDL_SCANCODE_UNKNOWN, 0, 0, text}; }
 const Step FRAME = {'|', SDL_SCANCODE_UNKNOWN, 0, 0, nullptr};
+const Step CLICK = {'c', SDL_SCANCODE_UNKNOWN, 0, 0, nullptr};
+const Step QUIT = {'q', SDL_SCANCODE_UNKNOWN, 0, 0, nullptr};
+const Step CLOSE = {'w', SDL_SCANCODE_UNKNOWN, 0, 0, nullptr};
+
+void PushStep(const Step& s) {
+    SDL_Event e;
+    SDL_memset(&e, 0, sizeof e);
+    switch (s.kind) {
+    case 't': InputEvents::Text(s.text); return;
+    case 'd':
+    case 'u': InputEvents::Key(s.kind == 'd', s.sc, s.sym, s.mod); return;
+    case 'r':
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = 1;
+        e.key.keysym.scancode = s.sc;
+        e.key.keysym.sym = s.sym;
+        e.key.keysym.mod = s.mod;
+        break;
+    case 'c':
+        for (bool down : {true, false}) {
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            InputEvents::Push(e);
+        }
+        return;
+    case 'q': e.type = SDL_QUIT; break;
+    case 'w':
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        break;
+    }
+    InputEvents::Push(e);
+}
 
 void Play(const std::vector<Step>& steps) {
     for (const Step& s : steps) {
         if (s.kind == '|')
             ReadEvents(0);
-        else if (s.kind == 't')
-            InputEvents::Text(s.text);
         else
-            InputEvents::Key(s.kind == 'd', s.sc, s.sym, s.mod);
+            PushStep(s);
     }
     ReadEvents(0);
+}
+
+// What one snapshot shows, consumed as the engine consumes it: the typed key (a character, or
+// <code>), ~ and the released code, S while Shift is held, * for a left press, ! for a quit.
+std::string Seen() {
+    auto code = [](int c) { return c > 32 && c < 127 ? std::string(1, (char)c) : "<" + std::to_string(c) + ">"; };
+    std::string s;
+    if (KeyDown || KeyDownPass) s += code(LastKeyDown);
+    if (KeyCodeUp != -666) s += "~" + code(KeyCodeUp);
+    if (TabKeys[328]) s += "S";
+    if (mouseDown) s += "*";
+    if (ShellQuit.load()) s += "!";
+    KeyDown = KeyDownPass = 0;
+    mouseDown = mouseUp = 0;
+    ShellQuit.store(0);
+    return s;
 }
 
 TEST_F(Keyboard, Cases) {
@@ -130,7 +184,7 @@ TEST_F(Keyboard, Cases) {
              EXPECT_EQ(TabKeys[94], 0);
          }},
         // Where the key gives a character of its own, that character consumes the dead key.
-        {"bracket of the US layout", {D(DEAD, SDLK_LEFTBRACKET), T("["), D(SDL_SCANCODE_E, SDLK_e), T("e")},
+        {"bracket of the US layout", {D(DEAD, SDLK_LEFTBRACKET), T("["), D(SDL_SCANCODE_E, SDLK_e), T("e"), FRAME},
          [] {
              EXPECT_EQ(TabKeys['['], 1);
              EXPECT_EQ(LastKeyDown, 'e');
@@ -201,6 +255,91 @@ TEST_F(Keyboard, Cases) {
         Play(c.steps);
         c.check();
     }
+}
+
+// Keys typed faster than the frames: each snapshot carries one typed key, so every key arrives,
+// in order, one frame each; what comes behind the keys keeps its place after them, but the quit
+// and the window's close do not wait, and a held key's repeats do not pile up.
+TEST_F(Keyboard, OneTypedKeyAFrame) {
+    const SDL_Scancode A = SDL_SCANCODE_A, B = SDL_SCANCODE_B, L = SDL_SCANCODE_L, RET = SDL_SCANCODE_RETURN;
+    const SDL_Scancode LSHIFT = SDL_SCANCODE_LSHIFT;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"two characters", {D(A, SDLK_a), T("a"), U(A, SDLK_a), D(B, SDLK_b), T("b"), U(B, SDLK_b)},
+         {"a", "b~a", "~b"}},
+        {"two characters, no releases", {D(A, SDLK_a), T("a"), D(B, SDLK_b), T("b")}, {"a", "b"}},
+        // The second key's press and its text on either side of a snapshot.
+        {"a press and its text apart",
+         {D(A, SDLK_a), T("a"), D(B, SDLK_b), FRAME, T("b"), U(A, SDLK_a), U(B, SDLK_b)},
+         {"a", "b~a", "~b"}},
+        {"a press alone, its text a frame later", {D(A, SDLK_a), FRAME, T("a"), U(A, SDLK_a)}, {"", "a", "~a"}},
+        {"one key twice, released between",
+         {D(L, SDLK_l), T("l"), U(L, SDLK_l), D(L, SDLK_l), T("l"), U(L, SDLK_l)},
+         {"l", "l~l", "~l"}},
+        {"keys without text", {D(RET, SDLK_RETURN), U(RET, SDLK_RETURN), D(SDL_SCANCODE_LEFT, SDLK_LEFT)},
+         {"<13>", "<258>~<13>"}},
+        {"a text of several characters", {T("hey")}, {"h", "e", "y"}},
+        {"a text behind a key", {D(A, SDLK_a), T("a"), T("bc")}, {"a", "b", "c"}},
+        // Shift's release waits for the frame of the key it went with.
+        {"Shift let go with its key",
+         {D(LSHIFT, SDLK_LSHIFT, SHIFT), D(A, SDLK_a, SHIFT), T("A"), U(A, SDLK_a, SHIFT), U(LSHIFT, SDLK_LSHIFT),
+          D(B, SDLK_b), T("b"), U(B, SDLK_b)},
+         {"AS", "b~A", "~b"}},
+        {"Shift pressed after a key",
+         {D(A, SDLK_a), T("a"), D(LSHIFT, SDLK_LSHIFT, SHIFT), D(B, SDLK_b, SHIFT), T("B"), U(B, SDLK_b, SHIFT),
+          U(LSHIFT, SDLK_LSHIFT)},
+         {"a", "BS", "~B"}},
+        {"a click after typing", {D(A, SDLK_a), T("a"), D(B, SDLK_b), T("b"), CLICK}, {"a", "b", "*"}},
+        {"a click after typing and releases",
+         {D(A, SDLK_a), T("a"), U(A, SDLK_a), D(B, SDLK_b), T("b"), U(B, SDLK_b), CLICK},
+         {"a", "b~a", "~b*"}},
+        {"a click before typing", {CLICK, D(A, SDLK_a), T("a"), D(B, SDLK_b), T("b")}, {"a*", "b"}},
+        {"the quit behind keys",
+         {D(A, SDLK_a), T("a"), D(B, SDLK_b), T("b"), D(A, SDLK_a), T("a"), D(B, SDLK_b), T("b"), QUIT},
+         {"a!", "b", "a", "b"}},
+        {"the window closed behind keys", {D(A, SDLK_a), T("a"), T("bcd"), CLOSE}, {"a!", "b", "c", "d"}},
+        // Repeats that come faster than the frames replace each other (the first after the press
+        // excepted: a double letter typed within 2 ms comes so); the key stops at its release.
+        {"a held key's repeats",
+         {D(A, SDLK_a), T("a"), R(A, SDLK_a), T("a"), R(A, SDLK_a), T("a"), R(A, SDLK_a), T("a"), U(A, SDLK_a),
+          D(B, SDLK_b), T("b")},
+         {"a", "a", "b~a"}},
+        {"a held key's repeats behind a frame",
+         {D(A, SDLK_a), T("a"), FRAME, R(A, SDLK_a), T("a"), R(A, SDLK_a), T("a"), R(A, SDLK_a), T("a"), U(A, SDLK_a)},
+         {"a", "a", "~a"}},
+        {"a double letter taken for a repeat", {D(L, SDLK_l), T("l"), R(L, SDLK_l), T("l"), U(L, SDLK_l)},
+         {"l", "l", "~l"}},
+        {"repeats a frame apart", {D(A, SDLK_a), T("a"), FRAME, R(A, SDLK_a), T("a"), FRAME, R(A, SDLK_a), T("a")},
+         {"a", "a", "a"}},
+        {"a repeat of another key waits", {D(A, SDLK_a), T("a"), R(B, SDLK_b), T("b")}, {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        ShellQuit.store(0);
+        std::vector<std::string> frames;
+        for (const Step& s : c.steps) {
+            if (s.kind != '|') {
+                PushStep(s);
+                continue;
+            }
+            ReadEvents(0);
+            frames.push_back(Seen());
+        }
+        // Frames until the queue is empty and nothing more shows.
+        for (int idle = 0; idle < 3;) {
+            ReadEvents(0);
+            frames.push_back(Seen());
+            idle = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || !frames.back().empty() ? 0 : idle + 1;
+            ASSERT_LT(frames.size(), 100u);
+        }
+        frames.resize(frames.size() - 3);
+        EXPECT_EQ(frames, c.frames);
+    }
+    ShellQuit.store(0);
 }
 
 TEST_F(Keyboard, FunctionAndEditingKeyCodes) {
