@@ -402,7 +402,10 @@ void TagFlatCoplanarFacesTag(CObject3D* o, int f, int r, int t, int s, float dis
         else if (g > o->Rare->CoplanarFaceRange[1]) o->Rare->CoplanarFaceRange[1] = g;
         return true;
     };
-    depthFirst(f, f, enter, [&](int g, int k) { return fieldNeighbour(o, g, k); });
+    // The stack kept per thread between calls: the re-triangulation fills thousands of regions
+    // of a few faces each.
+    static thread_local std::vector<std::pair<int, int>> stack;
+    depthFirst(f, f, enter, [&](int g, int k) { return fieldNeighbour(o, g, k); }, stack);
 }
 
 void CObject3D::TagCloseToCloseFaces2(int f, int, int t)

@@ -243,7 +243,8 @@ void traceBranching(CObject3D* obj, _EdgeListD& E, const CVector& N, CList<CFigu
 {
     const float sm = SMALLF;
     const float pi = 3.14159265f;
-    std::vector<int> chain, cands;
+    // Kept per thread between regions, as the vectors of triangulateRegion.
+    static thread_local std::vector<int> chain, cands;
     for (;;) {
         int s = -1;
         for (int i = 0; i < E.nList && s < 0; i++)
@@ -530,6 +531,7 @@ public:
         // Wide cells: copies lie far apart compared with the radius, so most lookups read one cell.
         if (nv > 0) near.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, radius, 16.0);
         pinned.assign((size_t)nv, 0);
+        copyRun.assign((size_t)nv, {-1, -1});
     }
     // Points that an outline keeps, or that faces staying as they were have: every outline
     // through one of them (or a copy) keeps it from then on. Answers whether a point was pinned
@@ -539,12 +541,9 @@ public:
         bool more = false;
         for (int v : points) {
             if (v < 0 || v >= (int)pinned.size() || pinned[(size_t)v]) continue;
-            const CVector& p = o->Vertices[v].Stok;
-            found.clear();
-            near.Query(p, 0, o->nVertices, found);
+            const std::pair<int, int> run = copiesOf(v);
             pinned[(size_t)v] = 1;
-            for (int u : found)
-                if (vdist2(o->Vertices[u].Stok, p) <= radius * radius) pinned[(size_t)u] = 1;
+            for (int i = run.first; i < run.second; i++) pinned[(size_t)copies[(size_t)i]] = 1;
             more = true;
         }
         return more;
@@ -573,6 +572,25 @@ public:
 private:
     CObject3D* o;
     std::vector<int> start, faces, found, marked;
+    // The points within the radius of each point (copies, itself among them), in increasing
+    // order, as runs of `copies`: looked up once a point (a corner lies on the outlines of
+    // several regions, and is asked for again each time).
+    std::vector<int> copies;
+    std::vector<std::pair<int, int>> copyRun;  // {-1, -1}: not looked up yet
+    std::pair<int, int> copiesOf(int v)
+    {
+        std::pair<int, int>& run = copyRun[(size_t)v];
+        if (run.first < 0) {
+            const CVector& p = o->Vertices[v].Stok;
+            found.clear();
+            near.Query(p, 0, o->nVertices, found);
+            run.first = (int)copies.size();
+            for (int u : found)
+                if (vdist2(o->Vertices[u].Stok, p) <= radius * radius) copies.push_back(u);
+            run.second = (int)copies.size();
+        }
+        return run;
+    }
     std::vector<unsigned char> keep, pinned;
     std::vector<CVector> planes;
     PointHash near;
@@ -581,12 +599,10 @@ private:
     bool seamCorner(int v, const CVector& N)
     {
         const float c = 1.0f - COEF_MUL_OPTIMIZEFROM * SMALLF;
-        const CVector& p = o->Vertices[v].Stok;
-        found.clear();
-        near.Query(p, 0, o->nVertices, found);
+        const std::pair<int, int> run = copiesOf(v);
         planes.clear();
-        for (int u : found) {
-            if (vdist2(o->Vertices[u].Stok, p) > radius * radius) continue;
+        for (int i = run.first; i < run.second; i++) {
+            const int u = copies[(size_t)i];
             for (int k = start[(size_t)u]; k < start[(size_t)u + 1]; k++) {
                 const CFace& f = o->Faces[faces[(size_t)k]];
                 if (!(f.coef > 0.25f) || vdot(f.Norm, N) > c) continue;
@@ -619,16 +635,26 @@ struct Regions {
     float rounding = 0;  // how far points may sit off their plane by rounding alone (cut points)
 };
 
-// The outlines as point lists, the one enclosing the most area along N first (the outer one).
-std::vector<std::vector<int>> outerFirst(const CObject3D* obj, CList<CFigure>& list, const CVector& N)
+// The outlines as point lists into `outlines` (its vectors reused).
+void outlinesOf(CList<CFigure>& list, std::vector<std::vector<int>>& outlines)
 {
-    std::vector<std::vector<int>> outlines;
+    size_t n = 0;
+    for (CElement<CFigure>* e = list.first; e; e = e->next) {
+        if (outlines.size() == n) outlines.emplace_back();
+        std::vector<int>& o = outlines[n++];
+        o.clear();
+        for (CElement<int>* p = e->data.List.first; p; p = p->next) o.push_back(p->data);
+    }
+    outlines.resize(n);
+}
+
+// The outlines reordered so that the one enclosing the most area along N comes first (the outer one).
+void outerFirst(const CObject3D* obj, std::vector<std::vector<int>>& outlines, const CVector& N)
+{
     double best = -1;
     size_t first = 0;
-    for (CElement<CFigure>* e = list.first; e; e = e->next) {
-        outlines.emplace_back();
-        std::vector<int>& o = outlines.back();
-        for (CElement<int>* p = e->data.List.first; p; p = p->next) o.push_back(p->data);
+    for (size_t i = 0; i < outlines.size(); i++) {
+        const std::vector<int>& o = outlines[i];
         double area = 0;
         for (size_t k = 1; k + 1 < o.size(); k++) {
             const CVector& a = obj->Vertices[o[0]].Stok;
@@ -636,11 +662,10 @@ std::vector<std::vector<int>> outerFirst(const CObject3D* obj, CList<CFigure>& l
         }
         if (std::fabs(area) > best) {
             best = std::fabs(area);
-            first = outlines.size() - 1;
+            first = i;
         }
     }
     if (first > 0) std::swap(outlines[0], outlines[first]);
-    return outlines;
 }
 
 // Traces, simplifies, triangulates and checks one region, appending to out; when the
@@ -652,7 +677,11 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
                        TriangulationCheck& check, Output& out, std::vector<unsigned char>& seen)
 {
     Region& R = rs.list[k];
-    const std::vector<int> region(rs.faces.begin() + (ptrdiff_t)R.faces0, rs.faces.begin() + (ptrdiff_t)R.faces1);
+    // Lists kept per thread between calls (not re-entered): a re-triangulation runs thousands of
+    // regions of a few faces, for which making them anew cost more than using them.
+    static thread_local std::vector<int> region, traced, kept;
+    static thread_local std::vector<std::vector<int>> given;
+    region.assign(rs.faces.begin() + (ptrdiff_t)R.faces0, rs.faces.begin() + (ptrdiff_t)R.faces1);
     CVector N = obj->Faces[R.seed].Norm;
     for (int j : region)
         if (obj->Faces[j].coef > 0.25f) N = obj->Faces[j].Norm;
@@ -667,7 +696,7 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
     CList<CFigure> list;
     traceBranching(obj, E, N, list);
     // The outline points before the simplification; those it drops are listed with the region.
-    std::vector<int> traced;
+    traced.clear();
     for (CElement<CFigure>* e = list.first; e; e = e->next)
         for (CElement<int>* p = e->data.List.first; p; p = p->next) traced.push_back(p->data);
     const unsigned char* keep = seams.Mark(list, N);
@@ -680,7 +709,7 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
         else list.GetNext();
     }
     seams.Clear();
-    std::vector<int> kept;
+    kept.clear();
     for (CElement<CFigure>* e = list.first; e; e = e->next)
         for (CElement<int>* p = e->data.List.first; p; p = p->next)
             if (p->data >= 0 && p->data < (int)seen.size()) {
@@ -711,7 +740,7 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
         check.Surface(obj, region, rs.rounding);
         check.ExpectOutlines(obj->Vertices, list);
         const int nv0 = out.nv, nf0 = out.nf;
-        const std::vector<std::vector<int>> given = outerFirst(obj, list, N);  // the triangulation consumes the list
+        outlinesOf(list, given);  // the triangulation consumes the list
         if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 1;
         bool ok = Triangularisation2(obj->Vertices, &list, N, out.V.data(), out.F.data(), &out.nv, &out.nf, sf.nT,
                                      sf.nT2, sf.nL, sf.nLV, sf.ref, var == Variant::Preserve ? 0 : R.t);
@@ -727,6 +756,7 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
             // The checked ear clipping, which keeps every point: points that the outlines keep for
             // their neighbours, where the outline runs on almost straight, fold the fast ears.
             undo();
+            outerFirst(obj, given, N);
             passes = TriangularisationEars(obj->Vertices, given, N, out.V.data(), out.F.data(),
                                            &out.nv, &out.nf, sf.nT, sf.nT2, sf.nL, sf.ref,
                                            var == Variant::Preserve ? 0 : R.t) &&

@@ -1169,12 +1169,14 @@ public:
             sharedInUse = true;
             owner = true;
             table = &shared;
+            touched = &sharedTouched;
+            touched->clear();
         }
         if ((int)table->size() < size) table->resize((size_t)size, -1);
     }
     ~FigureIndexMap()
     {
-        for (int v : touched) (*table)[(size_t)v] = -1;
+        for (int v : *touched) (*table)[(size_t)v] = -1;
         if (owner) sharedInUse = false;
     }
     FigureIndexMap(const FigureIndexMap&) = delete;
@@ -1184,20 +1186,21 @@ public:
     void set(int v, int x)
     {
         (*table)[(size_t)v] = x;
-        touched.push_back(v);
+        touched->push_back(v);
     }
     const int* data() const { return table->data(); }
 
 private:
-    static thread_local std::vector<int> shared;
+    // The shared table and its list of entries set, kept per thread between calls.
+    static thread_local std::vector<int> shared, sharedTouched;
     static thread_local bool sharedInUse;
-    std::vector<int> own;
+    std::vector<int> own, ownTouched;
     std::vector<int>* table = &own;
-    std::vector<int> touched;
+    std::vector<int>* touched = &ownTouched;
     bool owner = false;
 };
 
-thread_local std::vector<int> FigureIndexMap::shared;
+thread_local std::vector<int> FigureIndexMap::shared, FigureIndexMap::sharedTouched;
 thread_local bool FigureIndexMap::sharedInUse = false;
 
 bool earCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF, int* nv,
@@ -1348,11 +1351,26 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
                 int* nf, const FaceAttr& at, EarRule rule)
 {
     if (rule != EarRule::Plain || F->List.count < 3 || hasNegativeIndex(F)) return earCore(V, F, N, outV, outF, nv, nf, at, rule);
-    std::vector<int> outline;
-    for (CElement<int>* e = F->List.first; e; e = e->next) outline.push_back(e->data);
+    // The outline's list is kept per thread between calls (most outlines are a few points, and
+    // making it was a good part of their cost); a nested call takes one of its own.
+    static thread_local std::vector<std::vector<int>> shared(1);
+    static thread_local bool sharedInUse = false;
+    std::vector<std::vector<int>> own;
+    struct Lease {
+        bool owner;
+        ~Lease()
+        {
+            if (owner) sharedInUse = false;
+        }
+    } lease{!sharedInUse};
+    if (lease.owner) sharedInUse = true;
+    std::vector<std::vector<int>>& outlines = lease.owner ? shared : own;
+    outlines.resize(1);
+    outlines[0].clear();
+    for (CElement<int>* e = F->List.first; e; e = e->next) outlines[0].push_back(e->data);
     const int nv0 = *nv, nf0 = *nf;
     earCore(V, F, N, outV, outF, nv, nf, at, rule);
-    return checkedOrRedone(V, {outline}, N, outV, outF, nv0, nf0, nv, nf, at);
+    return checkedOrRedone(V, outlines, N, outV, outF, nv0, nf0, nv, nf, at);
 }
 
 // The checked fallback's triangles of the outlines (the outer one first), written from output
