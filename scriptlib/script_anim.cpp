@@ -131,7 +131,7 @@ constexpr BuiltEntry E(int16_t p, const char* n, BuiltinProgram f) { return {p, 
 
 // The entries built so far. Every other row runs the unbuilt entry of its kind below; the issue
 // that builds an entry adds its line here.
-const BuiltEntry BUILT_ENTRIES[] = {
+constexpr BuiltEntry BUILT_ENTRIES[] = {
     // Objects: creation, selection, vertex and face access, state, refinement, relaxation
     // (scriptlib/script_objects.h)
     E(648, "newObject", script_new_object),
@@ -2736,17 +2736,43 @@ template <int I>
 int unbuiltPfn(Variable*, Program*) {
     return NotImplemented(I);
 }
+// The rows that BUILT_ENTRIES gives an entry: they need no unbuilt entry, whose null then stands
+// for none (every unbuilt entry of a row compiled is a function the compiler makes, three per row).
+constexpr std::array<bool, BUILTIN_ROW_COUNT> builtRows() {
+    std::array<bool, BUILTIN_ROW_COUNT> built{};
+    for (const BuiltEntry& e : BUILT_ENTRIES) {
+        const int i = e.position - BUILTIN_FIRST_ROW;
+        if (i >= 0 && i < BUILTIN_ROW_COUNT) built[i] = true;  // fillTranslate refuses the others
+    }
+    return built;
+}
+constexpr auto BUILT_ROWS = builtRows();
+template <int I>
+constexpr BuiltinInt fnStub() {
+    if constexpr (BUILT_ROWS[I]) return nullptr;
+    else return &unbuiltFn<I>;
+}
+template <int I>
+constexpr BuiltinFloat ffnStub() {
+    if constexpr (BUILT_ROWS[I]) return nullptr;
+    else return &unbuiltFfn<I>;
+}
+template <int I>
+constexpr BuiltinProgram pfnStub() {
+    if constexpr (BUILT_ROWS[I]) return nullptr;
+    else return &unbuiltPfn<I>;
+}
 template <int... I>
 constexpr std::array<BuiltinInt, sizeof...(I)> fnStubs(std::integer_sequence<int, I...>) {
-    return {{&unbuiltFn<I>...}};
+    return {{fnStub<I>()...}};
 }
 template <int... I>
 constexpr std::array<BuiltinFloat, sizeof...(I)> ffnStubs(std::integer_sequence<int, I...>) {
-    return {{&unbuiltFfn<I>...}};
+    return {{ffnStub<I>()...}};
 }
 template <int... I>
 constexpr std::array<BuiltinProgram, sizeof...(I)> pfnStubs(std::integer_sequence<int, I...>) {
-    return {{&unbuiltPfn<I>...}};
+    return {{pfnStub<I>()...}};
 }
 constexpr auto UNBUILT_FN = fnStubs(std::make_integer_sequence<int, BUILTIN_ROW_COUNT>());
 constexpr auto UNBUILT_FFN = ffnStubs(std::make_integer_sequence<int, BUILTIN_ROW_COUNT>());
@@ -2856,7 +2882,8 @@ BuiltinState BuiltinRowState(int i) {
     if (i < 0 || i >= BUILTIN_ROW_COUNT) return BUILTIN_UNSPECIFIED;
     const int f = firstRowOf[i];
     const TranslationVars& t = Translate[BUILTIN_ROWS[f].position];
-    const bool stub = t.intEntry == UNBUILT_FN[f] || t.floatEntry == UNBUILT_FFN[f] || t.programEntry == UNBUILT_PFN[f];
+    const bool stub = (UNBUILT_FN[f] && t.intEntry == UNBUILT_FN[f]) || (UNBUILT_FFN[f] && t.floatEntry == UNBUILT_FFN[f]) ||
+                      (UNBUILT_PFN[f] && t.programEntry == UNBUILT_PFN[f]);
     if (!stub) return BUILTIN_BUILT;
     return BUILTIN_ROWS[f].specified ? BUILTIN_PENDING : BUILTIN_UNSPECIFIED;
 }
