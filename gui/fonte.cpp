@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -146,17 +147,75 @@ bool Fonte::begin(unsigned char* rgba, int width, int h, const char* charset, in
     return true;
 }
 
-void Fonte::inkRows(FonteGlyph& g, const unsigned char* page, int pageWidth) const {
+namespace {
+
+// A font's row picture and where its strips go in the atlas: a page's pixels are made when its
+// texture is first used (most runs draw no text with most fonts).
+class FontePages : public CTextureSource {
+public:
+    unsigned char* row = nullptr;  // the row picture (owned)
+    int rowWidth = 0, height = 0;
+    bool doubleAlpha = false, cutBackground = false;
+    int32_t background[3] = {0, 0, 0};
+    int firstTexture = 0;
+    std::vector<FonteGlyph> glyphs;   // packed, in row order
+    std::vector<int> first, width, side;  // each page's first glyph, width and height
+
+    ~FontePages() override { std::free(row); }
+
+    // Each page a new cleared block, its strips copied in: the span from a strip's first glyph to
+    // the end of its last, gaps included, each row whole, then its alpha doubled or its background
+    // cleared pixel by pixel.
+    unsigned char* pixels(int p) const override {
+        if (p < 0 || p >= (int)first.size()) return nullptr;
+        const int W = width[p], n = (int)glyphs.size();
+        unsigned char* page = (unsigned char*)std::calloc((size_t)W * side[p], 4);
+        if (!page) return nullptr;
+        for (int i = first[p]; i < n && glyphs[i].texture == firstTexture + p;) {
+            int j = i;
+            while (j < n && glyphs[j].texture == glyphs[i].texture && glyphs[j].atlasY == glyphs[i].atlasY) j++;
+            const int x0 = glyphs[i].x, x1 = glyphs[j - 1].x + glyphs[j - 1].width, top = glyphs[i].atlasY;
+            for (int y = 0; y < height; y++) {
+                unsigned char* d = page + 4 * ((size_t)(top + y) * W);
+                std::memcpy(d, row + 4 * ((size_t)y * rowWidth + x0), 4 * (size_t)(x1 - x0));
+                if (doubleAlpha) {
+                    for (int x = 0; x < x1 - x0; x++) {
+                        unsigned char& a = d[4 * x + 3];
+                        a = a >= 128 ? 255 : (unsigned char)(2 * a);
+                    }
+                } else if (cutBackground) {
+                    for (int x = 0; x < x1 - x0; x++) {
+                        unsigned char* q = d + 4 * x;
+                        if (q[0] == background[0] && q[1] == background[1] && q[2] == background[2])
+                            std::memset(q, 0, 4);
+                    }
+                }
+            }
+            i = j;
+        }
+        return page;
+    }
+};
+
+}  // namespace
+
+void Fonte::inkRows(FonteGlyph& g, int x0, int stripWidth, bool cutBackground) const {
+    // The glyph's cell as its page holds it: the row picture's columns from x0 on up to the strip's
+    // end, empty past it; a texel holds ink when its alpha is not 0 once doubled (doubling keeps 0
+    // and only 0 at 0) or its background cleared.
     g.inkTop = g.inkRows = 0;
     int top = -1, bottom = -1;
+    const int columns = std::min(g.width, stripWidth - g.atlasX);
     for (int y = 0; y < height; y++) {
-        const unsigned char* r = page + 4 * ((size_t)(g.atlasY + y) * pageWidth + g.atlasX);
-        for (int x = 0; x < g.width; x++)
-            if (r[4 * x + 3]) {
+        const unsigned char* r = pixels + 4 * ((size_t)y * rowWidth + x0 + g.atlasX);
+        for (int x = 0; x < columns; x++) {
+            const unsigned char* q = r + 4 * x;
+            if (q[3] && !(cutBackground && q[0] == background[0] && q[1] == background[1] && q[2] == background[2])) {
                 if (top < 0) top = y;
                 bottom = y + 1;
                 break;
             }
+        }
     }
     if (top < 0) return;
     top = std::max(0, top - 1);
@@ -182,12 +241,13 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
     for (int i = 0; i < n; i++) glyphs[i].texture += firstTexture;
 
     if (api) {
-        // One page at a time: 64 pages at once would take a gigabyte. Each page is a new cleared
-        // block, of the power of two sides that hold its strips and one empty texel row and column
-        // past them: the texture coordinates scale with the side exactly, the wrap and the
+        // Each page of the power of two sides that hold its strips and one empty texel row and
+        // column past them: the texture coordinates scale with the side exactly, the wrap and the
         // filtering read the same empty texels as on a whole page, and the device makes no texels
-        // for the rows no strip reaches (most of a page).
-        api->SetParams(7, 16);
+        // for the rows no strip reaches (most of a page). The pages' pixels are made at their
+        // first use; the row picture goes to them.
+        const bool cutBackground = !doubleAlpha && cut == Cut::Background;
+        std::shared_ptr<FontePages> source = std::make_shared<FontePages>();
         int i = 0;
         for (int p = 0; p < pages; p++) {
             int right = 0, bottom = 0;
@@ -200,41 +260,30 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
             while (H < bottom + 1 && H < FONTE_PAGE) H *= 2;
             pageWidth[p] = W;
             pageHeight[p] = H;
-            unsigned char* page = (unsigned char*)std::calloc((size_t)W * H, 4);
-            if (!page) {
-                api->SetParams(7, 15);
-                clear();
-                return false;
-            }
+            source->first.push_back(i);
+            source->width.push_back(W);
+            source->side.push_back(H);
             while (i < n && glyphs[i].texture == firstTexture + p) {
-                // One strip: the span from its first glyph to the end of its last, gaps included.
                 int j = i;
                 while (j < n && glyphs[j].texture == glyphs[i].texture && glyphs[j].atlasY == glyphs[i].atlasY) j++;
-                const int x0 = glyphs[i].x, x1 = glyphs[j - 1].x + glyphs[j - 1].width, row = glyphs[i].atlasY;
-                // Each row of the strip copied whole, then its alpha doubled or its background
-                // cleared pixel by pixel.
-                for (int y = 0; y < height; y++) {
-                    unsigned char* d = page + 4 * ((size_t)(row + y) * W);
-                    std::memcpy(d, pixels + 4 * ((size_t)y * rowWidth + x0), 4 * (size_t)(x1 - x0));
-                    if (doubleAlpha) {
-                        for (int x = 0; x < x1 - x0; x++) {
-                            unsigned char& a = d[4 * x + 3];
-                            a = a >= 128 ? 255 : (unsigned char)(2 * a);
-                        }
-                    } else if (cut == Cut::Background) {
-                        for (int x = 0; x < x1 - x0; x++) {
-                            unsigned char* p = d + 4 * x;
-                            if (p[0] == background[0] && p[1] == background[1] && p[2] == background[2])
-                                std::memset(p, 0, 4);
-                        }
-                    }
-                }
-                for (int k = i; k < j; k++) inkRows(glyphs[k], page, W);
+                const int x0 = glyphs[i].x, x1 = glyphs[j - 1].x + glyphs[j - 1].width;
+                for (int k = i; k < j; k++) inkRows(glyphs[k], x0, x1 - x0, cutBackground);
                 i = j;
             }
-            api->CreateTexture(firstTexture + p, W, H, page, W, H, 1);
-            std::free(page);
         }
+        source->row = pixels;
+        pixels = nullptr;
+        source->rowWidth = rowWidth;
+        source->height = height;
+        source->doubleAlpha = doubleAlpha;
+        source->cutBackground = cutBackground;
+        for (int k = 0; k < 3; k++) source->background[k] = background[k];
+        source->firstTexture = firstTexture;
+        source->glyphs.assign(glyphs, glyphs + n);
+        api->SetParams(7, 16);
+        for (int p = 0; p < pages; p++)
+            api->CreateTextureLater(firstTexture + p, pageWidth[p], pageHeight[p], source, p, pageWidth[p],
+                                    pageHeight[p], 1);
         api->SetParams(7, 15);
         lastPage = pages - 1;
     }

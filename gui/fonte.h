@@ -118,7 +118,9 @@ private:
     bool finish(Cut cut, bool doubleAlpha);
     bool drawable() const;
     void quad(float x, float y, float w, float h, const FonteGlyph& gl, float uw, float r, float g, float b);
-    void inkRows(FonteGlyph& g, const unsigned char* page, int pageWidth) const;
+    // The rows of g's cell holding ink, from the row picture: x0 is its strip's first column in
+    // the row and stripWidth the strip's width.
+    void inkRows(FonteGlyph& g, int x0, int stripWidth, bool cutBackground) const;
     int page(const FonteGlyph& g) const {
         const int p = g.texture - firstTexture;
         return p >= 0 && p < FONTE_MAX_PAGES ? p : 0;

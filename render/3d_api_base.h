@@ -358,6 +358,10 @@ public:
     // Textures (on the current texture container).
     void CreateTexture(int n, int width, int height, const unsigned char* pixels, int sourceWidth,
                        int sourceHeight, int flags);
+    // The same record, its pixels (sourceWidth x sourceHeight RGBA) given by part `part` of source
+    // when the texture is first used (CTextureAPI::name), with the sizes and options of now.
+    void CreateTextureLater(int n, int width, int height, std::shared_ptr<const CTextureSource> source, int part,
+                            int sourceWidth, int sourceHeight, int flags);
     void CreateTexture(int n, int size, const unsigned char* pixels, int sourceSize, int flags) {
         CreateTexture(n, size, size, pixels, sourceSize, sourceSize, flags);
     }

@@ -682,13 +682,13 @@ void C3DAPIBASE::writeSamplerSlots(CVertexBuffer* effect, CIndicesSE* g, const i
         if (lightmap) {
             if (n < 0) continue;  // keeps what it held
             CTextureAPI* t = LightmapsDraw->get(n);
-            name = t ? t->Name : 0;
+            name = t ? t->name() : 0;
         } else if (slot >= 6 && slot <= 13 && n < 0) {
             SecondaryStorage(-n - 1);
             name = -n - 1 < SECONDARY_SURFACES ? SecondaryTexture[-n - 1] : 0;
         } else {
             CTextureAPI* t = StageTextureContainer->get(n);
-            name = t ? t->Name : 0;
+            name = t ? t->name() : 0;
         }
         effect->AssociationRecords[slot]->Texture = name;
     }

@@ -248,7 +248,7 @@ void bindLightmap(C3DAPIBASE* api, int n, int stage) {
     }
     CLightmap* l = api->LightmapList->Get(n);
     CTextureAPI* t = api->LightmapsDraw->get(l->Atlas);
-    if (!t || !t->Name) return;
+    if (!t || !t->name()) return;
     if (stage == 0) {
         api->Stage0Lightmap = l->Atlas;
         api->Stage0LightmapNumber = n;
@@ -258,7 +258,7 @@ void bindLightmap(C3DAPIBASE* api, int n, int stage) {
     }
     glActiveTextureARB(GL_TEXTURE0_ARB + stage);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, t->Name);
+    glBindTexture(GL_TEXTURE_2D, t->name());
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ void CVertexBuffer::setTexture(const char* name, int n) {
     uint32_t handle = 0;
     if (n >= 0) {
         CTextureAPI* t = api->IsActiveTexture(n) ? api->Textures->get(n) : nullptr;
-        handle = t ? t->Name : 0;
+        handle = t ? t->name() : 0;
     } else if (-n - 1 < SECONDARY_SURFACES) {
         api->SecondaryStorage(-n - 1);
         handle = api->SecondaryTexture[-n - 1];
@@ -187,7 +187,7 @@ void CVertexBuffer::setTextureVS(const char* name, int n) {
     uint32_t handle = 0;
     if (n >= 0) {
         CTextureAPI* t = api->IsActiveTexture(n) ? api->Textures->get(n) : nullptr;
-        handle = t ? t->Name : 0;
+        handle = t ? t->name() : 0;
     } else if (-n - 1 < SECONDARY_SURFACES) {
         api->SecondaryStorage(-n - 1);
         handle = api->SecondaryTexture[-n - 1];
@@ -200,7 +200,7 @@ void CVertexBuffer::setLightmap(const char* name, int n) {
     C3DAPIBASE* api = device(API);
     if (!Program || !api) return;
     CTextureAPI* t = n >= 0 ? api->LightmapsDraw->get(n) : nullptr;
-    sampler(name, 4, t ? t->Name : 0);
+    sampler(name, 4, t ? t->name() : 0);
 }
 
 void CVertexBuffer::setDepthTexture(const char* name, int n) {

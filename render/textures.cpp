@@ -44,11 +44,55 @@ std::unordered_set<uint32_t>& plainWhiteNames() {
 
 }  // namespace
 
-bool CTextureAPI::plainWhite() const { return Name && plainWhiteNames().count(Name) != 0; }
+bool CTextureAPI::plainWhite() {
+    const uint32_t n = name();
+    return n && plainWhiteNames().count(n) != 0;
+}
+
+void CTextureAPI::createLater(int width, int height, std::shared_ptr<const CTextureSource> source, int part,
+                              int sourceWidth, int sourceHeight, int alpha, int clamp, int mipmap) {
+    // The fields create32 sets before it makes the GL texture.
+    Clamp = clamp;
+    Mipmap = mipmap;
+    Width = width;
+    Height = height;
+    Size = width > height ? width : height;
+    Material = nullptr;
+    Source = std::move(source);
+    SourcePart = part;
+    SourceWidth = sourceWidth;
+    SourceHeight = sourceHeight;
+    SourceAlpha = alpha;
+}
+
+uint32_t CTextureAPI::name() {
+    if (!Source) return Name;
+    const std::shared_ptr<const CTextureSource> source = std::move(Source);
+    Source = nullptr;
+    unsigned char* pixels = source->pixels(SourcePart);
+    if (!pixels) return Name;
+    GLint bound = 0, alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
+    const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
+    create32(Width, Height, pixels, SourceWidth, SourceHeight, SourceAlpha, Clamp, Mipmap, 0);
+    std::free(pixels);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+    if (!enabled) glDisable(GL_TEXTURE_2D);
+    return Name;
+}
 
 CTextureAPI::~CTextureAPI() { release(); }
 
 void CTextureAPI::release() {
+    Source = nullptr;
     if (Clone) {
         Name = 0;
         Material = nullptr;
@@ -206,6 +250,7 @@ void CTextureAPI::createBump(const unsigned char* heights, int width, int height
 }
 
 void CTextureAPI::modifyRGB(int x, int y, int w, int h, const unsigned char* pixels) {
+    name();
     plainWhiteNames().erase(Name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glEnable(GL_TEXTURE_2D);
@@ -214,6 +259,7 @@ void CTextureAPI::modifyRGB(int x, int y, int w, int h, const unsigned char* pix
 }
 
 void CTextureAPI::modifyRGBA(int x, int y, int w, int h, const unsigned char* pixels) {
+    name();
     plainWhiteNames().erase(Name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glEnable(GL_TEXTURE_2D);
@@ -327,6 +373,13 @@ void CTextureAPIContainer::create(int n, int width, int height, const unsigned c
                        (flags >> 4) & 1, 0);
 }
 
+void CTextureAPIContainer::createLater(int n, int width, int height, std::shared_ptr<const CTextureSource> source,
+                                       int part, int sourceWidth, int sourceHeight, int flags) {
+    CTextureAPI* t = place(n);
+    if (t) t->createLater(width, height, std::move(source), part, sourceWidth, sourceHeight, flags & 1,
+                          (flags >> 2) & 1, (flags >> 4) & 1);
+}
+
 void CTextureAPIContainer::clone(int destination, int source) {
     CTextureAPI* s = get(source);
     if (!s || destination == source || !valid(destination)) return;
@@ -338,7 +391,7 @@ void CTextureAPIContainer::clone(int destination, int source) {
     t->Mipmap = s->Mipmap;
     t->Group = s->Group;
     t->Material = s->Material;
-    t->Name = s->Name;
+    t->Name = s->name();
     t->Clone = 1;
 }
 
@@ -398,6 +451,13 @@ void C3DAPIBASE::CreateTexture(int n, int width, int height, const unsigned char
                                int sourceHeight, int flags) {
     limit(this, &width, &height, true);
     Textures->create(n, width, height, pixels, sourceWidth, sourceHeight, flags | optionBits(this));
+}
+
+void C3DAPIBASE::CreateTextureLater(int n, int width, int height, std::shared_ptr<const CTextureSource> source,
+                                    int part, int sourceWidth, int sourceHeight, int flags) {
+    limit(this, &width, &height, true);
+    Textures->createLater(n, width, height, std::move(source), part, sourceWidth, sourceHeight,
+                          flags | optionBits(this));
 }
 
 int C3DAPIBASE::AddTexture(int width, int height, const unsigned char* pixels, int sourceWidth, int sourceHeight,

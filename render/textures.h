@@ -7,8 +7,20 @@
 #include "core/vector.h"
 
 #include <cstdint>
+#include <memory>
 
 class C3DAPIBASE;
+class CTextureAPI;
+
+// The maker of a texture's texels, asked for them when the texture is first used: a start makes
+// fonts whose atlas pages most runs never draw, and their pixels cost more than anything else there.
+class CTextureSource {
+public:
+    virtual ~CTextureSource() = default;
+    // The RGBA pixels of part `part`, of the size given when the record was made (malloc'd; the
+    // caller frees them); null when they cannot be made.
+    virtual unsigned char* pixels(int part) const = 0;
+};
 
 // Slots of a container.
 constexpr int TEXTURE_SLOTS = 4096;
@@ -40,7 +52,14 @@ public:
     const char* Group = nullptr;  // the container's group name at creation (not copied)
     CMaterial* Material = nullptr;
     unsigned char Clone = 0;    // shares the GL texture and material of another record, owns neither
-    uint32_t Name = 0;          // GL texture name, 0 when released
+    uint32_t Name = 0;          // GL texture name, 0 when released or not made yet (read it by name())
+    // Texels still to come: made from Source when the GL name is first asked for, by create32 with
+    // the arguments of the creation (Width, Height, Clamp, Mipmap and these).
+    std::shared_ptr<const CTextureSource> Source;
+    int32_t SourcePart = 0;
+    int32_t SourceWidth = 0;
+    int32_t SourceHeight = 0;
+    int32_t SourceAlpha = 0;
 
     CTextureAPI() = default;
     ~CTextureAPI();
@@ -55,6 +74,13 @@ public:
                 int alpha, int clamp, int mipmap, int ignored) {
         create32(width, height, pixels, sourceWidth, sourceHeight, alpha, clamp, mipmap, ignored);
     }
+    // The record create32 makes, whose pixels (sourceWidth x sourceHeight RGBA) part `part` of
+    // source gives when the texture is first used: no GL texture until then.
+    void createLater(int width, int height, std::shared_ptr<const CTextureSource> source, int part,
+                     int sourceWidth, int sourceHeight, int alpha, int clamp, int mipmap);
+    // The GL name, the texture made first when its texels are still to come. The GL binding of the
+    // active unit, its 2D texturing and the unpack state stay as they were.
+    uint32_t name();
     // A normal map (the inverted encoding: a flat field gives 128, 128, 1) from one height byte per
     // texel; RGB, repeat, no mipmaps.
     void createBump(const unsigned char* heights, int width, int height, float scale);
@@ -63,11 +89,11 @@ public:
     void release();
     // A new zero-filled buffer of width x height x 4 bytes (it does not read the texture back).
     unsigned char* get();
-    uint32_t getApiID() { return Name; }
+    uint32_t getApiID() { return name(); }
     // Every texel of the GL texture opaque white, and it repeats: any sample of it is exactly 1
     // whatever the filter (a clamped one mixes in the border colour at its edges). Made so by
     // create32, undone by a modify or a release through any record sharing the texture.
-    bool plainWhite() const;
+    bool plainWhite();
     CTextureAPI* getTextureInfo() { return this; }
 };
 
@@ -117,6 +143,10 @@ public:
     int addclone(int source);
     void addBump(const unsigned char* heights, int width, int height, float scale);
     void createBump(int n, const unsigned char* heights, int width, int height, float scale);
+    // Slot n's record of a texture whose pixels (sourceWidth x sourceHeight RGBA) part `part` of
+    // source gives at its first use, made then as create would make it now.
+    void createLater(int n, int width, int height, std::shared_ptr<const CTextureSource> source, int part,
+                     int sourceWidth, int sourceHeight, int flags);
     void modifyRGB(int n, int x, int y, int w, int h, const unsigned char* pixels);
     void modifyRGBA(int n, int x, int y, int w, int h, const unsigned char* pixels);
 };

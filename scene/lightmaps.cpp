@@ -1038,7 +1038,7 @@ unsigned char* ReadLightmapTexels(C3DAPIBASE* api, int n, int* side, LightmapAtl
     LightmapAtlasReadback& atlas = kept ? *kept : own;
     if (atlas.Atlas != l->Atlas || atlas.Width != t->Width || atlas.Height != t->Height) {
         atlas.Texels.resize((size_t)t->Width * t->Height * 4);
-        glBindTexture(GL_TEXTURE_2D, t->Name);
+        glBindTexture(GL_TEXTURE_2D, t->name());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Texels.data());
         atlas.Atlas = l->Atlas;

@@ -44,7 +44,7 @@ std::vector<unsigned char> texels(int n) {
     CTextureAPI* t = Render.Textures->get(n);
     if (!t) return {};
     std::vector<unsigned char> v((size_t)t->Width * t->Height * 4);
-    glBindTexture(GL_TEXTURE_2D, t->Name);
+    glBindTexture(GL_TEXTURE_2D, t->name());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, v.data());
     return v;
@@ -142,7 +142,7 @@ TEST_F(GuiTextures, PanelBackgroundFollowsTheFrameColour) {
     ReloadTextureColorRightMenus();
     EXPECT_EQ(texel(2012, 3, 3), (std::vector<int>{51, 102, 153, 255}));
     const unsigned char mark[4] = {1, 2, 3, 255};
-    glBindTexture(GL_TEXTURE_2D, Render.Textures->get(2012)->Name);
+    glBindTexture(GL_TEXTURE_2D, Render.Textures->get(2012)->name());
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark);
     ReloadTextureColorRightMenus();
     EXPECT_EQ(texel(2012, 0, 0), (std::vector<int>{1, 2, 3, 255}));

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -265,7 +267,7 @@ std::vector<unsigned char> texels(int n, int side) {
     std::vector<unsigned char> v((size_t)side * side * 4);
     CTextureAPI* t = Render.Textures->get(n);
     if (!t) return {};
-    glBindTexture(GL_TEXTURE_2D, t->Name);
+    glBindTexture(GL_TEXTURE_2D, t->name());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, v.data());
     return v;
@@ -413,4 +415,88 @@ TEST_F(FonteDraw, TextsTouchOnlyTheirBox) {
     Render.Flush();
     EXPECT_TRUE(litBox().empty());
     f.Free();
+}
+
+TEST_F(FonteDraw, PagesMadeAtFirstUseHoldTheCellsInkedRows) {
+    // Each kind of load: its pages are made when first used, whether the font still exists or
+    // not, and the rows each glyph's quad covers are those of its cell in the page that holds ink
+    // (with one row of margin either side).
+    const int w = 40, h = 9;
+    // Glyphs at columns 3-6, 10-11 and 20-27; rows 0-2 of the first two
+    // and 7-8 of the last are background (blue, or alpha 0 with a colour).
+    auto picture = [&](bool alpha) {
+        std::vector<unsigned char> p((size_t)w * h * 4);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                unsigned char* q = &p[4 * ((size_t)y * w + x)];
+                const bool column = (x >= 3 && x < 7) || (x >= 10 && x < 12) || (x >= 20 && x < 28);
+                const bool ink = column && !(x < 12 && y < 3) && !(x >= 20 && y >= 7);
+                q[0] = ink ? 250 : 9, q[1] = ink ? (unsigned char)(20 * y) : 9, q[2] = ink ? 40 : 255;
+                q[3] = alpha ? (ink ? (unsigned char)(60 + 20 * y) : 0) : 255;
+            }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(Fonte&, int)> load;
+    };
+    const std::vector<Case> cases = {
+        {"RGB cut by the background",
+         [&](Fonte& f, int first) {
+             std::vector<unsigned char> p = picture(false);
+             IMAGE_DATAS image = {p.data(), w, h, 0, 0};
+             SAVE_PNG("inked.png", &image, 0);
+             f.SetBackgroundColor(9, 9, 255, 255);
+             return f.Load("inked.png", "abc", first);
+         }},
+        {"alpha kept",
+         [&](Fonte& f, int first) {
+             std::vector<unsigned char> p = picture(true);
+             IMAGE_DATAS image = {p.data(), w, h, 1, 0};
+             SAVE_PNG("inked.png", &image, 0);
+             return f.Load("inked.png", "abc", first);
+         }},
+        {"alpha doubled",
+         [&](Fonte& f, int first) {
+             std::vector<unsigned char> p = picture(true);
+             unsigned char* rgba = (unsigned char*)std::malloc(p.size());
+             std::memcpy(rgba, p.data(), p.size());
+             return f.MemLoad(rgba, w, h, "abc", first);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Fonte kept;
+        kept.SetAPI(&Render);
+        {
+            Fonte gone;
+            gone.SetAPI(&Render);
+            ASSERT_TRUE(k.load(gone, 3100));
+            ASSERT_TRUE(k.load(kept, 3000));
+            EXPECT_EQ(Render.Textures->get(3000)->Name, 0u);  // not made yet
+            EXPECT_EQ(Render.Textures->get(3100)->Name, 0u);
+        }
+        const int side = kept.pageWidth[0];  // the texels' row length
+        const std::vector<unsigned char> page = texels(3000, std::max(side, kept.pageHeight[0]));
+        EXPECT_EQ(texels(3100, std::max(side, kept.pageHeight[0])), page);
+        int inked = 0;
+        for (char c : {'a', 'b', 'c'}) {
+            const FonteGlyph& g = kept.Glyph(c);
+            int top = -1, bottom = -1;
+            for (int y = 0; y < kept.height; y++)
+                for (int x = 0; x < g.width; x++)
+                    if (page[4 * ((size_t)(g.atlasY + y) * side + g.atlasX + x) + 3]) {
+                        if (top < 0) top = y;
+                        bottom = y + 1;
+                    }
+            ASSERT_GE(top, 0) << c;
+            EXPECT_EQ(g.inkTop, std::max(0, top - 1)) << c;
+            EXPECT_EQ(g.inkTop + g.inkRows, std::min(kept.height, bottom + 1)) << c;
+            inked += g.inkRows < kept.height;
+        }
+        EXPECT_EQ(inked, 3);  // every cell has rows without ink here
+        kept.Free();
+        EXPECT_FALSE(Render.IsActiveTexture(3000));
+        Render.FreeTexture(3100);
+    }
 }

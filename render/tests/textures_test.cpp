@@ -4,8 +4,11 @@
 
 #include "render/gl.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -253,4 +256,141 @@ TEST_F(RenderTest, StageSelections) {
     Render.SetTexture(0, 11);
     Render.ReloadStates();
     EXPECT_EQ(Render.StageTextures[0], 7);
+}
+
+namespace {
+
+// Pixels of a pattern per part, counting how often they are asked for.
+class CountingSource : public CTextureSource {
+public:
+    int w, h;
+    mutable int made = 0;
+    CountingSource(int w, int h) : w(w), h(h) {}
+    unsigned char* pixels(int part) const override {
+        made++;
+        std::vector<unsigned char> p = pattern(w, h);
+        for (size_t i = 0; i < p.size(); i += 4) p[i + 2] = (unsigned char)(p[i + 2] + 40 * part);
+        unsigned char* out = (unsigned char*)std::malloc(p.size());
+        std::copy(p.begin(), p.end(), out);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(RenderTest, TextureMadeAtItsFirstUseAsWhenMadeAtOnce) {
+    // Each way a record is first used: the texels, size and options are those of a texture made
+    // at once from the same pixels; the source is asked once; the caller's GL state stays.
+    struct Case {
+        const char* name;
+        int flags, states68;  // options, the device's largest side
+        int w, h;
+        std::function<GLuint(CTextureAPIContainer&, int)> use;
+        bool keepsState;  // a modify binds and enables as it always did
+    };
+    const std::vector<Case> cases = {
+        {"name", 1, 2048, 64, 32, [](CTextureAPIContainer& c, int n) { return c.get(n)->name(); }, true},
+        {"RGB, clamped, mipmaps", 4 | 16, 2048, 64, 32, [](CTextureAPIContainer& c, int n) { return c.get(n)->getApiID(); }, true},
+        {"resampled to the largest side", 1, 16, 64, 32, [](CTextureAPIContainer& c, int n) { return c.get(n)->name(); },
+         true},
+        {"clone", 1, 2048, 64, 32, [](CTextureAPIContainer& c, int n) { c.clone(n + 5, n); return c.get(n + 5)->Name; }, true},
+        {"modify", 1, 2048, 8, 8,
+         [](CTextureAPIContainer& c, int n) {
+             const unsigned char texel[4] = {1, 2, 3, 4};
+             c.modifyRGBA(n, 0, 0, 1, 1, texel);
+             return c.get(n)->Name;
+         },
+         false},
+        {"plain white asked", 1, 2048, 8, 8, [](CTextureAPIContainer& c, int n) { c.get(n)->plainWhite(); return c.get(n)->Name; }, true},
+    };
+    const int keep = Render.States.getState(68);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Render.States.set(68, k.states68);
+        auto source = std::make_shared<CountingSource>(k.w, k.h);
+        Render.CreateTextureLater(40, k.w, k.h, source, 2, k.w, k.h, k.flags);
+        std::unique_ptr<unsigned char, decltype(&std::free)> pixels(source->pixels(2), &std::free);
+        source->made = 0;
+        Render.CreateTexture(41, k.w, k.h, pixels.get(), k.w, k.h, k.flags);
+        CTextureAPI* later = Render.Textures->get(40);
+        CTextureAPI* now = Render.Textures->get(41);
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(later->Name, 0u);  // nothing made yet
+        EXPECT_EQ(source->made, 0);
+        // Slot 40 is taken though empty of texels.
+        EXPECT_TRUE(Render.IsActiveTexture(40));
+        for (int f : {0, 1, 2, 3}) EXPECT_NE(Render.AddTexture(4, 4, pixels.get(), 4, 4, 1), 40) << f;
+        EXPECT_EQ(later->Width, now->Width);
+        EXPECT_EQ(later->Height, now->Height);
+        EXPECT_EQ(later->Size, now->Size);
+        EXPECT_EQ(later->Clamp, now->Clamp);
+        EXPECT_EQ(later->Mipmap, now->Mipmap);
+
+        GLuint other = 0;
+        glGenTextures(1, &other);
+        glBindTexture(GL_TEXTURE_2D, other);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 3);
+        glDisable(GL_TEXTURE_2D);
+        const GLuint name = k.use(*Render.Textures, 40);
+        EXPECT_NE(name, 0u);
+        EXPECT_EQ(source->made, 1);
+        GLint bound = 0, alignment = 0, rowLength = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+        if (k.keepsState) {
+            EXPECT_EQ((GLuint)bound, other);
+            EXPECT_EQ(alignment, 8);
+            EXPECT_EQ(rowLength, 3);
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glEnable(GL_TEXTURE_2D);
+        if (std::string(k.name) == "modify") {
+            const unsigned char texel[4] = {1, 2, 3, 4};
+            Render.ModifyTextureFromMem4_RGB(41, 0, 0, 1, 1, texel);
+        }
+
+        EXPECT_EQ(later->name(), name);
+        EXPECT_EQ(source->made, 1);  // made once
+        const GLenum format = k.flags & 1 ? GL_RGBA : GL_RGB;
+        const int W = now->Width, H = now->Height;
+        EXPECT_EQ(readTexture(name, W, H, format), readTexture(now->Name, W, H, format));
+        EXPECT_EQ(texParameter(name, GL_TEXTURE_MAX_LEVEL), texParameter(now->Name, GL_TEXTURE_MAX_LEVEL));
+        EXPECT_EQ(texParameter(name, GL_TEXTURE_WRAP_S), texParameter(now->Name, GL_TEXTURE_WRAP_S));
+        EXPECT_EQ(texParameter(name, GL_TEXTURE_MIN_FILTER), texParameter(now->Name, GL_TEXTURE_MIN_FILTER));
+        if (k.flags & 16) {
+            EXPECT_EQ(readTexture(name, W / 4, H / 4, format, 2), readTexture(now->Name, W / 4, H / 4, format, 2));
+        }
+        glDeleteTextures(1, &other);
+        Render.Textures->delAll();
+    }
+    Render.States.set(68, keep);
+}
+
+TEST_F(RenderTest, TextureFreedBeforeItsFirstUseIsNeverMade) {
+    // Freed, replaced in its slot, or its container cleaned: the source is never asked and is let go.
+    const std::vector<std::function<void(CTextureAPIContainer&)>> ends = {
+        [](CTextureAPIContainer& c) { c.del(7); },
+        [](CTextureAPIContainer& c) {
+            auto p = pattern(4, 4);
+            c.create(7, 4, 4, p.data(), 4, 4, 1);
+        },
+        [](CTextureAPIContainer& c) { c.delAll(); },
+        [](CTextureAPIContainer& c) { c.clean(); },
+    };
+    for (size_t e = 0; e < ends.size(); e++) {
+        SCOPED_TRACE(e);
+        CTextureAPIContainer c;
+        c.init(&Render);
+        auto source = std::make_shared<CountingSource>(8, 8);
+        c.createLater(7, 8, 8, source, 0, 8, 8, 1);
+        EXPECT_EQ(source.use_count(), 2);
+        ends[e](c);
+        EXPECT_EQ(source.use_count(), 1);
+        EXPECT_EQ(source->made, 0);
+        c.clean();
+    }
 }
