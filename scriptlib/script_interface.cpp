@@ -20,8 +20,13 @@
 #include <cstring>
 #include <string>
 
-InterfaceItem items[INTERFACE_ITEMS];
+InterfaceItems items;
 int CLIGNO = 0;
+
+InterfaceItem& InterfaceItems::operator[](int k) {
+    if (!made[k]) made[k] = new InterfaceItem();  // zeroed, as in the program's data
+    return *made[k];
+}
 
 namespace {
 

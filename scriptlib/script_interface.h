@@ -29,7 +29,17 @@ struct InterfaceItem {
     int32_t lines;
     int32_t selected;
 };
-extern InterfaceItem items[INTERFACE_ITEMS];
+// The items, each a zeroed block of its own made when first reached: an item is 37 KB and a run
+// uses a few, and 512 of them in the program's data were 19 MB for every process to fault in and
+// for the leak checker to scan at its exit.
+class InterfaceItems {
+public:
+    InterfaceItem& operator[](int k);
+
+private:
+    InterfaceItem* made[INTERFACE_ITEMS] = {};
+};
+extern InterfaceItems items;
 extern int CLIGNO;
 
 // The items' start state: freed (kind -1), slider 50, texture 1023, no row selected, no text;
