@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/largearrays.h"
 #include "mesh/vecops.h"
 
 CGenerator CP_GSP(30000, 30000);
@@ -149,6 +150,15 @@ CGenerator::~CGenerator()
 {
     std::free(Vertices);
     std::free(Faces);
+}
+
+void CGenerator::FreeLater()
+{
+    FreeBlockLater(Vertices, sizeof(CVertex) * (size_t)nVerticesMax);
+    FreeBlockLater(Faces, sizeof(CFace) * (size_t)nFacesMax);
+    Vertices = nullptr;
+    Faces = nullptr;
+    nVertices = nFaces = nVerticesMax = nFacesMax = 0;
 }
 
 bool CGenerator::fits(int nv, int nf, const char* what)

@@ -27,6 +27,9 @@ public:
     ~CGenerator();
     CGenerator(const CGenerator&) = delete;
     CGenerator& operator=(const CGenerator&) = delete;
+    // The records handed to the background frees (mesh/largearrays.h), for a builder that a stop
+    // ended; it is left empty, with no room.
+    void FreeLater();
 
     // Appends within the capacities.
     void Add(CObject3D* obj);

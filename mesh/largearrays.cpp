@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <malloc.h>
 #include <mutex>
@@ -168,6 +169,16 @@ void FreeLargeArraysLater(std::function<void()> release, size_t bytes)
         r.queue.clear();
         r.pending = 0;
     }
+}
+
+void FreeBlockLater(void* p, size_t bytes)
+{
+    if (!p) return;
+    if (bytes < ((size_t)32 << 20)) {
+        std::free(p);
+        return;
+    }
+    FreeLargeArraysLater([p] { std::free(p); }, bytes);
 }
 
 void AwaitLargeFrees() { reaper().await(); }

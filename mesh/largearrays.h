@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // Asks for large pages over [p, p + bytes) when it spans several of them; call before the first
@@ -66,6 +67,36 @@ size_t LargeFreesPending();
 // caller's return; the rest goes at once. The object is left empty, for the caller to delete.
 class CObject3D;
 void FreeObjectLater(CObject3D* o);
+
+// The same for a block from malloc or calloc (p may be null; small ones are freed at once), and
+// for an object that owns large arrays (a grid of millions of cells, each with its own small
+// list: deleting it frees them one by one), deleted on that thread whatever its size.
+void FreeBlockLater(void* p, size_t bytes);
+template <class T>
+void DeleteLater(T* p, size_t bytes)
+{
+    if (p) FreeLargeArraysLater([p] { delete p; }, bytes);
+}
+
+// On the way out of a scope, `release` (which hands what the scope built to the frees above) runs
+// when `stopped()` says the scope's operation was stopped; nothing runs otherwise. Freeing the
+// grids, builders and candidate lists of a mesh of millions of faces took tens to hundreds of
+// milliseconds before a cancelled command could return.
+template <class S, class F>
+class LeftoversIfStopped {
+public:
+    LeftoversIfStopped(S s, F f) : stopped(std::move(s)), release(std::move(f)) {}
+    ~LeftoversIfStopped()
+    {
+        if (stopped()) release();
+    }
+    LeftoversIfStopped(const LeftoversIfStopped&) = delete;
+    LeftoversIfStopped& operator=(const LeftoversIfStopped&) = delete;
+
+private:
+    S stopped;
+    F release;
+};
 
 template <class T>
 void FreeLargeLater(std::vector<T>& v)

@@ -2,11 +2,13 @@
 
 #include "pointcloud/cancel.h"
 
+#include "mesh/largearrays.h"
 #include "mesh/vecops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 
 int bpa_param0 = 0, bpa_param1 = 0, bpa_param2 = 0, bpa_param3 = 0;
 
@@ -340,7 +342,10 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
                     bool ballSide, bool skipDisabled, float minDot)
 {
     if (points.count < 1 || !points.points) return;
-    BPAGrid grid(points, radius);
+    // On the heap: a cancelled pivoting leaves it to be freed behind its return (a cloud of
+    // millions of points frees a list of front edges per point, tens of milliseconds).
+    std::unique_ptr<BPAGrid> owned(new BPAGrid(points, radius));
+    BPAGrid& grid = *owned;
     if (grid.cellCount == 0) return;
     bpa_param0 = pointNormals ? 0 : 1;
     bpa_param1 = edgeNormals ? 0 : 1;
@@ -432,5 +437,13 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
             for (MeshEdge* n : {x, y})
                 if (MeshEdge* r = findReverseEdgeOnFront(n)) glue(n, r);
         }
+        if (full && CloudCancelled()) {
+            const size_t bytes = store.size() * sizeof(MeshEdge);
+            DeleteLater(new std::deque<MeshEdge>(std::move(store)), bytes);
+        }
+    }
+    if (CloudCancelled()) {
+        const size_t bytes = grid.store.size() * sizeof(MeshPoint) + grid.cells.size() * sizeof(BPACell);
+        DeleteLater(owned.release(), bytes);
     }
 }

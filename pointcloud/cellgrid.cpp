@@ -4,6 +4,7 @@
 
 #include "core/framestate.h"
 #include "mesh/generator.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/polledsort.h"
 #include "mesh/vecops.h"
@@ -33,6 +34,16 @@ void CloudGrid::band(int x, int w, int N, int& begin, int& end) const
 {
     begin = x < w ? 0 : start[x - w];
     end = x >= nx - w ? N : start[x + w];
+}
+
+void FreeCloudGridLater(CloudGrid& g)
+{
+    const size_t vectors = g.cells.capacity() * sizeof(CVector);
+    for (CloudCellVectors* v : {&g.pos, &g.norm}) {
+        FreeBlockLater(v->data, vectors);
+        v->data = nullptr;
+    }
+    FreeLargeLater(g.cells);
 }
 
 bool CloudGridFrame(CObject3D* source, int cells, CloudGrid& g)

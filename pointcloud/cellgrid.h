@@ -76,6 +76,9 @@ struct CloudGrid {
     void band(int x, int w, int N, int& begin, int& end) const;
 };
 
+// The grid's arrays handed to the background frees (mesh/largearrays.h); g is left empty.
+void FreeCloudGridLater(CloudGrid& g);
+
 // Frame and grid size from the tagged vertices (tag 1) and the resolution; false (the cloud
 // cannot be binned) for a frame of zero, negative or non-finite size, a count below 1 on an
 // axis, more than CLOUD_GRID_SLICES slices along x or more than CLOUD_GRID_MAX_CELLS cells. Polls

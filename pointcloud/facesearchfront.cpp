@@ -1,6 +1,7 @@
 #include "pointcloud/retriangulate.h"
 
 #include "mesh/generator.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "pointcloud/cancel.h"
@@ -22,6 +23,13 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
     const float same2 = g.sameSpot2();
     std::vector<int> firstFace(CLOUD_GRID_SLICES + 1, -1);
     std::vector<std::vector<int>> facesOf((size_t)N);
+    // A cancelled front leaves its lists of millions of faces and edges to the background frees.
+    LeftoversIfStopped later(CloudCancelled, [&] {
+        const size_t bytes = facesOf.size() * sizeof(std::vector<int>) + (size_t)b.nFaces * 3 * sizeof(int);
+        DeleteLater(new std::vector<std::vector<int>>(std::move(facesOf)), bytes);
+        const size_t edgeBytes = (size_t)edges.size() * 64;
+        DeleteLater(new FrontEdges(std::move(edges)), edgeBytes);
+    });
     auto full = [&] { return b.nFaces >= b.nFacesMax; };
 
     CloudSeedCursor seeds = CloudSeedStart(g);

@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/generator.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
@@ -26,10 +27,12 @@
 
 namespace {
 
+// A result dropped: after a cancel its records are freed behind the command's return.
 void dispose(CObject3D* o)
 {
     if (!o) return;
-    o->Free();
+    if (CloudCancelled()) FreeObjectLater(o);
+    else o->Free();
     delete o;
 }
 
@@ -184,6 +187,13 @@ CObject3D* pivotCells(CGenerator& b, const CloudGrid& g)
     BPATriangleRoom tris((size_t)9 * pts.size());
     BPAListTriangle out{tris.items, (int)tris.size, 0};
     reconstructBPA(list, std::max(std::max(g.d.x / g.nx, g.d.y / g.ny), g.d.z / g.nz), out, false, true, true, true, -0.5f);
+    if (CloudCancelled()) {
+        // The caller drops the result: none made, and the points and the room go behind the return.
+        FreeLargeLater(pts);
+        FreeBlockLater(tris.items, tris.size * sizeof(BPATriangle));
+        tris.items = nullptr;
+        return nullptr;
+    }
     return PivotTrianglesToObject(tris.items, out.count);
 }
 
@@ -213,11 +223,15 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
     for (int j = 0; j < W->nFaces; j++) sum += W->Faces[j].coef;
     const float meanRadius = (float)(sum / W->nFaces);
     CloudGrid g;
+    std::vector<CVector2> map;
+    LeftoversIfStopped gridLater(CloudCancelled, [&g, &map] {
+        FreeCloudGridLater(g);
+        FreeLargeLater(map);
+    });
     const bool sized = cells >= 1 && meshGrid(W, cells, meanRadius, g);
     RAYON_MINIMAL_COLLIDE_REMODEL = 0.01f * g.R;
     if (!sized) return W;
 
-    std::vector<CVector2> map;
     CObject3D* O = nullptr;
     try {
         if (!sampleSurface(source, W, g, map)) return dropped(W, nullptr);
@@ -225,6 +239,7 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
         const long long C = std::max(4000LL, (long long)g.nx * g.ny * g.nz);
         if (C > (1LL << 26)) return W;
         CGenerator builder((int)C, (int)C);
+        LeftoversIfStopped builderLater(CloudCancelled, [&builder] { builder.FreeLater(); });
         if (!cellVertices(g, map, builder)) return dropped(W, nullptr);
         if (SetValueProgressBar) SetValueProgressBar(0.3f);
         if (method == 666) {

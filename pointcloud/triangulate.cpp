@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/generator.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
@@ -103,10 +104,12 @@ void PlaceResultRecords(CObject3D* result, const CMatrix& M, float diffuse, shor
 
 namespace {
 
+// A result dropped: after a cancel its records are freed behind the command's return.
 void dispose(CObject3D* o)
 {
     if (!o) return;
-    o->Free();
+    if (CloudCancelled()) FreeObjectLater(o);
+    else o->Free();
     delete o;
 }
 
@@ -147,6 +150,13 @@ CObject3D* pivot(CObject3D* source, CGenerator& builder, const CloudGrid& g, int
     out.capacity = (int)tris.size;
     const PivotSettings s = pivotSettings(method, refine, hasFaces);
     reconstructBPA(list, radius, out, s.b1, s.b2, s.b3, s.b4, s.f);
+    if (CloudCancelled()) {
+        // The caller drops the result: none made, and the points and the room go behind the return.
+        FreeLargeLater(pts);
+        FreeBlockLater(tris.items, tris.size * sizeof(BPATriangle));
+        tris.items = nullptr;
+        return nullptr;
+    }
     return PivotTrianglesToObject(tris.items, out.count);
 }
 
@@ -165,6 +175,7 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
 
     CObject3D* O = nullptr;
     CloudGrid g;
+    LeftoversIfStopped gridLater(CloudCancelled, [&g] { FreeCloudGridLater(g); });
     const bool binned = cells >= 1 && CloudGridFrame(source, cells, g);
     RAYON_MINIMAL_COLLIDE_REMODEL = 0.01f * g.R;
     if (CloudCancelled()) return nullptr;
@@ -182,6 +193,7 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
         if (C <= (1LL << 28)) {
             try {
                 CGenerator builder((int)C, (int)C);
+                LeftoversIfStopped builderLater(CloudCancelled, [&builder] { builder.FreeLater(); });
                 if (method == 555) {
                     PROJECT_COLOREF_POINTCLOUD_NB = 0;
                     CloudLayeredResample(source, g, cells, builder);

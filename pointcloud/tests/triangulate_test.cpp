@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "mesh/edges.h"
 #include "mesh/generator.h"
+#include "mesh/largearrays.h"
 #include "modelling/facedistances.h"
 #include "modelling/pointcloudhooks.h"
 #include "remesh_fixtures.h"
@@ -912,4 +913,81 @@ TEST(MarchingCubes, RefusesQualitiesAndBoxesWithoutSize)
     EXPECT_EQ(o->nVertices, 2);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "The Point Cloud is not enough defined.");
+}
+
+namespace {
+
+// The progress steps of a run, and the step (from 1) at which the command worker's cancel is
+// raised, 0 for none.
+int progressSteps = 0, cancelAtStep = 0;
+void countStep(float)
+{
+    if (++progressSteps == cancelAtStep) COMMAND_CANCEL = true;
+}
+
+}  // namespace
+
+// Cancelled at any of its progress steps (the grid, the builder, the pivoting, the front), a
+// triangulation gives null, and what it handed to the background frees is freed there (the leak
+// check); never cancelled, it gives the same records as before.
+TEST(Triangulation, CancelledAtEachProgressStepGivesNothing)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    // 4,000 points over a sphere (a Fibonacci spiral), normals outwards.
+    std::vector<float> pts, nrm;
+    const int n = 4000;
+    for (int i = 0; i < n; i++) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / n, r = std::sqrt(1.0 - y * y), t = M_PI * (3.0 - std::sqrt(5.0)) * i;
+        const float p[3] = {(float)(r * std::cos(t)), (float)y, (float)(r * std::sin(t))};
+        pts.insert(pts.end(), p, p + 3);
+        nrm.insert(nrm.end(), p, p + 3);
+    }
+    ObjectPtr mesh(new CObject3D());
+    mesh->Sphere(1.0f, 24);
+    mesh->CalculateNormals(-1);
+    struct Case {
+        const char* name;
+        std::function<CObject3D*()> run;
+    } cases[] = {
+        {"grid front", [&] { return ReModelizeObjectTriangulateOnlyVertices(CloudObject(pts, nrm).get(), 20, -1, 0, 0, 0, 0); }},
+        {"ball pivoting", [&] { return ReModelizeObjectTriangulateOnlyVertices(CloudObject(pts, nrm).get(), 20, -1, 1, 0, 0, 0); }},
+        {"refined pivoting", [&] { return ReModelizeObjectTriangulateOnlyVertices(CloudObject(pts, nrm).get(), 20, -1, 1, 0, 0, 1); }},
+        {"mesh front", [&] { return ReModelizeObjectTriangulateMesh(mesh.get(), 12, 0, 1); }},
+        {"mesh pivoting", [&] { return ReModelizeObjectTriangulateMesh(mesh.get(), 12, 0, 666); }},
+    };
+    auto records = [](CObject3D* o) {
+        std::vector<char> bytes;
+        if (!o) return bytes;
+        CDataContainer c;
+        o->store(&c);
+        const char* data = c.getData();
+        bytes.assign(data, data + c.getLength());
+        ObjectDeleter()(o);
+        return bytes;
+    };
+    void (*saved)(float) = SetValueProgressBar;
+    SetValueProgressBar = countStep;
+    for (const Case& c : cases) {
+        progressSteps = cancelAtStep = 0;
+        const std::vector<char> plain = records(c.run());
+        const int steps = progressSteps;
+        ASSERT_GT(plain.size(), 436u) << c.name;
+        EXPECT_GE(steps, 1) << c.name;
+        // A cancel at the last step may come after the last ask: the whole result then.
+        int stopped = 0;
+        for (int at = 1; at <= steps; at++) {
+            progressSteps = 0;
+            cancelAtStep = at;
+            const std::vector<char> got = records(c.run());
+            COMMAND_CANCEL = false;
+            stopped += got.empty() ? 1 : 0;
+            EXPECT_TRUE(got.empty() || got == plain) << c.name << ": cancelled at step " << at << " of " << steps;
+            AwaitLargeFrees();
+            EXPECT_EQ(LargeFreesPending(), 0u) << c.name;
+        }
+        EXPECT_GE(stopped, std::max(steps - 1, 1)) << c.name;
+        progressSteps = cancelAtStep = 0;
+        EXPECT_TRUE(records(c.run()) == plain) << c.name;
+    }
+    SetValueProgressBar = saved;
 }
