@@ -441,6 +441,7 @@ void Simplifyier::update_mesh(int pass)
     // take away).
     // Each triangle's plane, then each vertex's sum over its triangles in their order.
     std::vector<double> planes;
+    LeftoversIfStopped later([this] { return stopped.load(std::memory_order_relaxed); }, [&planes] { FreeLargeLater(planes); });
     if (!grow(planes, triangles.size() * 4, [this] { return halted(); })) return;
     inParts(triangles.size(), partsFor(triangles.size()), [&](size_t begin, size_t end, int) {
         for (size_t i = begin; i < end; i++) {
@@ -557,6 +558,12 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     ReserveLarge(ordered, triangles.size() * 3 / 2 + 16);
     std::vector<std::vector<SimplifyierCandidate>> listed;
     std::vector<unsigned char> touched;
+    // A stopped reduction leaves its lists to the background frees.
+    LeftoversIfStopped later([this] { return stopped.load(std::memory_order_relaxed); }, [&] {
+        FreeLargeLater(candidates);
+        FreeLargeLater(ordered);
+        for (std::vector<SimplifyierCandidate>& list : listed) FreeLargeLater(list);
+    });
     mark.assign(vertices.size(), 0);
     stamp = 0;
     const int triangle_count = (int)triangles.size();
@@ -812,11 +819,12 @@ bool faceMappingFromVertices(CObject3D* o, bool (*stop)())
 
 bool asked(bool (*stop)()) { return stop && stop(); }
 
-// Null and o released when the stop says so.
+// Null and o released when the stop says so (its records behind the caller's return).
 CObject3D* unlessStopped(CObject3D* o, bool (*stop)())
 {
     if (!o || !asked(stop)) return o;
-    ReleaseObject(o);
+    FreeObjectLater(o);
+    delete o;
     return nullptr;
 }
 
@@ -835,6 +843,15 @@ CObject3D* reduce(CObject3D* s, int percent, int mode, float aggressiveness, boo
     const int target = (int)((long long)percent * W->nFaces / 100);
     if (!simplifier.halted()) simplifier.simplify_mesh(target, aggressiveness);
     CObject3D* R = simplifier.halted() ? nullptr : simplifier.get();
+    if (!R && simplifier.halted()) {
+        // Stopped: the arrays and the welded copy are freed behind the caller's return.
+        FreeLargeLater(simplifier.triangles);
+        FreeLargeLater(simplifier.vertices);
+        FreeLargeLater(simplifier.refs);
+        FreeObjectLater(W);
+        delete W;
+        return nullptr;
+    }
     ReleaseObject(W);
     return unlessStopped(R, stop);
 }
