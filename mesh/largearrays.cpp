@@ -1,33 +1,114 @@
 #include "mesh/largearrays.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
 #include <new>
+#include <sstream>
+#include <string>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
+long long FreeBytesInBlocks(const char* table, size_t page, size_t block)
+{
+    long long total = -1;
+    for (const char* line = table; line && *line;) {
+        const char* end = std::strchr(line, '\n');
+        const std::string text(line, end ? (size_t)(end - line) : std::strlen(line));
+        line = end ? end + 1 : nullptr;
+        const size_t zone = text.find("zone");
+        if (text.compare(0, 5, "Node ") != 0 || zone == std::string::npos) continue;
+        // The zone's name, then one count per block size, smallest first.
+        std::istringstream counts(text.substr(zone + 4));
+        std::string name;
+        if (!(counts >> name)) continue;
+        long long sum = 0;
+        unsigned long long count = 0;
+        size_t size = page;
+        for (int order = 0; order < 40 && counts >> count; order++, size *= 2)
+            if (size >= block) sum += (long long)std::min<unsigned long long>(count, (1ull << 62) / size) * (long long)size;
+        total = (total < 0 ? 0 : total) + sum;
+    }
+    return total;
+}
+
+namespace {
+
+constexpr uintptr_t PAGE = 4096, LARGE_PAGE = 2u << 20;
+
+// The system's free memory in blocks of a large page, -1 when it does not say; read again once
+// 50 ms old (a weld of a few faces asks at its start, thousands of times a second).
+long long freeLargeBlocks()
+{
+    static std::atomic<long long> readAt{0}, lastSeen{-1};
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const long long at = readAt.load(std::memory_order_relaxed);
+    if (at != 0 && now - at < 50) return lastSeen.load(std::memory_order_relaxed);
+    char table[16384];
+    long long seen = -1;
+    const int fd = open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        size_t got = 0;
+        for (ssize_t n; got + 1 < sizeof table && (n = read(fd, table + got, sizeof table - 1 - got)) > 0;) got += (size_t)n;
+        close(fd);
+        table[got] = 0;
+        seen = FreeBytesInBlocks(table, PAGE, LARGE_PAGE);
+    }
+    lastSeen.store(seen, std::memory_order_relaxed);
+    readAt.store(now == 0 ? 1 : now, std::memory_order_relaxed);
+    return seen;
+}
+
+// Whether the system has free blocks of a large page for `bytes`; true when it does not say, as
+// the advice was always given.
+bool largePagesAtHand(size_t bytes)
+{
+    const long long spare = freeLargeBlocks();
+    return spare < 0 || (unsigned long long)spare >= bytes;
+}
+
+// [a, e): the whole small pages of [p, p + bytes); false when they are fewer than two large pages.
+bool pagesOf(void* p, size_t bytes, uintptr_t& a, uintptr_t& e)
+{
+    if (!p || bytes < 2 * LARGE_PAGE) return false;
+    a = ((uintptr_t)p + PAGE - 1) & ~(PAGE - 1);
+    e = ((uintptr_t)p + bytes) & ~(PAGE - 1);
+    return e > a;
+}
+
+}  // namespace
+
 void AdviseLargeArray(void* p, size_t bytes)
 {
-    const uintptr_t page = 4096, large = 2u << 20;
-    if (!p || bytes < 2 * large) return;
-    const uintptr_t a = ((uintptr_t)p + page - 1) & ~(page - 1), e = ((uintptr_t)p + bytes) & ~(page - 1);
-    if (e <= a) return;
+    uintptr_t a, e;
+    if (!pagesOf(p, bytes, a, e) || !largePagesAtHand(bytes)) return;
     // Advice only: a system without large pages refuses it, and nothing changes.
     (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
 }
 
+void AdviseLargeRange(void* p, size_t bytes, size_t fresh)
+{
+    uintptr_t a, e;
+    if (!pagesOf(p, bytes, a, e)) return;
+    (void)madvise(reinterpret_cast<void*>(a), e - a, largePagesAtHand(fresh) ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+}
+
 void LendLargeArray(void* p, size_t bytes)
 {
-    const uintptr_t page = 4096;
     if (!p) return;
-    const uintptr_t a = ((uintptr_t)p + page - 1) & ~(page - 1), e = ((uintptr_t)p + bytes) & ~(page - 1);
+    const uintptr_t a = ((uintptr_t)p + PAGE - 1) & ~(PAGE - 1), e = ((uintptr_t)p + bytes) & ~(PAGE - 1);
     if (e <= a) return;
     (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_FREE);
 }
@@ -42,7 +123,8 @@ void* ReserveLargeRange(size_t bytes)
 {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    AdviseLargeArray(p, bytes);
+    uintptr_t a, e;
+    if (pagesOf(p, bytes, a, e)) (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
     return p;
 }
 

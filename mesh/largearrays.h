@@ -9,9 +9,20 @@
 #include <utility>
 #include <vector>
 
-// Asks for large pages over [p, p + bytes) when it spans several of them; call before the first
-// write to the memory.
+// Asks for large pages over [p, p + bytes) when it spans several of them and the system has free
+// blocks of a large page for all of it; call before the first write to the memory. Without
+// such blocks at hand the system would make them in the page faults by moving memory about (on a
+// loaded machine short of memory, hundreds of milliseconds in one fault, which no stop can cut
+// short): the array then gets small pages.
 void AdviseLargeArray(void* p, size_t bytes);
+// The same for a range kept between uses (ReserveLargeRange), of which `fresh` bytes may have to
+// be made anew (the part its uses reach, which the system may have taken back meanwhile): without
+// blocks for those at hand the advice is taken back, so that its pages made next come small.
+void AdviseLargeRange(void* p, size_t bytes, size_t fresh);
+// The bytes of free memory in blocks of `block` bytes or more, from the text of the system's table
+// of free blocks (/proc/buddyinfo: a line per memory zone, "Node 0, zone Normal" and the counts of
+// free blocks of 1, 2, 4, ... pages of `page` bytes); -1 when the text holds no zone line.
+long long FreeBytesInBlocks(const char* table, size_t page, size_t block);
 
 // Memory kept for later use whose contents are no longer needed: the system may take its pages
 // back when it runs short (they then read as zeros, made anew on the next touch); until it does,
@@ -25,8 +36,8 @@ void LendLargeArray(void* p, size_t bytes);
 // next one paid a page fault and a clearing for every page of them.
 void KeepFreedMemory();
 
-// Address space for `bytes` of working memory, asked for large pages, whose pages are made (as
-// zeros) where first touched; null when the system refuses it. It is never given back: kept for
+// Address space for `bytes` of working memory, asked for large pages (AdviseLargeRange may take
+// that back), whose pages are made (as zeros) where first touched; null when the system refuses it. It is never given back: kept for
 // the program's life, lent between uses as above.
 void* ReserveLargeRange(size_t bytes);
 

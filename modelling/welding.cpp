@@ -60,6 +60,10 @@ public:
         if (busy()) return;
         base = range();
         busy() = base != nullptr;
+        // Large pages while the system has free blocks for the part the welds reach (at least
+        // 64 MB): its pages may have been taken back. Short of them, a page fault would wait for
+        // the system to move memory about, which no stop can cut short; small pages come then.
+        if (base) AdviseLargeRange(base, SCRATCH_KEPT, std::max(reached(), (size_t)64 << 20));
     }
     ~Scratch()
     {
@@ -76,14 +80,14 @@ public:
                 [b, n, held] {
                     if (b) LendLargeArray(b, n);
                     delete held;
-                    if (b) release();
+                    if (b) release(n);
                 },
                 n + extraBytes);
             return;
         }
         if (!base) return;
         LendLargeArray(base, top);
-        release();
+        release(top);
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
@@ -127,10 +131,16 @@ private:
         static bool b = false;
         return b;
     }
-    static void release()
+    static size_t& reached()  // the furthest any weld took the room
+    {
+        static size_t r = 0;
+        return r;
+    }
+    static void release(size_t top)
     {
         std::lock_guard<std::mutex> lock(keptLock());
         busy() = false;
+        reached() = std::max(reached(), top);
     }
     // Reserved on first use, never given back; null when the system refuses it.
     static char* range()

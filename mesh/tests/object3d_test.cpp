@@ -462,3 +462,25 @@ TEST(Object3D, LargeArraysAreKeptForArraysOfTheirSize) {
     other(large);  // given once
     delete[] a;
 }
+
+// The free memory in blocks of a large page or more, from the system's table of free blocks by
+// size: the zones summed, the smaller blocks left out; no zone line gives -1.
+TEST(Object3D, FreeLargeBlocksFromTheTableOfFreeBlocks) {
+    const long long page = 4096, large = 2 << 20;
+    const struct {
+        const char* table;
+        long long bytes;
+    } cases[] = {
+        {"Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+         "Node 0, zone    DMA32    297    245    235    301    158    121     92     68     43     56    685 \n"
+         "Node 0, zone   Normal    219   3042   6270   5268  18300  15501   8280   3137   1108      1    811 \n",
+         (1 + 56 + 1) * large + (3 + 685 + 811) * 2 * large},
+        {"Node 0, zone   Normal  38536  36730  10448   2076    968   1807   1044    549    306      0      0\n", 0},
+        // A second node, and a line cut short (its counts stop at the blocks of 256 pages).
+        {"Node 0, zone Normal 1 1 1 1 1 1 1 1 1 2 0\nNode 1, zone Normal 5 5 5 5 5 5 5 5 5\n", 2 * large},
+        {"Node 0, zone Normal 0 0 0 0 0 0 0 0 0 0 0 1", 4 * large},  // no end of line
+        {"", -1},
+        {"not the table\n", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FreeBytesInBlocks(c.table, (size_t)page, (size_t)large), c.bytes) << c.table;
+}
