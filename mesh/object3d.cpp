@@ -265,10 +265,11 @@ char* CopyKeyNames(const CObject3D* s) {
 
 namespace {
 
-// Copies n records of `size` bytes in pieces of about 4 MB, asking `stop` before each piece
-// (nothing asked without it); false once it answered true.
+// Copies n records of `size` bytes in pieces of about 1 MB, asking `stop` before each piece
+// (nothing asked without it); false once it answered true. The pieces are small for a machine
+// short of memory, where each fresh page of the copy may wait for the system to reclaim one.
 bool copyRecords(void* to, const void* from, size_t size, size_t n, bool (*stop)()) {
-    const size_t piece = stop ? std::max<size_t>(1, ((size_t)4 << 20) / size) : std::max<size_t>(n, 1);
+    const size_t piece = stop ? std::max<size_t>(1, ((size_t)1 << 20) / size) : std::max<size_t>(n, 1);
     for (size_t i = 0; i < n; i += piece) {
         if (stop && stop()) return false;
         std::memcpy(static_cast<char*>(to) + i * size, static_cast<const char*>(from) + i * size, std::min(piece, n - i) * size);
