@@ -2,6 +2,7 @@
 #include "modelling/vertexselection.h"
 
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "mesh/tests/mesh_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "animation/bones/animclass.h"
 #include "scene/tests/bonechain.h"
 #include "scene/secondary.h"
+#include "mesh/object3d.h"
 #include "mesh/physicobject.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
