@@ -162,26 +162,33 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
   endif()
 endfunction()
 
-# Unity batches: a library's sources, and its test program's, compile up to KESTOMAR_UNITY_BATCH at
-# a time as one translation unit (each header parsed and each inline function compiled once a batch
-# instead of once a source). CMake's own unity sources include the sources by absolute path, so a
-# clone in another folder (CI's) could reuse none of them from the compiler cache: these include
-# them relative to the checkout, which is on every include path. The sorted sources of one initial
-# letter are cut in runs of KESTOMAR_UNITY_BATCH (a new source moves only sources of its letter to
-# other batches); a source with compile settings of its own, a generated one, and those of
-# cmake/UnityAlone.cmake (a file-scope name that another source of its run defines too) compile
-# alone and cut their run there, so that the others keep their batches and every source keeps its
+# Unity batches: a library's sources compile up to KESTOMAR_UNITY_BATCH at a time as one
+# translation unit (each header parsed and each inline function compiled once a batch instead of
+# once a source), a test program's up to KESTOMAR_UNITY_TEST_BATCH (small unoptimised sources, most
+# of whose time goes to the headers and GoogleTest's templates: a larger batch pays more there).
+# CMake's own unity sources include the sources by absolute path, so a clone in another folder (CI's)
+# could reuse none of them from the compiler cache: these include them relative to the checkout,
+# which is on every include path. The sorted sources are cut in runs that a new source changes only
+# near it: a library's at each new initial letter, a test program's at each source whose name hashes
+# to a multiple of KESTOMAR_UNITY_TEST_CUT (test files share a few prefixes, and runs by letter left
+# most of them alone), and each run in pieces of the batch size. A source with compile settings of
+# its own, a generated one, and a library source of KESTOMAR_UNITY_ALONE (cmake/UnityAlone.cmake)
+# compile alone and cut their run there; a test source of KESTOMAR_UNITY_BREAK starts a new batch and
+# one of KESTOMAR_UNITY_LAST ends its batch. The others keep their batches and every source keeps its
 # place in the target: static objects (tests' registrations among them) start in the same order as
-# when each source compiles alone. -DKESTOMAR_UNITY=OFF compiles every source alone (for tools that
-# read compile_commands.json source by source).
+# when each source compiles alone. A test program's batch is named after its first source, so a new
+# cut renames no other batch (nor its object in the compiler cache). -DKESTOMAR_UNITY=OFF compiles
+# every source alone (for tools that read compile_commands.json source by source).
 option(KESTOMAR_UNITY "Compile each library's and test program's sources in batches" ON)
-set(KESTOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(KESTOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a library")
+set(KESTOMAR_UNITY_TEST_BATCH 16 CACHE STRING "Sources per unity batch of a test program")
+set(KESTOMAR_UNITY_TEST_CUT 12 CACHE STRING "One test source in this many starts a unity run")
 include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
 # The ThreadSanitizer flavour leaves out the test sources listed in the file KESTOMAR_TSAN_SKIP (one
 # a line, relative to the checkout; scripts/tsan-skips writes it from the release run of the same
-# checkout): each batch whose sources are all listed, and each listed source that compiles alone.
-# Their tests ran no code of ours on another thread, and that run skips them anyway. A source that
-# holds no test (a helper, the sanitizer's suppressions) is never listed.
+# checkout) and batches the others. Their tests ran no code of ours on another thread, and that run
+# skips them anyway. A source that holds no test (a helper, the sanitizer's suppressions) is never
+# listed.
 set(KESTOMAR_TSAN_SKIP "" CACHE FILEPATH "Test sources that the ThreadSanitizer flavour leaves out")
 set(tsan_skipped "")
 if(KESTOMAR_TSAN AND KESTOMAR_TSAN_SKIP)
@@ -193,11 +200,21 @@ function(kestomar_unity name)
     return()
   endif()
   set(skipped "")
-  if(name MATCHES "_tests$")
+  set(size_limit ${KESTOMAR_UNITY_BATCH})
+  set(alone ${KESTOMAR_UNITY_ALONE})
+  set(breaks "")
+  set(lasts "")
+  set(tests OFF)
+  if(name MATCHES "_x?tests$")
+    set(tests ON)
     get_property(skipped GLOBAL PROPERTY KESTOMAR_TSAN_SKIPPED)
+    set(size_limit ${KESTOMAR_UNITY_TEST_BATCH})
+    set(alone "")
+    set(breaks ${KESTOMAR_UNITY_BREAK})
+    set(lasts ${KESTOMAR_UNITY_LAST})
   endif()
   get_target_property(sources ${name} SOURCES)
-  # Each source with its absolute path; "" for one that cannot join a batch.
+  # Each source with its absolute path; "-" for one that cannot join a batch.
   set(paths "")
   set(candidates "")
   foreach(source ${sources})
@@ -230,23 +247,35 @@ function(kestomar_unity name)
   set(group "")
   foreach(path ${candidates})
     get_filename_component(file ${path} NAME)
-    string(SUBSTRING ${file} 0 1 initial)
-    string(TOLOWER ${initial} initial)
-    if(NOT initial STREQUAL group)
-      set(group ${initial})
-      set(place 0)
+    if(tests)
+      # A run starts at each source whose name hashes to a multiple of KESTOMAR_UNITY_TEST_CUT.
+      string(MD5 hash ${file})
+      string(SUBSTRING ${hash} 0 6 hash)
+      math(EXPR cut "0x${hash} % ${KESTOMAR_UNITY_TEST_CUT}")
+      if(cut EQUAL 0 OR group STREQUAL "")
+        set(group ${file})
+        set(place 0)
+      endif()
+    else()
+      string(SUBSTRING ${file} 0 1 initial)
+      string(TOLOWER ${initial} initial)
+      if(NOT initial STREQUAL group)
+        set(group ${initial})
+        set(place 0)
+      endif()
     endif()
-    math(EXPR chunk "${place} / ${KESTOMAR_UNITY_BATCH}")
+    math(EXPR chunk "${place} / ${size_limit}")
     set(run_of_${path} ${group}${chunk})
     math(EXPR place "${place} + 1")
   endforeach()
   # Walk the sources in their order: consecutive candidates of one run, none of them alone, form a
-  # batch; anything else ends the batch.
+  # batch; anything else ends the batch. The sources left out are not there: ThreadSanitizer's
+  # batches are the release flavour's less those (no source meets another than it does there).
   set(result "")
   set(members "")
-  set(member_paths "")
   set(content "")
   set(current "")
+  set(ended OFF)
   set(batch 0)
   set(index 0)
   list(APPEND paths "-")
@@ -255,44 +284,55 @@ function(kestomar_unity name)
     list(GET sources ${index} source)
     math(EXPR index "${index} + 1")
     set(joins OFF)
-    if(NOT path STREQUAL "-")
-      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
-      if(NOT relative IN_LIST KESTOMAR_UNITY_ALONE)
-        set(joins ON)
+    set(starts OFF)
+    if(NOT source STREQUAL "-")
+      set(relative ${source})
+      if(NOT IS_ABSOLUTE ${relative})
+        set(relative ${CMAKE_CURRENT_SOURCE_DIR}/${relative})
+      endif()
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${relative})
+      if(relative IN_LIST skipped)
+        continue()
       endif()
     endif()
-    if(members AND (NOT joins OR NOT run_of_${path} STREQUAL current))
+    if(NOT path STREQUAL "-")
+      if(NOT relative IN_LIST alone)
+        set(joins ON)
+      endif()
+      if(relative IN_LIST breaks)
+        set(starts ON)
+      endif()
+    endif()
+    if(members AND (NOT joins OR starts OR ended OR NOT run_of_${path} STREQUAL current))
       list(LENGTH members size)
-      set(kept OFF)
-      foreach(member ${member_paths})
-        if(NOT member IN_LIST skipped)
-          set(kept ON)
-        endif()
-      endforeach()
-      if(NOT kept)
-        # Left out whole; the later batches keep their numbers (and their cached objects).
-        if(size GREATER 1)
+      if(size GREATER 1)
+        if(tests)
+          set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/batch_${first}.cpp)
+        else()
+          set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/batch_${batch}.cpp)
           math(EXPR batch "${batch} + 1")
         endif()
-      elseif(size GREATER 1)
-        set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity/batch_${batch}.cpp)
         file(CONFIGURE OUTPUT ${output} CONTENT "${content}")
         set_source_files_properties(${output} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
         list(APPEND result ${output})
-        math(EXPR batch "${batch} + 1")
       else()
         list(APPEND result ${members})
       endif()
       set(members "")
-      set(member_paths "")
       set(content "")
+      set(ended OFF)
     endif()
     if(joins)
+      if(NOT members)
+        get_filename_component(first ${path} NAME_WE)
+      endif()
       list(APPEND members ${source})
-      list(APPEND member_paths ${relative})
       string(APPEND content "#include \"${relative}\"\n")
       set(current ${run_of_${path}})
-    elseif(NOT source STREQUAL "-" AND (path STREQUAL "-" OR NOT relative IN_LIST skipped))
+      if(relative IN_LIST lasts)
+        set(ended ON)
+      endif()
+    elseif(NOT source STREQUAL "-")
       list(APPEND result ${source})
     endif()
   endforeach()
@@ -319,7 +359,7 @@ function(kestomar_ubsan_runtime name)
       set(path ${CMAKE_CURRENT_SOURCE_DIR}/${path})
     endif()
     set(members "")
-    if(path MATCHES "_unity/batch_[0-9]+\\.cpp$")
+    if(path MATCHES "_unity/batch_[^/]+\\.cpp$")
       file(STRINGS ${path} lines REGEX "^#include \"")
       foreach(line ${lines})
         string(REGEX REPLACE "^#include \"([^\"]+)\"$" "\\1" member "${line}")

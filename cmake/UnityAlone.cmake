@@ -1,37 +1,20 @@
-# The sources that compile alone in the unity batches (cmake/Kestomar.cmake): each defines a
+# The library sources that compile alone in the unity batches (cmake/Kestomar.cmake): each defines a
 # file-scope name that an earlier source of its batch defines too, or reads one differently.
 set(KESTOMAR_UNITY_ALONE
-  animation/bones/tests/test_treefile.cpp
-  animation/tests/test_skeletons.cpp
   collision/booleanold.cpp
   collision/bspcut.cpp
   collision/bspvolumic.cpp
-  collision/tests/bsplight_test.cpp
-  collision/tests/bspold_test.cpp
-  collision/tests/bsportho_test.cpp
-  collision/tests/spheretreebuild_test.cpp
   editor/copycommands.cpp
   editor/presets.cpp
   editor/prog.cpp
   editor/renderscene.cpp
   editor/resolutioncommands.cpp
-  editor/tests/test_closefaces.cpp
-  editor/tests/test_commands.cpp
-  editor/tests/test_frame.cpp
-  editor/tests/test_framekeys.cpp
-  editor/tests/test_lightsplants.cpp
-  editor/tests/test_pathkeys.cpp
-  editor/tests/test_picking.cpp
-  editor/tests/test_viewframe.cpp
   editor/tool_mapper.cpp
   editor/tool_sculpt.cpp
   editor/tool_sillyreplicate.cpp
   editor/tool_spray.cpp
   editor/tool_uvselect.cpp
   editor/viewphases.cpp
-  gui/tests/test_font3d.cpp
-  gui/tests/test_fonte.cpp
-  gui/tests/test_textpanel.cpp
   image/jpeg2000.cpp
   image/tga.cpp
   image/tiff.cpp
@@ -40,43 +23,12 @@ set(KESTOMAR_UNITY_ALONE
   io/readdae.cpp
   io/readply.cpp
   io/readzor.cpp
-  io/tests/export_test.cpp
-  io/tests/fbxdriver_test.cpp
-  io/tests/importscene_test.cpp
-  io/tests/readobj_test.cpp
-  io/tests/readoffstl_test.cpp
-  io/tests/readply_test.cpp
-  media/tests/sound_test.cpp
   mesh/reorder.cpp
   mesh/tesselatelength.cpp
-  mesh/tests/mappingtransforms_test.cpp
-  mesh/tests/primitives_test.cpp
-  mesh/tests/proximity_test.cpp
-  mesh/tests/tesselate_test.cpp
-  mesh/tests/tesselatelength_test.cpp
-  mesh/tests/transform_test.cpp
-  modelling/tests/butcher_test.cpp
-  modelling/tests/cylindermapping_test.cpp
-  modelling/tests/grouptransforms_test.cpp
-  modelling/tests/parts_scene_test.cpp
   physics/meshtests.cpp
   physics/process2d.cpp
   platform/cli_macro.cpp
-  platform/tests/test_cli_mesh.cpp
-  platform/tests/test_cli_render_processor.cpp
-  platform/tests/test_cli_script_ai.cpp
-  platform/tests/test_cli_script_state.cpp
-  platform/xtests/test_edit.cpp
-  platform/xtests/test_environment.cpp
-  platform/xtests/test_input.cpp
-  platform/xtests/test_module_window.cpp
-  platform/xtests/test_script_pane.cpp
   pointcloud/cloudselect.cpp
-  pointcloud/tests/principalaxes_test.cpp
-  pointcloud/tests/splatops_test.cpp
-  pointcloud/tests/splats_test.cpp
-  procedural/tests/medialaxis_test.cpp
-  render/tests/multigroup_test.cpp
   scene/dynamiclights.cpp
   scene/shadowmapday.cpp
   scene/shadowmapdraws.cpp
@@ -84,26 +36,7 @@ set(KESTOMAR_UNITY_ALONE
   scene/shadowmapframe.cpp
   scene/shadowmapsingle.cpp
   scene/stencilframe.cpp
-  scene/tests/test_cloneshadows.cpp
-  scene/tests/test_exteriorreflection.cpp
-  scene/tests/test_planarreflections.cpp
-  scene/tests/test_plants.cpp
-  scene/tests/test_pointclouds.cpp
-  scene/tests/test_secondaryframe.cpp
-  scene/tests/test_secondreality.cpp
-  scene/tests/test_shadowmapfour.cpp
-  scene/tests/test_shadowmapframes.cpp
-  scene/tests/test_shadowmapsingle.cpp
-  scene/tests/test_shadowvolumes.cpp
-  scene/tests/test_skintools.cpp
-  scene/tests/test_vegetalmaps.cpp
   script/expression_tree.cpp
-  script/tests/test_equivalence.cpp
-  script/tests/test_flow.cpp
-  script/tests/test_methods.cpp
-  script/tests/test_parallel.cpp
-  script/tests/test_reader.cpp
-  script/tests/test_run.cpp
   scriptlib/script_ai.cpp
   scriptlib/script_net.cpp
   scriptlib/script_netsession.cpp
@@ -113,16 +46,128 @@ set(KESTOMAR_UNITY_ALONE
   scriptlib/script_quaternions.cpp
   scriptlib/script_referents.cpp
   scriptlib/script_volumes.cpp
-  scriptlib/tests/test_include.cpp
-  scriptlib/tests/test_script_clonedraw.cpp
-  scriptlib/tests/test_script_drawset.cpp
+  textures/boxpaste.cpp
+)
+
+# The test sources that start a new batch, for the same reason.
+set(KESTOMAR_UNITY_BREAK
+  ai/tests/voxelnav_test.cpp
+  animation/bones/tests/test_treefile.cpp
+  animation/tests/test_skeletons.cpp
+  collision/tests/bsplight_test.cpp
+  collision/tests/bspold_test.cpp
+  collision/tests/bsportho_test.cpp
+  collision/tests/extrude_test.cpp
+  collision/tests/generatorscript_test.cpp
+  collision/tests/meshboolean_test.cpp
+  collision/tests/shadowcut_test.cpp
+  collision/tests/volumes_test.cpp
+  editor/tests/test_closefaces.cpp
+  editor/tests/test_commands.cpp
+  editor/tests/test_contextmenu.cpp
+  editor/tests/test_framekeys.cpp
+  editor/tests/test_pathkeys.cpp
+  editor/tests/test_picking.cpp
+  editor/tests/test_scenefilecommands.cpp
+  editor/tests/test_viewframe.cpp
+  fx/tests/quickballs_test.cpp
+  fx/tests/thunder_test.cpp
+  gui/tests/test_font3d.cpp
+  gui/tests/test_fonte.cpp
+  gui/tests/test_panel.cpp
+  gui/tests/test_textpanel.cpp
+  image/tests/test_png.cpp
+  io/tests/erl_test.cpp
+  io/tests/export_test.cpp
+  io/tests/fbx_test.cpp
+  io/tests/fbxdriver_test.cpp
+  io/tests/importscene_test.cpp
+  io/tests/lib3dsguard_test.cpp
+  io/tests/pcb_test.cpp
+  io/tests/readdae_test.cpp
+  io/tests/readgltf_test.cpp
+  io/tests/readobj_test.cpp
+  io/tests/readoffstl_test.cpp
+  media/tests/modplay_test.cpp
+  media/tests/modsong_test.cpp
+  media/tests/ogg_test.cpp
+  media/tests/sound_test.cpp
+  mesh/tests/figure_test.cpp
+  mesh/tests/mappingtransforms_test.cpp
+  mesh/tests/object3d_test.cpp
+  mesh/tests/polledsort_test.cpp
+  mesh/tests/primitives_test.cpp
+  mesh/tests/tesselate_test.cpp
+  mesh/tests/tesselatelength_test.cpp
+  modelling/tests/cylindermapping_test.cpp
+  modelling/tests/grouptransforms_test.cpp
+  modelling/tests/junction_test.cpp
+  modelling/tests/parts_scene_test.cpp
+  modelling/tests/subdivision_test.cpp
+  modelling/tests/vertexselection_test.cpp
+  net/tests/session_test.cpp
+  physics/tests/pairs_test.cpp
+  physics/tests/world2d_test.cpp
+  platform/tests/test_cli_mesh.cpp
+  platform/tests/test_cli_script_ai.cpp
+  platform/tests/test_cli_script_files.cpp
+  platform/tests/test_cli_script_state.cpp
+  platform/xtests/test_edit.cpp
+  platform/xtests/test_input.cpp
+  platform/xtests/test_script_pane.cpp
+  pointcloud/tests/closevertices_test.cpp
+  pointcloud/tests/cloudclean_test.cpp
+  pointcloud/tests/orientation_test.cpp
+  pointcloud/tests/planes_test.cpp
+  pointcloud/tests/registration_test.cpp
+  pointcloud/tests/siftfit_test.cpp
+  pointcloud/tests/splatops_test.cpp
+  pointcloud/tests/splats_test.cpp
+  pointcloud/tests/textureblur_test.cpp
+  pointcloud/tests/voxelnormals_test.cpp
+  procedural/tests/medialaxis_test.cpp
+  procedural/tests/volum_test.cpp
+  render/tests/multigroup_test.cpp
+  render/tests/projection_test.cpp
+  render/tests/shadowvolume_test.cpp
+  scene/tests/test_clonedata.cpp
+  scene/tests/test_dynamiclights.cpp
+  scene/tests/test_exteriorreflection.cpp
+  scene/tests/test_picking.cpp
+  scene/tests/test_plants.cpp
+  scene/tests/test_pointclouds.cpp
+  scene/tests/test_secondaryframe.cpp
+  scene/tests/test_secondreality.cpp
+  scene/tests/test_shadowmapfour.cpp
+  scene/tests/test_shadowmapframes.cpp
+  scene/tests/test_shadowmapsingle.cpp
+  scene/tests/test_shadowvolumes.cpp
+  scene/tests/test_skintools.cpp
+  scene/tests/test_splats.cpp
+  scene/tests/test_stencilframe.cpp
+  scene/tests/test_vegetalmaps.cpp
+  script/tests/test_fuzz.cpp
+  script/tests/test_methods.cpp
+  script/tests/test_parallel.cpp
+  script/tests/test_reader.cpp
+  script/tests/test_run.cpp
+  scriptlib/tests/test_script_collide.cpp
+  scriptlib/tests/test_script_lights.cpp
   scriptlib/tests/test_script_netsession.cpp
-  scriptlib/tests/test_translate.cpp
+  scriptlib/tests/test_script_objects.cpp
   shader/tests/builtin_constructors_test.cpp
   shader/tests/builtin_dot_test.cpp
   shader/tests/builtin_frame_test.cpp
   shader/tests/builtin_interp_test.cpp
   shader/tests/builtin_lighting_test.cpp
   shader/tests/builtin_sampling_test.cpp
-  textures/boxpaste.cpp
+  shader/tests/functions_test.cpp
+  shader/tests/passes_test.cpp
+  shader/tests/translate_core_test.cpp
+  textures/tests/optimize_test.cpp
+)
+
+# The test sources that end their batch: a file-scope macro or using declaration of theirs would
+# reach the sources after them in it and could change what those mean without a compile error.
+set(KESTOMAR_UNITY_LAST
 )
