@@ -317,6 +317,6 @@ TEST(ProjectMapping, ZeroCellCountsAreRefused)
     ObjectPtr same(ProjectMappingFromSplit(in, reference.get(), 20));
     EXPECT_EQ(same.get(), in) << "refused: the target comes back as it was";
     ObjectPtr u = Target();
-    ProjectMappingFrom(u.get(), MappedSphere(1, 8).get(), 0);
+    ProjectMappingFrom(u.get(), MappedSphere(1.0f, 8).get(), 0);
     EXPECT_EQ(u->Vertices[5].Map.x, 0.0f) << "cellsMax 0";
 }
