@@ -292,6 +292,12 @@ function(kestomar_unity name)
       endif()
       file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${relative})
       if(relative IN_LIST skipped)
+        # A source left out where the release flavour starts or ends a batch still cuts there: each
+        # batch here stays a piece of one of that flavour's.
+        if(members AND (path STREQUAL "-" OR relative IN_LIST alone OR relative IN_LIST breaks OR
+                        relative IN_LIST lasts))
+          set(ended ON)
+        endif()
         continue()
       endif()
     endif()
