@@ -1345,6 +1345,28 @@ bool earCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF,
 }
 
 
+// Lends a thread's kept value to one call at a time; a nested call, finding it lent, uses a value
+// of its own.
+namespace {
+template <class T>
+struct Lent {
+    Lent(T& kept, bool& inUse) : owner(!inUse), flag(inUse), value(owner ? kept : own)
+    {
+        if (owner) inUse = true;
+    }
+    ~Lent()
+    {
+        if (owner) flag = false;
+    }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+    bool owner;
+    bool& flag;
+    T own;
+    T& value;
+};
+}  // namespace
+
 // The ear cutting of one outline; with the plain rule its triangles are checked and, when they
 // fail, redone by the checked fallback.
 bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF, int* nv,
@@ -1355,16 +1377,8 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
     // making it was a good part of their cost); a nested call takes one of its own.
     static thread_local std::vector<std::vector<int>> shared(1);
     static thread_local bool sharedInUse = false;
-    std::vector<std::vector<int>> own;
-    struct Lease {
-        bool owner;
-        ~Lease()
-        {
-            if (owner) sharedInUse = false;
-        }
-    } lease{!sharedInUse};
-    if (lease.owner) sharedInUse = true;
-    std::vector<std::vector<int>>& outlines = lease.owner ? shared : own;
+    Lent<std::vector<std::vector<int>>> lent(shared, sharedInUse);
+    std::vector<std::vector<int>>& outlines = lent.value;
     outlines.resize(1);
     outlines[0].clear();
     for (CElement<int>* e = F->List.first; e; e = e->next) outlines[0].push_back(e->data);
@@ -1404,16 +1418,8 @@ bool checkedOrRedone(CVertex* V, const std::vector<std::vector<int>>& outlines, 
     // takes a check of its own.
     static thread_local TriangulationCheck shared;
     static thread_local bool sharedInUse = false;
-    TriangulationCheck own;
-    struct Lease {
-        bool owner;
-        ~Lease()
-        {
-            if (owner) sharedInUse = false;
-        }
-    } lease{!sharedInUse};
-    if (lease.owner) sharedInUse = true;
-    TriangulationCheck& check = lease.owner ? shared : own;
+    Lent<TriangulationCheck> lent(shared, sharedInUse);
+    TriangulationCheck& check = lent.value;
     check.Clear(N);
     for (const std::vector<int>& o : outlines)
         for (size_t k = 0; k < o.size(); k++) check.Expect(V, o[k], o[(k + 1) % o.size()]);

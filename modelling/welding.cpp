@@ -1522,10 +1522,11 @@ private:
     }
 };
 
-// The face fields a weld carries from its source face; the others stay zero.
-void copyFace(CFace& d, const CFace& s)
+// The face fields a weld carries from its source face or from a face's fields, less the normal;
+// the others stay zero.
+template <class Source>
+void copyFaceFields(CFace& d, const Source& s)
 {
-    d.Norm = s.Norm;
     d.tag = s.tag;
     d.coef = s.coef;
     d.mp0 = s.mp0;
@@ -1540,22 +1541,13 @@ void copyFace(CFace& d, const CFace& s)
     d.Flag = s.Flag;
 }
 
-// The same from a face's fields, less the normal.
-void copyFace(CFace& d, const FaceFields& s)
+void copyFace(CFace& d, const CFace& s)
 {
-    d.tag = s.tag;
-    d.coef = s.coef;
-    d.mp0 = s.mp0;
-    d.mp1 = s.mp1;
-    d.mp2 = s.mp2;
-    d.nT = s.nT;
-    d.nT2 = s.nT2;
-    d.flag = s.flag;
-    d.nL = s.nL;
-    d.nLV = s.nLV;
-    d.tag2 = s.tag2;
-    d.Flag = s.Flag;
+    d.Norm = s.Norm;
+    copyFaceFields(d, s);
 }
+
+void copyFace(CFace& d, const FaceFields& s) { copyFaceFields(d, s); }
 
 CObject3D* newZeroed(int nv, int nf)
 {
