@@ -143,11 +143,16 @@ TEST_F(XDialog, TypedIntoAnEditField) {
             ASSERT_TRUE(typed());
         }
         const std::string want = c.text;
-        int after = -1;  // frames since the typing ended
+        ASSERT_TRUE(Until(&d, typed));
+        // Then the pointer moves: X hands the window its events in order, and the pump takes them
+        // in order, so once a frame has seen the move every key typed before it has been taken (on
+        // a loaded machine the keys may reach the window well after xdotool is done).
+        const int mx = 100 + 60, my = 80 + th + 50;
+        ASSERT_TRUE(run("xdotool mousemove --sync " + std::to_string(left + mx) + " " + std::to_string(top + my)));
+        int after = 0;  // frames since the move was seen
         ASSERT_TRUE(Until(&d, [&] {
-            if (after < 0 && typed()) after = 0;
-            if (after >= 0) after++;
-            return field.edited == want || after > 2 * (int)want.size() + 50;
+            if (xMouse == mx && yMouse == my) after++;
+            return field.edited == want || after > 3;
         }));
         std::remove(done.c_str());
         EXPECT_EQ(std::string(field.edited), want);
