@@ -251,7 +251,7 @@ struct FaceHierarchy::Builder {
     using Boxes = std::vector<FaceBox, Unwritten<FaceBox>>;
 
     int n = 0;
-    std::function<CVector(int, int)> corner;
+    std::function<void(int, CVector*)> corners;
     std::function<void(int, int)> placed;
     // The faces' boxes, and (for meshes with splits partitioned by chunks) as many more: such a
     // split reads its faces from one and puts them in their places in the other, where its two
@@ -334,7 +334,8 @@ void FaceHierarchy::Builder::MakeBoxes(RayJobs& jobs, int chunk) {
     Bounds b;
     for (int f = first; f < end; f++) {
         FaceBox& x = boxes[0][(size_t)f];
-        const CVector p[3] = {corner(f, 0), corner(f, 1), corner(f, 2)};
+        CVector p[3];
+        corners(f, p);
         for (int k = 0; k < 3; k++) {
             x.lo[k] = std::min({(&p[0].x)[k], (&p[1].x)[k], (&p[2].x)[k]});
             x.hi[k] = std::max({(&p[0].x)[k], (&p[1].x)[k], (&p[2].x)[k]});
@@ -647,7 +648,7 @@ void FaceHierarchy::Builder::Piece(Part* part, int from, int first, int count, i
     if (placed) placed(first, count);
 }
 
-void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner,
+void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<void(int, CVector*)> corners,
                           std::function<void(int, int)> placed) {
     nodes.clear();
     wide.clear();
@@ -658,7 +659,7 @@ void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)>
     builder = std::make_shared<Builder>();
     Builder& b = *builder;
     b.n = n;
-    b.corner = std::move(corner);
+    b.corners = std::move(corners);
     b.placed = std::move(placed);
     b.bvh = this;
     b.boxes[0].resize((size_t)n);

@@ -101,13 +101,15 @@ struct FaceHierarchy {
     // Every child box in `wide` has finite bounds (the vector test is then exact as it stands).
     bool finiteBoxes = true;
 
-    // Adds to `jobs` the jobs that build the hierarchy over n faces whose corner c of face f is
-    // corner(f, c); the corners are read while the jobs run. `placed(first, count)`, when given,
+    // Adds to `jobs` the jobs that build the hierarchy over n faces; corners(f, p) puts face f's
+    // three corners in p[0 .. 3). It is called once for each face, while the jobs run, by the jobs
+    // that make the faces' boxes: a caller that has more to do with each face does it there, while
+    // the face is at hand (its records read once rather than once a pass). `placed(first, count)`, when given,
     // is called by each job that puts faces in their places, once faces[first .. first + count)
     // hold theirs (the calls cover every slot once, side by side). The jobs make the walk's
     // nodes too. Finish(), once the jobs have run, frees what is left of the build; asked to keep
     // the built nodes, it first lays them out in `nodes` (the walk reads only its own).
-    void Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner,
+    void Build(RayJobs& jobs, int n, std::function<void(int, CVector*)> corners,
                std::function<void(int, int)> placed = nullptr);
     void Finish(bool keepNodes = false);
 

@@ -44,12 +44,32 @@ struct RayMesh {
     FaceHierarchy bvh;
     // By slot of the hierarchy's faces, each written by a gathering job.
     std::vector<FaceCorners, Unwritten<FaceCorners>> corners;
+    // While the preparation runs: the vertices' world positions side by side (written by the
+    // jobs that make them), and the faces' normals and corners by face number (written by the box
+    // jobs, read by the gathering).
+    std::vector<CVector, Unwritten<CVector>> positions;
+    std::vector<FaceCorners, Unwritten<FaceCorners>> byFace;
     CPOB* pob = nullptr;
     bool boxOff = false;
     bool skinned = false;  // posed by its bone tree: tested on the faces turned along the ray
     bool cameraRays = true;  // camera rays see it (video frames leave hidden objects to shadows)
     ~RayMesh() { delete pob; }
 };
+
+// The edge planes PrecomputeSides stores in a face, by the same operations, from its normal and
+// corners at hand.
+void StoreSides(CFace& F, const FaceCorners& c) {
+    const CVector s0 = vcross(c.n, vsub(c.T[1], c.T[0]));
+    const CVector s1 = vcross(c.n, vsub(c.T[2], c.T[1]));
+    const CVector s2 = vcross(c.n, vsub(c.T[0], c.T[2]));
+    F.Center = s0;
+    F.mp0.x = s1.x;
+    F.mp0.y = s1.y;
+    F.mp1.x = s1.z;
+    F.mp1.y = s2.x;
+    F.mp2.x = s2.y;
+    F.mp2.y = s2.z;
+}
 
 FaceEdges EdgesOf(const CFace& F) {
     FaceEdges e;
@@ -283,6 +303,8 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
             std::lock_guard<std::mutex> hold(SKINNING);
             mesh->skinned = Skin(o, tree);
         }
+        if (mesh->skinned)  // posed anew: the positions side by side follow
+            for (int i = 0; i < o->nVertices; i++) mesh->positions[(size_t)i] = o->Vertices[i].Calc;
         float r2 = 0.0f;
         for (float d : *far)
             if (d > r2) r2 = d;
@@ -295,14 +317,20 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
             mesh->corners.resize((size_t)n + 3);
             for (int i = n; i < n + 3; i++) mesh->corners[(size_t)i] = FaceCorners();
         }
-        mesh->bvh.Build(jobs, n, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; }, [o, mesh](int first, int count) {
-            for (int i = first; i < first + count; i++) {
-                const CFace& F = o->Faces[mesh->bvh.faces[(size_t)i]];
-                mesh->corners[(size_t)i] = {F.NormCalc, {F.vp[0]->Calc, F.vp[1]->Calc, F.vp[2]->Calc}};
-            }
+        // The box jobs read each face's record and corners once for the three of them: its box,
+        // its edge planes and its copy by face number, from which the gathering reads one line a
+        // face where the face's record and its three corners took five, at random. The corners
+        // come from the positions side by side (twelve bytes a vertex, where its record holds 108).
+        mesh->byFace.resize((size_t)n);
+        mesh->bvh.Build(jobs, n, [o, mesh](int f, CVector* p) {
+            CFace& F = o->Faces[f];
+            FaceCorners& c = mesh->byFace[(size_t)f];
+            c.n = F.NormCalc;
+            for (int k = 0; k < 3; k++) p[k] = c.T[k] = mesh->positions[(size_t)(F.vp[k] - o->Vertices)];
+            StoreSides(F, c);
+        }, [mesh](int first, int count) {
+            for (int i = first; i < first + count; i++) mesh->corners[(size_t)i] = mesh->byFace[(size_t)mesh->bvh.faces[(size_t)i]];
         });
-        for (int first = 0; first < n; first += PREPARE_CHUNK)
-            jobs.Add([o, first] { o->PrecomputeSides(first, first + PREPARE_CHUNK); });
         if (o->nFaces > 0 && !mesh->boxOff)
             jobs.Add([o, mesh] {
                 CPOBGenerator gen;
@@ -324,18 +352,20 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
         jobs.Add(placed);
         return;
     }
+    mesh->positions.resize((size_t)o->nVertices);
     // The last chunk done goes on.
     std::shared_ptr<std::atomic<int>> left = std::make_shared<std::atomic<int>>(chunks);
     auto done = [&jobs, left, placed] {
         if (left->fetch_sub(1, std::memory_order_acq_rel) == 1) jobs.Add(placed);
     };
     for (int first = 0; first < o->nVertices; first += PREPARE_CHUNK)
-        jobs.Add([o, M, R, first, done, far] {
+        jobs.Add([o, mesh, M, R, first, done, far] {
             o->CalculateVertices(M, R, first, first + PREPARE_CHUNK);
             float r2 = 0.0f;
             for (int i = first; i < std::min(o->nVertices, first + PREPARE_CHUNK); i++) {
                 const float d = vdot(o->Vertices[i].Stok, o->Vertices[i].Stok);
                 if (d > r2) r2 = d;
+                mesh->positions[(size_t)i] = o->Vertices[i].Calc;
             }
             (*far)[(size_t)(first / PREPARE_CHUNK)] = r2;
             done();
@@ -654,7 +684,9 @@ static void PreparePosed(RayJobs& jobs) {
         }
         p->radius = std::sqrt(far2);
         PosedMesh* q = p.get();
-        p->bvh.Build(jobs, o->nFaces, [q](int f, int v) { return q->corners[(size_t)f * 3 + v]; });
+        p->bvh.Build(jobs, o->nFaces, [q](int f, CVector* c) {
+            for (int v = 0; v < 3; v++) c[v] = q->corners[(size_t)f * 3 + v];
+        });
         shared[key] = POSED_OF[(size_t)c] = (int)POSED.size();
         POSED.push_back(std::move(p));
         // Back to the object's own world data (the preparation that follows recomputes them).
@@ -673,7 +705,11 @@ static void PrepareAll(bool frames) {
     PrepareScene(jobs, frames);
     jobs.Run();
     ReferencedRadii();
-    for (auto& m : MESHES) m.second->bvh.Finish();
+    for (auto& m : MESHES) {
+        m.second->bvh.Finish();
+        decltype(m.second->positions)().swap(m.second->positions);
+        decltype(m.second->byFace)().swap(m.second->byFace);
+    }
     for (auto& p : POSED) p->bvh.Finish();
     for (int kind = 0; kind < 2; kind++) {
         const int count = std::max(0, std::min(kind ? Scene.NbAddedObjects : Scene.NbWorldObjects, SCENE_OBJECTS));

@@ -23,13 +23,28 @@
 
 namespace {
 
-// n faces with corners corner(f, c), built on `threads` threads.
+// The build's reader of face f's corners from corner(f, c).
+std::function<void(int, CVector*)> CornersOf(const std::function<CVector(int, int)>& corner) {
+    return [corner](int f, CVector* p) {
+        for (int c = 0; c < 3; c++) p[c] = corner(f, c);
+    };
+}
+
+// n faces with corners corner(f, c), built on `threads` threads. Each face's corners are read
+// once (its reader's own work for the face is done once).
 FaceHierarchy Built(int n, const std::function<CVector(int, int)>& corner, int threads) {
     FaceHierarchy b;
     RayJobs jobs(threads);
-    b.Build(jobs, n, corner);
+    std::vector<std::atomic<int>> reads((size_t)n);
+    b.Build(jobs, n, [&corner, &reads](int f, CVector* p) {
+        reads[(size_t)f].fetch_add(1, std::memory_order_relaxed);
+        for (int c = 0; c < 3; c++) p[c] = corner(f, c);
+    });
     jobs.Run();
     b.Finish(true);  // the built nodes kept: the tests read them
+    int wrong = 0;
+    for (const std::atomic<int>& r : reads) wrong += r.load() != 1;
+    EXPECT_EQ(wrong, 0) << "faces whose corners were not read exactly once, of " << n;
     return b;
 }
 
@@ -300,7 +315,7 @@ TEST(Hierarchy, FinishFreesTheBuiltNodes) {
     const FaceHierarchy kept = Built(5000, sheet, 2);
     FaceHierarchy b;
     RayJobs jobs(2);
-    b.Build(jobs, 5000, sheet);
+    b.Build(jobs, 5000, CornersOf(sheet));
     jobs.Run();
     b.Finish();
     EXPECT_TRUE(b.nodes.empty());

@@ -126,6 +126,20 @@ TEST(Raycast, HierarchyAnswersAsTheScanOfEveryFace) {
             Prepared p(o);
             EXPECT_EQ(o->Radius, o->CalculateRadius()) << name;  // found by chunks, the same
             EXPECT_GT(HitsAsTheScan(o, Segments(o, rays, 7), name), rays / 4) << name;
+            // The edge planes stored by the preparation (which the scan's face test reads) are
+            // those of PrecomputeSides, bit for bit.
+            auto sides = [o] {
+                std::vector<float> v;
+                for (int f = 0; f < o->nFaces; f++) {
+                    const CFace& F = o->Faces[f];
+                    v.insert(v.end(), {F.Center.x, F.Center.y, F.Center.z, F.mp0.x, F.mp0.y, F.mp1.x, F.mp1.y, F.mp2.x, F.mp2.y});
+                }
+                return v;
+            };
+            const std::vector<float> stored = sides();
+            o->PrecomputeSides();
+            const std::vector<float> precomputed = sides();
+            EXPECT_EQ(std::memcmp(stored.data(), precomputed.data(), stored.size() * sizeof(float)), 0) << name;
         }
         cgalmesh::Release(o);
     }
