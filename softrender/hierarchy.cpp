@@ -132,10 +132,22 @@ struct FaceBox {
     float lo[3], hi[3], c[3];
     int face;
 };
-// Bounds reads four floats from lo, hi and c: each is followed by another field.
+// Bounds and Held read four floats from lo, hi and c: each is followed by another field.
 static_assert(offsetof(FaceBox, face) == offsetof(FaceBox, c) + 3 * sizeof(float) &&
                   offsetof(FaceBox, face) + sizeof(int) == sizeof(FaceBox),
               "the face boxes' fields lie side by side");
+
+// A face box in three registers: its bytes 0-15, 12-27 and 24-39 (box, centre and number; the
+// lanes that overlap hold the same bytes).
+struct Held {
+    __m128 lo, hi, c;
+    static Held Of(const FaceBox& b) { return {_mm_loadu_ps(b.lo), _mm_loadu_ps(b.hi), _mm_loadu_ps(b.c)}; }
+    void Put(FaceBox& b) const {
+        _mm_storeu_ps(b.lo, lo);
+        _mm_storeu_ps(b.hi, hi);
+        _mm_storeu_ps(b.c, c);
+    }
+};
 
 // Boxes of faces and of their centres, four lanes each (the last one unused) for the vector
 // operations.
@@ -153,6 +165,10 @@ struct alignas(16) Bounds {
         Widen(lo, hi, _mm_loadu_ps(b.lo), _mm_loadu_ps(b.hi));
         const __m128 c = _mm_loadu_ps(b.c);
         Widen(clo, chi, c, c);
+    }
+    void Add(const Held& b) {
+        Widen(lo, hi, b.lo, b.hi);
+        Widen(clo, chi, b.c, b.c);
     }
     void Add(const Bounds& b) {
         Widen(lo, hi, _mm_load_ps(b.lo), _mm_load_ps(b.hi));
@@ -197,16 +213,30 @@ bool Halve(FaceBox* f, int count, int depth, const Bounds& b, int* half, Bounds*
     const int axis = b.Axis();
     if (count <= 4 || !(b.chi[axis] > b.clo[axis])) return false;
     if (depth < MIDDLE_DEPTH) {
-        // One pass that moves the centres below the middle to the front and bounds both sides.
+        // One pass that moves the centres below the middle to the front and bounds both sides:
+        // the face at i, when it lies beyond, trades places with the last one not yet placed,
+        // which is looked at next. The face looked at is held in registers, so that no face is
+        // read back just after it was written (such a read, of bytes two writes made, waited for
+        // both to reach the cache: half of this pass's time). A face brought from the back is
+        // written at i once it is placed there.
         const float middle = 0.5f * (b.clo[axis] + b.chi[axis]);
+        const __m128 below = _mm_set1_ps(middle);
         int i = 0, j = count;
         Bounds l, r;
+        Held at = Held::Of(f[0]);
+        bool moved = false;  // `at` came from the back: f[i] does not hold it yet
         while (i < j) {
-            if (f[i].c[axis] < middle) {
-                l.Add(f[i++]);
+            if ((_mm_movemask_ps(_mm_cmplt_ps(at.c, below)) >> axis) & 1) {
+                l.Add(at);
+                if (moved) at.Put(f[i]);
+                if (++i < j) at = Held::Of(f[i]);
+                moved = false;
             } else {
-                std::swap(f[i], f[--j]);
-                r.Add(f[j]);
+                const Held back = Held::Of(f[--j]);
+                at.Put(f[j]);
+                r.Add(at);
+                at = back;
+                moved = true;
             }
         }
         if (i > 0 && i < count) {
