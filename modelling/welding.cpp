@@ -1311,35 +1311,36 @@ public:
         const int64_t window = 2 * (int64_t)std::min(s.w, nv);
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
         // cell slot and index are fetched some vertices ahead, its cell's tag made then.
-        const int AHEAD = 16;
-        uint32_t tags[AHEAD];
+        const unsigned AHEAD = 16;
+        uint32_t tags[AHEAD] = {};
         auto tagAhead = [&](int l) {
             if (l >= nv) return;
             __builtin_prefetch(&index[(size_t)s.vertex(l)], 1);
             const CVector& p = Vp[l];
             if (!finite3(p)) return;
             const uint32_t tag = cellTag(p);
-            tags[l % AHEAD] = tag;
+            tags[(unsigned)l % AHEAD] = tag;
             __builtin_prefetch(&cells.s[tag & cells.mask]);
         };
         // Half as far ahead, the slot is in: its cell's latest group is fetched then (when the
-        // slot's first probe holds the cell).
-        const int GROUP_AHEAD = AHEAD / 2;
+        // slot's first probe holds the cell). A position that is not finite left an older tag,
+        // whose fetch is only wasted.
+        const unsigned GROUP_AHEAD = AHEAD / 2;
         auto groupAhead = [&](int l) {
-            if (l >= nv || !finite3(Vp[l])) return;
-            const uint32_t tag = tags[l % AHEAD];
+            if (l >= nv) return;
+            const uint32_t tag = tags[(unsigned)l % AHEAD];
             const uint64_t slot = cells.s[tag & cells.mask];
             if (slot && (uint32_t)(slot >> 32) == tag) __builtin_prefetch(&groups[(uint32_t)slot - 1]);
         };
-        for (int l = 0; l < AHEAD; l++) tagAhead(l);
-        for (int l = 0; l < GROUP_AHEAD; l++) groupAhead(l);
+        for (int l = 0; l < (int)AHEAD; l++) tagAhead(l);
+        for (int l = 0; l < (int)GROUP_AHEAD; l++) groupAhead(l);
         for (int l = 0; l < nv; l++) {
             if (team.stopAt((size_t)l)) throw WeldCancelled{};
             const int i = s.vertex(l);
             const Group v{Vp[l], Vm[l], 0, 0, 0, 0, 0};
-            const uint32_t tag = tags[l % AHEAD];
-            tagAhead(l + AHEAD);
-            groupAhead(l + GROUP_AHEAD);
+            const uint32_t tag = tags[(unsigned)l % AHEAD];
+            tagAhead(l + (int)AHEAD);
+            groupAhead(l + (int)GROUP_AHEAD);
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
             if (!finite3(v.p) || !std::isfinite(v.m.x) || !std::isfinite(v.m.y)) {
@@ -1454,11 +1455,13 @@ private:
                            (uint64_t)z * 0x165667B19E3779F9ull;
         return (uint32_t)((k ^ (k >> 29) ^ (k >> 47)) >> 32);
     }
-    // The tag of a finite position's cell.
+    // The tag of a finite position's cell. The finite positions lie at or above the origin, their
+    // least coordinates, so their cell numbers are not below 0 and the conversion's truncation is
+    // their floor.
     uint32_t cellTag(const CVector& p) const
     {
-        return tagOf(floorInt(((double)p.x - origin[0]) * inv), floorInt(((double)p.y - origin[1]) * inv),
-                     floorInt(((double)p.z - origin[2]) * inv));
+        return tagOf((int64_t)(((double)p.x - origin[0]) * inv), (int64_t)(((double)p.y - origin[1]) * inv),
+                     (int64_t)(((double)p.z - origin[2]) * inv));
     }
     bool passes(const Group& x, const Group& y) const { return dist2(x.p, y.p) < a2 && dist2(x.m, y.m) < b2; }
     static bool sameBits(const Group& x, const Group& y)
