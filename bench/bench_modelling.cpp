@@ -1,10 +1,10 @@
-// The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (against
-// meshoptimizer's vertex remap of the same face soup, alone and followed by the face and vertex
-// normals the weld also makes; also the soup of libcgal-demo's refined_elephant, 266,784 corners;
-// each row runs once untimed first, and page_faults counts a timed iteration's fresh pages),
-// Degen, the plane split (against CGAL's clip by the same plane), the open plane cut, the removal
-// of repeated faces, and the 3-iteration fracture on all workers and on one. meshoptimizer and
-// CGAL are benchmark-only dependencies.
+// The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (also at 50,000 and
+// 200,000; against meshoptimizer's vertex remap of the same face soup, alone and followed by the
+// face and vertex normals the weld also makes; also the soup of libcgal-demo's refined_elephant,
+// 266,784 corners; each row runs once untimed first, and page_faults counts a timed iteration's
+// fresh pages), Degen, the plane split (against CGAL's clip by the same plane), the open plane cut,
+// the removal of repeated faces, and the 3-iteration fracture on all workers and on one.
+// meshoptimizer and CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
 #include "mesh/largearrays.h"
 #include "mesh/object3d.h"
@@ -281,8 +281,8 @@ void Fracture(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(Weld)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(WeldMeshoptimizer)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Weld)->Arg(0)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WeldMeshoptimizer)->Arg(0)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WeldMeshoptimizerNormals)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DegenSphere)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Split)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
