@@ -9,8 +9,9 @@
 // query (the nearest polygons, the polygon path, the straight path), on graphs of 72, about 1,000
 // and about 10,000 points, the same start and goal pairs on both sides; and the voxel hulls of
 // `nav build` (24 cells) against Recast's whole build at the same cell size (the hull grid's),
-// with the hull's face count beside Recast's polygon count. Each side is timed five times,
-// alternately, and the medians compared (ratio: ours over theirs).
+// with the hull's face count beside Recast's polygon count. Each side is timed alternately, the
+// builds five times by the clock, the queries fifteen times by the thread's processor time, and
+// the medians compared (ratio: ours over theirs).
 #include "ai/alphanum.h"
 #include "ai/navpath.h"
 #include "ai/perceptron.h"
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -274,6 +276,18 @@ double seconds(F f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The calling thread's processor time: a query loop of tens of microseconds a query, timed on a
+// machine other work shares, counts only its own time, not the time it waited for a processor.
+template <class F>
+double threadSeconds(F f)
+{
+    timespec t0, t1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return (double)(t1.tv_sec - t0.tv_sec) + 1e-9 * (double)(t1.tv_nsec - t0.tv_nsec);
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -301,7 +315,7 @@ void BM_NavPathBesideDetour(benchmark::State& state)
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> at(0.5f, (float)n - 0.5f);
     std::vector<float> ends;
-    const int QUERIES = 200;
+    const int QUERIES = 200, ROUNDS = 15;
     for (int k = 0; k < 2 * QUERIES; k++) {
         const float x = at(rng), z = at(rng);
         for (float v : {x, t.height(x, z, n), z}) ends.push_back(v);
@@ -347,10 +361,10 @@ void BM_NavPathBesideDetour(benchmark::State& state)
     };
     std::vector<double> us, them, old;
     for (auto _ : state) {
-        for (int round = 0; round < 5; round++) {
-            us.push_back(seconds(ours) / QUERIES);
-            them.push_back(seconds(theirs) / QUERIES);
-            if (solver) old.push_back(seconds(before) / QUERIES);
+        for (int round = 0; round < ROUNDS; round++) {
+            us.push_back(threadSeconds(ours) / QUERIES);
+            them.push_back(threadSeconds(theirs) / QUERIES);
+            if (solver) old.push_back(threadSeconds(before) / QUERIES);
         }
         state.SetIterationTime(median(us));
     }
