@@ -79,9 +79,10 @@ NavQuery::Open popOpen(std::vector<NavQuery::Open>& h)
         if (c0 + 4 <= n) {
             // Two pairs and their winners, by selection rather than jumps: which child is least
             // is not predictable.
-            const size_t x = H[c0 + 1].f < H[c0].f ? c0 + 1 : c0;
-            const size_t y = H[c0 + 3].f < H[c0 + 2].f ? c0 + 3 : c0 + 2;
-            c = H[y].f < H[x].f ? y : x;
+            // (Written as sums and masks: the compiler turns the conditional forms into jumps.)
+            const size_t x = c0 + (size_t)(H[c0 + 1].f < H[c0].f);
+            const size_t y = c0 + 2 + (size_t)(H[c0 + 3].f < H[c0 + 2].f);
+            c = x ^ ((x ^ y) & (size_t)0 - (size_t)(H[y].f < H[x].f));
         } else {
             c = c0;
             for (size_t k = c0 + 1; k < n; k++)
