@@ -741,11 +741,15 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
         check.ExpectOutlines(obj->Vertices, list);
         const int nv0 = out.nv, nf0 = out.nf;
         outlinesOf(list, given);  // the triangulation consumes the list
+        // A single outline's triangles come back checked against that outline (edges and
+        // sides): only their volume is left to check here.
+        const bool single = list.count == 1;
         if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 1;
         bool ok = Triangularisation2(obj->Vertices, &list, N, out.V.data(), out.F.data(), &out.nv, &out.nf, sf.nT,
                                      sf.nT2, sf.nL, sf.nLV, sf.ref, var == Variant::Preserve ? 0 : R.t);
         if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 0;
-        passes = ok && check.Passes(out.V.data(), out.F.data(), nf0, out.nf);
+        passes = ok && (single ? check.KeepsVolume(out.V.data(), out.F.data(), nf0, out.nf)
+                               : check.Passes(out.V.data(), out.F.data(), nf0, out.nf));
         // Only the records the triangulation wrote go back to zeros.
         auto undo = [&] {
             std::memset(static_cast<void*>(&out.V[(size_t)nv0]), 0, (size_t)(out.nv - nv0) * sizeof(CVertex));

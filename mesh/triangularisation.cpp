@@ -1985,16 +1985,41 @@ bool TriangulationCheck::Passes(const CVertex* V, const CShortFace* F, int from,
     }
     for (const auto& kv : edgeCounts)
         if (kv.second != 0) return false;
-    // The area the expected edges enclose along n (any surface they bound has it): the triangles
-    // must all lie on its side, within rounding of a part in 10^5 of it.
-    double enclosed = 0;
-    const CVector& o = points.empty() ? origin : points[0];
-    for (const auto& e : expected) enclosed += signedArea(o, points[(size_t)e.first], points[(size_t)e.second]);
+    // The triangles must all lie on the side of the area the expected edges enclose, within
+    // rounding of a part in 10^5 of it.
+    const double enclosed = enclosedArea();
     if (!(enclosed > 0)) return false;
     const double tol = 1e-5 * enclosed;
     for (double a : areas)
         if (a < -tol) return false;
     if (!surface) return true;
-    return std::fabs(vol - volume) <= 1e-4 * enclosed * std::sqrt(enclosed) + 2.0 * height * enclosed;
+    return std::fabs(vol - volume) <= volumeBound(enclosed);
+}
+
+bool TriangulationCheck::KeepsVolume(const CVertex* V, const CShortFace* F, int from, int to)
+{
+    const double enclosed = enclosedArea();
+    if (!(enclosed > 0)) return false;
+    if (!surface) return true;
+    double vol = 0;
+    for (int j = from; j < to; j++) {
+        const CShortFace& f = F[j];
+        vol += signedVolume(V[f.v0].Stok, V[f.v1].Stok, V[f.v2].Stok);
+    }
+    return std::fabs(vol - volume) <= volumeBound(enclosed);
+}
+
+double TriangulationCheck::enclosedArea() const
+{
+    // Along n: any surface the expected edges bound has it.
+    double enclosed = 0;
+    const CVector& o = points.empty() ? origin : points[0];
+    for (const auto& e : expected) enclosed += signedArea(o, points[(size_t)e.first], points[(size_t)e.second]);
+    return enclosed;
+}
+
+double TriangulationCheck::volumeBound(double enclosed) const
+{
+    return 1e-4 * enclosed * std::sqrt(enclosed) + 2.0 * height * enclosed;
 }
 

@@ -69,6 +69,9 @@ public:
     // from the origin is otherwise refused for its rounding alone).
     void Surface(CObject3D* o, const std::vector<int>& faces, float rounding = 0.0f);
     bool Passes(const CVertex* V, const CShortFace* F, int from, int to);
+    // Passes for triangles that already passed a check of the same outlines without a surface
+    // (the triangulation of a single outline checks its own): only the volume is left to test.
+    bool KeepsVolume(const CVertex* V, const CShortFace* F, int from, int to);
 
 private:
     struct PointKey {
@@ -91,6 +94,8 @@ private:
     int id(const CVector& p);
     double signedArea(const CVector& a, const CVector& b, const CVector& c) const;
     double signedVolume(const CVector& a, const CVector& b, const CVector& c) const;
+    double enclosedArea() const;
+    double volumeBound(double enclosed) const;
 };
 
 bool Triangularisation(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV,
