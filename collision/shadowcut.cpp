@@ -211,17 +211,34 @@ public:
             const __m128 reach = _mm_set1_ps(margin);
             const __m128 top = _mm_add_ps(_mm_setr_ps(P.hi.x, P.hi.y, P.hi.z, 0.0f), reach);
             const __m128 bottom = _mm_setr_ps(P.lo.x, P.lo.y, P.lo.z, 0.0f);
-            near.Clear();
-            if (!nodes.empty()) near.Push(0);
-            while (!near.Empty()) {
-                const int bx = near.Pop();
-                const LiveBounds& L = liveBounds[(size_t)bx];
+            auto meets = [&](const LiveBounds& L) {
                 const __m128 lo = _mm_load_ps(L.lo), hi = _mm_add_ps(_mm_load_ps(L.hi), reach);
-                if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, top), _mm_cmple_ps(bottom, hi))) & 7) != 7) continue;
+                return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, top), _mm_cmple_ps(bottom, hi))) & 7) == 7;
+            };
+            // A box is tested before it is pushed, both parts of a box together, and what a box
+            // that meets P leads to is fetched while the boxes before it on the stack are
+            // searched: the search waited on memory at every box. The boxes that meet P are
+            // searched in the same order as when each was tested after it was popped.
+            auto ahead = [&](const LiveBounds& L) {
+                if (L.part >= 0) _mm_prefetch(reinterpret_cast<const char*>(&liveBounds[(size_t)L.part]), _MM_HINT_T0);
+                else if (L.face >= 0) _mm_prefetch(reinterpret_cast<const char*>(&info[(size_t)L.face]), _MM_HINT_T0);
+            };
+            near.Clear();
+            if (!nodes.empty() && meets(liveBounds[0])) near.Push(0);
+            while (!near.Empty()) {
+                const LiveBounds& L = liveBounds[(size_t)near.Pop()];
                 if (L.part < 0) {
                     for (int g = L.face; g >= 0; g = nextInBox[(size_t)g]) consider(g);
-                } else {
+                    continue;
+                }
+                const LiveBounds &A = liveBounds[(size_t)L.part], &B = liveBounds[(size_t)L.part + 1];
+                const bool a = meets(A), b = meets(B);
+                if (a) {
+                    ahead(A);
                     near.Push(L.part);
+                }
+                if (b) {
+                    ahead(B);
                     near.Push(L.part + 1);
                 }
             }
@@ -466,24 +483,35 @@ private:
     Stack<Visit> stack;
 
     // The ways down the tree to its shadow leaves (and missing nodes): the nodes passed and the
-    // side taken, one list after the other, each ended by a null node. Left empty (no pruning)
-    // for a tree of many such leaves.
+    // side taken, one way after the other (pathEnd: where each ends; pathShared: how many first
+    // steps it has in common with the way before it). Left empty (no pruning) for a tree of many
+    // such leaves.
     std::vector<std::pair<const CBSPLightNode*, bool>> paths, path;
+    std::vector<size_t> pathEnd;
+    std::vector<size_t> pathShared;
     void shadowPaths(const CBSPLightNode* root)
     {
         paths.clear();
         path.clear();
-        size_t count = 0;
+        pathEnd.clear();
+        pathShared.clear();
         bool many = false;
         std::function<void(const CBSPLightNode*)> down = [&](const CBSPLightNode* n) {
             if (many) return;
             if (!n || n->kind == 0) {
-                if (++count > 32) {
+                if (pathEnd.size() >= 32) {
                     many = true;
                     return;
                 }
+                const size_t begin = pathEnd.empty() ? 0 : pathEnd.back();
+                const size_t before = pathEnd.size() < 2 ? 0 : pathEnd[pathEnd.size() - 2];
+                size_t shared = 0;
+                while (!pathEnd.empty() && shared < path.size() && before + shared < begin &&
+                       paths[before + shared] == path[shared])
+                    shared++;
                 paths.insert(paths.end(), path.begin(), path.end());
-                paths.push_back({nullptr, false});
+                pathEnd.push_back(paths.size());
+                pathShared.push_back(shared);
                 return;
             }
             if (n->kind != -1) return;
@@ -494,27 +522,39 @@ private:
             path.pop_back();
         };
         down(root);
-        if (many) paths.clear();
+        if (many) {
+            paths.clear();
+            pathEnd.clear();
+            pathShared.clear();
+        }
         usePaths = !many;
     }
     bool usePaths = false;
 
-    // False when no point of the box can reach a shadow leaf of the tree.
+    // False when no point of the box can reach a shadow leaf of the tree. A way's first steps in
+    // common with the way before it are known open for the box up to where that one closed:
+    // only the steps after them are tested (the same answer as testing every step of every way).
     bool mayShade(int box) const
     {
         if (!usePaths) return true;
         const float cut = -SMALLF;
-        bool open = true;  // the current way still open for the box
-        for (const auto& step : paths) {
-            if (!step.first) {
-                if (open) return true;
-                open = true;
-                continue;
+        size_t begin = 0;
+        size_t open = 0;  // first steps of the last way tested that are open for the box
+        for (size_t w = 0; w < pathEnd.size(); w++) {
+            const size_t end = pathEnd[w], length = end - begin, shared = pathShared[w];
+            if (open >= shared) {
+                size_t k = shared;
+                for (; k < length; k++) {
+                    const auto& step = paths[begin + k];
+                    float lo, hi;
+                    range(step.first, box, lo, hi);
+                    if (step.second ? !(hi > cut - margin) : !(lo <= cut + margin)) break;
+                }
+                if (k == length) return true;
+                open = k;
             }
-            if (!open) continue;
-            float lo, hi;
-            range(step.first, box, lo, hi);
-            if (step.second ? !(hi > cut - margin) : !(lo <= cut + margin)) open = false;
+            // Otherwise the way closes at the same step as the one before it.
+            begin = end;
         }
         return false;
     }
