@@ -19,15 +19,25 @@ n=$((cw / 3))
 grep -qx "size 2048 2048" p.txt || fail "probe size: $(cat p.txt)"
 [ "$(identify -format '%w %h' probe.png)" = "2048 2048" ] || fail "probe.png is not 2048 x 2048"
 [ "$(identify -format '%w %h' cross.png)" = "$cw $ch" ] || fail "cross.png is not $cw x $ch"
-# The cells beside the middle column in rows 0, 2 and 3: nothing at all; the tiles opaque.
+# The cells beside the middle column in rows 0, 2 and 3: nothing at all; the tiles opaque. The
+# cross is read once and cut into its twelve n x n cells, row by row (cell x, y is number 3y + x):
+# each cell's channels' maxima, one line each, and each cell's lowest alpha.
+maxima=() alphas=()
+mapfile -t maxima < <(convert cross.png -crop "${n}x${n}" +repage -separate -format "%[fx:maxima]\n" info:)
+mapfile -t alphas < <(convert cross.png -crop "${n}x${n}" +repage -alpha extract -format "%[fx:minima]\n" info:)
+[ ${#alphas[@]} = 12 ] && [ $((${#maxima[@]} % 12)) = 0 ] && [ ${#maxima[@]} -gt 0 ] ||
+  fail "the cross is not 3 x 4 cells of $n (${#maxima[@]} channel maxima, ${#alphas[@]} alpha minima)"
+channels=$((${#maxima[@]} / 12))
 for cell in "0 0" "2 0" "0 2" "2 2" "0 3" "2 3"; do
   read -r cx cy <<< "$cell"
-  max=$(convert cross.png -crop "${n}x${n}+$((cx * n))+$((cy * n))" +repage -separate -append -format "%[fx:maxima]" info:)
-  [ "$max" = 0 ] || fail "cell $cell is not zero ($max)"
+  for ((c = 0; c < channels; c++)); do
+    max=${maxima[$(((cy * 3 + cx) * channels + c))]}
+    [ "$max" = 0 ] || fail "cell $cell is not zero ($max)"
+  done
 done
 for cell in "1 0" "0 1" "1 1" "2 1" "1 2" "1 3"; do
   read -r cx cy <<< "$cell"
-  a=$(convert cross.png -crop "${n}x${n}+$((cx * n))+$((cy * n))" +repage -alpha extract -format "%[fx:minima]" info:)
+  a=${alphas[$((cy * 3 + cx))]}
   [ "$a" = 1 ] || fail "tile $cell is not opaque ($a)"
 done
 
