@@ -11,12 +11,16 @@
 #include "mesh/placementmatrix.h"
 #include "modelling/shaping.h"
 #include "render/3d_api_base.h"
+#include "render/surfaceink.h"
 #include "render/vertexbuffer.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 
 unsigned char CARTOONTAG = 1;
+unsigned char HALO_OVER_ITS_BOX = 1;
+int HALO_BOXES = 0;
 
 namespace {
 
@@ -149,6 +153,40 @@ void addedIntoGlow(int index, CObject3D* o, bool clear) {
 
 }  // namespace
 
+namespace {
+
+// The halo's quad samples the glow surface at the pixel and at rings of taps at most 0.008 of the
+// surface away (eff_dof's two rings; eff_dof2's one is nearer), and a pixel whose taps all read
+// zero is discarded: only the pixels near the silhouette can change. The view's scissor box (the
+// whole view, from SetViewport) is narrowed to them, with a margin of texels for the blending
+// between texels and pixels for the rounding; false (the box as it was) when the silhouette is
+// empty or reaches so near an edge that taps might wrap round to the other side.
+bool narrowToHalo(C3DAPI& R) {
+    if (!HALO_OVER_ITS_BOX || R.ViewportMargin != 0 || RENDERX < 1 || RENDERY < 1) return false;
+    SurfaceInk ink;
+    if (!SecondaryInk(R, GLOW_SURFACE, &ink)) return false;
+    const float W = (float)ink.width, H = (float)ink.height;
+    const float reachX = 0.008f + 4 / W, reachY = 0.008f + 4 / H;
+    const float fx0 = (float)ink.x0 / W - reachX, fx1 = (float)(ink.x1 + 1) / W + reachX;
+    const float fy0 = (float)ink.y0 / H - reachY, fy1 = (float)(ink.y1 + 1) / H + reachY;
+    if (fx0 <= 0 || fy0 <= 0 || fx1 >= 1 || fy1 >= 1) return false;
+    // The view (its rows from the window's bottom) holds the surface stretched over it; the box
+    // is taken with its mirror images too, so that it holds whichever way the quad's mapping turns.
+    const int S = R.GetHeight(), bottom = S - RENDERY, margin = 3;
+    const float left = std::fmin(fx0, 1 - fx1), right = std::fmax(fx1, 1 - fx0);
+    const float lo = std::fmin(fy0, 1 - fy1), hi = std::fmax(fy1, 1 - fy0);
+    const int x0 = std::max(0, (int)std::floor(left * (float)RENDERX) - margin);
+    const int x1 = std::min(RENDERX, (int)std::ceil(right * (float)RENDERX) + margin);
+    const int y0 = std::max(bottom, bottom + (int)std::floor(lo * (float)RENDERY) - margin);
+    const int y1 = std::min(S, bottom + (int)std::ceil(hi * (float)RENDERY) + margin);
+    if (x1 <= x0 || y1 <= y0) return false;
+    R.SetScissor(x0, y0, x1 - x0, y1 - y0);
+    HALO_BOXES++;
+    return true;
+}
+
+}  // namespace
+
 void LayGlowOverView(CVertexBuffer* Q) {
     C3DAPI& R = Render;
     R.SetParams(9, PRIMARY_RENDER);
@@ -166,7 +204,10 @@ void LayGlowOverView(CVertexBuffer* Q) {
     }
     if (R.States.getState(74) == SURFACE_WINDOW) {
         const float o = R.QuadOffset[0];
+        const bool narrowed = o == 0 && narrowToHalo(R);
         R.Quad(-o, 0, RENDERX + 2 * o, RENDERY, 0, 0, 1, 1, 1, 1, 1, 1);
+        R.Flush();
+        if (narrowed) R.SetScissor(0, R.GetHeight() - RENDERY, RENDERX, RENDERY);
     } else {
         R.Quad(0, 0, RENDERX, RENDERY, 0, 0, 1, 1, 1, 1, 1, 1);
     }

@@ -10,10 +10,14 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "render/gl.h"
+#include "render/surfaceink.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 bool C3DAPIBASE::setupRenderTexture(int k, int w, int h) {
     if (k < 0 || k >= SECONDARY_SURFACES) return false;
@@ -273,4 +277,50 @@ void C3DAPIBASE::GetDataSecondary(int surface, unsigned char** pixels, int* widt
     *pixels = out;
     *width = w;
     *height = h;
+}
+
+bool SecondaryInk(C3DAPIBASE& R, int surface, SurfaceInk* ink) {
+    const int k = surface - SURFACE_SECONDARY;
+    if (k < 0 || k >= SECONDARY_SURFACES) return false;
+    R.SecondaryStorage(k);
+    if (!R.SecondaryTexture[k]) return false;
+    GLint bound = 0, pack = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glBindTexture(GL_TEXTURE_2D, R.SecondaryTexture[k]);
+    // The texture's own size: the surface's recorded size may have been set again since its
+    // storage was made, and the read-back writes what the texture holds.
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    // One buffer kept from frame to frame: the halo reads its surface every frame.
+    static std::vector<uint32_t> texels;
+    if (w > 0 && h > 0) {
+        texels.resize((size_t)w * h);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, pack);
+    }
+    glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+    if (w < 1 || h < 1) return false;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; y++) {
+        const uint32_t* row = texels.data() + (size_t)y * w;
+        int first = 0;
+        while (first < w && row[first] == 0) first++;
+        if (first == w) continue;
+        int last = w - 1;
+        while (row[last] == 0) last--;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        if (y0 == h) y0 = y;
+        y1 = y;
+    }
+    ink->width = w;
+    ink->height = h;
+    ink->x0 = x0;
+    ink->y0 = y0;
+    ink->x1 = x1;
+    ink->y1 = y1;
+    return x1 >= 0;
 }

@@ -247,6 +247,53 @@ TEST_F(ViewFrame, SelectionHalo) {
     EXPECT_EQ(HaloTint(2).z, 0.8f);
 }
 
+// The halo laid over the silhouette's neighbourhood only gives the picture of the halo laid over
+// the whole view, byte for byte: the current cube's (two rings) and a selection's (one ring), at
+// the middle, near the corners, large and close, and reaching past an edge (laid over the whole
+// view then).
+TEST_F(ViewFrame, HaloOverItsBoxIsTheHaloOverTheWholeView) {
+    const struct {
+        const char* name;
+        CVector at;
+        int selection;
+        bool narrowed;
+    } cases[] = {
+        {"middle", vmake(0, 0, 0), 0, true},
+        {"upper right", vmake(2, 1.2f, 0), 0, true},
+        {"lower left", vmake(-2, -1.2f, 0), 0, true},
+        {"close", vmake(0.5f, -0.3f, 4), 0, true},
+        {"past the right edge", vmake(4.6f, 0.5f, 0), 0, false},
+        {"selection, upper left", vmake(-2, 1.2f, 0), 1, true},
+        {"selection, lower right", vmake(2.5f, -1.5f, -3), 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        xMouse = yMouse = -100;  // no hover outline
+        const int i = World(Box(c.at));
+        Scene.CurrentWorldObject = i;
+        TOGGLE_SELECTION = c.selection;
+        WorldObjectSelected[i] = c.selection;
+        auto frames = [&](unsigned char narrowed, unsigned char glow) {
+            HALO_OVER_ITS_BOX = narrowed;
+            CARTOONTAG = glow;
+            count_tempwo = 0;  // no hover pick in these two frames
+            TMPSELWO = -1;
+            Frame();  // the tint is set for the next frame's halo
+            return Frame();
+        };
+        const Pixels none = frames(1, 0);
+        const Pixels whole = frames(0, 1);
+        const int boxes = HALO_BOXES;
+        const Pixels box = frames(1, 1);
+        HALO_OVER_ITS_BOX = CARTOONTAG = 1;
+        EXPECT_EQ(HALO_BOXES > boxes, c.narrowed);
+        EXPECT_NE(whole.rgba, none.rgba);  // a halo to compare
+        EXPECT_TRUE(box.rgba == whole.rgba);
+    }
+}
+
 // The current object's tagged faces are tinted yellow over their own pixels only, and faces
 // touching the bone editor's node blue (both blended at their alpha); a tagged face behind the
 // cube stays hidden.
