@@ -160,9 +160,10 @@ namespace {
 // zero is discarded: only the pixels near the silhouette can change. The view's scissor box (the
 // whole view, from SetViewport) is narrowed to them, with a margin of texels for the blending
 // between texels and pixels for the rounding; false (the box as it was) when the silhouette is
-// empty or reaches so near an edge that taps might wrap round to the other side.
+// empty or reaches so near an edge that taps might wrap round to the other side. Only on a
+// processor-drawn context: on a graphics card the read-back would stall the frame.
 bool narrowToHalo(C3DAPI& R) {
-    if (!HALO_OVER_ITS_BOX || R.ViewportMargin != 0 || RENDERX < 1 || RENDERY < 1) return false;
+    if (!HALO_OVER_ITS_BOX || !SoftwareRasterizer() || R.ViewportMargin != 0 || RENDERX < 1 || RENDERY < 1) return false;
     SurfaceInk ink;
     if (!SecondaryInk(R, GLOW_SURFACE, &ink)) return false;
     const float W = (float)ink.width, H = (float)ink.height;

@@ -17,3 +17,8 @@ struct SurfaceInk {
 // The inked box of the secondary surface `surface` (SURFACE_SECONDARY + k); false when the surface
 // has no texture or every texel is zero. The caller's texture binding and pack alignment are kept.
 bool SecondaryInk(C3DAPIBASE& R, int surface, SurfaceInk* ink);
+
+// True when the current context draws on the processor (Mesa's llvmpipe, softpipe or swrast):
+// there a read-back costs little beside a pass over every pixel of the view; on a graphics card it
+// is the other way round (the read-back waits for the card's queue to drain).
+bool SoftwareRasterizer();

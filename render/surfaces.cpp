@@ -324,3 +324,9 @@ bool SecondaryInk(C3DAPIBASE& R, int surface, SurfaceInk* ink) {
     ink->y1 = y1;
     return x1 >= 0;
 }
+
+bool SoftwareRasterizer() {
+    const char* name = (const char*)glGetString(GL_RENDERER);
+    if (!name) return false;
+    return strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "swrast");
+}
