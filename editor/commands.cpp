@@ -35,10 +35,14 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <link.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <unwind.h>
 #include <vector>
 
 const int functions_to_thread[119] = {
@@ -322,6 +326,86 @@ std::atomic<int> endnewprogressbar{0};
 // The worker's own cancel, caught where it starts.
 struct CommandCancel {};
 
+// A cancel ends the worker by this exception, whose throw reads the program's unwind tables and,
+// the first time in a process, binds the runtime's throw and unwind routines. Both come from the
+// program's files: on a machine short of memory the system had taken those pages back, and the
+// cancelled command waited for a busy disk to read them again (300 ms seen, in the binding
+// alone). So the worker throws one through a frame with a destructor (as a cancel's frames have)
+// before its first command, and the read-only segments that hold the unwind tables stay in
+// memory: locked where the system allows it, else read through before each command (up to 32 MB
+// of them an object: the sanitizers' builds carry far larger ones, left to the system).
+struct UnwoundFrame {
+    volatile int* seen;
+    ~UnwoundFrame() { ++*seen; }
+};
+
+[[gnu::noinline]] void throwThrough(volatile int* seen)
+{
+    UnwoundFrame frame{seen};
+    if (*seen >= 0) throw CommandCancel{};
+}
+
+struct UnwindSegment {
+    const char* start;
+    size_t bytes;
+    bool locked;
+};
+
+// The read-only segments with the unwind tables of the objects a cancel unwinds through: the
+// program (its frames) and the runtime's throw and unwinder (their own frames come first).
+std::vector<UnwindSegment> unwindSegments()
+{
+    struct Search {
+        uintptr_t code[3];
+        std::vector<UnwindSegment> found;
+    } search{{reinterpret_cast<uintptr_t>(&unwindSegments), reinterpret_cast<uintptr_t>(&__cxxabiv1::__cxa_throw),
+              reinterpret_cast<uintptr_t>(&_Unwind_RaiseException)},
+             {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            Search& search = *static_cast<Search*>(out);
+            const ElfW(Phdr)* tables = nullptr;
+            bool runs = false;
+            for (int k = 0; k < info->dlpi_phnum; k++) {
+                const ElfW(Phdr)& h = info->dlpi_phdr[k];
+                if (h.p_type == PT_GNU_EH_FRAME) tables = &h;
+                if (h.p_type == PT_LOAD)
+                    for (const uintptr_t c : search.code)
+                        runs = runs || (c - info->dlpi_addr >= h.p_vaddr && c - info->dlpi_addr < h.p_vaddr + h.p_memsz);
+            }
+            if (!tables || !runs) return 0;
+            for (int k = 0; k < info->dlpi_phnum; k++) {
+                const ElfW(Phdr)& h = info->dlpi_phdr[k];
+                if (h.p_type != PT_LOAD || (h.p_flags & PF_W) || tables->p_vaddr < h.p_vaddr ||
+                    tables->p_vaddr >= h.p_vaddr + h.p_memsz)
+                    continue;
+                const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+                const uintptr_t a = (info->dlpi_addr + h.p_vaddr) & ~(page - 1), e = info->dlpi_addr + h.p_vaddr + h.p_memsz;
+                if (e - a <= ((uintptr_t)32 << 20)) search.found.push_back({reinterpret_cast<const char*>(a), e - a, false});
+            }
+            return 0;
+        },
+        &search);
+    for (UnwindSegment& s : search.found) s.locked = mlock(s.start, s.bytes) == 0;
+    return search.found;
+}
+
+void readyCancelPath()
+{
+    static const std::vector<UnwindSegment> segments = [] {
+        volatile int seen = 0;
+        try {
+            throwThrough(&seen);
+        } catch (const CommandCancel&) {
+        }
+        return unwindSegments();
+    }();
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    for (const UnwindSegment& s : segments)
+        if (!s.locked)
+            for (size_t at = 0; at < s.bytes; at += page) (void)*reinterpret_cast<const volatile char*>(s.start + at);
+}
+
 thread_local bool onCommandWorker = false;
 // The progress calls of the running worker command and the one at which it is cancelled.
 std::atomic<int> progressCalls{0};
@@ -355,6 +439,7 @@ void ThreadProc(WorkerRecord* record)
     onCommandWorker = true;
     const int message = record->message, id = record->id, param = record->param;
     bool cancelled = false;
+    readyCancelPath();
     try {
         ExecuteFunc((unsigned)message, id, param);
     } catch (const CommandCancel&) {
