@@ -307,12 +307,13 @@ void traceBranching(CObject3D* obj, _EdgeListD& E, const CVector& N, CList<CFigu
 }
 
 // The new object of the output; with `stop`, asked every 65,536 records: null once it said so,
-// nothing kept.
+// nothing kept (its records, gigabytes on a mesh of millions of single-face regions, freed behind
+// the return: freeing them took 600 ms of a cancel on a machine short of memory).
 CObject3D* buildResult(CObject3D* src, Output& out, Variant var, bool coloursOff, bool (*stop)() = nullptr)
 {
     CObject3D* r = new CObject3D();
     auto dropped = [r] {
-        r->Free();
+        FreeObjectLater(r);
         delete r;
         return nullptr;
     };
