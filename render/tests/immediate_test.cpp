@@ -167,7 +167,9 @@ TEST_F(RenderTest, GlowRunsUntilItsStepReachesOne) {
     Render.SetTexture(plainTexture(25, 25, 25, 255));
     Render.Glow(0, 0, 64, 64, 0.0f, 4, 0.1f, 0.0f);
     near(at(32, 32), 25, 25, 25, 2);
-    Render.Glow(0, 0, 64, 64, 0.0f, 0, 0.1f, 0.0f);  // a step of 0 stops at the loop's bound
+    // A step of 0 stops at the loop's bound (65,536 rounds a pixel): a few pixels around the one
+    // read show it, where the whole square took most of the program's time.
+    Render.Glow(32, 32, 4, 4, 0.0f, 0, 0.1f, 0.0f);
     near(at(32, 32), 255, 255, 255, 0);
     Render.GlowPow2(0, 0, 64, 64, 0.0f, 4, 1.0f, 0.0f);  // squared samples: 10 t^2
     near(at(32, 32), 25, 25, 25, 3);
