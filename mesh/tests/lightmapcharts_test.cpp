@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <array>
-#include <map>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -121,13 +121,16 @@ TEST_P(ArchiveQuarter, WorldChartsOfTheArchive)
             for (int k = 0; k < 3; k++) corners[(size_t)3 * f + k] = o->Vertices[(&o->Faces[f].v0)[k]].Stok;
         // Faces wound against their neighbours (the archive's shuffled meshes) meet no neighbour
         // along a shared edge: each stays a chart of its own.
-        std::map<std::array<float, 6>, int> directed;
-        bool wound = true;
-        for (int f = 0; f < o->nFaces && wound; f++)
-            for (int k = 0; k < 3 && wound; k++) {
+        // Sorted, not a map: a node for each edge was a quarter of the test's time unoptimised.
+        std::vector<std::array<float, 6>> directed((size_t)3 * o->nFaces);
+        for (int f = 0; f < o->nFaces; f++)
+            for (int k = 0; k < 3; k++) {
                 const CVector &a = o->Vertices[(&o->Faces[f].v0)[k]].Stok, &b = o->Vertices[(&o->Faces[f].v0)[(k + 1) % 3]].Stok;
-                wound = ++directed[{a.x, a.y, a.z, b.x, b.y, b.z}] == 1;
+                directed[(size_t)3 * f + k] = {a.x, a.y, a.z, b.x, b.y, b.z};
             }
+        std::sort(directed.begin(), directed.end());
+        const auto same = [](const std::array<float, 6>& a, const std::array<float, 6>& b) { return !(a < b) && !(b < a); };
+        const bool wound = std::adjacent_find(directed.begin(), directed.end(), same) == directed.end();
         LightmapChartSet set = WorldLightmapCharts(o);
         ASSERT_NE(set.Frames, nullptr);
         const int G = set.Count;
@@ -191,8 +194,11 @@ TEST_P(ArchiveQuarter, WorldChartsOfTheArchive)
                     }
                     const float area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
                     if (!(std::fabs(area) > 1e-9f)) continue;
-                    for (int j = std::max(0, (int)std::min({y[0], y[1], y[2]})); j <= std::min(S - 1, (int)std::max({y[0], y[1], y[2]})); j++)
-                        for (int i = std::max(0, (int)std::min({x[0], x[1], x[2]})); i <= std::min(S - 1, (int)std::max({x[0], x[1], x[2]})); i++) {
+                    // The bounds once a face: in the loops' conditions they were a fifth of the time unoptimised.
+                    const int j0 = std::max(0, (int)std::min({y[0], y[1], y[2]})), j1 = std::min(S - 1, (int)std::max({y[0], y[1], y[2]}));
+                    const int i0 = std::max(0, (int)std::min({x[0], x[1], x[2]})), i1 = std::min(S - 1, (int)std::max({x[0], x[1], x[2]}));
+                    for (int j = j0; j <= j1; j++)
+                        for (int i = i0; i <= i1; i++) {
                             const float px = i + 0.5f, py = j + 0.5f;
                             const float wa = ((x[1] - px) * (y[2] - py) - (y[1] - py) * (x[2] - px)) / area;
                             const float wb = ((x[2] - px) * (y[0] - py) - (y[2] - py) * (x[0] - px)) / area;
