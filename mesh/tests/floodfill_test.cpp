@@ -299,9 +299,16 @@ void* runBigFills(void* arg)
     return nullptr;
 }
 
+// A fill that recursed once a face would need some megabytes of stack for 100,000 faces already,
+// against the 256 KB here: the sanitizer builds, ten times slower on the fills, walk a strip of
+// 200,000 faces, enough to overflow it.
 TEST(FloodFill, MillionFaceStripOnASmallStack)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int faces = 200000;
+#else
     const int faces = 1000000;
+#endif
     BigFill b = {longStrip(faces), 0, 0, 0};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
