@@ -246,8 +246,15 @@ TEST_F(BoneTreeScripts, PhysicalStepsAndTheirRefusals) {
     EXPECT_EQ(runs.global("r2").intValue, -1);
 }
 
-// 100,000 steps of a 10-node chain swinging through two colliders leave every key finite.
+// 100,000 steps of a 10-node chain swinging through two colliders leave every key finite. The
+// sanitizer builds, which look for faults of memory and not of the figures, take 20,000: the swing
+// repeats every 628 steps and the step arguments every 21, so they run every path many times.
 TEST_F(BoneTreeScripts, LongSwingThroughCollidersStaysFinite) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int steps = 20000;
+#else
+    const int steps = 100000;
+#endif
     CTree* t = Chain(10);
     const int w = world(t);
     ResetKey(t, 1);
@@ -258,7 +265,7 @@ TEST_F(BoneTreeScripts, LongSwingThroughCollidersStaysFinite) {
         for (int j = 0; j < 4; j++) SpheresPhyBonesTree[k][j] = spheres[k][j];
     AttenuationBonesTrees = 0.98f;
     int refused = 0;
-    for (int s = 0; s < 100000; s++) {
+    for (int s = 0; s < steps; s++) {
         const float phase = s * 0.01f;
         refused += CalculatePhysicBonesTree(Scene, w, 1, 2, vmake(0.3f * std::sin(phase), 0, 0.2f * std::cos(phase)), 0.05f,
                                             s % 3, 1.0f, 1.0f, vmake(0, 0.1f, 0), s % 7 == 0, -2.0f) != 0;
