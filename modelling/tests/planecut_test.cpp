@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <random>
+#include <vector>
 
 using namespace mfix;
 
@@ -69,26 +70,40 @@ CObject3D* quadGrid(int n, int m, float s, float x0, float z0, int tag = 1)
     return heightGrid(n, m, s, [](int, int) { return 0.0f; }, x0, z0, tag);
 }
 
-// Whether p lies in the prism over some tagged face of the cutter (along the face's winding
-// normal), within tol of its sides.
-bool inSomePrism(CObject3D* cutter, const CVector& p, float tol)
-{
-    for (int j = 0; j < cutter->nFaces; j++) {
-        const CFace& f = cutter->Faces[j];
-        if (f.tag != 1) continue;
-        const CVector c[3] = {f.p0->Calc, f.p1->Calc, f.p2->Calc};
-        CVector N = vcross(vsub(c[2], c[0]), vsub(c[1], c[0]));
-        N.Normalise();
-        bool in = true;
-        for (int k = 0; k < 3 && in; k++) {
-            CVector s = vcross(N, vsub(c[(k + 1) % 3], c[k]));
-            s.Normalise();
-            in = vdot(s, vsub(p, c[k])) <= tol;
+// The prisms over the tagged faces of a cutter (along each face's winding normal), their sides'
+// outward normals worked out once: asked for each vertex of a 52,000-face mesh, working them out
+// on every call was most of a test's time.
+struct Prisms {
+    struct Prism {
+        CVector c[3], s[3];
+    };
+    std::vector<Prism> prisms;
+    explicit Prisms(CObject3D* cutter)
+    {
+        for (int j = 0; j < cutter->nFaces; j++) {
+            const CFace& f = cutter->Faces[j];
+            if (f.tag != 1) continue;
+            Prism q = {{f.p0->Calc, f.p1->Calc, f.p2->Calc}, {}};
+            CVector N = vcross(vsub(q.c[2], q.c[0]), vsub(q.c[1], q.c[0]));
+            N.Normalise();
+            for (int k = 0; k < 3; k++) {
+                q.s[k] = vcross(N, vsub(q.c[(k + 1) % 3], q.c[k]));
+                q.s[k].Normalise();
+            }
+            prisms.push_back(q);
         }
-        if (in) return true;
     }
-    return false;
-}
+    // Whether p lies in some prism, within tol of its sides.
+    bool contain(const CVector& p, float tol) const
+    {
+        for (const Prism& q : prisms) {
+            bool in = true;
+            for (int k = 0; k < 3 && in; k++) in = vdot(q.s[k], vsub(p, q.c[k])) <= tol;
+            if (in) return true;
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -159,8 +174,9 @@ TEST(CutByFaces, QuadPairsPiecesAndAreas)
         if (!std::isnan(c.area)) {
             EXPECT_NEAR(area(r), c.area, 1e-4);
         }
+        const Prisms prisms(cutter);
         for (int i = 0; i < r->nVertices; i++) {
-            EXPECT_TRUE(inSomePrism(cutter, r->Vertices[i].Calc, SMALLF)) << i;
+            EXPECT_TRUE(prisms.contain(r->Vertices[i].Calc, SMALLF)) << i;
             EXPECT_EQ(r->Vertices[i].Stok.y, 0.0f);
         }
         const float hi = c.name[0] == 't' ? 1.0f : 1.45f;
@@ -243,16 +259,16 @@ TEST(CutByFaces, ArmadilloUnderACutter)
     ASSERT_NE(r, nullptr);
     valid(r);
     EXPECT_FALSE(cgalmesh::HasNaN(r));
+    const Prisms prisms(cutter);
     for (int i = 0; i < r->nVertices; i++) {
         const CVector& p = r->Vertices[i].Calc;
-        ASSERT_TRUE(inSomePrism(cutter, p, SMALLF)) << i;
+        ASSERT_TRUE(prisms.contain(p, SMALLF)) << i;
     }
     // The pieces' area equals that of the faces wholly inside plus less than the crossing ones.
     double inside = 0, crossing = 0;
     for (int j = 0; j < a->nFaces; j++) {
         const CFace& f = a->Faces[j];
-        const bool in0 = inSomePrism(cutter, f.p0->Calc, 0), in1 = inSomePrism(cutter, f.p1->Calc, 0),
-                   in2 = inSomePrism(cutter, f.p2->Calc, 0);
+        const bool in0 = prisms.contain(f.p0->Calc, 0), in1 = prisms.contain(f.p1->Calc, 0), in2 = prisms.contain(f.p2->Calc, 0);
         const double ar = 0.5 * vcross(vsub(f.p2->Calc, f.p0->Calc), vsub(f.p1->Calc, f.p0->Calc)).Norme();
         if (in0 && in1 && in2) inside += ar;
         else if (in0 || in1 || in2) crossing += ar;
