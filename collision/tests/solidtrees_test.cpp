@@ -45,23 +45,41 @@ P3 sub(const P3& a, const P3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]
 P3 cross(const P3& a, const P3& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
 double dot(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Ray parity along an uneven direction (Moller-Trumbore in double precision).
-bool inside(const std::vector<Tri>& mesh, const P3& p)
+// Ray parity along an uneven direction (Moller-Trumbore in double precision). What depends on the
+// triangle alone is worked out once a mesh (the same operations in the same order, so the same
+// figures): asked for some thousands of points, each triangle's edges and determinant were most of
+// the test's time.
+const P3 kRay = {0.5773, 0.6031, 0.5505};
+
+struct RayTri {
+    double p0[3], e1[3], e2[3], h[3], det;
+};
+
+std::vector<RayTri> rayTriangles(const std::vector<Tri>& mesh)
 {
-    const P3 d = {0.5773, 0.6031, 0.5505};
-    int hits = 0;
+    std::vector<RayTri> r;
     for (const Tri& t : mesh) {
-        P3 e1 = sub(t.p[1], t.p[0]), e2 = sub(t.p[2], t.p[0]);
-        P3 h = cross(d, e2);
-        double det = dot(e1, h);
+        const P3 e1 = sub(t.p[1], t.p[0]), e2 = sub(t.p[2], t.p[0]);
+        const P3 h = cross(kRay, e2);
+        const double det = dot(e1, h);
         if (std::fabs(det) < 1e-15) continue;
-        P3 s = sub(p, t.p[0]);
-        double u = dot(s, h) / det;
+        r.push_back({{t.p[0][0], t.p[0][1], t.p[0][2]}, {e1[0], e1[1], e1[2]}, {e2[0], e2[1], e2[2]}, {h[0], h[1], h[2]}, det});
+    }
+    return r;
+}
+
+bool inside(const std::vector<RayTri>& mesh, const P3& p)
+{
+    const double d[3] = {kRay[0], kRay[1], kRay[2]};
+    int hits = 0;
+    for (const RayTri& t : mesh) {
+        const double s[3] = {p[0] - t.p0[0], p[1] - t.p0[1], p[2] - t.p0[2]};
+        const double u = (s[0] * t.h[0] + s[1] * t.h[1] + s[2] * t.h[2]) / t.det;
         if (u < 0 || u > 1) continue;
-        P3 q = cross(s, e1);
-        double v = dot(d, q) / det;
+        const double q[3] = {s[1] * t.e1[2] - s[2] * t.e1[1], s[2] * t.e1[0] - s[0] * t.e1[2], s[0] * t.e1[1] - s[1] * t.e1[0]};
+        const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / t.det;
         if (v < 0 || u + v > 1) continue;
-        if (dot(e2, q) / det > 0) hits++;
+        if ((t.e2[0] * q[0] + t.e2[1] * q[1] + t.e2[2] * q[2]) / t.det > 0) hits++;
     }
     return hits & 1;
 }
@@ -134,12 +152,13 @@ Probes probes(const CObject3D* o)
 {
     Probes r;
     r.mesh = trianglesOf(o);
+    const std::vector<RayTri> rays = rayTriangles(r.mesh);
     for (int ix = -14; ix <= 14; ix += kStep)
         for (int iy = -14; iy <= 14; iy += kStep)
             for (int iz = -14; iz <= 14; iz += kStep) {
                 P3 p = {ix * 0.25 + 0.013, iy * 0.25 + 0.007, iz * 0.25 + 0.011};
                 r.points.push_back(p);
-                r.in.push_back(inside(r.mesh, p));
+                r.in.push_back(inside(rays, p));
             }
     return r;
 }
