@@ -319,7 +319,7 @@ TEST(SkinWeights, GroupsThroughSharedVertices)
 // into pieces (the faces whose centre is high are dropped, leaving pieces touching at corners).
 TEST(SkinWeights, FullGroupsAsTheScanGives)
 {
-    // The reference scan below is quadratic: the sanitizer builds leave out the largest scan.
+    // The sanitizer builds, several times slower on the flood, leave out the largest scan.
     std::vector<const char*> names = {"hand", "cactus"};
     if (!cgalmesh::SANITIZED) names.insert(names.begin(), "elephant");
     for (const char* name : names) {
@@ -359,7 +359,12 @@ TEST(SkinWeights, FullGroupsAsTheScanGives)
         std::vector<int> got;
         for (int j = 0; j < o->nFaces; j++) got.push_back(o->Faces[j].tag);
         // The scan as the tool describes it, on a stack: edges first, then every face sharing a
-        // vertex index.
+        // vertex index (found through each index's faces, listed once: a walk over every face at
+        // each step was most of the test's time).
+        std::vector<std::vector<int>> facesAt(pos.size());
+        for (int h = 0; h < o->nFaces; h++)
+            for (int a : {o->Faces[h].v0, o->Faces[h].v1, o->Faces[h].v2})
+                if (facesAt[(size_t)a].empty() || facesAt[(size_t)a].back() != h) facesAt[(size_t)a].push_back(h);
         for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
         int g = 1;
         for (int seed = 0; seed < o->nFaces; seed++) {
@@ -373,13 +378,9 @@ TEST(SkinWeights, FullGroupsAsTheScanGives)
                 const CFace& F = o->Faces[f];
                 for (int h : {F.f01, F.f12, F.f20})
                     if (h >= 0) st.push_back(h);
-                for (int h = 0; h < o->nFaces; h++) {
-                    const CFace& H = o->Faces[h];
-                    bool share = false;
-                    for (int a : {F.v0, F.v1, F.v2})
-                        for (int b : {H.v0, H.v1, H.v2}) share |= a == b;
-                    if (share && !o->Faces[h].tag) st.push_back(h);
-                }
+                for (int a : {F.v0, F.v1, F.v2})
+                    for (int h : facesAt[(size_t)a])
+                        if (!o->Faces[h].tag) st.push_back(h);
             }
             g++;
         }
