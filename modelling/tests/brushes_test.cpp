@@ -11,7 +11,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 using namespace mfix;
 
@@ -203,15 +207,62 @@ TEST(BrushQueries, SphereGrowthMatchesEveryPassRetesting)
 // directions.
 TEST(BrushQueries, HiddenFacesMatchTheWalkOverEveryFace)
 {
+    // Each face asks only the faces whose bounding sphere comes within reach of its line: the
+    // others cannot meet its segment (the reach leaves room for the rounding of the segment's end
+    // and of the hit test), and asking every face made the walk most of the test's time.
     auto walk = [](CObject3D* o, CVector direction) {
+        const double d[3] = {direction.x, direction.y, direction.z};
+        const double a[3] = {std::fabs(d[0]) < 0.9 ? 1.0 : 0.0, std::fabs(d[0]) < 0.9 ? 0.0 : 1.0, 0.0};
+        double e1[3] = {d[1] * a[2] - d[2] * a[1], d[2] * a[0] - d[0] * a[2], d[0] * a[1] - d[1] * a[0]};
+        const double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+        for (double& x : e1) x /= l1;
+        const double e2[3] = {d[1] * e1[2] - d[2] * e1[1], d[2] * e1[0] - d[0] * e1[2], d[0] * e1[1] - d[1] * e1[0]};
+        auto across = [&](const double p[3]) {
+            return std::make_pair(p[0] * e1[0] + p[1] * e1[1] + p[2] * e1[2], p[0] * e2[0] + p[1] * e2[1] + p[2] * e2[2]);
+        };
+        double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30}, far = 0;
+        for (int v = 0; v < o->nVertices; v++) {
+            const double p[3] = {o->Vertices[v].Calc.x, o->Vertices[v].Calc.y, o->Vertices[v].Calc.z};
+            for (int k = 0; k < 3; k++) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+                far = std::max(far, std::fabs(p[k]));
+            }
+        }
+        const double diagonal = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) + (hi[2] - lo[2]) * (hi[2] - lo[2]));
+        const double margin = 1e-3 * diagonal + 1e-4 * (far + 100);
+        struct Ball {
+            double u, w, r;
+            int face;
+        };
+        std::vector<Ball> balls;
+        double reach = 0;
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& g = o->Faces[j];
+            const CVector* c[3] = {&g.p0->Calc, &g.p1->Calc, &g.p2->Calc};
+            const double m[3] = {(c[0]->x + c[1]->x + c[2]->x) / 3, (c[0]->y + c[1]->y + c[2]->y) / 3, (c[0]->z + c[1]->z + c[2]->z) / 3};
+            double r = 0;
+            for (const CVector* q : c)
+                r = std::max(r, std::sqrt((q->x - m[0]) * (q->x - m[0]) + (q->y - m[1]) * (q->y - m[1]) + (q->z - m[2]) * (q->z - m[2])));
+            const auto uw = across(m);
+            balls.push_back({uw.first, uw.second, r + margin, j});
+            reach = std::max(reach, r + margin);
+        }
+        std::sort(balls.begin(), balls.end(), [](const Ball& x, const Ball& y) { return x.u < y.u; });
         for (int i = 0; i < o->nFaces; i++) {
             CFace& f = o->Faces[i];
             if (f.tag != 0) continue;
             CVector c = vscale(vadd(vadd(f.p0->Calc, f.p1->Calc), f.p2->Calc), 1.0f / 3.0f);
             CVector s = vadd(c, vscale(direction, 100));
+            const double p[3] = {c.x, c.y, c.z};
+            const auto uw = across(p);
+            auto b = std::lower_bound(balls.begin(), balls.end(), uw.first - reach, [](const Ball& x, double u) { return x.u < u; });
             int count = 0;
-            for (int j = 0; j < o->nFaces && count < 3; j++)
+            for (; b != balls.end() && b->u <= uw.first + reach && count < 3; ++b) {
+                const int j = b->face;
+                if ((b->u - uw.first) * (b->u - uw.first) + (b->w - uw.second) * (b->w - uw.second) > b->r * b->r) continue;
                 if (j != i && o->Faces[j].tag != 0 && o->IntersectFace(s, c, &o->Faces[j])) count++;
+            }
             if (count >= 3) f.tag = 1;
         }
     };
