@@ -16,7 +16,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -554,21 +553,26 @@ TEST_P(CurvedLit, ChartsAreFewAndTheLightRunsOnAcrossTheirBorders) {
     EXPECT_EQ(Render.LightmapList->count, 8 + 8 * charts);
 
     // Across each edge between two charts, the two sides' light at the edge's middle.
-    std::map<std::array<float, 6>, int> edges;
-    auto corner = [&](int f, int k) { return o->Vertices[(&o->Faces[f].v0)[k]]; };
+    // The directed edges by their ends, sorted (a map's node for each was a large part of the
+    // test's time); of edges with the same ends the last one counts.
+    using Ends = std::array<float, 6>;
+    std::vector<std::pair<Ends, int>> edges;
+    auto corner = [&](int f, int k) -> const CVertex& { return o->Vertices[(&o->Faces[f].v0)[k]]; };
     int borders = 0, jumps = 0;
     float worst = 0;
     for (int f = 0; f < o->nFaces; f++)
         for (int k = 0; k < 3; k++) {
             const CVertex &a = corner(f, k), &b = corner(f, (k + 1) % 3);
-            edges[{a.Stok.x, a.Stok.y, a.Stok.z, b.Stok.x, b.Stok.y, b.Stok.z}] = 3 * f + k;
+            edges.push_back({{a.Stok.x, a.Stok.y, a.Stok.z, b.Stok.x, b.Stok.y, b.Stok.z}, 3 * f + k});
         }
+    std::stable_sort(edges.begin(), edges.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (int f = 0; f < o->nFaces; f++)
         for (int k = 0; k < 3; k++) {
             const CVertex &a = corner(f, k), &b = corner(f, (k + 1) % 3);
-            auto it = edges.find({b.Stok.x, b.Stok.y, b.Stok.z, a.Stok.x, a.Stok.y, a.Stok.z});
-            if (it == edges.end()) continue;
-            const int g = it->second / 3, e = it->second % 3;
+            const Ends back = {b.Stok.x, b.Stok.y, b.Stok.z, a.Stok.x, a.Stok.y, a.Stok.z};
+            const auto it = std::upper_bound(edges.begin(), edges.end(), back, [](const Ends& x, const auto& y) { return x < y.first; });
+            if (it == edges.begin() || (it - 1)->first < back) continue;
+            const int g = (it - 1)->second / 3, e = (it - 1)->second % 3;
             if (o->Faces[g].nL == o->Faces[f].nL || g < f) continue;
             // Across a crease the light changes at once.
             if (!(vdot(o->Faces[f].Norm, o->Faces[g].Norm) > std::cos(20.0f * (float)M_PI / 180.0f))) continue;
