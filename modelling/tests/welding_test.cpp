@@ -18,9 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,8 +55,8 @@ CObject3D* twoTriangles(float du)
 // near-coincident points, copies of earlier vertices moved by exactly the tolerance or one float
 // step either side of it, NaN and infinite positions, NaN mappings, flat rounds, selected faces
 // in some rounds and morph keys (one of them null) in others. Small rounds stay below the 256
-// vertices at which the weld starts sorting.
-CObject3D* weldSoup(unsigned seed, float tol)
+// vertices at which the weld starts sorting. Its records before SetFaces.
+CObject3D* drawSoup(unsigned seed, float tol)
 {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
@@ -110,6 +112,36 @@ CObject3D* weldSoup(unsigned seed, float tol)
         f.nT = (short)pick(3);
         f.tag2 = selection && pick(3) == 0 ? 1 : 0;
     }
+    return o;
+}
+
+// The soup of drawSoup, its records drawn once a program and copied: each comparison asks for the
+// same soup several times, and the draws were a third of the welding tests' time unoptimised.
+CObject3D* weldSoup(unsigned seed, float tol)
+{
+    // The records' bytes, padding included.
+    struct Records {
+        int nv, nf;
+        std::vector<unsigned char> vertices, faces;
+    };
+    static std::map<std::pair<unsigned, uint32_t>, Records> drawn;
+    uint32_t bits;
+    std::memcpy(&bits, &tol, sizeof bits);
+    auto it = drawn.find({seed, bits});
+    if (it == drawn.end()) {
+        CObject3D* d = drawSoup(seed, tol);
+        Records r{d->nVertices, d->nFaces, std::vector<unsigned char>(sizeof(CVertex) * (size_t)d->nVertices),
+                  std::vector<unsigned char>(sizeof(CFace) * (size_t)d->nFaces)};
+        std::memcpy(r.vertices.data(), static_cast<const void*>(d->Vertices), r.vertices.size());
+        std::memcpy(r.faces.data(), static_cast<const void*>(d->Faces), r.faces.size());
+        mfix::release(d);
+        it = drawn.emplace(std::make_pair(seed, bits), std::move(r)).first;
+    }
+    const int nv = it->second.nv, nf = it->second.nf;
+    CObject3D* o = new CObject3D;
+    o->Init(nv, nf);
+    std::memcpy(static_cast<void*>(o->Vertices), it->second.vertices.data(), it->second.vertices.size());
+    std::memcpy(static_cast<void*>(o->Faces), it->second.faces.data(), it->second.faces.size());
     if (seed % 7 == 2) {
         o->nKeys = 2;
         o->Keys[0] = new float[(size_t)nv * 6];
