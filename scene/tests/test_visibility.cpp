@@ -923,6 +923,8 @@ void GridLevel(ZOR& z, int cols, int rows, const std::vector<Door>& doors) {
 // The scene's faces in world positions, by object, for an exact ray cast.
 struct WorldSoup {
     std::vector<std::vector<CVector>> tris;  // three corners a triangle, per object
+    // Each triangle's two edges from its first corner, worked out once for the many segments.
+    std::vector<std::vector<CVector>> edges;
     std::vector<CVector> lo, hi;
     explicit WorldSoup(ZOR& z) {
         for (int n = 0; n < z.NbWorldObjects; n++) {
@@ -939,6 +941,12 @@ struct WorldSoup {
                 }
             lo.push_back(vsub(a, vmake(0.01f, 0.01f, 0.01f)));
             hi.push_back(vadd(b, vmake(0.01f, 0.01f, 0.01f)));
+            const std::vector<CVector>& t = tris.back();
+            edges.emplace_back();
+            for (size_t k = 0; k + 2 < t.size(); k += 3) {
+                edges.back().push_back(vsub(t[k + 1], t[k]));
+                edges.back().push_back(vsub(t[k + 2], t[k]));
+            }
         }
     }
     // The object whose face the segment p-q meets first (either side), or -1.
@@ -949,8 +957,9 @@ struct WorldSoup {
         for (size_t n = 0; n < tris.size(); n++) {
             if (!SegmentHitsBox(p, q, lo[n], hi[n])) continue;
             const std::vector<CVector>& t = tris[n];
+            const CVector* e = edges[n].data();
             for (size_t k = 0; k + 2 < t.size(); k += 3) {
-                const CVector e1 = vsub(t[k + 1], t[k]), e2 = vsub(t[k + 2], t[k]), s = vcross(d, e2);
+                const CVector &e1 = e[2 * (k / 3)], &e2 = e[2 * (k / 3) + 1], s = vcross(d, e2);
                 const float det = vdot(e1, s);
                 if (std::fabs(det) < 1e-9f) continue;
                 const CVector w = vsub(p, t[k]);
