@@ -232,6 +232,18 @@ CObject3D* Degen(CObject3D* o, bool (*stop)())
         dropped(made);
         return true;
     };
+    // A step's input, freed once the next step has made its object, and the stop asked: once it
+    // said so, both go behind the return (freeing the field's re-triangulated copy held a cancel
+    // for tens of milliseconds).
+    auto handOn = [stop, dropped](CObject3D* done, CObject3D* made) {
+        if (stop && stop()) {
+            dropped(done);
+            dropped(made);
+            return true;
+        }
+        ReleaseObject(done);
+        return false;
+    };
     CObject3D* w = ConvertLinear(o, SMALLF, SMALLF2, 1, stop);
     if (!w || stopped(w)) return nullptr;
     // The re-triangulation runs on this weld as it stands: the mesh weld in front of it in
@@ -240,21 +252,18 @@ CObject3D* Degen(CObject3D* o, bool (*stop)())
     // No result: the stop said so.
     CObject3D* b = w->OptimizeMeshBoolean_simple(stop);
     if (!b) return dropped(w);
-    ReleaseObject(w);
+    if (handOn(w, b)) return nullptr;
     clearMarks(b);
-    if (stopped(b)) return nullptr;
     if (!DegenerateRepair(b, stop).Run()) return dropped(b);
     CObject3D* r = b;
     bool cut = false;
     CObject3D* k = DuplicateSelected2(b, 0, stop, &cut);
     if (cut) return dropped(b);
     if (k) {
-        ReleaseObject(b);
-        if (stopped(k)) return nullptr;
+        if (handOn(b, k)) return nullptr;
         r = ConvertLinear(k, SMALLF, SMALLF2, 1, stop);
         if (!r) return dropped(k);
-        ReleaseObject(k);
-        if (stopped(r)) return nullptr;
+        if (handOn(k, r)) return nullptr;
     }
     CObject3D* result = r->OptimizeMeshBoolean_simple(stop);
     if (!result) return dropped(r);
