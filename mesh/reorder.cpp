@@ -464,17 +464,19 @@ CObject3D* CObject3D::PrecomputeSides() {
 void CObject3D::PrecomputeSides(int first, int end) {
     for (int i = std::max(first, 0); i < std::min(end, nFaces); i++) {
         CFace& f = Faces[i];
-        const CVector& n = f.NormCalc;
-        const CVector &P0 = f.p0->Calc, &P1 = f.p1->Calc, &P2 = f.p2->Calc;
-        CVector s0 = vcross(n, vsub(P1, P0));
-        CVector s1 = vcross(n, vsub(P2, P1));
-        CVector s2 = vcross(n, vsub(P0, P2));
-        f.Center = s0;
-        f.mp0.x = s1.x;
-        f.mp0.y = s1.y;
-        f.mp1.x = s1.z;
-        f.mp1.y = s2.x;
-        f.mp2.x = s2.y;
-        f.mp2.y = s2.z;
+        StoreFaceSides(f, f.NormCalc, f.p0->Calc, f.p1->Calc, f.p2->Calc);
     }
+}
+
+void StoreFaceSides(CFace& f, const CVector& n, const CVector& p0, const CVector& p1, const CVector& p2) {
+    const CVector s0 = vcross(n, vsub(p1, p0));
+    const CVector s1 = vcross(n, vsub(p2, p1));
+    const CVector s2 = vcross(n, vsub(p0, p2));
+    f.Center = s0;
+    f.mp0.x = s1.x;
+    f.mp0.y = s1.y;
+    f.mp1.x = s1.z;
+    f.mp1.y = s2.x;
+    f.mp2.x = s2.y;
+    f.mp2.y = s2.z;
 }

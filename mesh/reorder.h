@@ -23,6 +23,9 @@ using ReorderRunner = std::function<void(int ranges, const std::function<void(in
 // fixed ranges run by `run` (the same orders for any number of ranges).
 int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
                    std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run);
+// The edge-side vectors of face f with normal n and corners p0..p2, as PrecomputeSides stores them
+// in the face (Center, mp0..mp2), for a caller that has the corners at hand.
+void StoreFaceSides(CFace& f, const CVector& n, const CVector& p0, const CVector& p1, const CVector& p2);
 // The slices along the axis that the orders sort into.
 constexpr int REORDER_SLICES = 512;
 // The caller's room for the orders (n entries for the vertices' arrays, nFaces for the faces'),

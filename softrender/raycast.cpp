@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/pobgenerator.h"
+#include "mesh/reorder.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/vegetal.h"
@@ -55,21 +56,6 @@ struct RayMesh {
     bool cameraRays = true;  // camera rays see it (video frames leave hidden objects to shadows)
     ~RayMesh() { delete pob; }
 };
-
-// The edge planes PrecomputeSides stores in a face, by the same operations, from its normal and
-// corners at hand.
-void StoreSides(CFace& F, const FaceCorners& c) {
-    const CVector s0 = vcross(c.n, vsub(c.T[1], c.T[0]));
-    const CVector s1 = vcross(c.n, vsub(c.T[2], c.T[1]));
-    const CVector s2 = vcross(c.n, vsub(c.T[0], c.T[2]));
-    F.Center = s0;
-    F.mp0.x = s1.x;
-    F.mp0.y = s1.y;
-    F.mp1.x = s1.z;
-    F.mp1.y = s2.x;
-    F.mp2.x = s2.y;
-    F.mp2.y = s2.z;
-}
 
 FaceEdges EdgesOf(const CFace& F) {
     FaceEdges e;
@@ -327,7 +313,7 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
             FaceCorners& c = mesh->byFace[(size_t)f];
             c.n = F.NormCalc;
             for (int k = 0; k < 3; k++) p[k] = c.T[k] = mesh->positions[(size_t)(F.vp[k] - o->Vertices)];
-            StoreSides(F, c);
+            StoreFaceSides(F, c.n, c.T[0], c.T[1], c.T[2]);
         }, [mesh](int first, int count) {
             for (int i = first; i < first + count; i++) mesh->corners[(size_t)i] = mesh->byFace[(size_t)mesh->bvh.faces[(size_t)i]];
         });
