@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 using phys_test::TestWorld;
@@ -438,7 +439,7 @@ TEST(Scenes, FastPairsDoNotPassThroughEachOther)
         }
 }
 
-TEST(Scenes, SphereTreesOverlapCheaplyAndStack)
+TEST(Scenes, SphereTreesOverlapCheaply)
 {
     // Two sphere-tree bodies overlapping by half: a bounded set of contacts, the deepest of each
     // region.
@@ -450,36 +451,43 @@ TEST(Scenes, SphereTreesOverlapCheaplyAndStack)
     EXPECT_LE(t.w->Contacts[0].count, 64);
     EXPECT_GT(t.w->Contacts[0].count, 0);
     t.w->Contacts[0].Free();
-    // Towers of two and three on a floor, at friction 0.3 and 0.9, for 10 s: each rests on the
-    // one below, neither sinking in nor sliding off, and they sleep.
-    for (int count : {2, 3})
-        for (float mu : {0.3f, 0.9f}) {
-            SCOPED_TRACE(testing::Message() << count << " sphere trees, friction " << mu);
-            TestWorld u;
-            floorPlane(u, 0.3f, mu);
-            std::vector<CPhysicObject*> tower;
-            for (int i = 0; i < count; i++) {
-                tower.push_back(u.sphereTree(0.5f, V(0.02f * (float)i, -0.6f - 1.2f * (float)i, 0)));
-                tower.back()->Friction = mu;
-                TestWorld::dynamic(tower.back());
-            }
-            u.step(STEPS_10S / 2);
-            std::vector<CVector> half;
-            for (CPhysicObject* b : tower) half.push_back(b->Position);
-            u.step(STEPS_10S - STEPS_10S / 2);
-            for (int i = 0; i < count; i++) {
-                const CPhysicObject* b = tower[(size_t)i];
-                EXPECT_TRUE(b->Sleeping) << i;
-                EXPECT_LT(std::sqrt(vdist2(b->Position, half[(size_t)i])), 0.01f) << i;
-                if (i == 0) continue;
-                // A cube of size 1 whose balls reach a little past its faces.
-                const CPhysicObject* below = tower[(size_t)i - 1];
-                EXPECT_LT(std::hypot(b->Position.x - below->Position.x, b->Position.z - below->Position.z), 0.1f) << i;
-                EXPECT_GT(below->Position.y - b->Position.y, 1.0f) << i;
-                EXPECT_LT(below->Position.y - b->Position.y, 1.2f) << i;
-            }
-        }
 }
+
+// Towers of two and three sphere trees on a floor, at friction 0.3 and 0.9, for 10 s: each rests
+// on the one below, neither sinking in nor sliding off, and they sleep (one tower a test: each
+// runs its 10 s on its own).
+class SphereTreeTowers : public testing::TestWithParam<std::tuple<int, float>> {};
+
+TEST_P(SphereTreeTowers, StackAndSleep)
+{
+    const int count = std::get<0>(GetParam());
+    const float mu = std::get<1>(GetParam());
+    TestWorld u;
+    floorPlane(u, 0.3f, mu);
+    std::vector<CPhysicObject*> tower;
+    for (int i = 0; i < count; i++) {
+        tower.push_back(u.sphereTree(0.5f, V(0.02f * (float)i, -0.6f - 1.2f * (float)i, 0)));
+        tower.back()->Friction = mu;
+        TestWorld::dynamic(tower.back());
+    }
+    u.step(STEPS_10S / 2);
+    std::vector<CVector> half;
+    for (CPhysicObject* b : tower) half.push_back(b->Position);
+    u.step(STEPS_10S - STEPS_10S / 2);
+    for (int i = 0; i < count; i++) {
+        const CPhysicObject* b = tower[(size_t)i];
+        EXPECT_TRUE(b->Sleeping) << i;
+        EXPECT_LT(std::sqrt(vdist2(b->Position, half[(size_t)i])), 0.01f) << i;
+        if (i == 0) continue;
+        // A cube of size 1 whose balls reach a little past its faces.
+        const CPhysicObject* below = tower[(size_t)i - 1];
+        EXPECT_LT(std::hypot(b->Position.x - below->Position.x, b->Position.z - below->Position.z), 0.1f) << i;
+        EXPECT_GT(below->Position.y - b->Position.y, 1.0f) << i;
+        EXPECT_LT(below->Position.y - b->Position.y, 1.2f) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SphereTreeTowers, testing::Combine(testing::Values(2, 3), testing::Values(0.3f, 0.9f)));
 
 // Spheres rained onto a mesh of 288 triangles; every body's state after the run.
 std::vector<float> rain(int threads)
