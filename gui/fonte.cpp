@@ -149,6 +149,18 @@ bool Fonte::begin(unsigned char* rgba, int width, int h, const char* charset, in
 
 namespace {
 
+// The end of the strip that starts at glyph i: the glyphs after it on the same page and row.
+int stripEnd(const FonteGlyph* glyphs, int n, int i) {
+    int j = i;
+    while (j < n && glyphs[j].texture == glyphs[i].texture && glyphs[j].atlasY == glyphs[i].atlasY) j++;
+    return j;
+}
+
+// Whether a texel's colour is the background's (cleared when a font is cut by it).
+bool isBackground(const unsigned char* q, const int32_t* background) {
+    return q[0] == background[0] && q[1] == background[1] && q[2] == background[2];
+}
+
 // A font's row picture and where its strips go in the atlas: a page's pixels are made when its
 // texture is first used (most runs draw no text with most fonts).
 class FontePages : public CTextureSource {
@@ -172,8 +184,7 @@ public:
         unsigned char* page = (unsigned char*)std::calloc((size_t)W * side[p], 4);
         if (!page) return nullptr;
         for (int i = first[p]; i < n && glyphs[i].texture == firstTexture + p;) {
-            int j = i;
-            while (j < n && glyphs[j].texture == glyphs[i].texture && glyphs[j].atlasY == glyphs[i].atlasY) j++;
+            const int j = stripEnd(glyphs.data(), n, i);
             const int x0 = glyphs[i].x, x1 = glyphs[j - 1].x + glyphs[j - 1].width, top = glyphs[i].atlasY;
             for (int y = 0; y < height; y++) {
                 unsigned char* d = page + 4 * ((size_t)(top + y) * W);
@@ -186,8 +197,7 @@ public:
                 } else if (cutBackground) {
                     for (int x = 0; x < x1 - x0; x++) {
                         unsigned char* q = d + 4 * x;
-                        if (q[0] == background[0] && q[1] == background[1] && q[2] == background[2])
-                            std::memset(q, 0, 4);
+                        if (isBackground(q, background)) std::memset(q, 0, 4);
                     }
                 }
             }
@@ -210,7 +220,7 @@ void Fonte::inkRows(FonteGlyph& g, int x0, int stripWidth, bool cutBackground) c
         const unsigned char* r = pixels + 4 * ((size_t)y * rowWidth + x0 + g.atlasX);
         for (int x = 0; x < columns; x++) {
             const unsigned char* q = r + 4 * x;
-            if (q[3] && !(cutBackground && q[0] == background[0] && q[1] == background[1] && q[2] == background[2])) {
+            if (q[3] && !(cutBackground && isBackground(q, background))) {
                 if (top < 0) top = y;
                 bottom = y + 1;
                 break;
@@ -264,8 +274,7 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
             source->width.push_back(W);
             source->side.push_back(H);
             while (i < n && glyphs[i].texture == firstTexture + p) {
-                int j = i;
-                while (j < n && glyphs[j].texture == glyphs[i].texture && glyphs[j].atlasY == glyphs[i].atlasY) j++;
+                const int j = stripEnd(glyphs, n, i);
                 const int x0 = glyphs[i].x, x1 = glyphs[j - 1].x + glyphs[j - 1].width;
                 for (int k = i; k < j; k++) inkRows(glyphs[k], x0, x1 - x0, cutBackground);
                 i = j;
