@@ -410,8 +410,10 @@ void AddGroup(BASIC3D* model, int group, int key, const std::vector<std::array<f
             faces[f][k] = at;
         }
     }
+    // Uncleared: every record is cleared below, so a kept array (pages the process already
+    // has) serves as well as a fresh one, whose pages the kernel clears first.
     CObject3D* o = new CObject3D;
-    if (!o->Init((int)vertices.size(), (int)faces.size())) {
+    if (!o->InitUncleared((int)vertices.size(), (int)faces.size())) {
         delete o;
         return;
     }
