@@ -202,6 +202,26 @@ public:
         return true;
     }
 
+    // A binary record of the one list property p read as a triangle, as Next and Triangle read it
+    // together (items as their type's values, each in [0, bound)); false wherever those refuse
+    // it: the data ends, the list does not hold three items, an item is out of range.
+    bool NextTriangle(const Property& p, long long bound, int t[3]) {
+        const size_t head = (size_t)p.count.size, item = (size_t)p.type.size;
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(in.bytes.data()) + in.at;
+        if (in.Left() < head + 3 * item) {
+            in.at = in.bytes.size();
+            return false;
+        }
+        if (Value(at, p.count) != 3.0) return false;
+        for (int k = 0; k < 3; k++) {
+            const double v = Value(at + head + (size_t)k * item, p.type);
+            if (v < 0 || v >= (double)bound) return false;
+            t[k] = (int)v;
+        }
+        in.at += head + 3 * item;
+        return true;
+    }
+
     unsigned char fixed[RECORD];
     std::vector<double> list;  // the first list's items, at most 256 kept
     long long listSize = 0;    // items the first list declared
@@ -508,11 +528,13 @@ bool ReadMesh(Source& f, const Header& h, const char* path, BASIC3D* model) {
         if (IsTextureVertex(e.name)) nt = e.count;
     }
     if (nv > 0x7fffffff || nf > 0x7fffffff || nt > 0x7fffffff) return false;
-    auto o = NewObject((int)nv, (int)nf);
-    if (!o) return false;
+    if (nv < 1) return false;  // no object to make
+    // Positions and triangles into compact arrays first: without texture faces the object is
+    // made from them with each record written once.
+    std::vector<CVector> positions((size_t)nv);
+    std::vector<TriangleCorners> tri((size_t)nf);
     std::vector<float> uv;
     std::vector<int> texFaces;  // three texture vertices per face, -1 none
-    std::vector<bool> faceRead((size_t)nf, false);
     Records r(f, h.format);
     for (const Element& e : h.elements) {
         const Field pos[3] = {Find(e, "x", 'f'), Find(e, "y", 'f'), Find(e, "z", 'f')};
@@ -520,18 +542,26 @@ bool ReadMesh(Source& f, const Header& h, const char* path, BASIC3D* model) {
         const bool isVertex = e.name == "vertex", isFace = e.name == "face";
         const bool isTV = IsTextureVertex(e.name), isTF = IsTextureFace(e.name);
         if (isTV) uv.assign((size_t)e.count * 2, 0.0f);
+        // Faces of one list of integer indices and nothing else, as writers make them, are read
+        // straight from the data (the same values and refusals as the record by record read).
+        const bool plainFaces = isFace && e.props.size() == 1 && e.props[0].count.size > 0 && e.props[0].type.kind != 'f';
         for (long long i = 0; i < e.count; i++) {
+            if (plainFaces) {
+                int t[3];
+                if (!r.NextTriangle(e.props[0], nv, t)) return false;
+                tri[(size_t)i] = {t[0], t[2], t[1]};
+                continue;
+            }
             if (!r.Next(e)) return false;
             if (isVertex)
-                o->Vertices[i].Stok.Init(pos[0].Get(r.fixed), pos[1].Get(r.fixed), pos[2].Get(r.fixed));
+                positions[(size_t)i].Init(pos[0].Get(r.fixed), pos[1].Get(r.fixed), pos[2].Get(r.fixed));
             else if (isTV) {
                 uv[(size_t)i * 2] = u.Get(r.fixed);
                 uv[(size_t)i * 2 + 1] = v.Get(r.fixed);
             } else if (isFace) {
                 int t[3];
                 if (!Triangle(r.list, nv, t)) return false;
-                o->Faces[i].Init(t[0], t[2], t[1]);
-                faceRead[(size_t)i] = true;
+                tri[(size_t)i] = {t[0], t[2], t[1]};
             } else if (isTF && i < nf) {
                 int t[3];
                 if (!Triangle(r.list, nt, t)) return false;
@@ -540,20 +570,34 @@ bool ReadMesh(Source& f, const Header& h, const char* path, BASIC3D* model) {
             }
         }
     }
-    for (bool read : faceRead)
-        if (!read) return false;
-    for (int i = 0; i < (int)nf && !texFaces.empty(); i++) {
-        const int* t = &texFaces[(size_t)i * 3];
-        if (t[0] < 0 || uv.empty()) continue;
-        CFace& face = o->Faces[i];
-        CVector2* corners[3] = {&face.mp0, &face.mp1, &face.mp2};
-        const int from[3] = {t[0], t[2], t[1]};
-        for (int k = 0; k < 3; k++) corners[k]->Init(uv[(size_t)from[k] * 2], 1.0f - uv[(size_t)from[k] * 2 + 1]);
+    if (texFaces.empty() && nv <= 0x3fffffff && nf <= 0x3fffffff) {
+        // No corner has a mapping of its own, so none is split: the object SetMappingVerticesFromFaces
+        // and the hand-over below make, whose vertices carry the number of corners using them.
+        std::vector<int> uses((size_t)nv, 0);
+        for (const TriangleCorners& t : tri) uses[(size_t)t.v0]++, uses[(size_t)t.v1]++, uses[(size_t)t.v2]++;
+        BASIC3D_Mesh* m = ADD2BASIC3DCOMPACT(model, 0, "Object PLY", positions, tri);
+        if (!m) return false;
+        for (int i = 0; i < (int)nv; i++) m->object->Vertices[i].tag = uses[(size_t)i];
+    } else {
+        auto o = NewObject((int)nv, (int)nf);
+        if (!o) return false;
+        for (int i = 0; i < (int)nv; i++) o->Vertices[i].Stok = positions[(size_t)i];
+        for (int i = 0; i < (int)nf; i++) o->Faces[i].Init(tri[(size_t)i].v0, tri[(size_t)i].v1, tri[(size_t)i].v2);
+        std::vector<CVector>().swap(positions);
+        std::vector<TriangleCorners>().swap(tri);
+        for (int i = 0; i < (int)nf && !texFaces.empty(); i++) {
+            const int* t = &texFaces[(size_t)i * 3];
+            if (t[0] < 0 || uv.empty()) continue;
+            CFace& face = o->Faces[i];
+            CVector2* corners[3] = {&face.mp0, &face.mp1, &face.mp2};
+            const int from[3] = {t[0], t[2], t[1]};
+            for (int k = 0; k < 3; k++) corners[k]->Init(uv[(size_t)from[k] * 2], 1.0f - uv[(size_t)from[k] * 2 + 1]);
+        }
+        // The split of the corners by their mapping rebuilds the faces and vertices and computes the
+        // normals of the result.
+        o->SetMappingVerticesFromFaces();
+        ADD2BASIC3DTAKE(model, 0, "Object PLY", o.release(), Identity());
     }
-    // The split of the corners by their mapping rebuilds the faces and vertices and computes the
-    // normals of the result.
-    o->SetMappingVerticesFromFaces();
-    ADD2BASIC3DTAKE(model, 0, "Object PLY", o.release(), Identity());
 
     // The picture that goes with a scan: scan.ply in folder d names d/scan_0.jpg.
     std::string name = path;
