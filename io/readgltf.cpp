@@ -29,7 +29,9 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,6 +53,29 @@ constexpr size_t STREAMED = size_t(256) << 10;
 constexpr int STAGED = 64;                    // vertex records made aside before they go on
 constexpr int FRAMES = 8192;       // frames of all animations end to end
 constexpr int FRAMES_ONE = 256;    // frames of one animation when there are one or two
+
+// An allocator whose resize leaves new elements of plain types as they are, for arrays whose
+// every element is written before it is read: the value-initialising resize cleared them first.
+template <class T>
+struct Unwritten : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unwritten<U>;
+    };
+    Unwritten() = default;
+    template <class U>
+    Unwritten(const Unwritten<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+template <class T>
+using WrittenArray = std::vector<T, Unwritten<T>>;
 
 // A character range [begin, end) of the document.
 struct Range {
@@ -304,9 +329,14 @@ bool ReadFile(const std::string& path, std::string& out) {
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    // Room for the whole file at once (the reads below still decide what is kept).
+    // The size the file has now read straight into the string's room (read through a buffer,
+    // every byte was copied once more); the reads below still decide what is kept.
     const auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size < (1ull << 31)) out.reserve(out.size() + (size_t)size);
+    if (!ec && size > 0 && size < (1ull << 31)) {
+        const size_t base = out.size();
+        out.resize(base + (size_t)size);
+        out.resize(base + std::fread(&out[base], 1, (size_t)size, f));
+    }
     char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
@@ -773,7 +803,7 @@ public:
     // The triangles of an indexed triangle list whose corners are all below n, read from the
     // buffer as Indices and ReadPart's list would give them; `triangles` counts every triangle.
     template <int Size>
-    static void ListTriangles(const IndexRun& run, long long n, std::vector<TriangleCorners>& tri, long long& triangles) {
+    static void ListTriangles(const IndexRun& run, long long n, WrittenArray<TriangleCorners>& tri, long long& triangles) {
         triangles = run.count / 3;
         tri.resize((size_t)triangles);
         size_t kept = 0;
@@ -806,7 +836,7 @@ public:
         std::vector<std::vector<float>> targetPos, targetNor;
         // The triangles whose corners are all vertices of the part, in order; `triangles` counts
         // every triangle the indices give.
-        std::vector<TriangleCorners> tri;
+        WrittenArray<TriangleCorners> tri;
         long long triangles = 0;
     };
     // What a build reads of primitive i: joints and weights only for a skin.
@@ -874,13 +904,13 @@ public:
     mutable std::map<int, Part> unskinnedParts;
     // A build's working arrays, kept for the next build (no fresh pages each time).
     struct Scratch {
-        std::vector<CVector> positions, faceNormals, vertexNormals;
+        WrittenArray<CVector> positions, faceNormals, vertexNormals;
         std::vector<CVertex> stage;
         // The normals of a primitive the compiled scene placed by a plain sign matrix, kept for
         // its element (the same triangles as read): they are made from these, not again.
         struct Turned {
             float sign[3];
-            std::vector<CVector> faceNormals, vertexNormals;
+            WrittenArray<CVector> faceNormals, vertexNormals;
         };
         std::map<int, Turned> turned;
     };
@@ -948,9 +978,9 @@ public:
         if (streamVertices) stage.resize(STAGED);
         CVertex blankVertex;
         std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
-        std::vector<CVector>& P = scratch.positions;
-        std::vector<CVector>& faceNormal = scratch.faceNormals;
-        std::vector<CVector>& vertexNormal = scratch.vertexNormals;
+        WrittenArray<CVector>& P = scratch.positions;
+        WrittenArray<CVector>& faceNormal = scratch.faceNormals;
+        WrittenArray<CVector>& vertexNormal = scratch.vertexNormals;
         int vb = 0, fb = 0;
         for (size_t k = 0; k < which.size(); k++) {
             const Primitive& p = primitives[(size_t)which[k]];
@@ -975,7 +1005,7 @@ public:
             // Records are written field by field where they stay: a record made aside and
             // copied whole at once is read back before its field stores have landed, a stall for
             // each of its pieces (streamed vertices are copied a run of STAGED records later).
-            const std::vector<TriangleCorners>& T = part.tri;
+            const WrittenArray<TriangleCorners>& T = part.tri;
             // The element after the scene: its normals from the scene's when that placed it by signs.
             auto kept = scratch.turned.end();
             if (compact && !skin && !move) kept = scratch.turned.find(which[k]);
