@@ -196,6 +196,76 @@ TEST_F(Ply, Refusals) {
     EXPECT_EQ(Read("no such file.ply"), 1);
 }
 
+// Binary faces in the index layouts writers use, and with a property beside the list: two
+// triangles over four vertices, each stored with its second and third corners swapped, every
+// vertex carrying the number of corners that use it; an index past the vertices (a uint past
+// int's range too) or a list of another length refuses the file.
+TEST_F(Ply, BinaryFaceLayouts) {
+    const struct {
+        const char* what;
+        const char* count;
+        const char* index;
+        bool flags;          // a uchar property after the list
+        unsigned char size;  // items the second face's list declares
+        double last;         // the second face's last index
+        int result;
+    } cases[] = {
+        {"uchar int", "uchar", "int", false, 3, 2, 0},
+        {"ushort uint", "ushort", "uint", false, 3, 2, 0},
+        {"int short", "int", "short", false, 3, 2, 0},
+        {"uchar uchar", "uchar", "uchar", false, 3, 2, 0},
+        {"float indices, cut to integers", "uchar", "float", false, 3, 2.75, 0},
+        {"a property after the list", "uchar", "int", true, 3, 2, 0},
+        {"an index past the vertices", "uchar", "int", false, 3, 4, 1},
+        {"a uint past int's range", "uchar", "uint", false, 3, 4294967295.0, 1},
+        {"a negative short", "uchar", "short", false, 3, -1, 1},
+        {"a list of two", "uchar", "int", false, 2, 2, 1},
+        {"a list of four", "ushort", "int", false, 4, 2, 1},
+        {"a property after a bad list", "uchar", "int", true, 3, 4, 1},
+    };
+    auto put = [](std::string& s, const char* type, double v) {
+        const std::string t = type;
+        if (t == "uchar") Put(s, (uint8_t)v);
+        else if (t == "ushort") Put(s, (uint16_t)v);
+        else if (t == "short") Put(s, (int16_t)v);
+        else if (t == "int") Put(s, (int32_t)v);
+        else if (t == "uint") Put(s, (uint32_t)v);
+        else Put(s, (float)v);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string s = std::string(BINARY) + "element vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+                        "element face 2\nproperty list " + c.count + " " + c.index + " vertex_indices\n" +
+                        (c.flags ? "property uchar flags\n" : "") + "end_header\n";
+        const float xyz[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0.5f};
+        for (float v : xyz) Put(s, v);
+        const double faces[2][4] = {{0, 1, 2, 0}, {1, 3, c.last, 0}};
+        for (int f = 0; f < 2; f++) {
+            const int items = f == 0 ? 3 : c.size;
+            put(s, c.count, items);
+            for (int k = 0; k < items; k++) put(s, c.index, k < 3 ? faces[f][k] : 0);
+            if (c.flags) Put(s, (uint8_t)7);
+        }
+        WriteText("layout.ply", s);
+        ASSERT_EQ(Read("layout.ply"), c.result);
+        if (c.result) {
+            EXPECT_EQ(Meshes(model).size(), 0u);
+            continue;
+        }
+        ASSERT_EQ(Meshes(model).size(), 1u);
+        const CObject3D& o = *Meshes(model)[0]->object;
+        ASSERT_EQ(o.nFaces, 2);
+        ASSERT_EQ(o.nVertices, 4);
+        EXPECT_EQ((std::array<int, 3>{o.Faces[0].v0, o.Faces[0].v1, o.Faces[0].v2}), (std::array<int, 3>{0, 2, 1}));
+        EXPECT_EQ((std::array<int, 3>{o.Faces[1].v0, o.Faces[1].v1, o.Faces[1].v2}), (std::array<int, 3>{1, 2, 3}));
+        for (const CFace& f : {o.Faces[0], o.Faces[1]})
+            EXPECT_EQ((std::array<const CVertex*, 3>{f.p0, f.p1, f.p2}),
+                      (std::array<const CVertex*, 3>{&o.Vertices[f.v0], &o.Vertices[f.v1], &o.Vertices[f.v2]}));
+        EXPECT_EQ((std::array<int, 4>{o.Vertices[0].tag, o.Vertices[1].tag, o.Vertices[2].tag, o.Vertices[3].tag}),
+                  (std::array<int, 4>{1, 2, 2, 1}));
+    }
+}
+
 // ASCII clouds: white without colours, byte colours over 255 with alpha consumed; binary clouds
 // of 15-byte records; a scan beside its OBJ file names that file in a second entry.
 TEST_F(Ply, PointClouds) {
