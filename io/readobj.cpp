@@ -14,7 +14,10 @@
 #include "io/polygon.h"
 #include "io/readers.h"
 #include "io/scannumbers.h"
+#include "mesh/facerecord.h"
+#include "mesh/normals.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 
 #include <algorithm>
 #include <array>
@@ -378,13 +381,14 @@ void AddGroup(BASIC3D* model, int group, int key, const std::vector<std::array<f
     };
     std::vector<Built> vertices(positions.size());
     for (size_t i = 0; i < positions.size(); i++) vertices[i].p = positions[i];
-    std::vector<std::array<int, 3>> faces(triangles.size());
+    std::vector<TriangleCorners> faces(triangles.size());
     for (size_t f = 0; f < triangles.size(); f++) {
         // With a library v stays as read, for the texture set-up turns it on the faces whose
         // material has a picture; the others are turned here, as without a library (a model
         // whose materials name no picture came back with v turned).
         const int m = triangles[f].material;
         const bool turn = library && !(m >= 0 && m < n_mtls && mtls[m].texture[0]);
+        int corner[3];
         for (int k = 0; k < 3; k++) {
             float u = 0, v = 0;
             const int t = triangles[f].t[k];
@@ -407,41 +411,47 @@ void AddGroup(BASIC3D* model, int group, int key, const std::vector<std::array<f
             use.u = u;
             use.v = v;
             use.uses++;
-            faces[f][k] = at;
+            corner[k] = at;
         }
+        faces[f] = {corner[0], corner[1], corner[2]};
     }
-    // Uncleared: every record is cleared below, so a kept array (pages the process already
+    // The normals CalculateNormals(-1) gives, computed from compact arrays, and each record
+    // then written once as SetFaces and the placement's pass leave it (a record cleared, filled,
+    // its corners set and then moved and turned was written four times).
+    const int nv = (int)vertices.size(), nf = (int)faces.size();
+    std::vector<CVector> points((size_t)nv), faceNormal((size_t)nf), vertexNormal((size_t)nv);
+    for (int i = 0; i < nv; i++) points[(size_t)i].Init(vertices[(size_t)i].p[0], vertices[(size_t)i].p[1], vertices[(size_t)i].p[2]);
+    TriangleNormals(faces.data(), nf, points.data(), nv, faceNormal.data(), vertexNormal.data());
+    // Uncleared: every record is written whole below, so a kept array (pages the process already
     // has) serves as well as a fresh one, whose pages the kernel clears first.
     CObject3D* o = new CObject3D;
-    if (!o->InitUncleared((int)vertices.size(), (int)faces.size())) {
+    if (!o->InitUncleared(nv, nf)) {
         delete o;
         return;
     }
-    for (int i = 0; i < o->nVertices; i++) {
-        CVertex& v = o->Vertices[i];
-        std::memset(static_cast<void*>(&v), 0, sizeof v);
-        const Built& b = vertices[(size_t)i];
-        v.Stok.Init(b.p[0], b.p[1], b.p[2]);
-        v.Map.Init(b.u, b.v);
-        v.Diffuse.Init(1, 1, 1, 1);
-    }
-    for (int f = 0; f < o->nFaces; f++) {
-        CFace& d = o->Faces[f];
-        std::memset(static_cast<void*>(&d), 0, sizeof d);
-        d.Init(faces[(size_t)f][0], faces[(size_t)f][1], faces[(size_t)f][2]);
-        d.nT = (short)(library ? triangles[(size_t)f].material : 0);
-    }
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    char name[64];
-    std::snprintf(name, sizeof name, "Object%d-%d", group, o->nFaces);
     CMatrix placement;
     placement.Id();
     placement.Translation(translation);
-    // Its arrays move into the model (their corners are set): a copy wrote every record again.
-    ADD2BASIC3DTAKE(model, key, name, o, placement, true);
+    const CMatrix turn = placement.Transform();
+    CVertex blank;
+    std::memset(static_cast<void*>(&blank), 0, sizeof blank);
+    blank.Diffuse.Init(1, 1, 1, 1);
+    for (int i = 0; i < nv; i++) {
+        CVertex& v = o->Vertices[i];
+        std::memcpy(static_cast<void*>(&v), &blank, sizeof v);  // padding included
+        v.Stok = vmulPoint(points[(size_t)i], placement);
+        v.Norm = vmulDir(vertexNormal[(size_t)i], turn);
+        v.Map.Init(vertices[(size_t)i].u, vertices[(size_t)i].v);
+    }
+    for (int f = 0; f < nf; f++)
+        WriteFaceRecord(o->Faces[f], faces[(size_t)f].v0, faces[(size_t)f].v1, faces[(size_t)f].v2, o->Vertices,
+                        vmulDir(faceNormal[(size_t)f], turn), (short)(library ? triangles[(size_t)f].material : 0));
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    char name[64];
+    std::snprintf(name, sizeof name, "Object%d-%d", group, o->nFaces);
+    // Its arrays move into the model as they stand.
+    ADD2BASIC3DPLACED(model, key, name, o);
 }
 
 }  // namespace
