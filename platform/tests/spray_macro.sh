@@ -19,7 +19,13 @@ rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 photo=/usr/share/assimp/models/Ogre/TheThing/Reference.JPG
 [ -f "$photo" ] || fail "no assimp-testmodels photograph"
-cp "$photo" skin.jpg
+# The projections walk every texel of the elephant's faces that the cube's faces reach: they
+# take the photograph at half its size, which their checks do not depend on.
+if [ "$group" = projections ]; then
+  convert "$photo" -resize 50% skin.jpg || fail "the photograph was not resized"
+else
+  cp "$photo" skin.jpg
+fi
 tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz data/meshes/elephant.off || fail "no libcgal-demo archive"
 # The OFF file as an OBJ with a mapping from the positions (u along x, v along y over the box).
 awk 'NF == 0 { next } { n++ } n == 1 { next } n == 2 { nv = $1; next }
