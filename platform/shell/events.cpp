@@ -231,5 +231,7 @@ void UnSplash() {
     RaiseWindowC();
     MainFrame = 1;
     pump();
-    usleep(100000);
+    // The pause gives the window manager time to bring the raised window up before the first
+    // frame; a headless run has no window to wait for.
+    if (AppWnd) usleep(100000);
 }
