@@ -9,6 +9,8 @@
 // kept from an earlier test and starts no process but outside tools cannot show one: a full release
 // run (scripts/test) writes the names of such tests (KESTOMAR_RECORD_THREAD_FREE=DIR, a file per
 // program), and the ThreadSanitizer run of the same checkout skips them (KESTOMAR_SKIP_THREAD_FREE=DIR).
+#include "cmake/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>

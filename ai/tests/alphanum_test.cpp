@@ -1,6 +1,7 @@
 #include "ai/alphanum.h"
 #include "ai/samplefonts.h"
 #include "ai/tests/drawing.h"
+#include "cmake/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ extern const char* const kestomar_source_dir;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
+const bool SANITIZED = KESTOMAR_SANITIZED;
 
 int symbolIndex(char c) { return (int)(std::strchr(ALPHANUM_ALPHABET, c) - ALPHANUM_ALPHABET); }
 

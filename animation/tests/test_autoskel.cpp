@@ -7,6 +7,7 @@
 #include "animation/bones/tests/meshes.h"
 #include "animation/bones/tree.h"
 #include "animation/bones/voxelbind.h"
+#include "cmake/test_paths.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
@@ -138,11 +139,7 @@ struct AutoSkeleton : ::testing::Test {
 TEST_F(AutoSkeleton, CapsulesFromTheirBase)
 {
     std::mt19937 rng(21);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 3;
-#else
-    const int rounds = 6;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 3 : 6;
     const int modes[] = {1, 2, 3, 4, 32};
     for (int round = 0; round < rounds; round++) {
         std::uniform_real_distribution<float> U(0, 1);

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "collision/bspvolumic.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
@@ -130,11 +131,7 @@ TEST(GeneratorScript, Fuzz)
                                         "POS", "ROT", "RESET", "TEXTURE", "NORMALIZE", "RADIUS",
                                         "DIFFUSE", "NEG", "MUL", "DIV", "MOV", "1", "2", "0.5", "-3", "7", "", "RES"};
     std::mt19937 rng(5);
-#ifdef __SANITIZE_ADDRESS__
-    const int runs = 30;
-#else
-    const int runs = 120;
-#endif
+    const int runs = KESTOMAR_ADDRESS_CHECKED ? 30 : 120;
     CObject3D* arg = new CObject3D;
     arg->Cube2(1, 1, 1);
     for (int r = 0; r < runs; r++) {

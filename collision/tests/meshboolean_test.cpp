@@ -1,6 +1,7 @@
 // Whole-mesh booleans checked by properties over random operands: closed results, volumes that
 // match the operands' (boxes exactly, convex solids against an independent clipping of the
 // polyhedron), only used vertices, and results that do not depend on the number of threads.
+#include "cmake/test_paths.h"
 #include "collision/bspvolumic.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const int kScale = 4;  // fewer cases under the sanitizers
-#else
-const int kScale = 1;
-#endif
+const int kScale = KESTOMAR_SANITIZED ? 4 : 1;  // fewer cases under the sanitizers
 
 using P3 = std::array<double, 3>;
 

@@ -1,5 +1,6 @@
 // The light tree and the solid trees of random closed meshes against ray parity: points away
 // from the surface must be classified as the mesh encloses them.
+#include "cmake/test_paths.h"
 #include "collision/bspold.h"
 #include "collision/bsplight.h"
 #include "collision/bspvolumic.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const int kStep = 2;  // a coarser grid under the sanitizers
-#else
-const int kStep = 1;
-#endif
+const int kStep = KESTOMAR_SANITIZED ? 2 : 1;  // a coarser grid under the sanitizers
 
 using P3 = std::array<double, 3>;
 
@@ -263,11 +260,7 @@ CObject3D* perturbedSphere(unsigned seed, float amount)
 TEST(SolidTrees, PerturbedSpheresMatchRayParity)
 {
     // Every perturbation level once under the sanitizers, twice (other seeds) otherwise.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int meshes = 12;
-#else
-    const int meshes = 24;
-#endif
+    const int meshes = KESTOMAR_SANITIZED ? 12 : 24;
     int points = 0, light = 0, solid = 0, old = 0, lightWrong = 0, solidWrong = 0, oldWrong = 0;
     for (int k = 0; k < meshes; k++) {
         CObject3D* o = perturbedSphere(100 + k, 0.01f + 0.11f * (k % 12) / 11.0f);

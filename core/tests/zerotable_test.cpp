@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "core/zerotable.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,10 @@ TEST(ZeroedArray, ThreadsUsingItFirstShareOneTable) {
 
 void WriteAt(size_t bytes, ptrdiff_t at) {
     volatile unsigned char* t = (volatile unsigned char*)MapZeroedTable(bytes, false);
-    t[at] = 1;
+    // Through the C library's memset, which the address checker watches: this test's own code is
+    // compiled unchecked in every build.
+    void* (*volatile set)(void*, int, size_t) = memset;
+    set((void*)(t + at), 1, 1);
     // Only reached when the write went through.
     UnmapZeroedTable((void*)t, bytes, false);
     _Exit(0);
@@ -111,11 +115,7 @@ bool Stopped(int status) {
     return WIFEXITED(status) && WEXITSTATUS(status) != 0;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-const char* const REPORT = "AddressSanitizer";
-#else
-const char* const REPORT = "";
-#endif
+const char* const REPORT = KESTOMAR_ADDRESS_CHECKED ? "AddressSanitizer" : "";
 
 // A write just past either end stops the process (it lands in a guard page, or, under
 // AddressSanitizer, in the unaddressable bytes before one).

@@ -3,6 +3,7 @@
 // the depth-thickness copies, the dissociated mapping, the fillings of empty texels; the undo
 // record the executor opens before a case; the macro keywords that bake from a reference; and the
 // viewer's point size that the colour transfer follows.
+#include "cmake/test_paths.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
@@ -41,11 +42,7 @@ using namespace memoryscene;
 const std::string NOTHING = "There is nothing to do with your selection.";
 
 // The sanitizers run fewer of the heavier cases (their code paths stay covered).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
+const bool SANITIZED = KESTOMAR_SANITIZED;
 
 std::vector<std::string> Told;  // what POK_INFO showed
 

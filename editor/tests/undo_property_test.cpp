@@ -5,6 +5,7 @@
 //
 // Every undoable command family adds its rows to UNDOABLE below: the command ID, the keys held
 // (the variants), the modes it is run in and the precondition under which it changes the scene.
+#include "cmake/test_paths.h"
 #include "editor/undo.h"
 
 #include "animation/bones/tree.h"
@@ -802,12 +803,10 @@ TEST_F(UndoProperty, EachLaterCommandAloneIsUndoneOnTheSecondFixture) { EachComm
 // sequences show as well as two hundred (those took it over three minutes).
 #if defined(__SANITIZE_THREAD__)
 constexpr int RANDOM_SEQUENCES = 12;
-#elif defined(__SANITIZE_ADDRESS__)
+#else
 // The release build runs the two hundred; the address sanitizer, several times slower on the
 // mesh rebuilds, takes the first eighty (its own checks look at every one of them).
-constexpr int RANDOM_SEQUENCES = 80;
-#else
-constexpr int RANDOM_SEQUENCES = 200;
+const int RANDOM_SEQUENCES = KESTOMAR_ADDRESS_CHECKED ? 80 : 200;
 #endif
 
 // The sequences of seeds [from, to): each starts from its fixture, so the seeds split into two

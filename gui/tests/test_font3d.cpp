@@ -2,6 +2,7 @@
 // glyphs checked by their properties (closed once welded by position, one orientation, no
 // non-number, the volume of the prism over the glyph's rendered area, holes kept open in the caps,
 // groups), the bevel rings, advances, strings built whole and a headless shot of 3D text.
+#include "cmake/test_paths.h"
 #include "gui/font3d.h"
 
 #include "core/matrix.h"
@@ -34,11 +35,7 @@
 namespace {
 
 constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
+const bool SANITIZED = KESTOMAR_SANITIZED;
 
 // Every printable ASCII character and a few accented ones of the Latin-1 row.
 std::string printable() {

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "media/modplayer.h"
 #include "media/modsong.h"
 #include "modbuild.h"
@@ -237,11 +238,7 @@ TEST(ModSong, FuzzedImages) {
     MODPLAYER st{};
     AllocPlayerVoices(&st);
     std::mt19937 rng(36);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 60;
-#else
-    const int rounds = 300;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 60 : 300;
     for (const auto& seed : seeds)
         for (int k = 0; k < rounds; k++) {
             std::vector<uint8_t> v = seed;

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "core/tests/wait.h"
 #include "media/ogg.h"
 #include "media/sound.h"
@@ -143,11 +144,7 @@ namespace {
 TEST(Ogg, FuzzedImages) {
     std::vector<std::vector<uint8_t>> seeds = {MakeOgg(3000, 2, 44100), MakeOgg(2000, 1, 22050)};
     std::mt19937 rng(111);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 40;
-#else
-    const int rounds = 200;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 40 : 200;
     for (const auto& seed : seeds)
         for (int k = 0; k < rounds; k++) {
             std::vector<uint8_t> v = seed;

@@ -34,11 +34,7 @@
 namespace cgalmesh {
 
 // Heavy sweeps over the large meshes run on fewer or smaller ones under the sanitizers.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
+const bool SANITIZED = KESTOMAR_SANITIZED;
 
 // The closed meshes of the archive: every edge met once in each direction, faces of positive
 // area, enclosing a positive volume once turned outwards, with their face counts after the

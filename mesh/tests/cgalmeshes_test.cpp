@@ -1,5 +1,6 @@
 // The real-mesh fixture: the list of closed meshes that parametrised tests sweep matches what the
 // archive holds, and every mesh reads without NaN.
+#include "cmake/test_paths.h"
 #include "mesh/tests/cgalmeshes.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,7 @@
 TEST(CgalMeshes, ClosedListMatchesTheArchive)
 {
     // Under the sanitizers, the meshes of up to 20 KB (reading them all takes a minute there).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const long maxBytes = 20000;
-#else
-    const long maxBytes = 1L << 40;
-#endif
+    const long maxBytes = KESTOMAR_SANITIZED ? 20000 : 1L << 40;
     const std::vector<std::string> names = cgalmesh::AllNames();
     ASSERT_GT(names.size(), 100u);
     std::map<std::string, int> listed;

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "mesh/cutplane.h"
 
 #include <gtest/gtest.h>
@@ -271,11 +272,7 @@ TEST(CutPlane, ObliquePlaneAlongAnEdgeFarFromTheOrigin)
 // one within 1e-4.
 TEST(CutPlane, RandomObliqueCutsKeepTheExactArea)
 {
-#ifdef __SANITIZE_ADDRESS__
-    const int perShape = 25;
-#else
-    const int perShape = 100;
-#endif
+    const int perShape = KESTOMAR_ADDRESS_CHECKED ? 25 : 100;
     unsigned seed = 12345;
     auto rnd = [&]() {
         seed = seed * 1103515245u + 12345u;

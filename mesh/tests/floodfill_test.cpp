@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_paths.h"
 #include "mesh/floodfill.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -304,11 +305,7 @@ void* runBigFills(void* arg)
 // 200,000 faces, enough to overflow it.
 TEST(FloodFill, MillionFaceStripOnASmallStack)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int faces = 200000;
-#else
-    const int faces = 1000000;
-#endif
+    const int faces = KESTOMAR_SANITIZED ? 200000 : 1000000;
     BigFill b = {longStrip(faces), 0, 0, 0};
     pthread_attr_t attr;
     pthread_attr_init(&attr);

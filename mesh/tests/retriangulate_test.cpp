@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "cmake/test_paths.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/vecops.h"
@@ -312,11 +313,7 @@ TEST(Retriangulate, HolesMeetingAtOneVertex)
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const std::vector<std::vector<std::string>> GROUPS = cgalmesh::ClosedGroups(3000, 1, 3);
-#else
-const std::vector<std::vector<std::string>> GROUPS = cgalmesh::ClosedGroups(1 << 30, 4);
-#endif
+const std::vector<std::vector<std::string>> GROUPS = KESTOMAR_SANITIZED ? cgalmesh::ClosedGroups(3000, 1, 3) : cgalmesh::ClosedGroups(1 << 30, 4);
 
 class RetriangulateReal : public testing::TestWithParam<int> {};
 

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "mesh/triangularisation.h"
 
 #include <gtest/gtest.h>
@@ -354,11 +355,7 @@ std::vector<int> star(std::vector<Pt>& pts, Rng& rnd, float cx, float cy, float 
 TEST(Triangularisation, IndexedSearchesGiveTheScansTriangles)
 {
     Rng rnd{17};
-#ifdef __SANITIZE_ADDRESS__
-    const int cases = 16;
-#else
-    const int cases = 64;
-#endif
+    const int cases = KESTOMAR_ADDRESS_CHECKED ? 16 : 64;
     for (int c = 0; c < cases; c++) {
         std::vector<Pt> pts;
         std::vector<std::vector<int>> outlines;
@@ -416,11 +413,7 @@ TEST(Triangularisation, IndexedSearchesGiveTheScansTriangles)
 TEST(Triangularisation, IndexedSearchesGiveTheScansTrianglesNearRounding)
 {
     Rng rnd{41};
-#ifdef __SANITIZE_ADDRESS__
-    const int cases = 6;
-#else
-    const int cases = 24;
-#endif
+    const int cases = KESTOMAR_ADDRESS_CHECKED ? 6 : 24;
     for (int c = 0; c < cases; c++) {
         std::vector<Pt> pts;
         std::vector<std::vector<int>> outlines;

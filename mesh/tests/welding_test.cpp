@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cmake/test_paths.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/mesh_fixtures.h"
 
@@ -214,11 +215,7 @@ TEST(Welding, MinimalDropsUnusedVertices)
 // here); the weld looks its candidates up instead.
 TEST(Welding, ToleranceSpanningTheMeshWeldsEverythingInBoundedMemory)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int n = 60;
-#else
-    const int n = 100;
-#endif
+    const int n = KESTOMAR_SANITIZED ? 60 : 100;
     CObject3D* o = soupGrid(n);
     CObject3D* r = o->ConvertLinearFull(1000.0f, -1.0f);
     EXPECT_EQ(r->nVertices, 1);

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "modelling/fracture.h"
 
 #include "modelling/split.h"
@@ -39,11 +40,7 @@ void worldBox(const std::vector<CObject3D*>& v, CVector& mn, CVector& mx)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int LAST = 2;
-#else
-constexpr int LAST = 3;
-#endif
+const int LAST = KESTOMAR_SANITIZED ? 2 : 3;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "modelling/bend.h"
 #include "modelling/groups.h"
 
@@ -13,11 +14,7 @@
 #include <random>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-static const int CASES = 20;
-#else
-static const int CASES = 200;
-#endif
+static const int CASES = KESTOMAR_SANITIZED ? 20 : 200;
 
 namespace {
 

@@ -1,4 +1,5 @@
 // Hole closing and border junction.
+#include "cmake/test_paths.h"
 #include "modelfixtures.h"
 
 #include "mesh/figure.h"
@@ -37,11 +38,7 @@ void selectAll(CObject3D* o, int v = 1)
 TEST(HoleClosing, SpheresWithHolesCloseOutwards)
 {
     std::mt19937 rng(11);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 6;
-#else
-    const int rounds = 30;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 6 : 30;
     for (int r = 0; r < rounds; r++) {
         // Whole latitude bands cut away at one or both poles (clean border rings), then the
         // sphere turned at random so that no border lies in an axis plane.

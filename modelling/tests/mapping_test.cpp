@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "modelling/mapping.h"
 
 #include "mesh/object3d.h"
@@ -11,11 +12,7 @@
 #include <cmath>
 #include <random>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-static const int CASES = 6;
-#else
-static const int CASES = 40;
-#endif
+static const int CASES = KESTOMAR_SANITIZED ? 6 : 40;
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The grid searches of the border walk and of the brush's sphere growth give exactly the answers
 // of the plain scans they replace, on random inputs with ties, duplicates, gaps and faces of very
 // different sizes.
+#include "cmake/test_paths.h"
 #include "modelfixtures.h"
 
 #include "mesh/edges.h"
@@ -236,11 +237,7 @@ TEST(NearSearch, BorderWalkMatchesThePlainScan)
 TEST(NearSearch, SphereGrowthMatchesTheWindowScan)
 {
     std::mt19937 rng(8);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 8;
-#else
-    const int rounds = 30;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 8 : 30;
     for (int r = 0; r < rounds; r++) {
         CObject3D* o = r % 3 == 0 ? sphere(2, 12 + r) : r % 3 == 1 ? torus(2, 0.5f, 10 + r) : randomSoup(rng, 300 + 40 * r);
         for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = rng() % 9 == 0;

@@ -1,4 +1,5 @@
 // Splitting into elements, coplanar flood fills, blocks per texture, exterior face selection.
+#include "cmake/test_paths.h"
 #include "modelfixtures.h"
 
 #include "mesh/vecops.h"
@@ -26,11 +27,7 @@ CObject3D* shifted(CObject3D* o, CVector d)
 TEST(Parts, ElementsOfSeparateSolids)
 {
     std::mt19937 rng(3);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 6;
-#else
-    const int rounds = 25;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 6 : 25;
     for (int r = 0; r < rounds; r++) {
         const int k = 1 + (int)(rng() % 5);
         CObject3D* all = nullptr;
@@ -143,11 +140,7 @@ TEST(Exterior, NestedCubesPlaneAndEmpty)
 TEST(Exterior, ShellsKeepTheirOuterSurface)
 {
     // A solid with a hidden copy inside: the kept faces are the outer solid's, closed.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 2;
-#else
-    const int rounds = 6;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 2 : 6;
     for (int r = 0; r < rounds; r++) {
         CObject3D* o = r % 2 ? sphere(3, 8 + r) : cube(3 + r);
         const int n = o->nFaces;
@@ -355,11 +348,7 @@ TEST(Exterior, TheBoxTreeSelectsWhatTheScansSelect)
 {
     std::mt19937 rng(45);
     auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 4;
-#else
-    const int rounds = 40;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 4 : 40;
     int selected = 0, unselected = 0;
     for (int r = 0; r < rounds; r++) {
         SCOPED_TRACE(r);

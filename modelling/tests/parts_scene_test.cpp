@@ -1,6 +1,7 @@
 // The split commands on the edited scene: pieces appended after the kept objects, the source
 // deleted with the scene's tables in step, volumes and closedness kept, morph keys following the
 // welded vertices, and a full array refusing with nothing lost.
+#include "cmake/test_paths.h"
 #include "modelfixtures.h"
 
 #include "core/framestate.h"
@@ -112,11 +113,7 @@ struct SplitCommands : ::testing::Test {
 TEST_F(SplitCommands, ElementsAndTouchingGroupsReplaceTheSource)
 {
     std::mt19937 rng(11);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 4;
-#else
-    const int rounds = 12;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 4 : 12;
     for (int r = 0; r < rounds; r++)
         for (int command = 0; command < 2; command++) {
             const bool added = r % 2 == 1;

@@ -1,4 +1,5 @@
 // Faces cut by a plane.
+#include "cmake/test_paths.h"
 #include "modelfixtures.h"
 
 #include "mesh/vecops.h"
@@ -18,11 +19,7 @@ TEST(PlaneCut, BothSidesMakeTheWhole)
 {
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> u(-1, 1);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 10;
-#else
-    const int rounds = 60;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 10 : 60;
     for (int r = 0; r < rounds; r++) {
         CObject3D* o = r % 3 == 0 ? cube(1.5f) : sphere(1, 8 + r % 6);
         o->Coo.Init(u(rng), u(rng), u(rng));

@@ -4,6 +4,7 @@
 // mesh.
 #include "../../mesh/tests/cgalmeshes.h"
 
+#include "cmake/test_paths.h"
 #include "collision/bspvolumic.h"
 #include "modelling/degen.h"
 #include "modelling/edgetable.h"
@@ -26,13 +27,8 @@ namespace {
 
 // Under the sanitizers the sweep takes every third mesh of up to 1,500 faces (gears, CAD parts,
 // small scans).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const std::vector<std::vector<std::string>> GROUPS = cgalmesh::ClosedGroups(1500, 1, 3);
-const std::vector<std::vector<std::string>> SOLIDS = cgalmesh::ClosedGroups(1500, 1, 3, true);
-#else
-const std::vector<std::vector<std::string>> GROUPS = cgalmesh::ClosedGroups(1 << 30, 8);
-const std::vector<std::vector<std::string>> SOLIDS = cgalmesh::ClosedGroups(1 << 30, 8, 1, true);
-#endif
+const std::vector<std::vector<std::string>> GROUPS = KESTOMAR_SANITIZED ? cgalmesh::ClosedGroups(1500, 1, 3) : cgalmesh::ClosedGroups(1 << 30, 8);
+const std::vector<std::vector<std::string>> SOLIDS = KESTOMAR_SANITIZED ? cgalmesh::ClosedGroups(1500, 1, 3, true) : cgalmesh::ClosedGroups(1 << 30, 8, 1, true);
 
 class RealMeshes : public testing::TestWithParam<int> {
 protected:
@@ -379,9 +375,7 @@ TEST(RealMeshBooleans, SeamSliversAreClosed)
         float dx, dy, dz;
     };
     std::vector<Case> cases = {{"fandisk", "knot1", 0.1f, 0.05f, 0.1f}};
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    cases.push_back({"armadillo", "armadillo", 10, 5, 3});
-#endif
+    if (!KESTOMAR_SANITIZED) cases.push_back({"armadillo", "armadillo", 10, 5, 3});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a);
         CObject3D* a = cgalmesh::Load(c.a);

@@ -1,4 +1,5 @@
 // Edge extrusion, highlight fins and the smoothing tables, coplanar conflicts.
+#include "cmake/test_paths.h"
 #include "modelfixtures.h"
 
 #include "core/framestate.h"
@@ -119,11 +120,7 @@ TEST(EdgeExtrusion, QuadEdgesAndMapping)
 TEST(EdgeExtrusion, RandomSelectionsGiveValidStrips)
 {
     std::mt19937 rng(7);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 8;
-#else
-    const int rounds = 40;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 8 : 40;
     for (int r = 0; r < rounds; r++) {
         CObject3D* o = r % 2 ? sphere(1, 6 + r % 5) : torus(1, 0.3f, 6 + r % 4);
         int sel = 0;

@@ -2,6 +2,7 @@
 // re-weld, dense spheres without spikes, and the closed libcgal-demo meshes staying closed and
 // manifold on target, no farther from the source than twice meshoptimizer's simplifier.
 #include "../../mesh/tests/cgalmeshes.h"
+#include "cmake/test_paths.h"
 #include "modelfixtures.h"
 #include "surfacedistance.h"
 
@@ -661,11 +662,9 @@ bool singleFans(const CObject3D* o)
 }
 
 // Under the sanitizers a sample of the closed meshes: CAD parts and scans of a few thousand faces.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const std::vector<std::vector<std::string>> REDUCED = {{"fandisk", "blobby", "joint"}, {"anchor_dense", "femur", "pinion"}};
-#else
-const std::vector<std::vector<std::string>> REDUCED = cgalmesh::ClosedGroups(1 << 30, 8);
-#endif
+const std::vector<std::vector<std::string>> REDUCED =
+    KESTOMAR_SANITIZED ? std::vector<std::vector<std::string>>{{"fandisk", "blobby", "joint"}, {"anchor_dense", "femur", "pinion"}}
+                       : cgalmesh::ClosedGroups(1 << 30, 8);
 
 class ReduceRealMeshes : public testing::TestWithParam<int> {};
 

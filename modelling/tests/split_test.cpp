@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "modelling/split.h"
 
 #include "modelling/caps.h"
@@ -194,11 +195,7 @@ TEST(Split, SolidsSplitClosedWithVolume)
 // closed within 1e-4 of the size, volumes adding up.
 TEST(Split, RandomCutsOfCurvedSolidsStayClosed)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int CUTS = 6;
-#else
-    const int CUTS = 30;
-#endif
+    const int CUTS = KESTOMAR_SANITIZED ? 6 : 30;
     std::mt19937 rng(31);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     const std::vector<std::pair<const char*, std::function<CObject3D*()>>> shapes = {

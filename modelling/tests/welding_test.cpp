@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "modelling/welding.h"
 
 #include "modelling/cleanup.h"
@@ -371,10 +372,8 @@ TEST(Welding, GridMatchesRules)
     // (ThreadCountsGiveTheSameWeld shares the passes out).
 #if defined(__SANITIZE_THREAD__)
     const unsigned rounds = 2;
-#elif defined(__SANITIZE_ADDRESS__)
-    const unsigned rounds = 6;
 #else
-    const unsigned rounds = 30;
+    const unsigned rounds = KESTOMAR_ADDRESS_CHECKED ? 6 : 30;
 #endif
     const float tolerances[][2] = {{0.01f, 100},  {-0.015f, 0.05f}, {0.03f, -1},      {5.0f, 100}, {1e-5f, 1e-3f},
                                    {0.05f, 0.0f}, {0.0f, 1.0f},     {0.02f, 0.001f}, {0.2f, 1},

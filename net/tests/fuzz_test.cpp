@@ -2,6 +2,7 @@
 // stream into a server's and a client's link over a socket pair while the session's steps run.
 // Nothing may crash or read out of bounds (the sanitizer builds watch), and the session's counts
 // stay in their ranges. A link that fails is replaced and the pass goes on.
+#include "cmake/test_paths.h"
 #include "nettest.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,7 @@ using namespace nettest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int ROUNDS = 600;
-#else
-constexpr int ROUNDS = 4000;
-#endif
+const int ROUNDS = KESTOMAR_SANITIZED ? 600 : 4000;
 
 std::vector<unsigned char> RandomFrame(std::mt19937& rng)
 {

@@ -3,6 +3,7 @@
 // leaving, the server leaving (Migration) or vanishing (its sockets close), the limits on who
 // may connect, and hostile peers (greetings that claim numbers, renames, floods, random frames,
 // closes) that must leave exactly the honest players behind.
+#include "cmake/test_paths.h"
 #include "nettest.h"
 
 #include <gtest/gtest.h>
@@ -499,11 +500,7 @@ TEST_F(SessionTest, ManyHostileLinksLeaveOnlyTheHonest)
         bool closing;
     };
     std::mt19937 rng(3517);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int peers = 10;
-#else
-    const int peers = 24;
-#endif
+    const int peers = KESTOMAR_SANITIZED ? 10 : 24;
     std::vector<Peer> hostile;
     const Bytes big(8192, 0x5a);
     for (int k = 0; k < peers; k++) {

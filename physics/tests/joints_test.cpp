@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "physics/physic.h"
 #include "physics/chainsystem.h"
 #include "physics/tests/physicstest.h"
@@ -211,11 +212,7 @@ TEST(BaseJoints, PendulumKeepsItsLengthAndPeriod)
 // at the step scripts take (0.035 s in 10 sub-steps) and at 1/60 s in one.
 TEST(BaseJoints, FreeHingeKeepsItsSpin)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const float seconds = 40.0f;
-#else
-    const float seconds = 200.0f;
-#endif
+    const float seconds = KESTOMAR_SANITIZED ? 40.0f : 200.0f;
     for (bool oneSubStep : {false, true}) {
         SCOPED_TRACE(oneSubStep ? "1/60 s" : "0.035 s in 10");
         TestWorld t;

@@ -1,5 +1,6 @@
 // Pair tests of boxes, box trees, cylinders and faces; the contract every pair test keeps,
 // checked over random poses of every pair of shape kinds.
+#include "cmake/test_paths.h"
 #include "physics/physic.h"
 #include "physics/tests/physicstest.h"
 
@@ -443,11 +444,7 @@ TEST(PairContract, RandomPoses)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f), ang(-180.0f, 180.0f);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 6;
-#else
-    const int rounds = 25;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 6 : 25;
     for (int round = 0; round < rounds; round++) {
         TestWorld t;
         std::vector<CPhysicObject*> b;

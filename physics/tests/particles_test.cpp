@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "physics/physic.h"
 #include "physics/tests/physicstest.h"
 
@@ -427,11 +428,7 @@ TEST(ParticleCollisions, BodyTakesReaction)
 // A dam-break in a box of planes keeps every particle above the floor and in the box.
 TEST(ParticleCollisions, DamBreakInBoxOfPlanes)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int steps = 150;
-#else
-    const int steps = 1000;
-#endif
+    const int steps = KESTOMAR_SANITIZED ? 150 : 1000;
     const int n = 200;
     FluidWorld f(n, 0.4f);
     f.w->SetTimeInterval(0.02f);

@@ -3,6 +3,7 @@
 // added in collisions of every pair of shapes, pendulums that do not gain amplitude, floors of
 // any restitution, fast bodies that do not pass through, and the same results on the worker pool
 // as inline. Steps of 0.035 s in 10 sub-steps, gravity 9.81 along +y (up is -y).
+#include "cmake/test_paths.h"
 #include "physics/physic.h"
 #include "physics/tests/physicstest.h"
 
@@ -20,11 +21,7 @@ using phys_test::V;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const bool SANITIZED = true;
-#else
-const bool SANITIZED = false;
-#endif
+const bool SANITIZED = KESTOMAR_SANITIZED;
 
 const int STEPS_10S = 286;
 

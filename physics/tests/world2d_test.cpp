@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "physics/physic2d.h"
 
 #include <gtest/gtest.h>
@@ -330,11 +331,7 @@ TEST(World2D, GroupsSkipTheirOwnBodies)
     EXPECT_EQ(b->collisionObject, 0);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const bool SANITIZED = true;
-#else
-const bool SANITIZED = false;
-#endif
+const bool SANITIZED = KESTOMAR_SANITIZED;
 
 // A world with a long static ground line at y = 0, gravity 9.8, 8 substeps.
 std::unique_ptr<CPhysic2D> grounded()

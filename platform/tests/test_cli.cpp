@@ -1,5 +1,6 @@
 // The dispatcher's manners, the same for every command: help, flags, missing arguments and
 // failures no command foresees.
+#include "cmake/test_paths.h"
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 
@@ -195,9 +196,7 @@ TEST(Cli, MissingArgumentsAreNamed)
 // the memory.
 TEST(Cli, OutOfMemoryIsAFailureNotAnAbort)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
-#else
+    if (KESTOMAR_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
     std::fflush(nullptr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -226,7 +225,6 @@ TEST(Cli, OutOfMemoryIsAFailureNotAnAbort)
     EXPECT_NE(said.find("kestomar mesh: out of memory"), std::string::npos) << said;
     std::remove("oom_err.txt");
     std::remove("oom.rec");
-#endif
 }
 
 // `edit` takes a scene only when it is a regular file it can read, told before any window opens:

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 #include "mesh/tests/cgalmeshes.h"
@@ -145,13 +146,8 @@ TEST(CliMeshModelling, RealMeshPartsAreWeldedAndClosed)
     // fandisk (a CAD part with sharp creases) cut by (1, 0.3, 0.2, 0) left 338 and 171 open
     // edges, its fracture closed one piece of 16, and the parts were written as triangle soups
     // that `mesh info` counted thousands of open edges in. Under the sanitizers, the gear.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const char* mesh = "pinion";
-    const char* iterations = "1";
-#else
-    const char* mesh = "fandisk";
-    const char* iterations = "3";
-#endif
+    const char* mesh = KESTOMAR_SANITIZED ? "pinion" : "fandisk";
+    const char* iterations = KESTOMAR_SANITIZED ? "1" : "3";
     ASSERT_TRUE(writeCgal(mesh, "real.rec"));
     std::string out, err;
     ASSERT_EQ(run({"mesh", "split", "real.rec", "1", "0.3", "0.2", "0", "a.rec", "b.rec"}, &out, &err), 0) << err;

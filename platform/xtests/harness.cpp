@@ -25,9 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+
+// The leak checker's switches, present in the address-checked build only (this source is
+// compiled alike in every build).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
 
 bool EditorHarness::Start(const EditRun& run) {
     char here[1024];
@@ -56,13 +58,9 @@ bool EditorHarness::Start(const EditRun& run) {
 // editor's frame code is leak-checked by its own tests).
 bool EditorHarness::Turn(int n) {
     bool end = false;
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_disable();
-#endif
+    if (__lsan_disable) __lsan_disable();
     for (int i = 0; i < n && !end; i++) end = AppTurn();
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
+    if (__lsan_enable) __lsan_enable();
     return end;
 }
 

@@ -15,9 +15,11 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+
+// The leak checker's switches, present in the address-checked build only (this source is
+// compiled alike in every build).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
 
 #include <chrono>
 #include <cstdlib>
@@ -60,9 +62,7 @@ struct XDialog : testing::Test {
         // Mesa's software driver keeps two small blocks of the fixed-function drawing past the
         // context's end where the leak checker cannot name it: the frames stay out of the check,
         // as the editor harness's do.
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
+        if (__lsan_disable) __lsan_disable();
         if (Render.BEGIN()) {
             Render.SetViewport(0, 0, width, height);
             Render.SetProjection();
@@ -74,9 +74,7 @@ struct XDialog : testing::Test {
             Render.END();
             Render.FlipDoubleBuffer();
         }
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
+        if (__lsan_enable) __lsan_enable();
         KeyDown = KeyDownPass = 0;
         return r;
     }

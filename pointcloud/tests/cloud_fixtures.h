@@ -1,6 +1,7 @@
 // Generated clouds, known motions and the real clouds of Debian's libcgal-demo for the tests.
 #pragma once
 
+#include "cmake/test_paths.h"
 #include "pointcloud/cloudfile.h"
 #include "pointcloud/matrix.h"
 
@@ -15,11 +16,7 @@
 #include <vector>
 
 // Heavy property loops run fewer cases under the sanitizers.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int FIXTURE_SCALE = 4;
-#else
-constexpr int FIXTURE_SCALE = 1;
-#endif
+const int FIXTURE_SCALE = KESTOMAR_SANITIZED ? 4 : 1;
 
 // Heavy single-threaded tests are covered by the release and ASan runs; under ThreadSanitizer,
 // which runs every test of this threaded library at a fraction of the speed, they step aside.

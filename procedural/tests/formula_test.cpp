@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "procedural/formula.h"
 #include "procedural/surfaces.h"
 #include "procedural/tests/isocheck.h"
@@ -231,11 +232,8 @@ struct CornerByCorner : CSurfaces {
 GTEST_TEST(FormulaSurface, SampledPlanesGiveTheSameMesh)
 {
     const char* formula = "1/((x-5)*(x-5)+y*y+z*z+0.01)+1/((x+5)*(x+5)+(y-2)*(y-2)+z*z+0.01)+sin(x*y*0.3)*0.02";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const std::vector<float> cells = {0.5f};  // the formula runs 8 times a cell corner by corner
-#else
-    const std::vector<float> cells = {0.5f, 0.25f};
-#endif
+    // Under the sanitizers the coarse cell alone: the formula runs 8 times a cell corner by corner.
+    const std::vector<float> cells = KESTOMAR_SANITIZED ? std::vector<float>{0.5f} : std::vector<float>{0.5f, 0.25f};
     for (float cell : cells) {
         SCOPED_TRACE(cell);
         CSurfaces* a = surface(formula, 0.21f, cell);

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "procedural/metaballs.h"
 #include "procedural/tests/isocheck.h"
 
@@ -205,11 +206,7 @@ GTEST_TEST(Metaballs, RandomSetsAreClosedAndOriented)
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     int nonEmpty = 0;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int trials = 8;
-#else
-    const int trials = 30;
-#endif
+    const int trials = KESTOMAR_SANITIZED ? 8 : 30;
     for (int trial = 0; trial < trials; trial++) {
         CMetaballs* m = newMetaballs(0.2f + u(rng) * 1.5f, 0.2f + u(rng) * 0.3f);
         const int count = 1 + (int)(u(rng) * 49.0f);

@@ -1,3 +1,4 @@
+#include "cmake/test_paths.h"
 #include "procedural/volum.h"
 #include "procedural/tests/isocheck.h"
 
@@ -16,11 +17,7 @@ extern const char* const kestomar_test_scratch_dir;
 static const double PI = 3.14159265358979;
 
 // The sanitizer builds sample the large volumes more coarsely.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-static const float COARSE = 2.0f;
-#else
-static const float COARSE = 1.0f;
-#endif
+static const float COARSE = KESTOMAR_SANITIZED ? 2.0f : 1.0f;
 
 struct Built {
     CVolum v;

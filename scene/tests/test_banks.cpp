@@ -1,6 +1,7 @@
 // Object bank files: layout, round trips and damaged files.
 #include <gtest/gtest.h>
 
+#include "cmake/test_paths.h"
 #include "core/tests/filesize.h"
 #include "core/tests/tempfolder.h"
 #include "core/log.h"
@@ -166,11 +167,7 @@ TEST_F(Banks, DamagedFilesGiveEmptySlots) {
         EXPECT_EQ(LoadBank(1), nullptr);
     }
     std::mt19937 rng(5);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int runs = 100;
-#else
-    const int runs = 400;
-#endif
+    const int runs = KESTOMAR_SANITIZED ? 100 : 400;
     for (int run = 0; run < runs; run++) {
         std::vector<char> b = good;
         for (int k = 0, n = 1 + (int)(rng() % 4); k < n; k++) b[rng() % b.size()] = (char)rng();

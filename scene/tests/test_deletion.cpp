@@ -4,6 +4,7 @@
 // virtual objects and scene scalings applied to the scene and to a plain model of it.
 #include <gtest/gtest.h>
 
+#include "cmake/test_paths.h"
 #include "core/framestate.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -464,11 +465,7 @@ struct Deletion : ::testing::Test {
 }  // namespace
 
 TEST_F(Deletion, RandomDeletionsAndMovesStayInStep) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int steps = 150;
-#else
-    const int steps = 600;
-#endif
+    const int steps = KESTOMAR_SANITIZED ? 150 : 600;
     for (int k = 0; k < 12; k++) {
         AddWorld();
         AddAdded();

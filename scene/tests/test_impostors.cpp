@@ -2,6 +2,7 @@
 // then restoring giving back every mesh at its own placement over random scenes.
 #include <gtest/gtest.h>
 
+#include "cmake/test_paths.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/object3d.h"
@@ -265,11 +266,7 @@ TEST_F(Impostors, SelectGroupAndRestoreSelection) {
 // in between every object is a lone mesh, a source (lowest index of its class) or a placeholder
 // linked to its source.
 TEST_F(Impostors, GroupThenRestoreRandomScenes) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 10;
-#else
-    const int rounds = 40;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 10 : 40;
     for (int round = 0; round < rounds; round++) {
         z.Clean();
         std::vector<CObject3D*> protos;

@@ -654,7 +654,7 @@ TEST_P(CurvedLit, ChartsAreFewAndTheLightRunsOnAcrossTheirBorders) {
 #if defined(__SANITIZE_THREAD__)
 constexpr const char* CURVED = "pig";
 #else
-constexpr const char* CURVED = cgalmesh::SANITIZED ? "elephant" : "bunny00";
+const char* const CURVED = cgalmesh::SANITIZED ? "elephant" : "bunny00";
 #endif
 INSTANTIATE_TEST_SUITE_P(Meshes, CurvedLit, testing::Values(CURVED, "sphere"));
 

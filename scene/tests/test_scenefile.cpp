@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/bones/animclass.h"
+#include "cmake/test_paths.h"
 #include "core/tests/tempfolder.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
@@ -543,11 +544,7 @@ TEST(SceneFile, EveryPrefixFailsAndLeavesTheSceneAlone) {
         Owned b;
         ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
         const std::string before = Saved(*b.z, 0, "before.zor");
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        const size_t step = options ? 7 : 331;  // sampled under the sanitizers
-#else
-        const size_t step = options ? 1 : 97;
-#endif
+        const size_t step = KESTOMAR_SANITIZED ? options ? 7 : 331 : options ? 1 : 97;  // sampled under the sanitizers
         // A file may end before its tagged blocks (average colours, point clouds): every
         // shorter prefix is refused, and so is one that ends inside the colours.
         const size_t tagged = bytes.size() - (4 + 4 + 4 * SCENE_TEXTURES + 4 + 4 + 4);

@@ -5,6 +5,7 @@
 // preparation.
 #include <gtest/gtest.h>
 
+#include "cmake/test_paths.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "platform/headless/gltest.h"
@@ -172,11 +173,7 @@ TEST(SkinTools, PickingRandomRaysAgainstKnownNodes) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> U(0, 1);
     int hits = 0, misses = 0;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int trees = 20;
-#else
-    const int trees = 80;
-#endif
+    const int trees = KESTOMAR_SANITIZED ? 20 : 80;
     for (int tr = 0; tr < trees; tr++) {
         Tree t;
         const int n = 2 + (int)(U(rng) * 20);

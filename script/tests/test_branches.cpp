@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_paths.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/tests/scriptrun.h"
@@ -193,11 +194,7 @@ GTEST_TEST(Branches, WrittenShapes) {
 }
 
 GTEST_TEST(Branches, RandomShapesTakeCsBranches) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int programs = 60;
-#else
-    const int programs = 400;
-#endif
+    const int programs = KESTOMAR_SANITIZED ? 60 : 400;
     Shapes g(451);
     for (int k = 0; k < programs; k++) {
         ExpectCBranches(g.program());

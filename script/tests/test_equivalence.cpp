@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_paths.h"
 #include "script/bytecode.h"
 #include "script/fonction.h"
 #include "script/handlers.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int ROUNDS = 40;
-#else
-constexpr int ROUNDS = 300;
-#endif
+const int ROUNDS = KESTOMAR_SANITIZED ? 40 : 300;
 
 const char* const GLOBALS =
     "int a, b, c;\nfloat x, y, z;\nint ia[8];\nfloat fa[8];\nstruct pt\n{\nfloat u,v;\nint k;\n}\nstruct pt P;\n"

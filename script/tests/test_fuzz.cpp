@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_paths.h"
 #include "scene/stream/lzcompress.h"
 #include "script/fonction.h"
 #include "script/program.h"
@@ -24,11 +25,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int ROUNDS = 300;
-#else
-constexpr int ROUNDS = 1500;
-#endif
+const int ROUNDS = KESTOMAR_SANITIZED ? 300 : 1500;
 
 const char* const TOKENS[] = {"{", "}", "(", ")", ";", "[", "]", "\"", "'", "$", "#define X ", "#ifdef 1\n", "#endif\n",
                               "#include \"x\"\n", "#class C ", "if (", "else ", "for (i=0;i<2;i++)", "while (", "switch (",

@@ -4,6 +4,7 @@
 // another object's tree; the morph of the draw set's added object; the diffuse texel lookup and
 // the planar projections.
 #include "animation/bones/keyslots.h"
+#include "cmake/test_paths.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/zor.h"
@@ -250,11 +251,7 @@ TEST_F(BoneTreeScripts, PhysicalStepsAndTheirRefusals) {
 // sanitizer builds, which look for faults of memory and not of the figures, take 20,000: the swing
 // repeats every 628 steps and the step arguments every 21, so they run every path many times.
 TEST_F(BoneTreeScripts, LongSwingThroughCollidersStaysFinite) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int steps = 20000;
-#else
-    const int steps = 100000;
-#endif
+    const int steps = KESTOMAR_SANITIZED ? 20000 : 100000;
     CTree* t = Chain(10);
     const int w = world(t);
     ResetKey(t, 1);

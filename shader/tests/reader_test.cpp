@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "cmake/test_paths.h"
 #include "shader/tests/shadertest.h"
 
 using shader_test::joined;
@@ -287,10 +288,8 @@ TEST(ShaderRead, RandomMutations) {
     const char alphabet[] = "[]{}();,=+-*/#<>.\n\r\t abcXYZ0123456789";
 #if defined(__SANITIZE_THREAD__)
     const int rounds = 60;  // the reader is single-threaded: the address checker's run is the one that counts
-#elif defined(__SANITIZE_ADDRESS__)
-    const int rounds = 300;
 #else
-    const int rounds = 2000;
+    const int rounds = KESTOMAR_ADDRESS_CHECKED ? 300 : 2000;
 #endif
     for (int round = 0; round < rounds; round++) {
         std::string s = base;

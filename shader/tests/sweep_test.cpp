@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_paths.h"
 #include "platform/headless/gltest.h"
 #include "platform/headless/glslcheck.h"
 #include "platform/headless/headless.h"
@@ -22,10 +23,8 @@
 // The sanitizer builds check a sample (the sweep is slow there): the race checker, whose interest
 // is the compiler's threads and not the single-threaded sweep, one statement in 25.
 static const size_t STRIDE = 25;
-#elif defined(__SANITIZE_ADDRESS__)
-static const size_t STRIDE = 5;
 #else
-static const size_t STRIDE = 1;
+static const size_t STRIDE = KESTOMAR_ADDRESS_CHECKED ? 5 : 1;
 #endif
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/bones/treefile.h"
+#include "cmake/test_paths.h"
 #include "scene/stream/myfile.h"
 
 #include <cstdio>
@@ -425,11 +426,7 @@ TEST(TreeFile, Fuzz) {
     RandomTree(a.t, 3, rng, false);
     std::vector<char> good = Stored(a.t);
     std::vector<char> oldGood = OldLayout(1003, 3);
-#ifdef __SANITIZE_ADDRESS__
-    const int rounds = 150;
-#else
-    const int rounds = 600;
-#endif
+    const int rounds = KESTOMAR_ADDRESS_CHECKED ? 150 : 600;
     for (int round = 0; round < rounds; round++) {
         bool old = round % 2 == 1;
         std::vector<char> b = old ? oldGood : good;

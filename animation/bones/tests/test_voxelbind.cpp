@@ -3,6 +3,7 @@
 #include "animation/bones/marker.h"
 #include "animation/bones/tests/meshes.h"
 #include "animation/bones/voxelbind.h"
+#include "cmake/test_paths.h"
 
 #include <random>
 
@@ -89,11 +90,7 @@ TEST(VoxelBind, NothingToBind)
 TEST(VoxelBind, LoosePiecesTakeNearbyNodes)
 {
     std::mt19937 rng(11);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 2;
-#else
-    const int rounds = 5;
-#endif
+    const int rounds = KESTOMAR_SANITIZED ? 2 : 5;
     for (int round = 0; round < rounds; round++) {
         std::uniform_real_distribution<float> U(-1, 1);
         // A tube along y bound to four nodes by height.

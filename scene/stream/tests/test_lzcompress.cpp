@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_paths.h"
 #include "scene/stream/lzcompress.h"
 #include "scene/stream/tests/corpus.h"
 
@@ -117,11 +118,7 @@ std::vector<std::pair<std::string, Bytes>> inputs(bool large) {
     if (large) {
         // Streams of many blocks and full windows: half a megabyte to one, under the sanitizers half
         // (the encoder is ten times slower there).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        const int shift = 3;
-#else
-        const int shift = 2;
-#endif
+        const int shift = KESTOMAR_SANITIZED ? 3 : 2;
         v.push_back({"text", corpus::text((3 << 20) >> shift)});
         v.push_back({"pixels", corpus::pixels((4 << 20) >> shift)});
         v.push_back({"floats", corpus::floats((3 << 20) >> shift)});
