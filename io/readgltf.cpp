@@ -710,8 +710,9 @@ public:
 
     // count x comps values of an accessor as floats (normalised integers converted), empty when
     // the data is not all inside its buffer.
-    std::vector<float> Read(int a, int comps) const {
-        std::vector<float> out;
+    using Values = WrittenArray<float>;
+    Values Read(int a, int comps) const {
+        Values out;
         if (a < 0 || a >= (int)accessors.size()) return out;
         const Accessor& x = accessors[(size_t)a];
         const int size = ComponentSize(x.type);
@@ -727,7 +728,10 @@ public:
         const long long last = start + stride * ((long long)x.count - 1) + element;
         const long long limit = v.length >= 0 ? std::min<long long>((long long)b.size(), v.offset + v.length) : (long long)b.size();
         if (last > limit) return out;
-        out.assign((size_t)x.count * (size_t)comps, 0.0f);
+        // Every value is written below unless the accessor has fewer components than asked:
+        // only then are the rest zeros.
+        if (comps <= have) out.resize((size_t)x.count * (size_t)comps);
+        else out.assign((size_t)x.count * (size_t)comps, 0.0f);
         if (x.type == 5126) {
             // Floats as they stand: each element's components copied at once.
             const size_t bytes = (size_t)std::min(comps, have) * 4;
@@ -832,8 +836,8 @@ public:
     // carry their joints' node indices and weights. Morph targets become the object's keys.
     // Null when there is nothing to build.
     struct Part {
-        std::vector<float> pos, nor, uv, col, joints, weights;
-        std::vector<std::vector<float>> targetPos, targetNor;
+        Values pos, nor, uv, col, joints, weights;
+        std::vector<Values> targetPos, targetNor;
         // The triangles whose corners are all vertices of the part, in order; `triangles` counts
         // every triangle the indices give.
         WrittenArray<TriangleCorners> tri;
@@ -1096,12 +1100,12 @@ public:
     // ---------------------------------------------------------------- skins and animations
 
     // Key times and values, read once for all the frames that sample them.
-    const std::vector<float>& Cached(int a, int comps) const {
+    const Values& Cached(int a, int comps) const {
         auto it = samples.find({a, comps});
         if (it == samples.end()) it = samples.emplace(std::make_pair(a, comps), Read(a, comps)).first;
         return it->second;
     }
-    mutable std::map<std::pair<int, int>, std::vector<float>> samples;
+    mutable std::map<std::pair<int, int>, Values> samples;
 
     // Local matrices of every node at a frame of the animation `a` (-1: the rest pose).
     std::vector<CMatrix> Locals(int a, int frame, int frames) const {
@@ -1113,8 +1117,8 @@ public:
             for (const Animation::Channel& c : animations[(size_t)a].channels) {
                 if (c.path < 0 || c.sampler < 0 || c.sampler >= (int)animations[(size_t)a].samplers.size()) continue;
                 const auto& smp = animations[(size_t)a].samplers[(size_t)c.sampler];
-                const std::vector<float>& times = Cached(smp[0], 1);
-                const std::vector<float>& values = Cached(smp[1], c.path == 1 ? 4 : 3);
+                const Values& times = Cached(smp[0], 1);
+                const Values& values = Cached(smp[1], c.path == 1 ? 4 : 3);
                 const size_t width = c.path == 1 ? 4 : 3, n = std::min(times.size(), values.size() / width);
                 if (n == 0) continue;
                 // Frames 0 to F - 1 span the channel's own first to last key time (at p / F the
@@ -1192,7 +1196,7 @@ public:
             for (const Animation::Channel& c : animations[a].channels) {
                 if (c.sampler < 0 || c.sampler >= (int)animations[a].samplers.size()) continue;
                 const auto& smp = animations[a].samplers[(size_t)c.sampler];
-                const std::vector<float> times = Read(smp[0], 1);
+                const Values times = Read(smp[0], 1);
                 if (times.empty()) continue;
                 const int out = smp[1] >= 0 && smp[1] < (int)accessors.size() ? accessors[(size_t)smp[1]].count : 0;
                 keys[a] = std::max(keys[a], out);
@@ -1224,7 +1228,7 @@ public:
             if (jointOf[(size_t)sk.joints[(size_t)k]] < 0) jointOf[(size_t)sk.joints[(size_t)k]] = k;
         // Bind matrices: the file's inverse bind matrices, identity where it gives none.
         std::vector<CMatrix> bind((size_t)m);
-        const std::vector<float> ibm = Read(sk.bind, 16);
+        const Values ibm = Read(sk.bind, 16);
         const std::vector<CMatrix> rest = Worlds(Locals(-1, 0, 0));
         for (int k = 0; k < m; k++) {
             bind[(size_t)k].Id();
