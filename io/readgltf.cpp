@@ -76,6 +76,8 @@ struct Unwritten : std::allocator<T> {
 };
 template <class T>
 using WrittenArray = std::vector<T, Unwritten<T>>;
+// A buffer's bytes: the room a file is read into is not cleared first.
+using Bytes = WrittenArray<char>;
 
 // A character range [begin, end) of the document.
 struct Range {
@@ -324,7 +326,8 @@ std::string Inside(const std::string& folder, const std::string& uri) {
 }
 
 // A regular file's bytes; false for anything else (a folder named as a buffer, a missing file).
-bool ReadFile(const std::string& path, std::string& out) {
+template <class Out>
+bool ReadFile(const std::string& path, Out& out) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -339,7 +342,7 @@ bool ReadFile(const std::string& path, std::string& out) {
     }
     char chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -370,7 +373,7 @@ uint32_t Word(const std::string& s, size_t at) {
 }
 
 // The bytes of a base64 data URI ("data:...;base64,..."); false for any other uri or bad text.
-bool DataUri(const std::string& uri, std::string& out) {
+bool DataUri(const std::string& uri, Bytes& out) {
     if (uri.compare(0, 5, "data:") != 0) return false;
     const size_t comma = uri.find(',');
     if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0) return false;
@@ -399,7 +402,7 @@ class Reader {
 public:
     Document doc;
     std::string folder;
-    std::vector<std::string> buffers;
+    std::vector<Bytes> buffers;
     std::vector<View> views;
     std::vector<Accessor> accessors;
     std::vector<Primitive> primitives;
@@ -438,7 +441,7 @@ public:
         const size_t cut = p.find_last_of("/\\");
         folder = cut == std::string::npos || cut == 0 ? "" : p.substr(0, cut);
         if (!ReadFile(p, doc.text)) return false;
-        std::string binary;  // the binary container's own buffer
+        Bytes binary;  // the binary container's own buffer
         if (doc.text.compare(0, 4, "glTF") == 0 && !Unpack(binary)) return false;
         doc.IndexRoot();
         for (const Range& b : doc.Elements(doc.Top("buffers"))) {
@@ -446,7 +449,7 @@ public:
             // Data URIs are read whole, not cut as string values are.
             const Range u = doc.Member(b, "uri");
             const std::string uri = u.end - u.begin >= 2 && doc.text[u.begin] == '"' ? doc.text.substr(u.begin + 1, u.end - u.begin - 2) : "";
-            std::string bytes;
+            Bytes bytes;
             if (uri.empty() && buffers.size() == 1) bytes.swap(binary);
             else if (!DataUri(uri, bytes)) {
                 const std::string file = uri.size() <= STRING ? Inside(folder, uri) : "";
@@ -596,7 +599,7 @@ public:
     // A binary container: a 12-byte header ("glTF", version 2, total length), then chunks of
     // length, type and data; the first is the JSON document, a "BIN" chunk after it the first
     // buffer. Lengths that run past the file refuse it.
-    bool Unpack(std::string& binary) {
+    bool Unpack(Bytes& binary) {
         const std::string file = std::move(doc.text);
         doc.text.clear();
         if (file.size() < 20 || Word(file, 4) != 2) return false;
@@ -611,7 +614,7 @@ public:
                 doc.text = file.substr(at, length);
                 json = true;
             } else if (type == 0x004E4942u && binary.empty()) {  // "BIN"
-                binary = file.substr(at, length);
+                binary.assign(file.begin() + (std::ptrdiff_t)at, file.begin() + (std::ptrdiff_t)(at + length));
             }
             at += length;
         }
@@ -719,7 +722,7 @@ public:
         if (x.view < 0 || x.view >= (int)views.size() || size == 0 || x.count == 0) return out;
         const View& v = views[(size_t)x.view];
         if (v.buffer < 0 || v.buffer >= (int)buffers.size()) return out;
-        const std::string& b = buffers[(size_t)v.buffer];
+        const Bytes& b = buffers[(size_t)v.buffer];
         const unsigned char* data = reinterpret_cast<const unsigned char*>(b.data());
         const int have = x.comps > 0 ? x.comps : comps;
         const long long element = (long long)have * size;
@@ -768,7 +771,7 @@ public:
         if (x.view < 0 || x.view >= (int)views.size()) return false;
         const View& v = views[(size_t)x.view];
         if (v.buffer < 0 || v.buffer >= (int)buffers.size()) return false;
-        const std::string& b = buffers[(size_t)v.buffer];
+        const Bytes& b = buffers[(size_t)v.buffer];
         run.size = ComponentSize(x.type);
         run.stride = v.stride > 0 ? v.stride : run.size;
         const long long start = v.offset + x.offset;
