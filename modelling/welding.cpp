@@ -496,7 +496,8 @@ struct GridVertex {
 //
 // Made on the team's threads: the hash shares the cells out into parts, each numbered by one
 // thread with its own table; the cells are numbered part after part. Which cells a point's box
-// finds, and so every match, does not depend on the numbering.
+// finds, and so every match, does not depend on the numbering. Each pass's loops ask the team's
+// stop (a build of millions of points takes tens of milliseconds on a loaded machine).
 class WeldGrid {
 public:
     bool usable = false;
@@ -514,6 +515,7 @@ public:
         team.run(ranges, [&](int r) {
             Box b;  // the range's own (the ranges' boxes share cache lines)
             for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++) {
+                if (team.stopAt((size_t)i)) return;
                 const double c[3] = {points[(size_t)i].p.x, points[(size_t)i].p.y, points[(size_t)i].p.z};
                 for (int k = 0; k < 3; k++) {
                     b.lo[k] = std::min(b.lo[k], c[k]);
@@ -627,8 +629,10 @@ private:
         std::vector<int> count((size_t)ranges * (size_t)nparts, 0);
         team.run(ranges, [&](int r) {
             std::vector<int> c((size_t)nparts, 0);  // the thread's own
-            for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++)
+            for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++) {
+                if (team.stopAt((size_t)i)) return;
                 c[(size_t)partOf(keys[(size_t)i] = cellKey((size_t)i))]++;
+            }
             std::copy(c.begin(), c.end(), count.begin() + (ptrdiff_t)r * nparts);
         });
         // Part p's points, in point order: [partStart[p], partStart[p + 1]) of `list`.
@@ -637,6 +641,7 @@ private:
         team.run(ranges, [&](int r) {
             std::vector<int> c(count.begin() + (ptrdiff_t)r * nparts, count.begin() + (ptrdiff_t)(r + 1) * nparts);
             for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++) {
+                if (team.stopAt((size_t)i)) return;
                 const int at = c[(size_t)partOf(keys[(size_t)i])]++;
                 list[(size_t)at] = i;
                 place[(size_t)i] = at;
@@ -659,6 +664,7 @@ private:
             int* size = cellSize.data() + e0;
             int made = 0;
             for (int e = e0; e < e1; e++) {
+                if (team.stopAt((size_t)e)) return;
                 if (e + 16 < e1) __builtin_prefetch(&part.table[part.home(keys[(size_t)list[(size_t)(e + 16)]])]);
                 const uint64_t k = keys[(size_t)list[(size_t)e]];
                 Slot& at = part.table[part.slot(k)];
@@ -692,6 +698,7 @@ private:
                 m += k;
             }
             for (int e = e0; e < e1; e++) {
+                if (team.stopAt((size_t)e)) return;
                 const int i = list[(size_t)e];
                 const int c = entryCell[(size_t)e];
                 members[(size_t)at[c]++] = Member{points[(size_t)i], i};
@@ -700,6 +707,7 @@ private:
             auto byRank = [](const Member& x, const Member& y) { return x.v.rank < y.v.rank; };
             const int last = first + cellsIn[(size_t)p] - 1;
             for (int c = first; c <= last; c++) {
+                if (team.stopAt((size_t)c)) return;
                 Member* b = members.data() + start[(size_t)c];
                 // The next part's first cell is another thread's: the part's end instead.
                 Member* e = members.data() + (c < last ? start[(size_t)c + 1] : e1);
@@ -714,8 +722,10 @@ private:
         // Each point's cell, by point (the parts' threads would write into the same cache lines).
         pointCell = Room<int>(room, (size_t)n);
         team.run(ranges, [&](int r) {
-            for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++)
+            for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++) {
+                if (team.stopAt((size_t)i)) return;
                 pointCell[(size_t)i] = entryCell[(size_t)place[(size_t)i]];
+            }
         });
     }
 
