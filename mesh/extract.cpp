@@ -94,6 +94,11 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t, bool (*stop)() = nullpt
         b.v0 = index[a.v0];
         b.v1 = index[a.v1];
         b.v2 = index[a.v2];
+        // The vertex pointers here rather than in a pass of their own after the copy, which no
+        // stop would interrupt (and which reads every record once more).
+        b.p0 = &d->Vertices[b.v0];
+        b.p1 = &d->Vertices[b.v1];
+        b.p2 = &d->Vertices[b.v2];
         b.Norm = a.Norm;
         b.tag = a.tag;
         b.nT = a.nT;
@@ -106,7 +111,6 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t, bool (*stop)() = nullpt
         b.mp2 = a.mp2;
         if (full) b.tag2 = a.tag2;
     }
-    d->SetFaces();
     if (full) CopyCarriedSettings(d, s);
     return d;
 }

@@ -1,3 +1,4 @@
+#include "mesh/extract.h"
 #include "mesh/object3d.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,50 @@ TEST(Extract, FieldsNotCopiedAreZero) {
             EXPECT_EQ(s->Vertices[v].tag, 0) << v;
         }
         fixtures::destroy(s);
+    }
+    fixtures::destroy(o);
+}
+
+namespace {
+int extractAsks = 0, extractStopAt = -1;
+bool countedExtractStop() { return ++extractAsks == extractStopAt; }
+}  // namespace
+
+// The extraction asking a stop gives the plain extraction's records, its faces pointing at its own
+// vertices; answered true at any of its asks it gives null, says it was stopped, asks no more and
+// leaves nothing allocated (the leak check). A grid of 180,000 faces, every third one not taken,
+// so that each of its passes asks more than once.
+TEST(Extract, AskingItsStopGivesThePlainCopyOrNothing) {
+    CObject3D* o = fixtures::squares(300, 300);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = f % 3 == 0 ? 0 : 1;
+    CObject3D* plain = o->DuplicateSelected2(1);
+    ASSERT_NE(plain, nullptr);
+    extractAsks = 0;
+    extractStopAt = -1;
+    bool stopped = false;
+    CObject3D* asked = DuplicateSelected2(o, 1, countedExtractStop, &stopped);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_FALSE(stopped);
+    const int asks = extractAsks;
+    EXPECT_GE(asks, 8);
+    ASSERT_EQ(asked->nVertices, plain->nVertices);
+    ASSERT_EQ(asked->nFaces, plain->nFaces);
+    EXPECT_EQ(std::memcmp(asked->Vertices, plain->Vertices, sizeof(CVertex) * (size_t)plain->nVertices), 0);
+    for (CObject3D* d : {plain, asked})
+        for (int j = 0; j < d->nFaces; j++) {
+            const CFace &f = d->Faces[j], &p = plain->Faces[j];
+            ASSERT_TRUE(f.v0 == p.v0 && f.v1 == p.v1 && f.v2 == p.v2 && f.tag == p.tag) << j;
+            ASSERT_TRUE(f.p0 == &d->Vertices[f.v0] && f.p1 == &d->Vertices[f.v1] && f.p2 == &d->Vertices[f.v2]) << j;
+        }
+    fixtures::destroy(asked);
+    fixtures::destroy(plain);
+    for (int at = 1; at <= asks; at++) {
+        extractAsks = 0;
+        extractStopAt = at;
+        stopped = false;
+        EXPECT_EQ(DuplicateSelected2(o, 1, countedExtractStop, &stopped), nullptr) << "stopped at ask " << at << " of " << asks;
+        EXPECT_TRUE(stopped) << at;
+        EXPECT_EQ(extractAsks, at);
     }
     fixtures::destroy(o);
 }
