@@ -1,6 +1,7 @@
 // Extraction of face selections, vertex selections and the turned-over copy of a mesh.
 #include "mesh/extract.h"
 
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 
 #include <cstring>
@@ -52,7 +53,7 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t, bool (*stop)() = nullpt
     const bool full = kind != Kind::Texture;
     CObject3D* d = new CObject3D;
     auto dropped = [d] {
-        d->Free();
+        FreeObjectLater(d);  // the partial copy's records behind the return, as Duplicate2's
         delete d;
         return nullptr;
     };
@@ -158,7 +159,7 @@ CObject3D* CObject3D::Inverse2(bool (*stop)()) {
     d->InitUncleared(nVertices, nFaces);
     auto stopped = [&](int i) {
         if (!stop || i % STRETCH != 0 || !stop()) return false;
-        d->Free();
+        FreeObjectLater(d);  // the partial copy's records behind the return, as Duplicate2's
         delete d;
         return true;
     };

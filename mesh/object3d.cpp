@@ -290,7 +290,9 @@ CObject3D* CObject3D::Duplicate2(bool (*stop)()) {
         d->Status = 0;
         if (!copyRecords(d->Vertices, Vertices, sizeof(CVertex), (size_t)nVertices, stop) ||
             !copyRecords(d->Faces, Faces, sizeof(CFace), (size_t)nFaces, stop)) {
-            d->Free();
+            // The partial copy's records go behind the return: handing a few hundred megabytes
+            // back to a system short of memory took the worker a quarter of a second.
+            FreeObjectLater(d);
             delete d;
             return nullptr;
         }
