@@ -44,9 +44,95 @@ long long FreeBytesInBlocks(const char* table, size_t page, size_t block)
     return total;
 }
 
+long long RoomUnderMemoryLimits(const char* cgroups, const std::function<bool(const std::string& file, long long& v)>& value)
+{
+    // The memory cgroup's path and where its hierarchy's files lie; the separate hierarchy wins.
+    std::string path, root, limitFile, usageFile;
+    for (const char* line = cgroups; line && *line;) {
+        const char* end = std::strchr(line, '\n');
+        const std::string text(line, end ? (size_t)(end - line) : std::strlen(line));
+        line = end ? end + 1 : nullptr;
+        const size_t a = text.find(':'), b = a == std::string::npos ? a : text.find(':', a + 1);
+        if (b == std::string::npos) continue;
+        const std::string controllers = text.substr(a + 1, b - a - 1);
+        bool memory = false;
+        for (size_t c = 0; c <= controllers.size();) {
+            const size_t comma = std::min(controllers.find(',', c), controllers.size());
+            memory = memory || controllers.compare(c, comma - c, "memory") == 0;
+            c = comma + 1;
+        }
+        if (memory) {
+            path = text.substr(b + 1);
+            root = "/sys/fs/cgroup/memory";
+            limitFile = "memory.limit_in_bytes";
+            usageFile = "memory.usage_in_bytes";
+            break;
+        }
+        if (text.compare(0, 3, "0::") == 0 && root.empty()) {
+            path = text.substr(b + 1);
+            root = "/sys/fs/cgroup";
+            limitFile = "memory.max";
+            usageFile = "memory.current";
+        }
+    }
+    if (root.empty() || path.empty() || path[0] != '/') return -1;
+    long long room = -1;
+    // The cgroup, then each one above it up to the hierarchy's root (whose limit is the machine).
+    for (;;) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        const std::string dir = root + (path == "/" ? std::string() : path) + "/";
+        long long limit = 0, usage = 0;
+        // Limits of 2^62 bytes and more are the separate hierarchy's "none".
+        if (value(dir + limitFile, limit) && limit >= 0 && limit < (1ll << 62) && value(dir + usageFile, usage))
+            room = std::min(room < 0 ? (1ll << 62) : room, std::max(0ll, limit - usage));
+        if (path == "/") break;
+        const size_t up = path.rfind('/');
+        path = up == 0 ? "/" : path.substr(0, up);
+    }
+    return room;
+}
+
 namespace {
 
 constexpr uintptr_t PAGE = 4096, LARGE_PAGE = 2u << 20;
+
+// A cgroup file's number, false when it cannot be read or is not a number (memory.max's "max").
+bool cgroupValue(const std::string& file, long long& v)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[64];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return false;
+    text[n] = 0;
+    char* end = nullptr;
+    v = std::strtoll(text, &end, 10);
+    return end != text;
+}
+
+// The room under the process's memory limits, -1 when it has none; read again once 50 ms old,
+// as the free blocks below.
+long long roomUnderLimits()
+{
+    static std::atomic<long long> readAt{0}, lastSeen{-1};
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const long long at = readAt.load(std::memory_order_relaxed);
+    if (at != 0 && now - at < 50) return lastSeen.load(std::memory_order_relaxed);
+    char table[4096];
+    long long seen = -1;
+    const int fd = open("/proc/self/cgroup", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        size_t got = 0;
+        for (ssize_t n; got + 1 < sizeof table && (n = read(fd, table + got, sizeof table - 1 - got)) > 0;) got += (size_t)n;
+        close(fd);
+        table[got] = 0;
+        seen = RoomUnderMemoryLimits(table, cgroupValue);
+    }
+    lastSeen.store(seen, std::memory_order_relaxed);
+    readAt.store(now == 0 ? 1 : now, std::memory_order_relaxed);
+    return seen;
+}
 
 // The system's free memory in blocks of a large page, -1 when it does not say; read again once
 // 50 ms old (a weld of a few faces asks at its start, thousands of times a second).
@@ -71,12 +157,14 @@ long long freeLargeBlocks()
     return seen;
 }
 
-// Whether the system has free blocks of a large page for `bytes`; true when it does not say, as
-// the advice was always given.
+// Whether the system has free blocks of a large page for `bytes` and its memory limits the room for
+// them; true when neither says, as the advice was always given.
 bool largePagesAtHand(size_t bytes)
 {
     const long long spare = freeLargeBlocks();
-    return spare < 0 || (unsigned long long)spare >= bytes;
+    if (spare >= 0 && (unsigned long long)spare < bytes) return false;
+    const long long room = roomUnderLimits();
+    return room < 0 || (unsigned long long)room >= bytes;
 }
 
 // [a, e): the whole small pages of [p, p + bytes); false when they are fewer than two large pages.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,15 @@ void AdviseLargeRange(void* p, size_t bytes, size_t fresh);
 // of free blocks (/proc/buddyinfo: a line per memory zone, "Node 0, zone Normal" and the counts of
 // free blocks of 1, 2, 4, ... pages of `page` bytes); -1 when the text holds no zone line.
 long long FreeBytesInBlocks(const char* table, size_t page, size_t block);
+// The same test holds under a memory limit (a container's, a session slice's): a large page is
+// charged to the limit whole, and with less room under it than the array needs, each fault of one
+// waits while the system takes pages back under the limit (a quarter of a second in one fault,
+// seen under a cancel). RoomUnderMemoryLimits gives the least room (limit less usage) over the
+// process's memory cgroup and those above it, from the text of /proc/self/cgroup (lines
+// "id:controllers:path"; a "memory" controller line for the separate hierarchy, "0::" for the
+// unified one), reading each cgroup's files through `value` (the file's number; false when the
+// file is missing or sets no limit); -1 when no cgroup has a limit.
+long long RoomUnderMemoryLimits(const char* cgroups, const std::function<bool(const std::string& file, long long& v)>& value);
 
 // Memory kept for later use whose contents are no longer needed: the system may take its pages
 // back when it runs short (they then read as zeros, made anew on the next touch); until it does,

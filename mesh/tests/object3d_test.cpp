@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -483,4 +484,60 @@ TEST(Object3D, FreeLargeBlocksFromTheTableOfFreeBlocks) {
         {"not the table\n", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(FreeBytesInBlocks(c.table, (size_t)page, (size_t)large), c.bytes) << c.table;
+}
+
+// The room under the memory limits of the process's cgroups: the least over the cgroup and those
+// above it; a hierarchy's root, a "none" and a missing file set no limit; usage above a limit
+// leaves no room; the separate hierarchy's memory line wins over the unified one's.
+TEST(Object3D, RoomUnderTheMemoryLimitsOfTheProcessesCgroups) {
+    const long long none = 9223372036854771712ll;  // what the separate hierarchy writes for "no limit"
+    const struct {
+        const char* cgroups;
+        std::map<std::string, long long> files;  // a file not listed is missing (or says "max")
+        long long room;
+    } cases[] = {
+        {"12:pids:/x\n5:memory:/box/run\n0::/ignored\n",
+         {{"/sys/fs/cgroup/memory/box/run/memory.limit_in_bytes", 600},
+          {"/sys/fs/cgroup/memory/box/run/memory.usage_in_bytes", 450},
+          {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", none},
+          {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", 450},
+          {"/sys/fs/cgroup/memory/memory.limit_in_bytes", none},
+          {"/sys/fs/cgroup/memory/memory.usage_in_bytes", 9000}},
+         150},
+        // The limit above: the parent's room is the smaller.
+        {"3:cpu,memory,blkio:/a/b/\n",
+         {{"/sys/fs/cgroup/memory/a/b/memory.limit_in_bytes", none},
+          {"/sys/fs/cgroup/memory/a/b/memory.usage_in_bytes", 100},
+          {"/sys/fs/cgroup/memory/a/memory.limit_in_bytes", 1000},
+          {"/sys/fs/cgroup/memory/a/memory.usage_in_bytes", 960}},
+         40},
+        {"0::/user.slice/app.scope\n",
+         {{"/sys/fs/cgroup/user.slice/app.scope/memory.max", 5000},
+          {"/sys/fs/cgroup/user.slice/app.scope/memory.current", 5200},
+          {"/sys/fs/cgroup/user.slice/memory.max", 8000},
+          {"/sys/fs/cgroup/user.slice/memory.current", 7000}},
+         0},
+        {"0::/user.slice/app.scope\n",
+         {{"/sys/fs/cgroup/user.slice/app.scope/memory.current", 5200},
+          {"/sys/fs/cgroup/user.slice/memory.current", 7000}},
+         -1},
+        {"0::/\n", {{"/sys/fs/cgroup/memory.current", 7000}}, -1},
+        {"4:memory:/\n", {{"/sys/fs/cgroup/memory/memory.limit_in_bytes", none}, {"/sys/fs/cgroup/memory/memory.usage_in_bytes", 5}}, -1},
+        // No memory line, a line without its fields, nothing at all.
+        {"7:cpu:/x\n", {{"/sys/fs/cgroup/memory/x/memory.limit_in_bytes", 10}, {"/sys/fs/cgroup/memory/x/memory.usage_in_bytes", 1}}, -1},
+        {"garbage\n", {}, -1},
+        {"", {}, -1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> read;
+        const long long room = RoomUnderMemoryLimits(c.cgroups, [&](const std::string& file, long long& v) {
+            read.push_back(file);
+            const auto at = c.files.find(file);
+            if (at == c.files.end()) return false;
+            v = at->second;
+            return true;
+        });
+        EXPECT_EQ(room, c.room) << c.cgroups;
+        for (const std::string& f : read) EXPECT_EQ(f.find("//"), std::string::npos) << f;
+    }
 }
