@@ -115,6 +115,12 @@ void CPhysicObject2D::center()
 
 void CPhysicObject2D::calculate()
 {
+    place();
+    massTerms(w);
+}
+
+void CPhysicObject2D::place()
+{
     const float c = std::cos(w), s = std::sin(w);
     for (CElement<CSeg2D>* e = segments.first; e; e = e->next) {
         CSeg2D& g = e->data;
@@ -123,6 +129,11 @@ void CPhysicObject2D::calculate()
         g.x2 = x + g.bx2 * c + g.by2 * s;
         g.y2 = y - g.bx2 * s + g.by2 * c;
     }
+}
+
+void CPhysicObject2D::massTerms(float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
     // A body without a mass (the scenery) or without a size takes no response: its terms are
     // 0 rather than infinite.
     invMass = mass > 0.0f ? R * 1.5f / mass : 0.0f;

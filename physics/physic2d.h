@@ -77,8 +77,11 @@ public:
     void rotate(float degrees);
     void scale(float sx, float sy);
     void center();
-    // World outline from the position and angle, and the mass terms.
+    // World outline from the position and angle, and the mass terms: place, then massTerms(w).
     void calculate();
+    void place();
+    // invMass and invInertia, the inertia turned by `angle`.
+    void massTerms(float angle);
     void free();
 
     // Bounds of the base outline and R (after add and the transforms).

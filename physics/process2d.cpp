@@ -1468,13 +1468,14 @@ void CPhysic2D::process(float dt)
             b->fx = b->fy = 0.0f;
         };
 
-        // The world outlines (calculate), and free bodies: a resting body stays frozen until
+        // The world outlines (the mass terms, which the step does not read, are made once the
+        // substeps are done), and free bodies: a resting body stays frozen until
         // something wakes it. Each body's own state only, so body by body, in one walk; the
         // forces of a jointed body come after its joint set's solve, which reads its
         // accelerations.
         // With a body awake the contact pass follows: each dynamic outline's segments are made
         // into its quads as its world outline is made, while they are at hand (gatherContacts).
-        for (int i = 0; i < nbStatics; i++) statics[i]->calculate();
+        for (int i = 0; i < nbStatics; i++) statics[i]->place();
         if (!rests) {
             passQuads.clear();
             dynamicBoxes.resize((size_t)nbDynamics);
@@ -1484,7 +1485,7 @@ void CPhysic2D::process(float dt)
         bool jointed = false;
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* b = dynamics[i];
-            b->calculate();
+            b->place();
             if (!rests) {
                 dynamicFirst[(size_t)i] = (int)passQuads.size();
                 dynamicSegments[(size_t)i] = b->shape == 1 ? 0 : appendSegments(b, passQuads, &dynamicBoxes[(size_t)i]);
@@ -1531,4 +1532,8 @@ void CPhysic2D::process(float dt)
         solveContacts(h);
         restIslands(h);
     }
+    // The mass terms as the last substep's calculate left them: a dynamic body's at the angle
+    // it started that substep with.
+    for (int i = 0; i < nbStatics; i++) statics[i]->massTerms(statics[i]->w);
+    for (int i = 0; i < nbDynamics; i++) dynamics[i]->massTerms(dynamics[i]->ow);
 }
