@@ -259,8 +259,11 @@ private:
     };
     std::vector<ContactQuad> quads;
     std::vector<ContactGroup> groups;
-    template <int V>
+    // Warm: each step applies its contacts' kept impulses (Pn, Pt) in place of solving them.
+    template <int V, bool Warm>
     static void solveGroup(const int* lanes, ContactQuad* rows, int stride, int steps, SolverBody2D* bodies);
+    template <bool Warm>
+    void solveGroups();
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandMember;
     int restGroups = 0;

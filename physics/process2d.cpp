@@ -761,8 +761,9 @@ float positive(float x) { return x > 0.0f ? x : 0.0f; }
 // order are those of one contact taken alone (friction, then the normal impulse), on four lanes at
 // once; a lane's A is taken back where its run has ended (keep), and its other body changes in
 // the lane only where it is written where it is read (same). Here the group's first V lanes of
-// four go through `steps` of its steps, from `rows` on (`stride` quads a step).
-template <int V>
+// four go through `steps` of its steps, from `rows` on (`stride` quads a step). With Warm, each
+// step applies the contacts' kept impulses as one push (the warm start) and solves nothing.
+template <int V, bool Warm>
 void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int steps, SolverBody2D* bodies)
 {
     const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
@@ -819,6 +820,25 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
             Avx[v] = avx[v];
             Avy[v] = avy[v];
             Aw[v] = aw[v];
+        }
+        if (Warm) {
+            for (int v = 0; v < V; v++) {
+                ContactQuad& d = row[v];
+                const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
+                const __m128 Pn = _mm_load_ps(d.Pn), Pt = _mm_load_ps(d.Pt);
+                push(v, _mm_sub_ps(_mm_mul_ps(Pn, nx), _mm_mul_ps(Pt, ny)), _mm_add_ps(_mm_mul_ps(Pn, ny), _mm_mul_ps(Pt, nx)));
+                const __m128 keep = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.keep));
+                avx[v] = pick(keep, Avx[v], avx[v]);
+                avy[v] = pick(keep, Avy[v], avy[v]);
+                aw[v] = pick(keep, Aw[v], aw[v]);
+                __m128 w0 = nbvx[v], w1 = nbvy[v], w2 = nbw[v], w3 = bpad[v];
+                _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+                _mm_storeu_ps(&bodies[d.wb[0]].vx, w0);
+                _mm_storeu_ps(&bodies[d.wb[1]].vx, w1);
+                _mm_storeu_ps(&bodies[d.wb[2]].vx, w2);
+                _mm_storeu_ps(&bodies[d.wb[3]].vx, w3);
+            }
+            continue;
         }
         __m128 step[V];
         for (int v = 0; v < V; v++) {
@@ -879,6 +899,27 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
         _mm_storeu_ps(&bodies[a[1]].vx, r1);
         _mm_storeu_ps(&bodies[a[2]].vx, r2);
         _mm_storeu_ps(&bodies[a[3]].vx, r3);
+    }
+}
+
+template <bool Warm>
+void CPhysic2D::solveGroups()
+{
+    for (const ContactGroup& G : groups) {
+        // The lanes of four whose runs have all ended are left out of the steps that follow
+        // (they would change nothing): the group goes in stages of fewer and fewer lanes.
+        for (int V = G.lanes, t = 0; V >= 1; V--) {
+            const int end = G.until[V - 1];
+            if (end <= t) continue;
+            ContactQuad* rows = quads.data() + G.first + t * G.lanes;
+            switch (V) {
+            case 1: solveGroup<1, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+            case 2: solveGroup<2, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+            case 3: solveGroup<3, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+            default: solveGroup<4, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+            }
+            t = end;
+        }
     }
 }
 
@@ -1137,20 +1178,6 @@ void CPhysic2D::solveContacts(float h)
     }
     contacts.resize(made);
 
-    // The impulses kept from the last substep, applied before the iterations.
-    for (const Contact2D& c : contacts) {
-        const float px = c.Pn * c.nx - c.Pt * c.ny, py = c.Pn * c.ny + c.Pt * c.nx;
-        SolverBody2D& a = bodies[(size_t)c.a];
-        a.vx += px * a.im;
-        a.vy += py * a.im;
-        a.w += moment(c.rax, c.ray, px, py) * a.ii;
-        if (c.bMoves) {
-            SolverBody2D& b = bodies[(size_t)c.b];
-            b.vx -= px * b.im;
-            b.vy -= py * b.im;
-            b.w -= moment(c.rbx, c.rby, px, py) * b.ii;
-        }
-    }
     // The iterations go over the contacts in order; the contacts of one body come in one run,
     // none of them naming it as its other body, so the run's own body is kept in locals through
     // its run (the same values in the same order as through its record). Runs that share no body
@@ -1277,23 +1304,10 @@ void CPhysic2D::solveContacts(float h)
             q += take;
         }
     }
-    for (int it = 0; it < CONTACT_ITERATIONS; it++)
-        for (const ContactGroup& G : groups) {
-            // The lanes of four whose runs have all ended are left out of the steps that follow
-            // (they would change nothing): the group goes in stages of fewer and fewer lanes.
-            for (int V = G.lanes, t = 0; V >= 1; V--) {
-                const int end = G.until[V - 1];
-                if (end <= t) continue;
-                ContactQuad* rows = quads.data() + G.first + t * G.lanes;
-                switch (V) {
-                case 1: solveGroup<1>(G.a, rows, G.lanes, end - t, bodies.data()); break;
-                case 2: solveGroup<2>(G.a, rows, G.lanes, end - t, bodies.data()); break;
-                case 3: solveGroup<3>(G.a, rows, G.lanes, end - t, bodies.data()); break;
-                default: solveGroup<4>(G.a, rows, G.lanes, end - t, bodies.data()); break;
-                }
-                t = end;
-            }
-        }
+    // The impulses kept from the last substep, applied before the iterations, in the same
+    // lanes: each body takes its contacts' pushes in the order of the list.
+    solveGroups<true>();
+    for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();
     for (size_t u = 0; u < used; u++)
         for (int j = 0; j < 4; j++)
             if (quads[u].contact[j] >= 0) {
