@@ -16,6 +16,7 @@
 #include "io/import.h"
 #include "io/readers.h"
 #include "mesh/facerecord.h"
+#include "mesh/largearrays.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -54,28 +55,10 @@ constexpr int STAGED = 64;                    // vertex records made aside befor
 constexpr int FRAMES = 8192;       // frames of all animations end to end
 constexpr int FRAMES_ONE = 256;    // frames of one animation when there are one or two
 
-// An allocator whose resize leaves new elements of plain types as they are, for arrays whose
-// every element is written before it is read: the value-initialising resize cleared them first.
+// Arrays whose every element is written before it is read: the value-initialising resize cleared
+// them first.
 template <class T>
-struct Unwritten : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = Unwritten<U>;
-    };
-    Unwritten() = default;
-    template <class U>
-    Unwritten(const Unwritten<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
-template <class T>
-using WrittenArray = std::vector<T, Unwritten<T>>;
+using WrittenArray = std::vector<T, Unwritten<T, false>>;
 // A buffer's bytes: the room a file is read into is not cleared first.
 using Bytes = WrittenArray<char>;
 

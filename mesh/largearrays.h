@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +65,34 @@ void* ReserveLargeRange(size_t bytes);
 // `bytes` to `2 * bytes`, contents left over from its last use, or null.
 bool KeepLargeArray(void* p, size_t bytes);
 void* TakeLargeArray(size_t bytes);
+
+// An allocator whose resizing leaves new elements of a trivial type unwritten, for arrays whose
+// every element is written before it is read (a value-initialising resize clears them first, and
+// a large array then pays for its fresh pages twice). With ADVISE, its arrays are advised as
+// above.
+template <class T, bool ADVISE = true>
+struct Unwritten : std::allocator<T> {
+    T* allocate(std::size_t n) {
+        T* p = std::allocator<T>::allocate(n);
+        if (ADVISE) AdviseLargeArray(p, n * sizeof(T));
+        return p;
+    }
+    template <class U>
+    struct rebind {
+        using other = Unwritten<U, ADVISE>;
+    };
+    Unwritten() = default;
+    template <class U>
+    Unwritten(const Unwritten<U, ADVISE>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
 
 // Reserves room for n elements in an empty vector and advises it as above.
 template <class T>

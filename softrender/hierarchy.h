@@ -49,35 +49,11 @@ private:
     int unfinished = 0;  // queued or running
 };
 
-// An allocator whose resizing leaves new elements of a trivial type unwritten, for the arrays the
-// preparation jobs fill in whole (the hierarchy's nodes and faces, the faces' boxes, the gathered
-// faces): the jobs also take the memory's first touch off the thread that sizes the array. Large
-// arrays are asked to be backed by large pages: the jobs' first touches of 4 KB pages, a page
-// fault each, waited for one another in the kernel (a quarter of a million-face mesh's
-// preparation on eight threads).
-template <class T>
-struct Unwritten : std::allocator<T> {
-    T* allocate(std::size_t n) {
-        T* p = std::allocator<T>::allocate(n);
-        AdviseLargeArray(p, n * sizeof(T));
-        return p;
-    }
-    template <class U>
-    struct rebind {
-        using other = Unwritten<U>;
-    };
-    Unwritten() = default;
-    template <class U>
-    Unwritten(const Unwritten<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
+// The arrays the preparation jobs fill in whole (the hierarchy's nodes and faces, the faces'
+// boxes, the gathered faces) are left unwritten when sized (Unwritten, mesh/largearrays.h): the
+// jobs also take the memory's first touch off the thread that sizes the array. They are asked to
+// be backed by large pages: the jobs' first touches of 4 KB pages, a page fault each, waited for
+// one another in the kernel (a quarter of a million-face mesh's preparation on eight threads).
 
 struct FaceHierarchy {
     struct Node {
