@@ -48,19 +48,41 @@ std::vector<MeshNearest> PointsToMeshNearest(const std::vector<float>& points, c
     const float hx = std::max(ext.x / nx, h), hy = std::max(ext.y / ny, h), hz = std::max(ext.z / nz, h);
     const float hmin = std::min(hx, std::min(hy, hz));
     auto cell = [&](float v, float l, float s, int n) { return std::min(n - 1, std::max(0, (int)((v - l) / s))); };
-    std::vector<std::vector<int>> cells((size_t)nx * ny * nz);
+    // Each face's corners side by side, and the cells' face lists in one array (cellStart[k] up
+    // to cellStart[k + 1]): a query reads neither the vertex records nor a list of its own.
+    std::vector<CVector> corners((size_t)3 * mesh->nFaces);
+    struct Span {
+        int x0, x1, y0, y1, z0, z1;  // the cells a face's box meets
+    };
+    std::vector<Span> spans(mesh->nFaces);
+    std::vector<size_t> cellStart((size_t)nx * ny * nz + 1, 0);
     for (int j = 0; j < mesh->nFaces; j++) {
         const CFace& f = mesh->Faces[j];
-        const CVector& a = mesh->Vertices[f.v0].Stok;
-        const CVector& b = mesh->Vertices[f.v1].Stok;
-        const CVector& c = mesh->Vertices[f.v2].Stok;
-        const int x0 = cell(std::min(a.x, std::min(b.x, c.x)), lo.x, hx, nx), x1 = cell(std::max(a.x, std::max(b.x, c.x)), lo.x, hx, nx);
-        const int y0 = cell(std::min(a.y, std::min(b.y, c.y)), lo.y, hy, ny), y1 = cell(std::max(a.y, std::max(b.y, c.y)), lo.y, hy, ny);
-        const int z0 = cell(std::min(a.z, std::min(b.z, c.z)), lo.z, hz, nz), z1 = cell(std::max(a.z, std::max(b.z, c.z)), lo.z, hz, nz);
-        for (int x = x0; x <= x1; x++)
-            for (int y = y0; y <= y1; y++)
-                for (int z = z0; z <= z1; z++) cells[((size_t)z * ny + y) * nx + x].push_back(j);
+        const CVector& a = corners[3 * (size_t)j] = mesh->Vertices[f.v0].Stok;
+        const CVector& b = corners[3 * (size_t)j + 1] = mesh->Vertices[f.v1].Stok;
+        const CVector& c = corners[3 * (size_t)j + 2] = mesh->Vertices[f.v2].Stok;
+        Span& s = spans[j];
+        s.x0 = cell(std::min(a.x, std::min(b.x, c.x)), lo.x, hx, nx), s.x1 = cell(std::max(a.x, std::max(b.x, c.x)), lo.x, hx, nx);
+        s.y0 = cell(std::min(a.y, std::min(b.y, c.y)), lo.y, hy, ny), s.y1 = cell(std::max(a.y, std::max(b.y, c.y)), lo.y, hy, ny);
+        s.z0 = cell(std::min(a.z, std::min(b.z, c.z)), lo.z, hz, nz), s.z1 = cell(std::max(a.z, std::max(b.z, c.z)), lo.z, hz, nz);
+        for (int x = s.x0; x <= s.x1; x++)
+            for (int y = s.y0; y <= s.y1; y++)
+                for (int z = s.z0; z <= s.z1; z++) cellStart[((size_t)z * ny + y) * nx + x + 1]++;
     }
+    for (size_t k = 1; k < cellStart.size(); k++) cellStart[k] += cellStart[k - 1];
+    std::vector<int> cellFaces(cellStart.back());
+    {
+        std::vector<size_t> fill(cellStart.begin(), cellStart.end() - 1);
+        for (int j = 0; j < mesh->nFaces; j++) {
+            const Span& s = spans[j];
+            for (int x = s.x0; x <= s.x1; x++)
+                for (int y = s.y0; y <= s.y1; y++)
+                    for (int z = s.z0; z <= s.z1; z++) cellFaces[fill[((size_t)z * ny + y) * nx + x]++] = j;
+        }
+    }
+    // The query that last measured each face: a face listed in several cells is measured once a
+    // query (a second measure gives the same distance and cannot win the tie below).
+    std::vector<size_t> measuredBy(mesh->nFaces, (size_t)-1);
     const int maxRing = std::max(nx, std::max(ny, nz));
     for (size_t i = 0; i < np; i++) {
         const CVector p = vmake(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
@@ -77,10 +99,13 @@ std::vector<MeshNearest> PointsToMeshNearest(const std::vector<float>& points, c
                             z = cz + r - 1;  // inside the shell: on to its far side along z
                             continue;
                         }
-                        for (int j : cells[((size_t)z * ny + y) * nx + x]) {
-                            const CFace& f = mesh->Faces[j];
-                            const CVector q = vclosest(p, mesh->Vertices[f.v0].Stok, mesh->Vertices[f.v1].Stok,
-                                                                mesh->Vertices[f.v2].Stok);
+                        const size_t k = ((size_t)z * ny + y) * nx + x;
+                        for (size_t e = cellStart[k]; e < cellStart[k + 1]; e++) {
+                            const int j = cellFaces[e];
+                            if (measuredBy[j] == i) continue;
+                            measuredBy[j] = i;
+                            const CVector* t = &corners[3 * (size_t)j];
+                            const CVector q = vclosest(p, t[0], t[1], t[2]);
                             const float d2 = vdist2(p, q);
                             // The lower face index among equally near ones, whatever the cell order.
                             if (d2 < best2 || (d2 == best2 && j < nearest.face)) {
