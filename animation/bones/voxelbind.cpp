@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 CNode* RNT_Nodes[RNT_NODES];
 int nRNT_Nodes = 0;
@@ -72,12 +73,40 @@ void drawFace(CObject3D* o, Grid& g, float unit, int i)
     }
     CVector A = f.p0->Stok;
     CVector e1 = vsub(f.p1->Stok, A), e2 = vsub(f.p2->Stok, f.p1->Stok);
+    auto sample = [&](float s, int b) {
+        float t = (float)b / (float)k;
+        return g.cellOf(vadd(A, vscale(vadd(e1, vscale(e2, t)), s)));
+    };
+    // Sizes far from overflow (no sum or product below can become infinite, nor 0 times that).
+    bool bounded = true;
+    for (float v : {A.x, A.y, A.z, e1.x, e1.y, e1.z, e2.x, e2.y, e2.z}) bounded = bounded && std::fabs(v) <= 1e30f;
+    // Along a row every coordinate of the sample moves one way with b, each rounded step included,
+    // and so does its cell along each axis: two samples in one cell have every sample between them
+    // there too. A row is cut in halves until the ends of each part share a cell, which marks the
+    // cells that sampling each point of the row marks.
+    struct Part {
+        int b0, b1, c0, c1;
+    };
+    // Depth first: one part waits at each halving, at most 15 of them for 2^15 steps.
+    Part parts[32];
+    static_assert(VOXEL_FACE_STEPS <= 1 << 15, "a row's parts fit");
     for (int a = 0; a <= k; a++) {
         float s = (float)a / (float)k;
-        for (int b = 0; b <= k; b++) {
-            float t = (float)b / (float)k;
-            CVector p = vadd(A, vscale(vadd(e1, vscale(e2, t)), s));
-            g.cells[(size_t)g.cellOf(p)] = value;
+        if (!bounded) {
+            for (int b = 0; b <= k; b++) g.cells[(size_t)sample(s, b)] = value;
+            continue;
+        }
+        int n = 0;
+        parts[n++] = Part{0, k, sample(s, 0), sample(s, k)};
+        while (n > 0) {
+            const Part q = parts[--n];
+            g.cells[(size_t)q.c0] = value;
+            g.cells[(size_t)q.c1] = value;
+            if (q.c0 == q.c1 || q.b1 - q.b0 <= 1) continue;
+            const int m = q.b0 + (q.b1 - q.b0) / 2;
+            const int cm = sample(s, m);
+            parts[n++] = Part{m, q.b1, cm, q.c1};
+            parts[n++] = Part{q.b0, m, q.c0, cm};
         }
     }
 }
