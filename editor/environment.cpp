@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct Decoded {
     int width = 0, height = 0;
 };
 Decoded startUp;
+// The start-up's decode as the hand-over found it: a new decode (ENVLoadTexture2) or the end
+// (ENVRelease) makes it another, after which the hand-over's textures that were never drawn are
+// not made from it (its blocks may be gone). Main thread.
+int startUpGeneration = 0;
 
 void undecodable(const char* name) {
     std::fprintf(stderr, "kestomar: the environment '%s' does not read or decode; the previous one stays\n",
@@ -159,6 +164,7 @@ int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, con
 void ENVLoadTexture2(int, int, char** image, char** glow) {
     decodePending = false;  // a decode not started yet is replaced by this one
     ENVJoin();
+    startUpGeneration++;
     env_jp2_active.store(0, std::memory_order_release);
     STDATJP2.image = image;
     STDATJP2.glow = glow;
@@ -217,6 +223,30 @@ void ENVScriptRestore() {
     freeScriptEnv();
 }
 
+namespace {
+
+// The hand-over's two textures are made when a draw first binds one (the sky dome of a play, a
+// script's probe or effect): an editing run never draws them, and making them with their mipmaps
+// was a fifth of a start. Part 0 the image, part 1 its glow copy.
+class StartUpPixels : public CTextureSource {
+public:
+    StartUpPixels(const Decoded& d, int generation) : decoded(d), generation(generation) {}
+    unsigned char* pixels(int part) const override {
+        const char* from = part == 0 ? decoded.image : decoded.glow;
+        if (generation != startUpGeneration || !from) return nullptr;
+        const size_t n = (size_t)decoded.width * (size_t)decoded.height * 4;
+        unsigned char* copy = (unsigned char*)std::malloc(n);
+        if (copy) std::memcpy(copy, from, n);
+        return copy;
+    }
+
+private:
+    const Decoded decoded;
+    const int generation;
+};
+
+}  // namespace
+
 void ENVJoin() {
     if (decodeThread.joinable()) decodeThread.join();
     if (decodePending) {
@@ -228,6 +258,7 @@ void ENVJoin() {
 void ENVRelease() {
     decodePending = false;  // never needed: not decoded
     ENVJoin();
+    startUpGeneration++;
     freeScriptEnv();
     std::free(ptr_enviro);
     std::free(ptr_enviro_glow);
@@ -246,9 +277,10 @@ void ENVHandOver() {
         probe.pixels = (const unsigned char*)startUp.glow;
         probe.width = (unsigned)w;
         probe.height = (unsigned)h;
+        const auto source = std::make_shared<const StartUpPixels>(startUp, startUpGeneration);
         R.SetTextureGroup("ENVIRO");
-        R.CreateTexture(TEXTURE_IMAGE, w, h, (const unsigned char*)startUp.image, w, h, 0);
-        R.CreateTexture(TEXTURE_GLOW, w, h, (const unsigned char*)startUp.glow, w, h, 0);
+        R.CreateTextureLater(TEXTURE_IMAGE, w, h, source, 0, w, h, 0);
+        R.CreateTextureLater(TEXTURE_GLOW, w, h, source, 1, w, h, 0);
         R.SetTextureGroup(nullptr);
     }
     env_jp2_active.store(2, std::memory_order_release);

@@ -46,7 +46,8 @@ void ENVLoadTexture2(int, int, char** image, char** glow);
 // whatever the thread's pace.
 extern bool ENVWaitForDecode;
 // The frame's hand-over: when env_jp2_active is 1, probe shows the decoded glow copy, textures
-// 1100 and 1101 are made from the decoded image and glow copy at their size, and the flag
+// 1100 and 1101 are placed at the decoded image's size, made from the image and the glow copy
+// when a draw first binds them (never when a new decode or the end comes first), and the flag
 // becomes 2 (when a script's load came in between, it alone becomes 2); otherwise nothing.
 void ENVHandOver();
 // A script's environment (loadEnvironment, restoreEnvironment through scriptlib/editorhooks.h):

@@ -10,6 +10,7 @@
 #include "render/textures.h"
 #include "softrender/raytrace.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -202,8 +203,8 @@ TEST(Environment, TheStartUpDecodeIsKeptInTheCacheFolder) {
 }
 
 // The built-in environment decoded on its thread: no textures 1100 and 1101 before the hand-over
-// sees it decoded, both 2,048 x 2,048 in group "ENVIRO" after, never made again; the probe shows
-// the glow copy.
+// sees it decoded, both 2,048 x 2,048 in group "ENVIRO" after, made from the image and the glow
+// copy at their first bind, never made again; the probe shows the glow copy.
 struct EnvironmentFrames : GLTest {
     void SetUp() override {
         GLTest::SetUp();
@@ -253,13 +254,22 @@ TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
         EXPECT_EQ(t->Width, 2048);
         EXPECT_EQ(t->Height, 2048);
         EXPECT_STREQ(t->Group, "ENVIRO");
-        names[k] = t->Name;
+        EXPECT_EQ(t->Name, 0u) << "made before a draw bound it";
+        names[k] = t->name();
+        ASSERT_NE(names[k], 0u);
+        // The texels the first bind made: the image, then its glow copy.
+        std::vector<char> texels((size_t)2048 * 2048 * 4);
+        glBindTexture(GL_TEXTURE_2D, names[k]);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(std::memcmp(texels.data(), k == 0 ? ptr_enviro : ptr_enviro_glow, texels.size()), 0) << 1100 + k;
     }
     EXPECT_EQ(Render.GetTextureGroup(), nullptr);
     expectGlowOf(ptr_enviro, ptr_enviro_glow, 2048 * 2048);
     for (int k = 0; k < 3; k++) ENVHandOver();
-    EXPECT_EQ(Render.Textures->get(1100)->Name, names[0]);
-    EXPECT_EQ(Render.Textures->get(1101)->Name, names[1]);
+    EXPECT_EQ(Render.Textures->get(1100)->name(), names[0]);
+    EXPECT_EQ(Render.Textures->get(1101)->name(), names[1]);
     EXPECT_EQ(env_jp2_active.load(), 2);
 }
 
@@ -280,6 +290,39 @@ TEST_F(EnvironmentFrames, HeadlessDecodeWaitsForTheFirstHandOver) {
     EXPECT_TRUE(Render.IsActiveTexture(1100));
     EXPECT_TRUE(Render.IsActiveTexture(1101));
     expectGlowOf(ptr_enviro, ptr_enviro_glow, 2048 * 2048);
+}
+
+// Textures handed over but never bound are not made once their decode is gone: after the end
+// (ENVRelease, which frees its blocks) or a new decode.
+TEST_F(EnvironmentFrames, TexturesNeverBoundAreNotMadeFromAGoneDecode) {
+    for (const bool release : {true, false}) {
+        SCOPED_TRACE(release ? "the end" : "a new decode");
+        ENVWaitForDecode = true;
+        ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+        ENVHandOver();
+        ASSERT_EQ(env_jp2_active.load(), 2);
+        ASSERT_TRUE(Render.IsActiveTexture(1100));
+        ASSERT_TRUE(Render.IsActiveTexture(1101));
+        if (release) {
+            ENVRelease();
+        } else {
+            std::free(ptr_enviro);  // the new decode writes the globals again
+            std::free(ptr_enviro_glow);
+            ptr_enviro = ptr_enviro_glow = nullptr;
+            ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+        }
+        EXPECT_EQ(Render.Textures->get(1100)->name(), 0u);
+        EXPECT_EQ(Render.Textures->get(1101)->name(), 0u);
+        if (!release) {
+            // The new decode's hand-over places them again, made at their first bind.
+            ENVHandOver();
+            EXPECT_NE(Render.Textures->get(1100)->name(), 0u);
+            EXPECT_NE(Render.Textures->get(1101)->name(), 0u);
+        }
+        Render.FreeTexture(1100);
+        Render.FreeTexture(1101);
+        ENVRelease();
+    }
 }
 
 // A script's load between the decode's end and the next frame wins: the hand-over then only
