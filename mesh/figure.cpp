@@ -140,6 +140,21 @@ void CFigure::optimizePass(CVertex* V, bool preserve, const unsigned char* keep)
 
 void CFigure::OptimizeFrom(CVertex* vertices, const unsigned char* keep) { optimizePass(vertices, false, keep); }
 
+bool CFigure::KeepsEveryCorner(const CVector& a, const CVector& b, const CVector& c)
+{
+    // The tests of optimizePass at each corner with its first neighbours (no point dropped, so
+    // every corner sees them); a corner stays when neither drop applies, keep or not.
+    const float t = SMALLF * COEF_MUL_OPTIMIZEFROM_LOCAL;
+    const float tc = 1.0f - SMALLF * COEF_MUL_OPTIMIZEFROM;
+    const CVector* p[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; i++) {
+        const Corner k = corner(*p[(i + 2) % 3], *p[i], *p[(i + 1) % 3]);
+        if (k.Ln < t) return false;
+        if (!(k.Lp <= t) && std::fabs(k.cos) > tc) return false;
+    }
+    return true;
+}
+
 void CFigure::OptimizeFromPreserve(CVertex* vertices, const unsigned char* keep)
 {
     optimizePass(vertices, true, keep);

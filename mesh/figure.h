@@ -37,6 +37,9 @@ public:
     // next than the short-edge tolerance, except those whose entry in keep is 2.
     void OptimizeFrom(CVertex* vertices, const unsigned char* keep = nullptr);
     void OptimizeFromPreserve(CVertex* vertices, const unsigned char* keep = nullptr);
+    // True when OptimizeFrom (and so OptimizeFromPreserve) of the outline a, b, c drops none of
+    // its points, whatever keep says.
+    static bool KeepsEveryCorner(const CVector& a, const CVector& b, const CVector& c);
     void preOptimizeFrom(CVertex* vertices);
     void OptimizeHugeFrom(CVertex* vertices);
 

@@ -669,6 +669,40 @@ void outerFirst(const CObject3D* obj, std::vector<std::vector<int>>& outlines, c
     if (first > 0) std::swap(outlines[0], outlines[first]);
 }
 
+// A region of one face whose outline is that face's three points, none of which the
+// simplification drops, and whose triangle passes the checks: the tracing, the simplification,
+// the triangulation and the checks of triangulateRegion give back that face, and it is written
+// here at once, the region's spans and its list of dropped points (none) as they would set them.
+// False, nothing changed but the room reserved, for any other region.
+bool oneFace(CObject3D* obj, Regions& rs, Region& R, int face, const CVector& N, Variant var, Output& out,
+             const std::vector<unsigned char>& seen)
+{
+    const CFace& f = obj->Faces[face];
+    const int n = (int)seen.size();
+    // The volume check's bound grows with the rounding allowed: a NaN one refuses every region.
+    if (!(rs.rounding >= 0)) return false;
+    for (int v : {f.v0, f.v1, f.v2})
+        if (v < 0 || v >= n) return false;
+    const CVertex* V = obj->Vertices;
+    if (!CFigure::KeepsEveryCorner(V[f.v0].Stok, V[f.v1].Stok, V[f.v2].Stok)) return false;
+    const size_t oldV = out.V.size();
+    out.reserveFor(3, 1);
+    zeroFill(out.V, oldV);
+    const int nv0 = out.nv, nf0 = out.nf;
+    const CFace& sf = obj->Faces[R.seed];
+    // The volume the triangle keeps is the face's own (same points, same order, same origin).
+    if (!TriangularisationOfTriangle(obj->Vertices, f.v0, f.v1, f.v2, N, out.V.data(), out.F.data(), &out.nv,
+                                     &out.nf, sf.nT, sf.nT2, sf.nL, sf.ref, var == Variant::Preserve ? 0 : R.t))
+        return false;
+    R.dropped0 = R.dropped1 = rs.dropped.size();
+    R.nv0 = nv0;
+    R.nf0 = nf0;
+    R.nv1 = out.nv;
+    R.nf1 = out.nf;
+    R.kept = false;
+    return true;
+}
+
 // Traces, simplifies, triangulates and checks one region, appending to out; when the
 // triangulation fails or its check refuses it (a region only nearly flat, a hole or an outline
 // the triangulation could not join), the output goes back and the region's own faces are written
@@ -686,6 +720,10 @@ bool triangulateRegion(CObject3D* obj, Regions& rs, size_t k, Variant var, SeamC
     CVector N = obj->Faces[R.seed].Norm;
     for (int j : region)
         if (obj->Faces[j].coef > 0.25f) N = obj->Faces[j].Norm;
+    if (region.size() == 1 && oneFace(obj, rs, R, region[0], N, var, out, seen)) {
+        kept.assign({obj->Faces[region[0]].v0, obj->Faces[region[0]].v1, obj->Faces[region[0]].v2});
+        return seams.Pin(kept);
+    }
     _EdgeListD E;
     E.Init(3 * (int)region.size());
     for (int j : region) {

@@ -34,6 +34,23 @@ inline CVector vunit(const CVector& a)
 
 inline const CVector& P(CVertex* V, int i) { return V[i].Stok; }
 
+// N as a unit in double (zeros when it has no length): the direction the check measures areas along.
+void unitAlong(const CVector& N, double n[3])
+{
+    const double l = std::sqrt((double)N.x * N.x + (double)N.y * N.y + (double)N.z * N.z);
+    if (l > 0 && std::isfinite(l)) n[0] = N.x / l, n[1] = N.y / l, n[2] = N.z / l;
+    else n[0] = n[1] = n[2] = 0;
+}
+
+// The area of a, b, c along the unit n, for a face whose normal is (c - a) x (b - a).
+double areaAlong(const double n[3], const CVector& a, const CVector& b, const CVector& c)
+{
+    const double u[3] = {(double)c.x - a.x, (double)c.y - a.y, (double)c.z - a.z};
+    const double w[3] = {(double)b.x - a.x, (double)b.y - a.y, (double)b.z - a.z};
+    const double x = u[1] * w[2] - u[2] * w[1], y = u[2] * w[0] - u[0] * w[2], z = u[0] * w[1] - u[1] * w[0];
+    return 0.5 * (x * n[0] + y * n[1] + z * n[2]);
+}
+
 // The crossing test of one outline edge k0-k1 against the segment a-b (the body of
 // TRIANGULARISATION_NouveauSegmentIntersectionnant, shared with the indexed searches).
 struct CrossQuery {
@@ -1845,6 +1862,29 @@ bool Triangularisation2(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
     return Triangularisation0(V, figures, N, outV, outF, nv, nf, nT, nT2, nL, flag, tag);
 }
 
+bool TriangularisationOfTriangle(CVertex* V, int a, int b, int c, CVector N, CVertex* outV, CShortFace* outF,
+                                 int* nv, int* nf, int nT, int nT2, int nL, unsigned char flag, int tag)
+{
+    if (a < 0 || b < 0 || c < 0 || a == b || b == c || c == a) return false;
+    const CVector* p[3] = {&P(V, a), &P(V, b), &P(V, c)};
+    for (const CVector* q : p)
+        if (!std::isfinite(q->x) || !std::isfinite(q->y) || !std::isfinite(q->z)) return false;
+    // The check of the outline a, b, c: its edges are the triangle's, and the area they enclose
+    // (the triangle's own, the other two terms of the sum being zeros) must be positive. Points
+    // at one position give no area: their ids would merge, and the check would refuse them too.
+    double n[3];
+    unitAlong(N, n);
+    if (!(areaAlong(n, *p[0], *p[1], *p[2]) > 0)) return false;
+    count_number_of_triangularisation++;
+    setTolerances();
+    const int first = *nv;
+    copyVertex(outV[(*nv)++], V[a]);
+    copyVertex(outV[(*nv)++], V[b]);
+    copyVertex(outV[(*nv)++], V[c]);
+    writeFace(outF, nf, nullptr, first, first + 1, first + 2, FaceAttr{nT, nT2, nL, 0, false, flag, tag});
+    return true;
+}
+
 size_t TriangulationCheck::PointKey::operator()(const std::array<uint32_t, 3>& k) const
 {
     return (size_t)(k[0] * 0x9E3779B97F4A7C15ull ^ k[1] * 0xC2B2AE3D27D4EB4Full ^ k[2] * 0x165667B19E3779F9ull);
@@ -1881,9 +1921,7 @@ void TriangulationCheck::Clear(const CVector& N)
     expected.clear();
     surface = false;
     volume = 0;
-    const double l = std::sqrt((double)N.x * N.x + (double)N.y * N.y + (double)N.z * N.z);
-    if (l > 0 && std::isfinite(l)) n[0] = N.x / l, n[1] = N.y / l, n[2] = N.z / l;
-    else n[0] = n[1] = n[2] = 0;
+    unitAlong(N, n);
 }
 
 void TriangulationCheck::Expect(CVertex* V, int a, int b)
@@ -1913,11 +1951,7 @@ void TriangulationCheck::Surface(CObject3D* o, const std::vector<int>& faces, fl
 
 double TriangulationCheck::signedArea(const CVector& a, const CVector& b, const CVector& c) const
 {
-    // Along n, for a face whose normal is (c - a) x (b - a).
-    const double u[3] = {(double)c.x - a.x, (double)c.y - a.y, (double)c.z - a.z};
-    const double w[3] = {(double)b.x - a.x, (double)b.y - a.y, (double)b.z - a.z};
-    const double x = u[1] * w[2] - u[2] * w[1], y = u[2] * w[0] - u[0] * w[2], z = u[0] * w[1] - u[1] * w[0];
-    return 0.5 * (x * n[0] + y * n[1] + z * n[2]);
+    return areaAlong(n, a, b, c);
 }
 
 double TriangulationCheck::signedVolume(const CVector& a, const CVector& b, const CVector& c) const

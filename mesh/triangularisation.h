@@ -108,6 +108,14 @@ bool Triangularisation0(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
                         CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,
                         unsigned char flag, int tag);
 
+// The triangle that Triangularisation2 writes for the single outline a, b, c, when the check of
+// that outline (TriangulationCheck, edges and sides) passes it: copies of the three points and
+// one face a, b, c. False, nothing written, when the check would refuse it or the call is not one
+// it answers for (a repeated or negative index, a point not finite): the caller then runs
+// Triangularisation2.
+bool TriangularisationOfTriangle(CVertex* V, int a, int b, int c, CVector N, CVertex* outV, CShortFace* outF,
+                                 int* nv, int* nf, int nT, int nT2, int nL, unsigned char flag, int tag);
+
 // Triangularisation0 for callers that need every outline honoured (caps that must close a mesh):
 // the outer outline first, then its holes. Where the ear cutting drops a hole (too small, or no
 // bridge it accepts) or its triangles fail the check, the checked fallback triangulates the

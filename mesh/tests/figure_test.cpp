@@ -94,6 +94,41 @@ TEST(Figure, OptimizeFromCases)
     }
 }
 
+// KeepsEveryCorner answers for OptimizeFrom of a triangle, with and without points to keep:
+// true exactly when the simplification leaves all three points.
+TEST(Figure, KeepsEveryCornerOfATriangleAsOptimizeFrom)
+{
+    const float t = 1e-5f;  // the short-edge tolerance at start
+    const std::vector<std::vector<std::vector<float>>> triangles = {
+        {{0, 0}, {0, 1}, {1, 0}},
+        {{0, 0}, {0, 1}, {0.5f, 0.5f}},
+        {{0, 0}, {1, 0.0001f}, {2, 0}},
+        {{0, 0}, {1, 0.01f}, {2, 0}},
+        {{0, 0}, {0, 1}, {0.5f * t, 1}},
+        {{0, 0}, {0, 1}, {2 * t, 1}},
+        {{0, 0}, {0, 1}, {0, 1}},
+        {{0, 0}, {1, 0}, {2, 0}},
+        {{0, 0}, {2, 0}, {1, 0}},
+        {{5000, 5000}, {5000, 5000.01f}, {5000.01f, 5000}},
+    };
+    for (size_t i = 0; i < triangles.size(); i++) {
+        SCOPED_TRACE(i);
+        std::vector<CVertex> V = verts(triangles[i]);
+        const bool keeps = CFigure::KeepsEveryCorner(V[0].Stok, V[1].Stok, V[2].Stok);
+        const unsigned char none[3] = {0, 0, 0}, some[3] = {0, 1, 2};
+        for (const unsigned char* keep : {(const unsigned char*)nullptr, none, some}) {
+            CFigure f = fig({0, 1, 2});
+            f.OptimizeFrom(V.data(), keep);
+            if (keeps) {
+                EXPECT_EQ(items(f), (std::vector<int>{0, 1, 2}));
+            } else if (keep != some) {
+                EXPECT_LT(f.List.count, 3);
+            }
+            f.Free();
+        }
+    }
+}
+
 TEST(Figure, OptimizeHugeFromRemovesSpike)
 {
     std::vector<CVertex> V = verts({{0, 0}, {0, 2}, {2, 2}, {2, 0}, {1, 0}, {1, -3}, {1, -1}});

@@ -580,3 +580,87 @@ TEST(Triangularisation, CheckedKeepsEveryHole)
         for (int i = 0; i < o.nf; i++) EXPECT_GE(faceArea(o.v, o.f[i]), -1e-6f * area) << "face " << i;
     }
 }
+
+// The triangle of an outline of three points, written at once, must be what the triangulation of
+// that outline writes whenever its check passes, and must refuse every triangle the check refuses:
+// the re-triangulation of a region of one face takes it in place of the whole call.
+TEST(Triangularisation, OneTriangleIsTheOutlineOfThreePoints)
+{
+    struct Case {
+        const char* name;
+        CVector a, b, c, N;
+        bool written;
+    };
+    const float far = 40000.0f;
+    const float nan = std::nanf("");
+    const CVector z = Nz();
+    const CVector tilt = {0.0f, -0.70710678f, 0.70710678f};
+    const Case cases[] = {
+        {"clockwise along N", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, z, true},
+        {"wound against N", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, z, false},
+        {"three points on a line", {0, 0, 0}, {1, 1, 0}, {2, 2, 0}, z, false},
+        {"two points at one position", {0, 0, 0}, {0, 1, 0}, {0, 1, 0}, z, false},
+        {"sliver", {0, 0, 0}, {1, 1e-3f, 0}, {2, 0, 0}, z, true},
+        {"tiny far from the origin", {far, far, 0}, {far, far + 0.01f, 0}, {far + 0.01f, far, 0}, z, true},
+        {"tilted plane", {0, 0, 0}, {0, 1, 1}, {1, 0, 0}, tilt, true},
+        {"normal of no length", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, false},
+        {"normal across the plane", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 0, 0}, false},
+        {"a point not finite", {0, 0, 0}, {0, nan, 0}, {1, 0, 0}, z, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<CVertex> V(5);
+        std::memset(static_cast<void*>(V.data()), 0, V.size() * sizeof(CVertex));
+        const CVector at[3] = {k.a, k.b, k.c};
+        for (int i = 0; i < 3; i++) {
+            CVertex& v = V[(size_t)(i + 1)];  // indices 1, 2, 3 of the array
+            v.Stok = at[i];
+            v.Calc = {at[i].x + 1, at[i].y, at[i].z};
+            v.Norm = {0, 0, (float)i};
+            v.Map = {0.25f * (float)i, 0.5f};
+            v.Diffuse.r = (float)i;
+            v.Index[0] = (unsigned short)(7 + i);
+            v.tag2 = 3 + i;
+        }
+        Out whole(8), once(8);
+        std::memset(static_cast<void*>(whole.v.data()), 0, whole.v.size() * sizeof(CVertex));
+        std::memset(static_cast<void*>(once.v.data()), 0, once.v.size() * sizeof(CVertex));
+        std::memset(static_cast<void*>(whole.f.data()), 0, whole.f.size() * sizeof(CShortFace));
+        std::memset(static_cast<void*>(once.f.data()), 0, once.f.size() * sizeof(CShortFace));
+        whole.nv = once.nv = 2;  // written after what the output already holds
+        whole.nf = once.nf = 1;
+        CList<CFigure> list;
+        addFigure(list, {1, 2, 3});
+        const int before = count_number_of_triangularisation;
+        whole.ok = Triangularisation2(V.data(), &list, k.N, whole.v.data(), whole.f.data(), &whole.nv, &whole.nf, 4,
+                                      5, 6, 0, 2, 9);
+        if (whole.ok) {
+            // The check of the outline, as its caller runs it.
+            TriangulationCheck check;
+            check.Clear(k.N);
+            CList<CFigure> outline;
+            addFigure(outline, {1, 2, 3});
+            check.ExpectOutlines(V.data(), outline);
+            whole.ok = check.Passes(whole.v.data(), whole.f.data(), 1, whole.nf);
+            outline.Free();
+        }
+        const int between = count_number_of_triangularisation;
+        once.ok = TriangularisationOfTriangle(V.data(), 1, 2, 3, k.N, once.v.data(), once.f.data(), &once.nv, &once.nf,
+                                              4, 5, 6, 2, 9);
+        EXPECT_EQ(once.ok, k.written);
+        if (!std::isnan(k.b.y)) EXPECT_EQ(whole.ok, k.written);
+        if (!once.ok) {
+            EXPECT_EQ(once.nv, 2);
+            EXPECT_EQ(once.nf, 1);
+            EXPECT_EQ(count_number_of_triangularisation, between);
+            continue;
+        }
+        EXPECT_EQ(count_number_of_triangularisation - between, between - before);
+        ASSERT_EQ(once.nv, whole.nv);
+        ASSERT_EQ(once.nf, whole.nf);
+        EXPECT_EQ(std::memcmp(once.v.data(), whole.v.data(), once.v.size() * sizeof(CVertex)), 0);
+        EXPECT_EQ(std::memcmp(once.f.data(), whole.f.data(), once.f.size() * sizeof(CShortFace)), 0);
+        EXPECT_EQ(once.f[1].v0, 2);
+        EXPECT_EQ(once.f[1].tag, 9);
+    }
+}
