@@ -6,6 +6,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -167,6 +168,27 @@ CSphereTree* CObject3D::CalculateSphereTree()
 
     int kept = 0;
     auto inside = [&](CVector p) { return bsp.Inside(p); };
+    // The kept spheres by a grid over the mesh's ball, of cells a little wider than the crowding
+    // distance (4 r_min): a sphere that crowds a candidate lies in the candidate's cell or a cell
+    // beside it, whatever the rounding.
+    const float crowd = 4.04f * rmin;
+    const float cellSize = std::fmax(crowd, 2.0f * R / 48.0f);
+    const int side = R > 0.0f ? std::max(1, std::min(64, (int)(2.0f * R / cellSize) + 1)) : 1;
+    auto cellAlong = [&](float x) {
+        const float q = (x + R) / cellSize;
+        if (!(q >= 0.0f)) return 0;
+        return q >= (float)(side - 1) ? side - 1 : (int)q;
+    };
+    std::vector<std::vector<int>> keptIn((size_t)side * side * side);
+    auto crowdedBy = [&](const CVector& c) {
+        const int cx = cellAlong(c.x), cy = cellAlong(c.y), cz = cellAlong(c.z);
+        for (int z = std::max(0, cz - 1); z <= std::min(side - 1, cz + 1); z++)
+            for (int y = std::max(0, cy - 1); y <= std::min(side - 1, cy + 1); y++)
+                for (int x = std::max(0, cx - 1); x <= std::min(side - 1, cx + 1); x++)
+                    for (int n : keptIn[((size_t)z * side + y) * side + x])
+                        if (vdist2(tree->nodes[n].pos, c) < 16.0f * rmin * rmin) return true;
+        return false;
+    };
     if (V >= 2 && R > 0.0f) {
         const float step = (R - rmin) * 0.1f;
         for (int k = 9; k >= 0 && kept < MAX_LEAVES; k--) {
@@ -181,10 +203,7 @@ CSphereTree* CObject3D::CalculateSphereTree()
                     if (!(h > lo && h < hi)) continue;
                     // A kept sphere too near (within 4 r_min) rules the candidate out whatever else
                     // holds: tested first, before the inside test and the scan of the vertices.
-                    bool crowded = false;
-                    for (int n = 0; n < tree->nNodes && !crowded; n++)
-                        crowded = vdist2(tree->nodes[n].pos, c) < 16.0f * rmin * rmin;
-                    if (crowded || !inside(c)) continue;
+                    if (crowdedBy(c) || !inside(c)) continue;
                     float r2 = h * h;
                     for (int i = 0; i < V; i++) {
                         if (mode != 2 && S[i].crease) continue;
@@ -202,6 +221,7 @@ CSphereTree* CObject3D::CalculateSphereTree()
                     node.radius = r;
                     node.child[0] = node.child[1] = node.child[2] = -1;
                     node.level = 0;
+                    keptIn[((size_t)cellAlong(c.z) * side + cellAlong(c.y)) * side + cellAlong(c.x)].push_back(tree->nNodes - 1);
                     kept++;
                 }
             }
