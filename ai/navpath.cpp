@@ -82,7 +82,7 @@ NavQuery::Open popOpen(std::vector<NavQuery::Open>& h)
             // (Written as sums and masks: the compiler turns the conditional forms into jumps.)
             const size_t x = c0 + (size_t)(H[c0 + 1].f < H[c0].f);
             const size_t y = c0 + 2 + (size_t)(H[c0 + 3].f < H[c0 + 2].f);
-            c = x ^ ((x ^ y) & (size_t)0 - (size_t)(H[y].f < H[x].f));
+            c = x ^ ((x ^ y) & ((size_t)0 - (size_t)(H[y].f < H[x].f)));
         } else {
             c = c0;
             for (size_t k = c0 + 1; k < n; k++)

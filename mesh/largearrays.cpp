@@ -111,50 +111,44 @@ bool cgroupValue(const std::string& file, long long& v)
     return end != text;
 }
 
-// The room under the process's memory limits, -1 when it has none; read again once 50 ms old,
-// as the free blocks below.
-long long roomUnderLimits()
+// A figure made from a system table (a file under /proc), read again once 50 ms old (a weld of
+// a few faces asks at its start, thousands of times a second); -1 when the table cannot be read.
+struct TableFigure {
+    std::atomic<long long> readAt{0}, lastSeen{-1};
+};
+template <size_t SIZE, class Figure>
+long long readTableFigure(TableFigure& cache, const char* path, Figure figure)
 {
-    static std::atomic<long long> readAt{0}, lastSeen{-1};
     const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    const long long at = readAt.load(std::memory_order_relaxed);
-    if (at != 0 && now - at < 50) return lastSeen.load(std::memory_order_relaxed);
-    char table[4096];
+    const long long at = cache.readAt.load(std::memory_order_relaxed);
+    if (at != 0 && now - at < 50) return cache.lastSeen.load(std::memory_order_relaxed);
+    char table[SIZE];
     long long seen = -1;
-    const int fd = open("/proc/self/cgroup", O_RDONLY | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         size_t got = 0;
         for (ssize_t n; got + 1 < sizeof table && (n = read(fd, table + got, sizeof table - 1 - got)) > 0;) got += (size_t)n;
         close(fd);
         table[got] = 0;
-        seen = RoomUnderMemoryLimits(table, cgroupValue);
+        seen = figure(table);
     }
-    lastSeen.store(seen, std::memory_order_relaxed);
-    readAt.store(now == 0 ? 1 : now, std::memory_order_relaxed);
+    cache.lastSeen.store(seen, std::memory_order_relaxed);
+    cache.readAt.store(now == 0 ? 1 : now, std::memory_order_relaxed);
     return seen;
 }
 
-// The system's free memory in blocks of a large page, -1 when it does not say; read again once
-// 50 ms old (a weld of a few faces asks at its start, thousands of times a second).
+// The room under the process's memory limits, -1 when it has none.
+long long roomUnderLimits()
+{
+    static TableFigure cache;
+    return readTableFigure<4096>(cache, "/proc/self/cgroup", [](const char* table) { return RoomUnderMemoryLimits(table, cgroupValue); });
+}
+
+// The system's free memory in blocks of a large page, -1 when it does not say.
 long long freeLargeBlocks()
 {
-    static std::atomic<long long> readAt{0}, lastSeen{-1};
-    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    const long long at = readAt.load(std::memory_order_relaxed);
-    if (at != 0 && now - at < 50) return lastSeen.load(std::memory_order_relaxed);
-    char table[16384];
-    long long seen = -1;
-    const int fd = open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        size_t got = 0;
-        for (ssize_t n; got + 1 < sizeof table && (n = read(fd, table + got, sizeof table - 1 - got)) > 0;) got += (size_t)n;
-        close(fd);
-        table[got] = 0;
-        seen = FreeBytesInBlocks(table, PAGE, LARGE_PAGE);
-    }
-    lastSeen.store(seen, std::memory_order_relaxed);
-    readAt.store(now == 0 ? 1 : now, std::memory_order_relaxed);
-    return seen;
+    static TableFigure cache;
+    return readTableFigure<16384>(cache, "/proc/buddyinfo", [](const char* table) { return FreeBytesInBlocks(table, PAGE, LARGE_PAGE); });
 }
 
 // Whether the system has free blocks of a large page for `bytes` and its memory limits the room for

@@ -808,6 +808,21 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
             nbvy[v] = _mm_sub_ps(bvy[v], _mm_mul_ps(py, bim));
             nbw[v] = _mm_sub_ps(bw[v], _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, rby), _mm_mul_ps(py, rbx)), bii));
         };
+        // A step's pushes taken in a lane: its first body's velocities kept (a lane past its run's
+        // end keeps nothing), the other body's written to its record.
+        auto keepAndStore = [&](int v) {
+            const ContactQuad& d = row[v];
+            const __m128 keep = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.keep));
+            avx[v] = pick(keep, Avx[v], avx[v]);
+            avy[v] = pick(keep, Avy[v], avy[v]);
+            aw[v] = pick(keep, Aw[v], aw[v]);
+            __m128 w0 = nbvx[v], w1 = nbvy[v], w2 = nbw[v], w3 = bpad[v];
+            _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+            _mm_storeu_ps(&bodies[d.wb[0]].vx, w0);
+            _mm_storeu_ps(&bodies[d.wb[1]].vx, w1);
+            _mm_storeu_ps(&bodies[d.wb[2]].vx, w2);
+            _mm_storeu_ps(&bodies[d.wb[3]].vx, w3);
+        };
         for (int v = 0; v < V; v++) {
             ContactQuad& d = row[v];
             __m128 b0 = _mm_loadu_ps(&bodies[d.rb[0]].vx), b1 = _mm_loadu_ps(&bodies[d.rb[1]].vx);
@@ -827,16 +842,7 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
                 const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
                 const __m128 Pn = _mm_load_ps(d.Pn), Pt = _mm_load_ps(d.Pt);
                 push(v, _mm_sub_ps(_mm_mul_ps(Pn, nx), _mm_mul_ps(Pt, ny)), _mm_add_ps(_mm_mul_ps(Pn, ny), _mm_mul_ps(Pt, nx)));
-                const __m128 keep = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.keep));
-                avx[v] = pick(keep, Avx[v], avx[v]);
-                avy[v] = pick(keep, Avy[v], avy[v]);
-                aw[v] = pick(keep, Aw[v], aw[v]);
-                __m128 w0 = nbvx[v], w1 = nbvy[v], w2 = nbw[v], w3 = bpad[v];
-                _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-                _mm_storeu_ps(&bodies[d.wb[0]].vx, w0);
-                _mm_storeu_ps(&bodies[d.wb[1]].vx, w1);
-                _mm_storeu_ps(&bodies[d.wb[2]].vx, w2);
-                _mm_storeu_ps(&bodies[d.wb[3]].vx, w3);
+                keepAndStore(v);
             }
             continue;
         }
@@ -879,16 +885,7 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
             ContactQuad& d = row[v];
             const __m128 nx = _mm_load_ps(d.nx), ny = _mm_load_ps(d.ny);
             push(v, _mm_mul_ps(step[v], nx), _mm_mul_ps(step[v], ny));
-            const __m128 keep = _mm_castsi128_ps(_mm_load_si128((const __m128i*)d.keep));
-            avx[v] = pick(keep, Avx[v], avx[v]);
-            avy[v] = pick(keep, Avy[v], avy[v]);
-            aw[v] = pick(keep, Aw[v], aw[v]);
-            __m128 w0 = nbvx[v], w1 = nbvy[v], w2 = nbw[v], w3 = bpad[v];
-            _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-            _mm_storeu_ps(&bodies[d.wb[0]].vx, w0);
-            _mm_storeu_ps(&bodies[d.wb[1]].vx, w1);
-            _mm_storeu_ps(&bodies[d.wb[2]].vx, w2);
-            _mm_storeu_ps(&bodies[d.wb[3]].vx, w3);
+            keepAndStore(v);
         }
     }
     for (int v = 0; v < V; v++) {

@@ -648,7 +648,9 @@ TEST(Triangularisation, OneTriangleIsTheOutlineOfThreePoints)
         once.ok = TriangularisationOfTriangle(V.data(), 1, 2, 3, k.N, once.v.data(), once.f.data(), &once.nv, &once.nf,
                                               4, 5, 6, 2, 9);
         EXPECT_EQ(once.ok, k.written);
-        if (!std::isnan(k.b.y)) EXPECT_EQ(whole.ok, k.written);
+        if (!std::isnan(k.b.y)) {
+            EXPECT_EQ(whole.ok, k.written);
+        }
         if (!once.ok) {
             EXPECT_EQ(once.nv, 2);
             EXPECT_EQ(once.nf, 1);
