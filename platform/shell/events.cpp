@@ -231,7 +231,5 @@ void UnSplash() {
     RaiseWindowC();
     MainFrame = 1;
     pump();
-    // The pause gives the window manager time to bring the raised window up before the first
-    // frame; a headless run has no window to wait for.
-    if (AppWnd) usleep(100000);
+    usleep(100000);
 }
