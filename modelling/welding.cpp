@@ -1344,6 +1344,16 @@ public:
         };
         for (int l = 0; l < (int)AHEAD; l++) tagAhead(l);
         for (int l = 0; l < (int)GROUP_AHEAD; l++) groupAhead(l);
+        // The loop's own copies of the arrays and the count it writes: its stores into the int
+        // arrays could otherwise alias them, and each vertex would read them again.
+        int* const newIndex = index.p;
+        int* const survivor = survivors.p;
+        int* const nextOf = next;
+        int count = kept;
+        auto keepHere = [&](int i) {
+            survivor[(size_t)count] = i;
+            newIndex[(size_t)i] = count++;
+        };
         for (int l = 0; l < nv; l++) {
             if (team.stopAt((size_t)l)) throw WeldCancelled{};
             const int i = s.vertex(l);
@@ -1354,7 +1364,7 @@ public:
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
             if (!finite3(v.p) || !std::isfinite(v.m.x) || !std::isfinite(v.m.y)) {
-                keep(i);
+                keepHere(i);
                 continue;
             }
             const int g = groupOf(v, tag);
@@ -1376,17 +1386,18 @@ public:
                     }
                 }
             }
-            int number = kept;
-            if (best < l) index[(size_t)i] = number = bestNew;
-            else keep(i);
+            int number = count;
+            if (best < l) newIndex[(size_t)i] = number = bestNew;
+            else keepHere(i);
             Group& x = groups[g];
-            if (x.last >= 0) next[x.last] = l;
+            if (x.last >= 0) nextOf[x.last] = l;
             if (x.head < 0) {
                 x.head = l;
                 x.headNew = number;
             }
             x.last = l;
         }
+        kept = count;
         return true;
     }
 
@@ -1493,6 +1504,12 @@ private:
         const int first = cells.s[h] ? cells.value(h) : -1;
         for (int q = first; q >= 0; q = groups[q].inCell)
             if (sameBits(groups[q], v)) return q;
+        return newGroup(v, tag, h, first);
+    }
+    // A new group of v's bits at the head of its cell's list (slot h, whose list starts at first):
+    // out of the main pass's line, which meets a group made already for most vertices.
+    __attribute__((noinline)) int newGroup(const Group& v, uint32_t tag, size_t h, int first)
+    {
         const int g = made++;
         groups[g] = Group{v.p, v.m, -1, -1, -1, first, -1};
         // The groups before it within the tolerances: its own cell's, then those of the other
@@ -1528,6 +1545,11 @@ private:
     {
         Group& x = groups[g];
         if (x.head < 0 || x.head >= from) return x.head;
+        return advance(x, from);
+    }
+    // The same once x's earliest member fell behind `from`.
+    __attribute__((noinline)) int advance(Group& x, int from)
+    {
         do x.head = x.head == x.last ? -1 : next[x.head];
         while (x.head >= 0 && x.head < from);
         if (x.head >= 0) x.headNew = index[(size_t)view->vertex(x.head)];
