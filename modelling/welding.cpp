@@ -1357,7 +1357,7 @@ public:
         for (int l = 0; l < nv; l++) {
             if (team.stopAt((size_t)l)) throw WeldCancelled{};
             const int i = s.vertex(l);
-            const Group v{Vp[l], Vm[l], 0, 0, 0, 0, 0};
+            const Values v{Vp[l], Vm[l]};
             const uint32_t tag = tags[(unsigned)l % AHEAD];
             tagAhead(l + (int)AHEAD);
             groupAhead(l + (int)GROUP_AHEAD);
@@ -1410,6 +1410,11 @@ private:
         CVector p;
         CVector2 m;
         int head, last, near, inCell, headNew;
+    };
+    // A vertex's values, as the main pass compares them with the groups'.
+    struct Values {
+        CVector p;
+        CVector2 m;
     };
     struct Link {
         int group, next;
@@ -1484,8 +1489,8 @@ private:
         return tagOf((int64_t)(((double)p.x - origin[0]) * inv), (int64_t)(((double)p.y - origin[1]) * inv),
                      (int64_t)(((double)p.z - origin[2]) * inv));
     }
-    bool passes(const Group& x, const Group& y) const { return dist2(x.p, y.p) < a2 && dist2(x.m, y.m) < b2; }
-    static bool sameBits(const Group& x, const Group& y)
+    bool passes(const Group& x, const Values& y) const { return dist2(x.p, y.p) < a2 && dist2(x.m, y.m) < b2; }
+    static bool sameBits(const Group& x, const Values& y)
     {
         return std::memcmp(&x.p, &y.p, sizeof x.p) == 0 && std::memcmp(&x.m, &y.m, sizeof x.m) == 0;
     }
@@ -1498,7 +1503,7 @@ private:
     }
 
     // The group of v's bits (v's cell: tag), made when new.
-    int groupOf(const Group& v, uint32_t tag)
+    int groupOf(const Values& v, uint32_t tag)
     {
         const size_t h = cells.find(tag);
         const int first = cells.s[h] ? cells.value(h) : -1;
@@ -1508,7 +1513,7 @@ private:
     }
     // A new group of v's bits at the head of its cell's list (slot h, whose list starts at first):
     // out of the main pass's line, which meets a group made already for most vertices.
-    __attribute__((noinline)) int newGroup(const Group& v, uint32_t tag, size_t h, int first)
+    __attribute__((noinline)) int newGroup(const Values& v, uint32_t tag, size_t h, int first)
     {
         const int g = made++;
         groups[g] = Group{v.p, v.m, -1, -1, -1, first, -1};
