@@ -310,60 +310,78 @@ std::vector<double> AssimpBox(const std::string& model) {
     return {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
 }
 
-// The box of a glTF document's meshes as a viewer draws them (skins by their joints and inverse
-// bind matrices), at the rest pose or at key KEY of its first animation; empty when unread.
-// AT: a key number, "@F" for the fraction F of the animation's time span, or "" for the rest.
-std::vector<double> PoseBoxAt(const std::string& document, const std::string& at) {
-    std::string cmd = "/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document + "'";
-    if (!at.empty()) cmd += " " + at;
+// The answers of io/tests/data/gltf_pose.py about a glTF document, one for each query (the
+// script's arguments after the document, as one word: a key number, "@F" for the fraction F of
+// the first animation's time span, "=S" for S seconds, "" for the rest pose, "keys", "span", or
+// AT against "OTHER" OTHER_AT [two]), in their order, "unread" where there is none; empty when
+// the script did not answer them all. One run reads the document once for all of its queries.
+std::vector<std::string> PoseAnswers(const std::string& document, const std::vector<std::string>& queries) {
+    std::string cmd = "/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document + "' --each";
+    for (const std::string& q : queries) cmd += " '" + q + "'";
     FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
     if (!p) return {};
-    double b[6];
-    const int got = std::fscanf(p, "min %lf %lf %lf max %lf %lf %lf", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+    std::vector<std::string> lines;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) lines.push_back(line);
     pclose(p);
+    return lines.size() == queries.size() ? lines : std::vector<std::string>{};
+}
+
+// A box answer: minimum and maximum point; empty when unread.
+std::vector<double> Box(const std::string& answer) {
+    double b[6];
+    const int got = std::sscanf(answer.c_str(), "min %lf %lf %lf max %lf %lf %lf", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
     return got == 6 ? std::vector<double>(b, b + 6) : std::vector<double>{};
 }
 
+// The boxes of a glTF document's meshes as a viewer draws them (skins by their joints and inverse
+// bind matrices), one for each AT of the queries' forms (a key number, "@F", "=S" or "" for the
+// rest pose); an empty box for each when unread.
+std::vector<std::vector<double>> PoseBoxes(const std::string& document, const std::vector<std::string>& ats) {
+    const std::vector<std::string> answers = PoseAnswers(document, ats);
+    std::vector<std::vector<double>> boxes(ats.size());
+    for (size_t i = 0; i < answers.size(); i++) boxes[i] = Box(answers[i]);
+    return boxes;
+}
+
+// The box of a glTF document's meshes at the rest pose or at key KEY of its first animation.
 std::vector<double> PoseBox(const std::string& document, int key = -1) {
-    return PoseBoxAt(document, key >= 0 ? std::to_string(key) : "");
+    return PoseBoxes(document, {key >= 0 ? std::to_string(key) : ""})[0];
 }
 
-// The first and last key times of a glTF document's first animation; empty when unread.
-std::vector<double> PoseSpan(const std::string& document) {
-    FILE* p = popen(("/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
-                     "' span 2>/dev/null").c_str(), "r");
-    if (!p) return {};
+// A span answer: the first and last key times of the first animation; empty when unread.
+std::vector<double> Span(const std::string& answer) {
     double t[2];
-    const int got = std::fscanf(p, "%lf %lf", &t[0], &t[1]);
-    pclose(p);
-    return got == 2 ? std::vector<double>(t, t + 2) : std::vector<double>{};
+    return std::sscanf(answer.c_str(), "%lf %lf", &t[0], &t[1]) == 2 ? std::vector<double>(t, t + 2) : std::vector<double>{};
 }
 
-// The key count of a glTF document's first animation; 0 when it has none or is unread.
-int PoseKeys(const std::string& document) {
-    FILE* p = popen(("/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
-                     "' keys 2>/dev/null").c_str(), "r");
-    if (!p) return 0;
+// A keys answer: the key count of the first animation; 0 when it has none or is unread.
+int Keys(const std::string& answer) {
     int n = 0;
-    if (std::fscanf(p, "%d", &n) != 1) n = 0;
-    pclose(p);
-    return n;
+    return std::sscanf(answer.c_str(), "%d", &n) == 1 ? n : 0;
+}
+
+int PoseKeys(const std::string& document) {
+    const std::vector<std::string> answers = PoseAnswers(document, {"keys"});
+    return answers.empty() ? 0 : Keys(answers[0]);
 }
 
 // The largest and mean distance between the vertices of two glTF documents drawn at AT and
 // OTHER_AT, each vertex paired with the other's nearest in the bind pose; TWO draws OTHER's
-// vertices by their two strongest influences alone. Empty when unread.
-std::vector<double> PoseDistance(const std::string& document, const std::string& at, const std::string& other,
-                                 const std::string& other_at, bool two) {
-    FILE* p = popen(("/usr/bin/python3 '" + std::string(kestomar_source_dir) + "/io/tests/data/gltf_pose.py' '" + document +
-                     "' '" + at + "' against '" + other + "' '" + other_at + "'" + (two ? " two" : "") + " 2>/dev/null")
-                        .c_str(),
-                    "r");
-    if (!p) return {};
-    double d[2];
-    const int got = std::fscanf(p, "largest %lf mean %lf", &d[0], &d[1]);
-    pclose(p);
-    return got == 2 ? std::vector<double>(d, d + 2) : std::vector<double>{};
+// vertices by their two strongest influences alone. One pair (AT, OTHER_AT) of the ATS a
+// distance; an empty one for each when unread.
+std::vector<std::vector<double>> PoseDistances(const std::string& document, const std::string& other,
+                                               const std::vector<std::pair<std::string, std::string>>& ats, bool two) {
+    std::vector<std::string> queries;
+    for (const auto& at : ats)
+        queries.push_back("\"" + at.first + "\" against \"" + other + "\" \"" + at.second + "\"" + (two ? " two" : ""));
+    const std::vector<std::string> answers = PoseAnswers(document, queries);
+    std::vector<std::vector<double>> distances(ats.size());
+    for (size_t i = 0; i < answers.size(); i++) {
+        double d[2];
+        if (std::sscanf(answers[i].c_str(), "largest %lf mean %lf", &d[0], &d[1]) == 2) distances[i] = {d[0], d[1]};
+    }
+    return distances;
 }
 
 }  // namespace
@@ -441,7 +459,9 @@ TEST(CliModelSkins, SkinsAndAnimationsAreWritten) {
                 drawn = stem + "_assimp.gltf";
                 ASSERT_EQ(std::system(("assimp export '" + written + "' '" + drawn + "' -fgltf2 > /dev/null 2>&1").c_str()), 0);
             }
-            const std::vector<double> rest = PoseBox(drawn), first = PoseBox(drawn, 0);
+            const std::vector<std::vector<double>> boxes = PoseBoxes(drawn, {"", "0"});
+            const std::vector<double>& rest = boxes[0];
+            const std::vector<double>& first = boxes[1];
             ASSERT_EQ(rest.size(), 6u);
             ASSERT_EQ(first.size(), 6u);
             for (size_t i = 0; i < 6; i++) {
@@ -503,26 +523,40 @@ void Plays(const std::string& folder, std::vector<Playing> cases) {
             drawn = c.out + "_assimp.gltf";
             ASSERT_EQ(std::system(("assimp export '" + read + "' '" + drawn + "' -fgltf2 > /dev/null 2>&1").c_str()), 0);
         }
-        const int keys = PoseKeys(drawn);
+        // Each file is read once for its answers: ours' key count and span, the source's span and
+        // rest, then both at the keys.
+        const std::vector<std::string> drawnKeys = PoseAnswers(drawn, {"keys", "span"});
+        ASSERT_EQ(drawnKeys.size(), 2u);
+        const int keys = Keys(drawnKeys[0]);
         ASSERT_GT(keys, 4);
+        const std::vector<std::string> sourceRest = PoseAnswers(c.source, {"span", ""});
+        ASSERT_EQ(sourceRest.size(), 2u);
         // The key times: the source's step kept (a fixed 0.1 s or 0.25 s played huesitos' 1.56 s
         // take for 4 s or 10 s), and the source's last key reached.
-        const std::vector<double> ours = PoseSpan(drawn), theirs = PoseSpan(c.source);
+        const std::vector<double> ours = Span(drawnKeys[1]), theirs = Span(sourceRest[0]);
         ASSERT_EQ(ours.size(), 2u);
         ASSERT_EQ(theirs.size(), 2u);
         const double step = (ours[1] - ours[0]) / (keys - 1);
         EXPECT_NEAR(ours[0] + (keys - 1 - c.first) * step, ours[0] + theirs[1] - theirs[0], 1e-3 * (theirs[1] - theirs[0]))
             << "the take's length";
-        const std::vector<double> rest = PoseBoxAt(c.source, "");
+        const std::vector<double> rest = Box(sourceRest[1]);
         ASSERT_EQ(rest.size(), 6u);
         double size = 0;
         for (int i = 0; i < 3; i++) size = std::max(size, rest[(size_t)i + 3] - rest[(size_t)i]);
         const int last = keys - 1;
-        for (int k : {1, last / 3, 2 * last / 3, last}) {
-            SCOPED_TRACE("key " + std::to_string(k));
+        const std::vector<int> checked = {1, last / 3, 2 * last / 3, last};
+        std::vector<std::string> sourceAts, drawnAts;
+        for (int k : checked) {
             char at[32];
             std::snprintf(at, sizeof at, "=%.9f", theirs[0] + (k - c.first) * step);
-            const std::vector<double> source = PoseBoxAt(c.source, at), back = PoseBox(drawn, k);
+            sourceAts.push_back(at);
+            drawnAts.push_back(std::to_string(k));
+        }
+        const std::vector<std::vector<double>> sources = PoseBoxes(c.source, sourceAts), backs = PoseBoxes(drawn, drawnAts);
+        for (size_t n = 0; n < checked.size(); n++) {
+            SCOPED_TRACE("key " + std::to_string(checked[n]));
+            const std::vector<double>& source = sources[n];
+            const std::vector<double>& back = backs[n];
             ASSERT_EQ(source.size(), 6u);
             ASSERT_EQ(back.size(), 6u);
             for (size_t i = 0; i < 6; i++) EXPECT_NEAR(back[i], source[i], c.tolerance * size) << "box value " << i;
@@ -576,11 +610,17 @@ TEST(CliModelSkins, EveryVertexFollowsItsTwoStrongestBones) {
         << err;
     const int keys = PoseKeys("bends/ours/scene.gltf");
     ASSERT_GT(keys, 4);
-    for (int k : {1, keys / 3, 2 * keys / 3, keys - 1}) {
-        SCOPED_TRACE("key " + std::to_string(k));
+    const std::vector<int> checked = {1, keys / 3, 2 * keys / 3, keys - 1};
+    std::vector<std::pair<std::string, std::string>> ats;
+    for (int k : checked) {
         char at[32];
         std::snprintf(at, sizeof at, "@%.9f", (double)(k - 1) / (double)(keys - 2));
-        const std::vector<double> d = PoseDistance("bends/ours/scene.gltf", std::to_string(k), "bends/source.gltf", at, true);
+        ats.push_back({std::to_string(k), at});
+    }
+    const std::vector<std::vector<double>> distances = PoseDistances("bends/ours/scene.gltf", "bends/source.gltf", ats, true);
+    for (size_t n = 0; n < checked.size(); n++) {
+        SCOPED_TRACE("key " + std::to_string(checked[n]));
+        const std::vector<double>& d = distances[n];
         ASSERT_EQ(d.size(), 2u);
         // 0.05 while the armature's place was scaled by its own 100.
         EXPECT_LT(d[0], 0.01) << "the largest distance, on a skin 7,100 units long";
@@ -608,10 +648,16 @@ TEST(CliModelSkins, ATextSkinReadsAsItsBinarySource) {
     const int keys = PoseKeys("text_skin/b/scene.gltf");
     ASSERT_GT(keys, 4);
     EXPECT_EQ(PoseKeys("text_skin/t/scene.gltf"), keys);
-    for (int k : {-1, 0, 1, keys / 2, keys - 1}) {
-        SCOPED_TRACE("key " + std::to_string(k));
+    const std::vector<int> checked = {-1, 0, 1, keys / 2, keys - 1};
+    std::vector<std::pair<std::string, std::string>> ats;
+    for (int k : checked) {
         const std::string at = k < 0 ? "" : std::to_string(k);
-        const std::vector<double> d = PoseDistance("text_skin/t/scene.gltf", at, "text_skin/b/scene.gltf", at, false);
+        ats.push_back({at, at});
+    }
+    const std::vector<std::vector<double>> distances = PoseDistances("text_skin/t/scene.gltf", "text_skin/b/scene.gltf", ats, false);
+    for (size_t n = 0; n < checked.size(); n++) {
+        SCOPED_TRACE("key " + std::to_string(checked[n]));
+        const std::vector<double>& d = distances[n];
         ASSERT_EQ(d.size(), 2u);
         EXPECT_LT(d[0], 0.05) << "the largest distance, on a skin 640 units across";
     }

@@ -11,8 +11,12 @@
 # in the bind pose (where the mesh's node puts it, skin aside), draws both (this one at AT, OTHER at OTHER_AT) and
 # prints the pairs' largest and mean distance: "largest D mean M"; every vertex is drawn with
 # its weights summed to 1, and with "two" OTHER's vertices with their two strongest alone.
+# With "--each QUERY...", answers every QUERY (the arguments above after DOCUMENT, as one word
+# split like a shell's; an empty one for the rest pose) on a line of its own, "unread" for one
+# that gives nothing: each document is read once and each pairing found once for them all.
 # Usage: gltf_pose.py DOCUMENT.gltf [KEY | @FRACTION | =SECONDS | keys | span] [against OTHER.gltf OTHER_AT [two]]
-import base64, json, math, os, struct, sys
+#        gltf_pose.py DOCUMENT.gltf --each QUERY...
+import base64, json, math, os, shlex, struct, sys
 
 
 def product(a, b):
@@ -51,8 +55,15 @@ class Document:
             return open(os.path.join(folder, uri), 'rb').read()
 
         self.buffers = [buffer(b) for b in self.doc['buffers']]
+        self.read = {}
 
     def accessor(self, i):
+        """Accessor i's elements (read once: the callers do not change them)."""
+        if i not in self.read:
+            self.read[i] = self.unpack(i)
+        return self.read[i]
+
+    def unpack(self, i):
         a = self.doc['accessors'][i]
         view = self.doc['bufferViews'][a['bufferView']]
         width = {'SCALAR': 1, 'VEC2': 2, 'VEC3': 3, 'VEC4': 4, 'MAT4': 16}[a['type']]
@@ -179,32 +190,57 @@ def pairs(a, b):
     return found
 
 
-def main():
-    document = Document(sys.argv[1])
-    at = sys.argv[2] if len(sys.argv) > 2 else ''
+documents = {}
+
+
+def opened(path):
+    if path not in documents:
+        documents[path] = Document(path)
+    return documents[path]
+
+
+nearest_of = {}
+
+
+def answer(document, args):
+    """The line that ARGS (the arguments after DOCUMENT) print; None when there is none."""
+    at = args[0] if args else ''
     if at == 'keys':
         animations = document.doc.get('animations', [])
-        print(len(document.accessor(animations[0]['samplers'][0]['input'])) if animations else 0)
-        return 0
+        return str(len(document.accessor(animations[0]['samplers'][0]['input'])) if animations else 0)
     if at == 'span':
-        print('%.9g %.9g' % document.span() if document.doc.get('animations') else '0 0')
-        return 0
-    if len(sys.argv) > 3 and sys.argv[3] == 'against':
-        other = Document(sys.argv[4])
-        mine, theirs = document.points(bound=True), other.points(bound=True)
-        if not mine or not theirs:
-            return 1
-        nearest = pairs(mine, theirs)
-        mine, theirs = document.points(at, True), other.points(sys.argv[5], True, two=sys.argv[6:] == ['two'])
+        return '%.9g %.9g' % document.span() if document.doc.get('animations') else '0 0'
+    if len(args) > 1 and args[1] == 'against':
+        other = opened(args[2])
+        key = (document, other)
+        if key not in nearest_of:
+            mine, theirs = document.points(bound=True), other.points(bound=True)
+            nearest_of[key] = pairs(mine, theirs) if mine and theirs else None
+        nearest = nearest_of[key]
+        if nearest is None:
+            return None
+        mine, theirs = document.points(at, True), other.points(args[3], True, two=args[4:] == ['two'])
         d = [math.dist(p, theirs[j]) for p, j in zip(mine, nearest)]
-        print('largest %.6g mean %.6g' % (max(d), sum(d) / len(d)))
-        return 0
+        return 'largest %.6g mean %.6g' % (max(d), sum(d) / len(d))
     points = document.points(at)
     if not points:
-        return 1
+        return None
     low = [min(p[a] for p in points) for a in range(3)]
     high = [max(p[a] for p in points) for a in range(3)]
-    print('min %.6g %.6g %.6g max %.6g %.6g %.6g' % tuple(low + high))
+    return 'min %.6g %.6g %.6g max %.6g %.6g %.6g' % tuple(low + high)
+
+
+def main():
+    document = opened(sys.argv[1])
+    if sys.argv[2:3] == ['--each']:
+        for query in sys.argv[3:]:
+            line = answer(document, shlex.split(query))
+            print('unread' if line is None else line)
+        return 0
+    line = answer(document, sys.argv[2:])
+    if line is None:
+        return 1
+    print(line)
     return 0
 
 
