@@ -277,6 +277,9 @@ struct FaceHierarchy::Builder {
         Node node;
         std::unique_ptr<Part> left, right;
         std::vector<Node> piece;
+        // Out of line and never inlined: each child's destructor inlined the next level's, and the
+        // compiler unrolled that recursion into every place a part is made or freed.
+        [[gnu::noinline]] ~Part();
     };
     using Boxes = std::vector<FaceBox, Unwritten<FaceBox>>;
 
@@ -393,6 +396,8 @@ void FaceHierarchy::Builder::PartDone(RayJobs& jobs) {
     for (Boxes& b : boxes) Boxes().swap(b);
     Collapse(jobs);
 }
+
+FaceHierarchy::Builder::Part::~Part() = default;
 
 int FaceHierarchy::Builder::Place(const Part& part, int slot, int next, bool put) {
     const int size = (int)part.piece.size();  // 0 for a split part
