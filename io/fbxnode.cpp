@@ -23,6 +23,8 @@ fbxnode::fbxnode(const char* n) {
     nameLength = (uint8_t)length;
 }
 
+fbxnode::~fbxnode() = default;
+
 fbxnode* fbxnode::Add(std::unique_ptr<fbxnode> child) {
     if (children.size() >= (size_t)FBX_NODE_CHILDREN) return nullptr;
     children.push_back(std::move(child));

@@ -30,6 +30,9 @@ public:
     bool block = false;
 
     explicit fbxnode(const char* name = "");
+    // Out of line and never inlined: a child's destructor inlined the next level's, and the
+    // compiler unrolled that recursion into every place a record is freed.
+    [[gnu::noinline]] ~fbxnode();
 
     // Appends a child and returns it; null (the child dropped) past FBX_NODE_CHILDREN children.
     fbxnode* Add(std::unique_ptr<fbxnode> child);
