@@ -142,10 +142,18 @@ Cell CellOf(const std::array<double, 3>& p, double step) {
     return {(long long)std::floor(p[0] / step), (long long)std::floor(p[1] / step), (long long)std::floor(p[2] / step)};
 }
 
-// The positions of `from` that have no position of `in` within tol (each coordinate).
-int Unmatched(const Soup& from, const Soup& in, double tol) {
-    std::unordered_map<Cell, std::vector<size_t>, CellHash> grid;
-    for (size_t i = 0; i < in.positions.size(); i++) grid[CellOf(in.positions[i], tol)].push_back(i);
+using Grid = std::unordered_map<Cell, std::vector<size_t>, CellHash>;
+
+// The positions of a soup by their cells of side `step`.
+Grid GridOf(const Soup& s, double step) {
+    Grid grid;
+    for (size_t i = 0; i < s.positions.size(); i++) grid[CellOf(s.positions[i], step)].push_back(i);
+    return grid;
+}
+
+// The positions of `from` that have no position of `in` within tol (each coordinate); grid is
+// GridOf(in, tol).
+int Unmatched(const Soup& from, const Soup& in, const Grid& grid, double tol) {
     int missing = 0;
     for (const auto& p : from.positions) {
         const Cell c = CellOf(p, tol);
@@ -200,23 +208,42 @@ bool SameTexel(double a, double b) {
     return std::fabs(d - std::round(d)) < 2e-3;
 }
 
-// What differs between `ref` and `got` ("" when nothing): the positions (tol: a share of the
-// size), the signed volume (winding), and, where both have texture coordinates, the texels each
-// triangle samples.
-std::string Differences(const Soup& ref, const Soup& got, double share, bool texels) {
+// A source's soup as the soups read back are compared with it (tol: a share of its size), with
+// what every comparison reads of it found once: its size, the grid of its positions, its signed
+// volume and, at the first comparison of texels, its textured triangles.
+struct Reference {
+    Reference(const Soup& s, double share)
+        : soup(s), size(Diagonal(s)), tol(share * size), grid(GridOf(s, tol)), volume(Volume(s)) {}
+    const Soup& soup;
+    const double size, tol;
+    const Grid grid;
+    const double volume;
+    mutable bool triangulated = false;
+    mutable std::map<TriangleKey, std::vector<std::array<double, 6>>> triangles;
+};
+
+// What differs between the reference and `got` ("" when nothing): the positions, the signed
+// volume (winding), and, where both have texture coordinates, the texels each triangle samples.
+std::string Differences(const Reference& against, const Soup& got, bool texels) {
+    const Soup& ref = against.soup;
     if (ref.positions.empty()) return "the source has no position";
     if (got.corners.empty()) return "no face read back";
     std::string d;
-    const double size = Diagonal(ref), tol = share * size;
-    if (const int n = Unmatched(got, ref, tol))
+    const double size = against.size, tol = against.tol;
+    if (const int n = Unmatched(got, ref, against.grid, tol))
         d += std::to_string(n) + " of " + std::to_string(got.positions.size()) + " positions not in the source; ";
-    if (const int n = Unmatched(ref, got, tol))
+    if (const int n = Unmatched(ref, got, GridOf(got, tol), tol))
         d += std::to_string(n) + " of " + std::to_string(ref.positions.size()) + " source positions missing; ";
-    const double va = Volume(ref), vb = Volume(got);
+    const double va = against.volume, vb = Volume(got);
     if (std::fabs(va) > 1e-6 * size * size * size && std::fabs(vb / va - 1.0) > 0.01)
         d += "signed volume " + std::to_string(va) + " became " + std::to_string(vb) + "; ";
     if (!texels || ref.texels.empty() || got.texels.empty()) return d;
-    const auto a = TexturedTriangles(ref, 1e-3 * size), b = TexturedTriangles(got, 1e-3 * size);
+    if (!against.triangulated) {
+        against.triangles = TexturedTriangles(ref, 1e-3 * size);
+        against.triangulated = true;
+    }
+    const auto& a = against.triangles;
+    const auto b = TexturedTriangles(got, 1e-3 * size);
     if (a.empty() || b.empty()) return d;
     size_t matched = 0, wrong = 0, total = 0;
     for (const auto& [key, uvs] : b) {
@@ -238,6 +265,11 @@ std::string Differences(const Soup& ref, const Soup& got, double share, bool tex
         d += "only " + std::to_string(matched) + " of " + std::to_string(total) + " textured triangles found in the source; ";
     if (wrong) d += std::to_string(wrong) + " of " + std::to_string(matched) + " triangles sample other texels; ";
     return d;
+}
+
+// The same against `ref` alone (tol: share of its size).
+std::string Differences(const Soup& ref, const Soup& got, double share, bool texels) {
+    return Differences(Reference(ref, share), got, texels);
 }
 
 // The write formats: the file's extension, whether assimp reads it back (through Ogre's converter
@@ -326,6 +358,8 @@ TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
     Soup assimpRef, ownRef;
     ASSERT_TRUE(AssimpSoup(in, assimpRef, stem + "_ref.obj")) << "assimp cannot read " << source.file;
     ASSERT_TRUE(OwnSoup(in, ownRef, stem + "_ref.rec"));
+    // Each writer's file is read back against these.
+    const Reference ownAgainst(ownRef, 1e-4), assimpAgainst(assimpRef, 1e-4);
     for (const WriteFormat& w : WRITE_FORMATS) {
         SCOPED_TRACE(std::string(source.file) + " to " + w.ext);
         const std::string out = stem + "_out";
@@ -341,7 +375,7 @@ TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
         Soup own;
         if (OwnSoup(file, own, out + "_back.rec")) {
             if (w.ownScales) ScaleLike(own, ownRef);
-            EXPECT_EQ(Differences(ownRef, own, 1e-4, source.texels && w.texels && !w.ownScales), "") << "read back by our reader";
+            EXPECT_EQ(Differences(ownAgainst, own, source.texels && w.texels && !w.ownScales), "") << "read back by our reader";
         }
         if (w.assimp) {
             std::string readable = file;
@@ -355,7 +389,7 @@ TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
             }
             Soup back;
             ASSERT_TRUE(AssimpSoup(readable, back, out + "_back.obj")) << "assimp cannot read " << readable;
-            EXPECT_EQ(Differences(assimpRef, back, 1e-4, source.texels && w.texels), "") << "read back by assimp";
+            EXPECT_EQ(Differences(assimpAgainst, back, source.texels && w.texels), "") << "read back by assimp";
         }
     }
 }
