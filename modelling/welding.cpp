@@ -1323,17 +1323,21 @@ public:
         // cell slot and index are fetched some vertices ahead, its cell's tag made then.
         const unsigned AHEAD = 16;
         uint32_t tags[AHEAD] = {};
+        // Whether the vertex's position and mapping are finite, found with its tag.
+        bool usable[AHEAD] = {};
         auto tagAhead = [&](int l) {
             if (l >= nv) return;
             __builtin_prefetch(&index[(size_t)s.vertex(l)], 1);
             const CVector& p = Vp[l];
-            if (!finite3(p)) return;
+            const bool finite = finite3(p) && std::isfinite(Vm[l].x) && std::isfinite(Vm[l].y);
+            usable[(unsigned)l % AHEAD] = finite;
+            if (!finite) return;
             const uint32_t tag = cellTag(p);
             tags[(unsigned)l % AHEAD] = tag;
             __builtin_prefetch(&cells.s[tag & cells.mask]);
         };
         // Half as far ahead, the slot is in: its cell's latest group is fetched then (when the
-        // slot's first probe holds the cell). A position that is not finite left an older tag,
+        // slot's first probe holds the cell). A vertex that is not finite left an older tag,
         // whose fetch is only wasted.
         const unsigned GROUP_AHEAD = AHEAD / 2;
         auto groupAhead = [&](int l) {
@@ -1359,11 +1363,12 @@ public:
             const int i = s.vertex(l);
             const Values v{Vp[l], Vm[l]};
             const uint32_t tag = tags[(unsigned)l % AHEAD];
+            const bool finite = usable[(unsigned)l % AHEAD];
             tagAhead(l + (int)AHEAD);
             groupAhead(l + (int)GROUP_AHEAD);
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
-            if (!finite3(v.p) || !std::isfinite(v.m.x) || !std::isfinite(v.m.y)) {
+            if (!finite) {
                 keepHere(i);
                 continue;
             }
