@@ -1484,7 +1484,7 @@ private:
     {
         const uint64_t k = (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^
                            (uint64_t)z * 0x165667B19E3779F9ull;
-        return (uint32_t)((k ^ (k >> 29) ^ (k >> 47)) >> 32);
+        return (uint32_t)(k >> 32);
     }
     // The tag of a finite position's cell. The finite positions lie at or above the origin, their
     // least coordinates, so their cell numbers are not below 0 and the conversion's truncation is
