@@ -12,6 +12,8 @@
 set -uo pipefail
 kestomar=$1 dir=$2 group=$3 made=$4
 fail() { echo "brushing macro: $*"; exit 1; }
+# shellcheck source=channel_count.sh
+source "$(dirname "$0")/channel_count.sh"
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 case "$group" in
@@ -74,9 +76,9 @@ awk -v a="$ax0 $ay0 $az0 $ax1 $ay1 $az1" -v b="$bx0 $by0 $bz0 $bx1 $by1 $bz1" 'B
   if (!(A[6] > B[6] + 0.2) || A[3] != B[3]) exit 2;                # towards the camera only
   exit 0 }' || fail "bounds moved away from the path: before $(grep '^bounds' before.txt) after $(grep '^bounds' after.txt)"
 # During the drag: the red preview and the yellow spot near the pointer, the black brush icon.
-red=$(convert during.png -crop 160x160+460+300 -fx '(r>0.6&&g<0.45&&b<0.45)?1:0' -format '%[fx:mean]' info:)
-yellow=$(convert during.png -crop 160x160+460+300 -fx '(r>0.8&&g>0.8&&b<0.4)?1:0' -format '%[fx:mean]' info:)
-icon=$(convert during.png -crop 100x100+20+40 -fx '(r<0.1&&g<0.1&&b<0.1)?1:0' -format '%[fx:mean]' info:)
+red=$(channel_count during.png 160x160+460+300 'r>0.6 && g<0.45 && b<0.45' '%[fx:mean]')
+yellow=$(channel_count during.png 160x160+460+300 'r>0.8 && g>0.8 && b<0.4' '%[fx:mean]')
+icon=$(channel_count during.png 100x100+20+40 'r<0.1 && g<0.1 && b<0.1' '%[fx:mean]')
 awk -v r="$red" -v y="$yellow" -v i="$icon" 'BEGIN { exit !(r > 0.01 && y > 0.05 && i > 0.9) }' ||
   fail "the brush is not seen (red $red, yellow $yellow, icon $icon)"
 

@@ -8,6 +8,8 @@
 set -uo pipefail
 kestomar=$1 dir=$2
 fail() { echo "sculpt macro: $*"; exit 1; }
+# shellcheck source=channel_count.sh
+source "$(dirname "$0")/channel_count.sh"
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz data/meshes/elephant.off || fail "no libcgal-demo archive"
@@ -39,7 +41,7 @@ grep -qx 'world 1' extract.txt || fail "SCULPT is not world object 1: $(cat extr
 grep -qx 'faces 1' info.txt || fail "not one triangle: $(cat info.txt)"
 grep -qx 'vertices 3' info.txt || fail "not three vertices: $(cat info.txt)"
 # During the tool the triangle is yellow under its black edges; afterwards the view shows grey.
-yellow=$(convert during.png -crop 80x120+600+310 -fx '(r>0.3&&g>0.3&&b<0.15)?1:0' -format '%[fx:mean]' info:)
+yellow=$(channel_count during.png 80x120+600+310 'r>0.3 && g>0.3 && b<0.15' '%[fx:mean]')
 awk -v y="$yellow" 'BEGIN { exit !(y > 0.15) }' || fail "no yellow triangle in the frame ($yellow)"
 [ -s after.png ] || fail "no picture after the tool"
 echo "1 passed, 0 failed"

@@ -10,9 +10,13 @@ kestomar=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir"
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 fail() { echo "shader update: $*"; exit 1; }
+# shellcheck source=channel_count.sh
+source "$(dirname "$0")/channel_count.sh"
 # The count of pixels of the view (left of the panel column), every second row and column, that
-# the -fx test keeps.
-count() { convert "$1" -crop 350x370+0+24 +repage -sample 50% -fx "$2" -format '%[fx:round(mean*w*h)]' info:; }
+# pass the channel tests.
+count() {
+  convert "$1" -crop 350x370+0+24 +repage -sample 50% "$dir/sampled.png" && channel_count "$dir/sampled.png" 175x185+0+0 "$2"
+}
 red() { count "$1" 'r>0.8 && g<0.2 && b<0.2'; }
 yellow() { count "$1" 'r>0.8 && g>0.8 && b<0.2'; }
 # The play's sky (the editing view's background is grey).
