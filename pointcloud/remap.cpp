@@ -133,6 +133,7 @@ void BuildFineIndex(Grid3D::Cell& c)
             for (size_t q = 0; q < cells; q++) counts[q + 1] += counts[q];
             c.start = counts;
             c.positions.resize(counts[cells]);
+            c.marks.assign((count + 63) / 64, 0);
         }
     }
 }
@@ -152,6 +153,7 @@ void Grid3D::Candidates(int cell, const CVector& A, const CVector& B, std::vecto
     const float a[3] = {A.x, A.y, A.z}, b[3] = {B.x, B.y, B.z};
     const float lo[3] = {c.lo.x, c.lo.y, c.lo.z}, st[3] = {c.step.x, c.step.y, c.step.z};
     int r[3][2];
+    size_t lowWord = c.marks.size(), highWord = 0;
     for (int k = 0; k < 3; k++) {
         const float m0 = std::min(a[k], b[k]), m1 = std::max(a[k], b[k]);
         if (!(m1 >= lo[k] - st[k]) || !(m0 <= lo[k] + st[k] * (float)(c.n[k] + 1))) return;
@@ -181,10 +183,21 @@ void Grid3D::Candidates(int cell, const CVector& A, const CVector& B, std::vecto
                 }
                 if (!meets) continue;
                 const size_t q = (size_t)x + (size_t)c.n[0] * ((size_t)y + (size_t)c.n[1] * (size_t)z);
-                out.insert(out.end(), c.positions.begin() + c.start[q], c.positions.begin() + c.start[q + 1]);
+                const uint32_t first = c.start[q], end = c.start[q + 1];
+                if (first == end) continue;
+                // A sub-cell's positions are in increasing order.
+                lowWord = std::min(lowWord, (size_t)(c.positions[first] >> 6));
+                highWord = std::max(highWord, (size_t)(c.positions[end - 1] >> 6));
+                for (uint32_t i = first; i < end; i++) c.marks[c.positions[i] >> 6] |= uint64_t(1) << (c.positions[i] & 63);
             }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (size_t w = lowWord; w <= highWord && w < c.marks.size(); w++) {
+        uint64_t bits = c.marks[w];
+        c.marks[w] = 0;
+        while (bits) {
+            out.push_back((uint32_t)(w * 64 + (size_t)__builtin_ctzll(bits)));
+            bits &= bits - 1;
+        }
+    }
 }
 
 namespace {

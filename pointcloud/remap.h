@@ -40,6 +40,9 @@ struct Grid3D {
         int n[3] = {0, 0, 0};
         CVector lo, step;
         std::vector<uint32_t> start, positions;
+        // One bit a list position, all clear between queries: the met sub-cells' positions are
+        // marked and read back in increasing order, each once.
+        std::vector<uint64_t> marks;
     };
     Cell cells[GRID3D_CELLS];
     // Below GRID3D_ALL_FACES faces every cell lists every face: one list stands for all of them.
