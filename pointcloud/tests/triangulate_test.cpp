@@ -462,15 +462,37 @@ TEST(Triangulation, ThreePointsAndTooFewPoints)
 
 namespace {
 
+// The cloud's vertices that its grid's frame is made of: the farthest from the origin and the
+// lowest and highest along each axis. The frame of these few is the whole cloud's, so the sweep
+// below reads them in place of every point at each resolution.
+ObjectPtr frameVertices(CObject3D* cloud)
+{
+    if (cloud->nVertices == 0) return CloudObject({}, {});
+    int at[7] = {0, 0, 0, 0, 0, 0, 0};
+    for (int i = 1; i < cloud->nVertices; i++) {
+        const CVector &p = cloud->Vertices[i].Stok;
+        if (p.Norme() > cloud->Vertices[at[0]].Stok.Norme()) at[0] = i;
+        for (int a = 0; a < 3; a++) {
+            if ((&p.x)[a] < (&cloud->Vertices[at[1 + a]].Stok.x)[a]) at[1 + a] = i;
+            if ((&p.x)[a] > (&cloud->Vertices[at[4 + a]].Stok.x)[a]) at[4 + a] = i;
+        }
+    }
+    std::vector<float> pts;
+    for (int i : at) pts.insert(pts.end(), {cloud->Vertices[i].Stok.x, cloud->Vertices[i].Stok.y, cloud->Vertices[i].Stok.z});
+    ObjectPtr few = CloudObject(pts, {});
+    tagAll(few.get());
+    return few;
+}
+
 // The resolution whose largest cell is nearest `target`.
 int cellsFor(CObject3D* cloud, float target)
 {
-    tagAll(cloud);
+    ObjectPtr few = frameVertices(cloud);
     int best = 1;
     float bestErr = 1e30f;
     for (int c = 1; c <= 400; c++) {
         CloudGrid g;
-        if (!CloudGridFrame(cloud, c, g)) continue;
+        if (!CloudGridFrame(few.get(), c, g)) continue;
         const float cell = std::max(std::max(g.d.x / g.nx, g.d.y / g.ny), g.d.z / g.nz);
         if (std::fabs(cell - target) < bestErr) {
             bestErr = std::fabs(cell - target);
