@@ -821,7 +821,12 @@ bool RAYCAST::AP(CObject3D* o, CVector& A, CVector& B) { return RootBoxMet(MeshO
 
 bool RAYCAST::objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, float best) {
     const CFace& F = o->Faces[face];
-    return FaceTest(hit, F.NormCalc, vdot(F.NormCalc, F.vp[0]->Calc), EdgesOf(F), A, B, face, best);
+    const float nT0 = vdot(F.NormCalc, F.vp[0]->Calc);
+    // FaceTest's plane tests on their own first: the edges (four square roots) are made only for
+    // a face whose plane the segment crosses below best, most faces of a scan go no further.
+    const float dA = vdot(F.NormCalc, A) - nT0, dB = vdot(F.NormCalc, B) - nT0;
+    if (!(dA * dB < 0.0f) || !(dA / (dA - dB) < best)) return false;
+    return FaceTest(hit, F.NormCalc, nT0, EdgesOf(F), A, B, face, best);
 }
 
 // The nearest face of the mesh's hierarchy on the segment with t below best that faces the ray
