@@ -155,17 +155,29 @@ double clippedVolume(const CObject3D* o, const std::vector<Plane>& planes)
         }
         polys.push_back(p);
     }
+    std::vector<double> dist;
     for (const Plane& pl : planes) {
         std::vector<std::vector<P3>> next;
+        next.reserve(polys.size() + 1);
         std::vector<P3> capPts;
-        for (const auto& p : polys) {
-            std::vector<P3> q;
+        for (auto& p : polys) {
+            dist.resize(p.size());
             bool beyond = false;  // a polygon wholly inside adds no cap point
-            for (const P3& a : p) beyond = beyond || dot3(pl.n, a) + pl.d > 0;
+            for (size_t i = 0; i < p.size(); i++) {
+                dist[i] = dot3(pl.n, p[i]) + pl.d;
+                beyond = beyond || dist[i] > 0;
+            }
+            // Wholly inside, the polygon is kept as it is (no corner crosses or lies on the plane
+            // beyond it); most are, away from the plane.
+            if (!beyond) {
+                if (p.size() >= 3) next.push_back(std::move(p));
+                continue;
+            }
+            std::vector<P3> q;
             for (size_t i = 0; i < p.size(); i++) {
                 const P3& a = p[i];
                 const P3& b = p[(i + 1) % p.size()];
-                double da = dot3(pl.n, a) + pl.d, db = dot3(pl.n, b) + pl.d;
+                double da = dist[i], db = dist[(i + 1) % p.size()];
                 if (da <= 0) q.push_back(a);
                 if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
                     double t = da / (da - db);
