@@ -498,6 +498,18 @@ TEST(Simplify, RealClosedMeshArmadillo)
 
 namespace {
 
+// The seeded generator's first draws, three a sample: every call of surfacePoints reads the same
+// sequence from its start, drawn once for the program (each draw is two calls of the generator,
+// unoptimised here).
+const double* sampleDraws(int count)
+{
+    static std::vector<double> draws;
+    static std::mt19937 rng(7);
+    static std::uniform_real_distribution<double> u(0, 1);
+    while (draws.size() < 3 * (size_t)count) draws.push_back(u(rng));
+    return draws.data();
+}
+
 // Points on the surface of o: its vertices and `count` more spread over its faces by area (a
 // seeded generator: the same points every run). Plain arrays and a hand-written search: this
 // source is not optimised, and the containers' calls took most of the reference's time.
@@ -520,11 +532,10 @@ std::vector<double> surfacePoints(const CObject3D* o, int count)
         out[1] = o->Vertices[i].Stok.y;
         out[2] = o->Vertices[i].Stok.z;
     }
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> u(0, 1);
-    for (int k = 0; k < samples; k++, out += 3) {
+    const double* draw = sampleDraws(samples);
+    for (int k = 0; k < samples; k++, out += 3, draw += 3) {
         // The first face whose running sum is not below the drawn value.
-        const double v = u(rng) * total;
+        const double v = draw[0] * total;
         size_t lo = 0, hi = (size_t)o->nFaces;
         while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;
@@ -532,7 +543,7 @@ std::vector<double> surfacePoints(const CObject3D* o, int count)
             else hi = mid;
         }
         const CFace& f = o->Faces[std::min(lo, (size_t)o->nFaces - 1)];
-        double a = u(rng), b = u(rng);
+        double a = draw[1], b = draw[2];
         if (a + b > 1) {
             a = 1 - a;
             b = 1 - b;
