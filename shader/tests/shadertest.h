@@ -1,15 +1,17 @@
 // Shared helpers of the effect-compiler tests: a compiler object on the heap, effect texts read
-// into it, and the two judges of every GLSL text the compiler writes: glslangValidator (no version
-// line, `-d`) and Mesa's compile and link on the test's headless context.
+// into it, and the two judges of every GLSL text the compiler writes: glslang (no version line, as
+// glslangValidator -d) and Mesa's compile and link on the test's headless context.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/headless/glslcheck.h"
 #include "shader/vertexprogram.h"
 
 namespace shader_test {
@@ -33,25 +35,13 @@ inline std::string joined(const std::vector<std::string>& l) {
     return t;
 }
 
-// Runs glslangValidator -d on the text as a vertex ("vert") or fragment ("frag") program; the
-// tool's output goes to *log. True when it accepts the text.
+// glslang's judgement of the text as a vertex ("vert") or fragment ("frag") program, as
+// glslangValidator -d reads it (GLSL 1.10, compatibility profile), in this process: a start of
+// the tool for each text took most of these tests' time. Its log goes to *log. True when it
+// accepts the text.
 inline bool glslang_accepts(const std::string& text, const char* stage, std::string* log = nullptr) {
-    static int serial = 0;
-    std::string path = "glslang_" + std::to_string(serial++) + "." + stage;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    std::string cmd = "glslangValidator -d " + path + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return false;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    if (log) *log = out;
-    return status == 0;
+    if (log) log->clear();
+    return GlslAccepts(text, std::strcmp(stage, "frag") == 0, log);
 }
 
 // Compiles the vertex text (and the fragment text when not empty) with the ARB shader-object calls
