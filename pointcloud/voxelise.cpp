@@ -79,10 +79,11 @@ void sweep(CObject3D* o, int axis, unsigned char* volume, int n, const CVector& 
     // progress) asks the cancel every 65,536 faces here too, and leaves at once once it came.
     const bool polled = opt.progress != nullptr;
     auto cancelledAt = [polled](int f) { return polled && f % 65536 == 0 && CloudCancelled(); };
-    const float so = comp(spacing, outerAxis), lo0 = comp(min, outerAxis);
-    auto span = [&](int f, int& a0, int& a1) {
+    // The rays' indices along `across` (the outer or the inner axis) that may take face f.
+    auto spanOn = [&](int across, int f, int& a0, int& a1) {
+        const float so = comp(spacing, across), lo0 = comp(min, across);
         const CFace& F = o->Faces[f];
-        const float reach = RAYON_MINIMAL_COLLIDE_REMODEL + F.coef, c = comp(F.Center, outerAxis);
+        const float reach = RAYON_MINIMAL_COLLIDE_REMODEL + F.coef, c = comp(F.Center, across);
         a0 = 0;
         a1 = n - 1;
         if (so > 0 && std::isfinite(reach) && std::isfinite(c)) {
@@ -91,6 +92,7 @@ void sweep(CObject3D* o, int axis, unsigned char* volume, int n, const CVector& 
             a1 = f1 >= (float)(n - 1) ? n - 1 : (f1 < 0 ? -1 : (int)f1);
         }
     };
+    auto span = [&](int f, int& a0, int& a1) { spanOn(outerAxis, f, a0, a1); };
     std::vector<size_t> rowStart(nn + 1, 0);
     for (int f = 0; f < o->nFaces; f++) {
         if (cancelledAt(f)) return;
@@ -107,14 +109,33 @@ void sweep(CObject3D* o, int axis, unsigned char* volume, int n, const CVector& 
         span(f, a0, a1);
         for (int a = a0; a <= a1; a++) rowFaces[fill[(size_t)a]++] = f;
     }
+    // Within a row, the faces each ray may pass, in index order, by the same test across the
+    // inner axis (the ray's two coordinates are tested alike): a ray reads the few near it, not
+    // the whole row.
+    std::vector<size_t> cellStart(nn + 1), cellFill(nn);
+    std::vector<int> cellFaces;
     for (int a = 0; a < n; a++) {
         if (polled) {
             if (CloudCancelled()) return;
             (*opt.progress)((double)a / (double)n);
         }
-        const int* const rowBegin = rowFaces.data() + rowStart[(size_t)a];
-        const int* const rowEnd = rowFaces.data() + rowStart[(size_t)a + 1];
+        std::fill(cellStart.begin(), cellStart.end(), 0);
+        for (size_t k = rowStart[(size_t)a]; k < rowStart[(size_t)a + 1]; k++) {
+            int b0, b1;
+            spanOn(innerAxis, rowFaces[k], b0, b1);
+            for (int b = b0; b <= b1; b++) cellStart[(size_t)b + 1]++;
+        }
+        for (size_t b = 0; b < nn; b++) cellStart[b + 1] += cellStart[b];
+        cellFaces.resize(cellStart[nn]);
+        std::copy(cellStart.begin(), cellStart.end() - 1, cellFill.begin());
+        for (size_t k = rowStart[(size_t)a]; k < rowStart[(size_t)a + 1]; k++) {
+            int b0, b1;
+            spanOn(innerAxis, rowFaces[k], b0, b1);
+            for (int b = b0; b <= b1; b++) cellFaces[cellFill[(size_t)b]++] = rowFaces[k];
+        }
         for (int b = 0; b < n; b++) {
+            const int* const rowBegin = cellFaces.data() + cellStart[(size_t)b];
+            const int* const rowEnd = cellFaces.data() + cellStart[(size_t)b + 1];
             float from[3], to[3];
             for (int k = 0; k < 3; k++) from[k] = comp(min, k);
             from[outerAxis] += (float)a * comp(spacing, outerAxis);
