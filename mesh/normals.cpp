@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -451,43 +452,95 @@ bool MirrorTriangleNormals(const TriangleCorners *triangles, int nf, const CVect
 {
     for (int k = 0; k < 3; k++)
         if (sign[k] != 1.0f && sign[k] != -1.0f) return false;
-    for (int i = 0; i < nv; i++)
-        if (!std::isfinite(positions[i].x) || !std::isfinite(positions[i].y) || !std::isfinite(positions[i].z)) return false;
+    static_assert(sizeof(CVector) == 3 * sizeof(float), "the arrays are read as x, y, z of each in turn");
+    // Not finite: all exponent bits set. Looked at whole, without a branch per value.
+    const float *pf = reinterpret_cast<const float *>(positions);  // x, y, z of each in turn
+    uint32_t notFinite = 0;
+    for (size_t i = 0; i < (size_t)nv * 3; i++) {
+        uint32_t b;
+        std::memcpy(&b, pf + i, sizeof b);
+        notFinite |= (uint32_t)((b & 0x7f800000u) == 0x7f800000u);
+    }
+    if (notFinite) return false;
     // (a x b)_x is a_y b_z - a_z b_y: the turn multiplies it by sign_y sign_z.
     const bool flip[3] = {sign[1] * sign[2] < 0, sign[2] * sign[0] < 0, sign[0] * sign[1] < 0};
+    // Every face component that is not 0 turned; a face with a 0 one is computed again.
+    // Components are multiples of 2^-113 then, so are the vertex sums, and a sum not 0 divided
+    // by its length (below 2^33) stays above the smallest float.
     const auto pos = [positions](int v) -> const CVector & { return positions[v]; };
-    for (int f = 0; f < nf; f++) {
-        CVector &n = fn[f];
-        float *c[3] = {&n.x, &n.y, &n.z};
+    const auto again = [&](int f) {
+        // Through the same four-lane code as the direct pass, so a face it decides comes out
+        // as that pass gives it.
+        const TriangleCorners four[4] = {triangles[f], triangles[f], triangles[f], triangles[f]};
+        CVector out[4];
+        unsigned char made[4];
+        faceNormals(four, 4, pos, out, made);
+        fn[f] = out[0];
+    };
+    float *c = reinterpret_cast<float *>(fn);
+    int f = 0;
+#if defined(__SSE2__)
+    {
+        // Four faces' components are three vectors; the flips of each, as they repeat x, y, z.
+        __m128 turn[3];
+        for (int v = 0; v < 3; v++) {
+            alignas(16) float m[4];
+            for (int l = 0; l < 4; l++) m[l] = flip[(4 * v + l) % 3] ? -0.0f : 0.0f;
+            turn[v] = _mm_load_ps(m);
+        }
+        const __m128 signBit = _mm_set1_ps(-0.0f), least = _mm_set1_ps(0x1p-90f), most = _mm_set1_ps(2.0f);
+        __m128 bad = _mm_setzero_ps();
+        for (; f + 4 <= nf; f += 4) {
+            __m128 zeros = _mm_setzero_ps();
+            for (int v = 0; v < 3; v++) {
+                float *at = c + 3 * (size_t)f + 4 * (size_t)v;
+                const __m128 x = _mm_loadu_ps(at), a = _mm_andnot_ps(signBit, x);
+                const __m128 z = _mm_cmpeq_ps(a, _mm_setzero_ps());
+                const __m128 in = _mm_and_ps(_mm_cmpge_ps(a, least), _mm_cmple_ps(a, most));
+                bad = _mm_or_ps(bad, _mm_andnot_ps(_mm_or_ps(in, z), _mm_castsi128_ps(_mm_set1_epi32(-1))));
+                zeros = _mm_or_ps(zeros, z);
+                _mm_storeu_ps(at, _mm_xor_ps(x, turn[v]));
+            }
+            if (_mm_movemask_ps(zeros) != 0)
+                for (int g = f; g < f + 4; g++)
+                    if (fn[g].x == 0.0f || fn[g].y == 0.0f || fn[g].z == 0.0f) again(g);
+        }
+        if (_mm_movemask_ps(bad) != 0) return false;
+    }
+#endif
+    for (; f < nf; f++) {
         bool zero = false;
         for (int k = 0; k < 3; k++) {
-            const float a = std::fabs(*c[k]);
+            float &x = c[3 * (size_t)f + (size_t)k];
+            const float a = std::fabs(x);
             if (a == 0.0f) {
                 zero = true;
                 continue;
             }
-            // Components are multiples of 2^-113 then, so are the vertex sums, and a sum not 0
-            // divided by its length (below 2^33) stays above the smallest float.
             if (!(a >= 0x1p-90f && a <= 2.0f)) return false;
-            if (flip[k]) *c[k] = -*c[k];
+            if (flip[k]) x = -x;
         }
-        if (zero) {
-            // Through the same four-lane code as the direct pass, so a face it decides comes out
-            // as that pass gives it.
-            const TriangleCorners four[4] = {triangles[f], triangles[f], triangles[f], triangles[f]};
-            CVector out[4];
-            unsigned char made[4];
-            faceNormals(four, 4, pos, out, made);
-            n = out[0];
-        }
+        if (zero) again(f);
     }
     // A sum that is 0 started from +0 and is +0 whichever the signs of its terms; 0 - x keeps it.
-    for (int i = 0; i < nv; i++) {
-        CVector &n = vn[i];
-        if (flip[0]) n.x = 0.0f - n.x;
-        if (flip[1]) n.y = 0.0f - n.y;
-        if (flip[2]) n.z = 0.0f - n.z;
+    float *w = reinterpret_cast<float *>(vn);
+    const size_t nw = (size_t)std::max(nv, 0) * 3;
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128 take[3];
+    for (int v = 0; v < 3; v++) {
+        alignas(16) uint32_t m[4];
+        for (int l = 0; l < 4; l++) m[l] = flip[(4 * v + l) % 3] ? ~0u : 0u;
+        take[v] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i *>(m)));
     }
+    for (; i + 12 <= nw; i += 12)
+        for (int v = 0; v < 3; v++) {
+            const __m128 x = _mm_loadu_ps(w + i + 4 * v), t = _mm_sub_ps(_mm_setzero_ps(), x);
+            _mm_storeu_ps(w + i + 4 * v, _mm_or_ps(_mm_and_ps(take[v], t), _mm_andnot_ps(take[v], x)));
+        }
+#endif
+    for (; i < nw; i++)
+        if (flip[i % 3]) w[i] = 0.0f - w[i];
     return true;
 }
 

@@ -269,6 +269,19 @@ TEST(Normals, MirrorRefusesWhatItCannotMakeExactly)
         CVector fn[1], vn[3];
         TriangleNormals(one, 1, P, 3, fn, vn);
         EXPECT_FALSE(MirrorTriangleNormals(one, 1, P, 3, c.sign, fn, vn));
+        // The same face among sound ones of a larger mesh, at each place of a run of faces (the
+        // faces and positions are looked at several at a time).
+        Soup t = torus(4, 4, false);
+        const int nv = (int)t.positions.size() + 3;
+        for (int k = 0; k < 3; k++) t.positions.push_back(P[k]);
+        for (int at = 0; at <= 8; at++) {
+            SCOPED_TRACE(at);
+            std::vector<TriangleCorners> tri(t.triangles.begin(), t.triangles.begin() + 8);
+            tri.insert(tri.begin() + at, TriangleCorners{nv - 3, nv - 2, nv - 1});
+            std::vector<CVector> mf(tri.size()), mv((size_t)nv);
+            TriangleNormals(tri.data(), (int)tri.size(), t.positions.data(), nv, mf.data(), mv.data());
+            EXPECT_FALSE(MirrorTriangleNormals(tri.data(), (int)tri.size(), t.positions.data(), nv, c.sign, mf.data(), mv.data()));
+        }
     }
 }
 
