@@ -17,6 +17,7 @@
 #include "animation/bones/tree.h"
 #include "animation/skinning.h"
 #include "scene/zor.h"
+#include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
@@ -330,6 +331,7 @@ struct Conversion {
     std::vector<char> lateGeometries;     // LateGeometries
     std::vector<CMatrix> geometric;       // their geometric transforms
     std::unordered_map<BASIC3D_Mesh*, LatePlacement> late;  // the meshes placed late
+    std::vector<CVector> placed;  // an unskinned mesh's final positions, its normals made from them
 };
 
 constexpr float SMALLF_ = 1e-5f;
@@ -1203,6 +1205,10 @@ void FinalPasses(Conversion& c) {
                 M.RotationDegre(-90, 0, 0);
                 o->Coo.y = -o->Coo.y;
             }
+            // The placed positions are kept aside as they are written, and the normals are made
+            // from that copy.
+            std::vector<CVector>& placed = c.placed;
+            placed.resize((size_t)std::max(o->nVertices, 0));
             const auto late = c.late.find(mesh);
             if (late != c.late.end()) {
                 const LatePlacement& p = late->second;
@@ -1211,11 +1217,12 @@ void FinalPasses(Conversion& c) {
                     v = vsub(vmulPoint(vmulPoint(v, p.geometric), p.model), p.pivot);
                     if (p.scaled) v = vmulPoint(v, p.scale);
                     v = vmulPoint(v, M);
+                    placed[(size_t)k] = v;
                 }
             } else {
-                for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, M);
+                for (int k = 0; k < o->nVertices; k++) placed[(size_t)k] = o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, M);
             }
-            o->CalculateNormals(-1);
+            CalculateNormalsAt(o, placed.data());
             continue;
         }
         if (!(mesh->flags & 0x10000)) mesh->flags = 5 | (mesh->flags & 16);

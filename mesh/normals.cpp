@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -542,6 +543,42 @@ bool MirrorTriangleNormals(const TriangleCorners *triangles, int nf, const CVect
     for (; i < nw; i++)
         if (flip[i % 3]) w[i] = 0.0f - w[i];
     return true;
+}
+
+void CalculateNormalsAt(CObject3D *o, const CVector *positions)
+{
+    if (o->nFaces == 0 || o->Status == 88 || o->nKeys > 0) {
+        o->CalculateNormals(-1);
+        return;
+    }
+    // The passes of CalculateNormals(-1) (normals from 0, each face's added to its corners in
+    // face order, then each divided by its length), the positions and sums read from compact
+    // arrays the caches hold rather than from the vertex records, which are written once.
+    const int nv = o->nVertices;
+    const std::unique_ptr<CVector[]> sums(new CVector[(size_t)std::max(nv, 0)]);
+    CVector *n = sums.get();
+    for (int i = 0; i < nv; i++) n[i].Init(0, 0, 0);
+    constexpr int BLOCK = 64;
+    CVector fn[BLOCK];
+    unsigned char made[BLOCK];
+    const auto pos = [positions](int v) -> const CVector & { return positions[v]; };
+    for (int b = 0; b < o->nFaces; b += BLOCK) {
+        const int count = std::min(BLOCK, o->nFaces - b);
+        CFace *faces = o->Faces + b;
+        faceNormals(faces, count, pos, fn, made);
+        for (int k = 0; k < count; k++) {
+            CFace &face = faces[k];
+            face.Norm = fn[k];
+            if (!made[k]) continue;
+            vaccum(n[face.v0], fn[k]);
+            vaccum(n[face.v1], fn[k]);
+            vaccum(n[face.v2], fn[k]);
+        }
+    }
+    for (int i = 0; i < nv; i++) {
+        normaliseVertex(n[i]);
+        o->Vertices[i].Norm = n[i];
+    }
 }
 
 void FaceNormalePrecalcRange(CObject3D *obj, int first, int end) { precalcFaces(obj, std::max(first, 0), std::min(end, obj->nFaces)); }

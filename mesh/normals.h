@@ -29,6 +29,10 @@ void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *po
 // computed with TriangleNormals.
 bool MirrorTriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, const float sign[3],
                            CVector *faceNormals, CVector *vertexNormals);
+// CalculateNormals(-1) of an object whose vertices stand at positions (their Stok, the same bit
+// for bit), read from that compact copy: the same face and vertex normals, for a caller that has
+// just written the positions and kept them.
+void CalculateNormalsAt(CObject3D *obj, const CVector *positions);
 // Robust unit normal (first corner whose edges are long enough and not parallel) into Norm,
 // (0, 0, 0) for a degenerate face; the unit normal is added to Norm of the three corners.
 void FaceNormalePrecalc(CFace *face, CObject3D *obj);

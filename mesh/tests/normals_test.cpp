@@ -122,8 +122,9 @@ TEST(Normals, ObjectPassGivesTheOneFaceRoutinesNormals)
     fixtures::destroy(o);
 }
 
-// The normals of compact position and triangle arrays are the object pass's, bit for bit, on
-// every mesh of the archive, and on one with collapsed and needle faces mixed in.
+// The normals of compact position and triangle arrays, and the object pass's from a compact copy
+// of the positions, are the object pass's, bit for bit, on every mesh of the archive, and on one
+// with collapsed and needle faces mixed in.
 TEST(Normals, TriangleArraysGiveTheObjectPassNormals)
 {
     const std::vector<std::string> names = cgalmesh::AllNames();
@@ -154,6 +155,15 @@ TEST(Normals, TriangleArraysGiveTheObjectPassNormals)
             ASSERT_EQ(std::memcmp(&o->Faces[f].Norm, &faceNormals[(size_t)f], sizeof(CVector)), 0) << "face " << f;
         for (int i = 0; i < o->nVertices; i++)
             ASSERT_EQ(std::memcmp(&o->Vertices[i].Norm, &vertexNormals[(size_t)i], sizeof(CVector)), 0) << "vertex " << i;
+        // The object pass again from the compact copy of the positions, over records holding
+        // other normals: every one is written, none added to.
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].Norm.Init(7, -7, 7);
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Norm.Init(-7, 7, 7);
+        CalculateNormalsAt(o, positions.data());
+        for (int f = 0; f < o->nFaces; f++)
+            ASSERT_EQ(std::memcmp(&o->Faces[f].Norm, &faceNormals[(size_t)f], sizeof(CVector)), 0) << "face " << f << " at";
+        for (int i = 0; i < o->nVertices; i++)
+            ASSERT_EQ(std::memcmp(&o->Vertices[i].Norm, &vertexNormals[(size_t)i], sizeof(CVector)), 0) << "vertex " << i << " at";
         cgalmesh::Release(o);
     }
 }
