@@ -6,11 +6,21 @@
 // a face's nT holds its material slot and nT2 its texture id.
 #include "io/fbxbinary.h"
 
+#include "mesh/facerecord.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+namespace {
+// Face record bytes from which they go past the caches: the lines of arrays this size that a read
+// gets back from the heap are no longer cached, so ordinary stores would first read every line
+// from memory only to overwrite it whole; smaller ones stay cached.
+constexpr size_t STREAMED = size_t(256) << 10;
+}  // namespace
 
 void FBXBinary::FreeTemp() {
     polygonVertices.clear();
@@ -92,8 +102,6 @@ CObject3D* FBXBinary::CompileMesh() {
     // store whose start-up costs more than the copy.
     CVertex blankVertex;
     std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
-    CFace blankFace;
-    std::memset(static_cast<void*>(&blankFace), 0, sizeof blankFace);
     auto initVertex = [&](CVertex& v, int i) {
         std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);
         v.Stok.Init(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2]);
@@ -101,19 +109,19 @@ CObject3D* FBXBinary::CompileMesh() {
     };
     // The faces' corner pointers are set as each face is written (what SetFaces would set), and
     // each face's mark is 1 (the texture pass starts from it; FBXGeometry::facesMarked): the
-    // records are written once. Every vertex starts cleared, so its skin fields and mark are 0.
-    blankFace.tag = 1;
+    // records are written once, whole, every other byte 0. Every vertex starts cleared, so its
+    // skin fields and mark are 0. A face array past STREAMED bytes is written past the caches:
+    // its lines are not read from memory first only to be overwritten.
     int faces = 0;
+    bool stream = false;
+    const CVector none = vmake(0, 0, 0);  // the normals are made once the mesh is placed
     auto writeFace = [&](int a, int b, int c, size_t list) {
         CFace& f = o->Faces[faces++];
-        std::memcpy(static_cast<void*>(&f), &blankFace, sizeof f);
-        f.Init(a, b, c);
-        f.p0 = &o->Vertices[a];
-        f.p1 = &o->Vertices[b];
-        f.p2 = &o->Vertices[c];
-        f.nT = (short)ListValue(materialList, list);
-        f.nT2 = (short)ListValue(textureList, list);
+        const short texture = (short)ListValue(materialList, list), texture2 = (short)ListValue(textureList, list);
+        if (stream) StreamFaceRecord(f, a, b, c, o->Vertices, none, texture, 1, texture2);
+        else WriteFaceRecord(f, a, b, c, o->Vertices, none, texture, 1, texture2);
     };
+    auto streams = [&] { return (size_t)nt * sizeof(CFace) >= STREAMED && ((uintptr_t)o->Faces & 15) == 0; };
     if (byPolygonVertex && nc > 0) {
         // Seam copies are appended as they are made (each a copy of its file vertex with its own
         // mapping), counted on a light record per vertex, and the vertex array is made once they
@@ -163,6 +171,7 @@ CObject3D* FBXBinary::CompileMesh() {
             if ((size_t)t < polygonEnds.size()) polygon += polygonEnds[t];
         }
         o->InitUncleared((int)slots.size(), nt);  // every record kept is cleared whole below
+        stream = streams();
         for (size_t j = 0; j < slots.size(); j++) {
             CVertex& v = o->Vertices[j];
             initVertex(v, slots[j].source);
@@ -171,6 +180,7 @@ CObject3D* FBXBinary::CompileMesh() {
         for (const Kept& kt : kept) writeFace(kt.corner[0], kt.corner[1], kt.corner[2], kt.polygon);
     } else {
         o->InitUncleared(nv, nt > 0 ? nt : 0);  // every record kept is cleared whole below
+        stream = streams();
         for (int i = 0; i < nv; i++) {
             initVertex(o->Vertices[i], i);
             if (i < nc) o->Vertices[i].Map.Init(coords[2 * i], coords[2 * i + 1]);
@@ -180,6 +190,7 @@ CObject3D* FBXBinary::CompileMesh() {
             if (inRange(tr)) writeFace(tr.v[0], tr.v[1], tr.v[2], (size_t)t);
         }
     }
+    if (stream) FaceRecordsStreamed();
     if (faces == 0) {  // Free releases the face array only for a positive count
         delete[] o->Faces;
         o->Faces = nullptr;

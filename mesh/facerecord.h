@@ -1,5 +1,5 @@
 // A face record written whole in one go, for the loops that make every record of a large array:
-// corners, their vertices, the normal and the texture number, every other byte 0 (padding
+// corners, their vertices, the normal, the tag and the texture numbers, every other byte 0 (padding
 // included), as a cleared record with those fields set would hold. Nine 16-byte stores instead of
 // a cleared record's nine and then the fields' ten: a loop that writes an array larger than the
 // caches waits on its stores, each of which holds its place until its line has come from memory.
@@ -17,12 +17,13 @@
 
 namespace facerecord_detail {
 template <bool Stream>
-inline void Write(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture)
+inline void Write(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture, int tag,
+                  short texture2)
 {
 #if defined(__SSE2__)
     static_assert(sizeof(CFace) == 144 && offsetof(CFace, v0) == 0 && offsetof(CFace, p0) == 16 &&
                       offsetof(CFace, p2) == 32 && offsetof(CFace, Norm) == 40 && offsetof(CFace, NormCalc) == 52 &&
-                      offsetof(CFace, nT) == 120,
+                      offsetof(CFace, tag) == 64 && offsetof(CFace, nT) == 120 && offsetof(CFace, nT2) == 122,
                   "the face record's layout the stores below write");
     uint32_t n[3];
     std::memcpy(n, &normal, sizeof n);
@@ -33,10 +34,10 @@ inline void Write(CFace& f, int a, int b, int c, CVertex* vertices, const CVecto
         _mm_set_epi64x((int64_t)(intptr_t)(vertices + b), (int64_t)(intptr_t)(vertices + a)),
         _mm_set_epi64x((int64_t)((uint64_t)n[1] << 32 | n[0]), (int64_t)(intptr_t)(vertices + c)),
         _mm_cvtsi32_si128((int)n[2]),
+        _mm_cvtsi32_si128(tag),
         zero,
         zero,
-        zero,
-        _mm_set_epi16(0, 0, 0, texture, 0, 0, 0, 0),
+        _mm_set_epi16(0, 0, texture2, texture, 0, 0, 0, 0),
         zero};
     for (int i = 0; i < 9; i++) {
         if (Stream) _mm_stream_si128(r + i, parts[i]);
@@ -49,23 +50,27 @@ inline void Write(CFace& f, int a, int b, int c, CVertex* vertices, const CVecto
     f.p1 = vertices + b;
     f.p2 = vertices + c;
     f.Norm = normal;
+    f.tag = tag;
     f.nT = texture;
+    f.nT2 = texture2;
 #endif
 }
 }  // namespace facerecord_detail
 
-inline void WriteFaceRecord(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture)
+inline void WriteFaceRecord(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture,
+                            int tag = 0, short texture2 = 0)
 {
-    facerecord_detail::Write<false>(f, a, b, c, vertices, normal, texture);
+    facerecord_detail::Write<false>(f, a, b, c, vertices, normal, texture, tag, texture2);
 }
 
 // The same record written past the caches (the record 16-byte aligned, as every record of an
 // array from new[] is): for an array far larger than the caches, whose lines then need not be
 // read from memory before they are overwritten. The writer calls FaceRecordsStreamed() after the
 // last one, before anything reads them.
-inline void StreamFaceRecord(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture)
+inline void StreamFaceRecord(CFace& f, int a, int b, int c, CVertex* vertices, const CVector& normal, short texture,
+                             int tag = 0, short texture2 = 0)
 {
-    facerecord_detail::Write<true>(f, a, b, c, vertices, normal, texture);
+    facerecord_detail::Write<true>(f, a, b, c, vertices, normal, texture, tag, texture2);
 }
 
 inline void FaceRecordsStreamed()
