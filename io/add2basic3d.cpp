@@ -7,11 +7,17 @@
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
+
+// Face record bytes from which they go past the caches: the lines of arrays this size that a read
+// gets back from the heap are no longer cached, so ordinary stores would first read every line
+// from memory only to overwrite it whole.
+constexpr size_t STREAMED = size_t(256) << 10;
 
 // The entry takes object and name; what it held before is released.
 BASIC3D_Mesh* Place(BASIC3D* model, int key, const char* name, CObject3D* object) {
@@ -121,9 +127,18 @@ BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, cons
         if (mapped) v.Map = maps[i];
     }
     if (!mapped) {
-        for (size_t j = 0; j < nf; j++)
-            WriteFaceRecord(o->Faces[j], triangles[j].v0, triangles[j].v1, triangles[j].v2, o->Vertices,
-                            vmulDir(faceNormal[j], id), 0);
+        // Past the caches for a large array: its lines are then not read from memory only to be
+        // overwritten whole.
+        if (nf * sizeof(CFace) >= STREAMED && ((uintptr_t)o->Faces & 15) == 0) {
+            for (size_t j = 0; j < nf; j++)
+                StreamFaceRecord(o->Faces[j], triangles[j].v0, triangles[j].v1, triangles[j].v2, o->Vertices,
+                                 vmulDir(faceNormal[j], id), 0);
+            FaceRecordsStreamed();
+        } else {
+            for (size_t j = 0; j < nf; j++)
+                WriteFaceRecord(o->Faces[j], triangles[j].v0, triangles[j].v1, triangles[j].v2, o->Vertices,
+                                vmulDir(faceNormal[j], id), 0);
+        }
     } else {
         CFace blankFace;
         std::memset(static_cast<void*>(&blankFace), 0, sizeof blankFace);
