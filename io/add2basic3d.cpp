@@ -7,6 +7,7 @@
 #include "mesh/vecops.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@ namespace {
 // gets back from the heap are no longer cached, so ordinary stores would first read every line
 // from memory only to overwrite it whole.
 constexpr size_t STREAMED = size_t(256) << 10;
+constexpr size_t STAGED = 64;  // vertex records made aside before they go on
 
 // The entry takes object and name; what it held before is released.
 BASIC3D_Mesh* Place(BASIC3D* model, int key, const char* name, CObject3D* object) {
@@ -118,13 +120,21 @@ BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, cons
     CVertex blankVertex;
     std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
     blankVertex.Diffuse.Init(1, 1, 1, 1);
-    for (size_t i = 0; i < nv; i++) {
-        CVertex& v = o->Vertices[i];
-        std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);  // padding included
-        v.Stok = vmulPoint(positions[i], id);
-        v.Norm = vmulDir(vertexNormal[i], id);
-        if (colours) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
-        if (mapped) v.Map = maps[i];
+    // A large vertex array goes past the caches as the faces do, its records made STAGED at a
+    // time in a small array the caches hold (a record alone is not 16-byte aligned).
+    const bool streamVertices = nv * sizeof(CVertex) >= STREAMED;
+    CVertex stage[STAGED];
+    for (size_t i0 = 0; i0 < nv; i0 += STAGED) {
+        const size_t i1 = std::min(nv, i0 + STAGED);
+        for (size_t i = i0; i < i1; i++) {
+            CVertex& v = streamVertices ? stage[i - i0] : o->Vertices[i];
+            std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);  // padding included
+            v.Stok = vmulPoint(positions[i], id);
+            v.Norm = vmulDir(vertexNormal[i], id);
+            if (colours) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
+            if (mapped) v.Map = maps[i];
+        }
+        if (streamVertices) StreamRecordBytes(&o->Vertices[i0], stage, (i1 - i0) * sizeof(CVertex));
     }
     if (!mapped) {
         // Past the caches for a large array: its lines are then not read from memory only to be
@@ -133,7 +143,6 @@ BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, cons
             for (size_t j = 0; j < nf; j++)
                 StreamFaceRecord(o->Faces[j], triangles[j].v0, triangles[j].v1, triangles[j].v2, o->Vertices,
                                  vmulDir(faceNormal[j], id), 0);
-            FaceRecordsStreamed();
         } else {
             for (size_t j = 0; j < nf; j++)
                 WriteFaceRecord(o->Faces[j], triangles[j].v0, triangles[j].v1, triangles[j].v2, o->Vertices,
@@ -155,6 +164,7 @@ BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, cons
             f.mp2 = maps[(size_t)f.v2];
         }
     }
+    FaceRecordsStreamed();  // the streamed records' stores before anything reads them
     o->Coo.Init(0, 0, 0);
     o->Rot.Init(0, 0, 0);
     return ADD2BASIC3DPLACED(model, key, name, o);

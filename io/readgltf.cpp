@@ -331,23 +331,6 @@ bool ReadFile(const std::string& path, Out& out) {
     return ok;
 }
 
-// n bytes from src to dst, past the caches where dst is 16-byte aligned (the first and last few
-// bytes written as usual); FaceRecordsStreamed() after the last, before anything reads them.
-void StreamBytes(void* dst, const void* src, size_t n) {
-    char* d = static_cast<char*>(dst);
-    const char* s = static_cast<const char*>(src);
-#if defined(__SSE2__)
-    const size_t head = std::min(n, (size_t)((16 - ((uintptr_t)d & 15)) & 15));
-    std::memcpy(d, s, head);
-    d += head;
-    s += head;
-    n -= head;
-    for (; n >= 16; n -= 16, d += 16, s += 16)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-#endif
-    std::memcpy(d, s, n);
-}
-
 // A little-endian 32-bit word of the binary container.
 uint32_t Word(const std::string& s, size_t at) {
     uint32_t v = 0;
@@ -1058,7 +1041,7 @@ public:
                         }
                     }
                 }
-                if (streamVertices) StreamBytes(&o->Vertices[vb + i0], stage.data(), (size_t)(i1 - i0) * sizeof(CVertex));
+                if (streamVertices) StreamRecordBytes(&o->Vertices[vb + i0], stage.data(), (size_t)(i1 - i0) * sizeof(CVertex));
             }
             const CVector none{0, 0, 0};  // made by CalculateNormals when not compact
             if (stream)

@@ -7,6 +7,7 @@
 
 #include "mesh/object3d.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -78,4 +79,24 @@ inline void FaceRecordsStreamed()
 #if defined(__SSE2__)
     _mm_sfence();
 #endif
+}
+
+// n bytes of records made aside (in a small array the caches hold) copied past the caches where
+// dst is 16-byte aligned, the first and last few bytes written as usual: for records whose size
+// is not a multiple of 16 bytes, which cannot be streamed one by one. FaceRecordsStreamed()
+// after the last, before anything reads them.
+inline void StreamRecordBytes(void* dst, const void* src, size_t n)
+{
+    char* d = static_cast<char*>(dst);
+    const char* s = static_cast<const char*>(src);
+#if defined(__SSE2__)
+    const size_t head = std::min(n, (size_t)((16 - ((uintptr_t)d & 15)) & 15));
+    std::memcpy(d, s, head);
+    d += head;
+    s += head;
+    n -= head;
+    for (; n >= 16; n -= 16, d += 16, s += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+#endif
+    std::memcpy(d, s, n);
 }
