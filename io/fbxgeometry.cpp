@@ -20,6 +20,7 @@ namespace {
 // gets back from the heap are no longer cached, so ordinary stores would first read every line
 // from memory only to overwrite it whole; smaller ones stay cached.
 constexpr size_t STREAMED = size_t(256) << 10;
+constexpr size_t STAGED = 64;  // vertex records made aside before they go on
 }  // namespace
 
 void FBXBinary::FreeTemp() {
@@ -122,6 +123,20 @@ CObject3D* FBXBinary::CompileMesh() {
         else WriteFaceRecord(f, a, b, c, o->Vertices, none, texture, 1, texture2);
     };
     auto streams = [&] { return (size_t)nt * sizeof(CFace) >= STREAMED && ((uintptr_t)o->Faces & 15) == 0; };
+    // Every vertex record made by make(record, i), a large array's past the caches as well: its
+    // records are made STAGED at a time in a small array the caches hold (a record alone is not
+    // 16-byte aligned).
+    bool streamedVertices = false;
+    auto writeVertices = [&](auto make) {
+        const size_t n = (size_t)o->nVertices;
+        streamedVertices = n * sizeof(CVertex) >= STREAMED;
+        CVertex stage[STAGED];
+        for (size_t i0 = 0; i0 < n; i0 += STAGED) {
+            const size_t i1 = std::min(n, i0 + STAGED);
+            for (size_t i = i0; i < i1; i++) make(streamedVertices ? stage[i - i0] : o->Vertices[i], i);
+            if (streamedVertices) StreamRecordBytes(&o->Vertices[i0], stage, (i1 - i0) * sizeof(CVertex));
+        }
+    };
     if (byPolygonVertex && nc > 0) {
         // Seam copies are appended as they are made (each a copy of its file vertex with its own
         // mapping), counted on a light record per vertex, and the vertex array is made once they
@@ -172,25 +187,25 @@ CObject3D* FBXBinary::CompileMesh() {
         }
         o->InitUncleared((int)slots.size(), nt);  // every record kept is cleared whole below
         stream = streams();
-        for (size_t j = 0; j < slots.size(); j++) {
-            CVertex& v = o->Vertices[j];
+        writeVertices([&](CVertex& v, size_t j) {
             initVertex(v, slots[j].source);
             v.Map.Init(slots[j].u, slots[j].v);
-        }
+        });
         for (const Kept& kt : kept) writeFace(kt.corner[0], kt.corner[1], kt.corner[2], kt.polygon);
     } else {
         o->InitUncleared(nv, nt > 0 ? nt : 0);  // every record kept is cleared whole below
         stream = streams();
-        for (int i = 0; i < nv; i++) {
-            initVertex(o->Vertices[i], i);
-            if (i < nc) o->Vertices[i].Map.Init(coords[2 * i], coords[2 * i + 1]);
-        }
+        writeVertices([&](CVertex& v, size_t j) {
+            const int i = (int)j;
+            initVertex(v, i);
+            if (i < nc) v.Map.Init(coords[2 * i], coords[2 * i + 1]);
+        });
         for (int t = 0; t < nt; t++) {
             const FBXTriangle& tr = triangles[t];
             if (inRange(tr)) writeFace(tr.v[0], tr.v[1], tr.v[2], (size_t)t);
         }
     }
-    if (stream) FaceRecordsStreamed();
+    if (stream || streamedVertices) FaceRecordsStreamed();
     if (faces == 0) {  // Free releases the face array only for a positive count
         delete[] o->Faces;
         o->Faces = nullptr;
