@@ -4,6 +4,7 @@
 #include "iofixtures.h"
 
 #include "io/readers.h"
+#include "mesh/facerecord.h"
 #include "mesh/vecops.h"
 
 #include <random>
@@ -160,6 +161,75 @@ TEST_F(OffStl, SoupsWeldByPositionInOrder) {
                 EXPECT_EQ(f.v1, 3 * of + 2) << t;
                 EXPECT_EQ(f.v2, 3 * of + 1) << t;
             }
+        }
+    }
+}
+
+// A binary grid's records are whole, every byte what a cleared record with its fields holds, for
+// a mesh small enough to stay in the caches and for one whose records go past them (its last run
+// of vertex records a short one); each read twice, the second into the arrays the first left.
+TEST_F(OffStl, GridRecordsAreWhole) {
+    for (const int N : {20, 61}) {
+        SCOPED_TRACE(N);
+        const int W = N + 1;
+        std::string binary(80, ' ');
+        Put(binary, (uint32_t)(2 * N * N));
+        auto point = [W](int i) { return vmake((float)(i % W), 0.0f, (float)(i / W)); };
+        auto corners = [N, W](int t, int c[3]) {
+            const int a = t / 2 / N * W + t / 2 % N, b = a + 1, cc = a + W, d = a + W + 1;
+            const int k[2][3] = {{a, b, cc}, {cc, b, d}};
+            std::memcpy(c, k[t % 2], sizeof k[0]);
+        };
+        for (int t = 0; t < 2 * N * N; t++) {
+            Put(binary, 0.0f), Put(binary, 1.0f), Put(binary, 0.0f);
+            int c[3];
+            corners(t, c);
+            for (int k = 0; k < 3; k++) {
+                const CVector p = point(c[k]);
+                Put(binary, p.x), Put(binary, p.y), Put(binary, p.z);
+            }
+            binary += std::string(2, '\0');
+        }
+        WriteText("grid.stl", binary);
+        for (int read = 0; read < 2; read++) {
+            SCOPED_TRACE(read);
+            ASSERT_EQ(Read("grid.stl"), 0);
+            CObject3D* o = Only();
+            ASSERT_NE(o, nullptr);
+            ASSERT_EQ(o->nVertices, W * W);
+            ASSERT_EQ(o->nFaces, 2 * N * N);
+            int badVertex = -1, badFace = -1;
+            for (int i = 0; i < o->nVertices && badVertex < 0; i++) {
+                const CVertex& v = o->Vertices[i];
+                CVertex e;
+                std::memset(static_cast<void*>(&e), 0, sizeof e);
+                e.Stok = v.Stok;  // by value below (a turned 0 may be -0)
+                e.Norm = v.Norm;
+                e.Diffuse.Init(1, 1, 1, 1);
+                const bool onGrid = v.Stok.y == 0 && v.Stok.x >= 0 && v.Stok.x <= N && v.Stok.z >= 0 && v.Stok.z <= N &&
+                                    v.Stok.x == std::floor(v.Stok.x) && v.Stok.z == std::floor(v.Stok.z);
+                const bool up = v.Norm.x == 0 && std::fabs(std::fabs(v.Norm.y) - 1) < 1e-6f && v.Norm.z == 0;
+                if (std::memcmp(&e, &v, sizeof e) != 0 || !onGrid || !up) badVertex = i;
+            }
+            for (int f = 0; f < o->nFaces && badFace < 0; f++) {
+                const CFace& g = o->Faces[f];
+                CFace e;
+                WriteFaceRecord(e, g.v0, g.v1, g.v2, o->Vertices, g.Norm, 0);
+                int c[3];
+                corners(f, c);
+                // The file's corners a, b, c in the engine's winding a, c, b.
+                const int order[3] = {c[0], c[2], c[1]};
+                const int at[3] = {g.v0, g.v1, g.v2};
+                bool same = std::memcmp(&e, &g, sizeof e) == 0;
+                for (int k = 0; k < 3 && same; k++) {
+                    const CVector& p = o->Vertices[at[k]].Stok;
+                    const CVector q = point(order[k]);
+                    same = at[k] >= 0 && at[k] < o->nVertices && p.x == q.x && p.y == q.y && p.z == q.z;
+                }
+                if (!same) badFace = f;
+            }
+            EXPECT_EQ(badVertex, -1);
+            EXPECT_EQ(badFace, -1);
         }
     }
 }
