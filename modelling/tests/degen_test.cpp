@@ -120,7 +120,7 @@ TEST(Degen, CleanUpAskingItsStop)
             const CFace &a = asked->Faces[j], &b = plain->Faces[j];
             ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2) << j;
         }
-        for (int at = 1; at <= calls; at++) {
+        for (int at : mfix::stopCalls(calls)) {
             degenStops = 0;
             degenStopAt = at;
             EXPECT_EQ(Degen(o, countedDegenStop), nullptr) << "stopped at call " << at << " of " << calls;

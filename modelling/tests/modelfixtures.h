@@ -197,4 +197,20 @@ inline CObject3D* soup(CObject3D* o)
     return placed(r);
 }
 
+// The calls at which a stop test has its computation stopped, of the `calls` it asks when never
+// stopped: each of them; in the race-checked build, where a run costs ten times as much and what
+// it looks at is the threads that see the answer, every fourth from the first, and the last.
+inline std::vector<int> stopCalls(int calls)
+{
+#if defined(__SANITIZE_THREAD__)
+    const int step = 4;
+#else
+    const int step = 1;
+#endif
+    std::vector<int> at;
+    for (int c = 1; c <= calls; c += step) at.push_back(c);
+    if (!at.empty() && at.back() != calls) at.push_back(calls);
+    return at;
+}
+
 }  // namespace mfix

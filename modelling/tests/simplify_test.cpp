@@ -206,7 +206,7 @@ TEST(Simplify, ReductionAskingItsStop)
             ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2 && a.nT == b.nT) << j;
         }
         // Stopped at any of its calls: null, and nothing left behind (the leak check).
-        for (int at = 1; at <= calls; at++) {
+        for (int at : mfix::stopCalls(calls)) {
             simplifyStops = 0;
             simplifyStopAt = at;
             EXPECT_EQ(c.asking(c.o, c.percent, countedSimplifyStop), nullptr) << "stopped at call " << at << " of " << calls;

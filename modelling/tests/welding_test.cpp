@@ -677,7 +677,7 @@ TEST_P(WeldAskingItsStop, GivesThePlainWeldOrNothing)
     release(plain);
     const int calls = weldStops;
     EXPECT_GE(calls, 20) << what;
-    for (int at = 1; at <= calls; at++) {
+    for (int at : mfix::stopCalls(calls)) {
         weldStops = 0;
         weldStopAt = at;
         EXPECT_EQ(ConvertLinear(sp, SMALLF, SMALLF2, 0, countedWeldStop), nullptr) << what << ", stopped at call " << at;
