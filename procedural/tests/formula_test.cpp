@@ -2,6 +2,7 @@
 #include "procedural/formula.h"
 #include "procedural/surfaces.h"
 #include "procedural/tests/isocheck.h"
+#include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 
@@ -226,6 +227,35 @@ struct CornerByCorner : CSurfaces {
     bool SamplePlane(int, float*) override { return false; }
 };
 
+// The formula run once per grid point, plane by plane, on the calling thread alone: what the
+// threads that share out the rows of a plane must give.
+struct PlaneOnTheCallingThread : CSurfaces {
+    bool SamplePlane(int i, float* values) override
+    {
+        Variable* g = program.loopFunction->globals;
+        const int ny = imax[1] - imin[1], nz = imax[2] - imin[2];
+        for (int c = 0; c <= nz; c++)
+            for (int b = 0; b <= ny; b++) {
+                g[x].floatValue = (float)i * cell;
+                g[y].floatValue = (float)(imin[1] + b) * cell;
+                g[z].floatValue = (float)(imin[2] + c) * cell;
+                program.loopFunction->floatExecute(nullptr, nullptr);
+                values[(size_t)c * (size_t)(ny + 1) + (size_t)b] = g[f].floatValue;
+            }
+        return true;
+    }
+};
+
+// The race-checked build, which looks at the threads, measures them against the planes sampled on
+// the calling thread: the corner-by-corner run (eight runs of the formula a grid point) took it
+// most of the test's time, and the release and address-checked builds measure the planes against
+// it.
+#if defined(__SANITIZE_THREAD__)
+using SampledAlone = PlaneOnTheCallingThread;
+#else
+using SampledAlone = CornerByCorner;
+#endif
+
 // Sampled once per grid point, plane by plane on several threads, with each crossing searched
 // once: the same mesh, bit for bit, as the field run at every corner of every cell; and a grid
 // of more than 2^27 points is refused (the finest cell took minutes).
@@ -237,7 +267,7 @@ GTEST_TEST(FormulaSurface, SampledPlanesGiveTheSameMesh)
     for (float cell : cells) {
         SCOPED_TRACE(cell);
         CSurfaces* a = surface(formula, 0.21f, cell);
-        CornerByCorner* b = new CornerByCorner;
+        SampledAlone* b = new SampledAlone;
         b->SetEquipotentielle(0.21f, 0.01f);
         b->cell = cell;
         ASSERT_TRUE(a && b->Init(formula, ""));
