@@ -155,8 +155,15 @@ TEST(VoxelRemesh, SameResultWhateverTheWorkerCount)
     ASSERT_GE(source->nFaces, 1024);
     // A mapping to carry: the source's own positions.
     for (int i = 0; i < source->nVertices; i++) source->Vertices[i].Map.Init(source->Vertices[i].Stok.x, source->Vertices[i].Stok.z);
+    // The race-checked build leaves out the largest team (32 copies of the source and their grids
+    // cost it seconds): one worker against eight there.
+#if defined(__SANITIZE_THREAD__)
+    const std::vector<int> teams = {1, 8};
+#else
+    const std::vector<int> teams = {1, 8, 32};
+#endif
     std::vector<ObjectPtr> results;
-    for (int workers : {1, 8, 32}) {
+    for (int workers : teams) {
         REMAP_THREADS = workers;
         results.emplace_back(ReModelizeObjectSurface(source.get(), 0, 0));
     }
