@@ -103,7 +103,14 @@ TEST_F(Emittance, RandomGridFollowsItsSeed) {
     EXPECT_EQ(std::memcmp(same->RandomShadowTable, first, 128 * 128 * sizeof(int)), 0);
     EXPECT_NE(std::memcmp(other->RandomShadowTable, first, 128 * 128 * sizeof(int)), 0);
     // Drawn on threads, each line of the shuffle from its own point of the draws: the same grids.
-    for (int workers : {2, 3, 8}) {
+    // The race-checked build, where a grid takes a second, shares the lines out unevenly among
+    // three and among eight.
+#if defined(__SANITIZE_THREAD__)
+    const std::vector<int> teams = {3, 8};
+#else
+    const std::vector<int> teams = {2, 3, 8};
+#endif
+    for (int workers : teams) {
         std::unique_ptr<ZOR> shared(new ZOR), sharedOther(new ZOR);
         sharedOther->RandomShadowSeed = 2;
         shared->RandomShadows(workers);
