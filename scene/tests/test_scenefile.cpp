@@ -155,8 +155,10 @@ void Fill(ZOR& z, int frames = 3) {
 // Where two byte strings first differ, -1 when they are equal (printing whole files helps no one).
 long FirstDifference(const std::string& a, const std::string& b) {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; i++)
-        if (a[i] != b[i]) return (long)i;
+    // The files run to megabytes: the byte looked for only once they are known to differ.
+    if (n > 0 && std::memcmp(a.data(), b.data(), n) != 0)
+        for (size_t i = 0; i < n; i++)
+            if (a[i] != b[i]) return (long)i;
     return a.size() == b.size() ? -1 : (long)n;
 }
 
