@@ -546,7 +546,13 @@ TEST(SceneFile, EveryPrefixFailsAndLeavesTheSceneAlone) {
         Owned b;
         ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
         const std::string before = Saved(*b.z, 0, "before.zor");
-        const size_t step = KESTOMAR_SANITIZED ? options ? 7 : 331 : options ? 1 : 97;  // sampled under the sanitizers
+        // Sampled under the sanitizers; the race checker's loads, dearer again, more sparsely.
+#if defined(__SANITIZE_THREAD__)
+        const size_t sampled = 29;
+#else
+        const size_t sampled = 7;
+#endif
+        const size_t step = KESTOMAR_SANITIZED ? options ? sampled : 331 : options ? 1 : 97;
         // A file may end before its tagged blocks (average colours, point clouds): every
         // shorter prefix is refused, and so is one that ends inside the colours.
         const size_t tagged = bytes.size() - (4 + 4 + 4 * SCENE_TEXTURES + 4 + 4 + 4);
