@@ -157,8 +157,13 @@ void SameResultsOnAnyNumberOfWorkers(Illumination& t, bool crowd, std::initializ
     }
 }
 
+// The race-checked build, where each computation takes seconds, leaves out the team of two.
 TEST_F(Illumination, SameResultsOnAnyNumberOfWorkersInARow) {
+#if defined(__SANITIZE_THREAD__)
+    SameResultsOnAnyNumberOfWorkers(*this, false, {1, 8, 0});
+#else
     SameResultsOnAnyNumberOfWorkers(*this, false, {1, 2, 8, 0});
+#endif
 }
 
 // The crowd in two halves (the four computations took over 20 s under the thread sanitizer): one
