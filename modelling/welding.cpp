@@ -1594,6 +1594,15 @@ void copyFace(CFace& d, const CFace& s)
 
 void copyFace(CFace& d, const FaceFields& s) { copyFaceFields(d, s); }
 
+// A face's corners t (indices of nv vertices) made their new indices, -1 first when the face
+// collapses; false then.
+bool newCorners(int* t, const int* newIndex, int nv)
+{
+    for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : newIndex[(size_t)t[k]];
+    if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
+    return t[0] >= 0;
+}
+
 CObject3D* newZeroed(int nv, int nf)
 {
     CObject3D* r = new CObject3D;
@@ -1794,12 +1803,6 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(c + k);
         __builtin_prefetch(c + bytes - 1);
     };
-    // A face's corners (sorted positions) made its new ones, -1 first when it collapses; false then.
-    auto newCorners = [&](int* t) {
-        for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : index[(size_t)t[k]];
-        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
-        return t[0] >= 0;
-    };
     std::vector<int> faceStart((size_t)workers + 1, 0);
     // The survivors' records go out a block of RECORDS at a time (whole 16-byte units), made on
     // the stack and stored past the caches: a plain store first reads in each line it fills, and
@@ -1849,7 +1852,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         if (workers == 1) return;
         int count = 0;
         for (int j = rangeStart(nf0, w, workers), end = rangeStart(nf0, w + 1, workers); j < end; j++)
-            count += newCorners(&tri[(size_t)s.face(j) * 3]);
+            count += newCorners(&tri[(size_t)s.face(j) * 3], index.p, nv);
         faceStart[(size_t)w + 1] = count;
     });
     for (int w = 0; w < workers; w++) faceStart[(size_t)w + 1] += faceStart[(size_t)w];
@@ -1874,6 +1877,14 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         unsigned char added[NORMAL_BLOCK];
         const int j1 = rangeStart(nf0, w + 1, workers);
         int at = faceStart[(size_t)w], normalsDone = at;
+        // The loop's own copies of what it reads for every face: its stores into the face
+        // records could otherwise alias them, and each face would read them again.
+        CVertex* const V = r->Vertices;
+        CFace* const F = r->Faces;
+        const int* const newIndex = index.p;
+        const int n = nv;
+        const bool one = workers == 1, own = ownCorners, withNormals = normalsHere, mappings = vertexMapping,
+                   numbered = mode == 0;
         auto normals = [&](int end) {
             if (!made) {
                 FaceNormalePrecalcRange(r, normalsDone, end);
@@ -1889,30 +1900,30 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         };
         // Face j of the sorted order (input face fi) from its record or its fields f.
         auto put = [&](int j, int fi, const auto& f) {
-            int own[3] = {f.v0, f.v1, f.v2};
-            int* t = ownCorners ? own : &tri[(size_t)fi * 3];
-            if (workers == 1 ? !newCorners(t) : t[0] < 0) return;
+            int mine[3] = {f.v0, f.v1, f.v2};
+            int* t = own ? mine : &tri[(size_t)fi * 3];
+            if (one ? !newCorners(t, newIndex, n) : t[0] < 0) return;
             // The corners' positions and normal sums, for the block's normals.
-            if (normalsHere)
+            if (withNormals)
                 for (int k = 0; k < 3; k++) {
-                    const CVertex& c = r->Vertices[t[k]];
+                    const CVertex& c = V[t[k]];
                     __builtin_prefetch(&c.Stok);
                     __builtin_prefetch(&c.Norm + 1, 1);
                 }
-            CFace& d = r->Faces[at++];
+            CFace& d = F[at++];
             d = zero;
             d.Init(t[0], t[1], t[2]);
-            d.p0 = &r->Vertices[t[0]];
-            d.p1 = &r->Vertices[t[1]];
-            d.p2 = &r->Vertices[t[2]];
+            d.p0 = &V[t[0]];
+            d.p1 = &V[t[1]];
+            d.p2 = &V[t[2]];
             copyFace(d, f);
-            if (vertexMapping) {  // by the input's corners (own holds the new ones now)
+            if (mappings) {  // by the input's corners (mine holds the new ones now)
                 d.mp0 = o->Vertices[f.v0].Map;
                 d.mp1 = o->Vertices[f.v1].Map;
                 d.mp2 = o->Vertices[f.v2].Map;
             }
             d.coef = s.coefAt(j, f, fi);
-            if (mode == 0) d.nL = j;
+            if (numbered) d.nL = j;
         };
         const FaceFields* const fields = corners.fields;
         // What is read of face fi: its fields when made, else its record.
@@ -1922,8 +1933,8 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         };
         for (int j = rangeStart(nf0, w, workers); j < j1; j++) {
             if (team.stopAt((size_t)j)) return;
-            if (normalsHere && at - normalsDone >= NORMAL_BLOCK) normals(at);
-            if (!ownCorners) {
+            if (withNormals && at - normalsDone >= NORMAL_BLOCK) normals(at);
+            if (!own) {
                 if (j + AHEAD < j1) {
                     const int ahead = s.face(j + AHEAD);
                     const auto rec = record(ahead);
@@ -1945,7 +1956,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
                                       fields ? fields[ahead].v1 : o->Faces[ahead].v1,
                                       fields ? fields[ahead].v2 : o->Faces[ahead].v2};
                     for (int v : c)
-                        if (v >= 0 && v < nv) __builtin_prefetch(&index[(size_t)v]);
+                        if (v >= 0 && v < n) __builtin_prefetch(&newIndex[(size_t)v]);
                 }
             }
             const int fi = s.face(j);
