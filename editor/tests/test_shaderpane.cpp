@@ -566,7 +566,7 @@ TEST_F(ShaderPane, CompileCheckAndFileNameBar) {
 
 TEST_F(ShaderPane, EveryBuiltInShaderFileCompilesAndLinks) {
     ASSERT_TRUE(WriteBuiltInShaders());
-    // The effects' own texts, by file name (their GLSL is judged by glslangValidator and Mesa in
+    // The effects' own texts, by file name (their GLSL is judged by glslang and Mesa in
     // the effects' tests): each file holds its effect's text with CR LF line ends.
     std::map<std::string, std::string> texts;
     for (const BuiltinEffect& b : BUILTIN_EFFECTS) {

@@ -1,28 +1,11 @@
 #include "effects/tests/textcheck.h"
 
+#include "platform/headless/glslcheck.h"
 #include "render/effect.h"
 #include "render/gl.h"
 #include "shader/vertexprogram.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-
-static bool GlslangAccepts(const std::string& text, const char* stage, std::string* log) {
-    static int serial = 0;
-    std::string path = "fx_" + std::to_string(serial++) + "." + stage;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    std::string cmd = "glslangValidator -d " + path + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) log->append(buf, n);
-    return pclose(p) == 0;
-}
 
 std::string CheckEffectText(const char* name, const char* text) {
     std::unique_ptr<CVertexProgram> vp(new CVertexProgram);
@@ -33,9 +16,9 @@ std::string CheckEffectText(const char* name, const char* text) {
         char* vs = vp->get_string_vsh(pass);
         char* ps = vp->get_string_psh(pass);
         std::string log;
-        if (!GlslangAccepts(vs, "vert", &log)) out += std::string(name) + ": glslang vertex:\n" + vs + log;
+        if (!GlslAccepts(vs, false, &log)) out += std::string(name) + ": glslang vertex:\n" + vs + log;
         log.clear();
-        if (ps && !GlslangAccepts(ps, "frag", &log)) out += std::string(name) + ": glslang fragment:\n" + ps + log;
+        if (ps && !GlslAccepts(ps, true, &log)) out += std::string(name) + ": glslang fragment:\n" + ps + log;
         uint32_t program = 0, v = 0, f = 0;
         char* message = CompileGLSLPass(vs, ps, &program, &v, &f);
         if (message) {

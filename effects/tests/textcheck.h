@@ -1,5 +1,5 @@
-// The two judges of a built-in text's programs: glslangValidator (-d, no version line) and Mesa's
-// compile and link on the test's headless context.
+// The two judges of a built-in text's programs: glslang (no version line, as glslangValidator -d
+// reads them; in this process) and Mesa's compile and link on the test's headless context.
 #pragma once
 
 #include <string>

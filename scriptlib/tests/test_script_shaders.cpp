@@ -327,7 +327,7 @@ TEST_F(ShaderSlots, SettersRememberAndPublish) {
 }
 
 // The effects the sharpening and exposure quads compile from their texts at first use, and this
-// file's slot effect behind the quads' vertex format, pass glslangValidator and link on Mesa.
+// file's slot effect behind the quads' vertex format, pass glslang and link on Mesa.
 TEST_F(ShaderSlots, EffectTextsPassGlslangAndMesa) {
     const struct {
         const char* name;

@@ -1,5 +1,5 @@
 // The render layer's built-in effect texts: every one reads as an effect and compiles, for every
-// animation kind, to programs that glslangValidator and Mesa accept.
+// animation kind, to programs that glslang and Mesa accept.
 #include "platform/headless/gltest.h"
 #include "shader/builtin_sources.h"
 #include "shader/tests/shadertest.h"

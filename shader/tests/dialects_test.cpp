@@ -1,5 +1,5 @@
 // The dialects other than GLSL: golden texts of the assembly effect and Metal, ARB programs
-// loaded on Mesa, HLSL effects and whole programs read by glslangValidator's HLSL front end, the
+// loaded on Mesa, HLSL effects and whole programs read by glslang's HLSL front end, the
 // prologues' quoted lines, and the faults (full binding table, long lines, untranslatable
 // statements naming the dialect).
 #define GL_GLEXT_PROTOTYPES
@@ -9,8 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "platform/headless/glslcheck.h"
 #include "platform/headless/gltest.h"
 #include "shader/tests/shadertest.h"
 
@@ -51,20 +53,11 @@ std::string take(char* text) {
     return s;
 }
 
-// glslangValidator's HLSL front end on one entry of a text.
+// glslang's HLSL front end on one entry of a text, as glslangValidator -D -V -e ENTRY compiles
+// it, in this process.
 bool hlsl_accepts(const std::string& text, const char* entry, const char* stage, std::string* log) {
-    static int serial = 0;
-    std::string path = "hlsl_" + std::to_string(serial++) + ".hlsl";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    std::string cmd = "glslangValidator -D -V -e " + std::string(entry) + " -S " + stage + " -o /dev/null " + path + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
     log->clear();
-    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) log->append(buf, n);
-    return pclose(p) == 0;
+    return HlslAccepts(text, entry, std::strcmp(stage, "frag") == 0, log);
 }
 
 // The effect file for glslang: the technique block cut off, DWORD defined.
@@ -145,7 +138,7 @@ TEST_F(GLTest, ArbProgramsLoad) {
 }
 
 // HLSL: every entry of the effect file (technique cut off) and the whole programs of
-// Direct3D 10 style pass glslangValidator's HLSL front end; the SM3 form of a textureless effect
+// Direct3D 10 style pass glslang's HLSL front end; the SM3 form of a textureless effect
 // too (glslang reads no SM3 sampler_state).
 TEST(ShaderDialects, HlslReadByGlslang) {
     struct Case {

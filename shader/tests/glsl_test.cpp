@@ -1,4 +1,4 @@
-// The GLSL lines of the reader judged by glslangValidator and Mesa: declarations, operand texts,
+// The GLSL lines of the reader judged by glslang and Mesa: declarations, operand texts,
 // and the texture-stage emulation against Mesa's own fixed-function combiner.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
