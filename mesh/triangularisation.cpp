@@ -2004,6 +2004,24 @@ bool TriangulationCheck::Passes(const CVertex* V, const CShortFace* F, int from,
         if (surface) vol += signedVolume(A, B, C);
     }
     // Inner edges pair off with their reverse; what is left must be the expected edges, once each.
+    if (edgeKeys.size() + expected.size() <= kFewEdges) {
+        if (!sameNetEdges()) return false;
+    } else if (!sameEdgesSorted())
+        return false;
+    // The triangles must all lie on the side of the area the expected edges enclose, within
+    // rounding of a part in 10^5 of it.
+    const double enclosed = enclosedArea();
+    if (!(enclosed > 0)) return false;
+    const double tol = 1e-5 * enclosed;
+    for (double a : areas)
+        if (a < -tol) return false;
+    if (!surface) return true;
+    return std::fabs(vol - volume) <= volumeBound(enclosed);
+}
+
+bool TriangulationCheck::sameEdgesSorted()
+{
+    auto key = [](int a, int b) { return (uint64_t)(uint32_t)b << 32 | (uint32_t)a; };
     countAndPairOff(edgeKeys, edgeCounts);
     // The expected edges likewise (an outline joined to its holes runs along each bridge both
     // ways).
@@ -2019,15 +2037,36 @@ bool TriangulationCheck::Passes(const CVertex* V, const CShortFace* F, int from,
     }
     for (const auto& kv : edgeCounts)
         if (kv.second != 0) return false;
-    // The triangles must all lie on the side of the area the expected edges enclose, within
-    // rounding of a part in 10^5 of it.
-    const double enclosed = enclosedArea();
-    if (!(enclosed > 0)) return false;
-    const double tol = 1e-5 * enclosed;
-    for (double a : areas)
-        if (a < -tol) return false;
-    if (!surface) return true;
-    return std::fabs(vol - volume) <= volumeBound(enclosed);
+    return true;
+}
+
+bool TriangulationCheck::sameNetEdges() const
+{
+    // Once an edge and its reverse pair off, the edges left between two points are those of the
+    // direction met more often, as many as it was met more: the triangles and the expected edges
+    // leave the same ones exactly when each pair of points has the same balance (edges from the
+    // lower id to the higher less those back) in both.
+    struct Net {
+        uint64_t pair;
+        int balance;
+    };
+    Net net[kFewEdges];
+    size_t used = 0;
+    auto count = [&](int a, int b, int s) {
+        const uint64_t pair = a < b ? (uint64_t)(uint32_t)a << 32 | (uint32_t)b : (uint64_t)(uint32_t)b << 32 | (uint32_t)a;
+        if (b < a) s = -s;
+        for (size_t i = 0; i < used; i++)
+            if (net[i].pair == pair) {
+                net[i].balance += s;
+                return;
+            }
+        net[used++] = Net{pair, s};
+    };
+    for (uint64_t k : edgeKeys) count((int)(uint32_t)k, (int)(uint32_t)(k >> 32), 1);
+    for (const auto& e : expected) count(e.first, e.second, -1);
+    for (size_t i = 0; i < used; i++)
+        if (net[i].balance != 0) return false;
+    return true;
 }
 
 bool TriangulationCheck::KeepsVolume(const CVertex* V, const CShortFace* F, int from, int to)

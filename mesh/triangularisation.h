@@ -96,6 +96,11 @@ private:
     double signedVolume(const CVector& a, const CVector& b, const CVector& c) const;
     double enclosedArea() const;
     double volumeBound(double enclosed) const;
+    // Whether the triangles' edges (edgeKeys) close on the expected ones: by a scan for few
+    // edges, by sorted counts for more (the same answer).
+    static constexpr size_t kFewEdges = 48;
+    bool sameNetEdges() const;
+    bool sameEdgesSorted();
 };
 
 bool Triangularisation(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV,

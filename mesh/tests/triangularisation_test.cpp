@@ -666,3 +666,61 @@ TEST(Triangularisation, OneTriangleIsTheOutlineOfThreePoints)
         EXPECT_EQ(once.f[1].tag, 9);
     }
 }
+
+// The check's edge test, on a fan of a convex outline small enough for its scan and large enough
+// for its sorted counts: each edit must get the same answer at both sizes.
+TEST(TriangulationCheck, ClosesOnTheExpectedEdgesAtAnySize)
+{
+    enum Edit { None, LeaveOut, Twice, Bridge, ExpectTwice, ExpectReversed, PinchedFace };
+    struct Case {
+        const char* name;
+        Edit edit;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"the whole fan", None, true},
+        {"a triangle left out", LeaveOut, false},
+        {"a triangle twice", Twice, false},
+        {"a bridge expected both ways", Bridge, true},
+        {"an outline edge expected twice", ExpectTwice, false},
+        {"an outline edge expected the other way", ExpectReversed, false},
+        {"a face with two corners at one point", PinchedFace, true},
+    };
+    for (int n : {6, 40}) {
+        // Clockwise along +z, as the triangulation winds its faces.
+        std::vector<Pt> p;
+        for (int i = 0; i < n; i++) {
+            const float t = 6.2831853f * (float)i / (float)n;
+            p.push_back({10.0f * std::cos(t), -10.0f * std::sin(t)});
+        }
+        std::vector<CVertex> V = makeVertices(p);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(n) + " points");
+            std::vector<CShortFace> F;
+            auto face = [&](int a, int b, int c) {
+                CShortFace f;
+                std::memset(static_cast<void*>(&f), 0, sizeof f);
+                f.v0 = a;
+                f.v1 = b;
+                f.v2 = c;
+                F.push_back(f);
+            };
+            for (int i = 1; i + 1 < n; i++)
+                if (!(k.edit == LeaveOut && i == n / 2)) face(0, i, i + 1);
+            if (k.edit == Twice) face(0, 2, 3);
+            if (k.edit == PinchedFace) face(0, 1, 1);
+            TriangulationCheck check;
+            check.Clear(Nz());
+            for (int i = 0; i < n; i++) {
+                if (k.edit == ExpectReversed && i == 0) check.Expect(V.data(), 1, 0);
+                else check.Expect(V.data(), i, (i + 1) % n);
+            }
+            if (k.edit == ExpectTwice) check.Expect(V.data(), 3, 4);
+            if (k.edit == Bridge) {
+                check.Expect(V.data(), 0, n / 2);
+                check.Expect(V.data(), n / 2, 0);
+            }
+            EXPECT_EQ(check.Passes(V.data(), F.data(), 0, (int)F.size()), k.passes);
+        }
+    }
+}
