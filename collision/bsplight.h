@@ -7,6 +7,10 @@
 // which shares the owner's nodes read-only; the owner outlives them.
 #pragma once
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "core/list.h"
 #include "core/maths.h"
 #include "mesh/object3d.h"
@@ -42,8 +46,44 @@ public:
     float a = 0, b = 0, c = 0, d = 0;  // unit normal (a, b, c), d = -(normal . P)
 };
 
+// The working vertices of a cut in progress, numbered in the order they were made. A record never
+// moves once made (the working faces point at it): records live in blocks, and the first blocks
+// are kept from one cut to the next (a bake cuts a few hundred vertices per tree, thousands of
+// trees, and a node made and freed per vertex was a large part of it).
+class CWorkVertices {
+public:
+    int count = 0;
+
+    CWorkVertices() = default;
+    CWorkVertices(const CWorkVertices&) = delete;
+    CWorkVertices& operator=(const CWorkVertices&) = delete;
+
+    // A new record, all zeros, numbered count - 1.
+    CVertex* InsertLast()
+    {
+        const size_t b = (size_t)count / kBlock;
+        if (b == blocks.size()) blocks.emplace_back(new CVertex[kBlock]);
+        CVertex* v = &blocks[b][(size_t)count % kBlock];
+        std::memset(static_cast<void*>(v), 0, sizeof *v);
+        count++;
+        return v;
+    }
+    CVertex& operator[](int i) { return blocks[(size_t)i / kBlock][(size_t)i % kBlock]; }
+    // Every record given up; a few blocks are kept for the next cut.
+    void Free()
+    {
+        count = 0;
+        if (blocks.size() > kKept) blocks.resize(kKept);
+    }
+
+private:
+    static constexpr size_t kBlock = 256;
+    static constexpr size_t kKept = 4;
+    std::vector<std::unique_ptr<CVertex[]>> blocks;
+};
+
 // The shadow baking's working faces are the triangulation's CShortFace (mesh/triangularisation.h):
-// indices into WorkVertices, the same vertices as pointers (list elements, which never move) and
+// indices into WorkVertices, the same vertices as pointers (records that never move) and
 // the low 16 bits of the face tag, holding the light bits. One class of that name in the program:
 // a second definition would give its containers' shared instances two layouts.
 
@@ -75,7 +115,7 @@ public:
     int nNodes = 0;                   // counter of NodeIndice
     CBSPLightNode* Root = nullptr;    // the single tree kept by Build
     CList<CBSPLightNode*> Trees;      // one root per Add, in order; a root may be null
-    CList<CVertex> WorkVertices;      // working vertices of a cut in progress
+    CWorkVertices WorkVertices;       // working vertices of a cut in progress
     CList<CShortFace> LitFaces;
     CList<CShortFace> ShadowFaces;
     CList<CShortFace> Pieces;

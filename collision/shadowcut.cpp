@@ -735,11 +735,10 @@ private:
 bool Valid(CShortFace* face) { return face->v0 != face->v1 && face->v1 != face->v2 && face->v0 != face->v2; }
 
 // A new working vertex at t from L toward N (position, world position and both mappings).
-static CVertex* newWork(CList<CVertex>& work, const CVertex* L, const CVertex* N, float t)
+static CVertex* newWork(CWorkVertices& work, const CVertex* L, const CVertex* N, float t)
 {
     t = std::min(1.0f, std::max(0.0f, t));  // kept on the edge whatever the threshold
     CVertex* v = work.InsertLast();
-    std::memset(static_cast<void*>(v), 0, sizeof *v);
     v->Stok = vmake((N->Stok.x - L->Stok.x) * t + L->Stok.x, (N->Stok.y - L->Stok.y) * t + L->Stok.y,
                     (N->Stok.z - L->Stok.z) * t + L->Stok.z);
     v->Calc = vmake((N->Calc.x - L->Calc.x) * t + L->Calc.x, (N->Calc.y - L->Calc.y) * t + L->Calc.y,
@@ -751,14 +750,13 @@ static CVertex* newWork(CList<CVertex>& work, const CVertex* L, const CVertex* N
 }
 
 // Working copies of obj's vertices, placed in the world by M (obj's own Calc is set too).
-static std::vector<CVertex*> placeWork(CList<CVertex>& workList, CObject3D* obj, const CMatrix& M)
+static std::vector<CVertex*> placeWork(CWorkVertices& workList, CObject3D* obj, const CMatrix& M)
 {
     std::vector<CVertex*> work;
     for (int i = 0; i < obj->nVertices; i++) {
         CVertex& src = obj->Vertices[i];
         src.Calc = vmulPoint(src.Stok, M);
         CVertex* v = workList.InsertLast();
-        std::memset(static_cast<void*>(v), 0, sizeof *v);
         v->Stok = src.Stok;
         v->Calc = src.Calc;
         v->Map = src.Map;
@@ -833,7 +831,7 @@ private:
 
 // The cut point at t along edge a-b of f (corner indices idx), made once per edge so the faces on
 // both sides share the new vertex. With snap, a cut within SMALLF2 of an end reuses that end.
-static std::pair<int, CVertex*> cutEdge(EdgeCuts& cuts, CList<CVertex>& work, int& nWork, const CShortFace& f,
+static std::pair<int, CVertex*> cutEdge(EdgeCuts& cuts, CWorkVertices& work, int& nWork, const CShortFace& f,
                                         const int idx[3], int a, int b, float t, bool snap)
 {
     const uint64_t key = edgeKey(idx[a], idx[b]);
@@ -879,7 +877,7 @@ void CBSPLight::PlaneList(CBSPLightNode* node)
 // The first n faces cut in place by the planes from depth on, the pieces appended to faces.
 static void cutByPlanes(CBSPLight& bsp, int depth, CList<CShortFace>* faces, int n, float k)
 {
-    CList<CVertex>& WorkVertices = bsp.WorkVertices;
+    CWorkVertices& WorkVertices = bsp.WorkVertices;
     int& nWork = bsp.nWork;
     // The recursion of one call per plane is a loop here.
     std::vector<CPlane> planes;
@@ -889,8 +887,10 @@ static void cutByPlanes(CBSPLight& bsp, int depth, CList<CShortFace>* faces, int
     for (; depth < (int)planes.size(); depth++) {
         const CPlane pl = planes[depth];
         cuts.Reset((size_t)n * 3);
-        for (CElement<CVertex>* e = WorkVertices.first; e; e = e->next)
-            e->data.coef = pl.a * e->data.Calc.x + pl.b * e->data.Calc.y + pl.c * e->data.Calc.z + pl.d;
+        for (int i = 0; i < WorkVertices.count; i++) {
+            CVertex& v = WorkVertices[i];
+            v.coef = pl.a * v.Calc.x + pl.b * v.Calc.y + pl.c * v.Calc.z + pl.d;
+        }
         int i = 0;
         int count = n;
         for (CElement<CShortFace>* fe = faces->first; fe && i < n; fe = fe->next, i++) {
@@ -984,7 +984,6 @@ bool CBSPLight::TestIfShadows(CObject3D* obj, CBSPLightNode* root, CVector)
     std::vector<CVertex*> work;
     for (int i = 0; i < obj->nVertices; i++) {
         CVertex* v = WorkVertices.InsertLast();
-        std::memset(static_cast<void*>(v), 0, sizeof *v);
         v->Calc = obj->Vertices[i].Stok;
         work.push_back(v);
     }
@@ -1015,7 +1014,7 @@ void CBSPLight::ApplyToFacesGruged(CBSPLightNode* node, CList<CShortFace>* faces
 // ApplyToFacesGruged on faces given as a vector.
 static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, std::vector<CShortFace> faces)
 {
-    CList<CVertex>& WorkVertices = bsp.WorkVertices;
+    CWorkVertices& WorkVertices = bsp.WorkVertices;
     int& ShadowFound = bsp.ShadowFound;
     struct Job {
         CBSPLightNode* node;
@@ -1068,11 +1067,9 @@ static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, std::vector<CShort
                 return;
             }
             CVertex* p1 = WorkVertices.InsertLast();
-            std::memset(static_cast<void*>(p1), 0, sizeof *p1);
             p1->Calc = vadd(f.vp[L]->Calc, vscale(vsub(f.vp[N]->Calc, f.vp[L]->Calc), t1));
             int i1 = WorkVertices.count - 1;
             CVertex* p2 = WorkVertices.InsertLast();
-            std::memset(static_cast<void*>(p2), 0, sizeof *p2);
             p2->Calc = vadd(f.vp[L]->Calc, vscale(vsub(f.vp[A]->Calc, f.vp[L]->Calc), t2));
             int i2 = WorkVertices.count - 1;
             CShortFace out[3];
@@ -1106,13 +1103,13 @@ CObject3D* CBSPLight::assemble(CObject3D* obj, int type, bool lightBitsOnLit)
         r = new CObject3D;
         r->Init(nWork, ShadowFaces.count + LitFaces.count);
         std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * (size_t)r->nFaces);
-        int i = 0;
-        for (CElement<CVertex>* e = WorkVertices.first; e; e = e->next, i++) {
+        for (int i = 0; i < nWork; i++) {
             CVertex& v = r->Vertices[i];
+            const CVertex& w = WorkVertices[i];
             std::memset(static_cast<void*>(&v), 0, sizeof v);
-            v.Stok = e->data.Stok;
-            v.Map = e->data.Map;
-            v.Map2 = e->data.Map2;
+            v.Stok = w.Stok;
+            v.Map = w.Map;
+            v.Map2 = w.Map2;
         }
         int k = 0;
         for (CList<CShortFace>* set : {&ShadowFaces, &LitFaces})

@@ -404,3 +404,37 @@ TEST(BSPLight, SaveRefusesTreesPast16Bits)
 }
 
 }  // namespace
+
+// The working vertices of a cut: records numbered in order that stay where they were made while
+// thousands more are added (faces hold pointers to them), and that come back zeroed after a Free.
+TEST(BSPLight, WorkVerticesStayPutAndComeBackZeroed)
+{
+    CWorkVertices work;
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        const int n = round == 0 ? 3000 : 700;
+        std::vector<CVertex*> made;
+        for (int i = 0; i < n; i++) {
+            CVertex* v = work.InsertLast();
+            const CVertex* bytes = v;
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+            for (size_t k = 0; k < sizeof *v; k++)
+                if (b[k] != 0) {
+                    ADD_FAILURE() << "record " << i << " not zeroed at byte " << k;
+                    break;
+                }
+            std::memset(static_cast<void*>(v), 0x5a, sizeof *v);
+            v->Stok = vmake((float)i, (float)round, 0.0f);
+            v->tag = i;
+            made.push_back(v);
+        }
+        ASSERT_EQ(work.count, n);
+        for (int i = 0; i < n; i++) {
+            EXPECT_EQ(&work[i], made[(size_t)i]);
+            EXPECT_EQ(made[(size_t)i]->tag, i);
+            EXPECT_EQ(made[(size_t)i]->Stok.x, (float)i);
+        }
+        work.Free();
+        EXPECT_EQ(work.count, 0);
+    }
+}

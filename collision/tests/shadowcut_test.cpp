@@ -82,7 +82,7 @@ TEST(ShadowCut, NeighboursShareTheirCutVertex)
         v->Calc = v->Stok;
     }
     std::vector<CVertex*> w;
-    for (CElement<CVertex>* e = bsp.WorkVertices.first; e; e = e->next) w.push_back(&e->data);
+    for (int i = 0; i < bsp.WorkVertices.count; i++) w.push_back(&bsp.WorkVertices[i]);
     CList<CShortFace> faces;
     for (int i = 0; i < o->nFaces; i++) {
         CShortFace s{};
