@@ -185,7 +185,12 @@ private:
     CObject3D* rootApplyCommon(CBSPLightNode* root, CObject3D* obj, int type, CVector light,
                                bool directional);
     CObject3D* bspApplyCommon(CObject3D* obj, int type, CVector light, bool directional);
-    CObject3D* assemble(CObject3D* obj, int type, bool lightBitsOnLit);
+    // The mesh of the working vertices and the faces shadowed, then lit.
+    CObject3D* assemble(CObject3D* obj, int type, bool lightBitsOnLit, const std::vector<CShortFace>& shadow,
+                        const std::vector<CShortFace>& lit);
+    // The faces of a tree's cut (RootApply): to cut, shadowed, lit; kept from one tree to the next.
+    std::vector<CShortFace> treeCut, treeShadow, treeLit;
+    static constexpr size_t kKeptFaces = 1 << 16;
 };
 
 // Splits t by the plane (a, b, c, d) into front and back; k scales the tolerance (-1 in the builder).

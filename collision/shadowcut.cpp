@@ -875,7 +875,7 @@ void CBSPLight::PlaneList(CBSPLightNode* node)
 }
 
 // The first n faces cut in place by the planes from depth on, the pieces appended to faces.
-static void cutByPlanes(CBSPLight& bsp, int depth, CList<CShortFace>* faces, int n, float k)
+static void cutByPlanes(CBSPLight& bsp, int depth, std::vector<CShortFace>& faces, int n, float k)
 {
     CWorkVertices& WorkVertices = bsp.WorkVertices;
     int& nWork = bsp.nWork;
@@ -891,10 +891,10 @@ static void cutByPlanes(CBSPLight& bsp, int depth, CList<CShortFace>* faces, int
             CVertex& v = WorkVertices[i];
             v.coef = pl.a * v.Calc.x + pl.b * v.Calc.y + pl.c * v.Calc.z + pl.d;
         }
-        int i = 0;
         int count = n;
-        for (CElement<CShortFace>* fe = faces->first; fe && i < n; fe = fe->next, i++) {
-            CShortFace& f = fe->data;
+        for (int i = 0; i < n && i < (int)faces.size(); i++) {
+            // A reference into faces lasts until the pieces are appended below.
+            CShortFace& f = faces[(size_t)i];
             float d[3] = {f.vp[0]->coef, f.vp[1]->coef, f.vp[2]->coef};
             int m = (d[0] >= k * SMALLF) + (d[1] >= k * SMALLF) + (d[2] >= k * SMALLF);
             if (m == 0 || m == 3) continue;
@@ -910,8 +910,8 @@ static void cutByPlanes(CBSPLight& bsp, int depth, CList<CShortFace>* faces, int
             CShortFace out[3];
             pieces(f, L, P1.first, P1.second, P2.first, P2.second, out);
             f = out[0];
-            faces->Add(out[1]);
-            faces->Add(out[2]);
+            faces.push_back(out[1]);
+            faces.push_back(out[2]);
             count += 2;
         }
         n = count;
@@ -920,21 +920,29 @@ static void cutByPlanes(CBSPLight& bsp, int depth, CList<CShortFace>* faces, int
 
 void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k)
 {
-    cutByPlanes(*this, depth, faces, n, k);
+    std::vector<CShortFace> cut;
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) cut.push_back(e->data);
+    cutByPlanes(*this, depth, cut, n, k);
+    // The faces cut in place, the pieces after them.
+    size_t i = 0;
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) e->data = cut[i++];
+    for (; i < cut.size(); i++) faces->Add(cut[i]);
     Pieces.Free();
     for (CElement<CShortFace>* e = faces->first; e; e = e->next) Pieces.Add(e->data);
 }
 
-void CBSPLight::ShadowTraitment(CBSPLightNode* node, CList<CShortFace>* faces, float, int type)
+// The faces of `list` sent down the tree from node by their centres: lit(f) for those that end in
+// a lit leaf, shadow(f) (the light's bit taken away) for those in a shadow leaf, in the order of
+// a walk front side first. Each node's faces are a range of the list, split in place into the
+// front ones then the back ones, both in their order (the faces are not copied at every node).
+template <class Lit, class Shadow>
+static void sortDown(CBSPLightNode* node, std::vector<const CShortFace*>& list, int type, Lit lit, Shadow shadow)
 {
-    // Each node's faces are a range of one list, split in place into the front ones then the back
-    // ones, both in their order (the faces are not copied at every node).
     struct Job {
         CBSPLightNode* node;
         size_t begin, end;
     };
-    std::vector<const CShortFace*> list, back;
-    for (CElement<CShortFace>* e = faces->first; e; e = e->next) list.push_back(&e->data);
+    std::vector<const CShortFace*> back;
     std::vector<Job> jobs;
     if (!list.empty()) jobs.push_back({node, 0, list.size()});
     while (!jobs.empty()) {
@@ -954,15 +962,23 @@ void CBSPLight::ShadowTraitment(CBSPLightNode* node, CList<CShortFace>* faces, f
             if (split < job.end) jobs.push_back({n->right, split, job.end});
             if (split > job.begin) jobs.push_back({n->left, job.begin, split});
         } else if (n->kind != 0) {
-            for (size_t i = job.begin; i < job.end; i++) LitFaces.Add(*list[i]);
+            for (size_t i = job.begin; i < job.end; i++) lit(*list[i]);
         } else {
             for (size_t i = job.begin; i < job.end; i++) {
                 CShortFace f = *list[i];
                 f.tag = removeBit(f.tag, type);
-                ShadowFaces.Add(f);
+                shadow(f);
             }
         }
     }
+}
+
+void CBSPLight::ShadowTraitment(CBSPLightNode* node, CList<CShortFace>* faces, float, int type)
+{
+    std::vector<const CShortFace*> list;
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) list.push_back(&e->data);
+    sortDown(node, list, type, [&](const CShortFace& f) { LitFaces.Add(f); },
+             [&](const CShortFace& f) { ShadowFaces.Add(f); });
 }
 
 bool CBSPLight::FaceShadowTraitment(CBSPLightNode* node, CShortFace* face, float, int type)
@@ -1095,13 +1111,14 @@ CObject3D* CBSPLight::RootApplyDirectionnal(CBSPLightNode* root, CObject3D* obj,
 
 // The mesh of the working vertices and the shadowed then lit faces, or a copy of obj when one
 // of the two sets is empty. lightBitsOnLit: the older applier adds the bit to lit faces.
-CObject3D* CBSPLight::assemble(CObject3D* obj, int type, bool lightBitsOnLit)
+CObject3D* CBSPLight::assemble(CObject3D* obj, int type, bool lightBitsOnLit, const std::vector<CShortFace>& shadow,
+                               const std::vector<CShortFace>& lit)
 {
     nWork = WorkVertices.count;
     CObject3D* r;
-    if (LitFaces.count > 0 && ShadowFaces.count > 0) {
+    if (!lit.empty() && !shadow.empty()) {
         r = new CObject3D;
-        r->Init(nWork, ShadowFaces.count + LitFaces.count);
+        r->Init(nWork, (int)(shadow.size() + lit.size()));
         std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * (size_t)r->nFaces);
         for (int i = 0; i < nWork; i++) {
             CVertex& v = r->Vertices[i];
@@ -1112,23 +1129,22 @@ CObject3D* CBSPLight::assemble(CObject3D* obj, int type, bool lightBitsOnLit)
             v.Map2 = w.Map2;
         }
         int k = 0;
-        for (CList<CShortFace>* set : {&ShadowFaces, &LitFaces})
-            for (CElement<CShortFace>* e = set->first; e; e = e->next, k++) {
-                CFace& f = r->Faces[k];
-                const CShortFace& s = e->data;
+        for (const std::vector<CShortFace>* set : {&shadow, &lit})
+            for (const CShortFace& s : *set) {
+                CFace& f = r->Faces[k++];
                 f.Init(s.v0, s.v1, s.v2);
                 f.nT = s.nT;
                 f.nL = s.nL;
                 f.tag = (int)s.tag;
-                if (lightBitsOnLit && set == &LitFaces) f.tag += type;
+                if (lightBitsOnLit && set == &lit) f.tag += type;
                 f.flag = s.flag;
             }
     } else {
         r = obj->Duplicate2();
         if (lightBitsOnLit) {
-            if (ShadowFaces.count == 0)
+            if (shadow.empty())
                 for (int i = 0; i < r->nFaces; i++) r->Faces[i].tag += type;
-        } else if (LitFaces.count == 0) {
+        } else if (lit.empty()) {
             for (int i = 0; i < r->nFaces; i++)
                 if ((r->Faces[i].tag & type) != 0) r->Faces[i].tag -= type;
         }
@@ -1141,6 +1157,12 @@ CObject3D* CBSPLight::assemble(CObject3D* obj, int type, bool lightBitsOnLit)
 CObject3D* CBSPLight::rootApplyCommon(CBSPLightNode* root, CObject3D* obj, int type, CVector light, bool directional)
 {
     CMatrix M = PlacementMatrix(obj);
+    std::vector<CShortFace>& toCut = treeCut;
+    std::vector<CShortFace>& shadow = treeShadow;
+    std::vector<CShortFace>& lit = treeLit;
+    toCut.clear();
+    shadow.clear();
+    lit.clear();
     ToCut.Free();
     ShadowFaces.Free();
     WorkVertices.Free();
@@ -1160,7 +1182,7 @@ CObject3D* CBSPLight::rootApplyCommon(CBSPLightNode* root, CObject3D* obj, int t
         f.NormCalc = vmulDir(f.Norm, M);
         if (f.Norm.Norme2() < 0.01f) {
             f.tag2 = -1;
-            ToCut.Add(sf);
+            toCut.push_back(sf);
             continue;
         }
         bool facing;
@@ -1171,28 +1193,35 @@ CObject3D* CBSPLight::rootApplyCommon(CBSPLightNode* root, CObject3D* obj, int t
             facing = s * vdot(vsub(light, C), f.NormCalc) > 0.0f;
         }
         if (facing && (sf.tag & type) != 0) {
-            ToCut.Add(sf);
+            toCut.push_back(sf);
             f.tag2 = 0;
         } else {
             sf.tag = removeBit(sf.tag, type);
-            ShadowFaces.Add(sf);
+            shadow.push_back(sf);
             f.tag2 = 1;
         }
     }
-    LitFaces.Free();
-    if (ToCut.count > 0) {
+    if (!toCut.empty()) {
         Planes.Free();
         PlaneList(root);
         // The pieces sorted where they were cut, not copied to Pieces first.
-        cutByPlanes(*this, 0, &ToCut, ToCut.count, -1.0f);
-        ShadowTraitment(root, &ToCut, 0.0f, type);
+        cutByPlanes(*this, 0, toCut, (int)toCut.size(), -1.0f);
+        std::vector<const CShortFace*> list;
+        list.reserve(toCut.size());
+        for (const CShortFace& f : toCut) list.push_back(&f);
+        sortDown(root, list, type, [&](const CShortFace& f) { lit.push_back(f); },
+                 [&](const CShortFace& f) { shadow.push_back(f); });
     }
-    CObject3D* r = assemble(obj, type, false);
+    CObject3D* r = assemble(obj, type, false, shadow, lit);
     nWork = 0;
+    WorkVertices.Free();
+    // The lists are kept for the next tree unless a large mesh grew them.
+    for (std::vector<CShortFace>* v : {&toCut, &shadow, &lit})
+        if (v->capacity() > kKeptFaces) std::vector<CShortFace>().swap(*v);
+        else v->clear();
     LitFaces.Free();
     ShadowFaces.Free();
     ToCut.Free();
-    WorkVertices.Free();
     Pieces.Free();
     return r;
 }
@@ -1475,7 +1504,10 @@ CObject3D* CBSPLight::Apply(CObject3D* obj, int type, CVector light)
         if (F.count > 0) ApplyToFaces(*root, &F);
         F = LitFaces;
     }
-    CObject3D* r = assemble(obj, type, true);
+    std::vector<CShortFace> shadow, lit;
+    for (CElement<CShortFace>* e = ShadowFaces.first; e; e = e->next) shadow.push_back(e->data);
+    for (CElement<CShortFace>* e = LitFaces.first; e; e = e->next) lit.push_back(e->data);
+    CObject3D* r = assemble(obj, type, true, shadow, lit);
     r->CalculateNormals(-1);
     nWork = 0;
     LitFaces.Free();
