@@ -1018,35 +1018,42 @@ bool CBSPLight::TestIfShadows(CObject3D* obj, CBSPLightNode* root, CVector)
 
 bool CBSPLight::TestIfShadowsExt(CObject3D* obj, CBSPLightNode* root, CVector v) { return TestIfShadows(obj, root, v); }
 
-static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, std::vector<CShortFace> faces);
+static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, const std::vector<CShortFace>& faces);
 
 void CBSPLight::ApplyToFacesGruged(CBSPLightNode* node, CList<CShortFace>* faces)
 {
     std::vector<CShortFace> first;
     for (CElement<CShortFace>* e = faces->first; e; e = e->next) first.push_back(e->data);
-    shadowSearch(*this, node, std::move(first));
+    shadowSearch(*this, node, first);
 }
 
 // ApplyToFacesGruged on faces given as a vector.
-static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, std::vector<CShortFace> faces)
+static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, const std::vector<CShortFace>& faces)
 {
     CWorkVertices& WorkVertices = bsp.WorkVertices;
     int& ShadowFound = bsp.ShadowFound;
+    // The faces of the jobs waiting lie in one array, each job's a range of it: a job is taken
+    // from the top of the stack, and its range from the end of the array (the two go together),
+    // so no job holds an array of its own.
     struct Job {
         CBSPLightNode* node;
-        std::vector<CShortFace> faces;
+        size_t begin;
     };
     std::vector<Job> jobs;
-    jobs.push_back({node, std::move(faces)});
+    std::vector<CShortFace> waiting(faces), cur, front, back;
+    jobs.push_back({node, 0});
     const float S2 = SMALLF2;
     auto isShadow = [](const CBSPLightNode* c) { return c && c->kind == 0; };
     while (!jobs.empty() && ShadowFound == 0) {
-        Job job = std::move(jobs.back());
+        const Job job = jobs.back();
         jobs.pop_back();
+        cur.assign(waiting.begin() + (std::ptrdiff_t)job.begin, waiting.end());
+        waiting.resize(job.begin);
         CBSPLightNode* n = job.node;
         if (!n || n->kind != -1) continue;
-        std::vector<CShortFace> front, back;
-        for (const CShortFace& f : job.faces) {
+        front.clear();
+        back.clear();
+        for (const CShortFace& f : cur) {
             float d[3];
             int m = 0;
             for (int k = 0; k < 3; k++) {
@@ -1094,8 +1101,14 @@ static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, std::vector<CShort
             (lFront ? back : front).push_back(out[1]);
             (lFront ? back : front).push_back(out[2]);
         }
-        if (!back.empty()) jobs.push_back({n->right, std::move(back)});
-        if (!front.empty()) jobs.push_back({n->left, std::move(front)});
+        if (!back.empty()) {
+            jobs.push_back({n->right, waiting.size()});
+            waiting.insert(waiting.end(), back.begin(), back.end());
+        }
+        if (!front.empty()) {
+            jobs.push_back({n->left, waiting.size()});
+            waiting.insert(waiting.end(), front.begin(), front.end());
+        }
     }
 }
 
