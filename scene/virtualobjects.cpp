@@ -424,9 +424,10 @@ void DeleteAllReferentsOntheFly() {
         if (Known(OnTheFlyObjects[k]) && Ready(OnTheFlyObjects[k])) SCENES[OnTheFlyObjects[k].SceneSlot]->Scene->resetClones();
     if (Scene.NbAddedObjects > 0 && ANIM == 0) ResetReferentsOntheFly();
     for (int k = 0; k < nbOnTheFlyObjects; k++) SetOwnerRow(OnTheFlyObjects[k], -1);
+    usedRows = std::max(usedRows, std::min(nbOnTheFlyObjects, VIRTUAL_OBJECTS));
     nbOnTheFlyObjects = 0;
     DirtVirtualObjects = 1;
-    for (VirtualObject& r : OnTheFlyObjects) ResetRow(r);
+    for (int k = 0; k < usedRows; k++) ResetRow(OnTheFlyObjects[k]);
 }
 
 void UploadClonesFromSecondaryScenes() {

@@ -257,6 +257,39 @@ TEST_F(Attributes, VirtualObjectRows) {
     EXPECT_EQ(messages.size(), 1u);
 }
 
+// Deleting every referent resets each row in use (those that attributes made and those filled in
+// directly) and tells their owners, whatever rows earlier scenes used.
+TEST_F(Attributes, DeletingEveryReferentResetsTheRowsInUse) {
+    CObject3D* a = Add("SECONDARY \"room.zor\"\nREF \"tree\"\n");
+    CObject3D* b = Add("SCENE \"room.zor\"\nREFERENT \"lamp\"\n");
+    FSM_Execute(&z, 0, 0);
+    FSM_Execute(&z, 1, 0);
+    ASSERT_EQ(nbOnTheFlyObjects, 2);
+    VirtualObject& direct = OnTheFlyObjects[2];
+    snprintf(direct.ReferentName, sizeof direct.ReferentName, "chair");
+    direct.ReferentIndex = direct.ReferentKind = -1;
+    direct.OwnerIndex = 7;
+    direct.SceneSlot = -1;
+    direct.CloneIndex = 3;
+    nbOnTheFlyObjects = 3;
+    DeleteAllReferentsOntheFly();
+    EXPECT_EQ(nbOnTheFlyObjects, 0);
+    EXPECT_EQ(a->VirtualObject, -1);
+    EXPECT_EQ(b->VirtualObject, -1);
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        const VirtualObject& r = OnTheFlyObjects[k];
+        EXPECT_STREQ(r.SceneFile, "");
+        EXPECT_STREQ(r.ReferentName, "");
+        EXPECT_EQ(r.ReferentIndex, -1);
+        EXPECT_EQ(r.Owner, nullptr);
+        EXPECT_EQ(r.OwnerIndex, -1);
+        EXPECT_EQ(r.SceneSlot, -1);
+        EXPECT_EQ(r.CloneIndex, -1);
+        EXPECT_FLOAT_EQ(r.Scale, 1);
+    }
+}
+
 TEST_F(Attributes, LineTests) {
     CObject3D* o = Add(nullptr);
     o->Coo = vmake(0, 0, 0);
