@@ -15,12 +15,6 @@
 
 namespace {
 
-// Face record bytes from which they go past the caches: the lines of arrays this size that a read
-// gets back from the heap are no longer cached, so ordinary stores would first read every line
-// from memory only to overwrite it whole.
-constexpr size_t STREAMED = size_t(256) << 10;
-constexpr size_t STAGED = 64;  // vertex records made aside before they go on
-
 // The entry takes object and name; what it held before is released.
 BASIC3D_Mesh* Place(BASIC3D* model, int key, const char* name, CObject3D* object) {
     BASIC3D_Mesh* m = model->MeshWithKey(key);
@@ -120,26 +114,18 @@ BASIC3D_Mesh* ADD2BASIC3DCOMPACT(BASIC3D* model, int key, const char* name, cons
     CVertex blankVertex;
     std::memset(static_cast<void*>(&blankVertex), 0, sizeof blankVertex);
     blankVertex.Diffuse.Init(1, 1, 1, 1);
-    // A large vertex array goes past the caches as the faces do, its records made STAGED at a
-    // time in a small array the caches hold (a record alone is not 16-byte aligned).
-    const bool streamVertices = nv * sizeof(CVertex) >= STREAMED;
-    CVertex stage[STAGED];
-    for (size_t i0 = 0; i0 < nv; i0 += STAGED) {
-        const size_t i1 = std::min(nv, i0 + STAGED);
-        for (size_t i = i0; i < i1; i++) {
-            CVertex& v = streamVertices ? stage[i - i0] : o->Vertices[i];
-            std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);  // padding included
-            v.Stok = vmulPoint(positions[i], id);
-            v.Norm = vmulDir(vertexNormal[i], id);
-            if (colours) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
-            if (mapped) v.Map = maps[i];
-        }
-        if (streamVertices) StreamRecordBytes(&o->Vertices[i0], stage, (i1 - i0) * sizeof(CVertex));
-    }
+    // A large vertex array goes past the caches as the faces do.
+    WriteVertexRecords(o->Vertices, nv, [&](CVertex& v, size_t i) {
+        std::memcpy(static_cast<void*>(&v), &blankVertex, sizeof v);  // padding included
+        v.Stok = vmulPoint(positions[i], id);
+        v.Norm = vmulDir(vertexNormal[i], id);
+        if (colours) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
+        if (mapped) v.Map = maps[i];
+    });
     if (!mapped) {
         // Past the caches for a large array: its lines are then not read from memory only to be
         // overwritten whole.
-        if (nf * sizeof(CFace) >= STREAMED && ((uintptr_t)o->Faces & 15) == 0) {
+        if (StreamsFaceRecords(o->Faces, nf)) {
             for (size_t j = 0; j < nf; j++)
                 StreamFaceRecord(o->Faces[j], triangles[j].v0, triangles[j].v1, triangles[j].v2, o->Vertices,
                                  vmulDir(faceNormal[j], id), 0);

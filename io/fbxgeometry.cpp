@@ -15,14 +15,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-// Face record bytes from which they go past the caches: the lines of arrays this size that a read
-// gets back from the heap are no longer cached, so ordinary stores would first read every line
-// from memory only to overwrite it whole; smaller ones stay cached.
-constexpr size_t STREAMED = size_t(256) << 10;
-constexpr size_t STAGED = 64;  // vertex records made aside before they go on
-}  // namespace
-
 void FBXBinary::FreeTemp() {
     polygonVertices.clear();
     materialList.clear();
@@ -111,7 +103,7 @@ CObject3D* FBXBinary::CompileMesh() {
     // The faces' corner pointers are set as each face is written (what SetFaces would set), and
     // each face's mark is 1 (the texture pass starts from it; FBXGeometry::facesMarked): the
     // records are written once, whole, every other byte 0. Every vertex starts cleared, so its
-    // skin fields and mark are 0. A face array past STREAMED bytes is written past the caches:
+    // skin fields and mark are 0. A large face array is written past the caches:
     // its lines are not read from memory first only to be overwritten.
     int faces = 0;
     bool stream = false;
@@ -122,21 +114,10 @@ CObject3D* FBXBinary::CompileMesh() {
         if (stream) StreamFaceRecord(f, a, b, c, o->Vertices, none, texture, 1, texture2);
         else WriteFaceRecord(f, a, b, c, o->Vertices, none, texture, 1, texture2);
     };
-    auto streams = [&] { return (size_t)nt * sizeof(CFace) >= STREAMED && ((uintptr_t)o->Faces & 15) == 0; };
-    // Every vertex record made by make(record, i), a large array's past the caches as well: its
-    // records are made STAGED at a time in a small array the caches hold (a record alone is not
-    // 16-byte aligned).
+    auto streams = [&] { return StreamsFaceRecords(o->Faces, (size_t)std::max(nt, 0)); };
+    // Every vertex record made by make(record, i), a large array's past the caches as well.
     bool streamedVertices = false;
-    auto writeVertices = [&](auto make) {
-        const size_t n = (size_t)o->nVertices;
-        streamedVertices = n * sizeof(CVertex) >= STREAMED;
-        CVertex stage[STAGED];
-        for (size_t i0 = 0; i0 < n; i0 += STAGED) {
-            const size_t i1 = std::min(n, i0 + STAGED);
-            for (size_t i = i0; i < i1; i++) make(streamedVertices ? stage[i - i0] : o->Vertices[i], i);
-            if (streamedVertices) StreamRecordBytes(&o->Vertices[i0], stage, (i1 - i0) * sizeof(CVertex));
-        }
-    };
+    auto writeVertices = [&](auto make) { streamedVertices = WriteVertexRecords(o->Vertices, (size_t)o->nVertices, make); };
     if (byPolygonVertex && nc > 0) {
         // Seam copies are appended as they are made (each a copy of its file vertex with its own
         // mapping), counted on a light record per vertex, and the vertex array is made once they

@@ -47,11 +47,7 @@ constexpr int SKINS = 32;          // skins kept; a document with more gets none
 constexpr int JOINTS = 1024;       // joints kept per skin, and node indices a joint may have
 constexpr int JOINTS_SHOWN = 128;  // joints past which the reader says so
 constexpr int TARGETS = 256;       // morph targets kept per primitive
-// Record bytes from which they go past the caches: the lines of arrays this size that a read
-// gets back from the heap are no longer cached (what ran since evicted them), so ordinary stores
-// would first read every line from memory only to overwrite it whole; smaller ones stay cached.
-constexpr size_t STREAMED = size_t(256) << 10;
-constexpr int STAGED = 64;                    // vertex records made aside before they go on
+constexpr int STAGED = (int)RECORDS_STAGED;  // vertex records made aside before they go on
 constexpr int FRAMES = 8192;       // frames of all animations end to end
 constexpr int FRAMES_ONE = 256;    // frames of one animation when there are one or two
 
@@ -941,12 +937,12 @@ public:
         // compact arrays before the records are written (a part's faces use its own vertices
         // alone); with keys the records are written first and the object pass makes them.
         const bool compact = keys == 0 && kept > 0;
-        // Face records past the caches from STREAMED bytes on: their lines are then not read
-        // from memory only to be overwritten whole.
-        const bool stream = (size_t)kept * sizeof(CFace) >= STREAMED && ((uintptr_t)o->Faces & 15) == 0;
+        // Face records past the caches for a large array (mesh/facerecord.h): their lines are
+        // then not read from memory only to be overwritten whole.
+        const bool stream = StreamsFaceRecords(o->Faces, (size_t)kept);
         // The vertex records likewise; as a record is not 16-byte aligned on its own, they are
         // made STAGED at a time in a small array the caches hold, and go on from there.
-        const bool streamVertices = (size_t)nv * sizeof(CVertex) >= STREAMED;
+        const bool streamVertices = StreamsVertexRecords((size_t)nv);
         std::vector<CVertex>& stage = scratch.stage;
         if (streamVertices) stage.resize(STAGED);
         CVertex blankVertex;

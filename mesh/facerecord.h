@@ -100,3 +100,36 @@ inline void StreamRecordBytes(void* dst, const void* src, size_t n)
 #endif
     std::memcpy(d, s, n);
 }
+
+// Record bytes from which an array's records go past the caches: the lines of arrays this size
+// that a reader gets back from the heap are no longer cached (what ran since evicted them), so
+// ordinary stores would first read every line from memory only to overwrite it whole; smaller
+// arrays stay cached.
+constexpr size_t RECORDS_STREAMED_FROM = size_t(256) << 10;
+// Vertex records made aside at a time before they go on past the caches (a record alone is not
+// 16-byte aligned).
+constexpr size_t RECORDS_STAGED = 64;
+
+// Whether n face records from faces go past the caches (StreamFaceRecord needs them aligned).
+inline bool StreamsFaceRecords(const CFace* faces, size_t n)
+{
+    return n * sizeof(CFace) >= RECORDS_STREAMED_FROM && ((uintptr_t)faces & 15) == 0;
+}
+
+inline bool StreamsVertexRecords(size_t n) { return n * sizeof(CVertex) >= RECORDS_STREAMED_FROM; }
+
+// Every vertex record of vertices[0, n) made by make(record, i), in place or, for a large array,
+// RECORDS_STAGED at a time in a small array and copied past the caches. True when they went
+// past the caches: FaceRecordsStreamed() then, before anything reads them.
+template <class Make>
+bool WriteVertexRecords(CVertex* vertices, size_t n, Make make)
+{
+    const bool streamed = StreamsVertexRecords(n);
+    CVertex stage[RECORDS_STAGED];
+    for (size_t i0 = 0; i0 < n; i0 += RECORDS_STAGED) {
+        const size_t i1 = std::min(n, i0 + RECORDS_STAGED);
+        for (size_t i = i0; i < i1; i++) make(streamed ? stage[i - i0] : vertices[i], i);
+        if (streamed) StreamRecordBytes(&vertices[i0], stage, (i1 - i0) * sizeof(CVertex));
+    }
+    return streamed;
+}
