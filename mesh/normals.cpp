@@ -360,21 +360,139 @@ void normToKey(CObject3D *o, int k)
     }
 }
 
-// The normals CalculateNormals(-1) gives without keys, from positions P apart from the records:
-// each face's into fn (made: whether it is added to its corners) and the vertex normals into n.
-template <class Face>
-void compactNormals(const Face *faces, int nf, const CVector *P, int nv, CVector *fn, unsigned char *made, CVector *n)
+#if defined(__SSE2__)
+// (x, y, z, 0) of a vector, reading its 12 bytes alone, and back.
+inline __m128 load3(const CVector &p)
 {
-    for (int i = 0; i < nv; i++) n[i].Init(0, 0, 0);
-    faceNormals(faces, nf, [P](int v) -> const CVector & { return P[v]; }, fn, made);
-    for (int f = 0; f < nf; f++) {
-        if (!made[f]) continue;
-        const Face &face = faces[f];
-        vaccum(n[face.v0], fn[f]);
-        vaccum(n[face.v1], fn[f]);
-        vaccum(n[face.v2], fn[f]);
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p.x)));
+    return _mm_movelh_ps(xy, _mm_load_ss(&p.z));
+}
+inline void store3(CVector &p, __m128 v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(&p.x), _mm_castps_si128(v));
+    _mm_store_ss(&p.z, _mm_movehl_ps(v, v));
+}
+// Four vectors (x, y, z, any) as the x, y and z of four lanes, and back (the fourth lane 0).
+inline void lanesOf(__m128 r0, __m128 r1, __m128 r2, __m128 r3, __m128 &x, __m128 &y, __m128 &z)
+{
+    const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, r3);
+    const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, r3);
+    x = _mm_movelh_ps(t0, t1);
+    y = _mm_movehl_ps(t1, t0);
+    z = _mm_movelh_ps(t2, t3);
+}
+inline void vectorsOf(__m128 x, __m128 y, __m128 z, __m128 r[4])
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 a0 = _mm_unpacklo_ps(x, y), a1 = _mm_unpackhi_ps(x, y);
+    const __m128 b0 = _mm_unpacklo_ps(z, zero), b1 = _mm_unpackhi_ps(z, zero);
+    r[0] = _mm_movelh_ps(a0, b0);
+    r[1] = _mm_movehl_ps(b0, a0);
+    r[2] = _mm_movelh_ps(a1, b1);
+    r[3] = _mm_movehl_ps(b1, a1);
+}
+#endif
+
+// The normals CalculateNormals(-1) gives without keys, from positions P apart from the records:
+// each face's into faceOut(f), and each vertex's sum of the made face normals around it (in face
+// order, from 0) divided by its length into vertexOut(v). The sums are kept four floats a vertex
+// and added a face at a time as its normal is made (one load and store a corner, the normal in a
+// register); the operations on each value are those of faceNormals, vaccum and normaliseVertex,
+// in their order, so the results are the same bit for bit.
+template <class Face, class FaceOut, class VertexOut>
+void compactNormals(const Face *faces, int nf, const CVector *P, int nv, FaceOut faceOut, VertexOut vertexOut)
+{
+    int f = 0, i = 0;
+#if defined(__SSE2__)
+    struct alignas(16) Sum {
+        float v[4];
+    };
+    std::vector<Sum> sums((size_t)std::max(nv, 0));  // zeros
+    float *S = sums.empty() ? nullptr : sums[0].v;
+    const auto add = [S](int v, __m128 n) { _mm_store_ps(S + 4 * (size_t)v, _mm_add_ps(_mm_load_ps(S + 4 * (size_t)v), n)); };
+    const __m128 small = _mm_set1_ps(SMALLF), limit = _mm_set1_ps(1.0f - SMALLF);
+    const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+    for (; f + 4 <= nf; f += 4) {
+        const Face *F[4] = {&faces[f], &faces[f + 1], &faces[f + 2], &faces[f + 3]};
+        __m128 x0, y0, z0, x1, y1, z1, x2, y2, z2;
+        lanesOf(load3(P[F[0]->v0]), load3(P[F[1]->v0]), load3(P[F[2]->v0]), load3(P[F[3]->v0]), x0, y0, z0);
+        lanesOf(load3(P[F[0]->v1]), load3(P[F[1]->v1]), load3(P[F[2]->v1]), load3(P[F[3]->v1]), x1, y1, z1);
+        lanesOf(load3(P[F[0]->v2]), load3(P[F[1]->v2]), load3(P[F[2]->v2]), load3(P[F[3]->v2]), x2, y2, z2);
+        // faceNormals' four-lane operations: at v0 the edges are a = v2 - v0 and b = v1 - v0.
+        const __m128 ax = _mm_sub_ps(x2, x0), ay = _mm_sub_ps(y2, y0), az = _mm_sub_ps(z2, z0);
+        const __m128 bx = _mm_sub_ps(x1, x0), by = _mm_sub_ps(y1, y0), bz = _mm_sub_ps(z1, z0);
+        const __m128 la = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)));
+        const __m128 lb = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz)));
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+        const __m128 cosv = _mm_div_ps(dot, _mm_mul_ps(la, lb));
+        const __m128 decided = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(la, small), _mm_cmpgt_ps(lb, small)),
+                                          _mm_cmplt_ps(_mm_andnot_ps(sign, cosv), limit));
+        const int mask = _mm_movemask_ps(decided);
+        __m128 nx = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
+        __m128 ny = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
+        __m128 nz = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
+        const __m128 ln = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+        const __m128 divide = _mm_cmpgt_ps(ln, zero);
+        nx = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nx, ln)), _mm_andnot_ps(divide, nx));
+        ny = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(ny, ln)), _mm_andnot_ps(divide, ny));
+        nz = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nz, ln)), _mm_andnot_ps(divide, nz));
+        __m128 r[4];
+        vectorsOf(nx, ny, nz, r);
+        for (int l = 0; l < 4; l++) {
+            const Face &q = *F[l];
+            CVector &out = faceOut(f + l);
+            if (mask & (1 << l)) store3(out, r[l]);
+            else if (robustNormal(P[q.v0], P[q.v1], P[q.v2], out)) r[l] = load3(out);
+            else continue;
+            add(q.v0, r[l]);
+            add(q.v1, r[l]);
+            add(q.v2, r[l]);
+        }
     }
-    for (int i = 0; i < nv; i++) normaliseVertex(n[i]);
+    for (; f < nf; f++) {
+        const Face &q = faces[f];
+        CVector &out = faceOut(f);
+        if (!robustNormal(P[q.v0], P[q.v1], P[q.v2], out)) continue;
+        const __m128 n = load3(out);
+        add(q.v0, n);
+        add(q.v1, n);
+        add(q.v2, n);
+    }
+    // normaliseVertex four at a time: l = |n|; when l > 0, n times 1 / l.
+    for (; i + 4 <= nv; i += 4) {
+        __m128 x, y, z;
+        const float *s = S + 4 * (size_t)i;
+        lanesOf(_mm_load_ps(s), _mm_load_ps(s + 4), _mm_load_ps(s + 8), _mm_load_ps(s + 12), x, y, z);
+        const __m128 l = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        const __m128 scale = _mm_cmpgt_ps(l, zero), inverse = _mm_div_ps(one, l);
+        x = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(x, inverse)), _mm_andnot_ps(scale, x));
+        y = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(y, inverse)), _mm_andnot_ps(scale, y));
+        z = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(z, inverse)), _mm_andnot_ps(scale, z));
+        __m128 r[4];
+        vectorsOf(x, y, z, r);
+        for (int k = 0; k < 4; k++) store3(vertexOut(i + k), r[k]);
+    }
+    for (; i < nv; i++) {
+        CVector &n = vertexOut(i);
+        store3(n, _mm_load_ps(S + 4 * (size_t)i));
+        normaliseVertex(n);
+    }
+#else
+    std::vector<CVector> sums((size_t)std::max(nv, 0), CVector{0, 0, 0});
+    for (; f < nf; f++) {
+        const Face &q = faces[f];
+        CVector &out = faceOut(f);
+        if (!robustNormal(P[q.v0], P[q.v1], P[q.v2], out)) continue;
+        vaccum(sums[(size_t)q.v0], out);
+        vaccum(sums[(size_t)q.v1], out);
+        vaccum(sums[(size_t)q.v2], out);
+    }
+    for (; i < nv; i++) {
+        CVector &n = vertexOut(i);
+        n = sums[(size_t)i];
+        normaliseVertex(n);
+    }
+#endif
 }
 
 // Every usable key's normals from its own positions, as CalculateNormalsSimple computes them with
@@ -389,13 +507,13 @@ void keyNormalsSimple(CObject3D *o)
     if (last < 0) return;
     const int nv = o->nVertices, nf = o->nFaces;
     std::vector<CVector> p((size_t)nv), n((size_t)nv), fn((size_t)nf);
-    std::vector<unsigned char> made((size_t)nf);
     const CVector *P = p.data();
     for (int k = 0; k <= last; k++) {
         if (!keyUsable(o, k)) continue;
         float *b = o->Keys[k];
         for (int i = 0; i < nv; i++) p[(size_t)i].Init(b[6 * i], b[6 * i + 1], b[6 * i + 2]);
-        compactNormals(o->Faces, nf, P, nv, fn.data(), made.data(), n.data());
+        compactNormals(o->Faces, nf, P, nv, [&fn](int f) -> CVector & { return fn[(size_t)f]; },
+                       [&n](int v) -> CVector & { return n[(size_t)v]; });
         if (k == last)
             for (int f = 0; f < nf; f++) o->Faces[f].Norm = fn[(size_t)f];
         for (int i = 0; i < nv; i++) {
@@ -444,8 +562,8 @@ void keyNormalsBasic(CObject3D *o)
 void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, CVector *faceNormals,
                      CVector *vertexNormals)
 {
-    std::vector<unsigned char> made((size_t)std::max(nf, 0));
-    compactNormals(triangles, nf, positions, nv, faceNormals, made.data(), vertexNormals);
+    compactNormals(triangles, nf, positions, nv, [faceNormals](int f) -> CVector & { return faceNormals[f]; },
+                   [vertexNormals](int v) -> CVector & { return vertexNormals[v]; });
 }
 
 bool MirrorTriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, const float sign[3],
@@ -554,31 +672,10 @@ void CalculateNormalsAt(CObject3D *o, const CVector *positions)
     // The passes of CalculateNormals(-1) (normals from 0, each face's added to its corners in
     // face order, then each divided by its length), the positions and sums read from compact
     // arrays the caches hold rather than from the vertex records, which are written once.
-    const int nv = o->nVertices;
-    const std::unique_ptr<CVector[]> sums(new CVector[(size_t)std::max(nv, 0)]);
-    CVector *n = sums.get();
-    for (int i = 0; i < nv; i++) n[i].Init(0, 0, 0);
-    constexpr int BLOCK = 64;
-    CVector fn[BLOCK];
-    unsigned char made[BLOCK];
-    const auto pos = [positions](int v) -> const CVector & { return positions[v]; };
-    for (int b = 0; b < o->nFaces; b += BLOCK) {
-        const int count = std::min(BLOCK, o->nFaces - b);
-        CFace *faces = o->Faces + b;
-        faceNormals(faces, count, pos, fn, made);
-        for (int k = 0; k < count; k++) {
-            CFace &face = faces[k];
-            face.Norm = fn[k];
-            if (!made[k]) continue;
-            vaccum(n[face.v0], fn[k]);
-            vaccum(n[face.v1], fn[k]);
-            vaccum(n[face.v2], fn[k]);
-        }
-    }
-    for (int i = 0; i < nv; i++) {
-        normaliseVertex(n[i]);
-        o->Vertices[i].Norm = n[i];
-    }
+    CFace *faces = o->Faces;
+    CVertex *vertices = o->Vertices;
+    compactNormals(faces, o->nFaces, positions, o->nVertices, [faces](int f) -> CVector & { return faces[f].Norm; },
+                   [vertices](int v) -> CVector & { return vertices[v].Norm; });
 }
 
 void FaceNormalePrecalcRange(CObject3D *obj, int first, int end) { precalcFaces(obj, std::max(first, 0), std::min(end, obj->nFaces)); }
