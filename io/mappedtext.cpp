@@ -14,7 +14,27 @@ MappedText::MappedText(const char* path) {
         ::close(fd);
         return;
     }
-    if (regular && st.st_size > 0) {
+    if (regular && st.st_size > 0 && (size_t)st.st_size <= SMALL_BYTES) {
+        // Read straight into its room; a file that changed size meanwhile is read the plain way.
+        const size_t bytes = (size_t)st.st_size;
+        held.reset(new char[bytes + 1]);
+        size_t got = 0;
+        ssize_t n = 0;
+        while (got < bytes && (n = ::read(fd, held.get() + got, bytes - got)) > 0) got += (size_t)n;
+        char extra;
+        if (got == bytes && n >= 0 && ::read(fd, &extra, 1) == 0) {
+            held[bytes] = 0;
+            length = bytes;
+            ::close(fd);
+            opened = true;
+            return;
+        }
+        held.reset();
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+            ::close(fd);
+            return;
+        }
+    } else if (regular && st.st_size > 0) {
         // The file over a zeroed anonymous range one byte longer: the byte past its end reads as
         // NUL even when the file fills its last page.
         const size_t bytes = (size_t)st.st_size;
