@@ -11,7 +11,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 // Deflate never compresses better than about 1032 to 1: an array claiming more than that many
@@ -108,26 +110,57 @@ bool FBXBinary::SkipProperty(Stream& f, char type) {
 
 namespace {
 
-// count values stored as S (unaligned), as the target type.
+// Values stored as S (unaligned) read as the target type T, as a range to assign a vector from:
+// the vector is then written once, where a resize first cleared every value the conversion then
+// overwrote.
 template <class T, class S>
-void ConvertValues(const unsigned char* p, uint32_t count, T* out) {
-    for (uint32_t i = 0; i < count; i++) {
+struct StoredValues {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+    const unsigned char* p;
+
+    T operator*() const {
         S v;
-        std::memcpy(&v, p + (size_t)i * sizeof(S), sizeof(S));
-        out[i] = (T)v;
+        std::memcpy(&v, p, sizeof(S));
+        return (T)v;
     }
+    T operator[](difference_type i) const { return *(*this + i); }
+    StoredValues& operator++() { p += sizeof(S); return *this; }
+    StoredValues operator++(int) { StoredValues r = *this; ++*this; return r; }
+    StoredValues& operator--() { p -= sizeof(S); return *this; }
+    StoredValues operator--(int) { StoredValues r = *this; --*this; return r; }
+    StoredValues& operator+=(difference_type n) { p += n * (difference_type)sizeof(S); return *this; }
+    StoredValues& operator-=(difference_type n) { p -= n * (difference_type)sizeof(S); return *this; }
+    StoredValues operator+(difference_type n) const { StoredValues r = *this; return r += n; }
+    friend StoredValues operator+(difference_type n, StoredValues a) { return a += n; }
+    StoredValues operator-(difference_type n) const { StoredValues r = *this; return r -= n; }
+    difference_type operator-(const StoredValues& o) const { return (p - o.p) / (difference_type)sizeof(S); }
+    bool operator==(const StoredValues& o) const { return p == o.p; }
+    bool operator!=(const StoredValues& o) const { return p != o.p; }
+    bool operator<(const StoredValues& o) const { return p < o.p; }
+    bool operator>(const StoredValues& o) const { return p > o.p; }
+    bool operator<=(const StoredValues& o) const { return p <= o.p; }
+    bool operator>=(const StoredValues& o) const { return p >= o.p; }
+};
+
+template <class T, class S>
+void AssignValues(const unsigned char* p, uint32_t count, std::vector<T>& out) {
+    out.assign(StoredValues<T, S>{p}, StoredValues<T, S>{p + (size_t)count * sizeof(S)});
 }
 
 // An array's values as the target type, the element code looked at once.
 template <class T>
-void ArrayValues(const unsigned char* p, uint32_t count, char code, T* out) {
+void ArrayValues(const unsigned char* p, uint32_t count, char code, std::vector<T>& out) {
     switch (code) {
-    case 'b': case 'c': ConvertValues<T, int8_t>(p, count, out); break;
-    case 'i': ConvertValues<T, int32_t>(p, count, out); break;
-    case 'f': ConvertValues<T, float>(p, count, out); break;
-    case 'd': ConvertValues<T, double>(p, count, out); break;
-    case 'l': ConvertValues<T, int64_t>(p, count, out); break;
-    default: std::fill(out, out + count, T()); break;
+    case 'b': case 'c': AssignValues<T, int8_t>(p, count, out); break;
+    case 'i': AssignValues<T, int32_t>(p, count, out); break;
+    case 'f': AssignValues<T, float>(p, count, out); break;
+    case 'd': AssignValues<T, double>(p, count, out); break;
+    case 'l': AssignValues<T, int64_t>(p, count, out); break;
+    default: out.assign(count, T()); break;
     }
 }
 
@@ -157,8 +190,7 @@ static bool ReadTypedValues(FBXBinary& reader, FBXBinary::Stream& f, const FBXno
             const unsigned char* data = nullptr;
             uint32_t count = 0;
             if (!reader.ReadData(f, ArrayElementSize(code), scratch, data, count)) return false;
-            out.resize(count);
-            ArrayValues(data, count, code, out.data());
+            ArrayValues(data, count, code, out);
         } else {
             const char lower = (char)(code - 'A' + 'a');
             const size_t size = ArrayElementSize(lower);
