@@ -3,11 +3,14 @@
 // the winding against the STL facet normal, and damaged files refused whole.
 #include "iofixtures.h"
 
+#include "io/mappedtext.h"
 #include "io/readers.h"
 #include "mesh/facerecord.h"
 #include "mesh/vecops.h"
 
 #include <random>
+
+#include <unistd.h>
 
 using namespace iofix;
 
@@ -318,4 +321,31 @@ TEST_F(OffStl, DamagedFilesAddNothing) {
         EXPECT_NE(Read(path), 0);
         EXPECT_TRUE(Meshes(model).empty());
     }
+}
+
+// The bytes the STL, OFF and FBX readers parse: a file read into a buffer or mapped by its size,
+// whole and followed by a NUL (a mapped file that fills its last page too), at the sizes about a
+// page and about the size where mapping starts; an empty file, a device and a folder as the plain
+// read takes them, a missing file refused.
+TEST(ModelFileBytes, WholeAndEndedAtEverySize) {
+    const size_t page = (size_t)::sysconf(_SC_PAGESIZE), small = MappedText::SMALL_BYTES;
+    for (const size_t bytes : {(size_t)0, (size_t)1, page - 1, page, page + 1, small - 1, small, small + 1, 2 * small,
+                               2 * small + 3}) {
+        SCOPED_TRACE(bytes);
+        std::string text(bytes, 'x');
+        for (size_t i = 0; i < bytes; i++) text[i] = (char)('a' + i * 7919 % 26);  // no NUL inside
+        const std::string path = "file_bytes_" + std::to_string(bytes) + ".txt";
+        WriteText(path, text);
+        const MappedText file(path.c_str());
+        ASSERT_TRUE(file.ok());
+        ASSERT_EQ(file.size(), bytes);
+        EXPECT_EQ(std::memcmp(file.data(), text.data(), bytes), 0);
+        EXPECT_EQ(file.data()[bytes], 0);
+    }
+    const MappedText device("/dev/null");
+    EXPECT_TRUE(device.ok());
+    EXPECT_EQ(device.size(), 0u);
+    EXPECT_EQ(device.data()[0], 0);
+    EXPECT_FALSE(MappedText(".").ok());
+    EXPECT_FALSE(MappedText("no_such_model_file.stl").ok());
 }
