@@ -18,31 +18,44 @@
 #include <vector>
 
 char* ptr_enviro = nullptr;
-char* ptr_enviro_glow = nullptr;
 bool ENVWaitForDecode = false;
 
 namespace {
 
 constexpr int TEXTURE_IMAGE = 1100, TEXTURE_GLOW = 1101;
 
-// Where the decode thread stores its two pointers.
-struct EnvTargets {
-    char** image = nullptr;
-    char** glow = nullptr;
-};
-EnvTargets STDATJP2;
+// Where the decode thread stores the image.
+char** STDATJP2 = nullptr;
 std::thread decodeThread;
 // A headless run's decode, left to its first wait (ENVJoin): a run that never draws never
 // decodes.
 bool decodePending = false;
+// The start-up image's glow copy, made at its first read (the probe's first ray, texture 1101's
+// first bind): a start that renders nothing and never draws the sky does not make it. The image
+// stays its owner's (ptr_enviro) while this is read.
+class GlowOfStartUp : public ProbePixelsMaker {
+public:
+    GlowOfStartUp(const unsigned char* image, int width, int height) : image(image), width(width), height(height) {}
+    ~GlowOfStartUp() override { std::free(glow); }
+
+private:
+    const unsigned char* make() const override {
+        glow = ENVGlowCopy(image, width, height);
+        return (const unsigned char*)glow;
+    }
+    mutable char* glow = nullptr;  // written once, under the maker's once
+    const unsigned char* const image;
+    const int width, height;
+};
+
 // What the start-up decode made: written by its thread before env_jp2_active becomes 1, read by
 // the hand-over after it sees 1.
-struct Decoded {
+struct StartUp {
     char* image = nullptr;
-    char* glow = nullptr;
+    std::shared_ptr<const GlowOfStartUp> glow;
     int width = 0, height = 0;
 };
-Decoded startUp;
+StartUp startUp;
 // The start-up's decode as the hand-over found it: a new decode (ENVLoadTexture2) or the end
 // (ENVRelease) makes it another, after which the hand-over's textures that were never drawn are
 // not made from it (its blocks may be gone). Main thread.
@@ -59,6 +72,7 @@ void publish(IMAGE_DATAS& img, char** image, char** glow) {
     *image = (char*)img.data;
     *glow = g;
     probe.pixels = img.data;
+    probe.maker = nullptr;
     probe.width = (unsigned)img.X;
     probe.height = (unsigned)img.Y;
 }
@@ -96,7 +110,7 @@ void writeCache(uint64_t hash, const IMAGE_DATAS& img) {
     WriteCachedPicture(CACHE_NAME, key, sizeof key, img.data, img.X, img.Y);
 }
 
-void JP2ENV_thread(EnvTargets targets) {
+void JP2ENV_thread(char** target) {
     const uint64_t hash = CacheHash(FILE_env_jp2, (size_t)SIZE_env_jp2);
     IMAGE_DATAS img = {nullptr, 0, 0, 0, 0};
     if (!readCache(hash, img)) {
@@ -107,9 +121,8 @@ void JP2ENV_thread(EnvTargets targets) {
     if (decoded(img)) {
         // The probe is the main thread's (the raytracer reads it at any time): the hand-over
         // points it at the glow copy.
-        startUp = {(char*)img.data, ENVGlowCopy(img.data, img.X, img.Y), img.X, img.Y};
-        *targets.image = startUp.image;
-        *targets.glow = startUp.glow;
+        startUp = {(char*)img.data, std::make_shared<const GlowOfStartUp>(img.data, img.X, img.Y), img.X, img.Y};
+        *target = startUp.image;
         env_jp2_active.store(1, std::memory_order_release);
     } else {
         std::free(img.data);
@@ -161,13 +174,12 @@ int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, con
     return 1;
 }
 
-void ENVLoadTexture2(int, int, char** image, char** glow) {
+void ENVLoadTexture2(int, int, char** image) {
     decodePending = false;  // a decode not started yet is replaced by this one
     ENVJoin();
     startUpGeneration++;
     env_jp2_active.store(0, std::memory_order_release);
-    STDATJP2.image = image;
-    STDATJP2.glow = glow;
+    STDATJP2 = image;
     if (ENVWaitForDecode) decodePending = true;
     else decodeThread = std::thread(JP2ENV_thread, STDATJP2);
 }
@@ -176,6 +188,11 @@ namespace {
 
 // The blocks of a script's last environment (the textures were made from them; the probe shows
 // the image), freed by the next script load, the restore and the end.
+struct Decoded {
+    char* image = nullptr;
+    char* glow = nullptr;
+    int width = 0, height = 0;
+};
 Decoded scriptEnv;
 
 void freeScriptEnv() {
@@ -184,15 +201,23 @@ void freeScriptEnv() {
     scriptEnv = Decoded();
 }
 
-void makeTextures(const Decoded& d) {
+void makeTextures(const char* image, const unsigned char* glow, int width, int height) {
     C3DAPIBASE& R = Render;
     R.FreeTexture(TEXTURE_IMAGE);
     R.FreeTexture(TEXTURE_GLOW);
-    if (!d.image || !d.glow) return;
+    if (!image || !glow) return;
     R.SetTextureGroup("ENVIRO");
-    R.CreateTexture(TEXTURE_IMAGE, d.width, d.height, (const unsigned char*)d.image, d.width, d.height, 0);
-    R.CreateTexture(TEXTURE_GLOW, d.width, d.height, (const unsigned char*)d.glow, d.width, d.height, 0);
+    R.CreateTexture(TEXTURE_IMAGE, width, height, (const unsigned char*)image, width, height, 0);
+    R.CreateTexture(TEXTURE_GLOW, width, height, glow, width, height, 0);
     R.SetTextureGroup(nullptr);
+}
+
+// The probe showing the start-up's glow copy (made at its first read).
+void probeStartUp() {
+    probe.pixels = nullptr;
+    probe.maker = startUp.glow;
+    probe.width = (unsigned)(startUp.glow ? startUp.width : 0);
+    probe.height = (unsigned)(startUp.glow ? startUp.height : 0);
 }
 
 }  // namespace
@@ -207,7 +232,7 @@ bool ENVScriptLoad(const char* path, const char* name, const char* data, int siz
     if (!ok) return false;
     d.width = (int)probe.width;
     d.height = (int)probe.height;
-    makeTextures(d);
+    makeTextures(d.image, (const unsigned char*)d.glow, d.width, d.height);
     freeScriptEnv();
     scriptEnv = d;
     return true;
@@ -216,10 +241,8 @@ bool ENVScriptLoad(const char* path, const char* name, const char* data, int siz
 void ENVScriptRestore() {
     ENVJoin();
     ENVHandOver();
-    probe.pixels = (const unsigned char*)startUp.glow;
-    probe.width = (unsigned)(startUp.glow ? startUp.width : 0);
-    probe.height = (unsigned)(startUp.glow ? startUp.height : 0);
-    makeTextures(startUp);
+    probeStartUp();
+    makeTextures(startUp.image, startUp.glow ? startUp.glow->pixels() : nullptr, startUp.width, startUp.height);
     freeScriptEnv();
 }
 
@@ -230,10 +253,12 @@ namespace {
 // was a fifth of a start. Part 0 the image, part 1 its glow copy.
 class StartUpPixels : public CTextureSource {
 public:
-    StartUpPixels(const Decoded& d, int generation) : decoded(d), generation(generation) {}
+    StartUpPixels(const StartUp& d, int generation) : decoded(d), generation(generation) {}
     unsigned char* pixels(int part) const override {
-        const char* from = part == 0 ? decoded.image : decoded.glow;
-        if (generation != startUpGeneration || !from) return nullptr;
+        if (generation != startUpGeneration) return nullptr;
+        const unsigned char* from = part == 0 ? (const unsigned char*)decoded.image
+                                              : decoded.glow ? decoded.glow->pixels() : nullptr;
+        if (!from) return nullptr;
         const size_t n = (size_t)decoded.width * (size_t)decoded.height * 4;
         unsigned char* copy = (unsigned char*)std::malloc(n);
         if (copy) std::memcpy(copy, from, n);
@@ -241,7 +266,7 @@ public:
     }
 
 private:
-    const Decoded decoded;
+    const StartUp decoded;
     const int generation;
 };
 
@@ -260,23 +285,20 @@ void ENVRelease() {
     ENVJoin();
     startUpGeneration++;
     freeScriptEnv();
-    std::free(ptr_enviro);
-    std::free(ptr_enviro_glow);
-    ptr_enviro = ptr_enviro_glow = nullptr;
-    startUp = Decoded();
     probe = RayProbe();
+    startUp = StartUp();
+    std::free(ptr_enviro);
+    ptr_enviro = nullptr;
 }
 
 void ENVHandOver() {
     if (ENVWaitForDecode) ENVJoin();
     if (env_jp2_active.load(std::memory_order_acquire) != 1) return;
     // A script's load after the decode and before this frame has made its own textures and probe.
-    if (STDATJP2.image && *STDATJP2.image == startUp.image) {
+    if (STDATJP2 && *STDATJP2 == startUp.image) {
         C3DAPIBASE& R = Render;
         const int w = startUp.width, h = startUp.height;
-        probe.pixels = (const unsigned char*)startUp.glow;
-        probe.width = (unsigned)w;
-        probe.height = (unsigned)h;
+        probeStartUp();
         const auto source = std::make_shared<const StartUpPixels>(startUp, startUpGeneration);
         R.SetTextureGroup("ENVIRO");
         R.CreateTextureLater(TEXTURE_IMAGE, w, h, source, 0, w, h, 0);

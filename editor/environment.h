@@ -9,7 +9,10 @@
 // (version, the file's length and hash, the size, the pixels' hash) matches. A script's load-environment built-in replaces it from a file or from
 // bytes, then recreates the two textures itself.
 //
-// Threads: the decode thread writes ptr_enviro and ptr_enviro_glow, then stores 1 into
+// The start-up's glow copy is made at its first read (the probe's first ray, texture 1101's first
+// bind), once: a run that renders nothing and never draws the sky never makes it.
+//
+// Threads: the decode thread writes ptr_enviro, then stores 1 into
 // env_jp2_active (editor/globals.h) with release ordering; the main thread reads them only after
 // loading 1 with acquire ordering. `probe`, which the raytracer reads at any time, is left to the
 // main thread's hand-over. The thread is joined by the next start of a load and by the editor's
@@ -22,10 +25,9 @@
 extern const unsigned char FILE_env_jp2[];
 extern const int SIZE_env_jp2;
 
-// The environment image and its glow copy (RGBA), owned here: a later load leaves the old blocks
-// to whoever holds them (the textures are made from them once), the editor's end frees the last.
+// The start-up's environment image (RGBA), owned here: a later load leaves the old block to
+// whoever holds it (the textures are made from it once), the editor's end frees the last.
 extern char* ptr_enviro;
-extern char* ptr_enviro_glow;
 
 // Both loaders first wait for the start-up's decode, which writes the same globals.
 // Reads the image file path; on success *image gets its pixels, *glow a new glow copy and probe
@@ -37,15 +39,16 @@ int ENVLoadTexture(int, const char* path, int, char** image, char** glow);
 // (alpha 255). Another extension or undecodable bytes: 0, nothing changed, the reason logged.
 int ENVLoadTextureMem(int, const char* name, int, char** image, char** glow, const char* data, int size);
 // Starts the decode of the built-in environment on its thread (joining one started before):
-// env_jp2_active 0 now, 1 once *image and *glow are set. Returns at once. With ENVWaitForDecode
+// env_jp2_active 0 now, 1 once *image is set. Returns at once. With ENVWaitForDecode
 // set, the decode is left to the first ENVJoin (the first hand-over's wait), on the caller's
 // thread, so that a run that draws no frame (a macro run) does not decode at all.
-void ENVLoadTexture2(int, int, char** image, char** glow);
+void ENVLoadTexture2(int, int, char** image);
 // Headless runs (shots, macro runs, script plays) set it before the start-up's ENVLoadTexture2:
 // the first hand-over waits for the decode, so that every frame they draw shows the environment
 // whatever the thread's pace.
 extern bool ENVWaitForDecode;
-// The frame's hand-over: when env_jp2_active is 1, probe shows the decoded glow copy, textures
+// The frame's hand-over: when env_jp2_active is 1, probe shows the decoded image's glow copy
+// (its maker's: the copy is made at the first ray that reads it), textures
 // 1100 and 1101 are placed at the decoded image's size, made from the image and the glow copy
 // when a draw first binds them (never when a new decode or the end comes first), and the flag
 // becomes 2 (when a script's load came in between, it alone becomes 2); otherwise nothing.
@@ -62,7 +65,7 @@ void ENVScriptRestore();
 // Waits for the decode thread, if one was started; runs a decode left for it (ENVWaitForDecode).
 void ENVJoin();
 // The end of the environment: the thread joined (a decode not started yet is dropped),
-// ptr_enviro and ptr_enviro_glow freed, probe emptied (the editor's kill function, and the
+// ptr_enviro and the glow copy freed, probe emptied (the editor's kill function, and the
 // program's end whether or not the editor started).
 void ENVRelease();
 // Copies a w x h block of RGBA pixels from src at (sx, sy) into dst at (dx, dy), rows dstWidth

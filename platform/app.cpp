@@ -63,7 +63,7 @@ bool AppStart(const EditRun& run) {
     ShellHeadless = headless ? 1 : 0;
     // A headless run decodes the environment at its first frame's hand-over, if it draws one.
     ENVWaitForDecode = headless;
-    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    ENVLoadTexture2(1024, 128, &ptr_enviro);
     LOAD_ZOR_DEFERRED_TEXTURES = headless ? 0 : 1;
     WX = headless ? run.width : SIZE_MAINWINDOW_X;
     WY = headless ? run.height : SIZE_MAINWINDOW_Y;

@@ -1089,9 +1089,16 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
 
 RayProbe probe;
 
+const unsigned char* ProbePixels(const RayProbe& p) {
+    if (p.pixels || !p.maker) return p.pixels;
+    return p.maker->pixels();
+}
+
 void Environment(CVector direction, int* r, int* g, int* b) {
     *r = *g = *b = 0;
-    if (!probe.pixels || probe.width == 0 || probe.height == 0) return;
+    if (probe.width == 0 || probe.height == 0) return;
+    const unsigned char* pixels = ProbePixels(probe);
+    if (!pixels) return;
     CVector d = direction;
     d.Normalise();
     const double pi = 3.14159265358979, invPi = 0.31830987;
@@ -1104,7 +1111,7 @@ void Environment(CVector direction, int* r, int* g, int* b) {
     const unsigned i = (unsigned)(int)((phi + 1.0) * W * invPi) % W;
     const unsigned j = (unsigned)(int)((theta + 2.5707965) * H * invPi) % H;
     // The row from the longitude and the column from the latitude, each kept inside the image.
-    const unsigned char* t = probe.pixels + ((size_t)std::min(i, H - 1) * W + std::min(j, W - 1)) * 4;
+    const unsigned char* t = pixels + ((size_t)std::min(i, H - 1) * W + std::min(j, W - 1)) * 4;
     *r = t[0];
     *g = t[1];
     *b = t[2];

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 constexpr int RAY_MAX_THREADS = 32;
 // Clone records of the scene that cast shadows in a render.
@@ -44,13 +46,35 @@ extern int TRI_screen_x, TRI_screen_y;
 extern CMatrix MVIEW;
 // Non-zero: camera rays that miss show the environment probe.
 extern int TAG_ANIM_DRAWENV;
-// The environment probe: RGBA pixels, rows of `width` (none: null pixels, camera rays that miss
-// are black).
+// Pixels made at their first read, once, by whichever thread reads first (a render's workers
+// included); the maker keeps them.
+class ProbePixelsMaker {
+public:
+    virtual ~ProbePixelsMaker() = default;
+    const unsigned char* pixels() const {
+        std::call_once(once, [this] { made = make(); });
+        return made;
+    }
+
+protected:
+    // The pixels (null: none), of the probe's width and height.
+    virtual const unsigned char* make() const = 0;
+
+private:
+    mutable std::once_flag once;
+    mutable const unsigned char* made = nullptr;
+};
+// The environment probe: RGBA pixels, rows of `width` (none: null pixels and no maker, camera
+// rays that miss are black). With a maker, the pixels are the maker's, made at the first ray that
+// reads them (a start that renders nothing never makes them).
 struct RayProbe {
     const unsigned char* pixels = nullptr;
     unsigned width = 0, height = 0;
+    std::shared_ptr<const ProbePixelsMaker> maker;
 };
 extern RayProbe probe;
+// The probe's pixels: its own, else its maker's (made now if not yet).
+const unsigned char* ProbePixels(const RayProbe& p);
 // The probe's colour in a direction (black without a probe).
 void Environment(CVector direction, int* r, int* g, int* b);
 // 666 while an export renders, 0 otherwise.

@@ -157,14 +157,12 @@ TEST(Environment, TheStartUpDecodeIsKeptInTheCacheFolder) {
     std::vector<char> want;  // the first start's decode
     auto start = [&] {
         char* image = nullptr;
-        char* glow = nullptr;
-        ENVLoadTexture2(1024, 128, &image, &glow);
+        ENVLoadTexture2(1024, 128, &image);
         ENVJoin();
         bool same = image != nullptr;
         if (same && want.empty()) want.assign(image, image + n);
         else same = same && std::memcmp(image, want.data(), n) == 0;
         std::free(image);
-        std::free(glow);
         env_jp2_active.store(0);
         return same;
     };
@@ -204,7 +202,8 @@ TEST(Environment, TheStartUpDecodeIsKeptInTheCacheFolder) {
 
 // The built-in environment decoded on its thread: no textures 1100 and 1101 before the hand-over
 // sees it decoded, both 2,048 x 2,048 in group "ENVIRO" after, made from the image and the glow
-// copy at their first bind, never made again; the probe shows the glow copy.
+// copy at their first bind, never made again; the probe shows the glow copy, made once at its
+// first read.
 struct EnvironmentFrames : GLTest {
     void SetUp() override {
         GLTest::SetUp();
@@ -217,17 +216,16 @@ struct EnvironmentFrames : GLTest {
         ENVJoin();
         Render.FreeTexture(1100);
         Render.FreeTexture(1101);
-        std::free(ptr_enviro);
-        std::free(ptr_enviro_glow);
-        ptr_enviro = ptr_enviro_glow = nullptr;
         probe = RayProbe();
+        std::free(ptr_enviro);
+        ptr_enviro = nullptr;
         env_jp2_active.store(0);
         GLTest::TearDown();
     }
 };
 
 TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
-    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    ENVLoadTexture2(1024, 128, &ptr_enviro);
     int frames = 0;
     while (env_jp2_active.load() != 2) {
         ENVHandOver();
@@ -236,6 +234,7 @@ TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
         // thread's alone until the hand-over.
         if (env_jp2_active.load() != 2) {
             EXPECT_EQ(probe.pixels, nullptr);
+            EXPECT_EQ(probe.maker, nullptr);
             EXPECT_FALSE(Render.IsActiveTexture(1100));
             EXPECT_FALSE(Render.IsActiveTexture(1101));
             std::this_thread::yield();
@@ -243,10 +242,14 @@ TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
     }
     EXPECT_GE(frames, 1);
     ASSERT_NE(ptr_enviro, nullptr);
-    ASSERT_NE(ptr_enviro_glow, nullptr);
-    EXPECT_EQ(probe.pixels, (const unsigned char*)ptr_enviro_glow);
+    ASSERT_NE(probe.maker, nullptr);
     EXPECT_EQ(probe.width, 2048u);
     EXPECT_EQ(probe.height, 2048u);
+    // The glow copy: one block, the same at every read and for texture 1101.
+    const char* glow = (const char*)ProbePixels(probe);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_NE(glow, ptr_enviro);
+    EXPECT_EQ(ProbePixels(probe), (const unsigned char*)glow);
     unsigned names[2];
     for (int k = 0; k < 2; k++) {
         ASSERT_TRUE(Render.IsActiveTexture(1100 + k));
@@ -263,10 +266,11 @@ TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
-        EXPECT_EQ(std::memcmp(texels.data(), k == 0 ? ptr_enviro : ptr_enviro_glow, texels.size()), 0) << 1100 + k;
+        EXPECT_EQ(std::memcmp(texels.data(), k == 0 ? ptr_enviro : glow, texels.size()), 0) << 1100 + k;
     }
     EXPECT_EQ(Render.GetTextureGroup(), nullptr);
-    expectGlowOf(ptr_enviro, ptr_enviro_glow, 2048 * 2048);
+    expectGlowOf(ptr_enviro, glow, 2048 * 2048);
+    EXPECT_EQ(ProbePixels(probe), (const unsigned char*)glow);
     for (int k = 0; k < 3; k++) ENVHandOver();
     EXPECT_EQ(Render.Textures->get(1100)->name(), names[0]);
     EXPECT_EQ(Render.Textures->get(1101)->name(), names[1]);
@@ -277,19 +281,19 @@ TEST_F(EnvironmentFrames, StartUpDecodeAndHandOver) {
 // decodes nothing; the first hand-over decodes and makes both textures at once.
 TEST_F(EnvironmentFrames, HeadlessDecodeWaitsForTheFirstHandOver) {
     ENVWaitForDecode = true;
-    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    ENVLoadTexture2(1024, 128, &ptr_enviro);
     ENVRelease();
     EXPECT_EQ(env_jp2_active.load(), 0);  // a decode that ran would have made it 1
     EXPECT_EQ(ptr_enviro, nullptr);
-    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    ENVLoadTexture2(1024, 128, &ptr_enviro);
     EXPECT_EQ(env_jp2_active.load(), 0);
     ENVHandOver();
     EXPECT_EQ(env_jp2_active.load(), 2);
-    ASSERT_NE(ptr_enviro_glow, nullptr);
-    EXPECT_EQ(probe.pixels, (const unsigned char*)ptr_enviro_glow);
+    ASSERT_NE(ptr_enviro, nullptr);
     EXPECT_TRUE(Render.IsActiveTexture(1100));
     EXPECT_TRUE(Render.IsActiveTexture(1101));
-    expectGlowOf(ptr_enviro, ptr_enviro_glow, 2048 * 2048);
+    ASSERT_NE(ProbePixels(probe), nullptr);
+    expectGlowOf(ptr_enviro, (const char*)ProbePixels(probe), 2048 * 2048);
 }
 
 // Textures handed over but never bound are not made once their decode is gone: after the end
@@ -298,7 +302,7 @@ TEST_F(EnvironmentFrames, TexturesNeverBoundAreNotMadeFromAGoneDecode) {
     for (const bool release : {true, false}) {
         SCOPED_TRACE(release ? "the end" : "a new decode");
         ENVWaitForDecode = true;
-        ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+        ENVLoadTexture2(1024, 128, &ptr_enviro);
         ENVHandOver();
         ASSERT_EQ(env_jp2_active.load(), 2);
         ASSERT_TRUE(Render.IsActiveTexture(1100));
@@ -306,10 +310,10 @@ TEST_F(EnvironmentFrames, TexturesNeverBoundAreNotMadeFromAGoneDecode) {
         if (release) {
             ENVRelease();
         } else {
-            std::free(ptr_enviro);  // the new decode writes the globals again
-            std::free(ptr_enviro_glow);
-            ptr_enviro = ptr_enviro_glow = nullptr;
-            ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+            probe = RayProbe();
+            std::free(ptr_enviro);  // the new decode writes the global again
+            ptr_enviro = nullptr;
+            ENVLoadTexture2(1024, 128, &ptr_enviro);
         }
         EXPECT_EQ(Render.Textures->get(1100)->name(), 0u);
         EXPECT_EQ(Render.Textures->get(1101)->name(), 0u);
@@ -328,20 +332,21 @@ TEST_F(EnvironmentFrames, TexturesNeverBoundAreNotMadeFromAGoneDecode) {
 // A script's load between the decode's end and the next frame wins: the hand-over then only
 // marks the decode handed over, making no textures and leaving the script's probe.
 TEST_F(EnvironmentFrames, AScriptsLoadBeforeTheHandOverWins) {
-    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    ENVLoadTexture2(1024, 128, &ptr_enviro);
     ENVJoin();
     ASSERT_EQ(env_jp2_active.load(), 1);
     char* decodedImage = ptr_enviro;
-    char* decodedGlow = ptr_enviro_glow;
-    ASSERT_EQ(ENVLoadTexture(1024, fixture("earth.png").c_str(), 128, &ptr_enviro, &ptr_enviro_glow), 1);
+    char* glow = nullptr;
+    ASSERT_EQ(ENVLoadTexture(1024, fixture("earth.png").c_str(), 128, &ptr_enviro, &glow), 1);
     ENVHandOver();
     EXPECT_EQ(env_jp2_active.load(), 2);
     EXPECT_FALSE(Render.IsActiveTexture(1100));
     EXPECT_FALSE(Render.IsActiveTexture(1101));
     EXPECT_EQ(probe.pixels, (const unsigned char*)ptr_enviro);
+    EXPECT_EQ(probe.maker, nullptr);
     EXPECT_EQ(probe.width, 256u);
     std::free(decodedImage);
-    std::free(decodedGlow);
+    std::free(glow);
 }
 
 }  // namespace

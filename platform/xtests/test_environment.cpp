@@ -26,13 +26,19 @@ TEST(EditEnvironment, TheStartDecodesItAndAFrameUploadsIt) {
         EXPECT_STREQ(t->Group, "ENVIRO");
         names[k] = t->Name;
     }
-    EXPECT_EQ(probe.pixels, (const unsigned char*)ptr_enviro_glow);
+    // The probe shows the image's glow copy, made at its first read.
+    ASSERT_NE(probe.maker, nullptr);
+    const unsigned char* glow = ProbePixels(probe);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow[3], 255);
+    EXPECT_EQ(ProbePixels(probe), glow);
     h.Turn(3);
     EXPECT_EQ(Render.Textures->get(1100)->Name, names[0]);
     EXPECT_EQ(Render.Textures->get(1101)->Name, names[1]);
     h.Stop();
     EXPECT_EQ(ptr_enviro, nullptr);  // the editor's end frees them
     EXPECT_EQ(probe.pixels, nullptr);
+    EXPECT_EQ(probe.maker, nullptr);
 }
 
 }  // namespace

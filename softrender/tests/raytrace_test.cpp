@@ -965,6 +965,57 @@ TEST_F(QuadScene, ProbeBehindCameraRaysOnly) {
     probe = RayProbe();
 }
 
+// A probe whose pixels are made at their first read: the render's workers reading it together
+// make them once and see the colours of the same pixels given at once; a maker that makes none
+// leaves rays black, asked once too.
+TEST(RayProbeMaker, MadeOnceForWorkersReadingTogether) {
+    std::vector<unsigned char> texels(16 * 8 * 4);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = (unsigned char)(i * 37 + 11);
+    struct Counted : ProbePixelsMaker {
+        const unsigned char* from;
+        mutable std::atomic<int> made{0};
+        explicit Counted(const unsigned char* p) : from(p) {}
+        const unsigned char* make() const override {
+            made++;
+            return from;
+        }
+    };
+    std::vector<CVector> directions;
+    for (int k = 0; k < 64; k++)
+        directions.push_back(vmake(std::cos(k * 0.7f), std::sin(k * 1.3f), std::cos(k * 0.29f + 1.0f)));
+    auto colours = [&] {
+        std::vector<int> c;
+        for (const CVector& d : directions) {
+            int r, g, b;
+            Environment(d, &r, &g, &b);
+            c.insert(c.end(), {r, g, b});
+        }
+        return c;
+    };
+    probe = RayProbe();
+    probe.pixels = texels.data();
+    probe.width = 16;
+    probe.height = 8;
+    const std::vector<int> want = colours();
+    for (const bool makesNone : {false, true}) {
+        SCOPED_TRACE(makesNone ? "makes none" : "makes the texels");
+        const auto maker = std::make_shared<const Counted>(makesNone ? nullptr : texels.data());
+        probe = RayProbe();
+        probe.maker = maker;
+        probe.width = 16;
+        probe.height = 8;
+        std::vector<std::vector<int>> seen(8);
+        std::vector<std::thread> workers;
+        for (auto& s : seen) workers.emplace_back([&s, &colours] { s = colours(); });
+        for (std::thread& w : workers) w.join();
+        EXPECT_EQ(maker->made.load(), 1);
+        for (const auto& s : seen) EXPECT_EQ(s, makesNone ? std::vector<int>(want.size(), 0) : want);
+        EXPECT_EQ(ProbePixels(probe), makesNone ? nullptr : texels.data());
+        EXPECT_EQ(maker->made.load(), 1);
+    }
+    probe = RayProbe();
+}
+
 // The normal image reads the bump map by its own rule (slopes over 2 x 2 texels against 45), the
 // lit colour by the plain neighbours against 16: on a ramp rising 10 per column they tilt the
 // normal by different angles.
