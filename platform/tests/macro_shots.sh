@@ -22,83 +22,104 @@ for m in glow faces layer gizmo; do
   "$kestomar" macro run - "$dir/$m.mac" >"$dir/$m.out" 2>"$dir/$m.err" || fail "$m.mac: $(cat "$dir/$m.out")"
 done
 
-# White where the two pictures differ, black elsewhere (from column 40 on: the layer tabs'
-# check boxes at the left edge are not the view's).
-mask() { compare "$dir/$1.png" "$dir/$2.png" -compose src -highlight-color white -lowlight-color black \
-  "$dir/$3.png" 2>/dev/null; convert "$dir/$3.png" -fill black -draw "rectangle 0,0 39,10000" "$dir/$3.png"; }
-count() { convert "$dir/$1.png" -format "%[fx:round(mean*w*h)]" info:; }
+# The pictures are judged by two ImageMagick runs (each of its starts read and wrote whole
+# pictures: 55 of them were two thirds of the test's time). The first reads each shot once and
+# prints "NAME COUNT" lines: a mask's or a product's white pixels, and the glow ring's box for the
+# second, which dilates the cube near the ring only.
+args=()
+for p in empty glow_on glow_off faces_none faces_01 faces_all layer_empty layer_shown layer_hidden \
+  gizmo_none gizmo_move gizmo_rotate; do
+  args+=("$dir/$p.png" -write "mpr:$p" +delete)
+done
+# White where the two pictures differ in any channel, black elsewhere (from column 40 on: the
+# layer tabs' check boxes at the left edge are not the view's), kept as mpr:NAME.
+mask() {
+  args+=(\( "mpr:$1" "mpr:$2" -compose difference -composite -channel RGB -threshold 0 +channel
+    -grayscale Brightness -fill black -draw "rectangle 0,0 39,10000" -write "mpr:$3" +delete \))
+}
+# Prints "NAME COUNT": the white pixels of the image the arguments make.
+count() {
+  local name=$1
+  shift
+  args+=(\( "$@" -format "$name %[fx:round(mean*w*h)]\n" -write info: +delete \))
+}
 # The pixels white in both masks.
-both() { convert "$dir/$1.png" "$dir/$2.png" -compose multiply -composite "$dir/both.png"; count both; }
-
-# The glow.
-mask glow_off empty cube        # the cube and its gizmo
-mask glow_on glow_off ring      # what the glow changed
-ring=$(count ring)
-[ "$ring" -gt 40 ] || fail "the glow changed $ring pixels"
-on=$(both ring cube)
-[ "$on" = 0 ] || fail "the glow changed $on pixels of the cube"
-# The cube dilated by a disk of radius 12, within 12 of the ring's box only (whatever lies farther
-# from the ring cannot reach it; dilating the whole picture took two seconds).
-IFS='x+' read -r rw rh rx ry <<<"$(convert "$dir/ring.png" -format %@ info:)"
-x0=$((rx > 12 ? rx - 12 : 0)) y0=$((ry > 12 ? ry - 12 : 0))
-near="$((rx + rw + 12 - x0))x$((ry + rh + 12 - y0))+$x0+$y0"
-convert "$dir/cube.png" -crop "$near" +repage -morphology Dilate Disk:12 -negate "$dir/far.png"
-convert "$dir/ring.png" -crop "$near" +repage "$dir/ring_near.png"
-far=$(both ring_near far)
-[ "$far" = 0 ] || fail "the glow changed $far pixels farther than 12 from the cube"
-
-# The tagged faces.
+both() { count "$1" "mpr:$2" "mpr:$3" -compose multiply -composite; }
+# The glow: the cube and its gizmo, then what the glow changed.
+mask glow_off empty cube
+mask glow_on glow_off ring
+count ring mpr:ring
+both on ring cube
+args+=(\( mpr:ring -format "box %@\n" -write info: -write "$dir/ring.png" +delete \))
+args+=(\( mpr:cube -write "$dir/cube.png" +delete \))
+# The tagged faces. Yellow: red and green each above blue by more than 0.15 (differences of
+# channels thresholded, as the hues below; the -fx interpreter took six seconds on this picture).
 mask faces_01 faces_none two
 mask faces_all faces_none all
-two=$(count two) all=$(count all)
-[ "$two" -gt 100 ] && [ "$two" -lt "$all" ] || fail "faces 0 and 1 tint $two pixels, every face $all"
-convert "$dir/all.png" -negate "$dir/untinted.png"
-stray=$(both two untinted)
-[ "$stray" = 0 ] || fail "faces 0 and 1 tint $stray pixels that no face covers"
-# Yellow: red and green each above blue by more than 0.15 (differences of channels thresholded,
-# as the hues below; the -fx interpreter took six seconds on this picture).
-above_blue() {
-  convert "$dir/faces_01.png" -channel "$1" -separate +channel \( "$dir/faces_01.png" -channel B -separate +channel \) \
-    -compose minus_src -composite -threshold 15% "$dir/$2.png"
-}
-above_blue R red_over_blue
-above_blue G green_over_blue
-convert "$dir/red_over_blue.png" "$dir/green_over_blue.png" -compose multiply -composite "$dir/yellow.png"
-yellow=$(both two yellow)
-[ "$yellow" -ge $((two * 95 / 100)) ] || fail "$yellow of the $two tinted pixels are yellow"
-
-# The hidden layer: the view as before the cube was made (the grid and the axes off).
+count two mpr:two
+count all mpr:all
+args+=(\( mpr:all -negate -write mpr:untinted +delete \))
+both stray two untinted
+for c in R G; do
+  args+=(\( mpr:faces_01 -channel "$c" -separate +channel \( mpr:faces_01 -channel B -separate +channel \)
+    -compose minus_src -composite -threshold 15% -write "mpr:${c}_over_blue" +delete \))
+done
+args+=(\( mpr:R_over_blue mpr:G_over_blue -compose multiply -composite -write mpr:yellow +delete \))
+both yellow two yellow
+# The hidden layer: the view as before the cube was made (the grid and the axes off). The undo line
+# ("> geek command", the cube's command) in the view's last 130 rows is not the view's.
 mask layer_shown layer_empty body
-body=$(count body)
-[ "$body" -gt 500 ] || fail "the shown cube covers $body pixels"
+count body mpr:body
 mask layer_hidden layer_empty changed
-# The undo line ("> geek command", the cube's command) at the foot of the view is not the view's.
-foot=$(( $(identify -format %h "$dir/changed.png") - 130 ))
-convert "$dir/changed.png" -fill black -draw "rectangle 0,$foot 10000,10000" "$dir/changed.png"
-left=$(count changed)
-[ "$left" = 0 ] || fail "the hidden cube changed $left pixels of the view"
-echo "1 passed, 0 failed"
-
+count changed mpr:changed -gravity south -chop 0x130 +gravity
 # The handles: saturated red, green and blue ribbon pixels beyond those of the view without a
-# mode key (its grid axes and the current object's lit axis arrows).
-# A hue's pixels: its channel above 0.45, the two others below 0.15 (thresholds per channel:
-# ImageMagick's -fx interpreter took four seconds a picture).
+# mode key (its grid axes and the current object's lit axis arrows). A hue's pixels: its channel
+# above 0.45, the two others below 0.15 (thresholds per channel: ImageMagick's -fx interpreter
+# took four seconds a picture). Each channel is thresholded black where it fits, then the pixel
+# is white where none is white.
 hue() {
-  local in="$dir/$1.png"
-  set -- "$2" "$3"
-  convert "$in" -channel "${1:0:1}" -separate +channel -threshold 45% \
-    \( "$in" -channel "${1:1:1}" -separate +channel -threshold 15% -negate \) \
-    \( "$in" -channel "${1:2:1}" -separate +channel -threshold 15% -negate \) \
-    -compose multiply -flatten "$dir/$2.png"
-  count "$2"
+  count "$3" "mpr:$1" -channel "${2:0:1}" -threshold 45% -negate -channel "${2:1:2}" -threshold 15% +channel \
+    -grayscale Brightness -negate
 }
 red=RGB green=GRB blue=BRG
 for c in red green blue; do
-  base=$(hue gizmo_none "${!c}" "none_$c")
-  for shot in gizmo_move gizmo_rotate; do
-    n=$(hue "$shot" "${!c}" "${shot}_$c")
-    [ "$n" -gt $((base + 150)) ] || fail "$shot: $n $c pixels, $base without a mode key"
-  done
+  for shot in gizmo_none gizmo_move gizmo_rotate; do hue "$shot" "${!c}" "${shot}_$c"; done
 done
 mask gizmo_rotate gizmo_move handles
-[ "$(count handles)" -gt 500 ] || fail "the arcs and the segments cover the same pixels"
+count handles mpr:handles
+convert "${args[@]}" -size 1x1 xc:black null: >"$dir/counts.txt" || fail "ImageMagick: $(cat "$dir/counts.txt")"
+declare -A n
+while read -r name value; do n[$name]=$value; done <"$dir/counts.txt"
+
+# The glow changed a ring of pixels, none of the cube, none farther than 12 from it.
+[ "${n[ring]}" -gt 40 ] || fail "the glow changed ${n[ring]} pixels"
+[ "${n[on]}" = 0 ] || fail "the glow changed ${n[on]} pixels of the cube"
+# The cube dilated by a disk of radius 12, within 12 of the ring's box only (whatever lies farther
+# from the ring cannot reach it; dilating the whole picture took two seconds).
+IFS='x+' read -r rw rh rx ry <<<"${n[box]}"
+x0=$((rx > 12 ? rx - 12 : 0)) y0=$((ry > 12 ? ry - 12 : 0))
+near="$((rx + rw + 12 - x0))x$((ry + rh + 12 - y0))+$x0+$y0"
+far=$(convert \( "$dir/cube.png" -crop "$near" +repage -morphology Dilate Disk:12 -negate \) \
+  \( "$dir/ring.png" -crop "$near" +repage \) -compose multiply -composite -format "%[fx:round(mean*w*h)]" info:)
+[ "$far" = 0 ] || fail "the glow changed $far pixels farther than 12 from the cube"
+
+# The tagged faces: faces 0 and 1 tint fewer pixels than every face, only where a face is, yellow.
+two=${n[two]} all=${n[all]}
+[ "$two" -gt 100 ] && [ "$two" -lt "$all" ] || fail "faces 0 and 1 tint $two pixels, every face $all"
+[ "${n[stray]}" = 0 ] || fail "faces 0 and 1 tint ${n[stray]} pixels that no face covers"
+[ "${n[yellow]}" -ge $((two * 95 / 100)) ] || fail "${n[yellow]} of the $two tinted pixels are yellow"
+
+# The hidden layer.
+[ "${n[body]}" -gt 500 ] || fail "the shown cube covers ${n[body]} pixels"
+[ "${n[changed]}" = 0 ] || fail "the hidden cube changed ${n[changed]} pixels of the view"
+echo "1 passed, 0 failed"
+
+# The handles.
+for c in red green blue; do
+  base=${n[gizmo_none_$c]}
+  for shot in gizmo_move gizmo_rotate; do
+    m=${n[${shot}_$c]}
+    [ "$m" -gt $((base + 150)) ] || fail "$shot: $m $c pixels, $base without a mode key"
+  done
+done
+[ "${n[handles]}" -gt 500 ] || fail "the arcs and the segments cover the same pixels"
