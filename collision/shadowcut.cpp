@@ -188,60 +188,31 @@ public:
         refs.assign(picked.size(), -1);
         for (size_t k = 0; k < picked.size(); k++)
             if (info[(size_t)picked[k]].flat) refs[k] = picked[k];
-        for (size_t k = 0; k < picked.size(); k++) {
-            const int f = picked[k], ref = refs[k];
-            const Info& P = info[(size_t)f];
-            auto consider = [&](int g) {
-                const Info& G = info[(size_t)g];
-                if (G.dead || G.mark) return;
-                if (!overlap(P, G)) return;
-                if (!G.flat) {
-                    pick(g);
-                    refs.push_back(ref);
-                } else if (ref < 0 || inPlane(ref, g)) {
-                    pick(g);
-                    refs.push_back(ref < 0 ? g : ref);
-                }
-            };
-            // A box's six comparisons as two of three lanes each (the fourth lane left out), with
-            // the same sums as compared one by one. They compare the bounds of the faces still in
-            // use below the box, which shrink as faces give way (the box's own bounds, which steer
-            // where new faces go, only grow): a face that meets P lies inside them, so the faces
-            // found, and their order, are the same.
-            const __m128 reach = _mm_set1_ps(margin);
-            const __m128 top = _mm_add_ps(_mm_setr_ps(P.hi.x, P.hi.y, P.hi.z, 0.0f), reach);
-            const __m128 bottom = _mm_setr_ps(P.lo.x, P.lo.y, P.lo.z, 0.0f);
-            auto meets = [&](const LiveBounds& L) {
-                const __m128 lo = _mm_load_ps(L.lo), hi = _mm_add_ps(_mm_load_ps(L.hi), reach);
-                return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, top), _mm_cmple_ps(bottom, hi))) & 7) == 7;
-            };
-            // A box is tested before it is pushed, both parts of a box together, and what a box
-            // that meets P leads to is fetched while the boxes before it on the stack are
-            // searched: the search waited on memory at every box. The boxes that meet P are
-            // searched in the same order as when each was tested after it was popped.
-            auto ahead = [&](const LiveBounds& L) {
-                if (L.part >= 0) _mm_prefetch(reinterpret_cast<const char*>(&liveBounds[(size_t)L.part]), _MM_HINT_T0);
-                else if (L.face >= 0) _mm_prefetch(reinterpret_cast<const char*>(&info[(size_t)L.face]), _MM_HINT_T0);
-            };
-            near.Clear();
-            if (!nodes.empty() && meets(liveBounds[0])) near.Push(0);
-            while (!near.Empty()) {
-                const LiveBounds& L = liveBounds[(size_t)near.Pop()];
-                if (L.part < 0) {
-                    for (int g = L.face; g >= 0; g = nextInBox[(size_t)g]) consider(g);
-                    continue;
-                }
-                const LiveBounds &A = liveBounds[(size_t)L.part], &B = liveBounds[(size_t)L.part + 1];
-                const bool a = meets(A), b = meets(B);
-                if (a) {
-                    ahead(A);
-                    near.Push(L.part);
-                }
-                if (b) {
-                    ahead(B);
-                    near.Push(L.part + 1);
+        // The faces are searched in rounds: the faces picked so far that were not searched yet
+        // go down the boxes together, each box read once for all of them, and each keeps the
+        // faces that meet it in the order its own search would find them. The searches before
+        // walked the top boxes once per face, waiting on memory for the same boxes each time.
+        // What a face's search finds depends only on the faces in use, never on the picks, so
+        // taking them in turn afterwards picks the same faces in the same order.
+        for (size_t done = 0; done < picked.size();) {
+            const size_t end = picked.size();
+            findNear(done, end);
+            for (size_t k = done; k < end; k++) {
+                const int ref = refs[k];
+                for (size_t h = hitBegin[k - done]; h < hitBegin[k - done + 1]; h++) {
+                    const int g = hits[h];
+                    const Info& G = info[(size_t)g];
+                    if (G.mark) continue;
+                    if (!G.flat) {
+                        pick(g);
+                        refs.push_back(ref);
+                    } else if (ref < 0 || inPlane(ref, g)) {
+                        pick(g);
+                        refs.push_back(ref < 0 ? g : ref);
+                    }
                 }
             }
+            done = end;
         }
         for (int f : picked) info[(size_t)f].mark = false;
         return picked;
@@ -471,7 +442,99 @@ private:
         size_t top = 0;
         __attribute__((noinline)) void grow() { items.resize(items.empty() ? 256 : 2 * items.size()); }
     };
-    Stack<int> near;
+    // The search for the faces that meet picked faces, a round of them at a time.
+    struct alignas(16) Reach {
+        __m128 top, bottom;  // a picked face's bounds, the top one widened by the margin
+    };
+    struct NearJob {
+        int box;
+        int from, to;  // the picked faces of the round that meet the box, in active
+    };
+    std::vector<Reach> reaches;
+    std::vector<int> active;
+    std::vector<std::pair<int, int>> found;  // (picked face of the round, face it meets)
+    std::vector<int> hits;
+    std::vector<size_t> hitBegin;
+    Stack<NearJob> nearJobs;
+
+    // For each face picked[begin, end), the faces in use whose bounds overlap its own, in the
+    // order of a search down the boxes from the first, second parts first, with each box's own
+    // faces in their order: hits[hitBegin[q], hitBegin[q + 1]) for picked[begin + q]. Boxes are
+    // compared by the bounds of the faces in use below them, widened by the margin (a face that
+    // meets the picked face lies inside them), as two of three lanes each (the fourth left out).
+    void findNear(size_t begin, size_t end)
+    {
+        const size_t n = end - begin;
+        reaches.resize(n);
+        const __m128 reach = _mm_set1_ps(margin);
+        for (size_t q = 0; q < n; q++) {
+            const Info& P = info[(size_t)picked[begin + q]];
+            reaches[q].top = _mm_add_ps(_mm_setr_ps(P.hi.x, P.hi.y, P.hi.z, 0.0f), reach);
+            reaches[q].bottom = _mm_setr_ps(P.lo.x, P.lo.y, P.lo.z, 0.0f);
+        }
+        auto meets = [&](const Reach& R, const LiveBounds& L) {
+            const __m128 lo = _mm_load_ps(L.lo), hi = _mm_add_ps(_mm_load_ps(L.hi), reach);
+            return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, R.top), _mm_cmple_ps(R.bottom, hi))) & 7) == 7;
+        };
+        // What a box that meets a face leads to is fetched while the boxes before it on the
+        // stack are searched.
+        auto ahead = [&](const LiveBounds& L) {
+            if (L.part >= 0) _mm_prefetch(reinterpret_cast<const char*>(&liveBounds[(size_t)L.part]), _MM_HINT_T0);
+            else if (L.face >= 0) _mm_prefetch(reinterpret_cast<const char*>(&info[(size_t)L.face]), _MM_HINT_T0);
+        };
+        active.clear();
+        found.clear();
+        nearJobs.Clear();
+        if (!nodes.empty()) {
+            for (size_t q = 0; q < n; q++)
+                if (meets(reaches[q], liveBounds[0])) active.push_back((int)q);
+            if (!active.empty()) nearJobs.Push({0, 0, (int)active.size()});
+        }
+        while (!nearJobs.Empty()) {
+            const NearJob j = nearJobs.Pop();
+            const LiveBounds& L = liveBounds[(size_t)j.box];
+            if (L.part < 0) {
+                for (int g = L.face; g >= 0; g = nextInBox[(size_t)g]) {
+                    const Info& G = info[(size_t)g];
+                    // A face picked before the round stays picked: every face passes it by.
+                    if (G.dead || G.mark) continue;
+                    for (int i = j.from; i < j.to; i++) {
+                        const int q = active[(size_t)i];
+                        if (overlap(info[(size_t)picked[begin + (size_t)q]], G)) found.push_back({q, g});
+                    }
+                }
+                continue;
+            }
+            const LiveBounds &A = liveBounds[(size_t)L.part], &B = liveBounds[(size_t)L.part + 1];
+            const int a0 = (int)active.size();
+            for (int i = j.from; i < j.to; i++) {
+                const int q = active[(size_t)i];
+                if (meets(reaches[(size_t)q], A)) active.push_back(q);
+            }
+            const int a1 = (int)active.size();
+            for (int i = j.from; i < j.to; i++) {
+                const int q = active[(size_t)i];
+                if (meets(reaches[(size_t)q], B)) active.push_back(q);
+            }
+            const int b1 = (int)active.size();
+            if (a1 > a0) {
+                ahead(A);
+                nearJobs.Push({L.part, a0, a1});
+            }
+            if (b1 > a1) {
+                ahead(B);
+                nearJobs.Push({L.part + 1, a1, b1});
+            }
+        }
+        // Each face's finds together, in the order found.
+        hitBegin.assign(n + 1, 0);
+        for (const auto& h : found) hitBegin[(size_t)h.first + 1]++;
+        for (size_t q = 0; q < n; q++) hitBegin[q + 1] += hitBegin[q];
+        hits.resize(found.size());
+        for (const auto& h : found) hits[hitBegin[(size_t)h.first]++] = h.second;
+        for (size_t q = n; q > 0; q--) hitBegin[q] = hitBegin[q - 1];
+        hitBegin[0] = 0;
+    }
 
     // How much box b's extents grow to take a face of bounds I.
     float growth(int b, const Info& I) const
