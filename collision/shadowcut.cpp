@@ -168,9 +168,17 @@ public:
             } else if (v.box >= 0) {
                 // A box across the plane or in the shadow: its two parts, or its faces.
                 const Box& b = nodes[(size_t)v.box];
+                // What they lead to is fetched while the visits before them on the stack run.
                 if (b.part < 0) {
-                    for (int f = b.face; f >= 0; f = nextInBox[(size_t)f]) stack.Push({n, -1 - f});
+                    for (int f = b.face; f >= 0; f = nextInBox[(size_t)f]) {
+                        _mm_prefetch(reinterpret_cast<const char*>(&info[(size_t)f]), _MM_HINT_T0);
+                        _mm_prefetch(reinterpret_cast<const char*>(&corners[(size_t)f]), _MM_HINT_T0);
+                        stack.Push({n, -1 - f});
+                    }
                 } else {
+                    const char* parts = reinterpret_cast<const char*>(&nodes[(size_t)b.part]);
+                    for (size_t at = 0; at < 2 * sizeof(Box); at += 32) _mm_prefetch(parts + at, _MM_HINT_T0);
+                    _mm_prefetch(parts + 2 * sizeof(Box) - 1, _MM_HINT_T0);
                     stack.Push({n, b.part});
                     stack.Push({n, b.part + 1});
                 }
@@ -282,6 +290,10 @@ public:
                 B.candidates += I.candidate;
                 liveBounds[(size_t)b].Take(I.lo, I.hi);
                 if (B.part < 0) break;
+                // The live bounds of the next box are fetched while its box is: the way down
+                // waited on both in turn at every box.
+                _mm_prefetch(reinterpret_cast<const char*>(&liveBounds[(size_t)B.part]), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(&liveBounds[(size_t)B.part + 1]), _MM_HINT_T0);
                 b = growth(B.part, I) <= growth(B.part + 1, I) ? B.part : B.part + 1;
             }
             Box& leaf = nodes[(size_t)b];
@@ -299,7 +311,7 @@ public:
         for (int b : touched) {
             order.clear();
             for (int f = nodes[(size_t)b].face; f >= 0; f = nextInBox[(size_t)f])
-                if (live(f)) order.push_back(f);
+                if (live(f)) order.push_back(entry(f));
             if (!order.empty()) build(b, 0, (int)order.size());
             stale.push_back(b);
         }
@@ -321,13 +333,24 @@ public:
             liveBounds[(size_t)b].Set(L);
             liveBounds[(size_t)b].face = B.face;
         }
+        // The boxes above them take the bounds of their two parts, each box once and after its
+        // parts (a box's parts are made after it: the higher numbers first), which gives the
+        // bounds of making each way up again in turn: those ways shared their top boxes.
+        above.clear();
+        if (aboveMark.size() < nodes.size()) aboveMark.resize(nodes.size(), 0);
         for (int b : stale)
-            for (int p = nodes[(size_t)b].parent; p >= 0; p = nodes[(size_t)p].parent) {
-                const int c = nodes[(size_t)p].part;
-                LiveBounds L = liveBounds[(size_t)c];
-                L.Take(liveBounds[(size_t)c + 1]);
-                liveBounds[(size_t)p].Set(L);
+            for (int p = nodes[(size_t)b].parent; p >= 0 && !aboveMark[(size_t)p]; p = nodes[(size_t)p].parent) {
+                aboveMark[(size_t)p] = 1;
+                above.push_back(p);
             }
+        std::sort(above.begin(), above.end(), [](int u, int v) { return u > v; });
+        for (int p : above) {
+            aboveMark[(size_t)p] = 0;
+            const int c = nodes[(size_t)p].part;
+            LiveBounds L = liveBounds[(size_t)c];
+            L.Take(liveBounds[(size_t)c + 1]);
+            liveBounds[(size_t)p].Set(L);
+        }
     }
 
     // The mesh: the faces kept in their order, then the baked ones, with their vertices; the
@@ -421,9 +444,24 @@ private:
     std::vector<Box> nodes;
     std::vector<LiveBounds> liveBounds;  // by box
     std::vector<int> stale;              // boxes whose faces changed
+    std::vector<int> above;              // the boxes above them
+    std::vector<uint8_t> aboveMark;      // by box: in above
     std::vector<int> nextInBox, boxOf;  // by face
     size_t built = 0;                   // faces when the boxes were made
-    std::vector<int> picked, refs, order, touched;
+    std::vector<int> picked, refs, touched;
+    // A face as the making of boxes reads it, the faces of a box side by side (read through
+    // info, the bounds and the splits waited on memory at every face).
+    struct Entry {
+        CVector lo, hi;
+        int face;
+        int candidate;
+    };
+    std::vector<Entry> order;
+    Entry entry(int f) const
+    {
+        const Info& I = info[(size_t)f];
+        return {I.lo, I.hi, f, I.candidate ? 1 : 0};
+    }
     // A stack of the searches, its pushes inline (a vector's push_back was a call per box).
     template <class T>
     class Stack {
@@ -537,11 +575,14 @@ private:
     }
 
     // How much box b's extents grow to take a face of bounds I.
+    // Each term without a branch (taken or not at random, the branches cost more than the sums):
+    // maxss(x, 0) is std::max(0, x) to the bit, 0 for a NaN as for -0.
     float growth(int b, const Info& I) const
     {
         const Box& B = nodes[(size_t)b];
-        return std::max(0.0f, B.lo.x - I.lo.x) + std::max(0.0f, I.hi.x - B.hi.x) + std::max(0.0f, B.lo.y - I.lo.y) +
-               std::max(0.0f, I.hi.y - B.hi.y) + std::max(0.0f, B.lo.z - I.lo.z) + std::max(0.0f, I.hi.z - B.hi.z);
+        auto pos = [](float x) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(x), _mm_setzero_ps())); };
+        return pos(B.lo.x - I.lo.x) + pos(I.hi.x - B.hi.x) + pos(B.lo.y - I.lo.y) + pos(I.hi.y - B.hi.y) +
+               pos(B.lo.z - I.lo.z) + pos(I.hi.z - B.hi.z);
     }
     Stack<Visit> stack;
 
@@ -737,7 +778,7 @@ private:
         boxOf.assign(F.size(), -1);
         if (F.empty()) return;
         order.resize(F.size());
-        for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
+        for (size_t i = 0; i < order.size(); i++) order[i] = entry((int)i);
         nodes.reserve(2 * F.size());
         liveBounds.reserve(2 * F.size());
         nodes.push_back({});
@@ -749,10 +790,10 @@ private:
     // Box 'box' over the faces order[begin, end), split at the median of its longest side.
     void build(int box, int begin, int end)
     {
-        CVector lo = info[(size_t)order[(size_t)begin]].lo, hi = info[(size_t)order[(size_t)begin]].hi;
+        CVector lo = order[(size_t)begin].lo, hi = order[(size_t)begin].hi;
         int candidates = 0;
         for (int i = begin; i < end; i++) {
-            const Info& I = info[(size_t)order[(size_t)i]];
+            const Entry& I = order[(size_t)i];
             lo = vmake(std::min(lo.x, I.lo.x), std::min(lo.y, I.lo.y), std::min(lo.z, I.lo.z));
             hi = vmake(std::max(hi.x, I.hi.x), std::max(hi.y, I.hi.y), std::max(hi.z, I.hi.z));
             candidates += I.candidate;
@@ -765,7 +806,7 @@ private:
         L = LiveBounds();
         L.Take(lo, hi);
         if (end - begin == 1) {
-            b.face = L.face = order[(size_t)begin];
+            b.face = L.face = order[(size_t)begin].face;
             b.part = L.part = -1;
             b.count = 1;
             boxOf[(size_t)b.face] = box;
@@ -774,13 +815,13 @@ private:
         }
         const CVector e = vsub(hi, lo);
         const int axis = e.x >= e.y && e.x >= e.z ? 0 : e.y >= e.z ? 1 : 2;
-        auto centre = [&](int f) {
-            const Info& I = info[(size_t)f];
+        auto centre = [&](const Entry& I) {
             return axis == 0 ? I.lo.x + I.hi.x : axis == 1 ? I.lo.y + I.hi.y : I.lo.z + I.hi.z;
         };
+        // The same comparisons as on the faces' numbers, so the same faces on each side.
         const int mid = begin + (end - begin) / 2;
         std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end,
-                         [&](int u, int v) { return centre(u) < centre(v); });
+                         [&](const Entry& u, const Entry& v) { return centre(u) < centre(v); });
         const int part = (int)nodes.size();
         nodes[(size_t)box].face = liveBounds[(size_t)box].face = -1;
         nodes[(size_t)box].part = liveBounds[(size_t)box].part = part;
