@@ -482,7 +482,8 @@ private:
     };
     // The search for the faces that meet picked faces, a round of them at a time.
     struct alignas(16) Reach {
-        __m128 top, bottom;  // a picked face's bounds, the top one widened by the margin
+        __m128 lo, hi;  // a picked face's bounds
+        __m128 top;     // hi widened by the margin
     };
     struct NearJob {
         int box;
@@ -507,12 +508,17 @@ private:
         const __m128 reach = _mm_set1_ps(margin);
         for (size_t q = 0; q < n; q++) {
             const Info& P = info[(size_t)picked[begin + q]];
-            reaches[q].top = _mm_add_ps(_mm_setr_ps(P.hi.x, P.hi.y, P.hi.z, 0.0f), reach);
-            reaches[q].bottom = _mm_setr_ps(P.lo.x, P.lo.y, P.lo.z, 0.0f);
+            reaches[q].lo = _mm_setr_ps(P.lo.x, P.lo.y, P.lo.z, 0.0f);
+            reaches[q].hi = _mm_setr_ps(P.hi.x, P.hi.y, P.hi.z, 0.0f);
+            reaches[q].top = _mm_add_ps(reaches[q].hi, reach);
         }
         auto meets = [&](const Reach& R, const LiveBounds& L) {
             const __m128 lo = _mm_load_ps(L.lo), hi = _mm_add_ps(_mm_load_ps(L.hi), reach);
-            return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, R.top), _mm_cmple_ps(R.bottom, hi))) & 7) == 7;
+            return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, R.top), _mm_cmple_ps(R.lo, hi))) & 7) == 7;
+        };
+        // overlap() of the picked face and a face of bounds lo, hi, lane by lane.
+        auto overlaps = [](const Reach& R, __m128 lo, __m128 hi) {
+            return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(R.lo, hi), _mm_cmple_ps(lo, R.hi))) & 7) == 7;
         };
         // What a box that meets a face leads to is fetched while the boxes before it on the
         // stack are searched.
@@ -520,63 +526,80 @@ private:
             if (L.part >= 0) _mm_prefetch(reinterpret_cast<const char*>(&liveBounds[(size_t)L.part]), _MM_HINT_T0);
             else if (L.face >= 0) _mm_prefetch(reinterpret_cast<const char*>(&info[(size_t)L.face]), _MM_HINT_T0);
         };
-        active.clear();
-        found.clear();
+        // The faces that meet a box are written in turn and kept by a count that moves only for
+        // those that meet it: whether a face meets the next box is a toss-up, and as a branch it
+        // was missed about every other time.
+        size_t nActive = 0, nFound = 0;
+        auto room = [](auto& v, size_t used, size_t more) {
+            if (used + more > v.size()) v.resize(std::max(2 * v.size(), used + more));
+        };
         nearJobs.Clear();
         if (!nodes.empty()) {
-            for (size_t q = 0; q < n; q++)
-                if (meets(reaches[q], liveBounds[0])) active.push_back((int)q);
-            if (!active.empty()) nearJobs.Push({0, 0, (int)active.size()});
+            room(active, 0, n);
+            for (size_t q = 0; q < n; q++) {
+                active[nActive] = (int)q;
+                nActive += meets(reaches[q], liveBounds[0]);
+            }
+            if (nActive > 0) nearJobs.Push({0, 0, (int)nActive});
         }
         while (!nearJobs.Empty()) {
             const NearJob j = nearJobs.Pop();
             const LiveBounds& L = liveBounds[(size_t)j.box];
+            const size_t m = (size_t)(j.to - j.from);
             if (L.part < 0) {
                 for (int g = L.face; g >= 0; g = nextInBox[(size_t)g]) {
                     const Info& G = info[(size_t)g];
                     // A face picked before the round stays picked: every face passes it by.
                     if (G.dead || G.mark) continue;
+                    const __m128 lo = _mm_setr_ps(G.lo.x, G.lo.y, G.lo.z, 0.0f);
+                    const __m128 hi = _mm_setr_ps(G.hi.x, G.hi.y, G.hi.z, 0.0f);
+                    room(found, nFound, m);
                     for (int i = j.from; i < j.to; i++) {
                         const int q = active[(size_t)i];
-                        if (overlap(info[(size_t)picked[begin + (size_t)q]], G)) found.push_back({q, g});
+                        found[nFound] = {q, g};
+                        nFound += overlaps(reaches[(size_t)q], lo, hi);
                     }
                 }
                 continue;
             }
             const LiveBounds &A = liveBounds[(size_t)L.part], &B = liveBounds[(size_t)L.part + 1];
-            const int a0 = (int)active.size();
+            room(active, nActive, 2 * m);
+            int* act = active.data();
+            const size_t a0 = nActive;
             for (int i = j.from; i < j.to; i++) {
-                const int q = active[(size_t)i];
-                if (meets(reaches[(size_t)q], A)) active.push_back(q);
+                const int q = act[i];
+                act[nActive] = q;
+                nActive += meets(reaches[(size_t)q], A);
             }
-            const int a1 = (int)active.size();
+            const size_t a1 = nActive;
             for (int i = j.from; i < j.to; i++) {
-                const int q = active[(size_t)i];
-                if (meets(reaches[(size_t)q], B)) active.push_back(q);
+                const int q = act[i];
+                act[nActive] = q;
+                nActive += meets(reaches[(size_t)q], B);
             }
-            const int b1 = (int)active.size();
+            const size_t b1 = nActive;
             if (a1 > a0) {
                 ahead(A);
-                nearJobs.Push({L.part, a0, a1});
+                nearJobs.Push({L.part, (int)a0, (int)a1});
             }
             if (b1 > a1) {
                 ahead(B);
-                nearJobs.Push({L.part + 1, a1, b1});
+                nearJobs.Push({L.part + 1, (int)a1, (int)b1});
             }
         }
         // Each face's finds together, in the order found.
         hitBegin.assign(n + 1, 0);
-        for (const auto& h : found) hitBegin[(size_t)h.first + 1]++;
+        for (size_t h = 0; h < nFound; h++) hitBegin[(size_t)found[h].first + 1]++;
         for (size_t q = 0; q < n; q++) hitBegin[q + 1] += hitBegin[q];
-        hits.resize(found.size());
-        for (const auto& h : found) hits[hitBegin[(size_t)h.first]++] = h.second;
+        hits.resize(nFound);
+        for (size_t h = 0; h < nFound; h++) hits[hitBegin[(size_t)found[h].first]++] = found[h].second;
         for (size_t q = n; q > 0; q--) hitBegin[q] = hitBegin[q - 1];
         hitBegin[0] = 0;
     }
 
-    // How much box b's extents grow to take a face of bounds I.
-    // Each term without a branch (taken or not at random, the branches cost more than the sums):
-    // maxss(x, 0) is std::max(0, x) to the bit, 0 for a NaN as for -0.
+    // How much box b's extents grow to take a face of bounds I. Each term without a branch (taken
+    // or not at random, the branches cost more than the sums): maxss(x, 0) is std::max(0, x) to
+    // the bit, 0 for a NaN as for -0.
     float growth(int b, const Info& I) const
     {
         const Box& B = nodes[(size_t)b];
