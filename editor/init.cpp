@@ -276,13 +276,11 @@ bool MAIN_INIT() {
     delete vbEnv;
     vbEnv = new CVertexBuffer;
     vbEnv->CreateFrom2(dome, 2097293);
-    if (char* error = vbEnv->SetVertexProgram(SKY_EFFECT)) {
-        std::fprintf(stderr, "kestomar: the sky effect does not compile: %s\n", error);
-        std::free(error);
-    } else {
-        vbEnv->setVector4("KOEF", CVector4{0, 0, 0, 0});
-        vbEnv->setTexture("Noise", 999);
-    }
+    // Compiled at the dome's first draw (a play's sky, a background picture): an editing start
+    // never draws it. A text that does not compile is reported in the render log then.
+    vbEnv->DeferVertexProgram(SKY_EFFECT);
+    vbEnv->setVector4("KOEF", CVector4{0, 0, 0, 0});
+    vbEnv->setTexture("Noise", 999);
     freeMesh(dome);
 
     // 13: view angles and the arrow.

@@ -50,8 +50,9 @@ void makeEffect(CVertexBuffer*& effect, const char* text) {
     effect = new CVertexBuffer;
     effect->SetAPI(&Render);
     effect->BasicEffect();
-    // A failed compile leaves the effect drawing nothing; its message is not kept.
-    std::free(effect->SetVertexProgram(text));
+    // Compiled at the first draw of a particle system (a start that draws none never compiles
+    // them). A failed compile leaves the effect drawing nothing; its message is not kept.
+    effect->DeferVertexProgram(text);
 }
 
 void freeEffect(CVertexBuffer*& effect) {

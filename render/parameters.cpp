@@ -149,35 +149,66 @@ void CVertexBuffer::sampler(const char* name, int kind, uint32_t handle) {
     if (CProgramParameter* r = parameter(name, kind, false)) r->Texture = handle;
 }
 
-void CVertexBuffer::setTexture(const char* name, int n) {
-    Realize();  // the sizes and handles are the device's of now
-    C3DAPIBASE* api = device(API);
-    if (!Program || !api) return;
-    if (n >= 0 && name) {
-        // Size vectors of the samplers whose destination size the effect reads.
-        CTextureAPI* t = api->Textures->get(n);
-        const vpRenderState& first = Program->pass_states[0][0];
-        struct {
-            int on;
-            const char* sampler;
-            const char* vector;
-        } const SIZES[3] = {{Program->tiled_technique, first.textures[0], "SIZEDESTZ"},
-                            {Program->sharpen_slot_enabled[0], first.textures[0], "SIZEDEST0"},
-                            {Program->sharpen_slot_enabled[1], first.textures[1], "SIZEDEST1"}};
-        for (const auto& s : SIZES)
-            if (s.on && s.sampler && t && t->Width > 0 && t->Height > 0 && std::strcmp(s.sampler, name) == 0)
-                setVector4(s.vector, CVector4{(float)t->Width, (float)t->Height, 1.0f / (float)t->Width,
-                                              1.0f / (float)t->Height});
-    }
+namespace {
+
+// What a sampler set to texture n reads of the device now: the texture's size (0 x 0 for none)
+// and its GL name (for n < 0, the secondary surface's, made if need be).
+struct BoundTexture {
+    int width = 0, height = 0;
     uint32_t handle = 0;
+};
+
+BoundTexture boundTexture(C3DAPIBASE* api, int n) {
+    BoundTexture b;
     if (n >= 0) {
+        if (CTextureAPI* t = api->Textures->get(n)) {
+            b.width = t->Width;
+            b.height = t->Height;
+        }
         CTextureAPI* t = api->IsActiveTexture(n) ? api->Textures->get(n) : nullptr;
-        handle = t ? t->name() : 0;
+        b.handle = t ? t->name() : 0;
     } else if (-n - 1 < SECONDARY_SURFACES) {
         api->SecondaryStorage(-n - 1);
-        handle = api->SecondaryTexture[-n - 1];
+        b.handle = api->SecondaryTexture[-n - 1];
     }
-    sampler(name, 4, handle);
+    return b;
+}
+
+}  // namespace
+
+void CVertexBuffer::setTexture(const char* name, int n) {
+    // The sizes and handles are the device's of now, for a deferred effect too: read now, set at
+    // its compile (a compile that then fails sets nothing).
+    const bool deferred = Deferred();
+    if (!deferred) Realize();
+    C3DAPIBASE* api = device(API);
+    if (!api || (!deferred && !Program)) return;
+    const BoundTexture b = boundTexture(api, n);
+    auto bind = [n, b](CVertexBuffer* vb, const char* sampler) {
+        const auto* program = vb->Program;
+        if (!program) return;
+        if (n >= 0 && sampler) {
+            // Size vectors of the samplers whose destination size the effect reads.
+            const vpRenderState& first = program->pass_states[0][0];
+            struct {
+                int on;
+                const char* sampler;
+                const char* vector;
+            } const SIZES[3] = {{program->tiled_technique, first.textures[0], "SIZEDESTZ"},
+                                {program->sharpen_slot_enabled[0], first.textures[0], "SIZEDEST0"},
+                                {program->sharpen_slot_enabled[1], first.textures[1], "SIZEDEST1"}};
+            for (const auto& s : SIZES)
+                if (s.on && s.sampler && b.width > 0 && b.height > 0 && std::strcmp(s.sampler, sampler) == 0)
+                    vb->setVector4(s.vector, CVector4{(float)b.width, (float)b.height, 1.0f / (float)b.width,
+                                                      1.0f / (float)b.height});
+        }
+        vb->sampler(sampler, 4, b.handle);
+    };
+    if (deferred && keep([bind, s = std::string(name ? name : ""), named = name != nullptr](CVertexBuffer* vb) {
+            bind(vb, named ? s.c_str() : nullptr);
+        }))
+        return;
+    bind(this, name);
 }
 
 void CVertexBuffer::setTextureVS(const char* name, int n) {

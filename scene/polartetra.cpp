@@ -259,7 +259,8 @@ void ZOR::CreatePolarMappingTetra() {
     CVertexBuffer* effect = new CVertexBuffer;
     effect->SetAPI(RenderDevice);
     effect->BasicEffect();
-    std::free(effect->SetVertexProgram(POLAR_EFFECT));
+    // Compiled at its first draw (a probe's gather): a start that gathers none never compiles it.
+    effect->DeferVertexProgram(POLAR_EFFECT);
     PolarTetraEffect = effect;
     DeleteSceneMesh(polar);
     DeleteSceneMesh(sphere);

@@ -309,12 +309,18 @@ TEST(EffectContext, UpdateCallsTheCallbacksOfEveryName) {
     EXPECT_EQ(c.count, 128);
 }
 
-// A deferred effect compiles at its first use as it would have at once: the values, associations
-// and resets given meanwhile land in their records in order, with the compile switches of the
-// deferral; a release before any use compiles nothing.
+// A deferred effect compiles at its first use as it would have at once: the values, associations,
+// textures and resets given meanwhile land in their records in order (a texture as it was when
+// given, though freed before the compile), with the compile switches of the deferral; a release
+// before any use compiles nothing.
 TEST_F(RenderTest, ADeferredEffectCompilesAtItsFirstUseAsAtOnce) {
-    auto run = [](CVertexBuffer* vb) {
+    unsigned char px[16] = {0};
+    const int texture = Render.AddTexture(2, 2, px, 2, 2, 1);
+    const uint32_t name = Render.Textures->get(texture)->name();
+    ASSERT_NE(name, 0u);
+    auto run = [texture](CVertexBuffer* vb) {
         vb->setVector4("LIGHT1", CVector4{1, 2, 3, 4});
+        vb->setTexture("Tex", texture);
         vb->setTextureAssociation("Tex", 1);
         vb->resetAssignation();
         vb->setTextureAssociation("Tex", 2);
@@ -333,6 +339,7 @@ TEST_F(RenderTest, ADeferredEffectCompilesAtItsFirstUseAsAtOnce) {
     run(later.get());
     EXPECT_EQ(later->Program, nullptr);  // nothing compiled by the setters
     EXPECT_EQ(later->ParametersChanged, 1);
+    Render.FreeTexture(texture);
     later->Realize();
     EXPECT_FALSE(later->Deferred());
     ASSERT_NE(later->Program, nullptr);
@@ -342,15 +349,19 @@ TEST_F(RenderTest, ADeferredEffectCompilesAtItsFirstUseAsAtOnce) {
     EXPECT_STREQ(later->AssociationNames[2], "Tex");
     CElement<CProgramParameter>* a = now->Program->parameters.first;
     CElement<CProgramParameter>* b = later->Program->parameters.first;
+    int samplers = 0;
     for (; a && b; a = a->next, b = b->next) {
         EXPECT_STREQ(a->data.Name, b->data.Name);
         EXPECT_EQ(a->data.Kind, b->data.Kind);
+        EXPECT_EQ(a->data.Texture, b->data.Texture) << a->data.Name;
+        samplers += a->data.Texture == name;
         EXPECT_EQ(std::memcmp(&a->data.Vector, &b->data.Vector, sizeof(CVector4)), 0) << a->data.Name;
         EXPECT_EQ(std::memcmp(&a->data.Matrix, &b->data.Matrix, sizeof(CMatrix)), 0) << a->data.Name;
         EXPECT_EQ(std::memcmp(&a->data.VectorArray[3], &b->data.VectorArray[3], sizeof(CVector4)), 0) << a->data.Name;
     }
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(samplers, 1);
     // The strict check of the deferral holds at the compile (and is put back after it).
     const char* unused = "[VERTEXFORMAT]\n\tXYZ\n[DEFINES]\n[TECHNIQUE]\n[PASS0]\n\t[POSITION]\n\t\tv = iPos;\n"
                          "\t\toPos = iPos;\n[END]\n";
