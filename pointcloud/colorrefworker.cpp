@@ -14,6 +14,7 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -182,8 +183,11 @@ void COLORREF_thread(ColorRefJob* job)
         for (int y = 0; y < H && !(y % 64 == 0 && CloudCancelled()); y++) {
             const SoftPixel* cs = row(colour, y);
             const SoftPixel* es = withExtra ? row(extra, y) : nullptr;
-            unsigned char* out = pixels + (size_t)y * W * 4;
-            for (int x = 0; x < W; x++, out += 4) {
+            // The texels as words (the buffer is malloc'd, so word-aligned): one aligned store
+            // each, where a four-byte copy to a byte pointer is a range check under the race
+            // checker, many times the cost.
+            uint32_t* out = reinterpret_cast<uint32_t*>(pixels) + (size_t)y * W;
+            for (int x = 0; x < W; x++) {
                 const unsigned c = cs ? cs[x].value : 0u;
                 const int cr = (c >> 16) & 255, cg = (c >> 8) & 255, cb = c & 255;
                 unsigned char texel[4];
@@ -203,7 +207,9 @@ void COLORREF_thread(ColorRefJob* job)
                     }
                 }
                 texel[3] = (unsigned char)(c >> 24);
-                std::memcpy(out, texel, 4);
+                uint32_t word;
+                std::memcpy(&word, texel, 4);
+                out[x] = word;
             }
         }
         colour.Free();
