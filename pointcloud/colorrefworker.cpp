@@ -209,7 +209,9 @@ void COLORREF_thread(ColorRefJob* job)
                 texel[3] = (unsigned char)(c >> 24);
                 uint32_t word;
                 std::memcpy(&word, texel, 4);
-                out[x] = word;
+                // The run hands the buffer over cleared (calloc): an empty texel, most of a
+                // sparse cloud's patch, leaves its page untouched.
+                if (word != 0) out[x] = word;
             }
         }
         colour.Free();
