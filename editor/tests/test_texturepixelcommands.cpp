@@ -867,6 +867,11 @@ TEST_P(TextureBlur, TablesGiveTheTexelBlurBytes)
     for (auto [w, h] : {std::pair<int, int>{1, 1}, {2, 2}, {3, 5}, {17, 9}, {64, 40}, {300, 260}})
         for (bool noisy : {false, true}) {
             if (noisy && r == 0) continue;
+#if defined(__SANITIZE_THREAD__)
+            // The workers' hand-over is what the thread sanitizer looks at: the largest picture
+            // (the one on several workers) once, noisy, as its reference takes seconds.
+            if (w == 300 && !noisy && r > 0) continue;
+#endif
             const Pixels px = noisy ? Noise(w, h) : Bands(w, h);
             std::vector<unsigned char> mask((size_t)w * h);
             for (size_t p = 0; p < mask.size(); p++) mask[p] = (p * 7) % 5 != 0;
