@@ -138,7 +138,14 @@ TEST_F(ColorRef, AnyNumberOfJobSlotsGivesTheSameBytes)
     CalculateBumpMapColorRef = 1;  // the depth passes too
     std::vector<unsigned char> first, firstBump;
     std::vector<CVector2> firstMapping;
-    for (int slots : {1, 8, 64}) {
+#if defined(__SANITIZE_THREAD__)
+    // Under the thread sanitizer the one slot and eight (fewer than the patches: each slot is
+    // handed over again); all at once adds no hand-over and a third of the time.
+    const std::vector<int> counts = {1, 8};
+#else
+    const std::vector<int> counts = {1, 8, 64};
+#endif
+    for (int slots : counts) {
         COLREF_NB = slots;
         ObjectPtr target(base->Duplicate2());
         target->CalculateNormals(-1);
