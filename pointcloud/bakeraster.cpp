@@ -66,7 +66,7 @@ void DrawBakeTriangle(CSoftwareRenderer& r, const CVector& a, const CVector& b, 
 void SetUpBakeRenderer(CSoftwareRenderer& r, int W, int H)
 {
     r.znear = 0.01f;
-    r.zfar = 100.0f;
+    r.zfar = BAKE_ZFAR;
     r.SetScreen(W, H);
     r.SetRenderTarget(r.AddSurface());  // made cleared to value 0 and depth zfar
 }

@@ -21,8 +21,9 @@ enum BakeFill { BAKE_RGB, BAKE_BLEND, BAKE_BLEND_WINDOW };
 void DrawBakeTriangle(CSoftwareRenderer& r, const CVector& a, const CVector& b, const CVector& c, const CVector2& ta,
                       const CVector2& tb, const CVector2& tc, BakeFill fill);
 
-// A bake's renderer: near 0.01, far 100, a W x H surface made the target and cleared to value 0
-// and depth 100.
+// A bake's renderer: near 0.01, far BAKE_ZFAR, a W x H surface made the target and cleared to
+// value 0 and depth BAKE_ZFAR.
+constexpr float BAKE_ZFAR = 100.0f;
 void SetUpBakeRenderer(CSoftwareRenderer& r, int W, int H);
 // The picture of the edited scene's slot nT, or null for a number outside the slot table or a
 // slot without pixels: faces naming those are not drawn.

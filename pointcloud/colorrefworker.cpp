@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -120,13 +121,21 @@ void COLORREF_thread(ColorRefJob* job)
 
     if (reference && haveCopy && mode != 111 && !CloudCancelled()) {
         CSoftwareRenderer colour, extra, refDepth, ownDepth;
-        SetUpBakeRenderer(colour, W, H);
+        const bool withExtra = PROJECT_COLOREF_POINTCLOUD_PTRTEX && PROJECT_COLOREF_POINTCLOUD_OBJ && patch;
+        const int dot = (int)(PROJECT_COLOREF_POINTCLOUD_SCALE * 12.0f / COLORREF_VIEW_SCALE + 1.0f);
+        // A cloud's dots, when they can cover only a small part of the patch and nothing else reads
+        // the colour surface, are drawn on the pixels they reach alone (the rest stays empty): a
+        // W x H surface to clear was most of such a bake.
+        const double reach = (double)count * (2.0 * dot + 1) * (2.0 * dot + 1);
+        const bool sparse = cloud && !bump && !withExtra && reach * 8 <= (double)W * H;
+        std::unordered_map<uint32_t, SoftPixel> dots;
+        if (!sparse) SetUpBakeRenderer(colour, W, H);
         if (bump) {
             SetUpBakeRenderer(refDepth, W, H);
             SetUpBakeRenderer(ownDepth, W, H);
         }
         if (cloud) {
-            const int dot = (int)(PROJECT_COLOREF_POINTCLOUD_SCALE * 12.0f / COLORREF_VIEW_SCALE + 1.0f);
+            if (sparse) dots.reserve((size_t)reach);
             for (int k = 0; k < count; k++) {
                 if (k % 65536 == 0 && CloudCancelled()) break;
                 const CVertex& P = points->Vertices[k];
@@ -134,13 +143,23 @@ void COLORREF_thread(ColorRefJob* job)
                 if (!(q.z > 0 && q.z < 1)) continue;
                 uint32_t packed;
                 std::memcpy(&packed, P.Index, sizeof packed);
-                colour.PrimitiveFlatDot(q, packed, dot);
+                if (!sparse) {
+                    colour.PrimitiveFlatDot(q, packed, dot);
+                    continue;
+                }
+                FlatDotPixels on;
+                if (!on.Set(q, dot, W, H)) continue;
+                for (int y = on.y0; y < on.y1; y++)
+                    for (int x = on.x0; x < on.x1; x++)
+                        if (on.Covers(x, y))
+                            FlatDotPixels::Draw(dots.try_emplace((uint32_t)y * (uint32_t)W + (uint32_t)x, SoftPixel{0u, BAKE_ZFAR})
+                                                    .first->second,
+                                                packed, q.z);
             }
         } else {
             drawReference(colour, refCopy, near, refView, screen, job->flag ? 0.0f : 2.0f, false, true);
         }
         const float shift = cloud || job->flag ? 0.0f : 2.0f;
-        const bool withExtra = PROJECT_COLOREF_POINTCLOUD_PTRTEX && PROJECT_COLOREF_POINTCLOUD_OBJ && patch;
         if (withExtra) {
             SetUpBakeRenderer(extra, W, H);
             extra.texture = reinterpret_cast<const unsigned char*>(PROJECT_COLOREF_POINTCLOUD_PTRTEX);
@@ -180,7 +199,19 @@ void COLORREF_thread(ColorRefJob* job)
         auto row = [W, H](const CSoftwareRenderer& r, int y) {
             return r.target && r.width == W && r.height == H ? r.target + (size_t)y * W : nullptr;
         };
-        for (int y = 0; y < H && !(y % 64 == 0 && CloudCancelled()); y++) {
+        // A texel's word from its colour value alone (no extra texture, no depth).
+        auto plain = [](unsigned c) {
+            const unsigned char texel[4] = {(unsigned char)((c >> 16) & 255), (unsigned char)((c >> 8) & 255),
+                                            (unsigned char)(c & 255), (unsigned char)(c >> 24)};
+            uint32_t word;
+            std::memcpy(&word, texel, 4);
+            return word;
+        };
+        for (const auto& [at, p] : dots) {
+            const uint32_t word = plain(p.value);
+            if (word != 0) reinterpret_cast<uint32_t*>(pixels)[at] = word;
+        }
+        for (int y = 0; !sparse && y < H && !(y % 64 == 0 && CloudCancelled()); y++) {
             const SoftPixel* cs = row(colour, y);
             const SoftPixel* es = withExtra ? row(extra, y) : nullptr;
             // The texels as words (the buffer is malloc'd, so word-aligned): one aligned store

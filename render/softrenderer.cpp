@@ -275,27 +275,25 @@ void CSoftwareRenderer::borders() {
         }
 }
 
-void CSoftwareRenderer::PrimitiveFlatDot(CVector& point, unsigned value, int size) {
-    const float z = point.z;
-    if (!(z > 0.0f) || !target) return;
+bool FlatDotPixels::Set(const CVector& point, int size, int width, int height) {
+    if (!(point.z > 0.0f)) return false;
     const int x = Pix(point.x), y = Pix(point.y);
     if ((long long)x + size < 0 || (long long)y + size < 0 || (long long)x - size >= width || (long long)y - size >= height)
-        return;
-    const int x0 = std::max(x - size, 0), x1 = std::min(x + size, width);
-    const int y0 = std::max(y - size, 0), y1 = std::min(y + size, height);
-    const int nx = x1 - x0, ny = y1 - y0;
-    if (nx <= 0 || ny <= 0) return;
-    for (int j = 0; j < ny; j++) {
-        const bool edgeRow = j == 0 || j == ny - 1;
-        if (size >= 2 && edgeRow && nx <= 2) continue;
-        for (int i = 0; i < nx; i++) {
-            if (size >= 2 && edgeRow && (i == 0 || i == nx - 1)) continue;
-            SoftPixel& p = target[(size_t)(y0 + j) * width + x0 + i];
-            if (!(z < p.z)) continue;
-            p.value = p.value == 0 ? value : ((p.value >> 1) & 0x7F7F7F7Fu) + ((value >> 1) & 0x7F7F7F7Fu);
-            p.z = z;
-        }
-    }
+        return false;
+    x0 = std::max(x - size, 0);
+    x1 = std::min(x + size, width);
+    y0 = std::max(y - size, 0);
+    y1 = std::min(y + size, height);
+    trimmed = size >= 2;
+    return x1 > x0 && y1 > y0;
+}
+
+void CSoftwareRenderer::PrimitiveFlatDot(CVector& point, unsigned value, int size) {
+    FlatDotPixels dot;
+    if (!target || !dot.Set(point, size, width, height)) return;
+    for (int y = dot.y0; y < dot.y1; y++)
+        for (int x = dot.x0; x < dot.x1; x++)
+            if (dot.Covers(x, y)) FlatDotPixels::Draw(target[(size_t)y * width + x], value, point.z);
 }
 
 void CSoftwareRenderer::Line(int x1, int y1, int x2, int y2, int red, int green, int blue) {

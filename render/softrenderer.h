@@ -17,6 +17,27 @@ struct SoftPixel {
     float z;
 };
 
+// The pixels of a flat dot (CSoftwareRenderer::PrimitiveFlatDot), for drawing it on any store of
+// pixels: columns x0 .. x1 - 1 and rows y0 .. y1 - 1 of a width x height surface, less, from size 2,
+// the end pixels of its first and last rows (those whole rows when they are at most 2 wide).
+struct FlatDotPixels {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool trimmed = false;
+    // False when the dot covers no pixel (a depth not above 0 included).
+    bool Set(const CVector& point, int size, int width, int height);
+    // Whether the dot covers pixel (x, y) of its rectangle.
+    bool Covers(int x, int y) const {
+        if (!trimmed || (y != y0 && y != y1 - 1)) return true;
+        return x1 - x0 > 2 && x != x0 && x != x1 - 1;
+    }
+    // The dot's write at a covered pixel: depth-tested, blended into a value already there.
+    static void Draw(SoftPixel& p, unsigned value, float z) {
+        if (!(z < p.z)) return;
+        p.value = p.value == 0 ? value : ((p.value >> 1) & 0x7F7F7F7Fu) + ((value >> 1) & 0x7F7F7F7Fu);
+        p.z = z;
+    }
+};
+
 // Flags of the span filler's mode.
 enum {
     FILL_MAPPING = 0x01,   // texture coordinates interpolated, the bound texture sampled
