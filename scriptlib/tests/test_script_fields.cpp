@@ -206,17 +206,20 @@ TEST_F(Fields, ImplicitBallsAreClosedAndOfTheirVolume) {
     auto global = [&](const char* n) -> float& { return program->globals[program->FindGlobal(n)].floatValue; };
     Fonction* f = program->loopFunction->FonctionAt(program->loopFunction->QuelleFonction("ball"));
     ASSERT_NE(f, nullptr);
-    auto run = [&](float cell) {
+    // Every cell of the box is sampled: the unit ball's fine grid gets a box a little larger than
+    // the ball (the same grid points, i * cell, near its surface), the random balls one that holds
+    // the largest of them.
+    auto run = [&](float cell, float half) {
         CSS.fonction = f;
         CSS.cell = cell;
         CSS.SetEquipotentielle(0.0f, 0.0001f);
         CSS.tolerance = 0.000001f;
-        CSS.mini = {-2, -2, -2};
-        CSS.maxi = {2, 2, 2};
+        CSS.mini = {-half, -half, -half};
+        CSS.maxi = {half, half, half};
         CSS.Calculate();
     };
     global("r") = 1.0f;
-    run(0.05f);
+    run(0.05f, 1.25f);
     const double volume = cgalmesh::Volume(&CSS.Object);
     EXPECT_NEAR(volume, 4.0 / 3.0 * M_PI, 0.03 * 4.0 / 3.0 * M_PI);
     EXPECT_TRUE(cgalmesh::ClosedByPosition(&CSS.Object));
@@ -227,7 +230,7 @@ TEST_F(Fields, ImplicitBallsAreClosedAndOfTheirVolume) {
         global("cy") = at(random);
         global("cz") = at(random);
         global("r") = size(random);
-        run(0.1f + 0.05f * (float)(k % 3));
+        run(0.1f + 0.05f * (float)(k % 3), 2.0f);
         ASSERT_GT(CSS.Object.nFaces, 0) << k;
         EXPECT_TRUE(cgalmesh::ClosedByPosition(&CSS.Object)) << k;
     }
