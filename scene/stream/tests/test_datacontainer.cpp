@@ -31,7 +31,7 @@ Bytes frame(CDataContainer& c) {
     return f;
 }
 
-void fillRecord(CDataContainer& c) {
+void fillRecord(CDataContainer& c, size_t text = 20000) {
     c.storeChar('K');
     c.storeWord((short)-2);
     c.store((short)-2);
@@ -46,7 +46,7 @@ void fillRecord(CDataContainer& c) {
     c.storeRGBA(0.1f, 0.2f, 0.3f, 0.4f);
     c.storeRGB(0.5f, 0.6f, 0.7f);
     c.store(1.0f, 2.0f, 3.0f, 4.0f);
-    Bytes big = corpus::text(20000);
+    Bytes big = corpus::text(text);
     c.storeData((const char*)big.data(), (int)big.size());
     c.storeInt(77);
 }
@@ -305,7 +305,9 @@ TEST(DataContainer, EmptyAndHostileFrames) {
 // decoder, which takes what zlib refuses, wrote out the corruption as good data).
 TEST(DataContainer, DamagedPackedFramesAreRefused) {
     CDataContainer c;
-    fillRecord(c);
+    // Each flip inflates the whole frame: the record's text is a fifth of the other tests' (4,000
+    // bytes, about 1,200 packed, Huffman-coded matches and literals all the same).
+    fillRecord(c, 4000);
     for (bool best : {false, true}) {
         if (best) c.compress();
         else c.compressFast();
