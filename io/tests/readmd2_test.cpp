@@ -30,9 +30,28 @@ double Area(const Triangles& t) {
     return a;
 }
 
+// The file's bytes in one read (a stream iterator, byte by byte, took a fifth of the archive sweep
+// in the unoptimised test build); none for a file that does not open.
 std::vector<unsigned char> Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? (std::streamoff)in.tellg() : -1;
+    if (size <= 0) return {};
+    std::vector<unsigned char> d((size_t)size);
+    in.seekg(0);
+    in.read((char*)d.data(), (std::streamsize)size);
+    d.resize((size_t)in.gcount());
+    return d;
+}
+
+// The members of the game's first archive whose names end with `suffix`, extracted into `folder`
+// (each test its own folder, so that two test processes at once never rewrite a file the other is
+// reading). Only what the test reads: the whole archive is 84 MB, its models 6 MB.
+bool ExtractFromPak(const std::string& folder, const std::string& suffix) {
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        "[z.extract(n, sys.argv[2]) for n in z.namelist() if n.endswith(sys.argv[3])]\" "
+        "/usr/share/games/openarena/baseoa/pak0.pk3 '" + folder + "' '" + suffix + "'";
+    return std::system(command.c_str()) == 0;
 }
 
 int32_t I32(const std::vector<unsigned char>& d, size_t at) {
@@ -139,10 +158,10 @@ TEST(Md2Real, FramesAndTrianglesMatch) {
 // Every model of the game's first archive: the first surface's triangles and the frames of its
 // headers, and Debian's assimp finds a mesh of that many triangles.
 TEST(Md3Real, OpenArenaModels) {
-    ASSERT_EQ(std::system("/usr/bin/python3 -m zipfile -e /usr/share/games/openarena/baseoa/pak0.pk3 pak0"), 0);
+    ASSERT_TRUE(ExtractFromPak("pak0-models", ".md3"));
     int models = 0, tagsOnly = 0;
     std::vector<std::string> assimpFails;
-    for (const auto& e : std::filesystem::recursive_directory_iterator("pak0")) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator("pak0-models")) {
         if (e.path().extension() != ".md3") continue;
         const std::string path = e.path().string();
         SCOPED_TRACE(path);
@@ -271,8 +290,8 @@ TEST(Md2Read, DamagedFilesGiveNoObject) {
 
 // An MD3 cut inside its vertex table, or whose first surface lies past the end, gives nothing.
 TEST(Md3Read, DamagedFilesGiveNoObject) {
-    ASSERT_EQ(std::system("/usr/bin/python3 -m zipfile -e /usr/share/games/openarena/baseoa/pak0.pk3 pak0"), 0);
-    const std::vector<unsigned char> good = Slurp("pak0/models/ammo/grenade1.md3");
+    ASSERT_TRUE(ExtractFromPak("pak0-grenade", "models/ammo/grenade1.md3"));
+    const std::vector<unsigned char> good = Slurp("pak0-grenade/models/ammo/grenade1.md3");
     ASSERT_GE(good.size(), 108u);
     auto put = [](std::vector<unsigned char> d, size_t at, int32_t v) {
         std::memcpy(d.data() + at, &v, 4);
