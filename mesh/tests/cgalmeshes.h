@@ -129,6 +129,11 @@ double Volume(const CObject3D* o);
 // by exact position, and no face has two corners at one point.
 bool ClosedByPosition(const CObject3D* o);
 
+// Edges by exact position that no edge runs back along: each pair of points counts the edges one
+// way less those the other way, so the faces of no area that a triangulation leaves where an
+// outline passes one point twice cancel out. 0 for a mesh closed by position.
+int OpenByPosition(const CObject3D* o);
+
 // The mesh NAME of the OFF file FOLDER + NAME + ".off" (Load).
 CObject3D* LoadFrom(const std::string& folder, const std::string& name);
 

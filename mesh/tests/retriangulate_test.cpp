@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <map>
 #include <tuple>
 
 #include "cmake/test_paths.h"
@@ -317,30 +316,6 @@ const std::vector<std::vector<std::string>> GROUPS = KESTOMAR_SANITIZED ? cgalme
 
 class RetriangulateReal : public testing::TestWithParam<int> {};
 
-// Edges by position that no edge runs back along, each pair of points counting the edges one way
-// less those the other way; the faces of no area that a triangulation leaves where an outline
-// passes one point twice cancel out.
-int openByPosition(const CObject3D* o)
-{
-    std::map<std::tuple<float, float, float>, int> id;
-    std::map<std::pair<int, int>, int> balance;
-    auto point = [&](int v) {
-        const CVector& p = o->Vertices[v].Stok;
-        return id.emplace(std::make_tuple(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f), (int)id.size()).first->second;
-    };
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const int v[3] = {point(f.v0), point(f.v1), point(f.v2)};
-        for (int e = 0; e < 3; e++) {
-            const int a = v[e], b = v[(e + 1) % 3];
-            if (a != b) balance[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : -1;
-        }
-    }
-    int open = 0;
-    for (const auto& kv : balance) open += std::abs(kv.second);
-    return open;
-}
-
 // Each triangle lies in the plane of a source face at one of its corners, within the regions'
 // normal tolerance (about 0.0045 radian) over its longest edge: no region spans two planes.
 // Triangles of no area are passed over.
@@ -410,7 +385,7 @@ TEST_P(RetriangulateReal, ClosedMeshesStayClosedWithTheirVolume)
         EXPECT_GT(r->nFaces, 0);
         EXPECT_LE(r->nFaces, o->nFaces);
         EXPECT_FALSE(cgalmesh::HasNaN(r));
-        EXPECT_EQ(openByPosition(r), 0);
+        EXPECT_EQ(cgalmesh::OpenByPosition(r), 0);
         EXPECT_NEAR(cgalmesh::Volume(r), volume, 1e-3 * volume);
         expectInSourcePlanes(o, r);
         fixtures::destroy(r);

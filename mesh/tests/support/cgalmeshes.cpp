@@ -121,6 +121,47 @@ bool ClosedByPosition(const CObject3D* o)
     return o->nFaces > 0;
 }
 
+int OpenByPosition(const CObject3D* o)
+{
+    using Key = std::array<uint32_t, 3>;
+    const size_t nv = (size_t)std::max(o->nVertices, 0);
+    std::vector<std::pair<Key, int>> keys(nv);
+    for (size_t i = 0; i < nv; i++) {
+        const CVector& p = o->Vertices[i].Stok;
+        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+        std::memcpy(keys[i].first.data(), c, sizeof c);
+        keys[i].second = (int)i;
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<uint32_t> ids(nv);
+    uint32_t next = 0;
+    for (size_t k = 0; k < nv; k++) {
+        if (k > 0 && keys[k].first != keys[k - 1].first) next++;
+        ids[(size_t)keys[k].second] = next;
+    }
+    // Each edge as (lower point, higher point), with +1 when it runs from the lower one.
+    std::vector<std::pair<uint64_t, int>> edges;
+    edges.reserve((size_t)std::max(o->nFaces, 0) * 3);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const uint32_t v[3] = {ids[(size_t)f.v0], ids[(size_t)f.v1], ids[(size_t)f.v2]};
+        for (int e = 0; e < 3; e++) {
+            const uint32_t a = v[e], b = v[(e + 1) % 3];
+            if (a != b) edges.push_back({(uint64_t)std::min(a, b) << 32 | std::max(a, b), a < b ? 1 : -1});
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    int open = 0;
+    for (size_t i = 0; i < edges.size();) {
+        int balance = 0;
+        size_t k = i;
+        for (; k < edges.size() && edges[k].first == edges[i].first; k++) balance += edges[k].second;
+        open += std::abs(balance);
+        i = k;
+    }
+    return open;
+}
+
 // Triangles of a polygon of more than three corners (counter-clockwise seen from outside, as OFF
 // lists them) in the mesh code's winding, cut by ear clipping in the polygon's own plane: a fan
 // would fold a concave polygon over itself. False when no ear is left to cut (the fan is used).
