@@ -34,6 +34,13 @@ inline int run(std::vector<std::string> args, std::string* out = nullptr, std::s
     return status;
 }
 
+// The same for a command line of literals only: the table's words stay pointers until the run, so
+// each call site builds no strings of its own (at -O0 every temporary string was code of its own).
+inline int run(std::initializer_list<const char*> args, std::string* out = nullptr, std::string* err = nullptr)
+{
+    return run(std::vector<std::string>(args.begin(), args.end()), out, err);
+}
+
 // Writes a whole text file.
 inline void write_text(const char* path, const std::string& text)
 {
@@ -80,10 +87,19 @@ inline int shell(const std::string& command, std::string* out)
     return pclose(p);
 }
 
+// The words of a command line in a table. A list of literals stays a list of pointers where the
+// table is written and the strings are made here, once per source: unoptimised, each temporary
+// string of a table was code of its own at the table.
+struct Words {
+    std::vector<std::string> words;
+    Words(std::initializer_list<const char*> w) : words(w.begin(), w.end()) {}
+    Words(std::initializer_list<std::string> w) : words(w) {}
+};
+
 // A refused command line: the exit status it must give (1 refused input, 2 wrong usage) and a
 // piece of what it must say on stderr.
 struct Refusal {
-    std::vector<std::string> args;
+    Words args;
     int status;
     const char* message;
 };
@@ -92,7 +108,7 @@ inline void expect_refusals(const std::vector<Refusal>& cases)
 {
     for (const Refusal& c : cases) {
         std::string err;
-        EXPECT_EQ(run(c.args, nullptr, &err), c.status) << c.message;
+        EXPECT_EQ(run(c.args.words, nullptr, &err), c.status) << c.message;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
 }
