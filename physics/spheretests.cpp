@@ -152,7 +152,9 @@ int CPhysic::IsSphereTree1CollidingSphereTree2(int a, int b, int na, int nb, int
     Region regions[64];
     for (Region& r : regions) r.used = false;
     const float cell = A->Radius > 0.0f ? 0.5f * A->Radius : 1.0f;
-    struct Pair {
+    // Sixteen bytes: the address sanitizer checks a copy of that size inline, and one of twelve
+    // through a call (a fifth of a pile of sphere trees' time in the sanitizer build).
+    struct alignas(16) Pair {
         int na, nb, depth;
     };
     WalkStack<Pair> stack;
