@@ -103,6 +103,45 @@ bool robustNormal(const CVector &P0, const CVector &P1, const CVector &P2, CVect
     return false;
 }
 
+#if defined(__SSE2__)
+// Four faces side by side, lane l face l: at its first corner v0 the edges a = v2 - v0 and
+// b = v1 - v0.
+struct LaneEdges {
+    __m128 ax, ay, az, bx, by, bz;
+};
+inline LaneEdges laneEdges(__m128 x0, __m128 y0, __m128 z0, __m128 x1, __m128 y1, __m128 z1, __m128 x2, __m128 y2,
+                           __m128 z2)
+{
+    return {_mm_sub_ps(x2, x0), _mm_sub_ps(y2, y0), _mm_sub_ps(z2, z0),
+            _mm_sub_ps(x1, x0), _mm_sub_ps(y1, y0), _mm_sub_ps(z1, z0)};
+}
+// The lanes whose first corner decides robustNormal's answer (bit l for lane l): both edges longer
+// than SMALLF and not nearly parallel.
+inline int decidedLanes(const LaneEdges &e)
+{
+    const __m128 small = _mm_set1_ps(SMALLF), limit = _mm_set1_ps(1.0f - SMALLF), sign = _mm_set1_ps(-0.0f);
+    const __m128 la = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e.ax, e.ax), _mm_mul_ps(e.ay, e.ay)), _mm_mul_ps(e.az, e.az)));
+    const __m128 lb = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e.bx, e.bx), _mm_mul_ps(e.by, e.by)), _mm_mul_ps(e.bz, e.bz)));
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e.ax, e.bx), _mm_mul_ps(e.ay, e.by)), _mm_mul_ps(e.az, e.bz));
+    const __m128 cosv = _mm_div_ps(dot, _mm_mul_ps(la, lb));
+    return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(la, small), _mm_cmpgt_ps(lb, small)),
+                                      _mm_cmplt_ps(_mm_andnot_ps(sign, cosv), limit)));
+}
+// Those lanes' normals: a x b, then divided by its length when that is not 0.
+inline void laneNormals(const LaneEdges &e, __m128 &nx, __m128 &ny, __m128 &nz)
+{
+    const __m128 zero = _mm_setzero_ps();
+    nx = _mm_sub_ps(_mm_mul_ps(e.ay, e.bz), _mm_mul_ps(e.az, e.by));
+    ny = _mm_sub_ps(_mm_mul_ps(e.az, e.bx), _mm_mul_ps(e.ax, e.bz));
+    nz = _mm_sub_ps(_mm_mul_ps(e.ax, e.by), _mm_mul_ps(e.ay, e.bx));
+    const __m128 ln = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+    const __m128 divide = _mm_cmpgt_ps(ln, zero);
+    nx = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nx, ln)), _mm_andnot_ps(divide, nx));
+    ny = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(ny, ln)), _mm_andnot_ps(divide, ny));
+    nz = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nz, ln)), _mm_andnot_ps(divide, nz));
+}
+#endif
+
 // The robustNormal of each of n faces and whether it was made, from the positions pos(v) of their
 // vertices. Four faces at a time where the first corner decides (nearly always): SSE rounds each
 // operation as the scalar code does, and the operations are the scalar code's in its order, so
@@ -113,8 +152,6 @@ void faceNormals(const Face *faces, int n, Pos pos, CVector *out, unsigned char 
 {
     int f = 0;
 #if defined(__SSE2__)
-    const __m128 small = _mm_set1_ps(SMALLF), limit = _mm_set1_ps(1.0f - SMALLF);
-    const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
     for (; f + 4 <= n; f += 4) {
         alignas(16) float c[9][4];  // per lane: v0, v1, v2 (x, y, z each)
         for (int l = 0; l < 4; l++) {
@@ -126,29 +163,13 @@ void faceNormals(const Face *faces, int n, Pos pos, CVector *out, unsigned char 
                 c[3 * k + 2][l] = P[k]->z;
             }
         }
-        const __m128 x0 = _mm_load_ps(c[0]), y0 = _mm_load_ps(c[1]), z0 = _mm_load_ps(c[2]);
-        // At v0 the edges are a = v2 - v0 and b = v1 - v0.
-        const __m128 ax = _mm_sub_ps(_mm_load_ps(c[6]), x0), ay = _mm_sub_ps(_mm_load_ps(c[7]), y0),
-                     az = _mm_sub_ps(_mm_load_ps(c[8]), z0);
-        const __m128 bx = _mm_sub_ps(_mm_load_ps(c[3]), x0), by = _mm_sub_ps(_mm_load_ps(c[4]), y0),
-                     bz = _mm_sub_ps(_mm_load_ps(c[5]), z0);
-        const __m128 la = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)));
-        const __m128 lb = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz)));
-        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
-        const __m128 cosv = _mm_div_ps(dot, _mm_mul_ps(la, lb));
-        const __m128 decided = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(la, small), _mm_cmpgt_ps(lb, small)),
-                                          _mm_cmplt_ps(_mm_andnot_ps(sign, cosv), limit));
-        const int mask = _mm_movemask_ps(decided);
+        const LaneEdges e = laneEdges(_mm_load_ps(c[0]), _mm_load_ps(c[1]), _mm_load_ps(c[2]), _mm_load_ps(c[3]),
+                                      _mm_load_ps(c[4]), _mm_load_ps(c[5]), _mm_load_ps(c[6]), _mm_load_ps(c[7]),
+                                      _mm_load_ps(c[8]));
+        const int mask = decidedLanes(e);
         if (mask != 0) {
-            // a x b, then divided by its length when that is not 0.
-            __m128 nx = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
-            __m128 ny = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
-            __m128 nz = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
-            const __m128 ln = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
-            const __m128 divide = _mm_cmpgt_ps(ln, zero);
-            nx = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nx, ln)), _mm_andnot_ps(divide, nx));
-            ny = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(ny, ln)), _mm_andnot_ps(divide, ny));
-            nz = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nz, ln)), _mm_andnot_ps(divide, nz));
+            __m128 nx, ny, nz;
+            laneNormals(e, nx, ny, nz);
             _mm_store_ps(c[0], nx);
             _mm_store_ps(c[1], ny);
             _mm_store_ps(c[2], nz);
@@ -410,32 +431,18 @@ void compactNormals(const Face *faces, int nf, const CVector *P, int nv, FaceOut
     std::vector<Sum> sums((size_t)std::max(nv, 0));  // zeros
     float *S = sums.empty() ? nullptr : sums[0].v;
     const auto add = [S](int v, __m128 n) { _mm_store_ps(S + 4 * (size_t)v, _mm_add_ps(_mm_load_ps(S + 4 * (size_t)v), n)); };
-    const __m128 small = _mm_set1_ps(SMALLF), limit = _mm_set1_ps(1.0f - SMALLF);
-    const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     for (; f + 4 <= nf; f += 4) {
         const Face *F[4] = {&faces[f], &faces[f + 1], &faces[f + 2], &faces[f + 3]};
         __m128 x0, y0, z0, x1, y1, z1, x2, y2, z2;
         lanesOf(load3(P[F[0]->v0]), load3(P[F[1]->v0]), load3(P[F[2]->v0]), load3(P[F[3]->v0]), x0, y0, z0);
         lanesOf(load3(P[F[0]->v1]), load3(P[F[1]->v1]), load3(P[F[2]->v1]), load3(P[F[3]->v1]), x1, y1, z1);
         lanesOf(load3(P[F[0]->v2]), load3(P[F[1]->v2]), load3(P[F[2]->v2]), load3(P[F[3]->v2]), x2, y2, z2);
-        // faceNormals' four-lane operations: at v0 the edges are a = v2 - v0 and b = v1 - v0.
-        const __m128 ax = _mm_sub_ps(x2, x0), ay = _mm_sub_ps(y2, y0), az = _mm_sub_ps(z2, z0);
-        const __m128 bx = _mm_sub_ps(x1, x0), by = _mm_sub_ps(y1, y0), bz = _mm_sub_ps(z1, z0);
-        const __m128 la = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)));
-        const __m128 lb = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz)));
-        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
-        const __m128 cosv = _mm_div_ps(dot, _mm_mul_ps(la, lb));
-        const __m128 decided = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(la, small), _mm_cmpgt_ps(lb, small)),
-                                          _mm_cmplt_ps(_mm_andnot_ps(sign, cosv), limit));
-        const int mask = _mm_movemask_ps(decided);
-        __m128 nx = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
-        __m128 ny = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
-        __m128 nz = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
-        const __m128 ln = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
-        const __m128 divide = _mm_cmpgt_ps(ln, zero);
-        nx = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nx, ln)), _mm_andnot_ps(divide, nx));
-        ny = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(ny, ln)), _mm_andnot_ps(divide, ny));
-        nz = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nz, ln)), _mm_andnot_ps(divide, nz));
+        // faceNormals' four-lane operations.
+        const LaneEdges e = laneEdges(x0, y0, z0, x1, y1, z1, x2, y2, z2);
+        const int mask = decidedLanes(e);
+        __m128 nx, ny, nz;
+        laneNormals(e, nx, ny, nz);
         __m128 r[4];
         vectorsOf(nx, ny, nz, r);
         for (int l = 0; l < 4; l++) {
