@@ -80,48 +80,9 @@ std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count, int 
 // Signed volume of the faces (positive for the mesh code's outward winding), from local positions.
 double Volume(const CObject3D* o) { return shapecheck::volume(o); }
 
-// Whether every directed edge is met exactly once and its reverse exactly once, vertices compared
-// by exact position, and no face has two corners at one point. Sorted arrays rather than hash
-// maps: a map's node for every edge costs an allocation each, and under the sanitizers those
-// allocations took most of reading an archive mesh.
-bool ClosedByPosition(const CObject3D* o)
-{
-    using Key = std::array<uint32_t, 3>;
-    const size_t nv = (size_t)std::max(o->nVertices, 0);
-    std::vector<std::pair<Key, int>> keys(nv);
-    for (size_t i = 0; i < nv; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
-        std::memcpy(keys[i].first.data(), c, sizeof c);
-        keys[i].second = (int)i;
-    }
-    std::sort(keys.begin(), keys.end());
-    // One number per distinct position.
-    std::vector<int> ids(nv);
-    int next = -1;
-    for (size_t k = 0; k < nv; k++) {
-        if (k == 0 || keys[k].first != keys[k - 1].first) next++;
-        ids[(size_t)keys[k].second] = next;
-    }
-    auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
-    std::vector<uint64_t> edges;
-    edges.reserve((size_t)std::max(o->nFaces, 0) * 3);
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const int v[3] = {ids[(size_t)f.v0], ids[(size_t)f.v1], ids[(size_t)f.v2]};
-        for (int e = 0; e < 3; e++) {
-            if (v[e] == v[(e + 1) % 3]) return false;
-            edges.push_back(key(v[e], v[(e + 1) % 3]));
-        }
-    }
-    std::sort(edges.begin(), edges.end());
-    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
-    for (uint64_t e : edges)
-        if (!std::binary_search(edges.begin(), edges.end(), key((int)(uint32_t)e, (int)(e >> 32)))) return false;
-    return o->nFaces > 0;
-}
-
-int OpenByPosition(const CObject3D* o)
+// One number per distinct exact position (-0 taken as 0), for each vertex, by sorting rather than
+// hashing (see ClosedByPosition).
+static std::vector<uint32_t> positionIds(const CObject3D* o)
 {
     using Key = std::array<uint32_t, 3>;
     const size_t nv = (size_t)std::max(o->nVertices, 0);
@@ -139,6 +100,37 @@ int OpenByPosition(const CObject3D* o)
         if (k > 0 && keys[k].first != keys[k - 1].first) next++;
         ids[(size_t)keys[k].second] = next;
     }
+    return ids;
+}
+
+// Whether every directed edge is met exactly once and its reverse exactly once, vertices compared
+// by exact position, and no face has two corners at one point. Sorted arrays rather than hash
+// maps: a map's node for every edge costs an allocation each, and under the sanitizers those
+// allocations took most of reading an archive mesh.
+bool ClosedByPosition(const CObject3D* o)
+{
+    const std::vector<uint32_t> ids = positionIds(o);
+    auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
+    std::vector<uint64_t> edges;
+    edges.reserve((size_t)std::max(o->nFaces, 0) * 3);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {(int)ids[(size_t)f.v0], (int)ids[(size_t)f.v1], (int)ids[(size_t)f.v2]};
+        for (int e = 0; e < 3; e++) {
+            if (v[e] == v[(e + 1) % 3]) return false;
+            edges.push_back(key(v[e], v[(e + 1) % 3]));
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
+    for (uint64_t e : edges)
+        if (!std::binary_search(edges.begin(), edges.end(), key((int)(uint32_t)e, (int)(e >> 32)))) return false;
+    return o->nFaces > 0;
+}
+
+int OpenByPosition(const CObject3D* o)
+{
+    const std::vector<uint32_t> ids = positionIds(o);
     // Each edge as (lower point, higher point), with +1 when it runs from the lower one.
     std::vector<std::pair<uint64_t, int>> edges;
     edges.reserve((size_t)std::max(o->nFaces, 0) * 3);
