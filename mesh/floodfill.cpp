@@ -372,7 +372,7 @@ float FlatDistance(const CObject3D* o, int r, float scale)
     return std::max(5e-5f * std::sqrt(area), 1e-6f * scale);
 }
 
-void TagFlatCoplanarFacesTag(CObject3D* o, int f, int r, int t, int s, float distance)
+void TagFlatCoplanarFacesTag(CObject3D* o, int f, int r, int t, int s, float distance, std::vector<int>* tagged)
 {
     if (!validFace(o, r) || !validFace(o, f) || !regionUsable(t, true, "TagObjetCoplanarFacesTag")) return;
     const CVector n = o->Faces[r].Norm;
@@ -400,6 +400,7 @@ void TagFlatCoplanarFacesTag(CObject3D* o, int f, int r, int t, int s, float dis
         face.tag2 = (short)t;
         if (g < o->Rare->CoplanarFaceRange[0]) o->Rare->CoplanarFaceRange[0] = g;
         else if (g > o->Rare->CoplanarFaceRange[1]) o->Rare->CoplanarFaceRange[1] = g;
+        if (tagged) tagged->push_back(g);
         return true;
     };
     // The stack kept per thread between calls: the re-triangulation fills thousands of regions

@@ -38,8 +38,10 @@ private:
 // without a usable normal (which the normal test lets in whatever their plane) only with each
 // corner within `distance` of the plane of face r through r's first corner and no neighbour with
 // a normal in another plane. A sliver reaching out of the plane would carry points of other
-// planes into the region; one along a crease belongs to neither side.
-void TagFlatCoplanarFacesTag(CObject3D* o, int f, int r, int t, int s, float distance);
+// planes into the region; one along a crease belongs to neither side. With tagged, also lists the
+// faces it tagged (in the order it reached them).
+void TagFlatCoplanarFacesTag(CObject3D* o, int f, int r, int t, int s, float distance,
+                             std::vector<int>* tagged = nullptr);
 // The distance of that test for a region grown from face r: 5e-5 times the square root of r's
 // area (a region flat within it changes volume by less than the 1e-4 area^1.5 that the
 // re-triangulation's check allows), or a millionth of `scale` (the rounding of cut points at

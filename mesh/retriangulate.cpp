@@ -867,6 +867,7 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
     rs.rounding = 1e-6f * scale;
     std::vector<unsigned char> seen((size_t)(obj->nVertices > 0 ? obj->nVertices : 0), 0);
     bool pinned = false;
+    std::vector<int> tagged;
     if (var == Variant::Preserve)
         for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].tag2 = 0;
     for (int t = 0; t < n; t++) {
@@ -882,22 +883,22 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
             if (seed < 0) break;
             from = seed;
             obj->Rare->CoplanarFaceRange[0] = obj->Rare->CoplanarFaceRange[1] = seed;
-            TagFlatCoplanarFacesTag(obj, seed, seed, -1, t, FlatDistance(obj, seed, scale));
+            tagged.clear();
+            TagFlatCoplanarFacesTag(obj, seed, seed, -1, t, FlatDistance(obj, seed, scale), &tagged);
+            if (obj->Faces[seed].tag2 != -1) tagged.push_back(seed);
             obj->Faces[seed].tag2 = -1;
-            int lo = obj->Rare->CoplanarFaceRange[0], hi = obj->Rare->CoplanarFaceRange[1];
-            if (lo < 0) lo = 0;
-            if (hi >= obj->nFaces) hi = obj->nFaces - 1;
+            // The region's faces in face order, from the fill's list: the faces between its
+            // lowest and highest one span most of a large mesh when the region does.
+            std::sort(tagged.begin(), tagged.end());
             Region R;
             R.seed = seed;
             R.t = t;
             R.faces0 = rs.faces.size();
-            for (int j = lo; j <= hi; j++)
-                if (obj->Faces[j].tag2 < 0) rs.faces.push_back(j);
+            rs.faces.insert(rs.faces.end(), tagged.begin(), tagged.end());
             R.faces1 = rs.faces.size();
             rs.list.push_back(R);
             pinned = triangulateRegion(obj, rs, rs.list.size() - 1, var, seams, check, out, seen) || pinned;
-            for (int j = lo; j <= hi; j++)
-                if (obj->Faces[j].tag2 < 0) obj->Faces[j].tag2 = 1;
+            for (int j : tagged) obj->Faces[j].tag2 = 1;
         }
         if (var == Variant::Preserve) break;
     }
