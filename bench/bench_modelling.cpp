@@ -1,8 +1,8 @@
-// The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (also at 50,000 and
-// 200,000; against meshoptimizer's vertex remap of the same face soup, alone and followed by the
-// face and vertex normals the weld also makes; also the soup of libcgal-demo's refined_elephant,
-// 266,784 corners; each row runs once untimed first, and page_faults counts a timed iteration's
-// fresh pages), Degen, the plane split (against CGAL's clip by the same plane), the open plane cut,
+// The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (also at 5,600,
+// 50,000 and 200,000; against meshoptimizer's vertex remap of the same face soup, alone and followed
+// by the face and vertex normals the weld also makes; also the soup of libcgal-demo's
+// refined_elephant, 266,784 corners; each row runs once untimed first, page_faults counts a timed
+// iteration's fresh pages, and the weld's label is a hash of its result), Degen, the plane split (against CGAL's clip by the same plane), the open plane cut,
 // the removal of repeated faces, and the 3-iteration fracture on all workers and on one.
 // meshoptimizer and CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
@@ -26,6 +26,8 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -75,6 +77,47 @@ CObject3D* soup(const CObject3D* o)
     return r;
 }
 
+// A 64-bit FNV-1a hash of the weld's result as its users read it: the counts, each vertex's
+// position, mapping, normal, colour, bone indices, tag and coef, each face's corners, normal,
+// corner mappings and carried fields; the label that shows a change of the weld's results.
+uint64_t weldHash(const CObject3D* r)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const void* p, size_t n) {
+        const unsigned char* c = static_cast<const unsigned char*>(p);
+        for (size_t k = 0; k < n; k++) h = (h ^ c[k]) * 1099511628211ull;
+    };
+    if (!r) return h;
+    add(&r->nVertices, sizeof r->nVertices);
+    add(&r->nFaces, sizeof r->nFaces);
+    for (int i = 0; i < r->nVertices; i++) {
+        const CVertex& v = r->Vertices[i];
+        add(&v.Stok, sizeof v.Stok);
+        add(&v.Map, sizeof v.Map);
+        add(&v.Norm, sizeof v.Norm);
+        add(&v.Diffuse, sizeof v.Diffuse);
+        add(&v.Index, sizeof v.Index);
+        add(&v.tag, sizeof v.tag);
+        add(&v.coef, sizeof v.coef);
+    }
+    for (int j = 0; j < r->nFaces; j++) {
+        const CFace& f = r->Faces[j];
+        const int c[3] = {f.v0, f.v1, f.v2};
+        add(c, sizeof c);
+        add(&f.Norm, sizeof f.Norm);
+        add(&f.mp0, sizeof f.mp0);
+        add(&f.mp1, sizeof f.mp1);
+        add(&f.mp2, sizeof f.mp2);
+        const int fields[4] = {f.tag, f.nL, f.nLV, (int)f.nT << 16 | (unsigned short)f.nT2};
+        add(fields, sizeof fields);
+        add(&f.coef, sizeof f.coef);
+        add(&f.tag2, sizeof f.tag2);
+        add(&f.flag, sizeof f.flag);
+        add(&f.Flag, sizeof f.Flag);
+    }
+    return h;
+}
+
 // The weld's input mesh: range 0 the refined elephant, else a sphere of about that many faces.
 CObject3D* weldSource(benchmark::State& state)
 {
@@ -99,6 +142,7 @@ void Weld(benchmark::State& state)
     }
     int kept = 0;
     long faults = 0;
+    uint64_t hash = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CObject3D* c = sp->Duplicate2();
@@ -108,6 +152,7 @@ void Weld(benchmark::State& state)
         state.PauseTiming();
         faults += minorFaults() - before;
         kept = r ? r->nVertices : 0;
+        hash = weldHash(r);
         if (r) ReleaseObject(r);
         ReleaseObject(c);
         state.ResumeTiming();
@@ -115,6 +160,9 @@ void Weld(benchmark::State& state)
     state.counters["faces"] = sp->nFaces;
     state.counters["vertices_out"] = kept;
     state.counters["page_faults"] = benchmark::Counter((double)faults, benchmark::Counter::kAvgIterations);
+    char label[32];
+    std::snprintf(label, sizeof label, "hash %016llx", (unsigned long long)hash);
+    state.SetLabel(label);
     ReleaseObject(sp);
     ReleaseObject(s);
 }
@@ -281,8 +329,8 @@ void Fracture(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(Weld)->Arg(0)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(WeldMeshoptimizer)->Arg(0)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Weld)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WeldMeshoptimizer)->Arg(0)->Arg(5600)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WeldMeshoptimizerNormals)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DegenSphere)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Split)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
