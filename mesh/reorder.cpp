@@ -175,6 +175,26 @@ void count_slices(const int* slice, int first, int end, int* count) {
     for (int s = 0; s < SLICES; s++) count[s] += part[0][s] + part[1][s] + part[2][s] + part[3][s];
 }
 
+// place(i, to) for elements [first, end) with slices `slice`, to taken from at (each slice's next
+// place, advanced). Neighbours mostly share a slice: the current slice's next place stays in a
+// register, where taking it from its table entry each time made every element wait on the store
+// of the one before it.
+template <class Place>
+void place_by_slice(const int* slice, int first, int end, int* at, Place&& place) {
+    if (first >= end) return;
+    int current = slice[(size_t)first], next = at[current];
+    for (int i = first; i < end; i++) {
+        const int s = slice[(size_t)i];
+        if (s != current) {
+            at[current] = next;
+            current = s;
+            next = at[s];
+        }
+        place(i, (size_t)next++);
+    }
+    at[current] = next;
+}
+
 // The stop is asked at every POLL-th element of the passes (each pass over millions of elements
 // takes tens of milliseconds, hundreds on a loaded machine).
 constexpr int POLL = 65536;  // a power of two
@@ -302,20 +322,18 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         CVector2* const sortedPairs = out.sortedPairs;
         pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) {
             if (pairs && sortedPairs) {
-                for (int i = i0; i < i1; i++) {
-                    const size_t to = (size_t)at[vslice[(size_t)i]]++;
+                place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
                     vertexOrder[to] = i;
                     sorted[to] = P[i];
                     sortedPairs[to] = pairs[i];
-                }
+                });
             } else if (sorted) {
-                for (int i = i0; i < i1; i++) {
-                    const size_t to = (size_t)at[vslice[(size_t)i]]++;
+                place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
                     vertexOrder[to] = i;
                     sorted[to] = P[i];
-                }
+                });
             } else {
-                for (int i = i0; i < i1; i++) vertexOrder[(size_t)at[vslice[(size_t)i]]++] = i;
+                place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) { vertexOrder[to] = i; });
             }
         });
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
@@ -333,10 +351,13 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         int at[SLICES];
         std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
-            for (int i = j0; i < j1; i++) {
-                const int to = at[fslice[(size_t)i]]++;
-                faceOrder[(size_t)to] = i;
-                if (coefSorted) coefSorted[(size_t)to] = faceCoef[(size_t)i];
+            if (coefSorted) {
+                place_by_slice(fslice, j0, j1, at, [&](int i, size_t to) {
+                    faceOrder[to] = i;
+                    coefSorted[to] = faceCoef[(size_t)i];
+                });
+            } else {
+                place_by_slice(fslice, j0, j1, at, [&](int i, size_t to) { faceOrder[to] = i; });
             }
         });
     });
