@@ -270,7 +270,8 @@ private:
     bool skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const;
     bool contactFull = false;  // the table overflowed in this pass (logged once a pass)
     // The box of an outline's world segments with its largest coordinate magnitude (the contact
-    // test's rounding slack grows with it); made once a pass for every body.
+    // test's rounding slack grows with it); made once a pass for every body (a ball's is not a
+    // number: it lies apart from none).
     struct OutlineBox {
         float lx, ly, hx, hy, far;
     };

@@ -939,9 +939,14 @@ void CPhysic2D::gatherContacts()
         staticFirst[(size_t)k] = (int)passQuads.size();
         staticSegments[(size_t)k] =
             statics[k]->shape == 1 ? 0 : appendSegments(statics[k], passQuads, &staticBoxes[(size_t)k]);
+        if (statics[k]->shape == 1) staticBoxes[(size_t)k] = {NAN, NAN, NAN, NAN, NAN};
     }
     const SegmentQuad* quad = passQuads.data();
+    // Outlines whose boxes lie apart are refused before their bodies are read (the contact test
+    // refuses them too, after its test of reach): half the pairs of a pile's pass are such, the
+    // ground's with every box above the first row among them.
     auto touch = [&](int i, bool isStatic, int k) {
+        if (boxesApart(dynamicBoxes[(size_t)i], (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k])) return false;
         return collisionPrepared(dynamics[i], dynamicBoxes[(size_t)i], quad + dynamicFirst[(size_t)i],
                                  dynamicSegments[(size_t)i], isStatic ? statics[k] : dynamics[k],
                                  (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k],
@@ -1500,6 +1505,7 @@ void CPhysic2D::process(float dt)
             if (!rests) {
                 dynamicFirst[(size_t)i] = (int)passQuads.size();
                 dynamicSegments[(size_t)i] = b->shape == 1 ? 0 : appendSegments(b, passQuads, &dynamicBoxes[(size_t)i]);
+                if (b->shape == 1) dynamicBoxes[(size_t)i] = {NAN, NAN, NAN, NAN, NAN};
             }
             b->touched = 0;
             b->ow = b->w;
