@@ -287,8 +287,10 @@ private:
         float ex[4], ey[4], l[4];  // y1 - y2, x1 - x2, and the length
         float s0[4], nx[4], ny[4];
     };
-    // Appends b's segments, four a quad, and makes their box; their count.
+    // Appends b's segments, four a quad, and makes their box; their count. placeSegments first
+    // makes b's world outline (CPhysicObject2D::place) and takes its points as they are made.
     static int appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box);
+    static int placeSegments(CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box);
     // The contact test of a and b, their outlines' boxes and their na and nb segments from qa and
     // qb on made beforehand (collision makes them for one call). Each of a's segments is tested
     // against four of b's at once, by the operations of CSeg2D::intersection both ways (a's with

@@ -176,63 +176,93 @@ bool CPhysic2D::boxesApart(const OutlineBox& a, const OutlineBox& b)
     return a.lx > b.hx + slack || b.lx > a.hx + slack || a.ly > b.hy + slack || b.ly > a.hy + slack;
 }
 
-int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box)
+namespace {
+
+// Appends the quad of four segments' world points (CPhysic2D::SegmentQuad), the first `count`
+// lanes real segments.
+template <class Quad>
+void appendQuad(__m128 x1, __m128 y1, __m128 x2, __m128 y2, int count, std::vector<Quad>& out)
 {
     // The box, magnitude, differences, length, start and normal of four segments at once, by the
     // operations of CSeg2D::intersection (lo, hi, fabs, len and the divisions lane by lane); the
     // padding lanes have no length and a box that every box lies apart from.
     // The quad is written whole, by four lanes at a time (copied from lanes written one by one,
     // it would wait on each of their stores).
+    Quad q;
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    _mm_store_ps(q.x1, x1);
+    _mm_store_ps(q.y1, y1);
+    _mm_store_ps(q.x2, x2);
+    _mm_store_ps(q.y2, y2);
+    _mm_store_ps(q.lx, _mm_min_ps(x1, x2));
+    _mm_store_ps(q.hx, _mm_max_ps(x1, x2));
+    _mm_store_ps(q.ly, _mm_min_ps(y1, y2));
+    _mm_store_ps(q.hy, _mm_max_ps(y1, y2));
+    _mm_store_ps(q.m, _mm_max_ps(_mm_max_ps(_mm_andnot_ps(sign, x1), _mm_andnot_ps(sign, x2)),
+                                 _mm_max_ps(_mm_andnot_ps(sign, y1), _mm_andnot_ps(sign, y2))));
+    const __m128 ex = _mm_sub_ps(y1, y2), ey = _mm_sub_ps(x1, x2);
+    const __m128 l = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ey, ey), _mm_mul_ps(ex, ex)));
+    _mm_store_ps(q.ex, ex);
+    _mm_store_ps(q.ey, ey);
+    _mm_store_ps(q.l, l);
+    _mm_store_ps(q.s0, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(ex, x1), _mm_mul_ps(ey, y1)), l));
+    _mm_store_ps(q.nx, _mm_div_ps(ex, l));
+    _mm_store_ps(q.ny, _mm_div_ps(_mm_sub_ps(x2, x1), l));
+    if (count < 4) {
+        const __m128 pad = _mm_cmpge_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps((float)count));
+        const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY);
+        for (float* lo : {q.lx, q.ly})
+            _mm_store_ps(lo, _mm_or_ps(_mm_and_ps(pad, inf), _mm_andnot_ps(pad, _mm_load_ps(lo))));
+        for (float* hi : {q.hx, q.hy})
+            _mm_store_ps(hi, _mm_or_ps(_mm_and_ps(pad, ninf), _mm_andnot_ps(pad, _mm_load_ps(hi))));
+    }
+    out.push_back(q);
+}
+
+// The bounds of an outline's world points, taken segment by segment (x1 then x2, y1 then y2),
+// and their largest magnitude.
+class Bounds {
+public:
+    float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
+    void take(float x1, float y1, float x2, float y2)
+    {
+        for (const float x : {x1, x2}) {
+            lx = x < lx ? x : lx;
+            hx = x > hx ? x : hx;
+        }
+        for (const float y : {y1, y2}) {
+            ly = y < ly ? y : ly;
+            hy = y > hy ? y : hy;
+        }
+    }
+    float far() const
+    {
+        float f = 0.0f;
+        for (const float c : {lx, ly, hx, hy}) {
+            const float v = std::fabs(c);
+            f = v > f ? v : f;
+        }
+        return f;
+    }
+};
+
+}  // namespace
+
+int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box)
+{
     const CSeg2D zero;
     const CSeg2D* g[4];
     auto finish = [&](int count) {
         for (int j = count; j < 4; j++) g[j] = &zero;
-        SegmentQuad q;
-        const __m128 sign = _mm_set1_ps(-0.0f);
-        const __m128 x1 = _mm_setr_ps(g[0]->x1, g[1]->x1, g[2]->x1, g[3]->x1);
-        const __m128 y1 = _mm_setr_ps(g[0]->y1, g[1]->y1, g[2]->y1, g[3]->y1);
-        const __m128 x2 = _mm_setr_ps(g[0]->x2, g[1]->x2, g[2]->x2, g[3]->x2);
-        const __m128 y2 = _mm_setr_ps(g[0]->y2, g[1]->y2, g[2]->y2, g[3]->y2);
-        _mm_store_ps(q.x1, x1);
-        _mm_store_ps(q.y1, y1);
-        _mm_store_ps(q.x2, x2);
-        _mm_store_ps(q.y2, y2);
-        _mm_store_ps(q.lx, _mm_min_ps(x1, x2));
-        _mm_store_ps(q.hx, _mm_max_ps(x1, x2));
-        _mm_store_ps(q.ly, _mm_min_ps(y1, y2));
-        _mm_store_ps(q.hy, _mm_max_ps(y1, y2));
-        _mm_store_ps(q.m, _mm_max_ps(_mm_max_ps(_mm_andnot_ps(sign, x1), _mm_andnot_ps(sign, x2)),
-                                     _mm_max_ps(_mm_andnot_ps(sign, y1), _mm_andnot_ps(sign, y2))));
-        const __m128 ex = _mm_sub_ps(y1, y2), ey = _mm_sub_ps(x1, x2);
-        const __m128 l = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ey, ey), _mm_mul_ps(ex, ex)));
-        _mm_store_ps(q.ex, ex);
-        _mm_store_ps(q.ey, ey);
-        _mm_store_ps(q.l, l);
-        _mm_store_ps(q.s0, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(ex, x1), _mm_mul_ps(ey, y1)), l));
-        _mm_store_ps(q.nx, _mm_div_ps(ex, l));
-        _mm_store_ps(q.ny, _mm_div_ps(_mm_sub_ps(x2, x1), l));
-        if (count < 4) {
-            const __m128 pad = _mm_cmpge_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps((float)count));
-            const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY);
-            for (float* lo : {q.lx, q.ly})
-                _mm_store_ps(lo, _mm_or_ps(_mm_and_ps(pad, inf), _mm_andnot_ps(pad, _mm_load_ps(lo))));
-            for (float* hi : {q.hx, q.hy})
-                _mm_store_ps(hi, _mm_or_ps(_mm_and_ps(pad, ninf), _mm_andnot_ps(pad, _mm_load_ps(hi))));
-        }
-        out.push_back(q);
+        appendQuad(_mm_setr_ps(g[0]->x1, g[1]->x1, g[2]->x1, g[3]->x1), _mm_setr_ps(g[0]->y1, g[1]->y1, g[2]->y1, g[3]->y1),
+                   _mm_setr_ps(g[0]->x2, g[1]->x2, g[2]->x2, g[3]->x2), _mm_setr_ps(g[0]->y2, g[1]->y2, g[2]->y2, g[3]->y2),
+                   count, out);
     };
     int n = 0, j = 0;
-    float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
+    Bounds bounds;
     for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next, n++) {
         const CSeg2D& s = e->data;
-        for (const float x : {s.x1, s.x2}) {
-            lx = x < lx ? x : lx;
-            hx = x > hx ? x : hx;
-        }
-        for (const float y : {s.y1, s.y2}) {
-            ly = y < ly ? y : ly;
-            hy = y > hy ? y : hy;
-        }
+        bounds.take(s.x1, s.y1, s.x2, s.y2);
         g[j] = &s;
         if (++j == 4) {
             finish(4);
@@ -240,12 +270,54 @@ int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>
         }
     }
     if (j > 0) finish(j);
-    float far = 0.0f;
-    for (const float c : {lx, ly, hx, hy}) {
-        const float v = std::fabs(c);
-        far = v > far ? v : far;
+    *box = {bounds.lx, bounds.ly, bounds.hx, bounds.hy, bounds.far()};
+    return n;
+}
+
+int CPhysic2D::placeSegments(CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box)
+{
+    // CPhysicObject2D::place's operations in its order, four segments at once.
+    const float c = std::cos(b->w), s = std::sin(b->w);
+    const __m128 x = _mm_set1_ps(b->x), y = _mm_set1_ps(b->y), cw = _mm_set1_ps(c), sw = _mm_set1_ps(s);
+    CSeg2D zero;
+    CSeg2D* g[4];
+    Bounds bounds;
+    auto finish = [&](int count) {
+        for (int j = count; j < 4; j++) g[j] = &zero;
+        const __m128 bx1 = _mm_setr_ps(g[0]->bx1, g[1]->bx1, g[2]->bx1, g[3]->bx1);
+        const __m128 by1 = _mm_setr_ps(g[0]->by1, g[1]->by1, g[2]->by1, g[3]->by1);
+        const __m128 bx2 = _mm_setr_ps(g[0]->bx2, g[1]->bx2, g[2]->bx2, g[3]->bx2);
+        const __m128 by2 = _mm_setr_ps(g[0]->by2, g[1]->by2, g[2]->by2, g[3]->by2);
+        // The padding lanes are segments of no length at 0, as appendSegments pads.
+        const __m128 real = _mm_cmplt_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps((float)count));
+        const __m128 x1 = _mm_and_ps(real, _mm_add_ps(_mm_add_ps(x, _mm_mul_ps(bx1, cw)), _mm_mul_ps(by1, sw)));
+        const __m128 y1 = _mm_and_ps(real, _mm_add_ps(_mm_sub_ps(y, _mm_mul_ps(bx1, sw)), _mm_mul_ps(by1, cw)));
+        const __m128 x2 = _mm_and_ps(real, _mm_add_ps(_mm_add_ps(x, _mm_mul_ps(bx2, cw)), _mm_mul_ps(by2, sw)));
+        const __m128 y2 = _mm_and_ps(real, _mm_add_ps(_mm_sub_ps(y, _mm_mul_ps(bx2, sw)), _mm_mul_ps(by2, cw)));
+        alignas(16) float wx1[4], wy1[4], wx2[4], wy2[4];
+        _mm_store_ps(wx1, x1);
+        _mm_store_ps(wy1, y1);
+        _mm_store_ps(wx2, x2);
+        _mm_store_ps(wy2, y2);
+        for (int j = 0; j < count; j++) {
+            g[j]->x1 = wx1[j];
+            g[j]->y1 = wy1[j];
+            g[j]->x2 = wx2[j];
+            g[j]->y2 = wy2[j];
+            bounds.take(wx1[j], wy1[j], wx2[j], wy2[j]);
+        }
+        appendQuad(x1, y1, x2, y2, count, out);
+    };
+    int n = 0, j = 0;
+    for (CElement<CSeg2D>* e = b->segments.first; e; e = e->next, n++) {
+        g[j] = &e->data;
+        if (++j == 4) {
+            finish(4);
+            j = 0;
+        }
     }
-    *box = {lx, ly, hx, hy, far};
+    if (j > 0) finish(j);
+    *box = {bounds.lx, bounds.ly, bounds.hx, bounds.hy, bounds.far()};
     return n;
 }
 
@@ -1501,11 +1573,17 @@ void CPhysic2D::process(float dt)
         bool jointed = false;
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* b = dynamics[i];
-            b->place();
             if (!rests) {
                 dynamicFirst[(size_t)i] = (int)passQuads.size();
-                dynamicSegments[(size_t)i] = b->shape == 1 ? 0 : appendSegments(b, passQuads, &dynamicBoxes[(size_t)i]);
-                if (b->shape == 1) dynamicBoxes[(size_t)i] = {NAN, NAN, NAN, NAN, NAN};
+                if (b->shape == 1) {
+                    b->place();
+                    dynamicSegments[(size_t)i] = 0;
+                    dynamicBoxes[(size_t)i] = {NAN, NAN, NAN, NAN, NAN};
+                } else {
+                    dynamicSegments[(size_t)i] = placeSegments(b, passQuads, &dynamicBoxes[(size_t)i]);
+                }
+            } else {
+                b->place();
             }
             b->touched = 0;
             b->ow = b->w;
