@@ -312,7 +312,9 @@ void draw() {
     R.END();
     R.FlipDoubleBuffer();
     MovieCapture();
-    if (PlainView && !ANIM) {
+    // The pacing spares a user's processor between frames; a headless run has no user and steps its
+    // own clock, so its frames are the same without the wait.
+    if (PlainView && !ANIM && !ShellHeadless) {
         float f = R.FPS;
         if (f > 29)
             usleep(8000);

@@ -231,5 +231,6 @@ void UnSplash() {
     RaiseWindowC();
     MainFrame = 1;
     pump();
-    usleep(100000);
+    // The window a moment to come up before the first frame; a headless one has none to show.
+    if (!ShellHeadless) usleep(100000);
 }
