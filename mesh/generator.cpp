@@ -303,6 +303,88 @@ void CGenerator::AddSelectedCalc(CObject3D* obj, int t)
 
 namespace {
 
+// Lists of faces by cell key, side by side in one array (each in face order), found through an
+// open-addressed table of the keys: a cell is no allocation of its own (a finely curved mesh fills
+// a cell or two per face). Most of a seed's 81 cells are empty, and on a large mesh each probe of
+// the table waited on memory: a bit per key's hash, eight bits a face, answers most of them first.
+class CellLists {
+public:
+    // keys[i] is face faces[i]'s key; faces in increasing order.
+    void Build(const std::vector<uint64_t>& keys, const std::vector<int>& faces)
+    {
+        table.clear();
+        list.clear();
+        mask = 0;
+        if (keys.empty()) return;
+        size_t size = 16;
+        while (size < 2 * keys.size()) size *= 2;
+        table.assign(size, Slot{0, -1, 0});
+        mask = size - 1;
+        bitShift = 64 - 6;
+        while (((size_t)1 << (64 - bitShift)) < 8 * keys.size()) bitShift--;
+        bits.assign(((size_t)1 << (64 - bitShift)) / 64, 0);
+        std::vector<uint32_t> slot(keys.size());
+        for (size_t i = 0; i < keys.size(); i++) {
+            const uint64_t b = bitOf(keys[i]);
+            bits[(size_t)(b >> 6)] |= 1ull << (b & 63);
+            const size_t s = slotOf(keys[i]);
+            if (table[s].begin < 0) table[s] = Slot{keys[i], 0, 0};
+            table[s].end++;  // the count, for now
+            slot[i] = (uint32_t)s;
+        }
+        int at = 0;
+        for (Slot& s : table)
+            if (s.begin >= 0) {
+                s.begin = at;
+                at += s.end;
+                s.end = s.begin;
+            }
+        list.resize((size_t)at);
+        for (size_t i = 0; i < keys.size(); i++) list[(size_t)table[slot[i]].end++] = faces[i];
+    }
+    bool Empty() const { return list.empty(); }
+    // Calls take(i) for every face i of the key's list not yet done, in order; the faces done
+    // leave the list for good.
+    template <class Take>
+    void Visit(uint64_t key, const std::vector<char>& done, Take take)
+    {
+        if (list.empty()) return;
+        const uint64_t b = bitOf(key);
+        if (!(bits[(size_t)(b >> 6)] >> (b & 63) & 1)) return;
+        Slot& s = table[slotOf(key)];
+        if (s.begin < 0) return;
+        int w = s.begin;
+        for (int r = s.begin; r < s.end; r++) {
+            const int i = list[(size_t)r];
+            if (done[(size_t)i]) continue;
+            list[(size_t)w++] = i;
+            take(i);
+        }
+        s.end = w;
+    }
+
+private:
+    struct Slot {
+        uint64_t key;
+        int begin, end;  // [begin, end) in list; begin -1 for an empty slot
+    };
+    std::vector<Slot> table;
+    std::vector<int> list;
+    size_t mask = 0;
+    std::vector<uint64_t> bits;  // set for the hash of every key filed
+    int bitShift = 58;
+    uint64_t bitOf(uint64_t k) const { return (k * 0x9E3779B97F4A7C15ull) >> bitShift; }
+    size_t slotOf(uint64_t k) const
+    {
+        uint64_t h = k ^ (k >> 29);
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        size_t s = (size_t)h & mask;
+        while (table[s].begin >= 0 && table[s].key != k) s = (s + 1) & mask;
+        return s;
+    }
+};
+
 // The faces that Tag2CoplanarOnlyFaces(f, t) tags are those g with n(g).n(f) > 1 - SMALLF and
 // |n(f).P0(f) - n(g).P0(g)| < SMALLF. This index files every face by the direction of its
 // normal and its plane offset in cells of a 4-D grid, so that a seed's candidates come from the
@@ -310,21 +392,40 @@ namespace {
 // very test. Faces that a unit seed can never pass (a normal far from unit length, or not a
 // number) are left out of the cells; those with a long normal are listed apart and always
 // tried. A seed whose normal is not near unit length is answered by the scan of every face.
+// The direction cells are as wide as the widest turn between two normals of the length band
+// that pass; normals within a hair of unit length (as normals are made) pass only about a ninth of
+// that turn, and two of them are found in cells of that width: on a finely curved mesh a seed
+// then meets the faces near it instead of hundreds from around the sphere.
 class PlaneIndex {
 public:
     void Build(const CObject3D* o)
     {
         eps = SMALLF;
         hn = std::sqrt(2.0 * (BAND + eps)) * 1.05;
+        // The float dot product and threshold are within 1e-6 of the real ones.
+        hu = std::sqrt(2.0 * (UNIT + eps + 1e-6)) * 1.05;
         hd = eps * 1.001;
         const int n = o->nFaces;
         kind.assign((size_t)(n > 0 ? n : 0), NEVER);
+        std::vector<uint64_t> unitKeys, wideKeys;
+        std::vector<int> wideFaces;
+        unitFaces.clear();
         for (int i = 0; i < n; i++) {
-            Cell c{};
-            kind[(size_t)i] = classify(o, i, c);
-            if (kind[(size_t)i] == INDEXED) cells[key(c.x, c.y, c.z, c.d)].push_back(i);
-            else if (kind[(size_t)i] == LONG) longs.push_back(i);
+            Cell c{}, u{};
+            bool nearUnit = false;
+            kind[(size_t)i] = classify(o, i, c, u, nearUnit);
+            if (kind[(size_t)i] == INDEXED && nearUnit) {
+                unitKeys.push_back(key(u.x, u.y, u.z, u.d));
+                unitFaces.push_back(i);
+            } else if (kind[(size_t)i] == INDEXED) {
+                wideKeys.push_back(key(c.x, c.y, c.z, c.d));
+                wideFaces.push_back(i);
+            } else if (kind[(size_t)i] == LONG)
+                longs.push_back(i);
         }
+        fine.Build(unitKeys, unitFaces);
+        wide.Build(wideKeys, wideFaces);
+        unitWideMade = false;
     }
 
     // The faces not yet done that Tag2CoplanarOnlyFaces(f, ..) would tag, in face order.
@@ -338,27 +439,38 @@ public:
             const CFace& g = o->Faces[i];
             return vdot(g.Norm, nf) > 1.0f - SMALLF && f_abs(d - vdot(g.Norm, o->Vertices[g.v0].Stok)) < SMALLF;
         };
-        Cell c{};
-        if (classify(o, f, c) != INDEXED) {
+        Cell c{}, u{};
+        bool nearUnit = false;
+        if (classify(o, f, c, u, nearUnit) != INDEXED) {
             for (int i = 0; i < o->nFaces; i++)
                 if (i != f && !done[(size_t)i] && passes(i)) out.push_back(i);
             return;
         }
-        for (int a = -1; a <= 1; a++)
-            for (int b = -1; b <= 1; b++)
-                for (int e = -1; e <= 1; e++)
-                    for (int h = -1; h <= 1; h++) {
-                        auto it = cells.find(key(c.x + a, c.y + b, c.z + e, c.d + h));
-                        if (it == cells.end()) continue;
-                        std::vector<int>& list = it->second;
-                        size_t w = 0;  // faces already done leave the cell for good
-                        for (int i : list) {
-                            if (done[(size_t)i]) continue;
-                            list[w++] = i;
-                            if (i != f && passes(i)) out.push_back(i);
-                        }
-                        list.resize(w);
-                    }
+        auto take = [&](int i) {
+            if (i != f && passes(i)) out.push_back(i);
+        };
+        auto around = [&](CellLists& lists, const Cell& at) {
+            if (lists.Empty()) return;
+            for (int a = -1; a <= 1; a++)
+                for (int b = -1; b <= 1; b++)
+                    for (int e = -1; e <= 1; e++)
+                        for (int h = -1; h <= 1; h++) lists.Visit(key(at.x + a, at.y + b, at.z + e, at.d + h), done, take);
+        };
+        if (!nearUnit && !unitWideMade) {
+            // A seed off the unit normals meets the unit ones in the wide cells, filed there at
+            // the first such seed (the faces done by then are passed over as in any list).
+            std::vector<uint64_t> keys;
+            for (int i : unitFaces) {
+                Cell ci{}, ui{};
+                bool unitToo = false;
+                classify(o, i, ci, ui, unitToo);
+                keys.push_back(key(ci.x, ci.y, ci.z, ci.d));
+            }
+            unitWide.Build(keys, unitFaces);
+            unitWideMade = true;
+        }
+        around(nearUnit ? fine : unitWide, nearUnit ? u : c);
+        around(wide, c);
         for (int i : longs)
             if (i != f && !done[(size_t)i] && passes(i)) out.push_back(i);
         std::sort(out.begin(), out.end());
@@ -372,13 +484,20 @@ private:
     };
     // Squared normal lengths within [1 - 2 BAND, 1 + BAND] are filed; below that no unit seed
     // reaches the face (its dot product stays under 1 - SMALLF), above it the face is listed.
+    // Those within [1 - 2 UNIT, 1 + UNIT] are near unit length.
     static constexpr double BAND = 1e-3;
-    double eps = 1e-5, hn = 0.05, hd = 1e-5;
+    static constexpr double UNIT = 1e-6;
+    double eps = 1e-5, hn = 0.05, hu = 0.005, hd = 1e-5;
     std::vector<char> kind;
-    std::unordered_map<uint64_t, std::vector<int>> cells;
-    std::vector<int> longs;
+    CellLists fine;      // faces near unit length, by their cells of width hu
+    CellLists wide;      // the other filed faces, by their cells of width hn
+    CellLists unitWide;  // the faces of `fine` by their cells of width hn, made for the first seed off them
+    bool unitWideMade = false;
+    std::vector<int> unitFaces, longs;
 
-    Kind classify(const CObject3D* o, int i, Cell& c) const
+    // The face's kind; for a filed face its cells c (direction cells of width hn) and u (of width
+    // hu, with nearUnit, for a normal near unit length).
+    Kind classify(const CObject3D* o, int i, Cell& c, Cell& u, bool& nearUnit) const
     {
         const CFace& g = o->Faces[i];
         const double nx = g.Norm.x, ny = g.Norm.y, nz = g.Norm.z;
@@ -391,6 +510,13 @@ private:
         c.y = (int64_t)std::floor(ny / l / hn);
         c.z = (int64_t)std::floor(nz / l / hn);
         c.d = (int64_t)std::floor(d / hd);
+        nearUnit = l2 >= 1.0 - 2.0 * UNIT && l2 <= 1.0 + UNIT;
+        if (nearUnit) {
+            u.x = (int64_t)std::floor(nx / l / hu);
+            u.y = (int64_t)std::floor(ny / l / hu);
+            u.z = (int64_t)std::floor(nz / l / hu);
+            u.d = c.d;
+        }
         return INDEXED;
     }
     static uint64_t key(int64_t x, int64_t y, int64_t z, int64_t d)

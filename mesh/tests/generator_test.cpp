@@ -413,6 +413,63 @@ TEST(Generator, AddPlanarMatchesTheScanOfEveryFace)
     }
 }
 
+// A cap of a unit sphere finely enough divided that a face's normal is within the planar turn of
+// a few of its neighbours' and beyond it from the others', normals crossing cell bounds on every
+// axis; some faces' normals made a little long or short (within the filed band, beyond the unit
+// length the normals are made with, and beyond the band): the keyed append still gives the very
+// vertices and faces of the scans.
+TEST(Generator, AddPlanarOfAFinelyCurvedCapMatchesTheScans)
+{
+    const int n = 48;
+    const float s = 0.012f;
+    const CVector c = vmake(0.3f, -0.2f, 0.93f), e1 = vmake(0.95f, 0.31f, 0.0f), e2 = vmake(-0.2f, 0.6f, 0.77f);
+    CObject3D* o = new CObject3D;
+    o->Init((n + 1) * (n + 1), 2 * n * n);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
+    for (int i = 0; i <= n; i++)
+        for (int j = 0; j <= n; j++) {
+            const float u = s * (2.0f * (float)i / n - 1.0f), v = s * (2.0f * (float)j / n - 1.0f);
+            CVector p = vmake(c.x + u * e1.x + v * e2.x, c.y + u * e1.y + v * e2.y, c.z + u * e1.z + v * e2.z);
+            p.Normalise();
+            o->Vertices[i * (n + 1) + j].Stok = p;
+        }
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            const int a = i * (n + 1) + j, b = a + 1, d = a + n + 1, e = d + 1;
+            o->Faces[2 * (i * n + j)].Init(a, d, b);
+            o->Faces[2 * (i * n + j) + 1].Init(b, d, e);
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    for (int k = 0; k < o->nFaces; k++) {
+        const float scale = k % 7 == 1 ? 1.0004f : k % 7 == 3 ? 0.9992f : k % 11 == 5 ? 1.003f : k % 17 == 2 ? 0.9999985f : 1.0f;
+        o->Faces[k].Norm = vscale(o->Faces[k].Norm, scale);
+    }
+    CGenerator keyed(3 * o->nFaces, o->nFaces), scans(3 * o->nFaces, o->nFaces);
+    keyed.AddPlanar(o);
+    std::vector<short> tag2(o->nFaces);
+    for (int k = 0; k < o->nFaces; k++) tag2[k] = o->Faces[k].tag2;
+    planarByScans(scans, o);
+    ASSERT_EQ(keyed.nVertices, scans.nVertices);
+    ASSERT_EQ(keyed.nFaces, scans.nFaces);
+    // Regions of several faces, and several regions, or the cap tests nothing.
+    EXPECT_LT(keyed.nFaces, keyed.nVertices);
+    EXPECT_LT(keyed.nVertices, 3 * keyed.nFaces);
+    for (int i = 0; i < keyed.nVertices; i++) {
+        ASSERT_EQ(keyed.Vertices[i].Stok.x, scans.Vertices[i].Stok.x) << i;
+        ASSERT_EQ(keyed.Vertices[i].Stok.y, scans.Vertices[i].Stok.y) << i;
+        ASSERT_EQ(keyed.Vertices[i].Stok.z, scans.Vertices[i].Stok.z) << i;
+    }
+    for (int k = 0; k < keyed.nFaces; k++) {
+        ASSERT_EQ(keyed.Faces[k].v0, scans.Faces[k].v0) << k;
+        ASSERT_EQ(keyed.Faces[k].v1, scans.Faces[k].v1) << k;
+        ASSERT_EQ(keyed.Faces[k].v2, scans.Faces[k].v2) << k;
+    }
+    for (int k = 0; k < o->nFaces; k++) ASSERT_EQ(tag2[k], o->Faces[k].tag2) << k;
+    fixtures::destroy(o);
+}
+
 // Regions are counted past the 16 bits of tag2: with more than 65,536 regions every face still
 // keeps its own region (a folded strip whose every triangle lies in a plane of its own gets
 // three vertices of its own per face).
