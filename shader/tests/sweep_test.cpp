@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,39 @@ void refusal(Verdicts& v, CVertexProgram* vp, const std::string& source, int lin
     if (vp->error_line != line) v.fault(what + ": refused at line " + std::to_string(vp->error_line) + ": " + message);
 }
 
+// glslang's verdicts by program text, each text judged once (the judge answers a text the same
+// each time): the pixel forms share their vertex programs, the vertex forms their pixel programs,
+// and of the 2,024 statements' vertex programs 466 differ.
+class Judge {
+public:
+    bool glsl(const std::string& text, bool fragment, std::string* log) {
+        return verdict(fragment ? "glsl frag\n" : "glsl vert\n", text, log,
+                       [&](std::string* l) { return GlslAccepts(text, fragment, l); });
+    }
+    bool hlsl(const std::string& text, const char* entry, bool fragment, std::string* log) {
+        return verdict(std::string(fragment ? "hlsl frag " : "hlsl vert ") + entry + "\n", text, log,
+                       [&](std::string* l) { return HlslAccepts(text, entry, fragment, l); });
+    }
+
+private:
+    struct Verdict {
+        bool ok;
+        std::string log;
+    };
+    std::map<std::string, Verdict> seen;
+    template <class F>
+    bool verdict(const std::string& kind, const std::string& text, std::string* log, F judge) {
+        auto at = seen.find(kind + text);
+        if (at == seen.end()) {
+            Verdict v;
+            v.ok = judge(&v.log);
+            at = seen.emplace(kind + text, v).first;
+        }
+        if (!at->second.ok && log) *log = at->second.log;
+        return at->second.ok;
+    }
+};
+
 std::string take(char* text) {
     std::string s = text ? text : "";
     std::free(text);
@@ -248,6 +282,7 @@ std::vector<Statement> statements() {
 
 TEST_F(GLTest, EveryFormCompilesForGLSLOrNamesItsLine) {
     Verdicts verdicts;
+    Judge judge;
     const std::vector<Statement> all = statements();
     for (size_t k = 0; k < all.size(); k += STRIDE) {
         const Statement& st = all[k];
@@ -264,8 +299,8 @@ TEST_F(GLTest, EveryFormCompilesForGLSLOrNamesItsLine) {
             }
             verdicts.compiled++;
             std::string vs = take(vp->get_string_vsh(0)), ps = take(vp->get_string_psh(0)), log;
-            if (!GlslAccepts(vs, false, &log)) verdicts.fault(what + ": glslang refuses the vertex program: " + log + vs);
-            else if (!ps.empty() && !GlslAccepts(ps, true, &log))
+            if (!judge.glsl(vs, false, &log)) verdicts.fault(what + ": glslang refuses the vertex program: " + log + vs);
+            else if (!ps.empty() && !judge.glsl(ps, true, &log))
                 verdicts.fault(what + ": glslang refuses the pixel program: " + log + ps);
             else if (!shader_test::gl_compile_link(vs, ps, &log))
                 verdicts.fault(what + ": Mesa refuses: " + log);
@@ -294,6 +329,7 @@ const Target TARGETS[] = {{"arb", 0x43801 | VP_FLAG_LOW_LEVEL}, {"asm", 0x43802 
 
 TEST_F(GLTest, EveryFormCompilesForTheOtherTargetsOrNamesItsLine) {
     const std::vector<Statement> all = statements();
+    Judge judge;
     for (const Target& target : TARGETS) {
         Verdicts verdicts;
         const std::string name = target.name;
@@ -319,9 +355,9 @@ TEST_F(GLTest, EveryFormCompilesForTheOtherTargetsOrNamesItsLine) {
             } else if (name == "hlsl10") {
                 std::string vs = "#define DWORD dword\n" + take(vp->get_string_mega_vs(0));
                 std::string ps = "#define DWORD dword\n" + take(vp->get_string_mega_ps(0));
-                if (!HlslAccepts(vs, "RenderPassVS0", false, &log))
+                if (!judge.hlsl(vs, "RenderPassVS0", false, &log))
                     verdicts.fault(what + ": glslang refuses the vertex program: " + log + vs);
-                else if (!HlslAccepts(ps, "RenderPassPS0", true, &log))
+                else if (!judge.hlsl(ps, "RenderPassPS0", true, &log))
                     verdicts.fault(what + ": glslang refuses the pixel program: " + log + ps);
             }
         }
