@@ -41,12 +41,25 @@ double Surface::Largest(const std::vector<double>& points) const
 {
     if (tree->triangles.empty()) return INFINITY;
     double largest = 0;
+    // The last triangle found within the ball, or closest: tested first, alone.
+    const K::Triangle_3* near = nullptr;
     for (size_t i = 0; i + 2 < points.size(); i += 3) {
         const K::Point_3 p(points[i], points[i + 1], points[i + 2]);
         // A point with a triangle inside the ball of the largest distance so far cannot raise it:
-        // finding one such triangle costs a fraction of finding the closest.
-        if (largest > 0 && tree->tree.do_intersect(K::Sphere_3(p, largest))) continue;
-        largest = std::max(largest, tree->tree.squared_distance(p));
+        // finding one such triangle costs a fraction of finding the closest. While that distance
+        // is 0 (the vertices one surface keeps of the other) the ball is the point itself.
+        if (near) {
+            const K::Sphere_3 ball(p, largest);
+            if (CGAL::do_intersect(ball, *near)) continue;
+            if (const auto hit = tree->tree.any_intersected_primitive(ball)) {
+                near = &**hit;
+                continue;
+            }
+        }
+        // The tree's squared_distance(p), with the triangle of that closest point.
+        const auto closest = tree->tree.closest_point_and_primitive(p);
+        largest = std::max(largest, K::Compute_squared_distance_3()(p, closest.first));
+        near = &*closest.second;
     }
     return std::sqrt(largest);
 }
