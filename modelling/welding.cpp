@@ -48,10 +48,13 @@ int weldWorkers(int64_t records)
 // theirs made. The room is one range of SCRATCH_KEPT bytes of address space, reserved once and
 // taken from its start by every weld, so a weld finds made the pages that the welds before it
 // touched (as far as the largest of them reached), whatever the sizes of its requests. One weld at
-// a time holds it (a weld beside it takes fresh memory, as does a weld past its end); the pages
-// used are lent back to the system between welds (it takes them back only when it runs short of
-// memory). A weld gives back the room of arrays it no longer reads (rewind), so that the arrays it
-// takes next reuse their pages rather than making new ones.
+// a time holds it (a weld beside it takes fresh memory, as does a weld past its end); the whole
+// large pages used are lent back to the system between welds (it takes them back only when it
+// runs short of memory): lending the used part of a large page split it into small pages, which
+// the next weld's first pass then touched one by one, and a weld of a few thousand faces spent a
+// tenth of its time on its lending and those touches. A weld gives back the room of arrays it no
+// longer reads (rewind), so that the arrays it takes next reuse their pages rather than making
+// new ones.
 class Scratch {
 public:
     Scratch()
@@ -74,19 +77,19 @@ public:
             // did not fit (all of its room when the kept range was busy); the room is free for
             // the next weld once lent.
             char* const b = base;
-            const size_t n = top;
+            const size_t n = lent();
             auto* held = new std::vector<std::unique_ptr<char[]>>(std::move(extra));
             FreeLargeArraysLater(
-                [b, n, held] {
+                [b, n, t = top, held] {
                     if (b) LendLargeArray(b, n);
                     delete held;
-                    if (b) release(n);
+                    if (b) release(t);
                 },
                 n + extraBytes);
             return;
         }
         if (!base) return;
-        LendLargeArray(base, top);
+        LendLargeArray(base, lent());
         release(top);
     }
     Scratch(const Scratch&) = delete;
@@ -108,6 +111,12 @@ public:
         AdviseLargeArray(extra.back().get(), bytes);
         return reinterpret_cast<T*>(extra.back().get());
     }
+    // The bytes lent at the end: the room used up to its last whole large page.
+    size_t lent() const
+    {
+        const uintptr_t end = ((uintptr_t)base + top) & ~(uintptr_t)(LARGE_PAGE - 1);
+        return end > (uintptr_t)base ? (size_t)(end - (uintptr_t)base) : 0;
+    }
     // Where the next request starts; rewind(mark) takes back every request made since, which the
     // caller no longer reads (room that did not fit stays held until the end).
     size_t mark() const { return at; }
@@ -115,6 +124,7 @@ public:
 
 private:
     static constexpr size_t SCRATCH_KEPT = (size_t)512 << 20;
+    static constexpr size_t LARGE_PAGE = (size_t)2 << 20;
     char* base = nullptr;  // the kept range while this weld holds it (page-aligned)
     size_t at = 0;         // 64-byte multiples
     size_t top = 0;        // the furthest `at` reached
