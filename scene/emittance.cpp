@@ -130,10 +130,10 @@ void ZOR::CalcLightingEmitance(CObject3D* object, CVector point, float* r, float
 
 namespace {
 
-// The minimal standard generator (x' = 48271 x mod 2^31 - 1, std::minstd_rand) seeded with `seed`
-// after `skipped` draws: its state times 48271 to the power `skipped`, so that each row or column
-// of the grid can be shuffled from its own point of the one sequence of draws.
-std::minstd_rand DrawsAfter(unsigned seed, uint64_t skipped) {
+// The minimal standard generator (x' = 48271 x mod 2^31 - 1, std::minstd_rand) seeded with `seed`:
+// its state after `skipped` draws, the seed's state times 48271 to the power `skipped`, so that
+// each row or column of the grid can be shuffled from its own point of the one sequence of draws.
+uint32_t StateAfter(unsigned seed, uint64_t skipped) {
     const uint64_t m = 2147483647, a = 48271;
     uint64_t x = seed % m, power = 1, base = a;
     if (x == 0) x = 1;
@@ -141,7 +141,52 @@ std::minstd_rand DrawsAfter(unsigned seed, uint64_t skipped) {
         if (d & 1) power = power * base % m;
         base = base * base % m;
     }
-    return std::minstd_rand((std::minstd_rand::result_type)(x * power % m));
+    return (uint32_t)(x * power % m);
+}
+
+// p mod 2^31 - 1 for p below 2^59 (a state times a multiplier below 2^28): 2^31 is 1 there.
+inline uint32_t Fold(uint64_t p) {
+    const uint32_t r = (uint32_t)(p & 0x7fffffffu) + (uint32_t)(p >> 31);
+    return r >= 0x7fffffffu ? r - 0x7fffffffu : r;
+}
+
+// One line's shuffle (the S cells at start, step apart): for each cell j in turn, and each k,
+// cells j and k swap when the next draw mod 1000 is 501 or more. The line is shuffled in a copy on
+// the stack (a column's cells side by side; the race checker watches the copy in and out, not
+// each of the S * S draws' swaps), cell j held in a register while its row of draws swaps it
+// along; the draws come two at a time from two interleaved sequences of every second draw
+// (multiplier 48271^2 mod 2^31 - 1), whose steps overlap: the same draws and swaps as one draw
+// and one std::swap at a time.
+template <int S>
+void ShuffleLine(int* start, int step, uint32_t state) {
+    static_assert(S % 2 == 0, "the draws are taken two at a time");
+    constexpr uint64_t A = 48271, A2 = 182605794;
+    int cells[S];
+    for (int j = 0; j < S; j++) cells[j] = start[step * j];
+    uint32_t odd = Fold(state * A), even = state;  // the next draw and the one before it
+    for (int j = 0; j < S; j++) {
+        int held = cells[j];
+        for (int k = 0; k < S; k += 2) {
+            const uint32_t first = odd;
+            even = Fold(even * A2);
+            odd = Fold(odd * A2);
+            // A cell swapped with itself stays: only its draw is taken.
+            if (k != j) {
+                const int other = cells[k];
+                const bool swap = first % 1000 >= 501;
+                cells[k] = swap ? held : other;
+                held = swap ? other : held;
+            }
+            if (k + 1 != j) {
+                const int other = cells[k + 1];
+                const bool swap = even % 1000 >= 501;
+                cells[k + 1] = swap ? held : other;
+                held = swap ? other : held;
+            }
+        }
+        cells[j] = held;
+    }
+    for (int j = 0; j < S; j++) start[step * j] = cells[j];
 }
 
 }  // namespace
@@ -157,16 +202,10 @@ void ZOR::RandomShadows(int workers) {
     // Each shuffle of a row swaps within that row and each shuffle of a column within that column:
     // the lines of one pass are shared out among the threads, each line drawing from its own point
     // of the sequence, which gives the grid the serial draw gives.
-    auto pass = [&](uint64_t first, bool rows, int from, int to) {
-        for (int r = from; r < to; r++) {
-            std::minstd_rand line = DrawsAfter(RandomShadowSeed, first + LINE * (uint64_t)r);
-            for (int j = 0; j < S; j++)
-                for (int k = 0; k < S; k++)
-                    if (line() % 1000 >= 501) {
-                        if (rows) std::swap(grid[S * r + j], grid[S * r + k]);
-                        else std::swap(grid[S * j + r], grid[S * k + r]);
-                    }
-        }
+    const unsigned seed = RandomShadowSeed;
+    auto pass = [grid, seed](uint64_t first, bool rows, int from, int to) {
+        for (int r = from; r < to; r++)
+            ShuffleLine<S>(grid + (rows ? S * r : r), rows ? 1 : S, StateAfter(seed, first + LINE * (uint64_t)r));
     };
     const int threads = std::max(1, std::min(workers, S));
     uint64_t used = LINE;
