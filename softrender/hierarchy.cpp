@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -141,12 +143,40 @@ static_assert(offsetof(FaceBox, face) == offsetof(FaceBox, c) + 3 * sizeof(float
 // lanes that overlap hold the same bytes).
 struct Held {
     __m128 lo, hi, c;
+#if defined(__SANITIZE_THREAD__)
+    // The race checker takes an unaligned 16-byte access for a range of bytes, checked several
+    // times slower than the four 4-byte fields it covers (half of a build's time under it): field
+    // by field there, the same lanes and the same bytes written.
+    static Held Of(const FaceBox& b) {
+        return {_mm_setr_ps(b.lo[0], b.lo[1], b.lo[2], b.hi[0]), _mm_setr_ps(b.hi[0], b.hi[1], b.hi[2], b.c[0]),
+                _mm_castsi128_ps(_mm_setr_epi32(Bits(b.c[0]), Bits(b.c[1]), Bits(b.c[2]), b.face))};
+    }
+    void Put(FaceBox& b) const {
+        const __m128i n = _mm_castps_si128(c);
+        Lanes(lo, b.lo);
+        Lanes(hi, b.hi);
+        Lanes(c, b.c);
+        b.face = _mm_cvtsi128_si32(_mm_shuffle_epi32(n, 3));
+    }
+    static int32_t Bits(float x) {
+        int32_t i;
+        std::memcpy(&i, &x, sizeof i);
+        return i;
+    }
+    // Lanes 0 to 2 of v into f[0] to f[2].
+    static void Lanes(__m128 v, float* f) {
+        f[0] = _mm_cvtss_f32(v);
+        f[1] = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
+        f[2] = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 2));
+    }
+#else
     static Held Of(const FaceBox& b) { return {_mm_loadu_ps(b.lo), _mm_loadu_ps(b.hi), _mm_loadu_ps(b.c)}; }
     void Put(FaceBox& b) const {
         _mm_storeu_ps(b.lo, lo);
         _mm_storeu_ps(b.hi, hi);
         _mm_storeu_ps(b.c, c);
     }
+#endif
 };
 
 // Boxes of faces and of their centres, four lanes each (the last one unused) for the vector
@@ -160,12 +190,8 @@ struct alignas(16) Bounds {
         _mm_store_ps(lo, _mm_min_ps(xlo, _mm_load_ps(lo)));
         _mm_store_ps(hi, _mm_max_ps(xhi, _mm_load_ps(hi)));
     }
-    void Add(const FaceBox& b) {
-        // (The loads' fourth lanes hold the next fields.)
-        Widen(lo, hi, _mm_loadu_ps(b.lo), _mm_loadu_ps(b.hi));
-        const __m128 c = _mm_loadu_ps(b.c);
-        Widen(clo, chi, c, c);
-    }
+    // (The fourth lanes of a face box's registers hold its next fields.)
+    void Add(const FaceBox& b) { Add(Held::Of(b)); }
     void Add(const Held& b) {
         Widen(lo, hi, b.lo, b.hi);
         Widen(clo, chi, b.c, b.c);
