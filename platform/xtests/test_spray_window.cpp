@@ -93,8 +93,9 @@ TEST(SprayWindow, ADragPaintsNearItsPathAndCtrlZStepsBack) {
     ASSERT_TRUE(Xdotool("mousedown 1"));
     ASSERT_TRUE(h.TurnUntil([] { return undo_manager[SLOT][0].records.count > 0; }));
     turn(1);
-    for (int k = 1; k <= 8; k++) {
-        const float t = (float)k / 8;
+    // Four moves: each painted frame is one Ctrl+Z step below, and an X server round trip each.
+    for (int k = 1; k <= 4; k++) {
+        const float t = (float)k / 4;
         ASSERT_TRUE(Xdotool(MoveTo((int)(sa.x + t * (sb.x - sa.x)), (int)(sa.y + t * (sb.y - sa.y)))));
         turn(2);
     }
@@ -140,9 +141,10 @@ TEST(SprayWindow, ADragPaintsNearItsPathAndCtrlZStepsBack) {
     ASSERT_TRUE(Xdotool("windowraise " + window + " windowfocus " + window));
     h.Turn(5);
     for (int k = records; k > 0; k--) {
-        ASSERT_TRUE(Xdotool("keydown ctrl keydown z"));
+        // No pause between the two keys (xdotool's default is 12 ms a key): the frames wait for the step.
+        ASSERT_TRUE(Xdotool("keydown --delay 0 ctrl z"));
         const bool stepped = h.TurnUntil([k] { return undo_manager[SLOT][0].records.count == k - 1; });
-        Xdotool("keyup z keyup ctrl");
+        Xdotool("keyup --delay 0 z ctrl");
         h.Turn(2);
         ASSERT_TRUE(stepped) << k;
     }
