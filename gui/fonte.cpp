@@ -305,32 +305,51 @@ bool Fonte::finish(Cut cut, bool doubleAlpha) {
 
 namespace {
 
-// The pixel at p as one word, red in the low byte whatever the byte order (one load here).
-inline uint32_t pixelWord(const unsigned char* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 // The columns TestColonneVideAlpha (byAlpha) or TestColonneVide with the background finds empty,
-// found row by row, each column's differences from an empty pixel gathered in one word: a column
+// found row by row, each column's differences from an empty pixel gathered in its bytes: a column
 // at a time strode a whole row between two pixels, and a generated row is thousands of pixels wide.
+// Two pixels are read as one 8-byte word and compared byte for byte with two empty pixels under
+// the mask (the address checker then checks one load a pair, where it checked each byte).
 std::vector<unsigned char> emptyColumns(const unsigned char* pixels, int width, int height, bool byAlpha,
                                         const int32_t* bg) {
-    std::vector<uint32_t> differs((size_t)width, 0);
     bool matchable = true;  // a background outside 0 to 255 equals no pixel
-    uint32_t empty = 0, mask = 0xff000000u;
+    unsigned char emptyBytes[8] = {0, 0, 0, 0, 0, 0, 0, 0}, maskBytes[8] = {0, 0, 0, 255, 0, 0, 0, 255};
     if (!byAlpha) {
-        mask = 0xffffffffu;
         for (int k = 0; k < 4; k++) {
             if (bg[k] < 0 || bg[k] > 255) matchable = false;
-            empty |= (uint32_t)(bg[k] & 255) << (8 * k);
+            emptyBytes[k] = emptyBytes[k + 4] = (unsigned char)(bg[k] & 255);
         }
+        std::memset(maskBytes, 255, sizeof maskBytes);
     }
+    uint64_t empty, mask;
+    std::memcpy(&empty, emptyBytes, 8);
+    std::memcpy(&mask, maskBytes, 8);
+    const int pairs = width / 2;
+    std::vector<uint64_t> differs((size_t)pairs + 1, 0);  // the last: an odd width's last column
     for (int y = 0; y < height; y++) {
         const unsigned char* row = pixels + 4 * (size_t)y * width;
-        for (int c = 0; c < width; c++) differs[c] |= (pixelWord(row + 4 * c) ^ empty) & mask;
+        for (int j = 0; j < pairs; j++) {
+            uint64_t w;
+            std::memcpy(&w, row + 8 * j, 8);
+            differs[j] |= (w ^ empty) & mask;
+        }
+        if (width % 2) {
+            // The last pixel beside an empty one.
+            unsigned char last[8];
+            std::memcpy(last, emptyBytes, 8);
+            std::memcpy(last, row + 8 * pairs, 4);
+            uint64_t w;
+            std::memcpy(&w, last, 8);
+            differs[pairs] |= (w ^ empty) & mask;
+        }
     }
     std::vector<unsigned char> columns((size_t)width);
-    for (int c = 0; c < width; c++) columns[c] = differs[c] == 0 && (matchable || height < 1);
+    for (int c = 0; c < width; c++) {
+        unsigned char d[8];
+        std::memcpy(d, &differs[c / 2], 8);
+        const int at = 4 * (c % 2);
+        columns[c] = (d[at] | d[at + 1] | d[at + 2] | d[at + 3]) == 0 && (matchable || height < 1);
+    }
     return columns;
 }
 
