@@ -65,12 +65,19 @@ struct VertexFaces {
             if (*p == face) return true;
         return false;
     }
-    // First face other than i, in p's list, that is also in q's list; -1 when none.
+    // First face other than i, in p's list, that is also in q's list; -1 when none. Both lists
+    // run in increasing face order: walked side by side, each entry is read once (testing each of
+    // p's faces against the whole of q's list read q's list once per face).
     int shared(int i, int p, int q) const
     {
         if (!valid(p) || !valid(q)) return -1;
-        for (const int *a = begin(p); a != end(p); a++)
-            if (*a != i && contains(q, *a)) return *a;
+        const int *a = begin(p), *ae = end(p), *b = begin(q), *be = end(q);
+        while (a != ae && b != be) {
+            if (*a < *b) a++;
+            else if (*b < *a) b++;
+            else if (*a != i) return *a;
+            else a++;
+        }
         return -1;
     }
 };
