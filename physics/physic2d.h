@@ -292,7 +292,8 @@ private:
     static int appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box);
     static int placeSegments(CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box);
     // The contact test of a and b, their outlines' boxes and their na and nb segments from qa and
-    // qb on made beforehand (collision makes them for one call). Each of a's segments is tested
+    // qb on made beforehand (collision makes them for one call); two outlines whose boxes lie
+    // apart (boxesApart) are refused by the caller beforehand. Each of a's segments is tested
     // against four of b's at once, by the operations of CSeg2D::intersection both ways (a's with
     // b, then b's with a; the second crosses whenever the first does).
     bool collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, const SegmentQuad* qa, int na, CPhysicObject2D* b,

@@ -328,6 +328,7 @@ bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
     const int na = appendSegments(a, quads, &boxA);
     const size_t qa = quads.size();
     const int nb = appendSegments(b, quads, &boxB);
+    if (a->shape != 1 && b->shape != 1 && boxesApart(boxA, boxB)) return false;
     return collisionPrepared(a, boxA, quads.data(), na, b, boxB, quads.data() + qa, nb);
 }
 
@@ -351,7 +352,6 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, co
     if (a->shape == 1 && b->shape == 1) return collisionballball(a, b);
     if (a->shape == 1) return collisionballa(a, b);
     if (b->shape == 1) return collisionballb(a, b);
-    if (boxesApart(boxA, boxB)) return false;
     bool hit = false;
     const int quadsB = (nb + 3) / 4;
     const __m128 tiny = _mm_set1_ps(1e-4f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
@@ -1021,9 +1021,9 @@ void CPhysic2D::gatherContacts()
         if (statics[k]->shape == 1) staticBoxes[(size_t)k] = {NAN, NAN, NAN, NAN, NAN};
     }
     const SegmentQuad* quad = passQuads.data();
-    // Outlines whose boxes lie apart are refused before their bodies are read (the contact test
-    // refuses them too, after its test of reach): half the pairs of a pile's pass are such, the
-    // ground's with every box above the first row among them.
+    // Outlines whose boxes lie apart are refused before their bodies are read for the test of
+    // reach: half the pairs of a pile's pass are such, the ground's with every box above the
+    // first row among them.
     auto touch = [&](int i, bool isStatic, int k) {
         if (boxesApart(dynamicBoxes[(size_t)i], (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k])) return false;
         return collisionPrepared(dynamics[i], dynamicBoxes[(size_t)i], quad + dynamicFirst[(size_t)i],
