@@ -148,8 +148,8 @@ bool keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int 
 
 // Directed edges of o without a face running back along them, vertices compared by position:
 // each pair of points counts the edges one way less those the other way, and every edge left
-// over is open. Open-addressed tables rather than sorts: the lighting code counts a whole mesh
-// twice per shadow tree.
+// over is open. An open-addressed table of the points and the edges filed by point rather than
+// sorts: the lighting code counts a whole mesh twice per shadow tree.
 uint64_t mix64(uint64_t x)
 {
     x ^= x >> 33;
@@ -187,29 +187,50 @@ int openByPosition(const CObject3D* o)
         if (points[at].id < 0) points[at] = Point{b, ids++};
         id[(size_t)i] = points[at].id;
     }
-    // Per unordered pair of points: edges low to high less edges high to low.
-    struct Pair {
-        uint64_t key;  // ~0 free
-        int balance;
-    };
+    // Per unordered pair of points: edges low to high less edges high to low. Each edge is filed
+    // under its lower point (twice the higher point's number, plus 1 from low to high), and each
+    // point's few are summed by pair in two arrays over the points: four bytes an edge, where a
+    // table of pairs took sixteen bytes a slot at a quarter full, read at random.
     const int nf = o->nFaces > 0 ? o->nFaces : 0;
-    const size_t pairMask = tableSize((size_t)nf * 3) - 1;
-    std::vector<Pair> pairs(pairMask + 1, Pair{~0ull, 0});
-    for (int j = 0; j < nf; j++) {
-        const CFace& f = o->Faces[j];
-        const int v[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
-        for (int k = 0; k < 3; k++) {
-            const int a = v[k], b = v[(k + 1) % 3];
-            if (a == b) continue;
-            const uint64_t key = a < b ? (uint64_t)(uint32_t)a << 32 | (uint32_t)b : (uint64_t)(uint32_t)b << 32 | (uint32_t)a;
-            size_t at = mix64(key) & pairMask;
-            while (pairs[at].key != ~0ull && pairs[at].key != key) at = (at + 1) & pairMask;
-            pairs[at].key = key;
-            pairs[at].balance += a < b ? 1 : -1;
+    std::vector<size_t> start((size_t)ids + 2, 0);
+    auto edgesOf = [&](auto&& file) {
+        for (int j = 0; j < nf; j++) {
+            const CFace& f = o->Faces[j];
+            const int v[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
+            for (int k = 0; k < 3; k++) {
+                const int a = v[k], b = v[(k + 1) % 3];
+                if (a != b) file(a, b);
+            }
+        }
+    };
+    edgesOf([&](int a, int b) { start[(size_t)std::min(a, b) + 2]++; });
+    for (size_t i = 2; i < start.size(); i++) start[i] += start[i - 1];
+    // start[p + 1] is point p's cursor while filing, and the end of its edges after.
+    std::vector<uint32_t> ends(start.back());
+    edgesOf([&](int a, int b) {
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        ends[start[(size_t)lo + 1]++] = 2 * (uint32_t)hi + (a < b ? 1u : 0u);
+    });
+    std::vector<int> at((size_t)ids, -1), balance((size_t)ids, 0);
+    int open = 0;
+    for (int p = 0; p < ids; p++) {
+        const uint32_t* const first = ends.data() + start[(size_t)p];
+        const uint32_t* const last = ends.data() + start[(size_t)p + 1];
+        for (const uint32_t* e = first; e < last; e++) {
+            const uint32_t hi = *e >> 1;
+            if (at[hi] != p) {
+                at[hi] = p;
+                balance[hi] = 0;
+            }
+            balance[hi] += (*e & 1) ? 1 : -1;
+        }
+        for (const uint32_t* e = first; e < last; e++) {
+            const uint32_t hi = *e >> 1;
+            if (at[hi] != p) continue;
+            at[hi] = -1;  // each pair once
+            open += balance[hi] < 0 ? -balance[hi] : balance[hi];
         }
     }
-    int open = 0;
-    for (const Pair& q : pairs) open += q.balance < 0 ? -q.balance : q.balance;
     return open;
 }
 
@@ -921,7 +942,9 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
     // Faces that no region takes (without a usable normal, off the plane or along a crease) are
     // not carried into the result: where that leaves a slit, the result is refused, and the
     // callers keep their weld.
-    if (openByPosition(r) > openByPosition(obj)) {
+    // A result closed by position is never refused: the source's count is not needed then.
+    const int open = openByPosition(r);
+    if (open > 0 && open > openByPosition(obj)) {
         r->Free();
         delete r;
         return nullptr;
