@@ -1806,8 +1806,9 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     for (int k = 0; k < nk; k++) r->Keys[k] = new float[(size_t)kept * 6];
     r->nKeys = nk;
     // The records read in sorted order lie apart: each is fetched some records ahead, every line
-    // it touches (its last byte's too).
-    const int AHEAD = 8;
+    // it touches (its last byte's too); 32 ahead, as 8 left the passes waiting on memory on a
+    // scan's soup (a tenth of the weld of the elephant's).
+    const int AHEAD = 32;
     auto fetch = [](const void* p, size_t bytes) {
         const char* c = static_cast<const char*>(p);
         for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(c + k);
