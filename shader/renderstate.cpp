@@ -27,8 +27,16 @@ int32_t* vpRenderState::state(int i) {
 }
 
 void RS_Reset(vpRenderState* record) {
-    for (int i = 0; i < RS_STATE_COUNT; i++) *record->state(i) = RS_UNDEFINED;
-    for (int i = 0; i < 16; i++) record->textures[i] = record->vertex_textures[i] = nullptr;
+    // Copied from one record made so: a compiler resets its 16 pass records three times over its
+    // life, and the state by state walk through state() was a few per cent of a small effect's
+    // compile.
+    static const vpRenderState undefined = [] {
+        vpRenderState r;
+        for (int i = 0; i < RS_STATE_COUNT; i++) *r.state(i) = RS_UNDEFINED;
+        for (int i = 0; i < 16; i++) r.textures[i] = r.vertex_textures[i] = nullptr;
+        return r;
+    }();
+    *record = undefined;
 }
 
 // ---------------------------------------------------------------------------------------------
