@@ -65,7 +65,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -312,14 +311,14 @@ void draw() {
     R.END();
     R.FlipDoubleBuffer();
     MovieCapture();
-    // The pacing spares a user's processor between frames; a headless run has no user and steps its
-    // own clock, so its frames are the same without the wait.
-    if (PlainView && !ANIM && !ShellHeadless) {
+    // The pacing spares a user's processor between frames; a headless run has no user
+    // (IdleSleep: no wait), so its frames are the same without it.
+    if (PlainView && !ANIM) {
         float f = R.FPS;
         if (f > 29)
-            usleep(8000);
+            IdleSleep(8000);
         else if (f > 15)
-            usleep(6000);
+            IdleSleep(6000);
     }
     cligno += LEVELEDIT_TIME_DT;
     while (cligno > 100) cligno -= 100;

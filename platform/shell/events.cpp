@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <unistd.h>
 
 UIRecord MyUI;
 int WHEEL = 0;
@@ -124,7 +123,7 @@ void ResetInputRecord() {
 }
 
 void PollDeviceC(int mode) {
-    if (ANIM == 0 && (dialogframe || MainFrame == 0)) usleep(5000);
+    if (ANIM == 0 && (dialogframe || MainFrame == 0)) IdleSleep(5000);
     MyUI.wheel = 0;
     pump();
     // Left Command with a left click is a right click, unless Option, Control or Space is held.
@@ -216,7 +215,7 @@ void Poll() {
         runModalFrame(false);
         return;
     }
-    if (MainFrame == 0 && ANIM == 0) usleep(5000);
+    if (MainFrame == 0 && ANIM == 0) IdleSleep(5000);
     pump();
 }
 
@@ -232,5 +231,5 @@ void UnSplash() {
     MainFrame = 1;
     pump();
     // The window a moment to come up before the first frame; a headless one has none to show.
-    if (!ShellHeadless) usleep(100000);
+    IdleSleep(100000);
 }

@@ -92,5 +92,6 @@ extern void (*ModalFrameAfter)();
 // Gives the main window the focus and the frames back (MainFrame 1).
 void ViewFocusC();
 // The end of the start-up: the main window to the front, a pump, MainFrame 1, a pump without
-// the idle sleep, then 100 ms for the window to settle (no splash exists to close).
+// the idle sleep, then 100 ms for the window to settle (no splash exists to close; IdleSleep:
+// none headless).
 void UnSplash();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 SDL_Window* AppWnd = nullptr;
 int ShellHeadless = 0;
@@ -185,6 +186,10 @@ void SwapBuffers() {
     } else if (HeadlessContextCurrent()) {
         SwapHeadlessContext();
     }
+}
+
+void IdleSleep(unsigned microseconds) {
+    if (!HeadlessContextCurrent()) usleep(microseconds);
 }
 
 bool OpenHeadlessWindow(int width, int height) {

@@ -69,3 +69,9 @@ void SwapBuffers();
 // SwapBufferC to SwapBuffers, for the commands that draw without the editor. False, with a
 // message on stderr, when no context can be made.
 bool OpenHeadlessWindow(int width, int height);
+
+// The idle sleeps that pace the event pump and the frames for the person at the window (the
+// start-up pumps, dialog frames, the settle after the start, a view drawn faster than it needs):
+// `microseconds` on a display or before any window exists, none while the frames go to a headless
+// pbuffer, which nobody watches (command-line runs, tests), so those go straight on.
+void IdleSleep(unsigned microseconds);
