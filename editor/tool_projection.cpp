@@ -109,6 +109,8 @@ bool PasteTexture3d(CObject3D* target, CObject3D* source) {
         const InfoTexture* from = projection::pixelsOf(s.nT);
         if (!from) continue;
         const CVector n = s.NormCalc;
+        // The segment through a sample runs from sample - reach to sample + reach.
+        const CVector reach = vscale(n, projection::HALF);
         const projection::EdgePlanes planes = projection::edgePlanes(s, n);
         const int Ws = from->width, Hs = from->height;
         for (int k = 0; k < target->nFaces; k++) {
@@ -119,6 +121,7 @@ bool PasteTexture3d(CObject3D* target, CObject3D* source) {
             const int W = to->width, H = to->height;
             const CVector2 ma = t.p0->Map, mb = t.p1->Map, mc = t.p2->Map;
             const CVector PA = t.p0->Calc, PB = t.p1->Calc, PC = t.p2->Calc;
+            const CVector AB = vsub(PB, PA), BC = vsub(PC, PB);
             const int N = std::max({(int)(std::fabs(mb.x - ma.x) * W + 1), (int)(std::fabs(mb.y - ma.y) * H + 1),
                                     (int)(std::fabs(mc.x - ma.x) * W + 1), (int)(std::fabs(mc.y - ma.y) * H + 1)});
             for (int a = -4; a <= N + 4; a++) {
@@ -126,19 +129,19 @@ bool PasteTexture3d(CObject3D* target, CObject3D* source) {
                 const int M = std::max((int)(std::fabs(tt * (mc.x - mb.x)) * W + 1),
                                        (int)(std::fabs(tt * (mc.y - mb.y)) * H + 1));
                 // The row's first and last samples.
-                const CVector first = vadd(PA, vscale(vadd(vsub(PB, PA), vscale(vsub(PC, PB), -4.0f / (float)M)), tt));
-                const CVector last =
-                    vadd(PA, vscale(vadd(vsub(PB, PA), vscale(vsub(PC, PB), (float)(M + 4) / (float)M)), tt));
+                const CVector first = vadd(PA, vscale(vadd(AB, vscale(BC, -4.0f / (float)M)), tt));
+                const CVector last = vadd(PA, vscale(vadd(AB, vscale(BC, (float)(M + 4) / (float)M)), tt));
                 if (projection::bothOutside(planes, first, last)) continue;
                 for (int b = -4; b <= M + 4; b++) {
                     const float ss = (float)b / (float)M;
-                    const CVector Q = vadd(PA, vscale(vadd(vsub(PB, PA), vscale(vsub(PC, PB), ss)), tt));
+                    const CVector Q = vadd(PA, vscale(vadd(AB, vscale(BC, ss)), tt));
+                    CVector A = vsub(Q, reach), B = vadd(Q, reach);
+                    if (!source->IntersectFace(A, B, &s)) continue;
+                    // The texel written, for a sample that meets the face only.
                     const float u = ma.x + tt * ((mb.x - ma.x) + ss * (mc.x - mb.x));
                     const float v = ma.y + tt * ((mb.y - ma.y) + ss * (mc.y - mb.y));
                     const int col = std::clamp((int)(u * (float)W), 0, W - 1);
                     const int row = std::clamp((int)(v * (float)H), 0, H - 1);
-                    CVector A = vsub(Q, vscale(n, projection::HALF)), B = vadd(Q, vscale(n, projection::HALF));
-                    if (!source->IntersectFace(A, B, &s)) continue;
                     const CVector2 m = FaceMappingAt(s, source->Rare->HitPoint);
                     const int sc = std::clamp((int)(m.x * (float)Ws), 0, Ws - 1);
                     const int sr = std::clamp((int)(m.y * (float)Hs), 0, Hs - 1);
