@@ -1,5 +1,6 @@
 // Crossing histograms of drawings and the pattern table.
 #include "ai/recognition.h"
+#include "ai/sampletable.h"
 
 #include "core/random.h"
 
@@ -218,4 +219,12 @@ int patternGet(int num, char* out, int room)
     const int16_t* h = recgshapes[num];
     const int n = std::snprintf(out, (size_t)room, "%d %d %d %d %d", h[0], h[1], h[2], h[3], h[4]);
     return n >= 0 && n < room ? 0 : -1;
+}
+
+void RecgPutSample(RecgSample* keys, int n, int key, const int* basedata, const float (*vects)[4])
+{
+    if (key < 0 || key >= n) return;
+    keys[key].affect = basedata[0];
+    keys[key].count = basedata[1];
+    keys[key].segments = vects;
 }
