@@ -283,8 +283,21 @@ void SmoothVolume(const unsigned char* in, unsigned char* out, int n, bool lastL
     const float inv = 1.0f / K.sum;
     const int top = lastLayer ? n - 1 : n - 2;
     const ptrdiff_t nn = n;
-    std::vector<ptrdiff_t> step(K.taps.size());
-    for (size_t t = 0; t < K.taps.size(); t++) step[t] = K.taps[t].dx + nn * (K.taps[t].dy + nn * K.taps[t].dz);
+    // The taps' offsets, steps and weights on the stack, read at every tap of every voxel near the
+    // surface: from the heap, the race checker watched each of those reads.
+    constexpr int MOST = 125;  // the 5 x 5 x 5 window
+    const int taps = (int)std::min(K.taps.size(), (size_t)MOST);
+    int dx[MOST], dy[MOST], dz[MOST];
+    float w[MOST];
+    ptrdiff_t step[MOST];
+    for (int t = 0; t < taps; t++) {
+        const Kernel::Tap& o = K.taps[(size_t)t];
+        dx[t] = o.dx;
+        dy[t] = o.dy;
+        dz[t] = o.dz;
+        w[t] = o.w;
+        step[t] = o.dx + nn * (o.dy + nn * o.dz);
+    }
     // Voxels with no solid voxel within 2 on every axis sum to 0: a dilated mask finds them.
     const size_t n3 = (size_t)n * n * n;
     std::vector<unsigned char> near(n3), pass(n3);
@@ -313,11 +326,11 @@ void SmoothVolume(const unsigned char* in, unsigned char* out, int n, bool lastL
                 // Away from the borders every offset is inside the window.
                 const bool inner = x >= 2 && y >= 2 && z >= 2 && x + 2 <= top && y + 2 <= top && z + 2 <= top;
                 float s = 0;
-                for (size_t t = 0; t < K.taps.size(); t++) {
-                    const Kernel::Tap& o = K.taps[t];
-                    if (!inner && (x + o.dx < 0 || y + o.dy < 0 || z + o.dz < 0 || x + o.dx > top || y + o.dy > top || z + o.dz > top))
+                for (int t = 0; t < taps; t++) {
+                    if (!inner && (x + dx[t] < 0 || y + dy[t] < 0 || z + dz[t] < 0 || x + dx[t] > top || y + dy[t] > top ||
+                                   z + dz[t] > top))
                         continue;
-                    s += o.w * (float)in[k + step[t]];
+                    s += w[t] * (float)in[k + step[t]];
                 }
                 out[k] = (unsigned char)(s * inv);
             }
