@@ -55,12 +55,38 @@ std::vector<MeshNearest> PointsToMeshNearest(const std::vector<float>& points, c
         int x0, x1, y0, y1, z0, z1;  // the cells a face's box meets
     };
     std::vector<Span> spans(mesh->nFaces);
+    // Each face's box widened past the rounding of its nearest point, and the largest squared
+    // distance at which the box may stand for the face: a face whose box lies farther than the
+    // nearest face found yet cannot be nearer, so its nearest point is not worked out. Within a
+    // hundred lengths of its longest edge, a face not thin (twice its area at least a tenth of
+    // that edge squared) has its worked-out nearest point inside the widened box; the sign tests
+    // of a thin face, or of a point far off, may err enough to place it elsewhere in the face's
+    // plane, so such a face is always measured.
+    struct Box {
+        float lo[3], hi[3], reach2;
+    };
+    std::vector<Box> boxes(mesh->nFaces);
     std::vector<size_t> cellStart((size_t)nx * ny * nz + 1, 0);
     for (int j = 0; j < mesh->nFaces; j++) {
         const CFace& f = mesh->Faces[j];
         const CVector& a = corners[3 * (size_t)j] = mesh->Vertices[f.v0].Stok;
         const CVector& b = corners[3 * (size_t)j + 1] = mesh->Vertices[f.v1].Stok;
         const CVector& c = corners[3 * (size_t)j + 2] = mesh->Vertices[f.v2].Stok;
+        {
+            Box& x = boxes[j];
+            const CVector ab = vsub(b, a), ac = vsub(c, a);
+            const double l2 = std::max((double)vdot(ab, ab), std::max((double)vdot(ac, ac), (double)vdist2(b, c)));
+            const CVector n = vcross(ab, ac);
+            const bool thin = !((double)vdot(n, n) >= 1e-2 * l2 * l2);
+            x.reach2 = thin ? -1.0f : (float)(1e4 * l2);
+            const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, pc[3] = {c.x, c.y, c.z};
+            const float widen = (float)(1e-4 * std::sqrt(l2));
+            for (int k = 0; k < 3; k++) {
+                const float l = std::min(pa[k], std::min(pb[k], pc[k])), u = std::max(pa[k], std::max(pb[k], pc[k]));
+                const float m = widen + 1e-4f * std::max(std::fabs(l), std::fabs(u));
+                x.lo[k] = l - m, x.hi[k] = u + m;
+            }
+        }
         Span& s = spans[j];
         s.x0 = cell(std::min(a.x, std::min(b.x, c.x)), lo.x, hx, nx), s.x1 = cell(std::max(a.x, std::max(b.x, c.x)), lo.x, hx, nx);
         s.y0 = cell(std::min(a.y, std::min(b.y, c.y)), lo.y, hy, ny), s.y1 = cell(std::max(a.y, std::max(b.y, c.y)), lo.y, hy, ny);
@@ -86,6 +112,7 @@ std::vector<MeshNearest> PointsToMeshNearest(const std::vector<float>& points, c
     const int maxRing = std::max(nx, std::max(ny, nz));
     for (size_t i = 0; i < np; i++) {
         const CVector p = vmake(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+        const float pp[3] = {p.x, p.y, p.z};
         const int cx = cell(p.x, lo.x, hx, nx), cy = cell(p.y, lo.y, hy, ny), cz = cell(p.z, lo.z, hz, nz);
         float best2 = 3.0e38f;
         MeshNearest& nearest = out[i];
@@ -104,6 +131,13 @@ std::vector<MeshNearest> PointsToMeshNearest(const std::vector<float>& points, c
                             const int j = cellFaces[e];
                             if (measuredBy[j] == i) continue;
                             measuredBy[j] = i;
+                            const Box& x = boxes[j];
+                            float out2 = 0;
+                            for (int k = 0; k < 3; k++) {
+                                const float o = std::max(0.0f, std::max(x.lo[k] - pp[k], pp[k] - x.hi[k]));
+                                out2 += o * o;
+                            }
+                            if (out2 <= x.reach2 && out2 * 0.999f > best2) continue;
                             const CVector* t = &corners[3 * (size_t)j];
                             const CVector q = vclosest(p, t[0], t[1], t[2]);
                             const float d2 = vdist2(p, q);
