@@ -26,6 +26,7 @@
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
+#include "scene/zor.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,9 @@ void AppKill() {
     ENVRelease();  // the start-up's decode, also when the editor never started
     ChromeClose();
     CloseWindowC();
+    // The window's GL context is gone: a later command of the same process (the tests run many)
+    // must not upload the scene's textures through the device of the run that ended.
+    if (Scene.RenderDevice == &Render) Scene.RenderDevice = nullptr;
     UseSteppingFrameClock(false);
 }
 

@@ -291,6 +291,22 @@ TEST(CliGen, ProbeFacesAreTheTilesOfTheCross)
     EXPECT_EQ(run({"gen", "probe", "probe_cross.png", "none", "cylinder"}, &out, &err), 2);
 }
 
+// A probe after a headless run in the same process: the run's window and its GL context are gone,
+// and the probe's faces are made without uploading them through the device of that run.
+TEST(CliGen, ProbeAfterAMacroRunOfTheSameProcess)
+{
+    cli_test::write_text("probe_after.mac", "@frame 1\n");
+    std::string out, err;
+    ASSERT_EQ(run({"macro", "run", "-", "probe_after.mac"}, &out, &err), 0) << out << err;
+    logoCross("probe_after.png");
+    ASSERT_EQ(run({"gen", "probe", "probe_after.png", "after"}, &out, &err), 0) << err;
+    for (int k = 0; k < 6; k++) {
+        int w, h;
+        pixels(("after-" + std::to_string(k) + ".png").c_str(), &w, &h);
+        EXPECT_EQ(w * 1000 + h, 96096) << "face " << k;
+    }
+}
+
 TEST(CliGen, ProbePanoramaLooksUpFromItsTopRow)
 {
     logoCross("pano_cross.png");
