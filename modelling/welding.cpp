@@ -181,23 +181,28 @@ struct Room {
 // released on the way).
 struct WeldCancelled {};
 
-// The caller's stop (none when null), asked from any of the weld's threads: once it answered true,
-// it answers true without asking again.
+// The caller's stop (none when null), asked from any of the weld's threads, one at a time: once it
+// answered true, it answers true without asking again. (Asked unguarded, the threads that polled
+// while the one told true had not yet recorded it could ask again, any number of times on a busy
+// machine.)
 class WeldStop {
 public:
     explicit WeldStop(bool (*stop)()) : ask(stop) {}
     bool asked() const
     {
         if (!ask) return false;
+        if (seen.load(std::memory_order_acquire)) return true;
+        std::lock_guard<std::mutex> one(asking);
         if (seen.load(std::memory_order_relaxed)) return true;
         if (!ask()) return false;
-        seen.store(true, std::memory_order_relaxed);
+        seen.store(true, std::memory_order_release);
         return true;
     }
 
 private:
     bool (*ask)();
     mutable std::atomic<bool> seen{false};
+    mutable std::mutex asking;
 };
 
 // The threads of one weld, started once and kept for its passes: between passes the helpers

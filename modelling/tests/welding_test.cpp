@@ -681,8 +681,8 @@ TEST_P(WeldAskingItsStop, GivesThePlainWeldOrNothing)
         weldStops = 0;
         weldStopAt = at;
         EXPECT_EQ(ConvertLinear(sp, SMALLF, SMALLF2, 0, countedWeldStop), nullptr) << what << ", stopped at call " << at;
-        // Asked no more once it answered true (but by the threads asking at that moment).
-        EXPECT_LT(weldStops.load(), at + workers) << what;
+        // Asked no more once it answered true, by any thread.
+        EXPECT_EQ(weldStops.load(), at) << what;
     }
     ASSERT_EQ(std::memcmp(sp->Vertices, vertices.data(), sizeof(CVertex) * vertices.size()), 0) << what;
     ASSERT_EQ(std::memcmp(sp->Faces, faces.data(), sizeof(CFace) * faces.size()), 0) << what;
