@@ -147,6 +147,9 @@ public:
     // A substep in which every body rests and no joint acts changes nothing once one such
     // substep has run: the rest of the call's substeps are passed over (false runs them all).
     bool skipQuiet = true;
+    // The outlines' contact test takes eight segment pairs at once on a processor with 256-bit
+    // vectors (the contacts are those of four at once, which false selects).
+    bool wideContactTest = true;
 
     CPhysic2D();
     ~CPhysic2D();
@@ -291,13 +294,14 @@ private:
     // makes b's world outline (CPhysicObject2D::place) and takes its points as they are made.
     static int appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box);
     static int placeSegments(CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box);
-    // The contact test of a and b, their outlines' boxes and their na and nb segments from qa and
-    // qb on made beforehand (collision makes them for one call); two outlines whose boxes lie
-    // apart (boxesApart) are refused by the caller beforehand. Each of a's segments is tested
-    // against four of b's at once, by the operations of CSeg2D::intersection both ways (a's with
-    // b, then b's with a; the second crosses whenever the first does).
-    bool collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, const SegmentQuad* qa, int na, CPhysicObject2D* b,
-                           const OutlineBox& boxB, const SegmentQuad* qb, int nb);
+    // The contact test of a and b, b's outline box and their na and nb segments from qa and qb on
+    // made beforehand (collision makes them for one call); two outlines whose boxes lie apart
+    // (boxesApart) are refused by the caller beforehand. Each of a's segments is tested
+    // against four of b's at once (two such tests side by side with wideContactTest), by the
+    // operations of CSeg2D::intersection both ways (a's with b, then b's with a; the second
+    // crosses whenever the first does).
+    bool collisionPrepared(CPhysicObject2D* a, const SegmentQuad* qa, int na, CPhysicObject2D* b, const OutlineBox& boxB,
+                           const SegmentQuad* qb, int nb);
     std::vector<OutlineBox> dynamicBoxes, staticBoxes;
     std::vector<SegmentQuad> passQuads;
     // Each body's first quad in passQuads and its segment count.

@@ -12,6 +12,7 @@
 
 #include <xmmintrin.h>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -329,7 +330,7 @@ bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
     const size_t qa = quads.size();
     const int nb = appendSegments(b, quads, &boxB);
     if (a->shape != 1 && b->shape != 1 && boxesApart(boxA, boxB)) return false;
-    return collisionPrepared(a, boxA, quads.data(), na, b, boxB, quads.data() + qa, nb);
+    return collisionPrepared(a, quads.data(), na, b, boxB, quads.data() + qa, nb);
 }
 
 namespace {
@@ -343,15 +344,166 @@ __m128 behind(__m128 u, __m128 v)
     return _mm_and_ps(_mm_cmpgt_ps(m, _mm_setzero_ps()), m);
 }
 
+// Whether the processor runs the 256-bit AVX instructions (set before main).
+const bool WIDE_PROCESSOR = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+// The eight-lane pass's functions, made for AVX whatever the build's target (called only where
+// WIDE_PROCESSOR holds).
+#define KESTOMAR_WIDE __attribute__((target("avx"))) inline
+
+KESTOMAR_WIDE __m256 halves(float lo, float hi) { return _mm256_set_m128(_mm_set1_ps(hi), _mm_set1_ps(lo)); }
+KESTOMAR_WIDE __m256 halves(const float* lo, const float* hi) { return _mm256_set_m128(_mm_load_ps(hi), _mm_load_ps(lo)); }
+KESTOMAR_WIDE __m256 gt8(__m256 u, __m256 v) { return _mm256_cmp_ps(u, v, _CMP_GT_OS); }
+KESTOMAR_WIDE __m256 pick8(__m256 m, __m256 u, __m256 v) { return _mm256_or_ps(_mm256_and_ps(m, u), _mm256_andnot_ps(m, v)); }
+
+// behind, eight lanes at once.
+KESTOMAR_WIDE __m256 behind8(__m256 u, __m256 v)
+{
+    const __m256 takeU = _mm256_or_ps(_mm256_cmp_ps(u, v, _CMP_LE_OS), _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
+    const __m256 m = _mm256_xor_ps(_mm256_set1_ps(-0.0f), pick8(takeU, u, v));
+    return _mm256_and_ps(gt8(m, _mm256_setzero_ps()), m);
+}
+
+// The crossings of eight segment pairs (crossEight).
+class Crossings8 {
+public:
+    alignas(32) float px[8], py[8], nx[8], ny[8], depth[8], back[8];
+};
+
+// Lanes i and k of a's quad A against b's quads B and D side by side, each pair in its half of
+// eight lanes by the four-lane pass's operations; `both` false leaves the upper half out. The
+// lanes that cross, as a mask; their crossings in `out`. It does not branch, so that the
+// processor overlaps two calls' chains of divisions.
+template <class Quad>
+__attribute__((target("avx"), always_inline)) inline int crossEight(const Quad& A, int i, int k, const Quad& B,
+                                                                     const Quad& D, bool both, Crossings8& out)
+{
+    const __m256 tiny = _mm256_set1_ps(1e-4f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    const __m256i pick = _mm256_setr_epi32(i, i, i, i, k, k, k, k);
+    auto lanes = [pick](const float* a) __attribute__((target("avx"))) {
+        return _mm256_permutevar_ps(_mm256_broadcast_ps((const __m128*)a), pick);
+    };
+    const __m256 ax1 = lanes(A.x1), ay1 = lanes(A.y1), ax2 = lanes(A.x2), ay2 = lanes(A.y2);
+    const __m256 alx = lanes(A.lx), ahx = lanes(A.hx), aly = lanes(A.ly), ahy = lanes(A.hy), am = lanes(A.m);
+    const __m256 blx = halves(B.lx, D.lx), bhx = halves(B.hx, D.hx);
+    const __m256 bly = halves(B.ly, D.ly), bhy = halves(B.hy, D.hy);
+    const __m256 slack = _mm256_mul_ps(tiny, _mm256_add_ps(_mm256_max_ps(am, halves(B.m, D.m)), one));
+    const __m256 apart =
+        _mm256_or_ps(_mm256_or_ps(gt8(alx, _mm256_add_ps(bhx, slack)), gt8(blx, _mm256_add_ps(ahx, slack))),
+                     _mm256_or_ps(gt8(aly, _mm256_add_ps(bhy, slack)), gt8(bly, _mm256_add_ps(ahy, slack))));
+    const __m256 aex = lanes(A.ex), aey = lanes(A.ey), al = lanes(A.l), a0 = lanes(A.s0);
+    const __m256 bx1 = halves(B.x1, D.x1), by1 = halves(B.y1, D.y1);
+    const __m256 bx2 = halves(B.x2, D.x2), by2 = halves(B.y2, D.y2);
+    const __m256 bex = halves(B.ex, D.ex), bey = halves(B.ey, D.ey), bl = halves(B.l, D.l);
+    const __m256 a1 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(aex, bx1), _mm256_mul_ps(aey, by1)), al);
+    const __m256 a2 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(aex, bx2), _mm256_mul_ps(aey, by2)), al);
+    __m256 ok = _mm256_andnot_ps(apart, _mm256_and_ps(gt8(al, zero), gt8(bl, zero)));
+    const __m256 da = _mm256_sub_ps(a1, a2);
+    ok = _mm256_and_ps(ok, _mm256_cmp_ps(da, zero, _CMP_NEQ_UQ));
+    const __m256 tb = _mm256_div_ps(_mm256_sub_ps(a1, a0), da);
+    ok = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(tb, zero, _CMP_GE_OS), _mm256_cmp_ps(tb, one, _CMP_LE_OS)));
+    const __m256 b0 = halves(B.s0, D.s0);
+    const __m256 b1 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(bex, ax1), _mm256_mul_ps(bey, ay1)), bl);
+    const __m256 b2 = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(bex, ax2), _mm256_mul_ps(bey, ay2)), bl);
+    const __m256 db = _mm256_sub_ps(b2, b1);
+    ok = _mm256_and_ps(ok, _mm256_cmp_ps(db, zero, _CMP_NEQ_UQ));
+    const __m256 ta = _mm256_div_ps(_mm256_sub_ps(b0, b1), db);
+    ok = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(ta, zero, _CMP_GE_OS), _mm256_cmp_ps(ta, one, _CMP_LE_OS)));
+    _mm256_store_ps(out.px, _mm256_add_ps(ax1, _mm256_mul_ps(ta, _mm256_sub_ps(ax2, ax1))));
+    _mm256_store_ps(out.py, _mm256_add_ps(ay1, _mm256_mul_ps(ta, _mm256_sub_ps(ay2, ay1))));
+    _mm256_store_ps(out.nx, halves(B.nx, D.nx));
+    _mm256_store_ps(out.ny, halves(B.ny, D.ny));
+    _mm256_store_ps(out.depth, behind8(_mm256_sub_ps(b1, b0), _mm256_sub_ps(b2, b0)));
+    _mm256_store_ps(out.back, behind8(_mm256_sub_ps(a1, a0), _mm256_sub_ps(a2, a0)));
+    return _mm256_movemask_ps(ok) & (both ? 0xff : 0xf);
+}
+
+// The crossings of crossEight's lanes in `hits` to add(px, py, nx, ny, depth), the four-lane
+// pass's push chosen (a's own normal that of segment i in the lower half, k in the upper).
+template <class Quad, class Add>
+void addCrossings(const Quad& A, int i, int k, int hits, const Crossings8& c, Add& add)
+{
+    for (; hits; hits &= hits - 1) {
+        const int j = __builtin_ctz((unsigned)hits), own = j < 4 ? i : k;
+        if (c.back[j] < c.depth[j]) add(c.px[j], c.py[j], -A.nx[own], -A.ny[own], c.back[j]);
+        else add(c.px[j], c.py[j], c.nx[j], c.ny[j], c.depth[j]);
+    }
+}
+
+// The four-lane pass of collisionPrepared on eight lanes, in its order: against a single quad of
+// b, a quad of a's near segments two at a time, both pairs at once; against more, each near
+// segment against two of b's quads at once.
+template <class Quad, class Box, class Add>
+KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const Quad* qb, int nb, Add add)
+{
+    bool hit = false;
+    const int quadsB = (nb + 3) / 4;
+    const __m128 tiny = _mm_set1_ps(1e-4f), one = _mm_set1_ps(1.0f);
+    const __m128 bfar = _mm_set1_ps(boxB.far);
+    const __m128 blx4 = _mm_set1_ps(boxB.lx), bhx4 = _mm_set1_ps(boxB.hx);
+    const __m128 bly4 = _mm_set1_ps(boxB.ly), bhy4 = _mm_set1_ps(boxB.hy);
+    Crossings8 c0, c1;
+    for (int u = 0; u < (na + 3) / 4; u++) {
+        const Quad& A = qa[u];
+        const __m128 reach = _mm_mul_ps(tiny, _mm_add_ps(_mm_max_ps(_mm_load_ps(A.m), bfar), one));
+        const __m128 apart = _mm_or_ps(
+            _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.lx), _mm_add_ps(bhx4, reach)),
+                      _mm_cmpgt_ps(blx4, _mm_add_ps(_mm_load_ps(A.hx), reach))),
+            _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.ly), _mm_add_ps(bhy4, reach)),
+                      _mm_cmpgt_ps(bly4, _mm_add_ps(_mm_load_ps(A.hy), reach))));
+        int near = ~_mm_movemask_ps(apart) & 0xf;
+        if (na - 4 * u < 4) near &= (1 << (na - 4 * u)) - 1;
+        if (!near) continue;
+        if (quadsB == 1) {
+            // The near segments in order, the last repeated into the lanes left over.
+            int s[4], count = 0;
+            for (; near; near &= near - 1) s[count++] = __builtin_ctz((unsigned)near);
+            for (int j = count; j < 4; j++) s[j] = s[count - 1];
+            if (count <= 2) {
+                const int h0 = crossEight(A, s[0], s[1], qb[0], qb[0], count == 2, c0);
+                addCrossings(A, s[0], s[1], h0, c0, add);
+                hit = hit || h0;
+            } else {
+                const int h0 = crossEight(A, s[0], s[1], qb[0], qb[0], true, c0);
+                const int h1 = crossEight(A, s[2], s[3], qb[0], qb[0], count == 4, c1);
+                addCrossings(A, s[0], s[1], h0, c0, add);
+                addCrossings(A, s[2], s[3], h1, c1, add);
+                hit = hit || h0 || h1;
+            }
+            continue;
+        }
+        for (; near; near &= near - 1) {
+            const int i = __builtin_ctz((unsigned)near);
+            for (int q = 0; q < quadsB; q += 2) {
+                const int h = crossEight(A, i, i, qb[q], qb[q + 1 < quadsB ? q + 1 : q], q + 1 < quadsB, c0);
+                addCrossings(A, i, i, h, c0, add);
+                hit = hit || h;
+            }
+        }
+    }
+    return hit;
+}
+
+#undef KESTOMAR_WIDE
+
 }  // namespace
 
-bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, const SegmentQuad* qa, int na,
-                                  CPhysicObject2D* b, const OutlineBox& boxB, const SegmentQuad* qb, int nb)
+bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const SegmentQuad* qa, int na, CPhysicObject2D* b,
+                                  const OutlineBox& boxB, const SegmentQuad* qb, int nb)
 {
     if (!(len(a->x - b->x, a->y - b->y) < a->R + b->R)) return false;
     if (a->shape == 1 && b->shape == 1) return collisionballball(a, b);
     if (a->shape == 1) return collisionballa(a, b);
     if (b->shape == 1) return collisionballb(a, b);
+    if (wideContactTest && WIDE_PROCESSOR) {
+        auto add = [&](float px, float py, float nx, float ny, float depth) {
+            addContact(px, py, nx, ny, b->tableIndex, depth);
+        };
+        return crossingsWide(boxB, qa, na, qb, nb, add);
+    }
     bool hit = false;
     const int quadsB = (nb + 3) / 4;
     const __m128 tiny = _mm_set1_ps(1e-4f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
@@ -1026,8 +1178,8 @@ void CPhysic2D::gatherContacts()
     // first row among them.
     auto touch = [&](int i, bool isStatic, int k) {
         if (boxesApart(dynamicBoxes[(size_t)i], (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k])) return false;
-        return collisionPrepared(dynamics[i], dynamicBoxes[(size_t)i], quad + dynamicFirst[(size_t)i],
-                                 dynamicSegments[(size_t)i], isStatic ? statics[k] : dynamics[k],
+        return collisionPrepared(dynamics[i], quad + dynamicFirst[(size_t)i], dynamicSegments[(size_t)i],
+                                 isStatic ? statics[k] : dynamics[k],
                                  (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k],
                                  quad + (isStatic ? staticFirst : dynamicFirst)[(size_t)k],
                                  (isStatic ? staticSegments : dynamicSegments)[(size_t)k]);

@@ -817,62 +817,94 @@ TEST(World2D, RestingWorldSkipsItsQuietSubsteps)
     expectSameBits(end[0], end[1]);
 }
 
+// A clockwise outline of `sides` segments through the corners of a box of half sizes hx, hy
+// (its segment normals point out).
+void polygon(CPhysicObject2D* b, int sides, float hx, float hy)
+{
+    for (int k = 0; k < sides; k++) {
+        const float t0 = 6.2831853f * (float)k / (float)sides, t1 = 6.2831853f * (float)(k + 1) / (float)sides;
+        b->add(hx * std::cos(t1), -hy * std::sin(t1), hx * std::cos(t0), -hy * std::sin(t0));
+    }
+}
+
 // Two outlines touch exactly where their segments cross: one contact for each crossing pair, at
 // its point, pushing along whichever of the two segments' normals leaves it shallower, whatever
-// shortcut the test takes. Boxes side by side and corner to corner, turned a
-// little, from sunk to just apart, near the origin and far from it (where rounding is coarse).
+// shortcut the test takes, four segment pairs at once or eight. Boxes, and outlines of 7 and 9
+// segments (more than four), side by side and corner to corner, turned a little, from sunk to
+// just apart, near the origin and far from it (where rounding is coarse).
 TEST(World2D, OutlineContactsAreTheSegmentCrossings)
 {
-    auto w = world();
-    CPhysicObject2D* a = w->addDynamic();
-    CPhysicObject2D* b = w->addDynamic();
-    box(a, 0.5f, 0.5f);
-    box(b, 0.4f, 0.7f);
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> turn(-0.05f, 0.05f);
-    int crossings = 0, cases = 0, ownNormal = 0;
-    for (float origin : {0.0f, 1000.0f, 30000.0f})
-        for (float gap : {-0.1f, -1e-3f, -1e-5f, 0.0f, 1e-6f, 1e-5f, 1e-4f, 1e-3f, 0.05f})
-            for (int side = 0; side < 4; side++)
-                for (int k = 0; k < 4; k++) {
-                    a->x = origin;
-                    a->y = -origin;
-                    a->w = k ? turn(rng) : 0.0f;
-                    b->w = k ? turn(rng) : 0.0f;
-                    // Side by side, on top, and corner to corner (both ways).
-                    const float dx = side == 1 ? 0.0f : 0.9f + gap, dy = side == 0 ? 0.0f : 1.2f + gap;
-                    b->x = a->x + (side == 3 ? -dx : dx);
-                    b->y = a->y + dy;
-                    a->calculate();
-                    b->calculate();
-                    std::vector<std::array<float, 5>> expected;
-                    for (CElement<CSeg2D>* ea = a->segments.first; ea; ea = ea->next)
-                        for (CElement<CSeg2D>* eb = b->segments.first; eb; eb = eb->next) {
-                            float px, py, nx, ny, depth, qx, qy, mx, my, back;
-                            if (!ea->data.intersection(&eb->data, &px, &py, &nx, &ny, &depth)) continue;
-                            if (eb->data.intersection(&ea->data, &qx, &qy, &mx, &my, &back) && back < depth) {
-                                expected.push_back({px, py, -mx, -my, back});
-                                ownNormal++;
-                            } else
-                                expected.push_back({px, py, nx, ny, depth});
+    int crossings = 0, cases[3] = {0, 0, 0}, ownNormal = 0, tried = 0;
+    for (int shapes = 0; shapes < 3; shapes++)
+        for (const bool wide : {true, false}) {
+            auto w = world();
+            w->wideContactTest = wide;
+            CPhysicObject2D* a = w->addDynamic();
+            CPhysicObject2D* b = w->addDynamic();
+            if (shapes == 0) {
+                box(a, 0.5f, 0.5f);
+                box(b, 0.4f, 0.7f);
+            } else if (shapes == 1) {
+                polygon(a, 7, 0.65f, 0.65f);
+                polygon(b, 9, 0.45f, 0.75f);
+            } else {
+                polygon(a, 9, 0.6f, 0.6f);
+                box(b, 0.4f, 0.7f);
+            }
+            std::mt19937 rng(3);
+            std::uniform_real_distribution<float> turn(-0.05f, 0.05f);
+            for (float origin : {0.0f, 1000.0f, 30000.0f})
+                for (float gap : {-0.1f, -1e-3f, -1e-5f, 0.0f, 1e-6f, 1e-5f, 1e-4f, 1e-3f, 0.05f})
+                    for (int side = 0; side < 4; side++)
+                        for (int k = 0; k < 4; k++) {
+                            a->x = origin;
+                            a->y = -origin;
+                            a->w = k ? turn(rng) : 0.0f;
+                            b->w = k ? turn(rng) : 0.0f;
+                            // Outlines of many sides are turned all the way round, so that each
+                            // of their segments meets the other outline.
+                            if (shapes > 0) {
+                                a->w += 2.1f * (float)k;
+                                b->w += 1.6f * (float)k;
+                            }
+                            // Side by side, on top, and corner to corner (both ways).
+                            const float dx = side == 1 ? 0.0f : 0.9f + gap, dy = side == 0 ? 0.0f : 1.2f + gap;
+                            b->x = a->x + (side == 3 ? -dx : dx);
+                            b->y = a->y + dy;
+                            a->calculate();
+                            b->calculate();
+                            std::vector<std::array<float, 5>> expected;
+                            for (CElement<CSeg2D>* ea = a->segments.first; ea; ea = ea->next)
+                                for (CElement<CSeg2D>* eb = b->segments.first; eb; eb = eb->next) {
+                                    float px, py, nx, ny, depth, qx, qy, mx, my, back;
+                                    if (!ea->data.intersection(&eb->data, &px, &py, &nx, &ny, &depth)) continue;
+                                    if (eb->data.intersection(&ea->data, &qx, &qy, &mx, &my, &back) && back < depth) {
+                                        expected.push_back({px, py, -mx, -my, back});
+                                        ownNormal++;
+                                    } else
+                                        expected.push_back({px, py, nx, ny, depth});
+                                }
+                            w->nbContacts = 0;
+                            SCOPED_TRACE(testing::Message() << "shapes " << shapes << " wide " << wide << " origin " << origin
+                                                            << " gap " << gap << " side " << side << " " << k);
+                            EXPECT_EQ(w->collision(a, b), !expected.empty());
+                            ASSERT_EQ(w->nbContacts, (int)expected.size());
+                            for (int c = 0; c < w->nbContacts; c++) {
+                                const std::array<float, 5>& e = expected[(size_t)c];
+                                const float got[5] = {w->contactX[c], w->contactY[c], w->contactNX[c], w->contactNY[c],
+                                                      w->contactDepth[c]};
+                                for (int k = 0; k < 5; k++)
+                                    EXPECT_EQ(std::memcmp(&got[k], &e[(size_t)k], sizeof(float)), 0) << k;
+                            }
+                            crossings += (int)expected.size();
+                            cases[shapes] += !expected.empty();
+                            tried++;
                         }
-                    w->nbContacts = 0;
-                    SCOPED_TRACE(testing::Message() << "origin " << origin << " gap " << gap << " side " << side << " " << k);
-                    EXPECT_EQ(w->collision(a, b), !expected.empty());
-                    ASSERT_EQ(w->nbContacts, (int)expected.size());
-                    for (int c = 0; c < w->nbContacts; c++) {
-                        const std::array<float, 5>& e = expected[(size_t)c];
-                        const float got[5] = {w->contactX[c], w->contactY[c], w->contactNX[c], w->contactNY[c],
-                                              w->contactDepth[c]};
-                        for (int k = 0; k < 5; k++) EXPECT_EQ(std::memcmp(&got[k], &e[(size_t)k], sizeof(float)), 0) << k;
-                    }
-                    crossings += (int)expected.size();
-                    cases += !expected.empty();
-                }
-    // Both kinds occur: pairs that cross and pairs that do not.
-    EXPECT_GT(cases, 50);
-    EXPECT_LT(cases, 3 * 9 * 4 * 4);
-    EXPECT_GT(crossings, cases);
+        }
+    // Both kinds occur, for each kind of outline: pairs that cross and pairs that do not.
+    for (int shapes = 0; shapes < 3; shapes++) EXPECT_GT(cases[shapes], 100) << shapes;
+    EXPECT_LT(cases[0] + cases[1] + cases[2], tried);
+    EXPECT_GT(crossings, cases[0] + cases[1] + cases[2]);
     // Both pushes occur: along the other segment's normal and against a's own.
     EXPECT_GT(ownNormal, 0);
     EXPECT_LT(ownNormal, crossings);
