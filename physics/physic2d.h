@@ -150,6 +150,9 @@ public:
     // The outlines' contact test takes eight segment pairs at once on a processor with 256-bit
     // vectors (the contacts are those of four at once, which false selects).
     bool wideContactTest = true;
+    // The contact iterations take two lanes of four at once on such a processor (the impulses are
+    // those of one lane of four at a time, which false selects).
+    bool wideContactSolve = true;
 
     CPhysic2D();
     ~CPhysic2D();
@@ -265,8 +268,9 @@ private:
     // Warm: each step applies its contacts' kept impulses (Pn, Pt) in place of solving them.
     template <int V, bool Warm>
     static void solveGroup(const int* lanes, ContactQuad* rows, int stride, int steps, SolverBody2D* bodies);
+    // wide: two lanes of four at once (solvePairs), the groups made with an even number of them.
     template <bool Warm>
-    void solveGroups();
+    void solveGroups(bool wide);
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandMember;
     int restGroups = 0;

@@ -356,6 +356,15 @@ const bool WIDE_PROCESSOR = [] {
 
 KESTOMAR_WIDE __m256 halves(float lo, float hi) { return _mm256_set_m128(_mm_set1_ps(hi), _mm_set1_ps(lo)); }
 KESTOMAR_WIDE __m256 halves(const float* lo, const float* hi) { return _mm256_set_m128(_mm_load_ps(hi), _mm_load_ps(lo)); }
+KESTOMAR_WIDE __m256 halvesUnaligned(const float* lo, const float* hi)
+{
+    return _mm256_set_m128(_mm_loadu_ps(hi), _mm_loadu_ps(lo));
+}
+// Lane i of quad field a in the lower half, lane k in the upper (pick: i four times, k four times).
+KESTOMAR_WIDE __m256 lanesOf(const float* a, __m256i pick)
+{
+    return _mm256_permutevar_ps(_mm256_broadcast_ps((const __m128*)a), pick);
+}
 KESTOMAR_WIDE __m256 gt8(__m256 u, __m256 v) { return _mm256_cmp_ps(u, v, _CMP_GT_OS); }
 KESTOMAR_WIDE __m256 pick8(__m256 m, __m256 u, __m256 v) { return _mm256_or_ps(_mm256_and_ps(m, u), _mm256_andnot_ps(m, v)); }
 
@@ -383,18 +392,18 @@ __attribute__((target("avx"), always_inline)) inline int crossEight(const Quad& 
 {
     const __m256 tiny = _mm256_set1_ps(1e-4f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
     const __m256i pick = _mm256_setr_epi32(i, i, i, i, k, k, k, k);
-    auto lanes = [pick](const float* a) __attribute__((target("avx"))) {
-        return _mm256_permutevar_ps(_mm256_broadcast_ps((const __m128*)a), pick);
-    };
-    const __m256 ax1 = lanes(A.x1), ay1 = lanes(A.y1), ax2 = lanes(A.x2), ay2 = lanes(A.y2);
-    const __m256 alx = lanes(A.lx), ahx = lanes(A.hx), aly = lanes(A.ly), ahy = lanes(A.hy), am = lanes(A.m);
+    const __m256 ax1 = lanesOf(A.x1, pick), ay1 = lanesOf(A.y1, pick);
+    const __m256 ax2 = lanesOf(A.x2, pick), ay2 = lanesOf(A.y2, pick);
+    const __m256 alx = lanesOf(A.lx, pick), ahx = lanesOf(A.hx, pick);
+    const __m256 aly = lanesOf(A.ly, pick), ahy = lanesOf(A.hy, pick), am = lanesOf(A.m, pick);
     const __m256 blx = halves(B.lx, D.lx), bhx = halves(B.hx, D.hx);
     const __m256 bly = halves(B.ly, D.ly), bhy = halves(B.hy, D.hy);
     const __m256 slack = _mm256_mul_ps(tiny, _mm256_add_ps(_mm256_max_ps(am, halves(B.m, D.m)), one));
     const __m256 apart =
         _mm256_or_ps(_mm256_or_ps(gt8(alx, _mm256_add_ps(bhx, slack)), gt8(blx, _mm256_add_ps(ahx, slack))),
                      _mm256_or_ps(gt8(aly, _mm256_add_ps(bhy, slack)), gt8(bly, _mm256_add_ps(ahy, slack))));
-    const __m256 aex = lanes(A.ex), aey = lanes(A.ey), al = lanes(A.l), a0 = lanes(A.s0);
+    const __m256 aex = lanesOf(A.ex, pick), aey = lanesOf(A.ey, pick);
+    const __m256 al = lanesOf(A.l, pick), a0 = lanesOf(A.s0, pick);
     const __m256 bx1 = halves(B.x1, D.x1), by1 = halves(B.y1, D.y1);
     const __m256 bx2 = halves(B.x2, D.x2), by2 = halves(B.y2, D.y2);
     const __m256 bex = halves(B.ex, D.ex), bey = halves(B.ey, D.ey), bl = halves(B.l, D.l);
@@ -486,8 +495,6 @@ KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const 
     }
     return hit;
 }
-
-#undef KESTOMAR_WIDE
 
 }  // namespace
 
@@ -985,6 +992,158 @@ float moment(float rx, float ry, float px, float py) { return px * ry - py * rx;
 // x when above 0, otherwise 0 (a NaN gives 0): std::fmax(x, 0.0f) without the call.
 float positive(float x) { return x > 0.0f ? x : 0.0f; }
 
+// Four pairs of records side by side turned into their first four values, eight lanes at once
+// (r0 the first value of each, ...): the records of the lower half's lanes in r0..r3's lower
+// halves, the upper half's in their upper halves.
+KESTOMAR_WIDE void transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+    r0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    r1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    r2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// CPhysic2D::solveGroup on eight lanes at once: its lanes of four taken two by two, `P` pairs, a
+// pair's two quads in the lower and upper halves, each lane by the same operations in the same
+// order. The bodies' records are read and written four values at once, as solveGroup does.
+template <int P, bool Warm, class Quad, class Body>
+KESTOMAR_WIDE void solvePairs(const int* lanes, Quad* rows, int stride, int steps, Body* bodies)
+{
+    const __m256 sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps();
+    __m256 avx[P], avy[P], aw[P], apad[P], aim[P], aii[P];
+    for (int p = 0; p < P; p++) {
+        const int* a = lanes + 8 * p;
+        __m256 r[4];
+        for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[a[j]].vx, &bodies[a[j + 4]].vx);
+        transpose8(r[0], r[1], r[2], r[3]);
+        avx[p] = r[0];
+        avy[p] = r[1];
+        aw[p] = r[2];
+        apad[p] = r[3];
+        aim[p] = _mm256_setr_ps(bodies[a[0]].im, bodies[a[1]].im, bodies[a[2]].im, bodies[a[3]].im, bodies[a[4]].im,
+                                bodies[a[5]].im, bodies[a[6]].im, bodies[a[7]].im);
+        aii[p] = _mm256_setr_ps(bodies[a[0]].ii, bodies[a[1]].ii, bodies[a[2]].ii, bodies[a[3]].ii, bodies[a[4]].ii,
+                                bodies[a[5]].ii, bodies[a[6]].ii, bodies[a[7]].ii);
+    }
+    // A field of a pair's two quads.
+#define KESTOMAR_PAIR(p, field) halves((const float*)row[2 * (p)].field, (const float*)row[2 * (p) + 1].field)
+    auto store = [](float* lo, float* hi, __m256 x) __attribute__((target("avx"))) {
+        _mm_store_ps(lo, _mm256_castps256_ps128(x));
+        _mm_store_ps(hi, _mm256_extractf128_ps(x, 1));
+    };
+    for (int t = 0; t < steps; t++) {
+        Quad* row = rows + t * stride;
+        __m256 bvx[P], bvy[P], bw[P], bpad[P], Avx[P], Avy[P], Aw[P], nbvx[P], nbvy[P], nbw[P];
+        auto relative = [&](int p, __m256* vx, __m256* vy) __attribute__((target("avx"))) {
+            const __m256 rax = KESTOMAR_PAIR(p, rax), ray = KESTOMAR_PAIR(p, ray);
+            const __m256 rbx = KESTOMAR_PAIR(p, rbx), rby = KESTOMAR_PAIR(p, rby);
+            *vx = _mm256_sub_ps(_mm256_add_ps(Avx[p], _mm256_mul_ps(Aw[p], ray)),
+                                _mm256_add_ps(bvx[p], _mm256_mul_ps(bw[p], rby)));
+            *vy = _mm256_sub_ps(_mm256_sub_ps(Avy[p], _mm256_mul_ps(Aw[p], rax)),
+                                _mm256_sub_ps(bvy[p], _mm256_mul_ps(bw[p], rbx)));
+        };
+        auto push = [&](int p, __m256 px, __m256 py) __attribute__((target("avx"))) {
+            const __m256 rax = KESTOMAR_PAIR(p, rax), ray = KESTOMAR_PAIR(p, ray);
+            const __m256 rbx = KESTOMAR_PAIR(p, rbx), rby = KESTOMAR_PAIR(p, rby);
+            const __m256 bim = KESTOMAR_PAIR(p, bim), bii = KESTOMAR_PAIR(p, bii);
+            Avx[p] = _mm256_add_ps(Avx[p], _mm256_mul_ps(px, aim[p]));
+            Avy[p] = _mm256_add_ps(Avy[p], _mm256_mul_ps(py, aim[p]));
+            Aw[p] = _mm256_add_ps(Aw[p], _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(px, ray), _mm256_mul_ps(py, rax)), aii[p]));
+            nbvx[p] = _mm256_sub_ps(bvx[p], _mm256_mul_ps(px, bim));
+            nbvy[p] = _mm256_sub_ps(bvy[p], _mm256_mul_ps(py, bim));
+            nbw[p] = _mm256_sub_ps(bw[p], _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(px, rby), _mm256_mul_ps(py, rbx)), bii));
+        };
+        auto keepAndStore = [&](int p) __attribute__((target("avx"))) {
+            const Quad &lo = row[2 * p], &hi = row[2 * p + 1];
+            const __m256 keep = KESTOMAR_PAIR(p, keep);
+            avx[p] = pick8(keep, Avx[p], avx[p]);
+            avy[p] = pick8(keep, Avy[p], avy[p]);
+            aw[p] = pick8(keep, Aw[p], aw[p]);
+            __m256 w0 = nbvx[p], w1 = nbvy[p], w2 = nbw[p], w3 = bpad[p];
+            transpose8(w0, w1, w2, w3);
+            const __m256 w[4] = {w0, w1, w2, w3};
+            for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[lo.wb[j]].vx, _mm256_castps256_ps128(w[j]));
+            for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[hi.wb[j]].vx, _mm256_extractf128_ps(w[j], 1));
+        };
+        for (int p = 0; p < P; p++) {
+            const Quad &lo = row[2 * p], &hi = row[2 * p + 1];
+            __m256 r[4];
+            for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[lo.rb[j]].vx, &bodies[hi.rb[j]].vx);
+            transpose8(r[0], r[1], r[2], r[3]);
+            bvx[p] = r[0];
+            bvy[p] = r[1];
+            bw[p] = r[2];
+            bpad[p] = r[3];
+            Avx[p] = avx[p];
+            Avy[p] = avy[p];
+            Aw[p] = aw[p];
+        }
+        if (Warm) {
+            for (int p = 0; p < P; p++) {
+                const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
+                const __m256 Pn = KESTOMAR_PAIR(p, Pn), Pt = KESTOMAR_PAIR(p, Pt);
+                push(p, _mm256_sub_ps(_mm256_mul_ps(Pn, nx), _mm256_mul_ps(Pt, ny)),
+                     _mm256_add_ps(_mm256_mul_ps(Pn, ny), _mm256_mul_ps(Pt, nx)));
+                keepAndStore(p);
+            }
+            continue;
+        }
+        __m256 step[P];
+        for (int p = 0; p < P; p++) {
+            const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
+            __m256 vx, vy;
+            relative(p, &vx, &vy);
+            const __m256 tx = _mm256_xor_ps(ny, sign), ty = nx;
+            const __m256 Pt0 = KESTOMAR_PAIR(p, Pt), Pn0 = KESTOMAR_PAIR(p, Pn);
+            __m256 Pt = _mm256_sub_ps(
+                Pt0, _mm256_mul_ps(KESTOMAR_PAIR(p, mt), _mm256_add_ps(_mm256_mul_ps(vx, tx), _mm256_mul_ps(vy, ty))));
+            const __m256 limit = _mm256_mul_ps(KESTOMAR_PAIR(p, mu), Pn0), low = _mm256_xor_ps(limit, sign);
+            Pt = pick8(_mm256_cmp_ps(Pt, low, _CMP_LT_OS), low, pick8(gt8(Pt, limit), limit, Pt));
+            step[p] = _mm256_sub_ps(Pt, Pt0);
+            store(row[2 * p].Pt, row[2 * p + 1].Pt, Pt);
+        }
+        for (int p = 0; p < P; p++) {
+            const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
+            const __m256 tx = _mm256_xor_ps(ny, sign), ty = nx;
+            push(p, _mm256_mul_ps(step[p], tx), _mm256_mul_ps(step[p], ty));
+            const __m256 same = KESTOMAR_PAIR(p, same);
+            bvx[p] = pick8(same, nbvx[p], bvx[p]);
+            bvy[p] = pick8(same, nbvy[p], bvy[p]);
+            bw[p] = pick8(same, nbw[p], bw[p]);
+        }
+        for (int p = 0; p < P; p++) {
+            const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
+            __m256 vx, vy;
+            relative(p, &vx, &vy);
+            const __m256 Pn0 = KESTOMAR_PAIR(p, Pn);
+            __m256 Pn = _mm256_sub_ps(Pn0, _mm256_mul_ps(KESTOMAR_PAIR(p, mn),
+                                                         _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(vx, nx), _mm256_mul_ps(vy, ny)),
+                                                                       KESTOMAR_PAIR(p, bias))));
+            Pn = _mm256_and_ps(gt8(Pn, zero), Pn);
+            step[p] = _mm256_sub_ps(Pn, Pn0);
+            store(row[2 * p].Pn, row[2 * p + 1].Pn, Pn);
+        }
+        for (int p = 0; p < P; p++) {
+            const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
+            push(p, _mm256_mul_ps(step[p], nx), _mm256_mul_ps(step[p], ny));
+            keepAndStore(p);
+        }
+    }
+#undef KESTOMAR_PAIR
+    for (int p = 0; p < P; p++) {
+        const int* a = lanes + 8 * p;
+        __m256 r0 = avx[p], r1 = avy[p], r2 = aw[p], r3 = apad[p];
+        transpose8(r0, r1, r2, r3);
+        const __m256 r[4] = {r0, r1, r2, r3};
+        for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[a[j]].vx, _mm256_castps256_ps128(r[j]));
+        for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[a[j + 4]].vx, _mm256_extractf128_ps(r[j], 1));
+    }
+}
+
+#undef KESTOMAR_WIDE
+
 }  // namespace
 
 // One group of the contact iterations: 4 V lanes, each a run of contacts of its own body (A) taken
@@ -1131,9 +1290,21 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
 }
 
 template <bool Warm>
-void CPhysic2D::solveGroups()
+void CPhysic2D::solveGroups(bool wide)
 {
     for (const ContactGroup& G : groups) {
+        if (wide) {
+            // Two lanes of four at once (a group has an even number of them), in stages as below.
+            for (int P = G.lanes / 2, t = 0; P >= 1; P--) {
+                const int end = G.until[2 * P - 2];
+                if (end <= t) continue;
+                ContactQuad* rows = quads.data() + G.first + t * G.lanes;
+                if (P == 1) solvePairs<1, Warm>(G.a, rows, G.lanes, end - t, bodies.data());
+                else solvePairs<2, Warm>(G.a, rows, G.lanes, end - t, bodies.data());
+                t = end;
+            }
+            continue;
+        }
         // The lanes of four whose runs have all ended are left out of the steps that follow
         // (they would change nothing): the group goes in stages of fewer and fewer lanes.
         for (int V = G.lanes, t = 0; V >= 1; V--) {
@@ -1458,6 +1629,7 @@ void CPhysic2D::solveContacts(float h)
                       return lr > lu || (lr == lu && r < u);
                   });
     groups.clear();
+    const bool wide = wideContactSolve && WIDE_PROCESSOR;
     Contact2D pad{};
     pad.rb = n;
     pad.wb = n + 1;
@@ -1469,11 +1641,16 @@ void CPhysic2D::solveContacts(float h)
             const int take = (w1 - q + (count - g) - 1) / (count - g);
             ContactGroup G;
             G.lanes = (take + 3) / 4;
+            // The eight-lane iterations take the lanes of four two by two: one without runs
+            // makes them even.
+            if (wide) G.lanes += G.lanes & 1;
             G.first = (int)used;
             G.steps = runStart[(size_t)waveRuns[(size_t)q] + 1] - runStart[(size_t)waveRuns[(size_t)q]];
-            // Each lane of four's steps: those of its first run, its longest.
+            // Each lane of four's steps: those of its first run, its longest (none without runs).
             for (int v = 0; v < G.lanes; v++)
-                G.until[v] = runStart[(size_t)waveRuns[(size_t)(q + 4 * v)] + 1] - runStart[(size_t)waveRuns[(size_t)(q + 4 * v)]];
+                G.until[v] = 4 * v < take ? runStart[(size_t)waveRuns[(size_t)(q + 4 * v)] + 1] -
+                                                runStart[(size_t)waveRuns[(size_t)(q + 4 * v)]]
+                                          : 0;
             for (int l = 0; l < 4 * G.lanes; l++)
                 G.a[l] = l < take ? contacts[(size_t)runStart[(size_t)waveRuns[(size_t)(q + l)]]].a : n + 1;
             used += (size_t)(G.steps * G.lanes);
@@ -1539,8 +1716,8 @@ void CPhysic2D::solveContacts(float h)
     }
     // The impulses kept from the last substep, applied before the iterations, in the same
     // lanes: each body takes its contacts' pushes in the order of the list.
-    solveGroups<true>();
-    for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();
+    solveGroups<true>(wide);
+    for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>(wide);
     for (size_t u = 0; u < used; u++)
         for (int j = 0; j < 4; j++)
             if (quads[u].contact[j] >= 0) {

@@ -647,11 +647,12 @@ TEST(World2D, JointsSpringsAndBendLimits)
 
 // A pile of balls and boxes (some jointed, some in groups) dropped into a bin, 200 steps: the
 // bodies' places, angles and touches at the end, and how many touches the steps had.
-std::vector<float> pileState(bool sweep, bool waves, int* touching)
+std::vector<float> pileState(bool sweep, bool waves, int* touching, bool wideSolve = true)
 {
     auto w = world();
     w->sweepPairs = sweep;
     w->contactWaves = waves;
+    w->wideContactSolve = wideSolve;
     w->gravity = 9.8f;
     w->iter = 4;
     CPhysicObject2D* g = w->addStatic();
@@ -736,6 +737,30 @@ TEST(World2D, ContactWavesMatchTheListOrder)
                 pyramid[waves].push_back(f);
     }
     expectSameBits(pyramid[0], pyramid[1]);
+}
+
+// The contact iterations give the same impulses two lanes of four at a time as one at a time:
+// the pile ends bit for bit the same, and so does a pile of boxes still falling onto the lower
+// rows (waves of many runs, the lanes of a pair ending apart).
+TEST(World2D, WideContactSolveMatchesFourLanes)
+{
+    int touching[2];
+    const std::vector<float> four = pileState(true, true, &touching[0], false);
+    const std::vector<float> eight = pileState(true, true, &touching[1], true);
+    EXPECT_GT(touching[1], 200);
+    EXPECT_EQ(touching[0], touching[1]);
+    expectSameBits(four, eight);
+    std::vector<float> pile[2];
+    for (int wide = 0; wide < 2; wide++) {
+        auto w = grounded();
+        w->wideContactSolve = wide == 1;
+        addPile(*w, 300);
+        for (int s = 0; s < 40; s++) w->process(1.0f / 60.0f);
+        for (int i = 0; i < w->nbDynamics; i++)
+            for (const float f : {w->dynamics[i]->x, w->dynamics[i]->y, w->dynamics[i]->w, w->dynamics[i]->vx})
+                pile[wide].push_back(f);
+    }
+    expectSameBits(pile[0], pile[1]);
 }
 
 // Bits of every dynamic body's place, angle, speeds and rest, hashed (64-bit FNV-1a).
