@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/keyranges.h"
 #include "mesh/largearrays.h"
 #include "mesh/vecops.h"
 
@@ -303,23 +304,19 @@ void CGenerator::AddSelectedCalc(CObject3D* obj, int t)
 
 namespace {
 
-// Lists of faces by cell key, side by side in one array (each in face order), found through an
-// open-addressed table of the keys: a cell is no allocation of its own (a finely curved mesh fills
-// a cell or two per face). Most of a seed's 81 cells are empty, and on a large mesh each probe of
-// the table waited on memory: a bit per key's hash, eight bits a face, answers most of them first.
+// Lists of faces by cell key, side by side in one array (each in face order): a cell is no
+// allocation of its own (a finely curved mesh fills a cell or two per face). Most of a seed's 81
+// cells are empty, and on a large mesh each probe of the key table waited on memory: a bit per
+// key's hash, eight bits a face, answers most of them first.
 class CellLists {
 public:
     // keys[i] is face faces[i]'s key; faces in increasing order.
     void Build(const std::vector<uint64_t>& keys, const std::vector<int>& faces)
     {
-        table.clear();
+        ranges.Clear();
         list.clear();
-        mask = 0;
         if (keys.empty()) return;
-        size_t size = 16;
-        while (size < 2 * keys.size()) size *= 2;
-        table.assign(size, Slot{0, -1, 0});
-        mask = size - 1;
+        ranges.Start(keys.size());
         bitShift = 64 - 6;
         while (((size_t)1 << (64 - bitShift)) < 8 * keys.size()) bitShift--;
         bits.assign(((size_t)1 << (64 - bitShift)) / 64, 0);
@@ -327,20 +324,10 @@ public:
         for (size_t i = 0; i < keys.size(); i++) {
             const uint64_t b = bitOf(keys[i]);
             bits[(size_t)(b >> 6)] |= 1ull << (b & 63);
-            const size_t s = slotOf(keys[i]);
-            if (table[s].begin < 0) table[s] = Slot{keys[i], 0, 0};
-            table[s].end++;  // the count, for now
-            slot[i] = (uint32_t)s;
+            slot[i] = (uint32_t)ranges.Count(keys[i]);
         }
-        int at = 0;
-        for (Slot& s : table)
-            if (s.begin >= 0) {
-                s.begin = at;
-                at += s.end;
-                s.end = s.begin;
-            }
-        list.resize((size_t)at);
-        for (size_t i = 0; i < keys.size(); i++) list[(size_t)table[slot[i]].end++] = faces[i];
+        list.resize((size_t)ranges.LayOut());
+        for (size_t i = 0; i < keys.size(); i++) list[(size_t)ranges.Place(slot[i])] = faces[i];
     }
     bool Empty() const { return list.empty(); }
     // Calls take(i) for every face i of the key's list not yet done, in order; the faces done
@@ -351,7 +338,7 @@ public:
         if (list.empty()) return;
         const uint64_t b = bitOf(key);
         if (!(bits[(size_t)(b >> 6)] >> (b & 63) & 1)) return;
-        Slot& s = table[slotOf(key)];
+        KeyRanges::Range& s = ranges.Find(key);
         if (s.begin < 0) return;
         int w = s.begin;
         for (int r = s.begin; r < s.end; r++) {
@@ -364,25 +351,11 @@ public:
     }
 
 private:
-    struct Slot {
-        uint64_t key;
-        int begin, end;  // [begin, end) in list; begin -1 for an empty slot
-    };
-    std::vector<Slot> table;
+    KeyRanges ranges;
     std::vector<int> list;
-    size_t mask = 0;
     std::vector<uint64_t> bits;  // set for the hash of every key filed
     int bitShift = 58;
     uint64_t bitOf(uint64_t k) const { return (k * 0x9E3779B97F4A7C15ull) >> bitShift; }
-    size_t slotOf(uint64_t k) const
-    {
-        uint64_t h = k ^ (k >> 29);
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 32;
-        size_t s = (size_t)h & mask;
-        while (table[s].begin >= 0 && table[s].key != k) s = (s + 1) & mask;
-        return s;
-    }
 };
 
 // The faces that Tag2CoplanarOnlyFaces(f, t) tags are those g with n(g).n(f) > 1 - SMALLF and

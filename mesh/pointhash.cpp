@@ -29,68 +29,38 @@ static int64_t cellOf(double c, double cell)
     return (int64_t)f;
 }
 
-// The slot of a key: open addressing from its mixed high bits.
-size_t PointHash::slotOf(uint64_t k) const
-{
-    uint64_t h = k ^ (k >> 29);
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
-    size_t s = (size_t)h & mask;
-    while (table[s].begin >= 0 && table[s].key != k) s = (s + 1) & mask;
-    return s;
-}
-
 bool PointHash::Build(const CVector *first, size_t stride, int n, float radius, double cellRadii, bool (*stop)())
 {
-    table.clear();
+    cells.Clear();
     sorted.clear();
-    mask = 0;
     auto asked = [&](int i) {
         if (!stop || i % 65536 != 0 || !stop()) return false;
-        table.clear();
+        cells.Clear();
         sorted.clear();
-        mask = 0;
         return true;
     };
     if (!(radius > 0.0f) || !std::isfinite(radius) || n <= 0) return true;
     // Cells four radii wide by default: a query then usually looks at one or two cells per axis.
     cell = (cellRadii > 4.0 ? cellRadii : 4.0) * (double)radius;
     margin = 1.5 * (double)radius;
-    // A flat table of at least twice as many slots as points: a lookup is then one probe or
-    // two, in one place of memory (the welds and matches of large meshes are made of lookups).
-    size_t size = 16;
-    while (size < 2 * (size_t)n) size *= 2;
-    ReserveLarge(table, size);
-    table.assign(size, Slot{0, -1, 0});
-    mask = size - 1;
+    cells.Start((size_t)n);
     std::vector<int> slot;
     ReserveLarge(slot, (size_t)n);
     slot.assign((size_t)n, -1);
     const char *base = reinterpret_cast<const char *>(first);
-    // Count the points of every cell, then lay the cells out one after another and file the
-    // points in increasing order, so that every cell lists its points in increasing order.
+    // The points filed in increasing order, so that every cell lists its points in increasing order.
     for (int i = 0; i < n; i++) {
         if (asked(i)) return false;
         const CVector &p = *reinterpret_cast<const CVector *>(base + stride * (size_t)i);
         if (!finite3(p)) continue;
-        const uint64_t k = key(cellOf(p.x, cell), cellOf(p.y, cell), cellOf(p.z, cell));
-        const size_t s = slotOf(k);
-        if (table[s].begin < 0) table[s] = Slot{k, 0, 0};
-        table[s].end++;  // the count, for now
-        slot[(size_t)i] = (int)s;
+        slot[(size_t)i] = (int)cells.Count(key(cellOf(p.x, cell), cellOf(p.y, cell), cellOf(p.z, cell)));
     }
-    int at = 0;
-    for (Slot &s : table)
-        if (s.begin >= 0) {
-            s.begin = at;
-            at += s.end;
-            s.end = s.begin;
-        }
-    ReserveLarge(sorted, (size_t)at);
-    sorted.resize((size_t)at);
+    const int filed = cells.LayOut();
+    ReserveLarge(sorted, (size_t)filed);
+    sorted.resize((size_t)filed);
     for (int i = 0; i < n; i++) {
         if (asked(i)) return false;
-        if (slot[(size_t)i] >= 0) sorted[(size_t)table[(size_t)slot[(size_t)i]].end++] = i;
+        if (slot[(size_t)i] >= 0) sorted[(size_t)cells.Place((size_t)slot[(size_t)i])] = i;
     }
     return true;
 }
@@ -112,7 +82,7 @@ int PointHash::Runs(const CVector &p, int lo, const int **head, const int **end)
                 for (int s = 0; s < nseen; s++) dup = dup || seen[s] == k;
                 if (dup || nseen == RUNS_MAX) continue;
                 seen[nseen++] = k;
-                const Slot &s = table[slotOf(k)];
+                const KeyRanges::Range &s = cells.Find(k);
                 if (s.begin < 0) continue;
                 const int *b = sorted.data() + s.begin;
                 const int *e = sorted.data() + s.end;

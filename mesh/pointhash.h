@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/maths.h"
+#include "mesh/keyranges.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,15 +47,10 @@ public:
     bool Empty() const { return sorted.empty(); }
 
 private:
-    struct Slot {
-        uint64_t key;
-        int begin, end;  // [begin, end) in sorted; begin -1 for an empty slot
-    };
     double cell = 0.0;
     double margin = 0.0;
     std::vector<int> sorted;  // point indices grouped by cell key, increasing within a cell
-    std::vector<Slot> table;  // cells by key, open addressing
-    size_t mask = 0;
+    KeyRanges cells;          // each cell's range of sorted
 
     // Cells are at least four radii wide and the margin 1.5 radii, so at most two cells per axis
     // lie near a position: eight runs.
@@ -63,7 +59,6 @@ private:
     // below lo; returns their count.
     int Runs(const CVector &p, int lo, const int **head, const int **end) const;
     static uint64_t key(int64_t x, int64_t y, int64_t z);
-    size_t slotOf(uint64_t k) const;
 };
 
 // The points of a set grouped by position, with the groups that may lie within a radius of
