@@ -379,7 +379,7 @@ KESTOMAR_WIDE __m256 behind8(__m256 u, __m256 v)
 // The crossings of eight segment pairs (crossEight).
 class Crossings8 {
 public:
-    alignas(32) float px[8], py[8], nx[8], ny[8], depth[8], back[8];
+    alignas(32) float px[8], py[8], nx[8], ny[8], depth[8];
 };
 
 // Lanes i and k of a's quad A against b's quads B and D side by side, each pair in its half of
@@ -423,22 +423,24 @@ __attribute__((target("avx"), always_inline)) inline int crossEight(const Quad& 
     ok = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(ta, zero, _CMP_GE_OS), _mm256_cmp_ps(ta, one, _CMP_LE_OS)));
     _mm256_store_ps(out.px, _mm256_add_ps(ax1, _mm256_mul_ps(ta, _mm256_sub_ps(ax2, ax1))));
     _mm256_store_ps(out.py, _mm256_add_ps(ay1, _mm256_mul_ps(ta, _mm256_sub_ps(ay2, ay1))));
-    _mm256_store_ps(out.nx, halves(B.nx, D.nx));
-    _mm256_store_ps(out.ny, halves(B.ny, D.ny));
-    _mm256_store_ps(out.depth, behind8(_mm256_sub_ps(b1, b0), _mm256_sub_ps(b2, b0)));
-    _mm256_store_ps(out.back, behind8(_mm256_sub_ps(a1, a0), _mm256_sub_ps(a2, a0)));
+    // The push as the four-lane pass chooses it, lane by lane: against a's own normal where a's
+    // end behind b's line lies shallower than b's end behind a's.
+    const __m256 depth = behind8(_mm256_sub_ps(b1, b0), _mm256_sub_ps(b2, b0));
+    const __m256 back = behind8(_mm256_sub_ps(a1, a0), _mm256_sub_ps(a2, a0));
+    const __m256 own = _mm256_cmp_ps(back, depth, _CMP_LT_OS), sign = _mm256_set1_ps(-0.0f);
+    _mm256_store_ps(out.nx, pick8(own, _mm256_xor_ps(lanesOf(A.nx, pick), sign), halves(B.nx, D.nx)));
+    _mm256_store_ps(out.ny, pick8(own, _mm256_xor_ps(lanesOf(A.ny, pick), sign), halves(B.ny, D.ny)));
+    _mm256_store_ps(out.depth, pick8(own, back, depth));
     return _mm256_movemask_ps(ok) & (both ? 0xff : 0xf);
 }
 
-// The crossings of crossEight's lanes in `hits` to add(px, py, nx, ny, depth), the four-lane
-// pass's push chosen (a's own normal that of segment i in the lower half, k in the upper).
-template <class Quad, class Add>
-void addCrossings(const Quad& A, int i, int k, int hits, const Crossings8& c, Add& add)
+// The crossings of crossEight's lanes in `hits` to add(px, py, nx, ny, depth).
+template <class Add>
+void addCrossings(int hits, const Crossings8& c, Add& add)
 {
     for (; hits; hits &= hits - 1) {
-        const int j = __builtin_ctz((unsigned)hits), own = j < 4 ? i : k;
-        if (c.back[j] < c.depth[j]) add(c.px[j], c.py[j], -A.nx[own], -A.ny[own], c.back[j]);
-        else add(c.px[j], c.py[j], c.nx[j], c.ny[j], c.depth[j]);
+        const int j = __builtin_ctz((unsigned)hits);
+        add(c.px[j], c.py[j], c.nx[j], c.ny[j], c.depth[j]);
     }
 }
 
@@ -473,13 +475,13 @@ KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const 
             for (int j = count; j < 4; j++) s[j] = s[count - 1];
             if (count <= 2) {
                 const int h0 = crossEight(A, s[0], s[1], qb[0], qb[0], count == 2, c0);
-                addCrossings(A, s[0], s[1], h0, c0, add);
+                addCrossings(h0, c0, add);
                 hit = hit || h0;
             } else {
                 const int h0 = crossEight(A, s[0], s[1], qb[0], qb[0], true, c0);
                 const int h1 = crossEight(A, s[2], s[3], qb[0], qb[0], count == 4, c1);
-                addCrossings(A, s[0], s[1], h0, c0, add);
-                addCrossings(A, s[2], s[3], h1, c1, add);
+                addCrossings(h0, c0, add);
+                addCrossings(h1, c1, add);
                 hit = hit || h0 || h1;
             }
             continue;
@@ -488,7 +490,7 @@ KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const 
             const int i = __builtin_ctz((unsigned)near);
             for (int q = 0; q < quadsB; q += 2) {
                 const int h = crossEight(A, i, i, qb[q], qb[q + 1 < quadsB ? q + 1 : q], q + 1 < quadsB, c0);
-                addCrossings(A, i, i, h, c0, add);
+                addCrossings(h, c0, add);
                 hit = hit || h;
             }
         }
