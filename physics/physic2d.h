@@ -263,12 +263,22 @@ private:
         int until[4];  // each lane of four's steps (its runs end by then), the first's the longest
         int a[16];
     };
+    // A pair of quads as the eight-lane iterations take them (solveGroups' wide): each value of
+    // the pair's eight lanes side by side, the first quad's four then the second's. Each group's
+    // pairs of quads of a step go in one of these.
+    struct alignas(32) ContactOct {
+        float rax[8], ray[8], rbx[8], rby[8], nx[8], ny[8];
+        float mn[8], mt[8], mu[8], bias[8], bim[8], bii[8], Pn[8], Pt[8];
+        int32_t rb[8], wb[8], keep[8], same[8], contact[8];
+    };
     std::vector<ContactQuad> quads;
+    std::vector<ContactOct> octs;
     std::vector<ContactGroup> groups;
     // Warm: each step applies its contacts' kept impulses (Pn, Pt) in place of solving them.
     template <int V, bool Warm>
     static void solveGroup(const int* lanes, ContactQuad* rows, int stride, int steps, SolverBody2D* bodies);
-    // wide: two lanes of four at once (solvePairs), the groups made with an even number of them.
+    // wide: two lanes of four at once (solvePairs), the groups made with an even number of them
+    // and their quads in `octs` (the quad of a group's step and lane v, v / 2 of its pairs).
     template <bool Warm>
     void solveGroups(bool wide);
     std::vector<int> islandParent;

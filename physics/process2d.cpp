@@ -1007,11 +1007,12 @@ KESTOMAR_WIDE void transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3)
     r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
-// CPhysic2D::solveGroup on eight lanes at once: its lanes of four taken two by two, `P` pairs, a
-// pair's two quads in the lower and upper halves, each lane by the same operations in the same
-// order. The bodies' records are read and written four values at once, as solveGroup does.
-template <int P, bool Warm, class Quad, class Body>
-KESTOMAR_WIDE void solvePairs(const int* lanes, Quad* rows, int stride, int steps, Body* bodies)
+// CPhysic2D::solveGroup on eight lanes at once: its lanes of four taken two by two, `P` pairs of
+// them a step (`Oct`, CPhysic2D::ContactOct), a pair's two quads in the lower and upper halves,
+// each lane by the same operations in the same order. The bodies' records are read and written
+// four values at once, as solveGroup does.
+template <int P, bool Warm, class Oct, class Body>
+KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps, Body* bodies)
 {
     const __m256 sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps();
     __m256 avx[P], avy[P], aw[P], apad[P], aim[P], aii[P];
@@ -1030,13 +1031,9 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Quad* rows, int stride, int step
                                 bodies[a[5]].ii, bodies[a[6]].ii, bodies[a[7]].ii);
     }
     // A field of a pair's two quads.
-#define KESTOMAR_PAIR(p, field) halves((const float*)row[2 * (p)].field, (const float*)row[2 * (p) + 1].field)
-    auto store = [](float* lo, float* hi, __m256 x) __attribute__((target("avx"))) {
-        _mm_store_ps(lo, _mm256_castps256_ps128(x));
-        _mm_store_ps(hi, _mm256_extractf128_ps(x, 1));
-    };
+#define KESTOMAR_PAIR(p, field) _mm256_load_ps((const float*)row[p].field)
     for (int t = 0; t < steps; t++) {
-        Quad* row = rows + t * stride;
+        Oct* row = rows + t * stride;
         __m256 bvx[P], bvy[P], bw[P], bpad[P], Avx[P], Avy[P], Aw[P], nbvx[P], nbvy[P], nbw[P];
         auto relative = [&](int p, __m256* vx, __m256* vy) __attribute__((target("avx"))) {
             const __m256 rax = KESTOMAR_PAIR(p, rax), ray = KESTOMAR_PAIR(p, ray);
@@ -1058,7 +1055,6 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Quad* rows, int stride, int step
             nbw[p] = _mm256_sub_ps(bw[p], _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(px, rby), _mm256_mul_ps(py, rbx)), bii));
         };
         auto keepAndStore = [&](int p) __attribute__((target("avx"))) {
-            const Quad &lo = row[2 * p], &hi = row[2 * p + 1];
             const __m256 keep = KESTOMAR_PAIR(p, keep);
             avx[p] = pick8(keep, Avx[p], avx[p]);
             avy[p] = pick8(keep, Avy[p], avy[p]);
@@ -1066,13 +1062,12 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Quad* rows, int stride, int step
             __m256 w0 = nbvx[p], w1 = nbvy[p], w2 = nbw[p], w3 = bpad[p];
             transpose8(w0, w1, w2, w3);
             const __m256 w[4] = {w0, w1, w2, w3};
-            for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[lo.wb[j]].vx, _mm256_castps256_ps128(w[j]));
-            for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[hi.wb[j]].vx, _mm256_extractf128_ps(w[j], 1));
+            for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[row[p].wb[j]].vx, _mm256_castps256_ps128(w[j]));
+            for (int j = 0; j < 4; j++) _mm_storeu_ps(&bodies[row[p].wb[j + 4]].vx, _mm256_extractf128_ps(w[j], 1));
         };
         for (int p = 0; p < P; p++) {
-            const Quad &lo = row[2 * p], &hi = row[2 * p + 1];
             __m256 r[4];
-            for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[lo.rb[j]].vx, &bodies[hi.rb[j]].vx);
+            for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[row[p].rb[j]].vx, &bodies[row[p].rb[j + 4]].vx);
             transpose8(r[0], r[1], r[2], r[3]);
             bvx[p] = r[0];
             bvy[p] = r[1];
@@ -1104,7 +1099,7 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Quad* rows, int stride, int step
             const __m256 limit = _mm256_mul_ps(KESTOMAR_PAIR(p, mu), Pn0), low = _mm256_xor_ps(limit, sign);
             Pt = pick8(_mm256_cmp_ps(Pt, low, _CMP_LT_OS), low, pick8(gt8(Pt, limit), limit, Pt));
             step[p] = _mm256_sub_ps(Pt, Pt0);
-            store(row[2 * p].Pt, row[2 * p + 1].Pt, Pt);
+            _mm256_store_ps(row[p].Pt, Pt);
         }
         for (int p = 0; p < P; p++) {
             const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
@@ -1125,7 +1120,7 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Quad* rows, int stride, int step
                                                                        KESTOMAR_PAIR(p, bias))));
             Pn = _mm256_and_ps(gt8(Pn, zero), Pn);
             step[p] = _mm256_sub_ps(Pn, Pn0);
-            store(row[2 * p].Pn, row[2 * p + 1].Pn, Pn);
+            _mm256_store_ps(row[p].Pn, Pn);
         }
         for (int p = 0; p < P; p++) {
             const __m256 nx = KESTOMAR_PAIR(p, nx), ny = KESTOMAR_PAIR(p, ny);
@@ -1300,9 +1295,9 @@ void CPhysic2D::solveGroups(bool wide)
             for (int P = G.lanes / 2, t = 0; P >= 1; P--) {
                 const int end = G.until[2 * P - 2];
                 if (end <= t) continue;
-                ContactQuad* rows = quads.data() + G.first + t * G.lanes;
-                if (P == 1) solvePairs<1, Warm>(G.a, rows, G.lanes, end - t, bodies.data());
-                else solvePairs<2, Warm>(G.a, rows, G.lanes, end - t, bodies.data());
+                ContactOct* rows = octs.data() + (G.first + t * G.lanes) / 2;
+                if (P == 1) solvePairs<1, Warm>(G.a, rows, G.lanes / 2, end - t, bodies.data());
+                else solvePairs<2, Warm>(G.a, rows, G.lanes / 2, end - t, bodies.data());
                 t = end;
             }
             continue;
@@ -1656,8 +1651,8 @@ void CPhysic2D::solveContacts(float h)
             for (int l = 0; l < 4 * G.lanes; l++)
                 G.a[l] = l < take ? contacts[(size_t)runStart[(size_t)waveRuns[(size_t)(q + l)]]].a : n + 1;
             used += (size_t)(G.steps * G.lanes);
-            if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
-            ContactQuad* Q = quads.data() + G.first;
+            if (wide && octs.size() < used / 2) octs.resize(std::max(used / 2, 2 * octs.size()));
+            if (!wide && quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
             // Each lane's run; a lane past its run's end (or without one) takes `pad`, whose
             // values are those of a lane that keeps nothing.
             int from[16], to[16];
@@ -1666,10 +1661,46 @@ void CPhysic2D::solveContacts(float h)
                 from[l] = r >= 0 ? runStart[(size_t)r] : 0;
                 to[l] = r >= 0 ? runStart[(size_t)r + 1] : 0;
             }
-            // Each quad written whole, four contacts' records turned into its lanes.
+            // Each quad written whole, four contacts' records turned into its lanes (from lane h
+            // of d on: a quad, or a half of a pair of them).
+            auto write = [&](auto& d, int h, const Contact2D* const* c, const int32_t* at) {
+                __m128 r0 = _mm_loadu_ps(&c[0]->rax), r1 = _mm_loadu_ps(&c[1]->rax);
+                __m128 r2 = _mm_loadu_ps(&c[2]->rax), r3 = _mm_loadu_ps(&c[3]->rax);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_store_ps(d.rax + h, r0);
+                _mm_store_ps(d.ray + h, r1);
+                _mm_store_ps(d.rbx + h, r2);
+                _mm_store_ps(d.rby + h, r3);
+                r0 = _mm_loadu_ps(&c[0]->mn), r1 = _mm_loadu_ps(&c[1]->mn);
+                r2 = _mm_loadu_ps(&c[2]->mn), r3 = _mm_loadu_ps(&c[3]->mn);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_store_ps(d.mn + h, r0);
+                _mm_store_ps(d.mt + h, r1);
+                _mm_store_ps(d.mu + h, r2);
+                _mm_store_ps(d.bias + h, r3);
+                // Two values of each record side by side: (nx, ny), (Pn, Pt), (im, ii).
+                auto pairs = [](const float* p0, const float* p1, const float* p2, const float* p3, float* x,
+                                float* y) {
+                    const __m128 lo = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p0), (const __m64*)p1);
+                    const __m128 hi = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p2), (const __m64*)p3);
+                    _mm_store_ps(x, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+                    _mm_store_ps(y, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+                };
+                pairs(&c[0]->nx, &c[1]->nx, &c[2]->nx, &c[3]->nx, d.nx + h, d.ny + h);
+                pairs(&c[0]->Pn, &c[1]->Pn, &c[2]->Pn, &c[3]->Pn, d.Pn + h, d.Pt + h);
+                pairs(&bodies[(size_t)c[0]->rb].im, &bodies[(size_t)c[1]->rb].im, &bodies[(size_t)c[2]->rb].im,
+                      &bodies[(size_t)c[3]->rb].im, d.bim + h, d.bii + h);
+                const __m128i rb = _mm_setr_epi32(c[0]->rb, c[1]->rb, c[2]->rb, c[3]->rb);
+                const __m128i wb = _mm_setr_epi32(c[0]->wb, c[1]->wb, c[2]->wb, c[3]->wb);
+                const __m128i contact = _mm_loadu_si128((const __m128i*)at);
+                _mm_store_si128((__m128i*)(d.rb + h), rb);
+                _mm_store_si128((__m128i*)(d.wb + h), wb);
+                _mm_store_si128((__m128i*)(d.keep + h), _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1)));
+                _mm_store_si128((__m128i*)(d.same + h), _mm_cmpeq_epi32(rb, wb));
+                _mm_store_si128((__m128i*)(d.contact + h), contact);
+            };
             for (int t = 0; t < G.steps; t++)
                 for (int v = 0; v < G.lanes; v++) {
-                    ContactQuad& d = Q[t * G.lanes + v];
                     const Contact2D* c[4];
                     int32_t at[4];
                     for (int j = 0; j < 4; j++) {
@@ -1677,40 +1708,9 @@ void CPhysic2D::solveContacts(float h)
                         at[j] = from[l] + t < to[l] ? from[l] + t : -1;
                         c[j] = at[j] >= 0 ? &contacts[(size_t)at[j]] : &pad;
                     }
-                    __m128 r0 = _mm_loadu_ps(&c[0]->rax), r1 = _mm_loadu_ps(&c[1]->rax);
-                    __m128 r2 = _mm_loadu_ps(&c[2]->rax), r3 = _mm_loadu_ps(&c[3]->rax);
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    _mm_store_ps(d.rax, r0);
-                    _mm_store_ps(d.ray, r1);
-                    _mm_store_ps(d.rbx, r2);
-                    _mm_store_ps(d.rby, r3);
-                    r0 = _mm_loadu_ps(&c[0]->mn), r1 = _mm_loadu_ps(&c[1]->mn);
-                    r2 = _mm_loadu_ps(&c[2]->mn), r3 = _mm_loadu_ps(&c[3]->mn);
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    _mm_store_ps(d.mn, r0);
-                    _mm_store_ps(d.mt, r1);
-                    _mm_store_ps(d.mu, r2);
-                    _mm_store_ps(d.bias, r3);
-                    // Two values of each record side by side: (nx, ny), (Pn, Pt), (im, ii).
-                    auto pairs = [](const float* p0, const float* p1, const float* p2, const float* p3, float* x,
-                                    float* y) {
-                        const __m128 lo = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p0), (const __m64*)p1);
-                        const __m128 hi = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)p2), (const __m64*)p3);
-                        _mm_store_ps(x, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-                        _mm_store_ps(y, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-                    };
-                    pairs(&c[0]->nx, &c[1]->nx, &c[2]->nx, &c[3]->nx, d.nx, d.ny);
-                    pairs(&c[0]->Pn, &c[1]->Pn, &c[2]->Pn, &c[3]->Pn, d.Pn, d.Pt);
-                    pairs(&bodies[(size_t)c[0]->rb].im, &bodies[(size_t)c[1]->rb].im, &bodies[(size_t)c[2]->rb].im,
-                          &bodies[(size_t)c[3]->rb].im, d.bim, d.bii);
-                    const __m128i rb = _mm_setr_epi32(c[0]->rb, c[1]->rb, c[2]->rb, c[3]->rb);
-                    const __m128i wb = _mm_setr_epi32(c[0]->wb, c[1]->wb, c[2]->wb, c[3]->wb);
-                    const __m128i contact = _mm_loadu_si128((const __m128i*)at);
-                    _mm_store_si128((__m128i*)d.rb, rb);
-                    _mm_store_si128((__m128i*)d.wb, wb);
-                    _mm_store_si128((__m128i*)d.keep, _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1)));
-                    _mm_store_si128((__m128i*)d.same, _mm_cmpeq_epi32(rb, wb));
-                    _mm_store_si128((__m128i*)d.contact, contact);
+                    const size_t u = (size_t)(G.first + t * G.lanes + v);
+                    if (wide) write(octs[u / 2], 4 * (v & 1), c, at);
+                    else write(quads[u], 0, c, at);
                 }
             groups.push_back(G);
             q += take;
@@ -1720,12 +1720,17 @@ void CPhysic2D::solveContacts(float h)
     // lanes: each body takes its contacts' pushes in the order of the list.
     solveGroups<true>(wide);
     for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>(wide);
-    for (size_t u = 0; u < used; u++)
-        for (int j = 0; j < 4; j++)
-            if (quads[u].contact[j] >= 0) {
-                contacts[(size_t)quads[u].contact[j]].Pn = quads[u].Pn[j];
-                contacts[(size_t)quads[u].contact[j]].Pt = quads[u].Pt[j];
+    auto keepImpulses = [&](const auto& lanes) {
+        for (int j = 0; j < (int)(sizeof lanes.contact / sizeof lanes.contact[0]); j++)
+            if (lanes.contact[j] >= 0) {
+                contacts[(size_t)lanes.contact[j]].Pn = lanes.Pn[j];
+                contacts[(size_t)lanes.contact[j]].Pt = lanes.Pt[j];
             }
+    };
+    if (wide)
+        for (size_t u = 0; u < used / 2; u++) keepImpulses(octs[u]);
+    else
+        for (size_t u = 0; u < used; u++) keepImpulses(quads[u]);
     // Position correction on separate velocities: a fifth of the depth beyond the slop.
     for (int it = 0; it < POSITION_ITERATIONS; it++)
         for (size_t p = 0; p < nc;) {
