@@ -1225,6 +1225,7 @@ class InOrderWeld {
 public:
     Room<int> index;      // by input vertex: its new index
     Room<int> survivors;  // the survivors' input vertices, in order
+    Room<CVector> positions;  // the survivors' positions, in order
     int kept = 0;
 
     // False (nothing made) when the tolerance gives no useful grid for the positions: the passes
@@ -1238,6 +1239,7 @@ public:
         char* may = corners.anySelected ? room.take<char>((size_t)nv) : nullptr;
         index = Room<int>(room, (size_t)nv);
         survivors = Room<int>(room, (size_t)nv);
+        positions = Room<CVector>(room, (size_t)nv);
         // The values compared, in sorted order (made with the orders).
         CVector* Vp = room.take<CVector>((size_t)nv);
         CVector2* Vm = room.take<CVector2>((size_t)nv);
@@ -1317,7 +1319,7 @@ public:
             }
         }
         if (!merges) {
-            for (int l = 0; l < nv; l++) keep(s.vertex(l));
+            for (int l = 0; l < nv; l++) keep(s.vertex(l), P[(size_t)s.vertex(l)]);
             return true;
         }
         // Without the orders the input's order stands.
@@ -1368,9 +1370,11 @@ public:
         int* const newIndex = index.p;
         int* const survivor = survivors.p;
         int* const nextOf = next;
+        CVector* const position = positions.p;
         int count = kept;
-        auto keepHere = [&](int i) {
+        auto keepHere = [&](int i, const CVector& p) {
             survivor[(size_t)count] = i;
+            position[(size_t)count] = p;
             newIndex[(size_t)i] = count++;
         };
         for (int l = 0; l < nv; l++) {
@@ -1384,7 +1388,7 @@ public:
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
             if (!finite) {
-                keepHere(i);
+                keepHere(i, v.p);
                 continue;
             }
             const int g = groupOf(v, tag);
@@ -1408,7 +1412,7 @@ public:
             }
             int number = count;
             if (best < l) newIndex[(size_t)i] = number = bestNew;
-            else keepHere(i);
+            else keepHere(i, v.p);
             Group& x = groups[g];
             if (x.last >= 0) nextOf[x.last] = l;
             if (x.head < 0) {
@@ -1490,9 +1494,10 @@ private:
     Slots cells;
     std::vector<Link> links;
 
-    void keep(int i)
+    void keep(int i, const CVector& p)
     {
         survivors[(size_t)kept] = i;
+        positions[(size_t)kept] = p;
         index[(size_t)i] = kept++;
     }
     static uint32_t tagOf(int64_t x, int64_t y, int64_t z)
@@ -1616,6 +1621,129 @@ bool newCorners(int* t, const int* newIndex, int nv)
     for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : newIndex[(size_t)t[k]];
     if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
     return t[0] >= 0;
+}
+
+// Fetches every line of the bytes at p (their last byte's too).
+void fetchLines(const void* p, size_t bytes)
+{
+    const char* c = static_cast<const char*>(p);
+    for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(c + k);
+    __builtin_prefetch(c + bytes - 1);
+}
+
+// Stores bytes (whole 16-byte units, both ends 16-byte aligned) past the caches.
+void streamOut(void* to, const void* from, size_t bytes)
+{
+    const __m128i* f = static_cast<const __m128i*>(from);
+    __m128i* t = static_cast<__m128i*>(to);
+    for (size_t u = 0; u < bytes / 16; u++) _mm_stream_si128(t + u, _mm_load_si128(f + u));
+}
+
+// The result's records on one thread after the in-order weld, for an input without morph keys:
+// each face's new corners in the input's order (into the corners' ranks, which this weld leaves
+// unused), the kept ones listed in the sorted face order, then the face and vertex normals from
+// those corners and the survivors' positions (TriangleNormals: the sums the records' normals
+// would receive, in compact arrays that the caches hold), then each face and vertex record
+// written once, whole, past the caches (a plain store first reads in the line it fills, and a
+// record's normal added in place read it again). Returns the faces written (0: none is left).
+int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const FaceCorners& corners, const InOrderWeld& w,
+                 int mode, bool vertexMapping, const Team& team, Scratch& room)
+{
+    const int nv = o->nVertices, nf0 = o->nFaces, kept = w.kept;
+    const int* const newIndex = w.index.p;
+    const TriangleCorners* const input = corners.input;
+    int* const mapped = corners.ranks;
+    for (int j0 = 0; j0 < nf0; j0 += Team::POLL) {
+        if (team.stopAt((size_t)j0)) throw WeldCancelled{};
+        for (int j = j0, j1 = std::min(nf0, j0 + Team::POLL); j < j1; j++) {
+            int* t = mapped + (size_t)j * 3;
+            t[0] = input[j].v0;
+            t[1] = input[j].v1;
+            t[2] = input[j].v2;
+            newCorners(t, newIndex, nv);
+        }
+    }
+    TriangleCorners* const tri = room.take<TriangleCorners>((size_t)nf0);
+    int* const from = room.take<int>((size_t)nf0);  // each kept face's sorted position
+    // In the sorted order the faces lie apart: each one's corners are fetched some faces ahead.
+    const int AHEAD = 16;
+    int nf = 0;
+    for (int j = 0; j < nf0; j++) {
+        if (team.stopAt((size_t)j)) throw WeldCancelled{};
+        if (j + AHEAD < nf0) __builtin_prefetch(mapped + (size_t)s.face(j + AHEAD) * 3);
+        const int* t = mapped + (size_t)s.face(j) * 3;
+        if (t[0] < 0) continue;
+        tri[nf] = TriangleCorners{t[0], t[1], t[2]};
+        from[nf++] = j;
+    }
+    if (nf == 0) return 0;
+    CVector* const faceNormal = room.take<CVector>((size_t)nf);
+    CVector* const vertexNormal = room.take<CVector>((size_t)kept);
+    TriangleNormals(tri, nf, w.positions.p, kept, faceNormal, vertexNormal);
+    team.check();
+
+    // The faces' fields, read in the sorted order, lie apart: fetched some faces ahead, as are
+    // the survivors' records below.
+    const int RECORD_AHEAD = 32;
+    static_assert(sizeof(CFace) % 16 == 0, "a face record is whole 16-byte units");
+    CFace zero;
+    std::memset(static_cast<void*>(&zero), 0, sizeof zero);
+    CFace* const F = r->Faces;
+    CVertex* const V = r->Vertices;
+    const FaceFields* const fields = corners.fields;
+    const bool facesStreamed = ((uintptr_t)F & 15) == 0;
+    // The records a block of RECORDS at a time, made on the stack (whole 16-byte units): a record
+    // read while its stores were still on their way would wait for them.
+    constexpr int RECORDS = 16;
+    alignas(16) CFace faces[RECORDS];
+    for (int at = 0; at < nf; at += RECORDS) {
+        if (team.stopAt((size_t)at)) throw WeldCancelled{};
+        const int n = std::min(RECORDS, nf - at);
+        for (int q = 0; q < n; q++) {
+            const int k = at + q;
+            if (k + RECORD_AHEAD < nf) __builtin_prefetch(&fields[s.face(from[k + RECORD_AHEAD])]);
+            const int j = from[k], fi = s.face(j);
+            const FaceFields& f = fields[fi];
+            const TriangleCorners& t = tri[k];
+            CFace& d = faces[q];
+            d = zero;
+            d.Init(t.v0, t.v1, t.v2);
+            d.p0 = &V[t.v0];
+            d.p1 = &V[t.v1];
+            d.p2 = &V[t.v2];
+            copyFace(d, f);
+            if (vertexMapping) {  // by the input's corners
+                d.mp0 = o->Vertices[f.v0].Map;
+                d.mp1 = o->Vertices[f.v1].Map;
+                d.mp2 = o->Vertices[f.v2].Map;
+            }
+            d.coef = s.coefAt(j, f, fi);
+            if (mode == 0) d.nL = j;
+            d.Norm = faceNormal[k];
+        }
+        if (facesStreamed) streamOut(&F[at], faces, sizeof(CFace) * (size_t)n);
+        else std::copy(faces, faces + n, F + at);
+    }
+    // The survivors the same way.
+    alignas(16) CVertex block[RECORDS];
+    static_assert(sizeof block % 16 == 0, "a block of whole 16-byte units");
+    const bool verticesStreamed = ((uintptr_t)V & 15) == 0;
+    const int* const survivor = w.survivors.p;
+    for (int at = 0; at < kept; at += RECORDS) {
+        if (team.stopAt((size_t)at)) throw WeldCancelled{};
+        const int n = std::min(RECORDS, kept - at);
+        for (int q = 0; q < n; q++) {
+            const int v = at + q;
+            if (v + RECORD_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + RECORD_AHEAD]], sizeof(CVertex));
+            block[q] = o->Vertices[survivor[v]];
+            block[q].Norm = vertexNormal[v];
+        }
+        if (verticesStreamed && n == RECORDS) streamOut(&V[at], block, sizeof block);
+        else std::copy(block, block + n, V + at);
+    }
+    // The stores past the caches are seen by the caller's reads after.
+    _mm_sfence();
+    return nf;
 }
 
 CObject3D* newZeroed(int nv, int nf)
@@ -1810,15 +1938,17 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
     r->InitUncleared(kept, nf0);  // room for every face: the count is known once the ranges ran
     for (int k = 0; k < nk; k++) r->Keys[k] = new float[(size_t)kept * 6];
     r->nKeys = nk;
+    if (ownCorners && normalsHere) {
+        const int nf = writeInOrder(r, o, s, corners, inOrder, mode, vertexMapping, team, room);
+        if (nf == 0) return nullptr;
+        r->nFaces = nf;
+        carryObjectValues(r, o);
+        return result.release();
+    }
     // The records read in sorted order lie apart: each is fetched some records ahead, every line
     // it touches (its last byte's too); 32 ahead, as 8 left the passes waiting on memory on a
     // scan's soup (a tenth of the weld of the elephant's).
     const int AHEAD = 32;
-    auto fetch = [](const void* p, size_t bytes) {
-        const char* c = static_cast<const char*>(p);
-        for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(c + k);
-        __builtin_prefetch(c + bytes - 1);
-    };
     std::vector<int> faceStart((size_t)workers + 1, 0);
     // The survivors' records go out a block of RECORDS at a time (whole 16-byte units), made on
     // the stack and stored past the caches: a plain store first reads in each line it fills, and
@@ -1830,7 +1960,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
         const int v0 = rangeStart(kept, w, workers), v1 = rangeStart(kept, w + 1, workers);
         // Survivor `at` into d.
         auto copy = [&](int at, CVertex& d) {
-            if (at + AHEAD < v1) fetch(&o->Vertices[survivors[(size_t)(at + AHEAD)]], sizeof(CVertex));
+            if (at + AHEAD < v1) fetchLines(&o->Vertices[survivors[(size_t)(at + AHEAD)]], sizeof(CVertex));
             const int i = survivors[(size_t)at];
             d = o->Vertices[i];
             if (normalsHere) d.Norm.Init(0, 0, 0);
@@ -1954,7 +2084,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
                 if (j + AHEAD < j1) {
                     const int ahead = s.face(j + AHEAD);
                     const auto rec = record(ahead);
-                    fetch(rec.first, rec.second);
+                    fetchLines(rec.first, rec.second);
                     __builtin_prefetch(&tri[(size_t)ahead * 3]);
                 }
             } else {
@@ -1964,7 +2094,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
                 // indices once their corners are in.
                 if (j + 2 * AHEAD < j1) {
                     const auto rec = record(s.face(j + 2 * AHEAD));
-                    fetch(rec.first, rec.second);
+                    fetchLines(rec.first, rec.second);
                 }
                 if (j + AHEAD < j1) {
                     const int ahead = s.face(j + AHEAD);
