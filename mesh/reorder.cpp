@@ -317,20 +317,15 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
     run(ranges, [&](int r) {
         int at[SLICES];
         std::copy(vcount.begin() + (ptrdiff_t)r * SLICES, vcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
-        CVector* const sorted = out.sortedPositions;
-        const CVector2* const pairs = sorted ? out.pairs : nullptr;
-        CVector2* const sortedPairs = out.sortedPairs;
+        SortedVertex* const sorted = out.pairs ? out.sortedVertices : nullptr;
+        const CVector2* const pairs = out.pairs;
         pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) {
-            if (pairs && sortedPairs) {
+            if (sorted) {
+                // Each slice's records go to its own stream: the stream's next lines are fetched
+                // ahead, as the stores waited on each line read in.
                 place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
-                    vertexOrder[to] = i;
-                    sorted[to] = P[i];
-                    sortedPairs[to] = pairs[i];
-                });
-            } else if (sorted) {
-                place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
-                    vertexOrder[to] = i;
-                    sorted[to] = P[i];
+                    __builtin_prefetch(&sorted[to + 8], 1);
+                    sorted[to] = SortedVertex{P[i], pairs[i], i};
                 });
             } else {
                 place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) { vertexOrder[to] = i; });

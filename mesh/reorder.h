@@ -2,13 +2,13 @@
 // moving its arrays.
 #pragma once
 
+#include "core/vector.h"
+
 #include <functional>
 #include <vector>
 
 class CObject3D;
 class CFace;
-class CVector;
-class CVector2;
 struct TriangleCorners;
 
 // The orders ReorderY gives (new position -> old index) and the face centroids on the axis that
@@ -26,6 +26,12 @@ int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFac
 // The edge-side vectors of face f with normal n and corners p0..p2, as PrecomputeSides stores them
 // in the face (Center, mp0..mp2), for a caller that has the corners at hand.
 void StoreFaceSides(CFace& f, const CVector& n, const CVector& p0, const CVector& p1, const CVector& p2);
+// A vertex as a caller reads the vertices in the vertex order: its position, its pair and its index.
+struct SortedVertex {
+    CVector p;
+    CVector2 m;
+    int index;
+};
 // The slices along the axis that the orders sort into.
 constexpr int REORDER_SLICES = 512;
 // The caller's room for the orders (n entries for the vertices' arrays, nFaces for the faces'),
@@ -44,12 +50,12 @@ struct ReorderArrays {
     // coordinate that is not a number changes nothing) from infinite bounds: the orders then skip
     // their own pass over the positions for it.
     const CVector* box = nullptr;
-    // When given, the positions in the vertex order (n entries, with the orders), and so the
-    // caller's pairs (n entries) into sortedPairs when both are given: one pass for the caller
-    // that reads its values in that order.
-    CVector* sortedPositions = nullptr;
+    // When both are given, each vertex's position, pair (of the caller's n pairs) and index in
+    // the vertex order (n entries, with the orders), written in place of vertexOrder, which is
+    // left as it was: one array, placed in one pass, for the caller that reads its values in
+    // that order.
     const CVector2* pairs = nullptr;
-    CVector2* sortedPairs = nullptr;
+    SortedVertex* sortedVertices = nullptr;
     bool coefMade = false;    // faceCoef filled (else left as it was)
     bool ordersMade = false;  // both orders filled (else the input's order stands)
     // When given, asked from the ranges' threads as the passes go: once it answered true, the

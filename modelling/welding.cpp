@@ -384,6 +384,12 @@ std::vector<int> partStarts(std::vector<int>& count, int ranges, int parts)
     return start;
 }
 
+// How far ahead the passes that read the input's records in order fetch them (two lines for a
+// 108-byte vertex record, three for a 144-byte face, so that every line is fetched): the
+// processor's own fetching of a stream stops at the end of each 4 KB page, and the passes waited
+// on memory there.
+constexpr size_t READ_AHEAD = 4096;
+
 bool finite3(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 float dist2(const CVector& a, const CVector& b)
@@ -401,7 +407,9 @@ float dist2(const CVector2& a, const CVector2& b)
 // The object as the weld reads it: in ReorderY's order, without moving the input's arrays. The
 // arrays lie in the weld's scratch.
 struct SortedView {
-    const int* vOrder = nullptr;   // sorted position -> input vertex (null: the input's own order)
+    const int* vOrder = nullptr;   // sorted position -> input vertex (null: the input's own order
+                                   // or the sorted values')
+    const SortedVertex* sorted = nullptr;  // the values in the sorted order, when made with the orders
     const int* fOrder = nullptr;   // sorted position -> input face (null: the input's own order)
     const float* fCoef = nullptr;  // the coef ReorderY leaves in each input face (null: unchanged)
     const float* fCoefSorted = nullptr;  // the same by sorted position (null with fOrder)
@@ -441,7 +449,8 @@ struct SortedView {
         w = corners ? ReorderYOrders(P, n, corners, nf, a, workers, run) : ReorderYOrders(P, n, o->Faces, nf, a, workers, run);
         if (a.coefMade) fCoef = a.faceCoef;
         if (!a.ordersMade) return;
-        vOrder = a.vertexOrder;
+        if (a.pairs && a.sortedVertices) sorted = a.sortedVertices;
+        else vOrder = a.vertexOrder;
         fOrder = a.faceOrder;
         fCoefSorted = a.faceCoefSorted;
         vSlice = a.vertexSlice;
@@ -455,7 +464,7 @@ struct SortedView {
         a.faceCoefSorted = room.take<float>(nf);
         return a;
     }
-    int vertex(int i) const { return vOrder ? vOrder[(size_t)i] : i; }
+    int vertex(int i) const { return sorted ? sorted[(size_t)i].index : vOrder ? vOrder[(size_t)i] : i; }
     int face(int j) const { return fOrder ? fOrder[(size_t)j] : j; }
     // The sorted position of an input vertex index; an index out of range stays as it is.
     int rank(int v, int nv) const { return !vOrder || v < 0 || v >= nv ? v : vRank[(size_t)v]; }
@@ -1036,6 +1045,7 @@ struct FaceCorners {
             for (int j = rangeStart(nf, w, workers), end = rangeStart(nf, w + 1, workers); j < end; j++) {
                 if (team.stopAt((size_t)j)) break;
                 const CFace& f = o->Faces[j];
+                for (int k = 0; k < 3; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + READ_AHEAD + 64 * k);
                 input[j] = TriangleCorners{f.v0, f.v1, f.v2};
                 if (fields) {
                     // Whole lines, stored past the caches: the writer reads them much later.
@@ -1240,9 +1250,8 @@ public:
         index = Room<int>(room, (size_t)nv);
         survivors = Room<int>(room, (size_t)nv);
         positions = Room<CVector>(room, (size_t)nv);
-        // The values compared, in sorted order (made with the orders).
-        CVector* Vp = room.take<CVector>((size_t)nv);
-        CVector2* Vm = room.take<CVector2>((size_t)nv);
+        // The values compared and their vertices, in sorted order (made with the orders).
+        SortedVertex* const Vs = room.take<SortedVertex>((size_t)nv);
         const size_t copies = room.mark();
         CVector* P = room.take<CVector>((size_t)nv);
         CVector2* M = room.take<CVector2>((size_t)nv);
@@ -1259,6 +1268,8 @@ public:
             int count = 0;
             for (int i = i0, i1 = std::min(nv, i0 + Team::POLL); i < i1; i++) {
                 const CVertex& x = X[i];
+                __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD);
+                __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD + 64);
                 P[(size_t)i] = x.Stok;
                 M[(size_t)i] = mappingOf(x);
                 const float c[3] = {x.Stok.x, x.Stok.y, x.Stok.z};
@@ -1300,9 +1311,8 @@ public:
         if (merges) {
             // The values in sorted order, written by the orders' pass that places the vertices
             // (read in that order from the copies, they lay apart).
-            orders.sortedPositions = Vp;
             orders.pairs = M;
-            orders.sortedPairs = Vm;
+            orders.sortedVertices = Vs;
         }
         s = SortedView(P, corners.input, o, team, orders, room);
         view = &s;
@@ -1323,10 +1333,8 @@ public:
             return true;
         }
         // Without the orders the input's order stands.
-        if (!s.vOrder) {
-            std::copy(P, P + nv, Vp);
-            std::copy(M, M + nv, Vm);
-        }
+        if (!s.sorted)
+            for (int l = 0; l < nv; l++) Vs[l] = SortedVertex{P[l], M[l], l};
         s.vSlice = nullptr;
         room.rewind(copies);
         next = room.take<int>((size_t)nv);
@@ -1344,9 +1352,9 @@ public:
         bool usable[AHEAD] = {};
         auto tagAhead = [&](int l) {
             if (l >= nv) return;
-            __builtin_prefetch(&index[(size_t)s.vertex(l)], 1);
-            const CVector& p = Vp[l];
-            const bool finite = finite3(p) && std::isfinite(Vm[l].x) && std::isfinite(Vm[l].y);
+            __builtin_prefetch(&index[(size_t)Vs[l].index], 1);
+            const CVector& p = Vs[l].p;
+            const bool finite = finite3(p) && std::isfinite(Vs[l].m.x) && std::isfinite(Vs[l].m.y);
             usable[(unsigned)l % AHEAD] = finite;
             if (!finite) return;
             const uint32_t tag = cellTag(p);
@@ -1379,8 +1387,8 @@ public:
         };
         for (int l = 0; l < nv; l++) {
             if (team.stopAt((size_t)l)) throw WeldCancelled{};
-            const int i = s.vertex(l);
-            const Values v{Vp[l], Vm[l]};
+            const int i = Vs[l].index;
+            const Values v{Vs[l].p, Vs[l].m};
             const uint32_t tag = tags[(unsigned)l % AHEAD];
             const bool finite = usable[(unsigned)l % AHEAD];
             tagAhead(l + (int)AHEAD);

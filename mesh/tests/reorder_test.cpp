@@ -308,21 +308,19 @@ TEST(Reorder, GivenBoxAndSortedValuesMatchTheOrdersOwn) {
             ASSERT_TRUE(a0.ordersMade) << at;
             std::vector<int> vo(n), fo(nf), vs(n), fs(nf);
             std::vector<float> coef(nf);
-            std::vector<CVector> sorted(n);
-            std::vector<CVector2> sortedPairs(n);
+            std::vector<SortedVertex> sorted(n);
             ReorderArrays a{vo.data(), fo.data(), coef.data(), vs.data(), fs.data()};
             a.box = box;
-            a.sortedPositions = sorted.data();
             a.pairs = pairs.data();
-            a.sortedPairs = sortedPairs.data();
+            a.sortedVertices = sorted.data();
             EXPECT_EQ(ReorderYOrders(P.data(), o->nVertices, o->Faces, o->nFaces, a, ranges, backwards), w0) << at;
             ASSERT_TRUE(a.ordersMade) << at;
-            EXPECT_EQ(vo, vo0) << at;
             EXPECT_EQ(fo, fo0) << at;
             EXPECT_EQ(std::memcmp(coef.data(), coef0.data(), nf * sizeof(float)), 0) << at;
             for (size_t l = 0; l < n; l++) {
-                ASSERT_TRUE(sameBits(sorted[l], P[(size_t)vo[l]])) << at << ", position " << l;
-                ASSERT_TRUE(sameBits(sortedPairs[l], pairs[(size_t)vo[l]])) << at << ", position " << l;
+                ASSERT_EQ(sorted[l].index, vo0[l]) << at << ", position " << l;
+                ASSERT_TRUE(sameBits(sorted[l].p, P[(size_t)vo0[l]])) << at << ", position " << l;
+                ASSERT_TRUE(sameBits(sorted[l].m, pairs[(size_t)vo0[l]])) << at << ", position " << l;
             }
         }
         fixtures::destroy(o);
