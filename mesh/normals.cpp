@@ -562,6 +562,94 @@ void keyNormalsBasic(CObject3D *o)
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = saved[i];
 }
 
+// Objects of up to this many faces are smoothed through the key index alone, larger ones through
+// their grid's cells as well.
+constexpr int SMALL_SMOOTHING = 32767;
+
+// The grid of a large object's smoothing, set as the object's grid while it lives, with the cells
+// each vertex is listed in.
+class SmoothingGrid {
+public:
+    explicit SmoothingGrid(CObject3D *o) : o(o), g(affected(o)), listing(*g, o->nVertices) {}
+    ~SmoothingGrid()
+    {
+        g->FreeCells();
+        delete g;
+        o->Grid = nullptr;
+    }
+    SmoothingGrid(const SmoothingGrid &) = delete;
+    SmoothingGrid &operator=(const SmoothingGrid &) = delete;
+    int CellOf(const CVector &p) const { return g->CellOf(p); }
+    int Times(int v, int cell) const { return listing.times(v, cell); }
+
+private:
+    CObject3D *o;
+    GridObject3D *g;
+    GridListing listing;
+    static GridObject3D *affected(CObject3D *o)
+    {
+        GridObject3D *g = new GridObject3D;
+        o->Grid = g;
+        g->Affect(o, 0);
+        return g;
+    }
+};
+
+// CalculateNormals2a(t), with the object's grid when it has more than SMALL_SMOOTHING faces.
+void smoothing2a(CObject3D *o, int t, const SmoothingGrid *grid)
+{
+    if (t != -1) {
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = -1;
+        for (int i = 0; i < o->nFaces; i++) {
+            const CFace &f = o->Faces[i];
+            if (f.tag != t) continue;
+            o->Vertices[f.v0].tag = 0;
+            o->Vertices[f.v1].tag = 0;
+            o->Vertices[f.v2].tag = 0;
+        }
+    } else {
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
+    }
+    computeKeys(o);
+    for (int i = 0; i < o->nVertices; i++) {
+        if (o->Vertices[i].tag == 0) o->Vertices[i].Norm.Init(0, 0, 0);
+        o->Vertices[i].tag2 = 0;
+    }
+    auto concerned = [&](const CFace &f) { return t == -1 || f.tag == t; };
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace &f = o->Faces[i];
+        if (!concerned(f)) continue;
+        o->Vertices[f.v0].tag2 = 1;
+        o->Vertices[f.v1].tag2 = 1;
+        o->Vertices[f.v2].tag2 = 1;
+    }
+    if (!grid) {
+        KeyIndex index(o);
+        for (int i = 0; i < o->nFaces; i++) {
+            if (!concerned(o->Faces[i])) continue;
+            FaceNormalePrecalcBase(&o->Faces[i], o);
+            int lo, hi;
+            smoothingWindow(o, o->Faces[i], lo, hi);
+            index.accumulate(o, o->Faces[i], o->Faces[i].Norm, lo, hi);
+        }
+    } else {
+        // FaceNormalePrecalc_allsmoothing_a_grid on each face, answered through the key index.
+        KeyIndex index(o);
+        for (int i = 0; i < o->nFaces; i++) {
+            CFace &f = o->Faces[i];
+            if (!concerned(f)) continue;
+            FaceNormalePrecalcBase(&f, o);
+            const CVertex *C[3] = {&o->Vertices[f.v0], &o->Vertices[f.v1], &o->Vertices[f.v2]};
+            const int32_t K[3] = {getKey(*C[0]), getKey(*C[1]), getKey(*C[2])};
+            int cell = grid->CellOf(vscale(vadd(vadd(C[0]->Stok, C[1]->Stok), C[2]->Stok), 0.33333334f));
+            index.forCandidates(K, 0, o->nVertices, [&](int j) {
+                for (int m = grid->Times(j, cell); m > 0; m--) addIfCoincident(o->Vertices[j], C, K, f.Norm);
+            });
+        }
+    }
+    normaliseAll(o);
+}
+
 } // namespace
 
 // ------------------------------------------------------------------------ face routines
@@ -950,69 +1038,25 @@ int CObject3D::CalculateNormalsSmoothingGroups2()
     if (Status == 88) return 0;
     SmoothingGroup = ReorderY();
     keyNormalsBasic(this);
-    for (int tag : distinctTags(this)) CalculateNormals2a(tag);
+    const std::vector<int> tags = distinctTags(this);
+    if (nFaces <= SMALL_SMOOTHING) {
+        for (int tag : tags) smoothing2a(this, tag, nullptr);
+    } else {
+        // The grid depends on the positions alone: one serves every tag.
+        SmoothingGrid grid(this);
+        for (int tag : tags) smoothing2a(this, tag, &grid);
+    }
     return 1;
 }
 
 void CObject3D::CalculateNormals2a(int t)
 {
-    if (t != -1) {
-        for (int i = 0; i < nVertices; i++) Vertices[i].tag = -1;
-        for (int i = 0; i < nFaces; i++) {
-            const CFace &f = Faces[i];
-            if (f.tag != t) continue;
-            Vertices[f.v0].tag = 0;
-            Vertices[f.v1].tag = 0;
-            Vertices[f.v2].tag = 0;
-        }
+    if (nFaces <= SMALL_SMOOTHING) {
+        smoothing2a(this, t, nullptr);
     } else {
-        for (int i = 0; i < nVertices; i++) Vertices[i].tag = 0;
+        SmoothingGrid grid(this);
+        smoothing2a(this, t, &grid);
     }
-    computeKeys(this);
-    for (int i = 0; i < nVertices; i++) {
-        if (Vertices[i].tag == 0) Vertices[i].Norm.Init(0, 0, 0);
-        Vertices[i].tag2 = 0;
-    }
-    auto concerned = [&](const CFace &f) { return t == -1 || f.tag == t; };
-    for (int i = 0; i < nFaces; i++) {
-        const CFace &f = Faces[i];
-        if (!concerned(f)) continue;
-        Vertices[f.v0].tag2 = 1;
-        Vertices[f.v1].tag2 = 1;
-        Vertices[f.v2].tag2 = 1;
-    }
-    if (nFaces <= 32767) {
-        KeyIndex index(this);
-        for (int i = 0; i < nFaces; i++) {
-            if (!concerned(Faces[i])) continue;
-            FaceNormalePrecalcBase(&Faces[i], this);
-            int lo, hi;
-            smoothingWindow(this, Faces[i], lo, hi);
-            index.accumulate(this, Faces[i], Faces[i].Norm, lo, hi);
-        }
-    } else {
-        GridObject3D *g = new GridObject3D;
-        Grid = g;
-        g->Affect(this, 0);
-        // FaceNormalePrecalc_allsmoothing_a_grid on each face, answered through the key index.
-        KeyIndex index(this);
-        GridListing listing(*g, nVertices);
-        for (int i = 0; i < nFaces; i++) {
-            CFace &f = Faces[i];
-            if (!concerned(f)) continue;
-            FaceNormalePrecalcBase(&f, this);
-            const CVertex *C[3] = {&Vertices[f.v0], &Vertices[f.v1], &Vertices[f.v2]};
-            const int32_t K[3] = {getKey(*C[0]), getKey(*C[1]), getKey(*C[2])};
-            int cell = g->CellOf(vscale(vadd(vadd(C[0]->Stok, C[1]->Stok), C[2]->Stok), 0.33333334f));
-            index.forCandidates(K, 0, nVertices, [&](int j) {
-                for (int m = listing.times(j, cell); m > 0; m--) addIfCoincident(Vertices[j], C, K, f.Norm);
-            });
-        }
-        g->FreeCells();
-        delete g;
-        Grid = nullptr;
-    }
-    normaliseAll(this);
 }
 
 void CObject3D::CalculateFaceNormals()
