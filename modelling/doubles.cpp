@@ -88,9 +88,9 @@ void copySelectionBack(CObject3D* obj, CObject3D* w)
     }
 }
 
-}  // namespace
-
-void SelectView(CObject3D* obj, CMatrix& M, float t)
+// SelectView drawing into `depth`, kept by the caller between views: a fresh buffer of 16 MB a
+// view had its pages made anew, a page fault every 4 KB.
+void selectView(CObject3D* obj, CMatrix& M, float t, std::vector<float>& depth)
 {
     const int nv = obj->nVertices;
     CVector lo = vmake(1e7f, 1e7f, 1e7f), hi = vmake(-1e7f, -1e7f, -1e7f);
@@ -103,7 +103,7 @@ void SelectView(CObject3D* obj, CMatrix& M, float t)
     for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].NormCalc = vmulPoint(obj->Faces[j].Norm, M);
     // A view without extent along x or z puts everything in column or row 0.
     const float sx = hi.x - lo.x > 0 ? (VIEW - 1) / (hi.x - lo.x) : 0, sz = hi.z - lo.z > 0 ? (VIEW - 1) / (hi.z - lo.z) : 0;
-    std::vector<float> depth((size_t)VIEW * VIEW, hi.y);
+    depth.assign((size_t)VIEW * VIEW, hi.y);
     const float o = -SMALLF2 * t;
     for (int j = 0; j < obj->nFaces; j++) {
         CFace& f = obj->Faces[j];
@@ -121,6 +121,14 @@ void SelectView(CObject3D* obj, CMatrix& M, float t)
     }
 }
 
+}  // namespace
+
+void SelectView(CObject3D* obj, CMatrix& M, float t)
+{
+    std::vector<float> depth;
+    selectView(obj, M, t, depth);
+}
+
 void SelectDoublonsDiscrim(CObject3D* obj, float t)
 {
     CObject3D* W = weldedCopy(obj);
@@ -130,12 +138,13 @@ void SelectDoublonsDiscrim(CObject3D* obj, float t)
         f.Center = vscale(vadd(vadd(f.p0->Stok, f.p1->Stok), f.p2->Stok), 0.33333334f);
         f.tag = 0;
     }
+    std::vector<float> depth;
     for (int a = -72; a <= 72; a += 18)
         for (int b = 0; b < 360; b += 60) {
             CMatrix M;
             M.Id();
             M.RotationDegre(0, (float)b, (float)a);
-            SelectView(W, M, t);
+            selectView(W, M, t, depth);
         }
     for (int j = 0; j < W->nFaces; j++) W->Faces[j].tag2 = (short)(W->Faces[j].tag & 0xffff);
     // Each group seen by the majority of its faces is selected whole, else not at all.

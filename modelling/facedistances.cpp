@@ -74,16 +74,21 @@ void span(float* row, int width, long long left, long long right, float zl, floa
         }
     }
     const long long end = std::min(right, (long long)width);
-    for (; x < end; x++, z += step) {
-        float& d = row[x];
-        if (Mode == 0) {
-            if (!(z >= d)) d = z;
-        } else if (Mode == -1) {
-            if (z > d) d = z;
-        } else {
-            n.counted++;
-            if (z > d) n.hidden++;
+    if (Mode == 0 || Mode == -1) {
+        for (; x < end; x++, z += step) {
+            float& d = row[x];
+            if (Mode == 0) {
+                if (!(z >= d)) d = z;
+            } else {
+                if (z > d) d = z;
+            }
         }
+    } else if (x < end) {
+        // Counted in a local, which stays in a register across the span.
+        n.counted += end - x;
+        long long hidden = 0;
+        for (; x < end; x++, z += step) hidden += z > row[x];
+        n.hidden += hidden;
     }
 }
 
