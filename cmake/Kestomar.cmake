@@ -487,8 +487,8 @@ function(kestomar_finish)
 endfunction()
 
 # kestomar_embed(TARGET OUTPUT INCLUDE ENTRIES...): compiles files of the checkout into TARGET as
-# byte arrays (cmake/embed.cmake writes OUTPUT, a source in the build folder, when a file
-# changes). Each entry is "DATA SIZE FAMILY FILE PATH" (see embed.cmake); INCLUDE ("" for none) is
+# byte arrays (cmake/embed.py writes OUTPUT, a source in the build folder, when a file
+# changes). Each entry is "DATA SIZE FAMILY FILE PATH" (see embed.py); INCLUDE ("" for none) is
 # the header declaring the table of the entries that name a family.
 function(kestomar_embed target output include)
   set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded.txt)
@@ -501,10 +501,12 @@ function(kestomar_embed target output include)
     list(APPEND paths ${path})
   endforeach()
   file(CONFIGURE OUTPUT ${list} CONTENT "${lines}")
+  # A script of its own: the same text made by cmake's string functions took 1.6 s a flavour for the
+  # editor's 2.2 MB, every build of a fresh checkout.
+  find_program(KESTOMAR_PYTHON3 python3 REQUIRED)
   add_custom_command(OUTPUT ${output}
-                     COMMAND ${CMAKE_COMMAND} -DLIST=${list} -DOUTPUT=${output} -DINCLUDE=${include}
-                             -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
-                     DEPENDS ${paths} ${list} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake VERBATIM)
+                     COMMAND ${KESTOMAR_PYTHON3} ${PROJECT_SOURCE_DIR}/cmake/embed.py ${list} ${output} ${include}
+                     DEPENDS ${paths} ${list} ${PROJECT_SOURCE_DIR}/cmake/embed.py VERBATIM)
   target_sources(${target} PRIVATE ${output})
   set_source_files_properties(${output} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

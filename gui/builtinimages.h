@@ -4,7 +4,7 @@
 // the tool-window graphics ("Graphics"), the toolbar's buttons in three sets ("icons_base",
 // "icons_select", "icons_gray": toolbaricon0.png, itoolbaricon0.png, gtoolbaricon0.png ... 44,
 // 24 x 24 RGBA) and the toolkit's skin images. The pictures are drawn by
-// scripts/draw-builtin-images; cmake/embed.cmake compiles them in.
+// scripts/draw-builtin-images; cmake/embed.py compiles them in.
 #pragma once
 
 struct BuiltinImage {
