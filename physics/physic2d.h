@@ -260,12 +260,14 @@ private:
     };
     struct ContactGroup {
         int lanes, first, steps;
+        bool pairs;  // taken two lanes of four at once (solvePairs), its quads in `octs`
         int until[4];  // each lane of four's steps (its runs end by then), the first's the longest
         int a[16];
     };
-    // A pair of quads as the eight-lane iterations take them (solveGroups' wide): each value of
-    // the pair's eight lanes side by side, the first quad's four then the second's. Each group's
-    // pairs of quads of a step go in one of these.
+    // A pair of quads as the eight-lane iterations take them (a group's `pairs`): each value of
+    // the pair's eight lanes side by side, the first quad's four then the second's. Such a
+    // group's quad of step t and lane v is a half of octs[(first + t * lanes + v) / 2] (its
+    // `first` counted in quads).
     struct alignas(32) ContactOct {
         float rax[8], ray[8], rbx[8], rby[8], nx[8], ny[8];
         float mn[8], mt[8], mu[8], bias[8], bim[8], bii[8], Pn[8], Pt[8];
@@ -277,10 +279,8 @@ private:
     // Warm: each step applies its contacts' kept impulses (Pn, Pt) in place of solving them.
     template <int V, bool Warm>
     static void solveGroup(const int* lanes, ContactQuad* rows, int stride, int steps, SolverBody2D* bodies);
-    // wide: two lanes of four at once (solvePairs), the groups made with an even number of them
-    // and their quads in `octs` (the quad of a group's step and lane v, v / 2 of its pairs).
     template <bool Warm>
-    void solveGroups(bool wide);
+    void solveGroups();
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandMember;
     int restGroups = 0;

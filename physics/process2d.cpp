@@ -1287,10 +1287,10 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
 }
 
 template <bool Warm>
-void CPhysic2D::solveGroups(bool wide)
+void CPhysic2D::solveGroups()
 {
     for (const ContactGroup& G : groups) {
-        if (wide) {
+        if (G.pairs) {
             // Two lanes of four at once (a group has an even number of them), in stages as below.
             for (int P = G.lanes / 2, t = 0; P >= 1; P--) {
                 const int end = G.until[2 * P - 2];
@@ -1630,7 +1630,9 @@ void CPhysic2D::solveContacts(float h)
     Contact2D pad{};
     pad.rb = n;
     pad.wb = n + 1;
-    size_t used = 0;  // quads in use: the table only grows, its records are written before they are read
+    // Quads in use in `quads` and in `octs` (counted in quads): the tables only grow, their records
+    // are written before they are read.
+    size_t used = 0, usedPairs = 0;
     for (int k = 0; k < waves; k++) {
         const int w0 = waveStart[(size_t)k], w1 = waveStart[(size_t)k + 1];
         const int count = (w1 - w0 + 15) / 16;
@@ -1638,10 +1640,11 @@ void CPhysic2D::solveContacts(float h)
             const int take = (w1 - q + (count - g) - 1) / (count - g);
             ContactGroup G;
             G.lanes = (take + 3) / 4;
-            // The eight-lane iterations take the lanes of four two by two: one without runs
-            // makes them even.
-            if (wide) G.lanes += G.lanes & 1;
-            G.first = (int)used;
+            // The eight-lane iterations take a group of more than one lane of four two by two
+            // (one without runs makes them even); one alone goes four lanes at once.
+            G.pairs = wide && G.lanes > 1;
+            G.lanes += G.pairs ? G.lanes & 1 : 0;
+            G.first = (int)(G.pairs ? usedPairs : used);
             G.steps = runStart[(size_t)waveRuns[(size_t)q] + 1] - runStart[(size_t)waveRuns[(size_t)q]];
             // Each lane of four's steps: those of its first run, its longest (none without runs).
             for (int v = 0; v < G.lanes; v++)
@@ -1650,9 +1653,9 @@ void CPhysic2D::solveContacts(float h)
                                           : 0;
             for (int l = 0; l < 4 * G.lanes; l++)
                 G.a[l] = l < take ? contacts[(size_t)runStart[(size_t)waveRuns[(size_t)(q + l)]]].a : n + 1;
-            used += (size_t)(G.steps * G.lanes);
-            if (wide && octs.size() < used / 2) octs.resize(std::max(used / 2, 2 * octs.size()));
-            if (!wide && quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
+            (G.pairs ? usedPairs : used) += (size_t)(G.steps * G.lanes);
+            if (octs.size() < usedPairs / 2) octs.resize(std::max(usedPairs / 2, 2 * octs.size()));
+            if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
             // Each lane's run; a lane past its run's end (or without one) takes `pad`, whose
             // values are those of a lane that keeps nothing.
             int from[16], to[16];
@@ -1709,7 +1712,7 @@ void CPhysic2D::solveContacts(float h)
                         c[j] = at[j] >= 0 ? &contacts[(size_t)at[j]] : &pad;
                     }
                     const size_t u = (size_t)(G.first + t * G.lanes + v);
-                    if (wide) write(octs[u / 2], 4 * (v & 1), c, at);
+                    if (G.pairs) write(octs[u / 2], 4 * (v & 1), c, at);
                     else write(quads[u], 0, c, at);
                 }
             groups.push_back(G);
@@ -1718,8 +1721,8 @@ void CPhysic2D::solveContacts(float h)
     }
     // The impulses kept from the last substep, applied before the iterations, in the same
     // lanes: each body takes its contacts' pushes in the order of the list.
-    solveGroups<true>(wide);
-    for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>(wide);
+    solveGroups<true>();
+    for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();
     auto keepImpulses = [&](const auto& lanes) {
         for (int j = 0; j < (int)(sizeof lanes.contact / sizeof lanes.contact[0]); j++)
             if (lanes.contact[j] >= 0) {
@@ -1727,10 +1730,8 @@ void CPhysic2D::solveContacts(float h)
                 contacts[(size_t)lanes.contact[j]].Pt = lanes.Pt[j];
             }
     };
-    if (wide)
-        for (size_t u = 0; u < used / 2; u++) keepImpulses(octs[u]);
-    else
-        for (size_t u = 0; u < used; u++) keepImpulses(quads[u]);
+    for (size_t u = 0; u < usedPairs / 2; u++) keepImpulses(octs[u]);
+    for (size_t u = 0; u < used; u++) keepImpulses(quads[u]);
     // Position correction on separate velocities: a fifth of the depth beyond the slop.
     for (int it = 0; it < POSITION_ITERATIONS; it++)
         for (size_t p = 0; p < nc;) {
