@@ -1345,8 +1345,9 @@ public:
         groups = room.take<Group>((size_t)finite);
         const int64_t window = 2 * (int64_t)std::min(s.w, nv);
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
-        // cell slot and index are fetched some vertices ahead, its cell's tag made then.
-        const unsigned AHEAD = 16;
+        // cell slot and index are fetched some vertices ahead, its cell's tag made then; 32
+        // ahead, as 16 came too late for slots and indices outside the second-level cache.
+        const unsigned AHEAD = 32;
         uint32_t tags[AHEAD] = {};
         // Whether the vertex's position and mapping are finite, found with its tag.
         bool usable[AHEAD] = {};
