@@ -115,6 +115,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 bool Xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
 
+std::string Click(int button) { return "click --delay 0 " + std::to_string(button); }
+
 std::string MoveTo(int x, int y) { return MoveToWindow(x, y + ViewTop); }
 
 std::string MoveToWindow(int x, int y) {
@@ -149,7 +151,7 @@ bool settled(EditorHarness& h, WPanel* p) {
 bool TogglePanel(EditorHarness& h, WPanel* p, bool opened) {
     if (!settled(h, p)) return false;
     const int x = Render.GetWidth() - (int)(0.5f * SIZE_RIGHT_WINDOW);
-    if (!Xdotool(MoveTo(x, (int)(p->y + 30.0f) + 6) + " click 1")) return false;
+    if (!Xdotool(MoveTo(x, (int)(p->y + 30.0f) + 6) + " " + Click())) return false;
     return h.TurnUntil([p, opened] { return p->expanded == opened && p->anim == -666.0f; });
 }
 
@@ -164,7 +166,7 @@ bool ClickPanelPart(EditorHarness& h, WPanel* p, int row, int part) {
     const float origin = (float)Render.GetWidth() - columnWidth();
     const int x = (int)(origin + 0.5f * (x0[part] + x1[part]));
     const int y = (int)(p->rowTop(p->y + 30.0f, offsets[row]) + heights[row] / 2.0f);
-    return Xdotool(MoveTo(x, y) + " click 1");
+    return Xdotool(MoveTo(x, y) + " " + Click());
 }
 
 CObject3D* AddCurrentCube() {

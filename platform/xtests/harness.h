@@ -56,6 +56,11 @@ std::vector<std::string> FilesIn(const std::string& folder);
 // Runs `xdotool ARGUMENTS` on the test's X server; true when it succeeded.
 bool Xdotool(const std::string& arguments);
 
+// The xdotool words of a click of `button` where the pointer is: its press and release, sent
+// together as xdotool's click always sends them, without the pause between repeated clicks
+// (100 ms) that xdotool's click also takes after its last one.
+std::string Click(int button = 1);
+
 // The xdotool words that move the pointer to view pixel (x, y) of the editor's window (below the
 // menu bar and the toolbar) and wait until it is there; MoveToWindow to pixel (x, y) of the window.
 std::string MoveTo(int x, int y);

@@ -138,7 +138,7 @@ TEST(BrushingWindow, ADragPushesNearItsPathAndTheBrushIsSeen) {
                            [](int r, int g, int b) { return g - r > 30 && b - r > 30; });
     EXPECT_GT(cyan, 200) << "the inflate sphere";
     const double before = Extent(o);
-    ASSERT_TRUE(Xdotool("click 1"));
+    ASSERT_TRUE(Xdotool(Click()));
     EXPECT_TRUE(h.TurnUntil([&] { return Extent(o) > before + 1e-3; }));
     TOGGLE_POZADDED = POZADDED_SELECTMODE = 0;
     BRUSH_DONT_CREATE_MORE_FACES = 0;

@@ -91,7 +91,7 @@ void tracking() {
 
 int middleX(const Item& it) { return it.x + it.width / 2; }
 int middleY(const Item& it) { return (it.y + it.bottom) / 2; }
-bool clickWindow(int x, int y) { return Xdotool(MoveToWindow(x, y) + " click 1"); }
+bool clickWindow(int x, int y) { return Xdotool(MoveToWindow(x, y) + " " + Click()); }
 int position(const bwMenu* m, const char* title) {
     for (int i = 0; i < m->count; i++)
         if (std::string(m->items[i].text) == title) return i;
@@ -118,7 +118,7 @@ struct Tracked {
     // A right click where the pointer is; true once the stage reached `until`.
     bool rightClick(const int& stage, int until) {
         trackFrames = 0;
-        if (!Xdotool("click 3")) return false;
+        if (!Xdotool(Click(3))) return false;
         return h.TurnUntil([&] { return stage >= until; });
     }
 };
@@ -208,7 +208,7 @@ TEST(EditContextMenu, TheStripWithoutATextureOpensNothingAndTheScriptEditorGoesT
     const int requests = ContextMenuRequests;
     int stage = 0;
     onTrack = [&] { stage = 1; };
-    ASSERT_TRUE(Xdotool("click 3"));
+    ASSERT_TRUE(Xdotool(Click(3)));
     t.h.Turn(10);
     EXPECT_EQ(stage, 0) << "a menu opened over the strip";
     EXPECT_EQ(ContextMenuRequests, requests);

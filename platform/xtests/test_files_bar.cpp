@@ -28,7 +28,7 @@ void saveFrame(const std::string& png) {
     std::free(image.data);
 }
 
-bool clickAt(int x, int y) { return Xdotool(MoveTo(x, y) + " click 1"); }
+bool clickAt(int x, int y) { return Xdotool(MoveTo(x, y) + " " + Click()); }
 
 // A key held down (or let go) from the next pump on.
 void keyEvent(SDL_Keycode key, bool down, Uint16 mod) {

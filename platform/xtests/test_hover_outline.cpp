@@ -170,7 +170,7 @@ TEST(EditHover, TheNearerOfTwoCubesIsHoveredAndAClickGivesItsGlow) {
     EXPECT_GT(ring, 40);
     EXPECT_EQ(orange(hovered, 0, 0, hovered.w - 1, hovered.h - 1), ring);
     // A click makes it current; with the pointer away again its glow rings its silhouette.
-    ASSERT_TRUE(Xdotool(MoveTo((int)aim.x, (int)aim.y) + " click 1"));
+    ASSERT_TRUE(Xdotool(MoveTo((int)aim.x, (int)aim.y) + " " + Click()));
     ASSERT_TRUE(h.TurnUntil([] { return Scene.CurrentWorldObject == 1; }, 500));
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX - 30, 30)));
     ASSERT_TRUE(h.TurnUntil([] { return TMPSELWO != 1; }, 500));

@@ -126,9 +126,9 @@ TEST_F(XWindow, XdotoolReachesTheKeyTablesAndTheWheel) {
     EXPECT_EQ(TabKeys[13], 0);
     ASSERT_TRUE(run("xdotool key Left"));
     ASSERT_TRUE(Until([] { return KeyCodeUp == 258; }));
-    ASSERT_TRUE(run("xdotool click 4"));
+    ASSERT_TRUE(run("xdotool " + Click(4)));
     ASSERT_TRUE(Until([] { return WHEEL == -1; }));
-    ASSERT_TRUE(run("xdotool click 5"));
+    ASSERT_TRUE(run("xdotool " + Click(5)));
     ASSERT_TRUE(Until([] { return WHEEL == 1; }));
 }
 

@@ -72,7 +72,7 @@ void grab(EditorHarness& h, Picture* view, Picture* window, const std::string& n
     WindowChromeDraw = ChromeDraw;
 }
 
-bool clickWindow(int x, int y) { return Xdotool(MoveToWindow(x, y) + " click 1"); }
+bool clickWindow(int x, int y) { return Xdotool(MoveToWindow(x, y) + " " + Click()); }
 int middleX(const Item& it) { return it.x + it.width / 2; }
 int middleY(const Item& it) { return (it.y + it.bottom) / 2; }
 // The centre of toolbar button i in the window.

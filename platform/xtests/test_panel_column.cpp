@@ -55,7 +55,7 @@ TEST(PanelColumnWindow, F2ShowsTheColumnAndATitleOpensItsPanel) {
     ASSERT_FALSE(viewer->expanded);
     const int x = Render.GetWidth() - (int)(0.5f * SIZE_RIGHT_WINDOW);
     const int y = (int)(viewer->y + 30.0f) + 6;
-    ASSERT_TRUE(Xdotool(MoveTo(x, y) + " click 1"));
+    ASSERT_TRUE(Xdotool(MoveTo(x, y) + " " + Click()));
     ASSERT_TRUE(h.TurnUntil([viewer] { return viewer->expanded; }));
     h.Turn(30);
     const Shot open = CaptureFrame(h, "panel-column-options-viewer");

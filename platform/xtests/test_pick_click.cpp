@@ -39,7 +39,7 @@
 namespace {
 
 // Moves the X pointer to view pixel (x, y), and clicks the left button there when asked.
-bool pointerAt(int x, int y, bool click) { return Xdotool(MoveTo(x, y) + (click ? " click 1" : "")); }
+bool pointerAt(int x, int y, bool click) { return Xdotool(MoveTo(x, y) + (click ? " " + Click() : "")); }
 
 TEST(EditClick, ACubeUnderThePointerBecomesCurrent) {
     EditorHarness h;

@@ -43,7 +43,7 @@ TEST(SculptWindow, ThreeClicksOnThePlaneAddOneTriangle) {
         ASSERT_LT(at[i].y, RENDERY - 5);
     }
     for (int i = 0; i < 3; i++) {
-        ASSERT_TRUE(Xdotool(MoveTo((int)at[i].x, (int)at[i].y) + " click 1"));
+        ASSERT_TRUE(Xdotool(MoveTo((int)at[i].x, (int)at[i].y) + " " + Click()));
         if (i < 2) {
             ASSERT_TRUE(h.TurnUntil([i] { return SCULPT_NUMPOINTS == i + 1; })) << i;
         }

@@ -43,7 +43,7 @@ TEST(EditSegmentPose, TwoClicksPlaceTheCube) {
     ASSERT_TRUE(Xdotool(MoveTo(ax, ay)));
     ASSERT_TRUE(h.TurnUntil([&] { return xMouse == ax && yMouse == ay; }));
     h.Turn(3);
-    ASSERT_TRUE(Xdotool("click 1"));
+    ASSERT_TRUE(Xdotool(Click()));
     ASSERT_TRUE(h.TurnUntil([&] { return TAG_ADDSEGMENT == 1; }));
     const CVector A = AddSegmentA;
     ASSERT_TRUE(Xdotool(MoveTo(px, py)));
@@ -55,7 +55,7 @@ TEST(EditSegmentPose, TwoClicksPlaceTheCube) {
     LoadViewOfTheFrame();
     const WindowPoint a = ProjectToWindow(Render, A);
     EXPECT_GT(CyanAround(s, (int)a.x, (int)a.y, 30), 50);
-    ASSERT_TRUE(Xdotool("click 1"));
+    ASSERT_TRUE(Xdotool(Click()));
     ASSERT_TRUE(h.TurnUntil([&] { return Scene.NbAddedObjects == first + 1; }));
     EXPECT_EQ(TAG_ADDSEGMENT, 0);
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, 20)));
@@ -89,7 +89,7 @@ TEST(EditImpostorQuad, AClickLaysASquare) {
     ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
     h.Turn(3);
     CaptureFrame(h, "impostor_preview");
-    ASSERT_TRUE(Xdotool("click 1"));
+    ASSERT_TRUE(Xdotool(Click()));
     ASSERT_TRUE(h.TurnUntil([&] { return floor->nFaces == nf + 2; }));
     const CVector P = Pointer;
     ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, 20)));
@@ -125,7 +125,7 @@ TEST(EditFacePatch, AClickMakesAPyramid) {
     ASSERT_TRUE(Xdotool(MoveTo(x, y)));
     ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
     h.Turn(3);
-    ASSERT_TRUE(Xdotool("click 1"));
+    ASSERT_TRUE(Xdotool(Click()));
     ASSERT_TRUE(h.TurnUntil([&] { return floor->nFaces == nf + 8; }));
     EXPECT_EQ(floor->nVertices, nv + 4);
     EXPECT_EQ(ADD_PET_ON_FACE, 0);

@@ -64,7 +64,7 @@ TEST(EditSillyReplicate, GroupSingleClicksPoseThreeCubes) {
             EXPECT_NEAR(p.x, x, 40);
             EXPECT_GT(CyanAround(s, (int)p.x, (int)p.y, 20), 100);
         }
-        ASSERT_TRUE(Xdotool("click 1"));
+        ASSERT_TRUE(Xdotool(Click()));
         ASSERT_TRUE(h.TurnUntil([&] {
             return Scene.NbAddedObjects == first + 1 && Scene.AddedObjects[first]->nFaces == 12 * (k + 1);
         }));

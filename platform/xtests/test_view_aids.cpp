@@ -107,7 +107,7 @@ TEST(EditViewAids, ShiftClicksPoseCopiesOnTheFloor) {
         ASSERT_TRUE(Xdotool(MoveTo(x, y)));
         ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
         h.Turn(3);
-        ASSERT_TRUE(Xdotool("click 1"));
+        ASSERT_TRUE(Xdotool(Click()));
         ASSERT_TRUE(h.TurnUntil([&] { return Scene.NbAddedObjects == first + k + 1; }));
     }
     ASSERT_TRUE(Xdotool("keyup shift"));
