@@ -6,8 +6,8 @@
 // dialog's OK writes its frames; the flatten and reflection dialogs take a click on their slider;
 // the clouds command's dialog takes typed sizes, Generate and OK (and its Cancel keeps the scene's
 // bytes); a cube that asks its parameters takes a typed size.
-// The screen shots of each open dialog are kept in the test's scratch folder (KESTOMAR_TEST_SHOTS:
-// copies there).
+// The screen shots that checks read are kept in the test's scratch folder (KESTOMAR_TEST_SHOTS:
+// copies there); the other open dialogs are shot only into that folder, when it is set.
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
@@ -99,6 +99,11 @@ struct WindowDialogs {
             std::system(("cp " + path + " " + folder).c_str());
         return path;
     }
+    // A shot that no check reads, only to be looked at: taken when KESTOMAR_TEST_SHOTS names a
+    // folder to keep it in (each shot holds the editor a tenth of a second).
+    void look(const std::string& name) {
+        if (std::getenv("KESTOMAR_TEST_SHOTS")) shot(name);
+    }
     // The mean brightness (0 to 1) of a rectangle of a shot, in the view's coordinates (the
     // window's rows above the view, the menu bar and the toolbar, added back).
     double mean(const std::string& path, int x, int y, int w, int hh) {
@@ -175,7 +180,7 @@ TEST(EditDialogs, SaveOverwriteAndLoadInTheWindow) {
     DialogController* question = FindController("overwrite");
     ASSERT_TRUE(h.TurnUntil([&] { return question->shown; }));
     h.Turn(2);
-    w.shot("overwrite");
+    w.look("overwrite");
     DialogItem* ok = nullptr;
     for (int i = 0; i < question->dialog.panel->count; i++)
         if (question->dialog.panel->children[i]->kind == DIALOG_BUTTON) {
@@ -232,7 +237,7 @@ TEST(EditDialogs, MessageAndProgressInTheWindow) {
     POK_INFO("A message from a tool.");
     h.Turn(2);
     ASSERT_TRUE(Windows.infosShown);
-    w.shot("message");
+    w.look("message");
     // Its OK (at 330, 78 of the 420-pixel window a quarter down the screen) closes it.
     const int th = (int)GI.lineHeight(GI.dialogTextScale);
     ASSERT_TRUE(w.click((WX - 420) / 2 + 370, WY / 4 + th + 90));
@@ -359,7 +364,7 @@ TEST(EditDialogs, TextureScriptAndMovieDialogsInTheWindow) {
     ASSERT_TRUE(movie && movie->shown);
     movie->SetText("FileMovie", "window");
     h.Turn(2);
-    w.shot("movie");
+    w.look("movie");
     DialogItem* movieOk = nullptr;
     for (int i = 0; i < movie->dialog.panel->count; i++)
         if (movie->dialog.panel->children[i]->kind == DIALOG_BUTTON && std::string(movie->dialog.panel->children[i]->text) == "OK")
@@ -455,7 +460,7 @@ TEST(EditDialogs, FlattenAndReflectionSlidersInTheWindow) {
     ASSERT_TRUE(h.TurnUntil([&] { return flatten->Text("label") != "Value: 0.500"; })) << flatten->Text("label");
     const int offset = units(flatten, 0.001f);
     EXPECT_NEAR(offset, 750, 30);
-    w.shot("flatten");
+    w.look("flatten");
     const float before = box->Vertices[0].Stok.y;
     DialogItem* ok = w.button(flatten, "OK");
     ASSERT_NE(ok, nullptr);
@@ -486,7 +491,7 @@ TEST(EditDialogs, FlattenAndReflectionSlidersInTheWindow) {
     ASSERT_TRUE(h.TurnUntil([&] { return reflect->Text("label") != "Value: 1.000"; })) << reflect->Text("label");
     const int percent = units(reflect, 0.01f);
     EXPECT_NEAR(percent, 25, 5);
-    w.shot("reflect");
+    w.look("reflect");
     ok = w.button(reflect, "OK");
     ASSERT_NE(ok, nullptr);
     w.centre(reflect, ok, &x, &y);
@@ -625,7 +630,7 @@ TEST(EditDialogs, CloudsDialogOfItsWaitingCommand) {
     steps.type(w, clouds, "vH", "40");
     steps.press(w, clouds, "Generate");
     steps.add([] {}, [] { return GC_Raw != nullptr; });
-    steps.add([&] { w.shot("clouds"); }, [] { return true; });
+    steps.add([&] { w.look("clouds"); }, [] { return true; });
     steps.press(w, clouds, "OK");
     // The last release comes after the wait: OK's press ended it.
     EXPECT_EQ(RunAnswered(steps, 678) + 1, steps.steps.size());
@@ -674,7 +679,7 @@ TEST(EditDialogs, GenerationDialogOfACube) {
     cube.dialog = gen;
     cube.add([] {}, [gen] { return gen->shown; });
     cube.type(w, gen, "dx", "10");
-    cube.add([&] { w.shot("generated"); }, [] { return true; });
+    cube.add([&] { w.look("generated"); }, [] { return true; });
     cube.press(w, gen, "OK");
     EXPECT_EQ(RunAnswered(cube, 40069) + 1, cube.steps.size());
     EXPECT_EQ(cube.at, cube.steps.size());

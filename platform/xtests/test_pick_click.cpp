@@ -168,6 +168,12 @@ std::string screenShot(EditorHarness& h, const std::string& name) {
     return path;
 }
 
+// A shot that no check reads, only to be looked at: taken when KESTOMAR_TEST_SHOTS names a folder
+// to keep it in (each shot holds the editor a tenth of a second).
+void look(EditorHarness& h, const std::string& name) {
+    if (std::getenv("KESTOMAR_TEST_SHOTS")) screenShot(h, name);
+}
+
 TEST(EditClick, DoubleClickOnALightOpensItsDialog) {
     DialogHooks();
     EditorHarness h;
@@ -200,7 +206,7 @@ TEST(EditClick, DoubleClickOnALightOpensItsDialog) {
     ASSERT_TRUE(h.TurnUntil([&] { return c->shown; }, 500));
     EXPECT_EQ(SelectedLight, 0);
     h.Turn(2);
-    screenShot(h, "light-dialog");
+    look(h, "light-dialog");
     // Red and green down to 0 and the attenuation up, as drags of the sliders leave them; then OK.
     c->Outlet("sliderR")->value = c->Outlet("sliderG")->value = 0;
     c->Outlet("sliderAtt")->value = SLIDER_STEPS;
@@ -263,7 +269,7 @@ TEST(EditClick, TwoClicksOnAStripTileOpenTheTextureList) {
     EXPECT_EQ(TEXTURE_NT, 5);
     EXPECT_NE(c->Text("desc").find("5\r\nWidth:128\r\nHeight:128"), std::string::npos) << c->Text("desc");
     h.Turn(2);
-    screenShot(h, "texture-list");
+    look(h, "texture-list");
     // Its OK, clicked: the list closes and the frame comes back.
     ASSERT_TRUE(clickButton(h, c, "Ok"));
     ASSERT_TRUE(h.TurnUntil([&] { return !c->shown; }, 500));
