@@ -9,24 +9,38 @@ namespace {
 
 enum class Positions { World, Second };
 
-// Segment AB against the triangle V0 V1 V2 (Moller-Trumbore). `slack` widens the accepted range
-// of t at both ends; the edge tests have no tolerance. *t receives the distance along AB once the
-// edge tests pass, *hit the crossing point when the result is true. `approx`: the unit direction
-// and the length come from the reciprocal square-root estimate (vrsqrt), as the collision
-// built-ins of scripts take them; a zero-length segment then has a zero direction and no hit.
-bool segmentTriangle(const CVector &A, const CVector &B, const CVector &V0, const CVector &V1, const CVector &V2,
-                     float slack, float *t, CVector *hit, float *L, bool approx = false)
+// Segment AB as the triangle tests take it: its start, unit direction and length, worked out once
+// for every face it is tested against. `approx`: the unit direction and the length come from the
+// reciprocal square-root estimate (vrsqrt), as the collision built-ins of scripts take them; a
+// zero-length segment then has a zero direction and no hit.
+struct Segment {
+    CVector A, d;
+    float L;
+};
+
+Segment segmentOf(const CVector &A, const CVector &B, bool approx = false)
 {
+    Segment s;
+    s.A = A;
     CVector D = vsub(B, A);
-    CVector d;
     if (approx) {
         const float len2 = vdot(D, D), inv = vrsqrt(len2);
-        *L = len2 * inv;
-        d = vscale(D, inv);
+        s.L = len2 * inv;
+        s.d = vscale(D, inv);
     } else {
-        *L = D.Norme();
-        d = vmake(D.x / *L, D.y / *L, D.z / *L);
+        s.L = D.Norme();
+        s.d = vmake(D.x / s.L, D.y / s.L, D.z / s.L);
     }
+    return s;
+}
+
+// The segment against the triangle V0 V1 V2 (Moller-Trumbore). `slack` widens the accepted range
+// of t at both ends; the edge tests have no tolerance. *t receives the distance along the segment
+// once the edge tests pass, *hit the crossing point when the result is true.
+bool segmentTriangle(const Segment &s, const CVector &V0, const CVector &V1, const CVector &V2, float slack, float *t,
+                     CVector *hit)
+{
+    const CVector &A = s.A, &d = s.d;
     CVector E1 = vsub(V1, V0), E2 = vsub(V2, V0);
     CVector p = vcross(d, E2);
     float det = vdot(E1, p);
@@ -38,23 +52,23 @@ bool segmentTriangle(const CVector &A, const CVector &B, const CVector &V0, cons
     float v = vdot(d, q) / det;
     if (v < 0.0f || u + v > 1.0f) return false;
     *t = vdot(E2, q) / det;
-    if (*t < -slack || *t > *L + slack) return false;
+    if (*t < -slack || *t > s.L + slack) return false;
     *hit = vadd(A, vscale(d, *t));
     return true;
 }
 
-bool segmentHits(CObject3D *o, CVector &A, CVector &B, CFace *face, Positions which, float slack, const CVector &hitNorm)
+bool segmentHits(CObject3D *o, const Segment &s, CFace *face, Positions which, float slack, const CVector &hitNorm)
 {
     const CVector &V0 = which == Positions::World ? face->p0->Calc : face->p0->Stok2;
     const CVector &V1 = which == Positions::World ? face->p1->Calc : face->p1->Stok2;
     const CVector &V2 = which == Positions::World ? face->p2->Calc : face->p2->Stok2;
-    float t = o->Rare->HitDistance, L;
+    float t = o->Rare->HitDistance;
     CVector hit;
-    bool ok = segmentTriangle(A, B, V0, V1, V2, slack, &t, &hit, &L, which == Positions::Second);
+    bool ok = segmentTriangle(s, V0, V1, V2, slack, &t, &hit);
     o->Rare->HitDistance = t;
     if (!ok) return false;
     o->Rare->HitPoint = hit;
-    o->Rare->HitFraction = t / L;
+    o->Rare->HitFraction = t / s.L;
     o->Rare->HitNorm = hitNorm;
     return true;
 }
@@ -86,30 +100,31 @@ bool CObject3D::FaceApprox(CVector &P, CFace *face)
 
 bool CObject3D::IntersectFace(CVector &A, CVector &B, CFace *face)
 {
-    return segmentHits(this, A, B, face, Positions::World, 0.0f, face->NormCalc);
+    return segmentHits(this, segmentOf(A, B), face, Positions::World, 0.0f, face->NormCalc);
 }
 
 bool CObject3D::IntersectFaceApprox(CVector &A, CVector &B, CFace *face)
 {
-    return segmentHits(this, A, B, face, Positions::World, SMALLF, face->NormCalc);
+    return segmentHits(this, segmentOf(A, B), face, Positions::World, SMALLF, face->NormCalc);
 }
 
 bool SegmentCrossesFace(const CVector &A, const CVector &B, const CFace *face, CVector *hit)
 {
-    float t, L;
-    return segmentTriangle(A, B, face->p0->Calc, face->p1->Calc, face->p2->Calc, SMALLF, &t, hit, &L);
+    float t;
+    return segmentTriangle(segmentOf(A, B), face->p0->Calc, face->p1->Calc, face->p2->Calc, SMALLF, &t, hit);
 }
 
 bool CObject3D::IntersectFaceMatrix(CVector &A, CVector &B, CFace *face, CVector &N)
 {
-    return segmentHits(this, A, B, face, Positions::Second, 0.0f, N);
+    return segmentHits(this, segmentOf(A, B, true), face, Positions::Second, 0.0f, N);
 }
 
 bool CObject3D::IntersectObjet(CVector &A, CVector &B, CVector &P)
 {
     float limit = vsub(P, A).Norme();
+    const Segment s = segmentOf(A, B);
     for (int i = 0; i < nFaces; i++) {
-        if (!IntersectFace(A, B, &Faces[i])) continue;
+        if (!segmentHits(this, s, &Faces[i], Positions::World, 0.0f, Faces[i].NormCalc)) continue;
         if (vsub(Rare->HitPoint, A).Norme() > limit) {
             Rare->HitFace = i;
             return true;
@@ -121,8 +136,9 @@ bool CObject3D::IntersectObjet(CVector &A, CVector &B, CVector &P)
 bool CObject3D::IntersectObjetApprox(CVector &A, CVector &B, CVector &P)
 {
     float limit = vdist2(P, A);
+    const Segment s = segmentOf(A, B);
     for (int i = 0; i < nFaces; i++) {
-        if (!IntersectFaceApprox(A, B, &Faces[i])) continue;
+        if (!segmentHits(this, s, &Faces[i], Positions::World, SMALLF, Faces[i].NormCalc)) continue;
         Rare->HitFace = i;
         if (vdist2(Rare->HitPoint, A) > limit) return true;
     }
