@@ -1,5 +1,6 @@
 // Ray and point tests on the faces of a placed mesh (Calc positions written by Calculate), with
 // their results left in the object's Hit fields.
+#include "mesh/facemapping.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
@@ -145,13 +146,16 @@ bool CObject3D::IntersectObjetApprox(CVector &A, CVector &B, CVector &P)
     return false;
 }
 
-CVector2 CObject3D::CalculateMappingFromPointAndFace(int i, CVector &P)
+FaceMapping MappingOfFace(const CObject3D &o, int i)
 {
-    CVector2 r;
-    r.Init(0, 0);
-    if (i < 0 || i >= nFaces) return r;
-    const CFace &f = Faces[i];
-    const CVertex &A = Vertices[f.v0], &B = Vertices[f.v1], &C = Vertices[f.v2];
+    FaceMapping m;
+    if (i < 0 || i >= o.nFaces) return m;
+    m.face = true;
+    const CFace &f = o.Faces[i];
+    const CVertex &A = o.Vertices[f.v0], &B = o.Vertices[f.v1], &C = o.Vertices[f.v2];
+    m.mapA = A.Map;
+    m.mapB = B.Map;
+    m.mapC = C.Map;
     CMatrix M;
     M.Id();
     const CVector *rows[3] = {&A.Calc, &B.Calc, &C.Calc};
@@ -164,30 +168,42 @@ CVector2 CObject3D::CalculateMappingFromPointAndFace(int i, CVector &P)
     // are then the barycentric coordinates of P projected into the face's plane.
     float det = M.Determinant3x3();
     float scale = A.Calc.Norme() * B.Calc.Norme() * C.Calc.Norme();
-    if (f_abs(det) > 1e-6f * scale) {
-        CMatrix inv;
-        inv.Inverse3x3(M.Transpose());
-        CVector w = vmulPoint(P, inv);
+    m.inverse = f_abs(det) > 1e-6f * scale;
+    if (m.inverse) m.inv.Inverse3x3(M.Transpose());
+    m.a = A.Calc;
+    m.e1 = vsub(B.Calc, A.Calc);
+    m.e2 = vsub(C.Calc, A.Calc);
+    m.d11 = vdot(m.e1, m.e1);
+    m.d12 = vdot(m.e1, m.e2);
+    m.d22 = vdot(m.e2, m.e2);
+    m.den = m.d11 * m.d22 - m.d12 * m.d12;
+    return m;
+}
+
+CVector2 MapPointOnFace(const FaceMapping &m, const CVector &P)
+{
+    CVector2 r;
+    r.Init(0, 0);
+    if (!m.face) return r;
+    if (m.inverse) {
+        CVector w = vmulPoint(P, m.inv);
         float s = 1.0f / (w.x + w.y + w.z);
         if (std::isfinite(s)) {
-            r.Init(s * (w.x * A.Map.x + w.y * B.Map.x + w.z * C.Map.x), s * (w.x * A.Map.y + w.y * B.Map.y + w.z * C.Map.y));
+            r.Init(s * (w.x * m.mapA.x + w.y * m.mapB.x + w.z * m.mapC.x), s * (w.x * m.mapA.y + w.y * m.mapB.y + w.z * m.mapC.y));
             if (std::isfinite(r.x) && std::isfinite(r.y)) return r;
         }
     }
-    float w0, w1, w2;
-    {
-        CVector e1 = vsub(B.Calc, A.Calc), e2 = vsub(C.Calc, A.Calc), ep = vsub(P, A.Calc);
-        float d11 = vdot(e1, e1), d12 = vdot(e1, e2), d22 = vdot(e2, e2);
-        float dp1 = vdot(ep, e1), dp2 = vdot(ep, e2);
-        float den = d11 * d22 - d12 * d12;
-        if (!(den != 0.0f)) {
-            r = A.Map;  // a face without area: every point maps like its first corner
-            return r;
-        }
-        w1 = (d22 * dp1 - d12 * dp2) / den;
-        w2 = (d11 * dp2 - d12 * dp1) / den;
-        w0 = 1.0f - w1 - w2;
+    if (!(m.den != 0.0f)) {
+        r = m.mapA;  // a face without area: every point maps like its first corner
+        return r;
     }
-    r.Init(w0 * A.Map.x + w1 * B.Map.x + w2 * C.Map.x, w0 * A.Map.y + w1 * B.Map.y + w2 * C.Map.y);
+    CVector ep = vsub(P, m.a);
+    float dp1 = vdot(ep, m.e1), dp2 = vdot(ep, m.e2);
+    float w1 = (m.d22 * dp1 - m.d12 * dp2) / m.den;
+    float w2 = (m.d11 * dp2 - m.d12 * dp1) / m.den;
+    float w0 = 1.0f - w1 - w2;
+    r.Init(w0 * m.mapA.x + w1 * m.mapB.x + w2 * m.mapC.x, w0 * m.mapA.y + w1 * m.mapB.y + w2 * m.mapC.y);
     return r;
 }
+
+CVector2 CObject3D::CalculateMappingFromPointAndFace(int i, CVector &P) { return MapPointOnFace(MappingOfFace(*this, i), P); }

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "image/dispatch.h"
 #include "image/image.h"
+#include "mesh/facemapping.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/texturefill.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -180,6 +182,9 @@ void ProbePanorama(const IMAGE_DATAS faces[6], int width, int height, unsigned c
         box->Vertices[i].NormCalc = box->Vertices[i].Norm;
     }
     for (int i = 0; i < box->nFaces; i++) box->Faces[i].NormCalc = box->Faces[i].Norm;
+    // Each ray's texel comes from the face it meets: the faces' own part of the mapping once.
+    std::vector<FaceMapping> mappings((size_t)box->nFaces);
+    for (int i = 0; i < box->nFaces; i++) mappings[(size_t)i] = MappingOfFace(*box, i);
     const float PI = 3.14159265f;
     CVector origin = vmake(0, 0, 0);
     for (int j = 0; j < height; j++) {
@@ -193,7 +198,7 @@ void ProbePanorama(const IMAGE_DATAS faces[6], int width, int height, unsigned c
             p[3] = 255;
             if (!box->IntersectObjet(origin, E, hit)) continue;
             const int face = box->Rare->HitFace;
-            CVector2 uv = box->CalculateMappingFromPointAndFace(face, box->Rare->HitPoint);
+            CVector2 uv = MapPointOnFace(mappings[(size_t)face], box->Rare->HitPoint);
             const IMAGE_DATAS& im = faces[box->Faces[face].nT];
             const int f = im.X;
             const int x = std::min(std::max((int)((float)f * uv.x), 0), f - 1);
