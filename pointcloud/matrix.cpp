@@ -27,17 +27,16 @@ void Matrix::allocateMemory(int m, int n)
         rowPtr = nullptr;
         return;
     }
-    rowPtr = (float**)std::malloc(sizeof(float*) * (size_t)rows);
-    float* block = (float*)std::calloc((size_t)rows * (size_t)cols, sizeof(float));
+    // The floats start right after the row pointers, which keep them aligned for a float.
+    const size_t elements = (size_t)rows * (size_t)cols;
+    rowPtr = (float**)std::calloc(1, sizeof(float*) * (size_t)rows + sizeof(float) * elements);
+    float* block = (float*)(rowPtr + rows);
     for (int i = 0; i < rows; i++) rowPtr[i] = block + (size_t)i * (size_t)cols;
 }
 
 void Matrix::releaseMemory()
 {
-    if (rowPtr) {
-        std::free(rowPtr[0]);
-        std::free(rowPtr);
-    }
+    std::free(rowPtr);
     rowPtr = nullptr;
 }
 
@@ -55,6 +54,24 @@ Matrix::Matrix(const Matrix& M)
 {
     allocateMemory(M.rows, M.cols);
     if (rowPtr) std::memcpy(rowPtr[0], M.rowPtr[0], sizeof(float) * (size_t)rows * (size_t)cols);
+}
+
+Matrix::Matrix(Matrix&& M) noexcept : rowPtr(M.rowPtr), rows(M.rows), cols(M.cols)
+{
+    M.rowPtr = nullptr;
+    M.rows = M.cols = 0;
+}
+
+Matrix& Matrix::operator=(Matrix&& M) noexcept
+{
+    if (this == &M) return *this;
+    releaseMemory();
+    rowPtr = M.rowPtr;
+    rows = M.rows;
+    cols = M.cols;
+    M.rowPtr = nullptr;
+    M.rows = M.cols = 0;
+    return *this;
 }
 
 Matrix& Matrix::operator=(const Matrix& M)

@@ -1,8 +1,9 @@
 // The dense float matrix of the fitting code: any shape, heap storage, value semantics.
 //
-// Storage: one zero-filled block of rows x cols floats, row-major, and `rowPtr`, one pointer per
-// row into it. A matrix with 0 rows or 0 columns has no storage (`rowPtr` null). Constructors and
-// operations that create a matrix take the absolute value of the requested dimensions.
+// Storage: one heap block holding `rowPtr`, one pointer per row, followed by the zero-filled
+// rows x cols floats, row-major, they point into. A matrix with 0 rows or 0 columns has no
+// storage (`rowPtr` null), as a matrix moved from has. Constructors and operations that create a
+// matrix take the absolute value of the requested dimensions.
 //
 // A violated shape precondition (the checks listed per operation below) is a programming error:
 // the operation writes what was violated on stderr and aborts; it never returns a result
@@ -25,7 +26,11 @@ public:
     // Copies m x n floats from data, row by row (nothing when a dimension is not positive).
     Matrix(int m, int n, const float* data);
     Matrix(const Matrix& M);
+    // The fits make and return small matrices by the million (a normal per point): a result is
+    // handed over, not copied into storage of its own.
+    Matrix(Matrix&& M) noexcept;
     Matrix& operator=(const Matrix& M);
+    Matrix& operator=(Matrix&& M) noexcept;
     ~Matrix();
 
     float& operator()(int i, int j) { return rowPtr[i][j]; }
