@@ -1166,8 +1166,12 @@ static void shadowSearch(CBSPLight& bsp, CBSPLightNode* node, const std::vector<
         CBSPLightNode* node;
         size_t begin;
     };
-    std::vector<Job> jobs;
-    std::vector<CShortFace> waiting(faces), cur, front, back;
+    // Kept per thread between calls (not re-entered): a bake runs a search for every tree it
+    // tests, and growing the arrays anew each time cost more than many of the searches.
+    static thread_local std::vector<Job> jobs;
+    static thread_local std::vector<CShortFace> waiting, cur, front, back;
+    jobs.clear();
+    waiting.assign(faces.begin(), faces.end());
     jobs.push_back({node, 0});
     const float S2 = SMALLF2;
     auto isShadow = [](const CBSPLightNode* c) { return c && c->kind == 0; };
