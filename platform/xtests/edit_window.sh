@@ -16,13 +16,14 @@ export XDG_DATA_HOME="$work/xdg" SDL_VIDEODRIVER=x11
 user="$XDG_DATA_HOME/QVX/Kestomar"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Waits until the command succeeds: at most five minutes by the clock, as a sanitizer build
-# on two busy cores can take over a minute to open its window (the test's own limit is 900 s).
+# Waits until the command succeeds, asking again every 20 ms: at most five minutes by the clock,
+# as a sanitizer build on two busy cores can take over a minute to open its window (the test's
+# own limit is 900 s).
 wait_for() {
   local deadline=$((SECONDS + 300))
   while [ "$SECONDS" -lt "$deadline" ]; do
     if eval "$1"; then return 0; fi
-    sleep 0.1
+    sleep 0.02
   done
   fail "timed out waiting for: $1"
 }
@@ -61,25 +62,48 @@ done
 # F12: the screenshot equals the screen's own picture of the view, the window below its menu bar
 # and toolbar (48 rows).
 # No window manager: the keyboard follows the pointer, so the key goes where the pointer is.
-# Keys pressed while the editor still starts are dropped: F12 again until a screenshot comes.
+# Keys pressed while the editor still starts are dropped: F12 again until a screenshot comes,
+# each press given a quarter of a second for its shot (looked for every 20 ms).
 xdotool mousemove 700 400
-wait_for "xdotool key F12 && sleep 0.2 && [ -s '$user/captures/screenshot0000.tga' ]"
+capture() { printf '%s/captures/screenshot%04d.tga' "$user" "$1"; }
+shot_comes() {
+  local k
+  xdotool key F12 || return 1
+  for k in $(seq 12); do
+    [ -s "$(capture "$1")" ] && return 0
+    sleep 0.02
+  done
+  return 1
+}
+wait_for "shot_comes 0"
 # The shot is of the frame that took the key: the screen shows that frame once it is swapped, and
 # the file reads once it is whole. On a loaded machine either can come late: compare until the
-# two agree (the frames of a still editor are alike). netpbm reads the capture's bottom-up rows as
-# the format says (this ImageMagick turns such a file upside down).
+# two agree (the frames of a still editor are alike). One of the start's first frames, which
+# still change at the view's left edge, agrees with none after it: after three comparisons that
+# disagree, F12 takes a newer shot. netpbm reads the capture's bottom-up rows as the format says
+# (this ImageMagick turns such a file upside down).
+shot=0
 difference=unread
 same() {
-  tgatoppm "$user/captures/screenshot0000.tga" > shot.ppm 2>/dev/null || return 1
+  difference=unread
+  tgatoppm "$(capture "$shot")" > shot.ppm 2>/dev/null || return 1
   convert shot.ppm shot.png 2>/dev/null || return 1
   import -window root -crop 1324x716+58+116 +repage screen.png || return 1
   difference=$(compare -metric AE screen.png shot.png null: 2>&1 || true)
   [ "$difference" = "0" ]
 }
 deadline=$((SECONDS + 300))
+tries=0
 until same; do
   [ "$SECONDS" -lt "$deadline" ] || fail "the screenshot differs from the window in $difference pixels"
-  sleep 0.1
+  # (A shot still being written reads as no comparison.)
+  [ "$difference" = unread ] || tries=$((tries + 1))
+  if [ "$tries" -ge 3 ]; then
+    shot=$((shot + 1))
+    tries=0
+    wait_for "shot_comes $shot"
+  fi
+  sleep 0.02
 done
 # The checks below read the screen's picture only: the editor ends first (it draws all the while).
 stop
