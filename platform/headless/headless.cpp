@@ -7,6 +7,7 @@
 #include <GL/glext.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -21,6 +22,10 @@ EGLContext context = EGL_NO_CONTEXT;
 EGLSurface surface = EGL_NO_SURFACE;
 int surfaceWidth = 0, surfaceHeight = 0;
 bool contextDebug = false;
+bool releaseWithoutFlush = false;  // the display offers EGL_KHR_context_flush_control
+// DestroyHeadlessContext left the context, its pbuffer and the display for the next
+// CreateHeadlessContext or the process's exit to free.
+bool ended = false;
 
 bool fail(const char* what) {
     std::fprintf(stderr, "headless GL: %s (EGL error 0x%04x)\n", what, (unsigned)eglGetError());
@@ -38,6 +43,9 @@ bool open_display() {
         display = EGL_NO_DISPLAY;
         return fail("eglInitialize failed");
     }
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    releaseWithoutFlush = (" " + std::string(extensions ? extensions : "") + " ").find(" EGL_KHR_context_flush_control ") !=
+                          std::string::npos;
     const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
                                  EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
@@ -49,9 +57,15 @@ bool open_display() {
 
 bool make_context(bool debug) {
     if (!eglBindAPI(EGL_OPENGL_API)) return fail("desktop OpenGL is not available");
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                 EGL_CONTEXT_OPENGL_DEBUG, debug ? EGL_TRUE : EGL_FALSE, EGL_NONE};
+    EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1,
+                           EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                           EGL_CONTEXT_OPENGL_DEBUG, debug ? EGL_TRUE : EGL_FALSE, EGL_NONE, EGL_NONE, EGL_NONE};
+    // A release that flushes makes the driver draw every frame it holds (a pbuffer's swap draws
+    // nothing): only a read of the pbuffer needs them, and a read draws them first.
+    if (releaseWithoutFlush) {
+        attributes[8] = EGL_CONTEXT_RELEASE_BEHAVIOR_KHR;
+        attributes[9] = EGL_CONTEXT_RELEASE_BEHAVIOR_NONE_KHR;
+    }
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) return fail("no compatibility context");
     contextDebug = debug;
@@ -83,6 +97,21 @@ bool make_surface(int width, int height) {
     return true;
 }
 
+// Frees the context, its pbuffer and the display; the driver draws the frames the context still
+// holds, into the pbuffer it frees.
+void close_display() {
+    ended = false;
+    release_context();
+    eglTerminate(display);
+    display = EGL_NO_DISPLAY;
+}
+
+// At the exit, the ended context is made current again: the display's teardown then leaves it
+// (and the frames it holds) to the process instead of drawing them.
+void leave_ended_to_exit() {
+    if (ended) eglMakeCurrent(display, surface, surface, context);
+}
+
 }  // namespace
 
 bool CreateHeadlessContext(int width, int height, bool debug) {
@@ -90,7 +119,13 @@ bool CreateHeadlessContext(int width, int height, bool debug) {
         std::fprintf(stderr, "headless GL: bad window size %d x %d\n", width, height);
         return false;
     }
-    if (display == EGL_NO_DISPLAY && !open_display()) return false;
+    if (ended) close_display();
+    if (display == EGL_NO_DISPLAY) {
+        if (!open_display()) return false;
+        // After the EGL library's own exit call (made at its first display), so it runs first.
+        static const bool exitRegistered = std::atexit(leave_ended_to_exit) == 0;
+        (void)exitRegistered;
+    }
     // A debug context and a plain one are not interchangeable: the tests' context reports errors
     // through its debug callback, and a plain one carries whatever state its last user left.
     if (context != EGL_NO_CONTEXT && contextDebug != debug) release_context();
@@ -122,10 +157,13 @@ void SwapHeadlessContext() {
 }
 
 void DestroyHeadlessContext() {
-    if (display == EGL_NO_DISPLAY) return;
-    release_context();
-    eglTerminate(display);
-    display = EGL_NO_DISPLAY;
+    if (display == EGL_NO_DISPLAY || ended) return;
+    if (!releaseWithoutFlush) {
+        close_display();
+        return;
+    }
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    ended = true;
 }
 
 void PinGLDriver() {

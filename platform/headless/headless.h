@@ -25,7 +25,10 @@ void ReleaseHeadlessContext();
 // Presents the pbuffer (EGL swaps of a pbuffer change nothing but are valid).
 void SwapHeadlessContext();
 
-// Releases the context, its pbuffer and the display.
+// Ends the headless window: no context is current after it. Where the driver can release a
+// context without drawing what it holds, the context, its pbuffer and the display are freed by
+// the next CreateHeadlessContext, or left to the process's exit: freeing them draws every frame
+// the driver still holds, which nobody can read any more (most of a short headless run's frames).
 void DestroyHeadlessContext();
 
 // Keeps the loaded Mesa driver (its *_dri.so) in the process until it ends, under the

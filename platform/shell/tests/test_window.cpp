@@ -1,7 +1,9 @@
 // The headless window: its size, the screen measures at 96 dpi, the title bridge.
 #include "platform/shell/window.h"
 
+#include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
+#include "render/gl.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,44 @@ TEST(HeadlessWindow, SizeMeasuresAndTitle) {
     EXPECT_EQ(windowframe_r, 64.0f / 255.0f);
     CloseWindowC();
     EXPECT_EQ(SwapBufferC, nullptr);
+    ShellHeadless = 0;
+}
+
+// A headless window closed leaves no context current, and the next one is a context of its own:
+// nothing of the last window's lives on in it, whatever the close left for later to free.
+TEST(HeadlessWindow, OneClosedLeavesNothingToTheNext) {
+    ShellHeadless = 1;
+    int w = 64, h = 48;
+    ASSERT_TRUE(OpenWindowC(0, 0, &w, &h, false));
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    ASSERT_TRUE(glIsTexture(texture));
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers();
+    CloseWindowC();
+    EXPECT_FALSE(HeadlessContextCurrent());
+    EXPECT_EQ(glGetString(GL_VERSION), nullptr);  // no context to answer
+    GetWindowSizeC(&w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+
+    w = 32;
+    h = 16;
+    ASSERT_TRUE(OpenWindowC(0, 0, &w, &h, false));
+    GetWindowSizeC(&w, &h);
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 16);
+    EXPECT_FALSE(glIsTexture(texture));
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    glReadPixels(31, 15, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+    CloseWindowC();
+    EXPECT_FALSE(HeadlessContextCurrent());
     ShellHeadless = 0;
 }
 
