@@ -254,10 +254,14 @@ namespace {
 class StartUpPixels : public CTextureSource {
 public:
     StartUpPixels(const StartUp& d, int generation) : decoded(d), generation(generation) {}
-    unsigned char* pixels(int part) const override {
+    // The decoded image and its glow copy live until the next decode or the end, which change
+    // the generation.
+    const unsigned char* view(int part) const override {
         if (generation != startUpGeneration) return nullptr;
-        const unsigned char* from = part == 0 ? (const unsigned char*)decoded.image
-                                              : decoded.glow ? decoded.glow->pixels() : nullptr;
+        return part == 0 ? (const unsigned char*)decoded.image : decoded.glow ? decoded.glow->pixels() : nullptr;
+    }
+    unsigned char* pixels(int part) const override {
+        const unsigned char* from = view(part);
         if (!from) return nullptr;
         const size_t n = (size_t)decoded.width * (size_t)decoded.height * 4;
         unsigned char* copy = (unsigned char*)std::malloc(n);

@@ -69,7 +69,9 @@ uint32_t CTextureAPI::name() {
     if (!Source) return Name;
     const std::shared_ptr<const CTextureSource> source = std::move(Source);
     Source = nullptr;
-    unsigned char* pixels = source->pixels(SourcePart);
+    const unsigned char* kept = source->view(SourcePart);
+    unsigned char* made = kept ? nullptr : source->pixels(SourcePart);
+    const unsigned char* pixels = kept ? kept : made;
     if (!pixels) return Name;
     GLint bound = 0, alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -79,7 +81,7 @@ uint32_t CTextureAPI::name() {
     glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
     const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
     create32(Width, Height, pixels, SourceWidth, SourceHeight, SourceAlpha, Clamp, Mipmap, 0);
-    std::free(pixels);
+    std::free(made);
     glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);

@@ -20,6 +20,9 @@ public:
     // The RGBA pixels of part `part`, of the size given when the record was made (malloc'd; the
     // caller frees them); null when they cannot be made.
     virtual unsigned char* pixels(int part) const = 0;
+    // The same pixels where the source keeps them whole, read in place (a copy of a 2048 x 2048
+    // picture cost as much as its conversion for the upload); null: pixels makes them.
+    virtual const unsigned char* view(int) const { return nullptr; }
 };
 
 // Slots of a container.

@@ -370,6 +370,46 @@ TEST_F(RenderTest, TextureMadeAtItsFirstUseAsWhenMadeAtOnce) {
     Render.States.set(68, keep);
 }
 
+namespace {
+
+// Pixels kept whole by their source, read in place: a copy is never asked for.
+class KeepingSource : public CountingSource {
+public:
+    std::vector<unsigned char> kept;
+    mutable int viewed = 0;
+    KeepingSource(int w, int h) : CountingSource(w, h), kept(pattern(w, h)) {}
+    const unsigned char* view(int) const override {
+        viewed++;
+        return kept.data();
+    }
+};
+
+}  // namespace
+
+TEST_F(RenderTest, TextureMadeFromPixelsItsSourceKeepsReadsThemInPlace) {
+    // RGBA and RGB with mipmaps, and resampled: the texels of a texture made at once from the same
+    // pixels, which the source still holds as they were.
+    for (int flags : {1, 4 | 16, 1 | 16}) {
+        SCOPED_TRACE(flags);
+        auto source = std::make_shared<KeepingSource>(64, 32);
+        const std::vector<unsigned char> before = source->kept;
+        const int w = flags == (1 | 16) ? 32 : 64;
+        Render.CreateTextureLater(40, w, 32, source, 0, 64, 32, flags);
+        Render.CreateTexture(41, w, 32, before.data(), 64, 32, flags);
+        const GLuint name = Render.Textures->get(40)->name();
+        EXPECT_NE(name, 0u);
+        EXPECT_EQ(source->viewed, 1);
+        EXPECT_EQ(source->made, 0);
+        EXPECT_EQ(source->kept, before);
+        const GLenum format = flags & 1 ? GL_RGBA : GL_RGB;
+        EXPECT_EQ(readTexture(name, w, 32, format), readTexture(Render.Textures->get(41)->Name, w, 32, format));
+        if (flags & 16) {
+            EXPECT_EQ(readTexture(name, w / 4, 8, format, 2), readTexture(Render.Textures->get(41)->Name, w / 4, 8, format, 2));
+        }
+        Render.Textures->delAll();
+    }
+}
+
 TEST_F(RenderTest, TextureFreedBeforeItsFirstUseIsNeverMade) {
     // Freed, replaced in its slot, or its container cleaned: the source is never asked and is let go.
     const std::vector<std::function<void(CTextureAPIContainer&)>> ends = {
