@@ -92,8 +92,9 @@ CVertexBuffer* effect(const char* text) {
     CVertexBuffer* e = new CVertexBuffer;
     e->SetAPI(&Render);
     e->BasicEffect();
-    // A failed compile leaves the effect drawing nothing; its message is not kept.
-    std::free(e->SetVertexProgram(text));
+    // Compiled at its first draw: most plays draw no quick balls. A failed compile leaves the
+    // effect drawing nothing; its message goes to the render log only.
+    e->DeferVertexProgram(text);
     return e;
 }
 

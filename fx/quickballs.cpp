@@ -4,7 +4,8 @@
 #include "render/3d_api_base.h"
 
 #include <cmath>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 ZeroedArray<float[QUICKBALLS_MAX][4]> QuickBalls;
 int nQuickBalls = 0;
@@ -53,9 +54,22 @@ void quickballSplat(unsigned char* rgba) {
         }
 }
 
+namespace {
+
+// The splat's texels, made when a draw first binds the texture: most plays draw no quick balls.
+class SplatPixels : public CTextureSource {
+public:
+    unsigned char* pixels(int) const override {
+        unsigned char* rgba = (unsigned char*)std::malloc((size_t)QUICKBALLS_SPLAT_SIZE * QUICKBALLS_SPLAT_SIZE * 4);
+        if (rgba) quickballSplat(rgba);
+        return rgba;
+    }
+};
+
+}  // namespace
+
 void UPDATE_QUICKBALLS() {
     if (Render.IsActiveTexture(QUICKBALLS_SPLAT)) return;
-    std::vector<unsigned char> rgba((size_t)QUICKBALLS_SPLAT_SIZE * QUICKBALLS_SPLAT_SIZE * 4);
-    quickballSplat(rgba.data());
-    Render.CreateTexture(QUICKBALLS_SPLAT, QUICKBALLS_SPLAT_SIZE, rgba.data(), QUICKBALLS_SPLAT_SIZE, 0);
+    Render.CreateTextureLater(QUICKBALLS_SPLAT, QUICKBALLS_SPLAT_SIZE, QUICKBALLS_SPLAT_SIZE, std::make_shared<SplatPixels>(),
+                              0, QUICKBALLS_SPLAT_SIZE, QUICKBALLS_SPLAT_SIZE, 0);
 }

@@ -276,6 +276,20 @@ TEST_F(QuickBallDraw, CompositeQuadsGoInBatchesOf64) {
     }
 }
 
+TEST_F(QuickBallDraw, ResourcesAreMadeAtTheirFirstDraw) {
+    // A play that draws no balls compiles none of the effects and makes no splat.
+    FREE_QUICKBALLS();
+    Render.FreeTexture(QUICKBALLS_SPLAT);
+    INIT_QUICKBALLS();
+    for (CVertexBuffer* e : {shaderQZ, shaderQZ2, shaderQZ3, basefxblack, basefxblackmorph}) EXPECT_TRUE(e->Deferred());
+    ASSERT_TRUE(Render.IsActiveTexture(QUICKBALLS_SPLAT));
+    EXPECT_EQ(Render.Textures->get(QUICKBALLS_SPLAT)->Name, 0u);
+    quickballAdd(0, 0, 0, 4);
+    EXPECT_GT(litCount(draw()), 0);
+    EXPECT_FALSE(shaderQZ->Deferred());
+    EXPECT_NE(Render.Textures->get(QUICKBALLS_SPLAT)->Name, 0u);
+}
+
 TEST_F(QuickBallDraw, ChosenSilhouetteSurvivesTheResources) {
     INIT_QUICKBALLS();
     CVertexBuffer* scene = shaderQZ2;  // any effect standing in scene slot 7
