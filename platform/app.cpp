@@ -28,14 +28,21 @@
 #include "render/gl.h"
 #include "scene/zor.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
 int oldKESTOMAR_FULL_ON_RETINA = 1;
 bool started = false, killed = true;
+// The folder the process was in before the start entered the user data folder, returned to at the
+// end: a later command of the same process (the tests run many) finds its relative paths again.
+std::string callerFolder;
 
 }  // namespace
 
@@ -51,6 +58,8 @@ bool AppStart(const EditRun& run) {
     InstallQuitSignals();
     ShellQuit.store(0);
     MainFrame = 0;
+    char here[PATH_MAX];
+    callerFolder = getcwd(here, sizeof here) ? here : "";
     if (!InitWindowC()) return false;
     char options[1100];
     std::snprintf(options, sizeof options, "%s/3d_kestomar.cfg", parentdir);
@@ -132,6 +141,9 @@ void AppKill() {
     // must not upload the scene's textures through the device of the run that ended.
     if (Scene.RenderDevice == &Render) Scene.RenderDevice = nullptr;
     UseSteppingFrameClock(false);
+    if (!callerFolder.empty() && chdir(callerFolder.c_str()) != 0)
+        std::fprintf(stderr, "kestomar: cannot return to the folder '%s'\n", callerFolder.c_str());
+    callerFolder.clear();
 }
 
 bool AppWriteShot(const char* path, const char* command) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using cli_test::run;
@@ -292,12 +294,17 @@ TEST(CliGen, ProbeFacesAreTheTilesOfTheCross)
 }
 
 // A probe after a headless run in the same process: the run's window and its GL context are gone,
-// and the probe's faces are made without uploading them through the device of that run.
+// and the probe's faces are made without uploading them through the device of that run; the run
+// has left the process in the folder it found it in (its start enters the user data folder).
 TEST(CliGen, ProbeAfterAMacroRunOfTheSameProcess)
 {
     cli_test::write_text("probe_after.mac", "@frame 1\n");
+    char before[4096], after[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
     std::string out, err;
     ASSERT_EQ(run({"macro", "run", "-", "probe_after.mac"}, &out, &err), 0) << out << err;
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(after, before);
     logoCross("probe_after.png");
     ASSERT_EQ(run({"gen", "probe", "probe_after.png", "after"}, &out, &err), 0) << err;
     for (int k = 0; k < 6; k++) {

@@ -21,6 +21,7 @@ const std::string data = std::string(KESTOMAR_SOURCE_DIR) + "/mesh/tests/data/";
 
 void write_all(const std::string& path, const std::vector<char>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << "cannot write " << path;
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
