@@ -444,6 +444,25 @@ void addCrossings(int hits, const Crossings8& c, Add& add)
     }
 }
 
+// The segments of a's quad A (left: a's segments from A's first on) near b's whole box, a bit a
+// lane in order: a segment apart from b's box by the slack of b's largest coordinate is apart from
+// each of b's segments by that segment's smaller slack; the padding lanes past a's last segment
+// are not a's.
+template <class Quad, class Box>
+inline int nearSegments(const Box& boxB, const Quad& A, int left)
+{
+    const __m128 reach = _mm_mul_ps(_mm_set1_ps(1e-4f),
+                                    _mm_add_ps(_mm_max_ps(_mm_load_ps(A.m), _mm_set1_ps(boxB.far)), _mm_set1_ps(1.0f)));
+    const __m128 apart =
+        _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.lx), _mm_add_ps(_mm_set1_ps(boxB.hx), reach)),
+                            _mm_cmpgt_ps(_mm_set1_ps(boxB.lx), _mm_add_ps(_mm_load_ps(A.hx), reach))),
+                  _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.ly), _mm_add_ps(_mm_set1_ps(boxB.hy), reach)),
+                            _mm_cmpgt_ps(_mm_set1_ps(boxB.ly), _mm_add_ps(_mm_load_ps(A.hy), reach))));
+    int near = ~_mm_movemask_ps(apart) & 0xf;
+    if (left < 4) near &= (1 << left) - 1;
+    return near;
+}
+
 // The four-lane pass of collisionPrepared on eight lanes, in its order: against a single quad of
 // b, a quad of a's near segments two at a time, both pairs at once; against more, each near
 // segment against two of b's quads at once.
@@ -452,21 +471,10 @@ KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const 
 {
     bool hit = false;
     const int quadsB = (nb + 3) / 4;
-    const __m128 tiny = _mm_set1_ps(1e-4f), one = _mm_set1_ps(1.0f);
-    const __m128 bfar = _mm_set1_ps(boxB.far);
-    const __m128 blx4 = _mm_set1_ps(boxB.lx), bhx4 = _mm_set1_ps(boxB.hx);
-    const __m128 bly4 = _mm_set1_ps(boxB.ly), bhy4 = _mm_set1_ps(boxB.hy);
     Crossings8 c0, c1;
     for (int u = 0; u < (na + 3) / 4; u++) {
         const Quad& A = qa[u];
-        const __m128 reach = _mm_mul_ps(tiny, _mm_add_ps(_mm_max_ps(_mm_load_ps(A.m), bfar), one));
-        const __m128 apart = _mm_or_ps(
-            _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.lx), _mm_add_ps(bhx4, reach)),
-                      _mm_cmpgt_ps(blx4, _mm_add_ps(_mm_load_ps(A.hx), reach))),
-            _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.ly), _mm_add_ps(bhy4, reach)),
-                      _mm_cmpgt_ps(bly4, _mm_add_ps(_mm_load_ps(A.hy), reach))));
-        int near = ~_mm_movemask_ps(apart) & 0xf;
-        if (na - 4 * u < 4) near &= (1 << (na - 4 * u)) - 1;
+        int near = nearSegments(boxB, A, na - 4 * u);
         if (!near) continue;
         if (quadsB == 1) {
             // The near segments in order, the last repeated into the lanes left over.
@@ -516,22 +524,9 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const SegmentQuad* qa, int
     bool hit = false;
     const int quadsB = (nb + 3) / 4;
     const __m128 tiny = _mm_set1_ps(1e-4f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
-    const __m128 bfar = _mm_set1_ps(boxB.far);
-    const __m128 blx4 = _mm_set1_ps(boxB.lx), bhx4 = _mm_set1_ps(boxB.hx);
-    const __m128 bly4 = _mm_set1_ps(boxB.ly), bhy4 = _mm_set1_ps(boxB.hy);
     for (int u = 0; u < (na + 3) / 4; u++) {
         const SegmentQuad& A = qa[u];
-        // A segment apart from b's whole box by the slack of b's largest coordinate is apart
-        // from each of b's segments by that segment's smaller slack (four of a's at once).
-        const __m128 reach = _mm_mul_ps(tiny, _mm_add_ps(_mm_max_ps(_mm_load_ps(A.m), bfar), one));
-        const __m128 apart = _mm_or_ps(
-            _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.lx), _mm_add_ps(bhx4, reach)),
-                      _mm_cmpgt_ps(blx4, _mm_add_ps(_mm_load_ps(A.hx), reach))),
-            _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(A.ly), _mm_add_ps(bhy4, reach)),
-                      _mm_cmpgt_ps(bly4, _mm_add_ps(_mm_load_ps(A.hy), reach))));
-        // The near segments in order; the padding lanes past a's last segment are not a's.
-        int near = ~_mm_movemask_ps(apart) & 0xf;
-        if (na - 4 * u < 4) near &= (1 << (na - 4 * u)) - 1;
+        int near = nearSegments(boxB, A, na - 4 * u);
         for (; near; near &= near - 1) {
             const int i = __builtin_ctz((unsigned)near);
             const __m128 ax1 = _mm_set1_ps(A.x1[i]), ay1 = _mm_set1_ps(A.y1[i]);
