@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -1255,10 +1256,13 @@ public:
         const size_t copies = room.mark();
         CVector* P = room.take<CVector>((size_t)nv);
         CVector2* M = room.take<CVector2>((size_t)nv);
-        float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-        // The box the orders make from every position (their comparisons: a NaN changes nothing),
-        // made here as the records go by.
-        float boxLo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, boxHi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        // The extents of the finite positions (lo, hi), and the box the orders make from every
+        // position (their comparisons: a NaN changes nothing), made here as the records go by.
+        // Each is one register of the three coordinates (the fourth lane is not used): as twelve
+        // scalars they lived on the stack, and each record waited on the stores of the one before.
+        const __m128 up = _mm_set1_ps(HUGE_VALF), down = _mm_set1_ps(-HUGE_VALF);
+        __m128 lo4 = up, hi4 = down, boxLo4 = up, boxHi4 = down;
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), largest = _mm_set1_ps(FLT_MAX);
         int finite = 0;
         // The stop is asked between chunks of its stride: the loops inside make no call, so the
         // extent and the counts stay in registers.
@@ -1272,20 +1276,23 @@ public:
                 __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD + 64);
                 P[(size_t)i] = x.Stok;
                 M[(size_t)i] = mappingOf(x);
-                const float c[3] = {x.Stok.x, x.Stok.y, x.Stok.z};
-                for (int k = 0; k < 3; k++) {
-                    if (c[k] < boxLo[k]) boxLo[k] = c[k];
-                    if (c[k] > boxHi[k]) boxHi[k] = c[k];
-                }
-                if (!finite3(x.Stok)) continue;
+                const __m128 c = _mm_setr_ps(x.Stok.x, x.Stok.y, x.Stok.z, 0.0f);
+                // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
+                boxLo4 = _mm_min_ps(c, boxLo4);
+                boxHi4 = _mm_max_ps(c, boxHi4);
+                // Finite: every magnitude at most the largest float (a NaN compares false).
+                if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(c, magnitude), largest)) != 15) continue;
                 count++;
-                for (int k = 0; k < 3; k++) {
-                    lo[k] = std::min(lo[k], c[k]);
-                    hi[k] = std::max(hi[k], c[k]);
-                }
+                lo4 = _mm_min_ps(c, lo4);
+                hi4 = _mm_max_ps(c, hi4);
             }
             finite += count;
         }
+        float lo[4], hi[4], boxLo[4], boxHi[4];
+        _mm_storeu_ps(lo, lo4);
+        _mm_storeu_ps(hi, hi4);
+        _mm_storeu_ps(boxLo, boxLo4);
+        _mm_storeu_ps(boxHi, boxHi4);
         const CVector box[2] = {CVector{boxLo[0], boxLo[1], boxLo[2]}, CVector{boxHi[0], boxHi[1], boxHi[2]}};
         orders.box = box;
         a2 = a * a;
