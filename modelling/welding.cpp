@@ -1043,19 +1043,30 @@ struct FaceCorners {
         std::atomic<bool> selected{false};
         team.run(workers, [&](int w) {
             bool any = false;
-            for (int j = rangeStart(nf, w, workers), end = rangeStart(nf, w + 1, workers); j < end; j++) {
-                if (team.stopAt((size_t)j)) break;
-                const CFace& f = o->Faces[j];
-                for (int k = 0; k < 3; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + READ_AHEAD + 64 * k);
-                input[j] = TriangleCorners{f.v0, f.v1, f.v2};
-                if (fields) {
-                    // Whole lines, stored past the caches: the writer reads them much later.
-                    alignas(16) const FaceFields x = fieldsOf(f);
-                    const __m128i* from = reinterpret_cast<const __m128i*>(&x);
-                    __m128i* to = reinterpret_cast<__m128i*>(&fields[j]);
-                    for (int u = 0; u < 4; u++) _mm_stream_si128(to + u, _mm_load_si128(from + u));
+            // The fields a block at a time, made on the stack and then stored past the caches in
+            // whole lines (the writer reads them much later): a record's 16-byte units read back
+            // at once from the smaller stores that made it waited for them.
+            constexpr int BLOCK = 16;
+            alignas(64) FaceFields block[BLOCK];
+            const int end = rangeStart(nf, w + 1, workers);
+            for (int j0 = rangeStart(nf, w, workers); j0 < end; j0 += BLOCK) {
+                const int j1 = std::min(end, j0 + BLOCK);
+                int j = j0;
+                for (; j < j1; j++) {
+                    if (team.stopAt((size_t)j)) break;
+                    const CFace& f = o->Faces[j];
+                    for (int k = 0; k < 3; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + READ_AHEAD + 64 * k);
+                    input[j] = TriangleCorners{f.v0, f.v1, f.v2};
+                    if (fields) block[j - j0] = fieldsOf(f);
+                    any = any || f.tag2 != 0;
                 }
-                any = any || f.tag2 != 0;
+                if (fields)
+                    for (int k = j0; k < j; k++) {
+                        const __m128i* from = reinterpret_cast<const __m128i*>(&block[k - j0]);
+                        __m128i* to = reinterpret_cast<__m128i*>(&fields[k]);
+                        for (int u = 0; u < 4; u++) _mm_stream_si128(to + u, _mm_load_si128(from + u));
+                    }
+                if (j < j1) break;
             }
             if (any) selected.store(true, std::memory_order_relaxed);
             _mm_sfence();
