@@ -153,6 +153,10 @@ public:
     // The contact iterations take two lanes of four at once on such a processor (the impulses are
     // those of one lane of four at a time, which false selects).
     bool wideContactSolve = true;
+    // With wideContactSolve, groups of three or four lanes of four go four lanes of four at once on
+    // a processor with 512-bit vectors (the impulses are those of two at a time, which false
+    // selects).
+    bool widestContactSolve = true;
 
     CPhysic2D();
     ~CPhysic2D();
@@ -261,6 +265,7 @@ private:
     struct ContactGroup {
         int lanes, first, steps;
         bool pairs;  // taken two lanes of four at once (solvePairs), its quads in `octs`
+        bool fours;  // taken four lanes of four at once (solveFours), a step a record of `hexes`
         int until[4];  // each lane of four's steps (its runs end by then), the first's the longest
         int a[16];
     };
@@ -273,8 +278,17 @@ private:
         float mn[8], mt[8], mu[8], bias[8], bim[8], bii[8], Pn[8], Pt[8];
         int32_t rb[8], wb[8], keep[8], same[8], contact[8];
     };
+    // Four quads as the sixteen-lane iterations take them (a group's `fours`): each value of the
+    // step's sixteen lanes side by side, lane of four by lane of four; the group's step t is
+    // hexes[first + t].
+    struct alignas(64) ContactHex {
+        float rax[16], ray[16], rbx[16], rby[16], nx[16], ny[16];
+        float mn[16], mt[16], mu[16], bias[16], bim[16], bii[16], Pn[16], Pt[16];
+        int32_t rb[16], wb[16], keep[16], same[16], contact[16];
+    };
     std::vector<ContactQuad> quads;
     std::vector<ContactOct> octs;
+    std::vector<ContactHex> hexes;
     std::vector<ContactGroup> groups;
     // Warm: each step applies its contacts' kept impulses (Pn, Pt) in place of solving them.
     template <int V, bool Warm>

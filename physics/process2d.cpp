@@ -1134,6 +1134,141 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
     }
 }
 
+// Whether the processor runs the 512-bit AVX-512 F and DQ instructions (set before main).
+const bool WIDEST_PROCESSOR = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0;
+}();
+
+#define KESTOMAR_WIDEST __attribute__((target("avx,avx512f,avx512dq"))) inline
+
+KESTOMAR_WIDEST __m512 pick16(__mmask16 m, __m512 u, __m512 v) { return _mm512_mask_blend_ps(m, v, u); }
+
+// transpose8 in each 128-bit quarter of four sixteen-lane values: four records in the quarters of
+// each turned into their four values, and back. (Here and below the masked forms of the unpacks,
+// broadcasts and extracts, all lanes taken: this compiler's plain ones warn of the unset lanes
+// they pass through.)
+KESTOMAR_WIDEST void transpose16(__m512& r0, __m512& r1, __m512& r2, __m512& r3)
+{
+    const __m512 t0 = _mm512_maskz_unpacklo_ps(0xffff, r0, r1), t1 = _mm512_maskz_unpacklo_ps(0xffff, r2, r3);
+    const __m512 t2 = _mm512_maskz_unpackhi_ps(0xffff, r0, r1), t3 = _mm512_maskz_unpackhi_ps(0xffff, r2, r3);
+    r0 = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    r1 = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    r2 = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r3 = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Sixteen bodies' records (vx, vy, w and the fourth value), lanes 0 to 15 of `at`, as four values.
+template <class Body>
+KESTOMAR_WIDEST void readBodies16(const Body* bodies, const int32_t* at, __m512* r)
+{
+    for (int k = 0; k < 4; k++) {
+        __m512 z = _mm512_maskz_broadcast_f32x4(0x000f, _mm_loadu_ps(&bodies[at[k]].vx));
+        z = _mm512_mask_broadcast_f32x4(z, 0x00f0, _mm_loadu_ps(&bodies[at[k + 4]].vx));
+        z = _mm512_mask_broadcast_f32x4(z, 0x0f00, _mm_loadu_ps(&bodies[at[k + 8]].vx));
+        r[k] = _mm512_mask_broadcast_f32x4(z, 0xf000, _mm_loadu_ps(&bodies[at[k + 12]].vx));
+    }
+    transpose16(r[0], r[1], r[2], r[3]);
+}
+
+// The four values of readBodies16 written back to the records of `at`, four values at once.
+template <class Body>
+KESTOMAR_WIDEST void writeBodies16(Body* bodies, const int32_t* at, const __m512* values)
+{
+    __m512 r[4] = {values[0], values[1], values[2], values[3]};
+    transpose16(r[0], r[1], r[2], r[3]);
+    for (int k = 0; k < 4; k++) {
+        _mm_storeu_ps(&bodies[at[k]].vx, _mm512_maskz_extractf32x4_ps(0xf, r[k], 0));
+        _mm_storeu_ps(&bodies[at[k + 4]].vx, _mm512_maskz_extractf32x4_ps(0xf, r[k], 1));
+        _mm_storeu_ps(&bodies[at[k + 8]].vx, _mm512_maskz_extractf32x4_ps(0xf, r[k], 2));
+        _mm_storeu_ps(&bodies[at[k + 12]].vx, _mm512_maskz_extractf32x4_ps(0xf, r[k], 3));
+    }
+}
+
+// solvePairs on sixteen lanes at once: a group's four lanes of four (`Hex`, CPhysic2D::ContactHex,
+// a step a record), each lane by the same operations in the same order, through every step of
+// its longest run (a lane past its run's end keeps nothing).
+template <bool Warm, class Hex, class Body>
+KESTOMAR_WIDEST void solveFours(const int* lanes, Hex* rows, int steps, Body* bodies)
+{
+    const __m512 sign = _mm512_set1_ps(-0.0f), zero = _mm512_setzero_ps();
+    __m512 a[4];
+    readBodies16(bodies, lanes, a);
+    __m512 avx = a[0], avy = a[1], aw = a[2];
+    const __m512 apad = a[3];
+    alignas(64) float im[16], ii[16];
+    for (int j = 0; j < 16; j++) {
+        im[j] = bodies[lanes[j]].im;
+        ii[j] = bodies[lanes[j]].ii;
+    }
+    const __m512 aim = _mm512_load_ps(im), aii = _mm512_load_ps(ii);
+    for (int t = 0; t < steps; t++) {
+        Hex& row = rows[t];
+        __m512 b[4];
+        readBodies16(bodies, row.rb, b);
+        __m512 bvx = b[0], bvy = b[1], bw = b[2];
+        __m512 Avx = avx, Avy = avy, Aw = aw, nbvx, nbvy, nbw;
+        const __m512 rax = _mm512_load_ps(row.rax), ray = _mm512_load_ps(row.ray);
+        const __m512 rbx = _mm512_load_ps(row.rbx), rby = _mm512_load_ps(row.rby);
+        const __m512 nx = _mm512_load_ps(row.nx), ny = _mm512_load_ps(row.ny);
+        auto relative = [&](__m512* vx, __m512* vy) __attribute__((target("avx,avx512f,avx512dq"))) {
+            *vx = _mm512_sub_ps(_mm512_add_ps(Avx, _mm512_mul_ps(Aw, ray)), _mm512_add_ps(bvx, _mm512_mul_ps(bw, rby)));
+            *vy = _mm512_sub_ps(_mm512_sub_ps(Avy, _mm512_mul_ps(Aw, rax)), _mm512_sub_ps(bvy, _mm512_mul_ps(bw, rbx)));
+        };
+        auto push = [&](__m512 px, __m512 py) __attribute__((target("avx,avx512f,avx512dq"))) {
+            const __m512 bim = _mm512_load_ps(row.bim), bii = _mm512_load_ps(row.bii);
+            Avx = _mm512_add_ps(Avx, _mm512_mul_ps(px, aim));
+            Avy = _mm512_add_ps(Avy, _mm512_mul_ps(py, aim));
+            Aw = _mm512_add_ps(Aw, _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(px, ray), _mm512_mul_ps(py, rax)), aii));
+            nbvx = _mm512_sub_ps(bvx, _mm512_mul_ps(px, bim));
+            nbvy = _mm512_sub_ps(bvy, _mm512_mul_ps(py, bim));
+            nbw = _mm512_sub_ps(bw, _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(px, rby), _mm512_mul_ps(py, rbx)), bii));
+        };
+        auto keepAndStore = [&]() __attribute__((target("avx,avx512f,avx512dq"))) {
+            const __mmask16 keep = _mm512_movepi32_mask(_mm512_load_si512((const void*)row.keep));
+            avx = pick16(keep, Avx, avx);
+            avy = pick16(keep, Avy, avy);
+            aw = pick16(keep, Aw, aw);
+            const __m512 w[4] = {nbvx, nbvy, nbw, b[3]};
+            writeBodies16(bodies, row.wb, w);
+        };
+        if (Warm) {
+            const __m512 Pn = _mm512_load_ps(row.Pn), Pt = _mm512_load_ps(row.Pt);
+            push(_mm512_sub_ps(_mm512_mul_ps(Pn, nx), _mm512_mul_ps(Pt, ny)),
+                 _mm512_add_ps(_mm512_mul_ps(Pn, ny), _mm512_mul_ps(Pt, nx)));
+            keepAndStore();
+            continue;
+        }
+        const __m512 tx = _mm512_xor_ps(ny, sign), ty = nx;
+        __m512 vx, vy;
+        relative(&vx, &vy);
+        const __m512 Pt0 = _mm512_load_ps(row.Pt), Pn0 = _mm512_load_ps(row.Pn);
+        __m512 Pt = _mm512_sub_ps(
+            Pt0, _mm512_mul_ps(_mm512_load_ps(row.mt), _mm512_add_ps(_mm512_mul_ps(vx, tx), _mm512_mul_ps(vy, ty))));
+        const __m512 limit = _mm512_mul_ps(_mm512_load_ps(row.mu), Pn0), low = _mm512_xor_ps(limit, sign);
+        Pt = pick16(_mm512_cmp_ps_mask(Pt, low, _CMP_LT_OS), low, pick16(_mm512_cmp_ps_mask(Pt, limit, _CMP_GT_OS), limit, Pt));
+        __m512 step = _mm512_sub_ps(Pt, Pt0);
+        _mm512_store_ps(row.Pt, Pt);
+        push(_mm512_mul_ps(step, tx), _mm512_mul_ps(step, ty));
+        const __mmask16 same = _mm512_movepi32_mask(_mm512_load_si512((const void*)row.same));
+        bvx = pick16(same, nbvx, bvx);
+        bvy = pick16(same, nbvy, bvy);
+        bw = pick16(same, nbw, bw);
+        relative(&vx, &vy);
+        __m512 Pn = _mm512_sub_ps(Pn0, _mm512_mul_ps(_mm512_load_ps(row.mn),
+                                                     _mm512_sub_ps(_mm512_add_ps(_mm512_mul_ps(vx, nx), _mm512_mul_ps(vy, ny)),
+                                                                   _mm512_load_ps(row.bias))));
+        Pn = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(Pn, zero, _CMP_GT_OS), Pn);
+        step = _mm512_sub_ps(Pn, Pn0);
+        _mm512_store_ps(row.Pn, Pn);
+        push(_mm512_mul_ps(step, nx), _mm512_mul_ps(step, ny));
+        keepAndStore();
+    }
+    const __m512 r[4] = {avx, avy, aw, apad};
+    writeBodies16(bodies, lanes, r);
+}
+
+#undef KESTOMAR_WIDEST
 #undef KESTOMAR_WIDE
 
 }  // namespace
@@ -1285,6 +1420,10 @@ template <bool Warm>
 void CPhysic2D::solveGroups()
 {
     for (const ContactGroup& G : groups) {
+        if (G.fours) {
+            solveFours<Warm>(G.a, hexes.data() + G.first, G.steps, bodies.data());
+            continue;
+        }
         if (G.pairs) {
             // Two lanes of four at once (a group has an even number of them), in stages as below.
             for (int P = G.lanes / 2, t = 0; P >= 1; P--) {
@@ -1622,12 +1761,13 @@ void CPhysic2D::solveContacts(float h)
                   });
     groups.clear();
     const bool wide = wideContactSolve && WIDE_PROCESSOR;
+    const bool widest = wide && widestContactSolve && WIDEST_PROCESSOR;
     Contact2D pad{};
     pad.rb = n;
     pad.wb = n + 1;
     // Quads in use in `quads` and in `octs` (counted in quads): the tables only grow, their records
     // are written before they are read.
-    size_t used = 0, usedPairs = 0;
+    size_t used = 0, usedPairs = 0, usedHexes = 0;
     for (int k = 0; k < waves; k++) {
         const int w0 = waveStart[(size_t)k], w1 = waveStart[(size_t)k + 1];
         const int count = (w1 - w0 + 15) / 16;
@@ -1636,10 +1776,12 @@ void CPhysic2D::solveContacts(float h)
             ContactGroup G;
             G.lanes = (take + 3) / 4;
             // The eight-lane iterations take a group of more than one lane of four two by two
-            // (one without runs makes them even); one alone goes four lanes at once.
-            G.pairs = wide && G.lanes > 1;
-            G.lanes += G.pairs ? G.lanes & 1 : 0;
-            G.first = (int)(G.pairs ? usedPairs : used);
+            // (one without runs makes them even); one alone goes four lanes at once. The
+            // sixteen-lane ones take three or four lanes of four (one without runs makes four).
+            G.fours = widest && G.lanes > 2;
+            G.pairs = !G.fours && wide && G.lanes > 1;
+            G.lanes = G.fours ? 4 : G.lanes + (G.pairs ? G.lanes & 1 : 0);
+            G.first = (int)(G.fours ? usedHexes : G.pairs ? usedPairs : used);
             G.steps = runStart[(size_t)waveRuns[(size_t)q] + 1] - runStart[(size_t)waveRuns[(size_t)q]];
             // Each lane of four's steps: those of its first run, its longest (none without runs).
             for (int v = 0; v < G.lanes; v++)
@@ -1648,7 +1790,9 @@ void CPhysic2D::solveContacts(float h)
                                           : 0;
             for (int l = 0; l < 4 * G.lanes; l++)
                 G.a[l] = l < take ? contacts[(size_t)runStart[(size_t)waveRuns[(size_t)(q + l)]]].a : n + 1;
-            (G.pairs ? usedPairs : used) += (size_t)(G.steps * G.lanes);
+            if (G.fours) usedHexes += (size_t)G.steps;
+            else (G.pairs ? usedPairs : used) += (size_t)(G.steps * G.lanes);
+            if (hexes.size() < usedHexes) hexes.resize(std::max(usedHexes, 2 * hexes.size()));
             if (octs.size() < usedPairs / 2) octs.resize(std::max(usedPairs / 2, 2 * octs.size()));
             if (quads.size() < used) quads.resize(std::max(used, 2 * quads.size()));
             // Each lane's run; a lane past its run's end (or without one) takes `pad`, whose
@@ -1707,7 +1851,8 @@ void CPhysic2D::solveContacts(float h)
                         c[j] = at[j] >= 0 ? &contacts[(size_t)at[j]] : &pad;
                     }
                     const size_t u = (size_t)(G.first + t * G.lanes + v);
-                    if (G.pairs) write(octs[u / 2], 4 * (v & 1), c, at);
+                    if (G.fours) write(hexes[(size_t)(G.first + t)], 4 * v, c, at);
+                    else if (G.pairs) write(octs[u / 2], 4 * (v & 1), c, at);
                     else write(quads[u], 0, c, at);
                 }
             groups.push_back(G);
@@ -1725,6 +1870,7 @@ void CPhysic2D::solveContacts(float h)
                 contacts[(size_t)lanes.contact[j]].Pt = lanes.Pt[j];
             }
     };
+    for (size_t u = 0; u < usedHexes; u++) keepImpulses(hexes[u]);
     for (size_t u = 0; u < usedPairs / 2; u++) keepImpulses(octs[u]);
     for (size_t u = 0; u < used; u++) keepImpulses(quads[u]);
     // Position correction on separate velocities: a fifth of the depth beyond the slop.

@@ -647,12 +647,13 @@ TEST(World2D, JointsSpringsAndBendLimits)
 
 // A pile of balls and boxes (some jointed, some in groups) dropped into a bin, 200 steps: the
 // bodies' places, angles and touches at the end, and how many touches the steps had.
-std::vector<float> pileState(bool sweep, bool waves, int* touching, bool wideSolve = true)
+std::vector<float> pileState(bool sweep, bool waves, int* touching, bool wideSolve = true, bool widestSolve = true)
 {
     auto w = world();
     w->sweepPairs = sweep;
     w->contactWaves = waves;
     w->wideContactSolve = wideSolve;
+    w->widestContactSolve = widestSolve;
     w->gravity = 9.8f;
     w->iter = 4;
     CPhysicObject2D* g = w->addStatic();
@@ -739,21 +740,25 @@ TEST(World2D, ContactWavesMatchTheListOrder)
     expectSameBits(pyramid[0], pyramid[1]);
 }
 
-// The contact iterations give the same impulses two lanes of four at a time as one at a time:
-// the pile ends bit for bit the same, and so does a pile of boxes still falling onto the lower
-// rows (waves of many runs, the lanes of a pair ending apart).
+// The contact iterations give the same impulses two and four lanes of four at a time as one at a
+// time: the pile ends bit for bit the same, and so does a pile of boxes still falling onto the
+// lower rows (waves of many runs, the lanes of a group ending apart).
 TEST(World2D, WideContactSolveMatchesFourLanes)
 {
-    int touching[2];
+    int touching[3];
     const std::vector<float> four = pileState(true, true, &touching[0], false);
-    const std::vector<float> eight = pileState(true, true, &touching[1], true);
+    const std::vector<float> eight = pileState(true, true, &touching[1], true, false);
+    const std::vector<float> sixteen = pileState(true, true, &touching[2], true, true);
     EXPECT_GT(touching[1], 200);
     EXPECT_EQ(touching[0], touching[1]);
+    EXPECT_EQ(touching[0], touching[2]);
     expectSameBits(four, eight);
-    std::vector<float> pile[2];
-    for (int wide = 0; wide < 2; wide++) {
+    expectSameBits(four, sixteen);
+    std::vector<float> pile[3];
+    for (int wide = 0; wide < 3; wide++) {
         auto w = grounded();
-        w->wideContactSolve = wide == 1;
+        w->wideContactSolve = wide >= 1;
+        w->widestContactSolve = wide == 2;
         addPile(*w, 300);
         for (int s = 0; s < 40; s++) w->process(1.0f / 60.0f);
         for (int i = 0; i < w->nbDynamics; i++)
@@ -761,6 +766,7 @@ TEST(World2D, WideContactSolveMatchesFourLanes)
                 pile[wide].push_back(f);
     }
     expectSameBits(pile[0], pile[1]);
+    expectSameBits(pile[0], pile[2]);
 }
 
 // Bits of every dynamic body's place, angle, speeds and rest, hashed (64-bit FNV-1a).
