@@ -141,8 +141,9 @@ public:
     // in bands of heights (the contacts and their order are those of the scan of every pair,
     // which false selects).
     bool sweepPairs = true;
-    // The contact solver takes the contacts of bodies that share none side by side (the
-    // impulses are those of the contacts taken one by one in order, which false selects).
+    // The contact solver takes the contacts of bodies that share none side by side, an
+    // iteration's beside the last one's too (the impulses are those of the contacts taken one by
+    // one in order, which false selects).
     bool contactWaves = true;
     // A substep in which every body rests and no joint acts changes nothing once one such
     // substep has run: the rest of the call's substeps are passed over (false runs them all).
@@ -295,6 +296,15 @@ private:
     static void solveGroup(const int* lanes, ContactQuad* rows, int stride, int steps, SolverBody2D* bodies);
     template <bool Warm>
     void solveGroups();
+    template <bool Warm>
+    void runGroup(const ContactGroup& G);
+    // The contact iterations with the waves of one beside those of the last where they share no
+    // body (contactWaves): each wave of each iteration is given the slot after its iteration's
+    // wave before it and after the last one's wave that last meets a body the wave is the first
+    // to meet (waveReach); the slots go in order, and the groups of a slot's waves side by side.
+    // Every body meets its contacts in the order of the iterations one after the other.
+    void solveIterations();
+    std::vector<int> firstWave, waveReach, waveGroups, waveSlot, slotStart, slotFill, slotItems;
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandMember;
     int restGroups = 0;

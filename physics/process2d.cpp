@@ -1186,86 +1186,133 @@ KESTOMAR_WIDEST void writeBodies16(Body* bodies, const int32_t* at, const __m512
 }
 
 // solvePairs on sixteen lanes at once: a group's four lanes of four (`Hex`, CPhysic2D::ContactHex,
-// a step a record), each lane by the same operations in the same order, through every step of
-// its longest run (a lane past its run's end keeps nothing).
-template <bool Warm, class Hex, class Body>
-KESTOMAR_WIDEST void solveFours(const int* lanes, Hex* rows, int steps, Body* bodies)
+// a step a record), each lane by the same operations in the same order, from step `from` of its
+// longest run to step `to` (a lane past its run's end keeps nothing). N groups that share no body
+// go side by side, each its own chain of operations, through the same steps.
+template <int N, bool Warm, class Hex, class Body>
+KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int from, int to, Body* bodies)
 {
     const __m512 sign = _mm512_set1_ps(-0.0f), zero = _mm512_setzero_ps();
-    __m512 a[4];
-    readBodies16(bodies, lanes, a);
-    __m512 avx = a[0], avy = a[1], aw = a[2];
-    const __m512 apad = a[3];
-    alignas(64) float im[16], ii[16];
-    for (int j = 0; j < 16; j++) {
-        im[j] = bodies[lanes[j]].im;
-        ii[j] = bodies[lanes[j]].ii;
+    __m512 avx[N], avy[N], aw[N], apad[N], aim[N], aii[N];
+    for (int g = 0; g < N; g++) {
+        __m512 a[4];
+        readBodies16(bodies, lanes[g], a);
+        avx[g] = a[0];
+        avy[g] = a[1];
+        aw[g] = a[2];
+        apad[g] = a[3];
+        alignas(64) float im[16], ii[16];
+        for (int j = 0; j < 16; j++) {
+            im[j] = bodies[lanes[g][j]].im;
+            ii[j] = bodies[lanes[g][j]].ii;
+        }
+        aim[g] = _mm512_load_ps(im);
+        aii[g] = _mm512_load_ps(ii);
     }
-    const __m512 aim = _mm512_load_ps(im), aii = _mm512_load_ps(ii);
-    for (int t = 0; t < steps; t++) {
-        Hex& row = rows[t];
-        __m512 b[4];
-        readBodies16(bodies, row.rb, b);
-        __m512 bvx = b[0], bvy = b[1], bw = b[2];
-        __m512 Avx = avx, Avy = avy, Aw = aw, nbvx, nbvy, nbw;
-        const __m512 rax = _mm512_load_ps(row.rax), ray = _mm512_load_ps(row.ray);
-        const __m512 rbx = _mm512_load_ps(row.rbx), rby = _mm512_load_ps(row.rby);
-        const __m512 nx = _mm512_load_ps(row.nx), ny = _mm512_load_ps(row.ny);
-        auto relative = [&](__m512* vx, __m512* vy) __attribute__((target("avx,avx512f,avx512dq"))) {
-            *vx = _mm512_sub_ps(_mm512_add_ps(Avx, _mm512_mul_ps(Aw, ray)), _mm512_add_ps(bvx, _mm512_mul_ps(bw, rby)));
-            *vy = _mm512_sub_ps(_mm512_sub_ps(Avy, _mm512_mul_ps(Aw, rax)), _mm512_sub_ps(bvy, _mm512_mul_ps(bw, rbx)));
+    for (int t = from; t < to; t++) {
+        __m512 bvx[N], bvy[N], bw[N], bpad[N], Avx[N], Avy[N], Aw[N], nbvx[N], nbvy[N], nbw[N];
+        auto relative = [&](int g, __m512* vx, __m512* vy) __attribute__((target("avx,avx512f,avx512dq"))) {
+            const Hex& row = rows[g][t];
+            const __m512 rax = _mm512_load_ps(row.rax), ray = _mm512_load_ps(row.ray);
+            const __m512 rbx = _mm512_load_ps(row.rbx), rby = _mm512_load_ps(row.rby);
+            *vx = _mm512_sub_ps(_mm512_add_ps(Avx[g], _mm512_mul_ps(Aw[g], ray)),
+                                _mm512_add_ps(bvx[g], _mm512_mul_ps(bw[g], rby)));
+            *vy = _mm512_sub_ps(_mm512_sub_ps(Avy[g], _mm512_mul_ps(Aw[g], rax)),
+                                _mm512_sub_ps(bvy[g], _mm512_mul_ps(bw[g], rbx)));
         };
-        auto push = [&](__m512 px, __m512 py) __attribute__((target("avx,avx512f,avx512dq"))) {
+        auto push = [&](int g, __m512 px, __m512 py) __attribute__((target("avx,avx512f,avx512dq"))) {
+            const Hex& row = rows[g][t];
+            const __m512 rax = _mm512_load_ps(row.rax), ray = _mm512_load_ps(row.ray);
+            const __m512 rbx = _mm512_load_ps(row.rbx), rby = _mm512_load_ps(row.rby);
             const __m512 bim = _mm512_load_ps(row.bim), bii = _mm512_load_ps(row.bii);
-            Avx = _mm512_add_ps(Avx, _mm512_mul_ps(px, aim));
-            Avy = _mm512_add_ps(Avy, _mm512_mul_ps(py, aim));
-            Aw = _mm512_add_ps(Aw, _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(px, ray), _mm512_mul_ps(py, rax)), aii));
-            nbvx = _mm512_sub_ps(bvx, _mm512_mul_ps(px, bim));
-            nbvy = _mm512_sub_ps(bvy, _mm512_mul_ps(py, bim));
-            nbw = _mm512_sub_ps(bw, _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(px, rby), _mm512_mul_ps(py, rbx)), bii));
+            Avx[g] = _mm512_add_ps(Avx[g], _mm512_mul_ps(px, aim[g]));
+            Avy[g] = _mm512_add_ps(Avy[g], _mm512_mul_ps(py, aim[g]));
+            Aw[g] = _mm512_add_ps(Aw[g], _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(px, ray), _mm512_mul_ps(py, rax)), aii[g]));
+            nbvx[g] = _mm512_sub_ps(bvx[g], _mm512_mul_ps(px, bim));
+            nbvy[g] = _mm512_sub_ps(bvy[g], _mm512_mul_ps(py, bim));
+            nbw[g] = _mm512_sub_ps(bw[g], _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(px, rby), _mm512_mul_ps(py, rbx)), bii));
         };
-        auto keepAndStore = [&]() __attribute__((target("avx,avx512f,avx512dq"))) {
+        auto keepAndStore = [&](int g) __attribute__((target("avx,avx512f,avx512dq"))) {
+            const Hex& row = rows[g][t];
             const __mmask16 keep = _mm512_movepi32_mask(_mm512_load_si512((const void*)row.keep));
-            avx = pick16(keep, Avx, avx);
-            avy = pick16(keep, Avy, avy);
-            aw = pick16(keep, Aw, aw);
-            const __m512 w[4] = {nbvx, nbvy, nbw, b[3]};
+            avx[g] = pick16(keep, Avx[g], avx[g]);
+            avy[g] = pick16(keep, Avy[g], avy[g]);
+            aw[g] = pick16(keep, Aw[g], aw[g]);
+            const __m512 w[4] = {nbvx[g], nbvy[g], nbw[g], bpad[g]};
             writeBodies16(bodies, row.wb, w);
         };
+        for (int g = 0; g < N; g++) {
+            __m512 b[4];
+            readBodies16(bodies, rows[g][t].rb, b);
+            bvx[g] = b[0];
+            bvy[g] = b[1];
+            bw[g] = b[2];
+            bpad[g] = b[3];
+            Avx[g] = avx[g];
+            Avy[g] = avy[g];
+            Aw[g] = aw[g];
+        }
         if (Warm) {
-            const __m512 Pn = _mm512_load_ps(row.Pn), Pt = _mm512_load_ps(row.Pt);
-            push(_mm512_sub_ps(_mm512_mul_ps(Pn, nx), _mm512_mul_ps(Pt, ny)),
-                 _mm512_add_ps(_mm512_mul_ps(Pn, ny), _mm512_mul_ps(Pt, nx)));
-            keepAndStore();
+            for (int g = 0; g < N; g++) {
+                const Hex& row = rows[g][t];
+                const __m512 nx = _mm512_load_ps(row.nx), ny = _mm512_load_ps(row.ny);
+                const __m512 Pn = _mm512_load_ps(row.Pn), Pt = _mm512_load_ps(row.Pt);
+                push(g, _mm512_sub_ps(_mm512_mul_ps(Pn, nx), _mm512_mul_ps(Pt, ny)),
+                     _mm512_add_ps(_mm512_mul_ps(Pn, ny), _mm512_mul_ps(Pt, nx)));
+                keepAndStore(g);
+            }
             continue;
         }
-        const __m512 tx = _mm512_xor_ps(ny, sign), ty = nx;
-        __m512 vx, vy;
-        relative(&vx, &vy);
-        const __m512 Pt0 = _mm512_load_ps(row.Pt), Pn0 = _mm512_load_ps(row.Pn);
-        __m512 Pt = _mm512_sub_ps(
-            Pt0, _mm512_mul_ps(_mm512_load_ps(row.mt), _mm512_add_ps(_mm512_mul_ps(vx, tx), _mm512_mul_ps(vy, ty))));
-        const __m512 limit = _mm512_mul_ps(_mm512_load_ps(row.mu), Pn0), low = _mm512_xor_ps(limit, sign);
-        Pt = pick16(_mm512_cmp_ps_mask(Pt, low, _CMP_LT_OS), low, pick16(_mm512_cmp_ps_mask(Pt, limit, _CMP_GT_OS), limit, Pt));
-        __m512 step = _mm512_sub_ps(Pt, Pt0);
-        _mm512_store_ps(row.Pt, Pt);
-        push(_mm512_mul_ps(step, tx), _mm512_mul_ps(step, ty));
-        const __mmask16 same = _mm512_movepi32_mask(_mm512_load_si512((const void*)row.same));
-        bvx = pick16(same, nbvx, bvx);
-        bvy = pick16(same, nbvy, bvy);
-        bw = pick16(same, nbw, bw);
-        relative(&vx, &vy);
-        __m512 Pn = _mm512_sub_ps(Pn0, _mm512_mul_ps(_mm512_load_ps(row.mn),
-                                                     _mm512_sub_ps(_mm512_add_ps(_mm512_mul_ps(vx, nx), _mm512_mul_ps(vy, ny)),
-                                                                   _mm512_load_ps(row.bias))));
-        Pn = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(Pn, zero, _CMP_GT_OS), Pn);
-        step = _mm512_sub_ps(Pn, Pn0);
-        _mm512_store_ps(row.Pn, Pn);
-        push(_mm512_mul_ps(step, nx), _mm512_mul_ps(step, ny));
-        keepAndStore();
+        __m512 step[N];
+        for (int g = 0; g < N; g++) {
+            Hex& row = rows[g][t];
+            const __m512 nx = _mm512_load_ps(row.nx), ny = _mm512_load_ps(row.ny);
+            const __m512 tx = _mm512_xor_ps(ny, sign), ty = nx;
+            __m512 vx, vy;
+            relative(g, &vx, &vy);
+            const __m512 Pt0 = _mm512_load_ps(row.Pt), Pn0 = _mm512_load_ps(row.Pn);
+            __m512 Pt = _mm512_sub_ps(
+                Pt0, _mm512_mul_ps(_mm512_load_ps(row.mt), _mm512_add_ps(_mm512_mul_ps(vx, tx), _mm512_mul_ps(vy, ty))));
+            const __m512 limit = _mm512_mul_ps(_mm512_load_ps(row.mu), Pn0), low = _mm512_xor_ps(limit, sign);
+            Pt = pick16(_mm512_cmp_ps_mask(Pt, low, _CMP_LT_OS), low,
+                        pick16(_mm512_cmp_ps_mask(Pt, limit, _CMP_GT_OS), limit, Pt));
+            step[g] = _mm512_sub_ps(Pt, Pt0);
+            _mm512_store_ps(row.Pt, Pt);
+        }
+        for (int g = 0; g < N; g++) {
+            const Hex& row = rows[g][t];
+            const __m512 nx = _mm512_load_ps(row.nx), ny = _mm512_load_ps(row.ny);
+            const __m512 tx = _mm512_xor_ps(ny, sign), ty = nx;
+            push(g, _mm512_mul_ps(step[g], tx), _mm512_mul_ps(step[g], ty));
+            const __mmask16 same = _mm512_movepi32_mask(_mm512_load_si512((const void*)row.same));
+            bvx[g] = pick16(same, nbvx[g], bvx[g]);
+            bvy[g] = pick16(same, nbvy[g], bvy[g]);
+            bw[g] = pick16(same, nbw[g], bw[g]);
+        }
+        for (int g = 0; g < N; g++) {
+            Hex& row = rows[g][t];
+            const __m512 nx = _mm512_load_ps(row.nx), ny = _mm512_load_ps(row.ny);
+            __m512 vx, vy;
+            relative(g, &vx, &vy);
+            const __m512 Pn0 = _mm512_load_ps(row.Pn);
+            __m512 Pn = _mm512_sub_ps(Pn0, _mm512_mul_ps(_mm512_load_ps(row.mn),
+                                                         _mm512_sub_ps(_mm512_add_ps(_mm512_mul_ps(vx, nx), _mm512_mul_ps(vy, ny)),
+                                                                       _mm512_load_ps(row.bias))));
+            Pn = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(Pn, zero, _CMP_GT_OS), Pn);
+            step[g] = _mm512_sub_ps(Pn, Pn0);
+            _mm512_store_ps(row.Pn, Pn);
+        }
+        for (int g = 0; g < N; g++) {
+            const Hex& row = rows[g][t];
+            const __m512 nx = _mm512_load_ps(row.nx), ny = _mm512_load_ps(row.ny);
+            push(g, _mm512_mul_ps(step[g], nx), _mm512_mul_ps(step[g], ny));
+            keepAndStore(g);
+        }
     }
-    const __m512 r[4] = {avx, avy, aw, apad};
-    writeBodies16(bodies, lanes, r);
+    for (int g = 0; g < N; g++) {
+        const __m512 r[4] = {avx[g], avy[g], aw[g], apad[g]};
+        writeBodies16(bodies, lanes[g], r);
+    }
 }
 
 #undef KESTOMAR_WIDEST
@@ -1417,39 +1464,97 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
 }
 
 template <bool Warm>
-void CPhysic2D::solveGroups()
+void CPhysic2D::runGroup(const ContactGroup& G)
 {
-    for (const ContactGroup& G : groups) {
-        if (G.fours) {
-            solveFours<Warm>(G.a, hexes.data() + G.first, G.steps, bodies.data());
-            continue;
-        }
-        if (G.pairs) {
-            // Two lanes of four at once (a group has an even number of them), in stages as below.
-            for (int P = G.lanes / 2, t = 0; P >= 1; P--) {
-                const int end = G.until[2 * P - 2];
-                if (end <= t) continue;
-                ContactOct* rows = octs.data() + (G.first + t * G.lanes) / 2;
-                if (P == 1) solvePairs<1, Warm>(G.a, rows, G.lanes / 2, end - t, bodies.data());
-                else solvePairs<2, Warm>(G.a, rows, G.lanes / 2, end - t, bodies.data());
-                t = end;
-            }
-            continue;
-        }
-        // The lanes of four whose runs have all ended are left out of the steps that follow
-        // (they would change nothing): the group goes in stages of fewer and fewer lanes.
-        for (int V = G.lanes, t = 0; V >= 1; V--) {
-            const int end = G.until[V - 1];
+    if (G.fours) {
+        const int* lanes = G.a;
+        ContactHex* rows = hexes.data() + G.first;
+        solveFours<1, Warm>(&lanes, &rows, 0, G.steps, bodies.data());
+        return;
+    }
+    if (G.pairs) {
+        // Two lanes of four at once (a group has an even number of them), in stages as below.
+        for (int P = G.lanes / 2, t = 0; P >= 1; P--) {
+            const int end = G.until[2 * P - 2];
             if (end <= t) continue;
-            ContactQuad* rows = quads.data() + G.first + t * G.lanes;
-            switch (V) {
-            case 1: solveGroup<1, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
-            case 2: solveGroup<2, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
-            case 3: solveGroup<3, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
-            default: solveGroup<4, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
-            }
+            ContactOct* rows = octs.data() + (G.first + t * G.lanes) / 2;
+            if (P == 1) solvePairs<1, Warm>(G.a, rows, G.lanes / 2, end - t, bodies.data());
+            else solvePairs<2, Warm>(G.a, rows, G.lanes / 2, end - t, bodies.data());
             t = end;
         }
+        return;
+    }
+    // The lanes of four whose runs have all ended are left out of the steps that follow (they
+    // would change nothing): the group goes in stages of fewer and fewer lanes.
+    for (int V = G.lanes, t = 0; V >= 1; V--) {
+        const int end = G.until[V - 1];
+        if (end <= t) continue;
+        ContactQuad* rows = quads.data() + G.first + t * G.lanes;
+        switch (V) {
+        case 1: solveGroup<1, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+        case 2: solveGroup<2, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+        case 3: solveGroup<3, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+        default: solveGroup<4, Warm>(G.a, rows, G.lanes, end - t, bodies.data()); break;
+        }
+        t = end;
+    }
+}
+
+template <bool Warm>
+void CPhysic2D::solveGroups()
+{
+    for (const ContactGroup& G : groups) runGroup<Warm>(G);
+}
+
+void CPhysic2D::solveIterations()
+{
+    const int waves = (int)waveReach.size();
+    // waveSlot[it * waves + k]: the slot of iteration it's wave k. An iteration's waves keep their
+    // order; a body's first wave of an iteration waits for its last wave of the iteration before,
+    // whose slot is no later than that of the latest such wave (waveReach).
+    waveSlot.resize((size_t)(CONTACT_ITERATIONS * waves));
+    for (int it = 0; it < CONTACT_ITERATIONS; it++)
+        for (int k = 0; k < waves; k++) {
+            int s = k > 0 ? waveSlot[(size_t)(it * waves + k - 1)] : -1;
+            if (it > 0 && waveReach[(size_t)k] >= 0)
+                s = std::max(s, waveSlot[(size_t)((it - 1) * waves + waveReach[(size_t)k])]);
+            waveSlot[(size_t)(it * waves + k)] = s + 1;
+        }
+    const int items = CONTACT_ITERATIONS * waves;
+    const int slots = items > 0 ? waveSlot[(size_t)(items - 1)] + 1 : 0;
+    slotStart.assign((size_t)slots + 1, 0);
+    for (int i = 0; i < items; i++) slotStart[(size_t)waveSlot[(size_t)i] + 1]++;
+    for (int s = 0; s < slots; s++) slotStart[(size_t)s + 1] += slotStart[(size_t)s];
+    slotItems.resize((size_t)items);
+    slotFill.assign(slotStart.begin(), slotStart.end() - 1);
+    for (int i = 0; i < items; i++) slotItems[(size_t)slotFill[(size_t)waveSlot[(size_t)i]]++] = i % waves;
+    // A slot's groups of four lanes of four go two by two, each its own chain of operations.
+    for (int s = 0; s < slots; s++) {
+        const ContactGroup* wide = nullptr;
+        for (int k = slotStart[(size_t)s]; k < slotStart[(size_t)s + 1]; k++) {
+            const int wave = slotItems[(size_t)k];
+            for (int g = waveGroups[(size_t)wave]; g < waveGroups[(size_t)wave + 1]; g++) {
+                const ContactGroup& G = groups[(size_t)g];
+                if (!G.fours) {
+                    runGroup<false>(G);
+                    continue;
+                }
+                if (!wide) {
+                    wide = &G;
+                    continue;
+                }
+                const ContactGroup& L = G.steps > wide->steps ? G : *wide;
+                const int common = std::min(G.steps, wide->steps);
+                const int* lanes[2] = {wide->a, G.a};
+                ContactHex* rows[2] = {hexes.data() + wide->first, hexes.data() + G.first};
+                solveFours<2, false>(lanes, rows, 0, common, bodies.data());
+                const int* longer = L.a;
+                ContactHex* longerRows = hexes.data() + L.first;
+                if (L.steps > common) solveFours<1, false>(&longer, &longerRows, common, L.steps, bodies.data());
+                wide = nullptr;
+            }
+        }
+        if (wide) runGroup<false>(*wide);
     }
 }
 
@@ -1725,22 +1830,35 @@ void CPhysic2D::solveContacts(float h)
     const int runs = (int)runStart.size();
     runStart.push_back((int)nc);
     bodyWave.assign((size_t)n, -1);
+    firstWave.resize((size_t)n);
     runWave.resize((size_t)runs);
     int waves = 0;
     for (int r = 0; r < runs; r++) {
         const int a = contacts[(size_t)runStart[(size_t)r]].a;
-        int wave = bodyWave[(size_t)a];
+        const int last = bodyWave[(size_t)a];
+        int wave = last;
         for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) {
             const int b = contactB[(size_t)p];
             if (b >= 0 && bodyWave[(size_t)b] > wave) wave = bodyWave[(size_t)b];
         }
         wave = contactWaves ? wave + 1 : r;
         runWave[(size_t)r] = wave;
+        // Each body's first wave beside its last (bodyWave), for the iterations' overlap.
+        if (last < 0) firstWave[(size_t)a] = wave;
         bodyWave[(size_t)a] = wave;
-        for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++)
-            if (contactB[(size_t)p] >= 0) bodyWave[(size_t)contactB[(size_t)p]] = wave;
+        for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) {
+            const int b = contactB[(size_t)p];
+            if (b < 0) continue;
+            if (bodyWave[(size_t)b] < 0) firstWave[(size_t)b] = wave;
+            bodyWave[(size_t)b] = wave;
+        }
         waves = wave + 1 > waves ? wave + 1 : waves;
     }
+    // Each wave's latest last wave of the bodies it is the first to meet.
+    waveReach.assign((size_t)waves, -1);
+    for (int x = 0; x < n; x++)
+        if (bodyWave[(size_t)x] >= 0)
+            waveReach[(size_t)firstWave[(size_t)x]] = std::max(waveReach[(size_t)firstWave[(size_t)x]], bodyWave[(size_t)x]);
     waveStart.assign((size_t)waves + 1, 0);
     for (int r = 0; r < runs; r++) waveStart[(size_t)runWave[(size_t)r] + 1]++;
     for (int k = 0; k < waves; k++) waveStart[(size_t)k + 1] += waveStart[(size_t)k];
@@ -1768,7 +1886,9 @@ void CPhysic2D::solveContacts(float h)
     // Quads in use in `quads` and in `octs` (counted in quads): the tables only grow, their records
     // are written before they are read.
     size_t used = 0, usedPairs = 0, usedHexes = 0;
+    waveGroups.resize((size_t)waves + 1);
     for (int k = 0; k < waves; k++) {
+        waveGroups[(size_t)k] = (int)groups.size();
         const int w0 = waveStart[(size_t)k], w1 = waveStart[(size_t)k + 1];
         const int count = (w1 - w0 + 15) / 16;
         for (int g = 0, q = w0; g < count; g++) {
@@ -1859,10 +1979,13 @@ void CPhysic2D::solveContacts(float h)
             q += take;
         }
     }
+    waveGroups[(size_t)waves] = (int)groups.size();
     // The impulses kept from the last substep, applied before the iterations, in the same
     // lanes: each body takes its contacts' pushes in the order of the list.
     solveGroups<true>();
-    for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();
+    if (contactWaves) solveIterations();
+    else
+        for (int it = 0; it < CONTACT_ITERATIONS; it++) solveGroups<false>();
     auto keepImpulses = [&](const auto& lanes) {
         for (int j = 0; j < (int)(sizeof lanes.contact / sizeof lanes.contact[0]); j++)
             if (lanes.contact[j] >= 0) {
