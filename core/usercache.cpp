@@ -1,11 +1,13 @@
 #include "core/usercache.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -60,8 +62,13 @@ void CachePut64(unsigned char* p, uint64_t v) {
     for (int k = 0; k < 8; k++) p[k] = (unsigned char)(v >> (8 * k));
 }
 
-unsigned char* ReadCachedPicture(const std::string& name, const unsigned char* key, size_t keySize, int32_t maxWidth,
-                                 int32_t maxHeight, int32_t* width, int32_t* height) {
+namespace {
+
+// The record's file opened and its fields checked against the key, the bounds and the file's
+// length (a record whose fields promise more than it holds is refused before anything is
+// allocated or mapped): the file, or null.
+FILE* openRecord(const std::string& name, const unsigned char* key, size_t keySize, int32_t maxWidth, int32_t maxHeight,
+                 uint32_t* width, uint32_t* height, uint64_t* hash) {
     const std::string folder = UserCacheFolder();
     if (folder.empty() || !plainName(name)) return nullptr;
     FILE* f = std::fopen((folder + "/" + name).c_str(), "rb");
@@ -72,12 +79,28 @@ unsigned char* ReadCachedPicture(const std::string& name, const unsigned char* k
               std::memcmp(head.data(), key, keySize) == 0;
     const uint32_t w = ok ? get32(&head[keySize]) : 0, h = ok ? get32(&head[keySize + 4]) : 0;
     ok = ok && w >= 1 && h >= 1 && w <= (uint32_t)maxWidth && h <= (uint32_t)maxHeight;
+    ok = ok && (uint64_t)st.st_size == (uint64_t)(head.size() + (size_t)w * h * 4);
+    if (!ok) {
+        std::fclose(f);
+        return nullptr;
+    }
+    *width = w;
+    *height = h;
+    *hash = get64(&head[keySize + 8]);
+    return f;
+}
+
+}  // namespace
+
+unsigned char* ReadCachedPicture(const std::string& name, const unsigned char* key, size_t keySize, int32_t maxWidth,
+                                 int32_t maxHeight, int32_t* width, int32_t* height) {
+    uint32_t w = 0, h = 0;
+    uint64_t hash = 0;
+    FILE* f = openRecord(name, key, keySize, maxWidth, maxHeight, &w, &h, &hash);
+    if (!f) return nullptr;
     const size_t n = (size_t)w * h * 4;
-    // The length first: a record whose fields promise more than it holds allocates nothing.
-    ok = ok && (uint64_t)st.st_size == (uint64_t)(head.size() + n);
-    unsigned char* pixels = ok ? (unsigned char*)std::malloc(n) : nullptr;
-    ok = pixels && std::fread(pixels, 1, n, f) == n && std::fgetc(f) == EOF &&
-         CacheHash(pixels, n) == get64(&head[keySize + 8]);
+    unsigned char* pixels = (unsigned char*)std::malloc(n);
+    const bool ok = pixels && std::fread(pixels, 1, n, f) == n && std::fgetc(f) == EOF && CacheHash(pixels, n) == hash;
     std::fclose(f);
     if (!ok) {
         std::free(pixels);
@@ -86,6 +109,57 @@ unsigned char* ReadCachedPicture(const std::string& name, const unsigned char* k
     *width = (int32_t)w;
     *height = (int32_t)h;
     return pixels;
+}
+
+namespace {
+
+// The mapped records' pixels and mappings, for FreeCachedPicture (any thread).
+struct Mapping {
+    void* pixels;
+    void* map;
+    size_t size;
+};
+std::mutex mappingsLock;
+std::vector<Mapping> mappings;
+
+}  // namespace
+
+unsigned char* MapCachedPicture(const std::string& name, const unsigned char* key, size_t keySize, int32_t maxWidth,
+                                int32_t maxHeight, int32_t* width, int32_t* height) {
+    uint32_t w = 0, h = 0;
+    uint64_t hash = 0;
+    FILE* f = openRecord(name, key, keySize, maxWidth, maxHeight, &w, &h, &hash);
+    if (!f) return nullptr;
+    const size_t size = keySize + PICTURE_FIELDS + (size_t)w * h * 4;
+    void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fileno(f), 0);
+    std::fclose(f);
+    if (map == MAP_FAILED) return nullptr;
+    unsigned char* pixels = (unsigned char*)map + keySize + PICTURE_FIELDS;
+    if (CacheHash(pixels, (size_t)w * h * 4) != hash) {
+        munmap(map, size);
+        return nullptr;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(mappingsLock);
+        mappings.push_back({pixels, map, size});
+    }
+    *width = (int32_t)w;
+    *height = (int32_t)h;
+    return pixels;
+}
+
+void FreeCachedPicture(void* pixels) {
+    if (!pixels) return;
+    {
+        const std::lock_guard<std::mutex> hold(mappingsLock);
+        for (size_t k = 0; k < mappings.size(); k++)
+            if (mappings[k].pixels == pixels) {
+                munmap(mappings[k].map, mappings[k].size);
+                mappings.erase(mappings.begin() + (long)k);
+                return;
+            }
+    }
+    std::free(pixels);
 }
 
 void WriteCachedPicture(const std::string& name, const unsigned char* key, size_t keySize, const unsigned char* rgba,

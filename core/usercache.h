@@ -30,6 +30,15 @@ void CachePut64(unsigned char* p, uint64_t v);
 // is no such record.
 unsigned char* ReadCachedPicture(const std::string& name, const unsigned char* key, size_t keySize, int32_t maxWidth,
                                  int32_t maxHeight, int32_t* width, int32_t* height);
+// The same record's pixels read in place: the record's file mapped privately (a write stays the
+// process's own), so that a start neither allocates nor copies them (the decoded environment is
+// 16 MB: its read into a block cost a play a tenth of its page faults). A record is only ever
+// replaced by a rename, so the mapped file stays whole while it is mapped. FreeCachedPicture,
+// never free, releases them.
+unsigned char* MapCachedPicture(const std::string& name, const unsigned char* key, size_t keySize, int32_t maxWidth,
+                                int32_t maxHeight, int32_t* width, int32_t* height);
+// Unmaps pixels of MapCachedPicture; frees any other block (malloc'd) as free does.
+void FreeCachedPicture(void* pixels);
 // Best effort: writes the record, replacing one of the same name.
 void WriteCachedPicture(const std::string& name, const unsigned char* key, size_t keySize, const unsigned char* rgba,
                         int32_t width, int32_t height);

@@ -98,7 +98,7 @@ bool readCache(uint64_t hash, IMAGE_DATAS& img) {
     unsigned char key[CACHE_KEY];
     cacheKey(hash, key);
     int32_t w = 0, h = 0;
-    unsigned char* pixels = ReadCachedPicture(CACHE_NAME, key, sizeof key, 8192, 8192, &w, &h);
+    unsigned char* pixels = MapCachedPicture(CACHE_NAME, key, sizeof key, 8192, 8192, &w, &h);
     if (!pixels) return false;
     img = {pixels, w, h, 0, 0};
     return true;
@@ -291,7 +291,7 @@ void ENVRelease() {
     freeScriptEnv();
     probe = RayProbe();
     startUp = StartUp();
-    std::free(ptr_enviro);
+    FreeCachedPicture(ptr_enviro);
     ptr_enviro = nullptr;
 }
 

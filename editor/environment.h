@@ -27,6 +27,8 @@ extern const int SIZE_env_jp2;
 
 // The start-up's environment image (RGBA), owned here: a later load leaves the old block to
 // whoever holds it (the textures are made from it once), the editor's end frees the last.
+// A start-up image read from the cache record is that record mapped in place: FreeCachedPicture
+// (core/usercache.h), never free, releases a start-up image.
 extern char* ptr_enviro;
 
 // Both loaders first wait for the start-up's decode, which writes the same globals.

@@ -4,6 +4,7 @@
 // to 256 x 128 and encoded by opj_compress -r 10, earth.png the same pixels, damaged.jp2 the
 // first 3,000 bytes of earth.jp2.
 #include "editor/environment.h"
+#include "core/usercache.h"
 #include "editor/globals.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
@@ -162,7 +163,7 @@ TEST(Environment, TheStartUpDecodeIsKeptInTheCacheFolder) {
         bool same = image != nullptr;
         if (same && want.empty()) want.assign(image, image + n);
         else same = same && std::memcmp(image, want.data(), n) == 0;
-        std::free(image);
+        FreeCachedPicture(image);
         env_jp2_active.store(0);
         return same;
     };
@@ -217,7 +218,7 @@ struct EnvironmentFrames : GLTest {
         Render.FreeTexture(1100);
         Render.FreeTexture(1101);
         probe = RayProbe();
-        std::free(ptr_enviro);
+        FreeCachedPicture(ptr_enviro);
         ptr_enviro = nullptr;
         env_jp2_active.store(0);
         GLTest::TearDown();
@@ -311,7 +312,7 @@ TEST_F(EnvironmentFrames, TexturesNeverBoundAreNotMadeFromAGoneDecode) {
             ENVRelease();
         } else {
             probe = RayProbe();
-            std::free(ptr_enviro);  // the new decode writes the global again
+            FreeCachedPicture(ptr_enviro);  // the new decode writes the global again
             ptr_enviro = nullptr;
             ENVLoadTexture2(1024, 128, &ptr_enviro);
         }
@@ -345,7 +346,7 @@ TEST_F(EnvironmentFrames, AScriptsLoadBeforeTheHandOverWins) {
     EXPECT_EQ(probe.pixels, (const unsigned char*)ptr_enviro);
     EXPECT_EQ(probe.maker, nullptr);
     EXPECT_EQ(probe.width, 256u);
-    std::free(decodedImage);
+    FreeCachedPicture(decodedImage);
     std::free(glow);
 }
 
