@@ -66,18 +66,43 @@ struct NodeWrite {
 
 namespace {
 
+// The nodes of ids below N that the tree's walks enter, by id: what CTree::Node finds for each id,
+// whose walk enters each id once.
+void gather(CTree* T, CNode* n, CNode** nodes, int N) {
+    if (!n || !T->Enter(n)) return;
+    if (n->Id < N) nodes[n->Id] = n;
+    for (int i = 0; i < n->NbSons; i++) {
+        CNode* s = n->Sons[i];
+        if (s && s != T->Root) gather(T, s, nodes, N);
+    }
+}
+
 // The tree's nodes of ids 0 to N - 1 and its link count; false for a tree the step refuses.
 bool stepNodes(CTree* T, CNode** nodes, int* count, int* links) {
     if (!T || !T->Root) return false;
     int N = 0;
     T->GetNbEntries(T->Root, &N);
     if (N <= 0 || N > PHYSIC_TREE_NODES) return false;
+    // A walk from the root clears every visited flag when MaxId is -1, as the trees keep it: each
+    // id's search is then the one walk up to that id's node, made once here for all of them.
+    // Otherwise the flags above MaxId stay from one search to the next, and each id has its search.
+    const bool oneWalk = T->MaxId < 0 || T->MaxId >= TREE_VISITED;
+    if (oneWalk) {
+        for (int i = 0; i < N; i++) nodes[i] = nullptr;
+        gather(T, T->Root, nodes, N);
+    }
+    // The flags, which a walk begun below the root reads, are left as the search of the last id
+    // looked at leaves them.
     int E = 0;
     for (int i = 0; i < N; i++) {
-        nodes[i] = T->Node(i);
-        if (!nodes[i]) return false;  // ids not contiguous from 0
-        for (int c = 0; c < nodes[i]->NbSons; c++)
-            if (!nodes[i]->Sons[c] || nodes[i]->Sons[c]->Id < 0 || nodes[i]->Sons[c]->Id >= N) return false;
+        if (!oneWalk) nodes[i] = T->Node(i);
+        bool whole = nodes[i] != nullptr;  // ids not contiguous from 0
+        for (int c = 0; whole && c < nodes[i]->NbSons; c++)
+            whole = nodes[i]->Sons[c] && nodes[i]->Sons[c]->Id >= 0 && nodes[i]->Sons[c]->Id < N;
+        if (!whole || i == N - 1) {
+            if (oneWalk) T->Node(i);
+            if (!whole) return false;
+        }
         E += nodes[i]->NbSons;
     }
     if (nodes[0] != T->Root) return false;
