@@ -25,6 +25,11 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <link.h>
+#include <sys/mman.h>
+#endif
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KESTOMAR_COUNT_THREADS 1
 #include <dlfcn.h>
@@ -343,6 +348,25 @@ void SkipListed(const std::string& file)
     GTEST_FLAG_SET(filter, filter);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer's check at a child's exit reads every writable segment of the program and its
+// libraries for pointers, most of them zero-filled pages that nothing had touched: each read of one
+// faulted in a page, about 10,000 in every child (40 MB). Mapped here once, they are the children's
+// from the fork on, and the check reads the same bytes.
+int MapWritableSegment(dl_phdr_info* info, size_t, void*)
+{
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    for (int i = 0; i < info->dlpi_phnum; i++) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_W)) continue;
+        const uintptr_t start = (info->dlpi_addr + segment.p_vaddr) & ~(page - 1);
+        const uintptr_t end = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz + page - 1) & ~(page - 1);
+        madvise((void*)start, end - start, MADV_POPULATE_READ);
+    }
+    return 0;
+}
+#endif
+
 // KESTOMAR_FORK_PER_TEST: the share's tests each run in a process of its own, forked from this one
 // once its tests are registered and its globals made, so that every test starts from the state a
 // fresh process of the program has (a command's device and window state, the scene) without paying
@@ -378,6 +402,9 @@ int RunEachForked(const std::filesystem::path& dir)
                 threads, unread ? unread.message().c_str() : "counted in /proc/self/task");
         return 1;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(MapWritableSegment, nullptr);
+#endif
     std::vector<std::string> failed;
     for (const std::string& test : tests) {
         fflush(stdout);
