@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -132,44 +132,84 @@ double Diagonal(const Soup& s) {
 }
 
 using Cell = std::array<long long, 3>;
-struct CellHash {
-    size_t operator()(const Cell& c) const {
-        return (size_t)(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
-    }
-};
 
 Cell CellOf(const std::array<double, 3>& p, double step) {
     return {(long long)std::floor(p[0] / step), (long long)std::floor(p[1] / step), (long long)std::floor(p[2] / step)};
 }
 
-using Grid = std::unordered_map<Cell, std::vector<size_t>, CellHash>;
+// The positions of a soup by their cells: an open-addressed table of the cells, each with its run
+// of the positions in one array. Plain fields and loops: the tests' own code is not optimised.
+struct Grid {
+    struct Slot {
+        long long x, y, z;
+        uint32_t start, count;  // count 0: an empty slot
+    };
+    std::vector<Slot> slots;  // a power of two of them, at most half in use
+    std::vector<double> placed;  // 3 coordinates a position
+
+    // The slot of a cell, or the empty slot where it would go.
+    size_t SlotOf(long long x, long long y, long long z) const {
+        const size_t mask = slots.size() - 1;
+        const uint64_t h = ((uint64_t)x * 73856093u ^ (uint64_t)y * 19349663u ^ (uint64_t)z * 83492791u) * 0x9E3779B97F4A7C15ull;
+        for (size_t k = (size_t)(h >> 32) & mask;; k = (k + 1) & mask) {
+            const Slot& s = slots[k];
+            if (s.count == 0 || (s.x == x && s.y == y && s.z == z)) return k;
+        }
+    }
+    const Slot* Find(long long x, long long y, long long z) const {
+        const Slot& s = slots[SlotOf(x, y, z)];
+        return s.count ? &s : nullptr;
+    }
+};
 
 // The positions of a soup by their cells of side `step`.
 Grid GridOf(const Soup& s, double step) {
     Grid grid;
-    for (size_t i = 0; i < s.positions.size(); i++) grid[CellOf(s.positions[i], step)].push_back(i);
+    size_t size = 16;
+    while (size < 2 * s.positions.size()) size *= 2;
+    grid.slots.assign(size, Grid::Slot{0, 0, 0, 0, 0});
+    std::vector<size_t> of(s.positions.size());
+    for (size_t i = 0; i < s.positions.size(); i++) {
+        const Cell c = CellOf(s.positions[i], step);
+        const size_t k = grid.SlotOf(c[0], c[1], c[2]);
+        Grid::Slot& slot = grid.slots[k];
+        if (slot.count == 0) slot = {c[0], c[1], c[2], 0, 0};
+        slot.count++;
+        of[i] = k;
+    }
+    uint32_t start = 0;
+    for (Grid::Slot& slot : grid.slots) {
+        slot.start = start;
+        start += slot.count;
+    }
+    grid.placed.resize(3 * s.positions.size());
+    std::vector<uint32_t> filled(size, 0);
+    for (size_t i = 0; i < s.positions.size(); i++) {
+        double* at = &grid.placed[3 * (size_t)(grid.slots[of[i]].start + filled[of[i]]++)];
+        at[0] = s.positions[i][0], at[1] = s.positions[i][1], at[2] = s.positions[i][2];
+    }
     return grid;
 }
 
 // The positions of `from` that have no position of `in` within tol (each coordinate); grid is
 // GridOf(in, tol).
-int Unmatched(const Soup& from, const Soup& in, const Grid& grid, double tol) {
+int Unmatched(const Soup& from, const Grid& grid, double tol) {
     int missing = 0;
     for (const auto& p : from.positions) {
         const Cell c = CellOf(p, tol);
+        const double px = p[0], py = p[1], pz = p[2];
         bool found = false;
         for (long long dx = -1; dx <= 1 && !found; dx++)
             for (long long dy = -1; dy <= 1 && !found; dy++)
                 for (long long dz = -1; dz <= 1 && !found; dz++) {
-                    auto it = grid.find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (it == grid.end()) continue;
-                    for (size_t j : it->second) {
-                        const auto& q = in.positions[j];
-                        if (std::fabs(q[0] - p[0]) <= tol && std::fabs(q[1] - p[1]) <= tol && std::fabs(q[2] - p[2]) <= tol) {
+                    const Grid::Slot* cell = grid.Find(c[0] + dx, c[1] + dy, c[2] + dz);
+                    if (!cell) continue;
+                    const double* q = &grid.placed[3 * (size_t)cell->start];
+                    for (uint32_t j = 0; j < cell->count; j++, q += 3)
+                        if (std::fabs(q[0] - px) <= tol && std::fabs(q[1] - py) <= tol && std::fabs(q[2] - pz) <= tol) {
                             found = true;
                             break;
                         }
-                    }
                 }
         missing += !found;
     }
@@ -230,9 +270,9 @@ std::string Differences(const Reference& against, const Soup& got, bool texels) 
     if (got.corners.empty()) return "no face read back";
     std::string d;
     const double size = against.size, tol = against.tol;
-    if (const int n = Unmatched(got, ref, against.grid, tol))
+    if (const int n = Unmatched(got, against.grid, tol))
         d += std::to_string(n) + " of " + std::to_string(got.positions.size()) + " positions not in the source; ";
-    if (const int n = Unmatched(ref, got, GridOf(got, tol), tol))
+    if (const int n = Unmatched(ref, GridOf(got, tol), tol))
         d += std::to_string(n) + " of " + std::to_string(ref.positions.size()) + " source positions missing; ";
     const double va = against.volume, vb = Volume(got);
     if (std::fabs(va) > 1e-6 * size * size * size && std::fabs(vb / va - 1.0) > 0.01)
