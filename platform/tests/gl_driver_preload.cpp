@@ -1,0 +1,45 @@
+// The forked batches of this program (KESTOMAR_FORK_PER_TEST, cmake/test_main.cpp) run each test
+// in a process forked from one that has run none. A third of the tests open the headless GL
+// display, and its first opening in a process loads and links the GL driver: about 25 ms of
+// processor time a test, more under the sanitizers. The batch's process opens the surfaceless
+// display once before its first fork, keeps the driver loaded and closes the display again, so
+// that each test's opening finds the driver in place. It makes no context (a context starts the
+// driver's threads, which a forked child would lack), and a test starts with no display open, as
+// in a process of its own.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+
+namespace {
+
+void KeepDriversLoaded()
+{
+    // RTLD_NOLOAD finds each driver the display loaded; RTLD_NODELETE keeps it past the
+    // display's close.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            const size_t n = name ? std::strlen(name) : 0;
+            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+const bool preloaded = [] {
+    if (!std::getenv("KESTOMAR_FORK_PER_TEST") || !std::getenv("GTEST_SHARD_INDEX")) return false;
+    const auto getDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    if (!getDisplay) return false;
+    const EGLDisplay display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return false;
+    KeepDriversLoaded();
+    eglTerminate(display);
+    return true;
+}();
+
+}  // namespace
