@@ -304,7 +304,7 @@ private:
     // to meet (waveReach); the slots go in order, and the groups of a slot's waves side by side.
     // Every body meets its contacts in the order of the iterations one after the other.
     void solveIterations();
-    std::vector<int> firstWave, waveReach, waveGroups, waveSlot, slotStart, slotFill, slotItems;
+    std::vector<int> firstWave, waveReach, waveGroups, waveSlot;
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandMember;
     int restGroups = 0;

@@ -1513,47 +1513,42 @@ void CPhysic2D::solveIterations()
     // order; a body's first wave of an iteration waits for its last wave of the iteration before,
     // whose slot is no later than that of the latest such wave (waveReach).
     waveSlot.resize((size_t)(CONTACT_ITERATIONS * waves));
+    int slots = 0;
     for (int it = 0; it < CONTACT_ITERATIONS; it++)
         for (int k = 0; k < waves; k++) {
             int s = k > 0 ? waveSlot[(size_t)(it * waves + k - 1)] : -1;
             if (it > 0 && waveReach[(size_t)k] >= 0)
                 s = std::max(s, waveSlot[(size_t)((it - 1) * waves + waveReach[(size_t)k])]);
             waveSlot[(size_t)(it * waves + k)] = s + 1;
+            slots = std::max(slots, s + 2);
         }
-    const int items = CONTACT_ITERATIONS * waves;
-    const int slots = items > 0 ? waveSlot[(size_t)(items - 1)] + 1 : 0;
-    slotStart.assign((size_t)slots + 1, 0);
-    for (int i = 0; i < items; i++) slotStart[(size_t)waveSlot[(size_t)i] + 1]++;
-    for (int s = 0; s < slots; s++) slotStart[(size_t)s + 1] += slotStart[(size_t)s];
-    slotItems.resize((size_t)items);
-    slotFill.assign(slotStart.begin(), slotStart.end() - 1);
-    for (int i = 0; i < items; i++) slotItems[(size_t)slotFill[(size_t)waveSlot[(size_t)i]]++] = i % waves;
+    // Each iteration's next wave: an iteration's waves come in the order of their slots.
+    int next[CONTACT_ITERATIONS] = {};
     // A slot's groups of four lanes of four go two by two, each its own chain of operations.
     for (int s = 0; s < slots; s++) {
         const ContactGroup* wide = nullptr;
-        for (int k = slotStart[(size_t)s]; k < slotStart[(size_t)s + 1]; k++) {
-            const int wave = slotItems[(size_t)k];
-            for (int g = waveGroups[(size_t)wave]; g < waveGroups[(size_t)wave + 1]; g++) {
-                const ContactGroup& G = groups[(size_t)g];
-                if (!G.fours) {
-                    runGroup<false>(G);
-                    continue;
+        for (int it = 0; it < CONTACT_ITERATIONS; it++)
+            for (; next[it] < waves && waveSlot[(size_t)(it * waves + next[it])] == s; next[it]++)
+                for (int g = waveGroups[(size_t)next[it]]; g < waveGroups[(size_t)next[it] + 1]; g++) {
+                    const ContactGroup& G = groups[(size_t)g];
+                    if (!G.fours) {
+                        runGroup<false>(G);
+                        continue;
+                    }
+                    if (!wide) {
+                        wide = &G;
+                        continue;
+                    }
+                    const ContactGroup& L = G.steps > wide->steps ? G : *wide;
+                    const int common = std::min(G.steps, wide->steps);
+                    const int* lanes[2] = {wide->a, G.a};
+                    ContactHex* rows[2] = {hexes.data() + wide->first, hexes.data() + G.first};
+                    solveFours<2, false>(lanes, rows, 0, common, bodies.data());
+                    const int* longer = L.a;
+                    ContactHex* longerRows = hexes.data() + L.first;
+                    if (L.steps > common) solveFours<1, false>(&longer, &longerRows, common, L.steps, bodies.data());
+                    wide = nullptr;
                 }
-                if (!wide) {
-                    wide = &G;
-                    continue;
-                }
-                const ContactGroup& L = G.steps > wide->steps ? G : *wide;
-                const int common = std::min(G.steps, wide->steps);
-                const int* lanes[2] = {wide->a, G.a};
-                ContactHex* rows[2] = {hexes.data() + wide->first, hexes.data() + G.first};
-                solveFours<2, false>(lanes, rows, 0, common, bodies.data());
-                const int* longer = L.a;
-                ContactHex* longerRows = hexes.data() + L.first;
-                if (L.steps > common) solveFours<1, false>(&longer, &longerRows, common, L.steps, bodies.data());
-                wide = nullptr;
-            }
-        }
         if (wide) runGroup<false>(*wide);
     }
 }
