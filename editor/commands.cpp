@@ -701,7 +701,9 @@ void ExecuteFunc(unsigned message, int id, int param)
     if (Anim.nbFrames <= 1) {
         const int frames = Anim.nbFrames;
         ANIM_SetNbFrames(0);
-        ANIM_SetNbFrames(frames);
+        // A second empty record would capture the same start and release nothing, and each
+        // release walks the 57,344 slot tracks: under the sanitizers most of a small command's time.
+        if (frames > 0) ANIM_SetNbFrames(frames);
     }
     ANIM_Start();
 }

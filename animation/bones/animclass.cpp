@@ -1,5 +1,6 @@
 #include "animation/bones/animclass.h"
 
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <sys/mman.h>
@@ -50,8 +51,9 @@ void ANIM_ReleaseTracks(anim_class* a) {
         for (int i = 0; i < count; i++) {
             const char* p = (const char*)tracks[i];
             if (p && !(p >= block && p < block + bytes)) delete[] tracks[i];
-            tracks[i] = nullptr;
         }
+        // One store of the whole pointer array, which the sanitizers check as one range.
+        std::memset((void*)tracks, 0, sizeof *tracks * (size_t)count);
         if (block) munmap(a->trackBlocks[kind], bytes);
         a->trackBlocks[kind] = nullptr;
         a->trackBlockBytes[kind] = 0;
