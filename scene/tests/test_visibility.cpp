@@ -922,53 +922,55 @@ void GridLevel(ZOR& z, int cols, int rows, const std::vector<Door>& doors) {
 
 // The scene's faces in world positions, by object, for an exact ray cast.
 struct WorldSoup {
-    std::vector<std::vector<CVector>> tris;  // three corners a triangle, per object
-    // Each triangle's two edges from its first corner, worked out once for the many segments.
-    std::vector<std::vector<CVector>> edges;
+    // Per object, nine floats a triangle: its first corner and its two edges from that corner,
+    // worked out once for the many segments. The cast below spells out the products of vdot and
+    // vcross in their order (this source is not optimised, and their calls took most of the
+    // test's time): the same figures.
+    std::vector<std::vector<float>> tris;
     std::vector<CVector> lo, hi;
     explicit WorldSoup(ZOR& z) {
         for (int n = 0; n < z.NbWorldObjects; n++) {
             CObject3D* o = z.WorldObjects[n];
             o->Calculate();
             tris.emplace_back();
+            std::vector<float>& t = tris.back();
             CVector a = vmake(1e30f, 1e30f, 1e30f), b = vmake(-1e30f, -1e30f, -1e30f);
-            for (int f = 0; f < o->nFaces; f++)
-                for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2}) {
-                    const CVector p = o->Vertices[v].Calc;
-                    tris.back().push_back(p);
+            for (int f = 0; f < o->nFaces; f++) {
+                const CVector p0 = o->Vertices[o->Faces[f].v0].Calc, p1 = o->Vertices[o->Faces[f].v1].Calc,
+                              p2 = o->Vertices[o->Faces[f].v2].Calc;
+                for (const CVector& p : {p0, p1, p2}) {
                     a = vmake(std::fmin(a.x, p.x), std::fmin(a.y, p.y), std::fmin(a.z, p.z));
                     b = vmake(std::fmax(b.x, p.x), std::fmax(b.y, p.y), std::fmax(b.z, p.z));
                 }
+                const CVector e1 = vsub(p1, p0), e2 = vsub(p2, p0);
+                t.insert(t.end(), {p0.x, p0.y, p0.z, e1.x, e1.y, e1.z, e2.x, e2.y, e2.z});
+            }
             lo.push_back(vsub(a, vmake(0.01f, 0.01f, 0.01f)));
             hi.push_back(vadd(b, vmake(0.01f, 0.01f, 0.01f)));
-            const std::vector<CVector>& t = tris.back();
-            edges.emplace_back();
-            for (size_t k = 0; k + 2 < t.size(); k += 3) {
-                edges.back().push_back(vsub(t[k + 1], t[k]));
-                edges.back().push_back(vsub(t[k + 2], t[k]));
-            }
         }
     }
     // The object whose face the segment p-q meets first (either side), or -1.
     int First(CVector p, CVector q) const {
-        const CVector d = vsub(q, p);
+        const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
         int best = -1;
         float bestT = 1;
         for (size_t n = 0; n < tris.size(); n++) {
             if (!SegmentHitsBox(p, q, lo[n], hi[n])) continue;
-            const std::vector<CVector>& t = tris[n];
-            const CVector* e = edges[n].data();
-            for (size_t k = 0; k + 2 < t.size(); k += 3) {
-                const CVector &e1 = e[2 * (k / 3)], &e2 = e[2 * (k / 3) + 1], s = vcross(d, e2);
-                const float det = vdot(e1, s);
+            const float* t = tris[n].data();
+            const float* const end = t + tris[n].size();
+            for (; t < end; t += 9) {
+                const float* e1 = t + 3;
+                const float* e2 = t + 6;
+                const float sx = dy * e2[2] - dz * e2[1], sy = dz * e2[0] - dx * e2[2], sz = dx * e2[1] - dy * e2[0];
+                const float det = e1[0] * sx + e1[1] * sy + e1[2] * sz;
                 if (std::fabs(det) < 1e-9f) continue;
-                const CVector w = vsub(p, t[k]);
-                const float u = vdot(w, s) / det;
+                const float wx = p.x - t[0], wy = p.y - t[1], wz = p.z - t[2];
+                const float u = (wx * sx + wy * sy + wz * sz) / det;
                 if (u < 0 || u > 1) continue;
-                const CVector r = vcross(w, e1);
-                const float v = vdot(d, r) / det;
+                const float rx = wy * e1[2] - wz * e1[1], ry = wz * e1[0] - wx * e1[2], rz = wx * e1[1] - wy * e1[0];
+                const float v = (dx * rx + dy * ry + dz * rz) / det;
                 if (v < 0 || u + v > 1) continue;
-                const float h = vdot(e2, r) / det;
+                const float h = (e2[0] * rx + e2[1] * ry + e2[2] * rz) / det;
                 if (h > 1e-5f && h < bestT) {
                     bestT = h;
                     best = (int)n;
