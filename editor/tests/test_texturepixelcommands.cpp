@@ -857,20 +857,21 @@ Pixels Noise(int w, int h)
 }
 
 // The blur kernel's rows give Flou's and FlouRGB's texels exactly, at every size and radius,
-// under a mask, on smooth and on noisy pictures (the large ones on several workers). One test a
-// radius and channel set: the largest picture's reference takes seconds under the thread sanitizer.
+// under a mask, on smooth and on noisy pictures (the large ones on several workers: the largest
+// just over the workers' 65,536 texels, its last row band and last lanes short). One test a radius
+// and channel set: the largest picture's reference takes seconds under the thread sanitizer.
 struct TextureBlur : testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(TextureBlur, TablesGiveTheTexelBlurBytes)
 {
     const auto [r, rgb] = GetParam();
-    for (auto [w, h] : {std::pair<int, int>{1, 1}, {2, 2}, {3, 5}, {17, 9}, {64, 40}, {300, 260}})
+    for (auto [w, h] : {std::pair<int, int>{1, 1}, {2, 2}, {3, 5}, {17, 9}, {64, 40}, {260, 253}})
         for (bool noisy : {false, true}) {
             if (noisy && r == 0) continue;
 #if defined(__SANITIZE_THREAD__)
             // The workers' hand-over is what the thread sanitizer looks at: the largest picture
             // (the one on several workers) once, noisy, as its reference takes seconds.
-            if (w == 300 && !noisy && r > 0) continue;
+            if (w == 260 && !noisy && r > 0) continue;
 #endif
             const Pixels px = noisy ? Noise(w, h) : Bands(w, h);
             std::vector<unsigned char> mask((size_t)w * h);
