@@ -11,9 +11,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 // Heavy property loops run fewer cases under the sanitizers.
 const int FIXTURE_SCALE = KESTOMAR_SANITIZED ? 4 : 1;
@@ -88,8 +91,11 @@ inline std::vector<float> AsymmetricCloud(int n, std::mt19937& rng)
     return p;
 }
 
-// A file of Debian's libcgal-demo data archive (data/points_3/NAME), extracted once per process
-// into the test's scratch folder; empty with a test failure when the archive is missing.
+// A file of Debian's libcgal-demo data archive (data/points_3/NAME), extracted once per test
+// program into its scratch folder and copied into the test's own folder; empty with a test
+// failure when the archive is missing. The extraction (a quarter of a second of decompression for
+// most files) goes to a name of this process first and is then renamed into place, so that the
+// program's other tests and its batches' processes copy a whole file.
 inline std::string CgalDataFile(const std::string& name)
 {
     const std::string archive = "/usr/share/doc/libcgal-dev/data.tar.gz";
@@ -101,15 +107,28 @@ inline std::string CgalDataFile(const std::string& name)
         std::fclose(f);
         return out;
     }
-    if (FILE* f = std::fopen(archive.c_str(), "rb")) {
+    const std::string shared = std::string(KESTOMAR_TEST_SCRATCH) + "/" + out;
+    if (FILE* f = std::fopen(shared.c_str(), "rb")) {
         std::fclose(f);
     } else {
-        ADD_FAILURE() << archive << " is missing: install libcgal-demo (scripts/install-deps)";
-        return "";
+        if (FILE* a = std::fopen(archive.c_str(), "rb")) {
+            std::fclose(a);
+        } else {
+            ADD_FAILURE() << archive << " is missing: install libcgal-demo (scripts/install-deps)";
+            return "";
+        }
+        const std::string own = shared + "." + std::to_string(getpid());
+        const std::string cmd = "tar -xzOf " + archive + " --occurrence " + member + " > " + own;
+        if (std::system(cmd.c_str()) != 0 || std::rename(own.c_str(), shared.c_str()) != 0) {
+            std::remove(own.c_str());
+            ADD_FAILURE() << "cannot extract " << member;
+            return "";
+        }
     }
-    const std::string cmd = "tar -xzOf " + archive + " --occurrence " + member + " > " + out;
-    if (std::system(cmd.c_str()) != 0) {
-        ADD_FAILURE() << "cannot extract " << member;
+    std::error_code copied;
+    std::filesystem::copy_file(shared, out, std::filesystem::copy_options::overwrite_existing, copied);
+    if (copied) {
+        ADD_FAILURE() << "cannot copy " << shared << " to the test's folder: " << copied.message();
         return "";
     }
     return out;
