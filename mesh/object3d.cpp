@@ -55,25 +55,23 @@ static T* new_records(int n, bool kept) {
     return a;
 }
 
-// Allocation shared by Init, Init2, InitUncleared, read and Duplicate2: arrays with only the
-// fields the allocation clears (vertex group; face ref and visited), none when `clear` is false
-// (then they may be kept arrays holding earlier records).
-static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear_nt, bool clear = true) {
+// Allocation shared by Init, Init2, InitUncleared, read and Duplicate2: arrays whose records are
+// zero bytes (the vertex group, the face ref, visited and nT among them), none cleared when
+// `clear` is false (then they may be kept arrays holding earlier records). A maker sets only the
+// fields it uses, and the object record stores others (a vertex's colour, weights and coef, a
+// face's lightmap numbers): left as the allocator gave them, a written file held whatever the
+// process had there before, and differed from run to run.
+static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear = true) {
     o->Vertices = nullptr;
     o->Faces = nullptr;
     o->nVertices = 0;
     o->nFaces = 0;
     if (nv < 1 || nf < 0) return false;
     o->Vertices = new_records<CVertex>(nv, !clear);
-    if (clear)
-        for (int i = 0; i < nv; i++) o->Vertices[i].group = 0;
+    if (clear) std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
     if (nf >= 1) {
         o->Faces = new_records<CFace>(nf, !clear);
-        for (int i = 0; i < nf && clear; i++) {
-            o->Faces[i].ref = 0;
-            o->Faces[i].visited = 0;
-            if (clear_nt) o->Faces[i].nT = 0;
-        }
+        if (clear) std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
     }
     o->nVertices = nv;
     o->nFaces = nf;
@@ -81,19 +79,19 @@ static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear_nt, bool cl
 }
 
 int CObject3D::Init(int nv, int nf) {
-    if (!allocate_arrays(this, nv, nf, false)) return 0;
+    if (!allocate_arrays(this, nv, nf)) return 0;
     Status = 0;
     return 1;
 }
 
 int CObject3D::InitUncleared(int nv, int nf) {
-    if (!allocate_arrays(this, nv, nf, false, false)) return 0;
+    if (!allocate_arrays(this, nv, nf, false)) return 0;
     Status = 0;
     return 1;
 }
 
 int CObject3D::Init2(int nv, int nf, int) {
-    return allocate_arrays(this, nv, nf, true) ? 1 : 0;
+    return allocate_arrays(this, nv, nf) ? 1 : 0;
 }
 
 void CObject3D::Free() {
@@ -286,7 +284,7 @@ CObject3D* CObject3D::Duplicate2(bool (*stop)()) {
     CopyObjectName(d, this);
     if (nVertices > 0 && nFaces >= 0) {
         // The records are copied whole: no clearing pass first.
-        allocate_arrays(d, nVertices, nFaces, false, false);
+        allocate_arrays(d, nVertices, nFaces, false);
         d->Status = 0;
         if (!copyRecords(d->Vertices, Vertices, sizeof(CVertex), (size_t)nVertices, stop) ||
             !copyRecords(d->Faces, Faces, sizeof(CFace), (size_t)nFaces, stop)) {

@@ -56,7 +56,7 @@ public:
 };
 
 // One mesh vertex. Records are copied whole (memcpy-able); nothing is set by construction:
-// array allocation clears `group` only.
+// CObject3D's Init and Init2 give records of zero bytes.
 class CVertex {
 public:
     CVector Stok;      // local position; stored
@@ -76,13 +76,13 @@ public:
     };
     int tag;     // selection / scratch mark; stored as 16 bits
     int tag2;    // second mark (selection value); stored as 16 bits
-    short group; // welding merges only vertices of equal group; 0 on allocation
+    short group; // welding merges only vertices of equal group; 0 from Init
     float coef;  // per-vertex scalar, also an integer slot of several operations; stored
 
     void SetDiffuse(float r, float g, float b, float a) { Diffuse.Init(r, g, b, a); }
 };
 
-// One triangle. Records are copied whole; array allocation clears `ref` and `visited` only.
+// One triangle. Records are copied whole; CObject3D's Init and Init2 give records of zero bytes.
 class CFace {
 public:
     int v0, v1, v2;  // vertex indices; stored
@@ -107,14 +107,14 @@ public:
     short nT;    // texture number; stored
     short nT2;   // second texture number; stored
     union {
-        unsigned char ref;  // reflection / environment mark; stored as 16 bits; 0 on allocation
+        unsigned char ref;  // reflection / environment mark; stored as 16 bits; 0 from Init
         unsigned char flag;
     };
     unsigned char cell;  // sphere-partition cell 0..63; not stored
     int nL;              // lightmap number (group number of some tools); stored
     int nLV;             // second lightmap value; stored
     short tag2;          // second face tag (editor selection); stored
-    short visited;       // scratch mark of face walks; 0 on allocation; not stored
+    short visited;       // scratch mark of face walks; 0 from Init; not stored
     unsigned char Flag;  // per-face byte; stored as 16 bits
     unsigned char Flag2; // second per-face byte; not stored
     union {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -70,6 +71,34 @@ TEST(Object3D, InitSizes) {
     // Free leaves the object reusable.
     EXPECT_TRUE(o.Init(3, 1));
     o.Free();
+}
+
+// A maker sets only the fields it uses, and the object record stores more (a vertex's colour,
+// weights and coef, a face's lightmap numbers): Init's and Init2's arrays hold zero bytes
+// whatever the memory they reuse held, so that a file written from them never carries it.
+TEST(Object3D, InitArraysHoldZeroBytesWhateverTheHeapHeld) {
+    auto zero = [](const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; i++)
+            if (b[i] != 0) return false;
+        return true;
+    };
+    for (const int n : {1, 7, 1000}) {
+        for (const bool second : {false, true}) {
+            SCOPED_TRACE(testing::Message() << n << (second ? " Init2" : " Init"));
+            // Blocks of the arrays' sizes, filled and freed for the arrays to take.
+            for (const size_t size : {sizeof(CVertex) * (size_t)n, sizeof(CFace) * (size_t)n}) {
+                void* dirty = std::malloc(size);
+                std::memset(dirty, 0xA5, size);
+                std::free(dirty);
+            }
+            CObject3D o;
+            ASSERT_TRUE(second ? o.Init2(n, n, 0) : o.Init(n, n));
+            EXPECT_TRUE(zero(o.Vertices, sizeof(CVertex) * (size_t)n));
+            EXPECT_TRUE(zero(o.Faces, sizeof(CFace) * (size_t)n));
+            o.Free();
+        }
+    }
 }
 
 TEST(Object3D, Naming) {
