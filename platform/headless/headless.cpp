@@ -9,10 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <link.h>
-#endif
 
 namespace {
 
@@ -166,8 +164,7 @@ void DestroyHeadlessContext() {
     ended = true;
 }
 
-void PinGLDriver() {
-#if defined(__SANITIZE_ADDRESS__)
+void KeepGLDriverLoaded() {
     // RTLD_NOLOAD finds the driver already mapped (the loader chose it); RTLD_NODELETE then keeps
     // it to the end. The driver's name depends on its search path, not on a path of ours.
     dl_iterate_phdr(
@@ -178,6 +175,11 @@ void PinGLDriver() {
             return 0;
         },
         nullptr);
+}
+
+void PinGLDriver() {
+#if defined(__SANITIZE_ADDRESS__)
+    KeepGLDriverLoaded();
 #endif
 }
 

@@ -31,10 +31,13 @@ void SwapHeadlessContext();
 // the driver still holds, which nobody can read any more (most of a short headless run's frames).
 void DestroyHeadlessContext();
 
-// Keeps the loaded Mesa driver (its *_dri.so) in the process until it ends, under the
-// AddressSanitizer build only: the driver allocates a few blocks once per process (its processor
-// topology, on some processors) and keeps their addresses in its own globals, so unloading it with
-// the last display turns them into leaks at exit. Call after a context was made.
+// Keeps the loaded Mesa driver (its *_dri.so) in the process until it ends: a display opened
+// later finds it mapped and linked. Call once a display was opened.
+void KeepGLDriverLoaded();
+// KeepGLDriverLoaded under the AddressSanitizer build only: the driver allocates a few blocks once
+// per process (its processor topology, on some processors) and keeps their addresses in its own
+// globals, so unloading it with the last display turns them into leaks at exit. Call after a
+// context was made.
 void PinGLDriver();
 
 // Loads an ARB program text (kind GL_VERTEX_PROGRAM_ARB or GL_FRAGMENT_PROGRAM_ARB) on the current

@@ -10,25 +10,10 @@
 #include <EGL/eglext.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <link.h>
+
+#include "platform/headless/headless.h"
 
 namespace {
-
-void KeepDriversLoaded()
-{
-    // RTLD_NOLOAD finds each driver the display loaded; RTLD_NODELETE keeps it past the
-    // display's close.
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* name = info->dlpi_name;
-            const size_t n = name ? std::strlen(name) : 0;
-            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 const bool preloaded = [] {
     if (!std::getenv("KESTOMAR_FORK_PER_TEST") || !std::getenv("GTEST_SHARD_INDEX")) return false;
@@ -37,7 +22,7 @@ const bool preloaded = [] {
     const EGLDisplay display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return false;
-    KeepDriversLoaded();
+    KeepGLDriverLoaded();
     eglTerminate(display);
     return true;
 }();
