@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -160,15 +161,16 @@ float pythag(float a, float b)
 
 float sign(float a, float b) { return b >= 0.0f ? std::fabs(a) : -std::fabs(a); }
 
-}  // namespace
-
-void Matrix::svd(Matrix& U2, Matrix& W2, Matrix& V) const
+// The decomposition of the m x n row-major array a, which becomes U's first n columns: its
+// values into w, V (n x n, row-major) into v; rv1, su and sv are scratch of n, m and n floats.
+// MS and NS > 0 fix m and n when compiled, so that the fits' 3 x 3 matrices run unrolled and
+// without the heap; the operations and their order are the same for every shape.
+template <int MS, int NS>
+void decompose(float* a, int mRun, int nRun, float* w, float* v, float* rv1, float* su, float* sv)
 {
-    const int m = rows, n = cols;
-    Matrix U(*this);
-    U2 = Matrix(m, m);
-    V = Matrix(n, n);
-    std::vector<float> w(n > 0 ? n : 1, 0.0f), rv1(n > 0 ? n : 1, 0.0f);
+    const int m = MS > 0 ? MS : mRun, n = NS > 0 ? NS : nRun;
+    auto U = [a, n](int i, int j) -> float& { return a[(size_t)i * n + j]; };
+    auto V = [v, n](int i, int j) -> float& { return v[(size_t)i * n + j]; };
     float g = 0.0f, scale = 0.0f, anorm = 0.0f, s, f, h, c, x, y, z;
     int l = 0, nm = 0;
 
@@ -361,7 +363,6 @@ void Matrix::svd(Matrix& U2, Matrix& W2, Matrix& V) const
             inc *= 3;
             inc++;
         } while (inc <= n);
-        std::vector<float> su(m > 0 ? m : 1), sv(n);
         do {
             inc /= 3;
             for (int i = inc; i < n; i++) {
@@ -395,11 +396,38 @@ void Matrix::svd(Matrix& U2, Matrix& W2, Matrix& V) const
             for (int j = 0; j < n; j++) V(j, k) = -V(j, k);
         }
     }
+}
 
-    const int r = imin(m, n);
+}  // namespace
+
+void Matrix::svd(Matrix& U2, Matrix& W2, Matrix& V) const
+{
+    const int m = rows, n = cols, r = imin(m, n);
+    // One block for the working copy, V, w, rv1 and the sort's two columns; on the stack for
+    // 3 x 3. The copy is taken before the results are assigned: one of them may be this matrix.
+    float small[9 + 9 + 3 + 3 + 3 + 3];
+    std::vector<float> large;
+    float* a = small;
+    if (m != 3 || n != 3) {
+        large.assign((size_t)m * n + (size_t)n * n + 3 * (size_t)n + (size_t)m, 0.0f);
+        a = large.data();
+    } else {
+        std::fill(std::begin(small), std::end(small), 0.0f);
+    }
+    float* v = a + (size_t)m * n;
+    float* w = v + (size_t)n * n;
+    float* rv1 = w + n;
+    float* sv = rv1 + n;
+    float* su = sv + n;
+    if (m > 0 && n > 0) std::copy(rowPtr[0], rowPtr[0] + (size_t)m * n, a);
+    if (m == 3 && n == 3) decompose<3, 3>(a, m, n, w, v, rv1, su, sv);
+    else decompose<0, 0>(a, m, n, w, v, rv1, su, sv);
+    U2 = Matrix(m, m);
+    V = Matrix(n, n);
     W2 = Matrix(r, 1);
+    if (n > 0) std::copy(v, v + (size_t)n * n, V.rowPtr[0]);
     for (int i = 0; i < r; i++) {
         W2(i, 0) = w[i];
-        for (int k = 0; k < m; k++) U2(k, i) = U(k, i);
+        for (int k = 0; k < m; k++) U2(k, i) = a[(size_t)k * n + i];
     }
 }

@@ -193,6 +193,15 @@ TEST(MatrixSolve, SingularValueDecomposition)
     EXPECT_NEAR(W(2, 0), 0.0f, 1e-5f);
     Matrix n = U.getMat(0, 2, 2, 2);
     expectNear(~n * R2, Matrix(1, 3), 1e-5f);
+    // A result may be the decomposed matrix itself: the same U, W and V.
+    Matrix intoU = R2, intoV = R2, Wu, Vu, Uv, Wv;
+    intoU.svd(intoU, Wu, Vu);
+    intoV.svd(Uv, Wv, intoV);
+    expectNear(intoU, U, 0);
+    expectNear(Wu, W, 0);
+    expectNear(Vu, V, 0);
+    expectNear(Uv, U, 0);
+    expectNear(intoV, V, 0);
 
     // Random shapes: U diag(W) V' rebuilds the input, W decreases, U and V are orthonormal.
     std::mt19937 rng(7);
