@@ -108,7 +108,6 @@ TEST(Matrix, OperatorsAndReductions)
 // silent success status).
 TEST(MatrixDeathTest, PreconditionsStopWithAMessage)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Matrix A(2, 3), B(3, 2), S(3, 3), C(3, 1), D(2, 1);
     EXPECT_DEATH(A + B, "operator\\+");
     EXPECT_DEATH(A - B, "operator-");
