@@ -1158,15 +1158,16 @@ KESTOMAR_WIDEST void transpose16(__m512& r0, __m512& r1, __m512& r2, __m512& r3)
     r3 = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
-// Sixteen bodies' records (vx, vy, w and the fourth value), lanes 0 to 15 of `at`, as four values.
+// Sixteen bodies' records (vx, vy, w and the fourth value, or the four values from `from` on),
+// lanes 0 to 15 of `at`, as four values.
 template <class Body>
-KESTOMAR_WIDEST void readBodies16(const Body* bodies, const int32_t* at, __m512* r)
+KESTOMAR_WIDEST void readBodies16(const Body* bodies, const int32_t* at, __m512* r, float Body::*from = &Body::vx)
 {
     for (int k = 0; k < 4; k++) {
-        __m512 z = _mm512_maskz_broadcast_f32x4(0x000f, _mm_loadu_ps(&bodies[at[k]].vx));
-        z = _mm512_mask_broadcast_f32x4(z, 0x00f0, _mm_loadu_ps(&bodies[at[k + 4]].vx));
-        z = _mm512_mask_broadcast_f32x4(z, 0x0f00, _mm_loadu_ps(&bodies[at[k + 8]].vx));
-        r[k] = _mm512_mask_broadcast_f32x4(z, 0xf000, _mm_loadu_ps(&bodies[at[k + 12]].vx));
+        __m512 z = _mm512_maskz_broadcast_f32x4(0x000f, _mm_loadu_ps(&(bodies[at[k]].*from)));
+        z = _mm512_mask_broadcast_f32x4(z, 0x00f0, _mm_loadu_ps(&(bodies[at[k + 4]].*from)));
+        z = _mm512_mask_broadcast_f32x4(z, 0x0f00, _mm_loadu_ps(&(bodies[at[k + 8]].*from)));
+        r[k] = _mm512_mask_broadcast_f32x4(z, 0xf000, _mm_loadu_ps(&(bodies[at[k + 12]].*from)));
     }
     transpose16(r[0], r[1], r[2], r[3]);
 }
@@ -1201,13 +1202,11 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
         avy[g] = a[1];
         aw[g] = a[2];
         apad[g] = a[3];
-        alignas(64) float im[16], ii[16];
-        for (int j = 0; j < 16; j++) {
-            im[j] = bodies[lanes[g][j]].im;
-            ii[j] = bodies[lanes[g][j]].ii;
-        }
-        aim[g] = _mm512_load_ps(im);
-        aii[g] = _mm512_load_ps(ii);
+        // (py, pw, im, ii) of each, read as records: sixteen lanes written one by one and read at
+        // once would wait for their stores.
+        readBodies16(bodies, lanes[g], a, &Body::py);
+        aim[g] = a[2];
+        aii[g] = a[3];
     }
     for (int t = from; t < to; t++) {
         __m512 bvx[N], bvy[N], bw[N], bpad[N], Avx[N], Avy[N], Aw[N], nbvx[N], nbvy[N], nbw[N];
@@ -1710,7 +1709,7 @@ void CPhysic2D::solveContacts(float h)
             SB[j] = &bodies[(size_t)(other[j] >= 0 ? other[j] : n)];
         }
         const __m128 dynamic = _mm_castsi128_ps(
-            _mm_cmpgt_epi32(_mm_loadu_si128((const __m128i*)other), _mm_set1_epi32(-1)));
+            _mm_cmpgt_epi32(_mm_setr_epi32(other[0], other[1], other[2], other[3]), _mm_set1_epi32(-1)));
         __m128 x = _mm_loadu_ps(&f[0]->x), y = _mm_loadu_ps(&f[1]->x);
         __m128 nx = _mm_loadu_ps(&f[2]->x), ny = _mm_loadu_ps(&f[3]->x);
         _MM_TRANSPOSE4_PS(x, y, nx, ny);
@@ -1949,7 +1948,7 @@ void CPhysic2D::solveContacts(float h)
                       &bodies[(size_t)c[3]->rb].im, d.bim + h, d.bii + h);
                 const __m128i rb = _mm_setr_epi32(c[0]->rb, c[1]->rb, c[2]->rb, c[3]->rb);
                 const __m128i wb = _mm_setr_epi32(c[0]->wb, c[1]->wb, c[2]->wb, c[3]->wb);
-                const __m128i contact = _mm_loadu_si128((const __m128i*)at);
+                const __m128i contact = _mm_setr_epi32(at[0], at[1], at[2], at[3]);
                 _mm_store_si128((__m128i*)(d.rb + h), rb);
                 _mm_store_si128((__m128i*)(d.wb + h), wb);
                 _mm_store_si128((__m128i*)(d.keep + h), _mm_cmpgt_epi32(contact, _mm_set1_epi32(-1)));
