@@ -3,7 +3,7 @@
 # macro lines that give world object 0 a skeleton of 1 + 2 + 4 bones (the "Bones Edit" presses of
 # New Pivot, the automatic pivots and links, the nearest-node attribution, Dump and Convert to Tree).
 man_scene() {
-  tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz data/meshes/man.off || fail "no libcgal-demo archive"
+  tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence data/meshes/man.off || fail "no libcgal-demo archive"
   "$kestomar" model convert data/meshes/man.off man.zor >/dev/null || fail "man.off did not convert"
 }
 bones_lines() {

@@ -18,7 +18,7 @@ rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
 case "$group" in
 scene)
-tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz data/meshes/elephant.off || fail "no libcgal-demo archive"
+tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence data/meshes/elephant.off || fail "no libcgal-demo archive"
 "$kestomar" model convert data/meshes/elephant.off small.zor >/dev/null || fail "elephant.off did not convert"
 printf 'SCALE MUL 8\n@frame 1\n' >scale.mac
 "$kestomar" macro run small.zor scale.mac elephant.zor >/dev/null 2>&1 || fail "the elephant was not scaled"

@@ -136,7 +136,7 @@ grep -q "run-time error in quaternionMul: only must be quaternions." "$dir/stder
 
 meshes)
 
-tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz -C "$dir" data/meshes/elephant.off || fail "no libcgal-demo archive"
+tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence -C "$dir" data/meshes/elephant.off || fail "no libcgal-demo archive"
 "$kestomar" model convert "$dir/data/meshes/elephant.off" "$dir/elephant.zor" >/dev/null 2>&1 || fail "model convert made no scene"
 "$kestomar" model convert "$dir/data/meshes/elephant.off" "$dir/elephant.rec" >/dev/null 2>&1 || fail "model convert made no record"
 info=$("$kestomar" mesh info "$dir/elephant.rec")

@@ -12,7 +12,7 @@ fail() { echo "sculpt macro: $*"; exit 1; }
 source "$(dirname "$0")/channel_count.sh"
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 export XDG_DATA_HOME="$dir/xdg" ALSOFT_DRIVERS=null
-tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz data/meshes/elephant.off || fail "no libcgal-demo archive"
+tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence data/meshes/elephant.off || fail "no libcgal-demo archive"
 "$kestomar" model convert data/meshes/elephant.off elephant.zor >/dev/null || fail "elephant.off did not convert"
 cat >sculpt.mac <<MAC
 @answer ok

@@ -26,7 +26,7 @@ if [ "$group" = projections ]; then
 else
   cp "$photo" skin.jpg
 fi
-tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz data/meshes/elephant.off || fail "no libcgal-demo archive"
+tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence data/meshes/elephant.off || fail "no libcgal-demo archive"
 # The OFF file as an OBJ with a mapping from the positions (u along x, v along y over the box).
 awk 'NF == 0 { next } { n++ } n == 1 { next } n == 2 { nv = $1; next }
      n <= 2 + nv { x[n - 2] = $1 * 8; y[n - 2] = $2 * 8; z[n - 2] = $3 * 8; next }

@@ -101,7 +101,7 @@ elephant | fandisk)
 # each way) loaded and polygonised at the level 64, the middle of the smoothing's rise (the
 # default 15 lies a voxel and a half outside the solid).
 mesh=$group
-tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz -C "$dir" "data/meshes/$mesh.off" || fail "no $mesh in the libcgal-demo archive"
+tar -xzf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence -C "$dir" "data/meshes/$mesh.off" || fail "no $mesh in the libcgal-demo archive"
 "$kestomar" model convert "$dir/data/meshes/$mesh.off" "$dir/$mesh.erl" >/dev/null 2>&1 || fail "$mesh did not convert to ERL"
 cat >"$dir/$mesh.kss" <<SCRIPT
 vector mn, mx;

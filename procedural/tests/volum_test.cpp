@@ -222,7 +222,7 @@ GTEST_TEST(Volum, SmoothRandomVolumesAreClosed)
 static bool readInr(const std::string& member, bool gz, std::vector<char>& out, int dim[3], std::string& type)
 {
     const std::string archive = "/usr/share/doc/libcgal-dev/data.tar.gz";
-    const std::string cmd = "tar -xzOf " + archive + " " + member + (gz ? " | gzip -dc" : "");
+    const std::string cmd = "tar -xzOf " + archive + " --occurrence " + member + (gz ? " | gzip -dc" : "");
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return false;
     char buf[1 << 16];
