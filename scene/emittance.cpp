@@ -154,9 +154,10 @@ inline uint32_t Fold(uint64_t p) {
 // cells j and k swap when the next draw mod 1000 is 501 or more. The line is shuffled in a copy on
 // the stack (a column's cells side by side; the race checker watches the copy in and out, not
 // each of the S * S draws' swaps), cell j held in a register while its row of draws swaps it
-// along; the draws come two at a time from two interleaved sequences of every second draw
-// (multiplier 48271^2 mod 2^31 - 1), whose steps overlap: the same draws and swaps as one draw
-// and one std::swap at a time.
+// along, each swap made by a mask of its draw rather than a branch on it (a coin toss, which the
+// processor guessed wrong half the time); the draws come two at a time from two interleaved
+// sequences of every second draw (multiplier 48271^2 mod 2^31 - 1), whose steps overlap: the same
+// draws and swaps as one draw and one std::swap at a time.
 template <int S>
 void ShuffleLine(int* start, int step, uint32_t state) {
     static_assert(S % 2 == 0, "the draws are taken two at a time");
@@ -172,16 +173,14 @@ void ShuffleLine(int* start, int step, uint32_t state) {
             odd = Fold(odd * A2);
             // A cell swapped with itself stays: only its draw is taken.
             if (k != j) {
-                const int other = cells[k];
-                const bool swap = first % 1000 >= 501;
-                cells[k] = swap ? held : other;
-                held = swap ? other : held;
+                const int flip = (held ^ cells[k]) & -(int)(first % 1000 >= 501);
+                cells[k] ^= flip;
+                held ^= flip;
             }
             if (k + 1 != j) {
-                const int other = cells[k + 1];
-                const bool swap = even % 1000 >= 501;
-                cells[k + 1] = swap ? held : other;
-                held = swap ? other : held;
+                const int flip = (held ^ cells[k + 1]) & -(int)(even % 1000 >= 501);
+                cells[k + 1] ^= flip;
+                held ^= flip;
             }
         }
         cells[j] = held;
