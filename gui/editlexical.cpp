@@ -7,6 +7,7 @@
 #include "script/translation.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 
 using namespace editdetail;
 
@@ -56,13 +57,78 @@ const char* const TYPE_WORDS[] = {"void", "parallel", "int", "float", "char", "s
                                   "quaternion", "matrix", "auto"};
 const char* const CONTROL_WORDS[] = {"for", "while", "switch", "sizeof", "break", "if", "else", "return", "struct"};
 
-bool inLine(unsigned char c) { return c != 0 && c != '\n'; }
+// The byte classes of the extractors, for one byte and for 16 at once (a lane all ones where the
+// class takes the byte). None takes a terminator or a line end.
+__m128i inRange(__m128i v, char first, int count) {
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(first));
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8((char)(count - 1))), d);
+}
+__m128i letters16(__m128i v) { return inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26); }
+__m128i digits16(__m128i v) { return inRange(v, '0', 10); }
 
-// The classes as function objects for runAround: a function's address passed in is called through
-// it at every byte in the builds that do not inline it.
-constexpr auto letter = [](unsigned char c) { return isLetter(c); };
-constexpr auto lower = [](unsigned char c) { return isLower(c); };
-constexpr auto ident = [](unsigned char c) { return isIdent(c); };
+struct Letter {
+    bool operator()(unsigned char c) const { return isLetter(c); }
+    __m128i operator()(__m128i v) const { return letters16(v); }
+};
+struct Lower {
+    bool operator()(unsigned char c) const { return isLower(c); }
+    __m128i operator()(__m128i v) const { return inRange(v, 'a', 26); }
+};
+struct LowerOrParen {
+    bool operator()(unsigned char c) const { return isLower(c) || c == '('; }
+    __m128i operator()(__m128i v) const { return _mm_or_si128(inRange(v, 'a', 26), _mm_cmpeq_epi8(v, _mm_set1_epi8('('))); }
+};
+struct Ident {
+    bool operator()(unsigned char c) const { return isIdent(c); }
+    __m128i operator()(__m128i v) const {
+        return _mm_or_si128(_mm_or_si128(letters16(v), digits16(v)), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    }
+};
+struct LetterOrDigit {
+    bool operator()(unsigned char c) const { return isLetter(c) || isDigit(c); }
+    __m128i operator()(__m128i v) const { return _mm_or_si128(letters16(v), digits16(v)); }
+};
+struct Fragment {  // an identifier with its dots
+    bool operator()(unsigned char c) const { return isIdent(c) || c == '.'; }
+    __m128i operator()(__m128i v) const { return _mm_or_si128(Ident()(v), _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))); }
+};
+
+// The lanes of the 16 bytes at p that `in` takes, a bit each.
+template <class Class>
+unsigned taken(const char* p, Class in) {
+    return (unsigned)_mm_movemask_epi8(in(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+
+// The start of the run of bytes `in` takes that ends before a (a itself when t[a - 1] is not
+// taken). The pane colours each byte of a line by the words around it, so a long run is walked
+// from each of its bytes: past the first 16 bytes, 16 at a time.
+template <class Class>
+int runStart(const char* t, int a, Class in) {
+    for (int k = 0; k < 16; k++, a--)
+        if (a == 0 || !in((unsigned char)t[a - 1])) return a;
+    for (; a >= 16; a -= 16)
+        if (const unsigned out = ~taken(t + a - 16, in) & 0xFFFF) return a - 16 + (31 - __builtin_clz(out)) + 1;
+    while (a > 0 && in((unsigned char)t[a - 1])) a--;
+    return a;
+}
+
+// The end (exclusive) of the run of bytes `in` takes from b on, at most cap: past the first 16
+// bytes, 16 at a time up to the string's terminator, which no class takes.
+template <class Class>
+int runEnd(const char* t, int b, Class in, int cap = EDIT_TEXT_SIZE) {
+    for (int k = 0; k < 16; k++, b++)
+        if (b >= cap || !in((unsigned char)t[b])) return b;
+    const int end = b + (int)strnlen(t + b, (size_t)(cap - b));
+    for (; end - b >= 16; b += 16)
+        if (const unsigned out = ~taken(t + b, in) & 0xFFFF) return b + __builtin_ctz(out);
+    while (b < end && in((unsigned char)t[b])) b++;
+    return b;
+}
+
+constexpr Letter letter;
+constexpr Lower lower;
+constexpr Ident ident;
+constexpr LetterOrDigit letterOrDigit;
 
 // The run of bytes accepted by `left` (leftwards) and `right` (rightwards) around pos, copied into
 // dst; the bounds of the run in *from and *to (to exclusive). Empty when `at` refuses pos.
@@ -70,9 +136,7 @@ template <class At, class Left, class Right>
 int runAround(const char* t, int pos, char* dst, At at, Left left, Right right, int* from = nullptr, int* to = nullptr) {
     dst[0] = 0;
     if (pos < 0 || !at((unsigned char)t[pos])) return 0;
-    int a = pos, b = pos + 1;
-    while (a > 0 && left((unsigned char)t[a - 1])) a--;
-    while (inLine((unsigned char)t[b]) && right((unsigned char)t[b])) b++;
+    const int a = runStart(t, pos, left), b = runEnd(t, pos + 1, right);
     copyCut(dst, EDIT_LINE_SIZE, t + a, b - a);
     if (from) *from = a;
     if (to) *to = b;
@@ -102,17 +166,12 @@ char* wordstr(const char* t, int pos) {
 }
 
 char* wordstr2(const char* t, int pos) {
-    s_keyword[0] = 0;
-    if (pos < 0 || !isLetter((unsigned char)t[pos])) return s_keyword;
-    int a = pos, b = pos + 1;
-    while (a > 0 && isLetter((unsigned char)t[a - 1])) a--;
-    while (isLetter((unsigned char)t[b])) b++;
-    copyCut(s_keyword, EDIT_LINE_SIZE, t + a, b - a);
+    letters(t, pos, s_keyword);
     return s_keyword;
 }
 
 char* wordstr00(const char* t, int pos) {
-    runAround(t, pos, s_keyword, lower, lower, [](unsigned char c) { return isLower(c) || c == '('; });
+    runAround(t, pos, s_keyword, lower, lower, LowerOrParen());
     return s_keyword;
 }
 
@@ -122,9 +181,8 @@ char* wordstr2b(const char* t, int pos) {
 }
 
 char* wordstrmethod(const char* t, int pos) {
-    auto ld = [](unsigned char c) { return isLetter(c) || isDigit(c); };
-    if (pos < 0 || !ld((unsigned char)t[pos])) return nullptr;
-    runAround(t, pos, s_keyword, ld, ld, ld);
+    if (pos < 0 || !letterOrDigit((unsigned char)t[pos])) return nullptr;
+    runAround(t, pos, s_keyword, letterOrDigit, letterOrDigit, letterOrDigit);
     return s_keyword;
 }
 
@@ -155,27 +213,58 @@ int structure(const char* t, int pos) {
 
 namespace {
 // The text of the line that wordstrX considers: up to `limit`, ended by a '#' or "//" outside
-// quotes. Returns its length.
+// quotes. Returns its length. The caret can stand far along a line: only the quotes, '#', '/' and
+// the line end change anything, and they are found 16 bytes at a time.
 int considered(const char* l, int limit) {
+    const int n = (int)strnlen(l, (size_t)std::max(limit, 0));
     bool dq = false, sq = false;
-    int i = 0;
-    for (; i < limit && inLine((unsigned char)l[i]); i++) {
-        const char c = l[i];
-        if (c == '"' && !sq && !(i > 0 && l[i - 1] == '\\')) dq = !dq;
-        else if (c == '\'' && !dq) sq = !sq;
-        else if (!dq && !sq && (c == '#' || (c == '/' && l[i + 1] == '/'))) break;
+    for (int base = 0; base < n; base += 16) {
+        // The chunk's double quotes, single quotes, '#' and '/', line ends, a bit each.
+        unsigned dquotes = 0, squotes = 0, ends = 0, breaks = 0;
+        if (n - base >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + base));
+            const auto bytes = [v](char c) { return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))); };
+            dquotes = bytes('"'), squotes = bytes('\''), ends = bytes('#') | bytes('/'), breaks = bytes('\n');
+        } else {
+            for (int k = base; k < n; k++) {
+                const unsigned bit = 1u << (k - base);
+                const char c = l[k];
+                if (c == '"') dquotes |= bit;
+                else if (c == '\'') squotes |= bit;
+                else if (c == '#' || c == '/') ends |= bit;
+                else if (c == '\n') breaks |= bit;
+            }
+        }
+        // Sixteen quotes of one kind leave the state as it was, but for the first double quote
+        // when a backslash stands before it.
+        if (squotes == 0xFFFF) continue;
+        if (dquotes == 0xFFFF) {
+            if (!sq && base > 0 && l[base - 1] == '\\') dq = !dq;
+            continue;
+        }
+        // Inside quotes only their closing quote and a line end count.
+        for (unsigned past = 0;;) {
+            const unsigned marks = ((dq ? dquotes : sq ? squotes : dquotes | squotes | ends) | breaks) & ~past;
+            if (!marks) break;
+            const int bit = __builtin_ctz(marks), i = base + bit;
+            past = (2u << bit) - 1;
+            const char c = l[i];
+            if (c == '\n') return i;
+            if (c == '"' && !sq && !(i > 0 && l[i - 1] == '\\')) dq = !dq;
+            else if (c == '\'' && !dq) sq = !sq;
+            else if (!dq && !sq && (c == '#' || (c == '/' && l[i + 1] == '/'))) return i;
+        }
     }
-    return i;
+    return n;
 }
-bool fragmentChar(unsigned char c) { return isIdent(c) || c == '.'; }
+constexpr Fragment fragment;
 }  // namespace
 
 char* wordstrX(const char* l, int, int caret) {
     if (caret <= 0) return nullptr;
     const int n = considered(l, std::min(caret, EDIT_LINE_SIZE - 1));
-    if (n == 0 || !fragmentChar((unsigned char)l[n - 1])) return nullptr;
-    int a = n - 1;
-    while (a > 0 && isIdent((unsigned char)l[a - 1])) a--;
+    if (n == 0 || !fragment((unsigned char)l[n - 1])) return nullptr;
+    const int a = runStart(l, n - 1, ident);
     copyCut(s_keyword, EDIT_LINE_SIZE, l + a, n - a);
     return s_keyword;
 }
@@ -197,10 +286,8 @@ char* wordstrXpos(const char* l, int, int caret, int& start, int& end) {
         return s_keyword;
     }
     const int last = caret - 1;
-    if (last >= n || !fragmentChar((unsigned char)l[last])) return nullptr;
-    int a = last, b = last + 1;
-    while (a > 0 && isIdent((unsigned char)l[a - 1])) a--;
-    while (b < EDIT_LINE_SIZE - 1 && fragmentChar((unsigned char)l[b])) b++;
+    if (last >= n || !fragment((unsigned char)l[last])) return nullptr;
+    const int a = runStart(l, last, ident), b = runEnd(l, last + 1, fragment, EDIT_LINE_SIZE - 1);
     copyCut(s_keyword, EDIT_LINE_SIZE, l + a, b - a);
     start = a;
     end = b;
@@ -315,8 +402,7 @@ int Edit::def(const char* l, int pos) {
         return a > 0 && isLetter((unsigned char)l[a - 1]) ? 0 : 4;
     }
     if (!isLetter(c)) return 0;
-    auto ld = [](unsigned char x) { return isLetter(x) || isDigit(x); };
-    runAround(l, pos, w, ld, ld, ld);
+    runAround(l, pos, w, letterOrDigit, letterOrDigit, letterOrDigit);
     for (const char* m : str_methods) {
         const char* open = std::strchr(m, '(');
         if ((int)std::strlen(w) == (int)(open - m - 1) && std::strncmp(m + 1, w, (size_t)(open - m - 1)) == 0) return 11;
