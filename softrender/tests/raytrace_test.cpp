@@ -28,12 +28,16 @@
 
 namespace {
 
-// Nearest front face by a scan of every face in order, as the hierarchy must answer.
+// Nearest front face by a scan of every face in order, as the hierarchy must answer. The facing
+// test spells out vdot's products in their order: this source is not optimised, and the two calls
+// a face took a third of the scan's time.
 bool Scan(RAYCAST& rc, CObject3D* o, CVector A, CVector B, float& best, int& face) {
     bool found = false;
     const CVector d = vsub(B, A);
+    const CFace* faces = o->Faces;
     for (int f = 0; f < o->nFaces; f++) {
-        if (vdot(o->Faces[f].NormCalc, d) >= 0.0f) continue;
+        const CVector& n = faces[f].NormCalc;
+        if (n.x * d.x + n.y * d.y + n.z * d.z >= 0.0f) continue;
         if (rc.objIntersectFace(o, A, B, f, best)) {
             best = rc.hit.t;
             face = f;
