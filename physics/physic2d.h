@@ -310,6 +310,9 @@ private:
     int restGroups = 0;
     bool skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const;
     bool contactFull = false;  // the table overflowed in this pass (logged once a pass)
+    // In the step's contact pass: the dynamic slot whose contacts addContact puts in `found`
+    // (-1 outside it), and the other body as `found` names it.
+    int passA = -1, passOther = 0;
     // The box of an outline's world segments with its largest coordinate magnitude (the contact
     // test's rounding slack grows with it); made once a pass for every body (a ball's is not a
     // number: it lies apart from none).

@@ -102,13 +102,28 @@ bool CSeg2D::intersection(CSeg2D* b, float* px, float* py, float* nx, float* ny,
 }
 
 // Past the table's capacity contacts are dropped (logged once a pass): the test still reports
-// the touch.
+// the touch. In the step's pass (passA set) a contact goes straight to the pass's list instead,
+// counted by the table as if it were there (gatherContacts fills the table at the end).
 bool CPhysic2D::addContact(float x, float y, float nx, float ny, int other, float depth)
 {
     if (nbContacts >= MAX_CONTACTS) {
         if (!contactFull) PH_Log("2D world: more contacts than the table holds, the rest dropped", nbContacts);
         contactFull = true;
         return false;
+    }
+    if (passA >= 0) {
+        // Written in place: a record made aside and copied waits on its stores.
+        found.emplace_back();
+        Found& f = found.back();
+        f.a = passA;
+        f.other = passOther;
+        f.x = x;
+        f.y = y;
+        f.nx = nx;
+        f.ny = ny;
+        f.depth = depth;
+        nbContacts++;
+        return true;
     }
     contactX[nbContacts] = x;
     contactY[nbContacts] = y;
@@ -1586,32 +1601,22 @@ void CPhysic2D::gatherContacts()
                                  (isStatic ? staticSegments : dynamicSegments)[(size_t)k]);
     };
     sweepNear();
+    // Each body's contacts go to `found` as they are made (addContact); the last body's are the
+    // table's at the end, as if each body's had been made there in turn.
+    size_t lastFrom = 0;
     for (int i = 0; i < nbDynamics; i++) {
         CPhysicObject2D* A = dynamics[i];
         if (A->resting) continue;
         nbContacts = 0;
         contactFull = false;
+        lastFrom = found.size();
+        passA = i;
         bool any = false;
-        auto keep = [&](int from, int other) {
-            for (int c = from; c < nbContacts; c++) {
-                // Written in place: a record made aside and copied waits on its stores.
-                found.emplace_back();
-                Found& f = found.back();
-                f.a = i;
-                f.other = other;
-                f.x = contactX[c];
-                f.y = contactY[c];
-                f.nx = contactNX[c];
-                f.ny = contactNY[c];
-                f.depth = contactDepth[c];
-            }
-        };
         for (int k = 0; k < nbStatics; k++) {
-            const int from = nbContacts;
+            passOther = ~k;
             if (touch(i, true, k)) {
                 A->collisionGround = 1;
                 any = true;
-                keep(from, ~k);
             }
         }
         // Each pair of dynamic bodies once: by the lower slot, or by the one awake.
@@ -1619,17 +1624,27 @@ void CPhysic2D::gatherContacts()
             CPhysicObject2D* B = dynamics[k];
             if (k == i || skipPair(A, B)) continue;
             if (k < i && !B->resting) continue;
-            const int from = nbContacts;
+            passOther = k;
             if (touch(i, false, k)) {
                 A->collisionObject = 1;
                 B->collisionObject = 1;
                 any = true;
-                keep(from, k);
                 // A fast body wakes a resting one, with the bodies that came to rest with it.
                 if (B->resting && len(A->vx, A->vy) > 4.0f * levelMove) wake(B);
             }
         }
         if (any) A->touched = 1;
+    }
+    passA = -1;
+    for (size_t c = lastFrom; c < found.size(); c++) {
+        const Found& f = found[c];
+        const int t = (int)(c - lastFrom);
+        contactX[t] = f.x;
+        contactY[t] = f.y;
+        contactNX[t] = f.nx;
+        contactNY[t] = f.ny;
+        contactOther[t] = (f.other >= 0 ? dynamics[f.other] : statics[~f.other])->tableIndex;
+        contactDepth[t] = f.depth;
     }
 }
 

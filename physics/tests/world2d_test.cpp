@@ -816,6 +816,60 @@ TEST(World2D, PilesAndPyramidKeepTheirStates)
     }
 }
 
+// After a step the contact table holds the contacts of the last body the step's pass tested, as
+// the contact tests make them: here a still box against the ground, a resting box and a resting
+// ball (the pass's outline, box and ball tests), at the poses the step starts from.
+TEST(World2D, StepLeavesTheLastTestedContactsInTheTable)
+{
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "wide " << wide);
+        auto w = world();
+        w->iter = 1;
+        w->wideContactTest = wide;
+        CPhysicObject2D* ground = w->addStatic();
+        ground->add(10.0f, 0.0f, -10.0f, 0.0f);
+        CPhysicObject2D* a = w->addDynamic();
+        box(a, 0.5f, 0.5f);
+        a->y = 0.49f;
+        CPhysicObject2D* ball = w->addDynamicBall(0.5f);
+        ball->x = 1.9f;
+        ball->y = 0.49f;
+        CPhysicObject2D* c = w->addDynamic();
+        box(c, 0.5f, 0.5f);
+        c->x = 0.95f;
+        c->y = 0.49f;
+        for (CPhysicObject2D* b : {ground, a, ball, c}) b->calculate();
+        a->resting = ball->resting = 1;
+        w->nbContacts = 0;
+        EXPECT_TRUE(w->collision(c, ground));
+        const int onGround = w->nbContacts;
+        EXPECT_TRUE(w->collision(c, a));
+        const int onBox = w->nbContacts;
+        EXPECT_TRUE(w->collision(c, ball));
+        const int n = w->nbContacts;
+        ASSERT_GT(onGround, 0);
+        ASSERT_GT(onBox, onGround);
+        ASSERT_GT(n, onBox);
+        std::vector<std::array<float, 6>> made;
+        for (int k = 0; k < n; k++)
+            made.push_back({w->contactX[k], w->contactY[k], w->contactNX[k], w->contactNY[k], w->contactDepth[k],
+                            (float)w->contactOther[k]});
+        for (int k = 0; k < CPhysic2D::MAX_CONTACTS; k++) {
+            w->contactX[k] = w->contactY[k] = w->contactNX[k] = w->contactNY[k] = w->contactDepth[k] = -7.0f;
+            w->contactOther[k] = 12345;
+        }
+        w->nbContacts = 0;
+        w->process(1.0f / 60.0f);
+        ASSERT_EQ(w->nbContacts, n);
+        for (int k = 0; k < n; k++) {
+            SCOPED_TRACE(testing::Message() << "contact " << k);
+            const std::array<float, 6> got = {w->contactX[k],  w->contactY[k],     w->contactNX[k],
+                                              w->contactNY[k], w->contactDepth[k], (float)w->contactOther[k]};
+            EXPECT_EQ(std::memcmp(got.data(), made[(size_t)k].data(), sizeof got), 0);
+        }
+    }
+}
+
 // Once every body rests, a step runs one substep: the others would change nothing. A pyramid
 // that comes to rest, then a box dropped on it that wakes it, ends bit for bit as with every
 // substep run.
