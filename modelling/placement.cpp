@@ -15,7 +15,9 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -175,10 +177,30 @@ void POPULATED()
             for (int i = 0; i < n; i++)
                 lattice[(size_t)(i + n * (j + n * k))] = vmake(((float)i - 0.5f * (float)n) * s, ((float)j - 0.5f * (float)n) * s,
                                                               ((float)k - 0.5f * (float)n) * s);
+    // The passes' draws, c (c - 1) / 2 a pass, are consecutive entries of the fixed table: they are
+    // claimed in one step of its position rather than one a draw (each draw still its own entry),
+    // and the lattice points' numbers are shuffled, each swap by a mask of its draw rather than a
+    // branch on it (a coin toss, guessed wrong half the time): the same swaps in the same order.
+    const uint64_t draws = (uint64_t)c * (uint64_t)c * (uint64_t)(c > 0 ? c - 1 : 0) / 2;
+    int first = pos_RAND.load(std::memory_order_relaxed);
+    while (!pos_RAND.compare_exchange_weak(first, (int)(((uint64_t)first + draws) & 0xFFFF), std::memory_order_relaxed)) {
+    }
+    std::vector<int> order((size_t)c);
+    for (int g = 0; g < c; g++) order[(size_t)g] = g;
+    unsigned next = (unsigned)first & 0xFFFF;
     for (int pass = 0; pass < c; pass++)
-        for (int g = 0; g < c; g++)
-            for (int p = g + 1; p < c; p++)
-                if (staticrandom() % 1000 >= 501) std::swap(lattice[(size_t)g], lattice[(size_t)p]);
+        for (int g = 0; g < c; g++) {
+            int held = order[(size_t)g];
+            for (int p = g + 1; p < c; p++) {
+                const int flip = (held ^ order[(size_t)p]) & -(int)(FILE_RAND[next] % 1000 >= 501);
+                next = (next + 1) & 0xFFFF;
+                order[(size_t)p] ^= flip;
+                held ^= flip;
+            }
+            order[(size_t)g] = held;
+        }
+    const std::vector<CVector> points = lattice;
+    for (int g = 0; g < c; g++) lattice[(size_t)g] = points[(size_t)order[(size_t)g]];
     for (int q = 0; q < m; q++) {
         CObject3D* o = copyOf(src);
         const float scale = (float)(staticrandom() % 100) * 0.005f + 1.0f;
