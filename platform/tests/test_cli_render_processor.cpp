@@ -25,14 +25,14 @@ using cli_test::run;
 
 namespace {
 
-struct Picture {
+struct Pixels {
     std::vector<unsigned char> rgba;
     int w = 0, h = 0;
     const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * w + x) * 4]; }
 };
 
-Picture Load(const std::string& path) {
-    Picture p;
+Pixels Load(const std::string& path) {
+    Pixels p;
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
     READ_PNG(path.c_str(), &image, 0);
     if (image.data) {
@@ -58,7 +58,7 @@ struct Comparison {
 // they disagree and those of them more than 2 pixels from an edge of a's mask, and colour
 // differences over the pixels both cover.
 template <class Covered>
-Comparison Compare(const Picture& a, const Picture& b, Covered bCovered) {
+Comparison Compare(const Pixels& a, const Pixels& b, Covered bCovered) {
     Comparison c;
     const int w = a.w, h = a.h;
     std::vector<char> ma((size_t)w * h), mb((size_t)w * h);
@@ -140,7 +140,7 @@ int RayGrey(double c) {
 // The mean absolute difference between the raytraced grey and RayGrey of the cosine the shot
 // shows, over pixels both cover where the shot is above its ambient floor (the light is hidden
 // below it).
-double RayAgainstModel(const Picture& shot, const Picture& ray) {
+double RayAgainstModel(const Pixels& shot, const Pixels& ray) {
     double sum = 0;
     long n = 0;
     for (int y = 0; y < shot.h; y++)
@@ -180,7 +180,7 @@ const Mesh MESHES[] = {{"sphere", {"Sphere", "1", "24"}, 3, 0.01, 0.001, 2, 2.5}
 
 // The share of pixels both cover whose red in b lies more than 16 outside the range of a's
 // covered 3 x 3 neighbourhood.
-double OutsideNeighbours(const Picture& a, const Picture& b) {
+double OutsideNeighbours(const Pixels& a, const Pixels& b) {
     long n = 0, outside = 0;
     for (int y = 1; y + 1 < a.h; y++)
         for (int x = 1; x + 1 < a.w; x++) {
@@ -208,7 +208,7 @@ double OutsideNeighbours(const Picture& a, const Picture& b) {
 // corner (a 64th of a pixel inside, so that edges along the grid fall on one side), colours
 // truncated to bytes.
 struct Reference {
-    Picture exact, snapped;
+    Pixels exact, snapped;
 };
 
 Reference Drawn(const std::string& record) {
@@ -231,7 +231,7 @@ Reference Drawn(const std::string& record) {
     Render.NumberOfLights = 0;
     for (int pass = 0; pass < 2; pass++) {
         const bool snap = pass == 1;
-        Picture& p = snap ? r.snapped : r.exact;
+        Pixels& p = snap ? r.snapped : r.exact;
         p.w = p.h = SHOT_SIZE;
         p.rgba.assign((size_t)SHOT_SIZE * SHOT_SIZE * 4, 255);
         for (size_t i = 0; i < (size_t)SHOT_SIZE * SHOT_SIZE; i++) {
@@ -296,7 +296,7 @@ TEST_P(ProcessorRender, CoversWhatTheDeviceShotCovers) {
     EXPECT_NE(out.find("mode color\n"), std::string::npos) << out;
     EXPECT_NE(out.find("rays 1048576\n"), std::string::npos) << out;  // 2 x 2 samples per pixel
 
-    const Picture shot = Load("shot.png"), soft = Load("soft.png"), ray = Load("ray.png");
+    const Pixels shot = Load("shot.png"), soft = Load("soft.png"), ray = Load("ray.png");
     ASSERT_EQ(shot.w, 512);
     ASSERT_EQ(soft.w, 512);
     ASSERT_EQ(ray.w, 512);
@@ -370,7 +370,7 @@ TEST(CliRenderRay, ModesAndWorkerCounts) {
                 EXPECT_EQ(bytes, first) << mode << " with " << threads << " workers";
         }
     }
-    const Picture depth = Load("depth1.png"), normals = Load("normals1.png"), flat = Load("flat1.png");
+    const Pixels depth = Load("depth1.png"), normals = Load("normals1.png"), flat = Load("flat1.png");
     // Depth: nearest lightest; the corner, hit by nothing, black.
     EXPECT_GT(depth.at(256, 256)[0], depth.at(256 + 70, 256)[0]);
     EXPECT_EQ(depth.at(0, 0)[0], 0);
@@ -391,7 +391,7 @@ TEST(CliRenderRay, MappingGivesTheInterpolatedCoordinates) {
     std::string out, err;
     ASSERT_EQ(run({"render", "ray", "q.rec", "map.png", "mapping", "2"}, &out, &err), 0) << err;
     ASSERT_EQ(run({"render", "ray", "q.rec", "flat.png", "flat", "2"}, &out, &err), 0) << err;
-    const Picture m = Load("map.png"), f = Load("flat.png");
+    const Pixels m = Load("map.png"), f = Load("flat.png");
     ASSERT_EQ(m.w, 512);
     EXPECT_LT(m.at(220, 256)[0] + 40, m.at(300, 256)[0]);  // u
     EXPECT_LT(m.at(256, 220)[1] + 40, m.at(256, 300)[1]);  // v
