@@ -27,12 +27,19 @@ namespace {
 
 using cli_test::run;
 
+// A write that failed (a full disk) fails the test here, not later as a wrong count.
+void closeWritten(FILE* f, const std::string& path)
+{
+    const bool failed = std::ferror(f) != 0;
+    EXPECT_FALSE(std::fclose(f) != 0 || failed) << "cannot write " << path;
+}
+
 void writeXyz(const std::string& path, const std::vector<float>& p)
 {
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     for (size_t i = 0; i < p.size(); i += 3) std::fprintf(f, "%.7g %.7g %.7g\n", p[i], p[i + 1], p[i + 2]);
-    std::fclose(f);
+    closeWritten(f, path);
 }
 
 void writeFile(const std::string& path, const std::string& text)
@@ -40,7 +47,7 @@ void writeFile(const std::string& path, const std::string& text)
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(text.c_str(), f);
-    std::fclose(f);
+    closeWritten(f, path);
 }
 
 struct Result {

@@ -125,9 +125,14 @@ inline std::string CgalDataFile(const std::string& name)
             return "";
         }
     }
+    // Through a name of its own and a rename too: a copy cut short (a full disk) is never taken
+    // for the file by a later run of the test in the same folder.
+    const std::string part = out + ".part";
     std::error_code copied;
-    std::filesystem::copy_file(shared, out, std::filesystem::copy_options::overwrite_existing, copied);
+    std::filesystem::copy_file(shared, part, std::filesystem::copy_options::overwrite_existing, copied);
+    if (!copied) std::filesystem::rename(part, out, copied);
     if (copied) {
+        std::remove(part.c_str());
         ADD_FAILURE() << "cannot copy " << shared << " to the test's folder: " << copied.message();
         return "";
     }
