@@ -15,9 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
-VirtualObject OnTheFlyObjects[VIRTUAL_OBJECTS];
+VirtualObjectTable OnTheFlyObjects;
 int nbOnTheFlyObjects = 0;
 unsigned char DirtVirtualObjects = 0;
 CList<int> DelSceneItems;
@@ -26,13 +27,13 @@ int oldnbwoadded = -1;
 char str_directory_zor[1024];
 Fonction* (*SecondarySceneFunction)(int slot, const char* name) = nullptr;
 
-namespace {
+VirtualObject* VirtualObjectTable::allocate() {
+    rows = static_cast<VirtualObject*>(std::calloc(VIRTUAL_OBJECTS, sizeof(VirtualObject)));
+    if (!rows) throw std::bad_alloc();
+    return rows;
+}
 
-// Rows 0 to usedRows - 1 may have been written; the rows past them hold the zeros of the start.
-// A reset leaves those alone: the table is 13 MB, and writing it whole at every editor start and
-// scene load made the system give the program a fresh page for every row. No one reads such a
-// row: an owner's row index comes only from AddVirtualObject, which resets the row it hands out.
-int usedRows = 0;
+namespace {
 
 void ResetRow(VirtualObject& r) {
     r.SceneFile[0] = r.ReferentName[0] = r.ShaderName[0] = 0;
@@ -168,7 +169,7 @@ void AddVirtualObject(ZOR* owner, int i, const char* file, const char* referent,
     if (nbOnTheFlyObjects >= VIRTUAL_OBJECTS) return;  // the table is full: no virtual object
     DirtVirtualObjects = 1;
     VirtualObject& r = OnTheFlyObjects[nbOnTheFlyObjects];
-    usedRows = std::max(usedRows, nbOnTheFlyObjects + 1);
+    OnTheFlyObjects.usedRows = std::max(OnTheFlyObjects.usedRows, nbOnTheFlyObjects + 1);
     ResetRow(r);
     Copy(r.SceneFile, file, sizeof r.SceneFile);
     Copy(r.ReferentName, referent, sizeof r.ReferentName);
@@ -216,9 +217,9 @@ void DelVirtualObject(ZOR* owner, int i) {
 
 void ResetVirtualObjects() {
     // Rows filled by other code up to the count (tests fill the table directly) count as used.
-    usedRows = std::max(usedRows, std::min(nbOnTheFlyObjects, VIRTUAL_OBJECTS));
+    OnTheFlyObjects.usedRows = std::max(OnTheFlyObjects.usedRows, std::min(nbOnTheFlyObjects, VIRTUAL_OBJECTS));
     while (nbOnTheFlyObjects > 0) DeleteVirtualObject(nbOnTheFlyObjects - 1);
-    for (int k = 0; k < usedRows; k++) ResetRow(OnTheFlyObjects[k]);
+    for (int k = 0; k < OnTheFlyObjects.usedRows; k++) ResetRow(OnTheFlyObjects[k]);
     DirtVirtualObjects = 0;
     DelSceneItems.Free();
 }
@@ -424,10 +425,10 @@ void DeleteAllReferentsOntheFly() {
         if (Known(OnTheFlyObjects[k]) && Ready(OnTheFlyObjects[k])) SCENES[OnTheFlyObjects[k].SceneSlot]->Scene->resetClones();
     if (Scene.NbAddedObjects > 0 && ANIM == 0) ResetReferentsOntheFly();
     for (int k = 0; k < nbOnTheFlyObjects; k++) SetOwnerRow(OnTheFlyObjects[k], -1);
-    usedRows = std::max(usedRows, std::min(nbOnTheFlyObjects, VIRTUAL_OBJECTS));
+    OnTheFlyObjects.usedRows = std::max(OnTheFlyObjects.usedRows, std::min(nbOnTheFlyObjects, VIRTUAL_OBJECTS));
     nbOnTheFlyObjects = 0;
     DirtVirtualObjects = 1;
-    for (int k = 0; k < usedRows; k++) ResetRow(OnTheFlyObjects[k]);
+    for (int k = 0; k < OnTheFlyObjects.usedRows; k++) ResetRow(OnTheFlyObjects[k]);
 }
 
 void UploadClonesFromSecondaryScenes() {

@@ -30,7 +30,21 @@ struct VirtualObject {
     int32_t CloneIndex;         // clone in the referent scene, -1 until made
 };
 
-extern VirtualObject OnTheFlyObjects[VIRTUAL_OBJECTS];
+// The VIRTUAL_OBJECTS rows (13 MB), allocated zero-filled at the first use of a row: most runs make
+// no virtual object, and rows kept in the program's zero-filled data were read whole by the
+// sanitizer build's leak check at each exit.
+struct VirtualObjectTable {
+    VirtualObject* rows = nullptr;
+    // Rows 0 to usedRows - 1 may have been written; the rows past them hold the zeros of the
+    // start. A reset leaves those alone: writing the whole table at every editor start and scene
+    // load made the system give the program a fresh page for every row. No one reads such a row:
+    // an owner's row index comes only from AddVirtualObject, which resets the row it hands out.
+    int usedRows = 0;
+    VirtualObject& operator[](int row) { return (rows ? rows : allocate())[row]; }
+    VirtualObject* allocate();
+};
+
+extern VirtualObjectTable OnTheFlyObjects;
 extern int nbOnTheFlyObjects;
 extern unsigned char DirtVirtualObjects;
 extern CList<int> DelSceneItems;    // SCENES slots waiting to be closed and freed

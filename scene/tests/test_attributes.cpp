@@ -11,6 +11,7 @@
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -288,6 +289,40 @@ TEST_F(Attributes, DeletingEveryReferentResetsTheRowsInUse) {
         EXPECT_EQ(r.CloneIndex, -1);
         EXPECT_FLOAT_EQ(r.Scale, 1);
     }
+}
+
+// The rows are allocated at the first use of one: with no virtual object, the resets, searches,
+// deletions and the frame's manager leave them unallocated, and the first row handed out finds
+// every row past it zero.
+TEST_F(Attributes, TheRowsAreAllocatedAtTheFirstRowHandedOut) {
+    const VirtualObjectTable kept = OnTheFlyObjects;
+    OnTheFlyObjects = VirtualObjectTable{};
+    CObject3D* plain = Add(nullptr);
+    ResetVirtualObjects();
+    DeleteAllReferentsOntheFly();
+    DeleteSceneVirtualObjects(&z);
+    DelVirtualObject(&z, 0);
+    DeleteReferentOntheFly(&z, 0);
+    EXPECT_EQ(IndexVirtualObjects(&z, 0), -1);
+    EXPECT_EQ(IndexSceneVirtualObjects(&z, 0), -1);
+    bool fromAdded = false;
+    float scale = 0;
+    EXPECT_EQ(VirtualSource(plain, &fromAdded, &scale), nullptr);
+    ManageReferentScenes();
+    ResetReferentsOntheFly();
+    EXPECT_EQ(OnTheFlyObjects.rows, nullptr);
+    CObject3D* a = Add("SECONDARY \"room.zor\"\nREF \"tree\"\n");
+    FSM_Execute(&z, 1, 0);
+    ASSERT_EQ(nbOnTheFlyObjects, 1);
+    ASSERT_NE(OnTheFlyObjects.rows, nullptr);
+    EXPECT_EQ(a->VirtualObject, 0);
+    EXPECT_STREQ(OnTheFlyObjects[0].ReferentName, "tree");
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(OnTheFlyObjects.rows + 1);
+    const size_t past = (VIRTUAL_OBJECTS - 1) * sizeof(VirtualObject);
+    EXPECT_EQ(std::count(bytes, bytes + past, 0), (std::ptrdiff_t)past);
+    ResetVirtualObjects();
+    std::free(OnTheFlyObjects.rows);
+    OnTheFlyObjects = kept;
 }
 
 TEST_F(Attributes, LineTests) {
