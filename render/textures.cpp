@@ -111,6 +111,159 @@ void CTextureAPI::release() {
     Material = nullptr;
 }
 
+namespace {
+
+// Rows y0 to y0 + rows - 1 of a texture's texels (width x height, bpp bytes each, rows packed)
+// from an RGBA picture: its own texels as RGB when the sizes agree (an RGBA texture of the
+// picture's size is the picture itself), else the nearest picture texel. Texels copied in place,
+// never by a call a texel (a library copy of three or four bytes made the copy of a large picture
+// cost more than its upload).
+void texelRows(unsigned char* out, int y0, int rows, int width, int height, int bpp, const unsigned char* pixels,
+               int sourceWidth, int sourceHeight) {
+    if (width == sourceWidth && height == sourceHeight) {
+        const size_t n = (size_t)width * rows;
+        const unsigned char* in = pixels + (size_t)y0 * width * 4;
+        // Four texels at a time: four RGBA words (little-endian) make three words of RGB.
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint32_t p[4];
+            std::memcpy(p, in + 4 * i, sizeof p);
+            const uint32_t q[3] = {(p[0] & 0xffffffu) | p[1] << 24, (p[1] >> 8 & 0xffffu) | p[2] << 16,
+                                   (p[2] >> 16 & 0xffu) | p[3] << 8};
+            std::memcpy(out + 3 * i, q, sizeof q);
+        }
+        for (; i < n; i++) {
+            out[3 * i] = in[4 * i];
+            out[3 * i + 1] = in[4 * i + 1];
+            out[3 * i + 2] = in[4 * i + 2];
+        }
+        return;
+    }
+    // Nearest texel: rows by integer division, columns by a 24.8 fixed-point step.
+    int64_t step = (int64_t)sourceWidth * 256 / width;
+    for (int y = y0; y < y0 + rows; y++) {
+        const unsigned char* srow = pixels + (size_t)((int64_t)sourceHeight * y / height) * sourceWidth * 4;
+        unsigned char* drow = out + (size_t)(y - y0) * width * bpp;
+        int64_t pos = 0;
+        for (int x = 0; x < width; x++, pos += step) {
+            const unsigned char* s = srow + (pos >> 8) * 4;
+            unsigned char* d = drow + x * bpp;
+            for (int c = 0; c < bpp; c++) d[c] = s[c];
+        }
+    }
+}
+
+bool allWhite(const unsigned char* t, size_t bytes) {
+    return std::all_of(t, t + bytes, [](unsigned char c) { return c == 255; });
+}
+
+// Three bytes, one to a 16-bit lane.
+uint64_t lanes3(uint64_t x) { return (x & 0xff) | (x & 0xff00) << 8 | (x & 0xff0000) << 16; }
+
+// The next mipmap level of a level of w x h texels of bpp bytes (rows packed), as GLU's
+// gluBuild2DMipmaps makes it: each texel the rounded mean of its 2 x 2 block, or the truncated
+// mean of its pair where one side is a single texel. to may be from: no texel is written before
+// it has been read. A block's texels are read whole, their channels summed a 16-bit lane each (a
+// load a byte made the sanitizer build slower than GLU's own halving).
+void halveLevel(const unsigned char* from, unsigned char* to, int w, int h, int bpp) {
+    if (w == 1 || h == 1) {
+        const int n = (w > h ? w : h) / 2;
+        for (int i = 0; i < n; i++, from += 2 * bpp, to += bpp)
+            for (int c = 0; c < bpp; c++) to[c] = (unsigned char)((from[c] + from[bpp + c]) / 2);
+        return;
+    }
+    const size_t row = (size_t)w * bpp;
+    for (int y = 0; y < h / 2; y++, from += 2 * row) {
+        const unsigned char* a = from;
+        const unsigned char* b = from + row;
+        for (int x = 0; x < w / 2; x++, a += 2 * bpp, b += 2 * bpp, to += bpp) {
+            if (bpp == 4) {
+                // Channels 0 and 2 of both texels in the even lanes, 1 and 3 in the odd ones.
+                const uint64_t m = 0x00ff00ff00ff00ffull;
+                uint64_t p, q;
+                std::memcpy(&p, a, 8);
+                std::memcpy(&q, b, 8);
+                uint64_t even = (p & m) + (q & m), odd = (p >> 8 & m) + (q >> 8 & m);
+                even = (even + (even >> 32) + 0x00020002u) >> 2 & 0x00ff00ffu;
+                odd = (odd + (odd >> 32) + 0x00020002u) >> 2 & 0x00ff00ffu;
+                const uint32_t t = (uint32_t)(even | odd << 8);
+                std::memcpy(to, &t, 4);
+            } else {
+                uint32_t a4, b4;
+                uint16_t a2, b2;
+                std::memcpy(&a4, a, 4);
+                std::memcpy(&a2, a + 4, 2);
+                std::memcpy(&b4, b, 4);
+                std::memcpy(&b2, b + 4, 2);
+                const uint64_t p = a4 | (uint64_t)a2 << 32, q = b4 | (uint64_t)b2 << 32;
+                const uint64_t sum = lanes3(p) + lanes3(p >> 24) + lanes3(q) + lanes3(q >> 24) + 0x000200020002ull;
+                const uint64_t r = sum >> 2 & 0x00ff00ff00ffull;
+                const uint32_t t = (uint32_t)((r & 0xff) | (r >> 8 & 0xff00) | (r >> 16 & 0xff0000));
+                std::memcpy(to, &t, 3);
+            }
+        }
+    }
+}
+
+bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+constexpr int CHAIN_BAND = 64;
+
+// Level 0 rows made and reduced at a time by chainUpload: their buffer stays in the caches, where
+// a whole level 0 copy of a 2048 x 2048 picture took 12 MB of fresh pages.
+int chainBand(int height) { return std::min(height, CHAIN_BAND); }
+int chainBandLevels(int height) {
+    int levels = 0;
+    while ((chainBand(height) >> levels) > 1) levels++;
+    return levels;
+}
+size_t chainTailBytes(int width, int height, int bpp) {
+    return (size_t)std::max(width >> chainBandLevels(height), 1) * (height / chainBand(height)) * bpp;
+}
+
+// The whole mipmap chain of a power-of-two texture (width x height texels of bpp bytes made by
+// texelRows, or the picture itself when direct): the levels GLU's gluBuild2DMipmaps uploads, with
+// the same texels. Level 0 is made and reduced a band of rows at a time (work holds one band), the
+// band's rows of each level uploaded as they come, until a band is one row high; those rows make
+// that level whole (tail, chainTailBytes), reduced in place down to 1 x 1. *white: every level 0
+// byte is 255.
+void chainUpload(int width, int height, int bpp, GLenum format, const unsigned char* pixels, int sourceWidth,
+                 int sourceHeight, bool direct, unsigned char* work, unsigned char* tail, bool* white) {
+    const int band = chainBand(height), bandLevels = chainBandLevels(height);
+    const int tailWidth = std::max(width >> bandLevels, 1), tailHeight = height / band;
+    for (int j = 0; j < bandLevels; j++)
+        glTexImage2D(GL_TEXTURE_2D, j, format, std::max(width >> j, 1), height >> j, 0, format, GL_UNSIGNED_BYTE,
+                     nullptr);
+    *white = true;
+    for (int y0 = 0; y0 < height; y0 += band) {
+        const unsigned char* level = pixels + (size_t)y0 * width * 4;
+        if (!direct) {
+            texelRows(work, y0, band, width, height, bpp, pixels, sourceWidth, sourceHeight);
+            level = work;
+        }
+        if (*white) *white = allWhite(level, (size_t)band * width * bpp);
+        int w = width, rows = band;
+        for (int j = 0; j < bandLevels; j++) {
+            glTexSubImage2D(GL_TEXTURE_2D, j, 0, y0 >> j, w, rows, format, GL_UNSIGNED_BYTE, level);
+            halveLevel(level, work, w, rows, bpp);
+            level = work;
+            w = std::max(w / 2, 1);
+            rows /= 2;
+        }
+        std::memcpy(tail + (size_t)(y0 / band) * tailWidth * bpp, level, (size_t)tailWidth * bpp);
+    }
+    int w = tailWidth, h = tailHeight;
+    for (int j = bandLevels;; j++) {
+        glTexImage2D(GL_TEXTURE_2D, j, format, w, h, 0, format, GL_UNSIGNED_BYTE, tail);
+        if (w == 1 && h == 1) break;
+        halveLevel(tail, tail, w, h, bpp);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+    }
+}
+
+}  // namespace
+
 void CTextureAPI::create32(int width, int height, const unsigned char* pixels, int sourceWidth,
                            int sourceHeight, int alpha, int clamp, int mipmap, int) {
     Clamp = clamp;
@@ -130,41 +283,25 @@ void CTextureAPI::create32(int width, int height, const unsigned char* pixels, i
     // A picture of the texture's own size and layout is uploaded as it stands (a copy of a 2048 x
     // 2048 font page cost as much as its upload).
     const bool direct = width == sourceWidth && height == sourceHeight && bpp == 4;
-    unsigned char* texels = direct ? nullptr : (unsigned char*)std::malloc((size_t)width * height * bpp);
-    if (!direct && !texels) return;
-    // Texels copied in place, never by a call a texel (a library copy of three or four bytes made
-    // the copy of a large picture cost more than its upload).
-    if (direct) {
-        // no copy
-    } else if (width == sourceWidth && height == sourceHeight) {
-        const size_t n = (size_t)width * height;
-        // Four texels at a time: four RGBA words (little-endian) make three words of RGB.
-        size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            uint32_t p[4];
-            std::memcpy(p, pixels + 4 * i, sizeof p);
-            const uint32_t q[3] = {(p[0] & 0xffffffu) | p[1] << 24, (p[1] >> 8 & 0xffffu) | p[2] << 16,
-                                   (p[2] >> 16 & 0xffu) | p[3] << 8};
-            std::memcpy(texels + 3 * i, q, sizeof q);
+    // Mipmaps of a power-of-two texture are made here a band at a time (chainUpload), others by
+    // GLU from the whole level 0.
+    bool chain = mipmap && powerOfTwo(width) && powerOfTwo(height);
+    unsigned char* texels = nullptr;
+    unsigned char* tail = nullptr;
+    if (chain) {
+        texels = (unsigned char*)std::malloc((size_t)chainBand(height) * width * bpp);
+        tail = (unsigned char*)std::malloc(chainTailBytes(width, height, bpp));
+        if (!texels || !tail) {
+            std::free(texels);
+            std::free(tail);
+            texels = tail = nullptr;
+            chain = false;
         }
-        for (; i < n; i++) {
-            texels[3 * i] = pixels[4 * i];
-            texels[3 * i + 1] = pixels[4 * i + 1];
-            texels[3 * i + 2] = pixels[4 * i + 2];
-        }
-    } else {
-        // Nearest texel: rows by integer division, columns by a 24.8 fixed-point step.
-        int64_t step = (int64_t)sourceWidth * 256 / width;
-        for (int y = 0; y < height; y++) {
-            const unsigned char* srow = pixels + (size_t)((int64_t)sourceHeight * y / height) * sourceWidth * 4;
-            unsigned char* drow = texels + (size_t)y * width * bpp;
-            int64_t pos = 0;
-            for (int x = 0; x < width; x++, pos += step) {
-                const unsigned char* s = srow + (pos >> 8) * 4;
-                unsigned char* d = drow + x * bpp;
-                for (int c = 0; c < bpp; c++) d[c] = s[c];
-            }
-        }
+    }
+    if (!chain && !direct) {
+        texels = (unsigned char*)std::malloc((size_t)width * height * bpp);
+        if (!texels) return;
+        texelRows(texels, 0, height, width, height, bpp, pixels, sourceWidth, sourceHeight);
     }
 
     glEnable(GL_TEXTURE_2D);
@@ -184,18 +321,24 @@ void CTextureAPI::create32(int width, int height, const unsigned char* pixels, i
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clamp ? GL_CLAMP : GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, clamp ? GL_CLAMP : GL_REPEAT);
     GLenum format = alpha ? GL_RGBA : GL_RGB;
-    const unsigned char* upload = direct ? pixels : texels;
-    if (mipmap)
-        gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, format, GL_UNSIGNED_BYTE, upload);
-    else
-        glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, upload);
     // The mipmap levels of white texels are white too.
-    const size_t bytes = (size_t)width * height * bpp;
-    if (!clamp && std::all_of(upload, upload + bytes, [](unsigned char c) { return c == 255; }))
+    bool white = false;
+    if (chain) {
+        chainUpload(width, height, bpp, format, pixels, sourceWidth, sourceHeight, direct, texels, tail, &white);
+    } else {
+        const unsigned char* upload = direct ? pixels : texels;
+        if (mipmap)
+            gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, format, GL_UNSIGNED_BYTE, upload);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, upload);
+        white = allWhite(upload, (size_t)width * height * bpp);
+    }
+    std::free(texels);
+    std::free(tail);
+    if (!clamp && white)
         plainWhiteNames().insert(Name);
     else
         plainWhiteNames().erase(Name);
-    std::free(texels);
 }
 
 namespace {

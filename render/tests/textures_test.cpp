@@ -5,10 +5,13 @@
 #include "render/gl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -406,6 +409,80 @@ TEST_F(RenderTest, TextureMadeFromPixelsItsSourceKeepsReadsThemInPlace) {
         if (flags & 16) {
             EXPECT_EQ(readTexture(name, w / 4, 8, format, 2), readTexture(Render.Textures->get(41)->Name, w / 4, 8, format, 2));
         }
+        Render.Textures->delAll();
+    }
+}
+
+namespace {
+
+// w x h RGBA texels of seeded noise: every byte value, so that the means of the levels round both
+// ways.
+std::vector<unsigned char> noise(int w, int h, uint32_t seed) {
+    std::vector<unsigned char> p((size_t)w * h * 4);
+    for (size_t i = 0; i < p.size(); i += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        std::memcpy(&p[i], &seed, 4);
+    }
+    return p;
+}
+
+// Each level of a texture, 0 to 12: its size and texels (0 x 0 and none for a level it lacks).
+std::vector<std::vector<unsigned char>> allLevels(GLuint name, GLenum format) {
+    std::vector<std::vector<unsigned char>> levels;
+    glBindTexture(GL_TEXTURE_2D, name);
+    for (int level = 0; level <= 12; level++) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        std::vector<unsigned char> texels = w > 0 && h > 0 ? readTexture(name, w, h, format, level)
+                                                           : std::vector<unsigned char>{};
+        texels.insert(texels.begin(), {(unsigned char)w, (unsigned char)(w >> 8), (unsigned char)h, (unsigned char)(h >> 8)});
+        levels.push_back(texels);
+    }
+    return levels;
+}
+
+}  // namespace
+
+TEST_F(RenderTest, MipmappedTextureHasTheLevelsGluBuildsFromItsTexels) {
+    // RGB and RGBA, of the picture's size or resampled: every level (size and texels) of a
+    // mipmapped texture is the level GLU's gluBuild2DMipmaps makes from the same level 0, for
+    // power-of-two sides of 1 to 2048 (bands of one row up to the whole picture, one side down to
+    // a single texel before the other) and for sides that are not.
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 1; w <= 256; w *= 2)
+        for (int h = 1; h <= 256; h *= 2) sizes.push_back({w, h});
+    for (std::pair<int, int> s : {std::pair<int, int>{2048, 2048}, {2048, 64}, {64, 2048}, {2048, 1}, {1, 2048},
+                                  {1024, 128}, {512, 16}, {100, 60}, {48, 256}})
+        sizes.push_back(s);
+    uint32_t seed = 1;
+    for (auto [w, h] : sizes)
+        for (int alpha : {0, 1})
+            for (bool resampled : {false, true}) {
+                if (resampled && w * h > 65536) continue;  // rows resampled as the smaller ones
+                SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + (alpha ? " RGBA" : " RGB") +
+                             (resampled ? " resampled" : ""));
+                const int sw = resampled ? w + 3 : w, sh = resampled ? h + 5 : h;
+                const std::vector<unsigned char> picture = noise(sw, sh, seed++);
+                const GLenum format = alpha ? GL_RGBA : GL_RGB;
+                Render.CreateTexture(50, w, h, picture.data(), sw, sh, alpha | 16);
+                Render.CreateTexture(51, w, h, picture.data(), sw, sh, alpha);
+                const std::vector<unsigned char> level0 = readTexture(Render.Textures->get(51)->Name, w, h, format);
+                GLuint glu = 0;
+                glGenTextures(1, &glu);
+                glBindTexture(GL_TEXTURE_2D, glu);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                ASSERT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, format, w, h, format, GL_UNSIGNED_BYTE, level0.data()), 0);
+                EXPECT_TRUE(allLevels(Render.Textures->get(50)->Name, format) == allLevels(glu, format));
+                glDeleteTextures(1, &glu);
+                Render.Textures->delAll();
+            }
+    // A white picture is known as plain white, one with a single other byte in its last row is not.
+    for (bool last : {false, true}) {
+        std::vector<unsigned char> white((size_t)256 * 128 * 4, 255);
+        if (last) white[white.size() - 6] = 254;
+        Render.CreateTexture(52, 256, 128, white.data(), 256, 128, 16);
+        EXPECT_EQ(Render.Textures->get(52)->plainWhite(), !last);
         Render.Textures->delAll();
     }
 }
