@@ -284,8 +284,14 @@ void CTextureAPI::create32(int width, int height, const unsigned char* pixels, i
     // 2048 font page cost as much as its upload).
     const bool direct = width == sourceWidth && height == sourceHeight && bpp == 4;
     // Mipmaps of a power-of-two texture are made here a band at a time (chainUpload), others by
-    // GLU from the whole level 0.
+    // GLU from the whole level 0, as is a texture past the largest the driver takes (GLU scales
+    // it down until it fits).
     bool chain = mipmap && powerOfTwo(width) && powerOfTwo(height);
+    if (chain) {
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        chain = width <= largest && height <= largest;
+    }
     unsigned char* texels = nullptr;
     unsigned char* tail = nullptr;
     if (chain) {
