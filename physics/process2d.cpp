@@ -1224,14 +1224,17 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
         aii[g] = a[3];
     }
     for (int t = from; t < to; t++) {
-        __m512 bvx[N], bvy[N], bw[N], bpad[N], Avx[N], Avy[N], Aw[N], nbvx[N], nbvy[N], nbw[N];
+        __m512 bvx[N], bvy[N], bw[N], bpad[N], nbvx[N], nbvy[N], nbw[N];
+        // A lane past its run's end keeps nothing: its first body's velocities are pushed only
+        // where it keeps (its other body is the still body, and the sink takes its pushes).
+        __mmask16 keep[N];
         auto relative = [&](int g, __m512* vx, __m512* vy) __attribute__((target("avx,avx512f,avx512dq"))) {
             const Hex& row = rows[g][t];
             const __m512 rax = _mm512_load_ps(row.rax), ray = _mm512_load_ps(row.ray);
             const __m512 rbx = _mm512_load_ps(row.rbx), rby = _mm512_load_ps(row.rby);
-            *vx = _mm512_sub_ps(_mm512_add_ps(Avx[g], _mm512_mul_ps(Aw[g], ray)),
+            *vx = _mm512_sub_ps(_mm512_add_ps(avx[g], _mm512_mul_ps(aw[g], ray)),
                                 _mm512_add_ps(bvx[g], _mm512_mul_ps(bw[g], rby)));
-            *vy = _mm512_sub_ps(_mm512_sub_ps(Avy[g], _mm512_mul_ps(Aw[g], rax)),
+            *vy = _mm512_sub_ps(_mm512_sub_ps(avy[g], _mm512_mul_ps(aw[g], rax)),
                                 _mm512_sub_ps(bvy[g], _mm512_mul_ps(bw[g], rbx)));
         };
         auto push = [&](int g, __m512 px, __m512 py) __attribute__((target("avx,avx512f,avx512dq"))) {
@@ -1239,19 +1242,17 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
             const __m512 rax = _mm512_load_ps(row.rax), ray = _mm512_load_ps(row.ray);
             const __m512 rbx = _mm512_load_ps(row.rbx), rby = _mm512_load_ps(row.rby);
             const __m512 bim = _mm512_load_ps(row.bim), bii = _mm512_load_ps(row.bii);
-            Avx[g] = _mm512_add_ps(Avx[g], _mm512_mul_ps(px, aim[g]));
-            Avy[g] = _mm512_add_ps(Avy[g], _mm512_mul_ps(py, aim[g]));
-            Aw[g] = _mm512_add_ps(Aw[g], _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(px, ray), _mm512_mul_ps(py, rax)), aii[g]));
+            avx[g] = _mm512_mask_add_ps(avx[g], keep[g], avx[g], _mm512_mul_ps(px, aim[g]));
+            avy[g] = _mm512_mask_add_ps(avy[g], keep[g], avy[g], _mm512_mul_ps(py, aim[g]));
+            aw[g] = _mm512_mask_add_ps(aw[g], keep[g], aw[g],
+                                       _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(px, ray), _mm512_mul_ps(py, rax)), aii[g]));
             nbvx[g] = _mm512_sub_ps(bvx[g], _mm512_mul_ps(px, bim));
             nbvy[g] = _mm512_sub_ps(bvy[g], _mm512_mul_ps(py, bim));
             nbw[g] = _mm512_sub_ps(bw[g], _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(px, rby), _mm512_mul_ps(py, rbx)), bii));
         };
-        auto keepAndStore = [&](int g) __attribute__((target("avx,avx512f,avx512dq"))) {
+        // The other body's pushes written to its record.
+        auto store = [&](int g) __attribute__((target("avx,avx512f,avx512dq"))) {
             const Hex& row = rows[g][t];
-            const __mmask16 keep = _mm512_movepi32_mask(_mm512_load_si512((const void*)row.keep));
-            avx[g] = pick16(keep, Avx[g], avx[g]);
-            avy[g] = pick16(keep, Avy[g], avy[g]);
-            aw[g] = pick16(keep, Aw[g], aw[g]);
             const __m512 w[4] = {nbvx[g], nbvy[g], nbw[g], bpad[g]};
             writeBodies16(bodies, row.wb, w);
         };
@@ -1262,9 +1263,7 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
             bvy[g] = b[1];
             bw[g] = b[2];
             bpad[g] = b[3];
-            Avx[g] = avx[g];
-            Avy[g] = avy[g];
-            Aw[g] = aw[g];
+            keep[g] = _mm512_movepi32_mask(_mm512_load_si512((const void*)rows[g][t].keep));
         }
         if (Warm) {
             for (int g = 0; g < N; g++) {
@@ -1273,7 +1272,7 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
                 const __m512 Pn = _mm512_load_ps(row.Pn), Pt = _mm512_load_ps(row.Pt);
                 push(g, _mm512_sub_ps(_mm512_mul_ps(Pn, nx), _mm512_mul_ps(Pt, ny)),
                      _mm512_add_ps(_mm512_mul_ps(Pn, ny), _mm512_mul_ps(Pt, nx)));
-                keepAndStore(g);
+                store(g);
             }
             continue;
         }
@@ -1320,7 +1319,7 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
             const Hex& row = rows[g][t];
             const __m512 nx = _mm512_load_ps(row.nx), ny = _mm512_load_ps(row.ny);
             push(g, _mm512_mul_ps(step[g], nx), _mm512_mul_ps(step[g], ny));
-            keepAndStore(g);
+            store(g);
         }
     }
     for (int g = 0; g < N; g++) {
