@@ -12,6 +12,8 @@
 #include "textures/alphatests.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 void MappingScaleHalfUp(CObject3D* o)
 {
@@ -65,17 +67,42 @@ void TagMappingHalf(CObject3D* o, bool v, bool above, bool vertices)
 
 std::vector<int> RandomFaceOrder(int n)
 {
-    std::vector<int> rest((size_t)std::max(n, 0)), order((size_t)std::max(n, 0));
+    if (n <= 0) return {};  // no draw: the position as it was
+    // The n + n * n draws (a hundred million for the 10,000-face order) are consecutive entries of
+    // the fixed table: they are claimed in one step of its position rather than one a draw (each
+    // draw still its own entry), and each swap is made by a mask of its draw rather than a branch
+    // on it (a coin toss): the same swaps in the same order.
+    const uint64_t draws = (uint64_t)n + (uint64_t)n * (uint64_t)n;
+    int first = pos_RAND.load(std::memory_order_relaxed);
+    while (!pos_RAND.compare_exchange_weak(first, (int)(((uint64_t)first + draws) & 0xFFFF), std::memory_order_relaxed)) {
+    }
+    unsigned next = (unsigned)first & 0xFFFF;
+    std::vector<int> rest((size_t)n), order((size_t)n);
     for (int i = 0; i < n; i++) rest[(size_t)i] = i;
     for (int c = 0; c < n; c++) {
         const int m = n - c;
-        const int r = staticrandom() % m;
+        const int r = FILE_RAND[next] % m;
+        next = (next + 1) & 0xFFFF;
         order[(size_t)c] = rest[(size_t)r];
         rest[(size_t)r] = rest[(size_t)m - 1];
     }
-    for (int b = 0; b < n; b++)
-        for (int s = 0; s < n; s++)
-            if ((staticrandom() & 0xFF) >= 129) std::swap(order[(size_t)b], order[(size_t)s]);
+    // Place b is held in a register through its row of swaps; its swap with itself changes nothing
+    // but takes its draw.
+    const auto swaps = [&](int& held, int from, int to) {
+        for (int s = from; s < to; s++) {
+            const int flip = (held ^ order[(size_t)s]) & -(int)((FILE_RAND[next] & 0xFF) >= 129);
+            next = (next + 1) & 0xFFFF;
+            order[(size_t)s] ^= flip;
+            held ^= flip;
+        }
+    };
+    for (int b = 0; b < n; b++) {
+        int held = order[(size_t)b];
+        swaps(held, 0, b);
+        next = (next + 1) & 0xFFFF;
+        swaps(held, b + 1, n);
+        order[(size_t)b] = held;
+    }
     return order;
 }
 
