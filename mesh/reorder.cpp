@@ -24,23 +24,30 @@ const int SLICES = REORDER_SLICES;
 
 float axis_of(const CVector& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
 
-// Vertex positions read through a stride: the records of an object or a compact copy.
-struct Positions {
+// Vertex positions read through a stride: the records of an object or a compact copy. The stride
+// is a constant of the type, so that a read takes no multiplication (in the orders' loops it was
+// one, with the stride loaded again after the stores).
+template <size_t STRIDE>
+struct Strided {
     const char* base;
-    size_t stride;
     int n;
-    const CVector& operator[](int i) const { return *reinterpret_cast<const CVector*>(base + stride * (size_t)i); }
+    const CVector& operator[](int i) const { return *reinterpret_cast<const CVector*>(base + STRIDE * (size_t)i); }
 };
+using Records = Strided<sizeof(CVertex)>;
+using Compact = Strided<sizeof(CVector)>;
 
-Positions positions_of(const CObject3D* o) {
-    if (!o->Vertices || o->nVertices <= 0) return Positions{nullptr, sizeof(CVertex), 0};
-    return Positions{reinterpret_cast<const char*>(&o->Vertices[0].Stok), sizeof(CVertex), o->nVertices};
+Records positions_of(const CObject3D* o) {
+    if (!o->Vertices || o->nVertices <= 0) return Records{nullptr, 0};
+    return Records{reinterpret_cast<const char*>(&o->Vertices[0].Stok), o->nVertices};
 }
+
+Compact compact(const CVector* positions, int n) { return Compact{reinterpret_cast<const char*>(positions), n}; }
 
 const float BIG = 10000000.0f;
 
 // The box [mn, mx] widened to the positions [first, end) (StokBox's comparisons: a coordinate
 // that is not a number changes nothing).
+template <class Positions>
 void grow_box(const Positions& P, int first, int end, CVector& mn, CVector& mx) {
     for (int i = first; i < end; i++) {
         const CVector& p = P[i];
@@ -62,6 +69,7 @@ int box_axis(const CVector& mn, const CVector& mx) {
 }
 
 // The longest axis of the box StokBox gives.
+template <class Positions>
 int longest_axis(const Positions& P) {
     CVector mn = vmake(BIG, BIG, BIG), mx = vmake(-BIG, -BIG, -BIG);
     grow_box(P, 0, P.n, mn, mx);
@@ -96,6 +104,7 @@ void reorder_faces(CObject3D* o, const std::vector<int>& order) {
 
 // The vertex order (new position -> old index): slices of the vertices' own coordinate range
 // widened by SMALLF2. Returns the size of the fullest vertex slice.
+template <class Positions>
 int vertex_order(const Positions& P, int axis, std::vector<int>& order) {
     float lo = 10000000.0f, hi = -10000000.0f;
     for (int i = 0; i < P.n; i++) {
@@ -144,15 +153,14 @@ void reorder_vertices(CObject3D* o, const std::vector<int>& order) {
     o->SetFaces();
 }
 
-template <class Face>
+template <class Positions, class Face>
 float centroid_on(const Positions& P, const Face& f, int axis) {
     return (axis_of(P[f.v0], axis) + axis_of(P[f.v1], axis) + axis_of(P[f.v2], axis)) * 0.33333334f;
 }
 
-float centroid_on(const CObject3D* o, const CFace& f, int axis) { return centroid_on(positions_of(o), f, axis); }
-
 // The slices of positions [first, end) on the axis: their coordinates a block at a time into a
 // row, whose slices (apart from the counting) are made several divisions at a time.
+template <class Positions>
 void slices_of(const Positions& P, int axis, int first, int end, float lo, float hi, int* slice) {
     constexpr int BLOCK = 256;
     float c[BLOCK];
@@ -231,7 +239,7 @@ int slice_starts(std::vector<int>& count, int ranges) {
 }
 
 // Face: a record with the corners v0, v1 and v2.
-template <class Face>
+template <class Positions, class Face>
 int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out, int ranges,
            const ReorderRunner& run) {
     out.coefMade = out.ordersMade = out.stopped = false;
@@ -267,8 +275,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         });
         if (left()) return nVertices;
     }
-    const Positions lows{reinterpret_cast<const char*>(mn.data()), sizeof(CVector), boxes};
-    const Positions highs{reinterpret_cast<const char*>(mx.data()), sizeof(CVector), boxes};
+    const Compact lows = compact(mn.data(), boxes), highs = compact(mx.data(), boxes);
     CVector low = vmake(BIG, BIG, BIG), high = vmake(-BIG, -BIG, -BIG), ignored = high;
     grow_box(lows, 0, boxes, low, ignored);  // the lowest of the ranges' lows
     ignored = low;
@@ -366,6 +373,7 @@ void run_inline(int ranges, const std::function<void(int)>& task) {
 }
 
 // The orders into vectors, sized here and emptied when not made.
+template <class Positions>
 int orders_into(const Positions& P, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
                 std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run) {
     const size_t nv = (size_t)std::max(P.n, 0), nf = (size_t)std::max(nFaces, 0);
@@ -392,19 +400,19 @@ int ReorderYOrders(const CObject3D* o, std::vector<int>& faceOrder, std::vector<
 
 int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
                    std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run) {
-    const Positions P{reinterpret_cast<const char*>(positions), sizeof(CVector), n};
+    const Compact P = compact(positions, n);
     return orders_into(P, faces, nFaces, faceOrder, vertexOrder, faceCoef, ranges, run);
 }
 
 int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, ReorderArrays& out, int ranges,
                    const ReorderRunner& run) {
-    const Positions P{reinterpret_cast<const char*>(positions), sizeof(CVector), n};
+    const Compact P = compact(positions, n);
     return orders(P, faces, nFaces, out, ranges, run);
 }
 
 int ReorderYOrders(const CVector* positions, int n, const TriangleCorners* corners, int nFaces, ReorderArrays& out,
                    int ranges, const ReorderRunner& run) {
-    const Positions P{reinterpret_cast<const char*>(positions), sizeof(CVector), n};
+    const Compact P = compact(positions, n);
     return orders(P, corners, nFaces, out, ranges, run);
 }
 
@@ -425,7 +433,7 @@ int CObject3D::ReorderYFaces() {
     float least = 10000000.0f, greatest = -10000000.0f;
     for (int i = 0; i < nFaces; i++) {
         const CFace& f = Faces[i];
-        Faces[i].coef = centroid_on(this, f, axis);
+        Faces[i].coef = centroid_on(positions_of(this), f, axis);
         for (int v : {f.v0, f.v1, f.v2}) {
             float c = axis_of(Vertices[v].Stok, axis);
             if (c < least) least = c;
