@@ -3,6 +3,7 @@
 // normals of morph keys.
 #include "mesh/normals.h"
 
+#include "mesh/facenormals.h"
 #include "mesh/grid.h"
 #include "mesh/object3d.h"
 #include "mesh/pointhash.h"
@@ -659,6 +660,39 @@ void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *po
 {
     compactNormals(triangles, nf, positions, nv, [faceNormals](int f) -> CVector & { return faceNormals[f]; },
                    [vertexNormals](int v) -> CVector & { return vertexNormals[v]; });
+}
+
+// compactNormals' face normals, four at a time in registers (each lane decides its face alone,
+// so the faces given together do not change them).
+void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector *positions, CVector *out,
+                         unsigned char *made)
+{
+    const CVector *P = positions;
+    int f = 0;
+#if defined(__SSE2__)
+    for (; f + 4 <= n; f += 4) {
+        const TriangleCorners *F = triangles + f;
+        __m128 x0, y0, z0, x1, y1, z1, x2, y2, z2;
+        lanesOf(load3(P[F[0].v0]), load3(P[F[1].v0]), load3(P[F[2].v0]), load3(P[F[3].v0]), x0, y0, z0);
+        lanesOf(load3(P[F[0].v1]), load3(P[F[1].v1]), load3(P[F[2].v1]), load3(P[F[3].v1]), x1, y1, z1);
+        lanesOf(load3(P[F[0].v2]), load3(P[F[1].v2]), load3(P[F[2].v2]), load3(P[F[3].v2]), x2, y2, z2);
+        const LaneEdges e = laneEdges(x0, y0, z0, x1, y1, z1, x2, y2, z2);
+        const int mask = decidedLanes(e);
+        __m128 nx, ny, nz;
+        laneNormals(e, nx, ny, nz);
+        __m128 r[4];
+        vectorsOf(nx, ny, nz, r);
+        for (int l = 0; l < 4; l++) {
+            if (mask & (1 << l)) {
+                store3(out[f + l], r[l]);
+                made[f + l] = 1;
+            } else {
+                made[f + l] = robustNormal(P[F[l].v0], P[F[l].v1], P[F[l].v2], out[f + l]);
+            }
+        }
+    }
+#endif
+    for (; f < n; f++) made[f] = robustNormal(P[triangles[f].v0], P[triangles[f].v1], P[triangles[f].v2], out[f]);
 }
 
 bool MirrorTriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, const float sign[3],

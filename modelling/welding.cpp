@@ -2,6 +2,7 @@
 
 #include "collision/bspvolumic.h"
 #include "core/maths.h"
+#include "mesh/facenormals.h"
 #include "mesh/largearrays.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
@@ -1667,17 +1668,22 @@ void streamOut(void* to, const void* from, size_t bytes)
 }
 
 // The result's records on one thread after the in-order weld, for an input without morph keys:
-// each face's new corners in the input's order (into the corners' ranks, which this weld leaves
-// unused), the kept ones listed in the sorted face order, then the face and vertex normals from
-// those corners and the survivors' positions (TriangleNormals: the sums the records' normals
-// would receive, in compact arrays that the caches hold), then each face and vertex record
-// written once, whole, past the caches (a plain store first reads in the line it fills, and a
-// record's normal added in place read it again). Returns the faces written (0: none is left).
+// each face's new corners in the input's order, then one pass over the faces in the sorted order
+// that makes the kept faces' normals a block at a time (TriangleFaceNormals), adds them to their
+// corners' sums (TriangleNormals' sums, in its order) and writes the faces, then one over the
+// survivors that makes each normal from its sum as it writes the record: no list of the kept
+// faces, arrays of normals or passes over them of their own. Each face and vertex record is
+// written once, whole, past the caches (a plain store first reads in the line it fills). Returns
+// the faces written (0: none is left).
 int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const FaceCorners& corners, const InOrderWeld& w,
                  int mode, bool vertexMapping, const Team& team, Scratch& room)
 {
     const int nv = o->nVertices, nf0 = o->nFaces, kept = w.kept;
     const int* const newIndex = w.index.p;
+    const CVector* const positions = w.positions.p;
+    // Each face's new corners in the input's order, where its corners' new indices lie together
+    // (into the corners' ranks, which this weld leaves unused): read in the sorted order, each
+    // one's new indices would be a look-up of their own, which waited on the face's.
     const TriangleCorners* const input = corners.input;
     int* const mapped = corners.ranks;
     for (int j0 = 0; j0 < nf0; j0 += Team::POLL) {
@@ -1690,24 +1696,9 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
             newCorners(t, newIndex, nv);
         }
     }
-    TriangleCorners* const tri = room.take<TriangleCorners>((size_t)nf0);
-    int* const from = room.take<int>((size_t)nf0);  // each kept face's sorted position
-    // In the sorted order the faces lie apart: each one's corners are fetched some faces ahead.
-    const int AHEAD = 16;
-    int nf = 0;
-    for (int j = 0; j < nf0; j++) {
-        if (team.stopAt((size_t)j)) throw WeldCancelled{};
-        if (j + AHEAD < nf0) __builtin_prefetch(mapped + (size_t)s.face(j + AHEAD) * 3);
-        const int* t = mapped + (size_t)s.face(j) * 3;
-        if (t[0] < 0) continue;
-        tri[nf] = TriangleCorners{t[0], t[1], t[2]};
-        from[nf++] = j;
-    }
-    if (nf == 0) return 0;
-    CVector* const faceNormal = room.take<CVector>((size_t)nf);
-    CVector* const vertexNormal = room.take<CVector>((size_t)kept);
-    TriangleNormals(tri, nf, w.positions.p, kept, faceNormal, vertexNormal);
-    team.check();
+    // Each survivor's sum of its faces' normals: x, y, z and a lane unused, from 0.
+    float* const sums = room.take<float>((size_t)kept * 4);
+    std::memset(sums, 0, sizeof(float) * 4 * (size_t)kept);
 
     // The faces' fields, read in the sorted order, lie apart: fetched some faces ahead, as are
     // the survivors' records below.
@@ -1719,19 +1710,54 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     CVertex* const V = r->Vertices;
     const FaceFields* const fields = corners.fields;
     const bool facesStreamed = ((uintptr_t)F & 15) == 0;
-    // The records a block of RECORDS at a time, made on the stack (whole 16-byte units): a record
-    // read while its stores were still on their way would wait for them.
+    // The records a block of RECORDS kept faces at a time, made on the stack (whole 16-byte
+    // units): a record read while its stores were still on their way would wait for them.
     constexpr int RECORDS = 16;
     alignas(16) CFace faces[RECORDS];
-    for (int at = 0; at < nf; at += RECORDS) {
-        if (team.stopAt((size_t)at)) throw WeldCancelled{};
-        const int n = std::min(RECORDS, nf - at);
+    // Two blocks' new corners and sorted positions: the next block's are listed while this one is
+    // made, and their positions and sums fetched (they lie apart in a mesh's sorted order).
+    TriangleCorners corner[2][RECORDS];
+    int sorted[2][RECORDS];
+    CVector normal[RECORDS];
+    unsigned char made[RECORDS];
+    int nf = 0, j = 0;
+    auto list = [&](TriangleCorners* tri, int* from) {
+        int n = 0;
+        for (; j < nf0 && n < RECORDS; j++) {
+            if (j + RECORD_AHEAD < nf0) {
+                const int ahead = s.face(j + RECORD_AHEAD);
+                __builtin_prefetch(&fields[ahead]);
+                __builtin_prefetch(mapped + (size_t)ahead * 3);
+            }
+            const int* t = mapped + (size_t)s.face(j) * 3;
+            if (t[0] < 0) continue;
+            for (int k = 0; k < 3; k++) {
+                __builtin_prefetch(&positions[t[k]]);
+                __builtin_prefetch(sums + 4 * (size_t)t[k]);
+            }
+            tri[n] = TriangleCorners{t[0], t[1], t[2]};
+            from[n++] = j;
+        }
+        return n;
+    };
+    for (int b = 0, n = list(corner[0], sorted[0]); n > 0; b ^= 1) {
+        if (team.stopAt((size_t)nf)) throw WeldCancelled{};
+        const TriangleCorners* const tri = corner[b];
+        const int* const from = sorted[b];
+        const int next = list(corner[b ^ 1], sorted[b ^ 1]);
+        TriangleFaceNormals(tri, n, positions, normal, made);
         for (int q = 0; q < n; q++) {
-            const int k = at + q;
-            if (k + RECORD_AHEAD < nf) __builtin_prefetch(&fields[s.face(from[k + RECORD_AHEAD])]);
-            const int j = from[k], fi = s.face(j);
+            if (!made[q]) continue;
+            const __m128 add = _mm_setr_ps(normal[q].x, normal[q].y, normal[q].z, 0.0f);
+            for (int c : {tri[q].v0, tri[q].v1, tri[q].v2}) {
+                float* sum = sums + 4 * (size_t)c;
+                _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), add));
+            }
+        }
+        for (int q = 0; q < n; q++) {
+            const int at = from[q], fi = s.face(at);
             const FaceFields& f = fields[fi];
-            const TriangleCorners& t = tri[k];
+            const TriangleCorners& t = tri[q];
             CFace& d = faces[q];
             d = zero;
             d.Init(t.v0, t.v1, t.v2);
@@ -1744,14 +1770,19 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
                 d.mp1 = o->Vertices[f.v1].Map;
                 d.mp2 = o->Vertices[f.v2].Map;
             }
-            d.coef = s.coefAt(j, f, fi);
-            if (mode == 0) d.nL = j;
-            d.Norm = faceNormal[k];
+            d.coef = s.coefAt(at, f, fi);
+            if (mode == 0) d.nL = at;
+            d.Norm = normal[q];
         }
-        if (facesStreamed) streamOut(&F[at], faces, sizeof(CFace) * (size_t)n);
-        else std::copy(faces, faces + n, F + at);
+        if (facesStreamed) streamOut(&F[nf], faces, sizeof(CFace) * (size_t)n);
+        else std::copy(faces, faces + n, F + nf);
+        nf += n;
+        n = next;
     }
-    // The survivors the same way.
+    if (nf == 0) return 0;
+    team.check();
+    // The survivors the same way, each normal its sum divided by the sum's length when that is
+    // above 0 (TriangleNormals' operations, in its order).
     alignas(16) CVertex block[RECORDS];
     static_assert(sizeof block % 16 == 0, "a block of whole 16-byte units");
     const bool verticesStreamed = ((uintptr_t)V & 15) == 0;
@@ -1763,7 +1794,16 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
             const int v = at + q;
             if (v + RECORD_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + RECORD_AHEAD]], sizeof(CVertex));
             block[q] = o->Vertices[survivor[v]];
-            block[q].Norm = vertexNormal[v];
+            const float* sum = sums + 4 * (size_t)v;
+            float x = sum[0], y = sum[1], z = sum[2];
+            const float l = std::sqrt(x * x + y * y + z * z);
+            if (l > 0.0f) {
+                const float inverse = 1.0f / l;
+                x *= inverse;
+                y *= inverse;
+                z *= inverse;
+            }
+            block[q].Norm.Init(x, y, z);
         }
         if (verticesStreamed && n == RECORDS) streamOut(&V[at], block, sizeof block);
         else std::copy(block, block + n, V + at);

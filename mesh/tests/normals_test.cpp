@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "mesh/facenormals.h"
 #include "mesh/grid.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
@@ -634,3 +636,62 @@ TEST(Normals, SmoothingGroupFacesSeparatesTags)
 }
 
 }  // namespace
+
+// The face normals alone, given a block of faces at a time of any size, are TriangleNormals' bit
+// for bit; the faces they say are made, their normals added to their corners in face order and
+// each sum divided by its length when above 0, give its vertex normals bit for bit.
+TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
+{
+    std::vector<Soup> soups = {torus(12, 16, false), torus(12, 16, true), awkward()};
+    CObject3D* o = cgalmesh::Load("elephant");
+    ASSERT_NE(o, nullptr);
+    Soup e{"elephant", {}, {}};
+    for (int i = 0; i < o->nVertices; i++) e.positions.push_back(o->Vertices[i].Stok);
+    for (int f = 0; f < o->nFaces; f++) e.triangles.push_back({o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2});
+    cgalmesh::Release(o);
+    soups.push_back(e);
+    int unmade = 0;
+    for (const Soup& t : soups) {
+        SCOPED_TRACE(t.name);
+        const int nv = (int)t.positions.size(), nf = (int)t.triangles.size();
+        std::vector<CVector> fn((size_t)nf), vn((size_t)nv);
+        TriangleNormals(t.triangles.data(), nf, t.positions.data(), nv, fn.data(), vn.data());
+        for (int block : {1, 3, 4, 16, 17, nf}) {
+            SCOPED_TRACE(block);
+            std::vector<CVector> out((size_t)nf);
+            std::vector<unsigned char> made((size_t)nf);
+            for (int f = 0; f < nf; f += block) {
+                const int n = std::min(block, nf - f);
+                TriangleFaceNormals(t.triangles.data() + f, n, t.positions.data(), out.data() + f, made.data() + f);
+            }
+            std::vector<CVector> sums((size_t)nv, vmake(0, 0, 0));
+            for (int f = 0; f < nf; f++) {
+                ASSERT_EQ(std::memcmp(&out[(size_t)f], &fn[(size_t)f], sizeof(CVector)), 0) << "face " << f;
+                if (!made[(size_t)f]) {
+                    unmade++;
+                    continue;
+                }
+                const TriangleCorners& c = t.triangles[(size_t)f];
+                for (int v : {c.v0, c.v1, c.v2}) {
+                    CVector& s = sums[(size_t)v];
+                    s.x += out[(size_t)f].x;
+                    s.y += out[(size_t)f].y;
+                    s.z += out[(size_t)f].z;
+                }
+            }
+            for (int i = 0; i < nv; i++) {
+                CVector& s = sums[(size_t)i];
+                const float l = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+                if (l > 0.0f) {
+                    const float inverse = 1.0f / l;
+                    s.x *= inverse;
+                    s.y *= inverse;
+                    s.z *= inverse;
+                }
+                ASSERT_EQ(std::memcmp(&s, &vn[(size_t)i], sizeof(CVector)), 0) << "vertex " << i;
+            }
+        }
+    }
+    // Degenerate faces are among them, whose normals are not added.
+    EXPECT_GT(unmade, 0);
+}
