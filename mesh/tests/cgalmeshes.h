@@ -56,8 +56,8 @@ const std::vector<Closed>& ClosedMeshes();
 // sanitizers).
 std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count, int step = 1, bool solidsOnly = false);
 
-// The folder holding data/meshes/*.off, unpacked on first use into the test program's scratch
-// folder and shared by its test processes (unpacked into a folder of its own, then renamed into
+// The folder holding data/meshes/*.off, unpacked on first use into the build folder and shared by
+// the test processes of all its programs (unpacked into a folder of its own, then renamed into
 // place: a process that loses the race uses the winner's); empty, with a test failure, when the
 // archive is missing or cannot be unpacked.
 inline const std::string& Folder()
@@ -70,7 +70,7 @@ inline const std::string& Folder()
     }
     tried = true;
     const std::string archive = "/usr/share/doc/libcgal-dev/data.tar.gz";
-    const std::string root = std::string(KESTOMAR_TEST_SCRATCH) + "/cgal_meshes";
+    const std::string root = std::string(KESTOMAR_BINARY_DIR) + "/cgal_meshes";
     const std::string meshes = root + "/data/meshes/";
     if (FILE* f = std::fopen((meshes + "cube.off").c_str(), "rb")) {
         std::fclose(f);
