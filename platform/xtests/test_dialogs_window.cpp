@@ -39,6 +39,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +48,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,6 +254,10 @@ TEST(EditDialogs, MessageAndProgressInTheWindow) {
     TOGGLE_ADDED = 0;
     for (int i = 0; i < Scene.NbWorldObjects; i++) WorldObjectSelected[i] = 1;
     static std::atomic<int> posted{0}, drawn{0};
+    // The worker blocks on a condition until a pass has drawn its post: a yield loop there kept a
+    // processor busy through each of the passes' 100 ms.
+    static std::mutex drawnLock;
+    static std::condition_variable drawnSeen;
     static std::vector<int> bars;
     static std::vector<std::string> barShots;
     static std::string caption;
@@ -263,7 +268,8 @@ TEST(EditDialogs, MessageAndProgressInTheWindow) {
     static auto held = [] {
         const int k = posted.fetch_add(1) + 1;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (drawn.load() < k && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        std::unique_lock<std::mutex> lock(drawnLock);
+        drawnSeen.wait_until(lock, until, [k] { return drawn.load() >= k; });
     };
     InitProgressBar = [](const char* caption) {
         InitProgressBarEditor(caption);
@@ -283,7 +289,11 @@ TEST(EditDialogs, MessageAndProgressInTheWindow) {
             if (Windows.progressBar == 25 || Windows.progressBar == 75)
                 barShots.push_back(shots->shot("progress-" + std::to_string(Windows.progressBar)));
         }
-        drawn.store(COMMAND_CANCEL.load() ? 1 << 30 : (int)bars.size());
+        {
+            std::lock_guard<std::mutex> lock(drawnLock);
+            drawn.store(COMMAND_CANCEL.load() ? 1 << 30 : (int)bars.size());
+        }
+        drawnSeen.notify_all();
         return escape;
     };
     CancelAtProgressCall = 8;
