@@ -19,8 +19,6 @@
 #include "mesh/largearrays.h"
 #include "mesh/vecops.h"
 
-CGenerator CP_GSP(30000, 30000);
-
 namespace {
 
 // Face fields every append carries ("fields A"), plus tag2 when asked ("fields B").
@@ -138,9 +136,8 @@ CGenerator::CGenerator(int nv, int nf)
     nVerticesMax = nv > 0 ? nv : 0;
     nFacesMax = nf > 0 ? nf : 0;
     // Zeroed: slots read before being written (a candidate face's normal) hold 0, not leftovers
-    // of the allocator. calloc leaves the pages of a large builder (the global CP_GSP holds
-    // 30,000 of each) to the system until they are written, so a program that never builds
-    // pays nothing for them.
+    // of the allocator. calloc leaves the pages of a large builder to the system until
+    // they are written, so a program that never builds pays nothing for them.
     static_assert(std::is_trivial<CVertex>::value && std::is_trivial<CFace>::value, "records cleared by calloc");
     Vertices = nVerticesMax ? static_cast<CVertex*>(std::calloc((size_t)nVerticesMax, sizeof(CVertex))) : nullptr;
     Faces = nFacesMax ? static_cast<CFace*>(std::calloc((size_t)nFacesMax, sizeof(CFace))) : nullptr;

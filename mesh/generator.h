@@ -110,8 +110,5 @@ private:
 // has two edges of at least 0.001 and a usable cross product.
 bool FaceNormal(CFace* face, CVertex* vertices);
 
-// The builder of the script library's cutting plane.
-extern CGenerator CP_GSP;
-
 // The scratch word of ParseScript (1,023 characters and the NUL; longer words are cut).
 extern char TemporaryString[1024];

@@ -485,9 +485,9 @@ int script_create_env_physic(Variable* a) {
     const int e = a[0].intValue;
     if (!creationNumber("createEnvPhysic", e)) return -1;
     TearDownEnvPhysic(z, e, true);
-    if (PhysicGEN->nFaces <= 0) return -1;
+    if (PhysicGEN()->nFaces <= 0) return -1;
     resetBookkeeping(z, e);
-    CObject3D* mesh = PhysicGEN->pResObjet();
+    CObject3D* mesh = PhysicGEN()->pResObjet();
     storeFixedMesh(z, e, mesh);
     mesh->CalculateNormals(-1);
     mesh->CalculateSphereFaceOnCoef1();
@@ -509,10 +509,10 @@ int script_create_env_physic_params(Variable* a) {
     ZOR* z = ActualScene;
     const int e = a[0].intValue;
     if (!creationNumber("createEnvPhysicParams", e)) return -1;
-    if (PhysicGEN->nFaces <= 0) return -1;
+    if (PhysicGEN()->nFaces <= 0) return -1;
     if (z->EnvPhysic[e]) return 0;
     resetBookkeeping(z, e);
-    CObject3D* mesh = PhysicGEN->pResObjet();
+    CObject3D* mesh = PhysicGEN()->pResObjet();
     storeFixedMesh(z, e, mesh);
     mesh->CalculateNormals(-1);
     mesh->CalculateSphereFaceOnCoef1();

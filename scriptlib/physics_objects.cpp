@@ -40,7 +40,7 @@ bool addedCheck(ZOR* z, int n, const char* fn) {
 // A copy placed, transformed, merged into PhysicGEN and freed.
 void addFixed(CObject3D* copy) {
     copy->Calculate();
-    PhysicGEN->AddCalc(copy);
+    PhysicGEN()->AddCalc(copy);
     DeleteSceneMesh(copy);
 }
 
@@ -247,8 +247,8 @@ int script_delete_duplicates(Variable*) {
 // ---------------------------------------------------------------- fixed objects
 
 int script_reset_fixed_objects(Variable*) {
-    PhysicGEN->nVertices = 0;
-    PhysicGEN->nFaces = 0;
+    PhysicGEN()->nVertices = 0;
+    PhysicGEN()->nFaces = 0;
     return 0;
 }
 
@@ -294,7 +294,7 @@ int script_add_fixed_objectaddedimp(Variable* a) {
         rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0;
     }
     copy->Calculate(&world, &rotation);
-    PhysicGEN->AddCalc(copy);
+    PhysicGEN()->AddCalc(copy);
     DeleteSceneMesh(copy);
     return 0;
 }

@@ -144,7 +144,7 @@ int make(Variable* a, bool array, bool add, bool keep) {
     if (!sourceOf(a, array, &src, &g)) return -1;
     CObject3D* o = build(src, g);
     if (!o) return -1;
-    if (add) PhysicGEN->AddCalc(o);
+    if (add) PhysicGEN()->AddCalc(o);
     if (!keep) {
         DeleteSceneMesh(o);
         return 0;
@@ -240,7 +240,7 @@ int script_physic_voxel_object(Variable*) {
 
 int script_add_voxel(Variable*) {
     ZOR* z = ActualScene;
-    if (z && z->VoxelMesh) PhysicGEN->AddCalc(z->VoxelMesh);
+    if (z && z->VoxelMesh) PhysicGEN()->AddCalc(z->VoxelMesh);
     return 0;
 }
 

@@ -100,7 +100,12 @@ TranslationClass ClassPlayRender[] = {
 
 CMatrix WORLD_VIEW_PROJ_VIEWPORT, WORLD_VIEW_PROJ, WORLD_VIEW, VIEW_PROJ_VIEWPORT, VIEW_PROJ, saREFLECTION;
 CVector CentreENV;
-CGenerator* PhysicGEN;
+
+CGenerator* PhysicGEN() {
+    static CGenerator builder(150000, 50000);
+    return &builder;
+}
+
 int32_t genPob[2];
 float qFASTTRIGO_B;
 float qFASTTRIGO_C;
@@ -2804,14 +2809,11 @@ void fillTranslate() {
     n_lights_save = 0;
     ResetVolumes();  // VOLUM, erls and ERLBankList: no mesh, empty descriptors and banks
     ResetMetaballs();  // META and CentreENV: no primitives, the envelope at the origin
-    PhysicGEN = new CGenerator(150000, 50000);
-    atexit([] { delete PhysicGEN; });
     FreeAllLinkedList();  // the 128 list slots, empty
     Formes.Free();  // the groups of 2D forms, empty; nothing selected
     SelectedCF = OldCF = nullptr;
     InitInterfaceItems();  // the 512 items of "interface"; fonts, gen3d and the toolbar as constructed
     genPob[0] = genPob[1] = 0;
-    // CP_GSP, the cutting plane's builder, is the mesh library's own.
     qFASTTRIGO_B = 1.2732395f;
     qFASTTRIGO_C = -0.4052847f;
     anim_container_by_default_secondary.active = 0;

@@ -53,9 +53,10 @@ void LOGSCRIPTANIM(const char* name);
 // Transform chains of the matrix and shader built-ins (identity at start).
 extern CMatrix WORLD_VIEW_PROJ_VIEWPORT, WORLD_VIEW_PROJ, WORLD_VIEW, VIEW_PROJ_VIEWPORT, VIEW_PROJ, saREFLECTION;
 extern CVector CentreENV;        // metaball centre, (0, 0, 0)
-// Mesh builder of the fixed and voxel objects: 150,000 vertices, 50,000 faces (the cutting plane's
-// builder CP_GSP is in mesh/generator.h).
-extern CGenerator* PhysicGEN;
+// Mesh builder of the fixed and voxel objects: 150,000 vertices, 50,000 faces, made at its first
+// use, since most runs build nothing into it and the sanitizer build's exit leak check would
+// otherwise read its 23 MB in every process.
+CGenerator* PhysicGEN();
 extern int32_t genPob[2];        // environment-physics words, 0
 extern float qFASTTRIGO_B;       // fast sine of the fire built-ins: 4/pi
 extern float qFASTTRIGO_C;       // and -4/pi^2

@@ -33,8 +33,8 @@ struct VoxelObject : SceneOnDevice, ScriptLoopRuns {
         if (HasFatalFailure()) return;
         kept = ActualScene;
         ActualScene = z.get();
-        InitTranslate();  // makes PhysicGEN
-        PhysicGEN->nVertices = PhysicGEN->nFaces = 0;
+        InitTranslate();
+        PhysicGEN()->nVertices = PhysicGEN()->nFaces = 0;
         SaveVoxelObject = 1;
         VoxelObjUpdatePartial = 0;
     }
@@ -42,7 +42,7 @@ struct VoxelObject : SceneOnDevice, ScriptLoopRuns {
         ReleaseVoxelObject(z.get());
         DeleteSceneMesh(z->WaterVoxelMesh);
         ActualScene = kept;
-        PhysicGEN->nVertices = PhysicGEN->nFaces = 0;
+        PhysicGEN()->nVertices = PhysicGEN()->nFaces = 0;
         SaveVoxelObject = 1;
         VoxelObjUpdatePartial = 0;
         ClearScriptRuntimeError();
@@ -119,7 +119,7 @@ TEST_F(VoxelObject, ArrayGridHeightsAndRefusals) {
         EXPECT_EQ(r(), -1) << c.call;
         EXPECT_EQ(voxel(), kept) << c.call;
     }
-    EXPECT_EQ(PhysicGEN->nFaces, 0);
+    EXPECT_EQ(PhysicGEN()->nFaces, 0);
 }
 
 // A partial update inside (0, 0)..(2, 3) keeps every vertex outside it at its height, the bounds
@@ -160,11 +160,11 @@ TEST_F(VoxelObject, KeepingAndTheFixedObjects) {
     EXPECT_EQ(r(), 0);
     EXPECT_EQ(SaveVoxelObject, 0);
     EXPECT_EQ(voxel(), kept);
-    EXPECT_EQ(PhysicGEN->nFaces, 12);
+    EXPECT_EQ(PhysicGEN()->nFaces, 12);
     ASSERT_EQ(go("r = addVoxel();\n"), "");
-    EXPECT_EQ(PhysicGEN->nFaces, 12 + 8);
+    EXPECT_EQ(PhysicGEN()->nFaces, 12 + 8);
     ASSERT_EQ(go("keepVoxelObject(5);\nr = addVoxelObjectFromCharPtr(\"hm\", 3, 3, lo, hi);\n"), "");
-    EXPECT_EQ(PhysicGEN->nFaces, 12 + 8 + 8);
+    EXPECT_EQ(PhysicGEN()->nFaces, 12 + 8 + 8);
     ASSERT_NE(voxel(), kept);
     EXPECT_EQ(voxel()->nFaces, 8);
 }

@@ -319,10 +319,12 @@ GTEST_TEST(Translate, StartState) {
     float a = 1.5707964f;
     EXPECT_NEAR(qFASTTRIGO_B * a + qFASTTRIGO_C * a * std::fabs(a), 1.0f, 1e-6f);
     EXPECT_EQ(COLOR_PARTICLES.x + COLOR_PARTICLES.y + COLOR_PARTICLES.z, 3.0f);
-    ASSERT_NE(PhysicGEN, nullptr);
-    EXPECT_EQ(PhysicGEN->nVerticesMax, 150000);
-    EXPECT_EQ(PhysicGEN->nFacesMax, 50000);
-    EXPECT_EQ(PhysicGEN->FirstFace, -1);
+    CGenerator* physic = PhysicGEN();
+    ASSERT_NE(physic, nullptr);
+    EXPECT_EQ(physic->nVerticesMax, 150000);
+    EXPECT_EQ(physic->nFacesMax, 50000);
+    EXPECT_EQ(physic->FirstFace, -1);
+    EXPECT_EQ(PhysicGEN(), physic);
 }
 
 // A run starts and ends with the scene's shadow distance, forced map size and frozen shadows as
