@@ -48,39 +48,7 @@ bool edgeTableFilled(std::vector<T>& v, size_t n, const T& value, bool (*stop)()
 // their own vertex copies still meet along their shared edges. One open-addressed table of the
 // positions' bits. With `stop`, asked every 65,536 vertices: once it says so, *stopped is set and
 // the ids are incomplete.
-inline std::vector<int> positionIds(const CObject3D* o, bool (*stop)() = nullptr, bool* stopped = nullptr)
-{
-    struct Slot {
-        std::array<uint32_t, 3> bits;
-        int first;  // -1 free
-    };
-    const size_t nv = (size_t)(o->nVertices > 0 ? o->nVertices : 0);
-    size_t size = 16;
-    while (size < 2 * nv) size *= 2;
-    const size_t mask = size - 1;
-    std::vector<Slot> table;
-    std::vector<int> id(nv);
-    if (!edgeTableFilled(table, size, Slot{{0, 0, 0}, -1}, stop)) {
-        if (stopped) *stopped = true;
-        return id;
-    }
-    for (size_t i = 0; i < nv; i++) {
-        if (stop && i % 65536 == 0 && stop()) {
-            if (stopped) *stopped = true;
-            return id;
-        }
-        const CVector& p = o->Vertices[i].Stok;
-        std::array<uint32_t, 3> k;
-        // +0.0f folds -0 onto 0.
-        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
-        std::memcpy(k.data(), c, sizeof c);
-        size_t at = edgeTableMix(((uint64_t)k[0] << 32 | k[1]) ^ edgeTableMix(k[2])) & mask;
-        while (table[at].first >= 0 && table[at].bits != k) at = (at + 1) & mask;
-        if (table[at].first < 0) table[at] = Slot{k, (int)i};
-        id[i] = table[at].first;
-    }
-    return id;
-}
+std::vector<int> positionIds(const CObject3D* o, bool (*stop)() = nullptr, bool* stopped = nullptr);
 
 // For every directed edge a -> b of the faces (v0 -> v1, v1 -> v2, v2 -> v0), the faces that
 // contain it, in increasing face index. Vertices are named by ids (their own index when ids is
@@ -101,27 +69,7 @@ public:
     };
 
     // With `stop`, asked every 65,536 faces: once it says so the table stays incomplete.
-    explicit DirectedEdgeFaces(const CObject3D* o, std::vector<int> ids = {}, bool (*stop)() = nullptr) : id(std::move(ids))
-    {
-        const int nf = o->nFaces > 0 ? o->nFaces : 0;
-        if (!rehash((size_t)nf * 3, stop)) {
-            complete = false;
-            return;
-        }
-        for (int j = 0; j < nf; j++) {
-            if (stop && j % 65536 == 0 && stop()) {
-                complete = false;
-                return;
-            }
-            const CFace& f = o->Faces[j];
-            const int v[3] = {name(f.v0), name(f.v1), name(f.v2)};
-            for (int k = 0; k < 3; k++) {
-                Slot& s = slots[slotFor(directedEdgeKey(v[k], v[(k + 1) % 3]))];
-                const Run r = run(s);
-                if (r.empty() || r.last[-1] != j) append(s, j);
-            }
-        }
-    }
+    explicit DirectedEdgeFaces(const CObject3D* o, std::vector<int> ids = {}, bool (*stop)() = nullptr);
     // Whether the table holds every face (no stop cut it short).
     bool Complete() const { return complete; }
     // Empties the table, its memory freed behind the caller's return (FreeLargeLater): for a
@@ -273,15 +221,4 @@ private:
 
 // Open edges by position: for each directed edge, the times it runs more often than its reverse
 // (faces of regions with their own vertex copies still close each other).
-inline int CountOpenEdges(const CObject3D* o)
-{
-    DirectedEdgeFaces edges(o, positionIds(o));
-    int open = 0;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const int v[3] = {edges.name(f.v0), edges.name(f.v1), edges.name(f.v2)};
-        for (int k = 0; k < 3; k++)
-            if (edges.faces(v[(k + 1) % 3], v[k]).size() < edges.faces(v[k], v[(k + 1) % 3]).size()) open++;
-    }
-    return open;
-}
+int CountOpenEdges(const CObject3D* o);
