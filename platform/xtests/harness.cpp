@@ -226,7 +226,8 @@ void LoadViewOfTheFrame() {
 
 // LeakSanitizer's suppressions for this program (platform/xtests/lsan.supp for the program run
 // from outside): SDL's X11 start-up asks D-Bus about the session, and libdbus keeps a buffer until
-// the process ends.
+// the process ends when it has no address of one (the tests' X server gives one that refuses,
+// xserver.sh, so this is for a run in another session).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 Shot CaptureFrame(EditorHarness& h, const char* name) {

@@ -29,6 +29,11 @@ if ! read -r number < "$work/display" || [ -z "$number" ]; then
 fi
 export DISPLAY=":$number"
 unset XAUTHORITY
+# No session bus either, and one that refuses at once: without an address, libdbus (SDL's X11
+# start-up asks it for the session) reads the machine's id, tries to launch a bus through this
+# display and keeps a buffer of that until the process ends, which the address-checked build's
+# leak check then symbolized, every library's debug data read, to match its suppression.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 "$@"
 status=$?
 exit $status
