@@ -413,6 +413,22 @@ inline void vectorsOf(__m128 x, __m128 y, __m128 z, __m128 r[4])
     r[2] = _mm_movelh_ps(a1, b1);
     r[3] = _mm_movehl_ps(b1, a1);
 }
+// The normals of the four faces F (faceNormals' four-lane operations) into r, and the mask of the
+// lanes whose normal they decide; a lane outside it needs robustNormal.
+template <class Face>
+inline int fourNormals(const CVector *P, const Face *const F[4], __m128 r[4])
+{
+    __m128 x0, y0, z0, x1, y1, z1, x2, y2, z2;
+    lanesOf(load3(P[F[0]->v0]), load3(P[F[1]->v0]), load3(P[F[2]->v0]), load3(P[F[3]->v0]), x0, y0, z0);
+    lanesOf(load3(P[F[0]->v1]), load3(P[F[1]->v1]), load3(P[F[2]->v1]), load3(P[F[3]->v1]), x1, y1, z1);
+    lanesOf(load3(P[F[0]->v2]), load3(P[F[1]->v2]), load3(P[F[2]->v2]), load3(P[F[3]->v2]), x2, y2, z2);
+    const LaneEdges e = laneEdges(x0, y0, z0, x1, y1, z1, x2, y2, z2);
+    const int mask = decidedLanes(e);
+    __m128 nx, ny, nz;
+    laneNormals(e, nx, ny, nz);
+    vectorsOf(nx, ny, nz, r);
+    return mask;
+}
 #endif
 
 // The normals CalculateNormals(-1) gives without keys, from positions P apart from the records:
@@ -435,17 +451,8 @@ void compactNormals(const Face *faces, int nf, const CVector *P, int nv, FaceOut
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     for (; f + 4 <= nf; f += 4) {
         const Face *F[4] = {&faces[f], &faces[f + 1], &faces[f + 2], &faces[f + 3]};
-        __m128 x0, y0, z0, x1, y1, z1, x2, y2, z2;
-        lanesOf(load3(P[F[0]->v0]), load3(P[F[1]->v0]), load3(P[F[2]->v0]), load3(P[F[3]->v0]), x0, y0, z0);
-        lanesOf(load3(P[F[0]->v1]), load3(P[F[1]->v1]), load3(P[F[2]->v1]), load3(P[F[3]->v1]), x1, y1, z1);
-        lanesOf(load3(P[F[0]->v2]), load3(P[F[1]->v2]), load3(P[F[2]->v2]), load3(P[F[3]->v2]), x2, y2, z2);
-        // faceNormals' four-lane operations.
-        const LaneEdges e = laneEdges(x0, y0, z0, x1, y1, z1, x2, y2, z2);
-        const int mask = decidedLanes(e);
-        __m128 nx, ny, nz;
-        laneNormals(e, nx, ny, nz);
         __m128 r[4];
-        vectorsOf(nx, ny, nz, r);
+        const int mask = fourNormals(P, F, r);
         for (int l = 0; l < 4; l++) {
             const Face &q = *F[l];
             CVector &out = faceOut(f + l);
@@ -671,23 +678,15 @@ void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector 
     int f = 0;
 #if defined(__SSE2__)
     for (; f + 4 <= n; f += 4) {
-        const TriangleCorners *F = triangles + f;
-        __m128 x0, y0, z0, x1, y1, z1, x2, y2, z2;
-        lanesOf(load3(P[F[0].v0]), load3(P[F[1].v0]), load3(P[F[2].v0]), load3(P[F[3].v0]), x0, y0, z0);
-        lanesOf(load3(P[F[0].v1]), load3(P[F[1].v1]), load3(P[F[2].v1]), load3(P[F[3].v1]), x1, y1, z1);
-        lanesOf(load3(P[F[0].v2]), load3(P[F[1].v2]), load3(P[F[2].v2]), load3(P[F[3].v2]), x2, y2, z2);
-        const LaneEdges e = laneEdges(x0, y0, z0, x1, y1, z1, x2, y2, z2);
-        const int mask = decidedLanes(e);
-        __m128 nx, ny, nz;
-        laneNormals(e, nx, ny, nz);
+        const TriangleCorners *F[4] = {&triangles[f], &triangles[f + 1], &triangles[f + 2], &triangles[f + 3]};
         __m128 r[4];
-        vectorsOf(nx, ny, nz, r);
+        const int mask = fourNormals(P, F, r);
         for (int l = 0; l < 4; l++) {
             if (mask & (1 << l)) {
                 store3(out[f + l], r[l]);
                 made[f + l] = 1;
             } else {
-                made[f + l] = robustNormal(P[F[l].v0], P[F[l].v1], P[F[l].v2], out[f + l]);
+                made[f + l] = robustNormal(P[F[l]->v0], P[F[l]->v1], P[F[l]->v2], out[f + l]);
             }
         }
     }

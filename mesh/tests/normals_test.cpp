@@ -214,6 +214,19 @@ Soup awkward()
     return t;
 }
 
+// The elephant of the libcgal-demo meshes; empty, with a test failure, when it does not load.
+Soup elephant()
+{
+    Soup e{"elephant", {}, {}};
+    CObject3D* o = cgalmesh::Load("elephant");
+    EXPECT_NE(o, nullptr);
+    if (!o) return e;
+    for (int i = 0; i < o->nVertices; i++) e.positions.push_back(o->Vertices[i].Stok);
+    for (int f = 0; f < o->nFaces; f++) e.triangles.push_back({o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2});
+    cgalmesh::Release(o);
+    return e;
+}
+
 } // namespace
 
 // The normals made from those of the turned positions are, bit for bit, the ones computed from
@@ -222,12 +235,8 @@ Soup awkward()
 TEST(Normals, MirroredNormalsAreTheDirectOnes)
 {
     std::vector<Soup> soups = {torus(12, 16, false), torus(50, 100, false), torus(12, 16, true), awkward()};
-    CObject3D* o = cgalmesh::Load("elephant");
-    ASSERT_NE(o, nullptr);
-    Soup e{"elephant", {}, {}};
-    for (int i = 0; i < o->nVertices; i++) e.positions.push_back(o->Vertices[i].Stok);
-    for (int f = 0; f < o->nFaces; f++) e.triangles.push_back({o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2});
-    cgalmesh::Release(o);
+    Soup e = elephant();
+    ASSERT_FALSE(e.triangles.empty());
     soups.push_back(e);
     const float signs[][3] = {{1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, 1, -1}, {-1, 1, 1}, {-1, -1, -1}, {1, 1, 1}};
     int cancelled = 0, zeroFaces = 0;
@@ -643,12 +652,8 @@ TEST(Normals, SmoothingGroupFacesSeparatesTags)
 TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
 {
     std::vector<Soup> soups = {torus(12, 16, false), torus(12, 16, true), awkward()};
-    CObject3D* o = cgalmesh::Load("elephant");
-    ASSERT_NE(o, nullptr);
-    Soup e{"elephant", {}, {}};
-    for (int i = 0; i < o->nVertices; i++) e.positions.push_back(o->Vertices[i].Stok);
-    for (int f = 0; f < o->nFaces; f++) e.triangles.push_back({o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2});
-    cgalmesh::Release(o);
+    Soup e = elephant();
+    ASSERT_FALSE(e.triangles.empty());
     soups.push_back(e);
     int unmade = 0;
     for (const Soup& t : soups) {
