@@ -1,11 +1,14 @@
 #include "editor/shadereditor.h"
 
+#include "core/zerotable.h"
 #include "gui/edit.h"
 #include "gui/fonte.h"
 #include "platform/shell/events.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 EditShd ShaderEditor;
@@ -211,18 +214,34 @@ int ed_str_return_ptr_left_char(const char* s, char c) {
 }
 
 // ------------------------------------------------------------------ the object
+namespace {
+// The text, the clip and the hit table are zeroed mappings (core/zerotable.h): most processes
+// never open a shader editor, and neither their start nor the sanitizer build's exit scan then
+// touches the 3 MB of the two editors.
+constexpr size_t SHD_CELLS_BYTES = sizeof(float) * EditShd::SHD_HIT_ROWS * (EditShd::SHD_HIT_CELLS + 1);
+
+void* zeroed(size_t bytes) {
+    void* p = MapZeroedTable(bytes, false);
+    if (!p) {
+        std::fprintf(stderr, "kestomar: the shader editor cannot allocate its tables\n");
+        std::abort();
+    }
+    return p;
+}
+}  // namespace
+
 EditShd::EditShd() {
-    text = new char[SHD_TEXT_SIZE]();
-    clip = new char[SHD_TEXT_SIZE]();
-    cellx = new float[SHD_HIT_ROWS][SHD_HIT_CELLS + 1]();
+    text = static_cast<char*>(zeroed(SHD_TEXT_SIZE));
+    clip = static_cast<char*>(zeroed(SHD_TEXT_SIZE));
+    cellx = static_cast<float(*)[SHD_HIT_CELLS + 1]>(zeroed(SHD_CELLS_BYTES));
     std::memset(timelapse, 0, sizeof timelapse);
 }
 
 EditShd::~EditShd() {
     clearUndo();
-    delete[] text;
-    delete[] clip;
-    delete[] cellx;
+    UnmapZeroedTable(text, SHD_TEXT_SIZE, false);
+    UnmapZeroedTable(clip, SHD_TEXT_SIZE, false);
+    UnmapZeroedTable(cellx, SHD_CELLS_BYTES, false);
 }
 
 void EditShd::Init(Fonte* f) {
