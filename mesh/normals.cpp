@@ -60,22 +60,9 @@ void computeKeys(CObject3D *o)
     }
 }
 
-// Multiplies by 1 / length. A vertex that received nothing keeps (0, 0, 0) instead of becoming
-// not-a-number: an unused or fully degenerate vertex must not poison exports and shading.
 // |a|, as CVector::Norme computes it (the same operations in the same order), inline for the
 // loops of this file.
 inline float length(const CVector &a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-
-void normaliseVertex(CVector &n)
-{
-    float l = length(n);
-    if (l > 0.0f) {
-        float s = 1.0f / l;
-        n.x *= s;
-        n.y *= s;
-        n.z *= s;
-    }
-}
 
 // Unit (v2 - v0) x (v1 - v0) of three positions.
 CVector baseNormal(const CVector &a, const CVector &b, const CVector &c)
@@ -361,7 +348,7 @@ void accumulateMcv(CObject3D *o, const CFace &f, const CVector &n)
 
 void normaliseAll(CObject3D *o)
 {
-    for (int i = 0; i < o->nVertices; i++) normaliseVertex(o->Vertices[i].Norm);
+    for (int i = 0; i < o->nVertices; i++) NormaliseVertexSum(o->Vertices[i].Norm);
 }
 
 bool keyUsable(CObject3D *o, int k) { return k < 1024 && o->Keys[k] != nullptr; }
@@ -435,7 +422,7 @@ inline int fourNormals(const CVector *P, const Face *const F[4], __m128 r[4])
 // each face's into faceOut(f), and each vertex's sum of the made face normals around it (in face
 // order, from 0) divided by its length into vertexOut(v). The sums are kept four floats a vertex
 // and added a face at a time as its normal is made (one load and store a corner, the normal in a
-// register); the operations on each value are those of faceNormals, vaccum and normaliseVertex,
+// register); the operations on each value are those of faceNormals, vaccum and NormaliseVertexSum,
 // in their order, so the results are the same bit for bit.
 template <class Face, class FaceOut, class VertexOut>
 void compactNormals(const Face *faces, int nf, const CVector *P, int nv, FaceOut faceOut, VertexOut vertexOut)
@@ -473,7 +460,7 @@ void compactNormals(const Face *faces, int nf, const CVector *P, int nv, FaceOut
         add(q.v1, n);
         add(q.v2, n);
     }
-    // normaliseVertex four at a time: l = |n|; when l > 0, n times 1 / l.
+    // NormaliseVertexSum four at a time: l = |n|; when l > 0, n times 1 / l.
     for (; i + 4 <= nv; i += 4) {
         __m128 x, y, z;
         const float *s = S + 4 * (size_t)i;
@@ -490,7 +477,7 @@ void compactNormals(const Face *faces, int nf, const CVector *P, int nv, FaceOut
     for (; i < nv; i++) {
         CVector &n = vertexOut(i);
         store3(n, _mm_load_ps(S + 4 * (size_t)i));
-        normaliseVertex(n);
+        NormaliseVertexSum(n);
     }
 #else
     std::vector<CVector> sums((size_t)std::max(nv, 0), CVector{0, 0, 0});
@@ -505,7 +492,7 @@ void compactNormals(const Face *faces, int nf, const CVector *P, int nv, FaceOut
     for (; i < nv; i++) {
         CVector &n = vertexOut(i);
         n = sums[(size_t)i];
-        normaliseVertex(n);
+        NormaliseVertexSum(n);
     }
 #endif
 }
@@ -817,7 +804,7 @@ void NormaliseVertexNormals(CObject3D *obj) { normaliseAll(obj); }
 
 void NormaliseVertexNormals(CObject3D *obj, int first, int end)
 {
-    for (int i = std::max(first, 0); i < std::min(end, obj->nVertices); i++) normaliseVertex(obj->Vertices[i].Norm);
+    for (int i = std::max(first, 0); i < std::min(end, obj->nVertices); i++) NormaliseVertexSum(obj->Vertices[i].Norm);
 }
 
 void FaceNormalePrecalc(CFace *face, CObject3D *obj)
@@ -967,7 +954,7 @@ void CObject3D::CalculateNormals(int t)
     for (int i = 0; i < nFaces; i++)
         if (Faces[i].tag == t) FaceNormalePrecalcTag(&Faces[i], this);
     for (int i = 0; i < nVertices; i++)
-        if (Vertices[i].tag == 0) normaliseVertex(Vertices[i].Norm);
+        if (Vertices[i].tag == 0) NormaliseVertexSum(Vertices[i].Norm);
 }
 
 bool CObject3D::CalculateNormals(int t, bool (*stop)())
@@ -991,7 +978,7 @@ bool CObject3D::CalculateNormals(int t, bool (*stop)())
         }
         for (int i = 0; i < nVertices; i++) {
             if (asked(i)) return false;
-            normaliseVertex(Vertices[i].Norm);
+            NormaliseVertexSum(Vertices[i].Norm);
         }
         return true;
     }
@@ -1017,7 +1004,7 @@ bool CObject3D::CalculateNormals(int t, bool (*stop)())
     }
     for (int i = 0; i < nVertices; i++) {
         if (asked(i)) return false;
-        if (Vertices[i].tag == 0) normaliseVertex(Vertices[i].Norm);
+        if (Vertices[i].tag == 0) NormaliseVertexSum(Vertices[i].Norm);
     }
     return true;
 }

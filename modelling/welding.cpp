@@ -1795,15 +1795,8 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
             if (v + RECORD_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + RECORD_AHEAD]], sizeof(CVertex));
             block[q] = o->Vertices[survivor[v]];
             const float* sum = sums + 4 * (size_t)v;
-            float x = sum[0], y = sum[1], z = sum[2];
-            const float l = std::sqrt(x * x + y * y + z * z);
-            if (l > 0.0f) {
-                const float inverse = 1.0f / l;
-                x *= inverse;
-                y *= inverse;
-                z *= inverse;
-            }
-            block[q].Norm.Init(x, y, z);
+            block[q].Norm.Init(sum[0], sum[1], sum[2]);
+            NormaliseVertexSum(block[q].Norm);
         }
         if (verticesStreamed && n == RECORDS) streamOut(&V[at], block, sizeof block);
         else std::copy(block, block + n, V + at);
