@@ -648,7 +648,7 @@ TEST(Normals, SmoothingGroupFacesSeparatesTags)
 
 // The face normals alone, given a block of faces at a time of any size, are TriangleNormals' bit
 // for bit; the faces they say are made, their normals added to their corners in face order and
-// each sum divided by its length when above 0, give its vertex normals bit for bit.
+// each sum normalised (NormaliseVertexSum), give its vertex normals bit for bit.
 TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
 {
     std::vector<Soup> soups = {torus(12, 16, false), torus(12, 16, true), awkward()};
@@ -686,13 +686,7 @@ TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
             }
             for (int i = 0; i < nv; i++) {
                 CVector& s = sums[(size_t)i];
-                const float l = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
-                if (l > 0.0f) {
-                    const float inverse = 1.0f / l;
-                    s.x *= inverse;
-                    s.y *= inverse;
-                    s.z *= inverse;
-                }
+                NormaliseVertexSum(s);
                 ASSERT_EQ(std::memcmp(&s, &vn[(size_t)i], sizeof(CVector)), 0) << "vertex " << i;
             }
         }
