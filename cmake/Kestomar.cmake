@@ -100,11 +100,9 @@ function(kestomar_library name)
 extern const char* const kestomar_source_dir = \"${PROJECT_SOURCE_DIR}\";
 extern const char* const kestomar_binary_dir = \"${PROJECT_BINARY_DIR}\";
 extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DIR}/scratch\";
-extern const bool kestomar_address_checked = ${KESTOMAR_ADDRESS_CHECKED};
 ")
     add_executable(${name}_tests ${tsrcs} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp ${paths})
     set_source_files_properties(${paths} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    kestomar_plain_objects(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_DEPS} GTest::gtest)
     target_compile_options(${name}_tests PRIVATE ${KESTOMAR_TEST_OPTIONS})
     # The sources of heavy loops of their own (KESTOMAR_TEST_LOOPS, top CMakeLists.txt) compile
@@ -389,22 +387,6 @@ function(kestomar_ubsan_runtime name)
   endforeach()
 endfunction()
 
-# A test program whose own sources the ASan flavour compiles as the release flavour does (top
-# CMakeLists.txt): its main alone is compiled with the address checks, without the unchecked precompiled
-# header. The generated source of its folders says which build it is in.
-if(KESTOMAR_SANITIZE)
-  set(KESTOMAR_ADDRESS_CHECKED true)
-else()
-  set(KESTOMAR_ADDRESS_CHECKED false)
-endif()
-function(kestomar_plain_objects program)
-  set_property(TARGET ${program} PROPERTY KESTOMAR_PLAIN_OBJECTS ON)
-  if(KESTOMAR_SANITIZE)
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_main.cpp PROPERTIES
-                                COMPILE_OPTIONS "${KESTOMAR_SANITIZER_OPTIONS};-fno-sanitize=undefined" SKIP_PRECOMPILE_HEADERS ON)
-  endif()
-endfunction()
-
 # The standard headers most sources include, precompiled once for every library (the libraries
 # share their compile flags): parsing them took a quarter of a typical source's compile time.
 set(KESTOMAR_LIBRARY_PCH <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -422,7 +404,6 @@ function(kestomar_pch)
     add_library(kestomar_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
     target_link_libraries(kestomar_test_pch PRIVATE GTest::gtest)
     target_compile_options(kestomar_test_pch PRIVATE ${KESTOMAR_TEST_OPTIONS})
-    set_property(TARGET kestomar_test_pch PROPERTY KESTOMAR_PLAIN_OBJECTS ON)
     target_include_directories(kestomar_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
     target_precompile_headers(kestomar_test_pch PRIVATE ${KESTOMAR_TEST_PCH})
   endif()
@@ -460,7 +441,6 @@ function(kestomar_finish)
         add_library(kestomar_test_pch_${key} OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
         target_link_libraries(kestomar_test_pch_${key} PRIVATE GTest::gtest)
         target_compile_options(kestomar_test_pch_${key} PRIVATE ${KESTOMAR_TEST_OPTIONS})
-        set_property(TARGET kestomar_test_pch_${key} PROPERTY KESTOMAR_PLAIN_OBJECTS ON)
         target_compile_definitions(kestomar_test_pch_${key} PRIVATE ${definitions})
         target_include_directories(kestomar_test_pch_${key} PRIVATE ${PROJECT_SOURCE_DIR})
         target_precompile_headers(kestomar_test_pch_${key} PRIVATE ${KESTOMAR_TEST_PCH})

@@ -1,6 +1,6 @@
 // The edge tables' builders, compiled with the library alone: inline in the header, each test
-// source that built a table emitted its own unoptimised (and, in the address-checked build,
-// unchecked) copy, and the linker took a test object's copy for the library's calls as well.
+// source that built a table emitted its own unoptimised copy, and the linker took a test
+// object's copy for the library's calls as well.
 #include "modelling/edgetable.h"
 
 #include <utility>

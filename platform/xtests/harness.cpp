@@ -26,8 +26,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-// The leak checker's switches, present in the address-checked build only (this source is
-// compiled alike in every build).
+// The leak checker's switches, present in the address-checked build only.
 extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
 

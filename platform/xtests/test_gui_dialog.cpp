@@ -16,8 +16,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-// The leak checker's switches, present in the address-checked build only (this source is
-// compiled alike in every build).
+// The leak checker's switches, present in the address-checked build only.
 extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
 
