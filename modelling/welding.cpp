@@ -1374,25 +1374,19 @@ public:
             if (l >= nv) return;
             __builtin_prefetch(&index[(size_t)Vs[l].index], 1);
             const CVector& p = Vs[l].p;
-            const bool finite = finite3(p) && std::isfinite(Vs[l].m.x) && std::isfinite(Vs[l].m.y);
+            // Every magnitude at most the largest float (a NaN compares false): the position and
+            // the mapping's first coordinate in one register, its second in another.
+            const __m128 first = _mm_loadu_ps(&p.x), second = _mm_load_ss(&Vs[l].m.y);
+            const int inRange = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(first, magnitude), largest)) &
+                                _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(second, magnitude), largest));
+            const bool finite = inRange == 15;
             usable[(unsigned)l % AHEAD] = finite;
             if (!finite) return;
             const uint32_t tag = cellTag(p);
             tags[(unsigned)l % AHEAD] = tag;
             __builtin_prefetch(&cells.s[tag & cells.mask]);
         };
-        // Half as far ahead, the slot is in: its cell's latest group is fetched then (when the
-        // slot's first probe holds the cell). A vertex that is not finite left an older tag,
-        // whose fetch is only wasted.
-        const unsigned GROUP_AHEAD = AHEAD / 2;
-        auto groupAhead = [&](int l) {
-            if (l >= nv) return;
-            const uint32_t tag = tags[(unsigned)l % AHEAD];
-            const uint64_t slot = cells.s[tag & cells.mask];
-            if (slot && (uint32_t)(slot >> 32) == tag) __builtin_prefetch(&groups[(uint32_t)slot - 1]);
-        };
         for (int l = 0; l < (int)AHEAD; l++) tagAhead(l);
-        for (int l = 0; l < (int)GROUP_AHEAD; l++) groupAhead(l);
         // The loop's own copies of the arrays and the count it writes: its stores into the int
         // arrays could otherwise alias them, and each vertex would read them again.
         int* const newIndex = index.p;
@@ -1407,12 +1401,11 @@ public:
         };
         for (int l = 0; l < nv; l++) {
             if (team.stopAt((size_t)l)) throw WeldCancelled{};
-            const int i = Vs[l].index;
-            const Values v{Vs[l].p, Vs[l].m};
+            const SortedVertex& v = Vs[l];
+            const int i = v.index;
             const uint32_t tag = tags[(unsigned)l % AHEAD];
             const bool finite = usable[(unsigned)l % AHEAD];
             tagAhead(l + (int)AHEAD);
-            groupAhead(l + (int)GROUP_AHEAD);
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
             if (!finite) {
@@ -1462,11 +1455,6 @@ private:
         CVector p;
         CVector2 m;
         int head, last, near, inCell, headNew;
-    };
-    // A vertex's values, as the main pass compares them with the groups'.
-    struct Values {
-        CVector p;
-        CVector2 m;
     };
     struct Link {
         int group, next;
@@ -1542,11 +1530,21 @@ private:
         return tagOf((int64_t)(((double)p.x - origin[0]) * inv), (int64_t)(((double)p.y - origin[1]) * inv),
                      (int64_t)(((double)p.z - origin[2]) * inv));
     }
-    bool passes(const Group& x, const Values& y) const { return dist2(x.p, y.p) < a2 && dist2(x.m, y.m) < b2; }
-    static bool sameBits(const Group& x, const Values& y)
+    bool passes(const Group& x, const SortedVertex& y) const { return dist2(x.p, y.p) < a2 && dist2(x.m, y.m) < b2; }
+    // The 20 bytes of position and mapping (which begin both records) as two overlapping 16-byte
+    // units, compared in registers.
+    static bool sameBits(const Group& x, const SortedVertex& y)
     {
-        return std::memcmp(&x.p, &y.p, sizeof x.p) == 0 && std::memcmp(&x.m, &y.m, sizeof x.m) == 0;
+        const char* a = reinterpret_cast<const char*>(&x.p);
+        const char* b = reinterpret_cast<const char*>(&y.p);
+        const __m128i head = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+        const __m128i tail = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4)));
+        return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
     }
+    static_assert(offsetof(Group, m) == 12 && offsetof(SortedVertex, m) == 12 && sizeof(CVector2) == 8,
+                  "both records begin with the 12 bytes of position and the 8 of mapping");
     void link(int g, int q)
     {
         links.push_back(Link{q, groups[g].near});
@@ -1556,7 +1554,7 @@ private:
     }
 
     // The group of v's bits (v's cell: tag), made when new.
-    int groupOf(const Values& v, uint32_t tag)
+    int groupOf(const SortedVertex& v, uint32_t tag)
     {
         const size_t h = cells.find(tag);
         const int first = cells.s[h] ? cells.value(h) : -1;
@@ -1566,7 +1564,7 @@ private:
     }
     // A new group of v's bits at the head of its cell's list (slot h, whose list starts at first):
     // out of the main pass's line, which meets a group made already for most vertices.
-    __attribute__((noinline)) int newGroup(const Values& v, uint32_t tag, size_t h, int first)
+    __attribute__((noinline)) int newGroup(const SortedVertex& v, uint32_t tag, size_t h, int first)
     {
         const int g = made++;
         groups[g] = Group{v.p, v.m, -1, -1, -1, first, -1};

@@ -54,9 +54,9 @@ CObject3D* twoTriangles(float du)
 
 // A random face soup for the weld comparisons, the same for the same seed: clusters of
 // near-coincident points, copies of earlier vertices moved by exactly the tolerance or one float
-// step either side of it, NaN and infinite positions, NaN mappings, flat rounds, selected faces
-// in some rounds and morph keys (one of them null) in others. Small rounds stay below the 256
-// vertices at which the weld starts sorting. Its records before SetFaces.
+// step either side of it, NaN and infinite positions, NaN and infinite mappings, flat rounds,
+// selected faces in some rounds and morph keys (one of them null) in others. Small rounds stay
+// below the 256 vertices at which the weld starts sorting. Its records before SetFaces.
 CObject3D* drawSoup(unsigned seed, float tol)
 {
     std::mt19937 rng(seed);
@@ -89,6 +89,7 @@ CObject3D* drawSoup(unsigned seed, float tol)
             float* c = pick(3) == 0 ? &v.Stok.x : (pick(2) ? &v.Stok.y : &v.Stok.z);
             if (!(flat && c == &v.Stok.z)) *c += pick(2) ? d : -d;
             if (pick(4) == 0) v.Map.x += pick(2) ? 0.05f : 0.0005f;
+            if (pick(5) == 0) v.Map.y += pick(2) ? 0.05f : 0.0005f;
         } else {
             v.Stok.Init(pick(cells) * spacing + (unit01(rng) - 0.5f) * 4 * t,
                         pick(cells) * spacing + (unit01(rng) - 0.5f) * 4 * t,
@@ -98,6 +99,7 @@ CObject3D* drawSoup(unsigned seed, float tol)
         if (pick(200) == 0) v.Stok.y = std::numeric_limits<float>::quiet_NaN();
         if (pick(300) == 0) v.Stok.x = std::numeric_limits<float>::infinity();
         if (pick(100) == 0) v.Map.x = std::numeric_limits<float>::quiet_NaN();
+        if (pick(150) == 0) v.Map.y = -std::numeric_limits<float>::infinity();
         v.Diffuse.Init(unit01(rng), 0, 0, 1);
         v.tag = pick(5);
         v.coef = unit01(rng);
