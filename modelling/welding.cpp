@@ -783,6 +783,44 @@ CVector2 mappingOf(const CVertex& v)
     return m;
 }
 
+// The bounds the one-thread weld's first pass makes as the records go by: the extents of the
+// finite positions (lo, hi), and the box the orders make from every position (their comparisons:
+// a NaN changes nothing). Each is one register of the three coordinates (the fourth lane is not
+// used): as twelve scalars they lived on the stack, and each record waited on the stores of the
+// one before.
+struct FirstBounds {
+    __m128 lo, hi, boxLo, boxHi;
+};
+
+// Records [i0, i1) of X: their positions into P, their mappings (mappingOf) into M, and their
+// bounds into b; returns how many of the positions are finite. A call of its own per chunk, the
+// stop asked between them: with the stop's call in the same loop, the bounds were kept on the
+// stack, stored and loaded again for every record.
+__attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, CVector* P, CVector2* M, FirstBounds& b)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), largest = _mm_set1_ps(FLT_MAX);
+    __m128 lo = b.lo, hi = b.hi, boxLo = b.boxLo, boxHi = b.boxHi;
+    int count = 0;
+    for (int i = i0; i < i1; i++) {
+        const CVertex& x = X[i];
+        __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD);
+        __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD + 64);
+        P[(size_t)i] = x.Stok;
+        M[(size_t)i] = mappingOf(x);
+        const __m128 c = _mm_setr_ps(x.Stok.x, x.Stok.y, x.Stok.z, 0.0f);
+        // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
+        boxLo = _mm_min_ps(c, boxLo);
+        boxHi = _mm_max_ps(c, boxHi);
+        // Finite: every magnitude at most the largest float (a NaN compares false).
+        if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(c, magnitude), largest)) != 15) continue;
+        count++;
+        lo = _mm_min_ps(c, lo);
+        hi = _mm_max_ps(c, hi);
+    }
+    b = FirstBounds{lo, hi, boxLo, boxHi};
+    return count;
+}
+
 // Vertices whose compared values are the same bits (position, and mapping when compared) pass
 // and fail the weld's test with every other vertex alike: the search runs over one
 // representative per group. A vertex whose position is not finite forms no group: it neither
@@ -1268,43 +1306,20 @@ public:
         const size_t copies = room.mark();
         CVector* P = room.take<CVector>((size_t)nv);
         CVector2* M = room.take<CVector2>((size_t)nv);
-        // The extents of the finite positions (lo, hi), and the box the orders make from every
-        // position (their comparisons: a NaN changes nothing), made here as the records go by.
-        // Each is one register of the three coordinates (the fourth lane is not used): as twelve
-        // scalars they lived on the stack, and each record waited on the stores of the one before.
         const __m128 up = _mm_set1_ps(HUGE_VALF), down = _mm_set1_ps(-HUGE_VALF);
-        __m128 lo4 = up, hi4 = down, boxLo4 = up, boxHi4 = down;
+        FirstBounds bounds{up, down, up, down};
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), largest = _mm_set1_ps(FLT_MAX);
         int finite = 0;
-        // The stop is asked between chunks of its stride: the loops inside make no call, so the
-        // extent and the counts stay in registers.
-        const CVertex* const X = o->Vertices;
+        // The stop is asked between chunks of its stride.
         for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
             if (team.stopAt((size_t)i0)) throw WeldCancelled{};
-            int count = 0;
-            for (int i = i0, i1 = std::min(nv, i0 + Team::POLL); i < i1; i++) {
-                const CVertex& x = X[i];
-                __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD);
-                __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD + 64);
-                P[(size_t)i] = x.Stok;
-                M[(size_t)i] = mappingOf(x);
-                const __m128 c = _mm_setr_ps(x.Stok.x, x.Stok.y, x.Stok.z, 0.0f);
-                // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
-                boxLo4 = _mm_min_ps(c, boxLo4);
-                boxHi4 = _mm_max_ps(c, boxHi4);
-                // Finite: every magnitude at most the largest float (a NaN compares false).
-                if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(c, magnitude), largest)) != 15) continue;
-                count++;
-                lo4 = _mm_min_ps(c, lo4);
-                hi4 = _mm_max_ps(c, hi4);
-            }
-            finite += count;
+            finite += copyValues(o->Vertices, i0, std::min(nv, i0 + Team::POLL), P, M, bounds);
         }
         float lo[4], hi[4], boxLo[4], boxHi[4];
-        _mm_storeu_ps(lo, lo4);
-        _mm_storeu_ps(hi, hi4);
-        _mm_storeu_ps(boxLo, boxLo4);
-        _mm_storeu_ps(boxHi, boxHi4);
+        _mm_storeu_ps(lo, bounds.lo);
+        _mm_storeu_ps(hi, bounds.hi);
+        _mm_storeu_ps(boxLo, bounds.boxLo);
+        _mm_storeu_ps(boxHi, bounds.boxHi);
         const CVector box[2] = {CVector{boxLo[0], boxLo[1], boxLo[2]}, CVector{boxHi[0], boxHi[1], boxHi[2]}};
         orders.box = box;
         a2 = a * a;
