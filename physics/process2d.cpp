@@ -369,6 +369,16 @@ const bool WIDE_PROCESSOR = [] {
 // WIDE_PROCESSOR holds).
 #define KESTOMAR_WIDE __attribute__((target("avx"))) inline
 
+// Whether the processor runs the 512-bit AVX-512 F and DQ instructions (set before main).
+const bool WIDEST_PROCESSOR = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0;
+}();
+
+#define KESTOMAR_WIDEST __attribute__((target("avx,avx512f,avx512dq"))) inline
+
+KESTOMAR_WIDEST __m512 pick16(__mmask16 m, __m512 u, __m512 v) { return _mm512_mask_blend_ps(m, v, u); }
+
 KESTOMAR_WIDE __m256 halves(float lo, float hi) { return _mm256_set_m128(_mm_set1_ps(hi), _mm_set1_ps(lo)); }
 KESTOMAR_WIDE __m256 halves(const float* lo, const float* hi) { return _mm256_set_m128(_mm_load_ps(hi), _mm_load_ps(lo)); }
 KESTOMAR_WIDE __m256 halvesUnaligned(const float* lo, const float* hi)
@@ -521,6 +531,75 @@ KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const 
     return hit;
 }
 
+// Lane 4 i + j of a sixteen-lane pair test: lane i of a's quad field, lane j of b's. (The masked
+// forms, all lanes taken, as in the sixteen-lane iterations below.)
+KESTOMAR_WIDEST __m512 ofA16(const float* f)
+{
+    const __m512i pick = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    return _mm512_maskz_permutevar_ps(0xffff, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(f)), pick);
+}
+KESTOMAR_WIDEST __m512 ofB16(const float* f) { return _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(f)); }
+KESTOMAR_WIDEST __mmask16 gt16(__m512 u, __m512 v) { return _mm512_cmp_ps_mask(u, v, _CMP_GT_OS); }
+
+// behind, sixteen lanes at once.
+KESTOMAR_WIDEST __m512 behind16(__m512 u, __m512 v)
+{
+    const __mmask16 takeU = _mm512_cmp_ps_mask(u, v, _CMP_LE_OS) | _mm512_cmp_ps_mask(v, v, _CMP_UNORD_Q);
+    const __m512 m = _mm512_xor_ps(_mm512_set1_ps(-0.0f), pick16(takeU, u, v));
+    return _mm512_maskz_mov_ps(gt16(m, _mm512_setzero_ps()), m);
+}
+
+// The sixteen segment pairs of two outlines of at most four segments each (a quad each), a's
+// segment i against b's segment j in lane 4 i + j, by the eight-lane pass's operations. The pass
+// refuses every pair of a segment that lies apart from b's whole box (nearSegments) by each
+// pair's own box test, whose slack is no larger and whose box lies inside b's, and a padding
+// lane has no length: the lanes that cross are those of the eight-lane pass, in its order.
+// The contacts to add(px, py, nx, ny, depth); whether any.
+template <class Quad, class Add>
+KESTOMAR_WIDEST bool crossSixteen(const Quad& A, const Quad& B, Add add)
+{
+    const __m512 tiny = _mm512_set1_ps(1e-4f), one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
+    const __m512 ax1 = ofA16(A.x1), ay1 = ofA16(A.y1), ax2 = ofA16(A.x2), ay2 = ofA16(A.y2);
+    const __m512 alx = ofA16(A.lx), ahx = ofA16(A.hx), aly = ofA16(A.ly), ahy = ofA16(A.hy), am = ofA16(A.m);
+    const __m512 blx = ofB16(B.lx), bhx = ofB16(B.hx), bly = ofB16(B.ly), bhy = ofB16(B.hy);
+    const __m512 slack = _mm512_mul_ps(tiny, _mm512_add_ps(_mm512_maskz_max_ps(0xffff, am, ofB16(B.m)), one));
+    const __mmask16 apart = gt16(alx, _mm512_add_ps(bhx, slack)) | gt16(blx, _mm512_add_ps(ahx, slack)) |
+                            gt16(aly, _mm512_add_ps(bhy, slack)) | gt16(bly, _mm512_add_ps(ahy, slack));
+    const __m512 aex = ofA16(A.ex), aey = ofA16(A.ey), al = ofA16(A.l), a0 = ofA16(A.s0);
+    const __m512 bx1 = ofB16(B.x1), by1 = ofB16(B.y1), bx2 = ofB16(B.x2), by2 = ofB16(B.y2);
+    const __m512 bex = ofB16(B.ex), bey = ofB16(B.ey), bl = ofB16(B.l);
+    const __m512 a1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(aex, bx1), _mm512_mul_ps(aey, by1)), al);
+    const __m512 a2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(aex, bx2), _mm512_mul_ps(aey, by2)), al);
+    __mmask16 ok = ~apart & gt16(al, zero) & gt16(bl, zero);
+    const __m512 da = _mm512_sub_ps(a1, a2);
+    ok &= _mm512_cmp_ps_mask(da, zero, _CMP_NEQ_UQ);
+    const __m512 tb = _mm512_div_ps(_mm512_sub_ps(a1, a0), da);
+    ok &= _mm512_cmp_ps_mask(tb, zero, _CMP_GE_OS) & _mm512_cmp_ps_mask(tb, one, _CMP_LE_OS);
+    const __m512 b0 = ofB16(B.s0);
+    const __m512 b1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, ax1), _mm512_mul_ps(bey, ay1)), bl);
+    const __m512 b2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, ax2), _mm512_mul_ps(bey, ay2)), bl);
+    const __m512 db = _mm512_sub_ps(b2, b1);
+    ok &= _mm512_cmp_ps_mask(db, zero, _CMP_NEQ_UQ);
+    const __m512 ta = _mm512_div_ps(_mm512_sub_ps(b0, b1), db);
+    ok &= _mm512_cmp_ps_mask(ta, zero, _CMP_GE_OS) & _mm512_cmp_ps_mask(ta, one, _CMP_LE_OS);
+    if (!ok) return false;
+    alignas(64) float px[16], py[16], nx[16], ny[16], depth[16];
+    _mm512_store_ps(px, _mm512_add_ps(ax1, _mm512_mul_ps(ta, _mm512_sub_ps(ax2, ax1))));
+    _mm512_store_ps(py, _mm512_add_ps(ay1, _mm512_mul_ps(ta, _mm512_sub_ps(ay2, ay1))));
+    const __m512 down = behind16(_mm512_sub_ps(b1, b0), _mm512_sub_ps(b2, b0));
+    const __m512 back = behind16(_mm512_sub_ps(a1, a0), _mm512_sub_ps(a2, a0));
+    const __mmask16 own = _mm512_cmp_ps_mask(back, down, _CMP_LT_OS);
+    const __m512 sign = _mm512_set1_ps(-0.0f);
+    _mm512_store_ps(nx, pick16(own, _mm512_xor_ps(ofA16(A.nx), sign), ofB16(B.nx)));
+    _mm512_store_ps(ny, pick16(own, _mm512_xor_ps(ofA16(A.ny), sign), ofB16(B.ny)));
+    _mm512_store_ps(depth, pick16(own, back, down));
+    for (unsigned hits = ok; hits; hits &= hits - 1) {
+        const int j = __builtin_ctz(hits);
+        add(px[j], py[j], nx[j], ny[j], depth[j]);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const SegmentQuad* qa, int na, CPhysicObject2D* b,
@@ -534,6 +613,8 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const SegmentQuad* qa, int
         auto add = [&](float px, float py, float nx, float ny, float depth) {
             addContact(px, py, nx, ny, b->tableIndex, depth);
         };
+        if (widestContactTest && WIDEST_PROCESSOR && na >= 1 && na <= 4 && nb >= 1 && nb <= 4)
+            return crossSixteen(qa[0], qb[0], add);
         return crossingsWide(boxB, qa, na, qb, nb, add);
     }
     bool hit = false;
@@ -1149,15 +1230,6 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
     }
 }
 
-// Whether the processor runs the 512-bit AVX-512 F and DQ instructions (set before main).
-const bool WIDEST_PROCESSOR = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0;
-}();
-
-#define KESTOMAR_WIDEST __attribute__((target("avx,avx512f,avx512dq"))) inline
-
-KESTOMAR_WIDEST __m512 pick16(__mmask16 m, __m512 u, __m512 v) { return _mm512_mask_blend_ps(m, v, u); }
 
 // transpose8 in each 128-bit quarter of four sixteen-lane values: four records in the quarters of
 // each turned into their four values, and back. (Here and below the masked forms of the unpacks,

@@ -914,16 +914,19 @@ void polygon(CPhysicObject2D* b, int sides, float hx, float hy)
 
 // Two outlines touch exactly where their segments cross: one contact for each crossing pair, at
 // its point, pushing along whichever of the two segments' normals leaves it shallower, whatever
-// shortcut the test takes, four segment pairs at once or eight. Boxes, and outlines of 7 and 9
-// segments (more than four), side by side and corner to corner, turned a little, from sunk to
-// just apart, near the origin and far from it (where rounding is coarse).
+// shortcut the test takes, four segment pairs at once, eight or sixteen. Boxes, a triangle and a
+// box both ways, and outlines of 7 and 9 segments (more than four), side by side and corner to
+// corner, turned a little, from sunk to just apart, near the origin and far from it (where
+// rounding is coarse).
 TEST(World2D, OutlineContactsAreTheSegmentCrossings)
 {
-    int crossings = 0, cases[3] = {0, 0, 0}, ownNormal = 0, tried = 0;
-    for (int shapes = 0; shapes < 3; shapes++)
-        for (const bool wide : {true, false}) {
+    const int kinds = 5;
+    int crossings = 0, cases[kinds] = {}, ownNormal = 0, tried = 0;
+    for (int shapes = 0; shapes < kinds; shapes++)
+        for (const int wide : {2, 1, 0}) {
             auto w = world();
-            w->wideContactTest = wide;
+            w->wideContactTest = wide > 0;
+            w->widestContactTest = wide == 2;
             CPhysicObject2D* a = w->addDynamic();
             CPhysicObject2D* b = w->addDynamic();
             if (shapes == 0) {
@@ -932,9 +935,15 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
             } else if (shapes == 1) {
                 polygon(a, 7, 0.65f, 0.65f);
                 polygon(b, 9, 0.45f, 0.75f);
-            } else {
+            } else if (shapes == 2) {
                 polygon(a, 9, 0.6f, 0.6f);
                 box(b, 0.4f, 0.7f);
+            } else if (shapes == 3) {
+                polygon(a, 3, 0.7f, 0.7f);
+                box(b, 0.4f, 0.7f);
+            } else {
+                box(a, 0.5f, 0.5f);
+                polygon(b, 3, 0.6f, 0.8f);
             }
             std::mt19937 rng(3);
             std::uniform_real_distribution<float> turn(-0.05f, 0.05f);
@@ -946,8 +955,8 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
                             a->y = -origin;
                             a->w = k ? turn(rng) : 0.0f;
                             b->w = k ? turn(rng) : 0.0f;
-                            // Outlines of many sides are turned all the way round, so that each
-                            // of their segments meets the other outline.
+                            // Outlines other than two boxes are turned all the way round, so
+                            // that each of their segments meets the other outline.
                             if (shapes > 0) {
                                 a->w += 2.1f * (float)k;
                                 b->w += 1.6f * (float)k;
@@ -987,9 +996,13 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
                         }
         }
     // Both kinds occur, for each kind of outline: pairs that cross and pairs that do not.
-    for (int shapes = 0; shapes < 3; shapes++) EXPECT_GT(cases[shapes], 100) << shapes;
-    EXPECT_LT(cases[0] + cases[1] + cases[2], tried);
-    EXPECT_GT(crossings, cases[0] + cases[1] + cases[2]);
+    int touching = 0;
+    for (int shapes = 0; shapes < kinds; shapes++) {
+        EXPECT_GT(cases[shapes], 100) << shapes;
+        touching += cases[shapes];
+    }
+    EXPECT_LT(touching, tried);
+    EXPECT_GT(crossings, touching);
     // Both pushes occur: along the other segment's normal and against a's own.
     EXPECT_GT(ownNormal, 0);
     EXPECT_LT(ownNormal, crossings);
