@@ -151,9 +151,10 @@ public:
     // The outlines' contact test takes eight segment pairs at once on a processor with 256-bit
     // vectors (the contacts are those of four at once, which false selects).
     bool wideContactTest = true;
-    // With wideContactTest, two outlines of at most four segments each are tested sixteen segment
-    // pairs at once on a processor with 512-bit vectors (the contacts are those of eight at once,
-    // which false selects).
+    // With wideContactTest, on a processor with 512-bit vectors, two outlines of at most four
+    // segments each are tested sixteen segment pairs at once, and four outlines of four segments
+    // in a row are placed at once (the outlines and contacts are those of eight pairs at once and
+    // of one outline at a time, which false selects).
     bool widestContactTest = true;
     // The contact iterations take two lanes of four at once on such a processor (the impulses are
     // those of one lane of four at a time, which false selects).

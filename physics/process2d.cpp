@@ -292,48 +292,56 @@ int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>
 
 int CPhysic2D::placeSegments(CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box)
 {
-    // CPhysicObject2D::place's operations in its order, four segments at once.
+    // CPhysicObject2D::place's operations in its order, four segments at once: their base points
+    // read as four rows (bx1, by1, bx2, by2) turned into four values, their world points written
+    // back the same way.
     const float c = std::cos(b->w), s = std::sin(b->w);
     const __m128 x = _mm_set1_ps(b->x), y = _mm_set1_ps(b->y), cw = _mm_set1_ps(c), sw = _mm_set1_ps(s);
-    CSeg2D zero;
-    CSeg2D* g[4];
-    Bounds bounds;
-    auto finish = [&](int count) {
-        for (int j = count; j < 4; j++) g[j] = &zero;
-        const __m128 bx1 = _mm_setr_ps(g[0]->bx1, g[1]->bx1, g[2]->bx1, g[3]->bx1);
-        const __m128 by1 = _mm_setr_ps(g[0]->by1, g[1]->by1, g[2]->by1, g[3]->by1);
-        const __m128 bx2 = _mm_setr_ps(g[0]->bx2, g[1]->bx2, g[2]->bx2, g[3]->bx2);
-        const __m128 by2 = _mm_setr_ps(g[0]->by2, g[1]->by2, g[2]->by2, g[3]->by2);
+    const __m128 inf = _mm_set1_ps(INFINITY), sign = _mm_set1_ps(-0.0f);
+    // The bounds lx, ly, -hx, -hy as Bounds::take makes lx, ly, hx, hy: `x < lo ? x : lo`
+    // (_mm_min_ps(x, lo)) over the points in their order keeps the first of the least; the
+    // highest is the negated least of the negated points. Taken lane by lane, then the lanes in
+    // order: the least of a run is that of its least parts, none of which is a NaN (each starts
+    // from INFINITY and passes NaNs over).
+    __m128 bounds = inf;
+    int n = 0;
+    for (CElement<CSeg2D>* e = b->segments.first; e;) {
+        CSeg2D* g[4];
+        __m128 r[4];
+        int count = 0;
+        for (; count < 4 && e; count++, e = e->next) {
+            g[count] = &e->data;
+            r[count] = _mm_loadu_ps(&e->data.bx1);
+        }
         // The padding lanes are segments of no length at 0, as appendSegments pads.
+        for (int j = count; j < 4; j++) r[j] = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+        const __m128 bx1 = r[0], by1 = r[1], bx2 = r[2], by2 = r[3];
         const __m128 real = _mm_cmplt_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps((float)count));
         const __m128 x1 = _mm_and_ps(real, _mm_add_ps(_mm_add_ps(x, _mm_mul_ps(bx1, cw)), _mm_mul_ps(by1, sw)));
         const __m128 y1 = _mm_and_ps(real, _mm_add_ps(_mm_sub_ps(y, _mm_mul_ps(bx1, sw)), _mm_mul_ps(by1, cw)));
         const __m128 x2 = _mm_and_ps(real, _mm_add_ps(_mm_add_ps(x, _mm_mul_ps(bx2, cw)), _mm_mul_ps(by2, sw)));
         const __m128 y2 = _mm_and_ps(real, _mm_add_ps(_mm_sub_ps(y, _mm_mul_ps(bx2, sw)), _mm_mul_ps(by2, cw)));
-        alignas(16) float wx1[4], wy1[4], wx2[4], wy2[4];
-        _mm_store_ps(wx1, x1);
-        _mm_store_ps(wy1, y1);
-        _mm_store_ps(wx2, x2);
-        _mm_store_ps(wy2, y2);
-        for (int j = 0; j < count; j++) {
-            g[j]->x1 = wx1[j];
-            g[j]->y1 = wy1[j];
-            g[j]->x2 = wx2[j];
-            g[j]->y2 = wy2[j];
-            bounds.take(wx1[j], wy1[j], wx2[j], wy2[j]);
-        }
+        __m128 w[4] = {x1, y1, x2, y2};
+        _MM_TRANSPOSE4_PS(w[0], w[1], w[2], w[3]);
+        for (int j = 0; j < count; j++) _mm_storeu_ps(&g[j]->x1, w[j]);
+        // Each lane's bounds (a padding lane's INFINITY, which changes none), then the lanes'.
+        auto least = [&](__m128 u, __m128 v) { return _mm_or_ps(_mm_and_ps(real, _mm_min_ps(v, _mm_min_ps(u, inf))), _mm_andnot_ps(real, inf)); };
+        __m128 t[4] = {least(x1, x2), least(y1, y2), least(_mm_xor_ps(x1, sign), _mm_xor_ps(x2, sign)),
+                       least(_mm_xor_ps(y1, sign), _mm_xor_ps(y2, sign))};
+        _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+        for (int j = 0; j < 4; j++) bounds = _mm_min_ps(t[j], bounds);
         appendQuad(x1, y1, x2, y2, count, out);
-    };
-    int n = 0, j = 0;
-    for (CElement<CSeg2D>* e = b->segments.first; e; e = e->next, n++) {
-        g[j] = &e->data;
-        if (++j == 4) {
-            finish(4);
-            j = 0;
-        }
+        n += count;
     }
-    if (j > 0) finish(j);
-    *box = {bounds.lx, bounds.ly, bounds.hx, bounds.hy, bounds.far()};
+    alignas(16) float f[4];
+    _mm_store_ps(f, bounds);
+    Bounds made;
+    made.lx = f[0];
+    made.ly = f[1];
+    made.hx = -f[2];
+    made.hy = -f[3];
+    *box = {made.lx, made.ly, made.hx, made.hy, made.far()};
     return n;
 }
 
@@ -1400,6 +1408,99 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
     }
 }
 
+// v's four quarters to field of quads q[0] to q[3].
+template <class Quad>
+KESTOMAR_WIDEST void putQuarters(Quad* q, float (Quad::*field)[4], __m512 v)
+{
+    _mm_store_ps(q[0].*field, _mm512_maskz_extractf32x4_ps(0xf, v, 0));
+    _mm_store_ps(q[1].*field, _mm512_maskz_extractf32x4_ps(0xf, v, 1));
+    _mm_store_ps(q[2].*field, _mm512_maskz_extractf32x4_ps(0xf, v, 2));
+    _mm_store_ps(q[3].*field, _mm512_maskz_extractf32x4_ps(0xf, v, 3));
+}
+
+// placeSegments of four outlines of four segments each at once (outline q's segments g[4 q] to
+// g[4 q + 3] in quarter q of sixteen lanes), by its operations lane by lane: their world outlines,
+// their quads (appendQuad's, appended in order) and their boxes.
+template <class Quad, class Box>
+KESTOMAR_WIDEST void placeFours(CPhysicObject2D* const* b, CSeg2D* const* g, std::vector<Quad>& out, Box* boxes)
+{
+    alignas(16) float bx[4], by[4], bc[4], bs[4];
+    for (int q = 0; q < 4; q++) {
+        bx[q] = b[q]->x;
+        by[q] = b[q]->y;
+        bc[q] = std::cos(b[q]->w);
+        bs[q] = std::sin(b[q]->w);
+    }
+    const __m512i quarter = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m512 x = _mm512_maskz_permutexvar_ps(0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(bx)));
+    const __m512 y = _mm512_maskz_permutexvar_ps(0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(by)));
+    const __m512 cw = _mm512_maskz_permutexvar_ps(0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(bc)));
+    const __m512 sw = _mm512_maskz_permutexvar_ps(0xffff, quarter, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(bs)));
+    // Row k: segment k's base points of each outline, turned into the four values.
+    __m512 r[4];
+    for (int k = 0; k < 4; k++) {
+        r[k] = _mm512_maskz_broadcast_f32x4(0x000f, _mm_loadu_ps(&g[k]->bx1));
+        r[k] = _mm512_mask_broadcast_f32x4(r[k], 0x00f0, _mm_loadu_ps(&g[4 + k]->bx1));
+        r[k] = _mm512_mask_broadcast_f32x4(r[k], 0x0f00, _mm_loadu_ps(&g[8 + k]->bx1));
+        r[k] = _mm512_mask_broadcast_f32x4(r[k], 0xf000, _mm_loadu_ps(&g[12 + k]->bx1));
+    }
+    transpose16(r[0], r[1], r[2], r[3]);
+    const __m512 bx1 = r[0], by1 = r[1], bx2 = r[2], by2 = r[3];
+    const __m512 x1 = _mm512_add_ps(_mm512_add_ps(x, _mm512_mul_ps(bx1, cw)), _mm512_mul_ps(by1, sw));
+    const __m512 y1 = _mm512_add_ps(_mm512_sub_ps(y, _mm512_mul_ps(bx1, sw)), _mm512_mul_ps(by1, cw));
+    const __m512 x2 = _mm512_add_ps(_mm512_add_ps(x, _mm512_mul_ps(bx2, cw)), _mm512_mul_ps(by2, sw));
+    const __m512 y2 = _mm512_add_ps(_mm512_sub_ps(y, _mm512_mul_ps(bx2, sw)), _mm512_mul_ps(by2, cw));
+    __m512 w[4] = {x1, y1, x2, y2};
+    transpose16(w[0], w[1], w[2], w[3]);
+    for (int k = 0; k < 4; k++) {
+        _mm_storeu_ps(&g[k]->x1, _mm512_maskz_extractf32x4_ps(0xf, w[k], 0));
+        _mm_storeu_ps(&g[4 + k]->x1, _mm512_maskz_extractf32x4_ps(0xf, w[k], 1));
+        _mm_storeu_ps(&g[8 + k]->x1, _mm512_maskz_extractf32x4_ps(0xf, w[k], 2));
+        _mm_storeu_ps(&g[12 + k]->x1, _mm512_maskz_extractf32x4_ps(0xf, w[k], 3));
+    }
+    // The bounds as placeSegments folds them: each lane's, then the lanes' in order.
+    const __m512 inf = _mm512_set1_ps(INFINITY), sign = _mm512_set1_ps(-0.0f);
+    __m512 t[4] = {_mm512_maskz_min_ps(0xffff, x2, _mm512_maskz_min_ps(0xffff, x1, inf)),
+                   _mm512_maskz_min_ps(0xffff, y2, _mm512_maskz_min_ps(0xffff, y1, inf)),
+                   _mm512_maskz_min_ps(0xffff, _mm512_xor_ps(x2, sign), _mm512_maskz_min_ps(0xffff, _mm512_xor_ps(x1, sign), inf)),
+                   _mm512_maskz_min_ps(0xffff, _mm512_xor_ps(y2, sign), _mm512_maskz_min_ps(0xffff, _mm512_xor_ps(y1, sign), inf))};
+    transpose16(t[0], t[1], t[2], t[3]);
+    __m512 bounds = inf;
+    for (int k = 0; k < 4; k++) bounds = _mm512_maskz_min_ps(0xffff, t[k], bounds);
+    alignas(64) float f[16];
+    _mm512_store_ps(f, bounds);
+    const size_t at = out.size();
+    out.resize(at + 4);
+    Quad* q = out.data() + at;
+    putQuarters(q, &Quad::x1, x1);
+    putQuarters(q, &Quad::y1, y1);
+    putQuarters(q, &Quad::x2, x2);
+    putQuarters(q, &Quad::y2, y2);
+    putQuarters(q, &Quad::lx, _mm512_maskz_min_ps(0xffff, x1, x2));
+    putQuarters(q, &Quad::hx, _mm512_maskz_max_ps(0xffff, x1, x2));
+    putQuarters(q, &Quad::ly, _mm512_maskz_min_ps(0xffff, y1, y2));
+    putQuarters(q, &Quad::hy, _mm512_maskz_max_ps(0xffff, y1, y2));
+    const __m512 ax1 = _mm512_andnot_ps(sign, x1), ax2 = _mm512_andnot_ps(sign, x2);
+    const __m512 ay1 = _mm512_andnot_ps(sign, y1), ay2 = _mm512_andnot_ps(sign, y2);
+    putQuarters(q, &Quad::m, _mm512_maskz_max_ps(0xffff, _mm512_maskz_max_ps(0xffff, ax1, ax2), _mm512_maskz_max_ps(0xffff, ay1, ay2)));
+    const __m512 ex = _mm512_sub_ps(y1, y2), ey = _mm512_sub_ps(x1, x2);
+    const __m512 l = _mm512_maskz_sqrt_ps(0xffff, _mm512_add_ps(_mm512_mul_ps(ey, ey), _mm512_mul_ps(ex, ex)));
+    putQuarters(q, &Quad::ex, ex);
+    putQuarters(q, &Quad::ey, ey);
+    putQuarters(q, &Quad::l, l);
+    putQuarters(q, &Quad::s0, _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(ex, x1), _mm512_mul_ps(ey, y1)), l));
+    putQuarters(q, &Quad::nx, _mm512_div_ps(ex, l));
+    putQuarters(q, &Quad::ny, _mm512_div_ps(_mm512_sub_ps(x2, x1), l));
+    for (int k = 0; k < 4; k++) {
+        Bounds made;
+        made.lx = f[4 * k];
+        made.ly = f[4 * k + 1];
+        made.hx = -f[4 * k + 2];
+        made.hy = -f[4 * k + 3];
+        boxes[k] = {made.lx, made.ly, made.hx, made.hy, made.far()};
+    }
+}
+
 #undef KESTOMAR_WIDEST
 #undef KESTOMAR_WIDE
 
@@ -2259,19 +2360,39 @@ void CPhysic2D::process(float dt)
             dynamicSegments.resize((size_t)nbDynamics);
         }
         bool jointed = false;
+        // Four outlines of four segments each in a row are placed at once (placeFours) on a
+        // processor with 512-bit vectors; placed is the first body not placed yet.
+        const bool fours = wideContactTest && widestContactTest && WIDEST_PROCESSOR;
+        int placed = 0;
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* b = dynamics[i];
-            if (!rests) {
+            if (rests) {
+                b->place();
+            } else if (i >= placed) {
                 dynamicFirst[(size_t)i] = (int)passQuads.size();
-                if (b->shape == 1) {
+                CSeg2D* g[16];
+                int four = 0;
+                for (; fours && four < 4 && i + four < nbDynamics; four++) {
+                    const CPhysicObject2D* o = dynamics[i + four];
+                    CElement<CSeg2D>* e = o->shape == 1 ? nullptr : o->segments.first;
+                    int k = 0;
+                    for (; k < 4 && e; k++, e = e->next) g[4 * four + k] = &e->data;
+                    if (k < 4 || e) break;
+                }
+                if (four == 4) {
+                    placeFours(dynamics + i, g, passQuads, &dynamicBoxes[(size_t)i]);
+                    for (int q = 0; q < 4; q++) {
+                        dynamicFirst[(size_t)(i + q)] = dynamicFirst[(size_t)i] + q;
+                        dynamicSegments[(size_t)(i + q)] = 4;
+                    }
+                    placed = i + 4;
+                } else if (b->shape == 1) {
                     b->place();
                     dynamicSegments[(size_t)i] = 0;
                     dynamicBoxes[(size_t)i] = {NAN, NAN, NAN, NAN, NAN};
                 } else {
                     dynamicSegments[(size_t)i] = placeSegments(b, passQuads, &dynamicBoxes[(size_t)i]);
                 }
-            } else {
-                b->place();
             }
             b->touched = 0;
             b->ow = b->w;

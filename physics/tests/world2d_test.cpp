@@ -1008,4 +1008,49 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
     EXPECT_LT(ownNormal, crossings);
 }
 
+// The contact pass's sixteen-lane work on a processor with 512-bit vectors (four outlines of four
+// segments in a row placed at once, two outlines of at most four segments each tested sixteen
+// segment pairs at once) gives the eight-lane pass's world outlines, contacts and states bit for
+// bit: a pile of boxes with balls, triangles and outlines of five segments among them (which
+// break the runs of four boxes), compared after every step, the contact table with them.
+TEST(World2D, WidestContactTestMatchesEightLanes)
+{
+    std::vector<float> steps[2];
+    for (int widest = 0; widest < 2; widest++) {
+        auto w = grounded();
+        w->widestContactTest = widest == 1;
+        for (int k = 0; k < 150; k++) {
+            CPhysicObject2D* o;
+            if (k % 23 == 5) {
+                o = w->addDynamicBall(0.5f);
+            } else {
+                o = w->addDynamic();
+                if (k % 17 == 3) polygon(o, 3, 0.55f, 0.55f);
+                else if (k % 29 == 8) polygon(o, 5, 0.55f, 0.55f);
+                else box(o, 0.5f, 0.5f);
+            }
+            o->x = ((float)(k % 20) - 9.5f) * 1.1f + (k / 20 % 2 ? 0.3f : 0.0f);
+            o->y = 0.6f + 1.2f * (float)(k / 20);
+            o->w = -0.25f * std::sin(1.7f * (float)k);
+            o->friction = 0.2f;
+            o->restitution = 0.3f;
+        }
+        for (int s = 0; s < 40; s++) {
+            w->process(1.0f / 60.0f);
+            for (int i = 0; i < w->nbDynamics; i++) {
+                const CPhysicObject2D* b = w->dynamics[i];
+                for (const float f : {b->x, b->y, b->w, b->vx, b->vy, b->vw}) steps[widest].push_back(f);
+                for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next)
+                    for (const float f : {e->data.x1, e->data.y1, e->data.x2, e->data.y2}) steps[widest].push_back(f);
+            }
+            steps[widest].push_back((float)w->nbContacts);
+            for (int c = 0; c < w->nbContacts; c++)
+                for (const float f : {w->contactX[c], w->contactY[c], w->contactNX[c], w->contactNY[c], w->contactDepth[c],
+                                      (float)w->contactOther[c]})
+                    steps[widest].push_back(f);
+        }
+    }
+    expectSameBits(steps[0], steps[1]);
+}
+
 }  // namespace
