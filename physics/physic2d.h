@@ -331,6 +331,9 @@ private:
     // length, its start's place on its own line and its normal as CSeg2D::intersection computes
     // them.
     struct alignas(16) SegmentQuad {
+        // Left unset: every field is written as the quad is made (a vector's resize would zero
+        // them first).
+        SegmentQuad() {}
         float x1[4], y1[4], x2[4], y2[4];
         float lx[4], hx[4], ly[4], hy[4], m[4];
         float ex[4], ey[4], l[4];  // y1 - y2, x1 - x2, and the length
