@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 #include <xmmintrin.h>
@@ -289,6 +290,11 @@ int CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<SegmentQuad>
     *box = {bounds.lx, bounds.ly, bounds.hx, bounds.hy, bounds.far()};
     return n;
 }
+
+// The placements read a segment's base points and write its world points four floats at a time.
+static_assert(offsetof(CSeg2D, by2) == offsetof(CSeg2D, bx1) + 3 * sizeof(float) &&
+                  offsetof(CSeg2D, y2) == offsetof(CSeg2D, x1) + 3 * sizeof(float),
+              "a segment's base points and world points each lie side by side");
 
 int CPhysic2D::placeSegments(CPhysicObject2D* b, std::vector<SegmentQuad>& out, OutlineBox* box)
 {
