@@ -545,12 +545,18 @@ KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const 
     return hit;
 }
 
-// Lane 4 i + j of a sixteen-lane pair test: lane i of a's quad field, lane j of b's. (The masked
-// forms, all lanes taken, as in the sixteen-lane iterations below.)
-KESTOMAR_WIDEST __m512 ofA16(const float* f)
+// Lane 4 i + j of a sixteen-lane pair test: lane i of a's quad field, lane j of b's. a's fields
+// are read four at a time, as rows of sixteen floats, and field k of a row is spread by one
+// permute (not a load and a permute a field). (The masked forms, all lanes taken, as in the
+// sixteen-lane iterations below.)
+KESTOMAR_WIDEST __m512 rowA16(const float* f) { return _mm512_maskz_loadu_ps(0xffff, f); }
+template <int k>
+KESTOMAR_WIDEST __m512 ofA16(__m512 row)
 {
-    const __m512i pick = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    return _mm512_maskz_permutevar_ps(0xffff, _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(f)), pick);
+    const __m512i pick = _mm512_setr_epi32(4 * k, 4 * k, 4 * k, 4 * k, 4 * k + 1, 4 * k + 1, 4 * k + 1, 4 * k + 1,
+                                           4 * k + 2, 4 * k + 2, 4 * k + 2, 4 * k + 2, 4 * k + 3, 4 * k + 3,
+                                           4 * k + 3, 4 * k + 3);
+    return _mm512_maskz_permutexvar_ps(0xffff, pick, row);
 }
 KESTOMAR_WIDEST __m512 ofB16(const float* f) { return _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(f)); }
 KESTOMAR_WIDEST __mmask16 gt16(__m512 u, __m512 v) { return _mm512_cmp_ps_mask(u, v, _CMP_GT_OS); }
@@ -572,14 +578,19 @@ KESTOMAR_WIDEST __m512 behind16(__m512 u, __m512 v)
 template <class Quad, class Add>
 KESTOMAR_WIDEST bool crossSixteen(const Quad& A, const Quad& B, Add add)
 {
+    // The rows x1 y1 x2 y2, lx hx ly hy, m ex ey l and l s0 nx ny (the last ends with the quad).
+    static_assert(offsetof(Quad, ny) == offsetof(Quad, x1) + 56 * sizeof(float) && sizeof(Quad) == 60 * sizeof(float),
+                  "a quad's fields lie side by side in their order");
+    const __m512 ends = rowA16(A.x1), boxes = rowA16(A.lx), lines = rowA16(A.m), normals = rowA16(A.l);
     const __m512 tiny = _mm512_set1_ps(1e-4f), one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
-    const __m512 ax1 = ofA16(A.x1), ay1 = ofA16(A.y1), ax2 = ofA16(A.x2), ay2 = ofA16(A.y2);
-    const __m512 alx = ofA16(A.lx), ahx = ofA16(A.hx), aly = ofA16(A.ly), ahy = ofA16(A.hy), am = ofA16(A.m);
+    const __m512 ax1 = ofA16<0>(ends), ay1 = ofA16<1>(ends), ax2 = ofA16<2>(ends), ay2 = ofA16<3>(ends);
+    const __m512 alx = ofA16<0>(boxes), ahx = ofA16<1>(boxes), aly = ofA16<2>(boxes), ahy = ofA16<3>(boxes);
+    const __m512 am = ofA16<0>(lines);
     const __m512 blx = ofB16(B.lx), bhx = ofB16(B.hx), bly = ofB16(B.ly), bhy = ofB16(B.hy);
     const __m512 slack = _mm512_mul_ps(tiny, _mm512_add_ps(_mm512_maskz_max_ps(0xffff, am, ofB16(B.m)), one));
     const __mmask16 apart = gt16(alx, _mm512_add_ps(bhx, slack)) | gt16(blx, _mm512_add_ps(ahx, slack)) |
                             gt16(aly, _mm512_add_ps(bhy, slack)) | gt16(bly, _mm512_add_ps(ahy, slack));
-    const __m512 aex = ofA16(A.ex), aey = ofA16(A.ey), al = ofA16(A.l), a0 = ofA16(A.s0);
+    const __m512 aex = ofA16<1>(lines), aey = ofA16<2>(lines), al = ofA16<3>(lines), a0 = ofA16<1>(normals);
     const __m512 bx1 = ofB16(B.x1), by1 = ofB16(B.y1), bx2 = ofB16(B.x2), by2 = ofB16(B.y2);
     const __m512 bex = ofB16(B.ex), bey = ofB16(B.ey), bl = ofB16(B.l);
     const __m512 a1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(aex, bx1), _mm512_mul_ps(aey, by1)), al);
@@ -604,8 +615,8 @@ KESTOMAR_WIDEST bool crossSixteen(const Quad& A, const Quad& B, Add add)
     const __m512 back = behind16(_mm512_sub_ps(a1, a0), _mm512_sub_ps(a2, a0));
     const __mmask16 own = _mm512_cmp_ps_mask(back, down, _CMP_LT_OS);
     const __m512 sign = _mm512_set1_ps(-0.0f);
-    _mm512_store_ps(nx, pick16(own, _mm512_xor_ps(ofA16(A.nx), sign), ofB16(B.nx)));
-    _mm512_store_ps(ny, pick16(own, _mm512_xor_ps(ofA16(A.ny), sign), ofB16(B.ny)));
+    _mm512_store_ps(nx, pick16(own, _mm512_xor_ps(ofA16<2>(normals), sign), ofB16(B.nx)));
+    _mm512_store_ps(ny, pick16(own, _mm512_xor_ps(ofA16<3>(normals), sign), ofB16(B.ny)));
     _mm512_store_ps(depth, pick16(own, back, down));
     for (unsigned hits = ok; hits; hits &= hits - 1) {
         const int j = __builtin_ctz(hits);
