@@ -1588,11 +1588,14 @@ private:
         // that passes never lies outside it).
         for (int q = first; q >= 0; q = groups[q].inCell)
             if (passes(groups[q], v)) link(g, q);
+        // No group lies in a cell below 0 (every finite position is at or above the origin), so
+        // the box starts at cell 0 at the lowest, where the truncation of a number below 0 lands;
+        // the box's high end is at or above the origin, its truncation its floor.
         int64_t c0[3], c1[3];
         const double x[3] = {v.p.x, v.p.y, v.p.z};
         for (int k = 0; k < 3; k++) {
-            c0[k] = floorInt((x[k] - reach - origin[k]) * inv);
-            c1[k] = floorInt((x[k] + reach - origin[k]) * inv);
+            c0[k] = std::max<int64_t>(0, (int64_t)((x[k] - reach - origin[k]) * inv));
+            c1[k] = (int64_t)((x[k] + reach - origin[k]) * inv);
         }
         if (c0[0] != c1[0] || c0[1] != c1[1] || c0[2] != c1[2])
             for (int64_t cz = c0[2]; cz <= c1[2]; cz++)
