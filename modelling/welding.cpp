@@ -1308,7 +1308,6 @@ public:
         CVector2* M = room.take<CVector2>((size_t)nv);
         const __m128 up = _mm_set1_ps(HUGE_VALF), down = _mm_set1_ps(-HUGE_VALF);
         FirstBounds bounds{up, down, up, down};
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), largest = _mm_set1_ps(FLT_MAX);
         int finite = 0;
         // The stop is asked between chunks of its stride.
         for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
@@ -1377,7 +1376,17 @@ public:
         cells.init(room.take<uint64_t>(slots), slots);
         // Last: only the groups made are touched.
         groups = room.take<Group>((size_t)finite);
-        const int64_t window = 2 * (int64_t)std::min(s.w, nv);
+        mergePass(Vs, nv, 2 * (int64_t)std::min(s.w, nv), may, team);
+        return true;
+    }
+
+private:
+    // The merging pass over the sorted vertices (window: the sorted positions a match may lie
+    // back), in a function of its own: beside the rest of run() its counts and pointers did not
+    // fit the registers kept across the calls, and were stored and loaded again for every vertex.
+    __attribute__((noinline)) void mergePass(const SortedVertex* Vs, int nv, int64_t window, const char* may, Team& team)
+    {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), largest = _mm_set1_ps(FLT_MAX);
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
         // cell slot and index are fetched some vertices ahead, its cell's tag made then; 32
         // ahead, as 16 came too late for slots and indices outside the second-level cache.
@@ -1458,10 +1467,8 @@ public:
             x.last = l;
         }
         kept = count;
-        return true;
     }
 
-private:
     // A group of equal bits: its values, the earliest member not yet left behind by the window's
     // start and the latest member (sorted positions, -1 none; members chained by `next`), the
     // first of its links to the groups within the tolerances, the next group of its cell, and
