@@ -783,6 +783,14 @@ CVector2 mappingOf(const CVertex& v)
     return m;
 }
 
+// The lanes of c that are finite, as a movemask: every magnitude at most the largest float (a
+// NaN compares false).
+int finiteLanes(__m128 c)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    return _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(c, magnitude), _mm_set1_ps(FLT_MAX)));
+}
+
 // The bounds the one-thread weld's first pass makes as the records go by: the extents of the
 // finite positions (lo, hi), and the box the orders make from every position (their comparisons:
 // a NaN changes nothing). Each is one register of the three coordinates (the fourth lane is not
@@ -798,7 +806,6 @@ struct FirstBounds {
 // stack, stored and loaded again for every record.
 __attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, CVector* P, CVector2* M, FirstBounds& b)
 {
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), largest = _mm_set1_ps(FLT_MAX);
     __m128 lo = b.lo, hi = b.hi, boxLo = b.boxLo, boxHi = b.boxHi;
     int count = 0;
     for (int i = i0; i < i1; i++) {
@@ -811,8 +818,7 @@ __attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, CVect
         // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
         boxLo = _mm_min_ps(c, boxLo);
         boxHi = _mm_max_ps(c, boxHi);
-        // Finite: every magnitude at most the largest float (a NaN compares false).
-        if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(c, magnitude), largest)) != 15) continue;
+        if (finiteLanes(c) != 15) continue;
         count++;
         lo = _mm_min_ps(c, lo);
         hi = _mm_max_ps(c, hi);
@@ -1386,7 +1392,6 @@ private:
     // fit the registers kept across the calls, and were stored and loaded again for every vertex.
     __attribute__((noinline)) void mergePass(const SortedVertex* Vs, int nv, int64_t window, const char* may, Team& team)
     {
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), largest = _mm_set1_ps(FLT_MAX);
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
         // cell slot and index are fetched some vertices ahead, its cell's tag made then; 32
         // ahead, as 16 came too late for slots and indices outside the second-level cache.
@@ -1398,12 +1403,10 @@ private:
             if (l >= nv) return;
             __builtin_prefetch(&index[(size_t)Vs[l].index], 1);
             const CVector& p = Vs[l].p;
-            // Every magnitude at most the largest float (a NaN compares false): the position and
-            // the mapping's first coordinate in one register, its second in another.
+            // The position and the mapping's first coordinate in one register, its second in
+            // another (whose other lanes are 0, finite).
             const __m128 first = _mm_loadu_ps(&p.x), second = _mm_load_ss(&Vs[l].m.y);
-            const int inRange = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(first, magnitude), largest)) &
-                                _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(second, magnitude), largest));
-            const bool finite = inRange == 15;
+            const bool finite = (finiteLanes(first) & finiteLanes(second)) == 15;
             usable[(unsigned)l % AHEAD] = finite;
             if (!finite) return;
             const uint32_t tag = cellTag(p);

@@ -252,6 +252,17 @@ public:
             hy = y > hy ? y : hy;
         }
     }
+    // The bounds the vectorised placements fold: the least x and y, then the least of the
+    // negated x and y, which are the highest negated.
+    static Bounds folded(const float* f)
+    {
+        Bounds b;
+        b.lx = f[0];
+        b.ly = f[1];
+        b.hx = -f[2];
+        b.hy = -f[3];
+        return b;
+    }
     float far() const
     {
         float f = 0.0f;
@@ -342,11 +353,7 @@ int CPhysic2D::placeSegments(CPhysicObject2D* b, std::vector<SegmentQuad>& out, 
     }
     alignas(16) float f[4];
     _mm_store_ps(f, bounds);
-    Bounds made;
-    made.lx = f[0];
-    made.ly = f[1];
-    made.hx = -f[2];
-    made.hy = -f[3];
+    const Bounds made = Bounds::folded(f);
     *box = {made.lx, made.ly, made.hx, made.hy, made.far()};
     return n;
 }
@@ -1509,11 +1516,7 @@ KESTOMAR_WIDEST void placeFours(CPhysicObject2D* const* b, CSeg2D* const* g, std
     putQuarters(q, &Quad::nx, _mm512_div_ps(ex, l));
     putQuarters(q, &Quad::ny, _mm512_div_ps(_mm512_sub_ps(x2, x1), l));
     for (int k = 0; k < 4; k++) {
-        Bounds made;
-        made.lx = f[4 * k];
-        made.ly = f[4 * k + 1];
-        made.hx = -f[4 * k + 2];
-        made.hy = -f[4 * k + 3];
+        const Bounds made = Bounds::folded(f + 4 * k);
         boxes[k] = {made.lx, made.ly, made.hx, made.hy, made.far()};
     }
 }
