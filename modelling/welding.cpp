@@ -1053,23 +1053,49 @@ struct Groups {
     }
 };
 
+// A face record's last 48 bytes (from mp0 on): they hold every field the weld carries but the
+// tag and the coef, the others (cell, visited, Flag2, Tag3 and the padding) being left zero.
+constexpr size_t FACE_TAIL = 96;
+static_assert(offsetof(CFace, mp0) == FACE_TAIL && sizeof(CFace) == FACE_TAIL + 48 &&
+                  offsetof(CFace, nT) > FACE_TAIL && offsetof(CFace, nT2) > FACE_TAIL &&
+                  offsetof(CFace, flag) > FACE_TAIL && offsetof(CFace, nL) > FACE_TAIL &&
+                  offsetof(CFace, nLV) > FACE_TAIL && offsetof(CFace, tag2) > FACE_TAIL &&
+                  offsetof(CFace, Flag) > FACE_TAIL,
+              "the carried fields but the tag and the coef lie in a face record's last three units");
+static_assert(FACE_TAIL % 16 == 0 && sizeof(CFace) % 16 == 0, "a face record is whole 16-byte units");
+static_assert(offsetof(CFace, v0) == 0 && offsetof(CFace, v1) == 4 && offsetof(CFace, v2) == 8 &&
+                  offsetof(CFace, p0) == 16 && offsetof(CFace, p1) == 24 && offsetof(CFace, p2) == 32 &&
+                  offsetof(CFace, Norm) == 40 && sizeof(CVector) == 12 && offsetof(CFace, tag) == 64 &&
+                  offsetof(CFace, coef) == 68 && offsetof(CFace, mp0) + 8 == offsetof(CFace, mp1) &&
+                  offsetof(CFace, mp2) == 112 && offsetof(CFace, nL) == 128 && sizeof(CVector2) == 8,
+              "the face writer's units: corners, vertices, normal, tag and coef, then the tail");
+
+// The bytes of a face record's tail that copyFaceFields carries (all ones, the others zero).
+struct TailMask {
+    __m128i unit[3];
+    TailMask()
+    {
+        CFace keep;
+        std::memset(static_cast<void*>(&keep), 0, sizeof keep);
+        std::memset(static_cast<void*>(&keep.mp0), 0xff, 3 * sizeof(CVector2));
+        keep.nT = keep.nT2 = keep.tag2 = -1;
+        keep.flag = keep.Flag = 0xff;
+        keep.nL = keep.nLV = -1;
+        for (int u = 0; u < 3; u++)
+            unit[u] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&keep) + FACE_TAIL) + u);
+    }
+};
+
 // What the face writer carries from a face record (copyFace's fields less the normal, which it
 // makes anew) with its corners, in one cache line: read in the sorted order the faces lie apart,
-// and a record spans three lines.
+// and a record spans three lines. The tail is the record's own, masked (TailMask), so that the
+// writer stores it as it is; the coef is the record's (read there when the orders made none).
 struct alignas(64) FaceFields {
+    __m128i tail[3];
     int v0, v1, v2;
-    int tag, nL, nLV;
-    float coef;
-    CVector2 mp0, mp1, mp2;
-    short nT, nT2, tag2;
-    unsigned char flag, Flag;
+    int tag;
 };
 static_assert(sizeof(FaceFields) == 64, "a face's fields fill one cache line");
-
-FaceFields fieldsOf(const CFace& f)
-{
-    return FaceFields{f.v0, f.v1, f.v2, f.tag, f.nL, f.nLV, f.coef, f.mp0, f.mp1, f.mp2, f.nT, f.nT2, f.tag2, f.flag, f.Flag};
-}
 
 // Each input face's corners, copied once with whether any face is selected (tag2), for the passes
 // that need no more of the face records; ranks: room for the corners as sorted positions, three
@@ -1088,30 +1114,22 @@ struct FaceCorners {
         std::atomic<bool> selected{false};
         team.run(workers, [&](int w) {
             bool any = false;
-            // The fields a block at a time, made on the stack and then stored past the caches in
-            // whole lines (the writer reads them much later): a record's 16-byte units read back
-            // at once from the smaller stores that made it waited for them.
-            constexpr int BLOCK = 16;
-            alignas(64) FaceFields block[BLOCK];
+            // The fields are made in registers and stored past the caches in whole lines (the
+            // writer reads them much later).
+            const TailMask mask;
             const int end = rangeStart(nf, w + 1, workers);
-            for (int j0 = rangeStart(nf, w, workers); j0 < end; j0 += BLOCK) {
-                const int j1 = std::min(end, j0 + BLOCK);
-                int j = j0;
-                for (; j < j1; j++) {
-                    if (team.stopAt((size_t)j)) break;
-                    const CFace& f = o->Faces[j];
-                    for (int k = 0; k < 3; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + READ_AHEAD + 64 * k);
-                    input[j] = TriangleCorners{f.v0, f.v1, f.v2};
-                    if (fields) block[j - j0] = fieldsOf(f);
-                    any = any || f.tag2 != 0;
+            for (int j = rangeStart(nf, w, workers); j < end; j++) {
+                if (team.stopAt((size_t)j)) break;
+                const CFace& f = o->Faces[j];
+                for (int k = 0; k < 3; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + READ_AHEAD + 64 * k);
+                input[j] = TriangleCorners{f.v0, f.v1, f.v2};
+                if (fields) {
+                    const __m128i* tail = reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&f) + FACE_TAIL);
+                    __m128i* to = reinterpret_cast<__m128i*>(&fields[j]);
+                    for (int u = 0; u < 3; u++) _mm_stream_si128(to + u, _mm_and_si128(_mm_loadu_si128(tail + u), mask.unit[u]));
+                    _mm_stream_si128(to + 3, _mm_setr_epi32(f.v0, f.v1, f.v2, f.tag));
                 }
-                if (fields)
-                    for (int k = j0; k < j; k++) {
-                        const __m128i* from = reinterpret_cast<const __m128i*>(&block[k - j0]);
-                        __m128i* to = reinterpret_cast<__m128i*>(&fields[k]);
-                        for (int u = 0; u < 4; u++) _mm_stream_si128(to + u, _mm_load_si128(from + u));
-                    }
-                if (j < j1) break;
+                any = any || f.tag2 != 0;
             }
             if (any) selected.store(true, std::memory_order_relaxed);
             _mm_sfence();
@@ -1666,7 +1684,12 @@ void copyFace(CFace& d, const CFace& s)
     copyFaceFields(d, s);
 }
 
-void copyFace(CFace& d, const FaceFields& s) { copyFaceFields(d, s); }
+// The same from a face's fields, less the coef (the caller's: SortedView::coefAt).
+void copyFace(CFace& d, const FaceFields& s)
+{
+    std::memcpy(reinterpret_cast<char*>(&d) + FACE_TAIL, s.tail, sizeof s.tail);
+    d.tag = s.tag;
+}
 
 // A face's corners t (indices of nv vertices) made their new indices, -1 first when the face
 // collapses; false then.
@@ -1729,17 +1752,12 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     // The faces' fields, read in the sorted order, lie apart: fetched some faces ahead, as are
     // the survivors' records below.
     const int RECORD_AHEAD = 32;
-    static_assert(sizeof(CFace) % 16 == 0, "a face record is whole 16-byte units");
-    CFace zero;
-    std::memset(static_cast<void*>(&zero), 0, sizeof zero);
     CFace* const F = r->Faces;
     CVertex* const V = r->Vertices;
     const FaceFields* const fields = corners.fields;
     const bool facesStreamed = ((uintptr_t)F & 15) == 0;
-    // The records a block of RECORDS kept faces at a time, made on the stack (whole 16-byte
-    // units): a record read while its stores were still on their way would wait for them.
+    // A block of RECORDS kept faces at a time.
     constexpr int RECORDS = 16;
-    alignas(16) CFace faces[RECORDS];
     // Two blocks' new corners and sorted positions: the next block's are listed while this one is
     // made, and their positions and sums fetched (they lie apart in a mesh's sorted order).
     TriangleCorners corner[2][RECORDS];
@@ -1780,28 +1798,35 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
                 _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), add));
             }
         }
+        // Each record's nine 16-byte units made in registers and stored as they are: the corners
+        // (and padding), their vertices, the normal, the tag and coef, zeros (the centre and the
+        // neighbours), then the fields' tail. Made on the stack, a record's units read back at
+        // once from the smaller stores that made them would wait for them.
         for (int q = 0; q < n; q++) {
             const int at = from[q], fi = s.face(at);
             const FaceFields& f = fields[fi];
             const TriangleCorners& t = tri[q];
-            CFace& d = faces[q];
-            d = zero;
-            d.Init(t.v0, t.v1, t.v2);
-            d.p0 = &V[t.v0];
-            d.p1 = &V[t.v1];
-            d.p2 = &V[t.v2];
-            copyFace(d, f);
+            __m128i u[9];
+            u[0] = _mm_setr_epi32(t.v0, t.v1, t.v2, 0);
+            u[1] = _mm_set_epi64x((long long)(uintptr_t)&V[t.v1], (long long)(uintptr_t)&V[t.v0]);
+            u[2] = _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)(uintptr_t)&V[t.v2]),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&normal[q])));
+            u[3] = _mm_castps_si128(_mm_load_ss(&normal[q].z));
+            u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(f.tag), _mm_castps_si128(_mm_set_ss(s.coefAt(at, o->Faces[fi], fi))));
+            u[5] = _mm_setzero_si128();
+            for (int k = 0; k < 3; k++) u[6 + k] = _mm_load_si128(&f.tail[k]);
             if (vertexMapping) {  // by the input's corners
-                d.mp0 = o->Vertices[f.v0].Map;
-                d.mp1 = o->Vertices[f.v1].Map;
-                d.mp2 = o->Vertices[f.v2].Map;
+                auto map = [o](int v) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&o->Vertices[v].Map)); };
+                u[6] = _mm_unpacklo_epi64(map(f.v0), map(f.v1));
+                u[7] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(u[7]), _mm_castsi128_pd(map(f.v2))));
             }
-            d.coef = s.coefAt(at, f, fi);
-            if (mode == 0) d.nL = at;
-            d.Norm = normal[q];
+            if (mode == 0) u[8] = _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(u[8]), _mm_castsi128_ps(_mm_cvtsi32_si128(at))));
+            __m128i* d = reinterpret_cast<__m128i*>(&F[nf + q]);
+            if (facesStreamed)
+                for (int k = 0; k < 9; k++) _mm_stream_si128(d + k, u[k]);
+            else
+                for (int k = 0; k < 9; k++) _mm_storeu_si128(d + k, u[k]);
         }
-        if (facesStreamed) streamOut(&F[nf], faces, sizeof(CFace) * (size_t)n);
-        else std::copy(faces, faces + n, F + nf);
         nf += n;
         n = next;
     }
@@ -2154,7 +2179,7 @@ CObject3D* weldPasses(CObject3D* o, float a, float b, int mode, bool vertexMappi
                 d.mp1 = o->Vertices[f.v1].Map;
                 d.mp2 = o->Vertices[f.v2].Map;
             }
-            d.coef = s.coefAt(j, f, fi);
+            d.coef = s.coefAt(j, o->Faces[fi], fi);
             if (numbered) d.nL = j;
         };
         const FaceFields* const fields = corners.fields;

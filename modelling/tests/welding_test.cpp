@@ -181,6 +181,53 @@ void expectSameWeld(CObject3D* a, CObject3D* b, const std::string& what, bool sc
         ASSERT_TRUE(same(a->Keys[k], b->Keys[k], sizeof(float) * 6 * (size_t)a->nVertices)) << what << " key " << k;
 }
 
+
+// Every face field the weld carries that drawSoup leaves zero drawn (the corner mappings, the
+// second texture and lightmap numbers, both flag bytes), and those the weld leaves zero (the world
+// normal, the centre, the neighbours and the scratch marks) not zero, from a draw of its own.
+void drawFaceFields(CObject3D* o, unsigned seed)
+{
+    std::mt19937 rng(seed * 7919u + 1);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int j = 0; j < o->nFaces; j++) {
+        CFace& f = o->Faces[j];
+        f.mp0.Init(pick(100) * 0.01f, pick(7) * 0.5f);
+        f.mp1.Init(pick(100) * 0.01f, pick(7) * 0.5f);
+        f.mp2.Init(pick(100) * 0.01f, pick(7) * 0.5f);
+        f.nT2 = (short)pick(5);
+        f.nLV = pick(1000) - 500;
+        f.flag = (unsigned char)pick(256);
+        f.Flag = (unsigned char)pick(256);
+        f.NormCalc.Init(1, 2, 3);
+        f.Center.Init(4, 5, 6);
+        f.f01 = f.f12 = f.f20 = 7;
+        f.cell = 9;
+        f.visited = 11;
+        f.Flag2 = 13;
+        f.Tag3 = 17;
+    }
+}
+
+// Every byte of two welds' records the same, the faces' vertex pointers taken as indices.
+void expectSameRecords(const CObject3D* a, const CObject3D* b, const std::string& what)
+{
+    ASSERT_EQ(a == nullptr, b == nullptr) << what;
+    if (!a) return;
+    ASSERT_EQ(a->nVertices, b->nVertices) << what;
+    ASSERT_EQ(a->nFaces, b->nFaces) << what;
+    for (int i = 0; i < a->nVertices; i++)
+        ASSERT_EQ(std::memcmp(&a->Vertices[i], &b->Vertices[i], sizeof(CVertex)), 0) << what << " vertex " << i;
+    auto bytes = [](const CObject3D* o, int j) {
+        std::array<unsigned char, sizeof(CFace)> c;
+        std::memcpy(c.data(), static_cast<const void*>(&o->Faces[j]), sizeof(CFace));
+        for (int k = 0; k < 3; k++) {
+            const long long at = o->Faces[j].vp[k] - o->Vertices;
+            std::memcpy(c.data() + offsetof(CFace, vp) + k * sizeof(CVertex*), &at, sizeof at);
+        }
+        return c;
+    };
+    for (int j = 0; j < a->nFaces; j++) ASSERT_EQ(bytes(a, j), bytes(b, j)) << what << " face " << j;
+}
 }  // namespace
 
 TEST(Welding, SharedEdgeByMapping)
@@ -502,6 +549,36 @@ TEST(Welding, ThreadCountsGiveTheSameWeld)
     release(mapped);
     release(keyed);
     release(sp);
+}
+
+// The weld on the calling thread writes its faces from a copy of their fields, the threads' weld
+// from the records: the same records byte for byte, every field a face carries drawn and those
+// that the weld leaves zero not zero in the input, in both face modes and with the corner
+// mappings from the vertices, below and above the size at which the weld sorts.
+TEST(Welding, OneThreadWritesTheThreadsRecords)
+{
+    struct Workers {
+        int saved = WELD_WORKERS;
+        ~Workers() { WELD_WORKERS = saved; }
+    } restore;
+    const float tolerances[][2] = {{0.01f, 100}, {0.03f, -1}, {0.0f, 1.0f}};
+    const unsigned rounds = cgalmesh::SANITIZED ? 4 : 8;
+    for (unsigned seed = 1; seed <= rounds; seed++)
+        for (auto& t : tolerances)
+            for (int kind = 0; kind < 3; kind++) {
+                CObject3D* w[2] = {};
+                for (int k = 0; k < 2; k++) {
+                    WELD_WORKERS = k == 0 ? 1 : 3;
+                    CObject3D* o = weldSoup(seed, t[0]);
+                    drawFaceFields(o, seed);
+                    w[k] = kind == 2 ? ConvertLinearVertexMapping(o, t[0], t[1]) : ConvertLinear(o, t[0], t[1], kind);
+                    release(o);
+                }
+                expectSameRecords(w[0], w[1], std::to_string(seed) + " " + std::to_string(t[0]) + " kind " + std::to_string(kind));
+                for (CObject3D* x : w)
+                    if (x) release(x);
+                if (HasFatalFailure()) return;
+            }
 }
 
 // Meshes of the archive (scans, CAD parts, meshes with holes and open borders) weld on the calling
