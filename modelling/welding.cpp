@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -783,13 +782,14 @@ CVector2 mappingOf(const CVertex& v)
     return m;
 }
 
-// The lanes of c that are finite, as a movemask: every magnitude at most the largest float (a
-// NaN compares false).
-int finiteLanes(__m128 c)
+// The lanes finite in both a and b, as a movemask: x - x is 0 for a finite x and a NaN for an
+// infinity or a NaN, and only NaNs are unordered. Without constants: the merging pass's calls keep
+// no vector register, and a mask there was made again for every vertex.
+int finiteLanes(__m128 a, __m128 b)
 {
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    return _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(c, magnitude), _mm_set1_ps(FLT_MAX)));
+    return _mm_movemask_ps(_mm_cmpord_ps(_mm_sub_ps(a, a), _mm_sub_ps(b, b)));
 }
+int finiteLanes(__m128 c) { return finiteLanes(c, c); }
 
 // The bounds the one-thread weld's first pass makes as the records go by: the extents of the
 // finite positions (lo, hi), and the box the orders make from every position (their comparisons:
@@ -1424,7 +1424,7 @@ private:
             // The position and the mapping's first coordinate in one register, its second in
             // another (whose other lanes are 0, finite).
             const __m128 first = _mm_loadu_ps(&p.x), second = _mm_load_ss(&Vs[l].m.y);
-            const bool finite = (finiteLanes(first) & finiteLanes(second)) == 15;
+            const bool finite = finiteLanes(first, second) == 15;
             usable[(unsigned)l % AHEAD] = finite;
             if (!finite) return;
             const uint32_t tag = cellTag(p);

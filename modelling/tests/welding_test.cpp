@@ -254,6 +254,30 @@ TEST(Welding, SharedEdgeByMapping)
     }
 }
 
+// Copies bit for bit of a vertex whose mapping is infinite stay apart: their mapping distances are
+// not numbers, not 0. The square's other shared corners merge beside them.
+TEST(Welding, InfiniteMappingsStayApart)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        bool first, second;  // the copies of (0,0,0) given the mapping (inf, 0), those of (1,0,1) (1, -inf)
+        int vertices;
+    } cases[] = {{true, false, 5}, {false, true, 5}, {true, true, 6}};
+    for (const Case& c : cases) {
+        CObject3D* o = twoTriangles(0);
+        for (int i : {0, 5})
+            if (c.first) o->Vertices[i].Map.x = inf;
+        for (int i : {2, 3})
+            if (c.second) o->Vertices[i].Map.y = -inf;
+        CObject3D* r = ConvertLinear(o, SMALLF, 0.001f);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->nVertices, c.vertices) << c.first << " " << c.second;
+        EXPECT_EQ(r->nFaces, 2);
+        release(r);
+        release(o);
+    }
+}
+
 TEST(Welding, CollapsedFacesAndChains)
 {
     // A triangle with two corners within a is dropped; only such triangles give null.
