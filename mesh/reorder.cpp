@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 namespace {
@@ -330,9 +332,22 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
             if (sorted) {
                 // Each slice's records go to its own stream: the stream's next lines are fetched
                 // ahead, as the stores waited on each line read in.
+                static_assert(sizeof(SortedVertex) == 24 && offsetof(SortedVertex, m) == 12 &&
+                                  offsetof(SortedVertex, index) == 20,
+                              "a sorted value is the position, the pair and the index, side by side");
                 place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
                     __builtin_prefetch(&sorted[to + 8], 1);
-                    sorted[to] = SortedVertex{P[i], pairs[i], i};
+                    // The record by two stores from three loads (the compiler made it of five
+                    // loads, three shuffles and three stores): x, y, z and the pair's first, then
+                    // the pair's second and the index.
+                    const CVector& p = P[i];
+                    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+                    const __m128 m = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pairs[i])));
+                    const __m128 zm = _mm_unpacklo_ps(_mm_load_ss(&p.z), m);  // z, m.x, 0, m.y
+                    char* const record = reinterpret_cast<char*>(&sorted[to]);
+                    _mm_storeu_ps(reinterpret_cast<float*>(record), _mm_movelh_ps(xy, zm));
+                    const __m128i tail = _mm_unpacklo_epi32(_mm_castps_si128(_mm_shuffle_ps(m, m, 1)), _mm_cvtsi32_si128(i));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(record + 16), tail);
                 });
             } else {
                 place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) { vertexOrder[to] = i; });
