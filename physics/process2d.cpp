@@ -568,12 +568,12 @@ KESTOMAR_WIDEST __m512 ofA16(__m512 row)
 KESTOMAR_WIDEST __m512 ofB16(const float* f) { return _mm512_maskz_broadcast_f32x4(0xffff, _mm_load_ps(f)); }
 KESTOMAR_WIDEST __mmask16 gt16(__m512 u, __m512 v) { return _mm512_cmp_ps_mask(u, v, _CMP_GT_OS); }
 
-// behind, sixteen lanes at once.
+// behind, sixteen lanes at once, where neither u nor v is NaN (of two equal values or two zeros
+// either gives the same result); a lane with a NaN gives a value of no use.
 KESTOMAR_WIDEST __m512 behind16(__m512 u, __m512 v)
 {
-    const __mmask16 takeU = _mm512_cmp_ps_mask(u, v, _CMP_LE_OS) | _mm512_cmp_ps_mask(v, v, _CMP_UNORD_Q);
-    const __m512 m = _mm512_xor_ps(_mm512_set1_ps(-0.0f), pick16(takeU, u, v));
-    return _mm512_maskz_mov_ps(gt16(m, _mm512_setzero_ps()), m);
+    const __m512 m = _mm512_xor_ps(_mm512_set1_ps(-0.0f), _mm512_maskz_min_ps(0xffff, u, v));
+    return _mm512_maskz_max_ps(0xffff, m, _mm512_setzero_ps());
 }
 
 // The sixteen segment pairs of two outlines of at most four segments each (a quad each), a's
@@ -602,28 +602,32 @@ KESTOMAR_WIDEST bool crossSixteen(const Quad& A, const Quad& B, Add add)
     const __m512 bex = ofB16(B.ex), bey = ofB16(B.ey), bl = ofB16(B.l);
     const __m512 a1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(aex, bx1), _mm512_mul_ps(aey, by1)), al);
     const __m512 a2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(aex, bx2), _mm512_mul_ps(aey, by2)), al);
-    __mmask16 ok = ~apart & gt16(al, zero) & gt16(bl, zero);
+    // The eight-lane pass's refusals of a segment of no length (l is +0, or NaN) and of da or db
+    // zero are left to the ratios: then a1 or b1 is infinite or NaN, or a ratio has a zero below
+    // it, so tb or ta is not a number in [0, 1].
+    __mmask16 ok = ~apart;
     const __m512 da = _mm512_sub_ps(a1, a2);
-    ok &= _mm512_cmp_ps_mask(da, zero, _CMP_NEQ_UQ);
     const __m512 tb = _mm512_div_ps(_mm512_sub_ps(a1, a0), da);
     ok &= _mm512_cmp_ps_mask(tb, zero, _CMP_GE_OS) & _mm512_cmp_ps_mask(tb, one, _CMP_LE_OS);
     const __m512 b0 = ofB16(B.s0);
     const __m512 b1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, ax1), _mm512_mul_ps(bey, ay1)), bl);
     const __m512 b2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, ax2), _mm512_mul_ps(bey, ay2)), bl);
     const __m512 db = _mm512_sub_ps(b2, b1);
-    ok &= _mm512_cmp_ps_mask(db, zero, _CMP_NEQ_UQ);
     const __m512 ta = _mm512_div_ps(_mm512_sub_ps(b0, b1), db);
     ok &= _mm512_cmp_ps_mask(ta, zero, _CMP_GE_OS) & _mm512_cmp_ps_mask(ta, one, _CMP_LE_OS);
     if (!ok) return false;
     alignas(64) float px[16], py[16], nx[16], ny[16], depth[16];
     _mm512_store_ps(px, _mm512_add_ps(ax1, _mm512_mul_ps(ta, _mm512_sub_ps(ax2, ax1))));
     _mm512_store_ps(py, _mm512_add_ps(ay1, _mm512_mul_ps(ta, _mm512_sub_ps(ay2, ay1))));
+    // In a lane that crosses, a1 - a0 and b0 - b1 are finite (tb and ta lie in [0, 1]), so a1,
+    // a0, b1 and b0 are, and a2 and b2 are not NaN (da and db are not): no difference given to
+    // behind is NaN.
     const __m512 down = behind16(_mm512_sub_ps(b1, b0), _mm512_sub_ps(b2, b0));
     const __m512 back = behind16(_mm512_sub_ps(a1, a0), _mm512_sub_ps(a2, a0));
     const __mmask16 own = _mm512_cmp_ps_mask(back, down, _CMP_LT_OS);
     const __m512 sign = _mm512_set1_ps(-0.0f);
-    _mm512_store_ps(nx, pick16(own, _mm512_xor_ps(ofA16<2>(normals), sign), ofB16(B.nx)));
-    _mm512_store_ps(ny, pick16(own, _mm512_xor_ps(ofA16<3>(normals), sign), ofB16(B.ny)));
+    _mm512_store_ps(nx, _mm512_mask_xor_ps(ofB16(B.nx), own, ofA16<2>(normals), sign));
+    _mm512_store_ps(ny, _mm512_mask_xor_ps(ofB16(B.ny), own, ofA16<3>(normals), sign));
     _mm512_store_ps(depth, pick16(own, back, down));
     for (unsigned hits = ok; hits; hits &= hits - 1) {
         const int j = __builtin_ctz(hits);
