@@ -636,12 +636,21 @@ KESTOMAR_WIDEST bool crossSixteen(const Quad& A, const Quad& B, Add add)
     return true;
 }
 
+// The contact tests' first refusal: bodies out of each other's reach do not touch.
+inline bool inReach(const CPhysicObject2D* a, const CPhysicObject2D* b)
+{
+    return len(a->x - b->x, a->y - b->y) < a->R + b->R;
+}
+
+// Whether two outlines of na and nb segments go to the sixteen-lane test.
+inline bool sixteenLanes(int na, int nb) { return na >= 1 && na <= 4 && nb >= 1 && nb <= 4; }
+
 }  // namespace
 
 bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const SegmentQuad* qa, int na, CPhysicObject2D* b,
                                   const OutlineBox& boxB, const SegmentQuad* qb, int nb)
 {
-    if (!(len(a->x - b->x, a->y - b->y) < a->R + b->R)) return false;
+    if (!inReach(a, b)) return false;
     if (a->shape == 1 && b->shape == 1) return collisionballball(a, b);
     if (a->shape == 1) return collisionballa(a, b);
     if (b->shape == 1) return collisionballb(a, b);
@@ -649,8 +658,7 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const SegmentQuad* qa, int
         auto add = [&](float px, float py, float nx, float ny, float depth) {
             addContact(px, py, nx, ny, b->tableIndex, depth);
         };
-        if (widestContactTest && WIDEST_PROCESSOR && na >= 1 && na <= 4 && nb >= 1 && nb <= 4)
-            return crossSixteen(qa[0], qb[0], add);
+        if (widestContactTest && WIDEST_PROCESSOR && sixteenLanes(na, nb)) return crossSixteen(qa[0], qb[0], add);
         return crossingsWide(boxB, qa, na, qb, nb, add);
     }
     bool hit = false;
@@ -1788,13 +1796,24 @@ void CPhysic2D::gatherContacts()
     // Outlines whose boxes lie apart are refused before their bodies are read for the test of
     // reach: half the pairs of a pile's pass are such, the ground's with every box above the
     // first row among them.
+    // Two outlines of at most four segments each, most of a pile's pairs, go straight to the
+    // sixteen-lane test as collisionPrepared would send them, its flags asked once a pass.
+    const bool sixteen = wideContactTest && WIDE_PROCESSOR && widestContactTest && WIDEST_PROCESSOR;
     auto touch = [&](int i, bool isStatic, int k) {
-        if (boxesApart(dynamicBoxes[(size_t)i], (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k])) return false;
-        return collisionPrepared(dynamics[i], quad + dynamicFirst[(size_t)i], dynamicSegments[(size_t)i],
-                                 isStatic ? statics[k] : dynamics[k],
-                                 (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k],
-                                 quad + (isStatic ? staticFirst : dynamicFirst)[(size_t)k],
-                                 (isStatic ? staticSegments : dynamicSegments)[(size_t)k]);
+        const OutlineBox& boxB = (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k];
+        if (boxesApart(dynamicBoxes[(size_t)i], boxB)) return false;
+        CPhysicObject2D* a = dynamics[i];
+        CPhysicObject2D* b = isStatic ? statics[k] : dynamics[k];
+        const SegmentQuad* qa = quad + dynamicFirst[(size_t)i];
+        const SegmentQuad* qb = quad + (isStatic ? staticFirst : dynamicFirst)[(size_t)k];
+        const int na = dynamicSegments[(size_t)i], nb = (isStatic ? staticSegments : dynamicSegments)[(size_t)k];
+        if (sixteen && a->shape != 1 && b->shape != 1 && sixteenLanes(na, nb)) {
+            if (!inReach(a, b)) return false;
+            return crossSixteen(qa[0], qb[0], [&](float px, float py, float nx, float ny, float depth) {
+                addContact(px, py, nx, ny, b->tableIndex, depth);
+            });
+        }
+        return collisionPrepared(a, qa, na, b, boxB, qb, nb);
     };
     sweepNear();
     // Each body's contacts go to `found` as they are made (addContact); the last body's are the
