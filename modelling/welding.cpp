@@ -1708,14 +1708,6 @@ void fetchLines(const void* p, size_t bytes)
     __builtin_prefetch(c + bytes - 1);
 }
 
-// Stores bytes (whole 16-byte units, both ends 16-byte aligned) past the caches.
-void streamOut(void* to, const void* from, size_t bytes)
-{
-    const __m128i* f = static_cast<const __m128i*>(from);
-    __m128i* t = static_cast<__m128i*>(to);
-    for (size_t u = 0; u < bytes / 16; u++) _mm_stream_si128(t + u, _mm_load_si128(f + u));
-}
-
 // The result's records on one thread after the in-order weld, for an input without morph keys:
 // each face's new corners in the input's order, then one pass over the faces in the sorted order
 // that makes the kept faces' normals a block at a time (TriangleFaceNormals), adds them to their
@@ -1834,23 +1826,55 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     team.check();
     // The survivors the same way, each normal its sum divided by the sum's length when that is
     // above 0 (TriangleNormals' operations, in its order).
-    alignas(16) CVertex block[RECORDS];
-    static_assert(sizeof block % 16 == 0, "a block of whole 16-byte units");
-    const bool verticesStreamed = ((uintptr_t)V & 15) == 0;
+    static_assert(sizeof(CVertex) == 6 * 16 + 12 && offsetof(CVertex, Norm) == 2 * 16 + 4,
+                  "a vertex record is six 16-byte units and three lanes, its normal the third unit's last three");
     const int* const survivor = w.survivors.p;
-    for (int at = 0; at < kept; at += RECORDS) {
-        if (team.stopAt((size_t)at)) throw WeldCancelled{};
-        const int n = std::min(RECORDS, kept - at);
-        for (int q = 0; q < n; q++) {
-            const int v = at + q;
-            if (v + RECORD_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + RECORD_AHEAD]], sizeof(CVertex));
-            block[q] = o->Vertices[survivor[v]];
-            const float* sum = sums + 4 * (size_t)v;
-            block[q].Norm.Init(sum[0], sum[1], sum[2]);
-            NormaliseVertexSum(block[q].Norm);
+    // Survivor v's record in registers: its input record's 27 lanes (six units and three lanes,
+    // the fourth 0), the normal in the third unit's last three.
+    auto record = [&](int v, __m128i u[7]) {
+        if (v + RECORD_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + RECORD_AHEAD]], sizeof(CVertex));
+        const char* from = reinterpret_cast<const char*>(&o->Vertices[survivor[v]]);
+        for (int k = 0; k < 6; k++) u[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from) + k);
+        u[6] = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + sizeof(CVertex) - 16)), 4);
+        const float* sum = sums + 4 * (size_t)v;
+        CVector n;
+        n.Init(sum[0], sum[1], sum[2]);
+        NormaliseVertexSum(n);
+        u[2] = _mm_castps_si128(_mm_move_ss(_mm_setr_ps(0.0f, n.x, n.y, n.z), _mm_castsi128_ps(u[2])));
+    };
+    // Four records are 27 whole units: made of the records' lanes, each unit stored past the caches
+    // as it is whole, the lanes of a record that fill no unit of their own left for the next.
+    const bool verticesStreamed = ((uintptr_t)V & 15) == 0;
+    int v = 0;
+    if (verticesStreamed)
+        for (; v + 4 <= kept; v += 4) {
+            if (team.stopAt((size_t)v)) throw WeldCancelled{};
+            __m128i* d = reinterpret_cast<__m128i*>(&V[v]);
+            __m128i u[7];
+            record(v, u);
+            for (int k = 0; k < 6; k++) _mm_stream_si128(d++, u[k]);
+            __m128i left = u[6];  // three lanes
+            record(v + 1, u);
+            _mm_stream_si128(d++, _mm_or_si128(left, _mm_slli_si128(u[0], 12)));
+            for (int k = 0; k < 6; k++) _mm_stream_si128(d++, _mm_or_si128(_mm_srli_si128(u[k], 4), _mm_slli_si128(u[k + 1], 12)));
+            left = _mm_srli_si128(u[6], 4);  // two lanes
+            record(v + 2, u);
+            _mm_stream_si128(d++, _mm_unpacklo_epi64(left, u[0]));
+            for (int k = 0; k < 6; k++)
+                _mm_stream_si128(d++, _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(u[k]), _mm_castsi128_pd(u[k + 1]), 1)));
+            left = _mm_srli_si128(u[6], 8);  // one lane
+            record(v + 3, u);
+            _mm_stream_si128(d++, _mm_or_si128(left, _mm_slli_si128(u[0], 4)));
+            for (int k = 0; k < 6; k++) _mm_stream_si128(d++, _mm_or_si128(_mm_srli_si128(u[k], 12), _mm_slli_si128(u[k + 1], 4)));
         }
-        if (verticesStreamed && n == RECORDS) streamOut(&V[at], block, sizeof block);
-        else std::copy(block, block + n, V + at);
+    // The rest one record at a time, by plain stores (the last unit the record's last 16 bytes).
+    for (; v < kept; v++) {
+        if (team.stopAt((size_t)v)) throw WeldCancelled{};
+        __m128i u[7];
+        record(v, u);
+        char* to = reinterpret_cast<char*>(&V[v]);
+        for (int k = 0; k < 6; k++) _mm_storeu_si128(reinterpret_cast<__m128i*>(to) + k, u[k]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + sizeof(CVertex) - 16), _mm_or_si128(_mm_srli_si128(u[5], 12), _mm_slli_si128(u[6], 4)));
     }
     // The stores past the caches are seen by the caller's reads after.
     _mm_sfence();
