@@ -1363,7 +1363,7 @@ public:
             // crossed by the boxes of one in 128 on each axis); narrower where the points lie
             // densely (a soup's six copies of a point in a cell or so on a surface filling the
             // box), down to two tolerances.
-            inv = 1 / std::max(2 * reach, std::min(256 * reach, 2 * span / std::sqrt((double)finite)));
+            inv[0] = inv[1] = 1 / std::max(2 * reach, std::min(256 * reach, 2 * span / std::sqrt((double)finite)));
         }
         if (merges) {
             // The values in sorted order, written by the orders' pass that places the vertices
@@ -1545,7 +1545,11 @@ private:
     };
 
     float a2 = 0, b2 = 0;
-    double reach = 1, inv = 1, origin[3] = {0, 0, 0};  // cell numbers are floor((x - origin) * inv)
+    // Cell numbers are floor((x - origin) * inv); inv twice and the origin aligned, for the cell
+    // tag's register of two lanes.
+    double reach = 1;
+    alignas(16) double inv[2] = {1, 1};
+    alignas(16) double origin[3] = {0, 0, 0};
     Group* groups = nullptr;
     int made = 0;
     int* next = nullptr;  // by sorted position: the next member of its group
@@ -1567,11 +1571,13 @@ private:
     }
     // The tag of a finite position's cell. The finite positions lie at or above the origin, their
     // least coordinates, so their cell numbers are not below 0 and the conversion's truncation is
-    // their floor.
+    // their floor. x and y in one register of two doubles: the same operations lane by lane.
     uint32_t cellTag(const CVector& p) const
     {
-        return tagOf((int64_t)(((double)p.x - origin[0]) * inv), (int64_t)(((double)p.y - origin[1]) * inv),
-                     (int64_t)(((double)p.z - origin[2]) * inv));
+        const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+        const __m128d c = _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(xy), _mm_load_pd(origin)), _mm_load_pd(inv));
+        return tagOf(_mm_cvttsd_si64(c), _mm_cvttsd_si64(_mm_unpackhi_pd(c, c)),
+                     (int64_t)(((double)p.z - origin[2]) * inv[0]));
     }
     bool passes(const Group& x, const SortedVertex& y) const { return dist2(x.p, y.p) < a2 && dist2(x.m, y.m) < b2; }
     // The 20 bytes of position and mapping (which begin both records) as two overlapping 16-byte
@@ -1622,8 +1628,8 @@ private:
         int64_t c0[3], c1[3];
         const double x[3] = {v.p.x, v.p.y, v.p.z};
         for (int k = 0; k < 3; k++) {
-            c0[k] = std::max<int64_t>(0, (int64_t)((x[k] - reach - origin[k]) * inv));
-            c1[k] = (int64_t)((x[k] + reach - origin[k]) * inv);
+            c0[k] = std::max<int64_t>(0, (int64_t)((x[k] - reach - origin[k]) * inv[0]));
+            c1[k] = (int64_t)((x[k] + reach - origin[k]) * inv[0]);
         }
         if (c0[0] != c1[0] || c0[1] != c1[1] || c0[2] != c1[2])
             for (int64_t cz = c0[2]; cz <= c1[2]; cz++)
