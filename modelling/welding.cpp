@@ -1417,9 +1417,16 @@ private:
         uint32_t tags[AHEAD] = {};
         // Whether the vertex's position and mapping are finite, found with its tag.
         bool usable[AHEAD] = {};
+        // The loop's own copies of the arrays and the count it writes: its stores into the int
+        // arrays could otherwise alias them, and each vertex would read them again.
+        int* const newIndex = index.p;
+        int* const survivor = survivors.p;
+        int* const nextOf = next;
+        CVector* const position = positions.p;
+        int count = kept;
         auto tagAhead = [&](int l) {
             if (l >= nv) return;
-            __builtin_prefetch(&index[(size_t)Vs[l].index], 1);
+            __builtin_prefetch(&newIndex[(size_t)Vs[l].index], 1);
             const CVector& p = Vs[l].p;
             // The position and the mapping's first coordinate in one register, its second in
             // another (whose other lanes are 0, finite).
@@ -1432,13 +1439,6 @@ private:
             __builtin_prefetch(&cells.s[tag & cells.mask]);
         };
         for (int l = 0; l < (int)AHEAD; l++) tagAhead(l);
-        // The loop's own copies of the arrays and the count it writes: its stores into the int
-        // arrays could otherwise alias them, and each vertex would read them again.
-        int* const newIndex = index.p;
-        int* const survivor = survivors.p;
-        int* const nextOf = next;
-        CVector* const position = positions.p;
-        int count = kept;
         auto keepHere = [&](int i, const CVector& p) {
             survivor[(size_t)count] = i;
             position[(size_t)count] = p;
@@ -1446,21 +1446,22 @@ private:
         };
         for (int l = 0; l < nv; l++) {
             if (team.stopAt((size_t)l)) throw WeldCancelled{};
+            // Its input index is read where it is used: held from here, it lay on the stack
+            // across the calls below, stored and loaded again for every vertex.
             const SortedVertex& v = Vs[l];
-            const int i = v.index;
             const uint32_t tag = tags[(unsigned)l % AHEAD];
             const bool finite = usable[(unsigned)l % AHEAD];
             tagAhead(l + (int)AHEAD);
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
             if (!finite) {
-                keepHere(i, v.p);
+                keepHere(v.index, v.p);
                 continue;
             }
             const int g = groupOf(v, tag);
             // The match and its new index, which its group holds (no look-up by input vertex).
             int best = l, bestNew = -1;
-            if (!may || may[i]) {
+            if (!may || may[v.index]) {
                 const int from = (int)std::max<int64_t>(0, l - window);
                 const int own = earliest(g, from);
                 if (own >= 0) {
@@ -1477,8 +1478,8 @@ private:
                 }
             }
             int number = count;
-            if (best < l) newIndex[(size_t)i] = number = bestNew;
-            else keepHere(i, v.p);
+            if (best < l) newIndex[(size_t)v.index] = number = bestNew;
+            else keepHere(v.index, v.p);
             Group& x = groups[g];
             if (x.last >= 0) nextOf[x.last] = l;
             if (x.head < 0) {
