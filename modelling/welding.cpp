@@ -1462,7 +1462,8 @@ private:
             // The match and its new index, which its group holds (no look-up by input vertex).
             int best = l, bestNew = -1;
             if (!may || may[v.index]) {
-                const int from = (int)std::max<int64_t>(0, l - window);
+                // Below 0 near the start, where it leaves every member in.
+                const int64_t from = l - window;
                 const int own = earliest(g, from);
                 if (own >= 0) {
                     best = own;
@@ -1650,14 +1651,14 @@ private:
     }
 
     // Group g's earliest member at or after `from` among those met so far, or -1.
-    int earliest(int g, int from)
+    int earliest(int g, int64_t from)
     {
         Group& x = groups[g];
         if (x.head < 0 || x.head >= from) return x.head;
         return advance(x, from);
     }
     // The same once x's earliest member fell behind `from`.
-    __attribute__((noinline)) int advance(Group& x, int from)
+    __attribute__((noinline)) int advance(Group& x, int64_t from)
     {
         do x.head = x.head == x.last ? -1 : next[x.head];
         while (x.head >= 0 && x.head < from);
