@@ -1703,9 +1703,13 @@ void copyFace(CFace& d, const FaceFields& s)
 // collapses; false then.
 bool newCorners(int* t, const int* newIndex, int nv)
 {
-    for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : newIndex[(size_t)t[k]];
-    if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
-    return t[0] >= 0;
+    // In registers, stored once: t could be one of newIndex's entries, so each store would make
+    // the next look-up read t again.
+    int c[3];
+    for (int k = 0; k < 3; k++) c[k] = (unsigned)t[k] < (unsigned)nv ? newIndex[(size_t)t[k]] : -1;
+    if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) c[0] = -1;
+    for (int k = 0; k < 3; k++) t[k] = c[k];
+    return c[0] >= 0;
 }
 
 // Fetches every line of the bytes at p (their last byte's too).
