@@ -231,16 +231,17 @@ private:
         int a, other;  // dynamic slot; other: a dynamic slot, or ~slot of a static body
         float x, y, nx, ny, depth;
     };
+    // Written four values at a time: each four lie side by side.
     struct Contact2D {
         int a, b;
         // The other body's solver slots that the iterations read and write: a still body in place
-        // of a static one, a sink for the pushes on one that does not move (bodies' last two).
+        // of a static one, a sink for the pushes on one that does not move (bodies' last two);
+        // wb is b where b takes the pushes.
         int rb, wb;
-        bool bMoves;
-        float nx, ny, depth;
+        float nx, ny, depth, Pp;
         float rax, ray, rbx, rby;
         float mn, mt, mu, bias;
-        float Pn, Pt, Pp;
+        float Pn, Pt;
     };
     struct SolverBody2D {
         float vx, vy, w;   // velocities in the solve (w the angle's rate)

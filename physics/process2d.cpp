@@ -1905,12 +1905,14 @@ void CPhysic2D::solveContacts(float h)
     }
     // Constraints, with the impulses of the matching contacts of the last substep.
     // Written in place, the contacts refused taken back.
-    contacts.resize(found.size());
+    // (A slot more: the last four's refused ones are written past the kept ones.)
+    contacts.resize(found.size() + 1);
     size_t made = 0;
     // Beside the records: each body's run of contacts (they are made body by body) and each
     // contact's other body, which the waves, the next substep and the rest islands read.
-    runStart.clear();
-    contactB.clear();
+    runStart.resize(found.size() + 1);
+    contactB.resize(found.size());
+    int runCount = 0;
     // Four contacts at once, lane by lane by the operations of one contact taken alone; then
     // each kept one written out in order (a contact that no impulse moves is refused).
     const size_t nf = found.size();
@@ -1991,54 +1993,75 @@ void CPhysic2D::solveContacts(float h)
         // A static body's offsets meet only the still body's zero velocities.
         rbx = _mm_and_ps(dynamic, rbx);
         rby = _mm_and_ps(dynamic, rby);
-        alignas(16) float lrax[4], lray[4], lrbx[4], lrby[4], lnx[4], lny[4], lmn[4], lmt[4], lmu[4], lbias[4], lR[4];
-        _mm_store_ps(lrax, rax);
-        _mm_store_ps(lray, ray);
-        _mm_store_ps(lrbx, rbx);
-        _mm_store_ps(lrby, rby);
-        _mm_store_ps(lnx, nx);
-        _mm_store_ps(lny, ny);
-        _mm_store_ps(lmn, mn);
-        _mm_store_ps(lmt, mt);
-        _mm_store_ps(lmu, mu);
-        _mm_store_ps(lbias, bias);
-        _mm_store_ps(lR, aR);
-        for (int j = 0; j < count; j++) {
-            if (!(lmn[j] > 0.0f)) continue;
-            Contact2D& c = contacts[made];
-            c.a = f[j]->a;
-            c.b = other[j];
-            const bool sb = other[j] >= 0;
-            c.bMoves = sb && SB[j]->moves;
-            c.nx = lnx[j];
-            c.ny = lny[j];
-            c.depth = f[j]->depth;
-            c.rax = lrax[j];
-            c.ray = lray[j];
-            c.rbx = lrbx[j];
-            c.rby = lrby[j];
-            c.mn = lmn[j];
-            c.mt = lmt[j];
-            c.mu = lmu[j];
-            c.bias = lbias[j];
-            c.Pn = c.Pt = c.Pp = 0.0f;
-            c.rb = sb ? c.b : n;
-            c.wb = c.bMoves ? c.b : n + 1;
-            // The last substep's contacts of the same body, in a run of their own.
-            if (c.a < (int)previousFirst.size())
-                for (int p = previousFirst[(size_t)c.a], end = p + previousCount[(size_t)c.a]; p < end; p++) {
-                    const Contact2D& o = previous[(size_t)p];
-                    if (o.b == c.b && std::fabs(o.rax - c.rax) + std::fabs(o.ray - c.ray) < 0.02f * (1.0f + lR[j]) &&
-                        o.nx * c.nx + o.ny * c.ny > 0.95f) {
-                        c.Pn = o.Pn;
-                        c.Pt = o.Pt;
-                        break;
-                    }
-                }
-            if (made == 0 || contacts[made - 1].a != c.a) runStart.push_back((int)made);
-            contactB.push_back(c.b);
-            made++;
+        // The four records written four values at a time, each after the kept ones before it:
+        // a refused one (or a lane past the last contact) is written over by the next kept one,
+        // or lies past them all, where the next four go.
+        static_assert(offsetof(Contact2D, wb) == offsetof(Contact2D, a) + 3 * sizeof(float) &&
+                          offsetof(Contact2D, Pp) == offsetof(Contact2D, nx) + 3 * sizeof(float) &&
+                          offsetof(Contact2D, rby) == offsetof(Contact2D, rax) + 3 * sizeof(float) &&
+                          offsetof(Contact2D, bias) == offsetof(Contact2D, mn) + 3 * sizeof(float) &&
+                          offsetof(Contact2D, Pt) == offsetof(Contact2D, Pn) + sizeof(float),
+                      "a record's fours lie side by side");
+        const int kept = _mm_movemask_ps(_mm_cmpgt_ps(mn, zero)) & ((1 << count) - 1);
+        Contact2D* to[4];
+        int k = 0;
+        if (kept == (1 << count) - 1) {
+            // Every contact kept, as nearly always: the places known before the mass terms.
+            for (int j = 0; j < 4; j++) to[j] = &contacts[made + (size_t)std::min(j, count)];
+            k = count;
+        } else {
+            for (int j = 0; j < 4; j++) {
+                to[j] = &contacts[made + (size_t)k];
+                k += (kept >> j) & 1;
+            }
         }
+        __m128 ab, other4;
+        pairs((const float*)&f[0]->a, (const float*)&f[1]->a, (const float*)&f[2]->a, (const float*)&f[3]->a, &ab,
+              &other4);
+        // The other body takes the pushes where it is dynamic and moves.
+        const __m128i moves = _mm_setr_epi32(-(int)SB[0]->moves, -(int)SB[1]->moves, -(int)SB[2]->moves, -(int)SB[3]->moves);
+        const __m128i bMoves = _mm_and_si128(moves, _mm_castps_si128(dynamic));
+        __m128 rb = pick(dynamic, other4, _mm_castsi128_ps(_mm_set1_epi32(n)));
+        __m128 wb = pick(_mm_castsi128_ps(bMoves), other4, _mm_castsi128_ps(_mm_set1_epi32(n + 1)));
+        __m128 b4 = other4;
+        _MM_TRANSPOSE4_PS(ab, b4, rb, wb);
+        __m128 depth = _mm_setr_ps(f[0]->depth, f[1]->depth, f[2]->depth, f[3]->depth), Pp = zero;
+        __m128 nx4 = nx, ny4 = ny;
+        _MM_TRANSPOSE4_PS(nx4, ny4, depth, Pp);
+        __m128 rax4 = rax, ray4 = ray;
+        _MM_TRANSPOSE4_PS(rax4, ray4, rbx, rby);
+        __m128 mn4 = mn, mt4 = mt, mu4 = mu, bias4 = bias;
+        _MM_TRANSPOSE4_PS(mn4, mt4, mu4, bias4);
+        const __m128 rows[4][4] = {{ab, nx4, rax4, mn4}, {b4, ny4, ray4, mt4}, {rb, depth, rbx, mu4}, {wb, Pp, rby, bias4}};
+        for (int j = 0; j < 4; j++) {
+            _mm_storeu_ps((float*)&to[j]->a, rows[j][0]);
+            _mm_storeu_ps(&to[j]->nx, rows[j][1]);
+            _mm_storeu_ps(&to[j]->rax, rows[j][2]);
+            _mm_storeu_ps(&to[j]->mn, rows[j][3]);
+            _mm_storel_pi((__m64*)&to[j]->Pn, zero);
+        }
+        made += (size_t)k;
+    }
+    // Each contact given the impulses of the first of the last substep's contacts of the same
+    // body (in a run of their own) that has the same other body, a near offset and a like normal:
+    // in a pass of its own, since the processor often guesses its ends wrong, and within the
+    // records' pass each such guess threw away the next records' work begun beside it.
+    for (size_t p = 0; p < made; p++) {
+        Contact2D& c = contacts[p];
+        if (c.a < (int)previousFirst.size()) {
+            const float reach = 0.02f * (1.0f + contactTerms[(size_t)c.a].R);
+            for (int q = previousFirst[(size_t)c.a], end = q + previousCount[(size_t)c.a]; q < end; q++) {
+                const Contact2D& o = previous[(size_t)q];
+                if (o.b == c.b && std::fabs(o.rax - c.rax) + std::fabs(o.ray - c.ray) < reach &&
+                    o.nx * c.nx + o.ny * c.ny > 0.95f) {
+                    c.Pn = o.Pn;
+                    c.Pt = o.Pt;
+                    break;
+                }
+            }
+        }
+        if (p == 0 || contacts[p - 1].a != c.a) runStart[(size_t)runCount++] = (int)p;
+        contactB[p] = c.b;
     }
     contacts.resize(made);
 
@@ -2051,8 +2074,10 @@ void CPhysic2D::solveContacts(float h)
     // chains of dependent operations. Every body meets its contacts in the order of the list, so
     // the impulses are those of the list in order.
     const size_t nc = contacts.size();
-    const int runs = (int)runStart.size();
+    const int runs = runCount;
+    runStart.resize((size_t)runs);
     runStart.push_back((int)nc);
+    contactB.resize(nc);
     bodyWave.assign((size_t)n, -1);
     firstWave.resize((size_t)n);
     runWave.resize((size_t)runs);
@@ -2241,7 +2266,7 @@ void CPhysic2D::solveContacts(float h)
                 apx += px * aim;
                 apy += py * aim;
                 apw += moment(c.rax, c.ray, px, py) * aii;
-                if (c.bMoves) {
+                if (c.wb == c.b) {
                     b->px -= px * b->im;
                     b->py -= py * b->im;
                     b->pw -= moment(c.rbx, c.rby, px, py) * b->ii;

@@ -816,6 +816,26 @@ TEST(World2D, PilesAndPyramidKeepTheirStates)
     }
 }
 
+// A contact that no impulse moves (a dynamic body without mass against the ground or against
+// another such body) is refused, and the contacts beside it are made as if it were not there: a
+// pile with every fifth box without mass, left where it is or, in the first row, lying on the
+// ground (its refused contacts then come before its kept ones), its states bit for bit as they
+// were.
+TEST(World2D, RefusedContactsLeaveTheOthersAsTheyWere)
+{
+    for (const bool grounded : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "grounded " << grounded);
+        auto w = ::grounded();
+        addPile(*w, 120);
+        for (int i = 0; i < w->nbDynamics; i += 5) {
+            w->dynamics[i]->mass = 0.0f;
+            if (grounded && i < 20) w->dynamics[i]->y = 0.49f;
+        }
+        for (int s = 0; s < 60; s++) w->process(1.0f / 60.0f);
+        EXPECT_EQ(stateBits(*w), grounded ? 0x2356dee1eaf05657ull : 0x5150e9a7b0f9c9ceull) << std::hex << stateBits(*w);
+    }
+}
+
 // After a step the contact table holds the contacts of the last body the step's pass tested, as
 // the contact tests make them: here a still box against the ground, a resting box and a resting
 // ball (the pass's outline, box and ball tests), at the poses the step starts from.
