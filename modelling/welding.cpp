@@ -1531,7 +1531,11 @@ private:
         void put(size_t h, uint32_t tag, int value)
         {
             set(h, tag, value);
-            if (++used * 2 <= mask + 1) return;
+            if (++used * 2 > mask + 1) grow();
+        }
+        // Twice the slots: out of line, so that a new group's usual path makes no call.
+        __attribute__((noinline)) void grow()
+        {
             const size_t slots = (mask + 1) * 2;
             std::unique_ptr<uint64_t[]> bigger(new uint64_t[slots]());
             for (size_t e = 0; e <= mask; e++) {
@@ -1619,35 +1623,53 @@ private:
     {
         const int g = made++;
         groups[g] = Group{v.p, v.m, -1, -1, -1, first, -1};
-        // The groups before it within the tolerances: its own cell's, then those of the other
-        // cells its box of the reach touches (1.001 times the tolerance, so that a float distance
-        // that passes never lies outside it).
-        for (int q = first; q >= 0; q = groups[q].inCell)
-            if (passes(groups[q], v)) link(g, q);
-        // No group lies in a cell below 0 (every finite position is at or above the origin), so
-        // the box starts at cell 0 at the lowest, where the truncation of a number below 0 lands;
-        // the box's high end is at or above the origin, its truncation its floor.
         int64_t c0[3], c1[3];
-        const double x[3] = {v.p.x, v.p.y, v.p.z};
-        for (int k = 0; k < 3; k++) {
-            c0[k] = std::max<int64_t>(0, (int64_t)((x[k] - reach - origin[k]) * inv[0]));
-            c1[k] = (int64_t)((x[k] + reach - origin[k]) * inv[0]);
-        }
-        if (c0[0] != c1[0] || c0[1] != c1[1] || c0[2] != c1[2])
-            for (int64_t cz = c0[2]; cz <= c1[2]; cz++)
-                for (int64_t cy = c0[1]; cy <= c1[1]; cy++)
-                    for (int64_t cx = c0[0]; cx <= c1[0]; cx++) {
-                        const uint32_t t = tagOf(cx, cy, cz);
-                        if (t == tag) continue;  // its own list, seen above
-                        const size_t e = cells.find(t);
-                        if (!cells.s[e]) continue;
-                        for (int q = cells.value(e); q >= 0; q = groups[q].inCell)
-                            if (passes(groups[q], v)) link(g, q);
-                    }
+        box(v.p, c0, c1);
+        if (first >= 0 || c0[0] != c1[0] || c0[1] != c1[1] || c0[2] != c1[2]) linkNear(g, v, tag, first);
         // At the head of its cell's list.
         if (first >= 0) cells.set(h, tag, g);
         else cells.put(h, tag, g);
         return g;
+    }
+    // The cells [c0, c1] of the box of the reach about p (1.001 times the tolerance, so that a
+    // float distance that passes never lies outside it). No group lies in a cell below 0 (every
+    // finite position is at or above the origin), so the box starts at cell 0 at the lowest, where
+    // the truncation of a number below 0 lands; the box's high end is at or above the origin, its
+    // truncation its floor. x and y in registers of two doubles: the same operations lane by lane.
+    void box(const CVector& p, int64_t* c0, int64_t* c1) const
+    {
+        const __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x))));
+        const __m128d r = _mm_set1_pd(reach), o = _mm_load_pd(origin), s = _mm_load_pd(inv);
+        const __m128d low = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(xy, r), o), s);
+        const __m128d high = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(xy, r), o), s);
+        const double z = p.z;
+        c0[0] = std::max<int64_t>(0, _mm_cvttsd_si64(low));
+        c0[1] = std::max<int64_t>(0, _mm_cvttsd_si64(_mm_unpackhi_pd(low, low)));
+        c0[2] = std::max<int64_t>(0, (int64_t)((z - reach - origin[2]) * inv[0]));
+        c1[0] = _mm_cvttsd_si64(high);
+        c1[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(high, high));
+        c1[2] = (int64_t)((z + reach - origin[2]) * inv[0]);
+    }
+    // Links new group g (v's bits, in the cell of `tag`, whose list starts at first) with the
+    // groups before it within the tolerances: its own cell's, then those of the other cells its
+    // box touches. Out of newGroup's line: most new groups start a cell whose box they fill.
+    __attribute__((noinline)) void linkNear(int g, const SortedVertex& v, uint32_t tag, int first)
+    {
+        for (int q = first; q >= 0; q = groups[q].inCell)
+            if (passes(groups[q], v)) link(g, q);
+        int64_t c0[3], c1[3];
+        box(v.p, c0, c1);
+        if (c0[0] == c1[0] && c0[1] == c1[1] && c0[2] == c1[2]) return;
+        for (int64_t cz = c0[2]; cz <= c1[2]; cz++)
+            for (int64_t cy = c0[1]; cy <= c1[1]; cy++)
+                for (int64_t cx = c0[0]; cx <= c1[0]; cx++) {
+                    const uint32_t t = tagOf(cx, cy, cz);
+                    if (t == tag) continue;  // its own list, seen above
+                    const size_t e = cells.find(t);
+                    if (!cells.s[e]) continue;
+                    for (int q = cells.value(e); q >= 0; q = groups[q].inCell)
+                        if (passes(groups[q], v)) link(g, q);
+                }
     }
 
     // Group g's earliest member at or after `from` among those met so far, or -1.
