@@ -2441,11 +2441,15 @@ void CPhysic2D::process(float dt)
                 CSeg2D* g[16];
                 int four = 0;
                 for (; fours && four < 4 && i + four < nbDynamics; four++) {
+                    // An outline of four segments by its list's count, its nodes taken from both ends
+                    // (two links deep at most, where a walk would chase five).
                     const CPhysicObject2D* o = dynamics[i + four];
-                    CElement<CSeg2D>* e = o->shape == 1 ? nullptr : o->segments.first;
-                    int k = 0;
-                    for (; k < 4 && e; k++, e = e->next) g[4 * four + k] = &e->data;
-                    if (k < 4 || e) break;
+                    if (o->shape == 1 || o->segments.count != 4) break;
+                    const CList<CSeg2D>& l = o->segments;
+                    g[4 * four] = &l.first->data;
+                    g[4 * four + 1] = &l.first->next->data;
+                    g[4 * four + 2] = &l.last->prev->data;
+                    g[4 * four + 3] = &l.last->data;
                 }
                 if (four == 4) {
                     placeFours(dynamics + i, g, passQuads, &dynamicBoxes[(size_t)i]);
