@@ -1799,15 +1799,17 @@ void CPhysic2D::gatherContacts()
     // Two outlines of at most four segments each, most of a pile's pairs, go straight to the
     // sixteen-lane test as collisionPrepared would send them, its flags asked once a pass.
     const bool sixteen = wideContactTest && WIDE_PROCESSOR && widestContactTest && WIDEST_PROCESSOR;
+    // A ball's count of segments in the pass is 0, so sixteenLanes refuses it.
     auto touch = [&](int i, bool isStatic, int k) {
         const OutlineBox& boxB = (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k];
         if (boxesApart(dynamicBoxes[(size_t)i], boxB)) return false;
+        passOther = isStatic ? ~k : k;
         CPhysicObject2D* a = dynamics[i];
         CPhysicObject2D* b = isStatic ? statics[k] : dynamics[k];
         const SegmentQuad* qa = quad + dynamicFirst[(size_t)i];
         const SegmentQuad* qb = quad + (isStatic ? staticFirst : dynamicFirst)[(size_t)k];
         const int na = dynamicSegments[(size_t)i], nb = (isStatic ? staticSegments : dynamicSegments)[(size_t)k];
-        if (sixteen && a->shape != 1 && b->shape != 1 && sixteenLanes(na, nb)) {
+        if (sixteen && sixteenLanes(na, nb)) {
             if (!inReach(a, b)) return false;
             return crossSixteen(qa[0], qb[0], [&](float px, float py, float nx, float ny, float depth) {
                 addContact(px, py, nx, ny, b->tableIndex, depth);
@@ -1828,7 +1830,6 @@ void CPhysic2D::gatherContacts()
         passA = i;
         bool any = false;
         for (int k = 0; k < nbStatics; k++) {
-            passOther = ~k;
             if (touch(i, true, k)) {
                 A->collisionGround = 1;
                 any = true;
@@ -1839,7 +1840,6 @@ void CPhysic2D::gatherContacts()
             CPhysicObject2D* B = dynamics[k];
             if (k == i || skipPair(A, B)) continue;
             if (k < i && !B->resting) continue;
-            passOther = k;
             if (touch(i, false, k)) {
                 A->collisionObject = 1;
                 B->collisionObject = 1;
