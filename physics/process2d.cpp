@@ -2046,12 +2046,24 @@ void CPhysic2D::solveContacts(float h)
     // body (in a run of their own) that has the same other body, a near offset and a like normal:
     // in a pass of its own, since the processor often guesses its ends wrong, and within the
     // records' pass each such guess threw away the next records' work begun beside it.
-    for (size_t p = 0; p < made; p++) {
-        Contact2D& c = contacts[p];
-        if (c.a < (int)previousFirst.size()) {
-            const float reach = 0.02f * (1.0f + contactTerms[(size_t)c.a].R);
-            for (int q = previousFirst[(size_t)c.a], end = q + previousCount[(size_t)c.a]; q < end; q++) {
-                const Contact2D& o = previous[(size_t)q];
+    // Run by run: the run's body's reach and its last run are the same for each of its contacts,
+    // and the tables are read through locals, which the stores below would make the processor
+    // read again for every contact.
+    Contact2D* const cs = contacts.data();
+    const Contact2D* const old = previous.data();
+    int* const starts = runStart.data();
+    int* const others = contactB.data();
+    const int known = (int)previousFirst.size();
+    for (size_t p = 0; p < made;) {
+        const int a = cs[p].a;
+        starts[runCount++] = (int)p;
+        const float reach = 0.02f * (1.0f + contactTerms[(size_t)a].R);
+        const int first = a < known ? previousFirst[(size_t)a] : 0;
+        const int end = a < known ? first + previousCount[(size_t)a] : 0;
+        for (; p < made && cs[p].a == a; p++) {
+            Contact2D& c = cs[p];
+            for (int q = first; q < end; q++) {
+                const Contact2D& o = old[q];
                 if (o.b == c.b && std::fabs(o.rax - c.rax) + std::fabs(o.ray - c.ray) < reach &&
                     o.nx * c.nx + o.ny * c.ny > 0.95f) {
                     c.Pn = o.Pn;
@@ -2059,9 +2071,8 @@ void CPhysic2D::solveContacts(float h)
                     break;
                 }
             }
+            others[p] = c.b;
         }
-        if (p == 0 || contacts[p - 1].a != c.a) runStart[(size_t)runCount++] = (int)p;
-        contactB[p] = c.b;
     }
     contacts.resize(made);
 
