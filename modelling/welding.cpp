@@ -1400,7 +1400,9 @@ public:
         cells.init(room.take<uint64_t>(slots), slots);
         // Last: only the groups made are touched.
         groups = room.take<Group>((size_t)finite);
-        mergePass(Vs, nv, 2 * (int64_t)std::min(s.w, nv), may, team);
+        const int64_t window = 2 * (int64_t)std::min(s.w, nv);
+        if (may) mergePass<true>(Vs, nv, window, may, team);
+        else mergePass<false>(Vs, nv, window, may, team);
         return true;
     }
 
@@ -1408,6 +1410,9 @@ private:
     // The merging pass over the sorted vertices (window: the sorted positions a match may lie
     // back), in a function of its own: beside the rest of run() its counts and pointers did not
     // fit the registers kept across the calls, and were stored and loaded again for every vertex.
+    // One for a selection (may: which input vertices may merge) and one for none, which then
+    // neither holds nor tests `may` for every vertex.
+    template <bool SELECTED>
     __attribute__((noinline)) void mergePass(const SortedVertex* Vs, int nv, int64_t window, const char* may, Team& team)
     {
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
@@ -1461,7 +1466,7 @@ private:
             const int g = groupOf(v, tag);
             // The match and its new index, which its group holds (no look-up by input vertex).
             int best = l, bestNew = -1;
-            if (!may || may[v.index]) {
+            if (!SELECTED || may[v.index]) {
                 // Below 0 near the start, where it leaves every member in.
                 const int64_t from = l - window;
                 const int own = earliest(g, from);
