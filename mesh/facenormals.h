@@ -9,9 +9,11 @@
 struct TriangleCorners;
 
 // The face normals TriangleNormals gives n triangles whose vertices stand at positions (the same
-// bit for bit, whatever triangles are given together), into out; made[k] says whether triangle
-// k's is one that TriangleNormals adds to its corners (a degenerate triangle's, (0, 0, 0), is not).
-void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector *positions, CVector *out,
+// bit for bit, whatever triangles are given together), each as four floats (x, y, z, 0) into out
+// (16-byte aligned): one store each, and one load for a reader that adds it to its vertices' sums.
+// made[k] says whether triangle k's is one that TriangleNormals adds to its corners (a degenerate
+// triangle's, (0, 0, 0), is not).
+void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector *positions, float *out,
                          unsigned char *made);
 
 // A vertex's normal from the sum of its faces' normals, as TriangleNormals makes it: the sum times

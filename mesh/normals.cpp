@@ -658,10 +658,19 @@ void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *po
 
 // compactNormals' face normals, four at a time in registers (each lane decides its face alone,
 // so the faces given together do not change them).
-void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector *positions, CVector *out,
+void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector *positions, float *out,
                          unsigned char *made)
 {
     const CVector *P = positions;
+    const auto robust = [&](int f, const TriangleCorners &t) {
+        CVector c;
+        made[f] = robustNormal(P[t.v0], P[t.v1], P[t.v2], c);
+        float *o = out + 4 * (size_t)f;
+        o[0] = c.x;
+        o[1] = c.y;
+        o[2] = c.z;
+        o[3] = 0.0f;
+    };
     int f = 0;
 #if defined(__SSE2__)
     for (; f + 4 <= n; f += 4) {
@@ -670,15 +679,15 @@ void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector 
         const int mask = fourNormals(P, F, r);
         for (int l = 0; l < 4; l++) {
             if (mask & (1 << l)) {
-                store3(out[f + l], r[l]);
+                _mm_store_ps(out + 4 * (size_t)(f + l), r[l]);
                 made[f + l] = 1;
             } else {
-                made[f + l] = robustNormal(P[F[l]->v0], P[F[l]->v1], P[F[l]->v2], out[f + l]);
+                robust(f + l, *F[l]);
             }
         }
     }
 #endif
-    for (; f < n; f++) made[f] = robustNormal(P[triangles[f].v0], P[triangles[f].v1], P[triangles[f].v2], out[f]);
+    for (; f < n; f++) robust(f, triangles[f]);
 }
 
 bool MirrorTriangleNormals(const TriangleCorners *triangles, int nf, const CVector *positions, int nv, const float sign[3],

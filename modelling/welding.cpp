@@ -1747,6 +1747,44 @@ void fetchLines(const void* p, size_t bytes)
     __builtin_prefetch(c + bytes - 1);
 }
 
+// The faces' fields, read in the sorted order, lie apart: fetched some faces ahead, as are the
+// survivors' records.
+constexpr int RECORDS_AHEAD = 32;
+
+// From sorted position j on, up to most kept faces (new corners not collapsed): their new corners
+// (mapped, three a face) into tri and their sorted positions into from, their corners' positions
+// and sums fetched, and the fields and corners of the face RECORDS_AHEAD further on. Returns how
+// many, j left past the last one looked at. A function of its own: inlined in the face writer, its
+// values did not stay in registers.
+__attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int most, const int* mapped,
+                                       const FaceFields* fields, const CVector* positions, const float* sums,
+                                       TriangleCorners* tri, int* from)
+{
+    // A loop for each kind of face order, so that no face asks which it is.
+    const auto run = [&](auto face) {
+        int n = 0, at = j;
+        for (; at < nf0 && n < most; at++) {
+            if (at + RECORDS_AHEAD < nf0) {
+                const int ahead = face(at + RECORDS_AHEAD);
+                __builtin_prefetch(&fields[ahead]);
+                __builtin_prefetch(mapped + (size_t)ahead * 3);
+            }
+            const int* t = mapped + (size_t)face(at) * 3;
+            if (t[0] < 0) continue;
+            for (int k = 0; k < 3; k++) {
+                __builtin_prefetch(&positions[t[k]]);
+                __builtin_prefetch(sums + 4 * (size_t)t[k]);
+            }
+            tri[n] = TriangleCorners{t[0], t[1], t[2]};
+            from[n++] = at;
+        }
+        j = at;
+        return n;
+    };
+    if (const int* const order = s.fOrder) return run([order](int k) { return order[(size_t)k]; });
+    return run([](int k) { return k; });
+}
+
 // The result's records on one thread after the in-order weld, for an input without morph keys:
 // each face's new corners in the input's order, then one pass over the faces in the sorted order
 // that makes the kept faces' normals a block at a time (TriangleFaceNormals), adds them to their
@@ -1780,9 +1818,6 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     float* const sums = room.take<float>((size_t)kept * 4);
     std::memset(sums, 0, sizeof(float) * 4 * (size_t)kept);
 
-    // The faces' fields, read in the sorted order, lie apart: fetched some faces ahead, as are
-    // the survivors' records below.
-    const int RECORD_AHEAD = 32;
     CFace* const F = r->Faces;
     CVertex* const V = r->Vertices;
     const FaceFields* const fields = corners.fields;
@@ -1793,37 +1828,21 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     // made, and their positions and sums fetched (they lie apart in a mesh's sorted order).
     TriangleCorners corner[2][RECORDS];
     int sorted[2][RECORDS];
-    CVector normal[RECORDS];
+    alignas(16) float normal[RECORDS][4];  // x, y, z, 0
     unsigned char made[RECORDS];
     int nf = 0, j = 0;
     auto list = [&](TriangleCorners* tri, int* from) {
-        int n = 0;
-        for (; j < nf0 && n < RECORDS; j++) {
-            if (j + RECORD_AHEAD < nf0) {
-                const int ahead = s.face(j + RECORD_AHEAD);
-                __builtin_prefetch(&fields[ahead]);
-                __builtin_prefetch(mapped + (size_t)ahead * 3);
-            }
-            const int* t = mapped + (size_t)s.face(j) * 3;
-            if (t[0] < 0) continue;
-            for (int k = 0; k < 3; k++) {
-                __builtin_prefetch(&positions[t[k]]);
-                __builtin_prefetch(sums + 4 * (size_t)t[k]);
-            }
-            tri[n] = TriangleCorners{t[0], t[1], t[2]};
-            from[n++] = j;
-        }
-        return n;
+        return listKept(s, j, nf0, RECORDS, mapped, fields, positions, sums, tri, from);
     };
     for (int b = 0, n = list(corner[0], sorted[0]); n > 0; b ^= 1) {
         if (team.stopAt((size_t)nf)) throw WeldCancelled{};
         const TriangleCorners* const tri = corner[b];
         const int* const from = sorted[b];
         const int next = list(corner[b ^ 1], sorted[b ^ 1]);
-        TriangleFaceNormals(tri, n, positions, normal, made);
+        TriangleFaceNormals(tri, n, positions, normal[0], made);
         for (int q = 0; q < n; q++) {
             if (!made[q]) continue;
-            const __m128 add = _mm_setr_ps(normal[q].x, normal[q].y, normal[q].z, 0.0f);
+            const __m128 add = _mm_load_ps(normal[q]);
             for (int c : {tri[q].v0, tri[q].v1, tri[q].v2}) {
                 float* sum = sums + 4 * (size_t)c;
                 _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), add));
@@ -1840,9 +1859,9 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
             __m128i u[9];
             u[0] = _mm_setr_epi32(t.v0, t.v1, t.v2, 0);
             u[1] = _mm_set_epi64x((long long)(uintptr_t)&V[t.v1], (long long)(uintptr_t)&V[t.v0]);
-            u[2] = _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)(uintptr_t)&V[t.v2]),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&normal[q])));
-            u[3] = _mm_castps_si128(_mm_load_ss(&normal[q].z));
+            const __m128i nq = _mm_load_si128(reinterpret_cast<const __m128i*>(normal[q]));
+            u[2] = _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)(uintptr_t)&V[t.v2]), nq);
+            u[3] = _mm_srli_si128(nq, 8);
             u[4] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(f.tag), _mm_castps_si128(_mm_set_ss(s.coefAt(at, o->Faces[fi], fi))));
             u[5] = _mm_setzero_si128();
             for (int k = 0; k < 3; k++) u[6 + k] = _mm_load_si128(&f.tail[k]);
@@ -1871,7 +1890,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     // Survivor v's record in registers: its input record's 27 lanes (six units and three lanes,
     // the fourth 0), the normal in the third unit's last three.
     auto record = [&](int v, __m128i u[7]) {
-        if (v + RECORD_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + RECORD_AHEAD]], sizeof(CVertex));
+        if (v + RECORDS_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + RECORDS_AHEAD]], sizeof(CVertex));
         const char* from = reinterpret_cast<const char*>(&o->Vertices[survivor[v]]);
         for (int k = 0; k < 6; k++) u[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from) + k);
         u[6] = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + sizeof(CVertex) - 16)), 4);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -647,8 +648,9 @@ TEST(Normals, SmoothingGroupFacesSeparatesTags)
 }  // namespace
 
 // The face normals alone, given a block of faces at a time of any size, are TriangleNormals' bit
-// for bit; the faces they say are made, their normals added to their corners in face order and
-// each sum normalised (NormaliseVertexSum), give its vertex normals bit for bit.
+// for bit, each with a fourth float 0; the faces they say are made, their normals added to their
+// corners in face order and each sum normalised (NormaliseVertexSum), give its vertex normals bit
+// for bit.
 TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
 {
     std::vector<Soup> soups = {torus(12, 16, false), torus(12, 16, true), awkward()};
@@ -663,11 +665,23 @@ TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
         TriangleNormals(t.triangles.data(), nf, t.positions.data(), nv, fn.data(), vn.data());
         for (int block : {1, 3, 4, 16, 17, nf}) {
             SCOPED_TRACE(block);
-            std::vector<CVector> out((size_t)nf);
+            struct alignas(16) Four {
+                float v[4];
+            };
+            // Filled with 1s first, so that a fourth float left unwritten shows.
+            std::vector<Four> four((size_t)nf, Four{{1, 1, 1, 1}});
             std::vector<unsigned char> made((size_t)nf);
             for (int f = 0; f < nf; f += block) {
                 const int n = std::min(block, nf - f);
-                TriangleFaceNormals(t.triangles.data() + f, n, t.positions.data(), out.data() + f, made.data() + f);
+                TriangleFaceNormals(t.triangles.data() + f, n, t.positions.data(), four[(size_t)f].v, made.data() + f);
+            }
+            std::vector<CVector> out((size_t)nf);
+            for (int f = 0; f < nf; f++) {
+                const float* v = four[(size_t)f].v;
+                out[(size_t)f] = vmake(v[0], v[1], v[2]);
+                uint32_t fourth;
+                std::memcpy(&fourth, &v[3], sizeof fourth);
+                ASSERT_EQ(fourth, 0u) << "face " << f;
             }
             std::vector<CVector> sums((size_t)nv, vmake(0, 0, 0));
             for (int f = 0; f < nf; f++) {
