@@ -1739,6 +1739,24 @@ bool newCorners(int* t, const int* newIndex, int nv)
     return c[0] >= 0;
 }
 
+// newCorners of faces [j0, j1) of input into mapped (three a face, in the input's order): one call
+// a chunk of faces instead of one a face, and no store read back.
+__attribute__((noinline)) void newCornersOf(const TriangleCorners* input, int j0, int j1, const int* newIndex, int nv,
+                                            int* mapped)
+{
+    const unsigned n = (unsigned)nv;
+    for (int j = j0; j < j1; j++) {
+        const TriangleCorners& t = input[j];
+        const unsigned v0 = (unsigned)t.v0, v1 = (unsigned)t.v1, v2 = (unsigned)t.v2;
+        const int c0 = v0 < n ? newIndex[v0] : -1, c1 = v1 < n ? newIndex[v1] : -1, c2 = v2 < n ? newIndex[v2] : -1;
+        const bool gone = ((c0 | c1 | c2) < 0) | (c0 == c1) | (c1 == c2) | (c0 == c2);
+        int* m = mapped + (size_t)j * 3;
+        m[0] = gone ? -1 : c0;
+        m[1] = c1;
+        m[2] = c2;
+    }
+}
+
 // Fetches every line of the bytes at p (their last byte's too).
 void fetchLines(const void* p, size_t bytes)
 {
@@ -1806,13 +1824,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     int* const mapped = corners.ranks;
     for (int j0 = 0; j0 < nf0; j0 += Team::POLL) {
         if (team.stopAt((size_t)j0)) throw WeldCancelled{};
-        for (int j = j0, j1 = std::min(nf0, j0 + Team::POLL); j < j1; j++) {
-            int* t = mapped + (size_t)j * 3;
-            t[0] = input[j].v0;
-            t[1] = input[j].v1;
-            t[2] = input[j].v2;
-            newCorners(t, newIndex, nv);
-        }
+        newCornersOf(input, j0, std::min(nf0, j0 + Team::POLL), newIndex, nv, mapped);
     }
     // Each survivor's sum of its faces' normals: x, y, z and a lane unused, from 0.
     float* const sums = room.take<float>((size_t)kept * 4);
