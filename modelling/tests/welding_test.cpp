@@ -667,6 +667,48 @@ TEST(Welding, RealMeshesWeldAloneAsOnThreads)
     }
 }
 
+// A soup's copies of a point lie side by side in the sorted order, and the weld on the calling
+// thread takes a copy of the one or two before it as their group: copies of points whose position
+// is not a number or whose mapping is infinite among them stay apart (they pass no test) as on
+// three threads, in meshes whose soups weld on the calling thread alone.
+TEST(Welding, NotFiniteCopiesSideBySideWeldAloneAsOnThreads)
+{
+    struct Workers {
+        int saved = WELD_WORKERS;
+        ~Workers() { WELD_WORKERS = saved; }
+    } restore;
+    for (const char* name : {"elephant", "cube", "fandisk"}) {
+        SCOPED_TRACE(name);
+        CObject3D* m = cgalmesh::Load(name);
+        ASSERT_NE(m, nullptr);
+        for (int i = 0; i < m->nVertices; i++) {
+            if (i % 13 == 4) m->Vertices[i].Stok.y = std::numeric_limits<float>::quiet_NaN();
+            if (i % 17 == 5) m->Vertices[i].Map.x = std::numeric_limits<float>::infinity();
+        }
+        CObject3D* sp = mfix::soup(m);
+        WELD_WORKERS = 1;
+        CObject3D* alone = ConvertLinear(sp, SMALLF, SMALLF2, 0);
+        WELD_WORKERS = 3;
+        CObject3D* threads = ConvertLinear(sp, SMALLF, SMALLF2, 0);
+        ASSERT_NE(alone, nullptr);
+        // Every copy of a vertex that is not finite stays.
+        int apart = 0;
+        for (int i = 0; i < sp->nVertices; i++) {
+            const CVertex& v = sp->Vertices[i];
+            apart += std::isnan(v.Stok.y) || std::isinf(v.Map.x);
+        }
+        EXPECT_GT(apart, 0);
+        EXPECT_LT(alone->nVertices, sp->nVertices);
+        EXPECT_GE(alone->nVertices, apart);
+        expectSameWeld(alone, threads, name);
+        release(alone);
+        release(threads);
+        release(sp);
+        cgalmesh::Release(m);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(Welding, TagWeldAndCleanUps)
 {
     // Tags 0 and 0: 4 vertices; tags 0 and 1: 6, the copies of each diagonal corner at one place.
