@@ -45,6 +45,41 @@ Records positions_of(const CObject3D* o) {
 
 Compact compact(const CVector* positions, int n) { return Compact{reinterpret_cast<const char*>(positions), n}; }
 
+// Vertex positions as an array for each coordinate.
+struct Separate {
+    const float* c[3];
+    int n;
+};
+
+// One coordinate of the positions, read through a stride.
+template <size_t STRIDE>
+struct Coordinate {
+    const char* base;
+    float operator[](int i) const { return *reinterpret_cast<const float*>(base + STRIDE * (size_t)i); }
+};
+
+template <size_t STRIDE>
+Coordinate<STRIDE> coordinate(const Strided<STRIDE>& P, int axis) {
+    return Coordinate<STRIDE>{P.base + sizeof(float) * (size_t)axis};
+}
+Coordinate<sizeof(float)> coordinate(const Separate& P, int axis) {
+    return Coordinate<sizeof(float)>{reinterpret_cast<const char*>(P.c[axis])};
+}
+
+template <size_t STRIDE>
+const CVector& position(const Strided<STRIDE>& P, int i) { return P[i]; }
+CVector position(const Separate& P, int i) { return vmake(P.c[0][i], P.c[1][i], P.c[2][i]); }
+
+// Position i's x and y in the low lanes of a register, and its z in the lowest of another.
+template <size_t STRIDE>
+__m128 xy_of(const Strided<STRIDE>& P, int i) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&P[i].x)));
+}
+__m128 xy_of(const Separate& P, int i) { return _mm_unpacklo_ps(_mm_load_ss(P.c[0] + i), _mm_load_ss(P.c[1] + i)); }
+template <size_t STRIDE>
+__m128 z_of(const Strided<STRIDE>& P, int i) { return _mm_load_ss(&P[i].z); }
+__m128 z_of(const Separate& P, int i) { return _mm_load_ss(P.c[2] + i); }
+
 const float BIG = 10000000.0f;
 
 // The box [mn, mx] widened to the positions [first, end) (StokBox's comparisons: a coordinate
@@ -52,7 +87,7 @@ const float BIG = 10000000.0f;
 template <class Positions>
 void grow_box(const Positions& P, int first, int end, CVector& mn, CVector& mx) {
     for (int i = first; i < end; i++) {
-        const CVector& p = P[i];
+        const auto& p = position(P, i);
         if (p.x < mn.x) mn.x = p.x;
         if (p.y < mn.y) mn.y = p.y;
         if (p.z < mn.z) mn.z = p.z;
@@ -160,15 +195,21 @@ float centroid_on(const Positions& P, const Face& f, int axis) {
     return (axis_of(P[f.v0], axis) + axis_of(P[f.v1], axis) + axis_of(P[f.v2], axis)) * 0.33333334f;
 }
 
-// The slices of positions [first, end) on the axis: their coordinates a block at a time into a
-// row, whose slices (apart from the counting) are made several divisions at a time.
-template <class Positions>
-void slices_of(const Positions& P, int axis, int first, int end, float lo, float hi, int* slice) {
+// The face's centroid on the axis of the coordinate C (centroid_on's sum).
+template <class Coord, class Face>
+float centroid(const Coord& C, const Face& f) {
+    return (C[f.v0] + C[f.v1] + C[f.v2]) * 0.33333334f;
+}
+
+// The slices of positions [first, end) by their coordinate C on the axis: the coordinates a block
+// at a time into a row, whose slices (apart from the counting) are made several divisions at a time.
+template <class Coord>
+void slices_of(const Coord& C, int first, int end, float lo, float hi, int* slice) {
     constexpr int BLOCK = 256;
     float c[BLOCK];
     for (int b = first; b < end; b += BLOCK) {
         const int n = std::min(BLOCK, end - b);
-        for (int k = 0; k < n; k++) c[k] = axis_of(P[b + k], axis);
+        for (int k = 0; k < n; k++) c[k] = C[b + k];
         int* out = slice + b;
         for (int k = 0; k < n; k++) out[k] = slice_of(c[k], lo, hi);
     }
@@ -283,6 +324,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
     ignored = low;
     grow_box(highs, 0, boxes, ignored, high);  // the highest of their highs
     const int axis = box_axis(low, high);
+    const auto C = coordinate(P, axis);
     const float vlo = axis_of(low, axis) - SMALLF2, vhi = axis_of(high, axis) + SMALLF2;
 
     // The face centroids and their range; the vertices' slices, counted.
@@ -295,7 +337,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         float l = BIG, g = -BIG;
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
             for (int i = j0; i < j1; i++) {
-                float c = centroid_on(P, faces[i], axis);
+                float c = centroid(C, faces[i]);
                 faceCoef[i] = c;
                 if (c < l) l = c;
                 if (c > g) g = c;
@@ -304,7 +346,7 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         least[(size_t)r] = l;
         greatest[(size_t)r] = g;
         pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) {
-            slices_of(P, axis, i0, i1, vlo, vhi, vslice);
+            slices_of(C, i0, i1, vlo, vhi, vslice);
             count_slices(vslice, i0, i1, &vcount[(size_t)r * SLICES]);
         });
     });
@@ -337,13 +379,12 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
                               "a sorted value is the position, the pair and the index, side by side");
                 place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
                     __builtin_prefetch(&sorted[to + 8], 1);
-                    // The record by two stores from three loads (the compiler made it of five
-                    // loads, three shuffles and three stores): x, y, z and the pair's first, then
-                    // the pair's second and the index.
-                    const CVector& p = P[i];
-                    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+                    // The record by two stores (the compiler made it of five loads, three
+                    // shuffles and three stores): x, y, z and the pair's first, then the pair's
+                    // second and the index.
+                    const __m128 xy = xy_of(P, i);
                     const __m128 m = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pairs[i])));
-                    const __m128 zm = _mm_unpacklo_ps(_mm_load_ss(&p.z), m);  // z, m.x, 0, m.y
+                    const __m128 zm = _mm_unpacklo_ps(z_of(P, i), m);  // z, m.x, 0, m.y
                     char* const record = reinterpret_cast<char*>(&sorted[to]);
                     _mm_storeu_ps(reinterpret_cast<float*>(record), _mm_movelh_ps(xy, zm));
                     const __m128i tail = _mm_unpacklo_epi32(_mm_castps_si128(_mm_shuffle_ps(m, m, 1)), _mm_cvtsi32_si128(i));
@@ -428,6 +469,12 @@ int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFac
 int ReorderYOrders(const CVector* positions, int n, const TriangleCorners* corners, int nFaces, ReorderArrays& out,
                    int ranges, const ReorderRunner& run) {
     const Compact P = compact(positions, n);
+    return orders(P, corners, nFaces, out, ranges, run);
+}
+
+int ReorderYOrders(const PositionArrays& positions, int n, const TriangleCorners* corners, int nFaces,
+                   ReorderArrays& out, int ranges, const ReorderRunner& run) {
+    const Separate P{{positions.x, positions.y, positions.z}, n};
     return orders(P, corners, nFaces, out, ranges, run);
 }
 

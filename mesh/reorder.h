@@ -70,3 +70,13 @@ int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFac
 // The same from a copy of the faces' corners (the face records are not read).
 int ReorderYOrders(const CVector* positions, int n, const TriangleCorners* corners, int nFaces, ReorderArrays& out,
                    int ranges, const ReorderRunner& run);
+// The positions as an array for each coordinate (n entries each): the passes that go by the axis
+// then read only its array, a third of the bytes.
+struct PositionArrays {
+    const float* x;
+    const float* y;
+    const float* z;
+};
+// The same from the positions' arrays (the same orders as from the positions side by side).
+int ReorderYOrders(const PositionArrays& positions, int n, const TriangleCorners* corners, int nFaces,
+                   ReorderArrays& out, int ranges, const ReorderRunner& run);

@@ -438,7 +438,9 @@ struct SortedView {
     }
     // The same in the orders' arrays `a`, whose working room (vertexSlice and faceSlice), when
     // null, is taken from the room then; vRank stays null.
-    SortedView(const CVector* P, const TriangleCorners* corners, const CObject3D* o, Team& team, ReorderArrays a,
+    // P: the positions side by side, or their arrays (then with corners).
+    template <class Positions>
+    SortedView(const Positions& P, const TriangleCorners* corners, const CObject3D* o, Team& team, ReorderArrays a,
                Scratch& room)
     {
         const int workers = team.size();
@@ -447,7 +449,7 @@ struct SortedView {
         if (!a.vertexSlice) a.vertexSlice = room.take<int>((size_t)n);
         if (!a.faceSlice) a.faceSlice = room.take<int>((size_t)nf);
         a.stop = [&team] { return team.stopped(); };  // a pass left by it throws at its end
-        w = corners ? ReorderYOrders(P, n, corners, nf, a, workers, run) : ReorderYOrders(P, n, o->Faces, nf, a, workers, run);
+        w = ordersOf(P, corners, o, a, workers, run);
         if (a.coefMade) fCoef = a.faceCoef;
         if (!a.ordersMade) return;
         if (a.pairs && a.sortedVertices) sorted = a.sortedVertices;
@@ -464,6 +466,18 @@ struct SortedView {
         // Read by sorted position, the coefs by input face would lie apart.
         a.faceCoefSorted = room.take<float>(nf);
         return a;
+    }
+    // The orders of the positions into a, by ReorderYOrders' overload for the kind of positions.
+    static int ordersOf(const CVector* P, const TriangleCorners* corners, const CObject3D* o, ReorderArrays& a, int ranges,
+                        const ReorderRunner& run)
+    {
+        return corners ? ReorderYOrders(P, o->nVertices, corners, o->nFaces, a, ranges, run)
+                       : ReorderYOrders(P, o->nVertices, o->Faces, o->nFaces, a, ranges, run);
+    }
+    static int ordersOf(const PositionArrays& P, const TriangleCorners* corners, const CObject3D* o, ReorderArrays& a,
+                        int ranges, const ReorderRunner& run)
+    {
+        return ReorderYOrders(P, o->nVertices, corners, o->nFaces, a, ranges, run);
     }
     int vertex(int i) const { return sorted ? sorted[(size_t)i].index : vOrder ? vOrder[(size_t)i] : i; }
     int face(int j) const { return fOrder ? fOrder[(size_t)j] : j; }
@@ -800,11 +814,13 @@ struct FirstBounds {
     __m128 lo, hi, boxLo, boxHi;
 };
 
-// Records [i0, i1) of X: their positions into P, their mappings (mappingOf) into M, and their
-// bounds into b; returns how many of the positions are finite. A call of its own per chunk, the
-// stop asked between them: with the stop's call in the same loop, the bounds were kept on the
-// stack, stored and loaded again for every record.
-__attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, CVector* P, CVector2* M, FirstBounds& b)
+// Records [i0, i1) of X: their positions' coordinates into the arrays Px, Py and Pz (the orders'
+// passes by the axis then read only its array), their mappings (mappingOf) into M, and their bounds
+// into b; returns how many of the positions are finite. A call of its own per chunk, the stop
+// asked between them: with the stop's call in the same loop, the bounds were kept on the stack,
+// stored and loaded again for every record.
+__attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, float* Px, float* Py, float* Pz, CVector2* M,
+                                         FirstBounds& b)
 {
     __m128 lo = b.lo, hi = b.hi, boxLo = b.boxLo, boxHi = b.boxHi;
     int count = 0;
@@ -812,7 +828,9 @@ __attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, CVect
         const CVertex& x = X[i];
         __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD);
         __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD + 64);
-        P[(size_t)i] = x.Stok;
+        Px[(size_t)i] = x.Stok.x;
+        Py[(size_t)i] = x.Stok.y;
+        Pz[(size_t)i] = x.Stok.z;
         M[(size_t)i] = mappingOf(x);
         const __m128 c = _mm_setr_ps(x.Stok.x, x.Stok.y, x.Stok.z, 0.0f);
         // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
@@ -1328,7 +1346,11 @@ public:
         // The values compared and their vertices, in sorted order (made with the orders).
         SortedVertex* const Vs = room.take<SortedVertex>((size_t)nv);
         const size_t copies = room.mark();
-        CVector* P = room.take<CVector>((size_t)nv);
+        float* const Px = room.take<float>((size_t)nv);
+        float* const Py = room.take<float>((size_t)nv);
+        float* const Pz = room.take<float>((size_t)nv);
+        const PositionArrays P{Px, Py, Pz};
+        auto position = [&](int i) { return CVector{Px[(size_t)i], Py[(size_t)i], Pz[(size_t)i]}; };
         CVector2* M = room.take<CVector2>((size_t)nv);
         const __m128 up = _mm_set1_ps(HUGE_VALF), down = _mm_set1_ps(-HUGE_VALF);
         FirstBounds bounds{up, down, up, down};
@@ -1336,7 +1358,7 @@ public:
         // The stop is asked between chunks of its stride.
         for (int i0 = 0; i0 < nv; i0 += Team::POLL) {
             if (team.stopAt((size_t)i0)) throw WeldCancelled{};
-            finite += copyValues(o->Vertices, i0, std::min(nv, i0 + Team::POLL), P, M, bounds);
+            finite += copyValues(o->Vertices, i0, std::min(nv, i0 + Team::POLL), Px, Py, Pz, M, bounds);
         }
         float lo[4], hi[4], boxLo[4], boxHi[4];
         _mm_storeu_ps(lo, bounds.lo);
@@ -1386,12 +1408,12 @@ public:
             }
         }
         if (!merges) {
-            for (int l = 0; l < nv; l++) keep(s.vertex(l), P[(size_t)s.vertex(l)]);
+            for (int l = 0; l < nv; l++) keep(s.vertex(l), position(s.vertex(l)));
             return true;
         }
         // Without the orders the input's order stands.
         if (!s.sorted)
-            for (int l = 0; l < nv; l++) Vs[l] = SortedVertex{P[l], M[l], l};
+            for (int l = 0; l < nv; l++) Vs[l] = SortedVertex{position(l), M[l], l};
         s.vSlice = nullptr;
         room.rewind(copies);
         next = room.take<int>((size_t)nv);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/normals.h"
 #include "mesh/reorder.h"
 #include "mesh/vecops.h"
 #include "mesh/tests/cgalmeshes.h"
@@ -323,6 +324,96 @@ TEST(Reorder, GivenBoxAndSortedValuesMatchTheOrdersOwn) {
                 ASSERT_TRUE(sameBits(sorted[l].m, pairs[(size_t)vo0[l]])) << at << ", position " << l;
             }
         }
+        fixtures::destroy(o);
+    }
+}
+
+// The positions given as x and y side by side and z apart give the orders, centroids, slices and
+// sorted values of the positions side by side: clouds whose longest axis is each of x, y and z,
+// the elephant, non-finite positions, a flat cloud (no orders) and one under 256 vertices, with
+// and without the caller's box, in one and three ranges.
+TEST(Reorder, PositionArraysGiveThePositionsOrders) {
+    std::vector<std::pair<std::string, CObject3D*>> cases;
+    if (CObject3D* o = cgalmesh::Load("elephant")) cases.emplace_back("elephant", o);
+    cases.emplace_back("x", cloud(3001, 3, 1, 2));
+    cases.emplace_back("y", cloud(3001, 1, 3, 2));
+    cases.emplace_back("z", cloud(3001, 2, 1, 3));
+    CObject3D* odd = cloud(1000, 1, 2, 3);
+    odd->Vertices[17].Stok.y = NAN;
+    odd->Vertices[18].Stok.x = INFINITY;
+    odd->Vertices[19].Stok.z = -INFINITY;
+    cases.emplace_back("not finite", odd);
+    cases.emplace_back("flat", cloud(600, 0, 0, 0));
+    cases.emplace_back("small", cloud(200, 1, 2, 3));
+    auto backwards = [](int ranges, const std::function<void(int)>& task) {
+        for (int r = ranges - 1; r >= 0; r--) task(r);
+    };
+    for (auto& [what, o] : cases) {
+        const size_t n = (size_t)o->nVertices, nf = (size_t)o->nFaces;
+        std::vector<CVector> P(n);
+        std::vector<CVector2> pairs(n);
+        std::vector<float> x(n), y(n), z(n);
+        CVector box[2] = {vmake(INFINITY, INFINITY, INFINITY), vmake(-INFINITY, -INFINITY, -INFINITY)};
+        for (size_t i = 0; i < n; i++) {
+            P[i] = o->Vertices[i].Stok;
+            x[i] = P[i].x;
+            y[i] = P[i].y;
+            z[i] = P[i].z;
+            pairs[i].x = (float)i;
+            pairs[i].y = -(float)i;
+            box[0] = vmake(std::fmin(box[0].x, P[i].x), std::fmin(box[0].y, P[i].y), std::fmin(box[0].z, P[i].z));
+            box[1] = vmake(std::fmax(box[1].x, P[i].x), std::fmax(box[1].y, P[i].y), std::fmax(box[1].z, P[i].z));
+        }
+        std::vector<TriangleCorners> corners(nf);
+        for (size_t j = 0; j < nf; j++) corners[j] = TriangleCorners{o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2};
+        const PositionArrays arrays{x.data(), y.data(), z.data()};
+        for (int ranges : {1, 3})
+            for (bool given : {false, true}) {
+                const std::string at = what + ", " + std::to_string(ranges) + " ranges" + (given ? ", box and values" : "");
+                struct Made {
+                    std::vector<int> vo, fo, vs, fs, starts = std::vector<int>(REORDER_SLICES, -1);
+                    std::vector<float> coef, sortedCoef;
+                    std::vector<SortedVertex> sorted;
+                    ReorderArrays a;
+                    int w;
+                } made[2];
+                for (int k = 0; k < 2; k++) {
+                    Made& m = made[k];
+                    m.vo.assign(n, -1);
+                    m.fo.assign(nf, -1);
+                    m.vs.assign(n, -1);
+                    m.fs.assign(nf, -1);
+                    m.coef.assign(nf, -1.0f);
+                    m.sortedCoef.assign(nf, -1.0f);
+                    m.sorted.assign(n, SortedVertex{vmake(-1, -1, -1), CVector2{-1, -1}, -1});
+                    m.a = ReorderArrays{m.vo.data(), m.fo.data(), m.coef.data(), m.vs.data(), m.fs.data()};
+                    m.a.faceCoefSorted = m.sortedCoef.data();
+                    m.a.vertexSliceStart = m.starts.data();
+                    if (given) {
+                        m.a.box = box;
+                        m.a.pairs = pairs.data();
+                        m.a.sortedVertices = m.sorted.data();
+                    }
+                    m.w = k == 0 ? ReorderYOrders(P.data(), o->nVertices, corners.data(), o->nFaces, m.a, ranges, backwards)
+                                 : ReorderYOrders(arrays, o->nVertices, corners.data(), o->nFaces, m.a, ranges, backwards);
+                }
+                const Made &side = made[0], &apart = made[1];
+                EXPECT_EQ(apart.w, side.w) << at;
+                ASSERT_EQ(apart.a.ordersMade, side.a.ordersMade) << at;
+                ASSERT_EQ(apart.a.coefMade, side.a.coefMade) << at;
+                if (what == "flat" || what == "small") {
+                    EXPECT_FALSE(side.a.ordersMade) << at;
+                } else {
+                    EXPECT_TRUE(side.a.ordersMade) << at;
+                }
+                EXPECT_EQ(apart.vo, side.vo) << at;
+                EXPECT_EQ(apart.fo, side.fo) << at;
+                EXPECT_EQ(apart.vs, side.vs) << at;
+                EXPECT_EQ(apart.starts, side.starts) << at;
+                EXPECT_EQ(std::memcmp(apart.coef.data(), side.coef.data(), nf * sizeof(float)), 0) << at;
+                EXPECT_EQ(std::memcmp(apart.sortedCoef.data(), side.sortedCoef.data(), nf * sizeof(float)), 0) << at;
+                EXPECT_EQ(std::memcmp(apart.sorted.data(), side.sorted.data(), n * sizeof(SortedVertex)), 0) << at;
+            }
         fixtures::destroy(o);
     }
 }
