@@ -1317,6 +1317,145 @@ KESTOMAR_WIDEST void writeBodies16(Body* bodies, const int32_t* at, const __m512
     }
 }
 
+// Four values of sixteen records (from p[0] to p[15], lanes 0 to 15), as readBodies16 reads them.
+KESTOMAR_WIDEST void readRecords16(const float* const* p, __m512* r)
+{
+    for (int k = 0; k < 4; k++) {
+        __m512 z = _mm512_maskz_broadcast_f32x4(0x000f, _mm_loadu_ps(p[k]));
+        z = _mm512_mask_broadcast_f32x4(z, 0x00f0, _mm_loadu_ps(p[k + 4]));
+        z = _mm512_mask_broadcast_f32x4(z, 0x0f00, _mm_loadu_ps(p[k + 8]));
+        r[k] = _mm512_mask_broadcast_f32x4(z, 0xf000, _mm_loadu_ps(p[k + 12]));
+    }
+    transpose16(r[0], r[1], r[2], r[3]);
+}
+
+// The records of sixteen contacts f[0] to f[15] made at once, each lane by the operations of one
+// contact taken alone as CPhysic2D::solveContacts makes four at once, and written from `to` on:
+// each kept one after the kept ones before it (a refused one goes to a record of its own here).
+// A bounce is taken from the speed `bounce` on. Returns the count kept.
+template <class Found, class Terms, class Body, class Contact>
+KESTOMAR_WIDEST int recordSixteen(const Found* f, const Terms* terms, const Body* bodies, int n, float bounce, Contact* to)
+{
+    static_assert(offsetof(Found, other) == offsetof(Found, a) + sizeof(int) &&
+                      offsetof(Found, x) == offsetof(Found, other) + sizeof(int) &&
+                      offsetof(Found, y) == offsetof(Found, x) + sizeof(float) &&
+                      offsetof(Found, depth) == offsetof(Found, y) + 3 * sizeof(float) &&
+                      offsetof(Terms, restitution) == offsetof(Terms, R) + 2 * sizeof(float) &&
+                      offsetof(Terms, elasticity) == offsetof(Terms, R) + 3 * sizeof(float) &&
+                      offsetof(Body, ii) == offsetof(Body, pw) + 2 * sizeof(float) &&
+                      offsetof(Body, moves) == offsetof(Body, pw) + 3 * sizeof(float) &&
+                      sizeof(Body) >= offsetof(Body, pw) + 4 * sizeof(float),
+                  "the values read four at a time lie side by side");
+    const float* p[16];
+    __m512 r[4];
+    int32_t tb[16], sb[16];
+    for (int l = 0; l < 16; l++) {
+        p[l] = (const float*)&f[l].a;
+        const int other = f[l].other;
+        tb[l] = other >= 0 ? other : n + ~other;
+        // A static body reads as the still body.
+        sb[l] = other >= 0 ? other : n;
+    }
+    readRecords16(p, r);
+    const __m512i ai = _mm512_castps_si512(r[0]), other = _mm512_castps_si512(r[1]);
+    const __m512 x = r[2], y = r[3];
+    for (int l = 0; l < 16; l++) p[l] = &f[l].y;
+    readRecords16(p, r);
+    const __m512 nx = r[1], ny = r[2], depth = r[3];
+    const __mmask16 dynamic = _mm512_cmpgt_epi32_mask(other, _mm512_set1_epi32(-1));
+    for (int l = 0; l < 16; l++) p[l] = &terms[f[l].a].x;
+    readRecords16(p, r);
+    const __m512 ax = r[0], ay = r[1], afr = r[3];
+    for (int l = 0; l < 16; l++) p[l] = &terms[f[l].a].R;
+    readRecords16(p, r);
+    const __m512 are = r[2], ael = r[3];
+    for (int l = 0; l < 16; l++) p[l] = &terms[tb[l]].x;
+    readRecords16(p, r);
+    const __m512 bx = r[0], by = r[1], bfr = r[3];
+    for (int l = 0; l < 16; l++) p[l] = &terms[tb[l]].R;
+    readRecords16(p, r);
+    const __m512 bre = r[2], bel = r[3];
+    for (int l = 0; l < 16; l++) p[l] = &bodies[f[l].a].vx;
+    readRecords16(p, r);
+    const __m512 avx = r[0], avy = r[1], aw = r[2];
+    for (int l = 0; l < 16; l++) p[l] = &bodies[f[l].a].pw;
+    readRecords16(p, r);
+    const __m512 aim = r[1], aii = r[2];
+    for (int l = 0; l < 16; l++) p[l] = &bodies[sb[l]].vx;
+    readRecords16(p, r);
+    const __m512 bvx = r[0], bvy = r[1], bw = r[2];
+    for (int l = 0; l < 16; l++) p[l] = &bodies[sb[l]].pw;
+    readRecords16(p, r);
+    // A body that does not move has no inverse mass terms (the still body neither). The fourth
+    // value holds the flags, `moves` in its lowest byte.
+    const __m512 bim = r[1], bii = r[2];
+    const __mmask16 moves = _mm512_test_epi32_mask(_mm512_castps_si512(r[3]), _mm512_set1_epi32(0xff));
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), sign = _mm512_set1_ps(-0.0f);
+    const __m512 rax = _mm512_sub_ps(x, ax), ray = _mm512_sub_ps(y, ay);
+    const __m512 rbx = _mm512_sub_ps(x, bx), rby = _mm512_sub_ps(y, by);
+    auto mass = [&](__m512 dx, __m512 dy) __attribute__((target("avx,avx512f,avx512dq"))) {
+        const __m512 ma = _mm512_sub_ps(_mm512_mul_ps(dx, ray), _mm512_mul_ps(dy, rax));
+        const __m512 mb = _mm512_sub_ps(_mm512_mul_ps(dx, rby), _mm512_mul_ps(dy, rbx));
+        const __m512 k = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(aim, bim), _mm512_mul_ps(_mm512_mul_ps(aii, ma), ma)),
+                                       _mm512_mul_ps(_mm512_mul_ps(bii, mb), mb));
+        return _mm512_maskz_div_ps(_mm512_cmp_ps_mask(k, zero, _CMP_GT_OS), one, k);
+    };
+    const __m512 mn = mass(nx, ny), mt = mass(_mm512_xor_ps(ny, sign), nx);
+    // The restitution and friction as the four-lane records take them.
+    const __m512 larger = pick16(_mm512_cmp_ps_mask(are, are, _CMP_UNORD_Q), bre,
+                                 pick16(_mm512_cmp_ps_mask(bre, bre, _CMP_UNORD_Q), are,
+                                        pick16(_mm512_cmp_ps_mask(are, bre, _CMP_GT_OS), are, bre)));
+    __m512 e = _mm512_add_ps(pick16(dynamic, larger, bre), ael);
+    e = pick16(dynamic, _mm512_add_ps(e, bel), e);
+    e = pick16(_mm512_cmp_ps_mask(e, zero, _CMP_LT_OS), zero, pick16(_mm512_cmp_ps_mask(e, one, _CMP_GT_OS), one, e));
+    const __m512 mu = _mm512_maskz_sqrt_ps(0xffff, _mm512_mul_ps(_mm512_maskz_mov_ps(_mm512_cmp_ps_mask(afr, zero, _CMP_GT_OS), afr),
+                                                                 _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(bfr, zero, _CMP_GT_OS), bfr)));
+    __m512 vx = _mm512_add_ps(avx, _mm512_mul_ps(aw, ray)), vy = _mm512_sub_ps(avy, _mm512_mul_ps(aw, rax));
+    vx = pick16(dynamic, _mm512_sub_ps(vx, _mm512_add_ps(bvx, _mm512_mul_ps(bw, rby))), vx);
+    vy = pick16(dynamic, _mm512_sub_ps(vy, _mm512_sub_ps(bvy, _mm512_mul_ps(bw, rbx))), vy);
+    const __m512 vn = _mm512_add_ps(_mm512_mul_ps(vx, nx), _mm512_mul_ps(vy, ny));
+    const __m512 bias = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(vn, _mm512_set1_ps(-bounce), _CMP_LT_OS),
+                                            _mm512_mul_ps(_mm512_xor_ps(e, sign), vn));
+    const int kept = _mm512_cmp_ps_mask(mn, zero, _CMP_GT_OS);
+    // The other body takes the pushes where it is dynamic and moves.
+    const __m512i rb = _mm512_mask_blend_epi32(dynamic, _mm512_set1_epi32(n), other);
+    const __m512i wb = _mm512_mask_blend_epi32(dynamic & moves, _mm512_set1_epi32(n + 1), other);
+    __m512 w[4][4] = {{_mm512_castsi512_ps(ai), _mm512_castsi512_ps(other), _mm512_castsi512_ps(rb), _mm512_castsi512_ps(wb)},
+                      {nx, ny, depth, zero},
+                      // A static body's offsets meet only the still body's zero velocities.
+                      {rax, ray, _mm512_maskz_mov_ps(dynamic, rbx), _mm512_maskz_mov_ps(dynamic, rby)},
+                      {mn, mt, mu, bias}};
+    for (int v = 0; v < 4; v++) transpose16(w[v][0], w[v][1], w[v][2], w[v][3]);
+    Contact sink;
+    Contact* at[16];
+    for (int l = 0, k = 0; l < 16; l++) {
+        at[l] = kept == 0xffff ? to + l : (kept >> l) & 1 ? to + k : &sink;
+        k += (kept >> l) & 1;
+    }
+    auto put = [&](Contact* c, int k, int q) __attribute__((target("avx,avx512f,avx512dq"))) {
+        auto quarter = [&](__m512 u) __attribute__((target("avx,avx512f,avx512dq"))) {
+            switch (q) {
+            case 0: return _mm512_maskz_extractf32x4_ps(0xf, u, 0);
+            case 1: return _mm512_maskz_extractf32x4_ps(0xf, u, 1);
+            case 2: return _mm512_maskz_extractf32x4_ps(0xf, u, 2);
+            default: return _mm512_maskz_extractf32x4_ps(0xf, u, 3);
+            }
+        };
+        _mm_storeu_ps((float*)&c->a, quarter(w[0][k]));
+        _mm_storeu_ps(&c->nx, quarter(w[1][k]));
+        _mm_storeu_ps(&c->rax, quarter(w[2][k]));
+        _mm_storeu_ps(&c->mn, quarter(w[3][k]));
+        _mm_storel_pi((__m64*)&c->Pn, _mm_setzero_ps());
+    };
+    for (int k = 0; k < 4; k++) {
+        put(at[k], k, 0);
+        put(at[4 + k], k, 1);
+        put(at[8 + k], k, 2);
+        put(at[12 + k], k, 3);
+    }
+    return __builtin_popcount((unsigned)kept);
+}
+
 // solvePairs on sixteen lanes at once: a group's four lanes of four (`Hex`, CPhysic2D::ContactHex,
 // a step a record), each lane by the same operations in the same order, from step `from` of its
 // longest run to step `to` (a lane past its run's end keeps nothing). N groups that share no body
@@ -1925,7 +2064,14 @@ void CPhysic2D::solveContacts(float h)
         *x = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
         *y = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
     };
-    for (size_t f0 = 0; f0 < nf; f0 += 4) {
+    const bool wide = wideContactSolve && WIDE_PROCESSOR;
+    const bool widest = wide && widestContactSolve && WIDEST_PROCESSOR;
+    size_t f0 = 0;
+    // Sixteen at once on a processor with 512-bit vectors, the last ones four at once.
+    if (widest)
+        for (; f0 + 16 <= nf; f0 += 16)
+            made += (size_t)recordSixteen(&found[f0], contactTerms.data(), bodies.data(), n, RESTITUTION_SPEED, &contacts[made]);
+    for (; f0 < nf; f0 += 4) {
         const int count = nf - f0 < 4 ? (int)(nf - f0) : 4;
         const Found* f[4];
         const ContactTerms *TA[4], *TB[4];
@@ -2138,8 +2284,6 @@ void CPhysic2D::solveContacts(float h)
                       return lr > lu || (lr == lu && r < u);
                   });
     groups.clear();
-    const bool wide = wideContactSolve && WIDE_PROCESSOR;
-    const bool widest = wide && widestContactSolve && WIDEST_PROCESSOR;
     Contact2D pad{};
     pad.rb = n;
     pad.wb = n + 1;
