@@ -22,6 +22,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -416,6 +417,87 @@ inline int fourNormals(const CVector *P, const Face *const F[4], __m128 r[4])
     vectorsOf(nx, ny, nz, r);
     return mask;
 }
+
+// Whether the processor runs the 256-bit AVX instructions (set before main).
+const bool WIDE_PROCESSOR = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+// The eight-face pass's functions are made for AVX whatever the build's target.
+// load3 in one load and one insert that reads z itself.
+__attribute__((target("avx"))) inline __m128 wideLoad3(const CVector &p)
+{
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p.x)));
+    return _mm_insert_ps(xy, _mm_load_ss(&p.z), 0x20);
+}
+// Positions a and b (x, y, z, 0 each) in the low and high halves.
+__attribute__((target("avx"))) inline __m256 widePair(const CVector &a, const CVector &b)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(wideLoad3(a)), wideLoad3(b), 1);
+}
+// lanesOf in each half.
+__attribute__((target("avx"))) inline void wideLanesOf(__m256 r0, __m256 r1, __m256 r2, __m256 r3, __m256 &x, __m256 &y, __m256 &z)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+    x = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    y = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    z = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+}
+
+// fourNormals of eight faces at once in 256-bit lanes, for a processor with AVX (WIDE_PROCESSOR):
+// faces k and k + 4 side by side in lanes k and k + 4, so that the in-lane shuffles are
+// lanesOf's and vectorsOf's and each lane's operations are fourNormals' (the same bits). Their
+// normals into out (four floats each, as TriangleFaceNormals) and made where the lanes decide
+// them; returns the mask of those lanes (bit l for face l).
+__attribute__((target("avx"))) int eightNormals(const CVector *P, const TriangleCorners *F, float *out,
+                                                 unsigned char *made)
+{
+    __m256 c[3][3];  // corner k's x, y, z
+    wideLanesOf(widePair(P[F[0].v0], P[F[4].v0]), widePair(P[F[1].v0], P[F[5].v0]), widePair(P[F[2].v0], P[F[6].v0]),
+                widePair(P[F[3].v0], P[F[7].v0]), c[0][0], c[0][1], c[0][2]);
+    wideLanesOf(widePair(P[F[0].v1], P[F[4].v1]), widePair(P[F[1].v1], P[F[5].v1]), widePair(P[F[2].v1], P[F[6].v1]),
+                widePair(P[F[3].v1], P[F[7].v1]), c[1][0], c[1][1], c[1][2]);
+    wideLanesOf(widePair(P[F[0].v2], P[F[4].v2]), widePair(P[F[1].v2], P[F[5].v2]), widePair(P[F[2].v2], P[F[6].v2]),
+                widePair(P[F[3].v2], P[F[7].v2]), c[2][0], c[2][1], c[2][2]);
+    // laneEdges, decidedLanes and laneNormals in eight lanes.
+    const __m256 ax = _mm256_sub_ps(c[2][0], c[0][0]), ay = _mm256_sub_ps(c[2][1], c[0][1]), az = _mm256_sub_ps(c[2][2], c[0][2]);
+    const __m256 bx = _mm256_sub_ps(c[1][0], c[0][0]), by = _mm256_sub_ps(c[1][1], c[0][1]), bz = _mm256_sub_ps(c[1][2], c[0][2]);
+    const __m256 small = _mm256_set1_ps(SMALLF), limit = _mm256_set1_ps(1.0f - SMALLF), sign = _mm256_set1_ps(-0.0f);
+    const __m256 la = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(ay, ay)), _mm256_mul_ps(az, az)));
+    const __m256 lb = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by)), _mm256_mul_ps(bz, bz)));
+    const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, bx), _mm256_mul_ps(ay, by)), _mm256_mul_ps(az, bz));
+    const __m256 cosv = _mm256_div_ps(dot, _mm256_mul_ps(la, lb));
+    const int mask = _mm256_movemask_ps(_mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(la, small, _CMP_GT_OS), _mm256_cmp_ps(lb, small, _CMP_GT_OS)),
+        _mm256_cmp_ps(_mm256_andnot_ps(sign, cosv), limit, _CMP_LT_OS)));
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ay, bz), _mm256_mul_ps(az, by));
+    __m256 ny = _mm256_sub_ps(_mm256_mul_ps(az, bx), _mm256_mul_ps(ax, bz));
+    __m256 nz = _mm256_sub_ps(_mm256_mul_ps(ax, by), _mm256_mul_ps(ay, bx));
+    const __m256 ln = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
+    const __m256 divide = _mm256_cmp_ps(ln, zero, _CMP_GT_OS);
+    nx = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(nx, ln)), _mm256_andnot_ps(divide, nx));
+    ny = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(ny, ln)), _mm256_andnot_ps(divide, ny));
+    nz = _mm256_or_ps(_mm256_and_ps(divide, _mm256_div_ps(nz, ln)), _mm256_andnot_ps(divide, nz));
+    // vectorsOf: lane pair k holds faces k and k + 4.
+    const __m256 a0 = _mm256_unpacklo_ps(nx, ny), a1 = _mm256_unpackhi_ps(nx, ny);
+    const __m256 b0 = _mm256_unpacklo_ps(nz, zero), b1 = _mm256_unpackhi_ps(nz, zero);
+    const __m256 r[4] = {_mm256_shuffle_ps(a0, b0, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(a0, b0, _MM_SHUFFLE(3, 2, 3, 2)),
+                         _mm256_shuffle_ps(a1, b1, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(a1, b1, _MM_SHUFFLE(3, 2, 3, 2))};
+    for (int k = 0; k < 4; k++) {
+        if (mask & (1 << k)) {
+            _mm_store_ps(out + 4 * k, _mm256_castps256_ps128(r[k]));
+            made[k] = 1;
+        }
+        if (mask & (16 << k)) {
+            _mm_store_ps(out + 4 * (k + 4), _mm256_extractf128_ps(r[k], 1));
+            made[k + 4] = 1;
+        }
+    }
+    return mask;
+}
 #endif
 
 // The normals CalculateNormals(-1) gives without keys, from positions P apart from the records:
@@ -656,8 +738,8 @@ void TriangleNormals(const TriangleCorners *triangles, int nf, const CVector *po
                    [vertexNormals](int v) -> CVector & { return vertexNormals[v]; });
 }
 
-// compactNormals' face normals, four at a time in registers (each lane decides its face alone,
-// so the faces given together do not change them).
+// compactNormals' face normals, eight at a time on a processor with AVX, else four, in registers
+// (each lane decides its face alone, so the faces given together do not change them).
 void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector *positions, float *out,
                          unsigned char *made)
 {
@@ -673,6 +755,12 @@ void TriangleFaceNormals(const TriangleCorners *triangles, int n, const CVector 
     };
     int f = 0;
 #if defined(__SSE2__)
+    if (WIDE_PROCESSOR)
+        for (; f + 8 <= n; f += 8) {
+            const int mask = eightNormals(P, triangles + f, out + 4 * (size_t)f, made + f);
+            for (int l = 0; l < 8; l++)
+                if (!(mask & (1 << l))) robust(f + l, triangles[f + l]);
+        }
     for (; f + 4 <= n; f += 4) {
         const TriangleCorners *F[4] = {&triangles[f], &triangles[f + 1], &triangles[f + 2], &triangles[f + 3]};
         __m128 r[4];

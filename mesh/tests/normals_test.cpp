@@ -663,7 +663,7 @@ TEST(Normals, FaceNormalsAloneAreTriangleNormalsOnes)
         const int nv = (int)t.positions.size(), nf = (int)t.triangles.size();
         std::vector<CVector> fn((size_t)nf), vn((size_t)nv);
         TriangleNormals(t.triangles.data(), nf, t.positions.data(), nv, fn.data(), vn.data());
-        for (int block : {1, 3, 4, 16, 17, nf}) {
+        for (int block : {1, 3, 4, 12, 16, 17, nf}) {
             SCOPED_TRACE(block);
             struct alignas(16) Four {
                 float v[4];
