@@ -1444,13 +1444,6 @@ private:
         uint32_t tags[AHEAD] = {};
         // Whether the vertex's position and mapping are finite, found with its tag.
         bool usable[AHEAD] = {};
-        // 1 or 2 when the vertex has the bits of the vertex that many places before it, else 0: a
-        // soup's copies of a point mostly lie side by side in the sorted order, and a group holds
-        // one value of the bits, so that such a copy takes the group of the one before it, with
-        // neither its cell's tag nor the look in its cell.
-        unsigned char repeats[AHEAD] = {};
-        // The groups of the latest vertices, by sorted position modulo 4 (-1: not finite).
-        int groupAt[4] = {-1, -1, -1, -1};
         // The loop's own copies of the arrays and the count it writes: its stores into the int
         // arrays could otherwise alias them, and each vertex would read them again.
         int* const newIndex = index.p;
@@ -1461,15 +1454,6 @@ private:
         auto tagAhead = [&](int l) {
             if (l >= nv) return;
             __builtin_prefetch(&newIndex[(size_t)Vs[l].index], 1);
-            const unsigned at = (unsigned)l % AHEAD;
-            for (unsigned back = 1; back <= 2; back++)
-                if ((unsigned)l >= back && sameBits(Vs[l - back], Vs[l])) {
-                    // The same bits, as finite.
-                    repeats[at] = (unsigned char)back;
-                    usable[at] = usable[(at - back) % AHEAD];
-                    return;
-                }
-            repeats[at] = 0;
             const CVector& p = Vs[l].p;
             // The position and the mapping's first coordinate in one register, its second in
             // another (whose other lanes are 0, finite).
@@ -1494,17 +1478,14 @@ private:
             const SortedVertex& v = Vs[l];
             const uint32_t tag = tags[(unsigned)l % AHEAD];
             const bool finite = usable[(unsigned)l % AHEAD];
-            const unsigned back = repeats[(unsigned)l % AHEAD];
             tagAhead(l + (int)AHEAD);
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
             if (!finite) {
                 keepHere(v.index, v.p);
-                groupAt[(unsigned)l % 4] = -1;
                 continue;
             }
-            const int g = back ? groupAt[((unsigned)l - back) % 4] : groupOf(v, tag);
-            groupAt[(unsigned)l % 4] = g;
+            const int g = groupOf(v, tag);
             // The match and its new index, which its group holds (no look-up by input vertex).
             int best = l, bestNew = -1;
             if (!SELECTED || may[v.index]) {
@@ -1632,10 +1613,9 @@ private:
                      (int64_t)(((double)p.z - origin[2]) * inv[0]));
     }
     bool passes(const Group& x, const SortedVertex& y) const { return dist2(x.p, y.p) < a2 && dist2(x.m, y.m) < b2; }
-    // The 20 bytes of position and mapping (which begin a group and a sorted value) as two
-    // overlapping 16-byte units, compared in registers.
-    template <class Values>
-    static bool sameBits(const Values& x, const SortedVertex& y)
+    // The 20 bytes of position and mapping (which begin both records) as two overlapping 16-byte
+    // units, compared in registers.
+    static bool sameBits(const Group& x, const SortedVertex& y)
     {
         const char* a = reinterpret_cast<const char*>(&x.p);
         const char* b = reinterpret_cast<const char*>(&y.p);

@@ -667,10 +667,9 @@ TEST(Welding, RealMeshesWeldAloneAsOnThreads)
     }
 }
 
-// A soup's copies of a point lie side by side in the sorted order, and the weld on the calling
-// thread takes a copy of the one or two before it as their group: copies of points whose position
-// is not a number or whose mapping is infinite among them stay apart (they pass no test) as on
-// three threads, in meshes whose soups weld on the calling thread alone.
+// A soup's copies of a point lie side by side in the sorted order: copies of points whose position
+// is not a number or whose mapping is infinite among them stay apart (they pass no test) on the
+// calling thread alone as on three threads, in meshes whose soups weld on the calling thread.
 TEST(Welding, NotFiniteCopiesSideBySideWeldAloneAsOnThreads)
 {
     struct Workers {
