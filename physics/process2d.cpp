@@ -576,64 +576,114 @@ KESTOMAR_WIDEST __m512 behind16(__m512 u, __m512 v)
     return _mm512_maskz_max_ps(0xffff, m, _mm512_setzero_ps());
 }
 
-// The sixteen segment pairs of two outlines of at most four segments each (a quad each), a's
-// segment i against b's segment j in lane 4 i + j, by the eight-lane pass's operations. The pass
-// refuses every pair of a segment that lies apart from b's whole box (nearSegments) by each
-// pair's own box test, whose slack is no larger and whose box lies inside b's, and a padding
-// lane has no length: the lanes that cross are those of the eight-lane pass, in its order.
-// The contacts to add(px, py, nx, ny, depth); whether any.
-template <class Quad, class Add>
-KESTOMAR_WIDEST bool crossSixteen(const Quad& A, const Quad& B, Add add)
+// a's fields in the lanes of a sixteen-lane pair test (lane 4 i + j: a's segment i), made once
+// for all of a's tests.
+class LanesA16 {
+public:
+    __m512 x1, y1, x2, y2, lx, hx, ly, hy, m, ex, ey, l, s0, nx, ny;
+};
+
+template <class Quad>
+KESTOMAR_WIDEST LanesA16 lanesA16(const Quad& A)
 {
     // The rows x1 y1 x2 y2, lx hx ly hy, m ex ey l and l s0 nx ny (the last ends with the quad).
     static_assert(offsetof(Quad, ny) == offsetof(Quad, x1) + 56 * sizeof(float) && sizeof(Quad) == 60 * sizeof(float),
                   "a quad's fields lie side by side in their order");
     const __m512 ends = rowA16(A.x1), boxes = rowA16(A.lx), lines = rowA16(A.m), normals = rowA16(A.l);
+    return {ofA16<0>(ends),  ofA16<1>(ends),  ofA16<2>(ends),    ofA16<3>(ends),    ofA16<0>(boxes),
+            ofA16<1>(boxes), ofA16<2>(boxes), ofA16<3>(boxes),   ofA16<0>(lines),   ofA16<1>(lines),
+            ofA16<2>(lines), ofA16<3>(lines), ofA16<1>(normals), ofA16<2>(normals), ofA16<3>(normals)};
+}
+
+// The crossings of a sixteen-lane pair test.
+class Crossings16 {
+public:
+    alignas(64) float px[16], py[16], nx[16], ny[16], depth[16];
+};
+
+// The sixteen segment pairs of two outlines of at most four segments each (a quad each), a's
+// segment i against b's segment j in lane 4 i + j, by the eight-lane pass's operations. The pass
+// refuses every pair of a segment that lies apart from b's whole box (nearSegments) by each
+// pair's own box test, whose slack is no larger and whose box lies inside b's, and a padding
+// lane has no length: the lanes that cross are those of the eight-lane pass, in its order.
+// The lanes that cross, as a mask; their crossings in `out`.
+template <class Quad>
+KESTOMAR_WIDEST unsigned cross16(const LanesA16& a, const Quad& B, Crossings16& out)
+{
     const __m512 tiny = _mm512_set1_ps(1e-4f), one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
-    const __m512 ax1 = ofA16<0>(ends), ay1 = ofA16<1>(ends), ax2 = ofA16<2>(ends), ay2 = ofA16<3>(ends);
-    const __m512 alx = ofA16<0>(boxes), ahx = ofA16<1>(boxes), aly = ofA16<2>(boxes), ahy = ofA16<3>(boxes);
-    const __m512 am = ofA16<0>(lines);
     const __m512 blx = ofB16(B.lx), bhx = ofB16(B.hx), bly = ofB16(B.ly), bhy = ofB16(B.hy);
-    const __m512 slack = _mm512_mul_ps(tiny, _mm512_add_ps(_mm512_maskz_max_ps(0xffff, am, ofB16(B.m)), one));
-    const __mmask16 apart = gt16(alx, _mm512_add_ps(bhx, slack)) | gt16(blx, _mm512_add_ps(ahx, slack)) |
-                            gt16(aly, _mm512_add_ps(bhy, slack)) | gt16(bly, _mm512_add_ps(ahy, slack));
-    const __m512 aex = ofA16<1>(lines), aey = ofA16<2>(lines), al = ofA16<3>(lines), a0 = ofA16<1>(normals);
+    const __m512 slack = _mm512_mul_ps(tiny, _mm512_add_ps(_mm512_maskz_max_ps(0xffff, a.m, ofB16(B.m)), one));
+    const __mmask16 apart = gt16(a.lx, _mm512_add_ps(bhx, slack)) | gt16(blx, _mm512_add_ps(a.hx, slack)) |
+                            gt16(a.ly, _mm512_add_ps(bhy, slack)) | gt16(bly, _mm512_add_ps(a.hy, slack));
     const __m512 bx1 = ofB16(B.x1), by1 = ofB16(B.y1), bx2 = ofB16(B.x2), by2 = ofB16(B.y2);
     const __m512 bex = ofB16(B.ex), bey = ofB16(B.ey), bl = ofB16(B.l);
-    const __m512 a1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(aex, bx1), _mm512_mul_ps(aey, by1)), al);
-    const __m512 a2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(aex, bx2), _mm512_mul_ps(aey, by2)), al);
+    const __m512 a1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(a.ex, bx1), _mm512_mul_ps(a.ey, by1)), a.l);
+    const __m512 a2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(a.ex, bx2), _mm512_mul_ps(a.ey, by2)), a.l);
     // The eight-lane pass's refusals of a segment of no length (l is +0, or NaN) and of da or db
     // zero are left to the ratios: then a1 or b1 is infinite or NaN, or a ratio has a zero below
     // it, so tb or ta is not a number in [0, 1].
     __mmask16 ok = ~apart;
     const __m512 da = _mm512_sub_ps(a1, a2);
-    const __m512 tb = _mm512_div_ps(_mm512_sub_ps(a1, a0), da);
+    const __m512 tb = _mm512_div_ps(_mm512_sub_ps(a1, a.s0), da);
     ok &= _mm512_cmp_ps_mask(tb, zero, _CMP_GE_OS) & _mm512_cmp_ps_mask(tb, one, _CMP_LE_OS);
     const __m512 b0 = ofB16(B.s0);
-    const __m512 b1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, ax1), _mm512_mul_ps(bey, ay1)), bl);
-    const __m512 b2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, ax2), _mm512_mul_ps(bey, ay2)), bl);
+    const __m512 b1 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, a.x1), _mm512_mul_ps(bey, a.y1)), bl);
+    const __m512 b2 = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(bex, a.x2), _mm512_mul_ps(bey, a.y2)), bl);
     const __m512 db = _mm512_sub_ps(b2, b1);
     const __m512 ta = _mm512_div_ps(_mm512_sub_ps(b0, b1), db);
     ok &= _mm512_cmp_ps_mask(ta, zero, _CMP_GE_OS) & _mm512_cmp_ps_mask(ta, one, _CMP_LE_OS);
-    if (!ok) return false;
-    alignas(64) float px[16], py[16], nx[16], ny[16], depth[16];
-    _mm512_store_ps(px, _mm512_add_ps(ax1, _mm512_mul_ps(ta, _mm512_sub_ps(ax2, ax1))));
-    _mm512_store_ps(py, _mm512_add_ps(ay1, _mm512_mul_ps(ta, _mm512_sub_ps(ay2, ay1))));
+    if (!ok) return 0;
+    _mm512_store_ps(out.px, _mm512_add_ps(a.x1, _mm512_mul_ps(ta, _mm512_sub_ps(a.x2, a.x1))));
+    _mm512_store_ps(out.py, _mm512_add_ps(a.y1, _mm512_mul_ps(ta, _mm512_sub_ps(a.y2, a.y1))));
     // In a lane that crosses, a1 - a0 and b0 - b1 are finite (tb and ta lie in [0, 1]), so a1,
     // a0, b1 and b0 are, and a2 and b2 are not NaN (da and db are not): no difference given to
     // behind is NaN.
     const __m512 down = behind16(_mm512_sub_ps(b1, b0), _mm512_sub_ps(b2, b0));
-    const __m512 back = behind16(_mm512_sub_ps(a1, a0), _mm512_sub_ps(a2, a0));
+    const __m512 back = behind16(_mm512_sub_ps(a1, a.s0), _mm512_sub_ps(a2, a.s0));
     const __mmask16 own = _mm512_cmp_ps_mask(back, down, _CMP_LT_OS);
     const __m512 sign = _mm512_set1_ps(-0.0f);
-    _mm512_store_ps(nx, _mm512_mask_xor_ps(ofB16(B.nx), own, ofA16<2>(normals), sign));
-    _mm512_store_ps(ny, _mm512_mask_xor_ps(ofB16(B.ny), own, ofA16<3>(normals), sign));
-    _mm512_store_ps(depth, pick16(own, back, down));
-    for (unsigned hits = ok; hits; hits &= hits - 1) {
+    _mm512_store_ps(out.nx, _mm512_mask_xor_ps(ofB16(B.nx), own, a.nx, sign));
+    _mm512_store_ps(out.ny, _mm512_mask_xor_ps(ofB16(B.ny), own, a.ny, sign));
+    _mm512_store_ps(out.depth, pick16(own, back, down));
+    return ok;
+}
+
+// The crossings of cross16's lanes in `hits` to add(px, py, nx, ny, depth).
+template <class Add>
+KESTOMAR_WIDEST void addCrossings16(unsigned hits, const Crossings16& c, Add add)
+{
+    for (; hits; hits &= hits - 1) {
         const int j = __builtin_ctz(hits);
-        add(px[j], py[j], nx[j], ny[j], depth[j]);
+        add(c.px[j], c.py[j], c.nx[j], c.ny[j], c.depth[j]);
     }
-    return true;
+}
+
+// cross16 of two outlines, the contacts to add(px, py, nx, ny, depth); whether any.
+template <class Quad, class Add>
+KESTOMAR_WIDEST bool crossSixteen(const Quad& A, const Quad& B, Add add)
+{
+    Crossings16 c;
+    const unsigned hits = cross16(lanesA16(A), B, c);
+    addCrossings16(hits, c, add);
+    return hits != 0;
+}
+
+// cross16 of two outlines: the lanes that cross, their crossings in `out`.
+template <class Quad>
+KESTOMAR_WIDEST unsigned crossSixteenLanes(const Quad& A, const Quad& B, Crossings16& out)
+{
+    return cross16(lanesA16(A), B, out);
+}
+
+// cross16 of one outline with two others, made side by side (a's lanes once for both): the
+// lanes of each that cross, their crossings in `outB` and `outC`.
+template <class Quad>
+KESTOMAR_WIDEST void crossSixteenTwice(const Quad& A, const Quad& B, const Quad& C, Crossings16& outB,
+                                       Crossings16& outC, unsigned* hitsB, unsigned* hitsC)
+{
+    const LanesA16 a = lanesA16(A);
+    *hitsB = cross16(a, B, outB);
+    *hitsC = cross16(a, C, outC);
 }
 
 // The contact tests' first refusal: bodies out of each other's reach do not touch.
@@ -1938,6 +1988,31 @@ void CPhysic2D::gatherContacts()
     // Two outlines of at most four segments each, most of a pile's pairs, go straight to the
     // sixteen-lane test as collisionPrepared would send them, its flags asked once a pass.
     const bool sixteen = wideContactTest && WIDE_PROCESSOR && widestContactTest && WIDEST_PROCESSOR;
+    // The crossings in `hits` to `found` as addContact puts them there (o: the other body as
+    // `found` names it), with the body's count of contacts kept in a register: addContact reads
+    // it again after each record's stores, which it cannot tell from its own.
+    auto addFound = [&](unsigned hits, const Crossings16& c, int o, int other) {
+        const int a = passA;
+        int n = nbContacts;
+        for (; hits; hits &= hits - 1) {
+            const int j = __builtin_ctz(hits);
+            if (n >= MAX_CONTACTS) {
+                nbContacts = n;
+                addContact(c.px[j], c.py[j], c.nx[j], c.ny[j], other, c.depth[j]);
+                continue;
+            }
+            Found& f = found.emplace_back();
+            f.a = a;
+            f.other = o;
+            f.x = c.px[j];
+            f.y = c.py[j];
+            f.nx = c.nx[j];
+            f.ny = c.ny[j];
+            f.depth = c.depth[j];
+            n++;
+        }
+        nbContacts = n;
+    };
     // A ball's count of segments in the pass is 0, so sixteenLanes refuses it.
     auto touch = [&](int i, bool isStatic, int k) {
         const OutlineBox& boxB = (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k];
@@ -1950,9 +2025,10 @@ void CPhysic2D::gatherContacts()
         const int na = dynamicSegments[(size_t)i], nb = (isStatic ? staticSegments : dynamicSegments)[(size_t)k];
         if (sixteen && sixteenLanes(na, nb)) {
             if (!inReach(a, b)) return false;
-            return crossSixteen(qa[0], qb[0], [&](float px, float py, float nx, float ny, float depth) {
-                addContact(px, py, nx, ny, b->tableIndex, depth);
-            });
+            Crossings16 c;
+            const unsigned hits = crossSixteenLanes(qa[0], qb[0], c);
+            addFound(hits, c, passOther, b->tableIndex);
+            return hits != 0;
         }
         return collisionPrepared(a, qa, na, b, boxB, qb, nb);
     };
@@ -1973,6 +2049,56 @@ void CPhysic2D::gatherContacts()
                 A->collisionGround = 1;
                 any = true;
             }
+        }
+        // With every body awake none wakes and every pair is A's with a higher slot, so the loop
+        // below keeps no state between pairs but the contacts: two pairs of outlines of four
+        // segments whose boxes meet and that are within reach are tested side by side, A's lanes
+        // made once for both, and their contacts added in the pairs' order.
+        if (sixteen && !someRest) {
+            const int na = dynamicSegments[(size_t)i];
+            const SegmentQuad* qa = quad + dynamicFirst[(size_t)i];
+            int held = -1;  // a pair waiting for a second
+            auto touches = [&](int k) {
+                A->collisionObject = 1;
+                dynamics[k]->collisionObject = 1;
+                any = true;
+            };
+            auto alone = [&](int k) {
+                Crossings16 c;
+                const unsigned hits = crossSixteenLanes(*qa, quad[dynamicFirst[(size_t)k]], c);
+                addFound(hits, c, k, dynamics[k]->tableIndex);
+                if (hits) touches(k);
+            };
+            for (const int k : nearAfter(i)) {
+                CPhysicObject2D* B = dynamics[k];
+                if (k == i || skipPair(A, B)) continue;
+                if (boxesApart(dynamicBoxes[(size_t)i], dynamicBoxes[(size_t)k])) continue;
+                const int nb = dynamicSegments[(size_t)k];
+                if (!sixteenLanes(na, nb)) {
+                    if (held >= 0) alone(held);
+                    held = -1;
+                    passOther = k;
+                    if (collisionPrepared(A, qa, na, B, dynamicBoxes[(size_t)k], quad + dynamicFirst[(size_t)k], nb))
+                        touches(k);
+                    continue;
+                }
+                if (!inReach(A, B)) continue;
+                if (held < 0) {
+                    held = k;
+                    continue;
+                }
+                Crossings16 cb, cc;
+                unsigned hb, hc;
+                crossSixteenTwice(*qa, quad[dynamicFirst[(size_t)held]], quad[dynamicFirst[(size_t)k]], cb, cc, &hb, &hc);
+                addFound(hb, cb, held, dynamics[held]->tableIndex);
+                if (hb) touches(held);
+                addFound(hc, cc, k, B->tableIndex);
+                if (hc) touches(k);
+                held = -1;
+            }
+            if (held >= 0) alone(held);
+            if (any) A->touched = 1;
+            continue;
         }
         // Each pair of dynamic bodies once: by the lower slot, or by the one awake.
         for (int k : someRest ? nearOf(i) : nearAfter(i)) {

@@ -1073,4 +1073,33 @@ TEST(World2D, WidestContactTestMatchesEightLanes)
     expectSameBits(steps[0], steps[1]);
 }
 
+// Past the table's capacity a body's further contacts are dropped in the pass as the contact
+// tests drop them: a plank under 700 thin boxes, each crossing its top twice, has more contacts
+// than the table holds, and its steps end bit for bit as with the eight-lane test.
+TEST(World2D, WidestContactTestDropsWhatTheTableCannotHold)
+{
+    std::vector<float> steps[2];
+    for (int widest = 0; widest < 2; widest++) {
+        auto w = grounded();
+        w->widestContactTest = widest == 1;
+        CPhysicObject2D* plank = w->addDynamic();
+        box(plank, 30.0f, 0.5f);
+        plank->y = 0.5f;
+        for (int k = 0; k < 700; k++) {
+            CPhysicObject2D* o = w->addDynamic();
+            box(o, 0.02f, 0.2f);
+            o->x = -28.0f + 0.08f * (float)k;
+            o->y = 1.0f;
+        }
+        for (int s = 0; s < 3; s++) {
+            w->process(1.0f / 60.0f);
+            for (int i = 0; i < w->nbDynamics; i++) {
+                const CPhysicObject2D* b = w->dynamics[i];
+                for (const float f : {b->x, b->y, b->w, b->vx, b->vy, b->vw}) steps[widest].push_back(f);
+            }
+        }
+    }
+    expectSameBits(steps[0], steps[1]);
+}
+
 }  // namespace
