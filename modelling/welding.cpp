@@ -1139,7 +1139,8 @@ struct FaceCorners {
             for (int j = rangeStart(nf, w, workers); j < end; j++) {
                 if (team.stopAt((size_t)j)) break;
                 const CFace& f = o->Faces[j];
-                for (int k = 0; k < 3; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + READ_AHEAD + 64 * k);
+                // Twice READ_AHEAD ahead: at READ_AHEAD, 28 faces, the pass still waited on memory.
+                for (int k = 0; k < 3; k++) __builtin_prefetch(reinterpret_cast<const char*>(&f) + 2 * READ_AHEAD + 64 * k);
                 input[j] = TriangleCorners{f.v0, f.v1, f.v2};
                 if (fields) {
                     const __m128i* tail = reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&f) + FACE_TAIL);
