@@ -836,6 +836,48 @@ TEST(World2D, RefusedContactsLeaveTheOthersAsTheyWere)
     }
 }
 
+// Boxes dropped at scattered places and angles come to rest island by island: a body's contacts
+// join its island to others in any order (through roots lower or higher than its own), and an
+// island rests only with every body of it ready. Three heaps' states and sleep counts bit for bit
+// as they were.
+TEST(World2D, ScatteredHeapsRestIslandByIsland)
+{
+    struct Case {
+        unsigned seed;
+        uint64_t bits;
+        int asleep;
+    };
+    const Case cases[] = {
+        {18, 0x469dcecf996a7e31ull, 6},
+        {28, 0xd36fe2efa1a310c4ull, 6},
+        {58, 0x772539c2c2ec6a1eull, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+        auto w = grounded();
+        unsigned seed = c.seed;
+        auto next = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return (float)((seed >> 8) & 0xffff) / 65536.0f;
+        };
+        const int count = 4 + (int)(next() * 40);
+        for (int k = 0; k < count; k++) {
+            CPhysicObject2D* o = w->addDynamic();
+            box(o, 0.5f, 0.5f);
+            o->x = (next() - 0.5f) * 12.0f;
+            o->y = 0.5f + next() * 8.0f;
+            o->w = -(next() - 0.5f) * 2.0f;
+            o->friction = 0.2f;
+            o->restitution = 0.3f;
+        }
+        for (int s = 0; s < 300; s++) w->process(1.0f / 60.0f);
+        int asleep = 0;
+        for (int i = 0; i < w->nbDynamics; i++) asleep += w->dynamics[i]->resting;
+        EXPECT_EQ(asleep, c.asleep);
+        EXPECT_EQ(stateBits(*w), c.bits) << std::hex << stateBits(*w);
+    }
+}
+
 // After a step the contact table holds the contacts of the last body the step's pass tested, as
 // the contact tests make them: here a still box against the ground, a resting box and a resting
 // ball (the pass's outline, box and ball tests), at the poses the step starts from.
