@@ -809,9 +809,10 @@ int finiteLanes(__m128 c) { return finiteLanes(c, c); }
 // finite positions (lo, hi), and the box the orders make from every position (their comparisons:
 // a NaN changes nothing). Each is one register of the three coordinates (the fourth lane is not
 // used): as twelve scalars they lived on the stack, and each record waited on the stores of the
-// one before.
+// one before. With them, how many records have a finite position and a finite mapping (mappingOf).
 struct FirstBounds {
     __m128 lo, hi, boxLo, boxHi;
+    int usable = 0;
 };
 
 // Records [i0, i1) of X: their positions' coordinates into the arrays Px, Py and Pz (the orders'
@@ -823,7 +824,7 @@ __attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, float
                                          FirstBounds& b)
 {
     __m128 lo = b.lo, hi = b.hi, boxLo = b.boxLo, boxHi = b.boxHi;
-    int count = 0;
+    int count = 0, usable = b.usable;
     for (int i = i0; i < i1; i++) {
         const CVertex& x = X[i];
         __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD);
@@ -831,17 +832,19 @@ __attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, float
         Px[(size_t)i] = x.Stok.x;
         Py[(size_t)i] = x.Stok.y;
         Pz[(size_t)i] = x.Stok.z;
-        M[(size_t)i] = mappingOf(x);
+        const CVector2 m = mappingOf(x);
+        M[(size_t)i] = m;
         const __m128 c = _mm_setr_ps(x.Stok.x, x.Stok.y, x.Stok.z, 0.0f);
         // c < low ? c : low, c > high ? c : high: a NaN leaves the bound.
         boxLo = _mm_min_ps(c, boxLo);
         boxHi = _mm_max_ps(c, boxHi);
+        usable += finiteLanes(c, _mm_setr_ps(m.x, m.y, 0.0f, 0.0f)) == 15;
         if (finiteLanes(c) != 15) continue;
         count++;
         lo = _mm_min_ps(c, lo);
         hi = _mm_max_ps(c, hi);
     }
-    b = FirstBounds{lo, hi, boxLo, boxHi};
+    b = FirstBounds{lo, hi, boxLo, boxHi, usable};
     return count;
 }
 
@@ -1424,8 +1427,9 @@ public:
         // Last: only the groups made are touched.
         groups = room.take<Group>((size_t)finite);
         const int64_t window = 2 * (int64_t)std::min(s.w, nv);
-        if (may) mergePass<true>(Vs, nv, window, may, team);
-        else mergePass<false>(Vs, nv, window, may, team);
+        if (may) mergePass<true, false>(Vs, nv, window, may, team);
+        else if (bounds.usable == nv) mergePass<false, true>(Vs, nv, window, may, team);
+        else mergePass<false, false>(Vs, nv, window, may, team);
         return true;
     }
 
@@ -1434,8 +1438,9 @@ private:
     // back), in a function of its own: beside the rest of run() its counts and pointers did not
     // fit the registers kept across the calls, and were stored and loaded again for every vertex.
     // One for a selection (may: which input vertices may merge) and one for none, which then
-    // neither holds nor tests `may` for every vertex.
-    template <bool SELECTED>
+    // neither holds nor tests `may` for every vertex; without a selection, one for values that
+    // the first pass found all finite, which then tests none of them.
+    template <bool SELECTED, bool ALL_FINITE>
     __attribute__((noinline)) void mergePass(const SortedVertex* Vs, int nv, int64_t window, const char* may, Team& team)
     {
         // The cells lie apart, as do the vertices' new indices (by input vertex): each vertex's
@@ -1456,12 +1461,14 @@ private:
             if (l >= nv) return;
             __builtin_prefetch(&newIndex[(size_t)Vs[l].index], 1);
             const CVector& p = Vs[l].p;
-            // The position and the mapping's first coordinate in one register, its second in
-            // another (whose other lanes are 0, finite).
-            const __m128 first = _mm_loadu_ps(&p.x), second = _mm_load_ss(&Vs[l].m.y);
-            const bool finite = finiteLanes(first, second) == 15;
-            usable[(unsigned)l % AHEAD] = finite;
-            if (!finite) return;
+            if (!ALL_FINITE) {
+                // The position and the mapping's first coordinate in one register, its second in
+                // another (whose other lanes are 0, finite).
+                const __m128 first = _mm_loadu_ps(&p.x), second = _mm_load_ss(&Vs[l].m.y);
+                const bool finite = finiteLanes(first, second) == 15;
+                usable[(unsigned)l % AHEAD] = finite;
+                if (!finite) return;
+            }
             const uint32_t tag = cellTag(p);
             tags[(unsigned)l % AHEAD] = tag;
             __builtin_prefetch(&cells.s[tag & cells.mask]);
@@ -1478,7 +1485,7 @@ private:
             // across the calls below, stored and loaded again for every vertex.
             const SortedVertex& v = Vs[l];
             const uint32_t tag = tags[(unsigned)l % AHEAD];
-            const bool finite = usable[(unsigned)l % AHEAD];
+            const bool finite = ALL_FINITE || usable[(unsigned)l % AHEAD];
             tagAhead(l + (int)AHEAD);
             // A position or mapping that is not finite passes no test: the vertex stays, and none
             // merges into it.
