@@ -373,12 +373,13 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         pieces(first(nVertices, r), first(nVertices, r + 1), [&](int i0, int i1) {
             if (sorted) {
                 // Each slice's records go to its own stream: the stream's next lines are fetched
-                // ahead, as the stores waited on each line read in.
+                // ahead, as the stores waited on each line read in. A slice's run of records
+                // mostly outpaces a fetch of fewer than 48 records (18 lines) ahead.
                 static_assert(sizeof(SortedVertex) == 24 && offsetof(SortedVertex, m) == 12 &&
                                   offsetof(SortedVertex, index) == 20,
                               "a sorted value is the position, the pair and the index, side by side");
                 place_by_slice(vslice, i0, i1, at, [&](int i, size_t to) {
-                    __builtin_prefetch(&sorted[to + 8], 1);
+                    __builtin_prefetch(&sorted[to + 48], 1);
                     // The record by two stores (the compiler made it of five loads, three
                     // shuffles and three stores): x, y, z and the pair's first, then the pair's
                     // second and the index.
@@ -411,6 +412,9 @@ int orders(const Positions& P, const Face* faces, int nFaces, ReorderArrays& out
         pieces(first(nFaces, r), first(nFaces, r + 1), [&](int j0, int j1) {
             if (coefSorted) {
                 place_by_slice(fslice, j0, j1, at, [&](int i, size_t to) {
+                    // The two streams of each slice fetched 6 lines ahead, as the vertices' one.
+                    __builtin_prefetch(&faceOrder[to + 96], 1);
+                    __builtin_prefetch(&coefSorted[to + 96], 1);
                     faceOrder[to] = i;
                     coefSorted[to] = faceCoef[(size_t)i];
                 });
