@@ -216,14 +216,20 @@ void slices_of(const Coord& C, int first, int end, float lo, float hi, int* slic
 }
 
 // The sizes of the slices of elements [first, end) added into count (SLICES of them). Neighbours
-// mostly share a slice: four tables, so that an element's count does not wait for the one before it.
+// mostly share a slice: eight tables, so that an element's count does not wait for the one before
+// it (with four, each table's count of a slice waited on its own store one round before).
 void count_slices(const int* slice, int first, int end, int* count) {
-    int part[4][SLICES] = {};
+    constexpr int TABLES = 8;
+    int part[TABLES][SLICES] = {};
     int i = first;
-    for (; i + 4 <= end; i += 4)
-        for (int k = 0; k < 4; k++) part[k][slice[(size_t)i + (size_t)k]]++;
+    for (; i + TABLES <= end; i += TABLES)
+        for (int k = 0; k < TABLES; k++) part[k][slice[(size_t)i + (size_t)k]]++;
     for (; i < end; i++) part[0][slice[(size_t)i]]++;
-    for (int s = 0; s < SLICES; s++) count[s] += part[0][s] + part[1][s] + part[2][s] + part[3][s];
+    for (int s = 0; s < SLICES; s++) {
+        int n = 0;
+        for (int k = 0; k < TABLES; k++) n += part[k][s];
+        count[s] += n;
+    }
 }
 
 // place(i, to) for elements [first, end) with slices `slice`, to taken from at (each slice's next
