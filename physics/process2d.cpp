@@ -2586,72 +2586,90 @@ void CPhysic2D::solveContacts(float h)
 void CPhysic2D::restIslands(float h)
 {
     const int n = nbDynamics;
-    // Read once a body: the contacts name the same bodies many times.
+    // Read once a body: the contacts name the same bodies many times. Made in the walk of the
+    // rest tests, which reads the same bodies.
     islandMember.resize((size_t)n);
-    for (int i = 0; i < n; i++) islandMember[(size_t)i] = bodies[(size_t)i].moves && !dynamics[i]->jointed;
-    auto member = [&](int i) { return islandMember[(size_t)i] != 0; };
     // Each member's own flags: bit 0 not ready to rest, bit 1 held, bit 2 pulled.
-    islandFlags.assign((size_t)n, 0);
+    islandFlags.resize((size_t)n);
+    // Through locals: a store of a byte might change any memory, the vectors' own fields and the
+    // world's levels too, so through them these would be read again after each.
+    unsigned char* const members = islandMember.data();
+    unsigned char* const flags = islandFlags.data();
+    const SolverBody2D* const solved = bodies.data();
+    const float moveLevel = levelMove, turnLevel = levelTurn, speedLevel = restSpeed,
+                spinLevel = restTurn, delay = restDelay;
+    const float steady = 0.01f * std::fabs(gravity) * h + 1e-6f;
     int ready = 0;
     for (int i = 0; i < n; i++) {
-        if (!member(i)) continue;
         CPhysicObject2D* b = dynamics[i];
-        const SolverBody2D& s = bodies[(size_t)i];
+        const SolverBody2D& s = solved[i];
+        const bool m = s.moves && !b->jointed;
+        members[i] = m;
+        if (!m) {
+            flags[i] = 0;
+            continue;
+        }
         // The rest test on the speeds the body leaves with, at a point 0.1 R (ball) or 0.03 R
         // (outline) from its origin; a body whose speed still changes (speeding up) is not still.
         const float k = (b->shape == 1 ? 0.1f : 0.03f) * b->R;
         const float ux = s.vx, uy = s.vy - s.w * k;
         const float change = std::fabs(s.vx - b->vx) + std::fabs(s.vy - b->vy);
-        const bool still = len(ux, uy) <= levelMove && std::fabs(s.w * b->mass) <= levelTurn &&
-                           change <= 0.01f * std::fabs(gravity) * h + 1e-6f;
+        const bool still =
+            len(ux, uy) <= moveLevel && std::fabs(s.w * b->mass) <= turnLevel && change <= steady;
         bool at = false;
         if (!still) b->restCount = 1;
         else if (b->restCount > 0) b->restCount--;
         else at = true;
-        if (len(s.vx, s.vy) <= restSpeed && std::fabs(s.w) <= restTurn) b->restTime += h;
+        if (len(s.vx, s.vy) <= speedLevel && std::fabs(s.w) <= spinLevel) b->restTime += h;
         else b->restTime = 0.0f;
-        at = at || b->restTime >= restDelay;
+        at = at || b->restTime >= delay;
         ready += at ? 1 : 0;
-        islandFlags[(size_t)i] = (unsigned char)((at ? 0 : 1) | (s.pulled ? 4 : 0));
+        flags[i] = (unsigned char)((at ? 0 : 1) | (s.pulled ? 4 : 0));
     }
     // An island rests when every body of it is ready: with none ready, none rests.
     if (ready == 0) return;
     islandParent.resize((size_t)n);
-    for (int i = 0; i < n; i++) islandParent[(size_t)i] = i;
+    int* const parent = islandParent.data();
+    const int* const start = runStart.data();
+    const int* const other = contactB.data();
+    for (int i = 0; i < n; i++) parent[i] = i;
     auto root = [&](int i) {
-        while (islandParent[(size_t)i] != i) i = islandParent[(size_t)i] = islandParent[(size_t)islandParent[(size_t)i]];
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     };
     // The islands are joined only through a ready body: an island of ready bodies is whole then
     // (each of its contacts has a ready end), and one that reaches a body not ready takes that
     // body's flag. Each island's root is its lowest slot.
-    for (size_t r = 0; r + 1 < runStart.size(); r++) {
-        const int a = previous[(size_t)runStart[r]].a;
-        for (int p = runStart[r]; p < runStart[r + 1]; p++) {
-            const int b = contactB[(size_t)p];
-            const bool ma = member(a), mb = b >= 0 && member(b);
+    const size_t ends = runStart.size();
+    for (size_t r = 0; r + 1 < ends; r++) {
+        const int a = previous[(size_t)start[r]].a;
+        // Only bit 1 is set below, so the run's body is ready or not for the whole run.
+        const bool ma = members[a] != 0, aWaits = ma && (flags[a] & 1);
+        for (int p = start[r]; p < start[r + 1]; p++) {
+            const int b = other[p];
+            const bool mb = b >= 0 && members[b] != 0;
             if (ma && mb) {
-                if ((islandFlags[(size_t)a] & 1) && (islandFlags[(size_t)b] & 1)) continue;
+                if (aWaits && (flags[b] & 1)) continue;
                 const int ra = root(a), rb = root(b);
-                if (ra != rb) islandParent[(size_t)std::max(ra, rb)] = std::min(ra, rb);
+                if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
             } else if (ma) {
-                islandFlags[(size_t)a] |= 2;
+                flags[a] |= 2;
             } else if (mb) {
-                islandFlags[(size_t)b] |= 2;
+                flags[b] |= 2;
             }
         }
     }
     // Each body's flags gathered in its island's root (the root's own are there already).
     for (int i = 0; i < n; i++) {
-        if (!member(i) || islandParent[(size_t)i] == i) continue;
-        islandFlags[(size_t)root(i)] |= islandFlags[(size_t)i];
+        if (!members[i] || parent[i] == i) continue;
+        flags[root(i)] |= flags[i];
     }
     int group = 0;
     for (int i = 0; i < n; i++) {
         // A body not ready (or the root of an island that holds one) rests with none.
-        if (!member(i) || (islandFlags[(size_t)i] & 1)) continue;
+        if (!members[i] || (flags[i] & 1)) continue;
         const int r = root(i);
-        const unsigned char f = islandFlags[(size_t)r];
+        const unsigned char f = flags[r];
         if ((f & 1) || ((f & 4) && !(f & 2))) continue;
         if (r == i) group = ++restGroups;
         CPhysicObject2D* b = dynamics[i];

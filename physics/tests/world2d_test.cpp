@@ -478,6 +478,30 @@ TEST(World2D, SlowMomentsDoNotSleep)
     EXPECT_NEAR(b->y, 0.5f, 0.02f);
 }
 
+// A body on a joint is never put to rest, even lying still on the ground on a pin through its
+// middle, while a free box beside it lands and rests.
+TEST(World2D, JointedBodyLyingStillStaysAwake)
+{
+    auto w = grounded();
+    CPhysicObject2D* lone = w->addDynamic();
+    box(lone, 0.5f, 0.5f);
+    lone->x = 3.0f;
+    lone->y = 0.6f;
+    CPhysicObject2D* b = w->addDynamic();
+    box(b, 0.5f, 0.5f);
+    b->y = 0.5f;
+    ASSERT_EQ(w->addJointFixe(b, 0, 0.5f), 0);
+    bool slept = false;
+    for (int s = 0; s < 300; s++) {
+        w->process(1.0f / 60.0f);
+        slept = slept || b->resting;
+    }
+    EXPECT_TRUE(lone->resting);
+    EXPECT_FALSE(slept);
+    EXPECT_NEAR(b->x, 0.0f, 0.01f);  // still on its pin
+    EXPECT_NEAR(b->y, 0.5f, 0.01f);
+}
+
 TEST(World2D, TiltedBoxLiesFlat)
 {
     // Dropped on a corner, tilted 0.3 rad: it falls over onto a side and rests flat.
