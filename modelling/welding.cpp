@@ -827,8 +827,10 @@ __attribute__((noinline)) int copyValues(const CVertex* X, int i0, int i1, float
     int count = 0, usable = b.usable;
     for (int i = i0; i < i1; i++) {
         const CVertex& x = X[i];
-        __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD);
-        __builtin_prefetch(reinterpret_cast<const char*>(&x) + READ_AHEAD + 64);
+        // Twice READ_AHEAD ahead, as in the face corners' pass: at READ_AHEAD, about 38 records, the
+        // pass still waited on memory.
+        __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD);
+        __builtin_prefetch(reinterpret_cast<const char*>(&x) + 2 * READ_AHEAD + 64);
         Px[(size_t)i] = x.Stok.x;
         Py[(size_t)i] = x.Stok.y;
         Pz[(size_t)i] = x.Stok.z;
