@@ -1797,8 +1797,7 @@ void fetchLines(const void* p, size_t bytes)
     __builtin_prefetch(c + bytes - 1);
 }
 
-// The faces' fields, read in the sorted order, lie apart: fetched some faces ahead, as are the
-// survivors' records.
+// The faces' fields, read in the sorted order, lie apart: fetched some faces ahead.
 constexpr int RECORDS_AHEAD = 32;
 
 // From sorted position j on, up to most kept faces (new corners not collapsed): their new corners
@@ -1833,6 +1832,92 @@ __attribute__((noinline)) int listKept(const SortedView& s, int& j, int nf0, int
     };
     if (const int* const order = s.fOrder) return run([order](int k) { return order[(size_t)k]; });
     return run([](int k) { return k; });
+}
+
+// The survivors' records, read in the sorted order, are fetched further ahead than the faces'
+// fields: with their normals made four at a time, at 32 they still waited on memory.
+constexpr int SURVIVORS_AHEAD = 48;
+
+// The survivors' records into V after the face writer, each normal its sum (four floats a
+// survivor) divided by the sum's length when that is above 0, written once, whole, past the
+// caches. A function of its own: inlined in the face writer, it moved the writer's registers.
+__attribute__((noinline)) void writeSurvivors(CVertex* V, const CObject3D* o, const int* survivor, const float* sums,
+                                              int kept, const Team& team)
+{
+    static_assert(sizeof(CVertex) == 6 * 16 + 12 && offsetof(CVertex, Norm) == 2 * 16 + 4,
+                  "a vertex record is six 16-byte units and three lanes, its normal the third unit's last three");
+    // Survivor v's record in registers: its input record's 27 lanes (six units and three lanes,
+    // the fourth 0), its normal (x, y, z, 0) in the third unit's last three.
+    auto record = [&](int v, __m128 normal, __m128i u[7]) {
+        if (v + SURVIVORS_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + SURVIVORS_AHEAD]], sizeof(CVertex));
+        const char* from = reinterpret_cast<const char*>(&o->Vertices[survivor[v]]);
+        for (int k = 0; k < 6; k++) u[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from) + k);
+        u[6] = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + sizeof(CVertex) - 16)), 4);
+        const __m128 lanes = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(normal), 4));  // 0, x, y, z
+        u[2] = _mm_castps_si128(_mm_move_ss(lanes, _mm_castsi128_ps(u[2])));
+    };
+    // Survivor v's normal alone, NormaliseVertexSum of its sum.
+    auto normalOf = [&](int v) {
+        const float* sum = sums + 4 * (size_t)v;
+        CVector n;
+        n.Init(sum[0], sum[1], sum[2]);
+        NormaliseVertexSum(n);
+        return _mm_setr_ps(n.x, n.y, n.z, 0.0f);
+    };
+    // The normals of survivors v to v + 3, NormaliseVertexSum's operations in four lanes (the same
+    // bits): one square root and one division for the four.
+    auto fourNormalsOf = [&](int v, __m128 normal[4]) {
+        const float* sum = sums + 4 * (size_t)v;
+        __m128 x = _mm_load_ps(sum), y = _mm_load_ps(sum + 4), z = _mm_load_ps(sum + 8), w = _mm_load_ps(sum + 12);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 l = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        const __m128 scale = _mm_cmpgt_ps(l, _mm_setzero_ps()), inverse = _mm_div_ps(_mm_set1_ps(1.0f), l);
+        x = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(x, inverse)), _mm_andnot_ps(scale, x));
+        y = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(y, inverse)), _mm_andnot_ps(scale, y));
+        z = _mm_or_ps(_mm_and_ps(scale, _mm_mul_ps(z, inverse)), _mm_andnot_ps(scale, z));
+        w = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        normal[0] = x;
+        normal[1] = y;
+        normal[2] = z;
+        normal[3] = w;
+    };
+    // Four records are 27 whole units: made of the records' lanes, each unit stored past the caches
+    // as it is whole, the lanes of a record that fill no unit of their own left for the next.
+    const bool verticesStreamed = ((uintptr_t)V & 15) == 0;
+    int v = 0;
+    if (verticesStreamed)
+        for (; v + 4 <= kept; v += 4) {
+            if (team.stopAt((size_t)v)) throw WeldCancelled{};
+            __m128i* d = reinterpret_cast<__m128i*>(&V[v]);
+            __m128 normal[4];
+            fourNormalsOf(v, normal);
+            __m128i u[7];
+            record(v, normal[0], u);
+            for (int k = 0; k < 6; k++) _mm_stream_si128(d++, u[k]);
+            __m128i left = u[6];  // three lanes
+            record(v + 1, normal[1], u);
+            _mm_stream_si128(d++, _mm_or_si128(left, _mm_slli_si128(u[0], 12)));
+            for (int k = 0; k < 6; k++) _mm_stream_si128(d++, _mm_or_si128(_mm_srli_si128(u[k], 4), _mm_slli_si128(u[k + 1], 12)));
+            left = _mm_srli_si128(u[6], 4);  // two lanes
+            record(v + 2, normal[2], u);
+            _mm_stream_si128(d++, _mm_unpacklo_epi64(left, u[0]));
+            for (int k = 0; k < 6; k++)
+                _mm_stream_si128(d++, _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(u[k]), _mm_castsi128_pd(u[k + 1]), 1)));
+            left = _mm_srli_si128(u[6], 8);  // one lane
+            record(v + 3, normal[3], u);
+            _mm_stream_si128(d++, _mm_or_si128(left, _mm_slli_si128(u[0], 4)));
+            for (int k = 0; k < 6; k++) _mm_stream_si128(d++, _mm_or_si128(_mm_srli_si128(u[k], 12), _mm_slli_si128(u[k + 1], 4)));
+        }
+    // The rest one record at a time, by plain stores (the last unit the record's last 16 bytes).
+    for (; v < kept; v++) {
+        if (team.stopAt((size_t)v)) throw WeldCancelled{};
+        __m128i u[7];
+        record(v, normalOf(v), u);
+        char* to = reinterpret_cast<char*>(&V[v]);
+        for (int k = 0; k < 6; k++) _mm_storeu_si128(reinterpret_cast<__m128i*>(to) + k, u[k]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + sizeof(CVertex) - 16), _mm_or_si128(_mm_srli_si128(u[5], 12), _mm_slli_si128(u[6], 4)));
+    }
 }
 
 // The result's records on one thread after the in-order weld, for an input without morph keys:
@@ -1928,56 +2013,7 @@ int writeInOrder(CObject3D* r, const CObject3D* o, const SortedView& s, const Fa
     team.check();
     // The survivors the same way, each normal its sum divided by the sum's length when that is
     // above 0 (TriangleNormals' operations, in its order).
-    static_assert(sizeof(CVertex) == 6 * 16 + 12 && offsetof(CVertex, Norm) == 2 * 16 + 4,
-                  "a vertex record is six 16-byte units and three lanes, its normal the third unit's last three");
-    const int* const survivor = w.survivors.p;
-    // Survivor v's record in registers: its input record's 27 lanes (six units and three lanes,
-    // the fourth 0), the normal in the third unit's last three.
-    auto record = [&](int v, __m128i u[7]) {
-        if (v + RECORDS_AHEAD < kept) fetchLines(&o->Vertices[survivor[v + RECORDS_AHEAD]], sizeof(CVertex));
-        const char* from = reinterpret_cast<const char*>(&o->Vertices[survivor[v]]);
-        for (int k = 0; k < 6; k++) u[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from) + k);
-        u[6] = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + sizeof(CVertex) - 16)), 4);
-        const float* sum = sums + 4 * (size_t)v;
-        CVector n;
-        n.Init(sum[0], sum[1], sum[2]);
-        NormaliseVertexSum(n);
-        u[2] = _mm_castps_si128(_mm_move_ss(_mm_setr_ps(0.0f, n.x, n.y, n.z), _mm_castsi128_ps(u[2])));
-    };
-    // Four records are 27 whole units: made of the records' lanes, each unit stored past the caches
-    // as it is whole, the lanes of a record that fill no unit of their own left for the next.
-    const bool verticesStreamed = ((uintptr_t)V & 15) == 0;
-    int v = 0;
-    if (verticesStreamed)
-        for (; v + 4 <= kept; v += 4) {
-            if (team.stopAt((size_t)v)) throw WeldCancelled{};
-            __m128i* d = reinterpret_cast<__m128i*>(&V[v]);
-            __m128i u[7];
-            record(v, u);
-            for (int k = 0; k < 6; k++) _mm_stream_si128(d++, u[k]);
-            __m128i left = u[6];  // three lanes
-            record(v + 1, u);
-            _mm_stream_si128(d++, _mm_or_si128(left, _mm_slli_si128(u[0], 12)));
-            for (int k = 0; k < 6; k++) _mm_stream_si128(d++, _mm_or_si128(_mm_srli_si128(u[k], 4), _mm_slli_si128(u[k + 1], 12)));
-            left = _mm_srli_si128(u[6], 4);  // two lanes
-            record(v + 2, u);
-            _mm_stream_si128(d++, _mm_unpacklo_epi64(left, u[0]));
-            for (int k = 0; k < 6; k++)
-                _mm_stream_si128(d++, _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(u[k]), _mm_castsi128_pd(u[k + 1]), 1)));
-            left = _mm_srli_si128(u[6], 8);  // one lane
-            record(v + 3, u);
-            _mm_stream_si128(d++, _mm_or_si128(left, _mm_slli_si128(u[0], 4)));
-            for (int k = 0; k < 6; k++) _mm_stream_si128(d++, _mm_or_si128(_mm_srli_si128(u[k], 12), _mm_slli_si128(u[k + 1], 4)));
-        }
-    // The rest one record at a time, by plain stores (the last unit the record's last 16 bytes).
-    for (; v < kept; v++) {
-        if (team.stopAt((size_t)v)) throw WeldCancelled{};
-        __m128i u[7];
-        record(v, u);
-        char* to = reinterpret_cast<char*>(&V[v]);
-        for (int k = 0; k < 6; k++) _mm_storeu_si128(reinterpret_cast<__m128i*>(to) + k, u[k]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + sizeof(CVertex) - 16), _mm_or_si128(_mm_srli_si128(u[5], 12), _mm_slli_si128(u[6], 4)));
-    }
+    writeSurvivors(V, o, w.survivors.p, sums, kept, team);
     // The stores past the caches are seen by the caller's reads after.
     _mm_sfence();
     return nf;
