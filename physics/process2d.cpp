@@ -1282,7 +1282,7 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
             __m256 Pt = _mm256_sub_ps(
                 Pt0, _mm256_mul_ps(KESTOMAR_PAIR(p, mt), _mm256_add_ps(_mm256_mul_ps(vx, tx), _mm256_mul_ps(vy, ty))));
             const __m256 limit = _mm256_mul_ps(KESTOMAR_PAIR(p, mu), Pn0), low = _mm256_xor_ps(limit, sign);
-            Pt = pick8(_mm256_cmp_ps(Pt, low, _CMP_LT_OS), low, pick8(gt8(Pt, limit), limit, Pt));
+            Pt = pick8(_mm256_cmp_ps(Pt, low, _CMP_LT_OS), low, _mm256_min_ps(limit, Pt));
             step[p] = _mm256_sub_ps(Pt, Pt0);
             _mm256_store_ps(row[p].Pt, Pt);
         }
@@ -1303,7 +1303,7 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
             __m256 Pn = _mm256_sub_ps(Pn0, _mm256_mul_ps(KESTOMAR_PAIR(p, mn),
                                                          _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(vx, nx), _mm256_mul_ps(vy, ny)),
                                                                        KESTOMAR_PAIR(p, bias))));
-            Pn = _mm256_and_ps(gt8(Pn, zero), Pn);
+            Pn = _mm256_max_ps(Pn, zero);
             step[p] = _mm256_sub_ps(Pn, Pn0);
             _mm256_store_ps(row[p].Pn, Pn);
         }
@@ -1592,8 +1592,10 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
             __m512 Pt = _mm512_sub_ps(
                 Pt0, _mm512_mul_ps(_mm512_load_ps(row.mt), _mm512_add_ps(_mm512_mul_ps(vx, tx), _mm512_mul_ps(vy, ty))));
             const __m512 limit = _mm512_mul_ps(_mm512_load_ps(row.mu), Pn0), low = _mm512_xor_ps(limit, sign);
-            Pt = pick16(_mm512_cmp_ps_mask(Pt, low, _CMP_LT_OS), low,
-                        pick16(_mm512_cmp_ps_mask(Pt, limit, _CMP_GT_OS), limit, Pt));
+            // min(limit, Pt) and below max(Pn, 0) pick what a compare and a blend would for every
+            // input (a NaN or two equal values give the second operand), one step shorter on the
+            // lane's chain, where the compare's mask waited; so in the eight- and four-lane code.
+            Pt = pick16(_mm512_cmp_ps_mask(Pt, low, _CMP_LT_OS), low, _mm512_maskz_min_ps(0xffff, limit, Pt));
             step[g] = _mm512_sub_ps(Pt, Pt0);
             _mm512_store_ps(row.Pt, Pt);
         }
@@ -1616,7 +1618,7 @@ KESTOMAR_WIDEST void solveFours(const int* const* lanes, Hex* const* rows, int f
             __m512 Pn = _mm512_sub_ps(Pn0, _mm512_mul_ps(_mm512_load_ps(row.mn),
                                                          _mm512_sub_ps(_mm512_add_ps(_mm512_mul_ps(vx, nx), _mm512_mul_ps(vy, ny)),
                                                                        _mm512_load_ps(row.bias))));
-            Pn = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(Pn, zero, _CMP_GT_OS), Pn);
+            Pn = _mm512_maskz_max_ps(0xffff, Pn, zero);
             step[g] = _mm512_sub_ps(Pn, Pn0);
             _mm512_store_ps(row.Pn, Pn);
         }
@@ -1827,7 +1829,7 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
             const __m128 Pt0 = _mm_load_ps(d.Pt), Pn0 = _mm_load_ps(d.Pn);
             __m128 Pt = _mm_sub_ps(Pt0, _mm_mul_ps(_mm_load_ps(d.mt), _mm_add_ps(_mm_mul_ps(vx, tx), _mm_mul_ps(vy, ty))));
             const __m128 limit = _mm_mul_ps(_mm_load_ps(d.mu), Pn0), low = _mm_xor_ps(limit, sign);
-            Pt = pick(_mm_cmplt_ps(Pt, low), low, pick(_mm_cmpgt_ps(Pt, limit), limit, Pt));
+            Pt = pick(_mm_cmplt_ps(Pt, low), low, _mm_min_ps(limit, Pt));
             step[v] = _mm_sub_ps(Pt, Pt0);
             _mm_store_ps(d.Pt, Pt);
         }
@@ -1848,7 +1850,7 @@ void CPhysic2D::solveGroup(const int* lanes, ContactQuad* rows, int stride, int 
             relative(v, &vx, &vy);
             const __m128 Pn0 = _mm_load_ps(d.Pn);
             __m128 Pn = _mm_sub_ps(Pn0, _mm_mul_ps(_mm_load_ps(d.mn), _mm_sub_ps(_mm_add_ps(_mm_mul_ps(vx, nx), _mm_mul_ps(vy, ny)), _mm_load_ps(d.bias))));
-            Pn = _mm_and_ps(_mm_cmpgt_ps(Pn, zero), Pn);
+            Pn = _mm_max_ps(Pn, zero);
             step[v] = _mm_sub_ps(Pn, Pn0);
             _mm_store_ps(d.Pn, Pn);
         }
