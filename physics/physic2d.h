@@ -156,8 +156,9 @@ public:
     // in a row are placed at once (the outlines and contacts are those of eight pairs at once and
     // of one outline at a time, which false selects).
     bool widestContactTest = true;
-    // The contact iterations take two lanes of four at once on such a processor (the impulses are
-    // those of one lane of four at a time, which false selects).
+    // The contact iterations take two lanes of four at once on such a processor, and the contacts'
+    // records are made eight at once (the impulses and records are those of one lane of four at a
+    // time, which false selects).
     bool wideContactSolve = true;
     // With wideContactSolve, groups of three or four lanes of four go four lanes of four at once on
     // a processor with 512-bit vectors (the impulses are those of two at a time, which false

@@ -1210,10 +1210,14 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
         avy[p] = r[1];
         aw[p] = r[2];
         apad[p] = r[3];
-        aim[p] = _mm256_setr_ps(bodies[a[0]].im, bodies[a[1]].im, bodies[a[2]].im, bodies[a[3]].im, bodies[a[4]].im,
-                                bodies[a[5]].im, bodies[a[6]].im, bodies[a[7]].im);
-        aii[p] = _mm256_setr_ps(bodies[a[0]].ii, bodies[a[1]].ii, bodies[a[2]].ii, bodies[a[3]].ii, bodies[a[4]].ii,
-                                bodies[a[5]].ii, bodies[a[6]].ii, bodies[a[7]].ii);
+        static_assert(offsetof(Body, im) == offsetof(Body, py) + 2 * sizeof(float) &&
+                          offsetof(Body, ii) == offsetof(Body, py) + 3 * sizeof(float),
+                      "a record's py, pw, im and ii lie side by side");
+        // (py, pw, im, ii) of each record, turned as the velocities are.
+        for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(&bodies[a[j]].py, &bodies[a[j + 4]].py);
+        transpose8(r[0], r[1], r[2], r[3]);
+        aim[p] = r[2];
+        aii[p] = r[3];
     }
     // A field of a pair's two quads.
 #define KESTOMAR_PAIR(p, field) _mm256_load_ps((const float*)row[p].field)
@@ -1324,6 +1328,129 @@ KESTOMAR_WIDE void solvePairs(const int* lanes, Oct* rows, int stride, int steps
     }
 }
 
+
+// The records of eight contacts f[0] to f[7] made at once, each lane by the operations of one
+// contact taken alone as CPhysic2D::solveContacts makes four at once (four values of each
+// record read at once, records 0 to 3 in the lower halves, 4 to 7 in the upper), and written
+// from `to` on as recordSixteen writes them. Returns the count kept.
+template <class Found, class Terms, class Body, class Contact>
+KESTOMAR_WIDE int recordEight(const Found* f, const Terms* terms, const Body* bodies, int n, float bounce, Contact* to)
+{
+    static_assert(offsetof(Found, x) == offsetof(Found, a) + 2 * sizeof(int) &&
+                      offsetof(Found, depth) == offsetof(Found, y) + 3 * sizeof(float) &&
+                      offsetof(Terms, elasticity) == offsetof(Terms, R) + 3 * sizeof(float) &&
+                      offsetof(Body, ii) == offsetof(Body, py) + 3 * sizeof(float) &&
+                      offsetof(Contact, wb) == offsetof(Contact, a) + 3 * sizeof(int) &&
+                      offsetof(Contact, Pp) == offsetof(Contact, nx) + 3 * sizeof(float) &&
+                      offsetof(Contact, rby) == offsetof(Contact, rax) + 3 * sizeof(float) &&
+                      offsetof(Contact, bias) == offsetof(Contact, mn) + 3 * sizeof(float) &&
+                      offsetof(Contact, Pt) == offsetof(Contact, Pn) + sizeof(float),
+                  "the values read and written four at a time lie side by side");
+    const float *pa[8], *py[8], *pta[8], *ptr[8], *ptb[8], *pbr[8], *psa[8], *psap[8], *psb[8], *psbp[8];
+    int32_t dynamic[8], bMoves[8];
+    for (int l = 0; l < 8; l++) {
+        const int other = f[l].other, a = f[l].a;
+        const int tb = other >= 0 ? other : n + ~other, sb = other >= 0 ? other : n;
+        pa[l] = (const float*)&f[l].a;
+        py[l] = &f[l].y;
+        pta[l] = &terms[a].x;
+        ptr[l] = &terms[a].R;
+        ptb[l] = &terms[tb].x;
+        pbr[l] = &terms[tb].R;
+        psa[l] = &bodies[a].vx;
+        psap[l] = &bodies[a].py;
+        // A static body reads as the still body.
+        psb[l] = &bodies[sb].vx;
+        psbp[l] = &bodies[sb].py;
+        dynamic[l] = other >= 0 ? -1 : 0;
+        // The other body takes the pushes where it is dynamic and moves.
+        bMoves[l] = other >= 0 && bodies[sb].moves ? -1 : 0;
+    }
+    // Four values of each record from p[l] on.
+    auto read = [](const float* const* p, __m256* r) __attribute__((target("avx"))) {
+        for (int j = 0; j < 4; j++) r[j] = halvesUnaligned(p[j], p[j + 4]);
+        transpose8(r[0], r[1], r[2], r[3]);
+    };
+    __m256 r[4];
+    read(pa, r);
+    __m256 ab = r[0];
+    const __m256 other = r[1], x = r[2], y = r[3];
+    read(py, r);
+    __m256 nx = r[1], ny = r[2], depth = r[3];
+    read(pta, r);
+    const __m256 ax = r[0], ay = r[1], afr = r[3];
+    read(ptr, r);
+    const __m256 are = r[2], ael = r[3];
+    read(ptb, r);
+    const __m256 bx = r[0], by = r[1], bfr = r[3];
+    read(pbr, r);
+    const __m256 bre = r[2], bel = r[3];
+    read(psa, r);
+    const __m256 avx = r[0], avy = r[1], aw = r[2];
+    read(psap, r);
+    const __m256 aim = r[2], aii = r[3];
+    read(psb, r);
+    const __m256 bvx = r[0], bvy = r[1], bw = r[2];
+    read(psbp, r);
+    // A body that does not move has no inverse mass terms (the still body neither).
+    const __m256 bim = r[2], bii = r[3];
+    const __m256 isDynamic = _mm256_loadu_ps((const float*)dynamic);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), sign = _mm256_set1_ps(-0.0f);
+    __m256 rax = _mm256_sub_ps(x, ax), ray = _mm256_sub_ps(y, ay);
+    __m256 rbx = _mm256_sub_ps(x, bx), rby = _mm256_sub_ps(y, by);
+    auto mass = [&](__m256 dx, __m256 dy) __attribute__((target("avx"))) {
+        const __m256 ma = _mm256_sub_ps(_mm256_mul_ps(dx, ray), _mm256_mul_ps(dy, rax));
+        const __m256 mb = _mm256_sub_ps(_mm256_mul_ps(dx, rby), _mm256_mul_ps(dy, rbx));
+        const __m256 k = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(aim, bim), _mm256_mul_ps(_mm256_mul_ps(aii, ma), ma)),
+                                       _mm256_mul_ps(_mm256_mul_ps(bii, mb), mb));
+        return _mm256_and_ps(gt8(k, zero), _mm256_div_ps(one, k));
+    };
+    __m256 mn = mass(nx, ny), mt = mass(_mm256_xor_ps(ny, sign), nx);
+    // The restitution and friction as the four-lane records take them.
+    const __m256 larger = pick8(_mm256_cmp_ps(are, are, _CMP_UNORD_Q), bre,
+                                pick8(_mm256_cmp_ps(bre, bre, _CMP_UNORD_Q), are, pick8(gt8(are, bre), are, bre)));
+    __m256 e = _mm256_add_ps(pick8(isDynamic, larger, bre), ael);
+    e = pick8(isDynamic, _mm256_add_ps(e, bel), e);
+    e = pick8(_mm256_cmp_ps(e, zero, _CMP_LT_OS), zero, pick8(gt8(e, one), one, e));
+    __m256 mu = _mm256_sqrt_ps(_mm256_mul_ps(_mm256_and_ps(gt8(afr, zero), afr), _mm256_and_ps(gt8(bfr, zero), bfr)));
+    __m256 vx = _mm256_add_ps(avx, _mm256_mul_ps(aw, ray)), vy = _mm256_sub_ps(avy, _mm256_mul_ps(aw, rax));
+    vx = pick8(isDynamic, _mm256_sub_ps(vx, _mm256_add_ps(bvx, _mm256_mul_ps(bw, rby))), vx);
+    vy = pick8(isDynamic, _mm256_sub_ps(vy, _mm256_sub_ps(bvy, _mm256_mul_ps(bw, rbx))), vy);
+    const __m256 vn = _mm256_add_ps(_mm256_mul_ps(vx, nx), _mm256_mul_ps(vy, ny));
+    __m256 bias = _mm256_and_ps(_mm256_cmp_ps(vn, _mm256_set1_ps(-bounce), _CMP_LT_OS), _mm256_mul_ps(_mm256_xor_ps(e, sign), vn));
+    // A static body's offsets meet only the still body's zero velocities.
+    rbx = _mm256_and_ps(isDynamic, rbx);
+    rby = _mm256_and_ps(isDynamic, rby);
+    const int kept = _mm256_movemask_ps(gt8(mn, zero));
+    __m256 b8 = other;
+    __m256 rb = pick8(isDynamic, other, _mm256_castsi256_ps(_mm256_set1_epi32(n)));
+    __m256 wb = pick8(_mm256_loadu_ps((const float*)bMoves), other, _mm256_castsi256_ps(_mm256_set1_epi32(n + 1)));
+    __m256 Pp = zero;
+    transpose8(ab, b8, rb, wb);
+    transpose8(nx, ny, depth, Pp);
+    transpose8(rax, ray, rbx, rby);
+    transpose8(mn, mt, mu, bias);
+    const __m256 rows[4][4] = {{ab, nx, rax, mn}, {b8, ny, ray, mt}, {rb, depth, rbx, mu}, {wb, Pp, rby, bias}};
+    Contact sink;
+    Contact* at[8];
+    for (int l = 0, k = 0; l < 8; l++) {
+        at[l] = kept == 0xff ? to + l : (kept >> l) & 1 ? to + k : &sink;
+        k += (kept >> l) & 1;
+    }
+    for (int j = 0; j < 4; j++)
+        for (int h = 0; h < 2; h++) {
+            Contact* c = at[j + 4 * h];
+            auto half = [&](__m256 u) __attribute__((target("avx"))) {
+                return h ? _mm256_extractf128_ps(u, 1) : _mm256_castps256_ps128(u);
+            };
+            _mm_storeu_ps((float*)&c->a, half(rows[j][0]));
+            _mm_storeu_ps(&c->nx, half(rows[j][1]));
+            _mm_storeu_ps(&c->rax, half(rows[j][2]));
+            _mm_storeu_ps(&c->mn, half(rows[j][3]));
+            _mm_storel_pi((__m64*)&c->Pn, _mm_setzero_ps());
+        }
+    return __builtin_popcount((unsigned)kept);
+}
 
 // transpose8 in each 128-bit quarter of four sixteen-lane values: four records in the quarters of
 // each turned into their four values, and back. (Here and below the masked forms of the unpacks,
@@ -2195,10 +2322,14 @@ void CPhysic2D::solveContacts(float h)
     const bool wide = wideContactSolve && WIDE_PROCESSOR;
     const bool widest = wide && widestContactSolve && WIDEST_PROCESSOR;
     size_t f0 = 0;
-    // Sixteen at once on a processor with 512-bit vectors, the last ones four at once.
+    // Sixteen at once on a processor with 512-bit vectors, eight at once on one with 256-bit
+    // vectors, the last ones four at once.
     if (widest)
         for (; f0 + 16 <= nf; f0 += 16)
             made += (size_t)recordSixteen(&found[f0], contactTerms.data(), bodies.data(), n, RESTITUTION_SPEED, &contacts[made]);
+    if (wide)
+        for (; f0 + 8 <= nf; f0 += 8)
+            made += (size_t)recordEight(&found[f0], contactTerms.data(), bodies.data(), n, RESTITUTION_SPEED, &contacts[made]);
     for (; f0 < nf; f0 += 4) {
         const int count = nf - f0 < 4 ? (int)(nf - f0) : 4;
         const Found* f[4];
