@@ -437,7 +437,9 @@ __attribute__((target("avx"), always_inline)) inline int crossEight(const Quad& 
                                                                      const Quad& D, bool both, Crossings8& out)
 {
     const __m256 tiny = _mm256_set1_ps(1e-4f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
-    const __m256i pick = _mm256_setr_epi32(i, i, i, i, k, k, k, k);
+    // Made in registers: the eight lanes built in memory by parts are read back by one wide load,
+    // which waits until those stores are done (they cannot be forwarded to it).
+    const __m256i pick = _mm256_set_m128i(_mm_set1_epi32(k), _mm_set1_epi32(i));
     const __m256 ax1 = lanesOf(A.x1, pick), ay1 = lanesOf(A.y1, pick);
     const __m256 ax2 = lanesOf(A.x2, pick), ay2 = lanesOf(A.y2, pick);
     const __m256 alx = lanesOf(A.lx, pick), ahx = lanesOf(A.hx, pick);
@@ -550,6 +552,27 @@ KESTOMAR_WIDE bool crossingsWide(const Box& boxB, const Quad* qa, int na, const 
         }
     }
     return hit;
+}
+
+// One eight-lane test of a pass (crossEights): lanes i and k of a's quad against b's quad B, the
+// upper half left out unless `both`.
+template <class Quad>
+class EightTest {
+public:
+    const Quad* B;
+    int i, k;
+    bool both;
+};
+
+// crossEight of a's quad A for each of n tests, one after the other without a branch between
+// them: the lanes that cross in hits[t], their crossings in out[t].
+template <class Quad>
+KESTOMAR_WIDE void crossEights(const Quad& A, const EightTest<Quad>* tests, int n, Crossings8* out, int* hits)
+{
+    for (int t = 0; t < n; t++) {
+        const EightTest<Quad>& e = tests[t];
+        hits[t] = crossEight(A, e.i, e.k, *e.B, *e.B, e.both, out[t]);
+    }
 }
 
 // Lane 4 i + j of a sixteen-lane pair test: lane i of a's quad field, lane j of b's. a's fields
@@ -2117,10 +2140,11 @@ void CPhysic2D::gatherContacts()
     // Two outlines of at most four segments each, most of a pile's pairs, go straight to the
     // sixteen-lane test as collisionPrepared would send them, its flags asked once a pass.
     const bool sixteen = wideContactTest && WIDE_PROCESSOR && widestContactTest && WIDEST_PROCESSOR;
+    const bool eight = wideContactTest && WIDE_PROCESSOR && !sixteen;
     // The crossings in `hits` to `found` as addContact puts them there (o: the other body as
     // `found` names it), with the body's count of contacts kept in a register: addContact reads
     // it again after each record's stores, which it cannot tell from its own.
-    auto addFound = [&](unsigned hits, const Crossings16& c, int o, int other) {
+    auto addFound = [&](unsigned hits, const auto& c, int o, int other) {
         const int a = passA;
         int n = nbContacts;
         for (; hits; hits &= hits - 1) {
@@ -2226,6 +2250,67 @@ void CPhysic2D::gatherContacts()
                 held = -1;
             }
             if (held >= 0) alone(held);
+            if (any) A->touched = 1;
+            continue;
+        }
+        // Elsewhere with the eight-lane test, the same loop makes the pairs' eight-lane tests of
+        // outlines of at most four segments each (crossingsWide's against b's single quad) and
+        // runs them together, then adds their contacts in the pairs' order: the tests follow each
+        // other with no branch between them, so that the processor overlaps their chains of
+        // divisions.
+        if (eight && !someRest) {
+            const int na = dynamicSegments[(size_t)i];
+            const SegmentQuad* qa = quad + dynamicFirst[(size_t)i];
+            const int most = 16;
+            EightTest<SegmentQuad> tests[most];
+            int of[most], hits[most], count = 0;
+            Crossings8 made[most];
+            // (With no outline in the pass, qa is no quad's.)
+            auto run = [&] {
+                if (count == 0) return;
+                crossEights(*qa, tests, count, made, hits);
+                for (int t = 0; t < count; t++) {
+                    const int k = of[t];
+                    addFound((unsigned)hits[t], made[t], k, dynamics[k]->tableIndex);
+                    if (hits[t]) {
+                        A->collisionObject = 1;
+                        dynamics[k]->collisionObject = 1;
+                        any = true;
+                    }
+                }
+                count = 0;
+            };
+            for (const int k : nearAfter(i)) {
+                CPhysicObject2D* B = dynamics[k];
+                if (k == i || skipPair(A, B)) continue;
+                const OutlineBox& boxB = dynamicBoxes[(size_t)k];
+                if (boxesApart(dynamicBoxes[(size_t)i], boxB)) continue;
+                const SegmentQuad* qb = quad + dynamicFirst[(size_t)k];
+                const int nb = dynamicSegments[(size_t)k];
+                if (!sixteenLanes(na, nb)) {
+                    run();
+                    passOther = k;
+                    if (collisionPrepared(A, qa, na, B, boxB, qb, nb)) {
+                        A->collisionObject = 1;
+                        B->collisionObject = 1;
+                        any = true;
+                    }
+                    continue;
+                }
+                if (!inReach(A, B)) continue;
+                int near = nearSegments(boxB, *qa, na), s[4], n = 0;
+                for (; near; near &= near - 1) s[n++] = __builtin_ctz((unsigned)near);
+                if (n == 0) continue;
+                for (int j = n; j < 4; j++) s[j] = s[n - 1];
+                if (count + 2 > most) run();
+                tests[count] = {qb, s[0], s[1], n >= 2};
+                of[count++] = k;
+                if (n > 2) {
+                    tests[count] = {qb, s[2], s[3], n == 4};
+                    of[count++] = k;
+                }
+            }
+            run();
             if (any) A->touched = 1;
             continue;
         }

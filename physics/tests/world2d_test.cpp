@@ -1094,17 +1094,21 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
     EXPECT_LT(ownNormal, crossings);
 }
 
-// The contact pass's sixteen-lane work on a processor with 512-bit vectors (four outlines of four
+// The contact pass's wide work gives the four-lane pass's world outlines, contacts and states bit
+// for bit: on a processor with 512-bit vectors the sixteen-lane work (four outlines of four
 // segments in a row placed at once, two outlines of at most four segments each tested sixteen
-// segment pairs at once) gives the eight-lane pass's world outlines, contacts and states bit for
-// bit: a pile of boxes with balls, triangles and outlines of five segments among them (which
-// break the runs of four boxes), compared after every step, the contact table with them.
-TEST(World2D, WidestContactTestMatchesEightLanes)
+// segment pairs at once) and the eight-lane work, elsewhere the eight-lane work (a body's tests
+// of outlines of at most four segments made together, their contacts added after). A pile of
+// boxes with balls, triangles and outlines of five segments among them (which break the runs of
+// four boxes and the tests made together), compared after every step, the contact table with
+// them.
+TEST(World2D, WideContactPassMatchesFourLanes)
 {
-    std::vector<float> steps[2];
-    for (int widest = 0; widest < 2; widest++) {
+    std::vector<float> steps[3];
+    for (int wide = 0; wide < 3; wide++) {
         auto w = grounded();
-        w->widestContactTest = widest == 1;
+        w->wideContactTest = wide > 0;
+        w->widestContactTest = wide == 2;
         for (int k = 0; k < 150; k++) {
             CPhysicObject2D* o;
             if (k % 23 == 5) {
@@ -1125,29 +1129,32 @@ TEST(World2D, WidestContactTestMatchesEightLanes)
             w->process(1.0f / 60.0f);
             for (int i = 0; i < w->nbDynamics; i++) {
                 const CPhysicObject2D* b = w->dynamics[i];
-                for (const float f : {b->x, b->y, b->w, b->vx, b->vy, b->vw}) steps[widest].push_back(f);
+                for (const float f : {b->x, b->y, b->w, b->vx, b->vy, b->vw}) steps[wide].push_back(f);
                 for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next)
-                    for (const float f : {e->data.x1, e->data.y1, e->data.x2, e->data.y2}) steps[widest].push_back(f);
+                    for (const float f : {e->data.x1, e->data.y1, e->data.x2, e->data.y2}) steps[wide].push_back(f);
             }
-            steps[widest].push_back((float)w->nbContacts);
+            steps[wide].push_back((float)w->nbContacts);
             for (int c = 0; c < w->nbContacts; c++)
                 for (const float f : {w->contactX[c], w->contactY[c], w->contactNX[c], w->contactNY[c], w->contactDepth[c],
                                       (float)w->contactOther[c]})
-                    steps[widest].push_back(f);
+                    steps[wide].push_back(f);
         }
     }
-    expectSameBits(steps[0], steps[1]);
+    expectSameBits(steps[1], steps[0]);
+    expectSameBits(steps[2], steps[0]);
 }
 
 // Past the table's capacity a body's further contacts are dropped in the pass as the contact
 // tests drop them: a plank under 700 thin boxes, each crossing its top twice, has more contacts
-// than the table holds, and its steps end bit for bit as with the eight-lane test.
-TEST(World2D, WidestContactTestDropsWhatTheTableCannotHold)
+// than the table holds, and its steps end bit for bit as with the four-lane test, whatever the
+// pass's width.
+TEST(World2D, WideContactPassDropsWhatTheTableCannotHold)
 {
-    std::vector<float> steps[2];
-    for (int widest = 0; widest < 2; widest++) {
+    std::vector<float> steps[3];
+    for (int wide = 0; wide < 3; wide++) {
         auto w = grounded();
-        w->widestContactTest = widest == 1;
+        w->wideContactTest = wide > 0;
+        w->widestContactTest = wide == 2;
         CPhysicObject2D* plank = w->addDynamic();
         box(plank, 30.0f, 0.5f);
         plank->y = 0.5f;
@@ -1161,11 +1168,12 @@ TEST(World2D, WidestContactTestDropsWhatTheTableCannotHold)
             w->process(1.0f / 60.0f);
             for (int i = 0; i < w->nbDynamics; i++) {
                 const CPhysicObject2D* b = w->dynamics[i];
-                for (const float f : {b->x, b->y, b->w, b->vx, b->vy, b->vw}) steps[widest].push_back(f);
+                for (const float f : {b->x, b->y, b->w, b->vx, b->vy, b->vw}) steps[wide].push_back(f);
             }
         }
     }
-    expectSameBits(steps[0], steps[1]);
+    expectSameBits(steps[1], steps[0]);
+    expectSameBits(steps[2], steps[0]);
 }
 
 }  // namespace
